@@ -1,0 +1,15 @@
+# Copies resources/ (except cart/) into PROGRAM_DIR and resources/cart/ into
+# CART_DIR. file(COPY) skips files whose time stamp is unchanged.
+file(GLOB entries RELATIVE ${SRC} ${SRC}/*)
+foreach(entry IN LISTS entries)
+  if(entry STREQUAL "cart" OR entry STREQUAL "CMakeLists.txt")
+    continue()
+  endif()
+  file(COPY ${SRC}/${entry} DESTINATION ${PROGRAM_DIR})
+endforeach()
+if(IS_DIRECTORY ${SRC}/cart)
+  file(GLOB cart_entries ${SRC}/cart/*)
+  if(cart_entries)
+    file(COPY ${cart_entries} DESTINATION ${CART_DIR})
+  endif()
+endif()
