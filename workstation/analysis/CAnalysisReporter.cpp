@@ -1,0 +1,7 @@
+#include "workstation/analysis/CAnalysisReporter.h"
+
+CAnalysisReporter& NullAnalysisReporter()
+{
+    static CAnalysisReporter reporter;
+    return reporter;
+}

@@ -1,0 +1,37 @@
+// The re-analysis of one lead system of a stored case, in the order the
+// Reanalyse command runs it: fresh analysis copy and beat index from the
+// raw recording, beat reclassification, averaged beat, global and per-lead
+// wave points, beat-record file, lead measurement and case summary.
+#pragma once
+
+#include "workstation/analysis/AnalysisCasePaths.h"
+#include "workstation/analysis/AnalysisSettings.h"
+#include "workstation/analysis/CCalcCom.h"
+#include "workstation/analysis/MeasureRecords.h"
+
+#include <cstdint>
+#include <vector>
+
+class CAnalysisReporter;
+
+struct LeadSystemAnalysis {
+    int leadSystem = 0;
+    int channels = 0;
+    int beatCount = 0;
+    int meanRR_ms = 0;
+    std::vector<int16_t> averageBeat;      // 1000 x channels, interleaved
+    GlobalMeasure global;
+    std::vector<WavePoints> leadPoints;    // one per channel
+    std::vector<LeadMeasure> leadMeasures; // one per channel
+    CaseSummary summary;
+};
+
+// Results: true when beats were found and the beat-record file written;
+// false (with the reason in the log) when the raw recording is missing or
+// too short, no beat was found or a file could not be written.
+bool ReanalyseLeadSystem(const AnalysisCasePaths& paths, int leadSystem, int channels, const AnalysisSettings& settings,
+                         CAnalysisReporter* reporter, LeadSystemAnalysis& result);
+
+// Shifts every channel of an averaged beat so that its sample halfway
+// between the global P offset and QRS onset lies on the mid-scale.
+void ShiftToIsoelectric(int16_t* beat, int channels, int midScale, const WavePoints& global);
