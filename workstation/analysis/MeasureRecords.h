@@ -19,18 +19,21 @@ struct PWavePoints {
     int32_t m_nPOn = 0;
     int32_t m_nPOff = 0;
     int32_t m_nPMid = 0;
+    bool operator==(const PWavePoints&) const = default;
 };
 
 struct QrsWavePoints {
     int32_t m_nRPos = 0;
     int32_t m_nQrsOn = 0;
     int32_t m_nQrsOff = 0;
+    bool operator==(const QrsWavePoints&) const = default;
 };
 
 struct TWavePoints {
     int32_t m_nTOn = 0;
     int32_t m_nTMid = 0;
     int32_t m_nTOff = 0;
+    bool operator==(const TWavePoints&) const = default;
 };
 
 struct WavePoints : PWavePoints, QrsWavePoints, TWavePoints {

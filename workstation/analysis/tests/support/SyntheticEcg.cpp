@@ -214,9 +214,23 @@ bool WriteCase(const Recording& rec, const std::filesystem::path& folder)
     return raw.good() && pace.good();
 }
 
-int ExpectedQrsAxis(const Morphology& morph)
+int ExpectedAxis(const Morphology& morph, Wave wave)
 {
-    return static_cast<int>(morph.qrsAxis_deg * 10.0);
+    // The axis is the direction of the wave's area vector in the frontal
+    // plane: the sum of each lobe's amplitude times its area.
+    const BeatShape shape = NormalBeat(morph, 1000.0);
+    double x = 0.0;
+    double y = 0.0;
+    const size_t first = wave == Wave::P ? 0 : (wave == Wave::Qrs ? 1 : 4);
+    const size_t last = wave == Wave::P ? 0 : (wave == Wave::Qrs ? 3 : 4);
+    for (size_t i = first; i <= last; ++i) {
+        const Lobe& l = shape.lobes[i];
+        const double rise = l.smoothRise ? 0.5 * l.rise : l.rise * 2.0 / kPi;
+        const double area = rise + l.fall * 2.0 / kPi;
+        x += l.amplitude.x * area;
+        y += l.amplitude.y * area;
+    }
+    return static_cast<int>(std::atan2(y, x) * 180.0 / kPi * 10.0);
 }
 
 }  // namespace synth

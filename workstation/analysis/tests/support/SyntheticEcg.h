@@ -79,7 +79,10 @@ Recording Generate(const Options& options);
 // (pmsW.kdx or pmsF.kdx) into a case folder. Results: true on success.
 bool WriteCase(const Recording& recording, const std::filesystem::path& folder);
 
-// The frontal QRS axis of the synthetic heart vector, tenths of a degree.
-int ExpectedQrsAxis(const Morphology& morph);
+enum class Wave { P, Qrs, T };
+
+// The frontal axis of a wave of the synthetic heart vector, tenths of a
+// degree.
+int ExpectedAxis(const Morphology& morph, Wave wave);
 
 }  // namespace synth
