@@ -27,33 +27,32 @@ void SetCurrentCaseSource(CurrentCaseSource source)
 
 CasePaths MakeCasePaths(std::string folder)
 {
+    // Pairs first, then single files, in the order of the member table.
+    using Pair = std::string[2];
+    static constexpr std::pair<Pair CasePaths::*, const char* const*> kPairs[] = {
+        {&CasePaths::raw, CaseMember::kRaw},           {&CasePaths::leadOff, CaseMember::kLeadOff},
+        {&CasePaths::overload, CaseMember::kOverload}, {&CasePaths::filtered, CaseMember::kFiltered},
+        {&CasePaths::beats, CaseMember::kBeats},       {&CasePaths::beatIndex, CaseMember::kBeatIndex},
+        {&CasePaths::pace, CaseMember::kPace},         {&CasePaths::diagnose, CaseMember::kDiagnose},
+        {&CasePaths::summary, CaseMember::kSummary}};
+    static constexpr std::pair<std::string CasePaths::*, const char*> kSingles[] = {
+        {&CasePaths::fcgParam, CaseMember::kFcgParam}, {&CasePaths::fcgDiag, CaseMember::kFcgDiag},
+        {&CasePaths::hfe, CaseMember::kHfe},           {&CasePaths::hrv, CaseMember::kHrv},
+        {&CasePaths::qt, CaseMember::kQt},             {&CasePaths::hrt, CaseMember::kHrt},
+        {&CasePaths::stle, CaseMember::kStle},         {&CasePaths::ecgPos, CaseMember::kEcgPos},
+        {&CasePaths::pacePm, CaseMember::kPacePm},     {&CasePaths::vlp, CaseMember::kVlp},
+        {&CasePaths::vcgReport, CaseMember::kVcgReport}, {&CasePaths::tvcg, CaseMember::kTvcg}};
+
     if (!folder.empty() && folder.back() == '/')
         folder.pop_back();
     const std::string base = folder + '/';
     CasePaths p;
-    for (int s = kWilsonLeads; s <= kFrankLeads; ++s) {
-        p.raw[s] = base + CaseMember::kRaw[s];
-        p.leadOff[s] = base + CaseMember::kLeadOff[s];
-        p.overload[s] = base + CaseMember::kOverload[s];
-        p.filtered[s] = base + CaseMember::kFiltered[s];
-        p.beats[s] = base + CaseMember::kBeats[s];
-        p.beatIndex[s] = base + CaseMember::kBeatIndex[s];
-        p.pace[s] = base + CaseMember::kPace[s];
-        p.diagnose[s] = base + CaseMember::kDiagnose[s];
-        p.summary[s] = base + CaseMember::kSummary[s];
+    for (const auto& [member, names] : kPairs) {
+        for (int s = kWilsonLeads; s <= kFrankLeads; ++s)
+            (p.*member)[s] = base + names[s];
     }
-    p.fcgParam = base + CaseMember::kFcgParam;
-    p.fcgDiag = base + CaseMember::kFcgDiag;
-    p.hfe = base + CaseMember::kHfe;
-    p.hrv = base + CaseMember::kHrv;
-    p.qt = base + CaseMember::kQt;
-    p.hrt = base + CaseMember::kHrt;
-    p.stle = base + CaseMember::kStle;
-    p.ecgPos = base + CaseMember::kEcgPos;
-    p.pacePm = base + CaseMember::kPacePm;
-    p.vlp = base + CaseMember::kVlp;
-    p.vcgReport = base + CaseMember::kVcgReport;
-    p.tvcg = base + CaseMember::kTvcg;
+    for (const auto& [member, name] : kSingles)
+        p.*member = base + name;
     return p;
 }
 

@@ -14,6 +14,19 @@ uint16_t U16(const std::vector<uint8_t>& b, size_t at)
     return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
+DibSource Source(int width, int height, int bits, const std::vector<uint8_t>& rows, size_t stride,
+                 std::vector<uint32_t> palette = {})
+{
+    DibSource source;
+    source.width = width;
+    source.height = height;
+    source.bitsPerPixel = static_cast<uint16_t>(bits);
+    source.rows = rows.data();
+    source.stride = stride;
+    source.palette = std::move(palette);
+    return source;
+}
+
 }  // namespace
 
 TEST(PackedDib, TwentyFourBitHasNoPaletteAndBottomUpPaddedRows)
@@ -23,13 +36,7 @@ TEST(PackedDib, TwentyFourBitHasNoPaletteAndBottomUpPaddedRows)
         0, 0, 255, 0, 255, 0, 255, 0, 0,
         255, 255, 255, 0, 0, 0, 128, 128, 128,
     };
-    DibSource source;
-    source.width = 3;
-    source.height = 2;
-    source.bitsPerPixel = 24;
-    source.rows = rows.data();
-    source.stride = 9;
-    const std::vector<uint8_t> dib = BuildPackedDib(source);
+    const std::vector<uint8_t> dib = BuildPackedDib(Source(3, 2, 24, rows, 9));
     ASSERT_EQ(40u + 2 * 12, dib.size());
     EXPECT_EQ(40u, U32(dib, 0));
     EXPECT_EQ(3u, U32(dib, 4));
@@ -55,14 +62,7 @@ TEST(PackedDib, TwentyFourBitHasNoPaletteAndBottomUpPaddedRows)
 TEST(PackedDib, MonochromeHasATwoEntryPalette)
 {
     const std::vector<uint8_t> rows = {0xA0, 0x40};  // 3 x 2: 101 / 010
-    DibSource source;
-    source.width = 3;
-    source.height = 2;
-    source.bitsPerPixel = 1;
-    source.rows = rows.data();
-    source.stride = 1;
-    source.palette = {0x000000, 0xFFFFFF};
-    const std::vector<uint8_t> dib = BuildPackedDib(source);
+    const std::vector<uint8_t> dib = BuildPackedDib(Source(3, 2, 1, rows, 1, {0x000000, 0xFFFFFF}));
     ASSERT_EQ(40u + 8 + 2 * 4, dib.size());
     EXPECT_EQ(1u, U16(dib, 14));
     EXPECT_EQ(8u, U32(dib, 20));
@@ -80,14 +80,7 @@ TEST(PackedDib, MonochromeHasATwoEntryPalette)
 TEST(PackedDib, EightBitTableHas256EntriesWithUnsetOnesBlack)
 {
     const std::vector<uint8_t> rows = {1};
-    DibSource source;
-    source.width = 1;
-    source.height = 1;
-    source.bitsPerPixel = 8;
-    source.rows = rows.data();
-    source.stride = 1;
-    source.palette = {0x000000, 0x123456};
-    const std::vector<uint8_t> dib = BuildPackedDib(source);
+    const std::vector<uint8_t> dib = BuildPackedDib(Source(1, 1, 8, rows, 1, {0x000000, 0x123456}));
     ASSERT_EQ(40u + 1024 + 4, dib.size());
     EXPECT_EQ(0x00123456u, U32(dib, 44));
     EXPECT_EQ(0u, U32(dib, 48));
@@ -97,14 +90,7 @@ TEST(PackedDib, RefusesWhatCannotBeLaidOut)
 {
     const std::vector<uint8_t> rows(64, 0);
     const auto build = [&](int width, int height, int bits, size_t stride, size_t paletteSize) {
-        DibSource source;
-        source.width = width;
-        source.height = height;
-        source.bitsPerPixel = static_cast<uint16_t>(bits);
-        source.rows = rows.data();
-        source.stride = stride;
-        source.palette.assign(paletteSize, 0);
-        return BuildPackedDib(source);
+        return BuildPackedDib(Source(width, height, bits, rows, stride, std::vector<uint32_t>(paletteSize, 0)));
     };
     EXPECT_FALSE(build(2, 2, 24, 6, 0).empty());
     EXPECT_TRUE(build(0, 2, 24, 6, 0).empty());

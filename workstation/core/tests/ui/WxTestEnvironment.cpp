@@ -21,14 +21,20 @@ public:
         static char name[] = "ws_core_ui_tests";
         static char* argv[] = {name, nullptr};
         int argc = 1;
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the window tests";
+        m_started = wxEntryStart(argc, argv);
+        ASSERT_TRUE(m_started) << "no display for the window tests (run them under xvfb-run)";
         ASSERT_TRUE(wxTheApp->CallOnInit());
     }
     void TearDown() override
     {
+        if (!m_started)
+            return;
         wxTheApp->OnExit();
         wxEntryCleanup();
     }
+
+private:
+    bool m_started = false;
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
