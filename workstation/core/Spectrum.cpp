@@ -38,13 +38,14 @@ bool Fft(float* re, float* im, int n, int direction)
             const double s1 = sign * std::sin(a);
             const double c3 = std::cos(3.0 * a);
             const double s3 = sign * std::sin(3.0 * a);
-            int start = j;
-            int step = 2 * block;
+            // 64-bit steps: they grow past n before the loop ends.
+            int64_t start = j;
+            int64_t step = 2 * int64_t{block};
             while (start < n - 1) {
-                for (int i0 = start; i0 < n; i0 += step) {
-                    const int i1 = i0 + quarter;
-                    const int i2 = i1 + quarter;
-                    const int i3 = i2 + quarter;
+                for (int64_t i0 = start; i0 < n; i0 += step) {
+                    const int64_t i1 = i0 + quarter;
+                    const int64_t i2 = i1 + quarter;
+                    const int64_t i3 = i2 + quarter;
                     const double dr1 = double{re[i0]} - re[i2];
                     const double di1 = double{im[i0]} - im[i2];
                     const double dr2 = double{re[i1]} - re[i3];
@@ -71,11 +72,11 @@ bool Fft(float* re, float* im, int n, int direction)
     }
 
     // Length-2 butterflies.
-    int start = 0;
-    int step = 4;
+    int64_t start = 0;
+    int64_t step = 4;
     while (start < n - 1) {
-        for (int i0 = start; i0 < n; i0 += step) {
-            const int i1 = i0 + 1;
+        for (int64_t i0 = start; i0 < n; i0 += step) {
+            const int64_t i1 = i0 + 1;
             const double r0 = re[i0];
             const double r1 = re[i1];
             const double m0 = im[i0];
