@@ -12,6 +12,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,7 +107,9 @@ TEST_F(LanguageWindowsTest, MenuItemsTakeTheirPositionSeparatorsIncluded)
     EXPECT_EQ("&File", bar->GetMenuLabel(0));
     EXPECT_EQ("&Help", bar->GetMenuLabel(1));
     EXPECT_EQ("New Patient", file->FindItem(100)->GetItemLabelText());
-    EXPECT_EQ("Ctrl+N", file->FindItem(100)->GetAccel()->ToString());
+    const std::unique_ptr<wxAcceleratorEntry> accel(file->FindItem(100)->GetAccel());
+    ASSERT_NE(nullptr, accel);
+    EXPECT_EQ("Ctrl+N", accel->ToString());
     EXPECT_TRUE(file->FindItemByPosition(1)->IsSeparator());
     EXPECT_EQ("Exit", file->FindItem(101)->GetItemLabelText());
     EXPECT_EQ("Recent", file->FindItemByPosition(3)->GetItemLabelText());
