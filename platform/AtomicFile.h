@@ -32,3 +32,15 @@ FileReadResult ReadWholeFile(const std::string& path, std::string& data, std::st
 // old file untouched and error (when given) saying why.
 bool WriteFileAtomically(const std::string& path, std::string_view data,
                          std::string* error = nullptr, unsigned newFileMode = 0644);
+
+// Copies source to destination following the rules above; the copy takes the
+// source's permission bits. With failIfExists an existing destination is
+// kept and the copy fails.
+// Results: true when the copy is in place; false otherwise (error says why).
+bool CopyFileAtomically(const std::string& source, const std::string& destination, bool failIfExists,
+                        std::string* error = nullptr);
+
+// Renames from to to unless to already exists, in one step where the file
+// system allows it.
+// Results: true when renamed; false with errno set (EEXIST when to exists).
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
