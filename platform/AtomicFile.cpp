@@ -46,87 +46,88 @@ bool WriteAll(int fd, std::string_view data)
     return true;
 }
 
-// A temporary file beside its target that takes the target's name on
-// Commit, or disappears.
-class PendingFile {
-public:
-    explicit PendingFile(const std::string& target) : m_target(target) {}
-    ~PendingFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_temp.empty())
-            ::unlink(m_temp.c_str());
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    bool Open(mode_t mode, std::string* error)
-    {
-        if (m_target.empty() || m_target.back() == '/') {
-            SetError(error, "no file name in", "'" + m_target + "'", EINVAL);
-            return false;
-        }
-        // Not a dot name: folder walks skip dot entries, and a temporary left
-        // by a crash must not make its folder undeletable.
-        std::string temp = m_target + ".tmp-XXXXXX";
-        m_fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (m_fd < 0) {
-            SetError(error, "cannot create a temporary file beside", m_target, errno);
-            return false;
-        }
-        m_temp = temp;
-        if (::fchmod(m_fd, mode) != 0) {
-            SetError(error, "cannot set the mode of", m_temp, errno);
-            return false;
-        }
-        return true;
-    }
-
-    bool Write(std::string_view data, std::string* error)
-    {
-        if (!WriteAll(m_fd, data)) {
-            SetError(error, "cannot write", m_target, errno);
-            return false;
-        }
-        return true;
-    }
-
-    bool Commit(bool replace, std::string* error)
-    {
-        if (::fsync(m_fd) != 0) {
-            SetError(error, "cannot write", m_target, errno);
-            return false;
-        }
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0) {
-            SetError(error, "cannot write", m_target, errno);
-            return false;
-        }
-        const bool renamed = replace ? ::rename(m_temp.c_str(), m_target.c_str()) == 0
-                                     : RenameWithoutReplacing(m_temp, m_target);
-        if (!renamed) {
-            SetError(error, "cannot put in place", m_target, errno);
-            return false;
-        }
-        m_temp.clear();
-        // Make the rename itself durable; a failure here no longer loses data.
-        const int dir = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return true;
-    }
-
-private:
-    std::string m_target;
-    std::string m_temp;
-    int m_fd = -1;
-};
-
 } // namespace
+
+CAtomicFileWriter::CAtomicFileWriter(std::string path) : m_path(std::move(path)) {}
+
+CAtomicFileWriter::~CAtomicFileWriter()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temp.empty())
+        ::unlink(m_temp.c_str());
+}
+
+bool CAtomicFileWriter::Open(unsigned mode, std::string* error)
+{
+    if (m_fd >= 0 || !m_temp.empty()) {
+        SetError(error, "already open:", m_path, EINVAL);
+        return false;
+    }
+    if (m_path.empty() || m_path.back() == '/') {
+        SetError(error, "no file name in", "'" + m_path + "'", EINVAL);
+        return false;
+    }
+    // Not a dot name: folder walks skip dot entries, and a temporary left by a
+    // crash must not make its folder undeletable.
+    std::string temp = m_path + ".tmp-XXXXXX";
+    m_fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        SetError(error, "cannot create a temporary file beside", m_path, errno);
+        return false;
+    }
+    m_temp = temp;
+    if (::fchmod(m_fd, static_cast<mode_t>(mode & 07777)) != 0) {
+        SetError(error, "cannot set the mode of", m_temp, errno);
+        return false;
+    }
+    return true;
+}
+
+bool CAtomicFileWriter::Write(std::string_view data, std::string* error)
+{
+    if (m_fd < 0) {
+        SetError(error, "not open:", m_path, EBADF);
+        return false;
+    }
+    if (!WriteAll(m_fd, data)) {
+        SetError(error, "cannot write", m_path, errno);
+        return false;
+    }
+    return true;
+}
+
+bool CAtomicFileWriter::Commit(bool replace, std::string* error)
+{
+    if (m_fd < 0) {
+        SetError(error, "not open:", m_path, EBADF);
+        return false;
+    }
+    if (::fsync(m_fd) != 0) {
+        SetError(error, "cannot write", m_path, errno);
+        return false;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        SetError(error, "cannot write", m_path, errno);
+        return false;
+    }
+    const bool renamed = replace ? ::rename(m_temp.c_str(), m_path.c_str()) == 0
+                                 : RenameWithoutReplacing(m_temp, m_path);
+    if (!renamed) {
+        SetError(error, "cannot put in place", m_path, errno);
+        return false;
+    }
+    m_temp.clear();
+    // Make the rename itself durable; a failure here no longer loses data.
+    const int dir = ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
 
 FileReadResult ReadWholeFile(const std::string& path, std::string& data, std::string* error)
 {
@@ -170,7 +171,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
     struct stat old {};
     const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777)
                                                          : static_cast<mode_t>(newFileMode & 07777);
-    PendingFile file(path);
+    CAtomicFileWriter file(path);
     return file.Open(mode, error) && file.Write(data, error) && file.Commit(true, error);
 }
 
@@ -193,7 +194,7 @@ bool CopyFileAtomically(const std::string& source, const std::string& destinatio
         ::close(in);
         return false;
     }
-    PendingFile file(destination);
+    CAtomicFileWriter file(destination);
     bool ok = file.Open(st.st_mode & 07777, error);
     char chunk[65536];
     while (ok) {
