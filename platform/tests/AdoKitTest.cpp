@@ -2,6 +2,7 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 #include "platform/SystemTime.h"
+#include "platform/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,13 @@ class AdoKitTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path()
-            / (std::string("adokit-").append(std::to_string(::getpid())).append("-").append(
-                testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        ASSERT_FALSE(m_temp.Path().empty());
+        m_dir = m_temp.Path();
         m_path = (m_dir / "test.db").string();
         ASSERT_TRUE(m_db.Open(m_path)) << m_db.GetLastError();
         ASSERT_TRUE(m_db.Execute("CREATE TABLE T (Name TEXT, Num INTEGER, Born TEXT)"));
     }
-    void TearDown() override
-    {
-        m_db.Close();
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { m_db.Close(); }
     int64_t Count(const std::string& where = "", const std::vector<CADOParameter>& params = {})
     {
         CADOParameter value;
@@ -41,6 +35,7 @@ protected:
         return value.AsInteger();
     }
 
+    TempFolder m_temp;
     fs::path m_dir;
     std::string m_path;
     CADODatabase m_db;
