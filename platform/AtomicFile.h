@@ -32,3 +32,40 @@ FileReadResult ReadWholeFile(const std::string& path, std::string& data, std::st
 // old file untouched and error (when given) saying why.
 bool WriteFileAtomically(const std::string& path, std::string_view data,
                          std::string* error = nullptr, unsigned newFileMode = 0644);
+
+// Copies source to destination following the rules above; the copy takes the
+// source's permission bits. With failIfExists an existing destination is
+// kept and the copy fails.
+// Results: true when the copy is in place; false otherwise (error says why).
+bool CopyFileAtomically(const std::string& source, const std::string& destination, bool failIfExists,
+                        std::string* error = nullptr);
+
+// A file written in pieces under the same rules: the data goes to a
+// temporary beside path, and path appears only on a successful Commit. A
+// writer destroyed without Commit leaves nothing behind.
+class CAtomicFileWriter {
+public:
+    explicit CAtomicFileWriter(std::string path);
+    ~CAtomicFileWriter();
+    CAtomicFileWriter(const CAtomicFileWriter&) = delete;
+    CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
+
+    // Results: true when the temporary is ready; false otherwise (error says why).
+    bool Open(unsigned mode, std::string* error = nullptr);
+    // Results: true when all of data was written.
+    bool Write(std::string_view data, std::string* error = nullptr);
+    // Syncs the data and renames the temporary to path; with replace unset an
+    // existing path is kept and the commit fails.
+    // Results: true when path holds the data.
+    bool Commit(bool replace, std::string* error = nullptr);
+
+private:
+    std::string m_path;
+    std::string m_temp;
+    int m_fd = -1;
+};
+
+// Renames from to to unless to already exists, in one step where the file
+// system allows it.
+// Results: true when renamed; false with errno set (EEXIST when to exists).
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
