@@ -4,6 +4,7 @@
 #include "platform/AdoRecordset.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/core/ProgramLog.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -71,13 +72,19 @@ int MergeCaseDatabase(CADODatabase& db, const std::string& programDir, const std
     CADODatabase other;
     const std::string otherPath = WithSlash(otherDbFolder) + kCaseDatabaseFile;
     std::error_code ec;
-    if (!fs::is_regular_file(otherPath, ec) || !other.Open(otherPath, CADODatabase::OpenMode::ReadWrite))
+    if (!fs::is_regular_file(otherPath, ec) || !other.Open(otherPath, CADODatabase::OpenMode::ReadWrite)) {
+        WriteLog("Merge: cannot open " + otherPath + " " + other.GetLastError());
         return -1;
-    if (CountCaseColumns(other) == kOldCaseColumnCount && !AddCustomColumns(other))
+    }
+    if (CountCaseColumns(other) == kOldCaseColumnCount && !AddCustomColumns(other)) {
+        WriteLog("Merge: cannot add the custom columns to " + otherPath + " " + other.GetLastError());
         return -1;
+    }
     CADORecordset rows(other);
-    if (!rows.Open("SELECT * FROM CaseManage ORDER BY CaseID DESC"))
+    if (!rows.Open("SELECT * FROM CaseManage ORDER BY CaseID DESC")) {
+        WriteLog("Merge: cannot read " + otherPath + " " + rows.GetLastError());
         return -1;
+    }
 
     const std::string archive = WithSlash(programDir) + kArchiveFolder + "/";
     const std::string otherArchive = WithSlash(otherArchiveFolder);
@@ -87,33 +94,48 @@ int MergeCaseDatabase(CADODatabase& db, const std::string& programDir, const std
     for (; !rows.IsEOF(); rows.MoveNext()) {
         std::string caseId;
         rows.GetFieldValue("CaseID", caseId);
-        if (!IsCaseIdForm(caseId))
-            continue; // rule 2
+        if (!IsCaseIdForm(caseId)) { // rule 2
+            WriteLog("Merge: skipped a case without a case-ID form");
+            continue;
+        }
         CADOParameter present;
-        if (!db.ExecuteScalar("SELECT COUNT(*) FROM CaseManage WHERE CaseID = ?", {caseId}, present))
+        if (!db.ExecuteScalar("SELECT COUNT(*) FROM CaseManage WHERE CaseID = ?", {caseId}, present)) {
+            WriteLog("Merge: stopped at " + caseId + " " + db.GetLastError());
             break;
+        }
         if (present.AsInteger() != 0)
             continue; // rule 1
-        if (fs::exists(fs::symlink_status(archive + caseId, ec)))
-            continue; // rule 3
+        if (fs::exists(fs::symlink_status(archive + caseId, ec))) { // rule 3
+            WriteLog("Merge: skipped " + caseId + ", its folder name is taken");
+            continue;
+        }
 
         CASE_INFO record;
-        if (!ReadCaseRecord(rows, record, now))
+        if (!ReadCaseRecord(rows, record, now)) {
+            WriteLog("Merge: stopped at " + caseId + ", the row cannot be read");
             break;
+        }
         // The signature path of the current case is not the merge's business.
         std::string unusedSignPath;
         CADOTransaction tx(db);
         CADORecordset insert(db);
         if (!tx.IsActive() || !insert.OpenTable("CaseManage", "WHERE 0") || !insert.AddNew()
-            || !WriteCaseRecord(insert, record, programDir, unusedSignPath) || !insert.Update())
+            || !WriteCaseRecord(insert, record, programDir, unusedSignPath) || !insert.Update()) {
+            WriteLog("Merge: stopped at " + caseId + " " + insert.GetLastError() + db.GetLastError());
             break;
+        }
         insert.Close();
-        if (!tx.Commit())
+        if (!tx.Commit()) {
+            WriteLog("Merge: stopped at " + caseId + " " + db.GetLastError());
             break;
+        }
         ++merged;
         // Rule 4: a folder that cannot be moved stays in the other archive.
         fs::create_directories(archive, ec);
-        MoveCaseFolder(otherArchive + caseId, archive + caseId);
+        if (!MoveCaseFolder(otherArchive + caseId, archive + caseId))
+            WriteLog("Merge: the folder of " + caseId + " stays in " + otherArchive);
     }
+    if (!rows.GetLastError().empty())
+        WriteLog("Merge: stopped reading " + otherPath + " " + rows.GetLastError());
     return merged;
 }

@@ -1,12 +1,12 @@
 #include "workstation/casestore/CaseRecord.h"
 
 #include "platform/AdoRecordset.h"
-#include "platform/TextEncoding.h"
+#include "workstation/core/FileUtils.h"
+#include "workstation/core/TextBytes.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -227,17 +227,17 @@ bool WriteCaseRecord(CADORecordset& rs, CASE_INFO& record, const std::string& pr
     if (!IsCaseIdForm(record.CaseID))
         return false;
 
-    record.CaseName = TruncateUtf8(record.CaseName, kCaseNameBytes);
+    record.CaseName = TruncateToBytes(record.CaseName, kCaseNameBytes);
     record.CaseHeight = LeadingIntegerText(record.CaseHeight);
     record.CaseWeight = LeadingIntegerText(record.CaseWeight);
-    record.Office = TruncateUtf8(record.Office, kOfficeBytes);
-    record.CaseDoorID = TruncateUtf8(record.CaseDoorID, kCaseDoorIdBytes);
-    record.CaseBedID = TruncateUtf8(record.CaseBedID, kCaseBedIdBytes);
-    record.CaseHistoryID = TruncateUtf8(record.CaseHistoryID, kNumberIdBytes);
-    record.CaseInHospitalID = TruncateUtf8(record.CaseInHospitalID, kNumberIdBytes);
-    record.CaseInsureID = TruncateUtf8(record.CaseInsureID, kNumberIdBytes);
-    record.CaseAddress = TruncateUtf8(record.CaseAddress, kCaseAddressBytes);
-    record.CaseRemark = TruncateUtf8(record.CaseRemark, kCaseRemarkBytes);
+    record.Office = TruncateToBytes(record.Office, kOfficeBytes);
+    record.CaseDoorID = TruncateToBytes(record.CaseDoorID, kCaseDoorIdBytes);
+    record.CaseBedID = TruncateToBytes(record.CaseBedID, kCaseBedIdBytes);
+    record.CaseHistoryID = TruncateToBytes(record.CaseHistoryID, kNumberIdBytes);
+    record.CaseInHospitalID = TruncateToBytes(record.CaseInHospitalID, kNumberIdBytes);
+    record.CaseInsureID = TruncateToBytes(record.CaseInsureID, kNumberIdBytes);
+    record.CaseAddress = TruncateToBytes(record.CaseAddress, kCaseAddressBytes);
+    record.CaseRemark = TruncateToBytes(record.CaseRemark, kCaseRemarkBytes);
 
     auto date = [](const SYSTEMTIME& time) {
         return IsValidSystemTime(time) ? CADOParameter(FormatSqlDateTime(time)) : CADOParameter();
@@ -292,8 +292,7 @@ std::string FindDoctorSignPicture(const std::string& programDir, const std::stri
         || physicianName.find_first_of("/\\") != std::string::npos || physicianName.find('\0') != std::string::npos)
         return {};
     const std::string path = programDir + "Physign/" + physicianName + "/DoctorSign.bmp";
-    std::error_code ec;
-    return std::filesystem::exists(path, ec) ? path : std::string();
+    return PathExists(path) ? path : std::string();
 }
 
 void CopyCaseInfoFields(CASE_INFO& dest, const CASE_INFO& src, const std::string& programDir,

@@ -11,13 +11,13 @@ class CADORecordset;
 // and limits every reader and writer of the table relies on.
 
 // Byte limits of the table's texts (UTF-8 bytes, cut at whole characters).
-inline constexpr size_t kCaseNameBytes = 30;
-inline constexpr size_t kOfficeBytes = 21;
-inline constexpr size_t kCaseDoorIdBytes = 15;
-inline constexpr size_t kCaseBedIdBytes = 10;
-inline constexpr size_t kNumberIdBytes = 21; // history, in-hospital, insurance
-inline constexpr size_t kCaseAddressBytes = 201;
-inline constexpr size_t kCaseRemarkBytes = 254;
+inline constexpr int kCaseNameBytes = 30;
+inline constexpr int kOfficeBytes = 21;
+inline constexpr int kCaseDoorIdBytes = 15;
+inline constexpr int kCaseBedIdBytes = 10;
+inline constexpr int kNumberIdBytes = 21; // history, in-hospital, insurance
+inline constexpr int kCaseAddressBytes = 201;
+inline constexpr int kCaseRemarkBytes = 254;
 
 // The date the new-case dialog stores for "no birthday given".
 inline constexpr int kNoBirthdayYear = 1799;

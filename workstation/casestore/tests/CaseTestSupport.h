@@ -5,6 +5,7 @@
 
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
+#include "platform/ProgramFolder.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/casestore/CaseInfo.h"
 #include "workstation/casestore/CaseRecord.h"
@@ -92,8 +93,12 @@ protected:
     {
         ASSERT_FALSE(m_temp.Path().empty());
         m_programDir = m_temp.Path() + "/";
+        // The program log of the code under test goes to the test's folder.
+        SetProgramFolder(m_temp.Path());
         ASSERT_TRUE(OpenCaseDatabase(m_db, m_programDir)) << m_db.GetLastError();
     }
+
+    void TearDown() override { SetProgramFolder(""); }
 
     TempFolder m_temp;
     std::string m_programDir;
