@@ -163,7 +163,13 @@ CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& w
                 terms.Bind(code);
         }
     }
-    if (flags & CASE_QUERY_DELETED)
-        terms.Add(condition.Deleted != 0 ? "CaseBeDelete <> 0" : "CaseBeDelete = 0");
+    if (flags & CASE_QUERY_DELETED) {
+        // Most rows are live, so the index on the mark helps only when the
+        // mark is the whole condition; with other terms the unary plus keeps
+        // SQLite from walking it for every row.
+        const bool alone = (flags & ~CASE_QUERY_DELETED) == 0;
+        const char* column = alone ? "CaseBeDelete" : "+CaseBeDelete";
+        terms.Add(std::string(column) + (condition.Deleted != 0 ? " <> 0" : " = 0"));
+    }
     return sql;
 }
