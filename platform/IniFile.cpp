@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/TextEncoding.h"
 
 #include <climits>
 #include <filesystem>
@@ -29,22 +30,6 @@ std::string_view Trim(std::string_view s)
         return {};
     const auto last = s.find_last_not_of(kBlanks);
     return s.substr(first, last - first + 1);
-}
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    }
-    return true;
 }
 
 ParsedLine ParseLine(std::string_view line, bool firstLine)
@@ -129,7 +114,7 @@ SectionRange FindSection(const CIniFile::Text& text, std::string_view section, s
             range.end = i;
             return range;
         }
-        if (EqualNoCase(parsed.name, section)) {
+        if (EqualsIgnoreAsciiCase(parsed.name, section)) {
             range.found = true;
             range.header = i;
         }
@@ -146,7 +131,7 @@ size_t FindKey(const CIniFile::Text& text, const SectionRange& range, std::strin
         return kNone;
     for (size_t i = range.header + 1; i < range.end; ++i) {
         const ParsedLine parsed = ParseAt(text, i);
-        if (parsed.kind == LineKind::Key && EqualNoCase(parsed.name, key))
+        if (parsed.kind == LineKind::Key && EqualsIgnoreAsciiCase(parsed.name, key))
             return i;
     }
     return kNone;
@@ -301,8 +286,8 @@ int ParseProfileInt(std::string_view value)
         int digit;
         if (c >= '0' && c <= '9')
             digit = c - '0';
-        else if (base == 16 && LowerAscii(c) >= 'a' && LowerAscii(c) <= 'f')
-            digit = LowerAscii(c) - 'a' + 10;
+        else if (base == 16 && ToLowerAscii(c) >= 'a' && ToLowerAscii(c) <= 'f')
+            digit = ToLowerAscii(c) - 'a' + 10;
         else
             break;
         magnitude = magnitude * base + digit;
@@ -368,7 +353,7 @@ std::vector<std::string> CIniFile::GetSectionNames() const
             continue;
         bool seen = false;
         for (const auto& name : names)
-            seen = seen || EqualNoCase(name, parsed.name);
+            seen = seen || EqualsIgnoreAsciiCase(name, parsed.name);
         if (!seen)
             names.emplace_back(parsed.name);
     }
@@ -387,7 +372,7 @@ std::vector<std::pair<std::string, std::string>> CIniFile::GetSection(const std:
             continue;
         bool seen = false;
         for (const auto& pair : pairs)
-            seen = seen || EqualNoCase(pair.first, parsed.name);
+            seen = seen || EqualsIgnoreAsciiCase(pair.first, parsed.name);
         if (!seen)
             pairs.emplace_back(std::string(parsed.name), Unquote(parsed.value));
     }

@@ -15,7 +15,9 @@
 //    other line, comment and line ending; the file is replaced atomically
 //    (AtomicFile.h). A file that exists but cannot be read is never written.
 // 5. Writers of one file inside the process are serialised by a mutex per
-//    path, so concurrent writes never lose each other's changes.
+//    path, so concurrent writes never lose each other's changes. The free
+//    functions may be called from any thread; one CIniFile object belongs to
+//    one thread at a time.
 // 6. Names and values that would change the structure of the file (line
 //    breaks; ']' in a section; '=' in a key) are refused with false.
 // 7. Bytes are taken as they are: the file's encoding is the caller's concern.

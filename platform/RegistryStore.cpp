@@ -1,6 +1,7 @@
 #include "platform/RegistryStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/TextEncoding.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -18,25 +19,9 @@ constexpr std::string_view kProgramKeyParts[] = {"SOFTWARE", "Norvane", "Corvel 
 
 using Key = CRegistryStore::Key;
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 // Turns a key as callers spell it into its path below the program's key.
@@ -56,11 +41,11 @@ bool NormalizeKey(const std::string& key, std::string& relative)
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     }
     size_t first = 0;
-    if (!parts.empty() && EqualNoCase(parts[0], kProgramKeyParts[0])) {
+    if (!parts.empty() && EqualsIgnoreAsciiCase(parts[0], kProgramKeyParts[0])) {
         if (parts.size() < std::size(kProgramKeyParts))
             return false;
         for (size_t i = 0; i < std::size(kProgramKeyParts); ++i) {
-            if (!EqualNoCase(parts[i], kProgramKeyParts[i]))
+            if (!EqualsIgnoreAsciiCase(parts[i], kProgramKeyParts[i]))
                 return false;
         }
         first = std::size(kProgramKeyParts);
@@ -77,7 +62,7 @@ bool NormalizeKey(const std::string& key, std::string& relative)
 Key* FindKey(std::vector<Key>& keys, std::string_view path)
 {
     for (auto& key : keys) {
-        if (EqualNoCase(key.path, path))
+        if (EqualsIgnoreAsciiCase(key.path, path))
             return &key;
     }
     return nullptr;
@@ -108,7 +93,7 @@ Key& CreateKeyPath(std::vector<Key>& keys, const std::string& path)
 RegValue* FindValue(Key& key, std::string_view name)
 {
     for (auto& [valueName, value] : key.values) {
-        if (EqualNoCase(valueName, name))
+        if (EqualsIgnoreAsciiCase(valueName, name))
             return &value;
     }
     return nullptr;
@@ -174,7 +159,7 @@ int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
-    c = LowerAscii(c);
+    c = ToLowerAscii(c);
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
@@ -297,20 +282,14 @@ bool ParseValue(std::string_view type, LineReader& reader, std::string& name, Re
     const std::string_view word = reader.Word();
     if (!reader.AtEnd())
         return false;
-    if (type == "dword") {
-        std::uint32_t number = 0;
-        if (!ParseNumber(word, number))
-            return false;
-        value.type = RegType::Dword;
-        value.data = LittleEndian(number, 4);
-        return true;
-    }
-    if (type == "qword") {
+    if (type == "dword" || type == "qword") {
+        const bool wide = type == "qword";
+        std::uint32_t narrow = 0;
         std::uint64_t number = 0;
-        if (!ParseNumber(word, number))
+        if (wide ? !ParseNumber(word, number) : !ParseNumber(word, narrow))
             return false;
-        value.type = RegType::Qword;
-        value.data = LittleEndian(number, 8);
+        value.type = wide ? RegType::Qword : RegType::Dword;
+        value.data = wide ? LittleEndian(number, 8) : LittleEndian(narrow, 4);
         return true;
     }
     if (type == "binary") {
@@ -524,14 +503,23 @@ bool CRegistryStore::Modify(Change change)
     return true;
 }
 
-bool CRegistryStore::KeyExists(const std::string& key)
+template <typename Reader>
+bool CRegistryStore::Read(const std::string& key, Reader read)
 {
     std::string path;
     if (!NormalizeKey(key, path))
         return false;
     const std::lock_guard<std::mutex> lock(m_mutex);
     LoadLocked();
-    return FindKey(m_keys, path) != nullptr;
+    read(path);
+    return true;
+}
+
+bool CRegistryStore::KeyExists(const std::string& key)
+{
+    bool exists = false;
+    Read(key, [&](const std::string& path) { exists = FindKey(m_keys, path) != nullptr; });
+    return exists;
 }
 
 bool CRegistryStore::CreateKey(const std::string& key)
@@ -554,7 +542,7 @@ bool CRegistryStore::DeleteKey(const std::string& key)
         return false;
     return Modify([&](std::vector<Key>& keys) {
         const auto before = keys.size();
-        std::erase_if(keys, [&](const Key& k) { return EqualNoCase(k.path, path) || IsBelow(k.path, path); });
+        std::erase_if(keys, [&](const Key& k) { return EqualsIgnoreAsciiCase(k.path, path) || IsBelow(k.path, path); });
         return keys.size() == before ? 0 : 1;
     });
 }
@@ -562,33 +550,27 @@ bool CRegistryStore::DeleteKey(const std::string& key)
 std::vector<std::string> CRegistryStore::EnumSubKeys(const std::string& key)
 {
     std::vector<std::string> names;
-    std::string path;
-    if (!NormalizeKey(key, path))
-        return names;
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    LoadLocked();
-    for (const auto& k : m_keys) {
-        if (!IsBelow(k.path, path))
-            continue;
-        const std::string_view rest = std::string_view(k.path).substr(path.empty() ? 0 : path.size() + 1);
-        if (rest.find('\\') == std::string_view::npos)
-            names.emplace_back(rest);
-    }
+    Read(key, [&](const std::string& path) {
+        for (const auto& k : m_keys) {
+            if (!IsBelow(k.path, path))
+                continue;
+            const std::string_view rest = std::string_view(k.path).substr(path.empty() ? 0 : path.size() + 1);
+            if (rest.find('\\') == std::string_view::npos)
+                names.emplace_back(rest);
+        }
+    });
     return names;
 }
 
 std::vector<std::string> CRegistryStore::EnumValueNames(const std::string& key)
 {
     std::vector<std::string> names;
-    std::string path;
-    if (!NormalizeKey(key, path))
-        return names;
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    LoadLocked();
-    if (const Key* k = FindKey(m_keys, path)) {
-        for (const auto& value : k->values)
-            names.push_back(value.first);
-    }
+    Read(key, [&](const std::string& path) {
+        if (const Key* k = FindKey(m_keys, path)) {
+            for (const auto& value : k->values)
+                names.push_back(value.first);
+        }
+    });
     return names;
 }
 
@@ -642,24 +624,22 @@ bool CRegistryStore::DeleteValue(const std::string& key, const std::string& name
         if (!k)
             return 0;
         const auto before = k->values.size();
-        std::erase_if(k->values, [&](const auto& value) { return EqualNoCase(value.first, name); });
+        std::erase_if(k->values, [&](const auto& value) { return EqualsIgnoreAsciiCase(value.first, name); });
         return k->values.size() == before ? 0 : 1;
     });
 }
 
 bool CRegistryStore::GetValue(const std::string& key, const std::string& name, RegValue& out)
 {
-    std::string path;
-    if (!NormalizeKey(key, path))
-        return false;
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    LoadLocked();
-    Key* k = FindKey(m_keys, path);
-    const RegValue* value = k ? FindValue(*k, name) : nullptr;
-    if (!value)
-        return false;
-    out = *value;
-    return true;
+    bool found = false;
+    Read(key, [&](const std::string& path) {
+        Key* k = FindKey(m_keys, path);
+        if (const RegValue* value = k ? FindValue(*k, name) : nullptr) {
+            out = *value;
+            found = true;
+        }
+    });
+    return found;
 }
 
 bool CRegistryStore::GetString(const std::string& key, const std::string& name, std::string& out)

@@ -120,8 +120,13 @@ public:
 private:
     void LoadLocked();
     bool SaveLocked();
+    // Runs change on a copy of the keys and keeps the copy once saved.
     template <typename Change>
     bool Modify(Change change);
+    // Runs read under the lock with the key's path below the program's key.
+    // Results: false when the key path is refused.
+    template <typename Reader>
+    bool Read(const std::string& key, Reader read);
 
     mutable std::mutex m_mutex;
     std::string m_folder;

@@ -215,6 +215,22 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage)
     return name ? ConvertTextLenient(utf8, kUtf8, name) : std::string(utf8);
 }
 
+char ToLowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
 bool IsValidUtf8(std::string_view text)
 {
     while (!text.empty()) {

@@ -36,6 +36,12 @@ std::string Utf8ToGbk(std::string_view utf8);
 std::string CodePageToUtf8(std::string_view text, int codePage);
 std::string Utf8ToCodePage(std::string_view utf8, int codePage);
 
+// Result: c in lower case when it is an ASCII capital, else c unchanged.
+char ToLowerAscii(char c);
+// Result: true when a and b differ at most in the letter case of ASCII letters
+// (how Windows compares profile, registry and file names we keep).
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
 // Result: true when text is well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);

@@ -121,7 +121,7 @@ bool ZipFiles(const std::vector<std::string>& paths, const std::string& archiveP
     zip_int64_t added = 0;
     for (const auto& path : paths) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+        if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
             continue;
         if (!AddFile(archive, path, nullptr)) {
             zip_discard(archive);

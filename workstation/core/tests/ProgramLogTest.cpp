@@ -42,7 +42,15 @@ protected:
     TempFolder m_program;
 };
 
-const std::regex kLine(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}:\d{3} : )");
+// Result: the local time of t as moved-aside logs are named.
+std::string Stamp(std::time_t t)
+{
+    std::tm local {};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
+    return stamp;
+}
 
 TEST_F(ProgramLogTest, FirstLineMakesTheFolderAndFile)
 {
@@ -81,12 +89,8 @@ TEST_F(ProgramLogTest, MovedLogNeverReplacesAnOlderOne)
     const std::time_t now = std::time(nullptr);
     std::vector<std::string> taken;
     for (int s = 0; s < 3; ++s) {
-        const std::time_t t = now + s;
-        std::tm local {};
-        localtime_r(&t, &local);
-        char name[64];
-        std::strftime(name, sizeof name, "Log%Y%m%d%H%M%S.txt", &local);
-        TempFolder::WriteFile(m_program / (std::string("log/") + name), "older log " + std::to_string(s));
+        const std::string name = "Log" + Stamp(now + s) + ".txt";
+        TempFolder::WriteFile(m_program / ("log/" + name), "older log " + std::to_string(s));
         taken.push_back(name);
     }
     WriteLog("after the move");
@@ -110,13 +114,8 @@ TEST_F(ProgramLogTest, WhenNoNameIsFreeTheLineGoesOnToTheOldLog)
     MakeLog(kLogSizeLimit + 1);
     const std::time_t now = std::time(nullptr);
     for (int s = 0; s < 3; ++s) {
-        const std::time_t t = now + s;
-        std::tm local {};
-        localtime_r(&t, &local);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
         for (int n = 1; n <= 100; ++n) {
-            std::string name = std::string("log/Log") + stamp;
+            std::string name = "log/Log" + Stamp(now + s);
             if (n > 1)
                 name.append("-").append(std::to_string(n));
             TempFolder::WriteFile(m_program / (name + ".txt"), "older");
