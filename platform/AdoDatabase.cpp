@@ -1,5 +1,7 @@
 #include "platform/AdoDatabase.h"
 
+#include "platform/AdoCommand.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -137,20 +139,10 @@ sqlite3_stmt* CADODatabase::Prepare(const std::string& sql, const std::vector<CA
 bool CADODatabase::Execute(const std::string& sql, const std::vector<CADOParameter>& params, int* rowsChanged)
 {
     std::lock_guard lock(m_mutex);
-    ClearError();
-    sqlite3_stmt* statement = Prepare(sql, params);
-    if (!statement)
-        return false;
-    int rc;
-    do {
-        rc = sqlite3_step(statement);
-    } while (rc == SQLITE_ROW);
-    const bool ok = rc == SQLITE_DONE;
-    if (!ok)
-        SetErrorFromEngine("execute");
-    sqlite3_finalize(statement);
-    if (ok && rowsChanged)
-        *rowsChanged = sqlite3_changes(m_db);
+    CADOCommand command(*this, sql);
+    command.SetParameters(params);
+    const bool ok = command.Execute(rowsChanged);
+    SetError(ok ? std::string() : command.GetLastError());
     return ok;
 }
 
@@ -158,21 +150,10 @@ bool CADODatabase::ExecuteScalar(const std::string& sql, const std::vector<CADOP
                                  CADOParameter& value)
 {
     std::lock_guard lock(m_mutex);
-    ClearError();
-    sqlite3_stmt* statement = Prepare(sql, params);
-    if (!statement)
-        return false;
-    const int rc = sqlite3_step(statement);
-    bool ok = false;
-    if (rc == SQLITE_ROW) {
-        value = CADOParameter::FromColumn(statement, 0);
-        ok = true;
-    } else if (rc == SQLITE_DONE) {
-        SetError("query gave no row");
-    } else {
-        SetErrorFromEngine("query");
-    }
-    sqlite3_finalize(statement);
+    CADOCommand command(*this, sql);
+    command.SetParameters(params);
+    const bool ok = command.ExecuteScalar(value);
+    SetError(ok ? std::string() : command.GetLastError());
     return ok;
 }
 
@@ -199,28 +180,15 @@ bool CADODatabase::BeginTransaction()
 
 bool CADODatabase::CommitTransaction()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_transactionDepth == 0) {
-        SetError("no transaction");
-        return false;
-    }
-    const int depth = m_transactionDepth - 1;
-    const std::string sql = depth == 0 ? std::string("COMMIT") : "RELEASE tx" + std::to_string(depth);
-    bool ok = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok) {
-        SetErrorFromEngine("commit");
-        // A commit that fails must not leave the transaction half open.
-        const std::string undo = depth == 0 ? std::string("ROLLBACK")
-                                            : "ROLLBACK TO tx" + std::to_string(depth) + ";RELEASE tx"
-                                                  + std::to_string(depth);
-        sqlite3_exec(m_db, undo.c_str(), nullptr, nullptr, nullptr);
-    }
-    m_transactionDepth = depth;
-    m_mutex.unlock(); // the lock taken by BeginTransaction
-    return ok;
+    return EndTransaction(true);
 }
 
 bool CADODatabase::RollbackTransaction()
+{
+    return EndTransaction(false);
+}
+
+bool CADODatabase::EndTransaction(bool commit)
 {
     std::lock_guard lock(m_mutex);
     if (m_transactionDepth == 0) {
@@ -228,14 +196,24 @@ bool CADODatabase::RollbackTransaction()
         return false;
     }
     const int depth = m_transactionDepth - 1;
-    const std::string sql = depth == 0 ? std::string("ROLLBACK")
-                                       : "ROLLBACK TO tx" + std::to_string(depth) + ";RELEASE tx"
-                                             + std::to_string(depth);
-    const bool ok = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok)
-        SetErrorFromEngine("rollback");
+    const std::string name = "tx" + std::to_string(depth);
+    const std::string undo = depth == 0 ? std::string("ROLLBACK") : "ROLLBACK TO " + name + ";RELEASE " + name;
+    bool ok;
+    if (commit) {
+        const std::string sql = depth == 0 ? std::string("COMMIT") : "RELEASE " + name;
+        ok = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) {
+            SetErrorFromEngine("commit");
+            // A commit that fails must not leave the transaction half open.
+            sqlite3_exec(m_db, undo.c_str(), nullptr, nullptr, nullptr);
+        }
+    } else {
+        ok = sqlite3_exec(m_db, undo.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok)
+            SetErrorFromEngine("rollback");
+    }
     m_transactionDepth = depth;
-    m_mutex.unlock();
+    m_mutex.unlock(); // the lock taken by BeginTransaction
     return ok;
 }
 

@@ -81,6 +81,10 @@ public:
     void ClearError();
 
 private:
+    // Commits or rolls back the innermost transaction and releases the lock
+    // its begin took. Result: true when it ended as asked.
+    bool EndTransaction(bool commit);
+
     sqlite3* m_db = nullptr;
     std::string m_path;
     mutable std::recursive_mutex m_mutex;

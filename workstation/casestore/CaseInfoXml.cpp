@@ -1,6 +1,7 @@
 #include "workstation/casestore/CaseInfoXml.h"
 
 #include "platform/TextEncoding.h"
+#include "platform/TextTrim.h"
 #include "workstation/casestore/CaseRecord.h"
 
 #include <cstdlib>
@@ -15,15 +16,6 @@ using tinyxml2::XMLElement;
 
 // Files larger than this are not case-information files.
 constexpr size_t kMaxXmlBytes = 4 * 1024 * 1024;
-
-std::string Trim(const std::string& text)
-{
-    const char* blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 // The encoding named by the XML declaration, upper-cased; "" when none.
 std::string DeclaredEncoding(const std::string& bytes)
@@ -150,30 +142,24 @@ int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan&
             record.CaseAgeDay = std::to_string(days);
         }
     }
+    if (ChildText(root, "Pace", text))
+        record.CasePace = PaceCodeFromText(text);
     struct Field {
         const char* element;
         std::string CASE_INFO::*member;
     };
     static const Field fields[] = {
-        {"Height", &CASE_INFO::CaseHeight},       {"Weight", &CASE_INFO::CaseWeight},
-        {"Office", &CASE_INFO::Office},           {"DoorID", &CASE_INFO::CaseDoorID},
-        {"BedID", &CASE_INFO::CaseBedID},         {"HisID", &CASE_INFO::CaseHistoryID},
+        {"Height", &CASE_INFO::CaseHeight},        {"Weight", &CASE_INFO::CaseWeight},
+        {"Office", &CASE_INFO::Office},            {"DoorID", &CASE_INFO::CaseDoorID},
+        {"BedID", &CASE_INFO::CaseBedID},          {"HisID", &CASE_INFO::CaseHistoryID},
         {"InHosID", &CASE_INFO::CaseInHospitalID}, {"IDCard", &CASE_INFO::CaseIDCard},
+        {"InSureID", &CASE_INFO::CaseInsureID},    {"Tel", &CASE_INFO::CaseTel},
+        {"Add", &CASE_INFO::CaseAddress},          {"PhyName", &CASE_INFO::PhysicianName},
+        {"PhyTel", &CASE_INFO::PhysicianTel},      {"Remark", &CASE_INFO::CaseRemark},
+        {"Item1", &CASE_INFO::Custom1},            {"Item2", &CASE_INFO::Custom2},
+        {"Item3", &CASE_INFO::Custom3},            {"Item4", &CASE_INFO::Custom4},
     };
     for (const Field& field : fields) {
-        if (ChildText(root, field.element, text))
-            record.*field.member = text;
-    }
-    if (ChildText(root, "Pace", text))
-        record.CasePace = PaceCodeFromText(text);
-    static const Field laterFields[] = {
-        {"InSureID", &CASE_INFO::CaseInsureID}, {"Tel", &CASE_INFO::CaseTel},
-        {"Add", &CASE_INFO::CaseAddress},       {"PhyName", &CASE_INFO::PhysicianName},
-        {"PhyTel", &CASE_INFO::PhysicianTel},   {"Remark", &CASE_INFO::CaseRemark},
-        {"Item1", &CASE_INFO::Custom1},         {"Item2", &CASE_INFO::Custom2},
-        {"Item3", &CASE_INFO::Custom3},         {"Item4", &CASE_INFO::Custom4},
-    };
-    for (const Field& field : laterFields) {
         if (ChildText(root, field.element, text))
             record.*field.member = text;
     }
@@ -188,25 +174,23 @@ int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan&
     plan.m_frankSeconds = 0;
     plan.m_firstPart = 0;
     auto inRange = [](int value, int low, int high) { return value >= low && value <= high ? value : 0; };
-    auto limitOk = [](int seconds) { return seconds >= kMinPartLimit_s && seconds <= kMaxPartLimit_s; };
+    // A part's limit flag, then its seconds, which switch the flag off when
+    // out of range.
+    auto readPart = [&](const char* limitElement, const char* timeElement, int32_t& timed, int32_t& seconds) {
+        if (ChildText(root, limitElement, text))
+            timed = inRange(TextToInt(text), 0, 1);
+        if (ChildText(root, timeElement, text)) {
+            seconds = TextToInt(text);
+            if (seconds < kMinPartLimit_s || seconds > kMaxPartLimit_s)
+                timed = 0;
+        }
+    };
     if (ChildText(root, "Wilson", text))
         plan.m_wilsonLeadCode = inRange(TextToInt(text), 0, 3);
-    if (ChildText(root, "WilsonLimit", text))
-        plan.m_wilsonTimed = inRange(TextToInt(text), 0, 1);
-    if (ChildText(root, "WlimitTime", text)) {
-        plan.m_wilsonSeconds = TextToInt(text);
-        if (!limitOk(plan.m_wilsonSeconds))
-            plan.m_wilsonTimed = 0;
-    }
+    readPart("WilsonLimit", "WlimitTime", plan.m_wilsonTimed, plan.m_wilsonSeconds);
     if (ChildText(root, "Frank", text))
         plan.m_frankOn = inRange(TextToInt(text), 0, 1);
-    if (ChildText(root, "FrankLimit", text))
-        plan.m_frankTimed = inRange(TextToInt(text), 0, 1);
-    if (ChildText(root, "FlimitTime", text)) {
-        plan.m_frankSeconds = TextToInt(text);
-        if (!limitOk(plan.m_frankSeconds))
-            plan.m_frankTimed = 0;
-    }
+    readPart("FrankLimit", "FlimitTime", plan.m_frankTimed, plan.m_frankSeconds);
     if (plan.m_wilsonLeadCode != 0 && plan.m_frankOn != 0 && ChildText(root, "SampleOrder", text)) {
         const int order = TextToInt(text);
         if (order == 0 || order == 1)
@@ -232,6 +216,6 @@ std::string GetCaseIdFromXml(const std::string& path)
     std::string text;
     if (!root || !ChildText(root, "CaseID", text))
         return {};
-    text = Trim(text);
+    text = TrimBlanks(text);
     return IsCaseIdForm(text) ? text : std::string();
 }

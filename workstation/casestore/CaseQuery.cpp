@@ -1,18 +1,11 @@
 #include "workstation/casestore/CaseQuery.h"
 
+#include "platform/TextTrim.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-std::string Trim(const std::string& text)
-{
-    const char* blanks = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 // The text padded on the left with `fill` to `width` characters; a longer
 // text stays as it is.
@@ -24,7 +17,7 @@ std::string PadLeft(const std::string& text, size_t width, char fill)
 // A bound whole number, or NULL (which matches nothing) for any other text.
 CADOParameter WholeNumber(const std::string& text)
 {
-    const std::string trimmed = Trim(text);
+    const std::string trimmed = TrimBlanks(text);
     if (trimmed.empty())
         return {};
     char* end = nullptr;
@@ -93,8 +86,8 @@ CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& w
     TermList terms(sql);
 
     if (flags & CASE_QUERY_CASEID) {
-        condition.CaseIdFrom = Trim(condition.CaseIdFrom);
-        condition.CaseIdTo = Trim(condition.CaseIdTo);
+        condition.CaseIdFrom = TrimBlanks(condition.CaseIdFrom);
+        condition.CaseIdTo = TrimBlanks(condition.CaseIdTo);
         // Prefixed IDs have ten characters and compare as they are; plain
         // numbers are brought to their seven-digit form.
         const bool prefixed = condition.CaseIdFrom.size() == 10;
@@ -149,19 +142,17 @@ CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& w
         terms.Contains("CaseHistoryID", condition.HistoryID);
     if (flags & CASE_QUERY_LEAD) {
         // Codes of the lead system, with the word older versions stored.
-        if (condition.LeadCode == "10") {
-            terms.Add("SampleFasion IN (?, ?, ?, ?)");
-            for (const char* code : {"10", "20", "30", "Wilson"})
-                terms.Bind(code);
-        } else if (condition.LeadCode == "01") {
-            terms.Add("SampleFasion IN (?, ?)");
-            for (const char* code : {"01", "Frank"})
-                terms.Bind(code);
-        } else {
-            terms.Add("SampleFasion IN (?, ?, ?, ?)");
-            for (const char* code : {"11", "21", "31", "WilsonFrank"})
-                terms.Bind(code);
+        static const std::vector<const char*> wilson = {"10", "20", "30", "Wilson"};
+        static const std::vector<const char*> frank = {"01", "Frank"};
+        static const std::vector<const char*> both = {"11", "21", "31", "WilsonFrank"};
+        const std::vector<const char*>& codes =
+            condition.LeadCode == "10" ? wilson : condition.LeadCode == "01" ? frank : both;
+        std::string marks;
+        for (const char* code : codes) {
+            marks += marks.empty() ? "?" : ", ?";
+            terms.Bind(code);
         }
+        terms.Add("SampleFasion IN (" + marks + ")");
     }
     if (flags & CASE_QUERY_DELETED) {
         // Most rows are live, so the index on the mark helps only when the

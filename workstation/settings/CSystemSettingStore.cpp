@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
+#include "platform/TextTrim.h"
 
 #include <utility>
 #include <vector>
@@ -96,15 +97,6 @@ const char* const kSubkeys[] = {
 
 const char* const kDeviceModelForcingPdf = "TAVROX";
 
-std::string Trim(const std::string& text)
-{
-    const char* blanks = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 std::string Indexed(const char* base, int index)
 {
     return std::string(base) + std::to_string(index);
@@ -168,39 +160,28 @@ void LoadSubkey(CRegistryStore& reg, const std::string& subkey)
     }
 }
 
-// The numbered subkeys fill their list from slot 0 without gaps: an entry
-// with an empty name, or a subkey that is missing, takes no slot.
-void LoadPhysicians(CRegistryStore& reg)
+// The numbered subkeys "<base><i>" fill their list from slot 0 without
+// gaps: an entry with an empty name, or a subkey that is missing, takes no
+// slot. `phones` (with `phoneValue`) is the second list of the physicians.
+void LoadDenseList(CRegistryStore& reg, const char* base, int count, const char* nameValue, std::string* names,
+                   const char* phoneValue = nullptr, std::string* phones = nullptr)
 {
     int next = 0;
-    for (int i = 0; i < Store::kPhysicianCount; ++i) {
-        const std::string subkey = Indexed("Setting\\Physician\\", i);
+    for (int i = 0; i < count; ++i) {
+        const std::string subkey = Indexed(base, i);
         if (!reg.KeyExists(subkey))
             continue;
         std::string name, phone;
-        LoadText(reg, subkey, "PhysicianName", name);
-        LoadText(reg, subkey, "PhysicianPhone", phone);
-        name = Trim(name);
+        LoadText(reg, subkey, nameValue, name);
+        name = TrimBlanks(name);
         if (name.empty())
             continue;
-        Store::PhysicianName[next] = name;
-        Store::PhysicianPhone[next] = Trim(phone);
+        names[next] = name;
+        if (phones) {
+            LoadText(reg, subkey, phoneValue, phone);
+            phones[next] = TrimBlanks(phone);
+        }
         ++next;
-    }
-}
-
-void LoadOffices(CRegistryStore& reg)
-{
-    int next = 0;
-    for (int i = 0; i < Store::kOfficeCount; ++i) {
-        const std::string subkey = Indexed("Setting\\Office\\", i);
-        if (!reg.KeyExists(subkey))
-            continue;
-        std::string name;
-        LoadText(reg, subkey, "OfficeName", name);
-        name = Trim(name);
-        if (!name.empty())
-            Store::OfficeName[next++] = name;
     }
 }
 
@@ -284,9 +265,10 @@ void Store::LoadSettings(const std::string& deviceModel)
         if (reg.KeyExists(subkey))
             LoadSubkey(reg, subkey);
         if (std::string(subkey) == kPhysicianKey)
-            LoadPhysicians(reg);
+            LoadDenseList(reg, "Setting\\Physician\\", kPhysicianCount, "PhysicianName", PhysicianName,
+                          "PhysicianPhone", PhysicianPhone);
         else if (std::string(subkey) == kOfficeKey)
-            LoadOffices(reg);
+            LoadDenseList(reg, "Setting\\Office\\", kOfficeCount, "OfficeName", OfficeName);
         else if (std::string(subkey) == kInterfaceKey && (AgePre < 0 || AgePre > 1))
             AgePre = 0;
         else if (std::string(subkey) == kPrintKey && deviceModel == kDeviceModelForcingPdf)
@@ -318,7 +300,7 @@ bool Store::SaveSettings()
     // Captions of the custom fields are never stored empty.
     for (int n = 0; n < kCustomFieldCount; ++n) {
         std::string& caption = *kCustomCaptions[n];
-        caption = Trim(caption);
+        caption = TrimBlanks(caption);
         if (caption.empty())
             caption = "Item " + std::to_string(n + 1);
     }
