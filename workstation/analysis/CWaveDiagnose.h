@@ -12,9 +12,12 @@
 #include "workstation/analysis/AnalysisCasePaths.h"
 #include "workstation/analysis/BeatIndexEntry.h"
 #include "workstation/analysis/BeatRecord.h"
+#include "workstation/analysis/InterpretationRecords.h"
+#include "workstation/analysis/InterpretationSettings.h"
 #include "workstation/analysis/MeasureRecords.h"
 
 #include <cstdint>
+#include <string>
 
 class CAnalysisReporter;
 
@@ -118,6 +121,43 @@ private:
 
     AnalysisCasePaths m_paths;
     CAnalysisReporter* m_reporter;
+
+    // ---- Conclusion, statements and diagnosis file ----
+    // (WaveDiagnoseConclusion.cpp, Rules*.cpp, DiagnosisFile.cpp)
+public:
+    // The rate limits, the SetConclusion switch and the patient's sex code
+    // that MakeConclusion works with.
+    void SetInterpretationSettings(const InterpretationSettings& settings) { m_interpretation = settings; }
+    const InterpretationSettings& GetInterpretationSettings() const { return m_interpretation; }
+
+    // Builds the conclusion of the case: the first sentence with the beat
+    // counts of the lead system's beat-record file, then (more than 3
+    // channels only) the statements of the rules. Measures every lead into
+    // `measures` (one per channel, zeroed here first), clears the P or T
+    // values of `global` when no lead has that wave, fills `shapes` and
+    // rebuilds `conclusion`. Every array holds m_nChannels entries.
+    void MakeConclusion(const int16_t* beat, const WavePoints* leadPoints, LeadMeasure* measures, GlobalMeasure& global,
+                        QrsShapes& shapes, std::string& conclusion);
+    // Fills the QRS shape string of every channel from its amplitudes.
+    void BuildQrsShapes(const LeadMeasure* measures, QrsShapes& shapes) const;
+    // The interpretation rules over the first 12 records: writes entries
+    // 0 to 126 of `flags` (zeroed by the caller) in increasing order.
+    static void EvaluateRules(const LeadMeasure* measures, GlobalMeasure global, const RateLimits& limits,
+                              const QrsShapes& shapes, int male, StatementFlags& flags);
+    // Appends the text of every set statement (codes 11 to 199, ascending)
+    // from the conclusion file of the interface language to `buffer`.
+    static void LoadStatementTexts(const StatementFlags& flags, std::string& buffer);
+
+    // Reads a diagnosis file (DiagnosisFile.h). Output arrays must hold 18
+    // channels; on success the object's channel count is the file's.
+    // Results: 1 when the file was read; 0 when it is missing or refused
+    // (channel count outside 1 ... 18, samples per channel not 1000, shorter
+    // than its sections or longer than its largest size), outputs untouched.
+    int LoadDiagnosisFile(const std::filesystem::path& path, int16_t* beat, int& meanRR_ms, LeadMeasure* measures,
+                          GlobalMeasure& global, WavePoints* leadPoints, QrsShapes& shapes, std::string& conclusion);
+
+private:
+    InterpretationSettings m_interpretation;
 };
 
 // FindExtremes over positions a ... b (clamped into 0 ... n - 1) of one
