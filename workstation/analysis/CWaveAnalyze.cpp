@@ -59,6 +59,8 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     m_nCurR = m_nPrevR = 0;
     m_bUseSegment = m_bSegmentReady = 0;
     m_nSegStart = m_nBlockFill = m_nEmgInd = 0;
+    m_nSegStage = -1;
+    m_nSegPos = 0;
     m_nBeatSlot = -1;
     m_bPaceHold = 0;
     m_bCopyWriteFailed = false;

@@ -54,6 +54,10 @@ public:
     static constexpr int kEmgPriming = 5;
     static constexpr int kSegmentEmgPriming = 4;
     static constexpr int kPowerPriming = 21;
+    // Filter feeds per live frame while a segment is built: its three
+    // passes (about 2560 feeds) finish within the 50 frames between the
+    // segment's trigger and its first use.
+    static constexpr int kSegmentFeedsPerFrame = 64;
 
     explicit CWaveAnalyze(const AnalysisCasePaths& paths = AnalysisCasePaths{},
                           const AnalysisSettings& settings = AnalysisSettings{},
@@ -101,6 +105,9 @@ public:
     void SetPowerFilterOn(int on) { m_bPowerFilterOn.store(on, std::memory_order_relaxed); }
     void SetEmgFilterOn(int on) { m_bEmgFilterOn.store(on, std::memory_order_relaxed); }
     void SetDetectLead(int lead) { m_analyze.SetDetectLead(lead); }
+    // Builds each live segment at once instead of spreading it over frames
+    // (for comparison in tests).
+    void SetSegmentsAtOnce(bool atOnce) { m_bSegmentsAtOnce = atOnce; }
 
     // The stream sample at which the chain's analysis copy begins: 1105 with
     // the 25 Hz EMG filter, 1109 with the 36 Hz one.
@@ -123,7 +130,10 @@ private:
     enum class Chain { Live, Stored };
 
     int RunChain(int16_t* sample, uint8_t paceMark, Chain chain);
-    void BuildSegmentsLive();
+    void StartSegmentsLive();
+    // Runs up to `feeds` filter feeds of the live segment build (all that
+    // remain when feeds < 0).
+    void AdvanceSegmentsLive(int feeds);
     void BuildSegmentsStored(bool emgOn, bool powerOn);
     void FillSegmentInput();
     void FeedRepeated(CDynFilter& filter, const int16_t* sample, int times);
@@ -160,6 +170,8 @@ private:
     std::vector<int16_t> m_segOutB;
     std::vector<int16_t> m_segOutC;
     int m_nSegStart = 0;
+    int m_nSegStage = -1;              // step of the live segment build, -1 idle
+    int m_nSegPos = 0;                 // samples of the current pass filtered
     int m_bPaceHold = 0;
     int m_nBlockFill = 0;
     std::vector<int16_t> m_pBlock;
@@ -171,6 +183,7 @@ private:
     int m_nFilterMethod = 0;
     int m_bWriteFiles = 0;
     bool m_bCopyWriteFailed = false;
+    bool m_bSegmentsAtOnce = false;
     std::atomic<int> m_bBaseFilterOn{1};
     std::atomic<int> m_bPowerFilterOn{1};
     std::atomic<int> m_bEmgFilterOn{1};

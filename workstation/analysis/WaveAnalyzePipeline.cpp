@@ -188,11 +188,14 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
             if (stored) {
                 BuildSegmentsStored(emgOn, powerOn);
             } else {
-                BuildSegmentsLive();
+                StartSegmentsLive();
             }
             m_bSegmentReady = 1;
+        } else if (m_nSegStage >= 0) {
+            AdvanceSegmentsLive(kSegmentFeedsPerFrame);
         }
         if (m_nIIRIndex == m_nCurR + kSegmentSwitchIn && m_bSegmentReady) {
+            if (m_nSegStage >= 0) AdvanceSegmentsLive(-1);
             m_bSegmentReady = 0;
             m_bUseSegment = 1;
             m_nPrevR = m_nCurR;
@@ -263,7 +266,22 @@ void CWaveAnalyze::FillSegmentInput()
     }
 }
 
-void CWaveAnalyze::BuildSegmentsLive()
+void CWaveAnalyze::StartSegmentsLive()
+{
+    // A build still running (it never should be) is finished first.
+    if (m_nSegStage >= 0) AdvanceSegmentsLive(-1);
+    FillSegmentInput();
+    m_nSegStage = 0;
+    m_nSegPos = 0;
+    AdvanceSegmentsLive(m_bSegmentsAtOnce ? -1 : kSegmentFeedsPerFrame);
+}
+
+// The live segment build, one pass after another: the EMG filter over the
+// segment (E), the power-frequency filter over E delay-compensated (B) and
+// over the plain segment (P), then the copy back into forward order. The
+// inputs were copied at the trigger and nothing reads the segments before
+// the build ends, so spreading it over frames changes no sample.
+void CWaveAnalyze::AdvanceSegmentsLive(int feeds)
 {
     const int ch = m_nChannels;
     const int dE = DelayEmg();
@@ -272,29 +290,63 @@ void CWaveAnalyze::BuildSegmentsLive()
     int16_t* E = m_segOutA.data();
     int16_t* B = m_segOutB.data();
     int16_t* P = m_segOutC.data();
-    FillSegmentInput();
-
-    const FilterCoefficientSet& emg = EmgCoefficientsFor(m_settings.EmgType);
-    m_filterEmgSeg.SetCoefficients(emg.count, emg.a, emg.b);
-    FeedRepeated(m_filterEmgSeg, &m_pSegEmg[0], kSegmentEmgPriming);
-    m_filterEmgSeg.Filter(m_pSegEmg.data(), E, kSegment);
-
-    std::memcpy(m_pSegBoth.data(), E + static_cast<size_t>(dE) * ch, static_cast<size_t>(kSegment - dE) * bytes);
-
-    const FilterCoefficientSet& power = PowerCoefficientsFor(m_nMainsType);
-    m_filterPowerSeg.SetCoefficients(power.count, power.a, power.b);
-    FeedRepeated(m_filterPowerSeg, &m_pSegBoth[0], kPowerPriming);
-    m_filterPowerSeg.Filter(m_pSegBoth.data(), B, kSegment - dE);
-
-    m_filterPowerSeg.SetCoefficients(power.count, power.a, power.b);
-    FeedRepeated(m_filterPowerSeg, &m_pSegPower[0], kPowerPriming);
-    m_filterPowerSeg.Filter(m_pSegPower.data(), P, kSegment);
-
-    // Back into forward order, delay-compensated.
-    for (int i = 0; i < kSegmentCopy; ++i) {
-        std::memcpy(&m_pSegPower[static_cast<size_t>(i + dP) * ch], &P[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
-        std::memcpy(&m_pSegBoth[static_cast<size_t>(i + dP + dE) * ch], &B[static_cast<size_t>(kSegment - 1 - dE - i) * ch], bytes);
-        std::memcpy(&m_pSegEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
+    const bool all = feeds < 0;
+    const auto pass = [&](CDynFilter& filter, const int16_t* in, int16_t* out, int length) {
+        const int n = all ? length - m_nSegPos : std::min(feeds, length - m_nSegPos);
+        filter.Filter(in + static_cast<size_t>(m_nSegPos) * ch, out + static_cast<size_t>(m_nSegPos) * ch, n);
+        m_nSegPos += n;
+        feeds -= n;
+        return m_nSegPos == length;
+    };
+    while (m_nSegStage >= 0 && (all || feeds > 0)) {
+        switch (m_nSegStage) {
+        case 0: {
+            const FilterCoefficientSet& emg = EmgCoefficientsFor(m_settings.EmgType);
+            m_filterEmgSeg.SetCoefficients(emg.count, emg.a, emg.b);
+            FeedRepeated(m_filterEmgSeg, &m_pSegEmg[0], kSegmentEmgPriming);
+            feeds -= kSegmentEmgPriming;
+            m_nSegPos = 0;
+            m_nSegStage = 1;
+            break;
+        }
+        case 1:
+            if (pass(m_filterEmgSeg, m_pSegEmg.data(), E, kSegment)) m_nSegStage = 2;
+            break;
+        case 2: {
+            std::memcpy(m_pSegBoth.data(), E + static_cast<size_t>(dE) * ch, static_cast<size_t>(kSegment - dE) * bytes);
+            const FilterCoefficientSet& power = PowerCoefficientsFor(m_nMainsType);
+            m_filterPowerSeg.SetCoefficients(power.count, power.a, power.b);
+            FeedRepeated(m_filterPowerSeg, &m_pSegBoth[0], kPowerPriming);
+            feeds -= kPowerPriming;
+            m_nSegPos = 0;
+            m_nSegStage = 3;
+            break;
+        }
+        case 3:
+            if (pass(m_filterPowerSeg, m_pSegBoth.data(), B, kSegment - dE)) m_nSegStage = 4;
+            break;
+        case 4: {
+            const FilterCoefficientSet& power = PowerCoefficientsFor(m_nMainsType);
+            m_filterPowerSeg.SetCoefficients(power.count, power.a, power.b);
+            FeedRepeated(m_filterPowerSeg, &m_pSegPower[0], kPowerPriming);
+            feeds -= kPowerPriming;
+            m_nSegPos = 0;
+            m_nSegStage = 5;
+            break;
+        }
+        case 5:
+            if (pass(m_filterPowerSeg, m_pSegPower.data(), P, kSegment)) m_nSegStage = 6;
+            break;
+        default:
+            // Back into forward order, delay-compensated.
+            for (int i = 0; i < kSegmentCopy; ++i) {
+                std::memcpy(&m_pSegPower[static_cast<size_t>(i + dP) * ch], &P[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
+                std::memcpy(&m_pSegBoth[static_cast<size_t>(i + dP + dE) * ch], &B[static_cast<size_t>(kSegment - 1 - dE - i) * ch], bytes);
+                std::memcpy(&m_pSegEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
+            }
+            m_nSegStage = -1;
+            break;
+        }
     }
 }
 

@@ -346,3 +346,26 @@ TEST(Pipeline, HeartRateFollowsTheRhythm)
     EXPECT_NEAR(rate, 75, 1);
     EXPECT_GE(wa.m_analyze.m_nBeats, 12);
 }
+
+TEST(Pipeline, SpreadSegmentBuildGivesTheSameOutput)
+{
+    // The live step spreads each beat's segment filtering over the frames
+    // before its first use; the output must be the same as building it at
+    // once.
+    synth::Options o;
+    o.duration_ms = 12000;
+    o.beats = synth::RegularBeats(400, 600, 11700);
+    o.mains_mV = 0.2;
+    o.noise_uV = 20.0;
+    const synth::Recording rec = synth::Generate(o);
+    testfiles::TempFolder spread, atOnce;
+    for (const auto* folder : {&spread, &atOnce}) {
+        CWaveAnalyze wa(AnalysisCasePaths::ForCaseFolder(folder->Path()));
+        wa.SetSegmentsAtOnce(folder == &atOnce);
+        wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
+        FeedLive(wa, rec);
+    }
+    EXPECT_FALSE(testfiles::ReadBytes(spread / "tmpecg.kdx").empty());
+    EXPECT_EQ(testfiles::ReadBytes(spread / "tmpecg.kdx"), testfiles::ReadBytes(atOnce / "tmpecg.kdx"));
+    EXPECT_EQ(testfiles::ReadBytes(spread / "tmpqrs.kdx"), testfiles::ReadBytes(atOnce / "tmpqrs.kdx"));
+}
