@@ -22,7 +22,7 @@
 // takes effect at the next sample.
 #pragma once
 
-#include "workstation/analysis/AnalysisCasePaths.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/AnalysisSettings.h"
 #include "workstation/analysis/CAnalyze.h"
 #include "workstation/analysis/CBaselineCorrector.h"
@@ -59,7 +59,7 @@ public:
     // segment's trigger and its first use.
     static constexpr int kSegmentFeedsPerFrame = 64;
 
-    explicit CWaveAnalyze(const AnalysisCasePaths& paths = AnalysisCasePaths{},
+    explicit CWaveAnalyze(const CasePaths& paths = g_casePaths,
                           const AnalysisSettings& settings = AnalysisSettings{},
                           CAnalysisReporter* reporter = nullptr);
     virtual ~CWaveAnalyze();
@@ -117,7 +117,7 @@ public:
 
     int Channels() const { return m_nChannels; }
     int LeadSystem() const { return m_nLeadSystem; }
-    const AnalysisCasePaths& Paths() const { return m_paths; }
+    const CasePaths& Paths() const { return m_paths; }
 
     CAnalyze m_analyze;
     int m_nOrignInd = 0;   // input samples received in this run
@@ -145,7 +145,7 @@ private:
     uint8_t& PaceSlot(int64_t index);
     void Log(const std::string& text) const;
 
-    AnalysisCasePaths m_paths;
+    CasePaths m_paths;
     AnalysisSettings m_settings;
     CAnalysisReporter* m_reporter;
 

@@ -9,7 +9,7 @@
 // records of MeasureRecords.h. Init must be called first.
 #pragma once
 
-#include "workstation/analysis/AnalysisCasePaths.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/BeatIndexEntry.h"
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/analysis/MeasureRecords.h"
@@ -23,7 +23,7 @@ public:
     static constexpr int kBeatSamples = 1000;
     static constexpr int kFiducial = 400;
 
-    explicit CWaveDiagnose(const AnalysisCasePaths& paths = AnalysisCasePaths{}, CAnalysisReporter* reporter = nullptr);
+    explicit CWaveDiagnose(const CasePaths& paths = g_casePaths, CAnalysisReporter* reporter = nullptr);
     virtual ~CWaveDiagnose();
 
     // Lead system 0 Wilson (mid-scale 2048) or 1 Frank (mid-scale 0) and the
@@ -113,10 +113,10 @@ private:
     int HalfLevelCrossing(const Lead& lead, int start, int peak) const;
     int AmplitudeAfterOnset(const Lead& lead, int start, int peak, int offset) const;
     int CalcAxis(const int16_t* beat, int from, int to, int base0, int base1) const;
-    const std::filesystem::path& CopyPath() const;
-    const std::filesystem::path& IndexPath() const;
+    const std::string& CopyPath() const;
+    const std::string& IndexPath() const;
 
-    AnalysisCasePaths m_paths;
+    CasePaths m_paths;
     CAnalysisReporter* m_reporter;
 };
 

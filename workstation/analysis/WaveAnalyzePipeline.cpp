@@ -245,9 +245,9 @@ void CWaveAnalyze::WriteBlock()
 {
     const size_t values = static_cast<size_t>(kBlock) * m_nChannels;
     le::EncodeSamples(m_pBlock.data(), m_blockBytes.data(), values);
-    if (!analysis::AppendToFile(m_paths.analysisCopy[m_nLeadSystem], m_blockBytes.data(), values * 2) && !m_bCopyWriteFailed) {
+    if (!analysis::AppendToFile(m_paths.filtered[m_nLeadSystem], m_blockBytes.data(), values * 2) && !m_bCopyWriteFailed) {
         m_bCopyWriteFailed = true;
-        Log("Cannot append to the analysis copy " + m_paths.analysisCopy[m_nLeadSystem].string());
+        Log("Cannot append to the analysis copy " + m_paths.filtered[m_nLeadSystem]);
     }
 }
 
