@@ -27,6 +27,7 @@
 #include "workstation/analysis/CAnalyze.h"
 #include "workstation/analysis/CBaselineCorrector.h"
 #include "workstation/analysis/CDynFilter.h"
+#include "workstation/analysis/FilterCoefficients.h"
 
 #include <atomic>
 #include <cstdint>
@@ -130,6 +131,9 @@ private:
     enum class Chain { Live, Stored };
 
     int RunChain(int16_t* sample, uint8_t paceMark, Chain chain);
+    // Stores the input and interpolates over a pace pulse once the look-ahead
+    // is there. Results: false while the look-ahead is still filling.
+    bool TakeInput(const int16_t* sample, uint8_t paceMark);
     void StartSegmentsLive();
     // Runs up to `feeds` filter feeds of the live segment build (all that
     // remain when feeds < 0).
@@ -137,6 +141,9 @@ private:
     void BuildSegmentsStored(bool emgOn, bool powerOn);
     void FillSegmentInput();
     void FeedRepeated(CDynFilter& filter, const int16_t* sample, int times);
+    // Loads a coefficient set (which resets the filter) and feeds it the
+    // first sample `feeds` times.
+    void LoadAndPrime(CDynFilter& filter, const FilterCoefficientSet& set, const int16_t* first, int feeds);
     void WriteBlock();
     int DelayEmg() const;
     int DelayPower() const;

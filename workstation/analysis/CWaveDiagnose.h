@@ -15,6 +15,7 @@
 #include "workstation/analysis/MeasureRecords.h"
 
 #include <cstdint>
+#include <vector>
 
 class CAnalysisReporter;
 
@@ -102,6 +103,7 @@ private:
         int area;      // P and T deflections: signed area, uV x ms
     };
 
+    static void CloseGaps(std::vector<Wave>& waves);
     void GlobalSearch(const int16_t* beat, int meanRR_ms, WavePoints& points, bool variant);
     void BuildGlobalCurves(const int16_t* beat, int32_t* energy, int32_t* slope) const;
     void MeasureQrsWaves(const Lead& lead, int on, int off, LeadMeasure& m) const;
