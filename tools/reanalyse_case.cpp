@@ -13,7 +13,7 @@
 // with "Frank.": Beats, HR (bpm), PR, QRS, QT, QTc (ms), PAxis, QRSAxis,
 // TAxis (degrees, two decimals). Exit status 0 on success, 1 for a usage
 // error, 2 when an analysis failed.
-#include "workstation/analysis/AnalysisCasePaths.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/AnalysisSettings.h"
 #include "workstation/analysis/CAnalysisReporter.h"
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder);
+    const CasePaths paths = MakeCasePaths(folder.string());
     StderrReporter reporter;
     LeadSystemAnalysis wilson;
     if (!ReanalyseLeadSystem(paths, 0, leads, settings, &reporter, wilson)) {

@@ -67,7 +67,7 @@ std::map<std::string, std::string> Pairs(const std::string& line)
 
 TEST(ReanalyseCase, WritesTheAnalysisFilesAndPrintsTheMeasurements)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     synth::Options o;
     o.duration_ms = 12000;
     o.beats = synth::RegularBeats(400, 800, 11700);
@@ -76,7 +76,7 @@ TEST(ReanalyseCase, WritesTheAnalysisFilesAndPrintsTheMeasurements)
     o.channels = 3;
     ASSERT_TRUE(synth::WriteCase(synth::Generate(o), folder.Path()));
 
-    const DriverRun run = RunDriver({folder.Path().string(), "12"});
+    const DriverRun run = RunDriver({folder.Path(), "12"});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
     const auto pairs = Pairs(run.out);
@@ -94,11 +94,11 @@ TEST(ReanalyseCase, WritesTheAnalysisFilesAndPrintsTheMeasurements)
 
 TEST(ReanalyseCase, ReportsUsageAndFailures)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     EXPECT_EQ(RunDriver({}).status, 1);
-    EXPECT_EQ(RunDriver({folder.Path().string(), "13"}).status, 1);
-    EXPECT_EQ(RunDriver({folder.Path().string(), "12", "NoSuchSetting=1"}).status, 1);
-    EXPECT_EQ(RunDriver({folder.Path().string(), "12"}).status, 2) << "no recording";
+    EXPECT_EQ(RunDriver({folder.Path(), "13"}).status, 1);
+    EXPECT_EQ(RunDriver({folder.Path(), "12", "NoSuchSetting=1"}).status, 1);
+    EXPECT_EQ(RunDriver({folder.Path(), "12"}).status, 2) << "no recording";
     testfiles::WriteSamples(folder / "ecg.kdx", std::vector<int16_t>(12 * 4000, 2048));
-    EXPECT_EQ(RunDriver({folder.Path().string(), "12", "FilterBase=0"}).status, 2) << "too short";
+    EXPECT_EQ(RunDriver({folder.Path(), "12", "FilterBase=0"}).status, 2) << "too short";
 }

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace analysis {
 
@@ -28,26 +27,26 @@ bool WriteAll(int fd, const void* data, size_t size)
 
 }  // namespace
 
-int64_t FileLength(const std::filesystem::path& path)
+int64_t FileLength(const std::string& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
-bool FileHasData(const std::filesystem::path& path)
+bool FileHasData(const std::string& path)
 {
     return FileLength(path) > 0;
 }
 
-bool CreateEmptyFile(const std::filesystem::path& path)
+bool CreateEmptyFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     return ::close(fd) == 0;
 }
 
-bool AppendToFile(const std::filesystem::path& path, const void* data, size_t size, bool create)
+bool AppendToFile(const std::string& path, const void* data, size_t size, bool create)
 {
     const int flags = O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0);
     const int fd = ::open(path.c_str(), flags, 0644);
@@ -62,36 +61,12 @@ bool AppendToFile(const std::filesystem::path& path, const void* data, size_t si
     return ok;
 }
 
-bool WriteFileAtomic(const std::filesystem::path& path, const void* data, size_t size)
-{
-    CAtomicFile file;
-    return file.Open(path) && file.Write(data, size) && file.Commit();
-}
-
-bool CopyFileAtomic(const std::filesystem::path& src, const std::filesystem::path& dst)
-{
-    CReadOnlyFile in;
-    if (!in.Open(src)) return false;
-    CAtomicFile out;
-    if (!out.Open(dst)) return false;
-    std::vector<uint8_t> buffer(1 << 16);
-    int64_t offset = 0;
-    for (;;) {
-        const int64_t n = in.ReadAt(offset, buffer.data(), buffer.size());
-        if (n < 0) return false;
-        if (n == 0) break;
-        if (!out.Write(buffer.data(), static_cast<size_t>(n))) return false;
-        offset += n;
-    }
-    return out.Commit();
-}
-
 CReadOnlyFile::~CReadOnlyFile()
 {
     Close();
 }
 
-bool CReadOnlyFile::Open(const std::filesystem::path& path)
+bool CReadOnlyFile::Open(const std::string& path)
 {
     Close();
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -127,60 +102,6 @@ int64_t CReadOnlyFile::ReadAt(int64_t offset, void* buffer, size_t size) const
         total += static_cast<size_t>(n);
     }
     return static_cast<int64_t>(total);
-}
-
-CAtomicFile::~CAtomicFile()
-{
-    Discard();
-}
-
-bool CAtomicFile::Open(const std::filesystem::path& target)
-{
-    Discard();
-    m_target = target;
-    std::string pattern = target.string() + ".tmpXXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    m_fd = ::mkstemp(name.data());
-    if (m_fd < 0) return false;
-    ::fchmod(m_fd, 0644);
-    m_temp = name.data();
-    m_failed = false;
-    return true;
-}
-
-bool CAtomicFile::Write(const void* data, size_t size)
-{
-    if (m_fd < 0 || m_failed) return false;
-    if (!WriteAll(m_fd, data, size)) m_failed = true;
-    return !m_failed;
-}
-
-bool CAtomicFile::Commit()
-{
-    if (m_fd < 0 || m_failed) {
-        Discard();
-        return false;
-    }
-    bool ok = ::fsync(m_fd) == 0;
-    ok = (::close(m_fd) == 0) && ok;
-    m_fd = -1;
-    if (ok) ok = ::rename(m_temp.c_str(), m_target.c_str()) == 0;
-    if (!ok) ::unlink(m_temp.c_str());
-    m_temp.clear();
-    return ok;
-}
-
-void CAtomicFile::Discard()
-{
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_temp.empty()) {
-        ::unlink(m_temp.c_str());
-        m_temp.clear();
-    }
 }
 
 }  // namespace analysis

@@ -2,9 +2,8 @@
 //
 // Rules that keep the case files whole:
 // 1. A file that is replaced as a whole (beat-record file, reclassified beat
-//    index, case summary, derived Frank recording, raw copy) is written to a
-//    temporary file in the same folder, flushed and renamed over the target;
-//    a failed write leaves the old file untouched.
+//    index, case summary, derived Frank recording, raw copy) goes through
+//    platform/AtomicFile.h: a failed write leaves the old file untouched.
 // 2. Files that grow during a run (analysis copy, beat index) grow by whole
 //    records only: a short append is cut back to the old length.
 // 3. Files are opened and closed around every access, so nothing stays open
@@ -14,30 +13,24 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <string>
 #include <string>
 
 namespace analysis {
 
 // Length of a regular file in bytes; -1 when it is missing or unreadable.
-int64_t FileLength(const std::filesystem::path& path);
+int64_t FileLength(const std::string& path);
 
 // True when the file exists with at least one byte.
-bool FileHasData(const std::filesystem::path& path);
+bool FileHasData(const std::string& path);
 
 // Creates the file empty or truncates it. Results: true on success.
-bool CreateEmptyFile(const std::filesystem::path& path);
+bool CreateEmptyFile(const std::string& path);
 
 // Appends size bytes at the end of the file; the file must exist unless
 // create is set. A short write is undone. Results: true when all bytes were
 // written, false when nothing was added.
-bool AppendToFile(const std::filesystem::path& path, const void* data, size_t size, bool create = false);
-
-// Replaces the file with size bytes (rule 1). Results: true on success.
-bool WriteFileAtomic(const std::filesystem::path& path, const void* data, size_t size);
-
-// Replaces dst with a byte copy of src (rule 1). Results: true on success.
-bool CopyFileAtomic(const std::filesystem::path& src, const std::filesystem::path& dst);
+bool AppendToFile(const std::string& path, const void* data, size_t size, bool create = false);
 
 // A file opened for reading; closed by the destructor.
 class CReadOnlyFile {
@@ -48,7 +41,7 @@ public:
     CReadOnlyFile& operator=(const CReadOnlyFile&) = delete;
 
     // Results: true when the file is open.
-    bool Open(const std::filesystem::path& path);
+    bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     // Length at open time in bytes.
@@ -60,31 +53,6 @@ public:
 private:
     int m_fd = -1;
     int64_t m_length = 0;
-};
-
-// A replacement file in the making: written to a temporary file in the
-// target's folder and renamed over the target by Commit. Discarded by the
-// destructor when not committed.
-class CAtomicFile {
-public:
-    CAtomicFile() = default;
-    ~CAtomicFile();
-    CAtomicFile(const CAtomicFile&) = delete;
-    CAtomicFile& operator=(const CAtomicFile&) = delete;
-
-    // Results: true when the temporary file was created.
-    bool Open(const std::filesystem::path& target);
-    // Results: true when all bytes were written.
-    bool Write(const void* data, size_t size);
-    // Flushes and renames. Results: true when the target now holds the data.
-    bool Commit();
-    void Discard();
-
-private:
-    int m_fd = -1;
-    bool m_failed = false;
-    std::filesystem::path m_target;
-    std::filesystem::path m_temp;
 };
 
 }  // namespace analysis

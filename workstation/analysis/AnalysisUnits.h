@@ -15,6 +15,13 @@ inline constexpr int kMaxChannels = 18;
 
 }  // namespace analysis
 
+// Clamps a lead-system value to an index of the member-file pairs (0 Wilson,
+// 1 Frank).
+inline int LeadSystemIndex(int leadSystem)
+{
+    return leadSystem == 1 ? 1 : 0;
+}
+
 // Millivolts to counts, truncated toward zero (0.02 mV gives 8 counts).
 int32_t MvToAdcCount(double mv);
 // Counts to millivolts.

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Beat classes of the beat index (copied into the beat records).
 enum BeatClass : int32_t {
@@ -35,3 +37,8 @@ struct BeatIndexEntry {
     void Encode(uint8_t* out) const;
     static BeatIndexEntry Decode(const uint8_t* in);
 };
+
+// Reads every whole entry of a beat index; a trailing partial entry is no
+// beat. Results: true when the file could be read (an empty file gives no
+// entries); false for a missing or unreadable file.
+bool ReadBeatIndexFile(const std::string& path, std::vector<BeatIndexEntry>& entries);

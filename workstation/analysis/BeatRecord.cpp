@@ -1,6 +1,5 @@
 #include "workstation/analysis/BeatRecord.h"
 
-#include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/LittleEndian.h"
 
 #include <cstring>
@@ -59,19 +58,4 @@ BeatRecord BeatRecord::Decode(const uint8_t* in)
     r.m_dRRPercent = le::GetF64(in, 456);
     for (int k = 0; k < analysis::kMaxChannels; ++k) r.m_sST60[k] = le::GetI16(in, 464 + 2 * k);
     return r;
-}
-
-bool ReadBeatRecordFile(const std::filesystem::path& path, std::vector<BeatRecord>& records)
-{
-    records.clear();
-    analysis::CReadOnlyFile file;
-    if (!file.Open(path)) return false;
-    const int64_t count = file.Length() / static_cast<int64_t>(BeatRecord::kSize);
-    records.reserve(static_cast<size_t>(count));
-    uint8_t bytes[BeatRecord::kSize];
-    for (int64_t i = 0; i < count; ++i) {
-        if (file.ReadAt(i * static_cast<int64_t>(BeatRecord::kSize), bytes, sizeof bytes) != static_cast<int64_t>(sizeof bytes)) return false;
-        records.push_back(BeatRecord::Decode(bytes));
-    }
-    return true;
 }

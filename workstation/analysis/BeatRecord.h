@@ -16,8 +16,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <vector>
 
 struct BeatLeadItem {
     static constexpr size_t kSize = 24;
@@ -52,7 +50,3 @@ struct BeatRecord {
     static BeatRecord Decode(const uint8_t* in);
 };
 
-// Reads every whole record of a beat-record file; a trailing partial record
-// is ignored. Results: true when the file could be read (an empty file
-// gives no records).
-bool ReadBeatRecordFile(const std::filesystem::path& path, std::vector<BeatRecord>& records);

@@ -20,9 +20,10 @@ public:
     virtual void SetProgressStep(int /*step*/) {}
     // A message box with an OK button showing the text of a language key.
     virtual void ShowMessage(const std::string& /*key*/) {}
-    // One line for the program log.
-    virtual void Log(const std::string& /*text*/) {}
+    // One line for the program log (WriteLog unless overridden).
+    virtual void Log(const std::string& text);
 };
 
-// The reporter used when a caller gives none: it reports nothing.
+// The reporter used when a caller gives none: it shows nothing and writes
+// its log lines to the program log.
 CAnalysisReporter& NullAnalysisReporter();

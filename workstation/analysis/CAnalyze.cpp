@@ -2,6 +2,7 @@
 
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/CAnalysisReporter.h"
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,19 +65,6 @@ inline uint8_t AddNoise(uint8_t noise, int amount)
     return static_cast<uint8_t>(std::min(255, noise + amount));
 }
 
-bool ReadBeatIndex(const std::filesystem::path& path, std::vector<BeatIndexEntry>& entries)
-{
-    entries.clear();
-    analysis::CReadOnlyFile file;
-    if (!file.Open(path)) return false;
-    const int64_t count = file.Length() / static_cast<int64_t>(BeatIndexEntry::kSize);
-    std::vector<uint8_t> bytes(static_cast<size_t>(count) * BeatIndexEntry::kSize);
-    if (count > 0 && file.ReadAt(0, bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) return false;
-    entries.reserve(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i) entries.push_back(BeatIndexEntry::Decode(&bytes[static_cast<size_t>(i) * BeatIndexEntry::kSize]));
-    return true;
-}
-
 }  // namespace
 
 CAnalyze::CAnalyze()
@@ -86,7 +74,7 @@ CAnalyze::CAnalyze()
 
 CAnalyze::~CAnalyze() = default;
 
-void CAnalyze::SetFiles(const std::filesystem::path beatIndex[2], const std::filesystem::path analysisCopy[2])
+void CAnalyze::SetFiles(const std::string beatIndex[2], const std::string analysisCopy[2])
 {
     for (int i = 0; i < 2; ++i) {
         m_beatIndexPath[i] = beatIndex[i];
@@ -109,7 +97,7 @@ void CAnalyze::ReportOnce(const char* text)
 {
     if (m_bReportedWriteFailure) return;
     m_bReportedWriteFailure = true;
-    if (m_reporter) m_reporter->Log(std::string(text) + " " + m_beatIndexPath[m_nLeadSystem].string());
+    if (m_reporter) m_reporter->Log(std::string(text) + " " + m_beatIndexPath[m_nLeadSystem]);
 }
 
 void CAnalyze::Init(int channels, int detectLead, int writeFlag, int shiftSamples)
@@ -432,7 +420,7 @@ void CAnalyze::ClassifyAndStore()
     }
     if (e.m_nNoise >= 2) e.m_nClass = kBeatNoisy;
 
-    const std::filesystem::path& path = m_beatIndexPath[m_nLeadSystem];
+    const std::string& path = m_beatIndexPath[m_nLeadSystem];
     if (n == 1 && !analysis::CreateEmptyFile(path)) ReportOnce("Cannot create the beat index");
     BeatIndexEntry copy = e;
     if (m_nShiftSamples > 0) {
@@ -448,18 +436,18 @@ void CAnalyze::ClassifyAndStore()
 
 void CAnalyze::TrimBeatIndex()
 {
-    const std::filesystem::path& copyPath = m_copyPath[m_nLeadSystem];
-    const std::filesystem::path& indexPath = m_beatIndexPath[m_nLeadSystem];
+    const std::string& copyPath = m_copyPath[m_nLeadSystem];
+    const std::string& indexPath = m_beatIndexPath[m_nLeadSystem];
     const int64_t copyLength = analysis::FileLength(copyPath);
     if (copyLength <= 0 || analysis::FileLength(indexPath) <= 0) return;
     const int64_t samples = (copyLength / 2) / m_nChannels;
     std::vector<BeatIndexEntry> entries;
-    if (!ReadBeatIndex(indexPath, entries)) return;
+    if (!ReadBeatIndexFile(indexPath, entries)) return;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].m_nRPos > samples) {
             std::error_code ec;
             std::filesystem::resize_file(indexPath, i * BeatIndexEntry::kSize, ec);
-            if (ec && m_reporter) m_reporter->Log("Cannot cut the beat index " + indexPath.string());
+            if (ec && m_reporter) m_reporter->Log("Cannot cut the beat index " + indexPath);
             return;
         }
     }
@@ -467,9 +455,9 @@ void CAnalyze::TrimBeatIndex()
 
 void CAnalyze::ReclassifyBeats()
 {
-    const std::filesystem::path& path = m_beatIndexPath[m_nLeadSystem];
+    const std::string& path = m_beatIndexPath[m_nLeadSystem];
     std::vector<BeatIndexEntry> beats;
-    if (!ReadBeatIndex(path, beats) || beats.empty()) return;
+    if (!ReadBeatIndexFile(path, beats) || beats.empty()) return;
     const int n = static_cast<int>(beats.size());
     const double P = m_nPerRate / 100.0;
     const int L = m_nLongRR;
@@ -527,7 +515,7 @@ void CAnalyze::ReclassifyBeats()
     if (analysis::FileLength(path) < 0) return;
     std::vector<uint8_t> bytes(beats.size() * BeatIndexEntry::kSize);
     for (size_t i = 0; i < beats.size(); ++i) beats[i].Encode(&bytes[i * BeatIndexEntry::kSize]);
-    if (!analysis::WriteFileAtomic(path, bytes.data(), bytes.size()) && m_reporter) {
-        m_reporter->Log("Cannot rewrite the beat index " + path.string());
+    if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) && m_reporter) {
+        m_reporter->Log("Cannot rewrite the beat index " + path);
     }
 }

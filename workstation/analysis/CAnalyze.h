@@ -45,7 +45,7 @@ public:
     // Files and limits of the owner: the beat index and the analysis copy of
     // both lead systems, the reclassification limits (FilterPerRate in %,
     // FilterLongRR in ms) and where problems are reported.
-    void SetFiles(const std::filesystem::path beatIndex[2], const std::filesystem::path analysisCopy[2]);
+    void SetFiles(const std::string beatIndex[2], const std::string analysisCopy[2]);
     void SetReclassifyLimits(int perRate_pct, int longRR_ms);
     void SetReporter(CAnalysisReporter* reporter);
 
@@ -120,8 +120,8 @@ private:
     int m_nThrDivisor = 4;
     std::atomic<int> m_nDetectLead{10};
 
-    std::filesystem::path m_beatIndexPath[2];
-    std::filesystem::path m_copyPath[2];
+    std::string m_beatIndexPath[2];
+    std::string m_copyPath[2];
     int m_nPerRate = 78;
     int m_nLongRR = 2000;
     CAnalysisReporter* m_reporter = nullptr;

@@ -3,6 +3,7 @@
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/analysis/LittleEndian.h"
+#include "platform/AtomicFile.h"
 
 #include <cmath>
 
@@ -28,9 +29,9 @@ bool ReadCaseSummary(const std::filesystem::path& path, CaseSummary& summary)
     return true;
 }
 
-CCalcCom::CCalcCom(int channels, const AnalysisCasePaths& paths) : m_nChannels(channels), m_paths(paths) {}
+CCalcCom::CCalcCom(int channels, const CasePaths& paths) : m_nChannels(channels), m_paths(paths) {}
 
-CCalcCom::CCalcCom() = default;
+CCalcCom::CCalcCom() : m_paths(g_casePaths) {}
 
 CCalcCom::~CCalcCom() = default;
 
@@ -81,9 +82,9 @@ void CCalcCom::CalcMeanHeartRate(const std::filesystem::path& beatFile)
 
 bool CCalcCom::SaveSummary(const std::filesystem::path& path)
 {
-    const std::filesystem::path& target = path.empty() ? m_paths.summary[LeadSystemIndex(m_nLeadSystem)] : path;
+    const std::string target = path.empty() ? m_paths.summary[LeadSystemIndex(m_nLeadSystem)] : path.string();
     if (target.empty()) return false;
     uint8_t bytes[CaseSummary::kSize];
     Summary().Encode(bytes);
-    return analysis::WriteFileAtomic(target, bytes, sizeof bytes);
+    return WriteFileAtomically(target, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }

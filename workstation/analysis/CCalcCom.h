@@ -5,7 +5,7 @@
 // (little-endian, no header). A reader rebuilds any file of another length.
 #pragma once
 
-#include "workstation/analysis/AnalysisCasePaths.h"
+#include "workstation/core/CaseMemberFiles.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -27,8 +27,9 @@ bool ReadCaseSummary(const std::filesystem::path& path, CaseSummary& summary);
 
 class CCalcCom {
 public:
-    // The constructor of Wilson calculations with the channel count.
-    explicit CCalcCom(int channels, const AnalysisCasePaths& paths = AnalysisCasePaths{});
+    // The constructor of Wilson calculations with the channel count; the
+    // summary goes to the case of paths (the current case by default).
+    explicit CCalcCom(int channels, const CasePaths& paths = g_casePaths);
     // Without a channel count a "Wilson" calculation has no length (0 s).
     CCalcCom();
     virtual ~CCalcCom();
@@ -54,5 +55,5 @@ private:
     void CalcLength(const std::filesystem::path& sampleFile, const std::string& word);
     void CalcMeanHeartRate(const std::filesystem::path& beatFile);
 
-    AnalysisCasePaths m_paths;
+    CasePaths m_paths;
 };

@@ -16,10 +16,10 @@ constexpr int kMinStoredRecording_ms = 6000;
 
 }  // namespace
 
-CWaveAnalyze::CWaveAnalyze(const AnalysisCasePaths& paths, const AnalysisSettings& settings, CAnalysisReporter* reporter)
+CWaveAnalyze::CWaveAnalyze(const CasePaths& paths, const AnalysisSettings& settings, CAnalysisReporter* reporter)
     : m_paths(paths), m_settings(settings), m_reporter(reporter ? reporter : &NullAnalysisReporter())
 {
-    m_analyze.SetFiles(m_paths.beatIndex, m_paths.analysisCopy);
+    m_analyze.SetFiles(m_paths.beatIndex, m_paths.filtered);
     m_analyze.SetReclassifyLimits(m_settings.FilterPerRate, m_settings.FilterLongRR);
     m_analyze.SetReporter(m_reporter);
     ConfigureFilters();
@@ -88,8 +88,8 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     m_bWriteFiles = writeFiles;
 
     if (m_bWriteFiles) {
-        if (!analysis::CreateEmptyFile(m_paths.analysisCopy[m_nLeadSystem])) Log("Cannot create the analysis copy " + m_paths.analysisCopy[m_nLeadSystem].string());
-        if (!analysis::CreateEmptyFile(m_paths.beatIndex[m_nLeadSystem])) Log("Cannot create the beat index " + m_paths.beatIndex[m_nLeadSystem].string());
+        if (!analysis::CreateEmptyFile(m_paths.filtered[m_nLeadSystem])) Log("Cannot create the analysis copy " + m_paths.filtered[m_nLeadSystem]);
+        if (!analysis::CreateEmptyFile(m_paths.beatIndex[m_nLeadSystem])) Log("Cannot create the beat index " + m_paths.beatIndex[m_nLeadSystem]);
     }
 
     BaselineCorrect(nullptr, nullptr, 0, 1, m_nChannels);
@@ -150,7 +150,7 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
     std::vector<int16_t> block(static_cast<size_t>(kBlock) * ch, 0);
     uint8_t pace[kBlock] = {};
 
-    const std::filesystem::path& rawPath = m_paths.raw[ls];
+    const std::string& rawPath = m_paths.raw[ls];
     const int64_t rawLength = analysis::FileLength(rawPath);
     if (rawLength < static_cast<int64_t>(ch) * 2 * kMinStoredRecording_ms) {
         m_reporter->ShowMessage("IDS_TXT_1025");
@@ -162,19 +162,19 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
     m_reporter->SetStatusText("IDS_TXT_337", ch > 3 ? "ECG" : "VCG");
     m_reporter->SetProgressStep(5);
 
-    const std::filesystem::path& copyPath = m_paths.analysisCopy[ls];
-    const std::filesystem::path& indexPath = m_paths.beatIndex[ls];
+    const std::string& copyPath = m_paths.filtered[ls];
+    const std::string& indexPath = m_paths.beatIndex[ls];
     const bool copyExisted = analysis::FileHasData(copyPath);
     const bool indexExisted = analysis::FileHasData(indexPath);
     if (!(copyExisted && indexExisted)) {
         analysis::CReadOnlyFile raw;
         analysis::CReadOnlyFile paceFile;
         if (!raw.Open(rawPath)) {
-            Log("Cannot open the raw recording " + rawPath.string());
+            Log("Cannot open the raw recording " + rawPath);
         } else {
-            if (!paceFile.Open(m_paths.paceMarks[ls])) Log("No pace marks in " + m_paths.paceMarks[ls].string() + "; none assumed");
-            if (!copyExisted && !analysis::CreateEmptyFile(copyPath)) Log("Cannot create the analysis copy " + copyPath.string());
-            if (!indexExisted && !analysis::CreateEmptyFile(indexPath)) Log("Cannot create the beat index " + indexPath.string());
+            if (!paceFile.Open(m_paths.pace[ls])) Log("No pace marks in " + m_paths.pace[ls] + "; none assumed");
+            if (!copyExisted && !analysis::CreateEmptyFile(copyPath)) Log("Cannot create the analysis copy " + copyPath);
+            if (!indexExisted && !analysis::CreateEmptyFile(indexPath)) Log("Cannot create the beat index " + indexPath);
             BaselineCorrect(nullptr, nullptr, 0, 1, ch);
             if (copyExisted) {
                 // Detection runs on the raw samples. A byte copy of the raw

@@ -22,11 +22,12 @@
 // takes effect at the next sample.
 #pragma once
 
-#include "workstation/analysis/AnalysisCasePaths.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/AnalysisSettings.h"
 #include "workstation/analysis/CAnalyze.h"
 #include "workstation/analysis/CBaselineCorrector.h"
 #include "workstation/analysis/CDynFilter.h"
+#include "workstation/analysis/FilterCoefficients.h"
 
 #include <atomic>
 #include <cstdint>
@@ -59,7 +60,7 @@ public:
     // segment's trigger and its first use.
     static constexpr int kSegmentFeedsPerFrame = 64;
 
-    explicit CWaveAnalyze(const AnalysisCasePaths& paths = AnalysisCasePaths{},
+    explicit CWaveAnalyze(const CasePaths& paths = g_casePaths,
                           const AnalysisSettings& settings = AnalysisSettings{},
                           CAnalysisReporter* reporter = nullptr);
     virtual ~CWaveAnalyze();
@@ -117,7 +118,7 @@ public:
 
     int Channels() const { return m_nChannels; }
     int LeadSystem() const { return m_nLeadSystem; }
-    const AnalysisCasePaths& Paths() const { return m_paths; }
+    const CasePaths& Paths() const { return m_paths; }
 
     CAnalyze m_analyze;
     int m_nOrignInd = 0;   // input samples received in this run
@@ -130,6 +131,9 @@ private:
     enum class Chain { Live, Stored };
 
     int RunChain(int16_t* sample, uint8_t paceMark, Chain chain);
+    // Stores the input and interpolates over a pace pulse once the look-ahead
+    // is there. Results: false while the look-ahead is still filling.
+    bool TakeInput(const int16_t* sample, uint8_t paceMark);
     void StartSegmentsLive();
     // Runs up to `feeds` filter feeds of the live segment build (all that
     // remain when feeds < 0).
@@ -137,6 +141,9 @@ private:
     void BuildSegmentsStored(bool emgOn, bool powerOn);
     void FillSegmentInput();
     void FeedRepeated(CDynFilter& filter, const int16_t* sample, int times);
+    // Loads a coefficient set (which resets the filter) and feeds it the
+    // first sample `feeds` times.
+    void LoadAndPrime(CDynFilter& filter, const FilterCoefficientSet& set, const int16_t* first, int feeds);
     void WriteBlock();
     int DelayEmg() const;
     int DelayPower() const;
@@ -145,7 +152,7 @@ private:
     uint8_t& PaceSlot(int64_t index);
     void Log(const std::string& text) const;
 
-    AnalysisCasePaths m_paths;
+    CasePaths m_paths;
     AnalysisSettings m_settings;
     CAnalysisReporter* m_reporter;
 

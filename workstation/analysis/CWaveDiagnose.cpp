@@ -12,6 +12,7 @@
 #include "workstation/analysis/CAnalysisReporter.h"
 #include "workstation/analysis/CBeatTemplateStore.h"
 #include "workstation/analysis/LittleEndian.h"
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <vector>
@@ -23,18 +24,6 @@ constexpr int kAfter = CWaveDiagnose::kBeatSamples - CWaveDiagnose::kFiducial; /
 constexpr int kTemplateBefore = 200;
 constexpr int kTemplateFull = 20;   // a template with this many beats wins
 constexpr int kMaxMatched = 100;    // beats matched before the best is taken
-
-bool ReadIndex(const std::filesystem::path& path, std::vector<BeatIndexEntry>& entries)
-{
-    entries.clear();
-    analysis::CReadOnlyFile file;
-    if (!file.Open(path)) return false;
-    const int64_t count = file.Length() / static_cast<int64_t>(BeatIndexEntry::kSize);
-    std::vector<uint8_t> bytes(static_cast<size_t>(count) * BeatIndexEntry::kSize);
-    if (count > 0 && file.ReadAt(0, bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) return false;
-    for (int64_t i = 0; i < count; ++i) entries.push_back(BeatIndexEntry::Decode(&bytes[static_cast<size_t>(i) * BeatIndexEntry::kSize]));
-    return true;
-}
 
 // Reads `samples` multichannel samples from sample index `first`.
 // Results: true when all of them arrived.
@@ -49,7 +38,7 @@ bool ReadSamples(const analysis::CReadOnlyFile& file, int channels, int64_t firs
 
 }  // namespace
 
-CWaveDiagnose::CWaveDiagnose(const AnalysisCasePaths& paths, CAnalysisReporter* reporter)
+CWaveDiagnose::CWaveDiagnose(const CasePaths& paths, CAnalysisReporter* reporter)
     : m_paths(paths), m_reporter(reporter ? reporter : &NullAnalysisReporter())
 {
 }
@@ -63,12 +52,12 @@ void CWaveDiagnose::Init(int leadSystem, int channels)
     m_nMidScale = leadSystem == 1 ? analysis::kFrankMidScale : analysis::kWilsonMidScale;
 }
 
-const std::filesystem::path& CWaveDiagnose::CopyPath() const
+const std::string& CWaveDiagnose::CopyPath() const
 {
-    return m_paths.analysisCopy[LeadSystemIndex(m_nLeadSystem)];
+    return m_paths.filtered[LeadSystemIndex(m_nLeadSystem)];
 }
 
-const std::filesystem::path& CWaveDiagnose::IndexPath() const
+const std::string& CWaveDiagnose::IndexPath() const
 {
     return m_paths.beatIndex[LeadSystemIndex(m_nLeadSystem)];
 }
@@ -79,7 +68,7 @@ void CWaveDiagnose::BuildAverageBeat(int16_t* out, const int* selection, int sel
     const int ch = m_nChannels;
     analysis::CReadOnlyFile copy;
     std::vector<BeatIndexEntry> beats;
-    if (!copy.Open(CopyPath()) || !ReadIndex(IndexPath(), beats)) return;
+    if (!copy.Open(CopyPath()) || !ReadBeatIndexFile(IndexPath(), beats)) return;
     const int64_t samplesPerChannel = copy.Length() / ch / 2;
 
     std::vector<int64_t> acc(static_cast<size_t>(kBeatSamples) * ch, 0);
@@ -195,11 +184,11 @@ int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints)
 {
     if (leadPoints == nullptr) return 0;
     const int ch = m_nChannels;
-    const std::filesystem::path& target = m_paths.beatRecords[LeadSystemIndex(m_nLeadSystem)];
+    const std::string& target = m_paths.beats[LeadSystemIndex(m_nLeadSystem)];
     analysis::CReadOnlyFile copy;
     analysis::CReadOnlyFile index;
-    analysis::CAtomicFile out;
-    if (!copy.Open(CopyPath()) || !index.Open(IndexPath()) || !out.Open(target)) {
+    CAtomicFileWriter out(target);
+    if (!copy.Open(CopyPath()) || !index.Open(IndexPath()) || !out.Open(0644)) {
         m_reporter->ShowMessage("IDS_TXT_1026");
         return 0;
     }
@@ -222,13 +211,13 @@ int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints)
         if (!ReadSamples(copy, ch, e.m_nRPos - kBefore, kBeatSamples, bytes, window.data())) continue;
         FillBeatRecord(window.data(), record, e, leadPoints);
         record.Encode(recordBytes);
-        if (!out.Write(recordBytes, sizeof recordBytes)) {
+        if (!out.Write(std::string_view(reinterpret_cast<const char*>(recordBytes), sizeof recordBytes))) {
             ok = false;
             break;
         }
     }
-    if (!ok || !out.Commit()) {
-        m_reporter->Log("Cannot write the beat-record file " + target.string());
+    if (!ok || !out.Commit(true)) {
+        m_reporter->Log("Cannot write the beat-record file " + target);
         return 0;
     }
     return 1;
@@ -237,7 +226,7 @@ int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints)
 int CWaveDiagnose::GetMeanRR() const
 {
     std::vector<BeatIndexEntry> beats;
-    if (!ReadIndex(IndexPath(), beats) || beats.size() < 2) return 0;
+    if (!ReadBeatIndexFile(IndexPath(), beats) || beats.size() < 2) return 0;
     int run = 0;
     int64_t sum = 0;
     int count = 0;

@@ -9,7 +9,7 @@
 // records of MeasureRecords.h. Init must be called first.
 #pragma once
 
-#include "workstation/analysis/AnalysisCasePaths.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/BeatIndexEntry.h"
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/analysis/InterpretationRecords.h"
@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CAnalysisReporter;
 
@@ -26,7 +27,7 @@ public:
     static constexpr int kBeatSamples = 1000;
     static constexpr int kFiducial = 400;
 
-    explicit CWaveDiagnose(const AnalysisCasePaths& paths = AnalysisCasePaths{}, CAnalysisReporter* reporter = nullptr);
+    explicit CWaveDiagnose(const CasePaths& paths = g_casePaths, CAnalysisReporter* reporter = nullptr);
     virtual ~CWaveDiagnose();
 
     // Lead system 0 Wilson (mid-scale 2048) or 1 Frank (mid-scale 0) and the
@@ -105,6 +106,7 @@ private:
         int area;      // P and T deflections: signed area, uV x ms
     };
 
+    static void CloseGaps(std::vector<Wave>& waves);
     void GlobalSearch(const int16_t* beat, int meanRR_ms, WavePoints& points, bool variant);
     void BuildGlobalCurves(const int16_t* beat, int32_t* energy, int32_t* slope) const;
     void MeasureQrsWaves(const Lead& lead, int on, int off, LeadMeasure& m) const;
@@ -116,10 +118,10 @@ private:
     int HalfLevelCrossing(const Lead& lead, int start, int peak) const;
     int AmplitudeAfterOnset(const Lead& lead, int start, int peak, int offset) const;
     int CalcAxis(const int16_t* beat, int from, int to, int base0, int base1) const;
-    const std::filesystem::path& CopyPath() const;
-    const std::filesystem::path& IndexPath() const;
+    const std::string& CopyPath() const;
+    const std::string& IndexPath() const;
 
-    AnalysisCasePaths m_paths;
+    CasePaths m_paths;
     CAnalysisReporter* m_reporter;
 
     // ---- Conclusion, statements and diagnosis file ----
@@ -153,7 +155,7 @@ public:
     // Results: 1 when the file was read; 0 when it is missing or refused
     // (channel count outside 1 ... 18, samples per channel not 1000, shorter
     // than its sections or longer than its largest size), outputs untouched.
-    int LoadDiagnosisFile(const std::filesystem::path& path, int16_t* beat, int& meanRR_ms, LeadMeasure* measures,
+    int LoadDiagnosisFile(const std::string& path, int16_t* beat, int& meanRR_ms, LeadMeasure* measures,
                           GlobalMeasure& global, WavePoints* leadPoints, QrsShapes& shapes, std::string& conclusion);
 
 private:

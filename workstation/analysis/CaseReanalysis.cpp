@@ -4,6 +4,7 @@
 #include "workstation/analysis/CAnalysisReporter.h"
 #include "workstation/analysis/CWaveAnalyze.h"
 #include "workstation/analysis/CWaveDiagnose.h"
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,7 +22,7 @@ void ShiftToIsoelectric(int16_t* beat, int channels, int midScale, const WavePoi
     }
 }
 
-bool ReanalyseLeadSystem(const AnalysisCasePaths& paths, int leadSystem, int channels, const AnalysisSettings& settings,
+bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, const AnalysisSettings& settings,
                          CAnalysisReporter* reporter, LeadSystemAnalysis& result)
 {
     CAnalysisReporter& report = reporter ? *reporter : NullAnalysisReporter();
@@ -36,25 +37,25 @@ bool ReanalyseLeadSystem(const AnalysisCasePaths& paths, int leadSystem, int cha
 
     // A complete re-analysis starts from the raw recording alone.
     std::error_code ec;
-    std::filesystem::remove(paths.analysisCopy[ls], ec);
+    std::filesystem::remove(paths.filtered[ls], ec);
     std::filesystem::remove(paths.beatIndex[ls], ec);
 
     const int64_t rawLength = analysis::FileLength(paths.raw[ls]);
     if (rawLength < 0) {
-        report.Log("No raw recording " + paths.raw[ls].string());
+        report.Log("No raw recording " + paths.raw[ls]);
         return false;
     }
     const int64_t samples = rawLength / 2 / channels;
-    if (analysis::FileLength(paths.paceMarks[ls]) != samples) {
+    if (analysis::FileLength(paths.pace[ls]) != samples) {
         // Pace marks that do not match the recording are replaced by none.
         std::vector<uint8_t> none(static_cast<size_t>(samples), 0);
-        if (!analysis::WriteFileAtomic(paths.paceMarks[ls], none.data(), none.size())) {
-            report.Log("Cannot write the pace marks " + paths.paceMarks[ls].string());
+        if (!WriteFileAtomically(paths.pace[ls], std::string_view(reinterpret_cast<const char*>(none.data()), none.size()))) {
+            report.Log("Cannot write the pace marks " + paths.pace[ls]);
         }
     }
     const bool anyFilter = settings.FilterBase || settings.Filter50Hz || settings.FilterEMG;
-    if (!anyFilter && !analysis::CopyFileAtomic(paths.raw[ls], paths.analysisCopy[ls])) {
-        report.Log("Cannot copy the raw recording to " + paths.analysisCopy[ls].string());
+    if (!anyFilter && !CopyFileAtomically(paths.raw[ls], paths.filtered[ls], false)) {
+        report.Log("Cannot copy the raw recording to " + paths.filtered[ls]);
         return false;
     }
 
@@ -67,7 +68,7 @@ bool ReanalyseLeadSystem(const AnalysisCasePaths& paths, int leadSystem, int cha
         result.beatCount = analyse.GetBeatCount();
     }
     if (result.beatCount <= 0) {
-        report.Log("Re-analysis found no beat in " + paths.raw[ls].string());
+        report.Log("Re-analysis found no beat in " + paths.raw[ls]);
         return false;
     }
 
@@ -90,8 +91,8 @@ bool ReanalyseLeadSystem(const AnalysisCasePaths& paths, int leadSystem, int cha
     diagnose.MeasureWaves(result.averageBeat.data(), result.leadPoints.data(), result.leadMeasures.data());
 
     CCalcCom calc(channels, paths);
-    calc.Calc(paths.beatRecords[ls], paths.analysisCopy[ls], ls == 0 ? "Wilson" : "Frank");
-    if (!calc.SaveSummary()) report.Log("Cannot write the case summary " + paths.summary[ls].string());
+    calc.Calc(paths.beats[ls], paths.filtered[ls], ls == 0 ? "Wilson" : "Frank");
+    if (!calc.SaveSummary()) report.Log("Cannot write the case summary " + paths.summary[ls]);
     result.summary = calc.Summary();
     return true;
 }

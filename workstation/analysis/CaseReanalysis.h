@@ -4,7 +4,7 @@
 // wave points, beat-record file, lead measurement and case summary.
 #pragma once
 
-#include "workstation/analysis/AnalysisCasePaths.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/AnalysisSettings.h"
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/analysis/MeasureRecords.h"
@@ -29,7 +29,7 @@ struct LeadSystemAnalysis {
 // Results: true when beats were found and the beat-record file written;
 // false (with the reason in the log) when the raw recording is missing or
 // too short, no beat was found or a file could not be written.
-bool ReanalyseLeadSystem(const AnalysisCasePaths& paths, int leadSystem, int channels, const AnalysisSettings& settings,
+bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, const AnalysisSettings& settings,
                          CAnalysisReporter* reporter, LeadSystemAnalysis& result);
 
 // Shifts every channel of an averaged beat so that its sample halfway

@@ -6,11 +6,11 @@
 
 #include <string>
 
-std::filesystem::path ConclusionFilePath()
+std::string ConclusionFilePath()
 {
     const std::string name = g_language.GetString("IDS_STR_CONCLUSION");
     if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return {};
-    return std::filesystem::path(ProgramPath(name));
+    return ProgramPath(name);
 }
 
 void AppendStatementTexts(std::string_view fileText, bool wholeFile, const StatementFlags& flags, std::string& buffer)

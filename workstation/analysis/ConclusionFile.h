@@ -14,7 +14,6 @@
 #include "workstation/analysis/InterpretationRecords.h"
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,7 +24,7 @@ inline constexpr size_t kStatementTextLimit = 65535;
 // Results: the program folder joined with the language text of
 // "IDS_STR_CONCLUSION"; empty when that text is empty or not a plain file
 // name (a language file must not point the lookup outside the folder).
-std::filesystem::path ConclusionFilePath();
+std::string ConclusionFilePath();
 
 // Appends, for codes 11 to 199 in ascending order whose flag is set, the
 // text of the code's line in `fileText` to `buffer`. A code without a line

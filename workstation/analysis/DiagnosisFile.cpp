@@ -1,5 +1,6 @@
 #include "workstation/analysis/DiagnosisFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/TextEncoding.h"
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/CWaveDiagnose.h"
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -54,10 +56,10 @@ std::string OutsideText(std::string text)
     return IsValidUtf8(text) ? text : GbkToUtf8(text);
 }
 
-void ApplyDeviceParams(const std::filesystem::path& xml, int channels, GlobalMeasure& g, LeadMeasure* m, std::string& conclusion)
+void ApplyDeviceParams(const std::string& xml, int channels, GlobalMeasure& g, LeadMeasure* m, std::string& conclusion)
 {
     ECG_PARAM_INFO info;
-    ReadDiagnosisXml(xml.string(), info);
+    ReadDiagnosisXml(xml, info);
     Override(info.HR, 1, g.m_nHR);
     Override(info.PDur, 1, g.m_nPDur);
     Override(info.PR, 1, g.m_nPR);
@@ -77,7 +79,7 @@ void ApplyDeviceParams(const std::filesystem::path& xml, int channels, GlobalMea
 
 // Results: the text of LatestDiagnosis.xml up to its first NUL; empty when
 // the file is missing, empty, unreadable or longer than the limit.
-std::string ReadLatestDiagnosis(const std::filesystem::path& path)
+std::string ReadLatestDiagnosis(const std::string& path)
 {
     analysis::CReadOnlyFile file;
     if (!file.Open(path)) return {};
@@ -90,7 +92,7 @@ std::string ReadLatestDiagnosis(const std::filesystem::path& path)
 
 }  // namespace
 
-int SaveDiagnosisFile(const std::filesystem::path& path, const int16_t* beat, int samples, int channels, int meanRR_ms,
+int SaveDiagnosisFile(const std::string& path, const int16_t* beat, int samples, int channels, int meanRR_ms,
                       LeadMeasure* measures, GlobalMeasure& global, const WavePoints* leadPoints, const QrsShapes& shapes,
                       std::string& conclusion, const InterpretationSettings& settings)
 {
@@ -100,10 +102,10 @@ int SaveDiagnosisFile(const std::filesystem::path& path, const int16_t* beat, in
     std::vector<LeadMeasure> m(measures, measures + c);
     std::string text = conclusion;
 
-    const std::filesystem::path folder = path.parent_path();
-    if (settings.DeviceParam != 0) ApplyDeviceParams(folder / kDeviceParamFileName, c, g, m.data(), text);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (settings.DeviceParam != 0) ApplyDeviceParams((folder / kDeviceParamFileName).string(), c, g, m.data(), text);
     if (settings.DavaConclusion != 0) {
-        const std::string latest = ReadLatestDiagnosis(folder / kLatestDiagnosisFileName);
+        const std::string latest = ReadLatestDiagnosis((folder / kLatestDiagnosisFileName).string());
         if (!latest.empty()) text = latest;
     }
     if (text.size() > kMaxConclusionBytes) return 0;
@@ -123,14 +125,14 @@ int SaveDiagnosisFile(const std::filesystem::path& path, const int16_t* beat, in
     g.Encode(b + L::GlobalMeasureAt(c));
     if (withText) std::memcpy(b + L::TextAt(c), text.data(), text.size());
 
-    if (!analysis::WriteFileAtomic(path, bytes.data(), bytes.size())) return 0;
+    if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) return 0;
     global = g;
     std::copy(m.begin(), m.end(), measures);
     conclusion = text;
     return 1;
 }
 
-int CWaveDiagnose::LoadDiagnosisFile(const std::filesystem::path& path, int16_t* beat, int& meanRR_ms, LeadMeasure* measures,
+int CWaveDiagnose::LoadDiagnosisFile(const std::string& path, int16_t* beat, int& meanRR_ms, LeadMeasure* measures,
                                      GlobalMeasure& global, WavePoints* leadPoints, QrsShapes& shapes, std::string& conclusion)
 {
     analysis::CReadOnlyFile file;

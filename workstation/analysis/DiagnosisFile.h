@@ -35,7 +35,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 struct DiagnosisFileLayout {
@@ -64,6 +63,6 @@ inline constexpr const char* kLatestDiagnosisFileName = "LatestDiagnosis.xml";
 // Results: 1 when the file was written; 0 when samples is not 1000, channels
 // is outside 1 ... 18, an array is missing, the conclusion is longer than
 // kMaxConclusionBytes or the file cannot be written.
-int SaveDiagnosisFile(const std::filesystem::path& path, const int16_t* beat, int samples, int channels, int meanRR_ms,
+int SaveDiagnosisFile(const std::string& path, const int16_t* beat, int samples, int channels, int meanRR_ms,
                       LeadMeasure* measures, GlobalMeasure& global, const WavePoints* leadPoints, const QrsShapes& shapes,
                       std::string& conclusion, const InterpretationSettings& settings);

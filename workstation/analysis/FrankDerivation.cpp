@@ -3,6 +3,8 @@
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/AnalysisUnits.h"
 #include "workstation/analysis/LittleEndian.h"
+#include "platform/AtomicFile.h"
+#include "workstation/core/CaseMemberFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +35,10 @@ int16_t ToFrankSample(double v)
 
 }  // namespace
 
-int DeriveVcgFromEcg(int channels, const std::filesystem::path& ecgPath, const std::filesystem::path& vcgPath)
+int DeriveVcgFromEcg(int channels, const std::filesystem::path& ecgPathIn, const std::filesystem::path& vcgPathIn)
 {
+    const std::filesystem::path ecgPath = ecgPathIn.empty() ? std::filesystem::path(g_casePaths.raw[kWilsonLeads]) : ecgPathIn;
+    const std::filesystem::path vcgPath = vcgPathIn.empty() ? std::filesystem::path(g_casePaths.raw[kFrankLeads]) : vcgPathIn;
     if (channels < 12 || channels > analysis::kMaxChannels || ecgPath.empty() || vcgPath.empty()) return 0;
     const int64_t length = analysis::FileLength(ecgPath);
     if (length < 0) return 0;
@@ -45,8 +49,8 @@ int DeriveVcgFromEcg(int channels, const std::filesystem::path& ecgPath, const s
 
     analysis::CReadOnlyFile in;
     if (!in.Open(ecgPath)) return 0;
-    analysis::CAtomicFile out;
-    if (!out.Open(vcgPath)) return 0;
+    CAtomicFileWriter out(vcgPath.string());
+    if (!out.Open(0644)) return 0;
 
     std::vector<uint8_t> inBytes(static_cast<size_t>(kBlockSamples) * channels * 2);
     std::vector<int16_t> block(static_cast<size_t>(kBlockSamples) * channels);
@@ -67,8 +71,9 @@ int DeriveVcgFromEcg(int channels, const std::filesystem::path& ecgPath, const s
             }
         }
         le::EncodeSamples(xyz.data(), outBytes.data(), static_cast<size_t>(n) * 3);
-        if (!out.Write(outBytes.data(), static_cast<size_t>(n) * 6)) return 0;
+        if (!out.Write(std::string_view(reinterpret_cast<const char*>(outBytes.data()), static_cast<size_t>(n) * 6))) return 0;
         done += n;
     }
-    return out.Commit() ? 1 : 0;
+    // A Frank recording that appeared meanwhile is kept as well.
+    return out.Commit(false) ? 1 : 0;
 }

@@ -53,12 +53,25 @@ int CWaveAnalyze::AnalyseStoredSample(int16_t* sample, uint8_t paceMark)
 int CWaveAnalyze::DetectStoredSample(const int16_t* sample, uint8_t paceMark)
 {
     if (sample == nullptr || m_pRaw.empty()) return 0;
+    if (!TakeInput(sample, paceMark)) return 0;
+    m_analyze.Process(m_pRepaired.data());
+    return 1;
+}
+
+bool CWaveAnalyze::TakeInput(const int16_t* sample, uint8_t paceMark)
+{
     const int ch = m_nChannels;
-    std::memcpy(Slot(m_pRaw, m_nOrignInd), sample, ch * sizeof(int16_t));
-    std::memcpy(Slot(m_pRepaired, m_nOrignInd), sample, ch * sizeof(int16_t));
+    const size_t bytes = static_cast<size_t>(ch) * sizeof(int16_t);
+    // 1. Input.
+    std::memcpy(Slot(m_pRaw, m_nOrignInd), sample, bytes);
+    std::memcpy(Slot(m_pRepaired, m_nOrignInd), sample, bytes);
     PaceSlot(m_nOrignInd) = paceMark;
     ++m_nOrignInd;
-    if (m_nOrignInd <= m_nAnaInd + kPaceWindow) return 0;
+
+    // 2. Look-ahead for the pace window.
+    if (m_nOrignInd <= m_nAnaInd + kPaceWindow) return false;
+
+    // 3. Pace-pulse interpolation over 16 samples.
     if (PaceSlot(m_nAnaInd) == 1) {
         const int16_t* a = Slot(m_pRaw, m_nAnaInd - kPaceWindow);
         const int16_t* b = Slot(m_pRaw, m_nAnaInd + kPaceWindow);
@@ -68,13 +81,18 @@ int CWaveAnalyze::DetectStoredSample(const int16_t* sample, uint8_t paceMark)
         }
     }
     ++m_nAnaInd;
-    m_analyze.Process(m_pRepaired.data());
-    return 1;
+    return true;
 }
 
 void CWaveAnalyze::FeedRepeated(CDynFilter& filter, const int16_t* sample, int times)
 {
     for (int i = 0; i < times; ++i) filter.Filter(sample, m_scratch, 1);
+}
+
+void CWaveAnalyze::LoadAndPrime(CDynFilter& filter, const FilterCoefficientSet& set, const int16_t* first, int feeds)
+{
+    filter.SetCoefficients(set.count, set.a, set.b);
+    FeedRepeated(filter, first, feeds);
 }
 
 int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
@@ -92,25 +110,8 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
     const int dE = DelayEmg();
     const int dP = DelayPower();
 
-    // 1. Input.
-    std::memcpy(Slot(m_pRaw, m_nOrignInd), sample, bytes);
-    std::memcpy(Slot(m_pRepaired, m_nOrignInd), sample, bytes);
-    PaceSlot(m_nOrignInd) = paceMark;
-    ++m_nOrignInd;
-
-    // 2. Look-ahead for the pace window.
-    if (m_nOrignInd <= m_nAnaInd + kPaceWindow) return 0;
-
-    // 3. Pace-pulse interpolation over 16 samples.
-    if (PaceSlot(m_nAnaInd) == 1) {
-        const int16_t* a = Slot(m_pRaw, m_nAnaInd - kPaceWindow);
-        const int16_t* b = Slot(m_pRaw, m_nAnaInd + kPaceWindow);
-        for (int r = 0; r < 2 * kPaceWindow; ++r) {
-            int16_t* dst = Slot(m_pRepaired, m_nAnaInd - kPaceWindow + r);
-            for (int c = 0; c < ch; ++c) dst[c] = static_cast<int16_t>(a[c] + (b[c] - a[c]) * r / 16.0);
-        }
-    }
-    ++m_nAnaInd;
+    // 1 to 3. Input, look-ahead and pace-pulse interpolation.
+    if (!TakeInput(sample, paceMark)) return 0;
 
     // 4. Baseline corrector input.
     int16_t corrected[analysis::kMaxChannels];
@@ -245,9 +246,9 @@ void CWaveAnalyze::WriteBlock()
 {
     const size_t values = static_cast<size_t>(kBlock) * m_nChannels;
     le::EncodeSamples(m_pBlock.data(), m_blockBytes.data(), values);
-    if (!analysis::AppendToFile(m_paths.analysisCopy[m_nLeadSystem], m_blockBytes.data(), values * 2) && !m_bCopyWriteFailed) {
+    if (!analysis::AppendToFile(m_paths.filtered[m_nLeadSystem], m_blockBytes.data(), values * 2) && !m_bCopyWriteFailed) {
         m_bCopyWriteFailed = true;
-        Log("Cannot append to the analysis copy " + m_paths.analysisCopy[m_nLeadSystem].string());
+        Log("Cannot append to the analysis copy " + m_paths.filtered[m_nLeadSystem]);
     }
 }
 
@@ -300,40 +301,31 @@ void CWaveAnalyze::AdvanceSegmentsLive(int feeds)
     };
     while (m_nSegStage >= 0 && (all || feeds > 0)) {
         switch (m_nSegStage) {
-        case 0: {
-            const FilterCoefficientSet& emg = EmgCoefficientsFor(m_settings.EmgType);
-            m_filterEmgSeg.SetCoefficients(emg.count, emg.a, emg.b);
-            FeedRepeated(m_filterEmgSeg, &m_pSegEmg[0], kSegmentEmgPriming);
+        case 0:
+            LoadAndPrime(m_filterEmgSeg, EmgCoefficientsFor(m_settings.EmgType), &m_pSegEmg[0], kSegmentEmgPriming);
             feeds -= kSegmentEmgPriming;
             m_nSegPos = 0;
             m_nSegStage = 1;
             break;
-        }
         case 1:
             if (pass(m_filterEmgSeg, m_pSegEmg.data(), E, kSegment)) m_nSegStage = 2;
             break;
-        case 2: {
+        case 2:
             std::memcpy(m_pSegBoth.data(), E + static_cast<size_t>(dE) * ch, static_cast<size_t>(kSegment - dE) * bytes);
-            const FilterCoefficientSet& power = PowerCoefficientsFor(m_nMainsType);
-            m_filterPowerSeg.SetCoefficients(power.count, power.a, power.b);
-            FeedRepeated(m_filterPowerSeg, &m_pSegBoth[0], kPowerPriming);
+            LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_pSegBoth[0], kPowerPriming);
             feeds -= kPowerPriming;
             m_nSegPos = 0;
             m_nSegStage = 3;
             break;
-        }
         case 3:
             if (pass(m_filterPowerSeg, m_pSegBoth.data(), B, kSegment - dE)) m_nSegStage = 4;
             break;
-        case 4: {
-            const FilterCoefficientSet& power = PowerCoefficientsFor(m_nMainsType);
-            m_filterPowerSeg.SetCoefficients(power.count, power.a, power.b);
-            FeedRepeated(m_filterPowerSeg, &m_pSegPower[0], kPowerPriming);
+        case 4:
+            LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_pSegPower[0], kPowerPriming);
             feeds -= kPowerPriming;
             m_nSegPos = 0;
             m_nSegStage = 5;
             break;
-        }
         case 5:
             if (pass(m_filterPowerSeg, m_pSegPower.data(), P, kSegment)) m_nSegStage = 6;
             break;
@@ -361,9 +353,7 @@ void CWaveAnalyze::BuildSegmentsStored(bool emgOn, bool powerOn)
     FillSegmentInput();
 
     if (emgOn) {
-        const FilterCoefficientSet& emg = EmgCoefficientsFor(m_settings.EmgType);
-        m_filterEmgSeg.SetCoefficients(emg.count, emg.a, emg.b);
-        FeedRepeated(m_filterEmgSeg, &m_pSegEmg[0], kSegmentEmgPriming);
+        LoadAndPrime(m_filterEmgSeg, EmgCoefficientsFor(m_settings.EmgType), &m_pSegEmg[0], kSegmentEmgPriming);
         m_filterEmgSeg.Filter(m_pSegEmg.data(), E, kSegment);
         std::memcpy(m_pSegBoth.data(), E + static_cast<size_t>(dE) * ch, static_cast<size_t>(kSegment - dE) * bytes);
         // The newest 80 samples of the combined segment carry the EMG
@@ -371,9 +361,7 @@ void CWaveAnalyze::BuildSegmentsStored(bool emgOn, bool powerOn)
         std::fill(m_pSegBoth.begin(), m_pSegBoth.begin() + static_cast<ptrdiff_t>(80) * ch, m_nMidScale);
     }
     if (powerOn) {
-        const FilterCoefficientSet& power = PowerCoefficientsFor(m_nMainsType);
-        m_filterPowerSeg.SetCoefficients(power.count, power.a, power.b);
-        FeedRepeated(m_filterPowerSeg, &m_pSegBoth[0], kPowerPriming);
+        LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_pSegBoth[0], kPowerPriming);
         m_filterPowerSeg.Filter(m_pSegBoth.data(), X, kSegment);
     }
     for (int i = 0; i < kSegmentCopy; ++i) {

@@ -29,7 +29,7 @@ struct BeatClassCounts {
 // Counts the whole records of a beat-record file by class, reading at most
 // one block of records at a time. Results: false when the file cannot be
 // opened or read.
-bool CountBeatClasses(const std::filesystem::path& path, BeatClassCounts& counts)
+bool CountBeatClasses(const std::string& path, BeatClassCounts& counts)
 {
     counts = BeatClassCounts{};
     analysis::CReadOnlyFile file;
@@ -88,7 +88,7 @@ void CWaveDiagnose::MakeConclusion(const int16_t* beat, const WavePoints* leadPo
     // The beats counted are those of the lead system measured.
     BeatClassCounts counts;
     conclusion.clear();
-    if (CountBeatClasses(m_paths.beatRecords[LeadSystemIndex(m_nLeadSystem)], counts)) conclusion = BeatSentence(counts);
+    if (CountBeatClasses(m_paths.beats[LeadSystemIndex(m_nLeadSystem)], counts)) conclusion = BeatSentence(counts);
 
     // Fields a lead does not reach must not keep the values of an earlier run.
     std::fill(measures, measures + ch, LeadMeasure{});
@@ -151,7 +151,7 @@ void CWaveDiagnose::EvaluateRules(const LeadMeasure* measures, GlobalMeasure glo
 
 void CWaveDiagnose::LoadStatementTexts(const StatementFlags& flags, std::string& buffer)
 {
-    const std::filesystem::path path = ConclusionFilePath();
+    const std::string path = ConclusionFilePath();
     if (path.empty()) return;
     analysis::CReadOnlyFile file;
     if (!file.Open(path)) return;

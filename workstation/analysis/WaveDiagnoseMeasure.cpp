@@ -27,6 +27,19 @@ inline int Sign(int64_t v)
 
 }  // namespace
 
+// Consecutive waves whose end and start differ meet at the integer mean of
+// the two positions.
+void CWaveDiagnose::CloseGaps(std::vector<Wave>& waves)
+{
+    for (size_t i = 0; i + 1 < waves.size(); ++i) {
+        if (waves[i].end != waves[i + 1].start) {
+            const int meet = (waves[i].end + waves[i + 1].start) / 2;
+            waves[i].end = meet;
+            waves[i + 1].start = meet;
+        }
+    }
+}
+
 // One lead of the averaged beat with its baseline.
 struct CWaveDiagnose::Lead {
     const int16_t* beat;
@@ -141,13 +154,7 @@ void CWaveDiagnose::MeasureQrsWaves(const Lead& lead, int on, int off, LeadMeasu
             waves.back().end = off;
         }
     }
-    for (size_t i = 0; i + 1 < waves.size(); ++i) {
-        if (waves[i].end != waves[i + 1].start) {
-            const int meet = (waves[i].end + waves[i + 1].start) / 2;
-            waves[i].end = meet;
-            waves[i + 1].start = meet;
-        }
-    }
+    CloseGaps(waves);
     const int count = static_cast<int>(std::min<size_t>(waves.size(), 5));
     for (int j = 0; j < count; ++j) {
         const Wave& w = waves[j];
@@ -157,63 +164,37 @@ void CWaveDiagnose::MeasureQrsWaves(const Lead& lead, int on, int off, LeadMeasu
         const int duration = w.end - w.start;
         const int halfWidth = HalfLevelCrossing(lead, w.end, peak) - HalfLevelCrossing(lead, w.start, peak);
         const bool positive = w.sign > 0;
-        switch (j) {
-        case 0:
-            if (positive) {
-                m.m_nRAmp = amplitude;
-                m.m_nRDur = duration;
-                m.m_nRHalfWidth = halfWidth;
-                m.m_nR16ms = AmplitudeAfterOnset(lead, w.start, peak, 16);
-                m.m_nR28ms = AmplitudeAfterOnset(lead, w.start, peak, 28);
-            } else {
-                m.m_nQAmp = amplitude;
-                m.m_nQDur = duration;
-                m.m_nQ16ms = AmplitudeAfterOnset(lead, w.start, peak, 16);
-                m.m_nQ28ms = AmplitudeAfterOnset(lead, w.start, peak, 28);
-                if (count == 1) {
-                    // A QS complex: one negative wave is Q and S at once.
-                    m.m_nSAmp = amplitude;
-                    m.m_nQDur = duration / 2;
-                    m.m_nSDur = duration / 2;
-                }
-            }
-            break;
-        case 1:
-        case 2:
-            if (positive && j == 1) {
-                m.m_nRAmp = amplitude;
-                m.m_nRDur = duration;
-                m.m_nRHalfWidth = halfWidth;
-            } else if (positive) {
-                m.m_nR2Amp = amplitude;
-                m.m_nR2Dur = duration;
-                m.m_nR2HalfWidth = halfWidth;
-            } else {
+        // Where a wave goes by its index and sign: R, S, R' or S'. A fifth
+        // wave is stored only when it is negative: a positive one is no S'
+        // and has no field of its own.
+        enum Slot { None, R, S, R2, S2 };
+        static constexpr Slot kPositive[5] = {R, R, R2, R2, None};
+        static constexpr Slot kNegative[5] = {None, S, S, S2, S2};
+        const Slot slot = positive ? kPositive[j] : kNegative[j];
+        int32_t* const fields[5][3] = {{nullptr, nullptr, nullptr},
+                                       {&m.m_nRAmp, &m.m_nRDur, &m.m_nRHalfWidth},
+                                       {&m.m_nSAmp, &m.m_nSDur, &m.m_nSHalfWidth},
+                                       {&m.m_nR2Amp, &m.m_nR2Dur, &m.m_nR2HalfWidth},
+                                       {&m.m_nS2Amp, &m.m_nS2Dur, &m.m_nS2HalfWidth}};
+        if (slot != None) {
+            *fields[slot][0] = amplitude;
+            *fields[slot][1] = duration;
+            *fields[slot][2] = halfWidth;
+        }
+        if (j == 0 && positive) {
+            m.m_nR16ms = AmplitudeAfterOnset(lead, w.start, peak, 16);
+            m.m_nR28ms = AmplitudeAfterOnset(lead, w.start, peak, 28);
+        } else if (j == 0) {
+            m.m_nQAmp = amplitude;
+            m.m_nQDur = duration;
+            m.m_nQ16ms = AmplitudeAfterOnset(lead, w.start, peak, 16);
+            m.m_nQ28ms = AmplitudeAfterOnset(lead, w.start, peak, 28);
+            if (count == 1) {
+                // A QS complex: one negative wave is Q and S at once.
                 m.m_nSAmp = amplitude;
-                m.m_nSDur = duration;
-                m.m_nSHalfWidth = halfWidth;
+                m.m_nQDur = duration / 2;
+                m.m_nSDur = duration / 2;
             }
-            break;
-        case 3:
-            if (positive) {
-                m.m_nR2Amp = amplitude;
-                m.m_nR2Dur = duration;
-                m.m_nR2HalfWidth = halfWidth;
-            } else {
-                m.m_nS2Amp = amplitude;
-                m.m_nS2Dur = duration;
-                m.m_nS2HalfWidth = halfWidth;
-            }
-            break;
-        default:
-            // A fifth wave is stored only when it is negative: a positive one
-            // is no S' and has no field of its own.
-            if (!positive) {
-                m.m_nS2Amp = amplitude;
-                m.m_nS2Dur = duration;
-                m.m_nS2HalfWidth = halfWidth;
-            }
-            break;
         }
     }
 }
@@ -228,13 +209,7 @@ void CWaveDiagnose::MeasurePWaves(const Lead& lead, int on, int off, LeadMeasure
         int area = 0;
         if (WaveArea(lead, c[j], c[j + 1], &area) > 200) waves.push_back({c[j], c[j + 1], 0, area});
     }
-    for (size_t i = 0; i + 1 < waves.size(); ++i) {
-        if (waves[i].end != waves[i + 1].start) {
-            const int meet = (waves[i].end + waves[i + 1].start) / 2;
-            waves[i].end = meet;
-            waves[i + 1].start = meet;
-        }
-    }
+    CloseGaps(waves);
     int mx = 0, mxPos = 0, mn = 0, mnPos = 0;
     for (size_t d = 0; d < std::min<size_t>(waves.size(), 3); ++d) {
         lead.Extremes(waves[d].start, waves[d].end, mx, mxPos, mn, mnPos);
@@ -255,13 +230,7 @@ void CWaveDiagnose::MeasureTWaves(const Lead& lead, int on, int off, LeadMeasure
         if (accepted) waves.push_back({waves.empty() ? on : c[j], c[j + 1], 0, area});
         if (j == n - 2 && !accepted && !waves.empty()) waves.back().end = off;
     }
-    for (size_t i = 0; i + 1 < waves.size(); ++i) {
-        if (waves[i].end != waves[i + 1].start) {
-            const int meet = (waves[i].end + waves[i + 1].start) / 2;
-            waves[i].end = meet;
-            waves[i + 1].start = meet;
-        }
-    }
+    CloseGaps(waves);
     int mx = 0, mxPos = 0, mn = 0, mnPos = 0;
     const int flat = MvToAdcCount(0.02);
     const auto nearStart = [&](const Wave& w, int r) {

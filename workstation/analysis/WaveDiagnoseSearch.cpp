@@ -233,6 +233,14 @@ void CWaveDiagnose::MeasureLeads(const int16_t* beat, const WavePoints& G, WaveP
     int mx = 0, mxPos = 0, mn = 0, mnPos = 0;
     for (int k = 0; k < ch; ++k) {
         const auto x = [beat, ch, k](int i) { return static_cast<int32_t>(beat[static_cast<size_t>(ClampIndex(i)) * ch + k]); };
+        // The lead's summed distance from a reference over the 20 samples
+        // around i, plus the mid-scale (kept in 32 bits: 20 full-scale
+        // deviations pass 16).
+        const auto deviation = [&x, mid](int i, int32_t reference) {
+            int32_t sum = 0;
+            for (int j = -10; j <= 9; ++j) sum += std::abs(x(i + j) - reference);
+            return sum + mid;
+        };
         WavePoints w = G;
 
         // P: deviation from the straight line through the lead's values at
@@ -243,9 +251,7 @@ void CWaveDiagnose::MeasureLeads(const int16_t* beat, const WavePoints& G, WaveP
         const int32_t rise = x(pOff) - x(pOn);
         for (int i = 10; i <= pOff - 1; ++i) {
             const int32_t ramp = pOff != pOn ? static_cast<int32_t>(static_cast<double>(pOff - i) * rise / (pOff - pOn)) : 0;
-            int32_t sum = 0;
-            for (int j = -10; j <= 9; ++j) sum += std::abs(x(i + j) + ramp - x(pOff));
-            C[i] = sum + mid;
+            C[i] = deviation(i, x(pOff) - ramp);
         }
         FindExtremes(C, kN, G.m_nPOn, G.m_nPOff, 1, 0, mx, mxPos, mn, mnPos);
         if (mx - mid < MvToAdcCount(0.035) * 10 * 2) {
@@ -263,11 +269,7 @@ void CWaveDiagnose::MeasureLeads(const int16_t* beat, const WavePoints& G, WaveP
         const int32_t xOn = x(G.m_nTOn);
         const int32_t xEnd = x(G.m_nTOff);
         const int32_t tRef = (static_cast<int64_t>(mx) + mn > static_cast<int64_t>(xOn) + xEnd) ? std::min(xOn, xEnd) : std::max(xOn, xEnd);
-        for (int i = std::max(G.m_nQrsOff, 0); i < kN; ++i) {
-            int32_t sum = 0;
-            for (int j = -10; j <= 9; ++j) sum += std::abs(x(i + j) - tRef);
-            C[i] = sum + mid;
-        }
+        for (int i = std::max(G.m_nQrsOff, 0); i < kN; ++i) C[i] = deviation(i, tRef);
         FindExtremes(C, kN, G.m_nTOn, G.m_nTOff, 1, 0, mx, mxPos, mn, mnPos);
         const int cp = mx;
         const int tp = mxPos;
@@ -290,12 +292,7 @@ void CWaveDiagnose::MeasureLeads(const int16_t* beat, const WavePoints& G, WaveP
         const int qp = mxPos;
         const int32_t refOn = x(G.m_nQrsOn);
         const int32_t refOff = x(G.m_nQrsOff);
-        for (int i = std::max(0, G.m_nQrsOn - 10); i <= std::min(G.m_nQrsOff + 4, kN - 1); ++i) {
-            const int32_t ref = i < qp ? refOn : refOff;
-            int32_t sum = 0;
-            for (int j = -10; j <= 9; ++j) sum += std::abs(x(i + j) - ref);
-            C[i] = sum + mid;
-        }
+        for (int i = std::max(0, G.m_nQrsOn - 10); i <= std::min(G.m_nQrsOff + 4, kN - 1); ++i) C[i] = deviation(i, i < qp ? refOn : refOff);
         FindExtremes(C, kN, G.m_nQrsOn, G.m_nQrsOff, 1, 0, mx, mxPos, mn, mnPos);
         const int sx = mx;
         const int sp = mxPos;

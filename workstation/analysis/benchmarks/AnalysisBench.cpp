@@ -39,7 +39,7 @@ void BM_ReanalyseTenSecondCase(benchmark::State& state)
 {
     const std::filesystem::path folder = MakeFolder("ws_analysis_bench");
     synth::WriteCase(Recording(12, 10000), folder);
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder);
+    const CasePaths paths = MakeCasePaths(folder.string());
     LeadSystemAnalysis result;
     for (auto _ : state) {
         const bool ok = ReanalyseLeadSystem(paths, 0, 12, AnalysisSettings{}, nullptr, result);
@@ -63,7 +63,7 @@ void BM_LiveStep18Channels(benchmark::State& state)
     times_us.reserve(static_cast<size_t>(frames));
     for (auto _ : state) {
         state.PauseTiming();
-        CWaveAnalyze wa(AnalysisCasePaths::ForCaseFolder(folder));
+        CWaveAnalyze wa(MakeCasePaths(folder.string()));
         wa.BeginAnalysis(0, 18, 0, 0, 1, 1, 1, 10, 1, 1);
         state.ResumeTiming();
         for (int i = 0; i < frames; ++i) {

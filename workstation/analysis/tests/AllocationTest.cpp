@@ -41,8 +41,8 @@ TEST(Allocation, LiveStepAllocatesNothingPerSample)
     o.duration_ms = 12000;
     o.beats = synth::RegularBeats(400, 700, 11700);
     const synth::Recording rec = synth::Generate(o);
-    testfiles::TempFolder folder;
-    CWaveAnalyze wa(AnalysisCasePaths::ForCaseFolder(folder.Path()));
+    TempFolder folder;
+    CWaveAnalyze wa(MakeCasePaths(folder.Path()));
     wa.BeginAnalysis(0, 18, 0, 0, 1, 1, 1, 10, 1, 1);
     int16_t frame[18];
     g_allocations = 0;

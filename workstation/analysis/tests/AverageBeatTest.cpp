@@ -7,6 +7,7 @@
 #include "workstation/analysis/tests/support/RecordingReporter.h"
 #include "workstation/analysis/tests/support/SyntheticEcg.h"
 #include "workstation/analysis/tests/support/TestFiles.h"
+#include "workstation/core/CaseDataReads.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,15 @@ std::vector<int32_t> SignalOf(const std::vector<std::pair<int, int>>& points)
 
 // A case folder with a re-analysed regular recording.
 struct AnalysedCase {
-    testfiles::TempFolder folder;
-    AnalysisCasePaths paths;
+    TempFolder folder;
+    CasePaths paths;
     explicit AnalysedCase(int duration_ms, int rr_ms = 800)
     {
         synth::Options o;
         o.duration_ms = duration_ms;
         o.beats = synth::RegularBeats(400, rr_ms, duration_ms - 300);
         EXPECT_TRUE(synth::WriteCase(synth::Generate(o), folder.Path()));
-        paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+        paths = MakeCasePaths(folder.Path());
         CWaveAnalyze wa(paths);
         wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 0);
         wa.Reanalyse(1);
@@ -44,12 +45,12 @@ struct AnalysedCase {
 
 // A hand-made analysis copy of 12 channels (sample i of channel c holds
 // 2048 + c + i % 100) and its beat index.
-void WriteSmallCase(const AnalysisCasePaths& paths, int samples, const std::vector<BeatIndexEntry>& beats)
+void WriteSmallCase(const CasePaths& paths, int samples, const std::vector<BeatIndexEntry>& beats)
 {
     std::vector<int16_t> copy(static_cast<size_t>(samples) * 12);
     for (int i = 0; i < samples; ++i)
         for (int c = 0; c < 12; ++c) copy[static_cast<size_t>(i) * 12 + c] = static_cast<int16_t>(2048 + c + i % 100);
-    testfiles::WriteSamples(paths.analysisCopy[0], copy);
+    testfiles::WriteSamples(paths.filtered[0], copy);
     testfiles::WriteBeatIndexFile(paths.beatIndex[0], beats);
 }
 
@@ -153,7 +154,7 @@ TEST(AverageBeat, IsTheMeanOfTheLastTwentyNormalBeats)
     wd.BuildAverageBeat(average.data());
 
     const std::vector<BeatIndexEntry> beats = testfiles::ReadBeatIndexFile(c.paths.beatIndex[0]);
-    const std::vector<int16_t> copy = testfiles::ReadSamples(c.paths.analysisCopy[0]);
+    const std::vector<int16_t> copy = testfiles::ReadSamples(c.paths.filtered[0]);
     const int samples = static_cast<int>(copy.size() / 12);
     std::vector<int> chosen;
     for (int i = static_cast<int>(beats.size()) - 1; i >= 0 && chosen.size() < 20; --i) {
@@ -172,8 +173,8 @@ TEST(AverageBeat, IsTheMeanOfTheLastTwentyNormalBeats)
 
 TEST(AverageBeat, SelectionAndMissingInputs)
 {
-    testfiles::TempFolder folder;
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+    TempFolder folder;
+    const CasePaths paths = MakeCasePaths(folder.Path());
     CWaveDiagnose wd(paths);
     wd.Init(0, 12);
     std::vector<int16_t> average(12000, 77);
@@ -196,8 +197,8 @@ TEST(AverageBeat, SelectionAndMissingInputs)
 
 TEST(BeatFile, OneRecordPerUsableBeatWithRelativePoints)
 {
-    testfiles::TempFolder folder;
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+    TempFolder folder;
+    const CasePaths paths = MakeCasePaths(folder.Path());
     WriteSmallCase(paths, 5000, {Beat(399), Beat(400), Beat(2000, kBeatPremature), Beat(4400), Beat(4401)});
     // A trailing partial entry is no beat.
     std::vector<uint8_t> index = testfiles::ReadBytes(paths.beatIndex[0]);
@@ -209,8 +210,10 @@ TEST(BeatFile, OneRecordPerUsableBeatWithRelativePoints)
     wd.Init(0, 12);
     const std::vector<WavePoints> points = LeadPoints(12);
     ASSERT_EQ(wd.BuildBeatFile(points.data()), 1);
+    std::vector<uint8_t> bytes(10 * BeatRecord::kSize);
+    const uint32_t count = ReadBeatRecords(paths.beats[0], bytes.data(), 0, 10);
     std::vector<BeatRecord> records;
-    ASSERT_TRUE(ReadBeatRecordFile(paths.beatRecords[0], records));
+    for (uint32_t i = 0; i < count; ++i) records.push_back(BeatRecord::Decode(&bytes[i * BeatRecord::kSize]));
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[1].m_nClass, kBeatPremature);
     EXPECT_EQ(records[1].m_nRR, 800);
@@ -238,9 +241,9 @@ TEST(BeatFile, OneRecordPerUsableBeatWithRelativePoints)
 // were known to open, losing it when the analysis copy was missing.
 TEST(BeatFile, MissingInputKeepsTheOldFile)
 {
-    testfiles::TempFolder folder;
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
-    testfiles::WriteBytes(paths.beatRecords[0], std::vector<uint8_t>(504, 9));
+    TempFolder folder;
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    testfiles::WriteBytes(paths.beats[0], std::vector<uint8_t>(504, 9));
     testfiles::WriteBeatIndexFile(paths.beatIndex[0], {Beat(1000)});
     RecordingReporter reporter;
     CWaveDiagnose wd(paths, &reporter);
@@ -248,7 +251,7 @@ TEST(BeatFile, MissingInputKeepsTheOldFile)
     const std::vector<WavePoints> points = LeadPoints(12);
     EXPECT_EQ(wd.BuildBeatFile(points.data()), 0);
     EXPECT_TRUE(reporter.Has("message IDS_TXT_1026"));
-    EXPECT_EQ(testfiles::ReadBytes(paths.beatRecords[0]), std::vector<uint8_t>(504, 9));
+    EXPECT_EQ(testfiles::ReadBytes(paths.beats[0]), std::vector<uint8_t>(504, 9));
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "no temporary file is left";
     }

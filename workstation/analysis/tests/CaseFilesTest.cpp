@@ -4,6 +4,7 @@
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/analysis/FrankDerivation.h"
 #include "workstation/analysis/tests/support/TestFiles.h"
+#include "workstation/core/CaseMemberFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ void MakeFileOfLength(const std::filesystem::path& path, uintmax_t length)
 
 std::array<int16_t, 3> DeriveOne(const std::array<int, 12>& leads)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     std::vector<int16_t> ecg(3000 * 12);
     for (size_t i = 0; i < ecg.size(); ++i) ecg[i] = static_cast<int16_t>(leads[i % 12]);
     testfiles::WriteSamples(folder / "ecg.kdx", ecg);
@@ -47,8 +48,8 @@ std::array<int16_t, 3> DeriveOne(const std::array<int, 12>& leads)
 
 TEST(CaseSummary, CountsLengthAndMeanRate)
 {
-    testfiles::TempFolder folder;
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+    TempFolder folder;
+    const CasePaths paths = MakeCasePaths(folder.Path());
     const struct { std::vector<int> r; int beats; int hr; } table[] = {
         {{1000}, 1, 0}, {{1000, 1800, 2600, 3400}, 4, 75}, {{1000, 1700, 2400}, 3, 86},
         // Regression: equal first and last positions divided by zero, and a
@@ -56,10 +57,10 @@ TEST(CaseSummary, CountsLengthAndMeanRate)
         {{1000, 1000}, 2, 0}, {{3000, 1000}, 2, 0},
     };
     for (const auto& row : table) {
-        WriteBeatRecords(paths.beatRecords[0], row.r);
-        MakeFileOfLength(paths.analysisCopy[0], 11999999);
+        WriteBeatRecords(paths.beats[0], row.r);
+        MakeFileOfLength(paths.filtered[0], 11999999);
         CCalcCom calc(12, paths);
-        calc.Calc(paths.beatRecords[0], paths.analysisCopy[0], "Wilson");
+        calc.Calc(paths.beats[0], paths.filtered[0], "Wilson");
         EXPECT_EQ(calc.m_nBeats, row.beats);
         EXPECT_EQ(calc.m_nMeanHR, row.hr);
         EXPECT_EQ(calc.m_nSeconds, 499);
@@ -70,10 +71,10 @@ TEST(CaseSummary, CountsLengthAndMeanRate)
         EXPECT_EQ(read.m_nBeats, row.beats);
         EXPECT_EQ(read.m_nMeanHR, row.hr);
     }
-    MakeFileOfLength(paths.analysisCopy[1], 6000000);
-    WriteBeatRecords(paths.beatRecords[1], {500, 1500});
+    MakeFileOfLength(paths.filtered[1], 6000000);
+    WriteBeatRecords(paths.beats[1], {500, 1500});
     CCalcCom frank(12, paths);
-    frank.Calc(paths.beatRecords[1], paths.analysisCopy[1], "Frank");
+    frank.Calc(paths.beats[1], paths.filtered[1], "Frank");
     EXPECT_EQ(frank.m_nSeconds, 1000);
     EXPECT_EQ(frank.m_nMeanHR, 60);
     ASSERT_TRUE(frank.SaveSummary());
@@ -84,10 +85,10 @@ TEST(CaseSummary, CountsLengthAndMeanRate)
 // the one passed in.
 TEST(CaseSummary, MeanRateComesFromTheFilePassedIn)
 {
-    testfiles::TempFolder current;
-    testfiles::TempFolder other;
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(current.Path());
-    WriteBeatRecords(paths.beatRecords[0], {1000, 2000, 3000});
+    TempFolder current;
+    TempFolder other;
+    const CasePaths paths = MakeCasePaths(current.Path());
+    WriteBeatRecords(paths.beats[0], {1000, 2000, 3000});
     WriteBeatRecords(other / "qrs.kdx", {1000, 1500, 2000});
     CCalcCom calc(12, paths);
     calc.Calc(other / "qrs.kdx", other / "tmpecg.kdx", "Wilson");
@@ -98,7 +99,7 @@ TEST(CaseSummary, MeanRateComesFromTheFilePassedIn)
 
 TEST(CaseSummary, MissingFilesAndUnsetChannelsGiveZeros)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     CCalcCom calc;
     calc.Calc(folder / "qrs.kdx", folder / "tmpecg.kdx", "Wilson");
     EXPECT_EQ(calc.m_nBeats, 0);
@@ -144,7 +145,7 @@ TEST(FrankDerivation, InverseDowerValues)
 
 TEST(FrankDerivation, LengthLimitsAndExistingRecordings)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     const auto ecg = folder / "ecg.kdx";
     const auto vcg = folder / "vcg.kdx";
     testfiles::WriteSamples(ecg, std::vector<int16_t>(2999 * 15, 2048));
@@ -159,4 +160,15 @@ TEST(FrankDerivation, LengthLimitsAndExistingRecordings)
     EXPECT_EQ(DeriveVcgFromEcg(15, ecg, vcg), 0);
     EXPECT_EQ(testfiles::ReadBytes(vcg), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(DeriveVcgFromEcg(3, ecg, folder / "other.kdx"), 0) << "needs the 12 Wilson leads";
+}
+
+TEST(FrankDerivation, EmptyPathsMeanTheCurrentCase)
+{
+    TempFolder folder;
+    const CasePaths saved = g_casePaths;
+    SetCurrentCasePaths(folder.Path());
+    testfiles::WriteSamples(folder / "ecg.kdx", std::vector<int16_t>(3000 * 12, 2048));
+    EXPECT_EQ(DeriveVcgFromEcg(12, "", ""), 1);
+    EXPECT_EQ(analysis::FileLength(folder / "vcg.kdx"), 18000);
+    g_casePaths = saved;
 }

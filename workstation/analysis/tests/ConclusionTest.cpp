@@ -7,7 +7,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/TextEncoding.h"
-#include "workstation/analysis/AnalysisCasePaths.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/analysis/CaseReanalysis.h"
 #include "workstation/analysis/ConclusionFile.h"
@@ -33,18 +33,19 @@ class ConclusionTest : public ::testing::Test {
 protected:
     void UseLanguage(const std::string& name)
     {
-        std::filesystem::copy(kResources / "Language", m_program.Path() / "Language",
+        std::filesystem::copy(kResources / "Language", m_program / "Language",
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
         for (const char* f : {"conclusion_en.sys", "conclusion_cn.sys"}) {
             std::filesystem::copy_file(kResources / f, m_program / f, std::filesystem::copy_options::skip_existing);
         }
-        SetProgramFolder(m_program.Path().string());
-        g_languageDir = (m_program.Path() / "Language").string();
+        SetProgramFolder(m_program.Path());
+        g_languageDir = m_program / "Language";
         ASSERT_GT(g_language.Load(name), 0);
     }
+    void SetUp() override { m_programBefore = GetProgramFolder(); }
     void TearDown() override
     {
-        SetProgramFolder("");
+        SetProgramFolder(m_programBefore);
         g_language = CLanguage();
     }
     void WriteConclusionFile(const std::string& bytes)
@@ -61,8 +62,9 @@ protected:
         return text;
     }
 
-    testfiles::TempFolder m_program;
-    testfiles::TempFolder m_case;
+    std::string m_programBefore;
+    TempFolder m_program;
+    TempFolder m_case;
 };
 
 void WriteBeatRecords(const std::filesystem::path& path, const std::vector<int>& classes, size_t extraBytes = 0)
@@ -81,7 +83,7 @@ void WriteBeatRecords(const std::filesystem::path& path, const std::vector<int>&
 std::string ConclusionOfFlatBeat(const std::filesystem::path& caseFolder, int leadSystem, int channels,
                                  const InterpretationSettings& settings = InterpretationSettings{})
 {
-    CWaveDiagnose d(AnalysisCasePaths::ForCaseFolder(caseFolder));
+    CWaveDiagnose d(MakeCasePaths(caseFolder.string()));
     d.Init(leadSystem, channels);
     d.SetInterpretationSettings(settings);
     std::vector<int16_t> beat(static_cast<size_t>(CWaveDiagnose::kBeatSamples) * channels, static_cast<int16_t>(d.m_nMidScale));
@@ -158,7 +160,7 @@ TEST_F(ConclusionTest, MissingBeatFileStillGivesTheStatements)
 TEST_F(ConclusionTest, GlobalPAndTValuesClearedWhenNoLeadHasTheWave)
 {
     UseLanguage("English");
-    CWaveDiagnose d(AnalysisCasePaths::ForCaseFolder(m_case.Path()));
+    CWaveDiagnose d(MakeCasePaths(m_case.Path()));
     d.Init(0, 12);
     std::vector<int16_t> beat(12000, 2048);
     WavePoints w;
@@ -255,7 +257,7 @@ TEST_F(ConclusionTest, ConclusionFileNameMustStayInTheProgramFolder)
 {
     UseLanguage("English");
     for (const char* name : {"../conclusion_en.sys", "/etc/passwd", "..", ""}) {
-        std::ofstream lang(m_program / "Language" / "Evil.ini", std::ios::trunc);
+        std::ofstream lang(m_program / "Language/Evil.ini", std::ios::trunc);
         lang << "[STRING]\nIDS_STR_CONCLUSION=" << name << "\n";
         lang.close();
         ASSERT_GT(g_language.Load("Evil"), 0);
@@ -361,10 +363,10 @@ TEST_F(ConclusionTest, ReanalysedSyntheticCaseIsReproducibleFromItsDiagnosisFile
     o.duration_ms = 10000;
     o.beats = synth::RegularBeats(400, 800, 9700);
     ASSERT_TRUE(synth::WriteCase(synth::Generate(o), m_case.Path()));
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(m_case.Path());
+    const CasePaths paths = MakeCasePaths(m_case.Path());
     LeadSystemAnalysis r;
     ASSERT_TRUE(ReanalyseLeadSystem(paths, 0, 12, AnalysisSettings{}, nullptr, r));
-    const std::string n = std::to_string(testfiles::ReadBytes(paths.beatRecords[0]).size() / BeatRecord::kSize);
+    const std::string n = std::to_string(testfiles::ReadBytes(paths.beats[0]).size() / BeatRecord::kSize);
 
     for (const char* language : {"English", "Chinese"}) {
         UseLanguage(language);

@@ -3,6 +3,7 @@
 // lies inside the analysis copy must be found, and every detected beat
 // must be a true one.
 #include "workstation/analysis/AnalysisFileIo.h"
+#include "platform/AtomicFile.h"
 #include "workstation/analysis/CAnalyze.h"
 #include "workstation/analysis/CWaveAnalyze.h"
 #include "workstation/analysis/tests/support/SyntheticEcg.h"
@@ -35,14 +36,14 @@ struct Outcome {
 // Re-analyses the recording as the Reanalyse command does: the filter
 // chain rebuilds the copy, or, with every switch off, the raw file is
 // copied and only the detector runs.
-Outcome Reanalyse(const synth::Recording& rec, const AnalysisSettings& s, const testfiles::TempFolder& folder)
+Outcome Reanalyse(const synth::Recording& rec, const AnalysisSettings& s, const TempFolder& folder)
 {
     EXPECT_TRUE(synth::WriteCase(rec, folder.Path()));
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+    const CasePaths paths = MakeCasePaths(folder.Path());
     const int ls = rec.leadSystem;
     const bool anyFilter = s.FilterBase || s.Filter50Hz || s.FilterEMG;
     if (!anyFilter) {
-        EXPECT_TRUE(analysis::CopyFileAtomic(paths.raw[ls], paths.analysisCopy[ls]));
+        EXPECT_TRUE(CopyFileAtomically(paths.raw[ls], paths.filtered[ls], false));
     }
     CWaveAnalyze wa(paths, s);
     wa.BeginAnalysis(ls, rec.channels, s.FilterType, s.FilterMethod, s.FilterBase, s.Filter50Hz, s.FilterEMG,
@@ -55,7 +56,7 @@ Outcome Reanalyse(const synth::Recording& rec, const AnalysisSettings& s, const 
     // The stored chain runs the baseline corrector, which delays by 9 more
     // samples than its warm-up.
     out.offset = anyFilter ? wa.ChainCopyStart() + 9 : 0;
-    out.copySamples = static_cast<int>(analysis::FileLength(paths.analysisCopy[ls]) / 2 / rec.channels);
+    out.copySamples = static_cast<int>(analysis::FileLength(paths.filtered[ls]) / 2 / rec.channels);
     return out;
 }
 
@@ -71,7 +72,7 @@ std::string Describe(const Outcome& o, const synth::Recording& rec)
 
 void ExpectAllBeatsFound(const Scenario& sc)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     const synth::Recording rec = synth::Generate(sc.options);
     const Outcome o = Reanalyse(rec, sc.settings, folder);
     SCOPED_TRACE(sc.name + "\n" + Describe(o, rec));
@@ -201,7 +202,7 @@ TEST(Detection, PrematureVentricularBeatsAreNotNormal)
         o.beats.push_back({pvc ? r - 320 : r, pvc ? synth::BeatKind::Ventricular : synth::BeatKind::Normal});
         r += 800;
     }
-    testfiles::TempFolder folder;
+    TempFolder folder;
     const synth::Recording rec = synth::Generate(o);
     const Outcome out = Reanalyse(rec, AnalysisSettings{}, folder);
     SCOPED_TRACE(Describe(out, rec));
@@ -224,10 +225,10 @@ TEST(Detector, ConstantSignalOnlyDecaysTheThreshold)
     // 500 samples down to the floor (which shrinks too with more than 3
     // channels), jumps to the cap 6 s after the last R peak, and no beat is
     // ever written.
-    testfiles::TempFolder folder;
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+    TempFolder folder;
+    const CasePaths paths = MakeCasePaths(folder.Path());
     CAnalyze det;
-    det.SetFiles(paths.beatIndex, paths.analysisCopy);
+    det.SetFiles(paths.beatIndex, paths.filtered);
     det.Init(12, 10, 1, 0);
     std::vector<int16_t> ring(static_cast<size_t>(CAnalyze::kRing) * 12, 2048);
     std::vector<int> thresholds;
@@ -253,8 +254,8 @@ TEST(Detector, ReclassifiesShortIndexesWithoutRunningPastThem)
     // Records 0, 1 and 2 become normal; an index of fewer than three beats
     // has only as many (the write must not run past its end).
     for (int n : {1, 2, 3, 4, 5}) {
-        testfiles::TempFolder folder;
-        const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+        TempFolder folder;
+        const CasePaths paths = MakeCasePaths(folder.Path());
         std::vector<BeatIndexEntry> beats(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
             beats[i].m_nRPos = 1000 + 800 * i;
@@ -265,7 +266,7 @@ TEST(Detector, ReclassifiesShortIndexesWithoutRunningPastThem)
         }
         testfiles::WriteBeatIndexFile(paths.beatIndex[0], beats);
         CAnalyze det;
-        det.SetFiles(paths.beatIndex, paths.analysisCopy);
+        det.SetFiles(paths.beatIndex, paths.filtered);
         det.Init(12, 10, 0, 0);
         det.ReclassifyBeats();
         const std::vector<BeatIndexEntry> after = testfiles::ReadBeatIndexFile(paths.beatIndex[0]);
@@ -282,8 +283,8 @@ TEST(Detector, ReclassifiesShortIndexesWithoutRunningPastThem)
 
 TEST(Detector, ReclassificationMarksLongAndPrematureBeats)
 {
-    testfiles::TempFolder folder;
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+    TempFolder folder;
+    const CasePaths paths = MakeCasePaths(folder.Path());
     std::vector<BeatIndexEntry> beats(30);
     for (size_t i = 0; i < beats.size(); ++i) {
         beats[i].m_nRR = 800;
@@ -306,7 +307,7 @@ TEST(Detector, ReclassificationMarksLongAndPrematureBeats)
     beats[26].m_nRRPercent = 220;
     testfiles::WriteBeatIndexFile(paths.beatIndex[0], beats);
     CAnalyze det;
-    det.SetFiles(paths.beatIndex, paths.analysisCopy);
+    det.SetFiles(paths.beatIndex, paths.filtered);
     det.SetReclassifyLimits(78, 2000);
     det.Init(12, 10, 0, 0);
     det.ReclassifyBeats();

@@ -111,7 +111,7 @@ TEST(DiagnosisFile, SectionOffsets)
 
 TEST(DiagnosisFile, RoundTripForEveryChannelCount)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     for (int c : {3, 12, 15, 18}) {
         MeasureRun run(c);
         const std::filesystem::path path = folder / ("Diagnose" + std::to_string(c) + ".kdx");
@@ -145,7 +145,7 @@ TEST(DiagnosisFile, RoundTripForEveryChannelCount)
 
 TEST(DiagnosisFile, ConclusionTextOnlyWhenPresentAndSwitchedOn)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     MeasureRun empty(12, "");
     ASSERT_EQ(empty.Save(folder / "a.kdx"), 1);
     EXPECT_EQ(testfiles::ReadBytes(folder / "a.kdx").size(), 26560u);
@@ -178,7 +178,7 @@ TEST(DiagnosisFile, ConclusionTextOnlyWhenPresentAndSwitchedOn)
 
 TEST(DiagnosisFile, DamagedFilesAreRefusedAndLeaveTheOutputs)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     MeasureRun run(12);
     ASSERT_EQ(run.Save(folder / "good.kdx"), 1);
     const std::vector<uint8_t> good = testfiles::ReadBytes(folder / "good.kdx");
@@ -226,7 +226,7 @@ TEST(DiagnosisFile, DamagedFilesAreRefusedAndLeaveTheOutputs)
 
 TEST(DiagnosisFile, RandomDamageNeverCrashes)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     MeasureRun run(15);
     ASSERT_EQ(run.Save(folder / "good.kdx"), 1);
     const std::vector<uint8_t> good = testfiles::ReadBytes(folder / "good.kdx");
@@ -254,7 +254,7 @@ TEST(DiagnosisFile, RandomDamageNeverCrashes)
 
 TEST(DiagnosisFile, InvalidRunsAndFailedWritesKeepTheRecords)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     MeasureRun run(12);
     EXPECT_EQ(SaveDiagnosisFile(folder / "x.kdx", run.beat.data(), 999, 12, 800, run.measures.data(), run.global,
                                 run.points.data(), run.shapes, run.conclusion, InterpretationSettings{}),
@@ -285,7 +285,7 @@ TEST(DiagnosisFile, InvalidRunsAndFailedWritesKeepTheRecords)
 
 TEST(DiagnosisFile, DeviceParamValuesReplaceTheMeasuredOnes)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     WriteText(folder / kDeviceParamFileName,
               R"(<?xml version="1.0" encoding="UTF-8"?>)"
               R"(<Data><Lead12 HR="68" PR="172" PDur="104" QRSDur="96" TDur="180" QTDur="392" QTCDur="417" )"
@@ -332,7 +332,7 @@ TEST(DiagnosisFile, DamagedDeviceParamChangesOnlyWhatReads)
         {"", 74, 158, -123, "kept"},
     };
     for (const auto& row : table) {
-        testfiles::TempFolder folder;
+        TempFolder folder;
         WriteText(folder / kDeviceParamFileName, row.xml);
         MeasureRun run(12, "kept");
         InterpretationSettings s;
@@ -345,7 +345,7 @@ TEST(DiagnosisFile, DamagedDeviceParamChangesOnlyWhatReads)
         EXPECT_EQ(run.conclusion, row.conclusion) << row.xml;
     }
     // The Frank file has no V5 or V1 to take RV5 and SV1.
-    testfiles::TempFolder folder;
+    TempFolder folder;
     WriteText(folder / kDeviceParamFileName, R"(<Data><Lead12 RV5="2000" SV1="-900" HR="61"/></Data>)");
     MeasureRun frank(3);
     InterpretationSettings s;
@@ -356,7 +356,7 @@ TEST(DiagnosisFile, DamagedDeviceParamChangesOnlyWhatReads)
 
 TEST(DiagnosisFile, LatestDiagnosisGivesTheConclusion)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     WriteText(folder / kDeviceParamFileName, R"(<Data><Lead12 Diagnose="From DeviceParam"/></Data>)");
     InterpretationSettings s;
     s.DeviceParam = 1;
@@ -383,7 +383,7 @@ TEST(DiagnosisFile, LatestDiagnosisGivesTheConclusion)
 
 TEST(DeviceParamXml, ReadsTheLead12Attributes)
 {
-    testfiles::TempFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "DeviceParam.xml";
     WriteText(path, R"(<Data><Lead12 HR="72" PR="150" SV1="-1" Diagnose=" a &amp; b "/></Data>)");
     ECG_PARAM_INFO info;
@@ -402,6 +402,6 @@ TEST(DeviceParamXml, ReadsTheLead12Attributes)
     other.HR = "keep";
     ReadDiagnosisXml(path.string(), other);
     EXPECT_EQ(other.HR, "keep");
-    ReadDiagnosisXml((folder / "missing.xml").string(), other);
+    ReadDiagnosisXml(folder / "missing.xml", other);
     EXPECT_EQ(other.HR, "keep");
 }

@@ -160,10 +160,10 @@ TEST(WavePoints, NoPWaveGivesEqualPPoints)
     o.duration_ms = 12000;
     o.beats = synth::RegularBeats(400, 800, 11700);
     o.morph.pAmp_mV = 0.0;
-    testfiles::TempFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(synth::WriteCase(synth::Generate(o), folder.Path()));
     LeadSystemAnalysis r;
-    ASSERT_TRUE(ReanalyseLeadSystem(AnalysisCasePaths::ForCaseFolder(folder.Path()), 0, 12, AnalysisSettings{}, nullptr, r));
+    ASSERT_TRUE(ReanalyseLeadSystem(MakeCasePaths(folder.Path()), 0, 12, AnalysisSettings{}, nullptr, r));
     EXPECT_EQ(r.global.m_nPOn, r.global.m_nPOff);
     EXPECT_EQ(r.global.m_nPDur, 0);
     EXPECT_EQ(r.global.m_nPR, 0);
@@ -356,12 +356,12 @@ TEST(Measurement, SyntheticBeatsWithinIecTolerances)
         o.noise_uV = row.noise_uV;
         o.wander_mV = row.wander_mV;
         o.mains_mV = row.mains_mV;
-        testfiles::TempFolder folder;
+        TempFolder folder;
         ASSERT_TRUE(synth::WriteCase(synth::Generate(o), folder.Path()));
         AnalysisSettings s;
         s.EmgType = row.emgType;
         LeadSystemAnalysis r;
-        ASSERT_TRUE(ReanalyseLeadSystem(AnalysisCasePaths::ForCaseFolder(folder.Path()), 0, row.channels, s, nullptr, r));
+        ASSERT_TRUE(ReanalyseLeadSystem(MakeCasePaths(folder.Path()), 0, row.channels, s, nullptr, r));
         const GlobalMeasure& g = r.global;
         SCOPED_TRACE(::testing::Message() << "RR " << row.rr << " PR " << g.m_nPR << "/" << row.pr << " QRS " << g.m_nQRSDur << "/" << row.qrs
                                           << " QT " << g.m_nQTDur << "/" << row.qt);

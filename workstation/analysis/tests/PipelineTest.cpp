@@ -2,6 +2,7 @@
 // the beat positions that index it, pace holds, failure results of the
 // re-analysis and two analyses at once.
 #include "workstation/analysis/AnalysisFileIo.h"
+#include "platform/AtomicFile.h"
 #include "workstation/analysis/CWaveAnalyze.h"
 #include "workstation/analysis/tests/support/RecordingReporter.h"
 #include "workstation/analysis/tests/support/SyntheticEcg.h"
@@ -63,10 +64,10 @@ int WorstPeakOffset(const std::vector<BeatIndexEntry>& beats, const std::vector<
 TEST(Pipeline, LiveTimingOfOutputAndAnalysisCopy)
 {
     for (int emgType : {0, 1}) {
-        testfiles::TempFolder folder;
+        TempFolder folder;
         AnalysisSettings s;
         s.EmgType = emgType;
-        const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+        const CasePaths paths = MakeCasePaths(folder.Path());
         CWaveAnalyze wa(paths, s);
         wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
         EXPECT_EQ(wa.ChainCopyStart(), emgType == 0 ? 1105 : 1109);
@@ -87,23 +88,23 @@ TEST(Pipeline, LiveTimingOfOutputAndAnalysisCopy)
             }
             ASSERT_EQ(r, i >= 2999 ? 1 : 0) << i;
             if (i == 3997) {
-                EXPECT_EQ(analysis::FileLength(paths.analysisCopy[0]), 0) << "no partial block";
+                EXPECT_EQ(analysis::FileLength(paths.filtered[0]), 0) << "no partial block";
             }
         }
         // Inputs 3000 ... 4000 made one whole block.
-        EXPECT_EQ(analysis::FileLength(paths.analysisCopy[0]), 1000 * 12 * 2);
+        EXPECT_EQ(analysis::FileLength(paths.filtered[0]), 1000 * 12 * 2);
     }
 }
 
 TEST(Pipeline, ShortLiveRunWritesNoCopy)
 {
-    testfiles::TempFolder folder;
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+    TempFolder folder;
+    const CasePaths paths = MakeCasePaths(folder.Path());
     const synth::Recording rec = NormalRecording(2999);
     CWaveAnalyze wa(paths);
     wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
     EXPECT_EQ(FeedLive(wa, rec), 0);
-    EXPECT_EQ(analysis::FileLength(paths.analysisCopy[0]), 0);
+    EXPECT_EQ(analysis::FileLength(paths.filtered[0]), 0);
 }
 
 // Regression: with every filter switch off the positions used to be written
@@ -117,11 +118,11 @@ TEST(Pipeline, BeatPositionsIndexTheAnalysisCopy)
     const Case cases[] = {{true, 0, 1, 0}, {true, 1, 1, 0}, {true, 0, 0, 0}, {true, 0, 1, 1}, {false, 0, 1, 0}, {false, 1, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "live " << c.live << " EmgType " << c.emgType << " switches " << c.switches << " baseline " << c.needBaseline);
-        testfiles::TempFolder folder;
+        TempFolder folder;
         ASSERT_TRUE(synth::WriteCase(rec, folder.Path()));
         AnalysisSettings s;
         s.EmgType = c.emgType;
-        const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+        const CasePaths paths = MakeCasePaths(folder.Path());
         g_bNeedBaseline = c.needBaseline;
         {
             CWaveAnalyze wa(paths, s);
@@ -136,7 +137,7 @@ TEST(Pipeline, BeatPositionsIndexTheAnalysisCopy)
         }
         g_bNeedBaseline = 0;
         const std::vector<BeatIndexEntry> beats = testfiles::ReadBeatIndexFile(paths.beatIndex[0]);
-        const std::vector<int16_t> copy = testfiles::ReadSamples(paths.analysisCopy[0]);
+        const std::vector<int16_t> copy = testfiles::ReadSamples(paths.filtered[0]);
         ASSERT_GE(beats.size(), 8u);
         EXPECT_LE(WorstPeakOffset(beats, copy, 12, 10, 2048), 1);
         for (const BeatIndexEntry& b : beats) EXPECT_GE(b.m_nQrsBegin, 0);
@@ -146,10 +147,10 @@ TEST(Pipeline, BeatPositionsIndexTheAnalysisCopy)
 TEST(Pipeline, RawCopyIsIndexedUnshifted)
 {
     const synth::Recording rec = NormalRecording();
-    testfiles::TempFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(synth::WriteCase(rec, folder.Path()));
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
-    ASSERT_TRUE(analysis::CopyFileAtomic(paths.raw[0], paths.analysisCopy[0]));
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    ASSERT_TRUE(CopyFileAtomically(paths.raw[0], paths.filtered[0], false));
     CWaveAnalyze wa(paths);
     wa.BeginAnalysis(0, 12, 0, 0, 0, 0, 0, 10, 1, 0);
     wa.Reanalyse(1);
@@ -169,8 +170,8 @@ TEST(Pipeline, PacePulsesAreOutputRaw)
     o.duration_ms = 9000;
     o.beats = synth::RegularBeats(400, 850, 8700, synth::BeatKind::Paced);
     const synth::Recording rec = synth::Generate(o);
-    testfiles::TempFolder folder;
-    CWaveAnalyze wa(AnalysisCasePaths::ForCaseFolder(folder.Path()));
+    TempFolder folder;
+    CWaveAnalyze wa(MakeCasePaths(folder.Path()));
     wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
     std::vector<int16_t> frame(12);
     std::vector<int16_t> output(static_cast<size_t>(rec.SampleCount()) * 12, 0);
@@ -201,8 +202,8 @@ TEST(Pipeline, PowerSwitchWithoutPowerStageChangesNothing)
     const synth::Recording rec = NormalRecording(9000);
     std::vector<int16_t> outputs[2];
     for (int powerSwitch : {0, 1}) {
-        testfiles::TempFolder folder;
-        CWaveAnalyze wa(AnalysisCasePaths::ForCaseFolder(folder.Path()));
+        TempFolder folder;
+        CWaveAnalyze wa(MakeCasePaths(folder.Path()));
         wa.BeginAnalysis(0, 12, 0, 1, 1, powerSwitch, 1, 10, 1, 1);
         std::vector<int16_t> frame(12);
         for (int i = 0; i < rec.SampleCount(); ++i) {
@@ -217,8 +218,8 @@ TEST(Pipeline, PowerSwitchWithoutPowerStageChangesNothing)
 TEST(Pipeline, ReanalysisRefusesShortEmptyAndMissingRecordings)
 {
     for (const int samples : {-1, 0, 5999}) {
-        testfiles::TempFolder folder;
-        const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+        TempFolder folder;
+        const CasePaths paths = MakeCasePaths(folder.Path());
         if (samples >= 0) testfiles::WriteSamples(paths.raw[0], std::vector<int16_t>(static_cast<size_t>(samples) * 12, 2048));
         testfiles::WriteBytes(paths.beatIndex[0], std::vector<uint8_t>(56, 7));
         RecordingReporter reporter;
@@ -234,14 +235,14 @@ TEST(Pipeline, ReanalysisRefusesShortEmptyAndMissingRecordings)
 TEST(Pipeline, ReanalysisOfTruncatedRecordingIgnoresThePartialSample)
 {
     const synth::Recording rec = NormalRecording(9000);
-    testfiles::TempFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(synth::WriteCase(rec, folder.Path()));
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+    const CasePaths paths = MakeCasePaths(folder.Path());
     // Half a sample more than 9 s, and no pace-mark file at all.
     std::vector<uint8_t> raw = testfiles::ReadBytes(paths.raw[0]);
     raw.insert(raw.end(), {0x12, 0x34, 0x56});
     testfiles::WriteBytes(paths.raw[0], raw);
-    std::filesystem::remove(paths.paceMarks[0]);
+    std::filesystem::remove(paths.pace[0]);
     RecordingReporter reporter;
     CWaveAnalyze wa(paths, AnalysisSettings{}, &reporter);
     wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 0);
@@ -263,26 +264,26 @@ TEST(Pipeline, ReanalysisOfTruncatedRecordingIgnoresThePartialSample)
 TEST(Pipeline, ReanalysisWithBothFilesPresentOnlyShowsProgress)
 {
     const synth::Recording rec = NormalRecording(7000);
-    testfiles::TempFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(synth::WriteCase(rec, folder.Path()));
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
-    testfiles::WriteBytes(paths.analysisCopy[0], std::vector<uint8_t>(24, 1));
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    testfiles::WriteBytes(paths.filtered[0], std::vector<uint8_t>(24, 1));
     testfiles::WriteBytes(paths.beatIndex[0], std::vector<uint8_t>(28, 2));
     RecordingReporter reporter;
     CWaveAnalyze wa(paths, AnalysisSettings{}, &reporter);
     wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 0);
     wa.Reanalyse(1);
     EXPECT_EQ(reporter.Calls(), (std::vector<std::string>{"show", "range 0 100", "text IDS_TXT_337 ECG", "step 5", "hide", "text  "}));
-    EXPECT_EQ(testfiles::ReadBytes(paths.analysisCopy[0]), std::vector<uint8_t>(24, 1));
+    EXPECT_EQ(testfiles::ReadBytes(paths.filtered[0]), std::vector<uint8_t>(24, 1));
     EXPECT_EQ(testfiles::ReadBytes(paths.beatIndex[0]), std::vector<uint8_t>(28, 2));
 }
 
 TEST(Pipeline, FrankRunUsesTheFrankFiles)
 {
     const synth::Recording rec = NormalRecording(10000, 3, 1);
-    testfiles::TempFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(synth::WriteCase(rec, folder.Path()));
-    const AnalysisCasePaths paths = AnalysisCasePaths::ForCaseFolder(folder.Path());
+    const CasePaths paths = MakeCasePaths(folder.Path());
     RecordingReporter reporter;
     CWaveAnalyze wa(paths, AnalysisSettings{}, &reporter);
     wa.BeginAnalysis(1, 3, 0, 0, 1, 1, 1, 0, 1, 0);
@@ -293,7 +294,7 @@ TEST(Pipeline, FrankRunUsesTheFrankFiles)
     EXPECT_GT(wa.GetBeatCount(), 5);
     EXPECT_EQ(analysis::FileLength(folder / "tmpvrs.kdx"), wa.GetBeatCount() * 28);
     EXPECT_LT(analysis::FileLength(folder / "tmpecg.kdx"), 0);
-    EXPECT_LE(WorstPeakOffset(testfiles::ReadBeatIndexFile(paths.beatIndex[1]), testfiles::ReadSamples(paths.analysisCopy[1]), 3, 1, 0), 2);
+    EXPECT_LE(WorstPeakOffset(testfiles::ReadBeatIndexFile(paths.beatIndex[1]), testfiles::ReadSamples(paths.filtered[1]), 3, 1, 0), 2);
 }
 
 TEST(Pipeline, TwoAnalysesAtOnceMatchSeparateRuns)
@@ -308,17 +309,17 @@ TEST(Pipeline, TwoAnalysesAtOnceMatchSeparateRuns)
     const synth::Recording storedRec = synth::Generate(o);
 
     const auto runLive = [&](const std::filesystem::path& folder) {
-        CWaveAnalyze wa(AnalysisCasePaths::ForCaseFolder(folder));
+        CWaveAnalyze wa(MakeCasePaths(folder.string()));
         wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
         FeedLive(wa, liveRec);
     };
     const auto runStored = [&](const std::filesystem::path& folder) {
-        CWaveAnalyze wa(AnalysisCasePaths::ForCaseFolder(folder));
+        CWaveAnalyze wa(MakeCasePaths(folder.string()));
         wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 6, 1, 0);
         wa.Reanalyse(1);
         wa.ResetDetector();
     };
-    testfiles::TempFolder aloneLive, aloneStored, bothLive, bothStored;
+    TempFolder aloneLive, aloneStored, bothLive, bothStored;
     ASSERT_TRUE(synth::WriteCase(storedRec, aloneStored.Path()));
     ASSERT_TRUE(synth::WriteCase(storedRec, bothStored.Path()));
     runLive(aloneLive.Path());
@@ -337,8 +338,8 @@ TEST(Pipeline, TwoAnalysesAtOnceMatchSeparateRuns)
 TEST(Pipeline, HeartRateFollowsTheRhythm)
 {
     const synth::Recording rec = NormalRecording(15000);
-    testfiles::TempFolder folder;
-    CWaveAnalyze wa(AnalysisCasePaths::ForCaseFolder(folder.Path()));
+    TempFolder folder;
+    CWaveAnalyze wa(MakeCasePaths(folder.Path()));
     wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
     FeedLive(wa, rec);
     int rate = -1;
@@ -358,9 +359,9 @@ TEST(Pipeline, SpreadSegmentBuildGivesTheSameOutput)
     o.mains_mV = 0.2;
     o.noise_uV = 20.0;
     const synth::Recording rec = synth::Generate(o);
-    testfiles::TempFolder spread, atOnce;
+    TempFolder spread, atOnce;
     for (const auto* folder : {&spread, &atOnce}) {
-        CWaveAnalyze wa(AnalysisCasePaths::ForCaseFolder(folder->Path()));
+        CWaveAnalyze wa(MakeCasePaths(folder->Path()));
         wa.SetSegmentsAtOnce(folder == &atOnce);
         wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
         FeedLive(wa, rec);

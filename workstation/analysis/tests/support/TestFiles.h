@@ -1,11 +1,11 @@
-// Small helpers of the analysis tests: a private temporary folder and
-// readers of the files the engine writes.
+// Small helpers of the analysis tests: readers and writers of the files
+// the engine works on (tests get their folders from TempFolder).
 #pragma once
 
 #include "workstation/analysis/BeatIndexEntry.h"
+#include "platform/tests/TempFolder.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,28 +13,6 @@
 #include <vector>
 
 namespace testfiles {
-
-// A folder of its own for one test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ws_analysis_XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
 {
