@@ -9,15 +9,30 @@
 // Settings are the analysis settings by their stored names (FilterBase=0,
 // EmgType=1 ...); the factory values apply otherwise.
 //
+// Then, as the caliper dialog does when it confirms a re-analysis, the
+// conclusion of each lead system is built and its diagnosis file
+// (DiagnoseW.kdx, DiagnoseF.kdx) written. Further settings for this step:
+// Bradycardia, Tachycardia, SetConclusion, DeviceParam, DavaConclusion,
+// PatientSex (0 male), Language (English or Chinese, the name of a language
+// file) and ProgramFolder (where the language and conclusion files lie; the
+// build's program folder by default).
+//
 // Output: name=value pairs, Wilson first, then the Frank values prefixed
 // with "Frank.": Beats, HR (bpm), PR, QRS, QT, QTc (ms), PAxis, QRSAxis,
-// TAxis (degrees, two decimals). Exit status 0 on success, 1 for a usage
-// error, 2 when an analysis failed.
+// TAxis (degrees, two decimals) as the diagnosis file keeps them; last the
+// statement codes of the Wilson conclusion (Statements=11,22) and the
+// Wilson conclusion text in double quotes, with backslash, quote, CR and LF
+// written as \\, \", \r and \n. Exit status 0 on success, 1 for a usage
+// error, 2 when an analysis failed or a file could not be written.
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/AnalysisSettings.h"
 #include "workstation/analysis/CAnalysisReporter.h"
 #include "workstation/analysis/CaseReanalysis.h"
+#include "workstation/analysis/CWaveDiagnose.h"
+#include "workstation/analysis/DiagnosisFile.h"
+#include "workstation/core/CLanguage.h"
+#include "platform/ProgramFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +99,76 @@ std::string Line(const std::string& prefix, const LeadSystemAnalysis& r)
            "PAxis=" + Axis(g.m_nPAxis) + " " + prefix + "QRSAxis=" + Axis(g.m_nQRSAxis) + " " + prefix + "TAxis=" + Axis(g.m_nTAxis);
 }
 
+// What the conclusion step takes besides the analysis settings.
+struct InterpretationOptions {
+    InterpretationSettings settings;
+    std::string language = "English";
+    std::string programFolder = DRIVER_PROGRAM_DIR;
+};
+
+bool ApplyInterpretationSetting(InterpretationOptions& o, const std::string& assignment)
+{
+    const std::map<std::string, int InterpretationSettings::*> fields = {
+        {"Bradycardia", &InterpretationSettings::Bradycardia},
+        {"Tachycardia", &InterpretationSettings::Tachycardia},
+        {"SetConclusion", &InterpretationSettings::SetConclusion},
+        {"DeviceParam", &InterpretationSettings::DeviceParam},
+        {"DavaConclusion", &InterpretationSettings::DavaConclusion},
+    };
+    const size_t eq = assignment.find('=');
+    if (eq == std::string::npos) return false;
+    const std::string name = assignment.substr(0, eq);
+    const std::string text = assignment.substr(eq + 1);
+    if (name == "PatientSex") o.settings.PatientSex = text;
+    else if (name == "Language") o.language = text;
+    else if (name == "ProgramFolder") o.programFolder = text;
+    else {
+        const auto it = fields.find(name);
+        int value = 0;
+        if (it == fields.end() || !ParseInt(text, value)) return false;
+        o.settings.*(it->second) = value;
+    }
+    return true;
+}
+
+// Builds the conclusion of one analysed lead system and writes its
+// diagnosis file; the global values of `r` become those the file keeps.
+// Results: true when the file was written.
+bool Interpret(const CasePaths& paths, const InterpretationSettings& settings, LeadSystemAnalysis& r, std::string& conclusion,
+               std::string& codes)
+{
+    CWaveDiagnose diagnose(paths);
+    diagnose.Init(r.leadSystem, r.channels);
+    diagnose.SetInterpretationSettings(settings);
+    QrsShapes shapes;
+    StatementFlags flags{};
+    diagnose.MakeConclusion(r.averageBeat.data(), r.leadPoints.data(), r.leadMeasures.data(), r.global, shapes, conclusion, &flags);
+    codes.clear();
+    for (int code = kFirstStatementCode; code < kStatementCount; ++code) {
+        if (flags[static_cast<size_t>(code)] == 0) continue;
+        if (!codes.empty()) codes += ',';
+        codes += std::to_string(code);
+    }
+    const std::string& path = paths.diagnose[LeadSystemIndex(r.leadSystem)];
+    return SaveDiagnosisFile(path, r.averageBeat.data(), CWaveDiagnose::kBeatSamples, r.channels, r.meanRR_ms,
+                             r.leadMeasures.data(), r.global, r.leadPoints.data(), shapes, conclusion, settings) == 1;
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string q = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '\\': q += "\\\\"; break;
+        case '"': q += "\\\""; break;
+        case '\r': q += "\\r"; break;
+        case '\n': q += "\\n"; break;
+        default: q += c;
+        }
+    }
+    return q + '"';
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: reanalyse_case <case folder> <12|15|18> [Setting=value ...]\n");
@@ -99,17 +184,30 @@ int main(int argc, char** argv)
     int leads = 0;
     if (!ParseInt(argv[2], leads) || (leads != 12 && leads != 15 && leads != 18)) return Usage();
     AnalysisSettings settings;
+    InterpretationOptions interpretation;
     for (int i = 3; i < argc; ++i) {
-        if (!ApplySetting(settings, argv[i])) {
+        if (!ApplySetting(settings, argv[i]) && !ApplyInterpretationSetting(interpretation, argv[i])) {
             std::fprintf(stderr, "unknown setting: %s\n", argv[i]);
             return Usage();
         }
+    }
+    SetProgramFolder(interpretation.programFolder);
+    g_languageDir = interpretation.programFolder + "/Language";
+    if (g_language.Load(interpretation.language) == 0) {
+        std::fprintf(stderr, "cannot read the language file %s\n", interpretation.language.c_str());
+        return 2;
     }
     const CasePaths paths = MakeCasePaths(folder.string());
     StderrReporter reporter;
     LeadSystemAnalysis wilson;
     if (!ReanalyseLeadSystem(paths, 0, leads, settings, &reporter, wilson)) {
         std::fprintf(stderr, "the analysis of %s failed\n", paths.raw[0].c_str());
+        return 2;
+    }
+    std::string conclusion;
+    std::string codes;
+    if (!Interpret(paths, interpretation.settings, wilson, conclusion, codes)) {
+        std::fprintf(stderr, "cannot write %s\n", paths.diagnose[0].c_str());
         return 2;
     }
     std::string line = Line("", wilson);
@@ -119,9 +217,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the analysis of %s failed\n", paths.raw[1].c_str());
             return 2;
         }
+        std::string frankConclusion;
+        std::string frankCodes;
+        if (!Interpret(paths, interpretation.settings, frank, frankConclusion, frankCodes)) {
+            std::fprintf(stderr, "cannot write %s\n", paths.diagnose[1].c_str());
+            return 2;
+        }
         line += ' ';
         line += Line("Frank.", frank);
     }
+    line += " Statements=" + codes + " Conclusion=" + Quoted(conclusion);
     std::printf("%s\n", line.c_str());
     return 0;
 }

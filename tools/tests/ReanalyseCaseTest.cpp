@@ -63,6 +63,24 @@ std::map<std::string, std::string> Pairs(const std::string& line)
     return pairs;
 }
 
+// Results: the quoted conclusion at the end of the output line, escapes kept.
+std::string ConclusionOf(const std::string& out)
+{
+    const size_t at = out.find(" Conclusion=\"");
+    const size_t end = out.rfind('"');
+    if (at == std::string::npos || end == std::string::npos || end < at + 13) return {};
+    return out.substr(at + 13, end - at - 13);
+}
+
+// Results: the byte count of the text an escaped conclusion stands for.
+size_t ConclusionBytes(const std::string& escaped)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < escaped.size(); ++i, ++n)
+        if (escaped[i] == '\\') ++i;
+    return n;
+}
+
 }  // namespace
 
 TEST(ReanalyseCase, WritesTheAnalysisFilesAndPrintsTheMeasurements)
@@ -87,9 +105,43 @@ TEST(ReanalyseCase, WritesTheAnalysisFilesAndPrintsTheMeasurements)
     EXPECT_GT(std::stoi(pairs.at("Beats")), 8);
     EXPECT_NE(pairs.at("QRSAxis").find('.'), std::string::npos);
     EXPECT_EQ(pairs.at("Frank.HR"), "75");
-    for (const char* name : {"tmpecg.kdx", "tmpqrs.kdx", "qrs.kdx", "commonW.kdx", "tmpvcg.kdx", "tmpvrs.kdx", "vrs.kdx", "commonF.kdx"}) {
+    for (const char* name : {"tmpecg.kdx", "tmpqrs.kdx", "qrs.kdx", "commonW.kdx", "tmpvcg.kdx", "tmpvrs.kdx", "vrs.kdx", "commonF.kdx",
+                             "DiagnoseW.kdx", "DiagnoseF.kdx"}) {
         EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
     }
+    // The conclusion closes the line: its statement codes, then its text.
+    const std::string codes = pairs.at("Statements");
+    EXPECT_EQ(codes.rfind("11,", 0), 0u) << codes;
+    EXPECT_NE(codes.find(",22"), std::string::npos) << codes;
+    const std::string conclusion = ConclusionOf(run.out);
+    EXPECT_EQ(conclusion.rfind("Total ", 0), 0u) << conclusion;
+    EXPECT_NE(conclusion.find(" beats.\\r\\nSinus rhythm;"), std::string::npos) << conclusion;
+    EXPECT_EQ(std::filesystem::file_size(folder / "DiagnoseW.kdx"), 26560u + ConclusionBytes(conclusion));
+}
+
+TEST(ReanalyseCase, ConclusionInChineseAndWithoutStatements)
+{
+    TempFolder folder;
+    synth::Options o;
+    o.duration_ms = 10000;
+    o.beats = synth::RegularBeats(400, 800, 9700);
+    ASSERT_TRUE(synth::WriteCase(synth::Generate(o), folder.Path()));
+
+    DriverRun run = RunDriver({folder.Path(), "12", "Language=Chinese", "PatientSex=0"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::string conclusion = ConclusionOf(run.out);
+    EXPECT_EQ(conclusion.rfind("共分析心搏", 0), 0u) << conclusion;
+    EXPECT_NE(conclusion.find("窦性心律;电轴正常;"), std::string::npos) << conclusion;
+
+    run = RunDriver({folder.Path(), "12", "SetConclusion=0", "Bradycardia=80"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(Pairs(run.out).at("Statements").rfind("12,", 0), 0u) << "75 bpm is slow with a limit of 80";
+    conclusion = ConclusionOf(run.out);
+    EXPECT_EQ(conclusion.find("Sinus"), std::string::npos) << conclusion;
+    EXPECT_EQ(conclusion.substr(conclusion.size() - 4), "\\r\\n");
+    EXPECT_EQ(std::filesystem::file_size(folder / "DiagnoseW.kdx"), 26560u) << "SetConclusion off keeps the text out of the file";
+
+    EXPECT_EQ(RunDriver({folder.Path(), "12", "Language=Klingon"}).status, 2);
 }
 
 TEST(ReanalyseCase, ReportsUsageAndFailures)

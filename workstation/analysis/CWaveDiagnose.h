@@ -137,9 +137,11 @@ public:
     // channels only) the statements of the rules. Measures every lead into
     // `measures` (one per channel, zeroed here first), clears the P or T
     // values of `global` when no lead has that wave, fills `shapes` and
-    // rebuilds `conclusion`. Every array holds m_nChannels entries.
+    // rebuilds `conclusion`. Every array holds m_nChannels entries. When
+    // `flags` is given it receives the statement flags of the run (all 0
+    // for 3 channels or fewer).
     void MakeConclusion(const int16_t* beat, const WavePoints* leadPoints, LeadMeasure* measures, GlobalMeasure& global,
-                        QrsShapes& shapes, std::string& conclusion);
+                        QrsShapes& shapes, std::string& conclusion, StatementFlags* flags = nullptr);
     // Fills the QRS shape string of every channel from its amplitudes.
     void BuildQrsShapes(const LeadMeasure* measures, QrsShapes& shapes) const;
     // The interpretation rules over the first 12 records: writes entries

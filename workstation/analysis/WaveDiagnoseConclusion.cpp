@@ -78,10 +78,11 @@ void AppendShapeWave(std::string& s, int32_t amp_uV, bool positive, const char* 
 }  // namespace
 
 void CWaveDiagnose::MakeConclusion(const int16_t* beat, const WavePoints* leadPoints, LeadMeasure* measures,
-                                   GlobalMeasure& global, QrsShapes& shapes, std::string& conclusion)
+                                   GlobalMeasure& global, QrsShapes& shapes, std::string& conclusion, StatementFlags* flagsOut)
 {
     const int ch = m_nChannels;
     StatementFlags flags{};
+    if (flagsOut != nullptr) flagsOut->fill(0);
     const RateLimits limits{m_interpretation.Bradycardia, m_interpretation.Tachycardia};
     const int male = m_interpretation.MaleFlag();
 
@@ -118,6 +119,7 @@ void CWaveDiagnose::MakeConclusion(const int16_t* beat, const WavePoints* leadPo
     LeadMeasure standard[lead::kStandard];
     std::copy(measures, measures + std::min(ch, lead::kStandard), standard);
     EvaluateRules(standard, global, limits, shapes, male, flags);
+    if (flagsOut != nullptr) *flagsOut = flags;
 
     std::string statements;
     LoadStatementTexts(flags, statements);
