@@ -432,3 +432,22 @@ TEST(DamagedBeats, SearchAndMeasurementStayInsideTheBeat)
         }
     }
 }
+
+// Regression: the slope curve of the global search was summed in 16 bits,
+// which wrapped for a large QRS on many leads.
+TEST(WavePoints, LargeQrsOnEveryLeadKeepsItsBoundaries)
+{
+    HandBeat beat;
+    for (int c = 0; c < 12; ++c) {
+        beat.Lobe(c, 230, 90, 60);
+        beat.Lobe(c, 355, 45, c % 2 ? 1900 : -1900).Lobe(c, 400, 45, c % 2 ? -1900 : 1900);
+        beat.Lobe(c, 560, 200, 150);
+    }
+    CWaveDiagnose wd;
+    wd.Init(0, 12);
+    GlobalMeasure g;
+    wd.FindWavePoints(beat.v.data(), 1000, g);
+    EXPECT_NEAR(g.m_nQrsOn, 355, 10);
+    EXPECT_NEAR(g.m_nQrsOff, 445, 10);
+    EXPECT_NEAR(g.m_nTOff, 760, 25);
+}
