@@ -2,7 +2,13 @@
 // reports: recording length, beat count and mean heart rate of a lead
 // system, kept in the 12-byte case summary commonW.kdx / commonF.kdx:
 //   0 int32 m_nSeconds   4 int32 m_nBeats   8 int32 m_nMeanHR
-// (little-endian, no header). A reader rebuilds any file of another length.
+// (little-endian, no header).
+//
+// Rules:
+// 1. The file is always exactly 12 bytes; a reader rebuilds a file of any
+//    other length.
+// 2. It is replaced as a whole (platform/AtomicFile.h), never rewritten in
+//    place.
 #pragma once
 
 #include "workstation/core/CaseMemberFiles.h"

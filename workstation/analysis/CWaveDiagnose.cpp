@@ -90,7 +90,7 @@ void CWaveDiagnose::BuildAverageBeat(int16_t* out, const int* selection, int sel
     for (int idx = static_cast<int>(beats.size()) - 1; idx >= 0; --idx) {
         const BeatIndexEntry& e = beats[idx];
         const int p = e.m_nRPos;
-        if (p < kBefore || p + kAfter > samplesPerChannel) continue;
+        if (p < kBefore || static_cast<int64_t>(p) + kAfter > samplesPerChannel) continue;
         if (selection != nullptr && (idx >= selectionCount || selection[idx] == 0)) continue;
         if (!includeAll && e.m_nClass != kBeatNormal) continue;
         if (selection != nullptr) {
@@ -207,7 +207,7 @@ int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints)
         offset += static_cast<int64_t>(sizeof entryBytes);
         m_reporter->SetProgressPos(static_cast<int>(50 * offset / std::max<int64_t>(indexLength, 1)));
         const BeatIndexEntry e = BeatIndexEntry::Decode(entryBytes);
-        if (e.m_nRPos < kBefore || e.m_nRPos + kAfter > samplesPerChannel) continue;
+        if (e.m_nRPos < kBefore || static_cast<int64_t>(e.m_nRPos) + kAfter > samplesPerChannel) continue;
         if (!ReadSamples(copy, ch, e.m_nRPos - kBefore, kBeatSamples, bytes, window.data())) continue;
         FillBeatRecord(window.data(), record, e, leadPoints);
         record.Encode(recordBytes);

@@ -75,7 +75,7 @@ public:
     // Results: the first position from `from` toward `to` whose window
     // i - half ... i + half - 1 holds at most half values above level +
     // mid-scale; `to` when none; -1 for a null array or n <= 0.
-    int LevelEdgeSearch(const int32_t* array, int n, int from, int to, int stride, int column, int half, int level) const;
+    int LevelEdgeSearch(const int32_t* array, int n, int from, int to, int stride, int column, int half, int64_t level) const;
     // Slope-run search on column 0 of a curve. Results: the stopping
     // position plus direction x step.
     int SlopeRunSearch(const int32_t* array, int n, int from, int to, int direction, double angle_deg, int step, int run) const;

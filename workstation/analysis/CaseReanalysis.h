@@ -2,6 +2,15 @@
 // Reanalyse command runs it: fresh analysis copy and beat index from the
 // raw recording, beat reclassification, averaged beat, global and per-lead
 // wave points, beat-record file, lead measurement and case summary.
+//
+// Rules for the case files:
+// 1. The raw recording is only read.
+// 2. The analysis copy and the beat index are deleted first and rebuilt;
+//    with every filter switch off the copy is a byte copy of the raw file.
+// 3. A pace-mark file whose length is not the recording's sample count is
+//    replaced by one zero mark per sample.
+// 4. The beat-record file and the case summary are replaced as a whole; a
+//    failed write keeps the previous file.
 #pragma once
 
 #include "workstation/core/CaseMemberFiles.h"

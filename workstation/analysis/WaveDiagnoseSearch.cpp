@@ -29,6 +29,13 @@ inline int ClampIndex(int i)
     return Clamp(i, 0, kN - 1);
 }
 
+// Levels are worked out in 64 bits: an empty search range reports its
+// extremes as INT_MIN / INT_MAX.
+inline int64_t Wide(int v)
+{
+    return v;
+}
+
 inline int32_t ClampInt32(int64_t v)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -61,13 +68,13 @@ void FindExtremes(const T* array, int n, int a, int b, int stride, int column, i
 template void FindExtremes<int16_t>(const int16_t*, int, int, int, int, int, int&, int&, int&, int&);
 template void FindExtremes<int32_t>(const int32_t*, int, int, int, int, int, int&, int&, int&, int&);
 
-int CWaveDiagnose::LevelEdgeSearch(const int32_t* array, int n, int from, int to, int stride, int column, int half, int level) const
+int CWaveDiagnose::LevelEdgeSearch(const int32_t* array, int n, int from, int to, int stride, int column, int half, int64_t level) const
 {
     if (array == nullptr || n <= 0) return -1;
     from = Clamp(from, half, n - half);
     to = Clamp(to, half, n - half);
     const int dir = from < to ? 1 : -1;
-    const int64_t limit = static_cast<int64_t>(level) + m_nMidScale;
+    const int64_t limit = level + m_nMidScale;
     for (int i = from; i != to; i += dir) {
         int count = 0;
         for (int j = std::max(i - half, 0); j < std::min(i + half, n); ++j) {
@@ -173,11 +180,11 @@ void CWaveDiagnose::GlobalSearch(const int16_t* beat, int RR, WavePoints& w, boo
         const int pPeak = mxPos;
         FindExtremes(A, kN, pPeak, w.m_nQrsOn - 14, 1, 0, mx, mxPos, mn, mnPos);
         const int m1 = mn;
-        w.m_nPOff = LevelEdgeSearch(A, kN, pPeak, w.m_nQrsOn - 14, 1, 0, half, m1 - mid + MvToAdcCount(0.05));
+        w.m_nPOff = LevelEdgeSearch(A, kN, pPeak, w.m_nQrsOn - 14, 1, 0, half, Wide(m1) - mid + MvToAdcCount(0.05));
         FindExtremes(A, kN, pPeak - 150, pPeak, 1, 0, mx, mxPos, mn, mnPos);
         const int m2 = mn;
         const int lower = std::max(pPeak - 200, w.m_nQrsOn - RR / 3);
-        w.m_nPOn = LevelEdgeSearch(A, kN, pPeak, lower, 1, 0, half, m2 - mid + MvToAdcCount(0.07));
+        w.m_nPOn = LevelEdgeSearch(A, kN, pPeak, lower, 1, 0, half, Wide(m2) - mid + MvToAdcCount(0.07));
     }
     if (!variant && static_cast<uint32_t>(w.m_nPOff) < static_cast<uint32_t>(w.m_nPOn)) w.m_nPOff = w.m_nPOn;
 
@@ -189,11 +196,11 @@ void CWaveDiagnose::GlobalSearch(const int16_t* beat, int RR, WavePoints& w, boo
     FindExtremes(A, kN, w.m_nQrsOff, w.m_nQrsOff + 100, 1, 0, mx, mxPos, mn, mnPos);
     const int m3 = mn;
     const int p3 = mnPos;
-    w.m_nTOn = LevelEdgeSearch(A, kN, tPeak, p3, 1, 0, tHalf, (A[ClampIndex(tPeak)] - m3) / (variant ? 5 : 7) + MvToAdcCount(0.05));
+    w.m_nTOn = LevelEdgeSearch(A, kN, tPeak, p3, 1, 0, tHalf, (Wide(A[ClampIndex(tPeak)]) - m3) / (variant ? 5 : 7) + MvToAdcCount(0.05));
     FindExtremes(A, kN, tPeak, tPeak + 200, 1, 0, mx, mxPos, mn, mnPos);
-    const int k = std::min((mx - mn) / 7, MvToAdcCount(0.07));
+    const int64_t k = std::min<int64_t>((Wide(mx) - mn) / 7, MvToAdcCount(0.07));
     const int limit = std::min(w.m_nQrsOff + RR * 3 / 5, kN);
-    w.m_nTOff = LevelEdgeSearch(A, kN, tPeak, limit, 1, 0, tHalf, mn - mid + k);
+    w.m_nTOff = LevelEdgeSearch(A, kN, tPeak, limit, 1, 0, tHalf, Wide(mn) - mid + k);
     if (!variant && static_cast<uint32_t>(w.m_nTOff) < static_cast<uint32_t>(w.m_nTOn)) w.m_nTOff = w.m_nTOn;
 }
 
@@ -254,11 +261,11 @@ void CWaveDiagnose::MeasureLeads(const int16_t* beat, const WavePoints& G, WaveP
             C[i] = deviation(i, x(pOff) - ramp);
         }
         FindExtremes(C, kN, G.m_nPOn, G.m_nPOff, 1, 0, mx, mxPos, mn, mnPos);
-        if (mx - mid < MvToAdcCount(0.035) * 10 * 2) {
+        if (Wide(mx) - mid < MvToAdcCount(0.035) * 10 * 2) {
             w.m_nPOn = w.m_nPOff = mxPos;
         } else {
             const int middle = (G.m_nPOn + G.m_nPOff) / 2;
-            const int level = (mx - mid) / 6;
+            const int64_t level = (Wide(mx) - mid) / 6;
             w.m_nPOn = LevelEdgeSearch(C, kN, middle, G.m_nPOn, 1, 0, 10, level);
             w.m_nPOff = LevelEdgeSearch(C, kN, middle, G.m_nPOff, 1, 0, 10, level);
         }
@@ -278,9 +285,9 @@ void CWaveDiagnose::MeasureLeads(const int16_t* beat, const WavePoints& G, WaveP
         const int m4 = mn;
         FindExtremes(C, kN, tp, G.m_nTOff, 1, 0, mx, mxPos, mn, mnPos);
         const int m5 = mn;
-        if (cp - mid > MvToAdcCount(0.04) * 10 * 2) {
-            const int level1 = m4 - mid + std::min((cp - m4) / 10, MvToAdcCount(0.05));
-            const int level2 = m5 - mid + std::min((cp - m5) / 7, MvToAdcCount(0.08));
+        if (Wide(cp) - mid > MvToAdcCount(0.04) * 10 * 2) {
+            const int64_t level1 = Wide(m4) - mid + std::min<int64_t>((Wide(cp) - m4) / 10, MvToAdcCount(0.05));
+            const int64_t level2 = Wide(m5) - mid + std::min<int64_t>((Wide(cp) - m5) / 7, MvToAdcCount(0.08));
             w.m_nTOn = LevelEdgeSearch(C, kN, tp, G.m_nTOn, 1, 0, 26, level1);
             w.m_nTOff = LevelEdgeSearch(C, kN, tp, G.m_nTOff, 1, 0, 20, level2);
         }
@@ -300,8 +307,8 @@ void CWaveDiagnose::MeasureLeads(const int16_t* beat, const WavePoints& G, WaveP
         const int m6 = mn;
         FindExtremes(C, kN, sp, G.m_nQrsOff, 1, 0, mx, mxPos, mn, mnPos);
         const int m7 = mn;
-        const int levelOn = m6 - mid + std::min((sx - m6) / 20, 22);
-        const int levelOff = m7 - mid + std::min((sx - m7) / 20, 22);
+        const int64_t levelOn = Wide(m6) - mid + std::min<int64_t>((Wide(sx) - m6) / 20, 22);
+        const int64_t levelOff = Wide(m7) - mid + std::min<int64_t>((Wide(sx) - m7) / 20, 22);
         w.m_nQrsOn = LevelEdgeSearch(C, kN, sp, G.m_nQrsOn, 1, 0, 10, levelOn);
         w.m_nQrsOff = LevelEdgeSearch(C, kN, sp, G.m_nQrsOff, 1, 0, 10, levelOff);
         w.m_nRPos = sp;

@@ -1,6 +1,7 @@
 // The beat-shape templates, the averaged beat and the beat-record file.
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/BeatRecord.h"
+#include "workstation/analysis/CAnalyze.h"
 #include "workstation/analysis/CBeatTemplateStore.h"
 #include "workstation/analysis/CWaveAnalyze.h"
 #include "workstation/analysis/CWaveDiagnose.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -273,4 +275,44 @@ TEST(BeatFile, MovedPointsOutsideTheWindowGiveNoStLevel)
     EXPECT_EQ(record.m_sST60[1], 0);
     EXPECT_EQ(record.m_sST60[2], 0);  // flat window: 0 uV anyway
     EXPECT_EQ(record.m_items[0].m_sQrsOff, 960 - 398);
+}
+
+TEST(DamagedFiles, NeverCrashTheMeasurement)
+{
+    // Beat indexes with absurd positions and classes, partial entries and
+    // analysis copies of odd lengths: every reader keeps to its files.
+    const int32_t positions[] = {INT32_MIN, -1, 0, 399, 400, 4399, 4400, INT32_MAX - 100, INT32_MAX};
+    for (int copyBytes : {0, 1, 23, 24 * 4999 + 7, 24 * 5000}) {
+        TempFolder folder;
+        const CasePaths paths = MakeCasePaths(folder.Path());
+        testfiles::WriteBytes(paths.filtered[0], std::vector<uint8_t>(static_cast<size_t>(copyBytes), 0x81));
+        std::vector<BeatIndexEntry> beats;
+        for (int32_t p : positions) {
+            BeatIndexEntry e = Beat(0, static_cast<int>(p % 7));
+            e.m_nRPos = p;
+            e.m_nRR = static_cast<int16_t>(p);
+            e.m_nQrsWidth = static_cast<int16_t>(p >> 3);
+            beats.push_back(e);
+        }
+        testfiles::WriteBeatIndexFile(paths.beatIndex[0], beats);
+        std::vector<uint8_t> index = testfiles::ReadBytes(paths.beatIndex[0]);
+        index.resize(index.size() + 5, 0xFF);
+        testfiles::WriteBytes(paths.beatIndex[0], index);
+
+        CWaveDiagnose wd(paths);
+        wd.Init(0, 12);
+        std::vector<int16_t> average(12000, 0);
+        wd.BuildAverageBeat(average.data());
+        wd.BuildAverageBeat(average.data(), nullptr, 0, 1);
+        const std::vector<WavePoints> points = LeadPoints(12);
+        EXPECT_EQ(wd.BuildBeatFile(points.data()), 1);
+        wd.GetMeanRR();
+        GlobalMeasure g;
+        wd.FindWavePoints(average.data(), wd.GetMeanRR(), g);
+        CAnalyze det;
+        det.SetFiles(paths.beatIndex, paths.filtered);
+        det.Init(12, 10, 0, 0);
+        det.TrimBeatIndex();
+        det.ReclassifyBeats();
+    }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -318,4 +319,74 @@ TEST(Detector, ReclassificationMarksLongAndPrematureBeats)
     EXPECT_EQ(after[20].m_nClass, kBeatPremature);
     EXPECT_EQ(after[25].m_nClass, kBeatWide);
     EXPECT_EQ(after[5].m_nClass, kBeatNormal);
+}
+
+namespace {
+
+// Runs the detector alone over a raw recording (every filter off, the raw
+// file copied as the analysis copy). Results: the beat index.
+std::vector<BeatIndexEntry> DetectOnRaw(const std::vector<int16_t>& samples, int channels, int detectLead)
+{
+    TempFolder folder;
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    testfiles::WriteSamples(paths.raw[0], samples);
+    EXPECT_TRUE(CopyFileAtomically(paths.raw[0], paths.filtered[0], false));
+    AnalysisSettings s;
+    s.FilterBase = s.Filter50Hz = s.FilterEMG = 0;
+    CWaveAnalyze wa(paths, s);
+    wa.BeginAnalysis(0, channels, 0, 0, 0, 0, 0, detectLead, 1, 0);
+    wa.Reanalyse(1);
+    return testfiles::ReadBeatIndexFile(paths.beatIndex[0]);
+}
+
+}  // namespace
+
+// Regression: the R/S choice compared the peak and trough with the baseline
+// of the detection lead even when another channel was searched; with the
+// detection lead flat, a deep S on an offset channel was taken for its
+// small r.
+TEST(Detector, PeakChoiceUsesTheBaselineOfTheSearchedChannel)
+{
+    const int channels = 12;
+    const int n = 9000;
+    std::vector<int16_t> samples(static_cast<size_t>(n) * channels, 2048);
+    std::vector<int> troughs;
+    for (int beat = 600; beat < n - 400; beat += 800) {
+        troughs.push_back(beat + 30);
+        for (int i = -10; i <= 60; ++i) {
+            int v = 2048 + 700;  // channel 11 sits 700 counts above mid-scale
+            if (i >= 0 && i < 20) v += static_cast<int>(100 * std::sin(3.14159265 * i / 20));
+            if (i >= 20 && i < 40) v -= static_cast<int>(1200 * std::sin(3.14159265 * (i - 20) / 20));
+            samples[static_cast<size_t>(beat + i) * channels + 11] = static_cast<int16_t>(v);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        int16_t& v = samples[static_cast<size_t>(i) * channels + 11];
+        if (v == 2048) v = 2048 + 700;
+    }
+    const std::vector<BeatIndexEntry> beats = DetectOnRaw(samples, channels, 10);
+    ASSERT_GE(beats.size(), 6u);
+    for (const BeatIndexEntry& b : beats) {
+        const bool atTrough = std::any_of(troughs.begin(), troughs.end(), [&](int t) { return std::abs(b.m_nRPos - t) <= 3; });
+        EXPECT_TRUE(atTrough) << b.m_nRPos;
+    }
+}
+
+// Regression: the squared slope sum of 18 channels of full-scale slopes
+// passed 32 bits and wrapped, so such beats went undetected.
+TEST(Detector, EighteenFullScaleChannelsAreDetected)
+{
+    const int channels = 18;
+    const int n = 9000;
+    std::vector<int16_t> samples(static_cast<size_t>(n) * channels, 2048);
+    int expected = 0;
+    for (int beat = 600; beat < n - 400; beat += 800) {
+        ++expected;
+        for (int i = 0; i < 60; ++i) {
+            const int16_t v = static_cast<int16_t>(i < 30 ? 4095 : 0);
+            for (int c = 0; c < channels; ++c) samples[static_cast<size_t>(beat + i) * channels + c] = v;
+        }
+    }
+    const std::vector<BeatIndexEntry> beats = DetectOnRaw(samples, channels, 10);
+    EXPECT_GE(static_cast<int>(beats.size()), expected - 1);
 }

@@ -389,3 +389,65 @@ TEST(Measurement, SyntheticBeatsWithinIecTolerances)
     RecordProperty("MeanDifferenceQRS", std::to_string(qrsDiff / n));
     RecordProperty("MeanDifferenceQT", std::to_string(qtDiff / n));
 }
+
+TEST(DamagedBeats, SearchAndMeasurementStayInsideTheBeat)
+{
+    // Random and rail-to-rail beats with absurd RR values: every search
+    // returns a position and the measurement reads only the beat.
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int round = 0; round < 12; ++round) {
+        const int channels = round % 3 == 0 ? 3 : 12 + 3 * (round % 3);
+        HandBeat beat(channels, channels == 3 ? 0 : 2048);
+        for (int16_t& v : beat.v) {
+            v = round % 2 ? static_cast<int16_t>(next()) : static_cast<int16_t>(2048 + static_cast<int>(next() % 401) - 200);
+        }
+        for (int rr : {-5, 0, 1, 299, 800, 32767}) {
+            CWaveDiagnose wd;
+            wd.Init(channels == 3 ? 1 : 0, channels);
+            GlobalMeasure g;
+            wd.FindWavePoints(beat.v.data(), rr, g);
+            std::vector<WavePoints> w(static_cast<size_t>(channels));
+            wd.MeasureLeads(beat.v.data(), g.Points(), w.data());
+            GlobalMeasure gx;
+            wd.FindWavePointsEx(beat.v.data(), rr, &gx, w.data(), 1);
+            std::vector<LeadMeasure> m(static_cast<size_t>(channels));
+            wd.MeasureWaves(beat.v.data(), w.data(), m.data());
+            for (const WavePoints& p : w) {
+                EXPECT_GE(p.m_nQrsOn, 0);
+                EXPECT_LT(p.m_nQrsOff, 1000);
+            }
+            // Points far outside the window, as dragged by a user.
+            WavePoints wild = Points(-500, 5000, -3, 2000, 990, 40000);
+            std::vector<WavePoints> wilds(static_cast<size_t>(channels), wild);
+            wd.MeasureWaves(beat.v.data(), wilds.data(), m.data());
+            GlobalMeasure moved;
+            moved.Points() = wild;
+            wd.CalcIntervals(beat.v.data(), moved, rr);
+        }
+    }
+}
+
+// Regression: the slope curve of the global search was summed in 16 bits,
+// which wrapped for a large QRS on many leads.
+TEST(WavePoints, LargeQrsOnEveryLeadKeepsItsBoundaries)
+{
+    HandBeat beat;
+    for (int c = 0; c < 12; ++c) {
+        beat.Lobe(c, 230, 90, 60);
+        beat.Lobe(c, 355, 45, c % 2 ? 1900 : -1900).Lobe(c, 400, 45, c % 2 ? -1900 : 1900);
+        beat.Lobe(c, 560, 200, 150);
+    }
+    CWaveDiagnose wd;
+    wd.Init(0, 12);
+    GlobalMeasure g;
+    wd.FindWavePoints(beat.v.data(), 1000, g);
+    EXPECT_NEAR(g.m_nQrsOn, 355, 10);
+    EXPECT_NEAR(g.m_nQrsOff, 445, 10);
+    EXPECT_NEAR(g.m_nTOff, 760, 25);
+}
