@@ -1,7 +1,7 @@
 #include "pdfsift/PdfFlate.h"
 
+#include "pdfsift/CPdfInputFile.h"
 #include "pdfsift/CPdfOutputFile.h"
-#include "pdfsift/PdfInput.h"
 #include "pdfsift/PdfSift.h"
 #include "pdfsift/PdfStatus.h"
 
@@ -103,51 +103,32 @@ int ResultOf(PdfStatus status, int damage)
     }
 }
 
-class CInputCloser {
-public:
-    explicit CInputCloser(FILE* stream) : m_stream(stream) {}
-    ~CInputCloser()
-    {
-        if (m_stream != nullptr) {
-            std::fclose(m_stream);
-        }
-    }
-    CInputCloser(const CInputCloser&) = delete;
-    CInputCloser& operator=(const CInputCloser&) = delete;
-
-private:
-    FILE* m_stream;
-};
-
 PdfStatus ZipFile(const std::string& inPath, const std::string& outPath)
 {
-    FILE* in = OpenInputStream(inPath);
-    if (in == nullptr) {
-        return PdfStatus::InputUnreadable;
-    }
-    CInputCloser closeIn(in);
+    CPdfInputFile input;
     CPdfOutputFile out;
-    if (!out.Open(outPath)) {
-        return out.Status();
+    if (const PdfStatus opened = CPdfInputFile::OpenPair(inPath, input, outPath, out); opened != PdfStatus::Ok) {
+        return opened;
     }
+    FILE* in = input.Stream();
     z_stream stream{};
     if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
         return PdfStatus::Failed;
     }
-    unsigned char input[kFlateChunkBytes];
+    unsigned char buffer[kFlateChunkBytes];
     unsigned char output[kFlateChunkBytes];
     PdfStatus status = PdfStatus::Ok;
     int flush = Z_NO_FLUSH;
     do {
         // A short read is the end of the file (or a read error, checked
         // below); it is compressed with the finish mode, also when empty.
-        const size_t got = std::fread(input, 1, sizeof input, in);
+        const size_t got = std::fread(buffer, 1, sizeof buffer, in);
         if (std::ferror(in)) {
             status = PdfStatus::InputUnreadable;
             break;
         }
-        flush = got < sizeof input ? Z_FINISH : Z_NO_FLUSH;
-        stream.next_in = input;
+        flush = got < sizeof buffer ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = buffer;
         stream.avail_in = static_cast<uInt>(got);
         do {
             stream.next_out = output;
@@ -169,25 +150,22 @@ PdfStatus ZipFile(const std::string& inPath, const std::string& outPath)
 PdfStatus UnZipFile(const std::string& inPath, const std::string& outPath, int& damage)
 {
     damage = Z_OK;
-    FILE* in = OpenInputStream(inPath);
-    if (in == nullptr) {
-        return PdfStatus::InputUnreadable;
-    }
-    CInputCloser closeIn(in);
+    CPdfInputFile input;
     CPdfOutputFile out;
-    if (!out.Open(outPath)) {
-        return out.Status();
+    if (const PdfStatus opened = CPdfInputFile::OpenPair(inPath, input, outPath, out); opened != PdfStatus::Ok) {
+        return opened;
     }
+    FILE* in = input.Stream();
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) {
         return PdfStatus::Failed;
     }
-    unsigned char input[kFlateChunkBytes];
+    unsigned char buffer[kFlateChunkBytes];
     unsigned char output[kFlateChunkBytes];
     PdfStatus status = PdfStatus::Ok;
     int ret = Z_OK;
     for (;;) {
-        const size_t got = std::fread(input, 1, sizeof input, in);
+        const size_t got = std::fread(buffer, 1, sizeof buffer, in);
         if (std::ferror(in)) {
             status = PdfStatus::InputUnreadable;
             break;
@@ -195,7 +173,7 @@ PdfStatus UnZipFile(const std::string& inPath, const std::string& outPath, int& 
         if (got == 0) {
             break;
         }
-        stream.next_in = input;
+        stream.next_in = buffer;
         stream.avail_in = static_cast<uInt>(got);
         do {
             stream.next_out = output;

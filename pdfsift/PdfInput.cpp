@@ -25,17 +25,4 @@ int OpenRegularFile(const std::string& path)
     return fd;
 }
 
-FILE* OpenInputStream(const std::string& path)
-{
-    const int fd = OpenRegularFile(path);
-    if (fd < 0) {
-        return nullptr;
-    }
-    FILE* stream = ::fdopen(fd, "rb");
-    if (stream == nullptr) {
-        ::close(fd);
-    }
-    return stream;
-}
-
 }  // namespace pdfsift

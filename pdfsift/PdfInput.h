@@ -2,15 +2,11 @@
 // Opening of input files. Only regular files are opened, and without
 // waiting: a FIFO or device named as input is refused instead of blocking.
 
-#include <cstdio>
 #include <string>
 
 namespace pdfsift {
 
 // Result: a read-only descriptor of the regular file at path, or -1.
 int OpenRegularFile(const std::string& path);
-
-// Result: a binary read stream on the regular file at path, or null.
-FILE* OpenInputStream(const std::string& path);
 
 }  // namespace pdfsift

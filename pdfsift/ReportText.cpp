@@ -1,8 +1,8 @@
 #include "pdfsift/ReportText.h"
 
+#include "pdfsift/CPdfInputFile.h"
 #include "pdfsift/CPdfOutputFile.h"
 #include "pdfsift/CPdfTokenizer.h"
-#include "pdfsift/PdfInput.h"
 #include "pdfsift/PdfSift.h"
 #include "pdfsift/PdfStatus.h"
 
@@ -176,15 +176,12 @@ PdfStatus EditReportFile(const std::string& inPath, const std::string& outPath, 
     if (!EncodeReportNumber(number, literal)) {
         return PdfStatus::Refused;
     }
-    FILE* in = OpenInputStream(inPath);
-    if (in == nullptr) {
-        return PdfStatus::InputUnreadable;
-    }
+    CPdfInputFile input;
     CPdfOutputFile out;
-    if (!out.Open(outPath)) {
-        std::fclose(in);
-        return out.Status();
+    if (const PdfStatus opened = CPdfInputFile::OpenPair(inPath, input, outPath, out); opened != PdfStatus::Ok) {
+        return opened;
     }
+    FILE* in = input.Stream();
     char* buffer = nullptr;
     size_t capacity = 0;
     std::string edited;
@@ -211,7 +208,6 @@ PdfStatus EditReportFile(const std::string& inPath, const std::string& outPath, 
         }
     }
     std::free(buffer);
-    std::fclose(in);
     if (status != PdfStatus::Ok) {
         return status;
     }
