@@ -140,6 +140,16 @@ TEST(PDFEcgProcessor, ReportsFailuresAndKeepsTheOldOutput)
     EXPECT_EQ(ReadFile(out), "old");
 }
 
+TEST(PDFEcgProcessor, CanRewriteAReportInPlace)
+{
+    CScratchFolder folder;
+    const std::string path = (folder / "report.pdf").string();
+    WriteFile(path, ReadFile(DataPath("report.pdf")));
+    ASSERT_EQ(PDFEcgProcessor(path, path, nullptr, "99"), 0u);
+    EXPECT_EQ(QpdfCheckFaults(path), "");
+    EXPECT_NE(PdfText(path).find("编号:99"), std::string::npos);
+}
+
 TEST(PDFEcgProcessor, EditsOnlyPlainFlatePageContents)
 {
     std::string file = ReadFile(DataPath("report.pdf"));
