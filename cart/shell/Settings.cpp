@@ -1,0 +1,400 @@
+#include "cart/shell/Settings.h"
+
+#include "cart/gui/EtcFile.h"
+#include "cart/shell/CartLog.h"
+#include "cart/shell/CartPaths.h"
+#include "cart/shell/UiTextTable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <crypt.h>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+DeviceSettings g_Settings;
+DavaSettings g_DavaSettings;
+BkSettings g_BkSettings;
+PasswordSettings g_Passwords;
+// The factory password, kept only as its salted hash.
+const PasswordSettings g_DefaultPasswords = {
+    "$6$Tv7dQm2Lx9pKcR4e$Jgk4fbcj5LjR1jviGwg58nfNU5e3W8Kq.2ML.d0oOFX4S58Fgfd7TkbkWWOstuP9betZQU6.ybfPCxEvGAaNe1",
+    ""};
+OemInfo g_Info;
+int g_platform = 0;
+
+namespace {
+
+// A key of a record: an int field, or a text field with its size.
+template <typename Record>
+struct FieldDef {
+    const char* key;
+    int Record::*number;
+    size_t textOffset;
+    size_t textSize;
+};
+
+#define INT_FIELD(R, name) FieldDef<R> {#name, &R::name, 0, 0}
+#define TEXT_FIELD(R, name, size) FieldDef<R> {#name, nullptr, offsetof(R, name), size}
+
+using DS = DeviceSettings;
+
+// [SETTINGS] in the order ReadSettings reads them.
+const FieldDef<DS> kSettingsReadOrder[] = {
+    TEXT_FIELD(DS, language, sizeof(DS::language)),
+    INT_FIELD(DS, demo), INT_FIELD(DS, screensaver), INT_FIELD(DS, lamp), INT_FIELD(DS, light),
+    INT_FIELD(DS, autodown), INT_FIELD(DS, battery), INT_FIELD(DS, keysound), INT_FIELD(DS, lowpassfilter),
+    INT_FIELD(DS, ecgac), INT_FIELD(DS, ecgemg), INT_FIELD(DS, ecgdft), INT_FIELD(DS, ptiinput),
+    INT_FIELD(DS, ecgstyle), INT_FIELD(DS, leadmode), INT_FIELD(DS, ecggain), INT_FIELD(DS, ecgspeed),
+    INT_FIELD(DS, backgroudsquare), INT_FIELD(DS, showleadlost), INT_FIELD(DS, paceLead),
+    INT_FIELD(DS, printmode), INT_FIELD(DS, printarrange), INT_FIELD(DS, printlength),
+    INT_FIELD(DS, printrlength), INT_FIELD(DS, printqrs), INT_FIELD(DS, printperiod), INT_FIELD(DS, printdata),
+    TEXT_FIELD(DS, hospitaldata, sizeof(DS::hospitaldata)),
+    INT_FIELD(DS, saveprint), INT_FIELD(DS, printarrhythmia), INT_FIELD(DS, printwidth),
+    INT_FIELD(DS, printdevice), INT_FIELD(DS, printstvector), INT_FIELD(DS, analylead),
+    INT_FIELD(DS, analypremature), INT_FIELD(DS, analypause), INT_FIELD(DS, analytachg),
+    INT_FIELD(DS, analybrady), INT_FIELD(DS, analyhrsound), INT_FIELD(DS, analyarrhythmia),
+    INT_FIELD(DS, storagedevice), INT_FIELD(DS, printsyncmode), INT_FIELD(DS, USBPrinttype),
+    INT_FIELD(DS, gathersettingslock), INT_FIELD(DS, handreversed), INT_FIELD(DS, lastrace),
+};
+
+// [SETTINGS] in the order WriteSettings writes them: record order, with
+// printstvector before backgroudsquare and paceLead before storagedevice.
+const FieldDef<DS> kSettingsWriteOrder[] = {
+    TEXT_FIELD(DS, language, sizeof(DS::language)),
+    INT_FIELD(DS, demo), INT_FIELD(DS, screensaver), INT_FIELD(DS, lamp), INT_FIELD(DS, light),
+    INT_FIELD(DS, autodown), INT_FIELD(DS, battery), INT_FIELD(DS, keysound), INT_FIELD(DS, lowpassfilter),
+    INT_FIELD(DS, ecgac), INT_FIELD(DS, ecgemg), INT_FIELD(DS, ecgdft), INT_FIELD(DS, ptiinput),
+    INT_FIELD(DS, ecgstyle), INT_FIELD(DS, leadmode), INT_FIELD(DS, ecggain), INT_FIELD(DS, ecgspeed),
+    INT_FIELD(DS, printmode), INT_FIELD(DS, printarrange), INT_FIELD(DS, printlength),
+    INT_FIELD(DS, printrlength), INT_FIELD(DS, printqrs), INT_FIELD(DS, printperiod), INT_FIELD(DS, printdata),
+    TEXT_FIELD(DS, hospitaldata, sizeof(DS::hospitaldata)),
+    INT_FIELD(DS, saveprint), INT_FIELD(DS, printarrhythmia), INT_FIELD(DS, analylead),
+    INT_FIELD(DS, analypremature), INT_FIELD(DS, analypause), INT_FIELD(DS, analytachg),
+    INT_FIELD(DS, analybrady), INT_FIELD(DS, analyhrsound), INT_FIELD(DS, analyarrhythmia),
+    INT_FIELD(DS, printwidth), INT_FIELD(DS, printdevice), INT_FIELD(DS, printstvector),
+    INT_FIELD(DS, backgroudsquare), INT_FIELD(DS, showleadlost), INT_FIELD(DS, paceLead),
+    INT_FIELD(DS, storagedevice), INT_FIELD(DS, printsyncmode), INT_FIELD(DS, USBPrinttype),
+    INT_FIELD(DS, gathersettingslock), INT_FIELD(DS, handreversed), INT_FIELD(DS, lastrace),
+};
+
+using BS = BkSettings;
+
+const FieldDef<BS> kBkReadOrder[] = {
+    INT_FIELD(BS, indicate), INT_FIELD(BS, animal), INT_FIELD(BS, printreportnotes), INT_FIELD(BS, baudrate),
+    INT_FIELD(BS, noanaly), INT_FIELD(BS, multisignal), INT_FIELD(BS, showpatientinfo),
+    INT_FIELD(BS, inputcontrol), INT_FIELD(BS, exportcontrol), INT_FIELD(BS, markoverlost),
+    TEXT_FIELD(BS, QTc_Mode, 5), INT_FIELD(BS, InspectFixturePcsync), INT_FIELD(BS, cornell),
+    INT_FIELD(BS, dft067hz_switch), INT_FIELD(BS, dft001hz_switch),
+};
+
+const FieldDef<BS> kBkWriteOrder[] = {
+    INT_FIELD(BS, printreportnotes), INT_FIELD(BS, indicate), INT_FIELD(BS, animal), INT_FIELD(BS, baudrate),
+    INT_FIELD(BS, noanaly), INT_FIELD(BS, multisignal), INT_FIELD(BS, inputcontrol),
+    INT_FIELD(BS, showpatientinfo), INT_FIELD(BS, exportcontrol), INT_FIELD(BS, markoverlost),
+    TEXT_FIELD(BS, QTc_Mode, sizeof(BS::QTc_Mode)), INT_FIELD(BS, InspectFixturePcsync), INT_FIELD(BS, cornell),
+    INT_FIELD(BS, dft001hz_switch), INT_FIELD(BS, dft067hz_switch),
+};
+
+#undef INT_FIELD
+#undef TEXT_FIELD
+
+template <typename Record>
+char* TextField(Record& record, const FieldDef<Record>& field)
+{
+    return reinterpret_cast<char*>(&record) + field.textOffset;
+}
+
+template <typename Record>
+const char* TextField(const Record& record, const FieldDef<Record>& field)
+{
+    return reinterpret_cast<const char*>(&record) + field.textOffset;
+}
+
+// Reads one key into its field; a key that cannot be read leaves the field.
+// Results: the toolkit reader's result.
+template <typename Record>
+int ReadField(const char* file, const char* section, Record& record, const FieldDef<Record>& field)
+{
+    if (field.number != nullptr)
+        return GetIntValueFromEtcFile(file, section, field.key, &(record.*field.number));
+    char buffer[256] = {};
+    const int result = GetValueFromEtcFile(file, section, field.key, buffer,
+                                           static_cast<int>(std::min(field.textSize, sizeof buffer)));
+    if (result == ETC_OK) {
+        char* text = TextField(record, field);
+        // Every text field is at least as large as what was read.
+        std::snprintf(text, field.textSize, "%s", buffer);
+    }
+    return result;
+}
+
+int WriteText(const char* file, const char* section, const char* key, const char* text)
+{
+    return SetValueToEtcFile(file, section, key, text) == ETC_OK ? 0 : -1;
+}
+
+int WriteInt(const char* file, const char* section, const char* key, int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return WriteText(file, section, key, text);
+}
+
+// True when the file exists and holds at least one byte.
+bool HasContent(const char* path)
+{
+    struct stat info {};
+    return stat(path, &info) == 0 && info.st_size > 0;
+}
+
+bool IsPasswordHash(const char* text)
+{
+    return text[0] == '$';
+}
+
+// A clear-text password from an older file becomes its hash in memory and
+// on disk. Results: 0; -1 when the hash or the write failed.
+int UpgradeClearPassword(char* field, size_t size, const char* key)
+{
+    if (field[0] == '\0' || IsPasswordHash(field))
+        return 0;
+    char hash[128];
+    const bool hashed = HashPassword(field, hash, sizeof hash);
+    std::memset(field, 0, size);
+    if (!hashed)
+        return -1;
+    std::snprintf(field, size, "%s", hash);
+    if (WriteText(BackgroundFilePath().c_str(), kPasswordSection, key, field) != 0) {
+        CART_LOG("cannot store the hashed %s\n", key);
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string SettingsFilePath()
+{
+    return CartProgramFile(kSettingsFile);
+}
+
+std::string BackgroundFilePath()
+{
+    return CartProgramFile(kBackgroundFile);
+}
+
+std::string OemInfoFilePath()
+{
+    return CartProgramFile(kOemInfoFile);
+}
+
+int ReadSettings(DeviceSettings& settings)
+{
+    const std::string file = SettingsFilePath();
+    if (!HasContent(file.c_str()))
+        return -1;
+    for (const auto& field : kSettingsReadOrder) {
+        ReadField(file.c_str(), kSettingsSection, settings, field);
+        if (field.number == &DeviceSettings::showleadlost)
+            CART_LOG("g_Settings.showleadlost:%d\n", settings.showleadlost);
+    }
+    return 0;
+}
+
+int WriteSettings(const DeviceSettings& settings)
+{
+    const std::string file = SettingsFilePath();
+    CART_LOG("handreversed:%d \n", settings.handreversed);
+    CART_LOG("lastrace:%d \n", settings.lastrace);
+    for (const auto& field : kSettingsWriteOrder) {
+        int result;
+        if (field.number == nullptr) {
+            result = WriteText(file.c_str(), kSettingsSection, field.key, TextField(settings, field));
+        } else {
+            int value = settings.*field.number;
+            if (field.number == &DeviceSettings::printarrange || field.number == &DeviceSettings::USBPrinttype)
+                value = 1;
+            result = WriteInt(file.c_str(), kSettingsSection, field.key, value);
+        }
+        if (result != 0)
+            return -1;
+    }
+    return 0;
+}
+
+int ReadDavaSettings(DavaSettings& settings)
+{
+    const std::string file = SettingsFilePath();
+    if (!HasContent(file.c_str()))
+        return -1;
+    int result = 0;
+    if (GetIntValueFromEtcFile(file.c_str(), kDavaSection, "syncindex", &settings.syncindex) != ETC_OK)
+        result = -1;
+    char buffer[sizeof settings.hostsync];
+    if (GetValueFromEtcFile(file.c_str(), kDavaSection, "hostsync", buffer, sizeof buffer) == ETC_OK)
+        std::memcpy(settings.hostsync, buffer, sizeof buffer);
+    else
+        result = -1;
+    if (GetValueFromEtcFile(file.c_str(), kDavaSection, "portsync", buffer, sizeof buffer) == ETC_OK)
+        std::memcpy(settings.portsync, buffer, sizeof buffer);
+    else
+        result = -1;
+    return result;
+}
+
+int WriteDavaSettings(const DavaSettings& settings)
+{
+    const std::string file = SettingsFilePath();
+    if (WriteInt(file.c_str(), kDavaSection, "syncindex", settings.syncindex) != 0 ||
+        WriteText(file.c_str(), kDavaSection, "hostsync", settings.hostsync) != 0 ||
+        WriteText(file.c_str(), kDavaSection, "portsync", settings.portsync) != 0)
+        return -1;
+    return 0;
+}
+
+int ReadBkSettings(BkSettings& settings)
+{
+    const std::string file = BackgroundFilePath();
+    if (!HasContent(file.c_str()))
+        return -1;
+    for (const auto& field : kBkReadOrder)
+        ReadField(file.c_str(), kBkSection, settings, field);
+    return 0;
+}
+
+int WriteBkSettings(const BkSettings& settings)
+{
+    const std::string file = BackgroundFilePath();
+    for (const auto& field : kBkWriteOrder) {
+        int result;
+        if (field.number == nullptr) {
+            result = WriteText(file.c_str(), kBkSection, field.key, TextField(settings, field));
+        } else {
+            int value = settings.*field.number;
+            if (field.number == &BkSettings::baudrate && g_platform == 1)
+                value = 9;
+            result = WriteInt(file.c_str(), kBkSection, field.key, value);
+        }
+        if (result != 0)
+            return -1;
+    }
+    return 0;
+}
+
+int ReadPasswords(PasswordSettings& passwords)
+{
+    const std::string file = BackgroundFilePath();
+    if (!HasContent(file.c_str()))
+        return -1;
+    char buffer[sizeof passwords.paswddata];
+    if (GetValueFromEtcFile(file.c_str(), kPasswordSection, "paswddata", buffer, sizeof buffer) == ETC_OK) {
+        std::memcpy(passwords.paswddata, buffer, sizeof buffer);
+        UpgradeClearPassword(passwords.paswddata, sizeof passwords.paswddata, "paswddata");
+    }
+    const int result = GetValueFromEtcFile(file.c_str(), kPasswordSection, "oldpaswddata", buffer, sizeof buffer);
+    if (result == ETC_OK) {
+        std::memcpy(passwords.oldpaswddata, buffer, sizeof buffer);
+        UpgradeClearPassword(passwords.oldpaswddata, sizeof passwords.oldpaswddata, "oldpaswddata");
+    }
+    std::memset(buffer, 0, sizeof buffer);
+    return result;
+}
+
+int WritePasswords(const PasswordSettings& passwords)
+{
+    const std::string file = BackgroundFilePath();
+    if (WriteText(file.c_str(), kPasswordSection, "paswddata", passwords.paswddata) != 0 ||
+        WriteText(file.c_str(), kPasswordSection, "oldpaswddata", passwords.oldpaswddata) != 0)
+        return -1;
+    return 0;
+}
+
+int WriteSettingsKey(const char* key, int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return SetValueToEtcFile(SettingsFilePath().c_str(), kSettingsSection, key, text);
+}
+
+int ReadOemValue(const char* key, bool languageFirst, char* text, int length)
+{
+    const std::string file = OemInfoFilePath();
+    int result = ETC_KEYNOTFOUND;
+    if (languageFirst) {
+        char section[sizeof g_Settings.language];
+        std::snprintf(section, sizeof section, "%s", g_Settings.language);
+        for (char* p = section; *p; ++p)
+            *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        result = GetValueFromEtcFile(file.c_str(), section, key, text, length);
+    }
+    if (result != ETC_OK)
+        result = GetValueFromEtcFile(file.c_str(), "GENERAL", key, text, length);
+    if (result != ETC_OK && length > 0)
+        text[0] = '\0';
+    return result;
+}
+
+int GetInfoFromFile()
+{
+    constexpr int kOemValueLength = 49;
+    std::memset(&g_Info, 0, sizeof g_Info);
+    ReadOemValue("PRODUCT", true, g_Info.product, kOemValueLength);
+    ReadOemValue("COPYRIGHT", true, g_Info.legal, kOemValueLength);
+    ReadOemValue("COMPANY", true, g_Info.company, kOemValueLength);
+    ReadOemValue("URL", false, g_Info.url, kOemValueLength);
+    const int result = ReadOemValue("TEL", false, g_Info.tel, kOemValueLength);
+    std::snprintf(g_Info.version, sizeof g_Info.version, "%s 1.6.16-TVX", UiText(TextGroup::MainMenu, "Version:"));
+    CART_LOG("g_Version:%s\n", g_Info.version);
+    return result;
+}
+
+bool HashPassword(const char* password, char* hash, size_t hashSize)
+{
+    if (password == nullptr || hash == nullptr || hashSize == 0)
+        return false;
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (crypt_gensalt_rn("$6$", 0, nullptr, 0, salt, sizeof salt) == nullptr)
+        return false;
+    crypt_data data {};
+    const char* result = crypt_rn(password, salt, &data, sizeof data);
+    const bool ok = result != nullptr && result[0] == '$' && std::strlen(result) < hashSize;
+    if (ok)
+        std::snprintf(hash, hashSize, "%s", result);
+    explicit_bzero(&data, sizeof data);
+    return ok;
+}
+
+bool CheckManufacturerPassword(const char* input)
+{
+    const char* stored = g_Passwords.paswddata;
+    if (input == nullptr || input[0] == '\0' || !IsPasswordHash(stored))
+        return false;
+    crypt_data data {};
+    const char* result = crypt_rn(input, stored, &data, sizeof data);
+    bool same = false;
+    if (result != nullptr && result[0] == '$') {
+        const size_t length = std::strlen(stored);
+        unsigned char difference = std::strlen(result) == length ? 0 : 1;
+        for (size_t i = 0; i < length && result[i] != '\0'; ++i)
+            difference |= static_cast<unsigned char>(result[i] ^ stored[i]);
+        same = difference == 0;
+    }
+    explicit_bzero(&data, sizeof data);
+    return same;
+}
+
+int SetManufacturerPassword(const char* newPassword)
+{
+    if (newPassword == nullptr || newPassword[0] == '\0')
+        return -1;
+    char hash[sizeof g_Passwords.paswddata];
+    if (!HashPassword(newPassword, hash, sizeof hash))
+        return -1;
+    if (WriteText(BackgroundFilePath().c_str(), kPasswordSection, "paswddata", hash) != 0)
+        return -1;
+    std::memcpy(g_Passwords.paswddata, hash, sizeof hash);
+    return 0;
+}
