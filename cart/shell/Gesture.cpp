@@ -12,8 +12,10 @@ int ClassifyGesture(StrokePoint& start, const StrokePoint& end, int& gestureFlag
         return kSwipeNone;
     if (start.button != kButtonLeft || end.button != kButtonLeft)
         return kSwipeNone;
+    // A stroke counts as horizontal only when it also went far enough
+    // across; 60 across and 60 down is a downward swipe.
     int swipe;
-    if (std::abs(dy) <= std::abs(dx))
+    if (std::abs(dy) <= std::abs(dx) && std::abs(dx) > 99)
         swipe = dx > 0 ? kSwipeRight : kSwipeLeft;
     else
         swipe = dy > 0 ? kSwipeDown : kSwipeUp;

@@ -19,7 +19,8 @@ enum SwipeKind : int {
 
 // Classifies the stroke from start to end. A swipe needs the left button
 // held at both points and a move beyond 99 pixels across or 49 pixels down
-// or up; the larger of the two moves decides its direction. On a swipe,
+// or up; it is horizontal when it went at least as far across as down and
+// far enough across, else vertical. On a swipe,
 // gestureFlag becomes 1 and start moves to the end point, so a long stroke
 // gives one more swipe for every further stretch. Results: SwipeKind.
 int ClassifyGesture(StrokePoint& start, const StrokePoint& end, int& gestureFlag);
