@@ -94,6 +94,9 @@ public:
     // One second of the timer thread.
     void TimerTick();
 
+    // Where key-up messages go (null before Init).
+    CInputSink* Sink() const { return m_sink; }
+
     // State for the shell and for tests.
     int Platform() const { return m_platform; }
     void SetPlatform(int platform) { m_platform = platform; }
