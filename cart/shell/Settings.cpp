@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 DeviceSettings g_Settings;
 DavaSettings g_DavaSettings;
@@ -27,79 +28,75 @@ int g_platform = 0;
 
 namespace {
 
-// A key of a record: an int field, or a text field with its size.
+// A key of a record: an int field, or a text field (its size, and how many
+// bytes a read may take), with its positions in the read and write orders.
 template <typename Record>
 struct FieldDef {
     const char* key;
     int Record::*number;
     size_t textOffset;
     size_t textSize;
+    size_t readLength;
+    int readPos;
+    int writePos;
 };
 
-#define INT_FIELD(R, name) FieldDef<R> {#name, &R::name, 0, 0}
-#define TEXT_FIELD(R, name, size) FieldDef<R> {#name, nullptr, offsetof(R, name), size}
+#define INT_FIELD(R, name, read, write) FieldDef<R> {#name, &R::name, 0, 0, 0, read, write}
+#define TEXT_FIELD(R, name, length, read, write) \
+    FieldDef<R> {#name, nullptr, offsetof(R, name), sizeof(R::name), length, read, write}
 
 using DS = DeviceSettings;
 
-// [SETTINGS] in the order ReadSettings reads them.
-const FieldDef<DS> kSettingsReadOrder[] = {
-    TEXT_FIELD(DS, language, sizeof(DS::language)),
-    INT_FIELD(DS, demo), INT_FIELD(DS, screensaver), INT_FIELD(DS, lamp), INT_FIELD(DS, light),
-    INT_FIELD(DS, autodown), INT_FIELD(DS, battery), INT_FIELD(DS, keysound), INT_FIELD(DS, lowpassfilter),
-    INT_FIELD(DS, ecgac), INT_FIELD(DS, ecgemg), INT_FIELD(DS, ecgdft), INT_FIELD(DS, ptiinput),
-    INT_FIELD(DS, ecgstyle), INT_FIELD(DS, leadmode), INT_FIELD(DS, ecggain), INT_FIELD(DS, ecgspeed),
-    INT_FIELD(DS, backgroudsquare), INT_FIELD(DS, showleadlost), INT_FIELD(DS, paceLead),
-    INT_FIELD(DS, printmode), INT_FIELD(DS, printarrange), INT_FIELD(DS, printlength),
-    INT_FIELD(DS, printrlength), INT_FIELD(DS, printqrs), INT_FIELD(DS, printperiod), INT_FIELD(DS, printdata),
-    TEXT_FIELD(DS, hospitaldata, sizeof(DS::hospitaldata)),
-    INT_FIELD(DS, saveprint), INT_FIELD(DS, printarrhythmia), INT_FIELD(DS, printwidth),
-    INT_FIELD(DS, printdevice), INT_FIELD(DS, printstvector), INT_FIELD(DS, analylead),
-    INT_FIELD(DS, analypremature), INT_FIELD(DS, analypause), INT_FIELD(DS, analytachg),
-    INT_FIELD(DS, analybrady), INT_FIELD(DS, analyhrsound), INT_FIELD(DS, analyarrhythmia),
-    INT_FIELD(DS, storagedevice), INT_FIELD(DS, printsyncmode), INT_FIELD(DS, USBPrinttype),
-    INT_FIELD(DS, gathersettingslock), INT_FIELD(DS, handreversed), INT_FIELD(DS, lastrace),
-};
-
-// [SETTINGS] in the order WriteSettings writes them: record order, with
+// [SETTINGS] in record order. Writes follow record order but for
 // printstvector before backgroudsquare and paceLead before storagedevice.
-const FieldDef<DS> kSettingsWriteOrder[] = {
-    TEXT_FIELD(DS, language, sizeof(DS::language)),
-    INT_FIELD(DS, demo), INT_FIELD(DS, screensaver), INT_FIELD(DS, lamp), INT_FIELD(DS, light),
-    INT_FIELD(DS, autodown), INT_FIELD(DS, battery), INT_FIELD(DS, keysound), INT_FIELD(DS, lowpassfilter),
-    INT_FIELD(DS, ecgac), INT_FIELD(DS, ecgemg), INT_FIELD(DS, ecgdft), INT_FIELD(DS, ptiinput),
-    INT_FIELD(DS, ecgstyle), INT_FIELD(DS, leadmode), INT_FIELD(DS, ecggain), INT_FIELD(DS, ecgspeed),
-    INT_FIELD(DS, printmode), INT_FIELD(DS, printarrange), INT_FIELD(DS, printlength),
-    INT_FIELD(DS, printrlength), INT_FIELD(DS, printqrs), INT_FIELD(DS, printperiod), INT_FIELD(DS, printdata),
-    TEXT_FIELD(DS, hospitaldata, sizeof(DS::hospitaldata)),
-    INT_FIELD(DS, saveprint), INT_FIELD(DS, printarrhythmia), INT_FIELD(DS, analylead),
-    INT_FIELD(DS, analypremature), INT_FIELD(DS, analypause), INT_FIELD(DS, analytachg),
-    INT_FIELD(DS, analybrady), INT_FIELD(DS, analyhrsound), INT_FIELD(DS, analyarrhythmia),
-    INT_FIELD(DS, printwidth), INT_FIELD(DS, printdevice), INT_FIELD(DS, printstvector),
-    INT_FIELD(DS, backgroudsquare), INT_FIELD(DS, showleadlost), INT_FIELD(DS, paceLead),
-    INT_FIELD(DS, storagedevice), INT_FIELD(DS, printsyncmode), INT_FIELD(DS, USBPrinttype),
-    INT_FIELD(DS, gathersettingslock), INT_FIELD(DS, handreversed), INT_FIELD(DS, lastrace),
+const FieldDef<DS> kSettingsFields[] = {
+    TEXT_FIELD(DS, language, sizeof(DS::language), 1, 1),
+    INT_FIELD(DS, demo, 2, 2), INT_FIELD(DS, screensaver, 3, 3), INT_FIELD(DS, lamp, 4, 4),
+    INT_FIELD(DS, light, 5, 5), INT_FIELD(DS, autodown, 6, 6), INT_FIELD(DS, battery, 7, 7),
+    INT_FIELD(DS, keysound, 8, 8), INT_FIELD(DS, lowpassfilter, 9, 9), INT_FIELD(DS, ecgac, 10, 10),
+    INT_FIELD(DS, ecgemg, 11, 11), INT_FIELD(DS, ecgdft, 12, 12), INT_FIELD(DS, ptiinput, 13, 13),
+    INT_FIELD(DS, ecgstyle, 14, 14), INT_FIELD(DS, leadmode, 15, 15), INT_FIELD(DS, ecggain, 16, 16),
+    INT_FIELD(DS, ecgspeed, 17, 17), INT_FIELD(DS, printmode, 21, 18), INT_FIELD(DS, printarrange, 22, 19),
+    INT_FIELD(DS, printlength, 23, 20), INT_FIELD(DS, printrlength, 24, 21), INT_FIELD(DS, printqrs, 25, 22),
+    INT_FIELD(DS, printperiod, 26, 23), INT_FIELD(DS, printdata, 27, 24),
+    TEXT_FIELD(DS, hospitaldata, sizeof(DS::hospitaldata), 28, 25),
+    INT_FIELD(DS, saveprint, 29, 26), INT_FIELD(DS, printarrhythmia, 30, 27), INT_FIELD(DS, analylead, 34, 28),
+    INT_FIELD(DS, analypremature, 35, 29), INT_FIELD(DS, analypause, 36, 30), INT_FIELD(DS, analytachg, 37, 31),
+    INT_FIELD(DS, analybrady, 38, 32), INT_FIELD(DS, analyhrsound, 39, 33),
+    INT_FIELD(DS, analyarrhythmia, 40, 34), INT_FIELD(DS, printwidth, 31, 35), INT_FIELD(DS, printdevice, 32, 36),
+    INT_FIELD(DS, backgroudsquare, 18, 38), INT_FIELD(DS, showleadlost, 19, 39),
+    INT_FIELD(DS, printstvector, 33, 37), INT_FIELD(DS, storagedevice, 41, 41), INT_FIELD(DS, paceLead, 20, 40),
+    INT_FIELD(DS, printsyncmode, 42, 42), INT_FIELD(DS, USBPrinttype, 43, 43),
+    INT_FIELD(DS, gathersettingslock, 44, 44), INT_FIELD(DS, handreversed, 45, 45), INT_FIELD(DS, lastrace, 46, 46),
 };
 
 using BS = BkSettings;
 
-const FieldDef<BS> kBkReadOrder[] = {
-    INT_FIELD(BS, indicate), INT_FIELD(BS, animal), INT_FIELD(BS, printreportnotes), INT_FIELD(BS, baudrate),
-    INT_FIELD(BS, noanaly), INT_FIELD(BS, multisignal), INT_FIELD(BS, showpatientinfo),
-    INT_FIELD(BS, inputcontrol), INT_FIELD(BS, exportcontrol), INT_FIELD(BS, markoverlost),
-    TEXT_FIELD(BS, QTc_Mode, 5), INT_FIELD(BS, InspectFixturePcsync), INT_FIELD(BS, cornell),
-    INT_FIELD(BS, dft067hz_switch), INT_FIELD(BS, dft001hz_switch),
-};
-
-const FieldDef<BS> kBkWriteOrder[] = {
-    INT_FIELD(BS, printreportnotes), INT_FIELD(BS, indicate), INT_FIELD(BS, animal), INT_FIELD(BS, baudrate),
-    INT_FIELD(BS, noanaly), INT_FIELD(BS, multisignal), INT_FIELD(BS, inputcontrol),
-    INT_FIELD(BS, showpatientinfo), INT_FIELD(BS, exportcontrol), INT_FIELD(BS, markoverlost),
-    TEXT_FIELD(BS, QTc_Mode, sizeof(BS::QTc_Mode)), INT_FIELD(BS, InspectFixturePcsync), INT_FIELD(BS, cornell),
-    INT_FIELD(BS, dft001hz_switch), INT_FIELD(BS, dft067hz_switch),
+// [BKGROUND] in record order.
+const FieldDef<BS> kBkFields[] = {
+    INT_FIELD(BS, indicate, 1, 2), INT_FIELD(BS, animal, 2, 3), INT_FIELD(BS, printreportnotes, 3, 1),
+    INT_FIELD(BS, baudrate, 4, 4), INT_FIELD(BS, noanaly, 5, 5), INT_FIELD(BS, multisignal, 6, 6),
+    INT_FIELD(BS, inputcontrol, 8, 7), INT_FIELD(BS, showpatientinfo, 7, 8), INT_FIELD(BS, exportcontrol, 9, 9),
+    INT_FIELD(BS, markoverlost, 10, 10), TEXT_FIELD(BS, QTc_Mode, 5, 11, 11),
+    INT_FIELD(BS, InspectFixturePcsync, 12, 12), INT_FIELD(BS, cornell, 13, 13),
+    INT_FIELD(BS, dft067hz_switch, 14, 15), INT_FIELD(BS, dft001hz_switch, 15, 14),
 };
 
 #undef INT_FIELD
 #undef TEXT_FIELD
+
+// The fields of a table in read or write order.
+template <typename Record, size_t N>
+std::vector<const FieldDef<Record>*> Ordered(const FieldDef<Record> (&table)[N], bool forReading)
+{
+    std::vector<const FieldDef<Record>*> order;
+    for (const auto& field : table)
+        order.push_back(&field);
+    std::sort(order.begin(), order.end(), [forReading](const auto* a, const auto* b) {
+        return forReading ? a->readPos < b->readPos : a->writePos < b->writePos;
+    });
+    return order;
+}
 
 template <typename Record>
 char* TextField(Record& record, const FieldDef<Record>& field)
@@ -122,7 +119,7 @@ int ReadField(const char* file, const char* section, Record& record, const Field
         return GetIntValueFromEtcFile(file, section, field.key, &(record.*field.number));
     char buffer[256] = {};
     const int result = GetValueFromEtcFile(file, section, field.key, buffer,
-                                           static_cast<int>(std::min(field.textSize, sizeof buffer)));
+                                           static_cast<int>(std::min(field.readLength, sizeof buffer)));
     if (result == ETC_OK) {
         char* text = TextField(record, field);
         // Every text field is at least as large as what was read.
@@ -196,9 +193,9 @@ int ReadSettings(DeviceSettings& settings)
     const std::string file = SettingsFilePath();
     if (!HasContent(file.c_str()))
         return -1;
-    for (const auto& field : kSettingsReadOrder) {
-        ReadField(file.c_str(), kSettingsSection, settings, field);
-        if (field.number == &DeviceSettings::showleadlost)
+    for (const auto* field : Ordered(kSettingsFields, true)) {
+        ReadField(file.c_str(), kSettingsSection, settings, *field);
+        if (field->number == &DeviceSettings::showleadlost)
             CART_LOG("g_Settings.showleadlost:%d\n", settings.showleadlost);
     }
     return 0;
@@ -209,15 +206,15 @@ int WriteSettings(const DeviceSettings& settings)
     const std::string file = SettingsFilePath();
     CART_LOG("handreversed:%d \n", settings.handreversed);
     CART_LOG("lastrace:%d \n", settings.lastrace);
-    for (const auto& field : kSettingsWriteOrder) {
+    for (const auto* field : Ordered(kSettingsFields, false)) {
         int result;
-        if (field.number == nullptr) {
-            result = WriteText(file.c_str(), kSettingsSection, field.key, TextField(settings, field));
+        if (field->number == nullptr) {
+            result = WriteText(file.c_str(), kSettingsSection, field->key, TextField(settings, *field));
         } else {
-            int value = settings.*field.number;
-            if (field.number == &DeviceSettings::printarrange || field.number == &DeviceSettings::USBPrinttype)
+            int value = settings.*field->number;
+            if (field->number == &DeviceSettings::printarrange || field->number == &DeviceSettings::USBPrinttype)
                 value = 1;
-            result = WriteInt(file.c_str(), kSettingsSection, field.key, value);
+            result = WriteInt(file.c_str(), kSettingsSection, field->key, value);
         }
         if (result != 0)
             return -1;
@@ -260,23 +257,23 @@ int ReadBkSettings(BkSettings& settings)
     const std::string file = BackgroundFilePath();
     if (!HasContent(file.c_str()))
         return -1;
-    for (const auto& field : kBkReadOrder)
-        ReadField(file.c_str(), kBkSection, settings, field);
+    for (const auto* field : Ordered(kBkFields, true))
+        ReadField(file.c_str(), kBkSection, settings, *field);
     return 0;
 }
 
 int WriteBkSettings(const BkSettings& settings)
 {
     const std::string file = BackgroundFilePath();
-    for (const auto& field : kBkWriteOrder) {
+    for (const auto* field : Ordered(kBkFields, false)) {
         int result;
-        if (field.number == nullptr) {
-            result = WriteText(file.c_str(), kBkSection, field.key, TextField(settings, field));
+        if (field->number == nullptr) {
+            result = WriteText(file.c_str(), kBkSection, field->key, TextField(settings, *field));
         } else {
-            int value = settings.*field.number;
-            if (field.number == &BkSettings::baudrate && g_platform == 1)
+            int value = settings.*field->number;
+            if (field->number == &BkSettings::baudrate && g_platform == 1)
                 value = 9;
-            result = WriteInt(file.c_str(), kBkSection, field.key, value);
+            result = WriteInt(file.c_str(), kBkSection, field->key, value);
         }
         if (result != 0)
             return -1;
