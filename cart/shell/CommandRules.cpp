@@ -1,5 +1,7 @@
 #include "cart/shell/CommandRules.h"
 
+#include "cart/shell/CartPaths.h"
+
 #include <cstring>
 #include <glob.h>
 #include <mutex>
@@ -34,12 +36,11 @@ bool IsDigits(const std::string& text, size_t count)
 
 // "<folder><14-digit case id>.<ext>" with a case file extension; the id and
 // extension go to idAndExt.
-bool IsCaseFile(const std::string& word, const char* folder, std::string& idAndExt)
+bool IsCaseFile(const std::string& word, const std::string& folder, std::string& idAndExt)
 {
-    const size_t folderLength = std::strlen(folder);
-    if (word.compare(0, folderLength, folder) != 0)
+    if (word.compare(0, folder.size(), folder) != 0)
         return false;
-    const std::string name = word.substr(folderLength);
+    const std::string name = word.substr(folder.size());
     const size_t dot = name.find('.');
     if (dot == std::string::npos || !IsDigits(name.substr(0, dot), 14))
         return false;
@@ -113,8 +114,8 @@ bool MatchFixed(const Words& words, Words& argv)
 bool MatchCaseMove(const Words& words, Words& argv)
 {
     std::string from, to;
-    if (words.size() != 3 || words[0] != "mv" || !IsCaseFile(words[1], "/opt/tavroa/archive/", from) ||
-        !IsCaseFile(words[2], "/mnt/tavroa_archive/", to) || from != to)
+    if (words.size() != 3 || words[0] != "mv" || !IsCaseFile(words[1], CartProgramFile("archive/"), from) ||
+        !IsCaseFile(words[2], CartPath(CartPathId::UsbArchiveDir), to) || from != to)
         return false;
     argv = words;
     return true;

@@ -84,12 +84,11 @@ TEST_F(CommandTest, HelperRunsKnownCommandsWithTheirArguments)
 {
     StartHelper();
     EXPECT_EQ(mysystem("hwclock -w -u"), 0);
-    EXPECT_EQ(mysystem("mv /opt/tavroa/archive/20240101120000.ecg /mnt/tavroa_archive/20240101120000.ecg"), 0);
+    const std::string move = "mv " + folder.Program("archive/20240101120000.ecg") + " /mnt/tavroa_archive/20240101120000.ecg";
+    EXPECT_EQ(mysystem(move.c_str()), 0);
     FakeCommand("reboot", 3);
     EXPECT_EQ(mysystem("reboot"), -1);
-    EXPECT_EQ(Calls(), "hwclock -w -u\n"
-                       "mv /opt/tavroa/archive/20240101120000.ecg /mnt/tavroa_archive/20240101120000.ecg\n"
-                       "reboot \n");
+    EXPECT_EQ(Calls(), "hwclock -w -u\n" + move + "\nreboot \n");
 }
 
 TEST_F(CommandTest, HelperRefusesAnythingElse)
@@ -97,10 +96,16 @@ TEST_F(CommandTest, HelperRefusesAnythingElse)
     StartHelper();
     for (const char* line : {"reboot; mount -t vfat /dev/sda1 /mnt", "umount /mnt -l && reboot", "$(reboot)",
                              "reboot now", "rm -rf /", "mount -t vfat /dev/sda1 /mnt",
-                             "mv /opt/tavroa/archive/../../etc/passwd /mnt/tavroa_archive/x.ecg",
-                             "mv /opt/tavroa/archive/20240101120000.ecg /mnt/tavroa_archive/20240101120001.ecg",
+                             "mv /opt/tavroa/archive/20240101120000.ecg /mnt/tavroa_archive/20240101120000.ecg",
                              ""}) {
         EXPECT_EQ(mysystem(line), -1) << line;
+    }
+    const std::string archive = folder.Program("archive/");
+    for (const std::string& line : {"mv " + archive + "../../etc/passwd /mnt/tavroa_archive/x.ecg",
+                                    "mv " + archive + "20240101120000.ecg /mnt/tavroa_archive/20240101120001.ecg",
+                                    "mv " + archive + "2024010112000.ecg /mnt/tavroa_archive/2024010112000.ecg",
+                                    "mv " + archive + "20240101120000.txt /mnt/tavroa_archive/20240101120000.txt"}) {
+        EXPECT_EQ(mysystem(line.c_str()), -1) << line;
     }
     EXPECT_EQ(Calls(), "");
 }
