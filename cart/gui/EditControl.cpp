@@ -394,8 +394,13 @@ void CEditControl::Paint(HWND hwnd, HDC hdc)
     bool password = (GetWindowStyle(hwnd) & ES_PASSWORD) != 0;
     std::string_view text(m_text);
     int cellWidth = CellWidth(hwnd);
+    // "edit" shows the characters whose cells fit, counted from the first
+    // visible byte; "sledit" draws on and lets the clip cut the last one.
+    size_t end = text.size();
+    if (m_cells && !password)
+        end = m_first + FitBytes(text, m_first, RECTW(area) / cellWidth, GetIsRussian() != 0);
     int x = area.left;
-    for (size_t pos = m_first; pos < text.size() && x < area.right;) {
+    for (size_t pos = m_first; pos < end && x < area.right;) {
         size_t start = pos;
         uint32_t cp = DecodeUtf8(text, pos);
         std::string glyph = password ? std::string(1, m_passwordChar)

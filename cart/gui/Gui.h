@@ -208,7 +208,8 @@ BOOL UpdateWindow(HWND hWnd, BOOL erase);
 
 // Results: FALSE when the message is MSG_QUIT (for hWnd's loop), else TRUE.
 BOOL GetMessage(MSG* msg, HWND hWnd);
-enum : UINT { PM_NOREMOVE = 0, PM_REMOVE = 1 };
+inline constexpr UINT PM_NOREMOVE = 0;
+inline constexpr UINT PM_REMOVE = 1;
 // Looks for a message of hWnd (0: any of this thread) in [first, last]
 // (both 0: any). Results: TRUE when one was found.
 BOOL PeekMessage(MSG* msg, HWND hWnd, UINT first, UINT last, UINT remove);

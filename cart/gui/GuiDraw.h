@@ -26,22 +26,18 @@ using RGB = GAL_Color;
 gal_pixel RGB2Pixel(HDC hdc, uint8_t r, uint8_t g, uint8_t b);
 void Pixel2RGB(HDC hdc, gal_pixel pixel, uint8_t* r, uint8_t* g, uint8_t* b);
 
-enum : int {
-    DC_ATTR_BK_COLOR = 0,
-    DC_ATTR_PEN_COLOR = 1,
-    DC_ATTR_BRUSH_COLOR = 2,
-    DC_ATTR_TEXT_COLOR = 3,
-    DC_ATTR_BK_MODE = 4,
-    DC_ATTR_TAB_STOP = 5,
-    DC_ATTR_CHAR_EXTRA = 6,
-    DC_ATTR_ALINE_EXTRA = 7,
-    DC_ATTR_BLINE_EXTRA = 8,
-    DC_ATTR_PEN_WIDTH = 9,
-};
-enum : int {
-    BM_TRANSPARENT = 1,
-    BM_OPAQUE = 0,
-};
+inline constexpr int DC_ATTR_BK_COLOR = 0;
+inline constexpr int DC_ATTR_PEN_COLOR = 1;
+inline constexpr int DC_ATTR_BRUSH_COLOR = 2;
+inline constexpr int DC_ATTR_TEXT_COLOR = 3;
+inline constexpr int DC_ATTR_BK_MODE = 4;
+inline constexpr int DC_ATTR_TAB_STOP = 5;
+inline constexpr int DC_ATTR_CHAR_EXTRA = 6;
+inline constexpr int DC_ATTR_ALINE_EXTRA = 7;
+inline constexpr int DC_ATTR_BLINE_EXTRA = 8;
+inline constexpr int DC_ATTR_PEN_WIDTH = 9;
+inline constexpr int BM_TRANSPARENT = 1;
+inline constexpr int BM_OPAQUE = 0;
 // Results: the attribute's old value.
 uint32_t SetDCAttr(HDC hdc, int attr, uint32_t value);
 uint32_t GetDCAttr(HDC hdc, int attr);
@@ -98,22 +94,20 @@ void StretchBlt(HDC src, int sx, int sy, int sw, int sh, HDC dst, int dx, int dy
 
 // ---- Text -------------------------------------------------------------------------
 
-enum : UINT {
-    DT_TOP = 0x0000,
-    DT_LEFT = 0x0000,
-    DT_CENTER = 0x0001,
-    DT_RIGHT = 0x0002,
-    DT_VCENTER = 0x0004,
-    DT_BOTTOM = 0x0008,
-    DT_WORDBREAK = 0x0010,
-    DT_SINGLELINE = 0x0020,
-    DT_EXPANDTABS = 0x0040,
-    DT_TABSTOP = 0x0080,
-    DT_NOCLIP = 0x0100,
-    DT_CALCRECT = 0x0400,
-    DT_NOPREFIX = 0x0800,
-    DT_EDITCONTROL = 0x2000,
-};
+inline constexpr UINT DT_TOP = 0x0000;
+inline constexpr UINT DT_LEFT = 0x0000;
+inline constexpr UINT DT_CENTER = 0x0001;
+inline constexpr UINT DT_RIGHT = 0x0002;
+inline constexpr UINT DT_VCENTER = 0x0004;
+inline constexpr UINT DT_BOTTOM = 0x0008;
+inline constexpr UINT DT_WORDBREAK = 0x0010;
+inline constexpr UINT DT_SINGLELINE = 0x0020;
+inline constexpr UINT DT_EXPANDTABS = 0x0040;
+inline constexpr UINT DT_TABSTOP = 0x0080;
+inline constexpr UINT DT_NOCLIP = 0x0100;
+inline constexpr UINT DT_CALCRECT = 0x0400;
+inline constexpr UINT DT_NOPREFIX = 0x0800;
+inline constexpr UINT DT_EDITCONTROL = 0x2000;
 // Draws UTF-8 text (count bytes, -1: up to the terminator) in rect.
 // DT_CALCRECT only measures: rect gets the text's extent.
 // Results: the height of the drawn text.
@@ -161,21 +155,17 @@ PLOGFONT CreateLogFont(const char* type, const char* family, const char* charset
 // "type-family-style-width-height-charset", e.g. "ttf-song-rrncnn-20-20-UTF-8".
 PLOGFONT CreateLogFontByName(const char* fontName);
 void DestroyLogFont(PLOGFONT font);
-enum : int {
-    SYSLOGFONT_DEFAULT = 0,
-    SYSLOGFONT_CAPTION = 1,
-    SYSLOGFONT_CONTROL = 2,
-};
+inline constexpr int SYSLOGFONT_DEFAULT = 0;
+inline constexpr int SYSLOGFONT_CAPTION = 1;
+inline constexpr int SYSLOGFONT_CONTROL = 2;
 PLOGFONT GetSystemFont(int which);
 PLOGFONT SelectFont(HDC hdc, PLOGFONT font);
 PLOGFONT GetCurFont(HDC hdc);
 
 // ---- Bitmaps ------------------------------------------------------------------------
 
-enum : uint8_t {
-    BMP_TYPE_NORMAL = 0x00,
-    BMP_TYPE_COLORKEY = 0x10,
-};
+inline constexpr uint8_t BMP_TYPE_NORMAL = 0x00;
+inline constexpr uint8_t BMP_TYPE_COLORKEY = 0x10;
 struct BITMAP {
     uint8_t bmType;
     uint8_t bmBitsPerPixel;  // always 32 once loaded
@@ -189,19 +179,17 @@ struct BITMAP {
 };
 using PBITMAP = BITMAP*;
 
-enum : int {
-    ERR_BMP_OK = 0,
-    ERR_BMP_IMAGE_TYPE = -1,
-    ERR_BMP_UNKNOWN_TYPE = -2,
-    ERR_BMP_CANT_READ = -3,
-    ERR_BMP_CANT_SAVE = -4,
-    ERR_BMP_NOT_SUPPORTED = -5,
-    ERR_BMP_MEM = -6,
-    ERR_BMP_LOAD = -7,
-    ERR_BMP_FILEIO = -8,
-    ERR_BMP_OTHER = -9,
-    ERR_BMP_ERROR_SOURCE = -10,
-};
+inline constexpr int ERR_BMP_OK = 0;
+inline constexpr int ERR_BMP_IMAGE_TYPE = -1;
+inline constexpr int ERR_BMP_UNKNOWN_TYPE = -2;
+inline constexpr int ERR_BMP_CANT_READ = -3;
+inline constexpr int ERR_BMP_CANT_SAVE = -4;
+inline constexpr int ERR_BMP_NOT_SUPPORTED = -5;
+inline constexpr int ERR_BMP_MEM = -6;
+inline constexpr int ERR_BMP_LOAD = -7;
+inline constexpr int ERR_BMP_FILEIO = -8;
+inline constexpr int ERR_BMP_OTHER = -9;
+inline constexpr int ERR_BMP_ERROR_SOURCE = -10;
 // Windows BMP pictures (1, 4, 8, 16, 24, 32 bits; uncompressed, RLE4 or
 // RLE8, bottom-up or top-down). Damaged or truncated data is refused.
 // Results: ERR_BMP_OK; ERR_BMP_FILEIO when the file cannot be read;

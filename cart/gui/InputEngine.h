@@ -7,15 +7,11 @@
 #include <sys/select.h>
 #include <sys/time.h>
 
-enum : int {
-    IAL_MOUSEEVENT = 1,
-    IAL_KEYEVENT = 2,
-};
-enum : int {
-    IAL_MOUSE_LEFTBUTTON = 4,
-    IAL_MOUSE_RIGHTBUTTON = 1,
-    IAL_MOUSE_MIDDLEBUTTON = 2,
-};
+inline constexpr int IAL_MOUSEEVENT = 1;
+inline constexpr int IAL_KEYEVENT = 2;
+inline constexpr int IAL_MOUSE_LEFTBUTTON = 4;
+inline constexpr int IAL_MOUSE_RIGHTBUTTON = 1;
+inline constexpr int IAL_MOUSE_MIDDLEBUTTON = 2;
 
 class IInputEngine {
 public:
