@@ -1,12 +1,12 @@
 #include "cart/shell/ToolkitFlags.h"
 
+#include "cart/gui/ThemeConfig.h"
 #include "cart/shell/LanguageTexts.h"
 
 #include <cstring>
 
 namespace {
 
-int g_russian = 0;
 CharsetSelection g_selection {0, 0, 0};
 
 } // namespace
@@ -28,12 +28,12 @@ CharsetSelection CharsetSelectionFor(const char* charset)
 
 void SetToolkitRussianFlag(int russian)
 {
-    g_russian = russian ? 1 : 0;
+    SetIsRussian(russian ? 1 : 0);
 }
 
 int GetToolkitRussianFlag()
 {
-    return g_russian;
+    return GetIsRussian();
 }
 
 CharsetSelection GetToolkitCharsetSelection()

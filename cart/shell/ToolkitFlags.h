@@ -1,5 +1,7 @@
 // The toolkit switches the shell sets from the chosen language: the flag for
-// Cyrillic layouts and the two text-encoding selectors.
+// Cyrillic layouts (the toolkit's isRussian) and the two text-encoding
+// selectors. The toolkit draws UTF-8 whatever the selectors say; they are
+// kept for the screens that choose fonts by the language's charset.
 #pragma once
 
 struct CharsetSelection {
