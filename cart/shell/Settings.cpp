@@ -140,6 +140,22 @@ int WriteInt(const char* file, const char* section, const char* key, int value)
     return WriteText(file, section, key, text);
 }
 
+// Writes a record's fields in write order, each int passed through adjust
+// (field, value). Results: 0; -1 at the first key that cannot be written.
+template <typename Record, size_t N, typename Adjust>
+int WriteFields(const char* file, const char* section, const Record& record, const FieldDef<Record> (&table)[N],
+                Adjust adjust)
+{
+    for (const auto* field : Ordered(table, false)) {
+        const int result = field->number == nullptr
+                               ? WriteText(file, section, field->key, TextField(record, *field))
+                               : WriteInt(file, section, field->key, adjust(field, record.*field->number));
+        if (result != 0)
+            return -1;
+    }
+    return 0;
+}
+
 // True when the file exists and holds at least one byte.
 bool HasContent(const char* path)
 {
@@ -206,20 +222,11 @@ int WriteSettings(const DeviceSettings& settings)
     const std::string file = SettingsFilePath();
     CART_LOG("handreversed:%d \n", settings.handreversed);
     CART_LOG("lastrace:%d \n", settings.lastrace);
-    for (const auto* field : Ordered(kSettingsFields, false)) {
-        int result;
-        if (field->number == nullptr) {
-            result = WriteText(file.c_str(), kSettingsSection, field->key, TextField(settings, *field));
-        } else {
-            int value = settings.*field->number;
-            if (field->number == &DeviceSettings::printarrange || field->number == &DeviceSettings::USBPrinttype)
-                value = 1;
-            result = WriteInt(file.c_str(), kSettingsSection, field->key, value);
-        }
-        if (result != 0)
-            return -1;
-    }
-    return 0;
+    return WriteFields(file.c_str(), kSettingsSection, settings, kSettingsFields, [](const auto* field, int value) {
+        const bool alwaysOne =
+            field->number == &DeviceSettings::printarrange || field->number == &DeviceSettings::USBPrinttype;
+        return alwaysOne ? 1 : value;
+    });
 }
 
 int ReadDavaSettings(DavaSettings& settings)
@@ -265,20 +272,9 @@ int ReadBkSettings(BkSettings& settings)
 int WriteBkSettings(const BkSettings& settings)
 {
     const std::string file = BackgroundFilePath();
-    for (const auto* field : Ordered(kBkFields, false)) {
-        int result;
-        if (field->number == nullptr) {
-            result = WriteText(file.c_str(), kBkSection, field->key, TextField(settings, *field));
-        } else {
-            int value = settings.*field->number;
-            if (field->number == &BkSettings::baudrate && g_platform == 1)
-                value = 9;
-            result = WriteInt(file.c_str(), kBkSection, field->key, value);
-        }
-        if (result != 0)
-            return -1;
-    }
-    return 0;
+    return WriteFields(file.c_str(), kBkSection, settings, kBkFields, [](const auto* field, int value) {
+        return field->number == &BkSettings::baudrate && g_platform == 1 ? 9 : value;
+    });
 }
 
 int ReadPasswords(PasswordSettings& passwords)
