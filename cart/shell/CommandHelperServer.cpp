@@ -63,6 +63,13 @@ bool ReadRequest(int fd, std::string& line)
 CCommandHelperServer::~CCommandHelperServer()
 {
     Stop();
+    WaitForWorkers();
+    CloseListener();
+    for (int& fd : m_wakeFds) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
 }
 
 int CCommandHelperServer::Start(const std::string& socketPath, uid_t allowedUid)
@@ -120,6 +127,8 @@ void CCommandHelperServer::Run()
             m_workersDone.notify_all();
         }).detach();
     }
+    WaitForWorkers();
+    CloseListener();
 }
 
 void CCommandHelperServer::Stop()
@@ -129,19 +138,20 @@ void CCommandHelperServer::Stop()
         const char byte = 1;
         (void)!write(m_wakeFds[1], &byte, 1);
     }
-    {
-        std::unique_lock<std::mutex> lock(m_workersLock);
-        m_workersDone.wait(lock, [this] { return m_activeWorkers == 0; });
-    }
+}
+
+void CCommandHelperServer::WaitForWorkers()
+{
+    std::unique_lock<std::mutex> lock(m_workersLock);
+    m_workersDone.wait(lock, [this] { return m_activeWorkers == 0; });
+}
+
+void CCommandHelperServer::CloseListener()
+{
     if (m_listenFd >= 0) {
         close(m_listenFd);
         unlink(m_socketPath.c_str());
         m_listenFd = -1;
-    }
-    for (int& fd : m_wakeFds) {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
     }
 }
 

@@ -21,16 +21,20 @@ public:
     int Start(const std::string& socketPath, uid_t allowedUid);
 
     // Accepts and serves connections until Stop; each runs on its own
-    // thread, so a long command does not hold up the next.
+    // thread, so a long command does not hold up the next. Before it
+    // returns it waits for the running commands and closes the socket.
     void Run();
 
-    // Ends Run and waits for the commands that are running.
+    // Asks Run to end (from any thread or a signal handler's helper).
     void Stop();
 
     // Runs one request on a connected socket and answers it.
     void Serve(int fd);
 
 private:
+    void WaitForWorkers();
+    void CloseListener();
+
     int m_listenFd = -1;
     int m_wakeFds[2] = {-1, -1};
     uid_t m_allowedUid = 0;

@@ -52,6 +52,5 @@ int main(int argc, char** argv)
     server.Run();
     OnSignal(0);
     stopper.join();
-    server.Stop();
     return 0;
 }

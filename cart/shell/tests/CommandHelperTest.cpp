@@ -135,7 +135,6 @@ TEST_F(CommandTest, HelperRefusesAFolderOthersCanEnter)
     struct stat info {};
     ASSERT_EQ(stat(CartPath(CartPathId::HelperSocket).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u);
-    server.Stop();
 }
 
 TEST_F(CommandTest, ThreadsSendCommandsAtOnce)
