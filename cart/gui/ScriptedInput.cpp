@@ -7,6 +7,7 @@ void CScriptedInput::Queue(const Event& e)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_events.push_back(e);
+        m_idle = false;
     }
     m_changed.notify_all();
 }
@@ -31,7 +32,7 @@ bool CScriptedInput::WaitDrained(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [this] { return m_events.empty(); });
+                              [this] { return m_events.empty() && m_idle; });
 }
 
 int CScriptedInput::WaitInputEvent(int, int, fd_set*, fd_set*, fd_set*, struct timeval* timeout)
@@ -39,7 +40,13 @@ int CScriptedInput::WaitInputEvent(int, int, fd_set*, fd_set*, fd_set*, struct t
     std::unique_lock<std::mutex> lock(m_lock);
     auto wait = timeout ? std::chrono::microseconds(timeout->tv_sec * 1000000LL + timeout->tv_usec)
                         : std::chrono::microseconds(100000);
-    if (!m_changed.wait_for(lock, wait, [this] { return !m_events.empty(); }))
+    if (m_events.empty()) {
+        m_idle = true;
+        m_changed.notify_all();
+    }
+    bool got = m_changed.wait_for(lock, wait, [this] { return !m_events.empty(); });
+    m_idle = false;
+    if (!got)
         return 0;
     Event e = m_events.front();
     m_events.pop_front();

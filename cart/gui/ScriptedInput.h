@@ -17,8 +17,8 @@ public:
     void TouchMove(int x, int y);
     void TouchUp(int x, int y);
     void Tap(int x, int y);  // down, then up
-    // Waits until every queued event was taken (or timeoutMs passed).
-    // Results: true when the queue ran empty.
+    // Waits until every queued event was taken and handed on (the event
+    // thread is waiting again), or timeoutMs passed. Results: true when so.
     bool WaitDrained(int timeoutMs);
 
     int WaitInputEvent(int which, int maxfd, fd_set* in, fd_set* out, fd_set* except,
@@ -44,5 +44,6 @@ private:
     int m_x = 0;
     int m_y = 0;
     int m_buttons = 0;
+    bool m_idle = false;  // waiting with nothing queued
     unsigned char m_keys[128] = {};
 };
