@@ -22,7 +22,7 @@ public:
     virtual int Read(TouchSample& sample) = 0;
 };
 
-// Opens the touch screen through tslib on device (blocking) and loads its
-// configured module chain. Results: the source; null when the device cannot
+// Opens the touch screen through the cart's tslib (device, and the second
+// device named by TSLIB_MYTSDEVICE) blocking, and builds its module chain. Results: the source; null when the device cannot
 // be opened or configured (reported on the error stream).
 std::unique_ptr<CTouchSource> OpenTslibTouch(const char* device);

@@ -1,30 +1,34 @@
 #include "cart/shell/TouchSource.h"
 
-#include <cerrno>
+#include "cart/gui/TouchDevice.h"
+
 #include <cstdio>
-#include <cstring>
 #include <tslib.h>
 
 namespace {
 
+// The touch screen through the cart's tslib changes (one or two devices).
 class CTslibTouchSource : public CTouchSource {
 public:
-    explicit CTslibTouchSource(tsdev* device) : m_device(device) {}
-    ~CTslibTouchSource() override { ts_close(m_device); }
+    explicit CTslibTouchSource(cartts::TouchDevice* device) : m_device(device) {}
+    ~CTslibTouchSource() override { cartts::ts_close(m_device); }
 
     int Descriptors(int fds[2]) const override
     {
-        const int fd = ts_fd(m_device);
-        if (fd <= 0)
-            return 0;
-        fds[0] = fd;
-        return 1;
+        int count = 0;
+        const int first = cartts::ts_fd(m_device);
+        if (first > 0)
+            fds[count++] = first;
+        const int second = cartts::ts_fd2(m_device);
+        if (second > 0)
+            fds[count++] = second;
+        return count;
     }
 
     int Read(TouchSample& sample) override
     {
         ts_sample raw {};
-        const int count = ts_read(m_device, &raw, 1);
+        const int count = cartts::ts_read(m_device, &raw, 1);
         if (count < 0)
             return -1;
         if (count == 0)
@@ -36,23 +40,23 @@ public:
     }
 
 private:
-    tsdev* m_device;
+    cartts::TouchDevice* m_device;
 };
 
 } // namespace
 
 std::unique_ptr<CTouchSource> OpenTslibTouch(const char* device)
 {
-    tsdev* ts = ts_open(device, 0);
+    cartts::TouchDevice* ts = cartts::ts_open(device, 0);
     if (ts == nullptr) {
-        std::fprintf(stderr, "ts_open(): %s\n", std::strerror(errno));
+        std::perror("ts_open()");
         std::fprintf(stderr, "ts_open() error\n");
         return nullptr;
     }
-    if (ts_config(ts) != 0) {
-        std::fprintf(stderr, "ts_config(): %s\n", std::strerror(errno));
+    if (cartts::ts_config(ts) != 0) {
+        std::perror("ts_config()");
         std::fprintf(stderr, "ts_config() error\n");
-        ts_close(ts);
+        cartts::ts_close(ts);
         return nullptr;
     }
     return std::make_unique<CTslibTouchSource>(ts);
