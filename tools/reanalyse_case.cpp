@@ -57,6 +57,20 @@ bool ParseInt(const std::string& text, int& value)
     return true;
 }
 
+// Sets the int member that "name=value" names when the name is in `fields`.
+// Results: true when it was one of them and the value a number.
+template <typename T>
+bool SetIntField(T& target, const std::map<std::string, int T::*>& fields, const std::string& assignment)
+{
+    const size_t eq = assignment.find('=');
+    if (eq == std::string::npos) return false;
+    const auto it = fields.find(assignment.substr(0, eq));
+    int value = 0;
+    if (it == fields.end() || !ParseInt(assignment.substr(eq + 1), value)) return false;
+    target.*(it->second) = value;
+    return true;
+}
+
 bool ApplySetting(AnalysisSettings& s, const std::string& assignment)
 {
     const std::map<std::string, int AnalysisSettings::*> fields = {
@@ -74,13 +88,7 @@ bool ApplySetting(AnalysisSettings& s, const std::string& assignment)
         {"FilterPerRate", &AnalysisSettings::FilterPerRate},
         {"FilterLongRR", &AnalysisSettings::FilterLongRR},
     };
-    const size_t eq = assignment.find('=');
-    if (eq == std::string::npos) return false;
-    const auto it = fields.find(assignment.substr(0, eq));
-    int value = 0;
-    if (it == fields.end() || !ParseInt(assignment.substr(eq + 1), value)) return false;
-    s.*(it->second) = value;
-    return true;
+    return SetIntField(s, fields, assignment);
 }
 
 std::string Axis(int tenths)
@@ -115,19 +123,12 @@ bool ApplyInterpretationSetting(InterpretationOptions& o, const std::string& ass
         {"DeviceParam", &InterpretationSettings::DeviceParam},
         {"DavaConclusion", &InterpretationSettings::DavaConclusion},
     };
+    const std::map<std::string, std::string*> texts = {
+        {"PatientSex", &o.settings.PatientSex}, {"Language", &o.language}, {"ProgramFolder", &o.programFolder}};
     const size_t eq = assignment.find('=');
-    if (eq == std::string::npos) return false;
-    const std::string name = assignment.substr(0, eq);
-    const std::string text = assignment.substr(eq + 1);
-    if (name == "PatientSex") o.settings.PatientSex = text;
-    else if (name == "Language") o.language = text;
-    else if (name == "ProgramFolder") o.programFolder = text;
-    else {
-        const auto it = fields.find(name);
-        int value = 0;
-        if (it == fields.end() || !ParseInt(text, value)) return false;
-        o.settings.*(it->second) = value;
-    }
+    const auto text = texts.find(assignment.substr(0, eq));
+    if (eq == std::string::npos || text == texts.end()) return SetIntField(o.settings, fields, assignment);
+    *text->second = assignment.substr(eq + 1);
     return true;
 }
 

@@ -81,18 +81,26 @@ size_t ConclusionBytes(const std::string& escaped)
     return n;
 }
 
+// Writes a synthetic case of regular beats at 75 bpm, with the Frank leads
+// when asked. Results: true when the files were written.
+bool WriteRegularCase(const std::string& folder, int duration_ms, bool frank)
+{
+    synth::Options o;
+    o.duration_ms = duration_ms;
+    o.beats = synth::RegularBeats(400, 800, duration_ms - 300);
+    if (!synth::WriteCase(synth::Generate(o), folder)) return false;
+    if (!frank) return true;
+    o.leadSystem = 1;
+    o.channels = 3;
+    return synth::WriteCase(synth::Generate(o), folder);
+}
+
 }  // namespace
 
 TEST(ReanalyseCase, WritesTheAnalysisFilesAndPrintsTheMeasurements)
 {
     TempFolder folder;
-    synth::Options o;
-    o.duration_ms = 12000;
-    o.beats = synth::RegularBeats(400, 800, 11700);
-    ASSERT_TRUE(synth::WriteCase(synth::Generate(o), folder.Path()));
-    o.leadSystem = 1;
-    o.channels = 3;
-    ASSERT_TRUE(synth::WriteCase(synth::Generate(o), folder.Path()));
+    ASSERT_TRUE(WriteRegularCase(folder.Path(), 12000, true));
 
     const DriverRun run = RunDriver({folder.Path(), "12"});
     ASSERT_EQ(run.status, 0) << run.out;
@@ -122,10 +130,7 @@ TEST(ReanalyseCase, WritesTheAnalysisFilesAndPrintsTheMeasurements)
 TEST(ReanalyseCase, ConclusionInChineseAndWithoutStatements)
 {
     TempFolder folder;
-    synth::Options o;
-    o.duration_ms = 10000;
-    o.beats = synth::RegularBeats(400, 800, 9700);
-    ASSERT_TRUE(synth::WriteCase(synth::Generate(o), folder.Path()));
+    ASSERT_TRUE(WriteRegularCase(folder.Path(), 10000, false));
 
     DriverRun run = RunDriver({folder.Path(), "12", "Language=Chinese", "PatientSex=0"});
     ASSERT_EQ(run.status, 0) << run.out;

@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <filesystem>
+#include <utility>
 #include <system_error>
 
 int ReadDiagnosisXml(const std::string& path, ECG_PARAM_INFO& info)
@@ -16,22 +17,17 @@ int ReadDiagnosisXml(const std::string& path, ECG_PARAM_INFO& info)
     const tinyxml2::XMLElement* lead12 = data->FirstChildElement("Lead12");
     if (lead12 == nullptr) return 0;
 
-    const auto attr = [lead12](const char* name) {
-        const char* v = lead12->Attribute(name);
-        return v != nullptr ? std::string(v) : std::string();
+    using F = std::string ECG_PARAM_INFO::*;
+    static const std::pair<const char*, F> kAttributes[] = {
+        {"HR", &ECG_PARAM_INFO::HR},         {"PR", &ECG_PARAM_INFO::PR},           {"PDur", &ECG_PARAM_INFO::PDur},
+        {"QRSDur", &ECG_PARAM_INFO::QRSDur}, {"TDur", &ECG_PARAM_INFO::TDur},       {"QTDur", &ECG_PARAM_INFO::QTDur},
+        {"QTCDur", &ECG_PARAM_INFO::QTCDur}, {"PAxis", &ECG_PARAM_INFO::PAxis},     {"QRSAxis", &ECG_PARAM_INFO::QRSAxis},
+        {"TAxis", &ECG_PARAM_INFO::TAxis},   {"RV5", &ECG_PARAM_INFO::RV5},         {"SV1", &ECG_PARAM_INFO::SV1},
+        {"Diagnose", &ECG_PARAM_INFO::Diagnose},
     };
-    info.HR = attr("HR");
-    info.PR = attr("PR");
-    info.PDur = attr("PDur");
-    info.QRSDur = attr("QRSDur");
-    info.TDur = attr("TDur");
-    info.QTDur = attr("QTDur");
-    info.QTCDur = attr("QTCDur");
-    info.PAxis = attr("PAxis");
-    info.QRSAxis = attr("QRSAxis");
-    info.TAxis = attr("TAxis");
-    info.RV5 = attr("RV5");
-    info.SV1 = attr("SV1");
-    info.Diagnose = attr("Diagnose");
+    for (const auto& [name, field] : kAttributes) {
+        const char* v = lead12->Attribute(name);
+        info.*field = v != nullptr ? v : "";
+    }
     return 0;
 }

@@ -83,6 +83,10 @@ void CWaveDiagnose::MakeConclusion(const int16_t* beat, const WavePoints* leadPo
     const int ch = m_nChannels;
     StatementFlags flags{};
     if (flagsOut != nullptr) flagsOut->fill(0);
+    if (beat == nullptr || leadPoints == nullptr || measures == nullptr) {
+        conclusion.clear();
+        return;
+    }
     const RateLimits limits{m_interpretation.Bradycardia, m_interpretation.Tachycardia};
     const int male = m_interpretation.MaleFlag();
 
