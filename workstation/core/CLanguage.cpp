@@ -1,10 +1,10 @@
 #include "workstation/core/CLanguage.h"
 
+#include "workstation/core/FileUtils.h"
+
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
 CLanguage g_language;
 std::string g_languageDir = "Language";
@@ -230,25 +230,17 @@ std::string CLanguage::ApplyLengthCut(const std::string& value)
 int ListLanguageFiles(std::vector<std::string>& names)
 {
     names.clear();
+    std::string folder = g_languageDir;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    std::vector<std::string> files;
+    ListFolderFiles(folder, files, std::string("*") + kLanguageExtension, false);
+    // The match ignores letter case; Load opens "<name>.ini" exactly.
     const std::string extension = kLanguageExtension;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(g_languageDir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError))
-            continue;
-        const std::string file = it->path().filename().string();
-        if (file.size() <= extension.size() ||
-            file.compare(file.size() - extension.size(), extension.size(), extension) != 0)
-            continue;
-        names.push_back(file.substr(0, file.size() - extension.size()));
+    for (const std::string& file : files) {
+        if (file.size() > extension.size() &&
+            file.compare(file.size() - extension.size(), extension.size(), extension) == 0)
+            names.push_back(file.substr(0, file.size() - extension.size()));
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
-        std::string la(a.size(), '\0');
-        std::string lb(b.size(), '\0');
-        std::transform(a.begin(), a.end(), la.begin(), lower);
-        std::transform(b.begin(), b.end(), lb.begin(), lower);
-        return la != lb ? la < lb : a < b;
-    });
     return 0;
 }

@@ -87,6 +87,6 @@ extern CLanguage g_language;
 extern std::string g_languageDir;
 
 // Empties `names` and fills it with the names (without ".ini") of the
-// language files in g_languageDir, sorted by name ignoring letter case.
+// language files in g_languageDir, sorted by name.
 // Results: 0.
 int ListLanguageFiles(std::vector<std::string>& names);

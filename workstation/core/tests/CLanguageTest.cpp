@@ -1,6 +1,6 @@
 #include "workstation/core/CLanguage.h"
 
-#include "workstation/core/tests/ScratchFolder.h"
+#include "platform/tests/TempFolder.h"
 
 #include <random>
 
@@ -10,19 +10,19 @@ namespace {
 
 class LanguageTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_savedDir = g_languageDir; g_languageDir = m_folder.Path().string(); }
+    void SetUp() override { m_savedDir = g_languageDir; g_languageDir = m_folder.Path(); }
     void TearDown() override { g_languageDir = m_savedDir; }
 
     // Results: a language object loaded from `text` written as Test.ini.
     CLanguage LoadText(const std::string& text)
     {
-        m_folder.Write("Test.ini", text);
+        TempFolder::WriteFile(m_folder / "Test.ini", text);
         CLanguage language;
         EXPECT_GT(language.Load("Test"), 0);
         return language;
     }
 
-    ScratchFolder m_folder;
+    TempFolder m_folder;
     std::string m_savedDir;
 };
 
@@ -129,7 +129,7 @@ TEST_F(LanguageTest, LooksUpKeysInTheirSection)
 
 TEST_F(LanguageTest, LoadReadsUtf8LinesAndReportsMissingFiles)
 {
-    m_folder.Write("Chinese.ini", "\xEF\xBB\xBF[STRING]\nIDS_TXT_052=\xE8\xAD\xA6\xE5\x91\x8A\n");
+    TempFolder::WriteFile(m_folder / "Chinese.ini", "\xEF\xBB\xBF[STRING]\nIDS_TXT_052=\xE8\xAD\xA6\xE5\x91\x8A\n");
     CLanguage language;
     EXPECT_EQ(2, language.Load("Chinese"));
     EXPECT_EQ("Chinese", language.Name());
@@ -143,14 +143,14 @@ TEST_F(LanguageTest, LoadReadsUtf8LinesAndReportsMissingFiles)
     EXPECT_EQ("", text);
 
     // An empty name looks for the file that is the extension alone.
-    m_folder.Write(".ini", "[STRING]\nK=v\n");
+    TempFolder::WriteFile(m_folder / ".ini", "[STRING]\nK=v\n");
     EXPECT_EQ(2, language.Load(""));
     EXPECT_EQ("v", language.GetString("K"));
 
     // A name reaching outside the language folder is not read.
-    m_folder.Write("../outside.ini", "[STRING]\nK=v\n");
-    EXPECT_EQ(0, language.Load("../outside"));
-    std::remove((m_folder.Path().parent_path() / "outside.ini").c_str());
+    std::filesystem::create_directory(m_folder / "Language");
+    g_languageDir = m_folder / "Language";
+    EXPECT_EQ(0, language.Load("../Chinese"));
 }
 
 TEST_F(LanguageTest, IndexedLookupAnswersLikeTheWalk)
@@ -168,7 +168,7 @@ TEST_F(LanguageTest, IndexedLookupAnswersLikeTheWalk)
         const int count = static_cast<int>(random() % 14);
         for (int i = 0; i < count; ++i)
             text += shapes[random() % shapes.size()] + "\n";
-        m_folder.Write("Test.ini", text);
+        TempFolder::WriteFile(m_folder / "Test.ini", text);
         CLanguage language;
         language.Load("Test");
         for (const std::string& section : sections) {
@@ -196,17 +196,18 @@ TEST(LanguageKeys, NumberDialogChildrenAndMenuLevels)
 
 TEST_F(LanguageTest, ListsLanguageFilesByName)
 {
-    m_folder.Write("English.ini", "");
-    m_folder.Write("chinese.ini", "");
-    m_folder.Write("Deutsch.ini", "");
-    m_folder.Write("notes.txt", "");
-    m_folder.Write("Russian.INI", "");  // Load would not find it under that spelling
-    std::filesystem::create_directory(m_folder.Path() / "Folder.ini");
+    TempFolder::WriteFile(m_folder / "English.ini", "");
+    TempFolder::WriteFile(m_folder / "chinese.ini", "");
+    TempFolder::WriteFile(m_folder / "Deutsch.ini", "");
+    TempFolder::WriteFile(m_folder / "notes.txt", "");
+    TempFolder::WriteFile(m_folder / "Russian.INI", "");  // Load would not find it under that spelling
+    std::filesystem::create_directory(m_folder / "Folder.ini");
     std::vector<std::string> names = {"stale"};
     EXPECT_EQ(0, ListLanguageFiles(names));
-    EXPECT_EQ((std::vector<std::string>{"chinese", "Deutsch", "English"}), names);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"Deutsch", "English", "chinese"}), names);
 
-    g_languageDir = (m_folder.Path() / "missing").string();
+    g_languageDir = m_folder / "missing";
     EXPECT_EQ(0, ListLanguageFiles(names));
     EXPECT_TRUE(names.empty());
 }

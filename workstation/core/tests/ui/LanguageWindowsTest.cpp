@@ -1,6 +1,6 @@
 #include "workstation/core/ui/LanguageWindows.h"
 
-#include "workstation/core/tests/ScratchFolder.h"
+#include "platform/tests/TempFolder.h"
 #include "workstation/core/ui/CommandIds.h"
 
 #include <wx/button.h>
@@ -23,8 +23,8 @@ protected:
     void SetUp() override
     {
         m_savedDir = g_languageDir;
-        g_languageDir = m_folder.Path().string();
-        m_folder.Write("Test.ini",
+        g_languageDir = m_folder.Path();
+        TempFolder::WriteFile(m_folder / "Test.ini",
                        "[IDD_TEST]\n"
                        "CAPTION=Patient\n"
                        "IDC0=&Name:\n"
@@ -46,7 +46,7 @@ protected:
     }
     void TearDown() override { g_languageDir = m_savedDir; }
 
-    ScratchFolder m_folder;
+    TempFolder m_folder;
     std::string m_savedDir;
     CLanguage m_language;
 };
