@@ -97,6 +97,13 @@ bool RunAutomaticBackup(CStartupHost& host, CRegistryStore& registry, const Star
 {
     if (settings.autoBackup == 0)
         return false;
+    // A relative folder (such as a Windows path from an older installation)
+    // would land wherever the program happens to be started.
+    if (settings.savePath.empty() || settings.savePath.front() != '/') {
+        WriteLog("automatic database backup skipped: the backup folder \"" + settings.savePath +
+                 "\" is not an absolute path");
+        return false;
+    }
     std::string folder = settings.savePath;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
@@ -168,17 +175,17 @@ bool RunStartup(CStartupHost& host, CAppState& app, const std::vector<std::strin
     }
 
     ReadInterfaceLanguage(iniPath, app.m_language, app.m_defaultLanguage);
-    app.m_lastCaseId = CIniFile(iniPath).GetString("OPENCASE", "LastID", "");
+    host.SetCurrentCaseId(CIniFile(iniPath).GetString("OPENCASE", "LastID", ""));
 
     host.LoadSettings(app.m_language);
-    host.SetLanguage(app.m_language);
+    host.LoadLanguage(app.m_language);
     host.CopySettings();
 
     const StartupSettings settings = host.GetStartupSettings();
     if (settings.importSource == 0)
         MakeDirectoryPath(app.m_appDir + "datatmp");
     app.m_hospitalName = settings.hospitalName;
-    if (!settings.savePath.empty() && !DirectoryExists(settings.savePath))
+    if (!settings.savePath.empty() && settings.savePath.front() == '/' && !DirectoryExists(settings.savePath))
         MakeDirectoryPath(settings.savePath);
     MakeDirectoryPath(app.m_appDir + "CaseFilter");
     RunAutomaticBackup(host, registry, settings, static_cast<std::int64_t>(std::time(nullptr)));

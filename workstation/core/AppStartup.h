@@ -39,7 +39,6 @@ struct CAppState {
     std::string m_archiveDir; // m_appDir + "Archive", no trailing '/'
     std::string m_language;   // Settings.ini [INTERFACE_SET] Language
     std::string m_defaultLanguage;
-    std::string m_lastCaseId; // Settings.ini [OPENCASE] LastID
     std::string m_importEcgAdd; // Settings.ini [IMPORT_SET]
     std::string m_importPaceAdd;
     std::string m_importInfoAdd;
@@ -71,12 +70,14 @@ public:
     // Results: false with `error` set when the case table cannot be brought up to date.
     virtual bool UpgradeCaseTable(std::string& error) = 0;
     virtual void CloseCaseDatabase() = 0;
+    // The last opened case becomes the current case.
+    virtual void SetCurrentCaseId(const std::string& caseId) = 0;
     // Writes the default settings when the stored version is missing or
     // another, then loads the store; the store's language becomes `language`.
     virtual void LoadSettings(const std::string& language) = 0;
     virtual StartupSettings GetStartupSettings() = 0;
     // Loads the language file of `language`.
-    virtual void SetLanguage(const std::string& language) = 0;
+    virtual void LoadLanguage(const std::string& language) = 0;
     // Copies settings into the application object.
     virtual void CopySettings() = 0;
     // Backs the case database up into `backupFolder`. Results: true when done.
@@ -132,7 +133,8 @@ void ReadInterfaceLanguage(const std::string& iniPath, std::string& language, st
 // 2. when due, one backup is made; the time (64-bit seconds) is stored only
 //    after the backup succeeded, so a failed backup is tried again at the
 //    next start;
-// 3. a backup time that cannot be stored is logged and start-up goes on.
+// 3. a backup time that cannot be stored is logged and start-up goes on;
+// 4. a backup folder that is not an absolute path is never used.
 // The time lives in the registry key Setting\Backup\BackupTime, value
 // BackupTime; a 4-byte value of older versions is read as well.
 // Results: true when a backup was made.

@@ -11,6 +11,7 @@
 #include <string>
 
 inline constexpr int WM_USER_BASE = 1024;
+inline constexpr int WM_CASELIST_COLUMNS = 1025; // the case list's columns changed
 inline constexpr int WM_TOUCHPADLET_CLOSE = 1124; // to the on-screen keyboard program
 inline constexpr int WM_TOUCHPADLET_OWNER = 1125;
 inline constexpr int WM_SAMPLE_END = 1135;       // a recording part ended

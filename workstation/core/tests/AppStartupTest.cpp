@@ -45,9 +45,10 @@ public:
         return Call("table", tableOk);
     }
     void CloseCaseDatabase() override { Call("close database"); }
+    void SetCurrentCaseId(const std::string& caseId) override { Call("case " + caseId); }
     void LoadSettings(const std::string& language) override { Call("settings " + language); }
     StartupSettings GetStartupSettings() override { return settings; }
-    void SetLanguage(const std::string& language) override { Call("language " + language); }
+    void LoadLanguage(const std::string& language) override { Call("language " + language); }
     void CopySettings() override { Call("copy settings"); }
     bool BackupCaseDatabase(const std::string& folder) override
     {
@@ -123,7 +124,7 @@ TEST_F(AppStartupTest, RunsEveryStepInOrder)
     m_host.settings.autoBackup = 1;
     ASSERT_TRUE(Start());
     const std::vector<std::string> expected = {
-        "instance",  "graphics",   "database",    "table",       "settings English", "language English",
+        "instance",  "graphics",   "database",    "table",       "case ",  "settings English", "language English",
         "copy settings", "backup", "templates",   "main frame",  "word dialog",      "keyboards 01",
         "show",      "start page", "port search",
     };
@@ -206,7 +207,7 @@ TEST_F(AppStartupTest, SettingsIniOptionsAndLastCase)
     m_host.settings.hospitalName = "City Hospital";
     ASSERT_TRUE(Start());
     EXPECT_EQ(m_app.m_language, "Chinese");
-    EXPECT_EQ(m_app.m_lastCaseId, "0000042");
+    EXPECT_NE(std::find(m_host.calls.begin(), m_host.calls.end(), "case 0000042"), m_host.calls.end());
     EXPECT_EQ(m_app.m_importEcgAdd, "/mnt/ecg");
     EXPECT_EQ(m_app.m_importPaceAdd, "");
     EXPECT_EQ(m_app.m_importInfoAdd, "/mnt/info");
@@ -278,6 +279,15 @@ TEST_F(AppStartupTest, OldFourByteBackupTimeIsRead)
     ASSERT_TRUE(m_registry.SetDword(kBackupTimeKey, kBackupTimeValue, 1'700'000'000u));
     EXPECT_FALSE(RunAutomaticBackup(m_host, m_registry, m_host.settings, 1'700'000'000 + 86400));
     EXPECT_TRUE(RunAutomaticBackup(m_host, m_registry, m_host.settings, 1'700'000'000 + 30 * 86400));
+}
+
+TEST_F(AppStartupTest, RelativeBackupFolderIsNeverUsed)
+{
+    m_host.settings.autoBackup = 1;
+    m_host.settings.savePath = "C:\\Backup3";
+    EXPECT_FALSE(RunAutomaticBackup(m_host, m_registry, m_host.settings, 1'700'000'000));
+    EXPECT_TRUE(m_host.backupFolders.empty());
+    EXPECT_NE(Log().find("not an absolute path"), std::string::npos);
 }
 
 TEST_F(AppStartupTest, BackupOffDoesNothing)
