@@ -95,6 +95,7 @@ void CEcgView::OnInitialUpdate()
 void CEcgView::BuildCaseInfoList()
 {
     m_list->ClearAll();
+    m_columnsWidth = 0;
     const int width = m_list->GetClientSize().x;
     m_list->InsertColumn(0, Text("IDS_TXT_012"), wxLIST_FORMAT_LEFT, width / 4);
     m_list->InsertColumn(1, Text("IDS_TXT_013"), wxLIST_FORMAT_LEFT, width / 2);
@@ -105,6 +106,7 @@ void CEcgView::BuildCaseInfoList()
                                                               : U8(CustomCaption(row - kFirstCustomDetailRow));
         m_list->InsertItem(row, caption, detail.icon);
     }
+    OnSizeWindow();
 }
 
 void CEcgView::InitCaseInfoList()
@@ -195,6 +197,14 @@ void CEcgView::OnSizeWindow()
     // Two pixels beyond every edge, so the list's border is not seen.
     const wxSize size = m_window->GetClientSize();
     m_list->SetSize(-2, -2, size.x + 4, size.y + 4);
+    // The columns keep a quarter and a half of the list's width: the view
+    // is made before its frame is laid out, so the first width is not the last.
+    const int width = m_list->GetClientSize().x;
+    if (width > 0 && m_list->GetColumnCount() >= 2 && width != m_columnsWidth) {
+        m_list->SetColumnWidth(0, width / 4);
+        m_list->SetColumnWidth(1, width / 2);
+        m_columnsWidth = width;
+    }
     m_window->Refresh();
 }
 

@@ -51,6 +51,7 @@ private:
     wxPanel* m_window = nullptr;
     wxListCtrl* m_list = nullptr;
     std::unique_ptr<wxImageList> m_rowIcons;
+    int m_columnsWidth = 0; // list width the columns were last sized for
 
     wxDECLARE_DYNAMIC_CLASS(CEcgView);
 };
