@@ -14,6 +14,7 @@
 #include "workstation/core/UserMessages.h"
 #include "workstation/core/ui/CEcgView.h"
 #include "workstation/core/ui/CMainFrame.h"
+#include "workstation/core/ui/COutlookBar.h"
 #include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/core/ui/CStartSplit.h"
 #include "workstation/core/ui/StartCommands.h"
@@ -23,6 +24,7 @@
 #include <wx/dcscreen.h>
 #include <wx/gauge.h>
 #include <wx/init.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
@@ -76,7 +78,7 @@ constexpr StoredCase kCases[] = {
 // A program folder as an installation has it, with the case database.
 class ProgramFolder {
 public:
-    ProgramFolder()
+    explicit ProgramFolder(const std::string& language = "English", int mainBmp = 0)
     {
         const fs::path installed = PROGRAM_DIR;
         for (const auto& entry : fs::directory_iterator(installed)) {
@@ -85,14 +87,14 @@ public:
                 fs::copy(entry.path(), fs::path(Dir()) / name, fs::copy_options::recursive);
         }
         TempFolder::WriteFile(m_folder / "Settings.ini",
-                              "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=English\n"
-                              "[OPENCASE]\nLastID=0000002\n");
+                              "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=" + language +
+                                  "\n[OPENCASE]\nLastID=0000002\n");
         MakeCases();
         // Settings of this version, the case details in the start view, and
         // the automatic backup into a folder of the test.
         CRegistryStore registry(Config());
         EXPECT_TRUE(registry.SetString("Version", "Versioninfo", "V2.0.2"));
-        EXPECT_TRUE(registry.SetDword("Setting\\Interface", "MainBmp", 0));
+        EXPECT_TRUE(registry.SetDword("Setting\\Interface", "MainBmp", static_cast<uint32_t>(mainBmp)));
         EXPECT_TRUE(registry.SetDword("Setting\\Backup", "AutoBackup", 1));
         EXPECT_TRUE(registry.SetString("Setting\\Backup", "SavePath", Backup()));
     }
@@ -186,21 +188,36 @@ int CountOf(const std::string& text, const std::string& part)
     return count;
 }
 
+// Starts the application object on the program folder. The window library
+// starts once per process: CTest runs each test in a process of its own.
+bool StartApplication(const ProgramFolder& program)
+{
+    static bool started = false;
+    if (started) {
+        ADD_FAILURE() << "run one application test per process (as CTest does)";
+        return false;
+    }
+    started = true;
+    SetProgramFolder(program.Dir());
+    CRegistryStore::Instance().SetFolder(program.Config());
+    wxApp::SetInstance(new CQuillon2App);
+    static char name[] = "Corvella";
+    static char* args[] = {name, nullptr};
+    int argc = 1;
+    if (!wxEntryStart(argc, args)) {
+        ADD_FAILURE() << "no display (run the window tests under xvfb-run)";
+        return false;
+    }
+    return wxGetApp().CallOnInit();
+}
+
 }  // namespace
 
 TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
 {
     ProgramFolder program;
-    SetProgramFolder(program.Dir());
-    CRegistryStore::Instance().SetFolder(program.Config());
-
-    wxApp::SetInstance(new CQuillon2App);
-    static char name[] = "Corvella";
-    static char* args[] = {name, nullptr};
-    int argc = 1;
-    ASSERT_TRUE(wxEntryStart(argc, args)) << "no display (run the window tests under xvfb-run)";
+    ASSERT_TRUE(StartApplication(program));
     CQuillon2App& app = wxGetApp();
-    ASSERT_TRUE(app.CallOnInit());
 
     CMainFrame* frame = app.GetMainFrame();
     ASSERT_NE(frame, nullptr);
@@ -267,6 +284,41 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
             PostStatusProgress(kProgressShow, 0);
         },
         [&] {
+            // A service code typed on the start page is taken, in capitals too;
+            // with a module open the same characters pass.
+            const auto type = [&](const std::string& text) {
+                int last = wxEventFilter::Event_Skip;
+                for (char c : text) {
+                    wxKeyEvent key(wxEVT_CHAR);
+                    key.m_uniChar = static_cast<wxChar>(c);
+                    key.m_keyCode = c;
+                    last = app.FilterEvent(key);
+                }
+                return last;
+            };
+            EXPECT_EQ(type("xx367094"), wxEventFilter::Event_Skip);
+            EXPECT_EQ(type("2"), wxEventFilter::Event_Processed);
+            EXPECT_EQ(type("VORLI"), wxEventFilter::Event_Skip);
+            app.m_curModule = 3;
+            EXPECT_EQ(type("3670942"), wxEventFilter::Event_Skip);
+            app.m_curModule = -1;
+
+            // The frame does not close while a recording part runs; the end
+            // of the part frees it again.
+            app.m_busy = 1;
+            EXPECT_FALSE(frame->Close());
+            EXPECT_EQ(app.GetMainFrame(), frame);
+            PostMainWindowMessage(WM_SAMPLE_END, 0, MakeSampleEnd(false, 0));
+            PostMainWindowMessage(WM_AUTOIMPORT, 1, 0);
+        },
+        [&] {
+            EXPECT_EQ(app.m_busy, 0);
+            EXPECT_EQ(app.m_startFrame, start); // the start page stayed open
+            EXPECT_TRUE(frame->AutoImportRunning());
+            PostMainWindowMessage(WM_AUTOIMPORT, 0, 0);
+        },
+        [&] { EXPECT_FALSE(frame->AutoImportRunning()); },
+        [&] {
             const wxImage shot = SaveScreenshot(frame, ArtifactFolder() + "/start_page.png");
             ASSERT_TRUE(shot.IsOk());
             EXPECT_GT(shot.GetWidth(), 600);
@@ -293,6 +345,40 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
     for (const auto& entry : fs::directory_iterator(program.Backup()))
         backups.push_back(entry.path().extension().string());
     EXPECT_NE(std::find(backups.begin(), backups.end(), ".cmg"), backups.end()) << "no automatic backup";
+    SetProgramFolder("");
+}
+
+TEST(StartPage, ChineseInterfaceWithTheProgramPicture)
+{
+    ProgramFolder program("Chinese", 1);
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(app.m_startFrame, nullptr);
+    CStartSplit* start = app.m_startFrame;
+
+    Script script({
+        [&] {
+            EXPECT_EQ(start->GetOutlookBar()->GetItemCaption(0), wxString::FromUTF8("新病人"));
+            EXPECT_EQ(start->GetOutlookBar()->GetFolderCaption(), wxString::FromUTF8("快捷任务"));
+            EXPECT_EQ(frame->GetMenuBar()->GetMenuLabel(0), wxString::FromUTF8("快捷任务(&T)"));
+            EXPECT_NE(start->GetCaseList()->GetString(0).Find(wxString::FromUTF8("女")), wxNOT_FOUND);
+            // MainBmp 1: the picture shows and the details list is hidden.
+            EXPECT_FALSE(start->GetStartView()->IsListShown());
+            EXPECT_TRUE(start->GetStartView()->IsPictureLoaded());
+        },
+        [&] {
+            const wxImage shot = SaveScreenshot(frame, ArtifactFolder() + "/start_page_chinese.png");
+            EXPECT_TRUE(shot.IsOk());
+        },
+        [&] { frame->Close(); },
+    });
+    script.Start();
+    app.OnRun();
+    app.OnExit();
+    wxEntryCleanup();
+    EXPECT_EQ(CountOf(program.Log(), "-----------------------------------------------------------END"), 1);
     SetProgramFolder("");
 }
 
