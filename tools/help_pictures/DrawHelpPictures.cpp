@@ -174,17 +174,17 @@ void DrawChestGuides(Picture& p, bool rightSide)
         const char* name;
     };
     // Labels on alternate rows, so that neighbouring lines keep theirs apart.
+    const auto draw = [&p, &small](const Guide (&guides)[3]) {
+        for (size_t i = 0; i < 3; ++i) {
+            p.Dashed(guides[i].x, 150, guides[i].x, 330);
+            p.CentredText(guides[i].name, guides[i].x, i % 2 == 0 ? 340 : 352, small, kGuide);
+        }
+    };
     const Guide left[] = {{305, "MCL"}, {335, "AAL"}, {357, "MAL"}};
-    for (size_t i = 0; i < 3; ++i) {
-        p.Dashed(left[i].x, 150, left[i].x, 330);
-        p.CentredText(left[i].name, left[i].x, i % 2 == 0 ? 340 : 352, small, kGuide);
-    }
+    draw(left);
     if (rightSide) {
         const Guide right[] = {{165, "MCL"}, {135, "AAL"}, {113, "MAL"}};
-        for (size_t i = 0; i < 3; ++i) {
-            p.Dashed(right[i].x, 150, right[i].x, 330);
-            p.CentredText(right[i].name, right[i].x, i % 2 == 0 ? 340 : 352, small, kGuide);
-        }
+        draw(right);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <wx/pen.h>
 #include <wx/image.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -68,6 +69,21 @@ void Badge(wxGraphicsContext& gc, double s, const wxColour& fill)
     gc.DrawRoundedRectangle(0.5, 0.5, s - 1.5, s - 1.5, s / 5);
 }
 
+// An arrow: a shaft (x, y, width, height) and a head (three corners).
+void Arrow(wxGraphicsContext& gc, const wxColour& colour, const std::array<double, 4>& shaft,
+           const std::array<double, 6>& head)
+{
+    gc.SetPen(*wxTRANSPARENT_PEN);
+    gc.SetBrush(wxBrush(colour));
+    gc.DrawRectangle(shaft[0], shaft[1], shaft[2], shaft[3]);
+    wxGraphicsPath path = gc.CreatePath();
+    path.MoveToPoint(head[0], head[1]);
+    path.AddLineToPoint(head[2], head[3]);
+    path.AddLineToPoint(head[4], head[5]);
+    path.CloseSubpath();
+    gc.FillPath(path);
+}
+
 void Person(wxGraphicsContext& gc, double s, const wxColour& colour)
 {
     gc.SetPen(*wxTRANSPARENT_PEN);
@@ -97,15 +113,8 @@ wxBitmap OutlookItemBitmap(int item, int size_px)
             gc.StrokeLine(s * 0.15, s * 0.65, s * 0.15, s * 0.88);
             gc.StrokeLine(s * 0.15, s * 0.88, s * 0.85, s * 0.88);
             gc.StrokeLine(s * 0.85, s * 0.88, s * 0.85, s * 0.65);
-            gc.SetPen(*wxTRANSPARENT_PEN);
-            gc.SetBrush(wxBrush(accent));
-            gc.DrawRectangle(s * 0.43, s * 0.08, s * 0.14, s * 0.42);
-            wxGraphicsPath head = gc.CreatePath();
-            head.MoveToPoint(s * 0.28, s * 0.48);
-            head.AddLineToPoint(s * 0.72, s * 0.48);
-            head.AddLineToPoint(s * 0.5, s * 0.74);
-            head.CloseSubpath();
-            gc.FillPath(head);
+            Arrow(gc, accent, {s * 0.43, s * 0.08, s * 0.14, s * 0.42},
+                  {s * 0.28, s * 0.48, s * 0.72, s * 0.48, s * 0.5, s * 0.74});
             break;
         }
         case 2: { // Database Management: a cylinder
@@ -168,15 +177,8 @@ wxBitmap OutlookItemBitmap(int item, int size_px)
             gc.SetPen(wxPen(light, 1));
             gc.SetBrush(wxBrush(light));
             gc.DrawRectangle(s * 0.15, s * 0.1, s * 0.4, s * 0.8);
-            gc.SetBrush(wxBrush(accent));
-            gc.SetPen(*wxTRANSPARENT_PEN);
-            gc.DrawRectangle(s * 0.45, s * 0.45, s * 0.3, s * 0.1);
-            wxGraphicsPath head = gc.CreatePath();
-            head.MoveToPoint(s * 0.72, s * 0.32);
-            head.AddLineToPoint(s * 0.92, s * 0.5);
-            head.AddLineToPoint(s * 0.72, s * 0.68);
-            head.CloseSubpath();
-            gc.FillPath(head);
+            Arrow(gc, accent, {s * 0.45, s * 0.45, s * 0.3, s * 0.1},
+                  {s * 0.72, s * 0.32, s * 0.92, s * 0.5, s * 0.72, s * 0.68});
             break;
         }
         }

@@ -10,6 +10,7 @@
 #include "platform/tests/TempFolder.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/tests/CaseTestSupport.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/UserMessages.h"
 #include "workstation/core/ui/CEcgView.h"
@@ -43,18 +44,6 @@ wxIMPLEMENT_APP_NO_MAIN(CQuillon2App);
 namespace fs = std::filesystem;
 
 namespace {
-
-SYSTEMTIME Date(int year, int month, int day, int hour = 9, int minute = 30, int second = 0)
-{
-    SYSTEMTIME time;
-    time.wYear = static_cast<uint16_t>(year);
-    time.wMonth = static_cast<uint16_t>(month);
-    time.wDay = static_cast<uint16_t>(day);
-    time.wHour = static_cast<uint16_t>(hour);
-    time.wMinute = static_cast<uint16_t>(minute);
-    time.wSecond = static_cast<uint16_t>(second);
-    return time;
-}
 
 struct StoredCase {
     const char* id;
@@ -114,17 +103,13 @@ private:
             record.CaseID = stored.id;
             record.CaseName = stored.name;
             record.CaseSex = stored.sex;
-            record.CaseBirthday = Date(1970, 6, 15);
+            record.CaseBirthday = MakeDate(1970, 6, 15);
             record.CaseAge = "54";
-            record.CheckTime = Date(2024, 3, 5, 10, 20, std::atoi(stored.id + 5));
+            record.CheckTime = MakeDate(2024, 3, 5, 10, 20, std::atoi(stored.id + 5));
             record.SampleFasion = stored.leads;
             record.CaseRemark = std::string("remark ") + stored.id;
             record.CaseBeDelete = stored.deleted ? 1 : 0;
-            CADORecordset rs(db);
-            std::string signPath;
-            ASSERT_TRUE(rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew() &&
-                        WriteCaseRecord(rs, record, Dir() + "/", signPath) && rs.Update())
-                << rs.GetLastError();
+            ASSERT_TRUE(InsertCase(db, record, Dir() + "/")) << db.GetLastError();
             const std::string folder = m_folder / (std::string("Archive/") + stored.id);
             fs::create_directories(folder);
             if (stored.wilsonFile)
