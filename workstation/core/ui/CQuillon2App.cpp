@@ -463,7 +463,7 @@ void CQuillon2App::OnUpdateModule(wxUpdateUIEvent& event)
     // A module command needs its module's window, and no recording may run.
     int tmpl = kTemplateReview;
     if (event.GetId() != ID_REANALYSE) {
-        int number = event.GetId() + 20000;
+        int number = kFirstModuleNumber + (event.GetId() - ModuleCommand(kFirstModuleNumber));
         if (number == 40192)
             number = 40180;
         else if (number >= 40193 && number <= 40195)
