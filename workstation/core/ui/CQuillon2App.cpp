@@ -1,33 +1,160 @@
 #include "workstation/core/ui/CQuillon2App.h"
 
+#include "platform/ProgramFolder.h"
+#include "platform/RegistryStore.h"
+#include "workstation/casestore/CaseBackup.h"
+#include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/CaseTable.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/FileUtils.h"
+#include "workstation/core/ProgramLog.h"
+#include "workstation/core/TypedCodeRing.h"
+#include "workstation/core/ui/CLeadHlpDlg.h"
+#include "workstation/core/ui/CMainFrame.h"
+#include "workstation/core/ui/CStartSplit.h"
 #include "workstation/core/ui/CommandIds.h"
+#include "workstation/core/ui/DocTemplates.h"
 #include "workstation/core/ui/LanguageWindows.h"
+#include "workstation/core/ui/StartCommands.h"
+#include "workstation/settings/CSystemSettingStore.h"
 
-#include <wx/frame.h>
-#include <wx/mdi.h>
+#include <wx/combobox.h>
+#include <wx/display.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
+
+#include <csignal>
+
+namespace {
+
+using Store = CSystemSettingStore;
+
+constexpr const char* kInstanceLockName = "Corvella.lock";
+constexpr const char* kHelpViewer = "/usr/bin/xdg-open";
+
+// Results: true for a text field or combo box the user can type into.
+bool IsEditableField(wxObject* object)
+{
+    if (auto* text = wxDynamicCast(object, wxTextCtrl))
+        return text->IsEditable();
+    if (auto* combo = wxDynamicCast(object, wxComboBox))
+        return !combo->HasFlag(wxCB_READONLY);
+    return false;
+}
+
+bool IsTextField(wxObject* object)
+{
+    return wxDynamicCast(object, wxTextCtrl) != nullptr || wxDynamicCast(object, wxComboBox) != nullptr;
+}
+
+// Results: true when `name` names a file directly in its folder.
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos;
+}
+
+}  // namespace
+
+
+CQuillon2App::CQuillon2App()
+{
+    m_customItems.assign(CSystemSettingStore::kCustomFieldCount,
+                         std::vector<std::string>(CSystemSettingStore::kCustomItemSlots));
+    Bind(wxEVT_MENU, &CQuillon2App::OnNewPatient, this, wxID_NEW);
+    Bind(wxEVT_MENU, &CQuillon2App::OnAppAbout, this, wxID_ABOUT);
+    Bind(wxEVT_MENU, &CQuillon2App::OnHelpCommand, this, wxID_HELP);
+    Bind(wxEVT_MENU, &CQuillon2App::OnOpenModule, this, ID_REANALYSE);
+    Bind(wxEVT_MENU, &CQuillon2App::OnOpenModule, this, ModuleCommand(kFirstModuleNumber),
+         ModuleCommand(kLastModuleNumber));
+    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateModule, this, ID_REANALYSE);
+    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateModule, this, ModuleCommand(kFirstModuleNumber),
+         ModuleCommand(kLastModuleNumber));
+}
+
+CQuillon2App::~CQuillon2App() = default;
 
 bool CQuillon2App::OnInit()
 {
-    if (!wxApp::OnInit())
+    // The class library's own command-line options are not offered: the
+    // program has none and opens no file named on its command line.
+    SetAppName("Corvella");
+    SetSignalHandler(SIGTERM, &CQuillon2App::OnTerminateSignal);
+    SetSignalHandler(SIGINT, &CQuillon2App::OnTerminateSignal);
+    SetCurrentCaseSource([this] { return CurrentCaseLocation{m_archiveDir, m_curCase.CaseID}; });
+
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i].utf8_string());
+    if (!RunStartup(*this, *this, args, GetProgramFolder(), CRegistryStore::Instance())) {
+        // The class library skips OnExit when start-up fails; shut-down runs all the same.
+        RunShutdown(*this);
+        delete m_docManager;
+        m_docManager = nullptr;
         return false;
-    auto* frame = new wxMDIParentFrame(nullptr, wxID_ANY, "Corvella");
-    frame->Maximize(true);
-    frame->Show(true);
-    SetTopWindow(frame);
+    }
     return true;
 }
 
 int CQuillon2App::OnExit()
 {
+    RunShutdown(*this);
+    m_helpViewer.IsRunning();
+    delete m_docManager;
+    m_docManager = nullptr;
+    SetCurrentCaseSource(nullptr);
     return wxApp::OnExit();
+}
+
+void CQuillon2App::OnTerminateSignal(int)
+{
+    // The system asks the program to end (log-out, shut-down): close as the
+    // Exit command does, so the database is closed and the log ends.
+    CQuillon2App& app = wxGetApp();
+    if (app.m_mainFrame != nullptr)
+        app.m_mainFrame->Close(true);
+    else
+        app.ExitMainLoop();
+}
+
+int CQuillon2App::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (m_mainFrame != nullptr && m_acquisitionOpen != 0)
+        m_mainFrame->GreyCloseButton();
+    if (type == wxEVT_CHAR && m_mainFrame != nullptr && m_acquisitionOpen == 0 && m_curModule == -1) {
+        const wxChar c = static_cast<wxKeyEvent&>(event).GetUnicodeKey();
+        if (c != WXK_NONE && m_mainFrame->OnTypedChar(c))
+            return Event_Processed;
+    } else if (m_keyboard && m_keyboard->FollowsFocus()) {
+        if (type == wxEVT_SET_FOCUS && IsEditableField(event.GetEventObject()))
+            m_keyboard->OnFieldFocus();
+        else if (type == wxEVT_KILL_FOCUS && IsTextField(event.GetEventObject()))
+            m_keyboard->OnFieldFocusLost();
+    }
+    return Event_Skip;
+}
+
+void CQuillon2App::OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                                   const wxChar* msg)
+{
+    WriteLog(wxString::Format("wx check failed: %s:%d %s: %s %s", file, line, func, cond, msg ? msg : wxT(""))
+                 .utf8_string());
 }
 
 bool CQuillon2App::SetLanguage(const std::string& name, bool refresh)
 {
     g_language.Load(name);
-    if (refresh)
+    if (refresh) {
         TranslateMainMenu();
+        if (m_curModule == -1 && m_startFrame != nullptr) {
+            m_startFrame->RetranslateToolbar();
+            m_startFrame->RetranslateOutbar();
+        }
+    }
     return true;
 }
 
@@ -35,4 +162,313 @@ void CQuillon2App::TranslateMainMenu()
 {
     if (auto* frame = dynamic_cast<wxFrame*>(GetTopWindow()))
         TranslateMainMenuBar(frame->GetMenuBar(), {ID_CHANGE_CASEINFO, ID_SIMILAR_CASES});
+}
+
+// Start-up and shut-down steps.
+
+bool CQuillon2App::AcquireSingleInstance()
+{
+    // One copy per user: the lock lives beside the user's registry store.
+    return m_instanceLock.Acquire(CRegistryStore::Instance().GetFolder(), kInstanceLockName) !=
+           CSingleInstanceLock::Result::HeldElsewhere;
+}
+
+bool CQuillon2App::StartGraphics()
+{
+    wxInitAllImageHandlers();
+    return true;
+}
+
+void CQuillon2App::StopGraphics()
+{
+}
+
+bool CQuillon2App::OpenCaseDatabase(std::string& error)
+{
+    if (::OpenCaseDatabase(m_database, m_appDir))
+        return true;
+    error = m_database.GetLastError();
+    return false;
+}
+
+bool CQuillon2App::UpgradeCaseTable(std::string& error)
+{
+    if (AddCustomColumns(m_database))
+        return true;
+    error = m_database.GetLastError();
+    return false;
+}
+
+void CQuillon2App::CloseCaseDatabase()
+{
+    if (m_database.IsOpen())
+        m_database.Close();
+}
+
+void CQuillon2App::SetCurrentCaseId(const std::string& caseId)
+{
+    m_curCase.CaseID = caseId;
+}
+
+void CQuillon2App::LoadSettings(const std::string& language)
+{
+    Store::SetStorage(m_appDir);
+    Store::LoadAtStartup(language, wxStandardPaths::Get().GetDocumentsDir().utf8_string());
+}
+
+StartupSettings CQuillon2App::GetStartupSettings()
+{
+    StartupSettings settings;
+    settings.importSource = Store::IMPORTSOURCE;
+    settings.hospitalName = Store::HospitalName;
+    settings.savePath = Store::SavePath;
+    settings.autoBackup = Store::AutoBackup;
+    settings.backupPeriod = Store::BackupPeiord;
+    settings.autoKeyboard = Store::AotoRuanKeyboard;
+    settings.floatKeyboard = Store::ShowKeyboardFloatWnd;
+    return settings;
+}
+
+void CQuillon2App::LoadLanguage(const std::string& language)
+{
+    SetLanguage(language, false);
+}
+
+void CQuillon2App::CopySettings()
+{
+    CopySettingsFromStore();
+}
+
+void CQuillon2App::CopySettingsFromStore()
+{
+    for (int i = 0; i < kPhysicianSlots; ++i) {
+        m_physicianNames[i] = Store::PhysicianName[i];
+        m_physicianPhones[i] = Store::PhysicianPhone[i];
+    }
+    m_physicianIndex = Store::PhysicianIndex;
+    // An index outside the slots names no physician, so no signature.
+    m_doctorSignPath.clear();
+    if (m_physicianIndex >= 0 && m_physicianIndex < kPhysicianSlots)
+        m_doctorSignPath = FindDoctorSignPicture(m_appDir, m_physicianNames[m_physicianIndex]);
+    for (int i = 0; i < kOfficeSlots; ++i)
+        m_officeNames[i] = Store::OfficeName[i];
+    m_officeIndex = Store::OfficeIndex;
+    const std::string* captions[] = {&Store::Custom1, &Store::Custom2, &Store::Custom3, &Store::Custom4};
+    const Store::Number* prints[] = {&Store::Print1, &Store::Print2, &Store::Print3, &Store::Print4};
+    for (int field = 0; field < Store::kCustomFieldCount; ++field) {
+        m_customCaptions[field] = *captions[field];
+        m_customPrint[field] = *prints[field];
+        m_customIndex[field] = Store::CustomIndex[field];
+        for (int item = 0; item < Store::kCustomItemSlots; ++item)
+            m_customItems[static_cast<size_t>(field)][static_cast<size_t>(item)] = Store::CustomItem[field][item];
+    }
+    m_filter50Hz = Store::Filter50Hz;
+    m_filterBase = Store::FilterBase;
+    m_filterEmg = Store::FilterEMG;
+    m_calcVcg = Store::bCalVCG;
+    m_ftpIp = Store::IP;
+    m_ftpPort = Store::PORT;
+    m_ftpLogin = Store::LOGIN;
+    m_ftpPassword = Store::PSWD;
+    m_ftpPath = Store::PATH;
+    m_ftpLocalPath = Store::LOCALPATH;
+    m_autoImport = Store::IMPORTMODE;
+    m_importSource = Store::IMPORTSOURCE;
+    m_ftpPassive = Store::PASV;
+    m_ftpAnonymous = Store::ANONYMOUS;
+    // The wave drawing's smoothing switch (Smooth) is read by the analysis
+    // engine's drawing code from the store itself.
+}
+
+bool CQuillon2App::BackupCaseDatabase(const std::string& backupFolder)
+{
+    std::string programDir = m_appDir;
+    if (!programDir.empty() && programDir.back() == '/')
+        programDir.pop_back();
+    return ::BackupCaseDatabase(programDir, backupFolder, MakeBackupName(), 0) == 1;
+}
+
+void CQuillon2App::RegisterDocumentTemplates()
+{
+    m_docManager = new CDocManager;
+    ::RegisterDocumentTemplates(*m_docManager);
+}
+
+bool CQuillon2App::HasDocTemplate(int index) const
+{
+    return m_docManager != nullptr && FindDocTemplate(*m_docManager, index) != nullptr;
+}
+
+bool CQuillon2App::CreateMainFrame()
+{
+    if (m_docManager == nullptr)
+        return false;
+    m_mainFrame = new CMainFrame(m_docManager, LoadServiceCodes(m_appDir + "Settings.ini"), m_autoImport == 1);
+    m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == m_mainFrame)
+            m_mainFrame = nullptr;
+        event.Skip();
+    });
+    SetTopWindow(m_mainFrame);
+    return true;
+}
+
+void CQuillon2App::CreateWordSelectionDialog()
+{
+    // The word-selection dialog comes with report output; until then there is none.
+}
+
+void CQuillon2App::DestroyWordSelectionDialog()
+{
+    if (m_pSelWord != nullptr) {
+        m_pSelWord->Destroy();
+        m_pSelWord = nullptr;
+    }
+}
+
+bool CQuillon2App::StartKeyboards(bool autoKeyboard, bool floatKeyboard)
+{
+    m_keyboard = std::make_unique<CTouchKeyboard>(kTouchKeyboardProgram, m_appDir + kOnScreenKeyboardName);
+    return m_keyboard->Start(autoKeyboard, floatKeyboard);
+}
+
+bool CQuillon2App::StopKeyboards()
+{
+    return m_keyboard && m_keyboard->Stop();
+}
+
+void CQuillon2App::ShowMainFrame()
+{
+    if (m_mainFrame == nullptr)
+        return;
+    if (Store::showtoolbar != 0)
+        m_mainFrame->SetSize(wxDisplay(0u).GetClientArea());
+    m_mainFrame->Maximize(true);
+    m_mainFrame->Show(true);
+}
+
+void CQuillon2App::OpenStartPage()
+{
+    ReopenStartPage();
+}
+
+bool CQuillon2App::StartPortSearch()
+{
+    if (!m_searchThread)
+        m_searchThread = std::make_unique<CNoPortSearch>();
+    return m_searchThread->Start();
+}
+
+bool CQuillon2App::WaitForPortSearch(int timeout_ms)
+{
+    return !m_searchThread || m_searchThread->Wait(timeout_ms);
+}
+
+void CQuillon2App::ShowMessage(const std::string& text)
+{
+    wxMessageBox(wxString::FromUTF8(text), "Corvella", wxOK | wxICON_ERROR);
+}
+
+// Entry points.
+
+void CQuillon2App::ReopenStartPage()
+{
+    if (m_curModule == -1 && m_docManager != nullptr && m_startFrame == nullptr)
+        OpenNewDocument(*m_docManager, kTemplateStartPage);
+}
+
+void CQuillon2App::ShowLeadPlacementHelp()
+{
+    CLeadHlpDlg dialog(m_mainFrame, m_appDir, Store::LeadStandard);
+    dialog.m_showFrank = 0;
+    dialog.m_leadChoice = 0;
+    dialog.m_browseOnly = 1;
+    dialog.ShowModal();
+}
+
+void CQuillon2App::OnHelp()
+{
+    const std::string name = g_language.GetString("IDS_HELP_TITLE");
+    if (!IsPlainFileName(name)) {
+        WriteLog("help: no help file named by IDS_HELP_TITLE");
+        return;
+    }
+    const std::string path = m_appDir + name;
+    if (!PathExists(path)) {
+        WriteLog("help: " + path + " is missing");
+        return;
+    }
+    m_helpViewer.IsRunning(); // reaps an earlier viewer start
+    std::string error;
+    if (!m_helpViewer.Start({kHelpViewer, path}, &error))
+        WriteLog("help: " + error);
+}
+
+void CQuillon2App::OnHelpCommand(wxCommandEvent&)
+{
+    OnHelp();
+}
+
+void CQuillon2App::OnAppAbout(wxCommandEvent&)
+{
+    wxMessageBox("Corvella V2.0.2", "About Corvella", wxOK | wxICON_INFORMATION, m_mainFrame);
+}
+
+// The windows behind these entry points belong to other parts of the
+// workstation; each joins here when it is built.
+
+void CQuillon2App::OpenCaseManager()
+{
+}
+
+void CQuillon2App::OpenSystemSettings()
+{
+}
+
+void CQuillon2App::OpenCaseDownload()
+{
+}
+
+void CQuillon2App::OpenFactorySettings()
+{
+}
+
+void CQuillon2App::OpenUserSettings()
+{
+}
+
+bool CQuillon2App::RunFirmwareUpgrade()
+{
+    return false;
+}
+
+void CQuillon2App::ImportCaseFolders()
+{
+}
+
+void CQuillon2App::RunAcquisitionSequence(int)
+{
+}
+
+void CQuillon2App::OnNewPatient(wxCommandEvent&)
+{
+}
+
+void CQuillon2App::OnOpenModule(wxCommandEvent&)
+{
+}
+
+void CQuillon2App::OnUpdateModule(wxUpdateUIEvent& event)
+{
+    // A module command needs its module's window, and no recording may run.
+    int tmpl = kTemplateReview;
+    if (event.GetId() != ID_REANALYSE) {
+        int number = kFirstModuleNumber + (event.GetId() - ModuleCommand(kFirstModuleNumber));
+        if (number == 40192)
+            number = 40180;
+        else if (number >= 40193 && number <= 40195)
+            number -= 4;
+        tmpl = number - kFirstModuleNumber + 2;
+    }
+    event.Enable(m_acquisitionOpen == 0 && HasDocTemplate(tmpl));
 }

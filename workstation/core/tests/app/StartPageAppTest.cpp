@@ -1,0 +1,413 @@
+// The workstation started for real on a temporary program folder holding a
+// small case database: the main frame and the start page come up, list
+// exactly the stored cases, a chosen case becomes current, the program
+// closes cleanly; a second start while the first runs ends quietly.
+#include "platform/AdoDatabase.h"
+#include "platform/AdoRecordset.h"
+#include "platform/ChildProcess.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RegistryStore.h"
+#include "platform/tests/TempFolder.h"
+#include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/tests/CaseTestSupport.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/UserMessages.h"
+#include "workstation/core/ui/CEcgView.h"
+#include "workstation/core/ui/CMainFrame.h"
+#include "workstation/core/ui/COutlookBar.h"
+#include "workstation/core/ui/CQuillon2App.h"
+#include "workstation/core/ui/CStartSplit.h"
+#include "workstation/core/ui/StartCommands.h"
+
+#include <wx/bmpcbox.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/gauge.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <thread>
+
+wxIMPLEMENT_APP_NO_MAIN(CQuillon2App);
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct StoredCase {
+    const char* id;
+    const char* name;
+    const char* sex;
+    const char* leads;
+    bool deleted;
+    bool wilsonFile;
+    bool frankFile;
+};
+
+// Three listed cases, one soft-deleted and one without raw files.
+constexpr StoredCase kCases[] = {
+    {"0000001", "Alice Smith", "1", "10", false, true, false},
+    {"0000002", "李四", "0", "01", false, false, true},
+    {"0000003", "Bob Brown", "0", "11", false, true, true},
+    {"0000004", "Deleted Case", "1", "10", true, true, false},
+    {"0000005", "No Files", "0", "10", false, false, false},
+};
+
+// A program folder as an installation has it, with the case database.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const std::string& language = "English", int mainBmp = 0)
+    {
+        const fs::path installed = PROGRAM_DIR;
+        for (const auto& entry : fs::directory_iterator(installed)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "Language" || entry.path().extension() == ".jpg")
+                fs::copy(entry.path(), fs::path(Dir()) / name, fs::copy_options::recursive);
+        }
+        TempFolder::WriteFile(m_folder / "Settings.ini",
+                              "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=" + language +
+                                  "\n[OPENCASE]\nLastID=0000002\n");
+        MakeCases();
+        // Settings of this version, the case details in the start view, and
+        // the automatic backup into a folder of the test.
+        CRegistryStore registry(Config());
+        EXPECT_TRUE(registry.SetString("Version", "Versioninfo", "V2.0.2"));
+        EXPECT_TRUE(registry.SetDword("Setting\\Interface", "MainBmp", static_cast<uint32_t>(mainBmp)));
+        EXPECT_TRUE(registry.SetDword("Setting\\Backup", "AutoBackup", 1));
+        EXPECT_TRUE(registry.SetString("Setting\\Backup", "SavePath", Backup()));
+    }
+
+    std::string Dir() const { return m_folder.Path(); }
+    std::string Config() const { return m_folder / "config/Norvane/Corvel V2.0.2"; }
+    std::string Backup() const { return m_folder / "backup"; }
+    std::string Log() const { return TempFolder::ReadFile(m_folder / "log/Log.txt"); }
+
+private:
+    void MakeCases()
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, Dir() + "/")) << db.GetLastError();
+        for (const StoredCase& stored : kCases) {
+            CASE_INFO record;
+            record.CaseID = stored.id;
+            record.CaseName = stored.name;
+            record.CaseSex = stored.sex;
+            record.CaseBirthday = MakeDate(1970, 6, 15);
+            record.CaseAge = "54";
+            record.CheckTime = MakeDate(2024, 3, 5, 10, 20, std::atoi(stored.id + 5));
+            record.SampleFasion = stored.leads;
+            record.CaseRemark = std::string("remark ") + stored.id;
+            record.CaseBeDelete = stored.deleted ? 1 : 0;
+            ASSERT_TRUE(InsertCase(db, record, Dir() + "/")) << db.GetLastError();
+            const std::string folder = m_folder / (std::string("Archive/") + stored.id);
+            fs::create_directories(folder);
+            if (stored.wilsonFile)
+                TempFolder::WriteFile(folder + "/" + CaseMember::kRaw[kWilsonLeads], std::string(64, '\0'));
+            if (stored.frankFile)
+                TempFolder::WriteFile(folder + "/" + CaseMember::kRaw[kFrankLeads], std::string(64, '\0'));
+        }
+    }
+
+    TempFolder m_folder;
+};
+
+// Runs steps one after another from the event loop, a pause apart.
+class Script : public wxEvtHandler {
+public:
+    explicit Script(std::vector<std::function<void()>> steps) : m_steps(std::move(steps)), m_timer(this)
+    {
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (m_next < m_steps.size())
+                m_steps[m_next++]();
+            if (m_next < m_steps.size())
+                m_timer.StartOnce(kPause_ms);
+        });
+    }
+    void Start() { m_timer.StartOnce(kPause_ms); }
+
+private:
+    static constexpr int kPause_ms = 400;
+    std::vector<std::function<void()>> m_steps;
+    size_t m_next = 0;
+    wxTimer m_timer;
+};
+
+std::string ArtifactFolder()
+{
+    const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+    fs::create_directories(folder);
+    return folder;
+}
+
+// Saves what the screen shows of the window as a PNG. Results: the picture.
+wxImage SaveScreenshot(wxWindow* window, const std::string& path)
+{
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    wxImage image = bitmap.ConvertToImage();
+    image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    return image;
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// Starts the application object on the program folder. The window library
+// starts once per process: CTest runs each test in a process of its own.
+bool StartApplication(const ProgramFolder& program)
+{
+    static bool started = false;
+    if (started) {
+        ADD_FAILURE() << "run one application test per process (as CTest does)";
+        return false;
+    }
+    started = true;
+    SetProgramFolder(program.Dir());
+    CRegistryStore::Instance().SetFolder(program.Config());
+    wxApp::SetInstance(new CQuillon2App);
+    static char name[] = "Corvella";
+    static char* args[] = {name, nullptr};
+    int argc = 1;
+    if (!wxEntryStart(argc, args)) {
+        ADD_FAILURE() << "no display (run the window tests under xvfb-run)";
+        return false;
+    }
+    return wxGetApp().CallOnInit();
+}
+
+}  // namespace
+
+TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
+{
+    ProgramFolder program;
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsShown());
+    ASSERT_NE(app.m_startFrame, nullptr);
+    CStartSplit* start = app.m_startFrame;
+
+    Script script({
+        [&] {
+            // Exactly the stored cases that are not deleted and have raw files.
+            EXPECT_EQ(start->ListedCaseIds(), (std::vector<std::string>{"0000001", "0000002", "0000003"}));
+            wxBitmapComboBox* list = start->GetCaseList();
+            ASSERT_EQ(list->GetCount(), 3u);
+            EXPECT_EQ(list->GetString(0).utf8_string().substr(0, 18), "   0000001    W12 ");
+            EXPECT_NE(list->GetString(0).Find("Female"), wxNOT_FOUND);
+            EXPECT_EQ(list->GetString(2).utf8_string().substr(0, 17), "   0000003 W12+F3");
+            // The last opened case is current again and selected.
+            EXPECT_EQ(app.m_curCase.CaseID, "0000002");
+            EXPECT_EQ(list->GetSelection(), 1);
+            EXPECT_EQ(g_casePaths.raw[kFrankLeads], program.Dir() + "/Archive/0000002/vcg.kdx");
+            // MainBmp 0: the start view shows the current case's details.
+            CEcgView* view = start->GetStartView();
+            ASSERT_NE(view, nullptr);
+            EXPECT_TRUE(view->IsListShown());
+            EXPECT_EQ(view->GetDetailsList()->GetItemText(0, 1), "0000002");
+            EXPECT_EQ(view->GetDetailsList()->GetItemText(0, 0), "Case ID");
+        },
+        [&] {
+            // Choosing a case makes it current, with its member files.
+            wxBitmapComboBox* list = start->GetCaseList();
+            list->SetSelection(2);
+            wxCommandEvent chosen(wxEVT_COMBOBOX, list->GetId());
+            chosen.SetInt(2);
+            chosen.SetEventObject(list);
+            list->ProcessWindowEvent(chosen);
+            EXPECT_EQ(app.m_curCase.CaseID, "0000003");
+            EXPECT_EQ(app.m_curCase.CaseName, "Bob Brown");
+            EXPECT_EQ(g_casePaths.raw[kWilsonLeads], program.Dir() + "/Archive/0000003/ecg.kdx");
+            wxListCtrl* details = start->GetStartView()->GetDetailsList();
+            EXPECT_EQ(details->GetItemText(0, 1), "0000003");
+            EXPECT_EQ(details->GetItemText(21, 1), "Wilson12+Frank");
+            EXPECT_EQ(details->GetItemText(22, 1), wxString::FromUTF8(program.Dir() + "/Archive/0000003"));
+        },
+        [&] {
+            // A worker reports progress through the main frame's messages.
+            std::thread worker([] {
+                PostStatusProgress(kProgressShow, 5);
+                PostStatusProgress(kProgressRange, MakeProgressRange(0, 50));
+                PostStatusProgress(kProgressSetPos, 25);
+                PostStatusText("Importing cases");
+            });
+            worker.join();
+        },
+        [&] {
+            EXPECT_TRUE(frame->GetProgressBar()->IsShown());
+            EXPECT_EQ(frame->ProgressPosition(), 25);
+            EXPECT_EQ(frame->GetProgressBar()->GetValue(), 25);
+            EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kPaneMessage), "Importing cases");
+            EXPECT_TRUE(std::regex_match(frame->GetStatusBar()->GetStatusText(kPaneClock).utf8_string(),
+                                         std::regex("\\d\\d:\\d\\d:\\d\\d")));
+            // Module windows that do not exist in this build are not offered.
+            start->GetToolBar()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            EXPECT_FALSE(start->GetToolBar()->GetToolEnabled(ModuleCommand(40180)));
+            PostStatusProgress(kProgressShow, 0);
+        },
+        [&] {
+            // A service code typed on the start page is taken, in capitals too;
+            // with a module open the same characters pass.
+            const auto type = [&](const std::string& text) {
+                int last = wxEventFilter::Event_Skip;
+                for (char c : text) {
+                    wxKeyEvent key(wxEVT_CHAR);
+                    key.m_uniChar = static_cast<wxChar>(c);
+                    key.m_keyCode = c;
+                    last = app.FilterEvent(key);
+                }
+                return last;
+            };
+            EXPECT_EQ(type("xx367094"), wxEventFilter::Event_Skip);
+            EXPECT_EQ(type("2"), wxEventFilter::Event_Processed);
+            EXPECT_EQ(type("VORLI"), wxEventFilter::Event_Skip);
+            app.m_curModule = 3;
+            EXPECT_EQ(type("3670942"), wxEventFilter::Event_Skip);
+            app.m_curModule = -1;
+
+            // The frame does not close while a recording part runs; the end
+            // of the part frees it again.
+            app.m_busy = 1;
+            EXPECT_FALSE(frame->Close());
+            EXPECT_EQ(app.GetMainFrame(), frame);
+            PostMainWindowMessage(WM_SAMPLE_END, 0, MakeSampleEnd(false, 0));
+            PostMainWindowMessage(WM_AUTOIMPORT, 1, 0);
+        },
+        [&] {
+            EXPECT_EQ(app.m_busy, 0);
+            EXPECT_EQ(app.m_startFrame, start); // the start page stayed open
+            EXPECT_TRUE(frame->AutoImportRunning());
+            PostMainWindowMessage(WM_AUTOIMPORT, 0, 0);
+        },
+        [&] { EXPECT_FALSE(frame->AutoImportRunning()); },
+        [&] {
+            const wxImage shot = SaveScreenshot(frame, ArtifactFolder() + "/start_page.png");
+            ASSERT_TRUE(shot.IsOk());
+            EXPECT_GT(shot.GetWidth(), 600);
+            // The outlook bar's blue is on the screen: the window was drawn.
+            bool blue = false;
+            for (int y = 100; y < shot.GetHeight() && !blue; y += 7) {
+                for (int x = 0; x < shot.GetWidth() / 3 && !blue; x += 7)
+                    blue = shot.GetRed(x, y) == 58 && shot.GetGreen(x, y) == 110 && shot.GetBlue(x, y) == 165;
+            }
+            EXPECT_TRUE(blue) << "the start page does not show in the screenshot";
+        },
+        [&] { frame->Close(); },
+    });
+    script.Start();
+    app.OnRun();
+    app.OnExit();
+    wxEntryCleanup();
+
+    EXPECT_EQ(app.m_startFrame, nullptr);
+    const std::string log = program.Log();
+    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------STAR"), 1);
+    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------END"), 1);
+    std::vector<std::string> backups;
+    for (const auto& entry : fs::directory_iterator(program.Backup()))
+        backups.push_back(entry.path().extension().string());
+    EXPECT_NE(std::find(backups.begin(), backups.end(), ".cmg"), backups.end()) << "no automatic backup";
+    SetProgramFolder("");
+}
+
+TEST(StartPage, ChineseInterfaceWithTheProgramPicture)
+{
+    ProgramFolder program("Chinese", 1);
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(app.m_startFrame, nullptr);
+    CStartSplit* start = app.m_startFrame;
+
+    Script script({
+        [&] {
+            EXPECT_EQ(start->GetOutlookBar()->GetItemCaption(0), wxString::FromUTF8("新病人"));
+            EXPECT_EQ(start->GetOutlookBar()->GetFolderCaption(), wxString::FromUTF8("快捷任务"));
+            EXPECT_EQ(frame->GetMenuBar()->GetMenuLabel(0), wxString::FromUTF8("快捷任务(&T)"));
+            EXPECT_NE(start->GetCaseList()->GetString(0).Find(wxString::FromUTF8("女")), wxNOT_FOUND);
+            // MainBmp 1: the picture shows and the details list is hidden.
+            EXPECT_FALSE(start->GetStartView()->IsListShown());
+            EXPECT_TRUE(start->GetStartView()->IsPictureLoaded());
+        },
+        [&] {
+            const wxImage shot = SaveScreenshot(frame, ArtifactFolder() + "/start_page_chinese.png");
+            EXPECT_TRUE(shot.IsOk());
+        },
+        [&] { frame->Close(); },
+    });
+    script.Start();
+    app.OnRun();
+    app.OnExit();
+    wxEntryCleanup();
+    EXPECT_EQ(CountOf(program.Log(), "-----------------------------------------------------------END"), 1);
+    SetProgramFolder("");
+}
+
+// The real program, twice: the second start ends quietly while the first
+// runs; the first shuts down cleanly when the system asks it to.
+TEST(StartPage, SecondStartEndsQuietlyAndTheFirstShutsDownCleanly)
+{
+    ProgramFolder program;
+    for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "Corvella" || entry.path().extension() == ".so")
+            fs::copy(entry.path(), fs::path(program.Dir()) / name);
+    }
+    const std::string exe = program.Dir() + "/Corvella";
+    // The children keep their settings, lock and log in the test's folder.
+    setenv("XDG_CONFIG_HOME", (program.Dir() + "/config").c_str(), 1);
+
+    CChildProcess first;
+    ASSERT_TRUE(first.Start({exe}));
+    // The command line is logged right after the instance lock is taken.
+    const std::string commandLine = "\"" + exe + "\" ";
+    bool started = false;
+    for (int i = 0; i < 600 && !started; ++i) {
+        started = program.Log().find(commandLine) != std::string::npos;
+        if (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(started) << program.Log();
+
+    CChildProcess second;
+    ASSERT_TRUE(second.Start({exe}));
+    int exitCode = 0;
+    ASSERT_TRUE(second.Wait(30000)) << "the second start did not end";
+    EXPECT_NE(program.Log().find("程序已经运行，本次启动直接退出了。"), std::string::npos);
+    EXPECT_TRUE(first.IsRunning());
+
+    // Give the first program time to finish starting, then ask it to end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(first.Pid(), SIGTERM);
+    ASSERT_TRUE(first.Wait(30000, &exitCode)) << "the first program did not end";
+    EXPECT_EQ(exitCode, 0);
+    const std::string log = program.Log();
+    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------STAR"), 2);
+    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------END"), 2);
+    EXPECT_EQ(log.substr(log.size() - 5), "END\r\n");
+    unsetenv("XDG_CONFIG_HOME");
+}

@@ -1,0 +1,367 @@
+// The start page's own windows without the application around them: the
+// drawing utilities, the picture holder, the outlook bar, the lead-placement
+// help and the case list control.
+#include "workstation/core/ui/CCaseListCtrl.h"
+#include "workstation/core/ui/CLeadHlpDlg.h"
+#include "workstation/core/ui/COutlookBar.h"
+#include "workstation/core/ui/CPictureImage.h"
+#include "workstation/core/ui/DrawingUtils.h"
+#include "workstation/core/ui/UserMessageEvent.h"
+
+#include "platform/RegistryStore.h"
+#include "workstation/core/CLanguage.h"
+#include "platform/tests/TempFolder.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/docview.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+void EnsureImageHandlers()
+{
+    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+        wxInitAllImageHandlers();
+}
+
+wxColour PixelAt(const wxBitmap& bitmap, int x, int y)
+{
+    const wxImage image = bitmap.ConvertToImage();
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// A picture of a given size written to a file; its size tells which file a
+// window loaded.
+void WritePicture(const std::string& path, int width)
+{
+    EnsureImageHandlers();
+    wxImage image(width, 10);
+    image.SetRGB(wxRect(0, 0, width, 10), 200, 30, 30);
+    ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+}
+
+// Loads a language file of the test as g_language, and puts the old one back.
+class TestLanguage {
+public:
+    TestLanguage(const TempFolder& folder, const std::string& text) : m_savedDir(g_languageDir)
+    {
+        TempFolder::WriteFile(folder / "Test.ini", text);
+        g_languageDir = folder.Path();
+        EXPECT_GT(g_language.Load("Test"), 0);
+    }
+    ~TestLanguage()
+    {
+        g_languageDir = m_savedDir;
+        g_language.Load("");
+    }
+
+private:
+    std::string m_savedDir;
+};
+
+}  // namespace
+
+class PlainView : public wxView {
+public:
+    void OnDraw(wxDC*) override {}
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(PlainView);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(PlainView, wxView);
+
+TEST(DrawingUtils, GridPaperDrawsFineAndBoldLinesAndPutsThePenBack)
+{
+    wxBitmap bitmap(101, 41, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    const wxPen callerPen(*wxBLUE, 3);
+    dc.SetPen(callerPen);
+    DrawGridPaper(dc, wxRect(0, 0, 100, 40));
+    EXPECT_EQ(dc.GetPen(), callerPen);
+    dc.SelectObject(wxNullBitmap);
+    EXPECT_EQ(PixelAt(bitmap, 4, 10), wxColour(255, 224, 223));
+    EXPECT_EQ(PixelAt(bitmap, 20, 10), wxColour(240, 143, 143));
+    EXPECT_EQ(PixelAt(bitmap, 10, 20), wxColour(240, 143, 143)); // bold over fine
+    EXPECT_EQ(PixelAt(bitmap, 2, 2), *wxWHITE);
+}
+
+TEST(DrawingUtils, DialPointerAndOutlines)
+{
+    wxBitmap bitmap(60, 60, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxRED_BRUSH);
+    DrawDialPointer(dc, 30, 30, std::acos(-1.0) / 4, 5); // the tip toward the upper left
+    EXPECT_EQ(dc.GetBrush().GetColour(), *wxRED); // the caller's brush is back
+    dc.SetPen(*wxGREEN_PEN);
+    DrawRectOutline(dc, 2, 2, 12, 12);
+    dc.SelectObject(wxNullBitmap);
+    EXPECT_EQ(PixelAt(bitmap, 30, 30), *wxBLACK); // the filled circle
+    EXPECT_EQ(PixelAt(bitmap, 24, 24), *wxBLACK); // inside the pointer, outside the circle
+    EXPECT_EQ(PixelAt(bitmap, 36, 36), *wxWHITE);
+    EXPECT_EQ(PixelAt(bitmap, 2, 7), wxColour(0, 255, 0));
+    EXPECT_EQ(PixelAt(bitmap, 7, 7), *wxWHITE);
+}
+
+TEST(DrawingUtils, ChildRectAndViewOfClass)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "parent", wxDefaultPosition, wxSize(200, 100));
+    auto* panel = new wxPanel(frame); // a frame's only child fills it; a panel's children keep their place
+    auto* child = new wxButton(panel, 4711, "x", wxPoint(13, 17), wxSize(40, 20));
+    frame->Show();
+    wxRect rect;
+    EXPECT_EQ(GetChildRectInParent(panel, 4711, rect), child);
+    EXPECT_EQ(rect, wxRect(13, 17, 40, 20));
+    EXPECT_EQ(GetChildRectInParent(panel, 4712, rect), nullptr);
+    delete frame;
+
+    auto* document = new wxDocument;
+    auto* plain = new PlainView;
+    plain->SetDocument(document);
+    EXPECT_EQ(FindViewOfClass(document, wxCLASSINFO(wxView)), plain);
+    EXPECT_EQ(FindViewOfClass(document, wxCLASSINFO(PlainView)), plain);
+    EXPECT_EQ(FindViewOfClass(document, wxCLASSINFO(wxDocument)), nullptr);
+    EXPECT_EQ(FindViewOfClass(nullptr, wxCLASSINFO(wxView)), nullptr);
+    delete plain; // the document goes with its last view
+}
+
+TEST(PictureImage, MissingFileKeepsThePictureHeld)
+{
+    TempFolder folder;
+    WritePicture(folder / "a.png", 30);
+    TempFolder::WriteFile(folder / "broken.jpg", "not a picture");
+    CPictureImage picture;
+    EXPECT_FALSE(picture.IsLoaded());
+    EXPECT_EQ(picture.GetSizeInPixels(), wxSize(0, 0));
+    ASSERT_TRUE(picture.LoadFromFile(folder / "a.png"));
+    EXPECT_FALSE(picture.LoadFromFile(folder / "missing.jpg"));
+    EXPECT_FALSE(picture.LoadFromFile(folder / "broken.jpg"));
+    EXPECT_FALSE(picture.LoadFromFile(""));
+    EXPECT_EQ(picture.GetSizeInPixels(), wxSize(30, 10));
+}
+
+TEST(OutlookBar, ClickSendsTheItemIndexToTheOwner)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bar", wxDefaultPosition, wxSize(200, 700));
+    auto* bar = new COutlookBar(frame, wxID_ANY);
+    bar->SetSize(0, 0, 200, 700);
+    wxEvtHandler owner;
+    std::vector<std::pair<std::intptr_t, std::intptr_t>> received;
+    owner.Bind(EVT_USER_MESSAGE, [&](CUserMessageEvent& event) {
+        received.emplace_back(event.WParam(), event.LParam());
+    }, WM_OUTBAR_NOTIFY);
+    bar->SetOwner(&owner);
+    for (int i = 0; i < 8; ++i)
+        bar->AddItem(wxString::Format("item %d", i), wxBitmap(32, 32));
+    bar->ClickItem(5);
+    bar->ClickItem(8); // no such item
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], (std::pair<std::intptr_t, std::intptr_t>{1, 5}));
+    EXPECT_EQ(bar->HitTest(bar->GetItemRect(3).GetPosition() + wxPoint(100, 20)), 3);
+    EXPECT_EQ(bar->HitTest(wxPoint(100, 2)), -1); // the folder caption
+    bar->SetItemCaption(2, "renamed");
+    EXPECT_EQ(bar->GetItemCaption(2), "renamed");
+    frame->Destroy();
+}
+
+class LeadHelpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* names[] = {"wilson_help_12.jpg",   "wilson_help_15.jpg",   "wilson_help_18.jpg",
+                               "frank_help.jpg",       "wilson_help_12_A.jpg", "wilson_help_15_A.jpg",
+                               "wilson_help_18_A.jpg", "frank_help_A.jpg"};
+        for (int i = 0; i < 8; ++i)
+            WritePicture(m_folder / names[i], 10 + i); // width 10 + index tells the file
+    }
+    std::string ProgramDir() const { return m_folder.Path() + "/"; }
+
+    TempFolder m_folder;
+    TestLanguage m_language{m_folder,
+                            "[STRING]\nIDS_LEAD_12=Twelve\nIDS_LEAD_15=Fifteen\nIDS_LEAD_18=Eighteen\n"
+                            "IDS_LEAD_3=Frank\nIDS_LEADHLP_3=To Frank\nIDS_LEADHLP_12=To Wilson\nIDS_TXT_287=Exit\n"
+                            "[IDD_LEADHLP_DLG]\nCAPTION=Leads Placement\nIDC0=Picture\nIDC1=&Start\nIDC2=&Cancel\n"
+                            "IDC3=Frank Corrected Leads\nIDC4=12Leads\nIDC5=15Leads\nIDC6=18Leads\n"};
+};
+
+TEST_F(LeadHelpTest, PictureFollowsTheLeadStandardAndTheLeadCount)
+{
+    EXPECT_EQ(LeadHelpPictureName(1, 1), "wilson_help_15_A.jpg");
+    EXPECT_EQ(LeadHelpPictureName(0, 3), "frank_help.jpg");
+    EXPECT_EQ(LeadHelpPictureName(2, 0), "");
+
+    CLeadHlpDlg dialog(nullptr, ProgramDir(), 1);
+    dialog.m_showFrank = 0;
+    dialog.m_leadChoice = 1;
+    dialog.InitDialog();
+    EXPECT_EQ(dialog.GetTitle(), "Fifteen");
+    ASSERT_NE(dialog.CurrentPicture(), nullptr);
+    EXPECT_EQ(dialog.CurrentPicture()->GetSizeInPixels().x, 15); // wilson_help_15_A.jpg
+    EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsShown());
+    EXPECT_EQ(dialog.GetClientSize(), wxSize(CLeadHlpDlg::kWidth_px, CLeadHlpDlg::kHeight_px));
+}
+
+TEST_F(LeadHelpTest, ViewerSwitchesBetweenWilsonAndFrank)
+{
+    CLeadHlpDlg dialog(nullptr, ProgramDir(), 0);
+    dialog.m_showFrank = 0;
+    dialog.m_leadChoice = 2;
+    dialog.m_browseOnly = 1;
+    dialog.InitDialog();
+    EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsShown());
+    EXPECT_EQ(dialog.FindWindow(wxID_CANCEL)->GetLabel(), "Exit");
+    wxWindow* switchButton = dialog.FindWindow(202);
+    ASSERT_NE(switchButton, nullptr);
+    EXPECT_TRUE(switchButton->IsShown());
+    EXPECT_EQ(switchButton->GetLabel(), "To Frank");
+    EXPECT_EQ(dialog.CurrentPicture()->GetSizeInPixels().x, 12); // wilson_help_18.jpg
+
+    dialog.OnSwitchLeads();
+    EXPECT_EQ(dialog.GetTitle(), "Frank");
+    EXPECT_EQ(dialog.CurrentPicture()->GetSizeInPixels().x, 13);
+    EXPECT_FALSE(dialog.FindWindow(2304)->IsShown());
+    EXPECT_EQ(switchButton->GetLabel(), "To Wilson");
+
+    dialog.OnSwitchLeads();
+    EXPECT_EQ(dialog.GetTitle(), "Eighteen");
+    EXPECT_EQ(dialog.CurrentPicture()->GetSizeInPixels().x, 12);
+    EXPECT_TRUE(dialog.FindWindow(2304)->IsShown());
+
+    static_cast<wxRadioButton*>(dialog.FindWindow(2304))->SetValue(true);
+    dialog.OnLeadChoice();
+    EXPECT_EQ(dialog.m_leadChoice, 0);
+    EXPECT_EQ(dialog.CurrentPicture()->GetSizeInPixels().x, 10);
+}
+
+TEST_F(LeadHelpTest, MissingPictureLeavesTheFrameEmptyAndStartWorks)
+{
+    std::filesystem::remove(m_folder / "frank_help.jpg");
+    CLeadHlpDlg dialog(nullptr, ProgramDir(), 0);
+    dialog.m_showFrank = 1;
+    dialog.InitDialog();
+    EXPECT_EQ(dialog.CurrentPicture(), nullptr);
+    EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsShown());
+    EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
+}
+
+class CaseListCtrlTest : public ::testing::Test {
+protected:
+    CaseListCtrlTest()
+    {
+        for (int i = 0; i < kCaseListFieldCount; ++i)
+            m_titles[i] = "Field " + std::to_string(i);
+        m_frame = new wxFrame(nullptr, wxID_ANY, "cases", wxDefaultPosition, wxSize(800, 400));
+        m_frame->Bind(EVT_USER_MESSAGE, [this](CUserMessageEvent&) { ++m_reloads; }, WM_CASELIST_COLUMNS);
+    }
+    // The lists save into the store when they go, so they go before it does.
+    ~CaseListCtrlTest() override { delete m_frame; }
+
+    TempFolder m_languageFolder;
+    TestLanguage m_language{m_languageFolder, [] {
+        std::string text = "[IDR_LIST_SEL_COLUMN]\n";
+        for (int i = 0; i < kCaseListFieldCount; ++i)
+            text += "IDM" + std::to_string(i) + "=Column " + std::to_string(i) + "\n";
+        return text;
+    }()};
+
+    CCaseListCtrl* MakeList()
+    {
+        auto* list = new CCaseListCtrl(m_frame, wxID_ANY, m_store);
+        list->m_fieldTitles = m_titles;
+        return list;
+    }
+    static CCaseListCtrl::Row Row(const std::string& sn, const std::string& name)
+    {
+        CCaseListCtrl::Row row;
+        row[0] = sn;
+        row[1] = name;
+        return row;
+    }
+
+    TempFolder m_folder;
+    CRegistryStore m_store{m_folder.Path()};
+    std::string m_titles[kCaseListFieldCount];
+    wxFrame* m_frame = nullptr;
+    int m_reloads = 0;
+};
+
+TEST_F(CaseListCtrlTest, RowsSortByTheClickedColumnBothWays)
+{
+    CCaseListCtrl* list = MakeList();
+    list->InsertFieldColumn(0, "SN", wxLIST_FORMAT_LEFT, 60, 0);
+    list->InsertFieldColumn(1, "Name", wxLIST_FORMAT_LEFT, 60, 1);
+    list->SetRows({Row("9", "b"), Row("10", "c"), Row("11", "a")});
+    EXPECT_EQ(list->GetItemText(0, 1), "b");
+    list->SortByColumn(1); // a new column sorts ascending
+    EXPECT_EQ(list->GetItemText(0, 1), "a");
+    EXPECT_EQ(list->GetSortIndicator(), 1);
+    EXPECT_TRUE(list->IsAscendingSortIndicator());
+    list->SortByColumn(1);
+    EXPECT_EQ(list->GetItemText(0, 1), "c");
+    EXPECT_FALSE(list->IsAscendingSortIndicator());
+    list->SortByColumn(0); // as text: "10" before "11" before "9"
+    EXPECT_EQ(list->GetItemText(0, 0), "10");
+    EXPECT_EQ(list->GetItemText(2, 0), "9");
+    list->ClearSortMarks();
+    EXPECT_EQ(list->GetSortIndicator(), -1);
+}
+
+TEST_F(CaseListCtrlTest, ChooserSwitchesColumnsAndKeepsTheirWidths)
+{
+    CCaseListCtrl* list = MakeList();
+    list->InsertFieldColumn(0, "SN", wxLIST_FORMAT_LEFT, 60, 0);
+    list->InsertFieldColumn(1, "Name", wxLIST_FORMAT_LEFT, 60, 1);
+    list->OnChooseColumn(CCaseListCtrl::ChooserCommand(5));
+    EXPECT_EQ(list->FindFieldColumn(5), 2);
+    EXPECT_EQ(list->GetColumnWidth(2), kDefaultColumnWidth_px);
+    list->SetColumnWidth(2, 137);
+    list->OnChooseColumn(CCaseListCtrl::ChooserCommand(5)); // off: its width is kept
+    EXPECT_EQ(list->FindFieldColumn(5), -1);
+    list->OnChooseColumn(CCaseListCtrl::ChooserCommand(5)); // on again at that width
+    EXPECT_EQ(list->GetColumnWidth(list->FindFieldColumn(5)), 137);
+    list->OnChooseColumn(CCaseListCtrl::ChooserCommand(1)); // "Name" cannot be switched off
+    EXPECT_EQ(list->FindFieldColumn(1), 1);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(m_reloads, 3);
+
+    std::unique_ptr<wxMenu> menu(list->CreateColumnMenu());
+    EXPECT_TRUE(menu->IsChecked(CCaseListCtrl::ChooserCommand(5)));
+    EXPECT_FALSE(menu->IsChecked(CCaseListCtrl::ChooserCommand(6)));
+    EXPECT_FALSE(menu->IsEnabled(CCaseListCtrl::ChooserCommand(20)));
+    EXPECT_TRUE(menu->IsEnabled(CCaseListCtrl::ChooserCommand(19)));
+}
+
+TEST_F(CaseListCtrlTest, LayoutComesBackAfterTheWindowIsReopened)
+{
+    CCaseListCtrl* list = MakeList();
+    for (int field : {0, 1, 18, 20})
+        list->InsertFieldColumn(list->Columns().Count(), "x", wxLIST_FORMAT_LEFT, 70 + field, field);
+    list->Destroy(); // saves widths and layout
+
+    CCaseListCtrl* reopened = MakeList();
+    EXPECT_EQ(reopened->LoadColumnLayout(m_titles), 4);
+    int fields[kCaseListFieldCount];
+    reopened->GetColumnFields(fields);
+    EXPECT_EQ(std::vector<int>(fields, fields + 5), (std::vector<int>{0, 1, 18, 20, -1}));
+    EXPECT_EQ(reopened->GetColumnWidth(2), 88);
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    reopened->GetColumn(2, heading);
+    EXPECT_EQ(heading.GetText(), "Field 18");
+}

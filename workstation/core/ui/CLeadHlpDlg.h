@@ -1,0 +1,57 @@
+#pragma once
+
+// The lead-placement help: a picture of where the electrodes go, for the
+// Wilson leads (12, 15 or 18) or the Frank leads. Before a recording part
+// it waits for "Start"; from the start page it is a viewer that switches
+// between the pictures. Texts from language section IDD_LEADHLP_DLG.
+
+#include "workstation/core/ui/CPictureImage.h"
+
+#include <wx/dialog.h>
+
+#include <string>
+
+class wxButton;
+class wxPanel;
+class wxRadioButton;
+
+// Picture files in the program folder by lead standard (0 IEC, 1 AAMI):
+// 12, 15 and 18 Wilson leads, then the Frank leads. Results: the file
+// name; "" for another standard or index.
+std::string LeadHelpPictureName(int leadStandard, int picture);
+
+class CLeadHlpDlg : public wxDialog {
+public:
+    // Dialog size in pixels.
+    static constexpr int kWidth_px = 518;
+    static constexpr int kHeight_px = 400;
+
+    // `programDir` ends in '/'; `leadStandard` is the setting LeadStandard.
+    CLeadHlpDlg(wxWindow* parent, const std::string& programDir, int leadStandard);
+
+    // Set by the caller before ShowModal.
+    int m_showFrank = 3;   // 0 Wilson picture, 1 Frank picture, 3 neither
+    int m_browseOnly = 0;  // 1 viewer: switch button and lead choice, no Start
+    int m_leadChoice = 0;  // 0 = 12, 1 = 15, 2 = 18 Wilson leads
+
+    // ShowModal (or InitDialog) lays the dialog out from these; its result
+    // is wxID_OK for Start, wxID_CANCEL otherwise.
+
+    // The picture drawn now; null when none is loaded.
+    const CPictureImage* CurrentPicture() const;
+    // Handlers, public for the tests.
+    void OnSwitchLeads();
+    void OnLeadChoice();
+
+private:
+    void OnInitDialog(wxInitDialogEvent& event);
+    void UpdateCaption();
+    void OnPaintPicture();
+
+    CPictureImage m_pictures[4]; // Wilson 12, 15, 18, Frank
+    wxPanel* m_frame = nullptr;
+    wxButton* m_start = nullptr;
+    wxButton* m_cancel = nullptr;
+    wxButton* m_switch = nullptr;
+    wxRadioButton* m_radios[3] = {};
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+// The outlook-style bar of the start page: one folder of task items, each
+// a large icon with its caption below, on a blue background. A click on an
+// item sends WM_OUTBAR_NOTIFY (wParam 1, lParam the item index) to the
+// bar's owner.
+
+#include <wx/bitmap.h>
+#include <wx/panel.h>
+
+#include <string>
+#include <vector>
+
+class COutlookBar : public wxPanel {
+public:
+    COutlookBar(wxWindow* parent, wxWindowID id);
+
+    void SetOwner(wxEvtHandler* owner) { m_owner = owner; }
+    void SetFolderCaption(const wxString& caption);
+    const wxString& GetFolderCaption() const { return m_folderCaption; }
+    // Results: the new item's index.
+    int AddItem(const wxString& caption, const wxBitmap& largeIcon);
+    void SetItemCaption(int index, const wxString& caption);
+    wxString GetItemCaption(int index) const;
+    int GetItemCount() const { return static_cast<int>(m_items.size()); }
+    // The compact spacing of small screens (600 pixels high or less).
+    void SetCompact(bool compact);
+
+    // Results: the item under a point of the client area; -1 for none.
+    int HitTest(const wxPoint& point) const;
+    wxRect GetItemRect(int index) const;
+    // Acts as a click on the item.
+    void ClickItem(int index);
+
+private:
+    struct Item {
+        wxString caption;
+        wxBitmap icon;
+    };
+
+    void OnPaint(wxPaintEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    int HeaderHeight() const;
+
+    wxEvtHandler* m_owner = nullptr;
+    wxString m_folderCaption;
+    std::vector<Item> m_items;
+    int m_hover = -1;
+    // Spacing metrics: above the icon, between icon and caption, between items.
+    int m_iconGap_px = 10;
+    int m_labelGap_px = 4;
+    int m_itemGap_px = 12;
+};

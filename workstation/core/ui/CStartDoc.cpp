@@ -1,0 +1,3 @@
+#include "workstation/core/ui/CStartDoc.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CStartDoc, wxDocument);
