@@ -1,0 +1,66 @@
+#include "workstation/cartlink/tests/sim/ExternalProgramSide.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace cartsim {
+
+CExternalProgramSide::CExternalProgramSide(std::vector<std::string> argv, std::string workFolder)
+    : m_argv(std::move(argv)), m_folder(std::move(workFolder)) {}
+
+CExternalProgramSide::~CExternalProgramSide() {
+  if (m_pid > 0 && m_status < 0) {
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+}
+
+bool CExternalProgramSide::Launch() {
+  if (m_pid > 0) return true;
+  if (!m_pty.Ok() || m_argv.empty()) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, m_pty.SlavePath().c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 0, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, m_folder.c_str());
+  std::vector<char*> args;
+  for (std::string& a : m_argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  const int rc = ::posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) m_pid = -1;
+  return rc == 0;
+}
+
+int CExternalProgramSide::ExitStatus() {
+  if (m_pid > 0 && m_status < 0) {
+    int status = 0;
+    if (::waitpid(m_pid, &status, WNOHANG) == m_pid) m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  }
+  return m_status;
+}
+
+void CExternalProgramSide::OnReceive(const uint8_t* bytes, size_t count, int, CLineOut&) {
+  if (!Launch()) return;
+  m_pty.WriteAll(bytes, count);
+}
+
+void CExternalProgramSide::OnTick(Clock::time_point, CLineOut& out) {
+  // Ticks come once the line is handed over: the program starts then, so
+  // that its first request is not lost.
+  if (!Launch()) return;
+  uint8_t buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(m_pty.Master(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.Send(Bytes(buffer, buffer + n));
+  }
+}
+
+}  // namespace cartsim
