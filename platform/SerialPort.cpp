@@ -228,6 +228,16 @@ int CSerialPort::Write(const void* bytes, int count) {
       return sent > 0 ? sent : -1;
     }
   }
+  // A write counts as done once the bytes have left the driver, so that a
+  // purge that follows cannot throw away a command just sent.
+  for (;;) {
+    int pending = 0;
+    if (::ioctl(m_fd, TIOCOUTQ, &pending) != 0 || pending <= 0) break;
+    int wait_ms = bounded ? MillisecondsLeft(deadline) : 1;
+    if (wait_ms == 0) break;
+    struct pollfd p = {m_fd, 0, 0};
+    ::poll(&p, 1, 1);
+  }
   return sent;
 }
 
@@ -251,6 +261,11 @@ int CSerialPort::BytesWaiting() {
 
 bool CSerialPort::Purge(bool input, bool output) {
   if (m_fd < 0) return false;
+  // Only output still queued in the driver is discarded: what Write() has
+  // handed on is on its way (on a pseudo-terminal an output flush would even
+  // take it back from the other end).
+  int queued = 0;
+  if (output && (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)) output = false;
   if (!input && !output) return true;
   int which = input && output ? TCIOFLUSH : (input ? TCIFLUSH : TCOFLUSH);
   return ::ioctl(m_fd, TCFLSH, which) == 0;

@@ -65,12 +65,12 @@ class CSerialPort {
 
   // Results: bytes read (0 .. count) within the time-outs, -1 on failure.
   int Read(void* buffer, int count);
-  // Results: bytes written (0 .. count) within the write time-out, -1 on
-  // failure.
+  // Writes and waits until the driver has sent the bytes on. Results: bytes
+  // written (0 .. count) within the write time-out, -1 on failure.
   int Write(const void* bytes, int count);
   // Results: bytes queued for reading, -1 on failure (also on a hang-up).
   int BytesWaiting();
-  // Discards queued input and/or output. Results: true when done.
+  // Discards queued input and/or output not yet sent. Results: true when done.
   bool Purge(bool input, bool output);
   // Results: true when the driver counted a framing, parity, overrun or
   // break error since the previous call; false also for drivers that keep no

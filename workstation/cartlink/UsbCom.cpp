@@ -145,6 +145,7 @@ int CUsbCom::StartReadThread() {
   m_linkSilent = 0;
   m_curLeadOff = 0;
   m_curOverload = 0;
+  PurgeInput();  // stale input goes before the thread runs, never under its feet
   m_readThread = std::thread(&CUsbCom::ReadComThreadProc, this);
   if (!m_timer.IsRunning()) {
     const bool started = m_timer.Start(7, [this] {
@@ -174,7 +175,6 @@ int CUsbCom::StopReadThread() {
 void CUsbCom::StopTimer() { m_timer.Stop(); }
 
 void CUsbCom::ReadComThreadProc() {
-  PurgeInput();
   std::vector<uint8_t> buffer(kReadBufferBytes);
   size_t carried = 0;
   int silentTurns = 0;

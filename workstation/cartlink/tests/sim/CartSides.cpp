@@ -54,9 +54,6 @@ void CPacketCartSide::OnReceive(const uint8_t* bytes, size_t count, int lineBaud
 
 void CPacketCartSide::Command(uint8_t command, int argument, CLineOut& out) {
   switch (command) {
-    case 0x91:
-      out.Send(0x91);
-      break;
     case 0xBA:
       if (argument == 0x01) out.Send({0xFA, 0x01});
       break;
@@ -69,9 +66,10 @@ void CPacketCartSide::Command(uint8_t command, int argument, CLineOut& out) {
       break;
     case 0x90:
       if (argument == 0x00) {
+        // Only a stream that runs is acknowledged as stopped.
         ++stopCount;
+        if (Streaming()) out.Send({0xEE, 0x10});
         StopStreaming();
-        out.Send({0xEE, 0x10});
       } else if (argument == 0x01 || argument == 0x03) {
         startByte = argument;
         if (m_config.acknowledgeStart) {
