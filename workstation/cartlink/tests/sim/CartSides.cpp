@@ -128,10 +128,12 @@ void CSyncStreamCartSide::OnReceive(const uint8_t* bytes, size_t count, int line
         m_pendingBA = true;
         break;
       case 0x91:
+        // Echoed in command mode only, where the probe asks for it.
         StopStreaming();
-        out.Send(0x91);
+        if (commandMode) out.Send(0x91);
         break;
       case 0x90:
+        commandMode = false;
         StartStreaming();
         break;
       case 0x93:

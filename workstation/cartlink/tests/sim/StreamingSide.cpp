@@ -19,12 +19,15 @@ void CStreamingSide::OnTick(Clock::time_point now, CLineOut& out) {
     m_inject.clear();
   }
   if (!m_streaming) return;
-  if (!m_clockSet || m_paused) {
-    // Restart the clock so that a pause is not made up with a burst.
-    m_base = now - std::chrono::microseconds(m_plan.framesPerSecond > 0 ? m_sent * 1000000 / m_plan.framesPerSecond : 0);
+  const auto sentTime =
+      std::chrono::microseconds(m_plan.framesPerSecond > 0 ? m_sent * 1000000 / m_plan.framesPerSecond : 0);
+  if (!m_clockSet) {
+    m_base = now + std::chrono::milliseconds(m_plan.startDelay_ms);
     m_clockSet = true;
+  } else if (m_paused) {
+    m_base = now - sentTime;  // a pause is not made up with a burst
   }
-  if (m_paused) return;
+  if (m_paused || now < m_base) return;
   int64_t due;
   if (m_plan.framesPerSecond > 0) {
     const int64_t elapsed_us = std::chrono::duration_cast<std::chrono::microseconds>(now - m_base).count();

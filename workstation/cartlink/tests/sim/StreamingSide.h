@@ -13,6 +13,7 @@ namespace cartsim {
 struct StreamPlan {
   int framesPerSecond = 1000;  // 0: as fast as the line takes them
   int64_t frameLimit = -1;     // frames to send before falling silent; -1 without end
+  int startDelay_ms = 0;       // time from the start command to the first frame
   // Raw values of frame k (8 or 14 of them); empty: a ramp through every 12-bit value.
   std::function<void(int64_t frame, int* values)> signal;
 };
