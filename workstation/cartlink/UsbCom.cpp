@@ -41,8 +41,7 @@ CUsbCom::~CUsbCom() {
 
 // --- Port ------------------------------------------------------------------
 
-int CUsbCom::OpenComm(const std::string& portName, int baud_Hz) {
-  if (m_port) m_port->Close();
+std::unique_ptr<CSerialPort> CUsbCom::OpenLinkPort(const std::string& portName, int baud_Hz) {
   auto port = std::make_unique<CSerialPort>();
   bool opened = false;
   for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
@@ -51,8 +50,7 @@ int CUsbCom::OpenComm(const std::string& portName, int baud_Hz) {
   }
   if (!opened) {
     LinkLog("OpenComm %s: %s", portName.c_str(), port->LastError().c_str());
-    m_port.reset();
-    return 0;
+    return nullptr;
   }
   SerialTimeouts timeouts;
   timeouts.readIntervalMs = 5;
@@ -63,11 +61,16 @@ int CUsbCom::OpenComm(const std::string& portName, int baud_Hz) {
   port->SetTimeouts(timeouts);
   if (!port->SetLine8N1(baud_Hz)) {
     LinkLog("OpenComm %s: %s", portName.c_str(), port->LastError().c_str());
-    m_port.reset();
-    return 0;
+    return nullptr;
   }
   port->Purge(true, true);
-  m_port = std::move(port);
+  return port;
+}
+
+int CUsbCom::OpenComm(const std::string& portName, int baud_Hz) {
+  if (m_port) m_port->Close();
+  m_port = OpenLinkPort(portName, baud_Hz);
+  if (!m_port) return 0;
   m_readError = 0;
   return 1;
 }

@@ -63,6 +63,11 @@ class CUsbCom {
   CUsbCom& operator=(const CUsbCom&) = delete;
 
   // --- Port -------------------------------------------------------------
+  // Opens a port with the link's settings: 8N1 at the rate, read time-outs of
+  // 5 ms between bytes and 8 ms per byte plus 100 ms, write time-outs of
+  // 10 ms per byte plus 100 ms; up to 3 attempts 5 ms apart.
+  // Results: the open port, null when it cannot be opened or configured.
+  static std::unique_ptr<CSerialPort> OpenLinkPort(const std::string& portName, int baud_Hz);
   // Opens the port at the rate, 8N1, up to 3 attempts 5 ms apart.
   // Results: 1 when open and configured, 0 otherwise (no port is held then).
   int OpenComm(const std::string& portName, int baud_Hz);

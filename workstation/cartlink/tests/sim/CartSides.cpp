@@ -79,6 +79,10 @@ void CPacketCartSide::Command(uint8_t command, int argument, CLineOut& out) {
       }
       break;
     case 0xC0:
+      if (m_config.refuseUpgrade) {
+        out.Send(0x00);
+        break;
+      }
       inUpgradeMode = true;
       out.Send(0xD0);
       break;

@@ -17,6 +17,7 @@ struct PacketCartConfig {
   std::string firmwareDate = "20150601";
   bool acknowledgeStart = true;
   bool answerVersion = true;
+  bool refuseUpgrade = false;  // answer C0 with something other than D0
   bool eighteenChannels() const { return type == 7 || type == 9 || type == 11; }
 };
 
