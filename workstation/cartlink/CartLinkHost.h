@@ -42,6 +42,7 @@ class CCartLinkHost {
   std::atomic<int> m_oldFirmware{1};
   // Strip print state: 1 printing, 2 just ended; the read thread turns 2 into 0.
   std::atomic<int> m_nFinshActualPrint{-1};
+  int m_demo = 0;               // nonzero: the recording plays the demo files
   int m_wilsonLeadCode = 1;     // 1, 2, 3 for 12, 15, 18 Wilson leads
   std::string casePace = "0";   // CasePace of the current case
 

@@ -78,16 +78,22 @@ int CUsbCom::OpenComm(const std::string& portName, int baud_Hz) {
 int CUsbCom::ClosePort() {
   if (m_sampling) StopSample();
   m_sampling = 0;
-  if (!m_demo && m_port) {
-    m_port->Purge(true, true);
-    m_port->Close();
-    m_port.reset();
+  if (!m_demo) {
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    if (m_port) {
+      m_port->Purge(true, true);
+      m_port->Close();
+      m_port.reset();
+    }
   }
   m_portOpen = 0;
   return 1;
 }
 
 int CUsbCom::WriteBytes(const uint8_t* bytes, int count) {
+  // The window sends filter commands while the acquisition thread may close
+  // the port after a failure.
+  std::lock_guard<std::mutex> lock(m_writeMutex);
   if (!m_port || !m_port->IsOpen()) return -1;
   return m_port->Write(bytes, count);
 }
@@ -150,6 +156,7 @@ int CUsbCom::StartReadThread() {
   m_curOverload = 0;
   PurgeInput();  // stale input goes before the thread runs, never under its feet
   m_readThread = std::thread(&CUsbCom::ReadComThreadProc, this);
+  m_reading = true;
   if (!m_timer.IsRunning()) {
     const bool started = m_timer.Start(7, [this] {
       m_ringEvent.Set();
@@ -167,6 +174,7 @@ int CUsbCom::StopReadThread() {
   m_stopEvent.Set();
   if (m_readThread.joinable()) {
     m_readThread.join();
+    m_reading = false;
     if (m_ring)
       LinkLog("退出时m_nSaveIndex=%lld,m_nReadIndex=%lld\r\n", static_cast<long long>(m_ring->Saved()),
               static_cast<long long>(m_ring->Taken()));

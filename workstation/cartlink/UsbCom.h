@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,8 @@ class CUsbCom {
   int StartReadThread();
   // Stops the read thread and the consumer timer. Results: 1.
   int StopReadThread();
+  // Results: true while the read thread runs.
+  bool IsReading() const { return m_reading.load(); }
   // Takes the next batch. Results: 0 nothing yet, 1 ten slots from the ring,
   // 2 eight test-signal slots, -1 the link is lost (silent or dead port).
   int GetData(SAMPLE_SLOT slots[10], int kinds[10]);
@@ -191,6 +194,7 @@ class CUsbCom {
   int ProbePass(const std::string& portName, int baud_Hz, bool firstPass);
 
   CCartLinkHost& m_host;
+  std::mutex m_writeMutex;  // writes against the port being closed
   std::unique_ptr<CSerialPort> m_port;
   std::unique_ptr<CSampleRing> m_ring;
 
@@ -218,6 +222,7 @@ class CUsbCom {
   CSyncEvent m_demoEvent{false};   // "ReadData", set by each demo tick
   CSyncEvent m_stopEvent{true};    // "stopReadCom"
   std::thread m_readThread;
+  std::atomic<bool> m_reading{false};
   int m_silentTurns = 1000;
   int m_idleTurns = 150;
 
