@@ -20,6 +20,7 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 constexpr uint8_t kEnterUpgrade = 0xC0, kStartTransfer = 0xC1, kLeaveUpgrade = 0xC2;
 constexpr uint8_t kUpgradeReady = 0xD0, kStatusMarker = 0xD1, kLeft = 0xD2;
 
+
 // Results: the language key of a cart status code.
 std::string StatusMessage(uint8_t code) {
   if (code == 0) return "IDS_TXT_419";
@@ -201,7 +202,7 @@ void CUpgradeLink::UpgradeThreadProc() {
   }
   const std::string name = std::filesystem::path(m_packagePath).filename().string();
 
-  enum class State { Idle, HeaderSent, Data, EotSent, EotAcked, EndSent, EndAcked };
+  enum class State { Idle, HeaderSent, HeaderAcked, Data, EotSent, EotAcked, EndSent, EndAcked };
   State state = State::Idle;
   std::vector<uint8_t> current;
   int64_t sentBytes = 0;
@@ -251,6 +252,8 @@ void CUpgradeLink::UpgradeThreadProc() {
     return true;
   };
 
+  int silentReads = 0;
+  int resends = 0;
   while (cans < 2 && !ended) {
     uint8_t b = 0;
     const int n = ReadWithExit(port, &b, 1, m_exit, 5);
@@ -261,8 +264,30 @@ void CUpgradeLink::UpgradeThreadProc() {
     }
     if (n == 0) {
       if (m_exit.IsSet()) break;
+      if (state == State::HeaderAcked) {
+        // No request behind the header's acknowledgement: go on with the data.
+        if (!sendNext()) {
+          fail("the package cannot be read");
+          ended = true;
+        }
+        continue;
+      }
+      // A receiver that has fallen silent gets the last block again now and
+      // then; one that stays silent ends the transfer instead of hanging it.
+      if (++silentReads < m_silentReadsBeforeResend) continue;
+      silentReads = 0;
+      if (++resends > m_maxResends) {
+        fail("the cart stopped answering");
+        ended = true;
+      } else if (state == State::EotSent) {
+        sendEot();
+      } else if (!current.empty() && state != State::Idle && state != State::EotAcked) {
+        WriteWithExit(port, current.data(), static_cast<int>(current.size()), m_exit, 50);
+      }
       continue;
     }
+    silentReads = 0;
+    resends = 0;
     if (b == ACK) {
       ++acked;
       if (state == State::EndSent) {
@@ -273,13 +298,19 @@ void CUpgradeLink::UpgradeThreadProc() {
         state = State::EotAcked;  // the request for the end block follows
         continue;
       }
+      if (state == State::HeaderSent) {
+        // The receiver asks for the data with its own request, often after
+        // clearing its input: a block sent before it would be lost.
+        state = State::HeaderAcked;
+        continue;
+      }
       if (state != State::EotAcked && !sendNext()) {
         fail("the package cannot be read");
         ended = true;
       }
     } else if (b == CRC_REQUEST) {
       // Requests while the file goes out are the receiver's repeats.
-      if ((state == State::Idle || state == State::EotAcked) && !sendNext()) {
+      if ((state == State::Idle || state == State::HeaderAcked || state == State::EotAcked) && !sendNext()) {
         fail("the package cannot be read");
         ended = true;
       }

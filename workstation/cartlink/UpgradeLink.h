@@ -76,6 +76,13 @@ class CUpgradeLink {
   // is set, 10 ms between attempts. Results: the bytes written.
   static int WriteWithExit(CSerialPort* port, const uint8_t* bytes, int count, CSyncEvent& exit, int attemptLimit);
 
+  // Test seam: silent reads (about 0.6 s each) before the last block is sent
+  // again, and how often, before a silent cart ends the transfer.
+  void SetPatience(int silentReadsBeforeResend, int maxResends) {
+    m_silentReadsBeforeResend = silentReadsBeforeResend;
+    m_maxResends = maxResends;
+  }
+
  private:
   void UpgradeThreadProc();
   int QueryCart(int& versionByte);
@@ -87,6 +94,9 @@ class CUpgradeLink {
   std::string m_packagePath;
   int64_t m_packageSize = 0;
   std::atomic<bool> m_running{false};
+  // About 10 s without a byte before a resend, 10 resends before giving up.
+  int m_silentReadsBeforeResend = 17;
+  int m_maxResends = 10;
   CSyncEvent m_exit{true};  // "Upgrader"
   std::thread m_sender;
 };

@@ -230,6 +230,42 @@ TEST_F(UpgradeTest, ARefusedBlockIsSentAgainUnchanged) {
   EXPECT_EQ(reporter.Messages(), std::vector<std::string>{"IDS_TXT_419"});
 }
 
+// A receiver that clears its input between the header's acknowledgement and
+// its request for the data must get the first data block after the request.
+TEST_F(UpgradeTest, TheFirstDataBlockWaitsForTheReceiversRequest) {
+  YmodemOptions options;
+  options.requestDelay_ms = 50;
+  CCartSimulator& sim = UpgradeCart(230400, options);
+  const std::string package = Package("FW_300.TVX", 3000);
+  CUpgradeLink link(host, reporter);
+  ASSERT_EQ(link.FindUpgradePort(), 1);
+  ASSERT_EQ(link.StartUpdate(package), 1);
+  ASSERT_TRUE(reporter.WaitForMessage());
+  link.EndUpgrade();
+  EXPECT_EQ(reporter.Messages(), std::vector<std::string>{"IDS_TXT_419"});
+  YmodemResult r = Received(sim);
+  EXPECT_EQ(r.bytesCleared, 0u) << "nothing was sent into the cleared input";
+  Bytes sent = FileBytes(package);
+  ASSERT_GE(r.data.size(), sent.size());
+  EXPECT_TRUE(std::equal(sent.begin(), sent.end(), r.data.begin()));
+}
+
+// A cart that falls silent gets the last block again a few times, then the
+// transfer ends with a message instead of hanging with Cancel disabled.
+TEST_F(UpgradeTest, ASilentCartEndsTheTransfer) {
+  YmodemOptions options;
+  options.silentAfterBlocks = 1;
+  UpgradeCart(230400, options);
+  CUpgradeLink link(host, reporter);
+  link.SetPatience(1, 2);
+  ASSERT_EQ(link.FindUpgradePort(), 1);
+  ASSERT_EQ(link.StartUpdate(Package("FW_300.TVX", 3000)), 1);
+  ASSERT_TRUE(reporter.WaitForMessage());
+  EXPECT_EQ(reporter.Messages(), std::vector<std::string>{"IDS_TXT_430"});
+  EXPECT_EQ(reporter.failures, 1);
+  EXPECT_TRUE(WaitFor([&] { return !link.TransferRunning(); }));
+}
+
 TEST_F(UpgradeTest, TheCartsFailuresAreShownAndUpgradeModeIsLeft) {
   struct Case {
     YmodemOptions options;

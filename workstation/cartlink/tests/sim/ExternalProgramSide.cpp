@@ -1,6 +1,7 @@
 #include "workstation/cartlink/tests/sim/ExternalProgramSide.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,8 @@ CExternalProgramSide::CExternalProgramSide(std::vector<std::string> argv, std::s
     : m_argv(std::move(argv)), m_folder(std::move(workFolder)) {}
 
 CExternalProgramSide::~CExternalProgramSide() {
+  if (m_toProgram >= 0) ::close(m_toProgram);
+  if (m_fromProgram >= 0) ::close(m_fromProgram);
   if (m_pid > 0 && m_status < 0) {
     ::kill(m_pid, SIGTERM);
     ::waitpid(m_pid, nullptr, 0);
@@ -22,11 +25,18 @@ CExternalProgramSide::~CExternalProgramSide() {
 
 bool CExternalProgramSide::Launch() {
   if (m_pid > 0) return true;
-  if (!m_pty.Ok() || m_argv.empty()) return false;
+  if (m_argv.empty()) return false;
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return false;
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in[0]);
+    ::close(in[1]);
+    return false;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, m_pty.SlavePath().c_str(), O_RDWR | O_NOCTTY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 0, 1);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, m_folder.c_str());
   std::vector<char*> args;
@@ -34,8 +44,19 @@ bool CExternalProgramSide::Launch() {
   args.push_back(nullptr);
   const int rc = ::posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) m_pid = -1;
-  return rc == 0;
+  ::close(in[0]);
+  ::close(out[1]);
+  if (rc != 0) {
+    m_pid = -1;
+    ::close(in[1]);
+    ::close(out[0]);
+    return false;
+  }
+  m_toProgram = in[1];
+  m_fromProgram = out[0];
+  ::fcntl(m_fromProgram, F_SETFL, ::fcntl(m_fromProgram, F_GETFL) | O_NONBLOCK);
+  ::signal(SIGPIPE, SIG_IGN);  // a program that has ended must not end the test
+  return true;
 }
 
 int CExternalProgramSide::ExitStatus() {
@@ -48,7 +69,12 @@ int CExternalProgramSide::ExitStatus() {
 
 void CExternalProgramSide::OnReceive(const uint8_t* bytes, size_t count, int, CLineOut&) {
   if (!Launch()) return;
-  m_pty.WriteAll(bytes, count);
+  size_t sent = 0;
+  while (sent < count) {
+    const ssize_t n = ::write(m_toProgram, bytes + sent, count - sent);
+    if (n <= 0) return;  // the program has gone
+    sent += static_cast<size_t>(n);
+  }
 }
 
 void CExternalProgramSide::OnTick(Clock::time_point, CLineOut& out) {
@@ -57,7 +83,7 @@ void CExternalProgramSide::OnTick(Clock::time_point, CLineOut& out) {
   if (!Launch()) return;
   uint8_t buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(m_pty.Master(), buffer, sizeof buffer);
+    const ssize_t n = ::read(m_fromProgram, buffer, sizeof buffer);
     if (n <= 0) break;
     out.Send(Bytes(buffer, buffer + n));
   }

@@ -22,6 +22,13 @@ uint16_t ReceiverCrc16(const uint8_t* data, size_t length) {
 }
 
 void CYmodemReceiver::OnTick(Clock::time_point now, CLineOut& out) {
+  if (m_state == State::ClearingInput && now >= m_requestAt) {
+    m_result.bytesCleared += m_buffer.size();
+    m_buffer.clear();
+    out.Send(REQ);
+    m_state = State::Data;
+    return;
+  }
   // Ask for the header until it comes, as a receiver does.
   if (m_state == State::WaitHeader && (!m_started || now - m_lastC > std::chrono::milliseconds(1000))) {
     out.Send(REQ);
@@ -31,8 +38,12 @@ void CYmodemReceiver::OnTick(Clock::time_point now, CLineOut& out) {
 }
 
 void CYmodemReceiver::OnReceive(const uint8_t* bytes, size_t count, int, CLineOut& out) {
+  if (m_state == State::ClearingInput) {
+    m_result.bytesCleared += count;
+    return;
+  }
   m_buffer.insert(m_buffer.end(), bytes, bytes + count);
-  while (!m_buffer.empty() && m_state != State::Done) {
+  while (!m_buffer.empty() && m_state != State::Done && m_state != State::ClearingInput) {
     const uint8_t first = m_buffer[0];
     if (first == SOH || first == STX) {
       const size_t length = first == SOH ? 128 : 1024;
@@ -78,6 +89,11 @@ void CYmodemReceiver::HandleBlock(const uint8_t* block, int dataLength, CLineOut
     const char* size = reinterpret_cast<const char*>(data) + m_result.fileName.size() + 1;
     m_result.declaredSize = std::strtoll(size, nullptr, 10);
     out.Send(ACK);
+    if (m_options.requestDelay_ms > 0) {
+      m_state = State::ClearingInput;
+      m_requestAt = Clock::now() + std::chrono::milliseconds(m_options.requestDelay_ms);
+      return;
+    }
     out.Send(REQ);
     m_state = State::Data;
     return;
@@ -103,6 +119,10 @@ void CYmodemReceiver::HandleBlock(const uint8_t* block, int dataLength, CLineOut
     m_result.dataBlockSizes.push_back(dataLength);
     ++m_expected;
     const int blocks = static_cast<int>(m_result.dataBlockSizes.size());
+    if (blocks == m_options.silentAfterBlocks) {
+      m_state = State::Done;  // gone quiet, as a cart that lost power
+      return;
+    }
     if (m_options.unexpectedAfterBlocks != 0 && blocks == 1) {
       out.Send(m_options.unexpectedAfterBlocks);
       m_state = State::Done;

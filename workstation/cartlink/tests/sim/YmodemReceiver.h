@@ -14,6 +14,10 @@ struct YmodemOptions {
   int cancelAfterBlocks = -1;    // after this many data blocks: CAN CAN D1 cancelStatus
   uint8_t cancelStatus = 3;
   uint8_t unexpectedAfterBlocks = 0;  // nonzero: send this byte instead of the ACK of data block 1
+  // After the header's ACK, wait this long, clearing the input, before the
+  // request for the data (as lrzsz's receiver does).
+  int requestDelay_ms = 0;
+  int silentAfterBlocks = -1;  // stop answering after this many data blocks
 };
 
 struct YmodemResult {
@@ -24,6 +28,7 @@ struct YmodemResult {
   int eotCount = 0;
   int naksSent = 0;
   int badBlocks = 0;               // blocks with a wrong number or CRC
+  size_t bytesCleared = 0;         // bytes that came while the input was being cleared
   bool endBlockReceived = false;
   bool finished = false;
 };
@@ -37,7 +42,7 @@ class CYmodemReceiver : public ICartSide {
   bool Finished() const { return m_result.finished; }
 
  private:
-  enum class State { WaitHeader, Data, WaitEnd, Done };
+  enum class State { WaitHeader, ClearingInput, Data, WaitEnd, Done };
   void HandleBlock(const uint8_t* block, int dataLength, CLineOut& out);
 
   YmodemOptions m_options;
@@ -48,6 +53,7 @@ class CYmodemReceiver : public ICartSide {
   bool m_nakedOnce = false;
   bool m_started = false;
   Clock::time_point m_lastC;
+  Clock::time_point m_requestAt;
 };
 
 // CRC-16/XMODEM, written here apart from the sender's.
