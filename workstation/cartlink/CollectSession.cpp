@@ -103,8 +103,7 @@ int SampleThreadProc(CCollectSession* view) {
   std::unique_ptr<IWaveAnalyze> analysis = v.m_analysis();
   analysis->BeginAnalysis(v.m_nPart, n, v.m_nFilterType, v.m_nFilterMethod, v.m_bBaseFilter, v.m_bPfFilter,
                           v.m_bEmgFilter, v.m_nHrChannel, 1, 1);
-  CFrameStep step(v, *analysis, false);
-  if (syncStream) v.m_resampler.Reset(v.m_resampler.Rate());
+  CFrameStep step(v, *analysis, false);  // StartSampling has reset the rate conversion
   const bool noPacemaker = v.m_host.casePace == "0";
   link.PurgeInput();
 

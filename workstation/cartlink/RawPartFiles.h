@@ -12,6 +12,7 @@
 //    never fall out of step; the caller then stops the part.
 // 4. The files are created by Create() and only appended to afterwards.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -37,10 +38,10 @@ class CRawPartFiles {
   // false when one failed (none of them has grown then).
   bool AppendSecond(const int16_t* samples, int channels, const uint8_t* pace, const uint16_t* lost,
                     const uint16_t* over);
-  // Length of the raw sample file in bytes.
-  int64_t RawLength() const { return m_rawLength; }
+  // Length of the raw sample file in bytes; readable from any thread.
+  int64_t RawLength() const { return m_rawLength.load(); }
 
  private:
   RawPartPaths m_paths;
-  int64_t m_rawLength = 0;
+  std::atomic<int64_t> m_rawLength{0};
 };
