@@ -1,0 +1,219 @@
+#include "cart/gui/ComboBoxControl.h"
+#include "cart/gui/tests/GuiFixture.h"
+
+#include <vector>
+
+namespace {
+
+struct Notice {
+    int id;
+    int code;
+};
+std::vector<Notice> g_notices;
+
+LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MSG_COMMAND) {
+        g_notices.push_back({static_cast<int>(LOWORD(wParam)), static_cast<int>(HIWORD(wParam))});
+        return 0;
+    }
+    return DefaultMainWinProc(hwnd, message, wParam, lParam);
+}
+
+class ControlsTest : public GuiFixture {
+protected:
+    void SetUp() override
+    {
+        GuiFixture::SetUp();
+        g_notices.clear();
+        m_main = MakeMainWindow(0, 0, 600, 400, PIXEL_black, RecordingProc);
+        ASSERT_NE(m_main, HWND_INVALID);
+    }
+    void TearDown() override
+    {
+        DestroyMainWindow(m_main);
+        GuiFixture::TearDown();
+    }
+    HWND Make(const char* cls, DWORD style, int id, int x, int y, int w, int h, const char* text = "")
+    {
+        return CreateWindow(cls, text, WS_VISIBLE | WS_TABSTOP | style, id, x, y, w, h, m_main, 0);
+    }
+    bool Noticed(int id, int code) const
+    {
+        for (const Notice& n : g_notices)
+            if (n.id == id && n.code == code)
+                return true;
+        return false;
+    }
+    // Hands scripted input on and handles what it caused.
+    void Pump()
+    {
+        ASSERT_TRUE(m_input.WaitDrained(2000));
+        ProcessPendingMessages();
+    }
+    HWND m_main = HWND_NULL;
+};
+
+TEST_F(ControlsTest, EditTakesTypedKeysWithinItsLimit)
+{
+    HWND edit = Make(CTRL_SLEDIT, 0, 10, 10, 10, 200, 40);
+    SendMessage(edit, EM_LIMITTEXT, 6, 0);
+    SetFocus(edit);
+    for (int key : {SCANCODE_4, SCANCODE_0, SCANCODE_7})
+        PostMessage(HWND_DESKTOP, MSG_KEYDOWN, static_cast<WPARAM>(key), 0);
+    Pump();
+    EXPECT_EQ(GetWindowTextString(edit), "407");
+    EXPECT_TRUE(Noticed(10, EN_CHANGE));
+
+    // A character that does not fit whole is refused.
+    SendMessage(edit, EM_INSERTTEXT, 0, reinterpret_cast<LPARAM>("心"));  // 3 bytes: 6 in all
+    SendMessage(edit, EM_INSERTTEXT, 0, reinterpret_cast<LPARAM>("电"));
+    EXPECT_EQ(GetWindowTextString(edit), "407心");
+    EXPECT_TRUE(Noticed(10, EN_MAXTEXT));
+
+    // Backspace removes a whole character; the caret never sits inside one.
+    SendMessage(edit, MSG_KEYDOWN, SCANCODE_BACKSPACE, 0);
+    EXPECT_EQ(GetWindowTextString(edit), "407");
+    SendMessage(edit, EM_SETCARETPOS, 0, 1);
+    SendMessage(edit, MSG_KEYDOWN, SCANCODE_REMOVE, 0);
+    EXPECT_EQ(GetWindowTextString(edit), "47");
+
+    // Text set by the program: no line breaks, no notification.
+    g_notices.clear();
+    SetWindowText(edit, "a\nb");
+    EXPECT_EQ(GetWindowTextString(edit), "ab");
+    EXPECT_TRUE(g_notices.empty());
+
+    char small[3];
+    EXPECT_EQ(GetWindowText(edit, small, sizeof small), 2);
+    SendMessage(edit, EM_SETREADONLY, 1, 0);
+    SendMessage(edit, MSG_CHAR, 'x', 0);
+    EXPECT_EQ(GetWindowTextString(edit), "ab");
+}
+
+TEST_F(ControlsTest, CheckBoxesToggleAndRadioButtonsClearTheirGroup)
+{
+    HWND check = Make(CTRL_BUTTON, BS_AUTOCHECKBOX, 20, 10, 10, 100, 30);
+    HWND a = Make(CTRL_BUTTON, BS_AUTORADIOBUTTON | WS_GROUP, 21, 10, 50, 100, 30);
+    HWND b = Make(CTRL_BUTTON, BS_AUTORADIOBUTTON, 22, 10, 90, 100, 30);
+    HWND other = Make(CTRL_BUTTON, BS_AUTORADIOBUTTON | WS_GROUP, 23, 10, 130, 100, 30);
+    SendMessage(check, BM_CLICK, 0, 0);
+    EXPECT_EQ(IsDlgButtonChecked(m_main, 20), BST_CHECKED);
+    SendMessage(check, BM_CLICK, 0, 0);
+    EXPECT_EQ(IsDlgButtonChecked(m_main, 20), BST_UNCHECKED);
+
+    SendMessage(other, BM_CLICK, 0, 0);
+    SendMessage(a, BM_CLICK, 0, 0);
+    SendMessage(b, BM_CLICK, 0, 0);
+    EXPECT_EQ(IsDlgButtonChecked(m_main, 21), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(m_main, 22), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(m_main, 23), BST_CHECKED) << "another group";
+    CheckRadioButton(m_main, 21, 22, 21);
+    EXPECT_EQ(IsDlgButtonChecked(m_main, 22), BST_UNCHECKED);
+    EXPECT_TRUE(Noticed(22, BN_CLICKED));
+}
+
+TEST_F(ControlsTest, NotificationCallbackReplacesTheCommand)
+{
+    static std::vector<int> calls;
+    calls.clear();
+    HWND button = Make(CTRL_BUTTON, BS_PUSHBUTTON, 30, 10, 10, 100, 40, "Go");
+    SetNotificationCallback(button, [](HWND, int id, int nc, DWORD) { calls.push_back(id * 100 + nc); });
+    m_input.Tap(50, 30);
+    Pump();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], 30 * 100 + BN_CLICKED);
+    EXPECT_FALSE(Noticed(30, BN_CLICKED));
+}
+
+TEST_F(ControlsTest, SpinBoxStaysInItsRange)
+{
+    HWND year = Make(CTRL_COMBOBOX, CBS_SPINLIST | CBS_AUTOSPIN, 40, 10, 10, 200, 50);
+    SendMessage(year, CB_SETSPINRANGE, 1970, 2036);
+    EXPECT_EQ(SendMessage(year, CB_SETSPINVALUE, 2037, 0), CB_ERR) << "refused by its range";
+    EXPECT_EQ(SendMessage(year, CB_SETSPINVALUE, 2036, 0), CB_OKAY);
+    SendMessage(year, CB_SPIN, 0, 0);
+    EXPECT_EQ(SendMessage(year, CB_GETSPINVALUE, 0, 0), 2036);
+    SendMessage(year, CB_SPIN, 1, 0);
+    EXPECT_EQ(SendMessage(year, CB_GETSPINVALUE, 0, 0), 2035);
+    EXPECT_TRUE(Noticed(40, CBN_SELCHANGE));
+    EXPECT_EQ(SendMessage(year, CB_SETSPINFORMAT, 0, reinterpret_cast<LPARAM>("%02d HH")), CB_OKAY);
+    EXPECT_EQ(GetWindowTextString(year), "2035 HH");
+    // A tap on the upper arrow steps up.
+    m_input.Tap(10 + 200 - 5, 10 + 5);
+    Pump();
+    EXPECT_EQ(SendMessage(year, CB_GETSPINVALUE, 0, 0), 2036);
+}
+
+TEST_F(ControlsTest, SpinFormatsMustPrintOneInteger)
+{
+    struct {
+        const char* format;
+        bool ok;
+    } cases[] = {{"%d", true}, {"%4d", true}, {"%02d HH", true}, {"100%% %d", true},
+                 {"%s", false}, {"%d %d", false}, {"%n", false}, {"plain", false}, {"%", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CComboBoxControl::IsIntegerFormat(c.format), c.ok) << c.format;
+}
+
+TEST_F(ControlsTest, DropDownListChoosesByTap)
+{
+    HWND gain = Make(CTRL_COMBOBOX, CBS_DROPDOWNLIST, 50, 10, 10, 200, 40);
+    for (const char* text : {"2.5 mm/mV", "5 mm/mV", "10 mm/mV"})
+        SendMessage(gain, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessage(gain, CB_SETCURSEL, 0, 0);
+    // Tap the field (the list opens under it), then the third row.
+    m_input.Tap(50, 30);
+    std::thread chooser([this] {
+        m_input.WaitDrained(2000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        m_input.Tap(50, 50 + 2 * 30 + 15);
+    });
+    // The list runs its own loop inside the tap's handling.
+    MSG msg;
+    for (int i = 0; i < 200 && SendMessage(gain, CB_GETCURSEL, 0, 0) != 2; ++i) {
+        if (PeekMessage(&msg, HWND_NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        } else {
+            ProcessPendingMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    chooser.join();
+    EXPECT_EQ(SendMessage(gain, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_TRUE(Noticed(50, CBN_SELCHANGE));
+    char text[128];
+    SendMessage(gain, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "10 mm/mV");
+}
+
+TEST_F(ControlsTest, MenuButtonAndListBoxKeepTheirItems)
+{
+    HWND mode = Make(CTRL_MENUBUTTON, 0, 60, 10, 10, 200, 40);
+    MENUBUTTONITEM usb{"USB", 0}, wifi{"WIFI", 1};
+    EXPECT_EQ(SendMessage(mode, MBM_ADDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&usb)), 0);
+    EXPECT_EQ(SendMessage(mode, MBM_ADDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&wifi)), 1);
+    EXPECT_EQ(SendMessage(mode, MBM_SETCURITEM, 1, 0), MB_OKAY);
+    EXPECT_EQ(SendMessage(mode, MBM_SETCURITEM, 5, 0), MB_INV_ITEM);
+    MENUBUTTONITEM got{};
+    SendMessage(mode, MBM_GETITEMDATA, 1, reinterpret_cast<LPARAM>(&got));
+    EXPECT_STREQ(got.text, "WIFI");
+    EXPECT_EQ(SendMessage(mode, MBM_GETCURITEM, 0, 0), 1);
+
+    HWND list = Make(CTRL_LISTBOX, 0, 61, 10, 60, 200, 100);
+    for (int i = 0; i < 20; ++i) {
+        std::string item = "case " + std::to_string(i);
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    }
+    SetFocus(list);
+    SendMessage(list, LB_SETCURSEL, 0, 0);
+    for (int i = 0; i < 10; ++i)
+        SendMessage(list, MSG_KEYDOWN, SCANCODE_CURSORBLOCKDOWN, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 10);
+    EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0) << "the selection is kept in view";
+    EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 20);
+    EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 99, 0), LB_ERR);
+}
+
+}  // namespace

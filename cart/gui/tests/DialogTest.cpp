@@ -1,0 +1,160 @@
+#include "cart/gui/tests/GuiFixture.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+CTRLDATA g_okButton[] = {
+    {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 10, 10, 100, 40, IDOK, "OK", 0, 0},
+};
+
+DLGTEMPLATE MakeTemplate(int x, int controls)
+{
+    return DLGTEMPLATE{WS_VISIBLE, 0, x, 20, 300, 200, "test", nullptr, nullptr, controls,
+                       g_okButton, 0};
+}
+
+constexpr UINT kOpenInner = MSG_USER + 1;
+constexpr UINT kEndOuter = MSG_USER + 2;
+
+std::vector<std::string> g_trace;
+HWND g_outer = HWND_NULL;
+HWND g_inner = HWND_NULL;
+bool g_outerDisabledDuringInner = false;
+
+LRESULT InnerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case MSG_INITDIALOG:
+        g_inner = hDlg;
+        g_trace.push_back("inner init");
+        g_outerDisabledDuringInner = !IsWindowEnabled(g_outer);
+        // The outer dialog is ended first; it must still wait for this one.
+        PostMessage(g_outer, kEndOuter, 0, 0);
+        PostMessage(hDlg, MSG_USER + 3, 0, 0);
+        return 1;
+    case MSG_USER + 3:
+        EndDialog(hDlg, 7);
+        return 0;
+    default:
+        return DefaultDialogProc(hDlg, message, wParam, lParam);
+    }
+}
+
+LRESULT OuterProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case MSG_INITDIALOG:
+        g_outer = hDlg;
+        g_trace.push_back("outer init");
+        PostMessage(hDlg, kOpenInner, 0, 0);
+        return 1;
+    case kOpenInner: {
+        DLGTEMPLATE inner = MakeTemplate(50, 1);
+        int code = DialogBoxIndirectParam(&inner, hDlg, InnerProc, 0);
+        g_trace.push_back("inner returned " + std::to_string(code));
+        if (IsWindowEnabled(hDlg))
+            g_trace.push_back("outer enabled");
+        return 0;
+    }
+    case kEndOuter:
+        g_trace.push_back("outer ended");
+        EndDialog(hDlg, 3);
+        return 0;
+    default:
+        return DefaultDialogProc(hDlg, message, wParam, lParam);
+    }
+}
+
+class DialogTest : public GuiFixture {};
+
+TEST_F(DialogTest, NestedDialogsReturnInnerFirstAndReenableTheOwner)
+{
+    g_trace.clear();
+    DLGTEMPLATE outer = MakeTemplate(0, 1);
+    int code = DialogBoxIndirectParam(&outer, HWND_DESKTOP, OuterProc, 0);
+    EXPECT_EQ(code, 3);
+    EXPECT_TRUE(g_outerDisabledDuringInner);
+    std::vector<std::string> expected{"outer init", "inner init", "outer ended", "inner returned 7",
+                                      "outer enabled"};
+    EXPECT_EQ(g_trace, expected);
+    EXPECT_FALSE(IsWindow(g_outer));
+    EXPECT_FALSE(IsWindow(g_inner));
+}
+
+LRESULT ClickProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MSG_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
+        EndDialog(hDlg, 42);
+        return 0;
+    }
+    return DefaultDialogProc(hDlg, message, wParam, lParam);
+}
+
+TEST_F(DialogTest, TapOnButtonEndsDialog)
+{
+    DLGTEMPLATE dlg = MakeTemplate(100, 1);
+    m_input.Tap(100 + 20, 20 + 20);
+    EXPECT_EQ(DialogBoxIndirectParam(&dlg, HWND_DESKTOP, ClickProc, 0), 42);
+}
+
+TEST_F(DialogTest, EnterOnFocusedButtonClicksIt)
+{
+    DLGTEMPLATE dlg = MakeTemplate(100, 1);
+    m_input.KeyPress(SCANCODE_ENTER);
+    EXPECT_EQ(DialogBoxIndirectParam(&dlg, HWND_DESKTOP, ClickProc, 0), 42);
+}
+
+std::atomic<HWND> g_shown{HWND_NULL};
+
+LRESULT RecordProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MSG_INITDIALOG)
+        g_shown = hDlg;
+    return DefaultDialogProc(hDlg, message, wParam, lParam);
+}
+
+TEST_F(DialogTest, EndDialogFromAnotherThread)
+{
+    g_shown = HWND_NULL;
+    std::thread closer([] {
+        while (!g_shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EndDialog(g_shown, 9);
+    });
+    DLGTEMPLATE dlg = MakeTemplate(0, 0);
+    EXPECT_EQ(DialogBoxIndirectParam(&dlg, HWND_DESKTOP, RecordProc, 0), 9);
+    closer.join();
+    EXPECT_FALSE(EndDialog(g_shown, 1)) << "a finished dialog is no longer a window";
+}
+
+TEST_F(DialogTest, UnknownControlClassFailsTheDialog)
+{
+    CTRLDATA bad[] = {{"nosuchclass", WS_VISIBLE, 0, 0, 10, 10, 5, "", 0, 0}};
+    DLGTEMPLATE dlg{WS_VISIBLE, 0, 0, 0, 100, 100, "bad", nullptr, nullptr, 1, bad, 0};
+    EXPECT_EQ(DialogBoxIndirectParam(&dlg, HWND_DESKTOP, DefaultDialogProc, 0), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogTest, QuitEndsEveryOpenDialogAndStaysForTheOuterLoop)
+{
+    g_shown = HWND_NULL;
+    std::thread quitter([] {
+        while (!g_shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        PostQuitMessage(HWND_DESKTOP);
+    });
+    DLGTEMPLATE dlg = MakeTemplate(0, 0);
+    EXPECT_EQ(DialogBoxIndirectParam(&dlg, HWND_DESKTOP, RecordProc, 0), IDCANCEL);
+    quitter.join();
+    MSG msg;
+    EXPECT_FALSE(GetMessage(&msg, HWND_DESKTOP)) << "the quit is left for the outer loop";
+    EXPECT_EQ(msg.message, MSG_QUIT);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "cart/gui/tests/GuiFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr UINT kCount = MSG_USER + 10;
+constexpr UINT kAdd = MSG_USER + 11;
+constexpr UINT kWhere = MSG_USER + 12;
+constexpr UINT kBlock = MSG_USER + 13;
+
+struct Received {
+    std::map<WPARAM, std::vector<LPARAM>> byThread;
+    std::thread::id procThread;
+    int timerTicks = 0;
+};
+Received* g_received = nullptr;
+
+LRESULT MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case kCount:
+        g_received->byThread[wParam].push_back(lParam);
+        g_received->procThread = std::this_thread::get_id();
+        return 0;
+    case kAdd:
+        g_received->procThread = std::this_thread::get_id();
+        return static_cast<LRESULT>(wParam) + lParam;
+    case MSG_TIMER:
+        if (++g_received->timerTicks == 3) {
+            KillTimer(hwnd, static_cast<int>(wParam));
+            PostQuitMessage(hwnd);
+        }
+        return 0;
+    case MSG_CLOSE:
+        DestroyMainWindow(hwnd);
+        PostQuitMessage(hwnd);
+        return 0;
+    default:
+        return DefaultMainWinProc(hwnd, message, wParam, lParam);
+    }
+}
+
+// Runs the main window's own loop until it quits.
+void RunLoop(HWND hwnd)
+{
+    MSG msg;
+    while (GetMessage(&msg, hwnd)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+class MessageTest : public GuiFixture {
+protected:
+    void SetUp() override
+    {
+        GuiFixture::SetUp();
+        g_received = &m_received;
+    }
+    Received m_received;
+};
+
+TEST_F(MessageTest, PostsFromManyThreadsArriveInOrderOnTheWindowsThread)
+{
+    HWND main = MakeMainWindow(0, 0, 200, 100, PIXEL_black, MainProc);
+    ASSERT_NE(main, HWND_INVALID);
+    constexpr int kThreads = 6, kEach = 200;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t)
+        posters.emplace_back([main, t] {
+            for (int i = 0; i < kEach; ++i)
+                ASSERT_EQ(PostMessage(main, kCount, static_cast<WPARAM>(t), i), 0);
+        });
+    std::thread closer([&] {
+        for (auto& p : posters)
+            p.join();
+        PostMessage(main, MSG_CLOSE, 0, 0);
+    });
+    RunLoop(main);
+    closer.join();
+    EXPECT_EQ(m_received.procThread, std::this_thread::get_id());
+    ASSERT_EQ(m_received.byThread.size(), static_cast<size_t>(kThreads));
+    for (auto& [thread, values] : m_received.byThread) {
+        ASSERT_EQ(values.size(), static_cast<size_t>(kEach)) << thread;
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(values[static_cast<size_t>(i)], i);
+    }
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_EQ(PostMessage(main, kCount, 0, 0), -1) << "a gone window takes no messages";
+}
+
+TEST_F(MessageTest, SendFromAnotherThreadRunsOnTheWindowsThreadAndWaits)
+{
+    HWND main = MakeMainWindow(0, 0, 200, 100, PIXEL_black, MainProc);
+    std::atomic<LRESULT> sum{0};
+    std::thread sender([&] {
+        sum = SendMessage(main, kAdd, 40, 2);
+        PostMessage(main, MSG_CLOSE, 0, 0);
+    });
+    RunLoop(main);
+    sender.join();
+    EXPECT_EQ(sum.load(), 42);
+    EXPECT_EQ(m_received.procThread, std::this_thread::get_id());
+}
+
+TEST_F(MessageTest, SendToAWindowDestroyedMeanwhileReturns)
+{
+    HWND main = MakeMainWindow(0, 0, 200, 100, PIXEL_black, MainProc);
+    std::atomic<bool> returned{false};
+    std::thread sender([&] {
+        SendMessage(main, kAdd, 1, 1);  // never handled: the window goes first
+        returned = true;
+    });
+    // Give the send time to queue, then destroy without running the loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    DestroyMainWindow(main);
+    sender.join();
+    EXPECT_TRUE(returned);
+}
+
+TEST_F(MessageTest, TimerTicksUntilKilled)
+{
+    HWND main = MakeMainWindow(0, 0, 200, 100, PIXEL_black, MainProc);
+    ASSERT_TRUE(SetTimer(main, 5, 1));
+    EXPECT_FALSE(SetTimer(main, 5, 1)) << "an id is set once";
+    RunLoop(main);
+    EXPECT_EQ(m_received.timerTicks, 3);
+    EXPECT_FALSE(KillTimer(main, 5));
+    DestroyMainWindow(main);
+}
+
+TEST_F(MessageTest, KeysPostedToTheDesktopReachTheActiveWindowsFocus)
+{
+    struct Seen {
+        static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+        {
+            if (m == MSG_KEYUP) {
+                g_received->byThread[w].push_back(l);
+                if (w == SCANCODE_ESCAPE)
+                    PostQuitMessage(h);
+                return 0;
+            }
+            return DefaultMainWinProc(h, m, w, l);
+        }
+    };
+    HWND lower = MakeMainWindow(0, 0, 100, 100, PIXEL_black, Seen::Proc);
+    HWND upper = MakeMainWindow(0, 0, 100, 100, PIXEL_black, Seen::Proc);
+    EXPECT_EQ(GetActiveWindow(), upper);
+    PostMessage(HWND_DESKTOP, MSG_KEYUP, SCANCODE_1, static_cast<LPARAM>(0x88000000));
+    PostMessage(HWND_DESKTOP, MSG_KEYUP, SCANCODE_ESCAPE, 0);
+    RunLoop(upper);
+    ASSERT_EQ(m_received.byThread[SCANCODE_1].size(), 1u);
+    EXPECT_EQ(m_received.byThread[SCANCODE_1][0], static_cast<LPARAM>(0x88000000));
+    // A disabled window (the owner of a modal dialog) is not active.
+    EnableWindow(upper, FALSE);
+    EXPECT_EQ(GetActiveWindow(), lower);
+    DestroyMainWindow(upper);
+    DestroyMainWindow(lower);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// The command lines the cart hands to the command helper or runs itself.
+// A line is split at blanks and must match one of the known commands word
+// for word; nothing goes through a shell, so a line can never carry a
+// second command, a redirection or a substitution. The device patterns of
+// the mount commands ("/dev/sd[a-z][1-4]") are expanded here as a shell
+// would: every existing match in order, or the pattern itself when nothing
+// matches.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The USB disk mount commands, in the order they are tried.
+extern const char* const kMountCommands[7];
+
+// Turns an allowed command line into its argument vector. Results: true with
+// argv filled; false when the line is not a known command.
+bool ParseAllowedCommand(const char* commandLine, std::vector<std::string>& argv);
+
+// Folder that device patterns are expanded under (tests put fake device
+// files there); empty for the real root.
+void SetCommandDeviceRoot(const std::string& root);

@@ -1,0 +1,339 @@
+// The command helper link, the command rules, the in-process runner and the
+// USB disk routines, with fake commands first on PATH and fake kernel
+// lists.
+#include "ShellTestSupport.h"
+
+#include "cart/shell/CommandHelper.h"
+#include "cart/shell/CommandHelperServer.h"
+#include "cart/shell/CommandRules.h"
+#include "cart/shell/Settings.h"
+#include "cart/shell/ShellCommand.h"
+#include "cart/shell/UsbDisk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+class CommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        std::filesystem::create_directories(folder.Path() / "bin");
+        setenv("PATH", (folder.File("bin") + ":" + m_oldPath).c_str(), 1);
+        SetCartPath(CartPathId::HelperSocket, folder.File("helper/temp.unix"));
+        for (const char* name : {"mount", "umount", "hwclock", "reboot", "sync", "mv"})
+            FakeCommand(name, 0);
+    }
+    void TearDown() override
+    {
+        StopHelper();
+        setenv("PATH", m_oldPath.c_str(), 1);
+        SetCommandDeviceRoot("");
+        g_bHasUSB = 0;
+        g_bDoMount = 0;
+        g_bDiskRemoveSeen = 0;
+        g_Settings = DeviceSettings();
+        SetUsbDiskHooks({});
+    }
+
+    // A fake command that logs its arguments and exits with status, or with
+    // 0 only for the one argument list given.
+    void FakeCommand(const std::string& name, int status, const std::string& succeedFor = "")
+    {
+        const std::string path = folder.File("bin/" + name);
+        std::ofstream script(path);
+        script << "#!/bin/sh\necho \"" << name << " $*\" >> '" << folder.File("calls") << "'\n";
+        if (!succeedFor.empty())
+            script << "[ \"$*\" = '" << succeedFor << "' ] && exit 0\n";
+        script << "exit " << status << "\n";
+        script.close();
+        chmod(path.c_str(), 0755);
+    }
+    std::string Calls() const { return folder.Read("calls"); }
+
+    void StartHelper(uid_t allowed = getuid())
+    {
+        ASSERT_EQ(server.Start(CartPath(CartPathId::HelperSocket), allowed), 0);
+        m_serverThread = std::thread([this] { server.Run(); });
+    }
+    void StopHelper()
+    {
+        if (m_serverThread.joinable()) {
+            server.Stop();
+            m_serverThread.join();
+        }
+    }
+
+    CartFolder folder;
+    CCommandHelperServer server;
+
+private:
+    std::string m_oldPath;
+    std::thread m_serverThread;
+};
+
+TEST_F(CommandTest, HelperRunsKnownCommandsWithTheirArguments)
+{
+    StartHelper();
+    EXPECT_EQ(mysystem("hwclock -w -u"), 0);
+    const std::string move = "mv " + folder.Program("archive/20240101120000.ecg") + " /mnt/tavroa_archive/20240101120000.ecg";
+    EXPECT_EQ(mysystem(move.c_str()), 0);
+    FakeCommand("reboot", 3);
+    EXPECT_EQ(mysystem("reboot"), -1);
+    EXPECT_EQ(Calls(), "hwclock -w -u\n" + move + "\nreboot \n");
+}
+
+TEST_F(CommandTest, HelperRefusesAnythingElse)
+{
+    StartHelper();
+    for (const char* line : {"reboot; mount -t vfat /dev/sda1 /mnt", "umount /mnt -l && reboot", "$(reboot)",
+                             "reboot now", "rm -rf /", "mount -t vfat /dev/sda1 /mnt",
+                             "mv /opt/tavroa/archive/20240101120000.ecg /mnt/tavroa_archive/20240101120000.ecg",
+                             ""}) {
+        EXPECT_EQ(mysystem(line), -1) << line;
+    }
+    const std::string archive = folder.Program("archive/");
+    for (const std::string& line : {"mv " + archive + "../../etc/passwd /mnt/tavroa_archive/x.ecg",
+                                    "mv " + archive + "20240101120000.ecg /mnt/tavroa_archive/20240101120001.ecg",
+                                    "mv " + archive + "2024010112000.ecg /mnt/tavroa_archive/2024010112000.ecg",
+                                    "mv " + archive + "20240101120000.txt /mnt/tavroa_archive/20240101120000.txt"}) {
+        EXPECT_EQ(mysystem(line.c_str()), -1) << line;
+    }
+    EXPECT_EQ(Calls(), "");
+}
+
+TEST_F(CommandTest, FailedConnectionIsAnError)
+{
+    EXPECT_EQ(mysystem("sync"), -1);
+    EXPECT_EQ(IpcConnect(), -4);
+    EXPECT_EQ(IpcClose(), -4);
+    EXPECT_EQ(Calls(), "");
+}
+
+TEST_F(CommandTest, HelperServesOnlyItsOwnUser)
+{
+    StartHelper(getuid() + 1);
+    EXPECT_EQ(mysystem("sync"), -1);
+    EXPECT_EQ(Calls(), "");
+}
+
+TEST_F(CommandTest, HelperRefusesAFolderOthersCanEnter)
+{
+    std::filesystem::create_directories(folder.Path() / "helper");
+    chmod(folder.File("helper").c_str(), 0755);
+    EXPECT_EQ(server.Start(CartPath(CartPathId::HelperSocket), getuid()), -1);
+    chmod(folder.File("helper").c_str(), 0700);
+    ASSERT_EQ(server.Start(CartPath(CartPathId::HelperSocket), getuid()), 0);
+    struct stat info {};
+    ASSERT_EQ(stat(CartPath(CartPathId::HelperSocket).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST_F(CommandTest, ThreadsSendCommandsAtOnce)
+{
+    StartHelper();
+    std::vector<std::thread> threads;
+    std::atomic<int> failures {0};
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back([&] { failures += mysystem("sync") != 0; });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, 0);
+    IpcConnect();
+    EXPECT_GE(g_ipcfd.load(), 0);
+    EXPECT_EQ(IpcClose(), 0);
+    EXPECT_EQ(g_ipcfd.load(), -1);
+}
+
+TEST_F(CommandTest, ReplyIsLittleEndian)
+{
+    unsigned char bytes[4];
+    EncodeHelperReply(0x01020304, bytes);
+    EXPECT_EQ(bytes[0], 0x04);
+    EXPECT_EQ(bytes[3], 0x01);
+    EXPECT_EQ(DecodeHelperReply(bytes), 0x01020304);
+    EncodeHelperReply(-1, bytes);
+    EXPECT_EQ(DecodeHelperReply(bytes), -1);
+}
+
+TEST_F(CommandTest, InProcessRunnerReportsTheExitStatus)
+{
+    FakeCommand("sync", 3);
+    EXPECT_EQ(RunShellCommand("sync"), -1);
+    FakeCommand("sync", 0);
+    EXPECT_EQ(RunShellCommand("sync"), 0);
+    EXPECT_EQ(RunShellCommand(nullptr), 1);
+    EXPECT_EQ(RunShellCommand("sync; reboot"), -1);
+    std::filesystem::remove(folder.File("bin/hwclock"));
+    const std::string oldPath = std::getenv("PATH");
+    setenv("PATH", folder.File("bin").c_str(), 1);
+    EXPECT_EQ(RunShellCommand("hwclock -w -u"), -1) << "a command that cannot be found";
+    setenv("PATH", oldPath.c_str(), 1);
+}
+
+TEST_F(CommandTest, DevicePatternsExpandLikeTheShell)
+{
+    std::filesystem::create_directories(folder.Path() / "dev");
+    for (const char* device : {"sdb", "sdb1", "sdc2"})
+        folder.Write(std::string("dev/") + device, "");
+    SetCommandDeviceRoot(folder.Path().string());
+    std::vector<std::string> argv;
+    ASSERT_TRUE(ParseAllowedCommand(kMountCommands[5], argv));
+    EXPECT_EQ(argv, (std::vector<std::string> {"mount", "-t", "vfat", "/dev/sdb1", "/dev/sdc2", "/mnt"}));
+    ASSERT_TRUE(ParseAllowedCommand(kMountCommands[6], argv));
+    EXPECT_EQ(argv, (std::vector<std::string> {"mount", "-t", "vfat", "/dev/sd[a-z][a-z][1-4]", "/mnt"}));
+    ASSERT_TRUE(ParseAllowedCommand("umount  /mnt\t-l", argv));
+    EXPECT_EQ(argv, (std::vector<std::string> {"umount", "/mnt", "-l"}));
+}
+
+TEST_F(CommandTest, DiskOnSdb1MountsWithTheSixthCommand)
+{
+    std::filesystem::create_directories(folder.Path() / "dev");
+    folder.Write("dev/sdb1", "");
+    SetCommandDeviceRoot(folder.Path().string());
+    FakeCommand("mount", 32, "-t vfat /dev/sdb1 /mnt");
+    StartHelper();
+    EXPECT_EQ(MountUDisk(), 1);
+    const std::string calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 6);
+    EXPECT_NE(calls.find("mount -t vfat /dev/sd[a-z] /mnt\n"), std::string::npos);
+    EXPECT_TRUE(calls.ends_with("mount -t vfat /dev/sdb1 /mnt\n"));
+
+    std::filesystem::remove(folder.File("calls"));
+    EXPECT_EQ(TryMountUDisk(), 1);
+    FakeCommand("mount", 32);
+    EXPECT_EQ(TryMountUDisk(), 0);
+    EXPECT_EQ(MountUDisk(), 0);
+}
+
+TEST_F(CommandTest, UnmountTriesTheLazyFormFirst)
+{
+    StartHelper();
+    int closed = 0;
+    SetUsbDiskHooks({[&] { ++closed; }, nullptr, nullptr});
+    g_bDoMount = 1;
+    EXPECT_EQ(DoUMount(), 1);
+    EXPECT_EQ(g_bDoMount.load(), 0);
+    EXPECT_EQ(Calls(), "umount /mnt -l\n");
+    FakeCommand("umount", 1);
+    g_bDoMount = 1;
+    EXPECT_EQ(DoUMount(), 0);
+    EXPECT_EQ(g_bDoMount.load(), 1);
+    EXPECT_EQ(closed, 2);
+}
+
+TEST_F(CommandTest, ScsiListFindsDirectAccessDevices)
+{
+    SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi", "Attached devices:\n"));
+    g_bHasUSB = 1;
+    EXPECT_EQ(CheckUsbDevice(), 0) << "a header alone clears the flag";
+    SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi",
+        "Attached devices:\nHost: scsi0 Channel: 00 Id: 00 Lun: 00\n  Vendor: Kingston Model: DataTraveler\n"
+        "  Type:   Direct-Access                    ANSI  SCSI revision: 06\n"));
+    EXPECT_EQ(CheckUsbDevice(), 1);
+    SetCartPath(CartPathId::ScsiDevices, folder.File("missing"));
+    EXPECT_EQ(CheckUsbDevice(), 1) << "an unreadable list leaves the flag";
+    SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi",
+        "Attached devices:\nHost: scsi0 Channel: 00 Id: 00 Lun: 00\n  Type:   CD-ROM\n"));
+    g_bHasUSB = 0;
+    EXPECT_EQ(CheckUsbDevice(), 0);
+}
+
+TEST_F(CommandTest, MountListShowsTheDiskOnlyWithADevicePresent)
+{
+    // The disk's line stands beyond the first kilobyte of a longer list.
+    std::string mounts(2000, '#');
+    mounts += "\n/dev/sdb1 /mnt vfat rw 0 0\n";
+    SetCartPath(CartPathId::Mounts, folder.Write("mounts", mounts));
+    EXPECT_EQ(CheckMount(), 0);
+    g_bHasUSB = 1;
+    EXPECT_EQ(CheckMount(), 1);
+    SetCartPath(CartPathId::Mounts, folder.Write("mounts", "rootfs / rootfs rw 0 0\n"));
+    EXPECT_EQ(CheckMount(), 1) << "once mounted it stays so until unmounted";
+    g_bDoMount = 0;
+    EXPECT_EQ(CheckMount(), 0);
+}
+
+TEST_F(CommandTest, KernelEventsAreClassifiedByTheirHeader)
+{
+    const struct { const char* message; bool removeSeen; int kind; } cases[] = {
+        {"add@/class/scsi_device/0:0:0:0", false, kUsbEventDiskAdded},
+        {"add@/devices/virtual/bdi/8:0", false, kUsbEventDiskAdded},
+        {"remove@/class/usb/lp0", true, kUsbEventPrinterRemoved},
+        {"remove@/block/sda/sda1", false, kUsbEventBlockRemoved},
+        {"remove@/devices/platform/usb-ohci/usb1", false, kUsbEventNone},
+        {"remove@/devices/platform/usb-ohci/usb1", true, kUsbEventControllerRemoved},
+        {"remove@/devices/platform/ff440000.usb/usb1", false, kUsbEventControllerRemoved},
+        {"change@/devices/virtual/net/wlan0", false, kUsbEventNone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassifyUsbEvent(c.message, std::strlen(c.message), c.removeSeen), c.kind) << c.message;
+}
+
+TEST_F(CommandTest, PullingTheArchiveDiskFallsBackToTheInternalArchive)
+{
+    StartHelper();
+    folder.WriteProgram("settings.ini", "[SETTINGS]\nstoragedevice=1\n");
+    g_Settings.storagedevice = 1;
+    g_bHasUSB = 1;
+    g_bDoMount = 1;
+    std::vector<std::string> hooks;
+    SetUsbDiskHooks({[&] { hooks.push_back("close"); }, [&] { hooks.push_back("open"); },
+                     [&] { hooks.push_back("notice"); }});
+    CUsbMonitor monitor;
+    monitor.sleepSeconds = [](int) {};
+
+    const char* fake = "remove@/devices/platform/ff440000.usb/usb1";
+    EXPECT_TRUE(monitor.HandleMessage(fake, std::strlen(fake), 1234));
+    EXPECT_TRUE(hooks.empty()) << "only the kernel speaks on this socket";
+
+    const char* block = "remove@/block/sda";
+    const char* printer = "remove@/class/usb/lp0";
+    const char* controller = "remove@/devices/platform/usb-ohci/usb1";
+    monitor.HandleMessage(block, std::strlen(block), 0);
+    monitor.HandleMessage(printer, std::strlen(printer), 0);
+    monitor.HandleMessage(controller, std::strlen(controller), 0);
+    EXPECT_TRUE(hooks.empty()) << "the printer was pulled, not the disk";
+
+    monitor.HandleMessage(block, std::strlen(block), 0);
+    EXPECT_TRUE(monitor.HandleMessage(controller, std::strlen(controller), 0));
+    EXPECT_EQ(hooks, (std::vector<std::string> {"close", "open", "notice", "close"}));
+    EXPECT_EQ(g_Settings.storagedevice, 0);
+    EXPECT_EQ(g_bDoMount.load(), 0);
+    EXPECT_EQ(g_bHasUSB.load(), 0);
+    EXPECT_NE(folder.ReadProgram("settings.ini").find("storagedevice=0"), std::string::npos);
+    EXPECT_EQ(Calls(), "umount /mnt -l\n");
+}
+
+TEST_F(CommandTest, PluggedDiskIsMountedByTheMonitor)
+{
+    StartHelper();
+    SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi",
+        "Attached devices:\nHost: scsi0 Channel: 00 Id: 00 Lun: 00\n  Type:   Direct-Access\n"));
+    FakeCommand("mount", 32, "-t vfat /dev/scsi/host1/bus0/target0/lun0/part1 /mnt");
+    CUsbMonitor monitor;
+    int sleeps = 0;
+    monitor.sleepSeconds = [&](int) { ++sleeps; };
+    const char* added = "add@/class/scsi_device/0:0:0:0";
+    monitor.HandleMessage(added, std::strlen(added), 0);
+    EXPECT_EQ(g_bDoMount.load(), 1);
+    EXPECT_EQ(sleeps, 1);
+    EXPECT_TRUE(Calls().ends_with("host1/bus0/target0/lun0/part1 /mnt\n"));
+
+    SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi", "Attached devices:\n"));
+    g_bDoMount = 0;
+    sleeps = 0;
+    monitor.HandleMessage(added, std::strlen(added), 0);
+    EXPECT_EQ(sleeps, 6) << "five attempts a second apart after the first wait";
+    EXPECT_EQ(g_bDoMount.load(), 0);
+}
+
+} // namespace

@@ -1,0 +1,380 @@
+// The file model: mapping, ParsePdf and SavePdf.
+
+#include "pdfsift/CPdfOutputFile.h"
+#include "pdfsift/CPdfReader.h"
+#include "pdfsift/PdfFlate.h"
+#include "pdfsift/PdfSift.h"
+#include "pdfsift/tests/PdfTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace pdfsift::test {
+namespace {
+
+std::vector<unsigned char> Bytes(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+std::string Text(std::span<const unsigned char> bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+unsigned Parse(std::string& file, PDF_FILE& pdf)
+{
+    return ParsePdf(reinterpret_cast<unsigned char*>(file.data()), static_cast<int>(file.size()), &pdf);
+}
+
+const PDF_OBJECT* ObjectNumber(const PDF_FILE& pdf, int number)
+{
+    for (const PDF_OBJECT& object : pdf.objects) {
+        if (object.number == number) {
+            return &object;
+        }
+    }
+    return nullptr;
+}
+
+TEST(PdfFileMap, MapsAnExistingFileReadOnly)
+{
+    PDF_FILE_MAP map;
+    char* view = CreatePdfBuf(DataPath("handmade.pdf").c_str(), &map);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(map.view, view);
+    EXPECT_EQ(map.size, ReadFile(DataPath("handmade.pdf")).size());
+    EXPECT_EQ(std::string(view, 8), "%PDF-1.4");
+    EXPECT_EQ(DestroyPdfBuf(&map), 0u);
+    EXPECT_EQ(map.view, nullptr);
+    EXPECT_EQ(map.file, -1);
+    EXPECT_EQ(DestroyPdfBuf(&map), 0u);  // a second release is harmless
+}
+
+// A missing file once came back as an empty file of that name.
+TEST(PdfFileMap, RefusesWhatIsNotANonEmptyRegularFileAndCreatesNothing)
+{
+    CScratchFolder folder;
+    const auto missing = folder / "missing.pdf";
+    WriteFile(folder / "empty.pdf", "");
+    ASSERT_EQ(::mkfifo((folder / "fifo.pdf").c_str(), 0600), 0);
+    for (const auto& path : {missing, folder / "empty.pdf", folder.Path(), folder / "fifo.pdf"}) {
+        PDF_FILE_MAP map;
+        EXPECT_EQ(CreatePdfBuf(path.c_str(), &map), nullptr) << path;
+        EXPECT_EQ(map.view, nullptr);
+        EXPECT_EQ(DestroyPdfBuf(&map), 0u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    PDF_FILE_MAP map;
+    EXPECT_EQ(CreatePdfBuf(nullptr, &map), nullptr);
+    EXPECT_EQ(CreatePdfBuf(missing.c_str(), nullptr), nullptr);
+}
+
+TEST(ParsePdf, ReadsObjectsEntriesAndStreamsOfHandmadeFile)
+{
+    std::string file = ReadFile(DataPath("handmade.pdf"));
+    PDF_FILE pdf;
+    ASSERT_EQ(Parse(file, pdf), 0u);
+    EXPECT_EQ(Text(pdf.header), file.substr(0, 15));
+    EXPECT_EQ(pdf.tail.substr(0, 4), "xref");
+    ASSERT_EQ(pdf.xref.size(), 7u);
+    EXPECT_EQ(pdf.xref[0].offset, "0000000000");
+    EXPECT_EQ(pdf.xref[0].generation, "65535");
+    EXPECT_EQ(pdf.xref[0].type, "f");
+    EXPECT_EQ(pdf.xref[3].type, "n");
+
+    // Objects come in table order, whatever their order in the file.
+    ASSERT_EQ(pdf.objects.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(pdf.objects[static_cast<size_t>(i)].number, i + 1);
+    }
+    const PDF_OBJECT& plain = pdf.objects[2];
+    EXPECT_EQ(Text(plain.objectBytes), "3 0 obj\n42\nendobj");
+    EXPECT_EQ(plain.DictText(), "");
+    EXPECT_FALSE(plain.HasStream());
+
+    const PDF_OBJECT& stream = pdf.objects[4];
+    ASSERT_TRUE(stream.HasStream());
+    EXPECT_EQ(stream.DictText(), "<< /Length 3 >>");
+    EXPECT_EQ(Text(stream.StreamData()), "ABC\r\n");
+    EXPECT_EQ(file.substr(static_cast<size_t>(stream.dictStart), 2), "<<");
+    EXPECT_EQ(file.substr(static_cast<size_t>(stream.dictEnd) - 2, 2), ">>");
+    EXPECT_EQ(file.substr(static_cast<size_t>(stream.streamStart), 3), "ABC");
+    EXPECT_EQ(file.substr(static_cast<size_t>(stream.streamEnd), 9), "endstream");
+}
+
+// Stream data begins after one end-of-line marker only: binary data that
+// itself begins with CR or LF used to lose those bytes.
+TEST(ParsePdf, KeepsStreamDataThatBeginsWithLineEnds)
+{
+    CScratchFolder folder;
+    std::string file = ReadFile(DataPath("handmade.pdf"));
+    const std::string from = "stream\r\nABC";
+    file.replace(file.find(from), from.size(), "stream\r\n\nBC");
+    PDF_FILE pdf;
+    ASSERT_EQ(Parse(file, pdf), 0u);
+    EXPECT_EQ(Text(ObjectNumber(pdf, 5)->StreamData()), "\nBC\r\n");
+    const std::string out = (folder / "out.pdf").string();
+    ASSERT_EQ(SavePdf(out, &pdf), 0u);
+    EXPECT_EQ(QpdfRawStream(out, 5), "\nBC");
+}
+
+TEST(SavePdf, WritesObjectsInFileOrderWithANewTable)
+{
+    CScratchFolder folder;
+    std::string file = ReadFile(DataPath("handmade.pdf"));
+    PDF_FILE pdf;
+    ASSERT_EQ(Parse(file, pdf), 0u);
+    const std::string out = (folder / "out.pdf").string();
+    ASSERT_EQ(SavePdf(out, &pdf), 0u);
+    EXPECT_EQ(QpdfCheckFaults(out), "");
+
+    const std::string written = ReadFile(out);
+    const std::string body = file.substr(0, 15) + "\r\n" +
+                             "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\r\n" +
+                             "3 0 obj\n42\nendobj\r\n" +
+                             "2 0 obj\n<< /Type /Pages /Kids [4 0 R] /Count 1 >>\nendobj\r\n";
+    EXPECT_EQ(written.substr(0, body.size()), body);
+    EXPECT_NE(written.find("5 0 obj<< /Length 3 >>\r\nstream\r\nABC\r\n\r\nendstream\r\nendobj\r\n"),
+              std::string::npos);
+    EXPECT_NE(written.find("xref\r\n0 7\r\n0000000000 65535 f\r\n"), std::string::npos);
+    // The whole trailer dictionary, though it nests one and quotes ">>".
+    EXPECT_NE(written.find("trailer\r\n<< /Size 7 /Info 6 0 R /Extra << /Nested (x>>y) >> /Root 1 0 R "
+                           "/ID [<00ff00ff><00ff00ff>] >>\rstartxref\r" +
+                           std::to_string(pdf.xrefOffset) + "\r%%EOF"),
+              std::string::npos);
+    EXPECT_EQ(written.substr(static_cast<size_t>(pdf.xrefOffset), 4), "xref");
+
+    // The model holds the new offsets, and they are right.
+    for (const PDF_OBJECT& object : pdf.objects) {
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%.10d", object.offset);
+        EXPECT_EQ(pdf.xref[static_cast<size_t>(object.number)].offset, expected);
+        EXPECT_EQ(written.substr(static_cast<size_t>(object.offset), std::to_string(object.number).size() + 6),
+                  std::to_string(object.number) + " 0 obj");
+    }
+    // qpdf reads the trailer's /Info, which lies after the nested dictionary.
+    const ToolRun info = RunTool({"qpdf", "--show-object=trailer", out});
+    EXPECT_NE(info.output.find("/Info 6 0 R"), std::string::npos) << info.output;
+}
+
+TEST(SavePdf, RoundTripOfEveryFixturePassesQpdfAndKeepsItsText)
+{
+    for (const char* name : {"report.pdf", "report_qdf.pdf", "gs_report.pdf", "handmade.pdf"}) {
+        SCOPED_TRACE(name);
+        CScratchFolder folder;
+        std::string file = ReadFile(DataPath(name));
+        PDF_FILE pdf;
+        ASSERT_EQ(Parse(file, pdf), 0u);
+        EXPECT_FALSE(pdf.objects.empty());
+        const std::string out = (folder / "out.pdf").string();
+        ASSERT_EQ(SavePdf(out, &pdf), 0u);
+        EXPECT_EQ(QpdfCheckFaults(out), "");
+        std::string why;
+        EXPECT_TRUE(Renders(out, why)) << why;
+        EXPECT_EQ(PdfText(out), PdfText(DataPath(name)));
+
+        // What was written reads back into the same objects.
+        std::string again = ReadFile(out);
+        PDF_FILE reread;
+        ASSERT_EQ(Parse(again, reread), 0u);
+        ASSERT_EQ(reread.objects.size(), pdf.objects.size());
+        for (size_t i = 0; i < pdf.objects.size(); ++i) {
+            EXPECT_EQ(reread.objects[i].number, pdf.objects[i].number);
+            EXPECT_EQ(reread.objects[i].DictText(), pdf.objects[i].DictText());
+        }
+    }
+}
+
+// A replaced stream used to keep its old /Length.
+TEST(SavePdf, GivesAReplacedStreamItsNewLength)
+{
+    struct Case {
+        const char* file;
+        int object;
+        std::string data;  // Flate data where the stream is a page's content
+    };
+    std::vector<unsigned char> packed;
+    ASSERT_TRUE(DeflateBuffer(AsBytes("0 0 m 100 100 l S\n"), packed));
+    for (const Case& c : {Case{"handmade.pdf", 5, "a longer stream than before"},
+                          Case{"report_qdf.pdf", 5, std::string(packed.begin(), packed.end())}}) {
+        SCOPED_TRACE(c.file);
+        CScratchFolder folder;
+        std::string file = ReadFile(DataPath(c.file));
+        PDF_FILE pdf;
+        ASSERT_EQ(Parse(file, pdf), 0u);
+        PDF_OBJECT* object = const_cast<PDF_OBJECT*>(ObjectNumber(pdf, c.object));
+        ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(object->HasStream());
+        const std::string before(object->DictText());
+        object->SetStreamData(Bytes(c.data));
+        const std::string out = (folder / "out.pdf").string();
+        ASSERT_EQ(SavePdf(out, &pdf), 0u);
+        EXPECT_EQ(QpdfCheckFaults(out), "");
+        EXPECT_TRUE(QpdfRawStream(out, c.object) == c.data);
+        EXPECT_EQ(object->DictText(), before);  // the model keeps what it read
+    }
+}
+
+TEST(SavePdf, FailsWithoutTouchingTheTarget)
+{
+    CScratchFolder folder;
+    std::string file = ReadFile(DataPath("report.pdf"));
+    PDF_FILE pdf;
+    ASSERT_EQ(Parse(file, pdf), 0u);
+
+    // A folder that does not exist: result 1, nothing made.
+    EXPECT_EQ(SavePdf((folder / "no" / "out.pdf").string(), &pdf), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "no"));
+
+    // Disk full and a broken write: the old file stays whole, no temporary
+    // file is left, and the model keeps its offsets.
+    const auto target = folder / "out.pdf";
+    WriteFile(target, "old report");
+    const PDF_FILE before = pdf;
+    struct Fault {
+        int error;
+        unsigned result;
+    };
+    for (const Fault fault : {Fault{ENOSPC, 2u}, Fault{EDQUOT, 2u}, Fault{EIO, 1u}}) {
+        CPdfOutputFile::InjectFailureForTest(fault.error, 1000);
+        EXPECT_EQ(SavePdf(target.string(), &pdf), fault.result);
+        CPdfOutputFile::InjectFailureForTest(0, 0);
+        EXPECT_EQ(ReadFile(target), "old report");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+        EXPECT_EQ(pdf.xref[1].offset, before.xref[1].offset);
+        EXPECT_EQ(pdf.objects[0].offset, before.objects[0].offset);
+    }
+    ASSERT_EQ(SavePdf(target.string(), &pdf), 0u);
+    EXPECT_EQ(QpdfCheckFaults(target.string()), "");
+}
+
+TEST(SavePdf, KeepsThePermissionsOfTheFileItReplaces)
+{
+    CScratchFolder folder;
+    std::string file = ReadFile(DataPath("handmade.pdf"));
+    PDF_FILE pdf;
+    ASSERT_EQ(Parse(file, pdf), 0u);
+    const auto target = folder / "out.pdf";
+    WriteFile(target, "old");
+    ::chmod(target.c_str(), 0640);
+    ASSERT_EQ(SavePdf(target.string(), &pdf), 0u);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(SavePdf, RefusesAModelWithoutTrailerDictionary)
+{
+    CScratchFolder folder;
+    PDF_FILE pdf;
+    pdf.tail = "xref\r\n0 1\r\n0000000000 65535 f\r\ntrailer\r\n";
+    EXPECT_EQ(SavePdf((folder / "out.pdf").string(), &pdf), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.pdf"));
+    EXPECT_EQ(SavePdf((folder / "out.pdf").string(), nullptr), 1u);
+}
+
+// Damaged files give result 1 and leave the caller's model as it was.
+TEST(ParsePdf, RefusesDamagedFiles)
+{
+    const std::string good = ReadFile(DataPath("handmade.pdf"));
+    const size_t xrefAt = good.rfind("xref\n0 7");
+    const std::string startxref = "startxref\n" + std::to_string(xrefAt);
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string file = good;
+        file.replace(file.find(from), from.size(), to);
+        return file;
+    };
+    struct Case {
+        const char* why;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"shorter than the header", "%PDF-1.4\n%abc"},
+        {"no cross-reference table", replaced("xref\n0 7", "xxxx\n0 7").substr(0, good.rfind("startxref"))},
+        {"startxref past the table", replaced(startxref, "startxref\n" + std::to_string(xrefAt + 5))},
+        {"startxref beyond the file", replaced(startxref, "startxref\n999999")},
+        {"negative startxref", replaced(startxref, "startxref\n-20")},
+        {"offset past the end", replaced("0000000015 00000 n", "0000099999 00000 n")},
+        {"offset not a number", replaced("0000000015 00000 n", "abcdefghij 00000 n")},
+        {"offset beyond 32 bits", replaced("0000000015 00000 n", "9999999999 00000 n")},
+        {"generation out of range", replaced("0000000015 00000 n", "0000000015 99999 n")},
+        {"dictionary without its end", replaced("<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Catalog /Pages 2 0 R   ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string file = c.file;
+        PDF_FILE pdf;
+        pdf.tail = "kept";
+        const unsigned result = Parse(file, pdf);
+        if (std::string(c.why) == "startxref past the table") {
+            // The search from a wrong offset finds the "xref" of "startxref"
+            // itself: a table of garbage with no object, and nothing to save.
+            EXPECT_EQ(result, 0u);
+            EXPECT_TRUE(pdf.objects.empty());
+            CScratchFolder folder;
+            EXPECT_EQ(SavePdf((folder / "out.pdf").string(), &pdf), 1u);
+            continue;
+        }
+        EXPECT_EQ(result, 1u);
+        EXPECT_EQ(pdf.tail, "kept");
+    }
+    PDF_FILE pdf;
+    EXPECT_EQ(ParsePdf(nullptr, 10, &pdf), 1u);
+    std::string file = good;
+    EXPECT_EQ(ParsePdf(reinterpret_cast<unsigned char*>(file.data()), -1, &pdf), 1u);
+    EXPECT_EQ(ParsePdf(reinterpret_cast<unsigned char*>(file.data()), static_cast<int>(file.size()), nullptr), 1u);
+}
+
+TEST(ParsePdf, OverlappingObjectsAreDamage)
+{
+    // Entry 2 points at object 1's offset: both would end at one "endobj".
+    std::string file = ReadFile(DataPath("handmade.pdf"));
+    const size_t xrefAt = file.rfind("xref\n0 7");
+    const size_t entry1 = xrefAt + 9 + 20;
+    const size_t entry2 = entry1 + 20;
+    file.replace(entry2, 10, file.substr(entry1, 10));
+    PDF_FILE pdf;
+    EXPECT_EQ(Parse(file, pdf), 1u);
+    CPdfReader reader(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+    EXPECT_FALSE(reader.Read(pdf));
+    EXPECT_NE(reader.Error().find("object 2: overlaps"), std::string::npos) << reader.Error();
+}
+
+TEST(ParsePdf, ReplacesWhatTheModelHeld)
+{
+    std::string file = ReadFile(DataPath("handmade.pdf"));
+    PDF_FILE pdf;
+    ASSERT_EQ(Parse(file, pdf), 0u);
+    ASSERT_EQ(Parse(file, pdf), 0u);
+    EXPECT_EQ(pdf.objects.size(), 6u);
+    EXPECT_EQ(pdf.xref.size(), 7u);
+    EXPECT_EQ(pdf.header.size(), 15u);
+}
+
+// Every cut of a real file is read or refused, never a crash or a hang;
+// whatever is read can be written again.
+TEST(ParsePdf, SurvivesEveryTruncation)
+{
+    const std::string whole = ReadFile(DataPath("report.pdf"));
+    size_t parsed = 0;
+    for (size_t length = 0; length <= whole.size(); ++length) {
+        std::vector<unsigned char> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        PDF_FILE pdf;
+        if (ParsePdf(cut.data(), static_cast<int>(cut.size()), &pdf) == 0) {
+            ++parsed;
+            for (const PDF_OBJECT& object : pdf.objects) {
+                ASSERT_LE(object.dataPos + object.dataLength, object.objectBytes.size());
+                ASSERT_LE(object.dictPos + object.dictLength, object.objectBytes.size());
+            }
+        }
+    }
+    EXPECT_GT(parsed, 0u);
+}
+
+}  // namespace
+}  // namespace pdfsift::test

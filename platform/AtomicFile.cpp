@@ -1,0 +1,237 @@
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void SetError(std::string* error, const std::string& what, const std::string& path, int err)
+{
+    if (error)
+        *error = what + " " + path + ": " + std::strerror(err);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view data)
+{
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+CAtomicFileWriter::CAtomicFileWriter(std::string path) : m_path(std::move(path)) {}
+
+CAtomicFileWriter::~CAtomicFileWriter()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temp.empty())
+        ::unlink(m_temp.c_str());
+}
+
+bool CAtomicFileWriter::Open(unsigned mode, std::string* error)
+{
+    if (m_fd >= 0 || !m_temp.empty()) {
+        SetError(error, "already open:", m_path, EINVAL);
+        return false;
+    }
+    if (m_path.empty() || m_path.back() == '/') {
+        SetError(error, "no file name in", "'" + m_path + "'", EINVAL);
+        return false;
+    }
+    // Not a dot name: folder walks skip dot entries, and a temporary left by a
+    // crash must not make its folder undeletable.
+    std::string temp = m_path + ".tmp-XXXXXX";
+    m_fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        SetError(error, "cannot create a temporary file beside", m_path, errno);
+        return false;
+    }
+    m_temp = temp;
+    if (::fchmod(m_fd, static_cast<mode_t>(mode & 07777)) != 0) {
+        SetError(error, "cannot set the mode of", m_temp, errno);
+        return false;
+    }
+    return true;
+}
+
+bool CAtomicFileWriter::Write(std::string_view data, std::string* error)
+{
+    if (m_fd < 0) {
+        SetError(error, "not open:", m_path, EBADF);
+        return false;
+    }
+    if (!WriteAll(m_fd, data)) {
+        SetError(error, "cannot write", m_path, errno);
+        return false;
+    }
+    return true;
+}
+
+bool CAtomicFileWriter::Commit(bool replace, std::string* error)
+{
+    if (m_fd < 0) {
+        SetError(error, "not open:", m_path, EBADF);
+        return false;
+    }
+    if (::fsync(m_fd) != 0) {
+        SetError(error, "cannot write", m_path, errno);
+        return false;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        SetError(error, "cannot write", m_path, errno);
+        return false;
+    }
+    const bool renamed = replace ? ::rename(m_temp.c_str(), m_path.c_str()) == 0
+                                 : RenameWithoutReplacing(m_temp, m_path);
+    if (!renamed) {
+        SetError(error, "cannot put in place", m_path, errno);
+        return false;
+    }
+    m_temp.clear();
+    // Make the rename itself durable; a failure here no longer loses data.
+    const int dir = ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+FileReadResult ReadWholeFile(const std::string& path, std::string& data, std::string* error)
+{
+    data.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileReadResult::Missing;
+        SetError(error, "cannot open", path, errno);
+        return FileReadResult::Error;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        SetError(error, "cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : errno);
+        ::close(fd);
+        return FileReadResult::Error;
+    }
+    std::string buffer;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetError(error, "cannot read", path, errno);
+            ::close(fd);
+            return FileReadResult::Error;
+        }
+        if (n == 0)
+            break;
+        buffer.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    data.swap(buffer);
+    return FileReadResult::Ok;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error,
+                         unsigned newFileMode)
+{
+    struct stat old {};
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777)
+                                                         : static_cast<mode_t>(newFileMode & 07777);
+    CAtomicFileWriter file(path);
+    return file.Open(mode, error) && file.Write(data, error) && file.Commit(true, error);
+}
+
+bool CopyFileAtomically(const std::string& source, const std::string& destination, bool failIfExists,
+                        std::string* error)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        SetError(error, "cannot open", source, errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        SetError(error, "not a file:", source, S_ISREG(st.st_mode) ? errno : EINVAL);
+        ::close(in);
+        return false;
+    }
+    if (failIfExists && ::access(destination.c_str(), F_OK) == 0) {
+        SetError(error, "already there:", destination, EEXIST);
+        ::close(in);
+        return false;
+    }
+    CAtomicFileWriter file(destination);
+    bool ok = file.Open(st.st_mode & 07777, error);
+    char chunk[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            SetError(error, "cannot read", source, errno);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else {
+            ok = file.Write(std::string_view(chunk, static_cast<size_t>(n)), error);
+        }
+    }
+    ::close(in);
+    return ok && file.Commit(!failIfExists, error);
+}
+
+bool RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // The file system cannot rename without replacing: a hard link fails on
+    // an existing name just as well.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    // Nor link (FAT on a USB disk): look first; only this process writes there.
+    if (::access(to.c_str(), F_OK) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// Whole-file reads and atomic replacement of small files (settings, INI
+// files, the registry store, lists).
+//
+// Rules for replacing a file:
+// 1. The new contents go to a temporary file in the target's own folder, so
+//    that the final rename never crosses a file system.
+// 2. The temporary is written completely and synced before it takes the
+//    target's name; a short write or a full disk abandons it.
+// 3. rename() replaces the target in one step: a reader sees the old file or
+//    the new one, never a mix, and a crash leaves one of the two.
+// 4. On any failure the temporary is removed and the target stays as it was.
+// 5. A replaced file keeps the permission bits of the file it replaces; a new
+//    file gets the mode the caller asks for.
+
+#include <string>
+#include <string_view>
+
+enum class FileReadResult {
+    Ok,       // data holds the whole file
+    Missing,  // no such file (data is empty)
+    Error,    // the file exists but could not be read (data is empty)
+};
+
+// Reads the whole file into data.
+// Results: Ok, Missing or Error (error, when given, then says why).
+FileReadResult ReadWholeFile(const std::string& path, std::string& data, std::string* error = nullptr);
+
+// Replaces (or creates) path with data following the rules above.
+// Results: true when the new contents are in place; false otherwise, with the
+// old file untouched and error (when given) saying why.
+bool WriteFileAtomically(const std::string& path, std::string_view data,
+                         std::string* error = nullptr, unsigned newFileMode = 0644);
+
+// Copies source to destination following the rules above; the copy takes the
+// source's permission bits. With failIfExists an existing destination is
+// kept and the copy fails.
+// Results: true when the copy is in place; false otherwise (error says why).
+bool CopyFileAtomically(const std::string& source, const std::string& destination, bool failIfExists,
+                        std::string* error = nullptr);
+
+// A file written in pieces under the same rules: the data goes to a
+// temporary beside path, and path appears only on a successful Commit. A
+// writer destroyed without Commit leaves nothing behind.
+class CAtomicFileWriter {
+public:
+    explicit CAtomicFileWriter(std::string path);
+    ~CAtomicFileWriter();
+    CAtomicFileWriter(const CAtomicFileWriter&) = delete;
+    CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
+
+    // Results: true when the temporary is ready; false otherwise (error says why).
+    bool Open(unsigned mode, std::string* error = nullptr);
+    // Results: true when all of data was written.
+    bool Write(std::string_view data, std::string* error = nullptr);
+    // Syncs the data and renames the temporary to path; with replace unset an
+    // existing path is kept and the commit fails.
+    // Results: true when path holds the data.
+    bool Commit(bool replace, std::string* error = nullptr);
+
+private:
+    std::string m_path;
+    std::string m_temp;
+    int m_fd = -1;
+};
+
+// Renames from to to unless to already exists, in one step where the file
+// system allows it.
+// Results: true when renamed; false with errno set (EEXIST when to exists).
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);

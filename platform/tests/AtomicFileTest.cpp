@@ -1,0 +1,78 @@
+#include "platform/AtomicFile.h"
+
+#include "platform/tests/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t EntryCount(const std::string& folder)
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+TEST(AtomicFile, WriteReplacesAndKeepsTheMode)
+{
+    TempFolder dir;
+    const std::string path = dir / "data.txt";
+    ASSERT_TRUE(WriteFileAtomically(path, "first", nullptr, 0600));
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(WriteFileAtomically(path, std::string("second\0with nul", 15)));
+    std::string data;
+    ASSERT_EQ(ReadWholeFile(path, data), FileReadResult::Ok);
+    EXPECT_EQ(data, std::string("second\0with nul", 15));
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(EntryCount(dir.Path()), 1u);
+}
+
+TEST(AtomicFile, ReadResults)
+{
+    TempFolder dir;
+    std::string data = "stale";
+    std::string error;
+    EXPECT_EQ(ReadWholeFile(dir / "missing", data, &error), FileReadResult::Missing);
+    EXPECT_EQ(data, "");
+    EXPECT_EQ(ReadWholeFile(dir.Path(), data, &error), FileReadResult::Error);
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(WriteFileAtomically(dir / "no/folder/file", "x", &error));
+    EXPECT_FALSE(WriteFileAtomically(dir / "", "x", &error));
+}
+
+TEST(AtomicFile, CopyAndRenameWithoutReplacing)
+{
+    TempFolder dir;
+    TempFolder::WriteFile(dir / "a", "alpha");
+    TempFolder::WriteFile(dir / "b", "beta");
+    fs::permissions(dir / "a", fs::perms::owner_read);
+    ASSERT_TRUE(CopyFileAtomically(dir / "a", dir / "c", true));
+    EXPECT_EQ(TempFolder::ReadFile(dir / "c"), "alpha");
+    EXPECT_EQ(fs::status(dir / "c").permissions() & fs::perms::all, fs::perms::owner_read);
+
+    EXPECT_FALSE(CopyFileAtomically(dir / "a", dir / "b", true));
+    EXPECT_EQ(TempFolder::ReadFile(dir / "b"), "beta");
+    ASSERT_TRUE(CopyFileAtomically(dir / "a", dir / "b", false));
+    EXPECT_EQ(TempFolder::ReadFile(dir / "b"), "alpha");
+    EXPECT_FALSE(CopyFileAtomically(dir / "missing", dir / "d", false));
+    EXPECT_FALSE(CopyFileAtomically(dir.Path(), dir / "d", false));
+
+    TempFolder::WriteFile(dir / "b", "beta");
+    errno = 0;
+    EXPECT_FALSE(RenameWithoutReplacing(dir / "a", dir / "b"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(TempFolder::ReadFile(dir / "b"), "beta");
+    ASSERT_TRUE(RenameWithoutReplacing(dir / "a", dir / "e"));
+    EXPECT_FALSE(fs::exists(dir / "a"));
+    EXPECT_EQ(EntryCount(dir.Path()), 3u); // b, c, e: no temporaries left
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "workstation/analysis/CBaselineCorrector.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+inline int64_t Wrap(int64_t i, int64_t n)
+{
+    const int64_t r = i % n;
+    return r < 0 ? r + n : r;
+}
+
+inline int16_t Saturate(int64_t v)
+{
+    if (v < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
+    if (v > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
+    return static_cast<int16_t>(v);
+}
+
+}  // namespace
+
+CBaselineCorrector::CBaselineCorrector()
+{
+    Reset();
+}
+
+void CBaselineCorrector::Reset()
+{
+    std::memset(m_x, 0, sizeof m_x);
+    std::memset(m_sum, 0, sizeof m_sum);
+    std::memset(m_mean, 0, sizeof m_mean);
+    std::memset(m_d, 0, sizeof m_d);
+    for (auto& row : m_y1)
+        for (double& v : row) v = 0.0;
+    for (auto& row : m_y2)
+        for (double& v : row) v = 0.0;
+    std::memset(m_z, 0, sizeof m_z);
+    std::memset(m_b0, 0, sizeof m_b0);
+    std::memset(m_b1, 0, sizeof m_b1);
+    m_count = 0;
+    m_segStart = 0;
+    m_step = 0;
+    m_mode = 0;
+}
+
+void CBaselineCorrector::Correct(const int16_t* in, int16_t* out, int mode, int channels)
+{
+    if (channels < 1) return;
+    if (channels > analysis::kMaxChannels) channels = analysis::kMaxChannels;
+    const int64_t c = m_count;
+    const int64_t slot = Wrap(c, kRing);
+    const int64_t old = Wrap(c - 20, kRing);
+    for (int ch = 0; ch < channels; ++ch) {
+        m_x[slot][ch] = in[ch];
+        m_sum[ch] += m_x[slot][ch] - m_x[old][ch];
+        m_mean[ch] = m_sum[ch] / 20;
+    }
+
+    if (c % 20 == 0) {
+        m_mode = mode;
+        const int64_t a = c / 20;
+        const int64_t d0 = Wrap(a, kMeans);
+        const int64_t y0 = Wrap(a, 3);
+        const int64_t y1 = Wrap(a - 1, 3);
+        const int64_t y2 = Wrap(a - 2, 3);
+        for (int ch = 0; ch < channels; ++ch) {
+            m_d[d0][ch] = m_mean[ch];
+            // Triangular moving sums by double integration of a second
+            // difference: gain 2500 over 100 means, 256 over 32.
+            const double v1 = static_cast<double>(m_d[d0][ch]) - 2.0 * m_d[Wrap(a - 50, kMeans)][ch] +
+                              m_d[Wrap(a - 100, kMeans)][ch] + 2.0 * m_y1[y1][ch] - m_y1[y2][ch];
+            const double v2 = static_cast<double>(m_d[d0][ch]) - 2.0 * m_d[Wrap(a - 16, kMeans)][ch] +
+                              m_d[Wrap(a - 32, kMeans)][ch] + 2.0 * m_y2[y1][ch] - m_y2[y2][ch];
+            m_y1[y0][ch] = v1;
+            m_y2[y0][ch] = v2;
+            m_z[Wrap(a, kZ)][ch] = static_cast<int32_t>(v2 / 256.0);
+            if (mode == 1) {
+                m_b0[ch] = Saturate(static_cast<int64_t>(m_y1[y1][ch] / 2500.0));
+                m_b1[ch] = Saturate(static_cast<int64_t>(v1 / 2500.0));
+            } else if (mode == 2) {
+                m_b0[ch] = Saturate(m_z[Wrap(a - 35, kZ)][ch]);
+                m_b1[ch] = Saturate(m_z[Wrap(a - 34, kZ)][ch]);
+            }
+        }
+        m_segStart = c - 20;
+        m_step = 0;
+    }
+
+    const int64_t src = Wrap(m_segStart + m_step + 21, kRing);
+    const int offset = channels > 3 ? analysis::kWilsonMidScale : analysis::kFrankMidScale;
+    for (int ch = 0; ch < channels; ++ch) {
+        const int32_t s = m_x[src][ch];
+        if (m_mode > 0) {
+            const int32_t b0 = m_b0[ch];
+            const int32_t b1 = m_b1[ch];
+            out[ch] = Saturate(static_cast<int64_t>(s) - (b0 + (b1 - b0) * m_step / 20) + offset);
+        } else {
+            out[ch] = static_cast<int16_t>(s);
+        }
+    }
+    ++m_step;
+    ++m_count;
+}

@@ -1,0 +1,65 @@
+// The common case statistics printed in the headers of the modules and
+// reports: recording length, beat count and mean heart rate of a lead
+// system, kept in the 12-byte case summary commonW.kdx / commonF.kdx:
+//   0 int32 m_nSeconds   4 int32 m_nBeats   8 int32 m_nMeanHR
+// (little-endian, no header).
+//
+// Rules:
+// 1. The file is always exactly 12 bytes; a reader rebuilds a file of any
+//    other length.
+// 2. It is replaced as a whole (platform/AtomicFile.h), never rewritten in
+//    place.
+#pragma once
+
+#include "workstation/core/CaseMemberFiles.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+struct CaseSummary {
+    static constexpr size_t kSize = 12;
+
+    int32_t m_nSeconds = 0;
+    int32_t m_nBeats = 0;
+    int32_t m_nMeanHR = 0;
+
+    void Encode(uint8_t* out) const;
+    static CaseSummary Decode(const uint8_t* in);
+};
+
+// Reads a summary file. Results: true when it exists with exactly 12 bytes.
+bool ReadCaseSummary(const std::filesystem::path& path, CaseSummary& summary);
+
+class CCalcCom {
+public:
+    // The constructor of Wilson calculations with the channel count; the
+    // summary goes to the case of paths (the current case by default).
+    explicit CCalcCom(int channels, const CasePaths& paths = g_casePaths);
+    // Without a channel count a "Wilson" calculation has no length (0 s).
+    CCalcCom();
+    virtual ~CCalcCom();
+
+    // Fills the three values from a beat-record file and a sample file;
+    // word is "Wilson" or "Frank". A missing file gives 0 for its values.
+    void Calc(const std::filesystem::path& beatFile, const std::filesystem::path& sampleFile, const std::string& word);
+
+    // Writes the 12 bytes to path, or, when it is empty, to the summary file
+    // of the lead system. Results: true when the file was written.
+    bool SaveSummary(const std::filesystem::path& path = {});
+
+    CaseSummary Summary() const { return {m_nSeconds, m_nBeats, m_nMeanHR}; }
+
+    int m_nLeadSystem = 0;
+    int32_t m_nSeconds = 0;
+    int32_t m_nBeats = 0;
+    int32_t m_nMeanHR = 0;
+    int m_nChannels = 0;
+
+private:
+    void CountBeats(const std::filesystem::path& beatFile);
+    void CalcLength(const std::filesystem::path& sampleFile, const std::string& word);
+    void CalcMeanHeartRate(const std::filesystem::path& beatFile);
+
+    CasePaths m_paths;
+};

@@ -1,0 +1,226 @@
+#include "workstation/analysis/CWaveAnalyze.h"
+
+#include "workstation/analysis/AnalysisFileIo.h"
+#include "workstation/analysis/CAnalysisReporter.h"
+#include "workstation/analysis/FilterCoefficients.h"
+#include "workstation/analysis/LittleEndian.h"
+
+#include <algorithm>
+
+std::atomic<int> g_bNeedBaseline{0};
+
+namespace {
+
+// A stored recording shorter than this is not analysed.
+constexpr int kMinStoredRecording_ms = 6000;
+
+}  // namespace
+
+CWaveAnalyze::CWaveAnalyze(const CasePaths& paths, const AnalysisSettings& settings, CAnalysisReporter* reporter)
+    : m_paths(paths), m_settings(settings), m_reporter(reporter ? reporter : &NullAnalysisReporter())
+{
+    m_analyze.SetFiles(m_paths.beatIndex, m_paths.filtered);
+    m_analyze.SetReclassifyLimits(m_settings.FilterPerRate, m_settings.FilterLongRR);
+    m_analyze.SetReporter(m_reporter);
+    ConfigureFilters();
+}
+
+CWaveAnalyze::~CWaveAnalyze() = default;
+
+void CWaveAnalyze::Log(const std::string& text) const
+{
+    m_reporter->Log(text);
+}
+
+int CWaveAnalyze::DelayEmg() const
+{
+    return m_settings.EmgType == 0 ? 16 : 12;
+}
+
+int CWaveAnalyze::DelayPower() const
+{
+    return m_nMainsType == 0 ? 1 : 3;
+}
+
+int CWaveAnalyze::ChainCopyStart() const
+{
+    // The stages ahead of the output: 8 samples of pace look-ahead, the
+    // baseline warm-up, the EMG delay and the output warm-up.
+    return kCopyStartInput - kPaceWindow - kBaselineWarmUp - DelayEmg() - (kOutputWarmUp + 1);
+}
+
+void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, int filterMethod, int baseFilterOn,
+                                 int powerFilterOn, int emgFilterOn, int detectLead, int /*reserved*/, int writeFiles)
+{
+    m_nLeadSystem = LeadSystemIndex(leadSystem);
+    m_nMidScale = static_cast<int16_t>(m_nLeadSystem == 1 ? analysis::kFrankMidScale : analysis::kWilsonMidScale);
+    m_nChannels = std::clamp(channels, 1, analysis::kMaxChannels);
+    m_nOrignInd = m_nAnaInd = m_nBaseInd = m_nDetInd = m_nIIRIndex = 0;
+    m_nCurR = m_nPrevR = 0;
+    m_bUseSegment = m_bSegmentReady = 0;
+    m_nSegStart = m_nBlockFill = m_nEmgInd = 0;
+    m_nSegStage = -1;
+    m_nSegPos = 0;
+    m_nBeatSlot = -1;
+    m_bPaceHold = 0;
+    m_bCopyWriteFailed = false;
+
+    const size_t ch = static_cast<size_t>(m_nChannels);
+    m_paceMarks.assign(kRing, 0);
+    m_pRaw.assign(kRing * ch, 0);
+    m_pRepaired.assign(kRing * ch, 0);
+    m_pDetRing.assign(kRing * ch, 0);
+    m_pEmgRing.assign(kRing * ch, 0);
+    m_pSegPower.assign(kSegment * ch, 0);
+    m_pSegEmg.assign(kSegment * ch, 0);
+    m_pSegBoth.assign(kSegment * ch, 0);
+    m_segOutA.assign(kSegment * ch, 0);
+    m_segOutB.assign(kSegment * ch, 0);
+    m_segOutC.assign(kSegment * ch, 0);
+    m_pBlock.assign(kBlock * ch, 0);
+    m_blockBytes.assign(kBlock * ch * 2, 0);
+
+    m_nMainsType = mainsType;
+    m_nFilterMethod = filterMethod;
+    SetBaseFilterOn(baseFilterOn);
+    SetPowerFilterOn(powerFilterOn);
+    SetEmgFilterOn(emgFilterOn);
+    m_bWriteFiles = writeFiles;
+
+    if (m_bWriteFiles) {
+        if (!analysis::CreateEmptyFile(m_paths.filtered[m_nLeadSystem])) Log("Cannot create the analysis copy " + m_paths.filtered[m_nLeadSystem]);
+        if (!analysis::CreateEmptyFile(m_paths.beatIndex[m_nLeadSystem])) Log("Cannot create the beat index " + m_paths.beatIndex[m_nLeadSystem]);
+    }
+
+    BaselineCorrect(nullptr, nullptr, 0, 1, m_nChannels);
+    ConfigureFilters();
+    // Every copy this run makes comes from the filter chain, whatever the
+    // switches; Reanalyse changes the shift when it only detects.
+    m_analyze.Init(m_nChannels, detectLead, m_bWriteFiles, ChainCopyStart());
+}
+
+void CWaveAnalyze::GetHeartRate(int* rate) const
+{
+    if (rate) *rate = m_analyze.m_nHeartRate;
+}
+
+void CWaveAnalyze::ConfigureFilters()
+{
+    for (CDynFilter* f : {&m_filterPower, &m_filterPowerSeg, &m_filterEmg, &m_filterEmgSeg}) {
+        f->SetChannels(m_nChannels);
+        f->SetRate(analysis::kSampleRate_Hz);
+        f->SetMidScale(m_nMidScale);
+    }
+    const FilterCoefficientSet& emg = EmgCoefficientsFor(m_settings.EmgType);
+    m_filterEmg.EnableIIR(1);
+    m_filterEmg.SetCoefficients(emg.count, emg.a, emg.b);
+    const FilterCoefficientSet& emg36 = EmgCoefficients36Hz();
+    m_filterEmgSeg.EnableIIR(1);
+    m_filterEmgSeg.SetCoefficients(emg36.count, emg36.a, emg36.b);
+    if (m_nFilterMethod == 0) {
+        const FilterCoefficientSet& power = PowerCoefficientsFor(m_nMainsType);
+        for (CDynFilter* f : {&m_filterPower, &m_filterPowerSeg}) {
+            f->EnableIIR(1);
+            f->SetCoefficients(power.count, power.a, power.b);
+        }
+    } else {
+        m_filterPower.EnableIIR(0);
+        m_filterPowerSeg.EnableIIR(0);
+    }
+}
+
+void CWaveAnalyze::BaselineCorrect(const int16_t* in, int16_t* out, int mode, int reset, int channels)
+{
+    if (reset) {
+        m_baseline.Reset();
+        return;
+    }
+    if (in && out) m_baseline.Correct(in, out, mode, channels);
+}
+
+void CWaveAnalyze::Reanalyse(int /*unused*/)
+{
+    const int ch = m_nChannels;
+    const int ls = m_nLeadSystem;
+    if (m_pRaw.empty()) {
+        Log("Re-analysis without BeginAnalysis");
+        return;
+    }
+    std::vector<uint8_t> rawBytes(static_cast<size_t>(kBlock) * ch * 2, 0);
+    std::vector<int16_t> block(static_cast<size_t>(kBlock) * ch, 0);
+    uint8_t pace[kBlock] = {};
+
+    const std::string& rawPath = m_paths.raw[ls];
+    const int64_t rawLength = analysis::FileLength(rawPath);
+    if (rawLength < static_cast<int64_t>(ch) * 2 * kMinStoredRecording_ms) {
+        m_reporter->ShowMessage("IDS_TXT_1025");
+        return;
+    }
+
+    m_reporter->ShowProgressBar(true);
+    m_reporter->SetProgressRange(0, 100);
+    m_reporter->SetStatusText("IDS_TXT_337", ch > 3 ? "ECG" : "VCG");
+    m_reporter->SetProgressStep(5);
+
+    const std::string& copyPath = m_paths.filtered[ls];
+    const std::string& indexPath = m_paths.beatIndex[ls];
+    const bool copyExisted = analysis::FileHasData(copyPath);
+    const bool indexExisted = analysis::FileHasData(indexPath);
+    if (!(copyExisted && indexExisted)) {
+        analysis::CReadOnlyFile raw;
+        analysis::CReadOnlyFile paceFile;
+        if (!raw.Open(rawPath)) {
+            Log("Cannot open the raw recording " + rawPath);
+        } else {
+            if (!paceFile.Open(m_paths.pace[ls])) Log("No pace marks in " + m_paths.pace[ls] + "; none assumed");
+            if (!copyExisted && !analysis::CreateEmptyFile(copyPath)) Log("Cannot create the analysis copy " + copyPath);
+            if (!indexExisted && !analysis::CreateEmptyFile(indexPath)) Log("Cannot create the beat index " + indexPath);
+            BaselineCorrect(nullptr, nullptr, 0, 1, ch);
+            if (copyExisted) {
+                // Detection runs on the raw samples. A byte copy of the raw
+                // file is indexed as it is; a copy the chain made starts
+                // where the chain's output reached the file.
+                const bool rawCopy = analysis::FileLength(copyPath) == rawLength;
+                m_analyze.m_nShiftSamples = rawCopy ? 0 : ChainCopyStart();
+            }
+            int64_t rawOffset = 0;
+            int64_t paceOffset = 0;
+            for (;;) {
+                const int64_t got = raw.ReadAt(rawOffset, rawBytes.data(), rawBytes.size());
+                if (got <= 0) break;
+                rawOffset += got;
+                m_reporter->SetProgressPos(static_cast<int>(static_cast<double>(rawOffset) * 100.0 / static_cast<double>(rawLength)));
+                if (paceFile.IsOpen()) {
+                    const int64_t paceGot = paceFile.ReadAt(paceOffset, pace, sizeof pace);
+                    if (paceGot > 0) paceOffset += paceGot;
+                }
+                const int samples = static_cast<int>(got / 2 / ch);
+                le::DecodeSamples(rawBytes.data(), block.data(), static_cast<size_t>(samples) * ch);
+                for (int i = 0; i < samples; ++i) {
+                    int16_t* sample = &block[static_cast<size_t>(i) * ch];
+                    if (copyExisted) {
+                        DetectStoredSample(sample, pace[i]);
+                    } else {
+                        AnalyseStoredSample(sample, pace[i]);
+                    }
+                }
+            }
+        }
+    }
+
+    m_reporter->ShowProgressBar(false);
+    m_reporter->SetStatusText("", "");
+}
+
+void CWaveAnalyze::ResetDetector()
+{
+    m_analyze.TrimBeatIndex();
+    m_analyze.ReclassifyBeats();
+}
+
+int CWaveAnalyze::GetBeatCount() const
+{
+    const int64_t length = analysis::FileLength(m_paths.beatIndex[m_nLeadSystem]);
+    if (length <= 0) return 0;
+    return static_cast<int>(length / static_cast<int64_t>(BeatIndexEntry::kSize));
+}

@@ -1,0 +1,203 @@
+// The real-time and re-analysis driver: every recording is filtered and
+// beat-detected through one of these.
+//
+// Rules for the two files it writes (the analysis copy tmpecg.kdx /
+// tmpvcg.kdx and the beat index tmpqrs.kdx / tmpvrs.kdx):
+// 1. The analysis copy grows by whole blocks of 1000 samples, starting with
+//    the output sample produced when the 3000th input sample arrives; a
+//    last partial block is never written.
+// 2. The beat index grows by one 28-byte entry per beat, 100 ms after the
+//    beat's end; its positions index the analysis copy: they are shifted by
+//    the copy's first stream sample whenever the filter chain made the copy
+//    and left as detected when the copy is a byte copy of the raw file.
+// 3. Both files are opened and closed around every write, so a run that
+//    ends early leaves complete files up to its last block and beat.
+// 4. Nothing is allocated per sample: all per-sample work runs in fixed
+//    rings of 3000 samples allocated by BeginAnalysis.
+//
+// All state of a run lives in the object (rings, filters, baseline
+// corrector, detector, switches), so a live recording and a re-analysis
+// can run at the same time on different threads. The switches may be
+// changed from the user-interface thread while a live run is fed; a change
+// takes effect at the next sample.
+#pragma once
+
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/analysis/AnalysisSettings.h"
+#include "workstation/analysis/CAnalyze.h"
+#include "workstation/analysis/CBaselineCorrector.h"
+#include "workstation/analysis/CDynFilter.h"
+#include "workstation/analysis/FilterCoefficients.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class CAnalysisReporter;
+
+// Set by the live acquisition: 1 when the connected cart does not correct
+// the baseline itself, so the live step corrects it. Read by every live
+// analysis once per sample.
+extern std::atomic<int> g_bNeedBaseline;
+
+class CWaveAnalyze {
+public:
+    static constexpr int kRing = 3000;          // samples per ring
+    static constexpr int kPaceWindow = 8;       // samples on each side of a pace mark
+    static constexpr int kBaselineWarmUp = 1030;
+    static constexpr int kOutputWarmUp = 840;
+    static constexpr int kSegment = 840;        // backward-filtered beat segment
+    static constexpr int kSegmentCopy = 540;    // samples of a segment used
+    static constexpr int kSegmentTrigger = 40;  // segment built this long before R
+    static constexpr int kSegmentSwitchIn = 10; // and used from this long after R
+    static constexpr int kCopyStartInput = 3000;
+    static constexpr int kBlock = 1000;
+    static constexpr int kEmgPriming = 5;
+    static constexpr int kSegmentEmgPriming = 4;
+    static constexpr int kPowerPriming = 21;
+    // Filter feeds per live frame while a segment is built: its three
+    // passes (about 2560 feeds) finish within the 50 frames between the
+    // segment's trigger and its first use.
+    static constexpr int kSegmentFeedsPerFrame = 64;
+
+    explicit CWaveAnalyze(const CasePaths& paths = g_casePaths,
+                          const AnalysisSettings& settings = AnalysisSettings{},
+                          CAnalysisReporter* reporter = nullptr);
+    virtual ~CWaveAnalyze();
+    CWaveAnalyze(const CWaveAnalyze&) = delete;
+    CWaveAnalyze& operator=(const CWaveAnalyze&) = delete;
+
+    // Prepares a run: lead system (0 Wilson, 1 Frank), channel count (12, 15,
+    // 18 or 3), mains type (FilterType), filter method (FilterMethod), the
+    // baseline, power-frequency and EMG switches, the detection lead, a
+    // reserved value, and whether to create both output files empty.
+    void BeginAnalysis(int leadSystem, int channels, int mainsType, int filterMethod, int baseFilterOn,
+                       int powerFilterOn, int emgFilterOn, int detectLead, int reserved, int writeFiles);
+
+    // Live step: one multichannel sample and its pace mark (1 = pace pulse).
+    // The sample is replaced by the output sample once the chain produces
+    // one. Results: 1 when the output sample went into the analysis copy
+    // (from the 3000th input sample on), else 0.
+    int AnalyseSample(int16_t* sample, uint8_t paceMark);
+
+    // The detector's heart rate in bpm (0 while none is determined).
+    void GetHeartRate(int* rate) const;
+
+    // Re-analyses the stored raw recording of the run's lead system.
+    void Reanalyse(int unused = 1);
+    // Cuts the beat index at the end of the analysis copy and reclassifies it.
+    void ResetDetector();
+    // Results: beats in the beat index of the run's lead system; 0 when it
+    // is missing.
+    int GetBeatCount() const;
+
+    // Re-analysis steps: the whole chain (the copy is being rebuilt) or the
+    // detector alone (the copy exists). Results as AnalyseSample; the
+    // detector step returns 1 once the sample reached the detector.
+    int AnalyseStoredSample(int16_t* sample, uint8_t paceMark);
+    int DetectStoredSample(const int16_t* sample, uint8_t paceMark);
+
+    void ConfigureFilters();
+    // reset non-zero clears the corrector; otherwise corrects one sample.
+    void BaselineCorrect(const int16_t* in, int16_t* out, int mode, int reset, int channels);
+
+    // Switches of the live view, safe to call from another thread.
+    void SetBaseFilterOn(int on) { m_bBaseFilterOn.store(on, std::memory_order_relaxed); }
+    void SetPowerFilterOn(int on) { m_bPowerFilterOn.store(on, std::memory_order_relaxed); }
+    void SetEmgFilterOn(int on) { m_bEmgFilterOn.store(on, std::memory_order_relaxed); }
+    void SetDetectLead(int lead) { m_analyze.SetDetectLead(lead); }
+    // Builds each live segment at once instead of spreading it over frames
+    // (for comparison in tests).
+    void SetSegmentsAtOnce(bool atOnce) { m_bSegmentsAtOnce = atOnce; }
+
+    // The stream sample at which the chain's analysis copy begins: 1105 with
+    // the 25 Hz EMG filter, 1109 with the 36 Hz one.
+    int ChainCopyStart() const;
+    // The shift the current run applies to beat positions.
+    int PositionShift() const { return m_analyze.m_nShiftSamples; }
+
+    int Channels() const { return m_nChannels; }
+    int LeadSystem() const { return m_nLeadSystem; }
+    const CasePaths& Paths() const { return m_paths; }
+
+    CAnalyze m_analyze;
+    int m_nOrignInd = 0;   // input samples received in this run
+    int m_nIIRIndex = 0;   // next output sample
+    // The names the live acquisition uses for the two counters.
+    const int& m_nFrames = m_nOrignInd;
+    const int& m_nOutput = m_nIIRIndex;
+
+private:
+    enum class Chain { Live, Stored };
+
+    int RunChain(int16_t* sample, uint8_t paceMark, Chain chain);
+    // Stores the input and interpolates over a pace pulse once the look-ahead
+    // is there. Results: false while the look-ahead is still filling.
+    bool TakeInput(const int16_t* sample, uint8_t paceMark);
+    void StartSegmentsLive();
+    // Runs up to `feeds` filter feeds of the live segment build (all that
+    // remain when feeds < 0).
+    void AdvanceSegmentsLive(int feeds);
+    void BuildSegmentsStored(bool emgOn, bool powerOn);
+    void FillSegmentInput();
+    void FeedRepeated(CDynFilter& filter, const int16_t* sample, int times);
+    // Loads a coefficient set (which resets the filter) and feeds it the
+    // first sample `feeds` times.
+    void LoadAndPrime(CDynFilter& filter, const FilterCoefficientSet& set, const int16_t* first, int feeds);
+    void WriteBlock();
+    int DelayEmg() const;
+    int DelayPower() const;
+    int16_t* Slot(std::vector<int16_t>& ring, int64_t index);
+    const int16_t* Slot(const std::vector<int16_t>& ring, int64_t index) const;
+    uint8_t& PaceSlot(int64_t index);
+    void Log(const std::string& text) const;
+
+    CasePaths m_paths;
+    AnalysisSettings m_settings;
+    CAnalysisReporter* m_reporter;
+
+    std::vector<int16_t> m_pRaw;       // input samples, slot = input index mod 3000
+    std::vector<uint8_t> m_paceMarks;  // pace marks of the input samples
+    std::vector<int16_t> m_pRepaired;  // after pace interpolation (and baseline)
+    int m_nAnaInd = 0;
+    std::vector<int16_t> m_pEmgRing;
+    int m_nEmgInd = 0;
+    int m_nBaseInd = 0;
+    int m_nDetInd = 0;
+    std::vector<int16_t> m_pDetRing;   // detector input and output source
+    int m_nCurR = 0;
+    int m_nPrevR = 0;
+    int m_nBeatSlot = -1;
+    int m_bUseSegment = 0;
+    int m_bSegmentReady = 0;
+    std::vector<int16_t> m_pSegPower;
+    std::vector<int16_t> m_pSegEmg;
+    std::vector<int16_t> m_pSegBoth;
+    std::vector<int16_t> m_segOutA;    // filter outputs while building segments
+    std::vector<int16_t> m_segOutB;
+    std::vector<int16_t> m_segOutC;
+    int m_nSegStart = 0;
+    int m_nSegStage = -1;              // step of the live segment build, -1 idle
+    int m_nSegPos = 0;                 // samples of the current pass filtered
+    int m_bPaceHold = 0;
+    int m_nBlockFill = 0;
+    std::vector<int16_t> m_pBlock;
+    std::vector<uint8_t> m_blockBytes;
+    int m_nChannels = 12;
+    int m_nLeadSystem = 0;
+    int16_t m_nMidScale = 2048;
+    int m_nMainsType = 0;
+    int m_nFilterMethod = 0;
+    int m_bWriteFiles = 0;
+    bool m_bCopyWriteFailed = false;
+    bool m_bSegmentsAtOnce = false;
+    std::atomic<int> m_bBaseFilterOn{1};
+    std::atomic<int> m_bPowerFilterOn{1};
+    std::atomic<int> m_bEmgFilterOn{1};
+    CDynFilter m_filterPower;
+    CDynFilter m_filterPowerSeg;
+    CDynFilter m_filterEmg;
+    CDynFilter m_filterEmgSeg;
+    CBaselineCorrector m_baseline;
+    int16_t m_scratch[analysis::kMaxChannels] = {};
+};

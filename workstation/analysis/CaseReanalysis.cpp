@@ -1,0 +1,98 @@
+#include "workstation/analysis/CaseReanalysis.h"
+
+#include "workstation/analysis/AnalysisFileIo.h"
+#include "workstation/analysis/CAnalysisReporter.h"
+#include "workstation/analysis/CWaveAnalyze.h"
+#include "workstation/analysis/CWaveDiagnose.h"
+#include "platform/AtomicFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+
+void ShiftToIsoelectric(int16_t* beat, int channels, int midScale, const WavePoints& global)
+{
+    const int at = std::clamp((global.m_nQrsOn + global.m_nPOff) / 2, 0, CWaveDiagnose::kBeatSamples - 1);
+    for (int c = 0; c < channels; ++c) {
+        const int delta = beat[static_cast<size_t>(at) * channels + c] - midScale;
+        for (int i = 0; i < CWaveDiagnose::kBeatSamples; ++i) {
+            int16_t& v = beat[static_cast<size_t>(i) * channels + c];
+            v = static_cast<int16_t>(std::clamp(v - delta, static_cast<int>(INT16_MIN), static_cast<int>(INT16_MAX)));
+        }
+    }
+}
+
+bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, const AnalysisSettings& settings,
+                         CAnalysisReporter* reporter, LeadSystemAnalysis& result)
+{
+    CAnalysisReporter& report = reporter ? *reporter : NullAnalysisReporter();
+    const int ls = LeadSystemIndex(leadSystem);
+    result = LeadSystemAnalysis{};
+    result.leadSystem = ls;
+    result.channels = channels;
+    if (channels < 1 || channels > analysis::kMaxChannels) {
+        report.Log("Re-analysis with an invalid channel count");
+        return false;
+    }
+
+    // A complete re-analysis starts from the raw recording alone.
+    std::error_code ec;
+    std::filesystem::remove(paths.filtered[ls], ec);
+    std::filesystem::remove(paths.beatIndex[ls], ec);
+
+    const int64_t rawLength = analysis::FileLength(paths.raw[ls]);
+    if (rawLength < 0) {
+        report.Log("No raw recording " + paths.raw[ls]);
+        return false;
+    }
+    const int64_t samples = rawLength / 2 / channels;
+    if (analysis::FileLength(paths.pace[ls]) != samples) {
+        // Pace marks that do not match the recording are replaced by none.
+        std::vector<uint8_t> none(static_cast<size_t>(samples), 0);
+        if (!WriteFileAtomically(paths.pace[ls], std::string_view(reinterpret_cast<const char*>(none.data()), none.size()))) {
+            report.Log("Cannot write the pace marks " + paths.pace[ls]);
+        }
+    }
+    const bool anyFilter = settings.FilterBase || settings.Filter50Hz || settings.FilterEMG;
+    if (!anyFilter && !CopyFileAtomically(paths.raw[ls], paths.filtered[ls], false)) {
+        report.Log("Cannot copy the raw recording to " + paths.filtered[ls]);
+        return false;
+    }
+
+    {
+        CWaveAnalyze analyse(paths, settings, &report);
+        analyse.BeginAnalysis(ls, channels, settings.FilterType, settings.FilterMethod, settings.FilterBase,
+                              settings.Filter50Hz, settings.FilterEMG, settings.DetectLeadFor(ls, channels), 1, 0);
+        analyse.Reanalyse(1);
+        analyse.ResetDetector();
+        result.beatCount = analyse.GetBeatCount();
+    }
+    if (result.beatCount <= 0) {
+        report.Log("Re-analysis found no beat in " + paths.raw[ls]);
+        return false;
+    }
+
+    CWaveDiagnose diagnose(paths, &report);
+    diagnose.Init(ls, channels);
+    result.meanRR_ms = diagnose.GetMeanRR();
+    result.averageBeat.assign(static_cast<size_t>(CWaveDiagnose::kBeatSamples) * channels, static_cast<int16_t>(diagnose.m_nMidScale));
+    diagnose.BuildAverageBeat(result.averageBeat.data());
+    diagnose.FindWavePoints(result.averageBeat.data(), result.meanRR_ms, result.global);
+    ShiftToIsoelectric(result.averageBeat.data(), channels, diagnose.m_nMidScale, result.global);
+
+    result.leadPoints.assign(static_cast<size_t>(channels), result.global.Points());
+    diagnose.Init(ls, channels);
+    diagnose.MeasureLeads(result.averageBeat.data(), result.global.Points(), result.leadPoints.data());
+    diagnose.FinishWavePoints(result.averageBeat.data(), CWaveDiagnose::kBeatSamples, channels, result.global, result.meanRR_ms);
+    if (!diagnose.BuildBeatFile(result.leadPoints.data())) return false;
+    ShiftToIsoelectric(result.averageBeat.data(), channels, diagnose.m_nMidScale, result.global);
+
+    result.leadMeasures.assign(static_cast<size_t>(channels), LeadMeasure{});
+    diagnose.MeasureWaves(result.averageBeat.data(), result.leadPoints.data(), result.leadMeasures.data());
+
+    CCalcCom calc(channels, paths);
+    calc.Calc(paths.beats[ls], paths.filtered[ls], ls == 0 ? "Wilson" : "Frank");
+    if (!calc.SaveSummary()) report.Log("Cannot write the case summary " + paths.summary[ls]);
+    result.summary = calc.Summary();
+    return true;
+}

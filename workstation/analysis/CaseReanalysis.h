@@ -1,0 +1,46 @@
+// The re-analysis of one lead system of a stored case, in the order the
+// Reanalyse command runs it: fresh analysis copy and beat index from the
+// raw recording, beat reclassification, averaged beat, global and per-lead
+// wave points, beat-record file, lead measurement and case summary.
+//
+// Rules for the case files:
+// 1. The raw recording is only read.
+// 2. The analysis copy and the beat index are deleted first and rebuilt;
+//    with every filter switch off the copy is a byte copy of the raw file.
+// 3. A pace-mark file whose length is not the recording's sample count is
+//    replaced by one zero mark per sample.
+// 4. The beat-record file and the case summary are replaced as a whole; a
+//    failed write keeps the previous file.
+#pragma once
+
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/analysis/AnalysisSettings.h"
+#include "workstation/analysis/CCalcCom.h"
+#include "workstation/analysis/MeasureRecords.h"
+
+#include <cstdint>
+#include <vector>
+
+class CAnalysisReporter;
+
+struct LeadSystemAnalysis {
+    int leadSystem = 0;
+    int channels = 0;
+    int beatCount = 0;
+    int meanRR_ms = 0;
+    std::vector<int16_t> averageBeat;      // 1000 x channels, interleaved
+    GlobalMeasure global;
+    std::vector<WavePoints> leadPoints;    // one per channel
+    std::vector<LeadMeasure> leadMeasures; // one per channel
+    CaseSummary summary;
+};
+
+// Results: true when beats were found and the beat-record file written;
+// false (with the reason in the log) when the raw recording is missing or
+// too short, no beat was found or a file could not be written.
+bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, const AnalysisSettings& settings,
+                         CAnalysisReporter* reporter, LeadSystemAnalysis& result);
+
+// Shifts every channel of an averaged beat so that its sample halfway
+// between the global P offset and QRS onset lies on the mid-scale.
+void ShiftToIsoelectric(int16_t* beat, int channels, int midScale, const WavePoints& global);

@@ -1,0 +1,376 @@
+// The per-sample chain of CWaveAnalyze: pace-pulse interpolation, baseline
+// correction, EMG filter, power-frequency filter (the detector's input)
+// and output, each stage with its own ring and counter. Around each beat
+// the output is taken from an 840-sample segment filtered backwards in
+// time, so the causal filters neither shift nor smear the QRS.
+#include "workstation/analysis/CWaveAnalyze.h"
+
+#include "workstation/analysis/AnalysisFileIo.h"
+#include "workstation/analysis/CAnalysisReporter.h"
+#include "workstation/analysis/FilterCoefficients.h"
+#include "workstation/analysis/LittleEndian.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+inline int64_t RingSlot(int64_t index)
+{
+    const int64_t r = index % CWaveAnalyze::kRing;
+    return r < 0 ? r + CWaveAnalyze::kRing : r;
+}
+
+}  // namespace
+
+int16_t* CWaveAnalyze::Slot(std::vector<int16_t>& ring, int64_t index)
+{
+    return &ring[static_cast<size_t>(RingSlot(index)) * m_nChannels];
+}
+
+const int16_t* CWaveAnalyze::Slot(const std::vector<int16_t>& ring, int64_t index) const
+{
+    return &ring[static_cast<size_t>(RingSlot(index)) * m_nChannels];
+}
+
+uint8_t& CWaveAnalyze::PaceSlot(int64_t index)
+{
+    return m_paceMarks[static_cast<size_t>(RingSlot(index))];
+}
+
+int CWaveAnalyze::AnalyseSample(int16_t* sample, uint8_t paceMark)
+{
+    if (sample == nullptr || m_pRaw.empty()) return 0;
+    return RunChain(sample, paceMark, Chain::Live);
+}
+
+int CWaveAnalyze::AnalyseStoredSample(int16_t* sample, uint8_t paceMark)
+{
+    if (sample == nullptr || m_pRaw.empty()) return 0;
+    return RunChain(sample, paceMark, Chain::Stored);
+}
+
+int CWaveAnalyze::DetectStoredSample(const int16_t* sample, uint8_t paceMark)
+{
+    if (sample == nullptr || m_pRaw.empty()) return 0;
+    if (!TakeInput(sample, paceMark)) return 0;
+    m_analyze.Process(m_pRepaired.data());
+    return 1;
+}
+
+bool CWaveAnalyze::TakeInput(const int16_t* sample, uint8_t paceMark)
+{
+    const int ch = m_nChannels;
+    const size_t bytes = static_cast<size_t>(ch) * sizeof(int16_t);
+    // 1. Input.
+    std::memcpy(Slot(m_pRaw, m_nOrignInd), sample, bytes);
+    std::memcpy(Slot(m_pRepaired, m_nOrignInd), sample, bytes);
+    PaceSlot(m_nOrignInd) = paceMark;
+    ++m_nOrignInd;
+
+    // 2. Look-ahead for the pace window.
+    if (m_nOrignInd <= m_nAnaInd + kPaceWindow) return false;
+
+    // 3. Pace-pulse interpolation over 16 samples.
+    if (PaceSlot(m_nAnaInd) == 1) {
+        const int16_t* a = Slot(m_pRaw, m_nAnaInd - kPaceWindow);
+        const int16_t* b = Slot(m_pRaw, m_nAnaInd + kPaceWindow);
+        for (int r = 0; r < 2 * kPaceWindow; ++r) {
+            int16_t* dst = Slot(m_pRepaired, m_nAnaInd - kPaceWindow + r);
+            for (int c = 0; c < ch; ++c) dst[c] = static_cast<int16_t>(a[c] + (b[c] - a[c]) * r / 16.0);
+        }
+    }
+    ++m_nAnaInd;
+    return true;
+}
+
+void CWaveAnalyze::FeedRepeated(CDynFilter& filter, const int16_t* sample, int times)
+{
+    for (int i = 0; i < times; ++i) filter.Filter(sample, m_scratch, 1);
+}
+
+void CWaveAnalyze::LoadAndPrime(CDynFilter& filter, const FilterCoefficientSet& set, const int16_t* first, int feeds)
+{
+    filter.SetCoefficients(set.count, set.a, set.b);
+    FeedRepeated(filter, first, feeds);
+}
+
+int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
+{
+    const bool stored = chain == Chain::Stored;
+    const int ch = m_nChannels;
+    const size_t bytes = static_cast<size_t>(ch) * sizeof(int16_t);
+    // The switches are read once per sample.
+    const bool baseOn = m_bBaseFilterOn.load(std::memory_order_relaxed) != 0;
+    const bool powerSwitch = m_bPowerFilterOn.load(std::memory_order_relaxed) != 0;
+    const bool emgOn = m_bEmgFilterOn.load(std::memory_order_relaxed) != 0;
+    // Without the power-frequency stage its switch filters nothing.
+    const bool powerOn = powerSwitch && m_nFilterMethod == 0;
+    const bool needBaseline = stored || g_bNeedBaseline.load(std::memory_order_relaxed) != 0;
+    const int dE = DelayEmg();
+    const int dP = DelayPower();
+
+    // 1 to 3. Input, look-ahead and pace-pulse interpolation.
+    if (!TakeInput(sample, paceMark)) return 0;
+
+    // 4. Baseline corrector input.
+    int16_t corrected[analysis::kMaxChannels];
+    if (needBaseline) {
+        int mode = 0;
+        if (baseOn && m_settings.BaseLineType == 0) mode = 1;
+        if (baseOn && m_settings.BaseLineType == 1) mode = 2;
+        const int16_t* in = stored ? Slot(m_pRepaired, m_nOrignInd - 1) : sample;
+        BaselineCorrect(in, corrected, mode, 0, ch);
+    }
+
+    // 5. Baseline warm-up.
+    if (m_nAnaInd <= kBaselineWarmUp) {
+        m_nBaseInd = 0;
+        return 0;
+    }
+
+    // 6. Baseline output.
+    if (needBaseline) std::memcpy(Slot(m_pRepaired, m_nBaseInd), corrected, bytes);
+    ++m_nBaseInd;
+
+    // 7. EMG filter.
+    int16_t emgOut[analysis::kMaxChannels];
+    const bool runEmg = !stored || emgOn;
+    if (runEmg) {
+        if (m_nBaseInd == 1) FeedRepeated(m_filterEmg, Slot(m_pRepaired, 0), kEmgPriming);
+        m_filterEmg.Filter(Slot(m_pRepaired, m_nBaseInd - 1), emgOut, 1);
+    }
+
+    // 8. EMG delay.
+    if (m_nBaseInd <= dE) {
+        m_nEmgInd = 0;
+        return 0;
+    }
+
+    // 9. EMG ring.
+    std::memcpy(Slot(m_pEmgRing, m_nEmgInd), emgOn ? emgOut : Slot(m_pRepaired, m_nEmgInd), bytes);
+    ++m_nEmgInd;
+
+    // 10. Power-frequency filter into the detector ring.
+    if (m_nFilterMethod == 0) {
+        int16_t powerOut[analysis::kMaxChannels];
+        const bool runPower = !stored || powerOn;
+        if (runPower) {
+            if (stored && m_nEmgInd == 1) FeedRepeated(m_filterPower, Slot(m_pEmgRing, 0), kPowerPriming);
+            m_filterPower.Filter(Slot(m_pEmgRing, m_nEmgInd - 1), powerOut, 1);
+        }
+        if (m_nEmgInd <= dP) return 0;
+        if (!stored && m_nDetInd == 0) {
+            for (int i = 0; i < kPowerPriming; ++i) m_filterPower.Filter(Slot(m_pEmgRing, 0), powerOut, 1);
+        }
+        std::memcpy(Slot(m_pDetRing, m_nDetInd), powerOn ? powerOut : Slot(m_pEmgRing, m_nDetInd), bytes);
+    } else {
+        std::memcpy(Slot(m_pDetRing, m_nDetInd), Slot(m_pEmgRing, m_nDetInd), bytes);
+    }
+
+    // 11. Detector.
+    ++m_nDetInd;
+    m_analyze.Process(m_pDetRing.data());
+
+    // 12. Output warm-up.
+    if (m_nEmgInd <= kOutputWarmUp) {
+        m_nPrevR = m_nCurR = m_nIIRIndex = 0;
+        m_nBeatSlot = -1;
+        return 0;
+    }
+
+    // 13. Backward-filtered segments around each beat.
+    const bool segments = stored ? (powerOn || emgOn) : (m_nFilterMethod == 0 || emgOn);
+    if (segments) {
+        int w = std::clamp((m_nCurR - m_nPrevR) / 2, 100, stored ? 300 : 400);
+        if (m_nCurR == m_nPrevR) w = 300;
+        if (m_nIIRIndex >= m_nPrevR + w) m_bUseSegment = 0;
+        if (m_nCurR != 0 && m_nIIRIndex == m_nCurR - kSegmentTrigger) {
+            if (stored) {
+                BuildSegmentsStored(emgOn, powerOn);
+            } else {
+                StartSegmentsLive();
+            }
+            m_bSegmentReady = 1;
+        } else if (m_nSegStage >= 0) {
+            AdvanceSegmentsLive(kSegmentFeedsPerFrame);
+        }
+        if (m_nIIRIndex == m_nCurR + kSegmentSwitchIn && m_bSegmentReady) {
+            if (m_nSegStage >= 0) AdvanceSegmentsLive(-1);
+            m_bSegmentReady = 0;
+            m_bUseSegment = 1;
+            m_nPrevR = m_nCurR;
+        }
+        const int k = m_nIIRIndex - m_nSegStart - 1;
+        if ((powerOn || emgOn) && m_bUseSegment && k >= 0 && k < kSegment) {
+            const std::vector<int16_t>& seg = (powerOn && emgOn) ? m_pSegBoth : (powerOn ? m_pSegPower : m_pSegEmg);
+            std::memcpy(Slot(m_pDetRing, m_nIIRIndex), &seg[static_cast<size_t>(k) * ch], bytes);
+        }
+    }
+
+    // 14. Follow the detector to the next beat.
+    if (m_nIIRIndex >= m_nCurR + kSegmentSwitchIn && m_nIIRIndex != 0) {
+        const BeatIndexEntry& next = m_analyze.m_beats[((m_nBeatSlot + 1) % CAnalyze::kBeatRing + CAnalyze::kBeatRing) % CAnalyze::kBeatRing];
+        const BeatIndexEntry& current = m_analyze.m_beats[((m_nBeatSlot + CAnalyze::kBeatRing) % CAnalyze::kBeatRing + CAnalyze::kBeatRing) % CAnalyze::kBeatRing];
+        if (next.m_nRPos > current.m_nRPos) {
+            m_nPrevR = m_nCurR;
+            m_nCurR = next.m_nRPos;
+            ++m_nBeatSlot;
+        }
+    }
+
+    // 15. Pace hold: the samples around a pace pulse are output raw.
+    if (PaceSlot(m_nIIRIndex + kPaceWindow) == 1) m_bPaceHold = 1;
+    if (PaceSlot(m_nIIRIndex - kPaceWindow) == 1) m_bPaceHold = 0;
+    if (m_bPaceHold) std::memcpy(Slot(m_pDetRing, m_nIIRIndex), Slot(m_pRaw, m_nIIRIndex), bytes);
+
+    // 16. Output.
+    std::memcpy(sample, Slot(m_pDetRing, m_nIIRIndex), bytes);
+    ++m_nIIRIndex;
+
+    // 17. Analysis copy.
+    if (m_nOrignInd < kCopyStartInput) {
+        m_nBlockFill = 0;
+        return 0;
+    }
+    std::memcpy(&m_pBlock[static_cast<size_t>(m_nBlockFill % kBlock) * ch], sample, bytes);
+    ++m_nBlockFill;
+    if (m_nBlockFill % kBlock == 0) {
+        m_nBlockFill = 0;
+        WriteBlock();
+    }
+    return 1;
+}
+
+void CWaveAnalyze::WriteBlock()
+{
+    const size_t values = static_cast<size_t>(kBlock) * m_nChannels;
+    le::EncodeSamples(m_pBlock.data(), m_blockBytes.data(), values);
+    if (!analysis::AppendToFile(m_paths.filtered[m_nLeadSystem], m_blockBytes.data(), values * 2) && !m_bCopyWriteFailed) {
+        m_bCopyWriteFailed = true;
+        Log("Cannot append to the analysis copy " + m_paths.filtered[m_nLeadSystem]);
+    }
+}
+
+void CWaveAnalyze::FillSegmentInput()
+{
+    const int ch = m_nChannels;
+    const size_t bytes = static_cast<size_t>(ch) * sizeof(int16_t);
+    m_nSegStart = m_nIIRIndex;
+    const int end = std::min(m_nIIRIndex + kSegment, m_nDetInd - 1);
+    // The 840 samples before end, newest first.
+    for (int i = 0; i < kSegment; ++i) {
+        const int16_t* src = Slot(m_pRepaired, end - 1 - i);
+        std::memcpy(&m_pSegPower[static_cast<size_t>(i) * ch], src, bytes);
+        std::memcpy(&m_pSegEmg[static_cast<size_t>(i) * ch], src, bytes);
+        std::memcpy(&m_pSegBoth[static_cast<size_t>(i) * ch], src, bytes);
+    }
+}
+
+void CWaveAnalyze::StartSegmentsLive()
+{
+    // A build still running (it never should be) is finished first.
+    if (m_nSegStage >= 0) AdvanceSegmentsLive(-1);
+    FillSegmentInput();
+    m_nSegStage = 0;
+    m_nSegPos = 0;
+    AdvanceSegmentsLive(m_bSegmentsAtOnce ? -1 : kSegmentFeedsPerFrame);
+}
+
+// The live segment build, one pass after another: the EMG filter over the
+// segment (E), the power-frequency filter over E delay-compensated (B) and
+// over the plain segment (P), then the copy back into forward order. The
+// inputs were copied at the trigger and nothing reads the segments before
+// the build ends, so spreading it over frames changes no sample.
+void CWaveAnalyze::AdvanceSegmentsLive(int feeds)
+{
+    const int ch = m_nChannels;
+    const int dE = DelayEmg();
+    const int dP = DelayPower();
+    const size_t bytes = static_cast<size_t>(ch) * sizeof(int16_t);
+    int16_t* E = m_segOutA.data();
+    int16_t* B = m_segOutB.data();
+    int16_t* P = m_segOutC.data();
+    const bool all = feeds < 0;
+    const auto pass = [&](CDynFilter& filter, const int16_t* in, int16_t* out, int length) {
+        const int n = all ? length - m_nSegPos : std::min(feeds, length - m_nSegPos);
+        filter.Filter(in + static_cast<size_t>(m_nSegPos) * ch, out + static_cast<size_t>(m_nSegPos) * ch, n);
+        m_nSegPos += n;
+        feeds -= n;
+        return m_nSegPos == length;
+    };
+    while (m_nSegStage >= 0 && (all || feeds > 0)) {
+        switch (m_nSegStage) {
+        case 0:
+            LoadAndPrime(m_filterEmgSeg, EmgCoefficientsFor(m_settings.EmgType), &m_pSegEmg[0], kSegmentEmgPriming);
+            feeds -= kSegmentEmgPriming;
+            m_nSegPos = 0;
+            m_nSegStage = 1;
+            break;
+        case 1:
+            if (pass(m_filterEmgSeg, m_pSegEmg.data(), E, kSegment)) m_nSegStage = 2;
+            break;
+        case 2:
+            std::memcpy(m_pSegBoth.data(), E + static_cast<size_t>(dE) * ch, static_cast<size_t>(kSegment - dE) * bytes);
+            LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_pSegBoth[0], kPowerPriming);
+            feeds -= kPowerPriming;
+            m_nSegPos = 0;
+            m_nSegStage = 3;
+            break;
+        case 3:
+            if (pass(m_filterPowerSeg, m_pSegBoth.data(), B, kSegment - dE)) m_nSegStage = 4;
+            break;
+        case 4:
+            LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_pSegPower[0], kPowerPriming);
+            feeds -= kPowerPriming;
+            m_nSegPos = 0;
+            m_nSegStage = 5;
+            break;
+        case 5:
+            if (pass(m_filterPowerSeg, m_pSegPower.data(), P, kSegment)) m_nSegStage = 6;
+            break;
+        default:
+            // Back into forward order, delay-compensated.
+            for (int i = 0; i < kSegmentCopy; ++i) {
+                std::memcpy(&m_pSegPower[static_cast<size_t>(i + dP) * ch], &P[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
+                std::memcpy(&m_pSegBoth[static_cast<size_t>(i + dP + dE) * ch], &B[static_cast<size_t>(kSegment - 1 - dE - i) * ch], bytes);
+                std::memcpy(&m_pSegEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
+            }
+            m_nSegStage = -1;
+            break;
+        }
+    }
+}
+
+void CWaveAnalyze::BuildSegmentsStored(bool emgOn, bool powerOn)
+{
+    const int ch = m_nChannels;
+    const int dE = DelayEmg();
+    const int dP = DelayPower();
+    const size_t bytes = static_cast<size_t>(ch) * sizeof(int16_t);
+    int16_t* E = m_segOutA.data();
+    int16_t* X = m_segOutB.data();
+    FillSegmentInput();
+
+    if (emgOn) {
+        LoadAndPrime(m_filterEmgSeg, EmgCoefficientsFor(m_settings.EmgType), &m_pSegEmg[0], kSegmentEmgPriming);
+        m_filterEmgSeg.Filter(m_pSegEmg.data(), E, kSegment);
+        std::memcpy(m_pSegBoth.data(), E + static_cast<size_t>(dE) * ch, static_cast<size_t>(kSegment - dE) * bytes);
+        // The newest 80 samples of the combined segment carry the EMG
+        // filter's start-up; they are replaced by the zero line.
+        std::fill(m_pSegBoth.begin(), m_pSegBoth.begin() + static_cast<ptrdiff_t>(80) * ch, m_nMidScale);
+    }
+    if (powerOn) {
+        LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_pSegBoth[0], kPowerPriming);
+        m_filterPowerSeg.Filter(m_pSegBoth.data(), X, kSegment);
+    }
+    for (int i = 0; i < kSegmentCopy; ++i) {
+        if (powerOn && emgOn) {
+            std::memcpy(&m_pSegBoth[static_cast<size_t>(i + dP + dE) * ch], &X[static_cast<size_t>(kSegment - 1 - dE - i) * ch], bytes);
+        } else if (emgOn) {
+            std::memcpy(&m_pSegEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
+        } else {
+            std::memcpy(&m_pSegPower[static_cast<size_t>(i + dP) * ch], &X[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
+        }
+    }
+}

@@ -1,0 +1,90 @@
+// Speed of the analysis engine against its targets:
+// - re-analysis of a stored 10-second 12-lead case, raw file to
+//   measurements, at least 200 times faster than real time (50 ms);
+// - the live per-frame step at 18 channels well under 100 us.
+#include "workstation/analysis/CWaveAnalyze.h"
+#include "workstation/analysis/CaseReanalysis.h"
+#include "workstation/analysis/tests/support/SyntheticEcg.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::filesystem::path MakeFolder(const char* name)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "_XXXXXX")).string();
+    return ::mkdtemp(pattern.data());
+}
+
+synth::Recording Recording(int channels, int duration_ms)
+{
+    synth::Options o;
+    o.channels = channels;
+    o.duration_ms = duration_ms;
+    o.beats = synth::RegularBeats(400, 800, duration_ms - 300);
+    o.noise_uV = 15.0;
+    o.wander_mV = 0.3;
+    o.mains_mV = 0.1;
+    return synth::Generate(o);
+}
+
+void BM_ReanalyseTenSecondCase(benchmark::State& state)
+{
+    const std::filesystem::path folder = MakeFolder("ws_analysis_bench");
+    synth::WriteCase(Recording(12, 10000), folder);
+    const CasePaths paths = MakeCasePaths(folder.string());
+    LeadSystemAnalysis result;
+    for (auto _ : state) {
+        const bool ok = ReanalyseLeadSystem(paths, 0, 12, AnalysisSettings{}, nullptr, result);
+        benchmark::DoNotOptimize(ok);
+        if (!ok) state.SkipWithError("re-analysis failed");
+    }
+    state.counters["times_real_time"] = benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ReanalyseTenSecondCase)->Unit(benchmark::kMillisecond);
+
+void BM_LiveStep18Channels(benchmark::State& state)
+{
+    const std::filesystem::path folder = MakeFolder("ws_analysis_live");
+    const synth::Recording rec = Recording(18, 20000);
+    const int frames = rec.SampleCount();
+    std::vector<int16_t> frame(18);
+    double worst_us = 0.0;
+    int64_t total = 0;
+    std::vector<double> times_us;
+    times_us.reserve(static_cast<size_t>(frames));
+    for (auto _ : state) {
+        state.PauseTiming();
+        CWaveAnalyze wa(MakeCasePaths(folder.string()));
+        wa.BeginAnalysis(0, 18, 0, 0, 1, 1, 1, 10, 1, 1);
+        state.ResumeTiming();
+        for (int i = 0; i < frames; ++i) {
+            std::copy_n(&rec.samples[static_cast<size_t>(i) * 18], 18, frame.begin());
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(wa.AnalyseSample(frame.data(), rec.pace[i]));
+            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            worst_us = std::max(worst_us, us);
+            if (times_us.size() < static_cast<size_t>(frames)) times_us.push_back(us);
+        }
+        total += frames;
+    }
+    state.SetItemsProcessed(total);
+    state.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The worst frame includes the scheduler's interruptions; the 99.9th
+    // percentile of one recording shows the step's own worst case.
+    state.counters["worst_frame_us"] = worst_us;
+    std::sort(times_us.begin(), times_us.end());
+    if (!times_us.empty()) state.counters["p999_frame_us"] = times_us[times_us.size() * 999 / 1000];
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_LiveStep18Channels)->Unit(benchmark::kMillisecond);
+
+}  // namespace

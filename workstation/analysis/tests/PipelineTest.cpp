@@ -1,0 +1,372 @@
+// The analysis chain of CWaveAnalyze: live timing, the analysis copy and
+// the beat positions that index it, pace holds, failure results of the
+// re-analysis and two analyses at once.
+#include "workstation/analysis/AnalysisFileIo.h"
+#include "platform/AtomicFile.h"
+#include "workstation/analysis/CWaveAnalyze.h"
+#include "workstation/analysis/tests/support/RecordingReporter.h"
+#include "workstation/analysis/tests/support/SyntheticEcg.h"
+#include "workstation/analysis/tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+synth::Recording NormalRecording(int duration_ms = 12000, int channels = 12, int leadSystem = 0)
+{
+    synth::Options o;
+    o.duration_ms = duration_ms;
+    o.channels = channels;
+    o.leadSystem = leadSystem;
+    o.beats = synth::RegularBeats(400, 800, duration_ms - 300);
+    return synth::Generate(o);
+}
+
+// Feeds a recording through the live step. Results: the number of calls
+// that returned 1.
+int FeedLive(CWaveAnalyze& wa, const synth::Recording& rec, int samples = -1)
+{
+    if (samples < 0) samples = rec.SampleCount();
+    int produced = 0;
+    std::vector<int16_t> frame(static_cast<size_t>(rec.channels));
+    for (int i = 0; i < samples; ++i) {
+        std::copy_n(&rec.samples[static_cast<size_t>(i) * rec.channels], rec.channels, frame.begin());
+        produced += wa.AnalyseSample(frame.data(), rec.pace[static_cast<size_t>(i)]);
+    }
+    return produced;
+}
+
+// The largest distance between a beat position and the R peak (largest
+// absolute deviation of the detection lead) within 30 samples of it in the
+// analysis copy.
+int WorstPeakOffset(const std::vector<BeatIndexEntry>& beats, const std::vector<int16_t>& copy, int channels, int lead, int mid)
+{
+    const int samples = static_cast<int>(copy.size()) / channels;
+    int worst = 0;
+    for (const BeatIndexEntry& b : beats) {
+        if (b.m_nRPos < 30 || b.m_nRPos + 30 >= samples) continue;
+        int best = b.m_nRPos;
+        for (int i = b.m_nRPos - 30; i <= b.m_nRPos + 30; ++i) {
+            if (std::abs(copy[static_cast<size_t>(i) * channels + lead] - mid) > std::abs(copy[static_cast<size_t>(best) * channels + lead] - mid)) best = i;
+        }
+        worst = std::max(worst, std::abs(best - b.m_nRPos));
+    }
+    return worst;
+}
+
+}  // namespace
+
+TEST(Pipeline, LiveTimingOfOutputAndAnalysisCopy)
+{
+    for (int emgType : {0, 1}) {
+        TempFolder folder;
+        AnalysisSettings s;
+        s.EmgType = emgType;
+        const CasePaths paths = MakeCasePaths(folder.Path());
+        CWaveAnalyze wa(paths, s);
+        wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
+        EXPECT_EQ(wa.ChainCopyStart(), emgType == 0 ? 1105 : 1109);
+        const int firstOutputInput = emgType == 0 ? 1894 : 1890;
+        int16_t frame[12];
+        for (int i = 0; i < 4000; ++i) {
+            for (int c = 0; c < 12; ++c) frame[c] = static_cast<int16_t>(1000 + c + (i % 7));
+            const int16_t sent = frame[0];
+            const int r = wa.AnalyseSample(frame, 0);
+            ASSERT_EQ(wa.m_nFrames, i + 1);
+            if (i < 8) {
+                ASSERT_EQ(frame[0], sent) << "the first 8 calls leave the sample alone";
+            }
+            if (i < firstOutputInput) {
+                ASSERT_EQ(wa.m_nOutput, 0) << i;
+            } else {
+                ASSERT_EQ(wa.m_nOutput, i - firstOutputInput + 1) << i;
+            }
+            ASSERT_EQ(r, i >= 2999 ? 1 : 0) << i;
+            if (i == 3997) {
+                EXPECT_EQ(analysis::FileLength(paths.filtered[0]), 0) << "no partial block";
+            }
+        }
+        // Inputs 3000 ... 4000 made one whole block.
+        EXPECT_EQ(analysis::FileLength(paths.filtered[0]), 1000 * 12 * 2);
+    }
+}
+
+TEST(Pipeline, ShortLiveRunWritesNoCopy)
+{
+    TempFolder folder;
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    const synth::Recording rec = NormalRecording(2999);
+    CWaveAnalyze wa(paths);
+    wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
+    EXPECT_EQ(FeedLive(wa, rec), 0);
+    EXPECT_EQ(analysis::FileLength(paths.filtered[0]), 0);
+}
+
+// Regression: with every filter switch off the positions used to be written
+// unshifted, and with the 25 Hz EMG filter shifted by 1109 while the copy
+// starts 1105 samples in. The positions must point at the beats in the
+// copy whatever the switches and the EMG type.
+TEST(Pipeline, BeatPositionsIndexTheAnalysisCopy)
+{
+    const synth::Recording rec = NormalRecording(14000);
+    struct Case { bool live; int emgType; int switches; int needBaseline; };
+    const Case cases[] = {{true, 0, 1, 0}, {true, 1, 1, 0}, {true, 0, 0, 0}, {true, 0, 1, 1}, {false, 0, 1, 0}, {false, 1, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "live " << c.live << " EmgType " << c.emgType << " switches " << c.switches << " baseline " << c.needBaseline);
+        TempFolder folder;
+        ASSERT_TRUE(synth::WriteCase(rec, folder.Path()));
+        AnalysisSettings s;
+        s.EmgType = c.emgType;
+        const CasePaths paths = MakeCasePaths(folder.Path());
+        g_bNeedBaseline = c.needBaseline;
+        {
+            CWaveAnalyze wa(paths, s);
+            wa.BeginAnalysis(0, 12, 0, 0, c.switches, c.switches, c.switches, 10, 1, c.live ? 1 : 0);
+            if (c.live) {
+                FeedLive(wa, rec);
+            } else {
+                wa.Reanalyse(1);
+                wa.ResetDetector();
+            }
+            EXPECT_EQ(wa.PositionShift(), wa.ChainCopyStart());
+        }
+        g_bNeedBaseline = 0;
+        const std::vector<BeatIndexEntry> beats = testfiles::ReadBeatIndexFile(paths.beatIndex[0]);
+        const std::vector<int16_t> copy = testfiles::ReadSamples(paths.filtered[0]);
+        ASSERT_GE(beats.size(), 8u);
+        EXPECT_LE(WorstPeakOffset(beats, copy, 12, 10, 2048), 1);
+        for (const BeatIndexEntry& b : beats) EXPECT_GE(b.m_nQrsBegin, 0);
+    }
+}
+
+TEST(Pipeline, RawCopyIsIndexedUnshifted)
+{
+    const synth::Recording rec = NormalRecording();
+    TempFolder folder;
+    ASSERT_TRUE(synth::WriteCase(rec, folder.Path()));
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    ASSERT_TRUE(CopyFileAtomically(paths.raw[0], paths.filtered[0], false));
+    CWaveAnalyze wa(paths);
+    wa.BeginAnalysis(0, 12, 0, 0, 0, 0, 0, 10, 1, 0);
+    wa.Reanalyse(1);
+    wa.ResetDetector();
+    EXPECT_EQ(wa.PositionShift(), 0);
+    const std::vector<BeatIndexEntry> beats = testfiles::ReadBeatIndexFile(paths.beatIndex[0]);
+    ASSERT_GE(beats.size(), 12u);
+    for (const BeatIndexEntry& b : beats) {
+        const bool onBeat = std::any_of(rec.beats.begin(), rec.beats.end(), [&](const synth::Beat& t) { return std::abs(t.rPos - b.m_nRPos) <= 2; });
+        EXPECT_TRUE(onBeat) << b.m_nRPos;
+    }
+}
+
+TEST(Pipeline, PacePulsesAreOutputRaw)
+{
+    synth::Options o;
+    o.duration_ms = 9000;
+    o.beats = synth::RegularBeats(400, 850, 8700, synth::BeatKind::Paced);
+    const synth::Recording rec = synth::Generate(o);
+    TempFolder folder;
+    CWaveAnalyze wa(MakeCasePaths(folder.Path()));
+    wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
+    std::vector<int16_t> frame(12);
+    std::vector<int16_t> output(static_cast<size_t>(rec.SampleCount()) * 12, 0);
+    for (int i = 0; i < rec.SampleCount(); ++i) {
+        std::copy_n(&rec.samples[static_cast<size_t>(i) * 12], 12, frame.begin());
+        const int before = wa.m_nOutput;
+        wa.AnalyseSample(frame.data(), rec.pace[i]);
+        if (wa.m_nOutput > before) std::copy_n(frame.begin(), 12, &output[static_cast<size_t>(before) * 12]);
+    }
+    int checked = 0;
+    for (int p = 0; p < wa.m_nOutput - 8; ++p) {
+        if (rec.pace[p] != 1 || p < 8) continue;
+        // The 16 outputs from 8 before to 7 after a pace mark are the raw
+        // samples (without the baseline corrector stream and raw indices
+        // agree).
+        for (int i = p - 8; i <= p + 7; ++i) {
+            for (int c = 0; c < 12; ++c) ASSERT_EQ(output[static_cast<size_t>(i) * 12 + c], rec.samples[static_cast<size_t>(i) * 12 + c]) << i;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
+}
+
+TEST(Pipeline, PowerSwitchWithoutPowerStageChangesNothing)
+{
+    // Regression: with the power-frequency stage removed (FilterMethod 1) the
+    // power switch used to select segments that no filter had filled.
+    const synth::Recording rec = NormalRecording(9000);
+    std::vector<int16_t> outputs[2];
+    for (int powerSwitch : {0, 1}) {
+        TempFolder folder;
+        CWaveAnalyze wa(MakeCasePaths(folder.Path()));
+        wa.BeginAnalysis(0, 12, 0, 1, 1, powerSwitch, 1, 10, 1, 1);
+        std::vector<int16_t> frame(12);
+        for (int i = 0; i < rec.SampleCount(); ++i) {
+            std::copy_n(&rec.samples[static_cast<size_t>(i) * 12], 12, frame.begin());
+            if (wa.AnalyseSample(frame.data(), 0)) outputs[powerSwitch].insert(outputs[powerSwitch].end(), frame.begin(), frame.end());
+        }
+    }
+    ASSERT_FALSE(outputs[0].empty());
+    EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+TEST(Pipeline, ReanalysisRefusesShortEmptyAndMissingRecordings)
+{
+    for (const int samples : {-1, 0, 5999}) {
+        TempFolder folder;
+        const CasePaths paths = MakeCasePaths(folder.Path());
+        if (samples >= 0) testfiles::WriteSamples(paths.raw[0], std::vector<int16_t>(static_cast<size_t>(samples) * 12, 2048));
+        testfiles::WriteBytes(paths.beatIndex[0], std::vector<uint8_t>(56, 7));
+        RecordingReporter reporter;
+        CWaveAnalyze wa(paths, AnalysisSettings{}, &reporter);
+        wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 0);
+        wa.Reanalyse(1);
+        EXPECT_EQ(reporter.Calls(), std::vector<std::string>{"message IDS_TXT_1025"});
+        EXPECT_EQ(testfiles::ReadBytes(paths.beatIndex[0]), std::vector<uint8_t>(56, 7)) << "the beat index keeps what it held";
+        EXPECT_EQ(wa.GetBeatCount(), 2);
+    }
+}
+
+TEST(Pipeline, ReanalysisOfTruncatedRecordingIgnoresThePartialSample)
+{
+    const synth::Recording rec = NormalRecording(9000);
+    TempFolder folder;
+    ASSERT_TRUE(synth::WriteCase(rec, folder.Path()));
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    // Half a sample more than 9 s, and no pace-mark file at all.
+    std::vector<uint8_t> raw = testfiles::ReadBytes(paths.raw[0]);
+    raw.insert(raw.end(), {0x12, 0x34, 0x56});
+    testfiles::WriteBytes(paths.raw[0], raw);
+    std::filesystem::remove(paths.pace[0]);
+    RecordingReporter reporter;
+    CWaveAnalyze wa(paths, AnalysisSettings{}, &reporter);
+    wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 0);
+    wa.Reanalyse(1);
+    wa.ResetDetector();
+    EXPECT_GT(wa.GetBeatCount(), 4);
+    EXPECT_EQ(wa.m_nFrames, 9000);
+    const std::vector<std::string> calls = reporter.Calls();
+    ASSERT_GE(calls.size(), 6u);
+    EXPECT_EQ(calls[0], "show");
+    EXPECT_EQ(calls[1], "range 0 100");
+    EXPECT_EQ(calls[2], "text IDS_TXT_337 ECG");
+    EXPECT_EQ(calls[3], "step 5");
+    EXPECT_EQ(calls[calls.size() - 2], "hide");
+    EXPECT_EQ(calls.back(), "text  ");
+    EXPECT_TRUE(reporter.Has("pos 100"));
+}
+
+TEST(Pipeline, ReanalysisWithBothFilesPresentOnlyShowsProgress)
+{
+    const synth::Recording rec = NormalRecording(7000);
+    TempFolder folder;
+    ASSERT_TRUE(synth::WriteCase(rec, folder.Path()));
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    testfiles::WriteBytes(paths.filtered[0], std::vector<uint8_t>(24, 1));
+    testfiles::WriteBytes(paths.beatIndex[0], std::vector<uint8_t>(28, 2));
+    RecordingReporter reporter;
+    CWaveAnalyze wa(paths, AnalysisSettings{}, &reporter);
+    wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 0);
+    wa.Reanalyse(1);
+    EXPECT_EQ(reporter.Calls(), (std::vector<std::string>{"show", "range 0 100", "text IDS_TXT_337 ECG", "step 5", "hide", "text  "}));
+    EXPECT_EQ(testfiles::ReadBytes(paths.filtered[0]), std::vector<uint8_t>(24, 1));
+    EXPECT_EQ(testfiles::ReadBytes(paths.beatIndex[0]), std::vector<uint8_t>(28, 2));
+}
+
+TEST(Pipeline, FrankRunUsesTheFrankFiles)
+{
+    const synth::Recording rec = NormalRecording(10000, 3, 1);
+    TempFolder folder;
+    ASSERT_TRUE(synth::WriteCase(rec, folder.Path()));
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    RecordingReporter reporter;
+    CWaveAnalyze wa(paths, AnalysisSettings{}, &reporter);
+    wa.BeginAnalysis(1, 3, 0, 0, 1, 1, 1, 0, 1, 0);
+    wa.Reanalyse(1);
+    wa.ResetDetector();
+    EXPECT_TRUE(reporter.Has("text IDS_TXT_337 VCG"));
+    EXPECT_GT(analysis::FileLength(folder / "tmpvcg.kdx"), 0);
+    EXPECT_GT(wa.GetBeatCount(), 5);
+    EXPECT_EQ(analysis::FileLength(folder / "tmpvrs.kdx"), wa.GetBeatCount() * 28);
+    EXPECT_LT(analysis::FileLength(folder / "tmpecg.kdx"), 0);
+    EXPECT_LE(WorstPeakOffset(testfiles::ReadBeatIndexFile(paths.beatIndex[1]), testfiles::ReadSamples(paths.filtered[1]), 3, 1, 0), 2);
+}
+
+TEST(Pipeline, TwoAnalysesAtOnceMatchSeparateRuns)
+{
+    // A live recording and a re-analysis of another case run at the same
+    // time on two threads; neither may disturb the other.
+    const synth::Recording liveRec = NormalRecording(12000);
+    synth::Options o;
+    o.duration_ms = 12000;
+    o.beats = synth::RegularBeats(300, 600, 11700);
+    o.morph.qrsAxis_deg = -10.0;
+    const synth::Recording storedRec = synth::Generate(o);
+
+    const auto runLive = [&](const std::filesystem::path& folder) {
+        CWaveAnalyze wa(MakeCasePaths(folder.string()));
+        wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
+        FeedLive(wa, liveRec);
+    };
+    const auto runStored = [&](const std::filesystem::path& folder) {
+        CWaveAnalyze wa(MakeCasePaths(folder.string()));
+        wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 6, 1, 0);
+        wa.Reanalyse(1);
+        wa.ResetDetector();
+    };
+    TempFolder aloneLive, aloneStored, bothLive, bothStored;
+    ASSERT_TRUE(synth::WriteCase(storedRec, aloneStored.Path()));
+    ASSERT_TRUE(synth::WriteCase(storedRec, bothStored.Path()));
+    runLive(aloneLive.Path());
+    runStored(aloneStored.Path());
+    std::thread a([&] { runLive(bothLive.Path()); });
+    std::thread b([&] { runStored(bothStored.Path()); });
+    a.join();
+    b.join();
+    for (const char* name : {"tmpecg.kdx", "tmpqrs.kdx"}) {
+        EXPECT_EQ(testfiles::ReadBytes(aloneLive / name), testfiles::ReadBytes(bothLive / name)) << name;
+        EXPECT_EQ(testfiles::ReadBytes(aloneStored / name), testfiles::ReadBytes(bothStored / name)) << name;
+        EXPECT_FALSE(testfiles::ReadBytes(bothLive / name).empty());
+    }
+}
+
+TEST(Pipeline, HeartRateFollowsTheRhythm)
+{
+    const synth::Recording rec = NormalRecording(15000);
+    TempFolder folder;
+    CWaveAnalyze wa(MakeCasePaths(folder.Path()));
+    wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
+    FeedLive(wa, rec);
+    int rate = -1;
+    wa.GetHeartRate(&rate);
+    EXPECT_NEAR(rate, 75, 1);
+    EXPECT_GE(wa.m_analyze.m_nBeats, 12);
+}
+
+TEST(Pipeline, SpreadSegmentBuildGivesTheSameOutput)
+{
+    // The live step spreads each beat's segment filtering over the frames
+    // before its first use; the output must be the same as building it at
+    // once.
+    synth::Options o;
+    o.duration_ms = 12000;
+    o.beats = synth::RegularBeats(400, 600, 11700);
+    o.mains_mV = 0.2;
+    o.noise_uV = 20.0;
+    const synth::Recording rec = synth::Generate(o);
+    TempFolder spread, atOnce;
+    for (const auto* folder : {&spread, &atOnce}) {
+        CWaveAnalyze wa(MakeCasePaths(folder->Path()));
+        wa.SetSegmentsAtOnce(folder == &atOnce);
+        wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
+        FeedLive(wa, rec);
+    }
+    EXPECT_FALSE(testfiles::ReadBytes(spread / "tmpecg.kdx").empty());
+    EXPECT_EQ(testfiles::ReadBytes(spread / "tmpecg.kdx"), testfiles::ReadBytes(atOnce / "tmpecg.kdx"));
+    EXPECT_EQ(testfiles::ReadBytes(spread / "tmpqrs.kdx"), testfiles::ReadBytes(atOnce / "tmpqrs.kdx"));
+}

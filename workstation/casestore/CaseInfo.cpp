@@ -1,0 +1,6 @@
+#include "workstation/casestore/CaseInfo.h"
+
+CASE_INFO::CASE_INFO() : CasePace("0")
+{
+    GetLocalTime(CheckTime);
+}

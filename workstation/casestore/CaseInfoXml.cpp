@@ -1,0 +1,221 @@
+#include "workstation/casestore/CaseInfoXml.h"
+
+#include "platform/TextEncoding.h"
+#include "platform/TextTrim.h"
+#include "workstation/casestore/CaseRecord.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <tinyxml2.h>
+
+namespace {
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+
+// Files larger than this are not case-information files.
+constexpr size_t kMaxXmlBytes = 4 * 1024 * 1024;
+
+// The encoding named by the XML declaration, upper-cased; "" when none.
+std::string DeclaredEncoding(const std::string& bytes)
+{
+    if (bytes.compare(0, 5, "<?xml") != 0)
+        return {};
+    const size_t end = bytes.find("?>");
+    const std::string declaration = bytes.substr(0, end);
+    const size_t key = declaration.find("encoding");
+    if (key == std::string::npos)
+        return {};
+    const size_t open = declaration.find_first_of("\"'", key);
+    if (open == std::string::npos)
+        return {};
+    const size_t close = declaration.find(declaration[open], open + 1);
+    if (close == std::string::npos)
+        return {};
+    std::string name = declaration.substr(open + 1, close - open - 1);
+    for (char& c : name)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return name;
+}
+
+// The file's bytes as UTF-8: converted when the declaration names a GB
+// encoding, or when the bytes are not UTF-8 (the HIS-input programs write
+// the workstation's old code page). Result: false when neither reading fits.
+bool XmlBytesToUtf8(const std::string& bytes, std::string& text)
+{
+    const std::string declared = DeclaredEncoding(bytes);
+    if (declared == "GB18030")
+        return ConvertText(bytes, "GB18030", kUtf8, text);
+    if (declared == "GBK" || declared == "GB2312")
+        return ConvertText(bytes, kGbk, kUtf8, text);
+    if (IsValidUtf8(bytes)) {
+        text = bytes;
+        return true;
+    }
+    return ConvertText(bytes, kGbk, kUtf8, text);
+}
+
+// Loads and parses the file, converting it to UTF-8 first when it is GBK.
+// Result: the root element "CaseInfo", or null.
+const XMLElement* LoadCaseInfo(const std::string& path, XMLDocument& doc)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    std::string bytes;
+    bytes.reserve(4096);
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, static_cast<size_t>(in.gcount()));
+        if (bytes.size() > kMaxXmlBytes)
+            return nullptr;
+    }
+    if (in.bad())
+        return nullptr;
+    std::string text;
+    if (!XmlBytesToUtf8(bytes, text))
+        return nullptr;
+    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+        return nullptr;
+    const XMLElement* root = doc.RootElement();
+    if (!root || std::string(root->Name()) != "CaseInfo")
+        return nullptr;
+    return root;
+}
+
+// Text of a child element: true and `text` set (a missing text counts as
+// empty) when the child exists.
+bool ChildText(const XMLElement* root, const char* name, std::string& text)
+{
+    const XMLElement* child = root->FirstChildElement(name);
+    if (!child)
+        return false;
+    const char* value = child->GetText();
+    text = value ? value : "";
+    return true;
+}
+
+// atoi of a text: leading blanks, sign, digits; 0 when there are none.
+int TextToInt(const std::string& text)
+{
+    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+// Characters `from` .. `from + count` of the Birthday text as a number.
+int DatePart(const std::string& text, size_t from, size_t count)
+{
+    const std::string part = text.substr(from, count);
+    if (part.empty() || part[0] < '0' || part[0] > '9')
+        return 0;
+    return TextToInt(part);
+}
+
+} // namespace
+
+int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan& plan,
+                    std::array<std::string, 4>& caseItems, const SYSTEMTIME& now)
+{
+    XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    const XMLElement* root = LoadCaseInfo(path, doc);
+    if (!root)
+        return 0;
+
+    std::string text;
+    if (ChildText(root, "Name", text))
+        record.CaseName = text;
+    if (ChildText(root, "Sex", text))
+        record.CaseSex = SexCodeFromText(text);
+    if (ChildText(root, "Age", text))
+        record.CaseAge = text;
+    if (ChildText(root, "Birthday", text) && text.size() >= 10) {
+        SYSTEMTIME birthday;
+        birthday.wYear = static_cast<uint16_t>(DatePart(text, 0, 4));
+        birthday.wMonth = static_cast<uint16_t>(DatePart(text, 5, 2));
+        birthday.wDay = static_cast<uint16_t>(DatePart(text, 8, 2));
+        int years = 0, days = 0;
+        // An impossible or future date is ignored rather than stored.
+        if (ComputeAge(birthday, now, years, days)) {
+            birthday.wDayOfWeek = static_cast<uint16_t>(DayOfWeek(birthday.wYear, birthday.wMonth, birthday.wDay));
+            record.CaseBirthday = birthday;
+            record.CaseAge = std::to_string(years);
+            record.CaseAgeDay = std::to_string(days);
+        }
+    }
+    if (ChildText(root, "Pace", text))
+        record.CasePace = PaceCodeFromText(text);
+    struct Field {
+        const char* element;
+        std::string CASE_INFO::*member;
+    };
+    static const Field fields[] = {
+        {"Height", &CASE_INFO::CaseHeight},        {"Weight", &CASE_INFO::CaseWeight},
+        {"Office", &CASE_INFO::Office},            {"DoorID", &CASE_INFO::CaseDoorID},
+        {"BedID", &CASE_INFO::CaseBedID},          {"HisID", &CASE_INFO::CaseHistoryID},
+        {"InHosID", &CASE_INFO::CaseInHospitalID}, {"IDCard", &CASE_INFO::CaseIDCard},
+        {"InSureID", &CASE_INFO::CaseInsureID},    {"Tel", &CASE_INFO::CaseTel},
+        {"Add", &CASE_INFO::CaseAddress},          {"PhyName", &CASE_INFO::PhysicianName},
+        {"PhyTel", &CASE_INFO::PhysicianTel},      {"Remark", &CASE_INFO::CaseRemark},
+        {"Item1", &CASE_INFO::Custom1},            {"Item2", &CASE_INFO::Custom2},
+        {"Item3", &CASE_INFO::Custom3},            {"Item4", &CASE_INFO::Custom4},
+    };
+    for (const Field& field : fields) {
+        if (ChildText(root, field.element, text))
+            record.*field.member = text;
+    }
+
+    plan.m_wilsonLeadCode = 0;
+    plan.m_wilsonState = 0;
+    plan.m_frankOn = 0;
+    plan.m_frankState = 0;
+    plan.m_wilsonTimed = 0;
+    plan.m_wilsonSeconds = 0;
+    plan.m_frankTimed = 0;
+    plan.m_frankSeconds = 0;
+    plan.m_firstPart = 0;
+    auto inRange = [](int value, int low, int high) { return value >= low && value <= high ? value : 0; };
+    // A part's limit flag, then its seconds, which switch the flag off when
+    // out of range.
+    auto readPart = [&](const char* limitElement, const char* timeElement, int32_t& timed, int32_t& seconds) {
+        if (ChildText(root, limitElement, text))
+            timed = inRange(TextToInt(text), 0, 1);
+        if (ChildText(root, timeElement, text)) {
+            seconds = TextToInt(text);
+            if (seconds < kMinPartLimit_s || seconds > kMaxPartLimit_s)
+                timed = 0;
+        }
+    };
+    if (ChildText(root, "Wilson", text))
+        plan.m_wilsonLeadCode = inRange(TextToInt(text), 0, 3);
+    readPart("WilsonLimit", "WlimitTime", plan.m_wilsonTimed, plan.m_wilsonSeconds);
+    if (ChildText(root, "Frank", text))
+        plan.m_frankOn = inRange(TextToInt(text), 0, 1);
+    readPart("FrankLimit", "FlimitTime", plan.m_frankTimed, plan.m_frankSeconds);
+    if (plan.m_wilsonLeadCode != 0 && plan.m_frankOn != 0 && ChildText(root, "SampleOrder", text)) {
+        const int order = TextToInt(text);
+        if (order == 0 || order == 1)
+            plan.m_firstPart = order;
+    }
+
+    caseItems = {record.Custom1, record.Custom2, record.Custom3, record.Custom4};
+    return 1;
+}
+
+int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan& plan,
+                    std::array<std::string, 4>& caseItems)
+{
+    SYSTEMTIME now;
+    GetLocalTime(now);
+    return ReadCaseInfoXml(path, record, plan, caseItems, now);
+}
+
+std::string GetCaseIdFromXml(const std::string& path)
+{
+    XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    const XMLElement* root = LoadCaseInfo(path, doc);
+    std::string text;
+    if (!root || !ChildText(root, "CaseID", text))
+        return {};
+    text = TrimBlanks(text);
+    return IsCaseIdForm(text) ? text : std::string();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/SystemTime.h"
+#include "workstation/casestore/AcquisitionPlan.h"
+#include "workstation/casestore/CaseInfo.h"
+
+#include <array>
+#include <string>
+
+// The case-information XML that an outside HIS-input program writes into a
+// new case's folder: root element "CaseInfo" with optional child elements.
+// A file that declares a GBK, GB2312 or GB18030 encoding, or that is not
+// valid UTF-8, is converted from GBK before it is parsed.
+
+// Time limits of a part given in the file, in seconds.
+inline constexpr int kMinPartLimit_s = 3;
+inline constexpr int kMaxPartLimit_s = 14400;
+
+// Reads the file into the new case's record, the recording plan and the
+// case's four custom-item values (`caseItems`, from Custom1 .. Custom4 of
+// the record). Elements that are missing leave their fields as the caller
+// set them; a Birthday that is not a real date of birth on or before `now`
+// is ignored (the Age element then stands). Result: 1 when read; 0 when the
+// file cannot be loaded or parsed or its root is not "CaseInfo", and then
+// nothing has changed.
+int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan& plan,
+                    std::array<std::string, 4>& caseItems, const SYSTEMTIME& now);
+int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan& plan,
+                    std::array<std::string, 4>& caseItems);
+
+// The "CaseID" child of the root "CaseInfo", blanks around it dropped.
+// Result: "" when the file is missing or unreadable, has another root, has
+// no such child, or the text has no case-ID form ("%07d" or "%02d-%07d"),
+// so the result can safely name files and folders.
+std::string GetCaseIdFromXml(const std::string& path);

@@ -1,0 +1,141 @@
+#include "workstation/casestore/CaseMerge.h"
+
+#include "platform/AdoDatabase.h"
+#include "platform/AdoRecordset.h"
+#include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/CaseTable.h"
+#include "workstation/core/ProgramLog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WithSlash(const std::string& folder)
+{
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+// Copies regular files and folders only; a link or device inside a case
+// folder is not part of a case. Result: false on the first failure.
+bool CopyTree(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    if (!fs::create_directory(to, ec))
+        return false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
+        const fs::file_status status = entry.symlink_status(ec);
+        if (ec)
+            return false;
+        const fs::path target = to / entry.path().filename();
+        if (fs::is_directory(status)) {
+            if (!CopyTree(entry.path(), target))
+                return false;
+        } else if (fs::is_regular_file(status)) {
+            if (!fs::copy_file(entry.path(), target, fs::copy_options::none, ec))
+                return false;
+        }
+    }
+    return !ec;
+}
+
+} // namespace
+
+bool MoveCaseFolder(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    const fs::file_status source = fs::symlink_status(from, ec);
+    if (ec || !fs::is_directory(source))
+        return false;
+    if (fs::exists(fs::symlink_status(to, ec)))
+        return false;
+    fs::rename(from, to, ec);
+    if (!ec)
+        return true;
+    if (ec != std::errc::cross_device_link)
+        return false;
+    // Another file system: copy whole, then remove the source.
+    if (!CopyTree(from, to)) {
+        fs::remove_all(to, ec);
+        return false;
+    }
+    fs::remove_all(from, ec);
+    return !ec;
+}
+
+int MergeCaseDatabase(CADODatabase& db, const std::string& programDir, const std::string& otherArchiveFolder,
+                      const std::string& otherDbFolder)
+{
+    CADODatabase other;
+    const std::string otherPath = WithSlash(otherDbFolder) + kCaseDatabaseFile;
+    std::error_code ec;
+    if (!fs::is_regular_file(otherPath, ec) || !other.Open(otherPath, CADODatabase::OpenMode::ReadWrite)) {
+        WriteLog("Merge: cannot open " + otherPath + " " + other.GetLastError());
+        return -1;
+    }
+    if (CountCaseColumns(other) == kOldCaseColumnCount && !AddCustomColumns(other)) {
+        WriteLog("Merge: cannot add the custom columns to " + otherPath + " " + other.GetLastError());
+        return -1;
+    }
+    CADORecordset rows(other);
+    if (!rows.Open("SELECT * FROM CaseManage ORDER BY CaseID DESC")) {
+        WriteLog("Merge: cannot read " + otherPath + " " + rows.GetLastError());
+        return -1;
+    }
+
+    const std::string archive = WithSlash(programDir) + kArchiveFolder + "/";
+    const std::string otherArchive = WithSlash(otherArchiveFolder);
+    int merged = 0;
+    SYSTEMTIME now;
+    GetLocalTime(now);
+    for (; !rows.IsEOF(); rows.MoveNext()) {
+        std::string caseId;
+        rows.GetFieldValue("CaseID", caseId);
+        if (!IsCaseIdForm(caseId)) { // rule 2
+            WriteLog("Merge: skipped a case without a case-ID form");
+            continue;
+        }
+        CADOParameter present;
+        if (!db.ExecuteScalar("SELECT COUNT(*) FROM CaseManage WHERE CaseID = ?", {caseId}, present)) {
+            WriteLog("Merge: stopped at " + caseId + " " + db.GetLastError());
+            break;
+        }
+        if (present.AsInteger() != 0)
+            continue; // rule 1
+        if (fs::exists(fs::symlink_status(archive + caseId, ec))) { // rule 3
+            WriteLog("Merge: skipped " + caseId + ", its folder name is taken");
+            continue;
+        }
+
+        CASE_INFO record;
+        if (!ReadCaseRecord(rows, record, now)) {
+            WriteLog("Merge: stopped at " + caseId + ", the row cannot be read");
+            break;
+        }
+        // The signature path of the current case is not the merge's business.
+        std::string unusedSignPath;
+        CADOTransaction tx(db);
+        CADORecordset insert(db);
+        if (!tx.IsActive() || !insert.OpenTable("CaseManage", "WHERE 0") || !insert.AddNew()
+            || !WriteCaseRecord(insert, record, programDir, unusedSignPath) || !insert.Update()) {
+            WriteLog("Merge: stopped at " + caseId + " " + insert.GetLastError() + db.GetLastError());
+            break;
+        }
+        insert.Close();
+        if (!tx.Commit()) {
+            WriteLog("Merge: stopped at " + caseId + " " + db.GetLastError());
+            break;
+        }
+        ++merged;
+        // Rule 4: a folder that cannot be moved stays in the other archive.
+        fs::create_directories(archive, ec);
+        if (!MoveCaseFolder(otherArchive + caseId, archive + caseId))
+            WriteLog("Merge: the folder of " + caseId + " stays in " + otherArchive);
+    }
+    if (!rows.GetLastError().empty())
+        WriteLog("Merge: stopped reading " + otherPath + " " + rows.GetLastError());
+    return merged;
+}

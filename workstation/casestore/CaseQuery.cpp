@@ -1,0 +1,166 @@
+#include "workstation/casestore/CaseQuery.h"
+
+#include "platform/TextTrim.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The text padded on the left with `fill` to `width` characters; a longer
+// text stays as it is.
+std::string PadLeft(const std::string& text, size_t width, char fill)
+{
+    return text.size() >= width ? text : std::string(width - text.size(), fill) + text;
+}
+
+// A bound whole number, or NULL (which matches nothing) for any other text.
+CADOParameter WholeNumber(const std::string& text)
+{
+    const std::string trimmed = TrimBlanks(text);
+    if (trimmed.empty())
+        return {};
+    char* end = nullptr;
+    const long long value = std::strtoll(trimmed.c_str(), &end, 10);
+    if (*end != '\0')
+        return {};
+    return CADOParameter(static_cast<int64_t>(value));
+}
+
+std::string DayBound(const SYSTEMTIME& date, const char* time)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %s", date.wYear, date.wMonth, date.wDay, time);
+    return text;
+}
+
+class TermList {
+public:
+    explicit TermList(CaseQuerySql& sql) : m_sql(sql) {}
+    void Add(const std::string& term)
+    {
+        m_sql.where += m_sql.where.empty() ? " WHERE " : " AND ";
+        m_sql.where += term;
+    }
+    void Bind(const CADOParameter& value) { m_sql.params.push_back(value); }
+    void Contains(const char* column, const std::string& text)
+    {
+        Add(std::string(column) + " LIKE ? ESCAPE '\\'");
+        Bind(ContainsPattern(text));
+    }
+
+private:
+    CaseQuerySql& m_sql;
+};
+
+} // namespace
+
+std::vector<CADOParameter> CaseQuerySql::PageParams(int64_t offset, int64_t count) const
+{
+    std::vector<CADOParameter> all = params;
+    all.emplace_back(count);
+    all.emplace_back(offset);
+    return all;
+}
+
+std::string ContainsPattern(const std::string& text)
+{
+    std::string pattern = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern + '%';
+}
+
+CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& words)
+{
+    CaseQuerySql sql;
+    const int32_t flags = condition.Flags;
+    if (flags & CASE_QUERY_ALL_DESC) {
+        sql.order = " ORDER BY CaseID DESC";
+        return sql;
+    }
+    sql.order = " ORDER BY CaseID";
+    TermList terms(sql);
+
+    if (flags & CASE_QUERY_CASEID) {
+        condition.CaseIdFrom = TrimBlanks(condition.CaseIdFrom);
+        condition.CaseIdTo = TrimBlanks(condition.CaseIdTo);
+        // Prefixed IDs have ten characters and compare as they are; plain
+        // numbers are brought to their seven-digit form.
+        const bool prefixed = condition.CaseIdFrom.size() == 10;
+        const size_t width = prefixed ? 10 : 7;
+        const char fill = prefixed ? ' ' : '0';
+        terms.Add("CaseID BETWEEN ? AND ?");
+        terms.Bind(PadLeft(condition.CaseIdFrom, width, fill));
+        terms.Bind(PadLeft(condition.CaseIdTo, width, fill));
+    }
+    if (flags & CASE_QUERY_NAME)
+        terms.Contains("CaseName", condition.Name);
+    if (flags & CASE_QUERY_OFFICE)
+        terms.Contains("Office", condition.Office);
+    if (flags & CASE_QUERY_SEX) {
+        const std::string& sex = condition.Sex;
+        const std::string* word = sex == "0" ? &words.male : sex == "1" ? &words.female : nullptr;
+        if (sex == "2" || sex == " ") {
+            terms.Add("(CaseSex = ? OR CaseSex IS NULL)");
+            terms.Bind(sex);
+        } else if (word && !word->empty()) {
+            terms.Add("(CaseSex = ? OR CaseSex = ?)");
+            terms.Bind(sex);
+            terms.Bind(*word);
+        } else {
+            terms.Add("CaseSex = ?");
+            terms.Bind(sex);
+        }
+    }
+    if (flags & CASE_QUERY_AGE) {
+        terms.Add("(CaseAge IS NOT NULL AND CAST(CaseAge AS INTEGER) BETWEEN ? AND ?)");
+        terms.Bind(WholeNumber(condition.AgeMin));
+        terms.Bind(WholeNumber(condition.AgeMax));
+    }
+    if (flags & CASE_QUERY_CHECKTIME) {
+        terms.Add("(CheckTime IS NOT NULL AND CheckTime BETWEEN ? AND ?)");
+        terms.Bind(DayBound(condition.CheckFrom, "00:00:00"));
+        terms.Bind(DayBound(condition.CheckTo, "23:59:59"));
+    }
+    if (flags & CASE_QUERY_PHYSICIAN)
+        terms.Contains("PhysicianName", condition.Physician);
+    if (flags & CASE_QUERY_CUSTOM1)
+        terms.Contains("Custom1", condition.Custom1);
+    if (flags & CASE_QUERY_CUSTOM2)
+        terms.Contains("Custom2", condition.Custom2);
+    if (flags & CASE_QUERY_CUSTOM3)
+        terms.Contains("Custom3", condition.Custom3);
+    if (flags & CASE_QUERY_CUSTOM4)
+        terms.Contains("Custom4", condition.Custom4);
+    if (flags & CASE_QUERY_REMARK)
+        terms.Contains("CaseRemark", condition.Remark);
+    if (flags & CASE_QUERY_HISTORYID)
+        terms.Contains("CaseHistoryID", condition.HistoryID);
+    if (flags & CASE_QUERY_LEAD) {
+        // Codes of the lead system, with the word older versions stored.
+        static const std::vector<const char*> wilson = {"10", "20", "30", "Wilson"};
+        static const std::vector<const char*> frank = {"01", "Frank"};
+        static const std::vector<const char*> both = {"11", "21", "31", "WilsonFrank"};
+        const std::vector<const char*>& codes =
+            condition.LeadCode == "10" ? wilson : condition.LeadCode == "01" ? frank : both;
+        std::string marks;
+        for (const char* code : codes) {
+            marks += marks.empty() ? "?" : ", ?";
+            terms.Bind(code);
+        }
+        terms.Add("SampleFasion IN (" + marks + ")");
+    }
+    if (flags & CASE_QUERY_DELETED) {
+        // Most rows are live, so the index on the mark helps only when the
+        // mark is the whole condition; with other terms the unary plus keeps
+        // SQLite from walking it for every row.
+        const bool alone = (flags & ~CASE_QUERY_DELETED) == 0;
+        const char* column = alone ? "CaseBeDelete" : "+CaseBeDelete";
+        terms.Add(std::string(column) + (condition.Deleted != 0 ? " <> 0" : " = 0"));
+    }
+    return sql;
+}

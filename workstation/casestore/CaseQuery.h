@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/AdoParameter.h"
+#include "workstation/casestore/CaseQueryInfo.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The SQL of a case query over CaseManage: a WHERE clause whose values are
+// all bound parameters, and the order. The texts of a condition never
+// become SQL: LIKE patterns are bound with an ESCAPE clause that escapes
+// %, _ and the escape character itself, so every value matches literally.
+struct CaseQuerySql {
+    std::string where;                 // "" or " WHERE ..."
+    std::string order;                 // " ORDER BY CaseID" or " ... DESC"
+    std::vector<CADOParameter> params; // in the order of the "?" in where
+
+    // All matching rows with all columns, in order.
+    std::string SelectSql() const { return "SELECT * FROM CaseManage" + where + order; }
+    // The number of matching rows (one row, one column).
+    std::string CountSql() const { return "SELECT COUNT(*) FROM CaseManage" + where; }
+    // One page of matching rows; run with PageParams.
+    std::string PageSql() const { return SelectSql() + " LIMIT ? OFFSET ?"; }
+    std::vector<CADOParameter> PageParams(int64_t offset, int64_t count) const;
+};
+
+// The words that rows of older versions hold for the sex codes in the
+// interface language (IDS_TXT_MALE and IDS_TXT_FEMALE); a sex condition
+// also matches them. Empty words match nothing more.
+struct CaseSexWords {
+    std::string male;
+    std::string female;
+};
+
+// Turns a condition into its SQL. Flags 0 selects every row by CaseID; bit
+// CASE_QUERY_ALL_DESC every row by descending CaseID whatever the other
+// bits; otherwise one term per set bit, joined by AND. When the case-ID bit
+// is set, CaseIdFrom and CaseIdTo are trimmed in the condition. A bound of
+// the age range that is not a whole number matches no row.
+CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& words = {});
+
+// A LIKE pattern that finds `text` anywhere in a column: "%" + text with
+// %, _ and \ escaped by \ + "%", for "LIKE ? ESCAPE '\'".
+std::string ContainsPattern(const std::string& text);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+class CADODatabase;
+
+// The case table CaseManage in the case database CaseManage.db.
+//
+// Rules of the case database:
+// 1. The file lies in the program folder beside Archive and is created with
+//    mode 0600 (the Access database password has no SQLite counterpart).
+// 2. The table has 36 columns; a table of the older 31-column layout gets
+//    Custom5 to Custom9, one ALTER TABLE per column inside one transaction.
+// 3. CaseID is unique (an index enforces it); indexes on CheckTime and on
+//    (CaseBeDelete, CaseID) keep the case list and its pages fast.
+// 4. Dates are stored as "YYYY-MM-DD HH:MM:SS" text, CaseBeDelete as 0/1,
+//    an empty text as NULL.
+
+// Name of the case database file in the program folder.
+inline constexpr const char* kCaseDatabaseFile = "CaseManage.db";
+// Name of the case root folder in the program folder.
+inline constexpr const char* kArchiveFolder = "Archive";
+
+// The 36 columns of CaseManage in table order.
+inline constexpr int kCaseColumnCount = 36;
+// The column count of the layout before Custom5 .. Custom9.
+inline constexpr int kOldCaseColumnCount = 31;
+extern const char* const kCaseColumns[kCaseColumnCount];
+
+// Opens (creating when missing) the case database of a program folder and
+// brings its table up to date (rules 1 to 3). `programDir` ends in '/'.
+// Result: true when the database is open and its table has all 36 columns;
+// false with the database's error text set otherwise (the connection is
+// then closed).
+bool OpenCaseDatabase(CADODatabase& db, const std::string& programDir);
+
+// Adds whichever of Custom5 .. Custom9 the table lacks (rule 2). Result:
+// true when the table then has them all; false (table unchanged) otherwise.
+bool AddCustomColumns(CADODatabase& db);
+
+// Number of columns of CaseManage, -1 when the table cannot be read.
+int CountCaseColumns(CADODatabase& db);

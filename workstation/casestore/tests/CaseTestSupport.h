@@ -1,0 +1,106 @@
+#pragma once
+
+// Helpers shared by the case-store tests: a case database in a temporary
+// program folder and a quick way to put records into it.
+
+#include "platform/AdoDatabase.h"
+#include "platform/AdoRecordset.h"
+#include "platform/ProgramFolder.h"
+#include "platform/tests/TempFolder.h"
+#include "workstation/casestore/CaseInfo.h"
+#include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/CaseTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+inline SYSTEMTIME MakeDate(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+{
+    SYSTEMTIME time;
+    time.wYear = static_cast<uint16_t>(year);
+    time.wMonth = static_cast<uint16_t>(month);
+    time.wDay = static_cast<uint16_t>(day);
+    time.wHour = static_cast<uint16_t>(hour);
+    time.wMinute = static_cast<uint16_t>(minute);
+    time.wSecond = static_cast<uint16_t>(second);
+    return time;
+}
+
+inline CASE_INFO MakeCase(const std::string& id, const std::string& name = "Patient")
+{
+    CASE_INFO record;
+    record.CaseID = id;
+    record.CaseName = name;
+    // Whole strings, not literals: GCC 12 warns falsely on literal assignment here.
+    record.CaseSex = std::string("0");
+    record.CaseBirthday = MakeDate(1970, 6, 15);
+    record.CaseAge = std::string("50");
+    record.CheckTime = MakeDate(2024, 3, 5, 10, 20, 30);
+    record.SampleFasion = std::string("10");
+    return record;
+}
+
+// Adds one row through WriteCaseRecord. Result: true when stored.
+inline bool InsertCase(CADODatabase& db, CASE_INFO record, const std::string& programDir = "")
+{
+    CADORecordset rs(db);
+    std::string signPath;
+    return rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew()
+        && WriteCaseRecord(rs, record, programDir, signPath) && rs.Update();
+}
+
+// Reads the row of one case. Result: true when found and read.
+inline bool LoadCase(CADODatabase& db, const std::string& id, CASE_INFO& record, const SYSTEMTIME& now)
+{
+    CADORecordset rs(db);
+    return rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {id}) && !rs.IsEOF()
+        && ReadCaseRecord(rs, record, now);
+}
+
+// Case IDs of all rows a query returns, in order.
+inline std::vector<std::string> QueryIds(CADODatabase& db, const std::string& sql,
+                                         const std::vector<CADOParameter>& params)
+{
+    std::vector<std::string> ids;
+    CADORecordset rs(db);
+    EXPECT_TRUE(rs.Open(sql, params)) << rs.GetLastError();
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::string id;
+        rs.GetFieldValue("CaseID", id);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+// A case table of the layout before Custom5 .. Custom9 (31 columns).
+inline bool CreateOldCaseTable(CADODatabase& db)
+{
+    std::string sql = "CREATE TABLE CaseManage (";
+    for (int i = 0; i < kOldCaseColumnCount; ++i) {
+        sql += i ? ", " : "";
+        sql += kCaseColumns[i];
+        sql += std::string(kCaseColumns[i]) == "CaseBeDelete" ? " INTEGER NOT NULL DEFAULT 0" : " TEXT";
+    }
+    return db.Execute(sql + ")");
+}
+
+// A temporary program folder holding an open case database.
+class CaseDatabaseTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_temp.Path().empty());
+        m_programDir = m_temp.Path() + "/";
+        // The program log of the code under test goes to the test's folder.
+        SetProgramFolder(m_temp.Path());
+        ASSERT_TRUE(OpenCaseDatabase(m_db, m_programDir)) << m_db.GetLastError();
+    }
+
+    void TearDown() override { SetProgramFolder(""); }
+
+    TempFolder m_temp;
+    std::string m_programDir;
+    CADODatabase m_db;
+};

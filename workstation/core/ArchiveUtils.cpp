@@ -1,0 +1,180 @@
+#include "workstation/core/ArchiveUtils.h"
+
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace {
+
+void SetError(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// An archive without entries: just the end-of-central-directory record.
+constexpr std::string_view kEmptyZip("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);
+
+// Result: true when name would stay inside the folder it is unpacked into.
+bool IsSafeEntryName(std::string_view name)
+{
+    if (name.empty() || name[0] == '/' || name[0] == '\\')
+        return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        if (name.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool AddFile(zip_t* archive, const std::string& path, std::string* error)
+{
+    // Open first: a file that cannot be read fails here, not at the close.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        SetError(error, "cannot read " + path);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    zip_source_t* source = zip_source_file(archive, path.c_str(), 0, -1);
+    if (!source) {
+        SetError(error, "cannot read " + path + ": " + zip_strerror(archive));
+        return false;
+    }
+    const zip_int64_t index = zip_file_add(archive, BaseName(path).c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        SetError(error, "cannot add " + path + ": " + zip_strerror(archive));
+        zip_source_free(source);
+        return false;
+    }
+    const auto entry = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(archive, entry, ZIP_CM_DEFLATE, 9) != 0 ||
+        zip_file_set_mtime(archive, entry, st.st_mtime, 0) != 0 ||
+        zip_file_set_external_attributes(archive, entry, 0, ZIP_OPSYS_UNIX,
+                                         static_cast<zip_uint32_t>(st.st_mode) << 16) != 0) {
+        SetError(error, "cannot add " + path + ": " + zip_strerror(archive));
+        return false;
+    }
+    return true;
+}
+
+bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target, std::string* error)
+{
+    zip_file_t* entry = zip_fopen_index(archive, index, 0);
+    if (!entry) {
+        SetError(error, "cannot read entry for " + target + ": " + zip_strerror(archive));
+        return false;
+    }
+    CAtomicFileWriter writer(target);
+    std::string why;
+    bool ok = writer.Open(0644, &why);
+    char buffer[65536];
+    while (ok) {
+        const zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
+        if (n < 0) {
+            why = std::string("damaged entry: ") + zip_file_strerror(entry);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else {
+            ok = writer.Write(std::string_view(buffer, static_cast<std::size_t>(n)), &why);
+        }
+    }
+    if (zip_fclose(entry) != 0 && ok) {
+        why = "damaged entry";
+        ok = false;
+    }
+    ok = ok && writer.Commit(true, &why);
+    if (!ok)
+        SetError(error, "cannot unpack " + target + ": " + why);
+    return ok;
+}
+
+} // namespace
+
+bool ZipFiles(const std::vector<std::string>& paths, const std::string& archivePath)
+{
+    int code = 0;
+    zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive)
+        return false;
+    zip_int64_t added = 0;
+    for (const auto& path : paths) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            continue;
+        if (!AddFile(archive, path, nullptr)) {
+            zip_discard(archive);
+            return false;
+        }
+        ++added;
+    }
+    if (added == 0) {
+        // libzip writes no file for an archive without entries.
+        zip_discard(archive);
+        return WriteFileAtomically(archivePath, kEmptyZip);
+    }
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        return false;
+    }
+    return true;
+}
+
+bool UnzipToFolder(const std::string& archivePath, const std::string& folder, std::string* error)
+{
+    int code = 0;
+    zip_t* archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &code);
+    if (!archive) {
+        zip_error_t zipError;
+        zip_error_init_with_code(&zipError, code);
+        SetError(error, "cannot open " + archivePath + ": " + zip_error_strerror(&zipError));
+        zip_error_fini(&zipError);
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::vector<std::pair<zip_uint64_t, std::string>> entries;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* name = zip_get_name(archive, index, 0);
+        const std::string_view text = name ? name : "";
+        if (!text.empty() && (text.back() == '/' || text.back() == '\\'))
+            continue; // a folder entry
+        if (!IsSafeEntryName(text)) {
+            SetError(error, "refused entry name \"" + std::string(text) + "\" in " + archivePath);
+            zip_discard(archive);
+            return false;
+        }
+        entries.emplace_back(index, std::string(text));
+    }
+    const std::string prefix = (!folder.empty() && folder.back() != '/') ? folder + "/" : folder;
+    bool ok = true;
+    for (const auto& [index, name] : entries) {
+        if (!ExtractEntry(archive, index, prefix + name, error)) {
+            ok = false;
+            break;
+        }
+    }
+    zip_discard(archive);
+    return ok;
+}

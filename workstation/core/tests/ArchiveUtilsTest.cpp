@@ -1,0 +1,117 @@
+#include "workstation/core/ArchiveUtils.h"
+
+#include "platform/tests/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> EntryNames(const std::string& archivePath)
+{
+    std::vector<std::string> names;
+    int code = 0;
+    zip_t* archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &code);
+    if (!archive)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+        names.emplace_back(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(archive);
+    return names;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ArchiveUtils, PackAndUnpackCaseFiles)
+{
+    TempFolder dir;
+    fs::create_directories(dir / "case");
+    std::string big(200000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 7919) >> 3);
+    TempFolder::WriteFile(dir / "case/ecg.kdx", big);
+    TempFolder::WriteFile(dir / "case/pmsW.kdx", "");
+    const std::string archive = dir / "backup.zip";
+    // A missing file is passed over; names lose their folders.
+    ASSERT_TRUE(ZipFiles({dir / "case/vcg.kdx", dir / "case/ecg.kdx", dir / "case/pmsW.kdx"}, archive));
+    EXPECT_EQ(EntryNames(archive), (std::vector<std::string>{"ecg.kdx", "pmsW.kdx"}));
+
+    fs::create_directories(dir / "restored");
+    TempFolder::WriteFile(dir / "restored/ecg.kdx", "older copy is replaced");
+    std::string error;
+    ASSERT_TRUE(UnzipToFolder(archive, dir / "restored", &error)) << error;
+    EXPECT_EQ(TempFolder::ReadFile(dir / "restored/ecg.kdx"), big);
+    EXPECT_TRUE(fs::exists(dir / "restored/pmsW.kdx"));
+    EXPECT_EQ(fs::file_size(dir / "restored/pmsW.kdx"), 0u);
+    EXPECT_EQ(FolderNames(dir / "restored"), (std::vector<std::string>{"ecg.kdx", "pmsW.kdx"}));
+}
+
+TEST(ArchiveUtils, PackingFailuresLeaveNoBrokenArchive)
+{
+    TempFolder dir;
+    TempFolder::WriteFile(dir / "a.kdx", "a");
+    fs::create_directories(dir / "other");
+    TempFolder::WriteFile(dir / "other/a.kdx", "same name");
+    const std::string archive = dir / "out.zip";
+    TempFolder::WriteFile(archive, "previous archive");
+    EXPECT_FALSE(ZipFiles({dir / "a.kdx", dir / "other/a.kdx"}, archive)); // two entries one name
+    EXPECT_FALSE(ZipFiles({dir / "a.kdx", dir / "other"}, archive));       // not a file
+    EXPECT_EQ(TempFolder::ReadFile(archive), "previous archive");
+    EXPECT_FALSE(ZipFiles({dir / "a.kdx"}, dir / "no/such/folder/out.zip"));
+
+    // Nothing to pack still gives a valid, empty archive.
+    const std::string empty = dir / "empty.zip";
+    ASSERT_TRUE(ZipFiles({dir / "missing.kdx"}, empty));
+    EXPECT_TRUE(EntryNames(empty).empty());
+    fs::create_directories(dir / "unpacked");
+    EXPECT_TRUE(UnzipToFolder(empty, dir / "unpacked"));
+}
+
+// Archives whose entry names lead out of the target folder ("zip slip"):
+// unpacking them once wrote files anywhere the program could write.
+TEST(ArchiveUtils, EntryNamesLeavingTheFolderAreRefused)
+{
+    for (const char* fixture : {"zipslip_parent.zip", "zipslip_absolute.zip", "zipslip_backslash.zip"}) {
+        TempFolder dir;
+        fs::create_directories(dir / "case/sub");
+        std::string error;
+        EXPECT_FALSE(UnzipToFolder(std::string(TEST_DATA_DIR) + "/" + fixture, dir / "case/sub", &error)) << fixture;
+        EXPECT_NE(error.find("refused"), std::string::npos) << error;
+        // Nothing at all is written, not even the harmless first entry.
+        EXPECT_TRUE(FolderNames(dir / "case/sub").empty()) << fixture;
+        EXPECT_EQ(FolderNames(dir / "case"), std::vector<std::string>{"sub"}) << fixture;
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"case"}) << fixture;
+    }
+    EXPECT_FALSE(fs::exists("/tmp/corvella-zipslip-absolute.kdx"));
+}
+
+// A damaged entry must not appear as a file: its data failed the CRC check.
+TEST(ArchiveUtils, DamagedEntryIsNotWritten)
+{
+    TempFolder dir;
+    std::string error;
+    EXPECT_FALSE(UnzipToFolder(std::string(TEST_DATA_DIR) + "/crc_damaged.zip", dir.Path(), &error));
+    EXPECT_NE(error.find("bad.kdx"), std::string::npos) << error;
+    EXPECT_EQ(TempFolder::ReadFile(dir / "good.kdx"), "intact data");
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"good.kdx"});
+
+    TempFolder::WriteFile(dir / "notzip.zip", "this is not an archive");
+    EXPECT_FALSE(UnzipToFolder(dir / "notzip.zip", dir.Path(), &error));
+    EXPECT_FALSE(UnzipToFolder(dir / "missing.zip", dir.Path(), &error));
+    // A target folder that does not exist fails the entry.
+    EXPECT_FALSE(UnzipToFolder(std::string(TEST_DATA_DIR) + "/crc_damaged.zip", dir / "none", &error));
+}
+
+} // namespace

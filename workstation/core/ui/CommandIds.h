@@ -1,0 +1,18 @@
+#pragma once
+
+// Command identifiers of the workstation's menus and toolbars.
+//
+// wx takes command ids below 0x7fff only, so a command numbered 0x7fff or
+// above (32793, 40180 ...) is moved down by 20000 (40206 becomes 20206);
+// lower numbers stay as they are. The rule covers numbers up to 52766; the
+// class library's standard commands (New 57600, Exit 57665, About 57664,
+// Help 57667) use wx's stock ids instead.
+constexpr int CommandId(int number)
+{
+    return number >= 0x7fff ? number - 20000 : number;
+}
+
+// The two commands of the main menu's first popup that have no action and
+// are removed before the menu is shown.
+constexpr int ID_CHANGE_CASEINFO = CommandId(40206);
+constexpr int ID_SIMILAR_CASES = CommandId(40228);

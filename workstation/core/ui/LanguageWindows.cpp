@@ -1,0 +1,92 @@
+#include "workstation/core/ui/LanguageWindows.h"
+
+#include <wx/menu.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+namespace {
+
+constexpr const char* kMainMenuSection = "IDR_MAINFRAME_DAVA";
+
+wxString TextOf(const CLanguage& language, const std::string& section, const std::string& key)
+{
+    std::string text;
+    language.Lookup(section, key, text);
+    return wxString::FromUTF8(text);
+}
+
+void TranslateMenuLevel(wxMenu* menu, const std::string& section, const std::string& prefix,
+                        const CLanguage& language)
+{
+    const int count = static_cast<int>(menu->GetMenuItemCount());
+    for (int i = 0; i < count; ++i) {
+        wxMenuItem* item = menu->FindItemByPosition(static_cast<size_t>(i));
+        if (item == nullptr || item->IsSeparator() || (item->GetId() == 0 && !item->IsSubMenu()))
+            continue;
+        item->SetItemLabel(TextOf(language, section, CLanguage::MenuItemKey(prefix, i)));
+        if (wxMenu* popup = item->GetSubMenu())
+            TranslateMenuLevel(popup, section, CLanguage::MenuPopupPrefix(prefix, i), language);
+    }
+}
+
+}  // namespace
+
+bool TranslateDialog(wxWindow* window, const std::string& section, const CLanguage& language)
+{
+    if (window == nullptr)
+        return false;
+    const wxString caption = TextOf(language, section, CLanguage::kCaptionKey);
+    if (auto* frame = dynamic_cast<wxTopLevelWindow*>(window))
+        frame->SetTitle(caption);
+    else
+        window->SetLabel(caption);
+    int n = 0;
+    for (wxWindow* child : window->GetChildren()) {
+        if (child->IsTopLevel())
+            continue;
+        child->SetLabel(TextOf(language, section, CLanguage::ControlKey(n)));
+        ++n;
+    }
+    return true;
+}
+
+bool TranslateMenu(wxMenuBar* menuBar, const std::string& section, const CLanguage& language)
+{
+    if (menuBar == nullptr)
+        return false;
+    const std::string prefix = CLanguage::kMenuBarPrefix;
+    const int count = static_cast<int>(menuBar->GetMenuCount());
+    for (int i = 0; i < count; ++i) {
+        menuBar->SetMenuLabel(static_cast<size_t>(i),
+                              TextOf(language, section, CLanguage::MenuItemKey(prefix, i)));
+        TranslateMenuLevel(menuBar->GetMenu(static_cast<size_t>(i)), section,
+                           CLanguage::MenuPopupPrefix(prefix, i), language);
+    }
+    return true;
+}
+
+bool TranslateMenu(wxMenu* menu, const std::string& section, const CLanguage& language)
+{
+    if (menu == nullptr)
+        return false;
+    TranslateMenuLevel(menu, section, CLanguage::kMenuBarPrefix, language);
+    return true;
+}
+
+void TranslateMainMenuBar(wxMenuBar* menuBar, std::initializer_list<int> commandsWithoutEffect,
+                          const CLanguage& language)
+{
+    if (menuBar == nullptr)
+        return;
+    // Removed by command rather than by position, so that a second run does
+    // not take away the items that have moved up.
+    if (menuBar->GetMenuCount() > 0) {
+        wxMenu* first = menuBar->GetMenu(0);
+        for (int id : commandsWithoutEffect) {
+            if (wxMenuItem* item = first->FindChildItem(id))
+                first->Destroy(item);
+        }
+    }
+    TranslateMenu(menuBar, kMainMenuSection, language);
+    menuBar->Refresh();
+}

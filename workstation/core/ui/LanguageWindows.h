@@ -1,0 +1,49 @@
+#pragma once
+
+#include "workstation/core/CLanguage.h"
+
+#include <initializer_list>
+#include <string>
+
+class wxMenu;
+class wxMenuBar;
+class wxWindow;
+
+// Applies language texts to wx windows and menus.
+//
+// Dialog numbering: a dialog's section gives "CAPTION" for its title and
+// "IDC<n>" for its n-th child window, where n counts the dialog's direct
+// children in wxWindow::GetChildren() order (creation order, which is also
+// the tab and Z order in wx), from 0, skipping top-level windows (owned
+// dialogs). Every direct child takes a number, static labels, group boxes,
+// buttons and embedded page panels alike, so a dialog creates its controls
+// in the order of its section's keys and as children of the dialog itself
+// (a wxStaticBox's controls are its siblings, not its children). Controls
+// inside a child panel are not numbered: a page panel translates itself
+// with its own section. A missing key blanks its child. Text fields take
+// the text as their label only; their contents stay as they are.
+//
+// Menu numbering: "IDM<i>" for item i of the top level (the bar's menus,
+// or a popup menu's items), "IDM<i>-<j>" for item j of its sub-menu, and so
+// on. Separators are skipped but keep their place in the numbering.
+
+// Sets the window's title and the label of each child. Results: false only
+// for a null window.
+bool TranslateDialog(wxWindow* window, const std::string& section,
+                     const CLanguage& language = g_language);
+
+// Sets the label of every menu of the bar and of every item below them.
+// Results: false only for a null bar.
+bool TranslateMenu(wxMenuBar* menuBar, const std::string& section,
+                   const CLanguage& language = g_language);
+
+// The same for a popup menu, whose items are the top level.
+bool TranslateMenu(wxMenu* menu, const std::string& section,
+                   const CLanguage& language = g_language);
+
+// Prepares the main window's menu bar: removes the commands without effect
+// (ID_CHANGE_CASEINFO and ID_SIMILAR_CASES of CommandIds.h) from its first
+// menu where they are still present, then translates the bar with section
+// IDR_MAINFRAME_DAVA and redraws it. Running it again removes nothing more.
+void TranslateMainMenuBar(wxMenuBar* menuBar, std::initializer_list<int> commandsWithoutEffect,
+                          const CLanguage& language = g_language);
