@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/tests/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -12,18 +14,16 @@ namespace {
 class SerialPortListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("portlist-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
+    root = temp.Path();
     fs::create_directories(root / "dev");
     roots.devRoot = (root / "dev").string();
     roots.sysRoot = (root / "sys").string();
   }
-  void TearDown() override { fs::remove_all(root); }
   void Touch(const fs::path& p, const std::string& text = "") {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << text;
   }
+  TempFolder temp;
   fs::path root;
   SerialPortRoots roots;
 };

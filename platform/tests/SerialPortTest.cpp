@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/tests/PtyPair.h"
+#include "platform/tests/TempFolder.h"
 
 namespace {
 
@@ -103,13 +104,11 @@ TEST_F(SerialPortTest, APortIsHeldExclusively) {
 TEST(SerialPortOpen, RefusesMissingPathsAndPlainFiles) {
   CSerialPort port;
   EXPECT_FALSE(port.Open("/nonexistent/ttyUSB9"));
-  char name[] = "/tmp/serialportXXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  EXPECT_FALSE(port.Open(name));
+  TempFolder temp;
+  const std::string plain = temp / "plain";
+  TempFolder::WriteFile(plain, "x");
+  EXPECT_FALSE(port.Open(plain));
   EXPECT_FALSE(port.IsOpen());
-  unlink(name);
   uint8_t b = 0;
   EXPECT_EQ(port.Read(&b, 1), -1);
   EXPECT_EQ(port.Write(&b, 1), -1);

@@ -1,12 +1,6 @@
 #pragma once
-// The cart link's lines in the program log. The link formats its own lines;
-// where they go is set once by the program (the program log) and by tests.
+// The cart link's lines in the program log.
 
-#include <functional>
-#include <string>
-
-// Appends one formatted line to the log; never fails towards the caller.
+// Formats one line and appends it to the program log (WriteLog); never fails
+// towards the caller.
 void LinkLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Routes the link's lines; an empty sink drops them.
-void SetLinkLogSink(std::function<void(const std::string&)> sink);

@@ -2,12 +2,12 @@
 
 #include <zlib.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/SerialPort.h"
+#include "workstation/core/FileUtils.h"
 #include "workstation/core/SerialReplies.h"
 
 namespace fs = std::filesystem;
@@ -116,26 +116,6 @@ bool Hidden(const fs::path& entry) {
   return name.empty() || name[0] == '.';
 }
 
-bool HasExtension(const fs::path& file, const std::string& lowerExtension) {
-  std::string ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext == lowerExtension;
-}
-
-// Results: 0 when the sub-folder holds a .ecg file, 1 when it holds an aECG
-// file, -1 when neither.
-int DetectInSubFolder(const fs::path& folder) {
-  bool aecg = false;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code kind;
-    if (Hidden(it->path()) || !it->is_regular_file(kind)) continue;
-    if (HasExtension(it->path(), ".ecg")) return 0;
-    if (HasExtension(it->path(), ".aecg")) aecg = true;
-  }
-  return aecg ? 1 : -1;
-}
-
 }  // namespace
 
 int DetectEcgFileType(const std::string& folder) {
@@ -145,8 +125,13 @@ int DetectEcgFileType(const std::string& folder) {
     if (Hidden(it->path())) continue;
     std::error_code kind;
     if (it->is_directory(kind)) {
-      int found = DetectInSubFolder(it->path());
-      if (found >= 0) return found;
+      // A case folder of the archive: its .ecg files, else its aECG files.
+      std::vector<std::string> files;
+      const std::string sub = it->path().string() + "/";
+      ListFolderFiles(sub, files, "*.ecg", false);
+      if (!files.empty()) return 0;
+      ListFolderFiles(sub, files, "*.aECG", false);
+      if (!files.empty()) return 1;
       continue;
     }
     const std::string name = it->path().filename().string();

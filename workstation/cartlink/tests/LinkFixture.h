@@ -4,7 +4,6 @@
 // shows, collected.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ProgramFolder.h"
+#include "platform/tests/TempFolder.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/cartlink/UsbCom.h"
 #include "workstation/cartlink/tests/sim/CartSides.h"
@@ -27,23 +28,19 @@ using namespace std::chrono_literals;
 class LinkFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    folder = fs::temp_directory_path() / ("cartlink-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(folder);
+    folder = temp.Path();
     fs::create_directories(folder / "dev");
     fs::create_directories(folder / "sys");
     host.settings.roots.devRoot = (folder / "dev").string();
     host.settings.roots.sysRoot = (folder / "sys").string();
     host.appDir = folder.string();
+    SetProgramFolder(folder.string());  // the link's log lines go to this test's folder
     host.onMessage = [this](const std::string& key, LinkMessageIcon) {
       std::lock_guard<std::mutex> lock(messagesMutex);
       messages.push_back(key);
     };
   }
-  void TearDown() override { fs::remove_all(folder); }
+  void TearDown() override { SetProgramFolder(""); }
 
   // Starts a simulator with the side and lists its port in the settings.
   cartsim::CCartSimulator& AddCart(std::unique_ptr<cartsim::ICartSide> side) {
@@ -77,6 +74,7 @@ class LinkFixture : public ::testing::Test {
     return true;
   }
 
+  TempFolder temp;
   fs::path folder;
   CCartLinkHost host;
   std::vector<std::unique_ptr<cartsim::CCartSimulator>> sims;

@@ -9,6 +9,7 @@
 
 #include "platform/SerialPort.h"
 #include "platform/tests/PtyPair.h"
+#include "platform/tests/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -86,11 +87,7 @@ TEST(CaseDownloadLink, EcgPacket12) {
 
 class InflateTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("inflate-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { dir = temp.Path(); }
   std::FILE* Write(const std::string& name, const std::vector<unsigned char>& bytes) {
     std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                        static_cast<std::streamsize>(bytes.size()));
@@ -103,6 +100,7 @@ class InflateTest : public ::testing::Test {
     out.resize(size);
     return out;
   }
+  TempFolder temp;
   fs::path dir;
 };
 
