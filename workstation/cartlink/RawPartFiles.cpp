@@ -49,6 +49,11 @@ int64_t AppendBytes(const std::string& path, const void* bytes, size_t count) {
 
 }  // namespace
 
+RawPartPaths RawPartPathsOf(const CasePaths& paths, int part) {
+  const int p = part == 1 ? 1 : 0;
+  return {paths.raw[p], paths.filtered[p], paths.pace[p], paths.leadOff[p], paths.overload[p]};
+}
+
 bool CRawPartFiles::Create() {
   m_rawLength = 0;
   std::error_code ec;

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "workstation/core/CaseMemberFiles.h"
+
 struct RawPartPaths {
   std::string raw;       // ecg.kdx or vcg.kdx
   std::string analysis;  // tmpecg.kdx or tmpvcg.kdx (written by the analysis)
@@ -23,6 +25,10 @@ struct RawPartPaths {
   std::string lost;      // LostW.kdx or LostF.kdx
   std::string over;      // OverW.kdx or OverF.kdx
 };
+
+// Results: the part's files from a case's member table (part 0 Wilson, the
+// W names; part 1 Frank, the F names).
+RawPartPaths RawPartPathsOf(const CasePaths& paths, int part);
 
 class CRawPartFiles {
  public:

@@ -102,9 +102,7 @@ class CollectTest : public LinkFixture {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
-    const fs::path caseFolder = folder / "Archive" / "C0001";
-    paths = {(caseFolder / "ecg.kdx").string(), (caseFolder / "tmpecg.kdx").string(), (caseFolder / "pmsW.kdx").string(),
-             (caseFolder / "LostW.kdx").string(), (caseFolder / "OverW.kdx").string()};
+    paths = RawPartPathsOf(MakeCasePaths((folder / "Archive" / "C0001").string()), 0);
   }
 
   std::unique_ptr<CCollectSession> Session(CUsbCom& link, int leads, std::vector<int> beats = {}) {
@@ -150,6 +148,17 @@ class CollectTest : public LinkFixture {
 // Stopping after 2.5 seconds of frames leaves exactly 2 seconds in each file,
 // the samples byte for byte as decoded; with no pacemaker the pace file holds
 // zeros although the packets carry pace flags.
+TEST_F(CollectTest, PartFilesComeFromTheCaseMemberTable) {
+  const CasePaths members = MakeCasePaths("/cases/C7");
+  const RawPartPaths frank = RawPartPathsOf(members, 1);
+  EXPECT_EQ(frank.raw, "/cases/C7/vcg.kdx");
+  EXPECT_EQ(frank.analysis, "/cases/C7/tmpvcg.kdx");
+  EXPECT_EQ(frank.pace, "/cases/C7/pmsF.kdx");
+  EXPECT_EQ(frank.lost, "/cases/C7/LostF.kdx");
+  EXPECT_EQ(frank.over, "/cases/C7/OverF.kdx");
+  EXPECT_EQ(RawPartPathsOf(members, 0).raw, "/cases/C7/ecg.kdx");
+}
+
 TEST_F(CollectTest, LegacyRecorderFillsTheFourFilesByWholeSeconds) {
   CCartSimulator& sim = Legacy(2500, [](int64_t k) { return static_cast<uint8_t>(k % 100 == 0); });
   host.casePace = "0";
