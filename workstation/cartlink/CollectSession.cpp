@@ -28,6 +28,7 @@ bool CCollectSession::WriteSecond(const int16_t* second, int channels) {
 
 int CCollectSession::StartSampling() {
   if (Running()) return 1;
+  if (m_thread.joinable()) m_thread.join();  // a thread that ended by itself
   m_bDataArrived = 0;
   const bool demo = m_host.m_demo != 0;
   if (!m_link.IsPortOpen() && !m_link.StartSample(m_nPart, m_host.m_demo)) return 0;
@@ -42,13 +43,17 @@ int CCollectSession::StartSampling() {
   if (demo) m_host.m_oldFirmware = 0;
   m_bStopRequest = 0;
   m_stop.Reset();
-  if (model == kLegacyRecorderModel || model == kSyncStreamModel) {
-    m_thread = std::thread([this] { SampleThreadProc(this); });
-  } else if (IsPacketModel(model)) {
-    m_thread = std::thread([this] { SampleThreadProcEx(this); });
-  } else {
-    return 0;
-  }
+  int (*proc)(CCollectSession*) = nullptr;
+  if (model == kLegacyRecorderModel || model == kSyncStreamModel)
+    proc = SampleThreadProc;
+  else if (IsPacketModel(model))
+    proc = SampleThreadProcEx;
+  if (proc == nullptr) return 0;
+  m_threadActive = true;
+  m_thread = std::thread([this, proc] {
+    proc(this);
+    m_threadActive = false;
+  });
   return 1;
 }
 

@@ -2,7 +2,8 @@
 // The engine half of the live-acquisition view: the fields the acquisition
 // thread shares with the window, the start and stop of the thread, the raw
 // files of the part and the sync-stream cart's rate conversion. The view
-// owns one for the life of its window and moves the user's commands into it.
+// owns one for the life of its window and moves the user's commands into it;
+// the link it is given must outlive it.
 
 #include <atomic>
 #include <cstdint>
@@ -62,7 +63,8 @@ class CCollectSession {
   int StartSampling();
   // Ends the thread (the link and the stream stay as they are).
   void StopSampling();
-  bool Running() const { return m_thread.joinable(); }
+  // Results: true while the thread runs (it may end by itself on a failure).
+  bool Running() const { return m_threadActive.load(); }
 
   // Appends one second to the four files; clears the mark buffers.
   // Results: false when the files could not all be appended.
@@ -90,6 +92,7 @@ class CCollectSession {
   CRateConverter m_resampler;
   CSyncEvent m_stop{true};  // "stop"
   std::thread m_thread;
+  std::atomic<bool> m_threadActive{false};
 };
 
 // The acquisition threads: SampleThreadProc for the legacy recorder, the

@@ -52,13 +52,8 @@ std::unique_ptr<CSerialPort> CUsbCom::OpenLinkPort(const std::string& portName, 
     LinkLog("OpenComm %s: %s", portName.c_str(), port->LastError().c_str());
     return nullptr;
   }
-  SerialTimeouts timeouts;
-  timeouts.readIntervalMs = 5;
-  timeouts.readTotalPerByteMs = 8;
-  timeouts.readTotalConstantMs = 100;
-  timeouts.writeTotalPerByteMs = 10;
-  timeouts.writeTotalConstantMs = 100;
-  port->SetTimeouts(timeouts);
+  // Read: 5 ms between bytes, 8 ms per byte plus 100 ms; write: 10 ms per byte plus 100 ms.
+  port->SetTimeouts({5, 8, 100, 10, 100});
   if (!port->SetLine8N1(baud_Hz)) {
     LinkLog("OpenComm %s: %s", portName.c_str(), port->LastError().c_str());
     return nullptr;

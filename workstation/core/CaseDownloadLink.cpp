@@ -15,13 +15,8 @@ namespace fs = std::filesystem;
 std::unique_ptr<CSerialPort> OpenComPort(const std::string& portName, int baud_Hz) {
   auto port = std::make_unique<CSerialPort>();
   if (!port->Open(portName)) return nullptr;
-  SerialTimeouts timeouts;
-  timeouts.readIntervalMs = 0;
-  timeouts.readTotalPerByteMs = 1;
-  timeouts.readTotalConstantMs = 100;
-  timeouts.writeTotalPerByteMs = 1;
-  timeouts.writeTotalConstantMs = 100;
-  port->SetTimeouts(timeouts);
+  // No gap limit; 1 ms per byte plus 100 ms for reads and for writes.
+  port->SetTimeouts({0, 1, 100, 1, 100});
   // A port whose settings cannot even be read would run at whatever rate it
   // happens to have; it is not used.
   if (!port->ReadLineSettings()) return nullptr;

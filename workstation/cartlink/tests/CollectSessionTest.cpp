@@ -400,6 +400,7 @@ TEST_F(CollectTest, AReadErrorEndsThePartAndDropsTheCart) {
   sim.Unplug();
   ASSERT_TRUE(WaitFor([&] { return !sink.Failures().empty(); }));
   EXPECT_EQ(sink.Failures(), std::vector<std::string>{"IDS_STR_READERROR"});
+  EXPECT_TRUE(WaitFor([&] { return !session->Running(); })) << "the thread ended by itself";
   session->StopSampling();
   EXPECT_EQ(host.m_devices.Count(), 0);
   EXPECT_EQ(host.m_curDevice, -1);

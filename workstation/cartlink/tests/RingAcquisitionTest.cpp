@@ -82,6 +82,13 @@ class RingTest : public LinkFixture {
 
   static size_t SampleCount(const Delivered& d) { return d.frames().size(); }
 
+  // Opens the cart, starts its stream and the read thread, then lets the
+  // cart send its frames.
+  void Begin(CUsbCom& com, CCartSimulator& sim) {
+    ASSERT_EQ(com.StartSample(0, 0), 1);
+    ASSERT_EQ(com.StartCart(), 1);
+    StartReading(com, sim);
+  }
   // Starts the read thread, then lets the cart send its frames.
   void StartReading(CUsbCom& com, CCartSimulator& sim, int64_t frames = -2) {
     ASSERT_EQ(com.StartReadThread(), 1);
@@ -213,9 +220,7 @@ TEST_F(RingTest, LeadOffOverloadPaceAndStatusSlots) {
     s.InjectAt(1104, PacketB0(0x00, 0x00));  // back on
   });
   CUsbCom com(host);
-  ASSERT_EQ(com.StartSample(0, 0), 1);
-  ASSERT_EQ(com.StartCart(), 1);
-  StartReading(com, sim);
+  ASSERT_NO_FATAL_FAILURE(Begin(com, sim));
   Delivered d = Collect(com, [](const Delivered& x) { return x.slots.size() >= 1300; });
   ASSERT_GE(d.slots.size(), 1300u);
   std::vector<int> kinds(d.kinds.begin() + 1100, d.kinds.begin() + 1110);
@@ -243,9 +248,7 @@ TEST_F(RingTest, GarbageAndCutPacketsCostNoGoodPacket) {
     s.InjectAt(1250, {0xB0, 0x01});                      // lead-off packet cut short
   });
   CUsbCom com(host);
-  ASSERT_EQ(com.StartSample(0, 0), 1);
-  ASSERT_EQ(com.StartCart(), 1);
-  StartReading(com, sim);
+  ASSERT_NO_FATAL_FAILURE(Begin(com, sim));
   Delivered d = Collect(com, [](const Delivered& x) { return SampleCount(x) >= 1400; });
   std::vector<int64_t> frames = d.frames();
   ASSERT_EQ(frames.size(), 1400u);
@@ -261,9 +264,7 @@ TEST_F(RingTest, ResyncAfterAnErrorReportSkipsAheadInOrder) {
   CCartSimulator& sim = Cart(5, "20160601", 3000);
   sim.With<CPacketCartSide>([](CPacketCartSide& s) { s.InjectAt(1500, PacketB5()); });
   CUsbCom com(host);
-  ASSERT_EQ(com.StartSample(0, 0), 1);
-  ASSERT_EQ(com.StartCart(), 1);
-  StartReading(com, sim);
+  ASSERT_NO_FATAL_FAILURE(Begin(com, sim));
   Delivered d = Collect(com, [](const Delivered& x) {
     auto f = x.frames();
     return !f.empty() && f.back() == 2999;
@@ -284,9 +285,7 @@ TEST_F(RingTest, ResyncAfterACutLine) {
   CCartSimulator& sim = Cart(5, "20160601", 2500);
   CUsbCom com(host);
   com.SetSilenceLimits(1000, 20);
-  ASSERT_EQ(com.StartSample(0, 0), 1);
-  ASSERT_EQ(com.StartCart(), 1);
-  StartReading(com, sim);
+  ASSERT_NO_FATAL_FAILURE(Begin(com, sim));
   // The consumer runs until the line has stayed cut past the idle limit.
   Delivered first = Collect(com, [&](const Delivered&) { return com.IsLinkLost(); });
   ASSERT_TRUE(com.IsLinkLost());
@@ -317,9 +316,7 @@ TEST_F(RingTest, ASilentLinkEndsTheRecording) {
   CCartSimulator& sim = Cart(5, "20160601", 1200);
   CUsbCom com(host);
   com.SetSilenceLimits(30, 1000);
-  ASSERT_EQ(com.StartSample(0, 0), 1);
-  ASSERT_EQ(com.StartCart(), 1);
-  StartReading(com, sim);
+  ASSERT_NO_FATAL_FAILURE(Begin(com, sim));
   Delivered d = Collect(com, [](const Delivered& x) { return !x.results.empty() && x.results.back() == -1; });
   ASSERT_FALSE(d.results.empty());
   EXPECT_EQ(d.results.back(), -1);
@@ -329,9 +326,7 @@ TEST_F(RingTest, ASilentLinkEndsTheRecording) {
 TEST_F(RingTest, APulledPlugEndsTheRecordingAtOnceAndSkipsTheStopCommand) {
   CCartSimulator& sim = Cart(5, "20160601", 1200);
   CUsbCom com(host);
-  ASSERT_EQ(com.StartSample(0, 0), 1);
-  ASSERT_EQ(com.StartCart(), 1);
-  StartReading(com, sim);
+  ASSERT_NO_FATAL_FAILURE(Begin(com, sim));
   ASSERT_TRUE(WaitFor([&] { return sim.Received().size() > 0; }));
   Collect(com, [](const Delivered& x) { return !x.slots.empty(); });
   sim.Unplug();

@@ -140,6 +140,13 @@ class UpgradeTest : public LinkFixture {
     side->SetUpgradeReceiver(std::make_unique<CYmodemReceiver>(options));
     return AddCart(std::move(side));
   }
+  // Finds the cart, sends the package and waits for the first message.
+  void Send(const std::string& package) {
+    CUpgradeLink link(host, reporter);
+    ASSERT_EQ(link.FindUpgradePort(), 1);
+    ASSERT_EQ(link.StartUpdate(package), 1);
+    ASSERT_TRUE(reporter.WaitForMessage());
+  }
   YmodemResult Received(CCartSimulator& sim) {
     YmodemResult result;
     sim.With<CPacketCartSide>(
@@ -182,11 +189,7 @@ TEST_P(TransferTest, SendsThePackageWholeAndEndsOnTheCartsStatus) {
   const TransferCase& c = GetParam();
   CCartSimulator& sim = UpgradeCart();
   const std::string package = Package("ABC_123.TVX", c.size);
-  CUpgradeLink link(host, reporter);
-  ASSERT_EQ(link.FindUpgradePort(), 1);
-  ASSERT_EQ(link.StartUpdate(package), 1);
-  ASSERT_TRUE(reporter.WaitForMessage());
-  link.EndUpgrade();
+  Send(package);
   EXPECT_EQ(reporter.Messages(), std::vector<std::string>{"IDS_TXT_419"});
   EXPECT_EQ(reporter.endRequests, 1);
   EXPECT_EQ(reporter.progress.back(), 100);
@@ -218,11 +221,7 @@ TEST_F(UpgradeTest, ARefusedBlockIsSentAgainUnchanged) {
   options.nakDataBlockOnce = 2;
   CCartSimulator& sim = UpgradeCart(230400, options);
   const std::string package = Package("FW(205).TVX", 4000);
-  CUpgradeLink link(host, reporter);
-  ASSERT_EQ(link.FindUpgradePort(), 1);
-  ASSERT_EQ(link.StartUpdate(package), 1);
-  ASSERT_TRUE(reporter.WaitForMessage());
-  link.EndUpgrade();
+  Send(package);
   YmodemResult r = Received(sim);
   EXPECT_EQ(r.naksSent, 2);  // the block, and the first EOT
   Bytes sent = FileBytes(package);
@@ -237,11 +236,7 @@ TEST_F(UpgradeTest, TheFirstDataBlockWaitsForTheReceiversRequest) {
   options.requestDelay_ms = 50;
   CCartSimulator& sim = UpgradeCart(230400, options);
   const std::string package = Package("FW_300.TVX", 3000);
-  CUpgradeLink link(host, reporter);
-  ASSERT_EQ(link.FindUpgradePort(), 1);
-  ASSERT_EQ(link.StartUpdate(package), 1);
-  ASSERT_TRUE(reporter.WaitForMessage());
-  link.EndUpgrade();
+  Send(package);
   EXPECT_EQ(reporter.Messages(), std::vector<std::string>{"IDS_TXT_419"});
   YmodemResult r = Received(sim);
   EXPECT_EQ(r.bytesCleared, 0u) << "nothing was sent into the cleared input";
