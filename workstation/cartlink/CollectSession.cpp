@@ -104,7 +104,7 @@ int SampleThreadProc(CCollectSession* view) {
   CUsbCom& link = v.m_link;
   const int n = v.m_nLeads;
   const bool demo = link.IsDemo();
-  const bool syncStream = !demo && v.m_host.m_deviceModel == kSyncStreamModel;
+  const bool syncStream = !demo && link.Model() == kSyncStreamModel;
   std::unique_ptr<IWaveAnalyze> analysis = v.m_analysis();
   analysis->BeginAnalysis(v.m_nPart, n, v.m_nFilterType, v.m_nFilterMethod, v.m_bBaseFilter, v.m_bPfFilter,
                           v.m_bEmgFilter, v.m_nHrChannel, 1, 1);
