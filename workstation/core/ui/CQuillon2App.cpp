@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
+#include "workstation/cartlink/CartLinkPortSearch.h"
 #include "workstation/casestore/CaseBackup.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
@@ -354,8 +355,15 @@ void CQuillon2App::OpenStartPage()
 
 bool CQuillon2App::StartPortSearch()
 {
-    if (!m_searchThread)
-        m_searchThread = std::make_unique<CNoPortSearch>();
+    if (!m_searchThread) {
+        m_cartLink = std::make_unique<CCartLinkHost>();
+        m_cartLink->appDir = m_appDir;
+        m_cartLink->settings.DeviceType = Store::DeviceType;
+        m_cartLink->settings.FilterBase = Store::FilterBase;
+        m_cartLink->settings.BaseLineType = Store::BaseLineType;
+        m_cartLink->settings.portPaths = ReadExtraPortPaths(m_appDir + "Settings.ini");
+        m_searchThread = std::make_unique<CCartLinkPortSearch>(*m_cartLink);
+    }
     return m_searchThread->Start();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class CCartLinkHost;
 class CDocManager;
 class CMainFrame;
 class CStartSplit;
@@ -84,6 +85,9 @@ public:
     std::vector<std::string> m_reportFiles;
     std::vector<std::string> m_reportKinds;
     std::unique_ptr<CPortSearchService> m_searchThread;
+    // The carts found by the port search (m_devices) and the link's state;
+    // made with the first search, lives until the program ends.
+    std::unique_ptr<CCartLinkHost> m_cartLink;
 
     // Copies of settings, refreshed when the settings dialog closes with OK.
     static constexpr int kPhysicianSlots = 11;

@@ -1,0 +1,32 @@
+#include "workstation/cartlink/CartLinkPortSearch.h"
+
+#include "platform/IniFile.h"
+
+#include <sstream>
+
+bool CCartLinkPortSearch::Start()
+{
+  m_host.StartPortSearch();
+  return true;
+}
+
+bool CCartLinkPortSearch::Wait(int timeout_ms)
+{
+  return m_host.WaitForPortSearch(timeout_ms);
+}
+
+std::vector<std::string> ReadExtraPortPaths(const std::string& settingsIni)
+{
+  std::vector<std::string> paths;
+  std::istringstream list(GetPrivateProfileString("SERIAL_PORTS", "Paths", "", settingsIni));
+  std::string path;
+  while (std::getline(list, path, ';')) {
+    const auto first = path.find_first_not_of(" \t");
+    if (first == std::string::npos)
+      continue;
+    path = path.substr(first, path.find_last_not_of(" \t") - first + 1);
+    if (path.front() == '/' && path.find("..") == std::string::npos)
+      paths.push_back(path);
+  }
+  return paths;
+}
