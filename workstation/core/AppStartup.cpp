@@ -92,6 +92,24 @@ bool IsBackupDue(bool backupFileExists, bool timeStored, std::int64_t stored_s, 
     return days >= ParsePeriod(periodDays);
 }
 
+std::string ResolveBackupFolder(const std::string& savePath, const std::string& appDir)
+{
+    if (!savePath.empty() && savePath.front() == '/')
+        return savePath;
+    std::string name = savePath;
+    while (!name.empty() && (name.back() == '\\' || name.back() == '/'))
+        name.pop_back();
+    const std::size_t cut = name.find_last_of("\\/:");
+    if (cut != std::string::npos)
+        name = name.substr(cut + 1);
+    if (name.empty() || name == "." || name == "..")
+        return "";
+    std::string folder = appDir;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + name;
+}
+
 bool RunAutomaticBackup(CStartupHost& host, CRegistryStore& registry, const StartupSettings& settings,
                         std::int64_t now_s)
 {

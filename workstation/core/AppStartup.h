@@ -126,6 +126,12 @@ void MakeConclusionDefaults(const std::string& appDir);
 // language, each written back.
 void ReadInterfaceLanguage(const std::string& iniPath, std::string& language, std::string& defaultLanguage);
 
+// Results: the backup folder SavePath names on this machine. An absolute
+// path stays; a Windows path ("C:\Backup3") or a relative name becomes the
+// folder of its last component inside the program folder; "" when nothing
+// usable is left (no name, "." or "..").
+std::string ResolveBackupFolder(const std::string& savePath, const std::string& appDir);
+
 // The automatic database backup, when AutoBackup is on:
 // 1. due when the backup folder holds no "*.cmg" file, when no backup time
 //    is stored, or when at least BackupPeiord whole days have passed since

@@ -248,6 +248,26 @@ TEST(AutomaticBackup, DueRule)
     EXPECT_TRUE(IsBackupDue(true, true, later - 31 * day, later, "30"));
 }
 
+// The stored defaults are Windows paths; on this machine they name a folder
+// inside the program folder, and nothing can lead the backup outside it.
+TEST(AutomaticBackup, BackupFolderOnThisMachine)
+{
+    const struct {
+        const char* stored;
+        const char* folder;
+    } cases[] = {
+        {"C:\\Backup3", "/opt/prog/Backup3"},
+        {"C:\\Backup\\", "/opt/prog/Backup"},
+        {"Backup", "/opt/prog/Backup"},
+        {"/srv/backup", "/srv/backup"},
+        {"C:\\..", ""},
+        {"C:\\", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolveBackupFolder(c.stored, "/opt/prog/"), c.folder) << c.stored;
+}
+
 TEST_F(AppStartupTest, BackupOnceWhenDueAndTimeStoredAfterSuccess)
 {
     m_host.settings.autoBackup = 1;

@@ -222,7 +222,7 @@ StartupSettings CQuillon2App::GetStartupSettings()
     StartupSettings settings;
     settings.importSource = Store::IMPORTSOURCE;
     settings.hospitalName = Store::HospitalName;
-    settings.savePath = Store::SavePath;
+    settings.savePath = ResolveBackupFolder(Store::SavePath, m_appDir);
     settings.autoBackup = Store::AutoBackup;
     settings.backupPeriod = Store::BackupPeiord;
     settings.autoKeyboard = Store::AotoRuanKeyboard;
