@@ -2,6 +2,7 @@
 
 #include "cart/gui/ControlDrawing.h"
 #include "cart/gui/PopupList.h"
+#include "cart/gui/TextLayout.h"
 
 #include <algorithm>
 #include <climits>
@@ -64,9 +65,7 @@ std::string CComboBoxControl::Shown(HWND hwnd) const
         std::snprintf(text, sizeof text, m_format.c_str(), m_value);
         return text;
     }
-    return m_current >= 0 && m_current < static_cast<int>(m_items.size())
-               ? m_items[static_cast<size_t>(m_current)]
-               : std::string();
+    return m_items.CurrentText();
 }
 
 RECT CComboBoxControl::ArrowArea(HWND hwnd) const
@@ -89,17 +88,18 @@ bool CComboBoxControl::Spin(HWND hwnd, bool up, int steps)
             return false;
         m_value = static_cast<int>(next);
     } else {
-        int count = static_cast<int>(m_items.size());
+        int count = m_items.Count();
         if (count == 0)
             return false;
-        int next = (m_current < 0 ? 0 : m_current) + (up ? 1 : -1) * steps;
+        int current = m_items.Current();
+        int next = (current < 0 ? 0 : current) + (up ? 1 : -1) * steps;
         if (next >= count)
             next = loop ? 0 : count - 1;
         if (next < 0)
             next = loop ? count - 1 : 0;
-        if (next == m_current)
+        if (next == current)
             return false;
-        m_current = next;
+        m_items.SetCurrent(next);
     }
     Redraw(hwnd);
     return true;
@@ -107,10 +107,10 @@ bool CComboBoxControl::Spin(HWND hwnd, bool up, int steps)
 
 void CComboBoxControl::Open(HWND hwnd)
 {
-    if (m_items.empty())
+    if (m_items.Count() == 0)
         return;
     Notify(hwnd, CBN_DROPDOWN);
-    int chosen = RunPopupList(hwnd, m_items, m_current);
+    int chosen = RunPopupList(hwnd, m_items.Texts(), m_items.Current());
     if (!IsWindow(hwnd))
         return;
     Notify(hwnd, CBN_CLOSEUP);
@@ -118,8 +118,8 @@ void CComboBoxControl::Open(HWND hwnd)
         Notify(hwnd, CBN_SELENDCANCEL);
         return;
     }
-    bool changed = chosen != m_current;
-    m_current = chosen;
+    bool changed = chosen != m_items.Current();
+    m_items.SetCurrent(chosen);
     Redraw(hwnd);
     Notify(hwnd, CBN_SELENDOK);
     if (changed)
@@ -128,67 +128,43 @@ void CComboBoxControl::Open(HWND hwnd)
 
 LRESULT CComboBoxControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    int count = static_cast<int>(m_items.size());
     switch (message) {
     case CB_ADDSTRING:
     case CB_INSERTSTRING: {
         const char* text = reinterpret_cast<const char*>(lParam);
-        int at = message == CB_ADDSTRING ? count : static_cast<int>(static_cast<intptr_t>(wParam));
-        if (at < 0 || at > count)
-            at = count;
-        m_items.insert(m_items.begin() + at, text ? text : "");
-        if (m_current >= at)
-            ++m_current;
+        int at = message == CB_ADDSTRING ? -1 : static_cast<int>(static_cast<intptr_t>(wParam));
+        at = m_items.Insert(at, text ? text : "");
         Redraw(hwnd);
         return at;
     }
-    case CB_DELETESTRING: {
-        auto index = static_cast<int>(wParam);
-        if (index < 0 || index >= count)
+    case CB_DELETESTRING:
+        if (!m_items.Erase(static_cast<int>(wParam)))
             return CB_ERR;
-        m_items.erase(m_items.begin() + index);
-        if (m_current == index)
-            m_current = -1;
-        else if (m_current > index)
-            --m_current;
         Redraw(hwnd);
-        return count - 1;
-    }
+        return m_items.Count();
     case CB_RESETCONTENT:
-        m_items.clear();
-        m_current = -1;
+        m_items.Clear();
         Redraw(hwnd);
         return CB_OKAY;
     case CB_GETCOUNT:
-        return count;
+        return m_items.Count();
     case CB_GETCURSEL:
-        return m_current;
+        return m_items.Current();
     case CB_SETCURSEL: {
         auto index = static_cast<int>(static_cast<intptr_t>(wParam));
-        if (index < -1 || index >= count)
+        if (!m_items.SetCurrent(index))
             return CB_ERR;
-        m_current = index;
         Redraw(hwnd);
         return index;
     }
     case CB_GETLBTEXT: {
-        auto index = static_cast<int>(wParam);
-        char* out = reinterpret_cast<char*>(lParam);
-        if (index < 0 || index >= count || !out)
-            return CB_ERR;
-        const std::string& text = m_items[static_cast<size_t>(index)];
-        size_t n = std::min(text.size(), kItemText - 1);
-        while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-        std::memcpy(out, text.data(), n);
-        out[n] = '\0';
-        return static_cast<LRESULT>(n);
+        long n = m_items.CopyOut(static_cast<int>(wParam), reinterpret_cast<char*>(lParam), kItemText);
+        return n < 0 ? CB_ERR : n;
     }
     case CB_GETLBTEXTLEN: {
-        auto index = static_cast<int>(wParam);
-        if (index < 0 || index >= count)
-            return CB_ERR;
-        return static_cast<LRESULT>(std::min(m_items[static_cast<size_t>(index)].size(), kItemText - 1));
+        char text[kItemText];
+        long n = m_items.CopyOut(static_cast<int>(wParam), text, sizeof text);
+        return n < 0 ? CB_ERR : n;
     }
     case CB_SETSPINRANGE: {
         auto low = static_cast<int>(static_cast<intptr_t>(wParam));
@@ -216,7 +192,7 @@ LRESULT CComboBoxControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         return CB_OKAY;
     }
     case CB_GETSPINVALUE:
-        return IsAutoSpin(hwnd) ? m_value : m_current;
+        return IsAutoSpin(hwnd) ? m_value : m_items.Current();
     case CB_SETSPINPACE:
         m_step = std::max(1, static_cast<int>(static_cast<intptr_t>(wParam)));
         m_page = std::max(1, static_cast<int>(lParam));
@@ -233,16 +209,9 @@ LRESULT CComboBoxControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         Redraw(hwnd);
         return CB_OKAY;
     }
-    case MSG_GETTEXT: {
-        char* out = reinterpret_cast<char*>(lParam);
-        if (!out || wParam == 0)
-            return 0;
-        std::string text = Shown(hwnd);
-        size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
-        std::memcpy(out, text.data(), n);
-        out[n] = '\0';
-        return static_cast<LRESULT>(n);
-    }
+    case MSG_GETTEXT:
+        return static_cast<LRESULT>(
+            CopyTextOut(Shown(hwnd), reinterpret_cast<char*>(lParam), static_cast<size_t>(wParam)));
     case MSG_GETTEXTLENGTH:
         return static_cast<LRESULT>(Shown(hwnd).size());
     case MSG_GETDLGCODE:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cart/gui/Control.h"
+#include "cart/gui/TextItems.h"
 
 #include <string>
 #include <vector>
@@ -33,8 +34,7 @@ private:
     void Open(HWND hwnd);
     RECT ArrowArea(HWND hwnd) const;
 
-    std::vector<std::string> m_items;
-    int m_current = -1;
+    CTextItems m_items;
     int m_min = 0;
     int m_max = 100;
     int m_value = 0;

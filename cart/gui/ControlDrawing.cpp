@@ -8,38 +8,36 @@ gal_pixel WindowElementColor(int index)
     return kElements[index == 1 ? 1 : 0];
 }
 
-void DrawRaisedFrame(HDC hdc, const RECT& r)
+namespace {
+
+// Two-pixel bevel: the outer top-left and bottom-right edges, then the
+// inner ones.
+void DrawBevel(HDC hdc, const RECT& r, gal_pixel outerTopLeft, gal_pixel outerBottomRight,
+               gal_pixel innerTopLeft, gal_pixel innerBottomRight)
 {
     int x0 = r.left, y0 = r.top, x1 = r.right - 1, y1 = r.bottom - 1;
-    SetPenColor(hdc, kLightColor);
-    MoveTo(hdc, x0, y1 - 1);
-    LineTo(hdc, x0, y0);
-    LineTo(hdc, x1 - 1, y0);
-    SetPenColor(hdc, kDarkShadowColor);
-    MoveTo(hdc, x0, y1);
-    LineTo(hdc, x1, y1);
-    LineTo(hdc, x1, y0);
-    SetPenColor(hdc, kShadowColor);
-    MoveTo(hdc, x0 + 1, y1 - 1);
-    LineTo(hdc, x1 - 1, y1 - 1);
-    LineTo(hdc, x1 - 1, y0 + 1);
+    auto corner = [hdc](gal_pixel color, int xa, int ya, int xb, int yb, int xc, int yc) {
+        SetPenColor(hdc, color);
+        MoveTo(hdc, xa, ya);
+        LineTo(hdc, xb, yb);
+        LineTo(hdc, xc, yc);
+    };
+    corner(outerTopLeft, x0, y1 - 1, x0, y0, x1 - 1, y0);
+    corner(outerBottomRight, x0, y1, x1, y1, x1, y0);
+    corner(innerTopLeft, x0 + 1, y1 - 2, x0 + 1, y0 + 1, x1 - 2, y0 + 1);
+    corner(innerBottomRight, x0 + 1, y1 - 1, x1 - 1, y1 - 1, x1 - 1, y0 + 1);
+}
+
+}  // namespace
+
+void DrawRaisedFrame(HDC hdc, const RECT& r)
+{
+    DrawBevel(hdc, r, kLightColor, kDarkShadowColor, kFaceColor, kShadowColor);
 }
 
 void DrawSunkenFrame(HDC hdc, const RECT& r)
 {
-    int x0 = r.left, y0 = r.top, x1 = r.right - 1, y1 = r.bottom - 1;
-    SetPenColor(hdc, kShadowColor);
-    MoveTo(hdc, x0, y1 - 1);
-    LineTo(hdc, x0, y0);
-    LineTo(hdc, x1 - 1, y0);
-    SetPenColor(hdc, kDarkShadowColor);
-    MoveTo(hdc, x0 + 1, y1 - 2);
-    LineTo(hdc, x0 + 1, y0 + 1);
-    LineTo(hdc, x1 - 2, y0 + 1);
-    SetPenColor(hdc, kLightColor);
-    MoveTo(hdc, x0, y1);
-    LineTo(hdc, x1, y1);
-    LineTo(hdc, x1, y0);
+    DrawBevel(hdc, r, kShadowColor, kLightColor, kDarkShadowColor, kFaceColor);
 }
 
 void DrawSpinArrow(HDC hdc, const RECT& r, bool up, gal_pixel color)

@@ -2,6 +2,7 @@
 // procedures of main windows, dialogs and controls.
 #include "cart/gui/Control.h"
 #include "cart/gui/GuiInternal.h"
+#include "cart/gui/TextLayout.h"
 #include "cart/gui/WindowManager.h"
 
 #include <cstring>
@@ -77,13 +78,8 @@ LRESULT TextMessages(CWindow& w, UINT message, WPARAM wParam, LPARAM lParam, boo
         w.caption = lParam ? reinterpret_cast<const char*>(lParam) : "";
         return 0;
     case MSG_GETTEXT: {
-        char* out = reinterpret_cast<char*>(lParam);
-        if (!out || wParam == 0)
-            return 0;
-        size_t n = std::min(w.caption.size(), static_cast<size_t>(wParam) - 1);
-        std::memcpy(out, w.caption.data(), n);
-        out[n] = '\0';
-        return static_cast<LRESULT>(n);
+        return static_cast<LRESULT>(
+            CopyTextOut(w.caption, reinterpret_cast<char*>(lParam), static_cast<size_t>(wParam)));
     }
     case MSG_GETTEXTLENGTH:
         return static_cast<LRESULT>(w.caption.size());

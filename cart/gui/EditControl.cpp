@@ -241,15 +241,8 @@ LRESULT CEditControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         return 0;
     }
     case MSG_GETTEXT: {
-        char* out = reinterpret_cast<char*>(lParam);
-        if (!out || wParam == 0)
-            return 0;
-        size_t n = std::min(m_text.size(), static_cast<size_t>(wParam) - 1);
-        while (n > 0 && n < m_text.size() && (static_cast<unsigned char>(m_text[n]) & 0xC0) == 0x80)
-            --n;  // no cut character at the end
-        std::memcpy(out, m_text.data(), n);
-        out[n] = '\0';
-        return static_cast<LRESULT>(n);
+        return static_cast<LRESULT>(
+            CopyTextOut(m_text, reinterpret_cast<char*>(lParam), static_cast<size_t>(wParam)));
     }
     case MSG_GETTEXTLENGTH:
         return static_cast<LRESULT>(m_text.size());
@@ -273,11 +266,8 @@ LRESULT CEditControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             *reinterpret_cast<int*>(lParam) = static_cast<int>(m_caret);
         return static_cast<LRESULT>(m_caret);
     case EM_SETCARETPOS: {
-        size_t pos = static_cast<size_t>(std::max<LPARAM>(lParam, 0));
-        pos = std::min(pos, m_text.size());
-        while (pos > 0 && pos < m_text.size() && (static_cast<unsigned char>(m_text[pos]) & 0xC0) == 0x80)
-            --pos;  // never inside a character
-        SetCaret(hwnd, pos);
+        // Never inside a character.
+        SetCaret(hwnd, Utf8CharStart(m_text, static_cast<size_t>(std::max<LPARAM>(lParam, 0))));
         return 0;
     }
     case EM_INSERTTEXT: {

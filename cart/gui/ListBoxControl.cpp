@@ -35,21 +35,22 @@ int CListBoxControl::VisibleRows(HWND hwnd)
 void CListBoxControl::KeepInView(HWND hwnd)
 {
     int rows = VisibleRows(hwnd);
-    if (m_current >= 0) {
-        if (m_current < m_top)
-            m_top = m_current;
-        else if (m_current >= m_top + rows)
-            m_top = m_current - rows + 1;
+    int current = m_items.Current();
+    if (current >= 0) {
+        if (current < m_top)
+            m_top = current;
+        else if (current >= m_top + rows)
+            m_top = current - rows + 1;
     }
-    m_top = std::clamp(m_top, 0, std::max(0, static_cast<int>(m_items.size()) - rows));
+    m_top = std::clamp(m_top, 0, std::max(0, m_items.Count() - rows));
 }
 
 void CListBoxControl::Select(HWND hwnd, int index, bool notify)
 {
-    if (index < 0 || index >= static_cast<int>(m_items.size()))
+    if (!m_items.Has(index))
         return;
-    bool changed = index != m_current;
-    m_current = index;
+    bool changed = index != m_items.Current();
+    m_items.SetCurrent(index);
     KeepInView(hwnd);
     Redraw(hwnd);
     if (notify && changed)
@@ -58,76 +59,51 @@ void CListBoxControl::Select(HWND hwnd, int index, bool notify)
 
 LRESULT CListBoxControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    int count = static_cast<int>(m_items.size());
+    int count = m_items.Count();
     switch (message) {
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
         const char* text = reinterpret_cast<const char*>(lParam);
-        std::string item = text ? text : "";
-        int at = message == LB_ADDSTRING ? count : static_cast<int>(static_cast<intptr_t>(wParam));
-        if (GetWindowStyle(hwnd) & LBS_SORT)
-            at = static_cast<int>(std::upper_bound(m_items.begin(), m_items.end(), item) - m_items.begin());
-        else if (at < 0 || at > count)
-            at = count;
-        m_items.insert(m_items.begin() + at, item);
-        if (m_current >= at)
-            ++m_current;
+        int at = message == LB_ADDSTRING ? -1 : static_cast<int>(static_cast<intptr_t>(wParam));
+        at = m_items.Insert(at, text ? text : "", 0, (GetWindowStyle(hwnd) & LBS_SORT) != 0);
         Redraw(hwnd);
         return at;
     }
-    case LB_DELETESTRING: {
-        auto index = static_cast<int>(wParam);
-        if (index < 0 || index >= count)
+    case LB_DELETESTRING:
+        if (!m_items.Erase(static_cast<int>(wParam)))
             return LB_ERR;
-        m_items.erase(m_items.begin() + index);
-        if (m_current == index)
-            m_current = -1;
-        else if (m_current > index)
-            --m_current;
         KeepInView(hwnd);
         Redraw(hwnd);
-        return count - 1;
-    }
+        return m_items.Count();
     case LB_RESETCONTENT:
-        m_items.clear();
-        m_current = -1;
+        m_items.Clear();
         m_top = 0;
         Redraw(hwnd);
         return LB_OKAY;
     case LB_GETCOUNT:
         return count;
     case LB_GETCURSEL:
-        return m_current;
+        return m_items.Current();
     case LB_SETCURSEL: {
         auto index = static_cast<int>(static_cast<intptr_t>(wParam));
         if (index == -1) {
-            m_current = -1;
+            m_items.SetCurrent(-1);
             Redraw(hwnd);
             return LB_OKAY;
         }
-        if (index < 0 || index >= count)
+        if (!m_items.Has(index))
             return LB_ERR;
         Select(hwnd, index, false);
         return index;
     }
     case LB_GETTEXT: {
-        auto index = static_cast<int>(wParam);
-        char* out = reinterpret_cast<char*>(lParam);
-        if (index < 0 || index >= count || !out)
-            return LB_ERR;
-        const std::string& text = m_items[static_cast<size_t>(index)];
-        size_t n = std::min(text.size(), kItemText - 1);
-        while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-        std::memcpy(out, text.data(), n);
-        out[n] = '\0';
-        return static_cast<LRESULT>(n);
+        long n = m_items.CopyOut(static_cast<int>(wParam), reinterpret_cast<char*>(lParam), kItemText);
+        return n < 0 ? LB_ERR : n;
     }
     case LB_GETTEXTLEN: {
-        auto index = static_cast<int>(wParam);
-        if (index < 0 || index >= count)
-            return LB_ERR;
-        return static_cast<LRESULT>(std::min(m_items[static_cast<size_t>(index)].size(), kItemText - 1));
+        char text[kItemText];
+        long n = m_items.CopyOut(static_cast<int>(wParam), text, sizeof text);
+        return n < 0 ? LB_ERR : n;
     }
     case LB_GETTOPINDEX:
         return m_top;
@@ -159,20 +135,20 @@ LRESULT CListBoxControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
         Notify(hwnd, message == MSG_LBUTTONDOWN ? LBN_CLICKED : LBN_DBLCLK);
         return 0;
     }
-    case MSG_KEYDOWN:
-        if (wParam == SCANCODE_CURSORBLOCKUP && m_current > 0)
-            Select(hwnd, m_current - 1, true);
-        else if (wParam == SCANCODE_CURSORBLOCKDOWN && m_current + 1 < count)
-            Select(hwnd, m_current + 1, true);
-        else if (wParam == SCANCODE_CURSORBLOCKDOWN && m_current < 0 && count > 0)
-            Select(hwnd, 0, true);
+    case MSG_KEYDOWN: {
+        int current = m_items.Current();
+        if (wParam == SCANCODE_CURSORBLOCKUP && current > 0)
+            Select(hwnd, current - 1, true);
+        else if (wParam == SCANCODE_CURSORBLOCKDOWN && current + 1 < count)
+            Select(hwnd, current + 1, true);
         else if (wParam == SCANCODE_PAGEUP && count > 0)
-            Select(hwnd, std::max(0, m_current - VisibleRows(hwnd)), true);
+            Select(hwnd, std::max(0, current - VisibleRows(hwnd)), true);
         else if (wParam == SCANCODE_PAGEDOWN && count > 0)
-            Select(hwnd, std::min(count - 1, m_current + VisibleRows(hwnd)), true);
+            Select(hwnd, std::min(count - 1, current + VisibleRows(hwnd)), true);
         else if (wParam == SCANCODE_ENTER)
             Notify(hwnd, LBN_ENTER);
         return 0;
+    }
     case MSG_SETFOCUS:
     case MSG_KILLFOCUS:
         Redraw(hwnd);
@@ -194,18 +170,18 @@ void CListBoxControl::Paint(HWND hwnd, HDC hdc)
     ClipRectIntersect(hdc, &inside);
     int height = ItemHeight(hwnd);
     SetBkMode(hdc, BM_TRANSPARENT);
-    for (int i = m_top; i < static_cast<int>(m_items.size()); ++i) {
+    for (int i = m_top; i < m_items.Count(); ++i) {
         int y = 2 + (i - m_top) * height;
         if (y >= r.bottom)
             break;
-        bool selected = i == m_current;
+        bool selected = i == m_items.Current();
         if (selected) {
             SetBrushColor(hdc, HasFocus(hwnd) ? kSelectionColor : kShadowColor);
             FillBox(hdc, 2, y, RECTW(r) - 4, height);
         }
         SetTextColor(hdc, !enabled ? kDisabledTextColor : selected ? PIXEL_lightwhite : PIXEL_black);
         RECT row{6, y, r.right - 4, y + height};
-        DrawText(hdc, m_items[static_cast<size_t>(i)].c_str(), -1, &row,
+        DrawText(hdc, m_items.At(i).text.c_str(), -1, &row,
                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
 }

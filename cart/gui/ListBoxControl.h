@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cart/gui/Control.h"
+#include "cart/gui/TextItems.h"
 
 #include <string>
 #include <vector>
@@ -24,8 +25,7 @@ private:
     void Select(HWND hwnd, int index, bool notify);
     void KeepInView(HWND hwnd);
 
-    std::vector<std::string> m_items;
-    int m_current = -1;
+    CTextItems m_items;
     int m_top = 0;
     int m_itemHeight = 0;  // 0: from the font
 };

@@ -12,20 +12,17 @@ std::unique_ptr<CControl> CMenuButtonControl::Create(HWND)
 
 void CMenuButtonControl::Open(HWND hwnd)
 {
-    if (m_items.empty())
+    if (m_items.Count() == 0)
         return;
     Notify(hwnd, MBN_STARTMENU);
-    std::vector<std::string> texts;
-    for (const Item& item : m_items)
-        texts.push_back(item.text);
-    int chosen = RunPopupList(hwnd, texts, m_current);
+    int chosen = RunPopupList(hwnd, m_items.Texts(), m_items.Current());
     if (!IsWindow(hwnd))
         return;
     Notify(hwnd, MBN_ENDMENU);
     if (chosen >= 0) {
         Notify(hwnd, MBN_SELECTED);
-        if (chosen != m_current) {
-            m_current = chosen;
+        if (chosen != m_items.Current()) {
+            m_items.SetCurrent(chosen);
             Redraw(hwnd);
             Notify(hwnd, MBN_CHANGED);
         }
@@ -39,45 +36,28 @@ LRESULT CMenuButtonControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LP
         auto* item = reinterpret_cast<const MENUBUTTONITEM*>(lParam);
         if (!item)
             return MB_ERR;
-        Item added{item->text ? item->text : "", item->data};
-        int at = static_cast<int>(static_cast<intptr_t>(wParam));
-        if (GetWindowStyle(hwnd) & MBS_SORT) {
-            auto it = std::upper_bound(m_items.begin(), m_items.end(), added,
-                                       [](const Item& a, const Item& b) { return a.text < b.text; });
-            at = static_cast<int>(it - m_items.begin());
-        } else if (at < 0 || at > static_cast<int>(m_items.size())) {
-            at = static_cast<int>(m_items.size());
-        }
-        m_items.insert(m_items.begin() + at, added);
-        if (m_current >= at)
-            ++m_current;
+        int at = m_items.Insert(static_cast<int>(static_cast<intptr_t>(wParam)),
+                                item->text ? item->text : "", item->data,
+                                (GetWindowStyle(hwnd) & MBS_SORT) != 0);
         Redraw(hwnd);
         return at;
     }
-    case MBM_DELITEM: {
-        auto index = static_cast<int>(wParam);
-        if (index < 0 || index >= static_cast<int>(m_items.size()))
+    case MBM_DELITEM:
+        if (!m_items.Erase(static_cast<int>(wParam)))
             return MB_INV_ITEM;
-        m_items.erase(m_items.begin() + index);
-        if (m_current == index)
-            m_current = -1;
-        else if (m_current > index)
-            --m_current;
         Redraw(hwnd);
         return MB_OKAY;
-    }
     case MBM_RESETCTRL:
-        m_items.clear();
-        m_current = -1;
+        m_items.Clear();
         Redraw(hwnd);
         return MB_OKAY;
     case MBM_SETITEMDATA:
     case MBM_GETITEMDATA: {
         auto index = static_cast<int>(wParam);
         auto* item = reinterpret_cast<MENUBUTTONITEM*>(lParam);
-        if (index < 0 || index >= static_cast<int>(m_items.size()) || !item)
+        if (!m_items.Has(index) || !item)
             return MB_INV_ITEM;
-        Item& mine = m_items[static_cast<size_t>(index)];
+        CTextItems::Item& mine = m_items.At(index);
         if (message == MBM_SETITEMDATA) {
             if (item->text)
                 mine.text = item->text;
@@ -90,17 +70,15 @@ LRESULT CMenuButtonControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LP
         return MB_OKAY;
     }
     case MBM_GETCURITEM:
-        return m_current;
-    case MBM_SETCURITEM: {
-        auto index = static_cast<int>(wParam);
-        if (index < 0 || index >= static_cast<int>(m_items.size()))
+        return m_items.Current();
+    case MBM_SETCURITEM:
+        if (!m_items.Has(static_cast<int>(wParam)))
             return MB_INV_ITEM;
-        m_current = index;
+        m_items.SetCurrent(static_cast<int>(wParam));
         Redraw(hwnd);
         return MB_OKAY;
-    }
     case MBM_GETITEMCOUNT:
-        return static_cast<LRESULT>(m_items.size());
+        return m_items.Count();
     case MSG_GETDLGCODE:
         return DLGC_BUTTON;
     case MSG_LBUTTONDOWN:
@@ -149,8 +127,7 @@ void CMenuButtonControl::Paint(HWND hwnd, HDC hdc)
     if (arrow)
         DrawDropArrow(hdc, RECT{r.right - arrow - 2, 0, r.right - 2, r.bottom},
                       enabled ? PIXEL_black : kDisabledTextColor);
-    std::string text = m_current >= 0 ? m_items[static_cast<size_t>(m_current)].text
-                                      : GetWindowTextString(hwnd);
+    std::string text = m_items.Current() >= 0 ? m_items.CurrentText() : Caption(hwnd);
     RECT t{r.left + 6, r.top, r.right - arrow - 4, r.bottom};
     UINT align = (style & MBS_ALIGNLEFT) ? DT_LEFT : (style & MBS_ALIGNRIGHT) ? DT_RIGHT : DT_CENTER;
     SetBkMode(hdc, BM_TRANSPARENT);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cart/gui/Control.h"
+#include "cart/gui/TextItems.h"
 
 #include <string>
 #include <vector>
@@ -18,13 +19,8 @@ protected:
     void Paint(HWND hwnd, HDC hdc) override;
 
 private:
-    struct Item {
-        std::string text;
-        DWORD data;
-    };
     void Open(HWND hwnd);
 
-    std::vector<Item> m_items;
-    int m_current = -1;
+    CTextItems m_items;
     bool m_pushed = false;
 };

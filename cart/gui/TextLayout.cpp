@@ -1,5 +1,8 @@
 #include "cart/gui/TextLayout.h"
 
+#include <algorithm>
+#include <cstring>
+
 uint32_t DecodeUtf8(std::string_view text, size_t& pos)
 {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -69,6 +72,24 @@ size_t Utf8PrevChar(std::string_view text, size_t pos)
     if (start + Utf8CharLength(text, start) != pos)
         return pos - 1;  // not a valid sequence: one byte back
     return start;
+}
+
+size_t Utf8CharStart(std::string_view text, size_t pos)
+{
+    pos = std::min(pos, text.size());
+    while (pos > 0 && pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
+        --pos;
+    return pos;
+}
+
+size_t CopyTextOut(std::string_view text, char* out, size_t size)
+{
+    if (!out || size == 0)
+        return 0;
+    size_t n = Utf8CharStart(text, std::min(text.size(), size - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return n;
 }
 
 bool IsWideChar(uint32_t cp)

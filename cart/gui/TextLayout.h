@@ -18,6 +18,12 @@ size_t Utf8CharLength(std::string_view text, size_t pos);
 // Results: the start of the character before pos (0 at the start).
 size_t Utf8PrevChar(std::string_view text, size_t pos);
 
+// Results: pos moved back to the start of the character it falls in.
+size_t Utf8CharStart(std::string_view text, size_t pos);
+// Copies text into out (size bytes), at most size - 1 bytes and never part
+// of a character, and terminates it. Results: the bytes copied.
+size_t CopyTextOut(std::string_view text, char* out, size_t size);
+
 // East Asian wide and full-width characters take two character cells.
 bool IsWideChar(uint32_t cp);
 

@@ -26,13 +26,7 @@ protected:
     {
         GuiFixture::SetUp();
         g_notices.clear();
-        MAINWINCREATE c{};
-        c.dwStyle = WS_VISIBLE;
-        c.MainWindowProc = RecordingProc;
-        c.rx = 600;
-        c.by = 400;
-        c.iBkColor = PIXEL_black;
-        m_main = CreateMainWindow(&c);
+        m_main = MakeMainWindow(0, 0, 600, 400, PIXEL_black, RecordingProc);
         ASSERT_NE(m_main, HWND_INVALID);
     }
     void TearDown() override

@@ -138,3 +138,23 @@ TEST_F(DialogTest, UnknownControlClassFailsTheDialog)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogTest, QuitEndsEveryOpenDialogAndStaysForTheOuterLoop)
+{
+    g_shown = HWND_NULL;
+    std::thread quitter([] {
+        while (!g_shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        PostQuitMessage(HWND_DESKTOP);
+    });
+    DLGTEMPLATE dlg = MakeTemplate(0, 0);
+    EXPECT_EQ(DialogBoxIndirectParam(&dlg, HWND_DESKTOP, RecordProc, 0), IDCANCEL);
+    quitter.join();
+    MSG msg;
+    EXPECT_FALSE(GetMessage(&msg, HWND_DESKTOP)) << "the quit is left for the outer loop";
+    EXPECT_EQ(msg.message, MSG_QUIT);
+}
+
+}  // namespace

@@ -11,23 +11,10 @@ protected:
     gal_pixel Screen(int x, int y) { return GetPixel(HDC_SCREEN, x, y); }
 };
 
-HWND MakeMain(int x, int y, int w, int h, gal_pixel bk)
-{
-    MAINWINCREATE c{};
-    c.dwStyle = WS_VISIBLE;
-    c.MainWindowProc = DefaultMainWinProc;
-    c.lx = x;
-    c.ty = y;
-    c.rx = x + w;
-    c.by = y + h;
-    c.iBkColor = bk;
-    return CreateMainWindow(&c);
-}
-
 TEST_F(DrawTest, WindowDrawingStaysOutOfWindowsAboveAndOutsideItself)
 {
-    HWND lower = MakeMain(0, 0, 200, 200, PIXEL_black);
-    HWND upper = MakeMain(100, 100, 200, 200, PIXEL_blue);
+    HWND lower = MakeMainWindow(0, 0, 200, 200, PIXEL_black);
+    HWND upper = MakeMainWindow(100, 100, 200, 200, PIXEL_blue);
     ProcessPendingMessages();
     EXPECT_EQ(Screen(150, 150), PIXEL_blue);
 
@@ -55,7 +42,7 @@ TEST_F(DrawTest, WindowDrawingStaysOutOfWindowsAboveAndOutsideItself)
 
 TEST_F(DrawTest, PaintIsClippedToTheInvalidArea)
 {
-    HWND main = MakeMain(0, 0, 100, 100, PIXEL_black);
+    HWND main = MakeMainWindow(0, 0, 100, 100, PIXEL_black);
     ProcessPendingMessages();
     RECT part{10, 10, 20, 20};
     InvalidateRect(main, &part, FALSE);
@@ -70,7 +57,7 @@ TEST_F(DrawTest, PaintIsClippedToTheInvalidArea)
 
 TEST_F(DrawTest, ControlsDrawOnlyInsideThemselves)
 {
-    HWND main = MakeMain(0, 0, 300, 300, PIXEL_black);
+    HWND main = MakeMainWindow(0, 0, 300, 300, PIXEL_black);
     HWND label = CreateWindow(CTRL_STATIC, "", WS_VISIBLE, 1, 50, 50, 20, 20, main, 0);
     ProcessPendingMessages();
     HDC hdc = GetClientDC(label);

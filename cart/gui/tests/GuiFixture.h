@@ -32,5 +32,22 @@ protected:
         return folder + "/" + name;
     }
 
+    // A visible main window of the test's thread.
+    static HWND MakeMainWindow(int x, int y, int w, int h, gal_pixel background = PIXEL_black,
+                               WNDPROC proc = DefaultMainWinProc)
+    {
+        MAINWINCREATE create{};
+        create.dwStyle = WS_VISIBLE;
+        create.spCaption = "";
+        create.MainWindowProc = proc;
+        create.lx = x;
+        create.ty = y;
+        create.rx = x + w;
+        create.by = y + h;
+        create.iBkColor = background;
+        create.hHosting = HWND_DESKTOP;
+        return CreateMainWindow(&create);
+    }
+
     CScriptedInput m_input;
 };

@@ -45,21 +45,6 @@ LRESULT MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-HWND MakeMainWindow()
-{
-    MAINWINCREATE create{};
-    create.dwStyle = WS_VISIBLE;
-    create.spCaption = "main";
-    create.MainWindowProc = MainProc;
-    create.lx = 0;
-    create.ty = 0;
-    create.rx = 200;
-    create.by = 100;
-    create.iBkColor = PIXEL_black;
-    create.hHosting = HWND_DESKTOP;
-    return CreateMainWindow(&create);
-}
-
 // Runs the main window's own loop until it quits.
 void RunLoop(HWND hwnd)
 {
@@ -82,7 +67,7 @@ protected:
 
 TEST_F(MessageTest, PostsFromManyThreadsArriveInOrderOnTheWindowsThread)
 {
-    HWND main = MakeMainWindow();
+    HWND main = MakeMainWindow(0, 0, 200, 100, PIXEL_black, MainProc);
     ASSERT_NE(main, HWND_INVALID);
     constexpr int kThreads = 6, kEach = 200;
     std::vector<std::thread> posters;
@@ -111,7 +96,7 @@ TEST_F(MessageTest, PostsFromManyThreadsArriveInOrderOnTheWindowsThread)
 
 TEST_F(MessageTest, SendFromAnotherThreadRunsOnTheWindowsThreadAndWaits)
 {
-    HWND main = MakeMainWindow();
+    HWND main = MakeMainWindow(0, 0, 200, 100, PIXEL_black, MainProc);
     std::atomic<LRESULT> sum{0};
     std::thread sender([&] {
         sum = SendMessage(main, kAdd, 40, 2);
@@ -125,7 +110,7 @@ TEST_F(MessageTest, SendFromAnotherThreadRunsOnTheWindowsThreadAndWaits)
 
 TEST_F(MessageTest, SendToAWindowDestroyedMeanwhileReturns)
 {
-    HWND main = MakeMainWindow();
+    HWND main = MakeMainWindow(0, 0, 200, 100, PIXEL_black, MainProc);
     std::atomic<bool> returned{false};
     std::thread sender([&] {
         SendMessage(main, kAdd, 1, 1);  // never handled: the window goes first
@@ -140,7 +125,7 @@ TEST_F(MessageTest, SendToAWindowDestroyedMeanwhileReturns)
 
 TEST_F(MessageTest, TimerTicksUntilKilled)
 {
-    HWND main = MakeMainWindow();
+    HWND main = MakeMainWindow(0, 0, 200, 100, PIXEL_black, MainProc);
     ASSERT_TRUE(SetTimer(main, 5, 1));
     EXPECT_FALSE(SetTimer(main, 5, 1)) << "an id is set once";
     RunLoop(main);
@@ -163,13 +148,8 @@ TEST_F(MessageTest, KeysPostedToTheDesktopReachTheActiveWindowsFocus)
             return DefaultMainWinProc(h, m, w, l);
         }
     };
-    MAINWINCREATE create{};
-    create.dwStyle = WS_VISIBLE;
-    create.MainWindowProc = Seen::Proc;
-    create.rx = 100;
-    create.by = 100;
-    HWND lower = CreateMainWindow(&create);
-    HWND upper = CreateMainWindow(&create);
+    HWND lower = MakeMainWindow(0, 0, 100, 100, PIXEL_black, Seen::Proc);
+    HWND upper = MakeMainWindow(0, 0, 100, 100, PIXEL_black, Seen::Proc);
     EXPECT_EQ(GetActiveWindow(), upper);
     PostMessage(HWND_DESKTOP, MSG_KEYUP, SCANCODE_1, static_cast<LPARAM>(0x88000000));
     PostMessage(HWND_DESKTOP, MSG_KEYUP, SCANCODE_ESCAPE, 0);

@@ -111,16 +111,7 @@ protected:
         ResetThemeConfig();
         GuiFixture::TearDown();
     }
-    HWND MakeMain()
-    {
-        MAINWINCREATE c{};
-        c.dwStyle = WS_VISIBLE;
-        c.MainWindowProc = DefaultMainWinProc;
-        c.rx = 400;
-        c.by = 300;
-        c.iBkColor = PIXEL_black;
-        return CreateMainWindow(&c);
-    }
+    HWND MakeMain() { return MakeMainWindow(0, 0, 400, 300); }
     gal_pixel Screen(int x, int y) { return GetPixel(HDC_SCREEN, x, y); }
 };
 
