@@ -139,3 +139,25 @@ void DrawDavaLabels(HDC hdc, gal_pixel textColor, int allRows)
     }
     SetBrushColor(hdc, oldBrush);
 }
+
+std::string WithLineBreaks(const char* text)
+{
+    std::string out;
+    if (text == nullptr)
+        return out;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '\\' && p[1] == 'n') {
+            out += '\n';
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+int DrawLanguageText(HDC hdc, const char* text, RECT* rect, UINT format)
+{
+    const std::string lines = WithLineBreaks(text);
+    return DrawText(hdc, lines.c_str(), -1, rect, format);
+}

@@ -5,6 +5,8 @@
 
 #include "cart/gui/Gui.h"
 
+#include <string>
+
 // Fills the title bar inside (left, top)-(right, bottom) with its blue
 // shading and a dark grey line along the bottom.
 void DrawTitleBar(HDC hdc, int left, int top, int right, int bottom);
@@ -36,3 +38,11 @@ void DrawDavaLabels(HDC hdc, gal_pixel textColor, int allRows);
 
 // The blue of title bar line i (0..27).
 int TitleBarBlue(int line);
+
+// A language text with its two-character sequences backslash-n turned into
+// line breaks, for drawing.
+std::string WithLineBreaks(const char* text);
+
+// Draws a language text with DrawText, its backslash-n sequences as line
+// breaks. Results: DrawText's.
+int DrawLanguageText(HDC hdc, const char* text, RECT* rect, UINT format);
