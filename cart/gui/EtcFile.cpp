@@ -265,12 +265,14 @@ int SetValueToEtcFile(const char* etcFile, const char* section, const char* key,
     } else {
         if (!lines.empty())
             lines.emplace_back("");
-        lines.push_back("[" + std::string(section) + "]");
+        std::string header = "[";
+        header.append(section).append("]");
+        lines.push_back(header);
         lines.push_back(keyLine);
     }
 
     std::string out;
     for (const std::string& line : lines)
-        out += line + "\n";
+        out.append(line).append("\n");
     return ReplaceFile(target, out, mode);
 }

@@ -142,6 +142,7 @@ BOOL CreateCaret(HWND hWnd, void*, int width, int height)
         w->caret.width = std::max(width, 1);
         w->caret.height = std::max(height, 1);
     }
+    KillTimer(hWnd, kCaretTimerId);  // a caret made again keeps one blink timer
     return SetTimer(hWnd, kCaretTimerId, GetCaretBlinkTime(hWnd) / 10);
 }
 
