@@ -1,5 +1,6 @@
 #include "cart/archive/PatientDatabase.h"
 
+#include "cart/shell/ArchiveCleanup.h"
 #include "cart/shell/CartLog.h"
 #include "cart/shell/CartPaths.h"
 #include "cart/shell/Settings.h"
@@ -70,16 +71,6 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
-bool Exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK)
-        return true;
-    CART_LOG("%s\n", error ? error : "");
-    sqlite3_free(error);
-    return false;
-}
-
 void CopyText(char* field, size_t size, const std::string& text)
 {
     std::snprintf(field, size, "%s", text.c_str());
@@ -90,26 +81,6 @@ std::string RecordingFile(const std::string& folder, const std::string& caseId)
 {
     const std::string ecg = folder + caseId + ".ecg";
     return StatFileExists(ecg.c_str()) ? ecg : folder + caseId + ".recg";
-}
-
-// Deletes the rows of the given identities in one transaction.
-bool DeleteRows(sqlite3* db, const std::vector<std::string>& ids)
-{
-    if (ids.empty())
-        return true;
-    if (!Exec(db, "BEGIN"))
-        return false;
-    Statement remove(db, "DELETE FROM patients WHERE szID = ?");
-    bool ok = remove.Ok();
-    for (size_t i = 0; ok && i < ids.size(); ++i) {
-        remove.Text(1, ids[i].c_str());
-        ok = remove.Step() == SQLITE_DONE;
-        sqlite3_reset(remove.Get());
-    }
-    if (ok && Exec(db, "COMMIT"))
-        return true;
-    Exec(db, "ROLLBACK");
-    return false;
 }
 
 } // namespace
@@ -150,12 +121,12 @@ int OpenDatabase()
         }
         haveTable = step == SQLITE_ROW;
     }
-    if (!haveTable && !Exec(db, kCreateTable)) {
+    if (!haveTable && !ExecPatientsSql(db, kCreateTable)) {
         CART_LOG("createDatabase failed\n");
         sqlite3_close(db);
         return -1;
     }
-    Exec(db, "UPDATE patients SET iInvalid=0 WHERE iInvalid = 2");
+    ExecPatientsSql(db, "UPDATE patients SET iInvalid=0 WHERE iInvalid = 2");
     g_db = db;
     g_dbIsUsb = UsbArchive();
     return 0;
@@ -210,7 +181,7 @@ void CheckPatients()
             if (stat(recording.c_str(), &info) != 0 || info.st_size == 0)
                 empty.push_back(caseId);
         }
-        if (!DeleteRows(g_db, empty)) {
+        if (!DeletePatientRows(g_db, empty)) {
             CART_LOG(" \nEXEC Error!5\n");
             return;
         }
@@ -352,7 +323,7 @@ void DeleteLastPatients(int n)
         select.Int(1, n);
         while (select.Step() == SQLITE_ROW)
             oldest.push_back(select.ColumnText(0));
-        if (!DeleteRows(g_db, oldest)) {
+        if (!DeletePatientRows(g_db, oldest)) {
             CART_LOG(" \nEXEC Error!4\n");
             return;
         }

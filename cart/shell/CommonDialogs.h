@@ -47,6 +47,12 @@ enum ConfirmMessage : int {
 // 8198) or IDCANCEL.
 int PowerMenuDialog(HWND owner);
 
+// Sends the switch-off command to the key and power board three times,
+// 0.5 s apart.
+void SwitchOffThreeTimes();
+// Dims the backlight, waits 1 s and reboots the system.
+void DimAndReboot();
+
 // Shows the low-power notice, closes the archive and the printer, has the
 // key and power board cut the power and ends the process with status 0.
 // Does not return.

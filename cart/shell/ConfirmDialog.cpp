@@ -89,21 +89,8 @@ LRESULT ConfirmProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case MSG_PAINT: {
         HDC hdc = BeginPaint(hDlg);
-        SetPenColor(hdc, PIXEL_lightgray);
-        Rectangle(hdc, 0, 0, 315, 194);
-        DrawTitleBar(hdc, 0, 0, 316, 30);
-        SetBkMode(hdc, BM_TRANSPARENT);
-        SetTextColor(hdc, RGB2Pixel(hdc, 250, 250, 250));
-        RECT title {1, 1, 313, 28};
-        DrawText(hdc, UiText(TextGroup::MainMenu, "Confirm"), -1, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        if (const char* text = state ? ConfirmMessageText(state->message) : nullptr) {
-            SetTextColor(hdc, PIXEL_yellow);
-            RECT body {6, 36, 310, 134};
-            DrawLanguageText(hdc, text, &body, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
-        }
-        SetPenColor(hdc, PIXEL_darkgray);
-        MoveTo(hdc, 2, 135);
-        LineTo(hdc, 311, 135);
+        DrawNoticeDialog(hdc, UiText(TextGroup::MainMenu, "Confirm"), state ? ConfirmMessageText(state->message) : nullptr,
+                         PIXEL_yellow, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
         EndPaint(hDlg, hdc);
         return 0;
     }

@@ -125,11 +125,9 @@ void DrawMenuItem(HDC hdc, const MainMenu& menu, int index, bool highlighted)
     } else {
         DrawPicture(hdc, menu.icon[index], r.left + 3, r.top + 3, kIconWidth, kIconHeight);
     }
-    SetBkMode(hdc, BM_TRANSPARENT);
-    SetTextColor(hdc, highlighted ? PIXEL_blue : PIXEL_lightgray);
     const int widen = highlighted ? 5 : 0;
-    RECT caption {r.left - widen, r.bottom - 30, r.right + widen, r.bottom};
-    DrawText(hdc, menu.caption[index], -1, &caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawCentredLine(hdc, menu.caption[index], RECT {r.left - widen, r.bottom - 30, r.right + widen, r.bottom},
+                    highlighted ? PIXEL_blue : PIXEL_lightgray);
 }
 
 void DrawClockOn(HDC hdc)
@@ -156,7 +154,7 @@ void DrawConnectionIconOn(HDC hdc)
         DrawPicture(hdc, picture, 857, 33, 36, 21);
 }
 
-void PaintMainScreen(HWND hDlg, HDC hdc)
+void PaintMainScreen(HDC hdc)
 {
     SetBrushColor(hdc, PIXEL_black);
     FillBox(hdc, 5, 30, 1004, 570);
@@ -180,10 +178,7 @@ void PaintMainScreen(HWND hDlg, HDC hdc)
         DrawMenuItem(hdc, *menu, i, i == menu->selected);
 
     DrawTitleBar(hdc, 513, 65, 1004, 95);
-    SetBkMode(hdc, BM_TRANSPARENT);
-    SetTextColor(hdc, PIXEL_lightwhite);
-    RECT title {514, 66, 1001, 93};
-    DrawText(hdc, menu->caption[0], -1, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawCentredLine(hdc, menu->caption[0], RECT {514, 66, 1001, 93}, PIXEL_lightwhite);
     DrawPicture(hdc, "res-color/blank.bmp", 692, 33, 36, 21);
     if (g_bMainIconsOn)
         DrawConnectionIconOn(hdc);
@@ -198,7 +193,6 @@ void PaintMainScreen(HWND hDlg, HDC hdc)
     DrawLanguageText(hdc, menu->description[0], &description, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
     SetPenColor(hdc, PIXEL_lightgray);
     Rectangle(hdc, 513, 65, 1004, 595);
-    (void)hDlg;
 }
 
 void EnableIdleTimers(uint8_t on)
@@ -210,19 +204,8 @@ void EnableIdleTimers(uint8_t on)
 
 void SwitchOff(HWND hDlg)
 {
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0)
-            ShellSleepMs(500);
-        SendToKeyBoard(kBoardSwitchOff);
-    }
+    SwitchOffThreeTimes();
     EndDialog(hDlg, 0);
-}
-
-void Reboot()
-{
-    SetBacklight(kBacklightDim);
-    ShellSleepMs(1000);
-    RunShellCommand("reboot");
 }
 
 void OpenMenuItem(HWND hDlg, int index)
@@ -308,7 +291,7 @@ void PowerKey(HWND hDlg)
     CART_LOG("Get Power Button\n");
     switch (PowerMenuDialog(hDlg)) {
     case IDC_POWER_TURNOFF: SwitchOff(hDlg); break;
-    case IDC_POWER_REBOOT: Reboot(); break;
+    case IDC_POWER_REBOOT: DimAndReboot(); break;
     case IDC_POWER_LAMPOFF: SetBacklight(kBacklightDim); break;
     default: break;
     }
@@ -571,7 +554,7 @@ LRESULT MainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case MSG_PAINT: {
         HDC hdc = BeginPaint(hDlg);
-        PaintMainScreen(hDlg, hdc);
+        PaintMainScreen(hdc);
         EndPaint(hDlg, hdc);
         return 0;
     }

@@ -38,20 +38,8 @@ LRESULT ValidateProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case MSG_PAINT: {
         HDC hdc = BeginPaint(hDlg);
-        SetPenColor(hdc, PIXEL_lightgray);
-        Rectangle(hdc, 0, 0, 315, 194);
-        DrawTitleBar(hdc, 0, 0, 316, 30);
         const char* text = UiText(TextGroup::Status, "Save Over");
-        SetBkMode(hdc, BM_TRANSPARENT);
-        SetTextColor(hdc, RGB2Pixel(hdc, 250, 250, 250));
-        RECT title {1, 1, 313, 28};
-        DrawText(hdc, text, -1, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        SetTextColor(hdc, RGB2Pixel(hdc, 0, 255, 0));
-        RECT body {6, 36, 310, 134};
-        DrawLanguageText(hdc, text, &body, DT_CENTER | DT_TOP | DT_WORDBREAK);
-        SetPenColor(hdc, PIXEL_darkgray);
-        MoveTo(hdc, 2, 135);
-        LineTo(hdc, 311, 135);
+        DrawNoticeDialog(hdc, text, text, RGB2Pixel(hdc, 0, 255, 0), DT_CENTER | DT_TOP | DT_WORDBREAK);
         EndPaint(hDlg, hdc);
         return 0;
     }

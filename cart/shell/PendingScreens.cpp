@@ -40,11 +40,7 @@ LRESULT PlaceholderDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
         RECT client;
         GetClientRect(hDlg, &client);
         DrawTitleBar(hdc, 0, 0, client.right, 30);
-        SetBkMode(hdc, BM_TRANSPARENT);
-        SetTextColor(hdc, PIXEL_lightwhite);
-        RECT title {1, 1, client.right - 2, 28};
-        const std::string caption = GetWindowTextString(hDlg);
-        DrawText(hdc, caption.c_str(), -1, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        DrawCentredLine(hdc, GetWindowTextString(hDlg).c_str(), RECT {1, 1, client.right - 2, 28}, PIXEL_lightwhite);
         SetPenColor(hdc, PIXEL_lightgray);
         Rectangle(hdc, 0, 0, client.right - 1, client.bottom - 1);
         EndPaint(hDlg, hdc);

@@ -37,15 +37,6 @@ bool HasFocus(HWND hDlg, int id)
     return control != HWND_INVALID && control != HWND_NULL && GetFocus(hDlg) == control;
 }
 
-void SwitchOffThreeTimes()
-{
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0)
-            ShellSleepMs(500);
-        SendToKeyBoard(kBoardSwitchOff);
-    }
-}
-
 LRESULT PowerMenuProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -151,6 +142,22 @@ LRESULT PowerOffProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
+void SwitchOffThreeTimes()
+{
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            ShellSleepMs(500);
+        SendToKeyBoard(kBoardSwitchOff);
+    }
+}
+
+void DimAndReboot()
+{
+    SetBacklight(kBacklightDim);
+    ShellSleepMs(1000);
+    RunShellCommand("reboot");
+}
+
 int PowerMenuDialog(HWND owner)
 {
     int result = IDCANCEL;
@@ -164,9 +171,7 @@ int PowerMenuDialog(HWND owner)
         SwitchOffThreeTimes();
         break;
     case IDC_POWER_REBOOT:
-        SetBacklight(kBacklightDim);
-        ShellSleepMs(1000);
-        RunShellCommand("reboot");
+        DimAndReboot();
         break;
     case IDC_POWER_LAMPOFF:
         SetBacklight(kBacklightDim);

@@ -46,3 +46,12 @@ std::string WithLineBreaks(const char* text);
 // Draws a language text with DrawText, its backslash-n sequences as line
 // breaks. Results: DrawText's.
 int DrawLanguageText(HDC hdc, const char* text, RECT* rect, UINT format);
+
+// Text centred on one line, transparent, in the colour given (titles).
+void DrawCentredLine(HDC hdc, const char* text, RECT box, gal_pixel color);
+
+// The cart's small notice dialog of 316 x 195 pixels: its outline, the
+// title bar with the title, the body text (backslash-n sequences as line
+// breaks) in its colour with the DrawText format given, and the line above
+// the buttons. A null body draws none.
+void DrawNoticeDialog(HDC hdc, const char* title, const char* body, gal_pixel bodyColor, UINT bodyFormat);

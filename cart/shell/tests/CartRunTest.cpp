@@ -229,6 +229,7 @@ TEST_F(CartRunTest, EnglishCartWalksItsScreensAndSwitchesOff)
         EXPECT_EQ(GetPixel(HDC_SCREEN, 100, 36), PIXEL_black) << "storage gauge frame";
         EXPECT_EQ(GetPixel(HDC_SCREEN, 16, 45), PIXEL_lightwhite) << "storage gauge";
         EXPECT_GT(Lit(520, 110, 1000, 250, PIXEL_black), 100) << "the New panel's description";
+        EXPECT_EQ(GetPixel(HDC_SCREEN, 20, 97), MakePixel(236, 242, 252)) << "New is highlighted";
 
         // Right moves the highlight to Archive; a tap there opens it.
         Press(8);

@@ -246,6 +246,26 @@ TEST_F(CommonDialogsTest, DialogsPassBatteryReportsToTheirOwner)
     DestroyMainWindow(owner);
 }
 
+TEST_F(CommonDialogsTest, UpdateScreenHandsTheAnnouncedPackageOnAndCloses)
+{
+    testing::internal::CaptureStderr();
+    ShowUpdateDialog(HWND_DESKTOP, 140000, "1.07");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("program update 1.07 (140000 bytes)"), std::string::npos) << log;
+}
+
+TEST_F(CommonDialogsTest, ReviewScreenOpensAndReturns)
+{
+    std::thread driver([this] {
+        if (WaitActive("Review"))
+            m_input.KeyPress(kScanE);
+        else
+            PostQuitMessage(HWND_DESKTOP);
+    });
+    EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
+    driver.join();
+}
+
 TEST_F(CommonDialogsTest, PowerOffScreenEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
