@@ -55,6 +55,11 @@ void RoutePointer(UINT message, WPARAM wParam, LPARAM lParam)
             target = wm.Capture();
         if (!target || !wm.Find(target))
             target = wm.HitTest(x, y);
+        // A release always ends the capture, also when it cannot be
+        // delivered (a press that opened a modal dialog leaves its window
+        // disabled): a capture left behind would take every later tap.
+        if (message == MSG_LBUTTONUP)
+            wm.SetCapture(HWND_NULL);
         if (target == HWND_DESKTOP)
             return;
         // Disabled windows (and every window of a disabled main window,
@@ -70,8 +75,6 @@ void RoutePointer(UINT message, WPARAM wParam, LPARAM lParam)
         origin = wm.ClientOrigin(target);
         if (message == MSG_LBUTTONDOWN)
             wm.SetCapture(target);
-        else if (message == MSG_LBUTTONUP)
-            wm.SetCapture(HWND_NULL);
     }
     if (message == MSG_LBUTTONDOWN) {
         auto now = std::chrono::steady_clock::now();

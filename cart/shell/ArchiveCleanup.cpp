@@ -21,16 +21,6 @@ std::string SampleFile(const std::string& caseId, bool usbArchive)
     return folder + caseId + ".recg";
 }
 
-bool Exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK)
-        return true;
-    CART_LOG("%s\n", error ? error : "");
-    sqlite3_free(error);
-    return false;
-}
-
 } // namespace
 
 int CheckPatientsNotNormalsec(sqlite3* db, bool usbArchive,
@@ -63,24 +53,7 @@ int CheckPatientsNotNormalsec(sqlite3* db, bool usbArchive,
     if (shortCases.empty())
         return 0;
 
-    sqlite3_stmt* remove = nullptr;
-    if (!Exec(db, "BEGIN") ||
-        sqlite3_prepare_v2(db, "DELETE FROM patients WHERE szID = ?", -1, &remove, nullptr) != SQLITE_OK) {
-        Exec(db, "ROLLBACK");
-        CART_LOG(" \nEXEC Error!5\n");
-        return -1;
-    }
-    bool ok = true;
-    for (const std::string& caseId : shortCases) {
-        sqlite3_bind_text(remove, 1, caseId.c_str(), -1, SQLITE_TRANSIENT);
-        ok = sqlite3_step(remove) == SQLITE_DONE;
-        sqlite3_reset(remove);
-        if (!ok)
-            break;
-    }
-    sqlite3_finalize(remove);
-    if (!ok || !Exec(db, "COMMIT")) {
-        Exec(db, "ROLLBACK");
+    if (!DeletePatientRows(db, shortCases)) {
         CART_LOG(" \nEXEC Error!5\n");
         return -1;
     }
@@ -89,4 +62,34 @@ int CheckPatientsNotNormalsec(sqlite3* db, bool usbArchive,
             deleteCaseFiles(caseId.c_str());
     }
     return static_cast<int>(shortCases.size());
+}
+
+bool ExecPatientsSql(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK)
+        return true;
+    CART_LOG("%s\n", error ? error : "");
+    sqlite3_free(error);
+    return false;
+}
+
+bool DeletePatientRows(sqlite3* db, const std::vector<std::string>& caseIds)
+{
+    if (caseIds.empty())
+        return true;
+    if (db == nullptr || !ExecPatientsSql(db, "BEGIN"))
+        return false;
+    sqlite3_stmt* remove = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "DELETE FROM patients WHERE szID = ?", -1, &remove, nullptr) == SQLITE_OK;
+    for (size_t i = 0; ok && i < caseIds.size(); ++i) {
+        sqlite3_bind_text(remove, 1, caseIds[i].c_str(), -1, SQLITE_TRANSIENT);
+        ok = sqlite3_step(remove) == SQLITE_DONE;
+        sqlite3_reset(remove);
+    }
+    sqlite3_finalize(remove);
+    if (ok && ExecPatientsSql(db, "COMMIT"))
+        return true;
+    ExecPatientsSql(db, "ROLLBACK");
+    return false;
 }

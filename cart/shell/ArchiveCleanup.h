@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -17,3 +19,11 @@ inline constexpr long long kMinCaseSampleBytes = 48000;
 // and no file removed).
 int CheckPatientsNotNormalsec(sqlite3* db, bool usbArchive,
                               const std::function<void(const char* caseId)>& deleteCaseFiles);
+
+// Runs one statement, logging SQLite's message when it fails. Results: true
+// when it ran.
+bool ExecPatientsSql(sqlite3* db, const char* sql);
+
+// Deletes the rows of the given case identities in one transaction; on a
+// failure none is deleted. Results: true when done.
+bool DeletePatientRows(sqlite3* db, const std::vector<std::string>& caseIds);

@@ -139,3 +139,47 @@ void DrawDavaLabels(HDC hdc, gal_pixel textColor, int allRows)
     }
     SetBrushColor(hdc, oldBrush);
 }
+
+std::string WithLineBreaks(const char* text)
+{
+    std::string out;
+    if (text == nullptr)
+        return out;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '\\' && p[1] == 'n') {
+            out += '\n';
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+int DrawLanguageText(HDC hdc, const char* text, RECT* rect, UINT format)
+{
+    const std::string lines = WithLineBreaks(text);
+    return DrawText(hdc, lines.c_str(), -1, rect, format);
+}
+
+void DrawCentredLine(HDC hdc, const char* text, RECT box, gal_pixel color)
+{
+    SetBkMode(hdc, BM_TRANSPARENT);
+    SetTextColor(hdc, color);
+    DrawText(hdc, text, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void DrawNoticeDialog(HDC hdc, const char* title, const char* body, gal_pixel bodyColor, UINT bodyFormat)
+{
+    SetPenColor(hdc, PIXEL_lightgray);
+    Rectangle(hdc, 0, 0, 315, 194);
+    DrawTitleBar(hdc, 0, 0, 316, 30);
+    DrawCentredLine(hdc, title, RECT {1, 1, 313, 28}, RGB2Pixel(hdc, 250, 250, 250));
+    if (body != nullptr) {
+        SetTextColor(hdc, bodyColor);
+        RECT box {6, 36, 310, 134};
+        DrawLanguageText(hdc, body, &box, bodyFormat);
+    }
+    SetPenColor(hdc, PIXEL_darkgray);
+    Line(hdc, 2, 135, 311, 135);
+}

@@ -5,6 +5,8 @@
 
 #include "cart/gui/Gui.h"
 
+#include <string>
+
 // Fills the title bar inside (left, top)-(right, bottom) with its blue
 // shading and a dark grey line along the bottom.
 void DrawTitleBar(HDC hdc, int left, int top, int right, int bottom);
@@ -36,3 +38,20 @@ void DrawDavaLabels(HDC hdc, gal_pixel textColor, int allRows);
 
 // The blue of title bar line i (0..27).
 int TitleBarBlue(int line);
+
+// A language text with its two-character sequences backslash-n turned into
+// line breaks, for drawing.
+std::string WithLineBreaks(const char* text);
+
+// Draws a language text with DrawText, its backslash-n sequences as line
+// breaks. Results: DrawText's.
+int DrawLanguageText(HDC hdc, const char* text, RECT* rect, UINT format);
+
+// Text centred on one line, transparent, in the colour given (titles).
+void DrawCentredLine(HDC hdc, const char* text, RECT box, gal_pixel color);
+
+// The cart's small notice dialog of 316 x 195 pixels: its outline, the
+// title bar with the title, the body text (backslash-n sequences as line
+// breaks) in its colour with the DrawText format given, and the line above
+// the buttons. A null body draws none.
+void DrawNoticeDialog(HDC hdc, const char* title, const char* body, gal_pixel bodyColor, UINT bodyFormat);

@@ -6,10 +6,12 @@
 #include "cart/shell/Settings.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -18,6 +20,7 @@
 namespace {
 
 std::atomic<uint8_t> g_PaceLatch {0};
+std::atomic<int> g_delayPercent {100};
 
 // Stored drift-filter values by list position, for each switch setting.
 struct DftList {
@@ -57,6 +60,21 @@ int SleepSelect(int descriptorCount, long seconds, long microseconds)
 {
     timeval timeout {seconds, microseconds};
     return select(descriptorCount, nullptr, nullptr, nullptr, &timeout);
+}
+
+int ShellDelayMs(int nominalMs)
+{
+    return static_cast<int>(static_cast<long long>(nominalMs) * g_delayPercent / 100);
+}
+
+void SetShellDelayPercent(int percent)
+{
+    g_delayPercent = percent < 0 ? 0 : percent;
+}
+
+void ShellSleepMs(int nominalMs)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ShellDelayMs(nominalMs)));
 }
 
 speed_t BaudToSpeed(int baud)

@@ -4,6 +4,8 @@
 // of stored-case printing and the device serial number.
 #pragma once
 
+#include "cart/gui/GuiTypes.h"
+
 #include <cstdint>
 #include <termios.h>
 
@@ -12,6 +14,14 @@ long long GetFileSize(const char* path);
 
 // Waits with select and no descriptors. Results: select's result.
 int SleepSelect(int descriptorCount, long seconds, long microseconds);
+
+// The shell's fixed pauses (the start-up pause, the gaps between board
+// commands, countdowns) as they run: their nominal length in milliseconds
+// scaled by the percentage set (100 unless tests shorten them).
+int ShellDelayMs(int nominalMs);
+void SetShellDelayPercent(int percent);
+// Sleeps ShellDelayMs(nominalMs).
+void ShellSleepMs(int nominalMs);
 
 // The termios speed of the highest standard rate not above baud.
 speed_t BaudToSpeed(int baud);
@@ -26,6 +36,10 @@ void FormatCaseTimes(Patient& patient)
 {
     FormatCaseTimeTexts(patient.szID, patient.szDateTime);
 }
+
+// Opens the archive's review screen as a modal dialog. Results: its end
+// code.
+int ReviewDialog(HWND owner);
 
 // Size and free space in KiB of the archive's file system (the USB disk
 // when storagedevice is 1, else the internal flash). Results: 1; 0 when

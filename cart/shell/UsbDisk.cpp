@@ -189,6 +189,8 @@ CUsbMonitor::~CUsbMonitor()
 
 int CUsbMonitor::Start()
 {
+    if (m_thread.joinable())
+        return 0;
     const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
     if (fd < 0) {
         CART_LOG("netlink: %s\n", std::strerror(errno));
@@ -294,8 +296,22 @@ bool CUsbMonitor::Unmount()
     return true;
 }
 
-void MonitorUSBThread()
+namespace {
+
+CUsbMonitor& ProcessMonitor()
 {
     static CUsbMonitor monitor;
-    monitor.Start();
+    return monitor;
+}
+
+} // namespace
+
+void MonitorUSBThread()
+{
+    ProcessMonitor().Start();
+}
+
+void StopMonitorUSBThread()
+{
+    ProcessMonitor().Stop();
 }

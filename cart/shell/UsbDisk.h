@@ -87,5 +87,7 @@ private:
     std::thread m_thread;
 };
 
-// The process's monitor, started once by start-up.
+// The process's monitor: started by start-up (a running monitor is left
+// alone), stopped and joined at shut-down.
 void MonitorUSBThread();
+void StopMonitorUSBThread();

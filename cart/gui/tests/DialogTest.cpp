@@ -1,6 +1,8 @@
 #include "cart/gui/tests/GuiFixture.h"
 
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -105,6 +107,42 @@ TEST_F(DialogTest, EnterOnFocusedButtonClicksIt)
     DLGTEMPLATE dlg = MakeTemplate(100, 1);
     m_input.KeyPress(SCANCODE_ENTER);
     EXPECT_EQ(DialogBoxIndirectParam(&dlg, HWND_DESKTOP, ClickProc, 0), 42);
+}
+
+// A press that opens a modal dialog: the release reaches a disabled window.
+LRESULT OpenOnPressProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MSG_LBUTTONDOWN) {
+        DLGTEMPLATE dlg = MakeTemplate(100, 1);
+        g_trace.push_back(std::to_string(DialogBoxIndirectParam(&dlg, hWnd, ClickProc, 0)));
+        return 0;
+    }
+    return DefaultMainWinProc(hWnd, message, wParam, lParam);
+}
+
+TEST_F(DialogTest, TapsReachADialogOpenedByAPress)
+{
+    g_trace.clear();
+    HWND main = MakeMainWindow(0, 0, 1024, 600, PIXEL_black, OpenOnPressProc);
+    ASSERT_NE(main, HWND_INVALID);
+    m_input.Tap(600, 400);
+    m_input.Tap(100 + 20, 20 + 20);
+    // A lost tap would leave the dialog open: a quit then ends it.
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done)
+            PostQuitMessage(HWND_DESKTOP);
+    });
+    for (int i = 0; i < 400 && g_trace.empty(); ++i) {
+        ProcessPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(g_trace, std::vector<std::string>{"42"});
+    DestroyMainWindow(main);
 }
 
 std::atomic<HWND> g_shown{HWND_NULL};

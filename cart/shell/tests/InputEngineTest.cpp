@@ -1,13 +1,13 @@
 // The input engine against a simulated key and power board, a scripted
 // touch screen and fake kernel files.
 #include "KeyBoardSimulator.h"
+#include "ScriptedTouch.h"
 #include "ShellTestSupport.h"
 
 #include "cart/shell/InputEngine.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <fcntl.h>
 #include <linux/input.h>
 #include <sys/stat.h>
@@ -38,45 +38,6 @@ public:
         calls.push_back({KeyUp::kSendDesktop, 0, scanCode, param});
     }
     std::vector<KeyUp> calls;
-};
-
-// Touch samples pushed by the test; a pipe byte per sample wakes the wait.
-class ScriptedTouch : public CTouchSource {
-public:
-    ScriptedTouch()
-    {
-        if (pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            m_pipe[0] = m_pipe[1] = -1;
-    }
-    ~ScriptedTouch() override
-    {
-        close(m_pipe[0]);
-        close(m_pipe[1]);
-    }
-    void Push(int x, int y, unsigned pressure)
-    {
-        m_samples.push_back({x, y, pressure});
-        const char byte = 1;
-        (void)!write(m_pipe[1], &byte, 1);
-    }
-    int Descriptors(int fds[2]) const override
-    {
-        fds[0] = m_pipe[0];
-        return 1;
-    }
-    int Read(TouchSample& sample) override
-    {
-        char byte;
-        if (read(m_pipe[0], &byte, 1) != 1 || m_samples.empty())
-            return 0;
-        sample = m_samples.front();
-        m_samples.pop_front();
-        return 1;
-    }
-
-private:
-    int m_pipe[2];
-    std::deque<TouchSample> m_samples;
 };
 
 class InputEngineTest : public ::testing::Test {

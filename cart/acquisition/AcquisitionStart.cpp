@@ -1,0 +1,33 @@
+#include "cart/acquisition/AcquisitionStart.h"
+
+#include "cart/shell/InputCodes.h"
+#include "cart/shell/PendingScreens.h"
+
+std::atomic<int> g_bIsAds1298 {0};
+
+namespace {
+
+LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The low-power state ends the recording; the main screen then shows
+    // the power-off screen.
+    if (message == MSG_KEYUP && LOWORD(wParam) == kScanQ) {
+        EndDialog(hDlg, 10);
+        return 0;
+    }
+    return PlaceholderDlgProc(hDlg, message, wParam, lParam);
+}
+
+} // namespace
+
+int CheckEcgVersion()
+{
+    return 0;
+}
+
+int StartGatherDialog(HWND owner, PatientInfo* patient)
+{
+    (void)patient;
+    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 8, 0, 1006, 600, "Gather", nullptr, nullptr, 0, nullptr, 0};
+    return DialogBoxIndirectParam(&dialog, owner, GatherDlgProc, 0);
+}

@@ -1,0 +1,727 @@
+#include "cart/shell/MainScreen.h"
+
+#include "cart/acquisition/AcquisitionStart.h"
+#include "cart/archive/ArchiveScreens.h"
+#include "cart/archive/DavaLink.h"
+#include "cart/printer/PrinterPort.h"
+#include "cart/shell/BatteryAlarm.h"
+#include "cart/shell/CartLog.h"
+#include "cart/shell/CartPaths.h"
+#include "cart/shell/CommandHelper.h"
+#include "cart/shell/CommonDialogs.h"
+#include "cart/shell/InputCodes.h"
+#include "cart/shell/InputEngine.h"
+#include "cart/shell/LanguageTexts.h"
+#include "cart/shell/PendingScreens.h"
+#include "cart/shell/Settings.h"
+#include "cart/shell/ShellCommand.h"
+#include "cart/shell/ShellDrawing.h"
+#include "cart/shell/ShellHelpers.h"
+#include "cart/shell/StartUp.h"
+#include "cart/shell/ToolkitFlags.h"
+#include "cart/shell/UiTextTable.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+
+MainMenu* g_MainMenu = nullptr;
+std::atomic<HWND> g_hMainWnd {HWND_INVALID};
+std::atomic<int> g_bMainIconsOn {1};
+std::atomic<int> g_bMenuBusy {0};
+std::atomic<int> g_bClockRun {0};
+std::atomic<int> g_ClockBlink {0};
+std::atomic<int> g_bKeyPSeen {0};
+std::atomic<int> g_bFullSeenOnce {0};
+std::atomic<int> g_DavaConnected {0};
+std::atomic<int> g_WifiSignal {0};
+
+namespace {
+
+constexpr uint32_t kRemoteStartParam = 0x00010001;
+constexpr int kRemoteStartKey = 10;
+constexpr int kIconWidth = 142;
+constexpr int kIconHeight = 137;
+
+CTRLDATA g_mainControls[] = {
+    {CTRL_STATIC, WS_NONE, 0, 0, 1, 1, 65535, "", 0, 0},
+};
+
+struct MenuItemDef {
+    TextGroup group;
+    const char* caption;
+    const char* description;
+    RECT rect;
+};
+
+const MenuItemDef kMenuItemDefs[kMenuItems] = {
+    {TextGroup::MainMenu, "New", "Include: \\n   Input information \\n   Sampling ECG \\n   Print report",
+     {15, 96, 160, 236}},
+    {TextGroup::MainMenu, "Archive", "Include:\\n  Query Archive\\n  Review Archive\\n  Delete Archive",
+     {185, 96, 330, 236}},
+    {TextGroup::MainMenu, "Figure", "View Figure:\\n    Placement", {355, 96, 500, 236}},
+    {TextGroup::DateTime, "Date And Time", "View and Modify: Current date---Current time", {15, 266, 160, 406}},
+    {TextGroup::SystemSetup, "System Setup",
+     "Include: Language---Back-light---Key Sound---Demo-mode---Auto-PowerOff,etc", {185, 266, 330, 406}},
+    {TextGroup::SampleSetup, "Sample Setup", "Include:\\n  Filter\\n  Style\\n  Gain\\n  Speed,etc",
+     {355, 266, 500, 406}},
+    {TextGroup::AnalysisSetup, "Analysis Setup", "Include:\\n  HR Lead\\n  Premature\\n  Pause Time\\n  Tachycardia,etc",
+     {15, 436, 160, 576}},
+    {TextGroup::PrintSetup, "Print Setup", "Include: Print Mode---Report Style,etc", {185, 436, 330, 576}},
+    {TextGroup::MainMenu, "About", "Include: Product information---Company information", {355, 436, 500, 576}},
+};
+
+const char* const kIcons[kMenuItems] = {
+    "res-color/c0_j.bmp", "res-color/c1_j.bmp", "res-color/c2_j.bmp", "res-color/c3_j.bmp", "res-color/c4_j.bmp",
+    "res-color/c5_j.bmp", "res-color/c6_j.bmp", "res-color/c7_j.bmp", "res-color/c8_j.bmp",
+};
+const char* const kIconsSelected[kMenuItems] = {
+    "res-color/c0_jj.bmp", "res-color/c1_jj.bmp", "res-color/c2_jj.bmp", "res-color/c3_jj.bmp",
+    "res-color/c4_jj.bmp", "res-color/c5_jj.bmp", "res-color/c6_jj.bmp", "res-color/c7_jj.bmp",
+    "res-color/c8_jj.bmp",
+};
+
+std::mutex g_clockLock;
+std::condition_variable g_clockWake;
+std::thread g_clockThread;
+
+gal_pixel TitleBlue(HDC hdc)
+{
+    return RGB2Pixel(hdc, 0, 0, 160);
+}
+
+// Draws a picture of the program folder stretched into the box. Results:
+// false when it cannot be loaded.
+bool DrawPicture(HDC hdc, const char* name, int x, int y, int w, int h)
+{
+    BITMAP picture {};
+    if (LoadBitmapFromFile(hdc, &picture, CartProgramFile(name).c_str()) != ERR_BMP_OK)
+        return false;
+    FillBoxWithBitmap(hdc, x, y, w, h, &picture);
+    UnloadBitmap(&picture);
+    return true;
+}
+
+void DrawMenuItem(HDC hdc, const MainMenu& menu, int index, bool highlighted)
+{
+    const RECT& r = menu.rect[index];
+    if (highlighted) {
+        DrawPicture(hdc, menu.iconSelected[index], r.left, r.top, kIconWidth, kIconHeight);
+        SetPenColor(hdc, PIXEL_darkgray);
+        Rectangle(hdc, r.left, r.top, r.right - 6, r.bottom - 6);
+        for (int k = 0; k < 5; ++k) {
+            const uint8_t grey = static_cast<uint8_t>(90 + 30 * k);
+            SetPenColor(hdc, RGB2Pixel(hdc, grey, grey, grey));
+            MoveTo(hdc, r.left + k + 1, r.bottom - 5 + k);
+            LineTo(hdc, r.right - 5 + k, r.bottom - 5 + k);
+            LineTo(hdc, r.right - 5 + k, r.top + k + 1);
+        }
+    } else {
+        DrawPicture(hdc, menu.icon[index], r.left + 3, r.top + 3, kIconWidth, kIconHeight);
+    }
+    const int widen = highlighted ? 5 : 0;
+    DrawCentredLine(hdc, menu.caption[index], RECT {r.left - widen, r.bottom - 30, r.right + widen, r.bottom},
+                    highlighted ? PIXEL_blue : PIXEL_lightgray);
+}
+
+void DrawClockOn(HDC hdc)
+{
+    const time_t seconds = time(nullptr);
+    tm now {};
+    localtime_r(&seconds, &now);
+    char text[16];
+    std::snprintf(text, sizeof text, g_ClockBlink ? "%02d:%02d" : "%02d %02d", now.tm_hour, now.tm_min);
+    // The box is cleared first: a colon and a blank differ in width.
+    SetBrushColor(hdc, TitleBlue(hdc));
+    FillBox(hdc, 909, 31, 60, 28);
+    SetBkMode(hdc, BM_OPAQUE);
+    SetBkColor(hdc, TitleBlue(hdc));
+    SetTextColor(hdc, RGB2Pixel(hdc, 250, 250, 250));
+    RECT box {909, 31, 969, 59};
+    DrawText(hdc, text, -1, &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    g_ClockBlink = g_ClockBlink ? 0 : 1;
+}
+
+void DrawConnectionIconOn(HDC hdc)
+{
+    if (const char* picture = ConnectionIconFor(g_DavaConnected, g_DavaSettings.syncindex, g_WifiSignal))
+        DrawPicture(hdc, picture, 857, 33, 36, 21);
+}
+
+void PaintMainScreen(HDC hdc)
+{
+    SetBrushColor(hdc, PIXEL_black);
+    FillBox(hdc, 5, 30, 1004, 570);
+    SetPenColor(hdc, PIXEL_lightgray);
+    MoveTo(hdc, 5, 60);
+    LineTo(hdc, 1010, 60);
+    Rectangle(hdc, 12, 65, 509, 595);
+    SetBrushColor(hdc, TitleBlue(hdc));
+    FillBox(hdc, 5, 30, 1005, 30);
+    // The clock after the strip, so a repaint never hides it until the
+    // next tick.
+    DrawClockOn(hdc);
+    DrawStorageBarMain(hdc);
+    DrawBatteryIcon(hdc, g_BatteryState);
+    DrawCaseTotal(hdc, GetPatientCount(), RGB2Pixel(hdc, 250, 250, 250), TitleBlue(hdc));
+
+    MainMenu* menu = g_MainMenu;
+    if (menu == nullptr)
+        return;
+    for (int i = 0; i < kMenuItems; ++i)
+        DrawMenuItem(hdc, *menu, i, i == menu->selected);
+
+    DrawTitleBar(hdc, 513, 65, 1004, 95);
+    DrawCentredLine(hdc, menu->caption[0], RECT {514, 66, 1001, 93}, PIXEL_lightwhite);
+    DrawPicture(hdc, "res-color/blank.bmp", 692, 33, 36, 21);
+    if (g_bMainIconsOn)
+        DrawConnectionIconOn(hdc);
+    BITMAP gather {};
+    if (LoadBitmapFromFile(hdc, &gather, CartProgramFile("res-color/gather.bmp").c_str()) == ERR_BMP_OK) {
+        FillBoxWithBitmap(hdc, 513 + (491 - gather.bmWidth) / 2, 261, gather.bmWidth - 1, gather.bmHeight - 1,
+                          &gather);
+        UnloadBitmap(&gather);
+    }
+    SetTextColor(hdc, RGB2Pixel(hdc, 200, 200, 200));
+    RECT description {514, 110, 1001, 276};
+    DrawLanguageText(hdc, menu->description[0], &description, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+    SetPenColor(hdc, PIXEL_lightgray);
+    Rectangle(hdc, 513, 65, 1004, 595);
+}
+
+void EnableIdleTimers(uint8_t on)
+{
+    EnableScreenSaverTimer(on);
+    EnableBacklightTimer(on);
+    EnableAutoPowerOff(on);
+}
+
+void SwitchOff(HWND hDlg)
+{
+    SwitchOffThreeTimes();
+    EndDialog(hDlg, 0);
+}
+
+void OpenMenuItem(HWND hDlg, int index)
+{
+    switch (index) {
+    case 1: ArchiveDialog(hDlg, 0); break;
+    case 2: ShowPlacementDialog(hDlg); break;
+    case 3: ShowDateTimeDialog(hDlg); break;
+    case 4: ShowSystemDialog(hDlg); break;
+    case 5: ShowEcgDispDialog(hDlg); break;
+    case 6: ShowAnalyzeDialog(hDlg); break;
+    case 7: ShowPrintDialog(hDlg); break;
+    case 8: ShowAboutDialog(hDlg); break;
+    default: break;
+    }
+}
+
+void SelectFirstItem(HWND hDlg)
+{
+    if (g_MainMenu != nullptr && g_MainMenu->selected != 0)
+        MoveMenuSelection(hDlg, g_MainMenu, 0);
+}
+
+void NewRecording(HWND hDlg)
+{
+    EnableIdleTimers(0);
+    SetDavaUiState(1);
+    StartGather(hDlg);
+    SelectFirstItem(hDlg);
+    SetDavaUiState(0);
+    EnableIdleTimers(1);
+}
+
+// A recording started by the workstation: no patient dialog; a recording
+// that left no samples is removed again.
+void RemoteStart(HWND hDlg)
+{
+    EnableIdleTimers(0);
+    SetDavaUiState(1);
+    PatientInfo record {};
+    FormatCaseTimes(record);
+    GetNextPatientNum(&record);
+    g_Patient = record;
+    const int result = StartGatherDialog(hDlg, &g_Patient);
+    // The sample file is looked for after the recording: one chosen before
+    // it would never be the ".ecg" the recording writes, and the check
+    // would remove a good case.
+    const std::string folder = GetArchiveDir();
+    std::string samples = folder + record.szID + ".ecg";
+    if (!StatFileExists(samples.c_str()))
+        samples = folder + record.szID + ".recg";
+    if (GetFileSize(samples.c_str()) == 0)
+        DeleteCaseFiles(record.szID);
+    if (result == 10)
+        SendMessage(hDlg, MSG_KEYUP, kScanQ, 0);
+    SelectFirstItem(hDlg);
+    SetDavaUiState(0);
+    EnableIdleTimers(1);
+}
+
+void EnterKey(HWND hDlg)
+{
+    MainMenu* menu = g_MainMenu;
+    if (menu == nullptr)
+        return;
+    SetDavaUiState(2);
+    if (menu->selected == 0) {
+        EnableIdleTimers(0);
+        SetDavaUiState(1);
+        StartGather(hDlg);
+        SetDavaUiState(0);
+        EnableIdleTimers(1);
+    } else {
+        g_bMenuBusy = 1;
+        OpenMenuItem(hDlg, menu->selected);
+        g_bMenuBusy = 0;
+    }
+    SetDavaUiState(0);
+}
+
+void PowerKey(HWND hDlg)
+{
+    CART_LOG("Get Power Button\n");
+    switch (PowerMenuDialog(hDlg)) {
+    case IDC_POWER_TURNOFF: SwitchOff(hDlg); break;
+    case IDC_POWER_REBOOT: DimAndReboot(); break;
+    case IDC_POWER_LAMPOFF: SetBacklight(kBacklightDim); break;
+    default: break;
+    }
+}
+
+void Battery(HWND hDlg, int key, LPARAM lParam)
+{
+    const BatteryStep step = BatteryReport(key, static_cast<uint32_t>(lParam));
+    if (step.stopAnimation)
+        StopChargeAnimation();
+    if (step.redraw) {
+        HDC hdc = GetClientDC(hDlg);
+        DrawBatteryIcon(hdc, step.iconState);
+        ReleaseDC(hdc);
+    }
+    if (step.lowAlarm)
+        CheckLowBatteryAlarm(hDlg, step.iconState);
+    if (step.startAnimation)
+        StartChargeAnimation(hDlg, g_PrevBatteryState);
+}
+
+// Results: true when the key was handled.
+bool KeyUp(HWND hDlg, WPARAM wParam, LPARAM lParam)
+{
+    const int key = static_cast<int>(LOWORD(wParam));
+    const bool afterP = g_bKeyPSeen.exchange(0) != 0;
+    MainMenu* menu = g_MainMenu;
+    const int moved = menu ? MenuIndexAfterKey(menu->selected, key) : -1;
+    if (moved >= 0) {
+        MoveMenuSelection(hDlg, menu, moved);
+        if (key == kScanCursorUp && afterP)
+            ShowScreenSaver(hDlg);
+        return true;
+    }
+    if (key >= kScan1 && key <= kScan1 + 6) {
+        Battery(hDlg, key, lParam);
+        return true;
+    }
+    switch (key) {
+    case kScanP: g_bKeyPSeen = 1; return false;
+    case kScanEnter: EnterKey(hDlg); return true;
+    case kScanE: NewRecording(hDlg); return true;
+    case kScanW: PowerKey(hDlg); return true;
+    case kScanD: SwitchOff(hDlg); return true;
+    case kScanV: ShowScreenSaver(hDlg); return true;
+    case kScanQ: ShowPowerOffScreen(hDlg);
+    case kRemoteStartKey:
+        if (static_cast<uint32_t>(lParam) == kRemoteStartParam) {
+            RemoteStart(hDlg);
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+void UsbDiskRemoved(HWND hDlg)
+{
+    ConfirmDialog(hDlg, kConfirmDiskPulledOut);
+    std::atomic_ref<int>(g_Settings.storagedevice).store(0);
+    WriteSettingsKey("storagedevice", 0);
+    SetBacklight(kBacklightDim);
+    CART_LOG("System rebooting!!!\n");
+    RunShellCommand("reboot");
+}
+
+void SwitchSyncLink(HWND hDlg, int parameter)
+{
+    g_DavaConnected = 0;
+    const SyncSwitch step = SyncSwitchFor(parameter, g_DavaSettings.syncindex);
+    if (step.closeUsb)
+        CloseDava();
+    if (step.stopWifi)
+        StopWifiDava();
+    if (step.startWifi) {
+        SetWifiMainWindow(hDlg);
+        StartWifiDava(g_DavaSettings.hostsync, g_DavaSettings.portsync);
+    }
+    if (step.startUsbBridge) {
+        SetDavaMainWindow(hDlg);
+        StartUsbDava(CartPath(CartPathId::SyncPortBridge).c_str());
+    }
+}
+
+void SettingsChanged(HWND hDlg)
+{
+    LoadLanguage(g_Settings.language);
+    ReadProductName();
+    HDC hdc = GetClientDC(hDlg);
+    DrawCaseTotal(hdc, GetPatientCount(), RGB2Pixel(hdc, 250, 250, 250), TitleBlue(hdc));
+    ReleaseDC(hdc);
+    ApplyLampTimeout();
+    ApplyScreenSaverTimeout();
+    ApplyAutoPowerOffTimeout();
+}
+
+void InitMainScreen(HWND hDlg)
+{
+    SetWindowBkColor(hDlg, PIXEL_black);
+    SetBrushColor(HDC_SCREEN, PIXEL_black);
+    FillBox(HDC_SCREEN, 0, 0, 1009, 600);
+    g_DesktopPicture = nullptr;
+    SendMessage(HWND_DESKTOP, MSG_ERASEDESKTOP, 0, 0);
+
+    SetKeyTargetWindow(hDlg);
+    delete g_MainMenu;
+    g_MainMenu = new MainMenu {};
+    SetDavaMainWindow(hDlg);
+    g_hMainWnd = hDlg;
+    FillMainMenu(*g_MainMenu);
+
+    CheckPatients();
+
+    ApplyScreenSaverTimeout();
+    SetCharsetByLanguage();
+    CheckDiskSpaceWarn(hDlg);
+    ApplyLampTimeout();
+    ApplyAutoPowerOffTimeout();
+    ApplyBacklight();
+    EnableIdleTimers(1);
+
+    SetDavaUiState(0);
+    g_bMenuBusy = 0;
+    g_bClockRun = 1;
+
+    if (g_DavaSettings.syncindex == 0 && g_BkSettings.InspectFixturePcsync == 0) {
+        SetDavaMainWindow(hDlg);
+        StartUsbDava(CartPath(CartPathId::SyncPort).c_str());
+    } else {
+        SetWifiMainWindow(hDlg);
+        StartWifiDava(g_DavaSettings.hostsync, g_DavaSettings.portsync);
+    }
+
+    if (g_clockThread.joinable())
+        g_clockThread.join();
+    g_clockThread = std::thread(ClockTickThread);
+
+    SendMessage(hDlg, MSG_KEYUP, kScanE, 0);
+}
+
+void StopClock()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_clockLock);
+        g_bClockRun = 0;
+    }
+    g_clockWake.notify_all();
+}
+
+} // namespace
+
+void FillMainMenu(MainMenu& menu)
+{
+    menu.selected = 0;
+    for (int i = 0; i < kMenuItems; ++i) {
+        menu.icon[i] = kIcons[i];
+        menu.iconSelected[i] = kIconsSelected[i];
+        menu.caption[i] = UiText(kMenuItemDefs[i].group, kMenuItemDefs[i].caption);
+        menu.description[i] = UiText(TextGroup::MainMenu, kMenuItemDefs[i].description);
+        menu.rect[i] = kMenuItemDefs[i].rect;
+    }
+}
+
+int MenuIndexAfterKey(int selected, int key)
+{
+    switch (key) {
+    case kScanCursorUp: return (selected + 6) % kMenuItems;
+    case kScanCursorLeft: return (selected + 8) % kMenuItems;
+    case kScanCursorRight: return (selected + 1) % kMenuItems;
+    case kScanCursorDown: return (selected + 3) % kMenuItems;
+    default: return -1;
+    }
+}
+
+int MenuItemAt(const MainMenu& menu, int x, int y)
+{
+    for (int i = 0; i < kMenuItems; ++i) {
+        const RECT& r = menu.rect[i];
+        if (x >= r.left - 15 && x < r.right + 15 && y >= r.top && y < r.bottom + 30)
+            return i;
+    }
+    return -1;
+}
+
+const char* ConnectionIconFor(int connected, int syncindex, int signal)
+{
+    if (connected == 0) {
+        if (syncindex == 1)
+            return "res-color/wifi0.bmp";
+        return syncindex == 0 ? "res-color/blank.bmp" : nullptr;
+    }
+    if (connected != 1)
+        return nullptr;
+    if (syncindex == 0)
+        return "res-color/cp2102.bmp";
+    if (syncindex != 1)
+        return nullptr;
+    if (signal < 0) {
+        if (signal >= -69) return "res-color/wifi5.bmp";
+        if (signal >= -74) return "res-color/wifi4.bmp";
+        if (signal >= -79) return "res-color/wifi3.bmp";
+        if (signal >= -84) return "res-color/wifi2.bmp";
+        return "res-color/wifi1.bmp";
+    }
+    if (signal > 40) return "res-color/wifi5.bmp";
+    if (signal > 30) return "res-color/wifi4.bmp";
+    if (signal > 20) return "res-color/wifi3.bmp";
+    if (signal > 10) return "res-color/wifi2.bmp";
+    return "res-color/wifi1.bmp";
+}
+
+SyncSwitch SyncSwitchFor(int parameter, int syncindex)
+{
+    SyncSwitch step;
+    if (syncindex == 1) {
+        switch (parameter) {
+        case 0: step.closeUsb = step.stopWifi = step.startWifi = true; break;
+        case 1: step.stopWifi = step.startUsbBridge = true; break;
+        case 2: step.closeUsb = step.startWifi = true; break;
+        default: break;
+        }
+    } else if (syncindex == 0 && parameter == 0) {
+        step.closeUsb = step.stopWifi = step.startUsbBridge = true;
+    }
+    return step;
+}
+
+BatteryStep BatteryReport(int keyCode, uint32_t param)
+{
+    BatteryStep step;
+    const int state = keyCode - kScan1;
+    g_BatteryState = state;
+    step.iconState = state;
+    if (param == kChargeAnimationMark) {
+        step.redraw = true;
+        return step;
+    }
+    if (state <= 4) {
+        step.stopAnimation = true;
+        step.redraw = true;
+        step.lowAlarm = true;
+        g_PrevBatteryState = state;
+        g_bFullSeenOnce = 0;
+    } else if (state == 5) {
+        step.startAnimation = true;
+        g_bFullSeenOnce = 0;
+    } else if (g_bFullSeenOnce.exchange(1) != 0) {
+        step.stopAnimation = true;
+        step.redraw = true;
+        g_PrevBatteryState = 4;
+    }
+    return step;
+}
+
+LRESULT MainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case MSG_INITDIALOG:
+        InitMainScreen(hDlg);
+        return 0;
+    case MSG_PAINT: {
+        HDC hdc = BeginPaint(hDlg);
+        PaintMainScreen(hdc);
+        EndPaint(hDlg, hdc);
+        return 0;
+    }
+    case MSG_CART_CLOCKTICK:
+        DrawClock(hDlg);
+        return 0;
+    case MSG_LBUTTONDOWN: {
+        MainMenu* menu = g_MainMenu;
+        if (g_bMenuBusy || menu == nullptr)
+            return 0;
+        const int x = LOSWORD(static_cast<uintptr_t>(lParam));
+        const int y = HISWORD(static_cast<uintptr_t>(lParam));
+        const int hit = MenuItemAt(*menu, x, y);
+        if (hit >= 0) {
+            InvalidateRect(hDlg, &menu->rect[menu->selected], TRUE);
+            InvalidateRect(hDlg, &menu->rect[hit], TRUE);
+            menu->selected = hit;
+            SendMessage(hDlg, MSG_KEYUP, kScanEnter, 0);
+        } else if (!(x >= 513 && x <= 1003 && y >= 65 && y <= 594)) {
+            MoveMenuSelection(hDlg, menu, menu->selected);
+        }
+        return 0;
+    }
+    case MSG_KEYUP:
+        if (KeyUp(hDlg, wParam, lParam))
+            return 0;
+        break;
+    case MSG_CART_SETTINGS_CHANGED:
+        SettingsChanged(hDlg);
+        return 0;
+    case MSG_CART_SWITCH_SYNC:
+        SwitchSyncLink(hDlg, static_cast<int>(LOWORD(wParam)));
+        return 0;
+    case MSG_COMMAND:
+        if (LOWORD(wParam) == IDC_USB_DISK_REMOVED) {
+            UsbDiskRemoved(hDlg);
+            return 0;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(hDlg, IDCANCEL);
+            return 0;
+        }
+        break;
+    case MSG_DESTROY:
+        StopClock();
+        delete g_MainMenu;
+        g_MainMenu = nullptr;
+        IpcClose();
+        SetKeyTargetWindow(0);
+        g_hMainWnd = HWND_INVALID;
+        break;
+    default:
+        break;
+    }
+    return DefaultDialogProc(hDlg, message, wParam, lParam);
+}
+
+int RunMainScreen(HWND owner)
+{
+    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 0, 0, 1009, 600, "TVX-EKG", nullptr, nullptr,
+                        static_cast<int>(std::size(g_mainControls)), g_mainControls, 0};
+    const int end = DialogBoxIndirectParam(&dialog, owner, MainDlgProc, 0);
+    StopClock();
+    if (g_clockThread.joinable())
+        g_clockThread.join();
+    return end;
+}
+
+void StartGather(HWND hMainWnd)
+{
+    PatientInfo record {};
+    FormatCaseTimes(record);
+    GetNextPatientNum(&record);
+    int result = 1;
+    if (g_Settings.ptiinput == 0) {
+        if (PatientInfoDialog(hMainWnd, &record, 0, -1, -1) != 1)
+            return;
+        g_Patient = record;
+        result = StartGatherDialog(hMainWnd, &g_Patient);
+    } else if (g_Settings.ptiinput == 1) {
+        char before[sizeof record.szID] = "";
+        GetLastPatientID(before, sizeof before);
+        g_Patient = record;
+        result = StartGatherDialog(hMainWnd, &g_Patient);
+        char last[sizeof record.szID] = "";
+        if (GetLastPatientID(last, sizeof last) && std::strcmp(last, before) != 0) {
+            CART_LOG("last SzID:%s\n", last);
+            if (std::unique_ptr<PatientInfo> saved = GetPatientByID(last)) {
+                CART_LOG("pPati->szID:%s\n", saved->szID);
+                if (PatientInfoDialog(hMainWnd, saved.get(), 2, -1, -1) == 1)
+                    UpdatePatientInfo(saved.get());
+            }
+        }
+    } else {
+        g_Patient = record;
+        result = StartGatherDialog(hMainWnd, &g_Patient);
+    }
+    if (result == 10)
+        SendMessage(hMainWnd, MSG_KEYUP, kScanQ, 0);
+}
+
+void DrawClock(HWND hWnd)
+{
+    HDC hdc = GetClientDC(hWnd);
+    if (hdc == HDC_INVALID)
+        return;
+    DrawClockOn(hdc);
+    ReleaseDC(hdc);
+}
+
+void DrawConnectionIcon(HWND hWnd)
+{
+    HDC hdc = GetClientDC(hWnd);
+    if (hdc == HDC_INVALID)
+        return;
+    DrawConnectionIconOn(hdc);
+    ReleaseDC(hdc);
+}
+
+void UpdateDavaIcon(HWND hWnd)
+{
+    if (g_bMainIconsOn)
+        DrawConnectionIcon(hWnd);
+}
+
+void DrawCaseTotal(HDC hdc, int count, gal_pixel textColor, gal_pixel backColor)
+{
+    const gal_pixel oldBrush = SetBrushColor(hdc, backColor);
+    FillBox(hdc, 205, 30, 352, 30);
+    SetBrushColor(hdc, oldBrush);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s: %d", UiText(TextGroup::MainMenu, "Total"), count);
+    SetBkMode(hdc, BM_TRANSPARENT);
+    SetTextColor(hdc, textColor);
+    RECT box {205, 30, 557, 60};
+    DrawText(hdc, text, -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+}
+
+void MoveMenuSelection(HWND hWnd, MainMenu* menu, int index)
+{
+    if (menu == nullptr || index < 0 || index >= kMenuItems)
+        return;
+    HDC hdc = GetClientDC(hWnd);
+    if (hdc == HDC_INVALID)
+        return;
+    const int old = menu->selected;
+    for (int i : {old, index}) {
+        const RECT& r = menu->rect[i];
+        SetBrushColor(hdc, PIXEL_black);
+        FillBox(hdc, r.left - 5, r.top, RECTW(r) + 10, RECTH(r));
+    }
+    DrawMenuItem(hdc, *menu, old, false);
+    DrawMenuItem(hdc, *menu, index, true);
+    menu->selected = index;
+    ReleaseDC(hdc);
+}
+
+void ClockTickThread()
+{
+    std::unique_lock<std::mutex> lock(g_clockLock);
+    while (g_bClockRun) {
+        const HWND window = g_hMainWnd;
+        if (!IsWindow(window))
+            break;
+        lock.unlock();
+        SendMessage(window, MSG_CART_CLOCKTICK, 0, 0);
+        lock.lock();
+        g_clockWake.wait_for(lock, std::chrono::milliseconds(500), [] { return !g_bClockRun; });
+    }
+}

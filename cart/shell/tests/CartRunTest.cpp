@@ -1,0 +1,334 @@
+// The whole cart program on simulated devices: the application's main
+// function runs on the test's thread (the toolkit's GUI thread) with the
+// path table pointed at pseudo-terminals and temporary files, while a
+// driver thread presses keys on the simulated key and power board, taps
+// the scripted touch screen and saves snapshots of the screens under the
+// build tree (snapshots/).
+#include "KeyBoardSimulator.h"
+#include "ScriptedTouch.h"
+#include "ShellTestSupport.h"
+
+#include "cart/gui/EtcFile.h"
+#include "cart/gui/Gui.h"
+#include "cart/shell/BatteryAlarm.h"
+#include "cart/shell/CommonDialogs.h"
+#include "cart/shell/InputEngine.h"
+#include "cart/shell/MainScreen.h"
+#include "cart/shell/Settings.h"
+#include "cart/shell/ShellHelpers.h"
+#include "cart/shell/StartUp.h"
+#include "cart/shell/ToolkitInput.h"
+#include "cart/shell/UiTextTable.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+class CartRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(board.IsOpen());
+        std::filesystem::copy(SOURCE_ROOT_DIR "/resources/cart", folder.Program(""),
+                              std::filesystem::copy_options::recursive);
+        board.UseInCartPaths();
+        SetCartPath(CartPathId::CpuInfo, folder.Write("cpuinfo", "Processor : ARM926EJ-S\nHardware : SmartARM3250\n"));
+        SetCartPath(CartPathId::InputDevices, folder.File("no-input-devices"));
+        SetCartPath(CartPathId::InputEventPrefix, folder.File("event"));
+        SetCartPath(CartPathId::BacklightDevice, folder.File("no-pwm"));
+        SetCartPath(CartPathId::BacklightBrightness, folder.Write("brightness", ""));
+        SetCartPath(CartPathId::ThermalHead, folder.File("no-spi"));
+        SetCartPath(CartPathId::HelperSocket, folder.File("helper/temp.unix"));
+        SetCartPath(CartPathId::SyncPort, folder.File("syncfd"));
+        SetCartPath(CartPathId::SyncPortBridge, folder.File("ttyCp2102"));
+        SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi", "Attached devices:\n"));
+        SetCartPath(CartPathId::Mounts, folder.Write("mounts", "proc /proc proc rw 0 0\n"));
+        SetCartPath(CartPathId::UsbMountPoint, folder.File("mnt"));
+        SetCartPath(CartPathId::UsbArchiveDir, folder.File("mnt/tavroa_archive") + "/");
+        SetCartPath(CartPathId::InternalStorage, folder.Path().string());
+
+        // Commands the cart may run end up here, never on this machine.
+        std::filesystem::create_directories(folder.File("bin"));
+        for (const char* name : {"mount", "umount", "hwclock", "reboot"}) {
+            const std::string path = folder.File(std::string("bin/") + name);
+            std::ofstream(path) << "#!/bin/sh\necho \"" << name << " $*\" >> '" << folder.File("calls") << "'\n";
+            chmod(path.c_str(), 0755);
+        }
+        m_oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", (folder.File("bin") + ":" + m_oldPath).c_str(), 1);
+
+        SetShellDelayPercent(2);
+        SetBatteryAlarmStarter([] {});
+        ResetPlatformDetection();
+        g_Settings = DeviceSettings();
+        g_DavaSettings = DavaSettings();
+        g_BkSettings = BkSettings();
+        g_bMainIconsOn = 1;
+        g_BatteryState = 0;
+        g_DesktopPicture = "./oem/back.bmp";
+
+        InputEngineConfig config;
+        config.sink = &sink;
+        auto scripted = std::make_unique<ScriptedTouch>();
+        touch = scripted.get();
+        config.touch = std::move(scripted);
+        config.startTimerThread = false;
+        TheInputEngine().Init(std::move(config));
+
+        SetDesktopPictureHook(DesktopPicturePath);
+        GuiOptions options;
+        options.skipConfigSearch = true;
+        options.useFramebufferDevice = false;
+        options.input = &input;
+        options.programDir = folder.Program("");
+        ASSERT_EQ(InitGUIWithOptions(options), 0);
+    }
+
+    void TearDown() override
+    {
+        TerminateGUI(0);
+        TheInputEngine().Term();
+        SetDesktopPictureHook(nullptr);
+        setenv("PATH", m_oldPath.c_str(), 1);
+        SetShellDelayPercent(100);
+        SetBatteryAlarmStarter({});
+        ResetPlatformDetection();
+        g_Settings = DeviceSettings();
+        g_DavaSettings = DavaSettings();
+        g_BkSettings = BkSettings();
+        ClearUiTexts();
+    }
+
+    // Runs the program with a driver; a driver that gets stuck ends the
+    // program with a quit, so the test fails instead of hanging.
+    int Run(std::vector<const char*> args, const std::function<void()>& driver)
+    {
+        std::thread thread([&] {
+            driver();
+            if (!m_switchedOff)
+                PostQuitMessage(HWND_DESKTOP);
+        });
+        const int result = MiniGUIAppMain(static_cast<int>(args.size()), args.data());
+        thread.join();
+        return result;
+    }
+
+    static bool WaitActive(const std::string& caption, int timeoutMs = 10000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end) {
+            const HWND active = GetActiveWindow();
+            if (active != HWND_NULL && GetWindowTextString(active) == caption)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        ADD_FAILURE() << "no \"" << caption << "\" screen but \"" << GetWindowTextString(GetActiveWindow()) << "\"";
+        return false;
+    }
+
+    static bool WaitPixel(int x, int y, gal_pixel colour, int timeoutMs = 5000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end) {
+            if (GetPixel(HDC_SCREEN, x, y) == colour)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << GetPixel(HDC_SCREEN, x, y)
+                      << ", not " << colour;
+        return false;
+    }
+
+    // The main screen is up and painted (its right panel's frame is the
+    // last thing a paint draws).
+    static bool WaitMainScreen()
+    {
+        return WaitActive("TVX-EKG") && WaitPixel(1004, 300, PIXEL_lightgray) &&
+               WaitPixel(600, 45, MakePixel(0, 0, 160));
+    }
+
+    static void Snapshot(const std::string& name)
+    {
+        std::this_thread::sleep_for(100ms);
+        const std::string folder = TEST_OUTPUT_DIR;
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(SaveScreenPng((folder + "/" + name).c_str()));
+    }
+
+    // Lit pixels of a box: text or pictures drawn there.
+    static int Lit(int x0, int y0, int x1, int y1, gal_pixel background)
+    {
+        int lit = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                lit += GetPixel(HDC_SCREEN, x, y) != background;
+        return lit;
+    }
+
+    // A keypad key, and time for the engine to report it down and up.
+    void Press(uint8_t key)
+    {
+        board.PressKey(key);
+        std::this_thread::sleep_for(150ms);
+    }
+
+    // Power key twice: the power menu, then "Turn Off" with the focus.
+    void SwitchOffWithThePowerKey()
+    {
+        board.PowerKey();
+        if (!WaitActive("Close"))
+            return;
+        board.PowerKey();
+        m_switchedOff = true;
+    }
+
+    int SettingsValue(const char* key)
+    {
+        int value = -1;
+        GetIntValueFromEtcFile(folder.Program("settings.ini").c_str(), "SETTINGS", key, &value);
+        return value;
+    }
+
+    CartFolder folder;
+    CKeyBoardSimulator board;
+    CToolkitInputSink sink;
+    CMpc823Input input {TheInputEngine()};
+    ScriptedTouch* touch = nullptr;
+    std::string m_oldPath;
+    std::atomic<bool> m_switchedOff {false};
+};
+
+TEST_F(CartRunTest, EnglishCartWalksItsScreensAndSwitchesOff)
+{
+    const int result = Run({"tavroa"}, [&] {
+        // Power-on goes straight into a recording; New leaves it.
+        if (!WaitActive("Gather"))
+            return;
+        board.ReportStatus(3);
+        Press(13);
+        if (!WaitMainScreen())
+            return;
+        Snapshot("main-en.png");
+        EXPECT_EQ(GetPixel(HDC_SCREEN, 969, 37), PIXEL_lightwhite) << "battery icon";
+        EXPECT_GT(Lit(909, 31, 969, 59, MakePixel(0, 0, 160)), 20) << "clock";
+        EXPECT_GT(Lit(205, 31, 400, 59, MakePixel(0, 0, 160)), 20) << "case total";
+        EXPECT_EQ(GetPixel(HDC_SCREEN, 100, 36), PIXEL_black) << "storage gauge frame";
+        EXPECT_EQ(GetPixel(HDC_SCREEN, 16, 45), PIXEL_lightwhite) << "storage gauge";
+        EXPECT_GT(Lit(520, 110, 1000, 250, PIXEL_black), 100) << "the New panel's description";
+        EXPECT_EQ(GetPixel(HDC_SCREEN, 20, 97), MakePixel(236, 242, 252)) << "New is highlighted";
+
+        // Right moves the highlight to Archive; a tap there opens it.
+        Press(8);
+        WaitPixel(190, 97, MakePixel(236, 242, 252));
+        EXPECT_NE(GetPixel(HDC_SCREEN, 23, 100), MakePixel(236, 242, 252)) << "New is plain again";
+        touch->Tap(250, 150);
+        if (!WaitActive("Archive"))
+            return;
+        Press(3);  // Enter on Return
+        if (!WaitMainScreen())
+            return;
+
+        // The power menu, left with Cancel.
+        board.PowerKey();
+        if (!WaitActive("Close") || !WaitPixel(407, 300, PIXEL_lightwhite))
+            return;
+        Snapshot("power-menu-en.png");
+        touch->Tap(411 + 96, 382 + 25);
+        if (!WaitMainScreen())
+            return;
+
+        // P then Up: the selection moves and the screen saver starts.
+        Press(2);
+        Press(5);
+        if (!WaitActive("ScreenSaver"))
+            return;
+        Snapshot("screensaver-en.png");
+        Press(5);
+        if (!WaitMainScreen())
+            return;
+
+        // The USB archive disk pulled out: the notice, then a reboot.
+        SetShellDelayPercent(100);
+        PostMessage(g_hMainWnd, MSG_COMMAND, IDC_USB_DISK_REMOVED, 0);
+        if (!WaitActive("Confirm Dialog") || !WaitPixel(355, 218, MakePixel(0, 0, 230)))
+            return;
+        Snapshot("confirm-en.png");
+        touch->Tap(349 + 111 + 48, 217 + 139 + 25);
+        if (!WaitMainScreen())
+            return;
+        SetShellDelayPercent(2);
+        EXPECT_TRUE(TheInputEngine().IsDimmed()) << "the backlight goes out before the reboot";
+
+        // A key on a dark screen only lights it.
+        board.PowerKey();
+        for (int i = 0; i < 100 && TheInputEngine().IsDimmed(); ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_FALSE(TheInputEngine().IsDimmed());
+        EXPECT_EQ(GetWindowTextString(GetActiveWindow()), "TVX-EKG");
+
+        SwitchOffWithThePowerKey();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(m_switchedOff);
+    EXPECT_EQ(g_hMainWnd, HWND_INVALID);
+
+    // The settings files were made from their defaults.
+    EXPECT_EQ(SettingsValue("lamp"), 5);
+    EXPECT_EQ(SettingsValue("storagedevice"), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder.Program("background.ini")));
+    EXPECT_TRUE(std::filesystem::exists(folder.Program("archive/patients.db")));
+    EXPECT_NE(folder.Read("calls").find("reboot"), std::string::npos);
+
+    // Switch-off: three times from the power menu, three from the main
+    // screen, once at shut-down.
+    const std::vector<uint8_t> sent = board.Receive(CKeyBoardSimulator::kPower, 4096, 500);
+    int switchOffs = 0;
+    for (size_t i = 0; i + 1 < sent.size(); ++i)
+        switchOffs += sent[i] == 0x82 && sent[i + 1] == 0x00;
+    EXPECT_EQ(switchOffs, 7);
+}
+
+TEST_F(CartRunTest, ChineseCartStartsOnItsSettingsAndDropsDemoAndTheMissingDisk)
+{
+    folder.WriteProgram("settings.ini", "[SETTINGS]\nlanguage=Chinese\ndemo=1\nstoragedevice=1\nlamp=2\n");
+    const int result = Run({"tavroa", "57600"}, [&] {
+        if (!WaitActive("Gather"))
+            return;
+        const int printer = open(board.SlavePath(CKeyBoardSimulator::kPrinter).c_str(), O_RDWR | O_NOCTTY);
+        termios options {};
+        EXPECT_EQ(tcgetattr(printer, &options), 0);
+        EXPECT_EQ(cfgetospeed(&options), static_cast<speed_t>(B57600));
+        close(printer);
+
+        board.ReportStatus(4);
+        Press(13);
+        if (!WaitMainScreen())
+            return;
+        EXPECT_EQ(g_Settings.demo, 0);
+        EXPECT_EQ(g_Settings.storagedevice, 0);
+        Snapshot("main-zh.png");
+        EXPECT_GT(Lit(20, 207, 150, 229, MakePixel(214, 226, 246)), 30) << "the New caption";
+        SwitchOffWithThePowerKey();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(SettingsValue("demo"), 0) << "demo mode never survives a restart";
+    EXPECT_EQ(SettingsValue("storagedevice"), 0) << "no USB disk: the internal archive";
+    EXPECT_EQ(SettingsValue("lamp"), 2);
+    EXPECT_STREQ(g_ProductName, "TVX-EKG 心电图机");
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+// The common dialogs on the toolkit's memory screen with scripted input:
+// the confirm countdown, the archive space check, the screen saver, the
+// power menu, the "Save Over" notice, the common keys and the power-off
+// screen.
+#include "ShellTestSupport.h"
+
+#include "cart/gui/tests/GuiFixture.h"
+#include "cart/shell/BatteryAlarm.h"
+#include "cart/shell/CommonDialogs.h"
+#include "cart/shell/InputCodes.h"
+#include "cart/shell/LanguageTexts.h"
+#include "cart/shell/MainScreen.h"
+#include "cart/shell/PendingScreens.h"
+#include "cart/shell/Settings.h"
+#include "cart/shell/ShellHelpers.h"
+#include "cart/shell/UiTextTable.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class CommonDialogsTest : public GuiFixture {
+protected:
+    void SetUp() override
+    {
+        GuiFixture::SetUp();
+        std::filesystem::copy(SOURCE_ROOT_DIR "/resources/cart/language", folder.Program("language"));
+        ASSERT_EQ(LoadLanguage("English"), 1);
+        alarms = 0;
+        SetBatteryAlarmStarter([this] { ++alarms; });
+        ResetBatteryAlarm();
+        g_Settings.battery = 2;
+    }
+    void TearDown() override
+    {
+        SetBatteryAlarmStarter({});
+        ResetBatteryAlarm();
+        SetShellDelayPercent(100);
+        g_Settings = DeviceSettings();
+        g_bMainIconsOn = 1;
+        ClearUiTexts();
+        GuiFixture::TearDown();
+    }
+
+    // Waits (on another thread) until a window of that caption is active.
+    static bool WaitActive(const std::string& caption, int timeoutMs = 5000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end) {
+            const HWND active = GetActiveWindow();
+            if (active != HWND_NULL && GetWindowTextString(active) == caption)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    static size_t Count(const std::string& text, const std::string& part)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+
+    CartFolder folder;
+    std::atomic<int> alarms {0};
+};
+
+TEST(DiskSpaceTest, FreeShareDecidesAndDeletionStopsAtTenPercent)
+{
+    struct Disk {
+        unsigned total = 1000;
+        unsigned free = 0;
+        unsigned freedPerDeletion = 0;
+        int deletions = 0;
+        bool failAfterDeletion = false;
+    };
+    auto check = [](Disk& disk) {
+        return CheckDiskSpaceWith(
+            [&](unsigned& total, unsigned& free) {
+                if (disk.failAfterDeletion && disk.deletions > 0)
+                    return 0;
+                total = disk.total;
+                free = disk.free;
+                return 1;
+            },
+            [&](int n) {
+                EXPECT_EQ(n, 10);
+                ++disk.deletions;
+                disk.free += disk.freedPerDeletion;
+            });
+    };
+    Disk roomy {1000, 300};
+    EXPECT_EQ(check(roomy), 0);
+    EXPECT_EQ(roomy.deletions, 0);
+    Disk tight {1000, 200};
+    EXPECT_EQ(check(tight), 1);
+    EXPECT_EQ(tight.deletions, 0);
+    Disk full {1000, 50, 20};
+    EXPECT_EQ(check(full), 2);
+    EXPECT_EQ(full.deletions, 3) << "10 % free after three rounds";
+    Disk stuck {1000, 50, 0};
+    EXPECT_EQ(check(stuck), 2);
+    EXPECT_EQ(stuck.deletions, 11) << "at most eleven rounds";
+    Disk gone {1000, 50, 0, 0, true};
+    EXPECT_EQ(check(gone), 2);
+    EXPECT_EQ(gone.deletions, 1) << "a failed measurement stops the deletion";
+    Disk unmeasured {0, 0};
+    EXPECT_EQ(check(unmeasured), 0) << "a file system of size 0 is not divided by";
+    EXPECT_EQ(CheckDiskSpaceWith([](unsigned&, unsigned&) { return 0; }, [](int) { FAIL(); }), 0);
+}
+
+TEST_F(CommonDialogsTest, ConfirmClosesItselfAfterCountingDown)
+{
+    SetShellDelayPercent(5);
+    testing::internal::CaptureStderr();
+    const auto start = Clock::now();
+    EXPECT_EQ(ConfirmDialog(HWND_DESKTOP, kConfirmProhibited), 0);
+    const auto took = Clock::now() - start;
+    const std::string log = testing::internal::GetCapturedStderr();
+    const size_t three = log.find("nCount:3"), two = log.find("nCount:2"), one = log.find("nCount:1");
+    ASSERT_NE(three, std::string::npos) << log;
+    ASSERT_NE(two, std::string::npos) << log;
+    ASSERT_NE(one, std::string::npos) << log;
+    EXPECT_LT(three, two);
+    EXPECT_LT(two, one);
+    EXPECT_EQ(Count(log, "nCount:"), 3u);
+    EXPECT_GE(took, std::chrono::milliseconds(140));
+}
+
+TEST_F(CommonDialogsTest, YesOrACloseFromAnotherThreadEndsItAtOnce)
+{
+    m_input.KeyPress(SCANCODE_ENTER);
+    auto start = Clock::now();
+    EXPECT_EQ(ConfirmDialog(HWND_DESKTOP, kConfirmPrintFailed), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900));
+
+    std::thread closer([] {
+        if (WaitActive("Confirm Dialog"))
+            CloseConfirmDialog();
+    });
+    start = Clock::now();
+    EXPECT_EQ(ConfirmDialog(HWND_DESKTOP, kConfirmNoUsbDisk), 0);
+    closer.join();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+    CloseConfirmDialog();  // nothing shown: nothing happens
+}
+
+TEST_F(CommonDialogsTest, ConfirmTextsAreTheLanguageTextsOfTheirNumbers)
+{
+    EXPECT_STREQ(ConfirmMessageText(4), "Prohibited operation!");
+    EXPECT_STREQ(ConfirmMessageText(6), "Print failed.");
+    EXPECT_EQ(std::string(ConfirmMessageText(10)).rfind("U Disk pulled out when using!", 0), 0u);
+    EXPECT_EQ(std::string(ConfirmMessageText(1)).rfind("The space will be full!", 0), 0u);
+    EXPECT_EQ(ConfirmMessageText(0), nullptr);
+    EXPECT_EQ(ConfirmMessageText(13), nullptr);
+}
+
+TEST_F(CommonDialogsTest, ScreenSaverEndsOnUpNotOnBatteryReports)
+{
+    SetCartPath(CartPathId::ProgramDir, SOURCE_ROOT_DIR "/resources/cart");
+    PostMessage(HWND_DESKTOP, MSG_KEYUP, kScan1, 0);
+    PostMessage(HWND_DESKTOP, MSG_KEYUP, kScan1, static_cast<LPARAM>(kChargeAnimationMark));
+    PostMessage(HWND_DESKTOP, MSG_KEYUP, kScan1 + 3, 0);
+    std::thread snapshot([this] {
+        if (WaitActive("ScreenSaver")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            SaveScreenPng(SnapshotPath("screensaver-logo.png").c_str());
+        }
+        m_input.KeyPress(SCANCODE_CURSORBLOCKUP);
+    });
+    EXPECT_EQ(ShowScreenSaver(HWND_DESKTOP), 1);
+    snapshot.join();
+    EXPECT_EQ(alarms, 1) << "only the board's own low-battery report sounds the alarm";
+}
+
+TEST_F(CommonDialogsTest, ScreenSaverWithoutLogoShowsTheTimeAlone)
+{
+    std::thread driver([this] {
+        int lit = 0;
+        if (WaitActive("ScreenSaver")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            for (int y = 0; y < 600; y += 2)
+                for (int x = 0; x < 1009; x += 2)
+                    lit += GetPixel(HDC_SCREEN, x, y) != PIXEL_black;
+        }
+        EXPECT_GT(lit, 5) << "the time is drawn";
+        EXPECT_LT(lit, 600) << "and nothing else";
+        m_input.Tap(500, 300);
+    });
+    EXPECT_EQ(ShowScreenSaver(HWND_DESKTOP), 1);
+    driver.join();
+}
+
+TEST_F(CommonDialogsTest, PowerKeyOnTurnOffSwitchesOff)
+{
+    SetShellDelayPercent(5);
+    m_input.KeyPress(kScanW);
+    EXPECT_EQ(PowerMenuDialog(HWND_DESKTOP), IDC_POWER_TURNOFF);
+    EXPECT_EQ(g_bMainIconsOn, 0);
+
+    m_input.Tap(411 + 96, 382 + 25);
+    EXPECT_EQ(PowerMenuDialog(HWND_DESKTOP), IDCANCEL);
+
+    m_input.KeyPress(SCANCODE_TAB);
+    m_input.KeyPress(SCANCODE_TAB);
+    m_input.KeyPress(SCANCODE_ENTER);
+    EXPECT_EQ(PowerMenuDialog(HWND_DESKTOP), IDC_POWER_LAMPOFF);
+}
+
+TEST_F(CommonDialogsTest, SaveOverNoticeEndsOnOk)
+{
+    m_input.KeyPress(SCANCODE_CURSORBLOCKUP);
+    m_input.KeyPress(SCANCODE_CURSORBLOCKDOWN);
+    m_input.KeyPress(SCANCODE_ENTER);
+    EXPECT_EQ(ShowValidateDialog(HWND_DESKTOP), 1);
+}
+
+std::vector<int> g_ownerKeys;
+
+LRESULT OwnerProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MSG_KEYUP)
+        g_ownerKeys.push_back(static_cast<int>(wParam));
+    return DefaultMainWinProc(hWnd, message, wParam, lParam);
+}
+
+TEST_F(CommonDialogsTest, DialogsPassBatteryReportsToTheirOwner)
+{
+    g_ownerKeys.clear();
+    const HWND owner = MakeMainWindow(0, 0, 1024, 600, PIXEL_black, OwnerProc);
+    ASSERT_NE(owner, HWND_INVALID);
+    m_input.KeyPress(kScan1 + 2);
+    m_input.KeyPress(kScan1);
+    m_input.KeyPress(kScanE);
+    EXPECT_EQ(ShowPlaceholderScreen(owner, "Page", 0, 0, 1009, 600), 1);
+    EXPECT_EQ(g_ownerKeys, std::vector<int> {kScan1 + 2});
+    EXPECT_EQ(alarms, 1);
+    DestroyMainWindow(owner);
+}
+
+TEST_F(CommonDialogsTest, UpdateScreenHandsTheAnnouncedPackageOnAndCloses)
+{
+    testing::internal::CaptureStderr();
+    ShowUpdateDialog(HWND_DESKTOP, 140000, "1.07");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("program update 1.07 (140000 bytes)"), std::string::npos) << log;
+}
+
+TEST_F(CommonDialogsTest, ReviewScreenOpensAndReturns)
+{
+    std::thread driver([this] {
+        if (WaitActive("Review"))
+            m_input.KeyPress(kScanE);
+        else
+            PostQuitMessage(HWND_DESKTOP);
+    });
+    EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
+    driver.join();
+}
+
+TEST_F(CommonDialogsTest, PowerOffScreenEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SetShellDelayPercent(1);
+    EXPECT_EXIT(ShowPowerOffScreen(HWND_DESKTOP), testing::ExitedWithCode(0), "power off");
+}
+
+} // namespace
