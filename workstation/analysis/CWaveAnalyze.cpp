@@ -191,8 +191,11 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
                 rawOffset += got;
                 m_reporter->SetProgressPos(static_cast<int>(static_cast<double>(rawOffset) * 100.0 / static_cast<double>(rawLength)));
                 if (paceFile.IsOpen()) {
-                    const int64_t paceGot = paceFile.ReadAt(paceOffset, pace, sizeof pace);
-                    if (paceGot > 0) paceOffset += paceGot;
+                    const int64_t paceGot = std::max<int64_t>(paceFile.ReadAt(paceOffset, pace, sizeof pace), 0);
+                    paceOffset += paceGot;
+                    // Past the end of a short pace file there are no marks:
+                    // the last block's must not repeat.
+                    std::fill(pace + paceGot, pace + kBlock, uint8_t{0});
                 }
                 const int samples = static_cast<int>(got / 2 / ch);
                 le::DecodeSamples(rawBytes.data(), block.data(), static_cast<size_t>(samples) * ch);

@@ -83,7 +83,8 @@ public:
     // The detector's heart rate in bpm (0 while none is determined).
     void GetHeartRate(int* rate) const;
 
-    // Re-analyses the stored raw recording of the run's lead system.
+    // Re-analyses the stored raw recording of the run's lead system; past
+    // the end of a short pace-mark file no sample is marked.
     void Reanalyse(int unused = 1);
     // Cuts the beat index at the end of the analysis copy and reclassifies it.
     void ResetDetector();

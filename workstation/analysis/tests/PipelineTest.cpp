@@ -261,6 +261,30 @@ TEST(Pipeline, ReanalysisOfTruncatedRecordingIgnoresThePartialSample)
     EXPECT_TRUE(reporter.Has("pos 100"));
 }
 
+TEST(Pipeline, ShortPaceFileMarksNothingBeyondItsEnd)
+{
+    // A pace file that ends in the middle of a block, with one mark in the
+    // part of its first block that the short read leaves over.
+    std::vector<uint8_t> shortPace(1500, 0);
+    shortPace[600] = 1;
+    std::vector<uint8_t> paddedPace(9000, 0);
+    paddedPace[600] = 1;
+    const synth::Recording rec = NormalRecording(9000);
+    std::vector<std::vector<uint8_t>> copies;
+    for (const std::vector<uint8_t>* pace : {&shortPace, &paddedPace}) {
+        TempFolder folder;
+        ASSERT_TRUE(synth::WriteCase(rec, folder.Path()));
+        const CasePaths paths = MakeCasePaths(folder.Path());
+        testfiles::WriteBytes(paths.pace[0], *pace);
+        CWaveAnalyze wa(paths);
+        wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 0);
+        wa.Reanalyse(1);
+        copies.push_back(testfiles::ReadBytes(paths.filtered[0]));
+    }
+    ASSERT_FALSE(copies[0].empty());
+    EXPECT_TRUE(copies[0] == copies[1]) << "the mark at 600 must not come back at 1600, 2600 ...";
+}
+
 TEST(Pipeline, ReanalysisWithBothFilesPresentOnlyShowsProgress)
 {
     const synth::Recording rec = NormalRecording(7000);
