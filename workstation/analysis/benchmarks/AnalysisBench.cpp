@@ -5,23 +5,15 @@
 #include "workstation/analysis/CWaveAnalyze.h"
 #include "workstation/analysis/CaseReanalysis.h"
 #include "workstation/analysis/tests/support/SyntheticEcg.h"
+#include "platform/tests/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 namespace {
-
-std::filesystem::path MakeFolder(const char* name)
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "_XXXXXX")).string();
-    return ::mkdtemp(pattern.data());
-}
 
 synth::Recording Recording(int channels, int duration_ms)
 {
@@ -37,9 +29,9 @@ synth::Recording Recording(int channels, int duration_ms)
 
 void BM_ReanalyseTenSecondCase(benchmark::State& state)
 {
-    const std::filesystem::path folder = MakeFolder("ws_analysis_bench");
-    synth::WriteCase(Recording(12, 10000), folder);
-    const CasePaths paths = MakeCasePaths(folder.string());
+    TempFolder folder;
+    synth::WriteCase(Recording(12, 10000), folder.Path());
+    const CasePaths paths = MakeCasePaths(folder.Path());
     LeadSystemAnalysis result;
     for (auto _ : state) {
         const bool ok = ReanalyseLeadSystem(paths, 0, 12, AnalysisSettings{}, nullptr, result);
@@ -47,13 +39,12 @@ void BM_ReanalyseTenSecondCase(benchmark::State& state)
         if (!ok) state.SkipWithError("re-analysis failed");
     }
     state.counters["times_real_time"] = benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ReanalyseTenSecondCase)->Unit(benchmark::kMillisecond);
 
 void BM_LiveStep18Channels(benchmark::State& state)
 {
-    const std::filesystem::path folder = MakeFolder("ws_analysis_live");
+    TempFolder folder;
     const synth::Recording rec = Recording(18, 20000);
     const int frames = rec.SampleCount();
     std::vector<int16_t> frame(18);
@@ -63,7 +54,7 @@ void BM_LiveStep18Channels(benchmark::State& state)
     times_us.reserve(static_cast<size_t>(frames));
     for (auto _ : state) {
         state.PauseTiming();
-        CWaveAnalyze wa(MakeCasePaths(folder.string()));
+        CWaveAnalyze wa(MakeCasePaths(folder.Path()));
         wa.BeginAnalysis(0, 18, 0, 0, 1, 1, 1, 10, 1, 1);
         state.ResumeTiming();
         for (int i = 0; i < frames; ++i) {
@@ -83,7 +74,6 @@ void BM_LiveStep18Channels(benchmark::State& state)
     state.counters["worst_frame_us"] = worst_us;
     std::sort(times_us.begin(), times_us.end());
     if (!times_us.empty()) state.counters["p999_frame_us"] = times_us[times_us.size() * 999 / 1000];
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_LiveStep18Channels)->Unit(benchmark::kMillisecond);
 
