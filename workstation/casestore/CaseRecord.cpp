@@ -279,8 +279,7 @@ bool WriteCaseRecord(CADORecordset& rs, CASE_INFO& record, const std::string& pr
 
 std::string FindDoctorSignPicture(const std::string& programDir, const std::string& physicianName)
 {
-    if (physicianName.empty() || physicianName == "." || physicianName == ".."
-        || physicianName.find_first_of("/\\") != std::string::npos || physicianName.find('\0') != std::string::npos)
+    if (!IsPlainFileName(physicianName))
         return {};
     const std::string path = programDir + "Physign/" + physicianName + "/DoctorSign.bmp";
     return PathExists(path) ? path : std::string();
