@@ -30,7 +30,8 @@ std::string WithoutTrailingSlash(std::string folder)
 }
 
 // Result: the absolute path with "..", "." and symbolic links resolved as far
-// as the path exists; empty when it cannot be resolved.
+// as the path exists, without a trailing '/'; empty when it cannot be
+// resolved.
 fs::path Resolve(const std::string& path)
 {
     std::error_code ec;
@@ -40,7 +41,12 @@ fs::path Resolve(const std::string& path)
     fs::path resolved = fs::weakly_canonical(absolute, ec);
     if (ec)
         return {};
-    return resolved.lexically_normal();
+    resolved = resolved.lexically_normal();
+    // A part that does not exist yet keeps its trailing '/' as an empty last
+    // element; "a/b/" is the folder "a/b" all the same.
+    if (!resolved.has_filename() && resolved.has_relative_path())
+        resolved = resolved.parent_path();
+    return resolved;
 }
 
 bool StrictlyInside(const fs::path& path, const fs::path& root)
@@ -48,17 +54,12 @@ bool StrictlyInside(const fs::path& path, const fs::path& root)
     if (root.empty() || path.empty())
         return false;
     auto p = path.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-        if (r->empty()) // the empty element of a trailing '/'
-            continue;
-        if (p == path.end() || *p != *r)
+    for (const fs::path& part : root) {
+        if (p == path.end() || *p != part)
             return false;
+        ++p;
     }
-    for (; p != path.end(); ++p) {
-        if (!p->empty())
-            return true;
-    }
-    return false;
+    return p != path.end();
 }
 
 } // namespace

@@ -486,15 +486,17 @@ bool CRegistryStore::Modify(Change change)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     LoadLocked();
+    // A batch already holds the copy a failed write goes back to; copying
+    // the store again for each of its changes made large batches quadratic.
+    if (m_batchDepth > 0) {
+        const int result = change(m_keys);
+        m_batchDirty = m_batchDirty || result > 0;
+        return result >= 0;
+    }
     std::vector<Key> next = m_keys;
     const int result = change(next); // -1 refused, 0 nothing to do, 1 changed
     if (result <= 0)
         return result == 0;
-    if (m_batchDepth > 0) {
-        m_keys = std::move(next);
-        m_batchDirty = true;
-        return true;
-    }
     std::swap(m_keys, next);
     if (!SaveLocked()) {
         m_keys = std::move(next);

@@ -120,7 +120,9 @@ public:
 private:
     void LoadLocked();
     bool SaveLocked();
-    // Runs change on a copy of the keys and keeps the copy once saved.
+    // Runs change on the keys (outside a batch on a copy, kept once saved).
+    // change returns 1 when it changed them, 0 when nothing had to change and
+    // -1 when refused; unless it returns 1 it leaves them untouched.
     template <typename Change>
     bool Modify(Change change);
     // Runs read under the lock with the key's path below the program's key.

@@ -69,6 +69,13 @@ TEST_F(ProgramFolderTest, DataFoldersBoundWhatMayBeDeleted)
     EXPECT_TRUE(IsInsideDataFolder(backup / "old"));
     EXPECT_FALSE(IsInsideDataFolder(backup.Path()));
     EXPECT_FALSE(IsInsideDataFolder("/home")); // "/" is never a data folder
+
+    // A folder named with a trailing '/' before it is made is the same folder.
+    ClearDataFolders();
+    AddDataFolder(backup / "later/");
+    EXPECT_TRUE(IsInsideDataFolder(backup / "later/0000001"));
+    EXPECT_FALSE(IsInsideDataFolder(backup / "later"));
+    EXPECT_FALSE(IsInsideDataFolder(backup / "later/"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "workstation/casestore/CaseQuery.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/core/LittleEndian.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,21 +21,6 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     if (folder.empty() || folder.back() == '/')
         return folder + name;
     return folder + "/" + name;
-}
-
-void PutInt32(std::string& bytes, int32_t value)
-{
-    const auto bits = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes += static_cast<char>((bits >> shift) & 0xFF);
-}
-
-int32_t GetInt32(const std::string& bytes, size_t offset)
-{
-    uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i)
-        bits = (bits << 8) | static_cast<unsigned char>(bytes[offset + i]);
-    return static_cast<int32_t>(bits);
 }
 
 // Makes a rename in the folder durable.
@@ -120,12 +106,13 @@ int BackupCaseDatabase(const std::string& sourceFolder, const std::string& backu
     }
     SyncFolder(backupFolder);
 
-    std::string bytes;
-    PutInt32(bytes, index.date);
-    PutInt32(bytes, index.caseCount);
-    PutInt32(bytes, index.liveCount);
-    PutInt32(bytes, index.kind);
-    if (!WriteFileAtomically(indexPath, bytes, nullptr, kBackupFileMode))
+    uint8_t bytes[kBackupIndexBytes];
+    le::PutI32(bytes, 0, index.date);
+    le::PutI32(bytes, 4, index.caseCount);
+    le::PutI32(bytes, 8, index.liveCount);
+    le::PutI32(bytes, 12, index.kind);
+    if (!WriteFileAtomically(indexPath, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), nullptr,
+                             kBackupFileMode))
         return 0;
     ::chmod(indexPath.c_str(), kBackupFileMode);
     return 1;
@@ -136,9 +123,10 @@ bool ReadBackupIndex(const std::string& path, BackupIndex& index)
     std::string bytes;
     if (ReadWholeFile(path, bytes) != FileReadResult::Ok || bytes.size() != kBackupIndexBytes)
         return false;
-    index.date = GetInt32(bytes, 0);
-    index.caseCount = GetInt32(bytes, 4);
-    index.liveCount = GetInt32(bytes, 8);
-    index.kind = GetInt32(bytes, 12);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    index.date = le::GetI32(data, 0);
+    index.caseCount = le::GetI32(data, 4);
+    index.liveCount = le::GetI32(data, 8);
+    index.kind = le::GetI32(data, 12);
     return true;
 }

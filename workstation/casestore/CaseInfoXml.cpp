@@ -3,8 +3,8 @@
 #include "platform/TextEncoding.h"
 #include "platform/TextTrim.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/core/NumberUtils.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <tinyxml2.h>
@@ -96,19 +96,13 @@ bool ChildText(const XMLElement* root, const char* name, std::string& text)
     return true;
 }
 
-// atoi of a text: leading blanks, sign, digits; 0 when there are none.
-int TextToInt(const std::string& text)
-{
-    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
-}
-
 // Characters `from` .. `from + count` of the Birthday text as a number.
 int DatePart(const std::string& text, size_t from, size_t count)
 {
     const std::string part = text.substr(from, count);
     if (part.empty() || part[0] < '0' || part[0] > '9')
         return 0;
-    return TextToInt(part);
+    return LeadingInt(part);
 }
 
 } // namespace
@@ -178,21 +172,21 @@ int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan&
     // out of range.
     auto readPart = [&](const char* limitElement, const char* timeElement, int32_t& timed, int32_t& seconds) {
         if (ChildText(root, limitElement, text))
-            timed = inRange(TextToInt(text), 0, 1);
+            timed = inRange(LeadingInt(text), 0, 1);
         if (ChildText(root, timeElement, text)) {
-            seconds = TextToInt(text);
+            seconds = LeadingInt(text);
             if (seconds < kMinPartLimit_s || seconds > kMaxPartLimit_s)
                 timed = 0;
         }
     };
     if (ChildText(root, "Wilson", text))
-        plan.m_wilsonLeadCode = inRange(TextToInt(text), 0, 3);
+        plan.m_wilsonLeadCode = inRange(LeadingInt(text), 0, 3);
     readPart("WilsonLimit", "WlimitTime", plan.m_wilsonTimed, plan.m_wilsonSeconds);
     if (ChildText(root, "Frank", text))
-        plan.m_frankOn = inRange(TextToInt(text), 0, 1);
+        plan.m_frankOn = inRange(LeadingInt(text), 0, 1);
     readPart("FrankLimit", "FlimitTime", plan.m_frankTimed, plan.m_frankSeconds);
     if (plan.m_wilsonLeadCode != 0 && plan.m_frankOn != 0 && ChildText(root, "SampleOrder", text)) {
-        const int order = TextToInt(text);
+        const int order = LeadingInt(text);
         if (order == 0 || order == 1)
             plan.m_firstPart = order;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
+#include "platform/AtomicFile.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/core/ProgramLog.h"
@@ -19,23 +20,24 @@ std::string WithSlash(const std::string& folder)
     return folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
-// Copies regular files and folders only; a link or device inside a case
-// folder is not part of a case. Result: false on the first failure.
-bool CopyTree(const fs::path& from, const fs::path& to)
+// Copies the regular files and folders in `from` into the folder `to`,
+// which the caller made; a link or device inside a case folder is not part
+// of a case. Each file is synced before the source can be removed.
+// Result: false on the first failure.
+bool CopyTreeInto(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
-    if (!fs::create_directory(to, ec))
-        return false;
-    for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
-        const fs::file_status status = entry.symlink_status(ec);
+    fs::directory_iterator it(from, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
         if (ec)
             return false;
-        const fs::path target = to / entry.path().filename();
+        const fs::path target = to / it->path().filename();
         if (fs::is_directory(status)) {
-            if (!CopyTree(entry.path(), target))
+            if (!fs::create_directory(target, ec) || !CopyTreeInto(it->path(), target))
                 return false;
         } else if (fs::is_regular_file(status)) {
-            if (!fs::copy_file(entry.path(), target, fs::copy_options::none, ec))
+            if (!CopyFileAtomically(it->path().string(), target.string(), true))
                 return false;
         }
     }
@@ -50,15 +52,13 @@ bool MoveCaseFolder(const std::string& from, const std::string& to)
     const fs::file_status source = fs::symlink_status(from, ec);
     if (ec || !fs::is_directory(source))
         return false;
-    if (fs::exists(fs::symlink_status(to, ec)))
-        return false;
-    fs::rename(from, to, ec);
-    if (!ec)
+    if (RenameWithoutReplacing(from, to))
         return true;
-    if (ec != std::errc::cross_device_link)
+    // Another file system: copy whole, then remove the source. Only a folder
+    // made here is removed again.
+    if (errno != EXDEV || !fs::create_directory(to, ec))
         return false;
-    // Another file system: copy whole, then remove the source.
-    if (!CopyTree(from, to)) {
+    if (!CopyTreeInto(from, to)) {
         fs::remove_all(to, ec);
         return false;
     }

@@ -2,11 +2,8 @@
 
 #include "platform/AdoRecordset.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/NumberUtils.h"
 #include "workstation/core/TextBytes.h"
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 namespace {
 
@@ -142,13 +139,7 @@ bool ComputeAge(const SYSTEMTIME& birthday, const SYSTEMTIME& now, int& years, i
 
 std::string LeadingIntegerText(const std::string& text)
 {
-    errno = 0;
-    long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        value = INT_MAX;
-    if (value < INT_MIN)
-        value = INT_MIN;
-    return std::to_string(value);
+    return std::to_string(LeadingInt(text));
 }
 
 bool ReadCaseRecord(CADORecordset& rs, CASE_INFO& record, const SYSTEMTIME& now)
@@ -288,8 +279,7 @@ bool WriteCaseRecord(CADORecordset& rs, CASE_INFO& record, const std::string& pr
 
 std::string FindDoctorSignPicture(const std::string& programDir, const std::string& physicianName)
 {
-    if (physicianName.empty() || physicianName == "." || physicianName == ".."
-        || physicianName.find_first_of("/\\") != std::string::npos || physicianName.find('\0') != std::string::npos)
+    if (!IsPlainFileName(physicianName))
         return {};
     const std::string path = programDir + "Physign/" + physicianName + "/DoctorSign.bmp";
     return PathExists(path) ? path : std::string();

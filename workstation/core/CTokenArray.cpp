@@ -1,6 +1,7 @@
 #include "workstation/core/CTokenArray.h"
 
-#include <climits>
+#include "workstation/core/NumberUtils.h"
+
 #include <cstdlib>
 #include <locale.h>
 
@@ -60,13 +61,7 @@ int CTokenArray::GetInt(int index) const
 {
     if (index < 0 || index >= GetCount())
         return 0;
-    const char* text = m_fields[static_cast<size_t>(index)].c_str();
-    const long long value = strtoll_l(text, nullptr, 10, ClassicLocale());
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
+    return LeadingInt(m_fields[static_cast<size_t>(index)]);
 }
 
 void CTokenArray::GetInt(int index, int& out) const

@@ -2,6 +2,7 @@
 
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/LittleEndian.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,11 +22,6 @@ uint64_t ReadAt(std::ifstream& in, uint64_t position, char* to, uint64_t count)
         return 0;
     in.read(to, static_cast<std::streamsize>(count));
     return static_cast<uint64_t>(in.gcount());
-}
-
-int16_t LittleEndian16(const uint8_t* p)
-{
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
 }
 
 bool FilesExist(std::initializer_list<const std::string*> paths)
@@ -148,7 +144,7 @@ uint32_t FindSharpestSample(const std::string& path, uint32_t offset, int channe
     std::vector<int> x(static_cast<size_t>(windowFrames));
     for (int64_t t = 0; t < windowFrames; ++t) {
         const int64_t frame = std::clamp<int64_t>(base + t, readFirst, readFirst + gotFrames - 1) - readFirst;
-        x[static_cast<size_t>(t)] = LittleEndian16(bytes.data() + frame * frameBytes + 2 * channel);
+        x[static_cast<size_t>(t)] = le::GetI16(bytes.data(), static_cast<size_t>(frame * frameBytes + 2 * channel));
     }
 
     int64_t best = 0;

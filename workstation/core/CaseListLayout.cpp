@@ -1,6 +1,7 @@
 #include "workstation/core/CaseListLayout.h"
 
 #include "platform/RegistryStore.h"
+#include "workstation/core/LittleEndian.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,13 +16,9 @@ constexpr size_t kArrayBytes = sizeof(int32_t) * kCaseListFieldCount;
 
 std::vector<uint8_t> PackArray(const ColumnArray& values)
 {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(kArrayBytes);
-    for (int32_t value : values) {
-        const auto bits = static_cast<uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<uint8_t>((bits >> shift) & 0xFFu));
-    }
+    std::vector<uint8_t> bytes(kArrayBytes);
+    for (size_t i = 0; i < values.size(); ++i)
+        le::PutI32(bytes.data(), 4 * i, values[i]);
     return bytes;
 }
 
@@ -29,12 +26,8 @@ bool UnpackArray(const std::vector<uint8_t>& bytes, ColumnArray& values)
 {
     if (bytes.size() != kArrayBytes)
         return false;
-    for (size_t i = 0; i < values.size(); ++i) {
-        uint32_t bits = 0;
-        for (size_t k = 0; k < 4; ++k)
-            bits |= static_cast<uint32_t>(bytes[i * 4 + k]) << (8 * k);
-        values[i] = static_cast<int32_t>(bits);
-    }
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = le::GetI32(bytes.data(), 4 * i);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "workstation/core/CaseListText.h"
 
-#include <cctype>
-#include <climits>
+#include "workstation/core/NumberUtils.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -57,32 +57,6 @@ constexpr const char* kWilsonFrankLabels[] = {" W12+F3", " W15+F3", " W18+F3"};
 constexpr const char* kWilsonNames[] = {"Wilson12", "Wilson15", "Wilson18"};
 
 }  // namespace
-
-int LeadingInt(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-        ++i;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
 
 int DisplayColumns(const std::string& text)
 {

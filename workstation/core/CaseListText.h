@@ -77,7 +77,3 @@ struct CaseDetailRow {
 inline constexpr int kCaseDetailRowCount = 26;
 inline constexpr int kFirstCustomDetailRow = 16;
 extern const CaseDetailRow kCaseDetailRows[kCaseDetailRowCount];
-
-// Results: the integer at the start of a text as the C library reads it
-// (blanks, sign, digits; 0 when there are none; clamped to the int range).
-int LeadingInt(const std::string& text);

@@ -1,5 +1,7 @@
 #include "workstation/core/CaseMemberFiles.h"
 
+#include "workstation/core/FileUtils.h"
+
 #include <utility>
 
 CasePaths g_casePaths;
@@ -10,12 +12,6 @@ CurrentCaseSource& CaseSource()
 {
     static CurrentCaseSource source;
     return source;
-}
-
-bool IsPlainFolderName(const std::string& name)
-{
-    return name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
-           name.find('\0') == std::string::npos;
 }
 
 }  // namespace
@@ -69,7 +65,7 @@ void SetCurrentCasePaths(const std::string& folder)
         return;
     // A case ID names one folder inside the archive; one that would reach
     // elsewhere leaves no usable path rather than the previous case's.
-    if (!IsPlainFolderName(where.caseId)) {
+    if (!IsPlainFileName(where.caseId)) {
         g_casePaths = CasePaths{};
         return;
     }

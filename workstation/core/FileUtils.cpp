@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fnmatch.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,12 @@ bool IsRealFolder(const std::string& path)
 }
 
 } // namespace
+
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}
 
 bool PathExists(const std::string& path)
 {

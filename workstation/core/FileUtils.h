@@ -20,6 +20,11 @@
 #include <string>
 #include <vector>
 
+// Result: true when name can only name an entry directly inside whatever
+// folder it is joined to: not empty, not "." or "..", and no '/', '\' or
+// NUL in it.
+bool IsPlainFileName(const std::string& name);
+
 // Result: true when path names an existing file or folder; false for "".
 bool PathExists(const std::string& path);
 

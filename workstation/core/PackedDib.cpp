@@ -1,5 +1,7 @@
 #include "workstation/core/PackedDib.h"
 
+#include "workstation/core/LittleEndian.h"
+
 #include <cstring>
 #include <limits>
 
@@ -7,30 +9,6 @@ namespace {
 
 // Keep a picture block within what a 32-bit header can describe.
 constexpr uint64_t kMaxImageBytes = std::numeric_limits<int32_t>::max();
-
-void PutU16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint16_t GetU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 bool IsDibBitCount(unsigned bitCount)
 {
@@ -73,13 +51,13 @@ std::vector<uint8_t> BuildPackedDib(const DibSource& source)
     const size_t paletteBytes = size_t{entries} * 4;
     std::vector<uint8_t> dib(kDibHeaderBytes + paletteBytes + static_cast<size_t>(imageBytes), 0);
     uint8_t* h = dib.data();
-    PutU32(h + 0, static_cast<uint32_t>(kDibHeaderBytes));
-    PutU32(h + 4, static_cast<uint32_t>(source.width));
-    PutU32(h + 8, static_cast<uint32_t>(source.height));
-    PutU16(h + 12, 1);
-    PutU16(h + 14, static_cast<uint16_t>(bitCount));
-    PutU32(h + 16, 0);
-    PutU32(h + 20, static_cast<uint32_t>(imageBytes));
+    le::PutU32(h, 0, static_cast<uint32_t>(kDibHeaderBytes));
+    le::PutU32(h, 4, static_cast<uint32_t>(source.width));
+    le::PutU32(h, 8, static_cast<uint32_t>(source.height));
+    le::PutU16(h, 12, 1);
+    le::PutU16(h, 14, static_cast<uint16_t>(bitCount));
+    le::PutU32(h, 16, 0);
+    le::PutU32(h, 20, static_cast<uint32_t>(imageBytes));
 
     uint8_t* palette = h + kDibHeaderBytes;
     for (size_t i = 0; i < source.palette.size(); ++i) {
@@ -102,11 +80,11 @@ bool ReadPackedDibInfo(const uint8_t* dib, size_t size, PackedDibInfo& info)
 {
     if (dib == nullptr || size < kDibHeaderBytes)
         return false;
-    const uint32_t headerBytes = GetU32(dib);
-    const auto width = static_cast<int32_t>(GetU32(dib + 4));
-    const auto height = static_cast<int32_t>(GetU32(dib + 8));
-    const uint16_t bitCount = GetU16(dib + 14);
-    const uint32_t compression = GetU32(dib + 16);
+    const uint32_t headerBytes = le::GetU32(dib, 0);
+    const auto width = static_cast<int32_t>(le::GetU32(dib, 4));
+    const auto height = static_cast<int32_t>(le::GetU32(dib, 8));
+    const uint16_t bitCount = le::GetU16(dib, 14);
+    const uint32_t compression = le::GetU32(dib, 16);
     if (headerBytes < kDibHeaderBytes || headerBytes > size || width <= 0 || height == 0 ||
         height == std::numeric_limits<int32_t>::min() || compression != 0 || !IsDibBitCount(bitCount))
         return false;

@@ -110,6 +110,14 @@ TEST_F(CaseInfoXmlTest, CodesAndBoundsOfThePlan)
         EXPECT_EQ(m_plan.m_wilsonTimed, limit.timed) << limit.seconds;
         EXPECT_EQ(m_plan.m_firstPart, 1);
     }
+    // Numbers past the int range are out of range, never wrapped into it
+    // (2^32 + 1 is not lead code 1, 2^32 + 30 is not 30 seconds).
+    ASSERT_EQ(Read(Write("<CaseInfo><Wilson>4294967297</Wilson><WilsonLimit>1</WilsonLimit>"
+                         "<WlimitTime>4294967326</WlimitTime><Frank>4294967297</Frank></CaseInfo>")),
+              1);
+    EXPECT_EQ(m_plan.m_wilsonLeadCode, 0);
+    EXPECT_EQ(m_plan.m_wilsonTimed, 0);
+    EXPECT_EQ(m_plan.m_frankOn, 0);
     // A missing Sex leaves the caller's value.
     m_record.CaseSex = "1";
     ASSERT_EQ(Read(Write("<CaseInfo/>")), 1);

@@ -51,13 +51,6 @@ bool IsTextField(wxObject* object)
     return wxDynamicCast(object, wxTextCtrl) != nullptr || wxDynamicCast(object, wxComboBox) != nullptr;
 }
 
-// Results: true when `name` names a file directly in its folder.
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos;
-}
-
 }  // namespace
 
 
