@@ -2,9 +2,9 @@
 #include "ShellTestSupport.h"
 
 #include "cart/shell/LanguageTexts.h"
-#include "cart/shell/TextUtf8.h"
 #include "cart/shell/ToolkitFlags.h"
 #include "cart/shell/UiTextTable.h"
+#include "platform/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +220,7 @@ TEST(ShippedLanguageTest, EnglishAndChineseCoverEverySlot)
         std::ifstream in(path, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         ASSERT_FALSE(text.empty()) << path;
-        EXPECT_TRUE(IsValidUtf8(text.data(), text.size())) << name;
+        EXPECT_TRUE(IsValidUtf8(text)) << name;
         EXPECT_EQ(text.find('\r'), std::string::npos) << name;
 
         LanguageFile file;
