@@ -55,6 +55,13 @@ struct Decoder {
         int y = topDown ? row : height - 1 - row;
         pixels[static_cast<size_t>(y) * width + x] = p;
     }
+    // Past the line's end x stays at width: a file of endless runs without
+    // a line end must not count x beyond what an int holds.
+    void Advance(int& x) const
+    {
+        if (x < width)
+            ++x;
+    }
     uint32_t Indexed(uint32_t index) const
     {
         return index < palette.size() ? palette[index] : 0;
@@ -196,7 +203,8 @@ int Decoder::DecodeRle(size_t offset)
         if (count > 0) {
             for (int i = 0; i < count; ++i) {
                 uint32_t index = bpp == 8 ? value : ((i & 1) ? (value & 0xF) : (value >> 4));
-                Put(x++, row, Indexed(index));
+                Put(x, row, Indexed(index));
+                Advance(x);
             }
             continue;
         }
@@ -209,7 +217,7 @@ int Decoder::DecodeRle(size_t offset)
             uint8_t dx, dy;
             if (!take(dx) || !take(dy))
                 return ERR_BMP_LOAD;
-            x += dx;
+            x = std::min(x + dx, width);
             row += dy;
         } else {  // a literal run of value pixels, padded to 16 bits
             size_t bytes = bpp == 8 ? value : (value + 1) / 2;
@@ -218,7 +226,8 @@ int Decoder::DecodeRle(size_t offset)
             for (int i = 0; i < value; ++i) {
                 uint32_t index = bpp == 8 ? data[at + i]
                                           : ((i & 1) ? (data[at + i / 2] & 0xF) : (data[at + i / 2] >> 4));
-                Put(x++, row, Indexed(index));
+                Put(x, row, Indexed(index));
+                Advance(x);
             }
             at += bytes + (bytes & 1);
         }

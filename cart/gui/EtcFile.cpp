@@ -1,8 +1,8 @@
 // Rules of the configuration-file writer:
-// 1. The whole file is read, changed in memory and written to a temporary
-//    file made with mkstemp in the same folder; the temporary is flushed to
-//    disk (fsync) and renamed over the file, then the folder is synced. A
-//    half-written file never appears under the file's name.
+// 1. The whole file is read, changed in memory and replaced through the
+//    shared atomic writer (temporary in the same folder, synced, renamed
+//    over the file). A half-written file never appears under the file's
+//    name.
 // 2. Every line that is not the changed key goes back byte for byte (CR LF
 //    lines keep their CR); new lines end in "\n".
 // 3. A replaced file keeps its permission bits.
@@ -12,20 +12,17 @@
 //    lines the caller never meant to write.
 #include "cart/gui/EtcFile.h"
 
+#include "platform/AtomicFile.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -93,20 +90,6 @@ bool KeyValue(const std::string& line, std::string_view& key, std::string_view& 
     return !key.empty();
 }
 
-// Results: true with the file's bytes; false when it cannot be read.
-bool ReadWhole(const char* path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        return false;
-    text = buffer.str();
-    return true;
-}
-
 // Where a key of a section sits in the lines. sectionLine is -1 for the
 // part before the first section (null section name) and when the section
 // is missing (found false); keyLine -1 when the key is missing; endLine is
@@ -152,43 +135,13 @@ bool HasLineBreak(const char* s)
     return s && std::strpbrk(s, "\r\n") != nullptr;
 }
 
-// Results: ETC_OK, ETC_TMPFILEFAILED or ETC_FILEIOFAILED (temporary removed).
-int ReplaceFile(const std::filesystem::path& target, const std::string& text, mode_t mode)
+// Results: ETC_OK, ETC_TMPFILEFAILED or ETC_FILEIOFAILED (file unchanged).
+int ReplaceFile(const char* target, const std::string& text, mode_t mode)
 {
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string tmpl = (folder / (target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0)
+    CAtomicFileWriter file(target);
+    if (!file.Open(mode))
         return ETC_TMPFILEFAILED;
-
-    bool ok = fchmod(fd, mode) == 0;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(name.data(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(name.data());
-        return ETC_FILEIOFAILED;
-    }
-    int dirfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirfd >= 0) {
-        fsync(dirfd);
-        close(dirfd);
-    }
-    return ETC_OK;
+    return file.Write(text) && file.Commit(true) ? ETC_OK : ETC_FILEIOFAILED;
 }
 
 }  // namespace
@@ -199,7 +152,7 @@ int GetValueFromEtcFile(const char* etcFile, const char* section, const char* ke
     if (!etcFile)
         return ETC_FILENOTFOUND;
     std::string text;
-    if (!ReadWhole(etcFile, text))
+    if (ReadWholeFile(etcFile, text) != FileReadResult::Ok)
         return ETC_FILENOTFOUND;
     if (!key || !value || length <= 0)
         return ETC_KEYNOTFOUND;
@@ -241,12 +194,11 @@ int SetValueToEtcFile(const char* etcFile, const char* section, const char* key,
         return ETC_FILEIOFAILED;
 
     std::lock_guard<std::mutex> lock(g_etcWriteLock);
-    std::filesystem::path target(etcFile);
     std::string text;
     mode_t mode = 0644;
     struct stat st {};
     if (stat(etcFile, &st) == 0) {
-        if (!ReadWhole(etcFile, text))
+        if (ReadWholeFile(etcFile, text) != FileReadResult::Ok)
             return ETC_FILEIOFAILED;
         mode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
@@ -274,5 +226,5 @@ int SetValueToEtcFile(const char* etcFile, const char* section, const char* key,
     std::string out;
     for (const std::string& line : lines)
         out.append(line).append("\n");
-    return ReplaceFile(target, out, mode);
+    return ReplaceFile(etcFile, out, mode);
 }

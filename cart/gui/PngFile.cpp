@@ -1,13 +1,35 @@
 #include "cart/gui/PngFile.h"
 
+#include "platform/AtomicFile.h"
+
 #include <png.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <unistd.h>
+#include <new>
+#include <string>
 
-// Encodes into f. Results: false when libpng reported an error.
-bool Encode(FILE* f, int width, int height, const uint32_t* pixels, int pitchPixels)
+namespace {
+
+// Where libpng's output goes; no exception may cross libpng's C frames.
+struct PngSink {
+    std::string* out;
+    bool failed = false;
+};
+
+void AppendPng(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    try {
+        sink->out->append(reinterpret_cast<const char*>(data), length);
+    } catch (const std::bad_alloc&) {
+        sink->failed = true;
+    }
+}
+
+void FlushPng(png_structp) {}
+
+// Encodes into out. Results: false when libpng reported an error.
+bool Encode(std::string& out, int width, int height, const uint32_t* pixels, int pitchPixels)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
@@ -18,11 +40,12 @@ bool Encode(FILE* f, int width, int height, const uint32_t* pixels, int pitchPix
         return false;
     }
     std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    PngSink sink {&out};
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &sink, AppendPng, FlushPng);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -38,30 +61,18 @@ bool Encode(FILE* f, int width, int height, const uint32_t* pixels, int pitchPix
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return true;
+    return !sink.failed;
 }
+
+}  // namespace
 
 bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels,
               int pitchPixels)
 {
     if (width <= 0 || height <= 0 || !pixels || pitchPixels < width)
         return false;
-    std::string tmp = path + ".tmp" + std::to_string(getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = Encode(f, width, height, pixels, pitchPixels);
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(tmp, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    std::string encoded;
+    return Encode(encoded, width, height, pixels, pitchPixels) && WriteFileAtomically(path, encoded);
 }
 
 bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint32_t>* pixels)

@@ -2,6 +2,7 @@
 
 #include "cart/shell/CartLog.h"
 #include "cart/shell/CartPaths.h"
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,21 +69,6 @@ BoardBytes CommandBytes(int code)
     case kBoardAlarmOff: return {{0x85, 0x00}, 2, 0x25};
     default: return {{0, 0}, 0, -1};
     }
-}
-
-// Reads a whole kernel list file (its size reads as 0, so stat cannot tell).
-bool ReadWholeFile(const std::string& path, std::string& text)
-{
-    FILE* stream = std::fopen(path.c_str(), "r");
-    if (stream == nullptr)
-        return false;
-    text.clear();
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
-        text.append(buffer, got);
-    std::fclose(stream);
-    return true;
 }
 
 std::string EventDevicePath(int number)
@@ -670,7 +656,7 @@ int FindInputEventNumber(const char* key, const char* name, int last)
     if (key == nullptr || name == nullptr || *key == '\0' || *name == '\0')
         return -1;
     std::string list;
-    if (!ReadWholeFile(CartPath(CartPathId::InputDevices), list)) {
+    if (ReadWholeFile(CartPath(CartPathId::InputDevices), list) != FileReadResult::Ok) {
         std::printf("can't open %s\n", CartPath(CartPathId::InputDevices).c_str());
         return -1;
     }

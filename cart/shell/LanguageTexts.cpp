@@ -2,15 +2,16 @@
 
 #include "cart/shell/CartLog.h"
 #include "cart/shell/CartPaths.h"
-#include "cart/shell/TextUtf8.h"
 #include "cart/shell/ToolkitFlags.h"
 #include "cart/shell/UiTextTable.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,13 @@ constexpr size_t kLineBufferSize = 256;
 constexpr size_t kMaxLines = 2048;
 constexpr size_t kMaxJoinedValue = 511;
 constexpr size_t kConclusionsTempSize = 256;
+
+// Result: where a text is cut to fit maxBytes: on a character boundary for
+// UTF-8, byte-wise for a file in a language's single-byte character set.
+size_t SlotCutLength(std::string_view text, size_t maxBytes)
+{
+    return IsValidUtf8(text) ? Utf8PrefixLength(text, maxBytes) : std::min(text.size(), maxBytes);
+}
 
 std::string LanguageFilePath(const char* name, const char* suffix)
 {
@@ -129,7 +137,7 @@ void ReadLanguage(const char* path, LanguageFile& file)
         while (lines.size() < kMaxLines && std::fgets(buffer, sizeof buffer, stream) != nullptr) {
             // Our files are UTF-8 and carry precomposed letters; only a line
             // in the old single-byte form is joined.
-            if (vietnamese && !IsValidUtf8(buffer, std::strlen(buffer)))
+            if (vietnamese && !IsValidUtf8(buffer))
                 ConvertVietnameseLine(buffer);
             lines.emplace_back(buffer);
         }
@@ -180,7 +188,7 @@ char* search(const LanguageFile& file, const char* key, char* slot, size_t capac
         }
     }
     if (text.size() >= capacity)
-        text.resize(Utf8CutLength(text.data(), text.size(), capacity - 1));
+        text.resize(SlotCutLength(text, capacity - 1));
     std::memset(slot, 0, capacity);
     std::memcpy(slot, text.data(), text.size());
     return slot;
@@ -214,7 +222,7 @@ int LoadLanguage(const char* name)
         const size_t capacity = UiTextSlotAt(static_cast<size_t>(heading)).capacity;
         std::string framed = std::string("<<") + conclusions + ">>";
         if (framed.size() >= capacity)
-            framed.resize(Utf8CutLength(framed.data(), framed.size(), capacity - 1));
+            framed.resize(SlotCutLength(framed, capacity - 1));
         char* slot = UiTextSlotBuffer(static_cast<size_t>(heading));
         std::memset(slot, 0, capacity);
         std::memcpy(slot, framed.data(), framed.size());

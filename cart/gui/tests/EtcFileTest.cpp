@@ -1,6 +1,6 @@
 #include "cart/gui/EtcFile.h"
 
-#include "cart/gui/tests/TempFolder.h"
+#include "cart/gui/tests/CartTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ struct ReadCase {
 
 TEST(EtcFile, ReadsValuesAndReportsWhatIsMissing)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     std::string file = dir.Write("settings.ini", kSample);
     const ReadCase cases[] = {
         {"SETTINGS", "language", ETC_OK, "English"},
@@ -63,7 +63,7 @@ TEST(EtcFile, ReadsValuesAndReportsWhatIsMissing)
 
 TEST(EtcFile, ValueIsCutToTheBuffer)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     std::string file = dir.Write("a.ini", "[S]\nname=0123456789\n");
     char value[5] = "????";
     ASSERT_EQ(GetValueFromEtcFile(file.c_str(), "S", "name", value, sizeof value), ETC_OK);
@@ -72,7 +72,7 @@ TEST(EtcFile, ValueIsCutToTheBuffer)
 
 TEST(EtcFile, IntegersFollowStrtolBaseZero)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     std::string file = dir.Write("a.ini",
                                  "[S]\ndec=-42\nhex=0x10\noct=010\ntext=abc\n"
                                  "big=99999999999\nhuge=999999999999999999999999\n");
@@ -94,7 +94,7 @@ TEST(EtcFile, IntegersFollowStrtolBaseZero)
 
 TEST(EtcFile, WriterCreatesReplacesAndAppends)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     std::string file = dir.File("theme.ini");
     ASSERT_EQ(SetValueToEtcFile(file.c_str(), "machine", "machine_type", "0"), ETC_OK);
     EXPECT_EQ(dir.Read("theme.ini"), "[machine]\nmachine_type=0\n");
@@ -111,7 +111,7 @@ TEST(EtcFile, WriterCreatesReplacesAndAppends)
 
 TEST(EtcFile, WriterKeepsOtherLinesByteForByte)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     std::string file = dir.Write("settings.ini", kSample);
     ASSERT_EQ(SetValueToEtcFile(file.c_str(), "RORO", "hostsync", "192.168.1.9"), ETC_OK);
     std::string expected = kSample;
@@ -126,7 +126,7 @@ TEST(EtcFile, WriterKeepsOtherLinesByteForByte)
 
 TEST(EtcFile, WriterKeepsPermissions)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     std::string file = dir.Write("background.ini", "[PASSWORDS]\npaswddata=1\n");
     chmod(file.c_str(), 0600);
     ASSERT_EQ(SetValueToEtcFile(file.c_str(), "PASSWORDS", "paswddata", "2"), ETC_OK);
@@ -137,7 +137,7 @@ TEST(EtcFile, WriterKeepsPermissions)
 
 TEST(EtcFile, WriterFailuresLeaveTheFileAlone)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     std::string missingFolder = dir.File("nofolder/settings.ini");
     EXPECT_EQ(SetValueToEtcFile(missingFolder.c_str(), "S", "k", "v"), ETC_TMPFILEFAILED);
 
@@ -162,7 +162,7 @@ std::string KeyName(int thread, int index)
 
 TEST(EtcFile, ConcurrentWritersKeepEveryKey)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     std::string file = dir.File("settings.ini");
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)

@@ -1,6 +1,6 @@
 #include "cart/gui/ShadowFbDriver.h"
 #include "cart/gui/Surface.h"
-#include "cart/gui/tests/TempFolder.h"
+#include "cart/gui/tests/CartTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ TEST(ShadowFbDriver, PacksSmallDepthsAndConvertsSixteenBits)
 
 TEST(ShadowFbDriver, PlatformAndOffsetFromTheirFiles)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     dir.Write("arm3250", "Processor\t: ARM926\nHardware\t: SmartARM3250 board\n");
     dir.Write("rk", "Hardware\t: Rockchip RK3308\n");
     dir.Write("ts1", std::string(1, '\x01'));
@@ -125,7 +125,7 @@ TEST(ShadowFbDriver, PlatformAndOffsetFromTheirFiles)
 
 TEST(ShadowFbDriver, MissingDeviceFailsToStart)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     CShadowFbDriver driver;
     CShadowFbDriver::Paths paths;
     paths.cpuinfo = dir.File("cpuinfo");

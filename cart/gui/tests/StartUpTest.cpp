@@ -1,6 +1,6 @@
 #include "cart/gui/Gui.h"
 #include "cart/gui/ThemeConfig.h"
-#include "cart/gui/tests/TempFolder.h"
+#include "cart/gui/tests/CartTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@ namespace {
 
 TEST(StartUp, NeedsAConfigurationFile)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     GuiOptions options;
-    options.programDir = dir.Path().string();
+    options.programDir = dir.Path();
     options.useFramebufferDevice = false;
     if (std::filesystem::exists("MiniGUI.cfg") || std::filesystem::exists("/etc/MiniGUI.cfg") ||
         std::filesystem::exists("/usr/local/etc/MiniGUI.cfg"))
@@ -25,13 +25,13 @@ TEST(StartUp, NeedsAConfigurationFile)
     EXPECT_FALSE(IsGUIRunning());
 
     // The program's own configuration, as shipped.
-    std::filesystem::create_directories(dir.Path() / "minigui");
+    std::filesystem::create_directories(dir.File("minigui"));
     std::filesystem::copy_file(SOURCE_ROOT_DIR "/resources/cart/minigui/MiniGUI.cfg",
-                               dir.Path() / "minigui/MiniGUI.cfg");
+                               dir.File("minigui/MiniGUI.cfg"));
     ASSERT_EQ(InitGUIWithOptions(options), 0);
     EXPECT_TRUE(IsGUIRunning());
     EXPECT_EQ(InitGUIWithOptions(options), -1) << "started once";
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "theme.ini"));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("theme.ini")));
     TerminateGUI(0);
     EXPECT_FALSE(IsGUIRunning());
     ResetThemeConfig();

@@ -5,13 +5,13 @@
 #include "cart/gui/EtcFile.h"
 #include "cart/gui/ThemeConfig.h"
 #include "cart/gui/tests/GuiFixture.h"
-#include "cart/gui/tests/TempFolder.h"
+#include "cart/gui/tests/CartTempFolder.h"
 
 #include <fstream>
 
 namespace {
 
-ThemeConfigPaths Paths(const TempFolder& dir)
+ThemeConfigPaths Paths(const CartTempFolder& dir)
 {
     ThemeConfigPaths paths;
     paths.candidates = {dir.File("MiniGUI.cfg"), dir.File("home/.MiniGUI.cfg"),
@@ -22,9 +22,9 @@ ThemeConfigPaths Paths(const TempFolder& dir)
 
 TEST(ThemeConfig, TheCartsOwnConfigurationWinsAndEmptyOnesDoNotCount)
 {
-    TempFolder dir;
-    std::filesystem::create_directories(dir.Path() / "opt/minigui");
-    std::filesystem::create_directories(dir.Path() / "home");
+    CartTempFolder dir;
+    std::filesystem::create_directories(dir.File("opt/minigui"));
+    std::filesystem::create_directories(dir.File("home"));
     ThemeConfigPaths paths = Paths(dir);
     std::string chosen;
     EXPECT_FALSE(ReadThemeConfig(paths, &chosen));
@@ -41,7 +41,7 @@ TEST(ThemeConfig, TheCartsOwnConfigurationWinsAndEmptyOnesDoNotCount)
 
 TEST(ThemeConfig, MissingThemeKeysAreWrittenAsZeroAndOthersKept)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     ThemeConfigPaths paths = Paths(dir);
     ResetThemeConfig();
     // No theme file at all: created with the three keys.
@@ -65,7 +65,7 @@ TEST(ThemeConfig, MissingThemeKeysAreWrittenAsZeroAndOthersKept)
 
 TEST(ThemeConfig, UnwritableThemeFileLeavesZeros)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     ThemeConfigPaths paths = Paths(dir);
     paths.themeFile = dir.File("no/such/folder/theme.ini");
     ResetThemeConfig();
@@ -78,7 +78,7 @@ TEST(ThemeConfig, UnwritableThemeFileLeavesZeros)
 
 TEST(EcgPalette, LoadsOnlyAFullFileAtDepthEight)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     std::string full(768, '\0');
     for (int i = 0; i < 768; ++i)
         full[static_cast<size_t>(i)] = static_cast<char>(i % 256);
@@ -117,7 +117,7 @@ protected:
 
 TEST_F(ThemeDrawTest, SleditFrameFollowsFocusAndTheme)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     ThemeConfigPaths paths = Paths(dir);
     dir.Write("theme.ini", "[theme]\ntheme_mode=1\n");
     ReadThemeConfig(paths, nullptr);
@@ -148,7 +148,7 @@ TEST_F(ThemeDrawTest, SleditFrameFollowsFocusAndTheme)
 
 TEST_F(ThemeDrawTest, FocusedEditTakesTheThemesWindowElementColour)
 {
-    TempFolder dir;
+    CartTempFolder dir;
     ThemeConfigPaths paths = Paths(dir);
     dir.Write("theme.ini", "[theme]\ntheme_mode=1\n");
     ReadThemeConfig(paths, nullptr);

@@ -1,5 +1,5 @@
 #include "cart/gui/TouchDevice.h"
-#include "cart/gui/tests/TempFolder.h"
+#include "cart/gui/tests/CartTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +103,7 @@ protected:
         return ts;
     }
 
-    TempFolder m_dir;
+    CartTempFolder m_dir;
 };
 
 TEST_F(Touch, MultiTouchPanelPressesWhileTrackedAndReleasesAfterMinusOne)
@@ -238,7 +238,7 @@ TEST(TouchFilters, ChainStages)
     EXPECT_EQ(out[2].x, 600);
 
     // Linear calibration from its file; a zero divisor is refused.
-    TempFolder dir;
+    CartTempFolder dir;
     CLinearCalibration linear;
     EXPECT_FALSE(linear.Load(dir.Write("bad", "1 0 0 0 1 0 0\n")));
     EXPECT_FALSE(linear.Load(dir.Write("short", "1 2 3\n")));

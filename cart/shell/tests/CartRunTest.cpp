@@ -59,7 +59,7 @@ protected:
         SetCartPath(CartPathId::Mounts, folder.Write("mounts", "proc /proc proc rw 0 0\n"));
         SetCartPath(CartPathId::UsbMountPoint, folder.File("mnt"));
         SetCartPath(CartPathId::UsbArchiveDir, folder.File("mnt/tavroa_archive") + "/");
-        SetCartPath(CartPathId::InternalStorage, folder.Path().string());
+        SetCartPath(CartPathId::InternalStorage, folder.Path());
 
         // Commands the cart may run end up here, never on this machine.
         std::filesystem::create_directories(folder.File("bin"));

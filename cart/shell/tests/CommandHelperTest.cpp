@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         m_oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        std::filesystem::create_directories(folder.Path() / "bin");
+        std::filesystem::create_directories(folder.File("bin"));
         setenv("PATH", (folder.File("bin") + ":" + m_oldPath).c_str(), 1);
         SetCartPath(CartPathId::HelperSocket, folder.File("helper/temp.unix"));
         for (const char* name : {"mount", "umount", "hwclock", "reboot", "sync", "mv"})
@@ -127,7 +127,7 @@ TEST_F(CommandTest, HelperServesOnlyItsOwnUser)
 
 TEST_F(CommandTest, HelperRefusesAFolderOthersCanEnter)
 {
-    std::filesystem::create_directories(folder.Path() / "helper");
+    std::filesystem::create_directories(folder.File("helper"));
     chmod(folder.File("helper").c_str(), 0755);
     EXPECT_EQ(server.Start(CartPath(CartPathId::HelperSocket), getuid()), -1);
     chmod(folder.File("helper").c_str(), 0700);
@@ -181,10 +181,10 @@ TEST_F(CommandTest, InProcessRunnerReportsTheExitStatus)
 
 TEST_F(CommandTest, DevicePatternsExpandLikeTheShell)
 {
-    std::filesystem::create_directories(folder.Path() / "dev");
+    std::filesystem::create_directories(folder.File("dev"));
     for (const char* device : {"sdb", "sdb1", "sdc2"})
         folder.Write(std::string("dev/") + device, "");
-    SetCommandDeviceRoot(folder.Path().string());
+    SetCommandDeviceRoot(folder.Path());
     std::vector<std::string> argv;
     ASSERT_TRUE(ParseAllowedCommand(kMountCommands[5], argv));
     EXPECT_EQ(argv, (std::vector<std::string> {"mount", "-t", "vfat", "/dev/sdb1", "/dev/sdc2", "/mnt"}));
@@ -196,9 +196,9 @@ TEST_F(CommandTest, DevicePatternsExpandLikeTheShell)
 
 TEST_F(CommandTest, DiskOnSdb1MountsWithTheSixthCommand)
 {
-    std::filesystem::create_directories(folder.Path() / "dev");
+    std::filesystem::create_directories(folder.File("dev"));
     folder.Write("dev/sdb1", "");
-    SetCommandDeviceRoot(folder.Path().string());
+    SetCommandDeviceRoot(folder.Path());
     FakeCommand("mount", 32, "-t vfat /dev/sdb1 /mnt");
     StartHelper();
     EXPECT_EQ(MountUDisk(), 1);

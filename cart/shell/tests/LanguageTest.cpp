@@ -2,9 +2,9 @@
 #include "ShellTestSupport.h"
 
 #include "cart/shell/LanguageTexts.h"
-#include "cart/shell/TextUtf8.h"
 #include "cart/shell/ToolkitFlags.h"
 #include "cart/shell/UiTextTable.h"
+#include "platform/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ std::string Lookup(const LanguageFile& file, const char* key, size_t capacity = 
     return slot.data();
 }
 
-LanguageFile Parse(const TempFolder& folder, const std::string& text, const char* name = "Test.ini")
+LanguageFile Parse(const CartTempFolder& folder, const std::string& text, const char* name = "Test.ini")
 {
     LanguageFile file;
     ReadLanguage(folder.Write(name, text).c_str(), file);
@@ -30,7 +30,7 @@ LanguageFile Parse(const TempFolder& folder, const std::string& text, const char
 
 TEST(LanguageFileTest, EntriesContinuationsAndLineEnds)
 {
-    TempFolder folder;
+    CartTempFolder folder;
     // Keys out of order, a CR LF line, a continuation, an empty value, an
     // empty key and a last line without a line feed.
     const LanguageFile file = Parse(folder,
@@ -57,7 +57,7 @@ TEST(LanguageFileTest, EntriesContinuationsAndLineEnds)
 
 TEST(LanguageFileTest, LimitsOfLinesAndJoinedValues)
 {
-    TempFolder folder;
+    CartTempFolder folder;
     std::string text = "Key=" + std::string(200, 'a') + "\n";
     for (int i = 0; i < 4; ++i)
         text += std::string(200, 'b') + "\n";
@@ -79,7 +79,7 @@ TEST(LanguageFileTest, LimitsOfLinesAndJoinedValues)
 
 TEST(LanguageFileTest, LongTranslationsAreCutToTheSlotOnACharacterBoundary)
 {
-    TempFolder folder;
+    CartTempFolder folder;
     const LanguageFile file = Parse(folder, "Forty=" + std::string(40, 'x') + "\nWide=" + "结论结论结论结论" + "\n");
     EXPECT_EQ(Lookup(file, "Forty", 40).size(), 39u);
     EXPECT_EQ(Lookup(file, "Forty", 41).size(), 40u);
@@ -95,7 +95,7 @@ TEST(LanguageFileTest, VietnamesePairsJoinOnlyInVietnameseFiles)
     char plain[] = "abc";
     EXPECT_EQ(ConvertVietnameseLine(plain), 0);
 
-    TempFolder folder;
+    CartTempFolder folder;
     const std::string text = "Key=\x61\xCC\n";
     EXPECT_EQ(Lookup(Parse(folder, text, "Vietnamese.ini"), "Key"), "\xE0");
     EXPECT_EQ(Lookup(Parse(folder, text, "Other.ini"), "Key"), "\x61\xCC");
@@ -220,7 +220,7 @@ TEST(ShippedLanguageTest, EnglishAndChineseCoverEverySlot)
         std::ifstream in(path, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         ASSERT_FALSE(text.empty()) << path;
-        EXPECT_TRUE(IsValidUtf8(text.data(), text.size())) << name;
+        EXPECT_TRUE(IsValidUtf8(text)) << name;
         EXPECT_EQ(text.find('\r'), std::string::npos) << name;
 
         LanguageFile file;

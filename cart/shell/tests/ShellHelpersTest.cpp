@@ -112,7 +112,7 @@ TEST(ShellHelpersTest, SerialNumberLosesBlanksAndLineEnds)
 TEST(ShellHelpersTest, ArchiveSpaceOfTheChosenStorage)
 {
     CartFolder folder;
-    SetCartPath(CartPathId::InternalStorage, folder.Path().string());
+    SetCartPath(CartPathId::InternalStorage, folder.Path());
     SetCartPath(CartPathId::UsbMountPoint, folder.File("no-disk"));
     unsigned total = 1, free = 1;
     EXPECT_EQ(GetArchiveFsUsage(total, free), 1);
@@ -209,7 +209,7 @@ TEST(BatteryAlarmTest, ChargingAnimationCyclesTheFourChargeLevels)
 TEST(ArchiveCleanupTest, ShortOrMissingRecordingsAreRemoved)
 {
     CartFolder folder;
-    std::filesystem::create_directories(folder.Path() / "program/archive");
+    std::filesystem::create_directories(folder.File("program/archive"));
     folder.WriteProgram("archive/20240101000001.ecg", std::string(47999, 'x'));
     folder.WriteProgram("archive/20240101000002.ecg", std::string(48000, 'x'));
     folder.WriteProgram("archive/20240101000003.recg", std::string(50000, 'x'));

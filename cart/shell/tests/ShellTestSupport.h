@@ -2,18 +2,18 @@
 // path table points at, restored afterwards.
 #pragma once
 
-#include "cart/gui/tests/TempFolder.h"
+#include "cart/gui/tests/CartTempFolder.h"
 #include "cart/shell/CartPaths.h"
 
 #include <filesystem>
 #include <string>
 
-class CartFolder : public TempFolder {
+class CartFolder : public CartTempFolder {
 public:
     CartFolder()
     {
         ResetCartPaths();
-        std::filesystem::create_directories(Path() / "program");
+        std::filesystem::create_directories(File("program"));
         SetCartPath(CartPathId::ProgramDir, File("program"));
         SetCartPath(CartPathId::RuntimeDir, File("run"));
     }

@@ -28,7 +28,7 @@ protected:
         SetCartPath(CartPathId::CpuInfo, folder.Write("cpuinfo", "Hardware : SmartARM3250\n"));
         SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi", "Attached devices:\n"));
         SetCartPath(CartPathId::UsbArchiveDir, folder.File("mnt/tavroa_archive") + "/");
-        SetCartPath(CartPathId::InternalStorage, folder.Path().string());
+        SetCartPath(CartPathId::InternalStorage, folder.Path());
         SetShellDelayPercent(0);
         ResetPlatformDetection();
     }
