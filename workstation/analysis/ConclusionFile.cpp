@@ -3,13 +3,14 @@
 #include "platform/ProgramFolder.h"
 #include "platform/TextEncoding.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/FileUtils.h"
 
 #include <string>
 
 std::string ConclusionFilePath()
 {
     const std::string name = g_language.GetString("IDS_STR_CONCLUSION");
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return {};
+    if (!IsPlainFileName(name)) return {};
     return ProgramPath(name);
 }
 

@@ -1,6 +1,7 @@
 #include "workstation/cartlink/CartLinkPortSearch.h"
 
 #include "platform/IniFile.h"
+#include "platform/TextTrim.h"
 
 #include <sstream>
 
@@ -19,13 +20,10 @@ std::vector<std::string> ReadExtraPortPaths(const std::string& settingsIni)
 {
   std::vector<std::string> paths;
   std::istringstream list(GetPrivateProfileString("SERIAL_PORTS", "Paths", "", settingsIni));
-  std::string path;
-  while (std::getline(list, path, ';')) {
-    const auto first = path.find_first_not_of(" \t");
-    if (first == std::string::npos)
-      continue;
-    path = path.substr(first, path.find_last_not_of(" \t") - first + 1);
-    if (path.front() == '/' && path.find("..") == std::string::npos)
+  std::string item;
+  while (std::getline(list, item, ';')) {
+    const std::string path = TrimBlanks(item);
+    if (!path.empty() && path.front() == '/' && path.find("..") == std::string::npos)
       paths.push_back(path);
   }
   return paths;
