@@ -261,6 +261,23 @@ TEST_F(UpgradeTest, ASilentCartEndsTheTransfer) {
   EXPECT_TRUE(WaitFor([&] { return !link.TransferRunning(); }));
 }
 
+// A cart that refuses the same block over and over (a noisy line, a broken
+// receiver) ends the transfer after a few resends instead of hanging it.
+TEST_F(UpgradeTest, ACartThatRefusesEveryCopyOfABlockEndsTheTransfer) {
+  YmodemOptions options;
+  options.nakDataBlockAlways = 2;
+  CCartSimulator& sim = UpgradeCart(230400, options);
+  CUpgradeLink link(host, reporter);
+  link.SetPatience(17, 3);
+  ASSERT_EQ(link.FindUpgradePort(), 1);
+  ASSERT_EQ(link.StartUpdate(Package("FW_300.TVX", 5000)), 1);
+  ASSERT_TRUE(reporter.WaitForMessage());
+  EXPECT_EQ(reporter.Messages(), std::vector<std::string>{"IDS_TXT_430"});
+  EXPECT_EQ(reporter.failures, 1);
+  EXPECT_TRUE(WaitFor([&] { return !link.TransferRunning(); }));
+  EXPECT_EQ(Received(sim).naksSent, 4) << "the first copy and three resends";
+}
+
 TEST_F(UpgradeTest, TheCartsFailuresAreShownAndUpgradeModeIsLeft) {
   struct Case {
     YmodemOptions options;
