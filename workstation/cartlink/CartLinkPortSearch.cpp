@@ -1,6 +1,7 @@
 #include "workstation/cartlink/CartLinkPortSearch.h"
 
 #include "platform/IniFile.h"
+#include "platform/TextTrim.h"
 
 #include <sstream>
 
@@ -21,11 +22,8 @@ std::vector<std::string> ReadExtraPortPaths(const std::string& settingsIni)
   std::istringstream list(GetPrivateProfileString("SERIAL_PORTS", "Paths", "", settingsIni));
   std::string path;
   while (std::getline(list, path, ';')) {
-    const auto first = path.find_first_not_of(" \t");
-    if (first == std::string::npos)
-      continue;
-    path = path.substr(first, path.find_last_not_of(" \t") - first + 1);
-    if (path.front() == '/' && path.find("..") == std::string::npos)
+    path = TrimBlanks(path);
+    if (!path.empty() && path.front() == '/' && path.find("..") == std::string::npos)
       paths.push_back(path);
   }
   return paths;
