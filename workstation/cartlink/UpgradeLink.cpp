@@ -253,7 +253,16 @@ void CUpgradeLink::UpgradeThreadProc() {
   };
 
   int silentReads = 0;
-  int resends = 0;
+  // Turns without progress in a row: silent spells that cost a resend,
+  // refusals (NAK) and requests the sender has no answer to. A receiver that
+  // only stalls ends the transfer instead of holding it for ever.
+  int stalls = 0;
+  auto stalled = [&] {
+    if (++stalls <= m_maxResends) return false;
+    fail("the cart stopped taking the package");
+    ended = true;
+    return true;
+  };
   while (cans < 2 && !ended) {
     uint8_t b = 0;
     const int n = ReadWithExit(port, &b, 1, m_exit, 5);
@@ -276,9 +285,8 @@ void CUpgradeLink::UpgradeThreadProc() {
       // then; one that stays silent ends the transfer instead of hanging it.
       if (++silentReads < m_silentReadsBeforeResend) continue;
       silentReads = 0;
-      if (++resends > m_maxResends) {
-        fail("the cart stopped answering");
-        ended = true;
+      if (stalled()) {
+        break;
       } else if (state == State::EotSent) {
         sendEot();
       } else if (!current.empty() && state != State::Idle && state != State::EotAcked) {
@@ -287,7 +295,8 @@ void CUpgradeLink::UpgradeThreadProc() {
       continue;
     }
     silentReads = 0;
-    resends = 0;
+    const State stateBefore = state;
+    const int64_t sentBefore = sentBytes;
     if (b == ACK) {
       ++acked;
       if (state == State::EndSent) {
@@ -296,15 +305,11 @@ void CUpgradeLink::UpgradeThreadProc() {
       }
       if (state == State::EotSent) {
         state = State::EotAcked;  // the request for the end block follows
-        continue;
-      }
-      if (state == State::HeaderSent) {
+      } else if (state == State::HeaderSent) {
         // The receiver asks for the data with its own request, often after
         // clearing its input: a block sent before it would be lost.
         state = State::HeaderAcked;
-        continue;
-      }
-      if (state != State::EotAcked && !sendNext()) {
+      } else if (state != State::EotAcked && !sendNext()) {
         fail("the package cannot be read");
         ended = true;
       }
@@ -315,10 +320,12 @@ void CUpgradeLink::UpgradeThreadProc() {
         ended = true;
       }
     } else if (b == NAK) {
+      if (stalled()) break;
       if (state == State::EotSent)
         sendEot();  // a refused EOT is sent again, never a data block
       else if (!current.empty() && state != State::Idle && state != State::EotAcked)
         WriteWithExit(port, current.data(), static_cast<int>(current.size()), m_exit, 50);
+      continue;
     } else if (b == CAN) {
       ++cans;
       // Up to 10 bytes follow; a complete status (CAN, D1, code) needs no more.
@@ -337,12 +344,18 @@ void CUpgradeLink::UpgradeThreadProc() {
       ShowUpgradeStatus(follow[1], follow[2]);
       m_exit.Set();
       if (follow[2] != 0) m_reporter.OnUpgradeEnd();
+      continue;
     } else {
       uint8_t extra = 0;
       ReadWithExit(port, &extra, 1, m_exit, 1);
       fail("unexpected byte from the cart");
       ended = true;
     }
+    if (ended) break;
+    if (state != stateBefore || sentBytes != sentBefore)
+      stalls = 0;
+    else if (stalled())
+      break;
   }
 
   if (!ended) {

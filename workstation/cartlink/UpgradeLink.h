@@ -77,7 +77,8 @@ class CUpgradeLink {
   static int WriteWithExit(CSerialPort* port, const uint8_t* bytes, int count, CSyncEvent& exit, int attemptLimit);
 
   // Test seam: silent reads (about 0.6 s each) before the last block is sent
-  // again, and how often, before a silent cart ends the transfer.
+  // again, and how many turns in a row without progress (resends to a silent
+  // cart, refusals, requests without an answer) the transfer survives.
   void SetPatience(int silentReadsBeforeResend, int maxResends) {
     m_silentReadsBeforeResend = silentReadsBeforeResend;
     m_maxResends = maxResends;
@@ -94,7 +95,7 @@ class CUpgradeLink {
   std::string m_packagePath;
   int64_t m_packageSize = 0;
   std::atomic<bool> m_running{false};
-  // About 10 s without a byte before a resend, 10 resends before giving up.
+  // About 10 s without a byte before a resend, 10 stalls before giving up.
   int m_silentReadsBeforeResend = 17;
   int m_maxResends = 10;
   CSyncEvent m_exit{true};  // "Upgrader"

@@ -72,12 +72,15 @@ int CUsbCom::ProbePass(const std::string& portName, int baud_Hz, bool firstPass)
     m_port->Purge(true, true);
     m_port->Close();
     // Leave it quiet: a recorder still streaming from an earlier run is stopped.
+    // What it still sends is read away, for a second at most: a device that
+    // goes on talking must not hold the search for ever.
     if (OpenComm(portName, 960000)) {
       const uint8_t stop = 0x42;
       WriteBytes(&stop, 1);
       m_port->Purge(true, true);
       uint8_t discard[100];
-      while (ReadBytes(discard, 100) > 0) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (ReadBytes(discard, 100) > 0 && std::chrono::steady_clock::now() < deadline) {
       }
       m_port->Close();
     }

@@ -4,10 +4,10 @@
 // analysis and the painter.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 
+#include "platform/tests/TempFolder.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/cartlink/CollectSession.h"
 #include "workstation/cartlink/FrameStep.h"
@@ -67,8 +67,8 @@ void BM_DecodeFrame18(benchmark::State& state) {
 BENCHMARK(BM_DecodeFrame18);
 
 void BM_DecodeAndFrameStep18(benchmark::State& state) {
-  const fs::path folder = fs::temp_directory_path() / ("cartlink-bench-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  TempFolder temp;
+  const fs::path folder = temp.Path();
   CCartLinkHost host;
   CUsbCom link(host);
   NullSink sink;
@@ -89,7 +89,6 @@ void BM_DecodeAndFrameStep18(benchmark::State& state) {
     if (!step.Step(frame, 0, 0, 0)) state.SkipWithError("raw files could not be appended");
   }
   state.SetItemsProcessed(state.iterations());
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_DecodeAndFrameStep18)->Iterations(200000);
 

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
+#include "platform/AtomicFile.h"
 #include "workstation/cartlink/demo/DemoSignal.h"
 
 namespace fs = std::filesystem;
@@ -12,18 +14,11 @@ namespace fs = std::filesystem;
 // Results: true when the file was written whole (through a temporary name).
 static bool WriteDemo(const fs::path& folder, const std::string& name, int channels) {
   const std::vector<int16_t> samples = MakeDemoRecording(channels);
-  const fs::path target = folder / name;
-  const fs::path temporary = folder / (name + ".tmp");
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(samples.data(), sizeof(int16_t), samples.size(), file) == samples.size();
-  if (std::fclose(file) != 0 || !written) {
-    fs::remove(temporary);
-    return false;
-  }
-  std::error_code ec;
-  fs::rename(temporary, target, ec);
-  return !ec;
+  const std::string_view bytes(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(int16_t));
+  std::string error;
+  if (WriteFileAtomically((folder / name).string(), bytes, &error)) return true;
+  std::fprintf(stderr, "MakeDemoFiles: %s\n", error.c_str());
+  return false;
 }
 
 int main(int argc, char** argv) {

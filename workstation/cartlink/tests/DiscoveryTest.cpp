@@ -128,5 +128,31 @@ TEST_F(SearchTest, PortsThatDoNotAnswerAddNothing) {
   EXPECT_EQ(devices[0].portName, sims[0]->PortPath());
 }
 
+// A device behind the legacy recorder's bridge that goes on sending after
+// the stop: the probe reads it away for a while, then lets the search end.
+class CEndlessTalker : public ICartSide {
+ public:
+  void OnReceive(const uint8_t* bytes, size_t count, int, CLineOut& out) override {
+    for (size_t i = 0; i < count; ++i) {
+      if (m_pendingBA && bytes[i] == 0x01) out.Send({0xFA, 0x01});
+      m_pendingBA = bytes[i] == 0xBA;
+    }
+  }
+  void OnTick(Clock::time_point, CLineOut& out) override { out.Send(Bytes(64, 0x55)); }
+
+ private:
+  bool m_pendingBA = false;
+};
+
+TEST_F(SearchTest, ALegacyBridgeThatNeverFallsQuietStillEndsTheSearch) {
+  CCartSimulator& sim = AddCart(std::make_unique<CEndlessTalker>());
+  MakeFakeBridge(host.settings.roots.sysRoot, sim.PortPath(), "NORVANE M1", 0x8A51);
+  host.StartPortSearch();
+  ASSERT_TRUE(host.WaitForPortSearch(15000));
+  auto devices = host.m_devices.Snapshot();
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].modelName, "NORVANEM1");
+}
+
 }  // namespace
 }  // namespace linktest

@@ -153,6 +153,17 @@ class UpgradeTest : public LinkFixture {
         [&](CPacketCartSide& s) { result = static_cast<CYmodemReceiver*>(s.UpgradeReceiver())->Result(); });
     return result;
   }
+
+  // Sends a package to a cart that will not take it: the transfer must end
+  // with a message instead of hanging with Cancel disabled.
+  void ExpectTheTransferGivesUp(CUpgradeLink& link, size_t packageBytes) {
+    ASSERT_EQ(link.FindUpgradePort(), 1);
+    ASSERT_EQ(link.StartUpdate(Package("FW_300.TVX", packageBytes)), 1);
+    ASSERT_TRUE(reporter.WaitForMessage());
+    EXPECT_EQ(reporter.Messages(), std::vector<std::string>{"IDS_TXT_430"});
+    EXPECT_EQ(reporter.failures, 1);
+    EXPECT_TRUE(WaitFor([&] { return !link.TransferRunning(); }));
+  }
   Reporter reporter;
 };
 
@@ -246,19 +257,26 @@ TEST_F(UpgradeTest, TheFirstDataBlockWaitsForTheReceiversRequest) {
 }
 
 // A cart that falls silent gets the last block again a few times, then the
-// transfer ends with a message instead of hanging with Cancel disabled.
+// transfer ends.
 TEST_F(UpgradeTest, ASilentCartEndsTheTransfer) {
   YmodemOptions options;
   options.silentAfterBlocks = 1;
   UpgradeCart(230400, options);
   CUpgradeLink link(host, reporter);
   link.SetPatience(1, 2);
-  ASSERT_EQ(link.FindUpgradePort(), 1);
-  ASSERT_EQ(link.StartUpdate(Package("FW_300.TVX", 3000)), 1);
-  ASSERT_TRUE(reporter.WaitForMessage());
-  EXPECT_EQ(reporter.Messages(), std::vector<std::string>{"IDS_TXT_430"});
-  EXPECT_EQ(reporter.failures, 1);
-  EXPECT_TRUE(WaitFor([&] { return !link.TransferRunning(); }));
+  ExpectTheTransferGivesUp(link, 3000);
+}
+
+// A cart that refuses the same block over and over (a noisy line, a broken
+// receiver) ends the transfer after a few resends.
+TEST_F(UpgradeTest, ACartThatRefusesEveryCopyOfABlockEndsTheTransfer) {
+  YmodemOptions options;
+  options.nakDataBlockAlways = 2;
+  CCartSimulator& sim = UpgradeCart(230400, options);
+  CUpgradeLink link(host, reporter);
+  link.SetPatience(17, 3);
+  ExpectTheTransferGivesUp(link, 5000);
+  EXPECT_EQ(Received(sim).naksSent, 4) << "the first copy and three resends";
 }
 
 TEST_F(UpgradeTest, TheCartsFailuresAreShownAndUpgradeModeIsLeft) {

@@ -109,7 +109,8 @@ void CYmodemReceiver::HandleBlock(const uint8_t* block, int dataLength, CLineOut
       out.Send(NAK);
       return;
     }
-    if (m_expected == m_options.nakDataBlockOnce && !m_nakedOnce) {
+    if (m_expected == m_options.nakDataBlockAlways ||
+        (m_expected == m_options.nakDataBlockOnce && !m_nakedOnce)) {
       m_nakedOnce = true;
       ++m_result.naksSent;
       out.Send(NAK);

@@ -11,6 +11,7 @@ struct YmodemOptions {
   bool sendStatus = true;        // send D1 and the code at the end
   bool nakFirstEot = true;       // as most receivers do
   int nakDataBlockOnce = -1;     // NAK this data block's first copy
+  int nakDataBlockAlways = -1;   // NAK every copy of this data block
   int cancelAfterBlocks = -1;    // after this many data blocks: CAN CAN D1 cancelStatus
   uint8_t cancelStatus = 3;
   uint8_t unexpectedAfterBlocks = 0;  // nonzero: send this byte instead of the ACK of data block 1
