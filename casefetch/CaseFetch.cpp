@@ -28,9 +28,8 @@ __attribute__((visibility("default"))) int DownloadCaseInformation(int, const ch
 
 __attribute__((visibility("default"))) void StopDownloadInformation(void) {}
 
-__attribute__((visibility("default"))) int StartDownloadSpecifiedCases(int, int, const char*,
-                                                                       const SpecifiedCaseInfo*, int,
-                                                                       DownloadNotifyProc)
+__attribute__((visibility("default"))) int StartDownloadSpecifiedCases(int, int, const char*, const SpecifiedCaseInfo*,
+                                                                       int, DownloadNotifyProc)
 {
     return 0;
 }
@@ -48,9 +47,8 @@ __attribute__((visibility("default"))) int CheckPortEx(int, int)
     return 0;
 }
 
-__attribute__((visibility("default"))) int StartDownloadSpecifiedCasesEx(int, int, const char*,
-                                                                         const SpecifiedCaseInfo*, int,
-                                                                         DownloadNotifyProc, int)
+__attribute__((visibility("default"))) int
+StartDownloadSpecifiedCasesEx(int, int, const char*, const SpecifiedCaseInfo*, int, DownloadNotifyProc, int)
 {
     return 0;
 }

@@ -55,14 +55,13 @@ typedef void (*DownloadNotifyProc)(int code, int value);
 int StartDownloadCase(int port, int intervalMs, const char* folder, DownloadNotifyProc callback);
 void StopDownloadCase(void);
 int CheckPort(int port);
-int DownloadCaseInformation(int port, const char* infoPath, DownloadNotifyProc callback,
-                            const CaseDateTime* from, const CaseDateTime* to);
+int DownloadCaseInformation(int port, const char* infoPath, DownloadNotifyProc callback, const CaseDateTime* from,
+                            const CaseDateTime* to);
 void StopDownloadInformation(void);
-int StartDownloadSpecifiedCases(int port, int intervalMs, const char* folder,
-                                const SpecifiedCaseInfo* cases, int count, DownloadNotifyProc callback);
+int StartDownloadSpecifiedCases(int port, int intervalMs, const char* folder, const SpecifiedCaseInfo* cases, int count,
+                                DownloadNotifyProc callback);
 int ReadCaseInformation(const char* path, CaseInformation* buffer);
 int CheckPortEx(int port, int timeout);
-int StartDownloadSpecifiedCasesEx(int port, int intervalMs, const char* folder,
-                                  const SpecifiedCaseInfo* cases, int count, DownloadNotifyProc callback,
-                                  int option);
+int StartDownloadSpecifiedCasesEx(int port, int intervalMs, const char* folder, const SpecifiedCaseInfo* cases,
+                                  int count, DownloadNotifyProc callback, int option);
 }

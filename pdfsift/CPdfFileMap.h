@@ -24,4 +24,4 @@ private:
     char* m_view = nullptr;
 };
 
-}  // namespace pdfsift
+} // namespace pdfsift

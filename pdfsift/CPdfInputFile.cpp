@@ -42,4 +42,4 @@ PdfStatus CPdfInputFile::OpenPair(const std::string& inPath, CPdfInputFile& in, 
     return PdfStatus::Ok;
 }
 
-}  // namespace pdfsift
+} // namespace pdfsift

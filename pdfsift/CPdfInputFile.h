@@ -31,4 +31,4 @@ private:
     FILE* m_stream = nullptr;
 };
 
-}  // namespace pdfsift
+} // namespace pdfsift

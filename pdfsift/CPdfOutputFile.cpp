@@ -39,7 +39,7 @@ mode_t CurrentUmask()
     return mask;
 }
 
-}  // namespace
+} // namespace
 
 void CPdfOutputFile::InjectFailureForTest(int errorNumber, uint64_t afterBytes)
 {
@@ -150,9 +150,8 @@ bool CPdfOutputFile::Commit()
     }
     // The new file takes the old one's permissions, or the usual ones.
     struct stat old {};
-    const mode_t mode = (::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-                            ? (old.st_mode & 07777)
-                            : (0666 & ~CurrentUmask());
+    const mode_t mode = (::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ? (old.st_mode & 07777)
+                                                                                      : (0666 & ~CurrentUmask());
     if (::fchmod(m_fd, mode) != 0) {
         Fail(errno);
         Discard();
@@ -194,4 +193,4 @@ void CPdfOutputFile::Discard()
     m_buffer.clear();
 }
 
-}  // namespace pdfsift
+} // namespace pdfsift

@@ -60,4 +60,4 @@ private:
     PdfStatus m_status = PdfStatus::Ok;
 };
 
-}  // namespace pdfsift
+} // namespace pdfsift

@@ -43,7 +43,7 @@ bool CPdfParser::Parse(CPdfTokenizer& tokens, const Token& first, int depth, Val
     if (depth > kMaxDepth) {
         return false;
     }
-    value = Value{};
+    value = Value {};
     value.start = first.start;
     value.end = first.end;
     value.text = tokens.TextOf(first);
@@ -61,9 +61,9 @@ bool CPdfParser::Parse(CPdfTokenizer& tokens, const Token& first, int depth, Val
         value.type = Value::Type::String;
         return true;
     case Kind::Keyword:
-        value.type = value.text == "null"                           ? Value::Type::Null
+        value.type = value.text == "null"                              ? Value::Type::Null
                      : (value.text == "true" || value.text == "false") ? Value::Type::Boolean
-                                                                      : Value::Type::Keyword;
+                                                                       : Value::Type::Keyword;
         return true;
     case Kind::Number: {
         value.type = Value::Type::Number;
@@ -124,4 +124,4 @@ bool CPdfParser::Parse(CPdfTokenizer& tokens, const Token& first, int depth, Val
     return true;
 }
 
-}  // namespace pdfsift
+} // namespace pdfsift

@@ -18,14 +18,14 @@ public:
     struct Value {
         enum class Type { Null, Boolean, Number, Name, String, Array, Dictionary, Reference, Keyword };
         Type type = Type::Null;
-        size_t start = 0;            // byte range of the whole value
+        size_t start = 0; // byte range of the whole value
         size_t end = 0;
-        std::string_view text;       // scalars: the token as written ("/Page", "12")
-        int32_t objectNumber = 0;    // references
+        std::string_view text;    // scalars: the token as written ("/Page", "12")
+        int32_t objectNumber = 0; // references
         int32_t generation = 0;
-        std::vector<Value> items;    // arrays
-        std::vector<Value> entries;  // dictionaries, each entry's value with its key
-        std::string_view key;        // the key of a dictionary entry, with its "/"
+        std::vector<Value> items;   // arrays
+        std::vector<Value> entries; // dictionaries, each entry's value with its key
+        std::string_view key;       // the key of a dictionary entry, with its "/"
 
         // Result: the first entry of a dictionary with this key ("/Type"), or null.
         const Value* Find(std::string_view key) const;
@@ -48,4 +48,4 @@ private:
     Bytes m_text;
 };
 
-}  // namespace pdfsift
+} // namespace pdfsift

@@ -20,7 +20,7 @@ std::string Columns(std::string_view text, size_t from, size_t count = std::stri
     return std::string(text.substr(from, count));
 }
 
-}  // namespace
+} // namespace
 
 CPdfReader::CPdfReader(const unsigned char* data, size_t length) : m_data(data, length) {}
 
@@ -113,7 +113,7 @@ bool CPdfReader::ReadXrefEntries(PDF_FILE& pdf)
         XREF_ENTRY entry;
         entry.offset = Columns(line, 0, 10);
         entry.generation = Columns(line, 11, 5);
-        entry.type = std::string(TrimBlanks(line.size() > 17 ? line.substr(17) : std::string_view{}));
+        entry.type = std::string(TrimBlanks(line.size() > 17 ? line.substr(17) : std::string_view {}));
         pdf.xref.push_back(std::move(entry));
     }
     return true;
@@ -198,4 +198,4 @@ bool CPdfReader::ReadObject(size_t entryIndex, const XREF_ENTRY& entry, PDF_FILE
     return true;
 }
 
-}  // namespace pdfsift
+} // namespace pdfsift

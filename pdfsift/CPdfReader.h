@@ -37,9 +37,9 @@ private:
     bool Fail(const std::string& what, size_t offset);
 
     Bytes m_data;
-    std::vector<size_t> m_endobj;     // where every "endobj" begins, ascending
-    std::vector<bool> m_endobjTaken;  // which of them ends an object already
+    std::vector<size_t> m_endobj;    // where every "endobj" begins, ascending
+    std::vector<bool> m_endobjTaken; // which of them ends an object already
     std::string m_error;
 };
 
-}  // namespace pdfsift
+} // namespace pdfsift

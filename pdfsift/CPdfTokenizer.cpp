@@ -7,7 +7,16 @@ CPdfTokenizer::CPdfTokenizer(Bytes text, size_t pos) : m_text(text), m_pos(pos <
 bool CPdfTokenizer::IsDelimiter(unsigned char c)
 {
     switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '/':
+    case '%':
         return true;
     default:
         return false;
@@ -25,7 +34,7 @@ size_t CPdfTokenizer::FindStringClose(Bytes text, size_t from)
     for (size_t i = from; i < text.size(); ++i) {
         const unsigned char c = text[i];
         if (c == '\\') {
-            ++i;  // the escaped byte, whatever it is
+            ++i; // the escaped byte, whatever it is
         } else if (c == '(') {
             ++depth;
         } else if (c == ')') {
@@ -120,4 +129,4 @@ CPdfTokenizer::Token CPdfTokenizer::Next()
     return finish(number && digits ? Kind::Number : Kind::Keyword, end);
 }
 
-}  // namespace pdfsift
+} // namespace pdfsift

@@ -27,7 +27,7 @@ public:
 
     struct Token {
         Kind kind = Kind::End;
-        size_t start = 0;  // byte range of the token in the text
+        size_t start = 0; // byte range of the token in the text
         size_t end = 0;
     };
 
@@ -51,4 +51,4 @@ private:
     size_t m_pos;
 };
 
-}  // namespace pdfsift
+} // namespace pdfsift

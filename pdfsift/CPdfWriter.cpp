@@ -89,7 +89,7 @@ PdfStatus CPdfWriter::Write(const std::string& path)
     file.Write("\r\n");
 
     std::vector<size_t> order(m_pdf.objects.size());
-    std::iota(order.begin(), order.end(), size_t{0});
+    std::iota(order.begin(), order.end(), size_t {0});
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return m_pdf.objects[a].offset < m_pdf.objects[b].offset; });
 
@@ -113,8 +113,8 @@ PdfStatus CPdfWriter::Write(const std::string& path)
                 dict = dictionary;
             }
             const auto data = object.StreamData();
-            file.Write(line, static_cast<size_t>(std::snprintf(line, sizeof line, "%d %d obj", object.number,
-                                                               object.generation)));
+            file.Write(line, static_cast<size_t>(
+                                 std::snprintf(line, sizeof line, "%d %d obj", object.number, object.generation)));
             file.Write(dict);
             file.Write("\r\nstream\r\n");
             file.Write(data.data(), data.size());
@@ -158,4 +158,4 @@ PdfStatus CPdfWriter::Write(const std::string& path)
     return PdfStatus::Ok;
 }
 
-}  // namespace pdfsift
+} // namespace pdfsift

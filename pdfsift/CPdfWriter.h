@@ -39,4 +39,4 @@ private:
     PDF_FILE& m_pdf;
 };
 
-}  // namespace pdfsift
+} // namespace pdfsift

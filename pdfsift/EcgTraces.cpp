@@ -45,7 +45,7 @@ PdfTrace BuildTrace(std::string_view path)
     return trace;
 }
 
-}  // namespace
+} // namespace
 
 int ExtractFirstStream(const PDF_FILE& pdf, std::vector<unsigned char>& content)
 {
@@ -100,7 +100,7 @@ int ScanEcgTraces(Bytes content, std::vector<PdfTrace>& curves)
         }
         lastStroke = stroke;
         // The path's lines run through the LF that ends its last point.
-        const std::string_view path = stroke + 1 > start ? text.substr(start, stroke + 1 - start) : std::string_view{};
+        const std::string_view path = stroke + 1 > start ? text.substr(start, stroke + 1 - start) : std::string_view {};
         curves.push_back(BuildTrace(path));
         if (curves.size() >= kMaxTraces) {
             break;
@@ -121,7 +121,7 @@ bool HasPdfExtension(const std::string& path)
     return lower == ".pdf";
 }
 
-}  // namespace pdfsift
+} // namespace pdfsift
 
 unsigned ExportEcgDataFormPDF(std::string pdfPath, std::string /*workFolder*/, std::vector<PdfTrace>& curves)
 {

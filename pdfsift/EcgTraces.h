@@ -33,4 +33,4 @@ int ScanEcgTraces(Bytes content, std::vector<PdfTrace>& curves);
 // Result: true when the file name of path ends in ".pdf", any case.
 bool HasPdfExtension(const std::string& path);
 
-}  // namespace pdfsift
+} // namespace pdfsift

@@ -70,7 +70,7 @@ bool ParseSigned(std::string_view text, bool& negative, int64_t& magnitude)
         negative = text[i] == '-';
         ++i;
     }
-    constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 2;
+    constexpr int64_t kCap = int64_t {std::numeric_limits<int32_t>::max()} + 2;
     magnitude = 0;
     bool any = false;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -80,7 +80,7 @@ bool ParseSigned(std::string_view text, bool& negative, int64_t& magnitude)
     return any;
 }
 
-}  // namespace
+} // namespace
 
 bool ReadDecimal(std::string_view text, int32_t& value)
 {
@@ -114,4 +114,4 @@ int32_t ReadDecimalOrZero(std::string_view text)
     return static_cast<int32_t>(v);
 }
 
-}  // namespace pdfsift
+} // namespace pdfsift

@@ -47,4 +47,4 @@ bool ReadDecimal(std::string_view text, int32_t& value);
 // 0, and a number beyond 32 bits is held at the nearest limit.
 int32_t ReadDecimalOrZero(std::string_view text);
 
-}  // namespace pdfsift
+} // namespace pdfsift

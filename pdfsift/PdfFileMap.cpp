@@ -18,7 +18,7 @@ char* CreatePdfBuf(const char* path, PDF_FILE_MAP* map)
     if (map == nullptr) {
         return nullptr;
     }
-    *map = PDF_FILE_MAP{};
+    *map = PDF_FILE_MAP {};
     if (path == nullptr) {
         return nullptr;
     }
@@ -50,6 +50,6 @@ unsigned DestroyPdfBuf(PDF_FILE_MAP* map)
     if (map->file >= 0) {
         ::close(map->file);
     }
-    *map = PDF_FILE_MAP{};
+    *map = PDF_FILE_MAP {};
     return 0;
 }

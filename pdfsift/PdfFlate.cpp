@@ -16,7 +16,7 @@ int InflateBuffer(const unsigned char* data, int length, std::vector<unsigned ch
     if (data == nullptr || length <= 0) {
         return Z_DATA_ERROR;
     }
-    z_stream stream{};
+    z_stream stream {};
     const int init = inflateInit(&stream);
     if (init != Z_OK) {
         return init;
@@ -57,7 +57,7 @@ int InflateBuffer(const unsigned char* data, int length, std::vector<unsigned ch
 bool DeflateBuffer(Bytes in, std::vector<unsigned char>& out)
 {
     out.clear();
-    z_stream stream{};
+    z_stream stream {};
     if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
         return false;
     }
@@ -111,7 +111,7 @@ PdfStatus ZipFile(const std::string& inPath, const std::string& outPath)
         return opened;
     }
     FILE* in = input.Stream();
-    z_stream stream{};
+    z_stream stream {};
     if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
         return PdfStatus::Failed;
     }
@@ -156,7 +156,7 @@ PdfStatus UnZipFile(const std::string& inPath, const std::string& outPath, int& 
         return opened;
     }
     FILE* in = input.Stream();
-    z_stream stream{};
+    z_stream stream {};
     if (inflateInit(&stream) != Z_OK) {
         return PdfStatus::Failed;
     }
@@ -197,9 +197,9 @@ PdfStatus UnZipFile(const std::string& inPath, const std::string& outPath, int& 
     return out.Commit() ? PdfStatus::Ok : out.Status();
 }
 
-}  // namespace
+} // namespace
 
-}  // namespace pdfsift
+} // namespace pdfsift
 
 int ZipPdfStream(std::string inPath, std::string outPath)
 {

@@ -17,7 +17,7 @@
 namespace pdfsift {
 
 inline constexpr size_t kFlateChunkBytes = 8192;
-inline constexpr size_t kMaxInflatedBytes = size_t{256} * 1024 * 1024;
+inline constexpr size_t kMaxInflatedBytes = size_t {256} * 1024 * 1024;
 
 // Decompresses the zlib stream data[0, length) onto the end of out.
 // Results: 0 (Z_OK) when the stream ended properly; -3 (Z_DATA_ERROR) when
@@ -31,4 +31,4 @@ int InflateBuffer(const unsigned char* data, int length, std::vector<unsigned ch
 // Results: true; false when zlib fails (out of memory).
 bool DeflateBuffer(Bytes in, std::vector<unsigned char>& out);
 
-}  // namespace pdfsift
+} // namespace pdfsift

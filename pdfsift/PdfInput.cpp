@@ -25,4 +25,4 @@ int OpenRegularFile(const std::string& path)
     return fd;
 }
 
-}  // namespace pdfsift
+} // namespace pdfsift

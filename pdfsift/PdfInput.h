@@ -9,4 +9,4 @@ namespace pdfsift {
 // Result: a read-only descriptor of the regular file at path, or -1.
 int OpenRegularFile(const std::string& path);
 
-}  // namespace pdfsift
+} // namespace pdfsift

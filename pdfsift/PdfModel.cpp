@@ -8,7 +8,7 @@ namespace pdfsift {
 void ClearPdf(PDF_FILE* pdf)
 {
     if (pdf != nullptr) {
-        *pdf = PDF_FILE{};
+        *pdf = PDF_FILE {};
     }
 }
 
@@ -33,7 +33,7 @@ unsigned ResultOf(PdfStatus status)
     }
 }
 
-}  // namespace pdfsift
+} // namespace pdfsift
 
 unsigned ParsePdf(unsigned char* data, int length, PDF_FILE* pdf)
 {

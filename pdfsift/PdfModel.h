@@ -19,4 +19,4 @@ PdfStatus SavePdfFile(const std::string& path, PDF_FILE& pdf);
 // SavePdf's result number for a status.
 unsigned ResultOf(PdfStatus status);
 
-}  // namespace pdfsift
+} // namespace pdfsift

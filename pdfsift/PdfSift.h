@@ -23,9 +23,9 @@
 
 // A file mapped into memory, read-only and private.
 struct PDF_FILE_MAP {
-    int file = -1;          // open descriptor; -1 when none
-    char* view = nullptr;   // the mapped bytes; null when nothing is mapped
-    uint32_t size = 0;      // file size in bytes
+    int file = -1;        // open descriptor; -1 when none
+    char* view = nullptr; // the mapped bytes; null when nothing is mapped
+    uint32_t size = 0;    // file size in bytes
 };
 
 // One cross-reference line as three texts: offset (characters 0 to 9),
@@ -40,13 +40,13 @@ struct XREF_ENTRY {
 // ranges of objectBytes, so a parsed file is kept in memory once; a stream
 // replaced by SetStreamData owns its new bytes.
 struct PDF_OBJECT {
-    int32_t number = 0;       // index of its cross-reference entry
+    int32_t number = 0; // index of its cross-reference entry
     int32_t generation = 0;
-    int32_t offset = 0;       // in the source file; SavePdf sets the new one
-    int32_t dictStart = 0;    // file offset of its first "<<"
-    int32_t dictEnd = 0;      // file offset just after the closing ">>"
-    int32_t streamStart = 0;  // first byte of stream data; 0 without stream
-    int32_t streamEnd = 0;    // offset of "endstream"; 0 without stream
+    int32_t offset = 0;      // in the source file; SavePdf sets the new one
+    int32_t dictStart = 0;   // file offset of its first "<<"
+    int32_t dictEnd = 0;     // file offset just after the closing ">>"
+    int32_t streamStart = 0; // first byte of stream data; 0 without stream
+    int32_t streamEnd = 0;   // offset of "endstream"; 0 without stream
 
     // The whole object text, from its offset to the end of its "endobj".
     std::vector<unsigned char> objectBytes;
@@ -86,11 +86,11 @@ struct PDF_OBJECT {
 
 // A parsed file; owns everything in it.
 struct PDF_FILE {
-    std::vector<unsigned char> header;  // the first 15 bytes of the file
-    std::vector<PDF_OBJECT> objects;    // in cross-reference order
-    std::vector<XREF_ENTRY> xref;       // in table order
-    std::string tail;                   // from "xref" to the end of the file
-    int32_t xrefOffset = 0;             // set by SavePdf
+    std::vector<unsigned char> header; // the first 15 bytes of the file
+    std::vector<PDF_OBJECT> objects;   // in cross-reference order
+    std::vector<XREF_ENTRY> xref;      // in table order
+    std::string tail;                  // from "xref" to the end of the file
+    int32_t xrefOffset = 0;            // set by SavePdf
 };
 
 // Results of a report edit; opaque, never read by the library (pass null).
@@ -116,7 +116,7 @@ PDFSIFT_API unsigned DestroyPdfBuf(PDF_FILE_MAP* map);
 // end); pdf is left as it was on 1.
 PDFSIFT_API unsigned ParsePdf(unsigned char* data, int length, PDF_FILE* pdf);
 
-}  // extern "C"
+} // extern "C"
 
 // Writes pdf as a complete file with a new cross-reference table; the
 // target is replaced only once the new file is complete on disk.
@@ -146,13 +146,11 @@ PDFSIFT_API int DelPointInf(std::string inPath, std::string outPath, std::string
 // DelPointInf does; images, fonts and other streams are copied unchanged.
 // Results: 0 written; 1 inPath cannot be read or parsed, a page cannot be
 // edited, or outPath cannot be written; 2 the disk is full.
-PDFSIFT_API unsigned PDFEcgProcessor(std::string inPath, std::string outPath, ECG_RESULT* result,
-                                     std::string number);
+PDFSIFT_API unsigned PDFEcgProcessor(std::string inPath, std::string outPath, ECG_RESULT* result, std::string number);
 
 // Appends to curves the lead traces drawn in the report pdfPath, up to 12.
 // workFolder is not used.
 // Results: 0 read (curves may have gained nothing); 1 the name does not end
 // in ".pdf", or the file cannot be read, parsed or decompressed. (2, a full
 // disk, cannot happen: the work is done in memory.)
-PDFSIFT_API unsigned ExportEcgDataFormPDF(std::string pdfPath, std::string workFolder,
-                                          std::vector<PdfTrace>& curves);
+PDFSIFT_API unsigned ExportEcgDataFormPDF(std::string pdfPath, std::string workFolder, std::vector<PdfTrace>& curves);

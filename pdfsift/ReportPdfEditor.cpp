@@ -31,14 +31,14 @@ bool IsPlainFlate(const PDF_OBJECT& object)
     if (filter == nullptr) {
         return false;
     }
-    const bool flate = filter->IsName("/FlateDecode") ||
-                       (filter->type == Value::Type::Array && filter->items.size() == 1 &&
-                        filter->items[0].IsName("/FlateDecode"));
+    const bool flate =
+        filter->IsName("/FlateDecode") ||
+        (filter->type == Value::Type::Array && filter->items.size() == 1 && filter->items[0].IsName("/FlateDecode"));
     const Value* parms = dict.Find("/DecodeParms");
     return flate && (parms == nullptr || parms->type == Value::Type::Null);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<bool> FindEditableContents(const PDF_FILE& pdf)
 {
@@ -133,7 +133,7 @@ PdfStatus EditContentStreams(PDF_FILE& pdf, const std::string& number)
     return PdfStatus::Ok;
 }
 
-}  // namespace pdfsift
+} // namespace pdfsift
 
 unsigned PDFEcgProcessor(std::string inPath, std::string outPath, ECG_RESULT* /*result*/, std::string number)
 {

@@ -27,4 +27,4 @@ std::vector<bool> FindEditableContents(const PDF_FILE& pdf);
 // Failed when compression fails.
 PdfStatus EditContentStreams(PDF_FILE& pdf, const std::string& number);
 
-}  // namespace pdfsift
+} // namespace pdfsift

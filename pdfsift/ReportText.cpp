@@ -66,7 +66,7 @@ bool ToGbk(const std::string& utf8, std::string& gbk)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool EncodeReportNumber(const std::string& number, std::string& literal)
 {
@@ -214,9 +214,9 @@ PdfStatus EditReportFile(const std::string& inPath, const std::string& outPath, 
     return out.Commit() ? PdfStatus::Ok : out.Status();
 }
 
-}  // namespace
+} // namespace
 
-}  // namespace pdfsift
+} // namespace pdfsift
 
 int DelPointInf(std::string inPath, std::string outPath, std::string number)
 {

@@ -37,4 +37,4 @@ bool EditReportLine(std::string_view line, std::string_view literal, std::string
 // Edits a whole page content, line by line, onto the end of out.
 void EditReportText(Bytes content, std::string_view literal, std::vector<unsigned char>& out);
 
-}  // namespace pdfsift
+} // namespace pdfsift

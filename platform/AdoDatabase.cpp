@@ -121,8 +121,8 @@ sqlite3_stmt* CADODatabase::Prepare(const std::string& sql, const std::vector<CA
         }
     }
     if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(statement)) {
-        SetError("statement takes " + std::to_string(sqlite3_bind_parameter_count(statement)) + " parameters, "
-                 + std::to_string(params.size()) + " given");
+        SetError("statement takes " + std::to_string(sqlite3_bind_parameter_count(statement)) + " parameters, " +
+                 std::to_string(params.size()) + " given");
         sqlite3_finalize(statement);
         return nullptr;
     }
@@ -146,8 +146,7 @@ bool CADODatabase::Execute(const std::string& sql, const std::vector<CADOParamet
     return ok;
 }
 
-bool CADODatabase::ExecuteScalar(const std::string& sql, const std::vector<CADOParameter>& params,
-                                 CADOParameter& value)
+bool CADODatabase::ExecuteScalar(const std::string& sql, const std::vector<CADOParameter>& params, CADOParameter& value)
 {
     std::lock_guard lock(m_mutex);
     CADOCommand command(*this, sql);
@@ -166,8 +165,8 @@ bool CADODatabase::BeginTransaction()
         m_mutex.unlock();
         return false;
     }
-    const std::string sql = m_transactionDepth == 0 ? std::string("BEGIN IMMEDIATE")
-                                                    : "SAVEPOINT tx" + std::to_string(m_transactionDepth);
+    const std::string sql =
+        m_transactionDepth == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT tx" + std::to_string(m_transactionDepth);
     if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         SetErrorFromEngine("begin transaction");
         m_mutex.unlock();

@@ -41,13 +41,11 @@ public:
 
     // Runs one statement that returns no rows. Result: true when it ran;
     // `rowsChanged` (when given) receives the number of rows it changed.
-    bool Execute(const std::string& sql, const std::vector<CADOParameter>& params = {},
-                 int* rowsChanged = nullptr);
+    bool Execute(const std::string& sql, const std::vector<CADOParameter>& params = {}, int* rowsChanged = nullptr);
 
     // Runs a statement and reads the first column of its first row.
     // Result: true when it ran and gave a row; `value` is then set.
-    bool ExecuteScalar(const std::string& sql, const std::vector<CADOParameter>& params,
-                       CADOParameter& value);
+    bool ExecuteScalar(const std::string& sql, const std::vector<CADOParameter>& params, CADOParameter& value);
 
     // Transactions (rule 5). Begin returns false when the database is closed
     // or busy; Commit and Rollback return false when no transaction is open

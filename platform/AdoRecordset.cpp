@@ -285,8 +285,8 @@ bool CADORecordset::Update()
             marks += '?';
             params.push_back(*pending[i]);
         }
-        sql = "INSERT INTO " + m_table
-            + (names.empty() ? std::string(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
+        sql = "INSERT INTO " + m_table +
+              (names.empty() ? std::string(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
     } else {
         std::string sets;
         for (size_t i = 0; i < pending.size(); ++i) {

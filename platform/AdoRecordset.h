@@ -91,8 +91,8 @@ private:
 
     CADODatabase& m_db;
     sqlite3_stmt* m_statement = nullptr;
-    std::string m_table;              // set for a table recordset
-    bool m_hasRowId = false;          // column 0 of the statement is rowid
+    std::string m_table;     // set for a table recordset
+    bool m_hasRowId = false; // column 0 of the statement is rowid
     std::vector<std::string> m_columns;
     std::vector<CADOParameter> m_row; // current row, one value per column
     int64_t m_rowId = 0;

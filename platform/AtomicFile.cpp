@@ -113,8 +113,8 @@ bool CAtomicFileWriter::Commit(bool replace, std::string* error)
         SetError(error, "cannot write", m_path, errno);
         return false;
     }
-    const bool renamed = replace ? ::rename(m_temp.c_str(), m_path.c_str()) == 0
-                                 : RenameWithoutReplacing(m_temp, m_path);
+    const bool renamed =
+        replace ? ::rename(m_temp.c_str(), m_path.c_str()) == 0 : RenameWithoutReplacing(m_temp, m_path);
     if (!renamed) {
         SetError(error, "cannot put in place", m_path, errno);
         return false;
@@ -165,12 +165,11 @@ FileReadResult ReadWholeFile(const std::string& path, std::string& data, std::st
     return FileReadResult::Ok;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error,
-                         unsigned newFileMode)
+bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error, unsigned newFileMode)
 {
     struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777)
-                                                         : static_cast<mode_t>(newFileMode & 07777);
+    const mode_t mode =
+        ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : static_cast<mode_t>(newFileMode & 07777);
     CAtomicFileWriter file(path);
     return file.Open(mode, error) && file.Write(data, error) && file.Commit(true, error);
 }

@@ -18,9 +18,9 @@
 #include <string_view>
 
 enum class FileReadResult {
-    Ok,       // data holds the whole file
-    Missing,  // no such file (data is empty)
-    Error,    // the file exists but could not be read (data is empty)
+    Ok,      // data holds the whole file
+    Missing, // no such file (data is empty)
+    Error,   // the file exists but could not be read (data is empty)
 };
 
 // Reads the whole file into data.
@@ -30,8 +30,8 @@ FileReadResult ReadWholeFile(const std::string& path, std::string& data, std::st
 // Replaces (or creates) path with data following the rules above.
 // Results: true when the new contents are in place; false otherwise, with the
 // old file untouched and error (when given) saying why.
-bool WriteFileAtomically(const std::string& path, std::string_view data,
-                         std::string* error = nullptr, unsigned newFileMode = 0644);
+bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr,
+                         unsigned newFileMode = 0644);
 
 // Copies source to destination following the rules above; the copy takes the
 // source's permission bits. With failIfExists an existing destination is

@@ -41,7 +41,7 @@ bool WaitFor(pid_t pid, int wait_ms, int& status)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool CChildProcess::Start(const std::vector<std::string>& argv, std::string* error)
 {

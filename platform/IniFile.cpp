@@ -156,8 +156,8 @@ bool ValidSection(std::string_view section)
 
 bool ValidKey(std::string_view key)
 {
-    return !key.empty() && !HasLineBreakOrNul(key) && key.find('=') == std::string_view::npos &&
-           key[0] != '[' && key[0] != ';' && key[0] != '#';
+    return !key.empty() && !HasLineBreakOrNul(key) && key.find('=') == std::string_view::npos && key[0] != '[' &&
+           key[0] != ';' && key[0] != '#';
 }
 
 bool ValidValue(std::string_view value)
@@ -310,7 +310,7 @@ bool CIniFile::Reload()
     m_error.clear();
     m_readError = !ReadText(m_path, m_text, m_error);
     if (m_readError)
-        m_text = Text{};
+        m_text = Text {};
     return !m_readError;
 }
 
@@ -397,8 +397,7 @@ bool CIniFile::WriteInt(const std::string& section, const std::string& key, int 
     return WriteString(section, key, std::to_string(value));
 }
 
-bool CIniFile::WriteSection(const std::string& section,
-                            const std::vector<std::pair<std::string, std::string>>& values)
+bool CIniFile::WriteSection(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values)
 {
     const std::string_view name = Trim(section);
     bool valid = ValidSection(name);
@@ -431,20 +430,19 @@ bool CIniFile::DeleteSection(const std::string& section)
         m_path, [&](Text& text) { return RemoveSection(text, Trim(section)); }, &m_text, m_error);
 }
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, const std::string& path)
+std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                                    const std::string& path)
 {
     return CIniFile(path).GetString(section, key, defaultValue);
 }
 
-int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
-                         const std::string& path)
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue, const std::string& path)
 {
     return CIniFile(path).GetInt(section, key, defaultValue);
 }
 
-bool WritePrivateProfileString(const std::string& section, const std::string& key,
-                               const std::string& value, const std::string& path)
+bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                               const std::string& path)
 {
     return CIniFile(path).WriteString(section, key, value);
 }

@@ -66,8 +66,7 @@ public:
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInt(const std::string& section, const std::string& key, int value);
     // Several keys of one section in one write.
-    bool WriteSection(const std::string& section,
-                      const std::vector<std::pair<std::string, std::string>>& values);
+    bool WriteSection(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
     // Removes every line of key in the first matching section.
     bool DeleteKey(const std::string& section, const std::string& key);
     // Removes every section of that name with all its lines.
@@ -89,12 +88,11 @@ private:
 
 // The Windows profile calls over CIniFile, for code written against them.
 // Each call reads the file anew.
-std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, const std::string& path);
-int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
-                         const std::string& path);
-bool WritePrivateProfileString(const std::string& section, const std::string& key,
-                               const std::string& value, const std::string& path);
+std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                                    const std::string& path);
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue, const std::string& path);
+bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                               const std::string& path);
 // Windows spells these as GetPrivateProfileString with a null section or key.
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& path);
 std::vector<std::string> GetPrivateProfileKeyNames(const std::string& section, const std::string& path);

@@ -10,24 +10,24 @@
 #include <thread>
 
 class CPeriodicTimer {
- public:
-  CPeriodicTimer() = default;
-  ~CPeriodicTimer();
-  CPeriodicTimer(const CPeriodicTimer&) = delete;
-  CPeriodicTimer& operator=(const CPeriodicTimer&) = delete;
+public:
+    CPeriodicTimer() = default;
+    ~CPeriodicTimer();
+    CPeriodicTimer(const CPeriodicTimer&) = delete;
+    CPeriodicTimer& operator=(const CPeriodicTimer&) = delete;
 
-  // Starts ticking every period; a running timer is stopped first.
-  // Results: true when started, false for a period below 1 ms or without a
-  // callback.
-  bool Start(int period_ms, std::function<void()> onTick);
-  // Stops the timer and waits for a running callback to end. Never call it
-  // from the callback.
-  void Stop();
-  bool IsRunning() const { return m_thread.joinable(); }
+    // Starts ticking every period; a running timer is stopped first.
+    // Results: true when started, false for a period below 1 ms or without a
+    // callback.
+    bool Start(int period_ms, std::function<void()> onTick);
+    // Stops the timer and waits for a running callback to end. Never call it
+    // from the callback.
+    void Stop();
+    bool IsRunning() const { return m_thread.joinable(); }
 
- private:
-  std::thread m_thread;
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  bool m_stop = false;
+private:
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
 };

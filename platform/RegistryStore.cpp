@@ -79,14 +79,14 @@ bool IsBelow(std::string_view path, std::string_view parent)
 Key& CreateKeyPath(std::vector<Key>& keys, const std::string& path)
 {
     if (!FindKey(keys, ""))
-        keys.push_back(Key{"", {}});
+        keys.push_back(Key {"", {}});
     for (size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
         if (!FindKey(keys, std::string_view(path).substr(0, slash)))
-            keys.push_back(Key{path.substr(0, slash), {}});
+            keys.push_back(Key {path.substr(0, slash), {}});
     }
     if (Key* key = FindKey(keys, path))
         return *key;
-    keys.push_back(Key{path, {}});
+    keys.push_back(Key {path, {}});
     return keys.back();
 }
 
@@ -454,8 +454,7 @@ void CRegistryStore::LoadLocked()
     for (int n = 2; std::filesystem::exists(aside) && n < 1000; ++n)
         aside = base + "-" + std::to_string(n);
     if (!std::filesystem::exists(aside) && ::rename(path.c_str(), aside.c_str()) == 0) {
-        m_report += "registry store " + path + " is damaged (" + problem + "); kept as " + aside +
-                    ", starting empty\n";
+        m_report += "registry store " + path + " is damaged (" + problem + "); kept as " + aside + ", starting empty\n";
     } else {
         m_writeBlocked = true;
         m_report += "registry store " + path + " is damaged (" + problem +
@@ -597,23 +596,22 @@ bool CRegistryStore::SetValue(const std::string& key, const std::string& name, c
 
 bool CRegistryStore::SetString(const std::string& key, const std::string& name, const std::string& value)
 {
-    return SetValue(key, name, RegValue{RegType::String, value});
+    return SetValue(key, name, RegValue {RegType::String, value});
 }
 
 bool CRegistryStore::SetDword(const std::string& key, const std::string& name, std::uint32_t value)
 {
-    return SetValue(key, name, RegValue{RegType::Dword, LittleEndian(value, 4)});
+    return SetValue(key, name, RegValue {RegType::Dword, LittleEndian(value, 4)});
 }
 
 bool CRegistryStore::SetQword(const std::string& key, const std::string& name, std::uint64_t value)
 {
-    return SetValue(key, name, RegValue{RegType::Qword, LittleEndian(value, 8)});
+    return SetValue(key, name, RegValue {RegType::Qword, LittleEndian(value, 8)});
 }
 
-bool CRegistryStore::SetBinary(const std::string& key, const std::string& name,
-                               const std::vector<std::uint8_t>& value)
+bool CRegistryStore::SetBinary(const std::string& key, const std::string& name, const std::vector<std::uint8_t>& value)
 {
-    return SetValue(key, name, RegValue{RegType::Binary, std::string(value.begin(), value.end())});
+    return SetValue(key, name, RegValue {RegType::Binary, std::string(value.begin(), value.end())});
 }
 
 bool CRegistryStore::DeleteValue(const std::string& key, const std::string& name)

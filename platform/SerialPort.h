@@ -22,69 +22,69 @@
 // Time-outs of one port in milliseconds; 0 switches a limit off. A read with
 // every read limit 0 waits for the whole count.
 struct SerialTimeouts {
-  int readIntervalMs = 0;
-  int readTotalPerByteMs = 0;
-  int readTotalConstantMs = 0;
-  int writeTotalPerByteMs = 0;
-  int writeTotalConstantMs = 0;
+    int readIntervalMs = 0;
+    int readTotalPerByteMs = 0;
+    int readTotalConstantMs = 0;
+    int writeTotalPerByteMs = 0;
+    int writeTotalConstantMs = 0;
 };
 
 class CSerialPort {
- public:
-  CSerialPort() = default;
-  ~CSerialPort();
-  CSerialPort(const CSerialPort&) = delete;
-  CSerialPort& operator=(const CSerialPort&) = delete;
+public:
+    CSerialPort() = default;
+    ~CSerialPort();
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
 
-  // Opens the device for reading and writing, exclusive, without becoming
-  // the controlling terminal. Results: true when open; false when the device
-  // is missing, busy or not a terminal (LastError() says why).
-  bool Open(const std::string& path);
-  void Close();
-  bool IsOpen() const { return m_fd >= 0; }
-  const std::string& Path() const { return m_path; }
-  int Descriptor() const { return m_fd; }
-  const std::string& LastError() const { return m_lastError; }
+    // Opens the device for reading and writing, exclusive, without becoming
+    // the controlling terminal. Results: true when open; false when the device
+    // is missing, busy or not a terminal (LastError() says why).
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    const std::string& Path() const { return m_path; }
+    int Descriptor() const { return m_fd; }
+    const std::string& LastError() const { return m_lastError; }
 
-  // Reads the current line settings. Results: true when the driver reported
-  // them; false when it could not (the port then cannot be trusted).
-  bool ReadLineSettings();
-  // Sets raw 8N1 at the given rate, keeping flow control as it was.
-  // Results: true when the driver took the settings.
-  bool SetLine8N1(int baud_Hz);
-  // Switches hardware and software flow control off.
-  bool DisableFlowControl();
-  // Lowers DTR and RTS. Results: true, also for devices without modem lines
-  // (pseudo-terminals), false only when the driver refused.
-  bool LowerModemLines();
-  // The rate the line runs at, 0 when it cannot be read.
-  int BaudRate() const;
+    // Reads the current line settings. Results: true when the driver reported
+    // them; false when it could not (the port then cannot be trusted).
+    bool ReadLineSettings();
+    // Sets raw 8N1 at the given rate, keeping flow control as it was.
+    // Results: true when the driver took the settings.
+    bool SetLine8N1(int baud_Hz);
+    // Switches hardware and software flow control off.
+    bool DisableFlowControl();
+    // Lowers DTR and RTS. Results: true, also for devices without modem lines
+    // (pseudo-terminals), false only when the driver refused.
+    bool LowerModemLines();
+    // The rate the line runs at, 0 when it cannot be read.
+    int BaudRate() const;
 
-  void SetTimeouts(const SerialTimeouts& timeouts) { m_timeouts = timeouts; }
-  const SerialTimeouts& Timeouts() const { return m_timeouts; }
+    void SetTimeouts(const SerialTimeouts& timeouts) { m_timeouts = timeouts; }
+    const SerialTimeouts& Timeouts() const { return m_timeouts; }
 
-  // Results: bytes read (0 .. count) within the time-outs, -1 on failure.
-  int Read(void* buffer, int count);
-  // Writes and waits until the driver has sent the bytes on. Results: bytes
-  // written (0 .. count) within the write time-out, -1 on failure.
-  int Write(const void* bytes, int count);
-  // Results: bytes queued for reading, -1 on failure (also on a hang-up).
-  int BytesWaiting();
-  // Discards queued input and/or output not yet sent. Results: true when done.
-  bool Purge(bool input, bool output);
-  // Results: true when the driver counted a framing, parity, overrun or
-  // break error since the previous call; false also for drivers that keep no
-  // counts.
-  bool TakeLineError();
+    // Results: bytes read (0 .. count) within the time-outs, -1 on failure.
+    int Read(void* buffer, int count);
+    // Writes and waits until the driver has sent the bytes on. Results: bytes
+    // written (0 .. count) within the write time-out, -1 on failure.
+    int Write(const void* bytes, int count);
+    // Results: bytes queued for reading, -1 on failure (also on a hang-up).
+    int BytesWaiting();
+    // Discards queued input and/or output not yet sent. Results: true when done.
+    bool Purge(bool input, bool output);
+    // Results: true when the driver counted a framing, parity, overrun or
+    // break error since the previous call; false also for drivers that keep no
+    // counts.
+    bool TakeLineError();
 
- private:
-  int WaitReadable(int timeout_ms);
-  void SetError(const char* what);
+private:
+    int WaitReadable(int timeout_ms);
+    void SetError(const char* what);
 
-  int m_fd = -1;
-  std::string m_path;
-  std::string m_lastError;
-  SerialTimeouts m_timeouts;
-  bool m_errorCountsKnown = false;
-  uint64_t m_errorCount = 0;
+    int m_fd = -1;
+    std::string m_path;
+    std::string m_lastError;
+    SerialTimeouts m_timeouts;
+    bool m_errorCountsKnown = false;
+    uint64_t m_errorCount = 0;
 };

@@ -8,8 +8,8 @@
 
 // Where the lists are read from; tests point both at their own folders.
 struct SerialPortRoots {
-  std::string devRoot = "/dev";
-  std::string sysRoot = "/sys";
+    std::string devRoot = "/dev";
+    std::string sysRoot = "/sys";
 };
 
 // Results: the device paths of the USB bridges (ttyUSB*, then ttyACM*) in
@@ -20,8 +20,8 @@ std::vector<std::string> ListSerialPorts(const std::vector<std::string>& extraPa
 
 // What the bridge of a USB serial port says of itself.
 struct BridgeIdentity {
-  std::string product;        // the USB product string
-  uint16_t productId = 0;     // the 16-bit USB product number
+    std::string product;    // the USB product string
+    uint16_t productId = 0; // the 16-bit USB product number
 };
 
 // Results: true with the identity filled when the port's USB device

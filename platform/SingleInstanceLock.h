@@ -9,9 +9,9 @@
 class CSingleInstanceLock {
 public:
     enum class Result {
-        Acquired,     // this process holds the lock
+        Acquired,      // this process holds the lock
         HeldElsewhere, // another process (or another lock object) holds it
-        Unavailable,  // the lock file cannot be made; nothing is known
+        Unavailable,   // the lock file cannot be made; nothing is known
     };
 
     CSingleInstanceLock() = default;

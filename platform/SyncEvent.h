@@ -7,24 +7,24 @@
 #include <mutex>
 
 class CSyncEvent {
- public:
-  explicit CSyncEvent(bool manualReset, bool initiallySet = false)
-      : m_manualReset(manualReset), m_set(initiallySet) {}
-  CSyncEvent(const CSyncEvent&) = delete;
-  CSyncEvent& operator=(const CSyncEvent&) = delete;
+public:
+    explicit CSyncEvent(bool manualReset, bool initiallySet = false) : m_manualReset(manualReset), m_set(initiallySet)
+    {}
+    CSyncEvent(const CSyncEvent&) = delete;
+    CSyncEvent& operator=(const CSyncEvent&) = delete;
 
-  void Set();
-  void Reset();
-  // Results: true when the event is set (an auto-reset event is then cleared
-  // again); does not wait.
-  bool IsSet();
-  // Results: true when the event was set within the time, false on time-out.
-  // A negative time waits without limit.
-  bool Wait(int timeout_ms);
+    void Set();
+    void Reset();
+    // Results: true when the event is set (an auto-reset event is then cleared
+    // again); does not wait.
+    bool IsSet();
+    // Results: true when the event was set within the time, false on time-out.
+    // A negative time waits without limit.
+    bool Wait(int timeout_ms);
 
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  const bool m_manualReset;
-  bool m_set;
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const bool m_manualReset;
+    bool m_set;
 };

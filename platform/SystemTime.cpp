@@ -64,8 +64,8 @@ int DayOfWeek(int year, int month, int day)
 std::string FormatSqlDateTime(const SYSTEMTIME& time)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", time.wYear, time.wMonth, time.wDay,
-                  time.wHour, time.wMinute, time.wSecond);
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", time.wYear, time.wMonth, time.wDay, time.wHour,
+                  time.wMinute, time.wSecond);
     return text;
 }
 
@@ -90,13 +90,13 @@ bool ReadDigits(const std::string& text, size_t pos, size_t count, int& value)
 bool ParseSqlDateTime(const std::string& text, SYSTEMTIME& time)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
-    if (!ReadDigits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !ReadDigits(text, 5, 2, month)
-        || text[7] != '-' || !ReadDigits(text, 8, 2, day))
+    if (!ReadDigits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !ReadDigits(text, 5, 2, month) ||
+        text[7] != '-' || !ReadDigits(text, 8, 2, day))
         return false;
     size_t pos = 10;
     if (pos < text.size()) {
-        if ((text[pos] != ' ' && text[pos] != 'T') || !ReadDigits(text, pos + 1, 2, hour)
-            || pos + 3 >= text.size() || text[pos + 3] != ':' || !ReadDigits(text, pos + 4, 2, minute))
+        if ((text[pos] != ' ' && text[pos] != 'T') || !ReadDigits(text, pos + 1, 2, hour) || pos + 3 >= text.size() ||
+            text[pos + 3] != ':' || !ReadDigits(text, pos + 4, 2, minute))
             return false;
         pos += 6;
         if (pos < text.size()) {

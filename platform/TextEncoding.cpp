@@ -148,31 +148,56 @@ bool Run(std::string_view text, const char* from, const char* to, bool lenient, 
 const char* CodePageName(int codePage)
 {
     switch (codePage) {
-    case 936: return "GBK";
-    case 950: return "BIG5";
-    case 54936: return "GB18030";
-    case 20936: return "GB2312";
-    case 437: return "CP437";
-    case 850: return "CP850";
-    case 866: return "CP866";
-    case 874: return "CP874";
-    case 932: return "CP932";
-    case 949: return "CP949";
-    case 1250: return "CP1250";
-    case 1251: return "CP1251";
-    case 1252: return "CP1252";
-    case 1253: return "CP1253";
-    case 1254: return "CP1254";
-    case 1255: return "CP1255";
-    case 1256: return "CP1256";
-    case 1257: return "CP1257";
-    case 1258: return "CP1258";
-    case 20127: return "ASCII";
-    case 28591: return "ISO-8859-1";
-    case 28592: return "ISO-8859-2";
-    case 28595: return "ISO-8859-5";
-    case 65001: return "UTF-8";
-    default: return nullptr;
+    case 936:
+        return "GBK";
+    case 950:
+        return "BIG5";
+    case 54936:
+        return "GB18030";
+    case 20936:
+        return "GB2312";
+    case 437:
+        return "CP437";
+    case 850:
+        return "CP850";
+    case 866:
+        return "CP866";
+    case 874:
+        return "CP874";
+    case 932:
+        return "CP932";
+    case 949:
+        return "CP949";
+    case 1250:
+        return "CP1250";
+    case 1251:
+        return "CP1251";
+    case 1252:
+        return "CP1252";
+    case 1253:
+        return "CP1253";
+    case 1254:
+        return "CP1254";
+    case 1255:
+        return "CP1255";
+    case 1256:
+        return "CP1256";
+    case 1257:
+        return "CP1257";
+    case 1258:
+        return "CP1258";
+    case 20127:
+        return "ASCII";
+    case 28591:
+        return "ISO-8859-1";
+    case 28592:
+        return "ISO-8859-2";
+    case 28595:
+        return "ISO-8859-5";
+    case 65001:
+        return "UTF-8";
+    default:
+        return nullptr;
     }
 }
 

@@ -49,10 +49,12 @@ public:
 
 bool ParseInt(const std::string& text, int& value)
 {
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     char* end = nullptr;
     const long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || v < -1000000 || v > 1000000) return false;
+    if (*end != '\0' || v < -1000000 || v > 1000000)
+        return false;
     value = static_cast<int>(v);
     return true;
 }
@@ -63,10 +65,12 @@ template <typename T>
 bool SetIntField(T& target, const std::map<std::string, int T::*>& fields, const std::string& assignment)
 {
     const size_t eq = assignment.find('=');
-    if (eq == std::string::npos) return false;
+    if (eq == std::string::npos)
+        return false;
     const auto it = fields.find(assignment.substr(0, eq));
     int value = 0;
-    if (it == fields.end() || !ParseInt(assignment.substr(eq + 1), value)) return false;
+    if (it == fields.end() || !ParseInt(assignment.substr(eq + 1), value))
+        return false;
     target.*(it->second) = value;
     return true;
 }
@@ -101,10 +105,11 @@ std::string Axis(int tenths)
 std::string Line(const std::string& prefix, const LeadSystemAnalysis& r)
 {
     const GlobalMeasure& g = r.global;
-    return prefix + "Beats=" + std::to_string(r.beatCount) + " " + prefix + "HR=" + std::to_string(g.m_nHR) + " " + prefix +
-           "PR=" + std::to_string(g.m_nPR) + " " + prefix + "QRS=" + std::to_string(g.m_nQRSDur) + " " + prefix +
-           "QT=" + std::to_string(g.m_nQTDur) + " " + prefix + "QTc=" + std::to_string(g.m_nQTCDur) + " " + prefix +
-           "PAxis=" + Axis(g.m_nPAxis) + " " + prefix + "QRSAxis=" + Axis(g.m_nQRSAxis) + " " + prefix + "TAxis=" + Axis(g.m_nTAxis);
+    return prefix + "Beats=" + std::to_string(r.beatCount) + " " + prefix + "HR=" + std::to_string(g.m_nHR) + " " +
+           prefix + "PR=" + std::to_string(g.m_nPR) + " " + prefix + "QRS=" + std::to_string(g.m_nQRSDur) + " " +
+           prefix + "QT=" + std::to_string(g.m_nQTDur) + " " + prefix + "QTc=" + std::to_string(g.m_nQTCDur) + " " +
+           prefix + "PAxis=" + Axis(g.m_nPAxis) + " " + prefix + "QRSAxis=" + Axis(g.m_nQRSAxis) + " " + prefix +
+           "TAxis=" + Axis(g.m_nTAxis);
 }
 
 // What the conclusion step takes besides the analysis settings.
@@ -127,7 +132,8 @@ bool ApplyInterpretationSetting(InterpretationOptions& o, const std::string& ass
         {"PatientSex", &o.settings.PatientSex}, {"Language", &o.language}, {"ProgramFolder", &o.programFolder}};
     const size_t eq = assignment.find('=');
     const auto text = texts.find(assignment.substr(0, eq));
-    if (eq == std::string::npos || text == texts.end()) return SetIntField(o.settings, fields, assignment);
+    if (eq == std::string::npos || text == texts.end())
+        return SetIntField(o.settings, fields, assignment);
     *text->second = assignment.substr(eq + 1);
     return true;
 }
@@ -135,19 +141,22 @@ bool ApplyInterpretationSetting(InterpretationOptions& o, const std::string& ass
 // Builds the conclusion of one analysed lead system and writes its
 // diagnosis file; the global values of `r` become those the file keeps.
 // Results: true when the file was written.
-bool Interpret(const CasePaths& paths, const InterpretationSettings& settings, LeadSystemAnalysis& r, std::string& conclusion,
-               std::string& codes)
+bool Interpret(const CasePaths& paths, const InterpretationSettings& settings, LeadSystemAnalysis& r,
+               std::string& conclusion, std::string& codes)
 {
     CWaveDiagnose diagnose(paths);
     diagnose.Init(r.leadSystem, r.channels);
     diagnose.SetInterpretationSettings(settings);
     QrsShapes shapes;
-    StatementFlags flags{};
-    diagnose.MakeConclusion(r.averageBeat.data(), r.leadPoints.data(), r.leadMeasures.data(), r.global, shapes, conclusion, &flags);
+    StatementFlags flags {};
+    diagnose.MakeConclusion(r.averageBeat.data(), r.leadPoints.data(), r.leadMeasures.data(), r.global, shapes,
+                            conclusion, &flags);
     codes.clear();
     for (int code = kFirstStatementCode; code < kStatementCount; ++code) {
-        if (flags[static_cast<size_t>(code)] == 0) continue;
-        if (!codes.empty()) codes += ',';
+        if (flags[static_cast<size_t>(code)] == 0)
+            continue;
+        if (!codes.empty())
+            codes += ',';
         codes += std::to_string(code);
     }
     const std::string& path = paths.diagnose[LeadSystemIndex(r.leadSystem)];
@@ -160,11 +169,20 @@ std::string Quoted(const std::string& text)
     std::string q = "\"";
     for (char c : text) {
         switch (c) {
-        case '\\': q += "\\\\"; break;
-        case '"': q += "\\\""; break;
-        case '\r': q += "\\r"; break;
-        case '\n': q += "\\n"; break;
-        default: q += c;
+        case '\\':
+            q += "\\\\";
+            break;
+        case '"':
+            q += "\\\"";
+            break;
+        case '\r':
+            q += "\\r";
+            break;
+        case '\n':
+            q += "\\n";
+            break;
+        default:
+            q += c;
         }
     }
     return q + '"';
@@ -176,14 +194,16 @@ int Usage()
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) return Usage();
+    if (argc < 3)
+        return Usage();
     const std::filesystem::path folder = argv[1];
     int leads = 0;
-    if (!ParseInt(argv[2], leads) || (leads != 12 && leads != 15 && leads != 18)) return Usage();
+    if (!ParseInt(argv[2], leads) || (leads != 12 && leads != 15 && leads != 18))
+        return Usage();
     AnalysisSettings settings;
     InterpretationOptions interpretation;
     for (int i = 3; i < argc; ++i) {

@@ -207,8 +207,8 @@ int SaveNewPatientInfo(const PatientInfo* patient)
 {
     if (patient == nullptr)
         return 0;
-    const int filter = g_Settings.ecgac * 1000 + g_Settings.ecgemg * 100 + (g_Settings.ecgdft + 1) * 10 +
-                       g_Settings.lowpassfilter;
+    const int filter =
+        g_Settings.ecgac * 1000 + g_Settings.ecgemg * 100 + (g_Settings.ecgdft + 1) * 10 + g_Settings.lowpassfilter;
     CART_LOG("SaveNewPatientInfo %d pInfo->iAge:%d pInfo->iRace:%d\n", filter, patient->iAge, patient->iRace);
     std::lock_guard<std::mutex> lock(g_lock);
     Statement insert(g_db, "INSERT INTO patients VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -218,9 +218,9 @@ int SaveNewPatientInfo(const PatientInfo* patient)
     insert.Text(2, patient->szCaseID);
     insert.Text(3, patient->szName);
     insert.Text(4, patient->szDateTime);
-    const int numbers[] = {patient->iSex, patient->iAge, patient->iSys, patient->iDia, patient->iHeight,
-                           patient->iWeight, patient->iNum, patient->iPace, filter, patient->iInvalid,
-                           patient->iRace};
+    const int numbers[] = {patient->iSex,    patient->iAge,     patient->iSys, patient->iDia,
+                           patient->iHeight, patient->iWeight,  patient->iNum, patient->iPace,
+                           filter,           patient->iInvalid, patient->iRace};
     for (int i = 0; i < 11; ++i)
         insert.Int(5 + i, numbers[i]);
     if (insert.Step() != SQLITE_DONE) {
@@ -235,14 +235,13 @@ int UpdatePatientInfo(const PatientInfo* patient)
     if (patient == nullptr)
         return 0;
     std::lock_guard<std::mutex> lock(g_lock);
-    Statement update(g_db,
-                     "UPDATE patients SET szCaseID = ?, szName = ?, iSex = ?, iAge = ?, iSys = ?, iDia = ?, "
-                     "iHeight = ?, iWeight = ?, iNum = ?, iPace = ?, iInvalid = ?, iRace = ? WHERE szID = ?");
+    Statement update(g_db, "UPDATE patients SET szCaseID = ?, szName = ?, iSex = ?, iAge = ?, iSys = ?, iDia = ?, "
+                           "iHeight = ?, iWeight = ?, iNum = ?, iPace = ?, iInvalid = ?, iRace = ? WHERE szID = ?");
     if (!update.Ok())
         return 0;
     update.Text(1, patient->szCaseID);
     update.Text(2, patient->szName);
-    const int numbers[] = {patient->iSex, patient->iAge, patient->iSys, patient->iDia, patient->iHeight,
+    const int numbers[] = {patient->iSex,    patient->iAge, patient->iSys,  patient->iDia,     patient->iHeight,
                            patient->iWeight, patient->iNum, patient->iPace, patient->iInvalid, patient->iRace};
     for (int i = 0; i < 10; ++i)
         update.Int(3 + i, numbers[i]);

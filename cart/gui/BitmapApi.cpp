@@ -19,7 +19,10 @@ namespace {
 constexpr int kMaxSide = 16384;
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 
-uint32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t U16(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8);
+}
 uint32_t U32(const uint8_t* p)
 {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -46,7 +49,7 @@ struct Decoder {
     uint32_t compression = 0;
     std::vector<uint32_t> palette;
     uint32_t masks[3] = {0, 0, 0};
-    std::vector<uint32_t> pixels;  // top line first
+    std::vector<uint32_t> pixels; // top line first
 
     void Put(int x, int row, uint32_t p)
     {
@@ -62,10 +65,7 @@ struct Decoder {
         if (x < width)
             ++x;
     }
-    uint32_t Indexed(uint32_t index) const
-    {
-        return index < palette.size() ? palette[index] : 0;
-    }
+    uint32_t Indexed(uint32_t index) const { return index < palette.size() ? palette[index] : 0; }
 
     int Decode();
     int DecodeRaw(size_t offset);
@@ -165,15 +165,23 @@ int Decoder::DecodeRaw(size_t offset)
         for (int x = 0; x < width; ++x) {
             uint32_t p = 0;
             switch (bpp) {
-            case 1: p = Indexed((line[x >> 3] >> (7 - (x & 7))) & 1); break;
-            case 4: p = Indexed((line[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF); break;
-            case 8: p = Indexed(line[x]); break;
+            case 1:
+                p = Indexed((line[x >> 3] >> (7 - (x & 7))) & 1);
+                break;
+            case 4:
+                p = Indexed((line[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF);
+                break;
+            case 8:
+                p = Indexed(line[x]);
+                break;
             case 16: {
                 uint32_t v = U16(line + 2 * x);
                 p = MakePixel(Channel(v, masks[0]), Channel(v, masks[1]), Channel(v, masks[2]));
                 break;
             }
-            case 24: p = MakePixel(line[3 * x + 2], line[3 * x + 1], line[3 * x]); break;
+            case 24:
+                p = MakePixel(line[3 * x + 2], line[3 * x + 1], line[3 * x]);
+                break;
             case 32: {
                 uint32_t v = U32(line + 4 * x);
                 p = MakePixel(Channel(v, masks[0]), Channel(v, masks[1]), Channel(v, masks[2]));
@@ -208,24 +216,24 @@ int Decoder::DecodeRle(size_t offset)
             }
             continue;
         }
-        if (value == 0) {  // end of line
+        if (value == 0) { // end of line
             x = 0;
             ++row;
-        } else if (value == 1) {  // end of picture
+        } else if (value == 1) { // end of picture
             break;
-        } else if (value == 2) {  // delta
+        } else if (value == 2) { // delta
             uint8_t dx, dy;
             if (!take(dx) || !take(dy))
                 return ERR_BMP_LOAD;
             x = std::min(x + dx, width);
             row += dy;
-        } else {  // a literal run of value pixels, padded to 16 bits
+        } else { // a literal run of value pixels, padded to 16 bits
             size_t bytes = bpp == 8 ? value : (value + 1) / 2;
             if (at + bytes > size)
                 return ERR_BMP_LOAD;
             for (int i = 0; i < value; ++i) {
-                uint32_t index = bpp == 8 ? data[at + i]
-                                          : ((i & 1) ? (data[at + i / 2] & 0xF) : (data[at + i / 2] >> 4));
+                uint32_t index =
+                    bpp == 8 ? data[at + i] : ((i & 1) ? (data[at + i / 2] & 0xF) : (data[at + i / 2] >> 4));
                 Put(x, row, Indexed(index));
                 Advance(x);
             }
@@ -235,7 +243,7 @@ int Decoder::DecodeRle(size_t offset)
     return ERR_BMP_OK;
 }
 
-}  // namespace
+} // namespace
 
 int LoadBitmapFromMem(HDC, PBITMAP bmp, const void* data, size_t size, const char*)
 {
@@ -300,8 +308,7 @@ BOOL FillBoxWithBitmap(HDC hdc, int x, int y, int w, int h, const BITMAP* bmp)
     return TRUE;
 }
 
-BOOL FillBoxWithBitmapPart(HDC hdc, int x, int y, int w, int h, int bw, int bh,
-                           const BITMAP* bmp, int xo, int yo)
+BOOL FillBoxWithBitmapPart(HDC hdc, int x, int y, int w, int h, int bw, int bh, const BITMAP* bmp, int xo, int yo)
 {
     if (!hdc || !bmp || !bmp->bmBits || w <= 0 || h <= 0)
         return FALSE;

@@ -7,11 +7,20 @@
 
 namespace {
 
-DWORD Type(DWORD style) { return style & BS_TYPEMASK; }
-bool IsRadio(DWORD style) { return Type(style) == BS_RADIOBUTTON || Type(style) == BS_AUTORADIOBUTTON; }
-bool IsCheck(DWORD style) { return Type(style) == BS_CHECKBOX || Type(style) == BS_AUTOCHECKBOX; }
+DWORD Type(DWORD style)
+{
+    return style & BS_TYPEMASK;
+}
+bool IsRadio(DWORD style)
+{
+    return Type(style) == BS_RADIOBUTTON || Type(style) == BS_AUTORADIOBUTTON;
+}
+bool IsCheck(DWORD style)
+{
+    return Type(style) == BS_CHECKBOX || Type(style) == BS_AUTOCHECKBOX;
+}
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<CControl> CButtonControl::Create(HWND)
 {
@@ -123,8 +132,8 @@ LRESULT CButtonControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
                                      HISWORD(static_cast<uintptr_t>(lParam))));
         return 0;
     case MSG_LBUTTONUP: {
-        bool inside = PtInRect(Client(hwnd), LOSWORD(static_cast<uintptr_t>(lParam)),
-                               HISWORD(static_cast<uintptr_t>(lParam)));
+        bool inside =
+            PtInRect(Client(hwnd), LOSWORD(static_cast<uintptr_t>(lParam)), HISWORD(static_cast<uintptr_t>(lParam)));
         bool was = m_pushed;
         SetPushed(hwnd, false);
         if (was && inside && IsWindowEnabled(hwnd))
@@ -199,7 +208,7 @@ void CButtonControl::PaintMark(HWND hwnd, HDC hdc, const RECT& r, DWORD style)
     }
     int box = 13;
     int y = (RECTH(r) - box) / 2;
-    RECT b{0, y, box, y + box};
+    RECT b {0, y, box, y + box};
     SetBrushColor(hdc, enabled ? PIXEL_lightwhite : kFaceColor);
     if (IsRadio(style)) {
         FillCircle(hdc, 6, y + 6, 6);
@@ -222,7 +231,7 @@ void CButtonControl::PaintMark(HWND hwnd, HDC hdc, const RECT& r, DWORD style)
         }
     }
     std::string text = GetWindowTextString(hwnd);
-    RECT t{box + 6, 0, r.right, r.bottom};
+    RECT t {box + 6, 0, r.right, r.bottom};
     SetBkMode(hdc, BM_TRANSPARENT);
     SetTextColor(hdc, enabled ? PIXEL_black : kDisabledTextColor);
     DrawText(hdc, text.c_str(), -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

@@ -11,7 +11,7 @@ std::mutex g_lock;
 BITMAP g_skins[3] = {};
 bool g_loaded[3] = {false, false, false};
 
-}  // namespace
+} // namespace
 
 void LoadButtonSkins(const char* normal, const char* pushed, const char* disabled)
 {

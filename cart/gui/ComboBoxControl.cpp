@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr size_t kItemText = 128;  // bytes CB_GETLBTEXT writes at most
+constexpr size_t kItemText = 128; // bytes CB_GETLBTEXT writes at most
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<CControl> CComboBoxControl::Create(HWND)
 {
@@ -72,7 +72,7 @@ RECT CComboBoxControl::ArrowArea(HWND hwnd) const
 {
     RECT r = Client(hwnd);
     int width = std::min(RECTH(r), 30);
-    return RECT{r.right - width, r.top, r.right, r.bottom};
+    return RECT {r.right - width, r.top, r.right, r.bottom};
 }
 
 bool CComboBoxControl::Spin(HWND hwnd, bool up, int steps)
@@ -268,15 +268,15 @@ void CComboBoxControl::Paint(HWND hwnd, HDC hdc)
     gal_pixel ink = enabled ? PIXEL_black : kDisabledTextColor;
     if (IsSpin(hwnd)) {
         int mid = (arrows.top + arrows.bottom) / 2;
-        DrawRaisedFrame(hdc, RECT{arrows.left, arrows.top + 2, arrows.right - 2, mid});
-        DrawRaisedFrame(hdc, RECT{arrows.left, mid, arrows.right - 2, arrows.bottom - 2});
-        DrawSpinArrow(hdc, RECT{arrows.left, arrows.top + 2, arrows.right - 2, mid}, true, ink);
-        DrawSpinArrow(hdc, RECT{arrows.left, mid, arrows.right - 2, arrows.bottom - 2}, false, ink);
+        DrawRaisedFrame(hdc, RECT {arrows.left, arrows.top + 2, arrows.right - 2, mid});
+        DrawRaisedFrame(hdc, RECT {arrows.left, mid, arrows.right - 2, arrows.bottom - 2});
+        DrawSpinArrow(hdc, RECT {arrows.left, arrows.top + 2, arrows.right - 2, mid}, true, ink);
+        DrawSpinArrow(hdc, RECT {arrows.left, mid, arrows.right - 2, arrows.bottom - 2}, false, ink);
     } else {
-        DrawRaisedFrame(hdc, RECT{arrows.left, arrows.top + 2, arrows.right - 2, arrows.bottom - 2});
+        DrawRaisedFrame(hdc, RECT {arrows.left, arrows.top + 2, arrows.right - 2, arrows.bottom - 2});
         DrawDropArrow(hdc, arrows, ink);
     }
-    RECT text{4, 2, arrows.left - 2, r.bottom - 2};
+    RECT text {4, 2, arrows.left - 2, r.bottom - 2};
     if (focused) {
         SetBrushColor(hdc, kSelectionColor);
         FillBox(hdc, text.left, text.top + 2, RECTW(text), RECTH(text) - 4);
@@ -284,6 +284,6 @@ void CComboBoxControl::Paint(HWND hwnd, HDC hdc)
     std::string shown = Shown(hwnd);
     SetBkMode(hdc, BM_TRANSPARENT);
     SetTextColor(hdc, focused ? PIXEL_lightwhite : ink);
-    RECT inner{text.left + 4, text.top, text.right - 2, text.bottom};
+    RECT inner {text.left + 4, text.top, text.right - 2, text.bottom};
     DrawText(hdc, shown.c_str(), -1, &inner, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }

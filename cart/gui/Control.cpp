@@ -25,8 +25,7 @@ std::map<std::string, ControlFactory>& Classes()
 
 std::string Lower(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -34,7 +33,7 @@ std::string Lower(std::string s)
 thread_local int t_handlerDepth = 0;
 thread_local std::vector<std::unique_ptr<CControl>> t_retired;
 
-}  // namespace
+} // namespace
 
 BOOL RegisterControlClass(const char* className, ControlFactory factory)
 {
@@ -102,7 +101,7 @@ bool CControl::HasFocus(HWND hwnd)
 
 RECT CControl::Client(HWND hwnd)
 {
-    RECT r{0, 0, 0, 0};
+    RECT r {0, 0, 0, 0};
     GetClientRect(hwnd, &r);
     return r;
 }
@@ -111,8 +110,8 @@ std::string CControl::Caption(HWND hwnd)
 {
     auto length = static_cast<size_t>(DefaultControlProc(hwnd, MSG_GETTEXTLENGTH, 0, 0));
     std::string text(length + 1, '\0');
-    auto got = static_cast<size_t>(
-        DefaultControlProc(hwnd, MSG_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    auto got =
+        static_cast<size_t>(DefaultControlProc(hwnd, MSG_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
     text.resize(std::min(got, length));
     return text;
 }

@@ -12,8 +12,8 @@ namespace {
 
 // Two-pixel bevel: the outer top-left and bottom-right edges, then the
 // inner ones.
-void DrawBevel(HDC hdc, const RECT& r, gal_pixel outerTopLeft, gal_pixel outerBottomRight,
-               gal_pixel innerTopLeft, gal_pixel innerBottomRight)
+void DrawBevel(HDC hdc, const RECT& r, gal_pixel outerTopLeft, gal_pixel outerBottomRight, gal_pixel innerTopLeft,
+               gal_pixel innerBottomRight)
 {
     int x0 = r.left, y0 = r.top, x1 = r.right - 1, y1 = r.bottom - 1;
     auto corner = [hdc](gal_pixel color, int xa, int ya, int xb, int yb, int xc, int yc) {
@@ -28,7 +28,7 @@ void DrawBevel(HDC hdc, const RECT& r, gal_pixel outerTopLeft, gal_pixel outerBo
     corner(innerBottomRight, x0 + 1, y1 - 1, x1 - 1, y1 - 1, x1 - 1, y0 + 1);
 }
 
-}  // namespace
+} // namespace
 
 void DrawRaisedFrame(HDC hdc, const RECT& r)
 {

@@ -17,7 +17,7 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 std::mutex g_pictureLock;
 const char* (*g_pictureHook)() = nullptr;
 std::string g_pictureName;
-BITMAP g_picture{};
+BITMAP g_picture {};
 
 struct LastClick {
     HWND hwnd = HWND_NULL;
@@ -78,15 +78,14 @@ void RoutePointer(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == MSG_LBUTTONDOWN) {
         auto now = std::chrono::steady_clock::now();
-        bool twice = g_lastClick.hwnd == target && std::abs(g_lastClick.x - x) < 8 &&
-                     std::abs(g_lastClick.y - y) < 8 &&
+        bool twice = g_lastClick.hwnd == target && std::abs(g_lastClick.x - x) < 8 && std::abs(g_lastClick.y - y) < 8 &&
                      now - g_lastClick.when < std::chrono::milliseconds(300);
-        g_lastClick = twice ? LastClick{} : LastClick{target, x, y, now};
+        g_lastClick = twice ? LastClick {} : LastClick {target, x, y, now};
         if (twice)
             message = MSG_LBUTTONDBLCLK;
     }
-    LPARAM local = static_cast<LPARAM>(
-        MAKELONG(static_cast<unsigned>(x - origin.x), static_cast<unsigned>(y - origin.y)));
+    LPARAM local =
+        static_cast<LPARAM>(MAKELONG(static_cast<unsigned>(x - origin.x), static_cast<unsigned>(y - origin.y)));
     Deliver(target, message, wParam, local);
 }
 
@@ -111,7 +110,7 @@ void PaintDesktop()
     EndPaint(HWND_DESKTOP, hdc);
 }
 
-}  // namespace
+} // namespace
 
 void SetDesktopPictureHook(const char* (*hook)())
 {

@@ -8,12 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
-CDeviceContext::CDeviceContext(CSurface* surface, bool ownSurface, POINT origin, SIZE area,
-                               const CRegion& clip, HWND hwnd)
-    : m_surface(surface), m_ownSurface(ownSurface), m_origin(origin), m_area(area), m_base(clip),
-      m_hwnd(hwnd)
+CDeviceContext::CDeviceContext(CSurface* surface, bool ownSurface, POINT origin, SIZE area, const CRegion& clip,
+                               HWND hwnd)
+    : m_surface(surface), m_ownSurface(ownSurface), m_origin(origin), m_area(area), m_base(clip), m_hwnd(hwnd)
 {
-    m_base.Intersect(RECT{origin.x, origin.y, origin.x + area.cx, origin.y + area.cy});
+    m_base.Intersect(RECT {origin.x, origin.y, origin.x + area.cx, origin.y + area.cy});
     if (m_surface)
         m_base.Intersect(m_surface->Bounds());
     m_clip = m_base;
@@ -29,7 +28,7 @@ void CDeviceContext::Retarget(CSurface* surface, SIZE area)
 {
     m_surface = surface;
     m_area = area;
-    m_base.Set(RECT{0, 0, area.cx, area.cy});
+    m_base.Set(RECT {0, 0, area.cx, area.cy});
     m_clip = m_base;
 }
 
@@ -37,17 +36,38 @@ uint32_t CDeviceContext::SetAttr(int attr, uint32_t value)
 {
     uint32_t old = GetAttr(attr);
     switch (attr) {
-    case DC_ATTR_BK_COLOR: m_bk = value & 0xFFFFFF; break;
-    case DC_ATTR_PEN_COLOR: m_pen = value & 0xFFFFFF; break;
-    case DC_ATTR_BRUSH_COLOR: m_brush = value & 0xFFFFFF; break;
-    case DC_ATTR_TEXT_COLOR: m_text = value & 0xFFFFFF; break;
-    case DC_ATTR_BK_MODE: m_bkMode = static_cast<int>(value); break;
-    case DC_ATTR_TAB_STOP: m_tabStop = std::clamp(static_cast<int>(value), 1, 64); break;
-    case DC_ATTR_CHAR_EXTRA: m_charExtra = static_cast<int>(value); break;
-    case DC_ATTR_ALINE_EXTRA: m_alineExtra = static_cast<int>(value); break;
-    case DC_ATTR_BLINE_EXTRA: m_blineExtra = static_cast<int>(value); break;
-    case DC_ATTR_PEN_WIDTH: m_penWidth = std::clamp(static_cast<int>(value), 1, 64); break;
-    default: break;
+    case DC_ATTR_BK_COLOR:
+        m_bk = value & 0xFFFFFF;
+        break;
+    case DC_ATTR_PEN_COLOR:
+        m_pen = value & 0xFFFFFF;
+        break;
+    case DC_ATTR_BRUSH_COLOR:
+        m_brush = value & 0xFFFFFF;
+        break;
+    case DC_ATTR_TEXT_COLOR:
+        m_text = value & 0xFFFFFF;
+        break;
+    case DC_ATTR_BK_MODE:
+        m_bkMode = static_cast<int>(value);
+        break;
+    case DC_ATTR_TAB_STOP:
+        m_tabStop = std::clamp(static_cast<int>(value), 1, 64);
+        break;
+    case DC_ATTR_CHAR_EXTRA:
+        m_charExtra = static_cast<int>(value);
+        break;
+    case DC_ATTR_ALINE_EXTRA:
+        m_alineExtra = static_cast<int>(value);
+        break;
+    case DC_ATTR_BLINE_EXTRA:
+        m_blineExtra = static_cast<int>(value);
+        break;
+    case DC_ATTR_PEN_WIDTH:
+        m_penWidth = std::clamp(static_cast<int>(value), 1, 64);
+        break;
+    default:
+        break;
     }
     return old;
 }
@@ -55,17 +75,28 @@ uint32_t CDeviceContext::SetAttr(int attr, uint32_t value)
 uint32_t CDeviceContext::GetAttr(int attr) const
 {
     switch (attr) {
-    case DC_ATTR_BK_COLOR: return m_bk;
-    case DC_ATTR_PEN_COLOR: return m_pen;
-    case DC_ATTR_BRUSH_COLOR: return m_brush;
-    case DC_ATTR_TEXT_COLOR: return m_text;
-    case DC_ATTR_BK_MODE: return static_cast<uint32_t>(m_bkMode);
-    case DC_ATTR_TAB_STOP: return static_cast<uint32_t>(m_tabStop);
-    case DC_ATTR_CHAR_EXTRA: return static_cast<uint32_t>(m_charExtra);
-    case DC_ATTR_ALINE_EXTRA: return static_cast<uint32_t>(m_alineExtra);
-    case DC_ATTR_BLINE_EXTRA: return static_cast<uint32_t>(m_blineExtra);
-    case DC_ATTR_PEN_WIDTH: return static_cast<uint32_t>(m_penWidth);
-    default: return 0;
+    case DC_ATTR_BK_COLOR:
+        return m_bk;
+    case DC_ATTR_PEN_COLOR:
+        return m_pen;
+    case DC_ATTR_BRUSH_COLOR:
+        return m_brush;
+    case DC_ATTR_TEXT_COLOR:
+        return m_text;
+    case DC_ATTR_BK_MODE:
+        return static_cast<uint32_t>(m_bkMode);
+    case DC_ATTR_TAB_STOP:
+        return static_cast<uint32_t>(m_tabStop);
+    case DC_ATTR_CHAR_EXTRA:
+        return static_cast<uint32_t>(m_charExtra);
+    case DC_ATTR_ALINE_EXTRA:
+        return static_cast<uint32_t>(m_alineExtra);
+    case DC_ATTR_BLINE_EXTRA:
+        return static_cast<uint32_t>(m_blineExtra);
+    case DC_ATTR_PEN_WIDTH:
+        return static_cast<uint32_t>(m_penWidth);
+    default:
+        return 0;
     }
 }
 
@@ -109,7 +140,7 @@ void CDeviceContext::Fill(int x, int y, int w, int h, gal_pixel color)
 {
     if (!m_surface || w <= 0 || h <= 0)
         return;
-    RECT box{x + m_origin.x, y + m_origin.y, x + m_origin.x + w, y + m_origin.y + h};
+    RECT box {x + m_origin.x, y + m_origin.y, x + m_origin.x + w, y + m_origin.y + h};
     std::lock_guard<std::recursive_mutex> lock(m_surface->Mutex());
     for (const RECT& c : m_clip.Rects()) {
         RECT part;
@@ -124,7 +155,7 @@ void CDeviceContext::Dot(int x, int y, gal_pixel color)
 {
     if (m_clip.Contains(x, y)) {
         m_surface->Put(x, y, color);
-        m_surface->MarkDirty(RECT{x, y, x + 1, y + 1});
+        m_surface->MarkDirty(RECT {x, y, x + 1, y + 1});
     }
 }
 
@@ -201,8 +232,7 @@ void CDeviceContext::Frame(int x0, int y0, int x1, int y1, gal_pixel color)
     Line(x0, y1, x0, y0, color);
 }
 
-void CDeviceContext::Blit(const CDeviceContext& src, int sx, int sy, int sw, int sh, int dx,
-                          int dy, int dw, int dh)
+void CDeviceContext::Blit(const CDeviceContext& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh)
 {
     if (!m_surface || !src.m_surface || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return;
@@ -218,7 +248,7 @@ void CDeviceContext::Blit(const CDeviceContext& src, int sx, int sy, int sw, int
                 if (PtInRect(from.Bounds(), sx + x, sy + y))
                     block[static_cast<size_t>(y) * sw + x] = from.Get(sx + x, sy + y);
     }
-    RECT box{dx + m_origin.x, dy + m_origin.y, dx + m_origin.x + dw, dy + m_origin.y + dh};
+    RECT box {dx + m_origin.x, dy + m_origin.y, dx + m_origin.x + dw, dy + m_origin.y + dh};
     std::lock_guard<std::recursive_mutex> lock(m_surface->Mutex());
     for (const RECT& c : m_clip.Rects()) {
         RECT part;
@@ -235,14 +265,13 @@ void CDeviceContext::Blit(const CDeviceContext& src, int sx, int sy, int sw, int
     }
 }
 
-void CDeviceContext::Picture(const BITMAP& bmp, int x, int y, int w, int h, int bx, int by,
-                             int bw, int bh)
+void CDeviceContext::Picture(const BITMAP& bmp, int x, int y, int w, int h, int bx, int by, int bw, int bh)
 {
     // (bx, by, bw, bh): the part of the picture spread over the w x h box.
     if (!m_surface || !bmp.bmBits || w <= 0 || h <= 0 || bw <= 0 || bh <= 0)
         return;
     bool keyed = (bmp.bmType & BMP_TYPE_COLORKEY) != 0;
-    RECT box{x + m_origin.x, y + m_origin.y, x + m_origin.x + w, y + m_origin.y + h};
+    RECT box {x + m_origin.x, y + m_origin.y, x + m_origin.x + w, y + m_origin.y + h};
     std::lock_guard<std::recursive_mutex> lock(m_surface->Mutex());
     for (const RECT& c : m_clip.Rects()) {
         RECT part;
@@ -252,8 +281,7 @@ void CDeviceContext::Picture(const BITMAP& bmp, int x, int y, int w, int h, int 
             int sy = by + static_cast<int>(static_cast<long long>(py - box.top) * bh / h);
             if (sy < 0 || sy >= bmp.bmHeight)
                 continue;
-            const uint32_t* row =
-                reinterpret_cast<const uint32_t*>(bmp.bmBits + static_cast<size_t>(sy) * bmp.bmPitch);
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(bmp.bmBits + static_cast<size_t>(sy) * bmp.bmPitch);
             for (int px = part.left; px < part.right; ++px) {
                 int sx = bx + static_cast<int>(static_cast<long long>(px - box.left) * bw / w);
                 if (sx < 0 || sx >= bmp.bmWidth)
@@ -320,15 +348,13 @@ int CDeviceContext::Text(int x, int y, std::string_view text)
             continue;
         }
         const CGlyph& g = chain->Glyph(cp);
-        RECT box{penX + g.left, baseline - g.top, penX + g.left + g.width,
-                 baseline - g.top + g.height};
+        RECT box {penX + g.left, baseline - g.top, penX + g.left + g.width, baseline - g.top + g.height};
         for (const RECT& c : m_clip.Rects()) {
             RECT part;
             if (!IntersectRect(&part, box, c))
                 continue;
             for (int py = part.top; py < part.bottom; ++py) {
-                const uint8_t* cov =
-                    g.coverage.data() + static_cast<size_t>(py - box.top) * g.width;
+                const uint8_t* cov = g.coverage.data() + static_cast<size_t>(py - box.top) * g.width;
                 for (int px = part.left; px < part.right; ++px)
                     m_surface->Blend(px, py, m_text, cov[px - box.left]);
             }

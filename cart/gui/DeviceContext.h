@@ -18,8 +18,7 @@ public:
     // surface: where to draw (owned when ownSurface is set); origin: the
     // surface position of the DC's (0, 0); area: the DC's size; clip: what
     // it may touch (surface coordinates, narrowed to the area).
-    CDeviceContext(CSurface* surface, bool ownSurface, POINT origin, SIZE area,
-                   const CRegion& clip, HWND hwnd);
+    CDeviceContext(CSurface* surface, bool ownSurface, POINT origin, SIZE area, const CRegion& clip, HWND hwnd);
     ~CDeviceContext();
     CDeviceContext(const CDeviceContext&) = delete;
     CDeviceContext& operator=(const CDeviceContext&) = delete;
@@ -53,8 +52,7 @@ public:
     gal_pixel GetPixelAt(int x, int y) const;
     void Line(int x0, int y0, int x1, int y1, gal_pixel color);
     void Frame(int x0, int y0, int x1, int y1, gal_pixel color);
-    void Blit(const CDeviceContext& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
-              int dh);
+    void Blit(const CDeviceContext& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh);
     void Picture(const BITMAP& bmp, int x, int y, int w, int h, int bx, int by, int bw, int bh);
 
     // Text in the DC's font and colours; (x, y) is the top-left of the line.
@@ -65,14 +63,14 @@ public:
     CFontChain* FontChain();
 
 private:
-    void Dot(int x, int y, gal_pixel color);  // clipped, surface locked by caller
+    void Dot(int x, int y, gal_pixel color); // clipped, surface locked by caller
 
     CSurface* m_surface;
     bool m_ownSurface;
     POINT m_origin;
     SIZE m_area;
-    CRegion m_base;  // what the DC may ever touch (surface coordinates)
-    CRegion m_clip;  // the current clip, within m_base
+    CRegion m_base; // what the DC may ever touch (surface coordinates)
+    CRegion m_clip; // the current clip, within m_base
     HWND m_hwnd;
 
     gal_pixel m_bk = PIXEL_lightwhite;
@@ -86,5 +84,5 @@ private:
     int m_blineExtra = 0;
     int m_penWidth = 1;
     PLOGFONT m_font = nullptr;
-    POINT m_penPos{0, 0};
+    POINT m_penPos {0, 0};
 };

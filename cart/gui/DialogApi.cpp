@@ -11,7 +11,10 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-CWindowManager& WM() { return CWindowManager::Instance(); }
+CWindowManager& WM()
+{
+    return CWindowManager::Instance();
+}
 
 // Results: the dialog window (controls made, MSG_INITDIALOG sent, shown);
 // HWND_INVALID when a control cannot be made.
@@ -25,7 +28,7 @@ HWND CreateDialogWindow(const DLGTEMPLATE* t, HWND owner, WNDPROC proc, LPARAM p
     w->caption = t->caption ? t->caption : "";
     w->style = t->dwStyle & ~WS_VISIBLE;
     w->exStyle = t->dwExStyle;
-    w->rect = RECT{t->x, t->y, t->x + t->w, t->y + t->h};
+    w->rect = RECT {t->x, t->y, t->x + t->w, t->y + t->h};
     w->proc = proc ? proc : DefaultDialogProc;
     w->addData = t->dwAddData;
     w->parent = owner == HWND_DESKTOP || owner == HWND_INVALID ? HWND_NULL : owner;
@@ -45,8 +48,8 @@ HWND CreateDialogWindow(const DLGTEMPLATE* t, HWND owner, WNDPROC proc, LPARAM p
 
     for (int i = 0; i < t->controlnr && t->controls; ++i) {
         const CTRLDATA& c = t->controls[i];
-        HWND ctrl = CreateWindowEx(c.class_name, c.caption, c.dwStyle, c.dwExStyle, c.id, c.x, c.y,
-                                   c.w, c.h, hDlg, c.dwAddData);
+        HWND ctrl = CreateWindowEx(c.class_name, c.caption, c.dwStyle, c.dwExStyle, c.id, c.x, c.y, c.w, c.h, hDlg,
+                                   c.dwAddData);
         if (ctrl == HWND_INVALID) {
             std::fprintf(stderr, "dialog \"%s\": cannot create control %d of class \"%s\"\n",
                          t->caption ? t->caption : "", c.id, c.class_name ? c.class_name : "");
@@ -128,7 +131,7 @@ LRESULT CommonDefaults(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-}  // namespace
+} // namespace
 
 int DialogBoxIndirectParam(const DLGTEMPLATE* dlg, HWND owner, WNDPROC proc, LPARAM param)
 {
@@ -141,7 +144,7 @@ int DialogBoxIndirectParam(const DLGTEMPLATE* dlg, HWND owner, WNDPROC proc, LPA
             Lock lock(WM().Lock());
             CWindow* w = WM().Find(hDlg);
             if (!w) {
-                code = -1;  // destroyed by someone else
+                code = -1; // destroyed by someone else
                 break;
             }
             if (w->modalEnded) {
@@ -151,7 +154,7 @@ int DialogBoxIndirectParam(const DLGTEMPLATE* dlg, HWND owner, WNDPROC proc, LPA
         }
         MSG msg;
         if (!GetMessage(&msg, hDlg)) {
-            PostQuitMessage(hDlg);  // the outer loop ends too
+            PostQuitMessage(hDlg); // the outer loop ends too
             code = IDCANCEL;
             break;
         }

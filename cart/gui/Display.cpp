@@ -6,11 +6,9 @@
 #include <chrono>
 #include <vector>
 
-CDisplay::CDisplay(int width, int height, IDisplayDriver* driver,
-                   std::unique_ptr<IDisplayDriver> owned)
+CDisplay::CDisplay(int width, int height, IDisplayDriver* driver, std::unique_ptr<IDisplayDriver> owned)
     : m_shadow(width, height), m_driver(driver ? driver : owned.get()), m_owned(std::move(owned))
-{
-}
+{}
 
 CDisplay::~CDisplay()
 {
@@ -56,8 +54,7 @@ bool CDisplay::SavePng(const std::string& path)
     std::vector<uint32_t> copy;
     {
         std::lock_guard<std::recursive_mutex> lock(m_shadow.Mutex());
-        copy.assign(m_shadow.Line(0),
-                    m_shadow.Line(0) + static_cast<size_t>(m_shadow.Width()) * m_shadow.Height());
+        copy.assign(m_shadow.Line(0), m_shadow.Line(0) + static_cast<size_t>(m_shadow.Width()) * m_shadow.Height());
     }
     return WritePng(path, m_shadow.Width(), m_shadow.Height(), copy.data(), m_shadow.Width());
 }

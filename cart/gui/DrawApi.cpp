@@ -13,14 +13,13 @@
 
 namespace {
 
-CDeviceContext g_screenDC(nullptr, false, POINT{0, 0}, SIZE{0, 0}, CRegion(), HWND_DESKTOP);
+CDeviceContext g_screenDC(nullptr, false, POINT {0, 0}, SIZE {0, 0}, CRegion(), HWND_DESKTOP);
 
 std::string_view TextView(const char* text, int count)
 {
     if (!text)
         return {};
-    return count < 0 ? std::string_view(text)
-                     : std::string_view(text, strnlen(text, static_cast<size_t>(count)));
+    return count < 0 ? std::string_view(text) : std::string_view(text, strnlen(text, static_cast<size_t>(count)));
 }
 
 void CopyName(char* out, size_t size, const char* in)
@@ -28,7 +27,7 @@ void CopyName(char* out, size_t size, const char* in)
     std::snprintf(out, size, "%s", in ? in : "");
 }
 
-}  // namespace
+} // namespace
 
 const HDC HDC_SCREEN = &g_screenDC;
 
@@ -177,7 +176,7 @@ HDC CreateMemDC(int w, int h)
         return HDC_INVALID;
     auto* surface = new CSurface(w, h);
     CRegion all(surface->Bounds());
-    return new CDeviceContext(surface, true, POINT{0, 0}, SIZE{w, h}, all, HWND_NULL);
+    return new CDeviceContext(surface, true, POINT {0, 0}, SIZE {w, h}, all, HWND_NULL);
 }
 
 HDC CreateCompatibleDCEx(HDC hdc, int w, int h)
@@ -215,8 +214,7 @@ void BitBlt(HDC src, int sx, int sy, int sw, int sh, HDC dst, int dx, int dy, DW
     dst->Blit(*src, sx, sy, sw, sh, dx, dy, sw, sh);
 }
 
-void StretchBlt(HDC src, int sx, int sy, int sw, int sh, HDC dst, int dx, int dy, int dw, int dh,
-                DWORD)
+void StretchBlt(HDC src, int sx, int sy, int sw, int sh, HDC dst, int dx, int dy, int dw, int dh, DWORD)
 {
     if (!src || !dst)
         return;
@@ -257,7 +255,7 @@ int GetMaxFontWidth(HDC hdc)
     if (!hdc)
         return 0;
     CFontChain* chain = hdc->FontChain();
-    return chain ? chain->Advance(0x4E2D) : 0;  // a full-width character
+    return chain ? chain->Advance(0x4E2D) : 0; // a full-width character
 }
 
 int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format)
@@ -319,17 +317,15 @@ namespace {
 std::mutex g_systemFontLock;
 LOGFONT* g_systemFonts[3] = {nullptr, nullptr, nullptr};
 
-LOGFONT* MakeFont(const char* type, const char* family, const char* charset, char weight,
-                  int size)
+LOGFONT* MakeFont(const char* type, const char* family, const char* charset, char weight, int size)
 {
-    auto* font = new LOGFONT{};
+    auto* font = new LOGFONT {};
     CopyName(font->type, sizeof font->type, type ? type : "ttf");
     CopyName(font->family, sizeof font->family, family ? family : "sans");
     CopyName(font->charset, sizeof font->charset, charset ? charset : "UTF-8");
     font->weight = weight == FONT_WEIGHT_BOLD ? FONT_WEIGHT_BOLD : FONT_WEIGHT_REGULAR;
     font->size = std::clamp(size, 4, 256);
-    CFontChain* chain = CFontEngine::Instance().Chain(font->family, font->size,
-                                                      font->weight == FONT_WEIGHT_BOLD);
+    CFontChain* chain = CFontEngine::Instance().Chain(font->family, font->size, font->weight == FONT_WEIGHT_BOLD);
     if (!chain)
         chain = CFontEngine::Instance().Chain("sans", font->size, false);
     font->face = chain;
@@ -338,10 +334,10 @@ LOGFONT* MakeFont(const char* type, const char* family, const char* charset, cha
     return font;
 }
 
-}  // namespace
+} // namespace
 
-PLOGFONT CreateLogFont(const char* type, const char* family, const char* charset, char weight,
-                       char, char, char, char, char, int size, int)
+PLOGFONT CreateLogFont(const char* type, const char* family, const char* charset, char weight, char, char, char, char,
+                       char, int size, int)
 {
     return MakeFont(type, family, charset, weight, size);
 }
@@ -359,8 +355,7 @@ PLOGFONT CreateLogFontByName(const char* fontName)
         return nullptr;
     int size = std::atoi(parts[4].c_str());
     char weight = parts[2].empty() ? FONT_WEIGHT_REGULAR : parts[2][0];
-    return MakeFont(parts[0].c_str(), parts[1].c_str(), parts[5].c_str(), weight,
-                    size > 0 ? size : 16);
+    return MakeFont(parts[0].c_str(), parts[1].c_str(), parts[5].c_str(), weight, size > 0 ? size : 16);
 }
 
 void DestroyLogFont(PLOGFONT font)
@@ -368,7 +363,7 @@ void DestroyLogFont(PLOGFONT font)
     std::lock_guard<std::mutex> lock(g_systemFontLock);
     for (LOGFONT* sys : g_systemFonts)
         if (sys == font)
-            return;  // system fonts live as long as the program
+            return; // system fonts live as long as the program
     delete font;
 }
 
@@ -397,5 +392,5 @@ PLOGFONT GetCurFont(HDC hdc)
 // Re-points the screen DC at the display's shadow (or at nothing).
 void AttachScreenDC(CSurface* surface)
 {
-    g_screenDC.Retarget(surface, surface ? SIZE{surface->Width(), surface->Height()} : SIZE{0, 0});
+    g_screenDC.Retarget(surface, surface ? SIZE {surface->Width(), surface->Height()} : SIZE {0, 0});
 }

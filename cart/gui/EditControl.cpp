@@ -9,12 +9,11 @@
 
 namespace {
 
-constexpr size_t kMaxText = 4096;  // bytes, when no limit is set
+constexpr size_t kMaxText = 4096; // bytes, when no limit is set
 
 PLOGFONT MonoFont()
 {
-    static PLOGFONT font = CreateLogFont("ttf", "fixed", "UTF-8", FONT_WEIGHT_REGULAR, 'r', 'n',
-                                         'n', 'n', 'n', 16, 0);
+    static PLOGFONT font = CreateLogFont("ttf", "fixed", "UTF-8", FONT_WEIGHT_REGULAR, 'r', 'n', 'n', 'n', 'n', 16, 0);
     return font;
 }
 
@@ -23,7 +22,7 @@ bool IsDigits(std::string_view s)
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<CControl> CEditControl::CreateSledit(HWND)
 {
@@ -57,12 +56,10 @@ size_t CEditControl::FitBytes(std::string_view text, size_t start, int cells, bo
 
 const gal_pixel* CEditControl::FrameColors(bool focused, int themeMode, int* count)
 {
-    static const gal_pixel kPlain[] = {MakePixel(0, 0, 0), MakePixel(164, 164, 164),
-                                       MakePixel(196, 196, 196), MakePixel(128, 128, 128)};
-    static const gal_pixel kGreen[] = {MakePixel(0, 165, 79), MakePixel(0, 134, 69),
-                                       MakePixel(0, 102, 59)};
-    static const gal_pixel kTeal[] = {MakePixel(0, 192, 128), MakePixel(0, 128, 128),
-                                      MakePixel(0, 64, 128)};
+    static const gal_pixel kPlain[] = {MakePixel(0, 0, 0), MakePixel(164, 164, 164), MakePixel(196, 196, 196),
+                                       MakePixel(128, 128, 128)};
+    static const gal_pixel kGreen[] = {MakePixel(0, 165, 79), MakePixel(0, 134, 69), MakePixel(0, 102, 59)};
+    static const gal_pixel kTeal[] = {MakePixel(0, 192, 128), MakePixel(0, 128, 128), MakePixel(0, 64, 128)};
     if (!focused) {
         *count = 4;
         return kPlain;
@@ -80,7 +77,7 @@ RECT CEditControl::TextArea(HWND hwnd) const
 {
     RECT r = Client(hwnd);
     int inset = m_cells ? 3 : 5;
-    return RECT{r.left + inset, r.top + 2, r.right - inset, r.bottom - 2};
+    return RECT {r.left + inset, r.top + 2, r.right - inset, r.bottom - 2};
 }
 
 int CEditControl::CellWidth(HWND hwnd) const
@@ -107,7 +104,7 @@ int CEditControl::Span(HWND hwnd, size_t from, size_t to) const
     }
     HDC hdc = CreateMemDC(1, 1);
     SelectFont(hdc, GetWindowFont(hwnd));
-    SIZE size{0, 0};
+    SIZE size {0, 0};
     if (password) {
         size_t chars = 0;
         for (size_t pos = from; pos < to; DecodeUtf8(text, pos))
@@ -140,8 +137,7 @@ void CEditControl::PlaceCaret(HWND hwnd)
     SelectFont(hdc, GetWindowFont(hwnd));
     int height = GetFontHeight(hdc);
     DeleteMemDC(hdc);
-    SetCaretPos(hwnd, area.left + Span(hwnd, m_first, m_caret),
-                area.top + (RECTH(area) - height) / 2);
+    SetCaretPos(hwnd, area.left + Span(hwnd, m_first, m_caret), area.top + (RECTH(area) - height) / 2);
 }
 
 void CEditControl::SetCaret(HWND hwnd, size_t pos)
@@ -164,7 +160,7 @@ bool CEditControl::Insert(HWND hwnd, std::string_view text)
         if (cp < 0x20 || cp == 0x7F)
             continue;
         if (cp == 0xFFFD && text.substr(start, pos - start) != "\xEF\xBF\xBD")
-            continue;  // a byte that is no UTF-8
+            continue; // a byte that is no UTF-8
         clean.append(text.substr(start, pos - start));
     }
     if ((GetWindowStyle(hwnd) & ES_NUMBER) && !IsDigits(clean))
@@ -241,8 +237,7 @@ LRESULT CEditControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         return 0;
     }
     case MSG_GETTEXT: {
-        return static_cast<LRESULT>(
-            CopyTextOut(m_text, reinterpret_cast<char*>(lParam), static_cast<size_t>(wParam)));
+        return static_cast<LRESULT>(CopyTextOut(m_text, reinterpret_cast<char*>(lParam), static_cast<size_t>(wParam)));
     }
     case MSG_GETTEXTLENGTH:
         return static_cast<LRESULT>(m_text.size());
@@ -393,8 +388,7 @@ void CEditControl::Paint(HWND hwnd, HDC hdc)
     for (size_t pos = m_first; pos < end && x < area.right;) {
         size_t start = pos;
         uint32_t cp = DecodeUtf8(text, pos);
-        std::string glyph = password ? std::string(1, m_passwordChar)
-                                     : std::string(text.substr(start, pos - start));
+        std::string glyph = password ? std::string(1, m_passwordChar) : std::string(text.substr(start, pos - start));
         int advance;
         if (m_cells) {
             advance = (password ? 1 : CharCells(cp, GetIsRussian() != 0)) * cellWidth;

@@ -48,8 +48,8 @@ private:
     bool m_cells;
     std::string m_text;
     size_t m_caret = 0;
-    size_t m_first = 0;  // first visible byte
-    size_t m_limit = 0;  // bytes; 0: the toolkit's own bound
+    size_t m_first = 0; // first visible byte
+    size_t m_limit = 0; // bytes; 0: the toolkit's own bound
     bool m_readOnly = false;
     char m_passwordChar = '*';
     bool m_focused = false;

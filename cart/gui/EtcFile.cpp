@@ -110,7 +110,7 @@ KeyPlace FindKey(const std::vector<std::string>& lines, const char* section, con
         std::string_view name;
         if (SectionName(lines[i], name)) {
             if (inside)
-                break;  // the wanted section ends here
+                break; // the wanted section ends here
             if (section && name == section) {
                 inside = true;
                 place.sectionFound = true;
@@ -144,10 +144,9 @@ int ReplaceFile(const char* target, const std::string& text, mode_t mode)
     return file.Write(text) && file.Commit(true) ? ETC_OK : ETC_FILEIOFAILED;
 }
 
-}  // namespace
+} // namespace
 
-int GetValueFromEtcFile(const char* etcFile, const char* section, const char* key,
-                        char* value, int length)
+int GetValueFromEtcFile(const char* etcFile, const char* section, const char* key, char* value, int length)
 {
     if (!etcFile)
         return ETC_FILENOTFOUND;
@@ -170,8 +169,7 @@ int GetValueFromEtcFile(const char* etcFile, const char* section, const char* ke
     return ETC_OK;
 }
 
-int GetIntValueFromEtcFile(const char* etcFile, const char* section, const char* key,
-                           int* value)
+int GetIntValueFromEtcFile(const char* etcFile, const char* section, const char* key, int* value)
 {
     char text[64];
     int result = GetValueFromEtcFile(etcFile, section, key, text, sizeof text);
@@ -186,11 +184,10 @@ int GetIntValueFromEtcFile(const char* etcFile, const char* section, const char*
     return ETC_OK;
 }
 
-int SetValueToEtcFile(const char* etcFile, const char* section, const char* key,
-                      const char* value)
+int SetValueToEtcFile(const char* etcFile, const char* section, const char* key, const char* value)
 {
-    if (!etcFile || !key || !*key || !value || HasLineBreak(section) || HasLineBreak(key) ||
-        HasLineBreak(value) || std::strchr(key, '='))
+    if (!etcFile || !key || !*key || !value || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
+        std::strchr(key, '='))
         return ETC_FILEIOFAILED;
 
     std::lock_guard<std::mutex> lock(g_etcWriteLock);

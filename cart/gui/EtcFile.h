@@ -18,14 +18,12 @@ enum EtcResult {
 // section may be null: the key is then looked up before the first section.
 // Results: ETC_OK; ETC_FILENOTFOUND (missing or unreadable file);
 // ETC_SECTIONNOTFOUND; ETC_KEYNOTFOUND (also for a null key or buffer).
-int GetValueFromEtcFile(const char* etcFile, const char* section, const char* key,
-                        char* value, int length);
+int GetValueFromEtcFile(const char* etcFile, const char* section, const char* key, char* value, int length);
 
 // Reads one value as an integer (strtol, base 0). value is left alone unless
 // the result is ETC_OK. Results: those of GetValueFromEtcFile; ETC_INTCONV
 // when the number does not fit an int.
-int GetIntValueFromEtcFile(const char* etcFile, const char* section, const char* key,
-                           int* value);
+int GetIntValueFromEtcFile(const char* etcFile, const char* section, const char* key, int* value);
 
 // Writes one value, keeping every other line. Replaces the key in its
 // section, adds it at the end of the section when missing, appends the
@@ -34,5 +32,4 @@ int GetIntValueFromEtcFile(const char* etcFile, const char* section, const char*
 // beside the file; ETC_FILEIOFAILED when the file cannot be read or
 // rewritten, or when a name or the value holds a line break (it would
 // forge further lines). On failure the file is unchanged.
-int SetValueToEtcFile(const char* etcFile, const char* section, const char* key,
-                      const char* value);
+int SetValueToEtcFile(const char* etcFile, const char* section, const char* key, const char* value);

@@ -18,8 +18,7 @@ const char* const kSystemFontFolders[] = {
 
 std::string Lower(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -28,8 +27,8 @@ std::vector<std::string> FamilyFiles(const std::string& family, bool bold)
 {
     std::string f = Lower(family);
     const std::string cjk = "wqy-zenhei.ttc";
-    if (f == "song" || f == "hei" || f == "kai" || f == "fmsong" || f == "fmhei" ||
-        f == "fmkai" || f == "simsun" || f == "wqy" || f == "zenhei")
+    if (f == "song" || f == "hei" || f == "kai" || f == "fmsong" || f == "fmhei" || f == "fmkai" || f == "simsun" ||
+        f == "wqy" || f == "zenhei")
         return {cjk, bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf"};
     if (f == "fixed" || f == "mono" || f == "courier" || f == "monospace")
         return {bold ? "DejaVuSansMono-Bold.ttf" : "DejaVuSansMono.ttf", cjk};
@@ -38,7 +37,7 @@ std::vector<std::string> FamilyFiles(const std::string& family, bool bold)
     return {bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf", cjk};
 }
 
-}  // namespace
+} // namespace
 
 CFontEngine& CFontEngine::Instance()
 {
@@ -142,9 +141,8 @@ const CGlyph& CFontChain::Glyph(uint32_t cp)
         for (int y = 0; y < glyph.height; ++y)
             for (int x = 0; x < glyph.width; ++x) {
                 const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-                uint8_t value = bm.pixel_mode == FT_PIXEL_MODE_MONO
-                                    ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0)
-                                    : row[x];
+                uint8_t value =
+                    bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0) : row[x];
                 glyph.coverage[static_cast<size_t>(y) * glyph.width + x] = value;
             }
         break;

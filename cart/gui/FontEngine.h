@@ -15,10 +15,10 @@
 struct CGlyph {
     int width = 0;
     int height = 0;
-    int left = 0;     // from the pen position to the bitmap's left edge
-    int top = 0;      // from the base line up to the bitmap's top edge
-    int advance = 0;  // pen movement in pixels
-    std::vector<uint8_t> coverage;  // width x height, 0..255
+    int left = 0;                  // from the pen position to the bitmap's left edge
+    int top = 0;                   // from the base line up to the bitmap's top edge
+    int advance = 0;               // pen movement in pixels
+    std::vector<uint8_t> coverage; // width x height, 0..255
 };
 
 class CFontChain {
@@ -36,7 +36,7 @@ public:
 
 private:
     friend class CFontEngine;
-    std::vector<void*> m_faces;  // FT_Face, owned by the engine
+    std::vector<void*> m_faces; // FT_Face, owned by the engine
     int m_size = 16;
     int m_ascent = 13;
     int m_descent = 3;
@@ -62,6 +62,6 @@ private:
     std::mutex m_lock;
     void* m_library = nullptr;
     std::vector<std::string> m_folders;
-    std::map<std::string, void*> m_faces;  // by file name; null when missing
+    std::map<std::string, void*> m_faces; // by file name; null when missing
     std::map<std::string, std::unique_ptr<CFontChain>> m_chains;
 };

@@ -22,7 +22,7 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 std::mutex g_stateLock;
-std::atomic<bool> g_running{false};
+std::atomic<bool> g_running {false};
 std::unique_ptr<CDisplay> g_display;
 std::unique_ptr<CInputDispatcher> g_input;
 IInputEngine* g_defaultInput = nullptr;
@@ -39,15 +39,15 @@ std::string ExecutableFolder()
 void DefaultPalette(GAL_Color* colors)
 {
     for (int i = 0; i < 216; ++i)
-        colors[i] = GAL_Color{static_cast<uint8_t>(i / 36 * 51), static_cast<uint8_t>(i / 6 % 6 * 51),
-                              static_cast<uint8_t>(i % 6 * 51), 0};
+        colors[i] = GAL_Color {static_cast<uint8_t>(i / 36 * 51), static_cast<uint8_t>(i / 6 % 6 * 51),
+                               static_cast<uint8_t>(i % 6 * 51), 0};
     for (int i = 216; i < 256; ++i) {
         auto v = static_cast<uint8_t>((i - 216) * 255 / 39);
-        colors[i] = GAL_Color{v, v, v, 0};
+        colors[i] = GAL_Color {v, v, v, 0};
     }
 }
 
-}  // namespace
+} // namespace
 
 CDisplay* RunningDisplay()
 {
@@ -87,7 +87,7 @@ int InitGUIWithOptions(const GuiOptions& options)
     std::unique_ptr<IDisplayDriver> owned;
     if (!options.display && useDevice) {
         auto fb = std::make_unique<CShadowFbDriver>();
-        if (fb->Start(CShadowFbDriver::Paths{}) == 0) {
+        if (fb->Start(CShadowFbDriver::Paths {}) == 0) {
             GAL_Color colors[256];
             DefaultPalette(colors);
             if (fb->ScreenDepth() == 8)
@@ -96,8 +96,7 @@ int InitGUIWithOptions(const GuiOptions& options)
             owned = std::move(fb);
         }
     }
-    g_display = std::make_unique<CDisplay>(options.width, options.height, options.display,
-                                           std::move(owned));
+    g_display = std::make_unique<CDisplay>(options.width, options.height, options.display, std::move(owned));
     AttachScreenDC(&g_display->Shadow());
 
     auto& wm = CWindowManager::Instance();
@@ -108,7 +107,7 @@ int InitGUIWithOptions(const GuiOptions& options)
         auto desktop = std::make_unique<CWindow>();
         desktop->kind = CWindow::Kind::Desktop;
         desktop->style = WS_VISIBLE;
-        desktop->rect = RECT{0, 0, options.width, options.height};
+        desktop->rect = RECT {0, 0, options.width, options.height};
         desktop->proc = DesktopProc;
         desktop->bkColor = PIXEL_black;
         desktop->queue = wm.QueueOfThisThread();
@@ -129,7 +128,7 @@ int InitGUIWithOptions(const GuiOptions& options)
 
 int InitGUI(int, const char* const*)
 {
-    return InitGUIWithOptions(GuiOptions{});
+    return InitGUIWithOptions(GuiOptions {});
 }
 
 void ReleaseDesktopPicture();

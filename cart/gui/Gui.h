@@ -87,8 +87,7 @@ int DialogBoxIndirectParam(const DLGTEMPLATE* dlg, HWND owner, WNDPROC proc, LPA
 BOOL EndDialog(HWND hDlg, int code);
 // A modeless main window from a template (controls, MSG_INITDIALOG, shown).
 // Results: the window; HWND_INVALID on failure.
-HWND CreateMainWindowIndirectParam(const DLGTEMPLATE* dlg, HWND owner, WNDPROC proc,
-                                   LPARAM param);
+HWND CreateMainWindowIndirectParam(const DLGTEMPLATE* dlg, HWND owner, WNDPROC proc, LPARAM param);
 BOOL DestroyMainWindowIndirect(HWND hMainWin);
 
 LRESULT DefaultDialogProc(HWND, UINT, WPARAM, LPARAM);
@@ -120,10 +119,10 @@ void MainWindowThreadCleanup(HWND hWnd);
 
 // Results: the control; HWND_INVALID when the class is unknown or the
 // parent is not a window.
-HWND CreateWindowEx(const char* className, const char* caption, DWORD style, DWORD exStyle,
-                    int id, int x, int y, int w, int h, HWND parent, DWORD addData);
-inline HWND CreateWindow(const char* className, const char* caption, DWORD style, int id, int x,
-                         int y, int w, int h, HWND parent, DWORD addData)
+HWND CreateWindowEx(const char* className, const char* caption, DWORD style, DWORD exStyle, int id, int x, int y, int w,
+                    int h, HWND parent, DWORD addData);
+inline HWND CreateWindow(const char* className, const char* caption, DWORD style, int id, int x, int y, int w, int h,
+                         HWND parent, DWORD addData)
 {
     return CreateWindowEx(className, caption, style, 0, id, x, y, w, h, parent, addData);
 }
@@ -166,7 +165,10 @@ HWND SetActiveWindow(HWND hMainWnd);
 HWND SetFocus(HWND hWnd);
 HWND SetFocusChild(HWND hWnd);
 HWND GetFocus(HWND hParent);
-inline HWND GetFocusChild(HWND hParent) { return GetFocus(hParent); }
+inline HWND GetFocusChild(HWND hParent)
+{
+    return GetFocus(hParent);
+}
 HWND GetNextDlgTabItem(HWND hDlg, HWND hCtrl, BOOL previous);
 
 DWORD GetWindowStyle(HWND hWnd);
@@ -195,8 +197,8 @@ gal_pixel SetWindowBkColor(HWND hWnd, gal_pixel color);
 PLOGFONT GetWindowFont(HWND hWnd);
 PLOGFONT SetWindowFont(HWND hWnd, PLOGFONT font);
 
-BOOL GetWindowRect(HWND hWnd, RECT* rect);  // in the parent's client coordinates
-BOOL GetClientRect(HWND hWnd, RECT* rect);  // origin (0, 0)
+BOOL GetWindowRect(HWND hWnd, RECT* rect); // in the parent's client coordinates
+BOOL GetClientRect(HWND hWnd, RECT* rect); // origin (0, 0)
 void ClientToScreen(HWND hWnd, int* x, int* y);
 void ScreenToClient(HWND hWnd, int* x, int* y);
 HWND WindowFromPoint(POINT pt);

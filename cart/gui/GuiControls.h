@@ -26,7 +26,7 @@ inline constexpr DWORD SS_TYPEMASK = 0x000F;
 inline constexpr DWORD SS_CENTERIMAGE = 0x0100;
 inline constexpr DWORD SS_NOTIFY = 0x0200;
 inline constexpr DWORD SS_NOWORDWRAP = 0x0400;
-inline constexpr UINT STM_SETIMAGE = 0x0F00;  // first parameter: BITMAP*; result: the old one
+inline constexpr UINT STM_SETIMAGE = 0x0F00; // first parameter: BITMAP*; result: the old one
 inline constexpr UINT STM_GETIMAGE = 0x0F01;
 inline constexpr int STN_CLICKED = 0;
 inline constexpr int STN_DBLCLK = 1;
@@ -39,7 +39,7 @@ inline constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
 inline constexpr DWORD BS_RADIOBUTTON = 0x0004;
 inline constexpr DWORD BS_AUTORADIOBUTTON = 0x0006;
 inline constexpr DWORD BS_TYPEMASK = 0x000F;
-inline constexpr DWORD BS_BITMAP = 0x0080;  // drawn from its own picture (first additional data)
+inline constexpr DWORD BS_BITMAP = 0x0080; // drawn from its own picture (first additional data)
 inline constexpr DWORD BS_PUSHLIKE = 0x1000;
 inline constexpr DWORD BS_NOTIFY = 0x4000;
 inline constexpr UINT BM_GETCHECK = 0x00F0;
@@ -66,12 +66,12 @@ inline constexpr DWORD ES_PASSWORD = 0x0020;
 inline constexpr DWORD ES_READONLY = 0x0800;
 inline constexpr DWORD ES_NUMBER = 0x2000;
 inline constexpr UINT EM_GETSEL = 0x00B0 + 0x0F00;
-inline constexpr UINT EM_LIMITTEXT = 0x00C5 + 0x0F00;   // first parameter: limit in bytes, 0 = none
+inline constexpr UINT EM_LIMITTEXT = 0x00C5 + 0x0F00; // first parameter: limit in bytes, 0 = none
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5 + 0x0F00;
 inline constexpr UINT EM_SETREADONLY = 0x00CF + 0x0F00;
-inline constexpr UINT EM_SETCARETPOS = 0x00E0 + 0x0F00;  // second parameter: byte position
-inline constexpr UINT EM_GETCARETPOS = 0x00E1 + 0x0F00;  // second parameter: int* byte position
-inline constexpr UINT EM_INSERTTEXT = 0x00E2 + 0x0F00;   // first: length, second: const char*
+inline constexpr UINT EM_SETCARETPOS = 0x00E0 + 0x0F00; // second parameter: byte position
+inline constexpr UINT EM_GETCARETPOS = 0x00E1 + 0x0F00; // second parameter: int* byte position
+inline constexpr UINT EM_INSERTTEXT = 0x00E2 + 0x0F00;  // first: length, second: const char*
 inline constexpr UINT EM_SETPASSWORDCHAR = 0x00CC + 0x0F00;
 inline constexpr int EN_SETFOCUS = 0x0100;
 inline constexpr int EN_KILLFOCUS = 0x0200;
@@ -91,11 +91,11 @@ struct MENUBUTTONITEM {
     const char* text;
     DWORD data;
 };
-inline constexpr UINT MBM_ADDITEM = 0xF200;      // first: position (-1 = end), second: MENUBUTTONITEM*; result: index
-inline constexpr UINT MBM_DELITEM = 0xF201;      // first: index
+inline constexpr UINT MBM_ADDITEM = 0xF200; // first: position (-1 = end), second: MENUBUTTONITEM*; result: index
+inline constexpr UINT MBM_DELITEM = 0xF201; // first: index
 inline constexpr UINT MBM_RESETCTRL = 0xF202;
-inline constexpr UINT MBM_SETITEMDATA = 0xF203;  // first: index, second: MENUBUTTONITEM*
-inline constexpr UINT MBM_GETITEMDATA = 0xF204;  // first: index, second: MENUBUTTONITEM* (text points at the
+inline constexpr UINT MBM_SETITEMDATA = 0xF203; // first: index, second: MENUBUTTONITEM*
+inline constexpr UINT MBM_GETITEMDATA = 0xF204; // first: index, second: MENUBUTTONITEM* (text points at the
 // control's copy, valid until the item changes)
 inline constexpr UINT MBM_GETCURITEM = 0xF206;
 inline constexpr UINT MBM_SETCURITEM = 0xF207;
@@ -117,21 +117,21 @@ inline constexpr DWORD CBS_DROPDOWNLIST = 0x0002;
 inline constexpr DWORD CBS_SPINLIST = 0x0004;
 inline constexpr DWORD CBS_TYPEMASK = 0x0007;
 inline constexpr DWORD CBS_SPINARROW_TOPBOTTOM = 0x0010;
-inline constexpr DWORD CBS_AUTOSPIN = 0x0020;  // a spin box of numbers (range and value)
-inline constexpr DWORD CBS_AUTOLOOP = 0x0040;  // a spin box wraps at its ends
+inline constexpr DWORD CBS_AUTOSPIN = 0x0020; // a spin box of numbers (range and value)
+inline constexpr DWORD CBS_AUTOLOOP = 0x0040; // a spin box wraps at its ends
 inline constexpr DWORD CBS_READONLY = 0x0080;
 inline constexpr DWORD CBS_EDITNOBORDER = 0x0100;
-inline constexpr UINT CB_ADDSTRING = 0xF143;     // second: const char*; result: index
+inline constexpr UINT CB_ADDSTRING = 0xF143; // second: const char*; result: index
 inline constexpr UINT CB_DELETESTRING = 0xF144;
 inline constexpr UINT CB_GETCOUNT = 0xF146;
 inline constexpr UINT CB_GETCURSEL = 0xF147;
-inline constexpr UINT CB_GETLBTEXT = 0xF148;     // first: index, second: char* (128 bytes at most)
+inline constexpr UINT CB_GETLBTEXT = 0xF148; // first: index, second: char* (128 bytes at most)
 inline constexpr UINT CB_GETLBTEXTLEN = 0xF149;
-inline constexpr UINT CB_INSERTSTRING = 0xF14A;  // first: index, second: const char*
+inline constexpr UINT CB_INSERTSTRING = 0xF14A; // first: index, second: const char*
 inline constexpr UINT CB_RESETCONTENT = 0xF14B;
 inline constexpr UINT CB_SETCURSEL = 0xF14E;
-inline constexpr UINT CB_SETSPINRANGE = 0xF160;  // first: minimum, second: maximum
-inline constexpr UINT CB_GETSPINRANGE = 0xF161;  // first: int* minimum, second: int* maximum
+inline constexpr UINT CB_SETSPINRANGE = 0xF160; // first: minimum, second: maximum
+inline constexpr UINT CB_GETSPINRANGE = 0xF161; // first: int* minimum, second: int* maximum
 inline constexpr UINT CB_SETSPINVALUE = 0xF162;
 inline constexpr UINT CB_GETSPINVALUE = 0xF163;
 inline constexpr UINT CB_SETSPINPACE = 0xF164;   // first: step, second: page step
@@ -161,7 +161,7 @@ inline constexpr UINT LB_DELETESTRING = 0xF182;
 inline constexpr UINT LB_RESETCONTENT = 0xF184;
 inline constexpr UINT LB_SETCURSEL = 0xF186;
 inline constexpr UINT LB_GETCURSEL = 0xF188;
-inline constexpr UINT LB_GETTEXT = 0xF189;     // first: index, second: char* (256 bytes at most)
+inline constexpr UINT LB_GETTEXT = 0xF189; // first: index, second: char* (256 bytes at most)
 inline constexpr UINT LB_GETTEXTLEN = 0xF18A;
 inline constexpr UINT LB_GETCOUNT = 0xF18B;
 inline constexpr UINT LB_GETTOPINDEX = 0xF18E;

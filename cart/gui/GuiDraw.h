@@ -41,19 +41,46 @@ inline constexpr int BM_OPAQUE = 0;
 // Results: the attribute's old value.
 uint32_t SetDCAttr(HDC hdc, int attr, uint32_t value);
 uint32_t GetDCAttr(HDC hdc, int attr);
-inline gal_pixel SetBkColor(HDC hdc, gal_pixel c) { return SetDCAttr(hdc, DC_ATTR_BK_COLOR, c); }
-inline gal_pixel SetPenColor(HDC hdc, gal_pixel c) { return SetDCAttr(hdc, DC_ATTR_PEN_COLOR, c); }
+inline gal_pixel SetBkColor(HDC hdc, gal_pixel c)
+{
+    return SetDCAttr(hdc, DC_ATTR_BK_COLOR, c);
+}
+inline gal_pixel SetPenColor(HDC hdc, gal_pixel c)
+{
+    return SetDCAttr(hdc, DC_ATTR_PEN_COLOR, c);
+}
 inline gal_pixel SetBrushColor(HDC hdc, gal_pixel c)
 {
     return SetDCAttr(hdc, DC_ATTR_BRUSH_COLOR, c);
 }
-inline gal_pixel SetTextColor(HDC hdc, gal_pixel c) { return SetDCAttr(hdc, DC_ATTR_TEXT_COLOR, c); }
-inline int SetBkMode(HDC hdc, int mode) { return static_cast<int>(SetDCAttr(hdc, DC_ATTR_BK_MODE, mode)); }
-inline gal_pixel GetBkColor(HDC hdc) { return GetDCAttr(hdc, DC_ATTR_BK_COLOR); }
-inline gal_pixel GetPenColor(HDC hdc) { return GetDCAttr(hdc, DC_ATTR_PEN_COLOR); }
-inline gal_pixel GetBrushColor(HDC hdc) { return GetDCAttr(hdc, DC_ATTR_BRUSH_COLOR); }
-inline gal_pixel GetTextColor(HDC hdc) { return GetDCAttr(hdc, DC_ATTR_TEXT_COLOR); }
-inline unsigned SetPenWidth(HDC hdc, unsigned w) { return SetDCAttr(hdc, DC_ATTR_PEN_WIDTH, w); }
+inline gal_pixel SetTextColor(HDC hdc, gal_pixel c)
+{
+    return SetDCAttr(hdc, DC_ATTR_TEXT_COLOR, c);
+}
+inline int SetBkMode(HDC hdc, int mode)
+{
+    return static_cast<int>(SetDCAttr(hdc, DC_ATTR_BK_MODE, mode));
+}
+inline gal_pixel GetBkColor(HDC hdc)
+{
+    return GetDCAttr(hdc, DC_ATTR_BK_COLOR);
+}
+inline gal_pixel GetPenColor(HDC hdc)
+{
+    return GetDCAttr(hdc, DC_ATTR_PEN_COLOR);
+}
+inline gal_pixel GetBrushColor(HDC hdc)
+{
+    return GetDCAttr(hdc, DC_ATTR_BRUSH_COLOR);
+}
+inline gal_pixel GetTextColor(HDC hdc)
+{
+    return GetDCAttr(hdc, DC_ATTR_TEXT_COLOR);
+}
+inline unsigned SetPenWidth(HDC hdc, unsigned w)
+{
+    return SetDCAttr(hdc, DC_ATTR_PEN_WIDTH, w);
+}
 
 // ---- Clipping ------------------------------------------------------------------
 
@@ -86,11 +113,13 @@ HDC CreateCompatibleDC(HDC hdc);
 HDC CreateCompatibleDCEx(HDC hdc, int w, int h);
 HDC CreateMemDC(int w, int h);
 void DeleteCompatibleDC(HDC hdc);
-inline void DeleteMemDC(HDC hdc) { DeleteCompatibleDC(hdc); }
+inline void DeleteMemDC(HDC hdc)
+{
+    DeleteCompatibleDC(hdc);
+}
 // Copies a block; w or h <= 0 means the whole source DC.
 void BitBlt(HDC src, int sx, int sy, int sw, int sh, HDC dst, int dx, int dy, DWORD rop);
-void StretchBlt(HDC src, int sx, int sy, int sw, int sh, HDC dst, int dx, int dy, int dw, int dh,
-                DWORD rop);
+void StretchBlt(HDC src, int sx, int sy, int sw, int sh, HDC dst, int dx, int dy, int dw, int dh, DWORD rop);
 
 // ---- Text -------------------------------------------------------------------------
 
@@ -140,18 +169,17 @@ struct LOGFONT {
     char family[32];
     char charset[16];
     char weight;
-    int size;      // pixel height of the em square
-    int ascent;    // pixels above the base line
-    int descent;   // pixels below it
-    void* face;    // the toolkit's font chain
+    int size;    // pixel height of the em square
+    int ascent;  // pixels above the base line
+    int descent; // pixels below it
+    void* face;  // the toolkit's font chain
 };
 
 // Results: a font (release it with DestroyLogFont); the system font's
 // faces when the family is unknown. Text is always UTF-8: the charset is
 // kept for the screens that name one.
-PLOGFONT CreateLogFont(const char* type, const char* family, const char* charset, char weight,
-                       char slant, char flip, char other, char underline, char struckout,
-                       int size, int rotation);
+PLOGFONT CreateLogFont(const char* type, const char* family, const char* charset, char weight, char slant, char flip,
+                       char other, char underline, char struckout, int size, int rotation);
 // "type-family-style-width-height-charset", e.g. "ttf-song-rrncnn-20-20-UTF-8".
 PLOGFONT CreateLogFontByName(const char* fontName);
 void DestroyLogFont(PLOGFONT font);
@@ -168,14 +196,14 @@ inline constexpr uint8_t BMP_TYPE_NORMAL = 0x00;
 inline constexpr uint8_t BMP_TYPE_COLORKEY = 0x10;
 struct BITMAP {
     uint8_t bmType;
-    uint8_t bmBitsPerPixel;  // always 32 once loaded
+    uint8_t bmBitsPerPixel; // always 32 once loaded
     uint8_t bmBytesPerPixel;
     uint8_t bmAlpha;
     gal_pixel bmColorKey;
     int bmWidth;
     int bmHeight;
     int bmPitch;
-    uint8_t* bmBits;  // 0x00RRGGBB words, bmPitch bytes a line
+    uint8_t* bmBits; // 0x00RRGGBB words, bmPitch bytes a line
 };
 using PBITMAP = BITMAP*;
 
@@ -205,5 +233,4 @@ void UnloadBitmap(PBITMAP bmp);
 // Draws the picture stretched into the box; w or h 0 means its own size.
 BOOL FillBoxWithBitmap(HDC hdc, int x, int y, int w, int h, const BITMAP* bmp);
 // Draws part of a picture (bx, by, bw, bh) at (x, y) unscaled.
-BOOL FillBoxWithBitmapPart(HDC hdc, int x, int y, int w, int h, int bw, int bh,
-                           const BITMAP* bmp, int xo, int yo);
+BOOL FillBoxWithBitmapPart(HDC hdc, int x, int y, int w, int h, int bw, int bh, const BITMAP* bmp, int xo, int yo);

@@ -26,6 +26,6 @@ void StopTimerService();
 void KillWindowTimers(HWND hWnd);
 // A timer message already waiting for a killed timer is dropped.
 bool TimerExists(HWND hWnd, int id);
-constexpr int kCaretTimerId = -0x4341;  // the caret's blink timer
+constexpr int kCaretTimerId = -0x4341; // the caret's blink timer
 void BlinkCaret(HWND hWnd);
 void DrawCaretAfterPaint(HWND hWnd, HDC hdc);

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#define CART_GUI_LOG(...)                                                     \
-    do {                                                                      \
-        std::fprintf(stderr, "%s ( %s + %d ) ", __func__, __FILE__, __LINE__); \
-        std::fprintf(stderr, __VA_ARGS__);                                    \
+#define CART_GUI_LOG(...)                                                                                              \
+    do {                                                                                                               \
+        std::fprintf(stderr, "%s ( %s + %d ) ", __func__, __FILE__, __LINE__);                                         \
+        std::fprintf(stderr, __VA_ARGS__);                                                                             \
     } while (0)

@@ -10,10 +10,10 @@ using HWND = uintptr_t;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
-using DWORD = unsigned long;  // pointer-sized, so additional data may hold a pointer
+using DWORD = unsigned long; // pointer-sized, so additional data may hold a pointer
 using UINT = unsigned int;
 using BOOL = int;
-using gal_pixel = uint32_t;  // 0x00RRGGBB
+using gal_pixel = uint32_t; // 0x00RRGGBB
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
@@ -50,17 +50,35 @@ RECT UnionRect(const RECT& a, const RECT& b);
 bool PtInRect(const RECT& r, int x, int y);
 void OffsetRect(RECT* r, int dx, int dy);
 
-inline int RECTW(const RECT& r) { return r.right - r.left; }
-inline int RECTH(const RECT& r) { return r.bottom - r.top; }
+inline int RECTW(const RECT& r)
+{
+    return r.right - r.left;
+}
+inline int RECTH(const RECT& r)
+{
+    return r.bottom - r.top;
+}
 constexpr WPARAM MAKELONG(unsigned low, unsigned high)
 {
     return (low & 0xFFFF) | ((high & 0xFFFF) << 16);
 }
-constexpr unsigned LOWORD(uintptr_t v) { return v & 0xFFFF; }
-constexpr unsigned HIWORD(uintptr_t v) { return (v >> 16) & 0xFFFF; }
+constexpr unsigned LOWORD(uintptr_t v)
+{
+    return v & 0xFFFF;
+}
+constexpr unsigned HIWORD(uintptr_t v)
+{
+    return (v >> 16) & 0xFFFF;
+}
 // Signed pointer coordinates packed in a second parameter.
-constexpr int LOSWORD(uintptr_t v) { return static_cast<int16_t>(v & 0xFFFF); }
-constexpr int HISWORD(uintptr_t v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
+constexpr int LOSWORD(uintptr_t v)
+{
+    return static_cast<int16_t>(v & 0xFFFF);
+}
+constexpr int HISWORD(uintptr_t v)
+{
+    return static_cast<int16_t>((v >> 16) & 0xFFFF);
+}
 
 // Messages.
 inline constexpr UINT MSG_NULL = 0x0000;
@@ -88,7 +106,7 @@ inline constexpr UINT MSG_GETTEXT = 0x00B6;
 inline constexpr UINT MSG_GETTEXTLENGTH = 0x00B7;
 inline constexpr UINT MSG_ENABLE = 0x00B8;
 inline constexpr UINT MSG_FONTCHANGED = 0x00B9;
-inline constexpr UINT MSG_ERASEDESKTOP = 0x00D0;  // the desktop repaints its background
+inline constexpr UINT MSG_ERASEDESKTOP = 0x00D0; // the desktop repaints its background
 inline constexpr UINT MSG_COMMAND = 0x0120;
 inline constexpr UINT MSG_TIMER = 0x0130;
 inline constexpr UINT MSG_QUIT = 0x0140;

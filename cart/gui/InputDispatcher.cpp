@@ -22,9 +22,10 @@ void CInputDispatcher::Stop()
 
 int CInputDispatcher::PumpOnce(int timeoutMs)
 {
-    struct timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    int events = m_engine->WaitInputEvent(IAL_MOUSEEVENT | IAL_KEYEVENT, 0, nullptr, nullptr,
-                                          nullptr, &timeout);
+    struct timeval timeout {
+        timeoutMs / 1000, (timeoutMs % 1000) * 1000
+    };
+    int events = m_engine->WaitInputEvent(IAL_MOUSEEVENT | IAL_KEYEVENT, 0, nullptr, nullptr, nullptr, &timeout);
     if (events > 0)
         Poll(events);
     return events;
@@ -50,18 +51,16 @@ void CInputDispatcher::Poll(int events)
             m_x = x;
             m_y = y;
             PostMessage(HWND_DESKTOP, MSG_MOUSEMOVE,
-                        (buttons & IAL_MOUSE_LEFTBUTTON) ? WPARAM{KS_LEFTBUTTON} : WPARAM{0}, where);
+                        (buttons & IAL_MOUSE_LEFTBUTTON) ? WPARAM {KS_LEFTBUTTON} : WPARAM {0}, where);
         }
         int changed = buttons ^ m_buttons;
         m_buttons = buttons;
         if (changed & IAL_MOUSE_LEFTBUTTON)
-            PostMessage(HWND_DESKTOP,
-                        (buttons & IAL_MOUSE_LEFTBUTTON) ? UINT{MSG_LBUTTONDOWN} : UINT{MSG_LBUTTONUP},
-                        (buttons & IAL_MOUSE_LEFTBUTTON) ? WPARAM{KS_LEFTBUTTON} : WPARAM{0}, where);
+            PostMessage(HWND_DESKTOP, (buttons & IAL_MOUSE_LEFTBUTTON) ? UINT {MSG_LBUTTONDOWN} : UINT {MSG_LBUTTONUP},
+                        (buttons & IAL_MOUSE_LEFTBUTTON) ? WPARAM {KS_LEFTBUTTON} : WPARAM {0}, where);
         if (changed & IAL_MOUSE_RIGHTBUTTON)
-            PostMessage(HWND_DESKTOP,
-                        (buttons & IAL_MOUSE_RIGHTBUTTON) ? UINT{MSG_RBUTTONDOWN} : UINT{MSG_RBUTTONUP},
-                        (buttons & IAL_MOUSE_RIGHTBUTTON) ? WPARAM{KS_RIGHTBUTTON} : WPARAM{0}, where);
+            PostMessage(HWND_DESKTOP, (buttons & IAL_MOUSE_RIGHTBUTTON) ? UINT {MSG_RBUTTONDOWN} : UINT {MSG_RBUTTONUP},
+                        (buttons & IAL_MOUSE_RIGHTBUTTON) ? WPARAM {KS_RIGHTBUTTON} : WPARAM {0}, where);
     }
     if ((events & IAL_KEYEVENT) && m_engine->UpdateKeyboard() > 0) {
         const unsigned char* keys = m_engine->GetKeyboardState();
@@ -76,8 +75,8 @@ void CInputDispatcher::Poll(int events)
             if (keys[code] == m_keys[code])
                 continue;
             m_keys[code] = keys[code];
-            PostMessage(HWND_DESKTOP, keys[code] ? UINT{MSG_KEYDOWN} : UINT{MSG_KEYUP},
-                        static_cast<WPARAM>(code), static_cast<LPARAM>(flags));
+            PostMessage(HWND_DESKTOP, keys[code] ? UINT {MSG_KEYDOWN} : UINT {MSG_KEYUP}, static_cast<WPARAM>(code),
+                        static_cast<LPARAM>(flags));
         }
     }
 }

@@ -27,7 +27,7 @@ private:
 
     IInputEngine* m_engine;
     std::thread m_thread;
-    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_running {false};
     int m_x = -1;
     int m_y = -1;
     int m_buttons = 0;

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr size_t kItemText = 256;  // bytes LB_GETTEXT writes at most
+constexpr size_t kItemText = 256; // bytes LB_GETTEXT writes at most
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<CControl> CListBoxControl::Create(HWND)
 {
@@ -166,7 +166,7 @@ void CListBoxControl::Paint(HWND hwnd, HDC hdc)
     SetBrushColor(hdc, PIXEL_lightwhite);
     FillBox(hdc, 0, 0, RECTW(r), RECTH(r));
     DrawSunkenFrame(hdc, r);
-    RECT inside{2, 2, r.right - 2, r.bottom - 2};
+    RECT inside {2, 2, r.right - 2, r.bottom - 2};
     ClipRectIntersect(hdc, &inside);
     int height = ItemHeight(hwnd);
     SetBkMode(hdc, BM_TRANSPARENT);
@@ -180,8 +180,7 @@ void CListBoxControl::Paint(HWND hwnd, HDC hdc)
             FillBox(hdc, 2, y, RECTW(r) - 4, height);
         }
         SetTextColor(hdc, !enabled ? kDisabledTextColor : selected ? PIXEL_lightwhite : PIXEL_black);
-        RECT row{6, y, r.right - 4, y + height};
-        DrawText(hdc, m_items.At(i).text.c_str(), -1, &row,
-                 DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        RECT row {6, y, r.right - 4, y + height};
+        DrawText(hdc, m_items.At(i).text.c_str(), -1, &row, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
 }

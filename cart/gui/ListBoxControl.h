@@ -27,5 +27,5 @@ private:
 
     CTextItems m_items;
     int m_top = 0;
-    int m_itemHeight = 0;  // 0: from the font
+    int m_itemHeight = 0; // 0: from the font
 };

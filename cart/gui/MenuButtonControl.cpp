@@ -36,9 +36,8 @@ LRESULT CMenuButtonControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LP
         auto* item = reinterpret_cast<const MENUBUTTONITEM*>(lParam);
         if (!item)
             return MB_ERR;
-        int at = m_items.Insert(static_cast<int>(static_cast<intptr_t>(wParam)),
-                                item->text ? item->text : "", item->data,
-                                (GetWindowStyle(hwnd) & MBS_SORT) != 0);
+        int at = m_items.Insert(static_cast<int>(static_cast<intptr_t>(wParam)), item->text ? item->text : "",
+                                item->data, (GetWindowStyle(hwnd) & MBS_SORT) != 0);
         Redraw(hwnd);
         return at;
     }
@@ -92,8 +91,8 @@ LRESULT CMenuButtonControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LP
         bool was = m_pushed;
         m_pushed = false;
         Redraw(hwnd);
-        if (was && PtInRect(Client(hwnd), LOSWORD(static_cast<uintptr_t>(lParam)),
-                            HISWORD(static_cast<uintptr_t>(lParam)))) {
+        if (was &&
+            PtInRect(Client(hwnd), LOSWORD(static_cast<uintptr_t>(lParam)), HISWORD(static_cast<uintptr_t>(lParam)))) {
             Notify(hwnd, MBN_CLICKED);
             Open(hwnd);
         }
@@ -125,10 +124,10 @@ void CMenuButtonControl::Paint(HWND hwnd, HDC hdc)
         DrawRaisedFrame(hdc, r);
     int arrow = (style & MBS_NOBUTTON) ? 0 : std::min(RECTH(r), 24);
     if (arrow)
-        DrawDropArrow(hdc, RECT{r.right - arrow - 2, 0, r.right - 2, r.bottom},
+        DrawDropArrow(hdc, RECT {r.right - arrow - 2, 0, r.right - 2, r.bottom},
                       enabled ? PIXEL_black : kDisabledTextColor);
     std::string text = m_items.Current() >= 0 ? m_items.CurrentText() : Caption(hwnd);
-    RECT t{r.left + 6, r.top, r.right - arrow - 4, r.bottom};
+    RECT t {r.left + 6, r.top, r.right - arrow - 4, r.bottom};
     UINT align = (style & MBS_ALIGNLEFT) ? DT_LEFT : (style & MBS_ALIGNRIGHT) ? DT_RIGHT : DT_CENTER;
     SetBkMode(hdc, BM_TRANSPARENT);
     SetTextColor(hdc, enabled ? PIXEL_black : kDisabledTextColor);

@@ -7,7 +7,10 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-CWindowManager& WM() { return CWindowManager::Instance(); }
+CWindowManager& WM()
+{
+    return CWindowManager::Instance();
+}
 
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -31,10 +34,22 @@ std::shared_ptr<CMessageQueue> MyQueue()
 // US layout characters of the printable keys: plain, then shifted.
 char KeyChar(int scancode, bool shift)
 {
-    static const char* const kPlain =
-        "\0\0" "1234567890-=" "\0\0" "qwertyuiop[]" "\0\0" "asdfghjkl;'`" "\0\\" "zxcvbnm,./";
-    static const char* const kShifted =
-        "\0\0" "!@#$%^&*()_+" "\0\0" "QWERTYUIOP{}" "\0\0" "ASDFGHJKL:\"~" "\0|" "ZXCVBNM<>?";
+    static const char* const kPlain = "\0\0"
+                                      "1234567890-="
+                                      "\0\0"
+                                      "qwertyuiop[]"
+                                      "\0\0"
+                                      "asdfghjkl;'`"
+                                      "\0\\"
+                                      "zxcvbnm,./";
+    static const char* const kShifted = "\0\0"
+                                        "!@#$%^&*()_+"
+                                        "\0\0"
+                                        "QWERTYUIOP{}"
+                                        "\0\0"
+                                        "ASDFGHJKL:\"~"
+                                        "\0|"
+                                        "ZXCVBNM<>?";
     if (scancode == SCANCODE_SPACE)
         return ' ';
     if (scancode < 2 || scancode > SCANCODE_SLASH)
@@ -42,7 +57,7 @@ char KeyChar(int scancode, bool shift)
     return (shift ? kShifted : kPlain)[scancode];
 }
 
-}  // namespace
+} // namespace
 
 int PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -54,7 +69,7 @@ int PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
             return -1;
         queue = w->queue;
     }
-    return queue->Post(MSG{hWnd, message, wParam, lParam}) ? 0 : -1;
+    return queue->Post(MSG {hWnd, message, wParam, lParam}) ? 0 : -1;
 }
 
 int SendNotifyMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -75,7 +90,7 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (queue->Owner() == std::this_thread::get_id())
         return CallProc(hWnd, message, wParam, lParam);
     LRESULT result = 0;
-    queue->Send(MSG{hWnd, message, wParam, lParam}, &result);
+    queue->Send(MSG {hWnd, message, wParam, lParam}, &result);
     return result;
 }
 
@@ -96,7 +111,7 @@ BOOL GetMessage(MSG* msg, HWND hWnd)
 {
     std::shared_ptr<CMessageQueue> queue = MyQueue();
     while (true) {
-        MSG m{};
+        MSG m {};
         void* token = nullptr;
         switch (queue->Take(&m, &token)) {
         case CMessageQueue::Next::Sent:
@@ -104,7 +119,7 @@ BOOL GetMessage(MSG* msg, HWND hWnd)
             continue;
         case CMessageQueue::Next::Quit:
             if (msg)
-                *msg = MSG{hWnd, MSG_QUIT, 0, 0};
+                *msg = MSG {hWnd, MSG_QUIT, 0, 0};
             return FALSE;
         case CMessageQueue::Next::Posted:
             if (msg)
@@ -120,7 +135,7 @@ BOOL GetMessage(MSG* msg, HWND hWnd)
         }
         if (paint) {
             if (msg)
-                *msg = MSG{paint, MSG_PAINT, 0, 0};
+                *msg = MSG {paint, MSG_PAINT, 0, 0};
             return TRUE;
         }
         queue->Wait(-1);
@@ -131,7 +146,7 @@ BOOL PeekMessage(MSG* msg, HWND hWnd, UINT first, UINT last, UINT remove)
 {
     std::shared_ptr<CMessageQueue> queue = MyQueue();
     // Sent messages are answered first, as a loop would.
-    MSG m{};
+    MSG m {};
     void* token = nullptr;
     while (queue->TakeSent(&m, &token))
         queue->Answer(token, CallProc(m.hwnd, m.message, m.wParam, m.lParam));
@@ -185,7 +200,7 @@ void ProcessPendingMessages()
 {
     std::shared_ptr<CMessageQueue> queue = MyQueue();
     for (int guard = 0; guard < 100000; ++guard) {
-        MSG m{};
+        MSG m {};
         void* token = nullptr;
         CMessageQueue::Next next = queue->Take(&m, &token);
         if (next == CMessageQueue::Next::Sent) {
@@ -193,7 +208,7 @@ void ProcessPendingMessages()
             continue;
         }
         if (next == CMessageQueue::Next::Quit) {
-            queue->PostQuit();  // left for the loop that owns it
+            queue->PostQuit(); // left for the loop that owns it
             return;
         }
         if (next == CMessageQueue::Next::Posted) {
@@ -208,7 +223,7 @@ void ProcessPendingMessages()
         }
         if (!paint)
             return;
-        MSG p{paint, MSG_PAINT, 0, 0};
+        MSG p {paint, MSG_PAINT, 0, 0};
         DispatchMessage(&p);
     }
 }

@@ -21,7 +21,7 @@ bool CMessageQueue::PostTimer(HWND hwnd, int id, LPARAM ticks)
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_shutdown || !m_pendingTimers.insert({hwnd, id}).second)
             return false;
-        m_posted.push_back(MSG{hwnd, MSG_TIMER, static_cast<WPARAM>(id), ticks});
+        m_posted.push_back(MSG {hwnd, MSG_TIMER, static_cast<WPARAM>(id), ticks});
     }
     m_arrived.notify_all();
     return true;
@@ -35,7 +35,7 @@ void CMessageQueue::TimerTaken(HWND hwnd, int id)
 
 bool CMessageQueue::Send(const MSG& msg, LRESULT* result)
 {
-    Sent sent{msg};
+    Sent sent {msg};
     std::unique_lock<std::mutex> lock(m_lock);
     if (m_shutdown)
         return false;
@@ -114,9 +114,7 @@ void CMessageQueue::Answer(void* sendToken, LRESULT result)
 void CMessageQueue::Wait(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    auto ready = [this] {
-        return !m_sent.empty() || m_quit > 0 || !m_posted.empty() || m_wake || m_shutdown;
-    };
+    auto ready = [this] { return !m_sent.empty() || m_quit > 0 || !m_posted.empty() || m_wake || m_shutdown; };
     if (timeoutMs < 0)
         m_arrived.wait(lock, ready);
     else
@@ -148,9 +146,9 @@ void CMessageQueue::Forget(HWND hwnd)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_posted.erase(std::remove_if(m_posted.begin(), m_posted.end(),
-                                      [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
-                       m_posted.end());
+        m_posted.erase(
+            std::remove_if(m_posted.begin(), m_posted.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
+            m_posted.end());
         for (auto it = m_sent.begin(); it != m_sent.end();) {
             if ((*it)->msg.hwnd == hwnd) {
                 (*it)->cancelled = true;

@@ -7,7 +7,10 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-CWindowManager& WM() { return CWindowManager::Instance(); }
+CWindowManager& WM()
+{
+    return CWindowManager::Instance();
+}
 
 // A DC on the screen for a window's client area, clipped to what the window
 // may draw on (and to area, in client coordinates, when given).
@@ -26,8 +29,8 @@ HDC MakeWindowDC(HWND hwnd, const RECT* area, CWindow** found)
         region.Intersect(r);
     }
     RECT screenRect = WM().ScreenRect(hwnd);
-    auto* dc = new CDeviceContext(ScreenSurface(), false, origin,
-                                  SIZE{RECTW(screenRect), RECTH(screenRect)}, region, hwnd);
+    auto* dc =
+        new CDeviceContext(ScreenSurface(), false, origin, SIZE {RECTW(screenRect), RECTH(screenRect)}, region, hwnd);
     dc->SelectFont(w->font ? w->font : GetSystemFont(SYSLOGFONT_DEFAULT));
     dc->SetAttr(DC_ATTR_BK_COLOR, w->bkColor);
     dc->SetAttr(DC_ATTR_BRUSH_COLOR, w->bkColor);
@@ -36,8 +39,7 @@ HDC MakeWindowDC(HWND hwnd, const RECT* area, CWindow** found)
 
 RECT CaretRect(const CWindow& w)
 {
-    return RECT{w.caret.pos.x, w.caret.pos.y, w.caret.pos.x + w.caret.width,
-                w.caret.pos.y + w.caret.height};
+    return RECT {w.caret.pos.x, w.caret.pos.y, w.caret.pos.x + w.caret.width, w.caret.pos.y + w.caret.height};
 }
 
 void InvalidateCaret(CWindow& w)
@@ -46,11 +48,11 @@ void InvalidateCaret(CWindow& w)
     WM().Invalidate(w.handle, &r, false);
 }
 
-}  // namespace
+} // namespace
 
 HDC BeginPaint(HWND hWnd)
 {
-    RECT invalid{0, 0, 0, 0};
+    RECT invalid {0, 0, 0, 0};
     bool erase = false;
     HDC hdc;
     {
@@ -58,7 +60,7 @@ HDC BeginPaint(HWND hWnd)
         CWindow* w = WM().Find(hWnd);
         if (!w)
             return HDC_INVALID;
-        invalid = w->invalid ? w->invalidRect : RECT{0, 0, 0, 0};
+        invalid = w->invalid ? w->invalidRect : RECT {0, 0, 0, 0};
         erase = w->erase;
         w->invalid = false;
         w->erase = false;
@@ -66,8 +68,7 @@ HDC BeginPaint(HWND hWnd)
         hdc = MakeWindowDC(hWnd, &invalid, nullptr);
     }
     if (hdc && erase && !IsRectEmpty(invalid))
-        SendMessage(hWnd, MSG_ERASEBKGND, reinterpret_cast<WPARAM>(hdc),
-                    reinterpret_cast<LPARAM>(&invalid));
+        SendMessage(hWnd, MSG_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(&invalid));
     return hdc;
 }
 
@@ -119,7 +120,7 @@ void PaintInvalidNow(HWND hWnd)
             invalid = w && w->invalid && WM().IsShown(h);
         }
         if (invalid) {
-            MSG m{h, MSG_PAINT, 0, 0};
+            MSG m {h, MSG_PAINT, 0, 0};
             DispatchMessage(&m);
         }
     }
@@ -142,7 +143,7 @@ BOOL CreateCaret(HWND hWnd, void*, int width, int height)
         w->caret.width = std::max(width, 1);
         w->caret.height = std::max(height, 1);
     }
-    KillTimer(hWnd, kCaretTimerId);  // a caret made again keeps one blink timer
+    KillTimer(hWnd, kCaretTimerId); // a caret made again keeps one blink timer
     return SetTimer(hWnd, kCaretTimerId, GetCaretBlinkTime(hWnd) / 10);
 }
 
@@ -190,8 +191,8 @@ BOOL SetCaretPos(HWND hWnd, int x, int y)
     if (!w || !w->caret.exists)
         return FALSE;
     InvalidateCaret(*w);
-    w->caret.pos = POINT{x, y};
-    w->caret.on = true;  // a moved caret shows at once
+    w->caret.pos = POINT {x, y};
+    w->caret.on = true; // a moved caret shows at once
     InvalidateCaret(*w);
     return TRUE;
 }

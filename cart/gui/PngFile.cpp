@@ -46,9 +46,8 @@ bool Encode(std::string& out, int width, int height, const uint32_t* pixels, int
         return false;
     }
     png_set_write_fn(png, &sink, AppendPng, FlushPng);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         const uint32_t* line = pixels + static_cast<size_t>(y) * pitchPixels;
@@ -64,10 +63,9 @@ bool Encode(std::string& out, int width, int height, const uint32_t* pixels, int
     return !sink.failed;
 }
 
-}  // namespace
+} // namespace
 
-bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels,
-              int pitchPixels)
+bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels, int pitchPixels)
 {
     if (width <= 0 || height <= 0 || !pixels || pitchPixels < width)
         return false;
@@ -80,7 +78,7 @@ bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint3
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return false;
-    png_image image{};
+    png_image image {};
     image.version = PNG_IMAGE_VERSION;
     bool ok = png_image_begin_read_from_stdio(&image, f) != 0;
     std::vector<png_byte> buffer;
@@ -99,7 +97,7 @@ bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint3
     *height = static_cast<int>(image.height);
     pixels->resize(static_cast<size_t>(*width) * *height);
     for (size_t i = 0; i < pixels->size(); ++i)
-        (*pixels)[i] = (static_cast<uint32_t>(buffer[3 * i]) << 16) |
-                       (static_cast<uint32_t>(buffer[3 * i + 1]) << 8) | buffer[3 * i + 2];
+        (*pixels)[i] = (static_cast<uint32_t>(buffer[3 * i]) << 16) | (static_cast<uint32_t>(buffer[3 * i + 1]) << 8) |
+                       buffer[3 * i + 2];
     return true;
 }

@@ -41,13 +41,13 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         FillBox(hdc, 0, 0, RECTW(r), RECTH(r));
         SetBkMode(hdc, BM_TRANSPARENT);
         for (int i = 0; i < count; ++i) {
-            RECT row{1, 1 + i * s->rowHeight, r.right - 1, 1 + (i + 1) * s->rowHeight};
+            RECT row {1, 1 + i * s->rowHeight, r.right - 1, 1 + (i + 1) * s->rowHeight};
             if (i == s->highlight) {
                 SetBrushColor(hdc, kSelectionColor);
                 FillBox(hdc, row.left, row.top, RECTW(row), RECTH(row));
             }
             SetTextColor(hdc, i == s->highlight ? PIXEL_lightwhite : PIXEL_black);
-            RECT text{row.left + 6, row.top, row.right - 6, row.bottom};
+            RECT text {row.left + 6, row.top, row.right - 6, row.bottom};
             DrawText(hdc, (*s->items)[static_cast<size_t>(i)].c_str(), -1, &text,
                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
@@ -96,7 +96,7 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-}  // namespace
+} // namespace
 
 int RunPopupList(HWND control, const std::vector<std::string>& items, int current)
 {
@@ -123,8 +123,8 @@ int RunPopupList(HWND control, const std::vector<std::string>& items, int curren
         y = std::max(0, top - height);
     int x = std::clamp(left, 0, std::max(0, static_cast<int>(screen.right) - width));
 
-    PopupState state{&items, std::clamp(current, 0, count - 1), rowHeight};
-    MAINWINCREATE create{};
+    PopupState state {&items, std::clamp(current, 0, count - 1), rowHeight};
+    MAINWINCREATE create {};
     create.dwStyle = WS_NONE;
     create.spCaption = "";
     create.MainWindowProc = PopupProc;

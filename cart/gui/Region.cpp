@@ -9,8 +9,7 @@ bool IsRectEmpty(const RECT& r)
 
 bool IntersectRect(RECT* out, const RECT& a, const RECT& b)
 {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
+    RECT r {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
     if (IsRectEmpty(r))
         return false;
     if (out)
@@ -24,8 +23,8 @@ RECT UnionRect(const RECT& a, const RECT& b)
         return b;
     if (IsRectEmpty(b))
         return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
+    return RECT {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                 std::max(a.bottom, b.bottom)};
 }
 
 bool PtInRect(const RECT& r, int x, int y)
@@ -97,7 +96,7 @@ bool CRegion::Contains(int x, int y) const
 
 RECT CRegion::Bounds() const
 {
-    RECT b{0, 0, 0, 0};
+    RECT b {0, 0, 0, 0};
     for (const RECT& r : m_rects)
         b = UnionRect(b, r);
     return b;

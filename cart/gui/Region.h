@@ -7,7 +7,6 @@
 
 #include <vector>
 
-
 class CRegion {
 public:
     CRegion() = default;

@@ -12,16 +12,31 @@ void CScriptedInput::Queue(const Event& e)
     m_changed.notify_all();
 }
 
-void CScriptedInput::KeyDown(int scancode) { Queue({true, scancode, true, 0, 0}); }
-void CScriptedInput::KeyUp(int scancode) { Queue({true, scancode, false, 0, 0}); }
+void CScriptedInput::KeyDown(int scancode)
+{
+    Queue({true, scancode, true, 0, 0});
+}
+void CScriptedInput::KeyUp(int scancode)
+{
+    Queue({true, scancode, false, 0, 0});
+}
 void CScriptedInput::KeyPress(int scancode)
 {
     KeyDown(scancode);
     KeyUp(scancode);
 }
-void CScriptedInput::TouchDown(int x, int y) { Queue({false, IAL_MOUSE_LEFTBUTTON, true, x, y}); }
-void CScriptedInput::TouchMove(int x, int y) { Queue({false, IAL_MOUSE_LEFTBUTTON, true, x, y}); }
-void CScriptedInput::TouchUp(int x, int y) { Queue({false, 0, false, x, y}); }
+void CScriptedInput::TouchDown(int x, int y)
+{
+    Queue({false, IAL_MOUSE_LEFTBUTTON, true, x, y});
+}
+void CScriptedInput::TouchMove(int x, int y)
+{
+    Queue({false, IAL_MOUSE_LEFTBUTTON, true, x, y});
+}
+void CScriptedInput::TouchUp(int x, int y)
+{
+    Queue({false, 0, false, x, y});
+}
 void CScriptedInput::Tap(int x, int y)
 {
     TouchDown(x, y);

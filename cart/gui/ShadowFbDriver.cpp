@@ -26,7 +26,7 @@ int PixelsPerByte(int bpp)
     return bpp == 1 ? 8 : bpp == 2 ? 4 : bpp == 4 ? 2 : 1;
 }
 
-}  // namespace
+} // namespace
 
 CShadowFbDriver::~CShadowFbDriver()
 {
@@ -80,8 +80,8 @@ int CShadowFbDriver::Start(const Paths& paths)
     if (m_fd < 0)
         return 1;
 
-    fb_fix_screeninfo fix{};
-    fb_var_screeninfo var{};
+    fb_fix_screeninfo fix {};
+    fb_var_screeninfo var {};
     if (ioctl(m_fd, FBIOGET_FSCREENINFO, &fix) < 0 || ioctl(m_fd, FBIOGET_VSCREENINFO, &var) < 0) {
         close(m_fd);
         m_fd = -1;
@@ -94,8 +94,7 @@ int CShadowFbDriver::Start(const Paths& paths)
     m_info.virtualHeight = static_cast<int>(var.yres_virtual);
     m_info.palette = fix.visual != FB_VISUAL_TRUECOLOR && fix.visual != FB_VISUAL_DIRECTCOLOR;
 
-    int rows = m_info.virtualHeight >= m_info.height + m_offset ? m_info.height + m_offset
-                                                                : m_info.height;
+    int rows = m_info.virtualHeight >= m_info.height + m_offset ? m_info.height + m_offset : m_info.height;
     size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     size_t size = static_cast<size_t>(m_info.lineLength) * rows;
     size = (size + page - 1) / page * page;
@@ -112,7 +111,7 @@ int CShadowFbDriver::Start(const Paths& paths)
 
     if (m_info.palette) {
         m_savedMap.assign(16 * 3, 0);
-        fb_cmap cmap{0, 16, m_savedMap.data(), m_savedMap.data() + 16, m_savedMap.data() + 32, nullptr};
+        fb_cmap cmap {0, 16, m_savedMap.data(), m_savedMap.data() + 16, m_savedMap.data() + 32, nullptr};
         if (ioctl(m_fd, FBIOGETCMAP, &cmap) < 0)
             m_savedMap.clear();
     }
@@ -120,8 +119,7 @@ int CShadowFbDriver::Start(const Paths& paths)
     return ScreenInfo(&w, &h, &d, &p) == 0 ? 0 : 3;
 }
 
-int CShadowFbDriver::StartOnMemory(const Info& info, uint8_t* memory, size_t size, int platform,
-                                   int offset)
+int CShadowFbDriver::StartOnMemory(const Info& info, uint8_t* memory, size_t size, int platform, int offset)
 {
     Release();
     m_info = info;
@@ -175,7 +173,7 @@ void CShadowFbDriver::SetPalette(int first, int count, const GAL_Color* colors)
         uint16_t r = static_cast<uint16_t>(m_colors[i].r << 8);
         uint16_t g = static_cast<uint16_t>(m_colors[i].g << 8);
         uint16_t b = static_cast<uint16_t>(m_colors[i].b << 8);
-        fb_cmap cmap{static_cast<__u32>(index), 1, &r, &g, &b, nullptr};
+        fb_cmap cmap {static_cast<__u32>(index), 1, &r, &g, &b, nullptr};
         ioctl(m_fd, FBIOPUTCMAP, &cmap);
     }
 }
@@ -183,7 +181,7 @@ void CShadowFbDriver::SetPalette(int first, int count, const GAL_Color* colors)
 void CShadowFbDriver::Release()
 {
     if (m_fd >= 0 && m_info.palette && m_savedMap.size() == 48) {
-        fb_cmap cmap{0, 16, m_savedMap.data(), m_savedMap.data() + 16, m_savedMap.data() + 32, nullptr};
+        fb_cmap cmap {0, 16, m_savedMap.data(), m_savedMap.data() + 16, m_savedMap.data() + 32, nullptr};
         ioctl(m_fd, FBIOPUTCMAP, &cmap);
     }
     if (m_mapped && m_memory)
@@ -243,8 +241,9 @@ void CShadowFbDriver::PackLine(int count, uint8_t* out) const
     case 16:
         for (int i = 0; i < count; ++i) {
             uint32_t p = m_line[i];
-            uint16_t v = bpp == 16 ? static_cast<uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x1F))
-                                   : static_cast<uint16_t>(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x1F));
+            uint16_t v = bpp == 16
+                             ? static_cast<uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x1F))
+                             : static_cast<uint16_t>(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x1F));
             out[2 * i] = static_cast<uint8_t>(v);
             out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
         }
@@ -268,22 +267,22 @@ void CShadowFbDriver::Update(const CSurface& shadow, const RECT& rect)
         return;
     const int W = m_info.width, H = m_info.height;
     RECT r;
-    if (!IntersectRect(&r, rect, RECT{0, 0, std::min(W, shadow.Width()), std::min(H, shadow.Height())}))
+    if (!IntersectRect(&r, rect, RECT {0, 0, std::min(W, shadow.Width()), std::min(H, shadow.Height())}))
         return;
     // Destination columns of the turned rectangle, widened to whole bytes.
     int ppb = PixelsPerByte(m_info.bitsPerPixel);
     int dxStart = (W - r.right) / ppb * ppb;
     int dxEnd = std::min(W, ((W - r.left) + ppb - 1) / ppb * ppb);
     int count = dxEnd - dxStart;
-    size_t bytes = m_info.bitsPerPixel < 8 ? static_cast<size_t>(count / ppb)
-                                           : static_cast<size_t>(count) * m_bytesPerPixel;
-    size_t column = m_info.bitsPerPixel < 8 ? static_cast<size_t>(dxStart / ppb)
-                                            : static_cast<size_t>(dxStart) * m_bytesPerPixel;
+    size_t bytes =
+        m_info.bitsPerPixel < 8 ? static_cast<size_t>(count / ppb) : static_cast<size_t>(count) * m_bytesPerPixel;
+    size_t column =
+        m_info.bitsPerPixel < 8 ? static_cast<size_t>(dxStart / ppb) : static_cast<size_t>(dxStart) * m_bytesPerPixel;
     for (int y = r.top; y < r.bottom; ++y) {
         long destRow = static_cast<long>(H) - 1 - y + m_offset;
         size_t at = static_cast<size_t>(destRow) * m_info.lineLength + column;
         if (destRow < 0 || at + bytes > m_size)
-            continue;  // beyond the mapped framebuffer: dropped
+            continue; // beyond the mapped framebuffer: dropped
         const uint32_t* src = shadow.Line(y);
         for (int i = 0; i < count; ++i) {
             int sx = W - 1 - (dxStart + i);

@@ -32,9 +32,9 @@ public:
         int width = 0;
         int height = 0;
         int bitsPerPixel = 0;
-        int lineLength = 0;       // bytes
+        int lineLength = 0; // bytes
         int virtualHeight = 0;
-        bool palette = false;     // palette visual (no true or direct colour)
+        bool palette = false; // palette visual (no true or direct colour)
     };
 
     CShadowFbDriver() = default;
@@ -77,8 +77,8 @@ private:
     int m_platform = 0;
     int m_offset = 0;
     int m_bytesPerPixel = 1;
-    std::vector<uint32_t> m_line;  // one gathered line, in shadow colours
+    std::vector<uint32_t> m_line; // one gathered line, in shadow colours
     std::vector<uint8_t> m_packed;
     GAL_Color m_colors[256] = {};
-    std::vector<uint16_t> m_savedMap;  // 16 entries x r, g, b
+    std::vector<uint16_t> m_savedMap; // 16 entries x r, g, b
 };

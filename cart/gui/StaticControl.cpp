@@ -44,8 +44,8 @@ void CStaticControl::Paint(HWND hwnd, HDC hdc)
         if (!m_image)
             return;
         if (style & SS_CENTERIMAGE)
-            FillBoxWithBitmap(hdc, (RECTW(r) - m_image->bmWidth) / 2,
-                              (RECTH(r) - m_image->bmHeight) / 2, 0, 0, m_image);
+            FillBoxWithBitmap(hdc, (RECTW(r) - m_image->bmWidth) / 2, (RECTH(r) - m_image->bmHeight) / 2, 0, 0,
+                              m_image);
         else
             FillBoxWithBitmap(hdc, 0, 0, RECTW(r), RECTH(r), m_image);
         return;

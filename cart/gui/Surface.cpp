@@ -5,10 +5,8 @@
 #include <algorithm>
 
 CSurface::CSurface(int width, int height)
-    : m_width(std::max(width, 0)), m_height(std::max(height, 0)),
-      m_pixels(static_cast<size_t>(m_width) * m_height, 0)
-{
-}
+    : m_width(std::max(width, 0)), m_height(std::max(height, 0)), m_pixels(static_cast<size_t>(m_width) * m_height, 0)
+{}
 
 void CSurface::Fill(const RECT& r, gal_pixel p)
 {
@@ -46,6 +44,6 @@ RECT CSurface::TakeDirty()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     RECT d = m_dirty;
-    m_dirty = RECT{0, 0, 0, 0};
+    m_dirty = RECT {0, 0, 0, 0};
     return d;
 }

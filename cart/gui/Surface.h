@@ -16,7 +16,7 @@ public:
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
-    RECT Bounds() const { return RECT{0, 0, m_width, m_height}; }
+    RECT Bounds() const { return RECT {0, 0, m_width, m_height}; }
     uint32_t* Line(int y) { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
     const uint32_t* Line(int y) const { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
 
@@ -37,5 +37,5 @@ private:
     int m_height;
     std::vector<uint32_t> m_pixels;
     std::recursive_mutex m_mutex;
-    RECT m_dirty{0, 0, 0, 0};
+    RECT m_dirty {0, 0, 0, 0};
 };

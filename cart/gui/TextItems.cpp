@@ -12,7 +12,7 @@ int CTextItems::Insert(int at, std::string text, DWORD data, bool sorted)
                               m_items.begin());
     else if (at < 0 || at > Count())
         at = Count();
-    m_items.insert(m_items.begin() + at, Item{std::move(text), data});
+    m_items.insert(m_items.begin() + at, Item {std::move(text), data});
     if (m_current >= at)
         ++m_current;
     return at;

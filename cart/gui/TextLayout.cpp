@@ -66,11 +66,10 @@ size_t Utf8PrevChar(std::string_view text, size_t pos)
         return 0;
     size_t start = pos - 1;
     // Step back over continuation bytes, at most three.
-    for (int i = 0; i < 3 && start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80;
-         ++i)
+    for (int i = 0; i < 3 && start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80; ++i)
         --start;
     if (start + Utf8CharLength(text, start) != pos)
-        return pos - 1;  // not a valid sequence: one byte back
+        return pos - 1; // not a valid sequence: one byte back
     return start;
 }
 
@@ -95,15 +94,13 @@ size_t CopyTextOut(std::string_view text, char* out, size_t size)
 bool IsWideChar(uint32_t cp)
 {
     return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF && cp != 0x303F) ||
-           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-           (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
+           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
+           (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
 }
 
 namespace {
 
-void WrapParagraph(std::string_view para, int maxWidth,
-                   const std::function<int(std::string_view)>& measure,
+void WrapParagraph(std::string_view para, int maxWidth, const std::function<int(std::string_view)>& measure,
                    std::vector<std::string_view>& lines)
 {
     while (!para.empty()) {
@@ -120,7 +117,7 @@ void WrapParagraph(std::string_view para, int maxWidth,
                 break;
             fit = pos;
             if (cp == ' ' || cp == '\t') {
-                lastBreak = start;  // the space is dropped
+                lastBreak = start; // the space is dropped
                 resume = pos;
             } else if (IsWideChar(cp)) {
                 lastBreak = pos;
@@ -134,7 +131,7 @@ void WrapParagraph(std::string_view para, int maxWidth,
             }
         }
         if (fit == 0)
-            fit = Utf8CharLength(para, 0);  // not even one character fits
+            fit = Utf8CharLength(para, 0); // not even one character fits
         if (lastBreak == 0) {
             lines.push_back(para.substr(0, fit));
             para.remove_prefix(fit);
@@ -147,7 +144,7 @@ void WrapParagraph(std::string_view para, int maxWidth,
     }
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string_view> BreakLines(std::string_view text, int maxWidth, bool wrap,
                                          const std::function<int(std::string_view)>& measure)
@@ -156,8 +153,7 @@ std::vector<std::string_view> BreakLines(std::string_view text, int maxWidth, bo
     size_t start = 0;
     while (true) {
         size_t end = text.find('\n', start);
-        std::string_view para = text.substr(start, end == std::string_view::npos ? text.npos
-                                                                                  : end - start);
+        std::string_view para = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
         if (!para.empty() && para.back() == '\r')
             para.remove_suffix(1);
         if (wrap && !para.empty())

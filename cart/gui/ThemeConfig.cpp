@@ -10,10 +10,10 @@
 
 namespace {
 
-std::atomic<int> g_machineType{0};
-std::atomic<int> g_themeMode{0};
-std::atomic<int> g_clientCode{0};
-std::atomic<int> g_isRussian{0};
+std::atomic<int> g_machineType {0};
+std::atomic<int> g_themeMode {0};
+std::atomic<int> g_clientCode {0};
+std::atomic<int> g_isRussian {0};
 
 // Results: the value read, or 0 after writing key=0 into the theme file.
 int ReadOrCreate(const std::string& theme, const char* section, const char* key, bool* found)
@@ -27,7 +27,7 @@ int ReadOrCreate(const std::string& theme, const char* section, const char* key,
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 ThemeConfigPaths DefaultThemeConfigPaths(const std::string& programDir)
 {
@@ -49,8 +49,7 @@ bool ReadThemeConfig(const ThemeConfigPaths& paths, std::string* chosen)
     bool found = false;
     for (const std::string& candidate : paths.candidates) {
         char engine[64];
-        if (GetValueFromEtcFile(candidate.c_str(), "system", "gal_engine", engine, sizeof engine) ==
-            ETC_OK) {
+        if (GetValueFromEtcFile(candidate.c_str(), "system", "gal_engine", engine, sizeof engine) == ETC_OK) {
             found = true;
             if (chosen)
                 *chosen = candidate;
@@ -79,9 +78,18 @@ bool ReadThemeConfig(const ThemeConfigPaths& paths, std::string* chosen)
     return found;
 }
 
-int GetMachineType() { return g_machineType; }
-int GetThemeMode() { return g_themeMode; }
-int GetClientCode() { return g_clientCode; }
+int GetMachineType()
+{
+    return g_machineType;
+}
+int GetThemeMode()
+{
+    return g_themeMode;
+}
+int GetClientCode()
+{
+    return g_clientCode;
+}
 
 void ResetThemeConfig()
 {
@@ -96,4 +104,7 @@ void SetIsRussian(int flag)
     g_isRussian = flag;
 }
 
-int GetIsRussian() { return g_isRussian; }
+int GetIsRussian()
+{
+    return g_isRussian;
+}

@@ -8,8 +8,8 @@
 #include <vector>
 
 struct ThemeConfigPaths {
-    std::vector<std::string> candidates;  // configuration files, tried in order
-    std::string themeFile;                // theme.ini
+    std::vector<std::string> candidates; // configuration files, tried in order
+    std::string themeFile;               // theme.ini
 };
 
 // The search order: "MiniGUI.cfg" in the working directory, ".MiniGUI.cfg"

@@ -44,8 +44,8 @@ void Run()
         }
         if (!due.empty()) {
             lock.unlock();
-            LPARAM ticks = static_cast<LPARAM>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(now - g_start).count() / 10);
+            LPARAM ticks =
+                static_cast<LPARAM>(std::chrono::duration_cast<std::chrono::milliseconds>(now - g_start).count() / 10);
             for (auto& [hwnd, id] : due) {
                 std::shared_ptr<CMessageQueue> queue;
                 {
@@ -63,7 +63,7 @@ void Run()
     }
 }
 
-}  // namespace
+} // namespace
 
 void StartTimerService()
 {
@@ -99,8 +99,8 @@ BOOL SetTimer(HWND hWnd, int id, unsigned interval)
             return FALSE;
         auto key = std::make_pair(hWnd, id);
         if (g_timers.count(key))
-            return FALSE;  // already set: ResetTimer changes it
-        g_timers[key] = Timer{ms, Clock::now() + ms};
+            return FALSE; // already set: ResetTimer changes it
+        g_timers[key] = Timer {ms, Clock::now() + ms};
     }
     g_changed.notify_all();
     return TRUE;
@@ -114,7 +114,7 @@ BOOL ResetTimer(HWND hWnd, int id, unsigned interval)
         auto it = g_timers.find({hWnd, id});
         if (it == g_timers.end())
             return FALSE;
-        it->second = Timer{ms, Clock::now() + ms};
+        it->second = Timer {ms, Clock::now() + ms};
     }
     g_changed.notify_all();
     return TRUE;

@@ -11,7 +11,7 @@
 namespace cartts {
 
 struct TouchDevice {
-    struct tsdev* lib = nullptr;  // the first device, opened by libts
+    struct tsdev* lib = nullptr; // the first device, opened by libts
     int fd2 = 0;
     std::unique_ptr<ITouchEventSource> source;
     std::unique_ptr<CTouchRawInput> raw;
@@ -19,7 +19,7 @@ struct TouchDevice {
     std::unique_ptr<CVarianceFilter> variance;
     std::unique_ptr<CDejitterFilter> dejitter;
     std::unique_ptr<CLinearCalibration> linear;
-    std::deque<struct ts_sample> pending;  // made beyond what a read asked for
+    std::deque<struct ts_sample> pending; // made beyond what a read asked for
 };
 
 TouchDevice* ts_open(const char* path, int nonblock)
@@ -90,8 +90,7 @@ int ts_read(TouchDevice* ts, struct ts_sample* samples, int count)
         if (made <= 0)
             return made;
         batch.resize(static_cast<size_t>(made));
-        batch = ts->linear->Process(
-            ts->dejitter->Process(ts->variance->Process(ts->pthres->Process(batch))));
+        batch = ts->linear->Process(ts->dejitter->Process(ts->variance->Process(ts->pthres->Process(batch))));
         ts->pending.insert(ts->pending.end(), batch.begin(), batch.end());
     }
     int out = 0;
@@ -114,4 +113,4 @@ int ts_close(TouchDevice* ts)
     return 0;
 }
 
-}  // namespace cartts
+} // namespace cartts

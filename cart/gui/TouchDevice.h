@@ -37,4 +37,4 @@ int ts_read(TouchDevice* ts, struct ts_sample* samples, int count);
 // Closes both devices and frees the handle. Results: 0.
 int ts_close(TouchDevice* ts);
 
-}  // namespace cartts
+} // namespace cartts

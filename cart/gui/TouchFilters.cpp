@@ -12,7 +12,7 @@ long long Distance2(const struct ts_sample& a, const struct ts_sample& b)
     return dx * dx + dy * dy;
 }
 
-}  // namespace
+} // namespace
 
 TouchSamples CPressureThreshold::Process(const TouchSamples& in)
 {
@@ -64,7 +64,7 @@ TouchSamples CVarianceFilter::Process(const TouchSamples& in)
 
 TouchSamples CDejitterFilter::Process(const TouchSamples& in)
 {
-    static const int kWeights[] = {8, 4, 2, 2};  // newest first
+    static const int kWeights[] = {8, 4, 2, 2}; // newest first
     TouchSamples out;
     const long long limit = static_cast<long long>(m_delta) * m_delta;
     for (const struct ts_sample& s : in) {
@@ -105,7 +105,7 @@ bool CLinearCalibration::Load(const std::string& path)
         if (!(numbers >> v) || v < INT_MIN || v > INT_MAX)
             return false;
     if (a[6] == 0)
-        return false;  // would divide by zero
+        return false; // would divide by zero
     for (int i = 0; i < 7; ++i)
         m_a[i] = a[i];
     return true;

@@ -14,7 +14,7 @@ bool HasBit(const unsigned long* bits, int bit)
     return (bits[bit / perWord] >> (bit % perWord)) & 1UL;
 }
 
-}  // namespace
+} // namespace
 
 bool CFdTouchSource::EventTypes(int device, unsigned long* bits)
 {
@@ -48,8 +48,8 @@ ssize_t CFdTouchSource::ReadEvent(int device, struct input_event* event)
     return n;
 }
 
-void CTouchRawInput::Emit(struct ts_sample* samples, int* made, const struct timeval& time, int x,
-                          int y, unsigned pressure)
+void CTouchRawInput::Emit(struct ts_sample* samples, int* made, const struct timeval& time, int x, int y,
+                          unsigned pressure)
 {
     samples[*made].x = x;
     samples[*made].y = y;
@@ -119,7 +119,7 @@ int CTouchRawInput::ReadWithSync(struct ts_sample* samples, int count)
     while (made < count) {
         bool first = false, second = false;
         if (!m_source->WaitReadable(&first, &second))
-            return made;  // 0 when nothing was made
+            return made; // 0 when nothing was made
         struct input_event ev {};
         ssize_t n = m_source->ReadEvent(first ? 0 : 1, &ev);
         if (n < static_cast<ssize_t>(sizeof ev))

@@ -51,8 +51,7 @@ public:
 private:
     int ReadWithoutSync(struct ts_sample* samples, int count);
     int ReadWithSync(struct ts_sample* samples, int count);
-    void Emit(struct ts_sample* samples, int* made, const struct timeval& time, int x, int y,
-              unsigned pressure);
+    void Emit(struct ts_sample* samples, int* made, const struct timeval& time, int x, int y, unsigned pressure);
 
     ITouchEventSource* m_source;
     int m_x = 0;

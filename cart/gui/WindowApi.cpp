@@ -11,7 +11,10 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-CWindowManager& WM() { return CWindowManager::Instance(); }
+CWindowManager& WM()
+{
+    return CWindowManager::Instance();
+}
 
 template <typename T, typename F>
 T WithWindow(HWND hwnd, T fallback, F&& f)
@@ -67,7 +70,7 @@ void DestroyTree(HWND hwnd)
         DestroyControl(hwnd);
 }
 
-}  // namespace
+} // namespace
 
 HWND CreateMainWindowRecord(std::unique_ptr<CWindow> w)
 {
@@ -89,7 +92,7 @@ HWND CreateMainWindow(const MAINWINCREATE* create)
     w->caption = create->spCaption ? create->spCaption : "";
     w->style = create->dwStyle & ~WS_VISIBLE;
     w->exStyle = create->dwExStyle;
-    w->rect = RECT{create->lx, create->ty, create->rx, create->by};
+    w->rect = RECT {create->lx, create->ty, create->rx, create->by};
     w->proc = create->MainWindowProc ? create->MainWindowProc : DefaultMainWinProc;
     w->bkColor = create->iBkColor;
     w->addData = create->dwAddData;
@@ -141,8 +144,8 @@ BOOL DestroyMainWindow(HWND hWnd)
 
 void MainWindowThreadCleanup(HWND) {}
 
-HWND CreateWindowEx(const char* className, const char* caption, DWORD style, DWORD exStyle,
-                    int id, int x, int y, int w, int h, HWND parent, DWORD addData)
+HWND CreateWindowEx(const char* className, const char* caption, DWORD style, DWORD exStyle, int id, int x, int y, int w,
+                    int h, HWND parent, DWORD addData)
 {
     ControlFactory factory = className ? FindControlClass(className) : nullptr;
     if (!factory)
@@ -160,7 +163,7 @@ HWND CreateWindowEx(const char* className, const char* caption, DWORD style, DWO
         win->style = style;
         win->exStyle = exStyle;
         win->id = id;
-        win->rect = RECT{x, y, x + std::max(w, 0), y + std::max(h, 0)};
+        win->rect = RECT {x, y, x + std::max(w, 0), y + std::max(h, 0)};
         win->proc = ControlClassProc;
         win->addData = addData;
         win->parent = parent;
@@ -296,8 +299,7 @@ int GetWindowText(HWND hWnd, char* text, int max)
     text[0] = '\0';
     if (!IsWindow(hWnd))
         return 0;
-    return static_cast<int>(SendMessage(hWnd, MSG_GETTEXT, static_cast<WPARAM>(max),
-                                        reinterpret_cast<LPARAM>(text)));
+    return static_cast<int>(SendMessage(hWnd, MSG_GETTEXT, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(text)));
 }
 
 int GetWindowTextLength(HWND hWnd)
@@ -383,7 +385,7 @@ BOOL MoveWindow(HWND hWnd, int x, int y, int w, int h, BOOL)
     if (!win || win->kind == CWindow::Kind::Desktop)
         return FALSE;
     RECT old = win->rect;
-    win->rect = RECT{x, y, x + std::max(w, 0), y + std::max(h, 0)};
+    win->rect = RECT {x, y, x + std::max(w, 0), y + std::max(h, 0)};
     if (win->style & WS_VISIBLE) {
         if (win->kind == CWindow::Kind::Main) {
             WM().InvalidateScreen(old);
@@ -397,9 +399,8 @@ BOOL MoveWindow(HWND hWnd, int x, int y, int w, int h, BOOL)
 
 HWND GetParent(HWND hWnd)
 {
-    return WithWindow(hWnd, HWND_NULL, [](CWindow& w) {
-        return w.kind == CWindow::Kind::Control ? w.parent : HWND_DESKTOP;
-    });
+    return WithWindow(hWnd, HWND_NULL,
+                      [](CWindow& w) { return w.kind == CWindow::Kind::Control ? w.parent : HWND_DESKTOP; });
 }
 
 HWND GetMainWindowHandle(HWND hWnd)
@@ -493,12 +494,12 @@ HWND GetNextDlgTabItem(HWND hDlg, HWND hCtrl, BOOL previous)
 
 DWORD GetWindowStyle(HWND hWnd)
 {
-    return WithWindow(hWnd, DWORD{0}, [](CWindow& w) { return w.style; });
+    return WithWindow(hWnd, DWORD {0}, [](CWindow& w) { return w.style; });
 }
 
 DWORD GetWindowExStyle(HWND hWnd)
 {
-    return WithWindow(hWnd, DWORD{0}, [](CWindow& w) { return w.exStyle; });
+    return WithWindow(hWnd, DWORD {0}, [](CWindow& w) { return w.exStyle; });
 }
 
 BOOL IncludeWindowStyle(HWND hWnd, DWORD style)
@@ -519,22 +520,22 @@ BOOL ExcludeWindowStyle(HWND hWnd, DWORD style)
 
 DWORD GetWindowAdditionalData(HWND hWnd)
 {
-    return WithWindow(hWnd, DWORD{0}, [](CWindow& w) { return w.addData; });
+    return WithWindow(hWnd, DWORD {0}, [](CWindow& w) { return w.addData; });
 }
 
 DWORD SetWindowAdditionalData(HWND hWnd, DWORD data)
 {
-    return WithWindow(hWnd, DWORD{0}, [data](CWindow& w) { return std::exchange(w.addData, data); });
+    return WithWindow(hWnd, DWORD {0}, [data](CWindow& w) { return std::exchange(w.addData, data); });
 }
 
 DWORD GetWindowAdditionalData2(HWND hWnd)
 {
-    return WithWindow(hWnd, DWORD{0}, [](CWindow& w) { return w.addData2; });
+    return WithWindow(hWnd, DWORD {0}, [](CWindow& w) { return w.addData2; });
 }
 
 DWORD SetWindowAdditionalData2(HWND hWnd, DWORD data)
 {
-    return WithWindow(hWnd, DWORD{0}, [data](CWindow& w) { return std::exchange(w.addData2, data); });
+    return WithWindow(hWnd, DWORD {0}, [data](CWindow& w) { return std::exchange(w.addData2, data); });
 }
 
 void* GetWindowUserData(HWND hWnd)
@@ -550,9 +551,8 @@ void* SetWindowUserData(HWND hWnd, void* data)
 
 WNDPROC SetWindowCallbackProc(HWND hWnd, WNDPROC proc)
 {
-    return WithWindow(hWnd, static_cast<WNDPROC>(nullptr), [proc](CWindow& w) {
-        return proc ? std::exchange(w.proc, proc) : w.proc;
-    });
+    return WithWindow(hWnd, static_cast<WNDPROC>(nullptr),
+                      [proc](CWindow& w) { return proc ? std::exchange(w.proc, proc) : w.proc; });
 }
 
 WNDPROC GetWindowCallbackProc(HWND hWnd)
@@ -611,8 +611,8 @@ PLOGFONT SetWindowFont(HWND hWnd, PLOGFONT font)
 {
     if (!font)
         font = GetSystemFont(SYSLOGFONT_DEFAULT);
-    PLOGFONT old = WithWindow(hWnd, static_cast<PLOGFONT>(nullptr),
-                              [font](CWindow& w) { return std::exchange(w.font, font); });
+    PLOGFONT old =
+        WithWindow(hWnd, static_cast<PLOGFONT>(nullptr), [font](CWindow& w) { return std::exchange(w.font, font); });
     if (IsWindow(hWnd)) {
         SendMessage(hWnd, MSG_FONTCHANGED, 0, 0);
         InvalidateRect(hWnd, nullptr, TRUE);
@@ -636,7 +636,7 @@ BOOL GetClientRect(HWND hWnd, RECT* rect)
         return FALSE;
     return WithWindow(hWnd, FALSE, [rect](CWindow& w) {
         RECT r = w.kind == CWindow::Kind::Desktop ? CWindowManager::Instance().Screen() : w.rect;
-        *rect = RECT{0, 0, RECTW(r), RECTH(r)};
+        *rect = RECT {0, 0, RECTW(r), RECTH(r)};
         return TRUE;
     });
 }
@@ -690,5 +690,5 @@ std::vector<HWND> ChildControls(HWND parent)
 {
     Lock lock(WM().Lock());
     CWindow* w = WM().Find(parent);
-    return w ? w->children : std::vector<HWND>{};
+    return w ? w->children : std::vector<HWND> {};
 }

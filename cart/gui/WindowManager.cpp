@@ -78,7 +78,7 @@ void CWindowManager::RaiseToTop(HWND main)
     for (HWND h : hosted)
         RaiseToTop(h);
     if (CWindow* w = Find(main))
-        InvalidateTree(w, RECT{0, 0, RECTW(w->rect), RECTH(w->rect)}, true);
+        InvalidateTree(w, RECT {0, 0, RECTW(w->rect), RECTH(w->rect)}, true);
 }
 
 HWND CWindowManager::MainOf(HWND hwnd)
@@ -116,7 +116,7 @@ RECT CWindowManager::ScreenRect(HWND hwnd)
 {
     CWindow* w = Find(hwnd);
     if (!w)
-        return RECT{0, 0, 0, 0};
+        return RECT {0, 0, 0, 0};
     if (w->kind == CWindow::Kind::Desktop)
         return m_screen;
     RECT r = w->rect;
@@ -130,7 +130,7 @@ RECT CWindowManager::ScreenRect(HWND hwnd)
 POINT CWindowManager::ClientOrigin(HWND hwnd)
 {
     RECT r = ScreenRect(hwnd);
-    return POINT{r.left, r.top};
+    return POINT {r.left, r.top};
 }
 
 CRegion CWindowManager::VisibleRegion(HWND hwnd)
@@ -164,7 +164,7 @@ CRegion CWindowManager::VisibleRegion(HWND hwnd)
 
 void CWindowManager::InvalidateTree(CWindow* w, const RECT& clientRect, bool erase)
 {
-    RECT client{0, 0, RECTW(w->rect), RECTH(w->rect)};
+    RECT client {0, 0, RECTW(w->rect), RECTH(w->rect)};
     if (w->kind == CWindow::Kind::Desktop)
         client = m_screen;
     RECT part;
@@ -190,8 +190,7 @@ void CWindowManager::Invalidate(HWND hwnd, const RECT* rect, bool erase)
     CWindow* w = Find(hwnd);
     if (!w)
         return;
-    RECT all = w->kind == CWindow::Kind::Desktop ? m_screen
-                                                 : RECT{0, 0, RECTW(w->rect), RECTH(w->rect)};
+    RECT all = w->kind == CWindow::Kind::Desktop ? m_screen : RECT {0, 0, RECTW(w->rect), RECTH(w->rect)};
     InvalidateTree(w, rect ? *rect : all, erase);
 }
 

@@ -25,15 +25,15 @@ struct CWindow {
     HWND handle = HWND_NULL;
     Kind kind = Kind::Control;
     bool dialog = false;
-    HWND parent = HWND_NULL;  // controls: the parent; main windows: the hosting main window
-    std::vector<HWND> children;  // controls in creation order (last on top)
+    HWND parent = HWND_NULL;    // controls: the parent; main windows: the hosting main window
+    std::vector<HWND> children; // controls in creation order (last on top)
     std::string className;
     std::unique_ptr<CControl> control;
     std::string caption;
     DWORD style = 0;
     DWORD exStyle = 0;
     int id = 0;
-    RECT rect{0, 0, 0, 0};  // controls: parent client coordinates; main windows: screen
+    RECT rect {0, 0, 0, 0}; // controls: parent client coordinates; main windows: screen
     WNDPROC proc = nullptr;
     NOTIFPROC notif = nullptr;
     DWORD addData = 0;
@@ -41,10 +41,10 @@ struct CWindow {
     void* userData = nullptr;
     gal_pixel bkColor = PIXEL_lightgray;
     PLOGFONT font = nullptr;
-    HWND focus = HWND_NULL;  // main windows: the focused control
+    HWND focus = HWND_NULL; // main windows: the focused control
 
     bool invalid = false;
-    RECT invalidRect{0, 0, 0, 0};  // client coordinates
+    RECT invalidRect {0, 0, 0, 0}; // client coordinates
     bool erase = false;
     bool paintBegun = false;
 
@@ -53,17 +53,17 @@ struct CWindow {
     bool modal = false;
     bool modalEnded = false;
     int modalCode = 0;
-    HWND disabledOwner = HWND_NULL;  // the owner this modal dialog disabled
+    HWND disabledOwner = HWND_NULL; // the owner this modal dialog disabled
 
     bool destroying = false;
 
     struct Caret {
         bool exists = false;
-        bool shown = false;  // by ShowCaret
-        bool on = false;     // blink phase
+        bool shown = false; // by ShowCaret
+        bool on = false;    // blink phase
         int width = 1;
         int height = 16;
-        POINT pos{0, 0};
+        POINT pos {0, 0};
         unsigned blinkMs = 500;
     } caret;
 };
@@ -77,20 +77,20 @@ public:
     // All below: call with Lock() held.
     CWindow* Find(HWND hwnd);
     CWindow* Desktop() { return Find(HWND_DESKTOP); }
-    HWND Add(std::unique_ptr<CWindow> window);  // gives it a fresh handle
+    HWND Add(std::unique_ptr<CWindow> window); // gives it a fresh handle
     void AddDesktop(std::unique_ptr<CWindow> desktop);
     // Removes the record only (callers have sent MSG_DESTROY and so on).
     std::unique_ptr<CWindow> Remove(HWND hwnd);
-    void Reset();  // forgets every window (shut-down)
+    void Reset(); // forgets every window (shut-down)
 
-    const std::vector<HWND>& ZOrder() const { return m_zOrder; }  // bottom first
+    const std::vector<HWND>& ZOrder() const { return m_zOrder; } // bottom first
     void RaiseToTop(HWND main);
-    HWND MainOf(HWND hwnd);  // the main window a control belongs to
+    HWND MainOf(HWND hwnd); // the main window a control belongs to
     // The window that receives keys: the topmost visible, enabled main window.
     HWND Active();
-    bool IsShown(HWND hwnd);  // visible with all its ancestors
+    bool IsShown(HWND hwnd); // visible with all its ancestors
 
-    RECT ScreenRect(HWND hwnd);  // window rectangle in screen coordinates
+    RECT ScreenRect(HWND hwnd); // window rectangle in screen coordinates
     POINT ClientOrigin(HWND hwnd);
     // What a window may draw on (screen coordinates): its rectangle within
     // its ancestors', without the main windows above its own.
@@ -116,7 +116,7 @@ public:
     HWND Grab() const { return m_grab; }
     void SetGrab(HWND hwnd) { m_grab = hwnd; }
 
-    void SetScreenSize(int w, int h) { m_screen = RECT{0, 0, w, h}; }
+    void SetScreenSize(int w, int h) { m_screen = RECT {0, 0, w, h}; }
     RECT Screen() const { return m_screen; }
 
 private:
@@ -131,5 +131,5 @@ private:
     HWND m_nextHandle = 16;
     HWND m_capture = HWND_NULL;
     HWND m_grab = HWND_NULL;
-    RECT m_screen{0, 0, 1024, 600};
+    RECT m_screen {0, 0, 1024, 600};
 };

@@ -44,8 +44,7 @@ void ChargeAnimationThread()
         if (CInputSink* sink = TheInputEngine().Sink())
             sink->PostKeyUpToDesktop(step + 3, kChargeAnimationMark);
         lock.lock();
-        state.wake.wait_for(lock, std::chrono::milliseconds(state.periodMs),
-                            [&] { return !state.animationRunning; });
+        state.wake.wait_for(lock, std::chrono::milliseconds(state.periodMs), [&] { return !state.animationRunning; });
         state.step = (state.step + 1) % 4;
     }
 }

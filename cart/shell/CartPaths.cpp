@@ -24,28 +24,50 @@ std::string ExecutableFolder()
 std::string BuiltInPath(CartPathId id)
 {
     switch (id) {
-    case CartPathId::ProgramDir: return ExecutableFolder();
-    case CartPathId::RuntimeDir: return "/run/tavroa";
-    case CartPathId::HelperSocket: return "/run/tavroa-helper/temp.unix";
-    case CartPathId::AcquisitionBoard: return "/dev/tvdev/ecgfd";
-    case CartPathId::PowerBoard: return "/dev/tvdev/powfd";
-    case CartPathId::KeyBoard: return "/dev/tvdev/skbfd";
-    case CartPathId::PrinterBoard: return "/dev/tvdev/prtfd";
-    case CartPathId::ThermalHead: return "/dev/tvdev/spifd";
-    case CartPathId::BacklightDevice: return "/dev/tvdev/pwmfd";
-    case CartPathId::BacklightBrightness: return "/sys/devices/platform/backlight/backlight/backlight/brightness";
-    case CartPathId::SyncPort: return "/dev/tvdev/syncfd";
-    case CartPathId::SyncPortBridge: return "/dev/ttyCp2102";
-    case CartPathId::InputEventPrefix: return "/dev/input/event";
-    case CartPathId::CpuInfo: return "/proc/cpuinfo";
-    case CartPathId::SerialNumber: return "/proc/serialno";
-    case CartPathId::ScsiDevices: return "/proc/scsi/scsi";
-    case CartPathId::Mounts: return "/proc/mounts";
-    case CartPathId::InputDevices: return "/proc/bus/input/devices";
-    case CartPathId::UsbMountPoint: return "/mnt";
-    case CartPathId::InternalStorage: return "/opt";
-    case CartPathId::UsbArchiveDir: return "/mnt/tavroa_archive/";
-    case CartPathId::Count: break;
+    case CartPathId::ProgramDir:
+        return ExecutableFolder();
+    case CartPathId::RuntimeDir:
+        return "/run/tavroa";
+    case CartPathId::HelperSocket:
+        return "/run/tavroa-helper/temp.unix";
+    case CartPathId::AcquisitionBoard:
+        return "/dev/tvdev/ecgfd";
+    case CartPathId::PowerBoard:
+        return "/dev/tvdev/powfd";
+    case CartPathId::KeyBoard:
+        return "/dev/tvdev/skbfd";
+    case CartPathId::PrinterBoard:
+        return "/dev/tvdev/prtfd";
+    case CartPathId::ThermalHead:
+        return "/dev/tvdev/spifd";
+    case CartPathId::BacklightDevice:
+        return "/dev/tvdev/pwmfd";
+    case CartPathId::BacklightBrightness:
+        return "/sys/devices/platform/backlight/backlight/backlight/brightness";
+    case CartPathId::SyncPort:
+        return "/dev/tvdev/syncfd";
+    case CartPathId::SyncPortBridge:
+        return "/dev/ttyCp2102";
+    case CartPathId::InputEventPrefix:
+        return "/dev/input/event";
+    case CartPathId::CpuInfo:
+        return "/proc/cpuinfo";
+    case CartPathId::SerialNumber:
+        return "/proc/serialno";
+    case CartPathId::ScsiDevices:
+        return "/proc/scsi/scsi";
+    case CartPathId::Mounts:
+        return "/proc/mounts";
+    case CartPathId::InputDevices:
+        return "/proc/bus/input/devices";
+    case CartPathId::UsbMountPoint:
+        return "/mnt";
+    case CartPathId::InternalStorage:
+        return "/opt";
+    case CartPathId::UsbArchiveDir:
+        return "/mnt/tavroa_archive/";
+    case CartPathId::Count:
+        break;
     }
     return {};
 }

@@ -150,13 +150,22 @@ int ChooseLanguageDialog(HWND owner)
     CTRLDATA controls[] = {
         {CTRL_STATIC, 0, 0, 0, 0, 0, kHiddenStatic, "", 0, 0},
         {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 203, 425, 128, 50, kChooseLanguageOk, "OK", 0, 0},
-        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 337, 425, 128, 50, kChooseLanguageCancel, "Cancel",
-         0, 0},
+        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 337, 425, 128, 50, kChooseLanguageCancel, "Cancel", 0,
+         0},
     };
-    DLGTEMPLATE dialog {WS_VISIBLE, 0, 513, 85, kWidth, kHeight, "Choose Language", nullptr, nullptr,
-                        static_cast<int>(sizeof controls / sizeof controls[0]), controls, 0};
+    DLGTEMPLATE dialog {WS_VISIBLE,
+                        0,
+                        513,
+                        85,
+                        kWidth,
+                        kHeight,
+                        "Choose Language",
+                        nullptr,
+                        nullptr,
+                        static_cast<int>(sizeof controls / sizeof controls[0]),
+                        controls,
+                        0};
     ChooseLanguageState state;
-    const int result = DialogBoxIndirectParam(&dialog, owner, ChooseLanguageDlgProc,
-                                              reinterpret_cast<LPARAM>(&state));
+    const int result = DialogBoxIndirectParam(&dialog, owner, ChooseLanguageDlgProc, reinterpret_cast<LPARAM>(&state));
     return result == kChooseLanguageOk ? kChooseLanguageOk : kChooseLanguageCancel;
 }

@@ -49,8 +49,7 @@ int ConnectHelper(const std::string& clientName)
         return -2;
     }
     const std::string& serverPath = CartPath(CartPathId::HelperSocket);
-    if (!FillAddress(serverPath, address, length) ||
-        connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    if (!FillAddress(serverPath, address, length) || connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
         const int error = errno;
         close(fd);
         unlink(clientPath.c_str());
@@ -131,8 +130,8 @@ int mysystem(const char* commandLine)
         CART_LOG("command too long\n");
         return -1;
     }
-    const std::string clientName = "ipc_client." + std::to_string(getpid()) + "." +
-                                   std::to_string(g_connectionCount++) + ".socket";
+    const std::string clientName =
+        "ipc_client." + std::to_string(getpid()) + "." + std::to_string(g_connectionCount++) + ".socket";
     const int fd = ConnectHelper(clientName);
     CART_LOG("cmd:%s\n", commandLine);
     if (fd < 0) {

@@ -24,7 +24,7 @@ struct ConfirmState {
     int message = 0;
     int mark = 0;
     std::thread timer;
-    ConfirmState* outer = nullptr;  // a confirm dialog below this one
+    ConfirmState* outer = nullptr; // a confirm dialog below this one
 };
 
 // The innermost shown confirm dialog.
@@ -89,8 +89,9 @@ LRESULT ConfirmProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case MSG_PAINT: {
         HDC hdc = BeginPaint(hDlg);
-        DrawNoticeDialog(hdc, UiText(TextGroup::MainMenu, "Confirm"), state ? ConfirmMessageText(state->message) : nullptr,
-                         PIXEL_yellow, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+        DrawNoticeDialog(hdc, UiText(TextGroup::MainMenu, "Confirm"),
+                         state ? ConfirmMessageText(state->message) : nullptr, PIXEL_yellow,
+                         DT_CENTER | DT_VCENTER | DT_WORDBREAK);
         EndPaint(hDlg, hdc);
         return 0;
     }
@@ -105,8 +106,18 @@ int RunConfirmDialog(HWND owner, int message)
 {
     ConfirmState state;
     state.message = message;
-    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 349, 217, 316, 195, "Confirm Dialog", nullptr, nullptr,
-                        static_cast<int>(std::size(g_confirmControls)), g_confirmControls, 0};
+    DLGTEMPLATE dialog {WS_NONE,
+                        WS_EX_NONE,
+                        349,
+                        217,
+                        316,
+                        195,
+                        "Confirm Dialog",
+                        nullptr,
+                        nullptr,
+                        static_cast<int>(std::size(g_confirmControls)),
+                        g_confirmControls,
+                        0};
     const int end = DialogBoxIndirectParam(&dialog, owner, ConfirmProc, reinterpret_cast<LPARAM>(&state));
     {
         std::lock_guard<std::mutex> lock(g_currentLock);
@@ -212,9 +223,13 @@ int CheckDiskSpace()
 int CheckDiskSpaceWarn(HWND owner)
 {
     switch (DiskSpaceState(MeasureArchive, DeleteLastPatients)) {
-    case 0: return 10;
-    case 1: return RunConfirmDialog(owner, kConfirmSpaceWillBeFull);
-    case 2: return RunConfirmDialog(owner, kConfirmSpaceFull);
-    default: return 0;
+    case 0:
+        return 10;
+    case 1:
+        return RunConfirmDialog(owner, kConfirmSpaceWillBeFull);
+    case 2:
+        return RunConfirmDialog(owner, kConfirmSpaceFull);
+    default:
+        return 0;
     }
 }

@@ -27,10 +27,15 @@ int ClassifyGesture(StrokePoint& start, const StrokePoint& end, int& gestureFlag
 int SwipeScanCode(int swipe)
 {
     switch (swipe) {
-    case kSwipeRight: return kScanPause;
-    case kSwipeLeft: return kScanLeftWin;
-    case kSwipeDown: return kScanRightWin;
-    case kSwipeUp: return kScanMenu;
-    default: return 0;
+    case kSwipeRight:
+        return kScanPause;
+    case kSwipeLeft:
+        return kScanLeftWin;
+    case kSwipeDown:
+        return kScanRightWin;
+    case kSwipeUp:
+        return kScanMenu;
+    default:
+        return 0;
     }
 }

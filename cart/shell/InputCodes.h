@@ -6,23 +6,23 @@
 
 // Toolkit scan codes (the Linux key numbers) used by the cart.
 enum InputScanCode : int {
-    kScan1 = 2,            // status 0 (low battery); status v gives kScan1 + v
-    kScanQ = 16,           // status 10: power-off screen
-    kScanW = 17,           // power key
+    kScan1 = 2,  // status 0 (low battery); status v gives kScan1 + v
+    kScanQ = 16, // status 10: power-off screen
+    kScanW = 17, // power key
     kScanE = 18,
     kScanP = 25,
     kScanEnter = 28,
-    kScanD = 32,           // auto power-off request
-    kScanV = 47,           // screen-saver request
+    kScanD = 32, // auto power-off request
+    kScanV = 47, // screen-saver request
     kScanM = 50,
     kScanCursorUp = 103,
     kScanCursorLeft = 105,
     kScanCursorRight = 106,
     kScanCursorDown = 108,
-    kScanPause = 119,      // swipe right
-    kScanLeftWin = 125,    // swipe left
-    kScanRightWin = 126,   // swipe down
-    kScanMenu = 127,       // swipe up
+    kScanPause = 119,    // swipe right
+    kScanLeftWin = 125,  // swipe left
+    kScanRightWin = 126, // swipe down
+    kScanMenu = 127,     // swipe up
 };
 
 inline constexpr int kScanCodeCount = 128;

@@ -22,15 +22,24 @@ namespace {
 int KeypadScanCode(int key)
 {
     switch (key) {
-    case 2: return kScanP;
-    case 3: return kScanEnter;
-    case 5: return kScanCursorUp;
-    case 6: return kScanCursorDown;
-    case 7: return kScanCursorLeft;
-    case 8: return kScanCursorRight;
-    case 11: return kScanM;
-    case 13: return kScanE;
-    default: return 0;
+    case 2:
+        return kScanP;
+    case 3:
+        return kScanEnter;
+    case 5:
+        return kScanCursorUp;
+    case 6:
+        return kScanCursorDown;
+    case 7:
+        return kScanCursorLeft;
+    case 8:
+        return kScanCursorRight;
+    case 11:
+        return kScanM;
+    case 13:
+        return kScanE;
+    default:
+        return 0;
     }
 }
 
@@ -38,15 +47,24 @@ int KeypadScanCode(int key)
 int UsbKeypadScanCode(int code)
 {
     switch (code) {
-    case 18: return kScanM;           // E
-    case 32: return kScanP;           // D
-    case 19: return kScanE;           // R
-    case 20: return kScanCursorUp;    // T
-    case 33: return kScanCursorDown;  // F
-    case 22: return kScanCursorLeft;  // U
-    case 21: return kScanCursorRight; // Y
-    case 36: return kScanEnter;       // J
-    default: return 0;
+    case 18:
+        return kScanM; // E
+    case 32:
+        return kScanP; // D
+    case 19:
+        return kScanE; // R
+    case 20:
+        return kScanCursorUp; // T
+    case 33:
+        return kScanCursorDown; // F
+    case 22:
+        return kScanCursorLeft; // U
+    case 21:
+        return kScanCursorRight; // Y
+    case 36:
+        return kScanEnter; // J
+    default:
+        return 0;
     }
 }
 
@@ -59,15 +77,24 @@ struct BoardBytes {
 BoardBytes CommandBytes(int code)
 {
     switch (code) {
-    case kBoardPowerOn: return {{0x82, 0x01}, 2, -1};
-    case kBoardSwitchOff: return {{0x82, 0x00}, 2, 0x21};
-    case kBoardKeyClick: return {{0x84, 0x01}, 2, 0x22};
-    case kBoardCode3: return {{0x84, 0x00}, 2, 0x23};
-    case kBoardSampling: return {{0x8C, 0x01}, 2, 0x26};
-    case kBoardCode5: return {{0x8C, 0x00}, 2, 0x27};
-    case kBoardAlarmOn: return {{0x85, 0x01}, 2, 0x24};
-    case kBoardAlarmOff: return {{0x85, 0x00}, 2, 0x25};
-    default: return {{0, 0}, 0, -1};
+    case kBoardPowerOn:
+        return {{0x82, 0x01}, 2, -1};
+    case kBoardSwitchOff:
+        return {{0x82, 0x00}, 2, 0x21};
+    case kBoardKeyClick:
+        return {{0x84, 0x01}, 2, 0x22};
+    case kBoardCode3:
+        return {{0x84, 0x00}, 2, 0x23};
+    case kBoardSampling:
+        return {{0x8C, 0x01}, 2, 0x26};
+    case kBoardCode5:
+        return {{0x8C, 0x00}, 2, 0x27};
+    case kBoardAlarmOn:
+        return {{0x85, 0x01}, 2, 0x24};
+    case kBoardAlarmOff:
+        return {{0x85, 0x00}, 2, 0x25};
+    default:
+        return {{0, 0}, 0, -1};
     }
 }
 
@@ -491,10 +518,17 @@ int CInputEngine::HandleEventDevice(int slot)
     }
     if (event.type == EV_KEY) {
         switch (event.code) {
-        case BTN_LEFT: m_button = event.value ? kButtonLeft : kButtonNone; return kInputPointerEvent;
-        case BTN_RIGHT: m_button = event.value ? kButtonRight : kButtonNone; return kInputPointerEvent;
-        case BTN_MIDDLE: m_button = event.value ? kButtonMiddle : kButtonNone; return kInputPointerEvent;
-        default: break;
+        case BTN_LEFT:
+            m_button = event.value ? kButtonLeft : kButtonNone;
+            return kInputPointerEvent;
+        case BTN_RIGHT:
+            m_button = event.value ? kButtonRight : kButtonNone;
+            return kInputPointerEvent;
+        case BTN_MIDDLE:
+            m_button = event.value ? kButtonMiddle : kButtonNone;
+            return kInputPointerEvent;
+        default:
+            break;
         }
         if (event.code < kScanCodeCount) {
             m_pendingKey = static_cast<uint8_t>(event.code | (event.value != 0 ? 0x80 : 0));
@@ -692,22 +726,67 @@ int InitMPC823Input(CInputSink* sink)
     return TheInputEngine().Init(std::move(config));
 }
 
-void TermMPC823Input() { TheInputEngine().Term(); }
+void TermMPC823Input()
+{
+    TheInputEngine().Term();
+}
 int WaitInputEvent(int which, fd_set* in, fd_set* out, fd_set* except, timeval* timeout)
 {
     return TheInputEngine().WaitInputEvent(which, in, out, except, timeout);
 }
-int UpdateKeyboard() { return TheInputEngine().UpdateKeyboard(); }
-void SendToKeyBoard(int code) { TheInputEngine().SendToKeyBoard(code); }
-void SetBacklight(int level) { TheInputEngine().SetBacklight(level); }
-void PostPrinterStatus(int code) { TheInputEngine().PostPrinterStatus(code); }
-int GetIalFlag() { return TheInputEngine().GetIalFlag(); }
-void CloseTouchDevice() { TheInputEngine().CloseTouchDevice(); }
-void EnableScreenSaverTimer(uint8_t enable) { TheInputEngine().EnableScreenSaverTimer(enable); }
-void EnableBacklightTimer(uint8_t enable) { TheInputEngine().EnableBacklightTimer(enable); }
-void EnableAutoPowerOff(uint8_t enable) { TheInputEngine().EnableAutoPowerOff(enable); }
-void SetScreenSaverSeconds(int seconds) { TheInputEngine().SetScreenSaverSeconds(seconds); }
-void SetBacklightSeconds(int seconds) { TheInputEngine().SetBacklightSeconds(seconds); }
-void SetAutoPowerOffSeconds(int seconds) { TheInputEngine().SetAutoPowerOffSeconds(seconds); }
-int SetKeySound(int on) { return TheInputEngine().SetKeySound(on); }
-void SetKeyTargetWindow(InputWindow window) { TheInputEngine().SetKeyTargetWindow(window); }
+int UpdateKeyboard()
+{
+    return TheInputEngine().UpdateKeyboard();
+}
+void SendToKeyBoard(int code)
+{
+    TheInputEngine().SendToKeyBoard(code);
+}
+void SetBacklight(int level)
+{
+    TheInputEngine().SetBacklight(level);
+}
+void PostPrinterStatus(int code)
+{
+    TheInputEngine().PostPrinterStatus(code);
+}
+int GetIalFlag()
+{
+    return TheInputEngine().GetIalFlag();
+}
+void CloseTouchDevice()
+{
+    TheInputEngine().CloseTouchDevice();
+}
+void EnableScreenSaverTimer(uint8_t enable)
+{
+    TheInputEngine().EnableScreenSaverTimer(enable);
+}
+void EnableBacklightTimer(uint8_t enable)
+{
+    TheInputEngine().EnableBacklightTimer(enable);
+}
+void EnableAutoPowerOff(uint8_t enable)
+{
+    TheInputEngine().EnableAutoPowerOff(enable);
+}
+void SetScreenSaverSeconds(int seconds)
+{
+    TheInputEngine().SetScreenSaverSeconds(seconds);
+}
+void SetBacklightSeconds(int seconds)
+{
+    TheInputEngine().SetBacklightSeconds(seconds);
+}
+void SetAutoPowerOffSeconds(int seconds)
+{
+    TheInputEngine().SetAutoPowerOffSeconds(seconds);
+}
+int SetKeySound(int on)
+{
+    return TheInputEngine().SetKeySound(on);
+}
+void SetKeyTargetWindow(InputWindow window)
+{
+    TheInputEngine().SetKeyTargetWindow(window);
+}

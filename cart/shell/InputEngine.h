@@ -88,7 +88,11 @@ public:
     void SetScreenSaverSeconds(int seconds) { m_screenSaverSeconds = seconds; }
     void SetBacklightSeconds(int seconds) { m_backlightSeconds = seconds; }
     void SetAutoPowerOffSeconds(int seconds) { m_autoOffSeconds = seconds; }
-    int SetKeySound(int on) { m_keySound = on; return 0; }
+    int SetKeySound(int on)
+    {
+        m_keySound = on;
+        return 0;
+    }
     void SetKeyTargetWindow(InputWindow window) { m_keyTarget = window; }
 
     // One second of the timer thread.

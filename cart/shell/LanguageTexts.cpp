@@ -104,8 +104,8 @@ int ConvertVietnameseLine(char* line)
     const size_t length = std::strlen(line);
     int replaced = 0;
     for (size_t i = 0; i + 1 < length;) {
-        const unsigned char joined = VietnameseJoin(static_cast<unsigned char>(line[i]),
-                                                    static_cast<unsigned char>(line[i + 1]));
+        const unsigned char joined =
+            VietnameseJoin(static_cast<unsigned char>(line[i]), static_cast<unsigned char>(line[i + 1]));
         if (joined != 0) {
             line[i] = static_cast<char>(joined);
             line[i + 1] = '\0';
@@ -168,8 +168,8 @@ void ReadLanguage(const char* path, LanguageFile& file)
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-char* search(const LanguageFile& file, const char* key, char* slot, size_t capacity,
-             const char* callerFile, int callerLine)
+char* search(const LanguageFile& file, const char* key, char* slot, size_t capacity, const char* callerFile,
+             int callerLine)
 {
     if (slot == nullptr || capacity == 0)
         return slot;

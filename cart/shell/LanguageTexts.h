@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-inline constexpr int kLanguageNameSize = 16;  // bytes of a name row, NUL included
+inline constexpr int kLanguageNameSize = 16; // bytes of a name row, NUL included
 inline constexpr int kLanguageListMax = 20;
 
 // The entries of one language file, sorted by key.
@@ -39,8 +39,8 @@ void ReadLanguage(const char* path, LanguageFile& file);
 // bytes on a character boundary, the rest of the slot filled with NUL.
 // callerFile and callerLine label the warning for a cut translation.
 // Result: slot.
-char* search(const LanguageFile& file, const char* key, char* slot, size_t capacity,
-             const char* callerFile, int callerLine);
+char* search(const LanguageFile& file, const char* key, char* slot, size_t capacity, const char* callerFile,
+             int callerLine);
 
 // Fills every UI text slot from "language/<name>.ini". Results: 1 when the
 // slots were filled; 0 when the name is not a bare name or the file cannot be

@@ -61,17 +61,27 @@ struct MenuItemDef {
 };
 
 const MenuItemDef kMenuItemDefs[kMenuItems] = {
-    {TextGroup::MainMenu, "New", "Include: \\n   Input information \\n   Sampling ECG \\n   Print report",
+    {TextGroup::MainMenu,
+     "New",
+     "Include: \\n   Input information \\n   Sampling ECG \\n   Print report",
      {15, 96, 160, 236}},
-    {TextGroup::MainMenu, "Archive", "Include:\\n  Query Archive\\n  Review Archive\\n  Delete Archive",
+    {TextGroup::MainMenu,
+     "Archive",
+     "Include:\\n  Query Archive\\n  Review Archive\\n  Delete Archive",
      {185, 96, 330, 236}},
     {TextGroup::MainMenu, "Figure", "View Figure:\\n    Placement", {355, 96, 500, 236}},
     {TextGroup::DateTime, "Date And Time", "View and Modify: Current date---Current time", {15, 266, 160, 406}},
-    {TextGroup::SystemSetup, "System Setup",
-     "Include: Language---Back-light---Key Sound---Demo-mode---Auto-PowerOff,etc", {185, 266, 330, 406}},
-    {TextGroup::SampleSetup, "Sample Setup", "Include:\\n  Filter\\n  Style\\n  Gain\\n  Speed,etc",
+    {TextGroup::SystemSetup,
+     "System Setup",
+     "Include: Language---Back-light---Key Sound---Demo-mode---Auto-PowerOff,etc",
+     {185, 266, 330, 406}},
+    {TextGroup::SampleSetup,
+     "Sample Setup",
+     "Include:\\n  Filter\\n  Style\\n  Gain\\n  Speed,etc",
      {355, 266, 500, 406}},
-    {TextGroup::AnalysisSetup, "Analysis Setup", "Include:\\n  HR Lead\\n  Premature\\n  Pause Time\\n  Tachycardia,etc",
+    {TextGroup::AnalysisSetup,
+     "Analysis Setup",
+     "Include:\\n  HR Lead\\n  Premature\\n  Pause Time\\n  Tachycardia,etc",
      {15, 436, 160, 576}},
     {TextGroup::PrintSetup, "Print Setup", "Include: Print Mode---Report Style,etc", {185, 436, 330, 576}},
     {TextGroup::MainMenu, "About", "Include: Product information---Company information", {355, 436, 500, 576}},
@@ -82,9 +92,8 @@ const char* const kIcons[kMenuItems] = {
     "res-color/c5_j.bmp", "res-color/c6_j.bmp", "res-color/c7_j.bmp", "res-color/c8_j.bmp",
 };
 const char* const kIconsSelected[kMenuItems] = {
-    "res-color/c0_jj.bmp", "res-color/c1_jj.bmp", "res-color/c2_jj.bmp", "res-color/c3_jj.bmp",
-    "res-color/c4_jj.bmp", "res-color/c5_jj.bmp", "res-color/c6_jj.bmp", "res-color/c7_jj.bmp",
-    "res-color/c8_jj.bmp",
+    "res-color/c0_jj.bmp", "res-color/c1_jj.bmp", "res-color/c2_jj.bmp", "res-color/c3_jj.bmp", "res-color/c4_jj.bmp",
+    "res-color/c5_jj.bmp", "res-color/c6_jj.bmp", "res-color/c7_jj.bmp", "res-color/c8_jj.bmp",
 };
 
 std::mutex g_clockLock;
@@ -184,8 +193,7 @@ void PaintMainScreen(HDC hdc)
         DrawConnectionIconOn(hdc);
     BITMAP gather {};
     if (LoadBitmapFromFile(hdc, &gather, CartProgramFile("res-color/gather.bmp").c_str()) == ERR_BMP_OK) {
-        FillBoxWithBitmap(hdc, 513 + (491 - gather.bmWidth) / 2, 261, gather.bmWidth - 1, gather.bmHeight - 1,
-                          &gather);
+        FillBoxWithBitmap(hdc, 513 + (491 - gather.bmWidth) / 2, 261, gather.bmWidth - 1, gather.bmHeight - 1, &gather);
         UnloadBitmap(&gather);
     }
     SetTextColor(hdc, RGB2Pixel(hdc, 200, 200, 200));
@@ -211,15 +219,32 @@ void SwitchOff(HWND hDlg)
 void OpenMenuItem(HWND hDlg, int index)
 {
     switch (index) {
-    case 1: ArchiveDialog(hDlg, 0); break;
-    case 2: ShowPlacementDialog(hDlg); break;
-    case 3: ShowDateTimeDialog(hDlg); break;
-    case 4: ShowSystemDialog(hDlg); break;
-    case 5: ShowEcgDispDialog(hDlg); break;
-    case 6: ShowAnalyzeDialog(hDlg); break;
-    case 7: ShowPrintDialog(hDlg); break;
-    case 8: ShowAboutDialog(hDlg); break;
-    default: break;
+    case 1:
+        ArchiveDialog(hDlg, 0);
+        break;
+    case 2:
+        ShowPlacementDialog(hDlg);
+        break;
+    case 3:
+        ShowDateTimeDialog(hDlg);
+        break;
+    case 4:
+        ShowSystemDialog(hDlg);
+        break;
+    case 5:
+        ShowEcgDispDialog(hDlg);
+        break;
+    case 6:
+        ShowAnalyzeDialog(hDlg);
+        break;
+    case 7:
+        ShowPrintDialog(hDlg);
+        break;
+    case 8:
+        ShowAboutDialog(hDlg);
+        break;
+    default:
+        break;
     }
 }
 
@@ -290,10 +315,17 @@ void PowerKey(HWND hDlg)
 {
     CART_LOG("Get Power Button\n");
     switch (PowerMenuDialog(hDlg)) {
-    case IDC_POWER_TURNOFF: SwitchOff(hDlg); break;
-    case IDC_POWER_REBOOT: DimAndReboot(); break;
-    case IDC_POWER_LAMPOFF: SetBacklight(kBacklightDim); break;
-    default: break;
+    case IDC_POWER_TURNOFF:
+        SwitchOff(hDlg);
+        break;
+    case IDC_POWER_REBOOT:
+        DimAndReboot();
+        break;
+    case IDC_POWER_LAMPOFF:
+        SetBacklight(kBacklightDim);
+        break;
+    default:
+        break;
     }
 }
 
@@ -331,20 +363,34 @@ bool KeyUp(HWND hDlg, WPARAM wParam, LPARAM lParam)
         return true;
     }
     switch (key) {
-    case kScanP: g_bKeyPSeen = 1; return false;
-    case kScanEnter: EnterKey(hDlg); return true;
-    case kScanE: NewRecording(hDlg); return true;
-    case kScanW: PowerKey(hDlg); return true;
-    case kScanD: SwitchOff(hDlg); return true;
-    case kScanV: ShowScreenSaver(hDlg); return true;
-    case kScanQ: ShowPowerOffScreen(hDlg);
+    case kScanP:
+        g_bKeyPSeen = 1;
+        return false;
+    case kScanEnter:
+        EnterKey(hDlg);
+        return true;
+    case kScanE:
+        NewRecording(hDlg);
+        return true;
+    case kScanW:
+        PowerKey(hDlg);
+        return true;
+    case kScanD:
+        SwitchOff(hDlg);
+        return true;
+    case kScanV:
+        ShowScreenSaver(hDlg);
+        return true;
+    case kScanQ:
+        ShowPowerOffScreen(hDlg);
     case kRemoteStartKey:
         if (static_cast<uint32_t>(lParam) == kRemoteStartParam) {
             RemoteStart(hDlg);
             return true;
         }
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -458,11 +504,16 @@ void FillMainMenu(MainMenu& menu)
 int MenuIndexAfterKey(int selected, int key)
 {
     switch (key) {
-    case kScanCursorUp: return (selected + 6) % kMenuItems;
-    case kScanCursorLeft: return (selected + 8) % kMenuItems;
-    case kScanCursorRight: return (selected + 1) % kMenuItems;
-    case kScanCursorDown: return (selected + 3) % kMenuItems;
-    default: return -1;
+    case kScanCursorUp:
+        return (selected + 6) % kMenuItems;
+    case kScanCursorLeft:
+        return (selected + 8) % kMenuItems;
+    case kScanCursorRight:
+        return (selected + 1) % kMenuItems;
+    case kScanCursorDown:
+        return (selected + 3) % kMenuItems;
+    default:
+        return -1;
     }
 }
 
@@ -490,16 +541,24 @@ const char* ConnectionIconFor(int connected, int syncindex, int signal)
     if (syncindex != 1)
         return nullptr;
     if (signal < 0) {
-        if (signal >= -69) return "res-color/wifi5.bmp";
-        if (signal >= -74) return "res-color/wifi4.bmp";
-        if (signal >= -79) return "res-color/wifi3.bmp";
-        if (signal >= -84) return "res-color/wifi2.bmp";
+        if (signal >= -69)
+            return "res-color/wifi5.bmp";
+        if (signal >= -74)
+            return "res-color/wifi4.bmp";
+        if (signal >= -79)
+            return "res-color/wifi3.bmp";
+        if (signal >= -84)
+            return "res-color/wifi2.bmp";
         return "res-color/wifi1.bmp";
     }
-    if (signal > 40) return "res-color/wifi5.bmp";
-    if (signal > 30) return "res-color/wifi4.bmp";
-    if (signal > 20) return "res-color/wifi3.bmp";
-    if (signal > 10) return "res-color/wifi2.bmp";
+    if (signal > 40)
+        return "res-color/wifi5.bmp";
+    if (signal > 30)
+        return "res-color/wifi4.bmp";
+    if (signal > 20)
+        return "res-color/wifi3.bmp";
+    if (signal > 10)
+        return "res-color/wifi2.bmp";
     return "res-color/wifi1.bmp";
 }
 
@@ -508,10 +567,17 @@ SyncSwitch SyncSwitchFor(int parameter, int syncindex)
     SyncSwitch step;
     if (syncindex == 1) {
         switch (parameter) {
-        case 0: step.closeUsb = step.stopWifi = step.startWifi = true; break;
-        case 1: step.stopWifi = step.startUsbBridge = true; break;
-        case 2: step.closeUsb = step.startWifi = true; break;
-        default: break;
+        case 0:
+            step.closeUsb = step.stopWifi = step.startWifi = true;
+            break;
+        case 1:
+            step.stopWifi = step.startUsbBridge = true;
+            break;
+        case 2:
+            step.closeUsb = step.startWifi = true;
+            break;
+        default:
+            break;
         }
     } else if (syncindex == 0 && parameter == 0) {
         step.closeUsb = step.stopWifi = step.startUsbBridge = true;
@@ -614,8 +680,18 @@ LRESULT MainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 
 int RunMainScreen(HWND owner)
 {
-    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 0, 0, 1009, 600, "TVX-EKG", nullptr, nullptr,
-                        static_cast<int>(std::size(g_mainControls)), g_mainControls, 0};
+    DLGTEMPLATE dialog {WS_NONE,
+                        WS_EX_NONE,
+                        0,
+                        0,
+                        1009,
+                        600,
+                        "TVX-EKG",
+                        nullptr,
+                        nullptr,
+                        static_cast<int>(std::size(g_mainControls)),
+                        g_mainControls,
+                        0};
     const int end = DialogBoxIndirectParam(&dialog, owner, MainDlgProc, 0);
     StopClock();
     if (g_clockThread.joinable())

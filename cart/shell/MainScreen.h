@@ -24,15 +24,15 @@ struct MainMenu {
 // The menu of the open main screen (GUI thread only); null when closed.
 extern MainMenu* g_MainMenu;
 
-extern std::atomic<HWND> g_hMainWnd;        // HWND_INVALID while no main screen
-extern std::atomic<int> g_bMainIconsOn;     // the connection icon may be drawn
-extern std::atomic<int> g_bMenuBusy;        // an item's screen is open
-extern std::atomic<int> g_bClockRun;        // the clock thread may run
-extern std::atomic<int> g_ClockBlink;       // the clock shows its colon
-extern std::atomic<int> g_bKeyPSeen;        // the last key was 25
-extern std::atomic<int> g_bFullSeenOnce;    // one charged report was seen
-extern std::atomic<int> g_DavaConnected;    // set by the sync links
-extern std::atomic<int> g_WifiSignal;       // set by the network link
+extern std::atomic<HWND> g_hMainWnd;     // HWND_INVALID while no main screen
+extern std::atomic<int> g_bMainIconsOn;  // the connection icon may be drawn
+extern std::atomic<int> g_bMenuBusy;     // an item's screen is open
+extern std::atomic<int> g_bClockRun;     // the clock thread may run
+extern std::atomic<int> g_ClockBlink;    // the clock shows its colon
+extern std::atomic<int> g_bKeyPSeen;     // the last key was 25
+extern std::atomic<int> g_bFullSeenOnce; // one charged report was seen
+extern std::atomic<int> g_DavaConnected; // set by the sync links
+extern std::atomic<int> g_WifiSignal;    // set by the network link
 
 // The main screen's dialog procedure.
 LRESULT MainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
@@ -71,17 +71,17 @@ struct SyncSwitch {
     bool closeUsb = false;
     bool stopWifi = false;
     bool startWifi = false;
-    bool startUsbBridge = false;  // the USB link on the bridge's port
+    bool startUsbBridge = false; // the USB link on the bridge's port
 };
 SyncSwitch SyncSwitchFor(int parameter, int syncindex);
 
 // The battery state machine of the main screen for one battery report
 // (key codes 2..8); the caller draws what it says.
 struct BatteryStep {
-    bool redraw = false;          // draw the icon of iconState
+    bool redraw = false; // draw the icon of iconState
     int iconState = 0;
     bool stopAnimation = false;
-    bool startAnimation = false;  // from g_PrevBatteryState
-    bool lowAlarm = false;        // CheckLowBatteryAlarm with the state
+    bool startAnimation = false; // from g_PrevBatteryState
+    bool lowAlarm = false;       // CheckLowBatteryAlarm with the state
 };
 BatteryStep BatteryReport(int keyCode, uint32_t param);

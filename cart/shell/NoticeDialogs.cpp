@@ -75,8 +75,18 @@ LRESULT ValidateProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 int ShowValidateDialog(HWND owner)
 {
     int mark = 0;
-    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 349, 217, 316, 195, "Validate Dialog", nullptr, nullptr,
-                        static_cast<int>(std::size(g_validateControls)), g_validateControls, 0};
+    DLGTEMPLATE dialog {WS_NONE,
+                        WS_EX_NONE,
+                        349,
+                        217,
+                        316,
+                        195,
+                        "Validate Dialog",
+                        nullptr,
+                        nullptr,
+                        static_cast<int>(std::size(g_validateControls)),
+                        g_validateControls,
+                        0};
     DialogBoxIndirectParam(&dialog, owner, ValidateProc, reinterpret_cast<LPARAM>(&mark));
     return 1;
 }
@@ -84,7 +94,17 @@ int ShowValidateDialog(HWND owner)
 void ShowUpdateDialog(HWND owner, int packageSize, const char* versionText)
 {
     SetUpdatePackage(versionText, packageSize);
-    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 5, 30, 1004, 570, "Update Dialog", nullptr, nullptr,
-                        static_cast<int>(std::size(g_updateControls)), g_updateControls, 0};
+    DLGTEMPLATE dialog {WS_NONE,
+                        WS_EX_NONE,
+                        5,
+                        30,
+                        1004,
+                        570,
+                        "Update Dialog",
+                        nullptr,
+                        nullptr,
+                        static_cast<int>(std::size(g_updateControls)),
+                        g_updateControls,
+                        0};
     DialogBoxIndirectParam(&dialog, owner, UpdateDlgProc, 0);
 }

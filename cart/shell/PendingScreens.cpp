@@ -28,9 +28,8 @@ LRESULT PlaceholderDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
         RECT client;
         GetClientRect(hDlg, &client);
         HWND back = CreateWindow(CTRL_BUTTON, UiText(TextGroup::Buttons, "Return"),
-                                 WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL,
-                                 client.right - kReturnWidth - 8, client.bottom - kReturnHeight - 8,
-                                 kReturnWidth, kReturnHeight, hDlg, 0);
+                                 WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, client.right - kReturnWidth - 8,
+                                 client.bottom - kReturnHeight - 8, kReturnWidth, kReturnHeight, hDlg, 0);
         if (back != HWND_INVALID)
             SetFocus(back);
         return 0;

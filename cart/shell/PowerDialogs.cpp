@@ -85,7 +85,7 @@ LRESULT PowerMenuProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             if (result)
                 *result = IDC_POWER_LAMPOFF;
             SendToKeyBoard(kBoardKeyClick);
-            break;  // the button's click ends the dialog
+            break; // the button's click ends the dialog
         }
         if (key == kScanQ)
             ShowPowerOffScreen(hDlg);
@@ -161,8 +161,18 @@ void DimAndReboot()
 int PowerMenuDialog(HWND owner)
 {
     int result = IDCANCEL;
-    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 0, 0, 1009, 600, "Close", nullptr, nullptr,
-                        static_cast<int>(std::size(g_powerMenuControls)), g_powerMenuControls, 0};
+    DLGTEMPLATE dialog {WS_NONE,
+                        WS_EX_NONE,
+                        0,
+                        0,
+                        1009,
+                        600,
+                        "Close",
+                        nullptr,
+                        nullptr,
+                        static_cast<int>(std::size(g_powerMenuControls)),
+                        g_powerMenuControls,
+                        0};
     const int end = DialogBoxIndirectParam(&dialog, owner, PowerMenuProc, reinterpret_cast<LPARAM>(&result));
     if (end < 0)
         return IDCANCEL;
@@ -186,8 +196,18 @@ void ShowPowerOffScreen(HWND owner)
 {
     static std::atomic<bool> shown {false};
     if (owner != HWND_INVALID && !shown.exchange(true)) {
-        DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 0, 0, 1009, 600, "Close", nullptr, nullptr,
-                            static_cast<int>(std::size(g_invisibleStatic)), g_invisibleStatic, 0};
+        DLGTEMPLATE dialog {WS_NONE,
+                            WS_EX_NONE,
+                            0,
+                            0,
+                            1009,
+                            600,
+                            "Close",
+                            nullptr,
+                            nullptr,
+                            static_cast<int>(std::size(g_invisibleStatic)),
+                            g_invisibleStatic,
+                            0};
         // Its first paint runs the switch-off below; a screen that cannot
         // be made leaves it to this caller.
         DialogBoxIndirectParam(&dialog, owner, PowerOffProc, 0);

@@ -33,8 +33,9 @@ CTRLDATA g_saverControls[] = {
 };
 
 // The keys whose release ends the screen saver.
-constexpr int kEndKeys[] = {kScanW, kScanE, kScanP, kScanEnter, 31, 33, 34, 45, kScanV, kScanM,
-                            kScanCursorUp, kScanCursorLeft, kScanCursorRight, kScanCursorDown};
+constexpr int kEndKeys[] = {
+    kScanW,        kScanE,          kScanP,           kScanEnter,     31, 33, 34, 45, kScanV, kScanM,
+    kScanCursorUp, kScanCursorLeft, kScanCursorRight, kScanCursorDown};
 
 void TickThread(SaverState* state)
 {
@@ -112,9 +113,9 @@ LRESULT SaverProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_INITDIALOG:
         state = reinterpret_cast<SaverState*>(lParam);
         SetWindowUserData(hDlg, state);
-        state->font = CreateLogFont(FONT_TYPE_NAME_SCALE_TTF, "song", FONT_CHARSET_GB2312, FONT_WEIGHT_REGULAR,
-                                    FONT_SLANT_ROMAN, FONT_FLIP_NIL, FONT_OTHER_NIL, FONT_UNDERLINE_NONE,
-                                    FONT_STRUCKOUT_NONE, 20, 0);
+        state->font =
+            CreateLogFont(FONT_TYPE_NAME_SCALE_TTF, "song", FONT_CHARSET_GB2312, FONT_WEIGHT_REGULAR, FONT_SLANT_ROMAN,
+                          FONT_FLIP_NIL, FONT_OTHER_NIL, FONT_UNDERLINE_NONE, FONT_STRUCKOUT_NONE, 20, 0);
         {
             std::lock_guard<std::mutex> lock(state->lock);
             state->running = true;
@@ -177,8 +178,18 @@ LRESULT SaverProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 int ShowScreenSaver(HWND owner)
 {
     SaverState state;
-    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 0, 0, 1009, 600, "ScreenSaver", nullptr, nullptr,
-                        static_cast<int>(std::size(g_saverControls)), g_saverControls, 0};
+    DLGTEMPLATE dialog {WS_NONE,
+                        WS_EX_NONE,
+                        0,
+                        0,
+                        1009,
+                        600,
+                        "ScreenSaver",
+                        nullptr,
+                        nullptr,
+                        static_cast<int>(std::size(g_saverControls)),
+                        g_saverControls,
+                        0};
     const int end = DialogBoxIndirectParam(&dialog, owner, SaverProc, reinterpret_cast<LPARAM>(&state));
     Stop(&state);
     if (state.tick.joinable())

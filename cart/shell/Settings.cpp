@@ -21,8 +21,7 @@ BkSettings g_BkSettings;
 PasswordSettings g_Passwords;
 // The factory password, kept only as its salted hash.
 const PasswordSettings g_DefaultPasswords = {
-    "$6$Tv7dQm2Lx9pKcR4e$Jgk4fbcj5LjR1jviGwg58nfNU5e3W8Kq.2ML.d0oOFX4S58Fgfd7TkbkWWOstuP9betZQU6.ybfPCxEvGAaNe1",
-    ""};
+    "$6$Tv7dQm2Lx9pKcR4e$Jgk4fbcj5LjR1jviGwg58nfNU5e3W8Kq.2ML.d0oOFX4S58Fgfd7TkbkWWOstuP9betZQU6.ybfPCxEvGAaNe1", ""};
 OemInfo g_Info;
 int g_platform = 0;
 
@@ -41,9 +40,16 @@ struct FieldDef {
     int writePos;
 };
 
-#define INT_FIELD(R, name, read, write) FieldDef<R> {#name, &R::name, 0, 0, 0, read, write}
-#define TEXT_FIELD(R, name, length, read, write) \
-    FieldDef<R> {#name, nullptr, offsetof(R, name), sizeof(R::name), length, read, write}
+#define INT_FIELD(R, name, read, write)                                                                                \
+    FieldDef<R>                                                                                                        \
+    {                                                                                                                  \
+#name, &R::name, 0, 0, 0, read, write                                                                          \
+    }
+#define TEXT_FIELD(R, name, length, read, write)                                                                       \
+    FieldDef<R>                                                                                                        \
+    {                                                                                                                  \
+#name, nullptr, offsetof(R, name), sizeof(R::name), length, read, write                                        \
+    }
 
 using DS = DeviceSettings;
 
@@ -51,35 +57,65 @@ using DS = DeviceSettings;
 // printstvector before backgroudsquare and paceLead before storagedevice.
 const FieldDef<DS> kSettingsFields[] = {
     TEXT_FIELD(DS, language, sizeof(DS::language), 1, 1),
-    INT_FIELD(DS, demo, 2, 2), INT_FIELD(DS, screensaver, 3, 3), INT_FIELD(DS, lamp, 4, 4),
-    INT_FIELD(DS, light, 5, 5), INT_FIELD(DS, autodown, 6, 6), INT_FIELD(DS, battery, 7, 7),
-    INT_FIELD(DS, keysound, 8, 8), INT_FIELD(DS, lowpassfilter, 9, 9), INT_FIELD(DS, ecgac, 10, 10),
-    INT_FIELD(DS, ecgemg, 11, 11), INT_FIELD(DS, ecgdft, 12, 12), INT_FIELD(DS, ptiinput, 13, 13),
-    INT_FIELD(DS, ecgstyle, 14, 14), INT_FIELD(DS, leadmode, 15, 15), INT_FIELD(DS, ecggain, 16, 16),
-    INT_FIELD(DS, ecgspeed, 17, 17), INT_FIELD(DS, printmode, 21, 18), INT_FIELD(DS, printarrange, 22, 19),
-    INT_FIELD(DS, printlength, 23, 20), INT_FIELD(DS, printrlength, 24, 21), INT_FIELD(DS, printqrs, 25, 22),
-    INT_FIELD(DS, printperiod, 26, 23), INT_FIELD(DS, printdata, 27, 24),
+    INT_FIELD(DS, demo, 2, 2),
+    INT_FIELD(DS, screensaver, 3, 3),
+    INT_FIELD(DS, lamp, 4, 4),
+    INT_FIELD(DS, light, 5, 5),
+    INT_FIELD(DS, autodown, 6, 6),
+    INT_FIELD(DS, battery, 7, 7),
+    INT_FIELD(DS, keysound, 8, 8),
+    INT_FIELD(DS, lowpassfilter, 9, 9),
+    INT_FIELD(DS, ecgac, 10, 10),
+    INT_FIELD(DS, ecgemg, 11, 11),
+    INT_FIELD(DS, ecgdft, 12, 12),
+    INT_FIELD(DS, ptiinput, 13, 13),
+    INT_FIELD(DS, ecgstyle, 14, 14),
+    INT_FIELD(DS, leadmode, 15, 15),
+    INT_FIELD(DS, ecggain, 16, 16),
+    INT_FIELD(DS, ecgspeed, 17, 17),
+    INT_FIELD(DS, printmode, 21, 18),
+    INT_FIELD(DS, printarrange, 22, 19),
+    INT_FIELD(DS, printlength, 23, 20),
+    INT_FIELD(DS, printrlength, 24, 21),
+    INT_FIELD(DS, printqrs, 25, 22),
+    INT_FIELD(DS, printperiod, 26, 23),
+    INT_FIELD(DS, printdata, 27, 24),
     TEXT_FIELD(DS, hospitaldata, sizeof(DS::hospitaldata), 28, 25),
-    INT_FIELD(DS, saveprint, 29, 26), INT_FIELD(DS, printarrhythmia, 30, 27), INT_FIELD(DS, analylead, 34, 28),
-    INT_FIELD(DS, analypremature, 35, 29), INT_FIELD(DS, analypause, 36, 30), INT_FIELD(DS, analytachg, 37, 31),
-    INT_FIELD(DS, analybrady, 38, 32), INT_FIELD(DS, analyhrsound, 39, 33),
-    INT_FIELD(DS, analyarrhythmia, 40, 34), INT_FIELD(DS, printwidth, 31, 35), INT_FIELD(DS, printdevice, 32, 36),
-    INT_FIELD(DS, backgroudsquare, 18, 38), INT_FIELD(DS, showleadlost, 19, 39),
-    INT_FIELD(DS, printstvector, 33, 37), INT_FIELD(DS, storagedevice, 41, 41), INT_FIELD(DS, paceLead, 20, 40),
-    INT_FIELD(DS, printsyncmode, 42, 42), INT_FIELD(DS, USBPrinttype, 43, 43),
-    INT_FIELD(DS, gathersettingslock, 44, 44), INT_FIELD(DS, handreversed, 45, 45), INT_FIELD(DS, lastrace, 46, 46),
+    INT_FIELD(DS, saveprint, 29, 26),
+    INT_FIELD(DS, printarrhythmia, 30, 27),
+    INT_FIELD(DS, analylead, 34, 28),
+    INT_FIELD(DS, analypremature, 35, 29),
+    INT_FIELD(DS, analypause, 36, 30),
+    INT_FIELD(DS, analytachg, 37, 31),
+    INT_FIELD(DS, analybrady, 38, 32),
+    INT_FIELD(DS, analyhrsound, 39, 33),
+    INT_FIELD(DS, analyarrhythmia, 40, 34),
+    INT_FIELD(DS, printwidth, 31, 35),
+    INT_FIELD(DS, printdevice, 32, 36),
+    INT_FIELD(DS, backgroudsquare, 18, 38),
+    INT_FIELD(DS, showleadlost, 19, 39),
+    INT_FIELD(DS, printstvector, 33, 37),
+    INT_FIELD(DS, storagedevice, 41, 41),
+    INT_FIELD(DS, paceLead, 20, 40),
+    INT_FIELD(DS, printsyncmode, 42, 42),
+    INT_FIELD(DS, USBPrinttype, 43, 43),
+    INT_FIELD(DS, gathersettingslock, 44, 44),
+    INT_FIELD(DS, handreversed, 45, 45),
+    INT_FIELD(DS, lastrace, 46, 46),
 };
 
 using BS = BkSettings;
 
 // [BKGROUND] in record order.
 const FieldDef<BS> kBkFields[] = {
-    INT_FIELD(BS, indicate, 1, 2), INT_FIELD(BS, animal, 2, 3), INT_FIELD(BS, printreportnotes, 3, 1),
-    INT_FIELD(BS, baudrate, 4, 4), INT_FIELD(BS, noanaly, 5, 5), INT_FIELD(BS, multisignal, 6, 6),
-    INT_FIELD(BS, inputcontrol, 8, 7), INT_FIELD(BS, showpatientinfo, 7, 8), INT_FIELD(BS, exportcontrol, 9, 9),
-    INT_FIELD(BS, markoverlost, 10, 10), TEXT_FIELD(BS, QTc_Mode, 5, 11, 11),
-    INT_FIELD(BS, InspectFixturePcsync, 12, 12), INT_FIELD(BS, cornell, 13, 13),
-    INT_FIELD(BS, dft067hz_switch, 14, 15), INT_FIELD(BS, dft001hz_switch, 15, 14),
+    INT_FIELD(BS, indicate, 1, 2),          INT_FIELD(BS, animal, 2, 3),
+    INT_FIELD(BS, printreportnotes, 3, 1),  INT_FIELD(BS, baudrate, 4, 4),
+    INT_FIELD(BS, noanaly, 5, 5),           INT_FIELD(BS, multisignal, 6, 6),
+    INT_FIELD(BS, inputcontrol, 8, 7),      INT_FIELD(BS, showpatientinfo, 7, 8),
+    INT_FIELD(BS, exportcontrol, 9, 9),     INT_FIELD(BS, markoverlost, 10, 10),
+    TEXT_FIELD(BS, QTc_Mode, 5, 11, 11),    INT_FIELD(BS, InspectFixturePcsync, 12, 12),
+    INT_FIELD(BS, cornell, 13, 13),         INT_FIELD(BS, dft067hz_switch, 14, 15),
+    INT_FIELD(BS, dft001hz_switch, 15, 14),
 };
 
 #undef INT_FIELD

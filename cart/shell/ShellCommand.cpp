@@ -70,7 +70,8 @@ int RunShellCommand(const char* commandLine)
         CART_LOG("refused command: %s\n", commandLine);
         return -1;
     }
-    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    struct sigaction ignore {
+    }, oldInt {}, oldQuit {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &oldInt);

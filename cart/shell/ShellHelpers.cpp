@@ -79,28 +79,50 @@ void ShellSleepMs(int nominalMs)
 
 speed_t BaudToSpeed(int baud)
 {
-    if (baud >= 1000000) return B1000000;
-    if (baud >= 921600) return B921600;
-    if (baud >= 576000) return B576000;
-    if (baud >= 500000) return B500000;
-    if (baud >= 460800) return B460800;
-    if (baud >= 230400) return B230400;
-    if (baud >= 115200) return B115200;
-    if (baud >= 57600) return B57600;
-    if (baud >= 38400) return B38400;
-    if (baud >= 19200) return B19200;
-    if (baud >= 9600) return B9600;
-    if (baud >= 4800) return B4800;
-    if (baud >= 2400) return B2400;
-    if (baud >= 1800) return B1800;
-    if (baud >= 1200) return B1200;
-    if (baud >= 600) return B600;
-    if (baud >= 300) return B300;
-    if (baud >= 200) return B200;
-    if (baud >= 150) return B150;
-    if (baud >= 134) return B134;
-    if (baud >= 110) return B110;
-    if (baud >= 75) return B75;
+    if (baud >= 1000000)
+        return B1000000;
+    if (baud >= 921600)
+        return B921600;
+    if (baud >= 576000)
+        return B576000;
+    if (baud >= 500000)
+        return B500000;
+    if (baud >= 460800)
+        return B460800;
+    if (baud >= 230400)
+        return B230400;
+    if (baud >= 115200)
+        return B115200;
+    if (baud >= 57600)
+        return B57600;
+    if (baud >= 38400)
+        return B38400;
+    if (baud >= 19200)
+        return B19200;
+    if (baud >= 9600)
+        return B9600;
+    if (baud >= 4800)
+        return B4800;
+    if (baud >= 2400)
+        return B2400;
+    if (baud >= 1800)
+        return B1800;
+    if (baud >= 1200)
+        return B1200;
+    if (baud >= 600)
+        return B600;
+    if (baud >= 300)
+        return B300;
+    if (baud >= 200)
+        return B200;
+    if (baud >= 150)
+        return B150;
+    if (baud >= 134)
+        return B134;
+    if (baud >= 110)
+        return B110;
+    if (baud >= 75)
+        return B75;
     return B50;
 }
 
@@ -112,8 +134,8 @@ void FormatCaseTimeTexts(char* caseId, char* dateTime)
     // Formatted wide, then cut to the fields' sizes (a year beyond 9999
     // cannot overrun them).
     char text[64];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
     std::snprintf(caseId, 15, "%.14s", text);
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
@@ -124,8 +146,8 @@ int GetArchiveFsUsage(unsigned& totalKiB, unsigned& freeKiB)
 {
     totalKiB = 0;
     freeKiB = 0;
-    const std::string& path = CartPath(g_Settings.storagedevice == 1 ? CartPathId::UsbMountPoint
-                                                                     : CartPathId::InternalStorage);
+    const std::string& path =
+        CartPath(g_Settings.storagedevice == 1 ? CartPathId::UsbMountPoint : CartPathId::InternalStorage);
     struct statfs info {};
     if (statfs(path.c_str(), &info) != 0)
         return 0;

@@ -21,8 +21,7 @@ class CMpc823Input : public IInputEngine {
 public:
     explicit CMpc823Input(CInputEngine& engine) : m_engine(engine) {}
 
-    int WaitInputEvent(int which, int maxfd, fd_set* in, fd_set* out, fd_set* except,
-                       struct timeval* timeout) override;
+    int WaitInputEvent(int which, int maxfd, fd_set* in, fd_set* out, fd_set* except, struct timeval* timeout) override;
     int UpdateMouse() override;
     void GetMouseXY(int* x, int* y) override;
     int GetMouseButton() override;

@@ -8,21 +8,21 @@
 #include <cstdint>
 
 enum class TextGroup : uint8_t {
-    MainMenu,       // main menu, storage and update messages
-    Status,         // status lines
-    Patient,        // patient fields
-    DateTime,       // date and time
-    SampleSetup,    // ECG display setup
+    MainMenu,    // main menu, storage and update messages
+    Status,      // status lines
+    Patient,     // patient fields
+    DateTime,    // date and time
+    SampleSetup, // ECG display setup
     AnalysisSetup,
     PrintSetup,
-    Buttons,        // buttons and common words
-    DavaSetup,      // sync and network setup
-    Worklist,       // worklist fields and states
-    NetConnect,     // network connection
+    Buttons,    // buttons and common words
+    DavaSetup,  // sync and network setup
+    Worklist,   // worklist fields and states
+    NetConnect, // network connection
     RouterInfo,
-    RemoteStates,   // remote connection states
+    RemoteStates, // remote connection states
     SystemSetup,
-    GatherMenu,     // acquisition screen menu
+    GatherMenu, // acquisition screen menu
     PrintedReport,
     RhythmReport,
     InterpLanguage, // language name for the outside interpretation program

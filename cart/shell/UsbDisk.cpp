@@ -125,11 +125,10 @@ int CheckMount()
     if (!ReadKernelList(CartPathId::Mounts, list))
         return g_bDoMount;
     CART_LOG("g_bHasUSB:%d \n", g_bHasUSB.load());
-    const bool mounted = g_bHasUSB == 1 &&
-                         (list.find("/dev/sda1 /mnt") != std::string::npos ||
-                          list.find("/dev/sdb1 /mnt") != std::string::npos ||
-                          list.find("/dev/sdc1 /mnt") != std::string::npos ||
-                          list.find("/dev/sda1") != std::string::npos);
+    const bool mounted =
+        g_bHasUSB == 1 &&
+        (list.find("/dev/sda1 /mnt") != std::string::npos || list.find("/dev/sdb1 /mnt") != std::string::npos ||
+         list.find("/dev/sdc1 /mnt") != std::string::npos || list.find("/dev/sda1") != std::string::npos);
     if (mounted) {
         CART_LOG("g_bDoMount = TRUE\n");
         g_bDoMount = 1;
@@ -171,16 +170,12 @@ int ClassifyUsbEvent(const char* message, size_t length, bool diskRemoveSeen)
         return kUsbEventPrinterRemoved;
     if (has("remove@/block/sd"))
         return kUsbEventBlockRemoved;
-    if ((has("remove@/devices/platform/usb-ohci") && diskRemoveSeen) ||
-        has("remove@/devices/platform/ff440000.usb"))
+    if ((has("remove@/devices/platform/usb-ohci") && diskRemoveSeen) || has("remove@/devices/platform/ff440000.usb"))
         return kUsbEventControllerRemoved;
     return kUsbEventNone;
 }
 
-CUsbMonitor::CUsbMonitor()
-    : sleepSeconds([](int seconds) { sleep(static_cast<unsigned>(seconds)); })
-{
-}
+CUsbMonitor::CUsbMonitor() : sleepSeconds([](int seconds) { sleep(static_cast<unsigned>(seconds)); }) {}
 
 CUsbMonitor::~CUsbMonitor()
 {
@@ -232,8 +227,8 @@ void CUsbMonitor::Loop()
         char buffer[2048] = {};
         sockaddr_nl sender {};
         socklen_t senderLength = sizeof sender;
-        const ssize_t got = recvfrom(m_socket, buffer, sizeof buffer - 1, 0,
-                                     reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        const ssize_t got =
+            recvfrom(m_socket, buffer, sizeof buffer - 1, 0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
         if (got <= 0)
             continue;
         if (!HandleMessage(buffer, static_cast<size_t>(got), sender.nl_pid)) {
@@ -248,11 +243,19 @@ bool CUsbMonitor::HandleMessage(const char* message, size_t length, unsigned sen
     if (senderPort != 0)
         return true;
     switch (ClassifyUsbEvent(message, length, g_bDiskRemoveSeen != 0)) {
-    case kUsbEventDiskAdded: DiskAdded(); return true;
-    case kUsbEventPrinterRemoved: g_bDiskRemoveSeen = 0; return true;
-    case kUsbEventBlockRemoved: g_bDiskRemoveSeen = 1; return true;
-    case kUsbEventControllerRemoved: return Unmount();
-    default: return true;
+    case kUsbEventDiskAdded:
+        DiskAdded();
+        return true;
+    case kUsbEventPrinterRemoved:
+        g_bDiskRemoveSeen = 0;
+        return true;
+    case kUsbEventBlockRemoved:
+        g_bDiskRemoveSeen = 1;
+        return true;
+    case kUsbEventControllerRemoved:
+        return Unmount();
+    default:
+        return true;
     }
 }
 

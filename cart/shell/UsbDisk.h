@@ -24,9 +24,9 @@ extern std::atomic<int> g_bDiskRemoveSeen;
 // What the disk routines need of the archive and of the main screen; the
 // start-up sets them. An unset hook does nothing.
 struct UsbDiskHooks {
-    std::function<void()> closeUsbDatabase;  // close the USB archive's database
-    std::function<void()> openDatabase;      // reopen the current archive's database
-    std::function<void()> diskRemoved;       // the main screen: repaint, notice and reboot
+    std::function<void()> closeUsbDatabase; // close the USB archive's database
+    std::function<void()> openDatabase;     // reopen the current archive's database
+    std::function<void()> diskRemoved;      // the main screen: repaint, notice and reboot
 };
 void SetUsbDiskHooks(UsbDiskHooks hooks);
 

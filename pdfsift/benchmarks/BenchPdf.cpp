@@ -29,7 +29,7 @@ std::string PageContent(int page)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 bool WriteBenchPdf(const std::string& path, size_t totalBytes, int objectCount)
 {
@@ -91,4 +91,4 @@ bool WriteBenchPdf(const std::string& path, size_t totalBytes, int objectCount)
     return file.good();
 }
 
-}  // namespace pdfsift::bench
+} // namespace pdfsift::bench

@@ -13,4 +13,4 @@ namespace pdfsift::bench {
 // Results: true when written.
 bool WriteBenchPdf(const std::string& path, size_t totalBytes = 10'000'000, int objectCount = 2000);
 
-}  // namespace pdfsift::bench
+} // namespace pdfsift::bench

@@ -96,4 +96,4 @@ void BM_ParseAndSavePdf(benchmark::State& state)
 }
 BENCHMARK(BM_ParseAndSavePdf)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -35,20 +35,24 @@ TEST(ScanEcgTraces, ReadsThePathsBetweenTextObjects)
     };
     const std::vector<Case> cases = {
         {"a point whose y goes back is left out",
-         Trace("100 500 m\n101 498 l\n102 503 l\n103 501 l\n"), {{{500, 100}, {503, 102}}}},
+         Trace("100 500 m\n101 498 l\n102 503 l\n103 501 l\n"),
+         {{{500, 100}, {503, 102}}}},
         // The line closed by the stroke used to be lost.
         {"the last point is kept", Trace("100 500 m\n101 510 l\n102 520 l\n"), {{{500, 100}, {510, 101}, {520, 102}}}},
         {"a negative first y is below the start", Trace("100 -20 m\n101 -10 l\n102 5 l\n"), {{{-10, 101}, {5, 102}}}},
         {"numbers are cut as atoi does", Trace("100.9 500.9 m\n101.2 501.7 l\n"), {{{500, 100}, {501, 101}}}},
         {"values are cut to 16 bits", Trace("70000 40000 m\n"), {{{-25536, 4464}}}},
         {"lines with other word counts are skipped",
-         Trace("1 w\n100 500 m\n0 0 1 RG\n101 400 l\n102 510 l\n"), {{{500, 100}, {510, 102}}}},
+         Trace("1 w\n100 500 m\n0 0 1 RG\n101 400 l\n102 510 l\n"),
+         {{{500, 100}, {510, 102}}}},
         {"two words apart by two spaces are not a point", Trace("100  500 m\n101 510 l\n"), {{{510, 101}}}},
         {"a stroke far before the next text is no trace",
-         Trace("100 500 m\n", std::string(120, ' ') + "BT 0 0 Td (x)Tj ET\n"), {}},
+         Trace("100 500 m\n", std::string(120, ' ') + "BT 0 0 Td (x)Tj ET\n"),
+         {}},
         {"no text after the last path", Trace("100 500 m\n", ""), {}},
         // Two text objects that end just before one path used to give it twice.
-        {"each path once", "BT 1 1 Td (a)Tj ET\nBT 2 2 Td (b)Tj ET\n" + Trace("100 500 m\n101 510 l\n").substr(21),
+        {"each path once",
+         "BT 1 1 Td (a)Tj ET\nBT 2 2 Td (b)Tj ET\n" + Trace("100 500 m\n101 510 l\n").substr(21),
          {{{500, 100}, {510, 101}}}},
         {"empty content", "", {}},
     };
@@ -71,13 +75,13 @@ TEST(ScanEcgTraces, StopsAtTwelveTraces)
     content += "BT 1 1 Td (end)Tj ET\n";
     const auto curves = Scan(content);
     ASSERT_EQ(curves.size(), 12u);
-    EXPECT_EQ(curves[11], (Points{{100, 11}, {200, 11}}));
+    EXPECT_EQ(curves[11], (Points {{100, 11}, {200, 11}}));
 
     // The collection is appended to, and the limit counts what it held.
     std::vector<PdfTrace> held(11);
     ScanEcgTraces(AsBytes(content), held);
     EXPECT_EQ(held.size(), 12u);
-    EXPECT_EQ(held[11], (Points{{100, 0}, {200, 0}}));
+    EXPECT_EQ(held[11], (Points {{100, 0}, {200, 0}}));
 }
 
 std::vector<Points> ExpectedReportTraces()
@@ -127,8 +131,8 @@ TEST(ExportEcgDataFormPDF, LooksAtTheFinalExtension)
         std::string name;
         unsigned result;
     };
-    for (const Case& c : {Case{"rep.PDF", 0u}, Case{"data.old/rep.pdf", 0u}, Case{"rep", 1u}, Case{"rep.pdf.bak", 1u},
-                          Case{"rep.txt", 1u}, Case{"data.old/rep", 1u}}) {
+    for (const Case& c : {Case {"rep.PDF", 0u}, Case {"data.old/rep.pdf", 0u}, Case {"rep", 1u},
+                          Case {"rep.pdf.bak", 1u}, Case {"rep.txt", 1u}, Case {"data.old/rep", 1u}}) {
         SCOPED_TRACE(c.name);
         WriteFile(folder / c.name, report);
         std::vector<PdfTrace> curves;
@@ -174,5 +178,5 @@ TEST(ExportEcgDataFormPDF, AFileWithoutStreamsGivesNoTrace)
     EXPECT_TRUE(curves.empty());
 }
 
-}  // namespace
-}  // namespace pdfsift::test
+} // namespace
+} // namespace pdfsift::test

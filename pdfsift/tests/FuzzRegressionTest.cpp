@@ -42,5 +42,5 @@ TEST(FuzzRegression, SeedsAndCrashInputsRunClean)
     EXPECT_GE(files, 2u);
 }
 
-}  // namespace
-}  // namespace pdfsift::test
+} // namespace
+} // namespace pdfsift::test

@@ -154,5 +154,5 @@ TEST(PdfFlate, FileErrorsHaveTheirOwnResults)
     EXPECT_EQ(ReadFile(out), "old");
 }
 
-}  // namespace
-}  // namespace pdfsift::test
+} // namespace
+} // namespace pdfsift::test

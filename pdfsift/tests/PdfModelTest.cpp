@@ -50,7 +50,7 @@ TEST(PdfFileMap, MapsAnExistingFileReadOnly)
     EXPECT_EQ(DestroyPdfBuf(&map), 0u);
     EXPECT_EQ(map.view, nullptr);
     EXPECT_EQ(map.file, -1);
-    EXPECT_EQ(DestroyPdfBuf(&map), 0u);  // a second release is harmless
+    EXPECT_EQ(DestroyPdfBuf(&map), 0u); // a second release is harmless
 }
 
 // A missing file once came back as an empty file of that name.
@@ -132,8 +132,7 @@ TEST(SavePdf, WritesObjectsInFileOrderWithANewTable)
     EXPECT_EQ(QpdfCheckFaults(out), "");
 
     const std::string written = ReadFile(out);
-    const std::string body = file.substr(0, 15) + "\r\n" +
-                             "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\r\n" +
+    const std::string body = file.substr(0, 15) + "\r\n" + "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\r\n" +
                              "3 0 obj\n42\nendobj\r\n" +
                              "2 0 obj\n<< /Type /Pages /Kids [4 0 R] /Count 1 >>\nendobj\r\n";
     EXPECT_EQ(written.substr(0, body.size()), body);
@@ -194,12 +193,12 @@ TEST(SavePdf, GivesAReplacedStreamItsNewLength)
     struct Case {
         const char* file;
         int object;
-        std::string data;  // Flate data where the stream is a page's content
+        std::string data; // Flate data where the stream is a page's content
     };
     std::vector<unsigned char> packed;
     ASSERT_TRUE(DeflateBuffer(AsBytes("0 0 m 100 100 l S\n"), packed));
-    for (const Case& c : {Case{"handmade.pdf", 5, "a longer stream than before"},
-                          Case{"report_qdf.pdf", 5, std::string(packed.begin(), packed.end())}}) {
+    for (const Case& c : {Case {"handmade.pdf", 5, "a longer stream than before"},
+                          Case {"report_qdf.pdf", 5, std::string(packed.begin(), packed.end())}}) {
         SCOPED_TRACE(c.file);
         CScratchFolder folder;
         std::string file = ReadFile(DataPath(c.file));
@@ -214,7 +213,7 @@ TEST(SavePdf, GivesAReplacedStreamItsNewLength)
         ASSERT_EQ(SavePdf(out, &pdf), 0u);
         EXPECT_EQ(QpdfCheckFaults(out), "");
         EXPECT_TRUE(QpdfRawStream(out, c.object) == c.data);
-        EXPECT_EQ(object->DictText(), before);  // the model keeps what it read
+        EXPECT_EQ(object->DictText(), before); // the model keeps what it read
     }
 }
 
@@ -238,14 +237,14 @@ TEST(SavePdf, FailsWithoutTouchingTheTarget)
         int error;
         unsigned result;
     };
-    for (const Fault fault : {Fault{ENOSPC, 2u}, Fault{EDQUOT, 2u}, Fault{EIO, 1u}}) {
+    for (const Fault fault : {Fault {ENOSPC, 2u}, Fault {EDQUOT, 2u}, Fault {EIO, 1u}}) {
         CPdfOutputFile::InjectFailureForTest(fault.error, 1000);
         EXPECT_EQ(SavePdf(target.string(), &pdf), fault.result);
         CPdfOutputFile::InjectFailureForTest(0, 0);
         EXPECT_EQ(ReadFile(target), "old report");
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
-                                std::filesystem::directory_iterator()),
-                  1);
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+            1);
         EXPECT_EQ(pdf.xref[1].offset, before.xref[1].offset);
         EXPECT_EQ(pdf.objects[0].offset, before.objects[0].offset);
     }
@@ -303,7 +302,8 @@ TEST(ParsePdf, RefusesDamagedFiles)
         {"offset not a number", replaced("0000000015 00000 n", "abcdefghij 00000 n")},
         {"offset beyond 32 bits", replaced("0000000015 00000 n", "9999999999 00000 n")},
         {"generation out of range", replaced("0000000015 00000 n", "0000000015 99999 n")},
-        {"dictionary without its end", replaced("<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Catalog /Pages 2 0 R   ")},
+        {"dictionary without its end",
+         replaced("<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Catalog /Pages 2 0 R   ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -376,5 +376,5 @@ TEST(ParsePdf, SurvivesEveryTruncation)
     EXPECT_GT(parsed, 0u);
 }
 
-}  // namespace
-}  // namespace pdfsift::test
+} // namespace
+} // namespace pdfsift::test

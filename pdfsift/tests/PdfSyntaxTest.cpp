@@ -26,11 +26,11 @@ TEST(PdfTokenizer, SplitsEveryKindOfToken)
 {
     const auto tokens = Tokens("<</A [1 -2.5 +.5] /B (x\\)(y)z) %comment\n /C<0aF>>> true R");
     const std::vector<std::pair<Kind, std::string>> expected = {
-        {Kind::DictOpen, "<<"},   {Kind::Name, "/A"},           {Kind::ArrayOpen, "["},
-        {Kind::Number, "1"},      {Kind::Number, "-2.5"},       {Kind::Number, "+.5"},
-        {Kind::ArrayClose, "]"},  {Kind::Name, "/B"},           {Kind::LiteralString, "(x\\)(y)z)"},
-        {Kind::Name, "/C"},       {Kind::HexString, "<0aF>"},   {Kind::DictClose, ">>"},
-        {Kind::Keyword, "true"},  {Kind::Keyword, "R"},
+        {Kind::DictOpen, "<<"},  {Kind::Name, "/A"},         {Kind::ArrayOpen, "["},
+        {Kind::Number, "1"},     {Kind::Number, "-2.5"},     {Kind::Number, "+.5"},
+        {Kind::ArrayClose, "]"}, {Kind::Name, "/B"},         {Kind::LiteralString, "(x\\)(y)z)"},
+        {Kind::Name, "/C"},      {Kind::HexString, "<0aF>"}, {Kind::DictClose, ">>"},
+        {Kind::Keyword, "true"}, {Kind::Keyword, "R"},
     };
     EXPECT_EQ(tokens, expected);
 }
@@ -95,7 +95,7 @@ TEST(PdfWriter, MatchesTheTrailerDictionaryWhole)
 {
     struct Case {
         std::string tail;
-        std::string dictionary;  // empty: none found
+        std::string dictionary; // empty: none found
     };
     const std::vector<Case> cases = {
         {"xref\n0 1\ntrailer\n<< /Size 1 /Root 1 0 R >>\nstartxref", "<< /Size 1 /Root 1 0 R >>"},
@@ -138,5 +138,5 @@ TEST(PdfWriter, SetsTheStreamLength)
     EXPECT_FALSE(CPdfWriter::SetStreamLength("no dictionary", 1, out));
 }
 
-}  // namespace
-}  // namespace pdfsift::test
+} // namespace
+} // namespace pdfsift::test

@@ -131,8 +131,7 @@ bool Renders(const std::string& path, std::string& why)
 
 std::string QpdfRawStream(const std::string& path, int objectNumber)
 {
-    const ToolRun run =
-        RunTool({"qpdf", "--show-object=" + std::to_string(objectNumber), "--raw-stream-data", path});
+    const ToolRun run = RunTool({"qpdf", "--show-object=" + std::to_string(objectNumber), "--raw-stream-data", path});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     return run.output;
 }
@@ -145,4 +144,4 @@ std::string QpdfDecodedStream(const std::string& path, int objectNumber)
     return run.output;
 }
 
-}  // namespace pdfsift::test
+} // namespace pdfsift::test

@@ -29,9 +29,9 @@ private:
 };
 
 struct ToolRun {
-    int exitCode = -1;   // -1 when the tool could not be started or was killed
-    std::string output;  // standard output
-    std::string errors;  // standard error
+    int exitCode = -1;  // -1 when the tool could not be started or was killed
+    std::string output; // standard output
+    std::string errors; // standard error
 };
 
 // Runs argv[0] (looked up on PATH), with stdinPath as standard input when
@@ -54,4 +54,4 @@ std::string QpdfRawStream(const std::string& path, int objectNumber);
 // Results: the decompressed stream data of one object, as qpdf decodes it.
 std::string QpdfDecodedStream(const std::string& path, int objectNumber);
 
-}  // namespace pdfsift::test
+} // namespace pdfsift::test

@@ -45,7 +45,7 @@ TEST(PDFEcgProcessor, EditsTheReportPagesAndNothingElse)
         EXPECT_NE(text.find(kept), std::string::npos) << kept;
     }
     // Both pages, the second with its content split over two streams.
-    const std::string numbered = "编号:0815";  // the full-width colon as ASCII
+    const std::string numbered = "编号:0815"; // the full-width colon as ASCII
     const size_t first = text.find(numbered);
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_NE(text.find(numbered, first + 1), std::string::npos) << text;
@@ -83,10 +83,11 @@ TEST(PDFEcgProcessor, RewritesOtherWritersFiles)
 {
     struct Case {
         const char* name;
-        int content;  // the page-content object
+        int content; // the page-content object
         const char* text;
     };
-    for (const Case& c : {Case{"report_qdf.pdf", 5, "PAGE TWO BODY"}, Case{"gs_report.pdf", 5, "Resting ECG report"}}) {
+    for (const Case& c :
+         {Case {"report_qdf.pdf", 5, "PAGE TWO BODY"}, Case {"gs_report.pdf", 5, "Resting ECG report"}}) {
         SCOPED_TRACE(c.name);
         CScratchFolder folder;
         const std::string in = DataPath(c.name);
@@ -162,8 +163,8 @@ TEST(PDFEcgProcessor, EditsOnlyPlainFlatePageContents)
             numbers.push_back(pdf.objects[i].number);
         }
     }
-    EXPECT_EQ(numbers, (std::vector<int>{5, 9, 10}));
+    EXPECT_EQ(numbers, (std::vector<int> {5, 9, 10}));
 }
 
-}  // namespace
-}  // namespace pdfsift::test
+} // namespace
+} // namespace pdfsift::test

@@ -20,7 +20,7 @@ TEST(ReportText, EditsOnlyTheFixedFields)
 {
     struct Case {
         std::string line;
-        std::string expected;  // "DROP" when the line is left out
+        std::string expected; // "DROP" when the line is left out
     };
     const std::vector<Case> cases = {
         {"BT 7750 20030 Td (" + kLabel + "12345)Tj ET", "BT 7750 20030 Td (" + kLabel + "0815)Tj ET"},
@@ -67,12 +67,8 @@ TEST(ReportText, EditsOnlyTheFixedFields)
 TEST(ReportText, EncodesTheNumberAsStringBytes)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"0815", "0815"},
-        {"01-0000123", "01-0000123"},
-        {"1)Tj ET BT (x", "1\\)Tj ET BT \\(x"},
-        {"a\\b", "a\\\\b"},
-        {"a\nb\r", "a\\012b\\015"},
-        {"编号", "\xB1\xE0\xBA\xC5"},
+        {"0815", "0815"},   {"01-0000123", "01-0000123"}, {"1)Tj ET BT (x", "1\\)Tj ET BT \\(x"},
+        {"a\\b", "a\\\\b"}, {"a\nb\r", "a\\012b\\015"},   {"编号", "\xB1\xE0\xBA\xC5"},
         {"", ""},
     };
     for (const auto& [number, literal] : cases) {
@@ -82,7 +78,7 @@ TEST(ReportText, EncodesTheNumberAsStringBytes)
     }
     std::string out;
     EXPECT_FALSE(EncodeReportNumber("\xff\xfe", out));
-    EXPECT_FALSE(EncodeReportNumber("\xF0\x9F\x98\x80", out));  // an emoji GBK lacks
+    EXPECT_FALSE(EncodeReportNumber("\xF0\x9F\x98\x80", out)); // an emoji GBK lacks
 }
 
 TEST(ReportText, EditsAWholeContentWithLfLineEnds)
@@ -100,11 +96,13 @@ TEST(DelPointInf, EditsAFile)
     CScratchFolder folder;
     const std::string in = (folder / "in.txt").string();
     const std::string out = (folder / "out.txt").string();
-    WriteFile(in, "BT 7750 20030 Td (" + kLabel + "12345)Tj ET\r\nBT 450 20030 Td (any text)Tj ET\r\n"
-                  "BT 450 20030 Td\r\nBT 20000 20030 Td (x)Tj\r\n\r\n100 500 m");
+    WriteFile(in, "BT 7750 20030 Td (" + kLabel +
+                      "12345)Tj ET\r\nBT 450 20030 Td (any text)Tj ET\r\n"
+                      "BT 450 20030 Td\r\nBT 20000 20030 Td (x)Tj\r\n\r\n100 500 m");
     ASSERT_EQ(DelPointInf(in, out, "67890"), 0);
-    EXPECT_EQ(ReadFile(out), "BT 7750 20030 Td (" + kLabel + "67890)Tj ET\nBT 450 20030 Td ()Tj ET\n"
-                             "BT 20000 20030 Td (x)Tj\n\n100 500 m\n");
+    EXPECT_EQ(ReadFile(out), "BT 7750 20030 Td (" + kLabel +
+                                 "67890)Tj ET\nBT 450 20030 Td ()Tj ET\n"
+                                 "BT 20000 20030 Td (x)Tj\n\n100 500 m\n");
 }
 
 TEST(DelPointInf, ReportsEachFailureAndKeepsTheOldOutput)
@@ -126,5 +124,5 @@ TEST(DelPointInf, ReportsEachFailureAndKeepsTheOldOutput)
     EXPECT_EQ(ReadFile(out), "old");
 }
 
-}  // namespace
-}  // namespace pdfsift::test
+} // namespace
+} // namespace pdfsift::test

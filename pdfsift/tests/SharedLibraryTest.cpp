@@ -26,9 +26,9 @@ TEST(SharedLibrary, ExportsExactlyTheNineFunctions)
         const std::string name = line.substr(nameAt);
         names.insert(name.substr(0, name.find('(')));
     }
-    const std::set<std::string> expected = {"CreatePdfBuf", "DestroyPdfBuf", "ParsePdf",
-                                            "SavePdf", "ZipPdfStream", "UnZipPdfStream",
-                                            "DelPointInf", "PDFEcgProcessor", "ExportEcgDataFormPDF"};
+    const std::set<std::string> expected = {"CreatePdfBuf", "DestroyPdfBuf",   "ParsePdf",
+                                            "SavePdf",      "ZipPdfStream",    "UnZipPdfStream",
+                                            "DelPointInf",  "PDFEcgProcessor", "ExportEcgDataFormPDF"};
     EXPECT_EQ(names, expected) << run.output;
 }
 
@@ -50,5 +50,5 @@ TEST(SharedLibrary, CFunctionsWorkThroughTheLoadedLibrary)
     dlclose(library);
 }
 
-}  // namespace
-}  // namespace pdfsift::test
+} // namespace
+} // namespace pdfsift::test

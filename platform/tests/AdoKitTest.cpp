@@ -64,8 +64,8 @@ TEST_F(AdoKitTest, RefusesMissingAndForeignFiles)
 
 TEST_F(AdoKitTest, HostileTextsAreStoredAndFoundAsPlainText)
 {
-    const std::vector<std::string> texts = {"O'Brien", "50%", "a_b", "x'; DROP TABLE T; --", "back\\slash",
-                                            "\"quoted\"", "../../etc", "中文名字"};
+    const std::vector<std::string> texts = {"O'Brien",     "50%",        "a_b",       "x'; DROP TABLE T; --",
+                                            "back\\slash", "\"quoted\"", "../../etc", "中文名字"};
     for (const auto& text : texts)
         ASSERT_TRUE(m_db.Execute("INSERT INTO T (Name) VALUES (?)", {text})) << m_db.GetLastError();
     EXPECT_EQ(Count(), static_cast<int64_t>(texts.size()));
@@ -252,10 +252,18 @@ TEST(SystemTimeTest, ParsesOnlyRealDates)
         bool valid;
     };
     const Case cases[] = {
-        {"2024-02-29", true},          {"2023-02-29", false},       {"2024-13-01", false},
-        {"2024-04-31", false},         {"1980-05-17 08:30", true},  {"1980-05-17T08:30:15.5", true},
-        {"1980-05-17 24:00:00", false}, {"1980-5-17", false},       {"", false},
-        {"1980-05-17 08:30:15x", false}, {"0000-01-01", false},     {"1799-01-01 00:00:00", true},
+        {"2024-02-29", true},
+        {"2023-02-29", false},
+        {"2024-13-01", false},
+        {"2024-04-31", false},
+        {"1980-05-17 08:30", true},
+        {"1980-05-17T08:30:15.5", true},
+        {"1980-05-17 24:00:00", false},
+        {"1980-5-17", false},
+        {"", false},
+        {"1980-05-17 08:30:15x", false},
+        {"0000-01-01", false},
+        {"1799-01-01 00:00:00", true},
     };
     for (const auto& c : cases) {
         SYSTEMTIME time;

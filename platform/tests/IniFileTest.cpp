@@ -18,23 +18,22 @@ std::string Name(const char* prefix, int number)
     return name;
 }
 
-const char* const kSettings =
-    "; hospital settings\r\n"
-    "orphan=before any section\r\n"
-    "[Hospital]\r\n"
-    "Name = City Clinic \r\n"
-    "Quoted=\"  spaced  \"\r\n"
-    "Empty=\r\n"
-    "; the count below is edited by hand\r\n"
-    "Count=12\r\n"
-    "\r\n"
-    "; signal section\r\n"
-    "[SIGNALS]\r\n"
-    "Gain=10\r\n"
-    "gain=20\r\n"
-    "[hospital]\r\n"
-    "Name=Second copy\r\n"
-    "Extra=never read\r\n";
+const char* const kSettings = "; hospital settings\r\n"
+                              "orphan=before any section\r\n"
+                              "[Hospital]\r\n"
+                              "Name = City Clinic \r\n"
+                              "Quoted=\"  spaced  \"\r\n"
+                              "Empty=\r\n"
+                              "; the count below is edited by hand\r\n"
+                              "Count=12\r\n"
+                              "\r\n"
+                              "; signal section\r\n"
+                              "[SIGNALS]\r\n"
+                              "Gain=10\r\n"
+                              "gain=20\r\n"
+                              "[hospital]\r\n"
+                              "Name=Second copy\r\n"
+                              "Extra=never read\r\n";
 
 TEST(IniFile, MissingFileReadsAsEmpty)
 {
@@ -66,10 +65,10 @@ TEST(IniFile, LookupFollowsProfileRules)
     // Comments and lines before the first section are no keys.
     EXPECT_FALSE(ini.HasKey("Hospital", "; the count below is edited by hand"));
     EXPECT_EQ(ini.GetString("", "orphan", "none"), "none");
-    EXPECT_EQ(ini.GetSectionNames(), (std::vector<std::string>{"Hospital", "SIGNALS"}));
-    EXPECT_EQ(ini.GetKeyNames("signals"), (std::vector<std::string>{"Gain"}));
+    EXPECT_EQ(ini.GetSectionNames(), (std::vector<std::string> {"Hospital", "SIGNALS"}));
+    EXPECT_EQ(ini.GetKeyNames("signals"), (std::vector<std::string> {"Gain"}));
     EXPECT_EQ(GetPrivateProfileSection("Hospital", path),
-              (std::vector<std::string>{"Name=City Clinic", "Quoted=  spaced  ", "Empty=", "Count=12"}));
+              (std::vector<std::string> {"Name=City Clinic", "Quoted=  spaced  ", "Empty=", "Count=12"}));
 }
 
 TEST(IniFile, IntegerValues)
@@ -81,9 +80,15 @@ TEST(IniFile, IntegerValues)
         int expected;
     };
     const Case cases[] = {
-        {"12", 12},           {" -7 ", -7},         {"+5", 5},
-        {"0x1F", 31},         {"12abc", 12},        {"abc", 0},
-        {"", 99},             {"\"\"", 99},         {"99999999999", INT_MAX},
+        {"12", 12},
+        {" -7 ", -7},
+        {"+5", 5},
+        {"0x1F", 31},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 99},
+        {"\"\"", 99},
+        {"99999999999", INT_MAX},
         {"-99999999999", INT_MIN},
     };
     std::string data = "[N]\n";
@@ -152,12 +157,11 @@ TEST(IniFile, DeleteKeyAndSection)
     const std::string path = dir / "Settings.ini";
     TempFolder::WriteFile(path, kSettings);
     ASSERT_TRUE(DeletePrivateProfileKey("signals", "GAIN", path));
-    EXPECT_EQ(GetPrivateProfileKeyNames("SIGNALS", path), std::vector<std::string>{});
+    EXPECT_EQ(GetPrivateProfileKeyNames("SIGNALS", path), std::vector<std::string> {});
     EXPECT_TRUE(CIniFile(path).HasSection("Signals"));
 
     ASSERT_TRUE(DeletePrivateProfileSection("HOSPITAL", path));
-    EXPECT_EQ(TempFolder::ReadFile(path),
-              "; hospital settings\r\norphan=before any section\r\n[SIGNALS]\r\n");
+    EXPECT_EQ(TempFolder::ReadFile(path), "; hospital settings\r\norphan=before any section\r\n[SIGNALS]\r\n");
 
     const std::string missing = dir / "missing.ini";
     EXPECT_TRUE(DeletePrivateProfileKey("A", "b", missing));
@@ -206,8 +210,8 @@ TEST(IniFile, ConcurrentWritersLoseNothing)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int k = 0; k < kKeys; ++k) {
-                WritePrivateProfileString(Name("S", k % 3), Name("t", t) + Name("k", k),
-                                          std::to_string(t * 1000 + k), path);
+                WritePrivateProfileString(Name("S", k % 3), Name("t", t) + Name("k", k), std::to_string(t * 1000 + k),
+                                          path);
             }
         });
     }

@@ -53,7 +53,7 @@ TEST_F(ProgramFolderTest, DataFoldersBoundWhatMayBeDeleted)
         {p + "/Archive/..", false},
         {p + "/Archive/../..", false},
         {p + "/Archive/../../etc", false},
-        {p + "/Archive/link", false},      // the link leads outside
+        {p + "/Archive/link", false}, // the link leads outside
         {p + "/Archive/link/sub", false},
         {outside.Path(), false},
         {"/", false},

@@ -55,7 +55,7 @@ TEST(RegistryStore, ValuesSurviveAReload)
     EXPECT_EQ(bytes, blob);
     ASSERT_TRUE(store.GetBinary("setting\\empty", "none", bytes));
     EXPECT_TRUE(bytes.empty());
-    EXPECT_EQ(store.EnumValueNames(kHospital), (std::vector<std::string>{"Name", "", "Max", "Big", "Blob"}));
+    EXPECT_EQ(store.EnumValueNames(kHospital), (std::vector<std::string> {"Name", "", "Max", "Big", "Blob"}));
     EXPECT_TRUE(store.TakeLoadReport().empty());
     // Only the owner may read the store.
     EXPECT_EQ(std::filesystem::status(store.GetFilePath()).permissions() & std::filesystem::perms::all,
@@ -87,7 +87,7 @@ TEST(RegistryStore, KeyPathsAndTypes)
     // Other programs' keys are not ours to keep.
     EXPECT_FALSE(store.SetDword("SOFTWARE\\Other\\Program", "x", 1));
     EXPECT_FALSE(store.KeyExists("SOFTWARE\\Norvane"));
-    EXPECT_FALSE(store.SetValue(kHospital, "bad", RegValue{RegType::Dword, "abc"}));
+    EXPECT_FALSE(store.SetValue(kHospital, "bad", RegValue {RegType::Dword, "abc"}));
 }
 
 TEST(RegistryStore, KeysCreateEnumerateDelete)
@@ -97,8 +97,8 @@ TEST(RegistryStore, KeysCreateEnumerateDelete)
     ASSERT_TRUE(store.CreateKey("Setting\\Backup\\Deep"));
     ASSERT_TRUE(store.SetString("Setting\\Hospital", "Name", "x"));
     ASSERT_TRUE(store.SetString("Favorite\\ListColumn", "Width", "80"));
-    EXPECT_EQ(store.EnumSubKeys(""), (std::vector<std::string>{"Setting", "Favorite"}));
-    EXPECT_EQ(store.EnumSubKeys("SETTING"), (std::vector<std::string>{"Backup", "Hospital"}));
+    EXPECT_EQ(store.EnumSubKeys(""), (std::vector<std::string> {"Setting", "Favorite"}));
+    EXPECT_EQ(store.EnumSubKeys("SETTING"), (std::vector<std::string> {"Backup", "Hospital"}));
     EXPECT_TRUE(store.EnumSubKeys("Nowhere").empty());
 
     ASSERT_TRUE(store.DeleteValue("Setting\\Hospital", "NAME"));
@@ -110,7 +110,7 @@ TEST(RegistryStore, KeysCreateEnumerateDelete)
     EXPECT_TRUE(store.DeleteKey("Setting")); // already gone
 
     CRegistryStore reread(dir.Path());
-    EXPECT_EQ(reread.EnumSubKeys(""), std::vector<std::string>{"Favorite"});
+    EXPECT_EQ(reread.EnumSubKeys(""), std::vector<std::string> {"Favorite"});
 }
 
 TEST(RegistryStore, DamagedFilesAreMovedAsideAndTheStoreStartsEmpty)

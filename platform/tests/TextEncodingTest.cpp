@@ -16,8 +16,8 @@ TEST(TextEncoding, RoundTripsThroughFileEncodings)
     };
     const Case cases[] = {
         {936, "ID " + kZhongWenUtf8, "ID " + kZhongWenGbk},
-        {1251, "\xD0\x9F\xD1\x80\xD0\xB8", "\xCF\xF0\xE8"},       // Cyrillic
-        {1252, "caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80"},       // e acute, euro sign
+        {1251, "\xD0\x9F\xD1\x80\xD0\xB8", "\xCF\xF0\xE8"}, // Cyrillic
+        {1252, "caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80"}, // e acute, euro sign
         {65001, kZhongWenUtf8, kZhongWenUtf8},
     };
     for (const auto& c : cases) {
@@ -41,10 +41,17 @@ TEST(TextEncoding, BadInputFailsStrictlyAndIsReplacedLeniently)
     EXPECT_FALSE(ConvertText("\xF0\x9F\x98\x80", kUtf8, kGbk, out)); // no GBK form
     EXPECT_FALSE(ConvertText("x", "NO-SUCH-ENCODING", kUtf8, out));
 
-    EXPECT_EQ(GbkToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(GbkToUtf8("a\xFF"
+                        "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(GbkToUtf8("a\xD6"), "a\xEF\xBF\xBD");
-    EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");
-    EXPECT_EQ(Utf8ToGbk("a\xC3" "b"), "a?b"); // broken UTF-8
+    EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80"
+                        "b"),
+              "a?b");
+    EXPECT_EQ(Utf8ToGbk("a\xC3"
+                        "b"),
+              "a?b"); // broken UTF-8
     EXPECT_EQ(ConvertTextLenient("x", "NO-SUCH-ENCODING", kUtf8), "");
     // An unknown code page leaves the text alone rather than losing it.
     EXPECT_EQ(CodePageName(12345), nullptr);
@@ -72,24 +79,32 @@ TEST(TextEncoding, TruncationNeverSplitsACharacter)
     const Case utf8Cases[] = {
         {"abcdef", 4, "abcd"},
         {"abc", 4, "abc"},
-        {"ab" + kZhongWenUtf8, 4, "ab"},           // limit inside the first character
+        {"ab" + kZhongWenUtf8, 4, "ab"},             // limit inside the first character
         {"ab" + kZhongWenUtf8, 5, "ab\xE4\xB8\xAD"}, // exactly one character fits
         {"ab" + kZhongWenUtf8, 8, "ab" + kZhongWenUtf8},
         {kZhongWenUtf8, 2, ""},
-        {"\xFF\xFF\xFF", 2, "\xFF\xFF"},            // stray bytes count one each
+        {"\xFF\xFF\xFF", 2, "\xFF\xFF"}, // stray bytes count one each
         {"", 0, ""},
     };
     for (const auto& c : utf8Cases)
         EXPECT_EQ(TruncateUtf8(c.text, c.limit), c.utf8) << c.text << " " << c.limit;
 
     const Case gbkCases[] = {
-        {"ab" + kZhongWenGbk, 3, "ab"},              // limit on the double-byte boundary's second half
+        {"ab" + kZhongWenGbk, 3, "ab"}, // limit on the double-byte boundary's second half
         {"ab" + kZhongWenGbk, 4, "ab\xD6\xD0"},
         {"ab" + kZhongWenGbk, 5, "ab\xD6\xD0"},
         {"ab" + kZhongWenGbk, 6, "ab" + kZhongWenGbk},
-        {"a\xD6\xD0" "b", 2, "a"},
-        {"\xD6" "A\xD6\xD0", 3, "\xD6" "A"},        // the second byte makes a pair with the first
-        {"a\x80" "b", 2, "a\x80"},                  // no lead byte: one byte
+        {"a\xD6\xD0"
+         "b",
+         2, "a"},
+        {"\xD6"
+         "A\xD6\xD0",
+         3,
+         "\xD6"
+         "A"}, // the second byte makes a pair with the first
+        {"a\x80"
+         "b",
+         2, "a\x80"}, // no lead byte: one byte
     };
     for (const auto& c : gbkCases)
         EXPECT_EQ(TruncateGbk(c.text, c.limit), c.utf8) << c.limit;

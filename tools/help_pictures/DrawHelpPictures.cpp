@@ -125,18 +125,18 @@ void DrawFrontTorso(Picture& p)
     body.MoveToPoint(210, 30);
     body.AddLineToPoint(210, 75);
     body.AddCurveToPoint(170, 85, 110, 88, 95, 105);
-    body.AddLineToPoint(60, 330);   // right arm, outer edge
+    body.AddLineToPoint(60, 330); // right arm, outer edge
     body.AddLineToPoint(85, 335);
-    body.AddLineToPoint(112, 190);  // right armpit
+    body.AddLineToPoint(112, 190); // right armpit
     body.AddCurveToPoint(118, 300, 125, 420, 128, 480);
-    body.AddLineToPoint(140, 550);  // right leg
+    body.AddLineToPoint(140, 550); // right leg
     body.AddLineToPoint(220, 550);
     body.AddLineToPoint(235, 500);
     body.AddLineToPoint(250, 550);
-    body.AddLineToPoint(330, 550);  // left leg
+    body.AddLineToPoint(330, 550); // left leg
     body.AddLineToPoint(342, 480);
     body.AddCurveToPoint(345, 420, 352, 300, 358, 190);
-    body.AddLineToPoint(385, 335);  // left arm
+    body.AddLineToPoint(385, 335); // left arm
     body.AddLineToPoint(410, 330);
     body.AddLineToPoint(375, 105);
     body.AddCurveToPoint(360, 88, 300, 85, 260, 75);
@@ -174,7 +174,7 @@ void DrawChestGuides(Picture& p, bool rightSide)
         const char* name;
     };
     // Labels on alternate rows, so that neighbouring lines keep theirs apart.
-    const auto draw = [&p, &small](const Guide (&guides)[3]) {
+    const auto draw = [&p, &small](const Guide(&guides)[3]) {
         for (size_t i = 0; i < 3; ++i) {
             p.Dashed(guides[i].x, 150, guides[i].x, 330);
             p.CentredText(guides[i].name, guides[i].x, i % 2 == 0 ? 340 : 352, small, kGuide);
@@ -324,8 +324,8 @@ bool DrawWilson(const std::string& folder, Standard standard, int leads)
     DrawLegend(p, wxString::Format("%d-lead ECG", leads),
                wxString::Format("Wilson leads, electrode names and colours: %s", n.standard), legend,
                leads >= 18 ? 4 : 20);
-    const std::string name = std::string("wilson_help_") + std::to_string(leads) +
-                             (standard == Standard::Aami ? "_A" : "") + ".jpg";
+    const std::string name =
+        std::string("wilson_help_") + std::to_string(leads) + (standard == Standard::Aami ? "_A" : "") + ".jpg";
     return p.Save(folder + "/" + name);
 }
 
@@ -362,10 +362,8 @@ bool DrawFrank(const std::string& folder, Standard standard)
     p.CentredText("back", cx, cy + 36, Font(7), kGuide);
     const double a45 = std::cos(M_PI / 4);
     const Electrode ring[] = {
-        {"E", cx, cy - 60, frank, ""},
-        {"C", cx + 100 * a45, cy - 60 * a45, frank, ""},
-        {"A", cx + 100, cy, frank, ""},
-        {"M", cx, cy + 60, frank, "M: back midline (spine), same level"},
+        {"E", cx, cy - 60, frank, ""},  {"C", cx + 100 * a45, cy - 60 * a45, frank, ""},
+        {"A", cx + 100, cy, frank, ""}, {"M", cx, cy + 60, frank, "M: back midline (spine), same level"},
         {"I", cx - 100, cy, frank, ""},
     };
     for (const auto& e : ring)
@@ -421,12 +419,11 @@ bool DrawMainPicture(const std::string& folder)
 
     p.Text("Corvella", 60, 90, Font(44, true), *wxWHITE);
     p.Text("Resting ECG workstation", 64, 170, Font(18), wxColour(220, 235, 250));
-    p.Text("Choose a case in the list above, or start with New Patient.", 64, 500, Font(12),
-           wxColour(220, 235, 250));
+    p.Text("Choose a case in the list above, or start with New Patient.", 64, 500, Font(12), wxColour(220, 235, 250));
     return p.Save(folder + "/MainPic.jpg");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

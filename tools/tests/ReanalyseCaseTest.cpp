@@ -25,7 +25,8 @@ DriverRun RunDriver(const std::vector<std::string>& args)
 {
     DriverRun run;
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return run;
+    if (::pipe(pipeFds) != 0)
+        return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
@@ -33,7 +34,8 @@ DriverRun RunDriver(const std::vector<std::string>& args)
     std::vector<std::string> all = {REANALYSE_CASE_PATH};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
+    for (std::string& a : all)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -42,7 +44,8 @@ DriverRun RunDriver(const std::vector<std::string>& args)
     if (rc == 0) {
         char buffer[4096];
         ssize_t n = 0;
-        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<size_t>(n));
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            run.out.append(buffer, static_cast<size_t>(n));
         int status = 0;
         ::waitpid(pid, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -58,7 +61,8 @@ std::map<std::string, std::string> Pairs(const std::string& line)
     std::string item;
     while (in >> item) {
         const size_t eq = item.find('=');
-        if (eq != std::string::npos) pairs[item.substr(0, eq)] = item.substr(eq + 1);
+        if (eq != std::string::npos)
+            pairs[item.substr(0, eq)] = item.substr(eq + 1);
     }
     return pairs;
 }
@@ -68,7 +72,8 @@ std::string ConclusionOf(const std::string& out)
 {
     const size_t at = out.find(" Conclusion=\"");
     const size_t end = out.rfind('"');
-    if (at == std::string::npos || end == std::string::npos || end < at + 13) return {};
+    if (at == std::string::npos || end == std::string::npos || end < at + 13)
+        return {};
     return out.substr(at + 13, end - at - 13);
 }
 
@@ -77,7 +82,8 @@ size_t ConclusionBytes(const std::string& escaped)
 {
     size_t n = 0;
     for (size_t i = 0; i < escaped.size(); ++i, ++n)
-        if (escaped[i] == '\\') ++i;
+        if (escaped[i] == '\\')
+            ++i;
     return n;
 }
 
@@ -88,14 +94,16 @@ bool WriteRegularCase(const std::string& folder, int duration_ms, bool frank)
     synth::Options o;
     o.duration_ms = duration_ms;
     o.beats = synth::RegularBeats(400, 800, duration_ms - 300);
-    if (!synth::WriteCase(synth::Generate(o), folder)) return false;
-    if (!frank) return true;
+    if (!synth::WriteCase(synth::Generate(o), folder))
+        return false;
+    if (!frank)
+        return true;
     o.leadSystem = 1;
     o.channels = 3;
     return synth::WriteCase(synth::Generate(o), folder);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ReanalyseCase, WritesTheAnalysisFilesAndPrintsTheMeasurements)
 {
@@ -113,8 +121,8 @@ TEST(ReanalyseCase, WritesTheAnalysisFilesAndPrintsTheMeasurements)
     EXPECT_GT(std::stoi(pairs.at("Beats")), 8);
     EXPECT_NE(pairs.at("QRSAxis").find('.'), std::string::npos);
     EXPECT_EQ(pairs.at("Frank.HR"), "75");
-    for (const char* name : {"tmpecg.kdx", "tmpqrs.kdx", "qrs.kdx", "commonW.kdx", "tmpvcg.kdx", "tmpvrs.kdx", "vrs.kdx", "commonF.kdx",
-                             "DiagnoseW.kdx", "DiagnoseF.kdx"}) {
+    for (const char* name : {"tmpecg.kdx", "tmpqrs.kdx", "qrs.kdx", "commonW.kdx", "tmpvcg.kdx", "tmpvrs.kdx",
+                             "vrs.kdx", "commonF.kdx", "DiagnoseW.kdx", "DiagnoseF.kdx"}) {
         EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
     }
     // The conclusion closes the line: its statement codes, then its text.
@@ -144,7 +152,8 @@ TEST(ReanalyseCase, ConclusionInChineseAndWithoutStatements)
     conclusion = ConclusionOf(run.out);
     EXPECT_EQ(conclusion.find("Sinus"), std::string::npos) << conclusion;
     EXPECT_EQ(conclusion.substr(conclusion.size() - 4), "\\r\\n");
-    EXPECT_EQ(std::filesystem::file_size(folder / "DiagnoseW.kdx"), 26560u) << "SetConclusion off keeps the text out of the file";
+    EXPECT_EQ(std::filesystem::file_size(folder / "DiagnoseW.kdx"), 26560u)
+        << "SetConclusion off keeps the text out of the file";
 
     EXPECT_EQ(RunDriver({folder.Path(), "12", "Language=Klingon"}).status, 2);
 }

@@ -55,4 +55,4 @@ private:
     int64_t m_length = 0;
 };
 
-}  // namespace analysis
+} // namespace analysis

@@ -16,17 +16,20 @@ struct AnalysisSettings {
     int FilterWilsonChan12 = 10; // detection lead by Wilson channel count
     int FilterWilsonChan15 = 10;
     int FilterWilsonChan18 = 10;
-    int FilterFrankChan = 0;     // detection lead of the Frank leads
-    int FilterPerRate = 78;      // prematurity limit of the reclassification, %
-    int FilterLongRR = 2000;     // long-RR limit of the reclassification, ms
+    int FilterFrankChan = 0; // detection lead of the Frank leads
+    int FilterPerRate = 78;  // prematurity limit of the reclassification, %
+    int FilterLongRR = 2000; // long-RR limit of the reclassification, ms
 
     // The detection lead the re-analysis uses for a lead system and channel
     // count (FilterWilsonChan12/15/18 or FilterFrankChan).
     int DetectLeadFor(int leadSystem, int channels) const
     {
-        if (leadSystem == 1) return FilterFrankChan;
-        if (channels >= 18) return FilterWilsonChan18;
-        if (channels >= 15) return FilterWilsonChan15;
+        if (leadSystem == 1)
+            return FilterFrankChan;
+        if (channels >= 18)
+            return FilterWilsonChan18;
+        if (channels >= 15)
+            return FilterWilsonChan15;
         return FilterWilsonChan12;
     }
 };

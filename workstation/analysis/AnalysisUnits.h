@@ -13,7 +13,7 @@ inline constexpr int kWilsonMidScale = 2048;
 inline constexpr int kFrankMidScale = 0;
 inline constexpr int kMaxChannels = 18;
 
-}  // namespace analysis
+} // namespace analysis
 
 // Clamps a lead-system value to an index of the member-file pairs (0 Wilson,
 // 1 Frank).

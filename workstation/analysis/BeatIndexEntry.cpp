@@ -36,11 +36,14 @@ bool ReadBeatIndexFile(const std::string& path, std::vector<BeatIndexEntry>& ent
 {
     entries.clear();
     analysis::CReadOnlyFile file;
-    if (!file.Open(path)) return false;
+    if (!file.Open(path))
+        return false;
     const int64_t count = file.Length() / static_cast<int64_t>(BeatIndexEntry::kSize);
     std::vector<uint8_t> bytes(static_cast<size_t>(count) * BeatIndexEntry::kSize);
-    if (count > 0 && file.ReadAt(0, bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) return false;
+    if (count > 0 && file.ReadAt(0, bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size()))
+        return false;
     entries.reserve(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i) entries.push_back(BeatIndexEntry::Decode(&bytes[static_cast<size_t>(i) * BeatIndexEntry::kSize]));
+    for (int64_t i = 0; i < count; ++i)
+        entries.push_back(BeatIndexEntry::Decode(&bytes[static_cast<size_t>(i) * BeatIndexEntry::kSize]));
     return true;
 }

@@ -25,14 +25,14 @@ enum BeatClass : int32_t {
 struct BeatIndexEntry {
     static constexpr size_t kSize = 28;
 
-    int32_t m_nQrsBegin = 0; // sample where the detection of the QRS began
-    int32_t m_nRPos = 0;     // fiducial point: the R (or S) peak
-    int32_t m_nQrsEnd = 0;   // sample where the detection of the QRS ended
-    int16_t m_nRR = 0;       // ms since the previous beat, at most 32767
-    int16_t m_nRRPercent = 0;// 100 x RR / previous RR, 1 ... 32767
-    int16_t m_nQrsWidth = 0; // ms, 0 ... 400
-    int32_t m_nClass = 0;    // BeatClass
-    uint8_t m_nNoise = 0;    // artefact counter; 2 or more is noisy
+    int32_t m_nQrsBegin = 0;  // sample where the detection of the QRS began
+    int32_t m_nRPos = 0;      // fiducial point: the R (or S) peak
+    int32_t m_nQrsEnd = 0;    // sample where the detection of the QRS ended
+    int16_t m_nRR = 0;        // ms since the previous beat, at most 32767
+    int16_t m_nRRPercent = 0; // 100 x RR / previous RR, 1 ... 32767
+    int16_t m_nQrsWidth = 0;  // ms, 0 ... 400
+    int32_t m_nClass = 0;     // BeatClass
+    uint8_t m_nNoise = 0;     // artefact counter; 2 or more is noisy
 
     void Encode(uint8_t* out) const;
     static BeatIndexEntry Decode(const uint8_t* in);

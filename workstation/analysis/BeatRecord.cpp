@@ -39,11 +39,13 @@ void BeatRecord::Encode(uint8_t* out) const
     le::PutI32(out, 0, m_nClass);
     le::PutU8(out, 4, static_cast<uint8_t>(m_cLabel));
     le::PutU8(out, 5, m_cNoise);
-    for (int k = 0; k < analysis::kMaxChannels; ++k) m_items[k].Encode(out + 8 + BeatLeadItem::kSize * k);
+    for (int k = 0; k < analysis::kMaxChannels; ++k)
+        m_items[k].Encode(out + 8 + BeatLeadItem::kSize * k);
     le::PutI32(out, 440, m_nQrsWidth);
     le::PutI32(out, 448, m_nRR);
     le::PutF64(out, 456, m_dRRPercent);
-    for (int k = 0; k < analysis::kMaxChannels; ++k) le::PutI16(out, 464 + 2 * k, m_sST60[k]);
+    for (int k = 0; k < analysis::kMaxChannels; ++k)
+        le::PutI16(out, 464 + 2 * k, m_sST60[k]);
 }
 
 BeatRecord BeatRecord::Decode(const uint8_t* in)
@@ -52,10 +54,12 @@ BeatRecord BeatRecord::Decode(const uint8_t* in)
     r.m_nClass = le::GetI32(in, 0);
     r.m_cLabel = static_cast<char>(le::GetU8(in, 4));
     r.m_cNoise = le::GetU8(in, 5);
-    for (int k = 0; k < analysis::kMaxChannels; ++k) r.m_items[k] = BeatLeadItem::Decode(in + 8 + BeatLeadItem::kSize * k);
+    for (int k = 0; k < analysis::kMaxChannels; ++k)
+        r.m_items[k] = BeatLeadItem::Decode(in + 8 + BeatLeadItem::kSize * k);
     r.m_nQrsWidth = le::GetI32(in, 440);
     r.m_nRR = le::GetI32(in, 448);
     r.m_dRRPercent = le::GetF64(in, 456);
-    for (int k = 0; k < analysis::kMaxChannels; ++k) r.m_sST60[k] = le::GetI16(in, 464 + 2 * k);
+    for (int k = 0; k < analysis::kMaxChannels; ++k)
+        r.m_sST60[k] = le::GetI16(in, 464 + 2 * k);
     return r;
 }

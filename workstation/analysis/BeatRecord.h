@@ -23,7 +23,7 @@ struct BeatLeadItem {
     int16_t m_sPOn = 0;
     int16_t m_sPOff = 0;
     int16_t m_sPMid = 0;
-    int32_t m_nRPos = 0;  // sample index of the analysis copy
+    int32_t m_nRPos = 0; // sample index of the analysis copy
     int16_t m_sQrsOn = 0;
     int16_t m_sQrsOff = 0;
     int16_t m_sTOn = 0;
@@ -49,4 +49,3 @@ struct BeatRecord {
     void Encode(uint8_t* out) const;
     static BeatRecord Decode(const uint8_t* in);
 };
-

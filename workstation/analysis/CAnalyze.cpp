@@ -29,7 +29,7 @@ constexpr int kFrankThrCap = 535;
 constexpr int kFrankThrFloor = 42;
 
 constexpr int kInitialThreshold = 60;
-constexpr int kInitialHr10 = static_cast<int16_t>(0x9C9C);  // two bytes 0x9C
+constexpr int kInitialHr10 = static_cast<int16_t>(0x9C9C); // two bytes 0x9C
 
 // Detection timing, ms (equal to samples at 1000 per second).
 constexpr int kOnsetSearch_ms = 100;
@@ -65,7 +65,7 @@ inline uint8_t AddNoise(uint8_t noise, int amount)
     return static_cast<uint8_t>(std::min(255, noise + amount));
 }
 
-}  // namespace
+} // namespace
 
 CAnalyze::CAnalyze()
 {
@@ -95,9 +95,11 @@ void CAnalyze::SetReporter(CAnalysisReporter* reporter)
 
 void CAnalyze::ReportOnce(const char* text)
 {
-    if (m_bReportedWriteFailure) return;
+    if (m_bReportedWriteFailure)
+        return;
     m_bReportedWriteFailure = true;
-    if (m_reporter) m_reporter->Log(std::string(text) + " " + m_beatIndexPath[m_nLeadSystem]);
+    if (m_reporter)
+        m_reporter->Log(std::string(text) + " " + m_beatIndexPath[m_nLeadSystem]);
 }
 
 void CAnalyze::Init(int channels, int detectLead, int writeFlag, int shiftSamples)
@@ -125,14 +127,16 @@ void CAnalyze::Init(int channels, int detectLead, int writeFlag, int shiftSample
     SetDetectLead(detectLead);
     m_bWriteIndex = writeFlag;
     m_bReportedWriteFailure = false;
-    if (m_bWriteIndex && !analysis::CreateEmptyFile(m_beatIndexPath[m_nLeadSystem])) ReportOnce("Cannot create the beat index");
+    if (m_bWriteIndex && !analysis::CreateEmptyFile(m_beatIndexPath[m_nLeadSystem]))
+        ReportOnce("Cannot create the beat index");
     m_nThreshold = kInitialThreshold;
     m_bInQrs = 0;
     m_nLastOnset = 0;
     m_pMa.assign(static_cast<size_t>(kRing) * channels, 0);
     m_nEnergy.assign(kRing, 0);
     m_nSmoothEnergy.assign(kRing, 0);
-    for (auto& b : m_beats) b = BeatIndexEntry{};
+    for (auto& b : m_beats)
+        b = BeatIndexEntry {};
     std::fill(std::begin(m_nPeakEnergy), std::end(m_nPeakEnergy), 0);
     std::fill(std::begin(m_nMaSum), std::end(m_nMaSum), 0);
     m_nEnergySum = 0;
@@ -160,13 +164,16 @@ int16_t CAnalyze::Ma(int index, int channel) const
 void CAnalyze::MovingAverage(const int16_t* ring)
 {
     const int m = m_nMaInd;
-    if (m_nRecvInd <= m + 10) return;
+    if (m_nRecvInd <= m + 10)
+        return;
     const int ch = m_nChannels;
     for (int c = 0; c < ch; ++c) {
         if (m == 0) {
-            for (int i = m - 10; i <= m + 9; ++i) m_nMaSum[c] += ring[static_cast<size_t>(RingIndex(i)) * ch + c];
+            for (int i = m - 10; i <= m + 9; ++i)
+                m_nMaSum[c] += ring[static_cast<size_t>(RingIndex(i)) * ch + c];
         } else {
-            m_nMaSum[c] += ring[static_cast<size_t>(RingIndex(m + 10)) * ch + c] - ring[static_cast<size_t>(RingIndex(m - 11)) * ch + c];
+            m_nMaSum[c] += ring[static_cast<size_t>(RingIndex(m + 10)) * ch + c] -
+                           ring[static_cast<size_t>(RingIndex(m - 11)) * ch + c];
         }
         m_pMa[static_cast<size_t>(RingIndex(m)) * ch + c] = static_cast<int16_t>(m_nMaSum[c] / 20);
     }
@@ -177,19 +184,23 @@ void CAnalyze::QrsEnergy()
 {
     const int m = m_nMaInd;
     const int k = m_nEnergyInd;
-    if (k + 36 >= m - 1) return;
+    if (k + 36 >= m - 1)
+        return;
     int64_t a = 0;
-    for (int c = 0; c < m_nChannels; ++c) a += std::abs(static_cast<int32_t>(Ma(m - 1, c)) - Ma(m - 11, c));
+    for (int c = 0; c < m_nChannels; ++c)
+        a += std::abs(static_cast<int32_t>(Ma(m - 1, c)) - Ma(m - 11, c));
     // The square of the slope sum is taken in 64 bits: 18 channels of
     // full-scale slopes pass 32 bits.
     const int64_t energy = a * a / (m_nChannels > 3 ? 5000 : 30);
     m_nEnergy[RingIndex(m - 6)] = static_cast<int32_t>(std::min<int64_t>(energy, std::numeric_limits<int32_t>::max()));
     if (k == 0) {
-        for (int i = m - 36; i <= m - 7; ++i) m_nEnergySum += m_nEnergy[RingIndex(i)];
+        for (int i = m - 36; i <= m - 7; ++i)
+            m_nEnergySum += m_nEnergy[RingIndex(i)];
     } else {
         m_nEnergySum += static_cast<int64_t>(m_nEnergy[RingIndex(m - 7)]) - m_nEnergy[RingIndex(m - 37)];
     }
-    m_nSmoothEnergy[RingIndex(k)] = static_cast<int32_t>(std::min<int64_t>(m_nEnergySum / 30, std::numeric_limits<int32_t>::max()));
+    m_nSmoothEnergy[RingIndex(k)] =
+        static_cast<int32_t>(std::min<int64_t>(m_nEnergySum / 30, std::numeric_limits<int32_t>::max()));
     ++m_nEnergyInd;
 }
 
@@ -213,7 +224,8 @@ void CAnalyze::FindMinMax(int channel, int begin, int end, int& maxValue, int& m
 void CAnalyze::Detect()
 {
     const int t = m_nDetectInd;
-    if (t + 10 >= m_nEnergyInd) return;
+    if (t + 10 >= m_nEnergyInd)
+        return;
     const int e = Mod(m_nBeatCount, kBeatRing);
     BeatIndexEntry& cur = m_beats[e];
     const auto S = [this](int i) { return m_nSmoothEnergy[RingIndex(i)]; };
@@ -221,9 +233,11 @@ void CAnalyze::Detect()
     // Threshold decay every 500 ms after the last R peak.
     const int lastR = Entry(m_nBeatCount + 39).m_nRPos;
     if (t != 0 && Mod(t - lastR, kDecayPeriod_ms) == 0) {
-        if (m_nChannels > 3 && m_nThrFloor > m_nThreshold * 4 / 5 && m_nThreshold >= 10) m_nThrFloor = m_nThrFloor * 4 / 5;
+        if (m_nChannels > 3 && m_nThrFloor > m_nThreshold * 4 / 5 && m_nThreshold >= 10)
+            m_nThrFloor = m_nThrFloor * 4 / 5;
         m_nThreshold = std::max(m_nThrFloor, std::min(m_nThreshold * 4 / 5, m_nThrCap));
-        if (m_nThreshold == m_nThrFloor && t - lastR > kPause_ms) m_nThreshold = m_nThrCap;
+        if (m_nThreshold == m_nThrFloor && t - lastR > kPause_ms)
+            m_nThreshold = m_nThrCap;
     }
 
     const bool above = S(t - 1) > (m_bInQrs ? m_nThreshold / m_nThrDivisor : m_nThreshold);
@@ -231,7 +245,8 @@ void CAnalyze::Detect()
     // QRS start.
     if (above && !m_bInQrs) {
         int i = 0;
-        while (t - i > 0 && i < kOnsetSearch_ms && S(t - 1 - i) >= m_nThreshold / 4) ++i;
+        while (t - i > 0 && i < kOnsetSearch_ms && S(t - 1 - i) >= m_nThreshold / 4)
+            ++i;
         if (m_nBeatCount >= 1 && std::abs(t - m_nLastOnset) == kNoiseOnsetGap_ms) {
             cur.m_nNoise = AddNoise(cur.m_nNoise, 1);
             m_nLastOnset = t - i;
@@ -239,7 +254,8 @@ void CAnalyze::Detect()
             m_nBeatCount = std::max(m_nBeatCount - 1, 0);
             m_bInQrs = 1;
         } else {
-            if (cur.m_nQrsBegin != 0) cur.m_nNoise = AddNoise(cur.m_nNoise, 2);
+            if (cur.m_nQrsBegin != 0)
+                cur.m_nNoise = AddNoise(cur.m_nNoise, 2);
             cur.m_nQrsBegin = t - i;
             m_nLastOnset = t - i;
             m_bInQrs = 1;
@@ -276,20 +292,25 @@ void CAnalyze::Detect()
             for (int j = 0; j < ch; ++j) {
                 chosen = (lead + j) % ch;
                 FindMinMax(chosen, cur.m_nQrsBegin, cur.m_nQrsEnd, maxValue, maxPos, minValue, minPos);
-                if (maxPos != minPos && (maxValue != m_nMidScale || minValue != m_nMidScale) && maxValue - minValue > minSwing) break;
+                if (maxPos != minPos && (maxValue != m_nMidScale || minValue != m_nMidScale) &&
+                    maxValue - minValue > minSwing)
+                    break;
             }
             // The baseline comes from the channel the peak was found on.
             const int base = Ma(cur.m_nQrsBegin - 20, chosen);
             cur.m_nRPos = 3 * std::abs(maxValue - base) >= std::abs(minValue - base) ? maxPos : minPos;
 
             const int prevR = Entry(m_nBeatCount + 39).m_nRPos;
-            const int rr = std::clamp(cur.m_nRPos - prevR, static_cast<int>(std::numeric_limits<int16_t>::min()), 32767);
+            const int rr =
+                std::clamp(cur.m_nRPos - prevR, static_cast<int>(std::numeric_limits<int16_t>::min()), 32767);
             cur.m_nRR = static_cast<int16_t>(rr);
             cur.m_nQrsWidth = static_cast<int16_t>(std::clamp(cur.m_nQrsEnd - cur.m_nQrsBegin, 0, 400));
             const int prevRR = Entry(std::max(m_nBeatCount - 1, 0)).m_nRR;
             int percent = rr * 100 / std::max(prevRR, 1);
-            if (percent >= 32767) percent = 32767;
-            if (percent < 1) percent = 1;
+            if (percent >= 32767)
+                percent = 32767;
+            if (percent < 1)
+                percent = 1;
             cur.m_nRRPercent = static_cast<int16_t>(percent);
 
             const int n = m_nBeatCount;
@@ -303,22 +324,25 @@ void CAnalyze::Detect()
                     if (m_nChannels > 3) {
                         int32_t smallest = 0;
                         for (int32_t p : m_nPeakEnergy)
-                            if (p > 0 && (smallest == 0 || p < smallest)) smallest = p;
+                            if (p > 0 && (smallest == 0 || p < smallest))
+                                smallest = p;
                         m_nThreshold = std::max(m_nThrFloor, std::min(smallest / 5, m_nThrCap));
                     } else {
                         const int64_t s = static_cast<int64_t>(m_nPeakEnergy[0]) + m_nPeakEnergy[1] + m_nPeakEnergy[2];
                         const int count = 1 + (m_nPeakEnergy[1] > 0) + (m_nPeakEnergy[2] > 0);
-                        m_nThreshold = static_cast<int>(std::max<int64_t>(m_nThrFloor, std::min<int64_t>(s / count / 7, m_nThrCap)));
+                        m_nThreshold = static_cast<int>(
+                            std::max<int64_t>(m_nThrFloor, std::min<int64_t>(s / count / 7, m_nThrCap)));
                     }
                 }
                 m_nPeakEnergy[Mod(n + 1, 3)] = 0;
                 m_nBeatCount = n + 1;
-                Entry(m_nBeatCount) = BeatIndexEntry{};
+                Entry(m_nBeatCount) = BeatIndexEntry {};
             }
         }
     }
 
-    if (above && m_bInQrs && Mod(t - cur.m_nQrsBegin, kLongQrsNoise_ms) == 0) cur.m_nNoise = AddNoise(cur.m_nNoise, 1);
+    if (above && m_bInQrs && Mod(t - cur.m_nQrsBegin, kLongQrsNoise_ms) == 0)
+        cur.m_nNoise = AddNoise(cur.m_nNoise, 1);
 
     m_nDetectInd = t + 1;
 }
@@ -326,15 +350,18 @@ void CAnalyze::Detect()
 void CAnalyze::UpdateHeartRate()
 {
     const int t = m_nDetectInd;
-    if (t % kHeartRatePeriod_ms != 0) return;
+    if (t % kHeartRatePeriod_ms != 0)
+        return;
     const int n0 = m_nBeatCount;
     float sum = 0.0f;
     int n = 0;
     for (int j = 1; n0 - 1 - j > 0 && j <= 39; ++j) {
         const BeatIndexEntry& a = Entry(n0 - j);
         const BeatIndexEntry& b = Entry(n0 - j - 1);
-        if (a.m_nNoise >= 4 || b.m_nNoise >= 4) break;
-        if (a.m_nQrsWidth < kMinQrsSpan_ms || a.m_nQrsWidth > kMaxQrsSpan_ms) continue;
+        if (a.m_nNoise >= 4 || b.m_nNoise >= 4)
+            break;
+        if (a.m_nQrsWidth < kMinQrsSpan_ms || a.m_nQrsWidth > kMaxQrsSpan_ms)
+            continue;
         if (t - b.m_nRPos < kHeartRateWindow_ms) {
             sum += static_cast<float>(a.m_nRR);
             ++n;
@@ -346,13 +373,16 @@ void CAnalyze::UpdateHeartRate()
         }
     }
     const int mean = static_cast<int>(sum / static_cast<float>(std::max(n, 1)));
-    if (n >= 2) m_nHeartRate = SmoothHeartRate(n0, mean, n);
-    if (m_nHeartRate < 5 || m_nHeartRate > 399 || t - Entry(n0 - 1).m_nRPos > kHeartRateStale_ms) m_nHeartRate = 0;
+    if (n >= 2)
+        m_nHeartRate = SmoothHeartRate(n0, mean, n);
+    if (m_nHeartRate < 5 || m_nHeartRate > 399 || t - Entry(n0 - 1).m_nRPos > kHeartRateStale_ms)
+        m_nHeartRate = 0;
 }
 
 int CAnalyze::SmoothHeartRate(int beats, int mean, int count)
 {
-    if (m_nHrBeat >= beats) return m_nHr10;
+    if (m_nHrBeat >= beats)
+        return m_nHr10;
     const int row = std::min(count - 2, 44);
     // The limits are taken in 32 bits: a long mean RR times the upper
     // factor passes 16 bits.
@@ -362,7 +392,8 @@ int CAnalyze::SmoothHeartRate(int beats, int mean, int count)
         const BeatIndexEntry& e = Entry(b);
         if (e.m_nRR >= std::max(lo, 180) && e.m_nRR <= std::min(hi, 2500) && e.m_nQrsWidth >= kMinQrsSpan_ms &&
             e.m_nQrsWidth <= kMaxQrsSpan_ms) {
-            for (int i = 5; i > 0; --i) m_nRRHistory[i] = m_nRRHistory[i - 1];
+            for (int i = 5; i > 0; --i)
+                m_nRRHistory[i] = m_nRRHistory[i - 1];
             m_nRRHistory[0] = e.m_nRR;
         }
     }
@@ -371,9 +402,12 @@ int CAnalyze::SmoothHeartRate(int beats, int mean, int count)
     int k = (m_nRRHistory[0] >= 1200 && m_nRRHistory[1] >= 1200 && m_nRRHistory[2] >= 1200) ? 4 : 6;
     int positive = 0;
     for (int16_t v : m_nRRHistory)
-        if (v > 0) ++positive;
-    if (positive < 5) return m_nHr10;
-    if (k == 6) k = positive;
+        if (v > 0)
+            ++positive;
+    if (positive < 5)
+        return m_nHr10;
+    if (k == 6)
+        k = positive;
     int32_t sum = 0;
     int32_t largest = 0;
     int32_t smallest = 5120;
@@ -402,9 +436,11 @@ int CAnalyze::SmoothHeartRate(int beats, int mean, int count)
 void CAnalyze::ClassifyAndStore()
 {
     const int n = m_nBeatCount;
-    if (n < 1) return;
+    if (n < 1)
+        return;
     BeatIndexEntry& e = Entry(n - 1);
-    if (m_nDetectInd - e.m_nQrsEnd != kClassifyDelay_ms || e.m_nClass != kBeatNoisy) return;
+    if (m_nDetectInd - e.m_nQrsEnd != kClassifyDelay_ms || e.m_nClass != kBeatNoisy)
+        return;
     const BeatIndexEntry& p = Entry(std::max(n - 2, 0));
     const int beforeRR = Entry(n - 2).m_nRR;
 
@@ -418,20 +454,24 @@ void CAnalyze::ClassifyAndStore()
     } else if (e.m_nNoise < 2) {
         e.m_nClass = kBeatNormal;
     }
-    if (e.m_nNoise >= 2) e.m_nClass = kBeatNoisy;
+    if (e.m_nNoise >= 2)
+        e.m_nClass = kBeatNoisy;
 
     const std::string& path = m_beatIndexPath[m_nLeadSystem];
-    if (n == 1 && !analysis::CreateEmptyFile(path)) ReportOnce("Cannot create the beat index");
+    if (n == 1 && !analysis::CreateEmptyFile(path))
+        ReportOnce("Cannot create the beat index");
     BeatIndexEntry copy = e;
     if (m_nShiftSamples > 0) {
-        if (copy.m_nQrsBegin < m_nShiftSamples) return;
+        if (copy.m_nQrsBegin < m_nShiftSamples)
+            return;
         copy.m_nQrsBegin -= m_nShiftSamples;
         copy.m_nRPos -= m_nShiftSamples;
         copy.m_nQrsEnd -= m_nShiftSamples;
     }
     uint8_t bytes[BeatIndexEntry::kSize];
     copy.Encode(bytes);
-    if (!analysis::AppendToFile(path, bytes, sizeof bytes)) ReportOnce("Cannot append to the beat index");
+    if (!analysis::AppendToFile(path, bytes, sizeof bytes))
+        ReportOnce("Cannot append to the beat index");
 }
 
 void CAnalyze::TrimBeatIndex()
@@ -439,15 +479,18 @@ void CAnalyze::TrimBeatIndex()
     const std::string& copyPath = m_copyPath[m_nLeadSystem];
     const std::string& indexPath = m_beatIndexPath[m_nLeadSystem];
     const int64_t copyLength = analysis::FileLength(copyPath);
-    if (copyLength <= 0 || analysis::FileLength(indexPath) <= 0) return;
+    if (copyLength <= 0 || analysis::FileLength(indexPath) <= 0)
+        return;
     const int64_t samples = (copyLength / 2) / m_nChannels;
     std::vector<BeatIndexEntry> entries;
-    if (!ReadBeatIndexFile(indexPath, entries)) return;
+    if (!ReadBeatIndexFile(indexPath, entries))
+        return;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].m_nRPos > samples) {
             std::error_code ec;
             std::filesystem::resize_file(indexPath, i * BeatIndexEntry::kSize, ec);
-            if (ec && m_reporter) m_reporter->Log("Cannot cut the beat index " + indexPath);
+            if (ec && m_reporter)
+                m_reporter->Log("Cannot cut the beat index " + indexPath);
             return;
         }
     }
@@ -457,14 +500,16 @@ void CAnalyze::ReclassifyBeats()
 {
     const std::string& path = m_beatIndexPath[m_nLeadSystem];
     std::vector<BeatIndexEntry> beats;
-    if (!ReadBeatIndexFile(path, beats) || beats.empty()) return;
+    if (!ReadBeatIndexFile(path, beats) || beats.empty())
+        return;
     const int n = static_cast<int>(beats.size());
     const double P = m_nPerRate / 100.0;
     const int L = m_nLongRR;
 
     // The first three beats have no history to compare with; a shorter
     // index has only as many.
-    for (int k = 0; k < std::min(n, 3); ++k) beats[k].m_nClass = kBeatNormal;
+    for (int k = 0; k < std::min(n, 3); ++k)
+        beats[k].m_nClass = kBeatNormal;
 
     int M = 0;
     int W = 0;
@@ -512,10 +557,13 @@ void CAnalyze::ReclassifyBeats()
         }
     }
 
-    if (analysis::FileLength(path) < 0) return;
+    if (analysis::FileLength(path) < 0)
+        return;
     std::vector<uint8_t> bytes(beats.size() * BeatIndexEntry::kSize);
-    for (size_t i = 0; i < beats.size(); ++i) beats[i].Encode(&bytes[i * BeatIndexEntry::kSize]);
-    if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) && m_reporter) {
+    for (size_t i = 0; i < beats.size(); ++i)
+        beats[i].Encode(&bytes[i * BeatIndexEntry::kSize]);
+    if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
+        m_reporter) {
         m_reporter->Log("Cannot rewrite the beat index " + path);
     }
 }

@@ -34,8 +34,8 @@ class CAnalysisReporter;
 
 class CAnalyze {
 public:
-    static constexpr int kRing = 3000;     // samples in every ring
-    static constexpr int kBeatRing = 40;   // beats kept in memory
+    static constexpr int kRing = 3000;   // samples in every ring
+    static constexpr int kBeatRing = 40; // beats kept in memory
 
     CAnalyze();
     virtual ~CAnalyze();
@@ -76,16 +76,16 @@ public:
 
     // Read directly by the live acquisition thread.
     BeatIndexEntry m_beats[kBeatRing];
-    int m_nHeartRate = 0;          // bpm, 0 while none is determined
-    int m_nShiftSamples = 0;       // subtracted from written positions
+    int m_nHeartRate = 0;    // bpm, 0 while none is determined
+    int m_nShiftSamples = 0; // subtracted from written positions
     int16_t m_nMeanRR = 0;
-    int m_nHrBeat = 0;             // next beat to enter the RR history
+    int m_nHrBeat = 0; // next beat to enter the RR history
     int16_t m_nHr10 = 0;
     int16_t m_nRRHistory[6] = {};
-    int m_nLastReportedR = 0;      // owned by the live acquisition thread
+    int m_nLastReportedR = 0; // owned by the live acquisition thread
     int m_nDetectInd = 0;
     int m_nBeatCount = 0;
-    const int& m_nBeats = m_nBeatCount;  // the name the live acquisition uses
+    const int& m_nBeats = m_nBeatCount; // the name the live acquisition uses
     int m_bWriteIndex = 0;
     int m_nRecvInd = 0;
 
@@ -118,7 +118,7 @@ private:
     int m_nLastOnset = 0;
     int32_t m_nPeakEnergy[3] = {};
     int m_nThrDivisor = 4;
-    std::atomic<int> m_nDetectLead{10};
+    std::atomic<int> m_nDetectLead {10};
 
     std::string m_beatIndexPath[2];
     std::string m_copyPath[2];

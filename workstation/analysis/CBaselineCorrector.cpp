@@ -13,12 +13,14 @@ inline int64_t Wrap(int64_t i, int64_t n)
 
 inline int16_t Saturate(int64_t v)
 {
-    if (v < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
-    if (v > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
+    if (v < std::numeric_limits<int16_t>::min())
+        return std::numeric_limits<int16_t>::min();
+    if (v > std::numeric_limits<int16_t>::max())
+        return std::numeric_limits<int16_t>::max();
     return static_cast<int16_t>(v);
 }
 
-}  // namespace
+} // namespace
 
 CBaselineCorrector::CBaselineCorrector()
 {
@@ -32,9 +34,11 @@ void CBaselineCorrector::Reset()
     std::memset(m_mean, 0, sizeof m_mean);
     std::memset(m_d, 0, sizeof m_d);
     for (auto& row : m_y1)
-        for (double& v : row) v = 0.0;
+        for (double& v : row)
+            v = 0.0;
     for (auto& row : m_y2)
-        for (double& v : row) v = 0.0;
+        for (double& v : row)
+            v = 0.0;
     std::memset(m_z, 0, sizeof m_z);
     std::memset(m_b0, 0, sizeof m_b0);
     std::memset(m_b1, 0, sizeof m_b1);
@@ -46,8 +50,10 @@ void CBaselineCorrector::Reset()
 
 void CBaselineCorrector::Correct(const int16_t* in, int16_t* out, int mode, int channels)
 {
-    if (channels < 1) return;
-    if (channels > analysis::kMaxChannels) channels = analysis::kMaxChannels;
+    if (channels < 1)
+        return;
+    if (channels > analysis::kMaxChannels)
+        channels = analysis::kMaxChannels;
     const int64_t c = m_count;
     const int64_t slot = Wrap(c, kRing);
     const int64_t old = Wrap(c - 20, kRing);

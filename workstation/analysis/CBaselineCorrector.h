@@ -37,8 +37,8 @@ private:
     int32_t m_z[kZ][analysis::kMaxChannels];
     int16_t m_b0[analysis::kMaxChannels];
     int16_t m_b1[analysis::kMaxChannels];
-    int64_t m_count;      // c: input samples so far
+    int64_t m_count; // c: input samples so far
     int64_t m_segStart;
-    int m_step;           // k
-    int m_mode;           // mode remembered at the last estimate
+    int m_step; // k
+    int m_mode; // mode remembered at the last estimate
 };

@@ -8,15 +8,17 @@ namespace {
 float SumOfSquares(const int32_t* v, int n)
 {
     int64_t sum = 0;
-    for (int i = 0; i < n; ++i) sum += static_cast<int64_t>(v[i]) * v[i];
+    for (int i = 0; i < n; ++i)
+        sum += static_cast<int64_t>(v[i]) * v[i];
     return static_cast<float>(sum);
 }
 
-}  // namespace
+} // namespace
 
 void CBeatTemplateStore::ClearBeatTemplates()
 {
-    for (BeatTemplate& t : m_templates) t = BeatTemplate{};
+    for (BeatTemplate& t : m_templates)
+        t = BeatTemplate {};
     m_used = 0;
 }
 
@@ -24,7 +26,8 @@ void CBeatTemplateStore::ReduceBeatShape(const int32_t* signal, int32_t* reduced
 {
     for (int i = 0; i < kReduced; ++i) {
         int64_t sum = 0;
-        for (int j = 0; j < 10; ++j) sum += signal[10 * i + j];
+        for (int j = 0; j < 10; ++j)
+            sum += signal[10 * i + j];
         reduced[i] = static_cast<int32_t>(sum / 10);
     }
 }
@@ -50,7 +53,8 @@ int CBeatTemplateStore::CorrelateBeatTemplate(const BeatTemplate& t, const int32
         if (d > best) {
             best = d;
             bestShift = s;
-            if (best > 9900) break;
+            if (best > 9900)
+                break;
         }
     }
     return best / 100;
@@ -59,7 +63,8 @@ int CBeatTemplateStore::CorrelateBeatTemplate(const BeatTemplate& t, const int32
 void CBeatTemplateStore::UpdateBeatTemplate(BeatTemplate& t, const int32_t* r, int s, int p)
 {
     const int32_t ref = r[s + 5];
-    for (int j = 0; j < 40; ++j) t.shape[j] = (7 * t.shape[j] + r[j + s + 5] - ref) / 8;
+    for (int j = 0; j < 40; ++j)
+        t.shape[j] = (7 * t.shape[j] + r[j + s + 5] - ref) / 8;
     t.energy = SumOfSquares(t.shape, 40);
     t.members[t.count % 20] = p;
     ++t.count;
@@ -73,10 +78,12 @@ void CBeatTemplateStore::AddBeatTemplate(const int32_t* r, int p)
         ++m_used;
     } else {
         for (int i = 1; i < kTemplates; ++i)
-            if (m_templates[i].count < m_templates[slot].count) slot = i;
+            if (m_templates[i].count < m_templates[slot].count)
+                slot = i;
     }
     BeatTemplate& t = m_templates[slot];
-    for (int j = 0; j < 40; ++j) t.shape[j] = r[j + 5] - r[5];
+    for (int j = 0; j < 40; ++j)
+        t.shape[j] = r[j + 5] - r[5];
     t.energy = SumOfSquares(t.shape, 40);
     std::memset(t.members, 0, sizeof t.members);
     t.members[0] = p;

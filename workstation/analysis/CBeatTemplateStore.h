@@ -18,8 +18,8 @@ struct BeatTemplate {
 class CBeatTemplateStore {
 public:
     static constexpr int kTemplates = 3;
-    static constexpr int kSignalLength = 500;  // samples of a beat's mean signal
-    static constexpr int kReduced = 50;        // reduced points
+    static constexpr int kSignalLength = 500; // samples of a beat's mean signal
+    static constexpr int kReduced = 50;       // reduced points
     static constexpr int kMatchPercent = 90;
 
     CBeatTemplateStore() { ClearBeatTemplates(); }

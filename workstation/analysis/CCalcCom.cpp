@@ -23,8 +23,10 @@ bool ReadCaseSummary(const std::filesystem::path& path, CaseSummary& summary)
 {
     analysis::CReadOnlyFile file;
     uint8_t bytes[CaseSummary::kSize];
-    if (!file.Open(path) || file.Length() != static_cast<int64_t>(CaseSummary::kSize)) return false;
-    if (file.ReadAt(0, bytes, sizeof bytes) != static_cast<int64_t>(sizeof bytes)) return false;
+    if (!file.Open(path) || file.Length() != static_cast<int64_t>(CaseSummary::kSize))
+        return false;
+    if (file.ReadAt(0, bytes, sizeof bytes) != static_cast<int64_t>(sizeof bytes))
+        return false;
     summary = CaseSummary::Decode(bytes);
     return true;
 }
@@ -35,7 +37,8 @@ CCalcCom::CCalcCom() : m_paths(g_casePaths) {}
 
 CCalcCom::~CCalcCom() = default;
 
-void CCalcCom::Calc(const std::filesystem::path& beatFile, const std::filesystem::path& sampleFile, const std::string& word)
+void CCalcCom::Calc(const std::filesystem::path& beatFile, const std::filesystem::path& sampleFile,
+                    const std::string& word)
 {
     m_nLeadSystem = word == "Wilson" ? 0 : 1;
     CountBeats(beatFile);
@@ -52,7 +55,8 @@ void CCalcCom::CountBeats(const std::filesystem::path& beatFile)
 void CCalcCom::CalcLength(const std::filesystem::path& sampleFile, const std::string& word)
 {
     const int channels = word == "Wilson" ? m_nChannels : (word == "Frank" ? 3 : -1);
-    if (channels < 0) return;
+    if (channels < 0)
+        return;
     const int64_t length = analysis::FileLength(sampleFile);
     if (length <= 0 || channels == 0) {
         m_nSeconds = 0;
@@ -66,24 +70,31 @@ void CCalcCom::CalcMeanHeartRate(const std::filesystem::path& beatFile)
 {
     m_nMeanHR = 0;
     analysis::CReadOnlyFile file;
-    if (!file.Open(beatFile)) return;
+    if (!file.Open(beatFile))
+        return;
     const int64_t n = file.Length() / static_cast<int64_t>(BeatRecord::kSize);
-    if (n <= 1) return;
+    if (n <= 1)
+        return;
     uint8_t first[4];
     uint8_t last[4];
     // The R position of the first lead: item 0's m_nRPos at record byte 16.
-    if (file.ReadAt(16, first, 4) != 4 || file.ReadAt((n - 1) * static_cast<int64_t>(BeatRecord::kSize) + 16, last, 4) != 4) return;
+    if (file.ReadAt(16, first, 4) != 4 ||
+        file.ReadAt((n - 1) * static_cast<int64_t>(BeatRecord::kSize) + 16, last, 4) != 4)
+        return;
     const int64_t span = static_cast<int64_t>(le::GetI32(last, 0)) - le::GetI32(first, 0);
-    if (span <= 0) return;
+    if (span <= 0)
+        return;
     const uint64_t d = static_cast<uint64_t>(span) / static_cast<uint64_t>(n - 1);
-    if (d == 0) return;
+    if (d == 0)
+        return;
     m_nMeanHR = static_cast<int32_t>(60.0 / (static_cast<double>(d) / 1000.0) + 0.5);
 }
 
 bool CCalcCom::SaveSummary(const std::filesystem::path& path)
 {
     const std::string target = path.empty() ? m_paths.summary[LeadSystemIndex(m_nLeadSystem)] : path.string();
-    if (target.empty()) return false;
+    if (target.empty())
+        return false;
     uint8_t bytes[CaseSummary::kSize];
     Summary().Encode(bytes);
     return WriteFileAtomically(target, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));

@@ -11,12 +11,14 @@ namespace {
 // wrapping.
 int16_t TruncateToSample(double v)
 {
-    if (!(v > -32769.0)) return std::numeric_limits<int16_t>::min();
-    if (!(v < 32768.0)) return std::numeric_limits<int16_t>::max();
+    if (!(v > -32769.0))
+        return std::numeric_limits<int16_t>::min();
+    if (!(v < 32768.0))
+        return std::numeric_limits<int16_t>::max();
     return static_cast<int16_t>(v);
 }
 
-}  // namespace
+} // namespace
 
 CDynFilter::CDynFilter() = default;
 
@@ -79,7 +81,8 @@ int CDynFilter::SetCoefficients(int count, const double* a, const double* b)
 
 int CDynFilter::Filter(const int16_t* src, int16_t* dst, int count)
 {
-    if (!m_bEnabled || src == nullptr || dst == nullptr || count <= 0 || m_nChannels <= 0 || m_nOrder <= 0) return 0;
+    if (!m_bEnabled || src == nullptr || dst == nullptr || count <= 0 || m_nChannels <= 0 || m_nOrder <= 0)
+        return 0;
     const int channels = m_nChannels;
     const int order = m_nOrder;
     double acc[analysis::kMaxChannels];
@@ -88,9 +91,11 @@ int CDynFilter::Filter(const int16_t* src, int16_t* dst, int count)
         int16_t* out = dst + static_cast<size_t>(i) * channels;
         double* xNow = &m_x[static_cast<size_t>(m_nSlot) * channels];
         double* yNow = &m_y[static_cast<size_t>(m_nSlot) * channels];
-        for (int j = 0; j < channels; ++j) xNow[j] = in[j];
+        for (int j = 0; j < channels; ++j)
+            xNow[j] = in[j];
         if (m_nCount > order) {
-            for (int j = 0; j < channels; ++j) acc[j] = m_b[0] * xNow[j];
+            for (int j = 0; j < channels; ++j)
+                acc[j] = m_b[0] * xNow[j];
             int slot = m_nSlot;
             for (int k = 1; k < order; ++k) {
                 slot = slot == 0 ? order - 1 : slot - 1;
@@ -98,7 +103,8 @@ int CDynFilter::Filter(const int16_t* src, int16_t* dst, int count)
                 const double ak = m_a[k];
                 const double* xs = &m_x[static_cast<size_t>(slot) * channels];
                 const double* ys = &m_y[static_cast<size_t>(slot) * channels];
-                for (int j = 0; j < channels; ++j) acc[j] += bk * xs[j] - ak * ys[j];
+                for (int j = 0; j < channels; ++j)
+                    acc[j] += bk * xs[j] - ak * ys[j];
             }
             for (int j = 0; j < channels; ++j) {
                 const double y = acc[j] * m_dInvA0;

@@ -41,12 +41,12 @@ private:
     int m_nRate = 1000;
     int m_nChannels = 12;
     int m_bEnabled = 0;
-    int m_nOrder = 0;          // N = order + 1
-    int64_t m_nCount = 0;      // samples since the coefficients were loaded
-    int m_nSlot = 0;           // m_nCount mod N
+    int m_nOrder = 0;     // N = order + 1
+    int64_t m_nCount = 0; // samples since the coefficients were loaded
+    int m_nSlot = 0;      // m_nCount mod N
     std::vector<double> m_a;
     std::vector<double> m_b;
     double m_dInvA0 = 1.0;
-    std::vector<double> m_x;   // N x channels
-    std::vector<double> m_y;   // N x channels
+    std::vector<double> m_x; // N x channels
+    std::vector<double> m_y; // N x channels
 };

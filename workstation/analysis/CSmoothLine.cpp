@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-std::atomic<int> g_bSmoothLine{1};
+std::atomic<int> g_bSmoothLine {1};
 
 namespace {
 
@@ -14,7 +14,8 @@ namespace {
 // uncovered, in 255ths (single precision throughout).
 int LevelRule(float x)
 {
-    if (x < 0.0f || x >= 1.0f) return 255;
+    if (x < 0.0f || x >= 1.0f)
+        return 255;
     const float b = 0.5f - x;
     const float theta = std::acos(2.0f * b);
     const float P = 3.14159f;
@@ -24,12 +25,13 @@ int LevelRule(float x)
 
 std::array<float, CSmoothLine::kLevels> BuildLevelTable()
 {
-    std::array<float, CSmoothLine::kLevels> table{};
+    std::array<float, CSmoothLine::kLevels> table {};
     int count = 0;
     int previous = -1;
     for (float x = 0.0f; x <= 1.0f && count < CSmoothLine::kLevels; x += 0.000005f) {
         const int level = LevelRule(x);
-        if (count == 0 || level != previous) table[count++] = x;
+        if (count == 0 || level != previous)
+            table[count++] = x;
         previous = level;
     }
     // The stored table has 0.00001 where the rule gives 0.000005.
@@ -46,42 +48,92 @@ const std::array<float, CSmoothLine::kLevels>& Levels()
 int OctantOf(int dx, int dy)
 {
     if (std::abs(dx) >= std::abs(dy)) {
-        if (dx >= 0) return dy >= 0 ? 0 : 1;
+        if (dx >= 0)
+            return dy >= 0 ? 0 : 1;
         return dy < 0 ? 4 : 5;
     }
-    if (dx >= 0) return dy < 0 ? 2 : 7;
+    if (dx >= 0)
+        return dy < 0 ? 2 : 7;
     return dy < 0 ? 3 : 6;
 }
 
 void ToFirstOctant(int octant, int p, int q, int& u, int& v)
 {
     switch (octant) {
-    case 0: u = p; v = q; break;
-    case 1: u = p; v = -q; break;
-    case 2: u = -q; v = p; break;
-    case 3: u = -q; v = -p; break;
-    case 4: u = -p; v = -q; break;
-    case 5: u = -p; v = q; break;
-    case 6: u = q; v = -p; break;
-    default: u = q; v = p; break;
+    case 0:
+        u = p;
+        v = q;
+        break;
+    case 1:
+        u = p;
+        v = -q;
+        break;
+    case 2:
+        u = -q;
+        v = p;
+        break;
+    case 3:
+        u = -q;
+        v = -p;
+        break;
+    case 4:
+        u = -p;
+        v = -q;
+        break;
+    case 5:
+        u = -p;
+        v = q;
+        break;
+    case 6:
+        u = q;
+        v = -p;
+        break;
+    default:
+        u = q;
+        v = p;
+        break;
     }
 }
 
 void FromFirstOctant(int octant, int u, int v, int& p, int& q)
 {
     switch (octant) {
-    case 0: p = u; q = v; break;
-    case 1: p = u; q = -v; break;
-    case 2: p = v; q = -u; break;
-    case 3: p = -v; q = -u; break;
-    case 4: p = -u; q = -v; break;
-    case 5: p = -u; q = v; break;
-    case 6: p = -v; q = u; break;
-    default: p = v; q = u; break;
+    case 0:
+        p = u;
+        q = v;
+        break;
+    case 1:
+        p = u;
+        q = -v;
+        break;
+    case 2:
+        p = v;
+        q = -u;
+        break;
+    case 3:
+        p = -v;
+        q = -u;
+        break;
+    case 4:
+        p = -u;
+        q = -v;
+        break;
+    case 5:
+        p = -u;
+        q = v;
+        break;
+    case 6:
+        p = -v;
+        q = u;
+        break;
+    default:
+        p = v;
+        q = u;
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
 const float* CSmoothLine::LevelTable()
 {
@@ -90,11 +142,13 @@ const float* CSmoothLine::LevelTable()
 
 int CSmoothLine::LevelOf(float d)
 {
-    if (d > 0.48f && d < 0.51f) return 128;
+    if (d > 0.48f && d < 0.51f)
+        return 128;
     const auto& t = Levels();
-    if (d >= t[kLevels - 1]) return kLevels - 1;
+    if (d >= t[kLevels - 1])
+        return kLevels - 1;
     int lo = 0;
-    int hi = kLevels - 1;  // t[lo] <= d < t[hi]
+    int hi = kLevels - 1; // t[lo] <= d < t[hi]
     while (hi - lo > 1) {
         const int midIndex = (lo + hi) / 2;
         if (t[midIndex] <= d) {
@@ -122,7 +176,8 @@ CSmoothLine::~CSmoothLine() = default;
 
 void CSmoothLine::SetDC(CSmoothLineDevice* device)
 {
-    if (device == nullptr && m_messageSink) m_messageSink("Perhaps pDC is NULL!");
+    if (device == nullptr && m_messageSink)
+        m_messageSink("Perhaps pDC is NULL!");
     m_pDC = device;
 }
 
@@ -137,13 +192,15 @@ void CSmoothLine::SetColor(uint32_t colorRef)
     m_nR = static_cast<int>(colorRef & 0xFF);
     m_nG = static_cast<int>((colorRef >> 8) & 0xFF);
     m_nB = static_cast<int>((colorRef >> 16) & 0xFF);
-    if (m_pDC) m_pDC->SelectSolidPen(colorRef);
+    if (m_pDC)
+        m_pDC->SelectSolidPen(colorRef);
 }
 
 void CSmoothLine::MoveTo(int x, int y)
 {
     if (g_bSmoothLine.load(std::memory_order_relaxed) != 1) {
-        if (m_pDC) m_pDC->MoveTo(x, y);
+        if (m_pDC)
+            m_pDC->MoveTo(x, y);
         return;
     }
     m_nOffsetX = m_nOffsetY = 0;
@@ -160,7 +217,8 @@ void CSmoothLine::MoveToBold(int x, int y)
 void CSmoothLine::LineTo(int x, int y)
 {
     if (g_bSmoothLine.load(std::memory_order_relaxed) != 1) {
-        if (m_pDC) m_pDC->LineTo(x, y);
+        if (m_pDC)
+            m_pDC->LineTo(x, y);
         return;
     }
     SmoothLineTo(x, y, false);
@@ -169,7 +227,8 @@ void CSmoothLine::LineTo(int x, int y)
 void CSmoothLine::LineToBold(int x, int y)
 {
     if (g_bSmoothLine.load(std::memory_order_relaxed) != 1) {
-        if (m_pDC) m_pDC->LineTo(x, y);
+        if (m_pDC)
+            m_pDC->LineTo(x, y);
         return;
     }
     SmoothLineTo(x, y, true);
@@ -181,7 +240,8 @@ void CSmoothLine::SmoothLineTo(int x, int y, bool bold)
     y += m_nOffsetY;
     m_ptEndX = x;
     m_ptEndY = y;
-    if (m_ptStartX == m_ptEndX && m_ptStartY == m_ptEndY) return;
+    if (m_ptStartX == m_ptEndX && m_ptStartY == m_ptEndY)
+        return;
 
     // Joint adjustment: shift the segment by a pixel where it turns, so
     // consecutive segments meet without a gap or a double pixel.
@@ -194,26 +254,31 @@ void CSmoothLine::SmoothLineTo(int x, int y, bool bold)
         case 0:
         case 7:
             if (dX > 0) {
-                if (dY < 0) sy = -1;
+                if (dY < 0)
+                    sy = -1;
             } else {
                 sx = -1;
-                if (dY <= 0) sy = -1;
+                if (dY <= 0)
+                    sy = -1;
             }
             break;
         case 1:
         case 2:
             if (dX > 0) {
-                if (dY >= 0) sy = 1;
+                if (dY >= 0)
+                    sy = 1;
             } else {
                 sx = -1;
-                if (dY > 0) sy = 1;
+                if (dY > 0)
+                    sy = 1;
             }
             break;
         case 3:
         case 4:
             if (dX > 0) {
                 sx = 1;
-                if (dY > 0) sy = 1;
+                if (dY > 0)
+                    sy = 1;
             } else if (dY > 0) {
                 sy = 1;
             }
@@ -221,7 +286,8 @@ void CSmoothLine::SmoothLineTo(int x, int y, bool bold)
         default:
             if (dX > 0) {
                 sx = 1;
-                if (dY <= 0) sy = -1;
+                if (dY <= 0)
+                    sy = -1;
             } else if (dY <= 0) {
                 sy = -1;
             }
@@ -270,7 +336,8 @@ void CSmoothLine::SmoothLineTo(int x, int y, bool bold)
         const float D = t * k + e;
         Plot(px, py, D, bold);
         Plot(px, py - 1, D + w, bold);
-        if (bold) Plot(px, py + 1, w - D, bold);
+        if (bold)
+            Plot(px, py + 1, w - D, bold);
     }
 
     m_ptStartX = m_ptEndX;
@@ -286,13 +353,18 @@ void CSmoothLine::Plot(int u, int v, float distance, bool bold)
     int x = m_ptStartX + p;
     int y = m_ptStartY + q;
     // Points outside the buffer run along its edge.
-    if (x < 0) x = 0;
-    if (x >= m_nWidth) x = m_nWidth - 1;
-    if (y <= 0) y = 1;
-    if (y >= m_nHeight) y = m_nHeight - 1;
+    if (x < 0)
+        x = 0;
+    if (x >= m_nWidth)
+        x = m_nWidth - 1;
+    if (y <= 0)
+        y = 1;
+    if (y >= m_nHeight)
+        y = m_nHeight - 1;
     const float c = static_cast<float>(level) / 255.0f;
     if (bold) {
-        if (!m_pDC) return;
+        if (!m_pDC)
+            return;
         const uint32_t old = m_pDC->GetPixel(x, y);
         const int oldR = static_cast<int>(old & 0xFF);
         const int oldG = static_cast<int>((old >> 8) & 0xFF);
@@ -303,9 +375,11 @@ void CSmoothLine::Plot(int u, int v, float distance, bool bold)
         m_pDC->FillPixel(x, y, MakeColorRef(r, g, bl));
         return;
     }
-    if (m_nWidth <= 0 || m_nHeight <= 1 || x < 0 || y < 1) return;
+    if (m_nWidth <= 0 || m_nHeight <= 1 || x < 0 || y < 1)
+        return;
     const size_t offset = 3 * (static_cast<size_t>(m_nHeight - y) * m_nWidth + x);
-    if (offset + 2 >= m_pBits.size()) return;
+    if (offset + 2 >= m_pBits.size())
+        return;
     uint8_t* px = &m_pBits[offset];
     px[0] = static_cast<uint8_t>(px[0] * c + m_nB * (1.0f - c));
     px[1] = static_cast<uint8_t>(px[1] * c + m_nG * (1.0f - c));

@@ -24,7 +24,8 @@ extern std::atomic<int> g_bSmoothLine;
 // A colour reference: red in the low byte, then green, then blue.
 inline constexpr uint32_t MakeColorRef(int r, int g, int b)
 {
-    return static_cast<uint32_t>(r & 0xFF) | (static_cast<uint32_t>(g & 0xFF) << 8) | (static_cast<uint32_t>(b & 0xFF) << 16);
+    return static_cast<uint32_t>(r & 0xFF) | (static_cast<uint32_t>(g & 0xFF) << 8) |
+           (static_cast<uint32_t>(b & 0xFF) << 16);
 }
 
 // The drawing target of the bold and plain styles.
@@ -44,7 +45,7 @@ public:
 struct SmoothLineBitmapHeader {
     uint32_t biSize = 40;
     int32_t biWidth = 0;
-    int32_t biHeight = 0;       // positive: rows stored bottom-up
+    int32_t biHeight = 0; // positive: rows stored bottom-up
     uint16_t biPlanes = 1;
     uint16_t biBitCount = 24;
     uint32_t biCompression = 0; // uncompressed
@@ -85,7 +86,7 @@ public:
 
     int m_bJoin = 1;
     SmoothLineBitmapHeader m_bmih;
-    std::vector<uint8_t> m_pBits;  // blue, green, red per pixel, rows bottom-up
+    std::vector<uint8_t> m_pBits; // blue, green, red per pixel, rows bottom-up
     int m_nB = 0;
     int m_nG = 0;
     int m_nR = 0;

@@ -7,14 +7,14 @@
 
 #include <algorithm>
 
-std::atomic<int> g_bNeedBaseline{0};
+std::atomic<int> g_bNeedBaseline {0};
 
 namespace {
 
 // A stored recording shorter than this is not analysed.
 constexpr int kMinStoredRecording_ms = 6000;
 
-}  // namespace
+} // namespace
 
 CWaveAnalyze::CWaveAnalyze(const CasePaths& paths, const AnalysisSettings& settings, CAnalysisReporter* reporter)
     : m_paths(paths), m_settings(settings), m_reporter(reporter ? reporter : &NullAnalysisReporter())
@@ -88,8 +88,10 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     m_bWriteFiles = writeFiles;
 
     if (m_bWriteFiles) {
-        if (!analysis::CreateEmptyFile(m_paths.filtered[m_nLeadSystem])) Log("Cannot create the analysis copy " + m_paths.filtered[m_nLeadSystem]);
-        if (!analysis::CreateEmptyFile(m_paths.beatIndex[m_nLeadSystem])) Log("Cannot create the beat index " + m_paths.beatIndex[m_nLeadSystem]);
+        if (!analysis::CreateEmptyFile(m_paths.filtered[m_nLeadSystem]))
+            Log("Cannot create the analysis copy " + m_paths.filtered[m_nLeadSystem]);
+        if (!analysis::CreateEmptyFile(m_paths.beatIndex[m_nLeadSystem]))
+            Log("Cannot create the beat index " + m_paths.beatIndex[m_nLeadSystem]);
     }
 
     BaselineCorrect(nullptr, nullptr, 0, 1, m_nChannels);
@@ -101,7 +103,8 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
 
 void CWaveAnalyze::GetHeartRate(int* rate) const
 {
-    if (rate) *rate = m_analyze.m_nHeartRate;
+    if (rate)
+        *rate = m_analyze.m_nHeartRate;
 }
 
 void CWaveAnalyze::ConfigureFilters()
@@ -135,7 +138,8 @@ void CWaveAnalyze::BaselineCorrect(const int16_t* in, int16_t* out, int mode, in
         m_baseline.Reset();
         return;
     }
-    if (in && out) m_baseline.Correct(in, out, mode, channels);
+    if (in && out)
+        m_baseline.Correct(in, out, mode, channels);
 }
 
 void CWaveAnalyze::Reanalyse(int /*unused*/)
@@ -172,9 +176,12 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
         if (!raw.Open(rawPath)) {
             Log("Cannot open the raw recording " + rawPath);
         } else {
-            if (!paceFile.Open(m_paths.pace[ls])) Log("No pace marks in " + m_paths.pace[ls] + "; none assumed");
-            if (!copyExisted && !analysis::CreateEmptyFile(copyPath)) Log("Cannot create the analysis copy " + copyPath);
-            if (!indexExisted && !analysis::CreateEmptyFile(indexPath)) Log("Cannot create the beat index " + indexPath);
+            if (!paceFile.Open(m_paths.pace[ls]))
+                Log("No pace marks in " + m_paths.pace[ls] + "; none assumed");
+            if (!copyExisted && !analysis::CreateEmptyFile(copyPath))
+                Log("Cannot create the analysis copy " + copyPath);
+            if (!indexExisted && !analysis::CreateEmptyFile(indexPath))
+                Log("Cannot create the beat index " + indexPath);
             BaselineCorrect(nullptr, nullptr, 0, 1, ch);
             if (copyExisted) {
                 // Detection runs on the raw samples. A byte copy of the raw
@@ -187,15 +194,17 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
             int64_t paceOffset = 0;
             for (;;) {
                 const int64_t got = raw.ReadAt(rawOffset, rawBytes.data(), rawBytes.size());
-                if (got <= 0) break;
+                if (got <= 0)
+                    break;
                 rawOffset += got;
-                m_reporter->SetProgressPos(static_cast<int>(static_cast<double>(rawOffset) * 100.0 / static_cast<double>(rawLength)));
+                m_reporter->SetProgressPos(
+                    static_cast<int>(static_cast<double>(rawOffset) * 100.0 / static_cast<double>(rawLength)));
                 if (paceFile.IsOpen()) {
                     const int64_t paceGot = std::max<int64_t>(paceFile.ReadAt(paceOffset, pace, sizeof pace), 0);
                     paceOffset += paceGot;
                     // Past the end of a short pace file there are no marks:
                     // the last block's must not repeat.
-                    std::fill(pace + paceGot, pace + kBlock, uint8_t{0});
+                    std::fill(pace + paceGot, pace + kBlock, uint8_t {0});
                 }
                 const int samples = static_cast<int>(got / 2 / ch);
                 le::DecodeSamples(rawBytes.data(), block.data(), static_cast<size_t>(samples) * ch);
@@ -224,6 +233,7 @@ void CWaveAnalyze::ResetDetector()
 int CWaveAnalyze::GetBeatCount() const
 {
     const int64_t length = analysis::FileLength(m_paths.beatIndex[m_nLeadSystem]);
-    if (length <= 0) return 0;
+    if (length <= 0)
+        return 0;
     return static_cast<int>(length / static_cast<int64_t>(BeatIndexEntry::kSize));
 }

@@ -42,8 +42,8 @@ extern std::atomic<int> g_bNeedBaseline;
 
 class CWaveAnalyze {
 public:
-    static constexpr int kRing = 3000;          // samples per ring
-    static constexpr int kPaceWindow = 8;       // samples on each side of a pace mark
+    static constexpr int kRing = 3000;    // samples per ring
+    static constexpr int kPaceWindow = 8; // samples on each side of a pace mark
     static constexpr int kBaselineWarmUp = 1030;
     static constexpr int kOutputWarmUp = 840;
     static constexpr int kSegment = 840;        // backward-filtered beat segment
@@ -60,8 +60,7 @@ public:
     // segment's trigger and its first use.
     static constexpr int kSegmentFeedsPerFrame = 64;
 
-    explicit CWaveAnalyze(const CasePaths& paths = g_casePaths,
-                          const AnalysisSettings& settings = AnalysisSettings{},
+    explicit CWaveAnalyze(const CasePaths& paths = g_casePaths, const AnalysisSettings& settings = AnalysisSettings {},
                           CAnalysisReporter* reporter = nullptr);
     virtual ~CWaveAnalyze();
     CWaveAnalyze(const CWaveAnalyze&) = delete;
@@ -122,8 +121,8 @@ public:
     const CasePaths& Paths() const { return m_paths; }
 
     CAnalyze m_analyze;
-    int m_nOrignInd = 0;   // input samples received in this run
-    int m_nIIRIndex = 0;   // next output sample
+    int m_nOrignInd = 0; // input samples received in this run
+    int m_nIIRIndex = 0; // next output sample
     // The names the live acquisition uses for the two counters.
     const int& m_nFrames = m_nOrignInd;
     const int& m_nOutput = m_nIIRIndex;
@@ -157,15 +156,15 @@ private:
     AnalysisSettings m_settings;
     CAnalysisReporter* m_reporter;
 
-    std::vector<int16_t> m_pRaw;       // input samples, slot = input index mod 3000
-    std::vector<uint8_t> m_paceMarks;  // pace marks of the input samples
-    std::vector<int16_t> m_pRepaired;  // after pace interpolation (and baseline)
+    std::vector<int16_t> m_pRaw;      // input samples, slot = input index mod 3000
+    std::vector<uint8_t> m_paceMarks; // pace marks of the input samples
+    std::vector<int16_t> m_pRepaired; // after pace interpolation (and baseline)
     int m_nAnaInd = 0;
     std::vector<int16_t> m_pEmgRing;
     int m_nEmgInd = 0;
     int m_nBaseInd = 0;
     int m_nDetInd = 0;
-    std::vector<int16_t> m_pDetRing;   // detector input and output source
+    std::vector<int16_t> m_pDetRing; // detector input and output source
     int m_nCurR = 0;
     int m_nPrevR = 0;
     int m_nBeatSlot = -1;
@@ -174,12 +173,12 @@ private:
     std::vector<int16_t> m_pSegPower;
     std::vector<int16_t> m_pSegEmg;
     std::vector<int16_t> m_pSegBoth;
-    std::vector<int16_t> m_segOutA;    // filter outputs while building segments
+    std::vector<int16_t> m_segOutA; // filter outputs while building segments
     std::vector<int16_t> m_segOutB;
     std::vector<int16_t> m_segOutC;
     int m_nSegStart = 0;
-    int m_nSegStage = -1;              // step of the live segment build, -1 idle
-    int m_nSegPos = 0;                 // samples of the current pass filtered
+    int m_nSegStage = -1; // step of the live segment build, -1 idle
+    int m_nSegPos = 0;    // samples of the current pass filtered
     int m_bPaceHold = 0;
     int m_nBlockFill = 0;
     std::vector<int16_t> m_pBlock;
@@ -192,9 +191,9 @@ private:
     int m_bWriteFiles = 0;
     bool m_bCopyWriteFailed = false;
     bool m_bSegmentsAtOnce = false;
-    std::atomic<int> m_bBaseFilterOn{1};
-    std::atomic<int> m_bPowerFilterOn{1};
-    std::atomic<int> m_bEmgFilterOn{1};
+    std::atomic<int> m_bBaseFilterOn {1};
+    std::atomic<int> m_bPowerFilterOn {1};
+    std::atomic<int> m_bEmgFilterOn {1};
     CDynFilter m_filterPower;
     CDynFilter m_filterPowerSeg;
     CDynFilter m_filterEmg;

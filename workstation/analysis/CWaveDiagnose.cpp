@@ -19,29 +19,30 @@
 
 namespace {
 
-constexpr int kBefore = CWaveDiagnose::kFiducial;                             // 400
+constexpr int kBefore = CWaveDiagnose::kFiducial;                              // 400
 constexpr int kAfter = CWaveDiagnose::kBeatSamples - CWaveDiagnose::kFiducial; // 600
 constexpr int kTemplateBefore = 200;
-constexpr int kTemplateFull = 20;   // a template with this many beats wins
-constexpr int kMaxMatched = 100;    // beats matched before the best is taken
+constexpr int kTemplateFull = 20; // a template with this many beats wins
+constexpr int kMaxMatched = 100;  // beats matched before the best is taken
 
 // Reads `samples` multichannel samples from sample index `first`.
 // Results: true when all of them arrived.
-bool ReadSamples(const analysis::CReadOnlyFile& file, int channels, int64_t first, int samples, std::vector<uint8_t>& bytes, int16_t* out)
+bool ReadSamples(const analysis::CReadOnlyFile& file, int channels, int64_t first, int samples,
+                 std::vector<uint8_t>& bytes, int16_t* out)
 {
     const size_t size = static_cast<size_t>(samples) * channels * 2;
     bytes.resize(size);
-    if (file.ReadAt(first * channels * 2, bytes.data(), size) != static_cast<int64_t>(size)) return false;
+    if (file.ReadAt(first * channels * 2, bytes.data(), size) != static_cast<int64_t>(size))
+        return false;
     le::DecodeSamples(bytes.data(), out, static_cast<size_t>(samples) * channels);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 CWaveDiagnose::CWaveDiagnose(const CasePaths& paths, CAnalysisReporter* reporter)
     : m_paths(paths), m_reporter(reporter ? reporter : &NullAnalysisReporter())
-{
-}
+{}
 
 CWaveDiagnose::~CWaveDiagnose() = default;
 
@@ -64,11 +65,13 @@ const std::string& CWaveDiagnose::IndexPath() const
 
 void CWaveDiagnose::BuildAverageBeat(int16_t* out, const int* selection, int selectionCount, int includeAll)
 {
-    if (out == nullptr) return;
+    if (out == nullptr)
+        return;
     const int ch = m_nChannels;
     analysis::CReadOnlyFile copy;
     std::vector<BeatIndexEntry> beats;
-    if (!copy.Open(CopyPath()) || !ReadBeatIndexFile(IndexPath(), beats)) return;
+    if (!copy.Open(CopyPath()) || !ReadBeatIndexFile(IndexPath(), beats))
+        return;
     const int64_t samplesPerChannel = copy.Length() / ch / 2;
 
     std::vector<int64_t> acc(static_cast<size_t>(kBeatSamples) * ch, 0);
@@ -76,8 +79,10 @@ void CWaveDiagnose::BuildAverageBeat(int16_t* out, const int* selection, int sel
     std::vector<uint8_t> bytes;
     int averaged = 0;
     const auto accumulate = [&](int p) {
-        if (!ReadSamples(copy, ch, p - kBefore, kBeatSamples, bytes, window.data())) return;
-        for (size_t i = 0; i < acc.size(); ++i) acc[i] += window[i] - m_nMidScale;
+        if (!ReadSamples(copy, ch, p - kBefore, kBeatSamples, bytes, window.data()))
+            return;
+        for (size_t i = 0; i < acc.size(); ++i)
+            acc[i] += window[i] - m_nMidScale;
         ++averaged;
     };
 
@@ -90,17 +95,22 @@ void CWaveDiagnose::BuildAverageBeat(int16_t* out, const int* selection, int sel
     for (int idx = static_cast<int>(beats.size()) - 1; idx >= 0; --idx) {
         const BeatIndexEntry& e = beats[idx];
         const int p = e.m_nRPos;
-        if (p < kBefore || static_cast<int64_t>(p) + kAfter > samplesPerChannel) continue;
-        if (selection != nullptr && (idx >= selectionCount || selection[idx] == 0)) continue;
-        if (!includeAll && e.m_nClass != kBeatNormal) continue;
+        if (p < kBefore || static_cast<int64_t>(p) + kAfter > samplesPerChannel)
+            continue;
+        if (selection != nullptr && (idx >= selectionCount || selection[idx] == 0))
+            continue;
+        if (!includeAll && e.m_nClass != kBeatNormal)
+            continue;
         if (selection != nullptr) {
             accumulate(p);
             continue;
         }
-        if (!ReadSamples(copy, ch, p - kTemplateBefore, CBeatTemplateStore::kSignalLength, bytes, part.data())) continue;
+        if (!ReadSamples(copy, ch, p - kTemplateBefore, CBeatTemplateStore::kSignalLength, bytes, part.data()))
+            continue;
         for (int i = 0; i < CBeatTemplateStore::kSignalLength; ++i) {
             int32_t sum = 0;
-            for (int c = 0; c < ch; ++c) sum += part[static_cast<size_t>(i) * ch + c];
+            for (int c = 0; c < ch; ++c)
+                sum += part[static_cast<size_t>(i) * ch + c];
             signal[i] = sum / ch;
         }
         store.MatchBeatTemplate(p, signal);
@@ -111,18 +121,21 @@ void CWaveDiagnose::BuildAverageBeat(int16_t* out, const int* selection, int sel
                 break;
             }
         }
-        if (chosen >= 0 || matched > kMaxMatched) break;
+        if (chosen >= 0 || matched > kMaxMatched)
+            break;
     }
 
     if (selection == nullptr) {
         if (chosen < 0 && store.Used() > 0) {
             chosen = 0;
             for (int t = 1; t < store.Used(); ++t)
-                if (store.Template(t).count > store.Template(chosen).count) chosen = t;
+                if (store.Template(t).count > store.Template(chosen).count)
+                    chosen = t;
         }
         if (chosen >= 0) {
             const BeatTemplate& t = store.Template(chosen);
-            for (int i = 0; i < std::min(t.count, 20); ++i) accumulate(t.members[i]);
+            for (int i = 0; i < std::min(t.count, 20); ++i)
+                accumulate(t.members[i]);
         }
     }
 
@@ -133,7 +146,8 @@ void CWaveDiagnose::BuildAverageBeat(int16_t* out, const int* selection, int sel
     }
 }
 
-void CWaveDiagnose::FillBeatRecord(const int16_t* v, BeatRecord& record, const BeatIndexEntry& entry, const WavePoints* W) const
+void CWaveDiagnose::FillBeatRecord(const int16_t* v, BeatRecord& record, const BeatIndexEntry& entry,
+                                   const WavePoints* W) const
 {
     const int ch = m_nChannels;
     const auto inWindow = [](int i) { return i >= 0 && i < kBeatSamples; };
@@ -173,7 +187,8 @@ void CWaveDiagnose::MakeBeatRelative(BeatRecord& record, const BeatIndexEntry& e
     for (int k = 0; k < m_nChannels; ++k) {
         BeatLeadItem& item = record.m_items[k];
         const int r = item.m_nRPos;
-        for (int16_t* p : {&item.m_sPOn, &item.m_sPOff, &item.m_sPMid, &item.m_sQrsOn, &item.m_sQrsOff, &item.m_sTOn, &item.m_sTMid, &item.m_sTOff}) {
+        for (int16_t* p : {&item.m_sPOn, &item.m_sPOff, &item.m_sPMid, &item.m_sQrsOn, &item.m_sQrsOff, &item.m_sTOn,
+                           &item.m_sTMid, &item.m_sTOff}) {
             *p = static_cast<int16_t>(*p - r);
         }
         item.m_nRPos = static_cast<int16_t>(r) + offset;
@@ -182,7 +197,8 @@ void CWaveDiagnose::MakeBeatRelative(BeatRecord& record, const BeatIndexEntry& e
 
 int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints)
 {
-    if (leadPoints == nullptr) return 0;
+    if (leadPoints == nullptr)
+        return 0;
     const int ch = m_nChannels;
     const std::string& target = m_paths.beats[LeadSystemIndex(m_nLeadSystem)];
     analysis::CReadOnlyFile copy;
@@ -207,8 +223,10 @@ int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints)
         offset += static_cast<int64_t>(sizeof entryBytes);
         m_reporter->SetProgressPos(static_cast<int>(50 * offset / std::max<int64_t>(indexLength, 1)));
         const BeatIndexEntry e = BeatIndexEntry::Decode(entryBytes);
-        if (e.m_nRPos < kBefore || static_cast<int64_t>(e.m_nRPos) + kAfter > samplesPerChannel) continue;
-        if (!ReadSamples(copy, ch, e.m_nRPos - kBefore, kBeatSamples, bytes, window.data())) continue;
+        if (e.m_nRPos < kBefore || static_cast<int64_t>(e.m_nRPos) + kAfter > samplesPerChannel)
+            continue;
+        if (!ReadSamples(copy, ch, e.m_nRPos - kBefore, kBeatSamples, bytes, window.data()))
+            continue;
         FillBeatRecord(window.data(), record, e, leadPoints);
         record.Encode(recordBytes);
         if (!out.Write(std::string_view(reinterpret_cast<const char*>(recordBytes), sizeof recordBytes))) {
@@ -226,7 +244,8 @@ int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints)
 int CWaveDiagnose::GetMeanRR() const
 {
     std::vector<BeatIndexEntry> beats;
-    if (!ReadBeatIndexFile(IndexPath(), beats) || beats.size() < 2) return 0;
+    if (!ReadBeatIndexFile(IndexPath(), beats) || beats.size() < 2)
+        return 0;
     int run = 0;
     int64_t sum = 0;
     int count = 0;

@@ -52,7 +52,8 @@ public:
     int BuildBeatFile(const WavePoints* leadPoints);
 
     // Fills one beat record from the 1000-sample window of a beat.
-    void FillBeatRecord(const int16_t* window, BeatRecord& record, const BeatIndexEntry& entry, const WavePoints* leadPoints) const;
+    void FillBeatRecord(const int16_t* window, BeatRecord& record, const BeatIndexEntry& entry,
+                        const WavePoints* leadPoints) const;
     // Makes the record's wave points relative to each lead's R position and
     // the R positions absolute in the analysis copy.
     void MakeBeatRelative(BeatRecord& record, const BeatIndexEntry& entry) const;
@@ -65,7 +66,8 @@ public:
     // The variant search of the report pages: fills global when given, and
     // leadPoints (one per channel) with the per-lead search when perLead is
     // non-zero, else with copies of the global points.
-    void FindWavePointsEx(const int16_t* beat, int meanRR_ms, GlobalMeasure* global, WavePoints* leadPoints, int perLead);
+    void FindWavePointsEx(const int16_t* beat, int meanRR_ms, GlobalMeasure* global, WavePoints* leadPoints,
+                          int perLead);
     // Per-lead search inside the global points.
     void MeasureLeads(const int16_t* beat, const WavePoints& global, WavePoints* leadPoints);
     // Final limits and midpoints, then CalcIntervals.
@@ -75,10 +77,12 @@ public:
     // Results: the first position from `from` toward `to` whose window
     // i - half ... i + half - 1 holds at most half values above level +
     // mid-scale; `to` when none; -1 for a null array or n <= 0.
-    int LevelEdgeSearch(const int32_t* array, int n, int from, int to, int stride, int column, int half, int64_t level) const;
+    int LevelEdgeSearch(const int32_t* array, int n, int from, int to, int stride, int column, int half,
+                        int64_t level) const;
     // Slope-run search on column 0 of a curve. Results: the stopping
     // position plus direction x step.
-    int SlopeRunSearch(const int32_t* array, int n, int from, int to, int direction, double angle_deg, int step, int run) const;
+    int SlopeRunSearch(const int32_t* array, int n, int from, int to, int direction, double angle_deg, int step,
+                       int run) const;
 
     // --- Measurement ---
 
@@ -102,8 +106,8 @@ private:
     struct Wave {
         int start;
         int end;
-        int sign;      // QRS waves: +1 / -1
-        int area;      // P and T deflections: signed area, uV x ms
+        int sign; // QRS waves: +1 / -1
+        int area; // P and T deflections: signed area, uV x ms
     };
 
     static void CloseGaps(std::vector<Wave>& waves);
@@ -168,4 +172,5 @@ private:
 // column: maximum and minimum with their first positions. An empty range
 // gives INT_MIN / INT_MAX at position 0.
 template <typename T>
-void FindExtremes(const T* array, int n, int a, int b, int stride, int column, int& maxValue, int& maxPos, int& minValue, int& minPos);
+void FindExtremes(const T* array, int n, int a, int b, int stride, int column, int& maxValue, int& maxPos,
+                  int& minValue, int& minPos);

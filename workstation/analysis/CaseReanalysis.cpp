@@ -27,7 +27,7 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
 {
     CAnalysisReporter& report = reporter ? *reporter : NullAnalysisReporter();
     const int ls = LeadSystemIndex(leadSystem);
-    result = LeadSystemAnalysis{};
+    result = LeadSystemAnalysis {};
     result.leadSystem = ls;
     result.channels = channels;
     if (channels < 1 || channels > analysis::kMaxChannels) {
@@ -49,7 +49,8 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
     if (analysis::FileLength(paths.pace[ls]) != samples) {
         // Pace marks that do not match the recording are replaced by none.
         std::vector<uint8_t> none(static_cast<size_t>(samples), 0);
-        if (!WriteFileAtomically(paths.pace[ls], std::string_view(reinterpret_cast<const char*>(none.data()), none.size()))) {
+        if (!WriteFileAtomically(paths.pace[ls],
+                                 std::string_view(reinterpret_cast<const char*>(none.data()), none.size()))) {
             report.Log("Cannot write the pace marks " + paths.pace[ls]);
         }
     }
@@ -75,7 +76,8 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
     CWaveDiagnose diagnose(paths, &report);
     diagnose.Init(ls, channels);
     result.meanRR_ms = diagnose.GetMeanRR();
-    result.averageBeat.assign(static_cast<size_t>(CWaveDiagnose::kBeatSamples) * channels, static_cast<int16_t>(diagnose.m_nMidScale));
+    result.averageBeat.assign(static_cast<size_t>(CWaveDiagnose::kBeatSamples) * channels,
+                              static_cast<int16_t>(diagnose.m_nMidScale));
     diagnose.BuildAverageBeat(result.averageBeat.data());
     diagnose.FindWavePoints(result.averageBeat.data(), result.meanRR_ms, result.global);
     ShiftToIsoelectric(result.averageBeat.data(), channels, diagnose.m_nMidScale, result.global);
@@ -83,16 +85,19 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
     result.leadPoints.assign(static_cast<size_t>(channels), result.global.Points());
     diagnose.Init(ls, channels);
     diagnose.MeasureLeads(result.averageBeat.data(), result.global.Points(), result.leadPoints.data());
-    diagnose.FinishWavePoints(result.averageBeat.data(), CWaveDiagnose::kBeatSamples, channels, result.global, result.meanRR_ms);
-    if (!diagnose.BuildBeatFile(result.leadPoints.data())) return false;
+    diagnose.FinishWavePoints(result.averageBeat.data(), CWaveDiagnose::kBeatSamples, channels, result.global,
+                              result.meanRR_ms);
+    if (!diagnose.BuildBeatFile(result.leadPoints.data()))
+        return false;
     ShiftToIsoelectric(result.averageBeat.data(), channels, diagnose.m_nMidScale, result.global);
 
-    result.leadMeasures.assign(static_cast<size_t>(channels), LeadMeasure{});
+    result.leadMeasures.assign(static_cast<size_t>(channels), LeadMeasure {});
     diagnose.MeasureWaves(result.averageBeat.data(), result.leadPoints.data(), result.leadMeasures.data());
 
     CCalcCom calc(channels, paths);
     calc.Calc(paths.beats[ls], paths.filtered[ls], ls == 0 ? "Wilson" : "Frank");
-    if (!calc.SaveSummary()) report.Log("Cannot write the case summary " + paths.summary[ls]);
+    if (!calc.SaveSummary())
+        report.Log("Cannot write the case summary " + paths.summary[ls]);
     result.summary = calc.Summary();
     return true;
 }

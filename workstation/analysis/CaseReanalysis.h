@@ -28,7 +28,7 @@ struct LeadSystemAnalysis {
     int channels = 0;
     int beatCount = 0;
     int meanRR_ms = 0;
-    std::vector<int16_t> averageBeat;      // 1000 x channels, interleaved
+    std::vector<int16_t> averageBeat; // 1000 x channels, interleaved
     GlobalMeasure global;
     std::vector<WavePoints> leadPoints;    // one per channel
     std::vector<LeadMeasure> leadMeasures; // one per channel

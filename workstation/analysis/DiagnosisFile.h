@@ -44,13 +44,19 @@ struct DiagnosisFileLayout {
     // Results: the byte where a section begins in a file of c channels.
     static constexpr int64_t BeatAt() { return kHeaderSize; }
     static constexpr int64_t WavePointsAt(int c) { return kHeaderSize + 2LL * kSamples * c; }
-    static constexpr int64_t LeadMeasuresAt(int c) { return WavePointsAt(c) + static_cast<int64_t>(WavePoints::kSize) * c; }
-    static constexpr int64_t GlobalMeasureAt(int c) { return LeadMeasuresAt(c) + static_cast<int64_t>(LeadMeasure::kSize) * c; }
+    static constexpr int64_t LeadMeasuresAt(int c)
+    {
+        return WavePointsAt(c) + static_cast<int64_t>(WavePoints::kSize) * c;
+    }
+    static constexpr int64_t GlobalMeasureAt(int c)
+    {
+        return LeadMeasuresAt(c) + static_cast<int64_t>(LeadMeasure::kSize) * c;
+    }
     static constexpr int64_t ShapesAt(int c) { return GlobalMeasureAt(c) + static_cast<int64_t>(GlobalMeasure::kSize); }
     static constexpr int64_t TextAt(int c) { return ShapesAt(c) + static_cast<int64_t>(QrsShapes::kShapeSize) * c; }
 };
 
-inline constexpr size_t kMaxConclusionBytes = size_t{1} << 20;
+inline constexpr size_t kMaxConclusionBytes = size_t {1} << 20;
 inline constexpr size_t kLatestDiagnosisLimit = 65536;
 inline constexpr const char* kDeviceParamFileName = "DeviceParam.xml";
 inline constexpr const char* kLatestDiagnosisFileName = "LatestDiagnosis.xml";
@@ -64,5 +70,5 @@ inline constexpr const char* kLatestDiagnosisFileName = "LatestDiagnosis.xml";
 // is outside 1 ... 18, an array is missing, the conclusion is longer than
 // kMaxConclusionBytes or the file cannot be written.
 int SaveDiagnosisFile(const std::string& path, const int16_t* beat, int samples, int channels, int meanRR_ms,
-                      LeadMeasure* measures, GlobalMeasure& global, const WavePoints* leadPoints, const QrsShapes& shapes,
-                      std::string& conclusion, const InterpretationSettings& settings);
+                      LeadMeasure* measures, GlobalMeasure& global, const WavePoints* leadPoints,
+                      const QrsShapes& shapes, std::string& conclusion, const InterpretationSettings& settings);

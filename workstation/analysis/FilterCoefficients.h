@@ -3,9 +3,9 @@
 #pragma once
 
 struct FilterCoefficientSet {
-    int count;          // order + 1
-    const double* a;    // denominator
-    const double* b;    // numerator
+    int count;       // order + 1
+    const double* a; // denominator
+    const double* b; // numerator
 };
 
 // EMG low-pass, 4th-order Butterworth (bilinear, pre-warped), 25 Hz.

@@ -33,24 +33,32 @@ int16_t ToFrankSample(double v)
     return static_cast<int16_t>(std::clamp(t, -kLimit, kLimit));
 }
 
-}  // namespace
+} // namespace
 
 int DeriveVcgFromEcg(int channels, const std::filesystem::path& ecgPathIn, const std::filesystem::path& vcgPathIn)
 {
-    const std::filesystem::path ecgPath = ecgPathIn.empty() ? std::filesystem::path(g_casePaths.raw[kWilsonLeads]) : ecgPathIn;
-    const std::filesystem::path vcgPath = vcgPathIn.empty() ? std::filesystem::path(g_casePaths.raw[kFrankLeads]) : vcgPathIn;
-    if (channels < 12 || channels > analysis::kMaxChannels || ecgPath.empty() || vcgPath.empty()) return 0;
+    const std::filesystem::path ecgPath =
+        ecgPathIn.empty() ? std::filesystem::path(g_casePaths.raw[kWilsonLeads]) : ecgPathIn;
+    const std::filesystem::path vcgPath =
+        vcgPathIn.empty() ? std::filesystem::path(g_casePaths.raw[kFrankLeads]) : vcgPathIn;
+    if (channels < 12 || channels > analysis::kMaxChannels || ecgPath.empty() || vcgPath.empty())
+        return 0;
     const int64_t length = analysis::FileLength(ecgPath);
-    if (length < 0) return 0;
+    if (length < 0)
+        return 0;
     const int64_t samples = length / 2 / channels;
-    if (samples < kMinSamples) return 0;
+    if (samples < kMinSamples)
+        return 0;
     std::error_code ec;
-    if (std::filesystem::exists(vcgPath, ec) || ec) return 0;
+    if (std::filesystem::exists(vcgPath, ec) || ec)
+        return 0;
 
     analysis::CReadOnlyFile in;
-    if (!in.Open(ecgPath)) return 0;
+    if (!in.Open(ecgPath))
+        return 0;
     CAtomicFileWriter out(vcgPath.string());
-    if (!out.Open(0644)) return 0;
+    if (!out.Open(0644))
+        return 0;
 
     std::vector<uint8_t> inBytes(static_cast<size_t>(kBlockSamples) * channels * 2);
     std::vector<int16_t> block(static_cast<size_t>(kBlockSamples) * channels);
@@ -60,18 +68,21 @@ int DeriveVcgFromEcg(int channels, const std::filesystem::path& ecgPathIn, const
     while (done < samples) {
         const int n = static_cast<int>(std::min<int64_t>(kBlockSamples, samples - done));
         const size_t size = static_cast<size_t>(n) * channels * 2;
-        if (in.ReadAt(done * channels * 2, inBytes.data(), size) != static_cast<int64_t>(size)) return 0;
+        if (in.ReadAt(done * channels * 2, inBytes.data(), size) != static_cast<int64_t>(size))
+            return 0;
         le::DecodeSamples(inBytes.data(), block.data(), static_cast<size_t>(n) * channels);
         for (int i = 0; i < n; ++i) {
             const int16_t* s = &block[static_cast<size_t>(i) * channels];
             for (int row = 0; row < 3; ++row) {
                 double v = 0.0;
-                for (int col = 0; col < 8; ++col) v += kDower[row][col] * (s[kColumns[col]] - analysis::kWilsonMidScale);
+                for (int col = 0; col < 8; ++col)
+                    v += kDower[row][col] * (s[kColumns[col]] - analysis::kWilsonMidScale);
                 xyz[static_cast<size_t>(i) * 3 + row] = ToFrankSample(v);
             }
         }
         le::EncodeSamples(xyz.data(), outBytes.data(), static_cast<size_t>(n) * 3);
-        if (!out.Write(std::string_view(reinterpret_cast<const char*>(outBytes.data()), static_cast<size_t>(n) * 6))) return 0;
+        if (!out.Write(std::string_view(reinterpret_cast<const char*>(outBytes.data()), static_cast<size_t>(n) * 6)))
+            return 0;
         done += n;
     }
     // A Frank recording that appeared meanwhile is kept as well.

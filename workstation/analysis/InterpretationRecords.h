@@ -34,7 +34,7 @@ struct QrsShapes {
 
     // Results: the shape of channel k (empty for a channel outside 0 ... 17).
     std::string_view Of(int k) const;
-    void Clear() { *this = QrsShapes{}; }
+    void Clear() { *this = QrsShapes {}; }
 };
 
 // The 12 standard leads in channel order; every per-lead array of the rules
@@ -53,4 +53,4 @@ inline constexpr int V4 = 9;
 inline constexpr int V5 = 10;
 inline constexpr int V6 = 11;
 inline constexpr int kStandard = 12;
-}  // namespace lead
+} // namespace lead

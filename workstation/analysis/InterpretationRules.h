@@ -77,7 +77,8 @@ int Count(Test test, std::initializer_list<int> leads)
 {
     int n = 0;
     for (int k : leads)
-        if (test(k)) ++n;
+        if (test(k))
+            ++n;
     return n;
 }
 template <typename Test>
@@ -100,4 +101,4 @@ void EvaluateQWaveLocalisationRules(const LeadMeasure* m, StatementFlags& flags)
 void EvaluateStDepressionRules(const LeadMeasure* m, StatementFlags& flags);
 void EvaluateTWaveRules(const LeadMeasure* m, StatementFlags& flags);
 
-}  // namespace rules
+} // namespace rules

@@ -14,4 +14,4 @@ namespace le {
 void DecodeSamples(const uint8_t* bytes, int16_t* samples, size_t count);
 void EncodeSamples(const int16_t* samples, uint8_t* bytes, size_t count);
 
-}  // namespace le
+} // namespace le

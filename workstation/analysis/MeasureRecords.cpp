@@ -5,7 +5,8 @@
 void WavePoints::Encode(uint8_t* out) const
 {
     const int32_t v[9] = {m_nPOn, m_nPOff, m_nPMid, m_nRPos, m_nQrsOn, m_nQrsOff, m_nTOn, m_nTMid, m_nTOff};
-    for (int i = 0; i < 9; ++i) le::PutI32(out, 4 * i, v[i]);
+    for (int i = 0; i < 9; ++i)
+        le::PutI32(out, 4 * i, v[i]);
 }
 
 WavePoints WavePoints::Decode(const uint8_t* in)
@@ -26,23 +27,28 @@ WavePoints WavePoints::Decode(const uint8_t* in)
 void GlobalMeasure::Encode(uint8_t* out) const
 {
     WavePoints::Encode(out);
-    const int32_t v[10] = {m_nHR, m_nPDur, m_nPR, m_nQRSDur, m_nTDur, m_nQTDur, m_nQTCDur, m_nPAxis, m_nQRSAxis, m_nTAxis};
-    for (int i = 0; i < 10; ++i) le::PutI32(out, 36 + 4 * i, v[i]);
+    const int32_t v[10] = {m_nHR,    m_nPDur,   m_nPR,    m_nQRSDur,  m_nTDur,
+                           m_nQTDur, m_nQTCDur, m_nPAxis, m_nQRSAxis, m_nTAxis};
+    for (int i = 0; i < 10; ++i)
+        le::PutI32(out, 36 + 4 * i, v[i]);
 }
 
 GlobalMeasure GlobalMeasure::Decode(const uint8_t* in)
 {
     GlobalMeasure g;
     g.Points() = WavePoints::Decode(in);
-    int32_t* v[10] = {&g.m_nHR, &g.m_nPDur, &g.m_nPR, &g.m_nQRSDur, &g.m_nTDur, &g.m_nQTDur, &g.m_nQTCDur, &g.m_nPAxis, &g.m_nQRSAxis, &g.m_nTAxis};
-    for (int i = 0; i < 10; ++i) *v[i] = le::GetI32(in, 36 + 4 * i);
+    int32_t* v[10] = {&g.m_nHR,    &g.m_nPDur,   &g.m_nPR,    &g.m_nQRSDur,  &g.m_nTDur,
+                      &g.m_nQTDur, &g.m_nQTCDur, &g.m_nPAxis, &g.m_nQRSAxis, &g.m_nTAxis};
+    for (int i = 0; i < 10; ++i)
+        *v[i] = le::GetI32(in, 36 + 4 * i);
     return g;
 }
 
 void LeadMeasure::ToInts(int32_t out[40]) const
 {
     int n = 0;
-    for (int32_t v : m_nPAmp) out[n++] = v;
+    for (int32_t v : m_nPAmp)
+        out[n++] = v;
     out[n++] = m_nQAmp;
     out[n++] = m_nRAmp;
     out[n++] = m_nSAmp;
@@ -52,9 +58,12 @@ void LeadMeasure::ToInts(int32_t out[40]) const
     out[n++] = m_nR28ms;
     out[n++] = m_nQ16ms;
     out[n++] = m_nQ28ms;
-    for (int32_t v : m_nST) out[n++] = v;
-    for (int32_t v : m_nTAmp) out[n++] = v;
-    for (int32_t v : m_nPWaveDur) out[n++] = v;
+    for (int32_t v : m_nST)
+        out[n++] = v;
+    for (int32_t v : m_nTAmp)
+        out[n++] = v;
+    for (int32_t v : m_nPWaveDur)
+        out[n++] = v;
     out[n++] = m_nQDur;
     out[n++] = m_nRDur;
     out[n++] = m_nSDur;
@@ -64,14 +73,16 @@ void LeadMeasure::ToInts(int32_t out[40]) const
     out[n++] = m_nSHalfWidth;
     out[n++] = m_nR2HalfWidth;
     out[n++] = m_nS2HalfWidth;
-    for (int32_t v : m_nTWaveDur) out[n++] = v;
+    for (int32_t v : m_nTWaveDur)
+        out[n++] = v;
     out[n++] = m_nQRSArea;
 }
 
 void LeadMeasure::FromInts(const int32_t in[40])
 {
     int n = 0;
-    for (int32_t& v : m_nPAmp) v = in[n++];
+    for (int32_t& v : m_nPAmp)
+        v = in[n++];
     m_nQAmp = in[n++];
     m_nRAmp = in[n++];
     m_nSAmp = in[n++];
@@ -81,9 +92,12 @@ void LeadMeasure::FromInts(const int32_t in[40])
     m_nR28ms = in[n++];
     m_nQ16ms = in[n++];
     m_nQ28ms = in[n++];
-    for (int32_t& v : m_nST) v = in[n++];
-    for (int32_t& v : m_nTAmp) v = in[n++];
-    for (int32_t& v : m_nPWaveDur) v = in[n++];
+    for (int32_t& v : m_nST)
+        v = in[n++];
+    for (int32_t& v : m_nTAmp)
+        v = in[n++];
+    for (int32_t& v : m_nPWaveDur)
+        v = in[n++];
     m_nQDur = in[n++];
     m_nRDur = in[n++];
     m_nSDur = in[n++];
@@ -93,7 +107,8 @@ void LeadMeasure::FromInts(const int32_t in[40])
     m_nSHalfWidth = in[n++];
     m_nR2HalfWidth = in[n++];
     m_nS2HalfWidth = in[n++];
-    for (int32_t& v : m_nTWaveDur) v = in[n++];
+    for (int32_t& v : m_nTWaveDur)
+        v = in[n++];
     m_nQRSArea = in[n++];
 }
 
@@ -101,13 +116,15 @@ void LeadMeasure::Encode(uint8_t* out) const
 {
     int32_t v[40];
     ToInts(v);
-    for (int i = 0; i < 40; ++i) le::PutI32(out, 4 * i, v[i]);
+    for (int i = 0; i < 40; ++i)
+        le::PutI32(out, 4 * i, v[i]);
 }
 
 LeadMeasure LeadMeasure::Decode(const uint8_t* in)
 {
     int32_t v[40];
-    for (int i = 0; i < 40; ++i) v[i] = le::GetI32(in, 4 * i);
+    for (int i = 0; i < 40; ++i)
+        v[i] = le::GetI32(in, 4 * i);
     LeadMeasure m;
     m.FromInts(v);
     return m;

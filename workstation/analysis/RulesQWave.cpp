@@ -21,7 +21,7 @@ bool InCount(int n, int low, int high)
     return low <= n && n <= high;
 }
 
-}  // namespace
+} // namespace
 
 int StElevationLimit_uV(int k)
 {
@@ -31,8 +31,9 @@ int StElevationLimit_uV(int k)
 bool QWave(const LeadMeasure* m, int k)
 {
     const LeadMeasure& l = m[k];
-    if (AnyQLead(k)) return l.m_nQAmp < 0;
-    return l.m_nQAmp < -300 || -4 * int64_t{l.m_nQAmp} > int64_t{l.m_nRAmp} + l.m_nR2Amp || l.m_nQDur > 40;
+    if (AnyQLead(k))
+        return l.m_nQAmp < 0;
+    return l.m_nQAmp < -300 || -4 * int64_t {l.m_nQAmp} > int64_t {l.m_nRAmp} + l.m_nR2Amp || l.m_nQDur > 40;
 }
 
 bool StUp(const LeadMeasure* m, int k)
@@ -118,4 +119,4 @@ void EvaluateQWaveLocalisationRules(const LeadMeasure* m, StatementFlags& f)
     f[83] = InCount(Count(none, {I, II, III, aVL, aVF}), 3, 4) && f[71] == 0 && f[76] == 0;
 }
 
-}  // namespace rules
+} // namespace rules

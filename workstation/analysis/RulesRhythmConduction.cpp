@@ -27,7 +27,7 @@ int32_t St60(const LeadMeasure& m)
     return m.m_nST[3];
 }
 
-}  // namespace
+} // namespace
 
 int64_t MaxP(const LeadMeasure& m)
 {
@@ -52,13 +52,14 @@ bool PDown(const LeadMeasure& m)
 int64_t PDurSum(const LeadMeasure& m)
 {
     int64_t sum = 0;
-    for (int32_t d : m.m_nPWaveDur) sum += d;
+    for (int32_t d : m.m_nPWaveDur)
+        sum += d;
     return sum;
 }
 
 int64_t QrsSum(const LeadMeasure& m)
 {
-    return int64_t{m.m_nRAmp} + m.m_nR2Amp - m.m_nQAmp - m.m_nSAmp - m.m_nS2Amp;
+    return int64_t {m.m_nRAmp} + m.m_nR2Amp - m.m_nQAmp - m.m_nSAmp - m.m_nS2Amp;
 }
 
 bool SlowOnset(const LeadMeasure& m)
@@ -75,13 +76,13 @@ bool PBig(const LeadMeasure& m)
 
 bool WideR(const LeadMeasure& m)
 {
-    const int64_t dur = int64_t{m.m_nRDur} + m.m_nR2Dur;
-    const int64_t halfWidth = int64_t{m.m_nRHalfWidth} + m.m_nR2HalfWidth;
+    const int64_t dur = int64_t {m.m_nRDur} + m.m_nR2Dur;
+    const int64_t halfWidth = int64_t {m.m_nRHalfWidth} + m.m_nR2HalfWidth;
     return m.m_nR2Dur > 0 || (dur > 80 && halfWidth > dur / 2) || dur > 120;
 }
 
-void EvaluateRhythmRules(const LeadMeasure* m, const GlobalMeasure& g, const RateLimits& limits, const QrsShapes& shapes,
-                         int male, StatementFlags& f)
+void EvaluateRhythmRules(const LeadMeasure* m, const GlobalMeasure& g, const RateLimits& limits,
+                         const QrsShapes& shapes, int male, StatementFlags& f)
 {
     using namespace lead;
     const auto pUp = [m](int k) { return PUp(m[k]); };
@@ -100,7 +101,8 @@ void EvaluateRhythmRules(const LeadMeasure* m, const GlobalMeasure& g, const Rat
     f[3] = f[1] && f[2];
     f[4] = 0;
     f[5] = Count(slow, {I, II, III, aVR, aVL, aVF, V1, V2, V3, V4, V5, V6}) >= 3;
-    for (int i = 6; i <= 10; ++i) f[i] = 0;
+    for (int i = 6; i <= 10; ++i)
+        f[i] = 0;
 
     // Sinus rhythm and its rate.
     f[11] = f[0] && limits.m_nBradycardia_bpm <= hr && hr <= limits.m_nTachycardia_bpm && prNormal;
@@ -144,8 +146,7 @@ void EvaluateRhythmRules(const LeadMeasure* m, const GlobalMeasure& g, const Rat
     f[33] = shape(V1) == "RSR'";
 
     // Fascicular blocks.
-    f[34] = axisQrs < -30 &&
-            ((shape(I) == "qR" && m[I].m_nQDur < 20) || (shape(aVL) == "qR" && m[aVL].m_nQDur < 20)) &&
+    f[34] = axisQrs < -30 && ((shape(I) == "qR" && m[I].m_nQDur < 20) || (shape(aVL) == "qR" && m[aVL].m_nQDur < 20)) &&
             shape(II) == "rS" && shape(III) == "rS" && shape(aVF) == "rS" && m[III].m_nSAmp < m[II].m_nSAmp &&
             m[aVL].m_nRAmp > m[aVF].m_nRAmp && m[aVL].m_nRAmp > m[I].m_nRAmp;
     f[35] = axisQrs > 90 && shape(I) == "rS" && shape(aVL) == "rS" && shape(II) == "qR" && shape(III) == "qR" &&
@@ -153,13 +154,13 @@ void EvaluateRhythmRules(const LeadMeasure* m, const GlobalMeasure& g, const Rat
             m[I].m_nRDur < 20 && m[aVL].m_nRDur < 20 && m[III].m_nRDur > m[II].m_nRDur;
 
     // Ventricular hypertrophy by voltage.
-    const int64_t rv5Sv1 = int64_t{m[V5].m_nRAmp} - m[V1].m_nSAmp;
-    f[36] = m[V5].m_nRAmp > 2500 && m[I].m_nRAmp > 1500 && rv5Sv1 > (male == 1 ? 4000 : 3500) && m[aVL].m_nRAmp > 1200 &&
-            m[aVF].m_nRAmp > 2000;
+    const int64_t rv5Sv1 = int64_t {m[V5].m_nRAmp} - m[V1].m_nSAmp;
+    f[36] = m[V5].m_nRAmp > 2500 && m[I].m_nRAmp > 1500 && rv5Sv1 > (male == 1 ? 4000 : 3500) &&
+            m[aVL].m_nRAmp > 1200 && m[aVF].m_nRAmp > 2000;
     const int64_t rV1 = m[V1].m_nRAmp;
     f[37] = m[aVR].m_nRAmp >= 500 && rV1 > 1000 && rV1 - m[V5].m_nSAmp > 1200 &&
-            (rV1 > -int64_t{m[V1].m_nSAmp} || rV1 > -int64_t{m[V1].m_nQAmp}) && m[V5].m_nRAmp < -int64_t{m[V5].m_nSAmp} &&
-            St60(m[V1]) < -50 && St60(m[III]) < -50;
+            (rV1 > -int64_t {m[V1].m_nSAmp} || rV1 > -int64_t {m[V1].m_nQAmp}) &&
+            m[V5].m_nRAmp < -int64_t {m[V5].m_nSAmp} && St60(m[V1]) < -50 && St60(m[III]) < -50;
 
     // First-degree AV block.
     f[38] = pr > 200;
@@ -168,4 +169,4 @@ void EvaluateRhythmRules(const LeadMeasure* m, const GlobalMeasure& g, const Rat
     f[41] = 0;
 }
 
-}  // namespace rules
+} // namespace rules

@@ -19,7 +19,7 @@ template <typename Dep>
 void EvaluateBand(Dep d, int first, StatementFlags& f)
 {
     using namespace lead;
-    int32_t* p = &f[static_cast<size_t>(first)];  // p[n - 1] is pattern n
+    int32_t* p = &f[static_cast<size_t>(first)]; // p[n - 1] is pattern n
     p[0] = All(d, {V1, V2, V3}) && None(d, {V4, V5});
     p[1] = Count(d, {V1, V2, V3}) == 2 && None(d, {V4, V5});
     p[2] = All(d, {V3, V4, V5}) && None(d, {V1, V2, V6});
@@ -37,7 +37,7 @@ void EvaluateBand(Dep d, int first, StatementFlags& f)
     p[14] = InCount(Count(d, {I, II, III, aVL, aVF}), 3, 4) && p[10] == 0 && p[11] == 0;
 }
 
-}  // namespace
+} // namespace
 
 bool StDepA(const LeadMeasure* m, int k)
 {
@@ -55,4 +55,4 @@ void EvaluateStDepressionRules(const LeadMeasure* m, StatementFlags& f)
     EvaluateBand([m](int k) { return StDepB(m, k); }, 99, f);
 }
 
-}  // namespace rules
+} // namespace rules

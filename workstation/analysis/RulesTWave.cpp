@@ -15,7 +15,7 @@ constexpr int kFirstTWorking = 114;
 constexpr int kTSummary = 126;
 constexpr int kTSummaryLeads = 3;
 
-}  // namespace
+} // namespace
 
 int ExpectedTPolarity(int k)
 {
@@ -26,9 +26,9 @@ int ExpectedTPolarity(int k)
 
 int64_t QrsDom(const LeadMeasure& m)
 {
-    const int64_t n = std::min({int64_t{m.m_nQAmp}, int64_t{m.m_nSAmp}, int64_t{m.m_nS2Amp}});
-    const int64_t p = int64_t{m.m_nRAmp} + m.m_nR2Amp;
-    return p <= std::llabs(n) ? n : p;  // a tie goes to the negative deflection
+    const int64_t n = std::min({int64_t {m.m_nQAmp}, int64_t {m.m_nSAmp}, int64_t {m.m_nS2Amp}});
+    const int64_t p = int64_t {m.m_nRAmp} + m.m_nR2Amp;
+    return p <= std::llabs(n) ? n : p; // a tie goes to the negative deflection
 }
 
 bool TAbn(const LeadMeasure* m, int k)
@@ -43,14 +43,17 @@ bool TAbn(const LeadMeasure* m, int k)
 
 void EvaluateTWaveRules(const LeadMeasure* m, StatementFlags& f)
 {
-    for (int k = 0; k < lead::kStandard; ++k) f[static_cast<size_t>(kFirstTWorking + k)] = TAbn(m, k);
+    for (int k = 0; k < lead::kStandard; ++k)
+        f[static_cast<size_t>(kFirstTWorking + k)] = TAbn(m, k);
     int found = 0;
     for (int k = 0; k < lead::kStandard; ++k) {
         int32_t& w = f[static_cast<size_t>(kFirstTWorking + k)];
-        if (w != 0) ++found;
+        if (w != 0)
+            ++found;
         w = 0;
     }
-    if (found >= kTSummaryLeads) f[kTSummary] = 1;
+    if (found >= kTSummaryLeads)
+        f[kTSummary] = 1;
 }
 
-}  // namespace rules
+} // namespace rules

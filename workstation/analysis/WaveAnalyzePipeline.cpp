@@ -21,7 +21,7 @@ inline int64_t RingSlot(int64_t index)
     return r < 0 ? r + CWaveAnalyze::kRing : r;
 }
 
-}  // namespace
+} // namespace
 
 int16_t* CWaveAnalyze::Slot(std::vector<int16_t>& ring, int64_t index)
 {
@@ -40,20 +40,24 @@ uint8_t& CWaveAnalyze::PaceSlot(int64_t index)
 
 int CWaveAnalyze::AnalyseSample(int16_t* sample, uint8_t paceMark)
 {
-    if (sample == nullptr || m_pRaw.empty()) return 0;
+    if (sample == nullptr || m_pRaw.empty())
+        return 0;
     return RunChain(sample, paceMark, Chain::Live);
 }
 
 int CWaveAnalyze::AnalyseStoredSample(int16_t* sample, uint8_t paceMark)
 {
-    if (sample == nullptr || m_pRaw.empty()) return 0;
+    if (sample == nullptr || m_pRaw.empty())
+        return 0;
     return RunChain(sample, paceMark, Chain::Stored);
 }
 
 int CWaveAnalyze::DetectStoredSample(const int16_t* sample, uint8_t paceMark)
 {
-    if (sample == nullptr || m_pRaw.empty()) return 0;
-    if (!TakeInput(sample, paceMark)) return 0;
+    if (sample == nullptr || m_pRaw.empty())
+        return 0;
+    if (!TakeInput(sample, paceMark))
+        return 0;
     m_analyze.Process(m_pRepaired.data());
     return 1;
 }
@@ -69,7 +73,8 @@ bool CWaveAnalyze::TakeInput(const int16_t* sample, uint8_t paceMark)
     ++m_nOrignInd;
 
     // 2. Look-ahead for the pace window.
-    if (m_nOrignInd <= m_nAnaInd + kPaceWindow) return false;
+    if (m_nOrignInd <= m_nAnaInd + kPaceWindow)
+        return false;
 
     // 3. Pace-pulse interpolation over 16 samples.
     if (PaceSlot(m_nAnaInd) == 1) {
@@ -77,7 +82,8 @@ bool CWaveAnalyze::TakeInput(const int16_t* sample, uint8_t paceMark)
         const int16_t* b = Slot(m_pRaw, m_nAnaInd + kPaceWindow);
         for (int r = 0; r < 2 * kPaceWindow; ++r) {
             int16_t* dst = Slot(m_pRepaired, m_nAnaInd - kPaceWindow + r);
-            for (int c = 0; c < ch; ++c) dst[c] = static_cast<int16_t>(a[c] + (b[c] - a[c]) * r / 16.0);
+            for (int c = 0; c < ch; ++c)
+                dst[c] = static_cast<int16_t>(a[c] + (b[c] - a[c]) * r / 16.0);
         }
     }
     ++m_nAnaInd;
@@ -86,7 +92,8 @@ bool CWaveAnalyze::TakeInput(const int16_t* sample, uint8_t paceMark)
 
 void CWaveAnalyze::FeedRepeated(CDynFilter& filter, const int16_t* sample, int times)
 {
-    for (int i = 0; i < times; ++i) filter.Filter(sample, m_scratch, 1);
+    for (int i = 0; i < times; ++i)
+        filter.Filter(sample, m_scratch, 1);
 }
 
 void CWaveAnalyze::LoadAndPrime(CDynFilter& filter, const FilterCoefficientSet& set, const int16_t* first, int feeds)
@@ -111,14 +118,17 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
     const int dP = DelayPower();
 
     // 1 to 3. Input, look-ahead and pace-pulse interpolation.
-    if (!TakeInput(sample, paceMark)) return 0;
+    if (!TakeInput(sample, paceMark))
+        return 0;
 
     // 4. Baseline corrector input.
     int16_t corrected[analysis::kMaxChannels];
     if (needBaseline) {
         int mode = 0;
-        if (baseOn && m_settings.BaseLineType == 0) mode = 1;
-        if (baseOn && m_settings.BaseLineType == 1) mode = 2;
+        if (baseOn && m_settings.BaseLineType == 0)
+            mode = 1;
+        if (baseOn && m_settings.BaseLineType == 1)
+            mode = 2;
         const int16_t* in = stored ? Slot(m_pRepaired, m_nOrignInd - 1) : sample;
         BaselineCorrect(in, corrected, mode, 0, ch);
     }
@@ -130,14 +140,16 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
     }
 
     // 6. Baseline output.
-    if (needBaseline) std::memcpy(Slot(m_pRepaired, m_nBaseInd), corrected, bytes);
+    if (needBaseline)
+        std::memcpy(Slot(m_pRepaired, m_nBaseInd), corrected, bytes);
     ++m_nBaseInd;
 
     // 7. EMG filter.
     int16_t emgOut[analysis::kMaxChannels];
     const bool runEmg = !stored || emgOn;
     if (runEmg) {
-        if (m_nBaseInd == 1) FeedRepeated(m_filterEmg, Slot(m_pRepaired, 0), kEmgPriming);
+        if (m_nBaseInd == 1)
+            FeedRepeated(m_filterEmg, Slot(m_pRepaired, 0), kEmgPriming);
         m_filterEmg.Filter(Slot(m_pRepaired, m_nBaseInd - 1), emgOut, 1);
     }
 
@@ -156,12 +168,15 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
         int16_t powerOut[analysis::kMaxChannels];
         const bool runPower = !stored || powerOn;
         if (runPower) {
-            if (stored && m_nEmgInd == 1) FeedRepeated(m_filterPower, Slot(m_pEmgRing, 0), kPowerPriming);
+            if (stored && m_nEmgInd == 1)
+                FeedRepeated(m_filterPower, Slot(m_pEmgRing, 0), kPowerPriming);
             m_filterPower.Filter(Slot(m_pEmgRing, m_nEmgInd - 1), powerOut, 1);
         }
-        if (m_nEmgInd <= dP) return 0;
+        if (m_nEmgInd <= dP)
+            return 0;
         if (!stored && m_nDetInd == 0) {
-            for (int i = 0; i < kPowerPriming; ++i) m_filterPower.Filter(Slot(m_pEmgRing, 0), powerOut, 1);
+            for (int i = 0; i < kPowerPriming; ++i)
+                m_filterPower.Filter(Slot(m_pEmgRing, 0), powerOut, 1);
         }
         std::memcpy(Slot(m_pDetRing, m_nDetInd), powerOn ? powerOut : Slot(m_pEmgRing, m_nDetInd), bytes);
     } else {
@@ -183,8 +198,10 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
     const bool segments = stored ? (powerOn || emgOn) : (m_nFilterMethod == 0 || emgOn);
     if (segments) {
         int w = std::clamp((m_nCurR - m_nPrevR) / 2, 100, stored ? 300 : 400);
-        if (m_nCurR == m_nPrevR) w = 300;
-        if (m_nIIRIndex >= m_nPrevR + w) m_bUseSegment = 0;
+        if (m_nCurR == m_nPrevR)
+            w = 300;
+        if (m_nIIRIndex >= m_nPrevR + w)
+            m_bUseSegment = 0;
         if (m_nCurR != 0 && m_nIIRIndex == m_nCurR - kSegmentTrigger) {
             if (stored) {
                 BuildSegmentsStored(emgOn, powerOn);
@@ -196,7 +213,8 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
             AdvanceSegmentsLive(kSegmentFeedsPerFrame);
         }
         if (m_nIIRIndex == m_nCurR + kSegmentSwitchIn && m_bSegmentReady) {
-            if (m_nSegStage >= 0) AdvanceSegmentsLive(-1);
+            if (m_nSegStage >= 0)
+                AdvanceSegmentsLive(-1);
             m_bSegmentReady = 0;
             m_bUseSegment = 1;
             m_nPrevR = m_nCurR;
@@ -210,8 +228,11 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
 
     // 14. Follow the detector to the next beat.
     if (m_nIIRIndex >= m_nCurR + kSegmentSwitchIn && m_nIIRIndex != 0) {
-        const BeatIndexEntry& next = m_analyze.m_beats[((m_nBeatSlot + 1) % CAnalyze::kBeatRing + CAnalyze::kBeatRing) % CAnalyze::kBeatRing];
-        const BeatIndexEntry& current = m_analyze.m_beats[((m_nBeatSlot + CAnalyze::kBeatRing) % CAnalyze::kBeatRing + CAnalyze::kBeatRing) % CAnalyze::kBeatRing];
+        const BeatIndexEntry& next =
+            m_analyze.m_beats[((m_nBeatSlot + 1) % CAnalyze::kBeatRing + CAnalyze::kBeatRing) % CAnalyze::kBeatRing];
+        const BeatIndexEntry& current =
+            m_analyze.m_beats[((m_nBeatSlot + CAnalyze::kBeatRing) % CAnalyze::kBeatRing + CAnalyze::kBeatRing) %
+                              CAnalyze::kBeatRing];
         if (next.m_nRPos > current.m_nRPos) {
             m_nPrevR = m_nCurR;
             m_nCurR = next.m_nRPos;
@@ -220,9 +241,12 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
     }
 
     // 15. Pace hold: the samples around a pace pulse are output raw.
-    if (PaceSlot(m_nIIRIndex + kPaceWindow) == 1) m_bPaceHold = 1;
-    if (PaceSlot(m_nIIRIndex - kPaceWindow) == 1) m_bPaceHold = 0;
-    if (m_bPaceHold) std::memcpy(Slot(m_pDetRing, m_nIIRIndex), Slot(m_pRaw, m_nIIRIndex), bytes);
+    if (PaceSlot(m_nIIRIndex + kPaceWindow) == 1)
+        m_bPaceHold = 1;
+    if (PaceSlot(m_nIIRIndex - kPaceWindow) == 1)
+        m_bPaceHold = 0;
+    if (m_bPaceHold)
+        std::memcpy(Slot(m_pDetRing, m_nIIRIndex), Slot(m_pRaw, m_nIIRIndex), bytes);
 
     // 16. Output.
     std::memcpy(sample, Slot(m_pDetRing, m_nIIRIndex), bytes);
@@ -246,7 +270,8 @@ void CWaveAnalyze::WriteBlock()
 {
     const size_t values = static_cast<size_t>(kBlock) * m_nChannels;
     le::EncodeSamples(m_pBlock.data(), m_blockBytes.data(), values);
-    if (!analysis::AppendToFile(m_paths.filtered[m_nLeadSystem], m_blockBytes.data(), values * 2) && !m_bCopyWriteFailed) {
+    if (!analysis::AppendToFile(m_paths.filtered[m_nLeadSystem], m_blockBytes.data(), values * 2) &&
+        !m_bCopyWriteFailed) {
         m_bCopyWriteFailed = true;
         Log("Cannot append to the analysis copy " + m_paths.filtered[m_nLeadSystem]);
     }
@@ -270,7 +295,8 @@ void CWaveAnalyze::FillSegmentInput()
 void CWaveAnalyze::StartSegmentsLive()
 {
     // A build still running (it never should be) is finished first.
-    if (m_nSegStage >= 0) AdvanceSegmentsLive(-1);
+    if (m_nSegStage >= 0)
+        AdvanceSegmentsLive(-1);
     FillSegmentInput();
     m_nSegStage = 0;
     m_nSegPos = 0;
@@ -308,17 +334,20 @@ void CWaveAnalyze::AdvanceSegmentsLive(int feeds)
             m_nSegStage = 1;
             break;
         case 1:
-            if (pass(m_filterEmgSeg, m_pSegEmg.data(), E, kSegment)) m_nSegStage = 2;
+            if (pass(m_filterEmgSeg, m_pSegEmg.data(), E, kSegment))
+                m_nSegStage = 2;
             break;
         case 2:
-            std::memcpy(m_pSegBoth.data(), E + static_cast<size_t>(dE) * ch, static_cast<size_t>(kSegment - dE) * bytes);
+            std::memcpy(m_pSegBoth.data(), E + static_cast<size_t>(dE) * ch,
+                        static_cast<size_t>(kSegment - dE) * bytes);
             LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_pSegBoth[0], kPowerPriming);
             feeds -= kPowerPriming;
             m_nSegPos = 0;
             m_nSegStage = 3;
             break;
         case 3:
-            if (pass(m_filterPowerSeg, m_pSegBoth.data(), B, kSegment - dE)) m_nSegStage = 4;
+            if (pass(m_filterPowerSeg, m_pSegBoth.data(), B, kSegment - dE))
+                m_nSegStage = 4;
             break;
         case 4:
             LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_pSegPower[0], kPowerPriming);
@@ -327,14 +356,18 @@ void CWaveAnalyze::AdvanceSegmentsLive(int feeds)
             m_nSegStage = 5;
             break;
         case 5:
-            if (pass(m_filterPowerSeg, m_pSegPower.data(), P, kSegment)) m_nSegStage = 6;
+            if (pass(m_filterPowerSeg, m_pSegPower.data(), P, kSegment))
+                m_nSegStage = 6;
             break;
         default:
             // Back into forward order, delay-compensated.
             for (int i = 0; i < kSegmentCopy; ++i) {
-                std::memcpy(&m_pSegPower[static_cast<size_t>(i + dP) * ch], &P[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
-                std::memcpy(&m_pSegBoth[static_cast<size_t>(i + dP + dE) * ch], &B[static_cast<size_t>(kSegment - 1 - dE - i) * ch], bytes);
-                std::memcpy(&m_pSegEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
+                std::memcpy(&m_pSegPower[static_cast<size_t>(i + dP) * ch],
+                            &P[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
+                std::memcpy(&m_pSegBoth[static_cast<size_t>(i + dP + dE) * ch],
+                            &B[static_cast<size_t>(kSegment - 1 - dE - i) * ch], bytes);
+                std::memcpy(&m_pSegEmg[static_cast<size_t>(i + dE) * ch],
+                            &E[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
             }
             m_nSegStage = -1;
             break;
@@ -366,11 +399,14 @@ void CWaveAnalyze::BuildSegmentsStored(bool emgOn, bool powerOn)
     }
     for (int i = 0; i < kSegmentCopy; ++i) {
         if (powerOn && emgOn) {
-            std::memcpy(&m_pSegBoth[static_cast<size_t>(i + dP + dE) * ch], &X[static_cast<size_t>(kSegment - 1 - dE - i) * ch], bytes);
+            std::memcpy(&m_pSegBoth[static_cast<size_t>(i + dP + dE) * ch],
+                        &X[static_cast<size_t>(kSegment - 1 - dE - i) * ch], bytes);
         } else if (emgOn) {
-            std::memcpy(&m_pSegEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
+            std::memcpy(&m_pSegEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch],
+                        bytes);
         } else {
-            std::memcpy(&m_pSegPower[static_cast<size_t>(i + dP) * ch], &X[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
+            std::memcpy(&m_pSegPower[static_cast<size_t>(i + dP) * ch], &X[static_cast<size_t>(kSegment - 1 - i) * ch],
+                        bytes);
         }
     }
 }

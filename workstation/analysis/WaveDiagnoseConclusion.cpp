@@ -21,9 +21,9 @@ constexpr int kRecordsPerBlock = 100;
 
 struct BeatClassCounts {
     int64_t total = 0;
-    int64_t normal = 0;     // class 1
-    int64_t wide = 0;       // class 2
-    int64_t premature = 0;  // class 3
+    int64_t normal = 0;    // class 1
+    int64_t wide = 0;      // class 2
+    int64_t premature = 0; // class 3
 };
 
 // Counts the whole records of a beat-record file by class, reading at most
@@ -31,21 +31,31 @@ struct BeatClassCounts {
 // opened or read.
 bool CountBeatClasses(const std::string& path, BeatClassCounts& counts)
 {
-    counts = BeatClassCounts{};
+    counts = BeatClassCounts {};
     analysis::CReadOnlyFile file;
-    if (!file.Open(path)) return false;
+    if (!file.Open(path))
+        return false;
     counts.total = file.Length() / static_cast<int64_t>(BeatRecord::kSize);
     std::vector<uint8_t> block(static_cast<size_t>(kRecordsPerBlock) * BeatRecord::kSize);
     for (int64_t first = 0; first < counts.total; first += kRecordsPerBlock) {
         const int64_t n = std::min<int64_t>(kRecordsPerBlock, counts.total - first);
         const size_t bytes = static_cast<size_t>(n) * BeatRecord::kSize;
-        if (file.ReadAt(first * static_cast<int64_t>(BeatRecord::kSize), block.data(), bytes) != static_cast<int64_t>(bytes)) return false;
+        if (file.ReadAt(first * static_cast<int64_t>(BeatRecord::kSize), block.data(), bytes) !=
+            static_cast<int64_t>(bytes))
+            return false;
         for (int64_t i = 0; i < n; ++i) {
             switch (le::GetI32(block.data(), static_cast<size_t>(i) * BeatRecord::kSize)) {
-            case kBeatNormal: ++counts.normal; break;
-            case kBeatWide: ++counts.wide; break;
-            case kBeatPremature: ++counts.premature; break;
-            default: break;
+            case kBeatNormal:
+                ++counts.normal;
+                break;
+            case kBeatWide:
+                ++counts.wide;
+                break;
+            case kBeatPremature:
+                ++counts.premature;
+                break;
+            default:
+                break;
             }
         }
     }
@@ -63,47 +73,56 @@ std::string BeatSentence(const BeatClassCounts& c)
     };
     part("", "IDS_TXT_001", c.total);
     part(",", "IDS_TXT_003", c.normal);
-    if (c.premature > 0) part(",", "IDS_TXT_324", c.premature);
-    if (c.wide > 0) part(",", "IDS_TXT_325", c.wide);
+    if (c.premature > 0)
+        part(",", "IDS_TXT_324", c.premature);
+    if (c.wide > 0)
+        part(",", "IDS_TXT_325", c.wide);
     return s.append(".\r\n");
 }
 
 void AppendShapeWave(std::string& s, int32_t amp_uV, bool positive, const char* small, const char* large)
 {
-    const int64_t v = positive ? int64_t{amp_uV} : -int64_t{amp_uV};
-    if (v > 500) s += large;
-    else if (v >= 30) s += small;
+    const int64_t v = positive ? int64_t {amp_uV} : -int64_t {amp_uV};
+    if (v > 500)
+        s += large;
+    else if (v >= 30)
+        s += small;
 }
 
-}  // namespace
+} // namespace
 
 void CWaveDiagnose::MakeConclusion(const int16_t* beat, const WavePoints* leadPoints, LeadMeasure* measures,
-                                   GlobalMeasure& global, QrsShapes& shapes, std::string& conclusion, StatementFlags* flagsOut)
+                                   GlobalMeasure& global, QrsShapes& shapes, std::string& conclusion,
+                                   StatementFlags* flagsOut)
 {
     const int ch = m_nChannels;
-    StatementFlags flags{};
-    if (flagsOut != nullptr) flagsOut->fill(0);
+    StatementFlags flags {};
+    if (flagsOut != nullptr)
+        flagsOut->fill(0);
     if (beat == nullptr || leadPoints == nullptr || measures == nullptr) {
         conclusion.clear();
         return;
     }
-    const RateLimits limits{m_interpretation.Bradycardia, m_interpretation.Tachycardia};
+    const RateLimits limits {m_interpretation.Bradycardia, m_interpretation.Tachycardia};
     const int male = m_interpretation.MaleFlag();
 
     // The beats counted are those of the lead system measured.
     BeatClassCounts counts;
     conclusion.clear();
-    if (CountBeatClasses(m_paths.beats[LeadSystemIndex(m_nLeadSystem)], counts)) conclusion = BeatSentence(counts);
+    if (CountBeatClasses(m_paths.beats[LeadSystemIndex(m_nLeadSystem)], counts))
+        conclusion = BeatSentence(counts);
 
     // Fields a lead does not reach must not keep the values of an earlier run.
-    std::fill(measures, measures + ch, LeadMeasure{});
+    std::fill(measures, measures + ch, LeadMeasure {});
     MeasureWaves(beat, leadPoints, measures);
 
     int withP = 0;
     int withT = 0;
     for (int k = 0; k < ch; ++k) {
-        if (leadPoints[k].m_nPOn != leadPoints[k].m_nPOff) ++withP;
-        if (leadPoints[k].m_nTOn != leadPoints[k].m_nTOff) ++withT;
+        if (leadPoints[k].m_nPOn != leadPoints[k].m_nPOff)
+            ++withP;
+        if (leadPoints[k].m_nTOn != leadPoints[k].m_nTOff)
+            ++withT;
     }
     if (withP == 0) {
         global.m_nPDur = 0;
@@ -116,18 +135,21 @@ void CWaveDiagnose::MakeConclusion(const int16_t* beat, const WavePoints* leadPo
         global.m_nQTCDur = 0;
         global.m_nTAxis = 0;
     }
-    if (ch <= 3) return;
+    if (ch <= 3)
+        return;
 
     BuildQrsShapes(measures, shapes);
     // The rules read 12 leads; a run of fewer channels lends them zeroed ones.
     LeadMeasure standard[lead::kStandard];
     std::copy(measures, measures + std::min(ch, lead::kStandard), standard);
     EvaluateRules(standard, global, limits, shapes, male, flags);
-    if (flagsOut != nullptr) *flagsOut = flags;
+    if (flagsOut != nullptr)
+        *flagsOut = flags;
 
     std::string statements;
     LoadStatementTexts(flags, statements);
-    if (m_interpretation.SetConclusion != 0) conclusion += statements;
+    if (m_interpretation.SetConclusion != 0)
+        conclusion += statements;
 }
 
 void CWaveDiagnose::BuildQrsShapes(const LeadMeasure* measures, QrsShapes& shapes) const
@@ -141,7 +163,7 @@ void CWaveDiagnose::BuildQrsShapes(const LeadMeasure* measures, QrsShapes& shape
         AppendShapeWave(s, m.m_nR2Amp, true, "r'", "R'");
         AppendShapeWave(s, m.m_nS2Amp, false, "s'", "S'");
         std::memset(shapes.m_szShape[k], 0, QrsShapes::kShapeSize);
-        std::memcpy(shapes.m_szShape[k], s.data(), s.size());  // at most 7 characters
+        std::memcpy(shapes.m_szShape[k], s.data(), s.size()); // at most 7 characters
     }
 }
 
@@ -158,14 +180,18 @@ void CWaveDiagnose::EvaluateRules(const LeadMeasure* measures, GlobalMeasure glo
 void CWaveDiagnose::LoadStatementTexts(const StatementFlags& flags, std::string& buffer)
 {
     const std::string path = ConclusionFilePath();
-    if (path.empty()) return;
+    if (path.empty())
+        return;
     analysis::CReadOnlyFile file;
-    if (!file.Open(path)) return;
+    if (!file.Open(path))
+        return;
     const size_t want = static_cast<size_t>(std::min<int64_t>(file.Length(), kConclusionFileReadLimit));
     std::string text(want, '\0');
     const int64_t got = want > 0 ? file.ReadAt(0, text.data(), want) : 0;
-    if (got < 0) return;
+    if (got < 0)
+        return;
     text.resize(static_cast<size_t>(got));
-    AppendStatementTexts(text, file.Length() <= static_cast<int64_t>(kConclusionFileReadLimit) && got == static_cast<int64_t>(want),
-                         flags, buffer);
+    AppendStatementTexts(
+        text, file.Length() <= static_cast<int64_t>(kConclusionFileReadLimit) && got == static_cast<int64_t>(want),
+        flags, buffer);
 }

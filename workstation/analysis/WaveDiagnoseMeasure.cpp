@@ -25,7 +25,7 @@ inline int Sign(int64_t v)
     return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }
 
-}  // namespace
+} // namespace
 
 // Consecutive waves whose end and start differ meet at the integer mean of
 // the two positions.
@@ -62,7 +62,8 @@ int CWaveDiagnose::FindCrossings(const Lead& lead, int from, int to, int* c) con
     for (int i = from + 1; i <= to - 2; ++i) {
         const int64_t prev = lead.x(i - 1) - lead.base;
         const int64_t cur = lead.x(i) - lead.base;
-        if (prev * cur <= 0 && prev != 0) c[n++] = i;
+        if (prev * cur <= 0 && prev != 0)
+            c[n++] = i;
     }
     c[n++] = to;
     return n;
@@ -70,7 +71,8 @@ int CWaveDiagnose::FindCrossings(const Lead& lead, int from, int to, int* c) con
 
 int CWaveDiagnose::WaveArea(const Lead& lead, int from, int to, int* signedArea) const
 {
-    if (from == to) return 0;
+    if (from == to)
+        return 0;
     from = std::clamp(from, 0, kN);
     to = std::clamp(to, 0, kN);
     int absolute = 0;
@@ -80,7 +82,8 @@ int CWaveDiagnose::WaveArea(const Lead& lead, int from, int to, int* signedArea)
         absolute += CountDiffToUv(std::abs(d));
         area += CountDiffToUv(d);
     }
-    if (signedArea) *signedArea = area;
+    if (signedArea)
+        *signedArea = area;
     return absolute;
 }
 
@@ -91,7 +94,8 @@ int CWaveDiagnose::SustainedPeak(const Lead& lead, int from, int to, int thresho
     for (int i = from; i < to; ++i) {
         const int d = lead.x(i) - lead.base;
         counter = std::abs(d) > threshold ? counter + 1 : 0;
-        if (counter >= run && std::abs(d) > std::abs(result)) result = d;
+        if (counter >= run && std::abs(d) > std::abs(result))
+            result = d;
     }
     return result;
 }
@@ -103,7 +107,8 @@ int CWaveDiagnose::HalfLevelCrossing(const Lead& lead, int start, int peak) cons
     for (int i = start; i != peak; i += dir) {
         const int64_t a = lead.x(i) - level;
         const int64_t b = lead.x(i + dir) - level;
-        if (a * b <= 0 && b != 0) return i;
+        if (a * b <= 0 && b != 0)
+            return i;
     }
     return start;
 }
@@ -115,7 +120,8 @@ int CWaveDiagnose::AmplitudeAfterOnset(const Lead& lead, int start, int peak, in
     for (int i = start; i < peak; ++i) {
         const int d = lead.x(i) - lead.base;
         if (std::abs(d) > minDeviation && Sign(d) == sign) {
-            if (peak - i < offset) return 0;
+            if (peak - i < offset)
+                return 0;
             return lead.Uv(i + offset);
         }
     }
@@ -124,7 +130,8 @@ int CWaveDiagnose::AmplitudeAfterOnset(const Lead& lead, int start, int peak, in
 
 void CWaveDiagnose::MeasureQrsWaves(const Lead& lead, int on, int off, LeadMeasure& m) const
 {
-    if (off - on <= 1) return;
+    if (off - on <= 1)
+        return;
     std::vector<int> c(static_cast<size_t>(off - on) + 2);
     const int n = FindCrossings(lead, on, off, c.data());
     std::vector<Wave> waves;
@@ -141,7 +148,8 @@ void CWaveDiagnose::MeasureQrsWaves(const Lead& lead, int on, int off, LeadMeasu
                 lead.Extremes(c[j], c[j + 1], mx, mxPos, mn, mnPos);
                 const int margin = MvToAdcCount(0.1);
                 if ((s > 0 && mx < xOff + margin) || (s < 0 && mn > xOff - margin)) {
-                    if (!waves.empty()) waves.back().end = off;
+                    if (!waves.empty())
+                        waves.back().end = off;
                     break;
                 }
             }
@@ -201,13 +209,15 @@ void CWaveDiagnose::MeasureQrsWaves(const Lead& lead, int on, int off, LeadMeasu
 
 void CWaveDiagnose::MeasurePWaves(const Lead& lead, int on, int off, LeadMeasure& m) const
 {
-    if (off - on <= 1) return;
+    if (off - on <= 1)
+        return;
     std::vector<int> c(static_cast<size_t>(off - on) + 2);
     const int n = FindCrossings(lead, on, off, c.data());
     std::vector<Wave> waves;
     for (int j = 0; j <= n - 2; ++j) {
         int area = 0;
-        if (WaveArea(lead, c[j], c[j + 1], &area) > 200) waves.push_back({c[j], c[j + 1], 0, area});
+        if (WaveArea(lead, c[j], c[j + 1], &area) > 200)
+            waves.push_back({c[j], c[j + 1], 0, area});
     }
     CloseGaps(waves);
     int mx = 0, mxPos = 0, mn = 0, mnPos = 0;
@@ -220,15 +230,18 @@ void CWaveDiagnose::MeasurePWaves(const Lead& lead, int on, int off, LeadMeasure
 
 void CWaveDiagnose::MeasureTWaves(const Lead& lead, int on, int off, LeadMeasure& m) const
 {
-    if (off - on <= 1) return;
+    if (off - on <= 1)
+        return;
     std::vector<int> c(static_cast<size_t>(off - on) + 2);
     const int n = FindCrossings(lead, on, off, c.data());
     std::vector<Wave> waves;
     for (int j = 0; j <= n - 2; ++j) {
         int area = 0;
         const bool accepted = WaveArea(lead, c[j], c[j + 1], &area) > 1000;
-        if (accepted) waves.push_back({waves.empty() ? on : c[j], c[j + 1], 0, area});
-        if (j == n - 2 && !accepted && !waves.empty()) waves.back().end = off;
+        if (accepted)
+            waves.push_back({waves.empty() ? on : c[j], c[j + 1], 0, area});
+        if (j == n - 2 && !accepted && !waves.empty())
+            waves.back().end = off;
     }
     CloseGaps(waves);
     int mx = 0, mxPos = 0, mn = 0, mnPos = 0;
@@ -259,9 +272,10 @@ void CWaveDiagnose::MeasureTWaves(const Lead& lead, int on, int off, LeadMeasure
 
 void CWaveDiagnose::MeasureWaves(const int16_t* beat, const WavePoints* W, LeadMeasure* measures) const
 {
-    if (beat == nullptr || W == nullptr || measures == nullptr) return;
+    if (beat == nullptr || W == nullptr || measures == nullptr)
+        return;
     for (int k = 0; k < m_nChannels; ++k) {
-        Lead lead{beat, m_nChannels, k, 0};
+        Lead lead {beat, m_nChannels, k, 0};
         lead.base = lead.x(W[k].m_nQrsOn - 5);
         LeadMeasure& m = measures[k];
         // Points moved by the user may lie outside the beat: each search
@@ -282,7 +296,8 @@ void CWaveDiagnose::MeasureWaves(const int16_t* beat, const WavePoints* W, LeadM
 
 int CWaveDiagnose::CalcAxis(const int16_t* beat, int from, int to, int base0, int base1) const
 {
-    if (from == to || m_nChannels < 2) return 0;
+    if (from == to || m_nChannels < 2)
+        return 0;
     from = std::clamp(from, 0, kN);
     to = std::clamp(to, 0, kN);
     const int ch = m_nChannels;
@@ -291,7 +306,8 @@ int CWaveDiagnose::CalcAxis(const int16_t* beat, int from, int to, int base0, in
     // plane through I + 2 III and sqrt(3) I. Frank: X (channel 0) and Y
     // (channel 1) span it directly.
     const int second = frank ? 1 : 2;
-    if (second >= ch) return 0;
+    if (second >= ch)
+        return 0;
     float sum0 = 0.0f;
     float sum1 = 0.0f;
     for (int i = from; i < to; ++i) {
@@ -305,7 +321,8 @@ int CWaveDiagnose::CalcAxis(const int16_t* beat, int from, int to, int base0, in
 
 void CWaveDiagnose::CalcIntervals(const int16_t* beat, GlobalMeasure& M, int RR) const
 {
-    if (beat == nullptr) return;
+    if (beat == nullptr)
+        return;
     const int ch = m_nChannels;
     const int baseAt = ClampIndex(M.m_nQrsOn - 10);
     const int base0 = beat[static_cast<size_t>(baseAt) * ch];

@@ -41,15 +41,17 @@ inline int32_t ClampInt32(int64_t v)
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-}  // namespace
+} // namespace
 
 template <typename T>
-void FindExtremes(const T* array, int n, int a, int b, int stride, int column, int& maxValue, int& maxPos, int& minValue, int& minPos)
+void FindExtremes(const T* array, int n, int a, int b, int stride, int column, int& maxValue, int& maxPos,
+                  int& minValue, int& minPos)
 {
     maxValue = INT_MIN;
     minValue = INT_MAX;
     maxPos = minPos = 0;
-    if (array == nullptr || n <= 0) return;
+    if (array == nullptr || n <= 0)
+        return;
     a = Clamp(a, 0, n - 1);
     b = Clamp(b, 0, n - 1);
     for (int i = a; i <= b; ++i) {
@@ -68,9 +70,11 @@ void FindExtremes(const T* array, int n, int a, int b, int stride, int column, i
 template void FindExtremes<int16_t>(const int16_t*, int, int, int, int, int, int&, int&, int&, int&);
 template void FindExtremes<int32_t>(const int32_t*, int, int, int, int, int, int&, int&, int&, int&);
 
-int CWaveDiagnose::LevelEdgeSearch(const int32_t* array, int n, int from, int to, int stride, int column, int half, int64_t level) const
+int CWaveDiagnose::LevelEdgeSearch(const int32_t* array, int n, int from, int to, int stride, int column, int half,
+                                   int64_t level) const
 {
-    if (array == nullptr || n <= 0) return -1;
+    if (array == nullptr || n <= 0)
+        return -1;
     from = Clamp(from, half, n - half);
     to = Clamp(to, half, n - half);
     const int dir = from < to ? 1 : -1;
@@ -78,17 +82,22 @@ int CWaveDiagnose::LevelEdgeSearch(const int32_t* array, int n, int from, int to
     for (int i = from; i != to; i += dir) {
         int count = 0;
         for (int j = std::max(i - half, 0); j < std::min(i + half, n); ++j) {
-            if (array[static_cast<size_t>(j) * stride + column] > limit) ++count;
+            if (array[static_cast<size_t>(j) * stride + column] > limit)
+                ++count;
         }
-        if (count <= half) return i;
+        if (count <= half)
+            return i;
     }
     return to;
 }
 
-int CWaveDiagnose::SlopeRunSearch(const int32_t* A, int n, int from, int to, int direction, double angle_deg, int step, int run) const
+int CWaveDiagnose::SlopeRunSearch(const int32_t* A, int n, int from, int to, int direction, double angle_deg, int step,
+                                  int run) const
 {
-    if (direction != 1 && direction != -1) return direction * step;
-    if (A == nullptr || n <= 0 || step <= 0) return from + direction * step;
+    if (direction != 1 && direction != -1)
+        return direction * step;
+    if (A == nullptr || n <= 0 || step <= 0)
+        return from + direction * step;
     const int e = MvToAdcCount(std::tan(angle_deg * M_PI / 180.0) * 125.0 / 1000.0 / 50.0);
     const auto at = [A, n](int i) { return i >= 0 && i < n; };
     int counter = 0;
@@ -106,7 +115,8 @@ int CWaveDiagnose::SlopeRunSearch(const int32_t* A, int n, int from, int to, int
         } else {
             counter = counter > run / 2 ? run : 0;
         }
-        if (counter >= run) break;
+        if (counter >= run)
+            break;
     }
     return i + direction * step;
 }
@@ -121,13 +131,15 @@ void CWaveDiagnose::BuildGlobalCurves(const int16_t* v, int32_t* E, int32_t* A) 
     for (int i = 10; i <= 989; ++i) {
         int64_t sum = 0;
         for (int c = 0; c < ch; ++c) {
-            sum += std::abs(static_cast<int32_t>(v[static_cast<size_t>(i + 10) * ch + c]) - v[static_cast<size_t>(i - 10) * ch + c]);
+            sum += std::abs(static_cast<int32_t>(v[static_cast<size_t>(i + 10) * ch + c]) -
+                            v[static_cast<size_t>(i - 10) * ch + c]);
         }
         E[i] = ClampInt32(sum * sum / (ch < 4 ? 30 : 50000));
         A[i] = ClampInt32(sum * 12 / ch + m_nMidScale);
         if (i > 40) {
             int64_t window = 0;
-            for (int j = i - 30; j <= i - 1; ++j) window += E[j];
+            for (int j = i - 30; j <= i - 1; ++j)
+                window += E[j];
             E[i - 30] = ClampInt32(window / 30);
         }
     }
@@ -163,8 +175,10 @@ void CWaveDiagnose::GlobalSearch(const int16_t* beat, int RR, WavePoints& w, boo
     w.m_nQrsOn = LevelEdgeSearch(A, kN, kFiducial, 200, 1, 0, 10, qrsLevel);
     w.m_nQrsOff = LevelEdgeSearch(A, kN, kFiducial, 600, 1, 0, 10, qrsLevel);
     w.m_nRPos = kFiducial;
-    if (L1 > w.m_nQrsOn) w.m_nQrsOn = variant ? L1 + 14 : (L1 + w.m_nQrsOn) / 2;
-    if (L2 + 40 < w.m_nQrsOff && RR < 300) w.m_nQrsOff = L2 + 7;
+    if (L1 > w.m_nQrsOn)
+        w.m_nQrsOn = variant ? L1 + 14 : (L1 + w.m_nQrsOn) / 2;
+    if (L2 + 40 < w.m_nQrsOff && RR < 300)
+        w.m_nQrsOff = L2 + 7;
 
     // P by slope runs, else by level.
     const int start = std::max(0, static_cast<int>(400 - 0.4 * RR));
@@ -186,7 +200,8 @@ void CWaveDiagnose::GlobalSearch(const int16_t* beat, int RR, WavePoints& w, boo
         const int lower = std::max(pPeak - 200, w.m_nQrsOn - RR / 3);
         w.m_nPOn = LevelEdgeSearch(A, kN, pPeak, lower, 1, 0, half, Wide(m2) - mid + MvToAdcCount(0.07));
     }
-    if (!variant && static_cast<uint32_t>(w.m_nPOff) < static_cast<uint32_t>(w.m_nPOn)) w.m_nPOff = w.m_nPOn;
+    if (!variant && static_cast<uint32_t>(w.m_nPOff) < static_cast<uint32_t>(w.m_nPOn))
+        w.m_nPOff = w.m_nPOn;
 
     // T.
     const int tHalf = 30;
@@ -196,33 +211,39 @@ void CWaveDiagnose::GlobalSearch(const int16_t* beat, int RR, WavePoints& w, boo
     FindExtremes(A, kN, w.m_nQrsOff, w.m_nQrsOff + 100, 1, 0, mx, mxPos, mn, mnPos);
     const int m3 = mn;
     const int p3 = mnPos;
-    w.m_nTOn = LevelEdgeSearch(A, kN, tPeak, p3, 1, 0, tHalf, (Wide(A[ClampIndex(tPeak)]) - m3) / (variant ? 5 : 7) + MvToAdcCount(0.05));
+    w.m_nTOn = LevelEdgeSearch(A, kN, tPeak, p3, 1, 0, tHalf,
+                               (Wide(A[ClampIndex(tPeak)]) - m3) / (variant ? 5 : 7) + MvToAdcCount(0.05));
     FindExtremes(A, kN, tPeak, tPeak + 200, 1, 0, mx, mxPos, mn, mnPos);
     const int64_t k = std::min<int64_t>((Wide(mx) - mn) / 7, MvToAdcCount(0.07));
     const int limit = std::min(w.m_nQrsOff + RR * 3 / 5, kN);
     w.m_nTOff = LevelEdgeSearch(A, kN, tPeak, limit, 1, 0, tHalf, Wide(mn) - mid + k);
-    if (!variant && static_cast<uint32_t>(w.m_nTOff) < static_cast<uint32_t>(w.m_nTOn)) w.m_nTOff = w.m_nTOn;
+    if (!variant && static_cast<uint32_t>(w.m_nTOff) < static_cast<uint32_t>(w.m_nTOn))
+        w.m_nTOff = w.m_nTOn;
 }
 
 void CWaveDiagnose::FindWavePoints(const int16_t* beat, int meanRR_ms, GlobalMeasure& global)
 {
-    if (beat == nullptr) return;
+    if (beat == nullptr)
+        return;
     WavePoints w;
     GlobalSearch(beat, meanRR_ms, w, false);
     global.Points() = w;
     FinishWavePoints(beat, kBeatSamples, m_nChannels, global, meanRR_ms);
 }
 
-void CWaveDiagnose::FindWavePointsEx(const int16_t* beat, int meanRR_ms, GlobalMeasure* global, WavePoints* leadPoints, int perLead)
+void CWaveDiagnose::FindWavePointsEx(const int16_t* beat, int meanRR_ms, GlobalMeasure* global, WavePoints* leadPoints,
+                                     int perLead)
 {
-    if (beat == nullptr) return;
+    if (beat == nullptr)
+        return;
     WavePoints w;
     GlobalSearch(beat, meanRR_ms, w, true);
     if (leadPoints != nullptr) {
         if (perLead) {
             MeasureLeads(beat, w, leadPoints);
         } else {
-            for (int k = 0; k < m_nChannels; ++k) leadPoints[k] = w;
+            for (int k = 0; k < m_nChannels; ++k)
+                leadPoints[k] = w;
         }
     }
     if (global != nullptr) {
@@ -233,19 +254,23 @@ void CWaveDiagnose::FindWavePointsEx(const int16_t* beat, int meanRR_ms, GlobalM
 
 void CWaveDiagnose::MeasureLeads(const int16_t* beat, const WavePoints& G, WavePoints* W)
 {
-    if (beat == nullptr || W == nullptr) return;
+    if (beat == nullptr || W == nullptr)
+        return;
     const int ch = m_nChannels;
     const int mid = m_nMidScale;
     int32_t C[kN];
     int mx = 0, mxPos = 0, mn = 0, mnPos = 0;
     for (int k = 0; k < ch; ++k) {
-        const auto x = [beat, ch, k](int i) { return static_cast<int32_t>(beat[static_cast<size_t>(ClampIndex(i)) * ch + k]); };
+        const auto x = [beat, ch, k](int i) {
+            return static_cast<int32_t>(beat[static_cast<size_t>(ClampIndex(i)) * ch + k]);
+        };
         // The lead's summed distance from a reference over the 20 samples
         // around i, plus the mid-scale (kept in 32 bits: 20 full-scale
         // deviations pass 16).
         const auto deviation = [&x, mid](int i, int32_t reference) {
             int32_t sum = 0;
-            for (int j = -10; j <= 9; ++j) sum += std::abs(x(i + j) - reference);
+            for (int j = -10; j <= 9; ++j)
+                sum += std::abs(x(i + j) - reference);
             return sum + mid;
         };
         WavePoints w = G;
@@ -257,7 +282,8 @@ void CWaveDiagnose::MeasureLeads(const int16_t* beat, const WavePoints& G, WaveP
         const int pOff = ClampIndex(G.m_nPOff);
         const int32_t rise = x(pOff) - x(pOn);
         for (int i = 10; i <= pOff - 1; ++i) {
-            const int32_t ramp = pOff != pOn ? static_cast<int32_t>(static_cast<double>(pOff - i) * rise / (pOff - pOn)) : 0;
+            const int32_t ramp =
+                pOff != pOn ? static_cast<int32_t>(static_cast<double>(pOff - i) * rise / (pOff - pOn)) : 0;
             C[i] = deviation(i, x(pOff) - ramp);
         }
         FindExtremes(C, kN, G.m_nPOn, G.m_nPOff, 1, 0, mx, mxPos, mn, mnPos);
@@ -275,8 +301,10 @@ void CWaveDiagnose::MeasureLeads(const int16_t* beat, const WavePoints& G, WaveP
         FindExtremes(beat, kN, G.m_nTOn, G.m_nTOff, ch, k, mx, mxPos, mn, mnPos);
         const int32_t xOn = x(G.m_nTOn);
         const int32_t xEnd = x(G.m_nTOff);
-        const int32_t tRef = (static_cast<int64_t>(mx) + mn > static_cast<int64_t>(xOn) + xEnd) ? std::min(xOn, xEnd) : std::max(xOn, xEnd);
-        for (int i = std::max(G.m_nQrsOff, 0); i < kN; ++i) C[i] = deviation(i, tRef);
+        const int32_t tRef = (static_cast<int64_t>(mx) + mn > static_cast<int64_t>(xOn) + xEnd) ? std::min(xOn, xEnd)
+                                                                                                : std::max(xOn, xEnd);
+        for (int i = std::max(G.m_nQrsOff, 0); i < kN; ++i)
+            C[i] = deviation(i, tRef);
         FindExtremes(C, kN, G.m_nTOn, G.m_nTOff, 1, 0, mx, mxPos, mn, mnPos);
         const int cp = mx;
         const int tp = mxPos;
@@ -299,7 +327,8 @@ void CWaveDiagnose::MeasureLeads(const int16_t* beat, const WavePoints& G, WaveP
         const int qp = mxPos;
         const int32_t refOn = x(G.m_nQrsOn);
         const int32_t refOff = x(G.m_nQrsOff);
-        for (int i = std::max(0, G.m_nQrsOn - 10); i <= std::min(G.m_nQrsOff + 4, kN - 1); ++i) C[i] = deviation(i, i < qp ? refOn : refOff);
+        for (int i = std::max(0, G.m_nQrsOn - 10); i <= std::min(G.m_nQrsOff + 4, kN - 1); ++i)
+            C[i] = deviation(i, i < qp ? refOn : refOff);
         FindExtremes(C, kN, G.m_nQrsOn, G.m_nQrsOff, 1, 0, mx, mxPos, mn, mnPos);
         const int sx = mx;
         const int sp = mxPos;
@@ -320,8 +349,10 @@ void CWaveDiagnose::MeasureLeads(const int16_t* beat, const WavePoints& G, WaveP
 void CWaveDiagnose::FinishWavePoints(const int16_t* beat, int samples, int /*channels*/, GlobalMeasure& M, int RR)
 {
     const int c = static_cast<int>(0.6 * RR) + M.m_nRPos;
-    if (M.m_nTOff >= c) M.m_nTOff = std::min(samples - 1, c - RR / 5);
-    if (M.m_nTOn > M.m_nTOff) M.m_nTOn = M.m_nTOff - 2;
+    if (M.m_nTOff >= c)
+        M.m_nTOff = std::min(samples - 1, c - RR / 5);
+    if (M.m_nTOn > M.m_nTOff)
+        M.m_nTOn = M.m_nTOff - 2;
     M.m_nTMid = static_cast<int32_t>((static_cast<uint32_t>(M.m_nTOn) + static_cast<uint32_t>(M.m_nTOff)) / 2u);
     M.m_nPMid = static_cast<int32_t>((static_cast<uint32_t>(M.m_nPOn) + static_cast<uint32_t>(M.m_nPOff)) / 2u);
     CalcIntervals(beat, M, RR);

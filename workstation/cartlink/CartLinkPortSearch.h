@@ -6,13 +6,13 @@
 #include "workstation/core/PortSearchService.h"
 
 class CCartLinkPortSearch : public CPortSearchService {
- public:
-  explicit CCartLinkPortSearch(CCartLinkHost& host) : m_host(host) {}
-  bool Start() override;
-  bool Wait(int timeout_ms) override;
+public:
+    explicit CCartLinkPortSearch(CCartLinkHost& host) : m_host(host) {}
+    bool Start() override;
+    bool Wait(int timeout_ms) override;
 
- private:
-  CCartLinkHost& m_host;
+private:
+    CCartLinkHost& m_host;
 };
 
 // Results: the further serial ports named in Settings.ini [SERIAL_PORTS]

@@ -5,11 +5,12 @@
 
 #include "workstation/core/ProgramLog.h"
 
-void LinkLog(const char* format, ...) {
-  char line[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  WriteLog(line);
+void LinkLog(const char* format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    WriteLog(line);
 }

@@ -12,24 +12,24 @@
 class CWaveAnalyze;
 
 class CLiveWaveAnalysis : public IWaveAnalyze {
- public:
-  CLiveWaveAnalysis(const CasePaths& paths, const AnalysisSettings& settings);
-  ~CLiveWaveAnalysis() override;
+public:
+    CLiveWaveAnalysis(const CasePaths& paths, const AnalysisSettings& settings);
+    ~CLiveWaveAnalysis() override;
 
-  void BeginAnalysis(int part, int channels, int filterType, int filterMethod, int baselineFilter, int powerFilter,
-                     int emgFilter, int heartRateChannel, int unused, int createFiles) override;
-  int AnalyseSample(int16_t* frame, int pace) override;
-  void GetHeartRate(int& bpm) override;
-  int64_t Frames() const override;
-  int64_t Outputs() const override;
-  int BeatCount() const override;
-  // Results: the R position of ring entry `entry`; 0 outside 0 to 39.
-  int BeatPosition(int entry) const override;
+    void BeginAnalysis(int part, int channels, int filterType, int filterMethod, int baselineFilter, int powerFilter,
+                       int emgFilter, int heartRateChannel, int unused, int createFiles) override;
+    int AnalyseSample(int16_t* frame, int pace) override;
+    void GetHeartRate(int& bpm) override;
+    int64_t Frames() const override;
+    int64_t Outputs() const override;
+    int BeatCount() const override;
+    // Results: the R position of ring entry `entry`; 0 outside 0 to 39.
+    int BeatPosition(int entry) const override;
 
-  CWaveAnalyze& Engine() { return *m_engine; }
+    CWaveAnalyze& Engine() { return *m_engine; }
 
- private:
-  std::unique_ptr<CWaveAnalyze> m_engine;
+private:
+    std::unique_ptr<CWaveAnalyze> m_engine;
 };
 
 // Results: a factory making one engine per acquisition thread over the

@@ -10,25 +10,25 @@
 class CCartLinkHost;
 
 class CPortSearch {
- public:
-  explicit CPortSearch(CCartLinkHost& host) : m_host(host) {}
-  // Waits for a running search: its probes are bounded in time.
-  ~CPortSearch();
-  CPortSearch(const CPortSearch&) = delete;
-  CPortSearch& operator=(const CPortSearch&) = delete;
+public:
+    explicit CPortSearch(CCartLinkHost& host) : m_host(host) {}
+    // Waits for a running search: its probes are bounded in time.
+    ~CPortSearch();
+    CPortSearch(const CPortSearch&) = delete;
+    CPortSearch& operator=(const CPortSearch&) = delete;
 
-  // Results: true when a search was started, false when one still runs.
-  bool Start();
-  // Results: true when no search runs (any more), false when the time ran out.
-  bool Wait(int timeout_ms);
-  bool Running() const;
+    // Results: true when a search was started, false when one still runs.
+    bool Start();
+    // Results: true when no search runs (any more), false when the time ran out.
+    bool Wait(int timeout_ms);
+    bool Running() const;
 
- private:
-  CCartLinkHost& m_host;
-  std::thread m_thread;
-  mutable std::mutex m_mutex;
-  std::condition_variable m_done;
-  bool m_running = false;
+private:
+    CCartLinkHost& m_host;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_running = false;
 };
 
 // The search itself: clears the device list, probes every port for a packet

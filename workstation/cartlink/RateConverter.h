@@ -14,27 +14,27 @@
 #include <cstdint>
 
 class CRateConverter {
- public:
-  static constexpr int kDefaultRate_Hz = 400;
-  static constexpr int kMinRate_Hz = 100;
-  static constexpr int kMaxRate_Hz = 2000;
+public:
+    static constexpr int kDefaultRate_Hz = 400;
+    static constexpr int kMinRate_Hz = 100;
+    static constexpr int kMaxRate_Hz = 2000;
 
-  // Starts over at the rate. Results: the rate used; a rate outside 100 to
-  // 2000 Hz is not trusted and 400 Hz is used instead.
-  int Reset(int rate_Hz);
-  int Rate() const { return m_rate; }
-  // Feeds one cart packet (18 samples). Results: the 1000-Hz frames now due;
-  // take them with TakeFrame, in order.
-  int ResampleFrame(const int16_t samples[18]);
-  // Results: false when no frame is due.
-  bool TakeFrame(int16_t out[18]);
+    // Starts over at the rate. Results: the rate used; a rate outside 100 to
+    // 2000 Hz is not trusted and 400 Hz is used instead.
+    int Reset(int rate_Hz);
+    int Rate() const { return m_rate; }
+    // Feeds one cart packet (18 samples). Results: the 1000-Hz frames now due;
+    // take them with TakeFrame, in order.
+    int ResampleFrame(const int16_t samples[18]);
+    // Results: false when no frame is due.
+    bool TakeFrame(int16_t out[18]);
 
- private:
-  int m_rate = kDefaultRate_Hz;
-  int64_t m_slotsPerPacket = 1;  // F
-  int64_t m_slotsPerFrame = 1;   // R / g
-  int64_t m_packets = 0;         // packets fed (m_nResampleIn)
-  int64_t m_nextFrame = 0;       // the next output frame j
-  int64_t m_dueEnd = 0;          // frames before this one are due
-  int16_t m_history[3][18] = {}; // packets k-2, k-1, k at [k % 3]
+private:
+    int m_rate = kDefaultRate_Hz;
+    int64_t m_slotsPerPacket = 1;  // F
+    int64_t m_slotsPerFrame = 1;   // R / g
+    int64_t m_packets = 0;         // packets fed (m_nResampleIn)
+    int64_t m_nextFrame = 0;       // the next output frame j
+    int64_t m_dueEnd = 0;          // frames before this one are due
+    int16_t m_history[3][18] = {}; // packets k-2, k-1, k at [k % 3]
 };

@@ -19,11 +19,11 @@
 #include "workstation/core/CaseMemberFiles.h"
 
 struct RawPartPaths {
-  std::string raw;       // ecg.kdx or vcg.kdx
-  std::string analysis;  // tmpecg.kdx or tmpvcg.kdx (written by the analysis)
-  std::string pace;      // pmsW.kdx or pmsF.kdx
-  std::string lost;      // LostW.kdx or LostF.kdx
-  std::string over;      // OverW.kdx or OverF.kdx
+    std::string raw;      // ecg.kdx or vcg.kdx
+    std::string analysis; // tmpecg.kdx or tmpvcg.kdx (written by the analysis)
+    std::string pace;     // pmsW.kdx or pmsF.kdx
+    std::string lost;     // LostW.kdx or LostF.kdx
+    std::string over;     // OverW.kdx or OverF.kdx
 };
 
 // Results: the part's files from a case's member table (part 0 Wilson, the
@@ -31,23 +31,23 @@ struct RawPartPaths {
 RawPartPaths RawPartPathsOf(const CasePaths& paths, int part);
 
 class CRawPartFiles {
- public:
-  void SetPaths(const RawPartPaths& paths) { m_paths = paths; }
-  const RawPartPaths& Paths() const { return m_paths; }
+public:
+    void SetPaths(const RawPartPaths& paths) { m_paths = paths; }
+    const RawPartPaths& Paths() const { return m_paths; }
 
-  // Creates the case folder when missing and the four files empty (pace,
-  // raw, lead-off, overload), and deletes the analysis copy.
-  // Results: true when all four exist empty.
-  bool Create();
-  // Appends one second: channels × 1000 samples, 1000 pace bytes, 1000
-  // lead-off and 1000 overload words. Results: true when all four grew;
-  // false when one failed (none of them has grown then).
-  bool AppendSecond(const int16_t* samples, int channels, const uint8_t* pace, const uint16_t* lost,
-                    const uint16_t* over);
-  // Length of the raw sample file in bytes; readable from any thread.
-  int64_t RawLength() const { return m_rawLength.load(); }
+    // Creates the case folder when missing and the four files empty (pace,
+    // raw, lead-off, overload), and deletes the analysis copy.
+    // Results: true when all four exist empty.
+    bool Create();
+    // Appends one second: channels × 1000 samples, 1000 pace bytes, 1000
+    // lead-off and 1000 overload words. Results: true when all four grew;
+    // false when one failed (none of them has grown then).
+    bool AppendSecond(const int16_t* samples, int channels, const uint8_t* pace, const uint16_t* lost,
+                      const uint16_t* over);
+    // Length of the raw sample file in bytes; readable from any thread.
+    int64_t RawLength() const { return m_rawLength.load(); }
 
- private:
-  RawPartPaths m_paths;
-  std::atomic<int64_t> m_rawLength{0};
+private:
+    RawPartPaths m_paths;
+    std::atomic<int64_t> m_rawLength {0};
 };

@@ -35,4 +35,4 @@ std::vector<uint8_t> DataBlock(uint8_t number, const uint8_t* data, size_t lengt
 // Results: the end block (133 bytes, number 0, 128 zeros).
 std::vector<uint8_t> EndBlock();
 
-}  // namespace ymodem
+} // namespace ymodem

@@ -15,6 +15,6 @@ struct AcquisitionPlan {
     int32_t m_wilsonSeconds = 0;
     int32_t m_frankTimed = 0;
     int32_t m_frankSeconds = 0;
-    int32_t m_firstPart = 0;      // 0 Wilson first, 1 Frank first
-    int32_t m_deriveVcg = 0;      // derive X/Y/Z from the 12 leads
+    int32_t m_firstPart = 0; // 0 Wilson first, 1 Frank first
+    int32_t m_deriveVcg = 0; // derive X/Y/Z from the 12 leads
 };

@@ -18,11 +18,11 @@ struct CASE_INFO {
     // Columns 1 to 5 of the table (CaseAgeMonth and CaseAgeDay have none).
     std::string CaseID;
     std::string CaseName;
-    std::string CaseSex;       // "0" male, "1" female, "2" not stated
+    std::string CaseSex; // "0" male, "1" female, "2" not stated
     SYSTEMTIME CaseBirthday;
-    std::string CaseAge;       // whole years, decimal
-    std::string CaseAgeMonth;  // months beyond the whole years; no column
-    std::string CaseAgeDay;    // days since the last birthday; no column
+    std::string CaseAge;      // whole years, decimal
+    std::string CaseAgeMonth; // months beyond the whole years; no column
+    std::string CaseAgeDay;   // days since the last birthday; no column
     // Columns 6 to 23, in table order.
     std::string CaseHeight;
     std::string CaseWeight;
@@ -32,7 +32,7 @@ struct CASE_INFO {
     std::string CaseHistoryID;
     std::string CaseInHospitalID;
     std::string CaseIDCard;
-    std::string CasePace;      // "0" none, "1" pacemaker
+    std::string CasePace; // "0" none, "1" pacemaker
     std::string CaseInsureID;
     std::string CaseTel;
     std::string CaseFax;
@@ -44,15 +44,15 @@ struct CASE_INFO {
     std::string PhysicianFax;
     // Columns 24 to 36.
     SYSTEMTIME CheckTime;
-    int32_t CaseBeDelete = 0;  // 1 once the case is soft-deleted
-    std::string SampleFasion;  // lead-system code, "10" .. "31"
+    int32_t CaseBeDelete = 0; // 1 once the case is soft-deleted
+    std::string SampleFasion; // lead-system code, "10" .. "31"
     std::string CaseRemark;
     std::string Custom1;
     std::string Custom2;
     std::string Custom3;
     std::string Custom4;
-    std::string Custom5;       // source of a downloaded case
-    std::string Custom6;       // that source's key of the case
+    std::string Custom5; // source of a downloaded case
+    std::string Custom6; // that source's key of the case
     std::string Custom7;
     std::string Custom8;
     std::string Custom9;
@@ -62,7 +62,7 @@ struct CASE_INFO {
     std::string ChiefComplaint;
     std::string MedicalHistory;
     std::string RequestNo;
-    int32_t CaseSource = -1;   // 2 marks an inpatient; -1 none given
+    int32_t CaseSource = -1; // 2 marks an inpatient; -1 none given
     std::string SickRoom;
     std::string DeviceModel;
 };

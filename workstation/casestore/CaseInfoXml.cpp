@@ -143,15 +143,24 @@ int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan&
         std::string CASE_INFO::*member;
     };
     static const Field fields[] = {
-        {"Height", &CASE_INFO::CaseHeight},        {"Weight", &CASE_INFO::CaseWeight},
-        {"Office", &CASE_INFO::Office},            {"DoorID", &CASE_INFO::CaseDoorID},
-        {"BedID", &CASE_INFO::CaseBedID},          {"HisID", &CASE_INFO::CaseHistoryID},
-        {"InHosID", &CASE_INFO::CaseInHospitalID}, {"IDCard", &CASE_INFO::CaseIDCard},
-        {"InSureID", &CASE_INFO::CaseInsureID},    {"Tel", &CASE_INFO::CaseTel},
-        {"Add", &CASE_INFO::CaseAddress},          {"PhyName", &CASE_INFO::PhysicianName},
-        {"PhyTel", &CASE_INFO::PhysicianTel},      {"Remark", &CASE_INFO::CaseRemark},
-        {"Item1", &CASE_INFO::Custom1},            {"Item2", &CASE_INFO::Custom2},
-        {"Item3", &CASE_INFO::Custom3},            {"Item4", &CASE_INFO::Custom4},
+        {"Height", &CASE_INFO::CaseHeight},
+        {"Weight", &CASE_INFO::CaseWeight},
+        {"Office", &CASE_INFO::Office},
+        {"DoorID", &CASE_INFO::CaseDoorID},
+        {"BedID", &CASE_INFO::CaseBedID},
+        {"HisID", &CASE_INFO::CaseHistoryID},
+        {"InHosID", &CASE_INFO::CaseInHospitalID},
+        {"IDCard", &CASE_INFO::CaseIDCard},
+        {"InSureID", &CASE_INFO::CaseInsureID},
+        {"Tel", &CASE_INFO::CaseTel},
+        {"Add", &CASE_INFO::CaseAddress},
+        {"PhyName", &CASE_INFO::PhysicianName},
+        {"PhyTel", &CASE_INFO::PhysicianTel},
+        {"Remark", &CASE_INFO::CaseRemark},
+        {"Item1", &CASE_INFO::Custom1},
+        {"Item2", &CASE_INFO::Custom2},
+        {"Item3", &CASE_INFO::Custom3},
+        {"Item4", &CASE_INFO::Custom4},
     };
     for (const Field& field : fields) {
         if (ChildText(root, field.element, text))

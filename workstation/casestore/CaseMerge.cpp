@@ -104,7 +104,7 @@ int MergeCaseDatabase(CADODatabase& db, const std::string& programDir, const std
             break;
         }
         if (present.AsInteger() != 0)
-            continue; // rule 1
+            continue;                                               // rule 1
         if (fs::exists(fs::symlink_status(archive + caseId, ec))) { // rule 3
             WriteLog("Merge: skipped " + caseId + ", its folder name is taken");
             continue;
@@ -119,8 +119,8 @@ int MergeCaseDatabase(CADODatabase& db, const std::string& programDir, const std
         std::string unusedSignPath;
         CADOTransaction tx(db);
         CADORecordset insert(db);
-        if (!tx.IsActive() || !insert.OpenTable("CaseManage", "WHERE 0") || !insert.AddNew()
-            || !WriteCaseRecord(insert, record, programDir, unusedSignPath) || !insert.Update()) {
+        if (!tx.IsActive() || !insert.OpenTable("CaseManage", "WHERE 0") || !insert.AddNew() ||
+            !WriteCaseRecord(insert, record, programDir, unusedSignPath) || !insert.Update()) {
             WriteLog("Merge: stopped at " + caseId + " " + insert.GetLastError() + db.GetLastError());
             break;
         }

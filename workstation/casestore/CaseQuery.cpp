@@ -145,8 +145,9 @@ CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& w
         static const std::vector<const char*> wilson = {"10", "20", "30", "Wilson"};
         static const std::vector<const char*> frank = {"01", "Frank"};
         static const std::vector<const char*> both = {"11", "21", "31", "WilsonFrank"};
-        const std::vector<const char*>& codes =
-            condition.LeadCode == "10" ? wilson : condition.LeadCode == "01" ? frank : both;
+        const std::vector<const char*>& codes = condition.LeadCode == "10"   ? wilson
+                                                : condition.LeadCode == "01" ? frank
+                                                                             : both;
         std::string marks;
         for (const char* code : codes) {
             marks += marks.empty() ? "?" : ", ?";

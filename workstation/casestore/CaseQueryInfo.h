@@ -33,15 +33,15 @@ struct CASE_QUERY_INFO {
     std::string CaseIdFrom;
     std::string CaseIdTo;
     std::string Name;
-    std::string Sex;        // a sex code, or " " for not stated
-    std::string AgeMin;     // decimal
+    std::string Sex;    // a sex code, or " " for not stated
+    std::string AgeMin; // decimal
     std::string AgeMax;
-    SYSTEMTIME CheckFrom;   // year, month and day are used
+    SYSTEMTIME CheckFrom; // year, month and day are used
     SYSTEMTIME CheckTo;
     std::string HistoryID;
     std::string Remark;
-    std::string LeadCode;   // "10", "01" or "11"
-    int32_t Deleted = 0;    // 0 or 1
+    std::string LeadCode; // "10", "01" or "11"
+    int32_t Deleted = 0;  // 0 or 1
     std::string Office;
     std::string Physician;
     std::string Custom1;

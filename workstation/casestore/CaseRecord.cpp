@@ -9,8 +9,7 @@ namespace {
 
 bool IsValidDate(const SYSTEMTIME& date)
 {
-    return date.wYear >= 1 && date.wYear <= 9999 && date.wDay >= 1
-        && date.wDay <= DaysInMonth(date.wYear, date.wMonth);
+    return date.wYear >= 1 && date.wYear <= 9999 && date.wDay >= 1 && date.wDay <= DaysInMonth(date.wYear, date.wMonth);
 }
 
 // Month and day of the birthday in `year`: 29 February counts on 28
@@ -107,8 +106,8 @@ bool IsCaseIdForm(const std::string& caseId)
     if (caseId.size() >= 7 && caseId.size() <= 10 && allDigits(caseId, 0, caseId.size()))
         return true;
     // "%02d-%07d" with the two-digit prefix of the workstation.
-    return caseId.size() >= 10 && caseId.size() <= 13 && caseId[2] == '-' && allDigits(caseId, 0, 2)
-        && allDigits(caseId, 3, caseId.size());
+    return caseId.size() >= 10 && caseId.size() <= 13 && caseId[2] == '-' && allDigits(caseId, 0, 2) &&
+           allDigits(caseId, 3, caseId.size());
 }
 
 bool IsUsableBirthday(const SYSTEMTIME& birthday, const SYSTEMTIME& today)
@@ -117,8 +116,8 @@ bool IsUsableBirthday(const SYSTEMTIME& birthday, const SYSTEMTIME& today)
         return false;
     if (birthday.wYear == kNoBirthdayYear && birthday.wMonth == 1 && birthday.wDay == 1)
         return false;
-    return DayNumber(birthday.wYear, birthday.wMonth, birthday.wDay)
-        <= DayNumber(today.wYear, today.wMonth, today.wDay);
+    return DayNumber(birthday.wYear, birthday.wMonth, birthday.wDay) <=
+           DayNumber(today.wYear, today.wMonth, today.wDay);
 }
 
 bool ComputeAge(const SYSTEMTIME& birthday, const SYSTEMTIME& now, int& years, int& days)
@@ -212,8 +211,7 @@ bool ReadCaseRecord(CADORecordset& rs, CASE_INFO& record)
     return ReadCaseRecord(rs, record, now);
 }
 
-bool WriteCaseRecord(CADORecordset& rs, CASE_INFO& record, const std::string& programDir,
-                     std::string& doctorSignPath)
+bool WriteCaseRecord(CADORecordset& rs, CASE_INFO& record, const std::string& programDir, std::string& doctorSignPath)
 {
     if (!IsCaseIdForm(record.CaseID))
         return false;

@@ -75,8 +75,7 @@ bool ReadCaseRecord(CADORecordset& rs, CASE_INFO& record);
 // `doctorSignPath` is set to it (otherwise left as it was). Result: true
 // when every column was set; false when the CaseID has no case-ID form
 // (nothing is set then) or a column is missing.
-bool WriteCaseRecord(CADORecordset& rs, CASE_INFO& record, const std::string& programDir,
-                     std::string& doctorSignPath);
+bool WriteCaseRecord(CADORecordset& rs, CASE_INFO& record, const std::string& programDir, std::string& doctorSignPath);
 
 // The physician's signature picture Physign/<name>/DoctorSign.bmp in the
 // program folder. Result: its path when the file exists; "" when it does

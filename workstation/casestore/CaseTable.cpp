@@ -4,12 +4,12 @@
 #include "platform/AdoRecordset.h"
 
 const char* const kCaseColumns[kCaseColumnCount] = {
-    "CaseID",        "CaseName",      "CaseSex",     "CaseBirthday",     "CaseAge",      "CaseHeight",
-    "CaseWeight",    "Office",        "CaseDoorID",  "CaseBedID",        "CaseHistoryID", "CaseInHospitalID",
-    "CaseIDCard",    "CasePace",      "CaseInsureID", "CaseTel",         "CaseFax",      "CaseAddress",
-    "CaseEmail",     "HospitalName",  "PhysicianName", "PhysicianTel",   "PhysicianFax", "CheckTime",
-    "CaseBeDelete",  "SampleFasion",  "CaseRemark",  "Custom1",          "Custom2",      "Custom3",
-    "Custom4",       "Custom5",       "Custom6",     "Custom7",          "Custom8",      "Custom9",
+    "CaseID",       "CaseName",     "CaseSex",       "CaseBirthday", "CaseAge",       "CaseHeight",
+    "CaseWeight",   "Office",       "CaseDoorID",    "CaseBedID",    "CaseHistoryID", "CaseInHospitalID",
+    "CaseIDCard",   "CasePace",     "CaseInsureID",  "CaseTel",      "CaseFax",       "CaseAddress",
+    "CaseEmail",    "HospitalName", "PhysicianName", "PhysicianTel", "PhysicianFax",  "CheckTime",
+    "CaseBeDelete", "SampleFasion", "CaseRemark",    "Custom1",      "Custom2",       "Custom3",
+    "Custom4",      "Custom5",      "Custom6",       "Custom7",      "Custom8",       "Custom9",
 };
 
 namespace {
@@ -60,8 +60,8 @@ bool AddCustomColumns(CADODatabase& db)
     if (!tx.IsActive())
         return false;
     for (int n = 0; n < 5; ++n) {
-        if (missing[n]
-            && !db.Execute("ALTER TABLE CaseManage ADD COLUMN Custom" + std::to_string(n + 5) + " VARCHAR(250) NULL"))
+        if (missing[n] &&
+            !db.Execute("ALTER TABLE CaseManage ADD COLUMN Custom" + std::to_string(n + 5) + " VARCHAR(250) NULL"))
             return false;
     }
     return tx.Commit();

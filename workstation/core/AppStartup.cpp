@@ -16,7 +16,8 @@ namespace {
 constexpr const char* kSettingsIni = "Settings.ini";
 constexpr const char* kStarLine = "-----------------------------------------------------------STAR";
 constexpr const char* kEndLine = "-----------------------------------------------------------END";
-constexpr const char* kKeyboardLine = "-----------------------------------------------------------NORVANE_TABLET_TOUCHPADLET";
+constexpr const char* kKeyboardLine =
+    "-----------------------------------------------------------NORVANE_TABLET_TOUCHPADLET";
 constexpr const char* kAlreadyRunning = "程序已经运行，本次启动直接退出了。";
 constexpr const char* kGraphicsFailed = "GdiplusStartup 失败了。。。";
 constexpr const char* kSearchTimedOut = "ExitInstance 里查找线程超时退出";
@@ -43,7 +44,7 @@ long long ParsePeriod(const std::string& text)
     return std::strtoll(text.c_str(), nullptr, 10);
 }
 
-}  // namespace
+} // namespace
 
 std::string FormatCommandLine(const std::vector<std::string>& argv)
 {
@@ -150,8 +151,8 @@ bool RunAutomaticBackup(CStartupHost& host, CRegistryStore& registry, const Star
     return true;
 }
 
-bool RunStartup(CStartupHost& host, CAppState& app, const std::vector<std::string>& argv,
-                const std::string& programDir, CRegistryStore& registry)
+bool RunStartup(CStartupHost& host, CAppState& app, const std::vector<std::string>& argv, const std::string& programDir,
+                CRegistryStore& registry)
 {
     WriteLog(kStarLine);
     if (!host.AcquireSingleInstance()) {

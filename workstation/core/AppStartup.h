@@ -47,13 +47,13 @@ struct CAppState {
 
 // The settings start-up acts on, read from the store after it is loaded.
 struct StartupSettings {
-    int importSource = 1;       // [FTP] IMPORTSOURCE
-    std::string hospitalName;   // HospitalName
-    std::string savePath;       // SavePath: the backup folder
-    int autoBackup = 0;         // AutoBackup
-    std::string backupPeriod;   // BackupPeiord: whole days, as text
-    int autoKeyboard = 0;       // AotoRuanKeyboard
-    int floatKeyboard = 0;      // ShowKeyboardFloatWnd
+    int importSource = 1;     // [FTP] IMPORTSOURCE
+    std::string hospitalName; // HospitalName
+    std::string savePath;     // SavePath: the backup folder
+    int autoBackup = 0;       // AutoBackup
+    std::string backupPeriod; // BackupPeiord: whole days, as text
+    int autoKeyboard = 0;     // AotoRuanKeyboard
+    int floatKeyboard = 0;    // ShowKeyboardFloatWnd
 };
 
 class CStartupHost {
@@ -106,8 +106,8 @@ inline constexpr int kPortSearchWait_ms = 60000;
 // Runs start-up. Results: true when the program is to run; false when it
 // is to end at once (the caller then still runs RunShutdown).
 // `registry` is where the backup time is kept.
-bool RunStartup(CStartupHost& host, CAppState& app, const std::vector<std::string>& argv,
-                const std::string& programDir, CRegistryStore& registry);
+bool RunStartup(CStartupHost& host, CAppState& app, const std::vector<std::string>& argv, const std::string& programDir,
+                CRegistryStore& registry);
 
 // Runs shut-down.
 void RunShutdown(CStartupHost& host);

@@ -67,11 +67,10 @@ bool EntryKeyOf(const std::string& line, std::string::size_type start, std::stri
 
 bool IsLanguageFileName(const std::string& name)
 {
-    return name.find('/') == std::string::npos && name.find('\0') == std::string::npos &&
-           name != "." && name != "..";
+    return name.find('/') == std::string::npos && name.find('\0') == std::string::npos && name != "." && name != "..";
 }
 
-}  // namespace
+} // namespace
 
 int CLanguage::Load(const std::string& name)
 {

@@ -68,8 +68,8 @@ public:
 
 private:
     struct Section {
-        std::unordered_map<std::string, int> entries;  // key -> line index
-        int endResult = -1;                            // -2 when ended by "["
+        std::unordered_map<std::string, int> entries; // key -> line index
+        int endResult = -1;                           // -2 when ended by "["
     };
 
     void BuildIndex();

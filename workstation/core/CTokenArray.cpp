@@ -15,7 +15,7 @@ locale_t ClassicLocale()
     return locale;
 }
 
-}  // namespace
+} // namespace
 
 CTokenArray::CTokenArray(const std::string& text, const std::string& separator)
 {

@@ -33,10 +33,9 @@ bool FilesExist(std::initializer_list<const std::string*> paths)
     return true;
 }
 
-}  // namespace
+} // namespace
 
-uint32_t ReadSampleBlock(const std::string& path, void* buffer, uint32_t offset, uint32_t count,
-                         int channelCount)
+uint32_t ReadSampleBlock(const std::string& path, void* buffer, uint32_t offset, uint32_t count, int channelCount)
 {
     if (channelCount < 1 || (buffer == nullptr && count > 0))
         return 0;
@@ -60,13 +59,13 @@ uint32_t ReadBeatRecords(const std::string& path, void* buffer, uint32_t first, 
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return 0;
-    const uint64_t bytes = ReadAt(in, uint64_t{first} * kBeatRecordBytes, static_cast<char*>(buffer),
-                                  wanted * kBeatRecordBytes);
+    const uint64_t bytes =
+        ReadAt(in, uint64_t {first} * kBeatRecordBytes, static_cast<char*>(buffer), wanted * kBeatRecordBytes);
     return static_cast<uint32_t>(bytes / kBeatRecordBytes);
 }
 
-int16_t PickColumnSample(const int16_t* samples, const uint8_t* paceMarks, int first, int n,
-                         int channelCount, int channel)
+int16_t PickColumnSample(const int16_t* samples, const uint8_t* paceMarks, int first, int n, int channelCount,
+                         int channel)
 {
     if (samples == nullptr || first < 0 || n < 1 || channelCount < 1 || channel < 0 || channel >= channelCount)
         return 0;
@@ -119,15 +118,15 @@ uint32_t FindSharpestSample(const std::string& path, uint32_t offset, int channe
     const auto endPosition = static_cast<int64_t>(in.tellg());
     if (endPosition <= 0)
         return offset;
-    const int64_t frameBytes = 2 * int64_t{channelCount};
-    const int64_t fileFrames = endPosition / frameBytes;  // whole frames only
+    const int64_t frameBytes = 2 * int64_t {channelCount};
+    const int64_t fileFrames = endPosition / frameBytes; // whole frames only
     const int64_t half = kSharpnessHalfWidth_frames;
 
     // Window frame t lies at file frame base + t. Candidates whose whole
     // window lies past the file's end see only repeated samples (sharpness
     // 0) and cannot win, so they are not read.
-    const int64_t base = int64_t{offset} / frameBytes - half;
-    const int64_t candidates = std::min<int64_t>(2 * int64_t{n}, std::max<int64_t>(0, fileFrames - base) + 1);
+    const int64_t base = int64_t {offset} / frameBytes - half;
+    const int64_t candidates = std::min<int64_t>(2 * int64_t {n}, std::max<int64_t>(0, fileFrames - base) + 1);
     const int64_t windowFrames = candidates + 2 * half;
     const int64_t readFirst = std::max<int64_t>(base, 0);
     const int64_t readEnd = std::min<int64_t>(base + windowFrames, fileFrames);
@@ -135,8 +134,8 @@ uint32_t FindSharpestSample(const std::string& path, uint32_t offset, int channe
         return offset;
 
     std::vector<uint8_t> bytes(static_cast<size_t>((readEnd - readFirst) * frameBytes));
-    const uint64_t got = ReadAt(in, static_cast<uint64_t>(readFirst * frameBytes), reinterpret_cast<char*>(bytes.data()),
-                                bytes.size());
+    const uint64_t got =
+        ReadAt(in, static_cast<uint64_t>(readFirst * frameBytes), reinterpret_cast<char*>(bytes.data()), bytes.size());
     const int64_t gotFrames = static_cast<int64_t>(got) / frameBytes;
     if (gotFrames == 0)
         return offset;
@@ -157,7 +156,7 @@ uint32_t FindSharpestSample(const std::string& path, uint32_t offset, int channe
             best = i;
         }
     }
-    return static_cast<uint32_t>(int64_t{offset} + best * frameBytes);
+    return static_cast<uint32_t>(int64_t {offset} + best * frameBytes);
 }
 
 int HasWilsonAnalysisFiles()

@@ -25,8 +25,7 @@ constexpr uint32_t kBeatRecordBytes = 504;
 // Results: the number of bytes read: fewer near the end of the file; 0 when
 // the file cannot be opened, the offset lies at or past its end, or
 // channelCount is below 1.
-uint32_t ReadSampleBlock(const std::string& path, void* buffer, uint32_t offset, uint32_t count,
-                         int channelCount);
+uint32_t ReadSampleBlock(const std::string& path, void* buffer, uint32_t offset, uint32_t count, int channelCount);
 
 // Reads up to `count` beat records from record `first` into `buffer`, which
 // holds `count` x 504 bytes. Records not read keep their contents.
@@ -44,8 +43,8 @@ uint32_t ReadBeatRecords(const std::string& path, void* buffer, uint32_t first, 
 // the mean (truncated toward zero) when both do.
 // Results: that value; 0 when n, channelCount or channel are out of range
 // or samples is null.
-int16_t PickColumnSample(const int16_t* samples, const uint8_t* paceMarks, int first, int n,
-                         int channelCount, int channel);
+int16_t PickColumnSample(const int16_t* samples, const uint8_t* paceMarks, int first, int n, int channelCount,
+                         int channel);
 
 // Snaps a marker to where `channel` bends most sharply: among the 2n frames
 // from `offset` (frame-aligned), the one with the strictly greatest
@@ -55,8 +54,7 @@ int16_t PickColumnSample(const int16_t* samples, const uint8_t* paceMarks, int f
 // Results: the byte offset of the chosen frame; `offset` itself for a flat
 // channel, a missing file, a window with no frame in the file, or
 // arguments out of range.
-uint32_t FindSharpestSample(const std::string& path, uint32_t offset, int channel, int n,
-                            int channelCount);
+uint32_t FindSharpestSample(const std::string& path, uint32_t offset, int channel, int n, int channelCount);
 
 // Results: 1 when the current case's tmpecg.kdx, qrs.kdx and DiagnoseW.kdx
 // all exist, else 0.

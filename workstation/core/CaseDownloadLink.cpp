@@ -12,126 +12,150 @@
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<CSerialPort> OpenComPort(const std::string& portName, int baud_Hz) {
-  auto port = std::make_unique<CSerialPort>();
-  if (!port->Open(portName)) return nullptr;
-  // No gap limit; 1 ms per byte plus 100 ms for reads and for writes.
-  port->SetTimeouts({0, 1, 100, 1, 100});
-  // A port whose settings cannot even be read would run at whatever rate it
-  // happens to have; it is not used.
-  if (!port->ReadLineSettings()) return nullptr;
-  if (!port->SetLine8N1(baud_Hz) || !port->DisableFlowControl() || !port->LowerModemLines()) return nullptr;
-  port->Purge(true, true);
-  return port;
+std::unique_ptr<CSerialPort> OpenComPort(const std::string& portName, int baud_Hz)
+{
+    auto port = std::make_unique<CSerialPort>();
+    if (!port->Open(portName))
+        return nullptr;
+    // No gap limit; 1 ms per byte plus 100 ms for reads and for writes.
+    port->SetTimeouts({0, 1, 100, 1, 100});
+    // A port whose settings cannot even be read would run at whatever rate it
+    // happens to have; it is not used.
+    if (!port->ReadLineSettings())
+        return nullptr;
+    if (!port->SetLine8N1(baud_Hz) || !port->DisableFlowControl() || !port->LowerModemLines())
+        return nullptr;
+    port->Purge(true, true);
+    return port;
 }
 
-bool PingCartPort(CSerialPort* port) {
-  if (port == nullptr || !port->IsOpen()) return false;
-  port->Purge(true, true);
-  const uint8_t ping = 0x9D;
-  if (!WritePort(port, 1, &ping)) return false;
-  return WaitForPortReply(port, &ping, 1, 100) == 1;
+bool PingCartPort(CSerialPort* port)
+{
+    if (port == nullptr || !port->IsOpen())
+        return false;
+    port->Purge(true, true);
+    const uint8_t ping = 0x9D;
+    if (!WritePort(port, 1, &ping))
+        return false;
+    return WaitForPortReply(port, &ping, 1, 100) == 1;
 }
 
-int DecodeSevenBitBlock(uint8_t* destination, const uint8_t* source, int n) {
-  if (n <= 0 || destination == nullptr || source == nullptr) return 0;
-  const int leading = (n + 6) / 7;
-  for (int i = 0; i < n; ++i) {
-    const uint8_t high = static_cast<uint8_t>(((source[i / 7] >> (i % 7)) & 1) << 7);
-    destination[i] = static_cast<uint8_t>(source[leading + i] | high);
-  }
-  return n + leading;
-}
-
-int DecodeEcgPacket12(int16_t samples[12], const uint8_t packet[21]) {
-  if (samples == nullptr || packet == nullptr || (packet[0] & 0xC0) != 0xC0) return 0;
-  uint8_t data[18];
-  for (int i = 0; i < 18; ++i) {
-    // b3..b6 take their bit 7 from b0 bits 0..3, b7..b13 from b1, b14..b20 from b2.
-    const int lead = i < 4 ? 0 : (i < 11 ? 1 : 2);
-    const int bit = i < 4 ? i : (i < 11 ? i - 4 : i - 11);
-    data[i] = static_cast<uint8_t>(packet[3 + i] | (((packet[lead] >> bit) & 1) << 7));
-  }
-  for (int g = 0; g < 6; ++g) {
-    const uint8_t n = data[3 * g];
-    samples[2 * g] = static_cast<int16_t>((n & 0x0F) * 256 + data[3 * g + 1]);
-    samples[2 * g + 1] = static_cast<int16_t>(((n & 0xF0) / 16) * 256 + data[3 * g + 2]);
-  }
-  return 1;
-}
-
-int InflateToFile(std::FILE* source, std::FILE* destination) {
-  if (source == nullptr || destination == nullptr) return Z_ERRNO;
-  z_stream stream{};
-  int rc = inflateInit(&stream);
-  if (rc != Z_OK) return rc;
-  unsigned char in[8192];
-  unsigned char out[8192];
-  int result = Z_DATA_ERROR;  // input that ends before the stream does
-  bool done = false;
-  while (!done) {
-    size_t got = std::fread(in, 1, sizeof in, source);
-    if (got == 0) {
-      if (std::ferror(source)) result = Z_ERRNO;
-      break;
+int DecodeSevenBitBlock(uint8_t* destination, const uint8_t* source, int n)
+{
+    if (n <= 0 || destination == nullptr || source == nullptr)
+        return 0;
+    const int leading = (n + 6) / 7;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t high = static_cast<uint8_t>(((source[i / 7] >> (i % 7)) & 1) << 7);
+        destination[i] = static_cast<uint8_t>(source[leading + i] | high);
     }
-    stream.next_in = in;
-    stream.avail_in = static_cast<uInt>(got);
-    do {
-      stream.next_out = out;
-      stream.avail_out = sizeof out;
-      rc = inflate(&stream, Z_NO_FLUSH);
-      if (rc == Z_NEED_DICT) rc = Z_DATA_ERROR;
-      if (rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
-        result = rc;
-        done = true;
-        break;
-      }
-      const size_t produced = sizeof out - stream.avail_out;
-      if (produced > 0 && std::fwrite(out, 1, produced, destination) != produced) {
-        result = Z_ERRNO;  // a lost piece must not end as success
-        done = true;
-        break;
-      }
-      if (rc == Z_STREAM_END) {
-        result = Z_OK;
-        done = true;
-        break;
-      }
-    } while (stream.avail_out == 0);
-  }
-  inflateEnd(&stream);
-  return result;
+    return n + leading;
+}
+
+int DecodeEcgPacket12(int16_t samples[12], const uint8_t packet[21])
+{
+    if (samples == nullptr || packet == nullptr || (packet[0] & 0xC0) != 0xC0)
+        return 0;
+    uint8_t data[18];
+    for (int i = 0; i < 18; ++i) {
+        // b3..b6 take their bit 7 from b0 bits 0..3, b7..b13 from b1, b14..b20 from b2.
+        const int lead = i < 4 ? 0 : (i < 11 ? 1 : 2);
+        const int bit = i < 4 ? i : (i < 11 ? i - 4 : i - 11);
+        data[i] = static_cast<uint8_t>(packet[3 + i] | (((packet[lead] >> bit) & 1) << 7));
+    }
+    for (int g = 0; g < 6; ++g) {
+        const uint8_t n = data[3 * g];
+        samples[2 * g] = static_cast<int16_t>((n & 0x0F) * 256 + data[3 * g + 1]);
+        samples[2 * g + 1] = static_cast<int16_t>(((n & 0xF0) / 16) * 256 + data[3 * g + 2]);
+    }
+    return 1;
+}
+
+int InflateToFile(std::FILE* source, std::FILE* destination)
+{
+    if (source == nullptr || destination == nullptr)
+        return Z_ERRNO;
+    z_stream stream {};
+    int rc = inflateInit(&stream);
+    if (rc != Z_OK)
+        return rc;
+    unsigned char in[8192];
+    unsigned char out[8192];
+    int result = Z_DATA_ERROR; // input that ends before the stream does
+    bool done = false;
+    while (!done) {
+        size_t got = std::fread(in, 1, sizeof in, source);
+        if (got == 0) {
+            if (std::ferror(source))
+                result = Z_ERRNO;
+            break;
+        }
+        stream.next_in = in;
+        stream.avail_in = static_cast<uInt>(got);
+        do {
+            stream.next_out = out;
+            stream.avail_out = sizeof out;
+            rc = inflate(&stream, Z_NO_FLUSH);
+            if (rc == Z_NEED_DICT)
+                rc = Z_DATA_ERROR;
+            if (rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+                result = rc;
+                done = true;
+                break;
+            }
+            const size_t produced = sizeof out - stream.avail_out;
+            if (produced > 0 && std::fwrite(out, 1, produced, destination) != produced) {
+                result = Z_ERRNO; // a lost piece must not end as success
+                done = true;
+                break;
+            }
+            if (rc == Z_STREAM_END) {
+                result = Z_OK;
+                done = true;
+                break;
+            }
+        } while (stream.avail_out == 0);
+    }
+    inflateEnd(&stream);
+    return result;
 }
 
 namespace {
 
-bool Hidden(const fs::path& entry) {
-  const std::string name = entry.filename().string();
-  return name.empty() || name[0] == '.';
+bool Hidden(const fs::path& entry)
+{
+    const std::string name = entry.filename().string();
+    return name.empty() || name[0] == '.';
 }
 
-}  // namespace
+} // namespace
 
-int DetectEcgFileType(const std::string& folder) {
-  if (folder.empty()) return -1;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (Hidden(it->path())) continue;
-    std::error_code kind;
-    if (it->is_directory(kind)) {
-      // A case folder of the archive: its .ecg files, else its aECG files.
-      std::vector<std::string> files;
-      const std::string sub = it->path().string() + "/";
-      ListFolderFiles(sub, files, "*.ecg", false);
-      if (!files.empty()) return 0;
-      ListFolderFiles(sub, files, "*.aECG", false);
-      if (!files.empty()) return 1;
-      continue;
+int DetectEcgFileType(const std::string& folder)
+{
+    if (folder.empty())
+        return -1;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (Hidden(it->path()))
+            continue;
+        std::error_code kind;
+        if (it->is_directory(kind)) {
+            // A case folder of the archive: its .ecg files, else its aECG files.
+            std::vector<std::string> files;
+            const std::string sub = it->path().string() + "/";
+            ListFolderFiles(sub, files, "*.ecg", false);
+            if (!files.empty())
+                return 0;
+            ListFolderFiles(sub, files, "*.aECG", false);
+            if (!files.empty())
+                return 1;
+            continue;
+        }
+        const std::string name = it->path().filename().string();
+        if (name.find(".ecg") != std::string::npos)
+            return 0;
+        if (name.find(".aECG") != std::string::npos)
+            return 1;
     }
-    const std::string name = it->path().filename().string();
-    if (name.find(".ecg") != std::string::npos) return 0;
-    if (name.find(".aECG") != std::string::npos) return 1;
-  }
-  return -1;
+    return -1;
 }

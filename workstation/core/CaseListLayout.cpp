@@ -31,7 +31,7 @@ bool UnpackArray(const std::vector<uint8_t>& bytes, ColumnArray& values)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void CCaseListColumns::Clear()
 {
@@ -96,7 +96,7 @@ bool IsConsistentColumnLayout(int count, const ColumnArray& fields)
 {
     if (count < 0 || count > kCaseListFieldCount)
         return false;
-    std::array<bool, kCaseListFieldCount> seen{};
+    std::array<bool, kCaseListFieldCount> seen {};
     for (int i = 0; i < kCaseListFieldCount; ++i) {
         const int32_t field = fields[static_cast<size_t>(i)];
         if (i < count) {
@@ -144,13 +144,13 @@ int SaveColumnLayout(CRegistryStore& store, const std::string& key, const CCaseL
     return columns.Count();
 }
 
-int LoadColumnLayout(CRegistryStore& store, const std::string& key, CCaseListColumns& columns,
-                     ColumnArray& order, bool& hasOrder)
+int LoadColumnLayout(CRegistryStore& store, const std::string& key, CCaseListColumns& columns, ColumnArray& order,
+                     bool& hasOrder)
 {
     hasOrder = false;
     uint32_t count = 0;
     std::vector<uint8_t> bytes;
-    ColumnArray fields{};
+    ColumnArray fields {};
     if (!store.GetDword(key, kCountValue, count) || !store.GetBinary(key, kColumnsValue, bytes) ||
         !UnpackArray(bytes, fields))
         return -1;

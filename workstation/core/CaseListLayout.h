@@ -57,7 +57,7 @@ public:
     bool Assign(int count, const ColumnArray& fields);
 
 private:
-    ColumnArray m_fields{};
+    ColumnArray m_fields {};
     int m_count = 0;
 };
 
@@ -80,8 +80,8 @@ int SaveColumnLayout(CRegistryStore& store, const std::string& key, const CCaseL
 // Reads the layout. Results: the column count, with `columns` replaced and,
 // when a column order is stored, `order` filled and `hasOrder` set; -1 when
 // nothing consistent is stored (`columns` then untouched).
-int LoadColumnLayout(CRegistryStore& store, const std::string& key, CCaseListColumns& columns,
-                     ColumnArray& order, bool& hasOrder);
+int LoadColumnLayout(CRegistryStore& store, const std::string& key, CCaseListColumns& columns, ColumnArray& order,
+                     bool& hasOrder);
 
 // Results: the row indices of `texts` (one text per row) in sorted order:
 // byte-wise comparison, reversed when descending; equal texts keep their

@@ -56,7 +56,7 @@ constexpr const char* kWilsonLabels[] = {" W12", " W15", " W18"};
 constexpr const char* kWilsonFrankLabels[] = {" W12+F3", " W15+F3", " W18+F3"};
 constexpr const char* kWilsonNames[] = {"Wilson12", "Wilson15", "Wilson18"};
 
-}  // namespace
+} // namespace
 
 int DisplayColumns(const std::string& text)
 {
@@ -114,8 +114,8 @@ std::string FormatListCheckTime(int year, int month, int day, int hour, int minu
 }
 
 std::string FormatCaseListItem(const std::string& caseId, const std::string& leadLabel, const std::string& name,
-                               const std::string& sexText, const std::string& checkTime,
-                               const std::string& remark, bool wideName)
+                               const std::string& sexText, const std::string& checkTime, const std::string& remark,
+                               bool wideName)
 {
     std::string item = PadLeftColumns(caseId, 10);
     item += PadLeftColumns(leadLabel, 7);
@@ -128,8 +128,7 @@ std::string FormatCaseListItem(const std::string& caseId, const std::string& lea
     return item;
 }
 
-CaseListChoice ChooseCurrentCase(const std::vector<std::string>& listedIds, const std::string& currentId,
-                                 int rowsRead)
+CaseListChoice ChooseCurrentCase(const std::vector<std::string>& listedIds, const std::string& currentId, int rowsRead)
 {
     CaseListChoice choice;
     if (rowsRead < 1)
@@ -147,8 +146,8 @@ CaseListChoice ChooseCurrentCase(const std::vector<std::string>& listedIds, cons
     return choice;
 }
 
-std::string CaseAgeText(const std::string& age, const std::string& ageDays, bool showDays,
-                        const std::string& yearsWord, const std::string& daysWord)
+std::string CaseAgeText(const std::string& age, const std::string& ageDays, bool showDays, const std::string& yearsWord,
+                        const std::string& daysWord)
 {
     std::string text;
     if (LeadingInt(age) > 0) {
@@ -198,11 +197,11 @@ std::string CaseCheckTimeText(int year, int month, int day, int hour, int minute
 }
 
 const CaseDetailRow kCaseDetailRows[kCaseDetailRowCount] = {
-    {"IDS_LIST_ITEM0", 0},  {"IDS_LIST_ITEM6", 2},  {"IDS_LIST_ITEM7", 3},  {"IDS_LIST_ITEM8", 4},
+    {"IDS_LIST_ITEM0", 0},  {"IDS_LIST_ITEM6", 2},   {"IDS_LIST_ITEM7", 3},   {"IDS_LIST_ITEM8", 4},
     {"IDS_LIST_ITEM9", 4},  {"IDS_LIST_ITEM10", 14}, {"IDS_LIST_ITEM11", 14}, {"IDS_LIST_ITEM25", 16},
-    {"IDS_LIST_ITEM3", 1},  {"IDS_LIST_ITEM5", 1},  {"IDS_LIST_ITEM1", 0},  {"IDS_LIST_ITEM4", 1},
-    {"IDS_LIST_ITEM12", 6}, {"IDS_LIST_ITEM2", 0},  {"IDS_LIST_ITEM13", 9}, {"IDS_LIST_ITEM15", 11},
-    {nullptr, 17},          {nullptr, 17},          {nullptr, 17},          {nullptr, 17},
-    {"IDS_LIST_ITEM17", 7}, {"IDS_LIST_ITEM18", 8}, {"IDS_LIST_ITEM19", 15}, {"IDS_LIST_ITEM21", 5},
+    {"IDS_LIST_ITEM3", 1},  {"IDS_LIST_ITEM5", 1},   {"IDS_LIST_ITEM1", 0},   {"IDS_LIST_ITEM4", 1},
+    {"IDS_LIST_ITEM12", 6}, {"IDS_LIST_ITEM2", 0},   {"IDS_LIST_ITEM13", 9},  {"IDS_LIST_ITEM15", 11},
+    {nullptr, 17},          {nullptr, 17},           {nullptr, 17},           {nullptr, 17},
+    {"IDS_LIST_ITEM17", 7}, {"IDS_LIST_ITEM18", 8},  {"IDS_LIST_ITEM19", 15}, {"IDS_LIST_ITEM21", 5},
     {"IDS_LIST_ITEM22", 9}, {"IDS_LIST_ITEM24", 13},
 };

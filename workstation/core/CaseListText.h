@@ -27,8 +27,8 @@ std::string FormatListCheckTime(int year, int month, int day, int hour, int minu
 // 20 columns. Widths count display columns, a CJK character taking two, as
 // the texts' old two-byte encoding did, so the columns stay aligned.
 std::string FormatCaseListItem(const std::string& caseId, const std::string& leadLabel, const std::string& name,
-                               const std::string& sexText, const std::string& checkTime,
-                               const std::string& remark, bool wideName);
+                               const std::string& sexText, const std::string& checkTime, const std::string& remark,
+                               bool wideName);
 
 // Results: text padded on the left with blanks to `width` display columns.
 std::string PadLeftColumns(const std::string& text, int width);
@@ -38,10 +38,10 @@ int DisplayColumns(const std::string& text);
 // Which case is current after the list was refilled.
 struct CaseListChoice {
     enum class Kind {
-        Keep,        // leave the current case (and nothing is selected)
-        Listed,      // the current case is listed at `index`: select it, refresh it from its row
-        LastListed,  // the current case is gone: the last listed case (index, or -1
-                     // for an empty record when nothing was listed) becomes current
+        Keep,       // leave the current case (and nothing is selected)
+        Listed,     // the current case is listed at `index`: select it, refresh it from its row
+        LastListed, // the current case is gone: the last listed case (index, or -1
+                    // for an empty record when nothing was listed) becomes current
     };
     Kind kind = Kind::Keep;
     int index = -1;
@@ -50,16 +50,15 @@ struct CaseListChoice {
 // The rule: with no rows read the current case stays; when a listed case
 // has the current case ID, the last such item is selected; otherwise the
 // last listed item (or an empty record) becomes current.
-CaseListChoice ChooseCurrentCase(const std::vector<std::string>& listedIds, const std::string& currentId,
-                                 int rowsRead);
+CaseListChoice ChooseCurrentCase(const std::vector<std::string>& listedIds, const std::string& currentId, int rowsRead);
 
 // Start view values.
 // Results: the age as shown: "" unless its integer value is above 0; the
 // text followed by `yearsWord` and a blank unless it already holds "岁" or
 // "Y"; then, with `showDays` and more than 0 days, the days, `daysWord` and
 // a blank.
-std::string CaseAgeText(const std::string& age, const std::string& ageDays, bool showDays,
-                        const std::string& yearsWord, const std::string& daysWord);
+std::string CaseAgeText(const std::string& age, const std::string& ageDays, bool showDays, const std::string& yearsWord,
+                        const std::string& daysWord);
 // Results: "Wilson12" / "Wilson15" / "Wilson18" by the first digit, then
 // "+" (after a Wilson text) and "Frank" when the last digit is above 0.
 std::string CaseLeadSystemsText(const std::string& sampleFasion);

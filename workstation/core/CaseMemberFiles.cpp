@@ -14,7 +14,7 @@ CurrentCaseSource& CaseSource()
     return source;
 }
 
-}  // namespace
+} // namespace
 
 void SetCurrentCaseSource(CurrentCaseSource source)
 {
@@ -32,12 +32,18 @@ CasePaths MakeCasePaths(std::string folder)
         {&CasePaths::pace, CaseMember::kPace},         {&CasePaths::diagnose, CaseMember::kDiagnose},
         {&CasePaths::summary, CaseMember::kSummary}};
     static constexpr std::pair<std::string CasePaths::*, const char*> kSingles[] = {
-        {&CasePaths::fcgParam, CaseMember::kFcgParam}, {&CasePaths::fcgDiag, CaseMember::kFcgDiag},
-        {&CasePaths::hfe, CaseMember::kHfe},           {&CasePaths::hrv, CaseMember::kHrv},
-        {&CasePaths::qt, CaseMember::kQt},             {&CasePaths::hrt, CaseMember::kHrt},
-        {&CasePaths::stle, CaseMember::kStle},         {&CasePaths::ecgPos, CaseMember::kEcgPos},
-        {&CasePaths::pacePm, CaseMember::kPacePm},     {&CasePaths::vlp, CaseMember::kVlp},
-        {&CasePaths::vcgReport, CaseMember::kVcgReport}, {&CasePaths::tvcg, CaseMember::kTvcg}};
+        {&CasePaths::fcgParam, CaseMember::kFcgParam},
+        {&CasePaths::fcgDiag, CaseMember::kFcgDiag},
+        {&CasePaths::hfe, CaseMember::kHfe},
+        {&CasePaths::hrv, CaseMember::kHrv},
+        {&CasePaths::qt, CaseMember::kQt},
+        {&CasePaths::hrt, CaseMember::kHrt},
+        {&CasePaths::stle, CaseMember::kStle},
+        {&CasePaths::ecgPos, CaseMember::kEcgPos},
+        {&CasePaths::pacePm, CaseMember::kPacePm},
+        {&CasePaths::vlp, CaseMember::kVlp},
+        {&CasePaths::vcgReport, CaseMember::kVcgReport},
+        {&CasePaths::tvcg, CaseMember::kTvcg}};
 
     if (!folder.empty() && folder.back() == '/')
         folder.pop_back();
@@ -66,7 +72,7 @@ void SetCurrentCasePaths(const std::string& folder)
     // A case ID names one folder inside the archive; one that would reach
     // elsewhere leaves no usable path rather than the previous case's.
     if (!IsPlainFileName(where.caseId)) {
-        g_casePaths = CasePaths{};
+        g_casePaths = CasePaths {};
         return;
     }
     g_casePaths = MakeCasePaths(where.archiveDir + '/' + where.caseId);

@@ -9,8 +9,8 @@
 // a member name itself.
 
 // Index of a lead-system pair.
-constexpr int kWilsonLeads = 0;  // the W files
-constexpr int kFrankLeads = 1;   // the Frank X/Y/Z files
+constexpr int kWilsonLeads = 0; // the W files
+constexpr int kFrankLeads = 1;  // the Frank X/Y/Z files
 
 // Member file names, exactly as stored (mixed case included).
 namespace CaseMember {
@@ -40,7 +40,7 @@ inline constexpr const char* kMinnesota = "Minnesota12.kdx";
 inline constexpr const char* kRemark = "remark.kdx";
 // The PostScript print file made in the case folder.
 inline constexpr const char* kPrintFile = "tmp.ps";
-}  // namespace CaseMember
+} // namespace CaseMember
 
 // Full paths of the 30 member files of one case: nine pairs indexed by
 // lead system (kWilsonLeads, kFrankLeads) and twelve single files.

@@ -30,8 +30,8 @@ std::array<IntPoint, 3> MakeDialPointerTriangle(int centreX, int centreY, double
     const double r = radius;
     const double pi = std::acos(-1.0);
     auto corner = [&](double a, double scale) {
-        return IntPoint{static_cast<int>(centreX + scale * r * std::cos(a)),
-                        static_cast<int>(centreY + scale * r * std::sin(a))};
+        return IntPoint {static_cast<int>(centreX + scale * r * std::cos(a)),
+                         static_cast<int>(centreY + scale * r * std::sin(a))};
     };
     return {corner(-angle_rad, 1.0), corner(pi - angle_rad, 1.0), corner(angle_rad + pi, 2.0)};
 }

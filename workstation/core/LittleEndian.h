@@ -11,8 +11,14 @@
 
 namespace le {
 
-inline void PutU8(uint8_t* p, size_t off, uint8_t v) { p[off] = v; }
-inline uint8_t GetU8(const uint8_t* p, size_t off) { return p[off]; }
+inline void PutU8(uint8_t* p, size_t off, uint8_t v)
+{
+    p[off] = v;
+}
+inline uint8_t GetU8(const uint8_t* p, size_t off)
+{
+    return p[off];
+}
 
 inline void PutU16(uint8_t* p, size_t off, uint16_t v)
 {
@@ -39,26 +45,30 @@ inline int16_t GetI16(const uint8_t* p, size_t off)
 
 inline void PutU32(uint8_t* p, size_t off, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) p[off + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 inline uint32_t GetU32(const uint8_t* p, size_t off)
 {
     uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[off + i]) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        u |= static_cast<uint32_t>(p[off + i]) << (8 * i);
     return u;
 }
 
 inline void PutI32(uint8_t* p, size_t off, int32_t v)
 {
     const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[off + i] = static_cast<uint8_t>(u >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[off + i] = static_cast<uint8_t>(u >> (8 * i));
 }
 
 inline int32_t GetI32(const uint8_t* p, size_t off)
 {
     uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[off + i]) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        u |= static_cast<uint32_t>(p[off + i]) << (8 * i);
     return static_cast<int32_t>(u);
 }
 
@@ -66,16 +76,18 @@ inline void PutF64(uint8_t* p, size_t off, double v)
 {
     uint64_t u = 0;
     std::memcpy(&u, &v, sizeof u);
-    for (int i = 0; i < 8; ++i) p[off + i] = static_cast<uint8_t>(u >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        p[off + i] = static_cast<uint8_t>(u >> (8 * i));
 }
 
 inline double GetF64(const uint8_t* p, size_t off)
 {
     uint64_t u = 0;
-    for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(p[off + i]) << (8 * i);
+    for (int i = 0; i < 8; ++i)
+        u |= static_cast<uint64_t>(p[off + i]) << (8 * i);
     double v = 0;
     std::memcpy(&v, &u, sizeof v);
     return v;
 }
 
-}  // namespace le
+} // namespace le

@@ -12,8 +12,7 @@ constexpr uint64_t kMaxImageBytes = std::numeric_limits<int32_t>::max();
 
 bool IsDibBitCount(unsigned bitCount)
 {
-    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
-           bitCount == 32;
+    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
 }
 
 uint32_t PaletteEntriesFor(unsigned bitCount)
@@ -21,7 +20,7 @@ uint32_t PaletteEntriesFor(unsigned bitCount)
     return bitCount <= 8 ? (1u << bitCount) : 0u;
 }
 
-}  // namespace
+} // namespace
 
 size_t DibRowBytes(int32_t width, int bitCount)
 {
@@ -36,7 +35,7 @@ size_t DibRowBytes(int32_t width, int bitCount)
 
 std::vector<uint8_t> BuildPackedDib(const DibSource& source)
 {
-    const unsigned bitCount = unsigned{source.planes} * source.bitsPerPixel;
+    const unsigned bitCount = unsigned {source.planes} * source.bitsPerPixel;
     if (source.width <= 0 || source.height <= 0 || !IsDibBitCount(bitCount) || source.rows == nullptr)
         return {};
     const size_t rowBytes = DibRowBytes(source.width, static_cast<int>(bitCount));
@@ -48,7 +47,7 @@ std::vector<uint8_t> BuildPackedDib(const DibSource& source)
     if (imageBytes > kMaxImageBytes || source.palette.size() > entries)
         return {};
 
-    const size_t paletteBytes = size_t{entries} * 4;
+    const size_t paletteBytes = size_t {entries} * 4;
     std::vector<uint8_t> dib(kDibHeaderBytes + paletteBytes + static_cast<size_t>(imageBytes), 0);
     uint8_t* h = dib.data();
     le::PutU32(h, 0, static_cast<uint32_t>(kDibHeaderBytes));
@@ -91,7 +90,7 @@ bool ReadPackedDibInfo(const uint8_t* dib, size_t size, PackedDibInfo& info)
     const size_t rowBytes = DibRowBytes(width, bitCount);
     const uint32_t entries = PaletteEntriesFor(bitCount);
     const uint64_t rows = static_cast<uint64_t>(height < 0 ? -static_cast<int64_t>(height) : height);
-    const uint64_t pixelOffset = uint64_t{headerBytes} + uint64_t{entries} * 4;
+    const uint64_t pixelOffset = uint64_t {headerBytes} + uint64_t {entries} * 4;
     if (rowBytes == 0 || pixelOffset + rows * rowBytes > size)
         return false;
     info.width = width;

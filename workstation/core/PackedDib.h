@@ -46,8 +46,8 @@ struct PackedDibInfo {
     int32_t height = 0;
     uint16_t bitCount = 0;
     uint32_t paletteEntries = 0;
-    size_t pixelOffset = 0;   // bytes from the start of the block to the rows
-    size_t rowBytes = 0;      // padded length of one row
+    size_t pixelOffset = 0; // bytes from the start of the block to the rows
+    size_t rowBytes = 0;    // padded length of one row
 };
 
 // Results: true and `info` filled when `dib` is a complete uncompressed

@@ -14,17 +14,16 @@ bool IsPowerOfTwo(int n)
 // power left to model.
 constexpr double kBurgMinDenominator = 1e-40;
 
-}  // namespace
+} // namespace
 
 bool Fft(float* re, float* im, int n, int direction)
 {
-    if (re == nullptr || im == nullptr || !IsPowerOfTwo(n) ||
-        (direction != kFftForward && direction != kFftInverse))
+    if (re == nullptr || im == nullptr || !IsPowerOfTwo(n) || (direction != kFftForward && direction != kFftInverse))
         return false;
     int stages = 0;
     while ((1 << stages) < n)
         ++stages;
-    const double sign = direction;  // the sign of the twiddle exponent
+    const double sign = direction; // the sign of the twiddle exponent
 
     // L-shaped butterflies, block length n, n/2, ... down to 4.
     int block = 2 * n;
@@ -40,20 +39,20 @@ bool Fft(float* re, float* im, int n, int direction)
             const double s3 = sign * std::sin(3.0 * a);
             // 64-bit steps: they grow past n before the loop ends.
             int64_t start = j;
-            int64_t step = 2 * int64_t{block};
+            int64_t step = 2 * int64_t {block};
             while (start < n - 1) {
                 for (int64_t i0 = start; i0 < n; i0 += step) {
                     const int64_t i1 = i0 + quarter;
                     const int64_t i2 = i1 + quarter;
                     const int64_t i3 = i2 + quarter;
-                    const double dr1 = double{re[i0]} - re[i2];
-                    const double di1 = double{im[i0]} - im[i2];
-                    const double dr2 = double{re[i1]} - re[i3];
-                    const double di2 = double{im[i1]} - im[i3];
-                    re[i0] = static_cast<float>(double{re[i0]} + re[i2]);
-                    im[i0] = static_cast<float>(double{im[i0]} + im[i2]);
-                    re[i1] = static_cast<float>(double{re[i1]} + re[i3]);
-                    im[i1] = static_cast<float>(double{im[i1]} + im[i3]);
+                    const double dr1 = double {re[i0]} - re[i2];
+                    const double di1 = double {im[i0]} - im[i2];
+                    const double dr2 = double {re[i1]} - re[i3];
+                    const double di2 = double {im[i1]} - im[i3];
+                    re[i0] = static_cast<float>(double {re[i0]} + re[i2]);
+                    im[i0] = static_cast<float>(double {im[i0]} + im[i2]);
+                    re[i1] = static_cast<float>(double {re[i1]} + re[i3]);
+                    im[i1] = static_cast<float>(double {im[i1]} + im[i3]);
                     // z2 = d1 + sign*i*d2 and z3 = d1 - sign*i*d2, then
                     // twiddled by e^(sign*i*a) and e^(sign*i*3a).
                     const double zr2 = dr1 - sign * di2;
@@ -107,8 +106,8 @@ bool Fft(float* re, float* im, int n, int direction)
 
     if (direction == kFftInverse) {
         for (int i = 0; i < n; ++i) {
-            re[i] = static_cast<float>(double{re[i]} / n);
-            im[i] = static_cast<float>(double{im[i]} / n);
+            re[i] = static_cast<float>(double {re[i]} / n);
+            im[i] = static_cast<float>(double {im[i]} / n);
         }
     }
     return true;
@@ -125,12 +124,12 @@ bool FitBurgModel(const int16_t* series, int count, int order, BurgModel& model)
     for (size_t i = 0; i < n; ++i)
         mean += series[i] / static_cast<double>(count);
 
-    std::vector<Complex> a(static_cast<size_t>(order), Complex{});
+    std::vector<Complex> a(static_cast<size_t>(order), Complex {});
     std::vector<Complex> f(n);
     std::vector<Complex> b(n);
     double power = 0.0;
     for (size_t i = 0; i < n; ++i) {
-        f[i] = b[i] = Complex{series[i] - mean, 0.0};
+        f[i] = b[i] = Complex {series[i] - mean, 0.0};
         power += std::norm(f[i]);
     }
     const int m = std::min(count, order);
@@ -147,7 +146,7 @@ bool FitBurgModel(const int16_t* series, int count, int order, BurgModel& model)
 
     a[0] = 1.0;
     double den = 0.0;
-    Complex num{};
+    Complex num {};
     for (size_t i = 1; i < n; ++i) {
         den += std::norm(f[i]) + std::norm(b[i - 1]);
         num += f[i] * std::conj(b[i - 1]);
@@ -160,7 +159,7 @@ bool FitBurgModel(const int16_t* series, int count, int order, BurgModel& model)
 
     for (int stage = 2; stage < m; ++stage) {
         const auto j = static_cast<size_t>(stage);
-        num = Complex{};
+        num = Complex {};
         for (size_t i = j; i < n; ++i)
             num += f[i] * std::conj(b[i - 1]);
         den = (1.0 - std::norm(a[j - 1])) * den - std::norm(f[j - 1]) - std::norm(b[n - 1]);
@@ -182,8 +181,7 @@ bool FitBurgModel(const int16_t* series, int count, int order, BurgModel& model)
     return true;
 }
 
-bool ComputeArSpectrum(const int16_t* series, int count, float* out, int points, double scale,
-                       int order)
+bool ComputeArSpectrum(const int16_t* series, int count, float* out, int points, double scale, int order)
 {
     if (out == nullptr || !IsPowerOfTwo(points) || order < 2 || order > points)
         return false;
@@ -201,7 +199,7 @@ bool ComputeArSpectrum(const int16_t* series, int count, float* out, int points,
     }
     Fft(out, im.data(), points, kFftForward);
     for (size_t k = 0; k < m; ++k) {
-        const double magnitude = double{out[k]} * out[k] + double{im[k]} * im[k];
+        const double magnitude = double {out[k]} * out[k] + double {im[k]} * im[k];
         out[k] = static_cast<float>(scale * model.errorPower / magnitude);
     }
     return true;

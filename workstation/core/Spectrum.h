@@ -24,8 +24,8 @@ bool Fft(float* re, float* im, int n, int direction);
 
 // The outcome of Burg's recursion on a series.
 struct BurgModel {
-    std::vector<std::complex<double>> coefficients;  // a[0] = 1, a[1..p-1]
-    double errorPower = 0.0;                         // E, in squared series units
+    std::vector<std::complex<double>> coefficients; // a[0] = 1, a[1..p-1]
+    double errorPower = 0.0;                        // E, in squared series units
 };
 
 // Fits an autoregressive model with `order` coefficients a[0..order-1]
@@ -44,5 +44,4 @@ bool FitBurgModel(const int16_t* series, int count, int order, BurgModel& model)
 // Results: true with the spectrum in `out`; false with `points` zeros in
 // `out` when the fit fails; false with `out` untouched when `out` is null
 // or `points`/`order` are out of range.
-bool ComputeArSpectrum(const int16_t* series, int count, float* out, int points, double scale,
-                       int order);
+bool ComputeArSpectrum(const int16_t* series, int count, float* out, int points, double scale, int order);

@@ -43,7 +43,14 @@ std::string EscapeSqlText(const std::string& text, bool doubleQuote, bool patter
     std::string escaped;
     for (const char c : bracketed) {
         switch (c) {
-        case '/': case '%': case '_': case '*': case '?': case '^': case '&': case '!':
+        case '/':
+        case '%':
+        case '_':
+        case '*':
+        case '?':
+        case '^':
+        case '&':
+        case '!':
             escaped += '[';
             escaped += c;
             escaped += ']';

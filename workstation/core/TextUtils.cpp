@@ -27,7 +27,7 @@ bool IsTrailingSpace(unsigned char c)
     return c == '\t' || c == ' ' || c == '\n' || c == '\r';
 }
 
-}  // namespace
+} // namespace
 
 int Base64Encode(const uint8_t* data, int length, char* out)
 {
@@ -40,20 +40,20 @@ int Base64Encode(const uint8_t* data, int length, char* out)
         char* o = out;
         int i = 0;
         for (; i + 3 <= length; i += 3) {
-            const uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
+            const uint32_t v = (uint32_t {data[i]} << 16) | (uint32_t {data[i + 1]} << 8) | data[i + 2];
             *o++ = kAlphabet[(v >> 18) & 63];
             *o++ = kAlphabet[(v >> 12) & 63];
             *o++ = kAlphabet[(v >> 6) & 63];
             *o++ = kAlphabet[v & 63];
         }
         if (length - i == 1) {
-            const uint32_t v = uint32_t{data[i]} << 16;
+            const uint32_t v = uint32_t {data[i]} << 16;
             *o++ = kAlphabet[(v >> 18) & 63];
             *o++ = kAlphabet[(v >> 12) & 63];
             *o++ = '=';
             *o++ = '=';
         } else if (length - i == 2) {
-            const uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8);
+            const uint32_t v = (uint32_t {data[i]} << 16) | (uint32_t {data[i + 1]} << 8);
             *o++ = kAlphabet[(v >> 18) & 63];
             *o++ = kAlphabet[(v >> 12) & 63];
             *o++ = kAlphabet[(v >> 6) & 63];

@@ -10,12 +10,11 @@ namespace {
 
 constexpr int kStopWait_ms = 1000;
 
-}  // namespace
+} // namespace
 
 CTouchKeyboard::CTouchKeyboard(std::string touchKeyboard, std::string onScreenKeyboard)
     : m_touchKeyboard(std::move(touchKeyboard)), m_onScreenKeyboard(std::move(onScreenKeyboard))
-{
-}
+{}
 
 CTouchKeyboard::~CTouchKeyboard()
 {

@@ -27,7 +27,7 @@ std::string Lowered(std::string text)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 CTypedCodeRing::CTypedCodeRing(std::vector<std::string> codes)
 {

@@ -28,7 +28,7 @@ public:
 
 private:
     std::vector<std::string> m_codes;
-    std::array<char, kSize> m_typed{};
+    std::array<char, kSize> m_typed {};
     int m_pos = 0;
 };
 

@@ -17,7 +17,7 @@ UserMessageSink& Sink()
     return sink;
 }
 
-}  // namespace
+} // namespace
 
 void SetMainWindowSink(UserMessageSink sink)
 {

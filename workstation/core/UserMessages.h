@@ -11,17 +11,17 @@
 #include <string>
 
 inline constexpr int WM_USER_BASE = 1024;
-inline constexpr int WM_CASELIST_COLUMNS = 1025; // the case list's columns changed
+inline constexpr int WM_CASELIST_COLUMNS = 1025;  // the case list's columns changed
 inline constexpr int WM_TOUCHPADLET_CLOSE = 1124; // to the on-screen keyboard program
 inline constexpr int WM_TOUCHPADLET_OWNER = 1125;
-inline constexpr int WM_SAMPLE_END = 1135;       // a recording part ended
-inline constexpr int WM_SHOW_HELP = 1136;        // to the start page frame
-inline constexpr int WM_AUTOIMPORT = 1912;       // start or stop the automatic import
-inline constexpr int WM_OUTBAR_NOTIFY = 2042;    // outlook-bar item clicked
-inline constexpr int WM_STATUS_PROGRESS = 2061;  // progress bar and status text
-inline constexpr int WM_QUICKPRINT = 2067;       // quick-print request to the start view
-inline constexpr int WM_SHOW_CASEINFO = 2579;    // to the start page frame
-inline constexpr int WM_UPGRADE = 10046;         // open the firmware-upgrade dialog
+inline constexpr int WM_SAMPLE_END = 1135;      // a recording part ended
+inline constexpr int WM_SHOW_HELP = 1136;       // to the start page frame
+inline constexpr int WM_AUTOIMPORT = 1912;      // start or stop the automatic import
+inline constexpr int WM_OUTBAR_NOTIFY = 2042;   // outlook-bar item clicked
+inline constexpr int WM_STATUS_PROGRESS = 2061; // progress bar and status text
+inline constexpr int WM_QUICKPRINT = 2067;      // quick-print request to the start view
+inline constexpr int WM_SHOW_CASEINFO = 2579;   // to the start page frame
+inline constexpr int WM_UPGRADE = 10046;        // open the firmware-upgrade dialog
 
 // One message: its number, its two parameters and, where the message
 // carries a text (WM_STATUS_PROGRESS code 2), an owned copy of the text, so
@@ -45,13 +45,13 @@ bool PostMainWindowMessage(int number, std::intptr_t wParam, std::intptr_t lPara
 
 // WM_STATUS_PROGRESS operation codes (wParam).
 enum StatusProgressOp : int {
-    kProgressShow = 0,     // lParam: a show command, 0 hides
-    kProgressRange = 1,    // lParam: low 16 bits lower limit, high 16 bits upper limit
-    kProgressText = 2,     // the message pane shows the message's text
-    kProgressOffset = 3,   // move the position by lParam (signed)
-    kProgressSetPos = 4,   // set the position to lParam
-    kProgressStepIt = 5,   // advance the position by the step
-    kProgressSetStep = 6,  // set the step to lParam
+    kProgressShow = 0,    // lParam: a show command, 0 hides
+    kProgressRange = 1,   // lParam: low 16 bits lower limit, high 16 bits upper limit
+    kProgressText = 2,    // the message pane shows the message's text
+    kProgressOffset = 3,  // move the position by lParam (signed)
+    kProgressSetPos = 4,  // set the position to lParam
+    kProgressStepIt = 5,  // advance the position by the step
+    kProgressSetStep = 6, // set the step to lParam
 };
 
 // A WM_STATUS_PROGRESS message taken apart.

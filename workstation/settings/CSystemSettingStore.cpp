@@ -44,8 +44,7 @@ CORVELLA_TEXT_SETTINGS(CORVELLA_DEFINE_TEXT)
 std::string Store::PhysicianName[kPhysicianCount];
 std::string Store::PhysicianPhone[kPhysicianCount];
 std::string Store::OfficeName[kOfficeCount];
-Store::Number Store::EditEnable[kEditEnableCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+Store::Number Store::EditEnable[kEditEnableCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 Store::Number Store::CustomIndex[kCustomFieldCount] = {0, 0, 0, 0};
 std::string Store::CustomItem[kCustomFieldCount][kCustomItemSlots];
 std::string Store::ReportTitle[kReportTitleSlots];
@@ -70,7 +69,8 @@ CRegistryStore* Store::m_registry = nullptr;
 namespace {
 
 #define CORVELLA_NUMBER_ROW(member, subkey, name, initial, kind) {subkey, name, &Store::member, initial, kind},
-#define CORVELLA_TEXT_ROW(member, subkey, name, initial, kind, value) {subkey, name, &Store::member, initial, kind, value},
+#define CORVELLA_TEXT_ROW(member, subkey, name, initial, kind, value)                                                  \
+    {subkey, name, &Store::member, initial, kind, value},
 const NumberSetting kNumbers[] = {CORVELLA_NUMBER_SETTINGS(CORVELLA_NUMBER_ROW)};
 const TextSetting kTexts[] = {CORVELLA_TEXT_SETTINGS(CORVELLA_TEXT_ROW)};
 #undef CORVELLA_NUMBER_ROW
@@ -90,9 +90,9 @@ const char* const kFtpKey = "Setting\\FTP";
 // The subkeys in the order the store reads them; the numbered physician and
 // office subkeys follow their parents.
 const char* const kSubkeys[] = {
-    kVersionKey,     "Setting\\Hospital", kPhysicianKey,     kOfficeKey,   kSignalKey,
-    "Setting\\Analysis", kCustomizeKey,   "Setting\\Backup", kInterfaceKey, kPrintKey,
-    kReportSetKey,   "Setting\\DoctorSign", "Setting\\Others",
+    kVersionKey,         "Setting\\Hospital",   kPhysicianKey,     kOfficeKey,    kSignalKey,
+    "Setting\\Analysis", kCustomizeKey,         "Setting\\Backup", kInterfaceKey, kPrintKey,
+    kReportSetKey,       "Setting\\DoctorSign", "Setting\\Others",
 };
 
 const char* const kDeviceModelForcingPdf = "TAVROX";
@@ -113,7 +113,7 @@ std::string CustomItemName(int field, int item)
 }
 
 std::string* const kCustomCaptions[Store::kCustomFieldCount] = {&Store::Custom1, &Store::Custom2, &Store::Custom3,
-                                                               &Store::Custom4};
+                                                                &Store::Custom4};
 
 // Rule 2: a missing text loads empty, a missing number keeps its value.
 void LoadText(CRegistryStore& reg, const std::string& subkey, const std::string& name, std::string& member)
@@ -211,8 +211,8 @@ bool SaveSubkey(CRegistryStore& reg, const std::string& subkey)
     } else if (subkey == kPhysicianKey) {
         for (int i = 0; ok && i < Store::kPhysicianCount; ++i) {
             const std::string numbered = Indexed("Setting\\Physician\\", i);
-            ok = reg.CreateKey(numbered) && reg.SetString(numbered, "PhysicianName", Store::PhysicianName[i])
-                && reg.SetString(numbered, "PhysicianPhone", Store::PhysicianPhone[i]);
+            ok = reg.CreateKey(numbered) && reg.SetString(numbered, "PhysicianName", Store::PhysicianName[i]) &&
+                 reg.SetString(numbered, "PhysicianPhone", Store::PhysicianPhone[i]);
         }
     } else if (subkey == kOfficeKey) {
         for (int i = 0; ok && i < Store::kOfficeCount; ++i) {
@@ -294,8 +294,8 @@ bool Store::SaveSettings()
                                      {"PASV", std::to_string(PASV)},
                                      {"ANONYMOUS", std::to_string(ANONYMOUS)},
                                      {"IMPORTMODE", std::to_string(IMPORTMODE)},
-                                     {"IMPORTSOURCE", std::to_string(IMPORTSOURCE)}})
-        && iniOk;
+                                     {"IMPORTSOURCE", std::to_string(IMPORTSOURCE)}}) &&
+            iniOk;
 
     // Captions of the custom fields are never stored empty.
     for (int n = 0; n < kCustomFieldCount; ++n) {

@@ -59,22 +59,22 @@ public:
     static Number EditEnable[kEditEnableCount];         // Setting\Signal "EditEnable%d", initial 1
     static Number CustomIndex[kCustomFieldCount];       // Setting\Customize "Custom%d_Index" (n = index + 1)
     static std::string CustomItem[kCustomFieldCount][kCustomItemSlots]; // "Custom%d_Item%d"
-    static std::string ReportTitle[kReportTitleSlots];  // Setting\ReportSet "ReportTitle%d"
+    static std::string ReportTitle[kReportTitleSlots];                  // Setting\ReportSet "ReportTitle%d"
 
     // Settings.ini keys of the store.
-    static std::string Language;   // [INTERFACE_SET], initial "English"
-    static Number ModeSmpTime;     // [FACTORY_SET], 0 when missing
-    static Number ShowLeadTip;     // [USER_SET], 1 when missing; never saved here
-    static std::string IP;         // [FTP] ...
+    static std::string Language; // [INTERFACE_SET], initial "English"
+    static Number ModeSmpTime;   // [FACTORY_SET], 0 when missing
+    static Number ShowLeadTip;   // [USER_SET], 1 when missing; never saved here
+    static std::string IP;       // [FTP] ...
     static std::string PORT;
     static std::string LOGIN;
-    static std::string PSWD;       // kept in the registry store (rule 5)
+    static std::string PSWD; // kept in the registry store (rule 5)
     static std::string PATH;
     static std::string LOCALPATH;
     static Number PASV;
     static Number ANONYMOUS;
     static Number IMPORTMODE;
-    static Number IMPORTSOURCE;    // 1 when missing
+    static Number IMPORTSOURCE; // 1 when missing
 
     // Where the store is kept: Settings.ini of `programDir` (ending in '/')
     // and the registry store (the program's own one when null). Without a

@@ -46,8 +46,8 @@ TEST(Bitmap, DamagedFilesAreRefused)
         const char* name;
         int result;
     } cases[] = {
-        {"truncated.bmp", ERR_BMP_LOAD},      // pixel data cut short
-        {"huge.bmp", ERR_BMP_LOAD},           // header claims 100000 pixels a line
+        {"truncated.bmp", ERR_BMP_LOAD}, // pixel data cut short
+        {"huge.bmp", ERR_BMP_LOAD},      // header claims 100000 pixels a line
         {"missing.bmp", ERR_BMP_FILEIO},
         {"../EtcFileTest.cpp", ERR_BMP_UNKNOWN_TYPE},
     };
@@ -81,4 +81,4 @@ TEST(Bitmap, DamagedFilesAreRefused)
     }
 }
 
-}  // namespace
+} // namespace

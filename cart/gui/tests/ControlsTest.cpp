@@ -66,7 +66,7 @@ TEST_F(ControlsTest, EditTakesTypedKeysWithinItsLimit)
     EXPECT_TRUE(Noticed(10, EN_CHANGE));
 
     // A character that does not fit whole is refused.
-    SendMessage(edit, EM_INSERTTEXT, 0, reinterpret_cast<LPARAM>("心"));  // 3 bytes: 6 in all
+    SendMessage(edit, EM_INSERTTEXT, 0, reinterpret_cast<LPARAM>("心")); // 3 bytes: 6 in all
     SendMessage(edit, EM_INSERTTEXT, 0, reinterpret_cast<LPARAM>("电"));
     EXPECT_EQ(GetWindowTextString(edit), "407心");
     EXPECT_TRUE(Noticed(10, EN_MAXTEXT));
@@ -150,8 +150,8 @@ TEST_F(ControlsTest, SpinFormatsMustPrintOneInteger)
     struct {
         const char* format;
         bool ok;
-    } cases[] = {{"%d", true}, {"%4d", true}, {"%02d HH", true}, {"100%% %d", true},
-                 {"%s", false}, {"%d %d", false}, {"%n", false}, {"plain", false}, {"%", false}};
+    } cases[] = {{"%d", true},     {"%4d", true}, {"%02d HH", true}, {"100%% %d", true}, {"%s", false},
+                 {"%d %d", false}, {"%n", false}, {"plain", false},  {"%", false}};
     for (const auto& c : cases)
         EXPECT_EQ(CComboBoxControl::IsIntegerFormat(c.format), c.ok) << c.format;
 }
@@ -191,12 +191,12 @@ TEST_F(ControlsTest, DropDownListChoosesByTap)
 TEST_F(ControlsTest, MenuButtonAndListBoxKeepTheirItems)
 {
     HWND mode = Make(CTRL_MENUBUTTON, 0, 60, 10, 10, 200, 40);
-    MENUBUTTONITEM usb{"USB", 0}, wifi{"WIFI", 1};
+    MENUBUTTONITEM usb {"USB", 0}, wifi {"WIFI", 1};
     EXPECT_EQ(SendMessage(mode, MBM_ADDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&usb)), 0);
     EXPECT_EQ(SendMessage(mode, MBM_ADDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&wifi)), 1);
     EXPECT_EQ(SendMessage(mode, MBM_SETCURITEM, 1, 0), MB_OKAY);
     EXPECT_EQ(SendMessage(mode, MBM_SETCURITEM, 5, 0), MB_INV_ITEM);
-    MENUBUTTONITEM got{};
+    MENUBUTTONITEM got {};
     SendMessage(mode, MBM_GETITEMDATA, 1, reinterpret_cast<LPARAM>(&got));
     EXPECT_STREQ(got.text, "WIFI");
     EXPECT_EQ(SendMessage(mode, MBM_GETCURITEM, 0, 0), 1);
@@ -216,4 +216,4 @@ TEST_F(ControlsTest, MenuButtonAndListBoxKeepTheirItems)
     EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 99, 0), LB_ERR);
 }
 
-}  // namespace
+} // namespace

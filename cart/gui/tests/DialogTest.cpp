@@ -14,8 +14,7 @@ CTRLDATA g_okButton[] = {
 
 DLGTEMPLATE MakeTemplate(int x, int controls)
 {
-    return DLGTEMPLATE{WS_VISIBLE, 0, x, 20, 300, 200, "test", nullptr, nullptr, controls,
-                       g_okButton, 0};
+    return DLGTEMPLATE {WS_VISIBLE, 0, x, 20, 300, 200, "test", nullptr, nullptr, controls, g_okButton, 0};
 }
 
 constexpr UINT kOpenInner = MSG_USER + 1;
@@ -79,8 +78,7 @@ TEST_F(DialogTest, NestedDialogsReturnInnerFirstAndReenableTheOwner)
     int code = DialogBoxIndirectParam(&outer, HWND_DESKTOP, OuterProc, 0);
     EXPECT_EQ(code, 3);
     EXPECT_TRUE(g_outerDisabledDuringInner);
-    std::vector<std::string> expected{"outer init", "inner init", "outer ended", "inner returned 7",
-                                      "outer enabled"};
+    std::vector<std::string> expected {"outer init", "inner init", "outer ended", "inner returned 7", "outer enabled"};
     EXPECT_EQ(g_trace, expected);
     EXPECT_FALSE(IsWindow(g_outer));
     EXPECT_FALSE(IsWindow(g_inner));
@@ -128,7 +126,7 @@ TEST_F(DialogTest, TapsReachADialogOpenedByAPress)
     m_input.Tap(600, 400);
     m_input.Tap(100 + 20, 20 + 20);
     // A lost tap would leave the dialog open: a quit then ends it.
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     std::thread watchdog([&] {
         for (int i = 0; i < 300 && !done; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -141,11 +139,11 @@ TEST_F(DialogTest, TapsReachADialogOpenedByAPress)
     }
     done = true;
     watchdog.join();
-    EXPECT_EQ(g_trace, std::vector<std::string>{"42"});
+    EXPECT_EQ(g_trace, std::vector<std::string> {"42"});
     DestroyMainWindow(main);
 }
 
-std::atomic<HWND> g_shown{HWND_NULL};
+std::atomic<HWND> g_shown {HWND_NULL};
 
 LRESULT RecordProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -171,11 +169,11 @@ TEST_F(DialogTest, EndDialogFromAnotherThread)
 TEST_F(DialogTest, UnknownControlClassFailsTheDialog)
 {
     CTRLDATA bad[] = {{"nosuchclass", WS_VISIBLE, 0, 0, 10, 10, 5, "", 0, 0}};
-    DLGTEMPLATE dlg{WS_VISIBLE, 0, 0, 0, 100, 100, "bad", nullptr, nullptr, 1, bad, 0};
+    DLGTEMPLATE dlg {WS_VISIBLE, 0, 0, 0, 100, 100, "bad", nullptr, nullptr, 1, bad, 0};
     EXPECT_EQ(DialogBoxIndirectParam(&dlg, HWND_DESKTOP, DefaultDialogProc, 0), -1);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -195,4 +193,4 @@ TEST_F(DialogTest, QuitEndsEveryOpenDialogAndStaysForTheOuterLoop)
     EXPECT_EQ(msg.message, MSG_QUIT);
 }
 
-}  // namespace
+} // namespace

@@ -27,16 +27,16 @@ TEST_F(DrawTest, WindowDrawingStaysOutOfWindowsAboveAndOutsideItself)
     MoveTo(hdc, 0, 0);
     LineTo(hdc, 500, 500);
     ReleaseDC(hdc);
-    EXPECT_EQ(Screen(50, 50), PIXEL_green);    // on the diagonal, inside
-    EXPECT_EQ(Screen(60, 10), PIXEL_red);      // inside, uncovered
-    EXPECT_EQ(Screen(150, 150), PIXEL_blue);   // covered by the upper window
-    EXPECT_EQ(Screen(250, 10), PIXEL_black);   // outside both: desktop
+    EXPECT_EQ(Screen(50, 50), PIXEL_green);  // on the diagonal, inside
+    EXPECT_EQ(Screen(60, 10), PIXEL_red);    // inside, uncovered
+    EXPECT_EQ(Screen(150, 150), PIXEL_blue); // covered by the upper window
+    EXPECT_EQ(Screen(250, 10), PIXEL_black); // outside both: desktop
 
     // Moving the upper window away uncovers the lower one, which repaints.
     DestroyMainWindow(upper);
     ProcessPendingMessages();
-    EXPECT_EQ(Screen(150, 150), PIXEL_black);  // the lower window's background
-    EXPECT_EQ(Screen(250, 250), PIXEL_black);  // the desktop
+    EXPECT_EQ(Screen(150, 150), PIXEL_black); // the lower window's background
+    EXPECT_EQ(Screen(250, 250), PIXEL_black); // the desktop
     DestroyMainWindow(lower);
 }
 
@@ -44,7 +44,7 @@ TEST_F(DrawTest, PaintIsClippedToTheInvalidArea)
 {
     HWND main = MakeMainWindow(0, 0, 100, 100, PIXEL_black);
     ProcessPendingMessages();
-    RECT part{10, 10, 20, 20};
+    RECT part {10, 10, 20, 20};
     InvalidateRect(main, &part, FALSE);
     HDC hdc = BeginPaint(main);
     SetBrushColor(hdc, PIXEL_yellow);
@@ -63,12 +63,12 @@ TEST_F(DrawTest, ControlsDrawOnlyInsideThemselves)
     HDC hdc = GetClientDC(label);
     SetBrushColor(hdc, PIXEL_magenta);
     FillBox(hdc, -100, -100, 500, 500);
-    RECT inner{0, 0, 10, 10};
+    RECT inner {0, 0, 10, 10};
     ExcludeClipRect(hdc, &inner);
     SetBrushColor(hdc, PIXEL_cyan);
     FillBox(hdc, 0, 0, 20, 20);
     ReleaseDC(hdc);
-    EXPECT_EQ(Screen(55, 55), PIXEL_magenta);  // excluded from the second fill
+    EXPECT_EQ(Screen(55, 55), PIXEL_magenta); // excluded from the second fill
     EXPECT_EQ(Screen(65, 65), PIXEL_cyan);
     EXPECT_EQ(Screen(49, 49), PIXEL_black);
     EXPECT_EQ(Screen(70, 70), PIXEL_black);
@@ -93,7 +93,7 @@ TEST_F(DrawTest, PrimitivesMatchTheReference)
     MoveTo(mem, 4, 40);
     LineTo(mem, 30, 40);
     SetPenWidth(mem, 1);
-    RECT clip{10, 10, 30, 30};
+    RECT clip {10, 10, 30, 30};
     ClipRectIntersect(mem, &clip);
     SetBrushColor(mem, PIXEL_red);
     FillBox(mem, 0, 0, 64, 20);
@@ -133,7 +133,7 @@ TEST_F(DrawTest, TextIsClippedToItsRectangle)
     FillBox(mem, 0, 0, 100, 40);
     SetTextColor(mem, PIXEL_lightwhite);
     SetBkMode(mem, BM_TRANSPARENT);
-    RECT box{10, 10, 40, 30};
+    RECT box {10, 10, 40, 30};
     DrawText(mem, "WWWWWWWWWWWW", -1, &box, DT_LEFT | DT_SINGLELINE);
     bool inside = false;
     for (int y = 0; y < 40; ++y)
@@ -146,11 +146,11 @@ TEST_F(DrawTest, TextIsClippedToItsRectangle)
         }
     EXPECT_TRUE(inside);
     // Only the measure, nothing drawn.
-    RECT calc{0, 0, 1000, 0};
+    RECT calc {0, 0, 1000, 0};
     int height = DrawText(mem, "one\ntwo", -1, &calc, DT_CALCRECT);
     EXPECT_EQ(height, 2 * GetFontHeight(mem));
     EXPECT_EQ(calc.bottom, height);
     DeleteMemDC(mem);
 }
 
-}  // namespace
+} // namespace

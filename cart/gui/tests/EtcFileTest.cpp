@@ -11,18 +11,17 @@
 
 namespace {
 
-const char* kSample =
-    "# settings\n"
-    "top=1\n"
-    "[SETTINGS]\n"
-    "language=English\n"
-    "  ecgspeed = 4\n"
-    "empty=\n"
-    "spaced=a b \n"
-    "\n"
-    "[RORO]\r\n"
-    "hostsync=10.0.0.2\r\n"
-    "portsync=6000";  // no final line feed
+const char* kSample = "# settings\n"
+                      "top=1\n"
+                      "[SETTINGS]\n"
+                      "language=English\n"
+                      "  ecgspeed = 4\n"
+                      "empty=\n"
+                      "spaced=a b \n"
+                      "\n"
+                      "[RORO]\r\n"
+                      "hostsync=10.0.0.2\r\n"
+                      "portsync=6000"; // no final line feed
 
 struct ReadCase {
     const char* section;
@@ -40,25 +39,23 @@ TEST(EtcFile, ReadsValuesAndReportsWhatIsMissing)
         {"SETTINGS", "ecgspeed", ETC_OK, " 4"},
         {"SETTINGS", "empty", ETC_OK, ""},
         {"SETTINGS", "spaced", ETC_OK, "a b "},
-        {"RORO", "hostsync", ETC_OK, "10.0.0.2"},  // CR LF line loses its CR
-        {"RORO", "portsync", ETC_OK, "6000"},      // last line without line feed
+        {"RORO", "hostsync", ETC_OK, "10.0.0.2"}, // CR LF line loses its CR
+        {"RORO", "portsync", ETC_OK, "6000"},     // last line without line feed
         {nullptr, "top", ETC_OK, "1"},
         {nullptr, "language", ETC_KEYNOTFOUND, ""},
-        {"SETTINGS", "hostsync", ETC_KEYNOTFOUND, ""},  // belongs to another section
+        {"SETTINGS", "hostsync", ETC_KEYNOTFOUND, ""}, // belongs to another section
         {"settings", "language", ETC_SECTIONNOTFOUND, ""},
         {"GENERAL", "PRODUCT", ETC_SECTIONNOTFOUND, ""},
     };
     for (const ReadCase& c : cases) {
         char value[32] = "";
-        EXPECT_EQ(GetValueFromEtcFile(file.c_str(), c.section, c.key, value, sizeof value), c.result)
-            << c.key;
+        EXPECT_EQ(GetValueFromEtcFile(file.c_str(), c.section, c.key, value, sizeof value), c.result) << c.key;
         if (c.result == ETC_OK) {
             EXPECT_STREQ(value, c.value) << c.key;
         }
     }
     char value[8];
-    EXPECT_EQ(GetValueFromEtcFile(dir.File("none.ini").c_str(), "SETTINGS", "language", value, 8),
-              ETC_FILENOTFOUND);
+    EXPECT_EQ(GetValueFromEtcFile(dir.File("none.ini").c_str(), "SETTINGS", "language", value, 8), ETC_FILENOTFOUND);
 }
 
 TEST(EtcFile, ValueIsCutToTheBuffer)
@@ -73,17 +70,15 @@ TEST(EtcFile, ValueIsCutToTheBuffer)
 TEST(EtcFile, IntegersFollowStrtolBaseZero)
 {
     CartTempFolder dir;
-    std::string file = dir.Write("a.ini",
-                                 "[S]\ndec=-42\nhex=0x10\noct=010\ntext=abc\n"
-                                 "big=99999999999\nhuge=999999999999999999999999\n");
+    std::string file = dir.Write("a.ini", "[S]\ndec=-42\nhex=0x10\noct=010\ntext=abc\n"
+                                          "big=99999999999\nhuge=999999999999999999999999\n");
     struct {
         const char* key;
         int result;
         int value;
     } cases[] = {
-        {"dec", ETC_OK, -42}, {"hex", ETC_OK, 16},          {"oct", ETC_OK, 8},
-        {"text", ETC_OK, 0},  {"big", ETC_INTCONV, 7},      {"huge", ETC_INTCONV, 7},
-        {"gone", ETC_KEYNOTFOUND, 7},
+        {"dec", ETC_OK, -42},    {"hex", ETC_OK, 16},      {"oct", ETC_OK, 8},           {"text", ETC_OK, 0},
+        {"big", ETC_INTCONV, 7}, {"huge", ETC_INTCONV, 7}, {"gone", ETC_KEYNOTFOUND, 7},
     };
     for (const auto& c : cases) {
         int value = 7;
@@ -105,8 +100,7 @@ TEST(EtcFile, WriterCreatesReplacesAndAppends)
     // A new key joins the end of its section, before the blank separator.
     ASSERT_EQ(SetValueToEtcFile(file.c_str(), "machine", "extra", "x"), ETC_OK);
     ASSERT_EQ(SetValueToEtcFile(file.c_str(), "machine", "machine_type", "12"), ETC_OK);
-    EXPECT_EQ(dir.Read("theme.ini"),
-              "[machine]\nmachine_type=12\nextra=x\n\n[theme]\ntheme_mode=1\n");
+    EXPECT_EQ(dir.Read("theme.ini"), "[machine]\nmachine_type=12\nextra=x\n\n[theme]\ntheme_mode=1\n");
 }
 
 TEST(EtcFile, WriterKeepsOtherLinesByteForByte)
@@ -176,10 +170,9 @@ TEST(EtcFile, ConcurrentWritersKeepEveryKey)
     for (int t = 0; t < 8; ++t)
         for (int i = 0; i < 10; ++i) {
             int value = 0;
-            EXPECT_EQ(GetIntValueFromEtcFile(file.c_str(), "SETTINGS", KeyName(t, i).c_str(), &value),
-                      ETC_OK);
+            EXPECT_EQ(GetIntValueFromEtcFile(file.c_str(), "SETTINGS", KeyName(t, i).c_str(), &value), ETC_OK);
             EXPECT_EQ(value, 1);
         }
 }
 
-}  // namespace
+} // namespace

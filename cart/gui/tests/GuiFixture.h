@@ -36,7 +36,7 @@ protected:
     static HWND MakeMainWindow(int x, int y, int w, int h, gal_pixel background = PIXEL_black,
                                WNDPROC proc = DefaultMainWinProc)
     {
-        MAINWINCREATE create{};
+        MAINWINCREATE create {};
         create.dwStyle = WS_VISIBLE;
         create.spCaption = "";
         create.MainWindowProc = proc;

@@ -97,7 +97,7 @@ TEST_F(MessageTest, PostsFromManyThreadsArriveInOrderOnTheWindowsThread)
 TEST_F(MessageTest, SendFromAnotherThreadRunsOnTheWindowsThreadAndWaits)
 {
     HWND main = MakeMainWindow(0, 0, 200, 100, PIXEL_black, MainProc);
-    std::atomic<LRESULT> sum{0};
+    std::atomic<LRESULT> sum {0};
     std::thread sender([&] {
         sum = SendMessage(main, kAdd, 40, 2);
         PostMessage(main, MSG_CLOSE, 0, 0);
@@ -111,9 +111,9 @@ TEST_F(MessageTest, SendFromAnotherThreadRunsOnTheWindowsThreadAndWaits)
 TEST_F(MessageTest, SendToAWindowDestroyedMeanwhileReturns)
 {
     HWND main = MakeMainWindow(0, 0, 200, 100, PIXEL_black, MainProc);
-    std::atomic<bool> returned{false};
+    std::atomic<bool> returned {false};
     std::thread sender([&] {
-        SendMessage(main, kAdd, 1, 1);  // never handled: the window goes first
+        SendMessage(main, kAdd, 1, 1); // never handled: the window goes first
         returned = true;
     });
     // Give the send time to queue, then destroy without running the loop.
@@ -163,4 +163,4 @@ TEST_F(MessageTest, KeysPostedToTheDesktopReachTheActiveWindowsFocus)
     DestroyMainWindow(lower);
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,7 @@ LRESULT SampleProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case MSG_INITDIALOG: {
-        MENUBUTTONITEM item{"50 Hz", 1};
+        MENUBUTTONITEM item {"50 Hz", 1};
         SendDlgItemMessage(hDlg, 105, MBM_ADDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
         SendDlgItemMessage(hDlg, 105, MBM_SETCURITEM, 0, 0);
         SendDlgItemMessage(hDlg, 106, CB_SETSPINRANGE, 1970, 2036);
@@ -52,7 +52,7 @@ LRESULT SampleProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         FillBox(hdc, 0, 0, 500, 30);
         SetTextColor(hdc, PIXEL_lightwhite);
         SetBkMode(hdc, BM_TRANSPARENT);
-        RECT title{0, 0, 500, 30};
+        RECT title {0, 0, 500, 30};
         DrawText(hdc, "Sample Setup", -1, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         EndPaint(hDlg, hdc);
         return 0;
@@ -66,9 +66,12 @@ TEST_F(RenderTest, ControlsSnapshot)
 {
     std::string path = SnapshotPath("controls.png");
     std::remove(path.c_str());
-    DLGTEMPLATE dlg{WS_VISIBLE, 0, 20, 20, 500, 270, "Sample", nullptr, nullptr,
-                    static_cast<int>(std::size(g_controls)), g_controls,
-                    reinterpret_cast<DWORD>(path.c_str())};
+    DLGTEMPLATE dlg {WS_VISIBLE, 0,
+                     20,         20,
+                     500,        270,
+                     "Sample",   nullptr,
+                     nullptr,    static_cast<int>(std::size(g_controls)),
+                     g_controls, reinterpret_cast<DWORD>(path.c_str())};
     ASSERT_EQ(DialogBoxIndirectParam(&dlg, HWND_DESKTOP, SampleProc, 0), IDOK);
     int w = 0, h = 0;
     std::vector<uint32_t> pixels;
@@ -78,4 +81,4 @@ TEST_F(RenderTest, ControlsSnapshot)
     EXPECT_EQ(pixels[static_cast<size_t>(25) * w + 30] & 0xFFFFFF, MakePixel(0, 0, 160));
 }
 
-}  // namespace
+} // namespace

@@ -42,7 +42,7 @@ TEST(ShadowFbDriver, TurnsThePictureHalfAround)
     ASSERT_EQ(driver.StartOnMemory(Info32(W, H), memory.data(), memory.size(), 2, 0), 0);
     CSurface shadow(W, H);
     Number(shadow);
-    driver.Update(shadow, RECT{0, 0, W, H});
+    driver.Update(shadow, RECT {0, 0, W, H});
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             size_t at = (static_cast<size_t>(H - 1 - y) * W + (W - 1 - x)) * 4;
@@ -56,12 +56,12 @@ TEST(ShadowFbDriver, TenLineOffsetStaysInsideTheMapping)
     // visible height; they were written past the mapped framebuffer.
     const int W = 4, H = 12, offset = 10;
     const size_t screen = static_cast<size_t>(W) * H * 4;
-    std::vector<uint8_t> memory(screen + 4096, 0xAB);  // guard after the mapping
+    std::vector<uint8_t> memory(screen + 4096, 0xAB); // guard after the mapping
     CShadowFbDriver driver;
     ASSERT_EQ(driver.StartOnMemory(Info32(W, H), memory.data(), screen, 2, offset), 0);
     CSurface shadow(W, H);
     Number(shadow);
-    driver.Update(shadow, RECT{0, 0, W, H});
+    driver.Update(shadow, RECT {0, 0, W, H});
     for (size_t i = screen; i < memory.size(); ++i)
         ASSERT_EQ(memory[i], 0xAB) << "byte " << i - screen << " past the mapping";
     // The bottom shadow line sits 10 lines lower than without the offset.
@@ -71,15 +71,15 @@ TEST(ShadowFbDriver, TenLineOffsetStaysInsideTheMapping)
     // With a virtual height that has room, the whole picture is written.
     std::vector<uint8_t> roomy(static_cast<size_t>(W) * (H + offset) * 4, 0);
     ASSERT_EQ(driver.StartOnMemory(Info32(W, H), roomy.data(), roomy.size(), 2, offset), 0);
-    driver.Update(shadow, RECT{0, 0, W, H});
+    driver.Update(shadow, RECT {0, 0, W, H});
     EXPECT_EQ(Word(roomy, static_cast<size_t>(H - 1 + offset) * W * 4 + (W - 1) * 4), 1u);
 }
 
 TEST(ShadowFbDriver, PacksSmallDepthsAndConvertsSixteenBits)
 {
     CSurface shadow(16, 2);
-    shadow.Fill(RECT{0, 0, 16, 2}, PIXEL_lightwhite);
-    shadow.Put(15, 1, PIXEL_black);  // lands on the first pixel of the first line
+    shadow.Fill(RECT {0, 0, 16, 2}, PIXEL_lightwhite);
+    shadow.Put(15, 1, PIXEL_black); // lands on the first pixel of the first line
     shadow.Put(0, 1, PIXEL_red);
 
     CShadowFbDriver::Info mono;
@@ -91,7 +91,7 @@ TEST(ShadowFbDriver, PacksSmallDepthsAndConvertsSixteenBits)
     CShadowFbDriver driver;
     ASSERT_EQ(driver.StartOnMemory(mono, bits.data(), bits.size(), 2, 0), 0);
     // A one-pixel update still writes whole bytes.
-    driver.Update(shadow, RECT{15, 1, 16, 2});
+    driver.Update(shadow, RECT {15, 1, 16, 2});
     EXPECT_EQ(bits[0], 0x01) << "dark pixel, first in the byte: bit 0";
     EXPECT_EQ(bits[2], 0xFF) << "second line untouched";
 
@@ -100,7 +100,7 @@ TEST(ShadowFbDriver, PacksSmallDepthsAndConvertsSixteenBits)
     rgb565.lineLength = 32;
     std::vector<uint8_t> words(64, 0);
     ASSERT_EQ(driver.StartOnMemory(rgb565, words.data(), words.size(), 2, 0), 0);
-    driver.Update(shadow, RECT{0, 0, 16, 2});
+    driver.Update(shadow, RECT {0, 0, 16, 2});
     EXPECT_EQ(words[30] | (words[31] << 8), 0xF800) << "red, turned to the last column";
     EXPECT_EQ(words[0] | (words[1] << 8), 0x0000);
     EXPECT_EQ(words[2] | (words[3] << 8), 0xFFFF);
@@ -136,4 +136,4 @@ TEST(ShadowFbDriver, MissingDeviceFailsToStart)
     EXPECT_EQ(driver.Start(paths), 2);
 }
 
-}  // namespace
+} // namespace

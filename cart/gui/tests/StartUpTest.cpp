@@ -19,15 +19,13 @@ TEST(StartUp, NeedsAConfigurationFile)
         GTEST_SKIP() << "a configuration file outside the test's folder";
     testing::internal::CaptureStderr();
     EXPECT_EQ(InitGUIWithOptions(options), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "MISC: Can not locate your MiniGUI.cfg file or bad files!\n"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("MISC: Can not locate your MiniGUI.cfg file or bad files!\n"),
               std::string::npos);
     EXPECT_FALSE(IsGUIRunning());
 
     // The program's own configuration, as shipped.
     std::filesystem::create_directories(dir.File("minigui"));
-    std::filesystem::copy_file(SOURCE_ROOT_DIR "/resources/cart/minigui/MiniGUI.cfg",
-                               dir.File("minigui/MiniGUI.cfg"));
+    std::filesystem::copy_file(SOURCE_ROOT_DIR "/resources/cart/minigui/MiniGUI.cfg", dir.File("minigui/MiniGUI.cfg"));
     ASSERT_EQ(InitGUIWithOptions(options), 0);
     EXPECT_TRUE(IsGUIRunning());
     EXPECT_EQ(InitGUIWithOptions(options), -1) << "started once";
@@ -37,4 +35,4 @@ TEST(StartUp, NeedsAConfigurationFile)
     ResetThemeConfig();
 }
 
-}  // namespace
+} // namespace

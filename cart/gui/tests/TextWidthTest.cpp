@@ -18,19 +18,19 @@ std::string Repeat(const std::string& s, int n)
 
 TEST(TextWidth, RussianFlagCountsEveryCharacterAsOneCell)
 {
-    const std::string cyrillic = Repeat("Ж", 20);  // 40 bytes of UTF-8
-    const std::string chinese = Repeat("心", 20);  // 60 bytes
+    const std::string cyrillic = Repeat("Ж", 20); // 40 bytes of UTF-8
+    const std::string chinese = Repeat("心", 20); // 60 bytes
     struct Case {
         const std::string* text;
         bool russian;
         int cells;
         size_t bytes;
     } cases[] = {
-        {&cyrillic, true, 20, 40},   // all 20 shown
-        {&cyrillic, false, 20, 40},  // Cyrillic is narrow in UTF-8 either way
-        {&chinese, false, 20, 30},   // ten double-width characters
-        {&chinese, true, 20, 60},    // the flag makes them single-width
-        {&chinese, false, 3, 3},     // a wide character that half fits is left out
+        {&cyrillic, true, 20, 40},  // all 20 shown
+        {&cyrillic, false, 20, 40}, // Cyrillic is narrow in UTF-8 either way
+        {&chinese, false, 20, 30},  // ten double-width characters
+        {&chinese, true, 20, 60},   // the flag makes them single-width
+        {&chinese, false, 3, 3},    // a wide character that half fits is left out
         {&cyrillic, true, 0, 0},
     };
     for (const Case& c : cases)
@@ -62,10 +62,10 @@ TEST(TextWidth, Utf8DecodingRefusesBrokenSequences)
         {"\xC3\xA9", 0xE9, 2},
         {"\xE5\xBF\x83", 0x5FC3, 3},
         {"\xF0\x9F\x98\x80", 0x1F600, 4},
-        {"\xC0\x80", 0xFFFD, 1},      // overlong
-        {"\xE5\xBF", 0xFFFD, 1},      // cut short
-        {"\xED\xA0\x80", 0xFFFD, 1},  // surrogate
-        {"\x80", 0xFFFD, 1},          // stray continuation
+        {"\xC0\x80", 0xFFFD, 1},     // overlong
+        {"\xE5\xBF", 0xFFFD, 1},     // cut short
+        {"\xED\xA0\x80", 0xFFFD, 1}, // surrogate
+        {"\x80", 0xFFFD, 1},         // stray continuation
     };
     for (const Case& c : cases) {
         size_t pos = 0;
@@ -97,9 +97,9 @@ TEST(TextWidth, LinesBreakAtSpacesAndAroundWideCharacters)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[1], "Low Power");
-    lines = BreakLines("abcdefghijkl", 50, true, width);  // no break: cut
+    lines = BreakLines("abcdefghijkl", 50, true, width); // no break: cut
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "abcde");
 }
 
-}  // namespace
+} // namespace

@@ -14,8 +14,8 @@ namespace {
 ThemeConfigPaths Paths(const CartTempFolder& dir)
 {
     ThemeConfigPaths paths;
-    paths.candidates = {dir.File("MiniGUI.cfg"), dir.File("home/.MiniGUI.cfg"),
-                        dir.File("opt/minigui/MiniGUI.cfg"), dir.File("opt/minigui/MiniGUI.cfg")};
+    paths.candidates = {dir.File("MiniGUI.cfg"), dir.File("home/.MiniGUI.cfg"), dir.File("opt/minigui/MiniGUI.cfg"),
+                        dir.File("opt/minigui/MiniGUI.cfg")};
     paths.themeFile = dir.File("theme.ini");
     return paths;
 }
@@ -30,7 +30,7 @@ TEST(ThemeConfig, TheCartsOwnConfigurationWinsAndEmptyOnesDoNotCount)
     EXPECT_FALSE(ReadThemeConfig(paths, &chosen));
 
     dir.Write("MiniGUI.cfg", "[system]\ngal_engine=shadow\n");
-    dir.Write("home/.MiniGUI.cfg", "[system]\nial_engine=MPC823\n");  // no gal_engine
+    dir.Write("home/.MiniGUI.cfg", "[system]\nial_engine=MPC823\n"); // no gal_engine
     EXPECT_TRUE(ReadThemeConfig(paths, &chosen));
     EXPECT_EQ(chosen, dir.File("MiniGUI.cfg"));
 
@@ -85,7 +85,7 @@ TEST(EcgPalette, LoadsOnlyAFullFileAtDepthEight)
     dir.Write("ecg.act", full);
     dir.Write("short.act", full.substr(0, 700));
     GAL_Color colors[256] = {};
-    colors[5] = GAL_Color{1, 2, 3, 0};
+    colors[5] = GAL_Color {1, 2, 3, 0};
 
     EXPECT_EQ(LoadEcgPaletteFrom(dir.File("ecg.act"), colors, 16), -1);
     EXPECT_EQ(colors[5].r, 1);
@@ -166,14 +166,12 @@ TEST_F(ThemeDrawTest, SkinnedPushButtonsUseTheirStatesPicture)
 {
     HWND main = MakeMain();
     HWND button = CreateWindow(CTRL_BUTTON, "", WS_VISIBLE | BS_PUSHBUTTON, 1, 10, 10, 80, 40, main, 0);
-    HWND check = CreateWindow(CTRL_BUTTON, "", WS_VISIBLE | BS_AUTOCHECKBOX | BS_PUSHLIKE, 2, 100,
-                              10, 80, 40, main, 0);
+    HWND check = CreateWindow(CTRL_BUTTON, "", WS_VISIBLE | BS_AUTOCHECKBOX | BS_PUSHLIKE, 2, 100, 10, 80, 40, main, 0);
     ProcessPendingMessages();
     EXPECT_EQ(Screen(50, 30), kFaceColor) << "no skins: the frame drawing";
 
     // The disabled picture does not exist: that state keeps the frame.
-    LoadButtonSkins(TEST_DATA_DIR "/skin_normal.bmp", TEST_DATA_DIR "/skin_pushed.bmp",
-                    TEST_DATA_DIR "/missing.bmp");
+    LoadButtonSkins(TEST_DATA_DIR "/skin_normal.bmp", TEST_DATA_DIR "/skin_pushed.bmp", TEST_DATA_DIR "/missing.bmp");
     InvalidateRect(main, nullptr, TRUE);
     ProcessPendingMessages();
     EXPECT_EQ(Screen(50, 30), MakePixel(0, 128, 0));
@@ -181,7 +179,7 @@ TEST_F(ThemeDrawTest, SkinnedPushButtonsUseTheirStatesPicture)
     EXPECT_EQ(Screen(140, 30), MakePixel(0, 128, 0));
 
     SendMessage(button, BM_SETSTATE, 1, 0);
-    SendMessage(check, BM_SETCHECK, BST_CHECKED, 0);  // push-like: selected shows pushed
+    SendMessage(check, BM_SETCHECK, BST_CHECKED, 0); // push-like: selected shows pushed
     ProcessPendingMessages();
     EXPECT_EQ(Screen(50, 30), MakePixel(128, 0, 0));
     EXPECT_EQ(Screen(140, 30), MakePixel(128, 0, 0));
@@ -193,4 +191,4 @@ TEST_F(ThemeDrawTest, SkinnedPushButtonsUseTheirStatesPicture)
     DestroyMainWindow(main);
 }
 
-}  // namespace
+} // namespace

@@ -38,7 +38,7 @@ public:
     bool WaitReadable(bool* first, bool* second) override
     {
         if (m_events.empty())
-            return false;  // a script that ran out fails the wait
+            return false; // a script that ran out fails the wait
         *first = m_events.front().device == 0;
         *second = m_events.front().device == 1;
         return true;
@@ -122,7 +122,7 @@ TEST_F(Touch, MultiTouchPanelPressesWhileTrackedAndReleasesAfterMinusOne)
     s->Sync(0);
     std::vector<Sample> got = ReadAll(ts, 10);
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0], (Sample{300, 200, 1}));
+    EXPECT_EQ(got[0], (Sample {300, 200, 1}));
     EXPECT_EQ(got[1].pressure, 1u);
     EXPECT_EQ(got[1].y, 200);
     EXPECT_EQ(got[2].pressure, 0u);
@@ -135,13 +135,13 @@ TEST_F(Touch, OnePanelOverTwoDevicesSharesOneState)
     cartts::TouchDevice* ts = Open(s, true);
     s->Add(0, EV_ABS, ABS_X, 120);
     s->Add(0, EV_ABS, ABS_Y, 80);
-    s->Add(1, EV_KEY, BTN_TOUCH, 1);  // the touch itself comes from the second device
+    s->Add(1, EV_KEY, BTN_TOUCH, 1); // the touch itself comes from the second device
     s->Sync(1);
-    s->Add(1, EV_KEY, BTN_TOUCH, 0);  // release, then its synchronisation
+    s->Add(1, EV_KEY, BTN_TOUCH, 0); // release, then its synchronisation
     s->Sync(1);
     std::vector<Sample> got = ReadAll(ts, 10);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0], (Sample{120, 80, 1}));
+    EXPECT_EQ(got[0], (Sample {120, 80, 1}));
     // Regression: the synchronisation after a release reported a press.
     EXPECT_EQ(got[1].pressure, 0u);
     cartts::ts_close(ts);
@@ -153,10 +153,10 @@ TEST_F(Touch, DevicesWithoutSynchronisationUseTheOlderEvents)
     ScriptedTouch* s = &script;
     CTouchRawInput raw(&script);
     s->Add(0, EV_ABS, ABS_PRESSURE, 50);
-    s->Add(0, EV_ABS, ABS_X, 0);  // dropped
+    s->Add(0, EV_ABS, ABS_X, 0); // dropped
     s->Add(0, EV_ABS, ABS_X, 10);
     s->Add(0, EV_ABS, ABS_Y, 20);
-    s->Add(0, EV_REL, REL_X, 1);  // unknown here
+    s->Add(0, EV_REL, REL_X, 1); // unknown here
     s->Add(0, EV_KEY, BTN_TOUCH, 0);
     testing::internal::CaptureStderr();
     struct ts_sample samples[4];
@@ -169,9 +169,9 @@ TEST_F(Touch, DevicesWithoutSynchronisationUseTheOlderEvents)
     EXPECT_NE(log.find("tslib: dropped x = 0\n"), std::string::npos);
     EXPECT_NE(log.find("tslib: Unknown event type 2\n"), std::string::npos);
     ASSERT_EQ(got.size(), 4u);
-    EXPECT_EQ(got[0], (Sample{0, 0, 50}));
-    EXPECT_EQ(got[2], (Sample{10, 20, 50}));
-    EXPECT_EQ(got[3], (Sample{0, 0, 0}));
+    EXPECT_EQ(got[0], (Sample {0, 0, 50}));
+    EXPECT_EQ(got[2], (Sample {10, 20, 50}));
+    EXPECT_EQ(got[3], (Sample {0, 0, 0}));
     EXPECT_EQ(samples[0].tv.tv_sec, 100);
 }
 
@@ -248,4 +248,4 @@ TEST(TouchFilters, ChainStages)
     EXPECT_EQ(out[0].y, 500);
 }
 
-}  // namespace
+} // namespace

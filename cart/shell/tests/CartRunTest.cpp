@@ -148,8 +148,8 @@ protected:
                 return true;
             std::this_thread::sleep_for(10ms);
         }
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << GetPixel(HDC_SCREEN, x, y)
-                      << ", not " << colour;
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << GetPixel(HDC_SCREEN, x, y) << ", not "
+                      << colour;
         return false;
     }
 
@@ -238,7 +238,7 @@ TEST_F(CartRunTest, EnglishCartWalksItsScreensAndSwitchesOff)
         touch->Tap(250, 150);
         if (!WaitActive("Archive"))
             return;
-        Press(3);  // Enter on Return
+        Press(3); // Enter on Return
         if (!WaitMainScreen())
             return;
 

@@ -84,7 +84,8 @@ TEST_F(CommandTest, HelperRunsKnownCommandsWithTheirArguments)
 {
     StartHelper();
     EXPECT_EQ(mysystem("hwclock -w -u"), 0);
-    const std::string move = "mv " + folder.Program("archive/20240101120000.ecg") + " /mnt/tavroa_archive/20240101120000.ecg";
+    const std::string move =
+        "mv " + folder.Program("archive/20240101120000.ecg") + " /mnt/tavroa_archive/20240101120000.ecg";
     EXPECT_EQ(mysystem(move.c_str()), 0);
     FakeCommand("reboot", 3);
     EXPECT_EQ(mysystem("reboot"), -1);
@@ -96,8 +97,7 @@ TEST_F(CommandTest, HelperRefusesAnythingElse)
     StartHelper();
     for (const char* line : {"reboot; mount -t vfat /dev/sda1 /mnt", "umount /mnt -l && reboot", "$(reboot)",
                              "reboot now", "rm -rf /", "mount -t vfat /dev/sda1 /mnt",
-                             "mv /opt/tavroa/archive/20240101120000.ecg /mnt/tavroa_archive/20240101120000.ecg",
-                             ""}) {
+                             "mv /opt/tavroa/archive/20240101120000.ecg /mnt/tavroa_archive/20240101120000.ecg", ""}) {
         EXPECT_EQ(mysystem(line), -1) << line;
     }
     const std::string archive = folder.Program("archive/");
@@ -235,14 +235,17 @@ TEST_F(CommandTest, ScsiListFindsDirectAccessDevices)
     SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi", "Attached devices:\n"));
     g_bHasUSB = 1;
     EXPECT_EQ(CheckUsbDevice(), 0) << "a header alone clears the flag";
-    SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi",
-        "Attached devices:\nHost: scsi0 Channel: 00 Id: 00 Lun: 00\n  Vendor: Kingston Model: DataTraveler\n"
-        "  Type:   Direct-Access                    ANSI  SCSI revision: 06\n"));
+    SetCartPath(
+        CartPathId::ScsiDevices,
+        folder.Write(
+            "scsi",
+            "Attached devices:\nHost: scsi0 Channel: 00 Id: 00 Lun: 00\n  Vendor: Kingston Model: DataTraveler\n"
+            "  Type:   Direct-Access                    ANSI  SCSI revision: 06\n"));
     EXPECT_EQ(CheckUsbDevice(), 1);
     SetCartPath(CartPathId::ScsiDevices, folder.File("missing"));
     EXPECT_EQ(CheckUsbDevice(), 1) << "an unreadable list leaves the flag";
-    SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi",
-        "Attached devices:\nHost: scsi0 Channel: 00 Id: 00 Lun: 00\n  Type:   CD-ROM\n"));
+    SetCartPath(CartPathId::ScsiDevices,
+                folder.Write("scsi", "Attached devices:\nHost: scsi0 Channel: 00 Id: 00 Lun: 00\n  Type:   CD-ROM\n"));
     g_bHasUSB = 0;
     EXPECT_EQ(CheckUsbDevice(), 0);
 }
@@ -264,7 +267,11 @@ TEST_F(CommandTest, MountListShowsTheDiskOnlyWithADevicePresent)
 
 TEST_F(CommandTest, KernelEventsAreClassifiedByTheirHeader)
 {
-    const struct { const char* message; bool removeSeen; int kind; } cases[] = {
+    const struct {
+        const char* message;
+        bool removeSeen;
+        int kind;
+    } cases[] = {
         {"add@/class/scsi_device/0:0:0:0", false, kUsbEventDiskAdded},
         {"add@/devices/virtual/bdi/8:0", false, kUsbEventDiskAdded},
         {"remove@/class/usb/lp0", true, kUsbEventPrinterRemoved},
@@ -286,8 +293,8 @@ TEST_F(CommandTest, PullingTheArchiveDiskFallsBackToTheInternalArchive)
     g_bHasUSB = 1;
     g_bDoMount = 1;
     std::vector<std::string> hooks;
-    SetUsbDiskHooks({[&] { hooks.push_back("close"); }, [&] { hooks.push_back("open"); },
-                     [&] { hooks.push_back("notice"); }});
+    SetUsbDiskHooks(
+        {[&] { hooks.push_back("close"); }, [&] { hooks.push_back("open"); }, [&] { hooks.push_back("notice"); }});
     CUsbMonitor monitor;
     monitor.sleepSeconds = [](int) {};
 
@@ -316,8 +323,9 @@ TEST_F(CommandTest, PullingTheArchiveDiskFallsBackToTheInternalArchive)
 TEST_F(CommandTest, PluggedDiskIsMountedByTheMonitor)
 {
     StartHelper();
-    SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi",
-        "Attached devices:\nHost: scsi0 Channel: 00 Id: 00 Lun: 00\n  Type:   Direct-Access\n"));
+    SetCartPath(
+        CartPathId::ScsiDevices,
+        folder.Write("scsi", "Attached devices:\nHost: scsi0 Channel: 00 Id: 00 Lun: 00\n  Type:   Direct-Access\n"));
     FakeCommand("mount", 32, "-t vfat /dev/scsi/host1/bus0/target0/lun0/part1 /mnt");
     CUsbMonitor monitor;
     int sleeps = 0;

@@ -150,7 +150,7 @@ TEST_F(CommonDialogsTest, YesOrACloseFromAnotherThreadEndsItAtOnce)
     EXPECT_EQ(ConfirmDialog(HWND_DESKTOP, kConfirmNoUsbDisk), 0);
     closer.join();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
-    CloseConfirmDialog();  // nothing shown: nothing happens
+    CloseConfirmDialog(); // nothing shown: nothing happens
 }
 
 TEST_F(CommonDialogsTest, ConfirmTextsAreTheLanguageTextsOfTheirNumbers)

@@ -100,9 +100,22 @@ TEST_F(InputEngineTest, KeypadKeyClicksThenGoesDownAndUpOverTwoUpdates)
 TEST_F(InputEngineTest, KeypadCodesMapToScanCodesAndSomeReportNothing)
 {
     Start();
-    const struct { uint8_t key; int scan; } cases[] = {
-        {2, kScanP}, {3, kScanEnter}, {6, kScanCursorDown}, {7, kScanCursorLeft},
-        {8, kScanCursorRight}, {11, kScanM}, {13, kScanE}, {1, 0}, {4, 0}, {9, 0}, {10, 0}, {12, 0},
+    const struct {
+        uint8_t key;
+        int scan;
+    } cases[] = {
+        {2, kScanP},
+        {3, kScanEnter},
+        {6, kScanCursorDown},
+        {7, kScanCursorLeft},
+        {8, kScanCursorRight},
+        {11, kScanM},
+        {13, kScanE},
+        {1, 0},
+        {4, 0},
+        {9, 0},
+        {10, 0},
+        {12, 0},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(board.PressKey(c.key));
@@ -138,7 +151,10 @@ TEST_F(InputEngineTest, StatusReportsGoToTheTargetWindowThenTheDesktop)
     Start();
     const InputWindow target = 0x1234;
     engine.SetKeyTargetWindow(target);
-    const struct { uint8_t status; int scan; } cases[] = {{0, 2}, {6, 8}, {10, kScanQ}, {7, 0}, {11, 0}};
+    const struct {
+        uint8_t status;
+        int scan;
+    } cases[] = {{0, 2}, {6, 8}, {10, kScanQ}, {7, 0}, {11, 0}};
     for (const auto& c : cases) {
         sink.calls.clear();
         ASSERT_TRUE(board.ReportStatus(c.status));
@@ -278,17 +294,22 @@ TEST_F(InputEngineTest, UsbKeypadLettersStandForTheBoardKeys)
 TEST_F(InputEngineTest, BoardCommandsWriteTheirBytes)
 {
     Start();
-    const struct { int code; std::vector<uint8_t> power; std::vector<uint8_t> printer; } cases[] = {
-        {kBoardPowerOn, {0x82, 0x01}, {}},       {kBoardSwitchOff, {0x82, 0x00}, {0x21}},
-        {kBoardKeyClick, {0x84, 0x01}, {0x22}},  {kBoardCode3, {0x84, 0x00}, {0x23}},
-        {kBoardSampling, {0x8C, 0x01}, {0x26}},  {kBoardCode5, {0x8C, 0x00}, {0x27}},
-        {kBoardAlarmOn, {0x85, 0x01}, {0x24}},   {kBoardAlarmOff, {0x85, 0x00}, {0x25}},
+    const struct {
+        int code;
+        std::vector<uint8_t> power;
+        std::vector<uint8_t> printer;
+    } cases[] = {
+        {kBoardPowerOn, {0x82, 0x01}, {}},      {kBoardSwitchOff, {0x82, 0x00}, {0x21}},
+        {kBoardKeyClick, {0x84, 0x01}, {0x22}}, {kBoardCode3, {0x84, 0x00}, {0x23}},
+        {kBoardSampling, {0x8C, 0x01}, {0x26}}, {kBoardCode5, {0x8C, 0x00}, {0x27}},
+        {kBoardAlarmOn, {0x85, 0x01}, {0x24}},  {kBoardAlarmOff, {0x85, 0x00}, {0x25}},
     };
     for (const auto& c : cases) {
         engine.SendToKeyBoard(c.code);
         EXPECT_EQ(board.Receive(CKeyBoardSimulator::kPower, 2, 1000), c.power) << c.code;
         EXPECT_EQ(board.Receive(CKeyBoardSimulator::kPrinter, c.printer.size(), c.printer.empty() ? 20 : 1000),
-                  c.printer) << c.code;
+                  c.printer)
+            << c.code;
     }
 }
 
@@ -328,10 +349,14 @@ TEST_F(InputEngineTest, PrinterPortStatusActsLikeTheBoard)
 
 TEST(GestureTest, SwipeNeedsEnoughTravelWithTheButtonHeld)
 {
-    const struct { int dx, dy; uint16_t startButton, endButton; int expected; } cases[] = {
-        {99, 49, 4, 4, kSwipeNone},  {100, 0, 4, 4, kSwipeRight}, {-100, 0, 4, 4, kSwipeLeft},
-        {60, 60, 4, 4, kSwipeDown},  {0, -50, 4, 4, kSwipeUp},    {100, 0, 0, 4, kSwipeNone},
-        {100, 0, 4, 0, kSwipeNone},  {-99, -49, 4, 4, kSwipeNone},
+    const struct {
+        int dx, dy;
+        uint16_t startButton, endButton;
+        int expected;
+    } cases[] = {
+        {99, 49, 4, 4, kSwipeNone}, {100, 0, 4, 4, kSwipeRight},  {-100, 0, 4, 4, kSwipeLeft},
+        {60, 60, 4, 4, kSwipeDown}, {0, -50, 4, 4, kSwipeUp},     {100, 0, 0, 4, kSwipeNone},
+        {100, 0, 4, 0, kSwipeNone}, {-99, -49, 4, 4, kSwipeNone},
     };
     for (const auto& c : cases) {
         StrokePoint start {c.startButton, 500, 300};
@@ -357,8 +382,13 @@ TEST(GestureTest, LongStrokeSwipesAgainForEveryFurtherStretch)
 TEST(InputFilesTest, PlatformAndTouchEventNumberFromKernelLists)
 {
     CartFolder folder;
-    const struct { const char* text; int platform; } cpus[] = {
-        {"Hardware\t: SmartARM3250\n", 1}, {"Hardware\t: Rockchip RK3308\n", 2}, {"model name : x86\n", 0},
+    const struct {
+        const char* text;
+        int platform;
+    } cpus[] = {
+        {"Hardware\t: SmartARM3250\n", 1},
+        {"Hardware\t: Rockchip RK3308\n", 2},
+        {"model name : x86\n", 0},
     };
     for (const auto& c : cpus) {
         SetCartPath(CartPathId::CpuInfo, folder.Write("cpuinfo", c.text));
@@ -367,10 +397,9 @@ TEST(InputFilesTest, PlatformAndTouchEventNumberFromKernelLists)
     SetCartPath(CartPathId::CpuInfo, folder.File("missing"));
     EXPECT_EQ(Checkcpuinfo(), -1);
 
-    SetCartPath(CartPathId::InputDevices,
-                folder.Write("devices", "N: Name=\"Touchscreen\"\nH: Handlers=event0\n\n"
-                                        "N: Name=\"Keys\"\nH: Handlers=kbd event1\n\n"
-                                        "N: Name=\"Touchscreen\"\nH: Handlers=event2\n"));
+    SetCartPath(CartPathId::InputDevices, folder.Write("devices", "N: Name=\"Touchscreen\"\nH: Handlers=event0\n\n"
+                                                                  "N: Name=\"Keys\"\nH: Handlers=kbd event1\n\n"
+                                                                  "N: Name=\"Touchscreen\"\nH: Handlers=event2\n"));
     EXPECT_EQ(FindInputEventNumber("Handlers=event", "Touchscreen", 0), 0);
     EXPECT_EQ(FindInputEventNumber("Handlers=event", "Touchscreen", 1), 2);
     EXPECT_EQ(FindInputEventNumber("Handlers=event", "Mouse", 1), -1);

@@ -33,17 +33,16 @@ TEST(LanguageFileTest, EntriesContinuationsAndLineEnds)
     CartTempFolder folder;
     // Keys out of order, a CR LF line, a continuation, an empty value, an
     // empty key and a last line without a line feed.
-    const LanguageFile file = Parse(folder,
-        "orphan line\n"
-        "Zebra=Z\n"
-        "Cancel=Abbrechen\r\n"
-        "Multi=first\n"
-        "second\n"
-        "Empty=\n"
-        "=nokey\n"
-        "Alpha=A=B\n"
-        "Zebra=late duplicate\n"
-        "Last=end");
+    const LanguageFile file = Parse(folder, "orphan line\n"
+                                            "Zebra=Z\n"
+                                            "Cancel=Abbrechen\r\n"
+                                            "Multi=first\n"
+                                            "second\n"
+                                            "Empty=\n"
+                                            "=nokey\n"
+                                            "Alpha=A=B\n"
+                                            "Zebra=late duplicate\n"
+                                            "Last=end");
     EXPECT_EQ(Lookup(file, "Cancel"), "Abbrechen") << "CR LF loses the CR";
     EXPECT_EQ(Lookup(file, "Multi"), "firstsecond\n") << "continuations keep their line feed";
     EXPECT_EQ(Lookup(file, "Empty"), "");
@@ -107,11 +106,11 @@ TEST(UiTextTableTest, GroupsHoldTheirSlots)
 {
     EXPECT_EQ(UiTextSlotCount(), 562u);
     const std::map<TextGroup, int> expected = {
-        {TextGroup::MainMenu, 49}, {TextGroup::Status, 17}, {TextGroup::Patient, 18},
-        {TextGroup::DateTime, 20}, {TextGroup::SampleSetup, 76}, {TextGroup::AnalysisSetup, 7},
-        {TextGroup::PrintSetup, 76}, {TextGroup::Buttons, 37}, {TextGroup::DavaSetup, 21},
-        {TextGroup::Worklist, 22}, {TextGroup::NetConnect, 32}, {TextGroup::RouterInfo, 19},
-        {TextGroup::RemoteStates, 19}, {TextGroup::SystemSetup, 55}, {TextGroup::GatherMenu, 49},
+        {TextGroup::MainMenu, 49},      {TextGroup::Status, 17},       {TextGroup::Patient, 18},
+        {TextGroup::DateTime, 20},      {TextGroup::SampleSetup, 76},  {TextGroup::AnalysisSetup, 7},
+        {TextGroup::PrintSetup, 76},    {TextGroup::Buttons, 37},      {TextGroup::DavaSetup, 21},
+        {TextGroup::Worklist, 22},      {TextGroup::NetConnect, 32},   {TextGroup::RouterInfo, 19},
+        {TextGroup::RemoteStates, 19},  {TextGroup::SystemSetup, 55},  {TextGroup::GatherMenu, 49},
         {TextGroup::PrintedReport, 34}, {TextGroup::RhythmReport, 10}, {TextGroup::InterpLanguage, 1},
     };
     std::map<TextGroup, int> counted;

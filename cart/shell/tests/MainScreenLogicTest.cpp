@@ -42,12 +42,23 @@ TEST(MainScreenLogicTest, ConnectionIconByLinkAndSignal)
         int connected, syncindex, signal;
         const char* picture;
     } cases[] = {
-        {0, 1, 0, "res-color/wifi0.bmp"}, {0, 0, 0, "res-color/blank.bmp"}, {1, 0, -90, "res-color/cp2102.bmp"},
-        {1, 1, -69, "res-color/wifi5.bmp"}, {1, 1, -70, "res-color/wifi4.bmp"}, {1, 1, -74, "res-color/wifi4.bmp"},
-        {1, 1, -79, "res-color/wifi3.bmp"}, {1, 1, -84, "res-color/wifi2.bmp"}, {1, 1, -85, "res-color/wifi1.bmp"},
-        {1, 1, 41, "res-color/wifi5.bmp"}, {1, 1, 40, "res-color/wifi4.bmp"}, {1, 1, 21, "res-color/wifi3.bmp"},
-        {1, 1, 11, "res-color/wifi2.bmp"}, {1, 1, 8, "res-color/wifi1.bmp"}, {1, 1, 0, "res-color/wifi1.bmp"},
-        {2, 0, 0, nullptr}, {0, 2, 0, nullptr},
+        {0, 1, 0, "res-color/wifi0.bmp"},
+        {0, 0, 0, "res-color/blank.bmp"},
+        {1, 0, -90, "res-color/cp2102.bmp"},
+        {1, 1, -69, "res-color/wifi5.bmp"},
+        {1, 1, -70, "res-color/wifi4.bmp"},
+        {1, 1, -74, "res-color/wifi4.bmp"},
+        {1, 1, -79, "res-color/wifi3.bmp"},
+        {1, 1, -84, "res-color/wifi2.bmp"},
+        {1, 1, -85, "res-color/wifi1.bmp"},
+        {1, 1, 41, "res-color/wifi5.bmp"},
+        {1, 1, 40, "res-color/wifi4.bmp"},
+        {1, 1, 21, "res-color/wifi3.bmp"},
+        {1, 1, 11, "res-color/wifi2.bmp"},
+        {1, 1, 8, "res-color/wifi1.bmp"},
+        {1, 1, 0, "res-color/wifi1.bmp"},
+        {2, 0, 0, nullptr},
+        {0, 2, 0, nullptr},
     };
     for (const auto& c : cases) {
         const char* picture = ConnectionIconFor(c.connected, c.syncindex, c.signal);
@@ -62,7 +73,7 @@ TEST(MainScreenLogicTest, SyncLinkSwitchByParameterAndSetting)
         int parameter, syncindex;
         bool closeUsb, stopWifi, startWifi, startUsbBridge;
     } cases[] = {
-        {0, 1, true, true, true, false}, {0, 0, true, true, false, true}, {1, 1, false, true, false, true},
+        {0, 1, true, true, true, false},    {0, 0, true, true, false, true},  {1, 1, false, true, false, true},
         {1, 0, false, false, false, false}, {2, 1, true, false, true, false}, {2, 0, false, false, false, false},
         {3, 1, false, false, false, false},
     };

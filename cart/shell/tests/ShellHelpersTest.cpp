@@ -20,9 +20,12 @@ namespace {
 
 TEST(ShellHelpersTest, BaudRatesRoundDownToAStandardSpeed)
 {
-    const struct { int baud; speed_t speed; } cases[] = {
-        {115199, B57600}, {115200, B115200}, {230400, B230400}, {74, B50}, {75, B75}, {2000000, B1000000},
-        {921599, B576000}, {19199, B9600}, {0, B50},
+    const struct {
+        int baud;
+        speed_t speed;
+    } cases[] = {
+        {115199, B57600},    {115200, B115200}, {230400, B230400}, {74, B50}, {75, B75},
+        {2000000, B1000000}, {921599, B576000}, {19199, B9600},    {0, B50},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BaudToSpeed(c.baud), c.speed) << c.baud;
@@ -54,7 +57,11 @@ TEST(ShellHelpersTest, IdleDelaysFollowTheSettings)
 
 TEST(ShellHelpersTest, DriftFilterListFollowsTheFactorySwitches)
 {
-    const struct { int s001, s067; std::vector<int> values; int unknownPosition; } lists[] = {
+    const struct {
+        int s001, s067;
+        std::vector<int> values;
+        int unknownPosition;
+    } lists[] = {
         {0, 0, {0, 3, 4, 5, 1, 2}, 1},
         {0, 1, {0, 3, 4, 5, 1, 6, 2}, 0},
         {1, 0, {7, 0, 3, 4, 5, 1, 2}, 1},

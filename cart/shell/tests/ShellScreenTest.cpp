@@ -56,8 +56,12 @@ TEST_F(ShellScreenTest, TitleBarShadesFromLightToDarkBlue)
 
 TEST_F(ShellScreenTest, StorageGaugeNeverDividesByZero)
 {
-    const struct { unsigned total, free; int start, endX; bool low; } cases[] = {
-        {0, 0, 10, 10, false}, {100, 10, 10, 184, true}, {100, 50, 18, 115, false},
+    const struct {
+        unsigned total, free;
+        int start, endX;
+        bool low;
+    } cases[] = {
+        {0, 0, 10, 10, false},   {100, 10, 10, 184, true},  {100, 50, 18, 115, false},
         {100, 0, 18, 194, true}, {100, 100, 10, 10, false}, {100, 15, 10, 174, false},
     };
     for (const auto& c : cases) {
@@ -171,18 +175,18 @@ TEST_F(ChooseLanguageTest, TapsChangeWhichLanguagesAreOffered)
 
 TEST_F(ChooseLanguageTest, ArrowKeysWalkTheBoxesAndCancelChangesNothing)
 {
-    m_input.KeyPress(SCANCODE_CURSORBLOCKDOWN);  // Cancel -> Chinese
-    m_input.KeyPress(SCANCODE_ENTER);            // Chinese off
-    m_input.KeyPress(SCANCODE_CURSORBLOCKDOWN);  // -> German
-    m_input.KeyPress(SCANCODE_CURSORBLOCKDOWN);  // -> OK
+    m_input.KeyPress(SCANCODE_CURSORBLOCKDOWN); // Cancel -> Chinese
+    m_input.KeyPress(SCANCODE_ENTER);           // Chinese off
+    m_input.KeyPress(SCANCODE_CURSORBLOCKDOWN); // -> German
+    m_input.KeyPress(SCANCODE_CURSORBLOCKDOWN); // -> OK
     m_input.KeyPress(SCANCODE_ENTER);
     EXPECT_EQ(ChooseLanguageDialog(HWND_DESKTOP), kChooseLanguageOk);
     EXPECT_FALSE(IsLanguageEnabled("Chinese"));
     EXPECT_FALSE(IsLanguageEnabled("German"));
 
-    m_input.KeyPress(SCANCODE_CURSORBLOCKDOWN);  // Cancel -> Chinese
-    m_input.KeyPress(SCANCODE_ENTER);            // Chinese on
-    m_input.KeyPress(SCANCODE_CURSORBLOCKUP);    // -> Cancel
+    m_input.KeyPress(SCANCODE_CURSORBLOCKDOWN); // Cancel -> Chinese
+    m_input.KeyPress(SCANCODE_ENTER);           // Chinese on
+    m_input.KeyPress(SCANCODE_CURSORBLOCKUP);   // -> Cancel
     m_input.KeyPress(SCANCODE_ENTER);
     EXPECT_EQ(ChooseLanguageDialog(HWND_DESKTOP), kChooseLanguageCancel);
     EXPECT_FALSE(IsLanguageEnabled("Chinese"));

@@ -21,9 +21,9 @@ protected:
         GuiFixture::SetUp();
         std::filesystem::copy(SOURCE_ROOT_DIR "/resources/cart", folder.Program(""),
                               std::filesystem::copy_options::recursive);
-        for (CartPathId id : {CartPathId::PowerBoard, CartPathId::KeyBoard, CartPathId::PrinterBoard,
-                              CartPathId::ThermalHead, CartPathId::HelperSocket, CartPathId::Mounts,
-                              CartPathId::UsbMountPoint})
+        for (CartPathId id :
+             {CartPathId::PowerBoard, CartPathId::KeyBoard, CartPathId::PrinterBoard, CartPathId::ThermalHead,
+              CartPathId::HelperSocket, CartPathId::Mounts, CartPathId::UsbMountPoint})
             SetCartPath(id, folder.File("absent"));
         SetCartPath(CartPathId::CpuInfo, folder.Write("cpuinfo", "Hardware : SmartARM3250\n"));
         SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi", "Attached devices:\n"));

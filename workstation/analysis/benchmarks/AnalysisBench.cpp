@@ -34,11 +34,13 @@ void BM_ReanalyseTenSecondCase(benchmark::State& state)
     const CasePaths paths = MakeCasePaths(folder.Path());
     LeadSystemAnalysis result;
     for (auto _ : state) {
-        const bool ok = ReanalyseLeadSystem(paths, 0, 12, AnalysisSettings{}, nullptr, result);
+        const bool ok = ReanalyseLeadSystem(paths, 0, 12, AnalysisSettings {}, nullptr, result);
         benchmark::DoNotOptimize(ok);
-        if (!ok) state.SkipWithError("re-analysis failed");
+        if (!ok)
+            state.SkipWithError("re-analysis failed");
     }
-    state.counters["times_real_time"] = benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["times_real_time"] =
+        benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReanalyseTenSecondCase)->Unit(benchmark::kMillisecond);
 
@@ -61,20 +63,24 @@ void BM_LiveStep18Channels(benchmark::State& state)
             std::copy_n(&rec.samples[static_cast<size_t>(i) * 18], 18, frame.begin());
             const auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(wa.AnalyseSample(frame.data(), rec.pace[i]));
-            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            const double us =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
             worst_us = std::max(worst_us, us);
-            if (times_us.size() < static_cast<size_t>(frames)) times_us.push_back(us);
+            if (times_us.size() < static_cast<size_t>(frames))
+                times_us.push_back(us);
         }
         total += frames;
     }
     state.SetItemsProcessed(total);
-    state.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_frame"] =
+        benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // The worst frame includes the scheduler's interruptions; the 99.9th
     // percentile of one recording shows the step's own worst case.
     state.counters["worst_frame_us"] = worst_us;
     std::sort(times_us.begin(), times_us.end());
-    if (!times_us.empty()) state.counters["p999_frame_us"] = times_us[times_us.size() * 999 / 1000];
+    if (!times_us.empty())
+        state.counters["p999_frame_us"] = times_us[times_us.size() * 999 / 1000];
 }
 BENCHMARK(BM_LiveStep18Channels)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -23,7 +23,8 @@ std::vector<int32_t> SignalOf(const std::vector<std::pair<int, int>>& points)
 {
     std::vector<int32_t> s(CBeatTemplateStore::kSignalLength, 0);
     for (const auto& [index, value] : points)
-        for (int j = 0; j < 10; ++j) s[static_cast<size_t>(index) * 10 + j] = value;
+        for (int j = 0; j < 10; ++j)
+            s[static_cast<size_t>(index) * 10 + j] = value;
     return s;
 }
 
@@ -51,7 +52,8 @@ void WriteSmallCase(const CasePaths& paths, int samples, const std::vector<BeatI
 {
     std::vector<int16_t> copy(static_cast<size_t>(samples) * 12);
     for (int i = 0; i < samples; ++i)
-        for (int c = 0; c < 12; ++c) copy[static_cast<size_t>(i) * 12 + c] = static_cast<int16_t>(2048 + c + i % 100);
+        for (int c = 0; c < 12; ++c)
+            copy[static_cast<size_t>(i) * 12 + c] = static_cast<int16_t>(2048 + c + i % 100);
     testfiles::WriteSamples(paths.filtered[0], copy);
     testfiles::WriteBeatIndexFile(paths.beatIndex[0], beats);
 }
@@ -87,16 +89,17 @@ std::vector<WavePoints> LeadPoints(int channels)
     return points;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BeatTemplates, IdenticalAndFlatShapesCorrelateFully)
 {
     const std::vector<int32_t> s = SignalOf({{5, 10}, {6, 300}, {7, -120}, {8, 40}});
     CBeatTemplateStore store;
-    for (int i = 0; i < 25; ++i) store.MatchBeatTemplate(1000 + i, s.data());
+    for (int i = 0; i < 25; ++i)
+        store.MatchBeatTemplate(1000 + i, s.data());
     EXPECT_EQ(store.Used(), 1);
     EXPECT_EQ(store.Template(0).count, 25);
-    EXPECT_EQ(store.Template(0).members[0], 1020);  // slot = count mod 20
+    EXPECT_EQ(store.Template(0).members[0], 1020); // slot = count mod 20
     EXPECT_EQ(store.Template(0).members[4], 1024);
 
     BeatTemplate flat;
@@ -113,7 +116,7 @@ TEST(BeatTemplates, IdenticalAndFlatShapesCorrelateFully)
 TEST(BeatTemplates, NinetyPercentJoinsEightyNineStartsAnother)
 {
     CBeatTemplateStore store;
-    const std::vector<int32_t> first = SignalOf({{6, 100}});  // shape (0, 100, 0, ...)
+    const std::vector<int32_t> first = SignalOf({{6, 100}}); // shape (0, 100, 0, ...)
     store.MatchBeatTemplate(1000, first.data());
     // x = (0, 90, 43, 7, 1, 1): |x| = 100, correlation 9000 / 100 = 90 %.
     const std::vector<int32_t> ninety = SignalOf({{6, 90}, {7, 43}, {8, 7}, {9, 1}, {10, 1}});
@@ -135,9 +138,11 @@ TEST(BeatTemplates, AFourthShapeReplacesTheSmallestTemplate)
     const std::vector<int32_t> b = SignalOf({{12, -300}});
     const std::vector<int32_t> c = SignalOf({{20, 300}, {21, 300}});
     const std::vector<int32_t> d = SignalOf({{30, -200}, {34, 250}});
-    for (int i = 0; i < 3; ++i) store.MatchBeatTemplate(100 + i, a.data());
+    for (int i = 0; i < 3; ++i)
+        store.MatchBeatTemplate(100 + i, a.data());
     store.MatchBeatTemplate(200, b.data());
-    for (int i = 0; i < 2; ++i) store.MatchBeatTemplate(300 + i, c.data());
+    for (int i = 0; i < 2; ++i)
+        store.MatchBeatTemplate(300 + i, c.data());
     ASSERT_EQ(store.Used(), 3);
     store.MatchBeatTemplate(400, d.data());
     EXPECT_EQ(store.Used(), 3);
@@ -161,13 +166,15 @@ TEST(AverageBeat, IsTheMeanOfTheLastTwentyNormalBeats)
     std::vector<int> chosen;
     for (int i = static_cast<int>(beats.size()) - 1; i >= 0 && chosen.size() < 20; --i) {
         const int p = beats[i].m_nRPos;
-        if (p >= 400 && p + 600 <= samples && beats[i].m_nClass == kBeatNormal) chosen.push_back(p);
+        if (p >= 400 && p + 600 <= samples && beats[i].m_nClass == kBeatNormal)
+            chosen.push_back(p);
     }
     ASSERT_EQ(chosen.size(), 20u);
     for (int i = 0; i < 1000; ++i) {
         for (int ch = 0; ch < 12; ++ch) {
             int sum = 0;
-            for (int p : chosen) sum += copy[static_cast<size_t>(p - 400 + i) * 12 + ch] - 2048;
+            for (int p : chosen)
+                sum += copy[static_cast<size_t>(p - 400 + i) * 12 + ch] - 2048;
             ASSERT_EQ(average[static_cast<size_t>(i) * 12 + ch], sum / 20 + 2048) << i << " " << ch;
         }
     }
@@ -184,16 +191,16 @@ TEST(AverageBeat, SelectionAndMissingInputs)
     EXPECT_EQ(average, std::vector<int16_t>(12000, 77)) << "missing files leave the output alone";
 
     WriteSmallCase(paths, 5000, {Beat(399), Beat(1000), Beat(2000, kBeatWide), Beat(3000), Beat(4401)});
-    const int none[5] = {1, 0, 0, 0, 1};  // only unusable beats
+    const int none[5] = {1, 0, 0, 0, 1}; // only unusable beats
     wd.BuildAverageBeat(average.data(), none, 5);
     EXPECT_EQ(average, std::vector<int16_t>(12000, 2048));
 
     const int two[5] = {0, 1, 1, 1, 0};
-    wd.BuildAverageBeat(average.data(), two, 5, 0);  // class 1 only: beats at 1000 and 3000
+    wd.BuildAverageBeat(average.data(), two, 5, 0); // class 1 only: beats at 1000 and 3000
     // Both windows start at a multiple of 100, so they hold the same values.
     EXPECT_EQ(average[0], 2048 + 0);
     EXPECT_EQ(average[12 * 50 + 3], 2048 + 3 + 50);
-    wd.BuildAverageBeat(average.data(), two, 2, 1);  // selection of two flags: only index 1
+    wd.BuildAverageBeat(average.data(), two, 2, 1); // selection of two flags: only index 1
     EXPECT_EQ(average[12 * 50 + 3], 2048 + 3 + 50);
 }
 
@@ -215,7 +222,8 @@ TEST(BeatFile, OneRecordPerUsableBeatWithRelativePoints)
     std::vector<uint8_t> bytes(10 * BeatRecord::kSize);
     const uint32_t count = ReadBeatRecords(paths.beats[0], bytes.data(), 0, 10);
     std::vector<BeatRecord> records;
-    for (uint32_t i = 0; i < count; ++i) records.push_back(BeatRecord::Decode(&bytes[i * BeatRecord::kSize]));
+    for (uint32_t i = 0; i < count; ++i)
+        records.push_back(BeatRecord::Decode(&bytes[i * BeatRecord::kSize]));
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[1].m_nClass, kBeatPremature);
     EXPECT_EQ(records[1].m_nRR, 800);
@@ -267,13 +275,13 @@ TEST(BeatFile, MovedPointsOutsideTheWindowGiveNoStLevel)
     wd.Init(0, 12);
     std::vector<int16_t> window(12000, 2100);
     std::vector<WavePoints> points = LeadPoints(12);
-    points[0].m_nQrsOff = 960;   // + 60 is past the window
-    points[1].m_nQrsOn = 2;      // - 5 is before it
+    points[0].m_nQrsOff = 960; // + 60 is past the window
+    points[1].m_nQrsOn = 2;    // - 5 is before it
     BeatRecord record;
     wd.FillBeatRecord(window.data(), record, Beat(5000), points.data());
     EXPECT_EQ(record.m_sST60[0], 0);
     EXPECT_EQ(record.m_sST60[1], 0);
-    EXPECT_EQ(record.m_sST60[2], 0);  // flat window: 0 uV anyway
+    EXPECT_EQ(record.m_sST60[2], 0); // flat window: 0 uV anyway
     EXPECT_EQ(record.m_items[0].m_sQrsOff, 960 - 398);
 }
 

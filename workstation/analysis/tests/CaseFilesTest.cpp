@@ -36,7 +36,8 @@ std::array<int16_t, 3> DeriveOne(const std::array<int, 12>& leads)
 {
     TempFolder folder;
     std::vector<int16_t> ecg(3000 * 12);
-    for (size_t i = 0; i < ecg.size(); ++i) ecg[i] = static_cast<int16_t>(leads[i % 12]);
+    for (size_t i = 0; i < ecg.size(); ++i)
+        ecg[i] = static_cast<int16_t>(leads[i % 12]);
     testfiles::WriteSamples(folder / "ecg.kdx", ecg);
     EXPECT_EQ(DeriveVcgFromEcg(12, folder / "ecg.kdx", folder / "vcg.kdx"), 1);
     const std::vector<int16_t> vcg = testfiles::ReadSamples(folder / "vcg.kdx");
@@ -44,17 +45,24 @@ std::array<int16_t, 3> DeriveOne(const std::array<int, 12>& leads)
     return {vcg[0], vcg[1], vcg[2]};
 }
 
-}  // namespace
+} // namespace
 
 TEST(CaseSummary, CountsLengthAndMeanRate)
 {
     TempFolder folder;
     const CasePaths paths = MakeCasePaths(folder.Path());
-    const struct { std::vector<int> r; int beats; int hr; } table[] = {
-        {{1000}, 1, 0}, {{1000, 1800, 2600, 3400}, 4, 75}, {{1000, 1700, 2400}, 3, 86},
+    const struct {
+        std::vector<int> r;
+        int beats;
+        int hr;
+    } table[] = {
+        {{1000}, 1, 0},
+        {{1000, 1800, 2600, 3400}, 4, 75},
+        {{1000, 1700, 2400}, 3, 86},
         // Regression: equal first and last positions divided by zero, and a
         // last beat before the first gave a nonsense rate.
-        {{1000, 1000}, 2, 0}, {{3000, 1000}, 2, 0},
+        {{1000, 1000}, 2, 0},
+        {{3000, 1000}, 2, 0},
     };
     for (const auto& row : table) {
         WriteBeatRecords(paths.beats[0], row.r);
@@ -122,24 +130,30 @@ TEST(FrankDerivation, InverseDowerValues)
 {
     std::array<int, 12> flat;
     flat.fill(2048);
-    EXPECT_EQ(DeriveOne(flat), (std::array<int16_t, 3>{0, 0, 0}));
+    EXPECT_EQ(DeriveOne(flat), (std::array<int16_t, 3> {0, 0, 0}));
     std::array<int, 12> leadII = flat;
     leadII[1] = 2148;
-    EXPECT_EQ(DeriveOne(leadII), (std::array<int16_t, 3>{-1, 88, -10}));
+    EXPECT_EQ(DeriveOne(leadII), (std::array<int16_t, 3> {-1, 88, -10}));
     // X is 2452 and -2453 before the limit.
     std::array<int, 12> high = flat;
-    for (int c : {0, 8, 9, 10, 11}) high[c] = 4095;
-    for (int c : {1, 6, 7}) high[c] = 0;
+    for (int c : {0, 8, 9, 10, 11})
+        high[c] = 4095;
+    for (int c : {1, 6, 7})
+        high[c] = 0;
     EXPECT_EQ(DeriveOne(high)[0], 2048);
     std::array<int, 12> low = flat;
-    for (int c : {0, 8, 9, 10, 11}) low[c] = 0;
-    for (int c : {1, 6, 7}) low[c] = 4095;
+    for (int c : {0, 8, 9, 10, 11})
+        low[c] = 0;
+    for (int c : {1, 6, 7})
+        low[c] = 4095;
     EXPECT_EQ(DeriveOne(low)[0], -2048);
     // Regression: samples far outside 0 ... 4095 wrapped when narrowed to
     // 16 bits before the limit.
     std::array<int, 12> wild = flat;
-    for (int c : {0, 8, 9, 10, 11}) wild[c] = 32767;
-    for (int c : {1, 6, 7}) wild[c] = -32768;
+    for (int c : {0, 8, 9, 10, 11})
+        wild[c] = 32767;
+    for (int c : {1, 6, 7})
+        wild[c] = -32768;
     EXPECT_EQ(DeriveOne(wild)[0], 2048);
 }
 
@@ -158,7 +172,7 @@ TEST(FrankDerivation, LengthLimitsAndExistingRecordings)
     // Regression: a recorded Frank part was replaced by a derived one.
     testfiles::WriteBytes(vcg, {1, 2, 3, 4, 5, 6});
     EXPECT_EQ(DeriveVcgFromEcg(15, ecg, vcg), 0);
-    EXPECT_EQ(testfiles::ReadBytes(vcg), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(testfiles::ReadBytes(vcg), (std::vector<uint8_t> {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(DeriveVcgFromEcg(3, ecg, folder / "other.kdx"), 0) << "needs the 12 Wilson leads";
 }
 

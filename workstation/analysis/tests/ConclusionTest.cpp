@@ -55,8 +55,9 @@ protected:
     }
     static std::string Statements(std::initializer_list<int> codes)
     {
-        StatementFlags f{};
-        for (int c : codes) f[static_cast<size_t>(c)] = 1;
+        StatementFlags f {};
+        for (int c : codes)
+            f[static_cast<size_t>(c)] = 1;
         std::string text;
         CWaveDiagnose::LoadStatementTexts(f, text);
         return text;
@@ -81,12 +82,13 @@ void WriteBeatRecords(const std::filesystem::path& path, const std::vector<int>&
 // Runs MakeConclusion on a flat averaged beat whose wave points carry a P
 // and a T wave, in a case folder holding the given beat records.
 std::string ConclusionOfFlatBeat(const std::filesystem::path& caseFolder, int leadSystem, int channels,
-                                 const InterpretationSettings& settings = InterpretationSettings{})
+                                 const InterpretationSettings& settings = InterpretationSettings {})
 {
     CWaveDiagnose d(MakeCasePaths(caseFolder.string()));
     d.Init(leadSystem, channels);
     d.SetInterpretationSettings(settings);
-    std::vector<int16_t> beat(static_cast<size_t>(CWaveDiagnose::kBeatSamples) * channels, static_cast<int16_t>(d.m_nMidScale));
+    std::vector<int16_t> beat(static_cast<size_t>(CWaveDiagnose::kBeatSamples) * channels,
+                              static_cast<int16_t>(d.m_nMidScale));
     WavePoints w;
     w.m_nPOn = 200;
     w.m_nPOff = 300;
@@ -104,15 +106,19 @@ std::string ConclusionOfFlatBeat(const std::filesystem::path& caseFolder, int le
     return conclusion;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ConclusionTest, FirstSentenceCountsBeatsByClass)
 {
     UseLanguage("English");
-    const struct { std::vector<int> classes; size_t extra; const char* sentence; } table[] = {
+    const struct {
+        std::vector<int> classes;
+        size_t extra;
+        const char* sentence;
+    } table[] = {
         {{}, 0, "Total 0 beats, normal 0 beats."},
         {{1, 1, 2, 1, 3, 1, 2, 1}, 0, "Total 8 beats, normal 5 beats, premature 1 beats, wide QRS 2 beats."},
-        {{1, 0, 4, 5, 1}, 100, "Total 5 beats, normal 2 beats."},  // a trailing partial record is not a beat
+        {{1, 0, 4, 5, 1}, 100, "Total 5 beats, normal 2 beats."}, // a trailing partial record is not a beat
         {{3, 3}, 0, "Total 2 beats, normal 0 beats, premature 2 beats."},
     };
     for (const auto& row : table) {
@@ -123,9 +129,11 @@ TEST_F(ConclusionTest, FirstSentenceCountsBeatsByClass)
     }
     // More records than one block.
     std::vector<int> many(250, 1);
-    for (size_t i = 0; i < many.size(); i += 10) many[i] = 2;
+    for (size_t i = 0; i < many.size(); i += 10)
+        many[i] = 2;
     WriteBeatRecords(m_case / "qrs.kdx", many);
-    EXPECT_EQ(ConclusionOfFlatBeat(m_case.Path(), 0, 12).substr(0, 53), "Total 250 beats, normal 225 beats, wide QRS 25 beats.");
+    EXPECT_EQ(ConclusionOfFlatBeat(m_case.Path(), 0, 12).substr(0, 53),
+              "Total 250 beats, normal 225 beats, wide QRS 25 beats.");
 }
 
 TEST_F(ConclusionTest, FirstSentenceInChinese)
@@ -164,16 +172,22 @@ TEST_F(ConclusionTest, GlobalPAndTValuesClearedWhenNoLeadHasTheWave)
     d.Init(0, 12);
     std::vector<int16_t> beat(12000, 2048);
     WavePoints w;
-    w.m_nPOn = w.m_nPOff = 250;                  // no P wave
+    w.m_nPOn = w.m_nPOff = 250; // no P wave
     w.m_nQrsOn = 360;
     w.m_nQrsOff = 450;
     w.m_nTOn = 500;
     w.m_nTOff = 700;
     std::vector<WavePoints> points(12, w);
     std::vector<LeadMeasure> measures(12);
-    measures[3].m_nRAmp = 12345;                 // stale value from an earlier run
+    measures[3].m_nRAmp = 12345; // stale value from an earlier run
     GlobalMeasure g;
-    g.m_nPDur = 100; g.m_nPR = 160; g.m_nPAxis = 500; g.m_nTDur = 160; g.m_nQTDur = 380; g.m_nQTCDur = 400; g.m_nTAxis = 300;
+    g.m_nPDur = 100;
+    g.m_nPR = 160;
+    g.m_nPAxis = 500;
+    g.m_nTDur = 160;
+    g.m_nQTDur = 380;
+    g.m_nQTCDur = 400;
+    g.m_nTAxis = 300;
     QrsShapes shapes;
     std::string text;
     d.MakeConclusion(beat.data(), points.data(), measures.data(), g, shapes, text);
@@ -183,8 +197,9 @@ TEST_F(ConclusionTest, GlobalPAndTValuesClearedWhenNoLeadHasTheWave)
     EXPECT_EQ(g.m_nTDur, 160);
     EXPECT_EQ(measures[3].m_nRAmp, 0);
 
-    for (WavePoints& p : points) p.m_nTOn = p.m_nTOff = 600;
-    points[7].m_nPOff = 300;                     // one lead with a P wave is enough
+    for (WavePoints& p : points)
+        p.m_nTOn = p.m_nTOff = 600;
+    points[7].m_nPOff = 300; // one lead with a P wave is enough
     g.m_nPDur = 100;
     d.MakeConclusion(beat.data(), points.data(), measures.data(), g, shapes, text);
     EXPECT_EQ(g.m_nPDur, 100);
@@ -196,10 +211,19 @@ TEST_F(ConclusionTest, GlobalPAndTValuesClearedWhenNoLeadHasTheWave)
 
 TEST(QrsShapes, BuiltFromTheAmplitudes)
 {
-    const struct { int32_t q, r, s, r2, s2; const char* shape; } table[] = {
-        {-100, 800, 0, 0, 0, "qR"},   {0, 200, -900, 0, 0, "rS"},     {0, 700, -600, 900, 0, "RSR'"},
-        {-30, 0, 0, 0, 0, "q"},       {-29, 0, 0, 0, 0, ""},           {0, 500, 0, 0, 0, "r"},
-        {0, 501, 0, 0, 0, "R"},       {-501, 30, -500, 29, -31, "Qrss'"}, {-600, 600, -600, 600, -600, "QRSR'S'"},
+    const struct {
+        int32_t q, r, s, r2, s2;
+        const char* shape;
+    } table[] = {
+        {-100, 800, 0, 0, 0, "qR"},
+        {0, 200, -900, 0, 0, "rS"},
+        {0, 700, -600, 900, 0, "RSR'"},
+        {-30, 0, 0, 0, 0, "q"},
+        {-29, 0, 0, 0, 0, ""},
+        {0, 500, 0, 0, 0, "r"},
+        {0, 501, 0, 0, 0, "R"},
+        {-501, 30, -500, 29, -31, "Qrss'"},
+        {-600, 600, -600, 600, -600, "QRSR'S'"},
         {0, -50, 50, 0, 0, ""},
     };
     CWaveDiagnose d;
@@ -224,11 +248,12 @@ TEST_F(ConclusionTest, StatementLookupInTheConclusionFile)
 {
     UseLanguage("English");
     std::string header;
-    for (int i = 0; i < 11; ++i) header += "; header\r\n";
+    for (int i = 0; i < 11; ++i)
+        header += "; header\r\n";
     WriteConclusionFile(header + "str13=Thirteen;\r\nstr12=Twelve;\r\nstr11=Eleven;\r\nstr150=Far;\r\n");
-    EXPECT_EQ(Statements({13, 11, 12}), "Eleven;Twelve;Thirteen;");  // ascending, whatever the file order
-    EXPECT_EQ(Statements({150}), "Far;");                              // looked up although no rule sets it
-    EXPECT_EQ(Statements({5, 14}), "");                                // working flags and missing keys give nothing
+    EXPECT_EQ(Statements({13, 11, 12}), "Eleven;Twelve;Thirteen;"); // ascending, whatever the file order
+    EXPECT_EQ(Statements({150}), "Far;");                           // looked up although no rule sets it
+    EXPECT_EQ(Statements({5, 14}), "");                             // working flags and missing keys give nothing
 
     // A last line without CR LF still gives its statement and the later ones.
     WriteConclusionFile(header + "str12=Twelve;\r\nstr14=Fourteen;\r\nstr13=Thirteen;");
@@ -240,7 +265,8 @@ TEST_F(ConclusionTest, StatementLookupInTheConclusionFile)
 
     // Beyond the first 64 KiB nothing is read; a line the limit cuts is left
     // out with every later statement.
-    std::string big = header + "str11=Eleven;\r\n" + std::string(kConclusionFileReadLimit - header.size() - 40, 'x') + "\r\n";
+    std::string big =
+        header + "str11=Eleven;\r\n" + std::string(kConclusionFileReadLimit - header.size() - 40, 'x') + "\r\n";
     big += "str12=" + std::string(60, 'y') + ";\r\nstr13=Thirteen;\r\n";
     WriteConclusionFile(big);
     EXPECT_EQ(Statements({11, 12, 13}), "Eleven;");
@@ -269,7 +295,8 @@ TEST_F(ConclusionTest, ConclusionFileNameMustStayInTheProgramFolder)
 TEST(ShippedConclusionFiles, OneLinePerCodeAndTextForEveryCodeTheRulesSet)
 {
     std::set<int> reachable;
-    for (const rulecases::Row& row : rulecases::Table()) reachable.insert(row.code);
+    for (const rulecases::Row& row : rulecases::Table())
+        reachable.insert(row.code);
     for (const char* name : {"conclusion_en.sys", "conclusion_cn.sys"}) {
         const std::vector<uint8_t> raw = testfiles::ReadBytes(kResources / name);
         const std::string bytes(raw.begin(), raw.end());
@@ -285,8 +312,9 @@ TEST(ShippedConclusionFiles, OneLinePerCodeAndTextForEveryCodeTheRulesSet)
             EXPECT_EQ(lines.back().find('\n'), std::string::npos) << name << " line " << lines.size();
             at = end + 2;
         }
-        ASSERT_EQ(lines.size(), 127u) << name;  // 11 header lines, codes 11 to 126
-        for (int i = 0; i < 11; ++i) EXPECT_EQ(lines[static_cast<size_t>(i)].find("str1"), std::string::npos) << name;
+        ASSERT_EQ(lines.size(), 127u) << name; // 11 header lines, codes 11 to 126
+        for (int i = 0; i < 11; ++i)
+            EXPECT_EQ(lines[static_cast<size_t>(i)].find("str1"), std::string::npos) << name;
         for (int code = 11; code <= 126; ++code) {
             const std::string& line = lines[static_cast<size_t>(code)];
             const std::string key = "str" + std::to_string(code) + "=";
@@ -316,8 +344,10 @@ TEST_F(ConclusionTest, StatementTextsOfCompleteCasesInBothLanguages)
         {"normal", [](rulecases::Case&) {}, "Sinus rhythm;Normal QRS axis;", "窦性心律;电轴正常;"},
         {"acute inferior infarction",
          [](rulecases::Case& c) {
-             for (int k : {II, III, aVF}) rulecases::QStUpIn(c, k);
-             for (int k : {I, aVL}) c.m[k].m_nST[3] = -150;  // reciprocal depression
+             for (int k : {II, III, aVF})
+                 rulecases::QStUpIn(c, k);
+             for (int k : {I, aVL})
+                 c.m[k].m_nST[3] = -150; // reciprocal depression
          },
          "Sinus rhythm;Normal QRS axis;Inferior myocardial infarction, acute;"
          "ST depression of more than 0.1 mV in the high lateral leads (I, aVL);",
@@ -326,7 +356,8 @@ TEST_F(ConclusionTest, StatementTextsOfCompleteCasesInBothLanguages)
          [](rulecases::Case& c) {
              c.g.m_nHR = 48;
              c.g.m_nPR = 230;
-             for (int k : {V1, V2, V3}) rulecases::QStNoneIn(c, k);
+             for (int k : {V1, V2, V3})
+                 rulecases::QStNoneIn(c, k);
          },
          // PR beyond 200 ms is no sinus rhythm of the rate statements.
          "Normal QRS axis;First-degree atrioventricular block;Anteroseptal myocardial infarction, age undetermined;",
@@ -336,7 +367,8 @@ TEST_F(ConclusionTest, StatementTextsOfCompleteCasesInBothLanguages)
              c.g.m_nQRSDur = 150;
              c.g.m_nQRSAxis = -150;
              c.m[V6].m_nRDur = 130;
-             for (int k : {I, aVL, V5, V6}) c.m[k].m_nTAmp[0] = -200;
+             for (int k : {I, aVL, V5, V6})
+                 c.m[k].m_nTAmp[0] = -200;
          },
          "Sinus rhythm;Slight left axis deviation;Complete left bundle branch block;"
          "T wave abnormality (flat, low or inverted T waves);",
@@ -365,7 +397,7 @@ TEST_F(ConclusionTest, ReanalysedSyntheticCaseIsReproducibleFromItsDiagnosisFile
     ASSERT_TRUE(synth::WriteCase(synth::Generate(o), m_case.Path()));
     const CasePaths paths = MakeCasePaths(m_case.Path());
     LeadSystemAnalysis r;
-    ASSERT_TRUE(ReanalyseLeadSystem(paths, 0, 12, AnalysisSettings{}, nullptr, r));
+    ASSERT_TRUE(ReanalyseLeadSystem(paths, 0, 12, AnalysisSettings {}, nullptr, r));
     const std::string n = std::to_string(testfiles::ReadBytes(paths.beats[0]).size() / BeatRecord::kSize);
 
     for (const char* language : {"English", "Chinese"}) {
@@ -390,7 +422,7 @@ TEST_F(ConclusionTest, ReanalysedSyntheticCaseIsReproducibleFromItsDiagnosisFile
         // The statements follow from the stored measurements alone.
         const std::filesystem::path file = m_case / "DiagnoseW.kdx";
         ASSERT_EQ(SaveDiagnosisFile(file, r.averageBeat.data(), 1000, 12, r.meanRR_ms, measures.data(), g,
-                                    r.leadPoints.data(), shapes, text, InterpretationSettings{}),
+                                    r.leadPoints.data(), shapes, text, InterpretationSettings {}),
                   1);
         CWaveDiagnose reader;
         std::vector<int16_t> beat(18000);
@@ -402,8 +434,8 @@ TEST_F(ConclusionTest, ReanalysedSyntheticCaseIsReproducibleFromItsDiagnosisFile
         int meanRR = 0;
         ASSERT_EQ(reader.LoadDiagnosisFile(file, beat.data(), meanRR, lm.data(), lg, wp.data(), ls, stored), 1);
         EXPECT_EQ(stored, text);
-        StatementFlags f{};
-        CWaveDiagnose::EvaluateRules(lm.data(), lg, RateLimits{60, 100}, ls, 0, f);
+        StatementFlags f {};
+        CWaveDiagnose::EvaluateRules(lm.data(), lg, RateLimits {60, 100}, ls, 0, f);
         std::string again;
         CWaveDiagnose::LoadStatementTexts(f, again);
         EXPECT_EQ(again, statements);

@@ -30,7 +30,7 @@ struct Scenario {
 
 struct Outcome {
     std::vector<BeatIndexEntry> beats;
-    int offset = 0;        // raw sample = copy position + offset
+    int offset = 0; // raw sample = copy position + offset
     int copySamples = 0;
 };
 
@@ -65,9 +65,11 @@ std::string Describe(const Outcome& o, const synth::Recording& rec)
 {
     std::ostringstream s;
     s << "detected (raw):";
-    for (const BeatIndexEntry& b : o.beats) s << ' ' << b.m_nRPos + o.offset << "/c" << b.m_nClass;
+    for (const BeatIndexEntry& b : o.beats)
+        s << ' ' << b.m_nRPos + o.offset << "/c" << b.m_nClass;
     s << "\ntrue:";
-    for (const synth::Beat& b : rec.beats) s << ' ' << b.rPos;
+    for (const synth::Beat& b : rec.beats)
+        s << ' ' << b.rPos;
     return s.str();
 }
 
@@ -81,14 +83,19 @@ void ExpectAllBeatsFound(const Scenario& sc)
     int expected = 0;
     for (const synth::Beat& truth : rec.beats) {
         const int at = truth.rPos - o.offset;
-        if (at < 100 || at > o.copySamples - 50) continue;
+        if (at < 100 || at > o.copySamples - 50)
+            continue;
         ++expected;
-        const bool found = std::any_of(o.beats.begin(), o.beats.end(), [&](const BeatIndexEntry& b) { return std::abs(b.m_nRPos - at) <= kTolerance_ms; });
+        const bool found = std::any_of(o.beats.begin(), o.beats.end(), [&](const BeatIndexEntry& b) {
+            return std::abs(b.m_nRPos - at) <= kTolerance_ms;
+        });
         EXPECT_TRUE(found) << "missed the beat at raw sample " << truth.rPos;
     }
     EXPECT_GE(expected, 3);
     for (const BeatIndexEntry& b : o.beats) {
-        const bool real = std::any_of(rec.beats.begin(), rec.beats.end(), [&](const synth::Beat& t) { return std::abs(b.m_nRPos + o.offset - t.rPos) <= kTolerance_ms; });
+        const bool real = std::any_of(rec.beats.begin(), rec.beats.end(), [&](const synth::Beat& t) {
+            return std::abs(b.m_nRPos + o.offset - t.rPos) <= kTolerance_ms;
+        });
         EXPECT_TRUE(real) << "false beat at raw sample " << b.m_nRPos + o.offset;
     }
 }
@@ -121,8 +128,10 @@ std::vector<Scenario> Scenarios()
     {
         synth::Options o;
         o.duration_ms = 14000;
-        for (int r = 400; r < 6000; r += 800) o.beats.push_back({r});
-        for (int r = 8600; r < 13700; r += 800) o.beats.push_back({r});
+        for (int r = 400; r < 6000; r += 800)
+            o.beats.push_back({r});
+        for (int r = 8600; r < 13700; r += 800)
+            o.beats.push_back({r});
         list.push_back({"pause of 3.4 s", o, defaults});
     }
     {
@@ -164,7 +173,7 @@ std::vector<Scenario> Scenarios()
     }
     {
         synth::Options o = Regular(800);
-        o.flatLead = 10;  // the detection lead V5
+        o.flatLead = 10; // the detection lead V5
         list.push_back({"flat detection lead", o, defaults});
         o.flatLead = -1;
         o.leadOffLead = 10;
@@ -184,11 +193,12 @@ std::vector<Scenario> Scenarios()
     return list;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Detection, FindsEveryBeatOfSyntheticRecordings)
 {
-    for (const Scenario& sc : Scenarios()) ExpectAllBeatsFound(sc);
+    for (const Scenario& sc : Scenarios())
+        ExpectAllBeatsFound(sc);
 }
 
 TEST(Detection, PrematureVentricularBeatsAreNotNormal)
@@ -199,20 +209,23 @@ TEST(Detection, PrematureVentricularBeatsAreNotNormal)
     std::vector<int> pvcs;
     for (int i = 0; r < 39600; ++i) {
         const bool pvc = i % 5 == 4;
-        if (pvc) pvcs.push_back(r - 320);
+        if (pvc)
+            pvcs.push_back(r - 320);
         o.beats.push_back({pvc ? r - 320 : r, pvc ? synth::BeatKind::Ventricular : synth::BeatKind::Normal});
         r += 800;
     }
     TempFolder folder;
     const synth::Recording rec = synth::Generate(o);
-    const Outcome out = Reanalyse(rec, AnalysisSettings{}, folder);
+    const Outcome out = Reanalyse(rec, AnalysisSettings {}, folder);
     SCOPED_TRACE(Describe(out, rec));
     int normals = 0;
     for (size_t i = 3; i + 1 < out.beats.size(); ++i) {
         const int raw = out.beats[i].m_nRPos + out.offset;
-        const bool isPvc = std::any_of(pvcs.begin(), pvcs.end(), [&](int p) { return std::abs(p - raw) <= kTolerance_ms; });
+        const bool isPvc =
+            std::any_of(pvcs.begin(), pvcs.end(), [&](int p) { return std::abs(p - raw) <= kTolerance_ms; });
         if (isPvc) {
-            EXPECT_TRUE(out.beats[i].m_nClass == kBeatWide || out.beats[i].m_nClass == kBeatPremature) << "beat at " << raw;
+            EXPECT_TRUE(out.beats[i].m_nClass == kBeatWide || out.beats[i].m_nClass == kBeatPremature)
+                << "beat at " << raw;
         } else if (out.beats[i].m_nClass == kBeatNormal) {
             ++normals;
         }
@@ -272,7 +285,8 @@ TEST(Detector, ReclassifiesShortIndexesWithoutRunningPastThem)
         det.ReclassifyBeats();
         const std::vector<BeatIndexEntry> after = testfiles::ReadBeatIndexFile(paths.beatIndex[0]);
         ASSERT_EQ(after.size(), static_cast<size_t>(n));
-        for (int i = 0; i < std::min(n, 3); ++i) EXPECT_EQ(after[i].m_nClass, kBeatNormal);
+        for (int i = 0; i < std::min(n, 3); ++i)
+            EXPECT_EQ(after[i].m_nClass, kBeatNormal);
         // The last record keeps its live class; with five records record 3
         // is the only one reclassified.
         EXPECT_EQ(after[n - 1].m_nClass, n <= 3 ? kBeatNormal : kBeatWide);
@@ -293,15 +307,15 @@ TEST(Detector, ReclassificationMarksLongAndPrematureBeats)
         beats[i].m_nQrsWidth = 90;
         beats[i].m_nClass = kBeatNormal;
     }
-    beats[10].m_nRR = 2500;                  // longer than FilterLongRR
+    beats[10].m_nRR = 2500; // longer than FilterLongRR
     beats[11].m_nRRPercent = 32;
-    beats[15].m_nRR = 31000;                 // longer than 30 s
+    beats[15].m_nRR = 31000; // longer than 30 s
     beats[16].m_nRRPercent = 3;
-    beats[20].m_nRR = 500;                   // premature, normal width
+    beats[20].m_nRR = 500; // premature, normal width
     beats[20].m_nRRPercent = 62;
     beats[21].m_nRR = 1100;
     beats[21].m_nRRPercent = 220;
-    beats[25].m_nRR = 500;                   // premature and wide
+    beats[25].m_nRR = 500; // premature and wide
     beats[25].m_nRRPercent = 62;
     beats[25].m_nQrsWidth = 150;
     beats[26].m_nRR = 1100;
@@ -339,7 +353,7 @@ std::vector<BeatIndexEntry> DetectOnRaw(const std::vector<int16_t>& samples, int
     return testfiles::ReadBeatIndexFile(paths.beatIndex[0]);
 }
 
-}  // namespace
+} // namespace
 
 // Regression: the R/S choice compared the peak and trough with the baseline
 // of the detection lead even when another channel was searched; with the
@@ -354,20 +368,24 @@ TEST(Detector, PeakChoiceUsesTheBaselineOfTheSearchedChannel)
     for (int beat = 600; beat < n - 400; beat += 800) {
         troughs.push_back(beat + 30);
         for (int i = -10; i <= 60; ++i) {
-            int v = 2048 + 700;  // channel 11 sits 700 counts above mid-scale
-            if (i >= 0 && i < 20) v += static_cast<int>(100 * std::sin(3.14159265 * i / 20));
-            if (i >= 20 && i < 40) v -= static_cast<int>(1200 * std::sin(3.14159265 * (i - 20) / 20));
+            int v = 2048 + 700; // channel 11 sits 700 counts above mid-scale
+            if (i >= 0 && i < 20)
+                v += static_cast<int>(100 * std::sin(3.14159265 * i / 20));
+            if (i >= 20 && i < 40)
+                v -= static_cast<int>(1200 * std::sin(3.14159265 * (i - 20) / 20));
             samples[static_cast<size_t>(beat + i) * channels + 11] = static_cast<int16_t>(v);
         }
     }
     for (int i = 0; i < n; ++i) {
         int16_t& v = samples[static_cast<size_t>(i) * channels + 11];
-        if (v == 2048) v = 2048 + 700;
+        if (v == 2048)
+            v = 2048 + 700;
     }
     const std::vector<BeatIndexEntry> beats = DetectOnRaw(samples, channels, 10);
     ASSERT_GE(beats.size(), 6u);
     for (const BeatIndexEntry& b : beats) {
-        const bool atTrough = std::any_of(troughs.begin(), troughs.end(), [&](int t) { return std::abs(b.m_nRPos - t) <= 3; });
+        const bool atTrough =
+            std::any_of(troughs.begin(), troughs.end(), [&](int t) { return std::abs(b.m_nRPos - t) <= 3; });
         EXPECT_TRUE(atTrough) << b.m_nRPos;
     }
 }
@@ -384,7 +402,8 @@ TEST(Detector, EighteenFullScaleChannelsAreDetected)
         ++expected;
         for (int i = 0; i < 60; ++i) {
             const int16_t v = static_cast<int16_t>(i < 30 ? 4095 : 0);
-            for (int c = 0; c < channels; ++c) samples[static_cast<size_t>(beat + i) * channels + c] = v;
+            for (int c = 0; c < channels; ++c)
+                samples[static_cast<size_t>(beat + i) * channels + c] = v;
         }
     }
     const std::vector<BeatIndexEntry> beats = DetectOnRaw(samples, channels, 10);

@@ -28,17 +28,20 @@ struct MeasureRun {
     QrsShapes shapes;
     std::string conclusion;
 
-    explicit MeasureRun(int c, std::string text = "Total 9 beats, normal 9 beats.\r\nSinus rhythm;") : channels(c), conclusion(std::move(text))
+    explicit MeasureRun(int c, std::string text = "Total 9 beats, normal 9 beats.\r\nSinus rhythm;")
+        : channels(c), conclusion(std::move(text))
     {
         beat.resize(static_cast<size_t>(1000) * c);
-        for (size_t i = 0; i < beat.size(); ++i) beat[i] = static_cast<int16_t>(2048 + (i * 37) % 900 - 450);
+        for (size_t i = 0; i < beat.size(); ++i)
+            beat[i] = static_cast<int16_t>(2048 + (i * 37) % 900 - 450);
         points.resize(static_cast<size_t>(c));
         measures.resize(static_cast<size_t>(c));
         for (int k = 0; k < c; ++k) {
             points[k].m_nPOn = 200 + k;
             points[k].m_nTOff = 750 - k;
             int32_t v[40];
-            for (int i = 0; i < 40; ++i) v[i] = (k + 1) * 1000 + i - 20;
+            for (int i = 0; i < 40; ++i)
+                v[i] = (k + 1) * 1000 + i - 20;
             measures[k].FromInts(v);
             const std::string shape = "qRs" + std::to_string(k);
             std::memcpy(shapes.m_szShape[k], shape.c_str(), shape.size() + 1);
@@ -50,9 +53,10 @@ struct MeasureRun {
         global.m_nTAxis = 455;
     }
 
-    int Save(const std::filesystem::path& path, const InterpretationSettings& s = InterpretationSettings{})
+    int Save(const std::filesystem::path& path, const InterpretationSettings& s = InterpretationSettings {})
     {
-        return SaveDiagnosisFile(path, beat.data(), 1000, channels, meanRR, measures.data(), global, points.data(), shapes, conclusion, s);
+        return SaveDiagnosisFile(path, beat.data(), 1000, channels, meanRR, measures.data(), global, points.data(),
+                                 shapes, conclusion, s);
     }
 };
 
@@ -70,9 +74,13 @@ struct Loaded {
 
     int Load(const std::filesystem::path& path)
     {
-        return diagnose.LoadDiagnosisFile(path, beat.data(), meanRR, measures.data(), global, points.data(), shapes, conclusion);
+        return diagnose.LoadDiagnosisFile(path, beat.data(), meanRR, measures.data(), global, points.data(), shapes,
+                                          conclusion);
     }
-    bool Untouched() const { return meanRR == -1 && beat[0] == 7777 && conclusion == "untouched" && diagnose.m_nChannels == 12; }
+    bool Untouched() const
+    {
+        return meanRR == -1 && beat[0] == 7777 && conclusion == "untouched" && diagnose.m_nChannels == 12;
+    }
 };
 
 bool SameMeasure(const LeadMeasure& a, const LeadMeasure& b)
@@ -89,12 +97,15 @@ void WriteText(const std::filesystem::path& path, const std::string& text)
     out << text;
 }
 
-}  // namespace
+} // namespace
 
 TEST(DiagnosisFile, SectionOffsets)
 {
     using L = DiagnosisFileLayout;
-    const struct { int c; int64_t points, measures, global, shapes, text; } table[] = {
+    const struct {
+        int c;
+        int64_t points, measures, global, shapes, text;
+    } table[] = {
         {3, 6012, 6120, 6600, 6676, 6706},
         {12, 24012, 24444, 26364, 26440, 26560},
         {15, 30012, 30552, 32952, 33028, 33178},
@@ -117,11 +128,14 @@ TEST(DiagnosisFile, RoundTripForEveryChannelCount)
         const std::filesystem::path path = folder / ("Diagnose" + std::to_string(c) + ".kdx");
         ASSERT_EQ(run.Save(path), 1) << c;
         const std::vector<uint8_t> bytes = testfiles::ReadBytes(path);
-        ASSERT_EQ(static_cast<int64_t>(bytes.size()), DiagnosisFileLayout::TextAt(c) + static_cast<int64_t>(run.conclusion.size())) << c;
+        ASSERT_EQ(static_cast<int64_t>(bytes.size()),
+                  DiagnosisFileLayout::TextAt(c) + static_cast<int64_t>(run.conclusion.size()))
+            << c;
         EXPECT_EQ(le::GetI32(bytes.data(), 0), 812);
         EXPECT_EQ(le::GetI32(bytes.data(), 4), 1000);
         EXPECT_EQ(le::GetI32(bytes.data(), 8), c);
-        EXPECT_EQ(le::GetI32(bytes.data(), static_cast<size_t>(DiagnosisFileLayout::GlobalMeasureAt(c)) + 68), -123);  // QRS axis
+        EXPECT_EQ(le::GetI32(bytes.data(), static_cast<size_t>(DiagnosisFileLayout::GlobalMeasureAt(c)) + 68),
+                  -123); // QRS axis
 
         Loaded in;
         ASSERT_EQ(in.Load(path), 1) << c;
@@ -163,14 +177,16 @@ TEST(DiagnosisFile, ConclusionTextOnlyWhenPresentAndSwitchedOn)
 
     // A text that holds a NUL ends there when read back.
     std::vector<uint8_t> bytes = testfiles::ReadBytes(folder / "b.kdx");
-    for (char ch : std::string("Sinus\0junk", 10)) bytes.push_back(static_cast<uint8_t>(ch));
+    for (char ch : std::string("Sinus\0junk", 10))
+        bytes.push_back(static_cast<uint8_t>(ch));
     testfiles::WriteBytes(folder / "c.kdx", bytes);
     ASSERT_EQ(in.Load(folder / "c.kdx"), 1);
     EXPECT_EQ(in.conclusion, "Sinus");
 
     // A text in the GBK code page of an older installation reads as UTF-8.
     bytes = testfiles::ReadBytes(folder / "b.kdx");
-    for (char ch : Utf8ToGbk("窦性心律;")) bytes.push_back(static_cast<uint8_t>(ch));
+    for (char ch : Utf8ToGbk("窦性心律;"))
+        bytes.push_back(static_cast<uint8_t>(ch));
     testfiles::WriteBytes(folder / "d.kdx", bytes);
     ASSERT_EQ(in.Load(folder / "d.kdx"), 1);
     EXPECT_EQ(in.conclusion, "窦性心律;");
@@ -189,16 +205,16 @@ TEST(DiagnosisFile, DamagedFilesAreRefusedAndLeaveTheOutputs)
     EXPECT_TRUE(in.Untouched());
 
     // Cut at every section boundary and inside the header.
-    for (int64_t length : {int64_t{0}, int64_t{4}, int64_t{11}, int64_t{12}, int64_t{24011}, int64_t{24443}, int64_t{26363},
-                           int64_t{26439}, int64_t{26559}}) {
+    for (int64_t length : {int64_t {0}, int64_t {4}, int64_t {11}, int64_t {12}, int64_t {24011}, int64_t {24443},
+                           int64_t {26363}, int64_t {26439}, int64_t {26559}}) {
         testfiles::WriteBytes(bad, std::vector<uint8_t>(good.begin(), good.begin() + length));
         Loaded cut;
         EXPECT_EQ(cut.Load(bad), 0) << length;
         EXPECT_TRUE(cut.Untouched()) << length;
     }
     // Channel counts and sample counts the buffers cannot take.
-    for (const auto& [offset, value] : {std::pair{8, 19}, std::pair{8, 0}, std::pair{8, -1}, std::pair{8, 1 << 30},
-                                        std::pair{4, 999}, std::pair{4, 2000}}) {
+    for (const auto& [offset, value] : {std::pair {8, 19}, std::pair {8, 0}, std::pair {8, -1}, std::pair {8, 1 << 30},
+                                        std::pair {4, 999}, std::pair {4, 2000}}) {
         std::vector<uint8_t> b = good;
         le::PutI32(b.data(), static_cast<size_t>(offset), value);
         testfiles::WriteBytes(bad, b);
@@ -236,7 +252,8 @@ TEST(DiagnosisFile, RandomDamageNeverCrashes)
         b.resize(std::uniform_int_distribution<size_t>(0, good.size() + 64)(rng), 0xA5);
         const int flips = std::uniform_int_distribution<int>(0, 6)(rng);
         for (int f = 0; f < flips && !b.empty(); ++f) {
-            const size_t at = std::uniform_int_distribution<size_t>(0, std::min<size_t>(b.size() - 1, i % 2 ? 11 : b.size() - 1))(rng);
+            const size_t at = std::uniform_int_distribution<size_t>(
+                0, std::min<size_t>(b.size() - 1, i % 2 ? 11 : b.size() - 1))(rng);
             b[at] = static_cast<uint8_t>(rng());
         }
         testfiles::WriteBytes(folder / "fuzz.kdx", b);
@@ -257,10 +274,10 @@ TEST(DiagnosisFile, InvalidRunsAndFailedWritesKeepTheRecords)
     TempFolder folder;
     MeasureRun run(12);
     EXPECT_EQ(SaveDiagnosisFile(folder / "x.kdx", run.beat.data(), 999, 12, 800, run.measures.data(), run.global,
-                                run.points.data(), run.shapes, run.conclusion, InterpretationSettings{}),
+                                run.points.data(), run.shapes, run.conclusion, InterpretationSettings {}),
               0);
     EXPECT_EQ(SaveDiagnosisFile(folder / "x.kdx", run.beat.data(), 1000, 19, 800, run.measures.data(), run.global,
-                                run.points.data(), run.shapes, run.conclusion, InterpretationSettings{}),
+                                run.points.data(), run.shapes, run.conclusion, InterpretationSettings {}),
               0);
     EXPECT_FALSE(std::filesystem::exists(folder / "x.kdx"));
 
@@ -286,10 +303,11 @@ TEST(DiagnosisFile, InvalidRunsAndFailedWritesKeepTheRecords)
 TEST(DiagnosisFile, DeviceParamValuesReplaceTheMeasuredOnes)
 {
     TempFolder folder;
-    WriteText(folder / kDeviceParamFileName,
-              R"(<?xml version="1.0" encoding="UTF-8"?>)"
-              R"(<Data><Lead12 HR="68" PR="172" PDur="104" QRSDur="96" TDur="180" QTDur="392" QTCDur="417" )"
-              R"x(PAxis="45.67" QRSAxis="-30" TAxis=" 12.5 " RV5="2150" SV1="-980" Diagnose="Sinus rhythm (cart)"/></Data>)x");
+    WriteText(
+        folder / kDeviceParamFileName,
+        R"(<?xml version="1.0" encoding="UTF-8"?>)"
+        R"(<Data><Lead12 HR="68" PR="172" PDur="104" QRSDur="96" TDur="180" QTDur="392" QTCDur="417" )"
+        R"x(PAxis="45.67" QRSAxis="-30" TAxis=" 12.5 " RV5="2150" SV1="-980" Diagnose="Sinus rhythm (cart)"/></Data>)x");
     MeasureRun run(12);
     InterpretationSettings s;
     s.DeviceParam = 1;
@@ -302,7 +320,7 @@ TEST(DiagnosisFile, DeviceParamValuesReplaceTheMeasuredOnes)
     EXPECT_EQ(g.m_nTDur, 180);
     EXPECT_EQ(g.m_nQTDur, 392);
     EXPECT_EQ(g.m_nQTCDur, 417);
-    EXPECT_EQ(g.m_nPAxis, 456);    // truncated
+    EXPECT_EQ(g.m_nPAxis, 456); // truncated
     EXPECT_EQ(g.m_nQRSAxis, -300);
     EXPECT_EQ(g.m_nTAxis, 125);
     EXPECT_EQ(run.measures[10].m_nRAmp, 2150);
@@ -322,13 +340,19 @@ TEST(DiagnosisFile, DeviceParamValuesReplaceTheMeasuredOnes)
 
 TEST(DiagnosisFile, DamagedDeviceParamChangesOnlyWhatReads)
 {
-    const struct { const char* xml; int32_t hr; int32_t pr; int32_t axis; const char* conclusion; } table[] = {
+    const struct {
+        const char* xml;
+        int32_t hr;
+        int32_t pr;
+        int32_t axis;
+        const char* conclusion;
+    } table[] = {
         {R"(<Data><Lead12 HR="80"/></Data>)", 80, 158, -123, "kept"},
         {R"(<Data><Lead12 HR="abc" PR="12x" QRSAxis="nan" Diagnose=""/></Data>)", 74, 158, -123, "kept"},
         {R"(<Data><Lead12 HR="99999999999" PR="+150" QRSAxis="1e400"/></Data>)", 74, 150, -123, "kept"},
         {R"(<Other><Lead12 HR="80" Diagnose="x"/></Other>)", 74, 158, -123, "kept"},
         {R"(<Data><Lead HR="80"/></Data>)", 74, 158, -123, "kept"},
-        {R"(<Data><Lead12 HR="80" Diagnose="x">)", 74, 158, -123, "kept"},  // not well formed
+        {R"(<Data><Lead12 HR="80" Diagnose="x">)", 74, 158, -123, "kept"}, // not well formed
         {"", 74, 158, -123, "kept"},
     };
     for (const auto& row : table) {
@@ -367,12 +391,12 @@ TEST(DiagnosisFile, LatestDiagnosisGivesTheConclusion)
         EXPECT_EQ(run.Save(folder / "DiagnoseW.kdx", s), 1);
         return run.conclusion;
     };
-    EXPECT_EQ(saved("<ignored>Sinus rhythm</ignored>"), "<ignored>Sinus rhythm</ignored>");  // taken unparsed, wins
+    EXPECT_EQ(saved("<ignored>Sinus rhythm</ignored>"), "<ignored>Sinus rhythm</ignored>"); // taken unparsed, wins
     EXPECT_EQ(saved(""), "From DeviceParam");
     EXPECT_EQ(saved(std::string("Cut\0here", 8)), "Cut");
     EXPECT_EQ(saved(std::string("\0rest", 5)), "From DeviceParam");
     EXPECT_EQ(saved(Utf8ToGbk("窦性心律")), "窦性心律");
-    EXPECT_EQ(saved(std::string(kLatestDiagnosisLimit + 1, 'x')), "From DeviceParam");  // too long: not used
+    EXPECT_EQ(saved(std::string(kLatestDiagnosisLimit + 1, 'x')), "From DeviceParam"); // too long: not used
     EXPECT_EQ(saved(std::string(kLatestDiagnosisLimit, 'x')).size(), kLatestDiagnosisLimit);
     std::filesystem::remove(folder / kLatestDiagnosisFileName);
     s.DeviceParam = 0;
@@ -393,7 +417,7 @@ TEST(DeviceParamXml, ReadsTheLead12Attributes)
     EXPECT_EQ(info.HR, "72");
     EXPECT_EQ(info.PR, "150");
     EXPECT_EQ(info.SV1, "-1");
-    EXPECT_EQ(info.RV5, "");  // missing attribute: empty
+    EXPECT_EQ(info.RV5, ""); // missing attribute: empty
     EXPECT_EQ(info.Rv5_Sv1_1, "keep");
     EXPECT_EQ(info.Diagnose, " a & b ");
 

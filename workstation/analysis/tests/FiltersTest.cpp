@@ -46,21 +46,27 @@ double SimulatedGain(const FilterCoefficientSet& set, double f_Hz, double amplit
     const int n = 6000;
     std::vector<int16_t> in(n);
     std::vector<int16_t> out(n);
-    for (int i = 0; i < n; ++i) in[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * kPi * f_Hz * i / 1000.0)));
+    for (int i = 0; i < n; ++i)
+        in[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * kPi * f_Hz * i / 1000.0)));
     EXPECT_EQ(filter.Filter(in.data(), out.data(), n), 1);
     double peak = 0.0;
-    for (int i = n - 1000; i < n; ++i) peak = std::max(peak, std::fabs(static_cast<double>(out[i])));
+    for (int i = n - 1000; i < n; ++i)
+        peak = std::max(peak, std::fabs(static_cast<double>(out[i])));
     return peak / amplitude;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Filters, EmgSetsAreFourthOrderButterworth)
 {
-    const struct { const FilterCoefficientSet& set; double cutoff; } sets[] = {{EmgCoefficients25Hz(), 25.0}, {EmgCoefficients36Hz(), 36.0}};
+    const struct {
+        const FilterCoefficientSet& set;
+        double cutoff;
+    } sets[] = {{EmgCoefficients25Hz(), 25.0}, {EmgCoefficients36Hz(), 36.0}};
     for (const auto& s : sets) {
         for (double f : {0.5, 5.0, 10.0, 20.0, 25.0, 36.0, 50.0, 100.0, 200.0}) {
-            EXPECT_NEAR(Magnitude(s.set, f), Butterworth4(f, s.cutoff), 2e-4) << s.cutoff << " Hz design at " << f << " Hz";
+            EXPECT_NEAR(Magnitude(s.set, f), Butterworth4(f, s.cutoff), 2e-4)
+                << s.cutoff << " Hz design at " << f << " Hz";
         }
         EXPECT_NEAR(Magnitude(s.set, s.cutoff), std::sqrt(0.5), 1e-3);
         // The filter object reproduces the design on real samples.
@@ -75,7 +81,8 @@ TEST(Filters, MainsSetsNotchTheMainsAndItsHarmonic)
     EXPECT_NEAR(Magnitude(f50, 0.0), 1.0, 1e-3);
     EXPECT_LT(Magnitude(f50, 50.0), 0.001);
     EXPECT_LT(Magnitude(f50, 150.0), 0.0001);
-    for (double f : {60.0, 80.0, 100.0, 120.0, 140.0}) EXPECT_NEAR(Magnitude(f50, f), 0.99, 0.011) << f;
+    for (double f : {60.0, 80.0, 100.0, 120.0, 140.0})
+        EXPECT_NEAR(Magnitude(f50, f), 0.99, 0.011) << f;
     EXPECT_LT(Magnitude(f50, 300.0), 0.1);
 
     const FilterCoefficientSet& f60 = PowerCoefficients60Hz();
@@ -96,7 +103,8 @@ TEST(Filters, MainsSetsNotchTheMainsAndItsHarmonic)
 
 TEST(Filters, FirstSamplesPassThroughAndSeedTheHistory)
 {
-    for (const FilterCoefficientSet* set : {&EmgCoefficients25Hz(), &EmgCoefficients36Hz(), &PowerCoefficients50Hz(), &PowerCoefficients60Hz()}) {
+    for (const FilterCoefficientSet* set :
+         {&EmgCoefficients25Hz(), &EmgCoefficients36Hz(), &PowerCoefficients50Hz(), &PowerCoefficients60Hz()}) {
         CDynFilter f;
         f.SetChannels(2);
         f.EnableIIR(1);
@@ -117,7 +125,8 @@ TEST(Filters, ConstantAtMidScaleStaysThere)
     // The histories start at mid-scale while the sets' DC gain is a hair
     // below 1, so the 20th-order 50 Hz set rings by up to 2 counts for its
     // first 200 samples; after that every set holds 2047 or 2048.
-    for (const FilterCoefficientSet* set : {&EmgCoefficients25Hz(), &EmgCoefficients36Hz(), &PowerCoefficients50Hz(), &PowerCoefficients60Hz()}) {
+    for (const FilterCoefficientSet* set :
+         {&EmgCoefficients25Hz(), &EmgCoefficients36Hz(), &PowerCoefficients50Hz(), &PowerCoefficients60Hz()}) {
         for (int mid : {2048, 0}) {
             CDynFilter f;
             f.SetChannels(12);
@@ -147,14 +156,14 @@ TEST(Filters, RefusesWithoutCoefficientsOrWhenDisabled)
     CDynFilter f;
     int16_t in[12] = {};
     int16_t out[12] = {};
-    EXPECT_EQ(f.Filter(in, out, 1), 0);  // disabled
+    EXPECT_EQ(f.Filter(in, out, 1), 0); // disabled
     f.EnableIIR(1);
-    EXPECT_EQ(f.Filter(in, out, 1), 0);  // no coefficients
+    EXPECT_EQ(f.Filter(in, out, 1), 0); // no coefficients
     EXPECT_EQ(f.SetCoefficients(set.count, set.a, set.b), 0);
     EXPECT_EQ(f.Filter(in, out, 1), 1);
     EXPECT_EQ(f.Filter(nullptr, out, 1), 0);
     EXPECT_EQ(f.Filter(in, out, 0), 0);
-    EXPECT_EQ(f.SetCoefficients(0, set.a, set.b), 0);  // refused: returns N
+    EXPECT_EQ(f.SetCoefficients(0, set.a, set.b), 0); // refused: returns N
     EXPECT_EQ(f.SetCoefficients(5, nullptr, set.b), 5);
     EXPECT_EQ(f.SetChannels(3), 12);
     EXPECT_EQ(f.CoefficientCount(), 0);
@@ -173,12 +182,14 @@ TEST(Filters, HugeTransientsSaturateInsteadOfWrapping)
     f.EnableIIR(1);
     f.SetCoefficients(set.count, set.a, set.b);
     std::vector<int16_t> in(400, 0);
-    for (int i = 0; i < 400; i += 2) in[i] = (i / 2) % 2 ? 32767 : -32768;
+    for (int i = 0; i < 400; i += 2)
+        in[i] = (i / 2) % 2 ? 32767 : -32768;
     std::vector<int16_t> out(in.size());
     ASSERT_EQ(f.Filter(in.data(), out.data(), 400), 1);
     // A saturated sample lies at a rail, never on the wrong side of zero
     // from a wrap-around.
-    for (int16_t v : out) ASSERT_TRUE(v >= -32768 && v <= 32767);
+    for (int16_t v : out)
+        ASSERT_TRUE(v >= -32768 && v <= 32767);
 }
 
 TEST(BaselineCorrector, ModeZeroIsAPureDelay)
@@ -196,7 +207,10 @@ TEST(BaselineCorrector, ModeZeroIsAPureDelay)
 
 TEST(BaselineCorrector, ConstantInputSettlesExactly)
 {
-    const struct { int mode; int exactFrom; } table[] = {{1, 2000}, {2, 1320}};
+    const struct {
+        int mode;
+        int exactFrom;
+    } table[] = {{1, 2000}, {2, 1320}};
     for (const auto& row : table) {
         CBaselineCorrector b;
         const int16_t in[12] = {2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048};
@@ -217,7 +231,8 @@ TEST(BaselineCorrector, RemovesAnOffsetStep)
         int16_t out[12];
         int16_t in[12];
         for (int c = 0; c < 12000; ++c) {
-            for (int16_t& v : in) v = static_cast<int16_t>(c < 5000 ? 2048 : 2548);
+            for (int16_t& v : in)
+                v = static_cast<int16_t>(c < 5000 ? 2048 : 2548);
             b.Correct(in, out, mode, 12);
         }
         // 0.5 mV of offset 7 s ago is gone from the output.

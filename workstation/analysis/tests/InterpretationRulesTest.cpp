@@ -18,19 +18,21 @@ std::string SetCodes(const StatementFlags& f)
 {
     std::string s;
     for (int i = 0; i < kStatementCount; ++i)
-        if (f[static_cast<size_t>(i)] != 0) s += std::to_string(i) + " ";
+        if (f[static_cast<size_t>(i)] != 0)
+            s += std::to_string(i) + " ";
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(InterpretationRules, NormalRecordIsSinusRhythmWithNormalAxis)
 {
     const StatementFlags f = rulecases::Evaluate(rulecases::Normal());
     std::set<int> set;
     for (int i = 0; i < kStatementCount; ++i)
-        if (f[static_cast<size_t>(i)] != 0) set.insert(i);
-    EXPECT_EQ(set, (std::set<int>{0, 11, 22})) << SetCodes(f);
+        if (f[static_cast<size_t>(i)] != 0)
+            set.insert(i);
+    EXPECT_EQ(set, (std::set<int> {0, 11, 22})) << SetCodes(f);
 }
 
 TEST(InterpretationRules, EveryStatementHasARecordThatSetsItAndOneJustPastItsThreshold)
@@ -39,20 +41,23 @@ TEST(InterpretationRules, EveryStatementHasARecordThatSetsItAndOneJustPastItsThr
         Case hit = rulecases::Normal();
         row.hit(hit);
         const StatementFlags fh = rulecases::Evaluate(hit);
-        EXPECT_EQ(fh[static_cast<size_t>(row.code)], 1) << "code " << row.code << " (" << row.what << ") not set; set: " << SetCodes(fh);
+        EXPECT_EQ(fh[static_cast<size_t>(row.code)], 1)
+            << "code " << row.code << " (" << row.what << ") not set; set: " << SetCodes(fh);
 
         Case miss = rulecases::Normal();
         row.hit(miss);
         row.miss(miss);
         const StatementFlags fm = rulecases::Evaluate(miss);
-        EXPECT_EQ(fm[static_cast<size_t>(row.code)], 0) << "code " << row.code << " (" << row.what << ") set past its threshold";
+        EXPECT_EQ(fm[static_cast<size_t>(row.code)], 0)
+            << "code " << row.code << " (" << row.what << ") set past its threshold";
     }
 }
 
 TEST(InterpretationRules, EveryReachableCodeIsInTheTable)
 {
     std::set<int> covered;
-    for (const rulecases::Row& row : rulecases::Table()) covered.insert(row.code);
+    for (const rulecases::Row& row : rulecases::Table())
+        covered.insert(row.code);
     for (int code = kFirstStatementCode; code <= kLastRuleCode; ++code) {
         EXPECT_EQ(covered.count(code), rulecases::NeverSet(code) ? 0u : 1u) << "code " << code;
     }
@@ -64,15 +69,18 @@ TEST(InterpretationRules, CodesWithoutRuleAndWorkingEntriesEndAtZero)
         for (bool missToo : {false, true}) {
             Case c = rulecases::Normal();
             row.hit(c);
-            if (missToo) row.miss(c);
+            if (missToo)
+                row.miss(c);
             StatementFlags f = rulecases::Evaluate(c);
-            for (int code : {4, 6, 7, 8, 9, 10}) EXPECT_EQ(f[static_cast<size_t>(code)], 0) << code;
+            for (int code : {4, 6, 7, 8, 9, 10})
+                EXPECT_EQ(f[static_cast<size_t>(code)], 0) << code;
             for (int code = kFirstStatementCode; code < kStatementCount; ++code) {
                 if (rulecases::NeverSet(code)) {
                     EXPECT_EQ(f[static_cast<size_t>(code)], 0) << "code " << code << " in row " << row.code;
                 }
             }
-            for (int v : f) EXPECT_TRUE(v == 0 || v == 1);
+            for (int v : f)
+                EXPECT_TRUE(v == 0 || v == 1);
         }
     }
 }
@@ -80,20 +88,24 @@ TEST(InterpretationRules, CodesWithoutRuleAndWorkingEntriesEndAtZero)
 TEST(InterpretationRules, AllZeroMeasurements)
 {
     Case c;
-    c.limits = RateLimits{60, 100};
+    c.limits = RateLimits {60, 100};
     const StatementFlags f = rulecases::Evaluate(c);
     std::set<int> set;
     for (int i = 0; i < kStatementCount; ++i)
-        if (f[static_cast<size_t>(i)] != 0) set.insert(i);
+        if (f[static_cast<size_t>(i)] != 0)
+            set.insert(i);
     // Every QrsSum is 0 (low voltage) and an axis of 0 lies in two bands.
-    EXPECT_EQ(set, (std::set<int>{1, 2, 3, 20, 23, 24})) << SetCodes(f);
+    EXPECT_EQ(set, (std::set<int> {1, 2, 3, 20, 23, 24})) << SetCodes(f);
 }
 
 TEST(InterpretationRules, AxisBandsShareTheirBounds)
 {
-    const struct { int32_t axis; std::set<int> codes; } table[] = {
-        {300, {22, 23}}, {-900, {25, 28}}, {1200, {26, 27}}, {1800, {27}}, {-1800, {28}},
-        {299, {23}}, {900, {22, 26}}, {-300, {24, 25}}, {0, {23, 24}}, {1801, {}}, {-1801, {}},
+    const struct {
+        int32_t axis;
+        std::set<int> codes;
+    } table[] = {
+        {300, {22, 23}}, {-900, {25, 28}}, {1200, {26, 27}}, {1800, {27}}, {-1800, {28}}, {299, {23}},
+        {900, {22, 26}}, {-300, {24, 25}}, {0, {23, 24}},    {1801, {}},   {-1801, {}},
     };
     for (const auto& row : table) {
         Case c = rulecases::Normal();
@@ -101,28 +113,35 @@ TEST(InterpretationRules, AxisBandsShareTheirBounds)
         const StatementFlags f = rulecases::Evaluate(c);
         std::set<int> got;
         for (int code = 22; code <= 28; ++code)
-            if (f[static_cast<size_t>(code)]) got.insert(code);
+            if (f[static_cast<size_t>(code)])
+                got.insert(code);
         EXPECT_EQ(got, row.codes) << row.axis;
     }
 }
 
 TEST(InterpretationRules, RateLimitsAndPrBounds)
 {
-    const struct { int hr; int pr; int brady; int tachy; std::set<int> codes; } table[] = {
-        {60, 160, 60, 100, {11}},  {100, 160, 60, 100, {11}}, {59, 160, 60, 100, {12}},
-        {101, 160, 60, 100, {13}}, {75, 119, 60, 100, {}},    {75, 201, 60, 100, {38}},
-        {75, 200, 60, 100, {11}},  {75, 120, 60, 100, {11}},  {55, 160, 50, 90, {11}},
-        {95, 160, 50, 90, {13}},
+    const struct {
+        int hr;
+        int pr;
+        int brady;
+        int tachy;
+        std::set<int> codes;
+    } table[] = {
+        {60, 160, 60, 100, {11}}, {100, 160, 60, 100, {11}}, {59, 160, 60, 100, {12}}, {101, 160, 60, 100, {13}},
+        {75, 119, 60, 100, {}},   {75, 201, 60, 100, {38}},  {75, 200, 60, 100, {11}}, {75, 120, 60, 100, {11}},
+        {55, 160, 50, 90, {11}},  {95, 160, 50, 90, {13}},
     };
     for (const auto& row : table) {
         Case c = rulecases::Normal();
         c.g.m_nHR = row.hr;
         c.g.m_nPR = row.pr;
-        c.limits = RateLimits{row.brady, row.tachy};
+        c.limits = RateLimits {row.brady, row.tachy};
         const StatementFlags f = rulecases::Evaluate(c);
         std::set<int> got;
         for (int code : {11, 12, 13, 38})
-            if (f[static_cast<size_t>(code)]) got.insert(code);
+            if (f[static_cast<size_t>(code)])
+                got.insert(code);
         EXPECT_EQ(got, row.codes) << row.hr << " bpm, PR " << row.pr;
     }
 }
@@ -130,14 +149,14 @@ TEST(InterpretationRules, RateLimitsAndPrBounds)
 TEST(InterpretationRules, SinusRhythmNeedsTheAtrialPWaves)
 {
     Case c = rulecases::Normal();
-    c.m[aVR].m_nPAmp[0] = 80;  // upright P in aVR
+    c.m[aVR].m_nPAmp[0] = 80; // upright P in aVR
     EXPECT_EQ(rulecases::Evaluate(c)[11], 0);
     c = rulecases::Normal();
     c.m[I].m_nPAmp[0] = 0;
     c.m[aVF].m_nPAmp[0] = 0;
-    c.m[V5].m_nPAmp[0] = -20;  // only V6 left of the four
+    c.m[V5].m_nPAmp[0] = -20; // only V6 left of the four
     EXPECT_EQ(rulecases::Evaluate(c)[11], 0);
-    c.m[V5].m_nPAmp[0] = 40;   // two of the four again
+    c.m[V5].m_nPAmp[0] = 40; // two of the four again
     EXPECT_EQ(rulecases::Evaluate(c)[11], 1);
 }
 
@@ -180,7 +199,7 @@ TEST(InterpretationRules, LeftVentricularHypertrophyLimitDependsOnSex)
 {
     Case c = rulecases::Normal();
     c.m[V5].m_nRAmp = 3000;
-    c.m[V1].m_nSAmp = -800;  // 3800 uV
+    c.m[V1].m_nSAmp = -800; // 3800 uV
     c.m[I].m_nRAmp = 1600;
     c.m[aVL].m_nRAmp = 1300;
     c.m[aVF].m_nRAmp = 2100;
@@ -192,11 +211,14 @@ TEST(InterpretationRules, LeftVentricularHypertrophyLimitDependsOnSex)
 
 TEST(InterpretationRules, RsrPrimeNeedsTheExactShape)
 {
-    const struct { int32_t r, s, r2, s2; int expected; } table[] = {
-        {700, -600, 900, 0, 1},   // RSR'
-        {400, -600, 900, 0, 0},   // rSR'
-        {700, -600, 400, 0, 0},   // RSr'
-        {700, -600, 900, -100, 0},  // RSR's'
+    const struct {
+        int32_t r, s, r2, s2;
+        int expected;
+    } table[] = {
+        {700, -600, 900, 0, 1},    // RSR'
+        {400, -600, 900, 0, 0},    // rSR'
+        {700, -600, 400, 0, 0},    // RSr'
+        {700, -600, 900, -100, 0}, // RSR's'
     };
     for (const auto& row : table) {
         Case c = rulecases::Normal();
@@ -212,22 +234,26 @@ TEST(InterpretationRules, ChestQWavePatterns)
 {
     const auto flags = [](std::initializer_list<int> up, std::initializer_list<int> none) {
         Case c = rulecases::Normal();
-        for (int k : up) rulecases::QStUpIn(c, k);
-        for (int k : none) rulecases::QStNoneIn(c, k);
+        for (int k : up)
+            rulecases::QStUpIn(c, k);
+        for (int k : none)
+            rulecases::QStNoneIn(c, k);
         return rulecases::Evaluate(c);
     };
     StatementFlags f = flags({V1, V2, V3, V4, V5}, {});
     EXPECT_EQ(f[56], 1);
-    for (int code : {44, 45, 50, 51, 57, 61}) EXPECT_EQ(f[static_cast<size_t>(code)], 0) << code;
+    for (int code : {44, 45, 50, 51, 57, 61})
+        EXPECT_EQ(f[static_cast<size_t>(code)], 0) << code;
     f = flags({V2, V3, V4}, {});
     EXPECT_EQ(f[57], 1);
-    for (int code : {45, 50, 51}) EXPECT_EQ(f[static_cast<size_t>(code)], 0) << code;
+    for (int code : {45, 50, 51})
+        EXPECT_EQ(f[static_cast<size_t>(code)], 0) << code;
     f = flags({V3, V4, V5}, {});
     EXPECT_EQ(f[50], 1);
     EXPECT_EQ(f[51], 0);
     f = flags({}, {V3, V4, V5});
     EXPECT_EQ(f[52], 1);
-    EXPECT_EQ(f[53], 1);  // one or both of V4, V5
+    EXPECT_EQ(f[53], 1); // one or both of V4, V5
     f = flags({V1, V2}, {});
     EXPECT_EQ(f[45], 1);
     EXPECT_EQ(f[44], 0);
@@ -236,27 +262,29 @@ TEST(InterpretationRules, ChestQWavePatterns)
     EXPECT_EQ(f[44], 1);
     EXPECT_EQ(f[46], 0);
     f = flags({}, {});
-    for (int code = 42; code <= 83; ++code) EXPECT_EQ(f[static_cast<size_t>(code)], 0) << code;
+    for (int code = 42; code <= 83; ++code)
+        EXPECT_EQ(f[static_cast<size_t>(code)], 0) << code;
 }
 
 TEST(InterpretationRules, LimbQWavePatternsAndTheCodesThatClearOthers)
 {
     const auto flags = [](std::initializer_list<int> up) {
         Case c = rulecases::Normal();
-        for (int k : up) rulecases::QStUpIn(c, k);
+        for (int k : up)
+            rulecases::QStUpIn(c, k);
         return rulecases::Evaluate(c);
     };
     StatementFlags f = flags({V4, V5, V6, I, aVL});
     EXPECT_EQ(f[65], 1);
-    EXPECT_EQ(f[66], 0);  // all five is 65
+    EXPECT_EQ(f[66], 0); // all five is 65
     f = flags({V4, V5, V6, I});
     EXPECT_EQ(f[66], 1);
     f = flags({V1, V4, V5, V6, I});
-    EXPECT_EQ(f[66], 0);  // V1 takes part
+    EXPECT_EQ(f[66], 0); // V1 takes part
     f = flags({II, III, aVF});
     EXPECT_EQ(f[74], 1);
     EXPECT_EQ(f[75], 0);
-    EXPECT_EQ(f[81], 0);  // inferior alone clears the partial form
+    EXPECT_EQ(f[81], 0); // inferior alone clears the partial form
     f = flags({II, III});
     EXPECT_EQ(f[75], 1);
     f = flags({I, aVL, II});
@@ -277,10 +305,11 @@ TEST(InterpretationRules, LimbQWavePatternsAndTheCodesThatClearOthers)
 
     // The same for Q waves without ST elevation.
     Case c = rulecases::Normal();
-    for (int k : {II, III, aVF}) rulecases::QStNoneIn(c, k);
+    for (int k : {II, III, aVF})
+        rulecases::QStNoneIn(c, k);
     f = rulecases::Evaluate(c);
     EXPECT_EQ(f[76], 1);
-    EXPECT_EQ(f[83], 0);  // cleared by 76
+    EXPECT_EQ(f[83], 0); // cleared by 76
     rulecases::QStNoneIn(c, I);
     f = rulecases::Evaluate(c);
     EXPECT_EQ(f[76], 0);
@@ -291,16 +320,21 @@ TEST(InterpretationRules, StDepressionBands)
 {
     const auto flags = [](std::initializer_list<std::pair<int, int32_t>> st) {
         Case c = rulecases::Normal();
-        for (const auto& [k, v] : st) c.m[k].m_nST[3] = v;
+        for (const auto& [k, v] : st)
+            c.m[k].m_nST[3] = v;
         return rulecases::Evaluate(c);
     };
     Case c = rulecases::Normal();
-    for (auto& m : c.m) m.m_nST[3] = -50;
+    for (auto& m : c.m)
+        m.m_nST[3] = -50;
     StatementFlags f = rulecases::Evaluate(c);
-    for (int code = 84; code <= 113; ++code) EXPECT_EQ(f[static_cast<size_t>(code)], 0) << code;
-    for (auto& m : c.m) m.m_nST[3] = -100;
+    for (int code = 84; code <= 113; ++code)
+        EXPECT_EQ(f[static_cast<size_t>(code)], 0) << code;
+    for (auto& m : c.m)
+        m.m_nST[3] = -100;
     f = rulecases::Evaluate(c);
-    for (int code = 84; code <= 113; ++code) EXPECT_EQ(f[static_cast<size_t>(code)], 0) << code;
+    for (int code = 84; code <= 113; ++code)
+        EXPECT_EQ(f[static_cast<size_t>(code)], 0) << code;
 
     f = flags({{V1, -51}, {V2, -51}, {V3, -51}});
     EXPECT_EQ(f[84], 1);
@@ -334,7 +368,7 @@ TEST(InterpretationRules, StDepressionBands)
     EXPECT_EQ(f[113], 1);
     f = flags({{II, -75}, {III, -75}, {aVF, -75}});
     EXPECT_EQ(f[95], 1);
-    EXPECT_EQ(f[98], 0);  // cleared by 95
+    EXPECT_EQ(f[98], 0); // cleared by 95
     f = flags({{I, -75}, {II, -75}, {III, -75}, {aVL, -75}, {aVF, -75}});
     EXPECT_EQ(f[97], 1);
     EXPECT_EQ(f[98], 0);
@@ -350,18 +384,23 @@ TEST(InterpretationRules, TWaveSummaryCountsThreeLeads)
     c.m[II].m_nTAmp[0] = -100;
     StatementFlags f = rulecases::Evaluate(c);
     EXPECT_EQ(f[126], 0);
-    for (int e = 114; e <= 125; ++e) EXPECT_EQ(f[static_cast<size_t>(e)], 0) << e;
+    for (int e = 114; e <= 125; ++e)
+        EXPECT_EQ(f[static_cast<size_t>(e)], 0) << e;
     c.m[V6].m_nTAmp[0] = -100;
     f = rulecases::Evaluate(c);
     EXPECT_EQ(f[126], 1);
-    for (int e = 114; e <= 125; ++e) EXPECT_EQ(f[static_cast<size_t>(e)], 0) << e;
+    for (int e = 114; e <= 125; ++e)
+        EXPECT_EQ(f[static_cast<size_t>(e)], 0) << e;
 }
 
 TEST(InterpretationSubTests, SlowOnset)
 {
-    const struct { int32_t r, r16, r28, q, q16, q28; bool slow; } table[] = {
-        {1000, 125, 250, 0, 0, 0, true},   {1000, 126, 250, 0, 0, 0, false}, {1000, 125, 251, 0, 0, 0, false},
-        {1000, 0, 250, 0, 0, 0, false},    {1000, 125, 0, 0, 0, 0, false},   {0, 0, 0, -800, -100, -200, true},
+    const struct {
+        int32_t r, r16, r28, q, q16, q28;
+        bool slow;
+    } table[] = {
+        {1000, 125, 250, 0, 0, 0, true},    {1000, 126, 250, 0, 0, 0, false}, {1000, 125, 251, 0, 0, 0, false},
+        {1000, 0, 250, 0, 0, 0, false},     {1000, 125, 0, 0, 0, 0, false},   {0, 0, 0, -800, -100, -200, true},
         {0, 0, 0, -800, -101, -200, false}, {0, 0, 0, -800, -100, 0, false},
     };
     for (const auto& row : table) {
@@ -383,14 +422,17 @@ TEST(InterpretationSubTests, PWaveAndWideR)
     EXPECT_FALSE(rules::PDown(m));
     m.m_nPAmp[0] = 50;
     m.m_nPAmp[1] = -20;
-    EXPECT_FALSE(rules::PUp(m));  // biphasic
+    EXPECT_FALSE(rules::PUp(m)); // biphasic
     EXPECT_FALSE(rules::PDown(m));
     m.m_nPAmp[1] = 0;
     EXPECT_TRUE(rules::PUp(m));
 
-    const struct { int32_t rDur, r2Dur, rHalf, r2Half; bool wide; } table[] = {
-        {40, 1, 0, 0, true},    {81, 0, 41, 0, true},  {81, 0, 40, 0, false},
-        {80, 0, 79, 0, false},  {121, 0, 0, 0, true},  {120, 0, 0, 0, false},
+    const struct {
+        int32_t rDur, r2Dur, rHalf, r2Half;
+        bool wide;
+    } table[] = {
+        {40, 1, 0, 0, true},   {81, 0, 41, 0, true}, {81, 0, 40, 0, false},
+        {80, 0, 79, 0, false}, {121, 0, 0, 0, true}, {120, 0, 0, 0, false},
     };
     for (const auto& row : table) {
         LeadMeasure w;
@@ -404,11 +446,14 @@ TEST(InterpretationSubTests, PWaveAndWideR)
 
 TEST(InterpretationSubTests, QWaveAndStElevation)
 {
-    const struct { int lead; int32_t q, r, qDur; bool qWave; } table[] = {
-        {I, -300, 2000, 0, false}, {I, -301, 2000, 0, true},   {I, -250, 1000, 0, false},
-        {I, -251, 1000, 0, true},  {V5, 0, 1000, 40, false},   {V5, 0, 1000, 41, true},
-        {V1, -1, 2000, 0, true},   {V2, -1, 2000, 0, true},    {V3, -1, 2000, 0, false},
-        {V1, 0, 0, 50, false},     {aVR, 0, 0, 0, false},
+    const struct {
+        int lead;
+        int32_t q, r, qDur;
+        bool qWave;
+    } table[] = {
+        {I, -300, 2000, 0, false}, {I, -301, 2000, 0, true}, {I, -250, 1000, 0, false}, {I, -251, 1000, 0, true},
+        {V5, 0, 1000, 40, false},  {V5, 0, 1000, 41, true},  {V1, -1, 2000, 0, true},   {V2, -1, 2000, 0, true},
+        {V3, -1, 2000, 0, false},  {V1, 0, 0, 50, false},    {aVR, 0, 0, 0, false},
     };
     for (const auto& row : table) {
         LeadMeasure m[12];
@@ -441,9 +486,9 @@ TEST(InterpretationSubTests, TWaveAgainstTheDominantQrs)
         bool abnormal;
     };
     const Row table[] = {
-        {I, 1000, 0, 100, 0, false},  {I, 1000, 0, 99, 0, true},     {I, 1000, 0, 0, 0, true},
-        {I, 0, -200, 0, 0, false},    {III, 500, -500, -300, 0, false}, {III, 600, -100, 200, -10, true},
-        {aVR, 0, -1000, -300, 0, false}, {aVR, 0, -1000, 1, 0, true}, {aVR, 800, 0, 500, 0, true},
+        {I, 1000, 0, 100, 0, false},     {I, 1000, 0, 99, 0, true},        {I, 1000, 0, 0, 0, true},
+        {I, 0, -200, 0, 0, false},       {III, 500, -500, -300, 0, false}, {III, 600, -100, 200, -10, true},
+        {aVR, 0, -1000, -300, 0, false}, {aVR, 0, -1000, 1, 0, true},      {aVR, 800, 0, 500, 0, true},
         {aVR, 800, 0, -300, 0, true},
     };
     for (const Row& row : table) {
@@ -457,5 +502,5 @@ TEST(InterpretationSubTests, TWaveAgainstTheDominantQrs)
     LeadMeasure tie;
     tie.m_nRAmp = 500;
     tie.m_nSAmp = -500;
-    EXPECT_EQ(rules::QrsDom(tie), -500);  // a tie goes to the negative deflection
+    EXPECT_EQ(rules::QrsDom(tie), -500); // a tie goes to the negative deflection
 }

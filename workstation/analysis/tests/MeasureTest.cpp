@@ -22,16 +22,20 @@ struct HandBeat {
     int channels;
     int mid;
     std::vector<int16_t> v;
-    explicit HandBeat(int ch = 12, int midScale = 2048) : channels(ch), mid(midScale), v(static_cast<size_t>(1000) * ch, static_cast<int16_t>(midScale)) {}
+    explicit HandBeat(int ch = 12, int midScale = 2048)
+        : channels(ch), mid(midScale), v(static_cast<size_t>(1000) * ch, static_cast<int16_t>(midScale))
+    {}
     // Adds a half-sine lobe of `counts` from start lasting dur samples.
     HandBeat& Lobe(int channel, int start, int dur, int counts)
     {
-        for (int i = 0; i <= dur; ++i) At(start + i, channel) += static_cast<int16_t>(std::lround(counts * std::sin(kPi * i / dur)));
+        for (int i = 0; i <= dur; ++i)
+            At(start + i, channel) += static_cast<int16_t>(std::lround(counts * std::sin(kPi * i / dur)));
         return *this;
     }
     HandBeat& Box(int channel, int start, int dur, int counts)
     {
-        for (int i = start; i < start + dur; ++i) At(i, channel) += static_cast<int16_t>(counts);
+        for (int i = start; i < start + dur; ++i)
+            At(i, channel) += static_cast<int16_t>(counts);
         return *this;
     }
     int16_t& At(int i, int c) { return v[static_cast<size_t>(i) * channels + c]; }
@@ -60,14 +64,15 @@ LeadMeasure MeasureLead0(const HandBeat& beat, const WavePoints& w)
     return m[0];
 }
 
-}  // namespace
+} // namespace
 
 TEST(WavePointHelpers, LevelEdgeSearch)
 {
     CWaveDiagnose wd;
     wd.Init(0, 12);
     std::vector<int32_t> a(1000, 2048);
-    for (int i = 300; i < 500; ++i) a[i] = 2048 + 300;
+    for (int i = 300; i < 500; ++i)
+        a[i] = 2048 + 300;
     EXPECT_EQ(wd.LevelEdgeSearch(nullptr, 1000, 400, 200, 1, 0, 10, 222), -1);
     EXPECT_EQ(wd.LevelEdgeSearch(a.data(), 0, 400, 200, 1, 0, 10, 222), -1);
     // Walking down from 400: the window [i - 10, i + 10) holds at most 10
@@ -102,7 +107,8 @@ TEST(WavePointHelpers, SlopeRunSearch)
     CWaveDiagnose wd;
     wd.Init(0, 12);
     std::vector<int32_t> a(1000, 2048);
-    for (int i = 250; i < 1000; ++i) a[i] = 2048 + 2 * (i - 250);  // rising from 250
+    for (int i = 250; i < 1000; ++i)
+        a[i] = 2048 + 2 * (i - 250); // rising from 250
     // Upward: the first rising sample is 249 (its step reaches 252); the
     // 16th in a row stops the walk, which returns it plus the step.
     EXPECT_EQ(wd.SlopeRunSearch(a.data(), 1000, 100, 400, 1, 45.0, 3, 16), 249 + 15 + 3);
@@ -117,7 +123,10 @@ TEST(WavePoints, FinishLimitsTheTEnd)
     CWaveDiagnose wd;
     wd.Init(0, 12);
     HandBeat beat;
-    const struct { int tEnd; int expected; } table[] = {{880, 720}, {900, 720}, {879, 879}};
+    const struct {
+        int tEnd;
+        int expected;
+    } table[] = {{880, 720}, {900, 720}, {879, 879}};
     for (const auto& row : table) {
         GlobalMeasure g;
         g.Points() = Points(200, 300, 360, 450, 600, row.tEnd);
@@ -163,7 +172,7 @@ TEST(WavePoints, NoPWaveGivesEqualPPoints)
     TempFolder folder;
     ASSERT_TRUE(synth::WriteCase(synth::Generate(o), folder.Path()));
     LeadSystemAnalysis r;
-    ASSERT_TRUE(ReanalyseLeadSystem(MakeCasePaths(folder.Path()), 0, 12, AnalysisSettings{}, nullptr, r));
+    ASSERT_TRUE(ReanalyseLeadSystem(MakeCasePaths(folder.Path()), 0, 12, AnalysisSettings {}, nullptr, r));
     EXPECT_EQ(r.global.m_nPOn, r.global.m_nPOff);
     EXPECT_EQ(r.global.m_nPDur, 0);
     EXPECT_EQ(r.global.m_nPR, 0);
@@ -220,7 +229,11 @@ TEST(LeadMeasure, PiecesOfOneSignAreOneWave)
 TEST(LeadMeasure, PositiveFifthWaveIsNotAnSPrime)
 {
     HandBeat beat;
-    beat.Lobe(0, 350, 20, 300).Lobe(0, 370, 20, -300).Lobe(0, 390, 20, 300).Lobe(0, 410, 20, -250).Lobe(0, 430, 20, 400);
+    beat.Lobe(0, 350, 20, 300)
+        .Lobe(0, 370, 20, -300)
+        .Lobe(0, 390, 20, 300)
+        .Lobe(0, 410, 20, -250)
+        .Lobe(0, 430, 20, 400);
     const LeadMeasure m = MeasureLead0(beat, Points(200, 200, 350, 460, 600, 600));
     EXPECT_EQ(m.m_nRAmp, CountDiffToUv(300));
     EXPECT_EQ(m.m_nSAmp, CountDiffToUv(-300));
@@ -233,14 +246,14 @@ TEST(LeadMeasure, PAndTDeflectionAreaThresholds)
 {
     // 9 counts are 20 uV: 10 samples make exactly 200 uV x ms (no P
     // deflection), 11 samples 220 (a deflection).
-    for (const auto& [samples, expected] : {std::pair{10, 0}, std::pair{11, 20}}) {
+    for (const auto& [samples, expected] : {std::pair {10, 0}, std::pair {11, 20}}) {
         HandBeat beat;
         beat.Box(0, 250, samples, 9);
         const LeadMeasure m = MeasureLead0(beat, Points(240, 280, 370, 430, 600, 600));
         EXPECT_EQ(m.m_nPAmp[0], expected) << samples;
     }
     // 50 samples of 20 uV are exactly 1000 uV x ms: no T deflection.
-    for (const auto& [samples, expected] : {std::pair{50, 0}, std::pair{51, 20}}) {
+    for (const auto& [samples, expected] : {std::pair {50, 0}, std::pair {51, 20}}) {
         HandBeat beat;
         beat.Box(0, 560, samples, 9);
         const LeadMeasure m = MeasureLead0(beat, Points(200, 200, 370, 430, 550, 640));
@@ -255,7 +268,8 @@ TEST(LeadMeasure, StLevelsAndMovedPoints)
     beat.Lobe(0, 360, 60, 500).Box(0, 420, 200, 45);
     WavePoints w = Points(200, 200, 360, 420, 600, 600);
     LeadMeasure m = MeasureLead0(beat, w);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(m.m_nST[i], CountDiffToUv(45)) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(m.m_nST[i], CountDiffToUv(45)) << i;
     // Regression: points moved past the window measured outside the beat.
     w.m_nQrsOff = 950;
     m = MeasureLead0(beat, w);
@@ -304,11 +318,17 @@ TEST(Intervals, FrontalAxes)
     // Wilson: the direction of (I + 2 III, sqrt(3) I): a vector
     // perpendicular to III (III = 0) lies at 30 degrees, I = III at 60,
     // I = 0 at 90, I = -III at -30.
-    const struct { int leadI; int leadIII; int axis; } table[] = {{300, 0, 300}, {300, 300, 600}, {0, 300, 900}, {-300, 0, -1500}, {300, -300, -300}};
+    const struct {
+        int leadI;
+        int leadIII;
+        int axis;
+    } table[] = {{300, 0, 300}, {300, 300, 600}, {0, 300, 900}, {-300, 0, -1500}, {300, -300, -300}};
     for (const auto& row : table) {
         HandBeat beat;
-        if (row.leadI) beat.Lobe(0, 370, 60, row.leadI);
-        if (row.leadIII) beat.Lobe(2, 370, 60, row.leadIII);
+        if (row.leadI)
+            beat.Lobe(0, 370, 60, row.leadI);
+        if (row.leadIII)
+            beat.Lobe(2, 370, 60, row.leadIII);
         CWaveDiagnose wd;
         wd.Init(0, 12);
         GlobalMeasure g;
@@ -318,12 +338,20 @@ TEST(Intervals, FrontalAxes)
     }
     // Regression: the Frank axis ran the limb-lead formula on X and Z; it is
     // the direction of (X, Y).
-    const struct { int x; int y; int z; int axis; } frank[] = {{300, 0, 0, 0}, {0, 300, 0, 900}, {300, 300, 500, 450}, {0, -300, 300, -900}};
+    const struct {
+        int x;
+        int y;
+        int z;
+        int axis;
+    } frank[] = {{300, 0, 0, 0}, {0, 300, 0, 900}, {300, 300, 500, 450}, {0, -300, 300, -900}};
     for (const auto& row : frank) {
         HandBeat beat(3, 0);
-        if (row.x) beat.Lobe(0, 370, 60, row.x);
-        if (row.y) beat.Lobe(1, 370, 60, row.y);
-        if (row.z) beat.Lobe(2, 370, 60, row.z);
+        if (row.x)
+            beat.Lobe(0, 370, 60, row.x);
+        if (row.y)
+            beat.Lobe(1, 370, 60, row.y);
+        if (row.z)
+            beat.Lobe(2, 370, 60, row.z);
         CWaveDiagnose wd;
         wd.Init(1, 3);
         GlobalMeasure g;
@@ -335,12 +363,22 @@ TEST(Intervals, FrontalAxes)
 
 TEST(Measurement, SyntheticBeatsWithinIecTolerances)
 {
-    struct Row { int rr, pr, qrs, qt; double axis; double noise_uV; double wander_mV; double mains_mV; int emgType; int channels; };
+    struct Row {
+        int rr, pr, qrs, qt;
+        double axis;
+        double noise_uV;
+        double wander_mV;
+        double mains_mV;
+        int emgType;
+        int channels;
+    };
     const Row rows[] = {
-        {800, 160, 90, 380, 60, 0, 0, 0, 0, 12},   {1000, 200, 100, 420, 30, 0, 0, 0, 0, 12}, {600, 140, 80, 340, 75, 0, 0, 0, 0, 12},
-        {1200, 180, 110, 440, -20, 0, 0, 0, 0, 12}, {500, 130, 85, 300, 90, 0, 0, 0, 0, 12},  {900, 170, 120, 400, 45, 0, 0, 0, 0, 12},
-        {800, 160, 90, 380, 60, 15, 0.3, 0.1, 0, 12}, {800, 160, 90, 380, 60, 15, 0.3, 0.1, 1, 12}, {700, 150, 95, 360, 10, 20, 0.5, 0.2, 0, 12},
-        {850, 190, 105, 410, 50, 10, 0.2, 0.0, 0, 15}, {750, 150, 88, 370, 70, 10, 0.2, 0.0, 1, 18},
+        {800, 160, 90, 380, 60, 0, 0, 0, 0, 12},      {1000, 200, 100, 420, 30, 0, 0, 0, 0, 12},
+        {600, 140, 80, 340, 75, 0, 0, 0, 0, 12},      {1200, 180, 110, 440, -20, 0, 0, 0, 0, 12},
+        {500, 130, 85, 300, 90, 0, 0, 0, 0, 12},      {900, 170, 120, 400, 45, 0, 0, 0, 0, 12},
+        {800, 160, 90, 380, 60, 15, 0.3, 0.1, 0, 12}, {800, 160, 90, 380, 60, 15, 0.3, 0.1, 1, 12},
+        {700, 150, 95, 360, 10, 20, 0.5, 0.2, 0, 12}, {850, 190, 105, 410, 50, 10, 0.2, 0.0, 0, 15},
+        {750, 150, 88, 370, 70, 10, 0.2, 0.0, 1, 18},
     };
     double prDiff = 0, qrsDiff = 0, qtDiff = 0;
     int n = 0;
@@ -363,8 +401,8 @@ TEST(Measurement, SyntheticBeatsWithinIecTolerances)
         LeadSystemAnalysis r;
         ASSERT_TRUE(ReanalyseLeadSystem(MakeCasePaths(folder.Path()), 0, row.channels, s, nullptr, r));
         const GlobalMeasure& g = r.global;
-        SCOPED_TRACE(::testing::Message() << "RR " << row.rr << " PR " << g.m_nPR << "/" << row.pr << " QRS " << g.m_nQRSDur << "/" << row.qrs
-                                          << " QT " << g.m_nQTDur << "/" << row.qt);
+        SCOPED_TRACE(::testing::Message() << "RR " << row.rr << " PR " << g.m_nPR << "/" << row.pr << " QRS "
+                                          << g.m_nQRSDur << "/" << row.qrs << " QT " << g.m_nQTDur << "/" << row.qt);
         EXPECT_NEAR(r.meanRR_ms, row.rr, 2);
         EXPECT_EQ(g.m_nHR, static_cast<int>(60000.0 / r.meanRR_ms + 0.5));
         EXPECT_EQ(g.m_nQTCDur, static_cast<int>(g.m_nQTDur / std::sqrt(r.meanRR_ms / 1000.0)));
@@ -405,7 +443,8 @@ TEST(DamagedBeats, SearchAndMeasurementStayInsideTheBeat)
         const int channels = round % 3 == 0 ? 3 : 12 + 3 * (round % 3);
         HandBeat beat(channels, channels == 3 ? 0 : 2048);
         for (int16_t& v : beat.v) {
-            v = round % 2 ? static_cast<int16_t>(next()) : static_cast<int16_t>(2048 + static_cast<int>(next() % 401) - 200);
+            v = round % 2 ? static_cast<int16_t>(next())
+                          : static_cast<int16_t>(2048 + static_cast<int>(next() % 401) - 200);
         }
         for (int rr : {-5, 0, 1, 299, 800, 32767}) {
             CWaveDiagnose wd;

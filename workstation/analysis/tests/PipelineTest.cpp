@@ -31,7 +31,8 @@ synth::Recording NormalRecording(int duration_ms = 12000, int channels = 12, int
 // that returned 1.
 int FeedLive(CWaveAnalyze& wa, const synth::Recording& rec, int samples = -1)
 {
-    if (samples < 0) samples = rec.SampleCount();
+    if (samples < 0)
+        samples = rec.SampleCount();
     int produced = 0;
     std::vector<int16_t> frame(static_cast<size_t>(rec.channels));
     for (int i = 0; i < samples; ++i) {
@@ -44,22 +45,26 @@ int FeedLive(CWaveAnalyze& wa, const synth::Recording& rec, int samples = -1)
 // The largest distance between a beat position and the R peak (largest
 // absolute deviation of the detection lead) within 30 samples of it in the
 // analysis copy.
-int WorstPeakOffset(const std::vector<BeatIndexEntry>& beats, const std::vector<int16_t>& copy, int channels, int lead, int mid)
+int WorstPeakOffset(const std::vector<BeatIndexEntry>& beats, const std::vector<int16_t>& copy, int channels, int lead,
+                    int mid)
 {
     const int samples = static_cast<int>(copy.size()) / channels;
     int worst = 0;
     for (const BeatIndexEntry& b : beats) {
-        if (b.m_nRPos < 30 || b.m_nRPos + 30 >= samples) continue;
+        if (b.m_nRPos < 30 || b.m_nRPos + 30 >= samples)
+            continue;
         int best = b.m_nRPos;
         for (int i = b.m_nRPos - 30; i <= b.m_nRPos + 30; ++i) {
-            if (std::abs(copy[static_cast<size_t>(i) * channels + lead] - mid) > std::abs(copy[static_cast<size_t>(best) * channels + lead] - mid)) best = i;
+            if (std::abs(copy[static_cast<size_t>(i) * channels + lead] - mid) >
+                std::abs(copy[static_cast<size_t>(best) * channels + lead] - mid))
+                best = i;
         }
         worst = std::max(worst, std::abs(best - b.m_nRPos));
     }
     return worst;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Pipeline, LiveTimingOfOutputAndAnalysisCopy)
 {
@@ -74,7 +79,8 @@ TEST(Pipeline, LiveTimingOfOutputAndAnalysisCopy)
         const int firstOutputInput = emgType == 0 ? 1894 : 1890;
         int16_t frame[12];
         for (int i = 0; i < 4000; ++i) {
-            for (int c = 0; c < 12; ++c) frame[c] = static_cast<int16_t>(1000 + c + (i % 7));
+            for (int c = 0; c < 12; ++c)
+                frame[c] = static_cast<int16_t>(1000 + c + (i % 7));
             const int16_t sent = frame[0];
             const int r = wa.AnalyseSample(frame, 0);
             ASSERT_EQ(wa.m_nFrames, i + 1);
@@ -114,10 +120,17 @@ TEST(Pipeline, ShortLiveRunWritesNoCopy)
 TEST(Pipeline, BeatPositionsIndexTheAnalysisCopy)
 {
     const synth::Recording rec = NormalRecording(14000);
-    struct Case { bool live; int emgType; int switches; int needBaseline; };
-    const Case cases[] = {{true, 0, 1, 0}, {true, 1, 1, 0}, {true, 0, 0, 0}, {true, 0, 1, 1}, {false, 0, 1, 0}, {false, 1, 1, 0}};
+    struct Case {
+        bool live;
+        int emgType;
+        int switches;
+        int needBaseline;
+    };
+    const Case cases[] = {{true, 0, 1, 0}, {true, 1, 1, 0},  {true, 0, 0, 0},
+                          {true, 0, 1, 1}, {false, 0, 1, 0}, {false, 1, 1, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "live " << c.live << " EmgType " << c.emgType << " switches " << c.switches << " baseline " << c.needBaseline);
+        SCOPED_TRACE(::testing::Message() << "live " << c.live << " EmgType " << c.emgType << " switches " << c.switches
+                                          << " baseline " << c.needBaseline);
         TempFolder folder;
         ASSERT_TRUE(synth::WriteCase(rec, folder.Path()));
         AnalysisSettings s;
@@ -140,7 +153,8 @@ TEST(Pipeline, BeatPositionsIndexTheAnalysisCopy)
         const std::vector<int16_t> copy = testfiles::ReadSamples(paths.filtered[0]);
         ASSERT_GE(beats.size(), 8u);
         EXPECT_LE(WorstPeakOffset(beats, copy, 12, 10, 2048), 1);
-        for (const BeatIndexEntry& b : beats) EXPECT_GE(b.m_nQrsBegin, 0);
+        for (const BeatIndexEntry& b : beats)
+            EXPECT_GE(b.m_nQrsBegin, 0);
     }
 }
 
@@ -159,7 +173,8 @@ TEST(Pipeline, RawCopyIsIndexedUnshifted)
     const std::vector<BeatIndexEntry> beats = testfiles::ReadBeatIndexFile(paths.beatIndex[0]);
     ASSERT_GE(beats.size(), 12u);
     for (const BeatIndexEntry& b : beats) {
-        const bool onBeat = std::any_of(rec.beats.begin(), rec.beats.end(), [&](const synth::Beat& t) { return std::abs(t.rPos - b.m_nRPos) <= 2; });
+        const bool onBeat = std::any_of(rec.beats.begin(), rec.beats.end(),
+                                        [&](const synth::Beat& t) { return std::abs(t.rPos - b.m_nRPos) <= 2; });
         EXPECT_TRUE(onBeat) << b.m_nRPos;
     }
 }
@@ -179,16 +194,19 @@ TEST(Pipeline, PacePulsesAreOutputRaw)
         std::copy_n(&rec.samples[static_cast<size_t>(i) * 12], 12, frame.begin());
         const int before = wa.m_nOutput;
         wa.AnalyseSample(frame.data(), rec.pace[i]);
-        if (wa.m_nOutput > before) std::copy_n(frame.begin(), 12, &output[static_cast<size_t>(before) * 12]);
+        if (wa.m_nOutput > before)
+            std::copy_n(frame.begin(), 12, &output[static_cast<size_t>(before) * 12]);
     }
     int checked = 0;
     for (int p = 0; p < wa.m_nOutput - 8; ++p) {
-        if (rec.pace[p] != 1 || p < 8) continue;
+        if (rec.pace[p] != 1 || p < 8)
+            continue;
         // The 16 outputs from 8 before to 7 after a pace mark are the raw
         // samples (without the baseline corrector stream and raw indices
         // agree).
         for (int i = p - 8; i <= p + 7; ++i) {
-            for (int c = 0; c < 12; ++c) ASSERT_EQ(output[static_cast<size_t>(i) * 12 + c], rec.samples[static_cast<size_t>(i) * 12 + c]) << i;
+            for (int c = 0; c < 12; ++c)
+                ASSERT_EQ(output[static_cast<size_t>(i) * 12 + c], rec.samples[static_cast<size_t>(i) * 12 + c]) << i;
         }
         ++checked;
     }
@@ -208,7 +226,8 @@ TEST(Pipeline, PowerSwitchWithoutPowerStageChangesNothing)
         std::vector<int16_t> frame(12);
         for (int i = 0; i < rec.SampleCount(); ++i) {
             std::copy_n(&rec.samples[static_cast<size_t>(i) * 12], 12, frame.begin());
-            if (wa.AnalyseSample(frame.data(), 0)) outputs[powerSwitch].insert(outputs[powerSwitch].end(), frame.begin(), frame.end());
+            if (wa.AnalyseSample(frame.data(), 0))
+                outputs[powerSwitch].insert(outputs[powerSwitch].end(), frame.begin(), frame.end());
         }
     }
     ASSERT_FALSE(outputs[0].empty());
@@ -220,14 +239,16 @@ TEST(Pipeline, ReanalysisRefusesShortEmptyAndMissingRecordings)
     for (const int samples : {-1, 0, 5999}) {
         TempFolder folder;
         const CasePaths paths = MakeCasePaths(folder.Path());
-        if (samples >= 0) testfiles::WriteSamples(paths.raw[0], std::vector<int16_t>(static_cast<size_t>(samples) * 12, 2048));
+        if (samples >= 0)
+            testfiles::WriteSamples(paths.raw[0], std::vector<int16_t>(static_cast<size_t>(samples) * 12, 2048));
         testfiles::WriteBytes(paths.beatIndex[0], std::vector<uint8_t>(56, 7));
         RecordingReporter reporter;
-        CWaveAnalyze wa(paths, AnalysisSettings{}, &reporter);
+        CWaveAnalyze wa(paths, AnalysisSettings {}, &reporter);
         wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 0);
         wa.Reanalyse(1);
-        EXPECT_EQ(reporter.Calls(), std::vector<std::string>{"message IDS_TXT_1025"});
-        EXPECT_EQ(testfiles::ReadBytes(paths.beatIndex[0]), std::vector<uint8_t>(56, 7)) << "the beat index keeps what it held";
+        EXPECT_EQ(reporter.Calls(), std::vector<std::string> {"message IDS_TXT_1025"});
+        EXPECT_EQ(testfiles::ReadBytes(paths.beatIndex[0]), std::vector<uint8_t>(56, 7))
+            << "the beat index keeps what it held";
         EXPECT_EQ(wa.GetBeatCount(), 2);
     }
 }
@@ -244,7 +265,7 @@ TEST(Pipeline, ReanalysisOfTruncatedRecordingIgnoresThePartialSample)
     testfiles::WriteBytes(paths.raw[0], raw);
     std::filesystem::remove(paths.pace[0]);
     RecordingReporter reporter;
-    CWaveAnalyze wa(paths, AnalysisSettings{}, &reporter);
+    CWaveAnalyze wa(paths, AnalysisSettings {}, &reporter);
     wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 0);
     wa.Reanalyse(1);
     wa.ResetDetector();
@@ -294,10 +315,11 @@ TEST(Pipeline, ReanalysisWithBothFilesPresentOnlyShowsProgress)
     testfiles::WriteBytes(paths.filtered[0], std::vector<uint8_t>(24, 1));
     testfiles::WriteBytes(paths.beatIndex[0], std::vector<uint8_t>(28, 2));
     RecordingReporter reporter;
-    CWaveAnalyze wa(paths, AnalysisSettings{}, &reporter);
+    CWaveAnalyze wa(paths, AnalysisSettings {}, &reporter);
     wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 0);
     wa.Reanalyse(1);
-    EXPECT_EQ(reporter.Calls(), (std::vector<std::string>{"show", "range 0 100", "text IDS_TXT_337 ECG", "step 5", "hide", "text  "}));
+    EXPECT_EQ(reporter.Calls(),
+              (std::vector<std::string> {"show", "range 0 100", "text IDS_TXT_337 ECG", "step 5", "hide", "text  "}));
     EXPECT_EQ(testfiles::ReadBytes(paths.filtered[0]), std::vector<uint8_t>(24, 1));
     EXPECT_EQ(testfiles::ReadBytes(paths.beatIndex[0]), std::vector<uint8_t>(28, 2));
 }
@@ -309,7 +331,7 @@ TEST(Pipeline, FrankRunUsesTheFrankFiles)
     ASSERT_TRUE(synth::WriteCase(rec, folder.Path()));
     const CasePaths paths = MakeCasePaths(folder.Path());
     RecordingReporter reporter;
-    CWaveAnalyze wa(paths, AnalysisSettings{}, &reporter);
+    CWaveAnalyze wa(paths, AnalysisSettings {}, &reporter);
     wa.BeginAnalysis(1, 3, 0, 0, 1, 1, 1, 0, 1, 0);
     wa.Reanalyse(1);
     wa.ResetDetector();
@@ -318,7 +340,9 @@ TEST(Pipeline, FrankRunUsesTheFrankFiles)
     EXPECT_GT(wa.GetBeatCount(), 5);
     EXPECT_EQ(analysis::FileLength(folder / "tmpvrs.kdx"), wa.GetBeatCount() * 28);
     EXPECT_LT(analysis::FileLength(folder / "tmpecg.kdx"), 0);
-    EXPECT_LE(WorstPeakOffset(testfiles::ReadBeatIndexFile(paths.beatIndex[1]), testfiles::ReadSamples(paths.filtered[1]), 3, 1, 0), 2);
+    EXPECT_LE(WorstPeakOffset(testfiles::ReadBeatIndexFile(paths.beatIndex[1]),
+                              testfiles::ReadSamples(paths.filtered[1]), 3, 1, 0),
+              2);
 }
 
 TEST(Pipeline, TwoAnalysesAtOnceMatchSeparateRuns)

@@ -13,20 +13,31 @@
 
 namespace {
 
-int32_t I32At(const std::vector<uint8_t>& b, size_t off) { return le::GetI32(b.data(), off); }
-int16_t I16At(const std::vector<uint8_t>& b, size_t off) { return le::GetI16(b.data(), off); }
+int32_t I32At(const std::vector<uint8_t>& b, size_t off)
+{
+    return le::GetI32(b.data(), off);
+}
+int16_t I16At(const std::vector<uint8_t>& b, size_t off)
+{
+    return le::GetI16(b.data(), off);
+}
 
-}  // namespace
+} // namespace
 
 TEST(Units, MillivoltsToCountsTruncate)
 {
-    const struct { double mv; int counts; } table[] = {
-        {0.02, 8}, {0.035, 15}, {0.04, 17}, {0.05, 22}, {0.07, 31}, {0.08, 35}, {0.1, 44}, {0.4, 177}, {0.5, 222}, {-0.5, -222},
+    const struct {
+        double mv;
+        int counts;
+    } table[] = {
+        {0.02, 8},  {0.035, 15}, {0.04, 17}, {0.05, 22}, {0.07, 31},
+        {0.08, 35}, {0.1, 44},   {0.4, 177}, {0.5, 222}, {-0.5, -222},
     };
-    for (const auto& row : table) EXPECT_EQ(MvToAdcCount(row.mv), row.counts) << row.mv;
+    for (const auto& row : table)
+        EXPECT_EQ(MvToAdcCount(row.mv), row.counts) << row.mv;
     EXPECT_DOUBLE_EQ(AdcCountToMv(444.44444444444446), 1.0);
     EXPECT_EQ(CountDiffToUv(9), 20);
-    EXPECT_EQ(CountDiffToUv(-9), -20);  // toward zero, not toward minus infinity
+    EXPECT_EQ(CountDiffToUv(-9), -20); // toward zero, not toward minus infinity
     EXPECT_EQ(MsToSamples(250), 250);
     EXPECT_EQ(SamplesToMs(250), 250);
 }
@@ -74,9 +85,11 @@ TEST(Records, FreshBeatRecordBytes)
     r.Encode(b.data());
     EXPECT_EQ(I32At(b, 0), 1);
     EXPECT_EQ(b[4], 0x30);
-    for (size_t i = 8; i < 456; ++i) ASSERT_EQ(b[i], 0) << i;
+    for (size_t i = 8; i < 456; ++i)
+        ASSERT_EQ(b[i], 0) << i;
     EXPECT_EQ(le::GetF64(b.data(), 456), 1.0);
-    for (size_t i = 464; i < 504; ++i) ASSERT_EQ(b[i], 0) << i;
+    for (size_t i = 464; i < 504; ++i)
+        ASSERT_EQ(b[i], 0) << i;
 }
 
 TEST(Records, BeatRecordFieldsAtTheirOffsets)
@@ -131,13 +144,15 @@ TEST(Records, BeatRecordFieldsAtTheirOffsets)
 TEST(Records, WavePointsAndGlobalMeasure)
 {
     GlobalMeasure g;
-    int32_t* fields[19] = {&g.m_nPOn, &g.m_nPOff, &g.m_nPMid, &g.m_nRPos, &g.m_nQrsOn, &g.m_nQrsOff, &g.m_nTOn, &g.m_nTMid,
-                           &g.m_nTOff, &g.m_nHR, &g.m_nPDur, &g.m_nPR, &g.m_nQRSDur, &g.m_nTDur, &g.m_nQTDur, &g.m_nQTCDur,
-                           &g.m_nPAxis, &g.m_nQRSAxis, &g.m_nTAxis};
-    for (int i = 0; i < 19; ++i) *fields[i] = 1000 * (i + 1) - (i == 18 ? 5000 : 0);
+    int32_t* fields[19] = {&g.m_nPOn,   &g.m_nPOff,   &g.m_nPMid,  &g.m_nRPos,    &g.m_nQrsOn, &g.m_nQrsOff, &g.m_nTOn,
+                           &g.m_nTMid,  &g.m_nTOff,   &g.m_nHR,    &g.m_nPDur,    &g.m_nPR,    &g.m_nQRSDur, &g.m_nTDur,
+                           &g.m_nQTDur, &g.m_nQTCDur, &g.m_nPAxis, &g.m_nQRSAxis, &g.m_nTAxis};
+    for (int i = 0; i < 19; ++i)
+        *fields[i] = 1000 * (i + 1) - (i == 18 ? 5000 : 0);
     std::vector<uint8_t> b(GlobalMeasure::kSize);
     g.Encode(b.data());
-    for (int i = 0; i < 19; ++i) EXPECT_EQ(I32At(b, 4 * static_cast<size_t>(i)), *fields[i]) << i;
+    for (int i = 0; i < 19; ++i)
+        EXPECT_EQ(I32At(b, 4 * static_cast<size_t>(i)), *fields[i]) << i;
     const GlobalMeasure d = GlobalMeasure::Decode(b.data());
     EXPECT_EQ(d.Points(), g.Points());
     EXPECT_EQ(d.m_nTAxis, 14000);
@@ -163,9 +178,13 @@ TEST(Records, LeadMeasureFieldOffsets)
     m.m_nQRSArea = -12;
     std::vector<uint8_t> b(LeadMeasure::kSize);
     m.Encode(b.data());
-    const struct { size_t off; int value; } table[] = {{0, 1}, {16, 2}, {32, 3}, {48, 4}, {52, 5}, {68, 6}, {80, 7},
-                                                        {88, 8}, {104, 9}, {136, 10}, {140, 11}, {156, -12}};
-    for (const auto& row : table) EXPECT_EQ(I32At(b, row.off), row.value) << row.off;
+    const struct {
+        size_t off;
+        int value;
+    } table[] = {{0, 1},  {16, 2}, {32, 3},  {48, 4},   {52, 5},   {68, 6},
+                 {80, 7}, {88, 8}, {104, 9}, {136, 10}, {140, 11}, {156, -12}};
+    for (const auto& row : table)
+        EXPECT_EQ(I32At(b, row.off), row.value) << row.off;
     std::vector<uint8_t> again(LeadMeasure::kSize);
     LeadMeasure::Decode(b.data()).Encode(again.data());
     EXPECT_EQ(again, b);
@@ -173,7 +192,7 @@ TEST(Records, LeadMeasureFieldOffsets)
 
 TEST(Records, CaseSummaryLayout)
 {
-    const CaseSummary s{499, 612, 75};
+    const CaseSummary s {499, 612, 75};
     uint8_t b[CaseSummary::kSize];
     s.Encode(b);
     EXPECT_EQ(le::GetI32(b, 0), 499);

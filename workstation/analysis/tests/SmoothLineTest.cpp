@@ -38,7 +38,7 @@ struct SmoothOn {
     ~SmoothOn() { g_bSmoothLine = 1; }
 };
 
-}  // namespace
+} // namespace
 
 TEST(SmoothLine, LevelTable)
 {
@@ -49,7 +49,8 @@ TEST(SmoothLine, LevelTable)
     EXPECT_NEAR(t[128], 0.498462, 2e-6);
     EXPECT_NEAR(t[193], 0.704517, 2e-6);
     EXPECT_NEAR(t[255], 0.982464, 2e-6);
-    for (int i = 1; i < CSmoothLine::kLevels; ++i) ASSERT_LT(t[i - 1], t[i]) << i;
+    for (int i = 1; i < CSmoothLine::kLevels; ++i)
+        ASSERT_LT(t[i - 1], t[i]) << i;
     EXPECT_EQ(CSmoothLine::LevelOf(0.0f), 0);
     EXPECT_EQ(CSmoothLine::LevelOf(0.5f), 128);
     EXPECT_EQ(CSmoothLine::LevelOf(0.7071f), 193);
@@ -67,7 +68,8 @@ TEST(SmoothLine, BufferSizeAndHeader)
     EXPECT_EQ(p.m_bmih.biBitCount, 24);
     EXPECT_EQ(p.m_bmih.biSizeImage, static_cast<uint32_t>(p.m_nBufferSize));
     p.ClearBuffer();
-    for (uint8_t b : p.m_pBits) ASSERT_EQ(b, 0xFF);
+    for (uint8_t b : p.m_pBits)
+        ASSERT_EQ(b, 0xFF);
 }
 
 TEST(SmoothLine, HorizontalSegment)
@@ -109,8 +111,8 @@ TEST(SmoothLine, DiagonalSegmentAndColour)
     red.MoveTo(5, 10);
     red.LineTo(15, 10);
     const uint8_t* px = &red.m_pBits[3 * (static_cast<size_t>(40 - 10) * 40 + 8)];
-    EXPECT_EQ(px[2], 255);  // red
-    EXPECT_EQ(px[1], 128);  // half the white kept in green and blue
+    EXPECT_EQ(px[2], 255); // red
+    EXPECT_EQ(px[1], 128); // half the white kept in green and blue
     EXPECT_EQ(px[0], 128);
 }
 
@@ -123,7 +125,8 @@ TEST(SmoothLine, EmptySegmentAndJointAdjustment)
     p.LineTo(30, 30);
     EXPECT_EQ(p.m_ptStartX, 30);
     EXPECT_EQ(p.m_nPrevOctant, -10);
-    for (uint8_t b : p.m_pBits) ASSERT_EQ(b, 0xFF);
+    for (uint8_t b : p.m_pBits)
+        ASSERT_EQ(b, 0xFF);
 
     // First line (octant 0) is not adjusted; a line turning upward (dX > 0,
     // dY < 0) after octant 0 is moved up by one, and the shift carries to
@@ -138,7 +141,7 @@ TEST(SmoothLine, EmptySegmentAndJointAdjustment)
     p.LineTo(60, 25);
     EXPECT_EQ(p.m_nOffsetY, 0);
     EXPECT_EQ(p.m_ptStartY, 25);
-    p.LineTo(50, 25);  // back to the left after octant 0: x - 1 and y - 1
+    p.LineTo(50, 25); // back to the left after octant 0: x - 1 and y - 1
     EXPECT_EQ(p.m_nOffsetX, -1);
     EXPECT_EQ(p.m_nOffsetY, -1);
     p.MoveTo(0, 0);
@@ -183,9 +186,9 @@ TEST(SmoothLine, PlainStyleGoesToTheDevice)
     std::vector<std::string> messages;
     p.SetMessageSink([&](const std::string& m) { messages.push_back(m); });
     p.SetDC(nullptr);
-    EXPECT_EQ(messages, std::vector<std::string>{"Perhaps pDC is NULL!"});
+    EXPECT_EQ(messages, std::vector<std::string> {"Perhaps pDC is NULL!"});
     p.MoveTo(1, 1);
-    p.LineTo(5, 5);  // no device: nothing happens
+    p.LineTo(5, 5); // no device: nothing happens
     p.SetDC(&device);
     p.ClearBuffer();
     g_bSmoothLine = 0;
@@ -195,6 +198,8 @@ TEST(SmoothLine, PlainStyleGoesToTheDevice)
     p.MoveToBold(5, 6);
     p.LineToBold(7, 8);
     g_bSmoothLine = 1;
-    EXPECT_EQ(device.calls, (std::vector<std::string>{"pen " + std::to_string(MakeColorRef(1, 2, 3)), "move 3 4", "line 30 40", "move 5 6", "line 7 8"}));
-    for (uint8_t b : p.m_pBits) ASSERT_EQ(b, 0xFF);
+    EXPECT_EQ(device.calls, (std::vector<std::string> {"pen " + std::to_string(MakeColorRef(1, 2, 3)), "move 3 4",
+                                                       "line 30 40", "move 5 6", "line 7 8"}));
+    for (uint8_t b : p.m_pBits)
+        ASSERT_EQ(b, 0xFF);
 }

@@ -18,4 +18,4 @@ private:
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ProgramFolderEnvironment);
 
-}  // namespace
+} // namespace

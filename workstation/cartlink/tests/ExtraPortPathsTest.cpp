@@ -11,9 +11,9 @@
 
 TEST(ExtraPortPaths, OnlyAbsolutePathsWithoutParentSteps)
 {
-  TempFolder temp;
-  const std::string ini = temp.Path() + "/Settings.ini";
-  std::ofstream(ini) << "[SERIAL_PORTS]\nPaths= /dev/ttyXR0 ;relative;;/dev/../etc/passwd; /dev/ttyS9\t\n";
-  EXPECT_EQ(ReadExtraPortPaths(ini), (std::vector<std::string>{"/dev/ttyXR0", "/dev/ttyS9"}));
-  EXPECT_TRUE(ReadExtraPortPaths(temp.Path() + "/missing.ini").empty());
+    TempFolder temp;
+    const std::string ini = temp.Path() + "/Settings.ini";
+    std::ofstream(ini) << "[SERIAL_PORTS]\nPaths= /dev/ttyXR0 ;relative;;/dev/../etc/passwd; /dev/ttyS9\t\n";
+    EXPECT_EQ(ReadExtraPortPaths(ini), (std::vector<std::string> {"/dev/ttyXR0", "/dev/ttyS9"}));
+    EXPECT_TRUE(ReadExtraPortPaths(temp.Path() + "/missing.ini").empty());
 }

@@ -32,7 +32,7 @@ struct GeneratedTable {
         if (!OpenCaseDatabase(db, programDir))
             return;
         static const char* const family[] = {"Li", "Wang", "Zhang", "Liu", "Chen", "Yang", "Huang", "Zhao",
-                                             "Wu", "Zhou", "Xu", "Sun", "Ma", "Zhu", "Hu", "Guo"};
+                                             "Wu", "Zhou", "Xu",    "Sun", "Ma",   "Zhu",  "Hu",    "Guo"};
         static const char* const given[] = {"Ming", "Hua", "Fang", "Jun", "Lei", "Yan", "Jing", "Qiang"};
         static const char* const offices[] = {"Cardiology", "Emergency", "Ward 3", "Outpatient", "ICU"};
         static const char* const leads[] = {"10", "20", "30", "01", "11", "21", "31"};
@@ -49,13 +49,12 @@ struct GeneratedTable {
                           static_cast<int>(random() % 12 + 1), static_cast<int>(random() % 28 + 1));
             // Check times rise with the case number over about ten years.
             const int day = i * 3650 / kCases;
-            std::snprintf(check, sizeof check, "%04d-%02d-%02d %02d:%02d:00", 2014 + day / 365,
-                          day % 365 / 31 + 1, day % 31 % 28 + 1, static_cast<int>(random() % 24),
-                          static_cast<int>(random() % 60));
+            std::snprintf(check, sizeof check, "%04d-%02d-%02d %02d:%02d:00", 2014 + day / 365, day % 365 / 31 + 1,
+                          day % 31 % 28 + 1, static_cast<int>(random() % 24), static_cast<int>(random() % 60));
             std::snprintf(history, sizeof history, "H%06d", static_cast<int>(random() % 1000000));
             insert.SetParameters({id, std::string(family[random() % 16]) + " " + given[random() % 8],
-                                  std::to_string(random() % 3), birthday, std::to_string(age),
-                                  offices[random() % 5], history, "Dr " + std::string(family[random() % 16]), check,
+                                  std::to_string(random() % 3), birthday, std::to_string(age), offices[random() % 5],
+                                  history, "Dr " + std::string(family[random() % 16]), check,
                                   static_cast<int>(random() % 20 == 0), leads[random() % 7],
                                   random() % 10 == 0 ? CADOParameter("follow-up 50%") : CADOParameter()});
             if (!insert.Execute())

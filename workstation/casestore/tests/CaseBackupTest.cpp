@@ -26,8 +26,8 @@ protected:
     {
         CADODatabase copy;
         CADOParameter count;
-        if (!copy.Open(path, CADODatabase::OpenMode::ReadOnly)
-            || !copy.ExecuteScalar("SELECT COUNT(*) FROM CaseManage", {}, count))
+        if (!copy.Open(path, CADODatabase::OpenMode::ReadOnly) ||
+            !copy.ExecuteScalar("SELECT COUNT(*) FROM CaseManage", {}, count))
             return -1;
         return count.AsInteger();
     }

@@ -74,8 +74,7 @@ TEST_F(CaseInfoXmlTest, OnlyUsableBirthdaysDecideTheAge)
     };
     for (const Case& c : cases) {
         m_record = CASE_INFO();
-        ASSERT_EQ(Read(Write(std::string("<CaseInfo><Age>12</Age><Birthday>") + c.birthday
-                             + "</Birthday></CaseInfo>")),
+        ASSERT_EQ(Read(Write(std::string("<CaseInfo><Age>12</Age><Birthday>") + c.birthday + "</Birthday></CaseInfo>")),
                   1);
         EXPECT_EQ(m_record.CaseAge, c.wantAge) << c.birthday;
         EXPECT_EQ(IsValidSystemTime(m_record.CaseBirthday) ? FormatSqlDateTime(m_record.CaseBirthday) : "",
@@ -104,8 +103,8 @@ TEST_F(CaseInfoXmlTest, CodesAndBoundsOfThePlan)
         int timed;
     };
     for (const Limit& limit : {Limit {"3", 1}, Limit {"14400", 1}, Limit {"14401", 0}, Limit {"x", 0}}) {
-        ASSERT_EQ(Read(Write(std::string("<CaseInfo><Wilson>1</Wilson><WilsonLimit>1</WilsonLimit><WlimitTime>")
-                             + limit.seconds + "</WlimitTime><Frank>1</Frank><SampleOrder>1</SampleOrder></CaseInfo>")),
+        ASSERT_EQ(Read(Write(std::string("<CaseInfo><Wilson>1</Wilson><WilsonLimit>1</WilsonLimit><WlimitTime>") +
+                             limit.seconds + "</WlimitTime><Frank>1</Frank><SampleOrder>1</SampleOrder></CaseInfo>")),
                   1);
         EXPECT_EQ(m_plan.m_wilsonTimed, limit.timed) << limit.seconds;
         EXPECT_EQ(m_plan.m_firstPart, 1);

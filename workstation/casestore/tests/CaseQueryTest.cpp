@@ -25,18 +25,16 @@ protected:
             const char* custom;
         };
         const Row rows[] = {
-            {"0000001", "Li Ming", "0", "30", MakeDate(2024, 3, 5, 0, 0, 0), "Cardiology", "Dr Wang", "10", 0,
-             "normal", "H100", "A"},
+            {"0000001", "Li Ming", "0", "30", MakeDate(2024, 3, 5, 0, 0, 0), "Cardiology", "Dr Wang", "10", 0, "normal",
+             "H100", "A"},
             {"0000002", "O'Brien", "1", "45", MakeDate(2024, 3, 31, 23, 59, 59), "Emergency", "Dr Li", "01", 0,
              "50% stenosis", "H200", "B"},
-            {"0000003", "Zhang_San", "", "", MakeDate(2024, 3, 4, 23, 59, 59), "Ward 3", "Dr Wang", "11", 1, "",
-             "H1_0", ""},
-            {"0000012", "Wang Fang", "Female", "70", MakeDate(2024, 4, 1, 0, 0, 0), "Cardiology", "", "WilsonFrank",
-             0, "100 percent", "", "AB"},
-            {"0000099", "50% Li", "Male", "49", MakeDate(2024, 3, 20), "Card_iology", "Dr Zhao", "30", 0, "", "",
+            {"0000003", "Zhang_San", "", "", MakeDate(2024, 3, 4, 23, 59, 59), "Ward 3", "Dr Wang", "11", 1, "", "H1_0",
              ""},
-            {"0000100", "500 Kim", "2", "50", MakeDate(2023, 12, 31), "Back\\Office", "", "Wilson", 0, "",
-             "H100", ""},
+            {"0000012", "Wang Fang", "Female", "70", MakeDate(2024, 4, 1, 0, 0, 0), "Cardiology", "", "WilsonFrank", 0,
+             "100 percent", "", "AB"},
+            {"0000099", "50% Li", "Male", "49", MakeDate(2024, 3, 20), "Card_iology", "Dr Zhao", "30", 0, "", "", ""},
+            {"0000100", "500 Kim", "2", "50", MakeDate(2023, 12, 31), "Back\\Office", "", "Wilson", 0, "", "H100", ""},
             {"01-0000005", "Li Hua", "0", "8", MakeDate(2024, 3, 15), "", "", "31", 0, "", "", ""},
         };
         for (const Row& row : rows) {

@@ -64,15 +64,15 @@ TEST_F(CaseRecordTest, EveryColumnRoundTripsAsPlainText)
     out.Collector = "kept";
     ASSERT_TRUE(LoadCase(m_db, "0000001", out, kToday));
     const std::string CASE_INFO::*texts[] = {
-        &CASE_INFO::CaseID,        &CASE_INFO::CaseName,     &CASE_INFO::CaseSex,      &CASE_INFO::CaseAge,
-        &CASE_INFO::CaseHeight,    &CASE_INFO::CaseWeight,   &CASE_INFO::Office,       &CASE_INFO::CaseDoorID,
-        &CASE_INFO::CaseBedID,     &CASE_INFO::CaseHistoryID, &CASE_INFO::CaseInHospitalID,
-        &CASE_INFO::CaseIDCard,    &CASE_INFO::CasePace,     &CASE_INFO::CaseInsureID, &CASE_INFO::CaseTel,
-        &CASE_INFO::CaseFax,       &CASE_INFO::CaseAddress,  &CASE_INFO::CaseEmail,    &CASE_INFO::HospitalName,
-        &CASE_INFO::PhysicianName, &CASE_INFO::PhysicianTel, &CASE_INFO::PhysicianFax, &CASE_INFO::SampleFasion,
-        &CASE_INFO::CaseRemark,    &CASE_INFO::Custom1,      &CASE_INFO::Custom2,      &CASE_INFO::Custom3,
-        &CASE_INFO::Custom4,       &CASE_INFO::Custom5,      &CASE_INFO::Custom6,      &CASE_INFO::Custom7,
-        &CASE_INFO::Custom8,       &CASE_INFO::Custom9,
+        &CASE_INFO::CaseID,       &CASE_INFO::CaseName,      &CASE_INFO::CaseSex,          &CASE_INFO::CaseAge,
+        &CASE_INFO::CaseHeight,   &CASE_INFO::CaseWeight,    &CASE_INFO::Office,           &CASE_INFO::CaseDoorID,
+        &CASE_INFO::CaseBedID,    &CASE_INFO::CaseHistoryID, &CASE_INFO::CaseInHospitalID, &CASE_INFO::CaseIDCard,
+        &CASE_INFO::CasePace,     &CASE_INFO::CaseInsureID,  &CASE_INFO::CaseTel,          &CASE_INFO::CaseFax,
+        &CASE_INFO::CaseAddress,  &CASE_INFO::CaseEmail,     &CASE_INFO::HospitalName,     &CASE_INFO::PhysicianName,
+        &CASE_INFO::PhysicianTel, &CASE_INFO::PhysicianFax,  &CASE_INFO::SampleFasion,     &CASE_INFO::CaseRemark,
+        &CASE_INFO::Custom1,      &CASE_INFO::Custom2,       &CASE_INFO::Custom3,          &CASE_INFO::Custom4,
+        &CASE_INFO::Custom5,      &CASE_INFO::Custom6,       &CASE_INFO::Custom7,          &CASE_INFO::Custom8,
+        &CASE_INFO::Custom9,
     };
     for (auto member : texts)
         EXPECT_EQ(out.*member, in.*member);
@@ -126,9 +126,9 @@ TEST_F(CaseRecordTest, OldWordsReadAsCodesWhileTheRowKeepsThem)
 TEST_F(CaseRecordTest, TextsAreCutToTheirByteLimitsAtWholeCharacters)
 {
     CASE_INFO record = MakeCase("0000002", std::string(40, 'n'));
-    record.CaseBedID = "123456789中";              // 12 bytes, the 10th starts a character
+    record.CaseBedID = "123456789中";                   // 12 bytes, the 10th starts a character
     record.Office = std::string(7, 'o') + "心电图科室"; // 7 + 15 bytes
-    record.CaseRemark = std::string(252, 'r') + "é中"; // 252 + 2 + 3 bytes
+    record.CaseRemark = std::string(252, 'r') + "é中";  // 252 + 2 + 3 bytes
     record.CaseAddress = std::string(300, 'a');
     record.CaseHeight = "172.5";
     record.CaseWeight = "";
@@ -223,9 +223,9 @@ TEST_F(CaseRecordTest, ReadingRecomputesTheAgeButNeverWritesTheRow)
 
 TEST_F(CaseRecordTest, IdsThatCannotNameACaseFolderAreRefused)
 {
-    const std::vector<std::string> refused = {"",         "123456",      "../0000001",
+    const std::vector<std::string> refused = {"",           "123456",      "../0000001",
                                               "0000001/..", "00-000001",   "0000001 ",
-                                              "a000001",  "001-0000001", "0000001; DROP TABLE CaseManage"};
+                                              "a000001",    "001-0000001", "0000001; DROP TABLE CaseManage"};
     for (const std::string& id : refused) {
         EXPECT_FALSE(IsCaseIdForm(id)) << id;
         EXPECT_FALSE(InsertCase(m_db, MakeCase(id))) << id;

@@ -47,16 +47,15 @@ inline bool InsertCase(CADODatabase& db, CASE_INFO record, const std::string& pr
 {
     CADORecordset rs(db);
     std::string signPath;
-    return rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew()
-        && WriteCaseRecord(rs, record, programDir, signPath) && rs.Update();
+    return rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew() && WriteCaseRecord(rs, record, programDir, signPath) &&
+           rs.Update();
 }
 
 // Reads the row of one case. Result: true when found and read.
 inline bool LoadCase(CADODatabase& db, const std::string& id, CASE_INFO& record, const SYSTEMTIME& now)
 {
     CADORecordset rs(db);
-    return rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {id}) && !rs.IsEOF()
-        && ReadCaseRecord(rs, record, now);
+    return rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {id}) && !rs.IsEOF() && ReadCaseRecord(rs, record, now);
 }
 
 // Case IDs of all rows a query returns, in order.

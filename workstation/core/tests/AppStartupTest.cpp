@@ -110,13 +110,13 @@ protected:
     TempFolder m_program;
     TempFolder m_backup;
     TempFolder m_config;
-    CRegistryStore m_registry{m_config.Path()};
+    CRegistryStore m_registry {m_config.Path()};
     FakeHost m_host;
     CAppState m_app;
     std::string m_savedLanguageDir;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(AppStartupTest, RunsEveryStepInOrder)
 {
@@ -124,9 +124,9 @@ TEST_F(AppStartupTest, RunsEveryStepInOrder)
     m_host.settings.autoBackup = 1;
     ASSERT_TRUE(Start());
     const std::vector<std::string> expected = {
-        "instance",  "graphics",   "database",    "table",       "case ",  "settings English", "language English",
-        "copy settings", "backup", "templates",   "main frame",  "word dialog",      "keyboards 01",
-        "show",      "start page", "port search",
+        "instance",         "graphics",      "database",   "table",       "case ",      "settings English",
+        "language English", "copy settings", "backup",     "templates",   "main frame", "word dialog",
+        "keyboards 01",     "show",          "start page", "port search",
     };
     EXPECT_EQ(m_host.calls, expected);
     EXPECT_EQ(m_app.m_appDir, m_program.Path() + "/");
@@ -139,8 +139,8 @@ TEST_F(AppStartupTest, RunsEveryStepInOrder)
 
     m_host.calls.clear();
     RunShutdown(m_host);
-    EXPECT_EQ(m_host.calls, (std::vector<std::string>{"destroy word dialog", "wait search 60000", "stop graphics",
-                                                      "close database", "stop keyboards"}));
+    EXPECT_EQ(m_host.calls, (std::vector<std::string> {"destroy word dialog", "wait search 60000", "stop graphics",
+                                                       "close database", "stop keyboards"}));
     EXPECT_NE(Log().find("-----------------------------------------------------------END\r\n"), std::string::npos);
 }
 
@@ -170,7 +170,7 @@ TEST_F(AppStartupTest, DatabaseFailureShowsTheMessageOfTheChosenLanguage)
     TempFolder::WriteFile(m_program / "Settings.ini", "[INTERFACE_SET]\nLanguage=Chinese\n");
     m_host.databaseOk = false;
     EXPECT_FALSE(Start());
-    EXPECT_EQ(m_host.messages, (std::vector<std::string>{"无法连接病例数据库。"}));
+    EXPECT_EQ(m_host.messages, (std::vector<std::string> {"无法连接病例数据库。"}));
     EXPECT_EQ(m_host.calls.back(), "database");
 }
 
@@ -178,7 +178,7 @@ TEST_F(AppStartupTest, TableFailureShowsTheKitsText)
 {
     m_host.tableOk = false;
     EXPECT_FALSE(Start());
-    EXPECT_EQ(m_host.messages, (std::vector<std::string>{"table is locked"}));
+    EXPECT_EQ(m_host.messages, (std::vector<std::string> {"table is locked"}));
 }
 
 TEST_F(AppStartupTest, MainFrameFailureEndsWithoutShowingAnything)
@@ -238,11 +238,11 @@ TEST(AutomaticBackup, DueRule)
 {
     const std::int64_t day = 86400;
     const std::int64_t now = 1'700'000'000;
-    EXPECT_TRUE(IsBackupDue(false, true, now, now, "30"));         // no backup file yet
-    EXPECT_TRUE(IsBackupDue(true, false, 0, now, "30"));           // no time stored
+    EXPECT_TRUE(IsBackupDue(false, true, now, now, "30")); // no backup file yet
+    EXPECT_TRUE(IsBackupDue(true, false, 0, now, "30"));   // no time stored
     EXPECT_TRUE(IsBackupDue(true, true, now - 30 * day, now, "30"));
     EXPECT_FALSE(IsBackupDue(true, true, now - 30 * day + 3600, now, "30")); // 29 days 23 hours
-    EXPECT_FALSE(IsBackupDue(true, true, now + day, now, "30"));   // clock set back
+    EXPECT_FALSE(IsBackupDue(true, true, now + day, now, "30"));             // clock set back
     // Beyond 2038: the time is 64-bit.
     const std::int64_t later = 4'200'000'000;
     EXPECT_TRUE(IsBackupDue(true, true, later - 31 * day, later, "30"));

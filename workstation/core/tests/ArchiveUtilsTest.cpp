@@ -46,7 +46,7 @@ TEST(ArchiveUtils, PackAndUnpackCaseFiles)
     const std::string archive = dir / "backup.zip";
     // A missing file is passed over; names lose their folders.
     ASSERT_TRUE(ZipFiles({dir / "case/vcg.kdx", dir / "case/ecg.kdx", dir / "case/pmsW.kdx"}, archive));
-    EXPECT_EQ(EntryNames(archive), (std::vector<std::string>{"ecg.kdx", "pmsW.kdx"}));
+    EXPECT_EQ(EntryNames(archive), (std::vector<std::string> {"ecg.kdx", "pmsW.kdx"}));
 
     fs::create_directories(dir / "restored");
     TempFolder::WriteFile(dir / "restored/ecg.kdx", "older copy is replaced");
@@ -55,7 +55,7 @@ TEST(ArchiveUtils, PackAndUnpackCaseFiles)
     EXPECT_EQ(TempFolder::ReadFile(dir / "restored/ecg.kdx"), big);
     EXPECT_TRUE(fs::exists(dir / "restored/pmsW.kdx"));
     EXPECT_EQ(fs::file_size(dir / "restored/pmsW.kdx"), 0u);
-    EXPECT_EQ(FolderNames(dir / "restored"), (std::vector<std::string>{"ecg.kdx", "pmsW.kdx"}));
+    EXPECT_EQ(FolderNames(dir / "restored"), (std::vector<std::string> {"ecg.kdx", "pmsW.kdx"}));
 }
 
 TEST(ArchiveUtils, PackingFailuresLeaveNoBrokenArchive)
@@ -91,8 +91,8 @@ TEST(ArchiveUtils, EntryNamesLeavingTheFolderAreRefused)
         EXPECT_NE(error.find("refused"), std::string::npos) << error;
         // Nothing at all is written, not even the harmless first entry.
         EXPECT_TRUE(FolderNames(dir / "case/sub").empty()) << fixture;
-        EXPECT_EQ(FolderNames(dir / "case"), std::vector<std::string>{"sub"}) << fixture;
-        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"case"}) << fixture;
+        EXPECT_EQ(FolderNames(dir / "case"), std::vector<std::string> {"sub"}) << fixture;
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string> {"case"}) << fixture;
     }
     EXPECT_FALSE(fs::exists("/tmp/corvella-zipslip-absolute.kdx"));
 }
@@ -105,7 +105,7 @@ TEST(ArchiveUtils, DamagedEntryIsNotWritten)
     EXPECT_FALSE(UnzipToFolder(std::string(TEST_DATA_DIR) + "/crc_damaged.zip", dir.Path(), &error));
     EXPECT_NE(error.find("bad.kdx"), std::string::npos) << error;
     EXPECT_EQ(TempFolder::ReadFile(dir / "good.kdx"), "intact data");
-    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"good.kdx"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string> {"good.kdx"});
 
     TempFolder::WriteFile(dir / "notzip.zip", "this is not an archive");
     EXPECT_FALSE(UnzipToFolder(dir / "notzip.zip", dir.Path(), &error));

@@ -10,7 +10,11 @@ namespace {
 
 class LanguageTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_savedDir = g_languageDir; g_languageDir = m_folder.Path(); }
+    void SetUp() override
+    {
+        m_savedDir = g_languageDir;
+        g_languageDir = m_folder.Path();
+    }
     void TearDown() override { g_languageDir = m_savedDir; }
 
     // Results: a language object loaded from `text` written as Test.ini.
@@ -62,7 +66,7 @@ int ReferenceLookup(const std::vector<std::string>& lines, const std::string& se
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 TEST(LanguageLengthCut, CutsAtTheLastAngleBrackets)
 {
@@ -73,14 +77,14 @@ TEST(LanguageLengthCut, CutsAtTheLastAngleBrackets)
     const Case cases[] = {
         {"Abcdef<3>", "Abc"},
         {"Abcd<10>", "Abcd"},
-        {"a<b>c", ""},                 // no digits: 0
-        {"ab>cd<2", "ab>cd<2"},        // last ">" before last "<"
-        {"abc<>", "abc<>"},            // nothing between them
+        {"a<b>c", ""},          // no digits: 0
+        {"ab>cd<2", "ab>cd<2"}, // last ">" before last "<"
+        {"abc<>", "abc<>"},     // nothing between them
         {"plain value  ", "plain value  "},
-        {"Patient<7>tail", "Patient"},  // whatever follows ">" is dropped
-        {"x<1>y<2>", "x<"},            // only the last pair counts
-        {"Left<2x>", "Le"},            // leading digits only
-        {"\xE5\xBF\x83\xE7\x94\xB5\xE5\x9B\xBE<2>", "\xE5\xBF\x83\xE7\x94\xB5"},  // whole characters
+        {"Patient<7>tail", "Patient"},                                           // whatever follows ">" is dropped
+        {"x<1>y<2>", "x<"},                                                      // only the last pair counts
+        {"Left<2x>", "Le"},                                                      // leading digits only
+        {"\xE5\xBF\x83\xE7\x94\xB5\xE5\x9B\xBE<2>", "\xE5\xBF\x83\xE7\x94\xB5"}, // whole characters
         {"Long<99999999999999999999>", "Long"},
     };
     for (const Case& c : cases)
@@ -89,23 +93,22 @@ TEST(LanguageLengthCut, CutsAtTheLastAngleBrackets)
 
 TEST_F(LanguageTest, LooksUpKeysInTheirSection)
 {
-    const CLanguage language = LoadText(
-        "; comment\r\n"
-        "[STRING]\r\n"
-        "IDS_TXT_1=Hello\r\n"
-        "  IDS_TXT_2  \t=  spaced value  \r\n"
-        "1IDS_TXT_3=ignored\r\n"
-        "\r\n"
-        "IDC10=ten\r\n"
-        "IDC1=one\r\n"
-        "TAB=a\\tb\\nc\r\n"
-        "IDS_TXT_1=second\r\n"
-        "[IDD_DLG]\r\n"
-        "CAPTION=Dialog\r\n"
-        "[STRING]\r\n"
-        "LATE=late\r\n"
-        "[LAST]\r\n"
-        "X=1\r\n");
+    const CLanguage language = LoadText("; comment\r\n"
+                                        "[STRING]\r\n"
+                                        "IDS_TXT_1=Hello\r\n"
+                                        "  IDS_TXT_2  \t=  spaced value  \r\n"
+                                        "1IDS_TXT_3=ignored\r\n"
+                                        "\r\n"
+                                        "IDC10=ten\r\n"
+                                        "IDC1=one\r\n"
+                                        "TAB=a\\tb\\nc\r\n"
+                                        "IDS_TXT_1=second\r\n"
+                                        "[IDD_DLG]\r\n"
+                                        "CAPTION=Dialog\r\n"
+                                        "[STRING]\r\n"
+                                        "LATE=late\r\n"
+                                        "[LAST]\r\n"
+                                        "X=1\r\n");
     std::string text;
     EXPECT_EQ(2, language.Lookup("STRING", "IDS_TXT_1", text));
     EXPECT_EQ("Hello", text);
@@ -120,7 +123,7 @@ TEST_F(LanguageTest, LooksUpKeysInTheirSection)
     EXPECT_EQ(-2, language.Lookup("STRING", "LATE", text));
     EXPECT_EQ(-1, language.Lookup("NOSUCH", "CAPTION", text));
     EXPECT_EQ(-2, language.Lookup("IDD_DLG", "IDC0", text));
-    EXPECT_EQ(-1, language.Lookup("LAST", "Y", text));         // file ends inside the section
+    EXPECT_EQ(-1, language.Lookup("LAST", "Y", text)); // file ends inside the section
     EXPECT_EQ(11, language.Lookup("IDD_DLG", "CAPTION", text));
     EXPECT_EQ("Dialog", text);
     EXPECT_EQ(-1, language.Lookup("idd_dlg", "CAPTION", text)); // case-sensitive
@@ -158,8 +161,8 @@ TEST_F(LanguageTest, IndexedLookupAnswersLikeTheWalk)
     // Random files from a small alphabet of line shapes, looked up with
     // keys that include the awkward ones (blanks, "=", prefixes, empty).
     const std::vector<std::string> shapes = {
-        "[S]", "[T]", " [S]", "[S] x", "[", "[S", "", "  ", "; c", "1K=d", "K=a", "K =b", " K\t= c",
-        "KK=d", "K K=e", "K=f<2>", "K==g", "k=h", "=i", "L=j", "K", "K x=k", "K= =l", "[S]]", "S]=m"};
+        "[S]",  "[T]",   " [S]",   "[S] x", "[",   "[S", "",    "  ", "; c",   "1K=d",  "K=a",  "K =b", " K\t= c",
+        "KK=d", "K K=e", "K=f<2>", "K==g",  "k=h", "=i", "L=j", "K",  "K x=k", "K= =l", "[S]]", "S]=m"};
     const std::vector<std::string> keys = {"K", "KK", "K ", "K K", "k", "L", "", "K=", "=", "K x", "S]"};
     const std::vector<std::string> sections = {"S", "T", "U", "S]", ""};
     std::mt19937 random(1);
@@ -177,7 +180,8 @@ TEST_F(LanguageTest, IndexedLookupAnswersLikeTheWalk)
                 std::string actual;
                 const int expectedResult = ReferenceLookup(language.Lines(), section, key, expected);
                 ASSERT_EQ(expectedResult, language.Lookup(section, key, actual))
-                    << "file:\n" << text << "section [" << section << "] key [" << key << "]";
+                    << "file:\n"
+                    << text << "section [" << section << "] key [" << key << "]";
                 ASSERT_EQ(expected, actual);
             }
         }
@@ -200,12 +204,12 @@ TEST_F(LanguageTest, ListsLanguageFilesByName)
     TempFolder::WriteFile(m_folder / "chinese.ini", "");
     TempFolder::WriteFile(m_folder / "Deutsch.ini", "");
     TempFolder::WriteFile(m_folder / "notes.txt", "");
-    TempFolder::WriteFile(m_folder / "Russian.INI", "");  // Load would not find it under that spelling
+    TempFolder::WriteFile(m_folder / "Russian.INI", ""); // Load would not find it under that spelling
     std::filesystem::create_directory(m_folder / "Folder.ini");
     std::vector<std::string> names = {"stale"};
     EXPECT_EQ(0, ListLanguageFiles(names));
     std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{"Deutsch", "English", "chinese"}), names);
+    EXPECT_EQ((std::vector<std::string> {"Deutsch", "English", "chinese"}), names);
 
     g_languageDir = m_folder / "missing";
     EXPECT_EQ(0, ListLanguageFiles(names));
@@ -218,7 +222,7 @@ TEST(ShippedLanguageFiles, HaveTheSameKeysAndLoad)
     g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
     std::vector<std::string> names;
     ListLanguageFiles(names);
-    EXPECT_EQ((std::vector<std::string>{"Chinese", "English"}), names);
+    EXPECT_EQ((std::vector<std::string> {"Chinese", "English"}), names);
 
     // Every section and key of one file is in the other, with a value.
     const auto keysOf = [](const CLanguage& language) {

@@ -55,7 +55,7 @@ std::vector<uint8_t> BeatRecords(int count)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ReadSampleBlock, ReadsFromTheWholeFrameBelowTheOffset)
 {
@@ -119,15 +119,15 @@ TEST(PickColumnSample, ChoosesTheValueDrawnForARun)
         int16_t expected;
     };
     const Case cases[] = {
-        {{10, 50, 20}, 1, false, 50},           // only the maximum leaves first..last
-        {{10, -40, 20}, 1, false, -40},         // only the minimum
-        {{10, 50, -40, 20}, 1, false, 10},      // both: the mean (40 / 4)
-        {{10, 15, 20}, 1, false, 20},           // within: the last value
-        {{10, 50, -41, 20}, 1, false, 9},       // mean 39 / 4 truncated
-        {{-10, -50, 41, -20}, 1, false, -9},    // toward zero for negatives
-        {{1500, 2100, 1800}, 12, true, 1500},   // paced: farther from 2048
-        {{2000, 2100, 1996}, 12, true, 2100},   // equally far: the maximum
-        {{-300, 200, 0}, 3, true, -300},        // three channels: baseline 0
+        {{10, 50, 20}, 1, false, 50},         // only the maximum leaves first..last
+        {{10, -40, 20}, 1, false, -40},       // only the minimum
+        {{10, 50, -40, 20}, 1, false, 10},    // both: the mean (40 / 4)
+        {{10, 15, 20}, 1, false, 20},         // within: the last value
+        {{10, 50, -41, 20}, 1, false, 9},     // mean 39 / 4 truncated
+        {{-10, -50, 41, -20}, 1, false, -9},  // toward zero for negatives
+        {{1500, 2100, 1800}, 12, true, 1500}, // paced: farther from 2048
+        {{2000, 2100, 1996}, 12, true, 2100}, // equally far: the maximum
+        {{-300, 200, 0}, 3, true, -300},      // three channels: baseline 0
         {{7}, 1, false, 7},
     };
     for (const Case& c : cases) {
@@ -201,10 +201,10 @@ TEST(FindSharpestSample, ShortAndMissingFilesGiveOffsetsAmongTheCandidates)
     cut.resize(cut.size() - 1);
     EXPECT_EQ(37 * frameBytes, FindSharpestSample(Put(folder, "cut.kdx", cut), 30 * frameBytes, 2, 50, channels));
 
-    EXPECT_EQ(600u, FindSharpestSample(latePath, 600, 2, 5, channels));   // past the end
+    EXPECT_EQ(600u, FindSharpestSample(latePath, 600, 2, 5, channels)); // past the end
     EXPECT_EQ(60u, FindSharpestSample(folder / "missing.kdx", 60, 0, 5, channels));
     EXPECT_EQ(60u, FindSharpestSample(Put(folder, "empty.kdx", ""), 60, 0, 5, channels));
-    EXPECT_EQ(60u, FindSharpestSample(latePath, 60, 3, 5, channels));      // no such channel
+    EXPECT_EQ(60u, FindSharpestSample(latePath, 60, 3, 5, channels)); // no such channel
     EXPECT_EQ(60u, FindSharpestSample(latePath, 60, 0, 0, channels));
 }
 
@@ -222,9 +222,9 @@ TEST(AnalysisFiles, NeedAllThreeFilesOfTheLeadSystem)
     EXPECT_EQ(0, HasFrankAnalysisFiles());
     Put(folder, "tmpvcg.kdx", "x");
     Put(folder, "vrs.kdx", "x");
-    Put(folder, "diagnosef.kdx", "x");  // wrong letter case: not the member
+    Put(folder, "diagnosef.kdx", "x"); // wrong letter case: not the member
     EXPECT_EQ(0, HasFrankAnalysisFiles());
     Put(folder, "DiagnoseF.kdx", "x");
     EXPECT_EQ(1, HasFrankAnalysisFiles());
-    g_casePaths = CasePaths{};
+    g_casePaths = CasePaths {};
 }

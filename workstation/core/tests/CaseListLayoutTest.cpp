@@ -30,10 +30,10 @@ std::vector<uint8_t> Pack(const ColumnArray& values)
 class CaseListLayoutTest : public ::testing::Test {
 protected:
     TempFolder m_folder;
-    CRegistryStore m_store{m_folder.Path()};
+    CRegistryStore m_store {m_folder.Path()};
 };
 
-}  // namespace
+} // namespace
 
 TEST(CaseListColumns, InsertFindRemove)
 {
@@ -61,7 +61,7 @@ TEST_F(CaseListLayoutTest, LayoutSurvivesASaveAndLoad)
     ASSERT_EQ(SaveColumnLayout(m_store, kCaseListLayoutKey, columns, order), 5);
 
     CCaseListColumns loaded;
-    ColumnArray loadedOrder{};
+    ColumnArray loadedOrder {};
     bool hasOrder = false;
     EXPECT_EQ(LoadColumnLayout(m_store, kCaseListLayoutKey, loaded, loadedOrder, hasOrder), 5);
     EXPECT_EQ(loaded.Fields(), columns.Fields());
@@ -74,7 +74,7 @@ TEST_F(CaseListLayoutTest, InconsistentStoredLayoutIsIgnoredAsAWhole)
     const std::string key = kCaseListLayoutKey;
     CCaseListColumns columns;
     columns.Insert(0, 3);
-    ColumnArray order{};
+    ColumnArray order {};
     bool hasOrder = false;
 
     struct Case {
@@ -112,8 +112,8 @@ TEST_F(CaseListLayoutTest, WidthsByFieldWithTheirOddNames)
 TEST(CaseListSort, ByteWiseAndStable)
 {
     const std::vector<std::string> texts = {"9", "10", "b", "B", "10", ""};
-    EXPECT_EQ(SortRowsByText(texts, true), (std::vector<int>{5, 1, 4, 0, 3, 2}));
-    EXPECT_EQ(SortRowsByText(texts, false), (std::vector<int>{2, 3, 0, 1, 4, 5}));
+    EXPECT_EQ(SortRowsByText(texts, true), (std::vector<int> {5, 1, 4, 0, 3, 2}));
+    EXPECT_EQ(SortRowsByText(texts, false), (std::vector<int> {2, 3, 0, 1, 4, 5}));
 
     CaseListSort sort;
     sort.Click(0);

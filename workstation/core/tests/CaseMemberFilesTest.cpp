@@ -11,12 +11,12 @@ std::vector<std::string> AllPaths(const CasePaths& p)
 {
     std::vector<std::string> all;
     for (int s = 0; s < 2; ++s) {
-        for (const std::string* pair : {p.raw, p.leadOff, p.overload, p.filtered, p.beats, p.beatIndex,
-                                        p.pace, p.diagnose, p.summary})
+        for (const std::string* pair :
+             {p.raw, p.leadOff, p.overload, p.filtered, p.beats, p.beatIndex, p.pace, p.diagnose, p.summary})
             all.push_back(pair[s]);
     }
-    for (const std::string* single : {&p.fcgParam, &p.fcgDiag, &p.hfe, &p.hrv, &p.qt, &p.hrt, &p.stle,
-                                      &p.ecgPos, &p.pacePm, &p.vlp, &p.vcgReport, &p.tvcg})
+    for (const std::string* single : {&p.fcgParam, &p.fcgDiag, &p.hfe, &p.hrv, &p.qt, &p.hrt, &p.stle, &p.ecgPos,
+                                      &p.pacePm, &p.vlp, &p.vcgReport, &p.tvcg})
         all.push_back(*single);
     return all;
 }
@@ -25,29 +25,28 @@ class CurrentCasePathsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_casePaths = CasePaths{};
+        g_casePaths = CasePaths {};
         SetCurrentCaseSource([this] { return m_where; });
     }
     void TearDown() override
     {
         SetCurrentCaseSource(nullptr);
-        g_casePaths = CasePaths{};
+        g_casePaths = CasePaths {};
     }
-    CurrentCaseLocation m_where{"/opt/corvella/Archive", ""};
+    CurrentCaseLocation m_where {"/opt/corvella/Archive", ""};
 };
 
-}  // namespace
+} // namespace
 
 TEST(CaseMemberFiles, NamesEveryMemberExactly)
 {
     const CasePaths p = MakeCasePaths("/c");
     const std::vector<std::string> expected = {
-        "/c/ecg.kdx", "/c/LostW.kdx", "/c/OverW.kdx", "/c/tmpecg.kdx", "/c/qrs.kdx", "/c/tmpqrs.kdx",
-        "/c/pmsW.kdx", "/c/DiagnoseW.kdx", "/c/commonW.kdx",
-        "/c/vcg.kdx", "/c/LostF.kdx", "/c/OverF.kdx", "/c/tmpvcg.kdx", "/c/vrs.kdx", "/c/tmpvrs.kdx",
-        "/c/pmsF.kdx", "/c/DiagnoseF.kdx", "/c/commonF.kdx",
-        "/c/FcgParam.kdx", "/c/FcgDiag.kdx", "/c/hfe.kdx", "/c/hrv.kdx", "/c/qt.kdx", "/c/hrt.kdx",
-        "/c/stle.kdx", "/c/ecgpos.kdx", "/c/pacepm.kdx", "/c/vlp.kdx", "/c/vcgrpt.kdx", "/c/tvcg.kdx"};
+        "/c/ecg.kdx",      "/c/LostW.kdx",     "/c/OverW.kdx",   "/c/tmpecg.kdx", "/c/qrs.kdx",       "/c/tmpqrs.kdx",
+        "/c/pmsW.kdx",     "/c/DiagnoseW.kdx", "/c/commonW.kdx", "/c/vcg.kdx",    "/c/LostF.kdx",     "/c/OverF.kdx",
+        "/c/tmpvcg.kdx",   "/c/vrs.kdx",       "/c/tmpvrs.kdx",  "/c/pmsF.kdx",   "/c/DiagnoseF.kdx", "/c/commonF.kdx",
+        "/c/FcgParam.kdx", "/c/FcgDiag.kdx",   "/c/hfe.kdx",     "/c/hrv.kdx",    "/c/qt.kdx",        "/c/hrt.kdx",
+        "/c/stle.kdx",     "/c/ecgpos.kdx",    "/c/pacepm.kdx",  "/c/vlp.kdx",    "/c/vcgrpt.kdx",    "/c/tvcg.kdx"};
     EXPECT_EQ(expected, AllPaths(p));
     EXPECT_EQ(30u, std::set<std::string>(expected.begin(), expected.end()).size());
 }

@@ -183,10 +183,10 @@ TEST_F(FileUtilsTest, ListFolderFiles)
     TempFolder::WriteFile(folder + ".hidden.kdx", "");
     std::vector<std::string> files = {"kept"};
     ListFolderFiles(folder, files, "*.*", false);
-    EXPECT_EQ(files, (std::vector<std::string>{"kept", "a.kdx", "b.KDX", "noext"}));
+    EXPECT_EQ(files, (std::vector<std::string> {"kept", "a.kdx", "b.KDX", "noext"}));
     files.clear();
     ListFolderFiles(folder, files, "*.kdx", true);
-    EXPECT_EQ(files, (std::vector<std::string>{folder + "a.kdx", folder + "b.KDX"}));
+    EXPECT_EQ(files, (std::vector<std::string> {folder + "a.kdx", folder + "b.KDX"}));
     files.clear();
     ListFolderFiles(m_program / "missing/", files, "*.*", true);
     EXPECT_TRUE(files.empty());

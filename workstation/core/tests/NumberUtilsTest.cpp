@@ -12,8 +12,16 @@ namespace {
 TEST(NumberUtils, RoundToIntHalvesGoAwayFromZero)
 {
     const std::pair<double, int> cases[] = {
-        {2.5, 3},   {-2.5, -3},    {0.4999, 0},        {-0.5, -1},      {0.49999999999999994, 0},
-        {1e12, INT_MAX}, {-1e12, INT_MIN}, {NAN, 0}, {2147483646.6, INT_MAX}, {-7.49, -7},
+        {2.5, 3},
+        {-2.5, -3},
+        {0.4999, 0},
+        {-0.5, -1},
+        {0.49999999999999994, 0},
+        {1e12, INT_MAX},
+        {-1e12, INT_MIN},
+        {NAN, 0},
+        {2147483646.6, INT_MAX},
+        {-7.49, -7},
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(RoundToInt(value), expected) << value;
@@ -59,8 +67,8 @@ TEST(TextBytes, TruncateToBytesCutsAtCharacterBoundaries)
     const Case cases[] = {
         {"abcdef", 4, "abcd"},
         {"abc", 4, "abc"},
-        {"ab" + zhong + "c", 4, "ab"},          // the fourth byte is inside a character
-        {"ab" + zhong, 5, "ab" + zhong},        // a text that fits exactly is kept whole
+        {"ab" + zhong + "c", 4, "ab"},   // the fourth byte is inside a character
+        {"ab" + zhong, 5, "ab" + zhong}, // a text that fits exactly is kept whole
         {"abcd", 4, "abcd"},
         {zhong + zhong, 5, zhong},
         {"abc", 0, ""},

@@ -6,7 +6,7 @@ namespace {
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at)
 {
-    return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);
+    return uint32_t {b[at]} | (uint32_t {b[at + 1]} << 8) | (uint32_t {b[at + 2]} << 16) | (uint32_t {b[at + 3]} << 24);
 }
 
 uint16_t U16(const std::vector<uint8_t>& b, size_t at)
@@ -27,14 +27,13 @@ DibSource Source(int width, int height, int bits, const std::vector<uint8_t>& ro
     return source;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PackedDib, TwentyFourBitHasNoPaletteAndBottomUpPaddedRows)
 {
     // 3 x 2 pixels, top row red green blue, bottom row white black grey.
     const std::vector<uint8_t> rows = {
-        0, 0, 255, 0, 255, 0, 255, 0, 0,
-        255, 255, 255, 0, 0, 0, 128, 128, 128,
+        0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 0, 128, 128, 128,
     };
     const std::vector<uint8_t> dib = BuildPackedDib(Source(3, 2, 24, rows, 9));
     ASSERT_EQ(40u + 2 * 12, dib.size());
@@ -49,7 +48,7 @@ TEST(PackedDib, TwentyFourBitHasNoPaletteAndBottomUpPaddedRows)
         EXPECT_EQ(0u, U32(dib, at));
     // The bottom row comes first, padded from 9 to 12 bytes.
     const std::vector<uint8_t> firstRow(dib.begin() + 40, dib.begin() + 52);
-    EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0}), firstRow);
+    EXPECT_EQ((std::vector<uint8_t> {255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0}), firstRow);
     EXPECT_EQ(255, dib[52 + 2]);
 
     PackedDibInfo info;
@@ -61,7 +60,7 @@ TEST(PackedDib, TwentyFourBitHasNoPaletteAndBottomUpPaddedRows)
 
 TEST(PackedDib, MonochromeHasATwoEntryPalette)
 {
-    const std::vector<uint8_t> rows = {0xA0, 0x40};  // 3 x 2: 101 / 010
+    const std::vector<uint8_t> rows = {0xA0, 0x40}; // 3 x 2: 101 / 010
     const std::vector<uint8_t> dib = BuildPackedDib(Source(3, 2, 1, rows, 1, {0x000000, 0xFFFFFF}));
     ASSERT_EQ(40u + 8 + 2 * 4, dib.size());
     EXPECT_EQ(1u, U16(dib, 14));
@@ -96,14 +95,14 @@ TEST(PackedDib, RefusesWhatCannotBeLaidOut)
     EXPECT_TRUE(build(0, 2, 24, 6, 0).empty());
     EXPECT_TRUE(build(2, -2, 24, 6, 0).empty());
     EXPECT_TRUE(build(2, 2, 12, 6, 0).empty());
-    EXPECT_TRUE(build(2, 2, 24, 5, 0).empty());   // stride shorter than a row
-    EXPECT_TRUE(build(2, 2, 1, 1, 3).empty());    // palette larger than the bit count allows
-    EXPECT_TRUE(build(0x7fffffff, 0x7fffffff, 32, size_t{1} << 40, 0).empty());
+    EXPECT_TRUE(build(2, 2, 24, 5, 0).empty()); // stride shorter than a row
+    EXPECT_TRUE(build(2, 2, 1, 1, 3).empty());  // palette larger than the bit count allows
+    EXPECT_TRUE(build(0x7fffffff, 0x7fffffff, 32, size_t {1} << 40, 0).empty());
 
     std::vector<uint8_t> dib = build(2, 2, 24, 6, 0);
     PackedDibInfo info;
     EXPECT_FALSE(ReadPackedDibInfo(dib.data(), dib.size() - 1, info));
     EXPECT_FALSE(ReadPackedDibInfo(dib.data(), 39, info));
-    dib[16] = 1;  // compressed
+    dib[16] = 1; // compressed
     EXPECT_FALSE(ReadPackedDibInfo(dib.data(), dib.size(), info));
 }

@@ -24,7 +24,7 @@ UserMessage Progress(int op, std::intptr_t value)
     return message;
 }
 
-}  // namespace
+} // namespace
 
 TEST(UserMessages, StatusProgressCodes)
 {
@@ -104,7 +104,7 @@ TEST(TypedCodeRing, ServiceCodesComeFromSettingsWithTheOldValuesAsDefaults)
 {
     TempFolder folder;
     const std::string ini = folder / "Settings.ini";
-    EXPECT_EQ(LoadServiceCodes(ini), (std::vector<std::string>{"vorlit", "2946180", "3670942", "4721836"}));
+    EXPECT_EQ(LoadServiceCodes(ini), (std::vector<std::string> {"vorlit", "2946180", "3670942", "4721836"}));
     TempFolder::WriteFile(ini, "[SERVICE_CODES]\nUpgrade=555\n");
     EXPECT_EQ(LoadServiceCodes(ini)[kCodeUpgrade], "555");
     EXPECT_EQ(LoadServiceCodes(ini)[kCodeUser], "4721836");
@@ -118,9 +118,15 @@ TEST(CaseListText, LeadLabelsAndIcons)
         int icon;
     };
     const Case cases[] = {
-        {"10", " W12", kIconWilson}, {"20", " W15", kIconWilson},     {"30", " W18", kIconWilson},
-        {"01", " F3", kIconFrank},   {"11", " W12+F3", kIconWilsonFrank}, {"31", " W18+F3", kIconWilsonFrank},
-        {"40", "", kIconWilson},     {"", "", kIconWilson},          {"41", "", kIconWilsonFrank},
+        {"10", " W12", kIconWilson},
+        {"20", " W15", kIconWilson},
+        {"30", " W18", kIconWilson},
+        {"01", " F3", kIconFrank},
+        {"11", " W12+F3", kIconWilsonFrank},
+        {"31", " W18+F3", kIconWilsonFrank},
+        {"40", "", kIconWilson},
+        {"", "", kIconWilson},
+        {"41", "", kIconWilsonFrank},
     };
     for (const auto& c : cases) {
         int icon = -1;
@@ -133,8 +139,13 @@ TEST(CaseListText, ItemColumnsAreRightAlignedAndNeverCut)
 {
     const std::string time = FormatListCheckTime(2024, 3, 5, 8, 7, 6);
     EXPECT_EQ(time, "2024-03-05 08:07:06"); // 19 characters in an 18-column field: no gap before it
-    EXPECT_EQ(FormatCaseListItem("0000012", " W12", "Lee", "M", time, "note", false),
-              "   0000012" "    W12" " " "     Lee" "    M" "2024-03-05 08:07:06" "  note");
+    EXPECT_EQ(FormatCaseListItem("0000012", " W12", "Lee", "M", time, "note", false), "   0000012"
+                                                                                      "    W12"
+                                                                                      " "
+                                                                                      "     Lee"
+                                                                                      "    M"
+                                                                                      "2024-03-05 08:07:06"
+                                                                                      "  note");
     // A prefixed ID fills the column exactly; a long name shifts what follows.
     const std::string wide = FormatCaseListItem("03-0000012", " W12+F3", "Alexandrina", "", time, "", false);
     EXPECT_EQ(wide.substr(0, 18), "03-0000012 W12+F3 ");
@@ -142,7 +153,8 @@ TEST(CaseListText, ItemColumnsAreRightAlignedAndNeverCut)
     // Nederlands: a 20-column name.
     EXPECT_EQ(FormatCaseListItem("0000001", "", "Jan", "", "", "", true).size(), 10u + 7 + 1 + 20 + 5 + 18 + 2);
     // CJK names take two columns a character, as their old two-byte form did.
-    EXPECT_EQ(FormatCaseListItem("0000001", "", "张三", "", "", "", false).substr(18), "    张三" + std::string(25, ' '));
+    EXPECT_EQ(FormatCaseListItem("0000001", "", "张三", "", "", "", false).substr(18),
+              "    张三" + std::string(25, ' '));
 }
 
 TEST(CaseListText, SexTexts)

@@ -16,9 +16,10 @@ std::vector<Complex> DirectDft(const std::vector<float>& re, const std::vector<f
     const size_t n = re.size();
     std::vector<Complex> out(n);
     for (size_t k = 0; k < n; ++k) {
-        Complex sum{};
+        Complex sum {};
         for (size_t j = 0; j < n; ++j) {
-            const double angle = sign * 2.0 * std::numbers::pi * static_cast<double>((j * k) % n) / static_cast<double>(n);
+            const double angle =
+                sign * 2.0 * std::numbers::pi * static_cast<double>((j * k) % n) / static_cast<double>(n);
             sum += Complex(re[j], im[j]) * Complex(std::cos(angle), std::sin(angle));
         }
         out[k] = sum;
@@ -26,7 +27,7 @@ std::vector<Complex> DirectDft(const std::vector<float>& re, const std::vector<f
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Fft, MatchesADirectDftForEverySizeAndDirection)
 {
@@ -133,13 +134,13 @@ std::vector<int16_t> Ar2Series(size_t count, double sigma, unsigned seed)
         const double x = 1.2 * x1 - 0.8 * x2 + noise(random);
         x2 = x1;
         x1 = x;
-        if (i >= 500)  // past the start-up transient
+        if (i >= 500) // past the start-up transient
             series[i - 500] = static_cast<int16_t>(std::lround(x));
     }
     return series;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BurgModel, RecoversAKnownAr2Process)
 {
@@ -197,8 +198,8 @@ TEST(ComputeArSpectrum, SeriesWithoutPowerGiveZeros)
 {
     const std::vector<int16_t> constant(100, 1234);
     const int16_t single = 5;
-    for (const auto& [data, count] : {std::pair{constant.data(), 100}, std::pair{&single, 1},
-                                      std::pair{constant.data(), 0}}) {
+    for (const auto& [data, count] :
+         {std::pair {constant.data(), 100}, std::pair {&single, 1}, std::pair {constant.data(), 0}}) {
         std::vector<float> spectrum(64, -1.0f);
         EXPECT_FALSE(ComputeArSpectrum(data, count, spectrum.data(), 64, 1.0, 10));
         EXPECT_EQ(std::vector<float>(64, 0.0f), spectrum);

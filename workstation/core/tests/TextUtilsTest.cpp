@@ -14,9 +14,11 @@ std::vector<std::string> SplitToVector(const std::string& text, const std::strin
 
 std::string Encode(const std::string& data)
 {
-    const int length = Base64Encode(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int>(data.size()), nullptr);
+    const int length =
+        Base64Encode(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int>(data.size()), nullptr);
     std::string out(static_cast<size_t>(length) + 1, '\x7f');
-    EXPECT_EQ(length, Base64Encode(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int>(data.size()), out.data()));
+    EXPECT_EQ(length,
+              Base64Encode(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int>(data.size()), out.data()));
     EXPECT_EQ('\0', out[static_cast<size_t>(length)]);
     out.resize(static_cast<size_t>(length));
     return out;
@@ -32,17 +34,17 @@ std::string Decode(const std::string& text)
     return std::string(out.begin(), out.begin() + n);
 }
 
-}  // namespace
+} // namespace
 
 TEST(CTokenArray, SplitKeepsEmptyFieldsAndTheTextAfterTheLastSeparator)
 {
     using V = std::vector<std::string>;
-    EXPECT_EQ((V{"a", "", "b"}), SplitToVector("a,,b", ","));
-    EXPECT_EQ((V{"abc"}), SplitToVector("abc", ","));
-    EXPECT_EQ((V{"a", "b", ""}), SplitToVector("a,b,", ","));
-    EXPECT_EQ((V{""}), SplitToVector("", ","));
-    EXPECT_EQ((V{"", ""}), SplitToVector(",", ","));
-    EXPECT_EQ((V{"x", "y"}), SplitToVector("x\ny", "\n"));
+    EXPECT_EQ((V {"a", "", "b"}), SplitToVector("a,,b", ","));
+    EXPECT_EQ((V {"abc"}), SplitToVector("abc", ","));
+    EXPECT_EQ((V {"a", "b", ""}), SplitToVector("a,b,", ","));
+    EXPECT_EQ((V {""}), SplitToVector("", ","));
+    EXPECT_EQ((V {"", ""}), SplitToVector(",", ","));
+    EXPECT_EQ((V {"x", "y"}), SplitToVector("x\ny", "\n"));
 
     CTokenArray tokens("old:fields", ":");
     tokens.Split("only", ":");
@@ -98,21 +100,13 @@ TEST(Base64, DecodesAndRefusesBadFraming)
         std::string expected;
     };
     const Case cases[] = {
-        {"Zm9vYmFy", "foobar"},
-        {"Zm9vYg==", "foob"},
-        {"Zm8=", "fo"},
-        {"QQ==", "A"},
-        {"", ""},
-        {" \tZm9v\r\n", "foo"},        // leading blanks and a trailing line end
-        {"Zm9", "#-2"},                // not a multiple of four
-        {"Zm9v\nYmFy", "#-2"},         // line end between groups
-        {"Zm9v YmFy", "#-2"},
-        {"Z===", "#-2"},               // "=" after one character
-        {"====", "#-2"},
-        {"Zm9*", "#-2"},
-        {"\xC3\xA9Zm9", "#-2"},        // high byte before the text
-        {"Zm\xC3\xA9", "#-2"},
-        {"Zg==Zm9v", "f"},             // decoding stops at the fill
+        {"Zm9vYmFy", "foobar"}, {"Zm9vYg==", "foob"}, {"Zm8=", "fo"},         {"QQ==", "A"}, {"", ""},
+        {" \tZm9v\r\n", "foo"},                                               // leading blanks and a trailing line end
+        {"Zm9", "#-2"},                                                       // not a multiple of four
+        {"Zm9v\nYmFy", "#-2"},                                                // line end between groups
+        {"Zm9v YmFy", "#-2"},   {"Z===", "#-2"},                              // "=" after one character
+        {"====", "#-2"},        {"Zm9*", "#-2"},      {"\xC3\xA9Zm9", "#-2"}, // high byte before the text
+        {"Zm\xC3\xA9", "#-2"},  {"Zg==Zm9v", "f"},                            // decoding stops at the fill
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, Decode(c.text)) << "input: " << c.text;
@@ -153,7 +147,7 @@ TEST(SplitIntoLines, AppendsOnlyNonEmptyLinesWithoutCarriageReturns)
 {
     std::vector<std::string> lines = {"kept"};
     SplitIntoLines("one\r\n\r\ntwo\r\nthree\n", lines);
-    EXPECT_EQ((std::vector<std::string>{"kept", "one", "two", "three"}), lines);
+    EXPECT_EQ((std::vector<std::string> {"kept", "one", "two", "three"}), lines);
     SplitIntoLines("", lines);
     EXPECT_EQ(4u, lines.size());
 }

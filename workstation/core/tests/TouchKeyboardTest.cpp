@@ -39,7 +39,7 @@ protected:
     TempFolder m_folder;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TouchKeyboardTest, KeyboardProgramGetsItsArgumentAndQuitsAtTheEnd)
 {

@@ -20,10 +20,31 @@ constexpr int kFirstCustomField = 21;
 
 // The field names of the chooser menu, by field id.
 constexpr const char* kFieldNames[kCaseListFieldCount] = {
-    "SN",         "Name",        "Sex",          "Birthday",  "Age",       "Height",         "Weight",
-    "Section",    "Clinic No.",  "Bed No.",      "Case No.",  "In-Hos No.", "ID No.",        "Medicare No.",
-    "Telephone",  "Address",     "Physician Name", "Physician Telephone", "Check Date", "Lead Style",
-    "Remark",     "Item1",       "Item2",        "Item3",     "Item4",
+    "SN",
+    "Name",
+    "Sex",
+    "Birthday",
+    "Age",
+    "Height",
+    "Weight",
+    "Section",
+    "Clinic No.",
+    "Bed No.",
+    "Case No.",
+    "In-Hos No.",
+    "ID No.",
+    "Medicare No.",
+    "Telephone",
+    "Address",
+    "Physician Name",
+    "Physician Telephone",
+    "Check Date",
+    "Lead Style",
+    "Remark",
+    "Item1",
+    "Item2",
+    "Item3",
+    "Item4",
 };
 
 bool IsFixedField(int fieldId)
@@ -35,7 +56,7 @@ bool IsFixedField(int fieldId)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 CCaseListCtrl::CCaseListCtrl(wxWindow* parent, wxWindowID id, CRegistryStore& store)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL),
@@ -43,8 +64,9 @@ CCaseListCtrl::CCaseListCtrl(wxWindow* parent, wxWindowID id, CRegistryStore& st
 {
     Bind(wxEVT_LIST_COL_RIGHT_CLICK, &CCaseListCtrl::OnHeaderRightClick, this);
     Bind(wxEVT_LIST_COL_CLICK, &CCaseListCtrl::OnColumnClick, this);
-    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnChooseColumn(event.GetId()); }, ChooserCommand(0),
-         ChooserCommand(kCaseListFieldCount - 1));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent& event) { OnChooseColumn(event.GetId()); }, ChooserCommand(0),
+        ChooserCommand(kCaseListFieldCount - 1));
 }
 
 CCaseListCtrl::~CCaseListCtrl()
@@ -144,7 +166,7 @@ int CCaseListCtrl::SaveColumnLayout()
 int CCaseListCtrl::LoadColumnLayout(const std::string* titles)
 {
     CCaseListColumns stored;
-    ColumnArray order{};
+    ColumnArray order {};
     bool hasOrder = false;
     const int count = ::LoadColumnLayout(m_store, m_regKey, stored, order, hasOrder);
     if (count < 0)

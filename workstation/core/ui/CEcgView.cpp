@@ -35,7 +35,7 @@ const std::string& CustomCaption(int field)
     return *kCaptions[field];
 }
 
-}  // namespace
+} // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(CEcgView, CFramedView);
 
@@ -50,8 +50,7 @@ wxWindow* CEcgView::CreateViewWindow(wxWindow* parent)
 {
     m_window = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(0, 0), wxFULL_REPAINT_ON_RESIZE);
     m_window->SetBackgroundStyle(wxBG_STYLE_PAINT);
-    m_list = new wxListCtrl(m_window, ID_DETAILS_LIST, wxDefaultPosition, wxDefaultSize,
-                            wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_list = new wxListCtrl(m_window, ID_DETAILS_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
     m_window->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaintWindow(); });
     m_window->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         OnSizeWindow();
@@ -102,8 +101,8 @@ void CEcgView::BuildCaseInfoList()
     m_list->InsertColumn(2, " ");
     for (int row = 0; row < kCaseDetailRowCount; ++row) {
         const CaseDetailRow& detail = kCaseDetailRows[row];
-        const wxString caption = detail.captionKey != nullptr ? Text(detail.captionKey)
-                                                              : U8(CustomCaption(row - kFirstCustomDetailRow));
+        const wxString caption =
+            detail.captionKey != nullptr ? Text(detail.captionKey) : U8(CustomCaption(row - kFirstCustomDetailRow));
         m_list->InsertItem(row, caption, detail.icon);
     }
     OnSizeWindow();
@@ -121,8 +120,9 @@ void CEcgView::InitCaseInfoList()
     m_list->SetColumn(1, heading);
     for (int row = 0; row < kCaseDetailRowCount && row < m_list->GetItemCount(); ++row) {
         const CaseDetailRow& detail = kCaseDetailRows[row];
-        m_list->SetItem(row, 0, detail.captionKey != nullptr ? Text(detail.captionKey)
-                                                             : U8(CustomCaption(row - kFirstCustomDetailRow)),
+        m_list->SetItem(row, 0,
+                        detail.captionKey != nullptr ? Text(detail.captionKey)
+                                                     : U8(CustomCaption(row - kFirstCustomDetailRow)),
                         detail.icon);
     }
 }

@@ -34,7 +34,7 @@ wxString Text(const char* key)
     return wxString::FromUTF8(g_language.GetString(key));
 }
 
-}  // namespace
+} // namespace
 
 std::string LeadHelpPictureName(int leadStandard, int picture)
 {

@@ -30,9 +30,9 @@ public:
     CLeadHlpDlg(wxWindow* parent, const std::string& programDir, int leadStandard);
 
     // Set by the caller before ShowModal.
-    int m_showFrank = 3;   // 0 Wilson picture, 1 Frank picture, 3 neither
-    int m_browseOnly = 0;  // 1 viewer: switch button and lead choice, no Start
-    int m_leadChoice = 0;  // 0 = 12, 1 = 15, 2 = 18 Wilson leads
+    int m_showFrank = 3;  // 0 Wilson picture, 1 Frank picture, 3 neither
+    int m_browseOnly = 0; // 1 viewer: switch button and lead choice, no Start
+    int m_leadChoice = 0; // 0 = 12, 1 = 15, 2 = 18 Wilson leads
 
     // ShowModal (or InitDialog) lays the dialog out from these; its result
     // is wxID_OK for Start, wxID_CANCEL otherwise.

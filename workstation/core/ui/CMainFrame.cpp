@@ -20,14 +20,12 @@ namespace {
 
 constexpr long kFrameStyle = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxMAXIMIZE;
 
-}  // namespace
+} // namespace
 
 CMainFrame::CMainFrame(wxDocManager* manager, std::vector<std::string> serviceCodes, bool autoImport)
     : wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "Corvella", wxDefaultPosition,
                           wxDisplay(0u).GetGeometry().GetSize(), kFrameStyle),
-      m_clockTimer(this, ID_TIMER_CLOCK),
-      m_autoImportTimer(this, ID_TIMER_AUTOIMPORT),
-      m_typed(std::move(serviceCodes))
+      m_clockTimer(this, ID_TIMER_CLOCK), m_autoImportTimer(this, ID_TIMER_AUTOIMPORT), m_typed(std::move(serviceCodes))
 {
     SetIcon(ProgramIcon(32));
     BuildMenuBar();
@@ -245,6 +243,7 @@ void CMainFrame::SetProgressPosition(int position)
 void CMainFrame::OnUpgrade(CUserMessageEvent& event)
 {
     if (!wxGetApp().RunFirmwareUpgrade())
-        wxMessageBox(wxString::FromUTF8(g_language.GetString("IDS_TXT_432")), "Corvella", wxOK | wxICON_INFORMATION, this);
+        wxMessageBox(wxString::FromUTF8(g_language.GetString("IDS_TXT_432")), "Corvella", wxOK | wxICON_INFORMATION,
+                     this);
     event.SetResult(1);
 }

@@ -13,7 +13,7 @@ const wxColour kHeader(88, 140, 195);
 const wxColour kText(255, 255, 255);
 constexpr int kIcon_px = 32;
 
-}  // namespace
+} // namespace
 
 COutlookBar::COutlookBar(wxWindow* parent, wxWindowID id)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE)

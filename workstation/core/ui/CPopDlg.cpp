@@ -11,7 +11,7 @@
 namespace {
 constexpr int ID_POP_LINE1 = 2158;
 constexpr int ID_POP_LINE2 = 2159;
-}  // namespace
+} // namespace
 
 CPopDlg::CPopDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About NorvaneM1")
 {

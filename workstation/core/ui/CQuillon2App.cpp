@@ -51,8 +51,7 @@ bool IsTextField(wxObject* object)
     return wxDynamicCast(object, wxTextCtrl) != nullptr || wxDynamicCast(object, wxComboBox) != nullptr;
 }
 
-}  // namespace
-
+} // namespace
 
 CQuillon2App::CQuillon2App()
 {
@@ -78,7 +77,7 @@ bool CQuillon2App::OnInit()
     SetAppName("Corvella");
     SetSignalHandler(SIGTERM, &CQuillon2App::OnTerminateSignal);
     SetSignalHandler(SIGINT, &CQuillon2App::OnTerminateSignal);
-    SetCurrentCaseSource([this] { return CurrentCaseLocation{m_archiveDir, m_curCase.CaseID}; });
+    SetCurrentCaseSource([this] { return CurrentCaseLocation {m_archiveDir, m_curCase.CaseID}; });
 
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i)
@@ -173,9 +172,7 @@ bool CQuillon2App::StartGraphics()
     return true;
 }
 
-void CQuillon2App::StopGraphics()
-{
-}
+void CQuillon2App::StopGraphics() {}
 
 bool CQuillon2App::OpenCaseDatabase(std::string& error)
 {
@@ -418,46 +415,28 @@ void CQuillon2App::OnAppAbout(wxCommandEvent&)
 // The windows behind these entry points belong to other parts of the
 // workstation; each joins here when it is built.
 
-void CQuillon2App::OpenCaseManager()
-{
-}
+void CQuillon2App::OpenCaseManager() {}
 
-void CQuillon2App::OpenSystemSettings()
-{
-}
+void CQuillon2App::OpenSystemSettings() {}
 
-void CQuillon2App::OpenCaseDownload()
-{
-}
+void CQuillon2App::OpenCaseDownload() {}
 
-void CQuillon2App::OpenFactorySettings()
-{
-}
+void CQuillon2App::OpenFactorySettings() {}
 
-void CQuillon2App::OpenUserSettings()
-{
-}
+void CQuillon2App::OpenUserSettings() {}
 
 bool CQuillon2App::RunFirmwareUpgrade()
 {
     return false;
 }
 
-void CQuillon2App::ImportCaseFolders()
-{
-}
+void CQuillon2App::ImportCaseFolders() {}
 
-void CQuillon2App::RunAcquisitionSequence(int)
-{
-}
+void CQuillon2App::RunAcquisitionSequence(int) {}
 
-void CQuillon2App::OnNewPatient(wxCommandEvent&)
-{
-}
+void CQuillon2App::OnNewPatient(wxCommandEvent&) {}
 
-void CQuillon2App::OnOpenModule(wxCommandEvent&)
-{
-}
+void CQuillon2App::OnOpenModule(wxCommandEvent&) {}
 
 void CQuillon2App::OnUpdateModule(wxUpdateUIEvent& event)
 {

@@ -72,9 +72,9 @@ public:
 
     CADODatabase m_database;
     CASE_INFO m_curCase;
-    int m_curModule = -1;       // open module, -1 while only the start page is open
-    int m_busy = 0;             // a recording part runs
-    int m_acquisitionOpen = 0;  // a live-acquisition document exists
+    int m_curModule = -1;      // open module, -1 while only the start page is open
+    int m_busy = 0;            // a recording part runs
+    int m_acquisitionOpen = 0; // a live-acquisition document exists
     int m_reanalysing = 0;
     int m_resampleMode = 0;
     CStartSplit* m_startFrame = nullptr;

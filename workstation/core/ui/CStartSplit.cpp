@@ -46,7 +46,7 @@ const ToolbarEntry& ButtonEntry(int button)
 }
 
 constexpr const char* kOutbarKeys[kOutlookItemCount] = {"IDS_TXT_282", "IDS_TXT_CASEDOWNLOAD", "IDS_TXT_283",
-                                                        "IDS_TXT_374", "IDS_TXT_284", "IDS_TXT_285",
+                                                        "IDS_TXT_374", "IDS_TXT_284",          "IDS_TXT_285",
                                                         "IDS_TXT_286", "IDS_TXT_287"};
 
 constexpr int kScreenHeightCompact_px = 600;
@@ -56,7 +56,7 @@ wxString Text(const char* key)
     return wxString::FromUTF8(g_language.GetString(key));
 }
 
-}  // namespace
+} // namespace
 
 wxDocMDIChildFrame* CreateStartSplit(wxDocument* doc, wxView* view, wxDocMDIParentFrame* parent)
 {
@@ -222,10 +222,10 @@ void CStartSplit::RefreshCaseList()
             int icon = kIconWilson;
             const std::string label = CaseLeadLabel(record.SampleFasion, icon);
             const SYSTEMTIME& t = record.CheckTime;
-            const std::string text = FormatCaseListItem(
-                record.CaseID, label, record.CaseName, CaseSexText(record.CaseSex, male, female),
-                FormatListCheckTime(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond), record.CaseRemark,
-                wideName);
+            const std::string text =
+                FormatCaseListItem(record.CaseID, label, record.CaseName, CaseSexText(record.CaseSex, male, female),
+                                   FormatListCheckTime(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond),
+                                   record.CaseRemark, wideName);
             texts.push_back(wxString::FromUTF8(text));
             icons.push_back(icon);
             listed.push_back(record);

@@ -13,18 +13,16 @@ const DocTemplateEntry kDocTemplates[] = {
     {kTemplateStartPage, "Start page", wxCLASSINFO(CStartDoc), wxCLASSINFO(CEcgView), &CreateStartSplit},
 };
 
-}  // namespace
+} // namespace
 
 wxIMPLEMENT_ABSTRACT_CLASS(CFramedView, wxView);
 
 CMultiDocTemplate::CMultiDocTemplate(wxDocManager* manager, const DocTemplateEntry& entry)
     : wxDocTemplate(manager, wxString::FromUTF8(entry.name), wxString(), wxString(), wxString(),
-                    wxString::FromUTF8(entry.name), wxString::FromUTF8(entry.name), entry.docClass,
-                    entry.viewClass, wxTEMPLATE_INVISIBLE),
-      m_index(entry.index),
-      m_createFrame(entry.createFrame)
-{
-}
+                    wxString::FromUTF8(entry.name), wxString::FromUTF8(entry.name), entry.docClass, entry.viewClass,
+                    wxTEMPLATE_INVISIBLE),
+      m_index(entry.index), m_createFrame(entry.createFrame)
+{}
 
 wxDocMDIChildFrame* CMultiDocTemplate::CreateFrame(wxDocument* doc, wxView* view)
 {
@@ -47,9 +45,7 @@ bool CFramedView::OnCreate(wxDocument* doc, long flags)
     return true;
 }
 
-void CFramedView::OnDraw(wxDC*)
-{
-}
+void CFramedView::OnDraw(wxDC*) {}
 
 int RegisterDocumentTemplates(wxDocManager& manager)
 {
@@ -94,9 +90,12 @@ wxDocument* OpenNewDocument(wxDocManager& manager, int index)
 CDocManager::CDocManager()
 {
     for (int id : {wxID_NEW, wxID_OPEN}) {
-        Bind(wxEVT_MENU, [](wxCommandEvent& event) {
-            if (wxTheApp != nullptr)
-                wxTheApp->ProcessEvent(event);
-        }, id);
+        Bind(
+            wxEVT_MENU,
+            [](wxCommandEvent& event) {
+                if (wxTheApp != nullptr)
+                    wxTheApp->ProcessEvent(event);
+            },
+            id);
     }
 }

@@ -46,7 +46,7 @@ void DrawSegment(wxDC& dc, const LineSegment& line)
 
 constexpr int kFirstLeadMenuCommand = 32806;
 
-}  // namespace
+} // namespace
 
 void DrawRectOutline(wxDC& dc, int left, int top, int right, int bottom)
 {

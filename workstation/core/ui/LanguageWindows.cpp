@@ -15,8 +15,7 @@ wxString TextOf(const CLanguage& language, const std::string& section, const std
     return wxString::FromUTF8(text);
 }
 
-void TranslateMenuLevel(wxMenu* menu, const std::string& section, const std::string& prefix,
-                        const CLanguage& language)
+void TranslateMenuLevel(wxMenu* menu, const std::string& section, const std::string& prefix, const CLanguage& language)
 {
     const int count = static_cast<int>(menu->GetMenuItemCount());
     for (int i = 0; i < count; ++i) {
@@ -29,7 +28,7 @@ void TranslateMenuLevel(wxMenu* menu, const std::string& section, const std::str
     }
 }
 
-}  // namespace
+} // namespace
 
 bool TranslateDialog(wxWindow* window, const std::string& section, const CLanguage& language)
 {
@@ -57,10 +56,9 @@ bool TranslateMenu(wxMenuBar* menuBar, const std::string& section, const CLangua
     const std::string prefix = CLanguage::kMenuBarPrefix;
     const int count = static_cast<int>(menuBar->GetMenuCount());
     for (int i = 0; i < count; ++i) {
-        menuBar->SetMenuLabel(static_cast<size_t>(i),
-                              TextOf(language, section, CLanguage::MenuItemKey(prefix, i)));
-        TranslateMenuLevel(menuBar->GetMenu(static_cast<size_t>(i)), section,
-                           CLanguage::MenuPopupPrefix(prefix, i), language);
+        menuBar->SetMenuLabel(static_cast<size_t>(i), TextOf(language, section, CLanguage::MenuItemKey(prefix, i)));
+        TranslateMenuLevel(menuBar->GetMenu(static_cast<size_t>(i)), section, CLanguage::MenuPopupPrefix(prefix, i),
+                           language);
     }
     return true;
 }

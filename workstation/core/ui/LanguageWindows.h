@@ -29,17 +29,14 @@ class wxWindow;
 
 // Sets the window's title and the label of each child. Results: false only
 // for a null window.
-bool TranslateDialog(wxWindow* window, const std::string& section,
-                     const CLanguage& language = g_language);
+bool TranslateDialog(wxWindow* window, const std::string& section, const CLanguage& language = g_language);
 
 // Sets the label of every menu of the bar and of every item below them.
 // Results: false only for a null bar.
-bool TranslateMenu(wxMenuBar* menuBar, const std::string& section,
-                   const CLanguage& language = g_language);
+bool TranslateMenu(wxMenuBar* menuBar, const std::string& section, const CLanguage& language = g_language);
 
 // The same for a popup menu, whose items are the top level.
-bool TranslateMenu(wxMenu* menu, const std::string& section,
-                   const CLanguage& language = g_language);
+bool TranslateMenu(wxMenu* menu, const std::string& section, const CLanguage& language = g_language);
 
 // Prepares the main window's menu bar: removes the commands without effect
 // (ID_CHANGE_CASEINFO and ID_SIMILAR_CASES of CommandIds.h) from its first

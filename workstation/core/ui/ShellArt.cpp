@@ -92,7 +92,7 @@ void Person(wxGraphicsContext& gc, double s, const wxColour& colour)
     gc.DrawRoundedRectangle(s * 0.2, s * 0.48, s * 0.6, s * 0.42, s * 0.15);
 }
 
-}  // namespace
+} // namespace
 
 wxBitmap OutlookItemBitmap(int item, int size_px)
 {
@@ -187,11 +187,11 @@ wxBitmap OutlookItemBitmap(int item, int size_px)
 
 wxBitmap ModuleButtonBitmap(int button, int size_px)
 {
-    static const char* const kTags[kModuleButtonCount] = {"RE", "12", "FCG", "HF", "QT", "HRV",
-                                                          "ST", "HRT", "PM", "LP", "VCG", "TV"};
+    static const char* const kTags[kModuleButtonCount] = {"RE", "12",  "FCG", "HF", "QT",  "HRV",
+                                                          "ST", "HRT", "PM",  "LP", "VCG", "TV"};
     static const wxColour kColours[kModuleButtonCount] = {
-        {90, 90, 90},  {200, 40, 40}, {40, 120, 200}, {120, 60, 180}, {20, 140, 120}, {210, 120, 20},
-        {60, 150, 60}, {180, 60, 120}, {30, 100, 160}, {150, 100, 40}, {90, 60, 200}, {40, 160, 170},
+        {90, 90, 90},  {200, 40, 40},  {40, 120, 200}, {120, 60, 180}, {20, 140, 120}, {210, 120, 20},
+        {60, 150, 60}, {180, 60, 120}, {30, 100, 160}, {150, 100, 40}, {90, 60, 200},  {40, 160, 170},
     };
     const int index = button >= 0 && button < kModuleButtonCount ? button : 0;
     return Paint(size_px, [&](wxGraphicsContext& gc, double s) {
@@ -222,10 +222,10 @@ wxBitmap CaseLeadBitmap(int icon)
 wxBitmap DetailRowBitmap(int icon)
 {
     static const char* const kTags[kDetailIconCount] = {"#", "H", "N", "S", "D", "Dr", "ID", "T", "L",
-                                                       "P", "~", "A", "~", "R", "M", "F", "O", "*"};
+                                                        "P", "~", "A", "~", "R", "M",  "F",  "O", "*"};
     const int index = icon >= 0 && icon < kDetailIconCount ? icon : 0;
-    static const wxColour kColours[] = {{58, 110, 165}, {20, 140, 120}, {200, 90, 40}, {170, 60, 130},
-                                        {90, 120, 40},  {40, 120, 200}};
+    static const wxColour kColours[] = {{58, 110, 165}, {20, 140, 120}, {200, 90, 40},
+                                        {170, 60, 130}, {90, 120, 40},  {40, 120, 200}};
     return Paint(16, [&](wxGraphicsContext& gc, double s) {
         Badge(gc, s, kColours[index % 6]);
         Glyph(gc, kTags[index], s, *wxWHITE, std::string(kTags[index]).size() > 1 ? 0.34 : 0.5);

@@ -4,8 +4,7 @@ wxDEFINE_EVENT(EVT_USER_MESSAGE, CUserMessageEvent);
 
 CUserMessageEvent::CUserMessageEvent(const UserMessage& message)
     : wxEvent(message.number, EVT_USER_MESSAGE), m_message(message)
-{
-}
+{}
 
 void PostUserMessage(wxEvtHandler* target, const UserMessage& message)
 {

@@ -10,7 +10,10 @@
 class RecordingReporter : public CAnalysisReporter {
 public:
     void ShowProgressBar(bool show) override { Add(show ? "show" : "hide"); }
-    void SetProgressRange(int low, int high) override { Add("range " + std::to_string(low) + " " + std::to_string(high)); }
+    void SetProgressRange(int low, int high) override
+    {
+        Add("range " + std::to_string(low) + " " + std::to_string(high));
+    }
     void SetStatusText(const std::string& key, const std::string& arg) override { Add("text " + key + " " + arg); }
     void SetProgressPos(int pos) override { Add("pos " + std::to_string(pos)); }
     void SetProgressStep(int step) override { Add("step " + std::to_string(step)); }
@@ -25,7 +28,8 @@ public:
     bool Has(const std::string& prefix) const
     {
         for (const std::string& c : Calls())
-            if (c.rfind(prefix, 0) == 0) return true;
+            if (c.rfind(prefix, 0) == 0)
+                return true;
         return false;
     }
 

@@ -17,7 +17,7 @@ namespace rulecases {
 struct Case {
     LeadMeasure m[lead::kStandard];
     GlobalMeasure g;
-    RateLimits limits{60, 100};
+    RateLimits limits {60, 100};
     int male = 1;
 };
 
@@ -29,7 +29,7 @@ inline StatementFlags Evaluate(const Case& c)
     d.Init(0, lead::kStandard);
     QrsShapes shapes;
     d.BuildQrsShapes(c.m, shapes);
-    StatementFlags f{};
+    StatementFlags f {};
     CWaveDiagnose::EvaluateRules(c.m, c.g, c.limits, shapes, c.male, f);
     return f;
 }
@@ -67,25 +67,26 @@ inline Case Normal()
     c.g.m_nQRSAxis = 600;
     c.g.m_nTAxis = 450;
     //              P    Q     R      S     T
-    Lead(c.m[I],   80,   0,  800,  -100,  250);
-    Lead(c.m[II], 120,   0, 1200,  -100,  300);
-    Lead(c.m[III], 50,   0,  400,  -200,  100);
-    Lead(c.m[aVR], -80,  0,  100,  -900, -250);
-    Lead(c.m[aVL], 30,   0,  300,  -300,   80);
-    Lead(c.m[aVF], 90,   0,  800,  -100,  200);
-    Lead(c.m[V1],  50,   0,  200,  -900,  100);
-    Lead(c.m[V2],  60,   0,  400, -1200,  400);
-    Lead(c.m[V3],  60,   0,  700,  -700,  450);
-    Lead(c.m[V4],  70,   0, 1200,  -400,  400);
-    Lead(c.m[V5],  80, -60, 1400,  -200,  350);
-    Lead(c.m[V6],  80, -50, 1100,     0,  300);
+    Lead(c.m[I], 80, 0, 800, -100, 250);
+    Lead(c.m[II], 120, 0, 1200, -100, 300);
+    Lead(c.m[III], 50, 0, 400, -200, 100);
+    Lead(c.m[aVR], -80, 0, 100, -900, -250);
+    Lead(c.m[aVL], 30, 0, 300, -300, 80);
+    Lead(c.m[aVF], 90, 0, 800, -100, 200);
+    Lead(c.m[V1], 50, 0, 200, -900, 100);
+    Lead(c.m[V2], 60, 0, 400, -1200, 400);
+    Lead(c.m[V3], 60, 0, 700, -700, 450);
+    Lead(c.m[V4], 70, 0, 1200, -400, 400);
+    Lead(c.m[V5], 80, -60, 1400, -200, 350);
+    Lead(c.m[V6], 80, -50, 1100, 0, 300);
     return c;
 }
 
 inline bool NeverSet(int code)
 {
     for (int c : {21, 39, 40, 41, 42, 43, 48, 49, 54, 55, 60, 63, 64, 69, 72, 73, 78, 79, 91, 106})
-        if (code == c) return true;
+        if (code == c)
+            return true;
     return code >= 114 && code <= 125;
 }
 
@@ -110,46 +111,109 @@ inline int32_t StLimit(int k)
 {
     return (k == lead::V1 || k == lead::V2 || k == lead::V3) ? 300 : 100;
 }
-inline void QStUpIn(Case& c, int k) { QWaveIn(c, k, StLimit(k) + 1); }
-inline void QStNoneIn(Case& c, int k) { QWaveIn(c, k, StLimit(k)); }
+inline void QStUpIn(Case& c, int k)
+{
+    QWaveIn(c, k, StLimit(k) + 1);
+}
+inline void QStNoneIn(Case& c, int k)
+{
+    QWaveIn(c, k, StLimit(k));
+}
 
 struct Row {
     int code;
     const char* what;
-    std::function<void(Case&)> hit;   // applied to the normal record
-    std::function<void(Case&)> miss;  // applied after hit
+    std::function<void(Case&)> hit;  // applied to the normal record
+    std::function<void(Case&)> miss; // applied after hit
 };
 
 inline std::vector<Row> Table()
 {
     using namespace lead;
-    using L = std::vector<int>;  // owned by the lambdas that keep them
+    using L = std::vector<int>; // owned by the lambdas that keep them
     std::vector<Row> t;
     const auto add = [&t](int code, const char* what, std::function<void(Case&)> hit, std::function<void(Case&)> miss) {
-        t.push_back(Row{code, what, std::move(hit), std::move(miss)});
+        t.push_back(Row {code, what, std::move(hit), std::move(miss)});
     };
     const auto st = [](int k, int32_t v) { return [k, v](Case& c) { c.m[k].m_nST[3] = v; }; };
-    const auto up = [](L leads) { return [leads](Case& c) { for (int k : leads) QStUpIn(c, k); }; };
-    const auto none = [](L leads) { return [leads](Case& c) { for (int k : leads) QStNoneIn(c, k); }; };
-    const auto dep = [](L leads, int32_t v) { return [leads, v](Case& c) { for (int k : leads) c.m[k].m_nST[3] = v; }; };
+    const auto up = [](L leads) {
+        return [leads](Case& c) {
+            for (int k : leads)
+                QStUpIn(c, k);
+        };
+    };
+    const auto none = [](L leads) {
+        return [leads](Case& c) {
+            for (int k : leads)
+                QStNoneIn(c, k);
+        };
+    };
+    const auto dep = [](L leads, int32_t v) {
+        return [leads, v](Case& c) {
+            for (int k : leads)
+                c.m[k].m_nST[3] = v;
+        };
+    };
     const auto axis = [](int32_t a) { return [a](Case& c) { c.g.m_nQRSAxis = a; }; };
 
-    add(11, "sinus rhythm", [](Case&) {}, [](Case& c) { c.g.m_nPR = 119; });
-    add(12, "sinus bradycardia", [](Case& c) { c.g.m_nHR = 59; }, [](Case& c) { c.g.m_nHR = 60; });
-    add(13, "sinus tachycardia", [](Case& c) { c.g.m_nHR = 101; }, [](Case& c) { c.g.m_nHR = 100; });
-    add(14, "pre-excitation", [](Case& c) { SlowOnsetIn(c, {I, II, V5}); c.g.m_nPR = 120; c.m[V1].m_nQRSArea = 100; },
+    add(
+        11, "sinus rhythm", [](Case&) {}, [](Case& c) { c.g.m_nPR = 119; });
+    add(
+        12, "sinus bradycardia", [](Case& c) { c.g.m_nHR = 59; }, [](Case& c) { c.g.m_nHR = 60; });
+    add(
+        13, "sinus tachycardia", [](Case& c) { c.g.m_nHR = 101; }, [](Case& c) { c.g.m_nHR = 100; });
+    add(
+        14, "pre-excitation",
+        [](Case& c) {
+            SlowOnsetIn(c, {I, II, V5});
+            c.g.m_nPR = 120;
+            c.m[V1].m_nQRSArea = 100;
+        },
         [](Case& c) { c.m[V5].m_nR16ms = c.m[V5].m_nRAmp / 8 + 1; });
-    add(15, "pre-excitation type A", [](Case& c) { SlowOnsetIn(c, {I, II, V5}); c.g.m_nPR = 120; c.m[V1].m_nQRSArea = 1; },
-        [](Case& c) { c.m[V1].m_nQRSArea = 0; c.m[V2].m_nQRSArea = 100; });
-    add(16, "pre-excitation type B", [](Case& c) { SlowOnsetIn(c, {I, II, V5}); c.g.m_nPR = 140; c.m[V1].m_nQRSArea = -1; c.m[V2].m_nQRSArea = 0; },
+    add(
+        15, "pre-excitation type A",
+        [](Case& c) {
+            SlowOnsetIn(c, {I, II, V5});
+            c.g.m_nPR = 120;
+            c.m[V1].m_nQRSArea = 1;
+        },
+        [](Case& c) {
+            c.m[V1].m_nQRSArea = 0;
+            c.m[V2].m_nQRSArea = 100;
+        });
+    add(
+        16, "pre-excitation type B",
+        [](Case& c) {
+            SlowOnsetIn(c, {I, II, V5});
+            c.g.m_nPR = 140;
+            c.m[V1].m_nQRSArea = -1;
+            c.m[V2].m_nQRSArea = 0;
+        },
         [](Case& c) { c.g.m_nPR = 141; });
-    add(17, "left atrial enlargement", [](Case& c) { c.m[II].m_nPWaveDur[0] = 111; c.g.m_nPR = 100; c.g.m_nPDur = 161; },
+    add(
+        17, "left atrial enlargement",
+        [](Case& c) {
+            c.m[II].m_nPWaveDur[0] = 111;
+            c.g.m_nPR = 100;
+            c.g.m_nPDur = 161;
+        },
         [](Case& c) { c.g.m_nPDur = 160; });
-    add(18, "right atrial enlargement", [](Case& c) { c.m[II].m_nPAmp[0] = 260; c.m[III].m_nPAmp[0] = 260; },
+    add(
+        18, "right atrial enlargement",
+        [](Case& c) {
+            c.m[II].m_nPAmp[0] = 260;
+            c.m[III].m_nPAmp[0] = 260;
+        },
         [](Case& c) { c.m[III].m_nPAmp[0] = 250; });
-    add(19, "biatrial enlargement", [](Case& c) { c.m[II].m_nPAmp[0] = 260; c.m[II].m_nPWaveDur[0] = 111; },
+    add(
+        19, "biatrial enlargement",
+        [](Case& c) {
+            c.m[II].m_nPAmp[0] = 260;
+            c.m[II].m_nPWaveDur[0] = 111;
+        },
         [](Case& c) { c.m[II].m_nPWaveDur[0] = 110; });
-    add(20, "low voltage",
+    add(
+        20, "low voltage",
         [](Case& c) {
             for (int k = 0; k < kStandard; ++k) {
                 c.m[k].m_nQAmp = 0;
@@ -158,21 +222,53 @@ inline std::vector<Row> Table()
             }
         },
         [](Case& c) { c.m[V4].m_nSAmp = -300; });
-    add(22, "axis 30 to 90", [](Case&) {}, axis(901));
+    add(
+        22, "axis 30 to 90", [](Case&) {}, axis(901));
     add(23, "axis 0 to 30", axis(150), axis(301));
     add(24, "axis -30 to 0", axis(-150), axis(1));
     add(25, "axis -90 to -30", axis(-600), axis(-299));
     add(26, "axis 90 to 120", axis(1000), axis(899));
     add(27, "axis 120 to 180", axis(1500), axis(1199));
     add(28, "axis -180 to -90", axis(-1200), axis(-899));
-    add(29, "complete RBBB", [](Case& c) { c.g.m_nQRSDur = 120; c.m[V1].m_nR2Dur = 10; }, [](Case& c) { c.g.m_nQRSDur = 119; });
-    add(30, "complete LBBB", [](Case& c) { c.g.m_nQRSDur = 130; c.m[V6].m_nRDur = 121; }, axis(901));
-    add(31, "incomplete RBBB", [](Case& c) { c.g.m_nQRSDur = 110; c.m[aVR].m_nR2Dur = 10; }, axis(299));
-    add(32, "incomplete LBBB", [](Case& c) { c.g.m_nQRSDur = 110; c.m[V5].m_nRDur = 81; c.m[V5].m_nRHalfWidth = 41; },
+    add(
+        29, "complete RBBB",
+        [](Case& c) {
+            c.g.m_nQRSDur = 120;
+            c.m[V1].m_nR2Dur = 10;
+        },
+        [](Case& c) { c.g.m_nQRSDur = 119; });
+    add(
+        30, "complete LBBB",
+        [](Case& c) {
+            c.g.m_nQRSDur = 130;
+            c.m[V6].m_nRDur = 121;
+        },
+        axis(901));
+    add(
+        31, "incomplete RBBB",
+        [](Case& c) {
+            c.g.m_nQRSDur = 110;
+            c.m[aVR].m_nR2Dur = 10;
+        },
+        axis(299));
+    add(
+        32, "incomplete LBBB",
+        [](Case& c) {
+            c.g.m_nQRSDur = 110;
+            c.m[V5].m_nRDur = 81;
+            c.m[V5].m_nRHalfWidth = 41;
+        },
         [](Case& c) { c.m[V5].m_nRHalfWidth = 40; });
-    add(33, "RSR' in V1", [](Case& c) { c.m[V1].m_nRAmp = 700; c.m[V1].m_nSAmp = -600; c.m[V1].m_nR2Amp = 900; },
+    add(
+        33, "RSR' in V1",
+        [](Case& c) {
+            c.m[V1].m_nRAmp = 700;
+            c.m[V1].m_nSAmp = -600;
+            c.m[V1].m_nR2Amp = 900;
+        },
         [](Case& c) { c.m[V1].m_nRAmp = 500; });
-    add(34, "left anterior fascicular block",
+    add(
+        34, "left anterior fascicular block",
         [](Case& c) {
             c.g.m_nQRSAxis = -450;
             c.m[I].m_nQAmp = -100;
@@ -189,7 +285,8 @@ inline std::vector<Row> Table()
             c.m[aVL].m_nSAmp = 0;
         },
         [](Case& c) { c.m[I].m_nQDur = 20; });
-    add(35, "left posterior fascicular block",
+    add(
+        35, "left posterior fascicular block",
         [](Case& c) {
             c.g.m_nQRSAxis = 1000;
             c.m[I].m_nRAmp = 200;
@@ -207,7 +304,8 @@ inline std::vector<Row> Table()
             c.m[III].m_nRDur = 50;
         },
         [](Case& c) { c.m[II].m_nQDur = 21; });
-    add(36, "left ventricular hypertrophy",
+    add(
+        36, "left ventricular hypertrophy",
         [](Case& c) {
             c.m[V5].m_nRAmp = 2600;
             c.m[V1].m_nSAmp = -1401;
@@ -216,7 +314,8 @@ inline std::vector<Row> Table()
             c.m[aVF].m_nRAmp = 2100;
         },
         [](Case& c) { c.m[V1].m_nSAmp = -1400; });
-    add(37, "right ventricular hypertrophy",
+    add(
+        37, "right ventricular hypertrophy",
         [](Case& c) {
             c.m[aVR].m_nRAmp = 500;
             c.m[V1].m_nRAmp = 1100;
@@ -227,7 +326,8 @@ inline std::vector<Row> Table()
             c.m[III].m_nST[3] = -60;
         },
         [](Case& c) { c.m[aVR].m_nRAmp = 499; });
-    add(38, "first-degree AV block", [](Case& c) { c.g.m_nPR = 201; }, [](Case& c) { c.g.m_nPR = 200; });
+    add(
+        38, "first-degree AV block", [](Case& c) { c.g.m_nPR = 201; }, [](Case& c) { c.g.m_nPR = 200; });
 
     add(44, "anteroseptal Q, ST up", up({V1, V2, V3}), st(V3, 300));
     add(45, "two anteroseptal Q, ST up", up({V1, V2}), st(V2, 300));
@@ -266,25 +366,35 @@ inline std::vector<Row> Table()
         int missLead;
     };
     const Pattern patterns[] = {
-        {1, {V1, V2, V3}, V3},        {2, {V1, V2}, V2},          {3, {V3, V4, V5}, V5},
-        {4, {V3, V4}, V4},            {5, {V1, V2, V3, V4, V5}, V5}, {6, {V1, V2, V4}, V4},
-        {7, {V4, V5}, V5},            {9, {V4, V5, V6, I, aVL}, aVL}, {10, {V4, V5, V6}, V6},
-        {11, {I, aVL}, aVL},          {12, {II, III, aVF}, aVF},  {13, {II, III}, III},
-        {14, {I, II, III, aVL, aVF}, aVF}, {15, {I, aVL, II}, II},
+        {1, {V1, V2, V3}, V3},
+        {2, {V1, V2}, V2},
+        {3, {V3, V4, V5}, V5},
+        {4, {V3, V4}, V4},
+        {5, {V1, V2, V3, V4, V5}, V5},
+        {6, {V1, V2, V4}, V4},
+        {7, {V4, V5}, V5},
+        {9, {V4, V5, V6, I, aVL}, aVL},
+        {10, {V4, V5, V6}, V6},
+        {11, {I, aVL}, aVL},
+        {12, {II, III, aVF}, aVF},
+        {13, {II, III}, III},
+        {14, {I, II, III, aVL, aVF}, aVF},
+        {15, {I, aVL, II}, II},
     };
     for (const Pattern& p : patterns) {
         add(83 + p.n, "ST depression 50 to 100 uV", dep(p.leads, -75), st(p.missLead, -50));
         add(98 + p.n, "ST depression beyond 100 uV", dep(p.leads, -150), st(p.missLead, -100));
     }
 
-    add(126, "T abnormal in three leads",
+    add(
+        126, "T abnormal in three leads",
         [](Case& c) {
             c.m[I].m_nTAmp[0] = -100;
             c.m[II].m_nTAmp[0] = -100;
-            c.m[V4].m_nTAmp[0] = 119;  // below a tenth of R 1200
+            c.m[V4].m_nTAmp[0] = 119; // below a tenth of R 1200
         },
         [](Case& c) { c.m[V4].m_nTAmp[0] = 120; });
     return t;
 }
 
-}  // namespace rulecases
+} // namespace rulecases

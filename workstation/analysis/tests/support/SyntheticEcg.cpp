@@ -16,7 +16,10 @@ struct Vec3 {
     double x, y, z;
 };
 
-Vec3 Scale(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
+Vec3 Scale(const Vec3& v, double s)
+{
+    return {v.x * s, v.y * s, v.z * s};
+}
 
 Vec3 Normalise(const Vec3& v)
 {
@@ -33,16 +36,22 @@ Vec3 Frontal(double deg, double z)
 // V5R, V7, V8, V9 (x left, y down, z back).
 std::vector<Vec3> LeadVectors(int channels, int leadSystem)
 {
-    if (leadSystem == 1) return {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    const Vec3 I{1, 0, 0};
-    const Vec3 II{0.5, 0.8660254, 0};
-    const Vec3 III{II.x - I.x, II.y - I.y, 0};
-    std::vector<Vec3> v = {I, II, III, Scale({I.x + II.x, I.y + II.y, 0}, -0.5), Scale({I.x - III.x, I.y - III.y, 0}, 0.5),
+    if (leadSystem == 1)
+        return {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const Vec3 I {1, 0, 0};
+    const Vec3 II {0.5, 0.8660254, 0};
+    const Vec3 III {II.x - I.x, II.y - I.y, 0};
+    std::vector<Vec3> v = {I,
+                           II,
+                           III,
+                           Scale({I.x + II.x, I.y + II.y, 0}, -0.5),
+                           Scale({I.x - III.x, I.y - III.y, 0}, 0.5),
                            Scale({II.x + III.x, II.y + III.y, 0}, 0.5)};
     const auto chest = [](double deg) {
-        return Vec3{std::cos(deg * kPi / 180.0), 0.15, -std::sin(deg * kPi / 180.0)};
+        return Vec3 {std::cos(deg * kPi / 180.0), 0.15, -std::sin(deg * kPi / 180.0)};
     };
-    for (double deg : {115.0, 95.0, 75.0, 55.0, 30.0, 0.0, 140.0, 160.0, 175.0, -30.0, -55.0, -75.0}) v.push_back(chest(deg));
+    for (double deg : {115.0, 95.0, 75.0, 55.0, 30.0, 0.0, 140.0, 160.0, 175.0, -30.0, -55.0, -75.0})
+        v.push_back(chest(deg));
     v.resize(static_cast<size_t>(channels));
     return v;
 }
@@ -58,7 +67,8 @@ struct Lobe {
 
 double LobeShape(const Lobe& l, double t)
 {
-    if (t <= l.start || t >= l.start + l.rise + l.fall) return 0.0;
+    if (t <= l.start || t >= l.start + l.rise + l.fall)
+        return 0.0;
     const double u = t - l.start;
     if (u <= l.rise) {
         return l.smoothRise ? 0.5 * (1.0 - std::cos(kPi * u / l.rise)) : std::sin(0.5 * kPi * u / l.rise);
@@ -128,12 +138,13 @@ private:
     uint32_t m_state;
 };
 
-}  // namespace
+} // namespace
 
 std::vector<Beat> RegularBeats(int first_ms, int rr_ms, int duration_ms, BeatKind kind)
 {
     std::vector<Beat> beats;
-    for (int r = first_ms; r < duration_ms; r += rr_ms) beats.push_back({r, kind});
+    for (int r = first_ms; r < duration_ms; r += rr_ms)
+        beats.push_back({r, kind});
     return beats;
 }
 
@@ -152,10 +163,11 @@ Recording Generate(const Options& o)
     rec.tEndAfterR = m.qt_ms - rec.qrsOnBeforeR;
 
     // The heart vector, sample by sample.
-    std::vector<Vec3> H(static_cast<size_t>(n), Vec3{0, 0, 0});
+    std::vector<Vec3> H(static_cast<size_t>(n), Vec3 {0, 0, 0});
     rec.pace.assign(static_cast<size_t>(n), 0);
     for (const Beat& beat : o.beats) {
-        const BeatShape shape = beat.kind == BeatKind::Normal ? NormalBeat(m, beat.rPos) : WideBeat(m, beat.rPos, beat.kind == BeatKind::Paced);
+        const BeatShape shape = beat.kind == BeatKind::Normal ? NormalBeat(m, beat.rPos)
+                                                              : WideBeat(m, beat.rPos, beat.kind == BeatKind::Paced);
         for (const Lobe& l : shape.lobes) {
             const int from = std::max(0, static_cast<int>(std::floor(l.start)));
             const int to = std::min(n - 1, static_cast<int>(std::ceil(l.start + l.rise + l.fall)));
@@ -168,7 +180,8 @@ Recording Generate(const Options& o)
         }
         if (beat.kind == BeatKind::Paced) {
             const int spike = beat.rPos - 70;
-            if (spike >= 0 && spike < n) rec.pace[spike] = 1;
+            if (spike >= 0 && spike < n)
+                rec.pace[spike] = 1;
         }
     }
 
@@ -184,12 +197,17 @@ Recording Generate(const Options& o)
             double mv = L.x * H[i].x + L.y * H[i].y + L.z * H[i].z;
             mv += o.wander_mV * std::sin(2.0 * kPi * o.wander_Hz * t_s + 0.7 * c) * (0.6 + 0.4 * ((c % 3) / 2.0));
             mv += o.mains_mV * std::sin(2.0 * kPi * o.mains_Hz * t_s + 0.3 * c);
-            if (o.noise_uV > 0) mv += noise.Gaussian() * o.noise_uV / 1000.0;
-            if (spike) mv += 4.0;  // a 1-ms pacemaker spike
+            if (o.noise_uV > 0)
+                mv += noise.Gaussian() * o.noise_uV / 1000.0;
+            if (spike)
+                mv += 4.0; // a 1-ms pacemaker spike
             double v = mid + std::round(mv * kCountsPerMv);
-            if (o.leadSystem == 0) v = std::clamp(v, 0.0, 4095.0);
-            if (c == o.flatLead) v = mid;
-            if (c == o.leadOffLead) v = o.leadSystem == 0 ? 4095 : 2047;
+            if (o.leadSystem == 0)
+                v = std::clamp(v, 0.0, 4095.0);
+            if (c == o.flatLead)
+                v = mid;
+            if (c == o.leadOffLead)
+                v = o.leadSystem == 0 ? 4095 : 2047;
             rec.samples[static_cast<size_t>(i) * ch + c] = static_cast<int16_t>(v);
         }
     }
@@ -233,4 +251,4 @@ int ExpectedAxis(const Morphology& morph, Wave wave)
     return static_cast<int>(std::atan2(y, x) * 180.0 / kPi * 10.0);
 }
 
-}  // namespace synth
+} // namespace synth

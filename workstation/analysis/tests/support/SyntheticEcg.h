@@ -19,7 +19,7 @@ namespace synth {
 enum class BeatKind { Normal, Ventricular, Paced };
 
 struct Beat {
-    int rPos;          // sample of the R peak
+    int rPos; // sample of the R peak
     BeatKind kind = BeatKind::Normal;
 };
 
@@ -27,10 +27,10 @@ struct Beat {
 // degrees in the frontal plane.
 struct Morphology {
     int pDur_ms = 100;
-    int pr_ms = 160;          // P onset to QRS onset
+    int pr_ms = 160; // P onset to QRS onset
     int qrsDur_ms = 90;
-    int qt_ms = 380;          // QRS onset to T end
-    int st_ms = 70;           // QRS offset to T onset
+    int qt_ms = 380; // QRS onset to T end
+    int st_ms = 70;  // QRS offset to T onset
     double pAmp_mV = 0.15;
     double rAmp_mV = 1.3;
     double tAmp_mV = 0.35;
@@ -40,26 +40,26 @@ struct Morphology {
 };
 
 struct Options {
-    int leadSystem = 0;       // 0 Wilson (mid-scale 2048), 1 Frank (0)
-    int channels = 12;        // 12, 15, 18 or 3
+    int leadSystem = 0; // 0 Wilson (mid-scale 2048), 1 Frank (0)
+    int channels = 12;  // 12, 15, 18 or 3
     int duration_ms = 10000;
     std::vector<Beat> beats;
     Morphology morph;
-    double wander_mV = 0.0;   // baseline wander amplitude
+    double wander_mV = 0.0; // baseline wander amplitude
     double wander_Hz = 0.3;
-    double mains_mV = 0.0;    // mains interference amplitude
+    double mains_mV = 0.0; // mains interference amplitude
     double mains_Hz = 50.0;
-    double noise_uV = 0.0;    // white noise, standard deviation
-    int flatLead = -1;        // channel held at mid-scale
-    int leadOffLead = -1;     // channel held at the rail
+    double noise_uV = 0.0; // white noise, standard deviation
+    int flatLead = -1;     // channel held at mid-scale
+    int leadOffLead = -1;  // channel held at the rail
     uint32_t seed = 1;
 };
 
 struct Recording {
     int channels = 0;
     int leadSystem = 0;
-    std::vector<int16_t> samples;  // channel-interleaved
-    std::vector<uint8_t> pace;     // one mark per sample
+    std::vector<int16_t> samples; // channel-interleaved
+    std::vector<uint8_t> pace;    // one mark per sample
     std::vector<Beat> beats;
     // Boundaries of a normal beat relative to its R peak (samples).
     int pOnBeforeR = 0;
@@ -85,4 +85,4 @@ enum class Wave { P, Qrs, T };
 // degree.
 int ExpectedAxis(const Morphology& morph, Wave wave);
 
-}  // namespace synth
+} // namespace synth

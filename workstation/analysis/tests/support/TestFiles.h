@@ -30,7 +30,8 @@ inline std::vector<int16_t> ReadSamples(const std::filesystem::path& path)
 {
     const std::vector<uint8_t> bytes = ReadBytes(path);
     std::vector<int16_t> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     return samples;
 }
 
@@ -48,15 +49,17 @@ inline std::vector<BeatIndexEntry> ReadBeatIndexFile(const std::filesystem::path
 {
     const std::vector<uint8_t> bytes = ReadBytes(path);
     std::vector<BeatIndexEntry> beats;
-    for (size_t off = 0; off + BeatIndexEntry::kSize <= bytes.size(); off += BeatIndexEntry::kSize) beats.push_back(BeatIndexEntry::Decode(&bytes[off]));
+    for (size_t off = 0; off + BeatIndexEntry::kSize <= bytes.size(); off += BeatIndexEntry::kSize)
+        beats.push_back(BeatIndexEntry::Decode(&bytes[off]));
     return beats;
 }
 
 inline void WriteBeatIndexFile(const std::filesystem::path& path, const std::vector<BeatIndexEntry>& beats)
 {
     std::vector<uint8_t> bytes(beats.size() * BeatIndexEntry::kSize);
-    for (size_t i = 0; i < beats.size(); ++i) beats[i].Encode(&bytes[i * BeatIndexEntry::kSize]);
+    for (size_t i = 0; i < beats.size(); ++i)
+        beats[i].Encode(&bytes[i * BeatIndexEntry::kSize]);
     WriteBytes(path, bytes);
 }
 
-}  // namespace testfiles
+} // namespace testfiles

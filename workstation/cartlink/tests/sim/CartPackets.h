@@ -28,15 +28,15 @@ Bytes PacketB4(int overloadWord);
 Bytes PacketB1(uint8_t pace);
 Bytes PacketB2(uint8_t status);
 Bytes PacketB5();
-Bytes VersionAnswer(int type, int version, const std::string& date);  // date "yyyymmdd"
+Bytes VersionAnswer(int type, int version, const std::string& date); // date "yyyymmdd"
 
 // Sync-stream cart.
-Bytes PacketE0(const int values[8]);  // II, III, V1..V6
-Bytes PacketE1(const int values[8]);  // II, I, V1..V6
+Bytes PacketE0(const int values[8]); // II, III, V1..V6
+Bytes PacketE1(const int values[8]); // II, I, V1..V6
 Bytes PacketSyncLeadOff(uint8_t p0, uint8_t p1);
 
 // Legacy recorder.
 Bytes Packet01(const int values[8], uint8_t pace, uint8_t sequence);
 Bytes Packet02(uint8_t p1, uint8_t p2, uint8_t p3);
 
-}  // namespace cartsim
+} // namespace cartsim

@@ -12,24 +12,24 @@
 namespace cartsim {
 
 class CExternalProgramSide : public ICartSide {
- public:
-  // argv[0] is the program (looked up on PATH); it runs in `workFolder`.
-  CExternalProgramSide(std::vector<std::string> argv, std::string workFolder);
-  ~CExternalProgramSide() override;
-  void OnReceive(const uint8_t* bytes, size_t count, int lineBaud_Hz, CLineOut& out) override;
-  void OnTick(Clock::time_point now, CLineOut& out) override;
-  // Starts the program now.
-  bool Launch();
-  // Results: the program's exit status once it ended, -1 while it runs or never ran.
-  int ExitStatus();
+public:
+    // argv[0] is the program (looked up on PATH); it runs in `workFolder`.
+    CExternalProgramSide(std::vector<std::string> argv, std::string workFolder);
+    ~CExternalProgramSide() override;
+    void OnReceive(const uint8_t* bytes, size_t count, int lineBaud_Hz, CLineOut& out) override;
+    void OnTick(Clock::time_point now, CLineOut& out) override;
+    // Starts the program now.
+    bool Launch();
+    // Results: the program's exit status once it ended, -1 while it runs or never ran.
+    int ExitStatus();
 
- private:
-  std::vector<std::string> m_argv;
-  std::string m_folder;
-  pid_t m_pid = -1;
-  int m_status = -1;
-  int m_toProgram = -1;
-  int m_fromProgram = -1;
+private:
+    std::vector<std::string> m_argv;
+    std::string m_folder;
+    pid_t m_pid = -1;
+    int m_status = -1;
+    int m_toProgram = -1;
+    int m_fromProgram = -1;
 };
 
-}  // namespace cartsim
+} // namespace cartsim

@@ -5,10 +5,12 @@
 
 namespace cartsim {
 
-int PtyLineBaud(int masterFd) {
-  struct termios2 tio;
-  if (::ioctl(masterFd, TCGETS2, &tio) != 0) return 0;
-  return static_cast<int>(tio.c_ospeed);
+int PtyLineBaud(int masterFd)
+{
+    struct termios2 tio;
+    if (::ioctl(masterFd, TCGETS2, &tio) != 0)
+        return 0;
+    return static_cast<int>(tio.c_ospeed);
 }
 
-}  // namespace cartsim
+} // namespace cartsim

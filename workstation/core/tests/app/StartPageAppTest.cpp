@@ -75,9 +75,8 @@ public:
             if (name == "Language" || entry.path().extension() == ".jpg")
                 fs::copy(entry.path(), fs::path(Dir()) / name, fs::copy_options::recursive);
         }
-        TempFolder::WriteFile(m_folder / "Settings.ini",
-                              "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=" + language +
-                                  "\n[OPENCASE]\nLastID=0000002\n");
+        TempFolder::WriteFile(m_folder / "Settings.ini", "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=" +
+                                                             language + "\n[OPENCASE]\nLastID=0000002\n");
         MakeCases();
         // Settings of this version, the case details in the start view, and
         // the automatic backup into a folder of the test.
@@ -196,7 +195,7 @@ bool StartApplication(const ProgramFolder& program)
     return wxGetApp().CallOnInit();
 }
 
-}  // namespace
+} // namespace
 
 TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
 {
@@ -213,7 +212,7 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
     Script script({
         [&] {
             // Exactly the stored cases that are not deleted and have raw files.
-            EXPECT_EQ(start->ListedCaseIds(), (std::vector<std::string>{"0000001", "0000002", "0000003"}));
+            EXPECT_EQ(start->ListedCaseIds(), (std::vector<std::string> {"0000001", "0000002", "0000003"}));
             wxBitmapComboBox* list = start->GetCaseList();
             ASSERT_EQ(list->GetCount(), 3u);
             EXPECT_EQ(list->GetString(0).utf8_string().substr(0, 18), "   0000001    W12 ");

@@ -25,23 +25,23 @@ protected:
         m_savedDir = g_languageDir;
         g_languageDir = m_folder.Path();
         TempFolder::WriteFile(m_folder / "Test.ini",
-                       "[IDD_TEST]\n"
-                       "CAPTION=Patient\n"
-                       "IDC0=&Name:\n"
-                       "IDC1=Details<4>\n"
-                       "IDC2=ignored for an edit\n"
-                       "IDC4=OK\n"
-                       "[IDR_MENU]\n"
-                       "IDM0=&File\n"
-                       "IDM0-0=&New Patient\tCtrl+N\n"
-                       "IDM0-2=E&xit\n"
-                       "IDM0-3=Recent\n"
-                       "IDM0-3-0=First\n"
-                       "IDM1=&Help\n"
-                       "IDM1-0=&About\n"
-                       "[IDR_MAINFRAME_DAVA]\n"
-                       "IDM0=Express &Task\n"
-                       "IDM0-0=A\nIDM0-1=B\nIDM0-2=C\nIDM0-3=D\nIDM0-4=E\nIDM0-5=F\nIDM0-6=G\nIDM0-7=H\n");
+                              "[IDD_TEST]\n"
+                              "CAPTION=Patient\n"
+                              "IDC0=&Name:\n"
+                              "IDC1=Details<4>\n"
+                              "IDC2=ignored for an edit\n"
+                              "IDC4=OK\n"
+                              "[IDR_MENU]\n"
+                              "IDM0=&File\n"
+                              "IDM0-0=&New Patient\tCtrl+N\n"
+                              "IDM0-2=E&xit\n"
+                              "IDM0-3=Recent\n"
+                              "IDM0-3-0=First\n"
+                              "IDM1=&Help\n"
+                              "IDM1-0=&About\n"
+                              "[IDR_MAINFRAME_DAVA]\n"
+                              "IDM0=Express &Task\n"
+                              "IDM0-0=A\nIDM0-1=B\nIDM0-2=C\nIDM0-3=D\nIDM0-4=E\nIDM0-5=F\nIDM0-6=G\nIDM0-7=H\n");
         ASSERT_GT(m_language.Load("Test"), 0);
     }
     void TearDown() override { g_languageDir = m_savedDir; }
@@ -51,18 +51,18 @@ protected:
     CLanguage m_language;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LanguageWindowsTest, DialogChildrenTakeTheirNumberInCreationOrder)
 {
     auto* dialog = new wxDialog(nullptr, wxID_ANY, "untranslated");
-    auto* label = new wxStaticText(dialog, wxID_ANY, "x");        // IDC0
-    auto* box = new wxStaticBox(dialog, wxID_ANY, "x");           // IDC1
-    auto* edit = new wxTextCtrl(dialog, wxID_ANY, "typed text");  // IDC2
-    auto* panel = new wxPanel(dialog);                            // IDC3, missing key
-    auto* inner = new wxButton(panel, wxID_ANY, "inner");         // not numbered
-    auto* owned = new wxDialog(dialog, wxID_ANY, "owned");        // top-level: skipped
-    auto* ok = new wxButton(dialog, wxID_ANY, "x");               // IDC4
+    auto* label = new wxStaticText(dialog, wxID_ANY, "x");       // IDC0
+    auto* box = new wxStaticBox(dialog, wxID_ANY, "x");          // IDC1
+    auto* edit = new wxTextCtrl(dialog, wxID_ANY, "typed text"); // IDC2
+    auto* panel = new wxPanel(dialog);                           // IDC3, missing key
+    auto* inner = new wxButton(panel, wxID_ANY, "inner");        // not numbered
+    auto* owned = new wxDialog(dialog, wxID_ANY, "owned");       // top-level: skipped
+    auto* ok = new wxButton(dialog, wxID_ANY, "x");              // IDC4
 
     ASSERT_TRUE(TranslateDialog(dialog, "IDD_TEST", m_language));
     EXPECT_EQ("Patient", dialog->GetTitle());

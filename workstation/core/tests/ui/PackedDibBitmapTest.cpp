@@ -11,9 +11,9 @@
 TEST(BitmapToPackedDib, ColourBitmapGivesBottomUpBgrRowsWithoutPalette)
 {
     wxImage image(2, 2);
-    image.SetRGB(0, 0, 255, 0, 0);    // top left red
+    image.SetRGB(0, 0, 255, 0, 0); // top left red
     image.SetRGB(1, 0, 0, 255, 0);
-    image.SetRGB(0, 1, 0, 0, 255);    // bottom left blue
+    image.SetRGB(0, 1, 0, 0, 255); // bottom left blue
     image.SetRGB(1, 1, 10, 20, 30);
     const wxBitmap bitmap(image, 24);
     const std::vector<uint8_t> dib = BitmapToPackedDib(bitmap);
@@ -24,7 +24,7 @@ TEST(BitmapToPackedDib, ColourBitmapGivesBottomUpBgrRowsWithoutPalette)
     EXPECT_EQ(0u, info.paletteEntries);
     ASSERT_TRUE(info.bitCount == 24 || info.bitCount == 32);
     const uint8_t* bottomLeft = dib.data() + info.pixelOffset;
-    EXPECT_EQ(255, bottomLeft[0]);  // blue byte first
+    EXPECT_EQ(255, bottomLeft[0]); // blue byte first
     EXPECT_EQ(0, bottomLeft[2]);
     const uint8_t* topLeft = dib.data() + info.pixelOffset + info.rowBytes;
     EXPECT_EQ(0, topLeft[0]);
@@ -48,7 +48,7 @@ TEST(BitmapToPackedDib, MonochromeBitmapGivesATwoEntryPalette)
     EXPECT_EQ(1, info.bitCount);
     EXPECT_EQ(2u, info.paletteEntries);
     EXPECT_EQ(4u, info.rowBytes);
-    EXPECT_EQ(0x7F, dib[info.pixelOffset]);   // first pixel black (index 0)
+    EXPECT_EQ(0x7F, dib[info.pixelOffset]); // first pixel black (index 0)
     EXPECT_EQ(0x80, dib[info.pixelOffset + 1]);
 
     EXPECT_TRUE(BitmapToPackedDib(wxBitmap()).empty());

@@ -71,7 +71,7 @@ private:
     std::string m_savedDir;
 };
 
-}  // namespace
+} // namespace
 
 class PlainView : public wxView {
 public:
@@ -108,7 +108,7 @@ TEST(DrawingUtils, DialPointerAndOutlines)
     dc.SetPen(*wxBLACK_PEN);
     dc.SetBrush(*wxRED_BRUSH);
     DrawDialPointer(dc, 30, 30, std::acos(-1.0) / 4, 5); // the tip toward the upper left
-    EXPECT_EQ(dc.GetBrush().GetColour(), *wxRED); // the caller's brush is back
+    EXPECT_EQ(dc.GetBrush().GetColour(), *wxRED);        // the caller's brush is back
     dc.SetPen(*wxGREEN_PEN);
     DrawRectOutline(dc, 2, 2, 12, 12);
     dc.SelectObject(wxNullBitmap);
@@ -163,16 +163,16 @@ TEST(OutlookBar, ClickSendsTheItemIndexToTheOwner)
     bar->SetSize(0, 0, 200, 700);
     wxEvtHandler owner;
     std::vector<std::pair<std::intptr_t, std::intptr_t>> received;
-    owner.Bind(EVT_USER_MESSAGE, [&](CUserMessageEvent& event) {
-        received.emplace_back(event.WParam(), event.LParam());
-    }, WM_OUTBAR_NOTIFY);
+    owner.Bind(
+        EVT_USER_MESSAGE, [&](CUserMessageEvent& event) { received.emplace_back(event.WParam(), event.LParam()); },
+        WM_OUTBAR_NOTIFY);
     bar->SetOwner(&owner);
     for (int i = 0; i < 8; ++i)
         bar->AddItem(wxString::Format("item %d", i), wxBitmap(32, 32));
     bar->ClickItem(5);
     bar->ClickItem(8); // no such item
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0], (std::pair<std::intptr_t, std::intptr_t>{1, 5}));
+    EXPECT_EQ(received[0], (std::pair<std::intptr_t, std::intptr_t> {1, 5}));
     EXPECT_EQ(bar->HitTest(bar->GetItemRect(3).GetPosition() + wxPoint(100, 20)), 3);
     EXPECT_EQ(bar->HitTest(wxPoint(100, 2)), -1); // the folder caption
     bar->SetItemCaption(2, "renamed");
@@ -193,11 +193,11 @@ protected:
     std::string ProgramDir() const { return m_folder.Path() + "/"; }
 
     TempFolder m_folder;
-    TestLanguage m_language{m_folder,
-                            "[STRING]\nIDS_LEAD_12=Twelve\nIDS_LEAD_15=Fifteen\nIDS_LEAD_18=Eighteen\n"
-                            "IDS_LEAD_3=Frank\nIDS_LEADHLP_3=To Frank\nIDS_LEADHLP_12=To Wilson\nIDS_TXT_287=Exit\n"
-                            "[IDD_LEADHLP_DLG]\nCAPTION=Leads Placement\nIDC0=Picture\nIDC1=&Start\nIDC2=&Cancel\n"
-                            "IDC3=Frank Corrected Leads\nIDC4=12Leads\nIDC5=15Leads\nIDC6=18Leads\n"};
+    TestLanguage m_language {m_folder,
+                             "[STRING]\nIDS_LEAD_12=Twelve\nIDS_LEAD_15=Fifteen\nIDS_LEAD_18=Eighteen\n"
+                             "IDS_LEAD_3=Frank\nIDS_LEADHLP_3=To Frank\nIDS_LEADHLP_12=To Wilson\nIDS_TXT_287=Exit\n"
+                             "[IDD_LEADHLP_DLG]\nCAPTION=Leads Placement\nIDC0=Picture\nIDC1=&Start\nIDC2=&Cancel\n"
+                             "IDC3=Frank Corrected Leads\nIDC4=12Leads\nIDC5=15Leads\nIDC6=18Leads\n"};
 };
 
 TEST_F(LeadHelpTest, PictureFollowsTheLeadStandardAndTheLeadCount)
@@ -267,18 +267,19 @@ protected:
         for (int i = 0; i < kCaseListFieldCount; ++i)
             m_titles[i] = "Field " + std::to_string(i);
         m_frame = new wxFrame(nullptr, wxID_ANY, "cases", wxDefaultPosition, wxSize(800, 400));
-        m_frame->Bind(EVT_USER_MESSAGE, [this](CUserMessageEvent&) { ++m_reloads; }, WM_CASELIST_COLUMNS);
+        m_frame->Bind(
+            EVT_USER_MESSAGE, [this](CUserMessageEvent&) { ++m_reloads; }, WM_CASELIST_COLUMNS);
     }
     // The lists save into the store when they go, so they go before it does.
     ~CaseListCtrlTest() override { delete m_frame; }
 
     TempFolder m_languageFolder;
-    TestLanguage m_language{m_languageFolder, [] {
-        std::string text = "[IDR_LIST_SEL_COLUMN]\n";
-        for (int i = 0; i < kCaseListFieldCount; ++i)
-            text += "IDM" + std::to_string(i) + "=Column " + std::to_string(i) + "\n";
-        return text;
-    }()};
+    TestLanguage m_language {m_languageFolder, [] {
+                                 std::string text = "[IDR_LIST_SEL_COLUMN]\n";
+                                 for (int i = 0; i < kCaseListFieldCount; ++i)
+                                     text += "IDM" + std::to_string(i) + "=Column " + std::to_string(i) + "\n";
+                                 return text;
+                             }()};
 
     CCaseListCtrl* MakeList()
     {
@@ -295,7 +296,7 @@ protected:
     }
 
     TempFolder m_folder;
-    CRegistryStore m_store{m_folder.Path()};
+    CRegistryStore m_store {m_folder.Path()};
     std::string m_titles[kCaseListFieldCount];
     wxFrame* m_frame = nullptr;
     int m_reloads = 0;
@@ -358,7 +359,7 @@ TEST_F(CaseListCtrlTest, LayoutComesBackAfterTheWindowIsReopened)
     EXPECT_EQ(reopened->LoadColumnLayout(m_titles), 4);
     int fields[kCaseListFieldCount];
     reopened->GetColumnFields(fields);
-    EXPECT_EQ(std::vector<int>(fields, fields + 5), (std::vector<int>{0, 1, 18, 20, -1}));
+    EXPECT_EQ(std::vector<int>(fields, fields + 5), (std::vector<int> {0, 1, 18, 20, -1}));
     EXPECT_EQ(reopened->GetColumnWidth(2), 88);
     wxListItem heading;
     heading.SetMask(wxLIST_MASK_TEXT);

@@ -12,11 +12,10 @@ public:
     void SetUp() override
     {
         // A failed wx check fails the test instead of waiting on a dialog.
-        wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                              const wxString& msg) {
-            ADD_FAILURE_AT(file.utf8_str(), line)
-                << "wx check failed in " << func << ": " << cond << " " << msg;
-        });
+        wxSetAssertHandler(
+            [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+                ADD_FAILURE_AT(file.utf8_str(), line) << "wx check failed in " << func << ": " << cond << " " << msg;
+            });
         wxApp::SetInstance(new wxApp());
         static char name[] = "ws_core_ui_tests";
         static char* argv[] = {name, nullptr};
@@ -39,4 +38,4 @@ private:
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
-}  // namespace
+} // namespace
