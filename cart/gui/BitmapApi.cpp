@@ -4,7 +4,9 @@
 //    the data before it is used; damaged data is refused, never guessed.
 // 2. Pictures are at most 16384 pixels on a side and 64 M pixels in all.
 // 3. Pixels are decoded straight into the bits the BITMAP keeps: a picture
-//    costs its 4 bytes a pixel once, never a second copy.
+//    costs its 4 bytes a pixel once, never a second copy. The bits come
+//    zeroed from calloc (freed by UnloadBitmap), so the pages an RLE picture
+//    skips are never touched.
 // 4. On failure the BITMAP is left empty (no bits to unload).
 // 5. Only a regular file of at most kMaxBmpFileBytes is read.
 #include "cart/gui/DeviceContext.h"
@@ -13,9 +15,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -58,9 +60,12 @@ struct Decoder {
     uint32_t compression = 0;
     std::vector<uint32_t> palette;
     uint32_t masks[3] = {0, 0, 0};
+    struct FreeBits {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
     // The BITMAP's bits, 0x00RRGGBB words, top line first; handed over on
     // success.
-    std::unique_ptr<uint8_t[]> bits;
+    std::unique_ptr<uint8_t[], FreeBits> bits;
 
     void Put(int x, int row, uint32_t p)
     {
@@ -159,7 +164,7 @@ int Decoder::Decode()
         return ERR_BMP_LOAD;
 
     // Zeroed: an RLE picture leaves pixels it skips black.
-    bits.reset(new (std::nothrow) uint8_t[static_cast<size_t>(width) * height * 4]());
+    bits.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width) * height, 4)));
     if (!bits)
         return ERR_BMP_MEM;
     return compression == 1 || compression == 2 ? DecodeRle(offset) : DecodeRaw(offset);
@@ -295,7 +300,7 @@ void UnloadBitmap(PBITMAP bmp)
 {
     if (!bmp)
         return;
-    delete[] bmp->bmBits;
+    std::free(bmp->bmBits);
     std::memset(bmp, 0, sizeof *bmp);
 }
 

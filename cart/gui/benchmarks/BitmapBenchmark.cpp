@@ -1,6 +1,7 @@
 // Loading the largest picture the BMP decoder takes (64 M pixels) from a
-// kilobyte RLE file. Target: the process's peak memory grows by the
-// picture's 256 MiB of bits once, not twice (the counter peak_growth_MiB).
+// kilobyte RLE file. Target: the process's peak memory (the counter
+// peak_growth_MiB) grows by at most the picture's 256 MiB of bits, never a
+// second copy of them; pixels the file skips cost no memory at all.
 
 #include "cart/gui/GuiDraw.h"
 #include "cart/gui/tests/RleBmp.h"
