@@ -62,8 +62,18 @@ void BM_ProfileSectionFromFile(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_IniWholeSection)->Arg(10000)->Arg(80000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_IniSectionNames)->Arg(10000)->Arg(80000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_IniWholeSection)
+    ->Arg(10000)
+    ->Arg(80000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_IniSectionNames)
+    ->Arg(10000)
+    ->Arg(80000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(BM_ProfileSectionFromFile)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 } // namespace
