@@ -1,6 +1,8 @@
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -129,26 +131,53 @@ bool CAtomicFileWriter::Commit(bool replace, std::string* error)
     return true;
 }
 
-FileReadResult ReadWholeFile(const std::string& path, std::string& data, std::string* error)
+int OpenRegularFileForReading(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    int problem = 0;
+    if (::fstat(fd, &st) != 0)
+        problem = errno;
+    else if (S_ISDIR(st.st_mode))
+        problem = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        problem = EINVAL;
+    else {
+        // Reads of a regular file wait for the disk as usual.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            problem = errno;
+    }
+    if (problem != 0) {
+        ::close(fd);
+        errno = problem;
+        return -1;
+    }
+    return fd;
+}
+
+FileReadResult ReadWholeFile(const std::string& path, std::string& data, std::string* error, size_t limit)
 {
     data.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFileForReading(path);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return FileReadResult::Missing;
-        SetError(error, "cannot open", path, errno);
-        return FileReadResult::Error;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        SetError(error, "cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : errno);
-        ::close(fd);
+        SetError(error, errno == EINVAL ? "not a regular file:" : "cannot open", path, errno);
         return FileReadResult::Error;
     }
     std::string buffer;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        buffer.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit)));
     char chunk[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        // One byte past the limit tells a file of exactly limit bytes from a
+        // longer one.
+        const size_t left = limit - buffer.size();
+        const ssize_t n = ::read(fd, chunk, left < sizeof chunk ? left + 1 : sizeof chunk);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -158,6 +187,12 @@ FileReadResult ReadWholeFile(const std::string& path, std::string& data, std::st
         }
         if (n == 0)
             break;
+        if (static_cast<size_t>(n) > limit - buffer.size()) {
+            if (error)
+                *error = "larger than " + std::to_string(limit) + " bytes: " + path;
+            ::close(fd);
+            return FileReadResult::Error;
+        }
         buffer.append(chunk, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -177,14 +212,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
 bool CopyFileAtomically(const std::string& source, const std::string& destination, bool failIfExists,
                         std::string* error)
 {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = OpenRegularFileForReading(source);
     if (in < 0) {
-        SetError(error, "cannot open", source, errno);
+        SetError(error, errno == EINVAL || errno == EISDIR ? "not a file:" : "cannot open", source, errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        SetError(error, "not a file:", source, S_ISREG(st.st_mode) ? errno : EINVAL);
+    if (::fstat(in, &st) != 0) {
+        SetError(error, "cannot read", source, errno);
         ::close(in);
         return false;
     }

@@ -14,6 +14,7 @@
 // 5. A replaced file keeps the permission bits of the file it replaces; a new
 //    file gets the mode the caller asks for.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,26 @@ enum class FileReadResult {
     Error,   // the file exists but could not be read (data is empty)
 };
 
-// Reads the whole file into data.
-// Results: Ok, Missing or Error (error, when given, then says why).
-FileReadResult ReadWholeFile(const std::string& path, std::string& data, std::string* error = nullptr);
+// What ReadWholeFile reads at most unless its caller asks for more. The files
+// read whole are settings, ini, list and registry files of a few kilobytes;
+// 16 MiB is a thousand times the largest of them and still a cost nobody
+// notices, while a runaway file or a wrong path cannot take more.
+inline constexpr size_t kWholeFileReadLimit = size_t {16} << 20;
+
+// Opens path for reading when it is a regular file (a symbolic link to one
+// is followed). The open itself never blocks: a FIFO or a device is opened
+// without waiting for a peer, seen for what it is and closed again.
+// Results: the descriptor (close-on-exec, blocking reads); -1 with errno set
+// when the file cannot be opened (ENOENT when missing), EISDIR for a folder
+// and EINVAL for anything else that is not a regular file.
+int OpenRegularFileForReading(const std::string& path);
+
+// Reads the whole file into data. Only a regular file is read (rules of
+// OpenRegularFileForReading), and at most limit bytes.
+// Results: Ok, Missing or Error (error, when given, then says why); a file
+// that is not a regular file or holds more than limit bytes is an Error.
+FileReadResult ReadWholeFile(const std::string& path, std::string& data, std::string* error = nullptr,
+                             size_t limit = kWholeFileReadLimit);
 
 // Replaces (or creates) path with data following the rules above.
 // Results: true when the new contents are in place; false otherwise, with the

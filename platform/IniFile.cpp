@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -267,6 +268,23 @@ bool ModifyFile(const std::string& path, Change change, CIniFile::Text* current,
     return true;
 }
 
+// Names met so far, compared without regard to ASCII letter case, so that a
+// listing of n names costs n hash look-ups rather than n squared compares.
+class FirstSpellings {
+public:
+    // Result: true the first time a name is given in any spelling.
+    bool IsNew(std::string_view name)
+    {
+        std::string folded(name);
+        for (char& c : folded)
+            c = ToLowerAscii(c);
+        return m_names.insert(std::move(folded)).second;
+    }
+
+private:
+    std::unordered_set<std::string> m_names;
+};
+
 int ParseProfileInt(std::string_view value)
 {
     size_t i = 0;
@@ -347,14 +365,10 @@ bool CIniFile::HasKey(const std::string& section, const std::string& key) const
 std::vector<std::string> CIniFile::GetSectionNames() const
 {
     std::vector<std::string> names;
+    FirstSpellings seen;
     for (size_t i = 0; i < m_text.lines.size(); ++i) {
         const ParsedLine parsed = ParseAt(m_text, i);
-        if (parsed.kind != LineKind::Section)
-            continue;
-        bool seen = false;
-        for (const auto& name : names)
-            seen = seen || EqualsIgnoreAsciiCase(name, parsed.name);
-        if (!seen)
+        if (parsed.kind == LineKind::Section && seen.IsNew(parsed.name))
             names.emplace_back(parsed.name);
     }
     return names;
@@ -366,14 +380,10 @@ std::vector<std::pair<std::string, std::string>> CIniFile::GetSection(const std:
     const SectionRange range = FindSection(m_text, Trim(section));
     if (!range.found)
         return pairs;
+    FirstSpellings seen;
     for (size_t i = range.header + 1; i < range.end; ++i) {
         const ParsedLine parsed = ParseAt(m_text, i);
-        if (parsed.kind != LineKind::Key)
-            continue;
-        bool seen = false;
-        for (const auto& pair : pairs)
-            seen = seen || EqualsIgnoreAsciiCase(pair.first, parsed.name);
-        if (!seen)
+        if (parsed.kind == LineKind::Key && seen.IsNew(parsed.name))
             pairs.emplace_back(std::string(parsed.name), Unquote(parsed.value));
     }
     return pairs;

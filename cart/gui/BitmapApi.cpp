@@ -3,21 +3,32 @@
 // 1. Every size, offset and count taken from the file is checked against
 //    the data before it is used; damaged data is refused, never guessed.
 // 2. Pictures are at most 16384 pixels on a side and 64 M pixels in all.
-// 3. On failure the BITMAP is left empty (no bits to unload).
+// 3. Pixels are decoded straight into the bits the BITMAP keeps: a picture
+//    costs its 4 bytes a pixel once, never a second copy. The bits come
+//    zeroed from calloc (freed by UnloadBitmap), so the pages an RLE picture
+//    skips are never touched.
+// 4. On failure the BITMAP is left empty (no bits to unload).
+// 5. Only a regular file of at most kMaxBmpFileBytes is read.
 #include "cart/gui/DeviceContext.h"
+
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <new>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kMaxSide = 16384;
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
+// The largest picture the decoder takes is 256 MiB of 32-bit pixel data;
+// one more MiB leaves room for headers, palette and a gap before the data.
+// A longer file cannot be a picture the decoder would take.
+constexpr size_t kMaxBmpFileBytes = (static_cast<size_t>(kMaxPixels) * 4) + (size_t {1} << 20);
 
 uint32_t U16(const uint8_t* p)
 {
@@ -49,14 +60,19 @@ struct Decoder {
     uint32_t compression = 0;
     std::vector<uint32_t> palette;
     uint32_t masks[3] = {0, 0, 0};
-    std::vector<uint32_t> pixels; // top line first
+    struct FreeBits {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    // The BITMAP's bits, 0x00RRGGBB words, top line first; handed over on
+    // success.
+    std::unique_ptr<uint8_t[], FreeBits> bits;
 
     void Put(int x, int row, uint32_t p)
     {
         if (x < 0 || x >= width || row < 0 || row >= height)
             return;
         int y = topDown ? row : height - 1 - row;
-        pixels[static_cast<size_t>(y) * width + x] = p;
+        std::memcpy(bits.get() + (static_cast<size_t>(y) * width + x) * 4, &p, 4);
     }
     // Past the line's end x stays at width: a file of endless runs without
     // a line end must not count x beyond what an int holds.
@@ -147,11 +163,10 @@ int Decoder::Decode()
     if (offset >= size)
         return ERR_BMP_LOAD;
 
-    try {
-        pixels.assign(static_cast<size_t>(width) * height, 0);
-    } catch (const std::bad_alloc&) {
+    // Zeroed: an RLE picture leaves pixels it skips black.
+    bits.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width) * height, 4)));
+    if (!bits)
         return ERR_BMP_MEM;
-    }
     return compression == 1 || compression == 2 ? DecodeRle(offset) : DecodeRaw(offset);
 }
 
@@ -256,11 +271,6 @@ int LoadBitmapFromMem(HDC, PBITMAP bmp, const void* data, size_t size, const cha
     int result = decoder.Decode();
     if (result != ERR_BMP_OK)
         return result;
-    size_t bytes = decoder.pixels.size() * 4;
-    auto* bits = new (std::nothrow) uint8_t[bytes];
-    if (!bits)
-        return ERR_BMP_MEM;
-    std::memcpy(bits, decoder.pixels.data(), bytes);
     bmp->bmType = BMP_TYPE_NORMAL;
     bmp->bmBitsPerPixel = 32;
     bmp->bmBytesPerPixel = 4;
@@ -268,7 +278,7 @@ int LoadBitmapFromMem(HDC, PBITMAP bmp, const void* data, size_t size, const cha
     bmp->bmWidth = decoder.width;
     bmp->bmHeight = decoder.height;
     bmp->bmPitch = decoder.width * 4;
-    bmp->bmBits = bits;
+    bmp->bmBits = decoder.bits.release();
     return ERR_BMP_OK;
 }
 
@@ -279,11 +289,9 @@ int LoadBitmapFromFile(HDC hdc, PBITMAP bmp, const char* fileName)
     std::memset(bmp, 0, sizeof *bmp);
     if (!fileName)
         return ERR_BMP_FILEIO;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return ERR_BMP_FILEIO;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    // A FIFO or device in a picture's place is not waited on or read.
+    std::string bytes;
+    if (ReadWholeFile(fileName, bytes, nullptr, kMaxBmpFileBytes) != FileReadResult::Ok)
         return ERR_BMP_FILEIO;
     return LoadBitmapFromMem(hdc, bmp, bytes.data(), bytes.size(), "bmp");
 }
@@ -292,7 +300,7 @@ void UnloadBitmap(PBITMAP bmp)
 {
     if (!bmp)
         return;
-    delete[] bmp->bmBits;
+    std::free(bmp->bmBits);
     std::memset(bmp, 0, sizeof *bmp);
 }
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -46,6 +48,52 @@ TEST(AtomicFile, ReadResults)
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(WriteFileAtomically(dir / "no/folder/file", "x", &error));
     EXPECT_FALSE(WriteFileAtomically(dir / "", "x", &error));
+}
+
+// A FIFO once blocked the reader in open() until a writer came, and a
+// device such as /dev/zero grew the data without end. A hang here ends at
+// the test's time limit.
+TEST(AtomicFile, ReadsOnlyRegularFiles)
+{
+    TempFolder dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string data = "stale";
+    std::string error;
+    EXPECT_EQ(ReadWholeFile(fifo, data, &error), FileReadResult::Error);
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_EQ(data, "");
+    EXPECT_EQ(ReadWholeFile("/dev/zero", data), FileReadResult::Error);
+    EXPECT_EQ(OpenRegularFileForReading(fifo), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_FALSE(CopyFileAtomically(fifo, dir / "copy", false, &error));
+    EXPECT_FALSE(fs::exists(dir / "copy"));
+    // A symbolic link to a regular file is read.
+    TempFolder::WriteFile(dir / "plain", "text");
+    fs::create_symlink(dir / "plain", dir / "link");
+    EXPECT_EQ(ReadWholeFile(dir / "link", data), FileReadResult::Ok);
+    EXPECT_EQ(data, "text");
+}
+
+TEST(AtomicFile, ReadStopsAtItsLimit)
+{
+    TempFolder dir;
+    const std::string path = dir / "data";
+    TempFolder::WriteFile(path, std::string(100000, 'x'));
+    std::string data;
+    std::string error;
+    EXPECT_EQ(ReadWholeFile(path, data, &error, 100000), FileReadResult::Ok);
+    EXPECT_EQ(data.size(), 100000u);
+    EXPECT_EQ(ReadWholeFile(path, data, &error, 99999), FileReadResult::Error);
+    EXPECT_NE(error.find("larger than 99999 bytes"), std::string::npos) << error;
+    EXPECT_EQ(data, "");
+    // The default limit: a sparse file one byte over it is refused.
+    {
+        std::ofstream grow(path, std::ios::binary | std::ios::trunc);
+    }
+    fs::resize_file(path, kWholeFileReadLimit + 1);
+    EXPECT_EQ(ReadWholeFile(path, data), FileReadResult::Error);
+    EXPECT_EQ(data, "");
 }
 
 TEST(AtomicFile, CopyAndRenameWithoutReplacing)

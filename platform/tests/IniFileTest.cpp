@@ -71,6 +71,37 @@ TEST(IniFile, LookupFollowsProfileRules)
               (std::vector<std::string> {"Name=City Clinic", "Quoted=  spaced  ", "Empty=", "Count=12"}));
 }
 
+// The listings once compared every name with all names before it; a large
+// section must still list each key once, first spelling, in file order.
+TEST(IniFile, LargeSectionAndManySectionsListCorrectly)
+{
+    TempFolder dir;
+    const std::string path = dir / "big.ini";
+    constexpr int kKeys = 50000;
+    std::string data = "[Big]\n";
+    for (int i = 0; i < kKeys; ++i)
+        data.append(Name("Key", i)).append("=").append(std::to_string(i)).append("\n");
+    for (int i = 0; i < kKeys; i += 1000)
+        data.append(Name("KEY", i)).append("=repeat\n");
+    for (int i = 0; i < kKeys; ++i)
+        data.append("[").append(Name("S", i)).append("]\nk=v\n");
+    data.append("[BIG]\nKey0=second section\n[s7]\n");
+    TempFolder::WriteFile(path, data);
+    const CIniFile ini(path);
+
+    const auto pairs = ini.GetSection("big");
+    ASSERT_EQ(pairs.size(), static_cast<size_t>(kKeys));
+    for (int i : {0, 1, 999, 1000, kKeys - 1}) {
+        EXPECT_EQ(pairs[static_cast<size_t>(i)].first, Name("Key", i));
+        EXPECT_EQ(pairs[static_cast<size_t>(i)].second, std::to_string(i));
+    }
+    const auto names = ini.GetSectionNames();
+    ASSERT_EQ(names.size(), static_cast<size_t>(kKeys) + 1);
+    EXPECT_EQ(names.front(), "Big");
+    EXPECT_EQ(names[8], "S7");
+    EXPECT_EQ(names.back(), Name("S", kKeys - 1));
+}
+
 TEST(IniFile, IntegerValues)
 {
     TempFolder dir;

@@ -1,5 +1,7 @@
 #include "workstation/analysis/AnalysisFileIo.h"
 
+#include "platform/AtomicFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,11 +78,12 @@ CReadOnlyFile::~CReadOnlyFile()
 bool CReadOnlyFile::Open(const std::string& path)
 {
     Close();
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO in a case folder must not hold the analysis in open().
+    m_fd = OpenRegularFileForReading(path);
     if (m_fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(m_fd, &st) != 0) {
         Close();
         return false;
     }

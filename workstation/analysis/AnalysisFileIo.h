@@ -40,7 +40,8 @@ public:
     CReadOnlyFile(const CReadOnlyFile&) = delete;
     CReadOnlyFile& operator=(const CReadOnlyFile&) = delete;
 
-    // Results: true when the file is open.
+    // Results: true when the file is open; false when it is missing,
+    // unreadable or not a regular file (a FIFO or device is never waited on).
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }

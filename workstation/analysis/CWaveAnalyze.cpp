@@ -6,6 +6,7 @@
 #include "workstation/analysis/LittleEndian.h"
 
 #include <algorithm>
+#include <string>
 
 std::atomic<int> g_bNeedBaseline {0};
 
@@ -158,6 +159,12 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
     const int64_t rawLength = analysis::FileLength(rawPath);
     if (rawLength < static_cast<int64_t>(ch) * 2 * kMinStoredRecording_ms) {
         m_reporter->ShowMessage("IDS_TXT_1025");
+        return;
+    }
+    if (rawLength > kMaxRecordingBytes) {
+        m_reporter->ShowMessage(kRecordingTooLongText);
+        Log("Not analysed: the raw recording " + rawPath + " is longer than " + std::to_string(kMaxRecordingBytes) +
+            " bytes");
         return;
     }
 

@@ -35,6 +35,14 @@
 
 class CAnalysisReporter;
 
+// The longest raw recording the analysis takes, in bytes. The readers of a
+// recording and of its analysis copy (report pages, caliper, beat windows)
+// address them by 32-bit signed byte offsets, so nothing from 2 GiB on can
+// be used; such a recording is refused before any copy of it is written.
+inline constexpr int64_t kMaxRecordingBytes = INT32_MAX;
+// The language key of the refusal's message.
+inline constexpr const char* kRecordingTooLongText = "IDS_TXT_RECORDING_TOO_LONG";
+
 // Set by the live acquisition: 1 when the connected cart does not correct
 // the baseline itself, so the live step corrects it. Read by every live
 // analysis once per sample.

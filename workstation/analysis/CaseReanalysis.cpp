@@ -45,6 +45,13 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
         report.Log("No raw recording " + paths.raw[ls]);
         return false;
     }
+    if (rawLength > kMaxRecordingBytes) {
+        // Refused before the pace marks or a copy of it are written.
+        report.ShowMessage(kRecordingTooLongText);
+        report.Log("Not analysed: the raw recording " + paths.raw[ls] + " is longer than " +
+                   std::to_string(kMaxRecordingBytes) + " bytes");
+        return false;
+    }
     const int64_t samples = rawLength / 2 / channels;
     if (analysis::FileLength(paths.pace[ls]) != samples) {
         // Pace marks that do not match the recording are replaced by none.

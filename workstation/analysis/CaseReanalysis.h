@@ -36,8 +36,10 @@ struct LeadSystemAnalysis {
 };
 
 // Results: true when beats were found and the beat-record file written;
-// false (with the reason in the log) when the raw recording is missing or
-// too short, no beat was found or a file could not be written.
+// false (with the reason in the log) when the raw recording is missing, too
+// short or longer than kMaxRecordingBytes (then with the message
+// kRecordingTooLongText and no file written), no beat was found or a file
+// could not be written.
 bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, const AnalysisSettings& settings,
                          CAnalysisReporter* reporter, LeadSystemAnalysis& result);
 

@@ -1,18 +1,18 @@
 #include "workstation/analysis/DeviceParamXml.h"
 
+#include "platform/AtomicFile.h"
+
 #include <tinyxml2.h>
 
-#include <filesystem>
 #include <utility>
-#include <system_error>
 
 int ReadDiagnosisXml(const std::string& path, ECG_PARAM_INFO& info)
 {
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec))
+    std::string text;
+    if (path.empty() || ReadWholeFile(path, text, nullptr, kDeviceParamLimit) != FileReadResult::Ok)
         return 0;
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         return 0;
     const tinyxml2::XMLElement* data = doc.FirstChildElement();
     if (data == nullptr || std::string(data->Name()) != "Data")

@@ -5,7 +5,14 @@
 // conclusion, all as text.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// The file carries thirteen short attributes and one conclusion, the same
+// text LatestDiagnosis.xml carries, so it gets that file's cap. A file
+// past it is not read: parsed whole, 40 MB of empty elements cost a
+// gigabyte of memory.
+inline constexpr size_t kDeviceParamLimit = 65536;
 
 // Fifteen texts, empty after construction, named after the attributes of
 // Lead12; the two between SV1 and Diagnose are not read from the file.
@@ -28,7 +35,8 @@ struct ECG_PARAM_INFO {
 };
 
 // Copies the thirteen attributes of Data/Lead12 into `info` (a missing
-// attribute gives an empty text). A missing or unreadable file, a parse
+// attribute gives an empty text). A missing or unreadable file, one that is
+// not a regular file or is longer than kDeviceParamLimit bytes, a parse
 // error, a first element other than Data or no Lead12 leave `info` as it
 // was. Results: 0 in every case; the record shows what was read.
 int ReadDiagnosisXml(const std::string& path, ECG_PARAM_INFO& info);

@@ -26,7 +26,9 @@
 //    read. Of DeviceParam.xml only the values whose text is present and reads
 //    as a number replace the measured ones, and only a non-empty Diagnose
 //    replaces the conclusion. LatestDiagnosis.xml is read up to
-//    kLatestDiagnosisLimit bytes; a longer file is not used.
+//    kLatestDiagnosisLimit bytes and DeviceParam.xml up to kDeviceParamLimit
+//    (DeviceParamXml.h); a longer file, or one that is not a regular file,
+//    is not used.
 #pragma once
 
 #include "workstation/analysis/InterpretationRecords.h"

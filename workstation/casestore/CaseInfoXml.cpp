@@ -1,21 +1,17 @@
 #include "workstation/casestore/CaseInfoXml.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/TextEncoding.h"
 #include "platform/TextTrim.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/core/NumberUtils.h"
 
-#include <fstream>
-#include <iterator>
 #include <tinyxml2.h>
 
 namespace {
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
-
-// Files larger than this are not case-information files.
-constexpr size_t kMaxXmlBytes = 4 * 1024 * 1024;
 
 // The encoding named by the XML declaration, upper-cased; "" when none.
 std::string DeclaredEncoding(const std::string& bytes)
@@ -60,18 +56,10 @@ bool XmlBytesToUtf8(const std::string& bytes, std::string& text)
 // Result: the root element "CaseInfo", or null.
 const XMLElement* LoadCaseInfo(const std::string& path, XMLDocument& doc)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return nullptr;
+    // Only a regular file is read: a FIFO put in its place must not hold
+    // New Patient in open().
     std::string bytes;
-    bytes.reserve(4096);
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<size_t>(in.gcount()));
-        if (bytes.size() > kMaxXmlBytes)
-            return nullptr;
-    }
-    if (in.bad())
+    if (ReadWholeFile(path, bytes, nullptr, kMaxCaseInfoXmlBytes) != FileReadResult::Ok)
         return nullptr;
     std::string text;
     if (!XmlBytesToUtf8(bytes, text))

@@ -5,12 +5,18 @@
 #include "workstation/casestore/CaseInfo.h"
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 // The case-information XML that an outside HIS-input program writes into a
 // new case's folder: root element "CaseInfo" with optional child elements.
 // A file that declares a GBK, GB2312 or GB18030 encoding, or that is not
 // valid UTF-8, is converted from GBK before it is parsed.
+
+// Files larger than this are not case-information files (a few kilobytes
+// of patient fields); such a file, and anything that is not a regular
+// file, is not read.
+inline constexpr size_t kMaxCaseInfoXmlBytes = 4 * 1024 * 1024;
 
 // Time limits of a part given in the file, in seconds.
 inline constexpr int kMinPartLimit_s = 3;
@@ -21,8 +27,8 @@ inline constexpr int kMaxPartLimit_s = 14400;
 // the record). Elements that are missing leave their fields as the caller
 // set them; a Birthday that is not a real date of birth on or before `now`
 // is ignored (the Age element then stands). Result: 1 when read; 0 when the
-// file cannot be loaded or parsed or its root is not "CaseInfo", and then
-// nothing has changed.
+// file cannot be loaded (see kMaxCaseInfoXmlBytes) or parsed or its root is
+// not "CaseInfo", and then nothing has changed.
 int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan& plan,
                     std::array<std::string, 4>& caseItems, const SYSTEMTIME& now);
 int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan& plan,

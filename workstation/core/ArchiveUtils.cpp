@@ -2,9 +2,12 @@
 
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,15 +81,17 @@ bool AddFile(zip_t* archive, const std::string& path, std::string* error)
     return true;
 }
 
-bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target, std::string* error)
+// Unpacks one entry into writer's temporary, taking its bytes from budget.
+// Results: true when the whole entry is there with its CRC checked; false
+// with why set (overBudget too when the entry would pass the budget).
+bool ExtractEntry(zip_t* archive, zip_uint64_t index, CAtomicFileWriter& writer, std::uint64_t& budget,
+                  bool& overBudget, std::string& why)
 {
     zip_file_t* entry = zip_fopen_index(archive, index, 0);
     if (!entry) {
-        SetError(error, "cannot read entry for " + target + ": " + zip_strerror(archive));
+        why = std::string("cannot read the entry: ") + zip_strerror(archive);
         return false;
     }
-    CAtomicFileWriter writer(target);
-    std::string why;
     bool ok = writer.Open(0644, &why);
     char buffer[65536];
     while (ok) {
@@ -96,7 +101,12 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target,
             ok = false;
         } else if (n == 0) {
             break;
+        } else if (static_cast<std::uint64_t>(n) > budget) {
+            why = "the archive unpacks to more than it may";
+            overBudget = true;
+            ok = false;
         } else {
+            budget -= static_cast<std::uint64_t>(n);
             ok = writer.Write(std::string_view(buffer, static_cast<std::size_t>(n)), &why);
         }
     }
@@ -104,9 +114,6 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target,
         why = "damaged entry";
         ok = false;
     }
-    ok = ok && writer.Commit(true, &why);
-    if (!ok)
-        SetError(error, "cannot unpack " + target + ": " + why);
     return ok;
 }
 
@@ -141,11 +148,27 @@ bool ZipFiles(const std::vector<std::string>& paths, const std::string& archiveP
     return true;
 }
 
+std::uint64_t UnzipOutputLimit(std::uint64_t archiveBytes)
+{
+    const std::uint64_t byRatio =
+        archiveBytes > kUnzipOutputLimit / kUnzipRatioLimit ? kUnzipOutputLimit : archiveBytes * kUnzipRatioLimit;
+    return std::min(kUnzipOutputLimit, std::max(kUnzipRatioAllowance, byRatio));
+}
+
 bool UnzipToFolder(const std::string& archivePath, const std::string& folder, std::string* error)
 {
+    const int fd = OpenRegularFileForReading(archivePath);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        SetError(error, "cannot open " + archivePath + ": " + std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
     int code = 0;
-    zip_t* archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &code);
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
     if (!archive) {
+        ::close(fd);
         zip_error_t zipError;
         zip_error_init_with_code(&zipError, code);
         SetError(error, "cannot open " + archivePath + ": " + zip_error_strerror(&zipError));
@@ -165,16 +188,39 @@ bool UnzipToFolder(const std::string& archivePath, const std::string& folder, st
             zip_discard(archive);
             return false;
         }
+        if (entries.size() == kUnzipEntryLimit) {
+            SetError(error, "more than " + std::to_string(kUnzipEntryLimit) + " files in " + archivePath);
+            zip_discard(archive);
+            return false;
+        }
         entries.emplace_back(index, std::string(text));
     }
+
+    // Every entry goes to a temporary first; the files take their names only
+    // once all of them are complete, so a refused archive leaves nothing.
     const std::string prefix = (!folder.empty() && folder.back() != '/') ? folder + "/" : folder;
-    bool ok = true;
+    const std::uint64_t limit = UnzipOutputLimit(static_cast<std::uint64_t>(st.st_size));
+    std::uint64_t budget = limit;
+    std::vector<std::unique_ptr<CAtomicFileWriter>> files;
     for (const auto& [index, name] : entries) {
-        if (!ExtractEntry(archive, index, prefix + name, error)) {
-            ok = false;
-            break;
+        files.push_back(std::make_unique<CAtomicFileWriter>(prefix + name));
+        bool overBudget = false;
+        std::string why;
+        if (!ExtractEntry(archive, index, *files.back(), budget, overBudget, why)) {
+            if (overBudget)
+                why = "refused: it unpacks to more than " + std::to_string(limit) + " bytes";
+            SetError(error, "cannot unpack " + prefix + name + " from " + archivePath + ": " + why);
+            zip_discard(archive);
+            return false;
         }
     }
     zip_discard(archive);
-    return ok;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string why;
+        if (!files[i]->Commit(true, &why)) {
+            SetError(error, "cannot unpack " + prefix + entries[i].second + ": " + why);
+            return false;
+        }
+    }
+    return true;
 }

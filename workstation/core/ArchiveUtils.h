@@ -15,9 +15,33 @@
 //    only when all its data has been read and its CRC checked.
 // 4. Sizes in the archive are not trusted: data is streamed, never
 //    allocated by a declared size.
+// 5. What an archive may unpack to is capped (below), counted on the bytes
+//    actually unpacked; an archive that passes the cap is refused.
+// 6. Every entry is unpacked to a temporary beside its final name; the files
+//    take their names only when every entry is complete and checked, so a
+//    refused or damaged archive leaves nothing behind.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// The most one archive may unpack to: a case archive carries the raw files
+// of a case, whose largest part, a recording of the 2 GiB the analysis takes
+// with its pace, lead-off and overload files, stays well under this.
+inline constexpr std::uint64_t kUnzipOutputLimit = std::uint64_t {4} << 30;
+// Beyond kUnzipRatioAllowance an archive may unpack to at most this many
+// times its own size. Recorded ECG samples compress about 3 to 1; only
+// bytes of one value come close to the 1000 to 1 that Deflate can reach,
+// and a whole recording of them is no case but a trap for the disk.
+inline constexpr std::uint64_t kUnzipRatioLimit = 100;
+// Output up to this size is never refused for its ratio: the pace and
+// lead-off files of a case, and short or flat recordings, compress far
+// better than kUnzipRatioLimit, and 64 MiB costs nothing to write.
+inline constexpr std::uint64_t kUnzipRatioAllowance = std::uint64_t {64} << 20;
+// A case archive holds a handful of files; each entry holds an open
+// temporary until all are complete.
+inline constexpr std::size_t kUnzipEntryLimit = 256;
 
 // Packs the files into a new archive at archivePath: each entry is named by
 // the file's name alone, keeps its time and mode, Deflate level 9. Missing
@@ -27,10 +51,18 @@
 // name, or the archive cannot be written.
 bool ZipFiles(const std::vector<std::string>& paths, const std::string& archivePath);
 
+// Result: the most an archive of archiveBytes may unpack to (rule 5):
+// kUnzipRatioLimit times its size, at least kUnzipRatioAllowance and at
+// most kUnzipOutputLimit.
+std::uint64_t UnzipOutputLimit(std::uint64_t archiveBytes);
+
 // Unpacks every entry of the archive into folder, replacing files of the
 // same names.
-// Results: true when every entry was extracted; false when the archive cannot
-// be opened, an entry name is refused (nothing is then written), or an entry
-// cannot be read or written (those before it stay). error, when given, says
-// which entry and why.
+// Results: true when every entry was extracted; false when the archive is
+// not a regular file or cannot be opened, an entry name is refused, the
+// archive holds more than kUnzipEntryLimit files or unpacks to more than
+// UnzipOutputLimit of its size, or an entry cannot be read or written; no
+// file of the archive is then written (rule 6), unless renaming the complete
+// files into place fails part way. error, when given, says which entry and
+// why.
 bool UnzipToFolder(const std::string& archivePath, const std::string& folder, std::string* error = nullptr);

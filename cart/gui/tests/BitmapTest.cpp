@@ -1,8 +1,12 @@
 #include "cart/gui/GuiDraw.h"
 
+#include "cart/gui/tests/RleBmp.h"
+#include "platform/tests/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,6 +82,43 @@ TEST(Bitmap, DamagedFilesAreRefused)
             UnloadBitmap(&part);
         else
             EXPECT_EQ(part.bmBits, nullptr);
+    }
+}
+
+// A kilobyte RLE file may declare the largest picture taken; it once cost a
+// second copy of all its pixels. The pixels it names land where they belong
+// and those it skips stay black.
+TEST(Bitmap, LargeRlePictureDecodesInPlace)
+{
+    constexpr int kSide = 4096;
+    const std::string file = RleBmp(kSide, kSide, 3);
+    ASSERT_LT(file.size(), 1024u);
+    BITMAP b;
+    ASSERT_EQ(LoadBitmapFromMem(HDC_SCREEN, &b, file.data(), file.size(), "bmp"), ERR_BMP_OK);
+    ASSERT_EQ(b.bmWidth, kSide);
+    ASSERT_EQ(b.bmHeight, kSide);
+    EXPECT_EQ(b.bmPitch, kSide * 4);
+    for (int y : {0, kSide - 1}) {
+        EXPECT_EQ(At(b, 0, y), PIXEL_lightwhite) << y;
+        EXPECT_EQ(At(b, 2, y), PIXEL_lightwhite) << y;
+        EXPECT_EQ(At(b, 3, y), PIXEL_black) << y;
+    }
+    EXPECT_EQ(At(b, 0, kSide / 2), PIXEL_black);
+    EXPECT_EQ(At(b, kSide - 1, kSide - 1), PIXEL_black);
+    UnloadBitmap(&b);
+}
+
+// A FIFO in a picture's place once held the loader in open(), and a device
+// such as /dev/zero was read without end. A hang ends at the time limit.
+TEST(Bitmap, OnlyRegularFilesAreLoaded)
+{
+    TempFolder dir;
+    const std::string fifo = dir / "picture.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        BITMAP b;
+        EXPECT_EQ(LoadBitmapFromFile(HDC_SCREEN, &b, path.c_str()), ERR_BMP_FILEIO) << path;
+        EXPECT_EQ(b.bmBits, nullptr);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "platform/TextEncoding.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 const SYSTEMTIME kToday = MakeDate(2024, 6, 1, 9, 0, 0);
@@ -136,6 +138,25 @@ TEST_F(CaseInfoXmlTest, UnreadableFilesChangeNothing)
         EXPECT_EQ(m_plan.m_wilsonLeadCode, 3);
         EXPECT_EQ(m_items[0], "item");
     }
+}
+
+// A FIFO in place of the file once held the reader in open() (a hang ends
+// at the test's time limit); a device or an oversized file is not read.
+TEST_F(CaseInfoXmlTest, OnlyRegularFilesWithinTheLimitAreRead)
+{
+    m_record.CaseName = "before";
+    const std::string fifo = m_temp / "fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string padded = "<CaseInfo><Name>x</Name></CaseInfo>";
+    padded.resize(kMaxCaseInfoXmlBytes + 1, ' ');
+    for (const std::string& path : {fifo, std::string("/dev/zero"), Write(padded)}) {
+        EXPECT_EQ(Read(path), 0) << path;
+        EXPECT_EQ(m_record.CaseName, "before");
+        EXPECT_EQ(GetCaseIdFromXml(path), "");
+    }
+    padded.resize(kMaxCaseInfoXmlBytes - 100);
+    EXPECT_EQ(Read(Write(padded)), 1);
+    EXPECT_EQ(m_record.CaseName, "x");
 }
 
 TEST_F(CaseInfoXmlTest, GbkFilesAreConvertedAtTheBoundary)

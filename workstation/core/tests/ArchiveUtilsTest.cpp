@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <sys/stat.h>
 #include <zip.h>
@@ -98,20 +99,72 @@ TEST(ArchiveUtils, EntryNamesLeavingTheFolderAreRefused)
 }
 
 // A damaged entry must not appear as a file: its data failed the CRC check.
+// The intact entry before it is not left behind either.
 TEST(ArchiveUtils, DamagedEntryIsNotWritten)
 {
     TempFolder dir;
     std::string error;
     EXPECT_FALSE(UnzipToFolder(std::string(TEST_DATA_DIR) + "/crc_damaged.zip", dir.Path(), &error));
     EXPECT_NE(error.find("bad.kdx"), std::string::npos) << error;
-    EXPECT_EQ(TempFolder::ReadFile(dir / "good.kdx"), "intact data");
-    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string> {"good.kdx"});
+    EXPECT_TRUE(FolderNames(dir.Path()).empty());
 
     TempFolder::WriteFile(dir / "notzip.zip", "this is not an archive");
     EXPECT_FALSE(UnzipToFolder(dir / "notzip.zip", dir.Path(), &error));
     EXPECT_FALSE(UnzipToFolder(dir / "missing.zip", dir.Path(), &error));
     // A target folder that does not exist fails the entry.
     EXPECT_FALSE(UnzipToFolder(std::string(TEST_DATA_DIR) + "/crc_damaged.zip", dir / "none", &error));
+}
+
+TEST(ArchiveUtils, OutputLimitFollowsTheArchiveSize)
+{
+    constexpr std::uint64_t MiB = std::uint64_t {1} << 20;
+    EXPECT_EQ(UnzipOutputLimit(0), kUnzipRatioAllowance);
+    EXPECT_EQ(UnzipOutputLimit(kUnzipRatioAllowance / kUnzipRatioLimit), kUnzipRatioAllowance);
+    EXPECT_EQ(UnzipOutputLimit(MiB), MiB * kUnzipRatioLimit);
+    EXPECT_EQ(UnzipOutputLimit(kUnzipOutputLimit / kUnzipRatioLimit + 1), kUnzipOutputLimit);
+    EXPECT_EQ(UnzipOutputLimit(UINT64_MAX), kUnzipOutputLimit);
+}
+
+// A small archive of zeros once unpacked to a gigabyte and reported success.
+// Past the ratio it is refused, and neither its first, harmless entry nor a
+// temporary stays; the file it would have replaced keeps its contents.
+TEST(ArchiveUtils, ArchiveUnpackingPastItsLimitIsRefusedAndLeavesNothing)
+{
+    TempFolder dir;
+    const std::string archivePath = dir / "bomb.zip";
+    const std::string small = "a small first entry";
+    const std::string zeros(static_cast<size_t>(kUnzipRatioAllowance) + 1, '\0');
+    {
+        int code = 0;
+        zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(archive, nullptr);
+        for (const auto& [name, data] : {std::pair {"pmsW.kdx", &small}, std::pair {"ecg.kdx", &zeros}}) {
+            zip_source_t* source = zip_source_buffer(archive, data->data(), data->size(), 0);
+            ASSERT_NE(source, nullptr);
+            ASSERT_GE(zip_file_add(archive, name, source, 0), 0);
+        }
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    ASSERT_LT(fs::file_size(archivePath) * kUnzipRatioLimit, kUnzipRatioAllowance);
+
+    fs::create_directories(dir / "case");
+    TempFolder::WriteFile(dir / "case/ecg.kdx", "kept");
+    std::string error;
+    EXPECT_FALSE(UnzipToFolder(archivePath, dir / "case", &error));
+    EXPECT_NE(error.find("refused"), std::string::npos) << error;
+    EXPECT_EQ(FolderNames(dir / "case"), std::vector<std::string> {"ecg.kdx"});
+    EXPECT_EQ(TempFolder::ReadFile(dir / "case/ecg.kdx"), "kept");
+}
+
+// An archive path that names a FIFO once blocked the unpacking in open().
+TEST(ArchiveUtils, ArchiveThatIsNoRegularFileIsRefused)
+{
+    TempFolder dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.zip").c_str(), 0600), 0);
+    std::string error;
+    EXPECT_FALSE(UnzipToFolder(dir / "fifo.zip", dir.Path(), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(UnzipToFolder("/dev/zero", dir.Path(), &error));
 }
 
 } // namespace
