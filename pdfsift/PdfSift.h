@@ -132,7 +132,9 @@ PDFSIFT_API int ZipPdfStream(std::string inPath, std::string outPath);
 // Decompresses the zlib stream in inPath into outPath.
 // Results: 0 done; -1 inPath cannot be opened or read; -3 the stream is
 // damaged or cut short (outPath holds what came before the damage); -4 out
-// of memory; 1 outPath cannot be written; 2 the disk is full.
+// of memory, or the output would pass 256 MiB, or 100 times the compressed
+// size beyond its first MiB (outPath is left as it was); 1 outPath cannot be
+// written; 2 the disk is full.
 PDFSIFT_API int UnZipPdfStream(std::string inPath, std::string outPath);
 
 // Copies the page-content text of inPath to outPath line by line, blanking
