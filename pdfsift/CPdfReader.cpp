@@ -383,10 +383,13 @@ bool CPdfReader::ReadObject(int32_t number, XREF_ENTRY& entry, PDF_FILE& pdf)
 bool CPdfReader::CheckModelled(const PDF_FILE& pdf)
 {
     for (const PDF_OBJECT& object : pdf.objects) {
-        if (object.dictLength == 0) {
+        // Only a dictionary that names one of them is parsed.
+        const std::string_view text = object.DictText();
+        if (text.find("/ObjStm") == std::string_view::npos && text.find("/XRef") == std::string_view::npos &&
+            text.find("/Linearized") == std::string_view::npos) {
             continue;
         }
-        CPdfParser parser(AsBytes(object.DictText()));
+        CPdfParser parser(AsBytes(text));
         CPdfParser::Value dict;
         if (!parser.ParseValue(0, dict) || dict.type != CPdfParser::Value::Type::Dictionary) {
             continue;
