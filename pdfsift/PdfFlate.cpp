@@ -147,7 +147,14 @@ PdfStatus ZipFile(const std::string& inPath, const std::string& outPath)
     return out.Commit() ? PdfStatus::Ok : out.Status();
 }
 
-PdfStatus UnZipFile(const std::string& inPath, const std::string& outPath, int& damage)
+// True when produced bytes of output, from consumed bytes of input, break
+// rule 5.
+bool PastInflateLimits(uint64_t produced, uint64_t consumed, size_t limitBytes)
+{
+    return produced > limitBytes || (produced > kRatioFreeBytes && produced / kMaxInflateRatio > consumed);
+}
+
+PdfStatus UnZipFile(const std::string& inPath, const std::string& outPath, size_t limitBytes, int& damage)
 {
     damage = Z_OK;
     CPdfInputFile input;
@@ -164,6 +171,7 @@ PdfStatus UnZipFile(const std::string& inPath, const std::string& outPath, int& 
     unsigned char output[kFlateChunkBytes];
     PdfStatus status = PdfStatus::Ok;
     int ret = Z_OK;
+    uint64_t produced = 0;
     for (;;) {
         const size_t got = std::fread(buffer, 1, sizeof buffer, in);
         if (std::ferror(in)) {
@@ -182,7 +190,13 @@ PdfStatus UnZipFile(const std::string& inPath, const std::string& outPath, int& 
             if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR) {
                 break;
             }
-            out.Write(output, sizeof output - stream.avail_out);
+            const size_t length = sizeof output - stream.avail_out;
+            produced += length;
+            if (PastInflateLimits(produced, stream.total_in, limitBytes)) {
+                ret = Z_MEM_ERROR;
+                break;
+            }
+            out.Write(output, length);
         } while (stream.avail_out == 0 && ret != Z_STREAM_END);
         if (ret != Z_OK && ret != Z_BUF_ERROR) {
             break;
@@ -192,12 +206,25 @@ PdfStatus UnZipFile(const std::string& inPath, const std::string& outPath, int& 
     if (status != PdfStatus::Ok) {
         return status;
     }
+    if (ret == Z_MEM_ERROR) {
+        // Nothing is committed: the output is dropped and the target stays
+        // as it was.
+        damage = Z_MEM_ERROR;
+        return PdfStatus::Ok;
+    }
     // What came before the damage is kept; the damage is still reported.
-    damage = ret == Z_STREAM_END ? Z_OK : (ret == Z_MEM_ERROR ? Z_MEM_ERROR : Z_DATA_ERROR);
+    damage = ret == Z_STREAM_END ? Z_OK : Z_DATA_ERROR;
     return out.Commit() ? PdfStatus::Ok : out.Status();
 }
 
 } // namespace
+
+int UnZipPdfStreamWithin(const std::string& inPath, const std::string& outPath, size_t limitBytes)
+{
+    int damage = 0;
+    const PdfStatus status = UnZipFile(inPath, outPath, limitBytes, damage);
+    return ResultOf(status, damage);
+}
 
 } // namespace pdfsift
 
@@ -213,9 +240,7 @@ int ZipPdfStream(std::string inPath, std::string outPath)
 int UnZipPdfStream(std::string inPath, std::string outPath)
 {
     try {
-        int damage = 0;
-        const pdfsift::PdfStatus status = pdfsift::UnZipFile(inPath, outPath, damage);
-        return pdfsift::ResultOf(status, damage);
+        return pdfsift::UnZipPdfStreamWithin(inPath, outPath, pdfsift::kMaxInflatedBytes);
     } catch (...) {
         return 1;
     }

@@ -1,9 +1,9 @@
 #pragma once
 // Public interface of the PDF library. It reads PDF files that carry one
-// classic cross-reference table, keeps their indirect objects in a simple
-// model, writes the model back as a new file, compresses and decompresses
-// Flate stream files, edits the text fields of report pages and reads the
-// lead traces out of an ECG report.
+// classic cross-reference table (and refuses others), keeps their indirect
+// objects in a simple model, writes the model back as a new file,
+// compresses and decompresses Flate stream files, edits the text fields of
+// report pages and reads the lead traces out of an ECG report.
 //
 // Texts are UTF-8 std::string passed by value; the host and the library are
 // built with the same compiler and C++ run time and share one heap, so the
@@ -110,10 +110,15 @@ PDFSIFT_API char* CreatePdfBuf(const char* path, PDF_FILE_MAP* map);
 // Releases what CreatePdfBuf made and zeroes the map. Result: always 0.
 PDFSIFT_API unsigned DestroyPdfBuf(PDF_FILE_MAP* map);
 
-// Parses data into pdf, replacing what it held.
-// Results: 0 parsed; 1 too short, no cross-reference table, or damaged (an
-// offset outside the data, objects that overlap, a dictionary without its
-// end); pdf is left as it was on 1.
+// Parses data into pdf, replacing what it held. Objects are found through
+// the one classic cross-reference table that startxref names, subsection by
+// subsection; an in-use entry at offset 0 is read as a missing object.
+// Results: 0 parsed; 1 too short, no classic cross-reference table at the
+// startxref offset, a file the model does not hold (cross-reference or
+// object streams, a trailer with /Prev or /XRefStm, a linearized file), or
+// damaged (a malformed table or trailer, an entry that does not lead to its
+// own "N G obj", an object or stream without its end, objects that overlap);
+// pdf is left as it was on 1.
 PDFSIFT_API unsigned ParsePdf(unsigned char* data, int length, PDF_FILE* pdf);
 
 } // extern "C"
@@ -132,7 +137,9 @@ PDFSIFT_API int ZipPdfStream(std::string inPath, std::string outPath);
 // Decompresses the zlib stream in inPath into outPath.
 // Results: 0 done; -1 inPath cannot be opened or read; -3 the stream is
 // damaged or cut short (outPath holds what came before the damage); -4 out
-// of memory; 1 outPath cannot be written; 2 the disk is full.
+// of memory, or the output would pass 256 MiB, or 100 times the compressed
+// size beyond its first MiB (outPath is left as it was); 1 outPath cannot be
+// written; 2 the disk is full.
 PDFSIFT_API int UnZipPdfStream(std::string inPath, std::string outPath);
 
 // Copies the page-content text of inPath to outPath line by line, blanking

@@ -106,7 +106,7 @@ TEST(ExportEcgDataFormPDF, ReadsTheTwelveTracesOfAReport)
 {
     const auto expected = ExpectedReportTraces();
     ASSERT_EQ(expected.size(), 12u);
-    for (const char* name : {"report.pdf", "report_qdf.pdf"}) {
+    for (const char* name : {"report.pdf", "report_qdf.pdf", "report_subsections.pdf"}) {
         SCOPED_TRACE(name);
         std::vector<PdfTrace> curves;
         ASSERT_EQ(ExportEcgDataFormPDF(DataPath(name), "ignored", curves), 0u);

@@ -130,6 +130,52 @@ TEST(PdfFlate, InflationStopsAtItsMemoryLimit)
     EXPECT_EQ(out, zeros);
 }
 
+// A 2 MB stream once decompressed to 2 GiB on disk and reported success.
+TEST(PdfFlate, UnZipRefusesOutputPastItsCapsAndLeavesNoPart)
+{
+    CScratchFolder folder;
+    const std::string in = (folder / "z").string();
+    const std::string out = (folder / "out").string();
+    auto packedFile = [&](const std::string& data) {
+        std::vector<unsigned char> packed;
+        EXPECT_TRUE(DeflateBuffer(AsBytes(data), packed));
+        WriteFile(in, std::string(packed.begin(), packed.end()));
+    };
+    auto filesInFolder = [&] {
+        return std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator());
+    };
+
+    // Zeros pack about 1000 to 1: allowed up to the first MiB, refused past
+    // it, with the old output left as it was and no temporary file.
+    packedFile(std::string(kRatioFreeBytes, '\0'));
+    EXPECT_EQ(UnZipPdfStream(in, out), 0);
+    EXPECT_EQ(ReadFile(out).size(), kRatioFreeBytes);
+    WriteFile(out, "old");
+    packedFile(std::string(4 * kRatioFreeBytes, '\0'));
+    EXPECT_EQ(UnZipPdfStream(in, out), -4);
+    EXPECT_EQ(ReadFile(out), "old");
+    EXPECT_EQ(filesInFolder(), 2);
+
+    // Data that packs less than 100 to 1 passes the ratio beyond the first
+    // MiB.
+    const std::string mixed = Sample(3 * kRatioFreeBytes, false) + std::string(kRatioFreeBytes, 'x');
+    packedFile(mixed);
+    EXPECT_EQ(UnZipPdfStream(in, out), 0);
+    EXPECT_TRUE(ReadFile(out) == mixed);
+
+    // The total cap, at a size a test can afford: the limit itself passes,
+    // one byte past it is refused.
+    const std::string data = Sample(200000, false);
+    packedFile(data);
+    EXPECT_EQ(UnZipPdfStreamWithin(in, out, data.size()), 0);
+    WriteFile(out, "old");
+    EXPECT_EQ(UnZipPdfStreamWithin(in, out, data.size() - 1), -4);
+    EXPECT_EQ(ReadFile(out), "old");
+    std::filesystem::remove(out);
+    EXPECT_EQ(UnZipPdfStreamWithin(in, out, data.size() - 1), -4);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST(PdfFlate, FileErrorsHaveTheirOwnResults)
 {
     CScratchFolder folder;

@@ -161,7 +161,8 @@ TEST(SavePdf, WritesObjectsInFileOrderWithANewTable)
 
 TEST(SavePdf, RoundTripOfEveryFixturePassesQpdfAndKeepsItsText)
 {
-    for (const char* name : {"report.pdf", "report_qdf.pdf", "gs_report.pdf", "handmade.pdf"}) {
+    for (const char* name : {"report.pdf", "report_qdf.pdf", "gs_report.pdf", "handmade.pdf", "subsections.pdf",
+                             "report_subsections.pdf", "zero_offset.pdf"}) {
         SCOPED_TRACE(name);
         CScratchFolder folder;
         std::string file = ReadFile(DataPath(name));
@@ -291,37 +292,54 @@ TEST(ParsePdf, RefusesDamagedFiles)
     struct Case {
         const char* why;
         std::string file;
+        const char* error; // part of the reader's error
     };
     const std::vector<Case> cases = {
-        {"shorter than the header", "%PDF-1.4\n%abc"},
-        {"no cross-reference table", replaced("xref\n0 7", "xxxx\n0 7").substr(0, good.rfind("startxref"))},
-        {"startxref past the table", replaced(startxref, "startxref\n" + std::to_string(xrefAt + 5))},
-        {"startxref beyond the file", replaced(startxref, "startxref\n999999")},
-        {"negative startxref", replaced(startxref, "startxref\n-20")},
-        {"offset past the end", replaced("0000000015 00000 n", "0000099999 00000 n")},
-        {"offset not a number", replaced("0000000015 00000 n", "abcdefghij 00000 n")},
-        {"offset beyond 32 bits", replaced("0000000015 00000 n", "9999999999 00000 n")},
-        {"generation out of range", replaced("0000000015 00000 n", "0000000015 99999 n")},
+        {"shorter than the header", "%PDF-1.4\n%abc", "shorter than its header"},
+        {"no startxref", good.substr(0, good.rfind("startxref")), "no \"startxref\""},
+        {"no number after startxref", replaced(startxref, "startxref\nx"), "no number after"},
+        {"no cross-reference table", replaced("xref\n0 7", "xxxx\n0 7"),
+         "no cross-reference table at the startxref offset"},
+        // From a wrong offset the search once found the "xref" of
+        // "startxref" itself: a table of garbage and no object, yet result 0.
+        {"startxref past the table", replaced(startxref, "startxref\n" + std::to_string(xrefAt + 5)),
+         "no cross-reference table at the startxref offset"},
+        {"startxref on an object", replaced(startxref, "startxref\n15"), "cross-reference stream"},
+        {"startxref beyond the file", replaced(startxref, "startxref\n999999"), "outside the file"},
+        {"negative startxref", replaced(startxref, "startxref\n-20"), "outside the file"},
+        {"offset past the end", replaced("0000000015 00000 n", "0000099999 00000 n"), "object 1: offset"},
+        {"offset not a number", replaced("0000000015 00000 n", "abcdefghij 00000 n"), "malformed entry for object 1"},
+        {"offset beyond 32 bits", replaced("0000000015 00000 n", "9999999999 00000 n"), "object 1: offset"},
+        {"generation out of range", replaced("0000000015 00000 n", "0000000015 99999 n"), "object 1: generation"},
         {"dictionary without its end",
-         replaced("<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Catalog /Pages 2 0 R   ")},
+         replaced("<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Catalog /Pages 2 0 R   "),
+         "object 1: dictionary without"},
+        {"fewer entries than the header says", replaced("xref\n0 7", "xref\n0 8"), "malformed entry for object 7"},
+        {"subsection header not two numbers", replaced("xref\n0 7", "xref\n0 x"), "subsection header"},
+        {"object numbers past 32 bits", replaced("xref\n0 7", "xref\n2147483647 7"), "past 32 bits"},
+        {"a huge gap below the listed numbers", replaced("trailer\n<<", "70000 1\n0000000015 00000 n \ntrailer\n<<"),
+         "are not listed"},
+        {"a number listed twice", replaced("trailer\n<<", "1 1\n0000000015 00000 n \ntrailer\n<<"),
+         "object 1 listed twice"},
+        {"entry type neither n nor f", replaced("0000000015 00000 n", "0000000015 00000 x"),
+         "malformed entry for object 1"},
+        {"entry on the wrong object", replaced("0000000015 00000 n", "0000000064 00000 n"), "object 1: no \"1 0 obj\""},
+        {"generation that the object does not have", replaced("0000000015 00000 n", "0000000015 00001 n"),
+         "object 1: no \"1 1 obj\""},
+        {"no trailer", replaced("trailer\n<<", "trailex\n<<"), "subsection header"},
+        {"trailer without dictionary", replaced("trailer\n<<", "trailer\n"), "no dictionary after \"trailer\""},
+        {"stream without endstream", replaced("endstream\nendobj", "endstreax\nendobj"), "object 5: stream without"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         std::string file = c.file;
         PDF_FILE pdf;
         pdf.tail = "kept";
-        const unsigned result = Parse(file, pdf);
-        if (std::string(c.why) == "startxref past the table") {
-            // The search from a wrong offset finds the "xref" of "startxref"
-            // itself: a table of garbage with no object, and nothing to save.
-            EXPECT_EQ(result, 0u);
-            EXPECT_TRUE(pdf.objects.empty());
-            CScratchFolder folder;
-            EXPECT_EQ(SavePdf((folder / "out.pdf").string(), &pdf), 1u);
-            continue;
-        }
-        EXPECT_EQ(result, 1u);
+        EXPECT_EQ(Parse(file, pdf), 1u);
         EXPECT_EQ(pdf.tail, "kept");
+        CPdfReader reader(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+        EXPECT_FALSE(reader.Read(pdf));
+        EXPECT_NE(reader.Error().find(c.error), std::string::npos) << reader.Error();
     }
     PDF_FILE pdf;
     EXPECT_EQ(ParsePdf(nullptr, 10, &pdf), 1u);
@@ -330,19 +348,108 @@ TEST(ParsePdf, RefusesDamagedFiles)
     EXPECT_EQ(ParsePdf(reinterpret_cast<unsigned char*>(file.data()), static_cast<int>(file.size()), nullptr), 1u);
 }
 
+// An object without "endobj" would run on into the next one's.
 TEST(ParsePdf, OverlappingObjectsAreDamage)
 {
-    // Entry 2 points at object 1's offset: both would end at one "endobj".
     std::string file = ReadFile(DataPath("handmade.pdf"));
-    const size_t xrefAt = file.rfind("xref\n0 7");
-    const size_t entry1 = xrefAt + 9 + 20;
-    const size_t entry2 = entry1 + 20;
-    file.replace(entry2, 10, file.substr(entry1, 10));
+    const size_t end1 = file.find("endobj");
+    file.replace(end1, 6, "      ");
     PDF_FILE pdf;
     EXPECT_EQ(Parse(file, pdf), 1u);
     CPdfReader reader(reinterpret_cast<const unsigned char*>(file.data()), file.size());
     EXPECT_FALSE(reader.Read(pdf));
-    EXPECT_NE(reader.Error().find("object 2: overlaps"), std::string::npos) << reader.Error();
+    EXPECT_NE(reader.Error().find("object 3: overlaps"), std::string::npos) << reader.Error();
+}
+
+// A second subsection header once became an entry and shifted every later
+// object number; numbers no subsection lists are free in the model.
+TEST(ParsePdf, ReadsEverySubsectionByItsOwnFirstNumber)
+{
+    CScratchFolder folder;
+    std::string file = ReadFile(DataPath("subsections.pdf"));
+    PDF_FILE pdf;
+    ASSERT_EQ(Parse(file, pdf), 0u);
+    ASSERT_EQ(pdf.xref.size(), 10u);
+    std::vector<int> numbers;
+    for (const PDF_OBJECT& object : pdf.objects) {
+        numbers.push_back(object.number);
+        EXPECT_EQ(file.substr(static_cast<size_t>(object.offset), std::to_string(object.number).size() + 6),
+                  std::to_string(object.number) + " 0 obj");
+    }
+    EXPECT_EQ(numbers, (std::vector<int> {1, 2, 3, 4, 5, 9}));
+    EXPECT_EQ(ObjectNumber(pdf, 9)->DictText(), "<< /Producer (nine) >>");
+    for (size_t free : {0u, 6u, 7u, 8u}) {
+        EXPECT_EQ(pdf.xref[free].type, "f") << free;
+    }
+
+    const std::string out = (folder / "out.pdf").string();
+    ASSERT_EQ(SavePdf(out, &pdf), 0u);
+    EXPECT_EQ(QpdfCheckFaults(out), "");
+    EXPECT_NE(RunTool({"qpdf", "--show-object=9", out}).output.find("/Producer (nine)"), std::string::npos);
+    EXPECT_NE(ReadFile(out).find("xref\r\n0 10\r\n"), std::string::npos);
+}
+
+// One in-use entry at offset 0 once made the whole file refused.
+TEST(ParsePdf, ReadsAnInUseEntryAtOffsetZeroAsAMissingObject)
+{
+    CScratchFolder folder;
+    std::string file = ReadFile(DataPath("zero_offset.pdf"));
+    PDF_FILE pdf;
+    ASSERT_EQ(Parse(file, pdf), 0u);
+    EXPECT_EQ(ObjectNumber(pdf, 3), nullptr);
+    EXPECT_EQ(pdf.objects.size(), 5u);
+    EXPECT_EQ(pdf.xref[3].type, "f");
+    const std::string out = (folder / "out.pdf").string();
+    ASSERT_EQ(SavePdf(out, &pdf), 0u);
+    EXPECT_EQ(QpdfCheckFaults(out), ""); // qpdf warns about the input, not about this
+}
+
+// Each of these files once gave result 0 with a model that lacked objects or
+// numbered them wrongly, and so a rewrite that lost text or failed qpdf.
+TEST(ParsePdf, RefusesWhatItCannotModelFaithfully)
+{
+    struct Case {
+        const char* file;
+        const char* why; // part of the reader's error
+    };
+    const std::vector<Case> cases = {
+        {"report_objstm.pdf", "cross-reference stream"},
+        {"report_linearized.pdf", "/Prev"},
+        {"report_incremental.pdf", "/Prev"},
+        {"hybrid.pdf", "/XRefStm"},
+        {"garbage_entry.pdf", "malformed entry for object 4"},
+        {"no_endobj.pdf", "object 6: no \"endobj\""},
+        {"entry_into_table.pdf", "object 3: offset inside the cross-reference table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string file = ReadFile(DataPath(c.file));
+        ASSERT_FALSE(file.empty());
+        PDF_FILE pdf;
+        pdf.tail = "kept";
+        EXPECT_EQ(Parse(file, pdf), 1u);
+        EXPECT_EQ(pdf.tail, "kept");
+        CPdfReader reader(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+        EXPECT_FALSE(reader.Read(pdf));
+        EXPECT_NE(reader.Error().find(c.why), std::string::npos) << reader.Error();
+
+        // The callers refuse them too, and write nothing.
+        CScratchFolder folder;
+        std::vector<PdfTrace> curves;
+        EXPECT_EQ(ExportEcgDataFormPDF(DataPath(c.file), "", curves), 1u);
+        EXPECT_TRUE(curves.empty());
+        EXPECT_EQ(PDFEcgProcessor(DataPath(c.file), (folder / "out.pdf").string(), nullptr, "1"), 1u);
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.pdf"));
+    }
+    // Objects kept in object streams are refused even where a classic table
+    // leads to them.
+    std::string file = ReadFile(DataPath("hybrid.pdf"));
+    const std::string key = "/XRefStm ";
+    file.replace(file.find(key), key.size(), "/XRefSxx ");
+    CPdfReader reader(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+    PDF_FILE pdf;
+    EXPECT_FALSE(reader.Read(pdf));
+    EXPECT_NE(reader.Error().find("object 4: object stream"), std::string::npos) << reader.Error();
 }
 
 TEST(ParsePdf, ReplacesWhatTheModelHeld)

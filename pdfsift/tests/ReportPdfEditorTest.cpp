@@ -86,8 +86,8 @@ TEST(PDFEcgProcessor, RewritesOtherWritersFiles)
         int content; // the page-content object
         const char* text;
     };
-    for (const Case& c :
-         {Case {"report_qdf.pdf", 5, "PAGE TWO BODY"}, Case {"gs_report.pdf", 5, "Resting ECG report"}}) {
+    for (const Case& c : {Case {"report_qdf.pdf", 5, "PAGE TWO BODY"}, Case {"gs_report.pdf", 5, "Resting ECG report"},
+                          Case {"report_subsections.pdf", 5, "PAGE TWO BODY"}}) {
         SCOPED_TRACE(c.name);
         CScratchFolder folder;
         const std::string in = DataPath(c.name);
