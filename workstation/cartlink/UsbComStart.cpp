@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "cartproto/SevenBit.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/cartlink/LinkLog.h"
 #include "workstation/cartlink/UsbCom.h"
@@ -259,9 +260,9 @@ int CUsbCom::RealRate()
         if (have < 3)
             SleepMs(1);
     }
-    if (have < 3 || answer[0] != 0x93 || (answer[1] & 0x80) || (answer[2] & 0x80))
+    if (have < 3 || answer[0] != 0x93 || !cartproto::AllDataBytes(answer + 1, 2))
         return 0;
-    return answer[1] * 128 + answer[2];
+    return cartproto::Join14(answer[1], answer[2]);
 }
 
 int CUsbCom::StopSample()
