@@ -39,6 +39,8 @@ bool WaitForReply(IByteStream& stream, const uint8_t* expected, size_t length, c
             return false;
         }
         const int waiting = stream.BytesWaiting();
+        if (waiting <= 0 && wait.endWhenQuiet)
+            return false;
         if (waiting > 0) {
             chunk.resize(static_cast<size_t>(waiting));
             const int n = stream.Read(chunk.data(), waiting);

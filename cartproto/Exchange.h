@@ -27,6 +27,9 @@ struct ReplyWait {
     int polls = 1;
     std::chrono::milliseconds pause {1}; // between polls that found nothing
     Clock::time_point deadline = Clock::time_point::max();
+    // A poll that finds nothing queued ends the wait (for a reply that is
+    // due at once, such as the acknowledgement of a stop).
+    bool endWhenQuiet = false;
 };
 
 // Writes all the bytes, continuing a partial write while the stream makes

@@ -165,23 +165,21 @@ YmodemSendResult YmodemSender::Send(const YmodemFile& file)
             return fail(kStalled);
     }
 
-    uint8_t status[10] = {};
-    if (cans >= 2) {
-        const int got = ReadWithStop(m_stream, status, 10, m_stop, 50);
+    // The cart's status: up to 10 bytes, of which marker and code count.
+    auto readStatus = [&](YmodemSendResult::Ending ending, int idleLimit, const char* missing) {
+        uint8_t status[10] = {};
+        const int got = ReadWithStop(m_stream, status, 10, m_stop, idleLimit);
         if (got < 2)
-            return fail("the receiver cancelled without a status");
-        result.ending = YmodemSendResult::Ending::StatusAfterTwoCancels;
+            return fail(missing);
+        result.ending = ending;
         result.status.assign(status, status + got);
         return result;
-    }
-    if (state == State::EndAcked) {
-        const int got = ReadWithStop(m_stream, status, 10, m_stop, 1);
-        if (got < 2)
-            return fail("no status after the end block");
-        result.ending = YmodemSendResult::Ending::StatusAfterEnd;
-        result.status.assign(status, status + got);
-        return result;
-    }
+    };
+    if (cans >= 2)
+        return readStatus(YmodemSendResult::Ending::StatusAfterTwoCancels, 50,
+                          "the receiver cancelled without a status");
+    if (state == State::EndAcked)
+        return readStatus(YmodemSendResult::Ending::StatusAfterEnd, 1, "no status after the end block");
     result.ending = YmodemSendResult::Ending::Stopped;
     return result;
 }

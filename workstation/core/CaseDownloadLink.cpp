@@ -6,11 +6,12 @@
 #include <system_error>
 #include <vector>
 
+#include "cartproto/Exchange.h"
 #include "cartproto/SamplePairs.h"
 #include "cartproto/SevenBit.h"
 #include "platform/SerialPort.h"
 #include "workstation/core/FileUtils.h"
-#include "workstation/core/SerialReplies.h"
+#include "workstation/core/SerialPortStream.h"
 
 namespace fs = std::filesystem;
 
@@ -36,10 +37,9 @@ bool PingCartPort(CSerialPort* port)
     if (port == nullptr || !port->IsOpen())
         return false;
     port->Purge(true, true);
-    const uint8_t ping = 0x9D;
-    if (!WritePort(port, 1, &ping))
-        return false;
-    return WaitForPortReply(port, &ping, 1, 100) == 1;
+    // The cart echoes the abandon command; 100 polls 1 ms apart.
+    SerialPortStream stream(*port);
+    return cartproto::SendWithEcho(stream, 0x9D, cartproto::ReplyWait {100, std::chrono::milliseconds(1)});
 }
 
 int DecodeSevenBitBlock(uint8_t* destination, const uint8_t* source, int n)
