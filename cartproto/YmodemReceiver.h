@@ -58,6 +58,7 @@ public:
     // Lets time pass (requests, the end of the clearing); answers go to `out`.
     void Tick(Clock::time_point now, Bytes& out);
 
+    // Results: what came in so far.
     const YmodemReceived& Received() const { return m_received; }
     // Results: true once the receiver answers nothing more.
     bool Done() const { return m_state == State::Done; }

@@ -66,6 +66,18 @@ TEST_F(ExchangeTest, TheDeadlineEndsTheWaitBeforeThePolls)
     EXPECT_FALSE(Wait({}, ReplyWait {5, 1ms})) << "no reply to wait for";
 }
 
+// A reply due at once: the first poll that finds nothing ends the wait.
+TEST_F(ExchangeTest, AQuietLineEndsAWaitThatAsksForIt)
+{
+    ReplyWait quiet {1000, 5ms};
+    quiet.endWhenQuiet = true;
+    const auto start = Clock::now();
+    EXPECT_FALSE(Wait({0xEE, 0x10}, quiet));
+    EXPECT_LT(Clock::now() - start, 1s);
+    CartSends({0x00, 0xEE, 0x10});
+    EXPECT_TRUE(Wait({0xEE, 0x10}, quiet));
+}
+
 TEST_F(ExchangeTest, ALineErrorEndsTheWaitAndDropsTheInput)
 {
     CartSends({0x55, 0x91});
