@@ -6,22 +6,21 @@
 #include <filesystem>
 #include <vector>
 
+#include "cartproto/Exchange.h"
+#include "cartproto/YmodemBlocks.h"
+#include "cartproto/YmodemSender.h"
 #include "platform/SerialPortList.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/cartlink/LinkLog.h"
 #include "workstation/cartlink/UpgradePackage.h"
 #include "workstation/cartlink/UsbCom.h"
-#include "workstation/cartlink/Ymodem.h"
+#include "workstation/core/SerialPortStream.h"
 
 namespace {
 
-void SleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 constexpr uint8_t kEnterUpgrade = 0xC0, kStartTransfer = 0xC1, kLeaveUpgrade = 0xC2;
-constexpr uint8_t kUpgradeReady = 0xD0, kStatusMarker = 0xD1, kLeft = 0xD2;
+constexpr uint8_t kUpgradeReady = 0xD0, kLeft = 0xD2;
+constexpr uint8_t kStatusMarker = cartproto::ymodem::kStatusMarker;
 
 // Results: the language key of a cart status code.
 std::string StatusMessage(uint8_t code)
@@ -46,36 +45,18 @@ int CUpgradeLink::ReadWithExit(CSerialPort* port, uint8_t* buffer, int count, CS
 {
     if (port == nullptr || !port->IsOpen() || buffer == nullptr)
         return -1;
-    int got = 0;
-    int idle = 0;
-    while (got < count && !exit.IsSet()) {
-        const int n = port->Read(buffer + got, 1);
-        if (n < 0)
-            return -1;
-        if (n == 1) {
-            ++got;
-            continue;
-        }
-        if (++idle > idleLimit)
-            break;
-        SleepMs(10);
-    }
-    return got;
+    SerialPortStream stream(*port);
+    return cartproto::ReadWithStop(
+        stream, buffer, count, [&exit] { return exit.IsSet(); }, idleLimit);
 }
 
 int CUpgradeLink::WriteWithExit(CSerialPort* port, const uint8_t* bytes, int count, CSyncEvent& exit, int attemptLimit)
 {
     if (port == nullptr || !port->IsOpen() || bytes == nullptr)
         return 0;
-    int sent = 0;
-    for (int attempt = 0; sent < count && attempt < attemptLimit && !exit.IsSet(); ++attempt) {
-        const int n = port->Write(bytes + sent, count - sent);
-        if (n > 0)
-            sent += n;
-        if (sent < count)
-            SleepMs(10);
-    }
-    return sent;
+    SerialPortStream stream(*port);
+    return cartproto::WriteWithStop(
+        stream, bytes, count, [&exit] { return exit.IsSet(); }, attemptLimit);
 }
 
 // Sends the version query on the open port. Results: 1 with the version
@@ -216,13 +197,12 @@ void CUpgradeLink::EndUpgrade()
 
 void CUpgradeLink::UpgradeThreadProc()
 {
-    using namespace ymodem;
     CSerialPort* port = m_port.get();
     m_reporter.OnProgress(7);
     port->Purge(true, true);
 
-    auto fail = [this](const char* why) {
-        LinkLog("UpgradeThreadProc: %s", why);
+    auto fail = [this](const std::string& why) {
+        LinkLog("UpgradeThreadProc: %s", why.c_str());
         m_reporter.OnTransferFailed();
         m_reporter.OnMessage("IDS_TXT_430");
         m_running = false;
@@ -236,195 +216,44 @@ void CUpgradeLink::UpgradeThreadProc()
         fail("the package changed or cannot be read");
         return;
     }
-    const std::string name = std::filesystem::path(m_packagePath).filename().string();
+    cartproto::YmodemFile package;
+    package.name = std::filesystem::path(m_packagePath).filename().string();
+    package.size = size;
+    package.read = [file](uint8_t* buffer, size_t length) { return std::fread(buffer, 1, length, file) == length; };
 
-    enum class State { Idle, HeaderSent, HeaderAcked, Data, EotSent, EotAcked, EndSent, EndAcked };
-    State state = State::Idle;
-    std::vector<uint8_t> current;
-    int64_t sentBytes = 0;
-    int64_t acked = 0;
-    uint8_t number = 0;
-    int cans = 0;
-    bool ended = false;
-    std::vector<uint8_t> data(kLongData);
-
-    auto send = [&](std::vector<uint8_t> block) {
-        current = std::move(block);
-        WriteWithExit(port, current.data(), static_cast<int>(current.size()), m_exit, 50);
-    };
-    auto sendEot = [&] {
-        state = State::EotSent;
-        while (!m_exit.IsSet()) {
-            const int n = port->Write(&EOT, 1);
-            if (n == 1 || n < 0)
-                break;
-            SleepMs(10);
-        }
-    };
-    // Sends what follows an acknowledgement or a request. Results: false when
-    // the package cannot be read.
-    auto sendNext = [&]() -> bool {
-        if (state == State::Idle) {
-            send(HeaderBlock(name, size));
-            state = State::HeaderSent;
-            return true;
-        }
-        if (state == State::EotAcked) {
-            m_reporter.OnProgress(95);
-            send(EndBlock());
-            state = State::EndSent;
-            return true;
-        }
-        if (sentBytes >= size) {
-            sendEot();
-            return true;
-        }
+    SerialPortStream stream(*port);
+    cartproto::YmodemSender sender(stream, [this] { return m_exit.IsSet(); });
+    sender.SetPatience(m_silentReadsBeforeResend, m_maxResends);
+    sender.onDataBlock = [this, size](int64_t acked) {
         m_reporter.OnProgress(static_cast<int>(std::min<int64_t>(95, acked * 1024 * 88 / size + 7)));
-        const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kLongData), size - sentBytes));
-        if (std::fread(data.data(), 1, want, file) != want)
-            return false;
-        ++number;
-        send(DataBlock(number, data.data(), want));
-        sentBytes += static_cast<int64_t>(want);
-        state = State::Data;
-        return true;
     };
+    sender.onEndBlock = [this] { m_reporter.OnProgress(95); };
+    const cartproto::YmodemSendResult result = sender.Send(package);
 
-    int silentReads = 0;
-    // Turns without progress in a row: silent spells that cost a resend,
-    // refusals (NAK) and requests the sender has no answer to. A receiver that
-    // only stalls ends the transfer instead of holding it for ever.
-    int stalls = 0;
-    auto stalled = [&] {
-        if (++stalls <= m_maxResends)
-            return false;
-        fail("the cart stopped taking the package");
-        ended = true;
-        return true;
-    };
-    while (cans < 2 && !ended) {
-        uint8_t b = 0;
-        const int n = ReadWithExit(port, &b, 1, m_exit, 5);
-        if (n < 0) {
-            fail("the port failed");
-            ended = true;
-            break;
-        }
-        if (n == 0) {
-            if (m_exit.IsSet())
-                break;
-            if (state == State::HeaderAcked) {
-                // No request behind the header's acknowledgement: go on with the data.
-                if (!sendNext()) {
-                    fail("the package cannot be read");
-                    ended = true;
-                }
-                continue;
-            }
-            // A receiver that has fallen silent gets the last block again now and
-            // then; one that stays silent ends the transfer instead of hanging it.
-            if (++silentReads < m_silentReadsBeforeResend)
-                continue;
-            silentReads = 0;
-            if (stalled()) {
-                break;
-            } else if (state == State::EotSent) {
-                sendEot();
-            } else if (!current.empty() && state != State::Idle && state != State::EotAcked) {
-                WriteWithExit(port, current.data(), static_cast<int>(current.size()), m_exit, 50);
-            }
-            continue;
-        }
-        silentReads = 0;
-        const State stateBefore = state;
-        const int64_t sentBefore = sentBytes;
-        if (b == ACK) {
-            ++acked;
-            if (state == State::EndSent) {
-                state = State::EndAcked;
-                break;
-            }
-            if (state == State::EotSent) {
-                state = State::EotAcked; // the request for the end block follows
-            } else if (state == State::HeaderSent) {
-                // The receiver asks for the data with its own request, often after
-                // clearing its input: a block sent before it would be lost.
-                state = State::HeaderAcked;
-            } else if (state != State::EotAcked && !sendNext()) {
-                fail("the package cannot be read");
-                ended = true;
-            }
-        } else if (b == CRC_REQUEST) {
-            // Requests while the file goes out are the receiver's repeats.
-            if ((state == State::Idle || state == State::HeaderAcked || state == State::EotAcked) && !sendNext()) {
-                fail("the package cannot be read");
-                ended = true;
-            }
-        } else if (b == NAK) {
-            if (stalled())
-                break;
-            if (state == State::EotSent)
-                sendEot(); // a refused EOT is sent again, never a data block
-            else if (!current.empty() && state != State::Idle && state != State::EotAcked)
-                WriteWithExit(port, current.data(), static_cast<int>(current.size()), m_exit, 50);
-            continue;
-        } else if (b == CAN) {
-            ++cans;
-            // Up to 10 bytes follow; a complete status (CAN, D1, code) needs no more.
-            uint8_t follow[10] = {};
-            int got = ReadWithExit(port, follow, 3, m_exit, 50);
-            if (got == 3 && follow[1] != kStatusMarker) {
-                const int more = ReadWithExit(port, follow + 3, 7, m_exit, 50);
-                if (more > 0)
-                    got += more;
-            }
-            if (got <= 0)
-                continue; // nothing behind it: wait for a second CAN
-            if (got < 3 || follow[1] != kStatusMarker) {
-                fail("the cart cancelled without a status");
-                ended = true;
-                break;
-            }
-            ShowUpgradeStatus(follow[1], follow[2]);
-            m_exit.Set();
-            if (follow[2] != 0)
-                m_reporter.OnUpgradeEnd();
-            continue;
-        } else {
-            uint8_t extra = 0;
-            ReadWithExit(port, &extra, 1, m_exit, 1);
-            fail("unexpected byte from the cart");
-            ended = true;
-        }
-        if (ended)
-            break;
-        if (state != stateBefore || sentBytes != sentBefore)
-            stalls = 0;
-        else if (stalled())
-            break;
-    }
-
-    if (!ended) {
-        uint8_t status[10] = {};
-        if (cans >= 2) {
-            const int got = ReadWithExit(port, status, 10, m_exit, 50);
-            if (got >= 2)
-                ShowUpgradeStatus(status[0], status[1]);
-            else
-                fail("the cart cancelled without a status");
-        } else if (state == State::EndAcked) {
-            const int got = ReadWithExit(port, status, 10, m_exit, 1);
-            if (got >= 2) {
-                ShowUpgradeStatus(status[0], status[1]);
-                m_exit.Set();
-                if (status[0] == kStatusMarker && status[1] == 0)
-                    m_reporter.OnUpgradeEnd();
-            } else {
-                fail("no status after the end block");
-            }
-        } else {
-            port->Purge(true, true); // stopped by the exit event
-        }
+    using Ending = cartproto::YmodemSendResult::Ending;
+    switch (result.ending) {
+    case Ending::Failed:
+        fail(result.failure);
+        break;
+    case Ending::StatusAfterCancel:
+        ShowUpgradeStatus(result.status[0], result.status[1]);
+        m_exit.Set();
+        if (result.status[1] != 0)
+            m_reporter.OnUpgradeEnd();
+        port->Purge(true, true);
+        break;
+    case Ending::StatusAfterTwoCancels:
+        ShowUpgradeStatus(result.status[0], result.status[1]);
+        break;
+    case Ending::StatusAfterEnd:
+        ShowUpgradeStatus(result.status[0], result.status[1]);
+        m_exit.Set();
+        if (result.status[0] == kStatusMarker && result.status[1] == 0)
+            m_reporter.OnUpgradeEnd();
+        break;
+    case Ending::Stopped:
+        port->Purge(true, true);
+        break;
     }
     std::fclose(file);
     m_running = false;

@@ -1,8 +1,8 @@
 #pragma once
 // The serial side of the cart firmware upgrade: finding a packet cart and
 // bringing it into upgrade mode, and the sender thread that sends the
-// package with YMODEM-1K (see Ymodem.h for the rules of the transfer). The
-// upgrade dialog owns one and shows what it reports.
+// package with YMODEM-1K (cartproto/YmodemSender.h holds the rules of the
+// transfer). The upgrade dialog owns one and shows what it reports.
 
 #include <atomic>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "workstation/cartlink/Ymodem.h"
+#include "cartproto/YmodemBlocks.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +49,7 @@ PackageCheck CheckPackage(const std::string& path, int64_t& size)
     if (bytes > static_cast<uintmax_t>(kMaxPackageBytes))
         return PackageCheck::TooLarge;
     size = static_cast<int64_t>(bytes);
-    if (ymodem::HeaderBlock(fs::path(path).filename().string(), size).empty())
+    if (cartproto::ymodem::HeaderBlock(fs::path(path).filename().string(), size).empty())
         return PackageCheck::NameTooLong;
     return PackageCheck::Ok;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "cartproto/SevenBit.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/cartlink/LinkLog.h"
 #include "workstation/core/SerialReplies.h"
@@ -22,13 +23,10 @@ void SleepMs(int ms)
 // Reads from the port are at most this long; a packet is never longer than 26 bytes.
 constexpr size_t kReadBufferBytes = 75000;
 
-// Results: true when every payload byte of the packet has bit 7 clear.
+// Results: true when every payload byte of the packet is a data byte.
 bool PayloadIsSevenBit(const uint8_t* packet, int length)
 {
-    for (int i = 1; i < length; ++i)
-        if (packet[i] & 0x80)
-            return false;
-    return true;
+    return cartproto::AllDataBytes(packet + 1, static_cast<size_t>(length - 1));
 }
 
 } // namespace
@@ -455,7 +453,7 @@ int CUsbCom::ReadPacket(LINK_FRAME& frame, int32_t& leadOff, int32_t currentLead
                 LinkLog("ReadPacket: the port failed in a lead-off packet");
                 return -1;
             }
-            if (n == 0 || !(packet[1 + have] & 0x80))
+            if (n == 0 || cartproto::IsDataByte(packet[1 + have]))
                 break;
             ++have;
         }

@@ -13,9 +13,10 @@
 //    high-bit byte is bit 7 of the i-th data byte it covers (seven per
 //    high-bit byte, six in E0/E1). The legacy recorder inverts this: headers
 //    01/02, payload bytes all with bit 7 set, flag bytes telling which keep it.
+//    The bit handling is cartproto's (cartproto/SevenBit.h).
 // 3. Two 12-bit values travel in three bytes: the first byte holds bits 8-11
 //    of both (first value in the high nibble; swapped in E0/E1), the other
-//    two the low eight bits.
+//    two the low eight bits (cartproto/SamplePairs.h).
 // 4. Every exchange is bounded: reads and writes have time-outs, replies are
 //    polled a fixed number of times, no wait is open-ended.
 // 5. The packet carts' frames pass from the read thread to the acquisition

@@ -4,39 +4,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
+#include "cartproto/SamplePairs.h"
+#include "cartproto/SevenBit.h"
 #include "workstation/cartlink/UsbCom.h"
 
 namespace {
+
+using cartproto::NibbleOrder;
 
 constexpr int kMid = 2048;
 
 inline int Clamp(int x, int low, int high)
 {
     return std::min(std::max(x, low), high);
-}
-
-// Restores `count` data bytes whose bit 7 sits in the high-bit bytes in front
-// of them, `group` data bytes per high-bit byte.
-void RestoreBlock(const uint8_t* highBytes, const uint8_t* data, int count, int group, uint8_t* out)
-{
-    for (int i = 0; i < count; ++i) {
-        const int bit = (highBytes[i / group] >> (i % group)) & 1;
-        out[i] = static_cast<uint8_t>(data[i] | (bit << 7));
-    }
-}
-
-// Unpacks value pairs from three-byte groups; swapped puts the first value's
-// high bits in the low nibble (E0/E1).
-void UnpackPairs(const uint8_t* data, int values, bool swapped, int* x)
-{
-    for (int q = 0; q < values / 2; ++q) {
-        const uint8_t nibbles = data[3 * q];
-        const int firstHigh = swapped ? (nibbles & 0x0F) : (nibbles >> 4);
-        const int secondHigh = swapped ? (nibbles >> 4) : (nibbles & 0x0F);
-        x[2 * q] = (firstHigh << 8) | data[3 * q + 1];
-        x[2 * q + 1] = (secondHigh << 8) | data[3 * q + 2];
-    }
 }
 
 void MaskAll(int16_t* out, int channels, int keep)
@@ -104,12 +87,12 @@ void CUsbCom::DecodeFrame(const uint8_t* packet, PacketLayout layout, bool frank
 {
     std::memset(out, 0, 18 * sizeof(int16_t));
     uint8_t data[21] = {};
-    RestoreBlock(packet + 1, packet + 3, 12, 7, data);
+    cartproto::RestoreHighBits(packet + 1, packet + 3, 12, cartproto::kGroup, data);
     if (layout == PacketLayout::Channels18)
-        RestoreBlock(packet + 15, packet + 17, 9, 7, data + 12);
+        cartproto::RestoreHighBits(packet + 15, packet + 17, 9, cartproto::kGroup, data + 12);
     const int values = layout == PacketLayout::Channels12 ? 8 : 14;
     int x[14];
-    UnpackPairs(data, values, false, x);
+    cartproto::UnpackPairs(data, static_cast<size_t>(values), NibbleOrder::FirstHigh, x);
 
     int low = 0, high = 4096;
     if (gainSwitch) {
@@ -165,16 +148,12 @@ int CUsbCom::DecodeLegacyFrame(const uint8_t* packet, bool frank, int32_t leadOf
     double gain;
 
     if (header == 0x01) {
-        for (int i = 0; i < 16; ++i)
-            if (!(p[i] & 0x80))
-                return 0;
+        if (!cartproto::AllFlaggedBytes(p, 16))
+            return 0;
         uint8_t data[14];
-        for (int k = 0; k < 14; ++k) {
-            const bool keep = (p[k / 7] >> (6 - k % 7)) & 1;
-            data[k] = keep ? p[2 + k] : static_cast<uint8_t>(p[2 + k] & 0x7F);
-        }
+        cartproto::RestoreFlaggedBits(p, p + 2, 14, data);
         int r[8];
-        UnpackPairs(data, 8, false, r);
+        cartproto::UnpackPairs(data, 8, NibbleOrder::FirstHigh, r);
         pace = data[12];
         sequence = data[13];
         if (frank) {
@@ -200,9 +179,9 @@ int CUsbCom::DecodeLegacyFrame(const uint8_t* packet, bool frank, int32_t leadOf
         gain = 0.11;
     } else if (header == 0xE0 || header == 0xE1) {
         uint8_t data[12];
-        RestoreBlock(p, p + 2, 12, 6, data);
+        cartproto::RestoreHighBits(p, p + 2, 12, 6, data);
         int v[8];
-        UnpackPairs(data, 8, true, v);
+        cartproto::UnpackPairs(data, 8, NibbleOrder::FirstLow, v);
         const int II = v[0];
         const int I = header == 0xE0 ? Clamp(II - v[1] + kMid, 0, 4096) : v[1];
         const int III = header == 0xE0 ? v[1] : Clamp(II - I + kMid, 0, 4096);
@@ -281,7 +260,7 @@ int32_t CUsbCom::DecodeLeadOffWord(const uint8_t* packet)
 
 int32_t CUsbCom::DecodeOverloadWord(const uint8_t* packet)
 {
-    return (packet[1] & 0x7F) | ((packet[2] & 0x7F) << 7);
+    return cartproto::Join14(packet[2], packet[1]); // low seven bits first
 }
 
 int32_t CUsbCom::DecodeSyncLeadOff(const uint8_t* payload)
@@ -292,10 +271,9 @@ int32_t CUsbCom::DecodeSyncLeadOff(const uint8_t* payload)
 
 int32_t CUsbCom::DecodeLegacyLeadOff(const uint8_t* payload)
 {
-    const int p0 = payload[0];
-    const int p1 = (p0 & 0x40) ? payload[1] : (payload[1] & 0x7F);
-    const int p2 = (p0 & 0x20) ? payload[2] : (payload[2] & 0x7F);
-    return (p2 & 1) ? 1 : (p1 << 1);
+    uint8_t p[2];
+    cartproto::RestoreFlaggedBits(payload, payload + 1, 2, p);
+    return (p[1] & 1) ? 1 : (p[0] << 1);
 }
 
 void CUsbCom::BuildTestSignal(int16_t wave[kTestWaveLength], uint8_t packets[kTestWaveLength][kTestPacketBytes])
@@ -309,25 +287,15 @@ void CUsbCom::BuildTestSignal(int16_t wave[kTestWaveLength], uint8_t packets[kTe
     for (int i = 151; i < kTestWaveLength; ++i)
         wave[i] = wave[300 - i];
     for (int i = 0; i < kTestWaveLength; ++i) {
-        const int s = wave[i];
-        const uint8_t nibble = static_cast<uint8_t>((s >> 8) & 0x0F);
-        uint8_t data[21];
-        for (int g = 0; g < 7; ++g) {
-            data[3 * g] = static_cast<uint8_t>((nibble << 4) | nibble);
-            data[3 * g + 1] = static_cast<uint8_t>(s & 0xFF);
-            data[3 * g + 2] = static_cast<uint8_t>(s & 0xFF);
-        }
+        // Every value of the packet is the wave's sample, in the A1 layout.
+        int values[14];
+        std::fill(std::begin(values), std::end(values), static_cast<int>(wave[i]));
+        const std::vector<uint8_t> data = cartproto::PackPairs(values, 14, NibbleOrder::FirstHigh);
         uint8_t* p = packets[i];
         std::memset(p, 0, kTestPacketBytes);
         p[0] = 0xA0;
         // Blocks: 7 + 5 data bytes behind p[1], p[2]; 7 + 2 behind p[15], p[16].
-        for (int d = 0; d < 21; ++d) {
-            const int block = d < 12 ? 0 : 1;
-            const int index = block == 0 ? d : d - 12;
-            const int highAt = (block == 0 ? 1 : 15) + index / 7;
-            const int dataAt = (block == 0 ? 3 : 17) + index;
-            p[highAt] = static_cast<uint8_t>(p[highAt] | (((data[d] >> 7) & 1) << (index % 7)));
-            p[dataAt] = static_cast<uint8_t>(data[d] & 0x7F);
-        }
+        cartproto::SplitHighBits(data.data(), 12, cartproto::kGroup, p + 1, p + 3);
+        cartproto::SplitHighBits(data.data() + 12, 9, cartproto::kGroup, p + 15, p + 17);
     }
 }

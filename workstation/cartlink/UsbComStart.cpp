@@ -5,9 +5,12 @@
 #include <fstream>
 #include <thread>
 
+#include "cartproto/Exchange.h"
+#include "cartproto/SevenBit.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/cartlink/LinkLog.h"
 #include "workstation/cartlink/UsbCom.h"
+#include "workstation/core/SerialPortStream.h"
 #include "workstation/core/SerialReplies.h"
 
 namespace {
@@ -37,6 +40,17 @@ bool DeviceAllowed(int deviceType, int32_t code, int part, int channels)
         return eighteen;
     return part == 1 || channels <= 12 || eighteen;
 }
+
+// The link's port as the protocol's byte stream; a failed read marks the
+// link as failed, as every read of the link does.
+class LinkStream : public SerialPortStream {
+public:
+    LinkStream(CUsbCom& link, CSerialPort& port) : SerialPortStream(port), m_link(link) {}
+    int Read(uint8_t* buffer, int count) override { return m_link.ReadBytes(buffer, count); }
+
+private:
+    CUsbCom& m_link;
+};
 
 } // namespace
 
@@ -259,9 +273,9 @@ int CUsbCom::RealRate()
         if (have < 3)
             SleepMs(1);
     }
-    if (have < 3 || answer[0] != 0x93 || (answer[1] & 0x80) || (answer[2] & 0x80))
+    if (have < 3 || answer[0] != 0x93 || !cartproto::AllDataBytes(answer + 1, 2))
         return 0;
-    return answer[1] * 128 + answer[2];
+    return cartproto::Join14(answer[1], answer[2]);
 }
 
 int CUsbCom::StopSample()
@@ -302,19 +316,12 @@ int CUsbCom::SendStopStream()
     for (int attempt = 0; attempt < 4 && !written; ++attempt)
         written = WriteBytes(stop, 2) == 2;
     SleepMs(100);
-    std::vector<uint8_t> received;
-    for (int poll = 0; poll < 21; ++poll) {
-        const int queued = m_port->BytesWaiting();
-        if (queued <= 0)
-            return 0;
-        std::vector<uint8_t> chunk(static_cast<size_t>(queued));
-        const int n = ReadBytes(chunk.data(), queued);
-        if (n <= 0)
-            return 0;
-        received.insert(received.end(), chunk.begin(), chunk.begin() + n);
-        for (size_t i = 0; i + 1 < received.size(); ++i)
-            if (received[i] == 0xEE && received[i + 1] == 0x10)
-                return 1;
-    }
-    return 0;
+    // Up to 21 polls without pause, ended by an empty queue.
+    cartproto::ReplyWait wait;
+    wait.polls = 21;
+    wait.pause = std::chrono::milliseconds(0);
+    wait.endWhenQuiet = true;
+    const uint8_t stopped[2] = {0xEE, 0x10};
+    LinkStream stream(*this, *m_port);
+    return cartproto::WaitForReply(stream, stopped, 2, wait) ? 1 : 0;
 }

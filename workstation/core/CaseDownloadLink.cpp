@@ -6,9 +6,12 @@
 #include <system_error>
 #include <vector>
 
+#include "cartproto/Exchange.h"
+#include "cartproto/SamplePairs.h"
+#include "cartproto/SevenBit.h"
 #include "platform/SerialPort.h"
 #include "workstation/core/FileUtils.h"
-#include "workstation/core/SerialReplies.h"
+#include "workstation/core/SerialPortStream.h"
 
 namespace fs = std::filesystem;
 
@@ -34,40 +37,30 @@ bool PingCartPort(CSerialPort* port)
     if (port == nullptr || !port->IsOpen())
         return false;
     port->Purge(true, true);
-    const uint8_t ping = 0x9D;
-    if (!WritePort(port, 1, &ping))
-        return false;
-    return WaitForPortReply(port, &ping, 1, 100) == 1;
+    // The cart echoes the abandon command; 100 polls 1 ms apart.
+    SerialPortStream stream(*port);
+    return cartproto::SendWithEcho(stream, 0x9D, cartproto::ReplyWait {100, std::chrono::milliseconds(1)});
 }
 
 int DecodeSevenBitBlock(uint8_t* destination, const uint8_t* source, int n)
 {
     if (n <= 0 || destination == nullptr || source == nullptr)
         return 0;
-    const int leading = (n + 6) / 7;
-    for (int i = 0; i < n; ++i) {
-        const uint8_t high = static_cast<uint8_t>(((source[i / 7] >> (i % 7)) & 1) << 7);
-        destination[i] = static_cast<uint8_t>(source[leading + i] | high);
-    }
-    return n + leading;
+    return static_cast<int>(cartproto::UnpackSevenBit(source, static_cast<size_t>(n), destination));
 }
 
 int DecodeEcgPacket12(int16_t samples[12], const uint8_t packet[21])
 {
     if (samples == nullptr || packet == nullptr || (packet[0] & 0xC0) != 0xC0)
         return 0;
+    // b3..b6 take their bit 7 from b0 bits 0..3, b7..b20 from b1 and b2.
     uint8_t data[18];
-    for (int i = 0; i < 18; ++i) {
-        // b3..b6 take their bit 7 from b0 bits 0..3, b7..b13 from b1, b14..b20 from b2.
-        const int lead = i < 4 ? 0 : (i < 11 ? 1 : 2);
-        const int bit = i < 4 ? i : (i < 11 ? i - 4 : i - 11);
-        data[i] = static_cast<uint8_t>(packet[3 + i] | (((packet[lead] >> bit) & 1) << 7));
-    }
-    for (int g = 0; g < 6; ++g) {
-        const uint8_t n = data[3 * g];
-        samples[2 * g] = static_cast<int16_t>((n & 0x0F) * 256 + data[3 * g + 1]);
-        samples[2 * g + 1] = static_cast<int16_t>(((n & 0xF0) / 16) * 256 + data[3 * g + 2]);
-    }
+    cartproto::RestoreHighBits(packet, packet + 3, 4, cartproto::kGroup, data);
+    cartproto::RestoreHighBits(packet + 1, packet + 7, 14, cartproto::kGroup, data + 4);
+    int values[12];
+    cartproto::UnpackPairs(data, 12, cartproto::NibbleOrder::FirstLow, values);
+    for (int i = 0; i < 12; ++i)
+        samples[i] = static_cast<int16_t>(values[i]);
     return 1;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Command replies on an open serial port: the cart answers most commands of
 // the link by echoing them or by a short fixed reply. The caller owns the
-// port; these functions keep no state.
+// port; these functions keep no state. The exchange itself is the cart
+// protocol's (cartproto/Exchange.h); these are its form on a serial port.
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-// Cart firmware upgrade: the YMODEM-1K blocks, the package checks, the cart
-// search and the sender against the simulated cart and against lrzsz's
-// independent receiver.
+// Cart firmware upgrade: the package checks, the cart search and the sender
+// against the simulated cart and against lrzsz's independent receiver (the
+// YMODEM-1K blocks themselves are tested with cartproto).
 
 #include "workstation/cartlink/tests/LinkFixture.h"
 
@@ -10,65 +10,12 @@
 
 #include "workstation/cartlink/UpgradeLink.h"
 #include "workstation/cartlink/UpgradePackage.h"
-#include "workstation/cartlink/Ymodem.h"
 #include "workstation/cartlink/tests/sim/ExternalProgramSide.h"
 
 using namespace cartsim;
 
 namespace linktest {
 namespace {
-
-TEST(Ymodem, CrcCheckValue)
-{
-    const char* check = "123456789";
-    EXPECT_EQ(ymodem::Crc16Xmodem(reinterpret_cast<const uint8_t*>(check), 9), 0x31C3);
-    EXPECT_EQ(ymodem::Crc16Xmodem(nullptr, 0), 0);
-}
-
-TEST(Ymodem, HeaderBlockHoldsNameAndSize)
-{
-    auto block = ymodem::HeaderBlock("ABC_123.TVX", 40000);
-    ASSERT_EQ(block.size(), 133u);
-    EXPECT_EQ(block[0], 0x01);
-    EXPECT_EQ(block[1], 0x00);
-    EXPECT_EQ(block[2], 0xFF);
-    const char* data = reinterpret_cast<const char*>(block.data() + 3);
-    EXPECT_STREQ(data, "ABC_123.TVX");
-    EXPECT_STREQ(data + 12, "40000");
-    EXPECT_TRUE(std::all_of(block.begin() + 3 + 18, block.end() - 2, [](uint8_t b) { return b == 0; }));
-    const uint16_t crc = ymodem::Crc16Xmodem(block.data() + 3, 128);
-    EXPECT_EQ(block[131], crc >> 8);
-    EXPECT_EQ(block[132], crc & 0xFF);
-    // Name, NUL, digits and a closing NUL must fit the 128 bytes.
-    EXPECT_EQ(ymodem::HeaderBlock(std::string(121, 'a'), 40000).size(), 133u);
-    EXPECT_TRUE(ymodem::HeaderBlock(std::string(122, 'a'), 40000).empty());
-    EXPECT_TRUE(ymodem::HeaderBlock("", 5).empty());
-}
-
-TEST(Ymodem, DataBlocksArePaddedToTheirSize)
-{
-    std::vector<uint8_t> data(1024, 0x55);
-    struct Case {
-        size_t length;
-        uint8_t start;
-        size_t blockSize;
-    } cases[] = {{1024, 0x02, 1029}, {129, 0x02, 1029}, {128, 0x01, 133}, {1, 0x01, 133}};
-    for (const Case& c : cases) {
-        auto block = ymodem::DataBlock(7, data.data(), c.length);
-        ASSERT_EQ(block.size(), c.blockSize) << c.length;
-        EXPECT_EQ(block[0], c.start);
-        EXPECT_EQ(block[1], 7);
-        EXPECT_EQ(block[2], 0xF8);
-        EXPECT_EQ(block[3 + c.length - 1], 0x55);
-        if (c.length < c.blockSize - 5) {
-            EXPECT_EQ(block[3 + c.length], 0x1A);
-        }
-    }
-    auto end = ymodem::EndBlock();
-    ASSERT_EQ(end.size(), 133u);
-    EXPECT_EQ(end[1], 0);
-    EXPECT_EQ(end[2], 0xFF);
-}
 
 TEST(UpgradePackage, VersionAndSizeTexts)
 {

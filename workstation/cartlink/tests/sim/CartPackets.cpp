@@ -2,33 +2,27 @@
 
 #include <algorithm>
 
+#include "cartproto/SamplePairs.h"
+#include "cartproto/SevenBit.h"
+
 namespace cartsim {
 
-Bytes PackPairs(const int* values, int count, bool swapped)
+namespace {
+
+using cartproto::DataByte;
+using cartproto::NibbleOrder;
+
+Bytes Pairs(const int* values, int count, NibbleOrder order)
 {
-    Bytes out;
-    for (int i = 0; i + 1 < count; i += 2) {
-        const int a = values[i] & 0xFFF, b = values[i + 1] & 0xFFF;
-        const int hiA = a >> 8, hiB = b >> 8;
-        out.push_back(static_cast<uint8_t>(swapped ? ((hiB << 4) | hiA) : ((hiA << 4) | hiB)));
-        out.push_back(static_cast<uint8_t>(a & 0xFF));
-        out.push_back(static_cast<uint8_t>(b & 0xFF));
-    }
-    return out;
+    return cartproto::PackPairs(values, static_cast<size_t>(count), order);
 }
 
-Bytes SevenBitBlock(const Bytes& data, int group)
+Bytes SevenBitBlock(const Bytes& data, size_t group)
 {
-    const size_t highCount = (data.size() + static_cast<size_t>(group) - 1) / static_cast<size_t>(group);
-    Bytes out(highCount, 0);
-    for (size_t i = 0; i < data.size(); ++i) {
-        if (data[i] & 0x80)
-            out[i / static_cast<size_t>(group)] |= static_cast<uint8_t>(1 << (i % static_cast<size_t>(group)));
-    }
-    for (uint8_t d : data)
-        out.push_back(static_cast<uint8_t>(d & 0x7F));
-    return out;
+    return cartproto::PackSevenBit(data.data(), data.size(), group);
 }
+
+} // namespace
 
 static Bytes With(uint8_t header, const Bytes& body)
 {
@@ -40,12 +34,12 @@ static Bytes With(uint8_t header, const Bytes& body)
 
 Bytes PacketA0(const int values[8])
 {
-    return With(0xA0, SevenBitBlock(PackPairs(values, 8, false), 7));
+    return With(0xA0, SevenBitBlock(Pairs(values, 8, NibbleOrder::FirstHigh), 7));
 }
 
 Bytes PacketA1(const int values[14])
 {
-    Bytes data = PackPairs(values, 14, false);
+    Bytes data = Pairs(values, 14, NibbleOrder::FirstHigh);
     Bytes first(data.begin(), data.begin() + 12), second(data.begin() + 12, data.end());
     Bytes body = SevenBitBlock(first, 7);
     Bytes more = SevenBitBlock(second, 7);
@@ -55,23 +49,25 @@ Bytes PacketA1(const int values[14])
 
 Bytes PacketA2(const int values[8], const uint8_t tail[5])
 {
-    Bytes out = With(0xA2, SevenBitBlock(PackPairs(values, 8, false), 7));
+    Bytes out = With(0xA2, SevenBitBlock(Pairs(values, 8, NibbleOrder::FirstHigh), 7));
     for (int i = 0; i < 5; ++i)
-        out.push_back(static_cast<uint8_t>(tail[i] & 0x7F));
+        out.push_back(DataByte(tail[i]));
     return out;
 }
 
 Bytes PacketB0(uint8_t p0, uint8_t p1)
 {
-    return {0xB0, static_cast<uint8_t>(p0 & 0x7F), static_cast<uint8_t>(p1 & 0x7F)};
+    return {0xB0, DataByte(p0), DataByte(p1)};
 }
 Bytes PacketB3(uint8_t p0, uint8_t p1, uint8_t p2)
 {
-    return {0xB3, static_cast<uint8_t>(p0 & 0x7F), static_cast<uint8_t>(p1 & 0x7F), static_cast<uint8_t>(p2 & 0x7F)};
+    return {0xB3, DataByte(p0), DataByte(p1), DataByte(p2)};
 }
 Bytes PacketB4(int word)
 {
-    return {0xB4, static_cast<uint8_t>(word & 0x7F), static_cast<uint8_t>((word >> 7) & 0x7F)};
+    uint8_t high = 0, low = 0;
+    cartproto::Split14(word, high, low);
+    return {0xB4, low, high}; // low seven bits first
 }
 Bytes PacketB1(uint8_t pace)
 {
@@ -79,7 +75,7 @@ Bytes PacketB1(uint8_t pace)
 }
 Bytes PacketB2(uint8_t status)
 {
-    return {0xB2, static_cast<uint8_t>(status & 0x7F)};
+    return {0xB2, DataByte(status)};
 }
 Bytes PacketB5()
 {
@@ -101,47 +97,29 @@ Bytes VersionAnswer(int type, int version, const std::string& date)
 
 Bytes PacketE0(const int values[8])
 {
-    return With(0xE0, SevenBitBlock(PackPairs(values, 8, true), 6));
+    return With(0xE0, SevenBitBlock(Pairs(values, 8, NibbleOrder::FirstLow), 6));
 }
 Bytes PacketE1(const int values[8])
 {
-    return With(0xE1, SevenBitBlock(PackPairs(values, 8, true), 6));
+    return With(0xE1, SevenBitBlock(Pairs(values, 8, NibbleOrder::FirstLow), 6));
 }
 Bytes PacketSyncLeadOff(uint8_t p0, uint8_t p1)
 {
-    return {0xA0, static_cast<uint8_t>(p0 & 0x7F), static_cast<uint8_t>(p1 & 0x7F)};
+    return {0xA0, DataByte(p0), DataByte(p1)};
 }
 
 Bytes Packet01(const int values[8], uint8_t pace, uint8_t sequence)
 {
-    Bytes data = PackPairs(values, 8, false);
+    Bytes data = Pairs(values, 8, NibbleOrder::FirstHigh);
     data.push_back(pace);
     data.push_back(sequence);
-    // Every payload byte travels with bit 7 set; flag bit 6 - (k mod 7) of
-    // flag byte k / 7 says whether data byte k really has it.
-    uint8_t flags[2] = {0x80, 0x80};
-    Bytes out {0x01, 0, 0};
-    for (size_t k = 0; k < data.size(); ++k) {
-        if (data[k] & 0x80)
-            flags[k / 7] |= static_cast<uint8_t>(1 << (6 - k % 7));
-        out.push_back(static_cast<uint8_t>(data[k] | 0x80));
-    }
-    out[1] = flags[0];
-    out[2] = flags[1];
-    return out;
+    return With(0x01, cartproto::PackFlagged(data.data(), data.size()));
 }
 
 Bytes Packet02(uint8_t p1, uint8_t p2, uint8_t p3)
 {
-    uint8_t p0 = 0x80;
-    if (p1 & 0x80)
-        p0 |= 0x40;
-    if (p2 & 0x80)
-        p0 |= 0x20;
-    if (p3 & 0x80)
-        p0 |= 0x10;
-    return {0x02, p0, static_cast<uint8_t>(p1 | 0x80), static_cast<uint8_t>(p2 | 0x80),
-            static_cast<uint8_t>(p3 | 0x80)};
+    const uint8_t data[3] = {p1, p2, p3};
+    return With(0x02, cartproto::PackFlagged(data, 3));
 }
 
 } // namespace cartsim

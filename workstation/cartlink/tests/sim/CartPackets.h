@@ -1,7 +1,7 @@
 #pragma once
 // Test support: builds the packets each cart family sends, from raw values,
-// the way the carts build them. Independent of the link's decoders, so that
-// tests compare the two.
+// the way the carts build them: with the cart protocol's packing
+// (cartproto), apart from the link's decoders, so that tests compare the two.
 
 #include <cstdint>
 #include <string>
@@ -10,12 +10,6 @@
 namespace cartsim {
 
 using Bytes = std::vector<uint8_t>;
-
-// Packs 12-bit value pairs into three-byte groups (first value's high bits in
-// the high nibble, or in the low nibble when swapped).
-Bytes PackPairs(const int* values, int count, bool swapped);
-// Splits data bytes into high-bit bytes (group bytes each) and 7-bit data bytes.
-Bytes SevenBitBlock(const Bytes& data, int group);
 
 // Packet carts.
 Bytes PacketA0(const int values[8]);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cartproto/SevenBit.h"
+
 namespace cartsim {
 
 // --- Packet cart --------------------------------------------------------------------
@@ -70,7 +72,7 @@ void CPacketCartSide::Command(uint8_t command, int argument, CLineOut& out)
         break;
     case 0x85:
         filterModes.push_back(argument);
-        out.Send({0xF5, static_cast<uint8_t>(argument & 0x7F)});
+        out.Send({0xF5, cartproto::DataByte(argument)});
         break;
     case 0x90:
         if (argument == 0x00) {
@@ -157,10 +159,12 @@ void CSyncStreamCartSide::OnReceive(const uint8_t* bytes, size_t count, int line
             commandMode = false;
             StartStreaming();
             break;
-        case 0x93:
-            out.Send({0x93, static_cast<uint8_t>((m_config.realRate_Hz / 128) & 0x7F),
-                      static_cast<uint8_t>(m_config.realRate_Hz % 128)});
+        case 0x93: {
+            uint8_t high = 0, low = 0;
+            cartproto::Split14(m_config.realRate_Hz, high, low);
+            out.Send({0x93, high, low});
             break;
+        }
         default:
             break;
         }

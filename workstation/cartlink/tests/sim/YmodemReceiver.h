@@ -1,7 +1,9 @@
 #pragma once
-// Test support: the YMODEM-1K receiver of a packet cart in upgrade mode, with
-// the cart's final status (D1 and a code) and a few faults on request.
+// Test support: a packet cart in upgrade mode, receiving with the cart
+// protocol's YMODEM-1K receiver, with the cart's final status (D1 and a code)
+// and a few faults on request.
 
+#include "cartproto/YmodemReceiver.h"
 #include "workstation/cartlink/tests/sim/CartSimulator.h"
 
 namespace cartsim {
@@ -21,43 +23,22 @@ struct YmodemOptions {
     int silentAfterBlocks = -1; // stop answering after this many data blocks
 };
 
-struct YmodemResult {
-    std::string fileName;
-    int64_t declaredSize = -1;
-    Bytes data;                      // every data block's bytes, padding included
-    std::vector<int> dataBlockSizes; // 128 or 1024 per data block received
-    int eotCount = 0;
-    int naksSent = 0;
-    int badBlocks = 0;       // blocks with a wrong number or CRC
-    size_t bytesCleared = 0; // bytes that came while the input was being cleared
-    bool endBlockReceived = false;
-    bool finished = false;
-};
+using YmodemResult = cartproto::YmodemReceived;
 
-class CYmodemReceiver : public ICartSide {
+class CYmodemReceiver : public ICartSide, private cartproto::YmodemReceiver {
 public:
-    explicit CYmodemReceiver(const YmodemOptions& options = YmodemOptions()) : m_options(options) {}
+    explicit CYmodemReceiver(const YmodemOptions& options = YmodemOptions());
     void OnReceive(const uint8_t* bytes, size_t count, int lineBaud_Hz, CLineOut& out) override;
     void OnTick(Clock::time_point now, CLineOut& out) override;
-    const YmodemResult& Result() const { return m_result; }
-    bool Finished() const { return m_result.finished; }
+    const YmodemResult& Result() const { return Received(); }
+    bool Finished() const { return Received().finished; }
 
 private:
-    enum class State { WaitHeader, ClearingInput, Data, WaitEnd, Done };
-    void HandleBlock(const uint8_t* block, int dataLength, CLineOut& out);
+    bool TakeBlock(int index) override;
+    bool AfterBlock(int blocks, Bytes& out) override;
 
     YmodemOptions m_options;
-    YmodemResult m_result;
-    State m_state = State::WaitHeader;
-    Bytes m_buffer;
-    int m_expected = 1;
     bool m_nakedOnce = false;
-    bool m_started = false;
-    Clock::time_point m_lastC;
-    Clock::time_point m_requestAt;
 };
-
-// CRC-16/XMODEM, written here apart from the sender's.
-uint16_t ReceiverCrc16(const uint8_t* data, size_t length);
 
 } // namespace cartsim
