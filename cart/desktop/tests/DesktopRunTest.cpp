@@ -25,13 +25,15 @@
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
-// The program under test; killed with everything when the test ends, and
-// by the kernel when the test process itself is killed (CTest's limit).
-// Its standard output comes through a pipe.
+// A program the test starts (found on PATH); killed when the test ends,
+// and by the kernel when the test process itself is killed (CTest's
+// limit). Its standard output comes through a pipe.
 class Child {
 public:
-    explicit Child(const std::vector<std::string>& args)
+    // display: the X display it uses; empty: the test's own.
+    explicit Child(const std::vector<std::string>& args, const std::string& display = "")
     {
         std::vector<char*> argv;
         for (const std::string& a : args)
@@ -47,7 +49,9 @@ public:
             if (getppid() != parent)
                 _exit(127);
             dup2(out[1], STDOUT_FILENO);
-            execv(argv[0], argv.data());
+            if (!display.empty())
+                setenv("DISPLAY", display.c_str(), 1);
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         close(out[1]);
@@ -56,8 +60,17 @@ public:
     ~Child()
     {
         if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
+            // Asked first, so an X server removes its lock files.
+            kill(m_pid, SIGTERM);
+            const auto end = Clock::now() + 2s;
+            while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
+                if (Clock::now() > end) {
+                    kill(m_pid, SIGKILL);
+                    waitpid(m_pid, nullptr, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(20ms);
+            }
         }
         if (m_output >= 0)
             close(m_output);
@@ -68,20 +81,18 @@ public:
     bool Started() const { return m_pid > 0; }
     pid_t Pid() const { return m_pid; }
 
-    // Results: true when a line reading exactly text came within limit.
-    bool WaitForLine(const std::string& text, std::chrono::seconds limit)
+    // Results: true with the next line of its output when one came before
+    // end.
+    bool NextLine(std::string& line, Clock::time_point end)
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
         for (;;) {
-            size_t eol;
-            while ((eol = m_pending.find('\n')) != std::string::npos) {
-                const std::string line = m_pending.substr(0, eol);
+            const size_t eol = m_pending.find('\n');
+            if (eol != std::string::npos) {
+                line = m_pending.substr(0, eol);
                 m_pending.erase(0, eol + 1);
-                if (line == text)
-                    return true;
+                return true;
             }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
             pollfd p {m_output, POLLIN, 0};
             if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
                 return false;
@@ -91,6 +102,18 @@ public:
                 return false;
             m_pending.append(buffer, static_cast<size_t>(got));
         }
+    }
+
+    // Results: true when a line reading exactly text came within limit.
+    bool WaitForLine(const std::string& text, std::chrono::seconds limit)
+    {
+        const auto end = Clock::now() + limit;
+        std::string line;
+        while (NextLine(line, end)) {
+            if (line == text)
+                return true;
+        }
+        return false;
     }
 
     // Results: the exit code; -1 when it was still running after limit
@@ -148,12 +171,17 @@ bool HasXdotool()
     return std::system("command -v xdotool > /dev/null 2>&1") == 0;
 }
 
-// Runs xdotool (arguments of numbers and fixed words only). Results: its
-// output.
-std::string Xdotool(const std::string& args)
+bool HasXvfb()
+{
+    return std::system("command -v Xvfb > /dev/null 2>&1") == 0;
+}
+
+// Runs xdotool on display (":N"; arguments of numbers and fixed words
+// only). Results: its output.
+std::string Xdotool(const std::string& display, const std::string& args)
 {
     std::string output;
-    if (FILE* pipe = popen(("xdotool " + args + " 2> /dev/null").c_str(), "r")) {
+    if (FILE* pipe = popen(("DISPLAY=" + display + " xdotool " + args + " 2> /dev/null").c_str(), "r")) {
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, pipe))
             output += buffer;
@@ -163,11 +191,12 @@ std::string Xdotool(const std::string& args)
 }
 
 // The window of a process. Results: its id; 0 when none came within 20 s.
-long WindowOf(pid_t pid)
+long WindowOf(const std::string& display, pid_t pid)
 {
     const auto end = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < end) {
-        const long id = std::atol(Xdotool("search --all --pid " + std::to_string(pid) + " --name '^tavroa$'").c_str());
+        const long id =
+            std::atol(Xdotool(display, "search --all --pid " + std::to_string(pid) + " --name '^tavroa$'").c_str());
         if (id > 0)
             return id;
         std::this_thread::sleep_for(100ms);
@@ -277,31 +306,36 @@ TEST_F(DesktopRunTest, ChineseMainScreen)
 
 // The window's own input: keys and a mouse click sent to the window by
 // xdotool; the script only waits for the screens and says when they came.
+// The pointer is the X server's, so this test has an X server of its own.
 TEST_F(DesktopRunTest, WindowKeysAndMouseDriveTheCart)
 {
-    if (!HasXdotool())
-        GTEST_SKIP() << "no xdotool";
+    if (!HasXdotool() || !HasXvfb())
+        GTEST_SKIP() << "no xdotool or Xvfb";
+    Child server({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    std::string number;
+    ASSERT_TRUE(server.NextLine(number, Clock::now() + 20s)) << "Xvfb gave no display number";
+    const std::string display = ":" + number;
     const std::string script = folder.Write("script.txt", "wait Gather\necho gather\nwait TVX-EKG\necho main\n"
                                                           "wait Archive\necho archive\nwait TVX-EKG\necho main\n"
                                                           "wait Close\necho close\n");
-    Child cart({TAVROA_PROGRAM, "--device-root", folder.File("root"), "--script", script});
+    Child cart({TAVROA_PROGRAM, "--device-root", folder.File("root"), "--script", script}, display);
     ASSERT_TRUE(cart.Started());
-    const long window = WindowOf(cart.Pid());
+    const long window = WindowOf(display, cart.Pid());
     ASSERT_GT(window, 0) << "no tavroa window";
     const std::string target = " --window " + std::to_string(window) + " ";
 
     ASSERT_TRUE(cart.WaitForLine("gather", 30s));
-    Xdotool("key" + target + "e");
+    Xdotool(display, "key" + target + "e");
     ASSERT_TRUE(cart.WaitForLine("main", 30s)) << "E leaves the recording";
     std::this_thread::sleep_for(500ms);
-    Xdotool("key" + target + "F12");
-    Xdotool("mousemove" + target + "250 150 click" + target + "1");
+    Xdotool(display, "key" + target + "F12");
+    Xdotool(display, "mousemove" + target + "250 150 click" + target + "1");
     ASSERT_TRUE(cart.WaitForLine("archive", 30s)) << "a click on Archive opens it";
-    Xdotool("key" + target + "Return");
+    Xdotool(display, "key" + target + "Return");
     ASSERT_TRUE(cart.WaitForLine("main", 30s)) << "Enter on Return";
-    Xdotool("key" + target + "F10");
+    Xdotool(display, "key" + target + "F10");
     ASSERT_TRUE(cart.WaitForLine("close", 30s)) << "the power key opens the power menu";
-    Xdotool("key" + target + "F10");
+    Xdotool(display, "key" + target + "F10");
     EXPECT_EQ(cart.Wait(30s), 0) << "the power key again switches off";
 
     int snapshots = 0;
