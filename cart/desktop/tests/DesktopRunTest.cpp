@@ -349,7 +349,9 @@ TEST_F(DesktopRunTest, WindowKeysAndMouseDriveTheCart)
 
 TEST_F(DesktopRunTest, FailedScriptEndsTheProgram)
 {
-    const int code = RunCart("wait Gather\nwait No Such Screen\n");
+    // A step that fails at once: the program must end by itself, with the
+    // script's code.
+    const int code = RunCart("wait Gather\nsnapshot /proc/no-such-folder/screen.png\nkey E\n");
     EXPECT_EQ(code, 3);
 }
 
