@@ -165,9 +165,11 @@ TEST_F(DeviceRootTest, EveryDeviceLivesUnderTheRoot)
     EXPECT_EQ(packet[1], 13);
     close(port);
 
-    // Commands run the stand-ins, which only note the call.
-    EXPECT_EQ(RunShellCommand("reboot"), 0);
-    EXPECT_EQ(folder.Read("root/commands.log"), "reboot \n");
+    // Commands run the stand-ins, which only note the call (sync: harmless
+    // should the stand-in ever be missed).
+    EXPECT_EQ(RunShellCommand("sync"), 0);
+    EXPECT_EQ(folder.Read("root/commands.log"), "sync \n");
+    EXPECT_TRUE(std::filesystem::exists(base + "/bin/reboot"));
 }
 
 TEST_F(DeviceRootTest, AStartReplacesTheLinksOfTheLastOne)
