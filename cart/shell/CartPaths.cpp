@@ -103,6 +103,15 @@ void ResetCartPaths()
         Table()[i] = BuiltInPath(static_cast<CartPathId>(i));
 }
 
+void SetCartDeviceRoot(const std::string& root)
+{
+    for (size_t i = 0; i < kPathCount; ++i) {
+        const auto id = static_cast<CartPathId>(i);
+        if (id != CartPathId::ProgramDir)
+            Table()[i] = root + BuiltInPath(id);
+    }
+}
+
 std::string CartProgramFile(const std::string& relative)
 {
     return CartPath(CartPathId::ProgramDir) + "/" + relative;

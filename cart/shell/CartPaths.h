@@ -48,6 +48,11 @@ void SetCartPath(CartPathId id, const std::string& path);
 // Restores every entry to its built-in value.
 void ResetCartPaths();
 
+// Puts every entry but the program folder under root (an absolute folder),
+// as root followed by the built-in path, so a desktop run finds its
+// simulated devices, kernel files and USB disk folder there.
+void SetCartDeviceRoot(const std::string& root);
+
 // The program folder joined with a relative path ("settings.ini",
 // "language/English.ini").
 std::string CartProgramFile(const std::string& relative);

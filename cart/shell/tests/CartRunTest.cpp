@@ -4,8 +4,8 @@
 // driver thread presses keys on the simulated key and power board, taps
 // the scripted touch screen and saves snapshots of the screens under the
 // build tree (snapshots/).
-#include "KeyBoardSimulator.h"
-#include "ScriptedTouch.h"
+#include "cart/desktop/KeyBoardSimulator.h"
+#include "cart/desktop/ScriptedTouch.h"
 #include "ShellTestSupport.h"
 
 #include "cart/gui/EtcFile.h"

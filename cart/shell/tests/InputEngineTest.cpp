@@ -1,7 +1,7 @@
 // The input engine against a simulated key and power board, a scripted
 // touch screen and fake kernel files.
-#include "KeyBoardSimulator.h"
-#include "ScriptedTouch.h"
+#include "cart/desktop/KeyBoardSimulator.h"
+#include "cart/desktop/ScriptedTouch.h"
 #include "ShellTestSupport.h"
 
 #include "cart/shell/InputEngine.h"

@@ -1,6 +1,6 @@
 // The shell's drawing helpers, the "Choose Language" dialog and the input
 // engine driving the toolkit, on the toolkit's memory screen.
-#include "KeyBoardSimulator.h"
+#include "cart/desktop/KeyBoardSimulator.h"
 #include "ShellTestSupport.h"
 
 #include "cart/gui/PngFile.h"

@@ -1,5 +1,6 @@
-// Touch samples pushed by a test (from any thread); a pipe byte per sample
-// wakes the input engine's wait.
+// Touch samples pushed from any thread (the desktop window's mouse, an
+// input script, a test); a pipe byte per sample wakes the input engine's
+// wait.
 #pragma once
 
 #include "cart/shell/TouchSource.h"

@@ -1,10 +1,14 @@
 // A simulated key and power board: three pseudo-terminals standing for the
 // power board, key board and printer board ports. The cart side opens the
 // slave ends (UseInCartPaths points the path table at them); the simulator
-// writes packets into the master ends and reads what the cart sent.
+// writes packets into the master ends and reads what the cart sent. Sends
+// from several threads never interleave within a packet.
 #pragma once
 
+#include "cart/desktop/PtyDevice.h"
+
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,13 +16,13 @@ class CKeyBoardSimulator {
 public:
     enum Port { kPower = 0, kKeys = 1, kPrinter = 2 };
 
-    CKeyBoardSimulator();
-    ~CKeyBoardSimulator();
+    CKeyBoardSimulator() = default;
     CKeyBoardSimulator(const CKeyBoardSimulator&) = delete;
     CKeyBoardSimulator& operator=(const CKeyBoardSimulator&) = delete;
 
     bool IsOpen() const;
-    const std::string& SlavePath(Port port) const { return m_slaves[port]; }
+    const std::string& SlavePath(Port port) const { return m_ports[port].SlavePath(); }
+    const CPtyDevice& Device(Port port) const { return m_ports[port]; }
     void UseInCartPaths() const;
 
     bool Send(Port port, const std::vector<uint8_t>& bytes);
@@ -31,6 +35,6 @@ public:
     std::vector<uint8_t> Receive(Port port, size_t count, int timeoutMs);
 
 private:
-    int m_masters[3] = {-1, -1, -1};
-    std::string m_slaves[3];
+    CPtyDevice m_ports[3];
+    std::mutex m_sendLock;
 };

@@ -1,59 +1,33 @@
-#include "KeyBoardSimulator.h"
+#include "cart/desktop/KeyBoardSimulator.h"
 
 #include "cart/shell/CartPaths.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
-CKeyBoardSimulator::CKeyBoardSimulator()
-{
-    for (int i = 0; i < 3; ++i) {
-        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-            if (master >= 0)
-                close(master);
-            continue;
-        }
-        const char* name = ptsname(master);
-        if (name == nullptr) {
-            close(master);
-            continue;
-        }
-        m_masters[i] = master;
-        m_slaves[i] = name;
-    }
-}
-
-CKeyBoardSimulator::~CKeyBoardSimulator()
-{
-    for (int fd : m_masters) {
-        if (fd >= 0)
-            close(fd);
-    }
-}
-
 bool CKeyBoardSimulator::IsOpen() const
 {
-    return m_masters[0] >= 0 && m_masters[1] >= 0 && m_masters[2] >= 0;
+    return m_ports[kPower].IsOpen() && m_ports[kKeys].IsOpen() && m_ports[kPrinter].IsOpen();
 }
 
 void CKeyBoardSimulator::UseInCartPaths() const
 {
-    SetCartPath(CartPathId::PowerBoard, m_slaves[kPower]);
-    SetCartPath(CartPathId::KeyBoard, m_slaves[kKeys]);
-    SetCartPath(CartPathId::PrinterBoard, m_slaves[kPrinter]);
+    SetCartPath(CartPathId::PowerBoard, SlavePath(kPower));
+    SetCartPath(CartPathId::KeyBoard, SlavePath(kKeys));
+    SetCartPath(CartPathId::PrinterBoard, SlavePath(kPrinter));
 }
 
 bool CKeyBoardSimulator::Send(Port port, const std::vector<uint8_t>& bytes)
 {
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    const int master = m_ports[port].Master();
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t wrote = write(m_masters[port], bytes.data() + done, bytes.size() - done);
+        const ssize_t wrote = write(master, bytes.data() + done, bytes.size() - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0)
@@ -72,11 +46,11 @@ std::vector<uint8_t> CKeyBoardSimulator::Receive(Port port, size_t count, int ti
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             break;
-        pollfd p {m_masters[port], POLLIN, 0};
+        pollfd p {m_ports[port].Master(), POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left)) <= 0)
             break;
         uint8_t buffer[64];
-        const ssize_t got = read(m_masters[port], buffer, std::min(sizeof buffer, count - bytes.size()));
+        const ssize_t got = read(m_ports[port].Master(), buffer, std::min(sizeof buffer, count - bytes.size()));
         if (got <= 0)
             break;
         bytes.insert(bytes.end(), buffer, buffer + got);

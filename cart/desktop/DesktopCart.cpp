@@ -1,0 +1,291 @@
+#include "cart/desktop/DesktopCart.h"
+
+#include "cart/desktop/CartScript.h"
+#include "cart/desktop/DesktopKeys.h"
+#include "cart/desktop/DeviceRoot.h"
+#include "cart/desktop/ScriptedTouch.h"
+#include "cart/gui/Gui.h"
+#include "cart/gui/SdlDisplayDriver.h"
+#include "cart/shell/CartPaths.h"
+#include "cart/shell/CommandHelperServer.h"
+#include "cart/shell/InputEngine.h"
+#include "cart/shell/StartUp.h"
+#include "cart/shell/ToolkitInput.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 600;
+
+// The engine owns its touch source and may drop it; the window's mouse
+// keeps pushing into the one the desktop owns.
+class CBorrowedTouch : public CTouchSource {
+public:
+    explicit CBorrowedTouch(CTouchSource& source) : m_source(source) {}
+    int Descriptors(int fds[2]) const override { return m_source.Descriptors(fds); }
+    int Read(TouchSample& sample) override { return m_source.Read(sample); }
+
+private:
+    CTouchSource& m_source;
+};
+
+// A thread that runs a loop until it is stopped and joined.
+class CLoopThread {
+public:
+    ~CLoopThread() { Stop(); }
+    template <typename Body>
+    void Start(Body body)
+    {
+        m_stop = false;
+        m_thread = std::thread([this, body] { body(m_stop); });
+    }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop {false};
+    std::thread m_thread;
+};
+
+std::string SnapshotName()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char name[64];
+    std::strftime(name, sizeof name, "screen-%Y%m%d-%H%M%S", &local);
+    return name;
+}
+
+bool ReadWhole(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+bool TakeValue(const std::string& word, const char* option, int& i, int argc, char** argv, std::string& value,
+               bool& taken, std::string* error)
+{
+    const std::string name = option;
+    if (word == name) {
+        if (i + 1 >= argc) {
+            if (error)
+                *error = name + " needs a value";
+            return false;
+        }
+        value = argv[++i];
+        taken = true;
+    } else if (word.compare(0, name.size() + 1, name + "=") == 0) {
+        value = word.substr(name.size() + 1);
+        taken = true;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TakeDesktopOptions(int& argc, char** argv, DesktopCartOptions& options, std::string* error)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        bool taken = false;
+        if (!TakeValue(word, "--device-root", i, argc, argv, options.deviceRoot, taken, error) ||
+            !TakeValue(word, "--script", i, argc, argv, options.script, taken, error))
+            return false;
+        if (!taken)
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    if (options.deviceRoot.empty()) {
+        const char* root = std::getenv(kDeviceRootVariable);
+        options.deviceRoot = root ? root : "";
+    }
+    if (!options.script.empty() && options.deviceRoot.empty()) {
+        if (error)
+            *error = "--script needs a device root";
+        return false;
+    }
+    return true;
+}
+
+int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
+{
+    std::vector<ScriptStep> steps;
+    if (!options.script.empty()) {
+        std::string text, error;
+        if (!ReadWhole(options.script, text) || !ParseCartScript(text, steps, &error)) {
+            std::fprintf(stderr, "tavroa: script %s: %s\n", options.script.c_str(),
+                         error.empty() ? std::strerror(errno) : error.c_str());
+            return 1;
+        }
+    }
+
+    const std::string programSource = CartPath(CartPathId::ProgramDir);
+    CDeviceRoot root;
+    std::string error;
+    if (!root.Prepare(options.deviceRoot, programSource, &error)) {
+        std::fprintf(stderr, "tavroa: device root: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("tavroa: device root %s\n", root.Root().c_str());
+
+    // The command helper of the cart, running the stand-ins of ROOT/bin.
+    CCommandHelperServer helper;
+    std::thread helperThread;
+    if (helper.Start(CartPath(CartPathId::HelperSocket), geteuid()) == 0)
+        helperThread = std::thread([&helper] { helper.Run(); });
+    else
+        std::fprintf(stderr, "tavroa: no command helper; the USB disk stays unmounted\n");
+
+    // What the cart sends to its boards (key clicks, switch-off, lamps) is
+    // read and dropped, as the boards would.
+    CKeyBoardSimulator& board = root.Board();
+    CLoopThread boardReader;
+    boardReader.Start([&board](const std::atomic<bool>& stop) {
+        while (!stop) {
+            board.Receive(CKeyBoardSimulator::kPower, 256, 50);
+            board.Receive(CKeyBoardSimulator::kPrinter, 256, 50);
+        }
+    });
+
+    ScriptedTouch touch;
+    std::atomic<bool> quitRequested {false};
+    const std::string snapshots = root.File("snapshots");
+    auto key = [&](int linuxKey) {
+        const DesktopKey action = DesktopKeyOf(linuxKey);
+        switch (action.kind) {
+        case DesktopKeyKind::Keypad:
+            board.PressKey(action.value);
+            break;
+        case DesktopKeyKind::PowerKey:
+            board.PowerKey();
+            break;
+        case DesktopKeyKind::Status:
+            board.ReportStatus(action.value);
+            break;
+        case DesktopKeyKind::Snapshot: {
+            std::error_code ec;
+            std::filesystem::create_directories(snapshots, ec);
+            const std::string file = snapshots + "/" + SnapshotName() + ".png";
+            if (SaveScreenPng(file.c_str()))
+                std::printf("tavroa: screen saved as %s\n", file.c_str());
+            else
+                std::fprintf(stderr, "tavroa: cannot save %s\n", file.c_str());
+            std::fflush(stdout);
+            break;
+        }
+        case DesktopKeyKind::None:
+            break;
+        }
+    };
+
+    CSdlDisplayDriver display;
+    CSdlDisplayDriver::Handlers handlers;
+    handlers.pointer = [&touch](int x, int y, bool pressed) { touch.Push(x, y, pressed ? 1 : 0); };
+    handlers.key = key;
+    handlers.close = [&quitRequested] { quitRequested = true; };
+    if (display.Start(kScreenWidth, kScreenHeight, "tavroa", handlers, &error) != 0) {
+        std::fprintf(stderr, "tavroa: no desktop window: %s\n", error.c_str());
+        boardReader.Stop();
+        helper.Stop();
+        if (helperThread.joinable())
+            helperThread.join();
+        return 1;
+    }
+
+    CToolkitInputSink sink;
+    InputEngineConfig config;
+    config.sink = &sink;
+    config.touch = std::make_unique<CBorrowedTouch>(touch);
+    config.openTslib = false;
+    config.screenWidth = kScreenWidth;
+    config.screenHeight = kScreenHeight;
+    TheInputEngine().Init(std::move(config));
+    CMpc823Input input(TheInputEngine());
+
+    SetDesktopPictureHook(DesktopPicturePath);
+    GuiOptions gui;
+    gui.width = kScreenWidth;
+    gui.height = kScreenHeight;
+    gui.programDir = CartPath(CartPathId::ProgramDir);
+    gui.input = &input;
+    gui.display = &display;
+    gui.useFramebufferDevice = false;
+    int result = 1;
+    std::atomic<bool> scriptFailed {false};
+    if (InitGUIWithOptions(gui) == 0) {
+        // A closed window or a failed script ends the program the way the
+        // cart's own loops end: quit messages until the main function is
+        // back (every nested dialog loop takes one).
+        std::atomic<bool> mainReturned {false};
+        CLoopThread quitter;
+        quitter.Start([&](const std::atomic<bool>& stop) {
+            while (!stop && !mainReturned) {
+                if (quitRequested)
+                    PostQuitMessage(HWND_DESKTOP);
+                std::this_thread::sleep_for(200ms);
+            }
+        });
+        CLoopThread script;
+        if (!steps.empty()) {
+            script.Start([&](const std::atomic<bool>& stop) {
+                ScriptActions actions;
+                actions.key = key;
+                actions.tap = [&touch](int x, int y) { touch.Tap(x, y); };
+                actions.snapshot = [](const std::string& file) { return SaveScreenPng(file.c_str()) == TRUE; };
+                actions.windowSnapshot = [&display](const std::string& file) { return display.SaveWindowPng(file); };
+                actions.activeCaption = [] { return GetWindowTextString(GetActiveWindow()); };
+                actions.echo = [](const std::string& text) {
+                    std::printf("%s\n", text.c_str());
+                    std::fflush(stdout);
+                };
+                std::string failure;
+                if (!RunCartScript(steps, actions, stop, &failure) && !stop) {
+                    std::fprintf(stderr, "tavroa: script %s: %s\n", options.script.c_str(), failure.c_str());
+                    scriptFailed = true;
+                    quitRequested = true;
+                }
+            });
+        }
+        result = MiniGUIAppMain(argc, argv) == 0 ? 0 : 1;
+        mainReturned = true;
+        script.Stop();
+        quitter.Stop();
+        TerminateGUI(result);
+    } else {
+        std::fprintf(stderr, "tavroa: the toolkit cannot start\n");
+    }
+    SetDesktopPictureHook(nullptr);
+    TheInputEngine().Term();
+    display.Stop();
+    boardReader.Stop();
+    helper.Stop();
+    if (helperThread.joinable())
+        helperThread.join();
+    return scriptFailed ? 3 : result;
+}

@@ -1,0 +1,134 @@
+#include "cart/desktop/DeviceRoot.h"
+
+#include "cart/shell/CartPaths.h"
+#include "cart/shell/CommandRules.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WriteIfMissing(const std::string& path, const std::string& text, bool executable = false)
+{
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() != fs::file_type::not_found)
+        return true;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    {
+        std::ofstream out(path, std::ios::binary);
+        if (!(out << text))
+            return false;
+    }
+    return !executable || chmod(path.c_str(), 0755) == 0;
+}
+
+// A stand-in of an outside command: notes the call, succeeds.
+std::string CommandStandIn(const std::string& log)
+{
+    std::string quoted;
+    for (char c : log)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return "#!/bin/sh\n# The desktop cart runs nothing of this machine.\necho \"$(basename \"$0\") $*\" >> '" + quoted +
+           "'\nexit 0\n";
+}
+
+} // namespace
+
+bool CDeviceRoot::LinkDevice(const CPtyDevice& device, const std::string& path, std::string* error)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::symlink)
+        return true; // a device of the user's own
+    if (!device.IsOpen()) {
+        *error = "no pseudo-terminal for " + path;
+        return false;
+    }
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    fs::remove(path, ec);
+    fs::create_symlink(device.SlavePath(), path, ec);
+    if (ec) {
+        *error = path + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool CDeviceRoot::Prepare(const std::string& root, const std::string& programSource, std::string* error)
+{
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    const fs::path absolute = fs::canonical(root, ec);
+    if (ec || !fs::is_directory(absolute)) {
+        *error = root + ": " + (ec ? ec.message() : "not a folder");
+        return false;
+    }
+    m_root = absolute.string();
+    SetCartDeviceRoot(m_root);
+    SetCommandDeviceRoot(m_root);
+
+    fs::create_directories(fs::path(CartPath(CartPathId::RuntimeDir)).parent_path(), ec);
+    fs::create_directories(fs::path(CartPath(CartPathId::BacklightBrightness)).parent_path(), ec);
+    // The command helper serves only from a folder nobody else can enter.
+    const fs::path helperDir = fs::path(CartPath(CartPathId::HelperSocket)).parent_path();
+    fs::create_directories(helperDir, ec);
+    fs::permissions(helperDir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    for (const CartPathId id : {CartPathId::UsbMountPoint, CartPathId::InternalStorage}) {
+        fs::create_directories(CartPath(id), ec);
+        if (ec) {
+            *error = CartPath(id) + ": " + ec.message();
+            return false;
+        }
+    }
+
+    const bool written =
+        WriteIfMissing(CartPath(CartPathId::CpuInfo), "Processor\t: ARM926EJ-S\nHardware\t: SmartARM3250\n") &&
+        WriteIfMissing(CartPath(CartPathId::SerialNumber), "DESKTOP00000001\n") &&
+        WriteIfMissing(CartPath(CartPathId::ScsiDevices),
+                       "Attached devices:\nHost: scsi0 Channel: 00 Id: 00 Lun: 00\n"
+                       "  Vendor: Desktop  Model: Folder           Rev: 1.00\n"
+                       "  Type:   Direct-Access                    ANSI  SCSI revision: 02\n") &&
+        WriteIfMissing(CartPath(CartPathId::Mounts), "rootfs / rootfs rw 0 0\n/dev/sda1 /mnt vfat rw 0 0\n") &&
+        WriteIfMissing(CartPath(CartPathId::InputDevices), "") &&
+        WriteIfMissing(CartPath(CartPathId::BacklightBrightness), "200\n");
+    if (!written) {
+        *error = "cannot write the kernel files under " + m_root;
+        return false;
+    }
+    for (const char* command : {"mount", "umount", "hwclock", "reboot", "sync"}) {
+        if (!WriteIfMissing(File(std::string("bin/") + command), CommandStandIn(File("commands.log")), true)) {
+            *error = "cannot write " + File(std::string("bin/") + command);
+            return false;
+        }
+    }
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (File("bin") + (path && *path ? std::string(":") + path : std::string())).c_str(), 1);
+
+    if (!m_board.IsOpen()) {
+        *error = "no pseudo-terminals for the key and power board";
+        return false;
+    }
+    if (!LinkDevice(m_board.Device(CKeyBoardSimulator::kPower), CartPath(CartPathId::PowerBoard), error) ||
+        !LinkDevice(m_board.Device(CKeyBoardSimulator::kKeys), CartPath(CartPathId::KeyBoard), error) ||
+        !LinkDevice(m_board.Device(CKeyBoardSimulator::kPrinter), CartPath(CartPathId::PrinterBoard), error) ||
+        !LinkDevice(m_acquisitionBoard, CartPath(CartPathId::AcquisitionBoard), error) ||
+        !LinkDevice(m_syncPort, CartPath(CartPathId::SyncPort), error))
+        return false;
+
+    const fs::path program = File("program");
+    fs::create_directories(program, ec);
+    for (const fs::directory_entry& entry : fs::directory_iterator(programSource, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_directory() || name == "archive")
+            continue;
+        const fs::path link = program / name;
+        if (fs::symlink_status(link, ec).type() == fs::file_type::not_found)
+            fs::create_directory_symlink(fs::canonical(entry.path(), ec), link, ec);
+    }
+    SetCartPath(CartPathId::ProgramDir, program.string());
+    return true;
+}

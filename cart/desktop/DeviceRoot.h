@@ -1,0 +1,50 @@
+// The device root of a desktop run: one folder that holds what the cart
+// finds at fixed places, laid out as on the cart (ROOT/dev/tvdev/powfd,
+// ROOT/proc/cpuinfo, ROOT/mnt, ...), so the path table points under it.
+//
+// Rules:
+// 1. The key and power board, printer board, acquisition board and sync
+//    port are pseudo-terminals; their device names are links to the slave
+//    ends, replaced on every start. A device name that is no link (a
+//    simulator of the user's own) is left alone.
+// 2. Kernel files are written only when missing, so a user can change them
+//    (another platform in cpuinfo, no USB disk in scsi) between runs.
+// 3. The USB disk is the folder ROOT/mnt, always plugged in and mounted.
+// 4. The commands the cart runs (mount, umount, hwclock, reboot, sync) are
+//    stand-ins in ROOT/bin that only note the call in ROOT/commands.log;
+//    nothing of this machine is mounted, set or rebooted.
+// 5. The program folder is ROOT/program: the settings files and the
+//    archive are written there; the read-only folders of the real program
+//    folder (language, pictures, configuration) are linked into it.
+#pragma once
+
+#include "cart/desktop/KeyBoardSimulator.h"
+#include "cart/desktop/PtyDevice.h"
+
+#include <string>
+
+class CDeviceRoot {
+public:
+    CDeviceRoot() = default;
+    CDeviceRoot(const CDeviceRoot&) = delete;
+    CDeviceRoot& operator=(const CDeviceRoot&) = delete;
+
+    // Lays out root (made when missing), points the path table and the
+    // command rules at it and puts ROOT/bin first on PATH. programSource is
+    // the real program folder. Results: true; false with error set.
+    bool Prepare(const std::string& root, const std::string& programSource, std::string* error);
+
+    // The absolute device root.
+    const std::string& Root() const { return m_root; }
+    std::string File(const std::string& relative) const { return m_root + "/" + relative; }
+
+    CKeyBoardSimulator& Board() { return m_board; }
+
+private:
+    bool LinkDevice(const CPtyDevice& device, const std::string& path, std::string* error);
+
+    std::string m_root;
+    CKeyBoardSimulator m_board;
+    CPtyDevice m_acquisitionBoard;
+    CPtyDevice m_syncPort;
+};

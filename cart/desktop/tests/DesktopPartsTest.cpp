@@ -1,0 +1,205 @@
+// The pieces of a desktop run without a window: the options, the input
+// script and the device root.
+#include "cart/desktop/CartScript.h"
+#include "cart/desktop/DesktopCart.h"
+#include "cart/desktop/DeviceRoot.h"
+#include "cart/gui/tests/CartTempFolder.h"
+#include "cart/shell/CartPaths.h"
+#include "cart/shell/CommandRules.h"
+#include "cart/shell/ShellCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <linux/input-event-codes.h>
+#include <unistd.h>
+
+namespace {
+
+struct OptionCase {
+    std::vector<std::string> args;
+    const char* environment;
+    bool ok;
+    std::string root;
+    std::string script;
+    std::vector<std::string> left;
+};
+
+TEST(DesktopOptionsTest, TakesItsOptionsAndLeavesTheCartsOwn)
+{
+    const std::vector<OptionCase> cases = {
+        {{"tavroa"}, nullptr, true, "", "", {"tavroa"}},
+        {{"tavroa", "57600"}, nullptr, true, "", "", {"tavroa", "57600"}},
+        {{"tavroa", "--device-root", "/tmp/r", "57600"}, nullptr, true, "/tmp/r", "", {"tavroa", "57600"}},
+        {{"tavroa", "--device-root=/tmp/r", "--script", "s.txt"}, nullptr, true, "/tmp/r", "s.txt", {"tavroa"}},
+        {{"tavroa"}, "/tmp/env", true, "/tmp/env", "", {"tavroa"}},
+        {{"tavroa", "--device-root", "/tmp/r"}, "/tmp/env", true, "/tmp/r", "", {"tavroa"}},
+        {{"tavroa", "--device-root"}, nullptr, false, "", "", {}},
+        {{"tavroa", "--script", "s.txt"}, nullptr, false, "", "", {}},
+    };
+    for (const OptionCase& c : cases) {
+        if (c.environment)
+            setenv(kDeviceRootVariable, c.environment, 1);
+        else
+            unsetenv(kDeviceRootVariable);
+        std::vector<std::string> storage = c.args;
+        std::vector<char*> argv;
+        for (std::string& a : storage)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(storage.size());
+        DesktopCartOptions options;
+        std::string error;
+        const bool ok = TakeDesktopOptions(argc, argv.data(), options, &error);
+        const std::string name = c.args.size() > 1 ? c.args[1] : "(none)";
+        EXPECT_EQ(ok, c.ok) << name;
+        if (!ok) {
+            EXPECT_FALSE(error.empty()) << name;
+            continue;
+        }
+        EXPECT_EQ(options.deviceRoot, c.root) << name;
+        EXPECT_EQ(options.script, c.script) << name;
+        ASSERT_EQ(argc, static_cast<int>(c.left.size())) << name;
+        for (int i = 0; i < argc; ++i)
+            EXPECT_EQ(argv[i], c.left[i]) << name;
+        EXPECT_EQ(argv[argc], nullptr) << name;
+    }
+    unsetenv(kDeviceRootVariable);
+}
+
+TEST(CartScriptTest, ParsesStepsAndNamesTheBadLine)
+{
+    std::vector<ScriptStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseCartScript("# a comment\n\nwait Confirm Dialog\nkey enter\ntap 1023 599\nsleep 20\n"
+                                "snapshot out/a b.png\n",
+                                steps, &error))
+        << error;
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[0].text, "Confirm Dialog");
+    EXPECT_EQ(steps[0].line, 3);
+    EXPECT_EQ(steps[1].x, KEY_ENTER);
+    EXPECT_EQ(steps[2].x, 1023);
+    EXPECT_EQ(steps[2].y, 599);
+    EXPECT_EQ(steps[3].x, 20);
+    EXPECT_EQ(steps[4].text, "out/a b.png");
+
+    for (const char* bad :
+         {"press E", "key Hyper", "key", "tap 1024 0", "tap 5", "tap 1 2 3", "sleep -1", "wait", "snapshot"}) {
+        EXPECT_FALSE(ParseCartScript(std::string("wait Gather\n") + bad + "\n", steps, &error)) << bad;
+        EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+    }
+}
+
+TEST(CartScriptTest, RunsInOrderAndStopsAtAFailedStep)
+{
+    std::vector<ScriptStep> steps;
+    ASSERT_TRUE(ParseCartScript("key F10\ntap 3 4\nsnapshot a.png\nkey E\n", steps, nullptr));
+    std::vector<std::string> done;
+    ScriptActions actions;
+    actions.key = [&](int key) { done.push_back("key " + std::to_string(key)); };
+    actions.tap = [&](int x, int y) { done.push_back("tap " + std::to_string(x) + " " + std::to_string(y)); };
+    actions.snapshot = [&](const std::string& file) {
+        done.push_back("snapshot " + file);
+        return false;
+    };
+    std::atomic<bool> stop {false};
+    std::string error;
+    EXPECT_FALSE(RunCartScript(steps, actions, stop, &error));
+    EXPECT_EQ(error, "line 3: cannot save a.png");
+    EXPECT_EQ(done, (std::vector<std::string> {"key 68", "tap 3 4", "snapshot a.png"}));
+}
+
+class DeviceRootTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCartPaths();
+        m_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        std::filesystem::create_directories(folder.File("program/language"));
+        folder.Write("program/tavroa", "");
+    }
+    void TearDown() override
+    {
+        ResetCartPaths();
+        SetCommandDeviceRoot("");
+        setenv("PATH", m_path.c_str(), 1);
+    }
+
+    CartTempFolder folder;
+    std::string m_path;
+};
+
+TEST_F(DeviceRootTest, EveryDeviceLivesUnderTheRoot)
+{
+    std::filesystem::create_directories(folder.File("root/proc"));
+    folder.Write("root/proc/cpuinfo", "Hardware : RK3308\n");
+    CDeviceRoot root;
+    std::string error;
+    ASSERT_TRUE(root.Prepare(folder.File("root"), folder.File("program"), &error)) << error;
+
+    const std::string base = std::filesystem::canonical(folder.File("root")).string();
+    for (int i = 0; i < static_cast<int>(CartPathId::Count); ++i) {
+        const auto id = static_cast<CartPathId>(i);
+        if (id != CartPathId::ProgramDir) {
+            EXPECT_EQ(CartPath(id).rfind(base + "/", 0), 0u) << CartPath(id);
+        }
+    }
+    EXPECT_EQ(CartPath(CartPathId::KeyBoard), base + "/dev/tvdev/skbfd");
+    EXPECT_EQ(CartPath(CartPathId::UsbArchiveDir), base + "/mnt/tavroa_archive/");
+    EXPECT_EQ(CartPath(CartPathId::ProgramDir), base + "/program");
+    EXPECT_TRUE(std::filesystem::is_symlink(base + "/program/language"));
+    EXPECT_FALSE(std::filesystem::exists(base + "/program/tavroa")) << "only folders are linked";
+    EXPECT_EQ(folder.Read("root/proc/cpuinfo"), "Hardware : RK3308\n") << "a kernel file of the user stays";
+    EXPECT_TRUE(std::filesystem::is_directory(CartPath(CartPathId::UsbMountPoint)));
+
+    // The key board's device is the simulator's pseudo-terminal.
+    const int port = open(CartPath(CartPathId::KeyBoard).c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(port, 0);
+    ASSERT_TRUE(root.Board().PressKey(13));
+    uint8_t packet[2] = {};
+    EXPECT_EQ(read(port, packet, 2), 2);
+    EXPECT_EQ(packet[0], 0x83);
+    EXPECT_EQ(packet[1], 13);
+    close(port);
+
+    // Commands run the stand-ins, which only note the call (sync: harmless
+    // should the stand-in ever be missed).
+    EXPECT_EQ(RunShellCommand("sync"), 0);
+    EXPECT_EQ(folder.Read("root/commands.log"), "sync \n");
+    EXPECT_TRUE(std::filesystem::exists(base + "/bin/reboot"));
+}
+
+TEST_F(DeviceRootTest, AStartReplacesTheLinksOfTheLastOne)
+{
+    std::string error;
+    std::string first;
+    {
+        CDeviceRoot root;
+        ASSERT_TRUE(root.Prepare(folder.File("root"), folder.File("program"), &error)) << error;
+        first = std::filesystem::read_symlink(CartPath(CartPathId::PowerBoard)).string();
+    }
+    std::filesystem::remove(folder.File("root/dev/tvdev/syncfd"));
+    folder.Write("root/dev/tvdev/syncfd", "a device of the user's own");
+    CDeviceRoot root;
+    ASSERT_TRUE(root.Prepare(folder.File("root"), folder.File("program"), &error)) << error;
+    EXPECT_EQ(std::filesystem::read_symlink(CartPath(CartPathId::PowerBoard)).string(),
+              root.Board().SlavePath(CKeyBoardSimulator::kPower));
+    EXPECT_FALSE(std::filesystem::is_symlink(CartPath(CartPathId::SyncPort)));
+    EXPECT_FALSE(first.empty());
+}
+
+TEST(DeviceRootFailureTest, ARootThatIsAFileIsRefused)
+{
+    CartTempFolder folder;
+    folder.Write("file", "");
+    CDeviceRoot root;
+    std::string error;
+    EXPECT_FALSE(root.Prepare(folder.File("file"), folder.Path(), &error));
+    EXPECT_FALSE(error.empty());
+    ResetCartPaths();
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+// The real tavroa program on a desktop: started as a child process with a
+// device root and an input script, in an SDL window on the X display that
+// the tests run under (Xvfb). It goes from the power-on recording to the
+// main screen, saves snapshots into the build's test-artifacts folder and
+// is switched off with the power key.
+#include "cart/gui/PngFile.h"
+#include "cart/gui/tests/CartTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A program the test starts (found on PATH); killed when the test ends,
+// and by the kernel when the test process itself is killed (CTest's
+// limit). Its standard output comes through a pipe.
+class Child {
+public:
+    // display: the X display it uses; empty: the test's own.
+    explicit Child(const std::vector<std::string>& args, const std::string& display = "")
+    {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return;
+        const pid_t parent = getpid();
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
+            dup2(out[1], STDOUT_FILENO);
+            if (!display.empty())
+                setenv("DISPLAY", display.c_str(), 1);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        m_output = out[0];
+    }
+    ~Child()
+    {
+        if (m_pid > 0) {
+            // Asked first, so an X server removes its lock files.
+            kill(m_pid, SIGTERM);
+            const auto end = Clock::now() + 2s;
+            while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
+                if (Clock::now() > end) {
+                    kill(m_pid, SIGKILL);
+                    waitpid(m_pid, nullptr, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(20ms);
+            }
+        }
+        if (m_output >= 0)
+            close(m_output);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
+
+    // Results: true with the next line of its output when one came before
+    // end.
+    bool NextLine(std::string& line, Clock::time_point end)
+    {
+        for (;;) {
+            const size_t eol = m_pending.find('\n');
+            if (eol != std::string::npos) {
+                line = m_pending.substr(0, eol);
+                m_pending.erase(0, eol + 1);
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            pollfd p {m_output, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
+                return false;
+            char buffer[4096];
+            const ssize_t got = read(m_output, buffer, sizeof buffer);
+            if (got <= 0)
+                return false;
+            m_pending.append(buffer, static_cast<size_t>(got));
+        }
+    }
+
+    // Results: true when a line reading exactly text came within limit.
+    bool WaitForLine(const std::string& text, std::chrono::seconds limit)
+    {
+        const auto end = Clock::now() + limit;
+        std::string line;
+        while (NextLine(line, end)) {
+            if (line == text)
+                return true;
+        }
+        return false;
+    }
+
+    // Results: the exit code; -1 when it was still running after limit
+    // (it is killed at the end of the test) or ended by a signal.
+    int Wait(std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (m_pid > 0) {
+            // Its output is drained, so it never blocks on a full pipe.
+            char buffer[4096];
+            pollfd p {m_output, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0 && read(m_output, buffer, sizeof buffer) <= 0)
+                std::this_thread::sleep_for(50ms);
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return -1;
+        }
+        return -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_output = -1;
+    std::string m_pending;
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    int Lit(int x0, int y0, int x1, int y1, uint32_t background) const
+    {
+        int lit = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                lit += At(x, y) != background;
+        return lit;
+    }
+};
+
+Picture Load(const std::string& path)
+{
+    Picture p;
+    EXPECT_TRUE(ReadPng(path, &p.width, &p.height, &p.pixels)) << path;
+    return p;
+}
+
+bool HasXdotool()
+{
+    return std::system("command -v xdotool > /dev/null 2>&1") == 0;
+}
+
+bool HasXvfb()
+{
+    return std::system("command -v Xvfb > /dev/null 2>&1") == 0;
+}
+
+// Runs xdotool on display (":N"; arguments of numbers and fixed words
+// only). Results: its output.
+std::string Xdotool(const std::string& display, const std::string& args)
+{
+    std::string output;
+    if (FILE* pipe = popen(("DISPLAY=" + display + " xdotool " + args + " 2> /dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+// The window of a process. Results: its id; 0 when none came within 20 s.
+long WindowOf(const std::string& display, pid_t pid)
+{
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+        const long id =
+            std::atol(Xdotool(display, "search --all --pid " + std::to_string(pid) + " --name '^tavroa$'").c_str());
+        if (id > 0)
+            return id;
+        std::this_thread::sleep_for(100ms);
+    }
+    return 0;
+}
+
+constexpr uint32_t kTitleBlue = 0x0000A0;
+constexpr uint32_t kSelected = 0xECF2FC;
+constexpr uint32_t kSelectedBand = 0xD6E2F6;
+
+class DesktopRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+            GTEST_SKIP() << "no desktop (run the tests under xvfb-run)";
+        std::filesystem::create_directories(TEST_ARTIFACTS_DIR);
+    }
+
+    // Runs tavroa on the script. Results: its exit code.
+    int RunCart(const std::string& script)
+    {
+        const std::string file = folder.Write("script.txt", script);
+        Child cart({TAVROA_PROGRAM, "--device-root", folder.File("root"), "--script", file});
+        EXPECT_TRUE(cart.Started());
+        return cart.Wait(90s);
+    }
+
+    static std::string Artifact(const std::string& name) { return std::string(TEST_ARTIFACTS_DIR) + "/" + name; }
+
+    CartTempFolder folder;
+};
+
+TEST_F(DesktopRunTest, EnglishMainScreenInTheWindowAndThroughTheArchive)
+{
+    const std::string screen = Artifact("cart-main-english.png");
+    const std::string window = Artifact("cart-main-english-window.png");
+    std::filesystem::remove(screen);
+    const int code = RunCart("# power-on starts a recording; E leaves it\n"
+                             "wait Gather\n"
+                             "key E\n"
+                             "wait TVX-EKG\n"
+                             "sleep 1000\n"
+                             "snapshot " +
+                             screen +
+                             "\n"
+                             "window-snapshot " +
+                             window +
+                             "\n"
+                             "key Right\n"
+                             "tap 250 150\n"
+                             "wait Archive\n"
+                             "key Enter\n"
+                             "wait TVX-EKG\n"
+                             "key F10\n"
+                             "wait Close\n"
+                             "key F10\n");
+    EXPECT_EQ(code, 0);
+
+    const Picture main = Load(screen);
+    ASSERT_EQ(main.width, 1024);
+    ASSERT_EQ(main.height, 600);
+    EXPECT_EQ(main.At(600, 45), kTitleBlue) << "title bar";
+    EXPECT_EQ(main.At(20, 97), kSelected) << "New is highlighted";
+    EXPECT_GT(main.Lit(520, 110, 1000, 250, 0x000000), 100) << "the New panel's description";
+
+    // The window shows what the toolkit drew (only the clock may have moved).
+    const Picture shown = Load(window);
+    ASSERT_EQ(shown.width, 1024);
+    ASSERT_EQ(shown.height, 600);
+    size_t same = 0;
+    for (size_t i = 0; i < shown.pixels.size(); ++i)
+        same += shown.pixels[i] == main.pixels[i];
+    EXPECT_GT(same, shown.pixels.size() * 99 / 100);
+
+    // The archive was made in the device root's program folder, not in the
+    // build's.
+    EXPECT_TRUE(std::filesystem::exists(folder.File("root/program/settings.ini")));
+    EXPECT_TRUE(std::filesystem::exists(folder.File("root/program/archive/patients.db")));
+}
+
+TEST_F(DesktopRunTest, ChineseMainScreen)
+{
+    std::filesystem::create_directories(folder.File("root/program"));
+    folder.Write("root/program/settings.ini", "[SETTINGS]\nlanguage=Chinese\n");
+    const std::string screen = Artifact("cart-main-chinese.png");
+    std::filesystem::remove(screen);
+    const int code = RunCart("wait Gather\n"
+                             "key E\n"
+                             "wait TVX-EKG\n"
+                             "sleep 1000\n"
+                             "snapshot " +
+                             screen +
+                             "\n"
+                             "key F10\n"
+                             "wait Close\n"
+                             "key F10\n");
+    EXPECT_EQ(code, 0);
+
+    const Picture main = Load(screen);
+    ASSERT_EQ(main.width, 1024);
+    ASSERT_EQ(main.height, 600);
+    EXPECT_EQ(main.At(600, 45), kTitleBlue) << "title bar";
+    EXPECT_GT(main.Lit(20, 207, 150, 229, kSelectedBand), 30) << "the New caption";
+}
+
+// The window's own input: keys and a mouse click sent to the window by
+// xdotool; the script only waits for the screens and says when they came.
+// The pointer is the X server's, so this test has an X server of its own.
+TEST_F(DesktopRunTest, WindowKeysAndMouseDriveTheCart)
+{
+    if (!HasXdotool() || !HasXvfb())
+        GTEST_SKIP() << "no xdotool or Xvfb";
+    Child server({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    std::string number;
+    ASSERT_TRUE(server.NextLine(number, Clock::now() + 20s)) << "Xvfb gave no display number";
+    const std::string display = ":" + number;
+    const std::string script = folder.Write("script.txt", "wait Gather\necho gather\nwait TVX-EKG\necho main\n"
+                                                          "wait Archive\necho archive\nwait TVX-EKG\necho main\n"
+                                                          "wait Close\necho close\n");
+    Child cart({TAVROA_PROGRAM, "--device-root", folder.File("root"), "--script", script}, display);
+    ASSERT_TRUE(cart.Started());
+    const long window = WindowOf(display, cart.Pid());
+    ASSERT_GT(window, 0) << "no tavroa window";
+    const std::string target = " --window " + std::to_string(window) + " ";
+
+    ASSERT_TRUE(cart.WaitForLine("gather", 30s));
+    Xdotool(display, "key" + target + "e");
+    ASSERT_TRUE(cart.WaitForLine("main", 30s)) << "E leaves the recording";
+    std::this_thread::sleep_for(500ms);
+    Xdotool(display, "key" + target + "F12");
+    Xdotool(display, "mousemove" + target + "250 150 click" + target + "1");
+    ASSERT_TRUE(cart.WaitForLine("archive", 30s)) << "a click on Archive opens it";
+    Xdotool(display, "key" + target + "Return");
+    ASSERT_TRUE(cart.WaitForLine("main", 30s)) << "Enter on Return";
+    Xdotool(display, "key" + target + "F10");
+    ASSERT_TRUE(cart.WaitForLine("close", 30s)) << "the power key opens the power menu";
+    Xdotool(display, "key" + target + "F10");
+    EXPECT_EQ(cart.Wait(30s), 0) << "the power key again switches off";
+
+    int snapshots = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File("root/snapshots"))) {
+        Picture p = Load(entry.path().string());
+        EXPECT_EQ(p.width, 1024);
+        ++snapshots;
+    }
+    EXPECT_EQ(snapshots, 1) << "F12 saved the screen";
+}
+
+TEST_F(DesktopRunTest, FailedScriptEndsTheProgram)
+{
+    // A step that fails at once: the program must end by itself, with the
+    // script's code.
+    const int code = RunCart("wait Gather\nsnapshot /proc/no-such-folder/screen.png\nkey E\n");
+    EXPECT_EQ(code, 3);
+}
+
+} // namespace
