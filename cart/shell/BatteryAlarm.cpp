@@ -1,8 +1,8 @@
 #include "cart/shell/BatteryAlarm.h"
 
-#include "cart/shell/InputCodes.h"
+#include "cart/base/InputCodes.h"
+#include "cart/base/Settings.h"
 #include "cart/shell/InputEngine.h"
-#include "cart/shell/Settings.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #include "cart/shell/CommandHelper.h"
 
-#include "cart/shell/CartLog.h"
-#include "cart/shell/CartPaths.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
 
 #include <cerrno>
 #include <cstring>

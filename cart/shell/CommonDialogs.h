@@ -97,4 +97,5 @@ void ShowUpdateDialog(HWND owner, int packageSize, const char* versionText);
 // animation's) sounds the low-battery alarm; 3..8 and the animation's 2 go
 // on to the owner. mark is the dialog's own memory of a key 25. Results:
 // true when the key was handled (the dialog does nothing more with it).
-bool HandleCommonKeyUp(HWND hDlg, WPARAM wParam, LPARAM lParam, int& mark);
+// Start-up installs it as the common key handler (cart/base/CommonKeys.h).
+bool ShellCommonKeyUp(HWND hDlg, WPARAM wParam, LPARAM lParam, int& mark);

@@ -1,11 +1,11 @@
 // The confirm dialog with its three-second countdown, and the archive
 // space check behind its first two messages.
 #include "cart/archive/PatientDatabase.h"
-#include "cart/shell/CartLog.h"
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/ScreenDrawing.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/ShellDrawing.h"
-#include "cart/shell/ShellHelpers.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -84,7 +84,7 @@ LRESULT ConfirmProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case MSG_KEYUP:
-        if (state && HandleCommonKeyUp(hDlg, wParam, lParam, state->mark))
+        if (state && ShellCommonKeyUp(hDlg, wParam, lParam, state->mark))
             return 0;
         break;
     case MSG_PAINT: {

@@ -18,9 +18,9 @@
 //    acquisition, print and sync threads never interleave.
 #pragma once
 
+#include "cart/base/InputCodes.h"
 #include "cart/shell/BoardPort.h"
 #include "cart/shell/Gesture.h"
-#include "cart/shell/InputCodes.h"
 #include "cart/shell/InputSink.h"
 #include "cart/shell/TouchSource.h"
 

@@ -1,9 +1,9 @@
 // The "Save Over" notice and the program-update screen.
 #include "cart/archive/ArchiveScreens.h"
+#include "cart/base/InputCodes.h"
+#include "cart/base/ScreenDrawing.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/InputCodes.h"
-#include "cart/shell/ShellDrawing.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <iterator>
 
@@ -48,7 +48,7 @@ LRESULT ValidateProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         break;
     case MSG_KEYUP: {
-        if (HandleCommonKeyUp(hDlg, wParam, lParam, *static_cast<int*>(GetWindowUserData(hDlg))))
+        if (ShellCommonKeyUp(hDlg, wParam, lParam, *static_cast<int*>(GetWindowUserData(hDlg))))
             return 0;
         if (IsUpOrDown(wParam)) {
             const HWND check = GetDlgItem(hDlg, IDC_VALIDATE_CHECK);

@@ -1,17 +1,17 @@
 // The power menu of the power key and the power-off screen of the key and
 // power board's low-power state.
 #include "cart/archive/PatientDatabase.h"
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/InputCodes.h"
+#include "cart/base/ScreenDrawing.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/printer/PrinterPort.h"
 #include "cart/shell/BatteryAlarm.h"
-#include "cart/shell/CartLog.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/InputCodes.h"
 #include "cart/shell/InputEngine.h"
 #include "cart/shell/MainScreen.h"
 #include "cart/shell/ShellCommand.h"
-#include "cart/shell/ShellDrawing.h"
-#include "cart/shell/ShellHelpers.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <atomic>
 #include <cstdio>

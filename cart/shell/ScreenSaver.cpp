@@ -1,11 +1,11 @@
 // The screen saver: the logo and the time at a new place every 9 s, until
 // a tap or a key.
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/InputCodes.h"
 #include "cart/shell/BatteryAlarm.h"
-#include "cart/shell/CartPaths.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/InputCodes.h"
 #include "cart/shell/InputEngine.h"
-#include "cart/shell/ShellHelpers.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,21 +4,21 @@
 // driver thread presses keys on the simulated key and power board, taps
 // the scripted touch screen and saves snapshots of the screens under the
 // build tree (snapshots/).
+#include "cart/base/tests/CartFolder.h"
 #include "KeyBoardSimulator.h"
 #include "ScriptedTouch.h"
-#include "ShellTestSupport.h"
 
+#include "cart/base/CartHelpers.h"
+#include "cart/base/Settings.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/gui/EtcFile.h"
 #include "cart/gui/Gui.h"
 #include "cart/shell/BatteryAlarm.h"
 #include "cart/shell/CommonDialogs.h"
 #include "cart/shell/InputEngine.h"
 #include "cart/shell/MainScreen.h"
-#include "cart/shell/Settings.h"
-#include "cart/shell/ShellHelpers.h"
 #include "cart/shell/StartUp.h"
 #include "cart/shell/ToolkitInput.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,20 @@
 // the confirm countdown, the archive space check, the screen saver, the
 // power menu, the "Save Over" notice, the common keys and the power-off
 // screen.
-#include "ShellTestSupport.h"
+#include "cart/base/tests/CartFolder.h"
 
+#include "cart/archive/ArchiveScreens.h"
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CommonKeys.h"
+#include "cart/base/InputCodes.h"
+#include "cart/base/LanguageTexts.h"
+#include "cart/base/PlaceholderScreen.h"
+#include "cart/base/Settings.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/gui/tests/GuiFixture.h"
 #include "cart/shell/BatteryAlarm.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/InputCodes.h"
-#include "cart/shell/LanguageTexts.h"
 #include "cart/shell/MainScreen.h"
-#include "cart/shell/PendingScreens.h"
-#include "cart/shell/Settings.h"
-#include "cart/shell/ShellHelpers.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +32,7 @@ protected:
     void SetUp() override
     {
         GuiFixture::SetUp();
+        SetCommonKeyHandler(ShellCommonKeyUp);
         std::filesystem::copy(SOURCE_ROOT_DIR "/resources/cart/language", folder.Program("language"));
         ASSERT_EQ(LoadLanguage("English"), 1);
         alarms = 0;
@@ -45,6 +48,7 @@ protected:
         g_Settings = DeviceSettings();
         g_bMainIconsOn = 1;
         ClearUiTexts();
+        SetCommonKeyHandler(nullptr);
         GuiFixture::TearDown();
     }
 

@@ -1,9 +1,9 @@
 // The main screen's rules that need no screen: menu moves and taps, the
 // connection icon, the sync link switch and the battery states.
+#include "cart/base/InputCodes.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/shell/BatteryAlarm.h"
-#include "cart/shell/InputCodes.h"
 #include "cart/shell/MainScreen.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <gtest/gtest.h>
 
