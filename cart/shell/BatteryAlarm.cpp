@@ -9,9 +9,6 @@
 #include <mutex>
 #include <thread>
 
-std::atomic<int> g_BatteryState {0};
-std::atomic<int> g_PrevBatteryState {1};
-
 namespace {
 
 struct AlarmState {

@@ -18,6 +18,8 @@
 inline constexpr UINT MSG_CART_CLOCKTICK = 0x144;
 inline constexpr UINT MSG_CART_SETTINGS_CHANGED = 0x2804;
 inline constexpr UINT MSG_CART_SWITCH_SYNC = 0x2808;
+// The main screen stops drawing the connection icon (the power goes off).
+inline constexpr UINT MSG_CART_ICONS_OFF = 0x2880;
 inline constexpr int IDC_USB_DISK_REMOVED = 0x2010;
 
 // Power menu buttons (also its results).

@@ -790,3 +790,8 @@ void SetKeyTargetWindow(InputWindow window)
 {
     TheInputEngine().SetKeyTargetWindow(window);
 }
+
+InputWindow KeyTargetWindow()
+{
+    return TheInputEngine().KeyTargetWindow();
+}

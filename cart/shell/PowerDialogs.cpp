@@ -10,7 +10,6 @@
 #include "cart/shell/BatteryAlarm.h"
 #include "cart/shell/CommonDialogs.h"
 #include "cart/shell/InputEngine.h"
-#include "cart/shell/MainScreen.h"
 #include "cart/shell/ShellCommand.h"
 
 #include <atomic>
@@ -75,7 +74,8 @@ LRESULT PowerMenuProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         const int key = static_cast<int>(LOWORD(wParam));
         int* result = static_cast<int*>(GetWindowUserData(hDlg));
         if (key == kScanW && HasFocus(hDlg, IDC_POWER_TURNOFF)) {
-            g_bMainIconsOn = 0;
+            if (const HWND main = KeyTargetWindow(); IsWindow(main))
+                SendMessage(main, MSG_CART_ICONS_OFF, 0, 0);
             if (result)
                 *result = IDC_POWER_TURNOFF;
             EndDialog(hDlg, IDC_POWER_TURNOFF);

@@ -78,7 +78,8 @@ bool ChooseStorageDevice()
 
 void DiskRemoved()
 {
-    const HWND main = g_hMainWnd;
+    // The main screen, which takes the board keys, handles the removal.
+    const HWND main = KeyTargetWindow();
     if (!IsWindow(main))
         return;
     InvalidateRect(main, nullptr, TRUE);

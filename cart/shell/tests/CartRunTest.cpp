@@ -77,8 +77,6 @@ protected:
         g_Settings = DeviceSettings();
         g_DavaSettings = DavaSettings();
         g_BkSettings = BkSettings();
-        g_bMainIconsOn = 1;
-        g_BatteryState = 0;
         g_DesktopPicture = "./oem/back.bmp";
 
         InputEngineConfig config;
@@ -263,7 +261,7 @@ TEST_F(CartRunTest, EnglishCartWalksItsScreensAndSwitchesOff)
 
         // The USB archive disk pulled out: the notice, then a reboot.
         SetShellDelayPercent(100);
-        PostMessage(g_hMainWnd, MSG_COMMAND, IDC_USB_DISK_REMOVED, 0);
+        PostMessage(KeyTargetWindow(), MSG_COMMAND, IDC_USB_DISK_REMOVED, 0);
         if (!WaitActive("Confirm Dialog") || !WaitPixel(355, 218, MakePixel(0, 0, 230)))
             return;
         Snapshot("confirm-en.png");
@@ -284,7 +282,7 @@ TEST_F(CartRunTest, EnglishCartWalksItsScreensAndSwitchesOff)
     });
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(m_switchedOff);
-    EXPECT_EQ(g_hMainWnd, HWND_INVALID);
+    EXPECT_EQ(KeyTargetWindow(), 0u) << "the main screen is closed";
 
     // The settings files were made from their defaults.
     EXPECT_EQ(SettingsValue("lamp"), 5);

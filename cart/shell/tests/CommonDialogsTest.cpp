@@ -15,7 +15,7 @@
 #include "cart/gui/tests/GuiFixture.h"
 #include "cart/shell/BatteryAlarm.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/MainScreen.h"
+#include "cart/shell/InputEngine.h"
 
 #include <atomic>
 #include <chrono>
@@ -46,7 +46,6 @@ protected:
         ResetBatteryAlarm();
         SetShellDelayPercent(100);
         g_Settings = DeviceSettings();
-        g_bMainIconsOn = 1;
         ClearUiTexts();
         SetCommonKeyHandler(nullptr);
         GuiFixture::TearDown();
@@ -203,12 +202,27 @@ TEST_F(CommonDialogsTest, ScreenSaverWithoutLogoShowsTheTimeAlone)
     driver.join();
 }
 
+std::vector<UINT> g_mainMessages;
+
+LRESULT MainScreenStandIn(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message >= MSG_USER)
+        g_mainMessages.push_back(message);
+    return DefaultMainWinProc(hWnd, message, wParam, lParam);
+}
+
 TEST_F(CommonDialogsTest, PowerKeyOnTurnOffSwitchesOff)
 {
     SetShellDelayPercent(5);
+    g_mainMessages.clear();
+    const HWND main = MakeMainWindow(0, 0, 1024, 600, PIXEL_black, MainScreenStandIn);
+    ASSERT_NE(main, HWND_INVALID);
+    SetKeyTargetWindow(main);
     m_input.KeyPress(kScanW);
     EXPECT_EQ(PowerMenuDialog(HWND_DESKTOP), IDC_POWER_TURNOFF);
-    EXPECT_EQ(g_bMainIconsOn, 0);
+    EXPECT_EQ(g_mainMessages, std::vector<UINT> {MSG_CART_ICONS_OFF}) << "the main screen hides its sync icon";
+    SetKeyTargetWindow(0);
+    DestroyMainWindow(main);
 
     m_input.Tap(411 + 96, 382 + 25);
     EXPECT_EQ(PowerMenuDialog(HWND_DESKTOP), IDCANCEL);
