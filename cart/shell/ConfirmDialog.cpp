@@ -31,10 +31,6 @@ struct ConfirmState {
 std::mutex g_currentLock;
 ConfirmState* g_current = nullptr;
 
-CTRLDATA g_confirmControls[] = {
-    {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 111, 139, 96, 50, IDOK, "Yes", 0, 0},
-};
-
 // Counts down once a second, then presses "Yes"; ends early when the
 // dialog goes.
 void TimeThread(ConfirmState* state)
@@ -106,18 +102,11 @@ int RunConfirmDialog(HWND owner, int message)
 {
     ConfirmState state;
     state.message = message;
-    DLGTEMPLATE dialog {WS_NONE,
-                        WS_EX_NONE,
-                        349,
-                        217,
-                        316,
-                        195,
-                        "Confirm Dialog",
-                        nullptr,
-                        nullptr,
-                        static_cast<int>(std::size(g_confirmControls)),
-                        g_confirmControls,
-                        0};
+    CTRLDATA controls[] = {
+        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 111, 139, 96, 50, IDOK, "Yes", 0, 0},
+    };
+    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 349, 217, 316, 195, "Confirm Dialog", nullptr, nullptr, 0, controls, 0};
+    dialog.controlnr = static_cast<int>(std::size(controls));
     const int end = DialogBoxIndirectParam(&dialog, owner, ConfirmProc, reinterpret_cast<LPARAM>(&state));
     {
         std::lock_guard<std::mutex> lock(g_currentLock);

@@ -36,10 +36,6 @@ constexpr int kRemoteStartKey = 10;
 constexpr int kIconWidth = 142;
 constexpr int kIconHeight = 137;
 
-CTRLDATA g_mainControls[] = {
-    {CTRL_STATIC, WS_NONE, 0, 0, 1, 1, 65535, "", 0, 0},
-};
-
 struct MenuItemDef {
     TextGroup group;
     const char* caption;
@@ -170,18 +166,11 @@ MainScreen::~MainScreen()
 
 int MainScreen::Run(HWND owner)
 {
-    DLGTEMPLATE dialog {WS_NONE,
-                        WS_EX_NONE,
-                        0,
-                        0,
-                        1009,
-                        600,
-                        "TVX-EKG",
-                        nullptr,
-                        nullptr,
-                        static_cast<int>(std::size(g_mainControls)),
-                        g_mainControls,
-                        0};
+    CTRLDATA controls[] = {
+        {CTRL_STATIC, WS_NONE, 0, 0, 1, 1, 65535, "", 0, 0},
+    };
+    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 0, 0, 1009, 600, "TVX-EKG", nullptr, nullptr, 0, controls, 0};
+    dialog.controlnr = static_cast<int>(std::size(controls));
     const int end = DialogBoxIndirectParam(&dialog, owner, MainDlgProc, reinterpret_cast<LPARAM>(this));
     StopClock();
     return end;

@@ -19,17 +19,6 @@
 
 namespace {
 
-CTRLDATA g_powerMenuControls[] = {
-    {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 217, 192, 50, IDC_POWER_TURNOFF, "Turn Off", 0, 0},
-    {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 272, 192, 50, IDC_POWER_REBOOT, "Reboot", 0, 0},
-    {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 327, 192, 50, IDC_POWER_LAMPOFF, "Lamp Off", 0, 0},
-    {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 382, 192, 50, IDCANCEL, "Cancel", 0, 0},
-};
-
-CTRLDATA g_invisibleStatic[] = {
-    {CTRL_STATIC, WS_NONE, 0, 0, 1, 1, 65535, "", 0, 0},
-};
-
 bool HasFocus(HWND hDlg, int id)
 {
     const HWND control = GetDlgItem(hDlg, id);
@@ -161,18 +150,14 @@ void DimAndReboot()
 int PowerMenuDialog(HWND owner)
 {
     int result = IDCANCEL;
-    DLGTEMPLATE dialog {WS_NONE,
-                        WS_EX_NONE,
-                        0,
-                        0,
-                        1009,
-                        600,
-                        "Close",
-                        nullptr,
-                        nullptr,
-                        static_cast<int>(std::size(g_powerMenuControls)),
-                        g_powerMenuControls,
-                        0};
+    CTRLDATA controls[] = {
+        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 217, 192, 50, IDC_POWER_TURNOFF, "Turn Off", 0, 0},
+        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 272, 192, 50, IDC_POWER_REBOOT, "Reboot", 0, 0},
+        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 327, 192, 50, IDC_POWER_LAMPOFF, "Lamp Off", 0, 0},
+        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 382, 192, 50, IDCANCEL, "Cancel", 0, 0},
+    };
+    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 0, 0, 1009, 600, "Close", nullptr, nullptr, 0, controls, 0};
+    dialog.controlnr = static_cast<int>(std::size(controls));
     const int end = DialogBoxIndirectParam(&dialog, owner, PowerMenuProc, reinterpret_cast<LPARAM>(&result));
     if (end < 0)
         return IDCANCEL;
@@ -196,18 +181,11 @@ void ShowPowerOffScreen(HWND owner)
 {
     static std::atomic<bool> shown {false};
     if (owner != HWND_INVALID && !shown.exchange(true)) {
-        DLGTEMPLATE dialog {WS_NONE,
-                            WS_EX_NONE,
-                            0,
-                            0,
-                            1009,
-                            600,
-                            "Close",
-                            nullptr,
-                            nullptr,
-                            static_cast<int>(std::size(g_invisibleStatic)),
-                            g_invisibleStatic,
-                            0};
+        CTRLDATA controls[] = {
+            {CTRL_STATIC, WS_NONE, 0, 0, 1, 1, 65535, "", 0, 0},
+        };
+        DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 0, 0, 1009, 600, "Close", nullptr, nullptr, 0, controls, 0};
+        dialog.controlnr = static_cast<int>(std::size(controls));
         // Its first paint runs the switch-off below; a screen that cannot
         // be made leaves it to this caller.
         DialogBoxIndirectParam(&dialog, owner, PowerOffProc, 0);

@@ -28,10 +28,6 @@ struct SaverState {
     std::thread tick;
 };
 
-CTRLDATA g_saverControls[] = {
-    {CTRL_STATIC, WS_NONE, 0, 0, 1, 1, 65535, "", 0, 0},
-};
-
 // The keys whose release ends the screen saver.
 constexpr int kEndKeys[] = {
     kScanW,        kScanE,          kScanP,           kScanEnter,     31, 33, 34, 45, kScanV, kScanM,
@@ -178,18 +174,11 @@ LRESULT SaverProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 int ShowScreenSaver(HWND owner)
 {
     SaverState state;
-    DLGTEMPLATE dialog {WS_NONE,
-                        WS_EX_NONE,
-                        0,
-                        0,
-                        1009,
-                        600,
-                        "ScreenSaver",
-                        nullptr,
-                        nullptr,
-                        static_cast<int>(std::size(g_saverControls)),
-                        g_saverControls,
-                        0};
+    CTRLDATA controls[] = {
+        {CTRL_STATIC, WS_NONE, 0, 0, 1, 1, 65535, "", 0, 0},
+    };
+    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 0, 0, 1009, 600, "ScreenSaver", nullptr, nullptr, 0, controls, 0};
+    dialog.controlnr = static_cast<int>(std::size(controls));
     const int end = DialogBoxIndirectParam(&dialog, owner, SaverProc, reinterpret_cast<LPARAM>(&state));
     Stop(&state);
     if (state.tick.joinable())
