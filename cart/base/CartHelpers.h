@@ -4,8 +4,6 @@
 // printing and the device serial number.
 #pragma once
 
-#include "cart/gui/GuiTypes.h"
-
 #include <cstdint>
 #include <termios.h>
 
