@@ -447,7 +447,8 @@ void MainScreen::Init(HWND hDlg)
     SetWindowBkColor(hDlg, PIXEL_black);
     SetBrushColor(HDC_SCREEN, PIXEL_black);
     FillBox(HDC_SCREEN, 0, 0, 1009, 600);
-    g_DesktopPicture = nullptr;
+    // The start-up picture goes for good: the main screen covers the desktop.
+    SetDesktopPictureHook(nullptr);
     SendMessage(HWND_DESKTOP, MSG_ERASEDESKTOP, 0, 0);
 
     SetKeyTargetWindow(hDlg);

@@ -21,6 +21,7 @@
 #include "cart/shell/MainScreen.h"
 #include "cart/shell/UsbDisk.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -34,7 +35,6 @@
 
 char g_ProductName[49] = "";
 char g_PrintBoardVersion[16] = "";
-std::atomic<const char*> g_DesktopPicture {"./oem/back.bmp"};
 
 namespace {
 
@@ -182,7 +182,7 @@ void ClearUsbState()
 
 const char* GetDesktopPicture()
 {
-    return g_DesktopPicture;
+    return "./oem/back.bmp";
 }
 
 const char* DesktopPicturePath()

@@ -77,7 +77,6 @@ protected:
         g_Settings = DeviceSettings();
         g_DavaSettings = DavaSettings();
         g_BkSettings = BkSettings();
-        g_DesktopPicture = "./oem/back.bmp";
 
         InputEngineConfig config;
         config.sink = &sink;
