@@ -4,7 +4,9 @@
 #   A static library with the source root as include root, so includes read
 #   "platform/IniFile.h", "workstation/core/ProgramLog.h". Engine libraries
 #   must not pass GUI; GUI libraries get wxWidgets. WORKSTATION or CART
-#   registers the library for linking into Corvella or tavroa.
+#   registers the library for linking into Corvella or tavroa. LIBS lists
+#   every library it uses: the programs link in that order, with no rescan,
+#   and libraries that use each other in a cycle stop the configuration.
 #
 # corvella_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s])
 #   One GoogleTest executable per subsystem; each test case becomes a CTest
@@ -18,6 +20,7 @@ include_guard(GLOBAL)
 
 set_property(GLOBAL PROPERTY CORVELLA_WORKSTATION_LIBS "")
 set_property(GLOBAL PROPERTY CORVELLA_CART_LIBS "")
+set_property(GLOBAL PROPERTY CORVELLA_LIBRARIES "")
 
 function(corvella_find_wx)
   if(NOT TARGET corvella_wx)
@@ -33,6 +36,7 @@ endfunction()
 function(corvella_library name)
   cmake_parse_arguments(ARG "GUI;WORKSTATION;CART" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY CORVELLA_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   if(ARG_GUI)
@@ -87,18 +91,58 @@ function(corvella_benchmark name)
     SOURCE_ROOT_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# Links every registered subsystem library into the two programs. Static
-# libraries of one program may call each other both ways, hence the group.
+# Our libraries that lib links (TARGET_NAME_IF_EXISTS unwrapped).
+function(_corvella_library_deps out lib)
+  get_property(ours GLOBAL PROPERTY CORVELLA_LIBRARIES)
+  get_target_property(links ${lib} LINK_LIBRARIES)
+  set(deps "")
+  foreach(item IN LISTS links)
+    string(REGEX REPLACE "^\\$<TARGET_NAME_IF_EXISTS:(.+)>$" "\\1" item "${item}")
+    if(item IN_LIST ours)
+      list(APPEND deps ${item})
+    endif()
+  endforeach()
+  set(${out} ${deps} PARENT_SCOPE)
+endfunction()
+
+# Depth-first walk of the LIBS graph; path holds the libraries above lib.
+function(_corvella_visit_library lib path)
+  get_property(done GLOBAL PROPERTY CORVELLA_LIBRARIES_CHECKED)
+  if(lib IN_LIST done)
+    return()
+  endif()
+  if(lib IN_LIST path)
+    list(FIND path ${lib} first)
+    list(SUBLIST path ${first} -1 cycle)
+    list(APPEND cycle ${lib})
+    string(REPLACE ";" " -> " cycle "${cycle}")
+    message(FATAL_ERROR "Libraries use each other in a cycle: ${cycle}. "
+      "Move the shared piece into a lower library or pass a callback down.")
+  endif()
+  list(APPEND path ${lib})
+  _corvella_library_deps(deps ${lib})
+  foreach(dep IN LISTS deps)
+    _corvella_visit_library(${dep} "${path}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY CORVELLA_LIBRARIES_CHECKED ${lib})
+endfunction()
+
+# Refuses a cycle among our libraries, then links every registered
+# subsystem library into the two programs. The link has no rescan group:
+# each library lists what it uses, so the linker's order follows the layers.
 function(corvella_link_deliverables)
+  get_property(all_libs GLOBAL PROPERTY CORVELLA_LIBRARIES)
+  set_property(GLOBAL PROPERTY CORVELLA_LIBRARIES_CHECKED "")
+  foreach(lib IN LISTS all_libs)
+    _corvella_visit_library(${lib} "")
+  endforeach()
   get_property(ws_libs GLOBAL PROPERTY CORVELLA_WORKSTATION_LIBS)
   if(TARGET Corvella AND ws_libs)
-    string(REPLACE ";" "," ws_group "${ws_libs}")
-    target_link_libraries(Corvella PRIVATE "$<LINK_GROUP:RESCAN,${ws_group}>")
+    target_link_libraries(Corvella PRIVATE ${ws_libs})
   endif()
   get_property(cart_libs GLOBAL PROPERTY CORVELLA_CART_LIBS)
   if(TARGET tavroa AND cart_libs)
-    string(REPLACE ";" "," cart_group "${cart_libs}")
-    target_link_libraries(tavroa PRIVATE "$<LINK_GROUP:RESCAN,${cart_group}>")
+    target_link_libraries(tavroa PRIVATE ${cart_libs})
   endif()
 endfunction()
 

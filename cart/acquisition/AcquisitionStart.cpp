@@ -1,7 +1,7 @@
 #include "cart/acquisition/AcquisitionStart.h"
 
-#include "cart/shell/InputCodes.h"
-#include "cart/shell/PendingScreens.h"
+#include "cart/base/InputCodes.h"
+#include "cart/base/PlaceholderScreen.h"
 
 std::atomic<int> g_bIsAds1298 {0};
 

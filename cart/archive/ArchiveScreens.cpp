@@ -1,8 +1,8 @@
 #include "cart/archive/ArchiveScreens.h"
 
-#include "cart/shell/CartLog.h"
-#include "cart/shell/PendingScreens.h"
-#include "cart/shell/UiTextTable.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/PlaceholderScreen.h"
+#include "cart/base/UiTextTable.h"
 
 #include <mutex>
 #include <string>

@@ -16,8 +16,10 @@ int ArchiveDialog(HWND owner, int startRow);
 // then holds the data), 2 when cancelled.
 int PatientInfoDialog(HWND owner, PatientInfo* patient, int mode, int x, int y);
 
-// The review screen's procedure (the shell's ReviewDialog opens it).
+// The review screen's procedure.
 LRESULT ReviewDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+// Opens the review screen as a modal dialog. Results: its end code.
+int ReviewDialog(HWND owner);
 
 // The program update: the version text and package size announced by the
 // workstation, kept for the update screen.

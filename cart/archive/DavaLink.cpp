@@ -1,6 +1,6 @@
 #include "cart/archive/DavaLink.h"
 
-#include "cart/shell/CartLog.h"
+#include "cart/base/CartLog.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,9 +1,9 @@
 #include "cart/archive/PatientDatabase.h"
 
-#include "cart/shell/ArchiveCleanup.h"
-#include "cart/shell/CartLog.h"
-#include "cart/shell/CartPaths.h"
-#include "cart/shell/Settings.h"
+#include "cart/archive/ArchiveCleanup.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/Settings.h"
 
 #include <atomic>
 #include <cstdio>

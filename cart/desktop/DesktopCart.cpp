@@ -6,7 +6,7 @@
 #include "cart/desktop/ScriptedTouch.h"
 #include "cart/gui/Gui.h"
 #include "cart/gui/SdlDisplayDriver.h"
-#include "cart/shell/CartPaths.h"
+#include "cart/base/CartPaths.h"
 #include "cart/shell/CommandHelperServer.h"
 #include "cart/shell/InputEngine.h"
 #include "cart/shell/StartUp.h"

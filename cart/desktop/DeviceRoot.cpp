@@ -1,6 +1,6 @@
 #include "cart/desktop/DeviceRoot.h"
 
-#include "cart/shell/CartPaths.h"
+#include "cart/base/CartPaths.h"
 #include "cart/shell/CommandRules.h"
 
 #include <cstdlib>

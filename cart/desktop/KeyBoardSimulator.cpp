@@ -1,6 +1,6 @@
 #include "cart/desktop/KeyBoardSimulator.h"
 
-#include "cart/shell/CartPaths.h"
+#include "cart/base/CartPaths.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,11 +1,11 @@
 #include "cart/printer/PrinterPort.h"
 
-#include "cart/shell/CartLog.h"
-#include "cart/shell/InputCodes.h"
-#include "cart/shell/PendingScreens.h"
-#include "cart/shell/Settings.h"
-#include "cart/shell/ShellHelpers.h"
-#include "cart/shell/UiTextTable.h"
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/InputCodes.h"
+#include "cart/base/PlaceholderScreen.h"
+#include "cart/base/Settings.h"
+#include "cart/base/UiTextTable.h"
 
 #include <cerrno>
 #include <cstring>

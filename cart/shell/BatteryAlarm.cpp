@@ -1,16 +1,13 @@
 #include "cart/shell/BatteryAlarm.h"
 
-#include "cart/shell/InputCodes.h"
+#include "cart/base/InputCodes.h"
+#include "cart/base/Settings.h"
 #include "cart/shell/InputEngine.h"
-#include "cart/shell/Settings.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-std::atomic<int> g_BatteryState {0};
-std::atomic<int> g_PrevBatteryState {1};
 
 namespace {
 

@@ -7,11 +7,6 @@
 #include <ctime>
 #include <functional>
 
-// Battery state shown by the main screen: 0..4 charge levels, 5 charging,
-// 6 charged.
-extern std::atomic<int> g_BatteryState;
-extern std::atomic<int> g_PrevBatteryState;
-
 // A low-battery report (code 0; any other code is the animation's own
 // message). With the battery setting 1 the alarm sounds once per run, with
 // 2 at most once a minute, with 0 never. Results (of the At form): 1 when

@@ -1,9 +1,9 @@
 #include "cart/shell/ChooseLanguageDialog.h"
 
+#include "cart/base/LanguageTexts.h"
+#include "cart/base/ScreenDrawing.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/gui/Gui.h"
-#include "cart/shell/LanguageTexts.h"
-#include "cart/shell/ShellDrawing.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <cstring>
 

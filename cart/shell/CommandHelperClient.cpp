@@ -1,7 +1,7 @@
 #include "cart/shell/CommandHelper.h"
 
-#include "cart/shell/CartLog.h"
-#include "cart/shell/CartPaths.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,8 +13,6 @@
 std::atomic<int> g_ipcfd {-1};
 
 namespace {
-
-std::atomic<unsigned> g_connectionCount {0};
 
 bool FillAddress(const std::string& path, sockaddr_un& address, socklen_t& length)
 {
@@ -130,8 +128,10 @@ int mysystem(const char* commandLine)
         CART_LOG("command too long\n");
         return -1;
     }
+    // A thread holds one connection at a time, so its id makes the name
+    // unique among the process's connections.
     const std::string clientName =
-        "ipc_client." + std::to_string(getpid()) + "." + std::to_string(g_connectionCount++) + ".socket";
+        "ipc_client." + std::to_string(getpid()) + "." + std::to_string(gettid()) + ".socket";
     const int fd = ConnectHelper(clientName);
     CART_LOG("cmd:%s\n", commandLine);
     if (fd < 0) {

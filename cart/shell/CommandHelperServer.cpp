@@ -1,6 +1,6 @@
 #include "cart/shell/CommandHelperServer.h"
 
-#include "cart/shell/CartLog.h"
+#include "cart/base/CartLog.h"
 #include "cart/shell/CommandHelper.h"
 #include "cart/shell/CommandRules.h"
 #include "cart/shell/ShellCommand.h"

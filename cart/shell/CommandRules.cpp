@@ -1,6 +1,6 @@
 #include "cart/shell/CommandRules.h"
 
-#include "cart/shell/CartPaths.h"
+#include "cart/base/CartPaths.h"
 
 #include <cstring>
 #include <glob.h>

@@ -18,6 +18,8 @@
 inline constexpr UINT MSG_CART_CLOCKTICK = 0x144;
 inline constexpr UINT MSG_CART_SETTINGS_CHANGED = 0x2804;
 inline constexpr UINT MSG_CART_SWITCH_SYNC = 0x2808;
+// The main screen stops drawing the connection icon (the power goes off).
+inline constexpr UINT MSG_CART_ICONS_OFF = 0x2880;
 inline constexpr int IDC_USB_DISK_REMOVED = 0x2010;
 
 // Power menu buttons (also its results).
@@ -97,4 +99,5 @@ void ShowUpdateDialog(HWND owner, int packageSize, const char* versionText);
 // animation's) sounds the low-battery alarm; 3..8 and the animation's 2 go
 // on to the owner. mark is the dialog's own memory of a key 25. Results:
 // true when the key was handled (the dialog does nothing more with it).
-bool HandleCommonKeyUp(HWND hDlg, WPARAM wParam, LPARAM lParam, int& mark);
+// Start-up installs it as the common key handler (cart/base/CommonKeys.h).
+bool ShellCommonKeyUp(HWND hDlg, WPARAM wParam, LPARAM lParam, int& mark);

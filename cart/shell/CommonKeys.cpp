@@ -1,10 +1,10 @@
 // The key-ups every dialog of the cart handles before its own keys.
+#include "cart/base/InputCodes.h"
 #include "cart/shell/BatteryAlarm.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/InputCodes.h"
 #include "cart/shell/InputEngine.h"
 
-bool HandleCommonKeyUp(HWND hDlg, WPARAM wParam, LPARAM lParam, int& mark)
+bool ShellCommonKeyUp(HWND hDlg, WPARAM wParam, LPARAM lParam, int& mark)
 {
     const int key = static_cast<int>(LOWORD(wParam));
     const bool animation = static_cast<uint32_t>(lParam) == kChargeAnimationMark;

@@ -1,11 +1,11 @@
 // The confirm dialog with its three-second countdown, and the archive
 // space check behind its first two messages.
 #include "cart/archive/PatientDatabase.h"
-#include "cart/shell/CartLog.h"
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/ScreenDrawing.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/ShellDrawing.h"
-#include "cart/shell/ShellHelpers.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -30,10 +30,6 @@ struct ConfirmState {
 // The innermost shown confirm dialog.
 std::mutex g_currentLock;
 ConfirmState* g_current = nullptr;
-
-CTRLDATA g_confirmControls[] = {
-    {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 111, 139, 96, 50, IDOK, "Yes", 0, 0},
-};
 
 // Counts down once a second, then presses "Yes"; ends early when the
 // dialog goes.
@@ -84,7 +80,7 @@ LRESULT ConfirmProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case MSG_KEYUP:
-        if (state && HandleCommonKeyUp(hDlg, wParam, lParam, state->mark))
+        if (state && ShellCommonKeyUp(hDlg, wParam, lParam, state->mark))
             return 0;
         break;
     case MSG_PAINT: {
@@ -106,18 +102,11 @@ int RunConfirmDialog(HWND owner, int message)
 {
     ConfirmState state;
     state.message = message;
-    DLGTEMPLATE dialog {WS_NONE,
-                        WS_EX_NONE,
-                        349,
-                        217,
-                        316,
-                        195,
-                        "Confirm Dialog",
-                        nullptr,
-                        nullptr,
-                        static_cast<int>(std::size(g_confirmControls)),
-                        g_confirmControls,
-                        0};
+    CTRLDATA controls[] = {
+        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 111, 139, 96, 50, IDOK, "Yes", 0, 0},
+    };
+    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 349, 217, 316, 195, "Confirm Dialog", nullptr, nullptr, 0, controls, 0};
+    dialog.controlnr = static_cast<int>(std::size(controls));
     const int end = DialogBoxIndirectParam(&dialog, owner, ConfirmProc, reinterpret_cast<LPARAM>(&state));
     {
         std::lock_guard<std::mutex> lock(g_currentLock);

@@ -1,6 +1,6 @@
 #include "cart/shell/Gesture.h"
 
-#include "cart/shell/InputCodes.h"
+#include "cart/base/InputCodes.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include "cart/shell/InputEngine.h"
 
-#include "cart/shell/CartLog.h"
-#include "cart/shell/CartPaths.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
@@ -789,4 +789,9 @@ int SetKeySound(int on)
 void SetKeyTargetWindow(InputWindow window)
 {
     TheInputEngine().SetKeyTargetWindow(window);
+}
+
+InputWindow KeyTargetWindow()
+{
+    return TheInputEngine().KeyTargetWindow();
 }

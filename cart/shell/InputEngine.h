@@ -18,9 +18,9 @@
 //    acquisition, print and sync threads never interleave.
 #pragma once
 
+#include "cart/base/InputCodes.h"
 #include "cart/shell/BoardPort.h"
 #include "cart/shell/Gesture.h"
-#include "cart/shell/InputCodes.h"
 #include "cart/shell/InputSink.h"
 #include "cart/shell/TouchSource.h"
 
@@ -94,6 +94,7 @@ public:
         return 0;
     }
     void SetKeyTargetWindow(InputWindow window) { m_keyTarget = window; }
+    InputWindow KeyTargetWindow() const { return m_keyTarget; }
 
     // One second of the timer thread.
     void TimerTick();
@@ -205,6 +206,8 @@ void SetBacklightSeconds(int seconds);
 void SetAutoPowerOffSeconds(int seconds);
 int SetKeySound(int on);
 void SetKeyTargetWindow(InputWindow window);
+// The window the board keys go to: the main screen while it is open, else 0.
+InputWindow KeyTargetWindow();
 
 // The board platform from the cpuinfo file: kPlatformSmartArm3250,
 // kPlatformRk3308, 0 when no line names the hardware, -1 when the file

@@ -3,44 +3,31 @@
 #include "cart/acquisition/AcquisitionStart.h"
 #include "cart/archive/ArchiveScreens.h"
 #include "cart/archive/DavaLink.h"
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/InputCodes.h"
+#include "cart/base/LanguageTexts.h"
+#include "cart/base/ScreenDrawing.h"
+#include "cart/base/Settings.h"
+#include "cart/base/ToolkitFlags.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/printer/PrinterPort.h"
 #include "cart/shell/BatteryAlarm.h"
-#include "cart/shell/CartLog.h"
-#include "cart/shell/CartPaths.h"
 #include "cart/shell/CommandHelper.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/InputCodes.h"
+#include "cart/shell/IdleTimers.h"
 #include "cart/shell/InputEngine.h"
-#include "cart/shell/LanguageTexts.h"
 #include "cart/shell/PendingScreens.h"
-#include "cart/shell/Settings.h"
 #include "cart/shell/ShellCommand.h"
-#include "cart/shell/ShellDrawing.h"
-#include "cart/shell/ShellHelpers.h"
 #include "cart/shell/StartUp.h"
-#include "cart/shell/ToolkitFlags.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <iterator>
-#include <mutex>
 #include <string>
-#include <thread>
-
-MainMenu* g_MainMenu = nullptr;
-std::atomic<HWND> g_hMainWnd {HWND_INVALID};
-std::atomic<int> g_bMainIconsOn {1};
-std::atomic<int> g_bMenuBusy {0};
-std::atomic<int> g_bClockRun {0};
-std::atomic<int> g_ClockBlink {0};
-std::atomic<int> g_bKeyPSeen {0};
-std::atomic<int> g_bFullSeenOnce {0};
-std::atomic<int> g_DavaConnected {0};
-std::atomic<int> g_WifiSignal {0};
 
 namespace {
 
@@ -48,10 +35,6 @@ constexpr uint32_t kRemoteStartParam = 0x00010001;
 constexpr int kRemoteStartKey = 10;
 constexpr int kIconWidth = 142;
 constexpr int kIconHeight = 137;
-
-CTRLDATA g_mainControls[] = {
-    {CTRL_STATIC, WS_NONE, 0, 0, 1, 1, 65535, "", 0, 0},
-};
 
 struct MenuItemDef {
     TextGroup group;
@@ -96,10 +79,6 @@ const char* const kIconsSelected[kMenuItems] = {
     "res-color/c5_jj.bmp", "res-color/c6_jj.bmp", "res-color/c7_jj.bmp", "res-color/c8_jj.bmp",
 };
 
-std::mutex g_clockLock;
-std::condition_variable g_clockWake;
-std::thread g_clockThread;
-
 gal_pixel TitleBlue(HDC hdc)
 {
     return RGB2Pixel(hdc, 0, 0, 160);
@@ -139,81 +118,11 @@ void DrawMenuItem(HDC hdc, const MainMenu& menu, int index, bool highlighted)
                     highlighted ? PIXEL_blue : PIXEL_lightgray);
 }
 
-void DrawClockOn(HDC hdc)
-{
-    const time_t seconds = time(nullptr);
-    tm now {};
-    localtime_r(&seconds, &now);
-    char text[16];
-    std::snprintf(text, sizeof text, g_ClockBlink ? "%02d:%02d" : "%02d %02d", now.tm_hour, now.tm_min);
-    // The box is cleared first: a colon and a blank differ in width.
-    SetBrushColor(hdc, TitleBlue(hdc));
-    FillBox(hdc, 909, 31, 60, 28);
-    SetBkMode(hdc, BM_OPAQUE);
-    SetBkColor(hdc, TitleBlue(hdc));
-    SetTextColor(hdc, RGB2Pixel(hdc, 250, 250, 250));
-    RECT box {909, 31, 969, 59};
-    DrawText(hdc, text, -1, &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    g_ClockBlink = g_ClockBlink ? 0 : 1;
-}
-
-void DrawConnectionIconOn(HDC hdc)
-{
-    if (const char* picture = ConnectionIconFor(g_DavaConnected, g_DavaSettings.syncindex, g_WifiSignal))
-        DrawPicture(hdc, picture, 857, 33, 36, 21);
-}
-
-void PaintMainScreen(HDC hdc)
-{
-    SetBrushColor(hdc, PIXEL_black);
-    FillBox(hdc, 5, 30, 1004, 570);
-    SetPenColor(hdc, PIXEL_lightgray);
-    MoveTo(hdc, 5, 60);
-    LineTo(hdc, 1010, 60);
-    Rectangle(hdc, 12, 65, 509, 595);
-    SetBrushColor(hdc, TitleBlue(hdc));
-    FillBox(hdc, 5, 30, 1005, 30);
-    // The clock after the strip, so a repaint never hides it until the
-    // next tick.
-    DrawClockOn(hdc);
-    DrawStorageBarMain(hdc);
-    DrawBatteryIcon(hdc, g_BatteryState);
-    DrawCaseTotal(hdc, GetPatientCount(), RGB2Pixel(hdc, 250, 250, 250), TitleBlue(hdc));
-
-    MainMenu* menu = g_MainMenu;
-    if (menu == nullptr)
-        return;
-    for (int i = 0; i < kMenuItems; ++i)
-        DrawMenuItem(hdc, *menu, i, i == menu->selected);
-
-    DrawTitleBar(hdc, 513, 65, 1004, 95);
-    DrawCentredLine(hdc, menu->caption[0], RECT {514, 66, 1001, 93}, PIXEL_lightwhite);
-    DrawPicture(hdc, "res-color/blank.bmp", 692, 33, 36, 21);
-    if (g_bMainIconsOn)
-        DrawConnectionIconOn(hdc);
-    BITMAP gather {};
-    if (LoadBitmapFromFile(hdc, &gather, CartProgramFile("res-color/gather.bmp").c_str()) == ERR_BMP_OK) {
-        FillBoxWithBitmap(hdc, 513 + (491 - gather.bmWidth) / 2, 261, gather.bmWidth - 1, gather.bmHeight - 1, &gather);
-        UnloadBitmap(&gather);
-    }
-    SetTextColor(hdc, RGB2Pixel(hdc, 200, 200, 200));
-    RECT description {514, 110, 1001, 276};
-    DrawLanguageText(hdc, menu->description[0], &description, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
-    SetPenColor(hdc, PIXEL_lightgray);
-    Rectangle(hdc, 513, 65, 1004, 595);
-}
-
 void EnableIdleTimers(uint8_t on)
 {
     EnableScreenSaverTimer(on);
     EnableBacklightTimer(on);
     EnableAutoPowerOff(on);
-}
-
-void SwitchOff(HWND hDlg)
-{
-    SwitchOffThreeTimes();
-    EndDialog(hDlg, 0);
 }
 
 void OpenMenuItem(HWND hDlg, int index)
@@ -248,25 +157,111 @@ void OpenMenuItem(HWND hDlg, int index)
     }
 }
 
-void SelectFirstItem(HWND hDlg)
+} // namespace
+
+MainScreen::~MainScreen()
 {
-    if (g_MainMenu != nullptr && g_MainMenu->selected != 0)
-        MoveMenuSelection(hDlg, g_MainMenu, 0);
+    StopClock();
 }
 
-void NewRecording(HWND hDlg)
+int MainScreen::Run(HWND owner)
+{
+    CTRLDATA controls[] = {
+        {CTRL_STATIC, WS_NONE, 0, 0, 1, 1, 65535, "", 0, 0},
+    };
+    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 0, 0, 1009, 600, "TVX-EKG", nullptr, nullptr, 0, controls, 0};
+    dialog.controlnr = static_cast<int>(std::size(controls));
+    const int end = DialogBoxIndirectParam(&dialog, owner, MainDlgProc, reinterpret_cast<LPARAM>(this));
+    StopClock();
+    return end;
+}
+
+void MainScreen::DrawClock(HDC hdc)
+{
+    const time_t seconds = time(nullptr);
+    tm now {};
+    localtime_r(&seconds, &now);
+    char text[16];
+    std::snprintf(text, sizeof text, m_clockColon ? "%02d:%02d" : "%02d %02d", now.tm_hour, now.tm_min);
+    // The box is cleared first: a colon and a blank differ in width.
+    SetBrushColor(hdc, TitleBlue(hdc));
+    FillBox(hdc, 909, 31, 60, 28);
+    SetBkMode(hdc, BM_OPAQUE);
+    SetBkColor(hdc, TitleBlue(hdc));
+    SetTextColor(hdc, RGB2Pixel(hdc, 250, 250, 250));
+    RECT box {909, 31, 969, 59};
+    DrawText(hdc, text, -1, &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    m_clockColon = !m_clockColon;
+}
+
+void MainScreen::DrawConnectionIcon(HDC hdc)
+{
+    if (const char* picture = ConnectionIconFor(m_syncConnected, g_DavaSettings.syncindex, m_wifiSignal))
+        DrawPicture(hdc, picture, 857, 33, 36, 21);
+}
+
+void MainScreen::Paint(HDC hdc)
+{
+    SetBrushColor(hdc, PIXEL_black);
+    FillBox(hdc, 5, 30, 1004, 570);
+    SetPenColor(hdc, PIXEL_lightgray);
+    MoveTo(hdc, 5, 60);
+    LineTo(hdc, 1010, 60);
+    Rectangle(hdc, 12, 65, 509, 595);
+    SetBrushColor(hdc, TitleBlue(hdc));
+    FillBox(hdc, 5, 30, 1005, 30);
+    // The clock after the strip, so a repaint never hides it until the
+    // next tick.
+    DrawClock(hdc);
+    DrawStorageBarMain(hdc);
+    DrawBatteryIcon(hdc, m_battery.State());
+    DrawCaseTotal(hdc, GetPatientCount(), RGB2Pixel(hdc, 250, 250, 250), TitleBlue(hdc));
+
+    for (int i = 0; i < kMenuItems; ++i)
+        DrawMenuItem(hdc, m_menu, i, i == m_menu.selected);
+
+    DrawTitleBar(hdc, 513, 65, 1004, 95);
+    DrawCentredLine(hdc, m_menu.caption[0], RECT {514, 66, 1001, 93}, PIXEL_lightwhite);
+    DrawPicture(hdc, "res-color/blank.bmp", 692, 33, 36, 21);
+    if (m_iconsOn)
+        DrawConnectionIcon(hdc);
+    BITMAP gather {};
+    if (LoadBitmapFromFile(hdc, &gather, CartProgramFile("res-color/gather.bmp").c_str()) == ERR_BMP_OK) {
+        FillBoxWithBitmap(hdc, 513 + (491 - gather.bmWidth) / 2, 261, gather.bmWidth - 1, gather.bmHeight - 1, &gather);
+        UnloadBitmap(&gather);
+    }
+    SetTextColor(hdc, RGB2Pixel(hdc, 200, 200, 200));
+    RECT description {514, 110, 1001, 276};
+    DrawLanguageText(hdc, m_menu.description[0], &description, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+    SetPenColor(hdc, PIXEL_lightgray);
+    Rectangle(hdc, 513, 65, 1004, 595);
+}
+
+void MainScreen::SwitchOff()
+{
+    SwitchOffThreeTimes();
+    EndDialog(m_window, 0);
+}
+
+void MainScreen::SelectFirstItem()
+{
+    if (m_menu.selected != 0)
+        MoveMenuSelection(m_window, &m_menu, 0);
+}
+
+void MainScreen::NewRecording()
 {
     EnableIdleTimers(0);
     SetDavaUiState(1);
-    StartGather(hDlg);
-    SelectFirstItem(hDlg);
+    StartGather(m_window);
+    SelectFirstItem();
     SetDavaUiState(0);
     EnableIdleTimers(1);
 }
 
 // A recording started by the workstation: no patient dialog; a recording
 // that left no samples is removed again.
-void RemoteStart(HWND hDlg)
+void MainScreen::RemoteStart()
 {
     EnableIdleTimers(0);
     SetDavaUiState(1);
@@ -274,7 +269,7 @@ void RemoteStart(HWND hDlg)
     FormatCaseTimes(record);
     GetNextPatientNum(&record);
     g_Patient = record;
-    const int result = StartGatherDialog(hDlg, &g_Patient);
+    const int result = StartGatherDialog(m_window, &g_Patient);
     // The sample file is looked for after the recording: one chosen before
     // it would never be the ".ecg" the recording writes, and the check
     // would remove a good case.
@@ -285,38 +280,35 @@ void RemoteStart(HWND hDlg)
     if (GetFileSize(samples.c_str()) == 0)
         DeleteCaseFiles(record.szID);
     if (result == 10)
-        SendMessage(hDlg, MSG_KEYUP, kScanQ, 0);
-    SelectFirstItem(hDlg);
+        SendMessage(m_window, MSG_KEYUP, kScanQ, 0);
+    SelectFirstItem();
     SetDavaUiState(0);
     EnableIdleTimers(1);
 }
 
-void EnterKey(HWND hDlg)
+void MainScreen::EnterKey()
 {
-    MainMenu* menu = g_MainMenu;
-    if (menu == nullptr)
-        return;
     SetDavaUiState(2);
-    if (menu->selected == 0) {
+    if (m_menu.selected == 0) {
         EnableIdleTimers(0);
         SetDavaUiState(1);
-        StartGather(hDlg);
+        StartGather(m_window);
         SetDavaUiState(0);
         EnableIdleTimers(1);
     } else {
-        g_bMenuBusy = 1;
-        OpenMenuItem(hDlg, menu->selected);
-        g_bMenuBusy = 0;
+        m_menuBusy = true;
+        OpenMenuItem(m_window, m_menu.selected);
+        m_menuBusy = false;
     }
     SetDavaUiState(0);
 }
 
-void PowerKey(HWND hDlg)
+void MainScreen::PowerKey()
 {
     CART_LOG("Get Power Button\n");
-    switch (PowerMenuDialog(hDlg)) {
+    switch (PowerMenuDialog(m_window)) {
     case IDC_POWER_TURNOFF:
-        SwitchOff(hDlg);
+        SwitchOff();
         break;
     case IDC_POWER_REBOOT:
         DimAndReboot();
@@ -329,63 +321,63 @@ void PowerKey(HWND hDlg)
     }
 }
 
-void Battery(HWND hDlg, int key, LPARAM lParam)
+void MainScreen::Battery(int key, LPARAM lParam)
 {
-    const BatteryStep step = BatteryReport(key, static_cast<uint32_t>(lParam));
+    const BatteryStep step = m_battery.Report(key, static_cast<uint32_t>(lParam));
     if (step.stopAnimation)
         StopChargeAnimation();
     if (step.redraw) {
-        HDC hdc = GetClientDC(hDlg);
+        HDC hdc = GetClientDC(m_window);
         DrawBatteryIcon(hdc, step.iconState);
         ReleaseDC(hdc);
     }
     if (step.lowAlarm)
-        CheckLowBatteryAlarm(hDlg, step.iconState);
+        CheckLowBatteryAlarm(m_window, step.iconState);
     if (step.startAnimation)
-        StartChargeAnimation(hDlg, g_PrevBatteryState);
+        StartChargeAnimation(m_window, m_battery.PreviousState());
 }
 
 // Results: true when the key was handled.
-bool KeyUp(HWND hDlg, WPARAM wParam, LPARAM lParam)
+bool MainScreen::KeyUp(WPARAM wParam, LPARAM lParam)
 {
     const int key = static_cast<int>(LOWORD(wParam));
-    const bool afterP = g_bKeyPSeen.exchange(0) != 0;
-    MainMenu* menu = g_MainMenu;
-    const int moved = menu ? MenuIndexAfterKey(menu->selected, key) : -1;
+    const bool afterP = m_keyPSeen;
+    m_keyPSeen = false;
+    const int moved = MenuIndexAfterKey(m_menu.selected, key);
     if (moved >= 0) {
-        MoveMenuSelection(hDlg, menu, moved);
+        MoveMenuSelection(m_window, &m_menu, moved);
         if (key == kScanCursorUp && afterP)
-            ShowScreenSaver(hDlg);
+            ShowScreenSaver(m_window);
         return true;
     }
     if (key >= kScan1 && key <= kScan1 + 6) {
-        Battery(hDlg, key, lParam);
+        Battery(key, lParam);
         return true;
     }
     switch (key) {
     case kScanP:
-        g_bKeyPSeen = 1;
+        m_keyPSeen = true;
         return false;
     case kScanEnter:
-        EnterKey(hDlg);
+        EnterKey();
         return true;
     case kScanE:
-        NewRecording(hDlg);
+        NewRecording();
         return true;
     case kScanW:
-        PowerKey(hDlg);
+        PowerKey();
         return true;
     case kScanD:
-        SwitchOff(hDlg);
+        SwitchOff();
         return true;
     case kScanV:
-        ShowScreenSaver(hDlg);
+        ShowScreenSaver(m_window);
         return true;
     case kScanQ:
-        ShowPowerOffScreen(hDlg);
+        ShowPowerOffScreen(m_window);
     case kRemoteStartKey:
         if (static_cast<uint32_t>(lParam) == kRemoteStartParam) {
-            RemoteStart(hDlg);
+            RemoteStart();
             return true;
         }
         return false;
@@ -394,9 +386,24 @@ bool KeyUp(HWND hDlg, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void UsbDiskRemoved(HWND hDlg)
+void MainScreen::Tap(int x, int y)
 {
-    ConfirmDialog(hDlg, kConfirmDiskPulledOut);
+    if (m_menuBusy)
+        return;
+    const int hit = MenuItemAt(m_menu, x, y);
+    if (hit >= 0) {
+        InvalidateRect(m_window, &m_menu.rect[m_menu.selected], TRUE);
+        InvalidateRect(m_window, &m_menu.rect[hit], TRUE);
+        m_menu.selected = hit;
+        SendMessage(m_window, MSG_KEYUP, kScanEnter, 0);
+    } else if (!(x >= 513 && x <= 1003 && y >= 65 && y <= 594)) {
+        MoveMenuSelection(m_window, &m_menu, m_menu.selected);
+    }
+}
+
+void MainScreen::UsbDiskRemoved()
+{
+    ConfirmDialog(m_window, kConfirmDiskPulledOut);
     std::atomic_ref<int>(g_Settings.storagedevice).store(0);
     WriteSettingsKey("storagedevice", 0);
     SetBacklight(kBacklightDim);
@@ -404,29 +411,29 @@ void UsbDiskRemoved(HWND hDlg)
     RunShellCommand("reboot");
 }
 
-void SwitchSyncLink(HWND hDlg, int parameter)
+void MainScreen::SwitchSyncLink(int parameter)
 {
-    g_DavaConnected = 0;
+    m_syncConnected = 0;
     const SyncSwitch step = SyncSwitchFor(parameter, g_DavaSettings.syncindex);
     if (step.closeUsb)
         CloseDava();
     if (step.stopWifi)
         StopWifiDava();
     if (step.startWifi) {
-        SetWifiMainWindow(hDlg);
+        SetWifiMainWindow(m_window);
         StartWifiDava(g_DavaSettings.hostsync, g_DavaSettings.portsync);
     }
     if (step.startUsbBridge) {
-        SetDavaMainWindow(hDlg);
+        SetDavaMainWindow(m_window);
         StartUsbDava(CartPath(CartPathId::SyncPortBridge).c_str());
     }
 }
 
-void SettingsChanged(HWND hDlg)
+void MainScreen::SettingsChanged()
 {
     LoadLanguage(g_Settings.language);
     ReadProductName();
-    HDC hdc = GetClientDC(hDlg);
+    HDC hdc = GetClientDC(m_window);
     DrawCaseTotal(hdc, GetPatientCount(), RGB2Pixel(hdc, 250, 250, 250), TitleBlue(hdc));
     ReleaseDC(hdc);
     ApplyLampTimeout();
@@ -434,20 +441,19 @@ void SettingsChanged(HWND hDlg)
     ApplyAutoPowerOffTimeout();
 }
 
-void InitMainScreen(HWND hDlg)
+void MainScreen::Init(HWND hDlg)
 {
+    m_window = hDlg;
     SetWindowBkColor(hDlg, PIXEL_black);
     SetBrushColor(HDC_SCREEN, PIXEL_black);
     FillBox(HDC_SCREEN, 0, 0, 1009, 600);
-    g_DesktopPicture = nullptr;
+    // The start-up picture goes for good: the main screen covers the desktop.
+    SetDesktopPictureHook(nullptr);
     SendMessage(HWND_DESKTOP, MSG_ERASEDESKTOP, 0, 0);
 
     SetKeyTargetWindow(hDlg);
-    delete g_MainMenu;
-    g_MainMenu = new MainMenu {};
     SetDavaMainWindow(hDlg);
-    g_hMainWnd = hDlg;
-    FillMainMenu(*g_MainMenu);
+    FillMainMenu(m_menu);
 
     CheckPatients();
 
@@ -460,8 +466,7 @@ void InitMainScreen(HWND hDlg)
     EnableIdleTimers(1);
 
     SetDavaUiState(0);
-    g_bMenuBusy = 0;
-    g_bClockRun = 1;
+    m_menuBusy = false;
 
     if (g_DavaSettings.syncindex == 0 && g_BkSettings.InspectFixturePcsync == 0) {
         SetDavaMainWindow(hDlg);
@@ -471,23 +476,127 @@ void InitMainScreen(HWND hDlg)
         StartWifiDava(g_DavaSettings.hostsync, g_DavaSettings.portsync);
     }
 
-    if (g_clockThread.joinable())
-        g_clockThread.join();
-    g_clockThread = std::thread(ClockTickThread);
-
+    StartClock();
     SendMessage(hDlg, MSG_KEYUP, kScanE, 0);
 }
 
-void StopClock()
+void MainScreen::StartClock()
 {
+    StopClock();
     {
-        std::lock_guard<std::mutex> lock(g_clockLock);
-        g_bClockRun = 0;
+        std::lock_guard<std::mutex> lock(m_clockLock);
+        m_clockRun = true;
     }
-    g_clockWake.notify_all();
+    m_clockThread = std::thread([this] { ClockTickThread(); });
 }
 
-} // namespace
+void MainScreen::RequestClockStop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_clockLock);
+        m_clockRun = false;
+    }
+    m_clockWake.notify_all();
+}
+
+void MainScreen::StopClock()
+{
+    RequestClockStop();
+    if (m_clockThread.joinable())
+        m_clockThread.join();
+}
+
+void MainScreen::ClockTickThread()
+{
+    const HWND window = m_window;
+    std::unique_lock<std::mutex> lock(m_clockLock);
+    while (m_clockRun) {
+        if (!IsWindow(window))
+            break;
+        lock.unlock();
+        SendMessage(window, MSG_CART_CLOCKTICK, 0, 0);
+        lock.lock();
+        m_clockWake.wait_for(lock, std::chrono::milliseconds(500), [this] { return !m_clockRun; });
+    }
+}
+
+LRESULT MainScreen::Handle(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case MSG_INITDIALOG:
+        Init(hDlg);
+        return 0;
+    case MSG_PAINT: {
+        HDC hdc = BeginPaint(hDlg);
+        Paint(hdc);
+        EndPaint(hDlg, hdc);
+        return 0;
+    }
+    case MSG_CART_CLOCKTICK: {
+        HDC hdc = GetClientDC(hDlg);
+        if (hdc != HDC_INVALID) {
+            DrawClock(hdc);
+            ReleaseDC(hdc);
+        }
+        return 0;
+    }
+    case MSG_CART_ICONS_OFF:
+        m_iconsOn = false;
+        return 0;
+    case MSG_LBUTTONDOWN:
+        Tap(LOSWORD(static_cast<uintptr_t>(lParam)), HISWORD(static_cast<uintptr_t>(lParam)));
+        return 0;
+    case MSG_KEYUP:
+        if (KeyUp(wParam, lParam))
+            return 0;
+        break;
+    case MSG_CART_SETTINGS_CHANGED:
+        SettingsChanged();
+        return 0;
+    case MSG_CART_SWITCH_SYNC:
+        SwitchSyncLink(static_cast<int>(LOWORD(wParam)));
+        return 0;
+    case MSG_COMMAND:
+        if (LOWORD(wParam) == IDC_USB_DISK_REMOVED) {
+            UsbDiskRemoved();
+            return 0;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(hDlg, IDCANCEL);
+            return 0;
+        }
+        break;
+    case MSG_DESTROY:
+        // The clock thread may be waiting on this thread in SendMessage:
+        // it is told to end here and joined once the dialog returned.
+        RequestClockStop();
+        IpcClose();
+        SetKeyTargetWindow(0);
+        break;
+    default:
+        break;
+    }
+    return DefaultDialogProc(hDlg, message, wParam, lParam);
+}
+
+LRESULT MainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MSG_INITDIALOG)
+        SetWindowUserData(hDlg, reinterpret_cast<void*>(lParam));
+    MainScreen* screen = static_cast<MainScreen*>(GetWindowUserData(hDlg));
+    if (screen == nullptr)
+        return DefaultDialogProc(hDlg, message, wParam, lParam);
+    const LRESULT result = screen->Handle(hDlg, message, wParam, lParam);
+    if (message == MSG_DESTROY)
+        SetWindowUserData(hDlg, nullptr);
+    return result;
+}
+
+int RunMainScreen(HWND owner)
+{
+    MainScreen screen;
+    return screen.Run(owner);
+}
 
 void FillMainMenu(MainMenu& menu)
 {
@@ -585,11 +694,11 @@ SyncSwitch SyncSwitchFor(int parameter, int syncindex)
     return step;
 }
 
-BatteryStep BatteryReport(int keyCode, uint32_t param)
+BatteryStep BatteryIcon::Report(int keyCode, uint32_t param)
 {
     BatteryStep step;
     const int state = keyCode - kScan1;
-    g_BatteryState = state;
+    m_state = state;
     step.iconState = state;
     if (param == kChargeAnimationMark) {
         step.redraw = true;
@@ -599,104 +708,19 @@ BatteryStep BatteryReport(int keyCode, uint32_t param)
         step.stopAnimation = true;
         step.redraw = true;
         step.lowAlarm = true;
-        g_PrevBatteryState = state;
-        g_bFullSeenOnce = 0;
+        m_previousState = state;
+        m_fullSeenOnce = false;
     } else if (state == 5) {
         step.startAnimation = true;
-        g_bFullSeenOnce = 0;
-    } else if (g_bFullSeenOnce.exchange(1) != 0) {
+        m_fullSeenOnce = false;
+    } else if (m_fullSeenOnce) {
         step.stopAnimation = true;
         step.redraw = true;
-        g_PrevBatteryState = 4;
+        m_previousState = 4;
+    } else {
+        m_fullSeenOnce = true;
     }
     return step;
-}
-
-LRESULT MainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case MSG_INITDIALOG:
-        InitMainScreen(hDlg);
-        return 0;
-    case MSG_PAINT: {
-        HDC hdc = BeginPaint(hDlg);
-        PaintMainScreen(hdc);
-        EndPaint(hDlg, hdc);
-        return 0;
-    }
-    case MSG_CART_CLOCKTICK:
-        DrawClock(hDlg);
-        return 0;
-    case MSG_LBUTTONDOWN: {
-        MainMenu* menu = g_MainMenu;
-        if (g_bMenuBusy || menu == nullptr)
-            return 0;
-        const int x = LOSWORD(static_cast<uintptr_t>(lParam));
-        const int y = HISWORD(static_cast<uintptr_t>(lParam));
-        const int hit = MenuItemAt(*menu, x, y);
-        if (hit >= 0) {
-            InvalidateRect(hDlg, &menu->rect[menu->selected], TRUE);
-            InvalidateRect(hDlg, &menu->rect[hit], TRUE);
-            menu->selected = hit;
-            SendMessage(hDlg, MSG_KEYUP, kScanEnter, 0);
-        } else if (!(x >= 513 && x <= 1003 && y >= 65 && y <= 594)) {
-            MoveMenuSelection(hDlg, menu, menu->selected);
-        }
-        return 0;
-    }
-    case MSG_KEYUP:
-        if (KeyUp(hDlg, wParam, lParam))
-            return 0;
-        break;
-    case MSG_CART_SETTINGS_CHANGED:
-        SettingsChanged(hDlg);
-        return 0;
-    case MSG_CART_SWITCH_SYNC:
-        SwitchSyncLink(hDlg, static_cast<int>(LOWORD(wParam)));
-        return 0;
-    case MSG_COMMAND:
-        if (LOWORD(wParam) == IDC_USB_DISK_REMOVED) {
-            UsbDiskRemoved(hDlg);
-            return 0;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(hDlg, IDCANCEL);
-            return 0;
-        }
-        break;
-    case MSG_DESTROY:
-        StopClock();
-        delete g_MainMenu;
-        g_MainMenu = nullptr;
-        IpcClose();
-        SetKeyTargetWindow(0);
-        g_hMainWnd = HWND_INVALID;
-        break;
-    default:
-        break;
-    }
-    return DefaultDialogProc(hDlg, message, wParam, lParam);
-}
-
-int RunMainScreen(HWND owner)
-{
-    DLGTEMPLATE dialog {WS_NONE,
-                        WS_EX_NONE,
-                        0,
-                        0,
-                        1009,
-                        600,
-                        "TVX-EKG",
-                        nullptr,
-                        nullptr,
-                        static_cast<int>(std::size(g_mainControls)),
-                        g_mainControls,
-                        0};
-    const int end = DialogBoxIndirectParam(&dialog, owner, MainDlgProc, 0);
-    StopClock();
-    if (g_clockThread.joinable())
-        g_clockThread.join();
-    return end;
 }
 
 void StartGather(HWND hMainWnd)
@@ -732,30 +756,6 @@ void StartGather(HWND hMainWnd)
         SendMessage(hMainWnd, MSG_KEYUP, kScanQ, 0);
 }
 
-void DrawClock(HWND hWnd)
-{
-    HDC hdc = GetClientDC(hWnd);
-    if (hdc == HDC_INVALID)
-        return;
-    DrawClockOn(hdc);
-    ReleaseDC(hdc);
-}
-
-void DrawConnectionIcon(HWND hWnd)
-{
-    HDC hdc = GetClientDC(hWnd);
-    if (hdc == HDC_INVALID)
-        return;
-    DrawConnectionIconOn(hdc);
-    ReleaseDC(hdc);
-}
-
-void UpdateDavaIcon(HWND hWnd)
-{
-    if (g_bMainIconsOn)
-        DrawConnectionIcon(hWnd);
-}
-
 void DrawCaseTotal(HDC hdc, int count, gal_pixel textColor, gal_pixel backColor)
 {
     const gal_pixel oldBrush = SetBrushColor(hdc, backColor);
@@ -786,18 +786,4 @@ void MoveMenuSelection(HWND hWnd, MainMenu* menu, int index)
     DrawMenuItem(hdc, *menu, index, true);
     menu->selected = index;
     ReleaseDC(hdc);
-}
-
-void ClockTickThread()
-{
-    std::unique_lock<std::mutex> lock(g_clockLock);
-    while (g_bClockRun) {
-        const HWND window = g_hMainWnd;
-        if (!IsWindow(window))
-            break;
-        lock.unlock();
-        SendMessage(window, MSG_CART_CLOCKTICK, 0, 0);
-        lock.lock();
-        g_clockWake.wait_for(lock, std::chrono::milliseconds(500), [] { return !g_bClockRun; });
-    }
 }

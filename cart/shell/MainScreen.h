@@ -8,7 +8,10 @@
 #include "cart/archive/PatientDatabase.h"
 #include "cart/gui/Gui.h"
 
-#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
 
 inline constexpr int kMenuItems = 9;
 
@@ -21,39 +24,21 @@ struct MainMenu {
     RECT rect[kMenuItems];
 };
 
-// The menu of the open main screen (GUI thread only); null when closed.
-extern MainMenu* g_MainMenu;
-
-extern std::atomic<HWND> g_hMainWnd;     // HWND_INVALID while no main screen
-extern std::atomic<int> g_bMainIconsOn;  // the connection icon may be drawn
-extern std::atomic<int> g_bMenuBusy;     // an item's screen is open
-extern std::atomic<int> g_bClockRun;     // the clock thread may run
-extern std::atomic<int> g_ClockBlink;    // the clock shows its colon
-extern std::atomic<int> g_bKeyPSeen;     // the last key was 25
-extern std::atomic<int> g_bFullSeenOnce; // one charged report was seen
-extern std::atomic<int> g_DavaConnected; // set by the sync links
-extern std::atomic<int> g_WifiSignal;    // set by the network link
-
-// The main screen's dialog procedure.
+// The main screen's dialog procedure: it hands every message to the
+// MainScreen that opened the window.
 LRESULT MainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Runs the main screen until switch-off and waits for its clock thread.
+// Runs a main screen until switch-off and waits for its clock thread.
 // Results: the dialog's end code.
 int RunMainScreen(HWND owner);
 
 // One recording with patient data, by the ptiinput setting.
 void StartGather(HWND hMainWnd);
 
-void DrawClock(HWND hWnd);
-void DrawConnectionIcon(HWND hWnd);
-// DrawConnectionIcon when the icons are on (the network link calls it).
-void UpdateDavaIcon(HWND hWnd);
 // The language text "Total" and ": count" on the title strip.
 void DrawCaseTotal(HDC hdc, int count, gal_pixel textColor, gal_pixel backColor);
 // Redraws the old item plain and the new one highlighted; selects it.
 void MoveMenuSelection(HWND hWnd, MainMenu* menu, int index);
-// Sends the clock tick to the main screen every 0.5 s while it runs.
-void ClockTickThread();
 
 // Fills a menu with its pictures, texts and rectangles, item 0 selected.
 void FillMainMenu(MainMenu& menu);
@@ -75,13 +60,86 @@ struct SyncSwitch {
 };
 SyncSwitch SyncSwitchFor(int parameter, int syncindex);
 
-// The battery state machine of the main screen for one battery report
-// (key codes 2..8); the caller draws what it says.
+// What the main screen does for one battery report; the caller draws it.
 struct BatteryStep {
     bool redraw = false; // draw the icon of iconState
     int iconState = 0;
     bool stopAnimation = false;
-    bool startAnimation = false; // from g_PrevBatteryState
+    bool startAnimation = false; // from the state before charging
     bool lowAlarm = false;       // CheckLowBatteryAlarm with the state
 };
-BatteryStep BatteryReport(int keyCode, uint32_t param);
+
+// The battery icon's state machine over the reports of the key and power
+// board (key codes 2..8).
+class BatteryIcon {
+public:
+    BatteryStep Report(int keyCode, uint32_t param);
+
+    // 0..4 charge levels, 5 charging, 6 charged.
+    int State() const { return m_state; }
+    // The level before charging began, where the animation starts.
+    int PreviousState() const { return m_previousState; }
+
+private:
+    int m_state = 0;
+    int m_previousState = 1;
+    bool m_fullSeenOnce = false;
+};
+
+// The open main screen: its menu, title strip, clock thread and the board
+// keys. One object per run of the screen; the window's user data points at
+// it while the window lives. Everything but the clock thread runs on the
+// GUI thread.
+class MainScreen {
+public:
+    MainScreen() = default;
+    ~MainScreen();
+    MainScreen(const MainScreen&) = delete;
+    MainScreen& operator=(const MainScreen&) = delete;
+
+    // Runs the screen until switch-off and waits for its clock thread.
+    // Results: the dialog's end code.
+    int Run(HWND owner);
+
+    LRESULT Handle(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    void Init(HWND hDlg);
+    void Paint(HDC hdc);
+    void DrawClock(HDC hdc);
+    void DrawConnectionIcon(HDC hdc);
+    bool KeyUp(WPARAM wParam, LPARAM lParam);
+    void Battery(int key, LPARAM lParam);
+    void Tap(int x, int y);
+    void EnterKey();
+    void NewRecording();
+    void RemoteStart();
+    void PowerKey();
+    void SwitchOff();
+    void SelectFirstItem();
+    void SettingsChanged();
+    void SwitchSyncLink(int parameter);
+    void UsbDiskRemoved();
+    void StartClock();
+    void RequestClockStop();
+    // Stops the clock thread and waits for it (not on the GUI thread while
+    // the window lives).
+    void StopClock();
+    // Sends the clock tick to the window every 0.5 s until StopClock.
+    void ClockTickThread();
+
+    HWND m_window = HWND_INVALID;
+    MainMenu m_menu {};
+    BatteryIcon m_battery;
+    bool m_iconsOn = true;     // the connection icon may be drawn
+    bool m_menuBusy = false;   // an item's screen is open
+    bool m_keyPSeen = false;   // the last key was 25
+    bool m_clockColon = false; // the clock shows its colon next
+    int m_syncConnected = 0;   // the sync links' state (none set it yet)
+    int m_wifiSignal = 0;
+
+    std::mutex m_clockLock;
+    std::condition_variable m_clockWake;
+    bool m_clockRun = false;
+    std::thread m_clockThread;
+};

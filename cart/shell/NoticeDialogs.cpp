@@ -1,24 +1,15 @@
 // The "Save Over" notice and the program-update screen.
 #include "cart/archive/ArchiveScreens.h"
+#include "cart/base/InputCodes.h"
+#include "cart/base/ScreenDrawing.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/InputCodes.h"
-#include "cart/shell/ShellDrawing.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <iterator>
 
 namespace {
 
 constexpr int IDC_VALIDATE_CHECK = 2582;
-
-CTRLDATA g_validateControls[] = {
-    {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 60, 80, 25, 30, IDC_VALIDATE_CHECK, "", 0, 0},
-    {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 95, 139, 128, 50, IDCANCEL, "No", 0, 0},
-};
-
-CTRLDATA g_updateControls[] = {
-    {CTRL_STATIC, WS_VISIBLE | SS_LEFT, 0, 0, 1, 1, 39030, "", 0, 0},
-};
 
 bool IsUpOrDown(WPARAM wParam)
 {
@@ -48,7 +39,7 @@ LRESULT ValidateProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         break;
     case MSG_KEYUP: {
-        if (HandleCommonKeyUp(hDlg, wParam, lParam, *static_cast<int*>(GetWindowUserData(hDlg))))
+        if (ShellCommonKeyUp(hDlg, wParam, lParam, *static_cast<int*>(GetWindowUserData(hDlg))))
             return 0;
         if (IsUpOrDown(wParam)) {
             const HWND check = GetDlgItem(hDlg, IDC_VALIDATE_CHECK);
@@ -75,18 +66,12 @@ LRESULT ValidateProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 int ShowValidateDialog(HWND owner)
 {
     int mark = 0;
-    DLGTEMPLATE dialog {WS_NONE,
-                        WS_EX_NONE,
-                        349,
-                        217,
-                        316,
-                        195,
-                        "Validate Dialog",
-                        nullptr,
-                        nullptr,
-                        static_cast<int>(std::size(g_validateControls)),
-                        g_validateControls,
-                        0};
+    CTRLDATA controls[] = {
+        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 60, 80, 25, 30, IDC_VALIDATE_CHECK, "", 0, 0},
+        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 95, 139, 128, 50, IDCANCEL, "No", 0, 0},
+    };
+    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 349, 217, 316, 195, "Validate Dialog", nullptr, nullptr, 0, controls, 0};
+    dialog.controlnr = static_cast<int>(std::size(controls));
     DialogBoxIndirectParam(&dialog, owner, ValidateProc, reinterpret_cast<LPARAM>(&mark));
     return 1;
 }
@@ -94,17 +79,10 @@ int ShowValidateDialog(HWND owner)
 void ShowUpdateDialog(HWND owner, int packageSize, const char* versionText)
 {
     SetUpdatePackage(versionText, packageSize);
-    DLGTEMPLATE dialog {WS_NONE,
-                        WS_EX_NONE,
-                        5,
-                        30,
-                        1004,
-                        570,
-                        "Update Dialog",
-                        nullptr,
-                        nullptr,
-                        static_cast<int>(std::size(g_updateControls)),
-                        g_updateControls,
-                        0};
+    CTRLDATA controls[] = {
+        {CTRL_STATIC, WS_VISIBLE | SS_LEFT, 0, 0, 1, 1, 39030, "", 0, 0},
+    };
+    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 5, 30, 1004, 570, "Update Dialog", nullptr, nullptr, 0, controls, 0};
+    dialog.controlnr = static_cast<int>(std::size(controls));
     DialogBoxIndirectParam(&dialog, owner, UpdateDlgProc, 0);
 }

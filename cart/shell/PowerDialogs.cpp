@@ -1,17 +1,16 @@
 // The power menu of the power key and the power-off screen of the key and
 // power board's low-power state.
 #include "cart/archive/PatientDatabase.h"
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/InputCodes.h"
+#include "cart/base/ScreenDrawing.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/printer/PrinterPort.h"
 #include "cart/shell/BatteryAlarm.h"
-#include "cart/shell/CartLog.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/InputCodes.h"
 #include "cart/shell/InputEngine.h"
-#include "cart/shell/MainScreen.h"
 #include "cart/shell/ShellCommand.h"
-#include "cart/shell/ShellDrawing.h"
-#include "cart/shell/ShellHelpers.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <atomic>
 #include <cstdio>
@@ -19,17 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-CTRLDATA g_powerMenuControls[] = {
-    {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 217, 192, 50, IDC_POWER_TURNOFF, "Turn Off", 0, 0},
-    {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 272, 192, 50, IDC_POWER_REBOOT, "Reboot", 0, 0},
-    {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 327, 192, 50, IDC_POWER_LAMPOFF, "Lamp Off", 0, 0},
-    {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 382, 192, 50, IDCANCEL, "Cancel", 0, 0},
-};
-
-CTRLDATA g_invisibleStatic[] = {
-    {CTRL_STATIC, WS_NONE, 0, 0, 1, 1, 65535, "", 0, 0},
-};
 
 bool HasFocus(HWND hDlg, int id)
 {
@@ -75,7 +63,8 @@ LRESULT PowerMenuProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         const int key = static_cast<int>(LOWORD(wParam));
         int* result = static_cast<int*>(GetWindowUserData(hDlg));
         if (key == kScanW && HasFocus(hDlg, IDC_POWER_TURNOFF)) {
-            g_bMainIconsOn = 0;
+            if (const HWND main = KeyTargetWindow(); IsWindow(main))
+                SendMessage(main, MSG_CART_ICONS_OFF, 0, 0);
             if (result)
                 *result = IDC_POWER_TURNOFF;
             EndDialog(hDlg, IDC_POWER_TURNOFF);
@@ -161,18 +150,14 @@ void DimAndReboot()
 int PowerMenuDialog(HWND owner)
 {
     int result = IDCANCEL;
-    DLGTEMPLATE dialog {WS_NONE,
-                        WS_EX_NONE,
-                        0,
-                        0,
-                        1009,
-                        600,
-                        "Close",
-                        nullptr,
-                        nullptr,
-                        static_cast<int>(std::size(g_powerMenuControls)),
-                        g_powerMenuControls,
-                        0};
+    CTRLDATA controls[] = {
+        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 217, 192, 50, IDC_POWER_TURNOFF, "Turn Off", 0, 0},
+        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 272, 192, 50, IDC_POWER_REBOOT, "Reboot", 0, 0},
+        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 327, 192, 50, IDC_POWER_LAMPOFF, "Lamp Off", 0, 0},
+        {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 411, 382, 192, 50, IDCANCEL, "Cancel", 0, 0},
+    };
+    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 0, 0, 1009, 600, "Close", nullptr, nullptr, 0, controls, 0};
+    dialog.controlnr = static_cast<int>(std::size(controls));
     const int end = DialogBoxIndirectParam(&dialog, owner, PowerMenuProc, reinterpret_cast<LPARAM>(&result));
     if (end < 0)
         return IDCANCEL;
@@ -196,18 +181,11 @@ void ShowPowerOffScreen(HWND owner)
 {
     static std::atomic<bool> shown {false};
     if (owner != HWND_INVALID && !shown.exchange(true)) {
-        DLGTEMPLATE dialog {WS_NONE,
-                            WS_EX_NONE,
-                            0,
-                            0,
-                            1009,
-                            600,
-                            "Close",
-                            nullptr,
-                            nullptr,
-                            static_cast<int>(std::size(g_invisibleStatic)),
-                            g_invisibleStatic,
-                            0};
+        CTRLDATA controls[] = {
+            {CTRL_STATIC, WS_NONE, 0, 0, 1, 1, 65535, "", 0, 0},
+        };
+        DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 0, 0, 1009, 600, "Close", nullptr, nullptr, 0, controls, 0};
+        dialog.controlnr = static_cast<int>(std::size(controls));
         // Its first paint runs the switch-off below; a screen that cannot
         // be made leaves it to this caller.
         DialogBoxIndirectParam(&dialog, owner, PowerOffProc, 0);

@@ -1,11 +1,11 @@
 // The screen saver: the logo and the time at a new place every 9 s, until
 // a tap or a key.
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/InputCodes.h"
 #include "cart/shell/BatteryAlarm.h"
-#include "cart/shell/CartPaths.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/InputCodes.h"
 #include "cart/shell/InputEngine.h"
-#include "cart/shell/ShellHelpers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,10 +26,6 @@ struct SaverState {
     HWND window = HWND_INVALID;
     PLOGFONT font = nullptr;
     std::thread tick;
-};
-
-CTRLDATA g_saverControls[] = {
-    {CTRL_STATIC, WS_NONE, 0, 0, 1, 1, 65535, "", 0, 0},
 };
 
 // The keys whose release ends the screen saver.
@@ -178,18 +174,11 @@ LRESULT SaverProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 int ShowScreenSaver(HWND owner)
 {
     SaverState state;
-    DLGTEMPLATE dialog {WS_NONE,
-                        WS_EX_NONE,
-                        0,
-                        0,
-                        1009,
-                        600,
-                        "ScreenSaver",
-                        nullptr,
-                        nullptr,
-                        static_cast<int>(std::size(g_saverControls)),
-                        g_saverControls,
-                        0};
+    CTRLDATA controls[] = {
+        {CTRL_STATIC, WS_NONE, 0, 0, 1, 1, 65535, "", 0, 0},
+    };
+    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 0, 0, 1009, 600, "ScreenSaver", nullptr, nullptr, 0, controls, 0};
+    dialog.controlnr = static_cast<int>(std::size(controls));
     const int end = DialogBoxIndirectParam(&dialog, owner, SaverProc, reinterpret_cast<LPARAM>(&state));
     Stop(&state);
     if (state.tick.joinable())

@@ -4,22 +4,24 @@
 #include "cart/archive/CodeTables.h"
 #include "cart/archive/DavaLink.h"
 #include "cart/archive/PatientDatabase.h"
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/CommonKeys.h"
+#include "cart/base/InputCodes.h"
+#include "cart/base/LanguageTexts.h"
+#include "cart/base/Settings.h"
 #include "cart/gui/ButtonSkins.h"
 #include "cart/gui/Gui.h"
 #include "cart/printer/PrinterPort.h"
 #include "cart/shell/BatteryAlarm.h"
-#include "cart/shell/CartLog.h"
-#include "cart/shell/CartPaths.h"
 #include "cart/shell/CommandHelper.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/InputCodes.h"
 #include "cart/shell/InputEngine.h"
-#include "cart/shell/LanguageTexts.h"
 #include "cart/shell/MainScreen.h"
-#include "cart/shell/Settings.h"
-#include "cart/shell/ShellHelpers.h"
 #include "cart/shell/UsbDisk.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -33,7 +35,6 @@
 
 char g_ProductName[49] = "";
 char g_PrintBoardVersion[16] = "";
-std::atomic<const char*> g_DesktopPicture {"./oem/back.bmp"};
 
 namespace {
 
@@ -77,7 +78,8 @@ bool ChooseStorageDevice()
 
 void DiskRemoved()
 {
-    const HWND main = g_hMainWnd;
+    // The main screen, which takes the board keys, handles the removal.
+    const HWND main = KeyTargetWindow();
     if (!IsWindow(main))
         return;
     InvalidateRect(main, nullptr, TRUE);
@@ -180,7 +182,7 @@ void ClearUsbState()
 
 const char* GetDesktopPicture()
 {
-    return g_DesktopPicture;
+    return "./oem/back.bmp";
 }
 
 const char* DesktopPicturePath()
@@ -200,6 +202,7 @@ void ReadProductName()
 
 int RunStartUp(int argc, const char* const* argv)
 {
+    SetCommonKeyHandler(ShellCommonKeyUp);
     ShellSleepMs(2000);
     std::snprintf(g_PrintBoardVersion, sizeof g_PrintBoardVersion, "1.0");
     const int baud = PrinterPortSpeed(argc, argv);

@@ -9,16 +9,12 @@
 // sequence runs on simulated devices in tests.
 #pragma once
 
-#include <atomic>
 #include <ctime>
 
 inline constexpr int kDefaultPrinterBaud = 115200;
 
 extern char g_ProductName[49];
 extern char g_PrintBoardVersion[16];
-// The picture behind every window until the main screen is up, relative to
-// the program folder; null or empty when none.
-extern std::atomic<const char*> g_DesktopPicture;
 
 // The application's main function: start-up, the main screen, shut-down.
 // Runs on the toolkit's GUI thread. Results: 0 after a normal shut-down;
@@ -48,9 +44,11 @@ bool DefaultClockTime(time_t now, time_t* replacement);
 
 void ClearUsbState();
 
+// The picture behind every window until the main screen is up, relative to
+// the program folder.
 const char* GetDesktopPicture();
-// The desktop picture as a full path for the toolkit's desktop; null when
-// none.
+// The desktop picture as a full path: the toolkit's desktop hook, which the
+// main screen removes when it comes up.
 const char* DesktopPicturePath();
 
 // Reads the product name of the language setting from the OEM file.

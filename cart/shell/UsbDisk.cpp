@@ -1,10 +1,10 @@
 #include "cart/shell/UsbDisk.h"
 
-#include "cart/shell/CartLog.h"
-#include "cart/shell/CartPaths.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/Settings.h"
 #include "cart/shell/CommandHelper.h"
 #include "cart/shell/CommandRules.h"
-#include "cart/shell/Settings.h"
 #include "cart/shell/ShellCommand.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 // The patient table as the shell uses it, on a temporary archive folder.
 #include "cart/archive/PatientDatabase.h"
-#include "cart/shell/Settings.h"
-#include "cart/shell/tests/ShellTestSupport.h"
+#include "cart/base/Settings.h"
+#include "cart/base/tests/CartFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "cart/desktop/DesktopCart.h"
 #include "cart/desktop/DeviceRoot.h"
 #include "cart/gui/tests/CartTempFolder.h"
-#include "cart/shell/CartPaths.h"
+#include "cart/base/CartPaths.h"
 #include "cart/shell/CommandRules.h"
 #include "cart/shell/ShellCommand.h"
 

@@ -1,7 +1,7 @@
 // The command helper process: runs the cart program's mount, clock and
 // reboot commands for it. Usage: tavroa-helper [socket path] [user id]; the
 // defaults are the cart's socket and this process's own user.
-#include "cart/shell/CartPaths.h"
+#include "cart/base/CartPaths.h"
 #include "cart/shell/CommandHelperServer.h"
 
 #include <csignal>

@@ -4,21 +4,21 @@
 // driver thread presses keys on the simulated key and power board, taps
 // the scripted touch screen and saves snapshots of the screens under the
 // build tree (snapshots/).
+#include "cart/base/tests/CartFolder.h"
 #include "cart/desktop/KeyBoardSimulator.h"
 #include "cart/desktop/ScriptedTouch.h"
-#include "ShellTestSupport.h"
 
+#include "cart/base/CartHelpers.h"
+#include "cart/base/Settings.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/gui/EtcFile.h"
 #include "cart/gui/Gui.h"
 #include "cart/shell/BatteryAlarm.h"
 #include "cart/shell/CommonDialogs.h"
 #include "cart/shell/InputEngine.h"
 #include "cart/shell/MainScreen.h"
-#include "cart/shell/Settings.h"
-#include "cart/shell/ShellHelpers.h"
 #include "cart/shell/StartUp.h"
 #include "cart/shell/ToolkitInput.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <gtest/gtest.h>
 
@@ -77,9 +77,6 @@ protected:
         g_Settings = DeviceSettings();
         g_DavaSettings = DavaSettings();
         g_BkSettings = BkSettings();
-        g_bMainIconsOn = 1;
-        g_BatteryState = 0;
-        g_DesktopPicture = "./oem/back.bmp";
 
         InputEngineConfig config;
         config.sink = &sink;
@@ -263,7 +260,7 @@ TEST_F(CartRunTest, EnglishCartWalksItsScreensAndSwitchesOff)
 
         // The USB archive disk pulled out: the notice, then a reboot.
         SetShellDelayPercent(100);
-        PostMessage(g_hMainWnd, MSG_COMMAND, IDC_USB_DISK_REMOVED, 0);
+        PostMessage(KeyTargetWindow(), MSG_COMMAND, IDC_USB_DISK_REMOVED, 0);
         if (!WaitActive("Confirm Dialog") || !WaitPixel(355, 218, MakePixel(0, 0, 230)))
             return;
         Snapshot("confirm-en.png");
@@ -284,7 +281,7 @@ TEST_F(CartRunTest, EnglishCartWalksItsScreensAndSwitchesOff)
     });
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(m_switchedOff);
-    EXPECT_EQ(g_hMainWnd, HWND_INVALID);
+    EXPECT_EQ(KeyTargetWindow(), 0u) << "the main screen is closed";
 
     // The settings files were made from their defaults.
     EXPECT_EQ(SettingsValue("lamp"), 5);

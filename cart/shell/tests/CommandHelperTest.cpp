@@ -1,12 +1,12 @@
 // The command helper link, the command rules, the in-process runner and the
 // USB disk routines, with fake commands first on PATH and fake kernel
 // lists.
-#include "ShellTestSupport.h"
+#include "cart/base/tests/CartFolder.h"
 
+#include "cart/base/Settings.h"
 #include "cart/shell/CommandHelper.h"
 #include "cart/shell/CommandHelperServer.h"
 #include "cart/shell/CommandRules.h"
-#include "cart/shell/Settings.h"
 #include "cart/shell/ShellCommand.h"
 #include "cart/shell/UsbDisk.h"
 

@@ -2,18 +2,20 @@
 // the confirm countdown, the archive space check, the screen saver, the
 // power menu, the "Save Over" notice, the common keys and the power-off
 // screen.
-#include "ShellTestSupport.h"
+#include "cart/base/tests/CartFolder.h"
 
+#include "cart/archive/ArchiveScreens.h"
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CommonKeys.h"
+#include "cart/base/InputCodes.h"
+#include "cart/base/LanguageTexts.h"
+#include "cart/base/PlaceholderScreen.h"
+#include "cart/base/Settings.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/gui/tests/GuiFixture.h"
 #include "cart/shell/BatteryAlarm.h"
 #include "cart/shell/CommonDialogs.h"
-#include "cart/shell/InputCodes.h"
-#include "cart/shell/LanguageTexts.h"
-#include "cart/shell/MainScreen.h"
-#include "cart/shell/PendingScreens.h"
-#include "cart/shell/Settings.h"
-#include "cart/shell/ShellHelpers.h"
-#include "cart/shell/UiTextTable.h"
+#include "cart/shell/InputEngine.h"
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +32,7 @@ protected:
     void SetUp() override
     {
         GuiFixture::SetUp();
+        SetCommonKeyHandler(ShellCommonKeyUp);
         std::filesystem::copy(SOURCE_ROOT_DIR "/resources/cart/language", folder.Program("language"));
         ASSERT_EQ(LoadLanguage("English"), 1);
         alarms = 0;
@@ -43,8 +46,8 @@ protected:
         ResetBatteryAlarm();
         SetShellDelayPercent(100);
         g_Settings = DeviceSettings();
-        g_bMainIconsOn = 1;
         ClearUiTexts();
+        SetCommonKeyHandler(nullptr);
         GuiFixture::TearDown();
     }
 
@@ -199,12 +202,27 @@ TEST_F(CommonDialogsTest, ScreenSaverWithoutLogoShowsTheTimeAlone)
     driver.join();
 }
 
+std::vector<UINT> g_mainMessages;
+
+LRESULT MainScreenStandIn(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message >= MSG_USER)
+        g_mainMessages.push_back(message);
+    return DefaultMainWinProc(hWnd, message, wParam, lParam);
+}
+
 TEST_F(CommonDialogsTest, PowerKeyOnTurnOffSwitchesOff)
 {
     SetShellDelayPercent(5);
+    g_mainMessages.clear();
+    const HWND main = MakeMainWindow(0, 0, 1024, 600, PIXEL_black, MainScreenStandIn);
+    ASSERT_NE(main, HWND_INVALID);
+    SetKeyTargetWindow(main);
     m_input.KeyPress(kScanW);
     EXPECT_EQ(PowerMenuDialog(HWND_DESKTOP), IDC_POWER_TURNOFF);
-    EXPECT_EQ(g_bMainIconsOn, 0);
+    EXPECT_EQ(g_mainMessages, std::vector<UINT> {MSG_CART_ICONS_OFF}) << "the main screen hides its sync icon";
+    SetKeyTargetWindow(0);
+    DestroyMainWindow(main);
 
     m_input.Tap(411 + 96, 382 + 25);
     EXPECT_EQ(PowerMenuDialog(HWND_DESKTOP), IDCANCEL);

@@ -1,8 +1,8 @@
 // The input engine against a simulated key and power board, a scripted
 // touch screen and fake kernel files.
+#include "cart/base/tests/CartFolder.h"
 #include "cart/desktop/KeyBoardSimulator.h"
 #include "cart/desktop/ScriptedTouch.h"
-#include "ShellTestSupport.h"
 
 #include "cart/shell/InputEngine.h"
 

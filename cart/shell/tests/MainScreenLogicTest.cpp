@@ -1,9 +1,9 @@
 // The main screen's rules that need no screen: menu moves and taps, the
 // connection icon, the sync link switch and the battery states.
+#include "cart/base/InputCodes.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/shell/BatteryAlarm.h"
-#include "cart/shell/InputCodes.h"
 #include "cart/shell/MainScreen.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <gtest/gtest.h>
 
@@ -88,34 +88,30 @@ TEST(MainScreenLogicTest, SyncLinkSwitchByParameterAndSetting)
 
 TEST(MainScreenLogicTest, ChargedTwiceInARowShowsTheChargedPicture)
 {
-    g_bFullSeenOnce = 0;
-    g_PrevBatteryState = 1;
-    BatteryStep step = BatteryReport(kScan1 + 3, 0);
+    BatteryIcon battery;
+    BatteryStep step = battery.Report(kScan1 + 3, 0);
     EXPECT_TRUE(step.redraw && step.stopAnimation && step.lowAlarm);
     EXPECT_EQ(step.iconState, 3);
-    EXPECT_EQ(g_PrevBatteryState, 3);
+    EXPECT_EQ(battery.PreviousState(), 3);
 
-    step = BatteryReport(kScan1 + 6, 0);
+    step = battery.Report(kScan1 + 6, 0);
     EXPECT_FALSE(step.redraw || step.stopAnimation || step.startAnimation) << "one charged report changes nothing";
-    step = BatteryReport(kScan1 + 5, 0);
+    step = battery.Report(kScan1 + 5, 0);
     EXPECT_TRUE(step.startAnimation) << "charging starts over";
     EXPECT_FALSE(step.redraw);
-    step = BatteryReport(kScan1 + 6, 0);
+    step = battery.Report(kScan1 + 6, 0);
     EXPECT_FALSE(step.redraw);
-    step = BatteryReport(kScan1 + 6, 0);
+    step = battery.Report(kScan1 + 6, 0);
     EXPECT_TRUE(step.redraw && step.stopAnimation);
     EXPECT_EQ(step.iconState, 6);
-    EXPECT_EQ(g_PrevBatteryState, 4);
+    EXPECT_EQ(battery.PreviousState(), 4);
 
     // The animation's own reports only redraw.
-    step = BatteryReport(kScan1 + 2, kChargeAnimationMark);
+    step = battery.Report(kScan1 + 2, kChargeAnimationMark);
     EXPECT_TRUE(step.redraw);
     EXPECT_FALSE(step.stopAnimation || step.lowAlarm);
-    EXPECT_EQ(g_BatteryState, 2);
-    EXPECT_EQ(g_PrevBatteryState, 4);
-    g_BatteryState = 0;
-    g_PrevBatteryState = 1;
-    g_bFullSeenOnce = 0;
+    EXPECT_EQ(battery.State(), 2);
+    EXPECT_EQ(battery.PreviousState(), 4);
 }
 
 } // namespace

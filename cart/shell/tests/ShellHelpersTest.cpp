@@ -1,13 +1,14 @@
 // Shell helpers: speed codes, delays, drift-filter list, pace latch, serial
 // number, archive space, low-battery alarm, charging animation, short-case
 // removal.
-#include "ShellTestSupport.h"
+#include "cart/base/tests/CartFolder.h"
 
-#include "cart/shell/ArchiveCleanup.h"
+#include "cart/archive/ArchiveCleanup.h"
+#include "cart/base/CartHelpers.h"
+#include "cart/base/Settings.h"
 #include "cart/shell/BatteryAlarm.h"
+#include "cart/shell/IdleTimers.h"
 #include "cart/shell/InputEngine.h"
-#include "cart/shell/Settings.h"
-#include "cart/shell/ShellHelpers.h"
 
 #include <gtest/gtest.h>
 

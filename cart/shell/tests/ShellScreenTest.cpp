@@ -1,16 +1,16 @@
 // The shell's drawing helpers, the "Choose Language" dialog and the input
 // engine driving the toolkit, on the toolkit's memory screen.
+#include "cart/base/tests/CartFolder.h"
 #include "cart/desktop/KeyBoardSimulator.h"
-#include "ShellTestSupport.h"
 
+#include "cart/base/LanguageTexts.h"
+#include "cart/base/ScreenDrawing.h"
+#include "cart/base/Settings.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
 #include "cart/shell/ChooseLanguageDialog.h"
 #include "cart/shell/InputEngine.h"
-#include "cart/shell/LanguageTexts.h"
-#include "cart/shell/Settings.h"
-#include "cart/shell/UiTextTable.h"
-#include "cart/shell/ShellDrawing.h"
 #include "cart/shell/ToolkitInput.h"
 
 #include <atomic>

@@ -1,14 +1,14 @@
 // The start-up sequence without the main screen: the settings files it
 // makes or corrects and the language it falls back to.
-#include "ShellTestSupport.h"
+#include "cart/base/tests/CartFolder.h"
 
 #include "cart/archive/PatientDatabase.h"
+#include "cart/base/CartHelpers.h"
+#include "cart/base/Settings.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/gui/EtcFile.h"
 #include "cart/gui/tests/GuiFixture.h"
-#include "cart/shell/Settings.h"
-#include "cart/shell/ShellHelpers.h"
 #include "cart/shell/StartUp.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <filesystem>
 

@@ -1,8 +1,8 @@
 // Start-up's own rules: the printer speed argument, the default clock and
 // the platform detection.
-#include "ShellTestSupport.h"
+#include "cart/base/tests/CartFolder.h"
 
-#include "cart/shell/Settings.h"
+#include "cart/base/Settings.h"
 #include "cart/shell/StartUp.h"
 
 #include <gtest/gtest.h>

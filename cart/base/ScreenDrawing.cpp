@@ -1,9 +1,9 @@
-#include "cart/shell/ShellDrawing.h"
+#include "cart/base/ScreenDrawing.h"
 
-#include "cart/shell/CartPaths.h"
-#include "cart/shell/Settings.h"
-#include "cart/shell/ShellHelpers.h"
-#include "cart/shell/UiTextTable.h"
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/Settings.h"
+#include "cart/base/UiTextTable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-// The toolkit switches the shell sets from the chosen language: the flag for
+// The toolkit switches set from the chosen language: the flag for
 // Cyrillic layouts (the toolkit's isRussian) and the two text-encoding
 // selectors. The toolkit draws UTF-8 whatever the selectors say; they are
 // kept for the screens that choose fonts by the language's charset.

@@ -1,7 +1,7 @@
-#include "cart/shell/ToolkitFlags.h"
+#include "cart/base/ToolkitFlags.h"
 
+#include "cart/base/LanguageTexts.h"
 #include "cart/gui/ThemeConfig.h"
-#include "cart/shell/LanguageTexts.h"
 
 #include <cstring>
 

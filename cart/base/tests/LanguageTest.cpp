@@ -1,9 +1,9 @@
 // Language files, the slot table and the shipped translations.
-#include "ShellTestSupport.h"
+#include "cart/base/tests/CartFolder.h"
 
-#include "cart/shell/LanguageTexts.h"
-#include "cart/shell/ToolkitFlags.h"
-#include "cart/shell/UiTextTable.h"
+#include "cart/base/LanguageTexts.h"
+#include "cart/base/ToolkitFlags.h"
+#include "cart/base/UiTextTable.h"
 #include "platform/TextEncoding.h"
 
 #include <gtest/gtest.h>

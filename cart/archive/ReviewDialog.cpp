@@ -1,5 +1,4 @@
 #include "cart/archive/ArchiveScreens.h"
-#include "cart/shell/ShellHelpers.h"
 
 int ReviewDialog(HWND owner)
 {

@@ -1,9 +1,9 @@
-// Test scaffolding of the cart shell: a temporary program folder that the
+// Test scaffolding of the cart: a temporary program folder that the
 // path table points at, restored afterwards.
 #pragma once
 
+#include "cart/base/CartPaths.h"
 #include "cart/gui/tests/CartTempFolder.h"
-#include "cart/shell/CartPaths.h"
 
 #include <filesystem>
 #include <string>

@@ -1,4 +1,4 @@
-#include "cart/shell/CartLog.h"
+#include "cart/base/CartLog.h"
 
 #include <cstdio>
 #include <string>

@@ -1,10 +1,8 @@
-// Small routines every screen of the cart uses: file size, sleeping, serial
-// speed codes, case time stamps, archive space, the idle timers and
-// backlight from the settings, the drift-filter list, the pace-mark latch
-// of stored-case printing and the device serial number.
+// Small routines every part of the cart uses: file size, sleeping, serial
+// speed codes, case time stamps, archive space, the idle delays of the
+// settings, the drift-filter list, the pace-mark latch of stored-case
+// printing and the device serial number.
 #pragma once
-
-#include "cart/gui/GuiTypes.h"
 
 #include <cstdint>
 #include <termios.h>
@@ -37,10 +35,6 @@ void FormatCaseTimes(Patient& patient)
     FormatCaseTimeTexts(patient.szID, patient.szDateTime);
 }
 
-// Opens the archive's review screen as a modal dialog. Results: its end
-// code.
-int ReviewDialog(HWND owner);
-
 // Size and free space in KiB of the archive's file system (the USB disk
 // when storagedevice is 1, else the internal flash). Results: 1; 0 when
 // the file system cannot be examined (both set to 0).
@@ -50,12 +44,6 @@ int GetArchiveFsUsage(unsigned& totalKiB, unsigned& freeKiB);
 int LampTimeoutSeconds(int lamp);
 int ScreenSaverTimeoutSeconds(int screensaver);
 int AutoPowerOffTimeoutSeconds(int autodown);
-
-// Hand the settings' delays and backlight level to the input engine.
-void ApplyLampTimeout();
-void ApplyScreenSaverTimeout();
-void ApplyAutoPowerOffTimeout();
-void ApplyBacklight();
 
 // Drift-filter list of the display settings: the stored ecgdft value of
 // list position a + b, and the list position of the current ecgdft; the

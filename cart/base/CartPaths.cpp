@@ -1,4 +1,4 @@
-#include "cart/shell/CartPaths.h"
+#include "cart/base/CartPaths.h"
 
 #include <array>
 #include <cerrno>

@@ -1,9 +1,9 @@
 // The three settings files: defaults, read and write orders, passwords.
-#include "ShellTestSupport.h"
+#include "cart/base/tests/CartFolder.h"
 
+#include "cart/base/Settings.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/gui/EtcFile.h"
-#include "cart/shell/Settings.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <gtest/gtest.h>
 

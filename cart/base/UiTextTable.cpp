@@ -1,4 +1,4 @@
-#include "cart/shell/UiTextTable.h"
+#include "cart/base/UiTextTable.h"
 
 #include <array>
 #include <cstring>

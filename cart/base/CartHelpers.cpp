@@ -1,9 +1,8 @@
-#include "cart/shell/ShellHelpers.h"
+#include "cart/base/CartHelpers.h"
 
-#include "cart/shell/CartLog.h"
-#include "cart/shell/CartPaths.h"
-#include "cart/shell/InputEngine.h"
-#include "cart/shell/Settings.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/Settings.h"
 
 #include <atomic>
 #include <chrono>
@@ -173,26 +172,6 @@ int AutoPowerOffTimeoutSeconds(int autodown)
 {
     static const int kSeconds[] = {60, 180, 300, 600, 900, 1800, 3600};
     return autodown >= 1 && autodown <= 7 ? kSeconds[autodown - 1] : 0;
-}
-
-void ApplyLampTimeout()
-{
-    SetBacklightSeconds(LampTimeoutSeconds(g_Settings.lamp));
-}
-
-void ApplyScreenSaverTimeout()
-{
-    SetScreenSaverSeconds(ScreenSaverTimeoutSeconds(g_Settings.screensaver));
-}
-
-void ApplyAutoPowerOffTimeout()
-{
-    SetAutoPowerOffSeconds(AutoPowerOffTimeoutSeconds(g_Settings.autodown));
-}
-
-void ApplyBacklight()
-{
-    SetBacklight(g_Settings.light);
 }
 
 int DFTdropdownbarnum2filenum(int a, int b)

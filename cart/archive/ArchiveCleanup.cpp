@@ -1,8 +1,8 @@
-#include "cart/shell/ArchiveCleanup.h"
+#include "cart/archive/ArchiveCleanup.h"
 
-#include "cart/shell/CartLog.h"
-#include "cart/shell/CartPaths.h"
-#include "cart/shell/ShellHelpers.h"
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
 
 #include <sqlite3.h>
 #include <string>

@@ -1,9 +1,9 @@
-#include "cart/shell/Settings.h"
+#include "cart/base/Settings.h"
 
+#include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/gui/EtcFile.h"
-#include "cart/shell/CartLog.h"
-#include "cart/shell/CartPaths.h"
-#include "cart/shell/UiTextTable.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,9 +1,9 @@
-#include "cart/shell/LanguageTexts.h"
+#include "cart/base/LanguageTexts.h"
 
-#include "cart/shell/CartLog.h"
-#include "cart/shell/CartPaths.h"
-#include "cart/shell/ToolkitFlags.h"
-#include "cart/shell/UiTextTable.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/ToolkitFlags.h"
+#include "cart/base/UiTextTable.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>

@@ -1,0 +1,270 @@
+// Checks the include graph of the source tree against the layering table
+// (tools/layering/layers.txt): every #include of every source file whose
+// folder and included path cross a "deny" edge, and no "allow" line covers,
+// is reported as "<file>:<line>: <include> (<rule>)".
+//
+// Usage: LayerCheck <table> <root> [--expect <file>]
+//   Results: 0 when the tree keeps the table (with --expect: when the
+//   violations found are exactly the lines of that file); 1 when it does not;
+//   2 when the table or the tree cannot be read.
+//
+// Rules of the table, one a line, '#' starts a comment:
+//   deny  <from> <target>...   files under folder <from> may not include any
+//                              <target>
+//   allow <from> <target>...   exception to a deny: the narrower the better
+//   skip  <folder>             not scanned (fixtures that break the rules on
+//                              purpose)
+// <from> is a folder ("platform/") or a file ("workstation/core/X.cpp") of
+// the tree. A <target> is one of:
+//   cart/shell/   a quoted include whose path, from the root, starts so
+//   */ui/         a quoted include with a "ui" folder anywhere in its path
+//   <wx/          an angle-bracket include that starts so
+// A quoted include names a path from the root; a bare name that exists
+// beside the including file ("Foo.h") is taken from that folder.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rule {
+    bool allow = false;
+    std::string from;
+    std::string target;
+    int line = 0;
+};
+
+struct Table {
+    std::vector<Rule> rules;
+    std::vector<std::string> skipped;
+};
+
+struct Include {
+    bool angle = false;
+    std::string path; // from the root for quoted includes
+    int line = 0;
+};
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Results: true with table filled; false (message printed) for a file that
+// cannot be read or a line that is not a rule.
+bool ReadTable(const fs::path& path, Table& table)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "cannot read the layering table %s\n", path.string().c_str());
+        return false;
+    }
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        text = text.substr(0, text.find('#'));
+        std::istringstream words(text);
+        std::string kind;
+        if (!(words >> kind))
+            continue;
+        std::string from;
+        std::string target;
+        if (kind == "skip" && (words >> from)) {
+            table.skipped.push_back(from);
+            continue;
+        }
+        if ((kind != "deny" && kind != "allow") || !(words >> from)) {
+            std::fprintf(stderr, "%s:%d: not a rule\n", path.string().c_str(), number);
+            return false;
+        }
+        bool any = false;
+        while (words >> target) {
+            table.rules.push_back(Rule {kind == "allow", from, target, number});
+            any = true;
+        }
+        if (!any) {
+            std::fprintf(stderr, "%s:%d: rule without a target\n", path.string().c_str(), number);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FromMatches(const std::string& from, const std::string& file)
+{
+    return file == from || (!from.empty() && from.back() == '/' && StartsWith(file, from));
+}
+
+bool TargetMatches(const std::string& target, const Include& include)
+{
+    if (target.front() == '<')
+        return include.angle && StartsWith(include.path, target.substr(1));
+    if (include.angle)
+        return false;
+    if (StartsWith(target, "*/")) {
+        const std::string folder = target.substr(1); // "/ui/"
+        return StartsWith(include.path, folder.substr(1)) || include.path.find(folder) != std::string::npos;
+    }
+    return StartsWith(include.path, target);
+}
+
+// The includes of one file. A line that does not open with #include (after
+// blanks) is not one; includes inside comments are rare enough to count.
+std::vector<Include> ReadIncludes(const fs::path& root, const std::string& file)
+{
+    std::vector<Include> found;
+    std::ifstream in(root / file);
+    std::string text;
+    const fs::path folder = fs::path(file).parent_path();
+    for (int number = 1; std::getline(in, text); ++number) {
+        size_t at = text.find_first_not_of(" \t");
+        if (at == std::string::npos || text[at] != '#')
+            continue;
+        at = text.find_first_not_of(" \t", at + 1);
+        if (at == std::string::npos || text.compare(at, 7, "include") != 0)
+            continue;
+        at = text.find_first_not_of(" \t", at + 7);
+        if (at == std::string::npos || (text[at] != '"' && text[at] != '<'))
+            continue;
+        const char close = text[at] == '"' ? '"' : '>';
+        const size_t end = text.find(close, at + 1);
+        if (end == std::string::npos)
+            continue;
+        Include include {close == '>', text.substr(at + 1, end - at - 1), number};
+        if (!include.angle) {
+            const fs::path beside = folder / include.path;
+            std::error_code error;
+            if (fs::is_regular_file(root / beside, error))
+                include.path = beside.lexically_normal().generic_string();
+        }
+        found.push_back(include);
+    }
+    return found;
+}
+
+bool IsSource(const fs::path& path)
+{
+    static const std::set<std::string> kEndings = {".h", ".hpp", ".c", ".cc", ".cpp", ".inl"};
+    return kEndings.count(path.extension().string()) != 0;
+}
+
+// Results: true with files (root-relative, sorted) filled; false when the
+// tree cannot be walked.
+bool ListSources(const fs::path& root, const Table& table, std::vector<std::string>& files)
+{
+    std::error_code error;
+    fs::recursive_directory_iterator it(root, error);
+    if (error) {
+        std::fprintf(stderr, "cannot read %s: %s\n", root.string().c_str(), error.message().c_str());
+        return false;
+    }
+    for (const fs::recursive_directory_iterator end {}; it != end; it.increment(error)) {
+        if (error) {
+            std::fprintf(stderr, "cannot read %s: %s\n", root.string().c_str(), error.message().c_str());
+            return false;
+        }
+        const std::string relative = it->path().lexically_relative(root).generic_string();
+        if (it->is_directory(error)) {
+            const bool hidden = it->path().filename().string().front() == '.';
+            // Build trees (anything holding a CMake cache) are not sources.
+            const bool buildTree = fs::exists(it->path() / "CMakeCache.txt", error);
+            const bool skipped = std::any_of(table.skipped.begin(), table.skipped.end(),
+                                             [&](const std::string& s) { return FromMatches(s, relative + "/"); });
+            if (hidden || buildTree || skipped)
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(error) && IsSource(it->path()))
+            files.push_back(relative);
+    }
+    std::sort(files.begin(), files.end());
+    return true;
+}
+
+std::vector<std::string> Violations(const fs::path& root, const Table& table, const std::vector<std::string>& files)
+{
+    std::vector<std::string> found;
+    for (const std::string& file : files) {
+        for (const Include& include : ReadIncludes(root, file)) {
+            const Rule* denied = nullptr;
+            bool allowed = false;
+            for (const Rule& rule : table.rules) {
+                if (!FromMatches(rule.from, file) || !TargetMatches(rule.target, include))
+                    continue;
+                if (rule.allow)
+                    allowed = true;
+                else if (denied == nullptr)
+                    denied = &rule;
+            }
+            if (denied == nullptr || allowed)
+                continue;
+            const std::string shown = include.angle ? "<" + include.path + ">" : "\"" + include.path + "\"";
+            found.push_back(file + ":" + std::to_string(include.line) + ": " + shown + " (deny " + denied->from + " " +
+                            denied->target + ")");
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--expect")) {
+        std::fprintf(stderr, "usage: %s <table> <root> [--expect <file>]\n", argv[0]);
+        return 2;
+    }
+    Table table;
+    if (!ReadTable(argv[1], table))
+        return 2;
+    const fs::path root = argv[2];
+    std::vector<std::string> files;
+    if (!ListSources(root, table, files))
+        return 2;
+    const std::vector<std::string> found = Violations(root, table, files);
+
+    if (argc == 5) {
+        std::ifstream in(argv[4]);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", argv[4]);
+            return 2;
+        }
+        std::vector<std::string> expected;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.front() != '#')
+                expected.push_back(line);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> sorted = found;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted == expected) {
+            std::printf("%zu files, the %zu expected forbidden includes found\n", files.size(), found.size());
+            return 0;
+        }
+        for (const std::string& line : sorted) {
+            if (!std::binary_search(expected.begin(), expected.end(), line))
+                std::printf("unexpected: %s\n", line.c_str());
+        }
+        for (const std::string& line : expected) {
+            if (!std::binary_search(sorted.begin(), sorted.end(), line))
+                std::printf("missed: %s\n", line.c_str());
+        }
+        return 1;
+    }
+
+    for (const std::string& line : found)
+        std::printf("forbidden include: %s\n", line.c_str());
+    if (!found.empty()) {
+        std::printf("%zu forbidden includes; the layering is in tools/layering/layers.txt\n", found.size());
+        return 1;
+    }
+    std::printf("%zu files keep the layering\n", files.size());
+    return 0;
+}

@@ -1,0 +1,4 @@
+#include "cart/gui/Widget.h"
+
+#include "cart/base/Settings.h"
+#include "platform/TextEncoding.h"

@@ -1,0 +1,2 @@
+#include "PdfLocal.h"
+#include "platform/AtomicFile.h"

@@ -1,0 +1,5 @@
+#include "platform/Port.h"
+
+#include "workstation/core/ProgramLog.h"
+
+#include <cstdint>
