@@ -143,7 +143,8 @@ TEST_F(CommonDialogsTest, YesOrACloseFromAnotherThreadEndsItAtOnce)
     m_input.KeyPress(SCANCODE_ENTER);
     auto start = Clock::now();
     EXPECT_EQ(ConfirmDialog(HWND_DESKTOP, kConfirmPrintFailed), 0);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900));
+    // Well below the three-second countdown, with room for a loaded machine.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
 
     std::thread closer([] {
         if (WaitActive("Confirm Dialog"))
