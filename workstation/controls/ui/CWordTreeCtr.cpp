@@ -20,6 +20,11 @@ constexpr int kImage_px = 16;
 constexpr int kDragDelay_ms = 60;
 constexpr int kDropMargin_px = 20;
 constexpr const char* kMenuSection = "IDR_TREEMODE_MENU";
+constexpr int kHoverTimerId = 1;
+constexpr int kScrollTimerId = 2;
+constexpr int kHoverDelay_ms = 800;
+constexpr int kScrollPeriod_ms = 40;
+constexpr int kScrollEdge_px = 10;
 
 class EntryData : public wxTreeItemData {
 public:
@@ -68,7 +73,7 @@ wxColour ToWx(uint32_t c)
 CWordTreeCtr::CWordTreeCtr(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : wxTreeCtrl(parent, id, pos, size,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS | wxTR_HIDE_ROOT | wxTR_SINGLE),
-      m_imageList(kImage_px, kImage_px, true, 4)
+      m_imageList(kImage_px, kImage_px, true, 4), m_hoverTimer(this, kHoverTimerId), m_scrollTimer(this, kScrollTimerId)
 {
     const wxColour darkRed(128, 0, 0);
     const wxColour grey(128, 128, 128);
@@ -108,16 +113,65 @@ CWordTreeCtr::CWordTreeCtr(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
         if (wxGetLocalTimeMillis().GetLo() - m_buttonDownTick_ms < kDragDelay_ms)
             return;
         m_hDragSource = event.GetItem();
+        m_nScrollTicks = 0;
+        m_scrollTimer.Start(kScrollPeriod_ms);
         event.Allow();
     });
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        m_ptHover = event.GetPosition();
+        m_hoverTimer.StartOnce(kHoverDelay_ms);
+        event.Skip();
+    });
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnHoverTimer(); }, kHoverTimerId);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnScrollTimer(); }, kScrollTimerId);
     Bind(wxEVT_TREE_END_DRAG, [this](wxTreeEvent& event) {
         wxTreeItemId target = event.GetItem();
         if (event.GetPoint().x < kDropMargin_px)
             target = wxTreeItemId();
         const wxTreeItemId source = m_hDragSource;
         m_hDragSource = wxTreeItemId();
+        m_scrollTimer.Stop();
         DropOn(source, target);
     });
+}
+
+void CWordTreeCtr::OnHoverTimer()
+{
+    if (!m_hDragSource.IsOk())
+        return;
+    int flags = 0;
+    const wxTreeItemId item = HitTest(m_ptHover, flags);
+    if (item.IsOk() && ItemHasChildren(item))
+        Expand(item);
+}
+
+void CWordTreeCtr::OnScrollTimer()
+{
+    if (!m_hDragSource.IsOk()) {
+        m_scrollTimer.Stop();
+        return;
+    }
+    ++m_nScrollTicks;
+    const int height = GetClientSize().y;
+    int distance = 0;
+    int step = 0;
+    if (m_ptHover.y < kScrollEdge_px) {
+        distance = kScrollEdge_px - m_ptHover.y;
+        step = -1;
+    } else if (m_ptHover.y > height - kScrollEdge_px) {
+        distance = m_ptHover.y - (height - kScrollEdge_px);
+        step = 1;
+    }
+    if (step == 0)
+        return;
+    const unsigned period = static_cast<unsigned>(std::max(1, 6 - distance / 20));
+    if (m_nScrollTicks % period != 0)
+        return;
+    int x = 0, y = 0;
+    GetViewStart(&x, &y);
+    Scroll(x, std::max(0, y + step));
 }
 
 uint64_t CWordTreeCtr::EntryId(const wxTreeItemId& item) const

@@ -10,6 +10,7 @@
 #include "workstation/controls/PhraseFile.h"
 
 #include <wx/imaglist.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 
 #include <optional>
@@ -83,6 +84,8 @@ private:
     uint64_t EntryId(const wxTreeItemId& item) const;
     void OnRightClick(const wxPoint& point);
     void OnLeftDown(wxMouseEvent& event);
+    void OnHoverTimer();
+    void OnScrollTimer();
     void CollectTicked(const wxTreeItemId& parent, std::string& text) const;
     void UntickAll(const wxTreeItemId& parent);
     void ToItems(const wxTreeItemId& parent, std::vector<PhraseItem>& items) const;
@@ -98,4 +101,10 @@ private:
     int m_nCollectMode = 0;
     uint64_t m_nextEntryId = 1;
     long m_buttonDownTick_ms = 0;
+    // While dragging: an entry the pointer rests on opens, and a pointer
+    // near the top or bottom edge scrolls the tree, faster the further out.
+    wxTimer m_hoverTimer;
+    wxTimer m_scrollTimer;
+    wxPoint m_ptHover;
+    unsigned m_nScrollTicks = 0;
 };

@@ -185,9 +185,13 @@ wxTextCtrl* ClistCtrlEx::EditCell(int row, int column)
         else
             event.Skip();
     });
-    m_editor->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    m_editor->Bind(wxEVT_KILL_FOCUS, [this, editor = m_editor](wxFocusEvent& event) {
         event.Skip();
-        CallAfter([this] { FinishEdit(false); });
+        // Only this editor: another may have opened by the time this runs.
+        CallAfter([this, editor] {
+            if (m_editor == editor)
+                FinishEdit(false);
+        });
     });
     return m_editor;
 }
