@@ -436,8 +436,10 @@ void CWordTreeCtr::RunCommand(int command)
     switch (command) {
     case ID_MODIFY:
         if (!IsFixed(item)) {
-            EditLabel(item);
+            // Reset first: collapsing under an open editor would end it.
             ResetTree();
+            EnsureVisible(item);
+            EditLabel(item);
         }
         break;
     case ID_DELETE:
