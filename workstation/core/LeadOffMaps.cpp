@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kLayoutRecordSuffix = ".layout";
 constexpr const char* kWorkstationTag = "workstation";
+constexpr const char* kCartTag = "cart";
 
 bool Bit(uint32_t word, int bit)
 {
@@ -42,10 +43,11 @@ uint64_t ContentHash(const std::string& bytes)
     return hash;
 }
 
-std::string LayoutRecord(const std::string& bytes)
+std::string LayoutRecord(const std::string& bytes, LeadOffLayout layout = LeadOffLayout::Workstation)
 {
     char line[96];
-    std::snprintf(line, sizeof line, "%s %zu %016llx\n", kWorkstationTag, bytes.size(),
+    std::snprintf(line, sizeof line, "%s %zu %016llx\n",
+                  layout == LeadOffLayout::Workstation ? kWorkstationTag : kCartTag, bytes.size(),
                   static_cast<unsigned long long>(ContentHash(bytes)));
     return line;
 }
@@ -138,7 +140,19 @@ LeadOffLayout DetectLeadOffLayout(const std::string& path, const std::string& by
     std::string record;
     if (ReadWholeFile(path + kLayoutRecordSuffix, record) != FileReadResult::Ok)
         return fallback;
-    return record == LayoutRecord(bytes) ? LeadOffLayout::Workstation : fallback;
+    if (record == LayoutRecord(bytes, LeadOffLayout::Workstation))
+        return LeadOffLayout::Workstation;
+    if (record == LayoutRecord(bytes, LeadOffLayout::Cart))
+        return LeadOffLayout::Cart;
+    return fallback;
+}
+
+bool RecordLeadOffLayout(const std::string& path, LeadOffLayout layout)
+{
+    std::string bytes;
+    if (ReadWholeFile(path, bytes) != FileReadResult::Ok)
+        return false;
+    return WriteFileAtomically(path + kLayoutRecordSuffix, LayoutRecord(bytes, layout));
 }
 
 int ReadLeadOffFile(const std::string& path, const std::string& sampleFasion)

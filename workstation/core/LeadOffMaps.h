@@ -7,10 +7,10 @@
 //
 // Rules for the lead-off files:
 // 1. A lead-off file holds words of one layout. Which one is recorded beside
-//    it in "<file>.layout", whose line "workstation <bytes> <hash>" names the
-//    converted contents; it counts only while the file still has exactly
-//    those contents. Without a valid record the caller's fallback decides
-//    (the layout of the cart the recording came from).
+//    it in "<file>.layout", one line "<layout> <bytes> <hash>" ("workstation"
+//    or "cart") naming the contents it was written for; it counts only while
+//    the file still has exactly those contents. Without a valid record the
+//    caller's fallback decides (the layout of the connected cart's model).
 // 2. Converting a file already in the workstation layout changes nothing,
 //    so converting twice gives the same file.
 // 3. The record is written before the converted words replace the file, and
@@ -52,9 +52,14 @@ void MapLeadOffBits(uint16_t word, LeadFlags& flags);
 uint16_t ConvertLeadOffWord(uint16_t cartWord, int leadCount);
 
 // Results: the layout of the lead-off file `path` whose contents are
-// `bytes`: Workstation when its layout record matches them (rule 1),
+// `bytes`: the recorded one when its layout record matches them (rule 1),
 // otherwise `fallback`.
 LeadOffLayout DetectLeadOffLayout(const std::string& path, const std::string& bytes, LeadOffLayout fallback);
+
+// Records the layout of a finished lead-off file (a recording part writes it
+// when the part ends). Results: true when recorded; false when the file
+// cannot be read or the record not written.
+bool RecordLeadOffLayout(const std::string& path, LeadOffLayout layout);
 
 // Converts a lead-off file of a downloaded case from the cart layout into the
 // workstation layout in place (rules 2 and 3); an odd last byte is kept.

@@ -139,6 +139,23 @@ TEST(LeadOffMaps, FileConversionIsIdempotentAndDecodesByItsOwnLayout)
     EXPECT_EQ(TempFolder::ReadFile(path), Words({0x0004}));
 }
 
+// A live recording from a cart-layout cart keeps decoding as such after a
+// cart of the other family connects, and converts when asked.
+TEST(LeadOffMaps, RecordedCartLayoutIsKept)
+{
+    TempFolder folder;
+    const std::string path = folder / "LostW.kdx";
+    const std::string cart = Words({0x0008, 0x0004});
+    TempFolder::WriteFile(path, cart);
+    ASSERT_TRUE(RecordLeadOffLayout(path, LeadOffLayout::Cart));
+    EXPECT_EQ(DetectLeadOffLayout(path, cart, LeadOffLayout::Workstation), LeadOffLayout::Cart);
+    ASSERT_EQ(ReadLeadOffFile(path, "10"), 1);
+    const std::string converted = TempFolder::ReadFile(path);
+    EXPECT_EQ(converted, Words({0x0004, 0x0100}));
+    EXPECT_EQ(DetectLeadOffLayout(path, converted, LeadOffLayout::Cart), LeadOffLayout::Workstation);
+    EXPECT_FALSE(RecordLeadOffLayout(folder / "missing.kdx", LeadOffLayout::Cart));
+}
+
 TEST(LeadOffMaps, FileConversionFailuresAreReported)
 {
     TempFolder folder;
