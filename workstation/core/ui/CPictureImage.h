@@ -17,12 +17,17 @@ public:
     // false, with the held picture kept, when the file cannot be read (an
     // empty path included).
     bool LoadFromFile(const std::string& path);
+    // The same for a picture file's bytes held in memory.
+    bool LoadFromMemory(const void* data, size_t size);
 
     bool IsLoaded() const { return m_image.IsOk(); }
-    // Results: the picture's size in pixels; (0, 0) without a picture.
-    wxSize GetSizeInPixels() const;
-    // Draws the picture stretched into the rectangle; nothing without one.
-    void Render(wxDC& dc, const wxRect& rect) const;
+    // Results: the picture's size in pixels of the screen, or of `dc` when
+    // given (a printer's pixels are smaller); (0, 0) without a picture.
+    wxSize GetSizeInPixels(const wxDC* dc = nullptr) const;
+    // Draws the picture stretched into the rectangle; an empty rectangle
+    // means the picture's own size at (0, 0).
+    // Results: true when drawn; false without a picture.
+    bool Render(wxDC& dc, const wxRect& rect) const;
 
 private:
     wxImage m_image;

@@ -1,0 +1,109 @@
+#include "workstation/controls/ui/CSkinHeadCtrl.h"
+
+#include "workstation/controls/ControlGeometry.h"
+
+#include <wx/control.h>
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+
+namespace {
+
+// The skin: a blue vertical gradient, a grey left edge and a white right edge.
+const wxColour kFaceTop(214, 230, 250);
+const wxColour kFaceBottom(128, 168, 222);
+const wxColour kLeftEdge(150, 150, 150);
+const wxColour kRightEdge(255, 255, 255);
+const wxColour kUnderlay(255, 85, 118);
+const wxColour kArrow(255, 158, 10);
+constexpr int kEdge_px = 2;
+
+} // namespace
+
+CSkinHeadCtrl::CSkinHeadCtrl(wxWindow* parent, wxWindowID id)
+    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetEncoding(wxFONTENCODING_DEFAULT);
+    SetFont(font);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
+}
+
+void CSkinHeadCtrl::SetColumns(std::vector<SkinHeaderColumn> columns)
+{
+    m_columns = std::move(columns);
+    InvalidateBestSize();
+    Refresh();
+}
+
+void CSkinHeadCtrl::SetSortArrow(int column, bool ascending)
+{
+    m_nSortColumn = column;
+    m_bSortAscending = ascending;
+    Refresh();
+}
+
+void CSkinHeadCtrl::SetHeight(int height)
+{
+    m_nHeight = height > 0 ? height : GetCharHeight();
+    InvalidateBestSize();
+    SetMinSize(wxSize(-1, m_nHeight));
+}
+
+wxSize CSkinHeadCtrl::DoGetBestSize() const
+{
+    int width = 0;
+    for (const SkinHeaderColumn& column : m_columns)
+        width += column.width_px;
+    return wxSize(width, m_nHeight);
+}
+
+void CSkinHeadCtrl::DrawColumn(wxDC& dc, const wxRect& textRect, int column)
+{
+    if (column != m_nSortColumn)
+        return;
+    const auto triangle = SortArrowTriangle(
+        {textRect.GetLeft(), textRect.GetTop(), textRect.GetRight() + 1, textRect.GetBottom() + 1}, m_bSortAscending);
+    if (!triangle)
+        return;
+    wxPoint points[3];
+    for (int i = 0; i < 3; ++i)
+        points[i] = wxPoint((*triangle)[i].x, (*triangle)[i].y);
+    dc.SetPen(wxPen(kArrow));
+    dc.SetBrush(wxBrush(kArrow));
+    dc.DrawPolygon(3, points);
+}
+
+void CSkinHeadCtrl::OnPaint()
+{
+    wxAutoBufferedPaintDC dc(this);
+    const wxRect client = GetClientRect();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(kUnderlay));
+    dc.DrawRectangle(client);
+    dc.GradientFillLinear(wxRect(client.x + 1, 0, client.width, client.height), kFaceTop, kFaceBottom, wxSOUTH);
+
+    dc.SetFont(GetFont());
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetTextForeground(*wxBLACK);
+    int left = 0;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const wxRect face(left, 0, m_columns[i].width_px, client.height);
+        left += face.width;
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        if (i == 0) {
+            dc.SetBrush(wxBrush(kLeftEdge));
+            dc.DrawRectangle(face.x, 0, kEdge_px, face.height);
+        }
+        dc.GradientFillLinear(wxRect(face.x + kEdge_px, 0, face.width - 2 * kEdge_px, face.height), kFaceTop,
+                              kFaceBottom, wxSOUTH);
+        dc.SetBrush(wxBrush(kRightEdge));
+        dc.DrawRectangle(face.GetRight() + 1 - kEdge_px, 0, kEdge_px, face.height);
+
+        const wxRect textRect = wxRect(face).Deflate(kEdge_px);
+        DrawColumn(dc, textRect, static_cast<int>(i));
+        const wxString text =
+            wxControl::Ellipsize(wxString::FromUTF8(m_columns[i].text), dc, wxELLIPSIZE_END, textRect.width);
+        dc.DrawLabel(text, textRect, wxALIGN_CENTRE_HORIZONTAL | wxALIGN_TOP);
+    }
+}

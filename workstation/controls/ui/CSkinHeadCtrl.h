@@ -1,0 +1,50 @@
+#pragma once
+
+// The skinned column header of the report lists: a blue gradient face per
+// column with light and dark edges, the column text centred in black and an
+// orange sort arrow in the sorted column. The faces are our own drawings of
+// the program's skin. It is a window of its own above a list shown without
+// its built-in header; the owner gives it the columns.
+
+#include <wx/window.h>
+
+#include <string>
+#include <vector>
+
+struct SkinHeaderColumn {
+    std::string text;
+    int width_px = 80;
+};
+
+class CSkinHeadCtrl : public wxWindow {
+public:
+    static constexpr int kDefaultHeight_px = 20;
+
+    explicit CSkinHeadCtrl(wxWindow* parent, wxWindowID id = wxID_ANY);
+
+    void SetColumns(std::vector<SkinHeaderColumn> columns);
+    const std::vector<SkinHeaderColumn>& GetColumns() const { return m_columns; }
+
+    // The sorted column (-1 for none) and its direction; repaints.
+    void SetSortArrow(int column, bool ascending);
+    int GetSortColumn() const { return m_nSortColumn; }
+    bool IsSortAscending() const { return m_bSortAscending; }
+
+    // Header height in pixels; 0 means the height of a line of the header's
+    // text. Takes effect at the next layout.
+    void SetHeight(int height);
+    int GetHeaderHeight() const { return m_nHeight; }
+
+protected:
+    // Draws the sort arrow of one column into its text rectangle.
+    virtual void DrawColumn(wxDC& dc, const wxRect& textRect, int column);
+    wxSize DoGetBestSize() const override;
+
+private:
+    void OnPaint();
+
+    std::vector<SkinHeaderColumn> m_columns;
+    int m_nSortColumn = -1;
+    bool m_bSortAscending = true;
+    int m_nHeight = kDefaultHeight_px;
+};
