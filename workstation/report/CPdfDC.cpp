@@ -143,7 +143,7 @@ int CPdfDC::BeginPage()
     ++m_pageCount;
     HPDF_Page_SetWidth(page, m_pageWidth);
     HPDF_Page_SetHeight(page, m_pageHeight);
-    HPDF_Page_Concat(page, kUnitsToPoints, 0, 0, kUnitsToPoints, 0, m_pageHeight);
+    HPDF_Page_Concat(page, kUnitsToPoints, 0, 0, -kUnitsToPoints, 0, m_pageHeight);
     HPDF_Page_SetLineCap(page, HPDF_ROUND_END);
     m_inPath = false;
     m_subpathOpen = false;
@@ -281,7 +281,7 @@ ReportPoint CPdfDC::MoveTo(int x, int y)
     if (!m_subpathOpen && !m_inPath) {
         SendStroke(m_pen.color);
     }
-    HPDF_Page_MoveTo(AsPage(m_page), static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(-y));
+    HPDF_Page_MoveTo(AsPage(m_page), static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y));
     m_subpathOpen = true;
     return m_current;
 }
@@ -297,9 +297,9 @@ bool CPdfDC::LineTo(int x, int y)
         if (!m_inPath) {
             SendStroke(m_pen.color);
         }
-        HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(m_current.x), static_cast<HPDF_REAL>(-m_current.y));
+        HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(m_current.x), static_cast<HPDF_REAL>(m_current.y));
     }
-    HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(-y));
+    HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y));
     m_current = {x, y};
     if (!m_inPath) {
         if (m_pen.style == kPenNull) {
@@ -321,9 +321,9 @@ bool CPdfDC::Polyline(const ReportPoint* points, int count)
     if (!m_inPath) {
         SendStroke(m_pen.color);
     }
-    HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(points[0].x), static_cast<HPDF_REAL>(-points[0].y));
+    HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(points[0].x), static_cast<HPDF_REAL>(points[0].y));
     for (int i = 1; i < count; ++i) {
-        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(points[i].x), static_cast<HPDF_REAL>(-points[i].y));
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(points[i].x), static_cast<HPDF_REAL>(points[i].y));
     }
     m_current = points[count - 1];
     if (!m_inPath) {
@@ -350,7 +350,7 @@ bool CPdfDC::Rectangle(int left, int top, int right, int bottom)
         }
         SendStroke(m_pen.color);
     }
-    HPDF_Page_Rectangle(AsPage(m_page), static_cast<HPDF_REAL>(left), static_cast<HPDF_REAL>(-bottom),
+    HPDF_Page_Rectangle(AsPage(m_page), static_cast<HPDF_REAL>(left), static_cast<HPDF_REAL>(top),
                         static_cast<HPDF_REAL>(right - left), static_cast<HPDF_REAL>(bottom - top));
     if (!m_inPath) {
         PaintShape(fill);
@@ -372,7 +372,7 @@ bool CPdfDC::Ellipse(int left, int top, int right, int bottom)
         }
         SendStroke(m_pen.color);
     }
-    HPDF_Page_Ellipse(AsPage(m_page), static_cast<HPDF_REAL>(left + w / 2.0), static_cast<HPDF_REAL>(-(top + h / 2.0)),
+    HPDF_Page_Ellipse(AsPage(m_page), static_cast<HPDF_REAL>(left + w / 2.0), static_cast<HPDF_REAL>(top + h / 2.0),
                       static_cast<HPDF_REAL>(w / 2.0), static_cast<HPDF_REAL>(h / 2.0));
     if (!m_inPath) {
         PaintShape(fill);
@@ -412,10 +412,11 @@ bool CPdfDC::Arc(int left, int top, int right, int bottom, int startX, int start
     const double r = static_cast<double>(h) / w;
     const double alpha = Direction(cx, cy / r, startX, startY / r);
     const double beta = Direction(cx, cy / r, endX, endY / r);
-    // libharu draws clockwise from 12 o'clock: the arc from alpha to beta
-    // counter-clockwise is the arc from 90 - beta to 90 - alpha clockwise.
-    double ang1 = 90.0 - beta;
-    double ang2 = 90.0 - alpha;
+    // libharu puts angle a at (cx + r sin a, cy + r cos a) and draws with a
+    // growing; with y down (rule 1) that is the page direction a - 90
+    // counter-clockwise, so the arc runs from 90 + alpha to 90 + beta.
+    double ang1 = 90.0 + alpha;
+    double ang2 = 90.0 + beta;
     while (ang2 <= ang1) {
         ang2 += 360.0;
     }
@@ -430,7 +431,7 @@ bool CPdfDC::Arc(int left, int top, int right, int bottom, int startX, int start
             HPDF_Page_Concat(page, 1, 0, 0, static_cast<HPDF_REAL>(r), 0, 0);
         }
     }
-    HPDF_Page_Arc(page, static_cast<HPDF_REAL>(cx), static_cast<HPDF_REAL>(-cy / (scaled ? r : 1.0)),
+    HPDF_Page_Arc(page, static_cast<HPDF_REAL>(cx), static_cast<HPDF_REAL>(cy / (scaled ? r : 1.0)),
                   static_cast<HPDF_REAL>(w / 2.0), static_cast<HPDF_REAL>(ang1), static_cast<HPDF_REAL>(ang2));
     if (!m_inPath) {
         if (m_pen.style == kPenNull) {
@@ -458,9 +459,9 @@ bool CPdfDC::Polygon(const ReportPoint* points, int count)
         }
         SendStroke(m_pen.color);
     }
-    HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(points[0].x), static_cast<HPDF_REAL>(-points[0].y));
+    HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(points[0].x), static_cast<HPDF_REAL>(points[0].y));
     for (int i = 1; i < count; ++i) {
-        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(points[i].x), static_cast<HPDF_REAL>(-points[i].y));
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(points[i].x), static_cast<HPDF_REAL>(points[i].y));
     }
     HPDF_Page_ClosePath(page);
     if (!m_inPath) {
@@ -476,7 +477,7 @@ void CPdfDC::FillSolidRect(const ReportRect& rect, uint32_t color)
     }
     HPDF_Page page = AsPage(m_page);
     SendFill(color);
-    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(rect.left), static_cast<HPDF_REAL>(-rect.bottom),
+    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(rect.left), static_cast<HPDF_REAL>(rect.top),
                         static_cast<HPDF_REAL>(rect.Width()), static_cast<HPDF_REAL>(rect.Height()));
     HPDF_Page_Fill(page);
 }
@@ -556,7 +557,7 @@ bool CPdfDC::IntersectClipRect(const ReportRect& rect)
         return false;
     }
     HPDF_Page page = AsPage(m_page);
-    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(rect.left), static_cast<HPDF_REAL>(-rect.bottom),
+    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(rect.left), static_cast<HPDF_REAL>(rect.top),
                         static_cast<HPDF_REAL>(rect.Width()), static_cast<HPDF_REAL>(rect.Height()));
     HPDF_Page_Clip(page);
     HPDF_Page_EndPath(page);
@@ -578,22 +579,14 @@ bool CPdfDC::DrawImage(const ReportRect& dest, const RgbImage& image)
         HPDF_ResetError(doc);
         return false;
     }
-    HPDF_Page_DrawImage(AsPage(m_page), picture, static_cast<HPDF_REAL>(dest.left),
-                        static_cast<HPDF_REAL>(-dest.bottom), static_cast<HPDF_REAL>(dest.Width()),
-                        static_cast<HPDF_REAL>(dest.Height()));
-    return true;
-}
-
-void CPdfDC::PaintTextBackground(double left, double top, double width, double height)
-{
-    if (!InPageMode()) {
-        return;
-    }
+    // The picture's unit square is mapped with its top row at dest.top.
     HPDF_Page page = AsPage(m_page);
-    SendFill(m_bkColor);
-    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(left), static_cast<HPDF_REAL>(-(top + height)),
-                        static_cast<HPDF_REAL>(width), static_cast<HPDF_REAL>(height));
-    HPDF_Page_Fill(page);
+    HPDF_Page_GSave(page);
+    HPDF_Page_Concat(page, static_cast<HPDF_REAL>(dest.Width()), 0, 0, static_cast<HPDF_REAL>(-dest.Height()),
+                     static_cast<HPDF_REAL>(dest.left), static_cast<HPDF_REAL>(dest.bottom));
+    HPDF_Page_ExecuteXObject(page, picture);
+    HPDF_Page_GRestore(page);
+    return true;
 }
 
 void CPdfDC::PaintText(const PlacedText& text)
@@ -602,18 +595,12 @@ void CPdfDC::PaintText(const PlacedText& text)
         return;
     }
     HPDF_Page page = AsPage(m_page);
-    const bool rotated = text.angle != 0;
-    double shiftX = 0;
-    double shiftY = 0;
-    if (rotated) {
-        HPDF_Page_GSave(page);
-        const double radians = text.angle * M_PI / 180.0;
-        HPDF_Page_Concat(page, 1, 0, 0, 1, static_cast<HPDF_REAL>(text.originX), static_cast<HPDF_REAL>(-text.originY));
-        HPDF_Page_Concat(page, static_cast<HPDF_REAL>(std::cos(radians)), static_cast<HPDF_REAL>(std::sin(radians)),
-                         static_cast<HPDF_REAL>(-std::sin(radians)), static_cast<HPDF_REAL>(std::cos(radians)), 0, 0);
-        shiftX = -text.originX;
-        shiftY = -text.originY;
-    }
+    // Glyphs stand upright on the page although y runs down (rule 1): the
+    // text matrix turns text space's y axis up, and a turned font turns its
+    // x axis counter-clockwise on the page about the origin.
+    const double radians = text.angle * M_PI / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
     SendFill(m_textColor);
     const std::string latinName = LatinFontName(FontChoice());
     HPDF_Font latin = static_cast<HPDF_Font>(Font(latinName, false));
@@ -636,14 +623,30 @@ void CPdfDC::PaintText(const PlacedText& text)
         }
         const size_t line =
             static_cast<size_t>(piece.line) < text.lineStartX.size() ? static_cast<size_t>(piece.line) : 0;
-        const double x = text.lineStartX[line] + piece.offset + shiftX;
-        const double y = piece.baseline + shiftY;
-        HPDF_Page_TextOut(page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(-y), bytes.c_str());
+        double x = text.lineStartX[line] + piece.offset;
+        double y = piece.baseline;
+        if (text.angle != 0) {
+            const double dx = x - text.originX;
+            const double dy = y - text.originY;
+            x = text.originX + dx * c + dy * s;
+            y = text.originY - dx * s + dy * c;
+        }
+        HPDF_Page_SetTextMatrix(page, static_cast<HPDF_REAL>(c), static_cast<HPDF_REAL>(-s), static_cast<HPDF_REAL>(-s),
+                                static_cast<HPDF_REAL>(-c), static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y));
+        HPDF_Page_ShowText(page, bytes.c_str());
     }
     HPDF_Page_EndText(page);
-    if (rotated) {
-        HPDF_Page_GRestore(page);
-        OnPenChanged();
-    }
     HPDF_ResetError(static_cast<HPDF_Doc>(m_doc));
+}
+
+void CPdfDC::PaintTextBackground(double left, double top, double width, double height)
+{
+    if (!InPageMode()) {
+        return;
+    }
+    HPDF_Page page = AsPage(m_page);
+    SendFill(m_bkColor);
+    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(left), static_cast<HPDF_REAL>(top), static_cast<HPDF_REAL>(width),
+                        static_cast<HPDF_REAL>(height));
+    HPDF_Page_Fill(page);
 }

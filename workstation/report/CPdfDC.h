@@ -5,9 +5,11 @@
 // Rules:
 // 1. Device units are 1/600 inch, y downwards from the page's top left.
 //    Each page's content is put under the transformation
-//    [0.12 0 0 0.12 0 pageHeight] and every point is written as (x, -y), so
-//    a path's numbers in the content stream are device units, whole
-//    numbers when the caller's are.
+//    [0.12 0 0 -0.12 0 pageHeight], so every point is written as it was
+//    given: a path's numbers in the content stream are the device units
+//    themselves (whole numbers when the caller's are, never negative on the
+//    page), and a trace whose time runs down the page is read back in
+//    time order.
 // 2. Text objects hold text only; a Polyline is one path of "x y m" then
 //    "x y l" lines closed by one "S", with at most a colour and a line width
 //    between the preceding "ET" and its "m". Report readers find lead traces
