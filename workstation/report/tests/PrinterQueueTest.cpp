@@ -9,6 +9,7 @@
 #include "platform/ChildProcess.h"
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/CReportGenerator.h"
+#include "workstation/report/PrinterChoice.h"
 #include "workstation/report/PrinterQueue.h"
 
 #include <algorithm>
@@ -202,4 +203,27 @@ TEST_F(PrinterQueueTest, DefaultPrinterAndRefusedQueue)
     CPrinterDC missing("no-such-queue");
     EXPECT_EQ(engine.Print(missing), 0);
     EXPECT_FALSE(missing.LastError().empty());
+}
+
+TEST_F(PrinterQueueTest, ReportPrinterFromPrintersIni)
+{
+    const std::string programDir = folder.Path() + "/program/";
+    std::filesystem::create_directories(programDir);
+    EXPECT_TRUE(HasInstalledPrinter());
+    EXPECT_TRUE(PrinterExists("CORVELLA-TEST"));
+    EXPECT_FALSE(PrinterExists(""));
+    // Both flags off (or no file): no printer.
+    EXPECT_FALSE(CreateReportPrinterDC(programDir, kOrientationPortrait, kPaperA4));
+    ASSERT_TRUE(WriteFileAtomically(programDir + "Printers.ini",
+                                    "[PRINTER_SET]\nUseSpecifyPrinter=1\nUseDefaultPrinter=0\n"
+                                    "[SPECIFYPRINTERS]\nPrinter00=not-installed\nPrinter01=Corvella-Test\n"));
+    auto printer = CreateReportPrinterDC(programDir, kOrientationLandscape, kPaperB5);
+    ASSERT_TRUE(printer);
+    EXPECT_EQ(printer->PrinterName(), kQueue);
+    EXPECT_EQ(printer->PageWidth(), 729);
+    ASSERT_TRUE(
+        WriteFileAtomically(programDir + "Printers.ini", "[PRINTER_SET]\nUseSpecifyPrinter=0\nUseDefaultPrinter=1\n"));
+    printer = CreateReportPrinterDC(programDir, kOrientationPortrait, kPaperA4);
+    ASSERT_TRUE(printer);
+    EXPECT_EQ(printer->PrinterName(), kQueue);
 }

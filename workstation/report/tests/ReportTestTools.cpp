@@ -99,17 +99,26 @@ int InkIn(const RgbImage& image, int left, int top, int right, int bottom, int t
 
 int CheckedPdfPageCount(const std::string& pdfPath)
 {
-    if (RunTool({"qpdf", "--check", pdfPath}) != 0) {
+    // A copy under a plain name: qpdf reads "%d" in an output pattern.
+    const std::string copy = std::filesystem::path(pdfPath).parent_path().string() + "/checked-copy.pdf";
+    std::error_code ec;
+    std::filesystem::copy_file(pdfPath, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec || RunTool({"qpdf", "--check", copy}) != 0) {
         return -1;
     }
-    const std::string out = pdfPath + ".pages";
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(copy).parent_path())) {
+        if (entry.path().filename().string().rfind("checked-copy.pdf.pages-", 0) == 0) {
+            std::filesystem::remove(entry.path(), ec);
+        }
+    }
+    const std::string out = copy + ".pages";
     // qpdf prints the count on stdout; an argument vector cannot redirect,
     // so the count comes from a second tool that writes a file.
-    if (RunTool({"qpdf", "--split-pages", pdfPath, out + "-%d.pdf"}) != 0) {
+    if (RunTool({"qpdf", "--split-pages", copy, out + "-%d.pdf"}) != 0) {
         return -1;
     }
     int pages = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(pdfPath).parent_path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(copy).parent_path())) {
         if (entry.path().string().rfind(out + "-", 0) == 0) {
             ++pages;
         }
