@@ -57,7 +57,7 @@ std::vector<TextPiece> SplitTextPieces(const std::string& text)
         TextPiece piece;
         piece.text = text.substr(pos, length);
         piece.lineBreak = cp == '\r' || cp == '\n';
-        piece.wide = cp > 0xFF;
+        piece.wide = cp > 0xFF && length > 1; // a broken byte stays narrow
         pieces.push_back(std::move(piece));
         pos += length;
     }

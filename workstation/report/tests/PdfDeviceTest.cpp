@@ -315,3 +315,35 @@ TEST_F(PdfDeviceTest, PaperSizes)
         EXPECT_EQ(dc.PageHeight(), size.second) << type;
     }
 }
+
+TEST_F(PdfDeviceTest, TurnedTextAndMeasuring)
+{
+    const std::string pdf = folder.File("turned.pdf");
+    CPdfDC dc;
+    ASSERT_TRUE(dc.OpenFile(pdf));
+    dc.BeginPage();
+    ReportFont font;
+    font.faceName = "Arial";
+    font.height = 150;
+    font.escapement = 900;
+    dc.SelectFont(font);
+    dc.SetTextAlign(kTaBaseline);
+    EXPECT_TRUE(dc.TextOut(3000, 3000, "HHHHHHHHHH"));
+    EXPECT_FALSE(dc.TextOut(3000, 3000, ""));
+    font.escapement = 0;
+    font.height = 75;
+    dc.SelectFont(font);
+    // Default 8.1-point Helvetica is 67.5 units: DrawText returns 67.
+    ReportRect rect {600, 600, 3000, 667};
+    EXPECT_EQ(dc.DrawText("one\ntwo", rect, kDtCalcRect), 67);
+    EXPECT_EQ(rect.bottom, 600 + 67 + 135);
+    EXPECT_EQ(dc.GetTextExtent(""), (ReportSize {0, 0}));
+    dc.EndPage();
+    ASSERT_TRUE(dc.CloseFile());
+    RgbImage page;
+    ASSERT_TRUE(RenderPdfPage(pdf, 60, page)); // 10 units a pixel
+    // Turned 90 degrees counter-clockwise about (3000, 3000): the text runs
+    // upwards from the point, not to its right.
+    EXPECT_GT(InkIn(page, 285, 200, 302, 298), 100);
+    EXPECT_EQ(InkIn(page, 305, 280, 400, 310), 0);
+}
