@@ -247,3 +247,14 @@ ReportSize CReportDeviceBase::GetTextExtent(const std::string& text)
     }
     return {static_cast<int>(total), static_cast<int>(m_fontSize)};
 }
+
+ReportTextMetrics CReportDeviceBase::GetTextMetrics()
+{
+    ReportTextMetrics metrics;
+    metrics.height = m_font.faceName.empty() ? static_cast<int>(m_fontSize) : m_font.height;
+    metrics.averageCharWidth =
+        static_cast<int>(m_metrics.LatinWidth("Times-Roman", "0123456789abcdefghijklmnopqrstuvwxyz", m_fontSize) / 36);
+    metrics.ascent = static_cast<int>(m_fontSize * 7 / 8);
+    metrics.descent = static_cast<int>(m_fontSize / 8);
+    return metrics;
+}

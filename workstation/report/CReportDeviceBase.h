@@ -30,6 +30,7 @@ public:
     int DrawText(const std::string& text, ReportRect& rect, int format) override;
     using CReportDC::DrawText;
     ReportSize GetTextExtent(const std::string& text) override;
+    ReportTextMetrics GetTextMetrics() override;
 
     const ReportPen& CurrentPen() const { return m_pen; }
     const ReportBrush& CurrentBrush() const { return m_brush; }

@@ -156,6 +156,16 @@ struct ReportFont {
     bool operator==(const ReportFont&) const = default;
 };
 
+// Measures of the selected font, device units: height as the font was
+// made (negative when made negative), the average width of a digit or
+// lower-case letter, and the layout's ascent and descent.
+struct ReportTextMetrics {
+    int height = 0;
+    int averageCharWidth = 0;
+    int ascent = 0;
+    int descent = 0;
+};
+
 // A picture in memory: 8-bit RGB, rows from the top, no padding.
 struct RgbImage {
     int width = 0;
@@ -236,6 +246,7 @@ public:
         return DrawText(text, copy, format);
     }
     virtual ReportSize GetTextExtent(const std::string& text) = 0;
+    virtual ReportTextMetrics GetTextMetrics() = 0;
 
     // Graphics state stack and paths (rule 4).
     virtual int SaveDC() = 0;

@@ -19,38 +19,6 @@
 
 namespace {
 
-// Writes a 24-bit Windows bitmap: left half red, right half blue.
-void WriteTestBitmap(const std::string& path, int width, int height)
-{
-    std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = &rows[(static_cast<size_t>(y) * width + x) * 3];
-            const bool left = x < width / 2;
-            p[0] = left ? 0 : 255; // blue
-            p[1] = 0;
-            p[2] = left ? 255 : 0; // red
-        }
-    }
-    DibSource source;
-    source.width = width;
-    source.height = height;
-    source.bitsPerPixel = 24;
-    source.rows = rows.data();
-    source.stride = static_cast<size_t>(width) * 3;
-    const std::vector<uint8_t> dib = BuildPackedDib(source);
-    std::string file = "BM";
-    const uint32_t total = static_cast<uint32_t>(14 + dib.size());
-    const uint32_t offset = 14 + 40;
-    for (int i = 0; i < 4; ++i)
-        file.push_back(static_cast<char>((total >> (8 * i)) & 0xFF));
-    file.append(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        file.push_back(static_cast<char>((offset >> (8 * i)) & 0xFF));
-    file.append(reinterpret_cast<const char*>(dib.data()), dib.size());
-    ASSERT_TRUE(WriteFileAtomically(path, file));
-}
-
 // Draws a diagonal cross into every box, standing in for the page renderer.
 class CrossRenderer : public IBoxContentRenderer {
 public:
@@ -129,7 +97,7 @@ protected:
 TEST_F(PdfDeviceTest, TemplateOfEveryElementLikeItsReference)
 {
     const std::string bitmap = folder.File("logo.bmp");
-    WriteTestBitmap(bitmap, 40, 20);
+    ASSERT_TRUE(WriteTestBitmap(bitmap, 40, 20));
     CReportGenerator engine;
     CrossRenderer renderer;
     engine.SetBoxContentRenderer(&renderer);

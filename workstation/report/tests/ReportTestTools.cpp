@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ChildProcess.h"
+#include "workstation/core/PackedDib.h"
 #include "workstation/report/PictureFile.h"
 
 #include <cstdlib>
@@ -124,4 +125,36 @@ int CheckedPdfPageCount(const std::string& pdfPath)
         }
     }
     return pages;
+}
+
+// Writes a 24-bit Windows bitmap: left half red, right half blue.
+bool WriteTestBitmap(const std::string& path, int width, int height)
+{
+    std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &rows[(static_cast<size_t>(y) * width + x) * 3];
+            const bool left = x < width / 2;
+            p[0] = left ? 0 : 255; // blue
+            p[1] = 0;
+            p[2] = left ? 255 : 0; // red
+        }
+    }
+    DibSource source;
+    source.width = width;
+    source.height = height;
+    source.bitsPerPixel = 24;
+    source.rows = rows.data();
+    source.stride = static_cast<size_t>(width) * 3;
+    const std::vector<uint8_t> dib = BuildPackedDib(source);
+    std::string file = "BM";
+    const uint32_t total = static_cast<uint32_t>(14 + dib.size());
+    const uint32_t offset = 14 + 40;
+    for (int i = 0; i < 4; ++i)
+        file.push_back(static_cast<char>((total >> (8 * i)) & 0xFF));
+    file.append(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        file.push_back(static_cast<char>((offset >> (8 * i)) & 0xFF));
+    file.append(reinterpret_cast<const char*>(dib.data()), dib.size());
+    return WriteFileAtomically(path, file);
 }

@@ -40,3 +40,6 @@ int InkIn(const RgbImage& image, int left, int top, int right, int bottom, int t
 
 // Results: the number of pages qpdf counts; -1 when qpdf --check fails.
 int CheckedPdfPageCount(const std::string& pdfPath);
+
+// Writes a 24-bit Windows bitmap, left half red, right half blue.
+bool WriteTestBitmap(const std::string& path, int width, int height);

@@ -26,9 +26,9 @@ public:
     }
 };
 
-// A template of every element but the picture (its file is the PDF
-// test's), the grid with rows.
-void LoadEveryElement(CReportGenerator& engine, IBoxContentRenderer& renderer)
+// A template of every element, the grid with rows; the picture has the
+// proportions of its rectangle, so it fills it on every device.
+void LoadEveryElement(CReportGenerator& engine, IBoxContentRenderer& renderer, const std::string& picture)
 {
     engine.SetBoxContentRenderer(&renderer);
     engine.SetImageSurfaceMaker(CImageDC::Maker());
@@ -42,6 +42,7 @@ void LoadEveryElement(CReportGenerator& engine, IBoxContentRenderer& renderer)
                       "0#Arial#100",
                       "report_box:0.5,3.2,3.5,5,,12,0,1,0.02,0,16711680,0,0",
                       "report_label:0.5,5.5,7.5,6.5,心电图 Report [%page%],t,0,宋体,160,0,0,0,0,0,1,134",
+                      "report_picture:4,3.2,7,4.7,,,0,0,0,0,0," + picture,
                   },
                   kTemplateBody),
               1);
@@ -84,7 +85,9 @@ TEST_F(ImageDeviceTest, PageMatchesThePdfRendering)
     }
     CReportGenerator engine;
     CrossRenderer renderer;
-    LoadEveryElement(engine, renderer);
+    const std::string bitmap = folder.File("logo.bmp");
+    ASSERT_TRUE(WriteTestBitmap(bitmap, 40, 20));
+    LoadEveryElement(engine, renderer, bitmap);
     engine.SetSmallImages(false); // a fifth of the page units: 120 pixels an inch
     const std::string png = folder.File("page.png");
     const std::string pdf = folder.File("page.pdf");
