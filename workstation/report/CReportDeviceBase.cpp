@@ -1,6 +1,8 @@
 #include "workstation/report/CReportDeviceBase.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 bool CReportDC::SelectStockObject(int index)
 {
@@ -42,6 +44,36 @@ bool CReportDC::SelectStockObject(int index)
     default:
         return false;
     }
+}
+
+bool CReportDC::Pie(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY)
+{
+    if (right <= left || bottom <= top) {
+        return false;
+    }
+    const double cx = (left + right) / 2.0;
+    const double cy = (top + bottom) / 2.0;
+    const double rx = (right - left) / 2.0;
+    const double ry = (bottom - top) / 2.0;
+    // Directions are taken on the ellipse scaled to a circle.
+    const auto direction = [&](double px, double py) {
+        double degrees = std::atan2((cy - py) / ry, (px - cx) / rx) * 180.0 / M_PI;
+        return degrees < 0 ? degrees + 360.0 : degrees;
+    };
+    const double alpha = direction(startX, startY);
+    double beta = direction(endX, endY);
+    if (beta <= alpha) {
+        beta += 360.0;
+    }
+    std::vector<ReportPoint> points;
+    points.push_back({static_cast<int>(std::lround(cx)), static_cast<int>(std::lround(cy))});
+    const int steps = std::max(2, static_cast<int>((beta - alpha) / 2.0));
+    for (int i = 0; i <= steps; ++i) {
+        const double a = (alpha + (beta - alpha) * i / steps) * M_PI / 180.0;
+        points.push_back({static_cast<int>(std::lround(cx + rx * std::cos(a))),
+                          static_cast<int>(std::lround(cy - ry * std::sin(a)))});
+    }
+    return Polygon(points.data(), static_cast<int>(points.size()));
 }
 
 CReportDeviceBase::CReportDeviceBase()

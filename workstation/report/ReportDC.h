@@ -231,6 +231,10 @@ public:
     virtual bool Arc(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY) = 0;
     // A closed polygon, outlined and filled.
     virtual bool Polygon(const ReportPoint* points, int count) = 0;
+    // A pie slice of the ellipse in the rectangle, counter-clockwise from
+    // the direction of (startX, startY) to that of (endX, endY), outlined
+    // and filled; drawn as a polygon, so it is the same on every device.
+    bool Pie(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY);
     // Fills the rectangle with the colour, no outline; brush and pen stay.
     virtual void FillSolidRect(const ReportRect& rect, uint32_t color) = 0;
 

@@ -209,6 +209,20 @@ TEST_F(PdfDeviceTest, ArcsAtTheFourQuadrants)
         }
     }
     EXPECT_NEAR(CPdfDC::Direction(0, 0, -2, -1), 153.43, 0.01);
+    // A pie slice (missing from PDF pages before) fills its quadrant.
+    CPdfDC pie;
+    const std::string piePdf = folder.File("pie.pdf");
+    ASSERT_TRUE(pie.OpenFile(piePdf));
+    pie.BeginPage();
+    pie.SelectBrush({false, Rgb(0, 0, 255)});
+    EXPECT_TRUE(pie.Pie(600, 600, 1800, 1800, 1800, 1200, 1200, 600));
+    pie.EndPage();
+    ASSERT_TRUE(pie.CloseFile());
+    RgbImage slice;
+    ASSERT_TRUE(RenderPdfPage(piePdf, 60, slice));
+    EXPECT_GT(InkIn(slice, 125, 65, 175, 115), 2000);
+    EXPECT_EQ(InkIn(slice, 65, 65, 115, 115), 0);
+    EXPECT_EQ(InkIn(slice, 125, 125, 175, 175), 0);
     EXPECT_EQ(CPdfDC::Direction(0, 0, 0, -5), 90);
     EXPECT_EQ(CPdfDC::Direction(0, 0, 0, 5), 270);
 }
