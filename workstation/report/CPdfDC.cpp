@@ -274,15 +274,14 @@ void CPdfDC::PaintShape(bool fill)
 
 ReportPoint CPdfDC::MoveTo(int x, int y)
 {
+    // Outside a path a move only sets the position: the segment is written
+    // with the next LineTo, so no open path is left behind for a text or
+    // shape that may come first.
     m_current = {x, y};
-    if (!m_page) {
-        return m_current;
+    if (m_page && m_inPath) {
+        HPDF_Page_MoveTo(AsPage(m_page), static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y));
+        m_subpathOpen = true;
     }
-    if (!m_subpathOpen && !m_inPath) {
-        SendStroke(m_pen.color);
-    }
-    HPDF_Page_MoveTo(AsPage(m_page), static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y));
-    m_subpathOpen = true;
     return m_current;
 }
 
@@ -293,22 +292,23 @@ bool CPdfDC::LineTo(int x, int y)
         return false;
     }
     HPDF_Page page = AsPage(m_page);
-    if (!m_subpathOpen) {
-        if (!m_inPath) {
-            SendStroke(m_pen.color);
-        }
-        HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(m_current.x), static_cast<HPDF_REAL>(m_current.y));
-    }
-    HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y));
-    m_current = {x, y};
     if (!m_inPath) {
+        SendStroke(m_pen.color);
+        HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(m_current.x), static_cast<HPDF_REAL>(m_current.y));
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y));
         if (m_pen.style == kPenNull) {
             HPDF_Page_EndPath(page);
         } else {
             HPDF_Page_Stroke(page);
         }
-        m_subpathOpen = false;
+    } else {
+        if (!m_subpathOpen) {
+            HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(m_current.x), static_cast<HPDF_REAL>(m_current.y));
+            m_subpathOpen = true;
+        }
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y));
     }
+    m_current = {x, y};
     return true;
 }
 

@@ -329,3 +329,27 @@ TEST_F(PdfDeviceTest, TurnedTextAndMeasuring)
     EXPECT_GT(InkIn(page, 285, 200, 302, 298), 100);
     EXPECT_EQ(InkIn(page, 305, 280, 400, 310), 0);
 }
+
+TEST_F(PdfDeviceTest, MoveThenTextKeepsTheText)
+{
+    // A move with no line after it must not leave an open path that swallows
+    // the text drawn next.
+    const std::string pdf = folder.File("move.pdf");
+    CPdfDC dc;
+    ASSERT_TRUE(dc.OpenFile(pdf));
+    dc.BeginPage();
+    dc.MoveTo(100, 100);
+    dc.TextOut(600, 600, "Kept");
+    dc.MoveTo(600, 1200);
+    dc.LineTo(3000, 1200);
+    dc.EndPage();
+    ASSERT_TRUE(dc.CloseFile());
+    EXPECT_EQ(CheckedPdfPageCount(pdf), 1);
+    ASSERT_EQ(RunTool({"pdftotext", pdf, folder.File("move.txt")}), 0);
+    std::string text;
+    ASSERT_EQ(ReadWholeFile(folder.File("move.txt"), text), FileReadResult::Ok);
+    EXPECT_NE(text.find("Kept"), std::string::npos);
+    RgbImage page;
+    ASSERT_TRUE(RenderPdfPage(pdf, 60, page));
+    EXPECT_GT(InkIn(page, 60, 118, 300, 122), 200);
+}
