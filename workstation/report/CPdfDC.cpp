@@ -1,0 +1,652 @@
+#include "workstation/report/CPdfDC.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/TextEncoding.h"
+#include "workstation/report/JpegEncode.h"
+
+#include <hpdf.h>
+
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+constexpr float kUnitsToPoints = 72.0f / 600.0f;
+
+void OnHpdfError(HPDF_STATUS, HPDF_STATUS, void*)
+{
+    // libharu reports through return codes as well; a failed call draws
+    // nothing and the document stays usable after HPDF_ResetError.
+}
+
+HPDF_Page AsPage(void* page)
+{
+    return static_cast<HPDF_Page>(page);
+}
+
+float Red(uint32_t c)
+{
+    return static_cast<float>(c & 0xFF) / 255.0f;
+}
+float Green(uint32_t c)
+{
+    return static_cast<float>((c >> 8) & 0xFF) / 255.0f;
+}
+float Blue(uint32_t c)
+{
+    return static_cast<float>((c >> 16) & 0xFF) / 255.0f;
+}
+
+} // namespace
+
+CPdfDC::CPdfDC()
+{
+    HPDF_Doc doc = HPDF_New(OnHpdfError, this);
+    m_doc = doc;
+    if (doc) {
+        HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
+        HPDF_UseCNSFonts(doc);
+        HPDF_UseCNSEncodings(doc);
+    }
+}
+
+CPdfDC::~CPdfDC()
+{
+    if (m_doc) {
+        HPDF_Free(static_cast<HPDF_Doc>(m_doc));
+    }
+}
+
+int CPdfDC::GetDeviceCaps(int index) const
+{
+    switch (index) {
+    case kLogPixelsX:
+    case kLogPixelsY:
+        return 600;
+    case kHorzRes:
+    case kPhysicalWidth:
+        return static_cast<int>(m_pageWidth / kUnitsToPoints);
+    case kVertRes:
+    case kPhysicalHeight:
+        return static_cast<int>(m_pageHeight / kUnitsToPoints);
+    default:
+        return 0;
+    }
+}
+
+bool CPdfDC::OpenFile(const std::string& path)
+{
+    if (!path.empty()) {
+        m_fileName = path;
+    }
+    m_open = false;
+    if (!m_doc) {
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(m_fileName).parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    if (!std::filesystem::is_directory(folder, ec) || access(folder.c_str(), W_OK) != 0) {
+        return false;
+    }
+    if (std::filesystem::is_directory(m_fileName, ec)) {
+        return false;
+    }
+    HPDF_Doc doc = static_cast<HPDF_Doc>(m_doc);
+    for (const char* key : {"NORVANE"}) {
+        HPDF_SetInfoAttr(doc, HPDF_INFO_CREATOR, key);
+        HPDF_SetInfoAttr(doc, HPDF_INFO_AUTHOR, key);
+        HPDF_SetInfoAttr(doc, HPDF_INFO_TITLE, key);
+        HPDF_SetInfoAttr(doc, HPDF_INFO_SUBJECT, key);
+    }
+    HPDF_SetInfoAttr(doc, HPDF_INFO_KEYWORDS, "ECG");
+    m_open = true;
+    return true;
+}
+
+void CPdfDC::SetPaperSize(int paperType)
+{
+    switch (paperType) {
+    case 1:
+        m_pageWidth = 842;
+        m_pageHeight = 595;
+        break;
+    case 2:
+        m_pageWidth = 517;
+        m_pageHeight = 729;
+        break;
+    case 3:
+        m_pageWidth = 729;
+        m_pageHeight = 517;
+        break;
+    default:
+        m_pageWidth = 595;
+        m_pageHeight = 842;
+        break;
+    }
+}
+
+int CPdfDC::BeginPage()
+{
+    if (!m_open || m_page) {
+        return 0;
+    }
+    HPDF_Page page = HPDF_AddPage(static_cast<HPDF_Doc>(m_doc));
+    if (!page) {
+        HPDF_ResetError(static_cast<HPDF_Doc>(m_doc));
+        return 0;
+    }
+    m_page = page;
+    ++m_pageCount;
+    HPDF_Page_SetWidth(page, m_pageWidth);
+    HPDF_Page_SetHeight(page, m_pageHeight);
+    HPDF_Page_Concat(page, kUnitsToPoints, 0, 0, -kUnitsToPoints, 0, m_pageHeight);
+    HPDF_Page_SetLineCap(page, HPDF_ROUND_END);
+    m_inPath = false;
+    m_subpathOpen = false;
+    OnPenChanged();
+    SelectFont(PageStartFont());
+    return 0;
+}
+
+int CPdfDC::EndPage()
+{
+    if (m_page) {
+        if (!InPageMode()) {
+            HPDF_Page_EndPath(AsPage(m_page));
+        }
+    }
+    m_page = nullptr;
+    m_inPath = false;
+    return 0;
+}
+
+bool CPdfDC::CloseFile(std::string* error)
+{
+    EndPage();
+    if (!m_open) {
+        if (error) {
+            *error = "no PDF file was opened";
+        }
+        return false;
+    }
+    m_open = false;
+    HPDF_Doc doc = static_cast<HPDF_Doc>(m_doc);
+    if (m_pageCount == 0) {
+        HPDF_AddPage(doc);
+    }
+    if (HPDF_SaveToStream(doc) != HPDF_OK) {
+        HPDF_ResetError(doc);
+        if (error) {
+            *error = "the PDF document could not be built";
+        }
+        return false;
+    }
+    std::string bytes(HPDF_GetStreamSize(doc), '\0');
+    HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
+    HPDF_ResetStream(doc);
+    if (HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size) != HPDF_OK &&
+        size != bytes.size()) {
+        HPDF_ResetError(doc);
+    }
+    bytes.resize(size);
+    return WriteFileAtomically(m_fileName, bytes, error);
+}
+
+bool CPdfDC::InPageMode() const
+{
+    return m_page && HPDF_Page_GetGMode(AsPage(m_page)) == HPDF_GMODE_PAGE_DESCRIPTION;
+}
+
+void CPdfDC::SendStroke(uint32_t color)
+{
+    if (InPageMode()) {
+        HPDF_Page_SetRGBStroke(AsPage(m_page), Red(color), Green(color), Blue(color));
+    }
+}
+
+void CPdfDC::SendFill(uint32_t color)
+{
+    if (InPageMode()) {
+        HPDF_Page_SetRGBFill(AsPage(m_page), Red(color), Green(color), Blue(color));
+    }
+}
+
+void CPdfDC::OnPenChanged()
+{
+    if (m_pen.width > 0) {
+        m_lineWidth = static_cast<float>(m_pen.width);
+    } else if (m_pen.style == kPenNull) {
+        m_lineWidth = 1;
+    }
+    HPDF_UINT16 dash[2] = {0, 0};
+    int dashCount = 0;
+    if (m_pen.style == kPenDash) {
+        dash[0] = 50;
+        dash[1] = 25;
+        dashCount = 2;
+    } else if (m_pen.style == kPenDot) {
+        dash[0] = 25;
+        dash[1] = 25;
+        dashCount = 2;
+    }
+    if (dashCount > 0 && m_lineWidth > 1) {
+        m_lineWidth = 1;
+    }
+    if (!InPageMode()) {
+        return;
+    }
+    HPDF_Page page = AsPage(m_page);
+    HPDF_Page_SetDash(page, dashCount ? dash : nullptr, static_cast<HPDF_UINT>(dashCount), 0);
+    HPDF_Page_SetLineWidth(page, m_lineWidth);
+    SendStroke(m_pen.color);
+}
+
+void* CPdfDC::Font(const std::string& name, bool chinese)
+{
+    HPDF_Doc doc = static_cast<HPDF_Doc>(m_doc);
+    HPDF_Font font = HPDF_GetFont(doc, name.c_str(), chinese ? "GB-EUC-H" : "WinAnsiEncoding");
+    if (!font) {
+        HPDF_ResetError(doc);
+    }
+    return font;
+}
+
+// Paints the path just built: fill with the brush, outline with the pen
+// (a null pen outlines nothing).
+void CPdfDC::PaintShape(bool fill)
+{
+    HPDF_Page page = AsPage(m_page);
+    const bool stroke = m_pen.style != kPenNull;
+    if (fill && stroke) {
+        HPDF_Page_FillStroke(page);
+    } else if (fill) {
+        HPDF_Page_Fill(page);
+    } else if (stroke) {
+        HPDF_Page_Stroke(page);
+    } else {
+        HPDF_Page_EndPath(page);
+    }
+}
+
+ReportPoint CPdfDC::MoveTo(int x, int y)
+{
+    // Outside a path a move only sets the position: the segment is written
+    // with the next LineTo, so no open path is left behind for a text or
+    // shape that may come first.
+    m_current = {x, y};
+    if (m_page && m_inPath) {
+        HPDF_Page_MoveTo(AsPage(m_page), static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y));
+        m_subpathOpen = true;
+    }
+    return m_current;
+}
+
+bool CPdfDC::LineTo(int x, int y)
+{
+    if (!m_page) {
+        m_current = {x, y};
+        return false;
+    }
+    HPDF_Page page = AsPage(m_page);
+    if (!m_inPath) {
+        SendStroke(m_pen.color);
+        HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(m_current.x), static_cast<HPDF_REAL>(m_current.y));
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y));
+        if (m_pen.style == kPenNull) {
+            HPDF_Page_EndPath(page);
+        } else {
+            HPDF_Page_Stroke(page);
+        }
+    } else {
+        if (!m_subpathOpen) {
+            HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(m_current.x), static_cast<HPDF_REAL>(m_current.y));
+            m_subpathOpen = true;
+        }
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y));
+    }
+    m_current = {x, y};
+    return true;
+}
+
+bool CPdfDC::Polyline(const ReportPoint* points, int count)
+{
+    if (!m_page || !points || count < 2) {
+        return false;
+    }
+    HPDF_Page page = AsPage(m_page);
+    if (!m_inPath) {
+        SendStroke(m_pen.color);
+    }
+    HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(points[0].x), static_cast<HPDF_REAL>(points[0].y));
+    for (int i = 1; i < count; ++i) {
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(points[i].x), static_cast<HPDF_REAL>(points[i].y));
+    }
+    m_current = points[count - 1];
+    if (!m_inPath) {
+        if (m_pen.style == kPenNull) {
+            HPDF_Page_EndPath(page);
+        } else {
+            HPDF_Page_Stroke(page);
+        }
+    } else {
+        m_subpathOpen = true;
+    }
+    return true;
+}
+
+bool CPdfDC::Rectangle(int left, int top, int right, int bottom)
+{
+    if (!m_page) {
+        return false;
+    }
+    const bool fill = !m_brush.hollow;
+    if (!m_inPath) {
+        if (fill) {
+            SendFill(m_brush.color);
+        }
+        SendStroke(m_pen.color);
+    }
+    HPDF_Page_Rectangle(AsPage(m_page), static_cast<HPDF_REAL>(left), static_cast<HPDF_REAL>(top),
+                        static_cast<HPDF_REAL>(right - left), static_cast<HPDF_REAL>(bottom - top));
+    if (!m_inPath) {
+        PaintShape(fill);
+    }
+    return true;
+}
+
+bool CPdfDC::Ellipse(int left, int top, int right, int bottom)
+{
+    const int w = right - left;
+    const int h = bottom - top;
+    if (!m_page || w <= 0 || h <= 0) {
+        return false;
+    }
+    const bool fill = !m_brush.hollow;
+    if (!m_inPath) {
+        if (fill) {
+            SendFill(m_brush.color);
+        }
+        SendStroke(m_pen.color);
+    }
+    HPDF_Page_Ellipse(AsPage(m_page), static_cast<HPDF_REAL>(left + w / 2.0), static_cast<HPDF_REAL>(top + h / 2.0),
+                      static_cast<HPDF_REAL>(w / 2.0), static_cast<HPDF_REAL>(h / 2.0));
+    if (!m_inPath) {
+        PaintShape(fill);
+    }
+    return true;
+}
+
+double CPdfDC::Direction(double cx, double cy, double px, double py)
+{
+    const double dx = px - cx;
+    const double dy = cy - py; // upwards positive
+    if (dx == 0 && dy == 0) {
+        return 0;
+    }
+    double degrees = std::atan2(dy, dx) * 180.0 / M_PI;
+    if (degrees < 0) {
+        degrees += 360.0;
+    }
+    if (degrees >= 360.0) {
+        degrees -= 360.0;
+    }
+    return degrees;
+}
+
+bool CPdfDC::Arc(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY)
+{
+    const int w = right - left;
+    const int h = bottom - top;
+    if (!m_page || w <= 0 || h <= 0) {
+        return false;
+    }
+    HPDF_Page page = AsPage(m_page);
+    const double cx = (left + right) / 2;
+    const double cy = (top + bottom) / 2;
+    // The start and end directions are taken on the ellipse, so they are
+    // measured with the vertical axis scaled to the circle.
+    const double r = static_cast<double>(h) / w;
+    const double alpha = Direction(cx, cy / r, startX, startY / r);
+    const double beta = Direction(cx, cy / r, endX, endY / r);
+    // libharu puts angle a at (cx + r sin a, cy + r cos a) and draws with a
+    // growing; with y down (rule 1) that is the page direction a - 90
+    // counter-clockwise, so the arc runs from 90 + alpha to 90 + beta.
+    double ang1 = 90.0 + alpha;
+    double ang2 = 90.0 + beta;
+    while (ang2 <= ang1) {
+        ang2 += 360.0;
+    }
+    if (ang2 - ang1 >= 360.0) {
+        ang2 = ang1 + 359.99;
+    }
+    const bool scaled = !m_inPath && r != 1.0;
+    if (!m_inPath) {
+        SendStroke(m_pen.color);
+        if (scaled) {
+            HPDF_Page_GSave(page);
+            HPDF_Page_Concat(page, 1, 0, 0, static_cast<HPDF_REAL>(r), 0, 0);
+        }
+    }
+    HPDF_Page_Arc(page, static_cast<HPDF_REAL>(cx), static_cast<HPDF_REAL>(cy / (scaled ? r : 1.0)),
+                  static_cast<HPDF_REAL>(w / 2.0), static_cast<HPDF_REAL>(ang1), static_cast<HPDF_REAL>(ang2));
+    if (!m_inPath) {
+        if (m_pen.style == kPenNull) {
+            HPDF_Page_EndPath(page);
+        } else {
+            HPDF_Page_Stroke(page);
+        }
+        if (scaled) {
+            HPDF_Page_GRestore(page);
+        }
+    }
+    return true;
+}
+
+bool CPdfDC::Polygon(const ReportPoint* points, int count)
+{
+    if (!m_page || !points || count < 2) {
+        return false;
+    }
+    HPDF_Page page = AsPage(m_page);
+    const bool fill = !m_brush.hollow;
+    if (!m_inPath) {
+        if (fill) {
+            SendFill(m_brush.color);
+        }
+        SendStroke(m_pen.color);
+    }
+    HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(points[0].x), static_cast<HPDF_REAL>(points[0].y));
+    for (int i = 1; i < count; ++i) {
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(points[i].x), static_cast<HPDF_REAL>(points[i].y));
+    }
+    HPDF_Page_ClosePath(page);
+    if (!m_inPath) {
+        PaintShape(fill);
+    }
+    return true;
+}
+
+void CPdfDC::FillSolidRect(const ReportRect& rect, uint32_t color)
+{
+    if (!InPageMode()) {
+        return;
+    }
+    HPDF_Page page = AsPage(m_page);
+    SendFill(color);
+    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(rect.left), static_cast<HPDF_REAL>(rect.top),
+                        static_cast<HPDF_REAL>(rect.Width()), static_cast<HPDF_REAL>(rect.Height()));
+    HPDF_Page_Fill(page);
+}
+
+int CPdfDC::SaveDC()
+{
+    if (InPageMode()) {
+        HPDF_Page_GSave(AsPage(m_page));
+    }
+    return 1;
+}
+
+bool CPdfDC::RestoreDC(int)
+{
+    if (InPageMode() && HPDF_Page_GetGStateDepth(AsPage(m_page)) > 1) {
+        HPDF_Page_GRestore(AsPage(m_page));
+        OnPenChanged();
+    }
+    return true;
+}
+
+bool CPdfDC::BeginPath()
+{
+    if (m_inPath || !m_page) {
+        return false;
+    }
+    SendFill(m_brush.color);
+    SendStroke(m_pen.color);
+    m_inPath = true;
+    m_subpathOpen = false;
+    return true;
+}
+
+bool CPdfDC::EndPath()
+{
+    if (!m_inPath) {
+        return false;
+    }
+    m_inPath = false;
+    return true;
+}
+
+bool CPdfDC::FillPath()
+{
+    if (m_inPath || !m_page || InPageMode()) {
+        return false;
+    }
+    HPDF_Page_ClosePathFillStroke(AsPage(m_page));
+    m_subpathOpen = false;
+    return true;
+}
+
+bool CPdfDC::StrokePath()
+{
+    if (m_inPath || !m_page || InPageMode()) {
+        return false;
+    }
+    HPDF_Page_Stroke(AsPage(m_page));
+    m_subpathOpen = false;
+    return true;
+}
+
+bool CPdfDC::SelectClipPath()
+{
+    if (m_inPath || !m_page || InPageMode()) {
+        return false;
+    }
+    HPDF_Page_Clip(AsPage(m_page));
+    HPDF_Page_EndPath(AsPage(m_page));
+    m_subpathOpen = false;
+    return true;
+}
+
+bool CPdfDC::IntersectClipRect(const ReportRect& rect)
+{
+    if (!InPageMode()) {
+        return false;
+    }
+    HPDF_Page page = AsPage(m_page);
+    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(rect.left), static_cast<HPDF_REAL>(rect.top),
+                        static_cast<HPDF_REAL>(rect.Width()), static_cast<HPDF_REAL>(rect.Height()));
+    HPDF_Page_Clip(page);
+    HPDF_Page_EndPath(page);
+    return true;
+}
+
+bool CPdfDC::DrawImage(const ReportRect& dest, const RgbImage& image)
+{
+    if (!InPageMode() || dest.Width() == 0 || dest.Height() == 0 || image.IsEmpty()) {
+        return false;
+    }
+    std::vector<uint8_t> jpeg;
+    if (!EncodeJpeg(image, 100, jpeg)) {
+        return false;
+    }
+    HPDF_Doc doc = static_cast<HPDF_Doc>(m_doc);
+    HPDF_Image picture = HPDF_LoadJpegImageFromMem(doc, jpeg.data(), static_cast<HPDF_UINT>(jpeg.size()));
+    if (!picture) {
+        HPDF_ResetError(doc);
+        return false;
+    }
+    // The picture's unit square is mapped with its top row at dest.top.
+    HPDF_Page page = AsPage(m_page);
+    HPDF_Page_GSave(page);
+    HPDF_Page_Concat(page, static_cast<HPDF_REAL>(dest.Width()), 0, 0, static_cast<HPDF_REAL>(-dest.Height()),
+                     static_cast<HPDF_REAL>(dest.left), static_cast<HPDF_REAL>(dest.bottom));
+    HPDF_Page_ExecuteXObject(page, picture);
+    HPDF_Page_GRestore(page);
+    return true;
+}
+
+void CPdfDC::PaintText(const PlacedText& text)
+{
+    if (!InPageMode() || text.pieces.empty()) {
+        return;
+    }
+    HPDF_Page page = AsPage(m_page);
+    // Glyphs stand upright on the page although y runs down (rule 1): the
+    // text matrix turns text space's y axis up, and a turned font turns its
+    // x axis counter-clockwise on the page about the origin.
+    const double radians = text.angle * M_PI / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    SendFill(m_textColor);
+    const std::string latinName = LatinFontName(FontChoice());
+    HPDF_Font latin = static_cast<HPDF_Font>(Font(latinName, false));
+    HPDF_Font chinese = static_cast<HPDF_Font>(Font("SimSun", true));
+    const auto size = static_cast<HPDF_REAL>(FontSize());
+    HPDF_Page_BeginText(page);
+    HPDF_Font current = nullptr;
+    for (const TextPiece& piece : text.pieces) {
+        if (piece.lineBreak) {
+            continue;
+        }
+        const std::string bytes = piece.wide ? Utf8ToGbk(piece.text) : Utf8ToWinAnsi(piece.text);
+        HPDF_Font font = piece.wide ? chinese : latin;
+        if (!font || bytes.empty()) {
+            continue;
+        }
+        if (font != current) {
+            HPDF_Page_SetFontAndSize(page, font, size);
+            current = font;
+        }
+        const size_t line =
+            static_cast<size_t>(piece.line) < text.lineStartX.size() ? static_cast<size_t>(piece.line) : 0;
+        double x = text.lineStartX[line] + piece.offset;
+        double y = piece.baseline;
+        if (text.angle != 0) {
+            const double dx = x - text.originX;
+            const double dy = y - text.originY;
+            x = text.originX + dx * c + dy * s;
+            y = text.originY - dx * s + dy * c;
+        }
+        HPDF_Page_SetTextMatrix(page, static_cast<HPDF_REAL>(c), static_cast<HPDF_REAL>(-s), static_cast<HPDF_REAL>(-s),
+                                static_cast<HPDF_REAL>(-c), static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y));
+        HPDF_Page_ShowText(page, bytes.c_str());
+    }
+    HPDF_Page_EndText(page);
+    HPDF_ResetError(static_cast<HPDF_Doc>(m_doc));
+}
+
+void CPdfDC::PaintTextBackground(double left, double top, double width, double height)
+{
+    if (!InPageMode()) {
+        return;
+    }
+    HPDF_Page page = AsPage(m_page);
+    SendFill(m_bkColor);
+    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(left), static_cast<HPDF_REAL>(top), static_cast<HPDF_REAL>(width),
+                        static_cast<HPDF_REAL>(height));
+    HPDF_Page_Fill(page);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// The printer a report goes to, chosen by the program from Printers.ini and
+// the default printer, and PostScript-to-PDF conversion with Ghostscript.
+//
+// Rules:
+// 1. A printer's stored defaults are never changed: paper and orientation
+//    are options of each job (CPrinterDC::SetPaper).
+// 2. Ghostscript runs from an argument vector (never a shell), with
+//    -dSAFER and a time limit; only its exit code 0 and a complete output
+//    file count as success. Its output is written beside the target and
+//    renamed over it, and any older PDF of that name is removed first, so a
+//    failed run never leaves a PDF that looks made.
+
+#include <memory>
+#include <string>
+
+class CPrinterDC;
+
+// Win32 device-mode codes the callers pass.
+constexpr short kOrientationPortrait = 1;
+constexpr short kOrientationLandscape = 2;
+constexpr short kPaperA4 = 9;
+constexpr short kPaperB5 = 13;
+
+// Results: true when at least one printer is installed.
+bool HasInstalledPrinter();
+// Results: true when an installed printer has this name (letter case
+// ignored); false for an empty name.
+bool PrinterExists(const std::string& name);
+// Sets the paper and orientation of the printer device's jobs (rule 1).
+// Results: false for codes it does not know (the job keeps A4 portrait).
+bool SetPrinterPaper(CPrinterDC& printer, short orientation, short paperSize);
+// The report printer: the installed candidates of Printers.ini in the
+// program folder (section SPECIFYPRINTERS, Printer00 to Printer09, when
+// UseSpecifyPrinter is on), then the default printer (when
+// UseDefaultPrinter is on); the first installed one, with its job paper
+// set. Results: the device, or null when no candidate is installed.
+std::unique_ptr<CPrinterDC> CreateReportPrinterDC(const std::string& programDir, short orientation, short paperSize);
+
+// Results: the path of tmp.ps in the case folder, any old file of that
+// name deleted.
+std::string GetTempPsPath(const std::string& archiveDir, const std::string& caseId);
+
+// Converts the PostScript file into a PDF file (rule 2). Results: true
+// when gs ended with 0 within timeoutMs and the PDF is in place.
+bool ConvertPsToPdf(const std::string& psPath, const std::string& pdfPath, int timeoutMs = 120000,
+                    const std::string& program = "/usr/bin/gs");

@@ -1,0 +1,68 @@
+// The text layout every device shares.
+
+#include "workstation/report/ReportTextLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TextLayoutResult Lay(const std::string& text, const ReportRect& rect, int format, double size, double advance = 10)
+{
+    std::vector<TextPiece> pieces = SplitTextPieces(text);
+    for (auto& piece : pieces) {
+        piece.advance = piece.lineBreak ? 0 : advance;
+    }
+    return LayoutDrawText(std::move(pieces), rect, format, size);
+}
+
+} // namespace
+
+TEST(TextLayoutTest, PiecesAreCharacters)
+{
+    const auto pieces = SplitTextPieces("心电图ECG\xE5");
+    ASSERT_EQ(pieces.size(), 7u);
+    EXPECT_TRUE(pieces[0].wide);
+    EXPECT_EQ(pieces[0].text, "心");
+    EXPECT_FALSE(pieces[3].wide);
+    // A broken last byte stays a narrow piece of its own.
+    EXPECT_EQ(pieces[6].text, "\xE5");
+    EXPECT_FALSE(pieces[6].wide);
+    EXPECT_FALSE(SplitTextPieces("°µ")[0].wide);
+}
+
+TEST(TextLayoutTest, LinesBreakAtTheCharacterThatNoLongerFits)
+{
+    const auto layout = Lay("abcdefgh", {0, 0, 35, 100}, 0, 20);
+    ASSERT_EQ(layout.pieces.size(), 8u);
+    EXPECT_EQ(layout.pieces[2].line, 0);
+    EXPECT_EQ(layout.pieces[3].line, 1);
+    EXPECT_DOUBLE_EQ(layout.pieces[3].offset, 0);
+    EXPECT_DOUBLE_EQ(layout.pieces[0].baseline, 7.0 / 8.0 * 20);
+}
+
+TEST(TextLayoutTest, OneLineRectangleDrawsTheFirstLineOnly)
+{
+    const auto layout = Lay("ab\ncd", {0, 0, 100, 20}, 0, 20);
+    ASSERT_EQ(layout.pieces.size(), 2u);
+    EXPECT_TRUE(layout.cut);
+    EXPECT_EQ(layout.lastLine, 0);
+}
+
+TEST(TextLayoutTest, LineEnds)
+{
+    // A leading LF starts on the second line; CR LF is one break; CR LF CR
+    // LF leaves an empty line.
+    EXPECT_EQ(Lay("\nab", {0, 0, 100, 100}, 0, 20).pieces[0].line, 1);
+    EXPECT_EQ(Lay("a\r\nb", {0, 0, 100, 100}, 0, 20).pieces[1].line, 1);
+    EXPECT_EQ(Lay("a\r\n\r\nb", {0, 0, 100, 100}, 0, 20).pieces[1].line, 2);
+    // Under single line a line end ends the text.
+    EXPECT_EQ(Lay("ab\ncd", {0, 0, 100, 100}, kDtSingleLine, 20).pieces.size(), 2u);
+}
+
+TEST(TextLayoutTest, SingleLineVerticalPlacement)
+{
+    const double size = 20;
+    EXPECT_DOUBLE_EQ(Lay("a", {0, 0, 100, 100}, kDtSingleLine | kDtVCenter, size).pieces[0].baseline, 50 + size / 3);
+    EXPECT_DOUBLE_EQ(Lay("a", {0, 0, 100, 100}, kDtSingleLine | kDtBottom, size).pieces[0].baseline,
+                     100 - 7.0 / 32.0 * size);
+}
