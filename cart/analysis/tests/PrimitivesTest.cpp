@@ -92,8 +92,7 @@ TEST(CartClusters, SameShapesShareATemplateAndOthersOpenNewOnes)
     EXPECT_EQ(ctx.clusters[1].members[0], 400);
 }
 
-// The deviation column of the per-lead delineation was 16 bits wide: a
-// large T wave's 20-sample sums wrapped and the T boundaries went astray.
+// The per-lead delineation on a large T wave.
 TEST(CartDelineation, LargeTWaveKeepsItsBoundaries)
 {
     const int n = 1200;
@@ -115,6 +114,33 @@ TEST(CartDelineation, LargeTWaveKeepsItsBoundaries)
     EXPECT_NEAR(leads[1].tOnset, 550, 40);
     EXPECT_NEAR(leads[1].tOffset, 750, 40);
     EXPECT_LT(leads[1].tOnset, leads[1].tOffset);
+}
+
+// A tall R wave (4.5 mV) with a quick rise and a slow fall: its sums pass
+// 16 bits, and a wrapped column ended the QRS some 60 ms early.
+TEST(CartDelineation, TallRWaveKeepsItsQrsBoundaries)
+{
+    const int n = 1200;
+    std::vector<int16_t> beat(static_cast<size_t>(n) * 12, 0);
+    for (int l = 0; l < 12; ++l) {
+        const double rAmp = l == 8 ? 1800 : 400;
+        for (int f = 360; f < 450; ++f) {
+            const int u = f - 360;
+            const double shape = u <= 10 ? std::sin(M_PI / 2 * u / 10.0) : std::cos(M_PI / 2 * (u - 10) / 80.0);
+            beat[f * 12 + l] = static_cast<int16_t>(rAmp * shape);
+        }
+        for (int f = 550; f < 750; ++f)
+            beat[f * 12 + l] = static_cast<int16_t>(150 * std::sin(M_PI * (f - 550) / 200.0));
+    }
+    EcgWavePoints g {};
+    g.qrsOnset = 355;
+    g.qrsOffset = 455;
+    g.tOnset = 520;
+    g.tOffset = 780;
+    EcgWavePoints leads[12];
+    ASSERT_TRUE(DelineateLeads(beat.data(), n, 12, 400, g, leads, 12));
+    EXPECT_NEAR(leads[8].qrsOnset, 360, 10);
+    EXPECT_NEAR(leads[8].qrsOffset, 450, 10);
 }
 
 TEST(CartLeadMeasure, SinglePositiveWaveFillsOnlyTheRFields)
