@@ -209,3 +209,14 @@ TEST_F(OutsideFixture, WithoutRerunExistingOutputsAreUsed)
     EXPECT_EQ(m_mea.hr, 65);
     EXPECT_FALSE(fs::exists(m_dir + "/args.txt"));
 }
+
+TEST_F(OutsideFixture, ChineseStatementsAreConvertedToGbkAndOthersCopied)
+{
+    WriteOutputs("1) \xE7\xAA\xA6\xE6\x80\xA7\xE5\xBF\x83\xE5\xBE\x8B\n", 70); // 窦性心律
+    m_settings.language = "Chinese";
+    ASSERT_EQ(Run(26), kOutsideOk);
+    EXPECT_STREQ(m_statements[0], "\xF1\xBC\xD0\xD4\xD0\xC4\xC2\xC9");
+    m_settings.language = "Portuguese";
+    ASSERT_EQ(Run(26), kOutsideOk);
+    EXPECT_STREQ(m_statements[0], "\xE7\xAA\xA6\xE6\x80\xA7\xE5\xBF\x83\xE5\xBE\x8B");
+}

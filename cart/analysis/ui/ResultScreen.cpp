@@ -330,9 +330,21 @@ LRESULT SeeResDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             EndDialog(hDlg, 1);
             return 0;
         default:
+            if (state != nullptr && state->input.commonKey && state->input.commonKey(hDlg, LOWORD(wParam)))
+                return 0;
             break;
         }
         break;
+    case kMsgEnlargedGainUp:
+    case kMsgEnlargedGainDown:
+        if (state != nullptr) {
+            // The gain table has three steps; the step stays within it.
+            state->enlargedGainStep =
+                std::clamp(state->enlargedGainStep + (message == kMsgEnlargedGainUp ? 1 : -1), 0, 2);
+            RECT nameRect {5, 61, 55, 111};
+            InvalidateRect(hDlg, &nameRect, FALSE);
+        }
+        return 0;
     case MSG_COMMAND:
         if (LOWORD(wParam) == 1 || LOWORD(wParam) == 2) {
             EndDialog(hDlg, LOWORD(wParam));

@@ -30,6 +30,9 @@ struct ResultScreenInput {
     OutsidePatient outsidePatient;
     // Language text of an English key; the key itself when null.
     std::function<std::string(const char*)> text;
+    // The keys common to every screen (power, battery, screen saver,
+    // keyboard), handled by the shell; results: true when handled.
+    std::function<bool(HWND, int)> commonKey;
 };
 
 // What the screen shows; filled when it opens.
@@ -52,6 +55,10 @@ void LoadResultScreen(ResultScreenState& state);
 int ShowResultDialog(HWND owner, const ResultScreenInput& input);
 
 LRESULT SeeResDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Messages that raise and lower the gain of the enlarged lead.
+inline constexpr UINT kMsgEnlargedGainUp = 126;
+inline constexpr UINT kMsgEnlargedGainDown = 127;
 
 // Drawing parts, also used by the tests on a memory context.
 void PaintResultScreen(HDC hdc, const ResultScreenState& state);
