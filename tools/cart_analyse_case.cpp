@@ -23,8 +23,6 @@
 // Exit status 0 on success, 1 for a usage error, 2 when the analysis failed.
 #include "cart/analysis/CaseResult.h"
 
-#include "cart/analysis/InterpretationRules.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -185,14 +183,8 @@ int main(int argc, char** argv)
         // and the 7-lead rules apply.
         code = AnalyzeCaseDetailed(base.c_str(), 1, settings.firstLead, leadCount, &result.app, &result.details);
         result.haveResult = code == kAnalysisOk;
-        if (result.haveResult) {
-            GetQrsMorphology(result.app.lead, result.morphology);
-            const int32_t rate[2] = {settings.bradycardia, settings.tachycardia};
-            MeasureLeads(result.app.lead, result.app.global, rate, result.morphology, patient.sex, patient.age,
-                         result.statementFlags, 7);
-            if (settings.arrhythmia)
-                SetResultFlags(result.statementFlags, result.rhythmFlags);
-        }
+        if (result.haveResult)
+            InterpretResult(settings, patient, result, 7);
     }
     if (!tempFolder.empty()) {
         std::error_code ec;

@@ -23,7 +23,8 @@ int AnalyseAndInterpretCase(const std::string& basePath, const ResultSettings& s
     return result.code;
 }
 
-void InterpretResult(const ResultSettings& settings, const ResultPatient& patient, CaseResult& result)
+void InterpretResult(const ResultSettings& settings, const ResultPatient& patient, CaseResult& result,
+                     int32_t leadCount)
 {
     std::memset(result.statementFlags, 0, sizeof(result.statementFlags));
     std::memset(result.rhythmFlags, 0, sizeof(result.rhythmFlags));
@@ -31,7 +32,7 @@ void InterpretResult(const ResultSettings& settings, const ResultPatient& patien
     GetQrsMorphology(result.app.lead, result.morphology);
     const int32_t rate[2] = {settings.bradycardia, settings.tachycardia};
     MeasureLeads(result.app.lead, result.app.global, rate, result.morphology, patient.sex, patient.age,
-                 result.statementFlags, kLeadCount);
+                 result.statementFlags, leadCount);
     if (settings.arrhythmia)
         SetResultFlags(result.statementFlags, result.rhythmFlags);
     TextSlots slots {};

@@ -47,8 +47,10 @@ struct CaseResult {
 int AnalyseAndInterpretCase(const std::string& basePath, const ResultSettings& settings, const ResultPatient& patient,
                             CaseResult& result);
 
-// The statements and conclusion texts of result.app (12 leads).
-void InterpretResult(const ResultSettings& settings, const ResultPatient& patient, CaseResult& result);
+// The statements and conclusion texts of result.app (the 12-lead or the
+// 7-lead rules by leadCount).
+void InterpretResult(const ResultSettings& settings, const ResultPatient& patient, CaseResult& result,
+                     int32_t leadCount = kLeadCount);
 
 // Cornell voltage |S(V3)| + |R(aVL)| in microvolts.
 int32_t CornellVoltage_uV(const EcgLeadMeasure* leads);
