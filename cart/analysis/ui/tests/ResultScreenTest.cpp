@@ -6,6 +6,7 @@
 #include "cart/gui/tests/GuiFixture.h"
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -136,4 +137,36 @@ TEST(CartCornell, ProductBySex)
     EXPECT_EQ(rows[0], "HR              [bpm]:");
     EXPECT_EQ(rows[9].substr(rows[9].find(':') + 1, 6), "     /");
     EXPECT_EQ(rows[13], "Cornell Product [mVms]:200.00");
+}
+
+// With the outside program chosen, the screen shows its statements and
+// measurements; a failing program shows no result.
+TEST_F(ResultScreenTest, OutsideProgramResults)
+{
+    auto state = std::make_unique<ResultScreenState>();
+    ResultScreenInput& in = state->input;
+    in.outsideProgram = true;
+    in.outside.archiveDir = m_dir + "/";
+    in.outside.programPath = m_dir + "/grianlys";
+    in.outside.timeout_ms = 5000;
+    in.outsidePatient.caseId = "20260101093000";
+    std::string measure(kMeasureBlockBytes, '\0');
+    measure[1354] = 66; // heart rate
+    std::string beat(kBeatBlockBytes, '\0');
+    {
+        std::ofstream(m_dir + "/m.bin", std::ios::binary) << measure << beat;
+        std::ofstream(m_dir + "/s.txt") << "1) Sinus rhythm\n2) Normal ECG\n";
+        std::ofstream script(in.outside.programPath);
+        script << "#!/bin/sh\ncp \"" << m_dir << "/s.txt\" \"$6\"\ncp \"" << m_dir << "/m.bin\" \"$8\"\n";
+    }
+    fs::permissions(in.outside.programPath, fs::perms::owner_all);
+    LoadResultScreen(*state);
+    ASSERT_TRUE(state->haveResult);
+    EXPECT_EQ(state->result.app.global.hr, 66);
+    EXPECT_EQ(state->statements, (std::vector<std::string> {"Sinus rhythm", "Normal ECG"}));
+
+    std::ofstream(in.outside.programPath) << "#!/bin/sh\nexit 1\n";
+    LoadResultScreen(*state);
+    EXPECT_FALSE(state->haveResult);
+    EXPECT_EQ(state->result.app.global.hr, 0);
 }
