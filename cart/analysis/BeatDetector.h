@@ -1,0 +1,37 @@
+#pragma once
+
+// First stage of the cart's analysis of a stored case: finds the QRS
+// complexes of a raw sample file (24-byte frames, 1 ms a frame) with an
+// adaptive slope-energy detector, places one fiducial per beat on the
+// lead waveforms, writes the fiducial frame numbers (int32 little-endian)
+// to the beat-position file, classifies the beats and screens the sequence
+// for ventricular ectopy patterns and pauses, leaving the finding in
+// g_nRhythmCode (22: none).
+//
+// Limits: integer arithmetic on fixed rings (1000 frames, 40 beats); the
+// whole recording is analysed, however long. Evaluated by the tests on
+// synthetic recordings with known beat positions (every beat within 50 ms,
+// no false beats).
+
+#include <cstdint>
+
+// Beat classes of the rhythm screen.
+enum BeatClass : int32_t {
+    kClassNoisy = 0,
+    kClassNormal = 1,
+    kClassWide = 2,
+    kClassPremature = 3,
+    kClassLongInterval = 4,
+    kClassPause = 5,
+    kClassEarlyWide = 6,
+};
+
+// rawFd: readable descriptor of the raw samples; beatFd: empty writable
+// descriptor; firstLead: lead (0-11) where the fiducial search starts.
+// Both are rewound first. Results: the number of beats found and written
+// (0 for a file without analysable beats).
+int32_t DetectBeats(int rawFd, int beatFd, int firstLead);
+
+// The same with the beat classes (one per written beat) handed back, for
+// tests and the driver.
+int32_t DetectBeatsWithClasses(int rawFd, int beatFd, int firstLead, int32_t* classes, int32_t maxClasses);

@@ -1,0 +1,198 @@
+// The whole case analysis on synthetic recordings with known boundaries,
+// and the case files it leaves.
+#include "cart/analysis/AppFile.h"
+#include "cart/analysis/CaseAnalysis.h"
+#include "cart/analysis/tests/support/SyntheticCartEcg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace cartsynth;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CaseFolder {
+public:
+    CaseFolder()
+    {
+        char dir[] = "/tmp/cartcaseXXXXXX";
+        m_dir = ::mkdtemp(dir) != nullptr ? dir : "/tmp";
+    }
+    ~CaseFolder() { fs::remove_all(m_dir); }
+    std::string Base() const { return m_dir + "/20260101120000"; }
+    bool Exists(const char* ext) const { return fs::exists(Base() + ext); }
+    uintmax_t Size(const char* ext) const { return fs::file_size(Base() + ext); }
+
+private:
+    std::string m_dir;
+};
+
+Options NormalCase(int rr = 857)
+{
+    Options o;
+    o.beats = RegularBeats(600, rr, 10000);
+    return o;
+}
+
+} // namespace
+
+// Mean differences against the known boundaries stay within the limits
+// that IEC 60601-2-25 sets for interval measurement: PR 10, QRS 10, QT 25 ms.
+TEST(CartAnalyzeCase, IntervalsWithinStandardLimits)
+{
+    struct Shape {
+        int pr, qrs, qt, st, rr;
+    };
+    const Shape shapes[] = {{160, 90, 380, 70, 857},
+                            {200, 100, 400, 70, 1000},
+                            {140, 80, 340, 60, 700},
+                            {240, 110, 420, 70, 1000},
+                            {180, 120, 440, 70, 1200}};
+    double prDiff = 0, qrsDiff = 0, qtDiff = 0;
+    for (const Shape& s : shapes) {
+        Options o = NormalCase(s.rr);
+        o.morph.pr_ms = s.pr;
+        o.morph.qrsDur_ms = s.qrs;
+        o.morph.qt_ms = s.qt;
+        o.morph.st_ms = s.st;
+        CaseFolder folder;
+        ASSERT_TRUE(WriteEcg(Generate(o), folder.Base()));
+        EcgGlobalMeasure g {};
+        ASSERT_EQ(AnalyzeCase(folder.Base().c_str(), 1, nullptr, &g, 1, 12), 0);
+        EXPECT_NEAR(g.prInterval, s.pr, 15) << "PR of " << s.pr;
+        EXPECT_NEAR(g.qrsDuration, s.qrs, 15) << "QRS of " << s.qrs;
+        EXPECT_NEAR(g.qtInterval, s.qt, 30) << "QT of " << s.qt;
+        EXPECT_NEAR(g.hr, 60000 / s.rr, 1);
+        prDiff += g.prInterval - s.pr;
+        qrsDiff += g.qrsDuration - s.qrs;
+        qtDiff += g.qtInterval - s.qt;
+    }
+    const double n = std::size(shapes);
+    EXPECT_LE(std::abs(prDiff / n), 10.0);
+    EXPECT_LE(std::abs(qrsDiff / n), 10.0);
+    EXPECT_LE(std::abs(qtDiff / n), 25.0);
+}
+
+// A PR of 200 ms or more was once shortened by 5 ms, which hid
+// first-degree AV block.
+TEST(CartAnalyzeCase, LongPrIsKeptAsMeasured)
+{
+    Options o = NormalCase(1000);
+    o.morph.pr_ms = 240;
+    CaseFolder folder;
+    ASSERT_TRUE(WriteEcg(Generate(o), folder.Base()));
+    EcgGlobalMeasure g {};
+    ASSERT_EQ(AnalyzeCase(folder.Base().c_str(), 0, nullptr, &g, 1, 12), 0);
+    EXPECT_GT(g.prInterval, 210);
+}
+
+TEST(CartAnalyzeCase, QrsAxisFollowsTheHeartVector)
+{
+    for (double axis : {-30.0, 0.0, 60.0, 100.0}) {
+        Options o = NormalCase();
+        o.morph.qrsAxis_deg = axis;
+        CaseFolder folder;
+        ASSERT_TRUE(WriteEcg(Generate(o), folder.Base()));
+        EcgGlobalMeasure g {};
+        ASSERT_EQ(AnalyzeCase(folder.Base().c_str(), 0, nullptr, &g, 1, 12), 0);
+        EXPECT_NEAR(g.qrsAxis, ExpectedQrsAxis(o.morph), 150) << "axis " << axis;
+    }
+}
+
+TEST(CartAnalyzeCase, WritesAppAndRecordsAndRemovesTheBeatPositions)
+{
+    CaseFolder folder;
+    ASSERT_TRUE(WriteEcg(Generate(NormalCase()), folder.Base()));
+    AppFileContents direct {};
+    CaseAnalysisDetails details;
+    ASSERT_EQ(AnalyzeCaseDetailed(folder.Base().c_str(), 1, 1, 12, &direct, &details), 0);
+    EXPECT_FALSE(folder.Exists(".tmp"));
+    EXPECT_EQ(folder.Size(".app"), kAppFileSize);
+    EXPECT_EQ(folder.Size(".all"), 0u);
+    EXPECT_EQ(folder.Size(".qrs"), 32u * static_cast<uintmax_t>(details.keptBeats));
+    EXPECT_GE(details.detectedBeats, 11);
+    EXPECT_EQ(details.averagedBeats, details.keptBeats);
+    AppFileContents stored {};
+    ASSERT_TRUE(ReadAppFile(folder.Base() + ".app", stored));
+    EXPECT_EQ(stored.global.hr, direct.global.hr);
+    EXPECT_EQ(stored.global.qtInterval, direct.global.qtInterval);
+    EXPECT_EQ(stored.beatMarks.mark[0], 400);
+    EXPECT_EQ(stored.beatMarks.mark[1], details.beatPoints.qrsOnset);
+
+    // Without the results file requested an older one goes away.
+    ASSERT_EQ(AnalyzeCase(folder.Base().c_str(), 0, nullptr, nullptr, 1, 12), 0);
+    EXPECT_FALSE(folder.Exists(".app"));
+}
+
+TEST(CartAnalyzeCase, FailuresReportTheirCodeAndLeaveNoBeatPositions)
+{
+    {
+        CaseFolder folder;
+        EXPECT_EQ(AnalyzeCase(folder.Base().c_str(), 1, nullptr, nullptr, 1, 12), kAnalysisNoRecording);
+        EXPECT_FALSE(folder.Exists(".qrs"));
+    }
+    {
+        CaseFolder folder;
+        Options flat;
+        ASSERT_TRUE(WriteEcg(Generate(flat), folder.Base()));
+        EXPECT_EQ(AnalyzeCase(folder.Base().c_str(), 1, nullptr, nullptr, 1, 12), kAnalysisNoBeats);
+        EXPECT_FALSE(folder.Exists(".tmp"));
+        EXPECT_FALSE(folder.Exists(".qrs"));
+        EXPECT_EQ(folder.Size(".app"), 0u);
+    }
+    {
+        // One beat too near the start to have a whole window.
+        CaseFolder folder;
+        Options o;
+        o.duration_ms = 1500;
+        o.beats = {{300}};
+        ASSERT_TRUE(WriteEcg(Generate(o), folder.Base()));
+        EXPECT_EQ(AnalyzeCase(folder.Base().c_str(), 0, nullptr, nullptr, 1, 12), kAnalysisNoWholeBeat);
+        EXPECT_FALSE(folder.Exists(".tmp"));
+    }
+}
+
+// A base path too long for the cart's name buffers was once cut, so the
+// analysis read and wrote files of another name.
+TEST(CartAnalyzeCase, RefusesABasePathThatDoesNotFit)
+{
+    CaseFolder folder;
+    const std::string longBase = folder.Base() + std::string(260, 'x');
+    EXPECT_EQ(AnalyzeCase(longBase.c_str(), 1, nullptr, nullptr, 1, 12), kAnalysisNoRecording);
+    EXPECT_TRUE(fs::is_empty(fs::path(folder.Base()).parent_path()));
+}
+
+// The results file was once truncated when the analysis began, so a
+// failed or interrupted run lost the case's earlier results half-way.
+TEST(CartAnalyzeCase, ResultsFileIsReplacedWhole)
+{
+    CaseFolder folder;
+    ASSERT_TRUE(WriteEcg(Generate(NormalCase()), folder.Base()));
+    const std::string app = folder.Base() + ".app";
+    ASSERT_EQ(AnalyzeCase(folder.Base().c_str(), 1, nullptr, nullptr, 1, 12), 0);
+    // The file is replaced by rename, never rewritten in place: a reader
+    // holding the old file keeps the old contents.
+    std::ifstream held(app, std::ios::binary);
+    ASSERT_EQ(AnalyzeCase(folder.Base().c_str(), 1, nullptr, nullptr, 1, 12), 0);
+    held.seekg(0, std::ios::end);
+    EXPECT_EQ(static_cast<size_t>(held.tellg()), kAppFileSize);
+    for (const auto& entry : fs::directory_iterator(fs::path(app).parent_path()))
+        EXPECT_EQ(entry.path().string().find(".app."), std::string::npos) << entry.path();
+}
+
+TEST(CartAnalyzeCase, SingleBeatGivesRateTwenty)
+{
+    CaseFolder folder;
+    Options o;
+    o.duration_ms = 2000;
+    o.beats = {{800}};
+    ASSERT_TRUE(WriteEcg(Generate(o), folder.Base()));
+    EcgGlobalMeasure g {};
+    ASSERT_EQ(AnalyzeCase(folder.Base().c_str(), 0, nullptr, &g, 1, 12), 0);
+    EXPECT_EQ(g.hr, 20);
+}

@@ -1,0 +1,172 @@
+// The result screen on the toolkit's memory screen, with snapshots in
+// build/test-artifacts/cart-result-*.png.
+#include "cart/analysis/tests/support/SyntheticCartEcg.h"
+#include "cart/analysis/ui/ResultScreen.h"
+#include "cart/gui/PngFile.h"
+#include "cart/gui/tests/GuiFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ResultScreenTest : public GuiFixture {
+protected:
+    void SetUp() override
+    {
+        GuiFixture::SetUp();
+        char dir[] = "/tmp/cartresultXXXXXX";
+        m_dir = ::mkdtemp(dir) != nullptr ? dir : "/tmp";
+    }
+    void TearDown() override
+    {
+        fs::remove_all(m_dir);
+        GuiFixture::TearDown();
+    }
+
+    std::unique_ptr<ResultScreenState> Load(bool withCase)
+    {
+        auto state = std::make_unique<ResultScreenState>();
+        ResultScreenInput& in = state->input;
+        in.basePath = m_dir + "/20260101093000";
+        in.recordingFile = in.basePath + ".ecg";
+        in.dateTime = "2026-01-01 09:30:00";
+        in.settings.conclusionFile = SOURCE_ROOT_DIR "/resources/cart/conclusion.en";
+        in.settings.rhythmConclusionFile = SOURCE_ROOT_DIR "/resources/cart/conclusionarrhy.en";
+        in.patient = {2, 55};
+        if (withCase) {
+            cartsynth::Options o;
+            o.beats = cartsynth::RegularBeats(600, 857, 10000);
+            o.beats[6].kind = cartsynth::BeatKind::Ventricular;
+            EXPECT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(o), in.basePath));
+        }
+        LoadResultScreen(*state);
+        return state;
+    }
+
+    void Snapshot(const ResultScreenState& state, const std::string& name)
+    {
+        HDC mem = CreateMemDC(1009, 600);
+        ASSERT_NE(mem, HDC_INVALID);
+        PaintResultScreen(mem, state);
+        std::vector<uint32_t> pixels(1009 * 600);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 1009; ++x)
+                pixels[static_cast<size_t>(y) * 1009 + x] = GetPixel(mem, x, y);
+        EXPECT_TRUE(WritePng(SnapshotPath(name), 1009, 600, pixels.data(), 1009));
+        // Waves are drawn in green in the lead cells.
+        int green = 0;
+        for (int y = 61; y < 600; ++y)
+            for (int x = 30; x < 600; ++x)
+                if (GetPixel(mem, x, y) == PIXEL_green)
+                    ++green;
+        m_greenPixels = green;
+        DeleteMemDC(mem);
+    }
+
+    std::string m_dir;
+    int m_greenPixels = 0;
+};
+
+} // namespace
+
+TEST_F(ResultScreenTest, ShowsBeatsMeasurementsAndConclusion)
+{
+    auto state = Load(true);
+    ASSERT_TRUE(state->haveResult);
+    EXPECT_GT(state->result.app.global.hr, 65);
+    ASSERT_FALSE(state->statements.empty());
+    EXPECT_EQ(state->statements.front(), "Sinus rhythm;");
+    EXPECT_EQ(state->statements.back(), "Ventricular premature beats;");
+    Snapshot(*state, "cart-result-normal.png");
+    EXPECT_GT(m_greenPixels, 12 * 100);
+
+    HDC mem = CreateMemDC(1009, 600);
+    PaintResultScreen(mem, *state);
+    DrawEnlargedLead(mem, *state, 1);
+    EXPECT_TRUE(state->enlarged);
+    EXPECT_EQ(state->selectedLead, 1);
+    DeleteMemDC(mem);
+}
+
+// The screen once showed the previous case's results when the analysis
+// left no results file; it now says that there is no result.
+TEST_F(ResultScreenTest, MissingCaseShowsNoResult)
+{
+    auto shown = Load(true);
+    ASSERT_TRUE(shown->haveResult);
+    auto state = Load(false);
+    fs::remove(state->input.basePath + ".ecg");
+    LoadResultScreen(*state);
+    EXPECT_FALSE(state->haveResult);
+    EXPECT_EQ(state->result.app.global.hr, 0);
+    EXPECT_TRUE(state->statements.empty());
+    Snapshot(*state, "cart-result-none.png");
+}
+
+TEST_F(ResultScreenTest, DoubleTapCells)
+{
+    EXPECT_EQ(LeadPositionAt(100, 100), 0);
+    EXPECT_EQ(LeadPositionAt(300, 200), 5);
+    EXPECT_EQ(LeadPositionAt(444, 100), -1);
+    EXPECT_EQ(LeadPositionAt(445, 100), -1);
+    EXPECT_EQ(LeadPositionAt(446, 600), 11);
+    EXPECT_EQ(LeadPositionAt(100, 60), -1);
+}
+
+// The published Cornell product adds 0.8 mV for women (8 mm at 10 mm/mV),
+// not 8 mV.
+TEST(CartCornell, ProductBySex)
+{
+    EcgLeadMeasure leads[12] {};
+    leads[4].rAmp = 500;
+    leads[8].sAmp = -700;
+    EXPECT_EQ(CornellVoltage_uV(leads), 1200);
+    EXPECT_DOUBLE_EQ(CornellProduct_mVms(leads, 100, 1), 120.0);
+    EXPECT_DOUBLE_EQ(CornellProduct_mVms(leads, 100, 2), 200.0);
+    EXPECT_DOUBLE_EQ(CornellProduct_mVms(leads, 100, 0), 0.0);
+    EcgGlobalMeasure g {};
+    g.qrsDuration = 100;
+    g.pAxis = -3600;
+    const auto rows = MeasurementRows(g, leads, 2, true, [](const char* key) { return std::string(key); });
+    ASSERT_EQ(rows.size(), 15u);
+    EXPECT_EQ(rows[0], "HR              [bpm]:");
+    EXPECT_EQ(rows[9].substr(rows[9].find(':') + 1, 6), "     /");
+    EXPECT_EQ(rows[13], "Cornell Product [mVms]:200.00");
+}
+
+// With the outside program chosen, the screen shows its statements and
+// measurements; a failing program shows no result.
+TEST_F(ResultScreenTest, OutsideProgramResults)
+{
+    auto state = std::make_unique<ResultScreenState>();
+    ResultScreenInput& in = state->input;
+    in.outsideProgram = true;
+    in.outside.archiveDir = m_dir + "/";
+    in.outside.programPath = m_dir + "/grianlys";
+    in.outside.timeout_ms = 5000;
+    in.outsidePatient.caseId = "20260101093000";
+    std::string measure(kMeasureBlockBytes, '\0');
+    measure[1354] = 66; // heart rate
+    std::string beat(kBeatBlockBytes, '\0');
+    {
+        std::ofstream(m_dir + "/m.bin", std::ios::binary) << measure << beat;
+        std::ofstream(m_dir + "/s.txt") << "1) Sinus rhythm\n2) Normal ECG\n";
+        std::ofstream script(in.outside.programPath);
+        script << "#!/bin/sh\ncp \"" << m_dir << "/s.txt\" \"$6\"\ncp \"" << m_dir << "/m.bin\" \"$8\"\n";
+    }
+    fs::permissions(in.outside.programPath, fs::perms::owner_all);
+    LoadResultScreen(*state);
+    ASSERT_TRUE(state->haveResult);
+    EXPECT_EQ(state->result.app.global.hr, 66);
+    EXPECT_EQ(state->statements, (std::vector<std::string> {"Sinus rhythm", "Normal ECG"}));
+
+    std::ofstream(in.outside.programPath) << "#!/bin/sh\nexit 1\n";
+    LoadResultScreen(*state);
+    EXPECT_FALSE(state->haveResult);
+    EXPECT_EQ(state->result.app.global.hr, 0);
+}

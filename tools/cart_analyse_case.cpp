@@ -1,0 +1,211 @@
+// cart_analyse_case: runs the cart's own case analysis and interpretation
+// on one stored cart case and prints the results on one line.
+//
+//   cart_analyse_case CASE [name=value ...]
+//   cart_analyse_case --raw FILE LEADS [name=value ...]
+//
+// CASE is the case's base path (archive/20260101120000), its .ecg file,
+// or a folder holding one .ecg file. With --raw, FILE is a recording in
+// the cart's sample layout (12 int16 a frame, 1 ms a frame, 400 counts per
+// mV) and LEADS the lead count of the recording (12 or 7); it is copied
+// into a temporary case first. The case files of the analysis (.qrs,
+// .app, .all) are written beside the recording, as on the cart.
+//
+// Settings: Sex (1 male, 2 female), Age, Bradycardia, Tachycardia,
+// AnalysisLead (0-11), Arrhythmia (0/1), ConclusionFolder (where
+// conclusion.en and conclusionarrhy.en lie; the build's cart folder by
+// default).
+//
+// Output: name=value pairs: Beats, HR, PR, P, QRS, T, QT, QTc, QTcH,
+// QTcFri, QTcFra (ms, bpm), PAxis, QRSAxis, TAxis (degrees, one decimal),
+// Statements (statement codes), Rhythm (rhythm codes) and the conclusion
+// in double quotes (lines joined by " / ", with \\ and \" escaped).
+// Exit status 0 on success, 1 for a usage error, 2 when the analysis failed.
+#include "cart/analysis/CaseResult.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: cart_analyse_case CASE [name=value ...]\n"
+                         "       cart_analyse_case --raw FILE LEADS [name=value ...]\n");
+    return 1;
+}
+
+bool ParseInt(const std::string& text, int& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || v < -100000 || v > 100000)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// Results: the base path of the case named by `arg`; empty when none.
+std::string CaseBase(const std::string& arg)
+{
+    std::error_code ec;
+    if (fs::is_directory(arg, ec)) {
+        std::string found;
+        for (const auto& entry : fs::directory_iterator(arg, ec)) {
+            if (entry.path().extension() == ".ecg") {
+                if (!found.empty())
+                    return {}; // more than one case: the caller must name it
+                found = (entry.path().parent_path() / entry.path().stem()).string();
+            }
+        }
+        return found;
+    }
+    const fs::path path(arg);
+    if (path.extension() == ".ecg")
+        return (path.parent_path() / path.stem()).string();
+    return arg;
+}
+
+std::string Quote(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Codes(const int32_t* flags)
+{
+    std::string out;
+    for (int i = 0; i < kStatementCount; ++i) {
+        if (flags[i] == 0)
+            continue;
+        if (!out.empty())
+            out += ',';
+        out += std::to_string(i);
+    }
+    return out;
+}
+
+std::string Degrees(int32_t tenths)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f", tenths / 10.0);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    int next = 1;
+    std::string base;
+    std::string tempFolder;
+    int leadCount = 12;
+    if (std::string(argv[1]) == "--raw") {
+        if (argc < 4 || !ParseInt(argv[3], leadCount) || (leadCount != 12 && leadCount != 7))
+            return Usage();
+        char folder[] = "/tmp/cart_analyse_caseXXXXXX";
+        if (::mkdtemp(folder) == nullptr) {
+            std::fprintf(stderr, "no temporary folder\n");
+            return 2;
+        }
+        tempFolder = folder;
+        base = tempFolder + "/raw";
+        std::error_code ec;
+        fs::copy_file(argv[2], base + ".ecg", ec);
+        if (ec) {
+            std::fprintf(stderr, "cannot read %s\n", argv[2]);
+            fs::remove_all(tempFolder, ec);
+            return 2;
+        }
+        next = 4;
+    } else {
+        base = CaseBase(argv[1]);
+        if (base.empty())
+            return Usage();
+        next = 2;
+    }
+
+    ResultSettings settings;
+    ResultPatient patient;
+    std::string conclusionFolder = DRIVER_CART_DIR;
+    int arrhythmia = 1;
+    for (int i = next; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t eq = arg.find('=');
+        if (eq == std::string::npos)
+            return Usage();
+        const std::string name = arg.substr(0, eq);
+        const std::string value = arg.substr(eq + 1);
+        int number = 0;
+        const bool isNumber = ParseInt(value, number);
+        if (name == "ConclusionFolder")
+            conclusionFolder = value;
+        else if (name == "Sex" && isNumber)
+            patient.sex = number;
+        else if (name == "Age" && isNumber)
+            patient.age = number;
+        else if (name == "Bradycardia" && isNumber)
+            settings.bradycardia = number;
+        else if (name == "Tachycardia" && isNumber)
+            settings.tachycardia = number;
+        else if (name == "AnalysisLead" && isNumber && number >= 0 && number < 12)
+            settings.firstLead = number;
+        else if (name == "Arrhythmia" && isNumber)
+            arrhythmia = number;
+        else
+            return Usage();
+    }
+    settings.arrhythmia = arrhythmia != 0;
+    settings.conclusionFile = conclusionFolder + "/conclusion.en";
+    settings.rhythmConclusionFile = conclusionFolder + "/conclusionarrhy.en";
+
+    CaseResult result;
+    int code = kAnalysisOk;
+    if (leadCount == 12) {
+        code = AnalyseAndInterpretCase(base, settings, patient, result);
+    } else {
+        // A 7-lead recording: the slope sums are scaled by its lead count
+        // and the 7-lead rules apply.
+        code = AnalyzeCaseDetailed(base.c_str(), 1, settings.firstLead, leadCount, &result.app, &result.details);
+        result.haveResult = code == kAnalysisOk;
+        if (result.haveResult)
+            InterpretResult(settings, patient, result, 7);
+    }
+    if (!tempFolder.empty()) {
+        std::error_code ec;
+        fs::remove_all(tempFolder, ec);
+    }
+    if (code != kAnalysisOk || !result.haveResult) {
+        std::printf("Error=%d\n", code);
+        return 2;
+    }
+    const EcgGlobalMeasure& g = result.app.global;
+    std::string conclusion;
+    for (const std::string& line : result.texts) {
+        if (!conclusion.empty())
+            conclusion += " / ";
+        conclusion += line;
+    }
+    std::printf("Beats=%d HR=%d PR=%d P=%d QRS=%d T=%d QT=%d QTc=%d QTcH=%d QTcFri=%d QTcFra=%d PAxis=%s QRSAxis=%s "
+                "TAxis=%s Statements=%s Rhythm=%s Conclusion=%s\n",
+                result.details.detectedBeats, g.hr, g.prInterval, g.pDuration, g.qrsDuration, g.tDuration, g.qtInterval,
+                g.qtc, g.qtcHodges, g.qtcFridericia, g.qtcFramingham, Degrees(g.pAxis).c_str(),
+                Degrees(g.qrsAxis).c_str(), Degrees(g.tAxis).c_str(), Codes(result.statementFlags).c_str(),
+                Codes(result.rhythmFlags).c_str(), Quote(conclusion).c_str());
+    return 0;
+}
