@@ -168,16 +168,26 @@ CXmlWriter& CXmlWriter::TextElement(std::string_view name, std::string_view text
     return Text(text).Close();
 }
 
-const std::string& CXmlWriter::Finish()
+std::string CXmlWriter::Finish()
 {
     while (!m_open.empty())
         Close();
-    return m_out;
+    return std::move(m_out);
 }
 
 void CXmlWriter::AppendEscaped(std::string& out, std::string_view text, bool attribute)
 {
-    for (size_t i = 0; i < text.size(); ++i) {
+    // Long texts (sample digits) rarely hold anything to escape: copy the
+    // plain runs whole.
+    size_t plain = 0;
+    while (plain < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[plain]);
+        if (c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
+            break;
+        ++plain;
+    }
+    out.append(text.data(), plain);
+    for (size_t i = plain; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c) {
         case '&':

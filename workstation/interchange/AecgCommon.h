@@ -73,8 +73,10 @@ public:
     // An element holding only text.
     CXmlWriter& TextElement(std::string_view name, std::string_view text);
 
-    // The document (all open elements closed).
-    const std::string& Finish();
+    // Room for a document of about `bytes` (fresh pages cost a fault each).
+    void Reserve(size_t bytes) { m_out.reserve(bytes); }
+    // The document (all open elements closed); the writer is spent.
+    std::string Finish();
 
     static void AppendEscaped(std::string& out, std::string_view text, bool attribute);
 

@@ -7,6 +7,7 @@
 
 #include <uuid/uuid.h>
 
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -59,8 +60,8 @@ std::string TimeTextAfter(const SYSTEMTIME& t, long long seconds)
 void AppendInt(std::string& out, long long value)
 {
     char text[24];
-    const int n = std::snprintf(text, sizeof text, "%lld", value);
-    out.append(text, static_cast<size_t>(n));
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    out.append(text, end);
 }
 
 } // namespace
@@ -74,6 +75,7 @@ std::string BuildAecgDocument(const CASE_INFO& caseInfo, int leadSystem, int cha
     const long long lastSecond = frames > 0 ? static_cast<long long>((frames - 1) / 1000) : 0;
 
     CXmlWriter xml;
+    xml.Reserve(8192 + frames * static_cast<size_t>(std::max(channelCount, 0)) * 7);
     xml.Open("AnnotatedECG")
         .Attribute("xmlns", "urn:hl7-org:v3")
         .Attribute("xmlns:voc", "urn:hl7-org:v3/voc")

@@ -6,9 +6,7 @@
 #include "workstation/interchange/AecgCommon.h"
 #include "workstation/interchange/AecgReader.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -35,32 +33,6 @@ std::string SamplesToBytes(const std::vector<int16_t>& samples)
 
 // Sample files of a case are a few megabytes; this bounds a wrong path.
 constexpr size_t kMaxSampleFileBytes = size_t {512} << 20;
-
-// A private folder for work files, removed with everything in it when the
-// import ends.
-class CPrivateFolder {
-public:
-    CPrivateFolder()
-    {
-        std::error_code error;
-        std::string pattern = (std::filesystem::temp_directory_path(error) / "aecg-XXXXXX").string();
-        if (error)
-            pattern = "/tmp/aecg-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            m_path = pattern + "/";
-    }
-    ~CPrivateFolder()
-    {
-        if (!m_path.empty()) {
-            std::error_code error;
-            std::filesystem::remove_all(m_path, error);
-        }
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 } // namespace
 
@@ -192,46 +164,55 @@ int CombineLeadFiles(const std::vector<std::string>& files, const std::string& t
 int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarget, const std::string& frankTarget,
                    int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads)
 {
-    CPrivateFolder work;
-    if (work.Path().empty())
-        return -60;
-    const std::string& dir = work.Path();
-    int rate = 0, written = 0;
-    const int r = ReadAecgWaveforms(sourcePath, dir, targetBase, targetUnitsPerMv / 1000.0, &rate, &written);
+    // The leads are combined in memory: no work file can be left behind,
+    // collide with another import or be named by the document.
+    AecgWaveforms waves;
+    const int r = ReadAecgLeads(sourcePath, targetBase, targetUnitsPerMv / 1000.0, waves);
     if (r != 0)
         return r;
-    std::vector<std::string> wilson, frank;
-    for (const char* code : kWilsonLeadCodes)
-        if (PathExists(dir + code))
-            wilson.push_back(dir + code);
-    for (const char* code : kFrankLeadCodes)
-        if (PathExists(dir + code))
-            frank.push_back(dir + code);
-    if (static_cast<int>(wilson.size() + frank.size()) != written)
-        return -11;
-    if (rate < 1)
+    std::vector<const AecgLead*> wilson(kWilsonLeadCodeCount, nullptr), frank(kFrankLeadCodeCount, nullptr);
+    for (const AecgLead& lead : waves.leads) {
+        const int w = WilsonLeadIndex(lead.code);
+        const int f = FrankLeadIndex(lead.code);
+        // A code outside the tables, or one given twice, is not a document
+        // we can take apart channel by channel.
+        if (w >= 0 && !wilson[static_cast<size_t>(w)])
+            wilson[static_cast<size_t>(w)] = &lead;
+        else if (f >= 0 && !frank[static_cast<size_t>(f)])
+            frank[static_cast<size_t>(f)] = &lead;
+        else
+            return -11;
+    }
+    if (waves.rate < 1)
         return -12;
-    const auto convert = [&](const std::vector<std::string>& list, const std::string& target, const char* name,
-                             int combineBase, int convertBase, int* count) {
+    const auto convert = [&](std::vector<const AecgLead*> list, const std::string& target, int convertBase,
+                             int* count) {
+        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
         if (list.empty())
             return 0;
         if (target.empty()) {
             *count = static_cast<int>(list.size());
             return 0;
         }
-        const std::string combined = dir + name;
-        if (const int c = CombineLeadFiles(list, combined, true))
-            return c + combineBase;
-        if (const int v = ConvertSampleFile(combined, target, targetBase, targetBase, targetRate, rate,
-                                            targetUnitsPerMv, targetUnitsPerMv, static_cast<int>(list.size()), true))
-            return v + convertBase;
-        *count = static_cast<int>(list.size());
+        size_t frames = SIZE_MAX;
+        for (const AecgLead* lead : list)
+            frames = std::min(frames, lead->samples.size());
+        const size_t n = list.size();
+        std::vector<int16_t> combined(frames * n);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < frames; ++j)
+                combined[j * n + i] = list[i]->samples[j];
+        const std::vector<int16_t> out = ConvertSamples(combined, targetBase, targetBase, targetRate, waves.rate,
+                                                        targetUnitsPerMv, targetUnitsPerMv, static_cast<int>(n));
+        if (!WriteFileAtomically(target, SamplesToBytes(out)))
+            return convertBase + kConvertTargetNotWritten;
+        *count = static_cast<int>(n);
         return 0;
     };
     int wilsonCount = 0, frankCount = 0;
-    if (const int w = convert(wilson, wilsonTarget, "EcgCombineFile", -20, -30, &wilsonCount))
+    if (const int w = convert(wilson, wilsonTarget, -30, &wilsonCount))
         return w;
-    if (const int f = convert(frank, frankTarget, "VcgCombineFile", -40, -50, &frankCount))
+    if (const int f = convert(frank, frankTarget, -50, &frankCount))
         return f;
     if (wilsonCount && wilsonLeads)
         *wilsonLeads = wilsonCount;

@@ -42,12 +42,11 @@ int CombineLeadFiles(const std::vector<std::string>& files, const std::string& t
 // Imports an HL7 aECG document into raw sample files: the Wilson leads in
 // table order into `wilsonTarget`, the Frank leads into `frankTarget` (an
 // empty Frank target drops them but still reports their count), converted
-// to `targetBase`, `targetRate` and `targetUnitsPerMv`. Work files live in
-// a private temporary folder that is removed in every case. Results: 0;
-// -1 .. -4 from the reader; -11 a lead whose code is not in the tables;
-// -12 the document gives no sampling rate; -21 .. -23 / -41 .. -43 the
-// combination failed; -31, -32 / -51, -52 the conversion failed; -60 no
-// temporary folder could be made.
+// to `targetBase`, `targetRate` and `targetUnitsPerMv`. The leads are
+// combined in memory; only the targets are written (atomically). Results:
+// 0; -1 .. -4 from the reader; -11 a lead whose code is not in the tables
+// or is given twice; -12 the document gives no sampling rate; -32 / -52
+// the Wilson / Frank target could not be written.
 int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarget, const std::string& frankTarget,
                    int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads);
 
