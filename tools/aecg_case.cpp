@@ -109,6 +109,16 @@ int Import(const std::string& file, const std::string& programDir)
     return 0;
 }
 
+// The case folder without a trailing separator, so that its last part is
+// the case ID.
+fs::path CaseFolderOf(const char* argument)
+{
+    fs::path folder = fs::absolute(argument).lexically_normal();
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    return folder;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,9 +127,9 @@ int main(int argc, char** argv)
         return Usage();
     const std::string command = argv[1];
     if (command == "export" && argc == 4)
-        return Export(fs::absolute(argv[2]).lexically_normal(), argv[3]);
+        return Export(CaseFolderOf(argv[2]), argv[3]);
     if (command == "export-info" && argc == 4)
-        return ExportInfo(fs::absolute(argv[2]).lexically_normal(), argv[3]);
+        return ExportInfo(CaseFolderOf(argv[2]), argv[3]);
     if (command == "stamp" && argc == 3)
         return Stamp(argv[2]);
     if (command == "import" && argc == 4)

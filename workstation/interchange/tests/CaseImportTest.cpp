@@ -161,7 +161,7 @@ TEST_F(DriverTest, ImportThenExportGivesTheSameCase)
     EXPECT_TRUE(fs::exists(source + "/a.aECG")) << "the driver leaves the source alone";
 
     const std::string again = temp.Path() + "/again.xml";
-    out = Run("export '" + programDir + "Archive/0000001' '" + again + "'", &status);
+    out = Run("export '" + programDir + "Archive/0000001/' '" + again + "'", &status);
     ASSERT_EQ(status, 0) << out;
     case_info_dev info;
     ASSERT_EQ(ReadAecgPatientInfo(again, info), 0);
