@@ -169,3 +169,42 @@ TEST_F(ExportTest, StampedExportComesBackAsTheSameSamples)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ExportNames, OutsideTextMakesOnlySafeNameParts)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"H-001_a", "H-001_a"}, {"../../etc/passwd", "______etc_passwd"},     {"", "_"}, {"a/b\\c:d", "a_b_c_d"},
+        {"张三", "______"},     {std::string(100, 'x'), std::string(64, 'x')}};
+    for (const auto& [text, part] : cases)
+        EXPECT_EQ(SafeFileNamePart(text), part) << text;
+}
+
+TEST(PatientInfo, TheIdOfASecondSubjectIsRead)
+{
+    // Documents that carry the enrolled person and the case ID in two
+    // subjects, as older writers made them.
+    TempFolder temp;
+    const std::string path = temp.Path() + "/two.aECG";
+    const auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    std::string center = MiniAecg({{"MDC_ECG_LEAD_I", "1"}});
+    replace(center, "<id root=\"2.16.840.1.113883.3.456\" extension=\"P-77\"/>", "");
+    replace(center, "</trialSubject></subject>",
+            "</trialSubject></subject><subject><trialSubject><id root=\"2.16.840.1.113883.3.456\" "
+            "extension=\"0000077\"/></trialSubject></subject>");
+    replace(center, "<low value=\"20230405143012.500+0800\"/><high value=\"20230405143022\"/>",
+            "<center value=\"20230405143015\"/>");
+    WriteText(path, center);
+    case_info_dev info;
+    ASSERT_EQ(ReadAecgPatientInfo(path, info), 0);
+    EXPECT_EQ(info.strID, "0000077");
+    EXPECT_EQ(info.strName, "AB");
+    EXPECT_EQ(info.strCheckTime, "2023-04-05 14:30:15");
+}
+
+} // namespace
