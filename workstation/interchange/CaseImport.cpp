@@ -115,38 +115,41 @@ public:
 
     const std::string& Error() const { return m_error; }
 
-    // Entries of a folder: names with a flag for folders.
+    // Entries of a folder: names with a flag for folders. MLSD gives types
+    // in a fixed form; servers without it get LIST in the Unix form.
     bool ListFolder(const std::string& folder, std::vector<std::pair<std::string, bool>>& entries)
     {
         std::string text;
-        Prepare(UrlOf(folder, true));
-        curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, "MLSD");
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, AppendToString);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &text);
-        const bool ok = Perform();
-        curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, nullptr);
-        if (!ok)
+        if (Fetch(folder, "MLSD", text)) {
+            for (const std::string& line : Lines(text)) {
+                const size_t space = line.find(' ');
+                if (space == std::string::npos)
+                    continue;
+                const std::string facts = ToLowerText(line.substr(0, space));
+                const std::string name = line.substr(space + 1);
+                if (facts.find("type=dir;") != std::string::npos)
+                    AddEntry(entries, name, true);
+                else if (facts.find("type=file;") != std::string::npos)
+                    AddEntry(entries, name, false);
+            }
+            return true;
+        }
+        text.clear();
+        if (!Fetch(folder, nullptr, text))
             return false;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string line = text.substr(start, end - start);
-            start = end + 1;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            const size_t space = line.find(' ');
-            if (space == std::string::npos)
+        for (const std::string& line : Lines(text)) {
+            // "drwxr-xr-x 2 user group 4096 Jan 01 12:00 name": the name is
+            // what follows the eighth field.
+            size_t at = 0;
+            for (int field = 0; field < 8 && at != std::string::npos; ++field) {
+                at = line.find_first_not_of(' ', at);
+                at = at == std::string::npos ? at : line.find(' ', at);
+            }
+            if (at == std::string::npos || line.empty() || (line[0] != 'd' && line[0] != '-'))
                 continue;
-            const std::string facts = ToLowerText(line.substr(0, space));
-            const std::string name = line.substr(space + 1);
-            if (name.empty() || name == "." || name == ".." || !IsPlainFileName(name) || HasControlCharacter(name))
-                continue;
-            if (facts.find("type=dir;") != std::string::npos)
-                entries.emplace_back(name, true);
-            else if (facts.find("type=file;") != std::string::npos)
-                entries.emplace_back(name, false);
+            at = line.find_first_not_of(' ', at);
+            if (at != std::string::npos)
+                AddEntry(entries, line.substr(at), line[0] == 'd');
         }
         return true;
     }
@@ -189,6 +192,41 @@ public:
     }
 
 private:
+    static std::vector<std::string> Lines(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    static void AddEntry(std::vector<std::pair<std::string, bool>>& entries, const std::string& name, bool folder)
+    {
+        if (name.empty() || name == "." || name == ".." || !IsPlainFileName(name) || HasControlCharacter(name))
+            return;
+        entries.emplace_back(name, folder);
+    }
+
+    // One listing of a folder with the given command (null: curl's LIST).
+    bool Fetch(const std::string& folder, const char* command, std::string& text)
+    {
+        Prepare(UrlOf(folder, true));
+        if (command)
+            curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, command);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, AppendToString);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &text);
+        return Perform();
+    }
+
     std::string UrlOf(const std::string& path, bool folder)
     {
         // Absolute paths: "%2F" after the host makes the path start at the

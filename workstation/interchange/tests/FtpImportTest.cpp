@@ -34,6 +34,10 @@ class Handler(FTPHandler):
         with open(log, 'a') as f:
             f.write('RNFR ' + self.fs.fs2ftp(path) + '\n')
         return FTPHandler.ftp_RNFR(self, path)
+if len(sys.argv) > 4 and sys.argv[4] == 'nomlsd':
+    def refuse(self, path):
+        self.respond('502 Command not implemented.')
+    Handler.ftp_MLSD = refuse
 auth = DummyAuthorizer()
 auth.add_user('ecg', 's3cret', root, perm='elradfmwMT')
 Handler.authorizer = auth
@@ -49,7 +53,7 @@ while time.time() < end:
 
 class LoopbackFtpServer {
 public:
-    LoopbackFtpServer(const std::string& root, const std::string& work)
+    LoopbackFtpServer(const std::string& root, const std::string& work, bool withMlsd = true)
     {
         const std::string script = work + "/server.py";
         WriteText(script, kServer);
@@ -159,6 +163,34 @@ TEST(FtpImport, EachFileIsImportedAndMovedOnce)
     for (; !rs.IsEOF(); rs.MoveNext())
         ++rows;
     EXPECT_EQ(rows, 2);
+}
+
+TEST(FtpImport, ServersWithoutMlsdAreListedThroughList)
+{
+    if (!HavePyftpdlib())
+        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    TempFolder temp;
+    const std::string root = temp.Path() + "/ftproot";
+    fs::create_directories(root + "/ecg/x y.aECG");
+    MakeStamped(root + "/ecg/1.aECG");
+    MakeStamped(root + "/ecg/x y.aECG/2 b.aECG");
+    LoopbackFtpServer server(root, temp.Path(), false);
+    ASSERT_GT(server.Port(), 0);
+    ImportSettings settings;
+    settings.importSource = 0;
+    settings.ftpAddress = "127.0.0.1";
+    settings.ftpPort = std::to_string(server.Port());
+    settings.ftpLogin = "ecg";
+    settings.ftpPassword = "s3cret";
+    settings.ftpPassive = 1;
+    settings.ftpPath = "/ecg";
+    settings.requestTimeoutS = 20;
+    std::vector<case_info_dev> list;
+    std::string error;
+    ASSERT_TRUE(FetchFtpCaseFiles(settings, temp.Path() + "/work/", list, &error)) << error;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].strFileName, "/ecg/1.aECG");
+    EXPECT_EQ(list[1].strFileName, "/ecg/x y.aECG/2 b.aECG");
 }
 
 TEST(FtpImport, RefusedLoginAndDeadServerListNothingQuickly)
