@@ -111,8 +111,17 @@ TEST_F(ExportTest, ValidatesAgainstTheHl7Schema)
         std::string log;
         EXPECT_EQ(RunCommand("xmllint --noout --schema '" + schema + "' '" + out + "' 2>&1", &log), 0) << log;
     }
-    ASSERT_EQ(ExportAecgXml(samples, out, SyntheticCase("0000042"), 2, 3, 0, false), 1);
-    EXPECT_EQ(RunCommand("xmllint --noout --schema '" + schema + "' '" + out + "' >/dev/null 2>&1"), 0);
+    // Frank leads, and a lead system with no leads (time sequence only).
+    WriteRaw(samples, SyntheticFrames(3, 2000, 0));
+    for (int system : {kAecgFrankLeads, 2}) {
+        ASSERT_EQ(ExportAecgXml(samples, out, SyntheticCase("0000042"), system, 3, 0, false), 1);
+        EXPECT_EQ(RunCommand("xmllint --noout --schema '" + schema + "' '" + out + "' >/dev/null 2>&1"), 0) << system;
+    }
+    AecgWaveforms waves;
+    ASSERT_EQ(ExportAecgXml(samples, out, SyntheticCase("0000042"), kAecgFrankLeads, 3, 0, false), 1);
+    ASSERT_EQ(ReadAecgLeads(out, 0, 1.0, waves), 0);
+    ASSERT_EQ(waves.leads.size(), 3u);
+    EXPECT_EQ(waves.leads[2].code, "MDC_ECG_LEAD_Z");
 }
 
 TEST_F(ExportTest, AnIndependentReaderGetsTheSameSamplesAndRate)

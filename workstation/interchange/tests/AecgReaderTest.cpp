@@ -5,6 +5,7 @@
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
 
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -234,6 +235,68 @@ TEST(PatientInfo, CompanionInfoFile)
     EXPECT_EQ(record.DeviceModel, "TAVROX");
     WriteText(path, "<CaseInfo/>");
     EXPECT_EQ(ReadImportedCaseInfo(path, record), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Our small schema-valid example: 500 samples per second, digits of 5 uV
+// above an origin in millivolts.
+const std::string kExample = std::string(TEST_DATA_DIR) + "/example-500hz.aECG";
+
+TEST(ExampleDocument, IsSchemaValid)
+{
+    const std::string schema = std::string(AECG_SCHEMA_DIR) + "/PORT_MT020001.xsd";
+    if (std::string(AECG_SCHEMA_DIR).empty() || !std::filesystem::exists(schema))
+        GTEST_SKIP() << "HL7 aECG schema set not found beside the checkout (shared/data/hl7-aecg)";
+    if (!HaveProgram("xmllint"))
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    std::string log;
+    EXPECT_EQ(RunCommand("xmllint --noout --schema '" + schema + "' '" + kExample + "' 2>&1", &log), 0) << log;
+}
+
+TEST(ExampleDocument, WeReadTheSamplesAnIndependentReaderReads)
+{
+    if (!HaveProgram("save2gdf"))
+        GTEST_SKIP() << "save2gdf (biosig-tools) is not installed";
+    AecgWaveforms waves;
+    ASSERT_EQ(ReadAecgLeads(kExample, 0, 1.0, waves), 0); // microvolts
+    EXPECT_EQ(waves.rate, 500);
+    ASSERT_EQ(waves.leads.size(), 12u);
+    TempFolder temp;
+    std::string header;
+    ASSERT_EQ(RunCommand("save2gdf -JSON '" + kExample + "' 2>/dev/null", &header), 0);
+    EXPECT_NE(header.find("\"Samplingrate\"\t: 500.000000"), std::string::npos);
+    ASSERT_EQ(RunCommand("cd '" + temp.Path() + "' && save2gdf -f=ASCII '" + kExample + "' dump >/dev/null 2>&1"), 0);
+    for (int lead = 0; lead < 12; ++lead) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/dump.a%02d", lead + 1);
+        std::istringstream lines(ReadText(temp.Path() + name));
+        std::vector<double> values;
+        std::string line;
+        while (std::getline(lines, line)) {
+            char* end = nullptr;
+            const double v = std::strtod(line.c_str(), &end);
+            if (!line.empty() && line[0] != '#' && end != line.c_str())
+                values.push_back(v * 1000.0); // its unit is mV
+        }
+        ASSERT_EQ(values.size(), waves.leads[static_cast<size_t>(lead)].samples.size()) << name;
+        for (size_t k = 0; k < values.size(); ++k)
+            ASSERT_NEAR(values[k], waves.leads[static_cast<size_t>(lead)].samples[k], 0.5) << name << " " << k;
+    }
+}
+
+TEST(ExampleDocument, ImportsAsTwelveLeadsAtTheWorkstationRate)
+{
+    TempFolder temp;
+    int wilson = 0, frank = 0;
+    ASSERT_EQ(ImportAecgFile(kExample, temp.Path() + "/ecg.kdx", "", 2048, 1000, 444.444f, &wilson, &frank), 0);
+    EXPECT_EQ(wilson, 12);
+    const std::vector<int16_t> raw = ReadRaw(temp.Path() + "/ecg.kdx");
+    ASSERT_EQ(raw.size(), 12u * 120u);
+    // Lead I, first sample: -100 uV -> 2048 - 44.4 -> 2004 counts.
+    EXPECT_EQ(raw[0], 2004);
 }
 
 } // namespace
