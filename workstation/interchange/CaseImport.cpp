@@ -601,6 +601,7 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
     caseInfo.CaseBirthday = SYSTEMTIME {kNoBirthdayYear, 1, 0, 1, 1, 1, 1, 0};
     ParseSqlDateTime(record.strBirthday, caseInfo.CaseBirthday);
     ReadImportedCaseInfo(caseFolder + "info.xml", caseInfo);
+    caseInfo.CaseSex = SexCodeFromText(caseInfo.CaseSex); // the info file may hold the words
     // The lead count is what the file holds, whatever the info file says.
     caseInfo.SampleFasion = leads == 18 ? "30" : leads == 15 ? "20" : "10";
     caseInfo.CaseID = id;
@@ -642,6 +643,7 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
         const int index = static_cast<int>(i) + 1;
         const int count = static_cast<int>(files.size());
         say("importing", index, count);
+        const std::string which = "file " + std::to_string(index) + " of " + std::to_string(count);
         case_info_dev record = files[i];
         std::string caseId, reason;
         bool fileIsBad = false;
@@ -660,7 +662,8 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
                     if (!companion.empty() && PathExists(dir + companion))
                         MoveAside(dir + companion, target, prefix + companion);
                 if (!moved)
-                    WriteLog("Import: " + name + " could not be moved to " + target);
+                    WriteLog("Import: " + which + " could not be moved to its " + (done ? "done" : "failed") +
+                             " folder");
             }
         } else {
             CWorkFolder work(m_programDir + "datatmp/");
@@ -690,7 +693,7 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
                         (remoteDir.empty() ? std::string() : remoteDir) + "/" + (done ? "done" : "failed");
                     const std::string prefix = (done ? caseId : Stamp()) + "_";
                     if (!client->Move(remote, target, prefix + remoteName))
-                        WriteLog("Import: " + remoteName + " could not be moved on the server: " + client->Error());
+                        WriteLog("Import: " + which + " could not be moved on the server: " + client->Error());
                     if (haveInfo)
                         client->Move(remoteDir + "/" + info, target, prefix + info);
                     if (havePace)
@@ -701,12 +704,12 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
         if (done) {
             ++result.imported;
             result.caseIds.push_back(caseId);
-            WriteLog("Import: case " + caseId + " made from " + FileNameOf(record.strFileName));
+            WriteLog("Import: case " + caseId + " made from " + which + " of this pass");
         } else if (fileIsBad) {
             ++result.failed;
-            WriteLog("Import: " + FileNameOf(record.strFileName) + " moved to failed: " + reason);
+            WriteLog("Import: " + which + " moved to the failed folder: " + reason);
         } else {
-            WriteLog("Import: " + FileNameOf(record.strFileName) + " left for the next pass: " + reason);
+            WriteLog("Import: " + which + " left for the next pass: " + reason);
         }
     }
     say("", 0, 0);

@@ -17,7 +17,8 @@
 // 4. FTP files are fetched into a private work folder under names we make;
 //    remote names with control characters are not touched, the folder walk
 //    is bounded in depth and entries, every request in time.
-// 5. The log names cases by case ID and files by name, never patients.
+// 5. The log names cases by case ID and files by their place in the pass:
+//    file names may carry patient names, which never go to the log.
 
 #include "workstation/interchange/ImportedCaseInfo.h"
 
