@@ -121,5 +121,6 @@
     X(DoctorSignPath, "Setting\\DoctorSign", "DoctorSignPath", "",           DefaultValue,     "") \
     X(PrintSavePath,  "Setting\\Others",     "PrintSavePath",  "",           DefaultDocuments, "") \
     X(OutExeFile1,    "Setting\\Others",     "OutExeFile1",    "",           DefaultValue,     "") \
-    X(OutExeFile2,    "Setting\\Others",     "OutExeFile2",    "",           DefaultValue,     "")
+    X(OutExeFile2,    "Setting\\Others",     "OutExeFile2",    "",           DefaultValue,     "") \
+    X(AecgCodeKey,    "Setting\\Others",     "AecgCodeKey",    "QVX",        DefaultValue,     "QVX")
 // clang-format on

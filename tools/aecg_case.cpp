@@ -1,0 +1,138 @@
+// aecg_case: the interchange of one case from the command line, the way the
+// workstation does it.
+//
+//   aecg_case export CASE_FOLDER OUT.xml       the case as HL7 aECG
+//   aecg_case export-info CASE_FOLDER OUT.xml  the case-information XML
+//   aecg_case stamp FILE.xml                   adds the integrity code
+//   aecg_case import FILE PROGRAM_FOLDER       imports an aECG file into the
+//                                              program folder's cases
+//
+// CASE_FOLDER is <program folder>/Archive/<case ID>; the case record comes
+// from that program folder's case database when it has the case.
+
+#include "platform/AdoDatabase.h"
+#include "platform/AdoParameter.h"
+#include "platform/AdoRecordset.h"
+#include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/CaseTable.h"
+#include "workstation/core/FileUtils.h"
+#include "workstation/interchange/AecgCode.h"
+#include "workstation/interchange/AecgExport.h"
+#include "workstation/interchange/CaseImport.h"
+#include "workstation/interchange/CaseInfoExport.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: aecg_case export CASE_FOLDER OUT.xml\n"
+                         "       aecg_case export-info CASE_FOLDER OUT.xml\n"
+                         "       aecg_case stamp FILE.xml\n"
+                         "       aecg_case import FILE PROGRAM_FOLDER\n");
+    return 2;
+}
+
+// The case record of a case folder: the database row when there is one,
+// else a record that holds just the folder's name as case ID.
+CASE_INFO LoadCase(const fs::path& caseFolder)
+{
+    CASE_INFO record;
+    record.CaseID = caseFolder.filename().string();
+    const fs::path programDir = caseFolder.parent_path().parent_path();
+    if (!fs::exists(programDir / kCaseDatabaseFile))
+        return record;
+    CADODatabase db;
+    if (!OpenCaseDatabase(db, programDir.string() + "/"))
+        return record;
+    CADORecordset rs(db);
+    if (rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {CADOParameter(record.CaseID)}) && !rs.IsEOF())
+        ReadCaseRecord(rs, record);
+    return record;
+}
+
+int LeadCountOf(const CASE_INFO& record)
+{
+    if (record.SampleFasion.size() == 2 && record.SampleFasion[0] == '2')
+        return 15;
+    if (record.SampleFasion.size() == 2 && record.SampleFasion[0] == '3')
+        return 18;
+    return 12;
+}
+
+int Export(const fs::path& caseFolder, const std::string& out)
+{
+    const CASE_INFO record = LoadCase(caseFolder);
+    fs::path samples = caseFolder / "tmpecg.kdx";
+    if (!fs::exists(samples))
+        samples = caseFolder / "ecg.kdx";
+    if (!ExportAecgXml(samples.string(), out, record, kAecgWilsonLeads, LeadCountOf(record), 0, false)) {
+        std::fprintf(stderr, "aecg_case: cannot export %s\n", samples.string().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int ExportInfo(const fs::path& caseFolder, const std::string& out)
+{
+    const CASE_INFO record = LoadCase(caseFolder);
+    if (!ExportDataXml(out, record, "", nullptr, nullptr, nullptr)) {
+        std::fprintf(stderr, "aecg_case: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int Stamp(const std::string& file)
+{
+    if (!AddCaseInformation(file) || !StampAecgCode(file.c_str())) {
+        std::fprintf(stderr, "aecg_case: cannot stamp %s\n", file.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int Import(const std::string& file, const std::string& programDir)
+{
+    std::string caseId;
+    std::string reason;
+    if (!ImportSingleAecgFile(file, programDir.back() == '/' ? programDir : programDir + "/", caseId, reason)) {
+        std::fprintf(stderr, "aecg_case: %s\n", reason.c_str());
+        return 1;
+    }
+    std::printf("%s\n", caseId.c_str());
+    return 0;
+}
+
+// The case folder without a trailing separator, so that its last part is
+// the case ID.
+fs::path CaseFolderOf(const char* argument)
+{
+    fs::path folder = fs::absolute(argument).lexically_normal();
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    return folder;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    const std::string command = argv[1];
+    if (command == "export" && argc == 4)
+        return Export(CaseFolderOf(argv[2]), argv[3]);
+    if (command == "export-info" && argc == 4)
+        return ExportInfo(CaseFolderOf(argv[2]), argv[3]);
+    if (command == "stamp" && argc == 3)
+        return Stamp(argv[2]);
+    if (command == "import" && argc == 4)
+        return Import(argv[2], argv[3]);
+    return Usage();
+}

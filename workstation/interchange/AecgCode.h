@@ -1,0 +1,50 @@
+#pragma once
+
+// The integrity code of the product line's aECG files: root "AnnotatedECG"
+// / "caseinformation" / "uniquecode" holds 8 bytes printed "%X" each, an
+// MD5 digest (folded to 8 bytes) of a stretch of one lead's digit text and
+// a key, mixed with the seconds of the check time.
+//
+// It is a checksum against edits and foreign files, not tamper protection:
+// the key travels with every deliverable that writes or checks codes, so
+// anybody holding one can stamp any file. The key is the setting
+// AecgCodeKey (Setting\Others); its default is the key the carts use.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// The default key and the length of the digit block that enters the code;
+// both are the same in every deliverable.
+inline constexpr const char* kDefaultAecgCodeKey = "QVX";
+inline constexpr size_t kAecgCodeBlockBytes = 64;
+inline constexpr size_t kAecgCodeBufferBytes = 80;
+
+// MD5 of RFC 1321.
+std::array<uint8_t, 16> Md5Digest(const void* data, size_t length);
+
+// The key in force: the setting, or the default when the setting is empty.
+std::string CurrentAecgCodeKey();
+
+// 1 and the code text in `code80` (80 bytes, zero-filled by the caller), or
+// 0 when the document gives no code (not loaded, wrong root, no check time
+// of 14 characters, no lead sequence, an empty chosen digit text).
+int ComputeAecgCode(const char* path, char* code80, const std::string& key);
+int ComputeAecgCode(const char* path, char* code80);
+// 1 and the stored code (1 to 80 characters), or 0.
+int ReadAecgCode(const char* path, char* code80);
+// 1 when the stored code equals the computed one exactly.
+int VerifyAecgCode(const char* path, const std::string& key);
+int VerifyAecgCode(const char* path);
+// Stores the code as the last child of "caseinformation", which must exist
+// and is moved to the end of the root; the file is replaced atomically.
+// 1 on success, else 0.
+int WriteAecgCode(const char* path, const char* code);
+// Computes and writes the code. 1 on success, else 0.
+int StampAecgCode(const char* path, const std::string& key);
+int StampAecgCode(const char* path);
+
+// Adds an empty "caseinformation" element at the end of the root when the
+// document has none, as the carts' writer does before stamping. Result:
+// true when the document has one afterwards.
+bool AddCaseInformation(const std::string& path);

@@ -1,0 +1,43 @@
+#pragma once
+
+// Reading the waveforms of an HL7 aECG document.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AecgLead {
+    std::string code;             // "MDC_ECG_LEAD_V1" ...
+    std::vector<int16_t> samples; // in the caller's units and baseline
+};
+
+struct AecgWaveforms {
+    int rate = 0; // samples per second; 0 when no usable increment was found
+    std::vector<AecgLead> leads;
+};
+
+// Result codes of the readers.
+inline constexpr int kAecgNotLoaded = -1;   // not readable, too large or not XML
+inline constexpr int kAecgWrongRoot = -2;   // root is not AnnotatedECG
+inline constexpr int kAecgNoSequences = -3; // no component/series/component/sequenceSet
+inline constexpr int kAecgNoLeads = -4;     // no lead could be read
+
+// Reads the first sequence set of the document. A lead sample is
+// (digit x scale + origin) in microvolts (the units "uV", "mV", "V" and
+// "nV" are honoured, a missing unit is uV, a lead in any other unit is
+// skipped), then x gain + base, rounded half away from zero and saturated
+// to 16 bits. Digits are separated by any XML white space. The rate is
+// 1 / increment rounded to the nearest whole number (unit "s" or "ms"); a
+// zero, negative or unreadable increment gives no rate. Leads without a
+// code are skipped. Result: 0 when at least one lead was read, else one of
+// the codes above.
+int ReadAecgLeads(const std::string& path, int base, double gain, AecgWaveforms& out);
+
+// Writes one file per lead into `folder` (which ends in '/', and which the
+// caller made private): the name is the lead code, the content the samples
+// as 16-bit little-endian integers. Only the 21 lead codes of the Wilson and
+// Frank tables name files; a lead with another code is counted in
+// `leadCount` but gets no file, so the caller sees the mismatch. Results as
+// ReadAecgLeads; `rate` and `leadCount` set.
+int ReadAecgWaveforms(const std::string& path, const std::string& folder, int base, double gain, int* rate,
+                      int* leadCount);

@@ -1,0 +1,75 @@
+#include "workstation/interchange/AutoImportWorker.h"
+
+CAutoImportWorker::CAutoImportWorker(std::string programDir, ImportSettings settings, CCaseImporter::StatusFn status,
+                                     PassDoneFn passDone)
+    : m_programDir(std::move(programDir)), m_settings(std::move(settings)), m_status(std::move(status)),
+      m_passDone(std::move(passDone))
+{}
+
+CAutoImportWorker::~CAutoImportWorker()
+{
+    Stop();
+}
+
+void CAutoImportWorker::Start(std::chrono::milliseconds interval)
+{
+    Stop();
+    m_stop = false;
+    m_thread = std::thread([this, interval] { Run(interval); });
+}
+
+void CAutoImportWorker::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool CAutoImportWorker::IsRunning() const
+{
+    return m_thread.joinable() && !m_stop;
+}
+
+void CAutoImportWorker::SetSettings(const ImportSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_settings = settings;
+}
+
+void CAutoImportWorker::Run(std::chrono::milliseconds interval)
+{
+    while (!m_stop) {
+        ImportSettings settings;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            settings = m_settings;
+        }
+        CCaseImporter importer(m_programDir, settings);
+        const ImportPassResult result = importer.RunPass(m_status, &m_stop);
+        if (m_passDone)
+            m_passDone(result);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait_for(lock, interval, [this] { return m_stop.load(); });
+    }
+}
+
+std::string FormatImportProgress(const std::string& text, int count, int index)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, 7, "{count}") == 0) {
+            out += std::to_string(count);
+            i += 7;
+        } else if (text.compare(i, 7, "{index}") == 0) {
+            out += std::to_string(index);
+            i += 7;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// Automatic import: import passes on a worker thread, one file at a time,
+// the next pass a fixed time after the previous one ended, so passes never
+// overlap. Progress and pass results go to callbacks on the worker thread;
+// a window hands them to its own thread (CallAfter) and never lets the
+// worker touch it.
+
+#include "workstation/interchange/CaseImport.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CAutoImportWorker {
+public:
+    using PassDoneFn = std::function<void(const ImportPassResult&)>;
+
+    CAutoImportWorker(std::string programDir, ImportSettings settings, CCaseImporter::StatusFn status,
+                      PassDoneFn passDone);
+    ~CAutoImportWorker();
+    CAutoImportWorker(const CAutoImportWorker&) = delete;
+    CAutoImportWorker& operator=(const CAutoImportWorker&) = delete;
+
+    // Runs a pass at once, then one every `interval` after the last ended.
+    void Start(std::chrono::milliseconds interval = std::chrono::seconds(10));
+    // Ends the passes; a file being imported is finished first. Waits.
+    void Stop();
+    bool IsRunning() const;
+    // Settings for the passes that begin after this call.
+    void SetSettings(const ImportSettings& settings);
+
+private:
+    void Run(std::chrono::milliseconds interval);
+
+    std::string m_programDir;
+    ImportSettings m_settings;
+    CCaseImporter::StatusFn m_status;
+    PassDoneFn m_passDone;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_stop {false};
+    std::thread m_thread;
+};
+
+// A progress text from a language text with our own placeholders: "{count}"
+// and "{index}" are replaced, nothing else is interpreted (a '%' in the
+// text stays a '%').
+std::string FormatImportProgress(const std::string& text, int count, int index);

@@ -1,0 +1,116 @@
+#pragma once
+
+// Import of HL7 aECG files into the case store: listing the files waiting
+// in the import source (a local folder or an FTP folder tree), and turning
+// each into a case folder and a row of CaseManage.
+//
+// Rules of an import:
+// 1. Only files whose integrity code verifies and whose patient data can be
+//    read are listed.
+// 2. A source file is never lost: it is moved to the source's "done" folder
+//    only after its case folder and table row are written, and a file that
+//    cannot be converted is moved once to "failed" with a log line, so it is
+//    neither lost nor retried for ever. A file that failed for our own
+//    reasons (database, disk) stays where it is.
+// 3. New case IDs are consecutive "%07d" numbers above the highest plain
+//    numeric ID; an ID whose row or folder exists already is never used.
+// 4. FTP files are fetched into a private work folder under names we make;
+//    remote names with control characters are not touched, the folder walk
+//    is bounded in depth and entries, every request in time.
+// 5. The log names cases by case ID and files by their place in the pass:
+//    file names may carry patient names, which never go to the log.
+
+#include "workstation/interchange/ImportedCaseInfo.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CADODatabase;
+
+struct ImportSettings {
+    int importSource = 1; // 0 FTP server, anything else the local folder
+    std::string ftpAddress;
+    std::string ftpPort = "21";
+    std::string ftpLogin;
+    std::string ftpPassword;
+    int ftpPassive = 0;
+    std::string ftpPath;
+    std::string localPath;
+    std::string ecgExt = "aECG";
+    std::string infoExt = "info";
+    std::string paceExt = "pace";
+    std::string codeKey; // "" the key in force (CurrentAecgCodeKey)
+    long connectTimeoutMs = 5000;
+    long requestTimeoutS = 120;
+
+    // The settings store's [FTP] values and Settings.ini [IMPORT_SET] of the
+    // program folder.
+    static ImportSettings FromStore(const std::string& programDir);
+};
+
+inline constexpr int kMaxFtpDepth = 8;
+inline constexpr size_t kMaxFtpEntries = 10000;
+
+// Lists the local folder's files matching `pattern` ("*.aECG") that pass
+// rule 1, sorted by name; `strFileName` is the plain name. Result: the count.
+int ListCaseFolder(const std::string& folder, std::vector<case_info_dev>& list, const std::string& pattern,
+                   const std::string& key = "");
+
+// Lists the FTP folder tree (rule 1); `strFileName` is the remote path.
+// Checked copies live in a private folder under `workDir` and are removed.
+// Result: true when the server was reached and listed (`error` says why
+// not, without the password).
+bool FetchFtpCaseFiles(const ImportSettings& settings, const std::string& workDir, std::vector<case_info_dev>& list,
+                       std::string* error = nullptr);
+
+// The companion name of an ECG file: its name in lower case with the ECG
+// extension replaced; "" when the lower-case name does not hold the ECG
+// extension (the source itself must never become a companion).
+std::string CompanionName(const std::string& fileName, const std::string& ecgExt, const std::string& ext);
+
+// The next free case ID (rule 3) of the table and case root; "" when the
+// table cannot be read.
+std::string NextFreeCaseId(CADODatabase& db, const std::string& archiveDir, long long after = 0);
+
+// What one import pass reports.
+struct ImportPassResult {
+    int listed = 0;
+    int imported = 0;
+    int failed = 0; // moved to "failed"
+    std::vector<std::string> caseIds;
+    std::string error; // listing or database failure
+};
+
+class CCaseImporter {
+public:
+    using StatusFn = std::function<void(const std::string& status, int index, int count)>;
+
+    // `programDir` ends in '/'; the case database and Archive lie in it.
+    CCaseImporter(std::string programDir, ImportSettings settings);
+
+    // One pass over the import source (rules above). `status` gets progress
+    // (may be empty); `stop` ends the pass between files.
+    ImportPassResult RunPass(const StatusFn& status = {}, const std::atomic<bool>* stop = nullptr);
+
+    // Lists what the next pass would import.
+    std::vector<case_info_dev> List(std::string* error = nullptr);
+
+    // Imports one local aECG file (with its companions in the same folder)
+    // as a new case; the source is left alone. Result: true with the case
+    // ID, or false with the reason.
+    bool ImportFile(const std::string& folder, const case_info_dev& record, std::string& caseId, std::string& reason,
+                    bool* fileIsBad = nullptr);
+
+private:
+    std::string Key() const;
+
+    std::string m_programDir;
+    ImportSettings m_settings;
+};
+
+// The driver's import: verifies and imports FILE into the program folder's
+// cases. Result: true with the case ID; false with the reason.
+bool ImportSingleAecgFile(const std::string& file, const std::string& programDir, std::string& caseId,
+                          std::string& reason);

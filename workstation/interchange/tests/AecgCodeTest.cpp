@@ -1,0 +1,135 @@
+#include "workstation/interchange/AecgCode.h"
+#include "workstation/interchange/tests/InterchangeTestSupport.h"
+
+#include <cstring>
+
+namespace {
+
+std::string Hex(const std::array<uint8_t, 16>& d)
+{
+    std::string out;
+    char b[3];
+    for (uint8_t x : d) {
+        std::snprintf(b, sizeof b, "%02x", x);
+        out += b;
+    }
+    return out;
+}
+
+TEST(Md5, RfcTestSuite)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"}};
+    for (const auto& [text, digest] : cases)
+        EXPECT_EQ(Hex(Md5Digest(text.data(), text.size())), digest) << text;
+}
+
+struct CodeTest : ::testing::Test {
+    TempFolder temp;
+    std::string path = temp.Path() + "/a.aECG";
+
+    // Twelve leads, lead i holding the digits "i i i ..." (long enough to
+    // take the middle block) so that a change shows which lead was chosen.
+    void Write(const std::string& seconds = "12")
+    {
+        std::vector<std::pair<std::string, std::string>> leads;
+        int i = 0;
+        for (const std::string& code : TwelveLeadCodes()) {
+            std::string digits;
+            for (int k = 0; k < 100; ++k)
+                digits += std::to_string(i * 10 + k % 7) + " ";
+            leads.emplace_back(code, digits);
+            ++i;
+        }
+        std::string doc = MiniAecg(leads);
+        doc.replace(doc.find("20230405143012.500+0800"), 14, "202304051430" + seconds);
+        doc.replace(doc.find("</AnnotatedECG>"), 0, "<caseinformation><other>x</other></caseinformation>\n");
+        WriteText(path, doc);
+    }
+};
+
+TEST_F(CodeTest, StampedFileVerifiesAndAnEditBreaksIt)
+{
+    Write();
+    ASSERT_EQ(StampAecgCode(path.c_str(), "QVX"), 1);
+    char code[80] = {};
+    ASSERT_EQ(ReadAecgCode(path.c_str(), code), 1);
+    EXPECT_GE(std::strlen(code), 8u);
+    EXPECT_LE(std::strlen(code), 16u);
+    EXPECT_EQ(VerifyAecgCode(path.c_str(), "QVX"), 1);
+    // caseinformation went to the end, its other content kept.
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("<other>x</other>"), std::string::npos);
+
+    // The seconds are 12: of 12 leads, lead index 0 is chosen. Editing a
+    // sample in its middle block breaks the code; editing lead 1 does not.
+    std::string edited = text;
+    const size_t lead0 = edited.find("<digits>") + 8;
+    const size_t mid = lead0 + (edited.find("</digits>", lead0) - lead0) / 2 - 10;
+    edited[mid] = edited[mid] == '1' ? '2' : '1';
+    WriteText(path, edited);
+    EXPECT_EQ(VerifyAecgCode(path.c_str(), "QVX"), 0);
+
+    // Letter case of the stored code counts.
+    WriteText(path, text);
+    std::string lower = text;
+    const size_t at = lower.find("<uniquecode>") + 12;
+    bool changed = false;
+    for (size_t i = at; lower[i] != '<'; ++i)
+        if (lower[i] >= 'A' && lower[i] <= 'F') {
+            lower[i] = static_cast<char>(lower[i] + 32);
+            changed = true;
+        }
+    if (changed) {
+        WriteText(path, lower);
+        EXPECT_EQ(VerifyAecgCode(path.c_str(), "QVX"), 0);
+    }
+}
+
+TEST_F(CodeTest, RefusedDocuments)
+{
+    Write();
+    EXPECT_EQ(VerifyAecgCode(path.c_str(), "QVX"), 0) << "no code yet";
+    ASSERT_EQ(StampAecgCode(path.c_str(), "QVX"), 1);
+    const std::string good = ReadText(path);
+    const std::pair<std::string, std::string> edits[] = {
+        {"20230405143012", "2023040514"},                        // time too short
+        {"AnnotatedECG xmlns", "Other xmlns"},                   // wrong root
+        {"<uniquecode>", "<uniquecode>" + std::string(90, 'A')}, // over 80 characters
+    };
+    for (const auto& [from, to] : edits) {
+        std::string text = good;
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        if (from == "AnnotatedECG xmlns")
+            text.replace(text.rfind("</AnnotatedECG>"), 15, "</Other>");
+        WriteText(path, text);
+        EXPECT_EQ(VerifyAecgCode(path.c_str(), "QVX"), 0) << to;
+    }
+    WriteText(path, good.substr(0, good.size() / 2));
+    EXPECT_EQ(VerifyAecgCode(path.c_str(), "QVX"), 0) << "truncated";
+    EXPECT_EQ(VerifyAecgCode((temp.Path() + "/none").c_str(), "QVX"), 0);
+}
+
+TEST_F(CodeTest, SecondsChooseTheLead)
+{
+    // 27 s with 12 leads picks lead index 3: only an edit there matters.
+    Write("27");
+    ASSERT_EQ(StampAecgCode(path.c_str(), "QVX"), 1);
+    const std::string text = ReadText(path);
+    size_t at = 0;
+    for (int i = 0; i <= 3; ++i)
+        at = text.find("<digits>", at) + 8;
+    std::string edited = text;
+    const size_t mid = at + (edited.find("</digits>", at) - at) / 2 - 10;
+    edited[mid] = edited[mid] == '3' ? '4' : '3';
+    WriteText(path, edited);
+    EXPECT_EQ(VerifyAecgCode(path.c_str(), "QVX"), 0);
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+#include "workstation/interchange/AecgCommon.h"
+#include "workstation/interchange/AecgReader.h"
+#include "workstation/interchange/ImportedCaseInfo.h"
+#include "workstation/interchange/SampleConversion.h"
+#include "workstation/interchange/tests/InterchangeTestSupport.h"
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+struct ReaderTest : ::testing::Test {
+    TempFolder temp;
+    std::string path = temp.Path() + "/a.aECG";
+
+    AecgWaveforms Read(const std::string& doc, int expected = 0)
+    {
+        WriteText(path, doc);
+        AecgWaveforms waves;
+        EXPECT_EQ(ReadAecgLeads(path, 0, 1.0, waves), expected);
+        return waves;
+    }
+};
+
+TEST_F(ReaderTest, DigitsSplitAtAnyWhiteSpaceAndUnitsCount)
+{
+    AecgWaveforms waves = Read(MiniAecg({{"MDC_ECG_LEAD_I", "1 2 3\n4\t5\r\n  6 x -7"}}));
+    ASSERT_EQ(waves.leads.size(), 1u);
+    EXPECT_EQ(waves.leads[0].samples, (std::vector<int16_t> {1, 2, 3, 4, 5, 6, 0, -7}));
+    EXPECT_EQ(waves.rate, 500);
+    // Millivolts are millivolts.
+    waves = Read(MiniAecg({{"MDC_ECG_LEAD_I", "1 -2"}}, "0.002", "mV"));
+    EXPECT_EQ(waves.leads[0].samples, (std::vector<int16_t> {1000, -2000}));
+    // A unit we cannot take skips the lead.
+    Read(MiniAecg({{"MDC_ECG_LEAD_I", "1"}}, "0.002", "mmHg"), kAecgNoLeads);
+}
+
+TEST_F(ReaderTest, RateIsRoundedAndBadIncrementsGiveNone)
+{
+    const std::pair<std::string, int> cases[] = {
+        {"0.001", 1000}, {"0.002", 500}, {"0.004", 250}, {"0.0005", 2000}, {"0.0033333", 300}, {"0.00199999", 500},
+        {"1", 1},        {"0", 0},       {"-0.001", 0},  {"abc", 0},       {"1e-300", 0}};
+    for (const auto& [increment, rate] : cases)
+        EXPECT_EQ(Read(MiniAecg({{"MDC_ECG_LEAD_I", "1"}}, increment)).rate, rate) << increment;
+}
+
+TEST_F(ReaderTest, ValuesRoundHalfAwayAndSaturate)
+{
+    // gain 444.444/1000, base 2048: 100 uV -> 2092.44 -> 2092; -100 -> 2003.56 -> 2004.
+    WriteText(path, MiniAecg({{"MDC_ECG_LEAD_I", "100 -100 1000000 -1000000"}}));
+    AecgWaveforms waves;
+    ASSERT_EQ(ReadAecgLeads(path, 2048, 444.444 / 1000, waves), 0);
+    EXPECT_EQ(waves.leads[0].samples, (std::vector<int16_t> {2092, 2004, 32767, -32768}));
+}
+
+TEST_F(ReaderTest, DocumentChecks)
+{
+    Read("<?xml version=\"1.0\"?><Other/>", kAecgWrongRoot);
+    Read("<AnnotatedECG><component/></AnnotatedECG>", kAecgNoSequences);
+    Read("not xml", kAecgNotLoaded);
+    const std::string good = MiniAecg({{"MDC_ECG_LEAD_I", "1 2 3"}});
+    Read(good.substr(0, good.size() - 40), kAecgNotLoaded); // truncated
+}
+
+TEST_F(ReaderTest, HostileDocumentsAreRefusedWithoutHarm)
+{
+    // Entity expansion: no DTD entity is expanded, the lead holds no number.
+    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n<!ENTITY a \"1 1 1 1 1 1 1 1 1 1\">\n";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY " + std::string(1, static_cast<char>('a' + i)) + " \"" +
+                  std::string(10, ' ').replace(0, 10, "") +
+                  [&] {
+                      std::string s;
+                      for (int k = 0; k < 10; ++k)
+                          s += "&" + std::string(1, static_cast<char>('a' + i - 1)) + ";";
+                      return s;
+                  }() +
+                  "\">\n";
+    laughs += "]>\n";
+    std::string doc = MiniAecg({{"MDC_ECG_LEAD_I", "&j;"}}, "0.002", "uV", laughs);
+    WriteText(path, doc);
+    AecgWaveforms waves;
+    const int r = ReadAecgLeads(path, 0, 1.0, waves);
+    EXPECT_TRUE(r == kAecgNotLoaded || (r == 0 && waves.leads[0].samples.size() <= 1)) << r;
+
+    // Deep nesting stops at the parser's depth limit.
+    std::string deep = "<AnnotatedECG>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<component>";
+    WriteText(path, deep);
+    EXPECT_EQ(ReadAecgLeads(path, 0, 1.0, waves), kAecgNotLoaded);
+
+    // A text node past the size cap is not even read.
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "<AnnotatedECG><component><series><component><sequenceSet><component><sequence>"
+               "<code code=\"MDC_ECG_LEAD_I\"/><value><origin value=\"0\"/><scale value=\"1\"/><digits>";
+        const std::string block(1 << 20, '1');
+        for (int i = 0; i < 100; ++i)
+            out << block;
+        out << "</digits></value></sequence></component></sequenceSet></component></series></component>"
+               "</AnnotatedECG>";
+    }
+    EXPECT_EQ(ReadAecgLeads(path, 0, 1.0, waves), kAecgNotLoaded);
+    case_info_dev info;
+    EXPECT_EQ(ReadAecgPatientInfo(path, info), -1);
+}
+
+TEST(SampleConversion, ReduceSampleBlockKeepsPeaks)
+{
+    const std::pair<std::vector<int16_t>, int16_t> cases[] = {
+        {{0, 5, 3}, 5}, {{0, -2, 3}, -2}, {{0, 1, 2, 3}, 3}, {{0, 5, -2, 3}, 1}};
+    for (const auto& [block, expected] : cases)
+        EXPECT_EQ(ReduceSampleBlock(block.data(), 0, static_cast<int>(block.size()), 1, 0), expected);
+}
+
+TEST(SampleConversion, RatesValuesAndFrames)
+{
+    EXPECT_EQ(ConvertSamples({0, 10}, 0, 0, 1000, 250, 1, 1, 1), (std::vector<int16_t> {0, 2, 5, 7, 10, 10, 10, 10}));
+    EXPECT_EQ(ConvertSamples({10, 0}, 0, 0, 1000, 250, 1, 1, 1), (std::vector<int16_t> {10, 8, 5, 3, 0, 0, 0, 0}));
+    EXPECT_EQ(ConvertSamples({2, -1}, 0, 0, 1000, 500, 1, 1, 1), (std::vector<int16_t> {2, 1, -1, -1}));
+    EXPECT_EQ(ConvertSamples({0, 5, 3, 1}, 0, 0, 1000, 2000, 1, 1, 1), (std::vector<int16_t> {5, 1}));
+    EXPECT_EQ(ConvertSamples(std::vector<int16_t>(600, 7), 0, 0, 1000, 600, 1, 1, 1).size(), 1000u);
+    // Equal formats: a copy without the trailing part frame.
+    EXPECT_EQ(ConvertSamples({1, 2, 3, 4, 5}, 0, 0, 1000, 1000, 1, 1, 2), (std::vector<int16_t> {1, 2, 3, 4}));
+    // Scale: 320 counts/mV on 0 to 444.444 on 2048; large values saturate instead of wrapping.
+    EXPECT_EQ(ConvertSamples({320, 30000, -30000}, 2048, 0, 1000, 1000, 444.444, 320, 1),
+              (std::vector<int16_t> {2492, 32767, -32768}));
+    EXPECT_TRUE(ConvertSamples({}, 0, 0, 1000, 500, 1, 1, 1).empty());
+}
+
+TEST(SampleConversion, FileFailuresKeepTheSource)
+{
+    TempFolder temp;
+    const std::string source = temp.Path() + "/src";
+    WriteRaw(source, {1, 2, 3, 4});
+    EXPECT_EQ(ConvertSampleFile(temp.Path() + "/none", temp.Path() + "/t", 0, 0, 1000, 500, 1, 1, 1, true),
+              kConvertNoSource);
+    EXPECT_EQ(ConvertSampleFile(source, temp.Path() + "/no/such/folder/t", 0, 0, 1000, 500, 1, 1, 1, true),
+              kConvertTargetNotWritten);
+    EXPECT_TRUE(std::filesystem::exists(source));
+    EXPECT_EQ(ConvertSampleFile(source, temp.Path() + "/t", 0, 0, 1000, 0, 1, 1, 1, true), kConvertBadArguments);
+    EXPECT_EQ(ConvertSampleFile(source, temp.Path() + "/t", 0, 0, 1000, 500, 1, 1, 1, true), kConvertOk);
+    EXPECT_FALSE(std::filesystem::exists(source));
+    EXPECT_EQ(ReadRaw(temp.Path() + "/t").size(), 8u);
+
+    // Lead files of different lengths: frames of the shortest only.
+    WriteRaw(temp.Path() + "/a", {1, 2, 3});
+    WriteRaw(temp.Path() + "/b", {4, 5});
+    EXPECT_EQ(CombineLeadFiles({temp.Path() + "/a", temp.Path() + "/b"}, temp.Path() + "/c", false), 0);
+    EXPECT_EQ(ReadRaw(temp.Path() + "/c"), (std::vector<int16_t> {1, 4, 2, 5}));
+    EXPECT_EQ(CombineLeadFiles({temp.Path() + "/a", temp.Path() + "/x"}, temp.Path() + "/c", true), -1);
+    EXPECT_TRUE(std::filesystem::exists(temp.Path() + "/a"));
+}
+
+TEST(AecgImport, LeadSetsAndForeignCodes)
+{
+    TempFolder temp;
+    const std::string doc = temp.Path() + "/a.aECG";
+    const std::string ecg = temp.Path() + "/ecg.kdx";
+    const auto leads = [](std::vector<std::string> codes) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const std::string& c : codes)
+            out.emplace_back(c, "0 100 200 100");
+        return out;
+    };
+    std::vector<std::string> codes = TwelveLeadCodes();
+    codes.push_back("MDC_ECG_LEAD_X");
+    WriteText(doc, MiniAecg(leads(codes)));
+    int wilson = 0, frank = 0;
+    ASSERT_EQ(ImportAecgFile(doc, ecg, "", 2048, 1000, 444.444f, &wilson, &frank), 0);
+    EXPECT_EQ(wilson, 12);
+    EXPECT_EQ(frank, 1);
+    // 4 samples at 500/s become 8 frames of 12 channels at 1000/s.
+    EXPECT_EQ(ReadRaw(ecg).size(), 96u);
+
+    // A code outside the tables: refused, no target, and no file named after it anywhere.
+    codes.push_back("../../evil");
+    WriteText(doc, MiniAecg(leads(codes)));
+    std::filesystem::remove(ecg);
+    EXPECT_EQ(ImportAecgFile(doc, ecg, "", 2048, 1000, 444.444f, &wilson, &frank), -11);
+    EXPECT_FALSE(std::filesystem::exists(ecg));
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/evil"));
+
+    // No increment: no rate, refused.
+    std::string noRate = MiniAecg(leads(TwelveLeadCodes()));
+    noRate.replace(noRate.find("<increment"),
+                   noRate.find("/>", noRate.find("<increment")) + 2 - noRate.find("<increment"), "");
+    WriteText(doc, noRate);
+    EXPECT_EQ(ImportAecgFile(doc, ecg, "", 2048, 1000, 444.444f, &wilson, &frank), -12);
+}
+
+TEST(PatientInfo, AgesAndTimes)
+{
+    const auto date = [](int y, int m, int d) {
+        return SYSTEMTIME {static_cast<uint16_t>(y), static_cast<uint16_t>(m), 0, static_cast<uint16_t>(d), 0, 0, 0, 0};
+    };
+    EXPECT_EQ(AgeInYears(date(1980, 2, 29), date(2023, 2, 28)), 43);
+    EXPECT_EQ(AgeInYears(date(1980, 2, 29), date(2023, 2, 27)), 42);
+    EXPECT_EQ(AgeInYears(date(1980, 2, 29), date(2024, 2, 28)), 43);
+    EXPECT_EQ(AgeInYears(date(1980, 2, 29), date(2024, 2, 29)), 44);
+    EXPECT_EQ(AgeInYears(date(2000, 3, 15), date(2023, 3, 14)), 22);
+    EXPECT_EQ(AgeInYears(date(2000, 3, 15), date(2023, 3, 15)), 23);
+
+    TempFolder temp;
+    const std::string path = temp.Path() + "/a.aECG";
+    // No declaration: UTF-8; the time with fraction and zone; family + given.
+    std::string doc = MiniAecg({{"MDC_ECG_LEAD_I", "1"}}, "0.002", "uV", "");
+    doc.replace(doc.find("<family>A</family><given>B</given>"), 34, "<family>王</family><given>五</given>");
+    WriteText(path, doc);
+    case_info_dev info;
+    ASSERT_EQ(ReadAecgPatientInfo(path, info), 0);
+    EXPECT_EQ(info.strName, "王五");
+    EXPECT_EQ(info.strCheckTime, "2023-04-05 14:30:12");
+    EXPECT_EQ(info.strBirthday, "2000-03-15");
+    EXPECT_EQ(info.strAge, "23");
+    EXPECT_EQ(info.strID, "P-77");
+    EXPECT_EQ(info.strSex, "M");
+}
+
+TEST(PatientInfo, CompanionInfoFile)
+{
+    TempFolder temp;
+    const std::string path = temp.Path() + "/info.xml";
+    WriteText(path, "<otherparam><caseName>Li</caseName><age>40</age><checktime>2023-04-05 14:30</checktime>"
+                    "<casesource>3</casesource><caseorigin>5</caseorigin><devicename>TAVROC</devicename>"
+                    "<SampleType>30</SampleType></otherparam>");
+    CASE_INFO record;
+    const SYSTEMTIME before = record.CheckTime;
+    ASSERT_EQ(ReadImportedCaseInfo(path, record), 1);
+    EXPECT_EQ(record.CaseName, "Li");
+    EXPECT_EQ(record.CaseAge, "40");
+    EXPECT_EQ(record.CheckTime.wYear, before.wYear) << "16-character check time ignored";
+    EXPECT_EQ(record.CaseSource, 5);
+    EXPECT_EQ(record.DeviceModel, "TAVROX");
+    WriteText(path, "<CaseInfo/>");
+    EXPECT_EQ(ReadImportedCaseInfo(path, record), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Our small schema-valid example: 500 samples per second, digits of 5 uV
+// above an origin in millivolts.
+const std::string kExample = std::string(TEST_DATA_DIR) + "/example-500hz.aECG";
+
+TEST(ExampleDocument, IsSchemaValid)
+{
+    const std::string schema = std::string(AECG_SCHEMA_DIR) + "/PORT_MT020001.xsd";
+    if (std::string(AECG_SCHEMA_DIR).empty() || !std::filesystem::exists(schema))
+        GTEST_SKIP() << "HL7 aECG schema set not found beside the checkout (shared/data/hl7-aecg)";
+    if (!HaveProgram("xmllint"))
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    std::string log;
+    EXPECT_EQ(RunCommand("xmllint --noout --schema '" + schema + "' '" + kExample + "' 2>&1", &log), 0) << log;
+}
+
+TEST(ExampleDocument, WeReadTheSamplesAnIndependentReaderReads)
+{
+    if (!HaveProgram("save2gdf"))
+        GTEST_SKIP() << "save2gdf (biosig-tools) is not installed";
+    AecgWaveforms waves;
+    ASSERT_EQ(ReadAecgLeads(kExample, 0, 1.0, waves), 0); // microvolts
+    EXPECT_EQ(waves.rate, 500);
+    ASSERT_EQ(waves.leads.size(), 12u);
+    TempFolder temp;
+    std::string header;
+    ASSERT_EQ(RunCommand("save2gdf -JSON '" + kExample + "' 2>/dev/null", &header), 0);
+    EXPECT_NE(header.find("\"Samplingrate\"\t: 500.000000"), std::string::npos);
+    ASSERT_EQ(RunCommand("cd '" + temp.Path() + "' && save2gdf -f=ASCII '" + kExample + "' dump >/dev/null 2>&1"), 0);
+    for (int lead = 0; lead < 12; ++lead) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/dump.a%02d", lead + 1);
+        std::istringstream lines(ReadText(temp.Path() + name));
+        std::vector<double> values;
+        std::string line;
+        while (std::getline(lines, line)) {
+            char* end = nullptr;
+            const double v = std::strtod(line.c_str(), &end);
+            if (!line.empty() && line[0] != '#' && end != line.c_str())
+                values.push_back(v * 1000.0); // its unit is mV
+        }
+        ASSERT_EQ(values.size(), waves.leads[static_cast<size_t>(lead)].samples.size()) << name;
+        for (size_t k = 0; k < values.size(); ++k)
+            ASSERT_NEAR(values[k], waves.leads[static_cast<size_t>(lead)].samples[k], 0.5) << name << " " << k;
+    }
+}
+
+TEST(ExampleDocument, ImportsAsTwelveLeadsAtTheWorkstationRate)
+{
+    TempFolder temp;
+    int wilson = 0, frank = 0;
+    ASSERT_EQ(ImportAecgFile(kExample, temp.Path() + "/ecg.kdx", "", 2048, 1000, 444.444f, &wilson, &frank), 0);
+    EXPECT_EQ(wilson, 12);
+    const std::vector<int16_t> raw = ReadRaw(temp.Path() + "/ecg.kdx");
+    ASSERT_EQ(raw.size(), 12u * 120u);
+    // Lead I, first sample: -100 uV -> 2048 - 44.4 -> 2004 counts.
+    EXPECT_EQ(raw[0], 2004);
+}
+
+} // namespace

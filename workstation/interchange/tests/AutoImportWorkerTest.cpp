@@ -1,0 +1,72 @@
+#include "workstation/interchange/AecgCode.h"
+#include "workstation/interchange/AecgExport.h"
+#include "workstation/interchange/AutoImportWorker.h"
+#include "workstation/interchange/tests/InterchangeTestSupport.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(AutoImportWorker, PassesRunOnTheWorkerUntilStopped)
+{
+    TempFolder temp;
+    const std::string source = temp.Path() + "/src";
+    const std::string programDir = temp.Path() + "/prog/";
+    fs::create_directories(source);
+    fs::create_directories(programDir);
+    for (const char* name : {"a", "b"}) {
+        const std::string path = source + "/" + name + ".aECG";
+        WriteRaw(path + ".raw", SyntheticFrames(12, 1000));
+        ASSERT_EQ(ExportAecgXml(path + ".raw", path, SyntheticCase(name), kAecgWilsonLeads, 12, 0, false), 1);
+        fs::remove(path + ".raw");
+        ASSERT_TRUE(AddCaseInformation(path));
+        ASSERT_EQ(StampAecgCode(path.c_str()), 1);
+    }
+    ImportSettings settings;
+    settings.localPath = source;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<ImportPassResult> passes;
+    std::vector<std::pair<int, int>> progress;
+    const std::thread::id testThread = std::this_thread::get_id();
+    bool onWorker = true;
+    CAutoImportWorker worker(
+        programDir, settings,
+        [&](const std::string&, int index, int count) {
+            std::lock_guard<std::mutex> lock(mutex);
+            onWorker = onWorker && std::this_thread::get_id() != testThread;
+            if (count)
+                progress.emplace_back(index, count);
+        },
+        [&](const ImportPassResult& result) {
+            std::lock_guard<std::mutex> lock(mutex);
+            passes.push_back(result);
+            changed.notify_all();
+        });
+    worker.Start(std::chrono::milliseconds(50));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return passes.size() >= 2; }));
+    }
+    worker.Stop();
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_TRUE(onWorker);
+    EXPECT_EQ(passes[0].imported, 2);
+    EXPECT_EQ(passes[1].listed, 0);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>> {{1, 2}, {2, 2}}));
+    EXPECT_TRUE(fs::exists(source + "/done/0000001_a.aECG"));
+    EXPECT_TRUE(fs::exists(source + "/done/0000002_b.aECG"));
+}
+
+TEST(AutoImportWorker, ProgressTextUsesOnlyOurPlaceholders)
+{
+    EXPECT_EQ(FormatImportProgress("Found {count}, importing {index} %s %n%d", 4, 2), "Found 4, importing 2 %s %n%d");
+    EXPECT_EQ(FormatImportProgress("{index}/{count}{", 3, 1), "1/3{");
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "workstation/analysis/MeasureRecords.h"
+#include "workstation/interchange/CaseInfoExport.h"
+#include "workstation/interchange/XmlRepair.h"
+#include "workstation/interchange/tests/InterchangeTestSupport.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+struct InfoExportTest : ::testing::Test {
+    TempFolder temp;
+    std::string path = temp.Path() + "/0000042.xml";
+    std::vector<int> leads = std::vector<int>(12 * kLeadMeasureInts, 0);
+    GlobalMeasure measure;
+
+    void SetUp() override
+    {
+        measure.m_nHR = 0;
+        measure.m_nPR = 160;
+        measure.m_nQRSAxis = -305;
+        leads[10 * kLeadMeasureInts + kLeadMeasureR] = 9;   // RV5: too small to show
+        leads[6 * kLeadMeasureInts + kLeadMeasureS] = -10;  // SV1
+        leads[6 * kLeadMeasureInts + kLeadMeasureR] = 1234; // RV1
+    }
+};
+
+TEST_F(InfoExportTest, NewFileIsUtf8WithTheCaseFieldsAndUnits)
+{
+    CASE_INFO record = SyntheticCase("0000042");
+    record.CaseHistoryID = "H<1>";
+    ASSERT_EQ(ExportDataXml(path, record, "Sinus & normal", leads.data(), &measure, nullptr, false), 1);
+    const std::string text = ReadText(path);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+    for (const char* expected :
+         {"<Name>Zhang &lt;San&gt; &amp; 张三</Name>", "<Birthday>19800229</Birthday>", "<HisID>H&lt;1&gt;</HisID>",
+          "<Conclusion>Sinus &amp; normal</Conclusion>", "<HeartRate Unit=\"bpm\"/>",
+          "<PRInterval Unit=\"ms\">160</PRInterval>", "<QRSAxis Unit=\"deg\">-30.50</QRSAxis>", "<PAxis Unit=\"deg\"/>",
+          "<RV5 Unit=\"mV\"/>", "<SV1 Unit=\"mV\">-0.01</SV1>", "<RV1 Unit=\"mV\">1.23</RV1>"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(text.find("LF"), std::string::npos);
+}
+
+TEST_F(InfoExportTest, SecondExportUpdatesOnlyConclusionAndValues)
+{
+    ASSERT_EQ(ExportDataXml(path, SyntheticCase("1"), "first", nullptr, nullptr, nullptr, false), 1);
+    std::string text = ReadText(path);
+    text.replace(text.find("<Tel/>"), 6, "<Tel>edited</Tel>");
+    text.replace(text.find("</CaseInfo>"), 0, "<HeartRate Unit=\"x\">1</HeartRate>");
+    WriteText(path, text);
+    HrvValues hrv;
+    hrv.lfHfRatio = 1.5;
+    ASSERT_EQ(ExportDataXml(path, SyntheticCase("1"), "second", leads.data(), &measure, &hrv, true), 1);
+    text = ReadText(path);
+    EXPECT_NE(text.find("<Tel>edited</Tel>"), std::string::npos);
+    EXPECT_NE(text.find("<Conclusion>second</Conclusion>"), std::string::npos);
+    EXPECT_NE(text.find("<HeartRate Unit=\"x\""), std::string::npos) << "attribute kept";
+    EXPECT_EQ(text.find(">1</HeartRate>"), std::string::npos) << "text replaced";
+    EXPECT_NE(text.find("<QRSAxis Unit=\"deg\">329.50</QRSAxis>"), std::string::npos);
+    EXPECT_NE(text.find("<LF Unit=\"ms*ms\">0.00</LF>"), std::string::npos);
+    EXPECT_NE(text.find("<LF-HF Unit=\"\">1.50</LF-HF>"), std::string::npos);
+}
+
+TEST_F(InfoExportTest, ForeignRootAndFailedSaveGiveZero)
+{
+    WriteText(path, "<Other/>");
+    EXPECT_EQ(ExportDataXml(path, SyntheticCase("1"), "c", nullptr, nullptr, nullptr, false), 0);
+    EXPECT_EQ(ReadText(path), "<Other/>");
+    EXPECT_EQ(
+        ExportDataXml(temp.Path() + "/no/folder/x.xml", SyntheticCase("1"), "c", nullptr, nullptr, nullptr, false), 0);
+}
+
+// UTF-16LE of an ASCII text.
+std::string Utf16(const std::string& ascii)
+{
+    std::string out;
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+TEST(XmlRepair, MendsOnlyBrokenClosingTagsInPlace)
+{
+    TempFolder temp;
+    const std::string path = temp.Path() + "/dev.xml";
+    WriteText(path, Utf16("<?xml version=\"1.0\"?><a>xyz?/a><b>what?/</b><c>q?/ x</c>") + "tail");
+    chmod(path.c_str(), 0640);
+    ASSERT_TRUE(RepairXmlToTemp(path));
+    EXPECT_EQ(ReadText(path), Utf16("<?xml version=\"1.0\"?><a>xyz</a><b>what?/</b><c>q?/ x</c>"));
+    struct stat st {};
+    stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Odd text gains one blank byte; nothing else is left beside the file.
+    WriteText(path, Utf16("<a>") + "xyz" + Utf16("</a>"));
+    ASSERT_TRUE(RepairXmlToTemp(path));
+    EXPECT_EQ(ReadText(path), Utf16("<a>") + "xyz " + Utf16("</a>"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), std::filesystem::directory_iterator()),
+              1);
+    EXPECT_FALSE(RepairXmlToTemp(temp.Path() + "/missing.xml"));
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "workstation/core/CLanguage.h"
+#include "workstation/interchange/AecgCode.h"
+#include "workstation/interchange/AecgExport.h"
+#include "workstation/interchange/tests/InterchangeTestSupport.h"
+#include "workstation/interchange/ui/CDlgDownloadCase.h"
+#include "workstation/interchange/tests/ui/UiTestSupport.h"
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/listctrl.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace interchange_ui;
+
+struct ImporterDialog : ::testing::Test {
+    TempFolder temp;
+    std::string source = temp.Path() + "/incoming";
+    std::string programDir = temp.Path() + "/prog/";
+    ImportSettings settings;
+    CDlgDownloadCase* dialog = nullptr;
+    wxListCtrl* list = nullptr;
+    wxCommandEvent click;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartWindows()) << "no display (run under xvfb-run)";
+        fs::create_directories(source);
+        fs::create_directories(programDir);
+        for (const char* file : {"Case1", "Case2"}) {
+            const std::string path = source + "/" + file + ".aECG";
+            WriteRaw(path + ".raw", SyntheticFrames(12, 1000));
+            ASSERT_EQ(ExportAecgXml(path + ".raw", path, SyntheticCase(file), kAecgWilsonLeads, 12, 0, false), 1);
+            fs::remove(path + ".raw");
+            ASSERT_TRUE(AddCaseInformation(path));
+            ASSERT_EQ(StampAecgCode(path.c_str()), 1);
+        }
+        settings.localPath = source;
+    }
+
+    // Runs the steps inside the event loop, the dialog made in the first
+    // step as the Import command makes it.
+    void Run(std::vector<std::function<bool()>> steps)
+    {
+        steps.insert(steps.begin(), [this] {
+            dialog = new CDlgDownloadCase(nullptr, programDir, settings);
+            dialog->Show();
+            for (wxWindow* child : dialog->GetChildren())
+                if (auto* found = dynamic_cast<wxListCtrl*>(child))
+                    list = found;
+            EXPECT_NE(list, nullptr);
+            return list != nullptr;
+        });
+        steps.insert(steps.begin() + 1, [this] { return list->GetColumnCount() == 7; });
+        Script script(std::move(steps));
+        script.Start();
+        wxTheApp->OnRun();
+        ASSERT_NE(dialog, nullptr);
+        dialog->Destroy();
+        wxTheApp->ProcessPendingEvents();
+    }
+};
+
+TEST_F(ImporterDialog, ShowsColumnsAtOnceAndRowsOnRefresh)
+{
+    Run({
+        [&] {
+            EXPECT_EQ(list->GetItemCount(), 0) << "no rows before a refresh";
+            dialog->OnRefresh(click);
+            return true;
+        },
+        [&] { return !dialog->IsListing() && list->GetItemCount() == 2; },
+        [&] {
+            EXPECT_EQ(list->GetItemText(0, 6).utf8_string(), "Case1.aECG");
+            EXPECT_EQ(list->GetItemText(0, 1).utf8_string(), "Zhang <San> & 张三");
+            EXPECT_EQ(list->GetItemText(0, 4).utf8_string(), "43");
+            SaveScreenshot(dialog, "interchange-importer.png");
+            return true;
+        },
+    });
+    EXPECT_FALSE(fs::exists(programDir + "Archive")) << "a refresh imports nothing";
+}
+
+TEST_F(ImporterDialog, ImportsWhileRunningAndStops)
+{
+    Run({
+        [&] {
+            dialog->OnStartStop(click);
+            EXPECT_TRUE(dialog->IsRunning());
+            return true;
+        },
+        [&] {
+            return fs::exists(source + "/done/0000002_Case2.aECG") && !dialog->IsListing() &&
+                   dialog->HintText() == "Import pass done; looking again in 10 seconds.";
+        },
+        [&] { return true; },
+        [&] {
+            EXPECT_EQ(list->GetItemCount(), 0);
+            SaveScreenshot(dialog, "interchange-importer-running.png");
+            dialog->OnStartStop(click);
+            EXPECT_FALSE(dialog->IsRunning());
+            return true;
+        },
+    });
+    EXPECT_TRUE(fs::exists(programDir + "Archive/0000001/ecg.kdx"));
+    EXPECT_TRUE(fs::exists(programDir + "Archive/0000002/ecg.kdx"));
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+#include "workstation/interchange/ui/CDlgDownloadCase.h"
+
+#include "platform/IniFile.h"
+#include "workstation/core/CLanguage.h"
+#include "workstation/core/ui/LanguageWindows.h"
+#include "workstation/settings/CSystemSettingStore.h"
+
+#include <wx/button.h>
+#include <wx/dirdlg.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+const wxColour kBackground(233, 238, 241);
+
+} // namespace
+
+CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, ImportSettings settings)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("选择病例文件"), wxDefaultPosition, wxSize(734, 396)),
+      m_programDir(std::move(programDir)), m_settings(std::move(settings)), m_columnTimer(this)
+{
+    SetBackgroundColour(kBackground);
+    // Children in the order of the language section's IDC keys.
+    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
+    auto* pathLabel = new wxStaticText(this, wxID_ANY, wxString::FromUTF8("病例路径:"), wxDefaultPosition,
+                                       wxDefaultSize, wxALIGN_RIGHT);
+    m_pathEdit = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    m_btnBrowse = new wxButton(this, wxID_ANY, "...");
+    m_btnRefresh = new wxButton(this, wxID_ANY, wxString::FromUTF8("刷新"));
+    m_hint = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    m_btnStart = new wxButton(this, wxID_ANY, wxString::FromUTF8("上传"));
+    TranslateDialog(this, "IDD_DLG_DOWNLOAD_CASE");
+
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(pathLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    top->Add(m_pathEdit, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    top->Add(m_btnBrowse, 0, wxRIGHT, 6);
+    top->Add(m_btnRefresh, 0);
+    auto* bottom = new wxBoxSizer(wxHORIZONTAL);
+    bottom->Add(m_hint, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    bottom->Add(m_btnStart, 0);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(top, 0, wxEXPAND | wxALL, 8);
+    sizer->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    sizer->Add(bottom, 0, wxEXPAND | wxALL, 8);
+    SetSizer(sizer);
+
+    m_btnStart->SetLabel(wxString::FromUTF8(Text("IDC_TXT_DOWLOADTIP1")));
+    if (m_settings.importSource == 0) {
+        m_btnBrowse->SetLabel(wxString::FromUTF8(Text("IDC_TXT_DOWLOADTIP2")));
+        m_strPath = m_settings.ftpPath;
+    } else {
+        m_strPath = m_settings.localPath;
+    }
+    ShowHint(Text("IDC_TXT_DOWLOADTIP3"));
+    m_pathEdit->ChangeValue(wxString::FromUTF8(m_strPath));
+    CentreOnParent();
+
+    m_btnBrowse->Bind(wxEVT_BUTTON, &CDlgDownloadCase::OnBrowse, this);
+    m_btnRefresh->Bind(wxEVT_BUTTON, &CDlgDownloadCase::OnRefresh, this);
+    m_btnStart->Bind(wxEVT_BUTTON, &CDlgDownloadCase::OnStartStop, this);
+    m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgDownloadCase::OnListDoubleClick, this);
+    Bind(wxEVT_TIMER, &CDlgDownloadCase::OnTimer, this);
+    // Enter imports nothing and closes nothing; Esc closes.
+    SetAffirmativeId(wxID_NONE);
+    SetEscapeId(wxID_CANCEL);
+    m_columnTimer.StartOnce(100);
+}
+
+CDlgDownloadCase::~CDlgDownloadCase()
+{
+    m_worker.reset();
+    if (m_listThread.joinable())
+        m_listThread.join();
+}
+
+std::string CDlgDownloadCase::Text(const char* key) const
+{
+    return g_language.GetString(key);
+}
+
+std::string CDlgDownloadCase::HintText() const
+{
+    return m_hint->GetLabel().utf8_string();
+}
+
+void CDlgDownloadCase::ShowHint(const std::string& text)
+{
+    m_hint->SetLabel(wxString::FromUTF8(text));
+}
+
+void CDlgDownloadCase::OnTimer(wxTimerEvent&)
+{
+    BuildColumns();
+}
+
+void CDlgDownloadCase::BuildColumns()
+{
+    m_list->ClearAll();
+    const std::pair<std::string, int> columns[] = {
+        {"ID", 80},
+        {Text("IDS_TXT_DOWNLOADLIST3"), 140},
+        {Text("IDS_TXT_DOWNLOADLIST5"), 50},
+        {Text("IDS_LIST_ITEM8"), 90},
+        {Text("IDS_TXT_DOWNLOADLIST6"), 50},
+        {Text("IDS_TXT_DOWNLOADLIST4"), 140},
+        {Text("IDC_TXT_DOWLOADTIP4"), 200},
+    };
+    int index = 0;
+    for (const auto& [header, width] : columns)
+        m_list->InsertColumn(index++, wxString::FromUTF8(header), wxLIST_FORMAT_LEFT, FromDIP(width));
+    FillRows();
+}
+
+void CDlgDownloadCase::FillRows()
+{
+    if (m_list->GetColumnCount() == 0)
+        return;
+    m_list->DeleteAllItems();
+    long row = 0;
+    for (const case_info_dev& file : m_caseFiles) {
+        const long at = m_list->InsertItem(row++, wxString::FromUTF8(file.strID));
+        const std::string* texts[] = {&file.strName, &file.strSex,       &file.strBirthday,
+                                      &file.strAge,  &file.strCheckTime, &file.strFileName};
+        for (int c = 0; c < 6; ++c)
+            m_list->SetItem(at, c + 1, wxString::FromUTF8(*texts[c]));
+    }
+}
+
+void CDlgDownloadCase::StartListing()
+{
+    if (m_listing)
+        return;
+    if (m_listThread.joinable())
+        m_listThread.join();
+    m_listing = true;
+    m_btnRefresh->Disable();
+    ImportSettings settings = m_settings;
+    const std::string programDir = m_programDir;
+    m_listThread = std::thread([this, settings, programDir] {
+        CCaseImporter importer(programDir, settings);
+        std::vector<case_info_dev> files = importer.List();
+        CallAfter([this, files = std::move(files)]() mutable {
+            m_caseFiles = std::move(files);
+            m_listing = false;
+            m_btnRefresh->Enable(!m_running);
+            FillRows();
+        });
+    });
+}
+
+void CDlgDownloadCase::OnRefresh(wxCommandEvent&)
+{
+    StartListing();
+}
+
+void CDlgDownloadCase::OnBrowse(wxCommandEvent&)
+{
+    if (m_settings.importSource == 0) {
+        // The FTP server is set on the system settings' import page.
+        ShowHint(Text("IDC_TXT_DOWLOADTIP2"));
+        return;
+    }
+    wxDirDialog chooser(this, wxEmptyString, wxString::FromUTF8(m_strPath), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (chooser.ShowModal() != wxID_OK)
+        return;
+    std::string folder = chooser.GetPath().utf8_string();
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder == m_strPath)
+        return;
+    m_strPath = folder;
+    m_settings.localPath = folder;
+    if (m_settings.importSource == 1) {
+        CSystemSettingStore::LOCALPATH = folder;
+        WritePrivateProfileString("FTP", "LOCALPATH", folder, m_programDir + "Settings.ini");
+    }
+    if (m_worker)
+        m_worker->SetSettings(m_settings);
+    m_pathEdit->ChangeValue(wxString::FromUTF8(folder));
+    StartListing();
+}
+
+void CDlgDownloadCase::OnListDoubleClick(wxListEvent&) {}
+
+void CDlgDownloadCase::OnPassStatus(const std::string& status, int index, int count)
+{
+    if (status == "importing")
+        ShowHint(FormatImportProgress(Text("IDC_TXT_DOWLOADTIP10"), count, index));
+    else if (status == "nothing found")
+        ShowHint(Text("IDC_TXT_DOWLOADTIP9"));
+    else if (status == "searching")
+        ShowHint(Text("IDC_TXT_DOWLOADTIP8"));
+}
+
+void CDlgDownloadCase::OnStartStop(wxCommandEvent&)
+{
+    if (m_settings.importSource != 0 && m_strPath.empty()) {
+        wxMessageBox(wxString::FromUTF8(Text("IDC_TXT_DOWLOADTIP6")), GetTitle(), wxOK, this);
+        return;
+    }
+    if (m_settings.importSource == 0 &&
+        (m_settings.ftpAddress.empty() || m_settings.ftpPort.empty() || m_settings.ftpLogin.empty())) {
+        ShowHint(Text("IDC_TXT_DOWLOADTIP2"));
+        return;
+    }
+    if (m_running) {
+        m_running = false;
+        m_worker.reset(); // finishes the file in hand
+        m_btnStart->SetLabel(wxString::FromUTF8(Text("IDC_TXT_DOWLOADTIP1")));
+        ShowHint(Text("IDC_TXT_DOWLOADTIP3"));
+        m_btnRefresh->Enable(!m_listing);
+        return;
+    }
+    m_running = true;
+    m_btnStart->SetLabel(wxString::FromUTF8(Text("IDC_TXT_DOWLOADTIP7")));
+    ShowHint(Text("IDC_TXT_DOWLOADTIP8"));
+    m_btnRefresh->Disable();
+    m_worker = std::make_unique<CAutoImportWorker>(
+        m_programDir, m_settings,
+        [this](const std::string& status, int index, int count) {
+            CallAfter([this, status, index, count] { OnPassStatus(status, index, count); });
+        },
+        [this](const ImportPassResult& result) {
+            CallAfter([this, result] {
+                if (!m_running)
+                    return;
+                ShowHint(result.imported || result.failed ? Text("IDC_TXT_DOWLOADTIP19") : Text("IDC_TXT_DOWLOADTIP9"));
+                StartListing();
+            });
+        });
+    m_worker->Start(std::chrono::seconds(10));
+}

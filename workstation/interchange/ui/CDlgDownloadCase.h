@@ -1,0 +1,69 @@
+#pragma once
+
+// The Import command's dialog: lists the aECG files waiting in the import
+// source and, once started, imports them every ten seconds into the case
+// store. The window only moves data: listing and imports run on worker
+// threads (CCaseImporter, CAutoImportWorker) and come back through
+// CallAfter.
+
+#include "workstation/interchange/AutoImportWorker.h"
+#include "workstation/interchange/CaseImport.h"
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class wxButton;
+class wxListCtrl;
+class wxListEvent;
+class wxStaticText;
+class wxTextCtrl;
+
+class CDlgDownloadCase : public wxDialog {
+public:
+    // `programDir` ends in '/'; `settings` are the import settings in force.
+    CDlgDownloadCase(wxWindow* parent, std::string programDir, ImportSettings settings);
+    ~CDlgDownloadCase() override;
+
+    // For tests and the caller: the rows shown and the running state.
+    const std::vector<case_info_dev>& CaseFiles() const { return m_caseFiles; }
+    bool IsRunning() const { return m_running; }
+    bool IsListing() const { return m_listing; }
+    std::string HintText() const;
+
+    void OnRefresh(wxCommandEvent& event);
+    void OnStartStop(wxCommandEvent& event);
+
+private:
+    void OnBrowse(wxCommandEvent& event);
+    void OnListDoubleClick(wxListEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void BuildColumns();
+    void FillRows();
+    void StartListing();
+    void ShowHint(const std::string& text);
+    void OnPassStatus(const std::string& status, int index, int count);
+    std::string Text(const char* key) const;
+
+    std::string m_programDir;
+    ImportSettings m_settings;
+    std::string m_strPath;
+    std::vector<case_info_dev> m_caseFiles;
+    bool m_running = false;
+    bool m_listing = false;
+
+    wxListCtrl* m_list = nullptr;
+    wxTextCtrl* m_pathEdit = nullptr;
+    wxButton* m_btnBrowse = nullptr;
+    wxButton* m_btnRefresh = nullptr;
+    wxStaticText* m_hint = nullptr;
+    wxButton* m_btnStart = nullptr;
+    wxTimer m_columnTimer;
+
+    std::thread m_listThread;
+    std::unique_ptr<CAutoImportWorker> m_worker;
+};
