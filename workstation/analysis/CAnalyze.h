@@ -84,9 +84,8 @@ public:
     int16_t m_nRRHistory[6] = {};
     int m_nLastReportedR = 0; // owned by the live acquisition thread
     int m_nDetectInd = 0;
-    int m_nBeatCount = 0;
-    const int& m_nBeats = m_nBeatCount; // the name the live acquisition uses
-    int m_bWriteIndex = 0;
+    int m_nBeats = 0; // accepted beats; slot m_nBeats mod 40 is the beat being detected
+    int m_writeIndex = 0;
     int m_nRecvInd = 0;
 
 private:
@@ -108,13 +107,13 @@ private:
     int m_nChannels = 12;
     int m_nLeadSystem = 0;
     int m_nMidScale = analysis::kWilsonMidScale;
-    std::vector<int16_t> m_pMa;
-    std::vector<int32_t> m_nEnergy;
-    std::vector<int32_t> m_nSmoothEnergy;
+    std::vector<int16_t> m_ma;
+    std::vector<int32_t> m_energy;
+    std::vector<int32_t> m_smoothEnergy;
     int m_nThrCap = 0;
     int m_nThrFloor = 0;
     int m_nThreshold = 60;
-    int m_bInQrs = 0;
+    bool m_inQrs = false;
     int m_nLastOnset = 0;
     int32_t m_nPeakEnergy[3] = {};
     int m_nThrDivisor = 4;
@@ -125,5 +124,5 @@ private:
     int m_nPerRate = 78;
     int m_nLongRR = 2000;
     CAnalysisReporter* m_reporter = nullptr;
-    bool m_bReportedWriteFailure = false;
+    bool m_reportedWriteFailure = false;
 };
