@@ -156,6 +156,20 @@ void CAnalyze::Process(const int16_t* ring)
     ++m_nRecvInd;
 }
 
+void CAnalyze::ProcessSmoothed(int32_t smoothedEnergy, const int16_t* averaged)
+{
+    const int k = m_nEnergyInd;
+    m_smoothEnergy[RingIndex(k)] = smoothedEnergy;
+    for (int c = 0; c < m_nChannels; ++c)
+        m_ma[static_cast<size_t>(RingIndex(k)) * m_nChannels + c] =
+            averaged != nullptr ? averaged[c] : static_cast<int16_t>(m_nMidScale);
+    m_nMaInd = m_nEnergyInd = k + 1;
+    Detect();
+    UpdateHeartRate();
+    ClassifyAndStore();
+    ++m_nRecvInd;
+}
+
 int16_t CAnalyze::Ma(int index, int channel) const
 {
     return m_ma[static_cast<size_t>(RingIndex(index)) * m_nChannels + channel];

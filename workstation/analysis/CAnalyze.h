@@ -58,6 +58,12 @@ public:
     // channels); the caller has written it at ring index m_nRecvInd.
     void Process(const int16_t* ring);
 
+    // Feeds the detection stage directly: one smoothed-energy value and the
+    // moving-average sample (channels values) at the same index, bypassing
+    // the two front stages. Lets the detection, heart-rate and class rules
+    // be driven to exact sample positions; a run uses Process.
+    void ProcessSmoothed(int32_t smoothedEnergy, const int16_t* averaged);
+
     // The first channel searched for the R peak; may be changed from
     // another thread during a run and takes effect at the next QRS end.
     void SetDetectLead(int lead) { m_nDetectLead.store(lead, std::memory_order_relaxed); }
