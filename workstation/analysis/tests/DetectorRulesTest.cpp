@@ -201,6 +201,22 @@ TEST(DetectorRules, HeartRateGoesStaleFiveSecondsAfterTheLastBeat)
     }
 }
 
+TEST(DetectorRules, ThresholdJumpsToTheCapOnlyAfterA6000Pause)
+{
+    // One beat of peak energy 200 (R at 1020, threshold 40 after it), then
+    // silence: threshold and floor decay every 500 samples until they meet
+    // at 8 (3500 after the R); the decay step 6000 after the R leaves the
+    // threshold there, the one at 6500 (more than 6000) lifts it to the cap.
+    const std::vector<Burst> beat = {{1000, 40, 200}};
+    Feeder f;
+    f.Run(beat, 1020 + 3500 + 11);
+    EXPECT_EQ(f.Det().Threshold(), 8);
+    f.Run(beat, 1020 + 6000 + 11);
+    EXPECT_EQ(f.Det().Threshold(), 8);
+    f.Run(beat, 1020 + 6500 + 11);
+    EXPECT_EQ(f.Det().Threshold(), 200);
+}
+
 namespace {
 
 BeatIndexEntry IndexBeat(int rr, int percent, int width = 90, int cls = kBeatNormal)

@@ -114,6 +114,36 @@ TEST(WaveLimits, PSlopeRunIsShorterBelowRr400)
     EXPECT_NE(g399.m_nPOff, g400.m_nPOff);
 }
 
+TEST(WaveLimits, TEndSearchStopsAtQrsOffsetPlusThreeFifthsOfRr)
+{
+    // After the QRS (offset 450) the slope curve falls slowly until 880, so
+    // the T-end level is reached only at 668; below RR 363 the search ends
+    // first at its limit, QRS offset + RR x 3 / 5 (raw points, before the
+    // final limits).
+    Beat beat;
+    beat.Lobe(360, 80, 800);
+    std::vector<int> tail;
+    double y = 0;
+    for (int i = 480; i < 1000; ++i) {
+        y += i < 880 ? 0.9 * (1.0 - (i - 480) / 400.0) : 0.0;
+        tail.push_back(static_cast<int>(std::lround(y)));
+    }
+    for (int c = 0; c < kChannels; ++c)
+        beat.Add(c, 480, tail);
+    const struct {
+        int rr;
+        int tEnd;
+    } table[] = {{300, 630}, {305, 633}, {320, 642}, {400, 668}};
+    for (const auto& row : table) {
+        CWaveDiagnose wd;
+        wd.Init(0, kChannels);
+        std::vector<WavePoints> w(kChannels);
+        wd.FindWavePointsEx(beat.v.data(), row.rr, nullptr, w.data(), 0);
+        ASSERT_EQ(w[0].m_nQrsOff, 450);
+        EXPECT_EQ(w[0].m_nTOff, row.tEnd) << row.rr;
+    }
+}
+
 TEST(WaveLimits, LeadPNeedsADeviationOf300AndTMoreThan340)
 {
     // Lead 0 carries a P box and a T box whose 20-sample deviation sums
