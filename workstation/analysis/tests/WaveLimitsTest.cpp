@@ -96,6 +96,40 @@ TEST(WaveLimits, QrsOffsetFollowsTheQuietLimitOnlyBelowRr300)
     }
 }
 
+TEST(WaveLimits, QuietLimitNeedsEnergyOf8OrLess)
+{
+    // A QRS whose down-stroke runs on into slow descents that keep the
+    // slope curve above its QRS level up to 600 while the smoothed energy
+    // steps 9, 10, 9, 8, 9, 0. Its first rise at 9 does not count as
+    // quiet; the first rise at 8 (about 587) is too late for the RR 299
+    // rule, so the QRS offset stays at 600.
+    struct Segment {
+        int end;
+        int slope;   // channels 0 ... 9
+        int slope10; // channel 10
+        int slope11; // channel 11
+    } segments[] = {{400, 20, 20, 20}, {440, -20, -20, -20}, {480, -3, -3, -1},
+                    {560, -3, -3, -3}, {600, -3, -2, 0},     {640, -3, -3, -3}};
+    Beat beat;
+    int y[kChannels] = {};
+    for (int i = 360; i < 1000; ++i) {
+        const Segment* seg = nullptr;
+        for (const Segment& s : segments) {
+            if (i < s.end) {
+                seg = &s;
+                break;
+            }
+        }
+        for (int c = 0; c < kChannels; ++c) {
+            if (seg != nullptr)
+                y[c] += c < 10 ? seg->slope : c == 10 ? seg->slope10 : seg->slope11;
+            beat.At(i, c) = static_cast<int16_t>(kMid + y[c]);
+        }
+    }
+    EXPECT_EQ(Search(beat, 300).m_nQrsOff, 600);
+    EXPECT_EQ(Search(beat, 299).m_nQrsOff, 600);
+}
+
 TEST(WaveLimits, PSlopeRunIsShorterBelowRr400)
 {
     // Runs of 8 rising samples below RR 400, of 16 from 400 on: the P
