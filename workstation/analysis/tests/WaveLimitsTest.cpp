@@ -178,6 +178,46 @@ TEST(WaveLimits, TEndSearchStopsAtQrsOffsetPlusThreeFifthsOfRr)
     }
 }
 
+TEST(WaveLimits, PSlopeSearchStartsAt400MinusFourTenthsOfRr)
+{
+    // An early lobe (100 ... 160) before the P (280 ... 320): the rising
+    // run the slope search finds depends on where it starts. Each pair of
+    // rates moves the start, trunc(400 - 0.4 RR), by one sample across a
+    // point where the result changes.
+    Beat beat;
+    beat.Lobe(100, 60, 40).Lobe(280, 40, 60).Lobe(360, 80, 800).Lobe(540, 200, 150);
+    const struct {
+        int rr;
+        int pOn;
+    } table[] = {
+        {647, 284}, // start 141
+        {648, 152}, // start 140
+        {747, 148}, // start 101
+        {748, 112}, // start 100
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(Search(beat, row.rr).m_nPOn, row.pOn) << row.rr;
+}
+
+TEST(WaveLimits, PLevelSearchTakesOverBelow30)
+{
+    // A 20 ms P lobe ending `gap` before the QRS lobe at RR 800: the slope
+    // searches end at 263 (the walk's end) and at the lobe. A P of 30 from
+    // them is kept; one of 29 makes the level search find the P instead.
+    const struct {
+        int gap;
+        int pOn;
+        int pOff;
+    } table[] = {{65, 263, 293}, {66, 265, 304}};
+    for (const auto& row : table) {
+        Beat beat;
+        beat.Lobe(360 - row.gap - 20, 20, 20).Lobe(360, 80, 800).Lobe(540, 200, 150);
+        const GlobalMeasure g = Search(beat, 800);
+        EXPECT_EQ(g.m_nPOn, row.pOn) << row.gap;
+        EXPECT_EQ(g.m_nPOff, row.pOff) << row.gap;
+    }
+}
+
 TEST(WaveLimits, LeadPNeedsADeviationOf300AndTMoreThan340)
 {
     // Lead 0 carries a P box and a T box whose 20-sample deviation sums
