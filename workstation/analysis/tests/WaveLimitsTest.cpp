@@ -96,6 +96,28 @@ TEST(WaveLimits, QrsOffsetFollowsTheQuietLimitOnlyBelowRr300)
     }
 }
 
+TEST(WaveLimits, QuietLimitsAreSearchedFrom385DownAndFrom415Up)
+{
+    // A low, wide complex: every lead rises by 1 count per sample from
+    // `start` (slope curve 240, just above the QRS level; energy 1, quiet),
+    // then steeply (100 per sample) from 454 to 474. The smoothed energy is
+    // quiet and flat at 385, so the onset limit is 385 and the QRS onset
+    // (level search: start + 8) moves half way to it; the energy rises from
+    // 415 on (2, 6, 16 ...), so below RR 300 the offset becomes 415 + 7.
+    for (int start : {370, 371}) {
+        Beat beat;
+        int y = 0;
+        for (int i = start; i < 1000; ++i) {
+            y += i < 454 ? 1 : i < 474 ? 100 : 0;
+            for (int c = 0; c < kChannels; ++c)
+                beat.At(i, c) = static_cast<int16_t>(kMid + y);
+        }
+        const GlobalMeasure g = Search(beat, 299);
+        EXPECT_EQ(g.m_nQrsOn, (385 + start + 8) / 2) << start;
+        EXPECT_EQ(g.m_nQrsOff, 415 + 7) << start;
+    }
+}
+
 TEST(WaveLimits, QuietLimitNeedsEnergyOf8OrLess)
 {
     // A QRS whose down-stroke runs on into slow descents that keep the
