@@ -95,9 +95,9 @@ void CAnalyze::SetReporter(CAnalysisReporter* reporter)
 
 void CAnalyze::ReportOnce(const char* text)
 {
-    if (m_bReportedWriteFailure)
+    if (m_reportedWriteFailure)
         return;
-    m_bReportedWriteFailure = true;
+    m_reportedWriteFailure = true;
     if (m_reporter)
         m_reporter->Log(std::string(text) + " " + m_beatIndexPath[m_nLeadSystem]);
 }
@@ -109,7 +109,7 @@ void CAnalyze::Init(int channels, int detectLead, int writeFlag, int shiftSample
     m_nMaInd = 0;
     m_nEnergyInd = 0;
     m_nDetectInd = 0;
-    m_nBeatCount = 0;
+    m_nBeats = 0;
     m_nHeartRate = 0;
     m_nChannels = channels;
     m_nShiftSamples = std::max(0, shiftSamples);
@@ -125,16 +125,16 @@ void CAnalyze::Init(int channels, int detectLead, int writeFlag, int shiftSample
         m_nThrCap = kFrankThrCap;
     }
     SetDetectLead(detectLead);
-    m_bWriteIndex = writeFlag;
-    m_bReportedWriteFailure = false;
-    if (m_bWriteIndex && !analysis::CreateEmptyFile(m_beatIndexPath[m_nLeadSystem]))
+    m_writeIndex = writeFlag;
+    m_reportedWriteFailure = false;
+    if (m_writeIndex && !analysis::CreateEmptyFile(m_beatIndexPath[m_nLeadSystem]))
         ReportOnce("Cannot create the beat index");
     m_nThreshold = kInitialThreshold;
-    m_bInQrs = 0;
+    m_inQrs = false;
     m_nLastOnset = 0;
-    m_pMa.assign(static_cast<size_t>(kRing) * channels, 0);
-    m_nEnergy.assign(kRing, 0);
-    m_nSmoothEnergy.assign(kRing, 0);
+    m_ma.assign(static_cast<size_t>(kRing) * channels, 0);
+    m_energy.assign(kRing, 0);
+    m_smoothEnergy.assign(kRing, 0);
     for (auto& b : m_beats)
         b = BeatIndexEntry {};
     std::fill(std::begin(m_nPeakEnergy), std::end(m_nPeakEnergy), 0);
@@ -156,9 +156,23 @@ void CAnalyze::Process(const int16_t* ring)
     ++m_nRecvInd;
 }
 
+void CAnalyze::ProcessSmoothed(int32_t smoothedEnergy, const int16_t* averaged)
+{
+    const int k = m_nEnergyInd;
+    m_smoothEnergy[RingIndex(k)] = smoothedEnergy;
+    for (int c = 0; c < m_nChannels; ++c)
+        m_ma[static_cast<size_t>(RingIndex(k)) * m_nChannels + c] =
+            averaged != nullptr ? averaged[c] : static_cast<int16_t>(m_nMidScale);
+    m_nMaInd = m_nEnergyInd = k + 1;
+    Detect();
+    UpdateHeartRate();
+    ClassifyAndStore();
+    ++m_nRecvInd;
+}
+
 int16_t CAnalyze::Ma(int index, int channel) const
 {
-    return m_pMa[static_cast<size_t>(RingIndex(index)) * m_nChannels + channel];
+    return m_ma[static_cast<size_t>(RingIndex(index)) * m_nChannels + channel];
 }
 
 void CAnalyze::MovingAverage(const int16_t* ring)
@@ -175,7 +189,7 @@ void CAnalyze::MovingAverage(const int16_t* ring)
             m_nMaSum[c] += ring[static_cast<size_t>(RingIndex(m + 10)) * ch + c] -
                            ring[static_cast<size_t>(RingIndex(m - 11)) * ch + c];
         }
-        m_pMa[static_cast<size_t>(RingIndex(m)) * ch + c] = static_cast<int16_t>(m_nMaSum[c] / 20);
+        m_ma[static_cast<size_t>(RingIndex(m)) * ch + c] = static_cast<int16_t>(m_nMaSum[c] / 20);
     }
     ++m_nMaInd;
 }
@@ -192,14 +206,14 @@ void CAnalyze::QrsEnergy()
     // The square of the slope sum is taken in 64 bits: 18 channels of
     // full-scale slopes pass 32 bits.
     const int64_t energy = a * a / (m_nChannels > 3 ? 5000 : 30);
-    m_nEnergy[RingIndex(m - 6)] = static_cast<int32_t>(std::min<int64_t>(energy, std::numeric_limits<int32_t>::max()));
+    m_energy[RingIndex(m - 6)] = static_cast<int32_t>(std::min<int64_t>(energy, std::numeric_limits<int32_t>::max()));
     if (k == 0) {
         for (int i = m - 36; i <= m - 7; ++i)
-            m_nEnergySum += m_nEnergy[RingIndex(i)];
+            m_nEnergySum += m_energy[RingIndex(i)];
     } else {
-        m_nEnergySum += static_cast<int64_t>(m_nEnergy[RingIndex(m - 7)]) - m_nEnergy[RingIndex(m - 37)];
+        m_nEnergySum += static_cast<int64_t>(m_energy[RingIndex(m - 7)]) - m_energy[RingIndex(m - 37)];
     }
-    m_nSmoothEnergy[RingIndex(k)] =
+    m_smoothEnergy[RingIndex(k)] =
         static_cast<int32_t>(std::min<int64_t>(m_nEnergySum / 30, std::numeric_limits<int32_t>::max()));
     ++m_nEnergyInd;
 }
@@ -226,12 +240,12 @@ void CAnalyze::Detect()
     const int t = m_nDetectInd;
     if (t + 10 >= m_nEnergyInd)
         return;
-    const int e = Mod(m_nBeatCount, kBeatRing);
+    const int e = Mod(m_nBeats, kBeatRing);
     BeatIndexEntry& cur = m_beats[e];
-    const auto S = [this](int i) { return m_nSmoothEnergy[RingIndex(i)]; };
+    const auto S = [this](int i) { return m_smoothEnergy[RingIndex(i)]; };
 
     // Threshold decay every 500 ms after the last R peak.
-    const int lastR = Entry(m_nBeatCount + 39).m_nRPos;
+    const int lastR = Entry(m_nBeats + 39).m_nRPos;
     if (t != 0 && Mod(t - lastR, kDecayPeriod_ms) == 0) {
         if (m_nChannels > 3 && m_nThrFloor > m_nThreshold * 4 / 5 && m_nThreshold >= 10)
             m_nThrFloor = m_nThrFloor * 4 / 5;
@@ -240,44 +254,44 @@ void CAnalyze::Detect()
             m_nThreshold = m_nThrCap;
     }
 
-    const bool above = S(t - 1) > (m_bInQrs ? m_nThreshold / m_nThrDivisor : m_nThreshold);
+    const bool above = S(t - 1) > (m_inQrs ? m_nThreshold / m_nThrDivisor : m_nThreshold);
 
     // QRS start.
-    if (above && !m_bInQrs) {
+    if (above && !m_inQrs) {
         int i = 0;
         while (t - i > 0 && i < kOnsetSearch_ms && S(t - 1 - i) >= m_nThreshold / 4)
             ++i;
-        if (m_nBeatCount >= 1 && std::abs(t - m_nLastOnset) == kNoiseOnsetGap_ms) {
+        if (m_nBeats >= 1 && std::abs(t - m_nLastOnset) == kNoiseOnsetGap_ms) {
             cur.m_nNoise = AddNoise(cur.m_nNoise, 1);
             m_nLastOnset = t - i;
         } else if (t - m_nLastOnset < kContinueGap_ms) {
-            m_nBeatCount = std::max(m_nBeatCount - 1, 0);
-            m_bInQrs = 1;
+            m_nBeats = std::max(m_nBeats - 1, 0);
+            m_inQrs = true;
         } else {
             if (cur.m_nQrsBegin != 0)
                 cur.m_nNoise = AddNoise(cur.m_nNoise, 2);
             cur.m_nQrsBegin = t - i;
             m_nLastOnset = t - i;
-            m_bInQrs = 1;
+            m_inQrs = true;
         }
     }
 
-    if (m_bInQrs) {
-        int32_t& peak = m_nPeakEnergy[Mod(m_nBeatCount, 3)];
+    if (m_inQrs) {
+        int32_t& peak = m_nPeakEnergy[Mod(m_nBeats, 3)];
         peak = std::max(peak, S(t));
     }
 
     // An energy burst of 250 ms is no QRS.
-    if (above && m_bInQrs && t - cur.m_nQrsBegin == kMaxQrs_ms) {
-        m_bInQrs = 0;
+    if (above && m_inQrs && t - cur.m_nQrsBegin == kMaxQrs_ms) {
+        m_inQrs = false;
         cur.m_nNoise = 0;
         m_nThreshold = std::max(m_nThrFloor, std::min(m_nThreshold * 3 / 2, m_nThrCap));
         m_nThrDivisor = 3;
     }
 
     // QRS end.
-    if (!above && m_bInQrs) {
-        m_bInQrs = 0;
+    if (!above && m_inQrs) {
+        m_inQrs = false;
         const int d = std::abs(t - cur.m_nQrsBegin);
         if (d > kMinQrsSpan_ms && d < kMaxQrsSpan_ms) {
             m_nThrDivisor = 4;
@@ -300,12 +314,12 @@ void CAnalyze::Detect()
             const int base = Ma(cur.m_nQrsBegin - 20, chosen);
             cur.m_nRPos = 3 * std::abs(maxValue - base) >= std::abs(minValue - base) ? maxPos : minPos;
 
-            const int prevR = Entry(m_nBeatCount + 39).m_nRPos;
+            const int prevR = Entry(m_nBeats + 39).m_nRPos;
             const int rr =
                 std::clamp(cur.m_nRPos - prevR, static_cast<int>(std::numeric_limits<int16_t>::min()), 32767);
             cur.m_nRR = static_cast<int16_t>(rr);
             cur.m_nQrsWidth = static_cast<int16_t>(std::clamp(cur.m_nQrsEnd - cur.m_nQrsBegin, 0, 400));
-            const int prevRR = Entry(std::max(m_nBeatCount - 1, 0)).m_nRR;
+            const int prevRR = Entry(std::max(m_nBeats - 1, 0)).m_nRR;
             int percent = rr * 100 / std::max(prevRR, 1);
             if (percent >= 32767)
                 percent = 32767;
@@ -313,7 +327,7 @@ void CAnalyze::Detect()
                 percent = 1;
             cur.m_nRRPercent = static_cast<int16_t>(percent);
 
-            const int n = m_nBeatCount;
+            const int n = m_nBeats;
             const bool weak = n > 0 && rr < kWeakRR_ms && 2LL * m_nPeakEnergy[Mod(n, 3)] < m_nPeakEnergy[Mod(n - 1, 3)];
             if (weak || rr < kMinRR_ms) {
                 // Rejected: the entry stays current and is overwritten.
@@ -335,13 +349,13 @@ void CAnalyze::Detect()
                     }
                 }
                 m_nPeakEnergy[Mod(n + 1, 3)] = 0;
-                m_nBeatCount = n + 1;
-                Entry(m_nBeatCount) = BeatIndexEntry {};
+                m_nBeats = n + 1;
+                Entry(m_nBeats) = BeatIndexEntry {};
             }
         }
     }
 
-    if (above && m_bInQrs && Mod(t - cur.m_nQrsBegin, kLongQrsNoise_ms) == 0)
+    if (above && m_inQrs && Mod(t - cur.m_nQrsBegin, kLongQrsNoise_ms) == 0)
         cur.m_nNoise = AddNoise(cur.m_nNoise, 1);
 
     m_nDetectInd = t + 1;
@@ -352,7 +366,7 @@ void CAnalyze::UpdateHeartRate()
     const int t = m_nDetectInd;
     if (t % kHeartRatePeriod_ms != 0)
         return;
-    const int n0 = m_nBeatCount;
+    const int n0 = m_nBeats;
     float sum = 0.0f;
     int n = 0;
     for (int j = 1; n0 - 1 - j > 0 && j <= 39; ++j) {
@@ -435,7 +449,7 @@ int CAnalyze::SmoothHeartRate(int beats, int mean, int count)
 
 void CAnalyze::ClassifyAndStore()
 {
-    const int n = m_nBeatCount;
+    const int n = m_nBeats;
     if (n < 1)
         return;
     BeatIndexEntry& e = Entry(n - 1);

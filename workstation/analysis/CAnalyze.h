@@ -58,6 +58,12 @@ public:
     // channels); the caller has written it at ring index m_nRecvInd.
     void Process(const int16_t* ring);
 
+    // Feeds the detection stage directly: one smoothed-energy value and the
+    // moving-average sample (channels values) at the same index, bypassing
+    // the two front stages. Lets the detection, heart-rate and class rules
+    // be driven to exact sample positions; a run uses Process.
+    void ProcessSmoothed(int32_t smoothedEnergy, const int16_t* averaged);
+
     // The first channel searched for the R peak; may be changed from
     // another thread during a run and takes effect at the next QRS end.
     void SetDetectLead(int lead) { m_nDetectLead.store(lead, std::memory_order_relaxed); }
@@ -84,9 +90,8 @@ public:
     int16_t m_nRRHistory[6] = {};
     int m_nLastReportedR = 0; // owned by the live acquisition thread
     int m_nDetectInd = 0;
-    int m_nBeatCount = 0;
-    const int& m_nBeats = m_nBeatCount; // the name the live acquisition uses
-    int m_bWriteIndex = 0;
+    int m_nBeats = 0; // accepted beats; slot m_nBeats mod 40 is the beat being detected
+    int m_writeIndex = 0;
     int m_nRecvInd = 0;
 
 private:
@@ -108,13 +113,13 @@ private:
     int m_nChannels = 12;
     int m_nLeadSystem = 0;
     int m_nMidScale = analysis::kWilsonMidScale;
-    std::vector<int16_t> m_pMa;
-    std::vector<int32_t> m_nEnergy;
-    std::vector<int32_t> m_nSmoothEnergy;
+    std::vector<int16_t> m_ma;
+    std::vector<int32_t> m_energy;
+    std::vector<int32_t> m_smoothEnergy;
     int m_nThrCap = 0;
     int m_nThrFloor = 0;
     int m_nThreshold = 60;
-    int m_bInQrs = 0;
+    bool m_inQrs = false;
     int m_nLastOnset = 0;
     int32_t m_nPeakEnergy[3] = {};
     int m_nThrDivisor = 4;
@@ -125,5 +130,5 @@ private:
     int m_nPerRate = 78;
     int m_nLongRR = 2000;
     CAnalysisReporter* m_reporter = nullptr;
-    bool m_bReportedWriteFailure = false;
+    bool m_reportedWriteFailure = false;
 };

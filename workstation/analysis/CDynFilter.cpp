@@ -57,8 +57,8 @@ int CDynFilter::SetMidScale(int midScale)
 
 int CDynFilter::EnableIIR(int enable)
 {
-    const int previous = m_bEnabled;
-    m_bEnabled = enable;
+    const int previous = m_enabled;
+    m_enabled = enable;
     return previous;
 }
 
@@ -81,7 +81,7 @@ int CDynFilter::SetCoefficients(int count, const double* a, const double* b)
 
 int CDynFilter::Filter(const int16_t* src, int16_t* dst, int count)
 {
-    if (!m_bEnabled || src == nullptr || dst == nullptr || count <= 0 || m_nChannels <= 0 || m_nOrder <= 0)
+    if (!m_enabled || src == nullptr || dst == nullptr || count <= 0 || m_nChannels <= 0 || m_nOrder <= 0)
         return 0;
     const int channels = m_nChannels;
     const int order = m_nOrder;

@@ -40,7 +40,7 @@ private:
     int m_nMidScale = 2048;
     int m_nRate = 1000;
     int m_nChannels = 12;
-    int m_bEnabled = 0;
+    int m_enabled = 0;
     int m_nOrder = 0;     // N = order + 1
     int64_t m_nCount = 0; // samples since the coefficients were loaded
     int m_nSlot = 0;      // m_nCount mod N

@@ -165,7 +165,7 @@ CSmoothLine::CSmoothLine(int width, int height)
     m_nWidth = width > 0 ? (width + 3) / 4 * 4 : 0;
     m_nHeight = std::max(height, 0);
     m_nBufferSize = m_nWidth * m_nHeight * m_nBytesPerPixel;
-    m_pBits.resize(static_cast<size_t>(m_nBufferSize));
+    m_bits.resize(static_cast<size_t>(m_nBufferSize));
     m_bmih.biWidth = m_nWidth;
     m_bmih.biHeight = m_nHeight;
     m_bmih.biSizeImage = static_cast<uint32_t>(m_nBufferSize);
@@ -183,7 +183,7 @@ void CSmoothLine::SetDC(CSmoothLineDevice* device)
 
 void CSmoothLine::ClearBuffer()
 {
-    std::fill(m_pBits.begin(), m_pBits.end(), 0xFF);
+    std::fill(m_bits.begin(), m_bits.end(), 0xFF);
 }
 
 void CSmoothLine::SetColor(uint32_t colorRef)
@@ -245,7 +245,7 @@ void CSmoothLine::SmoothLineTo(int x, int y, bool bold)
 
     // Joint adjustment: shift the segment by a pixel where it turns, so
     // consecutive segments meet without a gap or a double pixel.
-    if (m_bJoin == 1 && m_nPrevOctant != -10) {
+    if (m_join == 1 && m_nPrevOctant != -10) {
         const int dX = m_ptEndX - m_ptStartX;
         const int dY = m_ptEndY - m_ptStartY;
         int sx = 0;
@@ -378,9 +378,9 @@ void CSmoothLine::Plot(int u, int v, float distance, bool bold)
     if (m_nWidth <= 0 || m_nHeight <= 1 || x < 0 || y < 1)
         return;
     const size_t offset = 3 * (static_cast<size_t>(m_nHeight - y) * m_nWidth + x);
-    if (offset + 2 >= m_pBits.size())
+    if (offset + 2 >= m_bits.size())
         return;
-    uint8_t* px = &m_pBits[offset];
+    uint8_t* px = &m_bits[offset];
     px[0] = static_cast<uint8_t>(px[0] * c + m_nB * (1.0f - c));
     px[1] = static_cast<uint8_t>(px[1] * c + m_nG * (1.0f - c));
     px[2] = static_cast<uint8_t>(px[2] * c + m_nR * (1.0f - c));

@@ -84,9 +84,9 @@ public:
     // The table of 256 distances the levels step at.
     static const float* LevelTable();
 
-    int m_bJoin = 1;
+    int m_join = 1;
     SmoothLineBitmapHeader m_bmih;
-    std::vector<uint8_t> m_pBits; // blue, green, red per pixel, rows bottom-up
+    std::vector<uint8_t> m_bits; // blue, green, red per pixel, rows bottom-up
     int m_nB = 0;
     int m_nG = 0;
     int m_nR = 0;

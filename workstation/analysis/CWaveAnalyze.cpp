@@ -56,29 +56,29 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     m_nLeadSystem = LeadSystemIndex(leadSystem);
     m_nMidScale = static_cast<int16_t>(m_nLeadSystem == 1 ? analysis::kFrankMidScale : analysis::kWilsonMidScale);
     m_nChannels = std::clamp(channels, 1, analysis::kMaxChannels);
-    m_nOrignInd = m_nAnaInd = m_nBaseInd = m_nDetInd = m_nIIRIndex = 0;
+    m_nFrames = m_nAnaInd = m_nBaseInd = m_nDetInd = m_nOutput = 0;
     m_nCurR = m_nPrevR = 0;
-    m_bUseSegment = m_bSegmentReady = 0;
+    m_useSegment = m_segmentReady = false;
     m_nSegStart = m_nBlockFill = m_nEmgInd = 0;
     m_nSegStage = -1;
     m_nSegPos = 0;
     m_nBeatSlot = -1;
-    m_bPaceHold = 0;
-    m_bCopyWriteFailed = false;
+    m_paceHold = false;
+    m_copyWriteFailed = false;
 
     const size_t ch = static_cast<size_t>(m_nChannels);
     m_paceMarks.assign(kRing, 0);
-    m_pRaw.assign(kRing * ch, 0);
-    m_pRepaired.assign(kRing * ch, 0);
-    m_pDetRing.assign(kRing * ch, 0);
-    m_pEmgRing.assign(kRing * ch, 0);
-    m_pSegPower.assign(kSegment * ch, 0);
-    m_pSegEmg.assign(kSegment * ch, 0);
-    m_pSegBoth.assign(kSegment * ch, 0);
+    m_raw.assign(kRing * ch, 0);
+    m_repaired.assign(kRing * ch, 0);
+    m_detRing.assign(kRing * ch, 0);
+    m_emgRing.assign(kRing * ch, 0);
+    m_segPower.assign(kSegment * ch, 0);
+    m_segEmg.assign(kSegment * ch, 0);
+    m_segBoth.assign(kSegment * ch, 0);
     m_segOutA.assign(kSegment * ch, 0);
     m_segOutB.assign(kSegment * ch, 0);
     m_segOutC.assign(kSegment * ch, 0);
-    m_pBlock.assign(kBlock * ch, 0);
+    m_block.assign(kBlock * ch, 0);
     m_blockBytes.assign(kBlock * ch * 2, 0);
 
     m_nMainsType = mainsType;
@@ -86,9 +86,9 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     SetBaseFilterOn(baseFilterOn);
     SetPowerFilterOn(powerFilterOn);
     SetEmgFilterOn(emgFilterOn);
-    m_bWriteFiles = writeFiles;
+    m_writeFiles = writeFiles;
 
-    if (m_bWriteFiles) {
+    if (m_writeFiles) {
         if (!analysis::CreateEmptyFile(m_paths.filtered[m_nLeadSystem]))
             Log("Cannot create the analysis copy " + m_paths.filtered[m_nLeadSystem]);
         if (!analysis::CreateEmptyFile(m_paths.beatIndex[m_nLeadSystem]))
@@ -99,7 +99,7 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     ConfigureFilters();
     // Every copy this run makes comes from the filter chain, whatever the
     // switches; Reanalyse changes the shift when it only detects.
-    m_analyze.Init(m_nChannels, detectLead, m_bWriteFiles, ChainCopyStart());
+    m_analyze.Init(m_nChannels, detectLead, m_writeFiles, ChainCopyStart());
 }
 
 void CWaveAnalyze::GetHeartRate(int* rate) const
@@ -147,7 +147,7 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
 {
     const int ch = m_nChannels;
     const int ls = m_nLeadSystem;
-    if (m_pRaw.empty()) {
+    if (m_raw.empty()) {
         Log("Re-analysis without BeginAnalysis");
         return;
     }

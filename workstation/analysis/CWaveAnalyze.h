@@ -110,13 +110,13 @@ public:
     void BaselineCorrect(const int16_t* in, int16_t* out, int mode, int reset, int channels);
 
     // Switches of the live view, safe to call from another thread.
-    void SetBaseFilterOn(int on) { m_bBaseFilterOn.store(on, std::memory_order_relaxed); }
-    void SetPowerFilterOn(int on) { m_bPowerFilterOn.store(on, std::memory_order_relaxed); }
-    void SetEmgFilterOn(int on) { m_bEmgFilterOn.store(on, std::memory_order_relaxed); }
+    void SetBaseFilterOn(int on) { m_baseFilterOn.store(on, std::memory_order_relaxed); }
+    void SetPowerFilterOn(int on) { m_powerFilterOn.store(on, std::memory_order_relaxed); }
+    void SetEmgFilterOn(int on) { m_emgFilterOn.store(on, std::memory_order_relaxed); }
     void SetDetectLead(int lead) { m_analyze.SetDetectLead(lead); }
     // Builds each live segment at once instead of spreading it over frames
     // (for comparison in tests).
-    void SetSegmentsAtOnce(bool atOnce) { m_bSegmentsAtOnce = atOnce; }
+    void SetSegmentsAtOnce(bool atOnce) { m_segmentsAtOnce = atOnce; }
 
     // The stream sample at which the chain's analysis copy begins: 1105 with
     // the 25 Hz EMG filter, 1109 with the 36 Hz one.
@@ -129,11 +129,9 @@ public:
     const CasePaths& Paths() const { return m_paths; }
 
     CAnalyze m_analyze;
-    int m_nOrignInd = 0; // input samples received in this run
-    int m_nIIRIndex = 0; // next output sample
-    // The names the live acquisition uses for the two counters.
-    const int& m_nFrames = m_nOrignInd;
-    const int& m_nOutput = m_nIIRIndex;
+    // Read by the live acquisition; written only by the run.
+    int m_nFrames = 0; // input samples received in this run
+    int m_nOutput = 0; // output samples produced, the index of the next one
 
 private:
     enum class Chain { Live, Stored };
@@ -164,44 +162,44 @@ private:
     AnalysisSettings m_settings;
     CAnalysisReporter* m_reporter;
 
-    std::vector<int16_t> m_pRaw;      // input samples, slot = input index mod 3000
+    std::vector<int16_t> m_raw;       // input samples, slot = input index mod 3000
     std::vector<uint8_t> m_paceMarks; // pace marks of the input samples
-    std::vector<int16_t> m_pRepaired; // after pace interpolation (and baseline)
+    std::vector<int16_t> m_repaired;  // after pace interpolation (and baseline)
     int m_nAnaInd = 0;
-    std::vector<int16_t> m_pEmgRing;
+    std::vector<int16_t> m_emgRing;
     int m_nEmgInd = 0;
     int m_nBaseInd = 0;
     int m_nDetInd = 0;
-    std::vector<int16_t> m_pDetRing; // detector input and output source
+    std::vector<int16_t> m_detRing; // detector input and output source
     int m_nCurR = 0;
     int m_nPrevR = 0;
     int m_nBeatSlot = -1;
-    int m_bUseSegment = 0;
-    int m_bSegmentReady = 0;
-    std::vector<int16_t> m_pSegPower;
-    std::vector<int16_t> m_pSegEmg;
-    std::vector<int16_t> m_pSegBoth;
+    bool m_useSegment = false;
+    bool m_segmentReady = false;
+    std::vector<int16_t> m_segPower;
+    std::vector<int16_t> m_segEmg;
+    std::vector<int16_t> m_segBoth;
     std::vector<int16_t> m_segOutA; // filter outputs while building segments
     std::vector<int16_t> m_segOutB;
     std::vector<int16_t> m_segOutC;
     int m_nSegStart = 0;
     int m_nSegStage = -1; // step of the live segment build, -1 idle
     int m_nSegPos = 0;    // samples of the current pass filtered
-    int m_bPaceHold = 0;
+    bool m_paceHold = false;
     int m_nBlockFill = 0;
-    std::vector<int16_t> m_pBlock;
+    std::vector<int16_t> m_block;
     std::vector<uint8_t> m_blockBytes;
     int m_nChannels = 12;
     int m_nLeadSystem = 0;
     int16_t m_nMidScale = 2048;
     int m_nMainsType = 0;
     int m_nFilterMethod = 0;
-    int m_bWriteFiles = 0;
-    bool m_bCopyWriteFailed = false;
-    bool m_bSegmentsAtOnce = false;
-    std::atomic<int> m_bBaseFilterOn {1};
-    std::atomic<int> m_bPowerFilterOn {1};
-    std::atomic<int> m_bEmgFilterOn {1};
+    int m_writeFiles = 0;
+    bool m_copyWriteFailed = false;
+    bool m_segmentsAtOnce = false;
+    std::atomic<int> m_baseFilterOn {1};
+    std::atomic<int> m_powerFilterOn {1};
+    std::atomic<int> m_emgFilterOn {1};
     CDynFilter m_filterPower;
     CDynFilter m_filterPowerSeg;
     CDynFilter m_filterEmg;

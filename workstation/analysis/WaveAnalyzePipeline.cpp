@@ -40,25 +40,25 @@ uint8_t& CWaveAnalyze::PaceSlot(int64_t index)
 
 int CWaveAnalyze::AnalyseSample(int16_t* sample, uint8_t paceMark)
 {
-    if (sample == nullptr || m_pRaw.empty())
+    if (sample == nullptr || m_raw.empty())
         return 0;
     return RunChain(sample, paceMark, Chain::Live);
 }
 
 int CWaveAnalyze::AnalyseStoredSample(int16_t* sample, uint8_t paceMark)
 {
-    if (sample == nullptr || m_pRaw.empty())
+    if (sample == nullptr || m_raw.empty())
         return 0;
     return RunChain(sample, paceMark, Chain::Stored);
 }
 
 int CWaveAnalyze::DetectStoredSample(const int16_t* sample, uint8_t paceMark)
 {
-    if (sample == nullptr || m_pRaw.empty())
+    if (sample == nullptr || m_raw.empty())
         return 0;
     if (!TakeInput(sample, paceMark))
         return 0;
-    m_analyze.Process(m_pRepaired.data());
+    m_analyze.Process(m_repaired.data());
     return 1;
 }
 
@@ -67,21 +67,21 @@ bool CWaveAnalyze::TakeInput(const int16_t* sample, uint8_t paceMark)
     const int ch = m_nChannels;
     const size_t bytes = static_cast<size_t>(ch) * sizeof(int16_t);
     // 1. Input.
-    std::memcpy(Slot(m_pRaw, m_nOrignInd), sample, bytes);
-    std::memcpy(Slot(m_pRepaired, m_nOrignInd), sample, bytes);
-    PaceSlot(m_nOrignInd) = paceMark;
-    ++m_nOrignInd;
+    std::memcpy(Slot(m_raw, m_nFrames), sample, bytes);
+    std::memcpy(Slot(m_repaired, m_nFrames), sample, bytes);
+    PaceSlot(m_nFrames) = paceMark;
+    ++m_nFrames;
 
     // 2. Look-ahead for the pace window.
-    if (m_nOrignInd <= m_nAnaInd + kPaceWindow)
+    if (m_nFrames <= m_nAnaInd + kPaceWindow)
         return false;
 
     // 3. Pace-pulse interpolation over 16 samples.
     if (PaceSlot(m_nAnaInd) == 1) {
-        const int16_t* a = Slot(m_pRaw, m_nAnaInd - kPaceWindow);
-        const int16_t* b = Slot(m_pRaw, m_nAnaInd + kPaceWindow);
+        const int16_t* a = Slot(m_raw, m_nAnaInd - kPaceWindow);
+        const int16_t* b = Slot(m_raw, m_nAnaInd + kPaceWindow);
         for (int r = 0; r < 2 * kPaceWindow; ++r) {
-            int16_t* dst = Slot(m_pRepaired, m_nAnaInd - kPaceWindow + r);
+            int16_t* dst = Slot(m_repaired, m_nAnaInd - kPaceWindow + r);
             for (int c = 0; c < ch; ++c)
                 dst[c] = static_cast<int16_t>(a[c] + (b[c] - a[c]) * r / 16.0);
         }
@@ -108,9 +108,9 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
     const int ch = m_nChannels;
     const size_t bytes = static_cast<size_t>(ch) * sizeof(int16_t);
     // The switches are read once per sample.
-    const bool baseOn = m_bBaseFilterOn.load(std::memory_order_relaxed) != 0;
-    const bool powerSwitch = m_bPowerFilterOn.load(std::memory_order_relaxed) != 0;
-    const bool emgOn = m_bEmgFilterOn.load(std::memory_order_relaxed) != 0;
+    const bool baseOn = m_baseFilterOn.load(std::memory_order_relaxed) != 0;
+    const bool powerSwitch = m_powerFilterOn.load(std::memory_order_relaxed) != 0;
+    const bool emgOn = m_emgFilterOn.load(std::memory_order_relaxed) != 0;
     // Without the power-frequency stage its switch filters nothing.
     const bool powerOn = powerSwitch && m_nFilterMethod == 0;
     const bool needBaseline = stored || g_bNeedBaseline.load(std::memory_order_relaxed) != 0;
@@ -129,7 +129,7 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
             mode = 1;
         if (baseOn && m_settings.BaseLineType == 1)
             mode = 2;
-        const int16_t* in = stored ? Slot(m_pRepaired, m_nOrignInd - 1) : sample;
+        const int16_t* in = stored ? Slot(m_repaired, m_nFrames - 1) : sample;
         BaselineCorrect(in, corrected, mode, 0, ch);
     }
 
@@ -141,7 +141,7 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
 
     // 6. Baseline output.
     if (needBaseline)
-        std::memcpy(Slot(m_pRepaired, m_nBaseInd), corrected, bytes);
+        std::memcpy(Slot(m_repaired, m_nBaseInd), corrected, bytes);
     ++m_nBaseInd;
 
     // 7. EMG filter.
@@ -149,8 +149,8 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
     const bool runEmg = !stored || emgOn;
     if (runEmg) {
         if (m_nBaseInd == 1)
-            FeedRepeated(m_filterEmg, Slot(m_pRepaired, 0), kEmgPriming);
-        m_filterEmg.Filter(Slot(m_pRepaired, m_nBaseInd - 1), emgOut, 1);
+            FeedRepeated(m_filterEmg, Slot(m_repaired, 0), kEmgPriming);
+        m_filterEmg.Filter(Slot(m_repaired, m_nBaseInd - 1), emgOut, 1);
     }
 
     // 8. EMG delay.
@@ -160,7 +160,7 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
     }
 
     // 9. EMG ring.
-    std::memcpy(Slot(m_pEmgRing, m_nEmgInd), emgOn ? emgOut : Slot(m_pRepaired, m_nEmgInd), bytes);
+    std::memcpy(Slot(m_emgRing, m_nEmgInd), emgOn ? emgOut : Slot(m_repaired, m_nEmgInd), bytes);
     ++m_nEmgInd;
 
     // 10. Power-frequency filter into the detector ring.
@@ -169,27 +169,27 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
         const bool runPower = !stored || powerOn;
         if (runPower) {
             if (stored && m_nEmgInd == 1)
-                FeedRepeated(m_filterPower, Slot(m_pEmgRing, 0), kPowerPriming);
-            m_filterPower.Filter(Slot(m_pEmgRing, m_nEmgInd - 1), powerOut, 1);
+                FeedRepeated(m_filterPower, Slot(m_emgRing, 0), kPowerPriming);
+            m_filterPower.Filter(Slot(m_emgRing, m_nEmgInd - 1), powerOut, 1);
         }
         if (m_nEmgInd <= dP)
             return 0;
         if (!stored && m_nDetInd == 0) {
             for (int i = 0; i < kPowerPriming; ++i)
-                m_filterPower.Filter(Slot(m_pEmgRing, 0), powerOut, 1);
+                m_filterPower.Filter(Slot(m_emgRing, 0), powerOut, 1);
         }
-        std::memcpy(Slot(m_pDetRing, m_nDetInd), powerOn ? powerOut : Slot(m_pEmgRing, m_nDetInd), bytes);
+        std::memcpy(Slot(m_detRing, m_nDetInd), powerOn ? powerOut : Slot(m_emgRing, m_nDetInd), bytes);
     } else {
-        std::memcpy(Slot(m_pDetRing, m_nDetInd), Slot(m_pEmgRing, m_nDetInd), bytes);
+        std::memcpy(Slot(m_detRing, m_nDetInd), Slot(m_emgRing, m_nDetInd), bytes);
     }
 
     // 11. Detector.
     ++m_nDetInd;
-    m_analyze.Process(m_pDetRing.data());
+    m_analyze.Process(m_detRing.data());
 
     // 12. Output warm-up.
     if (m_nEmgInd <= kOutputWarmUp) {
-        m_nPrevR = m_nCurR = m_nIIRIndex = 0;
+        m_nPrevR = m_nCurR = m_nOutput = 0;
         m_nBeatSlot = -1;
         return 0;
     }
@@ -200,34 +200,34 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
         int w = std::clamp((m_nCurR - m_nPrevR) / 2, 100, stored ? 300 : 400);
         if (m_nCurR == m_nPrevR)
             w = 300;
-        if (m_nIIRIndex >= m_nPrevR + w)
-            m_bUseSegment = 0;
-        if (m_nCurR != 0 && m_nIIRIndex == m_nCurR - kSegmentTrigger) {
+        if (m_nOutput >= m_nPrevR + w)
+            m_useSegment = false;
+        if (m_nCurR != 0 && m_nOutput == m_nCurR - kSegmentTrigger) {
             if (stored) {
                 BuildSegmentsStored(emgOn, powerOn);
             } else {
                 StartSegmentsLive();
             }
-            m_bSegmentReady = 1;
+            m_segmentReady = true;
         } else if (m_nSegStage >= 0) {
             AdvanceSegmentsLive(kSegmentFeedsPerFrame);
         }
-        if (m_nIIRIndex == m_nCurR + kSegmentSwitchIn && m_bSegmentReady) {
+        if (m_nOutput == m_nCurR + kSegmentSwitchIn && m_segmentReady) {
             if (m_nSegStage >= 0)
                 AdvanceSegmentsLive(-1);
-            m_bSegmentReady = 0;
-            m_bUseSegment = 1;
+            m_segmentReady = false;
+            m_useSegment = true;
             m_nPrevR = m_nCurR;
         }
-        const int k = m_nIIRIndex - m_nSegStart - 1;
-        if ((powerOn || emgOn) && m_bUseSegment && k >= 0 && k < kSegment) {
-            const std::vector<int16_t>& seg = (powerOn && emgOn) ? m_pSegBoth : (powerOn ? m_pSegPower : m_pSegEmg);
-            std::memcpy(Slot(m_pDetRing, m_nIIRIndex), &seg[static_cast<size_t>(k) * ch], bytes);
+        const int k = m_nOutput - m_nSegStart - 1;
+        if ((powerOn || emgOn) && m_useSegment && k >= 0 && k < kSegment) {
+            const std::vector<int16_t>& seg = (powerOn && emgOn) ? m_segBoth : (powerOn ? m_segPower : m_segEmg);
+            std::memcpy(Slot(m_detRing, m_nOutput), &seg[static_cast<size_t>(k) * ch], bytes);
         }
     }
 
     // 14. Follow the detector to the next beat.
-    if (m_nIIRIndex >= m_nCurR + kSegmentSwitchIn && m_nIIRIndex != 0) {
+    if (m_nOutput >= m_nCurR + kSegmentSwitchIn && m_nOutput != 0) {
         const BeatIndexEntry& next =
             m_analyze.m_beats[((m_nBeatSlot + 1) % CAnalyze::kBeatRing + CAnalyze::kBeatRing) % CAnalyze::kBeatRing];
         const BeatIndexEntry& current =
@@ -241,23 +241,23 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
     }
 
     // 15. Pace hold: the samples around a pace pulse are output raw.
-    if (PaceSlot(m_nIIRIndex + kPaceWindow) == 1)
-        m_bPaceHold = 1;
-    if (PaceSlot(m_nIIRIndex - kPaceWindow) == 1)
-        m_bPaceHold = 0;
-    if (m_bPaceHold)
-        std::memcpy(Slot(m_pDetRing, m_nIIRIndex), Slot(m_pRaw, m_nIIRIndex), bytes);
+    if (PaceSlot(m_nOutput + kPaceWindow) == 1)
+        m_paceHold = true;
+    if (PaceSlot(m_nOutput - kPaceWindow) == 1)
+        m_paceHold = false;
+    if (m_paceHold)
+        std::memcpy(Slot(m_detRing, m_nOutput), Slot(m_raw, m_nOutput), bytes);
 
     // 16. Output.
-    std::memcpy(sample, Slot(m_pDetRing, m_nIIRIndex), bytes);
-    ++m_nIIRIndex;
+    std::memcpy(sample, Slot(m_detRing, m_nOutput), bytes);
+    ++m_nOutput;
 
     // 17. Analysis copy.
-    if (m_nOrignInd < kCopyStartInput) {
+    if (m_nFrames < kCopyStartInput) {
         m_nBlockFill = 0;
         return 0;
     }
-    std::memcpy(&m_pBlock[static_cast<size_t>(m_nBlockFill % kBlock) * ch], sample, bytes);
+    std::memcpy(&m_block[static_cast<size_t>(m_nBlockFill % kBlock) * ch], sample, bytes);
     ++m_nBlockFill;
     if (m_nBlockFill % kBlock == 0) {
         m_nBlockFill = 0;
@@ -269,10 +269,10 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
 void CWaveAnalyze::WriteBlock()
 {
     const size_t values = static_cast<size_t>(kBlock) * m_nChannels;
-    le::EncodeSamples(m_pBlock.data(), m_blockBytes.data(), values);
+    le::EncodeSamples(m_block.data(), m_blockBytes.data(), values);
     if (!analysis::AppendToFile(m_paths.filtered[m_nLeadSystem], m_blockBytes.data(), values * 2) &&
-        !m_bCopyWriteFailed) {
-        m_bCopyWriteFailed = true;
+        !m_copyWriteFailed) {
+        m_copyWriteFailed = true;
         Log("Cannot append to the analysis copy " + m_paths.filtered[m_nLeadSystem]);
     }
 }
@@ -281,14 +281,14 @@ void CWaveAnalyze::FillSegmentInput()
 {
     const int ch = m_nChannels;
     const size_t bytes = static_cast<size_t>(ch) * sizeof(int16_t);
-    m_nSegStart = m_nIIRIndex;
-    const int end = std::min(m_nIIRIndex + kSegment, m_nDetInd - 1);
+    m_nSegStart = m_nOutput;
+    const int end = std::min(m_nOutput + kSegment, m_nDetInd - 1);
     // The 840 samples before end, newest first.
     for (int i = 0; i < kSegment; ++i) {
-        const int16_t* src = Slot(m_pRepaired, end - 1 - i);
-        std::memcpy(&m_pSegPower[static_cast<size_t>(i) * ch], src, bytes);
-        std::memcpy(&m_pSegEmg[static_cast<size_t>(i) * ch], src, bytes);
-        std::memcpy(&m_pSegBoth[static_cast<size_t>(i) * ch], src, bytes);
+        const int16_t* src = Slot(m_repaired, end - 1 - i);
+        std::memcpy(&m_segPower[static_cast<size_t>(i) * ch], src, bytes);
+        std::memcpy(&m_segEmg[static_cast<size_t>(i) * ch], src, bytes);
+        std::memcpy(&m_segBoth[static_cast<size_t>(i) * ch], src, bytes);
     }
 }
 
@@ -300,7 +300,7 @@ void CWaveAnalyze::StartSegmentsLive()
     FillSegmentInput();
     m_nSegStage = 0;
     m_nSegPos = 0;
-    AdvanceSegmentsLive(m_bSegmentsAtOnce ? -1 : kSegmentFeedsPerFrame);
+    AdvanceSegmentsLive(m_segmentsAtOnce ? -1 : kSegmentFeedsPerFrame);
 }
 
 // The live segment build, one pass after another: the EMG filter over the
@@ -328,46 +328,45 @@ void CWaveAnalyze::AdvanceSegmentsLive(int feeds)
     while (m_nSegStage >= 0 && (all || feeds > 0)) {
         switch (m_nSegStage) {
         case 0:
-            LoadAndPrime(m_filterEmgSeg, EmgCoefficientsFor(m_settings.EmgType), &m_pSegEmg[0], kSegmentEmgPriming);
+            LoadAndPrime(m_filterEmgSeg, EmgCoefficientsFor(m_settings.EmgType), &m_segEmg[0], kSegmentEmgPriming);
             feeds -= kSegmentEmgPriming;
             m_nSegPos = 0;
             m_nSegStage = 1;
             break;
         case 1:
-            if (pass(m_filterEmgSeg, m_pSegEmg.data(), E, kSegment))
+            if (pass(m_filterEmgSeg, m_segEmg.data(), E, kSegment))
                 m_nSegStage = 2;
             break;
         case 2:
-            std::memcpy(m_pSegBoth.data(), E + static_cast<size_t>(dE) * ch,
-                        static_cast<size_t>(kSegment - dE) * bytes);
-            LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_pSegBoth[0], kPowerPriming);
+            std::memcpy(m_segBoth.data(), E + static_cast<size_t>(dE) * ch, static_cast<size_t>(kSegment - dE) * bytes);
+            LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_segBoth[0], kPowerPriming);
             feeds -= kPowerPriming;
             m_nSegPos = 0;
             m_nSegStage = 3;
             break;
         case 3:
-            if (pass(m_filterPowerSeg, m_pSegBoth.data(), B, kSegment - dE))
+            if (pass(m_filterPowerSeg, m_segBoth.data(), B, kSegment - dE))
                 m_nSegStage = 4;
             break;
         case 4:
-            LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_pSegPower[0], kPowerPriming);
+            LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_segPower[0], kPowerPriming);
             feeds -= kPowerPriming;
             m_nSegPos = 0;
             m_nSegStage = 5;
             break;
         case 5:
-            if (pass(m_filterPowerSeg, m_pSegPower.data(), P, kSegment))
+            if (pass(m_filterPowerSeg, m_segPower.data(), P, kSegment))
                 m_nSegStage = 6;
             break;
         default:
             // Back into forward order, delay-compensated.
             for (int i = 0; i < kSegmentCopy; ++i) {
-                std::memcpy(&m_pSegPower[static_cast<size_t>(i + dP) * ch],
+                std::memcpy(&m_segPower[static_cast<size_t>(i + dP) * ch],
                             &P[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
-                std::memcpy(&m_pSegBoth[static_cast<size_t>(i + dP + dE) * ch],
+                std::memcpy(&m_segBoth[static_cast<size_t>(i + dP + dE) * ch],
                             &B[static_cast<size_t>(kSegment - 1 - dE - i) * ch], bytes);
-                std::memcpy(&m_pSegEmg[static_cast<size_t>(i + dE) * ch],
-                            &E[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
+                std::memcpy(&m_segEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch],
+                            bytes);
             }
             m_nSegStage = -1;
             break;
@@ -386,26 +385,26 @@ void CWaveAnalyze::BuildSegmentsStored(bool emgOn, bool powerOn)
     FillSegmentInput();
 
     if (emgOn) {
-        LoadAndPrime(m_filterEmgSeg, EmgCoefficientsFor(m_settings.EmgType), &m_pSegEmg[0], kSegmentEmgPriming);
-        m_filterEmgSeg.Filter(m_pSegEmg.data(), E, kSegment);
-        std::memcpy(m_pSegBoth.data(), E + static_cast<size_t>(dE) * ch, static_cast<size_t>(kSegment - dE) * bytes);
+        LoadAndPrime(m_filterEmgSeg, EmgCoefficientsFor(m_settings.EmgType), &m_segEmg[0], kSegmentEmgPriming);
+        m_filterEmgSeg.Filter(m_segEmg.data(), E, kSegment);
+        std::memcpy(m_segBoth.data(), E + static_cast<size_t>(dE) * ch, static_cast<size_t>(kSegment - dE) * bytes);
         // The newest 80 samples of the combined segment carry the EMG
         // filter's start-up; they are replaced by the zero line.
-        std::fill(m_pSegBoth.begin(), m_pSegBoth.begin() + static_cast<ptrdiff_t>(80) * ch, m_nMidScale);
+        std::fill(m_segBoth.begin(), m_segBoth.begin() + static_cast<ptrdiff_t>(80) * ch, m_nMidScale);
     }
     if (powerOn) {
-        LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_pSegBoth[0], kPowerPriming);
-        m_filterPowerSeg.Filter(m_pSegBoth.data(), X, kSegment);
+        LoadAndPrime(m_filterPowerSeg, PowerCoefficientsFor(m_nMainsType), &m_segBoth[0], kPowerPriming);
+        m_filterPowerSeg.Filter(m_segBoth.data(), X, kSegment);
     }
     for (int i = 0; i < kSegmentCopy; ++i) {
         if (powerOn && emgOn) {
-            std::memcpy(&m_pSegBoth[static_cast<size_t>(i + dP + dE) * ch],
+            std::memcpy(&m_segBoth[static_cast<size_t>(i + dP + dE) * ch],
                         &X[static_cast<size_t>(kSegment - 1 - dE - i) * ch], bytes);
         } else if (emgOn) {
-            std::memcpy(&m_pSegEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch],
+            std::memcpy(&m_segEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch],
                         bytes);
         } else {
-            std::memcpy(&m_pSegPower[static_cast<size_t>(i + dP) * ch], &X[static_cast<size_t>(kSegment - 1 - i) * ch],
+            std::memcpy(&m_segPower[static_cast<size_t>(i + dP) * ch], &X[static_cast<size_t>(kSegment - 1 - i) * ch],
                         bytes);
         }
     }

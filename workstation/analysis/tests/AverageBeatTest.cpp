@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -150,6 +152,96 @@ TEST(BeatTemplates, AFourthShapeReplacesTheSmallestTemplate)
     EXPECT_EQ(store.Template(1).count, 1);
     EXPECT_EQ(store.Template(1).members[0], 400);
     EXPECT_EQ(store.Template(2).count, 2);
+}
+
+TEST(BeatTemplates, UpdateWeighsTheTemplateSevenEighths)
+{
+    // shape' = (7 shape + new) / 8, truncated toward zero.
+    const struct {
+        int shape;
+        int incoming;
+        int expected;
+    } table[] = {{100, 180, 110}, {100, 185, 110}, {-100, -185, -110}, {0, 8, 1}, {0, 7, 0}};
+    for (const auto& row : table) {
+        BeatTemplate t;
+        t.shape[1] = row.shape;
+        int32_t r[50] = {};
+        r[6] = row.incoming;
+        CBeatTemplateStore::UpdateBeatTemplate(t, r, 0, 1234);
+        EXPECT_EQ(t.shape[1], row.expected) << row.shape << " " << row.incoming;
+        EXPECT_EQ(t.energy, static_cast<float>(row.expected * row.expected));
+    }
+}
+
+TEST(BeatTemplates, ShiftSearchStopsAtTheFirstCorrelationAbove9900)
+{
+    // A ramp template; the beat is the same ramp except its point 1, the
+    // reference of shift -4, which lowers that shift's correlation to
+    // 99.33 % while every later shift matches fully. The first shift above
+    // 99 % wins; a beat whose shift -4 is at 98.9 % goes on to shift -3.
+    BeatTemplate t;
+    int32_t ramp[50];
+    for (int k = 0; k < 50; ++k)
+        ramp[k] = 10 * (k - 5);
+    CBeatTemplateStore store;
+    store.AddBeatTemplate(ramp, 1);
+    t = store.Template(0);
+    const struct {
+        int point1;
+        int shift;
+    } table[] = {{-40 + 45, -4}, {-40 + 55, -3}};
+    for (const auto& row : table) {
+        int32_t r[50];
+        std::copy(std::begin(ramp), std::end(ramp), r);
+        r[1] = row.point1;
+        int shift = 99;
+        EXPECT_EQ(CBeatTemplateStore::CorrelateBeatTemplate(t, r, shift), row.shift == -4 ? 99 : 100);
+        EXPECT_EQ(shift, row.shift) << row.point1;
+    }
+}
+
+// The walk over the beat index (from its last beat) matches at most 101
+// beats before it takes the largest template. Here 19 beats of shape A,
+// 19 of B and 19 of C fill the three templates, 44 beats alternating D and
+// E keep replacing template 0, and the 102nd beat would bring C to 20: it
+// is not matched, so the averaged beat is B's (the first of the two
+// largest).
+TEST(AverageBeat, MatchesAtMost101BeatsBeforeChoosing)
+{
+    TempFolder folder;
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    // Shape s: a 30-sample box of +300 on every channel at reduced point
+    // {10, 20, 30, 15, 35}[s] of the beat at 400 + 1000 s.
+    const int boxPoint[5] = {10, 20, 30, 15, 35};
+    const int boxSign[5] = {1, 1, 1, -1, -1};
+    std::vector<int16_t> copy(static_cast<size_t>(5000) * 12, 2048);
+    for (int s = 0; s < 5; ++s) {
+        const int p = 400 + 1000 * s;
+        for (int i = 0; i < 30; ++i)
+            for (int c = 0; c < 12; ++c)
+                copy[static_cast<size_t>(p - 200 + boxPoint[s] * 10 + i) * 12 + c] =
+                    static_cast<int16_t>(2048 + 300 * boxSign[s]);
+    }
+    testfiles::WriteSamples(paths.filtered[0], copy);
+    std::vector<int> walk; // shapes in walk order
+    for (int s = 0; s < 3; ++s)
+        walk.insert(walk.end(), 19, s);
+    for (int i = 0; i < 44; ++i)
+        walk.push_back(3 + i % 2);
+    walk.push_back(2); // the 102nd
+    walk.insert(walk.end(), 5, 2);
+    std::vector<BeatIndexEntry> beats;
+    for (auto it = walk.rbegin(); it != walk.rend(); ++it)
+        beats.push_back(Beat(400 + 1000 * *it));
+    testfiles::WriteBeatIndexFile(paths.beatIndex[0], beats);
+
+    CWaveDiagnose wd(paths);
+    wd.Init(0, 12);
+    std::vector<int16_t> average(12000, 0);
+    wd.BuildAverageBeat(average.data());
+    // B's box lies at output samples 400 ... 429, C's at 500 ... 529.
+    EXPECT_EQ(average[static_cast<size_t>(410) * 12], 2048 + 300);
+    EXPECT_EQ(average[static_cast<size_t>(510) * 12], 2048);
 }
 
 TEST(AverageBeat, IsTheMeanOfTheLastTwentyNormalBeats)

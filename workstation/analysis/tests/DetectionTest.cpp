@@ -250,7 +250,7 @@ TEST(Detector, ConstantSignalOnlyDecaysTheThreshold)
         det.Process(ring.data());
         thresholds.push_back(det.Threshold());
     }
-    EXPECT_EQ(det.m_nBeatCount, 0);
+    EXPECT_EQ(det.m_nBeats, 0);
     EXPECT_EQ(analysis::FileLength(paths.beatIndex[0]), 0);
     EXPECT_EQ(det.m_nHeartRate, 0);
     // The first decay: 60 * 4 / 5.

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 using namespace lead;
 using rulecases::Case;
@@ -503,4 +505,19 @@ TEST(InterpretationSubTests, TWaveAgainstTheDominantQrs)
     tie.m_nRAmp = 500;
     tie.m_nSAmp = -500;
     EXPECT_EQ(rules::QrsDom(tie), -500); // a tie goes to the negative deflection
+}
+
+TEST(InterpretationRules, RightVentricularHypertrophyNeedsSt60BelowMinus50InV1AndIII)
+{
+    const std::vector<rulecases::Row> table = rulecases::Table();
+    const auto row = std::find_if(table.begin(), table.end(), [](const rulecases::Row& r) { return r.code == 37; });
+    ASSERT_NE(row, table.end());
+    for (int k : {V1, III}) {
+        for (int st : {-51, -50}) {
+            Case c = rulecases::Normal();
+            row->hit(c);
+            c.m[k].m_nST[3] = st;
+            EXPECT_EQ(rulecases::Evaluate(c)[37], st < -50 ? 1 : 0) << "lead " << k << " ST60 " << st;
+        }
+    }
 }

@@ -15,7 +15,7 @@ namespace {
 // it holds the full black line colour.
 int LevelAt(const CSmoothLine& p, int x, int y)
 {
-    return p.m_pBits[3 * (static_cast<size_t>(p.m_nHeight - y) * p.m_nWidth + x)];
+    return p.m_bits[3 * (static_cast<size_t>(p.m_nHeight - y) * p.m_nWidth + x)];
 }
 
 class FakeDevice : public CSmoothLineDevice {
@@ -68,7 +68,7 @@ TEST(SmoothLine, BufferSizeAndHeader)
     EXPECT_EQ(p.m_bmih.biBitCount, 24);
     EXPECT_EQ(p.m_bmih.biSizeImage, static_cast<uint32_t>(p.m_nBufferSize));
     p.ClearBuffer();
-    for (uint8_t b : p.m_pBits)
+    for (uint8_t b : p.m_bits)
         ASSERT_EQ(b, 0xFF);
 }
 
@@ -110,7 +110,7 @@ TEST(SmoothLine, DiagonalSegmentAndColour)
     red.SetColor(MakeColorRef(255, 0, 0));
     red.MoveTo(5, 10);
     red.LineTo(15, 10);
-    const uint8_t* px = &red.m_pBits[3 * (static_cast<size_t>(40 - 10) * 40 + 8)];
+    const uint8_t* px = &red.m_bits[3 * (static_cast<size_t>(40 - 10) * 40 + 8)];
     EXPECT_EQ(px[2], 255); // red
     EXPECT_EQ(px[1], 128); // half the white kept in green and blue
     EXPECT_EQ(px[0], 128);
@@ -125,7 +125,7 @@ TEST(SmoothLine, EmptySegmentAndJointAdjustment)
     p.LineTo(30, 30);
     EXPECT_EQ(p.m_ptStartX, 30);
     EXPECT_EQ(p.m_nPrevOctant, -10);
-    for (uint8_t b : p.m_pBits)
+    for (uint8_t b : p.m_bits)
         ASSERT_EQ(b, 0xFF);
 
     // First line (octant 0) is not adjusted; a line turning upward (dX > 0,
@@ -158,11 +158,11 @@ TEST(SmoothLine, PointsOutsideTheBufferAreClamped)
     p.LineTo(200, 300);
     p.MoveTo(10, 10);
     p.LineTo(10, 1000);
-    EXPECT_EQ(p.m_pBits.size(), static_cast<size_t>(20 * 20 * 3));
+    EXPECT_EQ(p.m_bits.size(), static_cast<size_t>(20 * 20 * 3));
     CSmoothLine empty(0, 0);
     empty.MoveTo(0, 0);
     empty.LineTo(5, 5);
-    EXPECT_TRUE(empty.m_pBits.empty());
+    EXPECT_TRUE(empty.m_bits.empty());
 }
 
 TEST(SmoothLine, BoldStyleBlendsOnTheDevice)
@@ -200,6 +200,6 @@ TEST(SmoothLine, PlainStyleGoesToTheDevice)
     g_bSmoothLine = 1;
     EXPECT_EQ(device.calls, (std::vector<std::string> {"pen " + std::to_string(MakeColorRef(1, 2, 3)), "move 3 4",
                                                        "line 30 40", "move 5 6", "line 7 8"}));
-    for (uint8_t b : p.m_pBits)
+    for (uint8_t b : p.m_bits)
         ASSERT_EQ(b, 0xFF);
 }
