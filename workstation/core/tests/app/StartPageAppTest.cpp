@@ -20,7 +20,7 @@
 #include "workstation/core/ui/CStartSplit.h"
 #include "workstation/core/ui/StartCommands.h"
 
-#include <wx/bmpcbox.h>
+#include "workstation/core/ui/CCaseListBox.h"
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/gauge.h>
@@ -213,7 +213,7 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
         [&] {
             // Exactly the stored cases that are not deleted and have raw files.
             EXPECT_EQ(start->ListedCaseIds(), (std::vector<std::string> {"0000001", "0000002", "0000003"}));
-            wxBitmapComboBox* list = start->GetCaseList();
+            CCaseListBox* list = start->GetCaseList();
             ASSERT_EQ(list->GetCount(), 3u);
             EXPECT_EQ(list->GetString(0).utf8_string().substr(0, 18), "   0000001    W12 ");
             EXPECT_NE(list->GetString(0).Find("Female"), wxNOT_FOUND);
@@ -231,7 +231,7 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
         },
         [&] {
             // Choosing a case makes it current, with its member files.
-            wxBitmapComboBox* list = start->GetCaseList();
+            CCaseListBox* list = start->GetCaseList();
             list->SetSelection(2);
             wxCommandEvent chosen(wxEVT_COMBOBOX, list->GetId());
             chosen.SetInt(2);
@@ -318,10 +318,11 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
     });
     script.Start();
     app.OnRun();
+    // Read before wxEntryCleanup, which deletes the application object.
+    EXPECT_EQ(app.m_startFrame, nullptr);
     app.OnExit();
     wxEntryCleanup();
 
-    EXPECT_EQ(app.m_startFrame, nullptr);
     const std::string log = program.Log();
     EXPECT_EQ(CountOf(log, "-----------------------------------------------------------STAR"), 1);
     EXPECT_EQ(CountOf(log, "-----------------------------------------------------------END"), 1);
