@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kIcon_px = 16;
 constexpr int kPad_px = 3;
+constexpr int kTextLeft_px = kPad_px + kIcon_px + kPad_px;
 
 } // namespace
 
@@ -42,27 +43,18 @@ int CCaseListBox::CellWidth() const
     return std::max(1, GetTextExtent(wxString('0', 100)).x / 100);
 }
 
-int CCaseListBox::TextLeft() const
+wxBitmap CCaseListBox::CaseIcon(int icon) const
 {
-    return kPad_px + kIcon_px + kPad_px;
+    return icon >= 0 && icon < 3 ? m_icons[icon] : wxBitmap();
 }
 
-void CCaseListBox::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int) const
+void DrawCaseLine(wxDC& dc, const wxRect& rect, const wxString& text, const wxBitmap& icon, int cell)
 {
-    if (item < 0 || item >= static_cast<int>(GetCount()))
-        return;
-    const int icon = GetCaseIcon(item);
-    if (icon >= 0 && icon < 3 && m_icons[icon].IsOk())
-        dc.DrawBitmap(m_icons[icon], rect.x + kPad_px, rect.y + (rect.height - kIcon_px) / 2, true);
-
-    // The popup and the control have set the text colour for the state.
-    dc.SetFont(GetFont());
-
+    if (icon.IsOk())
+        dc.DrawBitmap(icon, rect.x + kPad_px, rect.y + (rect.height - kIcon_px) / 2, true);
     // Runs of one-column characters are drawn whole (the font is
     // monospaced); each two-column character is centred in its two cells.
-    const wxString text = GetString(static_cast<unsigned>(item));
-    const int cell = CellWidth();
-    const int left = rect.x + TextLeft();
+    const int left = rect.x + kTextLeft_px;
     const int y = rect.y + (rect.height - dc.GetCharHeight()) / 2;
     wxString run;
     int runColumn = 0;
@@ -89,6 +81,15 @@ void CCaseListBox::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int) const
         dc.DrawText(run, left + runColumn * cell, y);
 }
 
+void CCaseListBox::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int) const
+{
+    if (item < 0 || item >= static_cast<int>(GetCount()))
+        return;
+    // The popup and the control have set the text colour for the state.
+    dc.SetFont(GetFont());
+    DrawCaseLine(dc, rect, GetString(static_cast<unsigned>(item)), CaseIcon(GetCaseIcon(item)), CellWidth());
+}
+
 wxCoord CCaseListBox::OnMeasureItem(size_t) const
 {
     return std::max(kIcon_px + 2, GetCharHeight() + 4);
@@ -98,5 +99,5 @@ wxCoord CCaseListBox::OnMeasureItemWidth(size_t item) const
 {
     if (item >= GetCount())
         return -1;
-    return TextLeft() + DisplayColumns(GetString(static_cast<unsigned>(item)).utf8_string()) * CellWidth() + kPad_px;
+    return kTextLeft_px + DisplayColumns(GetString(static_cast<unsigned>(item)).utf8_string()) * CellWidth() + kPad_px;
 }

@@ -10,6 +10,12 @@
 #include <wx/bitmap.h>
 #include <wx/odcombo.h>
 
+class wxDC;
+
+// Draws one line of the case list into the rectangle: the icon, then the
+// text on a grid of `cell`-pixel display columns in the DC's font.
+void DrawCaseLine(wxDC& dc, const wxRect& rect, const wxString& text, const wxBitmap& icon, int cell);
+
 class CCaseListBox : public wxOwnerDrawnComboBox {
 public:
     CCaseListBox(wxWindow* parent, wxWindowID id, const wxSize& size);
@@ -18,6 +24,10 @@ public:
     int AppendCase(const wxString& text, int icon);
     // Results: the icon of line `item`; -1 for no such line.
     int GetCaseIcon(int item) const;
+    // Results: the width of one display column in the list's font.
+    int CellWidth() const;
+    // Results: the bitmap of a case icon; an invalid one for another value.
+    wxBitmap CaseIcon(int icon) const;
 
 protected:
     void OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const override;
@@ -25,8 +35,5 @@ protected:
     wxCoord OnMeasureItemWidth(size_t item) const override;
 
 private:
-    int CellWidth() const;
-    int TextLeft() const;
-
     wxBitmap m_icons[3];
 };
