@@ -546,18 +546,20 @@ void SaveScreen(const std::string& path)
 // within reach, keys in the case list without toolkit complaints, and a
 // Help without its file that says so. Leaves start-<w>x<h>.png (and
 // -list.png with the list open) in test-artifacts.
-void RunStartPageOnScreen(int width, int height)
+void RunStartPageOnScreen(int width, int height, const std::string& language = "English")
 {
     VirtualScreen screen(width, height);
     ASSERT_TRUE(screen.IsUp()) << "Xvfb did not start";
-    ProgramFolder program("English", 0, kSevenCases);
+    ProgramFolder program(language, 0, kSevenCases);
     ASSERT_TRUE(StartApplication(program));
     CQuillon2App& app = wxGetApp();
     CMainFrame* frame = app.GetMainFrame();
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(app.m_startFrame, nullptr);
     CStartSplit* start = app.m_startFrame;
-    const std::string name = std::to_string(width) + "x" + std::to_string(height);
+    const bool english = language == "English";
+    const std::string name =
+        std::to_string(width) + "x" + std::to_string(height) + (english ? std::string() : "-" + language);
     MessageCatcher catcher;
     std::unique_ptr<StderrCapture> capture;
 
@@ -570,7 +572,7 @@ void RunStartPageOnScreen(int width, int height)
         [&] {
             EXPECT_EQ(frame->GetSize(), wxSize(width, height));
             // The page's tab has its own caption, not the Quick Print item's.
-            EXPECT_EQ(start->GetTitle(), "Start Page");
+            EXPECT_EQ(start->GetTitle(), wxString::FromUTF8(english ? "Start Page" : "首页"));
             // Seven lines; the check time starts in the same display column in
             // each, after a blank, whatever the name.
             CCaseListBox* list = start->GetCaseList();
@@ -585,10 +587,13 @@ void RunStartPageOnScreen(int width, int height)
                     timeColumn = DisplayColumns(line.substr(0, at));
                 EXPECT_EQ(DisplayColumns(line.substr(0, at)), timeColumn) << line;
             }
-            EXPECT_NE(list->GetString(0).Find("Maria Schmidt Female "), wxNOT_FOUND);
+            if (english)
+                EXPECT_NE(list->GetString(0).Find("Maria Schmidt Female "), wxNOT_FOUND);
 
-            // Every side-bar item can be brought into view and clicked.
+            // Every side-bar item can be brought into view and clicked; on the
+            // small screen only by scrolling.
             COutlookBar* bar = start->GetOutlookBar();
+            EXPECT_EQ(bar->GetVirtualSize().y > bar->GetClientSize().y, height < 800);
             for (int item = bar->GetItemCount() - 1; item >= 0; --item) {
                 bar->ScrollToItem(item);
                 const wxRect shown(bar->CalcScrolledPosition(bar->GetItemRect(item).GetPosition()),
@@ -624,7 +629,8 @@ void RunStartPageOnScreen(int width, int height)
             start->GetOutlookBar()->ClickItem(CStartSplit::kItemHelp);
             ASSERT_EQ(catcher.messages.size(), 1u);
             EXPECT_NE(catcher.messages[0].find("CorvellaHelp.pdf"), std::string::npos) << catcher.messages[0];
-            EXPECT_NE(catcher.messages[0].find("cannot be found"), std::string::npos) << catcher.messages[0];
+            EXPECT_NE(catcher.messages[0].find(english ? "cannot be found" : "找不到"), std::string::npos)
+                << catcher.messages[0];
             start->GetOutlookBar()->Scroll(0, 0);
         },
         [&] { SaveScreen(ArtifactFolder() + "/start-" + name + ".png"); },
@@ -668,4 +674,9 @@ TEST(StartPageScreen, FullHd)
 TEST(StartPageScreen, Xga)
 {
     RunStartPageOnScreen(1024, 768);
+}
+
+TEST(StartPageScreen, XgaChinese)
+{
+    RunStartPageOnScreen(1024, 768, "Chinese");
 }
