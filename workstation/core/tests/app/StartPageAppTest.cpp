@@ -631,6 +631,12 @@ void RunStartPageOnScreen(int width, int height, const std::string& language = "
             EXPECT_NE(catcher.messages[0].find("CorvellaHelp.pdf"), std::string::npos) << catcher.messages[0];
             EXPECT_NE(catcher.messages[0].find(english ? "cannot be found" : "找不到"), std::string::npos)
                 << catcher.messages[0];
+            // F1 as well.
+            wxUIActionSimulator keys;
+            keys.Char(WXK_F1);
+        },
+        [&] {
+            EXPECT_EQ(catcher.messages.size(), 2u);
             start->GetOutlookBar()->Scroll(0, 0);
         },
         [&] { SaveScreen(ArtifactFolder() + "/start-" + name + ".png"); },
