@@ -618,6 +618,7 @@ void RunStartPageOnScreen(int width, int height, const std::string& language = "
             for (int key : {int(WXK_DOWN), int(WXK_DOWN), int('a'), int('x')})
                 keys.Char(key);
         },
+        [] {}, // the X server's key events take their time under load
         [&] {
             const std::string errors = capture->Finish();
             EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;
@@ -635,6 +636,7 @@ void RunStartPageOnScreen(int width, int height, const std::string& language = "
             wxUIActionSimulator keys;
             keys.Char(WXK_F1);
         },
+        [] {},
         [&] {
             EXPECT_EQ(catcher.messages.size(), 2u);
             start->GetOutlookBar()->Scroll(0, 0);
