@@ -2,6 +2,7 @@
 
 #include "workstation/core/NumberUtils.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -45,12 +46,16 @@ std::uint32_t DecodeAt(const std::string& text, size_t i, size_t& length)
     return cp;
 }
 
-bool IsWide(std::uint32_t cp)
+} // namespace
+
+bool IsWideCodePoint(std::uint32_t cp)
 {
     return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
            (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
            (cp >= 0xFFE0 && cp <= 0xFFE6) || cp >= 0x20000;
 }
+
+namespace {
 
 constexpr const char* kWilsonLabels[] = {" W12", " W15", " W18"};
 constexpr const char* kWilsonFrankLabels[] = {" W12+F3", " W15+F3", " W18+F3"};
@@ -64,7 +69,7 @@ int DisplayColumns(const std::string& text)
     for (size_t i = 0; i < text.size();) {
         size_t length = 1;
         const std::uint32_t cp = DecodeAt(text, i, length);
-        columns += IsWide(cp) ? 2 : 1;
+        columns += IsWideCodePoint(cp) ? 2 : 1;
         i += length;
     }
     return columns;
@@ -113,18 +118,46 @@ std::string FormatListCheckTime(int year, int month, int day, int hour, int minu
     return text;
 }
 
-std::string FormatCaseListItem(const std::string& caseId, const std::string& leadLabel, const std::string& name,
-                               const std::string& sexText, const std::string& checkTime, const std::string& remark,
-                               bool wideName)
+namespace {
+
+// Results: the width a column needs for `text`: one more than the text when
+// no literal blank stands before the column and the text would otherwise
+// touch the field before it.
+int NeededWidth(const std::string& text, bool blankBefore)
 {
-    std::string item = PadLeftColumns(caseId, 10);
-    item += PadLeftColumns(leadLabel, 7);
+    const int columns = DisplayColumns(text);
+    if (columns == 0 || blankBefore || text.front() == ' ')
+        return columns;
+    return columns + 1;
+}
+
+} // namespace
+
+CaseListWidths CaseListColumnWidths(const std::vector<CaseListFields>& rows, bool wideName)
+{
+    CaseListWidths widths;
+    if (wideName)
+        widths.name = 20;
+    for (const CaseListFields& row : rows) {
+        widths.caseId = std::max(widths.caseId, NeededWidth(row.caseId, true));
+        widths.leadLabel = std::max(widths.leadLabel, NeededWidth(row.leadLabel, false));
+        widths.name = std::max(widths.name, NeededWidth(row.name, true));
+        widths.sexText = std::max(widths.sexText, NeededWidth(row.sexText, false));
+        widths.checkTime = std::max(widths.checkTime, NeededWidth(row.checkTime, false));
+    }
+    return widths;
+}
+
+std::string FormatCaseListItem(const CaseListFields& fields, const CaseListWidths& widths)
+{
+    std::string item = PadLeftColumns(fields.caseId, widths.caseId);
+    item += PadLeftColumns(fields.leadLabel, widths.leadLabel);
     item += ' ';
-    item += PadLeftColumns(name, wideName ? 20 : 8);
-    item += PadLeftColumns(sexText, 5);
-    item += PadLeftColumns(checkTime, 18);
+    item += PadLeftColumns(fields.name, widths.name);
+    item += PadLeftColumns(fields.sexText, widths.sexText);
+    item += PadLeftColumns(fields.checkTime, widths.checkTime);
     item += "  ";
-    item += remark;
+    item += fields.remark;
     return item;
 }
 

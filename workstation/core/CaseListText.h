@@ -4,6 +4,7 @@
 // case details: how a stored case reads in one line, which listed case
 // becomes current, and the composed detail values. No window code.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,19 +22,42 @@ std::string CaseSexText(const std::string& code, const std::string& maleWord, co
 // Results: "%04d-%02d-%02d %02d:%02d:%02d".
 std::string FormatListCheckTime(int year, int month, int day, int hour, int minute, int second);
 
-// One line of the case list: "%10s%7s %8s%5s%18s  %s" over case ID, lead
-// label, name, sex text, check time and remark, each right-aligned in its
-// width and never cut; `wideName` (the Nederlands interface) gives the name
-// 20 columns. Widths count display columns, a CJK character taking two, as
-// the texts' old two-byte encoding did, so the columns stay aligned.
-std::string FormatCaseListItem(const std::string& caseId, const std::string& leadLabel, const std::string& name,
-                               const std::string& sexText, const std::string& checkTime, const std::string& remark,
-                               bool wideName);
+// The fields of one case-list line, in their order.
+struct CaseListFields {
+    std::string caseId;
+    std::string leadLabel;
+    std::string name;
+    std::string sexText;
+    std::string checkTime;
+    std::string remark;
+};
+
+// Field widths of the case list in display columns (a CJK character takes
+// two). The defaults are those of "%10s%7s %8s%5s%18s  %s"; the Nederlands
+// interface gives the name 20.
+struct CaseListWidths {
+    int caseId = 10;
+    int leadLabel = 7;
+    int name = 8;
+    int sexText = 5;
+    int checkTime = 18;
+};
+
+// Results: the widths that line up every row's fields in one column each:
+// the default width, or more where a field is wider, so that no field is
+// cut and at least one blank separates it from the field before.
+CaseListWidths CaseListColumnWidths(const std::vector<CaseListFields>& rows, bool wideName);
+
+// One line of the case list: each field right-aligned in its width, then
+// two blanks and the remark. A field wider than its width is never cut.
+std::string FormatCaseListItem(const CaseListFields& fields, const CaseListWidths& widths);
 
 // Results: text padded on the left with blanks to `width` display columns.
 std::string PadLeftColumns(const std::string& text, int width);
 // Results: the display columns of a UTF-8 text (CJK characters count two).
 int DisplayColumns(const std::string& text);
+// Results: true for a code point that takes two display columns.
+bool IsWideCodePoint(std::uint32_t codePoint);
 
 // Which case is current after the list was refilled.
 struct CaseListChoice {

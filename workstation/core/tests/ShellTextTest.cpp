@@ -138,23 +138,54 @@ TEST(CaseListText, LeadLabelsAndIcons)
 TEST(CaseListText, ItemColumnsAreRightAlignedAndNeverCut)
 {
     const std::string time = FormatListCheckTime(2024, 3, 5, 8, 7, 6);
-    EXPECT_EQ(time, "2024-03-05 08:07:06"); // 19 characters in an 18-column field: no gap before it
-    EXPECT_EQ(FormatCaseListItem("0000012", " W12", "Lee", "M", time, "note", false), "   0000012"
-                                                                                      "    W12"
-                                                                                      " "
-                                                                                      "     Lee"
-                                                                                      "    M"
-                                                                                      "2024-03-05 08:07:06"
-                                                                                      "  note");
-    // A prefixed ID fills the column exactly; a long name shifts what follows.
-    const std::string wide = FormatCaseListItem("03-0000012", " W12+F3", "Alexandrina", "", time, "", false);
-    EXPECT_EQ(wide.substr(0, 18), "03-0000012 W12+F3 ");
-    EXPECT_EQ(wide.substr(18, 11), "Alexandrina");
+    EXPECT_EQ(time, "2024-03-05 08:07:06");
+    const CaseListFields lee {"0000012", " W12", "Lee", "M", time, "note"};
+    // The default widths hold every field but the 19-column time, which
+    // gets one more column so that it does not touch the sex field.
+    EXPECT_EQ(FormatCaseListItem(lee, CaseListColumnWidths({lee}, false)), "   0000012"
+                                                                           "    W12"
+                                                                           " "
+                                                                           "     Lee"
+                                                                           "    M"
+                                                                           " 2024-03-05 08:07:06"
+                                                                           "  note");
+    // A prefixed ID fills its column exactly; the label brings its own blank.
+    const CaseListFields prefixed {"03-0000012", " W12+F3", "Alexandrina", "", time, ""};
+    EXPECT_EQ(FormatCaseListItem(prefixed, CaseListWidths()).substr(0, 29), "03-0000012 W12+F3 Alexandrina");
     // Nederlands: a 20-column name.
-    EXPECT_EQ(FormatCaseListItem("0000001", "", "Jan", "", "", "", true).size(), 10u + 7 + 1 + 20 + 5 + 18 + 2);
-    // CJK names take two columns a character, as their old two-byte form did.
-    EXPECT_EQ(FormatCaseListItem("0000001", "", "张三", "", "", "", false).substr(18),
-              "    张三" + std::string(25, ' '));
+    const CaseListFields jan {"0000001", "", "Jan", "", "", ""};
+    EXPECT_EQ(FormatCaseListItem(jan, CaseListColumnWidths({jan}, true)).size(), 10u + 7 + 1 + 20 + 5 + 18 + 2);
+}
+
+// Rows of one list line up: every field starts in the same display column
+// in every row, at least one blank stands between fields, and CJK names
+// count two columns a character.
+TEST(CaseListText, RowsOfOneListLineUpByDisplayColumns)
+{
+    const std::string time = FormatListCheckTime(2024, 11, 4, 9, 2, 10);
+    const std::vector<CaseListFields> rows = {
+        {"0000001", " W12", "Maria Schmidt", "Female", time, "a"},
+        {"0000002", " W12+F3", "张三", "Male", time, "b"},
+        {"0000003", " F3", "欧阳娜娜娜", "女", time, "c"},
+        {"12-0000004", "", "Li", "", time, ""},
+    };
+    const CaseListWidths widths = CaseListColumnWidths(rows, false);
+    EXPECT_EQ(widths.name, 13);      // "Maria Schmidt"; 欧阳娜娜娜 takes 10
+    EXPECT_EQ(widths.sexText, 7);    // " Female"
+    EXPECT_EQ(widths.checkTime, 20); // a blank before the 19-column time
+    std::vector<std::string> lines;
+    for (const auto& row : rows)
+        lines.push_back(FormatCaseListItem(row, widths));
+    EXPECT_EQ(lines[0], "   0000001    W12 Maria Schmidt Female 2024-11-04 09:02:10  a");
+    EXPECT_EQ(lines[1], "   0000002 W12+F3          张三   Male 2024-11-04 09:02:10  b");
+    EXPECT_EQ(lines[2], "   0000003     F3    欧阳娜娜娜     女 2024-11-04 09:02:10  c");
+    EXPECT_EQ(lines[3], "12-0000004" + std::string(19, ' ') + "Li        2024-11-04 09:02:10  ");
+    for (const auto& line : lines) {
+        const size_t at = line.find(time);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(DisplayColumns(line.substr(0, at)), 39) << line;
+        EXPECT_EQ(line[at - 1], ' ');
+    }
 }
 
 TEST(CaseListText, SexTexts)

@@ -73,7 +73,8 @@ void CEcgView::OnInitialUpdate()
     if (app.m_reanalysing != 0 || m_window == nullptr)
         return;
     if (wxDocument* doc = GetDocument()) {
-        doc->SetTitle(Text("IDS_TXT_374"));
+        // The page's own caption: IDS_TXT_374 is the Quick Print item's text.
+        doc->SetTitle(Text("IDS_TXT_START_PAGE"));
         if (wxWindow* frame = GetFrame())
             frame->SetLabel(doc->GetTitle());
     }
@@ -211,7 +212,7 @@ void CEcgView::OnSizeWindow()
 void CEcgView::OnEndPrinting()
 {
     if (wxDocument* doc = GetDocument())
-        doc->SetTitle(Text("IDS_TXT_374"));
+        doc->SetTitle(Text("IDS_TXT_START_PAGE"));
     if (wxWindow* frame = GetFrame())
         frame->Disable();
     if (m_window != nullptr)

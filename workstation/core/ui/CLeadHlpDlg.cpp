@@ -5,8 +5,12 @@
 
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
+#include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,12 +26,9 @@ constexpr const char* kPictureNames[2][4] = {
 constexpr const char* kWilsonCaptions[3] = {"IDS_LEAD_12", "IDS_LEAD_15", "IDS_LEAD_18"};
 constexpr const char* kRadioTexts[3] = {"12Leads", "15Leads", "18Leads"};
 
-// Layout of the 518 x 400 window: the picture frame with its margins and the
-// button row below it.
 constexpr int kMargin_px = 10;
-constexpr int kButtonWidth_px = 90;
-constexpr int kButtonHeight_px = 28;
-constexpr int kSwitchWidth_px = 170;
+// Room the window's title bar, border and button row take beside the frame.
+constexpr int kChrome_px = 120;
 
 wxString Text(const char* key)
 {
@@ -44,7 +45,8 @@ std::string LeadHelpPictureName(int leadStandard, int picture)
 }
 
 CLeadHlpDlg::CLeadHlpDlg(wxWindow* parent, const std::string& programDir, int leadStandard)
-    : wxDialog(parent, wxID_ANY, "Leads Placement", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU)
+    : wxDialog(parent, wxID_ANY, "Leads Placement", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER)
 {
     // Children in the order of the language section's IDC numbers.
     m_frame = new wxPanel(this, ID_PICTURE_FRAME, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN);
@@ -64,6 +66,20 @@ CLeadHlpDlg::CLeadHlpDlg(wxWindow* parent, const std::string& programDir, int le
             m_pictures[i].LoadFromFile(programDir + name);
     }
 
+    // The picture above; below it the switch and the lead choice on the
+    // left, Start and Cancel on the right. Hidden controls take no room.
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(m_switch, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * kMargin_px);
+    for (auto* radio : m_radios)
+        buttons->Add(radio, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kMargin_px);
+    buttons->AddStretchSpacer(1);
+    buttons->Add(m_start, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, kMargin_px);
+    buttons->Add(m_cancel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, kMargin_px);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_frame, 1, wxEXPAND | wxALL, kMargin_px);
+    sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kMargin_px);
+    SetSizer(sizer);
+
     m_frame->SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_frame->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaintPicture(); });
     m_switch->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSwitchLeads(); });
@@ -78,30 +94,60 @@ void CLeadHlpDlg::OnInitDialog(wxInitDialogEvent& event)
     TranslateDialog(this, kSection);
     UpdateCaption();
 
-    SetClientSize(wxSize(kWidth_px, kHeight_px));
-    const wxSize client = GetClientSize();
-    const int rowY = client.y - kMargin_px - kButtonHeight_px;
-    m_frame->SetSize(kMargin_px, kMargin_px, client.x - 2 * kMargin_px, rowY - 2 * kMargin_px);
-    m_cancel->SetSize(client.x - kMargin_px - kButtonWidth_px, rowY, kButtonWidth_px, kButtonHeight_px);
-    m_start->SetSize(client.x - 2 * (kMargin_px + kButtonWidth_px), rowY, kButtonWidth_px, kButtonHeight_px);
-    CentreOnScreen();
-
-    if (m_browseOnly != 0) {
+    const bool viewer = m_browseOnly != 0;
+    m_start->Show(!viewer);
+    m_switch->Show(viewer);
+    if (viewer) {
         m_cancel->SetLabel(Text("IDS_TXT_287"));
-        m_switch->SetSize(2 * kMargin_px, rowY, kSwitchWidth_px, kButtonHeight_px);
         m_switch->SetLabel(Text(m_showFrank == 1 ? "IDS_LEADHLP_12" : "IDS_LEADHLP_3"));
-        m_switch->Show();
-        m_start->Hide();
-        int x = 2 * kMargin_px + kSwitchWidth_px + 2 * kMargin_px;
         for (int i = 0; i < 3; ++i) {
-            m_radios[i]->SetLabel(kRadioTexts[i]);
-            const wxSize best = m_radios[i]->GetBestSize();
-            m_radios[i]->SetSize(x, rowY + 5, best.x, best.y);
+            // The language file names the lead counts; its section keeps
+            // them with the other texts of the dialog.
+            if (m_radios[i]->GetLabel().empty())
+                m_radios[i]->SetLabel(kRadioTexts[i]);
             m_radios[i]->SetValue(i == m_leadChoice);
             m_radios[i]->Show(m_showFrank != 1);
-            x += best.x + kMargin_px;
         }
     }
+
+    // The frame's inside at the pictures' size, plus the margins and the
+    // button row.
+    const wxSize frame = PictureFrameSize() + (m_frame->GetSize() - m_frame->GetClientSize());
+    m_frame->SetMinSize(frame);
+    const wxSize wanted = GetSizer()->CalcMin();
+    m_frame->SetMinSize(wxSize(kWidth_px / 2, kHeight_px / 2));
+    KeepRowInside();
+    SetClientSize(wxSize(std::max(wanted.x, GetMinClientSize().x), std::max(wanted.y, GetMinClientSize().y)));
+    Layout();
+    CentreOnScreen();
+}
+
+void CLeadHlpDlg::KeepRowInside()
+{
+    const wxSize min = GetSizer()->CalcMin();
+    SetMinClientSize(min);
+    const wxSize client = GetClientSize();
+    if (client.x < min.x || client.y < min.y)
+        SetClientSize(wxSize(std::max(client.x, min.x), std::max(client.y, min.y)));
+}
+
+wxSize CLeadHlpDlg::PictureFrameSize() const
+{
+    wxSize size(kWidth_px, kHeight_px);
+    for (const CPictureImage& picture : m_pictures) {
+        if (picture.IsLoaded()) {
+            size = picture.GetSizeInPixels();
+            break;
+        }
+    }
+    // Shrunk, keeping the picture's shape, to what the screen holds.
+    const int screen = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(screen == wxNOT_FOUND ? 0u : static_cast<unsigned>(screen)).GetClientArea();
+    const double room =
+        std::min(1.0, std::min(double(area.width - kChrome_px) / size.x, double(area.height - kChrome_px) / size.y));
+    if (room > 0.0 && room < 1.0)
+        size = wxSize(static_cast<int>(size.x * room), static_cast<int>(size.y * room));
+    return size;
 }
 
 void CLeadHlpDlg::UpdateCaption()
@@ -127,8 +173,15 @@ void CLeadHlpDlg::OnPaintPicture()
     wxAutoBufferedPaintDC dc(m_frame);
     dc.SetBackground(wxBrush(m_frame->GetBackgroundColour()));
     dc.Clear();
-    if (const CPictureImage* picture = CurrentPicture())
-        picture->Render(dc, wxRect(m_frame->GetClientSize()));
+    const CPictureImage* picture = CurrentPicture();
+    if (picture == nullptr)
+        return;
+    // Scaled as a whole, never beyond its own size, centred in the frame.
+    const wxSize client = m_frame->GetClientSize();
+    const wxSize own = picture->GetSizeInPixels();
+    const double scale = std::min({1.0, double(client.x) / own.x, double(client.y) / own.y});
+    const wxSize drawn(static_cast<int>(own.x * scale), static_cast<int>(own.y * scale));
+    picture->Render(dc, wxRect(wxPoint((client.x - drawn.x) / 2, (client.y - drawn.y) / 2), drawn));
 }
 
 void CLeadHlpDlg::OnSwitchLeads()
@@ -144,6 +197,8 @@ void CLeadHlpDlg::OnSwitchLeads()
             radio->Hide();
     }
     UpdateCaption();
+    KeepRowInside();
+    Layout();
     m_frame->Refresh();
 }
 

@@ -22,7 +22,8 @@ std::string LeadHelpPictureName(int leadStandard, int picture);
 
 class CLeadHlpDlg : public wxDialog {
 public:
-    // Dialog size in pixels.
+    // The picture frame's size before the pictures' own size is known, and
+    // the smallest the frame gets.
     static constexpr int kWidth_px = 518;
     static constexpr int kHeight_px = 400;
 
@@ -35,7 +36,9 @@ public:
     int m_leadChoice = 0; // 0 = 12, 1 = 15, 2 = 18 Wilson leads
 
     // ShowModal (or InitDialog) lays the dialog out from these; its result
-    // is wxID_OK for Start, wxID_CANCEL otherwise.
+    // is wxID_OK for Start, wxID_CANCEL otherwise. The pictures show at
+    // their own size where the screen has room, so that the names in their
+    // legend stay readable, and never larger; the dialog can be resized.
 
     // The picture drawn now; null when none is loaded.
     const CPictureImage* CurrentPicture() const;
@@ -47,6 +50,10 @@ private:
     void OnInitDialog(wxInitDialogEvent& event);
     void UpdateCaption();
     void OnPaintPicture();
+    // Results: the frame size that shows the pictures whole within the screen.
+    wxSize PictureFrameSize() const;
+    // Makes the dialog at least as large as its controls need now.
+    void KeepRowInside();
 
     CPictureImage m_pictures[4]; // Wilson 12, 15, 18, Frank
     wxPanel* m_frame = nullptr;

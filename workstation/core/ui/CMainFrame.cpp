@@ -7,6 +7,7 @@
 #include "workstation/core/ui/ShellArt.h"
 #include "workstation/core/ui/StartCommands.h"
 
+#include <wx/accel.h>
 #include <wx/datetime.h>
 #include <wx/display.h>
 #include <wx/gauge.h>
@@ -89,6 +90,9 @@ void CMainFrame::BuildMenuBar()
     bar->Append(task, "Express &Task");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
+    // F1 opens the help, as the help item does.
+    wxAcceleratorEntry helpKey(wxACCEL_NORMAL, WXK_F1, wxID_HELP);
+    SetAcceleratorTable(wxAcceleratorTable(1, &helpKey));
 }
 
 void CMainFrame::PlaceProgressBar()

@@ -12,12 +12,17 @@ const wxColour kBackground(58, 110, 165);
 const wxColour kHeader(88, 140, 195);
 const wxColour kText(255, 255, 255);
 constexpr int kIcon_px = 32;
+constexpr int kScrollStep_px = 12;
 
 } // namespace
 
 COutlookBar::COutlookBar(wxWindow* parent, wxWindowID id)
-    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE)
+    : wxScrolled<wxPanel>(parent, id, wxDefaultPosition, wxDefaultSize,
+                          wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE | wxVSCROLL)
 {
+    // Only vertical scrolling; the items are as wide as the bar.
+    SetScrollRate(0, kScrollStep_px);
+    ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(kBackground);
     SetForegroundColour(kText);
@@ -39,6 +44,7 @@ void COutlookBar::SetFolderCaption(const wxString& caption)
 int COutlookBar::AddItem(const wxString& caption, const wxBitmap& largeIcon)
 {
     m_items.push_back({caption, largeIcon});
+    UpdateVirtualSize();
     Refresh();
     return static_cast<int>(m_items.size()) - 1;
 }
@@ -61,6 +67,7 @@ void COutlookBar::SetCompact(bool compact)
     m_iconGap_px = compact ? 4 : 10;
     m_labelGap_px = compact ? 3 : 4;
     m_itemGap_px = compact ? 4 : 12;
+    UpdateVirtualSize();
     Refresh();
 }
 
@@ -69,19 +76,42 @@ int COutlookBar::HeaderHeight() const
     return GetCharHeight() + 10;
 }
 
+int COutlookBar::ItemHeight() const
+{
+    return m_iconGap_px + kIcon_px + m_labelGap_px + 2 * GetCharHeight() + m_itemGap_px;
+}
+
+void COutlookBar::UpdateVirtualSize()
+{
+    SetVirtualSize(wxSize(-1, HeaderHeight() + GetItemCount() * ItemHeight()));
+}
+
 wxRect COutlookBar::GetItemRect(int index) const
 {
-    const int itemHeight = m_iconGap_px + kIcon_px + m_labelGap_px + 2 * GetCharHeight() + m_itemGap_px;
-    return wxRect(0, HeaderHeight() + index * itemHeight, GetClientSize().x, itemHeight);
+    return wxRect(0, HeaderHeight() + index * ItemHeight(), GetClientSize().x, ItemHeight());
 }
 
 int COutlookBar::HitTest(const wxPoint& point) const
 {
+    const wxPoint unscrolled = CalcUnscrolledPosition(point);
     for (int i = 0; i < GetItemCount(); ++i) {
-        if (GetItemRect(i).Contains(point))
+        if (GetItemRect(i).Contains(unscrolled))
             return i;
     }
     return -1;
+}
+
+void COutlookBar::ScrollToItem(int index)
+{
+    if (index < 0 || index >= GetItemCount())
+        return;
+    const wxRect item = GetItemRect(index);
+    const int top = CalcUnscrolledPosition(wxPoint(0, 0)).y;
+    const int height = GetClientSize().y;
+    if (item.GetTop() < top)
+        Scroll(-1, item.GetTop() / kScrollStep_px);
+    else if (item.GetBottom() >= top + height)
+        Scroll(-1, (item.GetBottom() + 1 - height + kScrollStep_px - 1) / kScrollStep_px);
 }
 
 void COutlookBar::ClickItem(int index)
@@ -111,6 +141,7 @@ void COutlookBar::OnPaint(wxPaintEvent&)
     const wxSize size = GetClientSize();
     dc.SetBackground(wxBrush(kBackground));
     dc.Clear();
+    DoPrepareDC(dc);
 
     // The folder's caption as a button across the top.
     const wxRect header(0, 0, size.x, HeaderHeight());

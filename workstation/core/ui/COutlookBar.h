@@ -3,15 +3,17 @@
 // The outlook-style bar of the start page: one folder of task items, each
 // a large icon with its caption below, on a blue background. A click on an
 // item sends WM_OUTBAR_NOTIFY (wParam 1, lParam the item index) to the
-// bar's owner.
+// bar's owner. When the items are taller than the bar, it scrolls, so that
+// no item is out of reach on a small screen.
 
 #include <wx/bitmap.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <string>
 #include <vector>
 
-class COutlookBar : public wxPanel {
+class COutlookBar : public wxScrolled<wxPanel> {
 public:
     COutlookBar(wxWindow* parent, wxWindowID id);
 
@@ -28,7 +30,10 @@ public:
 
     // Results: the item under a point of the client area; -1 for none.
     int HitTest(const wxPoint& point) const;
+    // Results: the item's rectangle in the bar's whole (unscrolled) area.
     wxRect GetItemRect(int index) const;
+    // Scrolls the bar, when needed, so that the whole item shows.
+    void ScrollToItem(int index);
     // Acts as a click on the item.
     void ClickItem(int index);
 
@@ -42,6 +47,9 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
     int HeaderHeight() const;
+    int ItemHeight() const;
+    // Sets the scrolled area to the height of the folder caption and items.
+    void UpdateVirtualSize();
 
     wxEvtHandler* m_owner = nullptr;
     wxString m_folderCaption;

@@ -386,20 +386,34 @@ void CQuillon2App::ShowLeadPlacementHelp()
 
 void CQuillon2App::OnHelp()
 {
+    // A help that cannot open says so: a click without any answer looks
+    // like a program that hangs.
+    const auto tell = [this](const char* key, const std::string& path) {
+        std::string text = g_language.GetString(key);
+        const size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, path);
+        wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(g_language.GetString("IDS_TXT_322")),
+                     wxOK | wxICON_INFORMATION, m_mainFrame);
+    };
     const std::string name = g_language.GetString("IDS_HELP_TITLE");
     if (!IsPlainFileName(name)) {
         WriteLog("help: no help file named by IDS_HELP_TITLE");
+        tell("IDS_HELP_MISSING", name);
         return;
     }
     const std::string path = m_appDir + name;
     if (!PathExists(path)) {
         WriteLog("help: " + path + " is missing");
+        tell("IDS_HELP_MISSING", path);
         return;
     }
     m_helpViewer.IsRunning(); // reaps an earlier viewer start
     std::string error;
-    if (!m_helpViewer.Start({kHelpViewer, path}, &error))
+    if (!m_helpViewer.Start({kHelpViewer, path}, &error)) {
         WriteLog("help: " + error);
+        tell("IDS_HELP_CANNOT_OPEN", path);
+    }
 }
 
 void CQuillon2App::OnHelpCommand(wxCommandEvent&)

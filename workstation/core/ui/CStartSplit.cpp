@@ -8,15 +8,16 @@
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
+#include "workstation/core/ui/CCaseListBox.h"
 #include "workstation/core/ui/CEcgView.h"
 #include "workstation/core/ui/CMainFrame.h"
 #include "workstation/core/ui/COutlookBar.h"
 #include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/core/ui/ShellArt.h"
 #include "workstation/core/ui/StartCommands.h"
+#include "workstation/core/ui/ToolbarWidths.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
-#include <wx/bmpcbox.h>
 #include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -93,9 +94,7 @@ void CStartSplit::CreateClient()
 {
     auto* rebar = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxBORDER_NONE);
     m_caseBandCaption = new wxStaticText(rebar, wxID_ANY, Text("IDS_TXT_298"));
-    m_caseList = new wxBitmapComboBox(rebar, wxID_ANY, wxString(), wxDefaultPosition, wxSize(200, -1), 0, nullptr,
-                                      wxCB_READONLY);
-    m_caseList->SetFont(wxFont(wxFontInfo(GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE)));
+    m_caseList = new CCaseListBox(rebar, wxID_ANY, wxSize(200, -1));
     m_toolBandCaption = new wxStaticText(rebar, wxID_ANY, Text("IDS_TXT_299"));
     m_toolbar = new wxToolBar(rebar, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_FLAT | wxTB_TEXT | wxTB_HORIZONTAL | wxTB_NODIVIDER);
@@ -138,6 +137,7 @@ void CStartSplit::CreateToolbar()
         m_toolbar->AddTool(CommandId(entry.number), text, ModuleButtonBitmap(button, 32), text);
     }
     m_toolbar->Realize();
+    LetToolsTakeTheirOwnWidth(m_toolbar);
 }
 
 void CStartSplit::RetranslateToolbar()
@@ -207,7 +207,7 @@ void CStartSplit::RefreshCaseList()
     const std::string female = g_language.GetString("IDS_TXT_FEMALE");
     std::vector<CASE_INFO> listed;
     int rowsRead = 0;
-    wxArrayString texts;
+    std::vector<CaseListFields> fields;
     std::vector<int> icons;
     while (!rs.IsEOF()) {
         CASE_INFO record;
@@ -222,11 +222,9 @@ void CStartSplit::RefreshCaseList()
             int icon = kIconWilson;
             const std::string label = CaseLeadLabel(record.SampleFasion, icon);
             const SYSTEMTIME& t = record.CheckTime;
-            const std::string text =
-                FormatCaseListItem(record.CaseID, label, record.CaseName, CaseSexText(record.CaseSex, male, female),
-                                   FormatListCheckTime(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond),
-                                   record.CaseRemark, wideName);
-            texts.push_back(wxString::FromUTF8(text));
+            fields.push_back({record.CaseID, label, record.CaseName, CaseSexText(record.CaseSex, male, female),
+                              FormatListCheckTime(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond),
+                              record.CaseRemark});
             icons.push_back(icon);
             listed.push_back(record);
         }
@@ -238,9 +236,11 @@ void CStartSplit::RefreshCaseList()
     }
     rs.Close();
 
+    // One width per field over all lines, so the columns line up.
+    const CaseListWidths widths = CaseListColumnWidths(fields, wideName);
     m_caseList->Freeze();
     for (size_t i = 0; i < listed.size(); ++i) {
-        m_caseList->Append(texts[i], CaseLeadBitmap(icons[i]));
+        m_caseList->AppendCase(wxString::FromUTF8(FormatCaseListItem(fields[i], widths)), icons[i]);
         m_listedIds.push_back(listed[i].CaseID);
     }
     m_caseList->Thaw();

@@ -15,7 +15,7 @@
 
 class CEcgView;
 class COutlookBar;
-class wxBitmapComboBox;
+class CCaseListBox;
 class wxSplitterWindow;
 class wxStaticText;
 class wxToolBar;
@@ -50,7 +50,7 @@ public:
     // Makes the listed case at `index` current, as choosing it does.
     void ChooseCase(int index);
 
-    wxBitmapComboBox* GetCaseList() const { return m_caseList; }
+    CCaseListBox* GetCaseList() const { return m_caseList; }
     const std::vector<std::string>& ListedCaseIds() const { return m_listedIds; }
     COutlookBar* GetOutlookBar() const { return m_outbar; }
     wxToolBar* GetToolBar() const { return m_toolbar; }
@@ -76,10 +76,9 @@ private:
     COutlookBar* m_outbar = nullptr;
     wxStaticText* m_caseBandCaption = nullptr;
     wxStaticText* m_toolBandCaption = nullptr;
-    wxBitmapComboBox* m_caseList = nullptr;
+    CCaseListBox* m_caseList = nullptr;
     wxToolBar* m_toolbar = nullptr;
     std::vector<std::string> m_listedIds;
-    bool m_caseIconsMade = false;
 };
 
 // The frame factory of the start page's template.

@@ -11,8 +11,10 @@
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
+#include "workstation/core/CaseListText.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/UserMessages.h"
+#include "workstation/core/ui/CCaseListBox.h"
 #include "workstation/core/ui/CEcgView.h"
 #include "workstation/core/ui/CMainFrame.h"
 #include "workstation/core/ui/COutlookBar.h"
@@ -20,24 +22,32 @@
 #include "workstation/core/ui/CStartSplit.h"
 #include "workstation/core/ui/StartCommands.h"
 
-#include <wx/bmpcbox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/gauge.h>
 #include <wx/init.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <thread>
+
+#include <poll.h>
+#include <unistd.h>
 
 wxIMPLEMENT_APP_NO_MAIN(CQuillon2App);
 
@@ -67,7 +77,9 @@ constexpr StoredCase kCases[] = {
 // A program folder as an installation has it, with the case database.
 class ProgramFolder {
 public:
-    explicit ProgramFolder(const std::string& language = "English", int mainBmp = 0)
+    explicit ProgramFolder(const std::string& language = "English", int mainBmp = 0,
+                           std::vector<StoredCase> cases = {std::begin(kCases), std::end(kCases)})
+        : m_cases(std::move(cases))
     {
         const fs::path installed = PROGRAM_DIR;
         for (const auto& entry : fs::directory_iterator(installed)) {
@@ -97,7 +109,7 @@ private:
     {
         CADODatabase db;
         ASSERT_TRUE(OpenCaseDatabase(db, Dir() + "/")) << db.GetLastError();
-        for (const StoredCase& stored : kCases) {
+        for (const StoredCase& stored : m_cases) {
             CASE_INFO record;
             record.CaseID = stored.id;
             record.CaseName = stored.name;
@@ -118,6 +130,7 @@ private:
         }
     }
 
+    std::vector<StoredCase> m_cases;
     TempFolder m_folder;
 };
 
@@ -213,7 +226,7 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
         [&] {
             // Exactly the stored cases that are not deleted and have raw files.
             EXPECT_EQ(start->ListedCaseIds(), (std::vector<std::string> {"0000001", "0000002", "0000003"}));
-            wxBitmapComboBox* list = start->GetCaseList();
+            CCaseListBox* list = start->GetCaseList();
             ASSERT_EQ(list->GetCount(), 3u);
             EXPECT_EQ(list->GetString(0).utf8_string().substr(0, 18), "   0000001    W12 ");
             EXPECT_NE(list->GetString(0).Find("Female"), wxNOT_FOUND);
@@ -231,7 +244,7 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
         },
         [&] {
             // Choosing a case makes it current, with its member files.
-            wxBitmapComboBox* list = start->GetCaseList();
+            CCaseListBox* list = start->GetCaseList();
             list->SetSelection(2);
             wxCommandEvent chosen(wxEVT_COMBOBOX, list->GetId());
             chosen.SetInt(2);
@@ -318,10 +331,11 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
     });
     script.Start();
     app.OnRun();
+    // Read before wxEntryCleanup, which deletes the application object.
+    EXPECT_EQ(app.m_startFrame, nullptr);
     app.OnExit();
     wxEntryCleanup();
 
-    EXPECT_EQ(app.m_startFrame, nullptr);
     const std::string log = program.Log();
     EXPECT_EQ(CountOf(log, "-----------------------------------------------------------STAR"), 1);
     EXPECT_EQ(CountOf(log, "-----------------------------------------------------------END"), 1);
@@ -347,6 +361,7 @@ TEST(StartPage, ChineseInterfaceWithTheProgramPicture)
             EXPECT_EQ(start->GetOutlookBar()->GetItemCaption(0), wxString::FromUTF8("新病人"));
             EXPECT_EQ(start->GetOutlookBar()->GetFolderCaption(), wxString::FromUTF8("快捷任务"));
             EXPECT_EQ(frame->GetMenuBar()->GetMenuLabel(0), wxString::FromUTF8("快捷任务(&T)"));
+            EXPECT_EQ(start->GetTitle(), wxString::FromUTF8("首页"));
             EXPECT_NE(start->GetCaseList()->GetString(0).Find(wxString::FromUTF8("女")), wxNOT_FOUND);
             // MainBmp 1: the picture shows and the details list is hidden.
             EXPECT_FALSE(start->GetStartView()->IsListShown());
@@ -409,4 +424,267 @@ TEST(StartPage, SecondStartEndsQuietlyAndTheFirstShutsDownCleanly)
     EXPECT_EQ(CountOf(log, "-----------------------------------------------------------END"), 2);
     EXPECT_EQ(log.substr(log.size() - 5), "END\r\n");
     unsetenv("XDG_CONFIG_HOME");
+}
+
+namespace {
+
+// Seven listed cases, one with a Chinese name and one with a name longer
+// than its column, as a new user's list looks.
+const std::vector<StoredCase> kSevenCases = {
+    {"0000101", "Maria Schmidt", "1", "10", false, true, false},
+    {"0000102", "王小明", "0", "11", false, true, true},
+    {"0000103", "John Smith", "0", "20", false, true, false},
+    {"0000104", "Anna Lee", "1", "01", false, false, true},
+    {"0000105", "Peter Jansen", "0", "30", false, true, false},
+    {"0000106", "Olivia Brown", "1", "10", false, true, false},
+    {"0000107", "Tom", "2", "10", false, true, false},
+};
+
+// A virtual X screen of its own size for one test process: Xvfb picks a
+// free display and names it on a pipe, so parallel tests never collide.
+class VirtualScreen {
+public:
+    VirtualScreen(int width, int height)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        if (m_server.Start(
+                {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"})) {
+            ::close(fds[1]);
+            std::string number;
+            pollfd wait {fds[0], POLLIN, 0};
+            char c = 0;
+            while (::poll(&wait, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+                number += c;
+            if (!number.empty()) {
+                m_display = ":" + number;
+                setenv("DISPLAY", m_display.c_str(), 1);
+            }
+        } else {
+            ::close(fds[1]);
+        }
+        ::close(fds[0]);
+    }
+    ~VirtualScreen() { m_server.Stop(3000); }
+    bool IsUp() const { return !m_display.empty(); }
+
+private:
+    CChildProcess m_server;
+    std::string m_display;
+};
+
+// Takes the text that the process writes to stderr while it lives.
+class StderrCapture {
+public:
+    StderrCapture() : m_saved(::dup(2))
+    {
+        m_file = std::tmpfile();
+        if (m_file != nullptr)
+            ::dup2(::fileno(m_file), 2);
+    }
+    // Results: what was written so far; stderr is the old one again.
+    std::string Finish()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        std::string text;
+        if (m_file != nullptr) {
+            std::rewind(m_file);
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;)
+                text.append(buffer, n);
+            std::fclose(m_file);
+            m_file = nullptr;
+        }
+        return text;
+    }
+    ~StderrCapture()
+    {
+        if (m_file != nullptr)
+            Finish();
+        ::close(m_saved);
+    }
+
+private:
+    int m_saved;
+    std::FILE* m_file = nullptr;
+};
+
+// Answers every modal dialog with OK at once and keeps the message boxes' texts.
+class MessageCatcher : public wxModalDialogHook {
+public:
+    MessageCatcher() { Register(); }
+    std::vector<std::string> messages;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = wxDynamicCast(dialog, wxMessageDialog))
+            messages.push_back(box->GetMessage().utf8_string());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// Saves the whole screen as a PNG.
+void SaveScreen(const std::string& path)
+{
+    const wxRect rect = wxDisplay(0u).GetGeometry();
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << path;
+}
+
+// The start page as a new user meets it on a screen of the given size:
+// seven cases in aligned columns, every side-bar item and module button
+// within reach, keys in the case list without toolkit complaints, and a
+// Help without its file that says so. Leaves start-<w>x<h>.png (and
+// -list.png with the list open) in test-artifacts.
+void RunStartPageOnScreen(int width, int height, const std::string& language = "English")
+{
+    VirtualScreen screen(width, height);
+    ASSERT_TRUE(screen.IsUp()) << "Xvfb did not start";
+    ProgramFolder program(language, 0, kSevenCases);
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(app.m_startFrame, nullptr);
+    CStartSplit* start = app.m_startFrame;
+    const bool english = language == "English";
+    const std::string name =
+        std::to_string(width) + "x" + std::to_string(height) + (english ? std::string() : "-" + language);
+    MessageCatcher catcher;
+    std::unique_ptr<StderrCapture> capture;
+
+    Script script({
+        [&] {
+            // Without a window manager the frame is sized here as one would.
+            if (frame->GetSize() != wxSize(width, height))
+                frame->SetSize(wxDisplay(0u).GetClientArea());
+        },
+        [&] {
+            EXPECT_EQ(frame->GetSize(), wxSize(width, height));
+            // The page's tab has its own caption, not the Quick Print item's.
+            EXPECT_EQ(start->GetTitle(), wxString::FromUTF8(english ? "Start Page" : "首页"));
+            // Seven lines; the check time starts in the same display column in
+            // each, after a blank, whatever the name.
+            CCaseListBox* list = start->GetCaseList();
+            ASSERT_EQ(list->GetCount(), 7u);
+            int timeColumn = -1;
+            for (unsigned i = 0; i < list->GetCount(); ++i) {
+                const std::string line = list->GetString(i).utf8_string();
+                const size_t at = line.find("2024-03-05");
+                ASSERT_NE(at, std::string::npos) << line;
+                EXPECT_EQ(line[at - 1], ' ') << line;
+                if (timeColumn < 0)
+                    timeColumn = DisplayColumns(line.substr(0, at));
+                EXPECT_EQ(DisplayColumns(line.substr(0, at)), timeColumn) << line;
+            }
+            if (english)
+                EXPECT_NE(list->GetString(0).Find("Maria Schmidt Female "), wxNOT_FOUND);
+
+            // Every side-bar item can be brought into view and clicked; on the
+            // small screen only by scrolling.
+            COutlookBar* bar = start->GetOutlookBar();
+            EXPECT_EQ(bar->GetVirtualSize().y > bar->GetClientSize().y, height < 800);
+            for (int item = bar->GetItemCount() - 1; item >= 0; --item) {
+                bar->ScrollToItem(item);
+                const wxRect shown(bar->CalcScrolledPosition(bar->GetItemRect(item).GetPosition()),
+                                   bar->GetItemRect(item).GetSize());
+                EXPECT_TRUE(wxRect(bar->GetClientSize()).Contains(shown)) << "side-bar item " << item;
+                EXPECT_EQ(bar->HitTest(shown.GetPosition() + wxPoint(shown.width / 2, shown.height / 2)), item);
+            }
+            // All module buttons fit the toolbar: it is as wide as it needs.
+            wxToolBar* toolbar = start->GetToolBar();
+            EXPECT_GE(toolbar->GetSize().x, toolbar->GetBestSize().x);
+            EXPECT_LE(toolbar->GetScreenRect().GetRight(), width);
+        },
+        [&] {
+            // Keys in the case list: the next case becomes current, and the
+            // toolkit has nothing to complain about.
+            CCaseListBox* list = start->GetCaseList();
+            list->SetSelection(0);
+            list->SetFocus();
+            wxUIActionSimulator keys;
+            keys.MouseMove(list->GetScreenRect().GetPosition() + wxPoint(40, 8));
+            capture = std::make_unique<StderrCapture>();
+            for (int key : {int(WXK_DOWN), int(WXK_DOWN), int('a'), int('x')})
+                keys.Char(key);
+        },
+        [] {}, // the X server's key events take their time under load
+        [&] {
+            const std::string errors = capture->Finish();
+            EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;
+            EXPECT_EQ(start->GetCaseList()->GetSelection(), 2);
+            EXPECT_EQ(app.m_curCase.CaseID, "0000103");
+        },
+        [&] {
+            // Help without its file says so.
+            start->GetOutlookBar()->ClickItem(CStartSplit::kItemHelp);
+            ASSERT_EQ(catcher.messages.size(), 1u);
+            EXPECT_NE(catcher.messages[0].find("CorvellaHelp.pdf"), std::string::npos) << catcher.messages[0];
+            EXPECT_NE(catcher.messages[0].find(english ? "cannot be found" : "找不到"), std::string::npos)
+                << catcher.messages[0];
+            // F1 as well.
+            wxUIActionSimulator keys;
+            keys.Char(WXK_F1);
+        },
+        [] {},
+        [&] {
+            EXPECT_EQ(catcher.messages.size(), 2u);
+            start->GetOutlookBar()->Scroll(0, 0);
+        },
+        [&] { SaveScreen(ArtifactFolder() + "/start-" + name + ".png"); },
+        [&] {
+            // The open list, drawn line by line as its popup draws it (a
+            // screen grab does not hold the popup window).
+            CCaseListBox* list = start->GetCaseList();
+            const int lineHeight = list->GetCharHeight() + 6;
+            const int lineWidth = list->GetSize().x;
+            wxBitmap shot(lineWidth, lineHeight * static_cast<int>(list->GetCount()), 24);
+            {
+                wxMemoryDC dc(shot);
+                dc.SetBackground(*wxWHITE_BRUSH);
+                dc.Clear();
+                dc.SetFont(list->GetFont());
+                dc.SetTextForeground(*wxBLACK);
+                for (unsigned i = 0; i < list->GetCount(); ++i)
+                    DrawCaseLine(dc, wxRect(0, static_cast<int>(i) * lineHeight, lineWidth, lineHeight),
+                                 list->GetString(i), list->CaseIcon(list->GetCaseIcon(static_cast<int>(i))),
+                                 list->CellWidth());
+            }
+            EXPECT_TRUE(
+                shot.ConvertToImage().SaveFile(ArtifactFolder() + "/start-" + name + "-list.png", wxBITMAP_TYPE_PNG));
+            frame->Close();
+        },
+    });
+    script.Start();
+    app.OnRun();
+    app.OnExit();
+    wxEntryCleanup();
+    SetProgramFolder("");
+}
+
+} // namespace
+
+TEST(StartPageScreen, FullHd)
+{
+    RunStartPageOnScreen(1920, 1080);
+}
+
+TEST(StartPageScreen, Xga)
+{
+    RunStartPageOnScreen(1024, 768);
+}
+
+TEST(StartPageScreen, XgaChinese)
+{
+    RunStartPageOnScreen(1024, 768, "Chinese");
 }

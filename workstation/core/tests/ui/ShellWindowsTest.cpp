@@ -15,6 +15,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/docview.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -214,7 +215,8 @@ TEST_F(LeadHelpTest, PictureFollowsTheLeadStandardAndTheLeadCount)
     ASSERT_NE(dialog.CurrentPicture(), nullptr);
     EXPECT_EQ(dialog.CurrentPicture()->GetSizeInPixels().x, 15); // wilson_help_15_A.jpg
     EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsShown());
-    EXPECT_EQ(dialog.GetClientSize(), wxSize(CLeadHlpDlg::kWidth_px, CLeadHlpDlg::kHeight_px));
+    // The test's pictures are tiny: the frame keeps its smallest size.
+    EXPECT_GE(dialog.FindWindow(1313)->GetSize().x, CLeadHlpDlg::kWidth_px / 2);
 }
 
 TEST_F(LeadHelpTest, ViewerSwitchesBetweenWilsonAndFrank)
@@ -258,6 +260,85 @@ TEST_F(LeadHelpTest, MissingPictureLeavesTheFrameEmptyAndStartWorks)
     EXPECT_EQ(dialog.CurrentPicture(), nullptr);
     EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsShown());
     EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
+}
+
+// Each shown child of the window lies inside its client area and clear of
+// every other shown child.
+void ExpectNoOverlap(wxWindow* window, const char* when)
+{
+    const wxRect client(window->GetClientSize());
+    std::vector<wxWindow*> shown;
+    for (wxWindow* child : window->GetChildren()) {
+        if (child->IsShown() && !child->IsTopLevel())
+            shown.push_back(child);
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const wxRect rect = shown[i]->GetRect();
+        EXPECT_TRUE(client.Contains(rect)) << when << ": " << shown[i]->GetLabel() << " lies outside";
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(rect.Intersects(shown[j]->GetRect()))
+                << when << ": " << shown[i]->GetLabel() << " overlaps " << shown[j]->GetLabel();
+    }
+}
+
+void Settle()
+{
+    for (int i = 0; i < 10; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(20);
+    }
+}
+
+// The viewer with the shipped pictures and the Chinese texts. It used to
+// be laid out in fixed pixels: "18Leads" lay over the Exit button, the
+// picture was squeezed until its legend was 6 pixels high, and the lead
+// choice stayed English.
+TEST(LeadHelpDialog, ViewerLaysOutItsControlsAndShowsThePictureWhole)
+{
+    EnsureImageHandlers();
+    const std::string savedDir = g_languageDir;
+    g_languageDir = std::string(PROGRAM_DIR) + "/Language";
+    ASSERT_GT(g_language.Load("Chinese"), 0);
+    {
+        CLeadHlpDlg dialog(nullptr, std::string(PROGRAM_DIR) + "/", 0);
+        dialog.m_showFrank = 0;
+        dialog.m_leadChoice = 2;
+        dialog.m_browseOnly = 1;
+        dialog.InitDialog();
+        dialog.Show();
+        Settle();
+        EXPECT_EQ(dialog.FindWindow(2304)->GetLabel(), wxString::FromUTF8("12导联"));
+        EXPECT_EQ(dialog.FindWindow(2306)->GetLabel(), wxString::FromUTF8("18导联"));
+        EXPECT_EQ(dialog.FindWindow(wxID_CANCEL)->GetLabel(), wxString::FromUTF8("退出"));
+        ExpectNoOverlap(&dialog, "Wilson");
+        // The 800 x 560 pictures fit the 1280 x 1024 test screen whole.
+        ASSERT_NE(dialog.CurrentPicture(), nullptr);
+        const wxSize picture = dialog.CurrentPicture()->GetSizeInPixels();
+        const wxSize frame = dialog.FindWindow(1313)->GetClientSize();
+        EXPECT_GE(frame.x, picture.x);
+        EXPECT_GE(frame.y, picture.y);
+
+        wxBitmap shot(dialog.GetSize());
+        {
+            wxScreenDC screen;
+            wxMemoryDC memory(shot);
+            const wxRect rect = dialog.GetScreenRect();
+            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+        }
+        const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(shot.ConvertToImage().SaveFile(folder + "/leads-placement.png", wxBITMAP_TYPE_PNG));
+
+        dialog.OnSwitchLeads();
+        Settle();
+        ExpectNoOverlap(&dialog, "Frank");
+        dialog.OnSwitchLeads();
+        Settle();
+        ExpectNoOverlap(&dialog, "Wilson again");
+        dialog.Hide();
+    }
+    g_languageDir = savedDir;
+    g_language.Load("");
 }
 
 class CaseListCtrlTest : public ::testing::Test {
