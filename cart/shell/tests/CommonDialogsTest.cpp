@@ -140,9 +140,15 @@ TEST_F(CommonDialogsTest, ConfirmClosesItselfAfterCountingDown)
 
 TEST_F(CommonDialogsTest, YesOrACloseFromAnotherThreadEndsItAtOnce)
 {
-    m_input.KeyPress(SCANCODE_ENTER);
+    // The key comes once the dialog shows, so a loaded machine cannot hand it
+    // to the window before.
+    std::thread presser([this] {
+        if (WaitActive("Confirm Dialog"))
+            m_input.KeyPress(SCANCODE_ENTER);
+    });
     auto start = Clock::now();
     EXPECT_EQ(ConfirmDialog(HWND_DESKTOP, kConfirmPrintFailed), 0);
+    presser.join();
     // Well below the three-second countdown, with room for a loaded machine.
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
 
