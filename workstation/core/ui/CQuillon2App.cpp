@@ -426,31 +426,65 @@ void CQuillon2App::OnAppAbout(wxCommandEvent&)
     wxMessageBox("Corvella V2.0.2", "About Corvella", wxOK | wxICON_INFORMATION, m_mainFrame);
 }
 
+void CQuillon2App::TellNotAvailable(const char* what)
+{
+    WriteLog(std::string("not available yet: ") + what);
+    wxMessageBox(wxString::FromUTF8(g_language.GetString("IDS_TXT_NOTAVAILABLE")), "Corvella",
+                 wxOK | wxICON_INFORMATION, m_mainFrame);
+}
+
 // The windows behind these entry points belong to other parts of the
-// workstation; each joins here when it is built.
+// workstation; each joins here when it is built and until then says so.
 
-void CQuillon2App::OpenCaseManager() {}
+void CQuillon2App::OpenCaseManager()
+{
+    TellNotAvailable("case manager");
+}
 
-void CQuillon2App::OpenSystemSettings() {}
+void CQuillon2App::OpenSystemSettings()
+{
+    TellNotAvailable("system settings");
+}
 
-void CQuillon2App::OpenCaseDownload() {}
+void CQuillon2App::OpenCaseDownload()
+{
+    TellNotAvailable("case download");
+}
 
-void CQuillon2App::OpenFactorySettings() {}
+void CQuillon2App::OpenFactorySettings()
+{
+    TellNotAvailable("factory settings");
+}
 
-void CQuillon2App::OpenUserSettings() {}
+void CQuillon2App::OpenUserSettings()
+{
+    TellNotAvailable("user settings");
+}
 
 bool CQuillon2App::RunFirmwareUpgrade()
 {
     return false;
 }
 
-void CQuillon2App::ImportCaseFolders() {}
+void CQuillon2App::ImportCaseFolders()
+{
+    TellNotAvailable("case folder import");
+}
 
-void CQuillon2App::RunAcquisitionSequence(int) {}
+void CQuillon2App::RunAcquisitionSequence(int)
+{
+    TellNotAvailable("recording");
+}
 
-void CQuillon2App::OnNewPatient(wxCommandEvent&) {}
+void CQuillon2App::OnNewPatient(wxCommandEvent&)
+{
+    TellNotAvailable("new patient");
+}
 
-void CQuillon2App::OnOpenModule(wxCommandEvent&) {}
+void CQuillon2App::OnOpenModule(wxCommandEvent&)
+{
+    TellNotAvailable("module window");
+}
 
 void CQuillon2App::OnUpdateModule(wxUpdateUIEvent& event)
 {

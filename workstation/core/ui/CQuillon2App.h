@@ -57,6 +57,8 @@ public:
     void OpenUserSettings();
     // Opens the help file named by IDS_HELP_TITLE in the program folder.
     void OnHelp();
+    // Says that a command's window is not in this version yet.
+    void TellNotAvailable(const char* what);
     // Results: true when a cart that can take a firmware upgrade was found
     // (and its dialog has run).
     bool RunFirmwareUpgrade();

@@ -380,6 +380,7 @@ void CStartSplit::OpenQuickPrint()
     // One quick-print dialog at a time; the dialog arrives with report output.
     if (m_pQuickPrint != nullptr)
         return;
+    wxGetApp().TellNotAvailable("quick print");
 }
 
 void CStartSplit::OpenCaseDownload()

@@ -210,10 +210,27 @@ bool StartApplication(const ProgramFolder& program)
 
 } // namespace
 
+// Answers every modal dialog with OK at once and keeps the message boxes' texts.
+class MessageCatcher : public wxModalDialogHook {
+public:
+    MessageCatcher() { Register(); }
+    std::vector<std::string> messages;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = wxDynamicCast(dialog, wxMessageDialog))
+            messages.push_back(box->GetMessage().utf8_string());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
 TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
 {
     ProgramFolder program;
     ASSERT_TRUE(StartApplication(program));
+    MessageCatcher messages;
     CQuillon2App& app = wxGetApp();
 
     CMainFrame* frame = app.GetMainFrame();
@@ -295,6 +312,9 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
             };
             EXPECT_EQ(type("xx367094"), wxEventFilter::Event_Skip);
             EXPECT_EQ(type("2"), wxEventFilter::Event_Processed);
+            // Its window is not in this version: a message says so.
+            ASSERT_FALSE(messages.messages.empty());
+            EXPECT_EQ(messages.messages.back(), "This function is not available in this version yet.");
             EXPECT_EQ(type("VORLI"), wxEventFilter::Event_Skip);
             app.m_curModule = 3;
             EXPECT_EQ(type("3670942"), wxEventFilter::Event_Skip);
@@ -510,22 +530,6 @@ public:
 private:
     int m_saved;
     std::FILE* m_file = nullptr;
-};
-
-// Answers every modal dialog with OK at once and keeps the message boxes' texts.
-class MessageCatcher : public wxModalDialogHook {
-public:
-    MessageCatcher() { Register(); }
-    std::vector<std::string> messages;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        if (auto* box = wxDynamicCast(dialog, wxMessageDialog))
-            messages.push_back(box->GetMessage().utf8_string());
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
 };
 
 // Saves the whole screen as a PNG.
