@@ -18,6 +18,7 @@
 #include "workstation/core/ui/DocTemplates.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/core/ui/StartCommands.h"
+#include "workstation/interchange/CaseImport.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/combobox.h>
@@ -94,6 +95,9 @@ bool CQuillon2App::OnInit()
 
 int CQuillon2App::OnExit()
 {
+    m_importStop = true;
+    if (m_importThread.joinable())
+        m_importThread.join();
     RunShutdown(*this);
     m_helpViewer.IsRunning();
     delete m_docManager;
@@ -468,7 +472,24 @@ bool CQuillon2App::RunFirmwareUpgrade()
 
 void CQuillon2App::ImportCaseFolders()
 {
-    TellNotAvailable("case folder import");
+    // The timer is stopped until a pass posts WM_AUTOIMPORT 1, so an earlier
+    // pass has ended here.
+    if (m_importThread.joinable())
+        m_importThread.join();
+    const ImportSettings settings = ImportSettings::FromStore(m_appDir);
+    m_importThread = std::thread([this, settings] {
+        CCaseImporter importer(m_appDir, settings);
+        const auto status = [](const std::string& text, int, int) { PostStatusText(text); };
+        importer.RunPass(status, &m_importStop);
+        PostStatusText("");
+        if (m_importStop)
+            return;
+        CallAfter([this] {
+            if (m_curModule == -1 && m_startFrame != nullptr)
+                m_startFrame->RefreshCaseList();
+        });
+        PostMainWindowMessage(WM_AUTOIMPORT, 1, 0);
+    });
 }
 
 void CQuillon2App::RunAcquisitionSequence(int)

@@ -10,8 +10,10 @@
 
 #include <wx/app.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CCartLinkHost;
@@ -158,6 +160,9 @@ private:
     CMainFrame* m_mainFrame = nullptr;
     std::unique_ptr<CTouchKeyboard> m_keyboard;
     CChildProcess m_helpViewer;
+    // One automatic import pass at a time, off the UI thread; joined at exit.
+    std::thread m_importThread;
+    std::atomic<bool> m_importStop {false};
 };
 
 wxDECLARE_APP(CQuillon2App);
