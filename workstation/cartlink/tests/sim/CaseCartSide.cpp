@@ -118,6 +118,30 @@ void CCaseCartSide::Command(uint8_t command, CLineOut& out)
         return;
     }
     switch (command) {
+    case 0x91:
+    case 0x9D:
+        if (command == 0x9D) {
+            ++abandons;
+            m_chunks.clear();
+            m_awaitingAck = false;
+        }
+        if (m_config.workstationDialect)
+            Send({command}, out);
+        break;
+    case 0x93:
+        if (m_config.workstationDialect && m_config.rate_Hz > 0) {
+            uint8_t high, low;
+            cartproto::Split14(m_config.rate_Hz, high, low);
+            Send({0x93, high, low}, out);
+        }
+        break;
+    case 0x8C:
+        if (m_config.workstationDialect && !m_config.refuseDelete) {
+            deletes += static_cast<int>(cases.size());
+            cases.clear();
+            Send({0x8C}, out);
+        }
+        break;
     case 0x80:
     case 0x8D:
         Send({command}, out);
@@ -164,7 +188,8 @@ void CCaseCartSide::Command(uint8_t command, CLineOut& out)
             return;
         const SimCase& c = cases[static_cast<size_t>(index)];
         m_chunks.clear();
-        m_chunks.push_back({{0x88}, false});
+        if (!m_config.workstationDialect)
+            m_chunks.push_back({{0x88}, false});
         auto selector = c.fields.find(18);
         bool both = selector != c.fields.end() && selector->second == "2";
         std::vector<const Bytes*> files {&c.ecg};
@@ -179,6 +204,8 @@ void CCaseCartSide::Command(uint8_t command, CLineOut& out)
                 packed.resize(size);
                 data = packed;
             }
+            if (m_config.workstationDialect)
+                m_chunks.push_back({{0x88}, false});
             uint32_t n = static_cast<uint32_t>(data.size());
             uint8_t b0 = static_cast<uint8_t>(((n >> 21) & 0x3F) | (c.compress ? 0x40 : 0));
             m_chunks.push_back({{b0, static_cast<uint8_t>((n >> 14) & 0x7F), static_cast<uint8_t>((n >> 7) & 0x7F),

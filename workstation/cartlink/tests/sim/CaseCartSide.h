@@ -30,6 +30,10 @@ struct CaseCartConfig {
     long silentAfterBytes = -1; // the line goes dead after this many bytes out
     bool refuseDelete = false;
     int microsPerByte = 0; // 87 paces the answers at 115200 baud; 0 sends at once
+    // The workstation's own conversation: 0x91 link check, 0xBA 0x02, 0x8C
+    // delete all, 0x93 rate, 0x9D abandon, and 0x88 before every file.
+    bool workstationDialect = false;
+    int rate_Hz = 400; // answer to 0x93; 0 leaves 0x93 unanswered
 };
 
 // Results: a 12-lead recording of `seconds` at 400 Hz, int16 little-endian,
@@ -49,6 +53,7 @@ public:
     int deletes = 0;
     long sentBytes = 0;
     int blocksAcknowledged = 0;
+    int abandons = 0;
 
 private:
     struct Chunk {
