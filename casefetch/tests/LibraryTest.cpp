@@ -195,7 +195,9 @@ TEST_F(LibraryTest, ListingWhileDownloadingIsRefusedWithThirteen)
 {
     std::vector<cartsim::SimCase> cases = ThreeCases();
     cases[0] = MakeSimCase("0001", "Long", "2024-03-01 09:00:00", 30);
-    StartCart(cases);
+    cartsim::CaseCartConfig config;
+    config.microsPerByte = 87; // the line rate keeps the download running
+    StartCart(cases, config);
     SpecifiedCaseInfo one = Specified(0, false);
     ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 1), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
