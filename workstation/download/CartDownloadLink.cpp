@@ -437,16 +437,18 @@ bool ConvertCartSamples(const std::string& source, const std::string& target, in
 {
     if (channels < 1 || sourceRate_Hz < 1 || sourceRate_Hz > 100000)
         return false;
-    std::ifstream in(source, std::ios::binary);
+    std::ifstream in(source, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
     const size_t frameBytes = static_cast<size_t>(channels) * 2;
-    if (bytes.empty() || bytes.size() % frameBytes != 0)
+    if (size <= 0 || static_cast<size_t>(size) % frameBytes != 0 || size > kMaxCaseBytes)
         return false;
-    const size_t frames = bytes.size() / frameBytes;
+    const size_t frames = static_cast<size_t>(size) / frameBytes;
     std::vector<int16_t> input(frames * static_cast<size_t>(channels));
-    std::memcpy(input.data(), bytes.data(), bytes.size());
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(input.data()), size))
+        return false;
     const int64_t lcm = std::lcm<int64_t>(sourceRate_Hz, 1000);
     const int64_t up = lcm / sourceRate_Hz, down = lcm / 1000;
     const int64_t upFrames = static_cast<int64_t>(frames) * up;
