@@ -18,6 +18,7 @@
 #include "workstation/core/ui/DocTemplates.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/core/ui/StartCommands.h"
+#include "workstation/download/ui/CaseDownloadCommand.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/combobox.h>
@@ -419,7 +420,10 @@ void CQuillon2App::OpenCaseManager() {}
 
 void CQuillon2App::OpenSystemSettings() {}
 
-void CQuillon2App::OpenCaseDownload() {}
+void CQuillon2App::OpenCaseDownload()
+{
+    RunCaseDownloadDialog(*this);
+}
 
 void CQuillon2App::OpenFactorySettings() {}
 
