@@ -435,7 +435,14 @@ int CCartDownloadLink::QueryCaseSampleRate()
 
 bool ConvertCartSamples(const std::string& source, const std::string& target, int channels, int sourceRate_Hz)
 {
-    if (channels < 1 || sourceRate_Hz < 1 || sourceRate_Hz > 100000)
+    return ConvertSampleFile(source, target, 2048, 0, 1000, sourceRate_Hz, 1.11111, 1.0, channels);
+}
+
+bool ConvertSampleFile(const std::string& source, const std::string& target, int targetBaseline, int sourceBaseline,
+                       int targetRate_Hz, int sourceRate_Hz, double multiplier, double divisor, int channels)
+{
+    if (channels < 1 || sourceRate_Hz < 1 || sourceRate_Hz > 100000 || targetRate_Hz < 1 || targetRate_Hz > 100000 ||
+        divisor == 0)
         return false;
     std::ifstream in(source, std::ios::binary | std::ios::ate);
     if (!in)
@@ -449,8 +456,8 @@ bool ConvertCartSamples(const std::string& source, const std::string& target, in
     in.seekg(0);
     if (!in.read(reinterpret_cast<char*>(input.data()), size))
         return false;
-    const int64_t lcm = std::lcm<int64_t>(sourceRate_Hz, 1000);
-    const int64_t up = lcm / sourceRate_Hz, down = lcm / 1000;
+    const int64_t lcm = std::lcm<int64_t>(sourceRate_Hz, targetRate_Hz);
+    const int64_t up = lcm / sourceRate_Hz, down = lcm / targetRate_Hz;
     const int64_t upFrames = static_cast<int64_t>(frames) * up;
     const int64_t outFrames = upFrames / down;
     std::vector<int16_t> output(static_cast<size_t>(outFrames) * static_cast<size_t>(channels));
@@ -468,7 +475,7 @@ bool ConvertCartSamples(const std::string& source, const std::string& target, in
             double sum = 0;
             for (int64_t k = 0; k < down; ++k)
                 sum += sampleAt(o * down + k);
-            double value = sum / static_cast<double>(down) * 1.11111 + 2048;
+            double value = (sum / static_cast<double>(down) - sourceBaseline) * multiplier / divisor + targetBaseline;
             value = value < -32768 ? -32768 : value > 32767 ? 32767 : value;
             output[static_cast<size_t>(o) * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
                 static_cast<int16_t>(std::lround(value));

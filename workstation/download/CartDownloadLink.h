@@ -94,3 +94,7 @@ std::string LookupStatementText(const std::string& catalogue, int k);
 // Results: true when the target was written; false for a missing or ragged
 // source, a bad rate or a write error (no target is left then).
 bool ConvertCartSamples(const std::string& source, const std::string& target, int channels, int sourceRate_Hz);
+// The general form: (sample - sourceBaseline) x multiplier / divisor +
+// targetBaseline, from sourceRate_Hz to targetRate_Hz.
+bool ConvertSampleFile(const std::string& source, const std::string& target, int targetBaseline, int sourceBaseline,
+                       int targetRate_Hz, int sourceRate_Hz, double multiplier, double divisor, int channels);

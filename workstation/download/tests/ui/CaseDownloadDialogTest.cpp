@@ -74,7 +74,8 @@ cartsim::Bytes CartEcg()
 
 } // namespace
 
-TEST(CaseDownloadDialog, ListsTheCartAndDownloadsTwoCases)
+// One screenshot a process: the screen grab of a second one shows the first.
+void RunCartDialog(bool download)
 {
     TempFolder temp;
     const std::string programDir = temp.Path() + "/";
@@ -136,7 +137,11 @@ TEST(CaseDownloadDialog, ListsTheCartAndDownloadsTwoCases)
             case 1:
                 if (ticks > 10) {
                     listed = list->GetItemCount() == 4 && list->GetItemText(1, 2) == "Wang Wu";
-                    SaveScreenshot(&dialog, ArtifactFolder() + "/download-cart-list.png");
+                    if (!download) {
+                        SaveScreenshot(&dialog, ArtifactFolder() + "/download-cart-list.png");
+                        dialog.EndModal(wxID_OK);
+                        return;
+                    }
                     list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
                     list->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
                     wxCommandEvent click(wxEVT_BUTTON, 2170);
@@ -155,6 +160,7 @@ TEST(CaseDownloadDialog, ListsTheCartAndDownloadsTwoCases)
             case 3:
                 if (ticks > 10) {
                     downloaded = list->GetItemText(0).StartsWith(wxString::FromUTF8("\u2611"));
+                    SaveScreenshot(&dialog, ArtifactFolder() + "/download-cart-done.png");
                     dialog.EndModal(wxID_OK);
                 }
                 break;
@@ -164,12 +170,24 @@ TEST(CaseDownloadDialog, ListsTheCartAndDownloadsTwoCases)
         dialog.ShowModal();
         timer.Stop();
         EXPECT_TRUE(listed);
-        EXPECT_TRUE(downloaded);
-        EXPECT_EQ(dialog.LastCaseId(), "0000002");
-        EXPECT_TRUE(fs::exists(programDir + "Archive/0000001/ecg.kdx"));
-        EXPECT_TRUE(fs::exists(programDir + "Archive/0000002/ecg.kdx"));
+        if (download) {
+            EXPECT_TRUE(downloaded);
+            EXPECT_EQ(dialog.LastCaseId(), "0000002");
+            EXPECT_TRUE(fs::exists(programDir + "Archive/0000001/ecg.kdx"));
+            EXPECT_TRUE(fs::exists(programDir + "Archive/0000002/ecg.kdx"));
+        }
     }
     sim.Stop();
     g_languageDir = savedDir;
     g_language.Load("");
+}
+
+TEST(CaseDownloadDialog, ListsTheCartsCases)
+{
+    RunCartDialog(false);
+}
+
+TEST(CaseDownloadDialog, DownloadsTwoSelectedCasesIntoTheStore)
+{
+    RunCartDialog(true);
 }
