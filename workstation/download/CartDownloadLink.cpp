@@ -1,5 +1,6 @@
 #include "workstation/download/CartDownloadLink.h"
 
+#include <zip.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "cartproto/Exchange.h"
 #include "cartproto/SevenBit.h"
 #include "workstation/core/CaseDownloadLink.h"
+#include "workstation/core/FileUtils.h"
 
 namespace {
 
@@ -32,6 +34,55 @@ void RemoveFile(const std::string& path)
 }
 
 } // namespace
+
+std::vector<std::string> UnpackCartZip(const std::string& zipPath, const std::string& szID, const std::string& folder)
+{
+    std::vector<std::string> written;
+    if (!IsPlainFileName(szID))
+        return written;
+    int error = 0;
+    zip_t* archive = zip_open(zipPath.c_str(), ZIP_RDONLY, &error);
+    if (!archive)
+        return written;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    int64_t total = 0;
+    bool ok = !ec;
+    for (const char* extension : {".ecg", ".pace", ".lost", ".over"}) {
+        if (!ok)
+            break;
+        const std::string name = szID + extension;
+        zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
+        if (index < 0)
+            continue; // an entry by another name is never looked at
+        zip_file_t* member = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+        std::FILE* out = member ? std::fopen((folder + "/" + name).c_str(), "wb") : nullptr;
+        ok = member && out;
+        int64_t memberBytes = 0;
+        char buffer[8192];
+        zip_int64_t got;
+        while (ok && (got = zip_fread(member, buffer, sizeof buffer)) > 0) {
+            memberBytes += got;
+            total += got;
+            ok = memberBytes <= kMaxRecordBytes && total <= kMaxCaseBytes &&
+                 std::fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+        }
+        if (ok && got < 0)
+            ok = false; // damaged data or a CRC that does not match
+        if (out && std::fclose(out) != 0)
+            ok = false;
+        if (member)
+            zip_fclose(member);
+        if (ok)
+            written.push_back(name);
+    }
+    zip_close(archive);
+    if (!ok) {
+        std::filesystem::remove_all(folder, ec);
+        written.clear();
+    }
+    return written;
+}
 
 std::string LookupStatementText(const std::string& catalogue, int k)
 {
@@ -256,11 +307,9 @@ bool CCartDownloadLink::ReadCaseInfos(int count, const std::string& catalogue, s
     return true;
 }
 
-bool CCartDownloadLink::ReceiveCompressed(int64_t size, const std::string& target, int64_t& caseBytes,
-                                          const DownloadProgress& progress)
+bool CCartDownloadLink::ReceiveBlocks(int64_t size, const std::string& path, const DownloadProgress& progress)
 {
-    const std::string transfer = target + ".zlib";
-    std::FILE* file = std::fopen(transfer.c_str(), "w+b");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
     int64_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
@@ -280,12 +329,65 @@ bool CCartDownloadLink::ReceiveCompressed(int64_t size, const std::string& targe
         if (ok && progress)
             progress(i + 1 == blocks ? 100 : static_cast<int>((i * 100.0) / blocks));
     }
-    if (!ok) {
-        std::fclose(file);
+    if (std::fclose(file) != 0)
+        ok = false;
+    if (!ok)
+        RemoveFile(path);
+    return ok;
+}
+
+bool CCartDownloadLink::ReceiveZip(int64_t size, const std::string& folder, const std::string& szID, int leads,
+                                   int64_t& caseBytes, const DownloadProgress& progress)
+{
+    const std::string transfer = folder + "/Zip.tmp";
+    if (!IsPlainFileName(szID) || !ReceiveBlocks(size, transfer, progress))
+        return false;
+    const std::string unpacked = folder + "/unpacked";
+    std::vector<std::string> members = UnpackCartZip(transfer, szID, unpacked);
+    RemoveFile(transfer);
+    bool ok = !members.empty();
+    // The cart's files carry the case's own rate: ask it, 400 Hz when it does not say.
+    int rate = ok ? QueryCaseSampleRate() : 0;
+    if (rate == 0)
+        rate = 400;
+    struct Target {
+        const char* extension;
+        const char* name;
+    };
+    const Target targets[] = {
+        {".ecg", "ecg.kdx"}, {".pace", "pmsW.kdx"}, {".lost", "LostW.kdx"}, {".over", "OverW.kdx"}};
+    bool haveEcg = false;
+    for (const Target& t : targets) {
+        const std::string source = unpacked + "/" + szID + t.extension;
+        if (!ok || !std::filesystem::exists(source))
+            continue;
+        caseBytes += static_cast<int64_t>(std::filesystem::file_size(source));
+        if (std::string(t.extension) == ".ecg") {
+            ok = ConvertCartSamples(source, folder + "/" + t.name, leads, rate);
+            haveEcg = ok;
+        } else {
+            std::error_code ec;
+            std::filesystem::rename(source, folder + "/" + t.name, ec);
+            ok = !ec;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(unpacked, ec);
+    return ok && haveEcg && caseBytes <= kMaxCaseBytes;
+}
+
+bool CCartDownloadLink::ReceiveCompressed(int64_t size, const std::string& target, int64_t& caseBytes,
+                                          const DownloadProgress& progress)
+{
+    const std::string transfer = target + ".zlib";
+    if (!ReceiveBlocks(size, transfer, progress))
+        return false;
+    std::FILE* file = std::fopen(transfer.c_str(), "rb");
+    if (!file) {
         RemoveFile(transfer);
         return false;
     }
-    std::rewind(file);
+    bool ok;
     const std::string inflated = target + ".raw";
     // Bounded inflation: the case cap less what the case already holds.
     ok = false;
@@ -367,7 +469,8 @@ bool CCartDownloadLink::ReceiveRaw(int64_t frames, int64_t bytesAnnounced, const
     return !ec;
 }
 
-bool CCartDownloadLink::ReceiveCase(int number, int style, const std::string& folder, const DownloadProgress& progress)
+bool CCartDownloadLink::ReceiveCase(int number, int style, const std::string& folder, const DownloadProgress& progress,
+                                    const std::string& szID, int leads)
 {
     uint8_t high, low;
     cartproto::Split14(number, high, low);
@@ -391,8 +494,9 @@ bool CCartDownloadLink::ReceiveCase(int number, int style, const std::string& fo
         if (size == 0 || size > kMaxRecordBytes || caseBytes + size > kMaxCaseBytes)
             return false;
         std::string target = folder + "/" + (k == 1 ? "vcg.kdx" : style == 1 ? "eecg.kdx" : "ecg.kdx");
-        bool ok = kind == 4 ? ReceiveCompressed(size, target, caseBytes, progress)
-                            : ReceiveRaw(size / 24, size, target, progress);
+        bool ok = kind == 4   ? ReceiveCompressed(size, target, caseBytes, progress)
+                  : kind == 5 ? ReceiveZip(size, folder, szID, leads, caseBytes, progress)
+                              : ReceiveRaw(size / 24, size, target, progress);
         if (!ok)
             return false;
     }

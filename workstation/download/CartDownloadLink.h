@@ -53,7 +53,10 @@ public:
     // eecg.kdx for style 1) and, for style 2, vcg.kdx, converted to 1000 Hz
     // with the baseline at 2048. Results: true when every file arrived and
     // converted; false on a stop, a short or damaged transfer or a file error.
-    bool ReceiveCase(int number, int style, const std::string& folder, const DownloadProgress& progress = {});
+    // A ZIP transfer (kind 5) yields only the members named after `szID`
+    // (.ecg, .pace, .lost, .over); `leads` is 18 for an 18-lead case.
+    bool ReceiveCase(int number, int style, const std::string& folder, const DownloadProgress& progress = {},
+                     const std::string& szID = {}, int leads = 12);
     // 0x8A n: marks a case. 0x8B/0x8C then 0x8D: deletes the marked case.
     bool MarkCartCase(int number);
     bool DeleteMarkedCases();
@@ -75,14 +78,24 @@ private:
     // One read of exactly n bytes within the port's time-outs.
     bool ReadAll(uint8_t* buffer, int n);
     bool ReadPacked(int n, std::vector<uint8_t>& data, int reads);
+    bool ReceiveBlocks(int64_t size, const std::string& path, const DownloadProgress& progress);
     bool ReceiveCompressed(int64_t size, const std::string& target, int64_t& caseBytes,
                            const DownloadProgress& progress);
+    bool ReceiveZip(int64_t size, const std::string& folder, const std::string& szID, int leads, int64_t& caseBytes,
+                    const DownloadProgress& progress);
     bool ReceiveRaw(int64_t frames, int64_t bytesAnnounced, const std::string& target,
                     const DownloadProgress& progress);
 
     cartproto::IByteStream& m_stream;
     const std::atomic<bool>* m_stop;
 };
+
+// Takes from a cart's ZIP only the members named szID + ".ecg", ".pace",
+// ".lost" and ".over", into folder/<member name>; every other entry is passed
+// over. Each member is capped at kMaxRecordBytes and all at kMaxCaseBytes,
+// counted on the bytes unpacked. Results: the names written; empty on a
+// damaged archive (nothing is left then).
+std::vector<std::string> UnpackCartZip(const std::string& zipPath, const std::string& szID, const std::string& folder);
 
 // Results: the statement text of number k ("text;") from the catalogue, or
 // empty when the catalogue has no such entry.

@@ -46,7 +46,8 @@ int DownloadSelectedCases(CCartDownloadLink& link, CADODatabase& db, std::vector
             if (progress)
                 progress(percent, -1);
         };
-        if (!link.ReceiveCase(record.RowIndex, style, folder, perCase)) {
+        if (!link.ReceiveCase(record.RowIndex, style, folder, perCase, record.szID,
+                              record.samplestyle == "3" ? 18 : 12)) {
             DiscardCaseFolder(settings.archiveDir, record.LocalCaseID);
             if (stop.load()) {
                 outcome.stopped = true;

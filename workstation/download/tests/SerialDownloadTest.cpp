@@ -3,6 +3,8 @@
 // a cut line, a cart that answers garbage, and deleting on the cart.
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -268,4 +270,44 @@ TEST_F(SerialDownloadTest, RefusedDeleteAllIsAFailure)
     ASSERT_TRUE(ListCases(records));
     EXPECT_FALSE(DeleteSelectedCases(*link, records, {0, 1}));
     EXPECT_EQ(records.size(), 2u);
+}
+
+// A ZIP transfer: only the members named after the case's key are taken;
+// an entry that names a path outside, or any other name, is passed over.
+TEST_F(SerialDownloadTest, ZipTransferTakesOnlyTheExpectedMembers)
+{
+    StartCart(1);
+    cartsim::Bytes ecg = CartEcgFromDemo();
+    std::string pace(100, '\0');
+    std::string archivePath = temp.Path() + "/cart.zip";
+    {
+        int error = 0;
+        zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(archive, nullptr);
+        auto add = [&](const char* name, const void* data, size_t size) {
+            zip_source_t* source = zip_source_buffer(archive, data, size, 0);
+            ASSERT_GE(zip_file_add(archive, name, source, ZIP_FL_OVERWRITE), 0);
+        };
+        add("0001.ecg", ecg.data(), ecg.size());
+        add("0001.pace", pace.data(), pace.size());
+        add("../evil.txt", "evil", 4);
+        add("0001.ecg.extra", "x", 1);
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    std::ifstream in(archivePath, std::ios::binary);
+    cartsim::Bytes zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    sim.With<CCaseCartSide>([&](CCaseCartSide& side) { side.cases[0].zip = zip; });
+
+    std::vector<tgDEVICECASEINFO> records;
+    ASSERT_TRUE(ListCases(records));
+    DownloadOutcome outcome;
+    ASSERT_EQ(DownloadSelectedCases(*link, db, records, {0}, settings, stop, {}, {}, outcome), 1);
+    const std::string folder = archiveDir + "/0000001";
+    // The cart said 400 Hz (0x93): 9.6 s at 1000 Hz.
+    EXPECT_NEAR(static_cast<double>(fs::file_size(folder + "/ecg.kdx")) / 24, 9600, 5);
+    EXPECT_EQ(fs::file_size(folder + "/pmsW.kdx"), 100u);
+    EXPECT_FALSE(fs::exists(archiveDir + "/evil.txt"));
+    EXPECT_FALSE(fs::exists(folder + "/evil.txt"));
+    EXPECT_FALSE(fs::exists(temp.Path() + "/evil.txt"));
+    EXPECT_FALSE(fs::exists(folder + "/unpacked"));
 }

@@ -195,9 +195,12 @@ void CCaseCartSide::Command(uint8_t command, CLineOut& out)
         std::vector<const Bytes*> files {&c.ecg};
         if (both)
             files.push_back(&c.vcg);
+        if (m_config.workstationDialect && !c.zip.empty())
+            files = {&c.zip};
         for (const Bytes* file : files) {
             Bytes data = *file;
-            if (c.compress) {
+            const bool zip = file == &c.zip;
+            if (c.compress && !zip) {
                 uLongf size = compressBound(static_cast<uLong>(data.size()));
                 Bytes packed(size);
                 compress2(packed.data(), &size, data.data(), static_cast<uLong>(data.size()), 6);
@@ -207,7 +210,7 @@ void CCaseCartSide::Command(uint8_t command, CLineOut& out)
             if (m_config.workstationDialect)
                 m_chunks.push_back({{0x88}, false});
             uint32_t n = static_cast<uint32_t>(data.size());
-            uint8_t b0 = static_cast<uint8_t>(((n >> 21) & 0x3F) | (c.compress ? 0x40 : 0));
+            uint8_t b0 = static_cast<uint8_t>(((n >> 21) & 0x0F) | (zip ? 0x50 : c.compress ? 0x40 : 0));
             m_chunks.push_back({{b0, static_cast<uint8_t>((n >> 14) & 0x7F), static_cast<uint8_t>((n >> 7) & 0x7F),
                                  static_cast<uint8_t>(n & 0x7F)},
                                 false});

@@ -21,6 +21,7 @@ struct SimCase {
     Bytes ecg;                         // 12 leads, int16 little-endian, 400 Hz
     Bytes vcg;                         // 3 leads, sent when field 18 is "2"
     bool compress = false;
+    Bytes zip; // when not empty (workstation dialect): sent as one ZIP transfer
 };
 
 struct CaseCartConfig {
