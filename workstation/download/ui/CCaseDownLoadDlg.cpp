@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "platform/AdoDatabase.h"
+#include "platform/IniFile.h"
 #include "platform/SerialPort.h"
 #include "platform/TextEncoding.h"
 #include "workstation/core/CLanguage.h"
@@ -145,12 +146,16 @@ bool CCaseDownLoadDlg::OpenDownloadSource()
     if (m_link && !archives.empty()) {
         int choice = m_context.preferredSource;
         if (choice < 0) {
+            // The source chosen last is offered first; the choice persists.
+            const std::string settings = m_context.programDir + "Settings.ini";
             wxArrayString sources;
             sources.Add(wxString::FromUTF8("心电图机下载"));
             sources.Add(wxString::FromUTF8("U盘下载"));
-            choice = wxGetSingleChoiceIndex(Text("IDS_TXT_DOWNLOADSOURCE"), GetTitle(), sources, GetParent());
+            int last = GetPrivateProfileInt("DOWNINFO", "DOWNTYPE", 0, settings) == 1 ? 1 : 0;
+            choice = wxGetSingleChoiceIndex(Text("IDS_TXT_DOWNLOADSOURCE"), GetTitle(), sources, last, GetParent());
             if (choice < 0)
                 return false;
+            WritePrivateProfileString("DOWNINFO", "DOWNTYPE", std::to_string(choice), settings);
         }
         m_source = choice;
     }

@@ -1,6 +1,8 @@
 #include "workstation/download/ui/CaseDownloadCommand.h"
 
+#include "platform/AdoRecordset.h"
 #include "workstation/cartlink/CartLinkHost.h"
+#include "workstation/casestore/CaseRecord.h"
 #include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/core/ui/CStartSplit.h"
 #include "workstation/download/ui/CCaseDownLoadDlg.h"
@@ -21,6 +23,17 @@ void RunCaseDownloadDialog(CQuillon2App& app)
         return;
     dialog.CentreOnParent();
     dialog.ShowModal();
-    if (app.m_startFrame)
+    if (dialog.Downloaded()) {
+        // The last case downloaded becomes the current case.
+        CADORecordset rs(app.m_database);
+        CASE_INFO info;
+        if (rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {dialog.LastCaseId()}) && !rs.IsEOF() &&
+            ReadCaseRecord(rs, info))
+            CopyCaseInfoFields(app.m_curCase, info, app.m_appDir, app.m_doctorSignPath);
+    }
+    if (app.m_startFrame) {
         app.m_startFrame->RefreshCaseList();
+        if (dialog.Downloaded())
+            app.m_startFrame->SelectCurrentCase();
+    }
 }
