@@ -1,55 +1,76 @@
 #include "casefetch/CaseFetch.h"
 
-#include <cstring>
+#include <cctype>
+#include <string>
 
-// The transfer engine is not in this build yet: every start refuses (0),
-// the stops do nothing, and a read yields no records with the buffer zeroed,
-// which is what a host must already handle for a cart that does not answer.
+#include "casefetch/CartCommands.h"
+#include "casefetch/CartPort.h"
+#include "casefetch/CaseFetchLibrary.h"
+#include "casefetch/CaseList.h"
+
+using casefetch::CCaseFetchLibrary;
+
+#define CASEFETCH_EXPORT __attribute__((visibility("default")))
 
 extern "C" {
 
-__attribute__((visibility("default"))) int StartDownloadCase(int, int, const char*, DownloadNotifyProc)
+CASEFETCH_EXPORT int StartDownloadCase(int port, int intervalMs, const char* folder, DownloadNotifyProc callback)
 {
-    return 0;
+    return CCaseFetchLibrary::Instance().StartDownloadAll(port, intervalMs, folder, callback);
 }
 
-__attribute__((visibility("default"))) void StopDownloadCase(void) {}
-
-__attribute__((visibility("default"))) int CheckPort(int)
+CASEFETCH_EXPORT void StopDownloadCase(void)
 {
-    return 0;
+    CCaseFetchLibrary::Instance().StopDownload();
 }
 
-__attribute__((visibility("default"))) int DownloadCaseInformation(int, const char*, DownloadNotifyProc,
-                                                                   const CaseDateTime*, const CaseDateTime*)
+CASEFETCH_EXPORT int CheckPort(int port)
 {
-    return 0;
+    return CheckPortEx(port, 20);
 }
 
-__attribute__((visibility("default"))) void StopDownloadInformation(void) {}
-
-__attribute__((visibility("default"))) int StartDownloadSpecifiedCases(int, int, const char*, const SpecifiedCaseInfo*,
-                                                                       int, DownloadNotifyProc)
+CASEFETCH_EXPORT int DownloadCaseInformation(int port, const char* infoPath, DownloadNotifyProc callback,
+                                             const CaseDateTime* from, const CaseDateTime* to)
 {
-    return 0;
+    return CCaseFetchLibrary::Instance().StartInformation(port, infoPath, callback, from, to);
 }
 
-__attribute__((visibility("default"))) int ReadCaseInformation(const char* path, CaseInformation* buffer)
+CASEFETCH_EXPORT void StopDownloadInformation(void)
 {
-    if (buffer)
-        std::memset(buffer, 0, sizeof(CaseInformation) * 100);
-    (void)path;
-    return 0;
+    CCaseFetchLibrary::Instance().StopInformation();
 }
 
-__attribute__((visibility("default"))) int CheckPortEx(int, int)
+CASEFETCH_EXPORT int StartDownloadSpecifiedCases(int port, int intervalMs, const char* folder,
+                                                 const SpecifiedCaseInfo* cases, int count, DownloadNotifyProc callback)
 {
-    return 0;
+    return StartDownloadSpecifiedCasesEx(port, intervalMs, folder, cases, count, callback, 0);
 }
 
-__attribute__((visibility("default"))) int
-StartDownloadSpecifiedCasesEx(int, int, const char*, const SpecifiedCaseInfo*, int, DownloadNotifyProc, int)
+CASEFETCH_EXPORT int ReadCaseInformation(const char* path, CaseInformation* buffer)
 {
-    return 0;
+    return casefetch::ReadCaseListFile(path, buffer, kCaseInformationCapacity);
+}
+
+CASEFETCH_EXPORT int CheckPortEx(int port, int timeout)
+{
+    int attempts = timeout < 1 ? 500 : timeout;
+    casefetch::CCartPort cart;
+    if (!cart.Open(port))
+        return 0;
+    std::string text;
+    bool ok = casefetch::CmdVersion(cart, attempts, text);
+    cart.Close();
+    if (!ok)
+        return 0;
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.find("version") != std::string::npos ? 1 : 0;
+}
+
+CASEFETCH_EXPORT int StartDownloadSpecifiedCasesEx(int port, int intervalMs, const char* folder,
+                                                   const SpecifiedCaseInfo* cases, int count,
+                                                   DownloadNotifyProc callback, int option)
+{
+    return CCaseFetchLibrary::Instance().StartSpecified(port, intervalMs, folder, cases, count, callback, option);
 }
 }

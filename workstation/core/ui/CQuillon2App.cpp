@@ -452,7 +452,10 @@ void CQuillon2App::OpenSystemSettings()
 
 void CQuillon2App::OpenCaseDownload()
 {
-    TellNotAvailable("case download");
+    if (m_commandWindows.caseDownload)
+        m_commandWindows.caseDownload(*this);
+    else
+        TellNotAvailable("case download");
 }
 
 void CQuillon2App::OpenFactorySettings()

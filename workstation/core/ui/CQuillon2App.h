@@ -11,6 +11,7 @@
 #include <wx/app.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +22,21 @@ class CDocManager;
 class CMainFrame;
 class CStartSplit;
 class wxDialog;
+class CQuillon2App;
+
+// The windows of other subsystems that the application's commands open. The
+// program fills them in (CorvellaMain.cpp), so the application object
+// depends on none of them; an empty entry means the window is not in this
+// version, and its command says so.
+struct CommandWindows {
+    using Open = std::function<void(CQuillon2App&)>;
+    Open caseDownload;
+    Open caseManager;
+    Open systemSettings;
+    Open factorySettings;
+    Open userSettings;
+    Open newPatient;
+};
 
 // The workstation's application object. Owns what lives as long as the
 // program: the case database connection, the current case, the folders
@@ -61,6 +77,8 @@ public:
     void OnHelp();
     // Says that a command's window is not in this version yet.
     void TellNotAvailable(const char* what);
+
+    CommandWindows m_commandWindows;
     // Results: true when a cart that can take a firmware upgrade was found
     // (and its dialog has run).
     bool RunFirmwareUpgrade();

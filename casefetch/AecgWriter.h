@@ -1,0 +1,28 @@
+#pragma once
+// The HL7 annotated-ECG document the library writes for a downloaded case:
+// twelve rhythm sequences in microvolts at 1000 Hz, the subject, the
+// acquisition interval and the case information elements, then the
+// integrity code under "caseinformation".
+
+#include <cstdint>
+#include <string>
+
+#include "casefetch/CaseRecord.h"
+
+namespace casefetch {
+
+// Results: true when the document was saved. The sample file holds 12 leads
+// at 1000 Hz with mid-scale 2048, 2.5 uV per unit.
+bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, const CaseRecord& record);
+// Results: floor(samples per lead x rate x 0.001 + 0.5); 0 for an empty
+// path, leads outside 1..12 or rate 0.
+int64_t RecordDurationMs(const std::string& path, int leads, int rate_Hz);
+// "YYYYMMDDhhmmss.mmm" plus ms, carried through every field.
+std::string AddMilliseconds(const std::string& time, int64_t ms);
+// Computes the integrity code of the saved document and appends it as
+// "uniquecode" under "caseinformation". Results: true when stored.
+bool StampAecgCode(const std::string& path);
+// Results: true with the code text when the document allows one.
+bool ComputeAecgCode(const std::string& path, std::string& code);
+
+} // namespace casefetch

@@ -1,0 +1,54 @@
+#pragma once
+// The library's commands to the cart. The library always speaks first; the
+// cart echoes the command byte, then answers in packed blocks, and the
+// library acknowledges each field or data block with 0x8F.
+//
+// Rules of the conversation:
+// 1. Case numbers travel as two 7-bit bytes, high first (at most 16383).
+// 2. A file's size travels in four bytes: 27 size bits and, in bit 0x40 of
+//    the first, the zlib flag. A size above kMaxFileBytes is refused before
+//    any block is read, so a damaged header cannot make us write for ever.
+// 3. Blocks are 140 data bytes (the last one shorter); their lengths follow
+//    from the size alone.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "casefetch/CartPort.h"
+#include "casefetch/CaseRecord.h"
+
+namespace casefetch {
+
+constexpr uint8_t kCmdLink = 0x80;
+constexpr uint8_t kCmdVersion = 0x82;
+constexpr uint8_t kCmdIdentity = 0x83;
+constexpr uint8_t kCmdCaseCount = 0x86;
+constexpr uint8_t kCmdCaseInfo = 0x87;
+constexpr uint8_t kCmdCaseData = 0x88;
+constexpr uint8_t kCmdMarkDelete = 0x8A;
+constexpr uint8_t kCmdDelete = 0x8B;
+constexpr uint8_t kCmdDeleted = 0x8C;
+constexpr uint8_t kCmdDeleteEnd = 0x8D;
+constexpr uint8_t kBlockAck = 0x8F;
+constexpr int kBlockBytes = 140;
+constexpr int64_t kMaxFileBytes = int64_t(1) << 25;
+
+// Progress of a data transfer, 0..100.
+using ProgressProc = std::function<void(int percent)>;
+
+bool CmdLink(CCartPort& port);
+bool CmdVersion(CCartPort& port, int attempts, std::string& text);
+bool CmdIdentity(CCartPort& port, std::string& name);
+bool CmdCaseCount(CCartPort& port, int& count);
+// Results: 0, or 1 no port, 2 no echo, 3 no field count, 4 more than 22
+// fields, 5-8 a field's number, length, block or acknowledgement failed.
+int CmdCaseInfo(CCartPort& port, int index, CaseRecord& record, std::string& logLine);
+// Results: 0, or 1 no port or folder, 2 folder not made, 3 bad selector, 4 no
+// echo, 5 bad size header, 6 short block, 8 acknowledgement failed, 9-11 the
+// processing's errors, 12 a file error.
+int CmdCaseData(CCartPort& port, const std::string& selector, const std::string& workFolder, int index, int option,
+                const ProgressProc& progress);
+bool CmdDeleteCase(CCartPort& port, int index);
+
+} // namespace casefetch

@@ -1,0 +1,239 @@
+#include "casefetch/CaseData.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "casefetch/AecgWriter.h"
+
+namespace casefetch {
+
+namespace {
+
+constexpr size_t kChunkFrames = 1200;
+
+int16_t Clamp4096(int value)
+{
+    return static_cast<int16_t>(value < 0 ? 0 : value > 4096 ? 4096 : value);
+}
+
+// The folder path without its trailing separator, as a base name.
+std::string BaseOf(const std::string& workFolder)
+{
+    std::string base = workFolder;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base;
+}
+
+bool RenameFile(const std::string& from, const std::string& to)
+{
+    // Moving onto an existing name fails, as the cart's case names are unique.
+    if (FileExists(to))
+        return false;
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+} // namespace
+
+void CResampler400To1000::Feed(const int16_t* samples, size_t frames, std::vector<int16_t>& out)
+{
+    const size_t leads = static_cast<size_t>(m_leads);
+    for (size_t f = 0; f < frames; ++f) {
+        const int16_t* frame = samples + f * leads;
+        if (m_inputFrames > 0) {
+            for (int k = 0; k < 5; ++k, ++m_upSamples) {
+                if (m_upSamples % 2 != 0)
+                    continue;
+                for (size_t lead = 0; lead < leads; ++lead) {
+                    int p = m_previous[lead];
+                    int c = static_cast<int16_t>(frame[lead] + 2048);
+                    out.push_back(Clamp4096(static_cast<int>(p + (c - p) / 5.0 * k)));
+                }
+            }
+        }
+        for (size_t lead = 0; lead < leads; ++lead)
+            m_previous[lead] = static_cast<int16_t>(frame[lead] + 2048);
+        ++m_inputFrames;
+    }
+}
+
+void CResampler400To1000::Finish(std::vector<int16_t>& out, size_t writtenFrames) const
+{
+    size_t target = m_inputFrames * 1000 / 400;
+    for (size_t f = writtenFrames; f < target; ++f)
+        out.insert(out.end(), m_previous.begin(), m_previous.end());
+}
+
+bool Resample400To1000(const std::string& source, const std::string& destination, int leads)
+{
+    if (source.empty() || destination.empty() || leads <= 0)
+        return false;
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+        return false;
+    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    int64_t size = FileSize(source);
+    const size_t frameBytes = static_cast<size_t>(leads) * 2;
+    size_t frames = size > 0 ? static_cast<size_t>(size) / frameBytes : 0;
+    CResampler400To1000 resampler(leads);
+    std::vector<uint8_t> bytes(kChunkFrames * frameBytes);
+    std::vector<int16_t> samples(kChunkFrames * static_cast<size_t>(leads));
+    std::vector<int16_t> produced;
+    size_t written = 0;
+    auto flush = [&]() {
+        std::vector<uint8_t> raw(produced.size() * 2);
+        for (size_t i = 0; i < produced.size(); ++i) {
+            raw[2 * i] = static_cast<uint8_t>(produced[i] & 0xFF);
+            raw[2 * i + 1] = static_cast<uint8_t>((produced[i] >> 8) & 0xFF);
+        }
+        out.write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+        written += produced.size() / static_cast<size_t>(leads);
+        produced.clear();
+    };
+    for (size_t done = 0; done < frames;) {
+        size_t n = std::min(kChunkFrames, frames - done);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(n * frameBytes)))
+            return false;
+        for (size_t i = 0; i < n * static_cast<size_t>(leads); ++i)
+            samples[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        resampler.Feed(samples.data(), n, produced);
+        flush();
+        done += n;
+    }
+    resampler.Finish(produced, written);
+    flush();
+    out.close();
+    return static_cast<bool>(out);
+}
+
+bool InflateFile(const std::string& source, const std::string& destination, int64_t alreadyUsed)
+{
+    if (source.empty() || destination.empty())
+        return false;
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    std::FILE* in = std::fopen(source.c_str(), "rb");
+    if (!in) {
+        inflateEnd(&stream);
+        return false;
+    }
+    std::FILE* out = std::fopen(destination.c_str(), "wb");
+    if (!out) {
+        std::fclose(in);
+        inflateEnd(&stream);
+        return false;
+    }
+    unsigned char input[8192], output[8192];
+    int64_t total = 0;
+    bool ok = true;
+    bool ended = false;
+    size_t got;
+    while (ok && !ended && (got = std::fread(input, 1, sizeof input, in)) > 0) {
+        stream.next_in = input;
+        stream.avail_in = static_cast<uInt>(got);
+        do {
+            stream.next_out = output;
+            stream.avail_out = sizeof output;
+            int result = inflate(&stream, Z_NO_FLUSH);
+            if (result == Z_NEED_DICT || result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_STREAM_ERROR) {
+                ok = false;
+                break;
+            }
+            size_t have = sizeof output - stream.avail_out;
+            total += static_cast<int64_t>(have);
+            if (total + alreadyUsed > kMaxInflated || std::fwrite(output, 1, have, out) != have) {
+                ok = false;
+                break;
+            }
+            if (result == Z_STREAM_END) {
+                ended = true;
+                break;
+            }
+        } while (stream.avail_out == 0);
+    }
+    // A stream cut short is as damaged as a corrupt one.
+    if (ok && !ended)
+        ok = false;
+    inflateEnd(&stream);
+    std::fclose(in);
+    if (std::fclose(out) != 0)
+        ok = false;
+    if (!ok)
+        std::remove(destination.c_str());
+    return ok;
+}
+
+bool CopyFileChunks(const std::string& source, const std::string& destination)
+{
+    if (source.empty() || destination.empty())
+        return false;
+    std::FILE* in = std::fopen(source.c_str(), "rb");
+    if (!in)
+        return false;
+    std::FILE* out = std::fopen(destination.c_str(), "wb");
+    if (!out) {
+        std::fclose(in);
+        return false;
+    }
+    char piece[5120];
+    size_t got;
+    bool ok = true;
+    while ((got = std::fread(piece, 1, sizeof piece, in)) > 0) {
+        if (std::fwrite(piece, 1, got, out) != got) {
+            ok = false;
+            break;
+        }
+    }
+    std::fclose(in);
+    if (std::fclose(out) != 0)
+        ok = false;
+    return ok;
+}
+
+int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int option, int64_t& caseBytes)
+{
+    const std::string transfer = workFolder + "Data.zip";
+    const std::string temporary = workFolder + "Data.Tmp";
+    const std::string base = BaseOf(workFolder);
+    const std::string raw = base + (k == 0 ? ".ecg" : ".vcg");
+    const std::string resampled = workFolder + (k == 0 ? "Data.ecg" : "Data.vcg");
+    const int leads = k == 0 ? 12 : 3;
+    std::remove(temporary.c_str());
+    if (!compressed) {
+        if (!RenameFile(transfer, temporary))
+            return 12;
+    } else {
+        if (!InflateFile(transfer, temporary, caseBytes))
+            return 9;
+        std::remove(transfer.c_str());
+    }
+    caseBytes += std::max<int64_t>(FileSize(temporary), 0);
+    if (option == 1)
+        return RenameFile(temporary, raw) ? 0 : 12;
+    if (option == 2) {
+        if (!CopyFileChunks(temporary, raw))
+            return 12;
+        return Resample400To1000(temporary, resampled, leads) ? 0 : 10;
+    }
+    return Resample400To1000(temporary, resampled, leads) ? 0 : 11;
+}
+
+bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder, const CaseRecord& record)
+{
+    if (aecgPath.empty() || workFolder.empty())
+        return false;
+    bool ok = WriteAecgFile(aecgPath, workFolder + "Data.ecg", record) && StampAecgCode(aecgPath);
+    if (!ok)
+        std::remove(aecgPath.c_str());
+    std::remove((workFolder + "Data.ecg").c_str());
+    DeleteFolderTree(workFolder);
+    return ok;
+}
+
+} // namespace casefetch

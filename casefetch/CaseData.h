@@ -1,0 +1,60 @@
+#pragma once
+// What a transferred case file becomes: raw sample files beside the case's
+// work folder and/or an aECG document from the ECG resampled to 1000 Hz.
+//
+// Rules of the files:
+// 1. Sample files are headerless frames of signed little-endian 16-bit
+//    samples, leads interleaved; the cart sends 400 frames per second with
+//    values centred on 0.
+// 2. Resampled files hold 1000 frames per second, values offset by 2048 and
+//    clamped to 0..4096.
+// 3. Every file is read and written in binary; an inflated file is bounded
+//    (kMaxInflated) and a partial output is removed on failure.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "casefetch/CaseRecord.h"
+
+namespace casefetch {
+
+constexpr int64_t kMaxInflated = int64_t(1) << 27; // bytes one case may inflate to
+
+// 400 Hz to 1000 Hz by linear interpolation: five up-samples between two
+// input frames, every second one kept. The choice of which up-sample to keep
+// runs on across chunks, so the output does not depend on how the input is
+// cut.
+class CResampler400To1000 {
+public:
+    explicit CResampler400To1000(int leads) : m_leads(leads), m_previous(static_cast<size_t>(leads)) {}
+    // Appends the output frames of `frames` input frames (centred on 0) to out.
+    void Feed(const int16_t* samples, size_t frames, std::vector<int16_t>& out);
+    // Pads `out` (holding everything written so far) with the last input
+    // frame, offset but not clamped, up to frames x 1000 / 400 output frames.
+    void Finish(std::vector<int16_t>& out, size_t writtenFrames) const;
+    size_t InputFrames() const { return m_inputFrames; }
+
+private:
+    int m_leads;
+    std::vector<int16_t> m_previous; // offset values
+    size_t m_inputFrames = 0;
+    uint64_t m_upSamples = 0;
+};
+
+// Results: true when the source (a whole number of frames or not) was
+// resampled into the destination.
+bool Resample400To1000(const std::string& source, const std::string& destination, int leads);
+// Results: true when the zlib stream inflated whole within kMaxInflated
+// bytes (less `alreadyUsed`); the destination is removed on failure.
+bool InflateFile(const std::string& source, const std::string& destination, int64_t alreadyUsed = 0);
+bool CopyFileChunks(const std::string& source, const std::string& destination);
+// Turns the work folder's "Data.zip" (file k: 0 ECG, 1 VCG) into the
+// option's products. Results: 0, or 9 (inflate), 10 (resample, option 2),
+// 11 (resample, option 0), 12 (a file that cannot be renamed).
+int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int option, int64_t& caseBytes);
+// Writes and signs the aECG from the work folder's "Data.ecg", then removes
+// the work folder. Results: true when the signed file is there.
+bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder, const CaseRecord& record);
+
+} // namespace casefetch

@@ -1,0 +1,594 @@
+#include "casefetch/CaseFetchLibrary.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "casefetch/CartCommands.h"
+#include "casefetch/CartPort.h"
+#include "casefetch/CaseData.h"
+#include "casefetch/CaseList.h"
+#include "casefetch/CaseLog.h"
+
+namespace casefetch {
+
+namespace {
+
+// A pause that a stop request cuts short.
+void Sleep(int ms, const std::atomic<bool>* stop = nullptr)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (stop && stop->load())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::string Text(const char* field, size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// The host hands the sex back as we listed it ("M"/"F"); the record keeps the
+// cart's "1"/"2".
+std::string SexField(const std::string& sex)
+{
+    if (!sex.empty() && (sex[0] == 'M' || sex[0] == 'm'))
+        return "1";
+    if (!sex.empty() && (sex[0] == 'F' || sex[0] == 'f'))
+        return "2";
+    return sex;
+}
+
+void FillFromInfo(const CaseInformation& info, CaseRecord& record)
+{
+    auto& f = record.fields;
+    f[kFieldIndexInDevice] = Text(info.index_in_device, sizeof info.index_in_device);
+    f[kFieldCaseId] = Text(info.caseid, sizeof info.caseid);
+    f[kFieldName] = Text(info.name, sizeof info.name);
+    f[kFieldTime] = Text(info.time, sizeof info.time);
+    f[kFieldSex] = SexField(Text(info.sex, sizeof info.sex));
+    f[kFieldOfficeId] = Text(info.officeid, sizeof info.officeid);
+    f[kFieldInHospitalId] = Text(info.inhospitalid, sizeof info.inhospitalid);
+    f[kFieldSickroomId] = Text(info.sickroomid, sizeof info.sickroomid);
+    f[kFieldBedId] = Text(info.bedid, sizeof info.bedid);
+    f[kFieldDiagnoses] = Text(info.diagnoses, sizeof info.diagnoses);
+    f[kFieldMinnesota] = Text(info.minnesota, sizeof info.minnesota);
+    const char* values[12] = {info.HR,        info.PRInterval, info.PDuration,   info.QRSDuration,
+                              info.TDuration, info.QTInterval, info.QTcInterval, info.PAxis,
+                              info.QRSAxis,   info.TAxis,      info.R_V5,        info.S_V1};
+    std::string parameters;
+    for (const char* v : values)
+        parameters += Text(v, 20) + ";";
+    f[kFieldParameters] = parameters;
+}
+
+std::string Formatted(const char* format, int value)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// Opens the port and runs the link check and the identity command.
+// Results: 0, or the callback code of the failure (1 or 3).
+int OpenConversation(CCartPort& port, const WorkerParams& params, CCaseLog& log, std::string& device)
+{
+    if (!port.Open(params.port)) {
+        log.Write("串口打开失败!");
+        return 1;
+    }
+    if (!CmdLink(port)) {
+        log.Write("设备正忙!");
+        port.Close();
+        return 1;
+    }
+    if (!CmdIdentity(port, device)) {
+        log.Write("获取设备名称失败!");
+        port.Close();
+        return 3;
+    }
+    device = CleanName(device);
+    return 0;
+}
+
+} // namespace
+
+bool CWorker::EndedWithin(int ms)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!finished.load()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Reap();
+    return true;
+}
+
+void CWorker::StopAndJoin()
+{
+    stop.store(true);
+    if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+        thread.join();
+}
+
+void CWorker::Reap()
+{
+    if (finished.load() && thread.joinable() && thread.get_id() != std::this_thread::get_id())
+        thread.join();
+}
+
+CCaseFetchLibrary& CCaseFetchLibrary::Instance()
+{
+    static CCaseFetchLibrary library;
+    return library;
+}
+
+CCaseFetchLibrary::~CCaseFetchLibrary()
+{
+    m_download.StopAndJoin();
+    m_information.StopAndJoin();
+    m_notifier.Stop();
+}
+
+std::string CaseStamp()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+std::string CaseBaseName(const std::string& folder, const std::string& prefix, const std::string& device,
+                         const std::string& field0, const std::string& stamp)
+{
+    // Every part is cleaned: none may carry a separator or "..".
+    std::string base = WithSlash(folder);
+    std::string cleanPrefix = CleanName(prefix);
+    if (!cleanPrefix.empty())
+        base += cleanPrefix + "_";
+    return base + CleanName(device) + "_" + CleanName(field0) + "_" + stamp;
+}
+
+int CCaseFetchLibrary::StartDownloadAll(int port, int intervalMs, const char* folder, DownloadNotifyProc callback)
+{
+    if (port < 1 || intervalMs < 0 || !folder)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_lifecycle);
+    if (!m_download.EndedWithin(10))
+        return 0;
+    m_download.Reap();
+    WorkerParams params {port, intervalMs, folder, 0};
+    if (params.path.empty())
+        return 0;
+    m_notifier.SetCallback(callback);
+    uint64_t generation = m_notifier.Start();
+    m_download.stop.store(false);
+    m_download.finished.store(false);
+    try {
+        m_download.thread = std::thread(&CCaseFetchLibrary::DownloadAllProc, this, params, generation);
+    } catch (...) {
+        m_download.finished.store(true);
+        m_notifier.Stop();
+        return 0;
+    }
+    return 1;
+}
+
+int CCaseFetchLibrary::StartSpecified(int port, int intervalMs, const char* folder, const SpecifiedCaseInfo* cases,
+                                      int count, DownloadNotifyProc callback, int option)
+{
+    if (port < 1 || intervalMs < 0 || !folder)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_lifecycle);
+    if (!m_download.EndedWithin(10)) {
+        m_notifier.Post(14, 0);
+        return 0;
+    }
+    if (!cases || count < 1 || count > 3000 || option < 0 || option > 2)
+        return 0;
+    std::vector<SpecifiedCaseInfo> list(cases, cases + count);
+    WorkerParams params {port, intervalMs, folder, option};
+    if (params.path.empty())
+        return 0;
+    m_notifier.SetCallback(callback);
+    uint64_t generation = m_notifier.Start();
+    m_download.stop.store(false);
+    m_download.finished.store(false);
+    try {
+        m_download.thread =
+            std::thread(&CCaseFetchLibrary::DownloadSpecifiedProc, this, params, std::move(list), generation);
+    } catch (...) {
+        m_download.finished.store(true);
+        m_notifier.Stop();
+        return 0;
+    }
+    return 1;
+}
+
+int CCaseFetchLibrary::StartInformation(int port, const char* infoPath, DownloadNotifyProc callback,
+                                        const CaseDateTime* from, const CaseDateTime* to)
+{
+    if (port < 1 || !infoPath || !*infoPath)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_lifecycle);
+    if (!m_download.EndedWithin(10)) {
+        m_notifier.Post(13, 0);
+        return 0;
+    }
+    m_information.StopAndJoin();
+    std::optional<CaseDateTime> fromBound, toBound;
+    if (from)
+        fromBound = *from;
+    if (to)
+        toBound = *to;
+    WorkerParams params {port, 0, infoPath, 0};
+    m_notifier.SetCallback(callback);
+    uint64_t generation = m_notifier.Start();
+    m_information.stop.store(false);
+    m_information.finished.store(false);
+    try {
+        m_information.thread =
+            std::thread(&CCaseFetchLibrary::InformationProc, this, params, fromBound, toBound, generation);
+    } catch (...) {
+        m_information.finished.store(true);
+        m_notifier.Stop();
+        return 0;
+    }
+    return 1;
+}
+
+void CCaseFetchLibrary::StopDownload()
+{
+    std::lock_guard<std::mutex> lock(m_lifecycle);
+    m_download.StopAndJoin();
+    m_notifier.Stop();
+}
+
+void CCaseFetchLibrary::StopInformation()
+{
+    std::lock_guard<std::mutex> lock(m_lifecycle);
+    m_information.StopAndJoin();
+    m_notifier.Stop();
+}
+
+void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<SpecifiedCaseInfo> cases,
+                                              uint64_t generation)
+{
+    CCaseLog log;
+    log.Open("DownloadLog");
+    CCartPort port;
+    port.SetStopCheck([this] { return m_download.stop.load(); });
+    std::string device;
+    const std::string folder = WithSlash(params.path);
+    auto stopped = [this] { return m_download.stop.load(); };
+    auto progress = [this](int percent) { m_notifier.Post(11, percent); };
+    int code = OpenConversation(port, params, log, device);
+    bool failed = code != 0;
+    bool ended = false; // the list was not worked off: no 15
+    if (failed)
+        m_notifier.Post(code, 0);
+    for (size_t i = 0; !failed && !ended && i < cases.size(); ++i) {
+        SpecifiedCaseInfo& item = cases[i];
+        if (stopped())
+            break;
+        CaseRecord record;
+        if (!HasFreeSpace(folder)) {
+            log.Write("存储空间不足!");
+            m_notifier.Post(9, 0);
+            ended = true;
+            break;
+        }
+        if (stopped())
+            break;
+        const std::string stamp = CaseStamp();
+        if (item.infoSupplied) {
+            FillFromInfo(item.info, record);
+        } else {
+            std::string line;
+            int error = CmdCaseInfo(port, item.index, record, line);
+            if (stopped())
+                break;
+            if (error != 0) {
+                log.Write(Formatted("获取病例信息失败!Error Code: %d", error));
+                m_notifier.Post(6, 0);
+                Sleep(params.intervalMs, &m_download.stop);
+                failed = true;
+                break;
+            }
+            log.Write(line);
+        }
+        if (stopped())
+            break;
+        const std::string base = CaseBaseName(folder, Text(item.namePrefix, sizeof item.namePrefix), device,
+                                              record.fields[kFieldIndexInDevice], stamp);
+        const std::string work = base + "/";
+        int error = CmdCaseData(port, record.fields[kFieldSelector], work, item.index, params.option, progress);
+        if (stopped()) {
+            DeleteFolderTree(work);
+            break;
+        }
+        if (error != 0) {
+            log.Write(Formatted("获取病例数据失败!Error Code: %d", error));
+            DeleteFolderTree(work);
+            m_notifier.Post(7, 0);
+            Sleep(params.intervalMs, &m_download.stop);
+            failed = true;
+            break;
+        }
+        record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
+        if (params.option != 1 && !WriteAecgForCase(base + ".xml", work, record)) {
+            log.Write("创建AECG病例文件失败!");
+            m_notifier.Post(7, 0);
+            Sleep(params.intervalMs, &m_download.stop);
+            failed = true;
+            break;
+        }
+        if (params.option == 1)
+            DeleteFolderTree(work); // only the raw files stay
+        if (stopped())
+            break;
+        if (item.deleteAfterDownload) {
+            bool deleted = CmdDeleteCase(port, item.index);
+            if (!deleted && stopped())
+                break;
+            if (!deleted) {
+                log.Write("删除病例失败!");
+                m_notifier.Post(8, 0);
+                Sleep(params.intervalMs, &m_download.stop);
+                failed = true;
+                break;
+            }
+            log.Write(Formatted("删除第%d条病例！", item.index));
+            Sleep(params.intervalMs, &m_download.stop);
+            // The cart renumbers the cases after a deleted one.
+            for (size_t later = i + 1; later < cases.size(); ++later) {
+                if (cases[later].index > item.index)
+                    --cases[later].index;
+            }
+        }
+        m_notifier.Post(0, 0);
+        Sleep(params.intervalMs, &m_download.stop);
+    }
+    if (!failed && stopped()) {
+        log.Write("中止下载!");
+        m_notifier.Post(10, 0);
+        ended = true;
+    }
+    port.Close();
+    if (failed) {
+        log.Write("下载过程异常或手动中止下载！");
+    } else {
+        log.Write("关闭串口。");
+        if (!ended)
+            m_notifier.Post(15, 0);
+    }
+    log.Close();
+    m_notifier.StopGeneration(generation);
+    m_download.finished.store(true);
+}
+
+void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation)
+{
+    (void)generation; // StopDownloadCase releases the notify thread of this mode
+    CCaseLog log;
+    log.Open("DownloadLog");
+    CCartPort port;
+    port.SetStopCheck([this] { return m_download.stop.load(); });
+    std::string device;
+    const std::string folder = WithSlash(params.path);
+    auto stopped = [this] { return m_download.stop.load(); };
+    auto progress = [this](int percent) { m_notifier.Post(11, percent); };
+    int code = OpenConversation(port, params, log, device);
+    log.Close();
+    if (code != 0) {
+        m_notifier.Post(code, 0);
+        log.Open("DownloadLog");
+        log.Write("下载过程异常或手动中止下载！");
+        log.Close();
+        m_download.finished.store(true);
+        return;
+    }
+    for (;;) {
+        log.Open("DownloadLog");
+        CaseRecord record;
+        if (!HasFreeSpace(folder)) {
+            log.Write("存储空间不足!");
+            m_notifier.Post(9, 0);
+            break;
+        }
+        if (stopped()) {
+            log.Write("中止下载!");
+            m_notifier.Post(10, 0);
+            break;
+        }
+        int count = 0;
+        if (!CmdCaseCount(port, count)) {
+            log.Write("获取病例数失败。");
+            m_notifier.Post(stopped() ? 10 : 4, 0);
+            if (stopped())
+                break;
+            log.Close();
+            Sleep(params.intervalMs, &m_download.stop);
+            continue;
+        }
+        if (count == 0) {
+            m_notifier.Post(5, 0);
+            log.Close();
+            Sleep(params.intervalMs, &m_download.stop);
+            continue;
+        }
+        const std::string stamp = CaseStamp();
+        std::string line;
+        int error = CmdCaseInfo(port, 0, record, line);
+        if (stopped())
+            continue; // the check at the top ends the run
+        if (error != 0) {
+            log.Write(Formatted("获取病例信息失败!Error Code: %d", error));
+            m_notifier.Post(6, 0);
+            log.Close();
+            Sleep(params.intervalMs, &m_download.stop);
+            continue;
+        }
+        log.Write(line);
+        const std::string base = CaseBaseName(folder, "", device, record.fields[kFieldIndexInDevice], stamp);
+        const std::string work = base + "/";
+        error = CmdCaseData(port, record.fields[kFieldSelector], work, 0, params.option, progress);
+        if (stopped() || error != 0) {
+            DeleteFolderTree(work);
+            if (stopped())
+                continue;
+            log.Write(Formatted("获取病例数据失败!Error Code: %d", error));
+            m_notifier.Post(7, 0);
+            log.Close();
+            Sleep(params.intervalMs, &m_download.stop);
+            continue;
+        }
+        record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
+        if (params.option != 1 && !WriteAecgForCase(base + ".xml", work, record)) {
+            log.Write("创建AECG病例文件失败!");
+            m_notifier.Post(7, 0);
+            log.Close();
+            Sleep(params.intervalMs, &m_download.stop);
+            continue;
+        }
+        if (stopped())
+            continue;
+        // A case that cannot be deleted would come back as case 0 on every
+        // pass: the run ends instead of downloading it for ever.
+        bool deleted = CmdDeleteCase(port, 0);
+        if (!deleted && stopped())
+            continue;
+        if (!deleted) {
+            log.Write("删除病例失败!");
+            m_notifier.Post(8, 0);
+            break;
+        }
+        m_notifier.Post(0, 0);
+        log.Close();
+        Sleep(params.intervalMs, &m_download.stop);
+    }
+    port.Close();
+    log.Write("关闭串口。");
+    log.Close();
+    Sleep(100);
+    m_download.finished.store(true);
+}
+
+void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseDateTime> from,
+                                        std::optional<CaseDateTime> to, uint64_t generation)
+{
+    CCaseLog log;
+    CCartPort port;
+    port.SetStopCheck([this] { return m_information.stop.load(); });
+    auto stopped = [this] { return m_information.stop.load(); };
+    const std::string host = HostFolder();
+    const std::string& listPath = params.path;
+    bool failed = false;
+    bool caseUnreadable = false;
+    std::vector<ListedCase> listed;
+    std::string device;
+    do {
+        if (host.empty() || listPath.empty()) {
+            failed = true;
+            break;
+        }
+        std::remove(listPath.c_str());
+        log.Open("InformationLog");
+        int code = OpenConversation(port, params, log, device);
+        if (code != 0) {
+            m_notifier.Post(code, 0);
+            failed = true;
+            break;
+        }
+        if (!HasFreeSpace(host)) {
+            log.Write("存储空间不足!");
+            m_notifier.Post(9, 0);
+            failed = true;
+            break;
+        }
+        if (stopped()) {
+            log.Write("中止下载!");
+            m_notifier.Post(10, 0);
+            failed = true;
+            break;
+        }
+        int count = 0;
+        if (!CmdCaseCount(port, count)) {
+            log.Write("获取病例数失败。");
+            m_notifier.Post(4, 0);
+            failed = true;
+            break;
+        }
+        if (count == 0) {
+            m_notifier.Post(11, 100);
+            log.Write("设备中无病例。");
+            m_notifier.Post(5, 0);
+            break;
+        }
+        m_notifier.Post(11, 0);
+        for (int j = 0; j < count; ++j) {
+            CaseRecord record;
+            if (stopped()) {
+                log.Write("中止下载!");
+                m_notifier.Post(10, 0);
+                failed = true;
+                break;
+            }
+            std::string line;
+            int error = CmdCaseInfo(port, j, record, line);
+            if (error != 0) {
+                if (stopped()) {
+                    log.Write("中止下载!");
+                    m_notifier.Post(10, 0);
+                } else {
+                    log.Write(Formatted("获取病例信息失败!Error Code: %d", error));
+                    m_notifier.Post(6, 0);
+                    caseUnreadable = true;
+                }
+                failed = true;
+                break;
+            }
+            if (CaseInDateWindow(record.fields[kFieldTime], from, to))
+                listed.emplace_back(j, record);
+            m_notifier.Post(11, static_cast<int>((j + 1) / static_cast<double>(count) * 100));
+        }
+        if (failed)
+            break;
+        if (!WriteCaseListFile(listPath, listed)) {
+            log.Write("保存病例信息文件失败!");
+            m_notifier.Post(12, 0);
+            failed = true;
+            break;
+        }
+    } while (false);
+    port.Close();
+    if (failed) {
+        log.Write("下载过程异常或手动中止下载！");
+        std::remove(listPath.c_str());
+    } else {
+        log.Write("关闭串口。");
+    }
+    log.Close();
+    // The run's end is told after 6 as well, so the host stops waiting.
+    if (!failed || caseUnreadable)
+        m_notifier.Post(16, 0);
+    Sleep(100);
+    m_notifier.StopGeneration(generation);
+    m_information.finished.store(true);
+}
+
+} // namespace casefetch

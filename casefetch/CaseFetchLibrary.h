@@ -1,0 +1,78 @@
+#pragma once
+// The library's state and its workers behind the nine exports.
+//
+// Rules of the workers:
+// 1. At most one download worker (all cases or a list) and one information
+//    worker run; one notify thread serves whichever started last.
+// 2. Workers look at their stop flag between steps and between the attempts
+//    of every serial read, so a stop takes effect within about 50 ms; a case
+//    cut off by a stop is neither kept nor deleted on the cart.
+// 3. Every ending path closes the port; failures reach the host only as
+//    callback codes and log lines.
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "casefetch/CaseFetch.h"
+#include "casefetch/CaseRecord.h"
+#include "casefetch/Notifier.h"
+
+namespace casefetch {
+
+struct WorkerParams {
+    int port = 1;
+    int intervalMs = 1000;
+    std::string path; // output folder, or the case list file
+    int option = 0;   // 0 aECG only, 1 raw files only, 2 both
+};
+
+class CWorker {
+public:
+    std::thread thread;
+    std::atomic<bool> stop {false};
+    std::atomic<bool> finished {true};
+    // Results: true when no worker runs or it ended within the time.
+    bool EndedWithin(int ms);
+    // Sets the stop flag and joins.
+    void StopAndJoin();
+    // Joins a worker that has ended by itself.
+    void Reap();
+};
+
+class CCaseFetchLibrary {
+public:
+    static CCaseFetchLibrary& Instance();
+    ~CCaseFetchLibrary();
+
+    int StartDownloadAll(int port, int intervalMs, const char* folder, DownloadNotifyProc callback);
+    int StartSpecified(int port, int intervalMs, const char* folder, const SpecifiedCaseInfo* cases, int count,
+                       DownloadNotifyProc callback, int option);
+    int StartInformation(int port, const char* infoPath, DownloadNotifyProc callback, const CaseDateTime* from,
+                         const CaseDateTime* to);
+    void StopDownload();
+    void StopInformation();
+
+private:
+    void DownloadAllProc(WorkerParams params, uint64_t generation);
+    void DownloadSpecifiedProc(WorkerParams params, std::vector<SpecifiedCaseInfo> cases, uint64_t generation);
+    void InformationProc(WorkerParams params, std::optional<CaseDateTime> from, std::optional<CaseDateTime> to,
+                         uint64_t generation);
+
+    std::mutex m_lifecycle; // start and stop exports
+    CNotifier m_notifier;
+    CWorker m_download;
+    CWorker m_information;
+};
+
+// Results: the output base of a case: folder + [prefix "_"] + device "_"
+// + field 0 "_" + stamp, the folder ending in "/".
+std::string CaseBaseName(const std::string& folder, const std::string& prefix, const std::string& device,
+                         const std::string& field0, const std::string& stamp);
+// Results: the local time as "%04d%02d%02d%02d%02d%02d".
+std::string CaseStamp();
+
+} // namespace casefetch

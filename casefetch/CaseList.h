@@ -1,0 +1,43 @@
+#pragma once
+// The case list file of an information run and the case information
+// elements it shares with the aECG files.
+//
+// Rules of the file:
+// 1. UTF-8 XML, root "case_list", one "information" element per listed case
+//    in the cart's order.
+// 2. The file is written whole to a temporary beside it and renamed, so a
+//    reader never meets half a list.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "casefetch/CaseFetch.h"
+#include "casefetch/CaseRecord.h"
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+} // namespace tinyxml2
+
+namespace casefetch {
+
+using ListedCase = std::pair<int, CaseRecord>; // number on the cart, texts
+
+// Results: true when the whole list was written.
+bool WriteCaseListFile(const std::string& path, const std::vector<ListedCase>& cases);
+// Appends caseid ... Parameters to the parent. Results: false without a
+// document or parent.
+bool WriteCaseInformationElement(tinyxml2::XMLDocument* document, tinyxml2::XMLElement* parent,
+                                 const CaseRecord& record);
+// Fills at most `capacity` records (zeroed first). Results: the number filled;
+// 0 for a missing or damaged file, another root or no "information" child.
+int ReadCaseListFile(const char* path, CaseInformation* buffer, int capacity);
+
+// Results: true when the case time lies within the bounds (inclusive to the
+// second); a time or bound that is no real date drops the case.
+bool CaseInDateWindow(const std::string& time, const std::optional<CaseDateTime>& from,
+                      const std::optional<CaseDateTime>& to);
+
+} // namespace casefetch

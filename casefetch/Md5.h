@@ -1,0 +1,12 @@
+#pragma once
+// MD5 of RFC 1321, for the aECG integrity code only (not for security).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace casefetch {
+
+std::array<uint8_t, 16> Md5Digest(const uint8_t* data, size_t size);
+
+} // namespace casefetch

@@ -1,0 +1,250 @@
+// File formats and helpers of the case-download library, without a cart.
+#include <gtest/gtest.h>
+
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "casefetch/AecgWriter.h"
+#include "casefetch/CaseData.h"
+#include "casefetch/CaseFetch.h"
+#include "casefetch/CaseList.h"
+#include "casefetch/CaseRecord.h"
+#include "casefetch/MinnesotaCodes.h"
+
+namespace fs = std::filesystem;
+using namespace casefetch;
+
+namespace {
+
+struct TempFolder {
+    fs::path path;
+    TempFolder()
+    {
+        char pattern[] = "/tmp/casefetch-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+void WriteSamples(const std::string& path, const std::vector<int16_t>& samples)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+}
+
+CaseRecord SampleRecord()
+{
+    CaseRecord r;
+    r.fields[kFieldIndexInDevice] = "0012";
+    r.fields[kFieldCaseId] = "H0012";
+    r.fields[kFieldName] = "Zhang San";
+    r.fields[kFieldTime] = "20240305140709";
+    r.fields[kFieldSex] = "1";
+    r.fields[kFieldParameters] = "72;160;100;96;180;400;420;60;45;50;1.20;0.80;";
+    return r;
+}
+
+bool HaveCommand(const char* command)
+{
+    std::string probe = std::string("command -v ") + command + " >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+} // namespace
+
+TEST(MinnesotaMask, LowestBitDecidesTheLeadingComma)
+{
+    struct Row {
+        std::vector<int> bits;
+        const char* text;
+    } rows[] = {{{0}, "1-1-1"}, {{1}, ",1-1-2"}, {{131}, ",9-8-4"}, {{0, 9}, "1-1-1,1-1-1"}, {{132, 150, 199}, ""}};
+    for (const Row& row : rows) {
+        uint8_t mask[kMinnesotaMaskBytes] = {};
+        for (int b : row.bits)
+            mask[b / 8] |= static_cast<uint8_t>(1u << (b % 8));
+        EXPECT_EQ(DecodeMinnesotaMask(mask), row.text);
+    }
+}
+
+TEST(FileHelpers, CleanNameAndRootRefusal)
+{
+    EXPECT_EQ(CleanName("ECG-1_2 3"), "ECG123");
+    EXPECT_EQ(CleanName("../../etc"), "etc");
+    EXPECT_FALSE(DeleteFolderTree("/"));
+    EXPECT_FALSE(DeleteFolderTree("/tm"));
+    TempFolder t;
+    fs::create_directories(t.path / "a" / "b");
+    std::ofstream(t / "a/b/f.bin") << "x";
+    EXPECT_TRUE(DeleteFolderTree(t / "a"));
+    EXPECT_FALSE(fs::exists(t.path / "a"));
+}
+
+TEST(CaseList, DateWindowBoundsAreInclusiveToTheSecond)
+{
+    CaseDateTime from {2024, 3, 5, 14, 7, 9};
+    CaseDateTime later {2024, 3, 5, 14, 7, 10};
+    CaseDateTime badBound {2024, 2, 30, 0, 0, 0};
+    EXPECT_TRUE(CaseInDateWindow("2024-03-05 14:07:09", from, std::nullopt));
+    EXPECT_FALSE(CaseInDateWindow("2024-03-05 14:07:09", later, std::nullopt));
+    EXPECT_TRUE(CaseInDateWindow("2024-03-05 14:07:09", std::nullopt, from));
+    EXPECT_FALSE(CaseInDateWindow("2024-03-05 14:07:10", std::nullopt, from));
+    EXPECT_FALSE(CaseInDateWindow("2024-02-30 10:00:00", std::nullopt, std::nullopt));
+    EXPECT_TRUE(CaseInDateWindow("2024-02-29 10:00:00", std::nullopt, std::nullopt));
+    EXPECT_FALSE(CaseInDateWindow("", std::nullopt, std::nullopt));
+    EXPECT_FALSE(CaseInDateWindow("2024-03-05 14:07:09", badBound, std::nullopt));
+}
+
+TEST(CaseList, WrittenListReadsBackWithParametersAndCuts)
+{
+    TempFolder t;
+    std::vector<ListedCase> cases;
+    for (int i = 0; i < 150; ++i) {
+        CaseRecord r = SampleRecord();
+        r.fields[kFieldSex] = i % 3 == 0 ? "2" : i % 3 == 1 ? "1" : "0";
+        if (i == 1)
+            r.fields[kFieldParameters] = "72;;100;";
+        if (i == 2)
+            r.fields[kFieldName] = std::string(150, 'n');
+        cases.emplace_back(i, r);
+    }
+    ASSERT_TRUE(WriteCaseListFile(t / "info.xml", cases));
+    std::vector<CaseInformation> buffer(100);
+    ASSERT_EQ(ReadCaseInformation((t / "info.xml").c_str(), buffer.data()), 100);
+    EXPECT_STREQ(buffer[0].HR, "72");
+    EXPECT_STREQ(buffer[0].S_V1, "0.80");
+    EXPECT_STREQ(buffer[0].sex, "F");
+    EXPECT_STREQ(buffer[1].sex, "M");
+    EXPECT_STREQ(buffer[2].sex, "");
+    EXPECT_STREQ(buffer[1].HR, "72");
+    EXPECT_STREQ(buffer[1].PRInterval, "");
+    EXPECT_STREQ(buffer[1].QRSDuration, "");
+    EXPECT_EQ(std::strlen(buffer[2].name), 99u);
+    EXPECT_STREQ(buffer[99].index, "99");
+
+    // Units travel only with a value.
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.LoadFile((t / "info.xml").c_str()), tinyxml2::XML_SUCCESS);
+    auto* second = document.RootElement()->FirstChildElement("information")->NextSiblingElement("information");
+    auto* parameters = second->FirstChildElement("Parameters");
+    EXPECT_STREQ(parameters->FirstChildElement("HR")->Attribute("unit"), "bpm");
+    EXPECT_EQ(parameters->FirstChildElement("PRInterval")->Attribute("unit"), nullptr);
+}
+
+TEST(CaseList, ReadRefusesOtherRootsAndCountsForeignSiblings)
+{
+    TempFolder t;
+    std::vector<CaseInformation> buffer(100);
+    std::ofstream(t / "a.xml") << "<case_list><information><name>A</name></information><note/>"
+                                  "<information><name>B</name></information></case_list>";
+    EXPECT_EQ(ReadCaseInformation((t / "a.xml").c_str(), buffer.data()), 3);
+    EXPECT_STREQ(buffer[2].name, "B");
+    std::ofstream(t / "b.xml") << "<other><information/></other>";
+    EXPECT_EQ(ReadCaseInformation((t / "b.xml").c_str(), buffer.data()), 0);
+    std::ofstream(t / "c.xml") << "<case_list></case_list>";
+    EXPECT_EQ(ReadCaseInformation((t / "c.xml").c_str(), buffer.data()), 0);
+    EXPECT_EQ(ReadCaseInformation((t / "missing.xml").c_str(), buffer.data()), 0);
+    EXPECT_EQ(ReadCaseInformation(nullptr, buffer.data()), 0);
+}
+
+TEST(Aecg, MillisecondsCarryThroughEveryField)
+{
+    EXPECT_EQ(AddMilliseconds("20241231235959.500", 1000), "20250101000000.500");
+    EXPECT_EQ(AddMilliseconds("20240228235959.999", 1), "20240229000000.000");
+    EXPECT_EQ(AddMilliseconds("20240305140709.000", 0), "20240305140709.000");
+}
+
+TEST(Aecg, DigitsAreMicrovoltsAndTheCodeVerifies)
+{
+    TempFolder t;
+    std::vector<int16_t> samples(1000 * 12, 2048);
+    samples[0] = 2048;
+    samples[12] = 2049;
+    samples[24] = 2047;
+    samples[36] = 2448;
+    WriteSamples(t / "Data.ecg", samples);
+    EXPECT_EQ(RecordDurationMs(t / "Data.ecg", 12, 1000), 1000);
+    CaseRecord record = SampleRecord();
+    ASSERT_TRUE(WriteAecgFile(t / "case.xml", t / "Data.ecg", record));
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.LoadFile((t / "case.xml").c_str()), tinyxml2::XML_SUCCESS);
+    auto* root = document.RootElement();
+    EXPECT_STREQ(root->FirstChildElement("effectiveTime")->FirstChildElement("high")->Attribute("value"),
+                 "20240305140710.000");
+    auto* set = root->FirstChildElement("component")
+                    ->FirstChildElement("series")
+                    ->FirstChildElement("component")
+                    ->FirstChildElement("sequenceSet");
+    auto* lead1 = set->FirstChildElement("component")->NextSiblingElement("component");
+    std::string digits =
+        lead1->FirstChildElement("sequence")->FirstChildElement("value")->FirstChildElement("digits")->GetText();
+    EXPECT_EQ(digits.substr(0, 11), "0 3 -2 1000");
+
+    ASSERT_TRUE(StampAecgCode(t / "case.xml"));
+    std::string first, again;
+    ASSERT_TRUE(ComputeAecgCode(t / "case.xml", first));
+    ASSERT_TRUE(ComputeAecgCode(t / "case.xml", again));
+    EXPECT_EQ(first, again);
+    EXPECT_GE(first.size(), 8u);
+
+    std::vector<int16_t> empty;
+    WriteSamples(t / "Empty.ecg", empty);
+    EXPECT_FALSE(WriteAecgFile(t / "none.xml", t / "Empty.ecg", record));
+}
+
+TEST(Aecg, ValidatesAgainstTheHl7SchemaAndReadsInBiosig)
+{
+    const std::string schema = "/work/shared/data/hl7-aecg/schema/PORT_MT020001.xsd";
+    if (!HaveCommand("xmllint") || !fs::exists(schema))
+        GTEST_SKIP() << "xmllint or the HL7 aECG schema is not installed";
+    TempFolder t;
+    std::vector<int16_t> samples(2000 * 12);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(2048 + (i % 12) * 10 + (i / 12) % 50);
+    WriteSamples(t / "Data.ecg", samples);
+    ASSERT_TRUE(WriteAecgFile(t / "case.xml", t / "Data.ecg", SampleRecord()));
+    ASSERT_TRUE(StampAecgCode(t / "case.xml"));
+    // "caseinformation" is the product's own extension, outside the HL7
+    // schema: the rest of the document must validate.
+    {
+        tinyxml2::XMLDocument document;
+        ASSERT_EQ(document.LoadFile((t / "case.xml").c_str()), tinyxml2::XML_SUCCESS);
+        auto* root = document.RootElement();
+        ASSERT_NE(root->FirstChildElement("caseinformation"), nullptr);
+        root->DeleteChild(root->FirstChildElement("caseinformation"));
+        ASSERT_EQ(document.SaveFile((t / "hl7.xml").c_str()), tinyxml2::XML_SUCCESS);
+    }
+    std::string command =
+        "xmllint --noout --schema " + schema + " " + (t / "hl7.xml") + " > " + (t / "lint.txt") + " 2>&1";
+    int result = std::system(command.c_str());
+    std::ifstream lint(t / "lint.txt");
+    std::string report((std::istreambuf_iterator<char>(lint)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(result, 0) << report;
+
+    if (!HaveCommand("save2gdf"))
+        GTEST_SKIP() << "biosig's save2gdf is not installed";
+    command = "cd " + t.path.string() + " && save2gdf -f=ASCII case.xml case.asc > gdf.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // One text file per lead, one sample in microvolts a line.
+    for (int lead = 0; lead < 12; ++lead) {
+        char name[16];
+        std::snprintf(name, sizeof name, "case.a%02d", lead + 1);
+        std::ifstream in(t / name);
+        ASSERT_TRUE(in) << name;
+        std::vector<int> read;
+        for (double v; in >> v;)
+            read.push_back(static_cast<int>(std::lround(v)));
+        ASSERT_EQ(read.size(), 2000u) << name;
+        for (size_t i = 0; i < read.size(); ++i) {
+            int expected = static_cast<int>((samples[i * 12 + static_cast<size_t>(lead)] - 2048) * 2.5 + 0.5);
+            ASSERT_EQ(read[i], expected) << name << " sample " << i;
+        }
+    }
+}

@@ -1,0 +1,599 @@
+#include "workstation/download/CartDownloadLink.h"
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <thread>
+
+#include "cartproto/Exchange.h"
+#include "cartproto/SevenBit.h"
+#include "workstation/core/CaseDownloadLink.h"
+#include "workstation/core/FileUtils.h"
+
+namespace {
+
+constexpr uint8_t kAck = 0x8F;
+constexpr int kBlockBytes = 140;
+// A wait's overall deadline: its tries at the port's read time-out, plus room.
+std::chrono::milliseconds Deadline(int tries)
+{
+    return std::chrono::milliseconds(tries * 110 + 500);
+}
+
+void RemoveFile(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+} // namespace
+
+std::vector<std::string> UnpackCartZip(const std::string& zipPath, const std::string& szID, const std::string& folder)
+{
+    std::vector<std::string> written;
+    if (!IsPlainFileName(szID))
+        return written;
+    int error = 0;
+    zip_t* archive = zip_open(zipPath.c_str(), ZIP_RDONLY, &error);
+    if (!archive)
+        return written;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    int64_t total = 0;
+    bool ok = !ec;
+    for (const char* extension : {".ecg", ".pace", ".lost", ".over"}) {
+        if (!ok)
+            break;
+        const std::string name = szID + extension;
+        zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
+        if (index < 0)
+            continue; // an entry by another name is never looked at
+        zip_file_t* member = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+        std::FILE* out = member ? std::fopen((folder + "/" + name).c_str(), "wb") : nullptr;
+        ok = member && out;
+        int64_t memberBytes = 0;
+        char buffer[8192];
+        zip_int64_t got;
+        while (ok && (got = zip_fread(member, buffer, sizeof buffer)) > 0) {
+            memberBytes += got;
+            total += got;
+            ok = memberBytes <= kMaxRecordBytes && total <= kMaxCaseBytes &&
+                 std::fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+        }
+        if (ok && got < 0)
+            ok = false; // damaged data or a CRC that does not match
+        if (out && std::fclose(out) != 0)
+            ok = false;
+        if (member)
+            zip_fclose(member);
+        if (ok)
+            written.push_back(name);
+    }
+    zip_close(archive);
+    if (!ok) {
+        std::filesystem::remove_all(folder, ec);
+        written.clear();
+    }
+    return written;
+}
+
+std::string LookupStatementText(const std::string& catalogue, int k)
+{
+    std::string key = "str" + std::to_string(k) + "=";
+    size_t at = catalogue.find(key);
+    if (at == std::string::npos)
+        return {};
+    size_t start = at + key.size();
+    size_t end = catalogue.find(';', start);
+    size_t line = catalogue.find('\n', start);
+    // An entry without its ';' on its own line is not taken.
+    if (end == std::string::npos || (line != std::string::npos && line < end))
+        return {};
+    return catalogue.substr(start, end - start) + ";";
+}
+
+bool CCartDownloadLink::Write(const std::vector<uint8_t>& bytes)
+{
+    return cartproto::WriteAll(m_stream, bytes.data(), bytes.size());
+}
+
+bool CCartDownloadLink::ReadAll(uint8_t* buffer, int n)
+{
+    if (n == 0)
+        return true;
+    return m_stream.Read(buffer, n) == n;
+}
+
+int CCartDownloadLink::WaitForEcho(const std::vector<uint8_t>& expected, int tries)
+{
+    auto deadline = std::chrono::steady_clock::now() + Deadline(tries);
+    int empty = 0;
+    while (empty < tries && std::chrono::steady_clock::now() < deadline) {
+        if (Stopped())
+            return 0;
+        uint8_t byte = 0;
+        int r = m_stream.Read(&byte, 1);
+        if (r < 0)
+            return 0;
+        if (r == 0) {
+            ++empty;
+            continue;
+        }
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (byte == expected[i])
+                return static_cast<int>(i) + 1;
+        }
+    }
+    return 0;
+}
+
+bool CCartDownloadLink::EnterDownloadMode(bool opening)
+{
+    if (opening)
+        Write({0xBA, 0x02});
+    return Write({0x91}) && WaitForEcho({0x91}, 50) == 1;
+}
+
+bool CCartDownloadLink::ReadPacked(int n, std::vector<uint8_t>& data, int reads)
+{
+    std::vector<uint8_t> packed(cartproto::PackedSize(static_cast<size_t>(n)));
+    for (int attempt = 0; attempt < reads; ++attempt) {
+        // Each read asks for the whole block afresh; a block that comes in
+        // pieces is not pieced together.
+        if (ReadAll(packed.data(), static_cast<int>(packed.size()))) {
+            if (!cartproto::AllDataBytes(packed.data() + cartproto::HighBitBytes(static_cast<size_t>(n)),
+                                         static_cast<size_t>(n)))
+                return false;
+            data.resize(static_cast<size_t>(n));
+            cartproto::UnpackSevenBit(packed.data(), static_cast<size_t>(n), data.data());
+            return true;
+        }
+        if (Stopped())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool CCartDownloadLink::ReadIdentity(std::string& identity)
+{
+    identity.clear();
+    if (!Write({0x83}) || WaitForEcho({0x83}, 50) != 1)
+        return false;
+    uint8_t length = 0;
+    if (!ReadAll(&length, 1) || length >= 0x80)
+        return false;
+    if (length == 0) {
+        identity = "TAVROY";
+        return true;
+    }
+    std::vector<uint8_t> data;
+    if (!ReadPacked(length, data, 1))
+        return false;
+    identity.assign(data.begin(), data.end());
+    identity = identity.substr(0, identity.find('\0'));
+    return true;
+}
+
+bool CCartDownloadLink::ReadCaseCount(int& count)
+{
+    uint8_t answer[2];
+    if (!Write({0x86}) || WaitForEcho({0x86}, 50) != 1 || !ReadAll(answer, 2))
+        return false;
+    if (!cartproto::AllDataBytes(answer, 2))
+        return false;
+    count = cartproto::Join14(answer[0], answer[1]);
+    return true;
+}
+
+bool CCartDownloadLink::ReadCaseInfos(int count, const std::string& catalogue, std::vector<tgDEVICECASEINFO>& records,
+                                      const DownloadProgress& progress)
+{
+    records.assign(static_cast<size_t>(count), tgDEVICECASEINFO());
+    const float step = count > 0 ? 100.0f / count : 0;
+    for (int i = 0; i < count; ++i) {
+        if (progress)
+            progress(static_cast<int>(i * step));
+        tgDEVICECASEINFO& record = records[static_cast<size_t>(i)];
+        uint8_t high, low;
+        cartproto::Split14(i, high, low);
+        uint8_t fieldCount = 0;
+        if (!Write({0x87, high, low}) || WaitForEcho({0x87}, 100) != 1 || !ReadAll(&fieldCount, 1) ||
+            fieldCount >= 0x80)
+            return false;
+        for (int f = 0; f < fieldCount; ++f) {
+            uint8_t type = 0, length = 0;
+            bool gotType = false;
+            for (int attempt = 0; attempt < 8 && !gotType; ++attempt) {
+                gotType = ReadAll(&type, 1);
+                if (!gotType)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (!gotType || type >= 0x80 || !ReadAll(&length, 1) || length >= 0x80)
+                return false;
+            std::vector<uint8_t> data;
+            if (length > 0 && !ReadPacked(length, data, 3))
+                return false;
+            std::string text(data.begin(), data.end());
+            text = text.substr(0, text.find('\0'));
+            if (text.empty() && type != 20)
+                return false;
+            record.RowIndex = i;
+            switch (type) {
+            case 0:
+                record.szID = text;
+                break;
+            case 1:
+                record.szCaseID = text;
+                break;
+            case 2:
+                record.szName = text;
+                break;
+            case 3:
+                record.szDateTime = text;
+                break;
+            case 4:
+                if (text[0] == '0')
+                    record.Sex.clear();
+                else if (text[0] == '1')
+                    record.Sex = "Male";
+                else if (text[0] == '2')
+                    record.Sex = "Female";
+                break;
+            case 5:
+                record.iAge = text;
+                break;
+            case 6:
+                record.iHeight = text;
+                break;
+            case 7:
+                record.iWeight = text;
+                break;
+            case 10:
+                record.szSection = text;
+                break;
+            case 11:
+                record.InHospitalID = text;
+                break;
+            case 12:
+                record.RoomID = text;
+                break;
+            case 13:
+                record.BedID = text;
+                break;
+            case 14:
+                record.szOperator = text;
+                break;
+            case 15:
+                record.Custom1 = text;
+                break;
+            case 16:
+                record.Custom2 = text;
+                break;
+            case 17:
+                record.Custom3 = text;
+                break;
+            case 18:
+                record.samplestyle = text;
+                break;
+            case 19:
+                record.szDiagnose = text;
+                break;
+            case 20: {
+                std::string statements;
+                for (size_t j = 0; j < data.size(); ++j)
+                    for (int b = 0; b < 8; ++b)
+                        if (data[j] & (1u << b))
+                            statements += LookupStatementText(catalogue, static_cast<int>(8 * j) + b);
+                record.szMonita = statements;
+                break;
+            }
+            default:
+                break;
+            }
+            if (!Write({kAck}))
+                return false;
+        }
+        if (progress)
+            progress(i + 1 == count ? 100 : static_cast<int>((i + 1) * step));
+    }
+    return true;
+}
+
+bool CCartDownloadLink::ReceiveBlocks(int64_t size, const std::string& path, const DownloadProgress& progress)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    int64_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
+    std::vector<uint8_t> data;
+    bool ok = true;
+    for (int64_t i = 0; ok && i < blocks; ++i) {
+        if (Stopped()) {
+            ok = false;
+            break;
+        }
+        int n = static_cast<int>(std::min<int64_t>(kBlockBytes, size - kBlockBytes * i));
+        size_t packed = cartproto::PackedSize(static_cast<size_t>(n));
+        for (int wait = 0;
+             wait < 30 && m_stream.BytesWaiting() >= 0 && static_cast<size_t>(m_stream.BytesWaiting()) < packed; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ok = ReadPacked(n, data, 1) && std::fwrite(data.data(), 1, data.size(), file) == data.size() && Write({kAck});
+        if (ok && progress)
+            progress(i + 1 == blocks ? 100 : static_cast<int>((i * 100.0) / blocks));
+    }
+    if (std::fclose(file) != 0)
+        ok = false;
+    if (!ok)
+        RemoveFile(path);
+    return ok;
+}
+
+bool CCartDownloadLink::ReceiveZip(int64_t size, const std::string& folder, const std::string& szID, int leads,
+                                   int64_t& caseBytes, const DownloadProgress& progress)
+{
+    const std::string transfer = folder + "/Zip.tmp";
+    if (!IsPlainFileName(szID) || !ReceiveBlocks(size, transfer, progress))
+        return false;
+    const std::string unpacked = folder + "/unpacked";
+    std::vector<std::string> members = UnpackCartZip(transfer, szID, unpacked);
+    RemoveFile(transfer);
+    bool ok = !members.empty();
+    // The cart's files carry the case's own rate: ask it, 400 Hz when it does not say.
+    int rate = ok ? QueryCaseSampleRate() : 0;
+    if (rate == 0)
+        rate = 400;
+    struct Target {
+        const char* extension;
+        const char* name;
+    };
+    const Target targets[] = {
+        {".ecg", "ecg.kdx"}, {".pace", "pmsW.kdx"}, {".lost", "LostW.kdx"}, {".over", "OverW.kdx"}};
+    bool haveEcg = false;
+    for (const Target& t : targets) {
+        const std::string source = unpacked + "/" + szID + t.extension;
+        if (!ok || !std::filesystem::exists(source))
+            continue;
+        caseBytes += static_cast<int64_t>(std::filesystem::file_size(source));
+        if (std::string(t.extension) == ".ecg") {
+            ok = ConvertCartSamples(source, folder + "/" + t.name, leads, rate);
+            haveEcg = ok;
+        } else {
+            std::error_code ec;
+            std::filesystem::rename(source, folder + "/" + t.name, ec);
+            ok = !ec;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(unpacked, ec);
+    return ok && haveEcg && caseBytes <= kMaxCaseBytes;
+}
+
+bool CCartDownloadLink::ReceiveCompressed(int64_t size, const std::string& target, int64_t& caseBytes,
+                                          const DownloadProgress& progress)
+{
+    const std::string transfer = target + ".zlib";
+    if (!ReceiveBlocks(size, transfer, progress))
+        return false;
+    std::FILE* file = std::fopen(transfer.c_str(), "rb");
+    if (!file) {
+        RemoveFile(transfer);
+        return false;
+    }
+    bool ok;
+    const std::string inflated = target + ".raw";
+    // Bounded inflation: the case cap less what the case already holds.
+    ok = false;
+    if (std::FILE* out = std::fopen(inflated.c_str(), "wb")) {
+        z_stream stream {};
+        if (inflateInit(&stream) == Z_OK) {
+            unsigned char in[8192], buffer[8192];
+            int result = Z_OK;
+            size_t got;
+            while (result != Z_STREAM_END && (got = std::fread(in, 1, sizeof in, file)) > 0) {
+                stream.next_in = in;
+                stream.avail_in = static_cast<uInt>(got);
+                do {
+                    stream.next_out = buffer;
+                    stream.avail_out = sizeof buffer;
+                    result = inflate(&stream, Z_NO_FLUSH);
+                    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                        break;
+                    size_t have = sizeof buffer - stream.avail_out;
+                    caseBytes += static_cast<int64_t>(have);
+                    if (caseBytes > kMaxCaseBytes || std::fwrite(buffer, 1, have, out) != have) {
+                        result = Z_MEM_ERROR;
+                        break;
+                    }
+                } while (stream.avail_out == 0 && result != Z_STREAM_END);
+                if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                    break;
+            }
+            ok = result == Z_STREAM_END;
+            inflateEnd(&stream);
+        }
+        if (std::fclose(out) != 0)
+            ok = false;
+    }
+    std::fclose(file);
+    RemoveFile(transfer);
+    if (!ok) {
+        RemoveFile(inflated);
+        return false;
+    }
+    int rate = QueryCaseSampleRate();
+    if (rate == 0)
+        rate = 400;
+    int channels = target.size() >= 7 && target.compare(target.size() - 7, 7, "vcg.kdx") == 0 ? 3 : 12;
+    ok = ConvertCartSamples(inflated, target, channels, rate);
+    RemoveFile(inflated);
+    return ok;
+}
+
+bool CCartDownloadLink::ReceiveRaw(int64_t frames, int64_t bytesAnnounced, const std::string& target,
+                                   const DownloadProgress& progress)
+{
+    // The header announces the samples' bytes; they must make whole frames.
+    if (frames <= 0 || bytesAnnounced != frames * 24)
+        return false;
+    const std::string temporary = target + ".part";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    uint8_t packet[21];
+    int16_t samples[12];
+    bool ok = true;
+    for (int64_t f = 0; ok && f < frames; ++f) {
+        ok = !Stopped() && ReadAll(packet, 21) && DecodeEcgPacket12(samples, packet) == 1;
+        if (ok) {
+            out.write(reinterpret_cast<const char*>(samples), sizeof samples);
+            ok = static_cast<bool>(out) && Write({kAck});
+        }
+        if (ok && progress && f % 100 == 0)
+            progress(static_cast<int>(f * 100 / frames));
+    }
+    out.close();
+    if (!ok || !out) {
+        RemoveFile(temporary);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, target, ec);
+    return !ec;
+}
+
+bool CCartDownloadLink::ReceiveCase(int number, int style, const std::string& folder, const DownloadProgress& progress,
+                                    const std::string& szID, int leads)
+{
+    uint8_t high, low;
+    cartproto::Split14(number, high, low);
+    if (!Write({0x88, high, low}))
+        return false;
+    const int files = style == 2 ? 2 : 1;
+    int64_t caseBytes = 0;
+    for (int k = 0; k < files; ++k) {
+        bool echoed = false;
+        for (int round = 0; round < 10 && !echoed; ++round) {
+            if (Stopped())
+                return false;
+            echoed = WaitForEcho({0x88}, 200) == 1;
+        }
+        uint8_t header[4];
+        if (!echoed || !ReadAll(header, 4) || !cartproto::AllDataBytes(header + 1, 3))
+            return false;
+        int kind = (header[0] >> 4) & 7;
+        int64_t size = (int64_t(header[0] & 0x0F) << 21) | (int64_t(header[1] & 0x7F) << 14) |
+                       (int64_t(header[2] & 0x7F) << 7) | (header[3] & 0x7F);
+        if (size == 0 || size > kMaxRecordBytes || caseBytes + size > kMaxCaseBytes)
+            return false;
+        std::string target = folder + "/" + (k == 1 ? "vcg.kdx" : style == 1 ? "eecg.kdx" : "ecg.kdx");
+        bool ok = kind == 4   ? ReceiveCompressed(size, target, caseBytes, progress)
+                  : kind == 5 ? ReceiveZip(size, folder, szID, leads, caseBytes, progress)
+                              : ReceiveRaw(size / 24, size, target, progress);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool CCartDownloadLink::MarkCartCase(int number)
+{
+    uint8_t high, low;
+    cartproto::Split14(number, high, low);
+    return Write({0x8A, high, low}) && WaitForEcho({0x8A}, 50) == 1;
+}
+
+bool CCartDownloadLink::DeleteMarkedCases()
+{
+    return Write({0x8B}) && WaitForEcho({0x8C}, 50) == 1 && Write({0x8D}) && WaitForEcho({0x8D}, 50) == 1;
+}
+
+bool CCartDownloadLink::DeleteAllCartCases()
+{
+    return Write({0x8C}) && WaitForEcho({0x8C}, 10) == 1 && Write({0x8D}) && WaitForEcho({0x8D}, 50) == 1;
+}
+
+bool CCartDownloadLink::Ping()
+{
+    m_stream.Purge(true, true);
+    return Write({0x9D}) && WaitForEcho({0x9D}, 10) == 1;
+}
+
+int CCartDownloadLink::QueryCaseSampleRate()
+{
+    if (!Write({0x93}) || WaitForEcho({0x93}, 5) != 1)
+        return 0;
+    uint8_t reply[2] = {0, 0};
+    m_stream.Read(reply, 2);
+    if (reply[0] >= 0x80 || reply[1] >= 0x80)
+        return 0;
+    return reply[0] * 128 + reply[1];
+}
+
+bool ConvertCartSamples(const std::string& source, const std::string& target, int channels, int sourceRate_Hz)
+{
+    return ConvertSampleFile(source, target, 2048, 0, 1000, sourceRate_Hz, 1.11111, 1.0, channels);
+}
+
+bool ConvertSampleFile(const std::string& source, const std::string& target, int targetBaseline, int sourceBaseline,
+                       int targetRate_Hz, int sourceRate_Hz, double multiplier, double divisor, int channels)
+{
+    if (channels < 1 || sourceRate_Hz < 1 || sourceRate_Hz > 100000 || targetRate_Hz < 1 || targetRate_Hz > 100000 ||
+        divisor == 0)
+        return false;
+    std::ifstream in(source, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    const std::streamoff size = in.tellg();
+    const size_t frameBytes = static_cast<size_t>(channels) * 2;
+    if (size <= 0 || static_cast<size_t>(size) % frameBytes != 0 || size > kMaxCaseBytes)
+        return false;
+    const size_t frames = static_cast<size_t>(size) / frameBytes;
+    std::vector<int16_t> input(frames * static_cast<size_t>(channels));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(input.data()), size))
+        return false;
+    const int64_t lcm = std::lcm<int64_t>(sourceRate_Hz, targetRate_Hz);
+    const int64_t up = lcm / sourceRate_Hz, down = lcm / targetRate_Hz;
+    const int64_t upFrames = static_cast<int64_t>(frames) * up;
+    const int64_t outFrames = upFrames / down;
+    std::vector<int16_t> output(static_cast<size_t>(outFrames) * static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c) {
+        auto sampleAt = [&](int64_t u) {
+            // Up-sample u lies between input frames u / up and the next one.
+            int64_t i = u / up, r = u % up;
+            double a = input[static_cast<size_t>(i) * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+            double b = i + 1 < static_cast<int64_t>(frames)
+                           ? input[static_cast<size_t>(i + 1) * static_cast<size_t>(channels) + static_cast<size_t>(c)]
+                           : a;
+            return a + (b - a) * static_cast<double>(r) / static_cast<double>(up);
+        };
+        for (int64_t o = 0; o < outFrames; ++o) {
+            double sum = 0;
+            for (int64_t k = 0; k < down; ++k)
+                sum += sampleAt(o * down + k);
+            double value = (sum / static_cast<double>(down) - sourceBaseline) * multiplier / divisor + targetBaseline;
+            value = value < -32768 ? -32768 : value > 32767 ? 32767 : value;
+            output[static_cast<size_t>(o) * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
+                static_cast<int16_t>(std::lround(value));
+        }
+    }
+    const std::string temporary = target + ".part";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(output.data()), static_cast<std::streamsize>(output.size() * 2));
+    out.close();
+    std::error_code ec;
+    if (!out) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    std::filesystem::rename(temporary, target, ec);
+    return !ec;
+}

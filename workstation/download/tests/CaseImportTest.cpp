@@ -1,0 +1,76 @@
+// Case numbers, statement texts and the case record of a cart case.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/AdoDatabase.h"
+#include "platform/tests/TempFolder.h"
+#include "workstation/casestore/CaseTable.h"
+#include "workstation/download/CartDownloadLink.h"
+#include "workstation/download/CaseImport.h"
+
+namespace fs = std::filesystem;
+
+TEST(CaseNumbers, ContinueFromTheNumericMaximumPastTakenFolders)
+{
+    TempFolder temp;
+    std::string programDir = temp.Path() + "/";
+    CADODatabase db;
+    ASSERT_TRUE(OpenCaseDatabase(db, programDir));
+    EXPECT_EQ(HighestCaseNumber(db), 0);
+    // A text sort would put 0000099 above 0000150 only by luck; the number decides.
+    for (const char* id : {"0000150", "0000099", "07-0000123"})
+        ASSERT_TRUE(db.Execute("INSERT INTO CaseManage (CaseID) VALUES (?)", {std::string(id)}));
+    EXPECT_EQ(HighestCaseNumber(db), 150);
+    int number = 150;
+    fs::create_directories(temp.Path() + "/Archive/0000151");
+    EXPECT_EQ(NextFreeCaseId(db, temp.Path() + "/Archive", number, ""), "0000152");
+    number = 122;
+    EXPECT_EQ(NextFreeCaseId(db, temp.Path() + "/Archive", number, "7"), "07-0000124");
+}
+
+TEST(CaseNumbers, PrefixedIdsCompareWhole)
+{
+    EXPECT_LT(CaseIdOrder("01-0000007"), CaseIdOrder("01-0000041"));
+    EXPECT_LT(CaseIdOrder("0000041"), CaseIdOrder("01-0000007"));
+    EXPECT_EQ(CaseIdOrder("0000041"), std::make_pair(0, 41));
+}
+
+TEST(StatementTexts, CodesAndBitsBecomeCatalogueTexts)
+{
+    const std::string catalogue = "str0=Zero;\r\nstr2=Two;\r\nstr15=Fifteen;\r\nstr7=Seven\r\n";
+    std::string codes = "2:0:15:7:99:";
+    ASSERT_TRUE(ExpandStatementCodes(catalogue, codes));
+    EXPECT_EQ(codes, "Two;\r\nFifteen;\r\nSeven ");
+    std::string empty;
+    EXPECT_FALSE(ExpandStatementCodes(catalogue, empty));
+    EXPECT_EQ(LookupStatementText(catalogue, 15), "Fifteen;");
+    EXPECT_EQ(LookupStatementText(catalogue, 7), "");
+    EXPECT_EQ(LookupStatementText(catalogue, 4), "");
+}
+
+TEST(CaseRecordFromCart, TimeIsIsoAndBirthdayFollowsTheAge)
+{
+    struct Row {
+        std::string age;
+        int birthYear;
+    } rows[] = {{"40", 1979}, {"0", 1799}, {"", 1799}, {"-3", 1799}};
+    for (const Row& row : rows) {
+        tgDEVICECASEINFO record;
+        record.szDateTime = std::string("2019-05-06T10:20:30.000");
+        record.iAge = row.age;
+        record.Sex = std::string("Female");
+        record.samplestyle = std::string("3");
+        CASE_INFO info;
+        FillCaseInfoFromDevice(info, record, "ECG-100");
+        EXPECT_EQ(info.CheckTime.wYear, 2019);
+        EXPECT_EQ(info.CheckTime.wHour, 10);
+        EXPECT_EQ(info.CheckTime.wSecond, 30);
+        EXPECT_EQ(info.CaseBirthday.wYear, row.birthYear) << row.age;
+        EXPECT_EQ(info.CaseSex, "1");
+        EXPECT_EQ(info.SampleFasion, "30");
+    }
+    SYSTEMTIME t;
+    EXPECT_FALSE(ParseIsoDateTime("06/05/2019 10:20:30", t));
+    EXPECT_FALSE(ParseIsoDateTime("2019-02-30 10:20:30", t));
+}

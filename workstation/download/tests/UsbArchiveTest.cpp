@@ -1,0 +1,144 @@
+// The cart archive on a USB disk: finding it under the mount table, reading
+// its patients table, converting and registering a case, deleting cases.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/AdoDatabase.h"
+#include "platform/tests/TempFolder.h"
+#include "workstation/casestore/CaseTable.h"
+#include "workstation/download/CaseImport.h"
+#include "workstation/download/UsbArchive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Exec(sqlite3* db, const std::string& sql)
+{
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+}
+
+void WriteCartEcg(const std::string& path, int frames, int channels)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c) {
+            int16_t v = static_cast<int16_t>((f % 100) - 50);
+            out.write(reinterpret_cast<const char*>(&v), 2);
+        }
+}
+
+class UsbArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = temp.Path();
+        usb = root + "/media/CART DISK";
+        fs::create_directories(usb + "/ecgdata");
+        fs::create_directories(root + "/sys/block/sdz");
+        std::ofstream(root + "/sys/block/sdz/removable") << "1\n";
+        fs::create_directories(root + "/sys/block/sda");
+        std::ofstream(root + "/sys/block/sda/removable") << "0\n";
+        fs::create_directories(root + "/fixed");
+        std::ofstream(root + "/fixed/patients.db") << "";
+        std::ofstream(root + "/mounts") << "/dev/sda1 " << root << "/fixed ext4 rw 0 0\n"
+                                        << "/dev/sdz1 " << root << "/media/CART\\040DISK vfat rw 0 0\n";
+        roots.mountsFile = root + "/mounts";
+        roots.sysRoot = root + "/sys";
+
+        dbPath = usb + "/ecgdata/PATIENTS.db";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath.c_str(), &db), SQLITE_OK);
+        Exec(db, "CREATE TABLE patients (szID TEXT, szName TEXT, iSex INTEGER, iAge TEXT, szDateTime TEXT, "
+                 "szDiagnose TEXT, iPace INTEGER, iBkModeX INTEGER)");
+        Exec(db, "INSERT INTO patients VALUES ('A001', 'Li=Si\nszID=X', 1, '40', '2019-05-06T10:20:30', '1:', 0, 0)");
+        Exec(db, "INSERT INTO patients VALUES ('A002', NULL, 2, '0', '2019-05-07T11:00:00', '', 1, 0)");
+        Exec(db, "INSERT INTO patients VALUES ('../../escape', 'Evil', 1, '1', '2019-05-07T11:00:00', '', 0, 0)");
+        sqlite3_close(db);
+        WriteCartEcg(usb + "/ecgdata/A001.ecg", 4000, 12);
+        fs::create_directories(usb + "/ecgdata/A002");
+        WriteCartEcg(usb + "/ecgdata/A002/A002.ecg", 10000, 12);
+        WriteCartEcg(usb + "/ecgdata/A002/A002.vcg", 10000, 3);
+    }
+
+    TempFolder temp;
+    std::string root, usb, dbPath;
+    MountRoots roots;
+};
+
+} // namespace
+
+TEST_F(UsbArchiveTest, FindsTheArchiveOnRemovableMountsOnly)
+{
+    std::vector<std::string> found = FindUsbArchives(roots);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], dbPath);
+    EXPECT_EQ(UsbArchiveKind(usb + "/ecgdata/"), 0);
+}
+
+TEST_F(UsbArchiveTest, RowsFillRecordsWhateverTheirTexts)
+{
+    std::vector<tgDEVICECASEINFO> records;
+    ASSERT_TRUE(ReadUsbPatients(dbPath, "Male", "Female", records));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].szID, "A001");
+    EXPECT_EQ(records[0].szName, "Li=Si\nszID=X");
+    EXPECT_EQ(records[0].Sex, "Male");
+    EXPECT_EQ(records[0].szDateTime, "2019-05-06 10:20:30");
+    EXPECT_EQ(records[1].szName, "NUL");
+    EXPECT_EQ(records[1].Sex, "Female");
+    EXPECT_EQ(records[1].HighRate, 1); // an iPace column marks every row
+    EXPECT_EQ(records[1].RowIndex, 1);
+    const std::string archive = usb + "/ecgdata/";
+    EXPECT_TRUE(UsbCaseDataExists(archive, 0, "A001"));
+    EXPECT_TRUE(UsbCaseDataExists(archive, 0, "A002"));
+    EXPECT_FALSE(UsbCaseDataExists(archive, 0, records[2].szID));
+}
+
+TEST_F(UsbArchiveTest, CaseConvertsAtItsOwnRateAndRegisters)
+{
+    std::vector<tgDEVICECASEINFO> records;
+    ASSERT_TRUE(ReadUsbPatients(dbPath, "Male", "Female", records));
+    const std::string programDir = root + "/program/";
+    const std::string archiveDir = programDir + "Archive";
+    fs::create_directories(archiveDir);
+    CADODatabase db;
+    ASSERT_TRUE(OpenCaseDatabase(db, programDir));
+    int number = HighestCaseNumber(db);
+    for (size_t i = 0; i < 2; ++i) {
+        tgDEVICECASEINFO& record = records[i];
+        record.LocalCaseID = NextFreeCaseId(db, archiveDir, number, "");
+        std::string folder = PrepareCaseFolder(archiveDir, record.LocalCaseID);
+        ASSERT_FALSE(folder.empty());
+        ASSERT_TRUE(ConvertUsbCase(usb + "/ecgdata/", record, folder));
+        ASSERT_TRUE(RegisterDownloadedCase(db, programDir, folder, record, "", ""));
+        ASSERT_TRUE(CommitCaseFolder(archiveDir, record.LocalCaseID));
+    }
+    // The table has an iPace column: its files hold 1000 frames a second.
+    EXPECT_EQ(fs::file_size(archiveDir + "/0000001/ecg.kdx"), 4000u * 24);
+    EXPECT_EQ(fs::file_size(archiveDir + "/0000002/ecg.kdx"), 10000u * 24);
+    EXPECT_EQ(fs::file_size(archiveDir + "/0000002/vcg.kdx"), 10000u * 6);
+    EXPECT_EQ(records[1].samplestyle, "6");
+    EXPECT_FALSE(ConvertUsbCase(usb + "/ecgdata/", records[2], archiveDir));
+}
+
+TEST_F(UsbArchiveTest, DeleteTakesRowsAndFilesButNothingOutside)
+{
+    std::ofstream(root + "/escape.ecg") << "keep";
+    std::vector<tgDEVICECASEINFO> records;
+    ASSERT_TRUE(ReadUsbPatients(dbPath, "Male", "Female", records));
+    std::vector<std::string> deleted;
+    ASSERT_TRUE(DeleteUsbCases(dbPath, usb + "/ecgdata/", records, deleted));
+    EXPECT_EQ(deleted.size(), 3u);
+    EXPECT_FALSE(fs::exists(usb + "/ecgdata/A001.ecg"));
+    EXPECT_FALSE(fs::exists(usb + "/ecgdata/A002/A002.vcg"));
+    EXPECT_TRUE(fs::exists(root + "/escape.ecg"));
+    std::vector<tgDEVICECASEINFO> left;
+    ASSERT_TRUE(ReadUsbPatients(dbPath, "Male", "Female", left));
+    EXPECT_TRUE(left.empty());
+}
