@@ -21,9 +21,9 @@ constexpr const char* kLeadCodes[12] = {"MDC_ECG_LEAD_I",   "MDC_ECG_LEAD_II",  
                                         "MDC_ECG_LEAD_AVL", "MDC_ECG_LEAD_AVF", "MDC_ECG_LEAD_V1",  "MDC_ECG_LEAD_V2",
                                         "MDC_ECG_LEAD_V3",  "MDC_ECG_LEAD_V4",  "MDC_ECG_LEAD_V5",  "MDC_ECG_LEAD_V6"};
 
-// The integrity code's key and block length; the workstation's check must
-// use the same two.
-constexpr char kCodeKey[3] = {'N', 'R', 'V'};
+// The integrity code's key and block length; the workstation checks with the
+// same two (its AecgCodeKey setting defaults to this key).
+constexpr char kCodeKey[3] = {'Q', 'V', 'X'};
 constexpr size_t kCodeBlock = 64;
 
 using tinyxml2::XMLDocument;
