@@ -3,8 +3,6 @@
 #include "cart/base/InputCodes.h"
 #include "cart/base/PlaceholderScreen.h"
 
-std::atomic<int> g_bIsAds1298 {0};
-
 namespace {
 
 LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
@@ -19,11 +17,6 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 } // namespace
-
-int CheckEcgVersion()
-{
-    return 0;
-}
 
 int StartGatherDialog(HWND owner, PatientInfo* patient)
 {

@@ -3,6 +3,7 @@
 #include "cart/desktop/CartScript.h"
 #include "cart/desktop/DesktopKeys.h"
 #include "cart/desktop/DeviceRoot.h"
+#include "cart/desktop/EcgBoardSimulator.h"
 #include "cart/desktop/ScriptedTouch.h"
 #include "cart/gui/Gui.h"
 #include "cart/gui/SdlDisplayDriver.h"
@@ -172,6 +173,10 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
             board.Receive(CKeyBoardSimulator::kPrinter, 256, 50);
         }
     });
+
+    // The acquisition board streams a synthetic ECG once the cart starts it.
+    CEcgBoardSimulator ecgBoard(&root.AcquisitionBoard());
+    ecgBoard.Start();
 
     ScriptedTouch touch;
     std::atomic<bool> quitRequested {false};
