@@ -159,6 +159,10 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         Screen(hDlg).view.leadState = uint16_t(wParam);
         InvalidateRect(hDlg, nullptr, FALSE);
         return 0;
+    case MSG_GATHER_STATUS:
+        Screen(hDlg).view.nStatus = int(wParam);
+        InvalidateRect(hDlg, nullptr, FALSE);
+        return 0;
     case MSG_GATHER_WAIT:
         Screen(hDlg).view.nWait = int(wParam);
         InvalidateRect(hDlg, nullptr, FALSE);

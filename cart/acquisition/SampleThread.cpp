@@ -4,6 +4,7 @@
 #include "cart/archive/PatientDatabase.h"
 #include "cart/base/CartLog.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -108,7 +109,12 @@ bool CSampleThread::Start(const AcquisitionOptions& options, PostFunction post)
     if (!m_producer.Start(options.boardKind, options.source, mode, options.paceOn, m_ring))
         return false;
     m_continue = 1;
-    m_thread = std::thread([this] { Run(); });
+    m_ended = false;
+    m_writeFailed = false;
+    m_thread = std::thread([this] {
+        Run();
+        m_ended = true;
+    });
     return true;
 }
 
@@ -129,12 +135,32 @@ void CSampleThread::Post(unsigned message, uintptr_t w, intptr_t l)
 
 void CSampleThread::Run()
 {
+    using Clock = std::chrono::steady_clock;
     RawFrame raw;
+    auto lastFrame = Clock::now();
+    bool silent = false;
     while (m_continue.load()) {
-        if (!m_ring.Pop(raw, 100))
+        if (!m_ring.Pop(raw, 100)) {
+            if (!silent && Clock::now() - lastFrame >= std::chrono::seconds(1)) {
+                silent = true;
+                CART_LOG("ECG Timeout\n");
+                Post(MSG_GATHER_STATUS, 5, 0);
+            }
             continue;
+        }
+        lastFrame = Clock::now();
+        if (silent) {
+            silent = false;
+            Post(MSG_GATHER_STATUS, 0, 0);
+        }
         ProcessRaw(raw, g_LeadStatus.load(), g_OverStatus.load());
+        if (m_writeFailed) {
+            CART_LOG("review files not written; the recording stops\n");
+            Post(MSG_GATHER_STATUS, 8, 0);
+            break;
+        }
     }
+    m_producer.Stop();
 }
 
 void CSampleThread::ProcessRaw(const RawFrame& raw, uint16_t leadStatus, uint16_t overStatus)
@@ -407,8 +433,10 @@ void CSampleThread::Output(LiveFrame frame, uint8_t pace, uint16_t leadoff, uint
         m_review->Reset();
     const bool event = st.watch.Event();
     const int offsetBefore = m_review->Offset();
-    if (!m_review->Add(frame, pace, leadoff, over, freezeHold.load() != 0))
+    if (!m_review->Add(frame, pace, leadoff, over, freezeHold.load() != 0)) {
         ++m_reviewFailures;
+        m_writeFailed = true;
+    }
     if (event && m_review->Offset() != offsetBefore && m_review->Offset() >= 10000)
         ++arrhythmiaSaves; // the screen saves the case on its side
 

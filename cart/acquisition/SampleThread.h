@@ -6,7 +6,8 @@
 //
 // Rules:
 // 1. Every wait has a time-out, so a stop is seen within 100 ms even when
-//    the board is silent.
+//    the board is silent; a second without frames is reported to the
+//    screen (the board watchdog), and again when frames flow once more.
 // 2. The display queue is the only thing the screen reads, under its lock;
 //    a full queue drops its oldest entry rather than stall the thread.
 #pragma once
@@ -27,6 +28,10 @@
 inline constexpr unsigned MSG_GATHER_FRAME = 0x2801;
 inline constexpr unsigned MSG_GATHER_LEADSTATE = 0x2802;
 inline constexpr unsigned MSG_GATHER_WAIT = 0x2803;
+// Board watchdog: wParam 5 when no frame came for a second, 0 when frames
+// flow again; 8 when the review files could not be written: the recording
+// has stopped and what the files hold stays for a save.
+inline constexpr unsigned MSG_GATHER_STATUS = 0x2806;
 
 struct DisplayEntry {
     int16_t samples[kLeads] = {};
@@ -74,7 +79,7 @@ public:
 
     bool Start(const AcquisitionOptions& options, PostFunction post);
     void Stop();
-    bool Running() const { return m_thread.joinable(); }
+    bool Running() const { return m_thread.joinable() && !m_ended.load(); }
 
     CDisplayQueue& Display() { return m_display; }
     CReviewRing& Review() { return *m_review; }
@@ -104,6 +109,8 @@ private:
     PostFunction m_post;
     std::thread m_thread;
     std::atomic<int> m_continue {0};
+    std::atomic<bool> m_ended {false};
+    bool m_writeFailed = false;
     CRawFrameRing m_ring;
     CBoardProducer m_producer;
     CDisplayQueue m_display;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -95,6 +96,36 @@ TEST(EcgBoard, PacketsReachTheBoardLinkAndResynchroniseAfterGarbageAndACut)
     const std::vector<uint8_t> commands = board.Commands();
     EXPECT_NE(std::find(commands.begin(), commands.end(), 0x15), commands.end());
     EXPECT_NE(std::find(commands.begin(), commands.end(), 0x16), commands.end());
+}
+
+TEST(EcgBoard, ACutLineIsReportedAndItsEndToo)
+{
+    char pattern[] = "/tmp/ecgcutXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    CEcgBoardSimulator board;
+    board.Start();
+    CSampleThread sampler;
+    AcquisitionOptions options;
+    options.source = board.SlavePath();
+    options.reviewFolder = std::string(pattern) + "/";
+    std::mutex lock;
+    std::vector<int> statuses;
+    ASSERT_TRUE(sampler.Start(options, [&](unsigned message, uintptr_t w, intptr_t) {
+        if (message == MSG_GATHER_STATUS) {
+            std::lock_guard<std::mutex> guard(lock);
+            statuses.push_back(int(w));
+        }
+    }));
+    std::this_thread::sleep_for(500ms);
+    board.SetCut(true);
+    std::this_thread::sleep_for(1800ms);
+    board.SetCut(false);
+    std::this_thread::sleep_for(500ms);
+    sampler.Stop();
+    board.Stop();
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(statuses, (std::vector<int> {5, 0}));
+    std::system((std::string("rm -rf ") + pattern).c_str());
 }
 
 TEST(EcgBoard, TenSecondRecordingBecomesACaseWithTheSentSamples)
