@@ -5,6 +5,7 @@
 #include "cart/acquisition/BoardLink.h"
 #include "cart/acquisition/CaseFiles.h"
 #include "cart/acquisition/SampleThread.h"
+#include "cart/base/CartPaths.h"
 #include "cart/desktop/EcgBoardSimulator.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,71 @@ TEST(EcgBoard, PacketsReachTheBoardLinkAndResynchroniseAfterGarbageAndACut)
     const std::vector<uint8_t> commands = board.Commands();
     EXPECT_NE(std::find(commands.begin(), commands.end(), 0x15), commands.end());
     EXPECT_NE(std::find(commands.begin(), commands.end(), 0x16), commands.end());
+}
+
+TEST(EcgBoard, Board1298IsIdentifiedAndItsPacketsReachTheLink)
+{
+    CEcgBoardSimulator board;
+    board.Use1298(19, 7, 11);
+    board.SetSource(Counting);
+    board.Start();
+    SetCartPath(CartPathId::AcquisitionBoard, board.SlavePath());
+    CheckEcgVersion();
+    ResetCartPaths();
+    EXPECT_EQ(g_bIsAds1298.load(), 1);
+    EXPECT_EQ(g_blinAds1298.load(), 2);
+    EXPECT_EQ(g_blIsNew1298.load(), 1);
+    EXPECT_STREQ(g_szBoardVersion, "19-7-11");
+
+    CRawFrameRing ring;
+    CBoardProducer producer;
+    ASSERT_TRUE(producer.Start(1, board.SlavePath(), 0, 1, ring));
+    std::vector<RawFrame> frames;
+    auto collect = [&](size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        RawFrame f;
+        while (frames.size() < count && std::chrono::steady_clock::now() < deadline) {
+            if (ring.Pop(f, 100))
+                frames.push_back(f);
+        }
+    };
+    collect(500);
+    board.Set1298Status(0x04, 0x01); // LL and V1 off
+    board.InjectGarbage({0x11, 0xB7, 0x22});
+    collect(1500);
+    producer.Stop();
+    std::this_thread::sleep_for(200ms);
+    board.Stop();
+    g_bIsAds1298 = 0;
+    g_blinAds1298 = 0;
+    g_blIsNew1298 = 0;
+
+    ASSERT_GE(frames.size(), 1500u);
+    int paced = 0;
+    int leadOff = 0;
+    for (const RawFrame& raw : frames) {
+        int ch[8];
+        DecodeChannels(raw, true, ch);
+        paced += raw.pace;
+        leadOff += raw.leadoff == LeadWordFromBits(0x01 | 0x100);
+        // Lead I and II as sent: values of a 400-per-second frame.
+        bool known = false;
+        for (int64_t n = 0; n < 4000 && !known; ++n) {
+            int leads[8];
+            bool pace;
+            Counting(n, leads, pace);
+            known = ch[0] - kMidScale == leads[0] && ch[1] - kMidScale == leads[1];
+        }
+        ASSERT_TRUE(known);
+    }
+    EXPECT_GT(paced, 0);
+    EXPECT_GT(leadOff, 0);
+    EXPECT_EQ(g_LeadStatus.load(), uint16_t(0x01 | 0x01 << 8));
+    const std::vector<uint8_t> commands = board.Commands();
+    const std::vector<uint8_t> start = {0x90, 0x03};
+    const std::vector<uint8_t> drift = {0x85, 0x00};
+    EXPECT_NE(std::search(commands.begin(), commands.end(), start.begin(), start.end()), commands.end());
+    EXPECT_NE(std::search(commands.begin(), commands.end(), drift.begin(), drift.end()), commands.end());
 }
 
 TEST(EcgBoard, ACutLineIsReportedAndItsEndToo)
