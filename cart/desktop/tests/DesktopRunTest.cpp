@@ -285,7 +285,9 @@ TEST_F(DesktopRunTest, LiveWavesFromTheSimulatedBoardAndFreezingSavesACase)
     std::filesystem::remove(screen);
     const int code = RunCart("# power-on starts a recording on the simulated board\n"
                              "wait Gather\n"
-                             "sleep 14000\n"
+                             "sleep 12000\n"
+                             "key F8\n"
+                             "sleep 2500\n"
                              "snapshot " +
                              screen +
                              "\n"
@@ -300,6 +302,7 @@ TEST_F(DesktopRunTest, LiveWavesFromTheSimulatedBoardAndFreezingSavesACase)
     const Picture live = Load(screen);
     ASSERT_EQ(live.width, 1024);
     EXPECT_GT(live.Lit(60, 70, 1000, 470, 0x000000), 3000) << "waves on the acquisition screen";
+    EXPECT_EQ(live.At(520, 45), 0xB40000u) << "the electrodes that F8 took off are named in red";
 
     // Freezing made a case of the recording's files in the archive.
     int cases = 0;
