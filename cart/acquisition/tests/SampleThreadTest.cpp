@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -80,6 +81,58 @@ TEST_F(SampleThreadTest, UnwritableReviewFilesStopTheRecordingWithANotice)
     sampler.Stop();
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(statuses, std::vector<int> {8});
+}
+
+} // namespace
+
+namespace {
+
+// 1000 frames a second of a beat every 800 frames with a little noise, and
+// a board pace report 30 frames before each QRS, on a flat stretch.
+RawFrame Frame1298(int n, bool& pace)
+{
+    const int t = n % 800;
+    const double mv = 1.2 * std::exp(-std::pow((t - 300) / 10.0, 2)) + 0.3 * std::exp(-std::pow((t - 500) / 50.0, 2));
+    int channels[8];
+    pace = t == 270;
+    for (int c = 0; c < 8; ++c)
+        channels[c] = 2048 + int(400 * mv) + (t % 3) * 2;
+    RawFrame frame;
+    EncodeChannels(channels, true, frame);
+    frame.pace = pace ? 1 : 0;
+    return frame;
+}
+
+TEST(SampleThread1298, RateAndPaceMarksThroughThePipeline)
+{
+    char pattern[] = "/tmp/sample1298XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    auto sampler = std::make_unique<CSampleThread>();
+    AcquisitionOptions options;
+    options.boardKind = 1;
+    options.reviewFolder = std::string(pattern) + "/";
+    options.ecgac = 1;
+    options.ecgemg = 1;
+    options.paceOn = 1;
+    sampler->Reset(options);
+    g_nFilterSwitch = 7;
+    int entries = 0;
+    int paced = 0;
+    for (int n = 0; n < 20000; ++n) {
+        bool pace = false;
+        sampler->ProcessRaw(Frame1298(n, pace), 0, 0);
+        DisplayEntry entry;
+        while (sampler->Display().Pop(entry)) {
+            ++entries;
+            paced += entry.pace;
+        }
+    }
+    // Output starts after the 3000-frame wait and the drift stage's 2000.
+    EXPECT_NEAR(sampler->OutputFrames(), 20000 - 20 - 3000 - 2000 - 9, 60);
+    EXPECT_EQ(sampler->HeartRate(), 75);
+    EXPECT_GT(paced, 10);
+    EXPECT_EQ(sampler->Review().Offset(), 14000);
+    std::system((std::string("rm -rf ") + pattern).c_str());
 }
 
 } // namespace
