@@ -50,13 +50,10 @@ struct CSampleThread::Stages {
     CEmgStage emg;
     CUpsample400 up;
     CPaceMarkCheck paceCheck;
-    CAcFilter50 ac50;
-    CAcFilter60 ac60;
+    CMainsBypass mains;
     CLowPassFilter lowPass;
     CLiveBeatDetector detector;
     CArrhythmiaWatch watch;
-    LiveFrame delay[64];
-    uint8_t delayPace[64] = {};
     int n = 0;
     int restored = 0;
     int u = 0;
@@ -93,6 +90,7 @@ void CSampleThread::Reset(const AcquisitionOptions& options)
     st.drift.Reset(is1298 ? 900 : 300, is1298 ? 2000 : 800);
     st.emg.Reset(is1298, options.ecgemg);
     st.comb.Reset();
+    st.mains.Reset(st.acIndex);
     st.watch.Reset();
     m_display.Reset();
     m_heartRate = -100;
@@ -380,20 +378,10 @@ void CSampleThread::Board1298(const RawFrame& raw, uint8_t a, uint8_t b, uint8_t
         st.grades.Grade(0, st.grade);
     st.s = Blank(frame, a, b, overA, true);
 
-    // Mains stage: the unfiltered path is delayed like the filter, so
-    // switching does not move the trace.
+    // Mains stage with the pace-spike bypass.
     const int switches = g_nFilterSwitch.load();
-    const int d = st.acIndex == 1 ? 32 : 40;
-    st.delay[n % 64] = frame;
-    st.delayPace[n % 64] = pace;
-    LiveFrame filtered;
-    if (st.acIndex == 1)
-        st.ac60.Apply(frame, filtered, n);
-    else
-        st.ac50.Apply(frame, filtered, n);
-    const int back = (n - d + 64) % 64;
-    pace = n >= d ? st.delayPace[back] : 0;
-    frame = switches & 1 ? filtered : (n >= d ? st.delay[back] : LiveFrame());
+    if (!st.mains.Step(frame, pace, switches & 1))
+        return;
 
     st.detector.Push(frame, st.s, b & 1);
     m_heartRate = st.detector.HeartRate();

@@ -448,3 +448,63 @@ bool CMerge480::Step(LiveFrame& frame, int c)
     }
     return true;
 }
+
+void CMainsBypass::Reset(int acIndex)
+{
+    for (auto& e : m_r)
+        e = Entry();
+    for (auto& f : m_f)
+        f = LiveFrame();
+    m_acIndex = acIndex;
+    m_delay = acIndex == 1 ? 32 : 40;
+    m_spike = -100000;
+    m_w = m_read = m_c = m_filtered = 0;
+}
+
+bool CMainsBypass::Step(LiveFrame& frame, uint8_t& pace, bool on)
+{
+    R(m_w) = Entry {frame, pace};
+    ++m_w;
+    if (m_w < 20)
+        return false;
+    const int r = m_read;
+    const int c = m_c;
+    if (R(r).pace) {
+        const LiveFrame hold = R(r - 11).frame;
+        for (int j = 0; j < 20; ++j) {
+            m_save[j] = R(r - 10 + j).frame;
+            R(r - 10 + j).frame = hold;
+        }
+        m_spike = r;
+    }
+    if (m_acIndex == 1)
+        m_ac60.Apply(R(r - 10).frame, F(c), m_filtered);
+    else
+        m_ac50.Apply(R(r - 10).frame, F(c), m_filtered);
+    ++m_filtered;
+    if (r == m_spike + 20) {
+        for (int j = 0; j < 20; ++j)
+            R(m_spike - 10 + j).frame = m_save[j];
+    }
+    if (r == m_spike + 20 + m_delay) {
+        int off[kLeads];
+        for (int lead = 0; lead < kLeads; ++lead)
+            off[lead] = m_save[0].samples[lead] - F(c - 20).samples[lead];
+        for (int j = 0; j < 20; ++j) {
+            LiveFrame& out = F(c - 19 + j);
+            for (int lead = 0; lead < kLeads; ++lead)
+                out.samples[lead] = int16_t(m_save[j].samples[lead] - off[lead]);
+        }
+    }
+    const int p = c - 20;
+    if (on) {
+        frame = F(p);
+        pace = R(p - m_delay - 10).pace;
+    } else {
+        frame = R(p - m_delay).frame;
+        pace = R(p - m_delay).pace;
+    }
+    ++m_read;
+    ++m_c;
+    return true;
+}

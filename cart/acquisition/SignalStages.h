@@ -181,6 +181,38 @@ private:
     int32_t m_y[16][kLeads] = {};
 };
 
+// The 1298 board's mains stage: the AC filter with the 20 frames around a
+// board pace mark held flat while they run through the filter and spliced
+// back unfiltered afterwards, so pacemaker spikes are not smeared.
+class CMainsBypass {
+public:
+    void Reset(int acIndex);
+    // Results: true when frame and pace hold an output (after 20 inputs).
+    bool Step(LiveFrame& frame, uint8_t& pace, bool on);
+    int Delay() const { return m_delay; }
+
+private:
+    struct Entry {
+        LiveFrame frame;
+        uint8_t pace = 0;
+    };
+    Entry& R(int i) { return m_r[((i % 1024) + 1024) % 1024]; }
+    LiveFrame& F(int i) { return m_f[((i % 1024) + 1024) % 1024]; }
+
+    Entry m_r[1024];
+    LiveFrame m_f[1024];
+    LiveFrame m_save[20];
+    CAcFilter50 m_ac50;
+    CAcFilter60 m_ac60;
+    int m_acIndex = 0;
+    int m_delay = 40;
+    int m_spike = -100000;
+    int m_w = 0;
+    int m_read = 0;
+    int m_c = 0;
+    int m_filtered = 0;
+};
+
 // 480 to 400 frames a second: of every six frames, frames 4 and 5 merge
 // keeping the larger magnitude per lead.
 class CMerge480 {

@@ -259,3 +259,29 @@ TEST(SignalStages, Merge480KeepsASpikeOnEitherMergedFrame)
 }
 
 } // namespace
+
+namespace {
+
+// Largest output of a single-frame spike of 2000 through the 1298 mains
+// stage, with or without a board pace mark on it.
+int SpikePeak(bool marked)
+{
+    CMainsBypass mains;
+    mains.Reset(0);
+    int peak = 0;
+    for (int n = 0; n < 600; ++n) {
+        LiveFrame frame = Constant(n == 300 ? 2000 : 0);
+        uint8_t pace = marked && n == 300 ? 1 : 0;
+        if (mains.Step(frame, pace, true))
+            peak = std::max(peak, int(frame.samples[0]));
+    }
+    return peak;
+}
+
+TEST(SignalStages, MainsBypassKeepsAMarkedPaceSpike)
+{
+    EXPECT_EQ(SpikePeak(true), 2000);
+    EXPECT_LT(SpikePeak(false), 1000) << "the filter smears an unmarked spike";
+}
+
+} // namespace
