@@ -45,3 +45,10 @@ extern LiveSampleRing g_LiveSampleRing;
 int DecimateLiveFrame(LiveFrame& frame, int32_t n);
 // 2 of 5 frames keeping the larger magnitude of the neighbours.
 int DecimateLiveFramePeak(LiveFrame& frame, int32_t n);
+
+// The thermal printer's 5-to-4 resampler: keeps four of every five frames,
+// interpolated, unless a neighbouring real sample has the larger magnitude,
+// so narrow peaks survive. n: the frame's index in the print job; pace,
+// when given, is carried from a skipped frame to the next printed one.
+// Results: 1 print the frame; 0 skip it.
+int GetPrintLeadSample(LiveFrame& frame, int32_t n, uint8_t* pace = nullptr);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -69,6 +70,36 @@ TEST(LiveSampleRing, DecimatorsPickTheirFrames)
             kept.push_back(f.samples[0]);
     }
     EXPECT_EQ(kept, (std::vector<int> {0, 900, 0, 0})); // the spike just before an even output is lost
+}
+
+TEST(LiveSampleRing, PrintResamplerKeepsFourOfFiveAndCarriesPace)
+{
+    std::vector<int> kept;
+    std::vector<int> marks;
+    for (int n = 0; n < 10; ++n) {
+        LiveFrame f;
+        for (auto& v : f.samples)
+            v = 300; // a constant passes unchanged
+        uint8_t pace = n == 0 || n == 7 ? 1 : 0;
+        const int print = GetPrintLeadSample(f, n, &pace);
+        EXPECT_EQ(print, n == 0 || n % 5 == 2 ? 0 : 1) << n;
+        if (print) {
+            kept.push_back(f.samples[0]);
+            if (pace)
+                marks.push_back(n);
+        }
+    }
+    EXPECT_EQ(kept, std::vector<int>(7, 300));   // frames 0, 2 and 7 skipped
+    EXPECT_EQ(marks, (std::vector<int> {1, 8})); // frame 0's mark on 1, frame 7's on 8
+    // A one-frame peak on the skipped frame survives in the next output.
+    int peak = 0;
+    for (int n = 0; n < 5; ++n) {
+        LiveFrame f;
+        f.samples[0] = n == 2 ? 1000 : 0;
+        if (GetPrintLeadSample(f, n))
+            peak = std::max(peak, int(f.samples[0]));
+    }
+    EXPECT_EQ(peak, 1000);
 }
 
 class CaseFilesTest : public ::testing::Test {
