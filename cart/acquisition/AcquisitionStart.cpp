@@ -16,6 +16,10 @@
 
 namespace {
 
+constexpr int kIdSpeed = 0xF001;
+constexpr int kIdGain = 0xF002;
+constexpr int kIdLead = 0xF003;
+constexpr int kIdShow = 0xF004;
 constexpr int kIdFreeze = 0xF009;
 constexpr int kIdAc = 0xF006;
 constexpr int kIdEmg = 0xF007;
@@ -101,6 +105,32 @@ void StartSampling(HWND hDlg, GatherScreen& screen)
     }
 }
 
+const char* const kSpeedItems[7] = {"5 mm/s", "6.25 mm/s", "10 mm/s", "12.5 mm/s", "25 mm/s", "50 mm/s", "100 mm/s"};
+const char* const kGainItems[7] = {"2.5 mm/mV", "5 mm/mV",    "10 mm/mV",  "20 mm/mV",
+                                   "40 mm/mV",  "10/5 mm/mV", "20/10mm/mV"};
+const char* const kShowItems[3] = {"3 Leads", "6 Leads", "12 Leads"};
+const char* const kLeadItems[12] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6"};
+
+// A selector (menu button) with its items; item texts are language texts of
+// the acquisition menu, except the lead names.
+void MakeSelector(HWND hDlg, int id, const char* const* items, int count, bool translate, int current, int x, int y,
+                  int w)
+{
+    HWND selector = CreateWindow(CTRL_MENUBUTTON, "", WS_VISIBLE | WS_TABSTOP, id, x, y, w, 51, hDlg, 0);
+    if (selector == HWND_INVALID)
+        return;
+    for (int i = 0; i < count; ++i) {
+        MENUBUTTONITEM item {translate ? UiText(TextGroup::GatherMenu, items[i]) : items[i], DWORD(i)};
+        SendMessage(selector, MBM_ADDITEM, WPARAM(-1), LPARAM(&item));
+    }
+    SendMessage(selector, MBM_SETCURITEM, WPARAM(current), 0);
+}
+
+int LeadsOfStyle(int style)
+{
+    return style == 0 ? 3 : style == 2 ? 12 : 6;
+}
+
 void MakeButton(HWND hDlg, int id, const char* text, DWORD style, int x, int y, int w)
 {
     CreateWindow(CTRL_BUTTON, text, WS_VISIBLE | WS_TABSTOP | style, id, x, y, w, kButtonHeight, hDlg, 0);
@@ -119,8 +149,17 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         view.nGain = g_Settings.ecggain >= 0 && g_Settings.ecggain < 7 ? g_Settings.ecggain : 2;
         view.nAnalyLead = g_Settings.analylead >= 0 && g_Settings.analylead < 12 ? g_Settings.analylead : 1;
         view.demo = g_Settings.demo != 0;
+        view.nLeads = LeadsOfStyle(g_Settings.ecgstyle);
         view.paced = screen->patient && screen->patient->iPace;
         view.Restart();
+        MakeSelector(hDlg, kIdSpeed, kSpeedItems, 7, true, view.nSpeed, 83, 487, 126);
+        MakeSelector(hDlg, kIdGain, kGainItems, 7, true, view.nGain, 298, 487, 130);
+        MakeSelector(hDlg, kIdLead, kLeadItems, 12, false, view.nAnalyLead, 83, 541, 126);
+        MakeSelector(hDlg, kIdShow, kShowItems, 3, true,
+                     view.nLeads == 3    ? 0
+                     : view.nLeads == 12 ? 2
+                                         : 1,
+                     298, 542, 130);
         MakeButton(hDlg, kIdAc, UiText(TextGroup::GatherMenu, "AC Filter"), BS_PUSHBUTTON, 443, 487, 127);
         MakeButton(hDlg, kIdEmg, UiText(TextGroup::GatherMenu, "EMG Filter"), BS_PUSHBUTTON, 583, 487, 127);
         MakeButton(hDlg, kIdFreeze, UiText(TextGroup::GatherMenu, "Freezing"), BS_PUSHBUTTON, 723, 541, 133);
@@ -182,6 +221,38 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case MSG_COMMAND:
+        if (HIWORD(wParam) == MBN_CHANGED) {
+            // A selector changed: the view restarts its trace and the
+            // setting is written back at once.
+            GatherScreen& screen = Screen(hDlg);
+            GatherView& view = screen.view;
+            const int item = int(SendMessage(GetDlgItem(hDlg, LOWORD(wParam)), MBM_GETCURITEM, 0, 0));
+            switch (LOWORD(wParam)) {
+            case kIdSpeed:
+                view.nSpeed = g_Settings.ecgspeed = item;
+                screen.sampler.speedIndex = item;
+                WriteSettingsKey("ecgspeed", item);
+                break;
+            case kIdGain:
+                view.nGain = g_Settings.ecggain = item;
+                WriteSettingsKey("ecggain", item);
+                break;
+            case kIdLead:
+                view.nAnalyLead = g_Settings.analylead = item;
+                WriteSettingsKey("analylead", item);
+                break;
+            case kIdShow:
+                g_Settings.ecgstyle = item;
+                view.nLeads = LeadsOfStyle(item);
+                WriteSettingsKey("ecgstyle", item);
+                break;
+            default:
+                break;
+            }
+            view.Restart();
+            InvalidateRect(hDlg, nullptr, FALSE);
+            return 0;
+        }
         switch (LOWORD(wParam)) {
         case kIdFreeze: {
             GatherScreen& screen = Screen(hDlg);

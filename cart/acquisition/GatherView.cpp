@@ -193,4 +193,9 @@ void DrawGatherView(HDC hdc, const GatherView& view)
     SetPenColor(hdc, PIXEL_lightgray);
     MoveTo(hdc, 11, 481);
     LineTo(hdc, 1001, 481);
+    // Captions left of the selectors.
+    DrawCentredLine(hdc, UiText(TextGroup::GatherMenu, "Speed"), RECT {15, 487, 79, 538}, PIXEL_lightgray);
+    DrawCentredLine(hdc, UiText(TextGroup::GatherMenu, "Gain"), RECT {224, 487, 288, 538}, PIXEL_lightgray);
+    DrawCentredLine(hdc, UiText(TextGroup::GatherMenu, "Rhythm"), RECT {15, 541, 79, 592}, PIXEL_lightgray);
+    DrawCentredLine(hdc, UiText(TextGroup::GatherMenu, "Show"), RECT {224, 541, 288, 592}, PIXEL_lightgray);
 }
