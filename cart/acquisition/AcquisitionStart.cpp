@@ -1,33 +1,301 @@
 #include "cart/acquisition/AcquisitionStart.h"
 
+#include "cart/acquisition/GatherView.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/CommonKeys.h"
 #include "cart/base/InputCodes.h"
-#include "cart/base/PlaceholderScreen.h"
+#include "cart/base/Settings.h"
+#include "cart/base/UiTextTable.h"
 
-std::atomic<int> g_bIsAds1298 {0};
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <thread>
 
 namespace {
 
+constexpr int kIdSpeed = 0xF001;
+constexpr int kIdGain = 0xF002;
+constexpr int kIdLead = 0xF003;
+constexpr int kIdShow = 0xF004;
+constexpr int kIdFreeze = 0xF009;
+constexpr int kIdAc = 0xF006;
+constexpr int kIdEmg = 0xF007;
+constexpr int kButtonHeight = 51;
+
+struct GatherScreen {
+    GatherView view;
+    CSampleThread sampler;
+    PatientInfo* patient = nullptr;
+    int keyMark = 0;
+    int savedArrhythmias = 0;
+};
+
+GatherScreen& Screen(HWND hDlg)
+{
+    return *static_cast<GatherScreen*>(GetWindowUserData(hDlg));
+}
+
+// Saves what the review ring holds (up to five minutes) as a case and
+// enters it in the patient table. The sampling thread holds its review
+// writes while the copy runs; the wait for it to take the hold has a
+// time-out, so a stopped thread never blocks the screen.
+bool SaveRecording(GatherScreen& screen, int frames, int minFrames)
+{
+    CSampleThread& sampler = screen.sampler;
+    sampler.freezeHold = 1;
+    const int dots = sampler.Review().FreezeDots();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (sampler.Running() && sampler.Review().FreezeDots() == dots && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    char id[15];
+    char dateTime[20];
+    MakeCaseId(time(nullptr), id, dateTime);
+    const CaseSaveResult result = SaveCaseFromReview(sampler.Review().Folder(), sampler.Review().Offset(), frames,
+                                                     minFrames, GetArchiveDir(), id, false);
+    sampler.freezeHold = 0;
+    if (result != CaseSaveResult::Saved) {
+        CART_LOG("case not saved: %d\n", int(result));
+        return false;
+    }
+    PatientInfo record = screen.patient ? *screen.patient : PatientInfo {};
+    std::snprintf(record.szID, sizeof record.szID, "%s", id);
+    std::snprintf(record.szDateTime, sizeof record.szDateTime, "%s", dateTime);
+    GetNextPatientNum(&record);
+    if (SaveNewPatientInfo(&record) != 1) {
+        // The files are complete; the archive's check of the table would
+        // otherwise never list them, so the case is reported as failed but
+        // kept for the next start's patient check to judge.
+        CART_LOG("patient row of %s not stored\n", id);
+        return false;
+    }
+    if (screen.patient) {
+        std::snprintf(screen.patient->szID, sizeof screen.patient->szID, "%s", id);
+        std::snprintf(screen.patient->szDateTime, sizeof screen.patient->szDateTime, "%s", dateTime);
+    }
+    return true;
+}
+
+void StartSampling(HWND hDlg, GatherScreen& screen)
+{
+    AcquisitionOptions options;
+    if (g_Settings.demo) {
+        options.boardKind = 2;
+        options.source = CartProgramFile("archive/demo.ecg");
+    } else {
+        options.boardKind = g_bIsAds1298.load() == 1 ? 1 : 0;
+        options.source = CartPath(CartPathId::AcquisitionBoard);
+    }
+    EnsureRuntimeDir();
+    options.reviewFolder = CartPath(CartPathId::RuntimeDir) + "/";
+    options.ecgac = g_Settings.ecgac;
+    options.ecgemg = g_Settings.ecgemg;
+    options.lowpassfilter = g_Settings.lowpassfilter;
+    options.paceOn = screen.patient ? screen.patient->iPace : 0;
+    options.arrhythmiaWatch = g_Settings.analyarrhythmia && g_Settings.printarrhythmia;
+    options.blinAds1298 = g_blinAds1298.load();
+    g_nFilterSwitch = 4 | (g_Settings.ecgac ? 1 : 0) | (g_Settings.ecgemg ? 2 : 0);
+    screen.sampler.speedIndex = screen.view.nSpeed;
+    if (!screen.sampler.Start(options, [hDlg](unsigned message, uintptr_t w, intptr_t l) {
+            PostMessage(hDlg, message, WPARAM(w), LPARAM(l));
+        })) {
+        screen.view.nStatus = 5; // the board does not answer
+    }
+}
+
+const char* const kSpeedItems[7] = {"5 mm/s", "6.25 mm/s", "10 mm/s", "12.5 mm/s", "25 mm/s", "50 mm/s", "100 mm/s"};
+const char* const kGainItems[7] = {"2.5 mm/mV", "5 mm/mV",    "10 mm/mV",  "20 mm/mV",
+                                   "40 mm/mV",  "10/5 mm/mV", "20/10mm/mV"};
+const char* const kShowItems[3] = {"3 Leads", "6 Leads", "12 Leads"};
+const char* const kLeadItems[12] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6"};
+
+// A selector (menu button) with its items; item texts are language texts of
+// the acquisition menu, except the lead names.
+void MakeSelector(HWND hDlg, int id, const char* const* items, int count, bool translate, int current, int x, int y,
+                  int w)
+{
+    HWND selector = CreateWindow(CTRL_MENUBUTTON, "", WS_VISIBLE | WS_TABSTOP, id, x, y, w, 51, hDlg, 0);
+    if (selector == HWND_INVALID)
+        return;
+    for (int i = 0; i < count; ++i) {
+        MENUBUTTONITEM item {translate ? UiText(TextGroup::GatherMenu, items[i]) : items[i], DWORD(i)};
+        SendMessage(selector, MBM_ADDITEM, WPARAM(-1), LPARAM(&item));
+    }
+    SendMessage(selector, MBM_SETCURITEM, WPARAM(current), 0);
+}
+
+int LeadsOfStyle(int style)
+{
+    return style == 0 ? 3 : style == 2 ? 12 : 6;
+}
+
+void MakeButton(HWND hDlg, int id, const char* text, DWORD style, int x, int y, int w)
+{
+    CreateWindow(CTRL_BUTTON, text, WS_VISIBLE | WS_TABSTOP | style, id, x, y, w, kButtonHeight, hDlg, 0);
+}
+
 LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // The low-power state ends the recording; the main screen then shows
-    // the power-off screen.
-    if (message == MSG_KEYUP && LOWORD(wParam) == kScanQ) {
-        EndDialog(hDlg, 10);
+    switch (message) {
+    case MSG_INITDIALOG: {
+        auto* screen = new GatherScreen;
+        screen->patient = reinterpret_cast<PatientInfo*>(lParam);
+        SetWindowUserData(hDlg, screen);
+        SetWindowBkColor(hDlg, PIXEL_black);
+        GatherView& view = screen->view;
+        view.nSpeed = g_Settings.ecgspeed >= 0 && g_Settings.ecgspeed < 7 ? g_Settings.ecgspeed : 4;
+        view.nGain = g_Settings.ecggain >= 0 && g_Settings.ecggain < 7 ? g_Settings.ecggain : 2;
+        view.nAnalyLead = g_Settings.analylead >= 0 && g_Settings.analylead < 12 ? g_Settings.analylead : 1;
+        view.demo = g_Settings.demo != 0;
+        view.nLeads = LeadsOfStyle(g_Settings.ecgstyle);
+        view.paced = screen->patient && screen->patient->iPace;
+        view.Restart();
+        MakeSelector(hDlg, kIdSpeed, kSpeedItems, 7, true, view.nSpeed, 83, 487, 126);
+        MakeSelector(hDlg, kIdGain, kGainItems, 7, true, view.nGain, 298, 487, 130);
+        MakeSelector(hDlg, kIdLead, kLeadItems, 12, false, view.nAnalyLead, 83, 541, 126);
+        MakeSelector(hDlg, kIdShow, kShowItems, 3, true,
+                     view.nLeads == 3    ? 0
+                     : view.nLeads == 12 ? 2
+                                         : 1,
+                     298, 542, 130);
+        MakeButton(hDlg, kIdAc, UiText(TextGroup::GatherMenu, "AC Filter"), BS_PUSHBUTTON, 443, 487, 127);
+        MakeButton(hDlg, kIdEmg, UiText(TextGroup::GatherMenu, "EMG Filter"), BS_PUSHBUTTON, 583, 487, 127);
+        MakeButton(hDlg, kIdFreeze, UiText(TextGroup::GatherMenu, "Freezing"), BS_PUSHBUTTON, 723, 541, 133);
+        MakeButton(hDlg, IDCANCEL, UiText(TextGroup::Buttons, "Return"), BS_PUSHBUTTON, 865, 541, 133);
+        StartSampling(hDlg, *screen);
+        return 1;
+    }
+    case MSG_PAINT: {
+        HDC hdc = BeginPaint(hDlg);
+        DrawGatherView(hdc, Screen(hDlg).view);
+        EndPaint(hDlg, hdc);
         return 0;
     }
-    return PlaceholderDlgProc(hDlg, message, wParam, lParam);
+    case MSG_GATHER_FRAME: {
+        GatherScreen& screen = Screen(hDlg);
+        if (wParam != 0) {
+            screen.view.nHeartRate = int(lParam);
+        } else {
+            DisplayEntry entry;
+            int taken = 0;
+            while (screen.sampler.Display().Pop(entry)) {
+                screen.view.AddEntry(entry);
+                ++taken;
+            }
+            if (taken)
+                screen.view.nWait = -1;
+        }
+        if (screen.sampler.arrhythmiaSaves.load() > screen.savedArrhythmias) {
+            screen.savedArrhythmias = screen.sampler.arrhythmiaSaves.load();
+            screen.view.nStatus = SaveRecording(screen, 10000, 10000) ? 6 : 8;
+        }
+        InvalidateRect(hDlg, nullptr, FALSE);
+        return 0;
+    }
+    case MSG_GATHER_LEADSTATE:
+        Screen(hDlg).view.leadState = uint16_t(wParam);
+        InvalidateRect(hDlg, nullptr, FALSE);
+        return 0;
+    case MSG_GATHER_STATUS:
+        Screen(hDlg).view.nStatus = int(wParam);
+        InvalidateRect(hDlg, nullptr, FALSE);
+        return 0;
+    case MSG_GATHER_WAIT:
+        Screen(hDlg).view.nWait = int(wParam);
+        InvalidateRect(hDlg, nullptr, FALSE);
+        return 0;
+    case MSG_KEYUP:
+        if (HandleCommonKeyUp(hDlg, wParam, lParam, Screen(hDlg).keyMark))
+            return 0;
+        if (LOWORD(wParam) == kScanQ) {
+            // The low-power state ends the recording; the main screen then
+            // shows the power-off screen.
+            EndDialog(hDlg, 10);
+            return 0;
+        }
+        if (LOWORD(wParam) == kScanE) {
+            EndDialog(hDlg, 1);
+            return 0;
+        }
+        break;
+    case MSG_COMMAND:
+        if (HIWORD(wParam) == MBN_CHANGED) {
+            // A selector changed: the view restarts its trace and the
+            // setting is written back at once.
+            GatherScreen& screen = Screen(hDlg);
+            GatherView& view = screen.view;
+            const int item = int(SendMessage(GetDlgItem(hDlg, LOWORD(wParam)), MBM_GETCURITEM, 0, 0));
+            switch (LOWORD(wParam)) {
+            case kIdSpeed:
+                view.nSpeed = g_Settings.ecgspeed = item;
+                screen.sampler.speedIndex = item;
+                WriteSettingsKey("ecgspeed", item);
+                break;
+            case kIdGain:
+                view.nGain = g_Settings.ecggain = item;
+                WriteSettingsKey("ecggain", item);
+                break;
+            case kIdLead:
+                view.nAnalyLead = g_Settings.analylead = item;
+                WriteSettingsKey("analylead", item);
+                break;
+            case kIdShow:
+                g_Settings.ecgstyle = item;
+                view.nLeads = LeadsOfStyle(item);
+                WriteSettingsKey("ecgstyle", item);
+                break;
+            default:
+                break;
+            }
+            view.Restart();
+            InvalidateRect(hDlg, nullptr, FALSE);
+            return 0;
+        }
+        switch (LOWORD(wParam)) {
+        case kIdFreeze: {
+            GatherScreen& screen = Screen(hDlg);
+            screen.view.nStatus = SaveRecording(screen, kReviewFrames, 1000) ? 6 : 8;
+            InvalidateRect(hDlg, nullptr, FALSE);
+            return 0;
+        }
+        case kIdAc:
+            g_nFilterSwitch ^= 1;
+            return 0;
+        case kIdEmg:
+            g_nFilterSwitch ^= 2;
+            return 0;
+        case IDOK:
+        case IDCANCEL:
+            EndDialog(hDlg, 1);
+            return 0;
+        default:
+            break;
+        }
+        break;
+    case MSG_DESTROY: {
+        // Ending a recording removes only the review temporaries; a case
+        // saved from them stays.
+        auto* screen = static_cast<GatherScreen*>(SetWindowUserData(hDlg, nullptr));
+        if (screen) {
+            screen->sampler.Stop();
+            screen->sampler.Review().Reset();
+            delete screen;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return DefaultDialogProc(hDlg, message, wParam, lParam);
 }
 
 } // namespace
 
-int CheckEcgVersion()
-{
-    return 0;
-}
-
 int StartGatherDialog(HWND owner, PatientInfo* patient)
 {
-    (void)patient;
-    DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 8, 0, 1006, 600, "Gather", nullptr, nullptr, 0, nullptr, 0};
-    return DialogBoxIndirectParam(&dialog, owner, GatherDlgProc, 0);
+    DLGTEMPLATE dialog {WS_NONE,  WS_EX_NONE, 8,       0, kGatherWidth, kGatherHeight,
+                        "Gather", nullptr,    nullptr, 0, nullptr,      0};
+    return DialogBoxIndirectParam(&dialog, owner, GatherDlgProc, LPARAM(patient));
 }

@@ -4,16 +4,11 @@
 // is a placeholder page that the user leaves with Return or the New key.
 #pragma once
 
+#include "cart/acquisition/BoardLink.h"
 #include "cart/archive/PatientDatabase.h"
 #include "cart/gui/Gui.h"
 
 #include <atomic>
-
-// 1 when the acquisition board is the ADS1298 kind.
-extern std::atomic<int> g_bIsAds1298;
-
-// Identifies the acquisition board. Results: 0.
-int CheckEcgVersion();
 
 // Runs the acquisition screen for the patient record. Results: 1 back to
 // the main screen; 10 when the power board reported its low-power state.

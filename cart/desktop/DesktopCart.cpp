@@ -3,6 +3,7 @@
 #include "cart/desktop/CartScript.h"
 #include "cart/desktop/DesktopKeys.h"
 #include "cart/desktop/DeviceRoot.h"
+#include "cart/desktop/EcgBoardSimulator.h"
 #include "cart/desktop/ScriptedTouch.h"
 #include "cart/gui/Gui.h"
 #include "cart/gui/SdlDisplayDriver.h"
@@ -173,6 +174,13 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
         }
     });
 
+    // The acquisition board streams a synthetic ECG once the cart starts it.
+    CEcgBoardSimulator ecgBoard(&root.AcquisitionBoard());
+    ecgBoard.Start();
+    std::atomic<bool> boardLeadOff {false};
+    std::atomic<bool> boardPaced {false};
+    std::atomic<bool> boardCut {false};
+
     ScriptedTouch touch;
     std::atomic<bool> quitRequested {false};
     const std::string snapshots = root.File("snapshots");
@@ -197,6 +205,19 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
             else
                 std::fprintf(stderr, "tavroa: cannot save %s\n", file.c_str());
             std::fflush(stdout);
+            break;
+        }
+        case DesktopKeyKind::EcgBoard: {
+            if (action.value == 0) {
+                boardLeadOff = !boardLeadOff;
+                ecgBoard.SetLeadOff(boardLeadOff ? 0x02 : 0, boardLeadOff ? 0x01 : 0);
+            } else if (action.value == 1) {
+                boardPaced = !boardPaced;
+                ecgBoard.SetPaced(boardPaced);
+            } else {
+                boardCut = !boardCut;
+                ecgBoard.SetCut(boardCut);
+            }
             break;
         }
         case DesktopKeyKind::None:

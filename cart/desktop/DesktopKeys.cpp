@@ -43,6 +43,12 @@ DesktopKey DesktopKeyOf(int linuxKey)
         return {DesktopKeyKind::PowerKey, 0};
     case KEY_F12:
         return {DesktopKeyKind::Snapshot, 0};
+    case KEY_F8:
+        return {DesktopKeyKind::EcgBoard, 0};
+    case KEY_F9:
+        return {DesktopKeyKind::EcgBoard, 1};
+    case KEY_F11:
+        return {DesktopKeyKind::EcgBoard, 2};
     default:
         break;
     }

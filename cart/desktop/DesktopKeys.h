@@ -5,6 +5,9 @@
 //   E, P, M             the key board's E (new recording), P and M
 //   F10                 the power key (power board)
 //   F1 ... F7           the power board reports status 0 ... 6 (battery)
+//   F8                  the simulated acquisition board: V2 and LL electrodes off / on
+//   F9                  the simulated acquisition board: pace pulses on / off
+//   F11                 the simulated acquisition board: line cut / restored
 //   F12                 a snapshot of the screen
 #pragma once
 
@@ -17,6 +20,7 @@ enum class DesktopKeyKind {
     PowerKey, // the power board's power key (packet 0x82 0x00)
     Status,   // value: a power board status report (packet 0x81)
     Snapshot,
+    EcgBoard, // value: 0 lead-off, 1 pacing, 2 cut line (each a toggle)
 };
 
 struct DesktopKey {

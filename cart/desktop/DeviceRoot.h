@@ -39,6 +39,7 @@ public:
     std::string File(const std::string& relative) const { return m_root + "/" + relative; }
 
     CKeyBoardSimulator& Board() { return m_board; }
+    CPtyDevice& AcquisitionBoard() { return m_acquisitionBoard; }
 
 private:
     bool LinkDevice(const CPtyDevice& device, const std::string& path, std::string* error);

@@ -279,6 +279,43 @@ TEST_F(DesktopRunTest, EnglishMainScreenInTheWindowAndThroughTheArchive)
     EXPECT_TRUE(std::filesystem::exists(folder.File("root/program/archive/patients.db")));
 }
 
+TEST_F(DesktopRunTest, LiveWavesFromTheSimulatedBoardAndFreezingSavesACase)
+{
+    const std::string screen = Artifact("cart-acquisition-desktop.png");
+    std::filesystem::remove(screen);
+    const int code = RunCart("# power-on starts a recording on the simulated board\n"
+                             "wait Gather\n"
+                             "sleep 12000\n"
+                             "key F8\n"
+                             "sleep 2500\n"
+                             "snapshot " +
+                             screen +
+                             "\n"
+                             "tap 797 566\n"
+                             "sleep 1500\n"
+                             "key E\n"
+                             "wait TVX-EKG\n"
+                             "key F10\n"
+                             "wait Close\n"
+                             "key F10\n");
+    EXPECT_EQ(code, 0);
+    const Picture live = Load(screen);
+    ASSERT_EQ(live.width, 1024);
+    EXPECT_GT(live.Lit(60, 70, 1000, 470, 0x000000), 3000) << "waves on the acquisition screen";
+    EXPECT_EQ(live.At(520, 45), 0xB40000u) << "the electrodes that F8 took off are named in red";
+
+    // Freezing made a case of the recording's files in the archive.
+    int cases = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File("root/program/archive"))) {
+        if (entry.path().extension() == ".ecg" && entry.path().stem().string().size() == 14) {
+            ++cases;
+            EXPECT_GE(std::filesystem::file_size(entry.path()), 10000u * 24);
+            EXPECT_EQ(std::filesystem::file_size(entry.path()) % 24, 0u);
+        }
+    }
+    EXPECT_EQ(cases, 1);
+}
+
 TEST_F(DesktopRunTest, ChineseMainScreen)
 {
     std::filesystem::create_directories(folder.File("root/program"));

@@ -1,0 +1,47 @@
+// The acquisition screen's state and its drawing. The screen feeds display
+// entries and messages into the view from the GUI thread; the paint handler
+// draws the whole screen from the view, so a repaint always shows the same
+// trace.
+#pragma once
+
+#include "cart/acquisition/SampleThread.h"
+#include "cart/gui/Gui.h"
+
+#include <cstdint>
+#include <vector>
+
+inline constexpr int kGatherWidth = 1006;
+inline constexpr int kGatherHeight = 600;
+
+struct GatherView {
+    int nSpeed = 4;
+    int nGain = 2;
+    int nLeads = 12;
+    int nAnalyLead = 1;
+    int nWaveTop = 65;
+    int nWaveBottom = 479;
+    int nHeartRate = -100;
+    int nStatus = 0;
+    int nWait = -1;         // "Please wait" dots while the filters fill; -1 when running
+    uint16_t leadState = 0; // A | B << 8
+    bool demo = false;
+    bool recgCase = false;
+    bool paced = false;
+    int nSweepX = 0;
+    // Per lead and pixel column: the sample drawn there; kNoSample where the
+    // trace has not come yet.
+    static constexpr int16_t kNoSample = INT16_MIN;
+    std::vector<int16_t> trace[kLeads];
+    std::vector<uint8_t> paceMarks;
+
+    GatherView();
+    int ColumnWidth() const { return nLeads == 12 ? 457 : 960; }
+    void Restart();
+    // One display entry at the sweep position.
+    void AddEntry(const DisplayEntry& entry);
+    int Baseline(int lead) const;
+    int SampleY(int lead, int sample) const;
+};
+
+// The whole screen but its controls.
+void DrawGatherView(HDC hdc, const GatherView& view);

@@ -1,0 +1,138 @@
+// The sampling thread on the demo playback: pacing by the clock, and a
+// recording that stops with a notice when its files cannot be written.
+#include "cart/acquisition/SampleThread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class SampleThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/sampleXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        // A demo file of 400 legacy frames (one second).
+        std::ofstream out(root + "/demo.ecg", std::ios::binary);
+        for (int n = 0; n < 400; ++n) {
+            int channels[8];
+            for (int c = 0; c < 8; ++c)
+                channels[c] = 2048 + (n % 100);
+            RawFrame frame;
+            EncodeChannels(channels, false, frame);
+            uint8_t bytes[kLegacyFrameBytes];
+            PackFrameOld(frame, LeadStatus {}, bytes);
+            out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        }
+    }
+    void TearDown() override { std::system(("rm -rf " + root).c_str()); }
+    std::string root;
+};
+
+TEST_F(SampleThreadTest, DemoPlaybackRunsAt400FramesASecondByTheClock)
+{
+    CRawFrameRing ring;
+    CBoardProducer producer;
+    ASSERT_TRUE(producer.Start(2, root + "/demo.ecg", 0, 0, ring));
+    const auto start = std::chrono::steady_clock::now();
+    int frames = 0;
+    RawFrame frame;
+    while (std::chrono::steady_clock::now() - start < 2s) {
+        if (ring.Pop(frame, 50))
+            ++frames;
+    }
+    producer.Stop();
+    // Two seconds are 800 frames; the file loops without a gap.
+    EXPECT_GE(frames, 780);
+    EXPECT_LE(frames, 805);
+}
+
+TEST_F(SampleThreadTest, UnwritableReviewFilesStopTheRecordingWithANotice)
+{
+    CSampleThread sampler;
+    AcquisitionOptions options;
+    options.boardKind = 2;
+    options.source = root + "/demo.ecg";
+    options.reviewFolder = root + "/missing/";
+    std::mutex lock;
+    std::vector<int> statuses;
+    ASSERT_TRUE(sampler.Start(options, [&](unsigned message, uintptr_t w, intptr_t) {
+        if (message == MSG_GATHER_STATUS) {
+            std::lock_guard<std::mutex> guard(lock);
+            statuses.push_back(int(w));
+        }
+    }));
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (sampler.Running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(sampler.Running());
+    sampler.Stop();
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(statuses, std::vector<int> {8});
+}
+
+} // namespace
+
+namespace {
+
+// 1000 frames a second of a beat every 800 frames with a little noise, and
+// a board pace report 30 frames before each QRS, on a flat stretch.
+RawFrame Frame1298(int n, bool& pace)
+{
+    const int t = n % 800;
+    const double mv = 1.2 * std::exp(-std::pow((t - 300) / 10.0, 2)) + 0.3 * std::exp(-std::pow((t - 500) / 50.0, 2));
+    int channels[8];
+    pace = t == 270;
+    for (int c = 0; c < 8; ++c)
+        channels[c] = 2048 + int(400 * mv) + (t % 3) * 2;
+    RawFrame frame;
+    EncodeChannels(channels, true, frame);
+    frame.pace = pace ? 1 : 0;
+    return frame;
+}
+
+TEST(SampleThread1298, RateAndPaceMarksThroughThePipeline)
+{
+    char pattern[] = "/tmp/sample1298XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    auto sampler = std::make_unique<CSampleThread>();
+    AcquisitionOptions options;
+    options.boardKind = 1;
+    options.reviewFolder = std::string(pattern) + "/";
+    options.ecgac = 1;
+    options.ecgemg = 1;
+    options.paceOn = 1;
+    sampler->Reset(options);
+    g_nFilterSwitch = 7;
+    int entries = 0;
+    int paced = 0;
+    for (int n = 0; n < 20000; ++n) {
+        bool pace = false;
+        sampler->ProcessRaw(Frame1298(n, pace), 0, 0);
+        DisplayEntry entry;
+        while (sampler->Display().Pop(entry)) {
+            ++entries;
+            paced += entry.pace;
+        }
+    }
+    // Output starts after the 3000-frame wait and the drift stage's 2000.
+    EXPECT_NEAR(sampler->OutputFrames(), 20000 - 20 - 3000 - 2000 - 9, 60);
+    EXPECT_EQ(sampler->HeartRate(), 75);
+    EXPECT_GT(paced, 10);
+    EXPECT_EQ(sampler->Review().Offset(), 14000);
+    std::system((std::string("rm -rf ") + pattern).c_str());
+}
+
+} // namespace
