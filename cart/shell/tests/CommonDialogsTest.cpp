@@ -152,12 +152,19 @@ TEST_F(CommonDialogsTest, YesOrACloseFromAnotherThreadEndsItAtOnce)
     // Well below the three-second countdown, with room for a loaded machine.
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
 
-    std::thread closer([] {
-        if (WaitActive("Confirm Dialog"))
-            CloseConfirmDialog();
+    // The first dialog's window may still read as active when this one opens,
+    // so the closer asks until the dialog has ended.
+    std::atomic<bool> ended {false};
+    std::thread closer([&ended] {
+        while (!ended) {
+            if (WaitActive("Confirm Dialog", 200))
+                CloseConfirmDialog();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     });
     start = Clock::now();
     EXPECT_EQ(ConfirmDialog(HWND_DESKTOP, kConfirmNoUsbDisk), 0);
+    ended = true;
     closer.join();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
     CloseConfirmDialog(); // nothing shown: nothing happens
