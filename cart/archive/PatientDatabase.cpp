@@ -228,9 +228,7 @@ PatientQuery BuildPatientQuery(const PatientInfo* condition)
         query.kinds.push_back(1);
         added = true;
     }
-    if (!added)
-        where = "1";
-    query.where = where;
+    query.where = added ? where : std::string("1");
     return query;
 }
 
