@@ -2,12 +2,14 @@
 
 #include "cart/archive/PatientDatabase.h"
 #include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <vector>
 
@@ -129,4 +131,21 @@ ArchiveCopyResult CopyInternalArchiveToUsb(const std::string& internalDir, const
 const char* ArchiveCopyTitle(ArchiveCopyResult result)
 {
     return result == ArchiveCopyResult::Finished ? "Upload Finished" : "Upload Fail.";
+}
+
+bool UsbDiskMounted()
+{
+    std::string table;
+    if (ReadWholeFile(CartPath(CartPathId::Mounts), table) != FileReadResult::Ok)
+        return false;
+    std::istringstream lines(table);
+    std::string device;
+    std::string mountPoint;
+    std::string rest;
+    while (lines >> device >> mountPoint) {
+        std::getline(lines, rest);
+        if (mountPoint == "/mnt")
+            return true;
+    }
+    return false;
 }

@@ -56,5 +56,9 @@ ArchiveCopyResult ExportArchive(const std::string& sourceDir, const std::string&
 // yet; what it holds already stays as it is.
 ArchiveCopyResult CopyInternalArchiveToUsb(const std::string& internalDir, const std::string& usbArchiveDir);
 
+// True when the mount table lists a file system mounted on /mnt, where the
+// cart mounts its USB disk.
+bool UsbDiskMounted();
+
 // The status line of the export: "Upload Finished" only for Finished.
 const char* ArchiveCopyTitle(ArchiveCopyResult result);

@@ -372,9 +372,13 @@ LRESULT VerifyDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             const std::string source = GetArchiveDir();
             const std::string mountPoint = CartPath(CartPathId::UsbMountPoint);
             const std::string oem = OemArchiveName();
-            state->worker = std::thread([hDlg, state, source, mountPoint, oem] {
+            // With the archive on the disk, the disk is there already.
+            const bool diskPresent = g_Settings.storagedevice == 1 || UsbDiskMounted();
+            state->worker = std::thread([hDlg, state, source, mountPoint, oem, diskPresent] {
                 std::string folder;
-                const ArchiveCopyResult result = ExportArchive(source, mountPoint, oem, &state->stop, &folder);
+                const ArchiveCopyResult result = diskPresent
+                                                     ? ExportArchive(source, mountPoint, oem, &state->stop, &folder)
+                                                     : ArchiveCopyResult::NoDestination;
                 ::sync();
                 state->running = false;
                 PostMessage(hDlg, kMsgExportDone, static_cast<WPARAM>(result), 0);
@@ -534,7 +538,10 @@ void Command(HWND hDlg, ArchiveDialogState& state, int id)
             else
                 VerifyDialog(hDlg, 1);
         } else if (item == 2) {
-            CART_LOG("storage device choice is made in the settings\n");
+            StorageDeviceDialog(hDlg);
+            state.screen.query = PatientQuery();
+            ReloadArchiveState(state.screen);
+            list.FirstPage();
         }
         break;
     }
@@ -818,6 +825,105 @@ int VerifyDialog(HWND owner, int mode)
         state.stop = true;
         state.worker.join();
     }
+    return answer;
+}
+
+int SwitchStorageDevice(bool usb)
+{
+    const int before = g_Settings.storagedevice;
+    if (usb == (before == 1))
+        return 0;
+    if (usb) {
+        if (!UsbDiskMounted()) {
+            CART_LOG("Without U Disk! Check the U Disk and reboot the machine\n");
+            return -1;
+        }
+        const std::string usbDir = CartPath(CartPathId::UsbArchiveDir);
+        if (!StatFileExists(usbDir.c_str())) {
+            g_Settings.storagedevice = 0;
+            if (CopyInternalArchiveToUsb(GetArchiveDir(), usbDir) != ArchiveCopyResult::Finished) {
+                CART_LOG("Copy Failed!\n");
+                return -1;
+            }
+            ::sync();
+        }
+    }
+    g_Settings.storagedevice = usb ? 1 : 0;
+    CART_LOG("g_Settings.storagedevice:%d\n", g_Settings.storagedevice);
+    if (OpenDatabase() != 0 || WriteSettingsKey("storagedevice", g_Settings.storagedevice) != 0) {
+        g_Settings.storagedevice = before;
+        OpenDatabase();
+        return -1;
+    }
+    return 0;
+}
+
+int StorageDeviceDialog(HWND owner)
+{
+    struct Choice {
+        int current = 0;
+        int chosen = 0;
+        int commonKeyMark = 0;
+    } choice;
+    choice.current = choice.chosen = g_Settings.storagedevice == 1 ? 1 : 0;
+    CTRLDATA controls[] = {
+        {CTRL_BUTTON, WS_VISIBLE | BS_AUTORADIOBUTTON | WS_TABSTOP, 12, 55, 179, 50, 0x200D, "Inside device", 0,
+         WS_EX_NONE},
+        {CTRL_BUTTON, WS_VISIBLE | BS_AUTORADIOBUTTON | WS_TABSTOP, 234, 55, 179, 50, 0x200E, "USB", 0, WS_EX_NONE},
+        {CTRL_BUTTON, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 6, 139, 192, 49, 1, "Yes", 0, WS_EX_NONE},
+        {CTRL_BUTTON, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 228, 139, 192, 49, 2, "Cancel", 0, WS_EX_NONE},
+    };
+    DLGTEMPLATE dialog {WS_BORDER, WS_EX_NONE, 285, 217,      444, 195, "Storage Device Dialog",
+                        nullptr,   nullptr,    4,   controls, 0};
+    const int answer = DialogBoxIndirectParam(
+        &dialog, owner,
+        [](HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            auto* state = static_cast<Choice*>(GetWindowUserData(hDlg));
+            switch (message) {
+            case MSG_INITDIALOG:
+                state = reinterpret_cast<Choice*>(lParam);
+                SetWindowUserData(hDlg, state);
+                SetCommonTexts(hDlg, {{0x200D, "Inside device"}, {0x200E, "USB"}, {1, "Yes"}, {2, "Cancel"}});
+                SendDlgItemMessage(hDlg, state->current == 1 ? 0x200E : 0x200D, BM_SETCHECK, BST_CHECKED, 0);
+                return 0;
+            case MSG_PAINT: {
+                HDC hdc = BeginPaint(hDlg);
+                SetBrushColor(hdc, kStripBlue);
+                FillBox(hdc, 0, 0, 444, 30);
+                DrawCentred(hdc, ArchiveText("Confirm"), 0, 0, 444, 30, PIXEL_lightwhite);
+                DrawCentred(hdc, ArchiveText("Change storagedevice will reboot !"), 0, 105, 444, 135, PIXEL_red);
+                EndPaint(hDlg, hdc);
+                return 0;
+            }
+            case MSG_COMMAND:
+                switch (LOWORD(wParam)) {
+                case 0x200D:
+                case 0x200E:
+                    state->chosen = LOWORD(wParam) == 0x200E ? 1 : 0;
+                    SendDlgItemMessage(hDlg, LOWORD(wParam) == 0x200E ? 0x200D : 0x200E, BM_SETCHECK, BST_UNCHECKED, 0);
+                    return 0;
+                case 1:
+                    EndDialog(hDlg, SwitchStorageDevice(state->chosen == 1) == 0 ? 1 : -1);
+                    return 0;
+                case 2:
+                    EndDialog(hDlg, 2);
+                    return 0;
+                default:
+                    break;
+                }
+                break;
+            case MSG_KEYUP:
+                if (HandleCommonKeyUp(hDlg, wParam, lParam, state->commonKeyMark))
+                    return 0;
+                break;
+            default:
+                break;
+            }
+            return DefaultDialogProc(hDlg, message, wParam, lParam);
+        },
+        reinterpret_cast<LPARAM>(&choice));
+    if (answer == 1)
+        SendMessage(owner, MSG_COMMAND, kIdReload, 0);
     return answer;
 }
 

@@ -40,6 +40,16 @@ int QueryDialog(HWND owner, PatientInfo* condition);
 // archive to the USB disk. Results: 1 yes, 2 no.
 int VerifyDialog(HWND owner, int mode);
 
+// The storage device dialog: switches the archive between the internal
+// flash and the USB disk, and tells owner (command 0x80C) to reload.
+// Results: 1 done or unchanged, 2 cancelled, -1 failed (the internal
+// archive stays in force).
+int StorageDeviceDialog(HWND owner);
+// The switch itself (no window): usb chooses the USB archive. A USB disk
+// without an archive folder receives a copy of the internal archive; one
+// with a folder keeps what it holds. Results: 0; -1 when the switch failed.
+int SwitchStorageDevice(bool usb);
+
 // The review screen's procedure.
 LRESULT ReviewDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 // Opens the review screen of g_Patient as a modal dialog. Results: 1.

@@ -1,6 +1,9 @@
 #include "cart/archive/BatchAnalysis.h"
 
+#include "cart/archive/ArchiveCopy.h"
 #include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/Settings.h"
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
@@ -109,4 +112,20 @@ BatchAnalysisReport RunBatchAnalysis(const std::string& diskRoot, const ResultSe
     }
     report.written = true;
     return report;
+}
+
+int Imort_CSV()
+{
+    if (!UsbDiskMounted()) {
+        CART_LOG("no USB disk mounted\n");
+        return 0;
+    }
+    ResultSettings settings;
+    settings.firstLead = 10;
+    settings.bradycardia = g_Settings.analybrady;
+    settings.tachycardia = g_Settings.analytachg;
+    settings.arrhythmia = g_Settings.analyarrhythmia != 0;
+    settings.conclusionFile = CartProgramFile("conclusion.en");
+    settings.rhythmConclusionFile = CartProgramFile("conclusionarrhy.en");
+    return RunBatchAnalysis(CartPath(CartPathId::UsbMountPoint), settings).written ? 1 : 0;
 }

@@ -32,3 +32,8 @@ BatchAnalysisReport RunBatchAnalysis(const std::string& diskRoot, const ResultSe
 
 // True when name is a recording name by rule 1.
 bool IsBatchRecordingName(const std::string& name);
+
+// The batch analysis of the USB disk as the manufacturer settings start it:
+// the disk mounted on the USB mount point, the analysis settings of the
+// cart. Results: 1 when the tables were written, 0 otherwise.
+int Imort_CSV();
