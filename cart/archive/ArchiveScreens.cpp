@@ -125,7 +125,7 @@ void PaintPatientLabels(HDC hdc, bool search)
 {
     SetBrushColor(hdc, kStripBlue);
     FillBox(hdc, 0, 0, 419, 30);
-    const gal_pixel text = PIXEL_lightwhite;
+    const gal_pixel text = PIXEL_black;
     const char* id = ArchiveText("ID");
     std::string idLabel = id;
     if (!search && g_BkSettings.inputcontrol)

@@ -46,9 +46,10 @@ int RowCount(const ReviewState& state)
     return state.format == 12 ? 6 : state.format;
 }
 
+// A trace stays inside the wave area, however tall the wave.
 int LevelOf(int baseline, int value, double gain)
 {
-    return baseline - static_cast<int>(value * 0.098 * gain / 10.0);
+    return std::clamp(baseline - static_cast<int>(value * 0.098 * gain / 10.0), 61, 479);
 }
 
 int Sample(const ReviewState& state, int frame, int lead, bool negated)
