@@ -59,6 +59,21 @@ void DrawCentred(HDC hdc, const char* text, int left, int top, int right, int bo
     DrawText(hdc, text, -1, &r, format | DT_VCENTER | DT_SINGLELINE);
 }
 
+// A language text with its "\\n" turned into line breaks.
+std::string MultiLineText(const char* key)
+{
+    std::string text;
+    for (const char* c = ArchiveText(key); *c != '\0'; ++c) {
+        if (c[0] == '\\' && c[1] == 'n') {
+            text.push_back('\n');
+            ++c;
+        } else {
+            text.push_back(*c);
+        }
+    }
+    return text;
+}
+
 int RowTop(int i)
 {
     return kListTop + 38 + (436 * i) / kArchivePageRows;
@@ -324,15 +339,7 @@ LRESULT VerifyDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             DrawCentred(hdc, title, 1, 1, 226, 29, PIXEL_lightwhite);
             const char* body =
                 state->mode == 1 ? "DownLoad Archive\\nPlease insert U disk!" : "Are you sure?\\nCann't Recovery!";
-            std::string text;
-            for (const char* c = ArchiveText(body); *c != '\0'; ++c) {
-                if (c[0] == '\\' && c[1] == 'n') {
-                    text.push_back('\n');
-                    ++c;
-                } else {
-                    text.push_back(*c);
-                }
-            }
+            const std::string text = MultiLineText(body);
             RECT r {6, 36, 222, 134};
             SetTextColor(hdc, PIXEL_black);
             SetBkMode(hdc, BM_TRANSPARENT);
@@ -925,6 +932,78 @@ int StorageDeviceDialog(HWND owner)
     if (answer == 1)
         SendMessage(owner, MSG_COMMAND, kIdReload, 0);
     return answer;
+}
+
+int RestoreArchive()
+{
+    if (RestoreDatabase() != 0) {
+        OpenDatabase();
+        return -1;
+    }
+    if (OpenDatabase() != 0)
+        return -1;
+    // The case files go only once the new table is in place.
+    ClearArchiveFolder();
+    return 0;
+}
+
+int ProjectValidateDialog(HWND owner, int mode)
+{
+    struct Validate {
+        int mode = 4;
+        int commonKeyMark = 0;
+    } validate;
+    validate.mode = mode;
+    CTRLDATA controls[] = {
+        {CTRL_BUTTON, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 12, 139, 96, 50, 1, "Yes", 0, WS_EX_NONE},
+        {CTRL_BUTTON, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 120, 139, 96, 50, 2, "No", 0, WS_EX_NONE},
+    };
+    DLGTEMPLATE dialog {WS_BORDER, WS_EX_NONE, 644, 250, 228, 195, "Validate Dialog", nullptr, nullptr, 2, controls, 0};
+    return DialogBoxIndirectParam(
+        &dialog, owner,
+        [](HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            auto* state = static_cast<Validate*>(GetWindowUserData(hDlg));
+            switch (message) {
+            case MSG_INITDIALOG:
+                state = reinterpret_cast<Validate*>(lParam);
+                SetWindowUserData(hDlg, state);
+                SetCommonTexts(hDlg, {{1, "Yes"}, {2, "No"}});
+                return 0;
+            case MSG_PAINT: {
+                HDC hdc = BeginPaint(hDlg);
+                SetBrushColor(hdc, kStripBlue);
+                FillBox(hdc, 1, 1, 225, 28);
+                DrawCentred(hdc, state->mode == 4 ? "Restore" : ArchiveText("Delete"), 1, 1, 226, 29, PIXEL_lightwhite);
+                const std::string body = MultiLineText("Are you sure?\\nCann't Recovery!");
+                RECT r {6, 36, 222, 134};
+                SetTextColor(hdc, PIXEL_black);
+                SetBkMode(hdc, BM_TRANSPARENT);
+                DrawText(hdc, body.c_str(), -1, &r, DT_CENTER | DT_WORDBREAK);
+                EndPaint(hDlg, hdc);
+                return 0;
+            }
+            case MSG_COMMAND:
+                if (LOWORD(wParam) == 1) {
+                    if (state->mode == 4 && RestoreArchive() != 0)
+                        CART_LOG("restore of the archive failed; the old table stays\n");
+                    EndDialog(hDlg, 1);
+                    return 0;
+                }
+                if (LOWORD(wParam) == 2) {
+                    EndDialog(hDlg, 2);
+                    return 0;
+                }
+                break;
+            case MSG_KEYUP:
+                if (state != nullptr && HandleCommonKeyUp(hDlg, wParam, lParam, state->commonKeyMark))
+                    return 0;
+                break;
+            default:
+                break;
+            }
+            return DefaultDialogProc(hDlg, message, wParam, lParam);
+        },
+        reinterpret_cast<LPARAM>(&validate));
 }
 
 void SetUpdatePackage(const char* versionText, int packageSize)

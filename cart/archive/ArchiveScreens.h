@@ -50,6 +50,16 @@ int StorageDeviceDialog(HWND owner);
 // with a folder keeps what it holds. Results: 0; -1 when the switch failed.
 int SwitchStorageDevice(bool usb);
 
+// The factory confirmation "Validate Dialog": mode 4 asks before the
+// archive is reset and carries the reset out on "Yes" (RestoreArchive);
+// mode 5 is a plain delete confirmation. Results: 1 yes, 2 no.
+int ProjectValidateDialog(HWND owner, int mode);
+// The reset of the current device's archive: an empty table in place of
+// the old one, then its case files removed; the other device is never
+// touched. Results: 0; -1 when the new table could not be made (nothing
+// removed).
+int RestoreArchive();
+
 // The review screen's procedure.
 LRESULT ReviewDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 // Opens the review screen of g_Patient as a modal dialog. Results: 1.

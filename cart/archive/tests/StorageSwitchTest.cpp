@@ -78,6 +78,27 @@ TEST_F(StorageSwitchTest, AnArchiveFolderWithoutDatabaseKeepsItsFiles)
     EXPECT_FALSE(fs::exists(folder.File("mnt/tavroa_archive/20240101100000.ecg"))) << "nothing copied over it";
 }
 
+TEST_F(StorageSwitchTest, RestoreResetsOnlyTheChosenDevice)
+{
+    Mount(true);
+    ASSERT_EQ(SwitchStorageDevice(true), 0);
+    folder.Write("mnt/tavroa_archive/photo.jpg", "not a case");
+    ASSERT_EQ(RestoreArchive(), 0);
+    EXPECT_EQ(GetPatientCount(), 0);
+    EXPECT_FALSE(fs::exists(folder.File("mnt/tavroa_archive/20240101100000.ecg")));
+    EXPECT_TRUE(fs::exists(folder.File("mnt/tavroa_archive/photo.jpg")));
+    ASSERT_EQ(SwitchStorageDevice(false), 0);
+    EXPECT_EQ(GetPatientCount(), 1) << "the internal table stays";
+    EXPECT_TRUE(fs::exists(folder.Program("archive/20240101100000.ecg")));
+
+    // A new table that cannot be made leaves the old one and every file.
+    fs::create_directories(folder.Program("archive/patients.db.new"));
+    folder.Write("program/archive/patients.db.new/x", "blocks the name");
+    EXPECT_EQ(RestoreArchive(), -1);
+    EXPECT_EQ(GetPatientCount(), 1);
+    EXPECT_TRUE(fs::exists(folder.Program("archive/20240101100000.ecg")));
+}
+
 TEST_F(StorageSwitchTest, BatchAnalysisNeedsTheDisk)
 {
     fs::create_directories(folder.File("mnt/ecgdata"));
