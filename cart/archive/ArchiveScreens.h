@@ -1,25 +1,71 @@
-// The archive's screens as the shell opens them. The archive list, the
-// patient data dialog and the review screen open a placeholder page in
-// this build; the program update screen refuses the update (no sync link
-// delivers a package yet).
+// The archive's screens: the archive list, the patient data and search
+// dialogs, the verify dialog (delete and export), the review screen and
+// the program update screen.
 #pragma once
 
+#include "cart/archive/ArchiveList.h"
 #include "cart/archive/PatientDatabase.h"
+#include "cart/archive/ReviewState.h"
 #include "cart/gui/Gui.h"
+
+// The language text of an English key (the key itself when untranslated).
+const char* ArchiveText(const char* key);
 
 // The archive list; startRow is the case to show first plus 1 (0: none).
 // Results: the screen's end code.
 int ArchiveDialog(HWND owner, int startRow);
 
-// The patient data dialog for a record (mode 0 new, 2 edit; x and y -1 for
-// the default position). Results: 1 when the user confirmed (the record
-// then holds the data), 2 when cancelled.
+// What the archive screen shows.
+struct ArchiveScreenState {
+    ArchiveList list;
+    PatientQuery query;
+    int total = 0;
+    bool usb = false;
+    std::string folder; // archive folder of the case files
+};
+// Reads the rows of the current search into the state.
+void ReloadArchiveState(ArchiveScreenState& state);
+// The whole screen but its buttons.
+void PaintArchiveScreen(HDC hdc, const ArchiveScreenState& state);
+
+// The patient data dialog for a record (mode 0 new, 1 stored case from the
+// archive, 2 view; x and y -1 for the default position). Results: 1 when
+// confirmed (the record then holds the data), 0x2007 for "Review", 2 when
+// cancelled.
 int PatientInfoDialog(HWND owner, PatientInfo* patient, int mode, int x, int y);
+// The search dialog. Results: 1 ("Select", the condition filled), 2.
+int QueryDialog(HWND owner, PatientInfo* condition);
+
+// The yes/no dialog: mode 0 asks before a deletion, mode 1 exports the
+// archive to the USB disk. Results: 1 yes, 2 no.
+int VerifyDialog(HWND owner, int mode);
+
+// The storage device dialog: switches the archive between the internal
+// flash and the USB disk, and tells owner (command 0x80C) to reload.
+// Results: 1 done or unchanged, 2 cancelled, -1 failed (the internal
+// archive stays in force).
+int StorageDeviceDialog(HWND owner);
+// The switch itself (no window): usb chooses the USB archive. A USB disk
+// without an archive folder receives a copy of the internal archive; one
+// with a folder keeps what it holds. Results: 0; -1 when the switch failed.
+int SwitchStorageDevice(bool usb);
+
+// The factory confirmation "Validate Dialog": mode 4 asks before the
+// archive is reset and carries the reset out on "Yes" (RestoreArchive);
+// mode 5 is a plain delete confirmation. Results: 1 yes, 2 no.
+int ProjectValidateDialog(HWND owner, int mode);
+// The reset of the current device's archive: an empty table in place of
+// the old one, then its case files removed; the other device is never
+// touched. Results: 0; -1 when the new table could not be made (nothing
+// removed).
+int RestoreArchive();
 
 // The review screen's procedure.
 LRESULT ReviewDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
-// Opens the review screen as a modal dialog. Results: its end code.
+// Opens the review screen of g_Patient as a modal dialog. Results: 1.
 int ReviewDialog(HWND owner);
+// The review screen on a drawing context (wave area, labels, title).
+void PaintReviewScreen(HDC hdc, const ReviewState& state);
 
 // The program update: the version text and package size announced by the
 // workstation, kept for the update screen.

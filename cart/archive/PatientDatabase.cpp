@@ -6,6 +6,9 @@
 #include "cart/base/Settings.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -83,7 +86,273 @@ std::string RecordingFile(const std::string& folder, const std::string& caseId)
     return StatFileExists(ecg.c_str()) ? ecg : folder + caseId + ".recg";
 }
 
+struct ColumnDefinition {
+    const char* name;
+    const char* addition;
+};
+
+// The fifteen columns the insert writes, with what an older table gets.
+constexpr ColumnDefinition kColumns[] = {
+    {"szID", nullptr}, // a table without its key is not a patients table
+    {"szCaseID", "ALTER TABLE patients ADD szCaseID TEXT default ''"},
+    {"szName", "ALTER TABLE patients ADD szName TEXT default ''"},
+    {"szDateTime", "ALTER TABLE patients ADD szDateTime TEXT default ''"},
+    {"iSex", "ALTER TABLE patients ADD iSex INTEGER default 0"},
+    {"iAge", "ALTER TABLE patients ADD iAge INTEGER default 0"},
+    {"iSys", "ALTER TABLE patients ADD iSys INTEGER default 0"},
+    {"iDia", "ALTER TABLE patients ADD iDia INTEGER default 0"},
+    {"iHeight", "ALTER TABLE patients ADD iHeight INTEGER default 0"},
+    {"iWeight", "ALTER TABLE patients ADD iWeight INTEGER default 0"},
+    {"iNum", "ALTER TABLE patients ADD iNum INTEGER default 1"},
+    {"iPace", "ALTER TABLE patients ADD iPace INTEGER default 0"},
+    {"iFilter", "ALTER TABLE patients ADD iFilter INTEGER default 0"},
+    {"iInvalid", "ALTER TABLE patients ADD iInvalid INTEGER default 0"},
+    {"iRace", "ALTER TABLE patients ADD iRace INTEGER default 0"},
+};
+
+std::vector<std::string> TableColumns(sqlite3* db)
+{
+    std::vector<std::string> names;
+    Statement info(db, "PRAGMA table_info(patients)");
+    while (info.Step() == SQLITE_ROW)
+        names.push_back(info.ColumnText(1));
+    return names;
+}
+
+// Results: 0 when the table has every column; -1 when one is missing and
+// cannot be added (the rows are left as they were).
+int AddMissingColumns(sqlite3* db)
+{
+    const std::vector<std::string> present = TableColumns(db);
+    auto has = [&](const char* name) {
+        for (const std::string& column : present)
+            if (sqlite3_stricmp(column.c_str(), name) == 0)
+                return true;
+        return false;
+    };
+    for (const ColumnDefinition& column : kColumns) {
+        if (has(column.name))
+            continue;
+        if (column.addition == nullptr || !ExecPatientsSql(db, column.addition)) {
+            CART_LOG("nCols:%d, cannot add %s\n", static_cast<int>(present.size()), column.name);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void ReadRecord(const Statement& row, PatientInfo* patient)
+{
+    std::memset(patient, 0, sizeof(PatientInfo));
+    CopyText(patient->szID, sizeof patient->szID, row.ColumnText(0));
+    CopyText(patient->szCaseID, sizeof patient->szCaseID, row.ColumnText(1));
+    CopyText(patient->szName, sizeof patient->szName, row.ColumnText(2));
+    CopyText(patient->szDateTime, sizeof patient->szDateTime, row.ColumnText(3));
+    auto column = [&](int i) { return sqlite3_column_int(row.Get(), i); };
+    patient->iSex = static_cast<uint8_t>(column(4));
+    patient->iAge = static_cast<uint8_t>(column(5));
+    patient->iRace = static_cast<uint8_t>(column(6));
+    patient->iSys = static_cast<uint8_t>(column(7));
+    patient->iDia = static_cast<uint8_t>(column(8));
+    patient->iHeight = static_cast<uint8_t>(column(9));
+    patient->iWeight = static_cast<uint16_t>(column(10));
+    patient->iNum = column(11);
+    patient->iPace = static_cast<uint8_t>(column(12));
+    patient->iFilter = column(13);
+    patient->iInvalid = column(14);
+}
+
+constexpr const char* kRecordColumns = "SELECT szID, szCaseID, szName, szDateTime, iSex, iAge, iRace, iSys, iDia, "
+                                       "iHeight, iWeight, iNum, iPace, iFilter, iInvalid FROM patients ";
+
+// "%", "_" and the escape character itself match only themselves.
+std::string LikePattern(const std::string& text)
+{
+    std::string pattern = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
+std::string Trimmed(const char* text)
+{
+    std::string value = text;
+    const size_t first = value.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    return value.substr(first, value.find_last_not_of(' ') - first + 1);
+}
+
 } // namespace
+
+PatientQuery BuildPatientQuery(const PatientInfo* condition)
+{
+    PatientQuery query;
+    if (condition == nullptr)
+        return query;
+    char id[sizeof condition->szID];
+    std::memcpy(id, condition->szID, sizeof id);
+    id[sizeof id - 1] = '\0';
+    const bool any = id[0] != '\0';
+    const char* joining = any ? " OR " : " AND ";
+    std::string where = any ? "0" : "1";
+    bool added = false;
+    auto addText = [&](const char* column, const char* value) {
+        const std::string text = Trimmed(value);
+        if (text.empty())
+            return;
+        where += joining;
+        where += std::string("(") + column + " LIKE ? escape '\\')";
+        query.texts.push_back(LikePattern(text));
+        query.kinds.push_back(0);
+        added = true;
+    };
+    std::string name(condition->szName, strnlen(condition->szName, sizeof condition->szName));
+    std::string caseId(condition->szCaseID, strnlen(condition->szCaseID, sizeof condition->szCaseID));
+    addText("szName", name.c_str());
+    addText("szCaseID", caseId.c_str());
+    const std::pair<const char*, int> numbers[] = {
+        {"iSex", condition->iSex},       {"iAge", condition->iAge}, {"iRace", condition->iRace},
+        {"iSys", condition->iSys},       {"iDia", condition->iDia}, {"iHeight", condition->iHeight},
+        {"iWeight", condition->iWeight},
+    };
+    for (const auto& [column, value] : numbers) {
+        if (value == 0)
+            continue;
+        where += joining;
+        where += std::string("(") + column + " = ?)";
+        query.texts.push_back(std::to_string(value));
+        query.kinds.push_back(1);
+        added = true;
+    }
+    query.where = added ? where : std::string("1");
+    return query;
+}
+
+std::vector<PatientInfo> QueryPatients(const PatientQuery* query)
+{
+    std::vector<PatientInfo> rows;
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::string sql = kRecordColumns;
+    sql += "WHERE " + (query ? query->where : std::string("1")) + " ORDER BY iNum DESC";
+    Statement select(g_db, sql.c_str());
+    if (!select.Ok())
+        return rows;
+    if (query != nullptr) {
+        for (size_t i = 0; i < query->texts.size(); ++i) {
+            if (query->kinds[i] == 1)
+                select.Int(static_cast<int>(i) + 1, std::atoi(query->texts[i].c_str()));
+            else
+                select.Text(static_cast<int>(i) + 1, query->texts[i].c_str());
+        }
+    }
+    int step;
+    while ((step = select.Step()) == SQLITE_ROW) {
+        PatientInfo patient;
+        ReadRecord(select, &patient);
+        rows.push_back(patient);
+    }
+    if (step != SQLITE_DONE) {
+        CART_LOG("err=%s\n", sqlite3_errmsg(g_db));
+        rows.clear();
+    }
+    return rows;
+}
+
+int DeletePatientInfo(const char* szID)
+{
+    if (szID == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> lock(g_lock);
+    Statement remove(g_db, "DELETE FROM patients WHERE szID = ?");
+    if (!remove.Ok())
+        return 0;
+    remove.Text(1, szID);
+    if (remove.Step() != SQLITE_DONE) {
+        CART_LOG("%s\n", sqlite3_errmsg(g_db));
+        return 0;
+    }
+    return 1;
+}
+
+int DeleteAllPatients()
+{
+    std::vector<std::string> all;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        Statement select(g_db, "SELECT szID FROM patients");
+        while (select.Step() == SQLITE_ROW)
+            all.push_back(select.ColumnText(0));
+        if (g_db == nullptr || !ExecPatientsSql(g_db, "DELETE FROM patients WHERE 1"))
+            return 0;
+    }
+    for (const std::string& caseId : all)
+        DeleteCaseFiles(caseId.c_str());
+    ClearArchiveFolder();
+    return 1;
+}
+
+bool IsCaseFileName(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    const std::string stem = name.substr(0, dot);
+    const std::string extension = name.substr(dot);
+    if (!IsBareName(stem.c_str()) || stem.find('.') != std::string::npos)
+        return false;
+    for (char c : stem)
+        if (c < '0' || c > '9')
+            return false;
+    for (const char* known : kCaseExtensions)
+        if (extension == known)
+            return true;
+    return false;
+}
+
+void ClearArchiveFolder()
+{
+    const std::string folder = GetArchiveDir();
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir))
+        if (IsCaseFileName(entry->d_name))
+            names.push_back(entry->d_name);
+    closedir(dir);
+    for (const std::string& name : names)
+        unlink((folder + name).c_str());
+}
+
+int RestoreDatabase()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    CloseLocked();
+    const std::string path = PatientsDatabasePath();
+    const std::string fresh = path + ".new";
+    unlink(fresh.c_str());
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(fresh.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+              ExecPatientsSql(db, kCreateTable);
+    sqlite3_close(db);
+    if (ok) {
+        int fd = open(fresh.c_str(), O_RDONLY);
+        ok = fd >= 0 && fsync(fd) == 0;
+        if (fd >= 0)
+            close(fd);
+    }
+    // The old table goes only when the new one is in place.
+    if (!ok || rename(fresh.c_str(), path.c_str()) != 0) {
+        CART_LOG("createDatabase failed\n");
+        unlink(fresh.c_str());
+        return -1;
+    }
+    return 0;
+}
 
 std::string GetArchiveDir()
 {
@@ -123,6 +392,12 @@ int OpenDatabase()
     }
     if (!haveTable && !ExecPatientsSql(db, kCreateTable)) {
         CART_LOG("createDatabase failed\n");
+        sqlite3_close(db);
+        return -1;
+    }
+    // An older table (or one with no rows yet) keeps its rows; what the
+    // insert needs and the table lacks is added to it.
+    if (haveTable && AddMissingColumns(db) != 0) {
         sqlite3_close(db);
         return -1;
     }
@@ -258,32 +533,14 @@ std::unique_ptr<PatientInfo> GetPatientByID(const char* szID)
     if (szID == nullptr)
         return nullptr;
     std::lock_guard<std::mutex> lock(g_lock);
-    Statement select(g_db,
-                     "SELECT szID, szCaseID, szName, szDateTime, iSex, iAge, iRace, iSys, iDia, iHeight, iWeight, "
-                     "iNum, iPace, iFilter, iInvalid FROM patients WHERE szID = ?");
+    Statement select(g_db, (std::string(kRecordColumns) + "WHERE szID = ?").c_str());
     if (!select.Ok())
         return nullptr;
     select.Text(1, szID);
     if (select.Step() != SQLITE_ROW)
         return nullptr;
     auto patient = std::make_unique<PatientInfo>();
-    std::memset(patient.get(), 0, sizeof(PatientInfo));
-    CopyText(patient->szID, sizeof patient->szID, select.ColumnText(0));
-    CopyText(patient->szCaseID, sizeof patient->szCaseID, select.ColumnText(1));
-    CopyText(patient->szName, sizeof patient->szName, select.ColumnText(2));
-    CopyText(patient->szDateTime, sizeof patient->szDateTime, select.ColumnText(3));
-    auto column = [&](int i) { return sqlite3_column_int(select.Get(), i); };
-    patient->iSex = static_cast<uint8_t>(column(4));
-    patient->iAge = static_cast<uint8_t>(column(5));
-    patient->iRace = static_cast<uint8_t>(column(6));
-    patient->iSys = static_cast<uint8_t>(column(7));
-    patient->iDia = static_cast<uint8_t>(column(8));
-    patient->iHeight = static_cast<uint8_t>(column(9));
-    patient->iWeight = static_cast<uint16_t>(column(10));
-    patient->iNum = column(11);
-    patient->iPace = static_cast<uint8_t>(column(12));
-    patient->iFilter = column(13);
-    patient->iInvalid = column(14);
+    ReadRecord(select, patient.get());
     // A damaged table with two rows of one identity names no single case.
     if (select.Step() == SQLITE_ROW)
         return nullptr;

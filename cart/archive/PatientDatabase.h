@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -79,6 +80,38 @@ int GetLastPatientID(char* buffer, size_t size);
 void DeleteCaseFiles(const char* szID);
 // Deletes the n oldest cases (smallest iNum) with their files.
 void DeleteLastPatients(int n);
+
+// Deletes the row of szID (its files stay; see DeleteCaseFiles).
+// Results: 1; 0 on error.
+int DeletePatientInfo(const char* szID);
+// Deletes every row, their files and any other case file of the folder.
+// Results: 1; 0 when the table could not be emptied.
+int DeleteAllPatients();
+// Removes the case files (identity of digits and a case file extension)
+// of the current archive folder; anything else there stays.
+void ClearArchiveFolder();
+// Replaces the current device's database by an empty one; the old file
+// goes only once the new one is complete. The connection is left closed
+// (OpenDatabase reopens). Results: 0; -1 with the old file in place.
+int RestoreDatabase();
+// True for the name of a case file: digits, then one of the case file
+// extensions (".ecg", ".recg", ".pace", ".lost", ".over", ".app", ...).
+bool IsCaseFileName(const std::string& name);
+
+// A search of the archive screen: the condition text with a placeholder per
+// value, and the values (kinds: 0 text, 1 number) bound in that order.
+struct PatientQuery {
+    std::string where = "1";
+    std::vector<std::string> texts;
+    std::vector<int> kinds;
+};
+// The search for a condition record: szID's first byte non-zero joins
+// the conditions with OR, else AND; szName and szCaseID match as
+// substrings (blank-trimmed, "%", "_" and "\\" as themselves), every
+// non-zero number exactly. No condition lists every case.
+PatientQuery BuildPatientQuery(const PatientInfo* condition);
+// The rows matching query (null: all), newest first; empty on error.
+std::vector<PatientInfo> QueryPatients(const PatientQuery* query);
 
 // Results: 1 when stat succeeds on path, else 0.
 int StatFileExists(const char* path);

@@ -1,0 +1,223 @@
+// The archive screen, the search dialog and the review screen on the
+// toolkit's memory screen, with snapshots in
+// build/test-artifacts/cart-archive-*.png.
+#include "cart/analysis/tests/support/SyntheticCartEcg.h"
+#include "cart/archive/ArchiveScreens.h"
+#include "cart/base/Settings.h"
+#include "cart/base/tests/CartFolder.h"
+#include "cart/gui/PngFile.h"
+#include "cart/gui/tests/GuiFixture.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ArchiveScreensTest : public GuiFixture {
+protected:
+    void SetUp() override
+    {
+        GuiFixture::SetUp();
+        fs::create_directories(folder.Program("archive"));
+        ASSERT_EQ(OpenDatabase(), 0);
+    }
+    void TearDown() override
+    {
+        CloseDatabase();
+        g_Settings = DeviceSettings();
+        GuiFixture::TearDown();
+    }
+
+    // Pixels of a drawing context as a PNG; results: the number of pixels
+    // of the given colour inside the rectangle.
+    static int Snapshot(HDC hdc, int w, int h, const std::string& name, gal_pixel colour, RECT area)
+    {
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        int count = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const gal_pixel p = GetPixel(hdc, x, y);
+                pixels[static_cast<size_t>(y) * w + x] = p;
+                count += p == colour && x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+            }
+        }
+        EXPECT_TRUE(WritePng(SnapshotPath(name), w, h, pixels.data(), w));
+        return count;
+    }
+
+    static bool WaitActive(const std::string& caption)
+    {
+        for (int i = 0; i < 500; ++i) {
+            const HWND active = GetActiveWindow();
+            if (active != HWND_NULL && GetWindowTextString(active) == caption)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    CartFolder folder;
+};
+
+TEST_F(ArchiveScreensTest, ArchiveScreenWithThirtyCases)
+{
+    for (int i = 0; i < 30; ++i) {
+        PatientInfo patient {};
+        std::snprintf(patient.szID, sizeof patient.szID, "202401011000%02d", i);
+        std::snprintf(patient.szCaseID, sizeof patient.szCaseID, "P-%04d", 100 + i);
+        std::snprintf(patient.szName, sizeof patient.szName, "Patient %d", i);
+        std::snprintf(patient.szDateTime, sizeof patient.szDateTime, "2024-01-01 10:00:%02d", i);
+        patient.iSex = static_cast<uint8_t>(i % 3);
+        patient.iNum = i + 1;
+        ASSERT_EQ(SaveNewPatientInfo(&patient), 1);
+        folder.WriteProgram("archive/" + std::string(patient.szID) + ".ecg",
+                            std::string(static_cast<size_t>(24 * (10000 + 1000 * i)), '\0'));
+    }
+    ArchiveScreenState state;
+    ReloadArchiveState(state);
+    ASSERT_EQ(state.list.Count(), 30);
+    EXPECT_STREQ(state.list.rows[0].szID, "20240101100029") << "newest first";
+    state.list.Press(2);
+    HDC mem = CreateMemDC(1009, 600);
+    PaintArchiveScreen(mem, state);
+    const int selected = Snapshot(mem, 1009, 600, "cart-archive-list.png", MakePixel(0, 96, 200), {5, 98, 972, 538});
+    EXPECT_GT(selected, 40000) << "the third row is highlighted";
+    DeleteMemDC(mem);
+
+    // A search narrows the list; the selection stays inside it.
+    PatientInfo condition {};
+    std::snprintf(condition.szName, sizeof condition.szName, "Patient 2");
+    state.query = BuildPatientQuery(&condition);
+    ReloadArchiveState(state);
+    EXPECT_EQ(state.list.Count(), 11); // 2 and 20..29
+    EXPECT_EQ(state.total, 30);
+    state.list.Press(7);
+    state.list.PageDown();
+    EXPECT_EQ(state.list.selected, 10);
+}
+
+TEST_F(ArchiveScreensTest, PatientSearchDialog)
+{
+    PatientInfo condition {};
+    std::thread driver([this] {
+        if (WaitActive("Select Conditions")) {
+            std::this_thread::sleep_for(400ms);
+            std::vector<uint32_t> pixels(1024 * 600);
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 1024; ++x)
+                    pixels[static_cast<size_t>(y) * 1024 + x] = GetPixel(HDC_SCREEN, x, y);
+            EXPECT_TRUE(WritePng(SnapshotPath("cart-archive-search.png"), 1024, 600, pixels.data(), 1024));
+            EXPECT_EQ(GetPixel(HDC_SCREEN, 310, 75), MakePixel(0, 0, 160)) << "title strip";
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 0x2001, 0);
+        } else {
+            ADD_FAILURE() << "no search dialog";
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 0x2002, 0);
+        }
+    });
+    EXPECT_EQ(QueryDialog(HWND_DESKTOP, &condition), 1);
+    driver.join();
+    EXPECT_EQ(condition.szID[0], 1) << "the dialog opens joining by OR";
+    const PatientQuery query = BuildPatientQuery(&condition);
+    EXPECT_EQ(query.where, "1") << "nothing typed lists every case";
+}
+
+TEST_F(ArchiveScreensTest, ReviewScreenOfAStoredCase)
+{
+    cartsynth::Options options;
+    options.duration_ms = 12000;
+    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
+    const std::string base = folder.Program("archive/20240101100000");
+    ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(options), base));
+    ReviewState state;
+    ASSERT_TRUE(LoadReviewCase(state, base, false));
+    state.dateTime = "2024-01-01 10:00:00";
+    EXPECT_EQ(state.FrameCount(), 12000);
+    EXPECT_TRUE(state.CanPlay());
+    EXPECT_TRUE(state.CanReport(false, false));
+    EXPECT_FALSE(state.CanReport(true, false));
+
+    HDC mem = CreateMemDC(1009, 600);
+    PaintReviewScreen(mem, state);
+    EXPECT_GT(Snapshot(mem, 1009, 600, "cart-archive-review.png", PIXEL_green, {42, 61, 1010, 480}), 3000);
+    state.format = 3;
+    state.firstLead = 6;
+    state.speed = 5;
+    PaintReviewScreen(mem, state);
+    EXPECT_GT(Snapshot(mem, 1009, 600, "cart-archive-review-3leads.png", PIXEL_green, {42, 61, 1010, 480}), 1000);
+    DeleteMemDC(mem);
+
+    // The review dialog itself opens on the case and returns.
+    std::snprintf(g_Patient.szID, sizeof g_Patient.szID, "20240101100000");
+    std::thread driver([] {
+        if (WaitActive("Review")) {
+            std::this_thread::sleep_for(300ms);
+            EXPECT_EQ(GetPixel(HDC_SCREEN, 8 + 600, 45), MakePixel(0, 0, 160)) << "title strip";
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF015, 0); // Start
+            std::this_thread::sleep_for(300ms);
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 1, 0);
+        } else {
+            ADD_FAILURE() << "no review screen";
+        }
+    });
+    EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
+    driver.join();
+    EXPECT_FALSE(fs::exists(base + ".app"));
+}
+
+TEST(ReviewStateTest, PositionsStayInsideTheRecord)
+{
+    ReviewState empty;
+    empty.StepForward();
+    EXPECT_EQ(empty.playPos, 0) << "a record of no frame never moves before its start";
+    empty.Last();
+    EXPECT_EQ(empty.viewPos, 0);
+    empty.Advance(500);
+    EXPECT_EQ(empty.playPos, 0);
+    EXPECT_FALSE(empty.CanPlay());
+
+    ReviewState state;
+    state.frames.resize(20000 * kFrameLeads);
+    state.StepForward();
+    state.StepForward();
+    EXPECT_EQ(state.playPos, 2000);
+    state.Last();
+    EXPECT_EQ(state.playPos, 19000);
+    state.StepForward();
+    EXPECT_EQ(state.playPos, 19000) << "the last whole second stays";
+    state.First();
+    state.StepBack();
+    EXPECT_EQ(state.playPos, 0);
+    state.Advance(19999);
+    state.Advance(5);
+    EXPECT_EQ(state.playPos, 0) << "playback repeats from the start";
+
+    ReviewState shortOne;
+    shortOne.frames.resize(6900 * kFrameLeads);
+    EXPECT_FALSE(shortOne.CanPlay());
+    shortOne.frames.resize(7500 * kFrameLeads);
+    EXPECT_TRUE(shortOne.CanPlay());
+    EXPECT_FALSE(shortOne.CanReport(false, false));
+}
+
+TEST(ReviewStateTest, LayoutTables)
+{
+    EXPECT_EQ(RowBaseline(0, 3), 130);
+    EXPECT_EQ(RowBaseline(2, 3), 410);
+    EXPECT_EQ(RowBaseline(5, 6), 445);
+    EXPECT_EQ(FramesPerColumn(4) * WindowColumns(3), 9690);
+    EXPECT_EQ(GainFor(5, 0), 10.0);
+    EXPECT_EQ(GainFor(5, 7), 5.0);
+    bool negated = false;
+    EXPECT_EQ(ShownLead(2, 1, &negated), 3);
+    EXPECT_TRUE(negated);
+    EXPECT_STREQ(LeadName(2, 1, false), "-aVR");
+    EXPECT_STREQ(LeadName(6, 0, true), "V3R");
+    EXPECT_EQ(PositionText(2000, 75000), "00:02 / 01:15");
+}
+
+} // namespace
