@@ -97,8 +97,9 @@ TEST_F(CaseManagerEngineTest, PagesOf100And101RowsAndAnEmptyResult)
         std::vector<CASE_INFO> page;
         ASSERT_TRUE(ReadCasePage(db, query, c.pages, page, Now()));
         EXPECT_EQ(static_cast<int>(page.size()), c.lastPageRows);
-        if (c.rows == 101)
+        if (c.rows == 101) {
             EXPECT_EQ(page[0].CaseID, Id(101));
+        }
     }
     const PagingButtons none = PagingButtonState(0, 0);
     EXPECT_FALSE(none.first || none.previous || none.next || none.last);
@@ -591,6 +592,55 @@ TEST_F(CaseManagerEngineTest, BrokenSetOrShortIndexChangesNothing)
     EXPECT_EQ(CountRows(), 2);
     EXPECT_TRUE(DeleteBackupSet(backupDir, "cmg240101"));
     EXPECT_FALSE(PathExists(backupDir + "/cmg240101.cmg"));
+}
+
+} // namespace
+
+#include "workstation/casestore/CaseCompare.h"
+
+namespace {
+
+TEST_F(CaseManagerEngineTest, CompareHandsOverOnlyCasesWithWilsonData)
+{
+    const auto add = [&](int n, const char* code, const char* file) {
+        CASE_INFO record = MakeCase(Id(n));
+        record.SampleFasion = code;
+        ASSERT_TRUE(InsertCase(db, record));
+        ASSERT_TRUE(MakeDirectoryPath(archiveDir + "/" + Id(n)));
+        if (*file)
+            WriteFile(archiveDir + "/" + Id(n) + "/" + file, std::string(48, '\0'));
+    };
+    add(1, "10", "ecg.kdx");
+    add(2, "11", "tmpecg.kdx");
+    add(3, "01", "vcg.kdx"); // Frank only
+    add(4, "20", "");        // files lost
+    std::vector<CASE_INFO> cases;
+    ASSERT_TRUE(LoadComparableCases(db, {Id(4), Id(3), Id(2), Id(1)}, archiveDir, cases));
+    ASSERT_EQ(cases.size(), 2u);
+    EXPECT_EQ(cases[0].CaseID, Id(1));
+    EXPECT_EQ(CompareDataPath(archiveDir, Id(2)), archiveDir + "/" + Id(2) + "/tmpecg.kdx");
+    EXPECT_EQ(CompareDataPath(archiveDir, "../x"), "");
+    for (size_t n : {0, 1, 5, 7, 9, 10})
+        EXPECT_FALSE(IsComparableCount(n)) << n;
+    for (size_t n : {2, 3, 4, 6, 8})
+        EXPECT_TRUE(IsComparableCount(n)) << n;
+}
+
+TEST_F(CaseManagerEngineTest, CompareScaleStaysInsideTablesAndData)
+{
+    EXPECT_EQ(ComparePaneGrid(10).rows, 0);
+    EXPECT_EQ(ComparePaneGrid(5).columns, 3);
+    EXPECT_EQ(CompareGainMm(9), 10); // the empty tenth item of the list
+    EXPECT_EQ(CompareGainMm(8), 20);
+    EXPECT_EQ(CompareGroupSize(15, 2), 6);
+    EXPECT_EQ(CompareSamplesPerColumn(0), 20);
+    EXPECT_EQ(CompareSamplesPerColumn(2), 5);
+    // 12 leads, 1000 frames at 10 samples per column: 100 columns.
+    EXPECT_EQ(CompareVisibleColumns(24000, 12, 10, 0, 500), 100);
+    EXPECT_EQ(CompareVisibleColumns(24000, 12, 10, 150, 500), 0);
+    EXPECT_EQ(RulerHeartRate(1000), 60);
+    EXPECT_EQ(RulerHeartRate(400), 150);
+    EXPECT_EQ(RulerHeartRate(0), 0);
 }
 
 } // namespace
