@@ -415,7 +415,12 @@ void CQuillon2App::OnAppAbout(wxCommandEvent&)
 // The windows behind these entry points belong to other parts of the
 // workstation; each joins here when it is built.
 
-void CQuillon2App::OpenCaseManager() {}
+extern "C" __attribute__((weak)) void CorvellaRunCaseManager(CQuillon2App*);
+void CQuillon2App::OpenCaseManager()
+{
+    if (CorvellaRunCaseManager)
+        CorvellaRunCaseManager(this);
+}
 
 void CQuillon2App::OpenSystemSettings() {}
 
