@@ -223,3 +223,32 @@ TEST_F(CaseManagerWindowsTest, ComparisonOfFourCases)
 }
 
 } // namespace
+
+#include "workstation/casestore/CaseBackup.h"
+#include "workstation/casestore/ui/CResumeBKDlg.h"
+
+namespace {
+
+TEST_F(CaseManagerWindowsTest, RestoreDialogNamesSetsByTheirFiles)
+{
+    const std::string backupDir = programDir + "backup";
+    ASSERT_TRUE(MakeDirectoryPath(backupDir));
+    db.Close();
+    ASSERT_EQ(BackupCaseDatabase(programDir, backupDir, "cmg240101", 1), 1);
+    ASSERT_TRUE(OpenCaseDatabase(db, programDir));
+    // An index whose inside date names another day.
+    std::string index;
+    ASSERT_EQ(ReadWholeFile(backupDir + "/cmg240101.cmgi", index), FileReadResult::Ok);
+    ASSERT_TRUE(WriteFileAtomically(backupDir + "/cmg240909.cmgi", std::string(16, '\0')));
+    auto* dialog = new CResumeBKDlg(nullptr, db, backupDir, 0);
+    dialog->Show();
+    Settle();
+    EXPECT_EQ(dialog->GetList()->GetItemCount(), 2);
+    EXPECT_EQ(dialog->GetList()->GetItemText(0, 0), "24-01-01");
+    EXPECT_EQ(dialog->GetList()->GetItemText(0, 1), "250");
+    dialog->Hide();
+    dialog->Destroy();
+    Settle();
+}
+
+} // namespace
