@@ -600,9 +600,14 @@ void CCaseManage::OnBackup()
         }
         CallAfter([this, written, failed] {
             SetWorking(false);
-            wxMessageBox(CaseText("IDS_TXT_376", "Backup finished.") +
-                             wxString::Format(" (%d / %d)", written, written + failed),
-                         CaseText("IDS_TXT_052", "Corvella"), wxOK, this);
+            // The end message tells what was written, never success for nothing.
+            if (failed > 0 || written == 0)
+                wxMessageBox(CaseText("IDS_TXT_BACKUPFAIL", "Some cases could not be backed up.") +
+                                 wxString::Format(" (%d / %d)", written, written + failed),
+                             CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
+            else
+                wxMessageBox(CaseText("IDS_TXT_376", "Backup finished.") + wxString::Format(" (%d)", written),
+                             CaseText("IDS_TXT_052", "Corvella"), wxOK, this);
         });
     });
 }

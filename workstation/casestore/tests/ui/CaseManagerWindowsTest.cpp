@@ -252,3 +252,17 @@ TEST_F(CaseManagerWindowsTest, RestoreDialogNamesSetsByTheirFiles)
 }
 
 } // namespace
+
+#include "workstation/casestore/ui/CQueryBox.h"
+
+namespace {
+
+TEST(OverwriteQuestion, CloseBoxAndEscAnswerCancel)
+{
+    CQueryBox box("0000001", "Li", nullptr);
+    EXPECT_EQ(box.GetEscapeId(), CQueryBox::kCancel);
+    wxTheApp->CallAfter([&box] { box.Close(); });
+    EXPECT_EQ(box.ShowModal(), CQueryBox::kCancel);
+}
+
+} // namespace
