@@ -5,6 +5,7 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 #include "platform/tests/TempFolder.h"
+#include "workstation/casestore/CasePaging.h"
 #include "workstation/casestore/CaseQuery.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
@@ -166,6 +167,44 @@ void BM_AgeRangeAndOffice(benchmark::State& state)
     RunPage(state, condition, 2000);
 }
 
+// The case manager as it opens (count, then the first page) and as it
+// moves to the last page, through the paging functions it calls.
+void RunManagerPage(benchmark::State& state, bool lastPage)
+{
+    GeneratedTable& table = Table();
+    if (!table.ok) {
+        state.SkipWithError("table not generated");
+        return;
+    }
+    SYSTEMTIME now;
+    GetLocalTime(now);
+    std::vector<CASE_INFO> records;
+    for (auto _ : state) {
+        CASE_QUERY_INFO condition;
+        condition.Flags = CASE_QUERY_DELETED;
+        int64_t rows = 0;
+        const int pages = CountCasePages(table.db, condition, rows);
+        if (!ReadCasePage(table.db, condition, lastPage ? pages : 1, records, now)) {
+            state.SkipWithError("page failed");
+            return;
+        }
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["rows"] = static_cast<double>(records.size());
+}
+
+void BM_CaseManagerFirstPage(benchmark::State& state)
+{
+    RunManagerPage(state, false);
+}
+
+void BM_CaseManagerLastPage(benchmark::State& state)
+{
+    RunManagerPage(state, true);
+}
+
+BENCHMARK(BM_CaseManagerFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaseManagerLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveCasesMiddlePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveCasesLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NameContainsFirstPage)->Unit(benchmark::kMillisecond);

@@ -442,7 +442,10 @@ void CQuillon2App::TellNotAvailable(const char* what)
 
 void CQuillon2App::OpenCaseManager()
 {
-    TellNotAvailable("case manager");
+    if (m_commandWindows.caseManager)
+        m_commandWindows.caseManager(*this);
+    else
+        TellNotAvailable("case manager");
 }
 
 void CQuillon2App::OpenSystemSettings()

@@ -1,4 +1,5 @@
 #include "workstation/core/ui/CQuillon2App.h"
+#include "workstation/casestore/ui/CaseManagerLaunch.h"
 #include "workstation/download/ui/CaseDownloadCommand.h"
 
 namespace {
@@ -6,7 +7,11 @@ namespace {
 // The program: the application object with the windows its commands open.
 class CCorvellaProgram : public CQuillon2App {
 public:
-    CCorvellaProgram() { m_commandWindows.caseDownload = RunCaseDownloadDialog; }
+    CCorvellaProgram()
+    {
+        m_commandWindows.caseDownload = RunCaseDownloadDialog;
+        m_commandWindows.caseManager = RunCaseManager;
+    }
 };
 
 wxAppConsole* CreateProgram()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CADODatabase;
+
+// Soft deletion of cases and the database update that marks cases whose
+// data is gone. Rows are never removed; every CaseID reaches SQL bound.
+
+struct SoftDeleteResult {
+    std::vector<std::string> alreadyDeleted; // skipped, in the order given
+    std::vector<std::string> marked;         // marked now
+};
+
+// Marks the cases deleted and removes their folders under `archiveDir`
+// (a folder only for a CaseID of a case-ID form, so that no row can name a
+// path outside its own folder). Unknown CaseIDs are passed over. Result:
+// false when the database failed (cases marked before stay marked).
+bool SoftDeleteCases(CADODatabase& db, const std::vector<std::string>& caseIds, const std::string& archiveDir,
+                     SoftDeleteResult& result);
+
+enum class UpdateMarksResult {
+    Done,           // every row looked at
+    ArchiveMissing, // refused: Archive is missing or empty while live cases exist
+    DatabaseError,  // stopped; rows marked before stay marked
+};
+
+// Marks every live case whose folder holds neither ecg.kdx nor vcg.kdx.
+// `progress` (may be empty) is called with the rows done and the row count
+// every 10 rows. `marked` counts the rows marked.
+UpdateMarksResult UpdateCaseMarks(CADODatabase& db, const std::string& archiveDir,
+                                  const std::function<void(int done, int total)>& progress, int& marked);
+
+// Percent of `done` out of `total` for a progress bar, 0 when total is 0.
+int ProgressPercent(int64_t done, int64_t total);

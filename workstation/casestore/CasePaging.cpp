@@ -1,0 +1,312 @@
+#include "workstation/casestore/CasePaging.h"
+
+#include "platform/AdoDatabase.h"
+#include "platform/AdoRecordset.h"
+#include "platform/TextTrim.h"
+#include "workstation/casestore/CaseRecord.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+int PageCountForRows(int64_t rows)
+{
+    if (rows <= 0)
+        return 0;
+    return static_cast<int>((rows + kCasePageRows - 1) / kCasePageRows);
+}
+
+int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, const CaseSexWords& words)
+{
+    rows = 0;
+    const CaseQuerySql sql = BuildCaseQuerySql(condition, words);
+    CADOParameter count;
+    if (!db.ExecuteScalar(sql.CountSql(), sql.params, count))
+        return 0;
+    rows = count.AsInteger();
+    return PageCountForRows(rows);
+}
+
+int MovePage(int page, int pageCount, PageMove move, int given)
+{
+    switch (move) {
+    case PageMove::First:
+        return 1;
+    case PageMove::Previous:
+        return std::max(page - 1, 1);
+    case PageMove::Next:
+        return std::min(page + 1, pageCount);
+    case PageMove::Given:
+        return given;
+    case PageMove::Keep:
+        break;
+    }
+    return page;
+}
+
+bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::vector<CASE_INFO>& records,
+                  const SYSTEMTIME& now, const CaseSexWords& words)
+{
+    records.clear();
+    if (page < 1)
+        return true;
+    const CaseQuerySql sql = BuildCaseQuerySql(condition, words);
+    CADORecordset rs(db);
+    if (!rs.Open(sql.PageSql(), sql.PageParams(static_cast<int64_t>(page - 1) * kCasePageRows, kCasePageRows)))
+        return false;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        CASE_INFO record;
+        if (!ReadCaseRecord(rs, record, now))
+            break;
+        records.push_back(std::move(record));
+    }
+    return true;
+}
+
+PagingButtons PagingButtonState(int pageCount, int page)
+{
+    PagingButtons buttons;
+    if (pageCount <= 1)
+        return buttons;
+    buttons.first = buttons.last = true;
+    if (page <= 1) {
+        buttons.next = true;
+    } else {
+        buttons.previous = true;
+        buttons.next = page < pageCount;
+    }
+    return buttons;
+}
+
+bool IsValidTypedPage(int page, int pageCount)
+{
+    if (pageCount == 0)
+        return page == 0;
+    return page >= 1 && page <= pageCount;
+}
+
+namespace {
+
+// CaseID at one end of the whole table.
+bool LookUpEndCaseId(CADODatabase& db, bool highest, std::string& caseId)
+{
+    CADOParameter value;
+    if (!db.ExecuteScalar(highest ? "SELECT CaseID FROM CaseManage ORDER BY CaseID DESC LIMIT 1"
+                                  : "SELECT CaseID FROM CaseManage ORDER BY CaseID LIMIT 1",
+                          {}, value))
+        return false;
+    caseId = value.AsText();
+    return true;
+}
+
+long WholeNumber(const std::string& text)
+{
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+int64_t DayKey(const SYSTEMTIME& time)
+{
+    return DayNumber(time.wYear, time.wMonth, time.wDay);
+}
+
+void SetLead(CASE_QUERY_INFO& condition, int leadStyle)
+{
+    static const char* const codes[] = {"10", "01", "11"};
+    if (leadStyle >= 0 && leadStyle <= 2)
+        condition.LeadCode = codes[leadStyle];
+    else
+        condition.Flags &= ~CASE_QUERY_LEAD;
+}
+
+void SetDeleted(CASE_QUERY_INFO& condition, int caseStyle)
+{
+    if (caseStyle == 0 || caseStyle == 1) {
+        condition.Flags |= CASE_QUERY_DELETED;
+        condition.Deleted = caseStyle;
+    }
+}
+
+} // namespace
+
+bool BuildFieldsQuery(CADODatabase& db, const CaseQueryFields& fields, CASE_QUERY_INFO& condition)
+{
+    CASE_QUERY_INFO query;
+    query.Flags = CASE_QUERY_LEAD;
+    SetDeleted(query, fields.caseStyle);
+    SetLead(query, fields.leadStyle);
+
+    const std::string from = TrimBlanks(fields.snFrom);
+    const std::string to = TrimBlanks(fields.snTo);
+    if (!from.empty() || !to.empty()) {
+        query.Flags |= CASE_QUERY_CASEID;
+        query.CaseIdFrom = from;
+        query.CaseIdTo = to;
+        if (to.empty() && !LookUpEndCaseId(db, true, query.CaseIdTo))
+            return false;
+        if (from.empty() && !LookUpEndCaseId(db, false, query.CaseIdFrom))
+            return false;
+    }
+    if (!fields.name.empty()) {
+        query.Flags |= CASE_QUERY_NAME;
+        query.Name = fields.name;
+    }
+    if (fields.sex >= 0 && fields.sex <= 2) {
+        query.Flags |= CASE_QUERY_SEX;
+        query.Sex = std::to_string(fields.sex);
+    }
+    struct TextBit {
+        const std::string& value;
+        int32_t bit;
+        std::string& target;
+    };
+    const TextBit texts[] = {
+        {fields.office, CASE_QUERY_OFFICE, query.Office},
+        {fields.custom[0], CASE_QUERY_CUSTOM1, query.Custom1},
+        {fields.custom[1], CASE_QUERY_CUSTOM2, query.Custom2},
+        {fields.custom[2], CASE_QUERY_CUSTOM3, query.Custom3},
+        {fields.custom[3], CASE_QUERY_CUSTOM4, query.Custom4},
+        {fields.physician, CASE_QUERY_PHYSICIAN, query.Physician},
+    };
+    for (const TextBit& text : texts) {
+        if (!text.value.empty()) {
+            query.Flags |= text.bit;
+            text.target = text.value;
+        }
+    }
+    if (fields.useAge) {
+        query.Flags |= CASE_QUERY_AGE;
+        std::string a = TrimBlanks(fields.ageFrom), b = TrimBlanks(fields.ageTo);
+        if (a.empty())
+            a = "0";
+        if (b.empty())
+            b = "0";
+        if (WholeNumber(b) < WholeNumber(a))
+            std::swap(a, b);
+        query.AgeMin = a;
+        query.AgeMax = b;
+    }
+    if (fields.useTime) {
+        query.Flags |= CASE_QUERY_CHECKTIME;
+        const bool swapped = DayKey(fields.timeTo) < DayKey(fields.timeFrom);
+        query.CheckFrom = swapped ? fields.timeTo : fields.timeFrom;
+        query.CheckTo = swapped ? fields.timeFrom : fields.timeTo;
+    }
+    if (!fields.caseNo.empty()) {
+        query.Flags |= CASE_QUERY_HISTORYID;
+        query.HistoryID = fields.caseNo;
+    }
+    if (!fields.remark.empty()) {
+        query.Flags |= CASE_QUERY_REMARK;
+        query.Remark = fields.remark;
+    }
+    condition = query;
+    return true;
+}
+
+CASE_QUERY_INFO BuildStyleQuery(int leadStyle, int caseStyle)
+{
+    CASE_QUERY_INFO query;
+    query.Flags = CASE_QUERY_LEAD;
+    SetLead(query, leadStyle);
+    SetDeleted(query, caseStyle);
+    return query;
+}
+
+namespace {
+
+std::string DateText(const SYSTEMTIME& time)
+{
+    if (time.wYear == 0)
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", time.wYear, time.wMonth, time.wDay);
+    return text;
+}
+
+std::string AgeText(const CASE_INFO& record, const CaseListWords& words)
+{
+    std::string text;
+    if (WholeNumber(record.CaseAge) > 0)
+        text = record.CaseAge + words.years + " ";
+    if (words.showAgeDays && WholeNumber(record.CaseAgeDay) > 0)
+        text += record.CaseAgeDay + words.days + " ";
+    return text;
+}
+
+} // namespace
+
+std::string CaseFieldText(const CASE_INFO& record, int field, const CaseListWords& words)
+{
+    switch (field) {
+    case 0:
+        return record.CaseID;
+    case 1:
+        return record.CaseName;
+    case 2:
+        if (record.CaseSex == "0")
+            return words.male;
+        if (record.CaseSex == "1")
+            return words.female;
+        if (record.CaseSex == "2")
+            return {};
+        return record.CaseSex;
+    case 3:
+        return DateText(record.CaseBirthday);
+    case 4:
+        return AgeText(record, words);
+    case 5:
+        return record.CaseHeight;
+    case 6:
+        return record.CaseWeight;
+    case 7:
+        return record.Office;
+    case 8:
+        return record.CaseDoorID;
+    case 9:
+        return record.CaseBedID;
+    case 10:
+        return record.CaseHistoryID;
+    case 11:
+        return record.CaseInHospitalID;
+    case 12:
+        return record.CaseIDCard;
+    case 13:
+        return record.CaseInsureID;
+    case 14:
+        return record.CaseTel;
+    case 15:
+        return record.CaseAddress;
+    case 16:
+        return record.PhysicianName;
+    case 17:
+        return record.PhysicianTel;
+    case 18:
+        return DateText(record.CheckTime);
+    case 19:
+        return LeadCodeDisplayText(record.SampleFasion);
+    case 20:
+        return record.CaseRemark;
+    case 21:
+        return record.Custom1;
+    case 22:
+        return record.Custom2;
+    case 23:
+        return record.Custom3;
+    case 24:
+        return record.Custom4;
+    default:
+        return {};
+    }
+}
+
+int CaseStateImage(const CASE_INFO& record)
+{
+    if (record.CaseBeDelete)
+        return 4;
+    const long code = WholeNumber(record.SampleFasion);
+    if (code == 1)
+        return 2;
+    if (code % 10 != 0)
+        return 3;
+    return 1;
+}

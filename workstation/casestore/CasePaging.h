@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/SystemTime.h"
+#include "workstation/casestore/CaseInfo.h"
+#include "workstation/casestore/CaseQuery.h"
+#include "workstation/casestore/CaseQueryInfo.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CADODatabase;
+
+// Counting and paging the rows of a case query. The database counts and
+// skips (COUNT(*), LIMIT/OFFSET): a page costs the same wherever it lies,
+// and reading a page never writes to the table.
+
+inline constexpr int kCasePageRows = 100;
+
+// Pages of a query with `rows` rows: rows / 100 rounded up, 0 for none.
+int PageCountForRows(int64_t rows);
+
+// Counts the query's rows. Result: the page count; rows 0 and result 0 when
+// the count cannot be run.
+int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, const CaseSexWords& words = {});
+
+// How a page fill moves the page.
+enum class PageMove { First = 0, Previous = 1, Next = 2, Given = 3, Keep = 4 };
+
+// The page after a move: First 1, Previous max(page - 1, 1), Next
+// min(page + 1, pageCount), Given `given`, Keep `page`.
+int MovePage(int page, int pageCount, PageMove move, int given);
+
+// Reads page `page` (from 1) of the query into records, in query order.
+// Result: false when the query cannot be run (records then empty). A page
+// beyond the rows is empty and true.
+bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::vector<CASE_INFO>& records,
+                  const SYSTEMTIME& now, const CaseSexWords& words = {});
+
+// Enabled state of the paging buttons "|<<", "<<", ">>", "|>>".
+struct PagingButtons {
+    bool first = false;
+    bool previous = false;
+    bool next = false;
+    bool last = false;
+};
+PagingButtons PagingButtonState(int pageCount, int page);
+
+// Result: true when `page` may be typed into the page edit: 1 .. pageCount,
+// or 0 while the query has no page.
+bool IsValidTypedPage(int page, int pageCount);
+
+// The query fields of the case manager, as read from its controls.
+struct CaseQueryFields {
+    std::string snFrom, snTo, name, remark, caseNo;
+    int leadStyle = 3; // 0 Wilson, 1 Frank, 2 both, 3 all
+    int caseStyle = 0; // 0 undeleted, 1 deleted, 2 all
+    int sex = -1;      // combo index, -1 none
+    std::string office, physician;
+    std::string custom[4];
+    bool useAge = false;
+    std::string ageFrom = "40", ageTo = "50";
+    bool useTime = false;
+    SYSTEMTIME timeFrom, timeTo;
+};
+
+// Builds the condition of "Run Query": lead and case styles, the case-ID
+// range (a missing bound becomes the lowest or highest CaseID of the
+// table), the texts, the age range with the smaller bound first (an empty
+// bound counts as 0) and the date range with the earlier date first.
+// Result: false when a case-ID bound could not be looked up.
+bool BuildFieldsQuery(CADODatabase& db, const CaseQueryFields& fields, CASE_QUERY_INFO& condition);
+
+// The condition of a radio button: only the lead and case styles count.
+CASE_QUERY_INFO BuildStyleQuery(int leadStyle, int caseStyle);
+
+// Texts of the 25 list fields of a case (field ids of the case list).
+inline constexpr int kCaseFieldCount = 25;
+struct CaseListWords {
+    std::string male, female; // IDS_TXT_MALE, IDS_TXT_FEMALE
+    std::string years, days;  // IDS_TXT_380, IDS_TXT_382
+    bool showAgeDays = false; // setting AgePre
+};
+std::string CaseFieldText(const CASE_INFO& record, int field, const CaseListWords& words);
+
+// State image of a list row: 4 deleted, 2 Frank only, 3 Wilson and Frank,
+// 1 Wilson only.
+int CaseStateImage(const CASE_INFO& record);

@@ -1,0 +1,843 @@
+#include "workstation/casestore/ui/CCaseManage.h"
+
+#include "platform/AdoDatabase.h"
+#include "platform/IniFile.h"
+#include "workstation/casestore/CaseArchiveTransfer.h"
+#include "workstation/casestore/CaseCompare.h"
+#include "workstation/casestore/CaseDeletion.h"
+#include "workstation/casestore/CaseFilter.h"
+#include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/CaseStatistics.h"
+#include "workstation/casestore/ui/CCompareCaseDlg.h"
+#include "workstation/casestore/ui/CDlgQuery.h"
+#include "workstation/casestore/ui/CQueryBox.h"
+#include "workstation/casestore/ui/CaseManagerTexts.h"
+#include "workstation/controls/ui/CComboGridCtrl.h"
+#include "workstation/core/FileUtils.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/datectrl.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/gauge.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cstdio>
+#include <future>
+
+namespace {
+
+enum {
+    ID_FIRST = wxID_HIGHEST + 1,
+    ID_PREVIOUS,
+    ID_NEXT,
+    ID_LAST,
+};
+
+wxString U(const std::string& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
+
+std::string S(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+SYSTEMTIME FromDate(const wxDateTime& date)
+{
+    SYSTEMTIME time;
+    if (date.IsValid()) {
+        time.wYear = static_cast<uint16_t>(date.GetYear());
+        time.wMonth = static_cast<uint16_t>(date.GetMonth() + 1);
+        time.wDay = static_cast<uint16_t>(date.GetDay());
+    }
+    return time;
+}
+
+wxDateTime ToDate(const SYSTEMTIME& time)
+{
+    if (time.wYear < 1900 || time.wMonth < 1 || time.wMonth > 12 || time.wDay < 1)
+        return wxDateTime::Today();
+    return wxDateTime(time.wDay, static_cast<wxDateTime::Month>(time.wMonth - 1), time.wYear);
+}
+
+SYSTEMTIME Now()
+{
+    SYSTEMTIME now;
+    GetLocalTime(now);
+    return now;
+}
+
+// The eight columns the list shows: field id and width.
+const struct {
+    int field;
+    int width;
+    const char* key;
+    const char* english;
+} kColumns[] = {
+    {0, 80, "IDS_LIST_ITEM0", "Case ID"},   {1, 90, "IDS_LIST_ITEM6", "Name"},
+    {2, 50, "IDS_LIST_ITEM7", "Sex"},       {4, 60, "IDS_LIST_ITEM9", "Age"},
+    {18, 90, "IDS_LIST_ITEM17", "Checked"}, {10, 80, "IDS_LIST_ITEM1", "Case No."},
+    {16, 90, "IDS_LIST_ITEM26", "Doctor"},  {20, 260, "IDS_LIST_ITEM24", "Remark"},
+};
+
+} // namespace
+
+CCaseManage::CCaseManage(wxWindow* parent, const CaseManagerContext& context)
+    : wxDialog(parent, wxID_ANY, CaseText("IDS_CASE_MANAGE", "Patient Database"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_context(context), m_db(*context.db)
+{
+    BuildControls();
+    SetSize(wxSize(1100, 720));
+    // The initial query: the undeleted cases; the page and case last left.
+    CASE_QUERY_INFO query;
+    query.Flags = CASE_QUERY_DELETED;
+    m_query = query;
+    m_pageCount = CountCasePages(m_db, m_query, m_rowCount);
+    const std::string settings = m_context.programDir + "Settings.ini";
+    const int lastPage = GetPrivateProfileInt("OPENCASE", "LastPage", m_pageCount, settings);
+    FillPage(std::clamp(lastPage, m_pageCount > 0 ? 1 : 0, m_pageCount));
+    UpdateTexts();
+    RefreshFilters();
+}
+
+CCaseManage::~CCaseManage()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+std::string CCaseManage::ArchiveDir() const
+{
+    return m_context.programDir + "Archive";
+}
+
+std::string CCaseManage::FilterFolder() const
+{
+    return m_context.programDir + "CaseFilter/";
+}
+
+void CCaseManage::BuildControls()
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* fields = new wxFlexGridSizer(0, 8, 4, 6);
+    const auto label = [&](const char* key, const char* english) {
+        fields->Add(new wxStaticText(this, wxID_ANY, CaseText(key, english)), 0, wxALIGN_CENTER_VERTICAL);
+    };
+    label("IDS_QRY_NAME", "Name:");
+    m_name = new wxTextCtrl(this, 1182);
+    m_name->SetMaxLength(28);
+    fields->Add(m_name, 1, wxEXPAND);
+    label("IDS_QRY_SEX", "Sex:");
+    m_sex = new wxChoice(this, 1183);
+    m_sex->Append(CaseText("IDS_TXT_MALE", "Male"));
+    m_sex->Append(CaseText("IDS_TXT_FEMALE", "Female"));
+    m_sex->Append(wxString());
+    fields->Add(m_sex, 1, wxEXPAND);
+    label("IDS_QRY_SN", "SN:");
+    auto* sn = new wxBoxSizer(wxHORIZONTAL);
+    m_snFrom = new wxTextCtrl(this, 1210, "", wxDefaultPosition, wxSize(70, -1));
+    m_snTo = new wxTextCtrl(this, 1218, "", wxDefaultPosition, wxSize(70, -1));
+    m_snFrom->SetMaxLength(7);
+    m_snTo->SetMaxLength(7);
+    sn->Add(m_snFrom);
+    sn->Add(new wxStaticText(this, wxID_ANY, " - "), 0, wxALIGN_CENTER_VERTICAL);
+    sn->Add(m_snTo);
+    fields->Add(sn);
+    label("IDS_QRY_CASENO", "Case No.:");
+    m_caseNo = new wxTextCtrl(this, 1227);
+    m_caseNo->SetMaxLength(18);
+    fields->Add(m_caseNo, 1, wxEXPAND);
+
+    label("IDS_QRY_SECTION", "Section:");
+    wxArrayString offices, doctors;
+    for (const std::string& office : m_context.offices)
+        if (!office.empty())
+            offices.Add(U(office));
+    for (const std::string& doctor : m_context.physicians)
+        if (!doctor.empty())
+            doctors.Add(U(doctor));
+    m_office = new wxComboBox(this, 1184, "", wxDefaultPosition, wxDefaultSize, offices);
+    fields->Add(m_office, 1, wxEXPAND);
+    label("IDS_QRY_DOCTOR", "Doctor:");
+    m_doctor = new wxComboBox(this, 2299, "", wxDefaultPosition, wxDefaultSize, doctors);
+    fields->Add(m_doctor, 1, wxEXPAND);
+    m_useAge = new wxCheckBox(this, 1206, CaseText("IDS_QRY_AGE", "Age:"));
+    fields->Add(m_useAge, 0, wxALIGN_CENTER_VERTICAL);
+    auto* ages = new wxBoxSizer(wxHORIZONTAL);
+    m_ageFrom = new wxTextCtrl(this, 1217, "40", wxDefaultPosition, wxSize(45, -1));
+    m_ageTo = new wxTextCtrl(this, 1220, "50", wxDefaultPosition, wxSize(45, -1));
+    m_ageFrom->SetMaxLength(3);
+    m_ageTo->SetMaxLength(3);
+    ages->Add(m_ageFrom);
+    ages->Add(new wxStaticText(this, wxID_ANY, " - "), 0, wxALIGN_CENTER_VERTICAL);
+    ages->Add(m_ageTo);
+    fields->Add(ages);
+    m_useTime = new wxCheckBox(this, 1205, CaseText("IDS_QRY_TIME", "Time:"));
+    fields->Add(m_useTime, 0, wxALIGN_CENTER_VERTICAL);
+    auto* times = new wxBoxSizer(wxHORIZONTAL);
+    m_timeFrom = new wxDatePickerCtrl(this, 1208);
+    m_timeTo = new wxDatePickerCtrl(this, 1209);
+    times->Add(m_timeFrom);
+    times->Add(new wxStaticText(this, wxID_ANY, " - "), 0, wxALIGN_CENTER_VERTICAL);
+    times->Add(m_timeTo);
+    fields->Add(times);
+
+    label("IDS_QRY_REMARK", "Remark:");
+    m_remark = new wxTextCtrl(this, 1219);
+    m_remark->SetMaxLength(250);
+    fields->Add(m_remark, 1, wxEXPAND);
+    label("IDS_QRY_LABEL", "Lable:");
+    m_label = new wxChoice(this, 2345);
+    fields->Add(m_label, 1, wxEXPAND);
+    label("IDC_TXT_STATISTIC_ROWS", "Rows:");
+    m_statRows = new wxChoice(this, 1185);
+    m_statRows->Append(CaseText("IDC_TXT_STATISTIC_DOCTOR", "Doctor"));
+    m_statRows->Append(CaseText("IDC_TXT_STATISTIC_OFFICE", "Section"));
+    m_statRows->SetSelection(0);
+    fields->Add(m_statRows, 1, wxEXPAND);
+    label("IDC_TXT_STATISTIC_COLUMNS", "Columns:");
+    m_statColumns = new wxChoice(this, 1186);
+    m_statColumns->Append(CaseText("IDC_TXT_STATISTIC_MONTH", "Month"));
+    m_statColumns->Append(CaseText("IDC_TXT_STATISTIC_YEAR", "Year"));
+    m_statColumns->Append(CaseText("IDC_TXT_STATISTIC_DATA", "Period"));
+    m_statColumns->SetSelection(2);
+    fields->Add(m_statColumns, 1, wxEXPAND);
+    for (int c : {1, 3, 5, 7})
+        fields->AddGrowableCol(c);
+    top->Add(fields, 0, wxEXPAND | wxALL, 8);
+
+    auto* styles = new wxBoxSizer(wxHORIZONTAL);
+    const wxString leads[] = {"Wilson", "Frank", "W&&F", CaseText("IDS_TXT_ALL", "All")};
+    m_leadStyle = new wxRadioBox(this, wxID_ANY, CaseText("IDS_QRY_LEADSTYLE", "Lead Style"), wxDefaultPosition,
+                                 wxDefaultSize, 4, leads);
+    m_leadStyle->SetSelection(3);
+    const wxString cases[] = {CaseText("IDS_TXT_UNDELETED", "Undeleted"), CaseText("IDS_TXT_DELETED", "Deleted"),
+                              CaseText("IDS_TXT_ALL", "All")};
+    m_caseStyle = new wxRadioBox(this, wxID_ANY, CaseText("IDS_QRY_CASESTYLE", "Case Style"), wxDefaultPosition,
+                                 wxDefaultSize, 3, cases);
+    styles->Add(m_leadStyle, 0, wxRIGHT, 8);
+    styles->Add(m_caseStyle, 0, wxRIGHT, 8);
+    const auto button = [&](wxSizer* sizer, int id, const char* key, const char* english, auto handler) {
+        auto* b = new wxButton(this, id, CaseText(key, english));
+        b->Bind(wxEVT_BUTTON, handler);
+        auto* box = dynamic_cast<wxBoxSizer*>(sizer);
+        const bool across = box && box->GetOrientation() == wxHORIZONTAL;
+        sizer->Add(b, 0, wxALL | (across ? wxALIGN_CENTER_VERTICAL : wxEXPAND), 3);
+        return b;
+    };
+    button(styles, 1211, "IDS_BTN_RUNQUERY", "&Run Query", [this](wxCommandEvent&) { RunQuery(); });
+    button(styles, 1212, "IDS_BTN_CLEARQUERY", "&Clear Query", [this](wxCommandEvent&) { ClearQuery(); });
+    button(styles, 2254, "IDS_BTN_QUERYLABEL", "&Query Lable", [this](wxCommandEvent&) { OnQueryLabel(); });
+    top->Add(styles, 0, wxLEFT | wxRIGHT, 8);
+
+    auto* middle = new wxBoxSizer(wxHORIZONTAL);
+    auto* listColumn = new wxBoxSizer(wxVERTICAL);
+    m_list = new wxListCtrl(this, 1207, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
+    for (size_t i = 0; i < std::size(kColumns); ++i)
+        m_list->InsertColumn(static_cast<long>(i), CaseText(kColumns[i].key, kColumns[i].english), wxLIST_FORMAT_LEFT,
+                             kColumns[i].width);
+    listColumn->Add(m_list, 1, wxEXPAND);
+    m_grid = new CComboGridCtrl(this, 2377);
+    m_grid->CreateGrid(2, 2);
+    m_grid->Hide();
+    listColumn->Add(m_grid, 1, wxEXPAND);
+    auto* paging = new wxBoxSizer(wxHORIZONTAL);
+    m_first = button(paging, ID_FIRST, "IDS_BTN_FIRST", "|<<", [this](wxCommandEvent&) { OnPaging(0); });
+    m_previous = button(paging, ID_PREVIOUS, "IDS_BTN_PREV", "<<", [this](wxCommandEvent&) { OnPaging(1); });
+    m_page = new wxTextCtrl(this, 1666, "", wxDefaultPosition, wxSize(60, -1), wxTE_PROCESS_ENTER);
+    m_page->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnGoToPage(); });
+    paging->Add(m_page, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+    m_pageText = new wxStaticText(this, 2140, "");
+    paging->Add(m_pageText, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+    m_next = button(paging, ID_NEXT, "IDS_BTN_NEXT", ">>", [this](wxCommandEvent&) { OnPaging(2); });
+    m_last = button(paging, ID_LAST, "IDS_BTN_LAST", "|>>", [this](wxCommandEvent&) { OnPaging(3); });
+    m_rowText = new wxStaticText(this, 2144, "");
+    paging->Add(m_rowText, 0, wxALL | wxALIGN_CENTER_VERTICAL, 6);
+    m_progress = new wxGauge(this, 2141, 100, wxDefaultPosition, wxSize(160, 16));
+    m_progress->Hide();
+    paging->Add(m_progress, 0, wxALL | wxALIGN_CENTER_VERTICAL, 6);
+    listColumn->Add(paging, 0);
+    middle->Add(listColumn, 1, wxEXPAND | wxALL, 8);
+
+    auto* commands = new wxBoxSizer(wxVERTICAL);
+    button(commands, 1213, "IDS_BTN_LOAD", "&Load Selected Patient", [this](wxCommandEvent&) {
+        if (LoadSelectedCase())
+            OnOkClose();
+    });
+    m_workButtons.push_back(
+        button(commands, 1214, "IDS_BTN_DELETE", "&Delete Selected Patient", [this](wxCommandEvent&) { OnDelete(); }));
+    m_workButtons.push_back(
+        button(commands, 1216, "IDS_BTN_UPDATE", "&Update Database", [this](wxCommandEvent&) { OnUpdateDatabase(); }));
+    m_workButtons.push_back(
+        button(commands, 2251, "IDS_BTN_BACKUP", "&Backup Case", [this](wxCommandEvent&) { OnBackup(); }));
+    m_workButtons.push_back(
+        button(commands, 2252, "IDS_BTN_RESUME", "&Resume Case", [this](wxCommandEvent&) { OnRestore(); }));
+    button(commands, 1228, "IDS_BTN_STATISTIC", "&Statistic", [this](wxCommandEvent&) { ShowStatistic(); });
+    m_exportCsv = button(commands, 2272, "IDS_BTN_EXPORTCSV", "Export CSV", [this](wxCommandEvent&) { OnExportCsv(); });
+    m_exportCsv->Hide();
+    m_compare = button(commands, 2253, "IDS_BTN_COMPARE", "&Compare Case", [this](wxCommandEvent&) { OnCompare(); });
+    m_compare->Disable();
+    commands->AddStretchSpacer();
+    button(commands, wxID_CANCEL, "IDS_BTN_EXIT", "E&xit", [this](wxCommandEvent&) {
+        if (!m_working)
+            EndModal(wxID_CANCEL);
+    });
+    middle->Add(commands, 0, wxEXPAND | wxALL, 8);
+    top->Add(middle, 1, wxEXPAND);
+    SetSizer(top);
+
+    m_ageFrom->Disable();
+    m_ageTo->Disable();
+    m_timeFrom->Disable();
+    m_timeTo->Disable();
+    m_useAge->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        m_ageFrom->Enable(m_useAge->GetValue());
+        m_ageTo->Enable(m_useAge->GetValue());
+    });
+    m_useTime->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        m_timeFrom->Enable(m_useTime->GetValue());
+        m_timeTo->Enable(m_useTime->GetValue());
+    });
+    const auto restyle = [this](wxCommandEvent&) {
+        ShowQuery(BuildStyleQuery(m_leadStyle->GetSelection(), m_caseStyle->GetSelection()));
+    };
+    m_leadStyle->Bind(wxEVT_RADIOBOX, restyle);
+    m_caseStyle->Bind(wxEVT_RADIOBOX, restyle);
+    m_label->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelectLabel(); });
+    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnListSelection(); });
+    m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { OnListSelection(); });
+    m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {
+        if (LoadSelectedCase())
+            OnOkClose();
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_working && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        EndModal(wxID_CANCEL);
+    });
+    SetEscapeId(wxID_NONE);
+}
+
+void CCaseManage::ShowQuery(const CASE_QUERY_INFO& query)
+{
+    m_query = query;
+    m_pageCount = CountCasePages(m_db, m_query, m_rowCount);
+    FillPage(m_pageCount);
+    UpdateTexts();
+}
+
+void CCaseManage::FillPage(int page)
+{
+    m_grid->Hide();
+    m_exportCsv->Hide();
+    m_list->Show();
+    Layout();
+    m_curPage = page;
+    m_list->DeleteAllItems();
+    m_rows.clear();
+    if (!ReadCasePage(m_db, m_query, page, m_rows, Now()))
+        m_curPage = 0;
+    CaseListWords words;
+    words.male = S(CaseText("IDS_TXT_MALE", "Male"));
+    words.female = S(CaseText("IDS_TXT_FEMALE", "Female"));
+    words.years = S(CaseText("IDS_TXT_380", "Y"));
+    words.days = S(CaseText("IDS_TXT_382", "D"));
+    words.showAgeDays = m_context.showAgeDays;
+    const std::string find = m_context.currentCase ? m_context.currentCase->CaseID : std::string();
+    long found = -1;
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        const long row = m_list->InsertItem(static_cast<long>(r), U(m_rows[r].CaseID));
+        for (size_t c = 1; c < std::size(kColumns); ++c)
+            m_list->SetItem(row, static_cast<long>(c), U(CaseFieldText(m_rows[r], kColumns[c].field, words)));
+        if (m_rows[r].CaseBeDelete)
+            m_list->SetItemTextColour(row, wxColour(160, 160, 160));
+        if (m_rows[r].CaseID == find)
+            found = row;
+    }
+    if (!m_rows.empty())
+        m_case = m_rows.back();
+    m_page->ChangeValue(wxString::Format("%d", m_curPage));
+    if (m_list->GetItemCount() > 0)
+        m_list->EnsureVisible(found >= 0 ? found : m_list->GetItemCount() - 1);
+    const PagingButtons buttons = PagingButtonState(m_pageCount, m_curPage);
+    m_first->Enable(buttons.first);
+    m_previous->Enable(buttons.previous);
+    m_next->Enable(buttons.next);
+    m_last->Enable(buttons.last);
+    m_compare->Disable();
+}
+
+void CCaseManage::UpdateTexts()
+{
+    m_pageText->SetLabel(wxString::Format("/%d", m_pageCount) + CaseText("IDS_TXT_369", " pages"));
+    m_rowText->SetLabel(CaseText("IDS_TXT_367", "Total ") +
+                        wxString::Format("%lld", static_cast<long long>(m_rowCount)) +
+                        CaseText("IDS_TXT_368", " cases"));
+    Layout();
+}
+
+void CCaseManage::OnPaging(int move)
+{
+    FillPage(MovePage(m_curPage, m_pageCount, static_cast<PageMove>(move), m_pageCount));
+}
+
+void CCaseManage::OnGoToPage()
+{
+    m_pageCount = CountCasePages(m_db, m_query, m_rowCount);
+    long page = -1;
+    if (!m_page->GetValue().ToLong(&page) || !IsValidTypedPage(static_cast<int>(page), m_pageCount)) {
+        wxMessageBox(CaseText("IDS_TXT_364", "There is no such page."), "", wxOK, this);
+        m_page->ChangeValue(wxString::Format("%d", m_curPage));
+        return;
+    }
+    FillPage(static_cast<int>(page));
+}
+
+CaseQueryFields CCaseManage::ReadFields() const
+{
+    CaseQueryFields fields;
+    fields.snFrom = S(m_snFrom->GetValue());
+    fields.snTo = S(m_snTo->GetValue());
+    fields.name = S(m_name->GetValue());
+    fields.remark = S(m_remark->GetValue());
+    fields.caseNo = S(m_caseNo->GetValue());
+    fields.leadStyle = m_leadStyle->GetSelection();
+    fields.caseStyle = m_caseStyle->GetSelection();
+    fields.sex = m_sex->GetSelection();
+    fields.office = S(m_office->GetValue());
+    fields.physician = S(m_doctor->GetValue());
+    fields.useAge = m_useAge->GetValue();
+    fields.ageFrom = S(m_ageFrom->GetValue());
+    fields.ageTo = S(m_ageTo->GetValue());
+    fields.useTime = m_useTime->GetValue();
+    fields.timeFrom = FromDate(m_timeFrom->GetValue());
+    fields.timeTo = FromDate(m_timeTo->GetValue());
+    return fields;
+}
+
+void CCaseManage::RunQuery()
+{
+    CASE_QUERY_INFO query;
+    if (BuildFieldsQuery(m_db, ReadFields(), query))
+        ShowQuery(query);
+}
+
+void CCaseManage::ClearQuery()
+{
+    for (wxTextCtrl* text : {m_snFrom, m_snTo, m_name, m_remark, m_caseNo})
+        text->ChangeValue("");
+    m_leadStyle->SetSelection(3);
+    m_caseStyle->SetSelection(0);
+    m_useAge->SetValue(false);
+    m_useTime->SetValue(false);
+    for (wxWindow* window : std::initializer_list<wxWindow*> {m_ageFrom, m_ageTo, m_timeFrom, m_timeTo})
+        window->Disable();
+    m_sex->SetSelection(wxNOT_FOUND);
+    m_label->SetSelection(wxNOT_FOUND);
+    m_office->SetValue("");
+    m_doctor->SetValue("");
+    m_statColumns->SetSelection(2);
+    m_statRows->SetSelection(0);
+    CASE_QUERY_INFO query;
+    query.Flags = CASE_QUERY_DELETED;
+    ShowQuery(query);
+}
+
+std::vector<std::string> CCaseManage::SelectedIds() const
+{
+    std::vector<std::string> ids;
+    for (long item = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item >= 0;
+         item = m_list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        ids.push_back(S(m_list->GetItemText(item, 0)));
+    return ids;
+}
+
+void CCaseManage::SelectRows(const std::vector<int>& rows)
+{
+    for (int row : rows)
+        m_list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    OnListSelection();
+}
+
+bool CCaseManage::LoadSelectedCase()
+{
+    const std::vector<std::string> ids = SelectedIds();
+    if (ids.empty()) {
+        wxMessageBox(CaseText("IDS_TXT_247", "Select a case first."), CaseText("IDS_TXT_052", "Corvella"), wxOK, this);
+        return false;
+    }
+    std::vector<CASE_INFO> rows;
+    CASE_QUERY_INFO one;
+    one.Flags = CASE_QUERY_CASEID;
+    one.CaseIdFrom = one.CaseIdTo = ids.front();
+    if (!ReadCasePage(m_db, one, 1, rows, Now()) || rows.empty())
+        return false;
+    m_case = rows.front();
+    if (m_case.CaseBeDelete) {
+        wxMessageBox(CaseText("IDS_TXT_248", "A deleted case cannot be loaded."), CaseText("IDS_TXT_052", "Corvella"),
+                     wxOK, this);
+        return false;
+    }
+    if (m_context.currentCase) {
+        std::string sign;
+        CopyCaseInfoFields(*m_context.currentCase, m_case, m_context.programDir,
+                           m_context.doctorSignPath ? *m_context.doctorSignPath : sign);
+    }
+    return true;
+}
+
+void CCaseManage::OnOkClose()
+{
+    const std::string settings = m_context.programDir + "Settings.ini";
+    WritePrivateProfileString("OPENCASE", "LastID", m_case.CaseID, settings);
+    long page = -1;
+    int64_t rows = 0;
+    const int pages = CountCasePages(m_db, m_query, rows);
+    if (m_page->GetValue().ToLong(&page) && IsValidTypedPage(static_cast<int>(page), pages))
+        WritePrivateProfileString("OPENCASE", "LastPage", std::to_string(page), settings);
+    EndModal(wxID_OK);
+}
+
+void CCaseManage::OnDelete()
+{
+    const std::vector<std::string> ids = SelectedIds();
+    if (ids.empty()) {
+        wxMessageBox(CaseText("IDS_TXT_249", "Select the cases to delete."), CaseText("IDS_TXT_052", "Corvella"), wxOK,
+                     this);
+        return;
+    }
+    if (wxMessageBox(CaseText("IDS_TXT_250", "Delete the selected cases?"), CaseText("IDS_TXT_251", "Delete"),
+                     wxOK | wxCANCEL | wxICON_WARNING, this) != wxOK)
+        return;
+    SoftDeleteResult result;
+    SoftDeleteCases(m_db, ids, ArchiveDir(), result);
+    for (const std::string& id : result.alreadyDeleted)
+        wxMessageBox(U(id) + CaseText("IDS_TXT_363", " has been deleted already."), "", wxOK, this);
+    if (!result.marked.empty())
+        ShowQuery(m_query);
+}
+
+void CCaseManage::SetWorking(bool working)
+{
+    m_working = working;
+    for (wxButton* button : m_workButtons)
+        button->Enable(!working);
+    m_progress->SetValue(0);
+    m_progress->Show(working);
+    Layout();
+}
+
+void CCaseManage::OnUpdateDatabase()
+{
+    if (m_working)
+        return;
+    if (m_worker.joinable())
+        m_worker.join();
+    SetWorking(true);
+    m_worker = std::thread([this] {
+        int marked = 0;
+        const UpdateMarksResult result = UpdateCaseMarks(
+            m_db, ArchiveDir(),
+            [this](int done, int total) {
+                const int percent = ProgressPercent(done, total);
+                CallAfter([this, percent] { m_progress->SetValue(percent); });
+            },
+            marked);
+        CallAfter([this, result] {
+            SetWorking(false);
+            if (result == UpdateMarksResult::ArchiveMissing)
+                wxMessageBox(
+                    CaseText("IDS_TXT_ARCHIVEMISSING", "The Archive folder is missing or empty; no case was changed."),
+                    CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
+            ShowQuery(m_query);
+        });
+    });
+}
+
+void CCaseManage::OnBackup()
+{
+    const std::vector<std::string> ids = SelectedIds();
+    if (ids.empty()) {
+        wxMessageBox(CaseText("IDS_TXT_NOTSELTOBACK", "Select the cases to back up."),
+                     CaseText("IDS_TXT_052", "Corvella"), wxOK, this);
+        return;
+    }
+    for (const CASE_INFO& row : m_rows)
+        for (const std::string& id : ids)
+            if (row.CaseID == id && row.CaseBeDelete) {
+                wxMessageBox(CaseText("IDS_TXT_CANBAKEUPDEL", "Deleted cases cannot be backed up."),
+                             CaseText("IDS_TXT_052", "Corvella"), wxOK, this);
+                return;
+            }
+    wxDirDialog chooser(this, CaseText("IDS_TXT_BACKUPFOLDER", "Backup folder"));
+    if (m_working || chooser.ShowModal() != wxID_OK)
+        return;
+    const std::string folder = S(chooser.GetPath());
+    if (m_worker.joinable())
+        m_worker.join();
+    SetWorking(true);
+    m_worker = std::thread([this, ids, folder] {
+        int written = 0, failed = 0;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const CaseBackupResult result = BackupCaseArchive(m_db, ids[i], ArchiveDir(), folder);
+            written += result == CaseBackupResult::Written;
+            failed += result == CaseBackupResult::Failed;
+            const int percent = ProgressPercent(static_cast<int64_t>(i + 1), static_cast<int64_t>(ids.size()));
+            CallAfter([this, percent] { m_progress->SetValue(percent); });
+        }
+        CallAfter([this, written, failed] {
+            SetWorking(false);
+            // The end message tells what was written, never success for nothing.
+            if (failed > 0 || written == 0)
+                wxMessageBox(CaseText("IDS_TXT_BACKUPFAIL", "Some cases could not be backed up.") +
+                                 wxString::Format(" (%d / %d)", written, written + failed),
+                             CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
+            else
+                wxMessageBox(CaseText("IDS_TXT_376", "Backup finished.") + wxString::Format(" (%d)", written),
+                             CaseText("IDS_TXT_052", "Corvella"), wxOK, this);
+        });
+    });
+}
+
+void CCaseManage::OnRestore()
+{
+    if (m_working)
+        return;
+    wxFileDialog chooser(this, CaseText("IDS_TXT_RESTOREFILES", "Case archives"), "", "", "Chart Files (*.ctb)|*.ctb",
+                         wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    if (chooser.ShowModal() != wxID_OK)
+        return;
+    wxArrayString chosen;
+    chooser.GetPaths(chosen);
+    std::vector<std::string> paths;
+    for (const wxString& path : chosen)
+        paths.push_back(S(path));
+    if (m_worker.joinable())
+        m_worker.join();
+    SetWorking(true);
+    m_worker = std::thread([this, paths] {
+        OverwriteMemory memory;
+        int restored = 0, refused = 0;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            // The question is a window: the worker waits for its answer.
+            const auto ask = [this](const std::string& id, const std::string& name) {
+                auto promise = std::make_shared<std::promise<OverwriteAnswer>>();
+                std::future<OverwriteAnswer> answer = promise->get_future();
+                CallAfter([this, promise, id, name] {
+                    CQueryBox box(id, name, this);
+                    switch (box.ShowModal()) {
+                    case CQueryBox::kYes:
+                        promise->set_value(OverwriteAnswer::Yes);
+                        break;
+                    case CQueryBox::kNo:
+                        promise->set_value(OverwriteAnswer::No);
+                        break;
+                    case CQueryBox::kYesAll:
+                        promise->set_value(OverwriteAnswer::YesToAll);
+                        break;
+                    case CQueryBox::kNoAll:
+                        promise->set_value(OverwriteAnswer::NoToAll);
+                        break;
+                    default:
+                        promise->set_value(OverwriteAnswer::Cancel);
+                        break;
+                    }
+                });
+                return answer.get();
+            };
+            const CaseRestoreResult result = RestoreCaseArchive(m_db, paths[i], ArchiveDir(), memory, ask);
+            restored += result == CaseRestoreResult::Restored;
+            refused += result == CaseRestoreResult::Refused || result == CaseRestoreResult::Failed;
+            const int percent = ProgressPercent(static_cast<int64_t>(i + 1), static_cast<int64_t>(paths.size()));
+            CallAfter([this, percent] { m_progress->SetValue(percent); });
+            if (result == CaseRestoreResult::Cancelled)
+                break;
+        }
+        CallAfter([this, restored, refused] {
+            SetWorking(false);
+            if (refused > 0)
+                wxMessageBox(
+                    CaseText("IDS_TXT_RESTOREREFUSED", "Some archives were damaged or could not be restored.") +
+                        wxString::Format(" (%d)", refused),
+                    CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
+            if (restored > 0)
+                ShowQuery(m_query);
+        });
+    });
+}
+
+void CCaseManage::ShowStatistic()
+{
+    CaseCrossTable table;
+    if (!BuildCaseCrossTable(m_db, m_query, static_cast<StatisticRows>(std::max(0, m_statRows->GetSelection())),
+                             static_cast<StatisticColumns>(std::max(0, m_statColumns->GetSelection())), table))
+        return;
+    const int rows = static_cast<int>(table.rowLabels.size()), columns = static_cast<int>(table.columnLabels.size());
+    m_grid->ClearGrid();
+    if (m_grid->GetNumberRows() > 0)
+        m_grid->DeleteRows(0, m_grid->GetNumberRows());
+    if (m_grid->GetNumberCols() > 0)
+        m_grid->DeleteCols(0, m_grid->GetNumberCols());
+    m_grid->AppendRows(rows + 1);
+    m_grid->AppendCols(columns + 1);
+    const wxString total = CaseText("IDC_TXT_STATISTIC_TOTAL", "Total");
+    for (int c = 0; c < columns; ++c)
+        m_grid->SetColLabelValue(c, U(table.columnLabels[c]));
+    m_grid->SetColLabelValue(columns, total);
+    for (int r = 0; r < rows; ++r)
+        m_grid->SetRowLabelValue(r, table.rowLabels[r].empty() ? CaseText("IDC_TXT_STATISTIC_OTHER", "Other")
+                                                               : U(table.rowLabels[r]));
+    m_grid->SetRowLabelValue(rows, total);
+    m_grid->SetRowLabelSize(120);
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= columns; ++c) {
+            int value = 0;
+            if (r < rows && c < columns)
+                value = table.counts[r][c];
+            else if (r < rows)
+                value = table.RowTotal(r);
+            else if (c < columns)
+                value = table.ColumnTotal(c);
+            else
+                value = table.GrandTotal();
+            m_grid->SetCellValue(r, c, wxString::Format("%d", value));
+            m_grid->SetCellAlignment(r, c, wxALIGN_CENTRE, wxALIGN_CENTRE);
+            m_grid->SetReadOnly(r, c);
+            if (r == rows && c == columns)
+                m_grid->SetCellBackgroundColour(r, c, wxColour(255, 200, 200));
+            else if (r == rows || c == columns)
+                m_grid->SetCellBackgroundColour(r, c, wxColour(255, 240, 240));
+        }
+    for (int c = 0; c <= columns; ++c)
+        m_grid->SetColSize(
+            c, static_cast<StatisticColumns>(m_statColumns->GetSelection()) == StatisticColumns::Period && c == 0 ? 160
+                                                                                                                  : 80);
+    m_list->Hide();
+    m_grid->Show();
+    m_exportCsv->Show();
+    for (wxWindow* window : std::initializer_list<wxWindow*> {m_first, m_previous, m_next, m_last, m_page})
+        window->Disable();
+    Layout();
+}
+
+void CCaseManage::OnExportCsv()
+{
+    std::string folder = m_context.exportFolder.empty() ? m_context.programDir + "Export" : m_context.exportFolder;
+    if (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    MakeDirectoryPath(folder);
+    SYSTEMTIME now = Now();
+    char name[64];
+    std::snprintf(name, sizeof name, "%04d%02d%02d%02d%02d%02d%03d.csv", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond, now.wMilliseconds);
+    const std::string path = folder + "/" + name;
+    CaseCrossTable table;
+    if (!BuildCaseCrossTable(m_db, m_query, static_cast<StatisticRows>(std::max(0, m_statRows->GetSelection())),
+                             static_cast<StatisticColumns>(std::max(0, m_statColumns->GetSelection())), table)) {
+        wxMessageBox(CaseText("IDC_FILE_EXPORT_FAIL", "Export failed."), "", wxOK, this);
+        return;
+    }
+    std::string error;
+    if (!AppendStatisticCsv(path,
+                            FormatStatisticCsv(table, S(CaseText("IDC_TXT_STATISTIC_TOTAL", "Total")),
+                                               S(CaseText("IDC_TXT_STATISTIC_OTHER", "Other"))),
+                            error)) {
+        wxMessageBox(U(error), "", wxOK | wxICON_ERROR, this);
+        return;
+    }
+    wxMessageBox(U(path) + "  " + CaseText("IDC_FILE_EXPORT_OK", "exported."), "", wxOK, this);
+}
+
+void CCaseManage::RefreshFilters()
+{
+    m_label->Clear();
+    for (const std::string& name : ListCaseFilters(FilterFolder()))
+        m_label->Append(U(name));
+    m_label->Append(wxString());
+    const std::string name = ReadDefaultFilterName(FilterFolder());
+    if (name.empty())
+        return;
+    m_label->SetStringSelection(U(name));
+    LoadFilter(name);
+    RunQuery();
+}
+
+void CCaseManage::LoadFilter(const std::string& name)
+{
+    const CaseFilter filter = ReadCaseFilter(FilterFolder(), name, Now());
+    m_name->ChangeValue(U(filter.name));
+    m_sex->SetSelection(filter.sex >= 0 ? filter.sex : wxNOT_FOUND);
+    m_snFrom->ChangeValue(U(filter.snMin));
+    m_snTo->ChangeValue(U(filter.snMax));
+    m_office->SetValue(U(filter.office));
+    m_doctor->SetValue(U(filter.doctor));
+    m_remark->ChangeValue(U(filter.remark));
+    m_caseNo->ChangeValue(U(filter.hisId));
+    m_useAge->SetValue(filter.checkAge);
+    m_ageFrom->ChangeValue(U(filter.ageMin));
+    m_ageTo->ChangeValue(U(filter.ageMax));
+    m_useTime->SetValue(filter.checkTime);
+    m_timeFrom->SetValue(ToDate(filter.timeMin));
+    m_timeTo->SetValue(ToDate(filter.timeMax));
+    m_leadStyle->SetSelection(filter.fasion);
+    m_ageFrom->Enable(filter.checkAge);
+    m_ageTo->Enable(filter.checkAge);
+    m_timeFrom->Enable(filter.checkTime);
+    m_timeTo->Enable(filter.checkTime);
+}
+
+void CCaseManage::OnSelectLabel()
+{
+    const int selection = m_label->GetSelection();
+    if (selection == wxNOT_FOUND)
+        return;
+    const std::string name = S(m_label->GetString(selection));
+    if (name.empty()) {
+        for (wxTextCtrl* text : {m_snFrom, m_snTo, m_name, m_remark, m_caseNo})
+            text->ChangeValue("");
+        m_leadStyle->SetSelection(3);
+        m_caseStyle->SetSelection(0);
+        m_useAge->SetValue(false);
+        m_useTime->SetValue(false);
+        return;
+    }
+    LoadFilter(name);
+}
+
+void CCaseManage::OnQueryLabel()
+{
+    CDlgQuery dialog(this, m_db, m_context);
+    dialog.ShowModal();
+    RefreshFilters();
+}
+
+void CCaseManage::OnListSelection()
+{
+    std::vector<CASE_INFO> cases;
+    const std::vector<std::string> ids = SelectedIds();
+    m_compare->Enable(ids.size() >= 2 && LoadComparableCases(m_db, ids, ArchiveDir(), cases) &&
+                      IsComparableCount(cases.size()));
+}
+
+void CCaseManage::OnCompare()
+{
+    std::vector<CASE_INFO> cases;
+    if (!LoadComparableCases(m_db, SelectedIds(), ArchiveDir(), cases) || !IsComparableCount(cases.size()))
+        return;
+    CCompareCaseDlg dialog(this, cases, ArchiveDir());
+    dialog.ShowModal();
+    m_compare->Disable();
+}

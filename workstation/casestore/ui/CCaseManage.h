@@ -1,0 +1,110 @@
+#pragma once
+
+#include "workstation/casestore/CaseInfo.h"
+#include "workstation/casestore/CasePaging.h"
+#include "workstation/casestore/CaseQueryInfo.h"
+
+#include <wx/dialog.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CADODatabase;
+class CComboGridCtrl;
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxComboBox;
+class wxDatePickerCtrl;
+class wxGauge;
+class wxListCtrl;
+class wxListEvent;
+class wxRadioBox;
+class wxStaticText;
+class wxTextCtrl;
+
+// What the case manager works on, handed in by the application.
+struct CaseManagerContext {
+    CADODatabase* db = nullptr;
+    std::string programDir; // ends in '/'
+    CASE_INFO* currentCase = nullptr;
+    std::string* doctorSignPath = nullptr;
+    std::vector<std::string> offices, physicians;
+    bool showAgeDays = false; // setting AgePre
+    std::string exportFolder; // setting PrintSavePath
+};
+
+// The database management window: the case table a page of 100 rows at a
+// time, its query fields, paging and the commands on the selected cases.
+// Work that takes long (update, backup, restore) runs on a worker thread
+// that reaches the window only through CallAfter; the window refuses to
+// close while one runs.
+class CCaseManage : public wxDialog {
+public:
+    CCaseManage(wxWindow* parent, const CaseManagerContext& context);
+    ~CCaseManage() override;
+
+    // Shows the query's last page (count, fill, texts, buttons).
+    void ShowQuery(const CASE_QUERY_INFO& query);
+    void FillPage(int page);
+    bool IsWorking() const { return m_working; }
+    wxListCtrl* GetList() const { return m_list; }
+
+    // Commands (public for the tests).
+    void RunQuery();
+    void ClearQuery();
+    void ShowStatistic();
+    void SelectRows(const std::vector<int>& rows);
+
+private:
+    void BuildControls();
+    void OnPaging(int move);
+    void OnGoToPage();
+    bool LoadSelectedCase();
+    void OnDelete();
+    void OnUpdateDatabase();
+    void OnBackup();
+    void OnRestore();
+    void OnExportCsv();
+    void OnQueryLabel();
+    void OnSelectLabel();
+    void OnCompare();
+    void OnListSelection();
+    void OnOkClose();
+    void RefreshFilters();
+    void LoadFilter(const std::string& name);
+    void UpdateTexts();
+    void SetWorking(bool working);
+    std::vector<std::string> SelectedIds() const;
+    CaseQueryFields ReadFields() const;
+    std::string FilterFolder() const;
+    std::string ArchiveDir() const;
+
+    CaseManagerContext m_context;
+    CADODatabase& m_db;
+    CASE_QUERY_INFO m_query;
+    CASE_INFO m_case;
+    int m_curPage = 0;
+    int m_pageCount = 0;
+    int64_t m_rowCount = 0;
+    std::vector<CASE_INFO> m_rows;
+    std::atomic<bool> m_working {false};
+    std::thread m_worker;
+
+    wxTextCtrl *m_name = nullptr, *m_snFrom = nullptr, *m_snTo = nullptr, *m_remark = nullptr, *m_caseNo = nullptr;
+    wxTextCtrl *m_ageFrom = nullptr, *m_ageTo = nullptr, *m_page = nullptr;
+    wxChoice *m_sex = nullptr, *m_label = nullptr, *m_statRows = nullptr, *m_statColumns = nullptr;
+    wxComboBox *m_office = nullptr, *m_doctor = nullptr;
+    wxCheckBox *m_useAge = nullptr, *m_useTime = nullptr;
+    wxDatePickerCtrl *m_timeFrom = nullptr, *m_timeTo = nullptr;
+    wxRadioBox *m_leadStyle = nullptr, *m_caseStyle = nullptr;
+    wxListCtrl* m_list = nullptr;
+    CComboGridCtrl* m_grid = nullptr;
+    wxGauge* m_progress = nullptr;
+    wxStaticText *m_pageText = nullptr, *m_rowText = nullptr;
+    wxButton *m_first = nullptr, *m_previous = nullptr, *m_next = nullptr, *m_last = nullptr;
+    wxButton *m_compare = nullptr, *m_exportCsv = nullptr;
+    std::vector<wxButton*> m_workButtons;
+};
