@@ -249,3 +249,17 @@ PartOutcome FinishRecordedPart(CADODatabase& db, const std::string& archiveDir, 
         return PartOutcome::SaveFailed;
     return PartOutcome::Saved;
 }
+
+LeadChoice LeadChoiceFromCode(const std::string& sampleFashion)
+{
+    LeadChoice choice;
+    if (sampleFashion.size() != 2)
+        return choice;
+    const char tens = sampleFashion[0];
+    if (tens >= '1' && tens <= '3') {
+        choice.wilson = true;
+        choice.wilsonEntry = tens - '1';
+    }
+    choice.frank = sampleFashion[1] == '1';
+    return choice;
+}

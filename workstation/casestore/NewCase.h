@@ -82,3 +82,13 @@ PartOutcome FinishRecordedPart(CADODatabase& db, const std::string& archiveDir, 
                                unsigned long long analysisBytes, int leads, int wilsonLeadCode, int part,
                                bool deriveVcg, bool otherPartSaved, const std::vector<std::string>& partFiles,
                                const std::string& programDir, std::string& error);
+
+// The lead systems a stored case was recorded with, from its sample-fashion
+// code: a tens digit 1 to 3 is Wilson with 12, 15 or 18 leads (list entry
+// 0 to 2), a units digit 1 is Frank. Other codes choose nothing.
+struct LeadChoice {
+    bool wilson = false;
+    int wilsonEntry = 0;
+    bool frank = false;
+};
+LeadChoice LeadChoiceFromCode(const std::string& sampleFashion);

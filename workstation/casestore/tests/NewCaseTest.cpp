@@ -256,4 +256,22 @@ TEST_F(NewCaseTest, FailedRowSaveIsReportedAndTheFilesStay)
         PartOutcome::SaveFailed);
 }
 
+TEST(NewCaseCodeTest, LeadChoiceOfAStoredCase)
+{
+    struct Row {
+        const char* code;
+        bool wilson;
+        int entry;
+        bool frank;
+    };
+    for (const Row& row : {Row {"10", true, 0, false}, Row {"21", true, 1, true}, Row {"31", true, 2, true},
+                           Row {"01", false, 0, true}, Row {"40", false, 0, false}, Row {"", false, 0, false},
+                           Row {"1", false, 0, false}, Row {"110", false, 0, false}}) {
+        const LeadChoice choice = LeadChoiceFromCode(row.code);
+        EXPECT_EQ(choice.wilson, row.wilson) << row.code;
+        EXPECT_EQ(choice.wilsonEntry, row.entry) << row.code;
+        EXPECT_EQ(choice.frank, row.frank) << row.code;
+    }
+}
+
 } // namespace
