@@ -33,6 +33,7 @@ EcgPageLayout LayoutEcgPage(const ReportRect& page, const EcgPageOptions& option
     l.calibrationTop = l.header.bottom;
     l.speed = PaperSpeed(options.speedIndex);
     l.gain = options.gain;
+    l.countsToUnits = CountsToUnits(l.gain, scale);
     l.unitsPerSample = l.speed * mm / 1000.0;
     l.startFrame = options.startFrame;
 
