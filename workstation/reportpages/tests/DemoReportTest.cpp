@@ -92,3 +92,24 @@ TEST(DemoReport, StoredCaseGivesAReadableReport)
             EXPECT_NEAR(a[k], b[k], 3) << lead;
     }
 }
+
+TEST(DemoReport, DriverFailsWithAReason)
+{
+    TempFolder folder("demoreportbad");
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{folder.File("missing"), "12", folder.File("a.pdf")}, 2},  // no case there
+        {{folder.Path(), "13", folder.File("a.pdf")}, 1},           // lead count
+        {{folder.Path(), "12"}, 1},                                 // no output
+        {{folder.Path(), "12", folder.File("a.pdf"), "Gain=7"}, 1}, // unknown option
+        {{folder.Path(), "12", folder.File("no/such/a.pdf")}, 2},   // no case, no folder
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {REPORT_CASE_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(RunTool(argv), c.exitCode) << c.args.size();
+    }
+    EXPECT_FALSE(fs::exists(folder.File("a.pdf")));
+}
