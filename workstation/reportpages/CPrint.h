@@ -122,11 +122,30 @@ protected:
         dc->TextOut(x0 + 2 * col, y, "RV5/SV1: " + RV5SV1Text(data) + " mV");
         y += line + u;
 
-        ReportRect box {x0, y, h.right - 2 * u, h.bottom - u};
-        dc->SelectFont(Font(80, 400));
-        dc->DrawText("Conclusion: " + Flatten(data.conclusion), box, kDtLeft | kDtWordBreak | kDtNoPrefix);
+        // A long conclusion is set smaller rather than run into the grid.
+        const ReportRect box {x0, y, h.right - 2 * u, h.bottom - u / 2};
+        const std::string conclusion = "Conclusion: " + Flatten(data.conclusion);
+        int height = 80;
+        while (height > 50 && !TextFits(dc, box, conclusion, Font(height, 400)))
+            height -= 10;
+        dc->SelectFont(Font(height, 400));
+        dc->DrawText(conclusion, box, kDtLeft | kDtWordBreak | kDtNoPrefix);
     }
 
+public:
+    // Results: true when the text, wrapped to the box's width in the font,
+    // needs no more than the box's height. The device's font is kept.
+    bool TextFits(T* dc, const ReportRect& box, const std::string& text, const ReportFont& font)
+    {
+        const ReportFont old = dc->SelectFont(font);
+        // The devices measure nothing in a rectangle without height.
+        ReportRect r {0, 0, box.Width(), 1 << 20};
+        dc->DrawText(text, r, kDtCalcRect | kDtWordBreak | kDtNoPrefix | kDtEditControl);
+        dc->SelectFont(old);
+        return r.Height() <= box.Height();
+    }
+
+protected:
     // Light grid: 1 mm lines, heavier every 5 mm.
     void DrawGrid(T* dc, const ReportRect& area)
     {

@@ -212,3 +212,28 @@ TEST(EcgPageAutoGain, ChoosesTheLargestGainThatFits)
 }
 
 } // namespace
+
+TEST(EcgPageText, FitTestCountsWrappedLines)
+{
+    TempFolder folder("ecgpagefit");
+    CPdfDC dc;
+    ASSERT_TRUE(dc.OpenFile(folder.File("fit.pdf")));
+    dc.BeginPage();
+    CPrint<CReportDC> renderer;
+    ReportFont font;
+    font.faceName = "Times";
+    font.height = 80;
+    ReportRect one {0, 0, 3000, 1 << 20};
+    dc.SelectFont(font);
+    dc.DrawText("Sinus rhythm", one, kDtCalcRect | kDtWordBreak | kDtNoPrefix);
+    const int line = one.Height();
+    ASSERT_GT(line, 0);
+    const std::string twoLines = "Sinus rhythm\nNormal ECG";
+    EXPECT_TRUE(renderer.TextFits(&dc, {0, 0, 3000, 2 * line}, twoLines, font));
+    EXPECT_FALSE(renderer.TextFits(&dc, {0, 0, 3000, 2 * line - 1}, twoLines, font));
+    // Wrapping in a narrow box needs more lines than the box holds.
+    EXPECT_FALSE(renderer.TextFits(&dc, {0, 0, 300, 2 * line},
+                                   std::string(40, 'x') + " " + std::string(40, 'y') + " " + std::string(40, 'z'),
+                                   font));
+    dc.EndPage();
+}
