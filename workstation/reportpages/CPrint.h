@@ -1,0 +1,283 @@
+#pragma once
+
+// The report page renderer. CPrint<T> draws report pages on any device T
+// that offers the drawing operations of CReportDC (PDF file, picture,
+// printer queue). Each page kind is its own member: a module adds its
+// pages as new members (or in a class derived from CPrint<T>) and leaves
+// the 12-lead page alone.
+//
+// Units: 600 device units to the inch; a big square of 5 mm is 118.2 units
+// and a raw sample count is 2.25 µV. Traces are drawn with time running
+// down the page (device y) and voltage to the right (device x), so report
+// readers find each lead as its name followed by one polyline in time
+// order.
+
+#include "workstation/report/ReportDC.h"
+#include "workstation/reportpages/EcgPageData.h"
+#include "workstation/reportpages/EcgPageLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+template <typename T>
+class CPrint {
+public:
+    explicit CPrint(int wavePenIndex = 1)
+    {
+        // Pen width and band by the print setting "Wave Index".
+        static const int kPen[4] = {1, 2, 3, 4};
+        static const int kBand[4] = {10, 10, 15, 20};
+        if (wavePenIndex >= 0 && wavePenIndex < 4) {
+            m_wavePenWidth = kPen[wavePenIndex];
+            m_waveBandWidth = static_cast<int>(kBand[wavePenIndex] * m_scale);
+        }
+    }
+    virtual ~CPrint() = default;
+    CPrint(const CPrint&) = delete;
+    CPrint& operator=(const CPrint&) = delete;
+
+    // Draws one 12-lead page into `page` (device units). Results: the
+    // layout used, for callers and tests.
+    EcgPageLayout DrawEcgPage(T* dc, const ReportRect& page, const EcgPageData& data, const EcgPageOptions& options)
+    {
+        EcgPageLayout layout = LayoutEcgPage(page, options, m_scale);
+        layout.gain = options.autoGain ? ChooseAutoGain(data, layout, options.gain) : options.gain;
+        layout.countsToUnits = CountsToUnits(layout.gain, m_scale);
+
+        dc->SetBkMode(kTransparent);
+        dc->SelectBrush(ReportBrush {true, 0});
+        // Lines first, texts next, traces last: a report reader takes the
+        // path that follows a text as a trace, so every trace must follow
+        // its own lead name and no grid may follow a text.
+        DrawFrame(dc, layout);
+        DrawGrid(dc, layout.waves);
+        DrawCalibration(dc, layout);
+        DrawColumnMarks(dc, layout);
+        DrawHeader(dc, layout, data, options);
+        DrawCaption(dc, layout, options);
+        DrawTraces(dc, layout, data, options);
+        return layout;
+    }
+
+    int WavePenWidth() const { return m_wavePenWidth; }
+    int WaveBandWidth() const { return m_waveBandWidth; }
+
+protected:
+    ReportFont Font(int height, int weight, bool italic = false) const
+    {
+        ReportFont f;
+        f.faceName = "Times";
+        f.height = static_cast<int>(height * m_scale);
+        f.weight = weight;
+        f.italic = italic;
+        return f;
+    }
+
+    void DrawFrame(T* dc, const EcgPageLayout& layout)
+    {
+        dc->SelectPen(ReportPen {kPenSolid, 3, 0});
+        dc->Rectangle(layout.frame);
+        dc->MoveTo(layout.frame.left, layout.header.bottom);
+        dc->LineTo(layout.frame.right, layout.header.bottom);
+    }
+
+    void DrawHeader(T* dc, const EcgPageLayout& layout, const EcgPageData& data, const EcgPageOptions& options)
+    {
+        const ReportRect& h = layout.header;
+        const int u = static_cast<int>(25 * m_scale);
+        dc->SetTextColor(0);
+        dc->SetTextAlign(kTaLeft | kTaTop);
+        dc->SelectFont(Font(110, 700));
+        dc->TextOut(h.left + 2 * u, h.top + u, options.title);
+
+        dc->SelectFont(Font(75, 400));
+        const int line = dc->GetTextMetrics().height + u / 2;
+        int y = h.top + u + static_cast<int>(150 * m_scale);
+        const CASE_INFO& p = data.patient;
+        std::string sex = p.CaseSex == "0" ? "Male" : p.CaseSex == "1" ? "Female" : "";
+        dc->TextOut(h.left + 2 * u, y, "Name: " + p.CaseName);
+        dc->TextOut(h.left + 2 * u + h.Width() / 3, y, "ID: " + p.CaseID);
+        dc->TextOut(h.left + 2 * u + 2 * h.Width() / 3, y, "Sex: " + sex + "   Age: " + p.CaseAge);
+        y += line + u;
+
+        const GlobalMeasure& g = data.global;
+        char text[256];
+        const int col = h.Width() / 4;
+        const int x0 = h.left + 2 * u;
+        std::snprintf(text, sizeof text, "HR: %d bpm", data.HeartRate());
+        dc->TextOut(x0, y, text);
+        std::snprintf(text, sizeof text, "PR: %d ms", g.m_nPR);
+        dc->TextOut(x0 + col, y, text);
+        std::snprintf(text, sizeof text, "QRS: %d ms", g.m_nQRSDur);
+        dc->TextOut(x0 + 2 * col, y, text);
+        std::snprintf(text, sizeof text, "QT/QTc: %d/%d ms", g.m_nQTDur, g.m_nQTCDur);
+        dc->TextOut(x0 + 3 * col, y, text);
+        y += line;
+        std::snprintf(text, sizeof text, "P/QRS/T: %d/%d/%d deg", RoundTenths(g.m_nPAxis), RoundTenths(g.m_nQRSAxis),
+                      RoundTenths(g.m_nTAxis));
+        dc->TextOut(x0, y, text);
+        dc->TextOut(x0 + 2 * col, y, "RV5/SV1: " + RV5SV1Text(data) + " mV");
+        y += line + u;
+
+        // A long conclusion is set smaller rather than run into the grid.
+        const ReportRect box {x0, y, h.right - 2 * u, h.bottom - u / 2};
+        const std::string conclusion = "Conclusion: " + Flatten(data.conclusion);
+        int height = 80;
+        while (height > 50 && !TextFits(dc, box, conclusion, Font(height, 400)))
+            height -= 10;
+        dc->SelectFont(Font(height, 400));
+        dc->DrawText(conclusion, box, kDtLeft | kDtWordBreak | kDtNoPrefix);
+    }
+
+public:
+    // Results: true when the text, wrapped to the box's width in the font,
+    // needs no more than the box's height. The device's font is kept.
+    bool TextFits(T* dc, const ReportRect& box, const std::string& text, const ReportFont& font)
+    {
+        const ReportFont old = dc->SelectFont(font);
+        // The devices measure nothing in a rectangle without height.
+        ReportRect r {0, 0, box.Width(), 1 << 20};
+        dc->DrawText(text, r, kDtCalcRect | kDtWordBreak | kDtNoPrefix | kDtEditControl);
+        dc->SelectFont(old);
+        return r.Height() <= box.Height();
+    }
+
+protected:
+    // Light grid: 1 mm lines, heavier every 5 mm.
+    void DrawGrid(T* dc, const ReportRect& area)
+    {
+        const double mm = 118.2 / 5 * m_scale;
+        const uint32_t fine = Rgb(250, 200, 200), heavy = Rgb(235, 140, 140);
+        const int nx = static_cast<int>(area.Width() / mm), ny = static_cast<int>(area.Height() / mm);
+        for (int pass = 0; pass < 2; ++pass) {
+            dc->SelectPen(ReportPen {kPenSolid, pass == 0 ? 0 : 2, pass == 0 ? fine : heavy});
+            for (int i = 0; i <= nx; ++i) {
+                if ((i % 5 == 0) != (pass == 1))
+                    continue;
+                const int x = area.left + static_cast<int>(std::lround(i * mm));
+                dc->MoveTo(x, area.top);
+                dc->LineTo(x, area.bottom);
+            }
+            for (int i = 0; i <= ny; ++i) {
+                if ((i % 5 == 0) != (pass == 1))
+                    continue;
+                const int y = area.top + static_cast<int>(std::lround(i * mm));
+                dc->MoveTo(area.left, y);
+                dc->LineTo(area.right, y);
+            }
+        }
+    }
+
+    // A 1 mV pulse of 200 ms at the head of every row.
+    void DrawCalibration(T* dc, const EcgPageLayout& layout)
+    {
+        dc->SelectPen(ReportPen {kPenSolid, m_wavePenWidth, 0});
+        const int pulse = static_cast<int>(std::lround(1000 / 2.25 * layout.countsToUnits));
+        const int len = static_cast<int>(std::lround(200 * layout.unitsPerSample));
+        for (const EcgRow& row : layout.rows) {
+            const int y0 = layout.calibrationTop + (layout.waves.top - layout.calibrationTop - len) / 2;
+            const ReportPoint p[4] = {{row.baseline, y0},
+                                      {row.baseline + pulse, y0},
+                                      {row.baseline + pulse, y0 + len},
+                                      {row.baseline, y0 + len}};
+            dc->Polyline(p, 4);
+        }
+    }
+
+    void DrawTraces(T* dc, const EcgPageLayout& layout, const EcgPageData& data, const EcgPageOptions& options)
+    {
+        const ReportFont leadFont = Font(80, 400);
+        const int u = static_cast<int>(25 * m_scale);
+        std::vector<ReportPoint> points;
+        // The pen is set before the first name, so that nothing but the
+        // path follows a name.
+        const ReportPen wavePen {kPenSolid, m_wavePenWidth, 0};
+        dc->SelectPen(wavePen);
+        for (const EcgCell& cell : layout.cells) {
+            const EcgRow& row = layout.rows[static_cast<size_t>(cell.row)];
+            points.clear();
+            points.reserve(static_cast<size_t>(cell.frameCount));
+            for (int i = 0; i < cell.frameCount; ++i) {
+                const int v = data.Sample(cell.firstFrame + i, cell.lead) - 2048;
+                int x = row.baseline + static_cast<int>(std::lround(v * layout.countsToUnits));
+                x = std::clamp(x, row.left, row.right);
+                const int y = cell.top + static_cast<int>(std::lround(i * layout.unitsPerSample));
+                points.push_back({x, y});
+            }
+            // The name goes right before its trace: readers pair them so.
+            dc->SelectFont(leadFont);
+            dc->SetTextColor(Rgb(90, 90, 90));
+            dc->SetTextAlign(kTaLeft | kTaTop);
+            dc->TextOut(row.left + u, cell.top + u, LeadName(cell.lead, data.channels, options.cabrera));
+            dc->Polyline(points.data(), static_cast<int>(points.size()));
+        }
+        dc->SetTextColor(0);
+    }
+
+    // A short bar across the baseline where one column slice ends.
+    void DrawColumnMarks(T* dc, const EcgPageLayout& layout)
+    {
+        const int u = static_cast<int>(25 * m_scale);
+        dc->SelectPen(ReportPen {kPenSolid, 2, 0});
+        for (const EcgCell& cell : layout.cells) {
+            const EcgRow& row = layout.rows[static_cast<size_t>(cell.row)];
+            if (cell.firstFrame > layout.startFrame && !row.rhythm) {
+                dc->MoveTo(row.baseline - 4 * u, cell.top);
+                dc->LineTo(row.baseline + 4 * u, cell.top);
+            }
+        }
+    }
+
+    void DrawCaption(T* dc, const EcgPageLayout& layout, const EcgPageOptions& options)
+    {
+        char text[160];
+        std::snprintf(text, sizeof text, "%g mm/s   %d mm/mV   %s", layout.speed, layout.gain, options.footer.c_str());
+        dc->SelectFont(Font(75, 400));
+        dc->SetTextAlign(kTaLeft | kTaTop);
+        dc->TextOut(layout.frame.left + static_cast<int>(50 * m_scale),
+                    layout.waves.bottom + static_cast<int>(10 * m_scale), text);
+    }
+
+    // The largest of 20, 10 mm/mV not above `current` at which the rows'
+    // peak-to-peak heights add up to less than the wave area's width; 5
+    // otherwise.
+    int ChooseAutoGain(const EcgPageData& data, const EcgPageLayout& layout, int current) const
+    {
+        return ChooseEcgAutoGain(data, layout, current, m_scale);
+    }
+
+    static int RoundTenths(int tenths) { return static_cast<int>(std::lround(tenths / 10.0)); }
+
+    static std::string Flatten(const std::string& text)
+    {
+        std::string out;
+        for (char c : text) {
+            if (c == '\r')
+                continue;
+            out += c == '\n' ? ' ' : c;
+        }
+        return out;
+    }
+
+    static std::string RV5SV1Text(const EcgPageData& data)
+    {
+        if (data.channels < 12)
+            return "--/--";
+        auto part = [](int uv) {
+            if (std::abs(uv) <= 9)
+                return std::string("--");
+            char t[32];
+            std::snprintf(t, sizeof t, "%.2f", std::abs(uv) / 1000.0);
+            return std::string(t);
+        };
+        return part(data.measures[10].m_nRAmp) + "/" + part(data.measures[6].m_nSAmp);
+    }
+
+    double m_scale = 1.0;
+    int m_wavePenWidth = 1;
+    int m_waveBandWidth = 10;
+    float m_unitsPerQuarterMm = 5.91f;
+};

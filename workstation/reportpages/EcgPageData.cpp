@@ -1,0 +1,114 @@
+#include "workstation/reportpages/EcgPageData.h"
+
+#include "workstation/analysis/CWaveDiagnose.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/interchange/ImportedCaseInfo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr int kBaseline = 2048;
+// A 12-lead report never shows more than a minute; a bigger file is cut.
+constexpr int64_t kMaxFrames = 60 * 1000;
+
+bool ReadSamples(const std::string& path, int channels, EcgPageData& data, std::string& error)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        error = "cannot read " + path;
+        return false;
+    }
+    const int64_t frameBytes = 2LL * channels;
+    int64_t frames = static_cast<int64_t>(size) / frameBytes;
+    if (frames > kMaxFrames)
+        frames = kMaxFrames;
+    if (frames <= 0) {
+        error = "no samples in " + path;
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes(static_cast<size_t>(frames * frameBytes));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        error = "short read in " + path;
+        return false;
+    }
+    data.samples.resize(bytes.size() / 2);
+    for (size_t i = 0; i < data.samples.size(); ++i)
+        data.samples[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    data.frames = static_cast<int>(frames);
+    return true;
+}
+
+void ReadSummary(const std::string& path, EcgPageData& data)
+{
+    std::ifstream in(path, std::ios::binary);
+    uint8_t b[12];
+    if (!in.read(reinterpret_cast<char*>(b), 12))
+        return;
+    auto at = [&](int o) {
+        return static_cast<int32_t>(b[o] | (b[o + 1] << 8) | (b[o + 2] << 16) | (uint32_t(b[o + 3]) << 24));
+    };
+    data.summarySeconds = at(0);
+    data.summaryBeats = at(4);
+    data.summaryHeartRate = at(8);
+}
+
+} // namespace
+
+int EcgPageData::Sample(int frame, int lead) const
+{
+    if (frame < 0 || frame >= frames || lead < 0 || lead >= channels)
+        return kBaseline;
+    return samples[static_cast<size_t>(frame) * static_cast<size_t>(channels) + static_cast<size_t>(lead)];
+}
+
+int HeartRateFromRR(int rr_ms)
+{
+    if (rr_ms <= 0)
+        return 0;
+    return static_cast<int>(std::lround(60000.0 / rr_ms));
+}
+
+int EcgPageData::HeartRate() const
+{
+    if (global.m_nHR > 0)
+        return global.m_nHR;
+    return HeartRateFromRR(meanRR_ms);
+}
+
+bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, std::string& error)
+{
+    if (leads != 12 && leads != 15 && leads != 18) {
+        error = "lead count must be 12, 15 or 18";
+        return false;
+    }
+    const CasePaths paths = MakeCasePaths(folder);
+    data.channels = leads;
+    if (!ReadSamples(paths.filtered[0], leads, data, error))
+        return false;
+    std::vector<int16_t> beat(static_cast<size_t>(CWaveDiagnose::kBeatSamples) * 18);
+    WavePoints points[18];
+    QrsShapes shapes;
+    CWaveDiagnose diagnose(paths);
+    if (diagnose.LoadDiagnosisFile(paths.diagnose[0], beat.data(), data.meanRR_ms, data.measures, data.global, points,
+                                   shapes, data.conclusion) != 1) {
+        error = "cannot read the diagnosis file " + paths.diagnose[0] + " (run the analysis first)";
+        return false;
+    }
+    ReadSummary(paths.summary[0], data);
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    for (const std::string& xml : {base + ".xml", base + "/CaseInfo.xml"}) {
+        if (ReadImportedCaseInfo(xml, data.patient) == 1)
+            break;
+    }
+    if (data.patient.CaseID.empty())
+        data.patient.CaseID = std::filesystem::path(base).filename().string();
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// What a 12-lead page shows, read from a case folder: filtered samples,
+// the diagnosis file's measurements and conclusion, the case summary and
+// the patient's record. Engine code: no windowing library.
+
+#include "workstation/analysis/MeasureRecords.h"
+#include "workstation/casestore/CaseInfo.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct EcgPageData {
+    int channels = 0;             // 12, 15 or 18
+    std::vector<int16_t> samples; // frames x channels, interleaved, mid-scale 2048
+    int frames = 0;
+    GlobalMeasure global;
+    LeadMeasure measures[18];
+    int meanRR_ms = 0;
+    std::string conclusion;
+    CASE_INFO patient;
+    int summarySeconds = 0;
+    int summaryBeats = 0;
+    int summaryHeartRate = 0;
+
+    // The sample of channel `lead` at frame `frame`; outside the recording
+    // the baseline.
+    int Sample(int frame, int lead) const;
+    // The heart rate shown: the measured one, else from the mean RR.
+    int HeartRate() const;
+};
+
+// Reads the case folder's Wilson files. leads is 12, 15 or 18. Results:
+// true when the samples and the diagnosis file were read; false with the
+// reason in error otherwise.
+bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, std::string& error);
+
+// Heart rate from an RR interval in ms, rounded; 0 for no interval.
+int HeartRateFromRR(int rr_ms);

@@ -1,0 +1,123 @@
+#include "workstation/reportpages/EcgPageLayout.h"
+
+#include "workstation/reportpages/EcgPageData.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+constexpr double kUnitsPerMm = 118.2 / 5;
+} // namespace
+
+double PaperSpeed(int speedIndex)
+{
+    static const double kSpeeds[3] = {12.5, 25, 50};
+    if (speedIndex < 0 || speedIndex > 2)
+        return 25;
+    return kSpeeds[speedIndex];
+}
+
+double CountsToUnits(int gain, double scale)
+{
+    return 0.09 * (gain / 10.0) * (118.2 / 20) * scale;
+}
+
+EcgPageLayout LayoutEcgPage(const ReportRect& page, const EcgPageOptions& options, double scale)
+{
+    EcgPageLayout l;
+    const double mm = kUnitsPerMm * scale;
+    const int margin = static_cast<int>(4 * mm);
+    l.frame = {page.left + margin, page.top + margin, page.right - margin, page.bottom - margin};
+    l.header = {l.frame.left, l.frame.top, l.frame.right, l.frame.top + static_cast<int>(27 * mm)};
+    l.calibrationTop = l.header.bottom;
+    l.speed = PaperSpeed(options.speedIndex);
+    l.gain = options.gain;
+    l.countsToUnits = CountsToUnits(l.gain, scale);
+    l.unitsPerSample = l.speed * mm / 1000.0;
+    l.startFrame = options.startFrame;
+
+    // Four column slices of the 10 s shown, each as long as the page lets
+    // it be; the caption needs 5 mm at the foot.
+    const int top = l.calibrationTop + static_cast<int>(6 * mm);
+    const int room = l.frame.bottom - static_cast<int>(5 * mm) - top;
+    l.framesPerColumn = std::max(1, std::min(2500, static_cast<int>(room / 4 / l.unitsPerSample)));
+    const int height = static_cast<int>(std::lround(4 * l.framesPerColumn * l.unitsPerSample));
+    l.waves = {l.frame.left, top, l.frame.right, top + height};
+
+    const int rowWidth = l.waves.Width() / 4;
+    for (int r = 0; r < 4; ++r) {
+        EcgRow row;
+        row.left = l.waves.left + r * rowWidth;
+        row.right = row.left + rowWidth;
+        row.baseline = row.left + rowWidth / 2;
+        row.rhythm = r == 3;
+        l.rows.push_back(row);
+    }
+    for (int lead = 0; lead < 12; ++lead) {
+        EcgCell c;
+        const int column = lead / 3;
+        c.row = lead % 3;
+        c.lead = lead;
+        c.firstFrame = l.startFrame + column * l.framesPerColumn;
+        c.frameCount = l.framesPerColumn;
+        c.top = l.waves.top + static_cast<int>(std::lround(column * l.framesPerColumn * l.unitsPerSample));
+        l.cells.push_back(c);
+    }
+    l.cells.push_back({3, 1, l.startFrame, 4 * l.framesPerColumn, l.waves.top});
+    return l;
+}
+
+std::string LeadName(int lead, int channels, bool cabrera)
+{
+    static const char* kStandard[12] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6"};
+    static const char* kCabrera[6] = {"aVL", "I", "-aVR", "II", "aVF", "III"};
+    static const char* kExtra15[3] = {"V7", "V8", "V9"};
+    static const char* kExtra18[6] = {"V7", "V8", "V9", "V3R", "V4R", "V5R"};
+    if (lead < 0)
+        return "";
+    if (lead < 6 && cabrera)
+        return kCabrera[lead];
+    if (lead < 12)
+        return kStandard[lead];
+    if (channels == 15 && lead < 15)
+        return kExtra15[lead - 12];
+    if (channels == 18 && lead < 18)
+        return kExtra18[lead - 12];
+    return "";
+}
+
+int ChooseEcgAutoGain(const EcgPageData& data, const EcgPageLayout& layout, int current, double scale)
+{
+    static const int kCandidates[3] = {5, 10, 20};
+    int start = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (kCandidates[i] == current)
+            start = i;
+    }
+    const int skip = static_cast<int>(25 / layout.speed * 10 * 30);
+    // Peak-to-peak of every row in raw counts.
+    std::vector<int> spans;
+    for (size_t r = 0; r < layout.rows.size(); ++r) {
+        int hi = INT_MIN, lo = INT_MAX;
+        for (const EcgCell& cell : layout.cells) {
+            if (cell.row != static_cast<int>(r))
+                continue;
+            for (int i = layout.rows[r].rhythm ? 0 : skip; i < cell.frameCount; ++i) {
+                const int v = data.Sample(cell.firstFrame + i, cell.lead);
+                hi = std::max(hi, v);
+                lo = std::min(lo, v);
+            }
+        }
+        spans.push_back(hi >= lo ? hi - lo : 0);
+    }
+    for (int i = start; i >= 1; --i) {
+        const int g = kCandidates[i];
+        long long total = 0;
+        for (int span : spans)
+            total = static_cast<long long>(total + span * CountsToUnits(g, scale));
+        if (total < layout.waves.Width())
+            return g;
+    }
+    return 5;
+}

@@ -1,0 +1,54 @@
+// The 12-lead report of a 10-s case to PDF through the page renderer.
+// Target: under 200 ms and under 1 MB.
+
+#include "workstation/report/CPdfDC.h"
+#include "workstation/reportpages/CPrint.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+EcgPageData TenSecondCase()
+{
+    EcgPageData data;
+    data.channels = 12;
+    data.frames = 10000;
+    data.samples.resize(static_cast<size_t>(data.frames) * 12);
+    for (int f = 0; f < data.frames; ++f) {
+        const int phase = f % 800;
+        const double wave = (phase < 40 ? std::sin(phase * M_PI / 40) * 500 : 0) +
+                            (phase > 250 && phase < 450 ? std::sin((phase - 250) * M_PI / 200) * 120 : 0) +
+                            3 * std::sin(f * 0.3);
+        for (int k = 0; k < 12; ++k)
+            data.samples[static_cast<size_t>(f) * 12 + k] =
+                static_cast<int16_t>(2048 + std::lround(wave * (k % 4 + 1) / 4));
+    }
+    data.conclusion = "Sinus rhythm\r\nNormal ECG";
+    data.patient.CaseName = "Bench Patient";
+    data.global.m_nHR = 75;
+    return data;
+}
+
+void BM_EcgPageToPdf(benchmark::State& state)
+{
+    const EcgPageData data = TenSecondCase();
+    const std::string path = (std::filesystem::temp_directory_path() / "ecgpage-bench.pdf").string();
+    for (auto _ : state) {
+        CPdfDC dc;
+        dc.OpenFile(path);
+        dc.BeginPage();
+        CPrint<CReportDC> renderer;
+        renderer.DrawEcgPage(&dc, {0, 0, 4958, 7016}, data, {});
+        dc.EndPage();
+        if (!dc.CloseFile())
+            state.SkipWithError("PDF not written");
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_EcgPageToPdf)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "pdfsift/PdfSift.h"
+#include "workstation/report/tests/ReportTestTools.h"
+#include "workstation/reportpages/EcgPageData.h"
+#include "workstation/reportpages/EcgPageLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The positions of the trace's R peaks: local extremes of the distance
+// from the baseline beyond threshold, at least 200 points apart.
+std::vector<int> Peaks(const std::vector<int>& values, int threshold)
+{
+    std::vector<int> peaks;
+    for (size_t i = 1; i + 1 < values.size(); ++i) {
+        const int v = std::abs(values[i]);
+        if (v > threshold && v >= std::abs(values[i - 1]) && v > std::abs(values[i + 1]) &&
+            (peaks.empty() || static_cast<int>(i) - peaks.back() > 200))
+            peaks.push_back(static_cast<int>(i));
+    }
+    return peaks;
+}
+
+} // namespace
+
+TEST(DemoReport, StoredCaseGivesAReadableReport)
+{
+    TempFolder folder("demoreport");
+    const std::string caseFolder = folder.File("Demo12");
+    fs::create_directories(caseFolder);
+    fs::copy_file(std::string(PROGRAM_DIR) + "/Demo12.ecg", caseFolder + "/ecg.kdx");
+    std::ofstream(caseFolder + ".xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<otherparam>"
+                                          "<caseName>Demo Patient</caseName><sex>0</sex><age>45</age></otherparam>\n";
+    ASSERT_EQ(RunTool({REANALYSE_CASE_PATH, caseFolder, "12"}), 0);
+
+    const std::string pdf = folder.File("report.pdf");
+    ASSERT_EQ(RunTool({REPORT_CASE_PATH, caseFolder, "12", pdf}), 0);
+    EXPECT_EQ(CheckedPdfPageCount(pdf), 1);
+    EXPECT_LT(fs::file_size(pdf), 1024u * 1024u);
+    fs::create_directories(ARTIFACT_DIR);
+    fs::copy_file(pdf, std::string(ARTIFACT_DIR) + "/report-demo12.pdf", fs::copy_options::overwrite_existing);
+    if (ToolAvailable("pdftoppm"))
+        RunTool({"pdftoppm", "-png", "-r", "100", "-singlefile", pdf, std::string(ARTIFACT_DIR) + "/report-demo12"});
+
+    EcgPageData data;
+    std::string error;
+    ASSERT_TRUE(LoadEcgPageData(caseFolder, 12, data, error)) << error;
+    if (ToolAvailable("pdftotext")) {
+        ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, folder.File("report.txt")}), 0);
+        const std::string text = ReadAll(folder.File("report.txt"));
+        EXPECT_NE(text.find("Demo Patient"), std::string::npos);
+        EXPECT_NE(text.find("HR: " + std::to_string(data.HeartRate()) + " bpm"), std::string::npos);
+        EXPECT_NE(text.find("Sinus rhythm"), std::string::npos);
+    }
+
+    // Twelve traces whose beats are the samples' beats.
+    std::vector<PdfTrace> curves;
+    ASSERT_EQ(ExportEcgDataFormPDF(pdf, folder.Path(), curves), 0u);
+    ASSERT_EQ(curves.size(), 12u);
+    const EcgPageLayout layout = LayoutEcgPage({0, 0, 4958, 7016}, {}, 1.0);
+    for (int lead = 0; lead < 12; ++lead) {
+        const EcgCell& cell = layout.cells[static_cast<size_t>(lead)];
+        const int baseline = layout.rows[static_cast<size_t>(cell.row)].baseline;
+        const PdfTrace& trace = curves[static_cast<size_t>(lead)];
+        ASSERT_EQ(static_cast<int>(trace.size()), cell.frameCount) << lead;
+        std::vector<int> drawn, expected;
+        for (int i = 0; i < cell.frameCount; ++i) {
+            drawn.push_back(trace[static_cast<size_t>(i)].second - baseline);
+            expected.push_back(
+                static_cast<int>((data.Sample(cell.firstFrame + i, lead) - 2048) * layout.countsToUnits));
+        }
+        const std::vector<int> a = Peaks(drawn, 60), b = Peaks(expected, 60);
+        ASSERT_EQ(a.size(), b.size()) << lead;
+        if (lead == 1)
+            EXPECT_GE(a.size(), 2u); // lead II of the first 2.5 s at 75 bpm
+        for (size_t k = 0; k < a.size(); ++k)
+            EXPECT_NEAR(a[k], b[k], 3) << lead;
+    }
+}
+
+TEST(DemoReport, DriverFailsWithAReason)
+{
+    TempFolder folder("demoreportbad");
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{folder.File("missing"), "12", folder.File("a.pdf")}, 2},  // no case there
+        {{folder.Path(), "13", folder.File("a.pdf")}, 1},           // lead count
+        {{folder.Path(), "12"}, 1},                                 // no output
+        {{folder.Path(), "12", folder.File("a.pdf"), "Gain=7"}, 1}, // unknown option
+        {{folder.Path(), "12", folder.File("no/such/a.pdf")}, 2},   // no case, no folder
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {REPORT_CASE_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(RunTool(argv), c.exitCode) << c.args.size();
+    }
+    EXPECT_FALSE(fs::exists(folder.File("a.pdf")));
+}

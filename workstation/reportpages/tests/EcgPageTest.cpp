@@ -1,0 +1,239 @@
+#include "pdfsift/PdfSift.h"
+#include "workstation/analysis/DiagnosisFile.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/report/CPdfDC.h"
+#include "workstation/report/tests/ReportTestTools.h"
+#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/EcgPageData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr int kChannels = 12;
+
+// Beats every `rr` ms: a 40 ms R wave of `amplitude` counts over the
+// mid-scale, lead k scaled by (k % 4 + 1) / 4 and inverted for aVR.
+std::vector<int16_t> SyntheticSamples(int seconds, int rr, int amplitude)
+{
+    std::vector<int16_t> s(static_cast<size_t>(seconds) * 1000 * kChannels);
+    for (int f = 0; f < seconds * 1000; ++f) {
+        const int phase = (f + rr / 2) % rr; // first R at rr / 2
+        const double r = phase < 40 ? std::sin(phase * M_PI / 40) : 0.0;
+        for (int k = 0; k < kChannels; ++k) {
+            const double scale = (k % 4 + 1) / 4.0 * (k == 3 ? -1 : 1);
+            s[static_cast<size_t>(f) * kChannels + k] = static_cast<int16_t>(2048 + std::lround(r * amplitude * scale));
+        }
+    }
+    return s;
+}
+
+void WriteCase(const std::string& folder, const std::vector<int16_t>& samples, int meanRR)
+{
+    const CasePaths paths = MakeCasePaths(folder);
+    std::ofstream(paths.filtered[0], std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+    std::vector<int16_t> beat(1000 * kChannels, 2048);
+    LeadMeasure measures[kChannels];
+    measures[10].m_nRAmp = 1850;
+    measures[6].m_nSAmp = -920;
+    GlobalMeasure global;
+    global.m_nHR = 0; // the page must fall back to the mean RR
+    global.m_nPR = 156;
+    global.m_nQRSDur = 92;
+    global.m_nQTDur = 384;
+    global.m_nQTCDur = 411;
+    WavePoints points[kChannels];
+    QrsShapes shapes;
+    std::string conclusion = "Sinus rhythm\r\nNormal ECG";
+    InterpretationSettings settings;
+    ASSERT_EQ(SaveDiagnosisFile(paths.diagnose[0], beat.data(), 1000, kChannels, meanRR, measures, global, points,
+                                shapes, conclusion, settings),
+              1);
+    std::ofstream(folder + ".xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<otherparam>"
+                                      "<caseName>Ada Testperson</caseName><sex>1</sex><age>57</age>"
+                                      "</otherparam>\n";
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class EcgPageTest : public ::testing::Test {
+protected:
+    TempFolder folder {"ecgpage"};
+
+    // Results: the layout; the PDF at `pdf`.
+    EcgPageLayout Render(const EcgPageData& data, const std::string& pdf, const EcgPageOptions& options, int paper = 0)
+    {
+        CPdfDC dc;
+        EXPECT_TRUE(dc.OpenFile(pdf));
+        dc.SetPaperSize(paper);
+        dc.BeginPage();
+        const ReportRect page {0, 0, static_cast<int>(dc.PageWidth() / 0.12f),
+                               static_cast<int>(dc.PageHeight() / 0.12f)};
+        CPrint<CReportDC> renderer;
+        EcgPageLayout layout = renderer.DrawEcgPage(&dc, page, data, options);
+        dc.EndPage();
+        EXPECT_TRUE(dc.CloseFile());
+        return layout;
+    }
+};
+
+TEST_F(EcgPageTest, TracesTextAndPageReadBack)
+{
+    const std::string caseFolder = folder.File("case");
+    std::filesystem::create_directories(caseFolder);
+    const auto samples = SyntheticSamples(10, 800, 600);
+    WriteCase(caseFolder, samples, 800);
+    EcgPageData data;
+    std::string error;
+    ASSERT_TRUE(LoadEcgPageData(caseFolder, 12, data, error)) << error;
+    EXPECT_EQ(data.HeartRate(), 75);
+
+    const std::string pdf = folder.File("report.pdf");
+    const EcgPageLayout layout = Render(data, pdf, {});
+    EXPECT_EQ(layout.framesPerColumn, 2500);
+    EXPECT_EQ(CheckedPdfPageCount(pdf), 1);
+
+    // Twelve traces in lead order, one point per sample, R peaks where the
+    // samples have them.
+    std::vector<PdfTrace> curves;
+    ASSERT_EQ(ExportEcgDataFormPDF(pdf, folder.Path(), curves), 0u);
+    ASSERT_EQ(curves.size(), 12u);
+    for (int lead = 0; lead < 12; ++lead) {
+        const EcgCell& cell = layout.cells[static_cast<size_t>(lead)];
+        const EcgRow& row = layout.rows[static_cast<size_t>(cell.row)];
+        const PdfTrace& trace = curves[static_cast<size_t>(lead)];
+        ASSERT_EQ(static_cast<int>(trace.size()), cell.frameCount) << lead;
+        int peaks = 0, expectedPeaks = 0;
+        for (int i = 0; i < cell.frameCount; ++i) {
+            const int v = data.Sample(cell.firstFrame + i, lead) - 2048;
+            EXPECT_NEAR(trace[static_cast<size_t>(i)].second - row.baseline, v * layout.countsToUnits, 1.0) << lead;
+            EXPECT_NEAR(trace[static_cast<size_t>(i)].first - cell.top, i * layout.unitsPerSample, 1.0) << lead;
+            const int phase = (cell.firstFrame + i + 400) % 800;
+            expectedPeaks += phase == 20;
+            peaks += i > 0 && i + 1 < cell.frameCount &&
+                     std::abs(trace[i].second - row.baseline) > std::abs(trace[i - 1].second - row.baseline) &&
+                     std::abs(trace[i].second - row.baseline) >= std::abs(trace[i + 1].second - row.baseline) &&
+                     std::abs(trace[i].second - row.baseline) > 10;
+        }
+        EXPECT_NEAR(peaks, expectedPeaks, 0) << lead;
+    }
+
+    if (ToolAvailable("pdftotext")) {
+        const std::string text = folder.File("report.txt");
+        ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, text}), 0);
+        const std::string content = ReadAll(text);
+        for (const char* wanted : {"Ada Testperson", "ID: case", "Female", "HR: 75 bpm", "PR: 156 ms", "Sinus rhythm",
+                                   "Normal ECG", "RV5/SV1: 1.85/0.92 mV", "25 mm/s", "10 mm/mV", "V6"})
+            EXPECT_NE(content.find(wanted), std::string::npos) << wanted;
+    }
+}
+
+TEST_F(EcgPageTest, PaperSizesAndLayout)
+{
+    EcgPageData data;
+    data.channels = 12;
+    const std::pair<int, std::pair<int, int>> papers[] = {{0, {595, 842}}, {2, {517, 729}}};
+    for (const auto& [paper, size] : papers) {
+        const std::string pdf = folder.File("paper" + std::to_string(paper) + ".pdf");
+        const EcgPageLayout layout = Render(data, pdf, {}, paper);
+        EXPECT_EQ(CheckedPdfPageCount(pdf), 1);
+        // The wave area stays on the page and the four slices fill it.
+        EXPECT_LE(layout.waves.bottom, static_cast<int>(size.second / 0.12));
+        EXPECT_LE(layout.waves.right, static_cast<int>(size.first / 0.12));
+        EXPECT_GT(layout.framesPerColumn, 2000);
+        EXPECT_EQ(layout.cells.size(), 13u);
+    }
+}
+
+TEST(EcgPageData, HeartRateFromRR)
+{
+    // 60/(RR/1000) in integer arithmetic divides by zero under 1 s and
+    // gives 60 for every RR from 1 s to 2 s.
+    const std::pair<int, int> cases[] = {{800, 75}, {700, 86}, {1500, 40}, {0, 0}, {-5, 0}, {333, 180}};
+    for (const auto& [rr, hr] : cases)
+        EXPECT_EQ(HeartRateFromRR(rr), hr) << rr;
+}
+
+TEST(EcgPageData, StartOutsideTheRecordingDrawsTheBaseline)
+{
+    EcgPageData data;
+    data.channels = 12;
+    data.frames = 2;
+    data.samples.assign(24, 2100);
+    EXPECT_EQ(data.Sample(1, 11), 2100);
+    EXPECT_EQ(data.Sample(-1, 0), 2048);
+    EXPECT_EQ(data.Sample(2, 0), 2048);
+    EXPECT_EQ(data.Sample(1 << 30, 0), 2048);
+    EXPECT_EQ(data.Sample(0, 12), 2048);
+}
+
+TEST(EcgPageData, MissingOrBadCaseFails)
+{
+    TempFolder folder("ecgpagebad");
+    EcgPageData data;
+    std::string error;
+    EXPECT_FALSE(LoadEcgPageData(folder.Path(), 12, data, error));
+    EXPECT_FALSE(error.empty());
+    std::ofstream(MakeCasePaths(folder.Path()).filtered[0], std::ios::binary) << "x";
+    EXPECT_FALSE(LoadEcgPageData(folder.Path(), 12, data, error));
+    EXPECT_FALSE(LoadEcgPageData(folder.Path(), 13, data, error));
+}
+
+TEST(EcgPageAutoGain, ChoosesTheLargestGainThatFits)
+{
+    EcgPageOptions options;
+    const EcgPageLayout layout = LayoutEcgPage({0, 0, 4958, 7016}, options, 1.0);
+    struct Case {
+        int amplitude; // counts of the R wave
+        int current;
+        int expected;
+    };
+    const Case cases[] = {{200, 20, 20}, {200, 10, 10}, {200, 5, 5}, {1500, 20, 10},
+                          {3000, 20, 5}, {3000, 10, 5}, {200, 40, 5}};
+    for (const Case& c : cases) {
+        EcgPageData data;
+        data.channels = 12;
+        data.samples = SyntheticSamples(10, 800, c.amplitude);
+        data.frames = 10000;
+        EXPECT_EQ(ChooseEcgAutoGain(data, layout, c.current, 1.0), c.expected) << c.amplitude << " " << c.current;
+    }
+}
+
+} // namespace
+
+TEST(EcgPageText, FitTestCountsWrappedLines)
+{
+    TempFolder folder("ecgpagefit");
+    CPdfDC dc;
+    ASSERT_TRUE(dc.OpenFile(folder.File("fit.pdf")));
+    dc.BeginPage();
+    CPrint<CReportDC> renderer;
+    ReportFont font;
+    font.faceName = "Times";
+    font.height = 80;
+    ReportRect one {0, 0, 3000, 1 << 20};
+    dc.SelectFont(font);
+    dc.DrawText("Sinus rhythm", one, kDtCalcRect | kDtWordBreak | kDtNoPrefix);
+    const int line = one.Height();
+    ASSERT_GT(line, 0);
+    const std::string twoLines = "Sinus rhythm\nNormal ECG";
+    EXPECT_TRUE(renderer.TextFits(&dc, {0, 0, 3000, 2 * line}, twoLines, font));
+    EXPECT_FALSE(renderer.TextFits(&dc, {0, 0, 3000, 2 * line - 1}, twoLines, font));
+    // Wrapping in a narrow box needs more lines than the box holds.
+    EXPECT_FALSE(renderer.TextFits(&dc, {0, 0, 300, 2 * line},
+                                   std::string(40, 'x') + " " + std::string(40, 'y') + " " + std::string(40, 'z'),
+                                   font));
+    dc.EndPage();
+}
