@@ -51,10 +51,12 @@ public:
     // The start page's entry points.
     void ShowLeadPlacementHelp();
     void OpenCaseManager();
-    void OpenSystemSettings();
+    // The settings windows live above this library: the program's own
+    // application class opens them.
+    virtual void OpenSystemSettings();
     void OpenCaseDownload();
-    void OpenFactorySettings();
-    void OpenUserSettings();
+    virtual void OpenFactorySettings();
+    virtual void OpenUserSettings();
     // Opens the help file named by IDS_HELP_TITLE in the program folder.
     void OnHelp();
     // Results: true when a cart that can take a firmware upgrade was found
