@@ -3,9 +3,11 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/settings/CConclusionFile.h"
+#include "workstation/settings/FtpProbe.h"
 #include "workstation/settings/ui/CEditDiagnose.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
@@ -585,6 +587,76 @@ void CSettingSigDlg::Save(CSettingsCopy& copy) const
         copy.SetNumber("EditEnable" + std::to_string(i), m_inputFields->IsChecked(i) ? 1 : 0);
 }
 
+// -------------------------------------------------------------------- import
+
+CSettingImportDlg::CSettingImportDlg(wxWindow* parent, SettingsMessage message)
+    : CSettingsPagePanel(parent, SettingsPage::Import, "IDD_SETTING_IMPORT",
+                         {{Kind::Group, "", "FTP server"},
+                          {Kind::Text, "IP", "Server address:", {}, 15},
+                          {Kind::Digits, "PORT", "Port:", {}, 10},
+                          {Kind::Text, "LOGIN", "User name:", {}, 30},
+                          {Kind::Password, "PSWD", "Password:", {}, 30},
+                          {Kind::Text, "PATH", "FTP folder:", {}, 80},
+                          {Kind::Check, "PASV", "Use PASV mode"},
+                          {Kind::Check, "ANONYMOUS", "Use anonymous login"},
+                          {Kind::Group, "", "Import"},
+                          {Kind::Folder, "LOCALPATH", "Local folder:"},
+                          {Kind::Check, "IMPORTMODE", "Automatic mode"},
+                          {Kind::Check, "IMPORTSOURCE", "Local upload"}}),
+      m_message(std::move(message))
+{
+    m_testButton = new wxButton(this, wxID_ANY, wxString::FromUTF8(Tr("TEST", "Test the connection")));
+    Body()->Add(m_testButton);
+    m_testButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartFtpTest(); });
+}
+
+CSettingImportDlg::~CSettingImportDlg()
+{
+    // The test ends within its limit; its answer dies with the page.
+    if (m_test.joinable())
+        m_test.join();
+}
+
+bool CSettingImportDlg::StartFtpTest()
+{
+    if (m_testing.exchange(true))
+        return false;
+    if (m_test.joinable())
+        m_test.join();
+    FtpProbeSettings settings;
+    settings.ip = TextOf("IP");
+    settings.port = TextOf("PORT");
+    settings.login = TextOf("LOGIN");
+    settings.password = TextOf("PSWD");
+    settings.path = TextOf("PATH");
+    settings.passive = static_cast<wxCheckBox*>(ControlOf("PASV"))->GetValue();
+    settings.anonymous = static_cast<wxCheckBox*>(ControlOf("ANONYMOUS"))->GetValue();
+    m_testButton->Disable();
+    m_test = std::thread([this, settings] {
+        std::string detail;
+        const FtpProbeResult result = ProbeFtpServer(settings, 5000, &detail);
+        CallAfter([this, result, detail] {
+            m_testing = false;
+            m_testButton->Enable();
+            static const char* const texts[][2] = {
+                {"IDS_TXT_FTP_OK", "The FTP server answered and the folder is there."},
+                {"IDS_TXT_BADIP", "The server address must be four numbers such as 192.168.1.10."},
+                {"IDS_TXT_FTP_NOCONNECT", "Nothing answers at that address and port."},
+                {"IDS_TXT_FTP_LOGIN", "The server refused the user name or password."},
+                {"IDS_TXT_FTP_FOLDER", "The FTP folder does not exist."},
+                {"IDS_TXT_FTP_TIMEOUT", "The server did not answer within 5 seconds."},
+                {"IDS_TXT_FTP_FAILED", "The FTP test failed:"},
+            };
+            const auto* text = texts[static_cast<int>(result)];
+            std::string shown = StringKey(text[0], text[1]);
+            if (result == FtpProbeResult::Failed)
+                shown += "\n" + detail;
+            m_message(shown);
+        });
+    });
+    return true;
+}
+
 // ------------------------------------------------------------------- factory
 
 const char* SettingsPageSection(SettingsPage page)
@@ -722,19 +794,7 @@ CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, cons
     case SettingsPage::DoctorSign:
         return new CSettingDoctorSignDlg(parent, staging, message);
     case SettingsPage::Import:
-        return new CSettingsPagePanel(parent, page, section,
-                                      {{Kind::Group, "", "FTP server"},
-                                       {Kind::Text, "IP", "Server address:", {}, 15},
-                                       {Kind::Digits, "PORT", "Port:", {}, 10},
-                                       {Kind::Text, "LOGIN", "User name:", {}, 30},
-                                       {Kind::Password, "PSWD", "Password:", {}, 30},
-                                       {Kind::Text, "PATH", "FTP folder:", {}, 80},
-                                       {Kind::Check, "PASV", "Use PASV mode"},
-                                       {Kind::Check, "ANONYMOUS", "Use anonymous login"},
-                                       {Kind::Group, "", "Import"},
-                                       {Kind::Folder, "LOCALPATH", "Local folder:"},
-                                       {Kind::Check, "IMPORTMODE", "Automatic mode"},
-                                       {Kind::Check, "IMPORTSOURCE", "Local upload"}});
+        return new CSettingImportDlg(parent, message);
     }
     return nullptr;
 }

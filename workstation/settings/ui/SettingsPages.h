@@ -8,11 +8,14 @@
 #include "workstation/settings/CSignatureStaging.h"
 #include "workstation/settings/ui/CSettingsPagePanel.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+class wxButton;
 class wxCheckListBox;
 class wxChoice;
 class wxComboBox;
@@ -108,6 +111,21 @@ public:
 
 private:
     wxCheckListBox* m_inputFields = nullptr;
+};
+
+// The import page: its FTP test runs on a thread of its own, at most 5 s.
+class CSettingImportDlg : public CSettingsPagePanel {
+public:
+    CSettingImportDlg(wxWindow* parent, SettingsMessage message);
+    ~CSettingImportDlg() override;
+    // Starts the test. Results: false while one runs.
+    bool StartFtpTest();
+
+private:
+    SettingsMessage m_message;
+    std::thread m_test;
+    std::atomic<bool> m_testing {false};
+    wxButton* m_testButton = nullptr;
 };
 
 // The page of `page`, built for the dialog. `programDir` ends with '/'.

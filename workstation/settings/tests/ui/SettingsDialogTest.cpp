@@ -311,3 +311,22 @@ TEST_F(SettingsDialogTest, ServiceSwitchesWriteOnlyWhenChanged)
 }
 
 } // namespace
+
+namespace {
+
+// The import page's test runs off the window's thread and answers there.
+TEST_F(SettingsDialogTest, FtpTestAnswersOnTheWindowThread)
+{
+    CSystemSettingDlg dialog(nullptr, m_host);
+    auto* import = static_cast<CSettingImportDlg*>(dialog.PageOf(SettingsPage::Import));
+    TextOf(import, "IP")->ChangeValue("127.0.0.1");
+    TextOf(import, "PORT")->ChangeValue("1"); // nothing listens on port 1
+    ASSERT_TRUE(import->StartFtpTest());
+    EXPECT_FALSE(import->StartFtpTest()); // one at a time
+    for (int i = 0; i < 60 && m_messages.empty(); ++i)
+        Settle(100);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], "Nothing answers at that address and port.");
+}
+
+} // namespace
