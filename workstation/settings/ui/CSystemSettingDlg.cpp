@@ -192,7 +192,7 @@ void CSystemSettingDlg::OnCancelPressed()
 {
     // Nothing reached the disk while the dialog was open.
     m_staging.Discard();
-    LoadSettings();
+    LoadSettings(m_host.deviceModel);
     if (IsModal())
         EndModal(wxID_CANCEL);
 }

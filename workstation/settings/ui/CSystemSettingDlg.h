@@ -23,6 +23,7 @@ struct SettingsDialogHost {
     std::string programDir;      // ends with '/'
     std::string documentsFolder; // the Default button's report folder
     std::string defaultLanguage;
+    std::string deviceModel;                          // the cart in use, for reloading the store
     SettingsMessage message;                          // a message box when empty
     std::function<void()> refreshCaseList;            // the case-ID prefix changed
     std::function<void(int importMode)> importMode;   // post WM_AUTOIMPORT

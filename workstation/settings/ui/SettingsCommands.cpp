@@ -17,6 +17,7 @@ void RunSystemSettings(CQuillon2App& app, bool openOnImportPage)
     host.programDir = app.m_appDir;
     host.documentsFolder = wxStandardPaths::Get().GetDocumentsDir().utf8_string();
     host.defaultLanguage = app.m_defaultLanguage;
+    host.deviceModel = app.m_deviceModel;
     host.language = [&app](const std::string& language) {
         app.SetLanguage(language, true);
         app.m_language = language;
