@@ -119,6 +119,7 @@ void CSettingsPagePanel::Build()
             row->Add(text, 1, wxEXPAND);
             auto* browse = new wxButton(this, wxID_ANY, wxString::FromUTF8(Tr("BROWSE", "Browse...")));
             row->Add(browse, 0, wxLEFT, 4);
+            bound.controls.push_back(browse);
             grid->Add(row, 0, wxEXPAND);
             const bool folder = item.kind == Kind::Folder;
             browse->Bind(wxEVT_BUTTON, [this, text, folder](wxCommandEvent&) {
@@ -139,10 +140,29 @@ void CSettingsPagePanel::Build()
         }
         }
     }
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
+        UpdateEnabled();
+        event.Skip();
+    });
     outer->Add(grid, 0, wxALL | wxEXPAND, 10);
     m_body = new wxBoxSizer(wxVERTICAL);
     outer->Add(m_body, 1, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
     SetSizer(outer);
+}
+
+void CSettingsPagePanel::UpdateEnabled()
+{
+    for (const Bound& bound : m_bound) {
+        if (bound.item.enabledBy.empty())
+            continue;
+        bool enabled = true;
+        for (const std::string& field : bound.item.enabledBy) {
+            auto* box = dynamic_cast<wxCheckBox*>(ControlOf(field));
+            enabled = enabled && box && box->GetValue();
+        }
+        for (wxWindow* control : bound.controls)
+            control->Enable(enabled);
+    }
 }
 
 void CSettingsPagePanel::Load(const CSettingsCopy& copy)
@@ -190,6 +210,7 @@ void CSettingsPagePanel::Load(const CSettingsCopy& copy)
             break;
         }
     }
+    UpdateEnabled();
 }
 
 void CSettingsPagePanel::Save(CSettingsCopy& copy) const

@@ -39,6 +39,8 @@ struct PageItem {
     std::string label; // English text
     std::vector<std::string> choices = {};
     int maxLength = 0;
+    // Check-box fields that must all be ticked for this item to be usable.
+    std::vector<std::string> enabledBy = {};
 };
 
 class CSettingsPagePanel : public wxPanel {
@@ -70,6 +72,7 @@ private:
         std::vector<wxWindow*> controls; // radio: one per choice; folder/file: the text field
     };
     void Build();
+    void UpdateEnabled();
 
     SettingsPage m_page;
     std::string m_section;

@@ -735,7 +735,7 @@ CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, cons
             parent, page, section,
             {{Kind::Group, "", "Backup"},
              {Kind::Check, "AutoBackup", "Start Auto Backup"},
-             {Kind::Digits, "BackupPeiord", "Period (days):", {}, 3},
+             {Kind::Digits, "BackupPeiord", "Period (days):", {}, 3, {"AutoBackup"}},
              {Kind::Folder, "SavePath", "Save path:"},
              {Kind::Radio, "ResumeMode", "Restore:", {"Resume && Backup Curr", "Only Resume"}}});
     case SettingsPage::Interface:
@@ -754,43 +754,44 @@ CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, cons
              {Kind::Check, "showtoolbar", "Show the task bar"}});
     case SettingsPage::Print:
         // "A4" holds the paper: 0 is A4, anything else B5.
-        return new CSettingsPagePanel(parent, page, section,
-                                      {{Kind::Radio, "A4", "Paper Type:", {"A4", "B5"}},
-                                       {Kind::Radio, "Print Style", "Print Type:", {"Laser", "Thermal"}},
-                                       {Kind::Group, "", "12Leads Print"},
-                                       {Kind::Check, "12LeadsData", "Print Data"},
-                                       {Kind::Check, "12LeadsAdjust", "Scale Sign"},
-                                       {Kind::Check, "AutoGain", "Auto Gain"},
-                                       {Kind::Group, "", "12Leads Print Single"},
-                                       {Kind::Check, "SingleData", "Print Data"},
-                                       {Kind::Check, "SinglePara", "Print Para"},
-                                       {Kind::Check, "SignleAdjust", "Scale Sign"},
-                                       {Kind::Group, "", "Other"},
-                                       {Kind::Check, "ShowRange", "Show the reference ranges"},
-                                       {Kind::Check, "PrintTime", "PrintTime"},
-                                       {Kind::Choice, "PrintTimeType", "Time format:", {"Y/M/D H:M:S", "Y/M/D"}},
-                                       {Kind::Check, "SelectPrinter", "Select printer when print"},
-                                       {Kind::Check, "UsePrinterPDF", "Printer Create PDF"},
-                                       {Kind::Choice, "Wave Index", "Wave:", {"1", "2", "3", "4"}},
-                                       {Kind::Choice, "BKNet Index", "BK Net:", {"1", "2", "3", "4"}}});
+        return new CSettingsPagePanel(
+            parent, page, section,
+            {{Kind::Radio, "A4", "Paper Type:", {"A4", "B5"}},
+             {Kind::Radio, "Print Style", "Print Type:", {"Laser", "Thermal"}},
+             {Kind::Group, "", "12Leads Print"},
+             {Kind::Check, "12LeadsData", "Print Data"},
+             {Kind::Check, "12LeadsAdjust", "Scale Sign"},
+             {Kind::Check, "AutoGain", "Auto Gain"},
+             {Kind::Group, "", "12Leads Print Single"},
+             {Kind::Check, "SingleData", "Print Data"},
+             {Kind::Check, "SinglePara", "Print Para"},
+             {Kind::Check, "SignleAdjust", "Scale Sign"},
+             {Kind::Group, "", "Other"},
+             {Kind::Check, "ShowRange", "Show the reference ranges"},
+             {Kind::Check, "PrintTime", "PrintTime"},
+             {Kind::Choice, "PrintTimeType", "Time format:", {"Y/M/D H:M:S", "Y/M/D"}, 0, {"PrintTime"}},
+             {Kind::Check, "SelectPrinter", "Select printer when print"},
+             {Kind::Check, "UsePrinterPDF", "Printer Create PDF"},
+             {Kind::Choice, "Wave Index", "Wave:", {"1", "2", "3", "4"}},
+             {Kind::Choice, "BKNet Index", "BK Net:", {"1", "2", "3", "4"}}});
     case SettingsPage::Report:
         return new CSettingReportDlg(parent);
     case SettingsPage::Others:
         return new CSettingsPagePanel(
             parent, page, section,
             {{Kind::Check, "UseExe1", "Call the outside program for a new patient:"},
-             {Kind::File, "OutExeFile1", "Program 1:"},
-             {Kind::Check, "UseSmpSel", "Use the acquisition-type dialog"},
+             {Kind::File, "OutExeFile1", "Program 1:", {}, 0, {"UseExe1"}},
+             {Kind::Check, "UseSmpSel", "Use the acquisition-type dialog", {}, 0, {"UseExe1"}},
              {Kind::Check, "UseExe2", "Notify the outside program after the report:"},
-             {Kind::File, "OutExeFile2", "Program 2:"},
+             {Kind::File, "OutExeFile2", "Program 2:", {}, 0, {"UseExe2"}},
              {Kind::Check, "PrintPic", "Produce an electronic report"},
-             {Kind::Check, "NoPaper", "Drop the paper report"},
-             {Kind::Choice, "PicRptType", "Format:", {"PDF", "JPG", "BMP", "PNG"}},
+             {Kind::Check, "NoPaper", "Drop the paper report", {}, 0, {"PrintPic"}},
+             {Kind::Choice, "PicRptType", "Format:", {"PDF", "JPG", "BMP", "PNG"}, 0, {"PrintPic"}},
              {Kind::Folder, "PrintSavePath", "Report folder:"},
              {Kind::Radio, "FileSaveName", "File names:", {"By serial number", "By case number"}},
-             {Kind::Check, "CreateaEcg", "Produce an aECG file"},
-             {Kind::Choice, "aEcgType", "aECG type:", {"Standard"}},
-             {Kind::Choice, "aEcgTime", "aECG length:", {"10s", "All"}}});
+             {Kind::Check, "CreateaEcg", "Produce an aECG file", {}, 0, {"PrintPic"}},
+             {Kind::Choice, "aEcgType", "aECG type:", {"Standard"}, 0, {"PrintPic", "CreateaEcg"}},
+             {Kind::Choice, "aEcgTime", "aECG length:", {"10s", "All"}, 0, {"PrintPic", "CreateaEcg"}}});
     case SettingsPage::DoctorSign:
         return new CSettingDoctorSignDlg(parent, staging, message);
     case SettingsPage::Import:

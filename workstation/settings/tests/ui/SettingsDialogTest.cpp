@@ -330,3 +330,23 @@ TEST_F(SettingsDialogTest, FtpTestAnswersOnTheWindowThread)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsDialogTest, DependentFieldsFollowTheirSwitches)
+{
+    Store::UseExe1 = 0;
+    Store::UseExe2 = 1;
+    Store::PrintPic = 1;
+    Store::CreateaEcg = 0;
+    Store::PrintTime = 0;
+    CSystemSettingDlg dialog(nullptr, m_host);
+    CSettingsPagePanel* others = dialog.PageOf(SettingsPage::Others);
+    EXPECT_FALSE(others->ControlOf("OutExeFile1")->IsEnabled());
+    EXPECT_TRUE(others->ControlOf("OutExeFile2")->IsEnabled());
+    EXPECT_TRUE(others->ControlOf("PicRptType")->IsEnabled());
+    EXPECT_FALSE(others->ControlOf("aEcgType")->IsEnabled()); // needs both switches
+    EXPECT_FALSE(dialog.PageOf(SettingsPage::Print)->ControlOf("PrintTimeType")->IsEnabled());
+}
+
+} // namespace
