@@ -245,7 +245,7 @@ CRegistryStore& Store::Registry()
 
 void Store::LoadSettings(const std::string& deviceModel)
 {
-    const CIniFile ini(SettingsIniPath());
+    CIniFile ini(SettingsIniPath());
     Language = ini.GetString("INTERFACE_SET", "Language", "");
     ModeSmpTime = ini.GetInt("FACTORY_SET", "ModeSmpTime", 0);
     ShowLeadTip = ini.GetInt("USER_SET", "ShowLeadTip", 1);
@@ -275,10 +275,16 @@ void Store::LoadSettings(const std::string& deviceModel)
             UsePrinterPDF = 1;
     }
 
-    // Rule 5: the registry's password, else one an older version left in
-    // Settings.ini.
-    if (!reg.GetString(kFtpKey, "PSWD", PSWD))
+    // Rule 5: a password found in Settings.ini is newer than the registry's
+    // (an older version or an administrator put it there): it is taken over
+    // into the registry at once and then leaves the file.
+    if (ini.HasKey("FTP", "PSWD")) {
         PSWD = ini.GetString("FTP", "PSWD", "");
+        if (reg.CreateKey(kFtpKey) && reg.SetString(kFtpKey, "PSWD", PSWD))
+            ini.DeleteKey("FTP", "PSWD");
+    } else if (!reg.GetString(kFtpKey, "PSWD", PSWD)) {
+        PSWD.clear();
+    }
 }
 
 bool Store::SaveSettings()

@@ -24,8 +24,9 @@ class CRegistryStore;
 // 4. A save writes the whole registry part in one atomic write of the
 //    registry store: it is on disk whole or not at all.
 // 5. The FTP password is kept in the registry store (a file only its owner
-//    can read), never in Settings.ini; one found there from an older version
-//    is taken over on load and removed from Settings.ini at the next save.
+//    can read), never in Settings.ini; one found there (an older version's,
+//    or a new one an administrator wrote) replaces the registry's on load
+//    and is removed from Settings.ini once the registry holds it.
 // 6. Number members are 32-bit atomics: worker threads read them while the
 //    dialog may change them. Texts are read and written on the user-interface
 //    thread.

@@ -450,7 +450,10 @@ void CQuillon2App::OpenCaseManager()
 
 void CQuillon2App::OpenSystemSettings()
 {
-    TellNotAvailable("system settings");
+    if (m_commandWindows.systemSettings)
+        m_commandWindows.systemSettings(*this);
+    else
+        TellNotAvailable("system settings");
 }
 
 void CQuillon2App::OpenCaseDownload()
@@ -463,12 +466,18 @@ void CQuillon2App::OpenCaseDownload()
 
 void CQuillon2App::OpenFactorySettings()
 {
-    TellNotAvailable("factory settings");
+    if (m_commandWindows.factorySettings)
+        m_commandWindows.factorySettings(*this);
+    else
+        TellNotAvailable("factory settings");
 }
 
 void CQuillon2App::OpenUserSettings()
 {
-    TellNotAvailable("user settings");
+    if (m_commandWindows.userSettings)
+        m_commandWindows.userSettings(*this);
+    else
+        TellNotAvailable("user settings");
 }
 
 bool CQuillon2App::RunFirmwareUpgrade()

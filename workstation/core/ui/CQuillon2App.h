@@ -69,6 +69,8 @@ public:
     // The start page's entry points.
     void ShowLeadPlacementHelp();
     void OpenCaseManager();
+    // The settings windows live above this library: the program's own
+    // application class opens them.
     void OpenSystemSettings();
     void OpenCaseDownload();
     void OpenFactorySettings();

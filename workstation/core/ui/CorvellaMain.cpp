@@ -1,19 +1,26 @@
 #include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/casestore/ui/CaseManagerLaunch.h"
 #include "workstation/download/ui/CaseDownloadCommand.h"
+#include "workstation/settings/ui/SettingsCommands.h"
 
 namespace {
 
-// The program: the application object with the windows its commands open.
+// The program: the application object with the windows of the libraries
+// above it joined in.
 class CCorvellaProgram : public CQuillon2App {
 public:
     CCorvellaProgram()
     {
         m_commandWindows.caseDownload = RunCaseDownloadDialog;
         m_commandWindows.caseManager = RunCaseManager;
+        m_commandWindows.systemSettings = [](CQuillon2App& app) { RunSystemSettings(app); };
+        m_commandWindows.factorySettings = RunFactorySettings;
+        m_commandWindows.userSettings = RunUserSettings;
     }
 };
 
+// wxIMPLEMENT_APP spelled out: wxGetApp keeps the type the workstation
+// declares.
 wxAppConsole* CreateProgram()
 {
     wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "Corvella");

@@ -256,6 +256,21 @@ TEST_F(SettingsStoreTest, SettingsIniKeepsOtherKeysAndNeverHoldsThePassword)
     EXPECT_EQ(Store::PSWD, "legacy");
 }
 
+// A password an administrator writes into Settings.ini after the registry
+// already held one was ignored and stayed in the file in clear.
+TEST_F(SettingsStoreTest, NewPasswordInSettingsIniIsTakenOverAndLeavesTheFile)
+{
+    Store::PSWD = "old";
+    ASSERT_TRUE(Store::SaveSettings());
+    ASSERT_TRUE(WritePrivateProfileString("FTP", "PSWD", "fresh", Ini()));
+    Store::LoadSettings();
+    EXPECT_EQ(Store::PSWD, "fresh");
+    EXPECT_FALSE(CIniFile(Ini()).HasKey("FTP", "PSWD"));
+    Store::PSWD.clear();
+    Store::LoadSettings();
+    EXPECT_EQ(Store::PSWD, "fresh");
+}
+
 TEST_F(SettingsStoreTest, DefaultButtonValues)
 {
     Store::HospitalName = "Kept";

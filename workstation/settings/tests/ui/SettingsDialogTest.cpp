@@ -1,0 +1,352 @@
+// The system-settings dialog on a program folder and registry store of the
+// test's own; every page is saved to build/test-artifacts/settings-*.png.
+#include "workstation/settings/ui/CDlgFactorySet.h"
+#include "workstation/settings/ui/CDlgUserSet.h"
+#include "workstation/settings/ui/CEditDiagnose.h"
+#include "workstation/settings/ui/CSystemSettingDlg.h"
+
+#include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
+#include "platform/tests/TempFolder.h"
+#include "workstation/core/CLanguage.h"
+#include "workstation/core/FileUtils.h"
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dataview.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
+#include <wx/textctrl.h>
+#include <wx/treebook.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Store = CSystemSettingStore;
+
+// Runs a real event loop for a while, so that the windows draw themselves.
+void Settle(int duration_ms = 300)
+{
+    wxGUIEventLoop loop;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    timer.StartOnce(duration_ms);
+    loop.Run();
+}
+
+void SaveScreenshot(wxWindow* window, const std::string& name)
+{
+    const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+    std::filesystem::create_directories(folder);
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(folder + "/" + name), wxBITMAP_TYPE_PNG);
+}
+
+wxTextCtrl* TextOf(CSettingsPagePanel* page, const std::string& field)
+{
+    return dynamic_cast<wxTextCtrl*>(page->ControlOf(field));
+}
+
+class SettingsDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = m_temp.Path() + "/";
+        m_registry = std::make_unique<CRegistryStore>(m_temp / "registry");
+        Store::SetStorage(m_dir, m_registry.get());
+        Store::RestoreInitialValues();
+        g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+        g_language.Load("English");
+        m_host.programDir = m_dir;
+        m_host.documentsFolder = "/home/u/Documents";
+        m_host.defaultLanguage = "English";
+        m_host.message = [this](const std::string& text) { m_messages.push_back(text); };
+        m_host.importMode = [this](int mode) { m_importPosts.push_back(mode); };
+        m_host.refreshCaseList = [this] { ++m_refreshes; };
+    }
+    void TearDown() override
+    {
+        Store::SetStorage("", nullptr);
+        Store::RestoreInitialValues();
+    }
+
+    TempFolder m_temp;
+    std::string m_dir;
+    std::unique_ptr<CRegistryStore> m_registry;
+    SettingsDialogHost m_host;
+    std::vector<std::string> m_messages;
+    std::vector<int> m_importPosts;
+    int m_refreshes = 0;
+};
+
+// One picture per test: CTest runs each test in a process of its own, and
+// the screen of a process shows its first dialog reliably.
+class SettingsPagePicture : public SettingsDialogTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SettingsPagePicture, SavedToTheArtifacts)
+{
+    const int index = GetParam() % 12;
+    const bool english = GetParam() < 12;
+    Store::HospitalName = "City Hospital";
+    Store::PhysicianName[0] = "Li";
+    Store::PhysicianPhone[0] = "010-5550123";
+    Store::OfficeName[0] = "Cardiology";
+    g_language.Load(english ? "English" : "Chinese");
+    // The tests share one screen: one picture at a time.
+    const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+    std::filesystem::create_directories(folder);
+    const int lock = open((folder + "/.settings-screen.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    CSystemSettingDlg dialog(nullptr, m_host);
+    ASSERT_EQ(dialog.Tree()->GetPageCount(), 12u);
+    dialog.Tree()->SetSelection(index);
+    dialog.Show();
+    Settle(600);
+    const auto* page = static_cast<CSettingsPagePanel*>(dialog.Tree()->GetPage(index));
+    std::string name = SettingsPageTitle(page->Page());
+    for (char& c : name)
+        c = c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    SaveScreenshot(&dialog, english ? "settings-" + name + ".png" : "settings-" + name + "-chinese.png");
+    dialog.Hide();
+    Settle(100);
+    close(lock);
+}
+
+// Every page in English, the hospital page in Chinese.
+INSTANTIATE_TEST_SUITE_P(Pages, SettingsPagePicture, testing::Range(0, 13));
+
+// OK, then a fresh load, gives back what every page showed; Cancel leaves
+// the store as it was saved.
+TEST_F(SettingsDialogTest, OkSavesEveryPageAndCancelReloads)
+{
+    {
+        CSystemSettingDlg dialog(nullptr, m_host);
+        TextOf(dialog.PageOf(SettingsPage::Hospital), "HospitalName")->ChangeValue("Ward 7");
+        TextOf(dialog.PageOf(SettingsPage::Hospital), "CaseIDAdd")->ChangeValue("42");
+        TextOf(dialog.PageOf(SettingsPage::Analysis), "Tachycardia")->ChangeValue("120");
+        TextOf(dialog.PageOf(SettingsPage::Import), "IP")->ChangeValue("127.0.0.1");
+        dynamic_cast<wxCheckBox*>(dialog.PageOf(SettingsPage::Import)->ControlOf("IMPORTMODE"))->SetValue(true);
+        dynamic_cast<wxCheckBox*>(dialog.PageOf(SettingsPage::Report)->ControlOf("SmallBk"))->SetValue(false);
+        auto* physicians = static_cast<CSettingPhyDlg*>(dialog.PageOf(SettingsPage::Physician));
+        ASSERT_EQ(physicians->AppendPhysician("Wu", "555"), ListEditResult::Done);
+        ASSERT_EQ(physicians->AppendOffice("ICU"), ListEditResult::Done);
+        ASSERT_TRUE(dialog.OnOk());
+    }
+    EXPECT_EQ(m_importPosts, std::vector<int> {1});
+    EXPECT_EQ(m_refreshes, 1);
+    Store::RestoreInitialValues();
+    Store::LoadSettings();
+    EXPECT_EQ(Store::HospitalName, "Ward 7");
+    EXPECT_EQ(Store::CaseIDAdd, "42");
+    EXPECT_EQ(Store::Tachycardia, 120);
+    EXPECT_EQ(Store::IP, "127.0.0.1");
+    EXPECT_EQ(Store::IMPORTMODE, 1);
+    EXPECT_EQ(Store::SmallBk, 0);
+    EXPECT_EQ(Store::PhysicianName[0], "Wu");
+    EXPECT_EQ(Store::PhysicianPhone[0], "555");
+    EXPECT_EQ(Store::OfficeName[0], "ICU");
+    EXPECT_EQ(Store::OfficeNum, 2);
+
+    {
+        // OK again without a change posts nothing and refreshes nothing.
+        CSystemSettingDlg dialog(nullptr, m_host);
+        ASSERT_TRUE(dialog.OnOk());
+    }
+    EXPECT_EQ(m_importPosts.size(), 1u);
+    EXPECT_EQ(m_refreshes, 1);
+
+    {
+        CSystemSettingDlg dialog(nullptr, m_host);
+        TextOf(dialog.PageOf(SettingsPage::Hospital), "HospitalName")->ChangeValue("Gone");
+        dialog.OnDefault();
+        EXPECT_EQ(TextOf(dialog.PageOf(SettingsPage::Hospital), "HospitalName")->GetValue(), "Gone");
+        EXPECT_EQ(TextOf(dialog.PageOf(SettingsPage::Hospital), "CaseIDAdd")->GetValue(), "");
+        EXPECT_EQ(TextOf(dialog.PageOf(SettingsPage::Backup), "SavePath")->GetValue(), m_dir + "Backup");
+        dialog.OnCancelPressed();
+    }
+    EXPECT_EQ(Store::HospitalName, "Ward 7");
+    EXPECT_EQ(Store::CaseIDAdd, "42");
+}
+
+// OK with an out-of-range field used to save every page anyway.
+TEST_F(SettingsDialogTest, AFailedCheckSavesNothingAndKeepsTheDialogOpen)
+{
+    CSystemSettingDlg dialog(nullptr, m_host);
+    TextOf(dialog.PageOf(SettingsPage::Hospital), "HospitalName")->ChangeValue("Not yet");
+    TextOf(dialog.PageOf(SettingsPage::Analysis), "Tachycardia")->ChangeValue("301");
+    EXPECT_FALSE(dialog.OnOk());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("300"), std::string::npos);
+    EXPECT_EQ(Store::HospitalName, "");
+    EXPECT_FALSE(PathExists(m_dir + "Settings.ini"));
+
+    TextOf(dialog.PageOf(SettingsPage::Analysis), "Tachycardia")->ChangeValue("300");
+    TextOf(dialog.PageOf(SettingsPage::Analysis), "FilterLongRR")->ChangeValue("10000"); // the documented maximum
+    TextOf(dialog.PageOf(SettingsPage::Import), "IP")->ChangeValue("10.0.0");
+    EXPECT_FALSE(dialog.OnOk());
+    EXPECT_EQ(Store::HospitalName, "");
+    TextOf(dialog.PageOf(SettingsPage::Import), "IP")->ChangeValue("10.0.0.9");
+    EXPECT_TRUE(dialog.OnOk());
+    EXPECT_EQ(Store::HospitalName, "Not yet");
+    EXPECT_EQ(Store::FilterLongRR, 10000);
+}
+
+// Cancel used to delete every signature folder not named in the settings,
+// and a chosen picture replaced the old one at once.
+TEST_F(SettingsDialogTest, SignaturesChangeOnlyOnOkAndCancelDeletesNothing)
+{
+    ASSERT_TRUE(MakeDirectoryPath(m_dir + "Physign/Former"));
+    TempFolder::WriteFile(m_dir + "Physign/Former/DoctorSign.bmp", "old case signature");
+    wxImage picture(8, 4);
+    picture.SetRGB(wxRect(0, 0, 8, 4), 10, 20, 30);
+    ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(m_dir + "pick.png"), wxBITMAP_TYPE_PNG));
+    Store::PhysicianName[0] = "Li";
+
+    {
+        CSystemSettingDlg dialog(nullptr, m_host);
+        auto* physicians = static_cast<CSettingPhyDlg*>(dialog.PageOf(SettingsPage::Physician));
+        ASSERT_TRUE(physicians->ChooseSignature(m_dir + "pick.png"));
+        EXPECT_EQ(physicians->AppendPhysician("../Archive", ""), ListEditResult::Done);
+        EXPECT_FALSE(physicians->ChooseSignature(m_dir + "pick.png")); // no folder for that name
+        auto* reviewer = static_cast<CSettingDoctorSignDlg*>(dialog.PageOf(SettingsPage::DoctorSign));
+        ASSERT_TRUE(reviewer->ChooseSignature(m_dir + "pick.png"));
+        EXPECT_FALSE(PathExists(m_dir + "Physign/Li"));
+        dialog.OnCancelPressed();
+    }
+    EXPECT_FALSE(PathExists(m_dir + "Physign/Li"));
+    EXPECT_FALSE(PathExists(m_dir + "SHDoctor.bmp"));
+    EXPECT_FALSE(PathExists(m_dir + "Archive"));
+    EXPECT_EQ(TempFolder::ReadFile(m_dir + "Physign/Former/DoctorSign.bmp"), "old case signature");
+    EXPECT_EQ(Store::PhysicianName[1], "");
+
+    {
+        CSystemSettingDlg dialog(nullptr, m_host);
+        auto* physicians = static_cast<CSettingPhyDlg*>(dialog.PageOf(SettingsPage::Physician));
+        ASSERT_TRUE(physicians->ChooseSignature(m_dir + "pick.png"));
+        auto* reviewer = static_cast<CSettingDoctorSignDlg*>(dialog.PageOf(SettingsPage::DoctorSign));
+        ASSERT_TRUE(reviewer->ChooseSignature(m_dir + "pick.png"));
+        ASSERT_TRUE(dialog.OnOk());
+    }
+    wxImage written;
+    ASSERT_TRUE(written.LoadFile(wxString::FromUTF8(m_dir + "Physign/Li/DoctorSign.bmp"), wxBITMAP_TYPE_BMP));
+    EXPECT_EQ(written.GetWidth(), 8);
+    EXPECT_EQ(Store::DoctorSignPath, m_dir + "SHDoctor.bmp");
+    EXPECT_TRUE(PathExists(m_dir + "Physign/Former/DoctorSign.bmp"));
+}
+
+TEST_F(SettingsDialogTest, LanguageListIsSortedAndAStrangeNameSelectsNothing)
+{
+    Store::Language = "Klingon";
+    CSystemSettingDlg dialog(nullptr, m_host);
+    auto* list = dynamic_cast<wxChoice*>(dialog.PageOf(SettingsPage::Interface)->ControlOf("Language"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->GetCount(), 2u);
+    EXPECT_EQ(list->GetString(0), "Chinese");
+    EXPECT_EQ(list->GetString(1), "English");
+    EXPECT_EQ(list->GetSelection(), wxNOT_FOUND);
+    ASSERT_TRUE(dialog.OnOk());
+    EXPECT_EQ(Store::Language, "Klingon");
+}
+
+TEST_F(SettingsDialogTest, ConclusionEditorWritesOnlyEditedRows)
+{
+    std::string original;
+    for (int i = 0; i < 11; ++i)
+        original += "h" + std::to_string(i) + " \r\n";
+    original += "str11=Sinus;\r\nstr12=Two\\nlines;\r\n";
+    const std::string path = m_dir + "conclusion_en.sys";
+    TempFolder::WriteFile(path, original);
+    {
+        CEditDiagnose editor(nullptr, path, m_host.message);
+        ASSERT_EQ(editor.List()->GetItemCount(), 2);
+        EXPECT_EQ(editor.List()->GetTextValue(1, 1), "Two\nlines");
+        EXPECT_TRUE(editor.Commit());
+        EXPECT_EQ(TempFolder::ReadFile(path), original);
+        editor.List()->SetTextValue("Sinus rhythm", 0, 1);
+        EXPECT_TRUE(editor.Commit());
+    }
+    std::string expected = original;
+    expected.replace(expected.find("str11=Sinus;"), 12, "str11=Sinus rhythm;");
+    EXPECT_EQ(TempFolder::ReadFile(path), expected);
+}
+
+TEST_F(SettingsDialogTest, ServiceSwitchesWriteOnlyWhenChanged)
+{
+    {
+        CDlgFactorySet factory(nullptr, m_dir);
+        EXPECT_TRUE(factory.Commit());
+        EXPECT_FALSE(PathExists(m_dir + "Settings.ini"));
+        factory.Box()->SetValue(true);
+        EXPECT_TRUE(factory.Commit());
+    }
+    EXPECT_EQ(Store::ModeSmpTime, 1);
+    EXPECT_EQ(CIniFile(m_dir + "Settings.ini").GetString("FACTORY_SET", "ModeSmpTime"), "1");
+    {
+        CDlgUserSet user(nullptr, m_dir);
+        EXPECT_TRUE(user.Box()->GetValue());
+        user.Box()->SetValue(false);
+        EXPECT_TRUE(user.Commit());
+    }
+    EXPECT_EQ(CIniFile(m_dir + "Settings.ini").GetString("USER_SET", "ShowLeadTip"), "0");
+}
+
+} // namespace
+
+namespace {
+
+// The import page's test runs off the window's thread and answers there.
+TEST_F(SettingsDialogTest, FtpTestAnswersOnTheWindowThread)
+{
+    CSystemSettingDlg dialog(nullptr, m_host);
+    auto* import = static_cast<CSettingImportDlg*>(dialog.PageOf(SettingsPage::Import));
+    TextOf(import, "IP")->ChangeValue("127.0.0.1");
+    TextOf(import, "PORT")->ChangeValue("1"); // nothing listens on port 1
+    ASSERT_TRUE(import->StartFtpTest());
+    EXPECT_FALSE(import->StartFtpTest()); // one at a time
+    for (int i = 0; i < 60 && m_messages.empty(); ++i)
+        Settle(100);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], "Nothing answers at that address and port.");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsDialogTest, DependentFieldsFollowTheirSwitches)
+{
+    Store::UseExe1 = 0;
+    Store::UseExe2 = 1;
+    Store::PrintPic = 1;
+    Store::CreateaEcg = 0;
+    Store::PrintTime = 0;
+    CSystemSettingDlg dialog(nullptr, m_host);
+    CSettingsPagePanel* others = dialog.PageOf(SettingsPage::Others);
+    EXPECT_FALSE(others->ControlOf("OutExeFile1")->IsEnabled());
+    EXPECT_TRUE(others->ControlOf("OutExeFile2")->IsEnabled());
+    EXPECT_TRUE(others->ControlOf("PicRptType")->IsEnabled());
+    EXPECT_FALSE(others->ControlOf("aEcgType")->IsEnabled()); // needs both switches
+    EXPECT_FALSE(dialog.PageOf(SettingsPage::Print)->ControlOf("PrintTimeType")->IsEnabled());
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+#include "workstation/settings/ui/CSettingsPagePanel.h"
+
+#include "workstation/controls/ui/CColorPicker.h"
+#include "workstation/core/CLanguage.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/valtext.h>
+
+using Kind = PageItem::Kind;
+
+std::string FolderFieldText(const std::string& chosen)
+{
+    return chosen;
+}
+
+CSettingsPagePanel::CSettingsPagePanel(wxWindow* parent, SettingsPage page, std::string section,
+                                       std::vector<PageItem> items)
+    : wxPanel(parent), m_page(page), m_section(std::move(section))
+{
+    for (PageItem& item : items)
+        m_bound.push_back({std::move(item), {}});
+    Build();
+}
+
+std::string CSettingsPagePanel::Tr(const std::string& key, const std::string& fallback) const
+{
+    std::string text;
+    if (g_language.Lookup(m_section, key, text) >= 0)
+        return text;
+    return fallback;
+}
+
+void CSettingsPagePanel::Build()
+{
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, wxSize(8, 4));
+    grid->AddGrowableCol(1, 1);
+    int index = 0;
+    for (Bound& bound : m_bound) {
+        const PageItem& item = bound.item;
+        const wxString label = wxString::FromUTF8(Tr(CLanguage::ControlKey(index++), item.label));
+        switch (item.kind) {
+        case Kind::Group: {
+            auto* heading = new wxStaticText(this, wxID_ANY, label);
+            heading->SetFont(heading->GetFont().Bold());
+            grid->Add(heading, 0, wxTOP, 6);
+            grid->AddSpacer(0);
+            break;
+        }
+        case Kind::Check: {
+            auto* box = new wxCheckBox(this, wxID_ANY, label);
+            grid->AddSpacer(0);
+            grid->Add(box);
+            bound.controls.push_back(box);
+            break;
+        }
+        case Kind::Radio: {
+            grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+            auto* row = new wxBoxSizer(wxHORIZONTAL);
+            for (std::size_t i = 0; i < item.choices.size(); ++i) {
+                auto* radio = new wxRadioButton(this, wxID_ANY, wxString::FromUTF8(item.choices[i]), wxDefaultPosition,
+                                                wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+                row->Add(radio, 0, wxRIGHT, 10);
+                bound.controls.push_back(radio);
+            }
+            grid->Add(row);
+            break;
+        }
+        case Kind::Choice:
+        case Kind::Named: {
+            grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+            wxArrayString choices;
+            for (const std::string& choice : item.choices)
+                choices.Add(wxString::FromUTF8(choice));
+            auto* choice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, choices);
+            grid->Add(choice, 0, wxEXPAND);
+            bound.controls.push_back(choice);
+            break;
+        }
+        case Kind::Colour: {
+            grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+            auto* picker = new CColorPicker(this, wxID_ANY);
+            grid->Add(picker);
+            bound.controls.push_back(picker);
+            break;
+        }
+        case Kind::Text:
+        case Kind::Password:
+        case Kind::Digits:
+        case Kind::Number:
+        case Kind::ReadOnly:
+        case Kind::Folder:
+        case Kind::File: {
+            grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+            long style = 0;
+            if (item.kind == Kind::Password)
+                style |= wxTE_PASSWORD;
+            if (item.kind == Kind::ReadOnly || item.kind == Kind::Folder)
+                style |= wxTE_READONLY;
+            auto* text = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(220, -1), style);
+            if (item.maxLength > 0)
+                text->SetMaxLength(item.maxLength);
+            if (item.kind == Kind::Digits || item.kind == Kind::Number)
+                text->SetValidator(wxTextValidator(wxFILTER_DIGITS));
+            bound.controls.push_back(text);
+            if (item.kind != Kind::Folder && item.kind != Kind::File) {
+                grid->Add(text, 0, wxEXPAND);
+                break;
+            }
+            auto* row = new wxBoxSizer(wxHORIZONTAL);
+            row->Add(text, 1, wxEXPAND);
+            auto* browse = new wxButton(this, wxID_ANY, wxString::FromUTF8(Tr("BROWSE", "Browse...")));
+            row->Add(browse, 0, wxLEFT, 4);
+            bound.controls.push_back(browse);
+            grid->Add(row, 0, wxEXPAND);
+            const bool folder = item.kind == Kind::Folder;
+            browse->Bind(wxEVT_BUTTON, [this, text, folder](wxCommandEvent&) {
+                // A cancelled choice keeps what the field held.
+                if (folder) {
+                    wxDirDialog dialog(this, wxEmptyString, text->GetValue());
+                    if (dialog.ShowModal() == wxID_OK)
+                        text->ChangeValue(wxString::FromUTF8(FolderFieldText(dialog.GetPath().utf8_string())));
+                } else {
+                    wxFileDialog dialog(this, wxEmptyString, wxEmptyString, text->GetValue(),
+                                        wxString::FromUTF8(Tr("EXEFILTER", "Executable files")) + "|*",
+                                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                    if (dialog.ShowModal() == wxID_OK)
+                        text->ChangeValue(dialog.GetPath());
+                }
+            });
+            break;
+        }
+        }
+    }
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
+        UpdateEnabled();
+        event.Skip();
+    });
+    outer->Add(grid, 0, wxALL | wxEXPAND, 10);
+    m_body = new wxBoxSizer(wxVERTICAL);
+    outer->Add(m_body, 1, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
+    SetSizer(outer);
+}
+
+void CSettingsPagePanel::UpdateEnabled()
+{
+    for (const Bound& bound : m_bound) {
+        if (bound.item.enabledBy.empty())
+            continue;
+        bool enabled = true;
+        for (const std::string& field : bound.item.enabledBy) {
+            auto* box = dynamic_cast<wxCheckBox*>(ControlOf(field));
+            enabled = enabled && box && box->GetValue();
+        }
+        for (wxWindow* control : bound.controls)
+            control->Enable(enabled);
+    }
+}
+
+void CSettingsPagePanel::Load(const CSettingsCopy& copy)
+{
+    for (const Bound& bound : m_bound) {
+        const PageItem& item = bound.item;
+        switch (item.kind) {
+        case Kind::Group:
+            break;
+        case Kind::Check:
+            static_cast<wxCheckBox*>(bound.controls[0])->SetValue(copy.Number(item.field) != 0);
+            break;
+        case Kind::Radio: {
+            const int value = copy.Number(item.field);
+            for (std::size_t i = 0; i < bound.controls.size(); ++i)
+                static_cast<wxRadioButton*>(bound.controls[i])->SetValue(static_cast<int>(i) == value);
+            break;
+        }
+        case Kind::Choice: {
+            auto* choice = static_cast<wxChoice*>(bound.controls[0]);
+            const int value = copy.Number(item.field);
+            choice->SetSelection(value >= 0 && value < static_cast<int>(choice->GetCount()) ? value : wxNOT_FOUND);
+            break;
+        }
+        case Kind::Named: {
+            auto* choice = static_cast<wxChoice*>(bound.controls[0]);
+            // Exact, case-sensitive: a stored name that matches no entry selects none.
+            choice->SetSelection(wxNOT_FOUND);
+            for (unsigned i = 0; i < choice->GetCount(); ++i) {
+                if (choice->GetString(i).utf8_string() == copy.Text(item.field)) {
+                    choice->SetSelection(static_cast<int>(i));
+                    break;
+                }
+            }
+            break;
+        }
+        case Kind::Number:
+            static_cast<wxTextCtrl*>(bound.controls[0])->ChangeValue(std::to_string(copy.Number(item.field)));
+            break;
+        case Kind::Colour:
+            static_cast<CColorPicker*>(bound.controls[0])->SetColor(static_cast<ColourRef>(copy.Number(item.field)));
+            break;
+        default:
+            static_cast<wxTextCtrl*>(bound.controls[0])->ChangeValue(wxString::FromUTF8(copy.Text(item.field)));
+            break;
+        }
+    }
+    UpdateEnabled();
+}
+
+void CSettingsPagePanel::Save(CSettingsCopy& copy) const
+{
+    for (const Bound& bound : m_bound) {
+        const PageItem& item = bound.item;
+        switch (item.kind) {
+        case Kind::Group:
+            break;
+        case Kind::Check:
+            copy.SetNumber(item.field, static_cast<wxCheckBox*>(bound.controls[0])->GetValue() ? 1 : 0);
+            break;
+        case Kind::Radio:
+            for (std::size_t i = 0; i < bound.controls.size(); ++i) {
+                if (static_cast<wxRadioButton*>(bound.controls[i])->GetValue())
+                    copy.SetNumber(item.field, static_cast<int>(i));
+            }
+            break;
+        case Kind::Choice: {
+            const int selection = static_cast<wxChoice*>(bound.controls[0])->GetSelection();
+            if (selection != wxNOT_FOUND)
+                copy.SetNumber(item.field, selection);
+            break;
+        }
+        case Kind::Named: {
+            auto* choice = static_cast<wxChoice*>(bound.controls[0]);
+            if (choice->GetSelection() != wxNOT_FOUND)
+                copy.SetText(item.field, choice->GetStringSelection().utf8_string());
+            break;
+        }
+        case Kind::Number:
+            break; // the dialog checks the numbers of a page as a whole
+        case Kind::Colour:
+            copy.SetNumber(item.field, static_cast<int32_t>(static_cast<CColorPicker*>(bound.controls[0])->GetColor()));
+            break;
+        default:
+            copy.SetText(item.field, static_cast<wxTextCtrl*>(bound.controls[0])->GetValue().utf8_string());
+            break;
+        }
+    }
+}
+
+wxWindow* CSettingsPagePanel::ControlOf(const std::string& field) const
+{
+    for (const Bound& bound : m_bound) {
+        if (bound.item.field == field && !bound.controls.empty())
+            return bound.controls[0];
+    }
+    return nullptr;
+}
+
+std::string CSettingsPagePanel::TextOf(const std::string& field) const
+{
+    auto* text = dynamic_cast<wxTextCtrl*>(ControlOf(field));
+    return text ? text->GetValue().utf8_string() : std::string();
+}

@@ -1,0 +1,208 @@
+#include "workstation/settings/ui/CSystemSettingDlg.h"
+
+#include "workstation/core/CLanguage.h"
+#include "workstation/settings/AnalysisLimits.h"
+
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/treebook.h>
+
+#include <arpa/inet.h>
+
+namespace {
+
+std::string Tr(const std::string& key, const char* fallback)
+{
+    std::string text;
+    if (g_language.Lookup("IDD_SETTING_SYSTEM", key, text) >= 0)
+        return text;
+    return fallback;
+}
+
+std::string StringOr(const char* key, const char* fallback)
+{
+    const std::string text = g_language.GetString(key);
+    return text.empty() ? fallback : text;
+}
+
+bool IsDottedIPv4(const std::string& text)
+{
+    in_addr address {};
+    return inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
+// Tree order: the hospital page is the root, the others its children.
+const SettingsPage kTreeOrder[] = {
+    SettingsPage::Physician, SettingsPage::DoctorSign, SettingsPage::Signal,    SettingsPage::Analysis,
+    SettingsPage::Customise, SettingsPage::Backup,     SettingsPage::Interface, SettingsPage::Print,
+    SettingsPage::Report,    SettingsPage::Others,     SettingsPage::Import,
+};
+
+} // namespace
+
+CSystemSettingDlg::CSystemSettingDlg(wxWindow* parent, SettingsDialogHost host)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(Tr("CAPTION", "System Settings")), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_host(std::move(host)), m_staging(m_host.programDir), m_pages(12, nullptr)
+{
+    if (!m_host.message)
+        m_host.message = [this](const std::string& text) {
+            wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(StringOr("IDS_TXT_052", "Warning")),
+                         wxOK | wxICON_WARNING, this);
+        };
+    const SettingsMessage message = [this](const std::string& text) { Message(text); };
+
+    m_tree = new wxTreebook(this, wxID_ANY);
+    auto add = [&](SettingsPage page, bool child) {
+        CSettingsPagePanel* panel = CreateSettingsPage(m_tree, page, m_host.programDir, m_staging, message);
+        m_pages[static_cast<int>(page)] = panel;
+        const wxString title = wxString::FromUTF8(StringOr(SettingsPageTitleKey(page), SettingsPageTitle(page)));
+        child ? m_tree->AddSubPage(panel, title) : m_tree->AddPage(panel, title);
+    };
+    add(SettingsPage::Hospital, false);
+    for (SettingsPage page : kTreeOrder)
+        add(page, true);
+    m_tree->ExpandNode(0);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* defaults = new wxButton(this, wxID_ANY, wxString::FromUTF8(Tr("IDC_DEFAULT", "Default")));
+    buttons->Add(defaults);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, wxID_OK, wxString::FromUTF8(Tr("IDC_OK", "&Ok"))));
+    buttons->Add(new wxButton(this, wxID_CANCEL, wxString::FromUTF8(Tr("IDC_CANCEL", "&Cancel"))), 0, wxLEFT, 8);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_tree, 1, wxEXPAND | wxALL, 6);
+    sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    SetSizerAndFit(sizer);
+    SetSize(wxSize(std::max(GetSize().x, 780), std::max(GetSize().y, 640)));
+
+    defaults->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDefault(); });
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancelPressed(); }, wxID_CANCEL);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancelPressed(); });
+
+    FillPages();
+    if (m_openOnImportPage)
+        ShowPage(SettingsPage::Import);
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        if (m_openOnImportPage)
+            ShowPage(SettingsPage::Import);
+        event.Skip();
+    });
+}
+
+void CSystemSettingDlg::Message(const std::string& text)
+{
+    m_host.message(text);
+}
+
+CSettingsPagePanel* CSystemSettingDlg::PageOf(SettingsPage page) const
+{
+    return m_pages[static_cast<int>(page)];
+}
+
+void CSystemSettingDlg::ShowPage(SettingsPage page)
+{
+    const int index = m_tree->FindPage(PageOf(page));
+    if (index != wxNOT_FOUND)
+        m_tree->SetSelection(index);
+}
+
+void CSystemSettingDlg::FillPages()
+{
+    m_copy.TakeFromStore();
+    for (CSettingsPagePanel* page : m_pages)
+        page->Load(m_copy);
+}
+
+bool CSystemSettingDlg::CheckPages(CSettingsCopy& copy)
+{
+    const CSettingsPagePanel* analysis = PageOf(SettingsPage::Analysis);
+    std::array<std::string, 6> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = analysis->TextOf(kAnalysisNumberFields[i].name);
+    const AnalysisCheck check = CheckAnalysisNumbers(texts, copy);
+    if (check.problem != NumberProblem::None) {
+        const AnalysisNumberField& field = kAnalysisNumberFields[check.field];
+        ShowPage(SettingsPage::Analysis);
+        if (wxWindow* control = analysis->ControlOf(field.name))
+            control->SetFocus();
+        if (check.problem == NumberProblem::NotANumber)
+            Message(StringOr("IDS_TXT_NOTANUMBER", "Please enter an integer."));
+        else
+            Message(wxString::Format(
+                        wxString::FromUTF8(StringOr("IDS_TXT_RANGE", "Please enter an integer between %d and %d.")),
+                        field.minimum, field.maximum)
+                        .utf8_string());
+        return false;
+    }
+    const std::string ip = copy.Text("IP");
+    if (!ip.empty() && !IsDottedIPv4(ip)) {
+        ShowPage(SettingsPage::Import);
+        Message(StringOr("IDS_TXT_BADIP", "The server address must be four numbers such as 192.168.1.10."));
+        return false;
+    }
+    return true;
+}
+
+bool CSystemSettingDlg::OnOk()
+{
+    CSettingsCopy copy = m_copy;
+    for (CSettingsPagePanel* page : m_pages)
+        page->Save(copy);
+    if (!CheckPages(copy))
+        return false; // nothing saved; the dialog stays open
+
+    std::vector<std::string> failed;
+    const auto* physicians = static_cast<const CSettingPhyDlg*>(PageOf(SettingsPage::Physician));
+    if (!m_staging.Apply(physicians->PhysicianNames(), &failed)) {
+        std::string text = StringOr("IDS_TXT_SIGN_UNWRITTEN", "These signature pictures could not be written:");
+        for (const std::string& path : failed)
+            text += "\n" + path;
+        Message(text);
+        // A picture that failed keeps the old one; the path of the
+        // reviewer's stays as it was stored.
+        for (const std::string& path : failed) {
+            if (path == m_staging.ReviewerSignaturePath())
+                copy.SetText("DoctorSignPath", m_copy.Text("DoctorSignPath"));
+        }
+    }
+
+    const SettingsChanges changes = copy.PutIntoStore();
+    m_copy = copy;
+    if (!SaveSettings())
+        Message(StringOr("IDS_TXT_SETTINGS_UNSAVED", "The settings could not be saved."));
+    if (changes.language && m_host.language)
+        m_host.language(Language);
+    if (changes.importMode && m_host.importMode)
+        m_host.importMode(IMPORTMODE);
+    if (changes.caseIdPrefix && m_host.refreshCaseList)
+        m_host.refreshCaseList();
+    if (IsModal())
+        EndModal(wxID_OK);
+    return true;
+}
+
+void CSystemSettingDlg::OnCancelPressed()
+{
+    // Nothing reached the disk while the dialog was open.
+    m_staging.Discard();
+    LoadSettings(m_host.deviceModel);
+    if (IsModal())
+        EndModal(wxID_CANCEL);
+}
+
+void CSystemSettingDlg::OnDefault()
+{
+    CSettingsCopy copy = m_copy;
+    for (CSettingsPagePanel* page : m_pages)
+        page->Save(copy);
+    copy.ApplyDefaults(m_host.defaultLanguage, m_host.documentsFolder, m_host.programDir + "Backup");
+    for (CSettingsPagePanel* page : m_pages)
+        page->Load(copy);
+}

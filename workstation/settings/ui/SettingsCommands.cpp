@@ -1,0 +1,53 @@
+#include "workstation/settings/ui/SettingsCommands.h"
+
+#include "workstation/core/UserMessages.h"
+#include "workstation/core/ui/CMainFrame.h"
+#include "workstation/core/ui/CQuillon2App.h"
+#include "workstation/core/ui/CStartSplit.h"
+#include "workstation/core/ui/UserMessageEvent.h"
+#include "workstation/settings/ui/CDlgFactorySet.h"
+#include "workstation/settings/ui/CDlgUserSet.h"
+#include "workstation/settings/ui/CSystemSettingDlg.h"
+
+#include <wx/stdpaths.h>
+
+void RunSystemSettings(CQuillon2App& app, bool openOnImportPage)
+{
+    SettingsDialogHost host;
+    host.programDir = app.m_appDir;
+    host.documentsFolder = wxStandardPaths::Get().GetDocumentsDir().utf8_string();
+    host.defaultLanguage = app.m_defaultLanguage;
+    host.deviceModel = app.m_deviceModel;
+    host.language = [&app](const std::string& language) {
+        app.SetLanguage(language, true);
+        app.m_language = language;
+    };
+    host.importMode = [&app](int mode) {
+        if (app.GetMainFrame())
+            PostUserMessage(app.GetMainFrame(), WM_AUTOIMPORT, mode, 0);
+    };
+    host.refreshCaseList = [&app] {
+        if (app.m_startFrame)
+            app.m_startFrame->RefreshCaseList();
+    };
+    CSystemSettingDlg dialog(app.GetMainFrame(), host);
+    dialog.m_openOnImportPage = openOnImportPage ? 1 : 0;
+    if (openOnImportPage)
+        dialog.ShowPage(SettingsPage::Import);
+    if (dialog.ShowModal() == wxID_OK) {
+        app.m_hospitalName = CSystemSettingStore::HospitalName;
+        app.CopySettingsFromStore();
+    }
+}
+
+void RunFactorySettings(CQuillon2App& app)
+{
+    CDlgFactorySet dialog(app.GetMainFrame(), app.m_appDir);
+    dialog.ShowModal();
+}
+
+void RunUserSettings(CQuillon2App& app)
+{
+    CDlgUserSet dialog(app.GetMainFrame(), app.m_appDir);
+    dialog.ShowModal();
+}

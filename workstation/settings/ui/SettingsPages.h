@@ -1,0 +1,138 @@
+#pragma once
+
+// The twelve pages of the system-settings dialog. Most are item lists over
+// the settings copy; the physician, customise, report, doctor-signature and
+// signal pages add the lists and pictures the items cannot hold.
+
+#include "workstation/settings/CNameList.h"
+#include "workstation/settings/CSignatureStaging.h"
+#include "workstation/settings/ui/CSettingsPagePanel.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class wxButton;
+class wxCheckListBox;
+class wxChoice;
+class wxComboBox;
+class wxStaticBitmap;
+class wxTextCtrl;
+
+// How pages tell the user something (a message box in the program; tests
+// record the text instead).
+using SettingsMessage = std::function<void(const std::string& text)>;
+
+// Results: the BMP bytes of a picture file; "" when it is no picture.
+std::string PictureFileAsBmp(const std::string& path);
+
+class CSettingPhyDlg : public CSettingsPagePanel {
+public:
+    CSettingPhyDlg(wxWindow* parent, CSignatureStaging& staging, SettingsMessage message);
+    void Load(const CSettingsCopy& copy) override;
+    void Save(CSettingsCopy& copy) const override;
+
+    // The page's operations, as its buttons run them.
+    ListEditResult AppendPhysician(const std::string& name, const std::string& phone);
+    ListEditResult DeletePhysician();
+    ListEditResult AppendOffice(const std::string& name);
+    ListEditResult DeleteOffice();
+    // Holds the picture for the selected physician until OK. Results: false
+    // (with a message) when no plain physician name is selected or the file
+    // is no picture.
+    bool ChooseSignature(const std::string& pictureFile);
+    std::vector<std::string> PhysicianNames() const;
+
+private:
+    void ShowPhysicians();
+    void ShowOffices();
+    void ShowSignature();
+    void Warn(ListEditResult result, bool office);
+
+    CSignatureStaging& m_staging;
+    SettingsMessage m_message;
+    CNameList m_physicians;
+    CNameList m_offices;
+    wxComboBox* m_physicianCombo = nullptr;
+    wxTextCtrl* m_phone = nullptr;
+    wxComboBox* m_officeCombo = nullptr;
+    wxStaticBitmap* m_signature = nullptr;
+};
+
+class CSettingCumDlg : public CSettingsPagePanel {
+public:
+    CSettingCumDlg(wxWindow* parent, std::string programDir, SettingsMessage message);
+    void Load(const CSettingsCopy& copy) override;
+    void Save(CSettingsCopy& copy) const override;
+
+private:
+    void Refill(int list);
+    std::string m_programDir;
+    SettingsMessage m_message;
+    std::vector<CNameList> m_lists;
+    std::vector<wxComboBox*> m_combos;
+};
+
+class CSettingReportDlg : public CSettingsPagePanel {
+public:
+    explicit CSettingReportDlg(wxWindow* parent);
+    void Load(const CSettingsCopy& copy) override;
+    void Save(CSettingsCopy& copy) const override;
+
+private:
+    std::vector<std::string> m_titles;
+    wxChoice* m_kind = nullptr;
+    wxTextCtrl* m_title = nullptr;
+};
+
+class CSettingDoctorSignDlg : public CSettingsPagePanel {
+public:
+    CSettingDoctorSignDlg(wxWindow* parent, CSignatureStaging& staging, SettingsMessage message);
+    void Load(const CSettingsCopy& copy) override;
+    void Save(CSettingsCopy& copy) const override;
+    bool ChooseSignature(const std::string& pictureFile);
+
+private:
+    void ShowSign();
+    CSignatureStaging& m_staging;
+    SettingsMessage m_message;
+    std::string m_path;
+    wxStaticBitmap* m_picture = nullptr;
+};
+
+class CSettingSigDlg : public CSettingsPagePanel {
+public:
+    explicit CSettingSigDlg(wxWindow* parent);
+    void Load(const CSettingsCopy& copy) override;
+    void Save(CSettingsCopy& copy) const override;
+
+private:
+    wxCheckListBox* m_inputFields = nullptr;
+};
+
+// The import page: its FTP test runs on a thread of its own, at most 5 s.
+class CSettingImportDlg : public CSettingsPagePanel {
+public:
+    CSettingImportDlg(wxWindow* parent, SettingsMessage message);
+    ~CSettingImportDlg() override;
+    // Starts the test. Results: false while one runs.
+    bool StartFtpTest();
+
+private:
+    SettingsMessage m_message;
+    std::thread m_test;
+    std::atomic<bool> m_testing {false};
+    wxButton* m_testButton = nullptr;
+};
+
+// The page of `page`, built for the dialog. `programDir` ends with '/'.
+CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, const std::string& programDir,
+                                       CSignatureStaging& staging, const SettingsMessage& message);
+
+// The page's language section and the key of its tree text.
+const char* SettingsPageSection(SettingsPage page);
+const char* SettingsPageTitleKey(SettingsPage page);
+const char* SettingsPageTitle(SettingsPage page); // English
