@@ -100,7 +100,7 @@ protected:
         std::sort(found.begin(), found.end());
         return found;
     }
-    SpecifiedCaseInfo Specified(int index, bool deleteAfter)
+    SpecifiedCaseInfo Chosen(int index, bool deleteAfter)
     {
         SpecifiedCaseInfo info {};
         info.index = index;
@@ -155,7 +155,7 @@ TEST_F(LibraryTest, EmptyCartPostsProgressNoCaseThenEnd)
 TEST_F(LibraryTest, TwoCasesDownloadAndDeleteWithRenumbering)
 {
     StartCart(ThreeCases());
-    SpecifiedCaseInfo cases[2] = {Specified(0, true), Specified(1, true)};
+    SpecifiedCaseInfo cases[2] = {Chosen(0, true), Chosen(1, true)};
     ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), cases, 2, Record, 2), 1);
     ASSERT_TRUE(WaitForCode(15, 60));
     EXPECT_EQ(Codes(), (std::vector<int> {0, 0, 15}));
@@ -198,7 +198,7 @@ TEST_F(LibraryTest, ListingWhileDownloadingIsRefusedWithThirteen)
     cartsim::CaseCartConfig config;
     config.microsPerByte = 87; // the line rate keeps the download running
     StartCart(cases, config);
-    SpecifiedCaseInfo one = Specified(0, false);
+    SpecifiedCaseInfo one = Chosen(0, false);
     ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 1), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::string info = (folder / "info.xml").string();
@@ -217,7 +217,7 @@ TEST_F(LibraryTest, StopInTheMiddleEndsWithinASecondAndKeepsNothingHalf)
     cartsim::CaseCartConfig config;
     config.microsPerByte = 87; // the line rate
     StartCart(cases, config);
-    SpecifiedCaseInfo list[2] = {Specified(0, true), Specified(1, true)};
+    SpecifiedCaseInfo list[2] = {Chosen(0, true), Chosen(1, true)};
     ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), list, 2, Record, 2), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto before = std::chrono::steady_clock::now();
@@ -239,7 +239,7 @@ TEST_F(LibraryTest, GarbageAnswersAreTheBusyCode)
     config.garbage = true;
     StartCart(ThreeCases(), config);
     EXPECT_EQ(CheckPortEx(kPort, 5), 0);
-    SpecifiedCaseInfo one = Specified(0, false);
+    SpecifiedCaseInfo one = Chosen(0, false);
     ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 0), 1);
     ASSERT_TRUE(WaitForCode(1, 10));
     EXPECT_EQ(Codes(), (std::vector<int> {1}));
@@ -252,7 +252,7 @@ TEST_F(LibraryTest, CutLineEndsTheCaseWithSevenAndNoFiles)
     cartsim::CaseCartConfig config;
     config.microsPerByte = 87;
     StartCart(cases, config);
-    SpecifiedCaseInfo one = Specified(0, true);
+    SpecifiedCaseInfo one = Chosen(0, true);
     ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 0), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sim.Unplug();
@@ -268,7 +268,7 @@ TEST_F(LibraryTest, SilentCartPartWayIsAFailureNotAHang)
     cartsim::CaseCartConfig config;
     config.silentAfterBytes = 600;
     StartCart(ThreeCases(), config);
-    SpecifiedCaseInfo one = Specified(0, false);
+    SpecifiedCaseInfo one = Chosen(0, false);
     one.infoSupplied = 1;
     std::strcpy(one.info.index_in_device, "0001");
     ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 0), 1);
