@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,15 @@ public:
                 ADD_FAILURE_AT(file.utf8_str(), line) << "wx check failed in " << func << ": " << cond << " " << msg;
             });
         wxApp::SetInstance(new wxApp());
-        static char name[] = "ws_download_ui_tests";
+        static char name[] = "corvella_window_tests";
         static char* argv[] = {name, nullptr};
         int argc = 1;
         m_started = wxEntryStart(argc, argv);
         ASSERT_TRUE(m_started) << "no display for the window tests (run them under xvfb-run)";
         ASSERT_TRUE(wxTheApp->CallOnInit());
         wxInitAllImageHandlers();
+        // Log messages go to the test output, never into a window that waits.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
     }
     void TearDown() override
     {
