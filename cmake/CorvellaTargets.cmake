@@ -55,7 +55,7 @@ function(corvella_test name)
   if(NOT CORVELLA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -76,10 +76,22 @@ function(corvella_test name)
     PROGRAM_DIR="${CORVELLA_PROGRAM_DIR}"
     CART_DIR="${CORVELLA_CART_DIR}")
   # Tests never touch the real user's configuration.
+  # Window tests share one X display: one at a time, so no window of one
+  # test lies over another's screenshot.
+  set(display_lock "")
+  if(ARG_GUI)
+    set(display_lock RESOURCE_LOCK x_display)
+  endif()
+  # Tests that run a whole program in real time run alone, so a loaded
+  # machine cannot starve them.
+  if(ARG_SERIAL)
+    list(APPEND display_lock RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config;HOME=${CMAKE_BINARY_DIR}/test-home")
+               ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config;HOME=${CMAKE_BINARY_DIR}/test-home"
+               ${display_lock})
 endfunction()
 
 function(corvella_benchmark name)
