@@ -123,10 +123,18 @@ bool CDeviceRoot::Prepare(const std::string& root, const std::string& programSou
     fs::create_directories(program, ec);
     for (const fs::directory_entry& entry : fs::directory_iterator(programSource, ec)) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_directory() || name == "archive")
+        // Data files (conclusion texts) are read from the program folder;
+        // the programs themselves stay where they were built.
+        const bool dataFile =
+            entry.is_regular_file() && (entry.status().permissions() & fs::perms::owner_exec) == fs::perms::none;
+        if ((!entry.is_directory() && !dataFile) || name == "archive")
             continue;
         const fs::path link = program / name;
-        if (fs::symlink_status(link, ec).type() == fs::file_type::not_found)
+        if (fs::symlink_status(link, ec).type() != fs::file_type::not_found)
+            continue;
+        if (dataFile)
+            fs::create_symlink(fs::canonical(entry.path(), ec), link, ec);
+        else
             fs::create_directory_symlink(fs::canonical(entry.path(), ec), link, ec);
     }
     SetCartPath(CartPathId::ProgramDir, program.string());

@@ -120,6 +120,8 @@ protected:
         m_path = std::getenv("PATH") ? std::getenv("PATH") : "";
         std::filesystem::create_directories(folder.File("program/language"));
         folder.Write("program/tavroa", "");
+        std::filesystem::permissions(folder.File("program/tavroa"), std::filesystem::perms::owner_all);
+        folder.Write("program/conclusion.en", "\r\n");
     }
     void TearDown() override
     {
@@ -151,7 +153,8 @@ TEST_F(DeviceRootTest, EveryDeviceLivesUnderTheRoot)
     EXPECT_EQ(CartPath(CartPathId::UsbArchiveDir), base + "/mnt/tavroa_archive/");
     EXPECT_EQ(CartPath(CartPathId::ProgramDir), base + "/program");
     EXPECT_TRUE(std::filesystem::is_symlink(base + "/program/language"));
-    EXPECT_FALSE(std::filesystem::exists(base + "/program/tavroa")) << "only folders are linked";
+    EXPECT_FALSE(std::filesystem::exists(base + "/program/tavroa")) << "programs stay where they were built";
+    EXPECT_TRUE(std::filesystem::is_symlink(base + "/program/conclusion.en")) << "the conclusion texts are found";
     EXPECT_EQ(folder.Read("root/proc/cpuinfo"), "Hardware : RK3308\n") << "a kernel file of the user stays";
     EXPECT_TRUE(std::filesystem::is_directory(CartPath(CartPathId::UsbMountPoint)));
 

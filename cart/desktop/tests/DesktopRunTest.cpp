@@ -157,6 +157,14 @@ struct Picture {
                 lit += At(x, y) != background;
         return lit;
     }
+    int Count(int x0, int y0, int x1, int y1, uint32_t colour) const
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                count += At(x, y) == colour;
+        return count;
+    }
 };
 
 Picture Load(const std::string& path)
@@ -314,6 +322,67 @@ TEST_F(DesktopRunTest, LiveWavesFromTheSimulatedBoardAndFreezingSavesACase)
         }
     }
     EXPECT_EQ(cases, 1);
+}
+
+// The road of a recording to its analysis: Freezing saves the case, the
+// archive lists it, its review's Report opens the result screen, which
+// analyses the case afresh; the driver gives the same measurements.
+TEST_F(DesktopRunTest, RecordedCaseOpensInTheResultScreen)
+{
+    const std::string screen = Artifact("cart-result-after-recording.png");
+    std::filesystem::remove(screen);
+    const int code = RunCart("wait Gather\n"
+                             "sleep 16000\n"
+                             "tap 797 566\n"
+                             "sleep 1500\n"
+                             "key E\n"
+                             "wait TVX-EKG\n"
+                             "key Right\n"
+                             "tap 250 150\n"
+                             "wait Archive\n"
+                             "tap 581 568\n"
+                             "wait Patient Information\n"
+                             "tap 375 509\n"
+                             "wait Review\n"
+                             "sleep 1000\n"
+                             "tap 822 566\n"
+                             "sleep 3000\n"
+                             "snapshot " +
+                             screen +
+                             "\n"
+                             "tap 933 567\n"
+                             "sleep 1000\n"
+                             "tap 943 566\n"
+                             "wait Archive\n"
+                             "tap 956 568\n"
+                             "wait TVX-EKG\n"
+                             "key F10\n"
+                             "wait Close\n"
+                             "key F10\n");
+    EXPECT_EQ(code, 0);
+
+    std::string base;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File("root/program/archive")))
+        if (entry.path().extension() == ".ecg" && entry.path().stem().string().size() == 14)
+            base = (entry.path().parent_path() / entry.path().stem()).string();
+    ASSERT_FALSE(base.empty()) << "Freezing saved no case";
+
+    const Picture result = Load(screen);
+    ASSERT_EQ(result.width, 1024);
+    constexpr uint32_t kWave = 0x00FF00, kText = 0xC0C0C0;
+    EXPECT_GT(result.Count(20, 70, 620, 590, kWave), 1500) << "the twelve average beats";
+    EXPECT_GT(result.Count(630, 80, 1000, 345, kText), 1000) << "the measurement table";
+    EXPECT_GT(result.Count(630, 385, 1000, 430, kText), 60) << "the conclusion under its heading";
+
+    FILE* tool = popen((std::string(CART_ANALYSE_CASE_PROGRAM) + " " + base).c_str(), "r");
+    ASSERT_NE(tool, nullptr);
+    char line[8192] = {};
+    const bool read = std::fgets(line, sizeof line, tool) != nullptr;
+    EXPECT_EQ(pclose(tool), 0);
+    ASSERT_TRUE(read);
+    const std::string values = line;
+    EXPECT_NE(values.find(" HR=72 "), std::string::npos) << values;
+    EXPECT_NE(values.find("Sinus rhythm"), std::string::npos) << values;
 }
 
 TEST_F(DesktopRunTest, ChineseMainScreen)
