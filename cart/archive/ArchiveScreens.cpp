@@ -545,7 +545,12 @@ void Command(HWND hDlg, ArchiveDialogState& state, int id)
             else
                 VerifyDialog(hDlg, 1);
         } else if (item == 2) {
-            StorageDeviceDialog(hDlg);
+            const int before = g_Settings.storagedevice;
+            if (StorageDeviceDialog(hDlg) == 1 && g_Settings.storagedevice != before) {
+                // The new device is in force from the next start.
+                EndDialog(hDlg, kArchiveRestartCart);
+                return;
+            }
             state.screen.query = PatientQuery();
             ReloadArchiveState(state.screen);
             list.FirstPage();

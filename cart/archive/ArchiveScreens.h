@@ -11,8 +11,12 @@
 // The language text of an English key (the key itself when untranslated).
 const char* ArchiveText(const char* key);
 
+// End code of the archive screen after a switch of the storage device:
+// the owner restarts the cart.
+inline constexpr int kArchiveRestartCart = 3;
+
 // The archive list; startRow is the case to show first plus 1 (0: none).
-// Results: the screen's end code.
+// Results: the screen's end code (2 Return, kArchiveRestartCart).
 int ArchiveDialog(HWND owner, int startRow);
 
 // What the archive screen shows.

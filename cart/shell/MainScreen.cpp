@@ -129,7 +129,11 @@ void OpenMenuItem(HWND hDlg, int index)
 {
     switch (index) {
     case 1:
-        ArchiveDialog(hDlg, 0);
+        if (ArchiveDialog(hDlg, 0) == kArchiveRestartCart) {
+            SetBacklight(kBacklightDim);
+            CART_LOG("System rebooting!!!\n");
+            RunShellCommand("reboot");
+        }
         break;
     case 2:
         ShowPlacementDialog(hDlg);

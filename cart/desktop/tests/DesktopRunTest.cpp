@@ -385,6 +385,35 @@ TEST_F(DesktopRunTest, RecordedCaseOpensInTheResultScreen)
     EXPECT_NE(values.find("Sinus rhythm"), std::string::npos) << values;
 }
 
+// A switch of the storage device ends the archive screen and restarts the
+// cart (the device root's "reboot" stands in and notes the call).
+TEST_F(DesktopRunTest, StorageSwitchRestartsTheCart)
+{
+    const int code = RunCart("wait Gather\n"
+                             "key E\n"
+                             "wait TVX-EKG\n"
+                             "key Right\n"
+                             "tap 250 150\n"
+                             "wait Archive\n"
+                             "tap 74 568\n"
+                             "sleep 800\n"
+                             "tap 87 468\n"
+                             "wait Storage Device Dialog\n"
+                             "tap 525 296\n"
+                             "tap 386 380\n"
+                             "wait TVX-EKG\n"
+                             "# the first key lights the dimmed screen\n"
+                             "key F10\n"
+                             "sleep 300\n"
+                             "key F10\n"
+                             "wait Close\n"
+                             "key F10\n");
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(folder.Read("root/commands.log").find("reboot"), std::string::npos) << folder.Read("root/commands.log");
+    EXPECT_NE(folder.Read("root/program/settings.ini").find("storagedevice=1"), std::string::npos)
+        << "the USB archive is in force from the next start";
+}
+
 TEST_F(DesktopRunTest, ChineseMainScreen)
 {
     std::filesystem::create_directories(folder.File("root/program"));
