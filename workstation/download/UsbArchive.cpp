@@ -52,7 +52,8 @@ bool IsRemovableDevice(const std::string& device, const std::string& sysRoot)
     return false;
 }
 
-void FindNamed(const fs::path& folder, const std::string& name, std::vector<std::string>& found, int depth)
+void FindNamed(const fs::path& folder, const std::string& name, std::vector<std::string>& found, int depth,
+               bool exactCase = false)
 {
     if (depth > 16)
         return;
@@ -62,8 +63,9 @@ void FindNamed(const fs::path& folder, const std::string& name, std::vector<std:
         if (it->is_symlink(ec))
             continue;
         if (it->is_directory(ec))
-            FindNamed(it->path(), name, found, depth + 1);
-        else if (EqualsIgnoreAsciiCase(it->path().filename().string(), name))
+            FindNamed(it->path(), name, found, depth + 1, exactCase);
+        else if (exactCase ? it->path().filename().string() == name
+                           : EqualsIgnoreAsciiCase(it->path().filename().string(), name))
             found.push_back(it->path().string());
     }
 }
@@ -138,9 +140,11 @@ std::string CaseFile(const std::string& archiveFolder, const std::string& szID, 
 
 } // namespace
 
-std::vector<std::string> FindUsbArchives(const MountRoots& roots)
+namespace {
+
+std::vector<std::string> RemovableMounts(const MountRoots& roots)
 {
-    std::vector<std::string> found;
+    std::vector<std::string> points;
     std::ifstream mounts(roots.mountsFile);
     std::string line;
     while (std::getline(mounts, line)) {
@@ -149,9 +153,30 @@ std::vector<std::string> FindUsbArchives(const MountRoots& roots)
         if (!(fields >> device >> mountPoint))
             continue;
         if (IsRemovableDevice(Unescape(device), roots.sysRoot))
-            FindNamed(Unescape(mountPoint), "patients.db", found, 0);
+            points.push_back(Unescape(mountPoint));
     }
+    return points;
+}
+
+} // namespace
+
+std::vector<std::string> FindUsbArchives(const MountRoots& roots)
+{
+    std::vector<std::string> found;
+    for (const std::string& point : RemovableMounts(roots))
+        FindNamed(point, "patients.db", found, 0);
     return found;
+}
+
+std::vector<std::string> ListUsbDatabases(const MountRoots& roots)
+{
+    std::vector<std::string> rows;
+    for (const std::string& point : RemovableMounts(roots)) {
+        std::vector<std::string> drive;
+        FindNamed(point, "patients.db", drive, 0, true);
+        rows.insert(rows.begin(), drive.begin(), drive.end());
+    }
+    return rows;
 }
 
 int UsbArchiveKind(const std::string& archiveFolder)

@@ -26,6 +26,10 @@ struct MountRoots {
 // Results: every patients.db (name compared without regard to case) under
 // the removable mounts, in mount order, depth first.
 std::vector<std::string> FindUsbArchives(const MountRoots& roots = MountRoots());
+// The rows of the archive chooser: every file named exactly "patients.db"
+// under the removable mounts; each drive's files in the order found, a
+// later drive's above an earlier one's.
+std::vector<std::string> ListUsbDatabases(const MountRoots& roots = MountRoots());
 // Results: 0 raw files, 1 aECG files, -1 neither.
 int UsbArchiveKind(const std::string& archiveFolder);
 

@@ -81,6 +81,25 @@ TEST_F(UsbArchiveTest, FindsTheArchiveOnRemovableMountsOnly)
     EXPECT_EQ(UsbArchiveKind(usb + "/ecgdata/"), 0);
 }
 
+TEST_F(UsbArchiveTest, ChooserListsExactNamesLaterDrivesFirst)
+{
+    // The chooser compares the name with case: PATIENTS.db is not listed.
+    EXPECT_TRUE(ListUsbDatabases(roots).empty());
+
+    const std::string second = root + "/media/second";
+    fs::create_directories(second + "/a");
+    fs::create_directories(root + "/sys/block/sdy");
+    std::ofstream(root + "/sys/block/sdy/removable") << "1\n";
+    std::ofstream(usb + "/patients.db") << "";
+    std::ofstream(second + "/a/patients.db") << "";
+    std::ofstream(root + "/mounts", std::ios::app) << "/dev/sdy1 " << second << " vfat rw 0 0\n";
+
+    const std::vector<std::string> rows = ListUsbDatabases(roots);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], second + "/a/patients.db");
+    EXPECT_EQ(rows[1], usb + "/patients.db");
+}
+
 TEST_F(UsbArchiveTest, RowsFillRecordsWhateverTheirTexts)
 {
     std::vector<tgDEVICECASEINFO> records;

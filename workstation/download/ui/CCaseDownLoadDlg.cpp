@@ -2,7 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/choicdlg.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
@@ -23,8 +22,11 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseDownloadLink.h"
 #include "workstation/core/SerialPortStream.h"
+#include "workstation/casestore/ui/CQueryBox.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/download/CaseImport.h"
+#include "workstation/download/ui/CFindUsbFile.h"
+#include "workstation/download/ui/CSetDownInfo.h"
 
 namespace {
 
@@ -146,29 +148,20 @@ bool CCaseDownLoadDlg::OpenDownloadSource()
     if (m_link && !archives.empty()) {
         int choice = m_context.preferredSource;
         if (choice < 0) {
-            // The source chosen last is offered first; the choice persists.
-            const std::string settings = m_context.programDir + "Settings.ini";
-            wxArrayString sources;
-            sources.Add(wxString::FromUTF8("心电图机下载"));
-            sources.Add(wxString::FromUTF8("U盘下载"));
-            int last = GetPrivateProfileInt("DOWNINFO", "DOWNTYPE", 0, settings) == 1 ? 1 : 0;
-            choice = wxGetSingleChoiceIndex(Text("IDS_TXT_DOWNLOADSOURCE"), GetTitle(), sources, last, GetParent());
-            if (choice < 0)
+            CSetDownInfo sources(GetParent(), m_context.programDir + "Settings.ini");
+            if (sources.ShowModal() != wxID_OK)
                 return false;
-            WritePrivateProfileString("DOWNINFO", "DOWNTYPE", std::to_string(choice), settings);
+            choice = sources.Source();
         }
         m_source = choice;
     }
     if (m_source == 1) {
         m_dbPath = archives.front();
         if (archives.size() > 1 && m_context.preferredSource < 0) {
-            wxArrayString paths;
-            for (const std::string& path : archives)
-                paths.Add(wxString::FromUTF8(path));
-            int picked = wxGetSingleChoiceIndex(Text("IDC_TXT_FILEPATH"), GetTitle(), paths, GetParent());
-            if (picked < 0)
+            CFindUsbFile chooser(GetParent(), ListUsbDatabases(m_context.mounts));
+            if (chooser.ShowModal() != wxID_OK)
                 return false;
-            m_dbPath = archives[static_cast<size_t>(picked)];
+            m_dbPath = chooser.Path();
         }
         m_dbFolder = m_dbPath.substr(0, m_dbPath.find_last_of('/') + 1);
         m_usbKind = UsbArchiveKind(m_dbFolder);
@@ -454,28 +447,43 @@ void CCaseDownLoadDlg::PostMessage(const std::string& key)
         CallAfter([this, key] { wxMessageBox(Text(key), GetTitle(), wxOK | wxICON_INFORMATION, this); });
 }
 
+int CCaseDownLoadDlg::OverwriteAnswer(int boxResult, int& remembered)
+{
+    switch (boxResult) {
+    case CQueryBox::kYes:
+        return 1;
+    case CQueryBox::kNo:
+        return 0;
+    case CQueryBox::kYesAll:
+        remembered = 1;
+        return 1;
+    case CQueryBox::kNoAll:
+        remembered = 0;
+        return 0;
+    case CQueryBox::kCancel:
+    default:
+        remembered = -1;
+        return -1;
+    }
+}
+
 int CCaseDownLoadDlg::AskOverwrite(const tgDEVICECASEINFO& record)
 {
+    if (record.LocalState == 0)
+        return 1;
     if (m_rememberedAnswer != -2)
         return m_rememberedAnswer;
     auto answer = std::make_shared<std::promise<int>>();
     std::future<int> future = answer->get_future();
     CallAfter([this, answer, record] {
-        wxMessageDialog question(this,
-                                 wxString::FromUTF8(record.LocalCaseID + "  " + record.szName + "\n") +
-                                     Text("IDS_TXT_DOWNLOADOVERWRITE"),
-                                 GetTitle(), wxYES_NO | wxCANCEL | wxICON_QUESTION);
-        int result = question.ShowModal();
-        answer->set_value(result == wxID_YES ? 1 : result == wxID_NO ? 0 : -1);
+        CQueryBox question(record.LocalCaseID, record.szName, this);
+        answer->set_value(question.ShowModal());
     });
     while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
         if (m_closing.load())
             return -1;
     }
-    int result = future.get();
-    if (result == -1)
-        m_rememberedAnswer = -1;
-    return result;
+    return OverwriteAnswer(future.get(), m_rememberedAnswer);
 }
 
 void CCaseDownLoadDlg::FillList()

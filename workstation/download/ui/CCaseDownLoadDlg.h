@@ -75,6 +75,14 @@ private:
     void PostRows();
     void PostMessage(const std::string& key);
     int AskOverwrite(const tgDEVICECASEINFO& record);
+
+public:
+    // The overwrite question's button (CQueryBox ids) as 1 yes, 0 no, -1
+    // cancel; the "all" answers and cancel are remembered until the next
+    // Download.
+    static int OverwriteAnswer(int boxResult, int& remembered);
+
+private:
     // Window side.
     void FillList();
     void EnableControls(bool actions, bool close);
