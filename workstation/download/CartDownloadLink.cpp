@@ -16,6 +16,7 @@
 #include "cartproto/SevenBit.h"
 #include "workstation/core/CaseDownloadLink.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/LeadOffMaps.h"
 
 namespace {
 
@@ -369,6 +370,9 @@ bool CCartDownloadLink::ReceiveZip(int64_t size, const std::string& folder, cons
             std::error_code ec;
             std::filesystem::rename(source, folder + "/" + t.name, ec);
             ok = !ec;
+            // The cart's lead-off words into the workstation's layout.
+            if (ok && std::string(t.extension) == ".lost")
+                ok = ReadLeadOffFile(folder + "/" + t.name, leads == 18 ? "30" : "10") == 1;
         }
     }
     std::error_code ec;

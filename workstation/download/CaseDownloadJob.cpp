@@ -5,7 +5,18 @@
 
 #include "platform/AdoDatabase.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/analysis/FrankDerivation.h"
 #include "workstation/download/CaseImport.h"
+
+bool DeriveDownloadedVcg(bool calculateVcg, const std::string& folder, tgDEVICECASEINFO& record)
+{
+    if (!calculateVcg || std::atoi(record.samplestyle.c_str()) != 0)
+        return true;
+    if (DeriveVcgFromEcg(12, folder + "/ecg.kdx", folder + "/vcg.kdx") != 1)
+        return false;
+    record.samplestyle = "4";
+    return true;
+}
 
 int DownloadSelectedCases(CCartDownloadLink& link, CADODatabase& db, std::vector<tgDEVICECASEINFO>& records,
                           const std::vector<int>& selected, const DownloadJobSettings& settings,
@@ -56,6 +67,7 @@ int DownloadSelectedCases(CCartDownloadLink& link, CADODatabase& db, std::vector
             }
             return 0;
         }
+        DeriveDownloadedVcg(settings.calculateVcg, folder, record);
         // "No" keeps the row as it is and takes the new data only.
         if (answer != 0 || record.LocalState == 0) {
             if (!RegisterDownloadedCase(db, settings.programDir, folder, record, settings.identity,

@@ -15,12 +15,18 @@
 class CADODatabase;
 
 struct DownloadJobSettings {
-    std::string programDir; // with a trailing '/'
-    std::string archiveDir; // without one
-    std::string caseIdAdd;  // the case-number prefix setting
-    std::string catalogue;  // the statement catalogue's text
-    std::string identity;   // the cart's identity (Custom5 of its cases)
+    std::string programDir;    // with a trailing '/'
+    std::string archiveDir;    // without one
+    std::string caseIdAdd;     // the case-number prefix setting
+    std::string catalogue;     // the statement catalogue's text
+    std::string identity;      // the cart's identity (Custom5 of its cases)
+    bool calculateVcg = false; // bCalVCG: derive X/Y/Z for 12-lead cases
 };
+
+// With calculateVcg, a 12-lead case (style "0") gets vcg.kdx derived from
+// its ecg.kdx and style "4". Results: false only when the derivation was
+// due and failed (the case stays a 12-lead case).
+bool DeriveDownloadedVcg(bool calculateVcg, const std::string& folder, tgDEVICECASEINFO& record);
 
 // 1 yes, 0 no (data only), -1 cancel the run.
 using OverwriteQuestion = std::function<int(const tgDEVICECASEINFO& record)>;

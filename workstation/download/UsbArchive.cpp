@@ -11,6 +11,8 @@
 #include "platform/TextEncoding.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/download/CartDownloadLink.h"
+#include "workstation/interchange/AecgCode.h"
+#include "workstation/interchange/SampleConversion.h"
 
 namespace fs = std::filesystem;
 
@@ -225,10 +227,27 @@ bool UsbCaseDataExists(const std::string& archiveFolder, int kind, const std::st
     return false;
 }
 
-bool ConvertUsbCase(const std::string& archiveFolder, tgDEVICECASEINFO& record, const std::string& folder)
+bool ConvertUsbCase(const std::string& archiveFolder, int kind, tgDEVICECASEINFO& record, const std::string& folder)
 {
     if (!IsPlainFileName(record.szID))
         return false;
+    if (kind == 1) {
+        const std::string source = archiveFolder + record.szID + ".aECG";
+        // A file whose code does not verify was edited or is foreign.
+        if (VerifyAecgCode(source.c_str()) != 1)
+            return false;
+        int wilson = 0, frank = 0;
+        if (ImportOtherDeviceFile(0, 0, source, folder + "/ecg.kdx", folder + "/vcg.kdx", 2048, 1000, 444.444f, &wilson,
+                                  &frank) != 0)
+            return false;
+        if (wilson == 18 && frank == 3)
+            record.samplestyle = "5";
+        else if (wilson == 18)
+            record.samplestyle = "3";
+        else if (frank == 3)
+            record.samplestyle = "6";
+        return PathExists(folder + "/ecg.kdx") || PathExists(folder + "/vcg.kdx");
+    }
     struct Member {
         const char* extension;
         const char* target;

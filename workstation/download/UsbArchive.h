@@ -40,10 +40,12 @@ bool ReadUsbPatients(const std::string& dbPath, const std::string& male, const s
                      std::vector<tgDEVICECASEINFO>& records);
 // Results: true when the case's data is in the archive folder.
 bool UsbCaseDataExists(const std::string& archiveFolder, int kind, const std::string& szID);
-// Converts the case's raw files into `folder` (ecg.kdx, vcg.kdx, nehb.kdx)
-// at the files' own rate (1000 Hz with iPace, else 400 Hz).
-// Results: true when an ECG or VCG file was converted.
-bool ConvertUsbCase(const std::string& archiveFolder, tgDEVICECASEINFO& record, const std::string& folder);
+// Converts the case into `folder`. Raw archives (kind 0): the case's files
+// (ecg.kdx, vcg.kdx, nehb.kdx) at their own rate (1000 Hz with iPace, else
+// 400 Hz). aECG archives (kind 1): the case's .aECG file, when its integrity
+// code verifies, into ecg.kdx and vcg.kdx at 1000 Hz; the style follows the
+// leads it held. Results: true when an ECG or VCG file was converted.
+bool ConvertUsbCase(const std::string& archiveFolder, int kind, tgDEVICECASEINFO& record, const std::string& folder);
 // Deletes the rows (bound) and files of the records. Results: true when every
 // one was handled; `deleted` receives the szIDs removed.
 bool DeleteUsbCases(const std::string& dbPath, const std::string& archiveFolder,

@@ -21,6 +21,7 @@
 #include "workstation/cartlink/tests/sim/CaseCartSide.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/core/CaseDownloadLink.h"
+#include "workstation/core/LeadOffMaps.h"
 #include "workstation/core/SerialPortStream.h"
 #include "workstation/download/CaseDownloadJob.h"
 #include "workstation/download/CaseImport.h"
@@ -272,6 +273,12 @@ TEST_F(SerialDownloadTest, RefusedDeleteAllIsAFailure)
     EXPECT_EQ(records.size(), 2u);
 }
 
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A ZIP transfer: only the members named after the case's key are taken;
 // an entry that names a path outside, or any other name, is passed over.
 TEST_F(SerialDownloadTest, ZipTransferTakesOnlyTheExpectedMembers)
@@ -279,6 +286,7 @@ TEST_F(SerialDownloadTest, ZipTransferTakesOnlyTheExpectedMembers)
     StartCart(1);
     cartsim::Bytes ecg = CartEcgFromDemo();
     std::string pace(100, '\0');
+    const std::string lost("\x01\x00\x00\x01\x10\x80\xff\x7f", 8);
     std::string archivePath = temp.Path() + "/cart.zip";
     {
         int error = 0;
@@ -290,6 +298,7 @@ TEST_F(SerialDownloadTest, ZipTransferTakesOnlyTheExpectedMembers)
         };
         add("0001.ecg", ecg.data(), ecg.size());
         add("0001.pace", pace.data(), pace.size());
+        add("0001.lost", lost.data(), lost.size());
         add("../evil.txt", "evil", 4);
         add("0001.ecg.extra", "x", 1);
         ASSERT_EQ(zip_close(archive), 0);
@@ -306,6 +315,12 @@ TEST_F(SerialDownloadTest, ZipTransferTakesOnlyTheExpectedMembers)
     // The cart said 400 Hz (0x93): 9.6 s at 1000 Hz.
     EXPECT_NEAR(static_cast<double>(fs::file_size(folder + "/ecg.kdx")) / 24, 9600, 5);
     EXPECT_EQ(fs::file_size(folder + "/pmsW.kdx"), 100u);
+    // The lead-off words arrive in the workstation's layout.
+    const std::string expected = temp.Path() + "/expected.lost";
+    std::ofstream(expected, std::ios::binary) << lost;
+    ASSERT_EQ(ReadLeadOffFile(expected, "10"), 1);
+    EXPECT_EQ(ReadBytes(folder + "/LostW.kdx"), ReadBytes(expected));
+    EXPECT_NE(ReadBytes(expected), lost);
     EXPECT_FALSE(fs::exists(archiveDir + "/evil.txt"));
     EXPECT_FALSE(fs::exists(folder + "/evil.txt"));
     EXPECT_FALSE(fs::exists(temp.Path() + "/evil.txt"));

@@ -10,8 +10,11 @@
 #include "platform/AdoDatabase.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/download/CaseDownloadJob.h"
 #include "workstation/download/CaseImport.h"
 #include "workstation/download/UsbArchive.h"
+#include "workstation/interchange/AecgCode.h"
+#include "workstation/interchange/AecgExport.h"
 
 namespace fs = std::filesystem;
 
@@ -134,7 +137,7 @@ TEST_F(UsbArchiveTest, CaseConvertsAtItsOwnRateAndRegisters)
         record.LocalCaseID = NextFreeCaseId(db, archiveDir, number, "");
         std::string folder = PrepareCaseFolder(archiveDir, record.LocalCaseID);
         ASSERT_FALSE(folder.empty());
-        ASSERT_TRUE(ConvertUsbCase(usb + "/ecgdata/", record, folder));
+        ASSERT_TRUE(ConvertUsbCase(usb + "/ecgdata/", 0, record, folder));
         ASSERT_TRUE(RegisterDownloadedCase(db, programDir, folder, record, "", ""));
         ASSERT_TRUE(CommitCaseFolder(archiveDir, record.LocalCaseID));
     }
@@ -143,7 +146,80 @@ TEST_F(UsbArchiveTest, CaseConvertsAtItsOwnRateAndRegisters)
     EXPECT_EQ(fs::file_size(archiveDir + "/0000002/ecg.kdx"), 10000u * 24);
     EXPECT_EQ(fs::file_size(archiveDir + "/0000002/vcg.kdx"), 10000u * 6);
     EXPECT_EQ(records[1].samplestyle, "6");
-    EXPECT_FALSE(ConvertUsbCase(usb + "/ecgdata/", records[2], archiveDir));
+    EXPECT_FALSE(ConvertUsbCase(usb + "/ecgdata/", 0, records[2], archiveDir));
+}
+
+TEST_F(UsbArchiveTest, AecgArchiveConvertsOnlyVerifiedDocuments)
+{
+    const std::string folder = root + "/aecg/";
+    fs::create_directories(folder);
+    std::vector<int16_t> frames;
+    for (int f = 0; f < 4000; ++f)
+        for (int c = 0; c < 12; ++c)
+            frames.push_back(static_cast<int16_t>(2048 + ((f / 4 + c * 37) % 200) - 100));
+    const std::string raw = folder + "B001.raw";
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(frames.data()), static_cast<std::streamsize>(frames.size() * 2));
+    CASE_INFO info;
+    info.CaseID = "B001";
+    for (const char* id : {"B001", "B002"}) {
+        const std::string path = folder + id + ".aECG";
+        ASSERT_EQ(ExportAecgXml(raw, path, info, kAecgWilsonLeads, 12, 0, false), 1);
+        ASSERT_TRUE(AddCaseInformation(path));
+        ASSERT_EQ(StampAecgCode(path.c_str()), 1);
+    }
+    fs::remove(raw);
+    EXPECT_EQ(UsbArchiveKind(folder), 1);
+    // A code that no longer matches the document (an edited file).
+    {
+        char code[80] = {};
+        ASSERT_EQ(ReadAecgCode((folder + "B002.aECG").c_str(), code), 1);
+        std::ifstream in(folder + "B002.aECG");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const size_t at = text.rfind(code);
+        ASSERT_NE(at, std::string::npos);
+        text[at] = text[at] == 'A' ? 'B' : 'A';
+        std::ofstream(folder + "B002.aECG", std::ios::trunc) << text;
+    }
+
+    tgDEVICECASEINFO good;
+    good.szID = "B001";
+    good.samplestyle = "0";
+    const std::string target = root + "/target-good";
+    fs::create_directories(target);
+    ASSERT_TRUE(ConvertUsbCase(folder, 1, good, target));
+    EXPECT_EQ(fs::file_size(target + "/ecg.kdx"), 4000u * 24) << "12 leads at 1000 Hz";
+    EXPECT_EQ(good.samplestyle, "0") << "12 Wilson leads keep the style";
+
+    tgDEVICECASEINFO edited;
+    edited.szID = "B002";
+    const std::string refused = root + "/target-refused";
+    fs::create_directories(refused);
+    EXPECT_FALSE(ConvertUsbCase(folder, 1, edited, refused));
+    EXPECT_TRUE(fs::is_empty(refused));
+}
+
+TEST_F(UsbArchiveTest, VcgIsDerivedForTwelveLeadCasesWhenAsked)
+{
+    const std::string folder = root + "/vcgcase";
+    fs::create_directories(folder);
+    WriteCartEcg(usb + "/ecgdata/C001.ecg", 5000, 12);
+    tgDEVICECASEINFO record;
+    record.szID = "C001";
+    record.samplestyle = "0";
+    record.HighRate = 1;
+    ASSERT_TRUE(ConvertUsbCase(usb + "/ecgdata/", 0, record, folder));
+    EXPECT_TRUE(DeriveDownloadedVcg(false, folder, record));
+    EXPECT_FALSE(fs::exists(folder + "/vcg.kdx"));
+    EXPECT_TRUE(DeriveDownloadedVcg(true, folder, record));
+    EXPECT_EQ(record.samplestyle, "4");
+    EXPECT_EQ(fs::file_size(folder + "/vcg.kdx"), 5000u * 6);
+    // An 18-lead or VCG case is left as it is.
+    tgDEVICECASEINFO eighteen;
+    eighteen.samplestyle = "3";
+    EXPECT_TRUE(DeriveDownloadedVcg(true, folder, eighteen));
+    EXPECT_EQ(eighteen.samplestyle, "3");
 }
 
 TEST_F(UsbArchiveTest, DeleteTakesRowsAndFilesButNothingOutside)

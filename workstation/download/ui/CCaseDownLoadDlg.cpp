@@ -264,8 +264,8 @@ bool CCaseDownLoadDlg::DownloadFromCart(const std::vector<int>& selected)
     if (!m_context.db)
         return false;
     PostStatus(g_language.GetString("IDS_TXT_DOWNLOADTIP5"), "");
-    DownloadJobSettings settings {m_context.programDir, m_context.archiveDir, m_context.caseIdAdd, m_catalogue,
-                                  m_identity};
+    DownloadJobSettings settings {m_context.programDir, m_context.archiveDir, m_context.caseIdAdd,
+                                  m_catalogue,          m_identity,           m_context.calculateVcg};
     DownloadOutcome outcome;
     std::vector<tgDEVICECASEINFO> records;
     {
@@ -351,10 +351,11 @@ bool CCaseDownLoadDlg::DownloadFromUsb(const std::vector<int>& selected)
         std::string folder = PrepareCaseFolder(m_context.archiveDir, record.LocalCaseID);
         if (folder.empty())
             return false;
-        if (!ConvertUsbCase(m_dbFolder, record, folder)) {
+        if (!ConvertUsbCase(m_dbFolder, m_usbKind, record, folder)) {
             DiscardCaseFolder(m_context.archiveDir, record.LocalCaseID);
             continue;
         }
+        DeriveDownloadedVcg(m_context.calculateVcg, folder, record);
         if ((answer != 0 || record.LocalState == 0) &&
             !RegisterDownloadedCase(*m_context.db, m_context.programDir, folder, record, m_identity, m_catalogue)) {
             DiscardCaseFolder(m_context.archiveDir, record.LocalCaseID);

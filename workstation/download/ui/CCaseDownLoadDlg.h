@@ -41,6 +41,7 @@ struct CaseDownloadContext {
     std::vector<DownloadCart> carts;
     std::string caseIdAdd;
     MountRoots mounts;
+    bool calculateVcg = false; // bCalVCG
     // Answers the source question without a window (tests): -1 asks.
     int preferredSource = -1;
 };

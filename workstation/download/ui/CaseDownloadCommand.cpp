@@ -15,6 +15,7 @@ void RunCaseDownloadDialog(CQuillon2App& app)
     context.archiveDir = app.m_archiveDir;
     context.db = &app.m_database;
     context.caseIdAdd = CSystemSettingStore::CaseIDAdd;
+    context.calculateVcg = app.m_calcVcg != 0;
     if (app.m_cartLink)
         for (const DEVICE_INFO& device : app.m_cartLink->m_devices.Snapshot())
             context.carts.push_back({device.portName, device.baudRate, device.modelName});
