@@ -14,6 +14,7 @@
 #include <future>
 #include <mutex>
 
+#include "workstation/controls/ui/CDlgLoding.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/download/CartDownloadLink.h"
@@ -94,14 +95,17 @@ bool CDlgDownLoadDevData::Start()
     }
     m_libraryLoaded = LoadCaseFetch(path);
     WriteLog("开始检索设备...");
-    // The port search may take a while; the window thread keeps drawing.
-    auto search = std::async(std::launch::async, [this] { return FindCaseFetchPort(m_preferredPort); });
+    // The port search runs in the wait window, which ends with its result.
+    WaitJobServices services;
+    services.findPort = [this](int lastPort) {
+        return FindCaseFetchPort(m_preferredPort > 0 ? m_preferredPort : lastPort);
+    };
+    // A port given by the caller is not remembered as the one used last.
+    const std::string settings = m_preferredPort > 0 ? std::string() : m_programDir + "Settings.ini";
     {
-        wxBusyCursor busy;
-        while (search.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-            wxYield();
+        CDlgLoding wait(kWaitJobPortSearch, "", "", this, services, settings, m_programDir);
+        m_port = wait.ShowModal();
     }
-    m_port = search.get();
     if (m_port < 1) {
         wxMessageBox(wxString::FromUTF8("未检测到设备，请插入设备后重试！"), GetTitle(), wxOK | wxICON_INFORMATION,
                      this);
