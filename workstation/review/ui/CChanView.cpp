@@ -147,14 +147,16 @@ void CChanView::CreateCommandStrip()
         pages->Add(m_btnPage[k]);
     }
     row->Add(pages, 0, wxALL, 2);
-    const wxSize big(72, 48);
+    const wxSize big(56, 44);
     const auto button = [&](int id, const char* key) {
-        auto* b = new wxButton(m_strip, id, ReviewText(key), wxDefaultPosition, big);
+        auto* b = new wxButton(m_strip, id, ReviewText(key), wxDefaultPosition, big, wxBU_EXACTFIT);
+        b->SetMinSize(wxSize(std::max(big.x, b->GetBestSize().x + 8), big.y));
         row->Add(b, 0, wxALL, 1);
         return b;
     };
     const auto toggle = [&](int id, const char* key) {
-        auto* b = new wxToggleButton(m_strip, id, ReviewText(key), wxDefaultPosition, big);
+        auto* b = new wxToggleButton(m_strip, id, ReviewText(key), wxDefaultPosition, big, wxBU_EXACTFIT);
+        b->SetMinSize(wxSize(std::max(big.x, b->GetBestSize().x + 8), big.y));
         row->Add(b, 0, wxALL, 1);
         return b;
     };
@@ -163,10 +165,8 @@ void CChanView::CreateCommandStrip()
     m_btnDiagnose = button(2099, "IDS_TXT_DIAGNOSE");
     m_btnEcg = button(2105, "IDS_TXT_ECGBUTTON");
     auto* layout = button(2272, "IDS_TXT_LAYOUT");
-    layout->SetMinSize(wxSize(60, 48));
     m_btnRuler = toggle(2100, "IDS_TXT_RULER");
     auto* measureType = button(2274, "IDS_TXT_RULERTYPE");
-    measureType->SetMinSize(wxSize(60, 48));
     m_btnEdit = toggle(2101, "IDS_TXT_EDITBEATS");
     auto* swap = button(2107, "IDS_TXT_SWAPLEADS");
     m_btnMagnify = toggle(2108, "IDS_TXT_MAGNIFY");

@@ -491,8 +491,15 @@ void CWaveView::DrawBeatLabels(wxDC& dc)
         dc.SetBrush(selected ? wxBrush(kRed) : *wxTRANSPARENT_BRUSH);
         dc.DrawPolygon(3, triangle);
     }
-    NotifyFrame(kHeartRate, m_beatWindow.rate);
-    NotifyFrame(kBeatIndex, m_nSelectedBeat);
+    // The owner hears of the values after the paint, and only of changes.
+    if (m_notifiedRate != m_beatWindow.rate || m_notifiedBeat != m_nSelectedBeat) {
+        m_notifiedRate = m_beatWindow.rate;
+        m_notifiedBeat = m_nSelectedBeat;
+        CallAfter([this] {
+            NotifyFrame(kHeartRate, m_notifiedRate);
+            NotifyFrame(kBeatIndex, m_notifiedBeat);
+        });
+    }
 }
 
 void CWaveView::DrawTimeAxis(wxDC& dc, const wxRect& rect)

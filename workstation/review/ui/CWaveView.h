@@ -150,6 +150,8 @@ protected:
     wxRect m_rcRhythmSel[3];
     int m_nRhythmStrip = 0;
     int m_scrollMaximum = 0;
+    int m_notifiedRate = -1;
+    int m_notifiedBeat = -1;
     wxBitmap m_grid;     // the millimetre grid of the current size
     wxBitmap m_composed; // the picture before it goes to the screen
 };

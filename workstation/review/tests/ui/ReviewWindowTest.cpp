@@ -15,12 +15,15 @@
 #include "workstation/review/ui/CDlgScaler.h"
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/docmdi.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/timer.h>
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <filesystem>
@@ -37,30 +40,48 @@ namespace {
 
 void Settle(int rounds = 20)
 {
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    // A real event loop for a while: the toolkit draws on its frame clock,
+    // which a yield alone does not run.
+    wxEventLoop loop;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    timer.StartOnce(rounds * 10);
+    loop.Run();
+    wxTheApp->ProcessPendingEvents();
+}
+
+// Reads the screen straight from the X server: the toolkit's screen device
+// keeps returning its first picture of the root window.
+wxImage GrabScreen(const wxRect& rect)
+{
+    wxImage image(rect.width, rect.height);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return image;
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, static_cast<unsigned>(rect.width),
+                             static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+    if (shot != nullptr) {
+        for (int y = 0; y < rect.height; ++y)
+            for (int x = 0; x < rect.width; ++x) {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+            }
+        XDestroyImage(shot);
     }
+    XCloseDisplay(display);
+    return image;
 }
 
 void SaveScreenshot(wxWindow* window, const std::string& name)
 {
-    window->Raise();
+    wxGetTopLevelParent(window)->Raise();
     window->Refresh();
     window->Update();
     Settle(40);
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
     const std::string artifacts = std::string(PROGRAM_DIR) + "/../test-artifacts";
     std::filesystem::create_directories(artifacts);
-    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(artifacts + "/" + name), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(
+        GrabScreen(window->GetScreenRect()).SaveFile(wxString::FromUTF8(artifacts + "/" + name), wxBITMAP_TYPE_PNG));
 }
 
 class ReviewWindow : public ::testing::Test {
@@ -122,10 +143,18 @@ TEST_F(ReviewWindow, OpensEveryLeadCountAndKeepsEditsOnClose)
         CChanWaveView* wave = pane->GetWavePane();
         EXPECT_GT(wave->GetBeatWindow().Count(), 2) << leads;
         EXPECT_FALSE(pane->GetHeartRateText().IsEmpty());
+        {
+            wxWindow* f = doc->GetFirstView()->GetFrame();
+            const wxRect r = f->GetScreenRect();
+            fprintf(stderr, "frame %p rect %d %d %d %d shown %d parent %d %d\n", (void*)f, r.x, r.y, r.width, r.height,
+                    f->IsShownOnScreen(), parent->GetScreenRect().width, parent->IsShownOnScreen());
+        }
         SaveScreenshot(doc->GetFirstView()->GetFrame(), "review-" + std::to_string(leads) + "-english.png");
         if (leads == 12) {
             pane->ShowDiagnosis(true);
             Settle();
+            EXPECT_TRUE(pane->DiagnosisShown());
+            EXPECT_FALSE(wave->IsShown());
             SaveScreenshot(doc->GetFirstView()->GetFrame(), "review-diagnosis-english.png");
             pane->ShowDiagnosis(false);
             Settle();
