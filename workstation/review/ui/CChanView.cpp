@@ -147,16 +147,16 @@ void CChanView::CreateCommandStrip()
         pages->Add(m_btnPage[k]);
     }
     row->Add(pages, 0, wxALL, 2);
-    const wxSize big(56, 44);
+    const wxSize big(46, 44);
     const auto button = [&](int id, const char* key) {
         auto* b = new wxButton(m_strip, id, ReviewText(key), wxDefaultPosition, big, wxBU_EXACTFIT);
-        b->SetMinSize(wxSize(std::max(big.x, b->GetBestSize().x + 8), big.y));
+        b->SetMinSize(wxSize(std::max(big.x, b->GetBestSize().x), big.y));
         row->Add(b, 0, wxALL, 1);
         return b;
     };
     const auto toggle = [&](int id, const char* key) {
         auto* b = new wxToggleButton(m_strip, id, ReviewText(key), wxDefaultPosition, big, wxBU_EXACTFIT);
-        b->SetMinSize(wxSize(std::max(big.x, b->GetBestSize().x + 8), big.y));
+        b->SetMinSize(wxSize(std::max(big.x, b->GetBestSize().x), big.y));
         row->Add(b, 0, wxALL, 1);
         return b;
     };
