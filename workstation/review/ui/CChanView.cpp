@@ -1,6 +1,7 @@
 #include "workstation/review/ui/CChanView.h"
 
 #include "platform/IniFile.h"
+#include "workstation/report/ReportTemplatePrep.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/review/ReviewModel.h"
 #include "workstation/review/ui/CAdviceView.h"
@@ -101,6 +102,9 @@ CChanView::CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOpti
         event.Skip();
     });
     m_wave->LoadWaveStyle(m_nLeads);
+    m_printStyle = LoadPrintStyle(options.programDir, m_nLeads);
+    m_wave->SetUseCustom12(m_printStyle.ecgTemplateName.empty() ? 0 : 1);
+    m_wave->m_useCustomSingle = m_printStyle.singleTemplateName.empty() ? 0 : 1;
     m_wave->SetStandard12(0);
     m_wave->SetRulerLines(0);
     if (model.m_hasStripPosition)
@@ -172,6 +176,7 @@ void CChanView::CreateCommandStrip()
     m_btnMagnify = toggle(2108, "IDS_TXT_MAGNIFY");
     auto* preview = button(2102, "IDS_TXT_PREVIEW");
     auto* print = button(2103, "IDS_TXT_PRINT");
+    auto* printStyle = button(2273, "IDS_TXT_PRINTSTYLE");
     row->AddStretchSpacer();
     auto* close = button(2104, "IDS_TXT_CLOSE");
     m_strip->SetSizer(row);
@@ -205,6 +210,7 @@ void CChanView::CreateCommandStrip()
             if (onPrint)
                 onPrint();
         });
+    printStyle->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrintStyleMenu(); });
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (onClose)
             onClose();
@@ -389,6 +395,86 @@ void CChanView::OnMeasureTypeMenu()
     CIniFile(m_options.programDir + "Settings.ini").WriteInt("MEASURE_STYLE", "HORIZONTAL", m_rulerType);
 }
 
+void CChanView::OnPrintStyleMenu()
+{
+    wxMenu menu;
+    menu.AppendRadioItem(40170, ReviewText("IDS_TXT_LANDSCAPE"));
+    menu.AppendRadioItem(40171, ReviewText("IDS_TXT_PORTRAIT"));
+    m_ecgTemplates = ListReportTemplates(m_options.programDir, "ECG");
+    bool checked = false;
+    if (!m_ecgTemplates.empty()) {
+        menu.AppendSeparator();
+        auto* templates = new wxMenu;
+        for (size_t i = 0; i < m_ecgTemplates.size(); ++i) {
+            const std::string name = TemplateName(m_ecgTemplates[i]);
+            templates->AppendCheckItem(480 + static_cast<int>(i), wxString::FromUTF8(name));
+            if (name == m_printStyle.ecgTemplateName) {
+                templates->Check(480 + static_cast<int>(i), true);
+                checked = true;
+            }
+        }
+        menu.AppendSubMenu(templates, ReviewText("IDS_TXT_SELFRPT_TEMPLATE"));
+    }
+    if (!checked) {
+        menu.Check(m_printStyle.landscape != 0 ? 40170 : 40171, true);
+        m_printStyle.ecgTemplateName.clear();
+    }
+    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    if (chosen == 40170 || chosen == 40171)
+        OnOrientation(chosen == 40170 ? 1 : 0);
+    else if (chosen >= 480 && chosen < 480 + kMaxTemplates)
+        OnPrintTemplate(static_cast<size_t>(chosen - 480));
+}
+
+void CChanView::OnOrientation(int landscape)
+{
+    m_printStyle.landscape = landscape;
+    m_wave->m_eventMode = 0;
+    m_wave->LoadWaveStyle(m_nLeads);
+    FillLayoutList();
+    SavePrintOrientation(m_options.programDir, m_nLeads, landscape);
+    m_printStyle.ecgTemplateName.clear();
+    m_wave->SetUseCustom12(0);
+}
+
+void CChanView::OnPrintTemplate(size_t index)
+{
+    std::error_code error;
+    if (index >= m_ecgTemplates.size() || !std::filesystem::is_regular_file(m_ecgTemplates[index], error))
+        return;
+    const std::string& path = m_ecgTemplates[index];
+    const int ok = LoadReportTemplate(m_wave->m_report, path, m_nLeads, m_options.checkTime, std::string());
+    m_wave->SetUseCustom12(ok);
+    TemplateLeadLayout layout;
+    int eventMode = GetTemplateLeadLayout("[%EVENTCONTEXT", path, &layout);
+    const std::string name = TemplateName(path);
+    if (IsEventsAndRoutineTemplate(name))
+        eventMode = 0;
+    m_wave->m_eventMode = eventMode;
+    m_wave->m_customTemplatePath = eventMode == 1 ? path : std::string();
+    if (ok == 0)
+        return;
+    m_printStyle.ecgTemplateName = name;
+    if (eventMode == 0) {
+        SavePrintTemplate(m_options.programDir, m_nLeads, name);
+        m_wave->LoadWaveStyle(m_nLeads);
+        FillLayoutList();
+        return;
+    }
+    // A template with a lead layout of its own sets the screen's layout for
+    // as long as the window is open; Settings.ini keeps the previous one.
+    if (TemplateHasFieldValue(path, 12) == 0) {
+        WaveStyle style = m_wave->GetWaveStyle();
+        style.COL = layout.COL;
+        style.ROW = layout.ROW;
+        style.ADD = std::clamp(layout.ADD, 0, WaveStyle::kMaxAdded);
+        for (int i = 0; i < style.ADD; ++i)
+            style.SetAddedLead(i, layout.ADDLead[i]);
+        m_wave->SetWaveStyle(style);
+        FillLayoutList();
+    }
+}
+
 void CChanView::ApplyLayoutCommand(int command)
 {
     WaveStyle style = m_wave->GetWaveStyle();
@@ -430,7 +516,7 @@ void CChanView::ApplyLayoutCommand(int command)
 
 void CChanView::OnLayoutMenu()
 {
-    if (!m_wave->IsShown())
+    if (!m_wave->IsShown() || m_wave->m_eventMode != 0)
         return;
     const WaveStyle style = m_wave->GetWaveStyle();
     wxMenu menu;

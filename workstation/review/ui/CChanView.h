@@ -5,12 +5,15 @@
 // advice panes, with the lead layouts and lead pages of the one-column
 // display.
 
+#include "platform/SystemTime.h"
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/review/PrintStyle.h"
 #include "workstation/review/WaveStyle.h"
 
 #include <wx/panel.h>
 
 #include <string>
+#include <vector>
 
 class CReviewModel;
 class CChanWaveView;
@@ -28,6 +31,7 @@ struct ReviewPaneOptions {
     int leadSort = 1;
     bool female = false;
     int measureStyle = 1; // 0 ruler, 1 parallel ruler
+    SYSTEMTIME checkTime {};
 };
 
 class CChanView : public wxPanel {
@@ -67,6 +71,9 @@ private:
     void OnRuler();
     void OnLayoutMenu();
     void OnMeasureTypeMenu();
+    void OnPrintStyleMenu();
+    void OnOrientation(int landscape);
+    void OnPrintTemplate(size_t index);
 
     CReviewModel& m_model;
     ReviewPaneOptions m_options;
@@ -94,4 +101,7 @@ private:
     int m_arrangeMode = 1;
     int m_rulerType = 1;
     bool m_adviceShown = true;
+    PrintStyle m_printStyle;
+    std::vector<std::string> m_ecgTemplates;
+    WaveStyle m_eventWaveStyle;
 };

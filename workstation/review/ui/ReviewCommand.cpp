@@ -146,6 +146,7 @@ void RunReview(CQuillon2App& app, bool reanalyse)
     options.pane.leadSort = Store::LeadSort;
     options.pane.female = app.m_curCase.CaseSex == "1";
     options.pane.measureStyle = CIniFile(app.m_appDir + "Settings.ini").GetInt("MEASURE_STYLE", "HORIZONTAL", 1);
+    options.pane.checkTime = app.m_curCase.CheckTime;
     options.caseId = app.m_curCase.CaseID;
     options.title = app.m_curCase.CaseID + " " + app.m_curCase.CaseName + " " + g_language.GetString("IDS_TXT_289");
     options.database = &app.m_database;
