@@ -240,6 +240,70 @@ SampleBlock ReadBlock(const std::string& samplePath, const std::string& pacePath
     return block;
 }
 
+void ReadMarkWords(SampleBlock& block, const std::string& leadOffPath, const std::string& overloadPath, uint64_t start,
+                   int header)
+{
+    const auto read = [&](const std::string& path, std::vector<uint16_t>& words) {
+        words.clear();
+        std::ifstream file(path, std::ios::binary);
+        if (!file || block.frames <= 0)
+            return;
+        words.assign(static_cast<size_t>(block.frames), 0);
+        const uint64_t frame = start / FrameBytes(block.leadCount) + static_cast<uint64_t>(header);
+        file.seekg(static_cast<std::streamoff>(frame * 2));
+        std::vector<uint8_t> bytes(static_cast<size_t>(block.frames) * 2, 0);
+        if (file)
+            file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        for (size_t i = 0; i < words.size(); ++i)
+            words[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    };
+    read(leadOffPath, block.leadOff);
+    read(overloadPath, block.overload);
+}
+
+std::vector<MarkTip> MarkTips(const SampleBlock& block, LeadOffLayout layout, int leadCount, int lead, int columns,
+                              double mspp, int textWidth)
+{
+    std::vector<MarkTip> tips;
+    if (lead < 0 || lead >= kLeadFlagCount || mspp <= 0)
+        return tips;
+    // The first frame of column x flagged for the lead, by the mapping given.
+    const auto flagged = [&](const std::vector<uint16_t>& words, int x, bool overload) {
+        const int first = static_cast<int>(x * mspp);
+        const int n = std::max(1, static_cast<int>(mspp));
+        for (int i = first; i < first + n && i < static_cast<int>(words.size()); ++i) {
+            LeadFlags flags {};
+            if (overload)
+                MapLeadOffBits(words[static_cast<size_t>(i)], flags);
+            else
+                MapLeadOffWord(words[static_cast<size_t>(i)], layout, leadCount, flags);
+            if (flags[static_cast<size_t>(lead)] != 0)
+                return true;
+        }
+        return false;
+    };
+    bool offRun = false, overRun = false;
+    int lastTip = 0;
+    for (int x = 1; x < columns; ++x) {
+        const bool room = tips.empty() || textWidth < x - lastTip;
+        const bool off = !block.leadOff.empty() && flagged(block.leadOff, x, false);
+        if (off && !offRun && !overRun && room) {
+            tips.push_back({x, false});
+            lastTip = x;
+        }
+        offRun = off;
+        if (!offRun && !block.overload.empty()) {
+            const bool over = flagged(block.overload, x, true);
+            if (over && !overRun && (tips.empty() || textWidth < x - lastTip)) {
+                tips.push_back({x, true});
+                lastTip = x;
+            }
+            overRun = over;
+        }
+    }
+    return tips;
+}
+
 int MarkHeader(const std::string& filteredPath, const std::string& rawPath)
 {
     std::error_code e1, e2;

@@ -16,6 +16,7 @@
 // 4. Heart rates are 60000 / RR ms rounded half up, 0 for an RR of 0.
 
 #include "workstation/analysis/BeatRecord.h"
+#include "workstation/core/LeadOffMaps.h"
 #include "workstation/review/WaveStyle.h"
 
 #include <cstdint>
@@ -91,8 +92,10 @@ int NearestBeat(const BeatWindow& window, int x);
 
 // One block of the visible samples and their pace marks.
 struct SampleBlock {
-    std::vector<int16_t> samples; // frames x lead count
-    std::vector<uint8_t> pace;    // one per frame, 0 when unknown
+    std::vector<int16_t> samples;   // frames x lead count
+    std::vector<uint8_t> pace;      // one per frame, 0 when unknown
+    std::vector<uint16_t> leadOff;  // one word per frame; empty without a lead-off file
+    std::vector<uint16_t> overload; // one word per frame; empty without an overload file
     int frames = 0;
     int leadCount = 12;
 };
@@ -100,6 +103,23 @@ struct SampleBlock {
 // marks at frame start / (2 x leads) + paceHeader of the pace file.
 SampleBlock ReadBlock(const std::string& samplePath, const std::string& pacePath, int leadCount, uint64_t start,
                       int frames, int paceHeader);
+// Adds the lead-off and overload words of the block's frames, read from
+// frame start / (2 x leads) + header of the two mark files (missing files
+// leave them empty, missing words read 0).
+void ReadMarkWords(SampleBlock& block, const std::string& leadOffPath, const std::string& overloadPath, uint64_t start,
+                   int header);
+
+// Where the lead-off and overload tips of one lead go: the columns of the
+// first flagged sample of each run, a tip only when it keeps `textWidth`
+// pixels from the row's previous tip; an overload tip only while the lead
+// is not off.
+struct MarkTip {
+    int column = 0;
+    bool overload = false;
+};
+std::vector<MarkTip> MarkTips(const SampleBlock& block, LeadOffLayout layout, int leadCount, int lead, int columns,
+                              double mspp, int textWidth);
+
 // The frames from which pace marks and marks files are offset against the
 // analysis copy: 1109, or 0 when the copy and the raw file have one length.
 int MarkHeader(const std::string& filteredPath, const std::string& rawPath);

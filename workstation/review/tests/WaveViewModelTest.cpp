@@ -70,3 +70,21 @@ TEST(WaveViewModel, CabreraOrderAndArrangement)
     for (int r = 0; r < 12; ++r)
         EXPECT_DOUBLE_EQ(a.position[r], (2.0 * r + 1) / 24.0);
 }
+
+TEST(WaveViewModel, LeadOffTipsOncePerRunAndNotCrowded)
+{
+    SampleBlock block;
+    block.leadCount = 12;
+    block.frames = 400;
+    block.leadOff.assign(400, 0);
+    // V1 (bit 2 of the workstation layout) off in frames 50..149 and again
+    // 160..169, then 300..309.
+    for (int f : {50, 160, 300})
+        for (int i = f; i < f + (f == 50 ? 100 : 10); ++i)
+            block.leadOff[static_cast<size_t>(i)] = 1 << 2;
+    const auto tips = MarkTips(block, LeadOffLayout::Workstation, 12, 6, 40, 10, 12);
+    ASSERT_EQ(tips.size(), 2u);
+    EXPECT_EQ(tips[0].column, 5);
+    EXPECT_EQ(tips[1].column, 30);
+    EXPECT_TRUE(MarkTips(block, LeadOffLayout::Workstation, 12, 0, 40, 10, 8).empty());
+}

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -84,6 +86,14 @@ void CWaveView::Setup(const CasePaths& paths, int leadCount, const std::string& 
     m_strBeatPath = paths.beats[system];
     m_strPacePath = paths.pace[system];
     m_strRawPath = paths.raw[system];
+    m_strLeadOffPath = paths.leadOff[system];
+    m_strOverloadPath = paths.overload[system];
+    {
+        // The layout of the lead-off words, from the record beside the file.
+        std::ifstream file(m_strLeadOffPath, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        m_leadOffLayout = DetectLeadOffLayout(m_strLeadOffPath, bytes, LeadOffLayout::Workstation);
+    }
     m_settingsIni = settingsIni;
     m_nLeadSort = leadSort;
     m_waveStyle = DefaultWaveStyle(m_nLeadCount);
@@ -382,9 +392,15 @@ void CWaveView::DrawWaves(wxDC& dc, const wxRect& rect)
     const int columns = wave::VisibleColumns(m_nSampleFileLength, m_nLeadCount, m_nStartOffset, rect.width, mspp);
     if (columns <= 0)
         return;
-    const wave::SampleBlock block =
-        wave::ReadBlock(m_strSamplePath, m_strPacePath, m_nLeadCount, m_nStartOffset, static_cast<int>(columns * mspp),
-                        wave::MarkHeader(m_strSamplePath, m_strRawPath));
+    const int header = wave::MarkHeader(m_strSamplePath, m_strRawPath);
+    wave::SampleBlock block = wave::ReadBlock(m_strSamplePath, m_strPacePath, m_nLeadCount, m_nStartOffset,
+                                              static_cast<int>(columns * mspp), header);
+    wave::ReadMarkWords(block, m_strLeadOffPath, m_strOverloadPath, m_nStartOffset, header);
+    const wxString offTip = ReviewText("IDS_TXT_LEADFALLTIP");
+    const wxString overTip = ReviewText("IDS_TXT_LEADOVERTIP");
+    dc.SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_SWISS)));
+    const int tipWidth = dc.GetTextExtent(offTip).x;
+    const int tipHeight = dc.GetCharHeight();
     const bool cabrera = m_waveStyle.CABRE != 0;
     const int limit = m_bStandard12 ? std::min(12, m_nLeadCount) : m_nLeadCount;
     const auto pen = [&](int row) {
@@ -404,6 +420,12 @@ void CWaveView::DrawWaves(wxDC& dc, const wxRect& rect)
             pen(r);
             if (points.size() > 1)
                 dc.DrawLines(static_cast<int>(points.size()), points.data());
+            for (const wave::MarkTip& tip :
+                 wave::MarkTips(block, m_leadOffLayout, m_nLeadCount, lead, columns, mspp, tipWidth)) {
+                dc.SetTextForeground(wxColour(255, 0, 0));
+                dc.DrawText(tip.overload ? overTip : offTip, rect.x + tip.column,
+                            points[static_cast<size_t>(tip.column)].y - tipHeight * 3 / 2);
+            }
         }
         return;
     }

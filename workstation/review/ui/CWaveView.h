@@ -115,6 +115,9 @@ protected:
     std::string m_strBeatPath;
     std::string m_strPacePath;
     std::string m_strRawPath;
+    std::string m_strLeadOffPath;
+    std::string m_strOverloadPath;
+    LeadOffLayout m_leadOffLayout = LeadOffLayout::Workstation;
     std::string m_settingsIni;
     CasePaths m_paths;
     uint64_t m_nStartOffset = 0;
