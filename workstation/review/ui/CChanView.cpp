@@ -86,21 +86,18 @@ CChanView::CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOpti
         dialog.ShowModal();
     };
     m_wave->onRefusal = [this](const char* key) { wxMessageBox(ReviewText(key), wxEmptyString, wxOK, this); };
-    m_wave->onMouseMove = [this] {
-        if (m_advice->IsLocked() == 0 && m_adviceShown) {
-            m_adviceShown = false;
-            m_advice->Hide();
-            Layout();
+    // Unlocked, the advice pane comes out at the window's right edge and
+    // goes again at the next move over the waves.
+    m_wave->onMouseMove = [this](const wxPoint& screen) {
+        if (m_advice->IsLocked() != 0)
+            return;
+        const bool atEdge = ScreenToClient(screen).x >= GetClientSize().x - 10;
+        if (atEdge != m_adviceShown) {
+            m_adviceShown = atEdge;
+            m_advice->Show(atEdge);
+            m_wave->GetParent()->Layout();
         }
     };
-    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
-        if (m_advice->IsLocked() == 0 && !m_adviceShown && event.GetX() >= GetClientSize().x - 10) {
-            m_adviceShown = true;
-            m_advice->Show();
-            Layout();
-        }
-        event.Skip();
-    });
     m_wave->LoadWaveStyle(m_nLeads);
     m_printStyle = LoadPrintStyle(options.programDir, m_nLeads);
     m_wave->SetUseCustom12(m_printStyle.ecgTemplateName.empty() ? 0 : 1);
@@ -202,8 +199,10 @@ void CChanView::CreateCommandStrip()
         m_btnEdit->SetValue(false);
     });
     swap->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (onSwapLeads)
-            onSwapLeads();
+        CallAfter([this] {
+            if (onSwapLeads)
+                onSwapLeads();
+        });
     });
     for (wxButton* b : {preview, print})
         b->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -211,9 +210,13 @@ void CChanView::CreateCommandStrip()
                 onPrint();
         });
     printStyle->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrintStyleMenu(); });
+    // Closing and the lead swap delete this pane: they run after its
+    // button's event has been handled.
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (onClose)
-            onClose();
+        CallAfter([this] {
+            if (onClose)
+                onClose();
+        });
     });
     m_cbSpeed->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { m_wave->SetSpeedIndex(m_cbSpeed->GetSelection()); });
     m_cbGain->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelChangeGain(m_cbGain->GetSelection()); });

@@ -167,10 +167,18 @@ void CDiagnoseView::FillMeasureList()
 
 void CDiagnoseView::Remeasure()
 {
+    const wxString before = wxString::FromUTF8(m_model.m_conclusion);
     m_model.Remeasure();
     FillParamList();
     FillMeasureList();
-    if (setAdviceText)
+    // The interpretation follows the new measurement unless the physician
+    // has written his own; that stays as typed.
+    const auto same = [](wxString a, wxString b) {
+        a.Replace("\r\n", "\n");
+        b.Replace("\r\n", "\n");
+        return a == b;
+    };
+    if (getAdviceText && setAdviceText && same(getAdviceText(), before))
         setAdviceText(wxString::FromUTF8(m_model.m_conclusion));
     if (onRecordsChanged)
         onRecordsChanged();

@@ -699,7 +699,7 @@ void CWaveView::OnMotion(wxMouseEvent& event)
         Refresh(false);
     }
     if (onMouseMove)
-        onMouseMove();
+        onMouseMove(ClientToScreen(p));
     event.Skip();
 }
 

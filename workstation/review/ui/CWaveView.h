@@ -78,7 +78,7 @@ public:
     std::function<void(const wave::RulerResult&)> onRuler;
     std::function<void(int kind, int value)> onNotify;
     std::function<void(int leadSort)> onScrollPosChanged;
-    std::function<void()> onMouseMove;
+    std::function<void(const wxPoint& screenPoint)> onMouseMove;
     // A refused beat insertion: the language key of its message.
     std::function<void(const char* key)> onRefusal;
 

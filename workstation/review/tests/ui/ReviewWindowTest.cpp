@@ -13,6 +13,7 @@
 #include "workstation/review/ui/CChanWaveView.h"
 #include "workstation/review/ui/CDiagnoseView.h"
 #include "workstation/review/ui/CDlgScaler.h"
+#include "workstation/review/ui/CEmbedView.h"
 
 #include <wx/app.h>
 #include <wx/docmdi.h>
@@ -156,6 +157,15 @@ TEST_F(ReviewWindow, OpensEveryLeadCountAndKeepsEditsOnClose)
             EXPECT_TRUE(pane->DiagnosisShown());
             EXPECT_FALSE(wave->IsShown());
             SaveScreenshot(doc->GetFirstView()->GetFrame(), "review-diagnosis-english.png");
+            // A QRS offset moved in the diagnosis view is measured, and the
+            // interpretation nobody edited follows it.
+            CEmbedView* embed = pane->GetDiagnoseView()->GetEmbedView();
+            const int qrsOff = doc->Model().m_global.m_nQrsOff;
+            embed->DragMarkerTo(3, embed->MarkerX(3) + 40);
+            ASSERT_TRUE(embed->onRemeasure);
+            embed->onRemeasure();
+            EXPECT_GT(doc->Model().m_global.m_nQrsOff, qrsOff);
+            EXPECT_EQ(pane->GetAdviceText().utf8_string(), doc->Model().m_conclusion);
             pane->ShowDiagnosis(false);
             Settle();
         }
