@@ -53,6 +53,7 @@ void MeasureNewBeat(const std::string& samplePath, int leadCount, BeatRecord& re
     diagnose.FillBeatRecord(window.data(), record, entry, points);
     record.m_nRR = rr;
     record.m_dRRPercent = percent;
+    record.m_nQrsWidth = record.m_items[0].m_sQrsOff - record.m_items[0].m_sQrsOn;
 }
 
 } // namespace

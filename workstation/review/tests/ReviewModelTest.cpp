@@ -2,6 +2,7 @@
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/core/LittleEndian.h"
+#include "workstation/review/BeatEditing.h"
 #include "workstation/review/ReviewModel.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
 
@@ -230,4 +231,22 @@ TEST(ReviewValues, MeasurementTableShowsPhasesAndDashes)
     const auto global = model.GlobalValues();
     EXPECT_EQ(global[0], "1000");
     EXPECT_EQ(global[3], "--");
+}
+
+TEST_F(StoredCase, InsertedBeatIsMeasuredFromTheRecording)
+{
+    std::string before;
+    ASSERT_EQ(ReadWholeFile(paths.beats[0], before), FileReadResult::Ok);
+    const BeatRecord third = BeatRecord::Decode(reinterpret_cast<const uint8_t*>(before.data()) + 2 * 504);
+    const int sample = third.m_items[0].m_nRPos;
+    ASSERT_TRUE(EditBeatFile(paths.beats[0], paths.filtered[0], 12, BeatEdit::Insert, 2, 2, sample));
+    std::string after;
+    ASSERT_EQ(ReadWholeFile(paths.beats[0], after), FileReadResult::Ok);
+    ASSERT_EQ(after.size(), before.size() + 504);
+    const BeatRecord added = BeatRecord::Decode(reinterpret_cast<const uint8_t*>(after.data()) + 2 * 504);
+    EXPECT_EQ(added.m_nClass, 2);
+    EXPECT_EQ(added.m_items[11].m_nRPos, sample);
+    EXPECT_GT(added.m_nQrsWidth, 40);
+    EXPECT_LT(added.m_nQrsWidth, 200);
+    EXPECT_GE(RefreshCaseSummary(paths, 12), 7);
 }
