@@ -517,9 +517,15 @@ void CQuillon2App::OnNewPatient(wxCommandEvent&)
     TellNotAvailable("new patient");
 }
 
-void CQuillon2App::OnOpenModule(wxCommandEvent&)
+void CQuillon2App::OnOpenModule(wxCommandEvent& event)
 {
-    TellNotAvailable("module window");
+    const bool reanalyse = event.GetId() == ID_REANALYSE;
+    const bool review =
+        reanalyse || event.GetId() == ModuleCommand(kFirstModuleNumber) || event.GetId() == ModuleCommand(40192);
+    if (review && m_commandWindows.review)
+        m_commandWindows.review(*this, reanalyse);
+    else
+        TellNotAvailable("module window");
 }
 
 void CQuillon2App::OnUpdateModule(wxUpdateUIEvent& event)
@@ -534,5 +540,6 @@ void CQuillon2App::OnUpdateModule(wxUpdateUIEvent& event)
             number -= 4;
         tmpl = number - kFirstModuleNumber + 2;
     }
-    event.Enable(m_acquisitionOpen == 0 && HasDocTemplate(tmpl));
+    const bool available = HasDocTemplate(tmpl) || (tmpl == kTemplateReview && m_commandWindows.review);
+    event.Enable(m_acquisitionOpen == 0 && available);
 }

@@ -36,6 +36,9 @@ struct CommandWindows {
     Open factorySettings;
     Open userSettings;
     Open newPatient;
+    // The 12-lead review of the current case; reanalyse runs the caliper
+    // dialog first.
+    std::function<void(CQuillon2App&, bool reanalyse)> review;
 };
 
 // The workstation's application object. Owns what lives as long as the

@@ -1,0 +1,33 @@
+#pragma once
+
+// Beat editing of the wave view: relabel, insert or delete one record of the
+// beat-record file, then refresh the case summary.
+//
+// Rules:
+// 1. The file is read whole, changed in memory and replaced through a
+//    temporary file; a failed write leaves it as it was.
+// 2. Every record written is a complete record: an insert at index 0 takes
+//    the RR of 1000 ms and 100 %, a delete of the last beat fixes no
+//    following beat.
+// 3. Insert and delete carry the RR of the neighbours along.
+
+#include "workstation/core/CaseMemberFiles.h"
+
+#include <cstdint>
+#include <string>
+
+enum class BeatEdit : char { Relabel = 'M', Insert = 'I', Delete = 'D' };
+
+// index: the record to relabel or delete, or where the new record goes
+// (0 ... count); sample: the new beat's sample position (Insert only).
+// Results: true when the file was rewritten.
+bool EditBeatFile(const std::string& beatPath, const std::string& samplePath, int leadCount, BeatEdit op, int index,
+                  int kind, int sample);
+
+// Kinds of the edit keys U N V S L M R D O, by the key's position.
+int BeatKindForKey(char key);
+
+// The case summary (and the result files that only depend on the beat
+// count) after the beats of a lead system changed. Results: the beat count
+// of the new summary, -1 when it could not be written.
+int RefreshCaseSummary(const CasePaths& paths, int leadCount);

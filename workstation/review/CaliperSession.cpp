@@ -1,0 +1,193 @@
+#include "workstation/review/CaliperSession.h"
+
+#include "workstation/analysis/CWaveDiagnose.h"
+#include "workstation/analysis/CaseReanalysis.h"
+#include "workstation/analysis/DiagnosisFile.h"
+#include "workstation/review/BeatEditing.h"
+#include "workstation/review/BestSegment.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+bool LoadSet(const CasePaths& paths, int system, int channels, const AnalysisSettings& settings,
+             CAnalysisReporter* reporter, CaliperLeadSet& set)
+{
+    set = CaliperLeadSet {};
+    set.leadSystem = system;
+    set.channels = channels;
+    LeadSystemAnalysis result;
+    if (!ReanalyseLeadSystem(paths, system, channels, settings, reporter, result))
+        return false;
+    set.beat = std::move(result.averageBeat);
+    set.leadPoints = std::move(result.leadPoints);
+    set.measures = std::move(result.leadMeasures);
+    set.global = result.global;
+    set.meanRR = result.meanRR_ms;
+    set.loaded = true;
+    return true;
+}
+
+} // namespace
+
+int CCaliperSession::WilsonLeadCount(int sampleFashion)
+{
+    switch (sampleFashion / 10) {
+    case 1:
+        return 12;
+    case 2:
+        return 15;
+    case 3:
+        return 18;
+    default:
+        return 0;
+    }
+}
+
+bool CCaliperSession::Open(const CasePaths& paths, int sampleFashion, const AnalysisSettings& analysis,
+                           const InterpretationSettings& interpretation, CAnalysisReporter* reporter)
+{
+    if (sampleFashion <= 0)
+        return false;
+    m_paths = paths;
+    m_analysis = analysis;
+    m_interpretation = interpretation;
+    const bool frank = sampleFashion % 10 != 0;
+    const int wilson = sampleFashion == 1 ? 0 : std::max(WilsonLeadCount(sampleFashion), 12);
+    m_both = frank && wilson > 0;
+    if (frank)
+        LoadSet(paths, kFrankLeads, 3, analysis, reporter, m_frank);
+    if (wilson > 0)
+        LoadSet(paths, kWilsonLeads, wilson, analysis, reporter, m_wilson);
+    m_frankShown = wilson == 0;
+    m_windowPOnset = Shown().global.m_nPOn;
+    return true;
+}
+
+void CCaliperSession::ShowFrank(bool frank)
+{
+    if (m_both)
+        m_frankShown = frank;
+}
+
+int CCaliperSession::MarkerColumn(int k) const
+{
+    const GlobalMeasure& g = Shown().global;
+    const int points[kMarkers] = {g.m_nPOn, g.m_nPOff, g.m_nQrsOn, g.m_nQrsOff, g.m_nTOn, g.m_nTOff};
+    return k >= 0 && k < kMarkers ? points[k] / kStep : 0;
+}
+
+int CCaliperSession::FirstColumn() const
+{
+    const int v = Shown().meanRR * 5 / 6;
+    return 400 - v > 0 ? std::max(0, m_windowPOnset - 10) / kStep : 0;
+}
+
+int CCaliperSession::EndColumn() const
+{
+    const int v = Shown().meanRR * 5 / 6;
+    return std::min(v, 600) / kStep + 400 / kStep;
+}
+
+void CCaliperSession::DragMarker(int k, int column)
+{
+    if (k < 0 || k >= kMarkers)
+        return;
+    int columns[kMarkers];
+    for (int i = 0; i < kMarkers; ++i)
+        columns[i] = MarkerColumn(i);
+    columns[k] = std::clamp(column, FirstColumn(), std::max(FirstColumn(), EndColumn()));
+    GlobalMeasure& g = Shown().global;
+    int32_t* points[kMarkers] = {&g.m_nPOn, &g.m_nPOff, &g.m_nQrsOn, &g.m_nQrsOff, &g.m_nTOn, &g.m_nTOff};
+    for (int i = 0; i < kMarkers; ++i)
+        *points[i] = columns[i] * kStep;
+    CWaveDiagnose diagnose(m_paths);
+    diagnose.Init(Shown().leadSystem, Shown().channels);
+    if (!Shown().beat.empty())
+        diagnose.CalcIntervals(Shown().beat.data(), g, Shown().meanRR);
+}
+
+void CCaliperSession::MarkerIntervals(int out[6]) const
+{
+    int m[kMarkers];
+    for (int i = 0; i < kMarkers; ++i)
+        m[i] = MarkerColumn(i);
+    const int p = (m[1] - m[0]) * kStep;
+    const int t = (m[5] - m[4]) * kStep;
+    const int pr = (m[2] - m[0]) * kStep;
+    const int qt = (m[5] - m[2]) * kStep;
+    out[0] = p > 0 ? p : -1;
+    out[1] = pr < 1 || p <= 0 ? -1 : pr;
+    out[2] = (m[3] - m[2]) * kStep > 0 ? (m[3] - m[2]) * kStep : -1;
+    out[3] = (m[4] - m[3]) * kStep > 0 ? (m[4] - m[3]) * kStep : -1;
+    out[4] = t > 0 ? t : -1;
+    out[5] = qt < 1 || t <= 0 ? -1 : qt;
+}
+
+bool CCaliperSession::AnalyseSet(CaliperLeadSet& set, std::string& conclusion) const
+{
+    if (!set.loaded || set.beat.empty())
+        return false;
+    CaliperLeadSet copy = set;
+    CWaveDiagnose diagnose(m_paths);
+    diagnose.Init(copy.leadSystem, copy.channels);
+    diagnose.SetInterpretationSettings(m_interpretation);
+    std::fill(copy.leadPoints.begin(), copy.leadPoints.end(), copy.global.Points());
+    diagnose.MeasureLeads(copy.beat.data(), copy.global.Points(), copy.leadPoints.data());
+    diagnose.FinishWavePoints(copy.beat.data(), CWaveDiagnose::kBeatSamples, copy.channels, copy.global, copy.meanRR);
+    if (diagnose.BuildBeatFile(copy.leadPoints.data()) != 1)
+        return false;
+    ShiftToIsoelectric(copy.beat.data(), copy.channels, diagnose.m_nMidScale, copy.global);
+    std::string text;
+    diagnose.MakeConclusion(copy.beat.data(), copy.leadPoints.data(), copy.measures.data(), copy.global, copy.shapes,
+                            text);
+    set = std::move(copy);
+    conclusion = std::move(text);
+    return true;
+}
+
+bool CCaliperSession::Analyse()
+{
+    return AnalyseSet(Shown(), m_conclusion);
+}
+
+bool CCaliperSession::Confirm()
+{
+    std::string wilsonText, frankText;
+    if (m_wilson.loaded && !AnalyseSet(m_wilson, wilsonText))
+        return false;
+    if (m_frank.loaded && !AnalyseSet(m_frank, frankText))
+        return false;
+    // The results of the old measurement go now; the new diagnosis files
+    // replace theirs whole below.
+    const std::string stale[] = {m_paths.summary[0], m_paths.fcgParam, m_paths.hfe,       m_paths.hrv,
+                                 m_paths.pacePm,     m_paths.qt,       m_paths.stle,      m_paths.ecgPos,
+                                 m_paths.summary[1], m_paths.vlp,      m_paths.vcgReport, m_paths.tvcg,
+                                 m_paths.fcgDiag};
+    std::error_code error;
+    for (const std::string& path : stale) {
+        if (!path.empty())
+            std::filesystem::remove(path, error);
+    }
+    bool ok = true;
+    for (CaliperLeadSet* set : {&m_wilson, &m_frank}) {
+        if (!set->loaded)
+            continue;
+        std::string& text = set == &m_wilson ? wilsonText : frankText;
+        ok = SaveDiagnosisFile(m_paths.diagnose[set->leadSystem], set->beat.data(), CWaveDiagnose::kBeatSamples,
+                               set->channels, set->meanRR, set->measures.data(), set->global, set->leadPoints.data(),
+                               set->shapes, text, m_interpretation) == 1 &&
+             ok;
+        ok = RefreshCaseSummary(m_paths, set->channels) >= 0 && ok;
+        if (set == &m_wilson)
+            m_conclusion = text;
+    }
+    return ok;
+}
+
+void CCaliperSession::Close()
+{
+    if (m_wilson.channels > 3)
+        EnsureStripPosition(m_paths.ecgPos, m_paths.filtered[kWilsonLeads], m_wilson.channels);
+}

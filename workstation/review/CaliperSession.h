@@ -1,0 +1,94 @@
+#pragma once
+
+// The caliper and re-analysis session of a case: the beats of each lead
+// system found again from the raw recording, the six global wave points
+// of the averaged beat moved by hand, the measurement and interpretation
+// redone from them, and on confirmation the diagnosis files written.
+//
+// Rules:
+// 1. Analyse works on a copy of the shown lead system and replaces it only
+//    when every step succeeded.
+// 2. Confirm measures every loaded lead system first; only then are the
+//    results that depend on the old measurement removed and the new
+//    diagnosis files written, so a failure keeps the case's files.
+// 3. The baseline reference of the averaged beat is clamped into the beat.
+// 4. Closing writes the report-strip position when it is missing.
+
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/analysis/AnalysisSettings.h"
+#include "workstation/analysis/InterpretationRecords.h"
+#include "workstation/analysis/InterpretationSettings.h"
+#include "workstation/analysis/MeasureRecords.h"
+
+#include <string>
+#include <vector>
+
+class CAnalysisReporter;
+
+struct CaliperLeadSet {
+    bool loaded = false;
+    int leadSystem = 0;
+    int channels = 0;
+    int meanRR = 0;
+    std::vector<int16_t> beat; // 1000 x channels
+    std::vector<WavePoints> leadPoints;
+    std::vector<LeadMeasure> measures;
+    GlobalMeasure global;
+    QrsShapes shapes;
+};
+
+class CCaliperSession {
+public:
+    static constexpr int kStep = 2; // samples per pixel column
+    static constexpr int kMarkers = 6;
+
+    // Wilson lead count of a sample-fashion code (tens digit 1, 2, 3 gives
+    // 12, 15, 18); 0 for any other.
+    static int WilsonLeadCount(int sampleFashion);
+
+    // Runs the re-analysis of every lead system the code names. Results:
+    // false for a code of 0 or below (nothing is touched).
+    bool Open(const CasePaths& paths, int sampleFashion, const AnalysisSettings& analysis,
+              const InterpretationSettings& interpretation, CAnalysisReporter* reporter = nullptr);
+
+    bool HasWilson() const { return m_wilson.loaded; }
+    bool HasFrank() const { return m_frank.loaded; }
+    bool BothRecorded() const { return m_both; }
+    bool FrankShown() const { return m_frankShown; }
+    void ShowFrank(bool frank);
+    CaliperLeadSet& Shown() { return m_frankShown ? m_frank : m_wilson; }
+    const CaliperLeadSet& Shown() const { return m_frankShown ? m_frank : m_wilson; }
+
+    // Marker k in pixel columns (sample / 2) and the drawn window of columns.
+    int MarkerColumn(int k) const;
+    int FirstColumn() const;
+    int EndColumn() const;
+    // Moves marker k to `column` (kept inside the window); all six points
+    // become even sample numbers and the intervals are recomputed.
+    void DragMarker(int k, int column);
+    // The intervals the markers give, in ms; -1 where "--" is shown: P
+    // width, P-R, QRS width, ST segment, T width, QT.
+    void MarkerIntervals(int out[6]) const;
+
+    // Rule 1. Results: true when the shown set was measured again.
+    bool Analyse();
+    // Rule 2. Results: true when every loaded set was saved.
+    bool Confirm();
+    // Rule 4.
+    void Close();
+
+    const std::string& Conclusion() const { return m_conclusion; }
+
+private:
+    bool AnalyseSet(CaliperLeadSet& set, std::string& conclusion) const;
+
+    CasePaths m_paths;
+    AnalysisSettings m_analysis;
+    InterpretationSettings m_interpretation;
+    CaliperLeadSet m_wilson;
+    CaliperLeadSet m_frank;
+    bool m_both = false;
+    bool m_frankShown = false;
+    int m_windowPOnset = 0;
+    std::string m_conclusion;
+};

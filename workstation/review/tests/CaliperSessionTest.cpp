@@ -1,0 +1,60 @@
+#include "platform/AtomicFile.h"
+#include "workstation/analysis/DiagnosisFile.h"
+#include "workstation/review/BestSegment.h"
+#include "workstation/review/CaliperSession.h"
+#include "workstation/review/ReviewModel.h"
+#include "workstation/review/tests/ReviewCaseSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(CaliperSession, MovedPointsAreSavedOnConfirmAndTheStripIsWrittenOnClose)
+{
+    TempFolder folder;
+    const std::string caseFolder = MakeAnalysedCase(folder, "0000001", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    ASSERT_TRUE(WriteStripPosition(paths.ecgPos, 48));
+    std::string before;
+    ASSERT_EQ(ReadWholeFile(paths.diagnose[0], before), FileReadResult::Ok);
+
+    {
+        CCaliperSession session;
+        EXPECT_FALSE(session.Open(paths, 0, AnalysisSettings {}, InterpretationSettings {}));
+        ASSERT_TRUE(session.Open(paths, 10, AnalysisSettings {}, InterpretationSettings {}));
+        ASSERT_TRUE(session.HasWilson());
+        EXPECT_FALSE(session.HasFrank());
+        // A moved marker makes every point even and stays inside the window.
+        session.DragMarker(3, session.MarkerColumn(3) + 10);
+        const GlobalMeasure& g = session.Shown().global;
+        for (int v : {g.m_nPOn, g.m_nPOff, g.m_nQrsOn, g.m_nQrsOff, g.m_nTOn, g.m_nTOff})
+            EXPECT_EQ(v % 2, 0);
+        session.DragMarker(5, 100000);
+        EXPECT_EQ(session.MarkerColumn(5), session.EndColumn());
+        session.DragMarker(5, session.MarkerColumn(4) + 140);
+        const int qrsOff = g.m_nQrsOff;
+        // Cancelling (no Confirm) leaves the diagnosis file as it was.
+        session.Close();
+        std::string after;
+        ASSERT_EQ(ReadWholeFile(paths.diagnose[0], after), FileReadResult::Ok);
+        EXPECT_EQ(after, before);
+
+        ASSERT_TRUE(session.Confirm());
+        EXPECT_FALSE(std::filesystem::exists(paths.ecgPos)); // the strip of the old measurement went
+        session.Close();
+        uint64_t strip = 1;
+        ASSERT_TRUE(ReadStripPosition(paths.ecgPos, strip));
+        EXPECT_EQ(strip % 24, 0u);
+        CReviewModel model;
+        ASSERT_TRUE(model.Open(paths, 12, ReviewSettings {}));
+        EXPECT_EQ(model.m_global.m_nQrsOff, qrsOff);
+    }
+}
+
+TEST(CaliperSession, LeadCountOfTheSampleFashion)
+{
+    EXPECT_EQ(CCaliperSession::WilsonLeadCount(11), 12);
+    EXPECT_EQ(CCaliperSession::WilsonLeadCount(20), 15);
+    EXPECT_EQ(CCaliperSession::WilsonLeadCount(31), 18);
+    EXPECT_EQ(CCaliperSession::WilsonLeadCount(1), 0);
+    EXPECT_EQ(CCaliperSession::WilsonLeadCount(45), 0);
+}

@@ -1,0 +1,221 @@
+// The 12-lead review on analysed demo cases: it opens in 12, 15 and 18
+// leads and with Frank leads, its ruler measures a beat interval, closing
+// keeps the edits, and pictures of the window, the diagnosis page and the
+// caliper dialog land in build/test-artifacts in English and Chinese.
+
+#include "platform/AtomicFile.h"
+#include "platform/ProgramFolder.h"
+#include "workstation/core/CLanguage.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/ui/CQuillon2App.h"
+#include "workstation/review/tests/ReviewCaseSupport.h"
+#include "workstation/review/ui/CCHANSFrame.h"
+#include "workstation/review/ui/CChanWaveView.h"
+#include "workstation/review/ui/CDiagnoseView.h"
+#include "workstation/review/ui/CDlgScaler.h"
+#include "workstation/review/ui/CEmbedView.h"
+
+#include <wx/app.h>
+#include <wx/docmdi.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+// The start page's windows, linked in with the document templates, name the
+// application object; these tests never open them.
+CQuillon2App& wxGetApp()
+{
+    return *static_cast<CQuillon2App*>(wxApp::GetInstance());
+}
+
+namespace {
+
+void Settle(int rounds = 20)
+{
+    // A real event loop for a while: the toolkit draws on its frame clock,
+    // which a yield alone does not run.
+    wxEventLoop loop;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    timer.StartOnce(rounds * 10);
+    loop.Run();
+    wxTheApp->ProcessPendingEvents();
+}
+
+// Reads the screen straight from the X server: the toolkit's screen device
+// keeps returning its first picture of the root window.
+wxImage GrabScreen(const wxRect& rect)
+{
+    wxImage image(rect.width, rect.height);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return image;
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, static_cast<unsigned>(rect.width),
+                             static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+    if (shot != nullptr) {
+        for (int y = 0; y < rect.height; ++y)
+            for (int x = 0; x < rect.width; ++x) {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+            }
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+
+void SaveScreenshot(wxWindow* window, const std::string& name)
+{
+    wxGetTopLevelParent(window)->Raise();
+    window->Refresh();
+    window->Update();
+    Settle(40);
+    const std::string artifacts = std::string(PROGRAM_DIR) + "/../test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    EXPECT_TRUE(
+        GrabScreen(window->GetScreenRect()).SaveFile(wxString::FromUTF8(artifacts + "/" + name), wxBITMAP_TYPE_PNG));
+}
+
+class ReviewWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
+        SetProgramFolder(PROGRAM_DIR);
+        ASSERT_GT(g_language.Load("English"), 0);
+        manager = new wxDocManager;
+        parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "Corvella", wxPoint(0, 0), wxSize(1280, 1000));
+        wxTheApp->SetTopWindow(parent);
+        parent->Show();
+        Settle();
+    }
+    void TearDown() override
+    {
+        if (manager == nullptr)
+            return;
+        manager->CloseDocuments(true);
+        parent->Destroy();
+        Settle();
+        delete manager;
+        g_language.Load("English");
+    }
+
+    CWaveDoc* Open(const std::string& caseFolder, int leads)
+    {
+        ReviewOpenOptions options;
+        options.paths = MakeCasePaths(caseFolder);
+        options.pane.programDir = folder.Path() + "/";
+        options.pane.leadCount = leads;
+        options.caseId = std::filesystem::path(caseFolder).filename().string();
+        options.title = options.caseId + " Demo";
+        CWaveDoc* doc = OpenReviewDocument(*manager, options);
+        Settle();
+        return doc;
+    }
+
+    TempFolder folder;
+    wxDocManager* manager = nullptr;
+    wxDocMDIParentFrame* parent = nullptr;
+};
+
+} // namespace
+
+TEST_F(ReviewWindow, OpensEveryLeadCountAndKeepsEditsOnClose)
+{
+    for (int leads : {12, 15, 18}) {
+        const std::string caseFolder = MakeAnalysedCase(folder, "case" + std::to_string(leads), leads);
+        ASSERT_FALSE(caseFolder.empty());
+        CWaveDoc* doc = Open(caseFolder, leads);
+        ASSERT_NE(doc, nullptr) << leads;
+        EXPECT_EQ(doc->Model().State(), DiagnosisState::Loaded);
+        CChanView* pane = doc->Pane();
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->LeadCount(), leads);
+        // The beats of the first screen and the heart rate beside them.
+        CChanWaveView* wave = pane->GetWavePane();
+        EXPECT_GT(wave->GetBeatWindow().Count(), 2) << leads;
+        EXPECT_FALSE(pane->GetHeartRateText().IsEmpty());
+        {
+            wxWindow* f = doc->GetFirstView()->GetFrame();
+            const wxRect r = f->GetScreenRect();
+            fprintf(stderr, "frame %p rect %d %d %d %d shown %d parent %d %d\n", (void*)f, r.x, r.y, r.width, r.height,
+                    f->IsShownOnScreen(), parent->GetScreenRect().width, parent->IsShownOnScreen());
+        }
+        SaveScreenshot(doc->GetFirstView()->GetFrame(), "review-" + std::to_string(leads) + "-english.png");
+        if (leads == 12) {
+            pane->ShowDiagnosis(true);
+            Settle();
+            EXPECT_TRUE(pane->DiagnosisShown());
+            EXPECT_FALSE(wave->IsShown());
+            SaveScreenshot(doc->GetFirstView()->GetFrame(), "review-diagnosis-english.png");
+            // A QRS offset moved in the diagnosis view is measured, and the
+            // interpretation nobody edited follows it.
+            CEmbedView* embed = pane->GetDiagnoseView()->GetEmbedView();
+            const int qrsOff = doc->Model().m_global.m_nQrsOff;
+            embed->DragMarkerTo(3, embed->MarkerX(3) + 40);
+            ASSERT_TRUE(embed->onRemeasure);
+            embed->onRemeasure();
+            EXPECT_GT(doc->Model().m_global.m_nQrsOff, qrsOff);
+            EXPECT_EQ(pane->GetAdviceText().utf8_string(), doc->Model().m_conclusion);
+            pane->ShowDiagnosis(false);
+            Settle();
+        }
+
+        // The ruler between two beats measures their RR interval.
+        const wave::BeatWindow& beats = wave->GetBeatWindow();
+        const int rr = wave::BeatPosition(beats.records[2]) - wave::BeatPosition(beats.records[1]);
+        const wave::RulerResult ruler = wave->MeasureDrag(wxPoint(beats.x[1], 100), wxPoint(beats.x[2] + 1, 141));
+        EXPECT_NEAR(ruler.time_ms, rr, wave::MsPerPixel(wave->GetSpeedIndex()) * 2) << leads;
+        EXPECT_DOUBLE_EQ(ruler.amplitude_mV, 1.0);
+
+        // A typed heart rate and the scrolled position are kept.
+        doc->Model().m_global.m_nHR = 66;
+        ASSERT_TRUE(wave->ScrollToPos(2000ULL * 2 * leads));
+        const CasePaths paths = MakeCasePaths(caseFolder);
+        manager->CloseDocument(doc);
+        Settle();
+        CReviewModel again;
+        ASSERT_TRUE(again.Open(paths, leads, ReviewSettings {}));
+        EXPECT_EQ(again.m_global.m_nHR, 66);
+        EXPECT_EQ(again.m_stripOffset, 2000ULL * 2 * leads);
+    }
+}
+
+TEST_F(ReviewWindow, CaseWithFrankLeadsAndChinesePictures)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "frank", 12, true);
+    ASSERT_FALSE(caseFolder.empty());
+    ASSERT_TRUE(std::filesystem::exists(MakeCasePaths(caseFolder).diagnose[kFrankLeads]));
+    ASSERT_GT(g_language.Load("Chinese"), 0);
+    CWaveDoc* doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    SaveScreenshot(doc->GetFirstView()->GetFrame(), "review-12-chinese.png");
+    doc->Pane()->ShowDiagnosis(true);
+    Settle();
+    SaveScreenshot(doc->GetFirstView()->GetFrame(), "review-diagnosis-chinese.png");
+    manager->CloseDocument(doc);
+    Settle();
+
+    for (const char* language : {"English", "Chinese"}) {
+        g_language.Load(language);
+        auto* dialog = new CDlgScaler(parent, MakeCasePaths(caseFolder), 11, AnalysisSettings {},
+                                      InterpretationSettings {}, false);
+        ASSERT_TRUE(dialog->Opened());
+        EXPECT_TRUE(dialog->Session().HasWilson());
+        EXPECT_TRUE(dialog->Session().HasFrank());
+        dialog->Show();
+        SaveScreenshot(dialog, std::string("review-calipers-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+        dialog->Destroy();
+        Settle();
+    }
+    EXPECT_TRUE(std::filesystem::exists(MakeCasePaths(caseFolder).ecgPos));
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+// The control pane of the 12-lead review: the command strip above the
+// waves, the lead-name strip beside them, and the wave, diagnosis and
+// advice panes, with the lead layouts and lead pages of the one-column
+// display.
+
+#include "platform/SystemTime.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/review/PrintStyle.h"
+#include "workstation/review/WaveStyle.h"
+
+#include <wx/panel.h>
+
+#include <string>
+#include <vector>
+
+class CReviewModel;
+class CChanWaveView;
+class CDiagnoseView;
+class CAdviceView;
+class CLeadStrip;
+class wxButton;
+class wxChoice;
+class wxTextCtrl;
+class wxToggleButton;
+
+struct ReviewPaneOptions {
+    std::string programDir; // with a trailing '/'
+    int leadCount = 12;
+    int leadSort = 1;
+    bool female = false;
+    int measureStyle = 1; // 0 ruler, 1 parallel ruler
+    SYSTEMTIME checkTime {};
+};
+
+class CChanView : public wxPanel {
+public:
+    CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOptions& options);
+
+    // Applies the wave pane's layout to the strip and the gain list.
+    void FillLayoutList();
+    // Arranges the wave rows (mode 0 by amplitude, 1 evenly) and the labels.
+    void UpdateLeadLayout(int mode, int flag);
+    void ShowLeadPage(int gainItem, int page);
+    void ShowDiagnosis(bool on);
+    void ApplyLayoutCommand(int command);
+    void OnSelChangeGain(int item);
+    bool DiagnosisShown() const;
+
+    CChanWaveView* GetWavePane() const { return m_wave; }
+    CDiagnoseView* GetDiagnoseView() const { return m_diagnose; }
+    CAdviceView* GetAdviceView() const { return m_advice; }
+    wxString GetHeartRateText() const;
+    wxString GetBeatText() const;
+    wxString GetAdviceText() const;
+    double LeadPosition(int lead) const { return m_leadPos[lead]; }
+    int LeadShown(int lead) const { return m_leadShown[lead]; }
+    int LeadCount() const { return m_nLeads; }
+    void SetLeadShown(int lead, int shown);
+
+    // Commands handled above the pane (close, lead swap, print).
+    std::function<void()> onClose;
+    std::function<void()> onSwapLeads;
+    std::function<void()> onPrint;
+
+private:
+    void CreateCommandStrip();
+    void OnWaveNotify(int kind, int value);
+    void UpdatePageButtons();
+    void OnRuler();
+    void OnLayoutMenu();
+    void OnMeasureTypeMenu();
+    void OnPrintStyleMenu();
+    void OnOrientation(int landscape);
+    void OnPrintTemplate(size_t index);
+
+    CReviewModel& m_model;
+    ReviewPaneOptions m_options;
+    int m_nLeads = 12;
+    wxPanel* m_strip = nullptr;
+    wxChoice* m_cbSpeed = nullptr;
+    wxChoice* m_cbGain = nullptr;
+    wxTextCtrl* m_editHeartRate = nullptr;
+    wxTextCtrl* m_editBeats = nullptr;
+    wxButton* m_btnPage[4] = {};
+    wxButton* m_btnPrev = nullptr;
+    wxButton* m_btnNext = nullptr;
+    wxButton* m_btnDiagnose = nullptr;
+    wxButton* m_btnEcg = nullptr;
+    wxToggleButton* m_btnRuler = nullptr;
+    wxToggleButton* m_btnEdit = nullptr;
+    wxToggleButton* m_btnMagnify = nullptr;
+    CLeadStrip* m_leadStrip = nullptr;
+    CChanWaveView* m_wave = nullptr;
+    CDiagnoseView* m_diagnose = nullptr;
+    CAdviceView* m_advice = nullptr;
+    double m_leadPos[18] = {};
+    int m_leadShown[18] = {};
+    int m_curPage = 0;
+    int m_arrangeMode = 1;
+    int m_rulerType = 1;
+    bool m_adviceShown = true;
+    PrintStyle m_printStyle;
+    std::vector<std::string> m_ecgTemplates;
+    WaveStyle m_eventWaveStyle;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+// The caliper and re-analysis dialog: the case's beats found again, the
+// averaged beat of the chosen leads with the six wave points to drag, the
+// intervals they give, Analyse and, on OK, the diagnosis files rewritten.
+
+#include "workstation/review/CaliperSession.h"
+
+#include <wx/dialog.h>
+
+class wxStaticText;
+class wxToggleButton;
+class wxButton;
+
+class CDlgScaler : public wxDialog {
+public:
+    // Runs the re-analysis of the case at once; `autoAccept` confirms it
+    // without waiting for the user (after a lead swap).
+    CDlgScaler(wxWindow* parent, const CasePaths& paths, int sampleFashion, const AnalysisSettings& analysis,
+               const InterpretationSettings& interpretation, bool autoAccept);
+    ~CDlgScaler() override;
+
+    bool Opened() const { return m_opened; }
+    CCaliperSession& Session() { return m_session; }
+    // Results: true when the files were written.
+    bool Accept();
+
+private:
+    void FillLeadChoices();
+    void OnPaintWaves(wxPaintEvent& event);
+    void UpdateCaptions();
+
+    CCaliperSession m_session;
+    bool m_opened = false;
+    wxWindow* m_waves = nullptr;
+    wxStaticText* m_captions = nullptr;
+    wxToggleButton* m_leadOn[19] = {};
+    wxButton* m_btnVcg = nullptr;
+    int m_nShownLead = 0;
+    int m_dragMarker = -1;
+    int m_grabOffset = 0;
+};

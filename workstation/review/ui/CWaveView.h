@@ -1,0 +1,160 @@
+#pragma once
+
+// The base wave view: the stored samples of one case as ECG strips on a
+// millimetre grid with the detected beats marked above them, the ruler,
+// the magnifier and beat editing. The 12-lead review's wave pane and the
+// module wave panes derive from it.
+//
+// The view paints only in its paint handler, composing grid, waves and
+// texts in back buffers that follow the window's size, and copies the
+// result to the screen in one transfer. A drag holds the mouse capture and
+// lets it go when the capture is lost.
+
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/review/WaveStyle.h"
+#include "workstation/review/WaveViewModel.h"
+
+#include <wx/bitmap.h>
+#include <wx/window.h>
+
+#include <functional>
+#include <string>
+
+class wxDC;
+
+class CWaveView : public wxWindow {
+public:
+    // Notifications to the owner: heart rate, selected beat, selection changed.
+    enum Notify { kHeartRate = 2051, kBeatIndex = 2052, kSelectionChanged = 2053 };
+
+    CWaveView(wxWindow* parent, wxWindowID id = wxID_ANY);
+    ~CWaveView() override;
+
+    // The files of the case shown: the Wilson (more than 3 leads) or Frank
+    // analysis copy and beat file of `paths`; the settings file of the wave
+    // layout.
+    void Setup(const CasePaths& paths, int leadCount, const std::string& settingsIni, int leadSort);
+
+    // Virtual operations of the derived views.
+    virtual int SetLeadPosition(double fraction, int row, const wxColour& colour);
+    virtual int SetLeadVisible(int row, int show);
+    virtual void ArrangeLeads(int* shown, double* positions, int equalSpacing, int redraw);
+    virtual wxRect GetWaveRect() const; // screen coordinates, below the label band
+    virtual void ClearLeadHighlight();
+    virtual void SelectAdjacentBeat(int forward);
+    virtual int SelectBeat(int index, int align);
+    virtual void NotifyFrame(int kind, int value);
+    virtual void OnScrollPosChanged(int leadSort);
+    virtual void SaveWaveStyle(const WaveStyle& style, int n);
+    virtual void SetWaveStyle(const WaveStyle& style);
+    virtual void LoadWaveStyle(int n);
+    virtual WaveStyle GetWaveStyle() const { return m_waveStyle; }
+
+    // Rule of the model: offsets past the end are refused.
+    bool ScrollToPos(uint64_t offset);
+    uint64_t GetStartOffset() const { return m_nStartOffset; }
+    void SetSpeedIndex(int index);
+    void SetGainIndex(int index);
+    int GetSpeedIndex() const { return m_nSpeedIndex; }
+    int GetGainIndex() const { return m_nGainIndex; }
+    int GetShowFlags() const { return m_nShowFlags; }
+    void SetShowFlags(int flags);
+    void SetStandard12(int on) { m_bStandard12 = on; }
+    void SetRulerLines(int on) { m_bRulerLines = on; }
+    int GetRulerMode() const { return m_bRuler; }
+    int GetEditMode() const { return m_bEdit; }
+    int GetMagnifierMode() const { return m_bMagnifier; }
+    void ToggleRuler();
+    void ToggleEdit();
+    void ToggleMagnifier();
+    double PixelToRatio(int y) const;
+    int GetSelectedBeat() const { return m_nSelectedBeat; }
+    int GetLeadCount() const { return m_nLeadCount; }
+    const wave::BeatWindow& GetBeatWindow() const { return m_beatWindow; }
+    const double* GetLeadPositions() const { return m_leadPos; }
+    const int* GetLeadShown() const { return m_leadShow; }
+
+    // The ruler's last measurement (for the owner's result box).
+    std::function<void(const wave::RulerResult&)> onRuler;
+    std::function<void(int kind, int value)> onNotify;
+    std::function<void(int leadSort)> onScrollPosChanged;
+    std::function<void(const wxPoint& screenPoint)> onMouseMove;
+    // A refused beat insertion: the language key of its message.
+    std::function<void(const char* key)> onRefusal;
+
+    // Draws the whole picture on `dc` (the paint handler's back buffer).
+    void DrawAll(wxDC& dc, const wxSize& size);
+
+    // The ruler measurement of a drag from `start` to `end` (client pixels).
+    wave::RulerResult MeasureDrag(const wxPoint& start, const wxPoint& end) const;
+    // Beat editing by key (U N V S L M R D O) at screen x. Results: true when
+    // the beat file changed.
+    bool EditBeatAt(char key, int x);
+
+protected:
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnScroll(wxScrollWinEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+
+    void UpdateScrollRange(bool keepStart);
+    void RebuildBuffers(const wxSize& size);
+    void DrawGrid(wxDC& dc, const wxRect& rect, int zoom) const;
+    void DrawWaves(wxDC& dc, const wxRect& rect);
+    void DrawBeatLabels(wxDC& dc);
+    void DrawTimeAxis(wxDC& dc, const wxRect& rect);
+    int SampleY(const wave::SampleBlock& block, int column, int lead, int baseline, bool inverted) const;
+    void ReloadLengths();
+
+    std::string m_strSamplePath;
+    std::string m_strBeatPath;
+    std::string m_strPacePath;
+    std::string m_strRawPath;
+    std::string m_strLeadOffPath;
+    std::string m_strOverloadPath;
+    LeadOffLayout m_leadOffLayout = LeadOffLayout::Workstation;
+    std::string m_settingsIni;
+    CasePaths m_paths;
+    uint64_t m_nStartOffset = 0;
+    uint64_t m_nSampleFileLength = 0;
+    uint64_t m_nBeatFileLength = 0;
+    int m_nShowFlags = 11;
+    int m_nSpeedIndex = 1;
+    int m_nGainIndex = 1;
+    int m_nSelectedBeat = 0;
+    wave::BeatWindow m_beatWindow;
+    int m_bRuler = 0;
+    int m_nRulerState = 0;
+    int m_bRulerLines = 0;
+    int m_bEdit = 0;
+    int m_bSelect = 0;
+    int m_bMagnifier = 0;
+    wxRect m_rcMagnifier;
+    int m_nMagnifierWidth = 400;
+    int m_nMagnifierHeight = 200;
+    int m_nMagnifierZoom = 2;
+    int m_nLeadSort = 1;
+    int m_leadShow[19] = {};
+    double m_leadPos[18] = {};
+    int m_bStandard12 = 0;
+    wxPoint m_ptRulerStart {-100, -100};
+    wxPoint m_ptMouse {30, 30};
+    int m_rowMax[18] = {};
+    int m_rowMin[18] = {};
+    int m_nHighlightLead = -1;
+    wxColour m_crHighlight;
+    int m_nLeadCount = 12;
+    WaveStyle m_waveStyle;
+    wxRect m_rcRhythmSel[3];
+    int m_nRhythmStrip = 0;
+    int m_scrollMaximum = 0;
+    int m_notifiedRate = -1;
+    int m_notifiedBeat = -1;
+    wxBitmap m_grid;     // the millimetre grid of the current size
+    wxBitmap m_composed; // the picture before it goes to the screen
+};
