@@ -1,8 +1,11 @@
 // The print bitmap's geometry and primitives, dot by dot, against the
 // positions the recorder's lines must carry.
+#include "cart/base/Settings.h"
 #include "cart/base/tests/CartFolder.h"
 #include "cart/printer/PrintBitmap.h"
+#include "cart/printer/PrintBlock.h"
 #include "cart/printer/PrintText.h"
+#include "cart/printer/StripLeadIn.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,32 @@ TEST_F(PrintBitmapTest, BoldTextWidensAStrokeByOneColumn)
     EXPECT_TRUE(BitmapBit(1, 8 * 101 + 3));
     EXPECT_TRUE(BitmapBit(2, 8 * 101 + 3));
     EXPECT_FALSE(BitmapBit(0, 8 * 101 + 3));
+}
+
+TEST_F(PrintBitmapTest, CalibrationPulseAt25mmPerSecond)
+{
+    // Lead-in of 324 lines: the pulse starts 51 lines in, rises 20 lines later
+    // and lasts 80 lines (100 ms at 800 lines a second).
+    g_nX = 0;
+    g_nPerSend = 36;
+    PRT_POINT = 1;
+    SIGNAL_LEN = 324;
+    ResetPulseCounter();
+    const int16_t baselines[12] = {416};
+    g_Settings.printwidth = 0;
+    ASSERT_EQ(PrintOneSignal(4, 2, kThermalDots, nullptr, nullptr, 0, baselines, 0, 1, 0, 0), 0);
+    g_Settings = DeviceSettings();
+    const int y0 = (kThermalDots - 2 - 80) / 2;
+    const int base = kThermalDots - (y0 + 80); // bit position of the baseline
+    const int top = kThermalDots - y0;
+    EXPECT_TRUE(BitmapBit(51, base));
+    EXPECT_TRUE(BitmapBit(70, base));
+    EXPECT_TRUE(BitmapBit(71, top));
+    EXPECT_TRUE(BitmapBit(150, top));
+    EXPECT_TRUE(BitmapBit(171, base));
+    EXPECT_FALSE(BitmapBit(172, base));
+    EXPECT_FALSE(BitmapBit(50, base));
+    EXPECT_EQ(PulseCounter(), 1);
 }
 
 TEST(PrintText, ImagesAreWholeBytesHighAndWide)
