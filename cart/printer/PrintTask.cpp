@@ -4,6 +4,7 @@
 #include "cart/base/Settings.h"
 #include "cart/gui/Gui.h"
 #include "cart/printer/PrintBitmap.h"
+#include "cart/printer/PrintResampler.h"
 #include "cart/printer/PrintThreads.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/StripLeadIn.h"
@@ -106,6 +107,7 @@ int PrintBegin(const PrintTask* task)
     CancelNoPaperThread();
     ClearPreviousPoints();
     ClearSinglePreviousPoint();
+    ResetPrintResampler();
     printabort = 0;
     g_bForceStop = 0;
     printerfree = 0;
