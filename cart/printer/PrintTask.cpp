@@ -183,6 +183,8 @@ void SetPrintBusy()
 bool AppendPrintFrame(const int16_t* lead, uint8_t pace, uint16_t leadOff, uint16_t overload)
 {
     std::lock_guard<std::mutex> lock(g_FrameLock);
+    if (g_task.kind == kPrintManual)
+        return g_task.printing && g_task.buffering && AppendManualRecord(lead, pace, leadOff, overload);
     if (!g_task.printing || !g_task.buffering || !g_task.frames)
         return false;
     const int32_t index = g_task.nBufDots;
