@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -520,9 +521,16 @@ void PrintStoredCaseThread(PrintTask* task)
     }
     ResetPulseCounter();
     if (result == 0 && !g_bForceStop && !rhythm && !g_BkSettings.noanaly && PrepareResultPages(task)) {
-        AppFileContents app {};
-        if (ReadAppFile(PrintCaseDirectory() + task->szID + ".app", app))
-            result = AnalysisPages(task, app.lead, block, block);
+        // A case without its results is analysed first (long enough and not
+        // paced); a failed analysis prints no result pages.
+        const std::string base = PrintCaseDirectory() + task->szID;
+        auto app = std::make_unique<AppFileContents>();
+        bool have = ReadAppFile(base + ".app", *app);
+        if (!have && GetFileDot(task->szID) >= 8000 && !PrintPatient().paced)
+            have = AnalyzeCase(base.c_str(), 1, nullptr, nullptr, task->rhythmLead, 12) == kAnalysisOk &&
+                   ReadAppFile(base + ".app", *app);
+        if (have)
+            result = AnalysisPages(task, app->lead, block, block);
     }
     if (result != 1) {
         PrintKong(block, 3, task->speed);
