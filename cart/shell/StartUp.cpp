@@ -14,6 +14,7 @@
 #include "cart/gui/ButtonSkins.h"
 #include "cart/gui/Gui.h"
 #include "cart/archive/PrintCaseStore.h"
+#include "cart/printer/PrintBitmap.h"
 #include "cart/printer/PrinterPort.h"
 #include "cart/shell/BatteryAlarm.h"
 #include "cart/shell/CommandHelper.h"
@@ -46,11 +47,13 @@ std::string g_desktopPath;
 
 void LoadLanguageOrEnglish()
 {
-    if (LoadLanguage(g_Settings.language) == 1)
-        return;
-    // A cart whose language file is gone still shows readable screens.
-    CART_LOG("language %s cannot be loaded; English is used\n", g_Settings.language);
-    LoadLanguage("English");
+    if (LoadLanguage(g_Settings.language) != 1) {
+        // A cart whose language file is gone still shows readable screens.
+        CART_LOG("language %s cannot be loaded; English is used\n", g_Settings.language);
+        LoadLanguage("English");
+    }
+    // Cyrillic print text is emboldened by one column, other scripts not.
+    textbold = std::strcmp(LanguageCharset(), "ISO8859-5") == 0 ? 1 : 0;
 }
 
 // The archive on the USB disk needs the disk, its mount and its database;
