@@ -13,6 +13,8 @@
 #include "cart/base/Settings.h"
 #include "cart/gui/ButtonSkins.h"
 #include "cart/gui/Gui.h"
+#include "cart/archive/PrintCaseStore.h"
+#include "cart/printer/PrintBitmap.h"
 #include "cart/printer/PrinterPort.h"
 #include "cart/shell/BatteryAlarm.h"
 #include "cart/shell/CommandHelper.h"
@@ -45,11 +47,13 @@ std::string g_desktopPath;
 
 void LoadLanguageOrEnglish()
 {
-    if (LoadLanguage(g_Settings.language) == 1)
-        return;
-    // A cart whose language file is gone still shows readable screens.
-    CART_LOG("language %s cannot be loaded; English is used\n", g_Settings.language);
-    LoadLanguage("English");
+    if (LoadLanguage(g_Settings.language) != 1) {
+        // A cart whose language file is gone still shows readable screens.
+        CART_LOG("language %s cannot be loaded; English is used\n", g_Settings.language);
+        LoadLanguage("English");
+    }
+    // Cyrillic print text is emboldened by one column, other scripts not.
+    textbold = std::strcmp(LanguageCharset(), "ISO8859-5") == 0 ? 1 : 0;
 }
 
 // The archive on the USB disk needs the disk, its mount and its database;
@@ -212,6 +216,8 @@ int RunStartUp(int argc, const char* const* argv)
 
     const std::string spi = CartPath(CartPathId::ThermalHead);
     const std::string printer = CartPath(CartPathId::PrinterBoard);
+    SetPrinterStatusSink(PostPrinterStatus);
+    InstallPrintCaseHooks();
     const bool printerFailed = OpenSpiPort(spi.c_str(), 0, printer.c_str(), baud) == -1;
     CheckEcgVersion();
 

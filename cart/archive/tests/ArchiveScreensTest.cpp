@@ -7,6 +7,8 @@
 #include "cart/base/tests/CartFolder.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
+#include "cart/printer/PrintTask.h"
+#include "cart/printer/RecorderLink.h"
 
 #include <chrono>
 #include <filesystem>
@@ -167,6 +169,34 @@ TEST_F(ArchiveScreensTest, ReviewScreenOfAStoredCase)
     EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
     driver.join();
     EXPECT_FALSE(fs::exists(base + ".app"));
+}
+
+TEST_F(ArchiveScreensTest, PrintOnTheReviewScreenPrintsTheStoredCase)
+{
+    cartsynth::Options options;
+    options.duration_ms = 6000;
+    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
+    ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(options), folder.Program("archive/20240101100000")));
+    std::snprintf(g_Patient.szID, sizeof g_Patient.szID, "20240101100000");
+    std::vector<uint8_t> paper;
+    SetPaperCapture(&paper); // the recorder's paper, without a recorder
+    printerfree = 1;
+    std::thread driver([] {
+        if (WaitActive("Review")) {
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF00C, 0); // Print
+            for (int i = 0; i < 40 && (printerfree == 1 && !GetPrintTask()->printing); ++i)
+                std::this_thread::sleep_for(50ms);
+            for (int i = 0; i < 200 && printerfree == 0; ++i)
+                std::this_thread::sleep_for(50ms);
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 1, 0);
+        } else {
+            ADD_FAILURE() << "no review screen";
+        }
+    });
+    EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
+    driver.join();
+    SetPaperCapture(nullptr);
+    EXPECT_GT(paper.size() / 104, 2000u) << "the waves of the stored case";
 }
 
 TEST(ReviewStateTest, PositionsStayInsideTheRecord)
