@@ -86,8 +86,6 @@ protected:
         second = SyntheticCase(2);
         cart.AddCase("20240102030405", "Alpha", first);
         cart.AddCase("20240102030406", "Beta", second, 1);
-        ASSERT_TRUE(cart.Start());
-        link = std::make_unique<CCartDownloadLink>(cart.Peer(), &stop);
         programDir = workstation.Path() + "/";
         fs::create_directories(programDir + "Archive");
         ASSERT_TRUE(OpenCaseDatabase(db, programDir));
@@ -95,6 +93,17 @@ protected:
         settings.archiveDir = programDir + "Archive";
         settings.catalogue = "str1=Sinus rhythm;\r\n";
     }
+    void OverPty()
+    {
+        ASSERT_TRUE(cart.Start());
+        link = std::make_unique<CCartDownloadLink>(cart.Peer(), &stop);
+    }
+    void OverTcp()
+    {
+        ASSERT_TRUE(cart.StartWifi());
+        link = std::make_unique<CCartDownloadLink>(cart.Peer(), &stop);
+    }
+    void ListAndDownload();
 
     synctest::PtyCart cart;
     TempFolder workstation;
@@ -106,7 +115,7 @@ protected:
     DownloadJobSettings settings;
 };
 
-TEST_F(CartSyncPeerTest, WorkstationListsAndDownloadsTheCartsCases)
+void CartSyncPeerTest::ListAndDownload()
 {
     int count = -1;
     EXPECT_FALSE(link->ReadCaseCount(count)); // refused before the opening
@@ -148,8 +157,21 @@ TEST_F(CartSyncPeerTest, WorkstationListsAndDownloadsTheCartsCases)
               std::vector<size_t> {});
 }
 
+TEST_F(CartSyncPeerTest, WorkstationListsAndDownloadsOverAPseudoTerminal)
+{
+    OverPty();
+    ListAndDownload();
+}
+
+TEST_F(CartSyncPeerTest, WorkstationListsAndDownloadsOverLoopbackTcp)
+{
+    OverTcp();
+    ListAndDownload();
+}
+
 TEST_F(CartSyncPeerTest, WorkstationDeletesOnTheCart)
 {
+    OverPty();
     int count = 0;
     ASSERT_TRUE(link->EnterDownloadMode(true));
     ASSERT_TRUE(link->ReadCaseCount(count));

@@ -1,6 +1,9 @@
 #include "cart/sync/tests/PtyCart.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -91,6 +94,43 @@ bool PtyCart::Start()
 void PtyCart::Stop()
 {
     m_link.Stop();
+    m_wifi.Stop();
+    if (m_listener >= 0)
+        ::close(m_listener);
+    m_listener = -1;
+}
+
+bool PtyCart::StartWifi(cartsync::WifiSyncConfig config)
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listener, 4) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return false;
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    if (!config.target)
+        config.target = [port](std::string& h, std::string& p) {
+            h = "127.0.0.1";
+            p = port;
+        };
+    config.joinRetryMs = 10;
+    m_wifi.Start(config, m_hooks);
+    return AcceptPeer();
+}
+
+bool PtyCart::AcceptPeer(int ms)
+{
+    pollfd p {m_listener, POLLIN, 0};
+    if (::poll(&p, 1, ms) != 1)
+        return false;
+    const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return false;
+    m_peer = std::make_unique<cartsync::CDescriptorStream>(fd, 110, 2000);
+    return true;
 }
 
 void PtyCart::Send(const std::vector<uint8_t>& bytes)

@@ -11,6 +11,7 @@
 #include "cart/base/tests/CartFolder.h"
 #include "cart/sync/DescriptorStream.h"
 #include "cart/sync/UsbLink.h"
+#include "cart/sync/WifiSync.h"
 
 namespace synctest {
 
@@ -32,6 +33,14 @@ public:
     // Starts the link; waits until it has the pty open.
     bool Start();
     void Stop();
+    // Serves over TCP instead: listens on the loopback address as the
+    // workstation would, starts the Wi-Fi service towards it and takes its
+    // connection as the peer's stream.
+    bool StartWifi(cartsync::WifiSyncConfig config = {});
+    // Takes the service's next connection as the peer. Results: false when
+    // none came within ms.
+    bool AcceptPeer(int ms = 5000);
+    cartsync::CWifiSyncService& Wifi() { return m_wifi; }
 
     cartsync::SyncHooks& Hooks() { return m_hooks; }
     FakeScreens& Screens() { return m_screens; }
@@ -54,6 +63,8 @@ private:
     std::unique_ptr<cartsync::CDescriptorStream> m_peer;
     std::string m_slave;
     cartsync::CUsbSyncLink m_link;
+    cartsync::CWifiSyncService m_wifi;
+    int m_listener = -1;
 };
 
 } // namespace synctest
