@@ -14,7 +14,9 @@
 #include <cstring>
 
 #include "cart/base/CartLog.h"
+#include "cart/base/Settings.h"
 #include "cart/sync/DescriptorStream.h"
+#include "cart/sync/WifiNetworks.h"
 #include "cartproto/Exchange.h"
 #include "cartproto/SyncCommands.h"
 
@@ -24,6 +26,20 @@ std::atomic<int> g_WifiLinkState {0};
 std::atomic<int> g_WifiSignal {0};
 
 namespace sc = cartproto::sync;
+
+WifiSyncConfig CartWifiSyncConfig(const WifiPlatform& platform)
+{
+    WifiSyncConfig config;
+    config.interfacePresent = [platform] { return WifiInterfacePresent(platform); };
+    config.joinNetwork = [platform] { return ConnectSavedNetwork(platform) == 0; };
+    config.loadDriver = [platform] { LoadWifiDriver(platform); };
+    config.leaveNetwork = [platform] { WifiDisconnect(platform); };
+    config.target = [](std::string& host, std::string& port) {
+        host.assign(g_DavaSettings.hostsync, strnlen(g_DavaSettings.hostsync, sizeof g_DavaSettings.hostsync));
+        port.assign(g_DavaSettings.portsync, strnlen(g_DavaSettings.portsync, sizeof g_DavaSettings.portsync));
+    };
+    return config;
+}
 
 int ConnectWorkstation(const std::string& host, const std::string& port, int timeoutMs)
 {

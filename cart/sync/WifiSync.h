@@ -44,6 +44,11 @@ struct WifiSyncConfig {
     int byteWaitMs = 1000;
 };
 
+struct WifiPlatform;
+// The service's configuration on the cart: the platform's interface, the
+// saved networks and the sync settings' host and port.
+WifiSyncConfig CartWifiSyncConfig(const WifiPlatform& platform);
+
 // Connects a TCP socket to host (dotted IPv4 address or host name) and port
 // (decimal 1..65535) within the time. Results: the socket; -1 (errno set:
 // ENETUNREACH when the network is not reachable).
