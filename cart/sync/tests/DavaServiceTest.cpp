@@ -11,6 +11,8 @@
 #include "cart/base/Settings.h"
 #include "cart/gui/EtcFile.h"
 #include "cart/sync/DavaService.h"
+#include "cart/sync/ProgramUpdate.h"
+#include "cart/sync/tests/SyncTestSupport.h"
 #include "cart/sync/tests/PtyCart.h"
 #include "cartproto/SevenBit.h"
 #include "cartproto/SyncCommands.h"
@@ -326,6 +328,78 @@ TEST(CaseRecordTextTest, StatementAndMeasurementLists)
     EXPECT_EQ(cartsync::MeasurementList(global, 1250, -800), "72;160;96;88;;380;410;45.3;30.0;40.0;1.25;0.80;");
     const int32_t slow[13] = {29, 0, 0, 0, 0, 0, 0, -3600, -3601, 0, 0, 0, 0};
     EXPECT_EQ(cartsync::MeasurementList(slow, 0, 0), ";;;;;;;;;0.0;0.00;0.00;");
+}
+
+} // namespace
+
+namespace {
+
+class ProgramUpdateLinkTest : public DavaServiceTest {
+protected:
+    void SetUp() override
+    {
+        install = cart.Folder().File("opt");
+        fs::create_directories(install + "/tavroa");
+        synctest::WriteText(install + "/tavroa/tavroa", "old program");
+        cart.Hooks().programUpdate = [this](cartproto::IByteStream& link, uint32_t size, const std::string& v) {
+            version = v;
+            return cartsync::ReceiveProgramUpdate(link, size, cart.Folder().Program("TAVROA_UPDATE"), install, {}, 200)
+                .Ok();
+        };
+        DavaServiceTest::SetUp();
+        ASSERT_TRUE(cart.Open());
+    }
+    // Announces the package and sends it block by block; a block listed in
+    // cut goes out short once first.
+    void SendPackage(const std::string& package, int cutBlock = -1)
+    {
+        const uint32_t size = static_cast<uint32_t>(package.size());
+        cart.Send({0xA0, static_cast<uint8_t>((size >> 21) & 0x7F), static_cast<uint8_t>((size >> 14) & 0x7F),
+                   static_cast<uint8_t>((size >> 7) & 0x7F), static_cast<uint8_t>(size & 0x7F), 1, 5});
+        ASSERT_EQ(cart.Receive(1), Bytes {0xA0});
+        for (size_t at = 0, block = 0; at < package.size(); at += 140, ++block) {
+            const size_t n = std::min<size_t>(140, package.size() - at);
+            Bytes packed = cartproto::PackSevenBit(reinterpret_cast<const uint8_t*>(package.data()) + at, n);
+            if (static_cast<int>(block) == cutBlock) {
+                cart.Send(Bytes(packed.begin(), packed.begin() + 5));
+                ASSERT_EQ(cart.Receive(1), Bytes {sc::kResend});
+            }
+            cart.Send(packed);
+            ASSERT_EQ(cart.Receive(1), Bytes {sc::kAck}) << block;
+        }
+    }
+    std::string install, version;
+};
+
+TEST_F(ProgramUpdateLinkTest, CheckedPackageReplacesTheProgramAfterARepeatedBlock)
+{
+    const std::string tree = cart.Folder().File("tree");
+    synctest::WriteText(tree + "/tavroa/tavroa", std::string(1000, 'n'));
+    ASSERT_TRUE(cartsync::BuildProgramPackage(tree, cart.Folder().File("package.tgz")));
+    SendPackage(synctest::ReadText(cart.Folder().File("package.tgz")), 1);
+    // The link serves again once the update is done.
+    cart.Send({0x80});
+    EXPECT_EQ(cart.Receive(1, 5000), Bytes {0x80});
+    EXPECT_EQ(version, "1.05");
+    EXPECT_EQ(synctest::ReadText(install + "/tavroa/tavroa"), std::string(1000, 'n'));
+    EXPECT_FALSE(fs::exists(cart.Folder().Program("TAVROA_UPDATE")));
+}
+
+TEST_F(ProgramUpdateLinkTest, DamagedPackageLeavesTheOldProgram)
+{
+    SendPackage(std::string(300, 'x'));
+    cart.Send({0x80});
+    EXPECT_EQ(cart.Receive(1, 5000), Bytes {0x80});
+    EXPECT_EQ(synctest::ReadText(install + "/tavroa/tavroa"), "old program");
+    EXPECT_FALSE(fs::exists(cart.Folder().Program("TAVROA_UPDATE")));
+}
+
+TEST(ProgramUpdateProgressTest, PercentOfManyBlocksDoesNotOverflow)
+{
+    const int64_t blocks = (int64_t(1) << 27) / 140;
+    EXPECT_EQ(cartsync::BlockPercent(blocks, blocks), 100);
+    EXPECT_EQ(cartsync::BlockPercent(blocks / 2, blocks), 50);
+    EXPECT_EQ(cartsync::BlockPercent(0, 0), 0);
 }
 
 } // namespace
