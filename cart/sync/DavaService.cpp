@@ -59,8 +59,9 @@ std::vector<uint8_t> TextRecord(uint8_t code, const std::string& text)
     return record;
 }
 
-// The field records of a case row, in the table's column order.
-std::vector<std::pair<uint8_t, std::string>> CaseFields(const PatientInfo& p, bool basicOnly)
+// The field records of a case row, in the table's column order. The table
+// holds only the fields of codes 0 to 9, the ones both links send.
+std::vector<std::pair<uint8_t, std::string>> CaseFields(const PatientInfo& p)
 {
     std::vector<std::pair<uint8_t, std::string>> fields = {
         {0, std::string(p.szID, strnlen(p.szID, sizeof p.szID))},
@@ -74,7 +75,6 @@ std::vector<std::pair<uint8_t, std::string>> CaseFields(const PatientInfo& p, bo
         {6, std::to_string(p.iHeight)},
         {7, std::to_string(p.iWeight)},
     };
-    (void)basicOnly; // the patient table holds none of the codes 10 to 18
     std::vector<std::pair<uint8_t, std::string>> sent;
     for (auto& field : fields)
         if (!field.second.empty())
@@ -143,8 +143,6 @@ std::string MeasurementList(const int32_t* global, int32_t rV5, int32_t sV1)
         list += item + ";";
     return list;
 }
-
-int CompressCaseData(int inFd, int outFd, int level, bool paced, bool fullRate);
 
 CDavaService::CDavaService(cartproto::IByteStream& link, SyncTransport transport, SyncHooks hooks)
     : m_link(link), m_transport(transport), m_hooks(std::move(hooks))
@@ -555,7 +553,7 @@ bool CDavaService::CaseRecord()
     std::unique_ptr<PatientInfo> row;
     if (!IndexValid(index, &id) || !(row = GetPatientByID(id.c_str())))
         return Send(sc::kRefuse);
-    const auto fields = CaseFields(*row, m_transport == SyncTransport::Wifi);
+    const auto fields = CaseFields(*row);
     const std::string base = GetArchiveDir() + id;
     AppFileContents app {};
     bool haveResult = false;

@@ -30,7 +30,6 @@ bool CDavaService::StartStream()
     const int statusEvery = g_DavaState.bTestMode.load() ? sc::kFullRate : sc::kReducedRate;
     std::vector<uint8_t> batch;
     batch.reserve(kBatchFrames * sc::kLiveFrameBytes);
-    bool peerStopped = false;
     while (!m_lost && !(m_hooks.stop && m_hooks.stop->load())) {
         {
             std::lock_guard<std::mutex> guard(ring.lock);
@@ -48,10 +47,8 @@ bool CDavaService::StartStream()
                 m_lost = true;
                 break;
             }
-            if (byte == sc::kStop) {
-                peerStopped = true;
+            if (byte == sc::kStop)
                 break;
-            }
             if (byte >= 0xA0 && byte <= 0xAF) {
                 if (m_hooks.setLiveSendRate)
                     m_hooks.setLiveSendRate(byte & 7);
@@ -101,25 +98,18 @@ bool CDavaService::StartStream()
     // Frames taken from the ring are the peer's: a last short batch goes too.
     if (wifi && !m_lost && !batch.empty())
         Send(batch);
-    if (wifi || m_lost) {
+    const bool stopped = RequestActivity(0, 1, wifi ? 15 : 20);
+    {
+        // Nobody reads the ring once the stream is over.
         std::lock_guard<std::mutex> guard(ring.lock);
         ring.bStreaming = 0;
     }
-    (void)peerStopped;
-    const bool stopped = RequestActivity(0, 1, wifi ? 15 : 20);
     if (m_lost)
         return false;
-    // The end of the acquisition clears the streaming flag; on the USB link
-    // this loop, the port's only writer, tells the peer.
-    if (!wifi) {
-        std::lock_guard<std::mutex> guard(ring.lock);
-        if (!ring.bStreaming)
-            batch.assign(1, sc::kStreamEnd);
-        else
-            batch.clear();
-    }
-    if (!wifi && !batch.empty())
-        Send(batch);
+    // The acquisition has ended: on the USB link this loop, the port's only
+    // writer, says so before the stop answer.
+    if (!wifi && stopped)
+        Send(sc::kStreamEnd);
     return Send(stopped ? sc::kStop : sc::kRefuse);
 }
 
