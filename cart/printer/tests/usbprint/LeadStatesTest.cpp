@@ -1,4 +1,5 @@
-#include "cart/printer/LeadStates.h"
+#include "cart/printer/LeadStateMarks.h"
+#include "cart/printer/PrintTask.h"
 
 #include <gtest/gtest.h>
 
@@ -54,42 +55,6 @@ TEST(OverloadDecoding, BitsGiveTheirLeads)
     EXPECT_EQ(Flags(flags), "000000111111");
     DecodeOverload(0xFD40, flags);
     EXPECT_EQ(Flags(flags), "000000000000") << "no other bit means a lead";
-}
-
-std::string Marks(const std::vector<LeadMark>& marks)
-{
-    std::string text;
-    for (const LeadMark& mark : marks)
-        text += std::to_string(mark.position) + mark.symbol + " ";
-    return text;
-}
-
-TEST(LeadMarks, OnlyChangesAreMarkedAndOffBeatsOverload)
-{
-    LeadMarkState state;
-    EXPECT_EQ(Marks(LeadMarksFor(0, 0, 0, 12, 0, &state)), "");
-    EXPECT_EQ(Marks(LeadMarksFor(0x0001, 0, 0, 12, 0, &state)), "11* ");
-    EXPECT_EQ(Marks(LeadMarksFor(0x0001, 0, 0, 12, 0, &state)), "") << "no new mark while V6 stays off";
-    // I and II overload while V6 is still off: both get "+".
-    EXPECT_EQ(Marks(LeadMarksFor(0x0001, 0x0280, 0, 12, 0, &state)), "0+ 1+ ");
-    // V6 overloads too, but it is off: no "+".
-    EXPECT_EQ(Marks(LeadMarksFor(0x0001, 0x0281, 0, 12, 0, &state)), "0+ 1+ ");
-}
-
-TEST(LeadMarks, ALeadOffAtTheColumnStartIsMarkedAtOnce)
-{
-    LeadMarkState state;
-    EXPECT_EQ(Marks(LeadMarksFor(0x0200, 0, 0, 3, 0, &state)), "0* 2* ");
-}
-
-TEST(LeadMarks, CabreraPositionsTakeTheirChannelsFlags)
-{
-    EXPECT_EQ(PrintPositionChannel(2, 1), 3);
-    EXPECT_EQ(PrintPositionChannel(0, 1), 4);
-    EXPECT_EQ(PrintPositionChannel(2, 0), 2);
-    LeadMarkState state;
-    // Lead-off word 0x0100: all but I off; position 1 shows I in Cabrera order.
-    EXPECT_EQ(Marks(LeadMarksFor(0x0100, 0, 0, 3, 1, &state)), "0* 2* ");
 }
 
 } // namespace

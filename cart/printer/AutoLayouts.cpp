@@ -1,0 +1,454 @@
+#include "cart/printer/ThermalLayouts.h"
+
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/Settings.h"
+#include "cart/printer/LeadStateMarks.h"
+#include "cart/printer/PrintBitmap.h"
+#include "cart/printer/PrintBlock.h"
+#include "cart/printer/PrintLabels.h"
+#include "cart/printer/PrintResampler.h"
+#include "cart/printer/PrintText.h"
+#include "cart/printer/RecentFrames.h"
+#include "cart/printer/RecorderLink.h"
+#include "cart/printer/StripLeadIn.h"
+#include "cart/printer/WaveColumns.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Bitmap lines within one block of the end are carried to line 0.
+void CheckBitmapEnd(int* bottomWidth)
+{
+    if (g_nX >= kThermalLines - kBlockBytes * PRT_POINT) {
+        resetdraw_split(g_nX);
+        g_nX = 0;
+        if (bottomWidth)
+            *bottomWidth = 0;
+    }
+}
+
+struct Sample {
+    PrintFrame frame {};
+    uint8_t pace = 0;
+    uint16_t leadOff = 0;
+    uint16_t overload = 0;
+};
+
+Sample ReadSample(const PrintTask* task, int index)
+{
+    Sample s;
+    std::lock_guard<std::mutex> lock(g_FrameLock);
+    if (!task->frames || index < 0 || index >= task->nBufDots)
+        return s;
+    s.frame = task->frames[index];
+    if (task->paceSwitch && task->pace)
+        s.pace = task->pace[index];
+    if (task->leadOff)
+        s.leadOff = task->leadOff[index];
+    if (task->overload)
+        s.overload = task->overload[index];
+    return s;
+}
+
+// Sends a partly filled block, its free steps taken from the bitmap lines
+// that follow (they carry the rest of a label) while they are wanted.
+int FinishPageBlock(PrintBlock& block, int endLine)
+{
+    const int free = block.Free();
+    if (block.steps == 0 || free <= 0)
+        return 0;
+    int line = g_nX;
+    if (g_nX < endLine - free) {
+        CART_LOG("wave end, bottom string not end\n");
+        for (int k = 0; k < free; ++k, line += PRT_POINT)
+            block.TakeStep(line);
+    } else if (g_nX < endLine) {
+        const int wanted = endLine - g_nX;
+        for (int k = 0; k < free; ++k, line += PRT_POINT) {
+            if (k < wanted)
+                block.TakeStep(line);
+            else
+                ++block.steps;
+        }
+    }
+    g_nX += free * PRT_POINT;
+    return block.Send();
+}
+
+void FillCentres(int rows, int slots, int nameOffset, int16_t* centres, int16_t* names)
+{
+    for (int lead = 0; lead < kPrintLeads; ++lead) {
+        const int k = lead % rows;
+        centres[lead] = static_cast<int16_t>((2 * k + 1) * kThermalDots / (2 * slots));
+        names[lead] = static_cast<int16_t>(centres[lead] - nameOffset);
+    }
+}
+
+void DrawLeadNames(int first, int rows, const int16_t* names, bool additional)
+{
+    for (int i = first; i < first + rows && i < kPrintLeads; ++i)
+        outtextxy(PrintLeadName(i, additional), g_nX, names[i]);
+}
+
+bool SlowSpeedDrop(int speedIndex, int* count, bool paced)
+{
+    if (speedIndex != 0 && speedIndex != 2)
+        return false;
+    ++*count;
+    if (*count % 5 == 0 && !paced) {
+        *count = 0;
+        return true;
+    }
+    return false;
+}
+
+int RhythmPairOf(const int16_t* amplitudes, int lead, int16_t* pair)
+{
+    const int position = ChannelPagePosition(lead);
+    pair[0] = amplitudes[2 * position];
+    pair[1] = amplitudes[2 * position + 1];
+    return position;
+}
+
+} // namespace
+
+int StripLimit()
+{
+    static constexpr int kLimits[] = {3000, 4000, 5000, 6000, 8000, 10000, 15000, 20000, 25000};
+    return kLimits[std::clamp(g_Settings.printlength, 0, 8)];
+}
+
+int DrawPrintText(const std::string& text, int y, int endMargin)
+{
+    int width = 0;
+    int height = 0;
+    uint8_t* image = GetPrintTextBitmap(text.c_str(), &width, &height);
+    if (!image)
+        return 0;
+    if (g_nX + g_dot * width >= kThermalLines - endMargin) {
+        resetdraw_split(g_nX);
+        g_nX = 0;
+    }
+    textout(image, g_nX, y, width, height);
+    return width;
+}
+
+int PrintAuto(PrintTask* task, int cols, uint8_t* bitmap)
+{
+    if (cols <= 0 || kPrintLeads % cols != 0)
+        cols = 2;
+    const int rows = kPrintLeads / cols;
+    int16_t centres[kPrintLeads];
+    int16_t names[kPrintLeads];
+    FillCentres(rows, rows, 32, centres, names);
+    const int limit = StripLimit();
+    CART_LOG("PrintAuto %dX%d\n", rows, cols);
+    CART_LOG("ptask->nDots:%d ptask->nSubDots:%d\n", task->nDots, task->nSubDots);
+
+    int gain = task->gain;
+    int16_t amplitudes[2 * kPrintLeads] = {};
+    if (g_Settings.printarrange == 0) {
+        RecentAmplitudes(amplitudes);
+        ArrangeRows(amplitudes, rows, 0, 2, kThermalDots, &gain, centres, names);
+    }
+    PrintBlock block;
+    if (PrintOneSignal(task->speed, gain, kThermalDots, block.bytes, bitmap, 1, centres, 0, rows, 0, 0) != 0)
+        return 1;
+    if (g_bForceStop)
+        return 2;
+    std::string top;
+    std::string bottom;
+    std::string filter;
+    PrintLabel(&top, &bottom, &filter, gain, task->speed, kLabelAuto, 0, task->filterCode);
+    int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
+    DrawPrintText(top, 0, PRT_POINT);
+    DrawLeadNames(0, rows, names, task->additionalLeads);
+
+    int slow = 0;
+    LeadMarkState marks;
+    int columnLength = 0;
+    for (int i = 0;; ++i) {
+        if (g_bForceStop)
+            return 2;
+        if (printabort)
+            break;
+        if (i >= std::min(task->nBufDots.load(), limit) || i >= task->nDots)
+            break;
+        columnLength = i + 1;
+        Sample s = ReadSample(task, i);
+        if (!GetPrintLeadSample(s.frame.lead, i, task->paceSwitch ? &s.pace : nullptr))
+            continue;
+        if (SlowSpeedDrop(task->speed, &slow, s.pace == 1))
+            continue;
+        if (g_BkSettings.markoverlost == 1)
+            MarkLeadStates(s.leadOff, s.overload, 0, rows, centres, &marks);
+        DrawLeadColumns(s.frame.lead, 0, rows, gain, centres, s.pace);
+        block.TakeStep(g_nX - PRT_POINT);
+        if (block.Full() && block.Send() != 0)
+            return 1;
+        CheckBitmapEnd(&bottomWidth);
+    }
+    const int length = columnLength;
+    if (block.steps > 0 && block.Send() != 0)
+        return 1;
+    g_nX += 5;
+
+    bool logged = false;
+    for (int c = 1; c < cols; ++c) {
+        const int first = c * rows;
+        gain = task->gain;
+        if (g_Settings.printarrange == 0) {
+            {
+                std::lock_guard<std::mutex> lock(g_FrameLock);
+                FillAmplitudes(task->frames, std::min(task->nDots, task->nBufDots.load()), amplitudes);
+            }
+            ArrangeRows(amplitudes, rows, first, 2, kThermalDots, &gain, centres, names);
+        }
+        ClearPreviousPoints();
+        marks = LeadMarkState();
+        if (g_nX + SIGNAL_LEN > kThermalLines - 1 - 5 * PRT_POINT) {
+            resetdraw_split(g_nX);
+            g_nX = 0;
+        }
+        if (PrintOneSignal(task->speed, gain, kThermalDots, block.bytes, bitmap, 1, centres, first, rows, 0, 0) != 0)
+            return 1;
+        if (g_bForceStop)
+            return 2;
+        {
+            int width = 0;
+            int height = 0;
+            const std::string text = GainText(gain);
+            uint8_t* image = GetPrintTextBitmap(text.c_str(), &width, &height);
+            if (g_nX + width * (g_dot + 3) >= kThermalLines - SIGNAL_LEN) {
+                resetdraw_split(g_nX);
+                g_nX = 0;
+            }
+            textout(image, g_nX, 0, width, height);
+        }
+        DrawLeadNames(first, rows, names, task->additionalLeads);
+        for (int i = 0; i < length && !g_bForceStop; ++i) {
+            const int index = g_Settings.printsyncmode == 1 ? c * length + i : i;
+            if (index >= task->nDots)
+                break;
+            Sample s = ReadSample(task, index);
+            if (!GetPrintLeadSample(s.frame.lead, i, task->paceSwitch ? &s.pace : nullptr))
+                continue;
+            if (SlowSpeedDrop(task->speed, &slow, s.pace == 1))
+                continue;
+            if (g_BkSettings.markoverlost == 1)
+                MarkLeadStates(s.leadOff, s.overload, first, rows, centres, &marks);
+            DrawLeadColumns(s.frame.lead, first, rows, gain, centres, s.pace);
+            block.TakeStep(g_nX - PRT_POINT);
+            if (block.Full() && block.Send() != 0)
+                return 1;
+            CheckBitmapEnd(&bottomWidth);
+        }
+        if (!logged) {
+            CART_LOG("g_dot:%d bottomw:%d SIGNAL_LEN:%d g_nPerSend:%d nPrintDots:%d\n", g_dot, bottomWidth, SIGNAL_LEN,
+                     g_nPerSend, length);
+            logged = true;
+        }
+        if (c < cols - 1) {
+            if (block.steps > 0 && block.Send() != 0)
+                return 1;
+            g_nX += 5;
+        } else {
+            const int end = SIGNAL_LEN + g_dot * bottomWidth;
+            if (block.steps > 0 && g_nX < end) {
+                if (FinishPageBlock(block, end) != 0)
+                    return 1;
+            } else if (block.steps > 0) {
+                if (block.Send() != 0)
+                    return 1;
+                g_nX += 5;
+            }
+        }
+        if (g_bForceStop)
+            return 2;
+    }
+    if (cols == 1 && block.steps > 0 && block.Send() != 0)
+        return 1;
+    PrintKong_AutoAddTopAndBottom(block.bytes, bottomWidth, signalsent * (cols - 1) + limit * cols, task->speed,
+                                  bitmap);
+    return 0;
+}
+
+int PrintAuto_Additional(PrintTask* task, int cols, uint8_t* bitmap)
+{
+    if (cols != 2 && cols != 3 && cols != 4 && cols != 6)
+        cols = 2;
+    const int rows = kPrintLeads / cols;
+    const int slots = rows + 1;
+    int16_t centres[kPrintLeads];
+    int16_t names[kPrintLeads];
+    FillCentres(rows, slots, 28, centres, names);
+    int rhythmCentre = kThermalDots - kThermalDots / (2 * slots);
+    int bandEnd = kThermalDots - kThermalDots / slots;
+    int pageGain = task->gain;
+    int groupGain = task->gain;
+    int16_t amplitudes[2 * kPrintLeads] = {};
+    if (g_Settings.printarrange == 0) {
+        RecentAmplitudes(amplitudes);
+        int16_t pair[2];
+        RhythmPairOf(amplitudes, task->rhythmLead, pair);
+        for (int group = 0; group < cols; ++group) {
+            int gain = task->gain;
+            int16_t tmpCentres[kPrintLeads];
+            int16_t tmpNames[kPrintLeads];
+            const int centre = ArrangeRowsUnderStrip(amplitudes, rows, group * rows, pair, &gain, tmpCentres, tmpNames);
+            if (gain < pageGain || group == 0) {
+                pageGain = std::min(gain, pageGain);
+                rhythmCentre = centre;
+            }
+        }
+        bandEnd = rhythmCentre - (GainTenths(pageGain) * std::max<int>(pair[0], 0) * 20 / 10000 + 32);
+        groupGain = task->gain;
+        ArrangeRows(amplitudes, rows, 0, 10, bandEnd, &groupGain, centres, names);
+    }
+    const int rhythmText = rhythmCentre - 64;
+
+    PrintBlock block;
+    PrintOneSignalAdditional(task->speed, groupGain, bandEnd, centres, rows, pageGain, rhythmCentre);
+    if (g_bForceStop)
+        return 2;
+    const int leadInBlocks = SIGNAL_LEN / (PRT_POINT * g_nPerSend);
+    CART_LOG("SIGNAL_LEN:%d g_nPerSend:%d PRT_POINT:%d\n", SIGNAL_LEN, g_nPerSend, PRT_POINT);
+    for (int n = 0; n < leadInBlocks; ++n) {
+        for (int s = 0; s < g_nPerSend; ++s) {
+            block.TakeStep(g_nX);
+            g_nX += PRT_POINT;
+        }
+        signalsent += g_nPerSend * PRT_POINT;
+        if (block.Send() != 0)
+            return 1;
+    }
+    std::string top;
+    std::string bottom;
+    std::string filter;
+    PrintLabel(&top, &bottom, &filter, groupGain, task->speed, kLabelAuto, 0, task->filterCode);
+    int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
+    DrawPrintText(top, 0, PRT_POINT);
+    DrawLeadNames(0, rows, names, task->additionalLeads);
+    const int rhythmPosition = ChannelPagePosition(std::clamp(task->rhythmLead, 0, kPrintLeads - 1));
+    outtextxy((std::string(PrintLeadName(rhythmPosition, task->additionalLeads)) + " " + GainText(pageGain)).c_str(),
+              g_nX, rhythmText);
+
+    enum Phase { kFirstGroup, kGap, kLaterGroup };
+    Phase phase = kFirstGroup;
+    int counter = 0;
+    int first = 0;
+    int groupFrame = 0;
+    int slow = 0;
+    LeadMarkState groupMarks;
+    LeadMarkState rhythmMarks;
+    const int subDots = task->nSubDots > 0 ? task->nSubDots : StripLimit();
+    const int tickBase = names[rows - 1];
+
+    auto groupStep = [&](int t) -> int {
+        if (groupFrame <= subDots) {
+            const int index = g_Settings.printsyncmode == 1 ? t : groupFrame;
+            Sample g = ReadSample(task, index);
+            if (LatchPaceMark(groupFrame, &g.pace)) {
+                if (g_BkSettings.markoverlost == 1)
+                    MarkLeadStates(g.leadOff, g.overload, first, rows, centres, &groupMarks);
+                DrawLeadColumns(g.frame.lead, first, rows, groupGain, centres, 0);
+                if (g.pace) {
+                    for (int k = 0; k < 2; ++k) {
+                        moveto(g_nX + k, tickBase + 58);
+                        lineto(g_nX + k, tickBase + 82);
+                    }
+                }
+                block.TakeStep(g_nX - PRT_POINT);
+            }
+            ++groupFrame;
+            ++counter;
+        }
+        return 0;
+    };
+
+    for (int t = 0;; ++t) {
+        if (printabort) {
+            if (g_bForceStop)
+                return 2;
+            break;
+        }
+        if (g_bForceStop)
+            return 2;
+        if (t >= task->nBufDots) {
+            if (t == task->nDots && block.steps > 0 && FinishPageBlock(block, SIGNAL_LEN + g_dot * bottomWidth) != 0)
+                return 1;
+            break;
+        }
+        if ((phase == kFirstGroup || phase == kLaterGroup) && counter == subDots) {
+            first += rows;
+            if (first > kPrintLeads - 1)
+                break;
+            groupGain = task->gain;
+            if (g_Settings.printarrange == 0)
+                ArrangeRows(amplitudes, rows, first, 2, bandEnd, &groupGain, centres, names);
+            if (g_nX + SIGNAL_LEN >= kThermalLines - PRT_POINT) {
+                resetdraw_split(g_nX);
+                g_nX = 0;
+            }
+            if (PrintOneSignal(task->speed, groupGain, bandEnd, nullptr, bitmap, 0, centres, first, rows, 0, 0) != 0)
+                return 1;
+            phase = kGap;
+            counter = 0;
+            groupFrame = 0;
+        } else if (phase == kGap && counter == 324) {
+            DrawPrintText(GainText(groupGain), 0, SIGNAL_LEN + PRT_POINT);
+            DrawLeadNames(first, rows, names, task->additionalLeads);
+            groupMarks = LeadMarkState();
+            ClearPreviousPoints();
+            phase = kLaterGroup;
+            counter = 0;
+        }
+        Sample s = ReadSample(task, t);
+        const bool accepted = GetPrintLeadSample(s.frame.lead, t, task->paceSwitch ? &s.pace : nullptr) == 1;
+        if (accepted && SlowSpeedDrop(task->speed, &slow, s.pace == 1)) {
+            ++counter;
+            if (phase == kLaterGroup)
+                ++groupFrame;
+            continue;
+        }
+        if (accepted) {
+            if (g_BkSettings.markoverlost == 1)
+                MarkOneLead(s.leadOff, s.overload, std::clamp(task->rhythmLead, 0, 11), rhythmCentre, &rhythmMarks,
+                            false);
+            DrawSingleLeadColumn(s.frame.lead, std::clamp(task->rhythmLead, 0, 11), pageGain, rhythmCentre, s.pace);
+            if (phase == kFirstGroup) {
+                if (g_BkSettings.markoverlost == 1)
+                    MarkLeadStates(s.leadOff, s.overload, first, rows, centres, &groupMarks);
+                DrawLeadColumns(s.frame.lead, first, rows, groupGain, centres, 0);
+                if (s.pace) {
+                    for (int k = 0; k < 2; ++k) {
+                        moveto(g_nX + k, tickBase + 58);
+                        lineto(g_nX + k, tickBase + 82);
+                    }
+                }
+                block.TakeStep(g_nX - PRT_POINT);
+                ++counter;
+            } else if (phase == kGap) {
+                block.TakeStep(g_nX);
+                g_nX += PRT_POINT;
+                ++counter;
+            } else {
+                groupStep(t);
+            }
+        } else if (phase == kLaterGroup) {
+            groupStep(t);
+        } else {
+            ++counter;
+        }
+        if (block.Full() && block.Send() != 0)
+            return 1;
+        CheckBitmapEnd(&bottomWidth);
+    }
+    if (block.steps > 0 && block.Send() != 0)
+        return 1;
+    PrintKong_AutoAddTopAndBottom(block.bytes, bottomWidth, task->nDots, task->speed, bitmap);
+    return 0;
+}

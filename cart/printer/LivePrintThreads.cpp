@@ -1,0 +1,533 @@
+#include "cart/printer/PrintThreads.h"
+
+#include "cart/analysis/AppFile.h"
+#include "cart/analysis/CaseAnalysis.h"
+#include "cart/base/CartLog.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/Settings.h"
+#include "cart/printer/PrintBitmap.h"
+#include "cart/printer/PrintCaseHooks.h"
+#include "cart/printer/PrintResampler.h"
+#include "cart/printer/RecentFrames.h"
+#include "cart/printer/RecorderLink.h"
+#include "cart/printer/StripLeadIn.h"
+#include "cart/printer/ThermalLayouts.h"
+#include "cart/printer/WaveColumns.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+ResultPagePrinters& Pages()
+{
+    static ResultPagePrinters pages;
+    return pages;
+}
+
+enum class JobEnd { Failed, Stopped, Done };
+
+bool AllocateBuffers(PrintTask* task)
+{
+    const size_t frames = static_cast<size_t>(std::max(task->nDots, 0));
+    auto* frameBuffer = static_cast<PrintFrame*>(std::calloc(frames ? frames : 1, sizeof(PrintFrame)));
+    auto* pace = static_cast<uint8_t*>(std::calloc(frames ? frames : 1, 1));
+    auto* leadOff = static_cast<uint16_t*>(std::calloc(frames ? frames : 1, 2));
+    auto* overload = static_cast<uint16_t*>(std::calloc(frames ? frames : 1, 2));
+    if (!frameBuffer || !pace || !leadOff || !overload) {
+        if (!frameBuffer)
+            CART_LOG("\nopen print buffer error!\n");
+        if (!pace)
+            CART_LOG("\nopen print ppacemaker error!\n");
+        if (!leadOff)
+            CART_LOG("malloc pleadlost error!\n");
+        if (!overload)
+            CART_LOG("malloc poverflow error!\n");
+        std::free(frameBuffer);
+        std::free(pace);
+        std::free(leadOff);
+        std::free(overload);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_FrameLock);
+    std::free(task->frames);
+    std::free(task->pace);
+    std::free(task->leadOff);
+    std::free(task->overload);
+    task->frames = frameBuffer;
+    task->pace = pace;
+    task->leadOff = leadOff;
+    task->overload = overload;
+    task->nBufDots = 0;
+    return true;
+}
+
+void GeneralEnd(PrintTask* task)
+{
+    ResetPulseCounter();
+    g_bPrintEnd = 1;
+    {
+        std::lock_guard<std::mutex> lock(g_FrameLock);
+        task->buffering = 0;
+        std::free(task->frames);
+        std::free(task->pace);
+        std::free(task->leadOff);
+        std::free(task->overload);
+        task->frames = nullptr;
+        task->pace = nullptr;
+        task->leadOff = nullptr;
+        task->overload = nullptr;
+    }
+    closedraw();
+    StartNoPaperThread();
+    printerfree = 1;
+    task->printing = 0;
+}
+
+void StopPath(PrintTask* task, int saveMode, uint8_t* block)
+{
+    g_bPrintEnd = 1;
+    ResetPulseCounter();
+    if (saveMode != 2)
+        PrintKong(block, 3, task->speed);
+    PostPrinterState(kPrinterReady);
+}
+
+std::string CaseBase(const PrintTask* task)
+{
+    return PrintCaseDirectory() + task->szID;
+}
+
+// Writes all of data. Results: true when every byte reached the file.
+bool WriteAll(int fd, const uint8_t* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void RemoveCaseFiles(const std::string& base, const std::string& recording)
+{
+    for (const std::string& name : {recording, base + ".pace", base + ".lost", base + ".over"})
+        unlink(name.c_str());
+}
+
+// Saves the buffered frames as the case's four files. Results: 0 saved; 1
+// a file failed (nothing is left behind); 2 stopped (files removed).
+int SaveCaseFiles(PrintTask* task, bool syncWrites)
+{
+    if (!IsBareName(task->szID)) {
+        CART_LOG("case ID %s is not a file name\n", task->szID);
+        return 1;
+    }
+    const std::string base = CaseBase(task);
+    const std::string recording = base + (task->additionalLeads ? ".recg" : ".ecg");
+    const int frames = task->nBufDots;
+    const int sync = syncWrites ? O_SYNC : 0;
+    const int ecg = open(recording.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | sync, 0600);
+    const int pace = open((base + ".pace").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | sync, 0600);
+    const int lost = open((base + ".lost").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int over = open((base + ".over").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = ecg >= 0 && pace >= 0 && lost >= 0 && over >= 0;
+    if (!ok)
+        CART_LOG("\nopen %s error when printing!\n", recording.c_str());
+    ok = ok && WriteAll(pace, task->pace, static_cast<size_t>(frames)) &&
+         WriteAll(lost, reinterpret_cast<const uint8_t*>(task->leadOff), static_cast<size_t>(frames) * 2) &&
+         WriteAll(over, reinterpret_cast<const uint8_t*>(task->overload), static_cast<size_t>(frames) * 2);
+    const auto started = std::chrono::steady_clock::now();
+    constexpr int kChunk = 256;
+    bool stopped = false;
+    for (int at = 0; ok && at < frames; at += kChunk) {
+        if (g_bForceStop) {
+            stopped = true;
+            break;
+        }
+        const int count = std::min(kChunk, frames - at);
+        ok = WriteAll(ecg, reinterpret_cast<const uint8_t*>(task->frames + at), static_cast<size_t>(count) * 24);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (ok && ecg >= 0)
+        ok = fsync(ecg) == 0 || errno == EINVAL;
+    for (int fd : {ecg, pace, lost, over})
+        if (fd >= 0 && close(fd) != 0)
+            ok = false;
+    const long long us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    CART_LOG("write file(%s) GetFileLength %d done cost %lldus\n", recording.c_str(), frames * 24, us);
+    if (stopped) {
+        CART_LOG("remove %s %s\n", recording.c_str(), base.c_str());
+        RemoveCaseFiles(base, recording);
+        return 2;
+    }
+    if (!ok) {
+        RemoveCaseFiles(base, recording);
+        return 1;
+    }
+    return 0;
+}
+
+int AveragePage(PrintTask* task, uint8_t* bitmap)
+{
+    switch (g_Settings.printqrs) {
+    case 0:
+        return PrintAverageQrs(task, 2, 1, bitmap);
+    case 1:
+        return PrintAverageQrs(task, 2, 0, bitmap);
+    case 2:
+        return PrintAverageQrs(task, 3, 1, bitmap);
+    case 3:
+        return PrintAverageQrs(task, 3, 0, bitmap);
+    case 4:
+        return PrintAverageQrs(task, 4, 1, bitmap);
+    case 5:
+        return PrintAverageQrs(task, 4, 0, bitmap);
+    default:
+        return 0;
+    }
+}
+
+// Switches the recorder to the speed of the result pages. Results: true.
+bool PrepareResultPages(PrintTask* task)
+{
+    task->speed = task->speed <= 4 ? 4 : 5;
+    int state = 0;
+    if (WaitPrinterReply('O', &state) != 0 && !RecoverAfterFailedWait(state))
+        return false;
+    if (ChangeSpeed(task->speed, state) != 0) {
+        CART_LOG("\n*******Change Speed Error*******\n");
+        return false;
+    }
+    g_dot = setpenbyspeed(task->speed);
+    SetSpeedConstants(task->speed);
+    SendPrinterByte('H');
+    g_nX = 0;
+    resetdraw_split(0);
+    ClearPreviousPoints();
+    return true;
+}
+
+// The average-beat page and the ST map of an analysed case. Results as the
+// layouts.
+int AnalysisPages(PrintTask* task, const EcgLeadMeasure* leads, uint8_t* bitmap, uint8_t* block)
+{
+    const int average = AveragePage(task, bitmap);
+    if (average != 0)
+        return average;
+    if (g_Settings.printqrs < 0 || g_Settings.printqrs > 5)
+        PrintKong(block, 1, task->speed);
+    if (g_Settings.printstvector && !task->additionalLeads) {
+        task->speed = 4;
+        if (ChangeSpeed(4, 0) != 0)
+            return 1;
+        SendPrinterByte('H');
+        g_dot = setpenbyspeed(4);
+        SetSpeedConstants(4);
+        g_nX = 0;
+        resetdraw_split(0);
+        return PrintST_Map(bitmap, leads);
+    }
+    return 0;
+}
+
+// Keeps the case row once the job printed: saves made while recording end
+// here. Save mode 1 keeps the case too (see RunLiveJob).
+void FinishCaseRow(const PrintTask* task)
+{
+    if (task->endMark == 0) {
+        if (PrintHooks().updateCase)
+            PrintHooks().updateCase(0);
+        PostPrinterState(kPrinterCaseKept);
+    } else {
+        PostPrinterState(kPrinterCaseNotKept);
+    }
+}
+
+void RunLiveJob(PrintTask* task, bool rhythm)
+{
+    uint8_t block[kBlockBytes] = {};
+    task->printing = 1;
+    g_nX = 0;
+    signalsent = 0;
+    PostPrinterState(kPrinterPrinting);
+    if (!rhythm)
+        CART_LOG("ptask.nDots:%d \n", task->nDots);
+    if (g_Settings.printdevice == 1) {
+        // The USB printer page is not part of this build's thermal path.
+        PostPrinterState(kPrinterReady);
+        PostPrinterState(kPrinterNoUsbPrinter);
+        GeneralEnd(task);
+        return;
+    }
+    if (!AllocateBuffers(task)) {
+        PostPrinterState(kPrinterFileError);
+        GeneralEnd(task);
+        return;
+    }
+    task->printing = 1;
+    task->buffering = 1;
+    if (!initdraw(kThermalLines, kThermalDots, 1)) {
+        PostPrinterState(kPrinterFileError);
+        GeneralEnd(task);
+        return;
+    }
+    const int saveMode = PrintSaveMode();
+    if (saveMode != 2) {
+        if (!RunStartSequence(task->speed)) {
+            GeneralEnd(task);
+            return;
+        }
+        int result = 0;
+        if (rhythm) {
+            static constexpr int kLines[] = {7, 6, 5, 4, 3, 2};
+            result = PrintRhythm(task, task->nStyle >= 9 && task->nStyle <= 14 ? kLines[task->nStyle - 9] : 6, block);
+            if (task->nStyle == 10 || task->nStyle < 9 || task->nStyle > 14)
+                (void)0;
+        } else {
+            switch (task->nStyle) {
+            case 1:
+                result = PrintAuto(task, 2, block);
+                break;
+            case 2:
+                result = PrintAuto_Additional(task, 3, block);
+                break;
+            case 3:
+                result = PrintAuto(task, 3, block);
+                break;
+            case 4:
+                result = PrintAuto_Additional(task, 4, block);
+                break;
+            case 5:
+                result = PrintAuto(task, 4, block);
+                break;
+            case 6:
+                result = PrintAuto_Additional(task, 6, block);
+                break;
+            case 7:
+                result = PrintAuto(task, 6, block);
+                break;
+            case 8:
+                result = PrintAuto(task, 12, block);
+                break;
+            default:
+                result = PrintAuto_Additional(task, 2, block);
+                break;
+            }
+        }
+        ResetPulseCounter();
+        if (result == 1) {
+            GeneralEnd(task);
+            return;
+        }
+        if (result == 2) {
+            StopPath(task, saveMode, block);
+            GeneralEnd(task);
+            return;
+        }
+    }
+    // Whatever the layout left to record arrives before the case is saved.
+    while (task->buffering && !g_bForceStop && task->nBufDots < task->nDots)
+        std::this_thread::sleep_for(std::chrono::microseconds(222));
+    if (g_bForceStop) {
+        StopPath(task, saveMode, block);
+        GeneralEnd(task);
+        return;
+    }
+
+    const int saved = task->nBufDots > 0 ? SaveCaseFiles(task, !rhythm) : 1;
+    if (saved == 2) {
+        StopPath(task, saveMode, block);
+        GeneralEnd(task);
+        return;
+    }
+    if (saved == 1) {
+        PostPrinterState(kPrinterFileError);
+        GeneralEnd(task);
+        return;
+    }
+    CART_LOG("save to db(%s)\n", task->szID);
+    if (PrintHooks().saveNewCase)
+        PrintHooks().saveNewCase();
+    g_bCaseListChanged = 1;
+    if (saveMode == 2) {
+        FinishCaseRow(task);
+        g_bPrintEnd = 1;
+        PostPrinterState(kPrinterReady);
+        GeneralEnd(task);
+        return;
+    }
+    if (g_bForceStop) {
+        PrintKong(block, 1, task->speed);
+        StopPath(task, saveMode, block);
+        GeneralEnd(task);
+        return;
+    }
+    if (!PrepareResultPages(task)) {
+        GeneralEnd(task);
+        return;
+    }
+    const std::string base = CaseBase(task);
+    CART_LOG("ptask->szID:%s g_Patient.szID:%s \n", task->szID, PrintPatient().szID.c_str());
+    EcgLeadMeasure leads[kLeadCount] {};
+    EcgGlobalMeasure global {};
+    int status = 1;
+    if (!rhythm) {
+        if (!PrintPatient().paced && task->nBufDots >= 8000)
+            status = AnalyzeCase(base.c_str(), 1, leads, &global, task->rhythmLead, 12);
+        if (status != 0 || g_BkSettings.noanaly) {
+            PrintKong(block, 1, task->speed);
+        } else {
+            const int pages = AnalysisPages(task, leads, block, block);
+            if (pages == 1) {
+                GeneralEnd(task);
+                return;
+            }
+            if (pages == 2) {
+                StopPath(task, saveMode, block);
+                GeneralEnd(task);
+                return;
+            }
+        }
+    } else if (!g_BkSettings.noanaly && Pages().rr) {
+        Pages().rr(task);
+    }
+    if (Pages().report && !(rhythm && g_BkSettings.noanaly)) {
+        if (Pages().report(task, status, leads, &global, rhythm ? 1 : 0) != 0) {
+            GeneralEnd(task);
+            return;
+        }
+    }
+    FinishCaseRow(task);
+    StopPath(task, saveMode, block);
+    GeneralEnd(task);
+
+    if (!rhythm) {
+        // An interrupted recording leaves a short file: the case goes.
+        struct stat info {};
+        const std::string recording = base + (task->additionalLeads ? ".recg" : ".ecg");
+        if (stat(recording.c_str(), &info) == 0 && info.st_size / 24 != task->nDots) {
+            CART_LOG("dwFileLen:%d chFile:%s \n", static_cast<int>(info.st_size), recording.c_str());
+            if (PrintHooks().deleteCase)
+                PrintHooks().deleteCase(task->szID);
+        }
+        CART_LOG("---------FINAL----------\n");
+    }
+}
+
+} // namespace
+
+void SetResultPagePrinters(ResultPagePrinters printers)
+{
+    Pages() = std::move(printers);
+}
+
+void PrintAutoThread(PrintTask* task)
+{
+    RunLiveJob(task, false);
+}
+
+void PrintRhythmThread(PrintTask* task)
+{
+    RunLiveJob(task, true);
+}
+
+bool LoadCaseIntoTask(const std::string& basePath, int first, int frames, PrintTask* task)
+{
+    std::string recording = basePath + ".ecg";
+    struct stat info {};
+    if (stat(recording.c_str(), &info) != 0) {
+        recording = basePath + ".recg";
+        if (stat(recording.c_str(), &info) != 0)
+            return false;
+    }
+    const int total = static_cast<int>(info.st_size / 24);
+    first = std::clamp(first, 0, std::max(total, 0));
+    int count = total - first;
+    if (frames > 0)
+        count = std::min(count, frames);
+    if (count <= 0)
+        return false;
+    task->nDots = count;
+    if (!AllocateBuffers(task))
+        return false;
+    auto readInto = [&](const std::string& path, void* target, size_t entry) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const ssize_t want = static_cast<ssize_t>(entry) * count;
+        const ssize_t got = pread(fd, target, static_cast<size_t>(want), static_cast<off_t>(entry) * first);
+        close(fd);
+        return got >= 0;
+    };
+    if (!readInto(recording, task->frames, 24)) {
+        std::lock_guard<std::mutex> lock(g_FrameLock);
+        std::free(task->frames);
+        task->frames = nullptr;
+        return false;
+    }
+    readInto(basePath + ".pace", task->pace, 1);
+    readInto(basePath + ".lost", task->leadOff, 2);
+    readInto(basePath + ".over", task->overload, 2);
+    task->nBufDots = count;
+    task->buffering = 0;
+    return true;
+}
+
+void PrintStoredCaseThread(PrintTask* task)
+{
+    uint8_t block[kBlockBytes] = {};
+    task->printing = 1;
+    g_nX = 0;
+    signalsent = 0;
+    PostPrinterState(kPrinterPrinting);
+    const bool rhythm = task->nStyle >= 9;
+    const int subDots = task->nSubDots > 0 ? task->nSubDots : StripLimit();
+    static constexpr int kColumns[] = {2, 2, 3, 3, 4, 4, 6, 6, 12};
+    const int wanted = rhythm ? subDots * (16 - std::min(task->nStyle, 14))
+                              : subDots * kColumns[std::clamp(task->nStyle, 0, 8)] + 324 * 11;
+    if (!IsBareName(task->szID) || task->nStyle > 14 ||
+        !LoadCaseIntoTask(PrintCaseDirectory() + task->szID, 0, wanted, task)) {
+        PostPrinterState(kPrinterFileError);
+        GeneralEnd(task);
+        return;
+    }
+    if (!initdraw(GetMaxTopAndBottomLength(task, 1), kThermalDots, 1) || !RunStartSequence(task->speed)) {
+        GeneralEnd(task);
+        ReadSettings(g_Settings);
+        return;
+    }
+    int result = 0;
+    if (rhythm) {
+        static constexpr int kLines[] = {7, 6, 5, 4, 3, 2};
+        result = PrintRhythm(task, kLines[task->nStyle - 9], block);
+    } else {
+        static constexpr bool kStrip[] = {true, false, true, false, true, false, true, false, false};
+        const int style = std::clamp(task->nStyle, 0, 8);
+        result = kStrip[style] ? PrintAuto_Additional(task, kColumns[style], block)
+                               : PrintAuto(task, kColumns[style], block);
+    }
+    ResetPulseCounter();
+    if (result == 0 && !g_bForceStop && !rhythm && !g_BkSettings.noanaly && PrepareResultPages(task)) {
+        AppFileContents app {};
+        if (ReadAppFile(PrintCaseDirectory() + task->szID + ".app", app))
+            result = AnalysisPages(task, app.lead, block, block);
+    }
+    if (result != 1) {
+        PrintKong(block, 3, task->speed);
+        PostPrinterState(kPrinterReady);
+    }
+    GeneralEnd(task);
+    ReadSettings(g_Settings);
+}

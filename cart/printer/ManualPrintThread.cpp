@@ -1,0 +1,6 @@
+#include "cart/printer/PrintThreads.h"
+
+void PrintManualThread(PrintTask* task)
+{
+    task->printing = 0;
+}

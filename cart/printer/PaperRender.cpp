@@ -1,0 +1,167 @@
+#include "cart/printer/PaperRender.h"
+
+#include "cart/analysis/AppFile.h"
+#include "cart/analysis/CaseAnalysis.h"
+#include "cart/base/Settings.h"
+#include "cart/gui/PngFile.h"
+#include "cart/printer/PrintBitmap.h"
+#include "cart/printer/PrintThreads.h"
+#include "cart/printer/RecorderLink.h"
+#include "cart/printer/StripLeadIn.h"
+#include "cart/printer/ThermalLayouts.h"
+#include "cart/printer/WaveColumns.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kInk = 0x000000;
+constexpr uint32_t kPaper = 0xFFFFFF;
+
+// The .app of the case, analysed first when it is missing.
+bool CaseResults(const std::string& basePath, AppFileContents* app)
+{
+    if (ReadAppFile(basePath + ".app", *app))
+        return true;
+    if (AnalyzeCase(basePath.c_str(), 1, nullptr, nullptr, 1, 12) != kAnalysisOk)
+        return false;
+    return ReadAppFile(basePath + ".app", *app);
+}
+
+} // namespace
+
+bool ParsePaperLayout(const std::string& name, PaperLayout* layout)
+{
+    static const std::pair<const char*, PaperLayout> kNames[] = {{"auto", PaperLayout::Auto},
+                                                                 {"auto-rhythm", PaperLayout::AutoRhythm},
+                                                                 {"rhythm", PaperLayout::Rhythm},
+                                                                 {"average", PaperLayout::Average},
+                                                                 {"stmap", PaperLayout::StMap}};
+    for (const auto& [text, value] : kNames)
+        if (name == text) {
+            *layout = value;
+            return true;
+        }
+    return false;
+}
+
+int RenderCasePaper(const std::string& basePath, const PaperOptions& options, std::vector<uint8_t>* paper)
+{
+    paper->clear();
+    ClearPrintTask();
+    PrintTask& task = g_task;
+    task.kind = kPrintStoredCase;
+    task.speed = std::clamp(options.speed, 0, 6);
+    task.gain = std::clamp(options.gain, 0, 6);
+    task.rhythmLead = std::clamp(options.rhythmLead, 0, 11);
+    task.paceSwitch = 1;
+    const int subDots = options.subDots > 0 ? options.subDots : StripLimit();
+    task.nSubDots = subDots;
+    int wanted = 0;
+    switch (options.layout) {
+    case PaperLayout::Auto:
+        wanted = subDots * (g_Settings.printsyncmode == 1 ? options.columns : 1);
+        break;
+    case PaperLayout::AutoRhythm:
+        wanted = subDots * options.columns + 324 * (options.columns - 1);
+        break;
+    case PaperLayout::Rhythm:
+        wanted = subDots * std::clamp(options.strips, 2, 7);
+        break;
+    default:
+        wanted = 1;
+        break;
+    }
+    if (!LoadCaseIntoTask(basePath, 0, wanted, &task))
+        return 1;
+    if (options.layout == PaperLayout::Rhythm)
+        task.nDots = std::min(task.nDots, subDots * std::clamp(options.strips, 2, 7));
+
+    AppFileContents app {};
+    const bool needsResult = options.layout == PaperLayout::Average || options.layout == PaperLayout::StMap;
+    if (needsResult && !CaseResults(basePath, &app)) {
+        ClearPrintTask();
+        return 1;
+    }
+    const size_t slash = basePath.find_last_of('/');
+    std::snprintf(task.szID, sizeof task.szID, "%s",
+                  basePath.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+
+    SetPaperCapture(paper);
+    if (!initdraw(kThermalLines, kThermalDots, 1)) {
+        SetPaperCapture(nullptr);
+        ClearPrintTask();
+        return 2;
+    }
+    if (needsResult)
+        task.speed = task.speed <= 4 ? 4 : 5;
+    if (options.layout == PaperLayout::StMap)
+        task.speed = 4;
+    g_dot = setpenbyspeed(task.speed);
+    SetSpeedConstants(task.speed);
+    packetbytes = kBlockBytes;
+    g_nX = 0;
+    signalsent = 0;
+    g_bForceStop = 0;
+    printabort = 0;
+    task.printing = 1;
+    ClearPreviousPoints();
+    ClearSinglePreviousPoint();
+    ResetPulseCounter();
+    uint8_t block[kBlockBytes] = {};
+    switch (options.layout) {
+    case PaperLayout::Auto:
+        PrintAuto(&task, options.columns, block);
+        break;
+    case PaperLayout::AutoRhythm:
+        PrintAuto_Additional(&task, options.columns, block);
+        break;
+    case PaperLayout::Rhythm:
+        PrintRhythm(&task, options.strips, block);
+        break;
+    case PaperLayout::Average: {
+        // The page reads the beat from the case's folder like a print job.
+        PrintAverageQrsFrom(basePath + ".app", &task, std::clamp(options.columns, 2, 4), options.marks, block);
+        break;
+    }
+    case PaperLayout::StMap:
+        PrintST_Map(block, app.lead);
+        break;
+    }
+    closedraw();
+    SetPaperCapture(nullptr);
+    task.printing = 0;
+    ClearPrintTask();
+    return 0;
+}
+
+bool WritePaperPng(const std::string& path, const std::vector<uint8_t>& paper)
+{
+    const int width = static_cast<int>(paper.size() / kLineBytes);
+    if (width <= 0)
+        return false;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * kThermalDots, kPaper);
+    for (int x = 0; x < width; ++x) {
+        const uint8_t* line = paper.data() + static_cast<size_t>(x) * kLineBytes;
+        for (int p = 0; p < kThermalDots; ++p)
+            if (line[p / 8] & (0x80 >> (p % 8)))
+                pixels[static_cast<size_t>(kThermalDots - 1 - p) * width + x] = kInk;
+    }
+    return WritePng(path, width, kThermalDots, pixels.data(), width);
+}
+
+bool ReadPaperPng(const std::string& path, std::vector<uint8_t>* paper)
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    if (!ReadPng(path, &width, &height, &pixels) || height != kThermalDots)
+        return false;
+    paper->assign(static_cast<size_t>(width) * kLineBytes, 0);
+    for (int x = 0; x < width; ++x)
+        for (int p = 0; p < kThermalDots; ++p)
+            if ((pixels[static_cast<size_t>(kThermalDots - 1 - p) * width + x] & 0xFFFFFF) == kInk)
+                (*paper)[static_cast<size_t>(x) * kLineBytes + p / 8] |= static_cast<uint8_t>(0x80 >> (p % 8));
+    return true;
+}

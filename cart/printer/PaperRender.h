@@ -1,0 +1,36 @@
+// Offline rendering of a stored case through a thermal layout: the same
+// layout code the recorder jobs run, with the paper captured instead of
+// sent, so tools, tests and benchmarks see exactly the lines the head
+// would print.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class PaperLayout { Auto, AutoRhythm, Rhythm, Average, StMap };
+
+struct PaperOptions {
+    PaperLayout layout = PaperLayout::Auto;
+    int speed = 4;      // speed index 0..6
+    int gain = 2;       // gain index 0..6
+    int columns = 4;    // auto layouts: 2, 3, 4, 6 (12 without the strip)
+    int strips = 3;     // rhythm: 2..7
+    int rhythmLead = 1; // channel 0..11
+    int subDots = 0;    // frames per column or strip; 0: the strip limit
+    int marks = 1;      // average page: fiducial marks
+};
+
+// Parses "auto", "auto-rhythm", "rhythm", "average", "stmap". Results: true.
+bool ParsePaperLayout(const std::string& name, PaperLayout* layout);
+
+// Renders the case at basePath (no extension). Results: 0 with paper filled
+// (104 bytes a line); 1 the case cannot be read or analysed; 2 the print
+// bitmap cannot be made.
+int RenderCasePaper(const std::string& basePath, const PaperOptions& options, std::vector<uint8_t>* paper);
+
+// Writes paper lines as a PNG strip: line n is column n, the paper's top
+// edge at the top. Results: true when written.
+bool WritePaperPng(const std::string& path, const std::vector<uint8_t>& paper);
+// Reads such a PNG back into lines. Results: true.
+bool ReadPaperPng(const std::string& path, std::vector<uint8_t>* paper);

@@ -1,0 +1,271 @@
+#include "cart/printer/PrintTask.h"
+
+#include "cart/base/CartLog.h"
+#include "cart/base/Settings.h"
+#include "cart/gui/Gui.h"
+#include "cart/printer/PrintBitmap.h"
+#include "cart/printer/PrintThreads.h"
+#include "cart/printer/RecorderLink.h"
+#include "cart/printer/StripLeadIn.h"
+#include "cart/printer/WaveColumns.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+PrintTask g_task;
+std::mutex g_FrameLock;
+std::atomic<int> g_bPrintEnd {0};
+std::atomic<int> g_bCaseListChanged {0};
+
+namespace {
+
+std::atomic<PrintThreadBody> g_storedCaseThread {nullptr};
+std::atomic<int> g_saveMode {0};
+std::atomic<HWND> g_testWindow {HWND_NULL};
+
+constexpr int kTestStateControl = 0xF011;
+constexpr unsigned kTestEndedMessage = 0x3807;
+
+void FreeBuffers(PrintTask& task)
+{
+    std::free(task.frames);
+    std::free(task.pace);
+    std::free(task.leadOff);
+    std::free(task.overload);
+    task.frames = nullptr;
+    task.pace = nullptr;
+    task.leadOff = nullptr;
+    task.overload = nullptr;
+}
+
+} // namespace
+
+PrintTask& PrintTask::operator=(const PrintTask& other)
+{
+    if (this == &other)
+        return *this;
+    reserved = other.reserved;
+    kind = other.kind;
+    nStyle = other.nStyle;
+    filterCode = other.filterCode;
+    speed = other.speed;
+    gain = other.gain;
+    rhythmLead = other.rhythmLead;
+    printing = other.printing.load();
+    buffering = other.buffering.load();
+    std::memcpy(szID, other.szID, sizeof szID);
+    szID[sizeof szID - 1] = '\0';
+    endMark = other.endMark;
+    nDots = other.nDots;
+    nSubDots = other.nSubDots;
+    nBufDots = other.nBufDots.load();
+    frames = other.frames;
+    pace = other.pace;
+    leadOff = other.leadOff;
+    overload = other.overload;
+    paceSwitch = other.paceSwitch;
+    storedFilterCode = other.storedFilterCode;
+    additionalLeads = other.additionalLeads;
+    return *this;
+}
+
+PrintTask* GetPrintTask()
+{
+    return &g_task;
+}
+
+void ClearPrintTask()
+{
+    std::lock_guard<std::mutex> lock(g_FrameLock);
+    FreeBuffers(g_task);
+    g_task = PrintTask();
+}
+
+int PrintSaveMode()
+{
+    return g_saveMode;
+}
+
+void SetStoredCasePrintThread(PrintThreadBody body)
+{
+    g_storedCaseThread = body;
+}
+
+int PrintBegin(const PrintTask* task)
+{
+    ResetPulseCounter();
+    if (g_Settings.saveprint != 2 && g_Settings.printdevice == 1)
+        g_Settings.saveprint = 2;
+    CART_LOG("Auto Print ecg %d\n", g_Settings.saveprint);
+    g_saveMode = g_Settings.saveprint;
+    g_nX = 0;
+    if (!task || printerfree == 0 || (headfd <= 0 && !PaperCaptureActive()))
+        return 0;
+
+    CancelNoPaperThread();
+    ClearPreviousPoints();
+    ClearSinglePreviousPoint();
+    printabort = 0;
+    g_bForceStop = 0;
+    printerfree = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_FrameLock);
+        FreeBuffers(g_task);
+        g_task = *task;
+        g_task.frames = nullptr;
+        g_task.pace = nullptr;
+        g_task.leadOff = nullptr;
+        g_task.overload = nullptr;
+    }
+    CART_LOG("g_task.nDots:%d \n", g_task.nDots);
+    CART_LOG("g_task.nBufDots:%d \n", g_task.nBufDots.load());
+    g_dot = setpenbyspeed(g_task.speed);
+
+    PrintThreadBody body = nullptr;
+    switch (g_task.kind) {
+    case kPrintManual:
+        body = PrintManualThread;
+        break;
+    case kPrintRhythm:
+        body = PrintRhythmThread;
+        break;
+    case kPrintStoredCase:
+        body = g_storedCaseThread.load() ? g_storedCaseThread.load() : PrintStoredCaseThread;
+        break;
+    default:
+        body = PrintAutoThread;
+        break;
+    }
+    std::thread(body, &g_task).detach();
+    return 1;
+}
+
+void StopGatherPrint()
+{
+    if (g_task.printing != 1 || g_task.nDots != 0)
+        return;
+    PostPrinterState(kPrinterStopped);
+    g_task.buffering = 0;
+    g_bForceStop = 1;
+    ResetPulseCounter();
+    SetSpeedConstants(4);
+}
+
+void ReleasePrintKey()
+{
+    if (g_task.printing != 1)
+        return;
+    PostPrinterState(kPrinterStopped);
+    g_bForceStop = 1;
+    ResetPulseCounter();
+}
+
+void ReleasePrintKeyReview()
+{
+    if (g_task.printing != 1)
+        return;
+    PostPrinterState(kPrinterStopped);
+    g_bForceStop = 1;
+}
+
+void SetPrintBusy()
+{
+    if (g_bForceStop == 0) {
+        g_bForceStop = 1;
+        testidle = 1;
+    }
+    printabort = 1;
+}
+
+bool AppendPrintFrame(const int16_t* lead, uint8_t pace, uint16_t leadOff, uint16_t overload)
+{
+    std::lock_guard<std::mutex> lock(g_FrameLock);
+    if (!g_task.printing || !g_task.buffering || !g_task.frames)
+        return false;
+    const int32_t index = g_task.nBufDots;
+    if (index >= g_task.nDots) {
+        g_task.buffering = 0;
+        return false;
+    }
+    std::memcpy(g_task.frames[index].lead, lead, sizeof g_task.frames[index].lead);
+    g_task.pace[index] = pace;
+    g_task.leadOff[index] = leadOff;
+    g_task.overload[index] = overload;
+    g_task.nBufDots = index + 1;
+    if (index + 1 >= g_task.nDots)
+        g_task.buffering = 0;
+    return true;
+}
+
+void StartPrintTest(void* window)
+{
+    g_testWindow = reinterpret_cast<HWND>(window);
+    if (testidle != 1 || comfd < 0 || headfd <= 0)
+        return;
+    CancelNoPaperThread();
+    printabort = 0;
+    g_bForceStop = 0;
+    teststop = 0;
+    testidle = 0;
+    std::thread([] {
+        PrintTest();
+        testidle = 1;
+        const HWND window = g_testWindow;
+        if (window != HWND_NULL && teststop == 0) {
+            SetWindowText(GetDlgItem(window, kTestStateControl), "Print Test");
+            SendMessage(window, kTestEndedMessage, 0, 0);
+        }
+        StartNoPaperThread();
+    }).detach();
+}
+
+void StopPrintTest()
+{
+    if (g_bForceStop != 0)
+        return;
+    teststop = 1;
+    testidle = 1;
+    g_bForceStop = 1;
+}
+
+void PrintTest()
+{
+    uint8_t block[kBlockBytes] = {};
+    g_nX = 0;
+    if (!initdraw(kThermalLines, kThermalDots, 1))
+        return;
+    int state = 0;
+    bool ok = true;
+    if (ChangeSpeed(g_Settings.ecgspeed, state) != 0) {
+        CART_LOG("\n*******Change Speed Error*******\n");
+        ok = false;
+    }
+    if (ok) {
+        SendPrinterByte('K');
+        if (WaitPrinterReply('k', &state) != 0 && !RecoverAfterFailedWait(state))
+            ok = false;
+        else
+            SendPrinterByte('H');
+    }
+    moveto(0, 0);
+    int x = 0;
+    while (ok && g_nX <= 4320 && !printabort && !g_bForceStop && !teststop) {
+        x += 360;
+        lineto(x, x % 720 == 0 ? 0 : 800);
+        for (int b = 0; ok && b < 10; ++b) {
+            std::memcpy(block, g_drawbmp.bits + static_cast<size_t>(g_nX) * kLineBytes, kBlockBytes);
+            ok = SendBlock(block) == 0;
+            g_nX += kBlockLines;
+        }
+    }
+    if (ok)
+        PrintKong(block, 2, g_Settings.ecgspeed);
+    ResetPulseCounter();
+    if (g_bForceStop == 0) {
+        g_bForceStop = 1;
+        testidle = 1;
+    }
+    printabort = 1;
+    closedraw();
+}

@@ -1,0 +1,35 @@
+// The lead-in area at the start of every strip (the rows' 1 mV
+// calibration pulses, 100 ms wide at every speed), the bitmap length the
+// label texts need, the extra feed when the waves end before the bottom
+// label, and a stored case's frame count.
+#pragma once
+
+#include "cart/printer/PrintTask.h"
+
+#include <cstdint>
+#include <string>
+
+// Pulses drawn since the job started.
+void ResetPulseCounter();
+int PulseCounter();
+
+// Pulse height in dots by gain index.
+int PulseHeight(int gainIndex);
+
+// Draws the pulses of rows first .. first + rows - 1 at g_nX in a band of
+// height dots and, with send, sends the lead-in (SIGNAL_LEN lines) block
+// by block. Results: 0; 1 the recorder failed.
+int PrintOneSignal(int speedIndex, int gainIndex, int height, uint8_t* block, uint8_t* bitmap, int send,
+                   const int16_t* baselines, int first, int rows, int averagePage, int chest);
+// The pulses of a layout with a rhythm strip: the rows' pulses in the band
+// above the strip and one pulse of the strip's gain at its centre; never
+// sends. Results: 0.
+int PrintOneSignalAdditional(int speedIndex, int gainIndex, int height, const int16_t* baselines, int rows,
+                             int rhythmGain, int rhythmCentre);
+// Lines the bitmap needs for the labels of a task. Results: >= 13000.
+int GetMaxTopAndBottomLength(const PrintTask* task, int stored);
+// Feeds the bitmap lines that carry the rest of the bottom label. Results:
+// 0; 1 the recorder failed.
+int PrintKong_AutoAddTopAndBottom(uint8_t* block, int labelWidth, int framesPrinted, int speedIndex, uint8_t* bitmap);
+// Frames of a stored case's recording (.ecg, else .recg).
+int GetFileDot(const char* caseId);

@@ -1,0 +1,75 @@
+// A synthetic 12-lead case in the cart's file layout (frames of 12 int16,
+// 1000 a second, 400 units per mV): sinus beats at 75 bpm with plausible
+// amplitudes per lead, so the layouts and the analysis have real waves.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace synthetic {
+
+inline double Wave(double t, double centre, double width, double height)
+{
+    const double d = (t - centre) / width;
+    return height * std::exp(-d * d);
+}
+
+// One beat's value (mV) at t seconds after its start for a lead profile.
+struct Profile {
+    double p, q, r, s, t;
+};
+
+inline double Beat(double t, const Profile& k)
+{
+    return Wave(t, 0.10, 0.025, k.p) + Wave(t, 0.205, 0.008, k.q) + Wave(t, 0.225, 0.010, k.r) +
+           Wave(t, 0.245, 0.010, k.s) + Wave(t, 0.48, 0.055, k.t);
+}
+
+// Frames of seconds of recording; lead values in cart units.
+inline std::vector<int16_t> Frames(int seconds, int bpm = 75)
+{
+    const Profile lead1 {0.10, -0.05, 0.9, -0.15, 0.25};
+    const Profile lead2 {0.15, -0.08, 1.3, -0.25, 0.35};
+    const Profile chest[6] = {{0.08, 0, 0.3, -1.1, -0.1},  {0.1, 0, 0.6, -1.5, 0.3},    {0.1, -0.05, 1.0, -0.9, 0.45},
+                              {0.1, -0.1, 1.6, -0.5, 0.5}, {0.1, -0.1, 1.4, -0.3, 0.4}, {0.1, -0.1, 1.0, -0.2, 0.3}};
+    const int frames = seconds * 1000;
+    const double period = 60.0 / bpm;
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 12);
+    for (int f = 0; f < frames; ++f) {
+        const double t = std::fmod(f / 1000.0, period);
+        const double i = Beat(t, lead1);
+        const double ii = Beat(t, lead2);
+        double mv[12] = {i, ii, ii - i, -(i + ii) / 2, i - ii / 2, ii - i / 2};
+        for (int c = 0; c < 6; ++c)
+            mv[6 + c] = Beat(t, chest[c]);
+        for (int lead = 0; lead < 12; ++lead)
+            out[static_cast<size_t>(f) * 12 + lead] = static_cast<int16_t>(std::lround(mv[lead] * 400));
+    }
+    return out;
+}
+
+// Writes base.ecg, .pace, .lost, .over. leadOffFrom >= 0 marks V1 off from
+// that frame on.
+inline void WriteCase(const std::string& base, int seconds, int leadOffFrom = -1)
+{
+    const std::vector<int16_t> frames = Frames(seconds);
+    const size_t count = frames.size() / 12;
+    std::ofstream(base + ".ecg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(frames.data()), static_cast<std::streamsize>(frames.size() * 2));
+    std::vector<uint8_t> pace(count, 0);
+    std::ofstream(base + ".pace", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pace.data()), static_cast<std::streamsize>(count));
+    std::vector<uint16_t> lost(count, 0);
+    for (size_t f = leadOffFrom >= 0 ? static_cast<size_t>(leadOffFrom) : count; f < count; ++f)
+        lost[f] = 0x20;
+    std::ofstream(base + ".lost", std::ios::binary)
+        .write(reinterpret_cast<const char*>(lost.data()), static_cast<std::streamsize>(count * 2));
+    std::vector<uint16_t> over(count, 0);
+    std::ofstream(base + ".over", std::ios::binary)
+        .write(reinterpret_cast<const char*>(over.data()), static_cast<std::streamsize>(count * 2));
+}
+
+} // namespace synthetic

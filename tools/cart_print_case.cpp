@@ -1,0 +1,136 @@
+// cart_print_case: renders a stored cart case through one of the thermal
+// layouts into the 1-bit paper the recorder would print, as a PNG strip.
+//
+//   cart_print_case CASE LAYOUT OUT.png [name=value ...]
+//
+// CASE is the case's base path (archive/20260101120000), its .ecg file, or
+// a folder holding one .ecg file. LAYOUT is auto, auto-rhythm, rhythm,
+// average or stmap. Settings: Speed (index 0-6, 4 = 25 mm/s), Gain (index
+// 0-6, 2 = 10 mm/mV), Columns (2, 3, 4, 6, 12), Strips (2-7), RhythmLead
+// (0-11), Frames (per column or strip), Sync (0 every column shows the same
+// time, 1 they follow one another), Arrange (0 rows placed by amplitude),
+// Length (strip limit index 0-8).
+// Exit status 0 on success, 1 for a usage error, 2 when the case cannot be
+// rendered, 3 when the PNG cannot be written.
+#include "cart/base/CartPaths.h"
+#include "cart/base/Settings.h"
+#include "cart/printer/PaperRender.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: cart_print_case CASE auto|auto-rhythm|rhythm|average|stmap OUT.png [name=value ...]\n");
+    return 1;
+}
+
+bool ParseInt(const std::string& text, int& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || v < -100000 || v > 100000)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+std::string CaseBase(const std::string& arg)
+{
+    std::error_code ec;
+    if (fs::is_directory(arg, ec)) {
+        std::string found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(arg, ec)) {
+            const fs::path& p = entry.path();
+            if (p.extension() == ".ecg") {
+                if (!found.empty())
+                    return "";
+                found = (p.parent_path() / p.stem()).string();
+            }
+        }
+        return found;
+    }
+    const fs::path p(arg);
+    if (p.extension() == ".ecg" || p.extension() == ".recg")
+        return (p.parent_path() / p.stem()).string();
+    return fs::exists(arg + ".ecg", ec) || fs::exists(arg + ".recg", ec) ? arg : "";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4)
+        return Usage();
+    PaperOptions options;
+    if (!ParsePaperLayout(argv[2], &options.layout))
+        return Usage();
+    const std::string base = CaseBase(argv[1]);
+    if (base.empty()) {
+        std::fprintf(stderr, "cart_print_case: no case at %s\n", argv[1]);
+        return 2;
+    }
+    for (int i = 4; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t eq = arg.find('=');
+        int value = 0;
+        if (eq == std::string::npos || !ParseInt(arg.substr(eq + 1), value))
+            return Usage();
+        const std::string name = arg.substr(0, eq);
+        if (name == "Speed" && value >= 0 && value <= 6)
+            options.speed = value;
+        else if (name == "Gain" && value >= 0 && value <= 6)
+            options.gain = value;
+        else if (name == "Columns" && (value == 2 || value == 3 || value == 4 || value == 6 || value == 12))
+            options.columns = value;
+        else if (name == "Strips" && value >= 2 && value <= 7)
+            options.strips = value;
+        else if (name == "RhythmLead" && value >= 0 && value <= 11)
+            options.rhythmLead = value;
+        else if (name == "Frames" && value >= 100)
+            options.subDots = value;
+        else if (name == "Sync" && (value == 0 || value == 1))
+            g_Settings.printsyncmode = value;
+        else if (name == "Arrange" && (value == 0 || value == 1))
+            g_Settings.printarrange = value;
+        else if (name == "Length" && value >= 0 && value <= 8)
+            g_Settings.printlength = value;
+        else
+            return Usage();
+    }
+    if (options.layout == PaperLayout::AutoRhythm && options.columns == 12)
+        options.columns = 4;
+
+    // The print bitmap's scratch file goes to a private folder of this run.
+    char folder[] = "/tmp/cart_print_caseXXXXXX";
+    if (!mkdtemp(folder)) {
+        std::fprintf(stderr, "cart_print_case: no scratch folder\n");
+        return 2;
+    }
+    SetCartPath(CartPathId::RuntimeDir, std::string(folder) + "/run");
+    std::vector<uint8_t> paper;
+    const int result = RenderCasePaper(base, options, &paper);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (result != 0 || paper.empty()) {
+        std::fprintf(stderr, "cart_print_case: %s cannot be rendered\n", base.c_str());
+        return 2;
+    }
+    if (!WritePaperPng(argv[3], paper)) {
+        std::fprintf(stderr, "cart_print_case: cannot write %s\n", argv[3]);
+        return 3;
+    }
+    std::printf("Lines=%zu\n", paper.size() / 104);
+    return 0;
+}
