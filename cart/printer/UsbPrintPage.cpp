@@ -315,6 +315,59 @@ std::string Format(const char* format, ...)
 
 } // namespace
 
+int FillMeasurementLines(std::string* lines, size_t count, const EcgGlobalMeasure& g, const EcgLeadMeasure* leads,
+                         int sex, const std::function<std::string(const char*)>& textOf)
+{
+    auto text = [&](const char* key) { return textOf ? textOf(key) : std::string(key); };
+    auto set = [&](int line, const std::string& value) {
+        if (line >= 0 && static_cast<size_t>(line) < count)
+            lines[line] = value;
+    };
+    auto valueLine = [&](int line, const char* key, int value, int minimum) {
+        set(line, value >= minimum ? Format(" %s%d", text(key).c_str(), value) : " " + text(key));
+    };
+    valueLine(22, "HR              [bpm]:", g.hr, 30);
+    valueLine(21, "PR Interval     [ms ]:", g.prInterval, 1);
+    valueLine(20, "P Duration      [ms ]:", g.pDuration, 1);
+    valueLine(19, "QRS Duration    [ms ]:", g.qrsDuration, 1);
+    valueLine(18, "T Duration      [ms ]:", g.tDuration, 1);
+    int next = 17;
+    auto put = [&](const std::string& line) {
+        set(next, line);
+        --next;
+    };
+    // The mode is read from a copy: printing never changes the settings.
+    char mode[8];
+    std::memcpy(mode, g_BkSettings.QTc_Mode, sizeof mode);
+    mode[7] = '\0';
+    if (mode[0] == '1') {
+        for (int i = 1; i <= 3 && mode[i]; ++i)
+            mode[i] = '0';
+    }
+    auto qtLine = [&](const char* key, int value) {
+        put(g.qtInterval >= 1 && value >= 1 ? Format(" %s%d/%d", text(key).c_str(), g.qtInterval, value)
+                                            : " " + text(key));
+    };
+    if (mode[0] != '0')
+        qtLine("QT/QTc        [ms ]:", g.qtc);
+    if (mode[0] && mode[1] && mode[1] != '0')
+        qtLine("QTcH             [ms ]:", g.qtcHodges);
+    if (mode[0] && mode[1] && mode[2] && mode[2] != '0')
+        qtLine("QTcFra           [ms ]:", g.qtcFramingham);
+    if (mode[0] && mode[1] && mode[2] && mode[3] && mode[3] != '0')
+        qtLine("QTcFri           [ms ]:", g.qtcFridericia);
+    put(" " + text("P/QRS/T Axis    [deg]:") + Axis(g.pAxis) + "/" + Axis(g.qrsAxis) + "/" + Axis(g.tAxis));
+    const double rV5 = std::abs(leads[10].rAmp) / 1000.0;
+    const double sV1 = std::abs(leads[6].sAmp) / 1000.0;
+    put(Format(" %s%.2f/%.2f", text("R(V5)/S(V1)     [mV ]:").c_str(), rV5, sV1));
+    put(Format(" %s%.2f", text("R(V5)+S(V1)     [mV ]:").c_str(), rV5 + sV1));
+    if (g_BkSettings.cornell == 0) {
+        put(Format(" %s%.2f", text("Cornell Voltage [mV  ]:").c_str(), CornellVoltage_uV(leads) / 1000.0));
+        put(Format(" %s%.2f", text("Cornell Product [mVms]:").c_str(), CornellProduct_mVms(leads, g.qrsDuration, sex)));
+    }
+    return next + 1;
+}
+
 std::string UsbFilterText(int filterCode, bool wideBand)
 {
     const std::string band = wideBand ? "0.01-300Hz" : "0.05-150Hz";
@@ -389,50 +442,7 @@ UsbHeaderText BuildUsbHeaderText(const UsbHeaderInput& input, const std::functio
         input.status == 0 && printdata != 2 && printdata != 3 && !g_BkSettings.noanaly && !shortRecording;
     const EcgGlobalMeasure& g = input.global;
     if (values) {
-        auto valueLine = [&](int line, const char* key, int value, int minimum) {
-            lines[line] = value >= minimum ? Format(" %s%d", text(key).c_str(), value) : " " + text(key);
-        };
-        valueLine(22, "HR              [bpm]:", g.hr, 30);
-        valueLine(21, "PR Interval     [ms ]:", g.prInterval, 1);
-        valueLine(20, "P Duration      [ms ]:", g.pDuration, 1);
-        valueLine(19, "QRS Duration    [ms ]:", g.qrsDuration, 1);
-        valueLine(18, "T Duration      [ms ]:", g.tDuration, 1);
-        int next = 17;
-        auto put = [&](const std::string& line) {
-            if (next >= 0)
-                lines[static_cast<size_t>(next)] = line;
-            --next;
-        };
-        // The mode is read from a copy: printing never changes the settings.
-        char mode[8];
-        std::memcpy(mode, g_BkSettings.QTc_Mode, sizeof mode);
-        mode[7] = '\0';
-        if (mode[0] == '1') {
-            for (int i = 1; i <= 3 && mode[i]; ++i)
-                mode[i] = '0';
-        }
-        auto qtLine = [&](const char* key, int value) {
-            put(g.qtInterval >= 1 && value >= 1 ? Format(" %s%d/%d", text(key).c_str(), g.qtInterval, value)
-                                                : " " + text(key));
-        };
-        if (mode[0] != '0')
-            qtLine("QT/QTc        [ms ]:", g.qtc);
-        if (mode[0] && mode[1] && mode[1] != '0')
-            qtLine("QTcH             [ms ]:", g.qtcHodges);
-        if (mode[0] && mode[1] && mode[2] && mode[2] != '0')
-            qtLine("QTcFra           [ms ]:", g.qtcFramingham);
-        if (mode[0] && mode[1] && mode[2] && mode[3] && mode[3] != '0')
-            qtLine("QTcFri           [ms ]:", g.qtcFridericia);
-        put(" " + text("P/QRS/T Axis    [deg]:") + Axis(g.pAxis) + "/" + Axis(g.qrsAxis) + "/" + Axis(g.tAxis));
-        const double rV5 = std::abs(input.leads[10].rAmp) / 1000.0;
-        const double sV1 = std::abs(input.leads[6].sAmp) / 1000.0;
-        put(Format(" %s%.2f/%.2f", text("R(V5)/S(V1)     [mV ]:").c_str(), rV5, sV1));
-        put(Format(" %s%.2f", text("R(V5)+S(V1)     [mV ]:").c_str(), rV5 + sV1));
-        if (g_BkSettings.cornell == 0) {
-            put(Format(" %s%.2f", text("Cornell Voltage [mV  ]:").c_str(), CornellVoltage_uV(input.leads) / 1000.0));
-            put(Format(" %s%.2f", text("Cornell Product [mVms]:").c_str(),
-                       CornellProduct_mVms(input.leads, g.qrsDuration, patient.sex)));
-        }
+        FillMeasurementLines(lines.data(), lines.size(), g, input.leads, patient.sex, text);
     } else if (printdata == 0 || printdata == 1) {
         static const char* const kLabels[] = {
             "HR              [bpm]:", "PR Interval     [ms ]:", "P Duration      [ms ]:",

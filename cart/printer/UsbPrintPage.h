@@ -54,6 +54,13 @@ bool WriteUsbPagePng(const std::string& path, const uint8_t* page);
 int RenderUsbCase(const std::string& folder, const std::string& id, int language, const UsbPageOptions& options,
                   std::vector<uint8_t>* page, std::string* job, int speed = 4, int gain = 2);
 
+// The measurement lines of the report pages: lines 22 .. 18 (HR, PR, P,
+// QRS, T), then the QT lines by the QTc mode (read from a copy, never
+// changed), the axes, the amplitudes and the Cornell lines from 17
+// downwards. Results: the last line written.
+int FillMeasurementLines(std::string* lines, size_t count, const EcgGlobalMeasure& global, const EcgLeadMeasure* leads,
+                         int sex, const std::function<std::string(const char*)>& text);
+
 // The filter part of the bottom line for a patient row's filter code.
 std::string UsbFilterText(int filterCode, bool wideBand);
 
