@@ -10,6 +10,7 @@
 #include "cart/printer/PrintResampler.h"
 #include "cart/printer/RecentFrames.h"
 #include "cart/printer/RecorderLink.h"
+#include "cart/printer/ReportPages.h"
 #include "cart/printer/StripLeadIn.h"
 #include "cart/printer/ThermalLayouts.h"
 #include "cart/printer/WaveColumns.h"
@@ -27,7 +28,14 @@ namespace {
 
 ResultPagePrinters& Pages()
 {
-    static ResultPagePrinters pages;
+    // The report and RR pages print unless a test or tool installs others.
+    static ResultPagePrinters pages = [] {
+        ResultPagePrinters defaults;
+        defaults.report = [](PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global,
+                             int rhythm) { return PrintReport(task, status, leads, global, rhythm); };
+        defaults.rr = [](PrintTask* task) { return PrintRR(nullptr, task); };
+        return defaults;
+    }();
     return pages;
 }
 
