@@ -2,6 +2,7 @@
 
 #include "cart/base/CartLog.h"
 #include "cart/printer/OneBitImage.h"
+#include "cart/printer/RecorderLink.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr int kHeadDots = 576;
-constexpr size_t kLineBytes = kHeadDots / 8;
+constexpr size_t kHeadLineBytes = kHeadDots / 8;
 
 struct CaptureState {
     // Held from init to save, as one capture runs at a time.
@@ -25,7 +26,7 @@ struct CaptureState {
     bool disabled = false;
     Image1* image = nullptr;
     int row = 0;
-    uint8_t accumulator[kLineBytes] = {};
+    uint8_t accumulator[kHeadLineBytes] = {};
     int accumulated = 0;
     int mergeLines = 0;
     std::string folder = "/tmp";
@@ -35,6 +36,12 @@ CaptureState& State()
 {
     static CaptureState state;
     return state;
+}
+
+void PlotHeadLine(const uint8_t* line, int bytes)
+{
+    if (bytes > 0)
+        image_helper_plot(line, static_cast<size_t>(bytes));
 }
 
 } // namespace
@@ -52,6 +59,8 @@ void image_helper_init()
     std::lock_guard<std::mutex> lock(state.fields);
     state.sessionHeld = true;
     CART_LOG("in image_helper_init\n");
+    // The head's lines reach the capture while it records.
+    SetHeadLineHook(PlotHeadLine);
     if (std::getenv("debug")) {
         state.disabled = true;
         return;
@@ -71,10 +80,10 @@ void image_helper_plot(const unsigned char* bytes, size_t count)
 {
     CaptureState& state = State();
     std::lock_guard<std::mutex> lock(state.fields);
-    if (state.disabled || !state.image || !bytes || count < kLineBytes)
+    if (state.disabled || !state.image || !bytes || count < kHeadLineBytes)
         return;
-    for (size_t offset = 0; offset + kLineBytes <= count; offset += kLineBytes) {
-        for (size_t i = 0; i < kLineBytes; ++i)
+    for (size_t offset = 0; offset + kHeadLineBytes <= count; offset += kHeadLineBytes) {
+        for (size_t i = 0; i < kHeadLineBytes; ++i)
             state.accumulator[i] |= bytes[offset + i];
         ++state.accumulated;
         if (state.accumulated < state.mergeLines)
@@ -117,6 +126,7 @@ std::string image_helper_save(const char* name)
         if (!state.sessionHeld)
             return path;
         state.sessionHeld = false;
+        SetHeadLineHook(nullptr);
     }
     state.session.unlock();
     return path;

@@ -1,5 +1,6 @@
 #include "cart/printer/OneBitImage.h"
 #include "cart/printer/PrintCapture.h"
+#include "cart/printer/RecorderLink.h"
 #include "support/TestPages.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,25 @@ TEST(PrintCapture, RecordsHeadLinesOnlyWhileOpen)
     EXPECT_EQ(pixel(2, 575 - 80), 1);
     EXPECT_EQ(pixel(1, 575 - 80), 0);
     SetPrintCaptureFolder("/tmp");
+}
+
+TEST(PrintCapture, TakesTheLinesWrittenToTheHead)
+{
+    TempFolder folder;
+    SetPrintCaptureFolder(folder.Path());
+    unsetenv("debug");
+    uint8_t lines[2 * 104] = {};
+    lines[104] = 0x80; // second line, head dot 0
+    WriteLines(-1, lines, sizeof lines);
+    image_helper_init();
+    WriteLines(-1, lines, sizeof lines);
+    const std::string path = image_helper_save("head");
+    WriteLines(-1, lines, sizeof lines);
+    SetPrintCaptureFolder("/tmp");
+    ASSERT_FALSE(path.empty());
+    const std::string bmp = ReadWholeFile(path);
+    ASSERT_GE(bmp.size(), 62u);
+    EXPECT_EQ(Le32(bmp, 18), 2u) << "the two lines written while it recorded";
 }
 
 } // namespace
