@@ -1,5 +1,7 @@
 #include "cart/printer/JbigJobWriters.h"
 
+#include "cart/printer/JbigLineEncoder.h"
+
 #include "cart/base/CartLog.h"
 #include "cart/printer/PageBitmap.h"
 
@@ -112,23 +114,20 @@ const std::array<uint16_t, 256>& DoublingTable()
     return table;
 }
 
-// Doubled page rows, the first page dot at byte offset firstByte.
-std::vector<uint8_t> DoubledPage(const uint8_t* page, size_t rowBytes, size_t firstByte)
+// Row y of the page with each dot doubled, the first page dot at byte
+// offset firstByte of row.
+void DoubledRow(const uint8_t* page, unsigned long y, size_t firstByte, uint8_t* row)
 {
-    std::vector<uint8_t> buffer(rowBytes * kJbigRows, 0);
     const auto& table = DoublingTable();
-    for (int y = 0; y < kJbigRows; ++y) {
-        const uint8_t* source = page + static_cast<size_t>(y) * kPageRowBytes;
-        uint8_t* target = buffer.data() + static_cast<size_t>(y) * rowBytes + firstByte;
-        for (size_t b = 0; b < kPageRowBytes; ++b) {
-            if (!source[b])
-                continue;
-            const uint16_t doubled = table[source[b]];
-            target[2 * b] = static_cast<uint8_t>(doubled >> 8);
-            target[2 * b + 1] = static_cast<uint8_t>(doubled);
-        }
+    const uint8_t* source = page + static_cast<size_t>(y) * kPageRowBytes;
+    uint8_t* target = row + firstByte;
+    for (size_t b = 0; b < kPageRowBytes; ++b) {
+        if (!source[b])
+            continue;
+        const uint16_t doubled = table[source[b]];
+        target[2 * b] = static_cast<uint8_t>(doubled >> 8);
+        target[2 * b + 1] = static_cast<uint8_t>(doubled);
     }
-    return buffer;
 }
 
 void WriteZjsXqxPjlStart(std::FILE* file, const char* magic)
@@ -230,17 +229,10 @@ int WriteZjsJob(std::FILE* file, const uint8_t* page, int model, int p1, int p2,
     bool encoded = false;
     if (page) {
         constexpr size_t kRowBytes = 1200;
-        std::vector<uint8_t> buffer;
-        try {
-            buffer = DoubledPage(page, kRowBytes, 0);
-        } catch (const std::bad_alloc&) {
-        }
-        if (!buffer.empty()) {
-            std::printf("pbufimg=%p\n", static_cast<void*>(buffer.data()));
+        {
             std::printf("bpl16=%d\n", static_cast<int>(kRowBytes));
-            std::printf("ibuf=%p\n", static_cast<void*>(buffer.data()));
-            JbigChain chain =
-                EncodeJbig(buffer.data(), kRowBytes * 8, kJbigRows, JBG_ILEAVE | JBG_SMID, 0x15C, 128, 0, 0);
+            JbigChain chain = EncodeJbigRows(kRowBytes * 8, kJbigRows, JBG_ILEAVE | JBG_SMID, 0x15C, 128, 0,
+                                             [page](unsigned long y, uint8_t* row) { DoubledRow(page, y, 0, row); });
             if (ChainUsable(chain)) {
                 const std::vector<uint8_t>& bih = chain.blocks[0];
                 const uint32_t yd = Be32At(bih, 8);
@@ -293,17 +285,12 @@ int WriteXqxJob(std::FILE* file, const uint8_t* page, int mode)
     bool encoded = mode == 2 || !page;
     if (mode != 2 && page) {
         constexpr size_t kRowBytes = 1248;
-        std::vector<uint8_t> buffer;
-        try {
-            buffer = DoubledPage(page, kRowBytes, kPageLeftPad * 2 / 8);
-        } catch (const std::bad_alloc&) {
-        }
         std::puts("aaaaaaaaaaaaaaaaaaaaaaa");
-        JbigChain chain;
-        if (!buffer.empty())
-            chain = EncodeJbig(buffer.data(), kRowBytes * 8, kJbigRows, JBG_ILEAVE | JBG_SMID, 0x15C, 128, 16, 0);
+        const JbigChain chain =
+            EncodeJbigRows(kRowBytes * 8, kJbigRows, JBG_ILEAVE | JBG_SMID, 0x15C, 128, 16,
+                           [page](unsigned long y, uint8_t* row) { DoubledRow(page, y, kPageLeftPad * 2 / 8, row); });
         std::puts("xxxxxxxxxxxxxxxx");
-        if (!buffer.empty() && ChainUsable(chain)) {
+        if (ChainUsable(chain)) {
             const std::vector<uint8_t>& bih = chain.blocks[0];
             const uint32_t xd = Be32At(bih, 4);
             const uint32_t yd = Be32At(bih, 8);
@@ -366,24 +353,19 @@ int WriteHbplJob(std::FILE* file, const uint8_t* page)
     bool encoded = !page;
     if (page) {
         constexpr size_t kRowBytes = 624;
-        std::vector<uint8_t> buffer;
-        try {
-            buffer.assign(kRowBytes * kJbigRows, 0);
-        } catch (const std::bad_alloc&) {
-        }
-        if (!buffer.empty()) {
+        {
             // The page's first dot lands kPageLeftPad dots into the row.
             constexpr size_t kByteShift = kPageLeftPad / 8;
             constexpr int kBitShift = kPageLeftPad % 8;
-            for (int y = 0; y < kJbigRows; ++y) {
-                const uint8_t* source = page + static_cast<size_t>(y) * kPageRowBytes;
-                uint8_t* target = buffer.data() + static_cast<size_t>(y) * kRowBytes + kByteShift;
-                for (size_t b = 0; b < kPageRowBytes; ++b) {
-                    target[b] |= static_cast<uint8_t>(source[b] >> kBitShift);
-                    target[b + 1] |= static_cast<uint8_t>(source[b] << (8 - kBitShift));
-                }
-            }
-            JbigChain chain = EncodeJbig(buffer.data(), kRowBytes * 8, kJbigRows, 0, JBG_LRLTWO, 128, 0, 0);
+            const JbigChain chain =
+                EncodeJbigRows(kRowBytes * 8, kJbigRows, 0, JBG_LRLTWO, 128, 0, [page](unsigned long y, uint8_t* row) {
+                    const uint8_t* source = page + y * kPageRowBytes;
+                    uint8_t* target = row + kByteShift;
+                    for (size_t b = 0; b < kPageRowBytes; ++b) {
+                        target[b] |= static_cast<uint8_t>(source[b] >> kBitShift);
+                        target[b + 1] |= static_cast<uint8_t>(source[b] << (8 - kBitShift));
+                    }
+                });
             if (ChainUsable(chain)) {
                 const uint8_t documentRecord[8] = {0x1B, 0x44, 0x4D, 0x04, 0, 0, 0, 0};
                 std::fwrite(documentRecord, 1, sizeof documentRecord, file);

@@ -2,6 +2,7 @@
 // an independent small decoder where Debian has none), gives the page dot for
 // dot.
 #include "cart/printer/JbigJobWriters.h"
+#include "cart/printer/JbigLineEncoder.h"
 #include "cart/printer/PageBitmap.h"
 #include "cart/printer/Pcl3GuiWriter.h"
 #include "cart/printer/Pcl5Writer.h"
@@ -477,6 +478,23 @@ TEST_F(PrinterLanguages, JbigChainDecodesWithJbgtopbm)
     ASSERT_TRUE(ReadPbm(folder.File("page.pbm"), &picture));
     EXPECT_EQ(picture.width, kPageDots);
     ExpectPictureIsPage(picture, Page(), kPageRows, 0, 1);
+}
+
+TEST_F(PrinterLanguages, RowEncoderWritesTheFullEncodersStream)
+{
+    struct Setting {
+        int order, options, mx;
+    };
+    for (const Setting& setting : {Setting {3, 0x15C, 0}, Setting {3, 0x15C, 16}, Setting {0, 0x40, 0}}) {
+        std::vector<uint8_t> bitmap(Page(), Page() + kPageBytes);
+        const JbigChain whole =
+            EncodeJbig(bitmap.data(), kPageDots, kPageRows, setting.order, setting.options, 128, setting.mx, 0);
+        const JbigChain rows = EncodeJbigRows(
+            kPageDots, kPageRows, setting.order, setting.options, 128, setting.mx,
+            [&](unsigned long y, uint8_t* row) { std::memcpy(row, Page() + y * kPageRowBytes, kPageRowBytes); });
+        ASSERT_FALSE(rows.failed);
+        EXPECT_EQ(rows.blocks, whole.blocks) << "options " << setting.options << " mx " << setting.mx;
+    }
 }
 
 struct JbigLanguage {
