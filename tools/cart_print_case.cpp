@@ -10,11 +10,20 @@
 // (0-11), Frames (per column or strip), Sync (0 every column shows the same
 // time, 1 they follow one another), Arrange (0 rows placed by amplitude),
 // Length (strip limit index 0-8).
+//
+//   cart_print_case CASE usb-LANGUAGE OUT [name=value ...]
+//
+// renders the case as the USB printer page instead and writes the printer
+// job in LANGUAGE (pcl5, pcl3gui, zjs, xqx, hbpl) to OUT and the page
+// bitmap beside it as OUT.png. Settings: Speed, Gain.
 // Exit status 0 on success, 1 for a usage error, 2 when the case cannot be
 // rendered, 3 when the PNG cannot be written.
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
 #include "cart/printer/PaperRender.h"
+#include "cart/printer/UsbPrintPage.h"
+
+#include <fstream>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +39,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: cart_print_case CASE auto|auto-rhythm|rhythm|average|stmap OUT.png [name=value ...]\n");
+                 "usage: cart_print_case CASE auto|auto-rhythm|rhythm|average|stmap OUT.png [name=value ...]\n"
+                 "       cart_print_case CASE usb-pcl5|usb-pcl3gui|usb-zjs|usb-xqx|usb-hbpl OUT [Speed=n Gain=n]\n");
     return 1;
 }
 
@@ -67,12 +77,81 @@ std::string CaseBase(const std::string& arg)
     return fs::exists(arg + ".ecg", ec) || fs::exists(arg + ".recg", ec) ? arg : "";
 }
 
+// The printer language of "usb-LANGUAGE"; -1 for another name.
+int UsbLanguage(const std::string& name)
+{
+    static const std::pair<const char*, int> kLanguages[] = {{"usb-pcl5", kPrintTypePcl5},
+                                                             {"usb-pcl3gui", kPrintTypePcl3Gui},
+                                                             {"usb-zjs", kPrintTypeZjs},
+                                                             {"usb-xqx", kPrintTypeXqx},
+                                                             {"usb-hbpl", kPrintTypeHbpl}};
+    for (const auto& language : kLanguages) {
+        if (name == language.first)
+            return language.second;
+    }
+    return -1;
+}
+
+int PrintUsbPage(const std::string& base, int language, const std::string& out, int argc, char** argv)
+{
+    PrintTask task;
+    for (int i = 4; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t eq = arg.find('=');
+        int value = 0;
+        if (eq == std::string::npos || !ParseInt(arg.substr(eq + 1), value) || value < 0 || value > 6)
+            return Usage();
+        const std::string name = arg.substr(0, eq);
+        if (name == "Speed")
+            task.speed = value;
+        else if (name == "Gain")
+            task.gain = value;
+        else
+            return Usage();
+    }
+    char folder[] = "/tmp/cart_print_caseXXXXXX";
+    if (!mkdtemp(folder)) {
+        std::fprintf(stderr, "cart_print_case: no scratch folder\n");
+        return 2;
+    }
+    SetCartPath(CartPathId::RuntimeDir, std::string(folder) + "/run");
+    const fs::path path(base);
+    UsbPageOptions options;
+    std::vector<uint8_t> page;
+    std::string job;
+    const int result = RenderUsbCase(path.parent_path().string(), path.filename().string(), language, options, &page,
+                                     &job, task.speed, task.gain);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (result != 0) {
+        std::fprintf(stderr, "cart_print_case: %s cannot be rendered\n", base.c_str());
+        return 2;
+    }
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file.write(job.data(), static_cast<std::streamsize>(job.size()));
+    file.close();
+    if (!file || !WriteUsbPagePng(out + ".png", page.data())) {
+        std::fprintf(stderr, "cart_print_case: cannot write %s\n", out.c_str());
+        return 3;
+    }
+    std::printf("Bytes=%zu\n", job.size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 4)
         return Usage();
+    if (UsbLanguage(argv[2]) >= 0) {
+        const std::string base = CaseBase(argv[1]);
+        if (base.empty()) {
+            std::fprintf(stderr, "cart_print_case: no case at %s\n", argv[1]);
+            return 2;
+        }
+        return PrintUsbPage(base, UsbLanguage(argv[2]), argv[3], argc, argv);
+    }
     PaperOptions options;
     if (!ParsePaperLayout(argv[2], &options.layout))
         return Usage();

@@ -66,6 +66,10 @@ std::string BuiltInPath(CartPathId id)
         return "/opt";
     case CartPathId::UsbArchiveDir:
         return "/mnt/tavroa_archive/";
+    case CartPathId::UsbPrinter:
+        return "/dev/lp0";
+    case CartPathId::UsbPrinterDeviceId:
+        return "/sys/class/usbmisc/lp0/device/ieee1284_id";
     case CartPathId::Count:
         break;
     }

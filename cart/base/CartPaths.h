@@ -36,6 +36,8 @@ enum class CartPathId {
     UsbMountPoint,       // /mnt, where USB disks are mounted
     InternalStorage,     // /opt, the file system of the internal archive
     UsbArchiveDir,       // /mnt/tavroa_archive/ (with the trailing slash)
+    UsbPrinter,          // /dev/lp0
+    UsbPrinterDeviceId,  // sysfs IEEE 1284 device ID of the USB printer
     Count
 };
 

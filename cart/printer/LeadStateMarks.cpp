@@ -53,7 +53,10 @@ void MarkLeadStates(uint16_t leadOff, uint16_t overload, int first, int count, c
     uint8_t off[kPrintLeads] = {};
     uint8_t over[kPrintLeads] = {};
     uint8_t marked[kPrintLeads] = {};
-    DecodeLeadOff(leadOff, off, &state->seenOff);
+    // The flags of this sample, also when the word repeats: a lead that is
+    // off must never get the overload mark.
+    DecodeLeadOff(leadOff, off, nullptr);
+    state->seenOff = leadOff;
     if (state->seenOff != state->markedOff) {
         for (int i = first; i < first + count && i < kPrintLeads; ++i) {
             const int c = PagePositionChannel(i);
@@ -64,10 +67,8 @@ void MarkLeadStates(uint16_t leadOff, uint16_t overload, int first, int count, c
         }
         state->markedOff = state->seenOff;
     }
-    if (overload != state->seenOver) {
-        DecodeOverload(overload, over);
-        state->seenOver = overload;
-    }
+    DecodeOverload(overload, over);
+    state->seenOver = overload;
     if (overload != state->markedOver) {
         uint8_t overMarked[kPrintLeads] = {};
         for (int i = first; i < first + count && i < kPrintLeads; ++i) {

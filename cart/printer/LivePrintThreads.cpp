@@ -10,6 +10,9 @@
 #include "cart/printer/PrintResampler.h"
 #include "cart/printer/RecentFrames.h"
 #include "cart/printer/RecorderLink.h"
+#include "cart/printer/ReportPages.h"
+#include "cart/printer/StoredCaseBuffers.h"
+#include "cart/printer/UsbPrintPage.h"
 #include "cart/printer/StripLeadIn.h"
 #include "cart/printer/ThermalLayouts.h"
 #include "cart/printer/WaveColumns.h"
@@ -28,7 +31,14 @@ namespace {
 
 ResultPagePrinters& Pages()
 {
-    static ResultPagePrinters pages;
+    // The report and RR pages print unless a test or tool installs others.
+    static ResultPagePrinters pages = [] {
+        ResultPagePrinters defaults;
+        defaults.report = [](PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global,
+                             int rhythm) { return PrintReport(task, status, leads, global, rhythm); };
+        defaults.rr = [](PrintTask* task) { return PrintRR(nullptr, task); };
+        return defaults;
+    }();
     return pages;
 }
 
@@ -488,20 +498,45 @@ bool LoadCaseIntoTask(const std::string& basePath, int first, int frames, PrintT
 
 void PrintStoredCaseThread(PrintTask* task)
 {
+    PrintFileThread(task);
+}
+
+void PrintFileThread(PrintTask* task)
+{
     uint8_t block[kBlockBytes] = {};
     task->printing = 1;
     g_nX = 0;
     signalsent = 0;
     PostPrinterState(kPrinterPrinting);
+    if (g_Settings.printdevice == 1) {
+        // The USB page reads the case itself; the recorder stays untouched.
+        if (access(CartPath(CartPathId::UsbPrinter).c_str(), F_OK) == 0) {
+            HPrintUsbBegin(task);
+            if (PrintHooks().updateCase)
+                PrintHooks().updateCase(0);
+            printerfree = 1;
+            task->printing = 0;
+            PostPrinterState(kPrinterReady);
+            StartNoPaperThread();
+            return;
+        }
+        PostPrinterState(kPrinterReady);
+        PostPrinterState(kPrinterNoUsbPrinter);
+        GeneralEnd(task);
+        ReadSettings(g_Settings);
+        return;
+    }
     const bool rhythm = task->nStyle >= 9;
     const int subDots = task->nSubDots > 0 ? task->nSubDots : StripLimit();
     static constexpr int kColumns[] = {2, 2, 3, 3, 4, 4, 6, 6, 12};
-    const int wanted = rhythm ? subDots * (16 - std::min(task->nStyle, 14))
-                              : subDots * kColumns[std::clamp(task->nStyle, 0, 8)] + 324 * 11;
+    const int style = std::clamp(task->nStyle, 0, 8);
+    const int wanted = rhythm ? subDots * (16 - std::min(task->nStyle, 14)) : subDots * kColumns[style] + 324 * 11;
+    const std::string base = PrintCaseDirectory() + task->szID;
     if (!IsBareName(task->szID) || task->nStyle > 14 ||
-        !LoadCaseIntoTask(PrintCaseDirectory() + task->szID, 0, wanted, task)) {
+        !LoadStoredCaseIntoTask(base, wanted, task->additionalLeads != 0, task)) {
         PostPrinterState(kPrinterFileError);
         GeneralEnd(task);
+        ReadSettings(g_Settings);
         return;
     }
     if (!initdraw(GetMaxTopAndBottomLength(task, 1), kThermalDots, 1) || !RunStartSequence(task->speed)) {
@@ -515,27 +550,74 @@ void PrintStoredCaseThread(PrintTask* task)
         result = PrintRhythm(task, kLines[task->nStyle - 9], block);
     } else {
         static constexpr bool kStrip[] = {true, false, true, false, true, false, true, false, false};
-        const int style = std::clamp(task->nStyle, 0, 8);
         result = kStrip[style] ? PrintAuto_Additional(task, kColumns[style], block)
                                : PrintAuto(task, kColumns[style], block);
     }
+    CART_LOG("nRes:%d\n", result);
     ResetPulseCounter();
-    if (result == 0 && !g_bForceStop && !rhythm && !g_BkSettings.noanaly && PrepareResultPages(task)) {
-        // A case without its results is analysed first (long enough and not
-        // paced); a failed analysis prints no result pages.
-        const std::string base = PrintCaseDirectory() + task->szID;
-        auto app = std::make_unique<AppFileContents>();
-        bool have = ReadAppFile(base + ".app", *app);
-        if (!have && GetFileDot(task->szID) >= 8000 && !PrintPatient().paced)
-            have = AnalyzeCase(base.c_str(), 1, nullptr, nullptr, task->rhythmLead, 12) == kAnalysisOk &&
-                   ReadAppFile(base + ".app", *app);
-        if (have)
-            result = AnalysisPages(task, app->lead, block, block);
-    }
-    if (result != 1) {
+    auto finish = [&] {
+        ResetPulseCounter();
         PrintKong(block, 3, task->speed);
         PostPrinterState(kPrinterReady);
+        GeneralEnd(task);
+        ReadSettings(g_Settings);
+    };
+    auto end = [&] {
+        GeneralEnd(task);
+        ReadSettings(g_Settings);
+    };
+    if (result == 1)
+        return end();
+    if (result == 2)
+        return finish();
+    if (g_bForceStop) {
+        PrintKong(block, 1, task->speed);
+        return finish();
     }
-    GeneralEnd(task);
-    ReadSettings(g_Settings);
+    if (!PrepareResultPages(task))
+        return end();
+    if (g_BkSettings.noanaly)
+        return finish();
+
+    struct stat info {};
+    std::string recording = base + ".ecg";
+    if (stat(recording.c_str(), &info) != 0) {
+        recording = base + ".recg";
+        if (stat(recording.c_str(), &info) != 0)
+            info.st_size = 0;
+    }
+    const long frames = static_cast<long>(info.st_size / 24);
+    CART_LOG("%s\n", recording.c_str());
+    EcgLeadMeasure leads[12] {};
+    EcgGlobalMeasure global {};
+    int status = 1;
+    if (frames >= 8000 && !PrintPatient().paced) {
+        AppFileContents app {};
+        struct stat appInfo {};
+        if (stat((base + ".app").c_str(), &appInfo) == 0 && appInfo.st_size > 0 && ReadAppFile(base + ".app", app)) {
+            CART_LOG(".app exist\n");
+            std::copy(std::begin(app.lead), std::end(app.lead), leads);
+            global = app.global;
+            status = 0;
+        } else {
+            status = AnalyzeCase(base.c_str(), 1, leads, &global, task->rhythmLead, 12);
+        }
+    }
+    CART_LOG("%ld, %d\n", frames, status);
+    if (!rhythm) {
+        if (status != 0) {
+            PrintKong(block, 1, task->speed);
+        } else {
+            const int pages = AnalysisPages(task, leads, block, block);
+            if (pages == 1)
+                return end();
+            if (pages == 2)
+                return finish();
+        }
+    } else if (Pages().rr) {
+        Pages().rr(task);
+    }
+    if (Pages().report && Pages().report(task, status, leads, &global, rhythm ? 1 : 0) != 0)
+        return end();
+    finish();
 }

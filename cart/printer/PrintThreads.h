@@ -13,9 +13,11 @@
 void PrintAutoThread(PrintTask* task);
 void PrintRhythmThread(PrintTask* task);
 void PrintManualThread(PrintTask* task);
-// A stored case through the live layouts, read whole from its files
-// (used until a stored-case thread of its own is registered).
+// A stored case through the live layouts, read from its files from
+// g_nPrintStart on, followed by its result pages; with the USB printer as
+// print device, the case's USB page.
 void PrintStoredCaseThread(PrintTask* task);
+void PrintFileThread(PrintTask* task);
 
 // The pages printed after the result pages, provided by their owner:
 // the report page (status, results, rhythm flag) and the RR page.

@@ -53,7 +53,8 @@ std::mutex g_sinkLock;
 std::function<void(int)> g_stateSink;
 std::function<void(int)> g_statusSink;
 std::vector<uint8_t>* g_paper = nullptr;
-void (*g_lineHook)(const uint8_t*, int) = nullptr;
+// Set from the capture's thread while a print thread may write lines.
+std::atomic<void (*)(const uint8_t*, int)> g_lineHook {nullptr};
 
 std::mutex g_watcherLock;
 std::thread g_watcher;
@@ -464,8 +465,8 @@ void WriteLines(int fd, const uint8_t* lines, int count)
         return;
     }
     for (int offset = 0; offset + kLineBytes <= count; offset += kLineBytes) {
-        if (g_lineHook)
-            g_lineHook(lines + offset, kLineBytes);
+        if (auto* hook = g_lineHook.load())
+            hook(lines + offset, kLineBytes);
         size_t done = 0;
         while (fd >= 0 && done < static_cast<size_t>(kLineBytes)) {
             const ssize_t n = write(fd, lines + offset + done, kLineBytes - done);

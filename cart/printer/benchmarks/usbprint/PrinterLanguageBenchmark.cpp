@@ -1,0 +1,80 @@
+// One A4 page at 600 dpi encoded in each USB printer language; the target
+// is under 200 ms a page on one core.
+#include "cart/printer/JbigJobWriters.h"
+#include "cart/printer/PageBitmap.h"
+#include "cart/printer/Pcl3GuiWriter.h"
+#include "cart/printer/Pcl5Writer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+// An ECG page: a dotted grid, twelve wavy traces and some text-like blocks.
+const std::vector<uint8_t>& EcgLikePage()
+{
+    static const std::vector<uint8_t> page = [] {
+        std::vector<uint8_t> p(kPageBytes, 0);
+        for (int y = 1268; y < 4572; y += 24)
+            for (int x = 472; x < 6490 && x < kPageRows; x += 24)
+                SetPageDot(p.data(), y, kPageRows - 1 - x);
+        for (int lead = 0; lead < 12; ++lead) {
+            const int centre = 1268 + (3333 + 6666 * lead) / 24;
+            for (int x = 472; x < 6490; ++x) {
+                const int beat = x % 480;
+                const int dy = beat > 100 && beat < 130 ? (beat - 100) * 12 : (beat / 40) % 3;
+                for (int t = 0; t < 3; ++t)
+                    SetPageDot(p.data(), centre - dy + t, kPageRows - 1 - x);
+            }
+        }
+        std::mt19937 random(3);
+        for (int i = 0; i < 60000; ++i)
+            SetPageDot(p.data(), 118 + static_cast<int>(random() % 1100), 472 + static_cast<int>(random() % 6000));
+        return p;
+    }();
+    return page;
+}
+
+void Encode(benchmark::State& state, const std::function<int(std::FILE*, const uint8_t*)>& writer)
+{
+    const std::vector<uint8_t>& page = EcgLikePage();
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    for (auto _ : state) {
+        std::rewind(sink);
+        benchmark::DoNotOptimize(writer(sink, page.data()));
+    }
+    std::fclose(sink);
+}
+
+void BM_Pcl5(benchmark::State& s)
+{
+    Encode(s, [](std::FILE* f, const uint8_t* p) { return WritePcl5Job(f, p, 1); });
+}
+void BM_Pcl3Gui(benchmark::State& s)
+{
+    Encode(s, [](std::FILE* f, const uint8_t* p) { return WritePcl3GuiJob(f, p, 1); });
+}
+void BM_ZjStream(benchmark::State& s)
+{
+    Encode(s, [](std::FILE* f, const uint8_t* p) { return WriteZjsJob(f, p, 2, 0, 0, 0, 2); });
+}
+void BM_Xqx(benchmark::State& s)
+{
+    Encode(s, [](std::FILE* f, const uint8_t* p) { return WriteXqxJob(f, p, 0); });
+}
+void BM_Hbpl(benchmark::State& s)
+{
+    Encode(s, [](std::FILE* f, const uint8_t* p) { return WriteHbplJob(f, p); });
+}
+
+BENCHMARK(BM_Pcl5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pcl3Gui)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZjStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xqx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hbpl)->Unit(benchmark::kMillisecond);
+
+} // namespace
