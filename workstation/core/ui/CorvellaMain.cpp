@@ -1,4 +1,5 @@
 #include "workstation/core/ui/CQuillon2App.h"
+#include "workstation/acquisition/ui/AcquisitionCommands.h"
 #include "workstation/casestore/ui/CaseManagerLaunch.h"
 #include "workstation/download/ui/CaseDownloadCommand.h"
 #include "workstation/settings/ui/SettingsCommands.h"
@@ -16,6 +17,7 @@ public:
         m_commandWindows.systemSettings = [](CQuillon2App& app) { RunSystemSettings(app); };
         m_commandWindows.factorySettings = RunFactorySettings;
         m_commandWindows.userSettings = RunUserSettings;
+        JoinAcquisitionWindows(m_commandWindows);
     }
 };
 
