@@ -47,13 +47,13 @@ CDlgSelSmpType::CDlgSelSmpType(wxWindow* parent, const std::string& programDir)
     m_wilsonTimed = new wxCheckBox(this, 1241, Text("IDS_NC_SAMPLETIME", "Sample Time"));
     m_spinWilson = new wxSpinCtrl(this, 1235, "60", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                   kShortestPartSeconds, kLongestPartSeconds, 60);
-    m_btnFirstWilson = new wxButton(this, 2272, "1", wxDefaultPosition, wxSize(28, -1));
+    m_btnFirstWilson = new wxButton(this, 2272, "1", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     m_frank = new wxCheckBox(this, 1240, Text("IDS_NC_FRANK", "Frank"));
     m_cbFrankType = new wxChoice(this, 2324);
     m_frankTimed = new wxCheckBox(this, 1242, Text("IDS_NC_SAMPLETIME", "Sample Time"));
     m_spinFrank = new wxSpinCtrl(this, 1236, "60", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                  kShortestPartSeconds, kLongestPartSeconds, 60);
-    m_btnFirstFrank = new wxButton(this, 2273, "2", wxDefaultPosition, wxSize(28, -1));
+    m_btnFirstFrank = new wxButton(this, 2273, "2", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     for (wxWindow* w : {static_cast<wxWindow*>(m_wilson), static_cast<wxWindow*>(m_cbWilsonType),
                         static_cast<wxWindow*>(m_wilsonTimed), static_cast<wxWindow*>(m_spinWilson),
                         static_cast<wxWindow*>(m_btnFirstWilson), static_cast<wxWindow*>(m_frank),

@@ -135,6 +135,7 @@ void CCaseInfoDlg::Build()
     grid->Add(m_birthday, 1, wxEXPAND);
     m_age = text(Text("IDS_NC_AGE", "Age (years):"), 3);
     m_ageDays = text(Text("IDS_NC_AGEDAYS", "Days:"), 3);
+    m_ageDaysLabel = m_ageDays->GetPrevSibling();
     m_weight = text(Text("IDS_NC_WEIGHT", "Weight (kg):"), 3);
     m_office = combo(Text("IDS_NC_SECTION", "Section:"), 18, wxCB_DROPDOWN);
     m_door = text(Text("IDS_NC_CLINIC", "Clinic No.:"), 18);
@@ -174,13 +175,13 @@ void CCaseInfoDlg::Build()
     m_wilsonTimed = new wxCheckBox(this, wxID_ANY, Text("IDS_NC_SAMPLETIME", "Sample Time"));
     m_wilsonSpin = new wxSpinCtrl(this, wxID_ANY, "60", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                   kShortestPartSeconds, kLongestPartSeconds, 60);
-    m_orderWilson = new wxButton(this, wxID_ANY, "1", wxDefaultPosition, wxSize(28, -1));
+    m_orderWilson = new wxButton(this, wxID_ANY, "1", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     m_frankBox = new wxCheckBox(this, wxID_ANY, Text("IDS_NC_FRANK", "Frank"));
     m_frankList = new wxChoice(this, wxID_ANY);
     m_frankTimed = new wxCheckBox(this, wxID_ANY, Text("IDS_NC_SAMPLETIME", "Sample Time"));
     m_frankSpin = new wxSpinCtrl(this, wxID_ANY, "60", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                  kShortestPartSeconds, kLongestPartSeconds, 60);
-    m_orderFrank = new wxButton(this, wxID_ANY, "2", wxDefaultPosition, wxSize(28, -1));
+    m_orderFrank = new wxButton(this, wxID_ANY, "2", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     m_deriveBox = new wxCheckBox(this, wxID_ANY, Text("IDS_NC_DERIVEVCG", "Derive X/Y/Z"));
     for (wxWindow* w :
          std::initializer_list<wxWindow*> {m_wilsonBox, m_wilsonList, m_wilsonTimed, m_wilsonSpin, m_orderWilson})
@@ -242,6 +243,7 @@ void CCaseInfoDlg::Build()
     m_order = 0;
     const bool agePre = Store::AgePre == 1;
     m_ageDays->Show(agePre);
+    m_ageDaysLabel->Show(agePre);
     // The 22 fields follow their "EditEnable%d" switches.
     wxWindow* fields[22] = {m_name,      m_sex,       m_height,    m_birthday,    m_age,        m_weight,
                             m_office,    m_door,      m_bed,       m_history,     m_inHospital, m_idCard,
@@ -749,7 +751,6 @@ CCaseInfoExDlg::CCaseInfoExDlg(wxWindow* parent, const std::string& programDir)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_remarkField = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 160), wxTE_MULTILINE);
-    m_remarkField->SetMaxLength(250);
     m_terms = new CGlossaryCombo(this, wxID_ANY, programDir);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* insert = new wxButton(this, wxID_ANY, Text("IDS_NC_INSERT", "&Insert String"));
@@ -856,6 +857,8 @@ bool CCaseTabDlg::Accept()
     }
     if (!m_pExPage->Accept()) {
         m_tabs->SetSelection(1);
+        wxMessageBox(Text("IDS_NC_REMARKLONG", "The remark holds at most 250 characters."), "Corvella",
+                     wxOK | wxICON_WARNING, this);
         return false;
     }
     m_leadChosen = m_pInfoPage->m_wilsonType != 0 || m_pInfoPage->m_frank != 0;

@@ -64,6 +64,8 @@ public:
     // A stored case's suggestion was taken: fills the patient fields.
     bool OnNameRecall(const NameSuggestion& which);
     void OnOrderButton(int first);
+    // Enables the lead-system controls by the boxes ticked.
+    void UpdateLeadControls();
 
     CASE_INFO m_caseInfo;
     int m_modify = 0;
@@ -86,6 +88,7 @@ public:
     wxDatePickerCtrl* m_birthday = nullptr;
     wxTextCtrl* m_age = nullptr;
     wxTextCtrl* m_ageDays = nullptr;
+    wxWindow* m_ageDaysLabel = nullptr;
     wxTextCtrl* m_weight = nullptr;
     wxComboBox* m_office = nullptr;
     wxTextCtrl* m_door = nullptr;
@@ -121,7 +124,6 @@ private:
     void ShowFields(); // record -> controls
     void ReadFields(); // controls -> record (texts only)
     void ShowBirthday();
-    void UpdateLeadControls();
     void FillLists(bool select);
 
     NewCaseContext m_context;
