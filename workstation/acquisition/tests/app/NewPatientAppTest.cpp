@@ -350,3 +350,58 @@ TEST(NewPatient, RecordsASimulatedCartSavesAnalysesAndListsTheCase)
     app.OnExit();
     wxEntryCleanup();
 }
+
+// The demo playback shows the waves and records nothing: no row, no folder
+// of the demo left, and the new case keeps its number.
+TEST(NewPatient, DemoPlaybackShowsWavesAndKeepsNothing)
+{
+    ProgramFolder program;
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    DialogAnswers answers;
+    answers.fill = [](CCaseTabDlg& dialog) {
+        CCaseInfoDlg& page = *dialog.m_pInfoPage;
+        page.m_name->SetValue("Demo Patient");
+        page.m_type->SetSelection(1);
+    };
+    CCollectFrm* window = nullptr;
+    Script script({
+        {[&] {
+            wxCommandEvent command(wxEVT_MENU, wxID_NEW);
+            app.ProcessEvent(command);
+            return true;
+        }},
+        {[&] {
+            window = CurrentAcquisitionWindow();
+            return window != nullptr && window->m_pForm->m_start->IsEnabled();
+        }},
+        {[&] {
+            window->m_pForm->OnStart();
+            return true;
+        }},
+        {[&] { return window->m_pForm->m_view->Part().Session().SampleFileLength() >= 5 * 24000; }},
+        {[&] {
+            SaveScreenshot(window, "acquisition-live-demo.png");
+            EXPECT_TRUE(fs::exists(program.Dir() + "/Archive/DemoTempData/ecg.kdx"));
+            EXPECT_FALSE(fs::exists(program.Dir() + "/Archive/0000001"));
+            window->m_pForm->OnStop();
+            window->m_pForm->OnExit();
+            return true;
+        }},
+        {[&] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; }},
+        {[&] {
+            std::string code;
+            EXPECT_EQ(RowCount(app.m_database, "0000001", code), 0);
+            EXPECT_FALSE(fs::exists(program.Dir() + "/Archive/DemoTempData"));
+            EXPECT_EQ(app.m_curCase.CaseID, "0000001");
+            EXPECT_TRUE(app.m_startFrame->ListedCaseIds().empty());
+            return true;
+        }},
+    });
+    script.Start();
+    app.OnRun();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.failed, "");
+    app.OnExit();
+    wxEntryCleanup();
+}
