@@ -16,6 +16,7 @@
 #include "workstation/cartlink/tests/sim/CartSides.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/RecentPatients.h"
 #include "workstation/casestore/ui/CCaseTabDlg.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/ui/CCaseListBox.h"
@@ -402,6 +403,87 @@ TEST(NewPatient, DemoPlaybackShowsWavesAndKeepsNothing)
     app.OnRun();
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(script.failed, "");
+    app.OnExit();
+    wxEntryCleanup();
+}
+
+// The outside input program: started by argument vector with the path of
+// the new case's XML, which it writes; the case is numbered after a prefixed
+// top case ID; Exit without Start discards the case and keeps the patient.
+TEST(NewPatient, OutsideInputProgramNumbersAfterAPrefixedCaseAndExitWithoutStartDiscards)
+{
+    ProgramFolder program;
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, program.Dir() + "/"));
+        CASE_INFO stored;
+        stored.CaseID = "01-0000041";
+        stored.CaseName = "Stored Patient";
+        stored.SampleFasion = "10";
+        CADORecordset rs(db);
+        std::string sign;
+        ASSERT_TRUE(rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew());
+        ASSERT_TRUE(WriteCaseRecord(rs, stored, program.Dir() + "/", sign));
+        ASSERT_TRUE(rs.Update());
+        fs::create_directories(program.Dir() + "/Archive/01-0000041");
+        TempFolder::WriteFile(program.Dir() + "/Archive/01-0000041/ecg.kdx", std::string(24000, '\0'));
+    }
+    const std::string script = program.Dir() + "/his input.sh";
+    TempFolder::WriteFile(script, "#!/bin/sh\ncat > \"$1\" <<'END'\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<CaseInfo><Name>Outside Patient</Name><Sex>1</Sex><Wilson>1</Wilson></CaseInfo>\n"
+                                  "END\n");
+    fs::permissions(script, fs::perms::owner_all);
+    {
+        CRegistryStore registry(program.Config());
+        EXPECT_TRUE(registry.SetDword("Setting\\Others", "UseExe1", 1));
+        EXPECT_TRUE(registry.SetString("Setting\\Others", "OutExeFile1", script));
+        EXPECT_TRUE(registry.SetString("Setting\\Hospital", "CaseIDAdd", "01"));
+    }
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    DialogAnswers answers;
+    CCollectFrm* window = nullptr;
+    const std::string folder = program.Dir() + "/Archive/01-0000042";
+    Script steps({
+        {[&] {
+            wxCommandEvent command(wxEVT_MENU, wxID_NEW);
+            app.ProcessEvent(command);
+            return true;
+        }},
+        {[&] {
+            window = CurrentAcquisitionWindow();
+            if (window == nullptr)
+                return false;
+            EXPECT_EQ(answers.newCaseDialogs, 0) << "the outside program replaces the dialog";
+            EXPECT_EQ(app.m_curCase.CaseID, "01-0000042");
+            EXPECT_EQ(app.m_curCase.CaseName, "Outside Patient");
+            EXPECT_EQ(app.m_plan.m_wilsonLeadCode, 1);
+            EXPECT_TRUE(fs::exists(folder + "/01-0000042.xml"));
+            EXPECT_TRUE(fs::exists(program.Dir() + "/Archive/01-0000041/ecg.kdx")) << "the stored case stays";
+            return true;
+        }},
+        {[&] {
+            window->m_pForm->OnExit();
+            return true;
+        }},
+        {[&] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; }},
+        {[&] {
+            EXPECT_FALSE(fs::exists(folder));
+            EXPECT_TRUE(fs::exists(program.Dir() + "/Archive/01-0000041/ecg.kdx"));
+            std::string code;
+            EXPECT_EQ(RowCount(app.m_database, "01-0000042", code), 0);
+            std::vector<std::string> names;
+            CCacheInfo::ReadNames(names);
+            EXPECT_FALSE(names.empty());
+            if (!names.empty())
+                EXPECT_EQ(names.back(), "Outside Patient");
+            return true;
+        }},
+    });
+    steps.Start();
+    app.OnRun();
+    EXPECT_TRUE(steps.Finished());
+    EXPECT_EQ(steps.failed, "");
     app.OnExit();
     wxEntryCleanup();
 }
