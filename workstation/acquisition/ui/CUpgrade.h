@@ -23,6 +23,7 @@ public:
     // Looks for a cart in upgrade mode. Results: true when one was found
     // (its port stays open for the dialog).
     bool FindUpgradePort();
+    const std::string& CartVersionText() const { return m_link.CartVersion(); }
     // Handlers (public for the tests).
     void ChoosePackage(const std::string& path);
     void OnSelect();
