@@ -793,6 +793,11 @@ void CCollectFView::OnExit()
     auto* frame = wxDynamicCast(GetParent(), CCollectFrm);
     const int part = m_part;
     if (frame != nullptr) {
+        // The window goes at the next idle time; the next part may open
+        // before that.
+        if (g_openWindow == frame)
+            g_openWindow = nullptr;
+        m_app.m_acquisitionOpen = 0;
         frame->Hide();
         frame->Destroy();
     }
@@ -984,9 +989,10 @@ CCollectFrm::CCollectFrm(wxMDIParentFrame* parent, CQuillon2App& app)
 
 CCollectFrm::~CCollectFrm()
 {
-    if (g_openWindow == this)
+    if (g_openWindow == this) {
         g_openWindow = nullptr;
-    m_app.m_acquisitionOpen = 0;
+        m_app.m_acquisitionOpen = 0;
+    }
 }
 
 CCollectFrm* OpenAcquisitionWindow(CQuillon2App& app)

@@ -25,6 +25,8 @@
 #include "workstation/core/ui/CStartSplit.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -484,6 +486,92 @@ TEST(NewPatient, OutsideInputProgramNumbersAfterAPrefixedCaseAndExitWithoutStart
     app.OnRun();
     EXPECT_TRUE(steps.Finished());
     EXPECT_EQ(steps.failed, "");
+    app.OnExit();
+    wxEntryCleanup();
+}
+
+// Frank first, then Wilson: two windows one after the other, one case row
+// whose code the second part updates.
+TEST(NewPatient, FrankThenWilsonMakeOneCase)
+{
+    ProgramFolder program;
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    DialogAnswers answers;
+    answers.fill = [](CCaseTabDlg& dialog) {
+        CCaseInfoDlg& page = *dialog.m_pInfoPage;
+        page.m_name->SetValue("Two Parts");
+        page.m_wilsonBox->SetValue(true);
+        page.m_wilsonList->SetSelection(0);
+        page.m_frankBox->SetValue(true);
+        page.UpdateLeadControls();
+        page.OnOrderButton(1);
+    };
+    cartsim::CCartSimulator sim;
+    ASSERT_TRUE(sim.Ok());
+    sim.Start(EcgRecorder());
+    CCollectFrm* window = nullptr;
+    int parts[2] = {-1, -1};
+    int windowsSeen = 0;
+    const auto recordPart = [&](int index) {
+        return std::vector<Script::Step> {
+            {[&, index] {
+                 window = CurrentAcquisitionWindow();
+                 if (window == nullptr || !window->m_pForm->m_start->IsEnabled())
+                     return false;
+                 parts[index] = window->m_pForm->m_part;
+                 ++windowsSeen;
+                 window->m_pForm->OnStart();
+                 return true;
+             },
+             30000},
+            {[&] {
+                 return window->m_pForm->m_view->Part().Session().SampleFileLength() >=
+                        12 * 1000 * 2 * window->m_pForm->m_leadCount;
+             },
+             30000},
+            {[&] {
+                window->m_pForm->OnStop();
+                window->m_pForm->OnExit();
+                return true;
+            }},
+        };
+    };
+    std::vector<Script::Step> steps = {
+        {[&] {
+             if (!app.m_cartLink || !app.m_cartLink->WaitForPortSearch(0))
+                 return false;
+             app.m_cartLink->m_devices.Add({sim.PortPath(), 960000, 0, "NORVANEM1", ""});
+             wxCommandEvent command(wxEVT_MENU, wxID_NEW);
+             app.ProcessEvent(command);
+             return true;
+         },
+         40000},
+    };
+    for (int index : {0, 1})
+        for (auto& step : recordPart(index))
+            steps.push_back(step);
+    steps.push_back(
+        {[&] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; },
+         60000});
+    steps.push_back({[&] {
+        EXPECT_EQ(windowsSeen, 2);
+        EXPECT_EQ(parts[0], 1) << "Frank first";
+        EXPECT_EQ(parts[1], 0);
+        std::string code;
+        EXPECT_EQ(RowCount(app.m_database, "0000001", code), 1);
+        EXPECT_EQ(code, "11");
+        const std::string folder = program.Dir() + "/Archive/0000001";
+        EXPECT_TRUE(fs::exists(folder + "/vcg.kdx"));
+        EXPECT_TRUE(fs::exists(folder + "/ecg.kdx"));
+        return true;
+    }});
+    Script script(steps);
+    script.Start();
+    app.OnRun();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.failed, "");
+    sim.Stop();
     app.OnExit();
     wxEntryCleanup();
 }
