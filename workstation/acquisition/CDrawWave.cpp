@@ -107,6 +107,25 @@ void CDrawWave::SetSettings(const PainterSettings& settings)
     m_settings = settings;
 }
 
+void CDrawWave::SetRhythmLead(int strip, int lead)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (strip >= 0 && strip < 3)
+        m_nRhythmLead[strip] = lead;
+}
+
+int CDrawWave::RhythmLead(int strip) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return strip >= 0 && strip < 3 ? m_nRhythmLead[strip] : -1;
+}
+
+void CDrawWave::SetFirmwareDate(const std::string& date)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_strFwDate = date;
+}
+
 void CDrawWave::SetSpeed(int index)
 {
     m_nSpeed = index;

@@ -83,11 +83,15 @@ public:
     const PixelRect& Rect() const { return m_rcWave; }
     float Gain() const { return m_fGain.load(); }
 
-    // Shared with the view (read and written on the window thread).
-    int m_nRhythmLead[3] = {1, 6, 10};
+    // The lead of rhythm strip 0 .. 2 and the cart's firmware date; set
+    // under the painter's lock, since a step may be reading them.
+    void SetRhythmLead(int strip, int lead);
+    int RhythmLead(int strip) const;
+    void SetFirmwareDate(const std::string& date);
+
+    // Read and written on the window thread only.
     PixelRect m_rcRhythmMark[3];
     int m_nSelRhythm = 0;
-    std::string m_strFwDate;
 
 private:
     void DrawWatermark(CPixelLayer& layer, uint32_t color);
@@ -120,4 +124,6 @@ private:
     CPixelLayer m_screen;   // what the window shows
     uint64_t m_version = 1;
     std::vector<int16_t> m_loopSamples;
+    int m_nRhythmLead[3] = {1, 6, 10};
+    std::string m_strFwDate;
 };

@@ -82,7 +82,7 @@ TEST(DrawWave, OutOfRangeSamplesLieOnTheBaselineAndMarksUseTheMarkPen)
         onBaseline += pixels[static_cast<size_t>(5 * w + x)] == Rgb(0, 255, 0) ? 1 : 0;
     EXPECT_GT(onBaseline, 10);
     // With a newer firmware 4097 is in range and drawn above the baseline.
-    draw.m_strFwDate = "20161101";
+    draw.SetFirmwareDate("20161101");
     std::fill(marks.begin(), marks.end(), 1);
     draw.ResetSweep();
     for (int64_t n = 30; n < 200; n += 10)
@@ -95,7 +95,7 @@ TEST(DrawWave, RhythmLeadOutsideTheRecordingDrawsNothing)
 {
     CDrawWave draw;
     draw.Create(0, 0, 300, 200, PainterSettings());
-    draw.m_nRhythmLead[0] = 17; // V9 on a 12-lead recording
+    draw.SetRhythmLead(0, 17); // V9 on a 12-lead recording
     draw.DrawWilsonBackground(2, 12);
     const auto ring = Ring(12, 2048);
     for (int64_t n = 30; n < 2000; n += 10)
@@ -135,6 +135,8 @@ TEST(DrawWave, RepaintsAndStepsNeverOverlap)
             draw.DrawWilsonBackground(k % 13, 18);
         if (k % 7 == 0)
             draw.ResetSweep();
+        draw.SetRhythmLead(k % 3, k % 20 - 1); // also leads that do not exist
+        draw.SetFirmwareDate(k % 2 != 0 ? "20161101" : "");
         draw.CopyScreen(pixels, w, h, version);
         ASSERT_EQ(pixels.size(), static_cast<size_t>(640 * 400));
     }

@@ -156,7 +156,7 @@ void CCollectView::OnSize(wxSizeEvent& event)
         m_draw.SetSpeed(m_nSpeed);
         m_draw.SetGain(m_nGain);
         for (int k = 0; k < 3; ++k)
-            m_draw.m_nRhythmLead[k] = m_form->m_addLead[k];
+            m_draw.SetRhythmLead(k, m_form->m_addLead[k]);
         m_created = true;
         RedrawBackground();
     }
@@ -220,7 +220,7 @@ void CCollectView::OnLeftDown(wxMouseEvent& event)
         wxMenu menu;
         for (int i = 0; i < m_setup.leads && i < kLeadNameCount; ++i)
             menu.AppendCheckItem(wxID_HIGHEST + 100 + i, g_leadNames[i]);
-        const int current = m_draw.m_nRhythmLead[s];
+        const int current = m_draw.RhythmLead(s);
         if (current >= 0 && current < m_setup.leads)
             menu.Check(wxID_HIGHEST + 100 + current, true);
         m_draw.m_nSelRhythm = s;
@@ -228,7 +228,7 @@ void CCollectView::OnLeftDown(wxMouseEvent& event)
         if (chosen >= wxID_HIGHEST + 100 && chosen < wxID_HIGHEST + 100 + m_setup.leads) {
             const int lead = chosen - wxID_HIGHEST - 100;
             m_form->m_addLead[s] = lead;
-            m_draw.m_nRhythmLead[s] = lead;
+            m_draw.SetRhythmLead(s, lead);
             m_draw.ResetSweep();
             RedrawBackground();
         }
@@ -247,7 +247,7 @@ void CCollectView::StartMonitoring()
     m_startFailed = m_part->StartSampling() != 1;
     if (!m_setup.demo)
         m_app.m_deviceModel = host.m_deviceModel;
-    m_draw.m_strFwDate = m_part->Link().FirmwareDate();
+    m_draw.SetFirmwareDate(m_part->Link().FirmwareDate());
     Refresh(false);
 }
 
@@ -272,7 +272,7 @@ void CCollectView::OnSampleNotify(int kind, int low, intptr_t lParam)
         RedrawBackground();
         GetLocalTime(m_app.m_curCase.CheckTime);
         m_startFailed = m_part->StartRecording() != 1;
-        m_draw.m_strFwDate = m_part->Link().FirmwareDate();
+        m_draw.SetFirmwareDate(m_part->Link().FirmwareDate());
         if (!m_setup.demo)
             m_app.m_deviceModel = m_app.m_cartLink->m_deviceModel;
         Refresh(false);
@@ -744,8 +744,7 @@ void CCollectFView::OnStart()
     ShowHistory();
     m_start->Disable();
     m_stop->Disable();
-    m_readyTimer.StartOnce(1);
-    m_readyTimer.Start(1978);
+    m_readyTimer.Start(10);
     m_currentPrintAllowed = 0;
     m_currentPrint->Disable();
     m_view->OnSampleNotify(0, 0, 0);
