@@ -16,6 +16,7 @@
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -128,6 +129,12 @@ void JoinAcquisitionWindows(CommandWindows& windows)
         if (!app.m_cartLink) {
             app.m_cartLink = std::make_unique<CCartLinkHost>();
             app.m_cartLink->appDir = app.m_appDir;
+        }
+        {
+            // The upgrade looks at the ports itself; a port search still
+            // probing them would answer in its place.
+            wxBusyCursor busy;
+            app.m_cartLink->WaitForPortSearch(30000);
         }
         return RunFirmwareUpgradeDialog(app.GetMainFrame(), *app.m_cartLink);
     };

@@ -834,8 +834,12 @@ void CCollectFView::OnStyleChange(int index)
 
 void CCollectFView::OnRecordStrip()
 {
-    if (m_recording != 1)
+    if (m_recording != 1) {
+        // Printing a marked strip comes with the report pages.
+        if (m_stripMarks.count > 0 && m_stripMarks.printIndex >= 0)
+            m_app.TellNotAvailable("strip print");
         return;
+    }
     const int second = static_cast<int>(m_view->GetDisplayedCount() / 1000);
     const int row = m_stripMarks.count;
     const std::time_t now = std::time(nullptr);
@@ -855,6 +859,8 @@ void CCollectFView::OnStripClick(int row)
     m_view->OnSampleNotify(9, row, reinterpret_cast<intptr_t>(&m_stripMarks));
     m_speed->Enable();
     m_gain->Enable();
+    if (m_app.m_demoPlayback != 1)
+        m_recordStrip->Enable();
 }
 
 void CCollectFView::ShowHistory()
