@@ -1,5 +1,7 @@
 #include "workstation/cartlink/CollectSession.h"
 
+#include <chrono>
+
 #include <cstring>
 #include <numeric>
 
@@ -76,8 +78,17 @@ void CCollectSession::StopSampling()
     m_bStopRequest = 1;
     m_stop.Set();
     m_link.SetReadAbort(true);
-    if (m_thread.joinable())
+    if (m_thread.joinable()) {
+        // Every read of the thread has a time-out, so it ends; a thread that
+        // is late is logged, and the wait goes on rather than leave it
+        // running over freed state.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+        while (m_threadActive.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (m_threadActive.load())
+            LinkLog("等待结束采集超时");
         m_thread.join();
+    }
     m_link.SetReadAbort(false);
     if (m_host.m_deviceModel != kLegacyRecorderModel)
         m_link.SetNoWait();

@@ -81,6 +81,7 @@ void CMainFrame::BuildMenuBar()
     task->Append(ID_LEADS_PLACEMENT, "&Leads Placement");
     task->Append(ID_CHANGE_CASEINFO, "&Change CaseInfo");
     task->Append(ID_SIMILAR_CASES, "&Similar Cases");
+    task->Append(ID_IMPORT, "&Import");
     task->AppendSeparator();
     task->Append(wxID_EXIT, "E&xit");
     auto* help = new wxMenu;

@@ -61,10 +61,14 @@ CQuillon2App::CQuillon2App()
     Bind(wxEVT_MENU, &CQuillon2App::OnNewPatient, this, wxID_NEW);
     Bind(wxEVT_MENU, &CQuillon2App::OnAppAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &CQuillon2App::OnHelpCommand, this, wxID_HELP);
-    Bind(wxEVT_MENU, &CQuillon2App::OnOpenModule, this, ID_REANALYSE);
+    Bind(wxEVT_MENU, &CQuillon2App::OnReanalyseCommand, this, ID_REANALYSE);
+    Bind(wxEVT_MENU, &CQuillon2App::OnImportCommand, this, ID_IMPORT);
+    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateNewPatient, this, wxID_NEW);
+    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateNewPatient, this, wxID_EXIT);
+    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateImport, this, ID_IMPORT);
     Bind(wxEVT_MENU, &CQuillon2App::OnOpenModule, this, ModuleCommand(kFirstModuleNumber),
          ModuleCommand(kLastModuleNumber));
-    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateModule, this, ID_REANALYSE);
+    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateReanalyse, this, ID_REANALYSE);
     Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateModule, this, ModuleCommand(kFirstModuleNumber),
          ModuleCommand(kLastModuleNumber));
 }
@@ -482,7 +486,11 @@ void CQuillon2App::OpenUserSettings()
 
 bool CQuillon2App::RunFirmwareUpgrade()
 {
-    return false;
+    if (!m_commandWindows.firmwareUpgrade) {
+        TellNotAvailable("firmware upgrade");
+        return true; // said so already
+    }
+    return m_commandWindows.firmwareUpgrade(*this);
 }
 
 void CQuillon2App::ImportCaseFolders()
@@ -507,23 +515,11 @@ void CQuillon2App::ImportCaseFolders()
     });
 }
 
-void CQuillon2App::RunAcquisitionSequence(int)
-{
-    TellNotAvailable("recording");
-}
-
-void CQuillon2App::OnNewPatient(wxCommandEvent&)
-{
-    TellNotAvailable("new patient");
-}
-
 void CQuillon2App::OnOpenModule(wxCommandEvent& event)
 {
-    const bool reanalyse = event.GetId() == ID_REANALYSE;
-    const bool review =
-        reanalyse || event.GetId() == ModuleCommand(kFirstModuleNumber) || event.GetId() == ModuleCommand(40192);
+    const bool review = event.GetId() == ModuleCommand(kFirstModuleNumber) || event.GetId() == ModuleCommand(40192);
     if (review && m_commandWindows.review)
-        m_commandWindows.review(*this, reanalyse);
+        m_commandWindows.review(*this);
     else
         TellNotAvailable("module window");
 }

@@ -3,6 +3,7 @@
 #include "platform/AdoDatabase.h"
 #include "platform/ChildProcess.h"
 #include "platform/SingleInstanceLock.h"
+#include "workstation/casestore/AcquisitionPlan.h"
 #include "workstation/casestore/CaseInfo.h"
 #include "workstation/core/AppStartup.h"
 #include "workstation/core/PortSearchService.h"
@@ -36,9 +37,41 @@ struct CommandWindows {
     Open factorySettings;
     Open userSettings;
     Open newPatient;
-    // The 12-lead review of the current case; reanalyse runs the caliper
-    // dialog first.
-    std::function<void(CQuillon2App&, bool reanalyse)> review;
+
+    // What the new-case dialog hands back to New Patient.
+    struct NewCase {
+        CASE_INFO record;
+        std::string remark;
+        AcquisitionPlan plan;
+        int demo = 0;
+        bool leadChosen = false;
+    };
+    // The new-case dialog; `stored` (with its remark) for a re-recording.
+    // Results: 1 OK, 0 Cancel, -1 the dialog could not number the case (it
+    // has said why).
+    std::function<int(CQuillon2App&, const CASE_INFO* stored, const std::string& remark, NewCase&)> newCaseDialog;
+    // The sampling-type dialog of the outside-program path. Results as the
+    // new-case dialog; `record` gets the pacemaker choice.
+    std::function<int(CQuillon2App&, NewCase&)> samplingTypeDialog;
+    // Opens the live-acquisition window for the next part of m_plan.
+    // Results: false when it could not open.
+    std::function<bool(CQuillon2App&)> acquisitionPart;
+    // The caliper dialog of the review: mode 0 measurement after a
+    // recording, 1 reanalysis. Results: true for OK.
+    std::function<bool(CQuillon2App&, int mode)> caliperDialog;
+    // The 12-lead review of the current case.
+    Open review;
+    // The measurement after a recording when no caliper dialog is there.
+    Open measurement;
+    // Removes the empty beat files of the current case after an analysis.
+    Open removeEmptyBeatFiles;
+    // Derives the X/Y/Z leads of the current case from its 12 leads.
+    Open deriveVcg;
+    // Finds a cart for the firmware upgrade and runs its dialog. Results:
+    // false when no cart was found.
+    std::function<bool(CQuillon2App&)> firmwareUpgrade;
+    // The import dialog of other makers' files.
+    Open importDialog;
 };
 
 // The workstation's application object. Owns what lives as long as the
@@ -80,6 +113,8 @@ public:
     void OpenUserSettings();
     // Opens the help file named by IDS_HELP_TITLE in the program folder.
     void OnHelp();
+    // Shows the text of a language key (the fallback when the file has none).
+    void TellKey(const char* key, const char* fallback);
     // Says that a command's window is not in this version yet.
     void TellNotAvailable(const char* what);
 
@@ -89,8 +124,26 @@ public:
     bool RunFirmwareUpgrade();
     // The batch import of case folders (timer of the main frame).
     void ImportCaseFolders();
-    // Continues the recording sequence after a part ended.
-    void RunAcquisitionSequence(int phase);
+    // Continues the recording sequence after a part ended (phase -1 starts
+    // it). Results: 0 the user cancelled before the first part, 1 a part
+    // was started or nothing was to do, 2 the sequence ended.
+    int RunAcquisitionSequence(int phase);
+    // New Patient (also the case manager's Resample, with m_resampleMode).
+    void NewPatient();
+    // Opens the live-acquisition window for the next part.
+    void StartAcquisitionPart();
+    // The measurement after a recording.
+    void RunCaliperMeasurement();
+    void Reanalyse();
+    void Import();
+    // The recording plan of the new case and its parts' states.
+    AcquisitionPlan m_plan;
+    int m_demoPlayback = 0;
+    std::string m_newPatientName;
+    int m_sampleFlag = 0;
+    std::string m_reportCustom[4];
+    // Time limit of an outside program (patient input, resample), seconds.
+    int m_outsideProgramLimit_s = 600;
 
     CMainFrame* GetMainFrame() const { return m_mainFrame; }
     CDocManager* GetDocManager() const { return m_docManager; }
@@ -172,6 +225,14 @@ private:
     void ShowMessage(const std::string& text) override;
 
     void OnNewPatient(wxCommandEvent& event);
+    void OnReanalyseCommand(wxCommandEvent& event);
+    void OnImportCommand(wxCommandEvent& event);
+    void OnUpdateNewPatient(wxUpdateUIEvent& event);
+    void OnUpdateReanalyse(wxUpdateUIEvent& event);
+    void OnUpdateImport(wxUpdateUIEvent& event);
+    // Outside input program of New Patient. Results: false when the command ends.
+    bool RunOutsideInput(const std::string& caseId, CommandWindows::NewCase& result);
+
     void OnAppAbout(wxCommandEvent& event);
     void OnHelpCommand(wxCommandEvent& event);
     void OnUpdateModule(wxUpdateUIEvent& event);

@@ -1,4 +1,5 @@
 #include "workstation/core/ui/CQuillon2App.h"
+#include "workstation/acquisition/ui/AcquisitionCommands.h"
 #include "workstation/casestore/ui/CaseManagerLaunch.h"
 #include "workstation/download/ui/CaseDownloadCommand.h"
 #include "workstation/review/ui/ReviewCommand.h"
@@ -17,7 +18,9 @@ public:
         m_commandWindows.systemSettings = [](CQuillon2App& app) { RunSystemSettings(app); };
         m_commandWindows.factorySettings = RunFactorySettings;
         m_commandWindows.userSettings = RunUserSettings;
-        m_commandWindows.review = RunReview;
+        JoinAcquisitionWindows(m_commandWindows);
+        m_commandWindows.review = [](CQuillon2App& app) { RunReview(app, false); };
+        m_commandWindows.caliperDialog = RunCaliperCommand;
     }
 };
 

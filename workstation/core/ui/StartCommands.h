@@ -12,6 +12,7 @@ constexpr int ID_SYSTEM_SETTINGS = CommandId(40073);
 constexpr int ID_LEADS_PLACEMENT = CommandId(40074);
 
 constexpr int ID_REANALYSE = CommandId(32793);
+constexpr int ID_IMPORT = CommandId(40196);
 // Module commands 40180 .. 40195; module index = number - 40180 (40192 ..
 // 40195 stand for 40180, 40189, 40190 and 40191).
 constexpr int kFirstModuleNumber = 40180;

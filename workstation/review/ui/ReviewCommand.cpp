@@ -109,6 +109,14 @@ void SwapLeads(CQuillon2App& app, CWaveDoc* doc, int leads)
 
 } // namespace
 
+bool RunCaliperCommand(CQuillon2App& app, int /*mode*/)
+{
+    if (app.m_curCase.CaseID.empty())
+        return false;
+    SetCurrentCasePaths();
+    return RunCaliperDialog(app, SampleFashionCode(app.m_curCase.SampleFasion), false);
+}
+
 void RunReview(CQuillon2App& app, bool reanalyse)
 {
     if (app.m_curCase.CaseID.empty() || app.GetDocManager() == nullptr) {

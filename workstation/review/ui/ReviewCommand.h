@@ -7,3 +7,7 @@
 class CQuillon2App;
 
 void RunReview(CQuillon2App& app, bool reanalyse);
+
+// The caliper dialog on the current case (mode 0 after a recording, 1 for
+// Reanalyse). Results: true when the case was measured again.
+bool RunCaliperCommand(CQuillon2App& app, int mode);

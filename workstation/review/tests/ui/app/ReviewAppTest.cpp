@@ -146,7 +146,8 @@ TEST(ReviewFromStartPage, TwelveLeadCommandOpensTheCaseAndClosingKeepsTheEdits)
     int argc = 1;
     ASSERT_TRUE(wxEntryStart(argc, args)) << "no display (run the window tests under xvfb-run)";
     CQuillon2App& app = wxGetApp();
-    app.m_commandWindows.review = RunReview;
+    app.m_commandWindows.review = [](CQuillon2App& a) { RunReview(a, false); };
+    app.m_commandWindows.caliperDialog = RunCaliperCommand;
     ASSERT_TRUE(app.CallOnInit());
     DialogAnswers answers;
     RunLoopFor(500);

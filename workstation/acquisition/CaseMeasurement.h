@@ -1,0 +1,18 @@
+#pragma once
+// The measurement that follows a recording when no caliper dialog runs it:
+// each recorded lead system is analysed, its conclusion built and its beat
+// and diagnosis files written, as the Reanalyse command leaves them.
+
+#include "workstation/analysis/AnalysisSettings.h"
+#include "workstation/analysis/InterpretationSettings.h"
+#include "workstation/core/CaseMemberFiles.h"
+
+// `wilsonLeads` 0 when no Wilson leads were recorded; `frank` when the
+// folder holds (recorded or derived) Frank leads. Results: true when every
+// lead system present was analysed and its diagnosis file written.
+bool MeasureRecordedCase(const CasePaths& paths, int wilsonLeads, bool frank, const AnalysisSettings& settings,
+                         const InterpretationSettings& interpretation);
+
+// Empty beat files are removed in pairs: an empty qrs.kdx or tmpqrs.kdx
+// removes both (the same for vrs.kdx and tmpvrs.kdx).
+void RemoveEmptyBeatFiles(const CasePaths& paths);

@@ -1,0 +1,211 @@
+// One recording part without its window: a simulated cart streams through
+// the link into the real-time analysis; Exit keeps or discards the part.
+#include "workstation/acquisition/AcquisitionPart.h"
+
+#include "platform/AdoDatabase.h"
+#include "platform/AdoRecordset.h"
+#include "platform/ProgramFolder.h"
+#include "platform/tests/TempFolder.h"
+#include "workstation/cartlink/CartLinkHost.h"
+#include "workstation/cartlink/tests/sim/CartSides.h"
+#include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/RecentPatients.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class NullSink : public ISampleSink {
+public:
+    void PostSampleNotify(int, uint16_t, int32_t) override {}
+    void PostSampleFull(int32_t) override {}
+    void PostSampleFailure(const std::string&) override {}
+    void OnWarmingUp() override {}
+    void OnFirstOutput() override {}
+    void DrawBlock(const int16_t*, int, int64_t, int, const int*) override { ++draws; }
+    std::atomic<int> draws {0};
+};
+
+class AcquisitionPartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = folder.Path();
+        fs::create_directories(folder / "dev");
+        fs::create_directories(folder / "Archive");
+        SetProgramFolder(dir);
+        host.settings.roots.devRoot = folder / "dev";
+        host.settings.roots.sysRoot = folder / "sys";
+        host.appDir = dir + "/";
+        host.onMessage = [this](const std::string& key, LinkMessageIcon) { messages.push_back(key); };
+        ASSERT_TRUE(OpenCaseDatabase(db, dir + "/")) << db.GetLastError();
+        record.CaseID = "0000007";
+        record.CaseName = "Ada Lovelace";
+        record.CaseSex = "1";
+        plan.m_wilsonLeadCode = 1;
+    }
+    void TearDown() override { SetProgramFolder(""); }
+
+    // A legacy recorder that sends `frames` frames as fast as the line takes them.
+    void Cart(int64_t frames)
+    {
+        auto side = std::make_unique<cartsim::CLegacyRecorderSide>();
+        cartsim::StreamPlan streamPlan;
+        streamPlan.framesPerSecond = 0;
+        streamPlan.frameLimit = frames;
+        side->SetPlan(streamPlan);
+        ASSERT_TRUE(sim.Ok());
+        sim.Start(std::move(side));
+        host.m_devices.Add({sim.PortPath(), 960000, 0, "NORVANEM1", ""});
+    }
+
+    PartSetup Setup(int part = 0, bool demo = false)
+    {
+        PartSetup s;
+        s.part = part;
+        s.leads = part == 1 ? 3 : 12;
+        s.demo = demo;
+        s.archiveDir = dir + "/Archive";
+        s.programDir = dir + "/";
+        s.caseId = record.CaseID;
+        return s;
+    }
+
+    // Records until the raw file stops growing.
+    void RecordAll(CAcquisitionPart& part)
+    {
+        ASSERT_EQ(part.StartRecording(), 1);
+        int64_t last = -1;
+        for (int quiet = 0; quiet < 10;) {
+            std::this_thread::sleep_for(100ms);
+            const int64_t now = part.Session().SampleFileLength();
+            quiet = now == last ? quiet + 1 : 0;
+            last = now;
+        }
+        part.StopRecording();
+    }
+
+    int Rows(std::string& code)
+    {
+        CADORecordset rs(db);
+        int rows = 0;
+        if (!rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {record.CaseID}))
+            return -1;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            rs.GetFieldValue("SampleFasion", code);
+            ++rows;
+        }
+        return rows;
+    }
+
+    TempFolder folder;
+    std::string dir;
+    CCartLinkHost host;
+    CADODatabase db;
+    CASE_INFO record;
+    AcquisitionPlan plan;
+    NullSink sink;
+    cartsim::CCartSimulator sim;
+    std::vector<std::string> messages;
+};
+
+// Under eight seconds of analysed signal the case goes with its folder and
+// no row; a longer recording is saved with its row. (The exact limit is the
+// case store's, tested there.)
+TEST_F(AcquisitionPartTest, ShortRecordingIsDiscardedWithItsFolderLongOneSaved)
+{
+    for (const int64_t frames : {int64_t {9000}, int64_t {13000}}) {
+        SCOPED_TRACE(frames);
+        cartsim::CCartSimulator cart;
+        auto side = std::make_unique<cartsim::CLegacyRecorderSide>();
+        cartsim::StreamPlan streamPlan;
+        streamPlan.framesPerSecond = 0;
+        streamPlan.frameLimit = frames;
+        side->SetPlan(streamPlan);
+        ASSERT_TRUE(cart.Ok());
+        cart.Start(std::move(side));
+        host.m_devices.Add({cart.PortPath(), 960000, 0, "NORVANEM1", ""});
+        host.m_curDevice = -1;
+        CAcquisitionPart part(host, sink, Setup(), AnalysisSettings());
+        ASSERT_TRUE(part.CreateSampleFiles());
+        RecordAll(part);
+        const PartEnd end = part.Finish(db, record, plan);
+        std::string code;
+        if (frames == 9000) {
+            EXPECT_EQ(end.state, 2);
+            EXPECT_FALSE(end.goOn);
+            EXPECT_FALSE(fs::exists(dir + "/Archive/0000007"));
+            EXPECT_EQ(Rows(code), 0);
+        } else {
+            EXPECT_EQ(end.state, 3);
+            EXPECT_TRUE(end.goOn);
+            EXPECT_TRUE(fs::exists(dir + "/Archive/0000007/ecg.kdx"));
+            EXPECT_EQ(Rows(code), 1);
+            EXPECT_EQ(code, "10");
+        }
+        host.m_devices.Clear();
+    }
+}
+
+TEST_F(AcquisitionPartTest, ExitWithoutStartDeletesTheFolderAndKeepsThePatient)
+{
+    Cart(5000);
+    {
+        CAcquisitionPart part(host, sink, Setup(), AnalysisSettings());
+        ASSERT_TRUE(part.CreateSampleFiles());
+        ASSERT_EQ(part.StartSampling(), 1);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(fs::exists(dir + "/Archive/0000007/ecg.kdx"));
+        const PartEnd end = part.Finish(db, record, plan);
+        EXPECT_EQ(end.state, 1);
+        EXPECT_FALSE(end.goOn);
+    }
+    EXPECT_FALSE(fs::exists(dir + "/Archive/0000007"));
+    std::string code;
+    EXPECT_EQ(Rows(code), 0);
+    std::vector<std::string> names;
+    CCacheInfo::ReadNames(names);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "Ada Lovelace");
+}
+
+// The demo records into its own folder: the case keeps its ID and its
+// folder, and nothing of the demo stays.
+TEST_F(AcquisitionPartTest, DemoNeverTouchesTheCaseFolderOrItsId)
+{
+    fs::create_directories(dir + "/Archive/0000007");
+    TempFolder::WriteFile(folder / "Archive/0000007/keep.txt", "x");
+    host.m_demo = 1;
+    fs::copy_file(std::string(PROGRAM_DIR) + "/Demo12.ecg", folder / "Demo12.ecg");
+    CAcquisitionPart part(host, sink, Setup(0, true), AnalysisSettings());
+    EXPECT_EQ(part.Folder(), dir + "/Archive/DemoTempData");
+    ASSERT_TRUE(part.CreateSampleFiles());
+    ASSERT_EQ(part.StartRecording(), 1);
+    std::this_thread::sleep_for(1500ms);
+    const PartEnd end = part.Finish(db, record, plan);
+    EXPECT_EQ(end.state, 3);
+    EXPECT_TRUE(end.goOn);
+    EXPECT_EQ(record.CaseID, "0000007");
+    EXPECT_FALSE(fs::exists(dir + "/Archive/DemoTempData"));
+    EXPECT_TRUE(fs::exists(dir + "/Archive/0000007/keep.txt"));
+    std::string code;
+    EXPECT_EQ(Rows(code), 0);
+}
+
+TEST_F(AcquisitionPartTest, NoFilesForAnEmptyCaseId)
+{
+    record.CaseID.clear();
+    CAcquisitionPart part(host, sink, Setup(), AnalysisSettings());
+    EXPECT_FALSE(part.CreateSampleFiles());
+    EXPECT_TRUE(fs::is_empty(dir + "/Archive"));
+}
+
+} // namespace
