@@ -5,6 +5,8 @@
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/reportpages/CPrint.h"
 #include "workstation/reportpages/EcgPageData.h"
+#include "workstation/reportpages/EcgReportOutput.h"
+#include "workstation/report/PictureFile.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,90 @@ TEST_F(EcgPageTest, TracesTextAndPageReadBack)
         for (const char* wanted : {"Ada Testperson", "ID: case", "Female", "HR: 75 bpm", "PR: 156 ms", "Sinus rhythm",
                                    "Normal ECG", "RV5/SV1: 1.85/0.92 mV", "25 mm/s", "10 mm/mV", "V6"})
             EXPECT_NE(content.find(wanted), std::string::npos) << wanted;
+    }
+}
+
+// Share of the black pixels of `a` that have ink of `b` within `reach`
+// pixels (traces, frame and calibration are the page's black ink; a
+// renderer may paint a hair line light grey, and the grid is pink: more red
+// than green).
+double BlackFoundNear(const RgbImage& a, const RgbImage& b, int reach)
+{
+    auto pixel = [](const RgbImage& im, int x, int y) -> const uint8_t* {
+        if (x < 0 || y < 0 || x >= im.width || y >= im.height)
+            return nullptr;
+        return &im.pixels[(static_cast<size_t>(y) * im.width + x) * 3];
+    };
+    auto black = [&](const RgbImage& im, int x, int y) {
+        const uint8_t* p = pixel(im, x, y);
+        return p && p[0] < 70 && p[1] < 70 && p[2] < 70;
+    };
+    auto ink = [&](const RgbImage& im, int x, int y) {
+        const uint8_t* p = pixel(im, x, y);
+        return p && (p[1] < 130 || (std::abs(p[0] - p[1]) < 25 && p[1] < 240));
+    };
+    int total = 0, found = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (!black(a, x, y))
+                continue;
+            ++total;
+            bool near = false;
+            for (int dy = -reach; dy <= reach && !near; ++dy)
+                for (int dx = -reach; dx <= reach && !near; ++dx)
+                    near = ink(b, x + dx, y + dy);
+            found += near;
+        }
+    }
+    return total ? static_cast<double>(found) / total : 0.0;
+}
+
+TEST_F(EcgPageTest, PictureShowsTheTracesOfThePdf)
+{
+    if (!ToolAvailable("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is needed";
+    const std::string caseFolder = folder.File("case");
+    std::filesystem::create_directories(caseFolder);
+    WriteCase(caseFolder, SyntheticSamples(10, 800, 600), 800);
+    EcgPageData data;
+    std::string error;
+    ASSERT_TRUE(LoadEcgPageData(caseFolder, 12, data, error)) << error;
+    for (const EcgPaper paper : {EcgPaper::A4, EcgPaper::B5}) {
+        EcgReportFile file;
+        file.paper = paper;
+        file.dpi = 100;
+        const std::string pdf = folder.File("page.pdf");
+        const std::string png = folder.File("page.png");
+        EcgPageLayout pdfLayout, pngLayout;
+        ASSERT_TRUE(WriteEcgReportPdf(data, {}, file, pdf, pdfLayout, error)) << error;
+        ASSERT_TRUE(WriteEcgReportPicture(data, {}, file, png, pngLayout, error)) << error;
+        EXPECT_EQ(pdfLayout.framesPerColumn, pngLayout.framesPerColumn);
+        RgbImage picture, rendering;
+        ASSERT_TRUE(LoadPictureFile(png, picture));
+        ASSERT_TRUE(RenderPdfPage(pdf, 100, rendering));
+        const ReportRect page = EcgPageRect(paper);
+        EXPECT_EQ(picture.width, page.Width() / 6);
+        EXPECT_NEAR(rendering.width, picture.width, 1);
+        EXPECT_NEAR(rendering.height, picture.height, 1);
+        // Every trace pixel of one is on the other, both ways.
+        EXPECT_GT(BlackFoundNear(picture, rendering, 2), 0.98);
+        EXPECT_GT(BlackFoundNear(rendering, picture, 2), 0.98);
+        // Each lead's R waves stand out at the same place: ink to the right
+        // of the baseline in the first beat of every cell.
+        for (const EcgCell& cell : pngLayout.cells) {
+            const EcgRow& row = pngLayout.rows[static_cast<size_t>(cell.row)];
+            const int firstR = (cell.firstFrame + 400) % 800; // frames to the first peak
+            const int y = (cell.top + static_cast<int>((800 - firstR + 20) % 800 * pngLayout.unitsPerSample)) / 6;
+            const int x0 = row.baseline / 6 + 3, x1 = row.baseline / 6 + 12;
+            EXPECT_EQ(InkIn(picture, x0, y - 2, x1, y + 3, 100) > 0, InkIn(rendering, x0, y - 2, x1, y + 3, 100) > 0)
+                << cell.lead;
+        }
+        if (paper == EcgPaper::A4) {
+            const std::string artifacts = std::string(ARTIFACT_DIR);
+            std::filesystem::create_directories(artifacts);
+            std::filesystem::copy_file(png, artifacts + "/report-synthetic-a4.png",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
     }
 }
 
