@@ -13,6 +13,7 @@
 // order.
 
 #include "workstation/report/ReportDC.h"
+#include "workstation/reportpages/EcgMeasurementTable.h"
 #include "workstation/reportpages/EcgPageData.h"
 #include "workstation/reportpages/EcgPageLayout.h"
 
@@ -84,6 +85,8 @@ protected:
         dc->LineTo(layout.frame.right, layout.header.bottom);
     }
 
+    // The header band: title across the top; below it the patient, the
+    // measurement table and the conclusion side by side.
     void DrawHeader(T* dc, const EcgPageLayout& layout, const EcgPageData& data, const EcgPageOptions& options)
     {
         const ReportRect& h = layout.header;
@@ -93,43 +96,63 @@ protected:
         dc->SelectFont(Font(110, 700));
         dc->TextOut(h.left + 2 * u, h.top + u, options.title);
 
+        const int top = h.top + u + static_cast<int>(150 * m_scale);
+        const int patientRight = h.left + h.Width() * 7 / 25;
+        const int tableRight = patientRight + h.Width() * (options.showRange ? 12 : 10) / 25;
         dc->SelectFont(Font(75, 400));
-        const int line = dc->GetTextMetrics().height + u / 2;
-        int y = h.top + u + static_cast<int>(150 * m_scale);
+        const int line = dc->GetTextMetrics().height + u;
         const CASE_INFO& p = data.patient;
-        std::string sex = p.CaseSex == "0" ? "Male" : p.CaseSex == "1" ? "Female" : "";
-        dc->TextOut(h.left + 2 * u, y, "Name: " + p.CaseName);
-        dc->TextOut(h.left + 2 * u + h.Width() / 3, y, "ID: " + p.CaseID);
-        dc->TextOut(h.left + 2 * u + 2 * h.Width() / 3, y, "Sex: " + sex + "   Age: " + p.CaseAge);
-        y += line + u;
+        const std::string sex = p.CaseSex == "0" ? "Male" : p.CaseSex == "1" ? "Female" : "";
+        int y = top;
+        for (const std::string& text : {"Name: " + p.CaseName, "ID: " + p.CaseID, "Sex: " + sex, "Age: " + p.CaseAge}) {
+            dc->TextOut(h.left + 2 * u, y, text);
+            y += line;
+        }
 
-        const GlobalMeasure& g = data.global;
-        char text[256];
-        const int col = h.Width() / 4;
-        const int x0 = h.left + 2 * u;
-        std::snprintf(text, sizeof text, "HR: %d bpm", data.HeartRate());
-        dc->TextOut(x0, y, text);
-        std::snprintf(text, sizeof text, "PR: %d ms", g.m_nPR);
-        dc->TextOut(x0 + col, y, text);
-        std::snprintf(text, sizeof text, "QRS: %d ms", g.m_nQRSDur);
-        dc->TextOut(x0 + 2 * col, y, text);
-        std::snprintf(text, sizeof text, "QT/QTc: %d/%d ms", g.m_nQTDur, g.m_nQTCDur);
-        dc->TextOut(x0 + 3 * col, y, text);
-        y += line;
-        std::snprintf(text, sizeof text, "P/QRS/T: %d/%d/%d deg", RoundTenths(g.m_nPAxis), RoundTenths(g.m_nQRSAxis),
-                      RoundTenths(g.m_nTAxis));
-        dc->TextOut(x0, y, text);
-        dc->TextOut(x0 + 2 * col, y, "RV5/SV1: " + RV5SV1Text(data) + " mV");
-        y += line + u;
+        EcgTableInput input;
+        input.global = data.global;
+        if (input.global.m_nHR < 1)
+            input.global.m_nHR = data.HeartRate();
+        input.leads = data.channels >= 12 ? data.measures : nullptr;
+        input.lengthSeconds = data.summarySeconds > 0 ? data.summarySeconds : data.frames / 1000;
+        input.showRange = options.showRange;
+        input.setAxis = options.setAxis;
+        input.sexCode = p.CaseSex;
+        input.ranges = options.ranges;
+        input.text = options.text;
+        DrawMeasurementTable(dc, {patientRight, top - u, tableRight, h.bottom - u / 2}, BuildEcgMeasurementTable(input),
+                             options.showRange);
 
         // A long conclusion is set smaller rather than run into the grid.
-        const ReportRect box {x0, y, h.right - 2 * u, h.bottom - u / 2};
-        const std::string conclusion = "Conclusion: " + Flatten(data.conclusion);
+        const ReportRect box {tableRight + 2 * u, top, h.right - 2 * u, h.bottom - u / 2};
+        const std::string conclusion = Flatten(data.conclusion);
         int height = 80;
-        while (height > 50 && !TextFits(dc, box, conclusion, Font(height, 400)))
-            height -= 10;
+        while (height > 45 && !TextFits(dc, box, conclusion, Font(height, 400)))
+            height -= 5;
         dc->SelectFont(Font(height, 400));
+        dc->SetTextAlign(kTaLeft | kTaTop);
         dc->DrawText(conclusion, box, kDtLeft | kDtWordBreak | kDtNoPrefix);
+    }
+
+    // Two columns of seven rows in the block: labels left-aligned, values
+    // (with arrow and range) right-aligned against the column's end.
+    void DrawMeasurementTable(T* dc, const ReportRect& block, const EcgMeasurementTable& table, bool showRange)
+    {
+        const int u = static_cast<int>(25 * m_scale);
+        const int divide = showRange ? block.Width() / 20 * 8 : block.Width() / 2;
+        const ReportFont old = dc->SelectFont(Font(showRange ? 55 : 62, 400));
+        const int step = block.Height() / 15;
+        for (int r = 0; r < 7; ++r) {
+            const int y = block.top + step * (2 * r + 2);
+            dc->SetTextAlign(kTaLeft | kTaBottom);
+            dc->TextOut(block.left + u, y, table.left[r].label);
+            dc->TextOut(block.left + divide + u, y, table.right[r].label);
+            dc->SetTextAlign(kTaRight | kTaBottom);
+            dc->TextOut(block.left + divide - u, y, table.left[r].Text());
+            dc->TextOut(block.right - u, y, table.right[r].Text());
+        }
+        dc->SetTextAlign(kTaLeft | kTaTop);
+        dc->SelectFont(old);
     }
 
 public:
@@ -260,20 +283,6 @@ protected:
             out += c == '\n' ? ' ' : c;
         }
         return out;
-    }
-
-    static std::string RV5SV1Text(const EcgPageData& data)
-    {
-        if (data.channels < 12)
-            return "--/--";
-        auto part = [](int uv) {
-            if (std::abs(uv) <= 9)
-                return std::string("--");
-            char t[32];
-            std::snprintf(t, sizeof t, "%.2f", std::abs(uv) / 1000.0);
-            return std::string(t);
-        };
-        return part(data.measures[10].m_nRAmp) + "/" + part(data.measures[6].m_nSAmp);
     }
 
     double m_scale = 1.0;

@@ -5,6 +5,7 @@
 // down) and the cells (one lead over one time slice). Engine code.
 
 #include "workstation/report/ReportDC.h"
+#include "workstation/reportpages/EcgMeasurementTable.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +20,13 @@ struct EcgPageOptions {
     int startFrame = 0; // first frame shown; may lie outside the recording
     std::string title = "12-Lead ECG Report";
     std::string footer;
+    // The measurement table: normal ranges and arrows, negative axes as
+    // value + 360, the stored ranges (null: defaults) and the language texts
+    // (null: English).
+    bool showRange = false;
+    bool setAxis = false;
+    const CAbnormalParams* ranges = nullptr;
+    EcgTextLookup text;
 };
 
 struct EcgRow {

@@ -76,7 +76,7 @@ TEST(DemoReport, StoredCaseGivesAReadableReport)
         ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, folder.File("report.txt")}), 0);
         const std::string text = ReadAll(folder.File("report.txt"));
         EXPECT_NE(text.find("Demo Patient"), std::string::npos);
-        EXPECT_NE(text.find("HR: " + std::to_string(data.HeartRate()) + " bpm"), std::string::npos);
+        EXPECT_NE(text.find(std::to_string(data.HeartRate()) + "bpm"), std::string::npos);
         EXPECT_NE(text.find("Sinus rhythm"), std::string::npos);
     }
 

@@ -4,6 +4,7 @@
 #include "workstation/report/CPdfDC.h"
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/EcgMeasurementTable.h"
 #include "workstation/reportpages/EcgPageData.h"
 #include "workstation/reportpages/EcgReportOutput.h"
 #include "workstation/report/PictureFile.h"
@@ -136,8 +137,9 @@ TEST_F(EcgPageTest, TracesTextAndPageReadBack)
         const std::string text = folder.File("report.txt");
         ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, text}), 0);
         const std::string content = ReadAll(text);
-        for (const char* wanted : {"Ada Testperson", "ID: case", "Female", "HR: 75 bpm", "PR: 156 ms", "Sinus rhythm",
-                                   "Normal ECG", "RV5/SV1: 1.85/0.92 mV", "25 mm/s", "10 mm/mV", "V6"})
+        for (const char* wanted :
+             {"Ada Testperson", "ID: case", "Female", "HR:", "75bpm", "PR:", "156ms", "Sinus rhythm", "Normal ECG",
+              "RV5/SV1:", "1.85/0.92mV", "2.77mV", "25 mm/s", "10 mm/mV", "V6"})
             EXPECT_NE(content.find(wanted), std::string::npos) << wanted;
     }
 }
@@ -322,4 +324,57 @@ TEST(EcgPageText, FitTestCountsWrappedLines)
                                    std::string(40, 'x') + " " + std::string(40, 'y') + " " + std::string(40, 'z'),
                                    font));
     dc.EndPage();
+}
+
+TEST(EcgMeasurementTable, RangesArrowsAndMissingValues)
+{
+    LeadMeasure leads[12];
+    EcgTableInput in;
+    in.leads = leads;
+    in.showRange = true;
+    in.global.m_nQTDur = 450;
+    in.global.m_nHR = 72;
+    in.global.m_nPAxis = 0;
+    in.global.m_nQRSAxis = -450;
+    in.setAxis = true;
+    leads[10].m_nRAmp = 2600;
+    leads[6].m_nSAmp = -1200;
+
+    in.sexCode = "1";
+    EcgMeasurementTable female = BuildEcgMeasurementTable(in);
+    EXPECT_EQ(female.right[0].Text(), "450ms[320-460]");
+    EXPECT_EQ(female.left[2].Text(), "72bpm[60-100]");
+    in.sexCode = "0";
+    const EcgMeasurementTable male = BuildEcgMeasurementTable(in);
+    EXPECT_EQ(male.right[0].Text(), "450ms\xE2\x86\x91[320-440]");
+    // Amplitudes: arrows on each part, one unit text for both amplitude cells.
+    EXPECT_EQ(male.right[5].Text(), "2.60\xE2\x86\x91/1.20\xE2\x86\x91mV[0.0-2.5]/[0.0-1.0]");
+    EXPECT_EQ(male.right[6].Text(), "3.80mV[0.0-4.0]");
+    EXPECT_EQ(female.right[6].Text(), "3.80mV\xE2\x86\x91[0.0-3.5]");
+    // Axes: 0 is missing; a negative axis shown as +360 but compared as it is.
+    EXPECT_EQ(male.right[2].Text(), "--[-30.0-90.0]");
+    EXPECT_EQ(male.right[3].Text(), "315.00\xC2\xB0\xE2\x86\x93[-30.0-90.0]");
+    // Missing intervals and small amplitudes: "--", no arrow.
+    EXPECT_EQ(male.left[3].Text(), "--[60-100]");
+    EXPECT_EQ(male.left[1].Text(), "--");
+
+    leads[10].m_nRAmp = 5;
+    in.showRange = false;
+    const EcgMeasurementTable plain = BuildEcgMeasurementTable(in);
+    EXPECT_EQ(plain.right[5].Text(), "--/1.20mV");
+    EXPECT_EQ(plain.right[6].Text(), "--");
+    EXPECT_EQ(plain.right[0].Text(), "450ms");
+    in.leads = nullptr;
+    EXPECT_EQ(BuildEcgMeasurementTable(in).right[5].Text(), "--/--mV");
+
+    // Stored ranges replace the defaults; an empty stored value keeps them.
+    CAbnormalParams stored;
+    stored.m_values[CAbnormalParams::Male].fill("");
+    stored.m_values[CAbnormalParams::Male][10] = "300"; // QTS
+    stored.m_values[CAbnormalParams::Male][11] = "460"; // QTE
+    in.ranges = &stored;
+    in.showRange = true;
+    const EcgMeasurementTable custom = BuildEcgMeasurementTable(in);
+    EXPECT_EQ(custom.right[0].Text(), "450ms[300-460]");
+    EXPECT_EQ(custom.left[2].Text(), "72bpm[60-100]");
 }
