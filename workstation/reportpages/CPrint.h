@@ -96,9 +96,9 @@ protected:
         dc->SelectFont(Font(110, 700));
         dc->TextOut(h.left + 2 * u, h.top + u, options.title);
 
-        const int top = h.top + u + static_cast<int>(150 * m_scale);
+        const int top = HeaderRowsTop(layout);
         const int patientRight = h.left + h.Width() * 7 / 25;
-        const int tableRight = patientRight + h.Width() * (options.showRange ? 12 : 10) / 25;
+        const int tableRight = TableRight(layout, options);
         dc->SelectFont(Font(75, 400));
         const int line = dc->GetTextMetrics().height + u;
         const CASE_INFO& p = data.patient;
@@ -124,10 +124,10 @@ protected:
                              options.showRange);
 
         // A long conclusion is set smaller rather than run into the grid.
-        const ReportRect box {tableRight + 2 * u, top, h.right - 2 * u, h.bottom - u / 2};
+        const ReportRect box = ConclusionBox(layout, options);
         const std::string conclusion = Flatten(data.conclusion);
         int height = 80;
-        while (height > 45 && !TextFits(dc, box, conclusion, Font(height, 400)))
+        while (height > kSmallestConclusion && !TextFits(dc, box, conclusion, Font(height, 400)))
             height -= 5;
         dc->SelectFont(Font(height, 400));
         dc->SetTextAlign(kTaLeft | kTaTop);
@@ -155,7 +155,33 @@ protected:
         dc->SelectFont(old);
     }
 
+    static constexpr int kSmallestConclusion = 45;
+
+    int HeaderRowsTop(const EcgPageLayout& layout) const
+    {
+        return layout.header.top + static_cast<int>(25 * m_scale) + static_cast<int>(150 * m_scale);
+    }
+    int TableRight(const EcgPageLayout& layout, const EcgPageOptions& options) const
+    {
+        const ReportRect& h = layout.header;
+        return h.left + h.Width() * 7 / 25 + h.Width() * (options.showRange ? 12 : 10) / 25;
+    }
+    ReportRect ConclusionBox(const EcgPageLayout& layout, const EcgPageOptions& options) const
+    {
+        const int u = static_cast<int>(25 * m_scale);
+        return {TableRight(layout, options) + 2 * u, HeaderRowsTop(layout), layout.header.right - 2 * u,
+                layout.header.bottom - u / 2};
+    }
+
 public:
+    // Results: true when the page's conclusion fits its box at the
+    // smallest size the page sets it in.
+    bool ConclusionFits(T* dc, const ReportRect& page, const EcgPageData& data, const EcgPageOptions& options)
+    {
+        const EcgPageLayout layout = LayoutEcgPage(page, options, m_scale);
+        return TextFits(dc, ConclusionBox(layout, options), Flatten(data.conclusion), Font(kSmallestConclusion, 400));
+    }
+
     // Results: true when the text, wrapped to the box's width in the font,
     // needs no more than the box's height. The device's font is kept.
     bool TextFits(T* dc, const ReportRect& box, const std::string& text, const ReportFont& font)

@@ -33,6 +33,48 @@ bool WriteEcgReportPdf(const EcgPageData& data, const EcgPageOptions& options, c
     return true;
 }
 
+namespace {
+
+bool DrawPicture(CRasterSurface& dc, const EcgPageData& data, const EcgPageOptions& options, const ReportRect& page,
+                 int width, int height, EcgPageLayout& layout)
+{
+    if (!dc.Create(width, height))
+        return false;
+    dc.SetMapMode(kMapIsotropic);
+    dc.SetWindowExt(page.Width(), page.Height());
+    dc.SetViewportExt(width, height);
+    CPrint<CReportDC> renderer;
+    layout = renderer.DrawEcgPage(&dc, page, data, options);
+    return true;
+}
+
+} // namespace
+
+RgbImage DrawEcgReportPicture(const EcgPageData& data, const EcgPageOptions& options, const ReportRect& page, int width,
+                              int height, EcgPageLayout& layout)
+{
+    CRasterSurface dc;
+    if (!DrawPicture(dc, data, options, page, width, height, layout))
+        return {};
+    return dc.Snapshot();
+}
+
+bool WriteEcgReportPicture(const EcgPageData& data, const EcgPageOptions& options, const ReportRect& page, int width,
+                           int height, const std::string& path, std::string& error)
+{
+    CRasterSurface dc;
+    EcgPageLayout layout;
+    if (!DrawPicture(dc, data, options, page, width, height, layout)) {
+        error = "no memory for a picture of this size";
+        return false;
+    }
+    if (!dc.SaveImage(path, 100)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
 bool WriteEcgReportPicture(const EcgPageData& data, const EcgPageOptions& options, const EcgReportFile& file,
                            const std::string& path, EcgPageLayout& layout, std::string& error)
 {
@@ -42,15 +84,10 @@ bool WriteEcgReportPicture(const EcgPageData& data, const EcgPageOptions& option
     }
     const ReportRect page = EcgPageRect(file.paper);
     CRasterSurface dc;
-    if (!dc.Create(page.Width() * file.dpi / 600, page.Height() * file.dpi / 600)) {
+    if (!DrawPicture(dc, data, options, page, page.Width() * file.dpi / 600, page.Height() * file.dpi / 600, layout)) {
         error = "no memory for a picture of this size";
         return false;
     }
-    dc.SetMapMode(kMapIsotropic);
-    dc.SetWindowExt(page.Width(), page.Height());
-    dc.SetViewportExt(dc.Width(), dc.Height());
-    CPrint<CReportDC> renderer;
-    layout = renderer.DrawEcgPage(&dc, page, data, options);
     if (!dc.SaveImage(path, 100)) {
         error = "cannot write " + path;
         return false;

@@ -26,3 +26,10 @@ bool WriteEcgReportPdf(const EcgPageData& data, const EcgPageOptions& options, c
                        const std::string& path, EcgPageLayout& layout, std::string& error);
 bool WriteEcgReportPicture(const EcgPageData& data, const EcgPageOptions& options, const EcgReportFile& file,
                            const std::string& path, EcgPageLayout& layout, std::string& error);
+// The page `page` (1/600 inch) drawn into a picture of width x height
+// pixels. Results: the picture; empty when it cannot be made.
+RgbImage DrawEcgReportPicture(const EcgPageData& data, const EcgPageOptions& options, const ReportRect& page, int width,
+                              int height, EcgPageLayout& layout);
+// The same, saved; the format follows the extension.
+bool WriteEcgReportPicture(const EcgPageData& data, const EcgPageOptions& options, const ReportRect& page, int width,
+                           int height, const std::string& path, std::string& error);
