@@ -36,6 +36,7 @@ struct CommandWindows {
     Open factorySettings;
     Open userSettings;
     Open newPatient;
+    Open quickPrint;
 };
 
 // The workstation's application object. Owns what lives as long as the

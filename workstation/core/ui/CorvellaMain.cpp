@@ -1,6 +1,7 @@
 #include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/casestore/ui/CaseManagerLaunch.h"
 #include "workstation/download/ui/CaseDownloadCommand.h"
+#include "workstation/reportpages/ui/QuickPrintCommand.h"
 #include "workstation/settings/ui/SettingsCommands.h"
 
 namespace {
@@ -16,6 +17,7 @@ public:
         m_commandWindows.systemSettings = [](CQuillon2App& app) { RunSystemSettings(app); };
         m_commandWindows.factorySettings = RunFactorySettings;
         m_commandWindows.userSettings = RunUserSettings;
+        m_commandWindows.quickPrint = RunQuickPrintCommand;
     }
 };
 
