@@ -63,6 +63,93 @@ public:
         return layout;
     }
 
+    // A strip page of a live recording: every lead of `data` a strip down
+    // the page from the first frame, as many frames as fit at the speed;
+    // pace marks (one byte a frame, nonzero marked) as ticks beside the
+    // strips. Results: the frames drawn.
+    int DrawStripPage(T* dc, const ReportRect& page, const EcgPageData& data, const std::vector<uint8_t>& pace,
+                      int speedIndex, int gain, const std::string& title)
+    {
+        const double mm = 118.2 / 5 * m_scale;
+        const int u = static_cast<int>(25 * m_scale);
+        const int margin = static_cast<int>(4 * mm);
+        const ReportRect frame {page.left + margin, page.top + margin, page.right - margin, page.bottom - margin};
+        const ReportRect header {frame.left, frame.top, frame.right, frame.top + static_cast<int>(14 * mm)};
+        const ReportRect waves {frame.left, header.bottom + static_cast<int>(4 * mm), frame.right,
+                                frame.bottom - static_cast<int>(5 * mm)};
+        const int channels = std::max(1, data.channels);
+        const double unitsPerSample = PaperSpeed(speedIndex) * mm / 1000.0;
+        const int frames = std::clamp(static_cast<int>(waves.Height() / unitsPerSample), 0, data.frames);
+        const double countsToUnits = CountsToUnits(gain, m_scale);
+        const int column = waves.Width() / channels;
+
+        dc->SetBkMode(kTransparent);
+        dc->SelectBrush(ReportBrush {true, 0});
+        dc->SelectPen(ReportPen {kPenSolid, 3, 0});
+        dc->Rectangle(frame);
+        dc->MoveTo(frame.left, header.bottom);
+        dc->LineTo(frame.right, header.bottom);
+        DrawGrid(dc, waves);
+        // Pace ticks and calibration before any text: a trace must follow
+        // its own lead name.
+        dc->SelectPen(ReportPen {kPenSolid, 2, Rgb(0, 0, 255)});
+        for (int f = 0; f < frames && f < static_cast<int>(pace.size()); ++f) {
+            if (pace[static_cast<size_t>(f)] == 0)
+                continue;
+            const int y = waves.top + static_cast<int>(std::lround(f * unitsPerSample));
+            for (int lead = 0; lead < channels; ++lead) {
+                const int left = waves.left + lead * column;
+                dc->MoveTo(left + u, y);
+                dc->LineTo(left + 3 * u, y);
+            }
+        }
+        dc->SelectPen(ReportPen {kPenSolid, m_wavePenWidth, 0});
+        const int pulse = static_cast<int>(std::lround(1000 / 2.25 * countsToUnits));
+        const int len = static_cast<int>(std::lround(200 * unitsPerSample));
+        const int y0 = header.bottom + u;
+        for (int lead = 0; lead < channels; ++lead) {
+            const int x = waves.left + lead * column + std::max(u, (column - pulse) / 2);
+            const ReportPoint p[4] = {{x, y0}, {x + pulse, y0}, {x + pulse, y0 + len / 4}, {x, y0 + len / 4}};
+            dc->Polyline(p, 4);
+        }
+
+        dc->SetTextColor(0);
+        dc->SetTextAlign(kTaLeft | kTaTop);
+        dc->SelectFont(Font(90, 700));
+        dc->TextOut(header.left + 2 * u, header.top + u, title);
+        dc->SelectFont(Font(70, 400));
+        char text[200];
+        std::snprintf(text, sizeof text, "HR: %d bpm   %g mm/s   %d mm/mV   %.1f s", data.HeartRate(),
+                      PaperSpeed(speedIndex), gain, frames / 1000.0);
+        const CASE_INFO& p = data.patient;
+        dc->TextOut(header.left + 2 * u, header.top + u + static_cast<int>(130 * m_scale),
+                    "ID: " + p.CaseID + "   Name: " + p.CaseName);
+
+        std::vector<ReportPoint> points;
+        const ReportPen wavePen {kPenSolid, m_wavePenWidth, 0};
+        dc->SelectPen(wavePen);
+        for (int lead = 0; lead < channels; ++lead) {
+            const int left = waves.left + lead * column;
+            const int baseline = left + column / 2;
+            points.clear();
+            for (int f = 0; f < frames; ++f) {
+                int x = baseline + static_cast<int>(std::lround((data.Sample(f, lead) - 2048) * countsToUnits));
+                x = std::clamp(x, left, left + column);
+                points.push_back({x, waves.top + static_cast<int>(std::lround(f * unitsPerSample))});
+            }
+            dc->SelectFont(Font(80, 400));
+            dc->SetTextColor(Rgb(90, 90, 90));
+            dc->TextOut(left + u, waves.top + u, LeadName(lead, data.channels, false));
+            if (points.size() >= 2)
+                dc->Polyline(points.data(), static_cast<int>(points.size()));
+        }
+        // The caption closes the last strip for report readers.
+        dc->SetTextColor(0);
+        dc->SelectFont(Font(70, 400));
+        dc->TextOut(frame.left + 2 * u, waves.bottom + u, text);
+        return frames;
+    }
+
     int WavePenWidth() const { return m_wavePenWidth; }
     int WaveBandWidth() const { return m_waveBandWidth; }
 

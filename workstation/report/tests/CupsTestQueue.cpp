@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -119,12 +120,16 @@ bool CCupsTestQueue::Start(const std::string& root, std::string& whyNot)
         return false;
     }
     cupsSetServer(m_server.c_str());
+    // The print client's server choice is per thread; worker threads take
+    // it from the environment.
+    setenv("CUPS_SERVER", m_server.c_str(), 1);
     const bool up = WaitFor([] { return !ListPrinters().empty(); }, 15000);
     if (!up) {
         std::string log;
         ReadWholeFile(root + "/error_log", log);
         m_scheduler.Stop(3000);
         cupsSetServer(nullptr);
+        unsetenv("CUPS_SERVER");
         whyNot = "cupsd did not come up within 15 s: " + log;
         return false;
     }
@@ -137,6 +142,7 @@ void CCupsTestQueue::Stop()
     if (m_started) {
         m_scheduler.Stop(3000);
         cupsSetServer(nullptr);
+        unsetenv("CUPS_SERVER");
         m_started = false;
     }
 }
