@@ -44,7 +44,7 @@ public:
     // layout used, for callers and tests.
     EcgPageLayout DrawEcgPage(T* dc, const ReportRect& page, const EcgPageData& data, const EcgPageOptions& options)
     {
-        EcgPageLayout layout = LayoutEcgPage(page, options, m_scale);
+        EcgPageLayout layout = LayoutEcgPage(page, options, m_scale, data.channels);
         layout.gain = options.autoGain ? ChooseAutoGain(data, layout, options.gain) : options.gain;
         layout.countsToUnits = CountsToUnits(layout.gain, m_scale);
 
@@ -265,7 +265,7 @@ public:
     // smallest size the page sets it in.
     bool ConclusionFits(T* dc, const ReportRect& page, const EcgPageData& data, const EcgPageOptions& options)
     {
-        const EcgPageLayout layout = LayoutEcgPage(page, options, m_scale);
+        const EcgPageLayout layout = LayoutEcgPage(page, options, m_scale, data.channels);
         return TextFits(dc, ConclusionBox(layout, options), Flatten(data.conclusion), Font(kSmallestConclusion, 400));
     }
 

@@ -23,7 +23,7 @@ double CountsToUnits(int gain, double scale)
     return 0.09 * (gain / 10.0) * (118.2 / 20) * scale;
 }
 
-EcgPageLayout LayoutEcgPage(const ReportRect& page, const EcgPageOptions& options, double scale)
+EcgPageLayout LayoutEcgPage(const ReportRect& page, const EcgPageOptions& options, double scale, int channels)
 {
     EcgPageLayout l;
     const double mm = kUnitsPerMm * scale;
@@ -37,12 +37,17 @@ EcgPageLayout LayoutEcgPage(const ReportRect& page, const EcgPageOptions& option
     l.unitsPerSample = l.speed * mm / 1000.0;
     l.startFrame = options.startFrame;
 
-    // Four column slices of the 10 s shown, each as long as the page lets
-    // it be; the caption needs 5 mm at the foot.
+    // Three strips of leads, each showing its leads one after another
+    // down the page (four for 12 leads, five for 15, six for 18), and a
+    // lead II rhythm strip; the 10 s shown are shared out among the slices,
+    // each as long as the page lets it be. The caption needs 5 mm at the
+    // foot.
+    const int leads = channels == 15 || channels == 18 ? channels : 12;
+    const int columns = leads / 3;
     const int top = l.calibrationTop + static_cast<int>(6 * mm);
     const int room = l.frame.bottom - static_cast<int>(5 * mm) - top;
-    l.framesPerColumn = std::max(1, std::min(2500, static_cast<int>(room / 4 / l.unitsPerSample)));
-    const int height = static_cast<int>(std::lround(4 * l.framesPerColumn * l.unitsPerSample));
+    l.framesPerColumn = std::max(1, std::min(10000 / columns, static_cast<int>(room / columns / l.unitsPerSample)));
+    const int height = static_cast<int>(std::lround(columns * l.framesPerColumn * l.unitsPerSample));
     l.waves = {l.frame.left, top, l.frame.right, top + height};
 
     const int rowWidth = l.waves.Width() / 4;
@@ -54,7 +59,7 @@ EcgPageLayout LayoutEcgPage(const ReportRect& page, const EcgPageOptions& option
         row.rhythm = r == 3;
         l.rows.push_back(row);
     }
-    for (int lead = 0; lead < 12; ++lead) {
+    for (int lead = 0; lead < leads; ++lead) {
         EcgCell c;
         const int column = lead / 3;
         c.row = lead % 3;
@@ -64,7 +69,7 @@ EcgPageLayout LayoutEcgPage(const ReportRect& page, const EcgPageOptions& option
         c.top = l.waves.top + static_cast<int>(std::lround(column * l.framesPerColumn * l.unitsPerSample));
         l.cells.push_back(c);
     }
-    l.cells.push_back({3, 1, l.startFrame, 4 * l.framesPerColumn, l.waves.top});
+    l.cells.push_back({3, 1, l.startFrame, columns * l.framesPerColumn, l.waves.top});
     return l;
 }
 

@@ -378,3 +378,33 @@ TEST(EcgMeasurementTable, RangesArrowsAndMissingValues)
     EXPECT_EQ(custom.right[0].Text(), "450ms[300-460]");
     EXPECT_EQ(custom.left[2].Text(), "72bpm[60-100]");
 }
+
+TEST_F(EcgPageTest, FifteenAndEighteenLeadsShareTheTenSeconds)
+{
+    for (const int channels : {15, 18}) {
+        EcgPageData data;
+        data.channels = channels;
+        data.frames = 10000;
+        data.samples.assign(static_cast<size_t>(data.frames) * channels, 2048);
+        for (int f = 0; f < data.frames; ++f)
+            for (int k = 0; k < channels; ++k)
+                if (f % 800 < 40)
+                    data.samples[static_cast<size_t>(f) * channels + k] = 2048 + 400;
+        const std::string pdf = folder.File("leads" + std::to_string(channels) + ".pdf");
+        const EcgPageLayout layout = Render(data, pdf, {});
+        EXPECT_EQ(CheckedPdfPageCount(pdf), 1);
+        ASSERT_EQ(layout.cells.size(), static_cast<size_t>(channels + 1));
+        EXPECT_EQ(layout.framesPerColumn, 10000 / (channels / 3));
+        EXPECT_LE(layout.waves.bottom, layout.frame.bottom);
+        // Every lead has its own slice; the rhythm strip covers them all.
+        EXPECT_EQ(layout.cells.back().frameCount, channels / 3 * layout.framesPerColumn);
+        EXPECT_EQ(layout.cells[static_cast<size_t>(channels - 1)].firstFrame,
+                  (channels / 3 - 1) * layout.framesPerColumn);
+        if (ToolAvailable("pdftotext")) {
+            ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, folder.File("leads.txt")}), 0);
+            const std::string text = ReadAll(folder.File("leads.txt"));
+            for (int lead = 12; lead < channels; ++lead)
+                EXPECT_NE(text.find(LeadName(lead, channels, false)), std::string::npos) << channels << " " << lead;
+        }
+    }
+}
