@@ -150,6 +150,19 @@ public:
         return frames;
     }
 
+    // The leads of `data` in a box of a report template: grid, slice marks,
+    // names and traces, no header. Results: the layout used.
+    EcgPageLayout DrawEcgWaves(T* dc, const ReportRect& box, const EcgPageData& data, const EcgPageOptions& options)
+    {
+        EcgPageLayout layout = LayoutEcgBox(box, options, m_scale, data.channels);
+        dc->SetBkMode(kTransparent);
+        dc->SelectBrush(ReportBrush {true, 0});
+        DrawGrid(dc, layout.waves);
+        DrawColumnMarks(dc, layout);
+        DrawTraces(dc, layout, data, options);
+        return layout;
+    }
+
     int WavePenWidth() const { return m_wavePenWidth; }
     int WaveBandWidth() const { return m_waveBandWidth; }
 

@@ -67,6 +67,9 @@ double CountsToUnits(int gain, double scale);
 // three strips of four leads (five for 15 channels, six for 18), each lead
 // over its own slice of the 10 s.
 EcgPageLayout LayoutEcgPage(const ReportRect& page, const EcgPageOptions& options, double scale, int channels = 12);
+// The same leads filling a box of a report template, without header or
+// caption: as many frames per slice as the box's height holds.
+EcgPageLayout LayoutEcgBox(const ReportRect& box, const EcgPageOptions& options, double scale, int channels = 12);
 // Lead name of channel `lead` ("I" ... "V6", then the extra leads).
 std::string LeadName(int lead, int channels, bool cabrera);
 // Automatic gain: the largest of 20 and 10 mm/mV, not above `current`, at
