@@ -2,16 +2,18 @@
 // command does, with the default layout (3 x 4 leads and a lead II rhythm
 // strip, 25 mm/s, 10 mm/mV, A4).
 //
-//   report_case <case folder> <12|15|18> <out.pdf> [B5] [AutoGain] [Gain=5|10|20]
+//   report_case <case folder> <12|15|18> <out.pdf|out.png|out.bmp> [B5] [AutoGain]
+//               [Gain=5|10|20] [Dpi=N]
+//
+// Pictures are drawn without a display, at 300 dots per inch unless Dpi
+// says otherwise (50 to 600).
 //
 // The folder holds the analysis files (tools/reanalyse_case writes them);
 // patient data come from a case-information XML beside the folder
 // (<folder>.xml) or in it (CaseInfo.xml) when there is one. Exit status 0 on
 // success, 1 for a usage error, 2 when the case cannot be read or the file
 // cannot be written; the reason goes to stderr.
-#include "workstation/report/CPdfDC.h"
-#include "workstation/reportpages/CPrint.h"
-#include "workstation/reportpages/EcgPageData.h"
+#include "workstation/reportpages/EcgReportOutput.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,7 +23,8 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: report_case <case folder> <12|15|18> <out.pdf> [B5] [AutoGain] [Gain=5|10|20]\n");
+    std::fprintf(stderr, "usage: report_case <case folder> <12|15|18> <out.pdf|out.png|out.bmp> [B5] [AutoGain] "
+                         "[Gain=5|10|20] [Dpi=N]\n");
     return 1;
 }
 
@@ -56,6 +59,7 @@ int main(int argc, char** argv)
         return Usage();
     EcgPageOptions options;
     bool b5 = false;
+    int dpi = 300;
     for (int i = 4; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "B5")
@@ -64,11 +68,16 @@ int main(int argc, char** argv)
             options.autoGain = true;
         else if (a == "Gain=5" || a == "Gain=10" || a == "Gain=20")
             options.gain = std::stoi(a.substr(5));
+        else if (a.rfind("Dpi=", 0) == 0 && a.size() > 4 && a.size() <= 7 &&
+                 a.find_first_not_of("0123456789", 4) == std::string::npos && std::stoi(a.substr(4)) >= 50 &&
+                 std::stoi(a.substr(4)) <= 600)
+            dpi = std::stoi(a.substr(4));
         else
             return Usage();
     }
-    if (!EndsWith(out, ".pdf")) {
-        std::fprintf(stderr, "report_case: picture output is not in this version; write a .pdf\n");
+    const bool picture = EndsWith(out, ".png") || EndsWith(out, ".bmp");
+    if (!picture && !EndsWith(out, ".pdf")) {
+        std::fprintf(stderr, "report_case: the output must be a .pdf, .png or .bmp file\n");
         return 1;
     }
 
@@ -78,19 +87,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "report_case: %s\n", error.c_str());
         return 2;
     }
-    CPdfDC dc;
-    if (!dc.OpenFile(out)) {
-        std::fprintf(stderr, "report_case: cannot write %s\n", out.c_str());
-        return 2;
-    }
-    dc.SetPaperSize(b5 ? 2 : 0);
-    dc.BeginPage();
-    const ReportRect page {0, 0, static_cast<int>(dc.PageWidth() / 0.12f), static_cast<int>(dc.PageHeight() / 0.12f)};
-    CPrint<CReportDC> renderer;
-    const EcgPageLayout layout = renderer.DrawEcgPage(&dc, page, data, options);
-    dc.EndPage();
-    if (!dc.CloseFile(&error)) {
-        std::fprintf(stderr, "report_case: cannot write %s: %s\n", out.c_str(), error.c_str());
+    EcgReportFile file;
+    file.paper = b5 ? EcgPaper::B5 : EcgPaper::A4;
+    file.dpi = dpi;
+    EcgPageLayout layout;
+    const bool written = picture ? WriteEcgReportPicture(data, options, file, out, layout, error)
+                                 : WriteEcgReportPdf(data, options, file, out, layout, error);
+    if (!written) {
+        std::fprintf(stderr, "report_case: %s\n", error.c_str());
         return 2;
     }
     std::printf("Pages=1 Gain=%d FramesPerColumn=%d\n", layout.gain, layout.framesPerColumn);

@@ -147,6 +147,9 @@ int CPdfDC::BeginPage()
     HPDF_Page_SetLineCap(page, HPDF_ROUND_END);
     m_inPath = false;
     m_subpathOpen = false;
+    m_dashSent = kPenSolid;
+    m_dashSaveDepth = 0;
+    m_dashStack.clear();
     OnPenChanged();
     SelectFont(PageStartFont());
     return 0;
@@ -240,7 +243,30 @@ void CPdfDC::OnPenChanged()
         return;
     }
     HPDF_Page page = AsPage(m_page);
-    HPDF_Page_SetDash(page, dashCount ? dash : nullptr, static_cast<HPDF_UINT>(dashCount), 0);
+    // Dashes are set inside a saved graphics state and ended by restoring
+    // it: an empty dash array ("[] 0 d") reads as a point to trace readers
+    // that take every "x y op" line between a lead name and its stroke.
+    const int wanted = dashCount > 0 ? m_pen.style : kPenSolid;
+    if (wanted != m_dashSent) {
+        const int depth = static_cast<int>(HPDF_Page_GetGStateDepth(page));
+        if (wanted == kPenSolid) {
+            if (m_dashSaveDepth > 0 && depth == m_dashSaveDepth) {
+                HPDF_Page_GRestore(page);
+            } else {
+                // A save or a clip since the dashes began keeps them from
+                // being restored away.
+                HPDF_Page_SetDash(page, nullptr, 0, 0);
+            }
+            m_dashSaveDepth = 0;
+        } else {
+            if (m_dashSent == kPenSolid) {
+                HPDF_Page_GSave(page);
+                m_dashSaveDepth = depth + 1;
+            }
+            HPDF_Page_SetDash(page, dash, static_cast<HPDF_UINT>(dashCount), 0);
+        }
+        m_dashSent = wanted;
+    }
     HPDF_Page_SetLineWidth(page, m_lineWidth);
     SendStroke(m_pen.color);
 }
@@ -485,6 +511,7 @@ void CPdfDC::FillSolidRect(const ReportRect& rect, uint32_t color)
 int CPdfDC::SaveDC()
 {
     if (InPageMode()) {
+        m_dashStack.push_back({m_dashSent, m_dashSaveDepth});
         HPDF_Page_GSave(AsPage(m_page));
     }
     return 1;
@@ -492,10 +519,21 @@ int CPdfDC::SaveDC()
 
 bool CPdfDC::RestoreDC(int)
 {
-    if (InPageMode() && HPDF_Page_GetGStateDepth(AsPage(m_page)) > 1) {
-        HPDF_Page_GRestore(AsPage(m_page));
-        OnPenChanged();
+    if (!InPageMode() || m_dashStack.empty()) {
+        return true;
     }
+    HPDF_Page page = AsPage(m_page);
+    // Dashes begun since the save are restored away first.
+    if (m_dashSaveDepth > 0 && static_cast<int>(HPDF_Page_GetGStateDepth(page)) == m_dashSaveDepth) {
+        HPDF_Page_GRestore(page);
+    }
+    if (HPDF_Page_GetGStateDepth(page) > 1) {
+        HPDF_Page_GRestore(page);
+    }
+    m_dashSent = m_dashStack.back().first;
+    m_dashSaveDepth = m_dashStack.back().second;
+    m_dashStack.pop_back();
+    OnPenChanged();
     return true;
 }
 
@@ -548,6 +586,7 @@ bool CPdfDC::SelectClipPath()
     HPDF_Page_Clip(AsPage(m_page));
     HPDF_Page_EndPath(AsPage(m_page));
     m_subpathOpen = false;
+    m_dashSaveDepth = 0; // restoring the dashes away would drop the clip
     return true;
 }
 
@@ -561,6 +600,7 @@ bool CPdfDC::IntersectClipRect(const ReportRect& rect)
                         static_cast<HPDF_REAL>(rect.Width()), static_cast<HPDF_REAL>(rect.Height()));
     HPDF_Page_Clip(page);
     HPDF_Page_EndPath(page);
+    m_dashSaveDepth = 0; // restoring the dashes away would drop the clip
     return true;
 }
 

@@ -27,6 +27,8 @@
 #include "workstation/report/CReportDeviceBase.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class CPdfDC : public CReportDeviceBase {
 public:
@@ -107,4 +109,7 @@ private:
     float m_pageHeight = 842;
     float m_lineWidth = 1;
     bool m_subpathOpen = false;
+    int m_dashSent = kPenSolid;                   // the dash style the page's graphics state holds
+    int m_dashSaveDepth = 0;                      // depth of the state saved for dashes; 0: none
+    std::vector<std::pair<int, int>> m_dashStack; // both, at each SaveDC
 };

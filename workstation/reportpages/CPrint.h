@@ -13,6 +13,7 @@
 // order.
 
 #include "workstation/report/ReportDC.h"
+#include "workstation/reportpages/EcgMeasurementTable.h"
 #include "workstation/reportpages/EcgPageData.h"
 #include "workstation/reportpages/EcgPageLayout.h"
 
@@ -43,7 +44,7 @@ public:
     // layout used, for callers and tests.
     EcgPageLayout DrawEcgPage(T* dc, const ReportRect& page, const EcgPageData& data, const EcgPageOptions& options)
     {
-        EcgPageLayout layout = LayoutEcgPage(page, options, m_scale);
+        EcgPageLayout layout = LayoutEcgPage(page, options, m_scale, data.channels);
         layout.gain = options.autoGain ? ChooseAutoGain(data, layout, options.gain) : options.gain;
         layout.countsToUnits = CountsToUnits(layout.gain, m_scale);
 
@@ -58,6 +59,106 @@ public:
         DrawColumnMarks(dc, layout);
         DrawHeader(dc, layout, data, options);
         DrawCaption(dc, layout, options);
+        DrawTraces(dc, layout, data, options);
+        return layout;
+    }
+
+    // A strip page of a live recording: every lead of `data` a strip down
+    // the page from the first frame, as many frames as fit at the speed;
+    // pace marks (one byte a frame, nonzero marked) as ticks beside the
+    // strips. Results: the frames drawn.
+    int DrawStripPage(T* dc, const ReportRect& page, const EcgPageData& data, const std::vector<uint8_t>& pace,
+                      int speedIndex, int gain, const std::string& title)
+    {
+        const double mm = 118.2 / 5 * m_scale;
+        const int u = static_cast<int>(25 * m_scale);
+        const int margin = static_cast<int>(4 * mm);
+        const ReportRect frame {page.left + margin, page.top + margin, page.right - margin, page.bottom - margin};
+        const ReportRect header {frame.left, frame.top, frame.right, frame.top + static_cast<int>(14 * mm)};
+        const ReportRect waves {frame.left, header.bottom + static_cast<int>(4 * mm), frame.right,
+                                frame.bottom - static_cast<int>(5 * mm)};
+        const int channels = std::max(1, data.channels);
+        const double unitsPerSample = PaperSpeed(speedIndex) * mm / 1000.0;
+        const int frames = std::clamp(static_cast<int>(waves.Height() / unitsPerSample), 0, data.frames);
+        const double countsToUnits = CountsToUnits(gain, m_scale);
+        const int column = waves.Width() / channels;
+
+        dc->SetBkMode(kTransparent);
+        dc->SelectBrush(ReportBrush {true, 0});
+        dc->SelectPen(ReportPen {kPenSolid, 3, 0});
+        dc->Rectangle(frame);
+        dc->MoveTo(frame.left, header.bottom);
+        dc->LineTo(frame.right, header.bottom);
+        DrawGrid(dc, waves);
+        // Pace ticks and calibration before any text: a trace must follow
+        // its own lead name.
+        dc->SelectPen(ReportPen {kPenSolid, 2, Rgb(0, 0, 255)});
+        for (int f = 0; f < frames && f < static_cast<int>(pace.size()); ++f) {
+            if (pace[static_cast<size_t>(f)] == 0)
+                continue;
+            const int y = waves.top + static_cast<int>(std::lround(f * unitsPerSample));
+            for (int lead = 0; lead < channels; ++lead) {
+                const int left = waves.left + lead * column;
+                dc->MoveTo(left + u, y);
+                dc->LineTo(left + 3 * u, y);
+            }
+        }
+        dc->SelectPen(ReportPen {kPenSolid, m_wavePenWidth, 0});
+        const int pulse = static_cast<int>(std::lround(1000 / 2.25 * countsToUnits));
+        const int len = static_cast<int>(std::lround(200 * unitsPerSample));
+        const int y0 = header.bottom + u;
+        for (int lead = 0; lead < channels; ++lead) {
+            const int x = waves.left + lead * column + std::max(u, (column - pulse) / 2);
+            const ReportPoint p[4] = {{x, y0}, {x + pulse, y0}, {x + pulse, y0 + len / 4}, {x, y0 + len / 4}};
+            dc->Polyline(p, 4);
+        }
+
+        dc->SetTextColor(0);
+        dc->SetTextAlign(kTaLeft | kTaTop);
+        dc->SelectFont(Font(90, 700));
+        dc->TextOut(header.left + 2 * u, header.top + u, title);
+        dc->SelectFont(Font(70, 400));
+        char text[200];
+        std::snprintf(text, sizeof text, "HR: %d bpm   %g mm/s   %d mm/mV   %.1f s", data.HeartRate(),
+                      PaperSpeed(speedIndex), gain, frames / 1000.0);
+        const CASE_INFO& p = data.patient;
+        dc->TextOut(header.left + 2 * u, header.top + u + static_cast<int>(130 * m_scale),
+                    "ID: " + p.CaseID + "   Name: " + p.CaseName);
+
+        std::vector<ReportPoint> points;
+        const ReportPen wavePen {kPenSolid, m_wavePenWidth, 0};
+        dc->SelectPen(wavePen);
+        for (int lead = 0; lead < channels; ++lead) {
+            const int left = waves.left + lead * column;
+            const int baseline = left + column / 2;
+            points.clear();
+            for (int f = 0; f < frames; ++f) {
+                int x = baseline + static_cast<int>(std::lround((data.Sample(f, lead) - 2048) * countsToUnits));
+                x = std::clamp(x, left, left + column);
+                points.push_back({x, waves.top + static_cast<int>(std::lround(f * unitsPerSample))});
+            }
+            dc->SelectFont(Font(80, 400));
+            dc->SetTextColor(Rgb(90, 90, 90));
+            dc->TextOut(left + u, waves.top + u, LeadName(lead, data.channels, false));
+            if (points.size() >= 2)
+                dc->Polyline(points.data(), static_cast<int>(points.size()));
+        }
+        // The caption closes the last strip for report readers.
+        dc->SetTextColor(0);
+        dc->SelectFont(Font(70, 400));
+        dc->TextOut(frame.left + 2 * u, waves.bottom + u, text);
+        return frames;
+    }
+
+    // The leads of `data` in a box of a report template: grid, slice marks,
+    // names and traces, no header. Results: the layout used.
+    EcgPageLayout DrawEcgWaves(T* dc, const ReportRect& box, const EcgPageData& data, const EcgPageOptions& options)
+    {
+        EcgPageLayout layout = LayoutEcgBox(box, options, m_scale, data.channels);
+        dc->SetBkMode(kTransparent);
+        dc->SelectBrush(ReportBrush {true, 0});
+        DrawGrid(dc, layout.waves);
+        DrawColumnMarks(dc, layout);
         DrawTraces(dc, layout, data, options);
         return layout;
     }
@@ -84,6 +185,8 @@ protected:
         dc->LineTo(layout.frame.right, layout.header.bottom);
     }
 
+    // The header band: title across the top; below it the patient, the
+    // measurement table and the conclusion side by side.
     void DrawHeader(T* dc, const EcgPageLayout& layout, const EcgPageData& data, const EcgPageOptions& options)
     {
         const ReportRect& h = layout.header;
@@ -93,46 +196,92 @@ protected:
         dc->SelectFont(Font(110, 700));
         dc->TextOut(h.left + 2 * u, h.top + u, options.title);
 
+        const int top = HeaderRowsTop(layout);
+        const int patientRight = h.left + h.Width() * 7 / 25;
+        const int tableRight = TableRight(layout, options);
         dc->SelectFont(Font(75, 400));
-        const int line = dc->GetTextMetrics().height + u / 2;
-        int y = h.top + u + static_cast<int>(150 * m_scale);
+        const int line = dc->GetTextMetrics().height + u;
         const CASE_INFO& p = data.patient;
-        std::string sex = p.CaseSex == "0" ? "Male" : p.CaseSex == "1" ? "Female" : "";
-        dc->TextOut(h.left + 2 * u, y, "Name: " + p.CaseName);
-        dc->TextOut(h.left + 2 * u + h.Width() / 3, y, "ID: " + p.CaseID);
-        dc->TextOut(h.left + 2 * u + 2 * h.Width() / 3, y, "Sex: " + sex + "   Age: " + p.CaseAge);
-        y += line + u;
+        const std::string sex = p.CaseSex == "0" ? "Male" : p.CaseSex == "1" ? "Female" : "";
+        int y = top;
+        for (const std::string& text : {"Name: " + p.CaseName, "ID: " + p.CaseID, "Sex: " + sex, "Age: " + p.CaseAge}) {
+            dc->TextOut(h.left + 2 * u, y, text);
+            y += line;
+        }
 
-        const GlobalMeasure& g = data.global;
-        char text[256];
-        const int col = h.Width() / 4;
-        const int x0 = h.left + 2 * u;
-        std::snprintf(text, sizeof text, "HR: %d bpm", data.HeartRate());
-        dc->TextOut(x0, y, text);
-        std::snprintf(text, sizeof text, "PR: %d ms", g.m_nPR);
-        dc->TextOut(x0 + col, y, text);
-        std::snprintf(text, sizeof text, "QRS: %d ms", g.m_nQRSDur);
-        dc->TextOut(x0 + 2 * col, y, text);
-        std::snprintf(text, sizeof text, "QT/QTc: %d/%d ms", g.m_nQTDur, g.m_nQTCDur);
-        dc->TextOut(x0 + 3 * col, y, text);
-        y += line;
-        std::snprintf(text, sizeof text, "P/QRS/T: %d/%d/%d deg", RoundTenths(g.m_nPAxis), RoundTenths(g.m_nQRSAxis),
-                      RoundTenths(g.m_nTAxis));
-        dc->TextOut(x0, y, text);
-        dc->TextOut(x0 + 2 * col, y, "RV5/SV1: " + RV5SV1Text(data) + " mV");
-        y += line + u;
+        EcgTableInput input;
+        input.global = data.global;
+        if (input.global.m_nHR < 1)
+            input.global.m_nHR = data.HeartRate();
+        input.leads = data.channels >= 12 ? data.measures : nullptr;
+        input.lengthSeconds = data.summarySeconds > 0 ? data.summarySeconds : data.frames / 1000;
+        input.showRange = options.showRange;
+        input.setAxis = options.setAxis;
+        input.sexCode = p.CaseSex;
+        input.ranges = options.ranges;
+        input.text = options.text;
+        DrawMeasurementTable(dc, {patientRight, top - u, tableRight, h.bottom - u / 2}, BuildEcgMeasurementTable(input),
+                             options.showRange);
 
         // A long conclusion is set smaller rather than run into the grid.
-        const ReportRect box {x0, y, h.right - 2 * u, h.bottom - u / 2};
-        const std::string conclusion = "Conclusion: " + Flatten(data.conclusion);
+        const ReportRect box = ConclusionBox(layout, options);
+        const std::string conclusion = Flatten(data.conclusion);
         int height = 80;
-        while (height > 50 && !TextFits(dc, box, conclusion, Font(height, 400)))
-            height -= 10;
+        while (height > kSmallestConclusion && !TextFits(dc, box, conclusion, Font(height, 400)))
+            height -= 5;
         dc->SelectFont(Font(height, 400));
+        dc->SetTextAlign(kTaLeft | kTaTop);
         dc->DrawText(conclusion, box, kDtLeft | kDtWordBreak | kDtNoPrefix);
     }
 
+    // Two columns of seven rows in the block: labels left-aligned, values
+    // (with arrow and range) right-aligned against the column's end.
+    void DrawMeasurementTable(T* dc, const ReportRect& block, const EcgMeasurementTable& table, bool showRange)
+    {
+        const int u = static_cast<int>(25 * m_scale);
+        const int divide = showRange ? block.Width() / 20 * 8 : block.Width() / 2;
+        const ReportFont old = dc->SelectFont(Font(showRange ? 55 : 62, 400));
+        const int step = block.Height() / 15;
+        for (int r = 0; r < 7; ++r) {
+            const int y = block.top + step * (2 * r + 2);
+            dc->SetTextAlign(kTaLeft | kTaBottom);
+            dc->TextOut(block.left + u, y, table.left[r].label);
+            dc->TextOut(block.left + divide + u, y, table.right[r].label);
+            dc->SetTextAlign(kTaRight | kTaBottom);
+            dc->TextOut(block.left + divide - u, y, table.left[r].Text());
+            dc->TextOut(block.right - u, y, table.right[r].Text());
+        }
+        dc->SetTextAlign(kTaLeft | kTaTop);
+        dc->SelectFont(old);
+    }
+
+    static constexpr int kSmallestConclusion = 45;
+
+    int HeaderRowsTop(const EcgPageLayout& layout) const
+    {
+        return layout.header.top + static_cast<int>(25 * m_scale) + static_cast<int>(150 * m_scale);
+    }
+    int TableRight(const EcgPageLayout& layout, const EcgPageOptions& options) const
+    {
+        const ReportRect& h = layout.header;
+        return h.left + h.Width() * 7 / 25 + h.Width() * (options.showRange ? 12 : 10) / 25;
+    }
+    ReportRect ConclusionBox(const EcgPageLayout& layout, const EcgPageOptions& options) const
+    {
+        const int u = static_cast<int>(25 * m_scale);
+        return {TableRight(layout, options) + 2 * u, HeaderRowsTop(layout), layout.header.right - 2 * u,
+                layout.header.bottom - u / 2};
+    }
+
 public:
+    // Results: true when the page's conclusion fits its box at the
+    // smallest size the page sets it in.
+    bool ConclusionFits(T* dc, const ReportRect& page, const EcgPageData& data, const EcgPageOptions& options)
+    {
+        const EcgPageLayout layout = LayoutEcgPage(page, options, m_scale, data.channels);
+        return TextFits(dc, ConclusionBox(layout, options), Flatten(data.conclusion), Font(kSmallestConclusion, 400));
+    }
+
     // Results: true when the text, wrapped to the box's width in the font,
     // needs no more than the box's height. The device's font is kept.
     bool TextFits(T* dc, const ReportRect& box, const std::string& text, const ReportFont& font)
@@ -260,20 +409,6 @@ protected:
             out += c == '\n' ? ' ' : c;
         }
         return out;
-    }
-
-    static std::string RV5SV1Text(const EcgPageData& data)
-    {
-        if (data.channels < 12)
-            return "--/--";
-        auto part = [](int uv) {
-            if (std::abs(uv) <= 9)
-                return std::string("--");
-            char t[32];
-            std::snprintf(t, sizeof t, "%.2f", std::abs(uv) / 1000.0);
-            return std::string(t);
-        };
-        return part(data.measures[10].m_nRAmp) + "/" + part(data.measures[6].m_nSAmp);
     }
 
     double m_scale = 1.0;

@@ -23,7 +23,38 @@ double CountsToUnits(int gain, double scale)
     return 0.09 * (gain / 10.0) * (118.2 / 20) * scale;
 }
 
-EcgPageLayout LayoutEcgPage(const ReportRect& page, const EcgPageOptions& options, double scale)
+namespace {
+
+// Three lead strips and the rhythm strip across the wave area; each lead
+// strip shows its leads one after another down the area.
+void FillEcgCells(EcgPageLayout& l, int leads)
+{
+    const int rowWidth = l.waves.Width() / 4;
+    for (int r = 0; r < 4; ++r) {
+        EcgRow row;
+        row.left = l.waves.left + r * rowWidth;
+        row.right = row.left + rowWidth;
+        row.baseline = row.left + rowWidth / 2;
+        row.rhythm = r == 3;
+        l.rows.push_back(row);
+    }
+    const int columns = leads / 3;
+    for (int lead = 0; lead < leads; ++lead) {
+        EcgCell c;
+        const int column = lead / 3;
+        c.row = lead % 3;
+        c.lead = lead;
+        c.firstFrame = l.startFrame + column * l.framesPerColumn;
+        c.frameCount = l.framesPerColumn;
+        c.top = l.waves.top + static_cast<int>(std::lround(column * l.framesPerColumn * l.unitsPerSample));
+        l.cells.push_back(c);
+    }
+    l.cells.push_back({3, 1, l.startFrame, columns * l.framesPerColumn, l.waves.top});
+}
+
+} // namespace
+
+EcgPageLayout LayoutEcgPage(const ReportRect& page, const EcgPageOptions& options, double scale, int channels)
 {
     EcgPageLayout l;
     const double mm = kUnitsPerMm * scale;
@@ -37,34 +68,20 @@ EcgPageLayout LayoutEcgPage(const ReportRect& page, const EcgPageOptions& option
     l.unitsPerSample = l.speed * mm / 1000.0;
     l.startFrame = options.startFrame;
 
-    // Four column slices of the 10 s shown, each as long as the page lets
-    // it be; the caption needs 5 mm at the foot.
+    // Three strips of leads, each showing its leads one after another
+    // down the page (four for 12 leads, five for 15, six for 18), and a
+    // lead II rhythm strip; the 10 s shown are shared out among the slices,
+    // each as long as the page lets it be. The caption needs 5 mm at the
+    // foot.
+    const int leads = channels == 15 || channels == 18 ? channels : 12;
+    const int columns = leads / 3;
     const int top = l.calibrationTop + static_cast<int>(6 * mm);
     const int room = l.frame.bottom - static_cast<int>(5 * mm) - top;
-    l.framesPerColumn = std::max(1, std::min(2500, static_cast<int>(room / 4 / l.unitsPerSample)));
-    const int height = static_cast<int>(std::lround(4 * l.framesPerColumn * l.unitsPerSample));
+    l.framesPerColumn = std::max(1, std::min(10000 / columns, static_cast<int>(room / columns / l.unitsPerSample)));
+    const int height = static_cast<int>(std::lround(columns * l.framesPerColumn * l.unitsPerSample));
     l.waves = {l.frame.left, top, l.frame.right, top + height};
 
-    const int rowWidth = l.waves.Width() / 4;
-    for (int r = 0; r < 4; ++r) {
-        EcgRow row;
-        row.left = l.waves.left + r * rowWidth;
-        row.right = row.left + rowWidth;
-        row.baseline = row.left + rowWidth / 2;
-        row.rhythm = r == 3;
-        l.rows.push_back(row);
-    }
-    for (int lead = 0; lead < 12; ++lead) {
-        EcgCell c;
-        const int column = lead / 3;
-        c.row = lead % 3;
-        c.lead = lead;
-        c.firstFrame = l.startFrame + column * l.framesPerColumn;
-        c.frameCount = l.framesPerColumn;
-        c.top = l.waves.top + static_cast<int>(std::lround(column * l.framesPerColumn * l.unitsPerSample));
-        l.cells.push_back(c);
-    }
-    l.cells.push_back({3, 1, l.startFrame, 4 * l.framesPerColumn, l.waves.top});
+    FillEcgCells(l, leads);
     return l;
 }
 
@@ -120,4 +137,25 @@ int ChooseEcgAutoGain(const EcgPageData& data, const EcgPageLayout& layout, int 
             return g;
     }
     return 5;
+}
+
+EcgPageLayout LayoutEcgBox(const ReportRect& box, const EcgPageOptions& options, double scale, int channels)
+{
+    EcgPageLayout l;
+    const double mm = kUnitsPerMm * scale;
+    l.frame = box;
+    l.header = {box.left, box.top, box.right, box.top};
+    l.calibrationTop = box.top;
+    l.speed = PaperSpeed(options.speedIndex);
+    l.gain = options.gain;
+    l.countsToUnits = CountsToUnits(l.gain, scale);
+    l.unitsPerSample = l.speed * mm / 1000.0;
+    l.startFrame = options.startFrame;
+    const int leads = channels == 15 || channels == 18 ? channels : 12;
+    const int columns = leads / 3;
+    l.framesPerColumn = std::max(1, static_cast<int>(box.Height() / columns / l.unitsPerSample));
+    const int height = static_cast<int>(std::lround(columns * l.framesPerColumn * l.unitsPerSample));
+    l.waves = {box.left, box.top, box.right, box.top + height};
+    FillEcgCells(l, leads);
+    return l;
 }

@@ -72,6 +72,7 @@ struct CommandWindows {
     std::function<bool(CQuillon2App&)> firmwareUpgrade;
     // The import dialog of other makers' files.
     Open importDialog;
+    Open quickPrint;
 };
 
 // The workstation's application object. Owns what lives as long as the

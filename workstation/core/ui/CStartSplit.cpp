@@ -377,10 +377,14 @@ void CStartSplit::OnShowHelp(CUserMessageEvent& event)
 
 void CStartSplit::OpenQuickPrint()
 {
-    // One quick-print dialog at a time; the dialog arrives with report output.
+    // One quick-print dialog at a time.
     if (m_pQuickPrint != nullptr)
         return;
-    wxGetApp().TellNotAvailable("quick print");
+    CQuillon2App& app = wxGetApp();
+    if (app.m_commandWindows.quickPrint)
+        app.m_commandWindows.quickPrint(app);
+    else
+        app.TellNotAvailable("quick print");
 }
 
 void CStartSplit::OpenCaseDownload()

@@ -3,6 +3,8 @@
 #include "workstation/casestore/ui/CaseManagerLaunch.h"
 #include "workstation/download/ui/CaseDownloadCommand.h"
 #include "workstation/review/ui/ReviewCommand.h"
+
+#include "workstation/reportpages/ui/QuickPrintCommand.h"
 #include "workstation/settings/ui/SettingsCommands.h"
 
 namespace {
@@ -21,6 +23,7 @@ public:
         JoinAcquisitionWindows(m_commandWindows);
         m_commandWindows.review = [](CQuillon2App& app) { RunReview(app, false); };
         m_commandWindows.caliperDialog = RunCaliperCommand;
+        m_commandWindows.quickPrint = RunQuickPrintCommand;
     }
 };
 

@@ -264,6 +264,62 @@ TEST_F(PdfDeviceTest, TracesReadBackByThePdfLibrary)
     }
 }
 
+TEST_F(PdfDeviceTest, PenChangesBetweenNameAndTraceAddNoPoints)
+{
+    // Dashed and solid pens chosen between a lead name and its trace: the
+    // way back to a solid pen must leave nothing a trace reader takes for a
+    // point, and dashes must still be drawn where asked for.
+    const std::string pdf = folder.File("pens.pdf");
+    CPdfDC dc;
+    ASSERT_TRUE(dc.OpenFile(pdf));
+    dc.BeginPage();
+    const ReportPen pens[] = {{kPenDash, 1, 0}, {kPenDot, 2, Rgb(0, 0, 255)}, {kPenSolid, 3, 0}};
+    for (int i = 0; i < 3; ++i) {
+        dc.SelectPen(pens[i]);
+        dc.MoveTo(100, 300 + i * 40);
+        dc.LineTo(4000, 300 + i * 40);
+    }
+    dc.SaveDC();
+    dc.SelectPen(pens[0]);
+    dc.RestoreDC(-1);
+    std::vector<std::vector<ReportPoint>> traces;
+    for (int lead = 0; lead < 6; ++lead) {
+        dc.SelectPen(pens[lead % 3]);
+        dc.TextOut(400 + lead * 600, 200, "L" + std::to_string(lead + 1));
+        dc.SelectPen(lead % 2 ? ReportPen {kPenSolid, 2, 0} : pens[(lead + 1) % 3]);
+        std::vector<ReportPoint> points;
+        for (int t = 0; t < 50; ++t) {
+            points.push_back({400 + lead * 600 + (t * 7) % 90, 400 + t * 20});
+        }
+        ASSERT_TRUE(dc.Polyline(points.data(), static_cast<int>(points.size())));
+        traces.push_back(points);
+    }
+    dc.TextOut(400, 6900, "end");
+    dc.EndPage();
+    ASSERT_TRUE(dc.CloseFile());
+    EXPECT_EQ(CheckedPdfPageCount(pdf), 1);
+
+    std::vector<PdfTrace> curves;
+    ASSERT_EQ(ExportEcgDataFormPDF(pdf, folder.Path(), curves), 0u);
+    ASSERT_EQ(curves.size(), traces.size());
+    for (size_t lead = 0; lead < traces.size(); ++lead) {
+        ASSERT_EQ(curves[lead].size(), traces[lead].size()) << lead;
+        for (size_t i = 0; i < traces[lead].size(); ++i) {
+            EXPECT_EQ(curves[lead][i].first, traces[lead][i].y) << lead;
+            EXPECT_EQ(curves[lead][i].second, traces[lead][i].x) << lead;
+        }
+    }
+    if (ToolAvailable("qpdf")) {
+        const std::string plain = folder.File("pens-plain.pdf");
+        ASSERT_EQ(RunTool({"qpdf", "--qdf", "--object-streams=disable", pdf, plain}), 0);
+        std::string content;
+        ASSERT_EQ(ReadWholeFile(plain, content), FileReadResult::Ok);
+        EXPECT_EQ(content.find("[] 0 d"), std::string::npos);
+        EXPECT_NE(content.find("[50 25 ] 0 d"), std::string::npos);
+        EXPECT_NE(content.find("[25 25 ] 0 d"), std::string::npos);
+    }
+}
+
 TEST_F(PdfDeviceTest, UnwritableFileFailsAndDrawingDoesNoHarm)
 {
     CPdfDC dc;

@@ -1,8 +1,9 @@
-// The 12-lead report of a 10-s case to PDF through the page renderer.
-// Target: under 200 ms and under 1 MB.
+// The 12-lead report of a 10-s case through the page renderer. Targets:
+// to PDF under 200 ms and under 1 MB; to a 300 dpi PNG under 300 ms.
 
 #include "workstation/report/CPdfDC.h"
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/EcgReportOutput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,5 +51,22 @@ void BM_EcgPageToPdf(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_EcgPageToPdf)->Unit(benchmark::kMillisecond);
+
+void BM_EcgPageToPng300(benchmark::State& state)
+{
+    const EcgPageData data = TenSecondCase();
+    const std::string path = (std::filesystem::temp_directory_path() / "ecgpage-bench.png").string();
+    EcgReportFile file;
+    file.dpi = 300;
+    for (auto _ : state) {
+        EcgPageLayout layout;
+        std::string error;
+        if (!WriteEcgReportPicture(data, {}, file, path, layout, error))
+            state.SkipWithError(error.c_str());
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_EcgPageToPng300)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pdfsift/PdfSift.h"
 #include "workstation/report/tests/ReportTestTools.h"
+#include "workstation/report/PictureFile.h"
 #include "workstation/reportpages/EcgPageData.h"
 #include "workstation/reportpages/EcgPageLayout.h"
 
@@ -56,6 +57,17 @@ TEST(DemoReport, StoredCaseGivesAReadableReport)
     fs::copy_file(pdf, std::string(ARTIFACT_DIR) + "/report-demo12.pdf", fs::copy_options::overwrite_existing);
     if (ToolAvailable("pdftoppm"))
         RunTool({"pdftoppm", "-png", "-r", "100", "-singlefile", pdf, std::string(ARTIFACT_DIR) + "/report-demo12"});
+    // The same page as pictures, drawn without a display.
+    for (const char* name : {"report.png", "report.bmp"}) {
+        ASSERT_EQ(RunTool({REPORT_CASE_PATH, caseFolder, "12", folder.File(name), "Dpi=150"}), 0) << name;
+        RgbImage picture;
+        ASSERT_TRUE(LoadPictureFile(folder.File(name), picture)) << name;
+        EXPECT_EQ(picture.width, 4958 / 4);
+        EXPECT_EQ(picture.height, 7016 / 4);
+        EXPECT_GT(InkIn(picture, 0, 0, picture.width, picture.height, 100), 5000) << name;
+    }
+    fs::copy_file(folder.File("report.png"), std::string(ARTIFACT_DIR) + "/report-demo12-picture.png",
+                  fs::copy_options::overwrite_existing);
 
     EcgPageData data;
     std::string error;
@@ -64,7 +76,7 @@ TEST(DemoReport, StoredCaseGivesAReadableReport)
         ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, folder.File("report.txt")}), 0);
         const std::string text = ReadAll(folder.File("report.txt"));
         EXPECT_NE(text.find("Demo Patient"), std::string::npos);
-        EXPECT_NE(text.find("HR: " + std::to_string(data.HeartRate()) + " bpm"), std::string::npos);
+        EXPECT_NE(text.find(std::to_string(data.HeartRate()) + "bpm"), std::string::npos);
         EXPECT_NE(text.find("Sinus rhythm"), std::string::npos);
     }
 

@@ -4,7 +4,10 @@
 #include "workstation/report/CPdfDC.h"
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/EcgMeasurementTable.h"
 #include "workstation/reportpages/EcgPageData.h"
+#include "workstation/reportpages/EcgReportOutput.h"
+#include "workstation/report/PictureFile.h"
 
 #include <gtest/gtest.h>
 
@@ -134,9 +137,94 @@ TEST_F(EcgPageTest, TracesTextAndPageReadBack)
         const std::string text = folder.File("report.txt");
         ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, text}), 0);
         const std::string content = ReadAll(text);
-        for (const char* wanted : {"Ada Testperson", "ID: case", "Female", "HR: 75 bpm", "PR: 156 ms", "Sinus rhythm",
-                                   "Normal ECG", "RV5/SV1: 1.85/0.92 mV", "25 mm/s", "10 mm/mV", "V6"})
+        for (const char* wanted :
+             {"Ada Testperson", "ID: case", "Female", "HR:", "75bpm", "PR:", "156ms", "Sinus rhythm", "Normal ECG",
+              "RV5/SV1:", "1.85/0.92mV", "2.77mV", "25 mm/s", "10 mm/mV", "V6"})
             EXPECT_NE(content.find(wanted), std::string::npos) << wanted;
+    }
+}
+
+// Share of the black pixels of `a` that have ink of `b` within `reach`
+// pixels (traces, frame and calibration are the page's black ink; a
+// renderer may paint a hair line light grey, and the grid is pink: more red
+// than green).
+double BlackFoundNear(const RgbImage& a, const RgbImage& b, int reach)
+{
+    auto pixel = [](const RgbImage& im, int x, int y) -> const uint8_t* {
+        if (x < 0 || y < 0 || x >= im.width || y >= im.height)
+            return nullptr;
+        return &im.pixels[(static_cast<size_t>(y) * im.width + x) * 3];
+    };
+    auto black = [&](const RgbImage& im, int x, int y) {
+        const uint8_t* p = pixel(im, x, y);
+        return p && p[0] < 70 && p[1] < 70 && p[2] < 70;
+    };
+    auto ink = [&](const RgbImage& im, int x, int y) {
+        const uint8_t* p = pixel(im, x, y);
+        return p && (p[1] < 130 || (std::abs(p[0] - p[1]) < 25 && p[1] < 240));
+    };
+    int total = 0, found = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (!black(a, x, y))
+                continue;
+            ++total;
+            bool near = false;
+            for (int dy = -reach; dy <= reach && !near; ++dy)
+                for (int dx = -reach; dx <= reach && !near; ++dx)
+                    near = ink(b, x + dx, y + dy);
+            found += near;
+        }
+    }
+    return total ? static_cast<double>(found) / total : 0.0;
+}
+
+TEST_F(EcgPageTest, PictureShowsTheTracesOfThePdf)
+{
+    if (!ToolAvailable("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is needed";
+    const std::string caseFolder = folder.File("case");
+    std::filesystem::create_directories(caseFolder);
+    WriteCase(caseFolder, SyntheticSamples(10, 800, 600), 800);
+    EcgPageData data;
+    std::string error;
+    ASSERT_TRUE(LoadEcgPageData(caseFolder, 12, data, error)) << error;
+    for (const EcgPaper paper : {EcgPaper::A4, EcgPaper::B5}) {
+        EcgReportFile file;
+        file.paper = paper;
+        file.dpi = 100;
+        const std::string pdf = folder.File("page.pdf");
+        const std::string png = folder.File("page.png");
+        EcgPageLayout pdfLayout, pngLayout;
+        ASSERT_TRUE(WriteEcgReportPdf(data, {}, file, pdf, pdfLayout, error)) << error;
+        ASSERT_TRUE(WriteEcgReportPicture(data, {}, file, png, pngLayout, error)) << error;
+        EXPECT_EQ(pdfLayout.framesPerColumn, pngLayout.framesPerColumn);
+        RgbImage picture, rendering;
+        ASSERT_TRUE(LoadPictureFile(png, picture));
+        ASSERT_TRUE(RenderPdfPage(pdf, 100, rendering));
+        const ReportRect page = EcgPageRect(paper);
+        EXPECT_EQ(picture.width, page.Width() / 6);
+        EXPECT_NEAR(rendering.width, picture.width, 1);
+        EXPECT_NEAR(rendering.height, picture.height, 1);
+        // Every trace pixel of one is on the other, both ways.
+        EXPECT_GT(BlackFoundNear(picture, rendering, 2), 0.98);
+        EXPECT_GT(BlackFoundNear(rendering, picture, 2), 0.98);
+        // Each lead's R waves stand out at the same place: ink to the right
+        // of the baseline in the first beat of every cell.
+        for (const EcgCell& cell : pngLayout.cells) {
+            const EcgRow& row = pngLayout.rows[static_cast<size_t>(cell.row)];
+            const int firstR = (cell.firstFrame + 400) % 800; // frames to the first peak
+            const int y = (cell.top + static_cast<int>((800 - firstR + 20) % 800 * pngLayout.unitsPerSample)) / 6;
+            const int x0 = row.baseline / 6 + 3, x1 = row.baseline / 6 + 12;
+            EXPECT_EQ(InkIn(picture, x0, y - 2, x1, y + 3, 100) > 0, InkIn(rendering, x0, y - 2, x1, y + 3, 100) > 0)
+                << cell.lead;
+        }
+        if (paper == EcgPaper::A4) {
+            const std::string artifacts = std::string(ARTIFACT_DIR);
+            std::filesystem::create_directories(artifacts);
+            std::filesystem::copy_file(png, artifacts + "/report-synthetic-a4.png",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
     }
 }
 
@@ -236,4 +324,87 @@ TEST(EcgPageText, FitTestCountsWrappedLines)
                                    std::string(40, 'x') + " " + std::string(40, 'y') + " " + std::string(40, 'z'),
                                    font));
     dc.EndPage();
+}
+
+TEST(EcgMeasurementTable, RangesArrowsAndMissingValues)
+{
+    LeadMeasure leads[12];
+    EcgTableInput in;
+    in.leads = leads;
+    in.showRange = true;
+    in.global.m_nQTDur = 450;
+    in.global.m_nHR = 72;
+    in.global.m_nPAxis = 0;
+    in.global.m_nQRSAxis = -450;
+    in.setAxis = true;
+    leads[10].m_nRAmp = 2600;
+    leads[6].m_nSAmp = -1200;
+
+    in.sexCode = "1";
+    EcgMeasurementTable female = BuildEcgMeasurementTable(in);
+    EXPECT_EQ(female.right[0].Text(), "450ms[320-460]");
+    EXPECT_EQ(female.left[2].Text(), "72bpm[60-100]");
+    in.sexCode = "0";
+    const EcgMeasurementTable male = BuildEcgMeasurementTable(in);
+    EXPECT_EQ(male.right[0].Text(), "450ms\xE2\x86\x91[320-440]");
+    // Amplitudes: arrows on each part, one unit text for both amplitude cells.
+    EXPECT_EQ(male.right[5].Text(), "2.60\xE2\x86\x91/1.20\xE2\x86\x91mV[0.0-2.5]/[0.0-1.0]");
+    EXPECT_EQ(male.right[6].Text(), "3.80mV[0.0-4.0]");
+    EXPECT_EQ(female.right[6].Text(), "3.80mV\xE2\x86\x91[0.0-3.5]");
+    // Axes: 0 is missing; a negative axis shown as +360 but compared as it is.
+    EXPECT_EQ(male.right[2].Text(), "--[-30.0-90.0]");
+    EXPECT_EQ(male.right[3].Text(), "315.00\xC2\xB0\xE2\x86\x93[-30.0-90.0]");
+    // Missing intervals and small amplitudes: "--", no arrow.
+    EXPECT_EQ(male.left[3].Text(), "--[60-100]");
+    EXPECT_EQ(male.left[1].Text(), "--");
+
+    leads[10].m_nRAmp = 5;
+    in.showRange = false;
+    const EcgMeasurementTable plain = BuildEcgMeasurementTable(in);
+    EXPECT_EQ(plain.right[5].Text(), "--/1.20mV");
+    EXPECT_EQ(plain.right[6].Text(), "--");
+    EXPECT_EQ(plain.right[0].Text(), "450ms");
+    in.leads = nullptr;
+    EXPECT_EQ(BuildEcgMeasurementTable(in).right[5].Text(), "--/--mV");
+
+    // Stored ranges replace the defaults; an empty stored value keeps them.
+    CAbnormalParams stored;
+    stored.m_values[CAbnormalParams::Male].fill("");
+    stored.m_values[CAbnormalParams::Male][10] = "300"; // QTS
+    stored.m_values[CAbnormalParams::Male][11] = "460"; // QTE
+    in.ranges = &stored;
+    in.showRange = true;
+    const EcgMeasurementTable custom = BuildEcgMeasurementTable(in);
+    EXPECT_EQ(custom.right[0].Text(), "450ms[300-460]");
+    EXPECT_EQ(custom.left[2].Text(), "72bpm[60-100]");
+}
+
+TEST_F(EcgPageTest, FifteenAndEighteenLeadsShareTheTenSeconds)
+{
+    for (const int channels : {15, 18}) {
+        EcgPageData data;
+        data.channels = channels;
+        data.frames = 10000;
+        data.samples.assign(static_cast<size_t>(data.frames) * channels, 2048);
+        for (int f = 0; f < data.frames; ++f)
+            for (int k = 0; k < channels; ++k)
+                if (f % 800 < 40)
+                    data.samples[static_cast<size_t>(f) * channels + k] = 2048 + 400;
+        const std::string pdf = folder.File("leads" + std::to_string(channels) + ".pdf");
+        const EcgPageLayout layout = Render(data, pdf, {});
+        EXPECT_EQ(CheckedPdfPageCount(pdf), 1);
+        ASSERT_EQ(layout.cells.size(), static_cast<size_t>(channels + 1));
+        EXPECT_EQ(layout.framesPerColumn, 10000 / (channels / 3));
+        EXPECT_LE(layout.waves.bottom, layout.frame.bottom);
+        // Every lead has its own slice; the rhythm strip covers them all.
+        EXPECT_EQ(layout.cells.back().frameCount, channels / 3 * layout.framesPerColumn);
+        EXPECT_EQ(layout.cells[static_cast<size_t>(channels - 1)].firstFrame,
+                  (channels / 3 - 1) * layout.framesPerColumn);
+        if (ToolAvailable("pdftotext")) {
+            ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, folder.File("leads.txt")}), 0);
+            const std::string text = ReadAll(folder.File("leads.txt"));
+            for (int lead = 12; lead < channels; ++lead)
+                EXPECT_NE(text.find(LeadName(lead, channels, false)), std::string::npos) << channels << " " << lead;
+        }
+    }
 }

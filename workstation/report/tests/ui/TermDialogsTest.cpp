@@ -1,0 +1,177 @@
+// The term dialogs: ticked terms go to the receiving view (CSelWord) or
+// onto a new line of the edited conclusion (CSonAdjustDlg), with screenshots.
+
+#include "../ReportTestTools.h"
+
+#include "workstation/controls/PhraseFile.h"
+#include "workstation/controls/ui/CWordTreeCtr.h"
+#include "workstation/core/CLanguage.h"
+#include "workstation/core/ui/UserMessageEvent.h"
+#include "workstation/report/TermSelection.h"
+#include "workstation/report/ui/CSelWord.h"
+#include "workstation/report/ui/CSonAdjustDlg.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/utils.h>
+
+namespace {
+
+std::string TermFile(const TempFolder& folder)
+{
+    PhraseDocument doc;
+    PhraseItem rhythm {"Rhythm", true, {{"Sinus rhythm", false, {}}, {"Atrial fibrillation", false, {}}}};
+    doc.items.push_back(rhythm);
+    doc.items.push_back({"Normal ECG", false, {}});
+    const std::string path = folder.File("terms.txt");
+    EXPECT_TRUE(WritePhraseFile(path, doc));
+    return path;
+}
+
+// Ticks the entry with this label.
+void Tick(CWordTreeCtr* tree, const std::string& label)
+{
+    std::vector<wxTreeItemId> open {tree->GetRootItem()};
+    while (!open.empty()) {
+        const wxTreeItemId item = open.back();
+        open.pop_back();
+        if (!item.IsOk())
+            continue;
+        if (tree->GetItemText(item).utf8_string() == label) {
+            tree->ToggleTick(item);
+            return;
+        }
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
+             child = tree->GetNextChild(item, cookie))
+            open.push_back(child);
+    }
+    ADD_FAILURE() << "no entry " << label;
+}
+
+void SaveShot(wxWindow* window, const std::string& name)
+{
+    const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+    std::filesystem::create_directories(folder);
+    window->Refresh();
+    window->Update();
+    for (int i = 0; i < 30; ++i) {
+        wxTheApp->ProcessIdle();
+        wxYield();
+        wxMilliSleep(10);
+    }
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(folder + "/" + name), wxBITMAP_TYPE_PNG);
+}
+
+// The program's language texts for the dialogs' labels, for one test.
+class EnglishTexts {
+public:
+    EnglishTexts()
+    {
+        m_savedDir = g_languageDir;
+        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
+        g_language.Load("English");
+    }
+    ~EnglishTexts()
+    {
+        g_languageDir = m_savedDir;
+        g_language.Load("");
+    }
+
+private:
+    std::string m_savedDir;
+};
+
+class Receiver : public wxEvtHandler {
+public:
+    Receiver()
+    {
+        Bind(
+            EVT_USER_MESSAGE,
+            [this](CUserMessageEvent& event) {
+                texts.push_back(*reinterpret_cast<const std::string*>(event.WParam()));
+            },
+            WM_TERM_SELECTED);
+    }
+    std::vector<std::string> texts;
+};
+
+} // namespace
+
+TEST(TermDialogs, TermsGoToTheFirstReceiver)
+{
+    TempFolder folder("terms");
+    EnglishTexts texts;
+    auto* dialog = new CSelWord(nullptr);
+    dialog->OnInitDialog();
+    dialog->LoadWordTree(TermFile(folder), 1, 0);
+    Receiver first, second;
+    dialog->SetReceiver(&first);
+    dialog->Show();
+    // A shown dialog keeps the view that opened it.
+    dialog->SetReceiver(&second);
+    EXPECT_EQ(dialog->Receiver(), &first);
+    dialog->OnOK(); // nothing ticked: nothing sent
+    EXPECT_TRUE(first.texts.empty());
+    Tick(dialog->Tree(), "Sinus rhythm");
+    SaveShot(dialog, "report-terms-dialog.png");
+    dialog->OnOK();
+    ASSERT_EQ(first.texts.size(), 1u);
+    EXPECT_NE(first.texts[0].find("Sinus rhythm"), std::string::npos);
+    EXPECT_TRUE(second.texts.empty());
+    EXPECT_TRUE(dialog->Tree()->GetSelectedText().empty()); // the ticks are reset
+    dialog->OnClose();
+    EXPECT_FALSE(dialog->IsShown());
+    dialog->Destroy();
+}
+
+TEST(TermDialogs, ConclusionEditKeepsLinesAndTheLimit)
+{
+    TempFolder folder("sonadjust");
+    EnglishTexts texts;
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->ProcessIdle();
+        wxYield();
+    }
+    const std::string terms = TermFile(folder);
+    auto* dialog = new CSonAdjustDlg(nullptr);
+    dialog->SetTermSource(terms, "Old text", 1, 0, true);
+    dialog->SetOwner([] { return std::string("Automatic\r\nconclusion"); });
+    dialog->OnInitDialog();
+    dialog->Show();
+    Tick(dialog->Tree(), "Normal ECG");
+    dialog->OnOK();
+    EXPECT_EQ(dialog->EditText(), "Old text\r\nNormal ECG\r\n");
+    SaveShot(dialog, "report-conclusion-dialog.png");
+
+    dialog->OnClear();
+    Tick(dialog->Tree(), "Normal ECG");
+    dialog->OnOK();
+    EXPECT_EQ(dialog->EditText(), "Normal ECG\r\n"); // no leading line end
+
+    // Terms that would take the text to 1000 characters are left out.
+    dialog->OnClear();
+    const std::string full(995, 'x');
+    dialog->SetTermSource(terms, full, 1, 0, true);
+    dialog->OnInitDialog();
+    Tick(dialog->Tree(), "Normal ECG");
+    dialog->OnOK();
+    EXPECT_EQ(dialog->EditText(), full);
+
+    dialog->OnAutoConclude();
+    EXPECT_EQ(dialog->EditText(), "Automatic\r\nconclusion");
+    // Closing keeps the edits for the caller.
+    dialog->OnCancel();
+    EXPECT_EQ(dialog->Result(), "Automatic\r\nconclusion");
+    dialog->Destroy();
+}

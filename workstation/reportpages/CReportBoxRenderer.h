@@ -1,0 +1,30 @@
+#pragma once
+
+// What the content boxes of report templates show, drawn by the page
+// renderer: kind 0 holds the ECG leads from the sample file its wave
+// information names. Kinds whose pages are not in this version stay empty
+// (their box keeps its border and fill) and are counted.
+
+#include "workstation/report/CDrawBox.h"
+#include "workstation/reportpages/EcgPageData.h"
+
+#include <string>
+#include <vector>
+
+class CReportBoxRenderer : public IBoxContentRenderer {
+public:
+    void DrawBoxContent(int kind, CReportDC& dc, const ReportRect& box, CDrawBox& source) override;
+    // Kinds asked for that drew nothing, in order.
+    const std::vector<int>& EmptyKinds() const { return m_emptyKinds; }
+
+private:
+    std::vector<int> m_emptyKinds;
+};
+
+// Reads `frames` whole frames of `leads` samples from the byte offset
+// `start` of the sample file; frames beyond the file are the baseline. The
+// offset is checked against the file (negative or beyond it: false) and
+// taken down to a frame boundary. Results: false with error set when the
+// file cannot be read.
+bool ReadEcgFrames(const std::string& path, int leads, int64_t start, int frames, EcgPageData& data,
+                   std::string& error);

@@ -1,0 +1,352 @@
+#include "workstation/reportpages/QuickPrint.h"
+
+#include "platform/AtomicFile.h"
+#include "workstation/core/FileUtils.h"
+#include "workstation/report/CPrinterDC.h"
+#include "workstation/report/CRasterSurface.h"
+#include "workstation/report/PrinterQueue.h"
+#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/EcgReportOutput.h"
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+const char* const kTags[kQuickPrintSlots] = {"ECG",  "FCGA", "FCGB", "HFCGA", "HFCGB", "QTD",  "HRV",
+                                             "STLE", "HRT",  "TWA",  "VLP",   "VCG",   "TVCG", "PMECG"};
+const char* const kNameKeys[kQuickPrintSlots] = {
+    "IDS_TXT_289", "IDS_TXT_290", "IDS_TXT_290", "IDS_TXT_291", "IDS_TXT_291", "IDS_TXT_292", "IDS_TXT_293",
+    "IDS_TXT_294", "IDS_TXT_371", "IDS_TXT_372", "IDS_TXT_295", "IDS_TXT_296", "IDS_TXT_297", "IDS_TXT_373"};
+
+// The page of the direct PDF and picture routes: an A4 sheet in 1/600 inch.
+constexpr ReportRect kQuickPage {0, 0, 4950, 7008};
+
+bool Exists(const std::string& folder, const char* name)
+{
+    std::error_code ec;
+    return std::filesystem::exists(folder + "/" + name, ec);
+}
+
+uint64_t Length(const std::string& folder, const char* name)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(folder + "/" + name, ec);
+    return ec ? 0 : size;
+}
+
+bool LoadCase(const QuickPrintCase& qcase, EcgPageData& data, std::string& error)
+{
+    int leads = QuickPrintLeadCount(qcase.info.SampleFasion);
+    if (leads == 0)
+        leads = 12;
+    if (!LoadEcgPageData(qcase.caseFolder, leads, data, error))
+        return false;
+    if (!qcase.info.CaseID.empty())
+        data.patient = qcase.info;
+    return true;
+}
+
+const char* Extension(int route)
+{
+    switch (route) {
+    case kQuickPdf:
+        return ".pdf";
+    case kQuickBmp:
+        return ".bmp";
+    case kQuickPng:
+        return ".png";
+    default:
+        return ".jpg";
+    }
+}
+
+} // namespace
+
+int QuickPrintRequest::Total() const
+{
+    int total = 0;
+    for (int c : copies)
+        total += c > 0 ? c : 0;
+    return total;
+}
+
+const char* QuickPrintTag(int slot)
+{
+    return slot >= 0 && slot < kQuickPrintSlots ? kTags[slot] : "";
+}
+
+const char* QuickPrintNameKey(int slot)
+{
+    return slot >= 0 && slot < kQuickPrintSlots ? kNameKeys[slot] : "";
+}
+
+int QuickPrintLeadCount(const std::string& sampleFasion)
+{
+    int code = 0;
+    for (char c : sampleFasion) {
+        if (c < '0' || c > '9' || code > 1000)
+            break;
+        code = code * 10 + (c - '0');
+    }
+    switch (code / 10) {
+    case 1:
+        return 12;
+    case 2:
+        return 15;
+    case 3:
+        return 18;
+    default:
+        return 0;
+    }
+}
+
+QuickPrintRequest QuickPrintRequestFromRows(const int rowCopies[kQuickPrintRows], int leads)
+{
+    QuickPrintRequest r;
+    for (int row = 0; row < kQuickPrintRows; ++row) {
+        const int n = rowCopies[row] > 0 ? rowCopies[row] : 0;
+        if (row == 0) {
+            r.copies[0] = n;
+        } else if (row == 1) {
+            r.copies[1] = r.copies[2] = n;
+        } else if (row == 2) {
+            r.copies[3] = n;
+            r.copies[4] = leads > 12 ? n : 0;
+        } else {
+            r.copies[row + 2] = n;
+        }
+    }
+    return r;
+}
+
+void QuickPrintAvailableRows(const std::string& f, bool available[kQuickPrintRows])
+{
+    const bool ecg = Exists(f, "tmpecg.kdx"), diag = Exists(f, "DiagnoseW.kdx"), qrs = Exists(f, "qrs.kdx");
+    const bool vcg = Exists(f, "tmpvcg.kdx") && Exists(f, "vrs.kdx");
+    available[0] = ecg;
+    available[1] = (ecg && !diag) || (diag && Exists(f, "FcgParam.kdx")) || (diag && qrs && Length(f, "qrs.kdx") == 0);
+    available[2] = ecg && qrs && Exists(f, "hfe.kdx");
+    available[3] = ecg && qrs && Exists(f, "qt.kdx");
+    available[4] = ecg && qrs && Exists(f, "hrv.kdx") && Exists(f, "commonW.kdx");
+    available[5] = ecg && qrs && Exists(f, "stle.kdx");
+    available[6] = ecg && qrs && Exists(f, "hrt.kdx");
+    available[7] = false;
+    available[8] = vcg && Exists(f, "vlp.kdx");
+    available[9] = vcg && Exists(f, "vcgrpt.kdx");
+    available[10] = Exists(f, "tmpvcg.kdx");
+    available[11] = ecg && Exists(f, "pmsW.kdx");
+}
+
+bool QuickPrintSlotDrawn(int slot)
+{
+    return slot == 0;
+}
+
+std::vector<QuickPrintPage> QuickPrintPages(const QuickPrintRequest& request, bool preview)
+{
+    std::vector<QuickPrintPage> pages;
+    int ordinal = 0;
+    for (int slot = 0; slot < kQuickPrintSlots; ++slot) {
+        const int copies = request.copies[slot];
+        if (copies <= 0)
+            continue;
+        ++ordinal;
+        for (int c = 1; c <= (preview ? 1 : copies); ++c)
+            pages.push_back({slot, c, ordinal});
+    }
+    return pages;
+}
+
+std::string QuickPrintSafePart(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_')
+            out += c;
+    }
+    return out.substr(0, 64);
+}
+
+std::string QuickPrintFileName(const std::string& folder, const std::string& stamp, const std::string& casePart,
+                               const std::string& xmlId, int slot, int copy, int route)
+{
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base + "/" + QuickPrintSafePart(stamp) + "_" + QuickPrintSafePart(casePart) + "_" +
+           QuickPrintSafePart(xmlId) + "_" + QuickPrintTag(slot) + "_" + std::to_string(copy) + Extension(route);
+}
+
+std::string QuickPrintStamp()
+{
+    timeval now {};
+    gettimeofday(&now, nullptr);
+    std::tm local {};
+    const time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &local);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_usec / 1000));
+    return text;
+}
+
+bool ReadHrvDiagnosisText(const std::string& path, std::string& text)
+{
+    text.clear();
+    std::string data;
+    if (ReadWholeFile(path, data, nullptr, size_t {64} << 20) != FileReadResult::Ok || data.size() < 52)
+        return false;
+    auto word = [&](int i) {
+        uint32_t v = 0;
+        std::memcpy(&v, data.data() + i * 4, 4);
+        return static_cast<int32_t>(v);
+    };
+    // Block lengths from the file: negative or oversized ones are refused
+    // before they move the start anywhere.
+    int64_t start = 172;
+    for (int i : {4, 6, 8, 10, 12}) {
+        if (word(i) < 0)
+            return false;
+        start += word(i);
+    }
+    if (start >= static_cast<int64_t>(data.size()))
+        return false;
+    text = data.substr(static_cast<size_t>(start));
+    text.resize(std::strlen(text.c_str()));
+    return true;
+}
+
+std::vector<int> QuickPrintDiagnosisMisfits(const QuickPrintRequest& request, const QuickPrintCase& qcase)
+{
+    std::vector<int> misfits;
+    if (request.copies[0] <= 0)
+        return misfits;
+    EcgPageData data;
+    std::string error;
+    if (!LoadCase(qcase, data, error))
+        return misfits;
+    CRasterSurface dc;
+    if (!dc.Create(kQuickPage.Width() / 5, kQuickPage.Height() / 5))
+        return misfits;
+    dc.SetMapMode(kMapIsotropic);
+    dc.SetWindowExt(kQuickPage.Width(), kQuickPage.Height());
+    dc.SetViewportExt(dc.Width(), dc.Height());
+    CPrint<CReportDC> renderer;
+    if (!renderer.ConclusionFits(&dc, kQuickPage, data, {}))
+        misfits.push_back(0);
+    return misfits;
+}
+
+bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrintCase& qcase,
+                   const QuickPrintSettings& settings, QuickPrintOutcome& outcome, std::string& error,
+                   const QuickPrintProgress& progress)
+{
+    outcome = {};
+    if (route < 0) {
+        error = "no such output";
+        return false;
+    }
+    const std::vector<QuickPrintPage> pages = QuickPrintPages(request, route == kQuickPreview);
+    std::vector<QuickPrintPage> drawn;
+    for (const QuickPrintPage& page : pages) {
+        if (QuickPrintSlotDrawn(page.slot))
+            drawn.push_back(page);
+        else if (page.copy == 1)
+            outcome.skippedSlots.push_back(page.slot);
+    }
+    if (drawn.empty())
+        return true;
+    EcgPageData data;
+    if (!LoadCase(qcase, data, error))
+        return false;
+    const EcgPageOptions options;
+    const int total = static_cast<int>(drawn.size());
+    int done = 0;
+    auto step = [&] {
+        ++done;
+        if (progress)
+            progress(done, total);
+    };
+
+    if (route == kQuickPreview) {
+        for (const QuickPrintPage& page : drawn) {
+            (void)page;
+            EcgPageLayout layout;
+            outcome.previewPages.push_back(DrawEcgReportPicture(data, options, kQuickPage, kQuickPage.Width() / 5,
+                                                                kQuickPage.Height() / 5, layout));
+            step();
+        }
+        return true;
+    }
+
+    if (route == kQuickPaper) {
+        std::string printer = settings.printer;
+        if (printer.empty() && !DefaultPrinterName(printer)) {
+            error = "no printer is installed";
+            return false;
+        }
+        CPrinterDC dc(printer);
+        dc.SetPaper(settings.paper == 1 ? 2 : 0);
+        if (!dc.StartDoc("Quick print " + QuickPrintSafePart(qcase.info.CaseID))) {
+            error = "the print file cannot be made";
+            return false;
+        }
+        const ReportRect page {0, 0, static_cast<int>(dc.PageWidth() / 0.12f),
+                               static_cast<int>(dc.PageHeight() / 0.12f)};
+        for (const QuickPrintPage& p : drawn) {
+            (void)p;
+            dc.StartPage();
+            CPrint<CReportDC> renderer;
+            renderer.DrawEcgPage(&dc, page, data, options);
+            dc.EndPage();
+            step();
+        }
+        if (!dc.EndDoc()) {
+            error = dc.LastError();
+            return false;
+        }
+        outcome.jobId = dc.JobId();
+        return true;
+    }
+
+    // File routes: every page in a file of its own under the save folder.
+    if (settings.saveFolder.empty()) {
+        error = "no folder for the report files";
+        return false;
+    }
+    if (!DirectoryExists(settings.saveFolder))
+        MakeDirectoryPath(settings.saveFolder);
+    const std::string stamp = settings.stamp.empty() ? QuickPrintStamp() : settings.stamp;
+    const std::string casePart = settings.fileSaveName == 0   ? qcase.info.CaseID
+                                 : settings.fileSaveName == 1 ? qcase.info.CaseHistoryID
+                                                              : std::string();
+    for (const QuickPrintPage& page : drawn) {
+        const std::string path =
+            QuickPrintFileName(settings.saveFolder, stamp, casePart, qcase.xmlId, page.slot, page.copy, route);
+        std::string why;
+        bool written = false;
+        if (route == kQuickPdf) {
+            EcgReportFile file;
+            EcgPageLayout layout;
+            written = WriteEcgReportPdf(data, options, file, path, layout, why);
+        } else {
+            const int divisor = settings.smallBk ? 2 : 5;
+            written = WriteEcgReportPicture(data, options, kQuickPage, kQuickPage.Width() / divisor,
+                                            kQuickPage.Height() / divisor, path, why);
+        }
+        // A page that cannot be written does not stop the others.
+        (written ? outcome.files : outcome.failed).push_back(path);
+        step();
+    }
+    if (!outcome.failed.empty()) {
+        error = "cannot write " + outcome.failed.front();
+        return false;
+    }
+    return true;
+}

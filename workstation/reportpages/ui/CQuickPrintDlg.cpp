@@ -1,0 +1,243 @@
+#include "workstation/reportpages/ui/CQuickPrintDlg.h"
+
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobox.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+namespace {
+
+struct RowText {
+    const char* key;
+    const char* english;
+};
+const RowText kRows[kQuickPrintRows] = {
+    {"IDS_TXT_289", "ECG"}, {"IDS_TXT_290", "FCG"},  {"IDS_TXT_291", "HFECG"}, {"IDS_TXT_292", "QTD"},
+    {"IDS_TXT_293", "HRV"}, {"IDS_TXT_294", "STLE"}, {"IDS_TXT_371", "HRT"},   {"IDS_TXT_372", "TWA"},
+    {"IDS_TXT_295", "VLP"}, {"IDS_TXT_296", "VCG"},  {"IDS_TXT_297", "TVCG"},  {"IDS_TXT_373", "PMECG"},
+};
+
+wxImage ToImage(const RgbImage& page)
+{
+    wxImage image(page.width, page.height, false);
+    std::copy(page.pixels.begin(), page.pixels.end(), image.GetData());
+    return image;
+}
+
+} // namespace
+
+CQuickPrintDlg::CQuickPrintDlg(wxWindow* parent, Context context)
+    : wxDialog(parent, wxID_ANY, "Quick Print"), m_context(std::move(context))
+{
+    SetTitle(wxString::FromUTF8(Text("IDS_TXT_QUICKPRINT", "Quick Print")));
+    m_leads = QuickPrintLeadCount(m_context.qcase.info.SampleFasion);
+    QuickPrintAvailableRows(m_context.qcase.caseFolder, m_bAvailable);
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 4, 12);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Print Item"));
+    grid->Add(new wxStaticText(this, wxID_ANY, "Pages"));
+    for (int row = 0; row < kQuickPrintRows; ++row) {
+        m_chkRow[row] =
+            new wxCheckBox(this, wxID_ANY, wxString::FromUTF8("Print " + Text(kRows[row].key, kRows[row].english)));
+        m_spinPages[row] =
+            new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(70, -1), wxSP_ARROW_KEYS, 1, 10, 1);
+        m_spinPages[row]->SetValue("");
+        m_spinPages[row]->Disable();
+        m_chkRow[row]->Enable(m_bAvailable[row]);
+        m_chkRow[row]->Bind(wxEVT_CHECKBOX, [this, row](wxCommandEvent&) { OnCheckRow(row); });
+        // The TWA row has no report.
+        if (row == 7) {
+            m_chkRow[row]->Hide();
+            m_spinPages[row]->Hide();
+            continue;
+        }
+        grid->Add(m_chkRow[row], 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(m_spinPages[row]);
+    }
+    top->Add(grid, 0, wxALL, 10);
+    m_btnSelectAll = new wxCheckBox(this, wxID_ANY, "Select All/Cancel");
+    m_btnSelectAll->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnSelectAll(); });
+    top->Add(m_btnSelectAll, 0, wxLEFT | wxRIGHT, 10);
+    const wxString modes[] = {"Paper", "PDF", "JPG", "BMP", "PNG"};
+    m_printMode = new wxRadioBox(this, wxID_ANY, "Print Mode", wxDefaultPosition, wxDefaultSize, 5, modes, 5);
+    top->Add(m_printMode, 0, wxALL | wxEXPAND, 10);
+    m_statusText = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxSize(360, 48), wxST_NO_AUTORESIZE);
+    top->Add(m_statusText, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* preview = new wxButton(this, wxID_ANY, "Preview");
+    auto* print = new wxButton(this, wxID_OK, "Print");
+    auto* close = new wxButton(this, wxID_CANCEL, "Close");
+    buttons->Add(preview, 0, wxRIGHT, 8);
+    buttons->Add(print, 0, wxRIGHT, 8);
+    buttons->Add(close);
+    top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 10);
+    SetSizerAndFit(top);
+
+    preview->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Run(kQuickPreview); });
+    // Print leaves the dialog open: the user sends any number of requests.
+    print->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Run(PrintMode() + 1); });
+
+    m_ask = [this](const std::string& question) {
+        return wxMessageBox(wxString::FromUTF8(question), "Corvella", wxYES_NO | wxICON_QUESTION, this) == wxYES;
+    };
+    m_showPreview = [this](const std::vector<RgbImage>& pages) { ShowQuickPrintPreview(this, pages); };
+
+    if (m_bAvailable[0])
+        SetRowCopies(0, 1);
+}
+
+std::string CQuickPrintDlg::Text(const char* key, const char* english) const
+{
+    std::string text = m_context.text ? m_context.text(key) : std::string();
+    return text.empty() ? english : text;
+}
+
+void CQuickPrintDlg::OnCheckRow(int row)
+{
+    const bool on = m_chkRow[row]->GetValue();
+    m_spinPages[row]->Enable(on);
+    if (on)
+        m_spinPages[row]->SetValue(1);
+    else
+        m_spinPages[row]->SetValue("");
+    if (m_btnSelectAll->GetValue())
+        m_btnSelectAll->SetValue(false);
+}
+
+void CQuickPrintDlg::OnSelectAll()
+{
+    const bool on = m_btnSelectAll->GetValue();
+    for (int row = 0; row < kQuickPrintRows; ++row) {
+        if (!m_bAvailable[row])
+            continue;
+        m_chkRow[row]->SetValue(on);
+        m_spinPages[row]->Enable(on);
+        if (on)
+            m_spinPages[row]->SetValue(1);
+        else
+            m_spinPages[row]->SetValue("");
+    }
+}
+
+void CQuickPrintDlg::SetRowCopies(int row, int copies)
+{
+    if (row < 0 || row >= kQuickPrintRows || !m_bAvailable[row])
+        return;
+    m_chkRow[row]->SetValue(copies > 0);
+    m_spinPages[row]->Enable(copies > 0);
+    if (copies > 0)
+        m_spinPages[row]->SetValue(std::min(copies, 10));
+    else
+        m_spinPages[row]->SetValue("");
+}
+
+QuickPrintRequest CQuickPrintDlg::BuildRequest() const
+{
+    int copies[kQuickPrintRows] = {};
+    for (int row = 0; row < kQuickPrintRows; ++row)
+        copies[row] = m_bAvailable[row] && m_chkRow[row]->GetValue() ? m_spinPages[row]->GetValue() : 0;
+    return QuickPrintRequestFromRows(copies, m_leads);
+}
+
+int CQuickPrintDlg::PrintMode() const
+{
+    return m_printMode->GetSelection();
+}
+
+void CQuickPrintDlg::SetPrintMode(int mode)
+{
+    m_printMode->SetSelection(mode);
+}
+
+std::string CQuickPrintDlg::Run(int route)
+{
+    const QuickPrintRequest request = BuildRequest();
+    if (request.Total() < 1)
+        return m_status = "";
+    if (route != kQuickPreview) {
+        const std::vector<int> misfits = QuickPrintDiagnosisMisfits(request, m_context.qcase);
+        if (!misfits.empty()) {
+            std::string names;
+            for (int slot : misfits)
+                names += Text(QuickPrintNameKey(slot), QuickPrintTag(slot)) + " ";
+            const std::string question =
+                "(" + names + ") " +
+                Text("IDS_TXT_DIAGNOSERECTTIP", "The diagnosis does not fit its box on the page. Print anyway?");
+            if (!m_ask || !m_ask(question))
+                return m_status = "";
+        }
+    }
+    wxBusyCursor busy;
+    QuickPrintOutcome outcome;
+    std::string error;
+    const bool ok = RunQuickPrint(request, route, m_context.qcase, m_context.settings, outcome, error);
+    std::string status;
+    if (!ok) {
+        status = Text("IDS_TXT_PRINTERROR", "Printing failed") + ": " + error;
+    } else if (route == kQuickPreview) {
+        if (m_showPreview && !outcome.previewPages.empty())
+            m_showPreview(outcome.previewPages);
+    } else if (route == kQuickPaper) {
+        status = Text("IDS_TXT_PRINTFINISH", "Printing finished") + " (job " + std::to_string(outcome.jobId) + ")";
+    } else {
+        status = Text("IDS_TXT_PRINTFINISH", "Printing finished") + ": " + std::to_string(outcome.files.size()) +
+                 " file(s) in " + m_context.settings.saveFolder;
+    }
+    if (!outcome.skippedSlots.empty()) {
+        status += status.empty() ? "" : "\n";
+        status += "Not available in this version:";
+        for (int slot : outcome.skippedSlots)
+            status += std::string(" ") + QuickPrintTag(slot);
+    }
+    m_status = status;
+    m_statusText->SetLabel(wxString::FromUTF8(status));
+    return status;
+}
+
+void RunQuickPrintDialog(wxWindow* parent, CQuickPrintDlg::Context context)
+{
+    CQuickPrintDlg dialog(parent, std::move(context));
+    dialog.CentreOnParent();
+    dialog.ShowModal();
+}
+
+wxDialog* MakeQuickPrintPreview(wxWindow* parent, const std::vector<RgbImage>& pages)
+{
+    auto* dialog = new wxDialog(parent, wxID_ANY, "Print Preview", wxDefaultPosition, wxSize(640, 820),
+                                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    wxDialog& window = *dialog;
+    auto* scroll = new wxScrolledWindow(&window);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    for (const RgbImage& page : pages) {
+        if (page.IsEmpty())
+            continue;
+        const int width = 600;
+        const int height = page.height * width / page.width;
+        column->Add(
+            new wxStaticBitmap(scroll, wxID_ANY, wxBitmap(ToImage(page).Scale(width, height, wxIMAGE_QUALITY_HIGH))), 0,
+            wxALL, 6);
+    }
+    scroll->SetSizer(column);
+    scroll->SetScrollRate(0, 20);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(scroll, 1, wxEXPAND);
+    top->Add(new wxButton(&window, wxID_CANCEL, "Close"), 0, wxALL | wxALIGN_RIGHT, 6);
+    window.SetSizer(top);
+    window.Layout();
+    return dialog;
+}
+
+void ShowQuickPrintPreview(wxWindow* parent, const std::vector<RgbImage>& pages)
+{
+    wxDialog* window = MakeQuickPrintPreview(parent, pages);
+    window->ShowModal();
+    window->Destroy();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The Quick Print dialog of the start page: one row per report kind with
+// its copies, the output (paper, PDF, JPG, BMP, PNG), Preview and Print.
+// The output itself is made by the quick-print engine; this window only
+// builds the request and shows what came of it.
+
+#include "workstation/reportpages/QuickPrint.h"
+
+#include <wx/dialog.h>
+
+#include <functional>
+#include <string>
+
+class wxCheckBox;
+class wxRadioBox;
+class wxSpinCtrl;
+class wxStaticText;
+
+class CQuickPrintDlg : public wxDialog {
+public:
+    // What the dialog prints: the case, the folders and settings; the
+    // request runs through `run` (the engine by default).
+    struct Context {
+        QuickPrintCase qcase;
+        QuickPrintSettings settings;
+        std::function<std::string(const std::string&)> text; // language lookup; may be null
+    };
+    CQuickPrintDlg(wxWindow* parent, Context context);
+
+    // The request of the rows as they stand.
+    QuickPrintRequest BuildRequest() const;
+    // 0 Paper, 1 PDF, 2 JPG, 3 BMP, 4 PNG.
+    int PrintMode() const;
+    void SetPrintMode(int mode);
+    void SetRowCopies(int row, int copies); // 0 unticks the row
+    bool RowAvailable(int row) const { return m_bAvailable[row]; }
+    // Runs the request on the route; results: the status text shown.
+    std::string Run(int route);
+    const std::string& LastStatus() const { return m_status; }
+    // Asks before a report whose diagnosis does not fit is printed; tests
+    // answer for the user.
+    std::function<bool(const std::string& question)> m_ask;
+    // Shows preview pages; tests look at them instead.
+    std::function<void(const std::vector<RgbImage>& pages)> m_showPreview;
+
+private:
+    std::string Text(const char* key, const char* english) const;
+    void OnCheckRow(int row);
+    void OnSelectAll();
+
+    Context m_context;
+    int m_leads = 12;
+    wxCheckBox* m_chkRow[kQuickPrintRows] = {};
+    wxSpinCtrl* m_spinPages[kQuickPrintRows] = {};
+    bool m_bAvailable[kQuickPrintRows] = {};
+    wxCheckBox* m_btnSelectAll = nullptr;
+    wxRadioBox* m_printMode = nullptr;
+    wxStaticText* m_statusText = nullptr;
+    std::string m_status;
+};
+
+// Opens the dialog over `parent` for the case; modal.
+void RunQuickPrintDialog(wxWindow* parent, CQuickPrintDlg::Context context);
+
+// A window showing report pages one under the other, scaled to its width;
+// the caller shows and destroys it.
+wxDialog* MakeQuickPrintPreview(wxWindow* parent, const std::vector<RgbImage>& pages);
+// The same, shown modally and destroyed.
+void ShowQuickPrintPreview(wxWindow* parent, const std::vector<RgbImage>& pages);

@@ -1,0 +1,34 @@
+#include "workstation/reportpages/ui/QuickPrintCommand.h"
+
+#include "workstation/casestore/CaseInfoXml.h"
+#include "workstation/core/CLanguage.h"
+#include "workstation/core/FileUtils.h"
+#include "workstation/core/ui/CQuillon2App.h"
+#include "workstation/core/ui/CMainFrame.h"
+#include "workstation/report/CPrinterDC.h"
+#include "workstation/report/PrinterChoice.h"
+#include "workstation/reportpages/ui/CQuickPrintDlg.h"
+#include "workstation/settings/CSystemSettingStore.h"
+
+void RunQuickPrintCommand(CQuillon2App& app)
+{
+    const std::string caseId = app.m_curCase.CaseID;
+    // The case ID names a folder: only a plain name is taken.
+    if (caseId.empty() || !IsPlainFileName(caseId)) {
+        app.TellNotAvailable("quick print without a chosen case");
+        return;
+    }
+    CQuickPrintDlg::Context context;
+    context.qcase.caseFolder = app.m_archiveDir + "/" + caseId;
+    context.qcase.info = app.m_curCase;
+    context.qcase.xmlId = GetCaseIdFromXml(context.qcase.caseFolder + "/" + caseId + ".xml");
+    context.settings.saveFolder = CSystemSettingStore::PrintSavePath;
+    context.settings.fileSaveName = CSystemSettingStore::FileSaveName;
+    context.settings.smallBk = CSystemSettingStore::SmallBk != 0;
+    // Quick print makes A4 pages whatever the paper setting.
+    context.settings.paper = 0;
+    if (auto printer = CreateReportPrinterDC(app.m_appDir, 1, 9))
+        context.settings.printer = printer->PrinterName();
+    context.text = [](const std::string& key) { return g_language.GetString(key); };
+    RunQuickPrintDialog(app.GetMainFrame(), std::move(context));
+}
