@@ -17,6 +17,8 @@
 
 class wxButton;
 class wxCheckListBox;
+class wxGauge;
+class wxTimer;
 class wxChoice;
 class wxComboBox;
 class wxStaticBitmap;
@@ -116,7 +118,7 @@ private:
 // The import page: its FTP test runs on a thread of its own, at most 5 s.
 class CSettingImportDlg : public CSettingsPagePanel {
 public:
-    CSettingImportDlg(wxWindow* parent, SettingsMessage message);
+    CSettingImportDlg(wxWindow* parent, const std::string& programDir, SettingsMessage message);
     ~CSettingImportDlg() override;
     // Starts the test. Results: false while one runs.
     bool StartFtpTest();
@@ -126,6 +128,38 @@ private:
     std::thread m_test;
     std::atomic<bool> m_testing {false};
     wxButton* m_testButton = nullptr;
+};
+
+// The backup page: its manual backup copies the case database of the
+// program folder into the folder the page shows (also before OK), on a
+// thread of its own while a bar moves.
+class CSettingBackupDlg : public CSettingsPagePanel {
+public:
+    CSettingBackupDlg(wxWindow* parent, std::string programDir, SettingsMessage message);
+    ~CSettingBackupDlg() override;
+    // Starts the backup. Results: false while one runs or when no folder is
+    // shown.
+    bool StartManualBackup();
+    bool IsBackingUp() const { return m_running; }
+
+private:
+    std::string m_programDir;
+    SettingsMessage m_message;
+    std::thread m_worker;
+    std::atomic<bool> m_running {false};
+    wxButton* m_backupButton = nullptr;
+    wxGauge* m_progress = nullptr;
+    wxTimer* m_pulse = nullptr;
+};
+
+// The print page, with the button of the abnormal-value thresholds.
+class CSettingPrintDlg : public CSettingsPagePanel {
+public:
+    CSettingPrintDlg(wxWindow* parent, std::string programDir, SettingsMessage message);
+
+private:
+    std::string m_programDir;
+    SettingsMessage m_message;
 };
 
 // The page of `page`, built for the dialog. `programDir` ends with '/'.
