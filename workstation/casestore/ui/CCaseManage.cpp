@@ -95,8 +95,9 @@ const char* const kFieldTitleKeys[21][2] = {
     {"IDS_LIST_ITEM17", "Checked"}, {"IDS_LIST_ITEM18", "Lead Style"},  {"IDS_LIST_ITEM24", "Remark"},
 };
 
-// The columns of a list without a saved layout: field id and width.
-const int kDefaultColumns[8][2] = {{0, 80}, {1, 60}, {2, 45}, {4, 45}, {18, 80}, {10, 60}, {16, 70}, {20, 330}};
+// The columns of a list without a saved layout: field id and width, wide
+// enough for this system's list font.
+const int kDefaultColumns[8][2] = {{0, 80}, {1, 100}, {2, 60}, {4, 50}, {18, 95}, {10, 75}, {16, 80}, {20, 330}};
 
 } // namespace
 

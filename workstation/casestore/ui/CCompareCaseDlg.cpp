@@ -638,7 +638,7 @@ CCompareCaseDlg::CCompareCaseDlg(wxWindow* parent, const std::vector<CASE_INFO>&
     m_gain->SetSelection(1);
     tools->Add(m_gain, 0, wxALL, 4);
     for (int g = 0; g < 4; ++g) {
-        auto* button = new wxButton(this, 2093 + g, wxString::Format("%d", g + 1), wxDefaultPosition, wxSize(32, -1));
+        auto* button = new wxButton(this, 2093 + g, wxString::Format("%d", g + 1), wxDefaultPosition, wxSize(44, -1));
         button->Disable();
         button->Bind(wxEVT_BUTTON, [this, g](wxCommandEvent&) {
             for (CCompareWaveView* pane : m_panes)

@@ -9,6 +9,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/datectrl.h>
+#include <wx/dateevt.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -137,6 +138,23 @@ CPatientEditDlg::CPatientEditDlg(wxWindow* parent, const CASE_INFO& record, cons
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
     SetSizerAndFit(sizer);
 
+    // A birthday gives the age; without one the age is typed.
+    const auto followBirthday = [this] {
+        const wxDateTime birthday = m_birthday->GetValue();
+        int years = 0, days = 0;
+        SYSTEMTIME date {};
+        if (birthday.IsValid()) {
+            date.wYear = static_cast<uint16_t>(birthday.GetYear());
+            date.wMonth = static_cast<uint16_t>(birthday.GetMonth() + 1);
+            date.wDay = static_cast<uint16_t>(birthday.GetDay());
+        }
+        const bool computed = birthday.IsValid() && ComputeAge(date, Today(), years, days);
+        if (computed)
+            m_age->ChangeValue(std::to_string(years));
+        m_age->Enable(!computed);
+    };
+    followBirthday();
+    m_birthday->Bind(wxEVT_DATE_CHANGED, [followBirthday](wxDateEvent&) { followBirthday(); });
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
