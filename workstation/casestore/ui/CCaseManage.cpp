@@ -542,7 +542,7 @@ bool CCaseManage::LoadSelectedCase()
     return true;
 }
 
-void CCaseManage::OnOkClose()
+void CCaseManage::RememberPosition()
 {
     const std::string settings = m_context.programDir + "Settings.ini";
     WritePrivateProfileString("OPENCASE", "LastID", m_case.CaseID, settings);
@@ -551,6 +551,11 @@ void CCaseManage::OnOkClose()
     const int pages = CountCasePages(m_db, m_query, rows);
     if (m_page->GetValue().ToLong(&page) && IsValidTypedPage(static_cast<int>(page), pages))
         WritePrivateProfileString("OPENCASE", "LastPage", std::to_string(page), settings);
+}
+
+void CCaseManage::OnOkClose()
+{
+    RememberPosition();
     EndModal(wxID_OK);
 }
 
@@ -945,8 +950,8 @@ bool CCaseManage::ResampleSelectedCase()
                                m_context.doctorSignPath ? *m_context.doctorSignPath : sign);
         }
     }
-    const std::string settings = m_context.programDir + "Settings.ini";
-    WritePrivateProfileString("OPENCASE", "LastID", m_case.CaseID, settings);
+    // Closed as with OK: the case and page are remembered.
+    RememberPosition();
     if (IsModal())
         EndModal(kCaseManagerResample);
     return true;

@@ -97,6 +97,7 @@ private:
     void SetupColumns();
     void OnListSelection();
     void OnOkClose();
+    void RememberPosition();
     void RefreshFilters();
     void LoadFilter(const std::string& name);
     void UpdateTexts();

@@ -17,6 +17,7 @@
 #include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -47,6 +48,23 @@ wxBitmap Scaled(const wxImage& picture)
     const int width = std::min(picture.GetWidth(), kSignatureFrame.x);
     const int height = std::min(picture.GetHeight(), kSignatureFrame.y);
     return wxBitmap(picture.Scale(width, height, wxIMAGE_QUALITY_HIGH));
+}
+
+// A white framed area that shows where the signature goes, also while
+// there is none.
+struct SignatureFrame {
+    wxWindow* frame;
+    wxStaticBitmap* picture;
+};
+SignatureFrame MakeSignatureFrame(wxWindow* parent)
+{
+    auto* frame = new wxPanel(parent, wxID_ANY, wxDefaultPosition, kSignatureFrame + wxSize(4, 4), wxBORDER_SIMPLE);
+    frame->SetBackgroundColour(*wxWHITE);
+    auto* picture = new wxStaticBitmap(frame, wxID_ANY, wxNullBitmap, wxDefaultPosition, kSignatureFrame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(picture, 1, wxALIGN_CENTER | wxALL, 1);
+    frame->SetSizer(sizer);
+    return {frame, picture};
 }
 
 wxImage ImageOfBytes(const std::string& bytes)
@@ -121,8 +139,9 @@ CSettingPhyDlg::CSettingPhyDlg(wxWindow* parent, CSignatureStaging& staging, Set
     grid->Add(m_phone, 0, wxEXPAND);
     grid->AddSpacer(0);
     grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(Tr("SIGN", "Signature:"))));
-    m_signature = new wxStaticBitmap(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, kSignatureFrame, wxBORDER_SUNKEN);
-    grid->Add(m_signature, 0);
+    const SignatureFrame signature = MakeSignatureFrame(this);
+    m_signature = signature.picture;
+    grid->Add(signature.frame, 0);
     auto* browse = new wxButton(this, wxID_ANY, wxString::FromUTF8(Tr("BROWSE", "Browse...")));
     grid->Add(browse);
     Body()->Add(grid, 0, wxEXPAND);
@@ -486,9 +505,10 @@ CSettingDoctorSignDlg::CSettingDoctorSignDlg(wxWindow* parent, CSignatureStaging
       m_staging(staging), m_message(std::move(message))
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_picture = new wxStaticBitmap(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, kSignatureFrame, wxBORDER_SUNKEN);
+    const SignatureFrame signature = MakeSignatureFrame(this);
+    m_picture = signature.picture;
     auto* browse = new wxButton(this, wxID_ANY, wxString::FromUTF8(Tr("BROWSE", "Browse...")));
-    row->Add(m_picture);
+    row->Add(signature.frame);
     row->Add(browse, 0, wxLEFT, 8);
     Body()->Add(row);
     browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {

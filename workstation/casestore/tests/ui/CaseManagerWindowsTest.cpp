@@ -5,6 +5,7 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 #include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
 #include "platform/tests/TempFolder.h"
@@ -363,6 +364,8 @@ TEST_F(CaseManagerWindowsTest, ResampleMakesTheSelectedCaseCurrent)
     EXPECT_TRUE(window->ResampleSelectedCase());
     EXPECT_EQ(current.CaseID, Id(238));
     EXPECT_EQ(current.CaseName, "Chen Jing");
+    // Closed as with OK: the case is the one the next opening scrolls to.
+    EXPECT_EQ(GetPrivateProfileString("OPENCASE", "LastID", "", programDir + "Settings.ini"), Id(238));
     window->Hide();
     window->Destroy();
     Settle();

@@ -450,6 +450,28 @@ TEST_F(SettingsDialogTest, ThresholdsDialogWritesEveryKeyAsTyped)
     EXPECT_EQ(GetPrivateProfileString("MALE", "HRE", "x", ini), "");
 }
 
+// One picture per test: a process shows its first dialog reliably.
+void SaveThresholdsPicture(const std::string& programDir, bool chinese)
+{
+    g_language.Load(chinese ? "Chinese" : "English");
+    CDlgAbnormalParamSet dialog(nullptr, programDir);
+    dialog.Show();
+    Settle(600);
+    SaveScreenshot(&dialog, chinese ? "settings-reference-ranges-chinese.png" : "settings-reference-ranges.png");
+    dialog.Hide();
+    Settle(100);
+}
+
+TEST_F(SettingsDialogTest, ThresholdsDialogPicture)
+{
+    SaveThresholdsPicture(m_dir, false);
+}
+
+TEST_F(SettingsDialogTest, ThresholdsDialogPictureInChinese)
+{
+    SaveThresholdsPicture(m_dir, true);
+}
+
 // The switches of other subsystems that the interface page does not show
 // keep their stored values through OK.
 TEST_F(SettingsDialogTest, HiddenInterfaceSwitchesKeepTheirValues)
