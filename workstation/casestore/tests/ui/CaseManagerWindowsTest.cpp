@@ -555,3 +555,30 @@ TEST_F(CaseManagerWindowsTest, MagnifierAtTheEndOfAShortRecording)
 }
 
 } // namespace
+
+namespace {
+
+// The list's column titles follow the language of the program: Chinese
+// titles never show in English and the other way round.
+TEST_F(CaseManagerWindowsTest, ColumnTitlesFollowTheLanguage)
+{
+    g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+    for (const bool chinese : {true, false}) {
+        ASSERT_GT(g_language.Load(chinese ? "Chinese" : "English"), 0);
+        auto* window = new CCaseManage(nullptr, context);
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        ASSERT_TRUE(window->GetList()->GetColumn(0, column));
+        EXPECT_EQ(column.GetText().utf8_string(), g_language.GetString("IDS_LIST_ITEM0"));
+        if (chinese) {
+            window->Show();
+            Settle();
+            SaveScreenshot(window, "casemanager-main-chinese.png");
+            window->Hide();
+        }
+        window->Destroy();
+        Settle();
+    }
+}
+
+} // namespace
