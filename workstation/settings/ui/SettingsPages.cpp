@@ -18,6 +18,7 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/panel.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -686,7 +687,8 @@ bool CSettingImportDlg::StartFtpTest()
 
 // -------------------------------------------------------------------- backup
 
-CSettingBackupDlg::CSettingBackupDlg(wxWindow* parent, std::string programDir, SettingsMessage message)
+CSettingBackupDlg::CSettingBackupDlg(wxWindow* parent, std::string programDir, SettingsMessage message,
+                                     SettingsRestore restore)
     : CSettingsPagePanel(parent, SettingsPage::Backup, "IDD_SETTING_BACKUP",
                          {{Kind::Group, "", "Auto Backup"},
                           {Kind::Check, "AutoBackup", "Start Auto Backup"},
@@ -695,11 +697,21 @@ CSettingBackupDlg::CSettingBackupDlg(wxWindow* parent, std::string programDir, S
                           {Kind::Group, "", "DataBase Resume"},
                           {Kind::Radio, "ResumeMode", "Resume Method:", {"Resume && Backup Curr", "Only Resume"}}},
                          programDir),
-      m_programDir(std::move(programDir)), m_message(std::move(message))
+      m_programDir(std::move(programDir)), m_message(std::move(message)), m_restore(std::move(restore))
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_backupButton = new wxButton(this, 2146, wxString::FromUTF8(Tr("MANUALBK", "Manual BK")));
     row->Add(m_backupButton, 0, wxALIGN_CENTER_VERTICAL);
+    if (m_restore) {
+        auto* select = new wxButton(this, 2147, wxString::FromUTF8(Tr("SELECTFILE", "Select File")));
+        row->Add(select, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 6);
+        // The restore reads the backups of the folder shown, with the
+        // method chosen, even before OK.
+        select->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            auto* first = dynamic_cast<wxRadioButton*>(ControlOf("ResumeMode"));
+            m_restore(first && first->GetValue() ? 0 : 1, TextOf("SavePath"));
+        });
+    }
     m_progress = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(180, 14));
     m_progress->Hide();
     row->Add(m_progress, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
@@ -826,7 +838,8 @@ const char* SettingsPageTitle(SettingsPage page)
 }
 
 CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, const std::string& programDir,
-                                       CSignatureStaging& staging, const SettingsMessage& message)
+                                       CSignatureStaging& staging, const SettingsMessage& message,
+                                       const SettingsRestore& restore)
 {
     const char* section = SettingsPageSection(page);
     switch (page) {
@@ -864,7 +877,7 @@ CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, cons
     case SettingsPage::Customise:
         return new CSettingCumDlg(parent, programDir, message);
     case SettingsPage::Backup:
-        return new CSettingBackupDlg(parent, programDir, message);
+        return new CSettingBackupDlg(parent, programDir, message, restore);
     case SettingsPage::Interface:
         return new CSettingsPagePanel(
             parent, page, section,

@@ -27,6 +27,9 @@ class wxTextCtrl;
 // How pages tell the user something (a message box in the program; tests
 // record the text instead).
 using SettingsMessage = std::function<void(const std::string& text)>;
+// Runs the restore dialog on the backups of `folder`; method 0 backs the
+// current database up first, 1 only restores.
+using SettingsRestore = std::function<void(int method, const std::string& folder)>;
 
 // Results: the BMP bytes of a picture file; "" when it is no picture.
 std::string PictureFileAsBmp(const std::string& path);
@@ -135,7 +138,7 @@ private:
 // thread of its own while a bar moves.
 class CSettingBackupDlg : public CSettingsPagePanel {
 public:
-    CSettingBackupDlg(wxWindow* parent, std::string programDir, SettingsMessage message);
+    CSettingBackupDlg(wxWindow* parent, std::string programDir, SettingsMessage message, SettingsRestore restore = {});
     ~CSettingBackupDlg() override;
     // Starts the backup. Results: false while one runs or when no folder is
     // shown.
@@ -145,6 +148,7 @@ public:
 private:
     std::string m_programDir;
     SettingsMessage m_message;
+    SettingsRestore m_restore;
     std::thread m_worker;
     std::atomic<bool> m_running {false};
     wxButton* m_backupButton = nullptr;
@@ -164,7 +168,8 @@ private:
 
 // The page of `page`, built for the dialog. `programDir` ends with '/'.
 CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, const std::string& programDir,
-                                       CSignatureStaging& staging, const SettingsMessage& message);
+                                       CSignatureStaging& staging, const SettingsMessage& message,
+                                       const SettingsRestore& restore = {});
 
 // The page's language section and the key of its tree text.
 const char* SettingsPageSection(SettingsPage page);

@@ -114,6 +114,7 @@ TEST_P(SettingsPagePicture, SavedToTheArtifacts)
     Store::PhysicianPhone[0] = "010-5550123";
     Store::OfficeName[0] = "Cardiology";
     g_language.Load(english ? "English" : "Chinese");
+    m_host.restoreDatabase = [](int, const std::string&) {};
     // The tests share one screen: one picture at a time.
     const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
     std::filesystem::create_directories(folder);
@@ -418,6 +419,28 @@ TEST_F(SettingsDialogTest, ManualBackupGoesToTheShownFolder)
         Settle(50);
     ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_EQ(m_messages[1], g_language.GetString("IDS_TXT_MANUALBK_FAIL"));
+}
+
+// Select File runs the restore on the folder and with the method the page
+// shows, before OK.
+TEST_F(SettingsDialogTest, SelectFileRestoresFromTheShownFolderWithTheShownMethod)
+{
+    std::vector<std::pair<int, std::string>> runs;
+    m_host.restoreDatabase = [&runs](int method, const std::string& folder) { runs.emplace_back(method, folder); };
+    Store::ResumeMode = 1;
+    CSystemSettingDlg dialog(nullptr, m_host);
+    CSettingsPagePanel* backup = dialog.PageOf(SettingsPage::Backup);
+    TextOf(backup, "SavePath")->ChangeValue(wxString::FromUTF8(m_dir + "sets"));
+    auto* select = dynamic_cast<wxButton*>(backup->FindWindow(2147));
+    ASSERT_NE(select, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, select->GetId());
+    click.SetEventObject(select);
+    select->ProcessWindowEvent(click);
+    dynamic_cast<wxRadioButton*>(backup->ControlOf("ResumeMode"))->SetValue(true);
+    select->ProcessWindowEvent(click);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], std::make_pair(1, m_dir + "sets"));
+    EXPECT_EQ(runs[1].first, 0);
 }
 
 // A missing file shows the defaults and OK writes all 60 keys as typed,
