@@ -259,13 +259,16 @@ void CSettingsPagePanel::Load(const CSettingsCopy& copy)
             const std::string folder = LocalFolderOf(stored, m_programDir, replaced);
             static_cast<wxTextCtrl*>(bound.controls[0])->ChangeValue(wxString::FromUTF8(folder));
             if (bound.note) {
-                if (replaced)
-                    bound.note->SetLabel(wxString::Format(
-                        wxString::FromUTF8(
-                            g_language.GetString("IDS_TXT_FOLDER_REPLACED").empty()
-                                ? std::string("\"%s\" is no folder of this computer; OK stores the folder shown.")
-                                : g_language.GetString("IDS_TXT_FOLDER_REPLACED")),
-                        wxString::FromUTF8(stored)));
+                if (replaced) {
+                    // The stored text goes in by replacement, never as a format.
+                    std::string text = g_language.GetString("IDS_TXT_FOLDER_REPLACED");
+                    if (text.empty())
+                        text = "The stored folder %s does not exist on this computer; the folder shown is used when "
+                               "you press OK.";
+                    if (const std::size_t at = text.find("%s"); at != std::string::npos)
+                        text.replace(at, 2, stored);
+                    bound.note->SetLabelText(wxString::FromUTF8(text));
+                }
                 bound.note->Show(replaced);
             }
             break;
@@ -334,7 +337,7 @@ std::string CSettingsPagePanel::FolderNoteOf(const std::string& field) const
 {
     for (const Bound& bound : m_bound) {
         if (bound.item.field == field && bound.note && bound.note->IsShown())
-            return bound.note->GetLabel().utf8_string();
+            return bound.note->GetLabelText().utf8_string();
     }
     return "";
 }
