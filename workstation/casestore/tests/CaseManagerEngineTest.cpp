@@ -9,6 +9,7 @@
 #include "workstation/casestore/CaseBackup.h"
 #include "workstation/casestore/CaseDeletion.h"
 #include "workstation/casestore/CaseFilter.h"
+#include "workstation/casestore/CaseModify.h"
 #include "workstation/casestore/CasePaging.h"
 #include "workstation/casestore/CaseStatistics.h"
 #include "workstation/casestore/DatabaseRestore.h"
@@ -644,3 +645,37 @@ TEST_F(CaseManagerEngineTest, CompareScaleStaysInsideTablesAndData)
 }
 
 } // namespace
+
+// --- modify ---
+
+// The edit reaches only its own row, a quote in a text stays a text, and a
+// row that is gone is not made again.
+TEST_F(CaseManagerEngineTest, ModifyWritesOnlyTheEditedRow)
+{
+    AddCases(3);
+    CASE_INFO record;
+    ASSERT_TRUE(LoadCase(db, Id(2), record, Now()));
+    record.CaseName = "O'B'; DROP TABLE CaseManage;";
+    record.CaseRemark = "edited";
+    ASSERT_TRUE(MakeDirectoryPath(programDir + "Physign/Li"));
+    WriteFile(programDir + "Physign/Li/DoctorSign.bmp", "BM");
+    record.PhysicianName = "Li";
+    std::string signPath = "old";
+    EXPECT_EQ(UpdateCaseRow(db, record, programDir, signPath), CaseUpdateResult::Updated);
+    EXPECT_EQ(signPath, programDir + "Physign/Li/DoctorSign.bmp");
+    EXPECT_EQ(CountRows(), 3);
+    CASE_INFO stored;
+    ASSERT_TRUE(LoadCase(db, Id(2), stored, Now()));
+    EXPECT_EQ(stored.CaseName, "O'B'; DROP TABLE CaseManage;");
+    EXPECT_EQ(stored.CaseRemark, "edited");
+    ASSERT_TRUE(LoadCase(db, Id(1), stored, Now()));
+    EXPECT_EQ(stored.CaseName, "P1");
+    ASSERT_TRUE(LoadCase(db, Id(3), stored, Now()));
+    EXPECT_EQ(stored.CaseName, "P3");
+
+    CASE_INFO gone = MakeCase(Id(9));
+    EXPECT_EQ(UpdateCaseRow(db, gone, programDir, signPath), CaseUpdateResult::Missing);
+    EXPECT_EQ(CountRows(), 3);
+    CASE_INFO hostile = MakeCase("../log");
+    EXPECT_EQ(UpdateCaseRow(db, hostile, programDir, signPath), CaseUpdateResult::Failed);
+}

@@ -2,17 +2,24 @@
 
 #include "platform/AdoDatabase.h"
 #include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
 #include "workstation/casestore/CaseArchiveTransfer.h"
 #include "workstation/casestore/CaseCompare.h"
 #include "workstation/casestore/CaseDeletion.h"
 #include "workstation/casestore/CaseFilter.h"
+#include "workstation/casestore/CaseMerge.h"
+#include "workstation/casestore/CaseModify.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/CaseStatistics.h"
+#include "workstation/casestore/ui/CCaseListCtrl.h"
 #include "workstation/casestore/ui/CCompareCaseDlg.h"
 #include "workstation/casestore/ui/CDlgQuery.h"
+#include "workstation/casestore/ui/CPatientEditDlg.h"
 #include "workstation/casestore/ui/CQueryBox.h"
 #include "workstation/casestore/ui/CaseManagerTexts.h"
 #include "workstation/controls/ui/CComboGridCtrl.h"
+#include "workstation/controls/ui/CDlgLoding.h"
 #include "workstation/core/FileUtils.h"
 
 #include <wx/button.h>
@@ -77,18 +84,20 @@ SYSTEMTIME Now()
     return now;
 }
 
-// The eight columns the list shows: field id and width.
-const struct {
-    int field;
-    int width;
-    const char* key;
-    const char* english;
-} kColumns[] = {
-    {0, 80, "IDS_LIST_ITEM0", "Case ID"},   {1, 90, "IDS_LIST_ITEM6", "Name"},
-    {2, 50, "IDS_LIST_ITEM7", "Sex"},       {4, 60, "IDS_LIST_ITEM9", "Age"},
-    {18, 90, "IDS_LIST_ITEM17", "Checked"}, {10, 80, "IDS_LIST_ITEM1", "Case No."},
-    {16, 90, "IDS_LIST_ITEM26", "Doctor"},  {20, 260, "IDS_LIST_ITEM24", "Remark"},
+// Title keys of the 25 case fields; 21 to 24 are named after the settings.
+const char* const kFieldTitleKeys[21][2] = {
+    {"IDS_LIST_ITEM0", "Case ID"},  {"IDS_LIST_ITEM6", "Name"},         {"IDS_LIST_ITEM7", "Sex"},
+    {"IDS_LIST_ITEM8", "Birthday"}, {"IDS_LIST_ITEM9", "Age"},          {"IDS_LIST_ITEM10", "Height"},
+    {"IDS_LIST_ITEM11", "Weight"},  {"IDS_LIST_ITEM25", "Section"},     {"IDS_LIST_ITEM3", "Clinic No."},
+    {"IDS_LIST_ITEM5", "Bed No."},  {"IDS_LIST_ITEM1", "Case No."},     {"IDS_LIST_ITEM4", "In-Hos No."},
+    {"IDS_LIST_ITEM12", "ID No."},  {"IDS_LIST_ITEM2", "Medicare No."}, {"IDS_LIST_ITEM13", "Telephone"},
+    {"IDS_LIST_ITEM15", "Address"}, {"IDS_LIST_ITEM26", "Doctor"},      {"IDS_LIST_ITEM22", "Physician Telephone"},
+    {"IDS_LIST_ITEM17", "Checked"}, {"IDS_LIST_ITEM18", "Lead Style"},  {"IDS_LIST_ITEM24", "Remark"},
 };
+
+// The columns of a list without a saved layout: field id and width, wide
+// enough for this system's list font.
+const int kDefaultColumns[8][2] = {{0, 80}, {1, 100}, {2, 60}, {4, 50}, {18, 95}, {10, 75}, {16, 80}, {20, 330}};
 
 } // namespace
 
@@ -115,6 +124,33 @@ CCaseManage::~CCaseManage()
 {
     if (m_worker.joinable())
         m_worker.join();
+}
+
+wxListCtrl* CCaseManage::GetList() const
+{
+    return m_list;
+}
+
+void CCaseManage::SetupColumns()
+{
+    std::vector<wxString> titles;
+    for (const auto& title : kFieldTitleKeys)
+        titles.push_back(CaseText(title[0], title[1]));
+    for (int i = 0; i < 4; ++i) {
+        std::string name = i < static_cast<int>(m_context.customNames.size()) ? m_context.customNames[i] : "";
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        titles.push_back(name.empty() ? wxString::Format("Item%d", i + 1) : U(name));
+    }
+    m_list->SetFieldTitles(titles);
+    // The case ID names a row for every command: it stays the first column.
+    if (m_list->LoadColumnLayout() < 0 || m_list->GetColumnFields()[0] != 0) {
+        while (m_list->GetColumnCount() > 0)
+            m_list->RemoveFieldColumn(0);
+        for (int i = 0; i < 8; ++i)
+            m_list->InsertFieldColumn(i, kDefaultColumns[i][0], kDefaultColumns[i][1]);
+    }
+    m_list->m_onColumnsChanged = [this] { CallAfter([this] { FillPage(m_pageCount); }); };
 }
 
 std::string CCaseManage::ArchiveDir() const
@@ -243,10 +279,9 @@ void CCaseManage::BuildControls()
 
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
     auto* listColumn = new wxBoxSizer(wxVERTICAL);
-    m_list = new wxListCtrl(this, 1207, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
-    for (size_t i = 0; i < std::size(kColumns); ++i)
-        m_list->InsertColumn(static_cast<long>(i), CaseText(kColumns[i].key, kColumns[i].english), wxLIST_FORMAT_LEFT,
-                             kColumns[i].width);
+    m_list = new CCaseListCtrl(this, 1207, m_context.registry ? *m_context.registry : CRegistryStore::Instance(),
+                               "Favorite\\ListColumn");
+    SetupColumns();
     listColumn->Add(m_list, 1, wxEXPAND);
     m_grid = new CComboGridCtrl(this, 2377);
     m_grid->CreateGrid(2, 2);
@@ -275,8 +310,11 @@ void CCaseManage::BuildControls()
         if (LoadSelectedCase())
             OnOkClose();
     });
+    button(commands, 1215, "IDS_BTN_MODIFY", "&Modify Selected Patient", [this](wxCommandEvent&) { OnModify(); });
     m_workButtons.push_back(
         button(commands, 1214, "IDS_BTN_DELETE", "&Delete Selected Patient", [this](wxCommandEvent&) { OnDelete(); }));
+    button(commands, 1229, "IDS_BTN_RESAMPLE", "&Resample Selected Patient",
+           [this](wxCommandEvent&) { ResampleSelectedCase(); });
     m_workButtons.push_back(
         button(commands, 1216, "IDS_BTN_UPDATE", "&Update Database", [this](wxCommandEvent&) { OnUpdateDatabase(); }));
     m_workButtons.push_back(
@@ -288,6 +326,8 @@ void CCaseManage::BuildControls()
     m_exportCsv->Hide();
     m_compare = button(commands, 2253, "IDS_BTN_COMPARE", "&Compare Case", [this](wxCommandEvent&) { OnCompare(); });
     m_compare->Disable();
+    m_workButtons.push_back(
+        button(commands, 2273, "IDS_BTN_IMPORTDB", "Import Cases", [this](wxCommandEvent&) { OnImport(); }));
     commands->AddStretchSpacer();
     button(commands, wxID_CANCEL, "IDS_BTN_EXIT", "E&xit", [this](wxCommandEvent&) {
         if (!m_working)
@@ -358,10 +398,13 @@ void CCaseManage::FillPage(int page)
     words.showAgeDays = m_context.showAgeDays;
     const std::string find = m_context.currentCase ? m_context.currentCase->CaseID : std::string();
     long found = -1;
+    m_list->ClearSortMarks();
+    const auto& fields = m_list->GetColumnFields();
+    const int columns = m_list->GetColumnFieldCount();
     for (size_t r = 0; r < m_rows.size(); ++r) {
-        const long row = m_list->InsertItem(static_cast<long>(r), U(m_rows[r].CaseID));
-        for (size_t c = 1; c < std::size(kColumns); ++c)
-            m_list->SetItem(row, static_cast<long>(c), U(CaseFieldText(m_rows[r], kColumns[c].field, words)));
+        const long row = m_list->InsertItem(static_cast<long>(r), U(CaseFieldText(m_rows[r], fields[0], words)));
+        for (int c = 1; c < columns; ++c)
+            m_list->SetItem(row, c, U(CaseFieldText(m_rows[r], fields[c], words)));
         if (m_rows[r].CaseBeDelete)
             m_list->SetItemTextColour(row, wxColour(160, 160, 160));
         if (m_rows[r].CaseID == find)
@@ -499,7 +542,7 @@ bool CCaseManage::LoadSelectedCase()
     return true;
 }
 
-void CCaseManage::OnOkClose()
+void CCaseManage::RememberPosition()
 {
     const std::string settings = m_context.programDir + "Settings.ini";
     WritePrivateProfileString("OPENCASE", "LastID", m_case.CaseID, settings);
@@ -508,6 +551,11 @@ void CCaseManage::OnOkClose()
     const int pages = CountCasePages(m_db, m_query, rows);
     if (m_page->GetValue().ToLong(&page) && IsValidTypedPage(static_cast<int>(page), pages))
         WritePrivateProfileString("OPENCASE", "LastPage", std::to_string(page), settings);
+}
+
+void CCaseManage::OnOkClose()
+{
+    RememberPosition();
     EndModal(wxID_OK);
 }
 
@@ -840,4 +888,122 @@ void CCaseManage::OnCompare()
     CCompareCaseDlg dialog(this, cases, ArchiveDir());
     dialog.ShowModal();
     m_compare->Disable();
+}
+
+void CCaseManage::OnModify()
+{
+    ModifySelectedCase([](CPatientEditDlg& dialog) { return dialog.ShowModal() == wxID_OK; });
+}
+
+bool CCaseManage::ModifySelectedCase(const std::function<bool(CPatientEditDlg&)>& edit)
+{
+    const std::vector<std::string> ids = SelectedIds();
+    if (ids.empty()) {
+        wxMessageBox(CaseText("IDS_TXT_229", "Select the case to modify."), CaseText("IDS_TXT_052", "Corvella"), wxOK,
+                     this);
+        return false;
+    }
+    std::vector<CASE_INFO> rows;
+    CASE_QUERY_INFO one;
+    one.Flags = CASE_QUERY_CASEID;
+    one.CaseIdFrom = one.CaseIdTo = ids.front();
+    if (!ReadCasePage(m_db, one, 1, rows, Now()) || rows.empty())
+        return false;
+    CPatientEditDlg dialog(this, rows.front(), m_context.offices, m_context.physicians);
+    if (!edit(dialog))
+        return false;
+    CASE_INFO record = dialog.Record();
+    std::string signPath;
+    const CaseUpdateResult result = UpdateCaseRow(m_db, record, m_context.programDir, signPath);
+    if (result == CaseUpdateResult::Updated && m_context.doctorSignPath)
+        *m_context.doctorSignPath = signPath;
+    if (result == CaseUpdateResult::Failed)
+        wxMessageBox(CaseText("IDS_TXT_MODIFYFAIL", "The patient data could not be saved."),
+                     CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
+    m_pageCount = CountCasePages(m_db, m_query, m_rowCount);
+    FillPage(std::min(m_curPage, m_pageCount));
+    UpdateTexts();
+    if (result == CaseUpdateResult::Updated && m_context.refreshCaseList)
+        m_context.refreshCaseList();
+    return result == CaseUpdateResult::Updated;
+}
+
+bool CCaseManage::ResampleSelectedCase()
+{
+    const std::vector<std::string> ids = SelectedIds();
+    if (ids.empty()) {
+        wxMessageBox(CaseText("IDS_TXT_TIPOPERATOR", "Select the cases first."), CaseText("IDS_TXT_052", "Corvella"),
+                     wxOK, this);
+        return false;
+    }
+    std::vector<CASE_INFO> rows;
+    CASE_QUERY_INFO one;
+    one.Flags = CASE_QUERY_CASEID;
+    one.CaseIdFrom = one.CaseIdTo = ids.front();
+    if (!ReadCasePage(m_db, one, 1, rows, Now()))
+        return false;
+    if (!rows.empty()) {
+        m_case = rows.front();
+        if (m_context.currentCase) {
+            std::string sign;
+            CopyCaseInfoFields(*m_context.currentCase, m_case, m_context.programDir,
+                               m_context.doctorSignPath ? *m_context.doctorSignPath : sign);
+        }
+    }
+    // Closed as with OK: the case and page are remembered.
+    RememberPosition();
+    if (IsModal())
+        EndModal(kCaseManagerResample);
+    return true;
+}
+
+int CCaseManage::ImportDatabase(const std::string& folder)
+{
+    std::string root = folder;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    const std::string archive = root + "/" + kArchiveFolder;
+    if (!DirectoryExists(archive) || !PathExists(root + "/" + kCaseDatabaseFile))
+        return -1;
+    // The merge moves folders into our Archive: never from it.
+    if (root + "/" == m_context.programDir)
+        return -1;
+    return MergeCaseDatabase(m_db, m_context.programDir, archive, root);
+}
+
+void CCaseManage::OnImport()
+{
+    if (m_working)
+        return;
+    wxDirDialog chooser(this, CaseText("IDS_TXT_IMPORTFOLDER", "Folder of the other workstation"));
+    if (chooser.ShowModal() != wxID_OK)
+        return;
+    std::string folder = S(chooser.GetPath());
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (!PathExists(folder + "/" + kCaseDatabaseFile)) {
+        // Other makers' databases (CaseManage.mdb) are no case database of ours.
+        if (PathExists(folder + "/CaseManage.mdb"))
+            wxMessageBox(CaseText("IDS_TXT_IMPORTMDB", "Access databases (CaseManage.mdb) cannot be imported; "
+                                                       "choose the folder of a CaseManage.db."),
+                         CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
+        return;
+    }
+    if (!DirectoryExists(folder + "/" + kArchiveFolder))
+        return;
+    WaitJobServices services;
+    int merged = -1;
+    services.mergeDatabase = [this, &merged](const std::string&, const std::string& databaseFolder) {
+        merged = ImportDatabase(databaseFolder);
+        return merged >= 0;
+    };
+    CDlgLoding wait(kWaitJobMergeDatabase, folder + "/" + kArchiveFolder, folder, this, services,
+                    m_context.programDir + "Settings.ini");
+    wait.ShowModal();
+    if (merged < 0)
+        wxMessageBox(CaseText("IDS_TXT_IMPORTFAIL", "The other database could not be read."),
+                     CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
+    ShowQuery(m_query);
+    if (m_context.refreshCaseList)
+        m_context.refreshCaseList();
 }

@@ -7,12 +7,15 @@
 #include <wx/dialog.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 class CADODatabase;
+class CCaseListCtrl;
 class CComboGridCtrl;
+class CRegistryStore;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
@@ -32,9 +35,18 @@ struct CaseManagerContext {
     CASE_INFO* currentCase = nullptr;
     std::string* doctorSignPath = nullptr;
     std::vector<std::string> offices, physicians;
-    bool showAgeDays = false; // setting AgePre
-    std::string exportFolder; // setting PrintSavePath
+    bool showAgeDays = false;             // setting AgePre
+    std::string exportFolder;             // setting PrintSavePath
+    std::vector<std::string> customNames; // settings Custom1 .. Custom4
+    // Where the list keeps its columns; the program's store when null.
+    CRegistryStore* registry = nullptr;
+    // The start page's case list, after the table changed under it.
+    std::function<void()> refreshCaseList;
 };
+
+// ShowModal's result after Resample Selected Patient: the current case is
+// the selected one and the caller starts New Patient for it.
+inline constexpr int kCaseManagerResample = 1229;
 
 // The database management window: the case table a page of 100 rows at a
 // time, its query fields, paging and the commands on the selected cases.
@@ -50,13 +62,22 @@ public:
     void ShowQuery(const CASE_QUERY_INFO& query);
     void FillPage(int page);
     bool IsWorking() const { return m_working; }
-    wxListCtrl* GetList() const { return m_list; }
+    wxListCtrl* GetList() const;
+    CCaseListCtrl* GetCaseList() const { return m_list; }
 
     // Commands (public for the tests).
     void RunQuery();
     void ClearQuery();
     void ShowStatistic();
     void SelectRows(const std::vector<int>& rows);
+    // Modify Selected Patient; `edit` runs the patient dialog (a modal run
+    // in the program; tests fill it in). Results: true when the row changed.
+    bool ModifySelectedCase(const std::function<bool(class CPatientEditDlg&)>& edit);
+    bool ResampleSelectedCase();
+    // Merges the case database of another workstation's folder (its
+    // CaseManage.db beside its Archive). Results: -1 when the folder holds
+    // no such database, else what the merge returned (cases merged, or -1).
+    int ImportDatabase(const std::string& folder);
 
 private:
     void BuildControls();
@@ -71,8 +92,12 @@ private:
     void OnQueryLabel();
     void OnSelectLabel();
     void OnCompare();
+    void OnModify();
+    void OnImport();
+    void SetupColumns();
     void OnListSelection();
     void OnOkClose();
+    void RememberPosition();
     void RefreshFilters();
     void LoadFilter(const std::string& name);
     void UpdateTexts();
@@ -100,7 +125,7 @@ private:
     wxCheckBox *m_useAge = nullptr, *m_useTime = nullptr;
     wxDatePickerCtrl *m_timeFrom = nullptr, *m_timeTo = nullptr;
     wxRadioBox *m_leadStyle = nullptr, *m_caseStyle = nullptr;
-    wxListCtrl* m_list = nullptr;
+    CCaseListCtrl* m_list = nullptr;
     CComboGridCtrl* m_grid = nullptr;
     wxGauge* m_progress = nullptr;
     wxStaticText *m_pageText = nullptr, *m_rowText = nullptr;

@@ -2,16 +2,19 @@
 
 #include "workstation/casestore/CaseCompare.h"
 #include "workstation/casestore/ui/CaseManagerTexts.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dcbuffer.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -19,8 +22,6 @@ namespace {
 
 const char* const kLeadNames[18] = {"I",  "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3",
                                     "V4", "V5", "V6",  "V3R", "V4R", "V5R", "V7", "V8", "V9"};
-constexpr int kLabelColumn = 30;
-constexpr int kHeaderHeight = 16;
 
 // Reads up to `bytes` bytes from `offset`; what the file lacks stays zero.
 std::vector<char> ReadSpan(const std::string& path, int64_t offset, size_t bytes)
@@ -40,15 +41,41 @@ std::vector<char> ReadSpan(const std::string& path, int64_t offset, size_t bytes
 } // namespace
 
 bool CCompareWaveView::s_rulerOn = false;
+bool CCompareWaveView::s_zoomOn = false;
+int CCompareWaveView::s_zoomFactor = 2;
+int CCompareWaveView::s_zoomWidth = 400;
+int CCompareWaveView::s_zoomHeight = 200;
+
+namespace {
+
+constexpr double kCountsToPixels = 0.09; // 40 px per mV at 2.25 uV per count
+const wxColour kLabelWhite(255, 255, 255);
+const wxColour kLabelDragged(128, 255, 128);
+const wxColour kLabelHidden(185, 185, 185);
+
+enum { ID_SMART = 40040, ID_AVERAGE = 40041, ID_SHOWALL = 40042 };
+
+wxString MenuText(const char* key, const char* english)
+{
+    std::string text;
+    if (g_language.Lookup("IDR_SIGN_MENU", key, text) >= 0 && !text.empty())
+        return wxString::FromUTF8(text);
+    return english;
+}
+
+} // namespace
 
 CCompareWaveView::CCompareWaveView(wxWindow* parent)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxBORDER_SIMPLE), m_shown(18, true)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxBORDER_SIMPLE | wxWANTS_CHARS),
+      m_shown(kMaxLeads, false), m_labelShown(kMaxLeads, false), m_positions(kMaxLeads, 0.0)
 {
+    for (int i = 0; i < 12; ++i)
+        m_shown[i] = m_labelShown[i] = true;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CCompareWaveView::OnPaint, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         UpdateScroll();
-        Refresh(false);
+        Rearrange();
         event.Skip();
     });
     for (auto type :
@@ -58,11 +85,29 @@ CCompareWaveView::CCompareWaveView(wxWindow* parent)
     Bind(wxEVT_LEFT_DOWN, &CCompareWaveView::OnLeftDown, this);
     Bind(wxEVT_MOTION, &CCompareWaveView::OnMotion, this);
     Bind(wxEVT_LEFT_UP, &CCompareWaveView::OnLeftUp, this);
-    // Enter and Esc on a pane never close the comparison.
-    Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
-        if (event.GetKeyCode() != WXK_RETURN && event.GetKeyCode() != WXK_ESCAPE)
-            event.Skip();
+    Bind(wxEVT_RIGHT_DOWN, &CCompareWaveView::OnRightDown, this);
+    Bind(wxEVT_RIGHT_UP, &CCompareWaveView::OnRightUp, this);
+    Bind(wxEVT_MOUSEWHEEL, &CCompareWaveView::OnWheel, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+        m_dragging = false;
+        m_selectedLead = -1;
     });
+    // Enter and Esc on a pane never close the comparison; the arrows size
+    // the magnifier while it is on.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if (key == WXK_RETURN || key == WXK_ESCAPE || key == WXK_NUMPAD_ENTER)
+            return;
+        if (ResizeMagnifier(key))
+            return;
+        event.Skip();
+    });
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { SmartArrangement(); }, ID_SMART);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { AverageArrangement(); }, ID_AVERAGE);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { ShowAll(); }, ID_SHOWALL);
 }
 
 void CCompareWaveView::SetCase(const CASE_INFO& record, const std::string& dataPath, const std::string& archiveDir)
@@ -73,8 +118,10 @@ void CCompareWaveView::SetCase(const CASE_INFO& record, const std::string& dataP
     if (m_leadCount == 0)
         m_leadCount = 12;
     m_paceOffset = CasePaceOffset(archiveDir, record.CaseID, dataPath);
+    for (int i = 0; i < kMaxLeads; ++i)
+        m_shown[i] = m_labelShown[i] = i < m_leadCount;
     UpdateScroll();
-    Refresh(false);
+    AverageArrangement();
 }
 
 void CCompareWaveView::SetSpeed(int speedIndex)
@@ -96,8 +143,112 @@ void CCompareWaveView::ShowLeadGroup(int group)
     const int size = CompareGroupSize(m_leadCount, groups);
     const int first = group * size;
     const int last = group == groups - 1 ? m_leadCount : first + size;
-    for (int i = 0; i < 18; ++i)
-        m_shown[i] = groups == 1 ? i < m_leadCount : (i >= first && i < last);
+    for (int i = 0; i < kMaxLeads; ++i)
+        m_shown[i] = m_labelShown[i] = groups == 1 ? i < m_leadCount : (i >= first && i < last && i < m_leadCount);
+    Rearrange();
+}
+
+void CCompareWaveView::ShowAll()
+{
+    for (int i = 0; i < kMaxLeads; ++i)
+        m_shown[i] = m_labelShown[i] = i < m_leadCount;
+    Rearrange();
+}
+
+void CCompareWaveView::ToggleLead(int lead)
+{
+    if (lead < 0 || lead >= m_leadCount || !m_labelShown[lead])
+        return;
+    m_shown[lead] = !m_shown[lead];
+    Refresh(false);
+}
+
+void CCompareWaveView::MoveLead(int lead, double position)
+{
+    if (lead < 0 || lead >= kMaxLeads)
+        return;
+    m_positions[lead] = std::clamp(position, 0.0, 1.0);
+    Refresh(false);
+}
+
+void CCompareWaveView::Rearrange()
+{
+    m_arrangement == 1 ? SmartArrangement() : AverageArrangement();
+}
+
+void CCompareWaveView::AverageArrangement()
+{
+    std::vector<int> shown;
+    for (int i = 0; i < m_leadCount; ++i)
+        if (m_shown[i])
+            shown.push_back(i);
+    const int k = static_cast<int>(shown.size());
+    for (int j = 0; j < k; ++j)
+        m_positions[shown[j]] = (2.0 * j + 1) / (2.0 * k);
+    m_arrangement = 0;
+    Refresh(false);
+}
+
+int CCompareWaveView::ReadColumns(int64_t firstColumn, int width, std::vector<char>& samples) const
+{
+    samples.clear();
+    if (m_dataPath.empty() || firstColumn < 0)
+        return 0;
+    const int spp = CompareSamplesPerColumn(m_speedIndex);
+    const int64_t fileBytes = static_cast<int64_t>(GetFileLength(m_dataPath));
+    const int columns = CompareVisibleColumns(fileBytes, m_leadCount, spp, firstColumn, width);
+    if (columns <= 0)
+        return 0;
+    const int64_t frameBytes = 2 * static_cast<int64_t>(m_leadCount);
+    samples = ReadSpan(m_dataPath, firstColumn * spp * frameBytes, static_cast<size_t>(columns) * spp * frameBytes);
+    // Only whole columns that the file really gave.
+    return std::min<int>(columns, static_cast<int>(samples.size() / (frameBytes * spp)));
+}
+
+void CCompareWaveView::SmartArrangement()
+{
+    const wxRect wave = WaveArea();
+    const int64_t position = std::max(0, GetScrollPos(wxHORIZONTAL));
+    const int spp = CompareSamplesPerColumn(m_speedIndex);
+    const double g = CompareGainMm(m_gainIndex) / 10.0;
+    std::vector<char> raw;
+    const int columns = ReadColumns(position, std::max(0, wave.width - 11), raw);
+    const auto* samples = reinterpret_cast<const int16_t*>(raw.data());
+    std::vector<int> top(kMaxLeads, 0), bottom(kMaxLeads, 0);
+    for (int lead = 0; lead < m_leadCount; ++lead) {
+        for (int c = 0; c < columns; ++c) {
+            const int v = PickColumnValue(samples + static_cast<size_t>(c) * spp * m_leadCount, spp, m_leadCount, lead);
+            const int a = static_cast<int>((v - 2048) * kCountsToPixels * g);
+            if (c == 0)
+                top[lead] = bottom[lead] = a;
+            else if (a > top[lead])
+                top[lead] = a;
+            else if (a < bottom[lead])
+                bottom[lead] = a;
+        }
+    }
+    std::vector<int> shown;
+    double total = 0;
+    for (int i = 0; i < m_leadCount; ++i)
+        if (m_shown[i]) {
+            shown.push_back(i);
+            total += top[i] - bottom[i];
+        }
+    const double height = wave.height;
+    const int k = static_cast<int>(shown.size());
+    double gap = 0, scale = total;
+    if (height > total) {
+        gap = (height - total) / (k + 1);
+        scale = height;
+    }
+    if (scale <= 0)
+        scale = 1;
+    double running = std::trunc(gap);
+    for (int lead : shown) {
+        m_positions[lead] = (std::abs(top[lead]) + running) / scale;
+        running += std::trunc(top[lead] - bottom[lead] + gap);
+    }
+    m_arrangement = 1;
     Refresh(false);
 }
 
@@ -105,6 +256,29 @@ wxRect CCompareWaveView::WaveArea() const
 {
     const wxSize size = GetClientSize();
     return wxRect(kLabelColumn, 0, std::max(0, size.x - kLabelColumn), size.y);
+}
+
+int CCompareWaveView::LabelHeight() const
+{
+    return 16;
+}
+
+wxRect CCompareWaveView::LabelRect(int lead) const
+{
+    if (lead < 0 || lead >= m_leadCount || !m_labelShown[lead])
+        return wxRect();
+    const wxRect wave = WaveArea();
+    const int y = wave.y + static_cast<int>(wave.height * m_positions[lead]);
+    const int h = LabelHeight();
+    return wxRect(0, y - h / 2, kLabelColumn, h);
+}
+
+int CCompareWaveView::LabelAt(const wxPoint& point) const
+{
+    for (int lead = m_leadCount - 1; lead >= 0; --lead)
+        if (LabelRect(lead).Contains(point))
+            return lead;
+    return -1;
 }
 
 void CCompareWaveView::UpdateScroll()
@@ -135,7 +309,73 @@ void CCompareWaveView::OnScroll(wxScrollWinEvent& event)
         position = event.GetPosition();
     position = std::clamp(position, 0, std::max(0, GetScrollRange(wxHORIZONTAL) - GetScrollThumb(wxHORIZONTAL)));
     SetScrollPos(wxHORIZONTAL, position);
-    Refresh(false);
+    // The smart arrangement follows the newly visible span.
+    Rearrange();
+}
+
+void CCompareWaveView::DrawGrid(wxDC& dc, const wxRect& rect, int factor) const
+{
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(240, 255, 255)));
+    dc.DrawRectangle(rect);
+    const int minor = 4 * factor, major = 20 * factor;
+    dc.SetPen(wxPen(wxColour(255, 224, 223), factor));
+    for (int i = 0; i * minor <= rect.width; ++i)
+        if (i % 5)
+            dc.DrawLine(rect.x + i * minor, rect.y, rect.x + i * minor, rect.GetBottom() + 1);
+    for (int j = 0; j * minor <= rect.height; ++j)
+        if (j % 5)
+            dc.DrawLine(rect.x, rect.y + j * minor, rect.GetRight() + 1, rect.y + j * minor);
+    dc.SetPen(wxPen(wxColour(240, 143, 143), factor));
+    for (int i = 0; i * major <= rect.width; ++i)
+        dc.DrawLine(rect.x + i * major, rect.y, rect.x + i * major, rect.GetBottom() + 1);
+    for (int j = 0; j * major <= rect.height; ++j)
+        dc.DrawLine(rect.x, rect.y + j * major, rect.GetRight() + 1, rect.y + j * major);
+}
+
+void CCompareWaveView::DrawWaves(wxDC& dc, const wxRect& rect, const wxRect& clip, int64_t position, int factor,
+                                 int64_t columnOffset) const
+{
+    if (m_dataPath.empty() || rect.width <= 0 || clip.IsEmpty())
+        return;
+    const int spp = CompareSamplesPerColumn(m_speedIndex);
+    // Columns beyond the clip are never drawn, so never read either.
+    const int width = std::min(rect.width, clip.width / factor + 2);
+    std::vector<char> raw;
+    const int64_t first = position + columnOffset;
+    const int columns = ReadColumns(first, width, raw);
+    if (columns <= 0)
+        return;
+    const auto* samples = reinterpret_cast<const int16_t*>(raw.data());
+    const double scale = kCountsToPixels * factor * CompareGainMm(m_gainIndex) / 10.0;
+    wxDCClipper clipper(dc, clip);
+    const int limitTop = clip.y - 1, limitBottom = clip.GetBottom() + 1;
+    for (int lead = 0; lead < m_leadCount; ++lead) {
+        if (!m_shown[lead])
+            continue;
+        dc.SetPen(wxPen(lead == m_selectedLead ? wxColour(0, 128, 0) : *wxBLACK, factor > 1 ? 2 : 1));
+        const int baseline = rect.y + static_cast<int>(rect.height * m_positions[lead]);
+        wxPoint previous;
+        for (int c = 0; c < columns; ++c) {
+            const int v = PickColumnValue(samples + static_cast<size_t>(c) * spp * m_leadCount, spp, m_leadCount, lead);
+            // Clamped just outside the clip: a large deflection never
+            // reaches coordinates the drawing cannot hold.
+            const int y = std::clamp(baseline - static_cast<int>((v - 2048) * scale), limitTop, limitBottom);
+            const wxPoint point(rect.x + c * factor, y);
+            if (c > 0)
+                dc.DrawLine(previous, point);
+            previous = point;
+        }
+    }
+    // Pace marks of the case's own pace file, shifted by its own offset.
+    const std::string pacePath = m_dataPath.substr(0, m_dataPath.rfind('/') + 1) + "pmsW.kdx";
+    const std::vector<char> pace = ReadSpan(pacePath, first * spp + m_paceOffset, static_cast<size_t>(columns) * spp);
+    dc.SetPen(wxPen(wxColour(0, 0, 255), factor));
+    for (size_t s = 0; s < pace.size(); ++s)
+        if (pace[s] == 1) {
+            const int x = rect.x + static_cast<int>(s / spp) * factor;
+            dc.DrawLine(x, clip.y + 14, x, clip.y + 14 + 6 * factor);
+        }
 }
 
 void CCompareWaveView::OnPaint(wxPaintEvent&)
@@ -145,19 +385,9 @@ void CCompareWaveView::OnPaint(wxPaintEvent&)
     const wxRect wave = WaveArea();
     dc.SetBackground(wxBrush(wxColour(240, 255, 255)));
     dc.Clear();
-    // Grid: minor lines every millimetre (4 px), major every 5 mm.
-    dc.SetPen(wxPen(wxColour(255, 224, 223)));
-    for (int x = wave.x; x <= wave.GetRight(); x += 4)
-        if ((x - wave.x) % 20)
-            dc.DrawLine(x, wave.y, x, wave.GetBottom() + 1);
-    for (int y = wave.y; y <= wave.GetBottom(); y += 4)
-        if ((y - wave.y) % 20)
-            dc.DrawLine(wave.x, y, wave.GetRight() + 1, y);
-    dc.SetPen(wxPen(wxColour(240, 143, 143)));
-    for (int x = wave.x; x <= wave.GetRight(); x += 20)
-        dc.DrawLine(x, wave.y, x, wave.GetBottom() + 1);
-    for (int y = wave.y; y <= wave.GetBottom(); y += 20)
-        dc.DrawLine(wave.x, y, wave.GetRight() + 1, y);
+    if (wave.width <= 0)
+        return;
+    DrawGrid(dc, wave, 1);
 
     // Header: name and check time.
     dc.SetTextForeground(wxColour(0, 0, 255));
@@ -172,103 +402,169 @@ void CCompareWaveView::OnPaint(wxPaintEvent&)
                     wave.x + 4, 1);
     }
 
-    // Label column.
+    const int64_t position = std::max(0, GetScrollPos(wxHORIZONTAL));
+    DrawWaves(dc, wave, wave, position, 1, 0);
+
+    // Label column: white labels, green while dragged, grey while hidden.
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxColour(128, 128, 128)));
     dc.DrawRectangle(0, 0, kLabelColumn, size.y);
-    std::vector<int> shown;
-    for (int i = 0; i < m_leadCount; ++i)
-        if (m_shown[i])
-            shown.push_back(i);
-    const int k = static_cast<int>(shown.size());
-    const int traceTop = wave.y + kHeaderHeight, traceHeight = std::max(1, wave.height - kHeaderHeight);
-    std::vector<int> baselines(18, 0);
     dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS).Weight(wxFONTWEIGHT_SEMIBOLD)));
-    dc.SetTextForeground(*wxWHITE);
-    for (int j = 0; j < k; ++j) {
-        baselines[shown[j]] = traceTop + traceHeight * (2 * j + 1) / (2 * k);
-        const wxString name = kLeadNames[shown[j]];
+    for (int lead = 0; lead < m_leadCount; ++lead) {
+        const wxRect label = LabelRect(lead);
+        if (label.IsEmpty())
+            continue;
+        dc.SetTextForeground(lead == m_selectedLead ? kLabelDragged : m_shown[lead] ? kLabelWhite : kLabelHidden);
+        const wxString name = kLeadNames[lead];
         const wxSize text = dc.GetTextExtent(name);
-        dc.DrawText(name, kLabelColumn - text.x - 2, baselines[shown[j]] - text.y / 2);
+        dc.DrawText(name, kLabelColumn - text.x - 2, label.y + (label.height - text.y) / 2);
     }
-    if (m_dataPath.empty() || k == 0 || wave.width <= 0)
-        return;
 
-    // Traces of the visible span, read only inside the file and clipped to
-    // the wave area.
-    const int spp = CompareSamplesPerColumn(m_speedIndex);
-    const int64_t position = std::max(0, GetScrollPos(wxHORIZONTAL));
-    const int64_t fileBytes = static_cast<int64_t>(GetFileLength(m_dataPath));
-    const int columns = CompareVisibleColumns(fileBytes, m_leadCount, spp, position, wave.width);
-    if (columns <= 0)
-        return;
-    const int64_t frameBytes = 2 * static_cast<int64_t>(m_leadCount);
-    const std::vector<char> raw =
-        ReadSpan(m_dataPath, position * spp * frameBytes, static_cast<size_t>(columns) * spp * frameBytes);
-    const int framesRead = static_cast<int>(raw.size() / frameBytes);
-    const auto* samples = reinterpret_cast<const int16_t*>(raw.data());
-    const double scale = 0.09 * CompareGainMm(m_gainIndex) / 10.0;
-    wxDCClipper clip(dc, wave);
-    dc.SetPen(wxPen(*wxBLACK));
-    for (int lead : shown) {
-        wxPoint previous;
-        for (int c = 0; c < columns && (c + 1) * spp <= framesRead; ++c) {
-            const int v = PickColumnValue(samples + static_cast<size_t>(c) * spp * m_leadCount, spp, m_leadCount, lead);
-            const int y =
-                std::clamp(baselines[lead] - static_cast<int>((v - 2048) * scale), wave.y - 1, wave.GetBottom() + 1);
-            const wxPoint point(wave.x + c, y);
-            if (c > 0)
-                dc.DrawLine(previous, point);
-            previous = point;
+    // The magnifier: the area around the cursor Z times larger, with the
+    // point under the cursor kept in place.
+    if (s_zoomOn && !m_zoomRect.IsEmpty()) {
+        const int z = s_zoomFactor;
+        const wxRect m = m_zoomRect;
+        const wxRect r(wave.x - (m_zoomCursor.x - wave.x) * (z - 1), wave.y - (m_zoomCursor.y - wave.y) * (z - 1),
+                       wave.width * z, wave.height * z);
+        {
+            wxDCClipper clipper(dc, m);
+            const int step = 20 * z;
+            const int left = m.x - ((m.x - r.x) % step + step) % step;
+            const int top = m.y - ((m.y - r.y) % step + step) % step;
+            DrawGrid(dc, wxRect(left, top, m.GetRight() - left + 1, m.GetBottom() - top + 1), z);
         }
-    }
-    // Pace marks of the case's own pace file, shifted by its own offset.
-    const std::string pacePath = m_dataPath.substr(0, m_dataPath.rfind('/') + 1) + "pmsW.kdx";
-    const std::vector<char> pace =
-        ReadSpan(pacePath, position * spp + m_paceOffset, static_cast<size_t>(columns) * spp);
-    dc.SetPen(wxPen(wxColour(0, 0, 255)));
-    for (size_t s = 0; s < pace.size(); ++s)
-        if (pace[s] == 1) {
-            const int x = wave.x + static_cast<int>(s / spp);
-            dc.DrawLine(x, traceTop, x, traceTop + 6);
-        }
-    if (m_dragging) {
-        dc.SetPen(wxPen(wxColour(160, 160, 0)));
+        DrawWaves(dc, wxRect(m.x, r.y, m.width, r.height), m, position, z, (m.x - r.x) / z);
+        dc.SetPen(wxPen(wxColour(128, 128, 128)));
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(m);
+        dc.SetTextForeground(wxColour(255, 0, 255));
+        dc.DrawText(wxString::Format("%d.0X", z), m.x + 2, m.y + 2);
+    }
+
+    if (m_dragging && s_rulerOn) {
+        dc.SetPen(wxPen(wxColour(160, 160, 0)));
+        dc.SetBrush(wxBrush(wxColour(250, 250, 0), wxBRUSHSTYLE_CROSSDIAG_HATCH));
         dc.DrawRectangle(wxRect(m_rulerStart, m_rulerEnd));
     }
 }
 
+void CCompareWaveView::MoveMagnifier(const wxPoint& cursor)
+{
+    const wxRect old = m_zoomRect;
+    const wxRect wave = WaveArea();
+    if (s_zoomOn && wave.Contains(cursor)) {
+        const int left = std::max(cursor.x - s_zoomWidth / 2, wave.x);
+        const int top = std::max(cursor.y - s_zoomHeight / 2, wave.y);
+        const int right = std::min(cursor.x + s_zoomWidth / 2, wave.GetRight());
+        const int bottom = std::min(cursor.y + s_zoomHeight / 2, wave.GetBottom());
+        m_zoomRect = wxRect(wxPoint(left, top), wxPoint(right, bottom));
+        m_zoomCursor = cursor;
+    } else {
+        m_zoomRect = wxRect();
+    }
+    if (old != m_zoomRect)
+        Refresh(false);
+}
+
+void CCompareWaveView::WheelMagnifier(int rotation)
+{
+    if (!s_zoomOn || m_zoomRect.IsEmpty() || rotation == 0)
+        return;
+    if (rotation < 0)
+        s_zoomFactor = s_zoomFactor <= 1 ? 10 : s_zoomFactor - 1;
+    else
+        s_zoomFactor = s_zoomFactor >= 10 ? 1 : s_zoomFactor + 1;
+    Refresh(false);
+}
+
+bool CCompareWaveView::ResizeMagnifier(int keyCode)
+{
+    if (!s_zoomOn || m_zoomRect.IsEmpty())
+        return false;
+    switch (keyCode) {
+    case WXK_LEFT:
+        if (s_zoomWidth > 50)
+            s_zoomWidth -= 20;
+        break;
+    case WXK_RIGHT:
+        if (s_zoomWidth < 1200)
+            s_zoomWidth += 20;
+        break;
+    case WXK_UP:
+        if (s_zoomHeight < 1000)
+            s_zoomHeight += 20;
+        break;
+    case WXK_DOWN:
+        if (s_zoomHeight > 100)
+            s_zoomHeight -= 20;
+        break;
+    default:
+        return false;
+    }
+    MoveMagnifier(m_zoomCursor);
+    Refresh(false);
+    return true;
+}
+
 void CCompareWaveView::OnLeftDown(wxMouseEvent& event)
 {
-    if (s_rulerOn && WaveArea().Contains(event.GetPosition())) {
+    const wxPoint point = event.GetPosition();
+    if (point.x < kLabelColumn) {
+        const int lead = LabelAt(point);
+        if (lead >= 0 && m_shown[lead]) {
+            m_selectedLead = lead;
+            m_grabOffset = point.y - LabelRect(lead).y;
+            if (!HasCapture())
+                CaptureMouse();
+            Refresh(false);
+        }
+    } else if (s_rulerOn && WaveArea().Contains(point)) {
         m_dragging = true;
-        m_rulerStart = m_rulerEnd = event.GetPosition();
-        CaptureMouse();
+        m_rulerStart = m_rulerEnd = point;
+        if (!HasCapture())
+            CaptureMouse();
     }
     event.Skip();
 }
 
 void CCompareWaveView::OnMotion(wxMouseEvent& event)
 {
-    if (m_dragging) {
-        const wxRect wave = WaveArea();
-        m_rulerEnd = wxPoint(std::clamp(event.GetX(), wave.x, wave.GetRight()),
-                             std::clamp(event.GetY(), wave.y, wave.GetBottom()));
+    const wxPoint point = event.GetPosition();
+    const wxRect wave = WaveArea();
+    if (m_selectedLead >= 0 && event.LeftIsDown()) {
+        // The label stays inside the label column.
+        const int h = LabelHeight();
+        const int top = point.y - m_grabOffset;
+        if (top > 0 && top + h < GetClientSize().y && wave.height > 0)
+            MoveLead(m_selectedLead, (top + h / 2.0 - wave.y) / wave.height);
+    } else if (m_dragging) {
+        m_rulerEnd =
+            wxPoint(std::clamp(point.x, wave.x, wave.GetRight()), std::clamp(point.y, wave.y, wave.GetBottom()));
         Refresh(false);
+    } else if (s_zoomOn) {
+        if (wave.Contains(point))
+            SetFocus();
+        MoveMagnifier(point);
     }
     event.Skip();
 }
 
 void CCompareWaveView::OnLeftUp(wxMouseEvent& event)
 {
+    if (HasCapture())
+        ReleaseMouse();
+    if (m_selectedLead >= 0) {
+        m_selectedLead = -1;
+        Refresh(false);
+        event.Skip();
+        return;
+    }
     if (!m_dragging) {
         event.Skip();
         return;
     }
     m_dragging = false;
-    if (HasCapture())
-        ReleaseMouse();
     Refresh(false);
     if (m_rulerEnd == m_rulerStart)
         return;
@@ -277,6 +573,49 @@ void CCompareWaveView::OnLeftUp(wxMouseEvent& event)
     const double ms = w * 250.0 / CompareSpeedMm(m_speedIndex);
     wxMessageBox(wxString::Format("%.2f mV   %.0f ms   %d bpm", amplitude, ms, RulerHeartRate(ms)),
                  CaseText("IDS_TXT_256", "Ruler"), wxOK, this);
+}
+
+void CCompareWaveView::OnRightDown(wxMouseEvent& event)
+{
+    m_dragging = false;
+    if (s_zoomOn) {
+        s_zoomOn = false;
+        if (HasCapture())
+            ReleaseMouse();
+        m_zoomRect = wxRect();
+    }
+    s_rulerOn = false;
+    Refresh(false);
+    event.Skip();
+}
+
+void CCompareWaveView::OnRightUp(wxMouseEvent& event)
+{
+    const wxPoint point = event.GetPosition();
+    if (point.x >= kLabelColumn) {
+        event.Skip();
+        return;
+    }
+    const int lead = LabelAt(point);
+    if (lead >= 0) {
+        ToggleLead(lead);
+        return;
+    }
+    wxMenu menu;
+    menu.Append(ID_SMART, MenuText("IDM0", "&Smart Arrangement"));
+    menu.Append(ID_AVERAGE, MenuText("IDM1", "&Average Arrangement"));
+    menu.AppendSeparator();
+    menu.Append(ID_SHOWALL, MenuText("IDM3", "Show A&ll"));
+    PopupMenu(&menu, point);
+}
+
+void CCompareWaveView::OnWheel(wxMouseEvent& event)
+{
+    if (s_zoomOn && WaveArea().Contains(event.GetPosition())) {
+        WheelMagnifier(event.GetWheelRotation());
+        return;
+    }
+    event.Skip();
 }
 
 CCompareCaseDlg::CCompareCaseDlg(wxWindow* parent, const std::vector<CASE_INFO>& cases, const std::string& archiveDir)
@@ -299,7 +638,7 @@ CCompareCaseDlg::CCompareCaseDlg(wxWindow* parent, const std::vector<CASE_INFO>&
     m_gain->SetSelection(1);
     tools->Add(m_gain, 0, wxALL, 4);
     for (int g = 0; g < 4; ++g) {
-        auto* button = new wxButton(this, 2093 + g, wxString::Format("%d", g + 1), wxDefaultPosition, wxSize(32, -1));
+        auto* button = new wxButton(this, 2093 + g, wxString::Format("%d", g + 1), wxDefaultPosition, wxSize(44, -1));
         button->Disable();
         button->Bind(wxEVT_BUTTON, [this, g](wxCommandEvent&) {
             for (CCompareWaveView* pane : m_panes)
@@ -308,9 +647,12 @@ CCompareCaseDlg::CCompareCaseDlg(wxWindow* parent, const std::vector<CASE_INFO>&
         m_groups.push_back(button);
         tools->Add(button, 0, wxALL, 2);
     }
-    auto* ruler = new wxButton(this, 2100, CaseText("IDS_TXT_256", "Ruler"));
-    ruler->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { CCompareWaveView::s_rulerOn = !CCompareWaveView::s_rulerOn; });
-    tools->Add(ruler, 0, wxALL, 2);
+    m_ruler = new wxButton(this, 2100, CaseText("IDS_TXT_256", "Ruler"));
+    m_ruler->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleRuler(); });
+    tools->Add(m_ruler, 0, wxALL, 2);
+    m_zoom = new wxButton(this, 2108, CaseText("IDS_TXT_ZOOM", "Magnifier"));
+    m_zoom->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleZoom(); });
+    tools->Add(m_zoom, 0, wxALL, 2);
     top->Add(tools, 0);
 
     const int count = std::min<int>(static_cast<int>(cases.size()), kCompareMaxCases);
@@ -342,4 +684,23 @@ CCompareCaseDlg::CCompareCaseDlg(wxWindow* parent, const std::vector<CASE_INFO>&
             pane->SetGain(index);
     });
     Layout();
+}
+
+void CCompareCaseDlg::ToggleRuler()
+{
+    CCompareWaveView::s_rulerOn = !CCompareWaveView::s_rulerOn;
+    if (CCompareWaveView::s_rulerOn)
+        CCompareWaveView::s_zoomOn = false;
+    for (CCompareWaveView* pane : m_panes)
+        pane->MoveMagnifier(wxPoint(-1, -1));
+}
+
+void CCompareCaseDlg::ToggleZoom()
+{
+    CCompareWaveView::s_zoomOn = !CCompareWaveView::s_zoomOn;
+    if (CCompareWaveView::s_zoomOn)
+        CCompareWaveView::s_rulerOn = false;
+    if (!CCompareWaveView::s_zoomOn)
+        for (CCompareWaveView* pane : m_panes)
+            pane->MoveMagnifier(wxPoint(-1, -1));
 }

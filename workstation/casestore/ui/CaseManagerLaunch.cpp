@@ -7,6 +7,7 @@
 #include "workstation/casestore/ui/CCaseManage.h"
 #include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/core/ui/CMainFrame.h"
+#include "workstation/core/ui/CStartSplit.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 void RunCaseManager(CQuillon2App& app)
@@ -22,6 +23,22 @@ void RunCaseManager(CQuillon2App& app)
     context.physicians.assign(std::begin(app.m_physicianNames), std::begin(app.m_physicianNames) + 10);
     context.showAgeDays = CSystemSettingStore::AgePre == 1;
     context.exportFolder = CSystemSettingStore::PrintSavePath;
-    CCaseManage window(app.GetMainFrame(), context);
-    window.ShowModal();
+    context.customNames = {CSystemSettingStore::Custom1, CSystemSettingStore::Custom2, CSystemSettingStore::Custom3,
+                           CSystemSettingStore::Custom4};
+    context.refreshCaseList = [&app] {
+        if (app.m_startFrame != nullptr)
+            app.m_startFrame->RefreshCaseList();
+    };
+    int result = 0;
+    {
+        CCaseManage window(app.GetMainFrame(), context);
+        result = window.ShowModal();
+    }
+    if (result == kCaseManagerResample) {
+        // A new recording of the selected patient: New Patient takes the
+        // patient data from the current case.
+        app.m_resampleMode = 1;
+        wxCommandEvent command(wxEVT_MENU, wxID_NEW);
+        app.ProcessEvent(command);
+    }
 }

@@ -1,6 +1,7 @@
 #include "workstation/settings/ui/CSettingsPagePanel.h"
 
 #include "workstation/controls/ui/CColorPicker.h"
+#include "workstation/core/AppStartup.h"
 #include "workstation/core/CLanguage.h"
 
 #include <wx/button.h>
@@ -21,9 +22,24 @@ std::string FolderFieldText(const std::string& chosen)
     return chosen;
 }
 
+std::string LocalFolderOf(const std::string& stored, const std::string& programDir, bool& replaced)
+{
+    replaced = false;
+    if (stored.empty() || stored.front() == '/' || programDir.empty())
+        return stored;
+    std::string folder = ResolveBackupFolder(stored, programDir);
+    if (folder.empty()) {
+        folder = programDir;
+        if (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+    }
+    replaced = true;
+    return folder;
+}
+
 CSettingsPagePanel::CSettingsPagePanel(wxWindow* parent, SettingsPage page, std::string section,
-                                       std::vector<PageItem> items)
-    : wxPanel(parent), m_page(page), m_section(std::move(section))
+                                       std::vector<PageItem> items, std::string programDir)
+    : wxPanel(parent), m_page(page), m_section(std::move(section)), m_programDir(std::move(programDir))
 {
     for (PageItem& item : items)
         m_bound.push_back({std::move(item), {}});
@@ -46,7 +62,20 @@ void CSettingsPagePanel::Build()
     int index = 0;
     for (Bound& bound : m_bound) {
         const PageItem& item = bound.item;
-        const wxString label = wxString::FromUTF8(Tr(CLanguage::ControlKey(index++), item.label));
+        const std::string key = CLanguage::ControlKey(index++);
+        const wxString label = wxString::FromUTF8(Tr(key, item.label));
+        const auto choiceText = [&](std::size_t i) {
+            return wxString::FromUTF8(Tr(key + "_" + std::to_string(i), item.choices[i]));
+        };
+        if (item.hidden) {
+            // Kept for its value only: a control that is never shown.
+            if (item.kind == Kind::Check) {
+                auto* box = new wxCheckBox(this, wxID_ANY, label);
+                box->Hide();
+                bound.controls.push_back(box);
+            }
+            continue;
+        }
         switch (item.kind) {
         case Kind::Group: {
             auto* heading = new wxStaticText(this, wxID_ANY, label);
@@ -66,8 +95,8 @@ void CSettingsPagePanel::Build()
             grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
             auto* row = new wxBoxSizer(wxHORIZONTAL);
             for (std::size_t i = 0; i < item.choices.size(); ++i) {
-                auto* radio = new wxRadioButton(this, wxID_ANY, wxString::FromUTF8(item.choices[i]), wxDefaultPosition,
-                                                wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+                auto* radio = new wxRadioButton(this, wxID_ANY, choiceText(i), wxDefaultPosition, wxDefaultSize,
+                                                i == 0 ? wxRB_GROUP : 0);
                 row->Add(radio, 0, wxRIGHT, 10);
                 bound.controls.push_back(radio);
             }
@@ -77,9 +106,10 @@ void CSettingsPagePanel::Build()
         case Kind::Choice:
         case Kind::Named: {
             grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+            // A name list (languages) shows its entries as they are.
             wxArrayString choices;
-            for (const std::string& choice : item.choices)
-                choices.Add(wxString::FromUTF8(choice));
+            for (std::size_t i = 0; i < item.choices.size(); ++i)
+                choices.Add(item.kind == Kind::Named ? wxString::FromUTF8(item.choices[i]) : choiceText(i));
             auto* choice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, choices);
             grid->Add(choice, 0, wxEXPAND);
             bound.controls.push_back(choice);
@@ -120,14 +150,30 @@ void CSettingsPagePanel::Build()
             auto* browse = new wxButton(this, wxID_ANY, wxString::FromUTF8(Tr("BROWSE", "Browse...")));
             row->Add(browse, 0, wxLEFT, 4);
             bound.controls.push_back(browse);
-            grid->Add(row, 0, wxEXPAND);
+            if (item.kind == Kind::Folder) {
+                auto* column = new wxBoxSizer(wxVERTICAL);
+                column->Add(row, 0, wxEXPAND);
+                bound.note = new wxStaticText(this, wxID_ANY, "");
+                bound.note->SetForegroundColour(wxColour(160, 80, 0));
+                bound.note->Hide();
+                column->Add(bound.note, 0, wxTOP, 2);
+                grid->Add(column, 0, wxEXPAND);
+            } else {
+                grid->Add(row, 0, wxEXPAND);
+            }
+            wxStaticText* note = bound.note;
             const bool folder = item.kind == Kind::Folder;
-            browse->Bind(wxEVT_BUTTON, [this, text, folder](wxCommandEvent&) {
+            browse->Bind(wxEVT_BUTTON, [this, text, folder, note](wxCommandEvent&) {
                 // A cancelled choice keeps what the field held.
                 if (folder) {
                     wxDirDialog dialog(this, wxEmptyString, text->GetValue());
-                    if (dialog.ShowModal() == wxID_OK)
+                    if (dialog.ShowModal() == wxID_OK) {
                         text->ChangeValue(wxString::FromUTF8(FolderFieldText(dialog.GetPath().utf8_string())));
+                        if (note && note->IsShown()) {
+                            note->Hide();
+                            Layout();
+                        }
+                    }
                 } else {
                     wxFileDialog dialog(this, wxEmptyString, wxEmptyString, text->GetValue(),
                                         wxString::FromUTF8(Tr("EXEFILTER", "Executable files")) + "|*",
@@ -169,6 +215,8 @@ void CSettingsPagePanel::Load(const CSettingsCopy& copy)
 {
     for (const Bound& bound : m_bound) {
         const PageItem& item = bound.item;
+        if (bound.controls.empty())
+            continue;
         switch (item.kind) {
         case Kind::Group:
             break;
@@ -205,18 +253,41 @@ void CSettingsPagePanel::Load(const CSettingsCopy& copy)
         case Kind::Colour:
             static_cast<CColorPicker*>(bound.controls[0])->SetColor(static_cast<ColourRef>(copy.Number(item.field)));
             break;
+        case Kind::Folder: {
+            bool replaced = false;
+            const std::string stored = copy.Text(item.field);
+            const std::string folder = LocalFolderOf(stored, m_programDir, replaced);
+            static_cast<wxTextCtrl*>(bound.controls[0])->ChangeValue(wxString::FromUTF8(folder));
+            if (bound.note) {
+                if (replaced) {
+                    // The stored text goes in by replacement, never as a format.
+                    std::string text = g_language.GetString("IDS_TXT_FOLDER_REPLACED");
+                    if (text.empty())
+                        text = "The stored folder %s does not exist on this computer; the folder shown is used when "
+                               "you press OK.";
+                    if (const std::size_t at = text.find("%s"); at != std::string::npos)
+                        text.replace(at, 2, stored);
+                    bound.note->SetLabelText(wxString::FromUTF8(text));
+                }
+                bound.note->Show(replaced);
+            }
+            break;
+        }
         default:
             static_cast<wxTextCtrl*>(bound.controls[0])->ChangeValue(wxString::FromUTF8(copy.Text(item.field)));
             break;
         }
     }
     UpdateEnabled();
+    Layout();
 }
 
 void CSettingsPagePanel::Save(CSettingsCopy& copy) const
 {
     for (const Bound& bound : m_bound) {
         const PageItem& item = bound.item;
+        if (bound.controls.empty())
+            continue;
         switch (item.kind) {
         case Kind::Group:
             break;
@@ -260,6 +331,15 @@ wxWindow* CSettingsPagePanel::ControlOf(const std::string& field) const
             return bound.controls[0];
     }
     return nullptr;
+}
+
+std::string CSettingsPagePanel::FolderNoteOf(const std::string& field) const
+{
+    for (const Bound& bound : m_bound) {
+        if (bound.item.field == field && bound.note && bound.note->IsShown())
+            return bound.note->GetLabelText().utf8_string();
+    }
+    return "";
 }
 
 std::string CSettingsPagePanel::TextOf(const std::string& field) const

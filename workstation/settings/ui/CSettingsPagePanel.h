@@ -5,8 +5,12 @@
 // so a page never copies its fields by hand. Pages with lists or pictures
 // derive from it and add their own controls below the items.
 //
-// Texts: the page's language section, key "IDC<n>" for item n; a missing
-// key keeps the English text of the item.
+// Texts: the page's language section, key "IDC<n>" for item n and
+// "IDC<n>_<i>" for its choice i; a missing key keeps the English text.
+//
+// A folder that holds a path of another system ("C:\Backup") is shown as
+// the folder of its last name inside the program folder, with a note that
+// says so; OK stores the folder shown.
 
 #include "workstation/settings/CSettingsCopy.h"
 
@@ -17,6 +21,7 @@
 
 class wxFlexGridSizer;
 class wxSizer;
+class wxStaticText;
 
 struct PageItem {
     enum class Kind {
@@ -41,11 +46,16 @@ struct PageItem {
     int maxLength = 0;
     // Check-box fields that must all be ticked for this item to be usable.
     std::vector<std::string> enabledBy = {};
+    // Kept and saved with its stored value, never shown.
+    bool hidden = false;
 };
 
 class CSettingsPagePanel : public wxPanel {
 public:
-    CSettingsPagePanel(wxWindow* parent, SettingsPage page, std::string section, std::vector<PageItem> items);
+    // `programDir` (ending with '/') is where folders of another system are
+    // put; empty leaves them as stored.
+    CSettingsPagePanel(wxWindow* parent, SettingsPage page, std::string section, std::vector<PageItem> items,
+                       std::string programDir = {});
 
     SettingsPage Page() const { return m_page; }
     const std::string& Section() const { return m_section; }
@@ -59,6 +69,8 @@ public:
     wxWindow* ControlOf(const std::string& field) const;
     // Results: the text a Text / Digits / Password / Folder / File field shows.
     std::string TextOf(const std::string& field) const;
+    // Results: the note shown under a folder field ("" when none).
+    std::string FolderNoteOf(const std::string& field) const;
 
 protected:
     // The sizer derived pages add their own controls to.
@@ -70,12 +82,14 @@ private:
     struct Bound {
         PageItem item;
         std::vector<wxWindow*> controls; // radio: one per choice; folder/file: the text field
+        wxStaticText* note = nullptr;    // folder: shown when the stored path was replaced
     };
     void Build();
     void UpdateEnabled();
 
     SettingsPage m_page;
     std::string m_section;
+    std::string m_programDir;
     std::vector<Bound> m_bound;
     wxSizer* m_body = nullptr;
 };
@@ -83,3 +97,9 @@ private:
 // Where a chosen folder is stored: the path whole, its trailing separator
 // included, so "/" stays the root.
 std::string FolderFieldText(const std::string& chosen);
+
+// The folder a stored path names on this system: an absolute path as it
+// is; a path of another system ("C:\Backup3", "D:\Reports\") or a bare
+// name becomes the folder of its last name inside `programDir`; "" stays "".
+// Results: that folder; `replaced` tells whether it differs from `stored`.
+std::string LocalFolderOf(const std::string& stored, const std::string& programDir, bool& replaced);

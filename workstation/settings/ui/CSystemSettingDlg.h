@@ -28,6 +28,7 @@ struct SettingsDialogHost {
     std::function<void()> refreshCaseList;            // the case-ID prefix changed
     std::function<void(int importMode)> importMode;   // post WM_AUTOIMPORT
     std::function<void(const std::string&)> language; // the language changed
+    SettingsRestore restoreDatabase;                  // the backup page's Select File
 };
 
 class CSystemSettingDlg : public wxDialog, public CSystemSettingStore {

@@ -1,5 +1,6 @@
 #include "workstation/settings/ui/SettingsCommands.h"
 
+#include "workstation/casestore/ui/CResumeBKDlg.h"
 #include "workstation/core/UserMessages.h"
 #include "workstation/core/ui/CMainFrame.h"
 #include "workstation/core/ui/CQuillon2App.h"
@@ -27,6 +28,14 @@ void RunSystemSettings(CQuillon2App& app, bool openOnImportPage)
             PostUserMessage(app.GetMainFrame(), WM_AUTOIMPORT, mode, 0);
     };
     host.refreshCaseList = [&app] {
+        if (app.m_startFrame)
+            app.m_startFrame->RefreshCaseList();
+    };
+    host.restoreDatabase = [&app](int method, const std::string& folder) {
+        if (!app.m_database.IsOpen())
+            return;
+        CResumeBKDlg restore(app.GetMainFrame(), app.m_database, folder, method);
+        restore.ShowModal();
         if (app.m_startFrame)
             app.m_startFrame->RefreshCaseList();
     };

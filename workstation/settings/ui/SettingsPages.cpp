@@ -1,9 +1,11 @@
 #include "workstation/settings/ui/SettingsPages.h"
 
+#include "workstation/casestore/CaseBackup.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/settings/CConclusionFile.h"
 #include "workstation/settings/FtpProbe.h"
+#include "workstation/settings/ui/CDlgAbnormalParamSet.h"
 #include "workstation/settings/ui/CEditDiagnose.h"
 
 #include <wx/button.h>
@@ -12,12 +14,16 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
+#include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 
@@ -43,6 +49,23 @@ wxBitmap Scaled(const wxImage& picture)
     const int width = std::min(picture.GetWidth(), kSignatureFrame.x);
     const int height = std::min(picture.GetHeight(), kSignatureFrame.y);
     return wxBitmap(picture.Scale(width, height, wxIMAGE_QUALITY_HIGH));
+}
+
+// A white framed area that shows where the signature goes, also while
+// there is none.
+struct SignatureFrame {
+    wxWindow* frame;
+    wxStaticBitmap* picture;
+};
+SignatureFrame MakeSignatureFrame(wxWindow* parent)
+{
+    auto* frame = new wxPanel(parent, wxID_ANY, wxDefaultPosition, kSignatureFrame + wxSize(4, 4), wxBORDER_SIMPLE);
+    frame->SetBackgroundColour(*wxWHITE);
+    auto* picture = new wxStaticBitmap(frame, wxID_ANY, wxNullBitmap, wxDefaultPosition, kSignatureFrame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(picture, 1, wxALIGN_CENTER | wxALL, 1);
+    frame->SetSizer(sizer);
+    return {frame, picture};
 }
 
 wxImage ImageOfBytes(const std::string& bytes)
@@ -117,8 +140,9 @@ CSettingPhyDlg::CSettingPhyDlg(wxWindow* parent, CSignatureStaging& staging, Set
     grid->Add(m_phone, 0, wxEXPAND);
     grid->AddSpacer(0);
     grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(Tr("SIGN", "Signature:"))));
-    m_signature = new wxStaticBitmap(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, kSignatureFrame, wxBORDER_SUNKEN);
-    grid->Add(m_signature, 0);
+    const SignatureFrame signature = MakeSignatureFrame(this);
+    m_signature = signature.picture;
+    grid->Add(signature.frame, 0);
     auto* browse = new wxButton(this, wxID_ANY, wxString::FromUTF8(Tr("BROWSE", "Browse...")));
     grid->Add(browse);
     Body()->Add(grid, 0, wxEXPAND);
@@ -315,8 +339,10 @@ CSettingCumDlg::CSettingCumDlg(wxWindow* parent, std::string programDir, Setting
     auto* grid = new wxFlexGridSizer(4, wxSize(6, 4));
     grid->AddGrowableCol(1, 1);
     for (int list = 0; list < Store::kCustomFieldCount; ++list) {
-        grid->Add(new wxStaticText(this, wxID_ANY, wxString::Format("Custom Item%d:", list + 1)), 0,
-                  wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(this, wxID_ANY,
+                                   wxString::FromUTF8(Tr("LIST" + std::to_string(list + 1),
+                                                         "Custom Item" + std::to_string(list + 1) + ":"))),
+                  0, wxALIGN_CENTER_VERTICAL);
         auto* combo = new wxComboBox(this, wxID_ANY);
         m_combos.push_back(combo);
         grid->Add(combo, 0, wxEXPAND);
@@ -480,9 +506,10 @@ CSettingDoctorSignDlg::CSettingDoctorSignDlg(wxWindow* parent, CSignatureStaging
       m_staging(staging), m_message(std::move(message))
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_picture = new wxStaticBitmap(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, kSignatureFrame, wxBORDER_SUNKEN);
+    const SignatureFrame signature = MakeSignatureFrame(this);
+    m_picture = signature.picture;
     auto* browse = new wxButton(this, wxID_ANY, wxString::FromUTF8(Tr("BROWSE", "Browse...")));
-    row->Add(m_picture);
+    row->Add(signature.frame);
     row->Add(browse, 0, wxLEFT, 8);
     Body()->Add(row);
     browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -567,8 +594,8 @@ CSettingSigDlg::CSettingSigDlg(wxWindow* parent)
                                          "Physician telephone"};
     Body()->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(Tr("INPUTS", "New-patient input items"))));
     wxArrayString names;
-    for (const char* name : fields)
-        names.Add(name);
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+        names.Add(wxString::FromUTF8(Tr("FIELD" + std::to_string(i), fields[i])));
     m_inputFields = new wxCheckListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 110), names);
     Body()->Add(m_inputFields, 1, wxEXPAND | wxTOP, 4);
 }
@@ -589,7 +616,7 @@ void CSettingSigDlg::Save(CSettingsCopy& copy) const
 
 // -------------------------------------------------------------------- import
 
-CSettingImportDlg::CSettingImportDlg(wxWindow* parent, SettingsMessage message)
+CSettingImportDlg::CSettingImportDlg(wxWindow* parent, const std::string& programDir, SettingsMessage message)
     : CSettingsPagePanel(parent, SettingsPage::Import, "IDD_SETTING_IMPORT",
                          {{Kind::Group, "", "FTP server"},
                           {Kind::Text, "IP", "Server address:", {}, 15},
@@ -602,7 +629,8 @@ CSettingImportDlg::CSettingImportDlg(wxWindow* parent, SettingsMessage message)
                           {Kind::Group, "", "Import"},
                           {Kind::Folder, "LOCALPATH", "Local folder:"},
                           {Kind::Check, "IMPORTMODE", "Automatic mode"},
-                          {Kind::Check, "IMPORTSOURCE", "Local upload"}}),
+                          {Kind::Check, "IMPORTSOURCE", "Local upload"}},
+                         programDir),
       m_message(std::move(message))
 {
     m_testButton = new wxButton(this, wxID_ANY, wxString::FromUTF8(Tr("TEST", "Test the connection")));
@@ -657,6 +685,123 @@ bool CSettingImportDlg::StartFtpTest()
     return true;
 }
 
+// -------------------------------------------------------------------- backup
+
+CSettingBackupDlg::CSettingBackupDlg(wxWindow* parent, std::string programDir, SettingsMessage message,
+                                     SettingsRestore restore)
+    : CSettingsPagePanel(parent, SettingsPage::Backup, "IDD_SETTING_BACKUP",
+                         {{Kind::Group, "", "Auto Backup"},
+                          {Kind::Check, "AutoBackup", "Start Auto Backup"},
+                          {Kind::Digits, "BackupPeiord", "Period (days):", {}, 3, {"AutoBackup"}},
+                          {Kind::Folder, "SavePath", "Save Path:"},
+                          {Kind::Group, "", "DataBase Resume"},
+                          {Kind::Radio, "ResumeMode", "Resume Method:", {"Resume && Backup Curr", "Only Resume"}}},
+                         programDir),
+      m_programDir(std::move(programDir)), m_message(std::move(message)), m_restore(std::move(restore))
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    m_backupButton = new wxButton(this, 2146, wxString::FromUTF8(Tr("MANUALBK", "Manual BK")));
+    row->Add(m_backupButton, 0, wxALIGN_CENTER_VERTICAL);
+    if (m_restore) {
+        auto* select = new wxButton(this, 2147, wxString::FromUTF8(Tr("SELECTFILE", "Select File")));
+        row->Add(select, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 6);
+        // The restore reads the backups of the folder shown, with the
+        // method chosen, even before OK.
+        select->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            auto* first = dynamic_cast<wxRadioButton*>(ControlOf("ResumeMode"));
+            m_restore(first && first->GetValue() ? 0 : 1, TextOf("SavePath"));
+        });
+    }
+    m_progress = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(180, 14));
+    m_progress->Hide();
+    row->Add(m_progress, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
+    Body()->Add(row, 0, wxTOP, 4);
+    Body()->Add(new wxStaticText(this, wxID_ANY,
+                                 wxString::FromUTF8(Tr("NOTICE", "A backup period of 15 to 60 days is recommended."))),
+                0, wxTOP, 12);
+    m_pulse = new wxTimer(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_progress->Pulse(); });
+    m_backupButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartManualBackup(); });
+}
+
+CSettingBackupDlg::~CSettingBackupDlg()
+{
+    m_pulse->Stop();
+    // A backup is one bounded copy; its answer dies with the page.
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool CSettingBackupDlg::StartManualBackup()
+{
+    // The folder the page shows, even before OK has saved it.
+    const std::string folder = TextOf("SavePath");
+    if (folder.empty() || folder.front() != '/') {
+        m_message(StringKey("IDS_TXT_MANUALBK_NOFOLDER", "Please choose the backup folder first."));
+        return false;
+    }
+    if (m_running.exchange(true))
+        return false;
+    if (m_worker.joinable())
+        m_worker.join();
+    std::string source = m_programDir;
+    if (source.size() > 1 && source.back() == '/')
+        source.pop_back();
+    m_backupButton->Disable();
+    m_progress->Show();
+    Layout();
+    m_pulse->Start(100);
+    m_worker = std::thread([this, source, folder] {
+        const bool done = MakeDirectoryPath(folder) && BackupCaseDatabase(source, folder, MakeBackupName(), 1) == 1;
+        CallAfter([this, done] {
+            m_pulse->Stop();
+            m_progress->Hide();
+            m_backupButton->Enable();
+            Layout();
+            m_running = false;
+            m_message(done ? StringKey("IDS_TXT_361", "The database backup is made.")
+                           : StringKey("IDS_TXT_MANUALBK_FAIL", "The database backup could not be made."));
+        });
+    });
+    return true;
+}
+
+// --------------------------------------------------------------------- print
+
+CSettingPrintDlg::CSettingPrintDlg(wxWindow* parent, std::string programDir, SettingsMessage message)
+    : CSettingsPagePanel(parent, SettingsPage::Print, "IDD_SETTING_PRINT",
+                         // "A4" holds the paper: 0 is A4, anything else B5.
+                         {{Kind::Radio, "A4", "Paper Type:", {"A4", "B5"}},
+                          {Kind::Radio, "Print Style", "Print Type Setting:", {"Laser", "Thermal"}},
+                          {Kind::Group, "", "12Leads Print"},
+                          {Kind::Check, "12LeadsData", "Print Data"},
+                          {Kind::Check, "12LeadsAdjust", "Scale Sign"},
+                          {Kind::Check, "AutoGain", "Auto Gain"},
+                          {Kind::Group, "", "12Leads Print Single"},
+                          {Kind::Check, "SingleData", "Print Data"},
+                          {Kind::Check, "SinglePara", "Print Para"},
+                          {Kind::Check, "SignleAdjust", "Scale Sign"},
+                          {Kind::Group, "", "Other"},
+                          {Kind::Check, "ShowRange", "Show the reference ranges"},
+                          {Kind::Check, "PrintTime", "PrintTime"},
+                          {Kind::Choice, "PrintTimeType", "Time format:", {"Y/M/D H:M:S", "Y/M/D"}, 0, {"PrintTime"}},
+                          {Kind::Check, "SelectPrinter", "Select printer when print"},
+                          {Kind::Check, "UsePrinterPDF", "Printer Create PDF"},
+                          {Kind::Group, "", "Adjust definition"},
+                          {Kind::Choice, "Wave Index", "Wave:", {"1", "2", "3", "4"}},
+                          {Kind::Choice, "BKNet Index", "BK Net:", {"1", "2", "3", "4"}}}),
+      m_programDir(std::move(programDir)), m_message(std::move(message))
+{
+    auto* ranges = new wxButton(this, 2272, wxString::FromUTF8(Tr("SETRANGE", "Set the reference ranges...")));
+    Body()->Add(ranges);
+    // The thresholds keep a file of their own, written by that dialog's OK.
+    ranges->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        CDlgAbnormalParamSet dialog(this, m_programDir);
+        if (dialog.ShowModal() == wxID_OK && !dialog.Saved())
+            m_message(StringKey("IDS_TXT_RANGES_UNSAVED", "The reference ranges could not be saved."));
+    });
+}
+
 // ------------------------------------------------------------------- factory
 
 const char* SettingsPageSection(SettingsPage page)
@@ -693,7 +838,8 @@ const char* SettingsPageTitle(SettingsPage page)
 }
 
 CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, const std::string& programDir,
-                                       CSignatureStaging& staging, const SettingsMessage& message)
+                                       CSignatureStaging& staging, const SettingsMessage& message,
+                                       const SettingsRestore& restore)
 {
     const char* section = SettingsPageSection(page);
     switch (page) {
@@ -731,13 +877,7 @@ CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, cons
     case SettingsPage::Customise:
         return new CSettingCumDlg(parent, programDir, message);
     case SettingsPage::Backup:
-        return new CSettingsPagePanel(
-            parent, page, section,
-            {{Kind::Group, "", "Backup"},
-             {Kind::Check, "AutoBackup", "Start Auto Backup"},
-             {Kind::Digits, "BackupPeiord", "Period (days):", {}, 3, {"AutoBackup"}},
-             {Kind::Folder, "SavePath", "Save path:"},
-             {Kind::Radio, "ResumeMode", "Restore:", {"Resume && Backup Curr", "Only Resume"}}});
+        return new CSettingBackupDlg(parent, programDir, message, restore);
     case SettingsPage::Interface:
         return new CSettingsPagePanel(
             parent, page, section,
@@ -751,29 +891,14 @@ CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, cons
              {Kind::Radio, "AgePre", "Age Precision:", {"Year", "Day"}},
              {Kind::Check, "WordTreeExpand", "Expand Mode"},
              {Kind::Check, "WordTreeOrder", "Order Export"},
-             {Kind::Check, "showtoolbar", "Show the task bar"}});
+             {Kind::Check, "showtoolbar", "Show the task bar"},
+             // Switches of other subsystems that the page keeps but never shows.
+             {Kind::Check, "popsimilardlg", "Show the similar cases at start", {}, 0, {}, true},
+             {Kind::Check, "getsimilarnum", "Count the similar cases of the last year", {}, 0, {}, true},
+             {Kind::Check, "MarkColor", "Mark abnormal values in colour", {}, 0, {}, true},
+             {Kind::Check, "SignelReview", "Single-lead preview picture", {}, 0, {}, true}});
     case SettingsPage::Print:
-        // "A4" holds the paper: 0 is A4, anything else B5.
-        return new CSettingsPagePanel(
-            parent, page, section,
-            {{Kind::Radio, "A4", "Paper Type:", {"A4", "B5"}},
-             {Kind::Radio, "Print Style", "Print Type:", {"Laser", "Thermal"}},
-             {Kind::Group, "", "12Leads Print"},
-             {Kind::Check, "12LeadsData", "Print Data"},
-             {Kind::Check, "12LeadsAdjust", "Scale Sign"},
-             {Kind::Check, "AutoGain", "Auto Gain"},
-             {Kind::Group, "", "12Leads Print Single"},
-             {Kind::Check, "SingleData", "Print Data"},
-             {Kind::Check, "SinglePara", "Print Para"},
-             {Kind::Check, "SignleAdjust", "Scale Sign"},
-             {Kind::Group, "", "Other"},
-             {Kind::Check, "ShowRange", "Show the reference ranges"},
-             {Kind::Check, "PrintTime", "PrintTime"},
-             {Kind::Choice, "PrintTimeType", "Time format:", {"Y/M/D H:M:S", "Y/M/D"}, 0, {"PrintTime"}},
-             {Kind::Check, "SelectPrinter", "Select printer when print"},
-             {Kind::Check, "UsePrinterPDF", "Printer Create PDF"},
-             {Kind::Choice, "Wave Index", "Wave:", {"1", "2", "3", "4"}},
-             {Kind::Choice, "BKNet Index", "BK Net:", {"1", "2", "3", "4"}}});
+        return new CSettingPrintDlg(parent, programDir, message);
     case SettingsPage::Report:
         return new CSettingReportDlg(parent);
     case SettingsPage::Others:
@@ -791,11 +916,12 @@ CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, cons
              {Kind::Radio, "FileSaveName", "File names:", {"By serial number", "By case number"}},
              {Kind::Check, "CreateaEcg", "Produce an aECG file", {}, 0, {"PrintPic"}},
              {Kind::Choice, "aEcgType", "aECG type:", {"Standard"}, 0, {"PrintPic", "CreateaEcg"}},
-             {Kind::Choice, "aEcgTime", "aECG length:", {"10s", "All"}, 0, {"PrintPic", "CreateaEcg"}}});
+             {Kind::Choice, "aEcgTime", "aECG length:", {"10s", "All"}, 0, {"PrintPic", "CreateaEcg"}}},
+            programDir);
     case SettingsPage::DoctorSign:
         return new CSettingDoctorSignDlg(parent, staging, message);
     case SettingsPage::Import:
-        return new CSettingImportDlg(parent, message);
+        return new CSettingImportDlg(parent, programDir, message);
     }
     return nullptr;
 }

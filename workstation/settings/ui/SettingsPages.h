@@ -17,6 +17,8 @@
 
 class wxButton;
 class wxCheckListBox;
+class wxGauge;
+class wxTimer;
 class wxChoice;
 class wxComboBox;
 class wxStaticBitmap;
@@ -25,6 +27,9 @@ class wxTextCtrl;
 // How pages tell the user something (a message box in the program; tests
 // record the text instead).
 using SettingsMessage = std::function<void(const std::string& text)>;
+// Runs the restore dialog on the backups of `folder`; method 0 backs the
+// current database up first, 1 only restores.
+using SettingsRestore = std::function<void(int method, const std::string& folder)>;
 
 // Results: the BMP bytes of a picture file; "" when it is no picture.
 std::string PictureFileAsBmp(const std::string& path);
@@ -116,7 +121,7 @@ private:
 // The import page: its FTP test runs on a thread of its own, at most 5 s.
 class CSettingImportDlg : public CSettingsPagePanel {
 public:
-    CSettingImportDlg(wxWindow* parent, SettingsMessage message);
+    CSettingImportDlg(wxWindow* parent, const std::string& programDir, SettingsMessage message);
     ~CSettingImportDlg() override;
     // Starts the test. Results: false while one runs.
     bool StartFtpTest();
@@ -128,9 +133,43 @@ private:
     wxButton* m_testButton = nullptr;
 };
 
+// The backup page: its manual backup copies the case database of the
+// program folder into the folder the page shows (also before OK), on a
+// thread of its own while a bar moves.
+class CSettingBackupDlg : public CSettingsPagePanel {
+public:
+    CSettingBackupDlg(wxWindow* parent, std::string programDir, SettingsMessage message, SettingsRestore restore = {});
+    ~CSettingBackupDlg() override;
+    // Starts the backup. Results: false while one runs or when no folder is
+    // shown.
+    bool StartManualBackup();
+    bool IsBackingUp() const { return m_running; }
+
+private:
+    std::string m_programDir;
+    SettingsMessage m_message;
+    SettingsRestore m_restore;
+    std::thread m_worker;
+    std::atomic<bool> m_running {false};
+    wxButton* m_backupButton = nullptr;
+    wxGauge* m_progress = nullptr;
+    wxTimer* m_pulse = nullptr;
+};
+
+// The print page, with the button of the abnormal-value thresholds.
+class CSettingPrintDlg : public CSettingsPagePanel {
+public:
+    CSettingPrintDlg(wxWindow* parent, std::string programDir, SettingsMessage message);
+
+private:
+    std::string m_programDir;
+    SettingsMessage m_message;
+};
+
 // The page of `page`, built for the dialog. `programDir` ends with '/'.
 CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, const std::string& programDir,
-                                       CSignatureStaging& staging, const SettingsMessage& message);
+                                       CSignatureStaging& staging, const SettingsMessage& message,
+                                       const SettingsRestore& restore = {});
 
 // The page's language section and the key of its tree text.
 const char* SettingsPageSection(SettingsPage page);

@@ -5,7 +5,9 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 #include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegistryStore.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/casestore/CaseFilter.h"
 #include "workstation/casestore/CaseRecord.h"
@@ -134,6 +136,8 @@ protected:
         context.currentCase = &current;
         context.offices = {"Cardiology", "Emergency"};
         context.physicians = {"Dr Zhou", "Dr Wu", "Dr Sun"};
+        registry = std::make_unique<CRegistryStore>(folder.Path() + "/registry");
+        context.registry = registry.get();
     }
     void TearDown() override
     {
@@ -146,6 +150,7 @@ protected:
     CADODatabase db;
     CASE_INFO current;
     CaseManagerContext context;
+    std::unique_ptr<CRegistryStore> registry;
 };
 
 TEST_F(CaseManagerWindowsTest, OpensOnTheLastPageAndComparesOnlyCasesWithData)
@@ -263,6 +268,317 @@ TEST(OverwriteQuestion, CloseBoxAndEscAnswerCancel)
     EXPECT_EQ(box.GetEscapeId(), CQueryBox::kCancel);
     wxTheApp->CallAfter([&box] { box.Close(); });
     EXPECT_EQ(box.ShowModal(), CQueryBox::kCancel);
+}
+
+} // namespace
+
+#include "workstation/casestore/CaseMerge.h"
+#include "workstation/casestore/ui/CCaseListCtrl.h"
+#include "workstation/casestore/ui/CPatientEditDlg.h"
+#include "workstation/core/CLanguage.h"
+
+#include <wx/textctrl.h>
+
+namespace {
+
+long RowOf(wxListCtrl* list, const std::string& id)
+{
+    for (long row = 0; row < list->GetItemCount(); ++row)
+        if (list->GetItemText(row, 0) == wxString(id))
+            return row;
+    return -1;
+}
+
+// Modify writes the edited patient data into the selected row only; a
+// refused age keeps the dialog open and writes nothing.
+TEST_F(CaseManagerWindowsTest, ModifyWritesTheEditedPatientIntoItsRow)
+{
+    auto* window = new CCaseManage(nullptr, context);
+    window->Show();
+    Settle();
+    const long row = RowOf(window->GetList(), Id(236));
+    ASSERT_GE(row, 0);
+    window->SelectRows({static_cast<int>(row)});
+    bool pictured = false;
+    EXPECT_TRUE(window->ModifySelectedCase([&](CPatientEditDlg& dialog) {
+        dialog.Show();
+        Settle();
+        EXPECT_EQ(dialog.NameEdit()->GetValue(), "Wang Fang");
+        dialog.NameEdit()->ChangeValue("Wang Fang-Li");
+        dialog.RemarkEdit()->ChangeValue("it's edited");
+        dialog.CaseNumberEdit()->ChangeValue("H/1");
+        std::string problem;
+        EXPECT_FALSE(dialog.TakeFields(problem)); // a separator names no file
+        EXPECT_FALSE(problem.empty());
+        dialog.CaseNumberEdit()->ChangeValue("H77");
+        SaveScreenshot(&dialog, "casemanager-modify.png");
+        pictured = true;
+        EXPECT_TRUE(dialog.TakeFields(problem));
+        dialog.Hide();
+        return true;
+    }));
+    EXPECT_TRUE(pictured);
+    CASE_INFO stored;
+    {
+        CADORecordset rs(db);
+        ASSERT_TRUE(rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {Id(236)}) && !rs.IsEOF());
+        ASSERT_TRUE(ReadCaseRecord(rs, stored));
+    }
+    EXPECT_EQ(stored.CaseName, "Wang Fang-Li");
+    EXPECT_EQ(stored.CaseRemark, "it's edited");
+    EXPECT_EQ(stored.CaseHistoryID, "H77");
+    EXPECT_EQ(stored.SampleFasion, "10");
+    {
+        CADORecordset rs(db);
+        ASSERT_TRUE(rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {Id(237)}) && !rs.IsEOF());
+        ASSERT_TRUE(ReadCaseRecord(rs, stored));
+    }
+    EXPECT_EQ(stored.CaseName, "Zhang Wei");
+    // The list shows the edit at once.
+    EXPECT_EQ(window->GetList()->GetItemText(RowOf(window->GetList(), Id(236)), 1), "Wang Fang-Li");
+
+    // Cancel leaves the row as it is.
+    window->SelectRows({static_cast<int>(RowOf(window->GetList(), Id(237)))});
+    EXPECT_FALSE(window->ModifySelectedCase([](CPatientEditDlg& dialog) {
+        dialog.NameEdit()->ChangeValue("Nobody");
+        return false;
+    }));
+    {
+        CADORecordset rs(db);
+        ASSERT_TRUE(rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {Id(237)}) && !rs.IsEOF());
+        ASSERT_TRUE(ReadCaseRecord(rs, stored));
+    }
+    EXPECT_EQ(stored.CaseName, "Zhang Wei");
+    window->Hide();
+    window->Destroy();
+    Settle();
+}
+
+// Resample makes the selected case the current one for New Patient.
+TEST_F(CaseManagerWindowsTest, ResampleMakesTheSelectedCaseCurrent)
+{
+    auto* window = new CCaseManage(nullptr, context);
+    window->Show();
+    Settle();
+    window->SelectRows({static_cast<int>(RowOf(window->GetList(), Id(238)))});
+    EXPECT_TRUE(window->ResampleSelectedCase());
+    EXPECT_EQ(current.CaseID, Id(238));
+    EXPECT_EQ(current.CaseName, "Chen Jing");
+    // Closed as with OK: the case is the one the next opening scrolls to.
+    EXPECT_EQ(GetPrivateProfileString("OPENCASE", "LastID", "", programDir + "Settings.ini"), Id(238));
+    window->Hide();
+    window->Destroy();
+    Settle();
+}
+
+// The import merges the CaseManage.db of another workstation's folder with
+// its case folders; a folder without one changes nothing.
+TEST_F(CaseManagerWindowsTest, ImportMergesAnotherWorkstationsDatabase)
+{
+    TempFolder other;
+    const std::string otherDir = other.Path() + "/";
+    {
+        CADODatabase otherDb;
+        ASSERT_TRUE(OpenCaseDatabase(otherDb, otherDir));
+        CASE_INFO record;
+        record.CaseID = Id(9001);
+        record.CaseName = "Imported";
+        record.SampleFasion = std::string("10");
+        CADORecordset rs(otherDb);
+        std::string sign;
+        ASSERT_TRUE(rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew() &&
+                    WriteCaseRecord(rs, record, otherDir, sign) && rs.Update());
+    }
+    ASSERT_TRUE(MakeDirectoryPath(otherDir + "Archive/" + Id(9001)));
+    ASSERT_TRUE(WriteFileAtomically(otherDir + "Archive/" + Id(9001) + "/ecg.kdx", "data"));
+
+    auto* window = new CCaseManage(nullptr, context);
+    TempFolder empty;
+    ASSERT_TRUE(WriteFileAtomically(empty.Path() + "/CaseManage.mdb", "an Access file"));
+    EXPECT_EQ(window->ImportDatabase(empty.Path()), -1);
+    EXPECT_EQ(window->ImportDatabase(otherDir), 1);
+    EXPECT_TRUE(PathExists(programDir + "Archive/" + Id(9001) + "/ecg.kdx"));
+    CADOParameter count;
+    ASSERT_TRUE(db.ExecuteScalar("SELECT COUNT(*) FROM CaseManage WHERE CaseID = ?", {Id(9001)}, count));
+    EXPECT_EQ(count.AsInteger(), 1);
+    window->Destroy();
+    Settle();
+}
+
+// A column switched on comes back with its width when the window opens
+// again; a damaged stored layout gives the default columns.
+TEST_F(CaseManagerWindowsTest, ColumnLayoutIsRememberedBetweenRuns)
+{
+    {
+        auto* window = new CCaseManage(nullptr, context);
+        CCaseListCtrl* list = window->GetCaseList();
+        EXPECT_EQ(list->GetColumnFieldCount(), 8);
+        EXPECT_FALSE(list->ToggleField(0)); // the case ID stays
+        EXPECT_TRUE(list->ToggleField(3));  // birthday on
+        EXPECT_TRUE(list->ToggleField(2));  // sex off
+        const int birthday = list->FindFieldColumn(3);
+        ASSERT_EQ(birthday, 7);
+        list->SetColumnWidth(birthday, 123);
+        window->FillPage(1);
+        EXPECT_EQ(list->GetItemText(0, birthday).Len(), 10u); // "yyyy-mm-dd"
+        window->Destroy();
+        Settle();
+    }
+    {
+        auto* window = new CCaseManage(nullptr, context);
+        CCaseListCtrl* list = window->GetCaseList();
+        EXPECT_EQ(list->GetColumnFieldCount(), 8);
+        EXPECT_EQ(list->FindFieldColumn(2), -1);
+        ASSERT_EQ(list->FindFieldColumn(3), 7);
+        EXPECT_EQ(list->GetColumnWidth(7), 123);
+        // Sorting by name, then again the other way round.
+        list->SortByColumn(1);
+        list->SortByColumn(1);
+        EXPECT_FALSE(list->IsSortAscending());
+        EXPECT_GE(list->GetItemText(0, 1).utf8_string(), list->GetItemText(1, 1).utf8_string());
+        window->Destroy();
+        Settle();
+    }
+    std::vector<std::uint8_t> columns(100, 0xff);
+    columns[0] = 30; // no field 30
+    ASSERT_TRUE(registry->SetBinary("Favorite\\ListColumn", "Columns", columns));
+    auto* window = new CCaseManage(nullptr, context);
+    EXPECT_EQ(window->GetCaseList()->GetColumnFieldCount(), 8);
+    EXPECT_EQ(window->GetCaseList()->GetColumnFields()[2], 2);
+    window->Destroy();
+    Settle();
+}
+
+std::vector<CASE_INFO> FourCases()
+{
+    std::vector<CASE_INFO> cases;
+    for (int i = 235; i <= 238; ++i) {
+        CASE_INFO record;
+        record.CaseID = Id(i);
+        record.CaseName = "Patient " + std::to_string(i);
+        record.SampleFasion = std::string("10");
+        cases.push_back(record);
+    }
+    return cases;
+}
+
+// The pane's tools: the magnifier follows the cursor inside the wave area
+// only, the wheel steps its factor round, the arrows size it within its
+// bounds; a label hides its lead and the arrangements spread what is shown.
+TEST_F(CaseManagerWindowsTest, ComparisonMagnifierAndLabelTools)
+{
+    auto* dialog = new CCompareCaseDlg(nullptr, FourCases(), programDir + "Archive");
+    dialog->SetSize(1200, 800);
+    dialog->Show();
+    Settle();
+    CCompareWaveView* pane = dialog->GetPanes()[0];
+    const wxRect wave = pane->WaveArea();
+    ASSERT_GT(wave.width, 200);
+
+    dialog->ToggleRuler();
+    EXPECT_TRUE(CCompareWaveView::s_rulerOn);
+    dialog->ToggleZoom();
+    EXPECT_TRUE(CCompareWaveView::s_zoomOn);
+    EXPECT_FALSE(CCompareWaveView::s_rulerOn);
+    CCompareWaveView::s_zoomFactor = 10;
+    pane->MoveMagnifier(wxPoint(wave.x + 5, wave.y + wave.height / 2));
+    const wxRect zoom = pane->MagnifierRect();
+    EXPECT_EQ(zoom.x, wave.x); // cut at the wave area
+    EXPECT_LE(zoom.GetBottom(), wave.GetBottom());
+    pane->WheelMagnifier(120);
+    EXPECT_EQ(CCompareWaveView::s_zoomFactor, 1);
+    pane->WheelMagnifier(-120);
+    EXPECT_EQ(CCompareWaveView::s_zoomFactor, 10);
+    CCompareWaveView::s_zoomFactor = 3;
+    const int width = CCompareWaveView::s_zoomWidth;
+    EXPECT_TRUE(pane->ResizeMagnifier(WXK_RIGHT));
+    EXPECT_EQ(CCompareWaveView::s_zoomWidth, width + 20);
+    pane->MoveMagnifier(wxPoint(wave.x + wave.width / 2, wave.y + wave.height / 2));
+    pane->Refresh();
+    Settle();
+    SaveScreenshot(dialog, "casemanager-compare-magnifier.png");
+    pane->MoveMagnifier(wxPoint(2, 2)); // the label column
+    EXPECT_TRUE(pane->MagnifierRect().IsEmpty());
+
+    // Hide V1 by its label, then spread the eleven others evenly.
+    pane->ToggleLead(6);
+    EXPECT_FALSE(pane->IsLeadShown(6));
+    EXPECT_TRUE(pane->IsLabelShown(6));
+    pane->AverageArrangement();
+    EXPECT_DOUBLE_EQ(pane->LeadPosition(0), 1.0 / 22);
+    EXPECT_DOUBLE_EQ(pane->LeadPosition(7), 13.0 / 22);
+    pane->SmartArrangement();
+    EXPECT_EQ(pane->Arrangement(), 1);
+    const int shown[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11};
+    // Stacked in order: traces that just touch share a baseline height.
+    for (size_t i = 1; i < std::size(shown); ++i)
+        EXPECT_GE(pane->LeadPosition(shown[i]), pane->LeadPosition(shown[i - 1])) << shown[i];
+    EXPECT_GT(pane->LeadPosition(11), pane->LeadPosition(0));
+    pane->ShowAll();
+    EXPECT_TRUE(pane->IsLeadShown(6));
+    pane->MoveLead(3, 0.9);
+    EXPECT_DOUBLE_EQ(pane->LeadPosition(3), 0.9);
+
+    dialog->ToggleZoom();
+    EXPECT_FALSE(CCompareWaveView::s_zoomOn);
+    dialog->Hide();
+    dialog->Destroy();
+    Settle();
+}
+
+// Recordings shorter than the span: the magnifier near the end of the data
+// reads nothing past the file and draws inside its rectangle.
+TEST_F(CaseManagerWindowsTest, MagnifierAtTheEndOfAShortRecording)
+{
+    ASSERT_TRUE(MakeDirectoryPath(programDir + "Archive/" + Id(240)));
+    ASSERT_TRUE(WriteFileAtomically(programDir + "Archive/" + Id(240) + "/ecg.kdx", std::string(2 * 12 * 333, '\x08')));
+    std::vector<CASE_INFO> cases = FourCases();
+    cases[0].CaseID = Id(240);
+    auto* dialog = new CCompareCaseDlg(nullptr, cases, programDir + "Archive");
+    dialog->SetSize(900, 600);
+    dialog->Show();
+    Settle();
+    CCompareWaveView::s_zoomOn = true;
+    CCompareWaveView::s_zoomFactor = 10;
+    CCompareWaveView* pane = dialog->GetPanes()[0];
+    const wxRect wave = pane->WaveArea();
+    pane->MoveMagnifier(wxPoint(wave.GetRight() - 3, wave.GetBottom() - 3));
+    pane->Refresh();
+    pane->Update();
+    Settle(5);
+    EXPECT_FALSE(pane->MagnifierRect().IsEmpty());
+    CCompareWaveView::s_zoomOn = false;
+    CCompareWaveView::s_zoomFactor = 2;
+    dialog->Hide();
+    dialog->Destroy();
+    Settle();
+}
+
+} // namespace
+
+namespace {
+
+// The list's column titles follow the language of the program: Chinese
+// titles never show in English and the other way round.
+TEST_F(CaseManagerWindowsTest, ColumnTitlesFollowTheLanguage)
+{
+    g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+    for (const bool chinese : {true, false}) {
+        ASSERT_GT(g_language.Load(chinese ? "Chinese" : "English"), 0);
+        auto* window = new CCaseManage(nullptr, context);
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        ASSERT_TRUE(window->GetList()->GetColumn(0, column));
+        EXPECT_EQ(column.GetText().utf8_string(), g_language.GetString("IDS_LIST_ITEM0"));
+        if (chinese) {
+            window->Show();
+            Settle();
+            SaveScreenshot(window, "casemanager-main-chinese.png");
+            window->Hide();
+        }
+        window->Destroy();
+        Settle();
+    }
 }
 
 } // namespace

@@ -12,7 +12,10 @@
 #include "workstation/core/FileUtils.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/dcmemory.h>
@@ -111,6 +114,7 @@ TEST_P(SettingsPagePicture, SavedToTheArtifacts)
     Store::PhysicianPhone[0] = "010-5550123";
     Store::OfficeName[0] = "Cardiology";
     g_language.Load(english ? "English" : "Chinese");
+    m_host.restoreDatabase = [](int, const std::string&) {};
     // The tests share one screen: one picture at a time.
     const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
     std::filesystem::create_directories(folder);
@@ -132,8 +136,8 @@ TEST_P(SettingsPagePicture, SavedToTheArtifacts)
     close(lock);
 }
 
-// Every page in English, the hospital page in Chinese.
-INSTANTIATE_TEST_SUITE_P(Pages, SettingsPagePicture, testing::Range(0, 13));
+// Every page in English and in Chinese.
+INSTANTIATE_TEST_SUITE_P(Pages, SettingsPagePicture, testing::Range(0, 24));
 
 // OK, then a fresh load, gives back what every page showed; Cancel leaves
 // the store as it was saved.
@@ -347,6 +351,207 @@ TEST_F(SettingsDialogTest, DependentFieldsFollowTheirSwitches)
     EXPECT_TRUE(others->ControlOf("PicRptType")->IsEnabled());
     EXPECT_FALSE(others->ControlOf("aEcgType")->IsEnabled()); // needs both switches
     EXPECT_FALSE(dialog.PageOf(SettingsPage::Print)->ControlOf("PrintTimeType")->IsEnabled());
+}
+
+} // namespace
+
+#include "platform/AdoDatabase.h"
+#include "workstation/casestore/CaseBackup.h"
+#include "workstation/casestore/CaseTable.h"
+#include "workstation/settings/ui/CDlgAbnormalParamSet.h"
+
+namespace {
+
+// A Windows folder stored by an older installation is no folder here: the
+// page shows its counterpart inside the program folder, says so, and OK
+// stores that one; a folder of this system stays untouched.
+TEST_F(SettingsDialogTest, AWindowsFolderBecomesAFolderOfTheProgramAndIsNamed)
+{
+    Store::SavePath = "C:\\Backup3";
+    Store::PrintSavePath = "/srv/reports";
+    {
+        CSystemSettingDlg dialog(nullptr, m_host);
+        CSettingsPagePanel* backup = dialog.PageOf(SettingsPage::Backup);
+        EXPECT_EQ(backup->TextOf("SavePath"), m_dir + "Backup3");
+        EXPECT_NE(backup->FolderNoteOf("SavePath").find("C:\\Backup3"), std::string::npos);
+        EXPECT_EQ(dialog.PageOf(SettingsPage::Others)->TextOf("PrintSavePath"), "/srv/reports");
+        EXPECT_EQ(dialog.PageOf(SettingsPage::Others)->FolderNoteOf("PrintSavePath"), "");
+        ASSERT_TRUE(dialog.OnOk());
+    }
+    EXPECT_EQ(Store::SavePath, m_dir + "Backup3");
+    EXPECT_EQ(Store::PrintSavePath, "/srv/reports");
+
+    bool replaced = false;
+    EXPECT_EQ(LocalFolderOf("D:\\Reports\\", m_dir, replaced), m_dir + "Reports");
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(LocalFolderOf("C:\\", m_dir, replaced), m_dir.substr(0, m_dir.size() - 1));
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(LocalFolderOf("", m_dir, replaced), "");
+    EXPECT_FALSE(replaced);
+}
+
+// The manual backup copies the live case database into the folder the page
+// shows, before OK, on a thread of its own, and tells the result.
+TEST_F(SettingsDialogTest, ManualBackupGoesToTheShownFolder)
+{
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, m_dir));
+    }
+    CSystemSettingDlg dialog(nullptr, m_host);
+    auto* backup = static_cast<CSettingBackupDlg*>(dialog.PageOf(SettingsPage::Backup));
+    TextOf(backup, "SavePath")->ChangeValue(wxString::FromUTF8(m_dir + "chosen"));
+    ASSERT_TRUE(backup->StartManualBackup());
+    EXPECT_FALSE(backup->StartManualBackup()); // one at a time
+    for (int i = 0; i < 100 && backup->IsBackingUp(); ++i)
+        Settle(50);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], g_language.GetString("IDS_TXT_361"));
+    BackupIndex index;
+    ASSERT_TRUE(ReadBackupIndex(m_dir + "chosen/" + MakeBackupName() + ".cmgi", index));
+    EXPECT_EQ(index.kind, 1);
+    EXPECT_TRUE(PathExists(m_dir + "chosen/" + MakeBackupName() + ".cmg"));
+
+    // No database: the failure is told, not success.
+    std::filesystem::remove(m_dir + "CaseManage.db");
+    ASSERT_TRUE(backup->StartManualBackup());
+    for (int i = 0; i < 100 && backup->IsBackingUp(); ++i)
+        Settle(50);
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_EQ(m_messages[1], g_language.GetString("IDS_TXT_MANUALBK_FAIL"));
+}
+
+// Select File runs the restore on the folder and with the method the page
+// shows, before OK.
+TEST_F(SettingsDialogTest, SelectFileRestoresFromTheShownFolderWithTheShownMethod)
+{
+    std::vector<std::pair<int, std::string>> runs;
+    m_host.restoreDatabase = [&runs](int method, const std::string& folder) { runs.emplace_back(method, folder); };
+    Store::ResumeMode = 1;
+    CSystemSettingDlg dialog(nullptr, m_host);
+    CSettingsPagePanel* backup = dialog.PageOf(SettingsPage::Backup);
+    TextOf(backup, "SavePath")->ChangeValue(wxString::FromUTF8(m_dir + "sets"));
+    auto* select = dynamic_cast<wxButton*>(backup->FindWindow(2147));
+    ASSERT_NE(select, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, select->GetId());
+    click.SetEventObject(select);
+    select->ProcessWindowEvent(click);
+    dynamic_cast<wxRadioButton*>(backup->ControlOf("ResumeMode"))->SetValue(true);
+    select->ProcessWindowEvent(click);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], std::make_pair(1, m_dir + "sets"));
+    EXPECT_EQ(runs[1].first, 0);
+}
+
+// A missing file shows the defaults and OK writes all 60 keys as typed,
+// an emptied edit as an empty value, a negative axis bound unchanged.
+TEST_F(SettingsDialogTest, ThresholdsDialogWritesEveryKeyAsTyped)
+{
+    {
+        CDlgAbnormalParamSet dialog(nullptr, m_dir);
+        EXPECT_EQ(dialog.Edit(0, 0, 0)->GetValue(), "60");
+        EXPECT_EQ(dialog.Edit(1, 5, 1)->GetValue(), "460"); // women's upper QT
+        EXPECT_EQ(dialog.Edit(0, 7, 0)->GetValue(), "-30");
+        dialog.Edit(0, 0, 1)->ChangeValue("");
+        dialog.Edit(1, 10, 1)->ChangeValue("2.7");
+        ASSERT_TRUE(dialog.OnOk());
+    }
+    const std::string ini = m_dir + "AbnormalParams.ini";
+    EXPECT_EQ(GetPrivateProfileString("MALE", "HRE", "x", ini), "");
+    EXPECT_EQ(GetPrivateProfileString("MALE", "PAXISS", "x", ini), "-30");
+    EXPECT_EQ(GetPrivateProfileString("FEMALE", "RV5E", "x", ini), "2.7");
+    for (const char* section : {"MALE", "FEMALE"})
+        for (const auto& measurement : CAbnormalParams::kMeasurements)
+            for (const char* key : {measurement.lowKey, measurement.highKey})
+                EXPECT_NE(GetPrivateProfileString(section, key, "missing", ini), "missing") << section << key;
+    {
+        // Cancel writes nothing.
+        CDlgAbnormalParamSet dialog(nullptr, m_dir);
+        EXPECT_EQ(dialog.Edit(0, 0, 1)->GetValue(), "");
+        dialog.Edit(0, 0, 1)->ChangeValue("99");
+    }
+    EXPECT_EQ(GetPrivateProfileString("MALE", "HRE", "x", ini), "");
+}
+
+// One picture per test: a process shows its first dialog reliably.
+void SaveThresholdsPicture(const std::string& programDir, bool chinese)
+{
+    g_language.Load(chinese ? "Chinese" : "English");
+    CDlgAbnormalParamSet dialog(nullptr, programDir);
+    dialog.Show();
+    Settle(600);
+    SaveScreenshot(&dialog, chinese ? "settings-reference-ranges-chinese.png" : "settings-reference-ranges.png");
+    dialog.Hide();
+    Settle(100);
+}
+
+TEST_F(SettingsDialogTest, ThresholdsDialogPicture)
+{
+    SaveThresholdsPicture(m_dir, false);
+}
+
+TEST_F(SettingsDialogTest, ThresholdsDialogPictureInChinese)
+{
+    SaveThresholdsPicture(m_dir, true);
+}
+
+// The switches of other subsystems that the interface page does not show
+// keep their stored values through OK.
+TEST_F(SettingsDialogTest, HiddenInterfaceSwitchesKeepTheirValues)
+{
+    Store::popsimilardlg = 1;
+    Store::getsimilarnum = 0;
+    Store::MarkColor = 1;
+    Store::SignelReview = 1;
+    {
+        CSystemSettingDlg dialog(nullptr, m_host);
+        CSettingsPagePanel* page = dialog.PageOf(SettingsPage::Interface);
+        for (const char* field : {"popsimilardlg", "getsimilarnum", "MarkColor", "SignelReview"}) {
+            ASSERT_NE(page->ControlOf(field), nullptr) << field;
+            EXPECT_FALSE(page->ControlOf(field)->IsShown()) << field;
+        }
+        ASSERT_TRUE(dialog.OnOk());
+    }
+    Store::RestoreInitialValues();
+    Store::LoadSettings();
+    EXPECT_EQ(Store::popsimilardlg, 1);
+    EXPECT_EQ(Store::getsimilarnum, 0);
+    EXPECT_EQ(Store::MarkColor, 1);
+    EXPECT_EQ(Store::SignelReview, 1);
+}
+
+// Every label of every page comes from the language file in both
+// languages: no English fallback shows in Chinese, no Chinese in English.
+TEST_F(SettingsDialogTest, EveryPageLabelFollowsTheLanguage)
+{
+    const auto labelsOf = [](wxWindow* page) {
+        std::vector<std::string> labels;
+        for (wxWindow* child : page->GetChildren()) {
+            if (!child->IsShown())
+                continue;
+            if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxCheckBox*>(child) ||
+                dynamic_cast<wxRadioButton*>(child) || dynamic_cast<wxButton*>(child))
+                labels.push_back(child->GetLabel().utf8_string());
+        }
+        return labels;
+    };
+    const auto hasCjk = [](const std::string& text) {
+        const wxString wide = wxString::FromUTF8(text);
+        for (wxUniChar c : wide)
+            if (c.GetValue() >= 0x2E80)
+                return true;
+        return false;
+    };
+    for (const bool chinese : {false, true}) {
+        g_language.Load(chinese ? "Chinese" : "English");
+        CSystemSettingDlg dialog(nullptr, m_host);
+        for (size_t page = 0; page < dialog.Tree()->GetPageCount(); ++page)
+            for (const std::string& label : labelsOf(dialog.Tree()->GetPage(page))) {
+                if (label.empty() || label == "A4" || label == "B5" || label == "...")
+                    continue;
+                EXPECT_EQ(hasCjk(label), chinese) << "page " << page << ": " << label;
+            }
+    }
 }
 
 } // namespace
