@@ -36,6 +36,10 @@ enum class CartPathId {
     UsbMountPoint,       // /mnt, where USB disks are mounted
     InternalStorage,     // /opt, the file system of the internal archive
     UsbArchiveDir,       // /mnt/tavroa_archive/ (with the trailing slash)
+    TouchControllerBus,  // /dev/i2c-1, the touch controller's bus
+    KernelVersion,       // /proc/version
+    SystemVersion,       // /etc/version, the system image's version
+    TouchCalibration,    // /etc/pointercal, the touch screen's calibration
     Count
 };
 

@@ -94,7 +94,9 @@ bool CDeviceRoot::Prepare(const std::string& root, const std::string& programSou
                        "  Type:   Direct-Access                    ANSI  SCSI revision: 02\n") &&
         WriteIfMissing(CartPath(CartPathId::Mounts), "rootfs / rootfs rw 0 0\n/dev/sda1 /mnt vfat rw 0 0\n") &&
         WriteIfMissing(CartPath(CartPathId::InputDevices), "") &&
-        WriteIfMissing(CartPath(CartPathId::BacklightBrightness), "200\n");
+        WriteIfMissing(CartPath(CartPathId::BacklightBrightness), "200\n") &&
+        WriteIfMissing(CartPath(CartPathId::KernelVersion), "Linux version (desktop cart)\n") &&
+        WriteIfMissing(CartPath(CartPathId::SystemVersion), "desktop device root\n");
     if (!written) {
         *error = "cannot write the kernel files under " + m_root;
         return false;
@@ -123,10 +125,15 @@ bool CDeviceRoot::Prepare(const std::string& root, const std::string& programSou
     fs::create_directories(program, ec);
     for (const fs::directory_entry& entry : fs::directory_iterator(programSource, ec)) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_directory() || name == "archive")
+        const bool dataFile = name == "pinyin.map";
+        if ((!entry.is_directory() && !dataFile) || name == "archive")
             continue;
         const fs::path link = program / name;
-        if (fs::symlink_status(link, ec).type() == fs::file_type::not_found)
+        if (fs::symlink_status(link, ec).type() != fs::file_type::not_found)
+            continue;
+        if (dataFile)
+            fs::create_symlink(fs::canonical(entry.path(), ec), link, ec);
+        else
             fs::create_directory_symlink(fs::canonical(entry.path(), ec), link, ec);
     }
     SetCartPath(CartPathId::ProgramDir, program.string());
