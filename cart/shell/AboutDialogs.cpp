@@ -102,8 +102,9 @@ void PaintAbout(HWND hDlg, const AboutState& s)
     const std::string build = FormatBuildTime(UiText(G::MainMenu, "Build."), __DATE__, __TIME__);
     CART_LOG("pText:%s\n", build.c_str());
     SetTextColor(hdc, grey);
-    box = RECT {6, 480, 488, 530};
-    DrawText(hdc, build.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // Left of the buttons, which stand in the same row.
+    box = RECT {6, 480, 220, 530};
+    DrawText(hdc, build.c_str(), -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     DrawSeparator(hdc, 2, 486, 415);
     EndPaint(hDlg, hdc);
 }
@@ -144,6 +145,7 @@ LRESULT AboutDialogBoxProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
     auto* s = static_cast<AboutState*>(GetWindowUserData(hDlg));
     switch (message) {
     case MSG_INITDIALOG:
+        SetWindowBkColor(hDlg, PIXEL_black);
         s = reinterpret_cast<AboutState*>(lParam);
         SetWindowUserData(hDlg, s);
         *s = AboutState {};
@@ -291,6 +293,7 @@ LRESULT VersionDialogBoxProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPar
     auto* v = static_cast<VersionTexts*>(GetWindowUserData(hDlg));
     switch (message) {
     case MSG_INITDIALOG:
+        SetWindowBkColor(hDlg, PIXEL_black);
         v = reinterpret_cast<VersionTexts*>(lParam);
         SetWindowUserData(hDlg, v);
         SetDlgItemText(hDlg, IDC_ABOUT_RETURN, UiText(G::Buttons, "Return"));
@@ -376,6 +379,7 @@ LRESULT PasswordErrorProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case MSG_INITDIALOG:
+        SetWindowBkColor(hDlg, PIXEL_black);
         SetDlgItemText(hDlg, IDCANCEL, UiText(G::Buttons, "OK"));
         FocusControl(hDlg, IDCANCEL);
         return 0;
@@ -431,6 +435,7 @@ LRESULT PasswordProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     auto* s = static_cast<PasswordState*>(GetWindowUserData(hDlg));
     switch (message) {
     case MSG_INITDIALOG:
+        SetWindowBkColor(hDlg, PIXEL_black);
         s = reinterpret_cast<PasswordState*>(lParam);
         SetWindowUserData(hDlg, s);
         s->result = 0;
@@ -517,6 +522,7 @@ LRESULT SetPasswordProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case MSG_INITDIALOG:
+        SetWindowBkColor(hDlg, PIXEL_black);
         // The stored password is a hash: the field starts empty.
         SendDlgItemMessage(hDlg, IDC_SETPASSWORD_EDIT, EM_LIMITTEXT, kPasswordLimit, 0);
         SetDlgItemText(hDlg, IDOK, UiText(G::Buttons, "OK"));
@@ -680,6 +686,7 @@ LRESULT ManufacturerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     auto* s = static_cast<ManufacturerState*>(GetWindowUserData(hDlg));
     switch (message) {
     case MSG_INITDIALOG:
+        SetWindowBkColor(hDlg, PIXEL_black);
         s = reinterpret_cast<ManufacturerState*>(lParam);
         SetWindowUserData(hDlg, s);
         SetManufacturerCaptions(hDlg);
@@ -775,6 +782,7 @@ LRESULT SwitchProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case MSG_INITDIALOG:
+        SetWindowBkColor(hDlg, PIXEL_black);
         CheckDlgButton(hDlg, IDC_SWITCH_PCSYNC, g_BkSettings.InspectFixturePcsync ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(hDlg, IDC_SWITCH_DFT001, g_BkSettings.dft001hz_switch ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(hDlg, IDC_SWITCH_DFT067, g_BkSettings.dft067hz_switch ? BST_CHECKED : BST_UNCHECKED);

@@ -160,7 +160,9 @@ void MoveFocus(HWND hDlg, bool down)
 void Paint(HWND hDlg)
 {
     HDC hdc = BeginPaint(hDlg);
-    DrawProgramBitmap(hdc, "res-color/c6_jjj.bmp", 10, 270, 163, 160);
+    // The picture sits where the full dialog has its lower labels.
+    if (NoAnalysis())
+        DrawProgramBitmap(hdc, "res-color/c6_jjj.bmp", 10, 270, 163, 160);
     DrawDialogFrame(hdc, kWidth, kHeight);
     DrawDialogTitle(hdc, kWidth, UiText(TextGroup::AnalysisSetup, "Analysis Setup"));
     DrawSeparator(hdc, 0, kWidth, 470);
@@ -186,6 +188,7 @@ LRESULT AnalyzeDialogBoxProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPar
     auto* s = static_cast<AnalyzeState*>(GetWindowUserData(hDlg));
     switch (message) {
     case MSG_INITDIALOG:
+        SetWindowBkColor(hDlg, PIXEL_black);
         s = reinterpret_cast<AnalyzeState*>(lParam);
         SetWindowUserData(hDlg, s);
         SetButtonTexts(hDlg);

@@ -386,6 +386,7 @@ LRESULT DateDialogBoxProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     DateDialogState* s = StateOf(hDlg);
     switch (message) {
     case MSG_INITDIALOG: {
+        SetWindowBkColor(hDlg, PIXEL_black);
         s = new DateDialogState;
         SetWindowUserData(hDlg, s);
         NowOrFallback(s->date);

@@ -48,6 +48,7 @@ LRESULT QTcModeDialogBoxProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPar
 {
     switch (message) {
     case MSG_INITDIALOG: {
+        SetWindowBkColor(hDlg, PIXEL_black);
         CART_LOG("QTc_Mode:%s\n", g_BkSettings.QTc_Mode);
         FillMenuButton(hDlg, IDC_QTC_FORMULA, {kFormulaItems[0], kFormulaItems[1], kFormulaItems[2], kFormulaItems[3]});
         FillMenuButton(hDlg, IDC_QTC_PRINTER,

@@ -504,7 +504,7 @@ void SetButtonTexts(HWND hDlg, const PageState& state)
     const bool cancel = spec.kind == PageKind::AdvEcgDisp;
     SetDlgItemText(hDlg, spec.backId, UiText(G::Buttons, cancel ? "Cancel" : "Return"));
     if (spec.kind == PageKind::System) {
-        SetDlgItemText(hDlg, IDC_SYSTEM_CHOOSE_LANGUAGE, UiText(G::SystemSetup, "Language:"));
+        SetDlgItemText(hDlg, IDC_SYSTEM_CHOOSE_LANGUAGE, UiText(G::SystemSetup, "Choose Language"));
         SetDlgItemText(hDlg, IDC_SYSTEM_KEYSOUND, UiText(G::SystemSetup, "K-B Sound"));
         SetDlgItemText(hDlg, IDC_SYSTEM_DEMO, UiText(G::SystemSetup, "Demo Mode"));
     } else if (spec.advancedId != 0) {
@@ -741,6 +741,7 @@ LRESULT PageProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     auto* state = static_cast<PageState*>(GetWindowUserData(hDlg));
     switch (message) {
     case MSG_INITDIALOG: {
+        SetWindowBkColor(hDlg, PIXEL_black);
         state = reinterpret_cast<PageState*>(lParam);
         SetWindowUserData(hDlg, state);
         SetButtonTexts(hDlg, *state);
@@ -837,10 +838,10 @@ int RunPage(const PageSpec& spec, HWND owner)
             {CTRL_SLEDIT, selectorStyle, 185, kRowTop + kRowPitch * row, 245, 50, IDC_PRINT_HOSPITAL, "", 0, 0});
     if (spec.kind == PageKind::System) {
         const int y = kRowTop + kRowPitch * row;
-        controls.push_back(
-            {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 30, y, 200, 40, IDC_SYSTEM_KEYSOUND, "", 0, 0});
-        controls.push_back(
-            {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 250, y, 200, 40, IDC_SYSTEM_DEMO, "", 0, 0});
+        controls.push_back({CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 30, y, 200, 45,
+                            IDC_SYSTEM_KEYSOUND, "", 0, 0});
+        controls.push_back({CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 250, y, 200, 45,
+                            IDC_SYSTEM_DEMO, "", 0, 0});
     }
     if (spec.advancedId != 0) {
         controls.push_back({CTRL_BUTTON, buttonStyle, 6, 475, 116, 50, spec.defaultId, "Default", 0, 0});
