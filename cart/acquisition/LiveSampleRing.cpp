@@ -74,6 +74,12 @@ PeakState& Peak()
 
 } // namespace
 
+void ResetLiveDecimators()
+{
+    Decimate() = DecimateState();
+    Peak() = PeakState();
+}
+
 int DecimateLiveFrame(LiveFrame& frame, int32_t n)
 {
     DecimateState& s = Decimate();

@@ -45,6 +45,9 @@ extern LiveSampleRing g_LiveSampleRing;
 int DecimateLiveFrame(LiveFrame& frame, int32_t n);
 // 2 of 5 frames keeping the larger magnitude of the neighbours.
 int DecimateLiveFramePeak(LiveFrame& frame, int32_t n);
+// Forgets the frames both decimators remember, so that a recording reduced
+// from its start gives the same frames whatever was reduced before it.
+void ResetLiveDecimators();
 
 // The thermal printer's 5-to-4 resampler: keeps four of every five frames,
 // interpolated, unless a neighbouring real sample has the larger magnitude,

@@ -2,7 +2,7 @@
 
 #include "cart/acquisition/AcquisitionStart.h"
 #include "cart/archive/ArchiveScreens.h"
-#include "cart/archive/DavaLink.h"
+#include "cart/sync/SyncLinks.h"
 #include "cart/base/CartHelpers.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"

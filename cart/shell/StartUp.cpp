@@ -2,7 +2,7 @@
 
 #include "cart/acquisition/AcquisitionStart.h"
 #include "cart/archive/CodeTables.h"
-#include "cart/archive/DavaLink.h"
+#include "cart/sync/SyncLinks.h"
 #include "cart/archive/PatientDatabase.h"
 #include "cart/base/CartHelpers.h"
 #include "cart/base/CartLog.h"

@@ -1,0 +1,29 @@
+// The sync links as the shell starts and stops them: the USB-serial link and
+// the network link, one at a time, over the cart's own services.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cart/gui/GuiTypes.h"
+
+// The screen that shows the link state (its connection icon).
+void SetDavaMainWindow(HWND window);
+// Starts the USB link on a serial device (the bridge's tty or the fixed
+// device). Results: -1 (the port is opened by the link's own thread).
+int StartUsbDava(const char* device);
+void SetWifiMainWindow(HWND window);
+// Starts the network link; host and port are read afresh from the sync
+// settings at every connection attempt.
+void StartWifiDava(const char* host, const char* port);
+// The screen state: 0 main menu idle, 1 acquisition running, 2 another
+// screen open.
+void SetDavaUiState(int state);
+// Stops the USB link and closes its port.
+void CloseDava();
+// Stops the network link and leaves the Wi-Fi network.
+void StopWifiDava();
+// The runner of the Wi-Fi programs (the command helper's fixed commands);
+// without one, no program runs and no network is joined.
+void SetSyncCommandRunner(std::function<int(const std::vector<std::string>& argv, std::string* output)> run);

@@ -1,0 +1,211 @@
+// The sync and Wi-Fi set-up screens on the toolkit's memory screen, driven
+// from a second thread as a user would, with snapshots in test-artifacts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "cart/base/Settings.h"
+#include "cart/base/tests/CartFolder.h"
+#include "cart/gui/EtcFile.h"
+#include "cart/gui/PngFile.h"
+#include "cart/gui/tests/GuiFixture.h"
+#include "cart/sync/tests/SyncTestSupport.h"
+#include "cart/sync/ui/SyncDialogs.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace cartsync;
+
+namespace {
+
+const char* kScan = "Cell 01 - Address: 00:11:22:33:44:55\n ESSID:\"Ward7\"\n Encryption key:on\n"
+                    " Signal level:-75 dBm\n IE: WPA\n"
+                    "Cell 02 - Address: 00:11:22:33:44:66\n ESSID:\"Lobby\"\n Encryption key:off\n"
+                    " Signal level:-45 dBm\n";
+
+class SyncDialogsTest : public GuiFixture {
+protected:
+    void SetUp() override
+    {
+        GuiFixture::SetUp();
+        root = synctest::FreshFolder("dialogs");
+        platform.programDir = folder.File("program");
+        platform.interfaceListDir = root + "/sys/class/net";
+        platform.settleMs = 0;
+        platform.setInterfaceUp = [](bool) { return true; };
+        platform.run = [](const std::vector<std::string>& argv, std::string* output) {
+            if (argv[0] == "iwlist" && output)
+                *output = kScan;
+            return 0;
+        };
+        synctest::WriteText(platform.interfaceListDir + "/rausb0/address", "00:1a:2b:3c:4d:5e\n");
+        g_DavaSettings = DavaSettings();
+    }
+    void TearDown() override
+    {
+        g_DavaSettings = DavaSettings();
+        GuiFixture::TearDown();
+    }
+
+    static bool WaitActive(const std::string& caption)
+    {
+        for (int i = 0; i < 500; ++i) {
+            const HWND active = GetActiveWindow();
+            if (active != HWND_NULL && GetWindowTextString(active) == caption)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    static void Snapshot(const std::string& name)
+    {
+        std::this_thread::sleep_for(300ms);
+        std::vector<uint32_t> pixels(1024 * 600);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 1024; ++x)
+                pixels[static_cast<size_t>(y) * 1024 + x] = GetPixel(HDC_SCREEN, x, y);
+        EXPECT_TRUE(WritePng(SnapshotPath(name), 1024, 600, pixels.data(), 1024));
+    }
+    static std::string Item(HWND dialog, int id)
+    {
+        char text[128] = {};
+        GetDlgItemText(dialog, id, text, sizeof text - 1);
+        return text;
+    }
+    static void Press(HWND dialog, int id) { PostMessage(dialog, MSG_COMMAND, static_cast<WPARAM>(id), 0); }
+
+    CartFolder folder;
+    std::string root;
+    WifiPlatform platform;
+};
+
+TEST_F(SyncDialogsTest, SyncSettingsStoreTheChangeAndRestartTheLink)
+{
+    g_DavaSettings.syncindex = 1;
+    std::snprintf(g_DavaSettings.hostsync, sizeof g_DavaSettings.hostsync, "10.0.0.5");
+    folder.WriteProgram("settings.ini", "[RORO]\nsyncindex=1\nhostsync=10.0.0.5\nportsync=6000\n");
+    static std::atomic<int> restarts {0};
+    restarts = 0;
+    HWND main = MakeMainWindow(0, 0, 1024, 600, PIXEL_black, [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == kMsgRestartSync)
+            ++restarts;
+        return DefaultMainWinProc(h, m, w, l);
+    });
+    std::string mac;
+    std::thread driver([&] {
+        ASSERT_TRUE(WaitActive("Connect Dialog"));
+        const HWND dialog = GetActiveWindow();
+        Snapshot("cart-sync-connect.png");
+        mac = Item(dialog, kConnectMac);
+        SetDlgItemText(dialog, kConnectPort, "6001");
+        Press(dialog, kConnectOk);
+    });
+    EXPECT_EQ(ShowConnectDialog(main, platform), kConnectOk);
+    driver.join();
+    EXPECT_EQ(mac, "00:1A:2B:3C:4D:5E");
+    EXPECT_STREQ(g_DavaSettings.portsync, "6001");
+    char port[16] = {};
+    EXPECT_EQ(GetValueFromEtcFile(folder.Program("settings.ini").c_str(), "RORO", "portsync", port, 15), ETC_OK);
+    EXPECT_STREQ(port, "6001");
+    EXPECT_EQ(restarts.load(), 1);
+
+    // Opened and closed with OK without a change: no restart.
+    std::thread again([&] {
+        ASSERT_TRUE(WaitActive("Connect Dialog"));
+        Press(GetActiveWindow(), kConnectOk);
+    });
+    EXPECT_EQ(ShowConnectDialog(main, platform), kConnectOk);
+    again.join();
+    EXPECT_EQ(restarts.load(), 1);
+    DestroyMainWindow(main);
+}
+
+TEST_F(SyncDialogsTest, NetworkEditorRefusesABadKeyAndStoresAGoodOne)
+{
+    RouterRecord record;
+    std::string status;
+    std::thread driver([&] {
+        ASSERT_TRUE(WaitActive("Net Information"));
+        const HWND dialog = GetActiveWindow();
+        SetDlgItemText(dialog, kNetEssid, "Ward7");
+        SetDlgItemText(dialog, kNetPass, "01234"); // WEP HEX wants 10 or 26 digits
+        Press(dialog, kNetOk);
+        std::this_thread::sleep_for(200ms);
+        status = Item(dialog, kNetStatus);
+        Snapshot("cart-sync-netinfo.png");
+        SetDlgItemText(dialog, kNetPass, "0123456789");
+        Press(dialog, kNetOk);
+    });
+    EXPECT_EQ(ShowNetInfoDialog(HWND_DESKTOP, 0, record, platform), 1);
+    driver.join();
+    EXPECT_EQ(status, "Key not valid");
+    const std::vector<RouterRecord> saved = LoadRouters(platform.programDir + "/router.txt");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].ssid, "Ward7");
+    EXPECT_EQ(saved[0].security, 1);
+    EXPECT_EQ(saved[0].keyFormat, 1);
+    EXPECT_EQ(saved[0].key, "0123456789");
+}
+
+TEST_F(SyncDialogsTest, RouterListPagesAndKeepsConnectOffInUsbMode)
+{
+    for (int i = 0; i < 25; ++i) {
+        RouterRecord r;
+        r.ssid = "Net" + std::to_string(i);
+        r.security = static_cast<uint8_t>(i % 3);
+        r.key = r.security == 1 ? "abcde" : r.security == 2 ? "pass phrase" : "";
+        ASSERT_TRUE(SaveRouter(platform.programDir + "/router.txt", r));
+    }
+    bool connectEnabled = true;
+    int afterTwoPages = -1, afterThree = -1;
+    std::thread driver([&] {
+        ASSERT_TRUE(WaitActive("RouterList Dialog"));
+        const HWND dialog = GetActiveWindow();
+        connectEnabled = IsWindowEnabled(GetDlgItem(dialog, kRouterConnect));
+        Press(dialog, kRouterPageOn);
+        Press(dialog, kRouterPageOn);
+        std::this_thread::sleep_for(200ms);
+        afterTwoPages = static_cast<int>(SendDlgItemMessage(dialog, kRouterList, LB_GETCURSEL, 0, 0));
+        Press(dialog, kRouterPageOn);
+        std::this_thread::sleep_for(200ms);
+        afterThree = static_cast<int>(SendDlgItemMessage(dialog, kRouterList, LB_GETCURSEL, 0, 0));
+        Snapshot("cart-sync-routerlist.png");
+        Press(dialog, kRouterCancel);
+    });
+    EXPECT_EQ(ShowRouterListDialog(HWND_DESKTOP, 0, platform), kRouterCancel);
+    driver.join();
+    EXPECT_FALSE(connectEnabled);
+    EXPECT_EQ(afterTwoPages, 20);
+    EXPECT_EQ(afterThree, 24);
+}
+
+TEST_F(SyncDialogsTest, SearchPicksAVisibleNetwork)
+{
+    RouterRecord record;
+    record.security = 0;
+    std::thread driver([&] {
+        ASSERT_TRUE(WaitActive("Search Dialog"));
+        const HWND dialog = GetActiveWindow();
+        for (int i = 0; i < 200 && SendDlgItemMessage(dialog, kSearchList, LB_GETCURSEL, 0, 0) < 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        Snapshot("cart-sync-search.png");
+        Press(dialog, kSearchOk);
+    });
+    EXPECT_EQ(ShowSearchDialog(HWND_DESKTOP, record, platform), 1);
+    driver.join();
+    EXPECT_EQ(record.ssid, "Lobby"); // the best signal first
+    EXPECT_EQ(record.security, 0);
+}
+
+TEST(QualityWordTest, PercentAndDbmReadings)
+{
+    const std::pair<int, const char*> cases[] = {{41, "Best"},  {31, "Better"}, {21, "Good"},  {11, "Weak"},
+                                                 {8, "Poor"},   {0, "Poor"},    {-69, "Best"}, {-74, "Better"},
+                                                 {-79, "Good"}, {-84, "Weak"},  {-85, "Poor"}};
+    for (auto [quality, word] : cases)
+        EXPECT_STREQ(QualityWord(quality), word) << quality;
+}
+
+} // namespace
