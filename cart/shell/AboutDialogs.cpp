@@ -626,7 +626,7 @@ void Upgrade(HWND hDlg, ManufacturerState& s, int which)
     UpgradeResult result;
     if (which == IDC_MFR_UPGRADE_PROGRAM) {
         CART_LOG("\nSuper Command: Upgrade\n");
-        result = InstallProgramPackage(disk);
+        result = UpgradeProgramFromDisk(disk, CartPath(CartPathId::InternalStorage));
         if (result.ok)
             CART_LOG("\nSuper Command: Upgrade Finished!\n");
     } else if (which == IDC_MFR_UPGRADE_OEM) {

@@ -1,10 +1,13 @@
 #include "cart/shell/InputDialog.h"
 
+#include "cart/base/Settings.h"
 #include "cart/shell/Keyboard.h"
+#include "cart/shell/RussianKeyboard.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
 
 std::string ClampedInputText(const std::string& text, int mode, int minimum, int maximum)
 {
@@ -27,7 +30,10 @@ void InputDialog(HWND hDlg, int id, int mode, int minimum, int maximum)
     const int limit = static_cast<int>(SendMessage(field, EM_GETLIMITTEXT, 0, 0));
     char buffer[kKeyboardTextSize] = {};
     GetWindowText(field, buffer, sizeof buffer);
-    RunKeyboard(hDlg, buffer, limit, mode, kImeSwitchable);
+    if (strcasecmp(g_Settings.language, "Russian") == 0)
+        RussianKeyboardDialog(hDlg, buffer, limit, mode != 0);
+    else
+        RunKeyboard(hDlg, buffer, limit, mode, kImeSwitchable);
     std::printf("str=%s minval=%d maxval=%d\n", buffer, minimum, maximum);
     const std::string result = ClampedInputText(buffer, mode, minimum, maximum);
     SetWindowText(field, result.c_str());

@@ -3,6 +3,9 @@
 #include "cart/base/CartHelpers.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
+#include "cart/sync/FirmwareUpload.h"
+#include "cart/sync/ProgramPackage.h"
+#include "cartproto/ByteStream.h"
 #include "platform/AtomicFile.h"
 
 #include <chrono>
@@ -20,9 +23,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex g_hookLock;
-ProgramPackageInstaller g_installer;
-BoardFirmwareSender g_sender;
+bool WriteAll(int fd, const uint8_t* bytes, size_t count);
+
+// The acquisition board's line for the firmware upload: reads wait at most
+// the stream's time-out.
+class CFdByteStream : public cartproto::IByteStream {
+public:
+    CFdByteStream(int fd, int timeoutMs) : m_fd(fd), m_timeoutMs(timeoutMs) {}
+    int Read(uint8_t* buffer, int count) override
+    {
+        pollfd p {m_fd, POLLIN, 0};
+        const int ready = poll(&p, 1, m_timeoutMs);
+        if (ready < 0)
+            return -1;
+        if (ready == 0)
+            return 0;
+        const ssize_t n = read(m_fd, buffer, static_cast<size_t>(count));
+        return n < 0 ? -1 : static_cast<int>(n);
+    }
+    int Write(const uint8_t* bytes, int count) override
+    {
+        return WriteAll(m_fd, bytes, static_cast<size_t>(count)) ? count : -1;
+    }
+    int BytesWaiting() override
+    {
+        pollfd p {m_fd, POLLIN, 0};
+        return poll(&p, 1, 0) > 0 ? 1 : 0;
+    }
+    bool Purge(bool input, bool output) override
+    {
+        return tcflush(m_fd, input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH) == 0;
+    }
+
+private:
+    int m_fd;
+    int m_timeoutMs;
+};
 
 bool ReadWhole(const fs::path& path, std::string& bytes)
 {
@@ -47,22 +83,25 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count)
 
 } // namespace
 
-void SetProgramPackageInstaller(ProgramPackageInstaller installer)
+UpgradeResult UpgradeProgramFromDisk(const std::string& diskRoot, const std::string& installRoot)
 {
-    std::lock_guard<std::mutex> lock(g_hookLock);
-    g_installer = std::move(installer);
-}
-
-UpgradeResult InstallProgramPackage(const std::string& diskRoot)
-{
-    ProgramPackageInstaller installer;
-    {
-        std::lock_guard<std::mutex> lock(g_hookLock);
-        installer = g_installer;
+    for (const char* name : kDiskPackageNames) {
+        const fs::path package = fs::path(diskRoot) / name;
+        std::error_code ec;
+        if (!fs::is_regular_file(package, ec))
+            continue;
+        CART_LOG("updafiletype = %s \n", name);
+        const cartsync::PackageResult result = cartsync::InstallProgramPackage(package.string(), installRoot);
+        if (!result.Ok()) {
+            CART_LOG("program package %s: %s %s\n", name, cartsync::PackageErrorText(result.error),
+                     result.detail.c_str());
+            return {false, "Upgrade failed: the package is damaged."};
+        }
+        CART_LOG("program package %s: %d files installed\n", name, result.filesInstalled);
+        return {true, "Upgrade Finished."};
     }
-    if (!installer)
-        return {false, "U disk file does not exist."};
-    return installer(diskRoot);
+    CART_LOG("no program package on the disk\n");
+    return {false, "U disk file does not exist."};
 }
 
 UpgradeResult CopyOemFiles(const std::string& diskRoot)
@@ -88,12 +127,6 @@ UpgradeResult CopyOemFiles(const std::string& diskRoot)
     if (ec || !all)
         return {false, "U disk file does not exist."};
     return {true, "Upgrade Finished."};
-}
-
-void SetBoardFirmwareSender(BoardFirmwareSender sender)
-{
-    std::lock_guard<std::mutex> lock(g_hookLock);
-    g_sender = std::move(sender);
 }
 
 UpgradeResult UpgradeBoardFirmware(const std::string& diskRoot, int waitMs)
@@ -145,12 +178,15 @@ UpgradeResult UpgradeBoardFirmware(const std::string& diskRoot, int waitMs)
         return {false, "Open port filed"};
     }
     CART_LOG("into update mode succeed\n");
-    BoardFirmwareSender sender;
-    {
-        std::lock_guard<std::mutex> lock(g_hookLock);
-        sender = g_sender;
+    // Start the update; the board answers with the upload's 'C', which the
+    // upload itself waits for.
+    uint8_t start[10] = {0xC1, 0x00, 0x01};
+    if (!WriteAll(fd, start, sizeof start)) {
+        close(fd);
+        return {false, "Open port filed"};
     }
-    const int result = sender ? sender(fd, file.string()) : -1;
+    CFdByteStream line(fd, 1000);
+    const int result = cartsync::SendFirmwareFile(line, file.string());
     close(fd);
     if (result != 0)
         return {false, "Error code:" + std::to_string(result)};

@@ -14,24 +14,24 @@ struct UpgradeResult {
     std::string message; // English key of the language text to show
 };
 
-// Installs a program package found on the disk mounted at diskRoot.
-// The package checker and stager of the sync service is put in here at
-// start-up; without one the upgrade reports that no package was found.
-using ProgramPackageInstaller = std::function<UpgradeResult(const std::string& diskRoot)>;
-void SetProgramPackageInstaller(ProgramPackageInstaller installer);
-UpgradeResult InstallProgramPackage(const std::string& diskRoot);
+// The names a program package may have on the disk, in the order they are
+// looked for. Each must be a package of the sync service's checked format
+// (cart/sync/ProgramPackage.h); a folder or an archive without its manifest
+// is not installed.
+inline constexpr const char* kDiskPackageNames[] = {"TAVROA_UPDATE", "update.bin", "arm-tva.tar.gz", "arm-tva.tgz"};
+
+// Installs the first program package found on the disk mounted at diskRoot
+// into installRoot (the cart's /opt): checked and staged first, then
+// swapped in; a package that fails any check changes nothing.
+UpgradeResult UpgradeProgramFromDisk(const std::string& diskRoot, const std::string& installRoot);
 
 // Copies the plain files of diskRoot/arm-tva/tavroa/oem into the program
 // folder's oem/ (each through a temporary file and a rename). Results: ok
 // when the folder was there and every file was copied.
 UpgradeResult CopyOemFiles(const std::string& diskRoot);
 
-// Sends a firmware file to the acquisition board on fd after it entered its
-// update mode. Results: 0 on success, else an error code.
-using BoardFirmwareSender = std::function<int(int fd, const std::string& path)>;
-void SetBoardFirmwareSender(BoardFirmwareSender sender);
-
 // The acquisition board's firmware upgrade from diskRoot/upgrade.tvx: the
 // board's update mode is entered with 0xC0 and awaited (0xD0 or 0x43) for at
-// most waitMs, then the file goes to the sender.
+// most waitMs, then the file goes up with the sync service's firmware upload
+// (cart/sync/FirmwareUpload.h).
 UpgradeResult UpgradeBoardFirmware(const std::string& diskRoot, int waitMs = 10000);

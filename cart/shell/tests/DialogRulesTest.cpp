@@ -13,6 +13,7 @@
 #include "cart/shell/ProgramUpgrade.h"
 #include "cart/shell/QTcModeDialog.h"
 #include "cart/shell/TouchCalibration.h"
+#include "cart/sync/ProgramPackage.h"
 #include "platform/TextEncoding.h"
 
 #include <gtest/gtest.h>
@@ -297,12 +298,34 @@ TEST(ServiceRulesTest, OemCopyTakesPlainFilesOnly)
     EXPECT_FALSE(CopyOemFiles(folder.File("no-disk")).ok);
 }
 
-TEST(ServiceRulesTest, ProgramUpgradeWithoutAnInstallerChangesNothing)
+TEST(ServiceRulesTest, ABadProgramPackageChangesNothing)
 {
-    SetProgramPackageInstaller(nullptr);
-    const UpgradeResult result = InstallProgramPackage("/nonexistent");
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, "U disk file does not exist.");
+    CartFolder folder;
+    std::filesystem::create_directories(folder.File("opt/tavroa"));
+    folder.Write("opt/tavroa/tavroa", "old program");
+    std::filesystem::create_directories(folder.File("disk"));
+    std::filesystem::create_directories(folder.File("tree/tavroa"));
+    folder.Write("tree/tavroa/tavroa", "new program");
+    ASSERT_TRUE(cartsync::BuildProgramPackage(folder.File("tree"), folder.File("good.pkg")));
+
+    EXPECT_EQ(UpgradeProgramFromDisk(folder.File("disk"), folder.File("opt")).message, "U disk file does not exist.");
+
+    // A package cut short.
+    std::string good = folder.Read("good.pkg");
+    folder.Write("disk/update.bin", good.substr(0, good.size() / 2));
+    EXPECT_FALSE(UpgradeProgramFromDisk(folder.File("disk"), folder.File("opt")).ok);
+    EXPECT_EQ(folder.Read("opt/tavroa/tavroa"), "old program");
+    // A folder of files, as older disks carried, is not installed.
+    std::filesystem::remove(folder.File("disk/update.bin"));
+    std::filesystem::create_directories(folder.File("disk/arm-tva/tavroa"));
+    folder.Write("disk/arm-tva/tavroa/tavroa", "unchecked program");
+    EXPECT_FALSE(UpgradeProgramFromDisk(folder.File("disk"), folder.File("opt")).ok);
+    EXPECT_EQ(folder.Read("opt/tavroa/tavroa"), "old program");
+
+    folder.Write("disk/TAVROA_UPDATE", good);
+    const UpgradeResult result = UpgradeProgramFromDisk(folder.File("disk"), folder.File("opt"));
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(folder.Read("opt/tavroa/tavroa"), "new program");
 }
 
 } // namespace

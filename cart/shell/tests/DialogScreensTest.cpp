@@ -20,7 +20,9 @@
 #include "cart/shell/InputDialog.h"
 #include "cart/shell/InputEngine.h"
 #include "cart/shell/Keyboard.h"
+#include "cart/shell/NotifyPopup.h"
 #include "cart/shell/QTcModeDialog.h"
+#include "cart/shell/RussianKeyboard.h"
 #include "cart/shell/SettingsDialogs.h"
 #include "cart/shell/SystemClock.h"
 #include "cart/shell/ToolkitInput.h"
@@ -207,7 +209,20 @@ TEST_P(DialogPicturesTest, EveryDialogInTheLanguage)
     picture("Input Password", "password", [] { return ShowPasswordDialog(HWND_DESKTOP); });
     picture("Manufacturter Set", "manufacturer", [] { return ShowManufacturerDialog(HWND_DESKTOP); });
     picture("NetMode", "factory-switches", [] { return ShowSwitchDialog(HWND_DESKTOP); });
-    picture("TS CAL", "touch-calibration", [] { return ShowTsCalDialog(HWND_DESKTOP); });
+    picture("", "lead-off", [] { return ShowNotifyPopup(HWND_DESKTOP, 0x200 | 0x004, 0x010); });
+    {
+        // With a touch screen the calibration shows its first cross.
+        CToolkitInputSink sink;
+        InputEngineConfig config;
+        config.sink = &sink;
+        config.touch = std::make_unique<ScriptedTouch>();
+        config.startTimerThread = false;
+        config.openTslib = false;
+        TheInputEngine().Init(std::move(config));
+        SetCartPath(CartPathId::TouchCalibration, folder.File("pointercal"));
+        picture("TS CAL", "touch-calibration", [] { return ShowTsCalDialog(HWND_DESKTOP); });
+        TheInputEngine().Term();
+    }
     char text[kKeyboardTextSize] = "ECG";
     picture(
         "Input Dialog", "keyboard", [&] { return RunKeyboard(HWND_DESKTOP, text, 60, kKeyboardFull, kImeSwitchable); },
@@ -654,6 +669,44 @@ TEST_F(DialogScreensTest, KeyboardTypesLatinAndChineseThroughTheInputMethod)
     }
 }
 
+TEST_F(DialogScreensTest, RussianKeyboardTypesCyrillicAndWalksItsRows)
+{
+    // Row 1, key 0 is "й"; the space bar types a space whatever its caption;
+    // Back takes a whole character.
+    char text[kKeyboardTextSize] = "";
+    const int result = Run([&] { return RussianKeyboardDialog(HWND_DESKTOP, text, 20, false); },
+                           [&] {
+                               if (!WaitActive("Input Dialog"))
+                                   return;
+                               const Point yi {151 + 3 + 28, 139 + 56 + 59 + 28};
+                               const Point space {151 + 121 + 200, 139 + 56 + 59 * 4 + 28};
+                               const Point back {151 + 90 + 59 * 9 + 28, 139 + 56 + 59 * 3 + 28};
+                               const Point ok {151 + 593 + 57, 139 + 56 + 59 * 4 + 28};
+                               for (const Point& p : {yi, yi, back, space, yi})
+                                   TapAt(p);
+                               TapAt(ok);
+                           });
+    EXPECT_EQ(result, IDC_KB_OK);
+    EXPECT_STREQ(text, "й й");
+
+    const struct {
+        bool numbers;
+        int key, row, column, toRow, toColumn;
+    } moves[] = {
+        {false, SCANCODE_CURSORBLOCKDOWN, 4, 1, 0, 2},   {false, SCANCODE_CURSORBLOCKUP, 0, 5, 4, 1},
+        {false, SCANCODE_CURSORBLOCKDOWN, 1, 11, 2, 10}, {false, SCANCODE_CURSORBLOCKRIGHT, 4, 2, 4, 0},
+        {false, SCANCODE_CURSORBLOCKLEFT, 0, 0, 0, 11},  {true, SCANCODE_CURSORBLOCKRIGHT, 0, 9, 0, 0},
+        {true, SCANCODE_CURSORBLOCKUP, 0, 3, 4, 2},      {true, SCANCODE_CURSORBLOCKUP, 3, 10, 0, 9},
+        {true, SCANCODE_CURSORBLOCKDOWN, 4, 2, 0, 9},
+    };
+    for (const auto& m : moves) {
+        int row = m.row, column = m.column;
+        RussianKeyMove(m.numbers, m.key, row, column);
+        EXPECT_EQ(row, m.toRow) << m.row << "," << m.column << " key " << m.key;
+        EXPECT_EQ(column, m.toColumn) << m.row << "," << m.column << " key " << m.key;
+    }
+}
+
 TEST_F(DialogScreensTest, PasswordOfEightCharactersStopsAtSeven)
 {
     ASSERT_EQ(SetManufacturerPassword("1234567"), 0);
@@ -770,6 +823,41 @@ TEST_F(DialogScreensTest, FiveTapsCalibrateTheTouchScreen)
     EXPECT_EQ(c.a[0], 65536);
     EXPECT_EQ(c.a[2], -10 * 65536);
     EXPECT_EQ(c.a[4], 65536);
+}
+
+TEST_F(DialogScreensTest, LeadOffPopupColoursEachElectrodeByItsState)
+{
+    uint8_t states[kElectrodeCount];
+    const struct {
+        uint16_t off, overload;
+        uint8_t first, last;
+    } cases[] = {{0x200, 0, 1, 0}, {0, 0x200, 2, 0}, {0x200, 0x200, 1, 0}, {0x001, 0x001, 0, 1}, {0, 0x001, 0, 2}};
+    for (const auto& c : cases) {
+        ElectrodeStatesFor(c.off, c.overload, states);
+        EXPECT_EQ(states[0], c.first) << std::hex << c.off << " " << c.overload;
+        EXPECT_EQ(states[9], c.last) << std::hex << c.off << " " << c.overload;
+    }
+
+    // The pop-up follows new words and closes when every electrode is on.
+    std::atomic<bool> wasShown {false};
+    Run([] { return ShowNotifyPopup(HWND_DESKTOP, 0x200, 0); },
+        [&] {
+            const auto end = Clock::now() + 3s;
+            while (g_bNotifyShown == 0 && Clock::now() < end)
+                std::this_thread::sleep_for(10ms);
+            wasShown = g_bNotifyShown == 1;
+            std::this_thread::sleep_for(100ms);
+            const gal_pixel red = MakePixel(250, 0, 0);
+            int redPixels = 0;
+            for (int y = 60 + 438; y < 60 + 475; ++y)
+                for (int x = 289 + 172; x < 289 + 196; ++x)
+                    redPixels += GetPixel(HDC_SCREEN, x, y) == red;
+            EXPECT_GT(redPixels, 0) << "the first electrode's label is red";
+            UpdateNotifyPopup(0, 0);
+        });
+    EXPECT_TRUE(wasShown.load());
+    EXPECT_EQ(g_bNotifyShown.load(), 0);
+    EXPECT_EQ(ShowNotifyPopup(HWND_DESKTOP, 0, 0), 0) << "nothing off: nothing shown";
 }
 
 TEST_F(DialogScreensTest, NoTouchDeviceMeansNoCalibrationAndNoReboot)
