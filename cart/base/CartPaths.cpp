@@ -1,6 +1,7 @@
 #include "cart/base/CartPaths.h"
 
 #include <array>
+#include <cstdlib>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -70,6 +71,17 @@ std::string BuiltInPath(CartPathId id)
         return "/dev/lp0";
     case CartPathId::UsbPrinterDeviceId:
         return "/sys/class/usbmisc/lp0/device/ieee1284_id";
+    case CartPathId::TouchControllerBus:
+        return "/dev/i2c-1";
+    case CartPathId::KernelVersion:
+        return "/proc/version";
+    case CartPathId::SystemVersion:
+        return "/etc/version";
+    case CartPathId::TouchCalibration: {
+        // tslib's own variable names the file where a system sets one.
+        const char* file = std::getenv("TSLIB_CALIBFILE");
+        return file != nullptr && *file == '/' ? std::string(file) : std::string("/etc/pointercal");
+    }
     case CartPathId::Count:
         break;
     }

@@ -38,6 +38,10 @@ enum class CartPathId {
     UsbArchiveDir,       // /mnt/tavroa_archive/ (with the trailing slash)
     UsbPrinter,          // /dev/lp0
     UsbPrinterDeviceId,  // sysfs IEEE 1284 device ID of the USB printer
+    TouchControllerBus,  // /dev/i2c-1, the touch controller's bus
+    KernelVersion,       // /proc/version
+    SystemVersion,       // /etc/version, the system image's version
+    TouchCalibration,    // /etc/pointercal, the touch screen's calibration
     Count
 };
 

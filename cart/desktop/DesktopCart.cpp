@@ -1,4 +1,5 @@
 #include "cart/desktop/DesktopCart.h"
+#include "cart/shell/SystemClock.h"
 
 #include "cart/desktop/CartScript.h"
 #include "cart/desktop/DesktopKeys.h"
@@ -156,6 +157,16 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
         return 1;
     }
     std::printf("tavroa: device root %s\n", root.Root().c_str());
+    // Setting the clock is noted like the other commands; this machine's
+    // clock stays as it is.
+    const std::string commandLog = root.File("commands.log");
+    SetClockSetter([commandLog](time_t t) {
+        std::FILE* log = std::fopen(commandLog.c_str(), "a");
+        if (log == nullptr)
+            return -1;
+        std::fprintf(log, "settimeofday %lld\n", static_cast<long long>(t));
+        return std::fclose(log) == 0 ? 0 : -1;
+    });
 
     // The command helper of the cart, running the stand-ins of ROOT/bin.
     CCommandHelperServer helper;

@@ -94,7 +94,9 @@ bool CDeviceRoot::Prepare(const std::string& root, const std::string& programSou
                        "  Type:   Direct-Access                    ANSI  SCSI revision: 02\n") &&
         WriteIfMissing(CartPath(CartPathId::Mounts), "rootfs / rootfs rw 0 0\n/dev/sda1 /mnt vfat rw 0 0\n") &&
         WriteIfMissing(CartPath(CartPathId::InputDevices), "") &&
-        WriteIfMissing(CartPath(CartPathId::BacklightBrightness), "200\n");
+        WriteIfMissing(CartPath(CartPathId::BacklightBrightness), "200\n") &&
+        WriteIfMissing(CartPath(CartPathId::KernelVersion), "Linux version (desktop cart)\n") &&
+        WriteIfMissing(CartPath(CartPathId::SystemVersion), "desktop device root\n");
     if (!written) {
         *error = "cannot write the kernel files under " + m_root;
         return false;

@@ -5,6 +5,7 @@
 #include "cart/gui/EditControl.h"
 #include "cart/gui/ListBoxControl.h"
 #include "cart/gui/MenuButtonControl.h"
+#include "cart/gui/RangeControls.h"
 #include "cart/gui/StaticControl.h"
 #include "cart/gui/WindowManager.h"
 
@@ -68,6 +69,7 @@ void RegisterStandardControls()
     RegisterControlClass(CTRL_MENUBUTTON, &CMenuButtonControl::Create);
     RegisterControlClass(CTRL_COMBOBOX, &CComboBoxControl::Create);
     RegisterControlClass(CTRL_LISTBOX, &CListBoxControl::Create);
+    RegisterRangeControls();
 }
 
 void RetireControl(std::unique_ptr<CControl> control)

@@ -38,7 +38,7 @@ BOOL UnregisterControlClass(const char* className);
 // Results: the factory of a class; null when unknown.
 ControlFactory FindControlClass(const std::string& className);
 // The toolkit's own classes: static, button, sledit, edit, menubutton,
-// combobox, listbox.
+// combobox, listbox, progressbar, trackbar, scrollbar.
 void RegisterStandardControls();
 
 // The controls of a window, in creation order.

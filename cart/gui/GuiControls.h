@@ -1,6 +1,5 @@
 // Styles, messages and notification codes of the toolkit's controls:
-// "static", "button", "sledit" and "edit", "menubutton", "combobox" and
-// "listbox". A control reports to its parent with MSG_COMMAND (first
+// "static", "button", "sledit" and "edit", "menubutton", "combobox", "listbox", "progressbar", "trackbar" and "scrollbar". A control reports to its parent with MSG_COMMAND (first
 // parameter: identifier in the low half, notification code in the high
 // half; second parameter: the control) unless a notification callback is set.
 #pragma once
@@ -14,6 +13,9 @@
 #define CTRL_MENUBUTTON "menubutton"
 #define CTRL_COMBOBOX "combobox"
 #define CTRL_LISTBOX "listbox"
+#define CTRL_PROGRESSBAR "progressbar"
+#define CTRL_TRACKBAR "trackbar"
+#define CTRL_SCROLLBAR "scrollbar"
 
 // Static.
 inline constexpr DWORD SS_SIMPLE = 0x0000;
@@ -178,3 +180,40 @@ inline constexpr int LBN_SETFOCUS = 4;
 inline constexpr int LBN_KILLFOCUS = 5;
 inline constexpr int LBN_CLICKED = 7;
 inline constexpr int LBN_ENTER = 8;
+
+// Progress bar: a bar filled from the left up to the position.
+inline constexpr UINT PBM_SETRANGE = 0xF0A0; // first: minimum, second: maximum
+inline constexpr UINT PBM_SETSTEP = 0xF0A1;
+inline constexpr UINT PBM_SETPOS = 0xF0A2; // result: the old position
+inline constexpr UINT PBM_DELTAPOS = 0xF0A3;
+inline constexpr UINT PBM_STEPIT = 0xF0A4;
+inline constexpr UINT PBM_GETPOS = 0xF0A5;
+
+// Trackbar: a slider over a range; the arrow keys move it by the line step,
+// page up and down by the page step, a tap or a drag puts it under the
+// finger. TBN_CHANGE reports every change the user makes.
+inline constexpr DWORD TBS_NOTICKS = 0x0001;
+inline constexpr UINT TBM_SETRANGE = 0xF090; // first: minimum, second: maximum
+inline constexpr UINT TBM_GETMIN = 0xF091;
+inline constexpr UINT TBM_GETMAX = 0xF092;
+inline constexpr UINT TBM_SETPOS = 0xF093;
+inline constexpr UINT TBM_GETPOS = 0xF094;
+inline constexpr UINT TBM_SETLINESIZE = 0xF095;
+inline constexpr UINT TBM_SETPAGESIZE = 0xF096;
+inline constexpr int TBN_CHANGE = 1;
+
+// Scroll bar: SBS_VERT for an upright one. A tap on an arrow moves by one,
+// on the track by a page, a drag of the thumb follows the finger; each
+// change is reported with its SB_ code.
+inline constexpr DWORD SBS_HORZ = 0x0000;
+inline constexpr DWORD SBS_VERT = 0x0001;
+inline constexpr UINT SBM_SETRANGE = 0xF0B0; // first: minimum, second: maximum
+inline constexpr UINT SBM_SETPOS = 0xF0B1;
+inline constexpr UINT SBM_GETPOS = 0xF0B2;
+inline constexpr UINT SBM_SETPAGE = 0xF0B3; // first: items a page shows (at least 1)
+inline constexpr UINT SBM_GETPAGE = 0xF0B4;
+inline constexpr int SB_LINEUP = 0;
+inline constexpr int SB_LINEDOWN = 1;
+inline constexpr int SB_PAGEUP = 2;
+inline constexpr int SB_PAGEDOWN = 3;
+inline constexpr int SB_THUMBTRACK = 5;

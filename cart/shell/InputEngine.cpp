@@ -137,7 +137,8 @@ int CInputEngine::Init(InputEngineConfig config)
             const int result = setenv("TSLIB_TSDEVICE", device.c_str(), 1);
             std::printf("setenv %s ret=%d \n", device.c_str(), result);
             const char* named = std::getenv("TSLIB_TSDEVICE");
-            m_touch = OpenTslibTouch(named ? named : "/dev/touchscreen/ucb1x00");
+            m_touchDevicePath = named ? named : "/dev/touchscreen/ucb1x00";
+            m_touch = OpenTslibTouch(m_touchDevicePath.c_str());
         }
     }
     m_firstEvent = touchEvent + 1;
@@ -655,6 +656,22 @@ void CInputEngine::SetBacklight(int level)
     }
 }
 
+bool CInputEngine::HasTouchDevice()
+{
+    std::lock_guard<std::mutex> lock(m_touchLock);
+    return m_touch != nullptr;
+}
+
+bool CInputEngine::ReopenTouchDevice()
+{
+    std::lock_guard<std::mutex> lock(m_touchLock);
+    if (m_touchDevicePath.empty())
+        return false;
+    m_touch.reset();
+    m_touch = OpenTslibTouch(m_touchDevicePath.c_str());
+    return m_touch != nullptr;
+}
+
 void CInputEngine::CloseTouchDevice()
 {
     std::lock_guard<std::mutex> lock(m_touchLock);
@@ -754,6 +771,16 @@ int GetIalFlag()
 {
     return TheInputEngine().GetIalFlag();
 }
+bool HasTouchDevice()
+{
+    return TheInputEngine().HasTouchDevice();
+}
+
+bool ReopenTouchDevice()
+{
+    return TheInputEngine().ReopenTouchDevice();
+}
+
 void CloseTouchDevice()
 {
     TheInputEngine().CloseTouchDevice();

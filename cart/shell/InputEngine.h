@@ -81,6 +81,11 @@ public:
 
     int GetIalFlag() const { return m_gestureFlag.load(); }
     void CloseTouchDevice();
+    bool HasTouchDevice();
+    // Opens the tslib touch device again, which reads its calibration file
+    // anew. Results: false when the touch input is not a tslib device or
+    // cannot be opened.
+    bool ReopenTouchDevice();
 
     void EnableScreenSaverTimer(uint8_t enable) { m_screenSaverEnabled = enable; }
     void EnableBacklightTimer(uint8_t enable) { m_backlightEnabled = enable; }
@@ -132,6 +137,7 @@ private:
 
     CInputSink* m_sink = nullptr;
     std::unique_ptr<CTouchSource> m_touch;
+    std::string m_touchDevicePath; // set when tslib opened the touch device
     std::mutex m_touchLock;
     int m_screenWidth = 1024;
     int m_screenHeight = 600;
@@ -198,6 +204,8 @@ void SetBacklight(int level);
 void PostPrinterStatus(int code);
 int GetIalFlag();
 void CloseTouchDevice();
+bool HasTouchDevice();
+bool ReopenTouchDevice();
 void EnableScreenSaverTimer(uint8_t enable);
 void EnableBacklightTimer(uint8_t enable);
 void EnableAutoPowerOff(uint8_t enable);

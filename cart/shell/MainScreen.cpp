@@ -18,7 +18,10 @@
 #include "cart/shell/CommonDialogs.h"
 #include "cart/shell/IdleTimers.h"
 #include "cart/shell/InputEngine.h"
-#include "cart/shell/PendingScreens.h"
+#include "cart/shell/AboutDialogs.h"
+#include "cart/shell/AnalyzeDialog.h"
+#include "cart/shell/DateTimeDialog.h"
+#include "cart/shell/SettingsDialogs.h"
 #include "cart/shell/ShellCommand.h"
 #include "cart/shell/StartUp.h"
 

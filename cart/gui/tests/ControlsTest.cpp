@@ -1,4 +1,5 @@
 #include "cart/gui/ComboBoxControl.h"
+#include "cart/gui/RangeControls.h"
 #include "cart/gui/tests/GuiFixture.h"
 
 #include <vector>
@@ -214,6 +215,63 @@ TEST_F(ControlsTest, MenuButtonAndListBoxKeepTheirItems)
     EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0) << "the selection is kept in view";
     EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 20);
     EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 99, 0), LB_ERR);
+}
+
+TEST_F(ControlsTest, RangeControlsKeepTheirPositionInsideTheRange)
+{
+    HWND bar = Make(CTRL_PROGRESSBAR, 0, 70, 10, 10, 200, 24);
+    SendMessage(bar, PBM_SETRANGE, 100, 0); // taken the other way round
+    EXPECT_EQ(SendMessage(bar, PBM_SETPOS, 40, 0), 0) << "the old position";
+    SendMessage(bar, PBM_SETSTEP, 50, 0);
+    SendMessage(bar, PBM_STEPIT, 0, 0);
+    EXPECT_EQ(SendMessage(bar, PBM_GETPOS, 0, 0), 90);
+    SendMessage(bar, PBM_STEPIT, 0, 0);
+    EXPECT_EQ(SendMessage(bar, PBM_GETPOS, 0, 0), 100);
+    SendMessage(bar, PBM_DELTAPOS, static_cast<WPARAM>(-250), 0);
+    EXPECT_EQ(SendMessage(bar, PBM_GETPOS, 0, 0), 0);
+
+    // Trackbar on (10, 50) 220 wide: its track runs from x 10 to 210.
+    HWND track = Make(CTRL_TRACKBAR, 0, 71, 10, 50, 220, 40);
+    SendMessage(track, TBM_SETRANGE, 0, 10);
+    m_input.Tap(10 + 110, 50 + 20);
+    Pump();
+    EXPECT_EQ(SendMessage(track, TBM_GETPOS, 0, 0), 5);
+    EXPECT_TRUE(Noticed(71, TBN_CHANGE));
+    for (int i = 0; i < 8; ++i)
+        SendMessage(track, MSG_KEYDOWN, SCANCODE_CURSORBLOCKRIGHT, 0);
+    EXPECT_EQ(SendMessage(track, TBM_GETPOS, 0, 0), 10);
+    m_input.Tap(10 + 2, 50 + 20);
+    Pump();
+    EXPECT_EQ(SendMessage(track, TBM_GETPOS, 0, 0), 0);
+
+    // Scroll bar of 100 items, 10 a page, 200 high with 20-pixel arrows.
+    HWND scroll = Make(CTRL_SCROLLBAR, SBS_VERT, 72, 300, 10, 20, 200);
+    SendMessage(scroll, SBM_SETRANGE, 0, 99);
+    SendMessage(scroll, SBM_SETPAGE, 10, 0);
+    g_notices.clear();
+    m_input.Tap(310, 200); // the down arrow
+    Pump();
+    EXPECT_EQ(SendMessage(scroll, SBM_GETPOS, 0, 0), 1);
+    EXPECT_TRUE(Noticed(72, SB_LINEDOWN));
+    m_input.Tap(310, 150); // the track below the thumb
+    Pump();
+    EXPECT_EQ(SendMessage(scroll, SBM_GETPOS, 0, 0), 11);
+    SendMessage(scroll, SBM_SETPOS, 500, 0);
+    EXPECT_EQ(SendMessage(scroll, SBM_GETPOS, 0, 0), 90) << "the last page ends at the last item";
+    m_input.Tap(310, 15); // the up arrow
+    Pump();
+    EXPECT_EQ(SendMessage(scroll, SBM_GETPOS, 0, 0), 89);
+
+    CRangeValue value;
+    value.SetRange(0, 99);
+    value.SetPos(90);
+    const auto thumb = CScrollBarControl::ThumbOf(value, 10, 20, 160);
+    EXPECT_EQ(thumb.length, 16);
+    EXPECT_EQ(thumb.start + thumb.length, 180) << "the last page puts the thumb at the track's end";
+    EXPECT_EQ(CScrollBarControl::ThumbOf(value, 200, 20, 160).length, 160) << "everything fits: the whole track";
+
+    SendMessage(m_main, MSG_PAINT, 0, 0);
+    ProcessPendingMessages();
 }
 
 } // namespace

@@ -1,0 +1,892 @@
+// The settings and service dialogs of the main menu on the toolkit's memory
+// screen, driven by scripted keys and taps as the cart's user would; each
+// dialog is also saved as a picture in English and Chinese
+// (build/test-artifacts/cart-dialog-*.png).
+#include "cart/base/tests/CartFolder.h"
+#include "cart/desktop/ScriptedTouch.h"
+
+#include "cart/base/CartHelpers.h"
+#include "cart/base/CommonKeys.h"
+#include "cart/base/LanguageTexts.h"
+#include "cart/base/Settings.h"
+#include "cart/base/UiTextTable.h"
+#include "cart/gui/EtcFile.h"
+#include "cart/gui/tests/GuiFixture.h"
+#include "cart/shell/AboutDialogs.h"
+#include "cart/shell/AnalyzeDialog.h"
+#include "cart/shell/CommonDialogs.h"
+#include "cart/shell/DateTimeDialog.h"
+#include "cart/shell/DialogKit.h"
+#include "cart/shell/InputDialog.h"
+#include "cart/shell/InputEngine.h"
+#include "cart/shell/Keyboard.h"
+#include "cart/shell/NotifyPopup.h"
+#include "cart/shell/QTcModeDialog.h"
+#include "cart/shell/RussianKeyboard.h"
+#include "cart/shell/SettingsDialogs.h"
+#include "cart/shell/SystemClock.h"
+#include "cart/shell/ToolkitInput.h"
+#include "cart/shell/TouchCalibration.h"
+#include "cart/shell/ValuePicker.h"
+#include "platform/TextEncoding.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Centre of a control at (x, y) w x h of a dialog at (dx, dy).
+struct Point {
+    int x, y;
+};
+Point Centre(int dx, int dy, int x, int y, int w, int h)
+{
+    return {dx + x + w / 2, dy + y + h / 2};
+}
+
+class DialogScreensTest : public GuiFixture {
+protected:
+    void SetUp() override
+    {
+        GuiFixture::SetUp();
+        SetCommonKeyHandler(ShellCommonKeyUp);
+        std::filesystem::copy(SOURCE_ROOT_DIR "/resources/cart", folder.Program(""),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        g_Settings = DeviceSettings();
+        g_BkSettings = BkSettings();
+        g_Passwords = PasswordSettings();
+        ASSERT_EQ(WriteSettings(g_Settings), 0);
+        ASSERT_EQ(WriteBkSettings(g_BkSettings), 0);
+        SetShellDelayPercent(2);
+        UseLanguage("English");
+    }
+    void TearDown() override
+    {
+        SetClockSetter(nullptr);
+        SetShellDelayPercent(100);
+        g_Settings = DeviceSettings();
+        g_BkSettings = BkSettings();
+        g_Passwords = PasswordSettings();
+        ClearUiTexts();
+        SetCommonKeyHandler(nullptr);
+        GuiFixture::TearDown();
+    }
+
+    void UseLanguage(const char* name)
+    {
+        std::snprintf(g_Settings.language, sizeof g_Settings.language, "%s", name);
+        ASSERT_EQ(LoadLanguage(name), 1);
+        GetInfoFromFile();
+    }
+
+    static bool WaitActive(const std::string& caption, int timeoutMs = 5000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end) {
+            const HWND active = GetActiveWindow();
+            if (active != HWND_NULL && GetWindowTextString(active) == caption)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        ADD_FAILURE() << "no \"" << caption << "\" window but \"" << GetWindowTextString(GetActiveWindow()) << "\"";
+        return false;
+    }
+
+    // Taps and waits until the dialog handled it.
+    void TapAt(Point p)
+    {
+        m_input.Tap(p.x, p.y);
+        m_input.WaitDrained(2000);
+        std::this_thread::sleep_for(60ms);
+    }
+    void Key(int code)
+    {
+        m_input.KeyPress(code);
+        m_input.WaitDrained(2000);
+        std::this_thread::sleep_for(60ms);
+    }
+
+    static std::string Artifact(const std::string& name)
+    {
+        const std::string dir = ARTIFACT_DIR;
+        std::filesystem::create_directories(dir);
+        return dir + "/" + name;
+    }
+    static void Snapshot(const std::string& name)
+    {
+        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(SaveScreenPng(Artifact(name).c_str())) << name;
+    }
+
+    // Runs open() on this thread while drive() works the dialog from another.
+    int Run(const std::function<int()>& open, const std::function<void()>& drive)
+    {
+        std::atomic<bool> done {false};
+        std::thread driver([&] {
+            drive();
+            done = true;
+        });
+        const int result = open();
+        driver.join();
+        // The last key's release must not reach the next dialog.
+        ProcessPendingMessages();
+        return result;
+    }
+
+    int SettingsValue(const char* key)
+    {
+        int value = -1;
+        GetIntValueFromEtcFile(folder.Program("settings.ini").c_str(), "SETTINGS", key, &value);
+        return value;
+    }
+    std::string BkValue(const char* key)
+    {
+        char value[64] = {};
+        GetValueFromEtcFile(folder.Program("background.ini").c_str(), "BKGROUND", key, value, sizeof value);
+        return value;
+    }
+
+    CartFolder folder;
+};
+
+// ---- pictures of every dialog in both languages -----------------------------------
+
+class DialogPicturesTest : public DialogScreensTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DialogPicturesTest, EveryDialogInTheLanguage)
+{
+    const std::string language = GetParam();
+    UseLanguage(language.c_str());
+    const std::string suffix = language == "Chinese" ? "-chinese.png" : "-english.png";
+    folder.WriteProgram("pinyin.map", "\r\nzhong\t" + Utf8ToGbk("中 种 重 钟 众 ") + "\r\n");
+    auto escape = [this] { Key(SCANCODE_ESCAPE); };
+    auto picture = [&](const char* caption, const char* name, const std::function<int()>& open,
+                       const std::function<void()>& before = {}) {
+        Run(open, [&] {
+            if (WaitActive(caption)) {
+                if (before)
+                    before();
+                Snapshot(std::string("cart-dialog-") + name + suffix);
+                // A picker takes the first Esc (its release chooses).
+                if (before && std::string(caption) == "Date Dialog")
+                    escape();
+            }
+            escape();
+        });
+    };
+    picture("Sample Setup", "ecg-display", [] { return ShowEcgDispDialog(HWND_DESKTOP); });
+    picture("SET Dialog", "ecg-display-advanced", [] { return ShowAdvEcgDispDialog(HWND_DESKTOP); });
+    picture("Print Setup", "print", [] { return ShowPrintDialog(HWND_DESKTOP); });
+    picture("Adv Print Setup", "print-advanced", [] { return ShowAdvPrintDialog(HWND_DESKTOP); });
+    picture("System Setup", "system", [] { return ShowSystemDialog(HWND_DESKTOP); });
+    picture("Analyze Dialog", "analysis", [] { return ShowAnalyzeDialog(HWND_DESKTOP); });
+    picture("Date Dialog", "date-time", [] { return ShowDateTimeDialog(HWND_DESKTOP); });
+    picture(
+        "Date Dialog", "value-picker-year", [] { return ShowDateTimeDialog(HWND_DESKTOP); },
+        [this] {
+            TapAt({513 + 251 + 60, 65 + 35 + 25});
+        });
+    picture(
+        "Date Dialog", "value-picker-minute", [] { return ShowDateTimeDialog(HWND_DESKTOP); },
+        [this] {
+            TapAt({513 + 172 + 50, 65 + 395 + 25});
+        });
+    picture(
+        "Date Dialog", "month-list", [] { return ShowDateTimeDialog(HWND_DESKTOP); },
+        [this] {
+            TapAt({513 + 26 + 60, 65 + 35 + 25});
+        });
+    picture("Choose QTc Print Mode", "qtc", [] { return ShowQTcModeDialog(HWND_DESKTOP); });
+    picture("About Dialog", "about", [] { return ShowAboutDialog(HWND_DESKTOP); });
+    picture("Version Dialog", "version", [] { return ShowVersionDialog(HWND_DESKTOP); });
+    picture("Input Password", "password", [] { return ShowPasswordDialog(HWND_DESKTOP); });
+    picture("Manufacturter Set", "manufacturer", [] { return ShowManufacturerDialog(HWND_DESKTOP); });
+    picture("NetMode", "factory-switches", [] { return ShowSwitchDialog(HWND_DESKTOP); });
+    picture("", "lead-off", [] { return ShowNotifyPopup(HWND_DESKTOP, 0x200 | 0x004, 0x010); });
+    {
+        // With a touch screen the calibration shows its first cross.
+        CToolkitInputSink sink;
+        InputEngineConfig config;
+        config.sink = &sink;
+        config.touch = std::make_unique<ScriptedTouch>();
+        config.startTimerThread = false;
+        config.openTslib = false;
+        TheInputEngine().Init(std::move(config));
+        SetCartPath(CartPathId::TouchCalibration, folder.File("pointercal"));
+        picture("TS CAL", "touch-calibration", [] { return ShowTsCalDialog(HWND_DESKTOP); });
+        TheInputEngine().Term();
+    }
+    char text[kKeyboardTextSize] = "ECG";
+    picture(
+        "Input Dialog", "keyboard", [&] { return RunKeyboard(HWND_DESKTOP, text, 60, kKeyboardFull, kImeSwitchable); },
+        [this] {
+            // z h o n g: the candidates of the syllable in Chinese mode.
+            for (const Point p :
+                 {Point {139 + 77 + 35, 166 + 313 + 28}, Point {139 + 39 + 5 * 73 + 35, 166 + 254 + 28},
+                  Point {139 + 4 + 8 * 73 + 35, 166 + 195 + 28}, Point {139 + 77 + 5 * 73 + 35, 166 + 313 + 28},
+                  Point {139 + 39 + 4 * 73 + 35, 166 + 254 + 28}})
+                TapAt(p);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogPicturesTest, ::testing::Values("English", "Chinese"));
+
+// ---- value picker -------------------------------------------------------------------
+
+std::vector<std::pair<HWND, int>> g_chosen;
+
+LRESULT PickerHostProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MSG_CART_VALUE_CHOSEN) {
+        g_chosen.emplace_back(static_cast<HWND>(wParam), static_cast<int>(lParam));
+        return 0;
+    }
+    return DefaultMainWinProc(hWnd, message, wParam, lParam);
+}
+
+class ValuePickerTest : public DialogScreensTest {
+protected:
+    void SetUp() override
+    {
+        DialogScreensTest::SetUp();
+        g_chosen.clear();
+        host = MakeMainWindow(0, 0, 1024, 600, PIXEL_black, PickerHostProc);
+        field =
+            CreateWindow(CTRL_COMBOBOX, "", WS_VISIBLE | CBS_SPINLIST | CBS_AUTOSPIN, 100, 300, 300, 150, 50, host, 0);
+        SendMessage(field, CB_SETSPINRANGE, 0, 2036);
+    }
+    void TearDown() override
+    {
+        CloseValuePicker(GetValuePickerWindow());
+        DestroyMainWindow(host);
+        DialogScreensTest::TearDown();
+    }
+    void Open(int value, int kind)
+    {
+        SendMessage(field, CB_SETSPINVALUE, static_cast<WPARAM>(value), 0);
+        ShowValuePicker(field, 900, 300, kind == kPickYear ? 110 : 62, kind, kind == kPickYear);
+        ASSERT_NE(GetValuePickerWindow(), HWND_NULL);
+    }
+    // Touches cell k of the open picker.
+    void TouchCell(int k)
+    {
+        const RECT r = g_ValuePickerState.cellRects[k];
+        SendMessage(GetValuePickerWindow(), MSG_LBUTTONDOWN, 0,
+                    static_cast<LPARAM>(MAKELONG((r.left + r.right) / 2, (r.top + r.bottom) / 2)));
+    }
+    static std::vector<std::string> Texts()
+    {
+        std::vector<std::string> texts;
+        for (int k = 0; k < g_ValuePickerGrid.cellCount; ++k)
+            texts.emplace_back(g_ValuePickerState.cellText[k]);
+        return texts;
+    }
+    HWND host = HWND_NULL;
+    HWND field = HWND_NULL;
+};
+
+TEST_F(ValuePickerTest, HourPagesByFourAndStopsAtItsEnds)
+{
+    Open(9, kPickHour);
+    EXPECT_EQ(Texts(), (std::vector<std::string> {"Hour", "<<", "8", "9", "10", "11", ">>"}));
+    EXPECT_EQ(g_ValuePickerGrid.highlight, 3);
+    TouchCell(6);
+    EXPECT_EQ(Texts()[2], "12");
+    EXPECT_EQ(g_ValuePickerGrid.highlight, 3) << "paging leaves the highlight where it was";
+    for (int i = 0; i < 10; ++i)
+        TouchCell(6);
+    EXPECT_EQ(Texts()[2], "20") << "the hour ends at 20..23";
+    for (int i = 0; i < 10; ++i)
+        TouchCell(1);
+    EXPECT_EQ(Texts()[2], "0");
+    TouchCell(0);
+    EXPECT_NE(GetValuePickerWindow(), HWND_NULL) << "the label does nothing";
+    EXPECT_TRUE(g_chosen.empty());
+
+    // Arrow keys never reach the label; Enter takes the highlighted number.
+    const HWND picker = GetValuePickerWindow();
+    for (int i = 0; i < 5; ++i)
+        SendMessage(picker, MSG_KEYUP, SCANCODE_CURSORBLOCKLEFT, 0);
+    EXPECT_EQ(g_ValuePickerGrid.highlight, 1);
+    SendMessage(picker, MSG_KEYUP, SCANCODE_CURSORBLOCKRIGHT, 0);
+    SendMessage(picker, MSG_KEYUP, SCANCODE_CURSORBLOCKRIGHT, 0);
+    SendMessage(picker, MSG_KEYUP, SCANCODE_ENTER, 0);
+    ASSERT_EQ(g_chosen.size(), 1u);
+    EXPECT_EQ(g_chosen[0].first, picker);
+    EXPECT_EQ(g_chosen[0].second, 1);
+    EXPECT_EQ(GetValuePickerWindow(), HWND_NULL);
+}
+
+TEST_F(ValuePickerTest, MinuteTouchChoosesAndSecondEndsAtFiftyNine)
+{
+    Open(5, kPickMinute);
+    TouchCell(5); // 4 5 6 7
+    ASSERT_EQ(g_chosen.size(), 1u);
+    EXPECT_EQ(g_chosen[0].second, 7);
+    EXPECT_EQ(GetValuePickerWindow(), HWND_NULL);
+    Open(58, kPickSecond);
+    EXPECT_EQ(Texts()[5], "59");
+    TouchCell(6);
+    EXPECT_EQ(Texts()[5], "59") << "the last page stays";
+}
+
+TEST_F(ValuePickerTest, YearGridPagesBetween1970And2035)
+{
+    const struct {
+        int year;
+        int firstYear;
+        int highlight;
+    } opens[] = {{2024, 2016, 8}, {1972, 1970, 2}, {2030, 2018, 12}, {1978, 1970, 8}};
+    for (const auto& o : opens) {
+        Open(o.year, kPickYear);
+        EXPECT_EQ(g_ValuePickerState.firstYear, o.firstYear) << o.year;
+        EXPECT_EQ(g_ValuePickerGrid.highlight, o.highlight) << o.year;
+        CloseValuePicker(GetValuePickerWindow());
+    }
+    EXPECT_TRUE(g_chosen.empty()) << "closing reports nothing";
+
+    Open(2024, kPickYear);
+    TouchCell(19);
+    EXPECT_EQ(g_ValuePickerState.firstYear, 2018);
+    TouchCell(19);
+    EXPECT_EQ(g_ValuePickerState.firstYear, 2018) << "the grid ends at 2035";
+    EXPECT_EQ(Texts()[17], "2035");
+    TouchCell(18);
+    EXPECT_EQ(g_ValuePickerState.firstYear, 2000);
+    CloseValuePicker(GetValuePickerWindow());
+    Open(1988, kPickYear);
+    TouchCell(18);
+    EXPECT_EQ(g_ValuePickerState.firstYear, 1970);
+    TouchCell(18);
+    EXPECT_EQ(g_ValuePickerState.firstYear, 1970);
+    const HWND picker = GetValuePickerWindow();
+    SendMessage(picker, MSG_KEYUP, SCANCODE_CURSORBLOCKUP, 0); // 8 -> 4
+    SendMessage(picker, MSG_KEYUP, SCANCODE_CURSORBLOCKUP, 0); // 4 -> 0
+    SendMessage(picker, MSG_KEYUP, SCANCODE_CURSORBLOCKUP, 0); // stays
+    EXPECT_EQ(g_ValuePickerGrid.highlight, 0);
+    TouchCell(2);
+    ASSERT_EQ(g_chosen.size(), 1u);
+    EXPECT_EQ(g_chosen[0].second, 1972);
+}
+
+TEST_F(ValuePickerTest, OverTheFieldItEndsThreePixelsAboveIt)
+{
+    Open(10, kPickMinute);
+    RECT r;
+    GetWindowRect(GetValuePickerWindow(), &r);
+    EXPECT_EQ(r.bottom, 300 - 3);
+    EXPECT_EQ(r.right, 900);
+    CloseValuePicker(GetValuePickerWindow());
+    Open(2024, kPickYear);
+    GetWindowRect(GetValuePickerWindow(), &r);
+    EXPECT_EQ(r.top, 300 + 50 + 3);
+}
+
+// ---- date and time -----------------------------------------------------------------
+
+TEST_F(DialogScreensTest, ThirtyFirstOfJanuaryThenFebruarySetsTheTwentyNinth)
+{
+    std::atomic<long long> setTo {0};
+    SetClockSetter([&setTo](time_t t) {
+        setTo = static_cast<long long>(t);
+        return 0;
+    });
+    const int dx = 513, dy = 65;
+    const int result = Run([] { return ShowDateTimeDialog(HWND_DESKTOP); },
+                           [&] {
+                               if (!WaitActive("Date Dialog"))
+                                   return;
+                               // Year 2024 from the year picker.
+                               TapAt({dx + 251 + 60, dy + 35 + 25});
+                               const int first = g_ValuePickerState.firstYear;
+                               int cell = 2024 - first;
+                               if (cell < 0 || cell > 17) {
+                                   ADD_FAILURE() << "2024 not on the first page from " << first;
+                                   cell = 0;
+                               }
+                               const int left = dx + 251 + 213 - 4 * 173;
+                               TapAt({left + (cell % 4) * 173 + 86, dy + 35 + 50 + 3 + (cell / 4) * 50 + 25});
+                               // January from the month list (three columns of four).
+                               TapAt({dx + 26 + 60, dy + 35 + 25});
+                               TapAt({dx + 26 + 2 + 35, dy + 35 + 50 + 2 + 20});
+                               // Day 31: January 2024 starts on a Monday.
+                               const int n = 1 + 30;
+                               TapAt({dx + 26 + (n % 7) * 62 + 31, dy + 90 + 42 + (n / 7) * 42 + 21});
+                               // February.
+                               TapAt({dx + 26 + 60, dy + 35 + 25});
+                               TapAt({dx + 26 + 2 + 35, dy + 35 + 50 + 2 + 40 + 20});
+                               TapAt(Centre(dx, dy, 223, 475, 128, 50)); // OK
+                           });
+    EXPECT_EQ(result, IDC_DATE_OK);
+    ASSERT_NE(setTo.load(), 0);
+    const time_t t = static_cast<time_t>(setTo.load());
+    struct tm set {};
+    localtime_r(&t, &set);
+    EXPECT_EQ(set.tm_year + 1900, 2024);
+    EXPECT_EQ(set.tm_mon, 1);
+    EXPECT_EQ(set.tm_mday, 29) << "31 January with February chosen is the last day of February";
+}
+
+TEST_F(DialogScreensTest, CancelLeavesTheClockAlone)
+{
+    bool set = false;
+    SetClockSetter([&set](time_t) {
+        set = true;
+        return 0;
+    });
+    EXPECT_EQ(Run([] { return ShowDateTimeDialog(HWND_DESKTOP); },
+                  [&] {
+                      if (WaitActive("Date Dialog"))
+                          TapAt(Centre(513, 65, 357, 475, 128, 50));
+                  }),
+              IDC_DATE_CANCEL);
+    EXPECT_FALSE(set);
+}
+
+// ---- settings pages -------------------------------------------------------------------
+
+TEST_F(DialogScreensTest, EcgDisplayKeysAndTapsStoreTheChosenItems)
+{
+    const int dx = 513, dy = 65;
+    const int result = Run([] { return ShowEcgDispDialog(HWND_DESKTOP); },
+                           [&] {
+                               if (!WaitActive("Sample Setup"))
+                                   return;
+                               Key(SCANCODE_CURSORBLOCKDOWN); // Back -> AC filter
+                               Key(SCANCODE_ENTER);           // its list
+                               Key(SCANCODE_CURSORBLOCKDOWN);
+                               Key(SCANCODE_CURSORBLOCKDOWN);
+                               Key(SCANCODE_ENTER); // "60 Hz"
+                               // Speed by touch: the list under the selector, row height from the font.
+                               TapAt({dx + 185 + 100, dy + 35 + 51 * 7 + 25});
+                               Key(SCANCODE_CURSORBLOCKDOWN);
+                               Key(SCANCODE_ENTER);                      // 50 mm/s
+                               TapAt(Centre(dx, dy, 248, 475, 116, 50)); // OK
+                           });
+    EXPECT_EQ(result, IDC_ECGDISP_OK);
+    EXPECT_EQ(g_Settings.ecgac, 2);
+    EXPECT_EQ(SettingsValue("ecgac"), 2);
+    EXPECT_EQ(g_Settings.ecgspeed, 5);
+    EXPECT_EQ(SettingsValue("ecgspeed"), 5);
+    EXPECT_EQ(SettingsValue("ecggain"), 2) << "every key is written, the unchanged ones too";
+}
+
+TEST_F(DialogScreensTest, SplitGainAsksForConfirmationBeforeClosing)
+{
+    g_Settings.ecggain = 5;
+    std::atomic<bool> confirmed {false};
+    Run([] { return ShowEcgDispDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("Sample Setup"))
+                return;
+            m_input.Tap(513 + 248 + 58, 65 + 475 + 25);
+            confirmed = WaitActive("Confirm Dialog", 3000);
+        });
+    EXPECT_TRUE(confirmed.load()) << "the split gain is confirmed before the page closes";
+    EXPECT_EQ(SettingsValue("ecggain"), 5);
+}
+
+TEST_F(DialogScreensTest, DefaultThenBackStoresNothing)
+{
+    g_Settings.lamp = 1;
+    g_Settings.keysound = 0;
+    ASSERT_EQ(WriteSettings(g_Settings), 0);
+    EXPECT_EQ(Run([] { return ShowSystemDialog(HWND_DESKTOP); },
+                  [&] {
+                      if (!WaitActive("System Setup"))
+                          return;
+                      TapAt(Centre(513, 65, 6, 475, 116, 50));   // Default
+                      TapAt(Centre(513, 65, 369, 475, 116, 50)); // Back
+                  }),
+              IDC_SYSTEM_BACK);
+    EXPECT_EQ(g_Settings.lamp, 1);
+    EXPECT_EQ(SettingsValue("lamp"), 1);
+    EXPECT_EQ(SettingsValue("keysound"), 0);
+
+    EXPECT_EQ(Run([] { return ShowSystemDialog(HWND_DESKTOP); },
+                  [&] {
+                      if (!WaitActive("System Setup"))
+                          return;
+                      TapAt(Centre(513, 65, 6, 475, 116, 50));   // Default
+                      TapAt(Centre(513, 65, 248, 475, 116, 50)); // OK
+                  }),
+              IDC_SYSTEM_OK);
+    EXPECT_EQ(SettingsValue("lamp"), 5);
+    EXPECT_EQ(SettingsValue("keysound"), 1);
+    EXPECT_EQ(TheInputEngine().KeySound(), 1) << "the key sound acts at once";
+}
+
+TEST_F(DialogScreensTest, AdvancedDisplayPageHidesThePaceLeadWithoutTheAds131)
+{
+    Run([] { return ShowAdvEcgDispDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("SET Dialog"))
+                return;
+            const HWND page = GetActiveWindow();
+            EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, IDC_ADVECG_PACELEAD)));
+            Key(SCANCODE_CURSORBLOCKDOWN); // Cancel -> grid
+            EXPECT_EQ(FocusedId(page), IDC_ADVECG_GRID);
+            Key(SCANCODE_CURSORBLOCKDOWN);
+            Key(SCANCODE_CURSORBLOCKDOWN); // lead-off -> lock
+            Key(SCANCODE_CURSORBLOCKDOWN); // lock -> Default, skipping the pace lead
+            EXPECT_EQ(FocusedId(page), IDC_ADVECG_DEFAULT);
+            TapAt(Centre(513, 65, 6, 475, 128, 50));   // Default
+            TapAt(Centre(513, 65, 223, 475, 128, 50)); // OK
+        });
+    EXPECT_EQ(SettingsValue("backgroudsquare"), 1);
+    EXPECT_EQ(SettingsValue("gathersettingslock"), 1);
+    EXPECT_EQ(SettingsValue("showleadlost"), 0);
+}
+
+TEST_F(DialogScreensTest, PrintHospitalIsTypedOnTheKeyboard)
+{
+    Run([] { return ShowPrintDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("Print Setup"))
+                return;
+            TapAt({513 + 185 + 100, 65 + 35 + 51 * 7 + 25}); // the hospital field
+            if (!WaitActive("Input Dialog"))
+                return;
+            TapAt({139 + 4 + 7 * 73 + 35, 166 + 195 + 28});  // i
+            TapAt({139 + 77 + 4 * 73 + 35, 166 + 313 + 28}); // b
+            TapAt({139 + 588 + 70, 166 + 372 + 28});         // OK
+            WaitActive("Print Setup");
+            TapAt(Centre(513, 65, 248, 475, 116, 50)); // OK
+        });
+    EXPECT_STREQ(g_Settings.hospitaldata, "ib");
+    char stored[64] = {};
+    GetValueFromEtcFile(folder.Program("settings.ini").c_str(), "SETTINGS", "hospitaldata", stored, sizeof stored);
+    EXPECT_STREQ(stored, "ib");
+}
+
+// ---- analysis ---------------------------------------------------------------------------
+
+TEST_F(DialogScreensTest, AnalysisOutOfRangeEntriesStoreTheirDefaults)
+{
+    g_Settings.analypause = 500;
+    Run([] { return ShowAnalyzeDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("Analyze Dialog"))
+                return;
+            const HWND dialog = GetActiveWindow();
+            EXPECT_EQ(GetWindowTextString(GetDlgItem(dialog, IDC_ANALY_PAUSE)), "") << "500 is shown as nothing";
+            // Bradycardia 120 with tachycardia 100 turns into 99 at once.
+            SetDlgItemText(dialog, IDC_ANALY_BRADY, "");
+            SendDlgItemMessage(dialog, IDC_ANALY_BRADY, EM_INSERTTEXT, 0, reinterpret_cast<LPARAM>("120"));
+            EXPECT_EQ(GetWindowTextString(GetDlgItem(dialog, IDC_ANALY_BRADY)), "99");
+            TapAt(Centre(513, 65, 223, 475, 128, 50)); // OK
+        });
+    EXPECT_EQ(g_Settings.analypause, 2000);
+    EXPECT_EQ(SettingsValue("analypause"), 2000);
+    EXPECT_EQ(SettingsValue("analybrady"), 99);
+    EXPECT_EQ(SettingsValue("analylead"), 10);
+}
+
+TEST_F(DialogScreensTest, WithoutAnalysisOnlyLeadAndSoundAreShownAndAllKeysAreWritten)
+{
+    g_BkSettings.noanaly = 1;
+    g_Settings.analytachg = 120;
+    Run([] { return ShowAnalyzeDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("Analyze Dialog"))
+                return;
+            const HWND dialog = GetActiveWindow();
+            EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_ANALY_PAUSE)));
+            EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_ANALY_REVERSAL)));
+            RECT r;
+            GetWindowRect(GetDlgItem(dialog, IDC_ANALY_HRSOUND), &r);
+            EXPECT_EQ(r.top, 86);
+            TapAt({513 + 205 + 100, 65 + 137 + 25}); // where the pause edit would be
+            EXPECT_EQ(GetWindowTextString(GetActiveWindow()), "Analyze Dialog") << "no keyboard";
+            TapAt(Centre(513, 65, 223, 475, 128, 50)); // OK
+        });
+    EXPECT_EQ(SettingsValue("analytachg"), 120);
+    EXPECT_EQ(SettingsValue("handreversed"), 0);
+}
+
+// ---- keyboard -----------------------------------------------------------------------------
+
+Point KeyCentre(int x, int y, int w = 70)
+{
+    return {139 + x + w / 2, 166 + y + 28};
+}
+Point Letter(char c)
+{
+    const std::string row1 = "qwertyuiop", row2 = "asdfghjkl", row3 = "zxcvbnm";
+    if (row1.find(c) != std::string::npos)
+        return KeyCentre(4 + static_cast<int>(row1.find(c)) * 73, 195);
+    if (row2.find(c) != std::string::npos)
+        return KeyCentre(39 + static_cast<int>(row2.find(c)) * 73, 254);
+    return KeyCentre(77 + static_cast<int>(row3.find(c)) * 73, 313);
+}
+Point Digit(int d)
+{
+    return KeyCentre(4 + (d == 0 ? 9 : d - 1) * 73, 136);
+}
+const Point kOk = KeyCentre(588, 372, 143);
+
+TEST_F(DialogScreensTest, KeyboardTypesLatinAndChineseThroughTheInputMethod)
+{
+    folder.WriteProgram("pinyin.map", "\r\nzhong\t" + Utf8ToGbk("中 种 重 ") + "\r\nzhongguo\t" + Utf8ToGbk("中国 ") +
+                                          "\r\nzhong\t" + Utf8ToGbk("钟 ") + "\r\n");
+    const struct {
+        const char* language;
+        int mode;
+        std::vector<Point> taps;
+        const char* expected;
+    } cases[] = {
+        {"English", kKeyboardFull, {Letter('a'), Letter('b'), Digit(1)}, "ab1"},
+        {"English", kKeyboardNumbers, {Letter('a'), Digit(4), Digit(2)}, "42"},
+        // Caps on: the digit row types its symbols.
+        {"English", kKeyboardNoDigits, {Digit(1), KeyCentre(150, 372, 143), Digit(1), Letter('q')}, ".Q"},
+        // zhong, then the digit 2 takes the second candidate.
+        {"Chinese", kKeyboardFull, {Letter('z'), Letter('h'), Letter('o'), Letter('n'), Letter('g'), Digit(2)}, "种"},
+        // The fourth candidate comes from the second line of the syllable.
+        {"Chinese", kKeyboardFull, {Letter('z'), Letter('h'), Letter('o'), Letter('n'), Letter('g'), Digit(4)}, "钟"},
+        // CN/EN switches to Latin letters.
+        {"Chinese", kKeyboardFull, {KeyCentre(4, 313), Letter('z'), Letter('h')}, "zh"},
+    };
+    for (const auto& c : cases) {
+        UseLanguage(c.language);
+        char text[kKeyboardTextSize] = "";
+        const int result = Run([&] { return RunKeyboard(HWND_DESKTOP, text, 20, c.mode, kImeSwitchable); },
+                               [&] {
+                                   if (!WaitActive("Input Dialog"))
+                                       return;
+                                   for (const Point& p : c.taps)
+                                       TapAt(p);
+                                   TapAt(kOk);
+                               });
+        EXPECT_EQ(result, IDC_KB_OK);
+        EXPECT_STREQ(text, c.expected) << c.language << " mode " << c.mode;
+    }
+}
+
+TEST_F(DialogScreensTest, RussianKeyboardTypesCyrillicAndWalksItsRows)
+{
+    // Row 1, key 0 is "й"; the space bar types a space whatever its caption;
+    // Back takes a whole character.
+    char text[kKeyboardTextSize] = "";
+    const int result = Run([&] { return RussianKeyboardDialog(HWND_DESKTOP, text, 20, false); },
+                           [&] {
+                               if (!WaitActive("Input Dialog"))
+                                   return;
+                               const Point yi {151 + 3 + 28, 139 + 56 + 59 + 28};
+                               const Point space {151 + 121 + 200, 139 + 56 + 59 * 4 + 28};
+                               const Point back {151 + 90 + 59 * 9 + 28, 139 + 56 + 59 * 3 + 28};
+                               const Point ok {151 + 593 + 57, 139 + 56 + 59 * 4 + 28};
+                               for (const Point& p : {yi, yi, back, space, yi})
+                                   TapAt(p);
+                               TapAt(ok);
+                           });
+    EXPECT_EQ(result, IDC_KB_OK);
+    EXPECT_STREQ(text, "й й");
+
+    const struct {
+        bool numbers;
+        int key, row, column, toRow, toColumn;
+    } moves[] = {
+        {false, SCANCODE_CURSORBLOCKDOWN, 4, 1, 0, 2},   {false, SCANCODE_CURSORBLOCKUP, 0, 5, 4, 1},
+        {false, SCANCODE_CURSORBLOCKDOWN, 1, 11, 2, 10}, {false, SCANCODE_CURSORBLOCKRIGHT, 4, 2, 4, 0},
+        {false, SCANCODE_CURSORBLOCKLEFT, 0, 0, 0, 11},  {true, SCANCODE_CURSORBLOCKRIGHT, 0, 9, 0, 0},
+        {true, SCANCODE_CURSORBLOCKUP, 0, 3, 4, 2},      {true, SCANCODE_CURSORBLOCKUP, 3, 10, 0, 9},
+        {true, SCANCODE_CURSORBLOCKDOWN, 4, 2, 0, 9},
+    };
+    for (const auto& m : moves) {
+        int row = m.row, column = m.column;
+        RussianKeyMove(m.numbers, m.key, row, column);
+        EXPECT_EQ(row, m.toRow) << m.row << "," << m.column << " key " << m.key;
+        EXPECT_EQ(column, m.toColumn) << m.row << "," << m.column << " key " << m.key;
+    }
+}
+
+TEST_F(DialogScreensTest, PasswordOfEightCharactersStopsAtSeven)
+{
+    ASSERT_EQ(SetManufacturerPassword("1234567"), 0);
+    const struct {
+        std::vector<int> digits;
+        int expected;
+    } cases[] = {{{1, 2, 3, 4, 5, 6, 7, 8}, 1}, {{}, 0}};
+    for (const auto& c : cases) {
+        const int result = Run([] { return ShowPasswordDialog(HWND_DESKTOP); },
+                               [&] {
+                                   if (!WaitActive("Input Password"))
+                                       return;
+                                   if (!c.digits.empty()) {
+                                       TapAt({274 + 130 + 100, 192 + 82 + 25}); // the field
+                                       if (!WaitActive("Input Dialog"))
+                                           return;
+                                       for (int d : c.digits)
+                                           TapAt(Digit(d));
+                                       TapAt(kOk);
+                                       WaitActive("Input Password");
+                                   }
+                                   TapAt({274 + 350 + 50, 192 + 82 + 25}); // OK
+                               });
+        EXPECT_EQ(result, c.expected);
+    }
+}
+
+// ---- factory ------------------------------------------------------------------------------
+
+TEST_F(DialogScreensTest, DriftSwitchOffResetsTheStoredDrift)
+{
+    g_BkSettings.dft001hz_switch = 1;
+    g_Settings.ecgdft = 7;
+    Run([] { return ShowSwitchDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("NetMode"))
+                return;
+            TapAt({513 + 248 + 96, 65 + 147 + 25}); // DFT 0.01HZ off
+            TapAt({513 + 248 + 96, 65 + 479 + 25}); // Cancel
+        });
+    EXPECT_EQ(g_BkSettings.dft001hz_switch, 0);
+    EXPECT_EQ(BkValue("dft001hz_switch"), "0");
+    EXPECT_EQ(g_Settings.ecgdft, 0);
+    EXPECT_EQ(SettingsValue("ecgdft"), 0);
+}
+
+TEST_F(DialogScreensTest, QtcChoiceChangesTheSampleAndIsStored)
+{
+    std::atomic<int> changed {0};
+    Run([] { return ShowQTcModeDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("Choose QTc Print Mode"))
+                return;
+            std::this_thread::sleep_for(150ms);
+            std::vector<gal_pixel> before;
+            for (int x = 513 + 6; x < 513 + 485; ++x)
+                before.push_back(GetPixel(HDC_SCREEN, x, 85 + 170));
+            Key(SCANCODE_CURSORBLOCKDOWN); // nothing: the dialog has no keys of its own
+            TapAt({513 + 210 + 96, 85 + 35 + 25});
+            Key(SCANCODE_CURSORBLOCKDOWN);
+            Key(SCANCODE_ENTER); // Hodges
+            std::this_thread::sleep_for(150ms);
+            int i = 0;
+            for (int x = 513 + 6; x < 513 + 485; ++x)
+                changed += GetPixel(HDC_SCREEN, x, 85 + 170) != before[static_cast<size_t>(i++)];
+            TapAt(Centre(513, 85, 203, 425, 128, 50)); // OK
+        });
+    EXPECT_GT(changed.load(), 0) << "the sample QTc follows the formula";
+    EXPECT_STREQ(g_BkSettings.QTc_Mode, "0100");
+    EXPECT_EQ(BkValue("QTc_Mode"), "0100");
+    EXPECT_EQ(SettingsValue("USBPrinttype"), 1) << "the printer type stays";
+}
+
+TEST_F(DialogScreensTest, SpiSpeedCyclesThroughItsTenValues)
+{
+    g_BkSettings.baudrate = 0;
+    Run([] { return ShowManufacturerDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("Manufacturter Set"))
+                return;
+            for (int i = 0; i < 10; ++i)
+                TapAt({514 + 248 + 96, 66 + 202 + 25});
+            EXPECT_EQ(GetWindowTextString(GetDlgItem(GetActiveWindow(), IDC_MFR_SPI_BAUDRATE)), "Spi BaudRate 8.6M");
+            Key(SCANCODE_ESCAPE);
+        });
+    EXPECT_EQ(g_BkSettings.baudrate, 0);
+    EXPECT_EQ(BkValue("baudrate"), "0");
+}
+
+TEST_F(DialogScreensTest, FiveTapsCalibrateTheTouchScreen)
+{
+    CToolkitInputSink sink;
+    InputEngineConfig config;
+    config.sink = &sink;
+    config.touch = std::make_unique<ScriptedTouch>();
+    config.startTimerThread = false;
+    config.openTslib = false;
+    TheInputEngine().Init(std::move(config));
+    const std::string calibration = folder.File("pointercal");
+    SetCartPath(CartPathId::TouchCalibration, calibration);
+    CalibrationPoint targets[kCalibrationPoints];
+    CalibrationTargets(1024, 600, targets);
+    const int result = Run([] { return ShowTsCalDialog(HWND_DESKTOP); },
+                           [&] {
+                               if (!WaitActive("TS CAL"))
+                                   return;
+                               // A panel that reads 10 pixels too far right.
+                               for (const CalibrationPoint& p : targets)
+                                   TapAt({static_cast<int>(p.x) + 10, static_cast<int>(p.y)});
+                           });
+    TheInputEngine().Term();
+    EXPECT_EQ(result, 0);
+    const TouchCalibrationCoefficients c = ReadTouchCalibration(calibration);
+    EXPECT_EQ(c.a[0], 65536);
+    EXPECT_EQ(c.a[2], -10 * 65536);
+    EXPECT_EQ(c.a[4], 65536);
+}
+
+TEST_F(DialogScreensTest, LeadOffPopupColoursEachElectrodeByItsState)
+{
+    uint8_t states[kElectrodeCount];
+    const struct {
+        uint16_t off, overload;
+        uint8_t first, last;
+    } cases[] = {{0x200, 0, 1, 0}, {0, 0x200, 2, 0}, {0x200, 0x200, 1, 0}, {0x001, 0x001, 0, 1}, {0, 0x001, 0, 2}};
+    for (const auto& c : cases) {
+        ElectrodeStatesFor(c.off, c.overload, states);
+        EXPECT_EQ(states[0], c.first) << std::hex << c.off << " " << c.overload;
+        EXPECT_EQ(states[9], c.last) << std::hex << c.off << " " << c.overload;
+    }
+
+    // The pop-up follows new words and closes when every electrode is on.
+    std::atomic<bool> wasShown {false};
+    Run([] { return ShowNotifyPopup(HWND_DESKTOP, 0x200, 0); },
+        [&] {
+            const auto end = Clock::now() + 3s;
+            while (g_bNotifyShown == 0 && Clock::now() < end)
+                std::this_thread::sleep_for(10ms);
+            wasShown = g_bNotifyShown == 1;
+            std::this_thread::sleep_for(100ms);
+            const gal_pixel red = MakePixel(250, 0, 0);
+            int redPixels = 0;
+            for (int y = 60 + 438; y < 60 + 475; ++y)
+                for (int x = 289 + 172; x < 289 + 196; ++x)
+                    redPixels += GetPixel(HDC_SCREEN, x, y) == red;
+            EXPECT_GT(redPixels, 0) << "the first electrode's label is red";
+            UpdateNotifyPopup(0, 0);
+        });
+    EXPECT_TRUE(wasShown.load());
+    EXPECT_EQ(g_bNotifyShown.load(), 0);
+    EXPECT_EQ(ShowNotifyPopup(HWND_DESKTOP, 0, 0), 0) << "nothing off: nothing shown";
+}
+
+TEST_F(DialogScreensTest, NoTouchDeviceMeansNoCalibrationAndNoReboot)
+{
+    SetCartPath(CartPathId::TouchCalibration, folder.File("pointercal"));
+    const int result = Run([] { return ShowTsCalDialog(HWND_DESKTOP); },
+                           [&] {
+                               if (WaitActive("TS CAL"))
+                                   Key(SCANCODE_ESCAPE);
+                           });
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("pointercal")));
+}
+
+TEST_F(DialogScreensTest, AboutHiddenSequenceAsksForThePassword)
+{
+    ASSERT_EQ(SetManufacturerPassword("42"), 0);
+    Run([] { return ShowAboutDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("About Dialog"))
+                return;
+            for (int key : kAboutSequence)
+                Key(key);
+            Key(25);
+            EXPECT_TRUE(WaitActive("Input Password")) << "the manufacturer menu is behind the password";
+            Key(SCANCODE_ESCAPE);
+            WaitActive("About Dialog");
+            TapAt(Centre(513, 65, 357, 475, 128, 50)); // Return
+        });
+}
+
+} // namespace
