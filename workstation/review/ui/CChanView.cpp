@@ -98,6 +98,25 @@ CChanView::CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOpti
             m_wave->GetParent()->Layout();
         }
     };
+    // The paging, arrow and beat-edit keys reach the waves wherever the
+    // focus is in the pane, except in a text being typed.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        const int code = event.GetKeyCode();
+        static const wxString kEditKeys = "DLMNORSUV";
+        const bool waveKey = code == WXK_PAGEUP || code == WXK_PAGEDOWN || code == WXK_END || code == WXK_HOME ||
+                             code == WXK_LEFT || code == WXK_RIGHT || code == WXK_UP || code == WXK_DOWN ||
+                             (code < 128 && kEditKeys.Find(static_cast<wxChar>(code)) != wxNOT_FOUND);
+        wxWindow* focus = wxWindow::FindFocus();
+        const bool typing = focus != nullptr &&
+                            (wxDynamicCast(focus, wxTextCtrl) != nullptr || wxDynamicCast(focus, wxChoice) != nullptr);
+        if (!waveKey || typing || !m_wave->IsShown() || event.HasModifiers() || focus == m_wave) {
+            event.Skip();
+            return;
+        }
+        wxKeyEvent forwarded(wxEVT_KEY_DOWN, event);
+        forwarded.SetEventObject(m_wave);
+        m_wave->GetEventHandler()->ProcessEvent(forwarded);
+    });
     m_wave->LoadWaveStyle(m_nLeads);
     m_printStyle = LoadPrintStyle(options.programDir, m_nLeads);
     m_wave->SetUseCustom12(m_printStyle.ecgTemplateName.empty() ? 0 : 1);

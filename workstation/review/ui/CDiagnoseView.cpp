@@ -110,7 +110,7 @@ void CDiagnoseView::LoadFromModel()
     m_embed->SetMarkerArray(m_model.m_editPoints);
     m_embed->SetBeat(m_model.State() == DiagnosisState::Loaded ? m_model.m_averageBeat.data() : nullptr, 1000,
                      m_model.m_meanRR, m_model.LeadCount());
-    m_embed->SetPOnset(m_model.m_global.m_nPOn);
+    m_embed->SetGlobalPoints(m_model.m_global.Points());
     m_embed->SetLead(m_nCurLead);
     OnSelectLead(m_nCurLead);
     FillMeasureList();

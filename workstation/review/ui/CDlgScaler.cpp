@@ -4,6 +4,7 @@
 #include "workstation/review/ui/ReviewTexts.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/dcbuffer.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -26,6 +27,8 @@ CDlgScaler::CDlgScaler(wxWindow* parent, const CasePaths& paths, int sampleFashi
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     m_opened = m_session.Open(paths, sampleFashion, analysis, interpretation);
+    m_analysis = analysis;
+    m_nShownLead = analysis.DetectLeadFor(m_session.Shown().leadSystem, m_session.Shown().channels);
     auto* leads = new wxBoxSizer(wxHORIZONTAL);
     for (int i = 0; i < 19; ++i) {
         m_leadOn[i] =
@@ -39,6 +42,16 @@ CDlgScaler::CDlgScaler(wxWindow* parent, const CasePaths& paths, int sampleFashi
             m_waves->Refresh(false);
         });
     }
+    leads->Add(new wxStaticText(this, wxID_ANY, ReviewText("IDS_TXT_ANALYSISLEAD")), 0,
+               wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+    m_leadChoice = new wxChoice(this, 1291);
+    leads->Add(m_leadChoice, 0, wxALL, 1);
+    m_leadChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        m_nShownLead = m_leadChoice->GetSelection();
+        for (int k = 0; k < 18; ++k)
+            m_leadOn[k]->SetValue(k == m_nShownLead);
+        m_waves->Refresh(false);
+    });
     m_waves = new wxWindow(this, 1292, wxDefaultPosition, wxSize(700, 480), wxBORDER_SIMPLE);
     m_waves->SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_waves->Bind(wxEVT_PAINT, &CDlgScaler::OnPaintWaves, this);
@@ -66,6 +79,7 @@ CDlgScaler::CDlgScaler(wxWindow* parent, const CasePaths& paths, int sampleFashi
     });
     m_btnVcg->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         m_session.ShowFrank(!m_session.FrankShown());
+        m_nShownLead = m_analysis.DetectLeadFor(m_session.Shown().leadSystem, m_session.Shown().channels);
         m_btnVcg->SetLabel(ReviewText(m_session.FrankShown() ? "IDS_TXT_319" : "IDS_TXT_320"));
         FillLeadChoices();
     });
@@ -139,7 +153,12 @@ void CDlgScaler::FillLeadChoices()
         else if (i < 18)
             m_leadOn[i]->SetLabel(g_leadNames[i]);
     }
-    m_nShownLead = std::min(m_nShownLead, std::max(channels - 1, 0));
+    m_nShownLead = std::clamp(m_nShownLead, 0, std::max(channels - 1, 0));
+    m_leadChoice->Clear();
+    for (int i = 0; i < channels && i < 18; ++i)
+        m_leadChoice->Append(m_leadOn[i]->GetLabel());
+    if (channels > 0)
+        m_leadChoice->SetSelection(m_nShownLead);
     for (int k = 0; k < 18; ++k)
         m_leadOn[k]->SetValue(k == m_nShownLead);
     Layout();

@@ -11,6 +11,7 @@
 class wxStaticText;
 class wxToggleButton;
 class wxButton;
+class wxChoice;
 
 class CDlgScaler : public wxDialog {
 public:
@@ -36,6 +37,8 @@ private:
     wxStaticText* m_captions = nullptr;
     wxToggleButton* m_leadOn[19] = {};
     wxButton* m_btnVcg = nullptr;
+    wxChoice* m_leadChoice = nullptr;
+    AnalysisSettings m_analysis;
     int m_nShownLead = 0;
     int m_dragMarker = -1;
     int m_grabOffset = 0;

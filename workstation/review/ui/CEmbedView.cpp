@@ -88,7 +88,7 @@ double CEmbedView::Scale() const
 int CEmbedView::OriginX() const
 {
     // The fiducial point sits at 40 % of the width.
-    return static_cast<int>(GetClientSize().x * 0.4 - Scale() * (400 - FirstSample()));
+    return static_cast<int>(GetClientSize().x * 0.4 - Scale() * (m_nFiducial - FirstSample()));
 }
 
 int CEmbedView::MarkerX(int k) const

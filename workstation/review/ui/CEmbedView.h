@@ -4,6 +4,8 @@
 // wave-point markers the user drags; the markers are the owner's array and
 // change in place. A drag that ends on its marker calls onRemeasure.
 
+#include "workstation/analysis/MeasureRecords.h"
+
 #include <wx/window.h>
 
 #include <cstdint>
@@ -18,7 +20,12 @@ public:
     void SetMarkerArray(int* markers) { m_pMarkers = markers; }
     void SetLead(int lead);
     void SetBeat(const int16_t* beat, int samples, int meanRR, int leadCount);
-    void SetPOnset(int pOnset) { m_nPOnset = pOnset; }
+    // Keeps the P onset and the fiducial point of the global wave points.
+    void SetGlobalPoints(WavePoints points)
+    {
+        m_nPOnset = points.m_nPOn;
+        m_nFiducial = points.m_nRPos;
+    }
     void SetGainSpeed(const int* gainIndex, const int* speedIndex);
 
     // Pixels per sample (speed 0 0.5, 1 1.0) and the gain factor (index 0
@@ -55,6 +62,7 @@ private:
     const int* m_pGainIndex = nullptr;
     const int* m_pSpeedIndex = nullptr;
     int m_nPOnset = 0;
+    int m_nFiducial = 400;
     int m_nDragMarker = -1;
     int m_nHoverMarker = -1;
 };

@@ -168,6 +168,21 @@ TEST_F(ReviewWindow, OpensEveryLeadCountAndKeepsEditsOnClose)
             EXPECT_EQ(pane->GetAdviceText().utf8_string(), doc->Model().m_conclusion);
             pane->ShowDiagnosis(false);
             Settle();
+            // "3x4+2": four columns of three rows and two rhythm strips,
+            // kept for 12-lead cases; the labels turn to diamonds.
+            pane->ApplyLayoutCommand(40112);
+            Settle();
+            const WaveStyle style = LoadWaveStyle(folder.Path() + "/Settings.ini", 12);
+            EXPECT_EQ(style.COL, 4);
+            EXPECT_EQ(style.ROW, 3);
+            EXPECT_EQ(style.ADD, 2);
+            EXPECT_EQ(pane->LeadShown(4), 1);
+            EXPECT_EQ(pane->LeadShown(5), 0);
+            EXPECT_TRUE(pane->GetHeartRateText().IsEmpty());
+            SaveScreenshot(doc->GetFirstView()->GetFrame(), "review-12-3x4+2-english.png");
+            pane->ApplyLayoutCommand(40109);
+            Settle();
+            Settle();
         }
 
         // The ruler between two beats measures their RR interval.
