@@ -38,7 +38,6 @@ struct GatherScreen {
     PatientInfo* patient = nullptr;
     int keyMark = 0;
     int savedArrhythmias = 0;
-    int printerState = 0;
 };
 
 GatherScreen& Screen(HWND hDlg)
@@ -283,7 +282,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         if (LOWORD(wParam) == kPrinterStateKey) {
-            Screen(hDlg).printerState = int(lParam);
+            Screen(hDlg).view.printerState = int(lParam);
             InvalidateRect(hDlg, nullptr, FALSE);
             return 0;
         }

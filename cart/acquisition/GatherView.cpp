@@ -121,6 +121,9 @@ void DrawGatherView(HDC hdc, const GatherView& view)
         SetBrushColor(hdc, Rgb(hdc, 180, 0, 0));
         FillBox(hdc, 491, 31, 476, 29);
         DrawCentredLine(hdc, off.c_str(), status, Rgb(hdc, 250, 220, 0));
+    } else if (view.printerState == 2 || view.printerState == 3) {
+        DrawCentredLine(hdc, UiText(TextGroup::Status, view.printerState == 2 ? "No Paper." : "Print Timeout."), status,
+                        Rgb(hdc, 250, 220, 0));
     } else if (view.nStatus == 6) {
         DrawCentredLine(hdc, UiText(TextGroup::Status, "Save Over"), status, Rgb(hdc, 0, 220, 0));
     } else if (view.nStatus == 8) {

@@ -22,6 +22,7 @@ struct GatherView {
     int nWaveBottom = 479;
     int nHeartRate = -100;
     int nStatus = 0;
+    int printerState = 0;   // the recorder's last state (2 paper out, 3 no answer)
     int nWait = -1;         // "Please wait" dots while the filters fill; -1 when running
     uint16_t leadState = 0; // A | B << 8
     bool demo = false;
