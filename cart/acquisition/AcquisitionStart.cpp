@@ -7,6 +7,12 @@
 #include "cart/base/InputCodes.h"
 #include "cart/base/Settings.h"
 #include "cart/base/UiTextTable.h"
+#include "cart/printer/PrintTask.h"
+#include "cart/printer/RecorderLink.h"
+#include "cart/printer/ThermalLayouts.h"
+
+#include <algorithm>
+#include <cstdio>
 
 #include <chrono>
 #include <cstring>
@@ -23,6 +29,7 @@ constexpr int kIdShow = 0xF004;
 constexpr int kIdFreeze = 0xF009;
 constexpr int kIdAc = 0xF006;
 constexpr int kIdEmg = 0xF007;
+constexpr int kIdPrint = 0xF00A;
 constexpr int kButtonHeight = 51;
 
 struct GatherScreen {
@@ -31,6 +38,7 @@ struct GatherScreen {
     PatientInfo* patient = nullptr;
     int keyMark = 0;
     int savedArrhythmias = 0;
+    int printerState = 0;
 };
 
 GatherScreen& Screen(HWND hDlg)
@@ -76,6 +84,56 @@ bool SaveRecording(GatherScreen& screen, int frames, int minFrames)
         std::snprintf(screen.patient->szDateTime, sizeof screen.patient->szDateTime, "%s", dateTime);
     }
     return true;
+}
+
+// The print key: starts the live print of the print mode, or stops the one
+// that runs. The job records its own case (its ID is the time it started)
+// and stores the row for the patient on the screen.
+void TogglePrint(GatherScreen& screen)
+{
+    if (GetPrintTask()->printing) {
+        if (GetPrintTask()->nDots == 0)
+            StopGatherPrint();
+        else
+            ReleasePrintKey();
+        return;
+    }
+    const int mode = std::clamp(g_Settings.printmode, 0, 15);
+    PrintTask task;
+    static constexpr int kColumns[] = {2, 2, 3, 3, 4, 4, 6, 6, 12};
+    static constexpr bool kStrip[] = {true, false, true, false, true, false, true, false, false};
+    task.speed = screen.view.nSpeed;
+    task.gain = screen.view.nGain;
+    task.rhythmLead = screen.view.nAnalyLead;
+    task.nSubDots = StripLimit();
+    task.paceSwitch = screen.patient && screen.patient->iPace ? 1 : 0;
+    task.filterCode = g_nFilterSwitch.load() & 7;
+    if (mode == 0) {
+        task.kind = kPrintManual;
+        task.nDots = 0;
+    } else if (mode <= 9) {
+        task.kind = kPrintAuto;
+        task.nStyle = mode - 1;
+        const int cols = kColumns[task.nStyle];
+        task.nDots = kStrip[task.nStyle] ? task.nSubDots * cols + 324 * (cols - 1)
+                                         : task.nSubDots * (g_Settings.printsyncmode == 1 ? cols : 1);
+    } else {
+        task.kind = kPrintRhythm;
+        task.nStyle = mode - 1;
+        task.nDots = task.nSubDots * (16 - task.nStyle);
+    }
+    char id[15];
+    char dateTime[20];
+    MakeCaseId(time(nullptr), id, dateTime);
+    std::snprintf(task.szID, sizeof task.szID, "%s", id);
+    if (screen.patient)
+        g_Patient = *screen.patient;
+    else
+        g_Patient = PatientInfo {};
+    std::snprintf(g_Patient.szID, sizeof g_Patient.szID, "%s", id);
+    std::snprintf(g_Patient.szDateTime, sizeof g_Patient.szDateTime, "%s", dateTime);
+    if (!PrintBegin(&task))
+        CART_LOG("print refused: a job runs or the recorder is missing\n");
 }
 
 void StartSampling(HWND hDlg, GatherScreen& screen)
@@ -163,6 +221,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         MakeButton(hDlg, kIdAc, UiText(TextGroup::GatherMenu, "AC Filter"), BS_PUSHBUTTON, 443, 487, 127);
         MakeButton(hDlg, kIdEmg, UiText(TextGroup::GatherMenu, "EMG Filter"), BS_PUSHBUTTON, 583, 487, 127);
         MakeButton(hDlg, kIdFreeze, UiText(TextGroup::GatherMenu, "Freezing"), BS_PUSHBUTTON, 723, 541, 133);
+        MakeButton(hDlg, kIdPrint, UiText(TextGroup::Buttons, "Print"), BS_PUSHBUTTON, 723, 487, 133);
         MakeButton(hDlg, IDCANCEL, UiText(TextGroup::Buttons, "Return"), BS_PUSHBUTTON, 865, 541, 133);
         StartSampling(hDlg, *screen);
         return 1;
@@ -219,6 +278,15 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             EndDialog(hDlg, 1);
             return 0;
         }
+        if (LOWORD(wParam) == kScanP) {
+            TogglePrint(Screen(hDlg));
+            return 0;
+        }
+        if (LOWORD(wParam) == kPrinterStateKey) {
+            Screen(hDlg).printerState = int(lParam);
+            InvalidateRect(hDlg, nullptr, FALSE);
+            return 0;
+        }
         break;
     case MSG_COMMAND:
         if (HIWORD(wParam) == MBN_CHANGED) {
@@ -260,6 +328,9 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             InvalidateRect(hDlg, nullptr, FALSE);
             return 0;
         }
+        case kIdPrint:
+            TogglePrint(Screen(hDlg));
+            return 0;
         case kIdAc:
             g_nFilterSwitch ^= 1;
             return 0;
@@ -279,6 +350,9 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         // saved from them stays.
         auto* screen = static_cast<GatherScreen*>(SetWindowUserData(hDlg, nullptr));
         if (screen) {
+            // A print of this recording ends with it.
+            ReleasePrintKey();
+            StopGatherPrint();
             screen->sampler.Stop();
             screen->sampler.Review().Reset();
             delete screen;

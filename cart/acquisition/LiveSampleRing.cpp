@@ -1,5 +1,7 @@
 #include "cart/acquisition/LiveSampleRing.h"
 
+#include "cart/printer/PrintResampler.h"
+
 #include <cstdlib>
 
 LiveSampleRing g_LiveSampleRing;
@@ -137,77 +139,7 @@ int DecimateLiveFramePeak(LiveFrame& frame, int32_t n)
     return 1;
 }
 
-namespace {
-
-struct PrintResampleState {
-    uint8_t latchedPace = 0;
-    LiveFrame P;
-    LiveFrame X;
-    LiveFrame H;
-};
-
-PrintResampleState& PrintResample()
-{
-    static PrintResampleState state;
-    return state;
-}
-
-int Quarter(int a, int b, int f)
-{
-    if (f == 1)
-        return a + (b - a) / 4;
-    if (f == 2)
-        return a + (b - a) / 2;
-    return a + (3 * (b - a)) / 4;
-}
-
-} // namespace
-
 int GetPrintLeadSample(LiveFrame& frame, int32_t n, uint8_t* pace)
 {
-    PrintResampleState& s = PrintResample();
-    const int m = n % 5;
-    if (pace) {
-        if (n == 0 || m == 2)
-            s.latchedPace = *pace;
-        if (m == 3 || n == 1)
-            *pace |= s.latchedPace;
-    }
-    if (n == 0) {
-        s.P = frame;
-        s.X = LiveFrame();
-        s.H = LiveFrame();
-        return 0;
-    }
-    int result = 1;
-    for (int lead = 0; lead < kLeads; ++lead) {
-        const int p = s.P.samples[lead];
-        const int f = frame.samples[lead];
-        const bool rising = std::abs(f) >= std::abs(p);
-        int16_t& h = s.H.samples[lead];
-        int16_t& x = s.X.samples[lead];
-        switch (m) {
-        case 1: {
-            const int out = rising ? f : p;
-            frame.samples[lead] = int16_t(out);
-            s.P.samples[lead] = int16_t(out);
-            break;
-        }
-        case 2:
-            h = int16_t(rising ? f : Quarter(p, f, 1));
-            s.P.samples[lead] = int16_t(f);
-            result = 0;
-            break;
-        default: {
-            const int step = m == 3 ? 1 : m == 4 ? 2 : 3;
-            x = int16_t(rising ? Quarter(p, f, step) : p);
-            frame.samples[lead] = std::abs(x) > std::abs(h) ? x : h;
-            if (m != 0)
-                h = int16_t(std::abs(p) > std::abs(f) ? Quarter(p, f, step + 1) : f);
-            s.P.samples[lead] = int16_t(f);
-            break;
-        }
-        }
-    }
-    return result;
+    return GetPrintLeadSample(frame.samples, n, pace);
 }

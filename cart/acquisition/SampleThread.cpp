@@ -3,6 +3,8 @@
 #include "cart/acquisition/LiveSampleRing.h"
 #include "cart/archive/PatientDatabase.h"
 #include "cart/base/CartLog.h"
+#include "cart/printer/PrintTask.h"
+#include "cart/printer/RecentFrames.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -385,7 +387,7 @@ void CSampleThread::Board1298(const RawFrame& raw, uint8_t a, uint8_t b, uint8_t
 
     st.detector.Push(frame, st.s, b & 1);
     m_heartRate = st.detector.HeartRate();
-    const bool busy = false; // no print job runs while the print task is absent
+    const bool busy = GetPrintTask()->printing != 0;
     st.watch.Frame(st.detector, 400, m_options.arrhythmiaWatch, busy, m_review->FreezeDots());
     st.n = n + 1;
     const int count = st.n;
@@ -427,6 +429,11 @@ void CSampleThread::Output(LiveFrame frame, uint8_t pace, uint16_t leadoff, uint
     }
     if (event && m_review->Offset() != offsetBefore && m_review->Offset() >= 10000)
         ++arrhythmiaSaves; // the screen saves the case on its side
+
+    // A running print job takes every frame; the layouts arrange their rows
+    // from the recent ones.
+    NoteRecentFrame(frame.samples);
+    AppendPrintFrame(frame.samples, pace, leadoff, over);
 
     // Live stream to the workstation.
     LiveSampleRing& ring = g_LiveSampleRing;

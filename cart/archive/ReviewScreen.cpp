@@ -6,6 +6,8 @@
 #include "cart/base/ScreenDrawing.h"
 #include "cart/base/Settings.h"
 #include "cart/gui/GuiControls.h"
+#include "cart/printer/PrintTask.h"
+#include "cart/printer/ThermalLayouts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +42,31 @@ struct ReviewDialogState {
     int commonKeyMark = 0;
     int printStyle = 1;
 };
+
+// Print starts the stored-case job of the reviewed case, or stops the one
+// that runs.
+void PrintReviewedCase(const ReviewDialogState& state)
+{
+    if (GetPrintTask()->printing) {
+        ReleasePrintKeyReview();
+        return;
+    }
+    if (!IsBareName(g_Patient.szID))
+        return;
+    PrintTask task;
+    task.kind = kPrintStoredCase;
+    task.nStyle = state.printStyle;
+    task.speed = state.review.speed;
+    task.gain = state.review.gain;
+    task.rhythmLead = state.review.rhythmLead;
+    task.nSubDots = state.printStyle >= 9 ? 10000 : StripLimit();
+    task.paceSwitch = 1;
+    task.storedFilterCode = g_Patient.iFilter;
+    task.additionalLeads = state.review.recg ? 1 : 0;
+    std::snprintf(task.szID, sizeof task.szID, "%s", g_Patient.szID);
+    if (!PrintBegin(&task))
+        CART_LOG("print refused: a job runs or the recorder is missing\n");
+}
 
 int RowCount(const ReviewState& state)
 {
@@ -297,8 +324,6 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         SetDlgItemText(hDlg, kIdReport, ArchiveText("Report"));
         SetDlgItemText(hDlg, kIdPrint, ArchiveText("Print"));
         SetDlgItemText(hDlg, 1, ArchiveText("Return"));
-        // Printing a stored case belongs to the printer screens.
-        EnableWindow(GetDlgItem(hDlg, kIdPrint), FALSE);
         UpdatePlayControls(hDlg, *state);
         SetFocus(GetDlgItem(hDlg, 1));
         return 0;
@@ -383,6 +408,9 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         case kIdReport:
             OpenReport(hDlg);
             break;
+        case kIdPrint:
+            PrintReviewedCase(*state);
+            return 0;
         default:
             return 0;
         }

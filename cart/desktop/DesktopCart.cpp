@@ -4,6 +4,8 @@
 #include "cart/desktop/DesktopKeys.h"
 #include "cart/desktop/DeviceRoot.h"
 #include "cart/desktop/EcgBoardSimulator.h"
+#include "cart/desktop/ThermalRecorderSimulator.h"
+#include "cart/printer/PaperRender.h"
 #include "cart/desktop/ScriptedTouch.h"
 #include "cart/gui/Gui.h"
 #include "cart/gui/SdlDisplayDriver.h"
@@ -170,7 +172,34 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
     boardReader.Start([&board](const std::atomic<bool>& stop) {
         while (!stop) {
             board.Receive(CKeyBoardSimulator::kPower, 256, 50);
-            board.Receive(CKeyBoardSimulator::kPrinter, 256, 50);
+        }
+    });
+
+    // The thermal recorder prints at the paper's speed on the printer board's
+    // line and the head; each printed strip lands in ROOT/paper as a PNG
+    // once the recorder has been idle for two seconds.
+    CThermalRecorderSimulator recorder(board.Device(CKeyBoardSimulator::kPrinter).Master(),
+                                       root.ThermalHead().Master());
+    recorder.SetPaced(true);
+    recorder.Start();
+    const std::string paperFolder = root.File("paper");
+    CLoopThread paperWriter;
+    paperWriter.Start([&recorder, paperFolder](const std::atomic<bool>& stop) {
+        int strip = 0;
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (recorder.IdleMs() < 2000)
+                continue;
+            const std::vector<uint8_t> paper = recorder.Paper();
+            if (paper.empty())
+                continue;
+            recorder.ClearPaper();
+            std::error_code ec;
+            std::filesystem::create_directories(paperFolder, ec);
+            char name[64];
+            std::snprintf(name, sizeof name, "/strip-%03d.png", ++strip);
+            if (WritePaperPng(paperFolder + name, paper))
+                std::printf("tavroa: printed %zu lines into %s%s\n", paper.size() / 104, paperFolder.c_str(), name);
         }
     });
 
@@ -220,6 +249,12 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
             }
             break;
         }
+        case DesktopKeyKind::Recorder:
+            if (action.value == 0)
+                recorder.SetPaperOut(!recorder.PaperOut());
+            else
+                recorder.SetBusy(2000);
+            break;
         case DesktopKeyKind::None:
             break;
         }

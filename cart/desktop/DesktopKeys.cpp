@@ -15,7 +15,7 @@ constexpr NamedKey kNames[] = {
     {"escape", KEY_ESC}, {"space", KEY_SPACE}, {"e", KEY_E},       {"p", KEY_P},         {"m", KEY_M},
     {"f1", KEY_F1},      {"f2", KEY_F2},       {"f3", KEY_F3},     {"f4", KEY_F4},       {"f5", KEY_F5},
     {"f6", KEY_F6},      {"f7", KEY_F7},       {"f8", KEY_F8},     {"f9", KEY_F9},       {"f10", KEY_F10},
-    {"f11", KEY_F11},    {"f12", KEY_F12},
+    {"f11", KEY_F11},    {"o", KEY_O},         {"b", KEY_B},       {"f12", KEY_F12},
 };
 
 } // namespace
@@ -49,6 +49,10 @@ DesktopKey DesktopKeyOf(int linuxKey)
         return {DesktopKeyKind::EcgBoard, 1};
     case KEY_F11:
         return {DesktopKeyKind::EcgBoard, 2};
+    case KEY_O:
+        return {DesktopKeyKind::Recorder, 0};
+    case KEY_B:
+        return {DesktopKeyKind::Recorder, 1};
     default:
         break;
     }

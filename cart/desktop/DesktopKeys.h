@@ -9,6 +9,8 @@
 //   F9                  the simulated acquisition board: pace pulses on / off
 //   F11                 the simulated acquisition board: line cut / restored
 //   F12                 a snapshot of the screen
+//   O                   the simulated thermal recorder: paper out / paper back
+//   B                   the simulated thermal recorder: busy for two seconds
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@ enum class DesktopKeyKind {
     Status,   // value: a power board status report (packet 0x81)
     Snapshot,
     EcgBoard, // value: 0 lead-off, 1 pacing, 2 cut line (each a toggle)
+    Recorder, // value: 0 paper out / back (a toggle), 1 busy
 };
 
 struct DesktopKey {

@@ -116,7 +116,8 @@ bool CDeviceRoot::Prepare(const std::string& root, const std::string& programSou
         !LinkDevice(m_board.Device(CKeyBoardSimulator::kKeys), CartPath(CartPathId::KeyBoard), error) ||
         !LinkDevice(m_board.Device(CKeyBoardSimulator::kPrinter), CartPath(CartPathId::PrinterBoard), error) ||
         !LinkDevice(m_acquisitionBoard, CartPath(CartPathId::AcquisitionBoard), error) ||
-        !LinkDevice(m_syncPort, CartPath(CartPathId::SyncPort), error))
+        !LinkDevice(m_syncPort, CartPath(CartPathId::SyncPort), error) ||
+        !LinkDevice(m_thermalHead, CartPath(CartPathId::ThermalHead), error))
         return false;
 
     const fs::path program = File("program");

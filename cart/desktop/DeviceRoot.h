@@ -3,8 +3,8 @@
 // ROOT/proc/cpuinfo, ROOT/mnt, ...), so the path table points under it.
 //
 // Rules:
-// 1. The key and power board, printer board, acquisition board and sync
-//    port are pseudo-terminals; their device names are links to the slave
+// 1. The key and power board, printer board, acquisition board, sync port
+//    and the thermal head are pseudo-terminals; their device names are links to the slave
 //    ends, replaced on every start. A device name that is no link (a
 //    simulator of the user's own) is left alone.
 // 2. Kernel files are written only when missing, so a user can change them
@@ -40,6 +40,7 @@ public:
 
     CKeyBoardSimulator& Board() { return m_board; }
     CPtyDevice& AcquisitionBoard() { return m_acquisitionBoard; }
+    CPtyDevice& ThermalHead() { return m_thermalHead; }
 
 private:
     bool LinkDevice(const CPtyDevice& device, const std::string& path, std::string* error);
@@ -48,4 +49,5 @@ private:
     CKeyBoardSimulator m_board;
     CPtyDevice m_acquisitionBoard;
     CPtyDevice m_syncPort;
+    CPtyDevice m_thermalHead;
 };

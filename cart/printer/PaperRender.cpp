@@ -5,6 +5,7 @@
 #include "cart/base/Settings.h"
 #include "cart/gui/PngFile.h"
 #include "cart/printer/PrintBitmap.h"
+#include "cart/printer/PrintResampler.h"
 #include "cart/printer/PrintThreads.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/StripLeadIn.h"
@@ -48,7 +49,8 @@ bool ParsePaperLayout(const std::string& name, PaperLayout* layout)
 
 int RenderCasePaper(const std::string& basePath, const PaperOptions& options, std::vector<uint8_t>* paper)
 {
-    paper->clear();
+    if (paper)
+        paper->clear();
     ClearPrintTask();
     PrintTask& task = g_task;
     task.kind = kPrintStoredCase;
@@ -89,6 +91,8 @@ int RenderCasePaper(const std::string& basePath, const PaperOptions& options, st
                   basePath.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
 
     SetPaperCapture(paper);
+    if (!paper)
+        printabort = 0;
     if (!initdraw(kThermalLines, kThermalDots, 1)) {
         SetPaperCapture(nullptr);
         ClearPrintTask();
@@ -108,32 +112,39 @@ int RenderCasePaper(const std::string& basePath, const PaperOptions& options, st
     task.printing = 1;
     ClearPreviousPoints();
     ClearSinglePreviousPoint();
+    ResetPrintResampler();
     ResetPulseCounter();
     uint8_t block[kBlockBytes] = {};
+    if (!paper && !RunStartSequence(task.speed)) {
+        closedraw();
+        ClearPrintTask();
+        return 3;
+    }
+    int result = 0;
     switch (options.layout) {
     case PaperLayout::Auto:
-        PrintAuto(&task, options.columns, block);
+        result = PrintAuto(&task, options.columns, block);
         break;
     case PaperLayout::AutoRhythm:
-        PrintAuto_Additional(&task, options.columns, block);
+        result = PrintAuto_Additional(&task, options.columns, block);
         break;
     case PaperLayout::Rhythm:
-        PrintRhythm(&task, options.strips, block);
+        result = PrintRhythm(&task, options.strips, block);
         break;
     case PaperLayout::Average: {
         // The page reads the beat from the case's folder like a print job.
-        PrintAverageQrsFrom(basePath + ".app", &task, std::clamp(options.columns, 2, 4), options.marks, block);
+        result = PrintAverageQrsFrom(basePath + ".app", &task, std::clamp(options.columns, 2, 4), options.marks, block);
         break;
     }
     case PaperLayout::StMap:
-        PrintST_Map(block, app.lead);
+        result = PrintST_Map(block, app.lead);
         break;
     }
     closedraw();
     SetPaperCapture(nullptr);
     task.printing = 0;
     ClearPrintTask();
-    return 0;
+    return result == 0 ? 0 : 3;
 }
 
 bool WritePaperPng(const std::string& path, const std::vector<uint8_t>& paper)

@@ -24,9 +24,11 @@ struct PaperOptions {
 // Parses "auto", "auto-rhythm", "rhythm", "average", "stmap". Results: true.
 bool ParsePaperLayout(const std::string& name, PaperLayout* layout);
 
-// Renders the case at basePath (no extension). Results: 0 with paper filled
-// (104 bytes a line); 1 the case cannot be read or analysed; 2 the print
-// bitmap cannot be made.
+// Renders the case at basePath (no extension) into paper (104 bytes a
+// line), or, with paper null, prints it on the open recorder after its
+// start sequence. Results: 0 done; 1 the case cannot be read or analysed;
+// 2 the print bitmap cannot be made; 3 the recorder failed or the layout
+// was stopped.
 int RenderCasePaper(const std::string& basePath, const PaperOptions& options, std::vector<uint8_t>* paper);
 
 // Writes paper lines as a PNG strip: line n is column n, the paper's top

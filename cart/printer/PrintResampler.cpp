@@ -80,3 +80,8 @@ int GetPrintLeadSample(int16_t* frame, int32_t n, uint8_t* pace)
     }
     return result;
 }
+
+void ResetPrintResampler()
+{
+    State() = ResampleState();
+}

@@ -10,3 +10,8 @@
 // pace flag to the next printed one. Results: 1 print; 0 skip. One print
 // job at a time uses it (its state is the job's).
 int GetPrintLeadSample(int16_t* frame, int32_t n, uint8_t* pace);
+
+// Forgets the samples of the previous job (every job starts with it, so a
+// layout whose first call is not at index 0 never blends in another
+// patient's last samples).
+void ResetPrintResampler();

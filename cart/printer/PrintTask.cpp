@@ -4,6 +4,7 @@
 #include "cart/base/Settings.h"
 #include "cart/gui/Gui.h"
 #include "cart/printer/PrintBitmap.h"
+#include "cart/printer/PrintResampler.h"
 #include "cart/printer/PrintThreads.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/StripLeadIn.h"
@@ -106,6 +107,7 @@ int PrintBegin(const PrintTask* task)
     CancelNoPaperThread();
     ClearPreviousPoints();
     ClearSinglePreviousPoint();
+    ResetPrintResampler();
     printabort = 0;
     g_bForceStop = 0;
     printerfree = 0;
@@ -181,6 +183,8 @@ void SetPrintBusy()
 bool AppendPrintFrame(const int16_t* lead, uint8_t pace, uint16_t leadOff, uint16_t overload)
 {
     std::lock_guard<std::mutex> lock(g_FrameLock);
+    if (g_task.kind == kPrintManual)
+        return g_task.printing && g_task.buffering && AppendManualRecord(lead, pace, leadOff, overload);
     if (!g_task.printing || !g_task.buffering || !g_task.frames)
         return false;
     const int32_t index = g_task.nBufDots;

@@ -94,6 +94,14 @@ void SetStoredCasePrintThread(PrintThreadBody body);
 // The save mode of the running job (saveprint as PrintBegin took it).
 int PrintSaveMode();
 
+// The manual strip's record file (28 bytes a frame): opened by the manual
+// thread, appended to under g_FrameLock, closed and emptied at its end.
+bool OpenManualRecords();
+void CloseManualRecords();
+// Reads record n (the file wraps after record 640000). Results: bytes read.
+int ReadManualRecord(int n, uint8_t* record);
+bool AppendManualRecord(const int16_t* lead, uint8_t pace, uint16_t leadOff, uint16_t overload);
+
 // The sampling thread's side: appends one frame to a running job.
 // Results: true while the job still wants frames.
 bool AppendPrintFrame(const int16_t* lead, uint8_t pace, uint16_t leadOff, uint16_t overload);

@@ -111,8 +111,10 @@ int WaitForPaper()
             uint8_t byte = 0;
             if (!ReadPrinterByte(&byte, kPollMs))
                 continue;
-            if (byte == 'O')
+            if (byte == 'O') {
+                PostPrinterState(kPrinterPrinting);
                 return 0;
+            }
             if (byte == 'y') {
                 PostPrinterState(kPrinterPrinting);
                 return 1;

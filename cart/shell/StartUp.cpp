@@ -13,6 +13,7 @@
 #include "cart/base/Settings.h"
 #include "cart/gui/ButtonSkins.h"
 #include "cart/gui/Gui.h"
+#include "cart/archive/PrintCaseStore.h"
 #include "cart/printer/PrinterPort.h"
 #include "cart/shell/BatteryAlarm.h"
 #include "cart/shell/CommandHelper.h"
@@ -212,6 +213,8 @@ int RunStartUp(int argc, const char* const* argv)
 
     const std::string spi = CartPath(CartPathId::ThermalHead);
     const std::string printer = CartPath(CartPathId::PrinterBoard);
+    SetPrinterStatusSink(PostPrinterStatus);
+    InstallPrintCaseHooks();
     const bool printerFailed = OpenSpiPort(spi.c_str(), 0, printer.c_str(), baud) == -1;
     CheckEcgVersion();
 

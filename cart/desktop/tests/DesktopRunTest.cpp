@@ -279,6 +279,29 @@ TEST_F(DesktopRunTest, EnglishMainScreenInTheWindowAndThroughTheArchive)
     EXPECT_TRUE(std::filesystem::exists(folder.File("root/program/archive/patients.db")));
 }
 
+TEST_F(DesktopRunTest, PrintDuringTheRecordingComesOutOfTheSimulatedRecorder)
+{
+    const int code = RunCart("# power-on starts a recording; P prints it in the print mode (4x3+1)\n"
+                             "wait Gather\n"
+                             "sleep 4000\n"
+                             "key P\n"
+                             "sleep 26000\n"
+                             "key E\n"
+                             "wait TVX-EKG\n"
+                             "key F10\n"
+                             "wait Close\n"
+                             "key F10\n");
+    EXPECT_EQ(code, 0);
+    const std::string strip = folder.File("root/paper/strip-001.png");
+    ASSERT_TRUE(std::filesystem::exists(strip)) << "the recorder's paper";
+    std::filesystem::copy_file(strip, Artifact("cart-print-desktop.png"),
+                               std::filesystem::copy_options::overwrite_existing);
+    const Picture paper = Load(strip);
+    EXPECT_EQ(paper.height, 832);
+    EXPECT_GT(paper.width, 9000) << "lead-in, three groups with the rhythm strip, the average beats";
+    EXPECT_GT(paper.Lit(0, 0, paper.width, 832, 0xFFFFFF), 50000) << "ink";
+}
+
 TEST_F(DesktopRunTest, LiveWavesFromTheSimulatedBoardAndFreezingSavesACase)
 {
     const std::string screen = Artifact("cart-acquisition-desktop.png");

@@ -1,0 +1,105 @@
+// Print during a recording: the sampling thread fills the print task while
+// the automatic print thread prints the strip on the simulated recorder at
+// the paper's speed, then keeps the recording as a case.
+#include "cart/acquisition/SampleThread.h"
+#include "cart/base/Settings.h"
+#include "cart/base/tests/CartFolder.h"
+#include "cart/desktop/EcgBoardSimulator.h"
+#include "cart/desktop/PtyDevice.h"
+#include "cart/desktop/ThermalRecorderSimulator.h"
+#include "cart/printer/PaperRender.h"
+#include "cart/printer/PrintTask.h"
+#include "cart/printer/RecorderLink.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+TEST(LivePrintTest, PrintDuringARecordingComesOutOfTheRecorderAndKeepsTheCase)
+{
+    CartFolder folder;
+    std::filesystem::create_directories(folder.Program("archive"));
+    g_Settings = DeviceSettings();
+    g_BkSettings = BkSettings();
+    CPtyDevice command;
+    CPtyDevice head;
+    ASSERT_TRUE(command.IsOpen() && head.IsOpen());
+    CThermalRecorderSimulator recorder(command.Master(), head.Master());
+    recorder.SetPaced(true);
+    recorder.Start();
+    std::mutex lock;
+    std::vector<int> states;
+    SetPrinterStateSink([&](int state) {
+        std::lock_guard<std::mutex> guard(lock);
+        states.push_back(state);
+    });
+    ASSERT_GT(OpenSpiPort(head.SlavePath().c_str(), 0, command.SlavePath().c_str(), 115200), 0);
+
+    auto sampler = std::make_unique<CSampleThread>();
+    AcquisitionOptions options;
+    options.reviewFolder = folder.File("review") + "/";
+    std::filesystem::create_directories(folder.File("review"));
+    sampler->Reset(options);
+
+    PrintTask task;
+    task.kind = kPrintAuto;
+    task.nStyle = 1; // "Auto 6x2"
+    task.speed = 4;
+    task.gain = 2;
+    task.nSubDots = 3000;
+    task.nDots = 3000;
+    std::snprintf(task.szID, sizeof task.szID, "%s", "20260101120000");
+    ASSERT_EQ(PrintBegin(&task), 1);
+    for (int wait = 0; wait < 200 && !GetPrintTask()->buffering; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(GetPrintTask()->buffering);
+
+    // The board's 400 frames a second become the print task's 1000 (after
+    // the filters' settling time).
+    SyntheticEcg ecg;
+    for (int64_t n = 0; n < 8000 && GetPrintTask()->nBufDots < 3000; ++n) {
+        int leads[8];
+        bool pace = false;
+        ecg.Frame(n, leads, pace);
+        sampler->ProcessRaw(LegacyRecordOf(leads, pace), 0, 0);
+    }
+    EXPECT_EQ(GetPrintTask()->nBufDots.load(), 3000);
+    for (int wait = 0; wait < 3000 && printerfree == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(printerfree.load(), 1) << "the job ended";
+    for (int wait = 0; wait < 300 && recorder.IdleMs() < 300; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    const std::vector<uint8_t> paper = recorder.Paper();
+    std::filesystem::create_directories(TEST_ARTIFACTS_DIR);
+    EXPECT_TRUE(WritePaperPng(std::string(TEST_ARTIFACTS_DIR) + "/cart-print-live.png", paper));
+    // Lead-in, two columns of 3000 frames at 800 samples a second, the feeds.
+    EXPECT_GT(paper.size() / 104, 324u + 2 * 2400u);
+    int inked = 0;
+    for (uint8_t byte : paper)
+        inked += byte != 0;
+    EXPECT_GT(inked, 20000);
+    EXPECT_EQ(std::filesystem::file_size(folder.Program("archive/20260101120000.ecg")), 3000u * 24u);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ASSERT_FALSE(states.empty());
+        const auto printing = std::find(states.begin(), states.end(), kPrinterPrinting);
+        ASSERT_NE(printing, states.end());
+        EXPECT_NE(std::find(printing, states.end(), kPrinterCaseKept), states.end());
+        std::string seen;
+        for (int state : states)
+            seen += std::to_string(state) + " ";
+        EXPECT_EQ(states.back(), kPrinterReady) << seen;
+    }
+    ClosePrinter();
+    recorder.Stop();
+    SetPrinterStateSink(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// The recorder's byte stream through the simulated recorder: what reaches
+// the paper is exactly the strip the layout drew, also when the paper runs
+// out in the middle of a job and comes back.
+#include "cart/base/Settings.h"
+#include "cart/base/tests/CartFolder.h"
+#include "cart/desktop/PtyDevice.h"
+#include "cart/desktop/ThermalRecorderSimulator.h"
+#include "cart/printer/PaperRender.h"
+#include "cart/printer/RecorderLink.h"
+#include "cart/printer/tests/SyntheticCase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+class ThermalRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(command.IsOpen() && head.IsOpen());
+        g_Settings = DeviceSettings();
+        g_BkSettings = BkSettings();
+        g_Settings.printsyncmode = 1;
+        std::filesystem::create_directories(folder.File("archive"));
+        base = folder.File("archive/20260101120000");
+        synthetic::WriteCase(base, 12, 4000);
+        SetPrinterStateSink([this](int state) {
+            std::lock_guard<std::mutex> lock(statesLock);
+            states.push_back(state);
+        });
+        recorder.Start();
+        ASSERT_GT(OpenSpiPort(head.SlavePath().c_str(), 0, command.SlavePath().c_str(), 115200), 0);
+    }
+    void TearDown() override
+    {
+        ClosePrinter();
+        recorder.Stop();
+        SetPrinterStateSink(nullptr);
+        g_Settings = DeviceSettings();
+        g_BkSettings = BkSettings();
+    }
+    std::vector<uint8_t> Reference(const PaperOptions& options)
+    {
+        std::vector<uint8_t> paper;
+        EXPECT_EQ(RenderCasePaper(base, options, &paper), 0);
+        return paper;
+    }
+    std::vector<int> States()
+    {
+        std::lock_guard<std::mutex> lock(statesLock);
+        return states;
+    }
+
+    CartFolder folder;
+    CPtyDevice command;
+    CPtyDevice head;
+    CThermalRecorderSimulator recorder {command.Master(), head.Master()};
+    std::string base;
+    std::mutex statesLock;
+    std::vector<int> states;
+};
+
+TEST_F(ThermalRecorderTest, VersionAnswerIsRead)
+{
+    EXPECT_STREQ(printerversion, "V0201509");
+}
+
+TEST_F(ThermalRecorderTest, PaperReproducesTheDrawnStripExactly)
+{
+    for (PaperLayout layout : {PaperLayout::Auto, PaperLayout::Rhythm}) {
+        PaperOptions options;
+        options.layout = layout;
+        options.subDots = 2500;
+        const std::vector<uint8_t> expected = Reference(options);
+        EXPECT_TRUE(Reference(options) == expected) << "a second job prints the same: nothing of the first stays";
+        recorder.ClearPaper();
+        CancelNoPaperThread();
+        ASSERT_EQ(RenderCasePaper(base, options, nullptr), 0);
+        for (int wait = 0; wait < 200 && recorder.Paper().size() < expected.size(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<uint8_t> printed = recorder.Paper();
+        ASSERT_EQ(printed.size(), expected.size());
+        size_t first = 0;
+        while (first < printed.size() && printed[first] == expected[first])
+            ++first;
+        EXPECT_EQ(first, printed.size()) << "first difference at line " << first / 104;
+    }
+}
+
+TEST_F(ThermalRecorderTest, PaperOutPausesTheJobWithoutALostOrDoubledLine)
+{
+    PaperOptions options;
+    options.subDots = 2500;
+    const std::vector<uint8_t> expected = Reference(options);
+    recorder.ClearPaper();
+    CancelNoPaperThread();
+    recorder.SetPaperOutAfterBlocks(40);
+    std::thread refill([this] {
+        for (int wait = 0; wait < 500 && !recorder.PaperOut(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        recorder.SetPaperOut(false);
+    });
+    const int result = RenderCasePaper(base, options, nullptr);
+    refill.join();
+    ASSERT_EQ(result, 0);
+    for (int wait = 0; wait < 200 && recorder.Paper().size() < expected.size(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<uint8_t> printed = recorder.Paper();
+    ASSERT_EQ(printed.size(), expected.size());
+    EXPECT_TRUE(printed == expected);
+    const std::vector<int> seen = States();
+    const auto out = std::find(seen.begin(), seen.end(), kPrinterPaperOut);
+    ASSERT_NE(out, seen.end());
+    EXPECT_NE(std::find(out, seen.end(), kPrinterPrinting), seen.end()) << "the job told the screens it goes on";
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+// The endless manual strip: the sampling thread's records go through the
+// manual thread onto the paper; a change of gain starts a new section with
+// its own lead-in; the stop key ends the strip with a blank feed.
+#include "cart/base/Settings.h"
+#include "cart/base/tests/CartFolder.h"
+#include "cart/printer/PaperRender.h"
+#include "cart/printer/PrintTask.h"
+#include "cart/printer/RecorderLink.h"
+#include "cart/printer/tests/SyntheticCase.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+TEST(ManualPrintTest, GainChangeOpensANewSectionAndStopEndsTheStrip)
+{
+    CartFolder folder;
+    g_Settings = DeviceSettings();
+    g_BkSettings = BkSettings();
+    std::vector<uint8_t> paper;
+    SetPaperCapture(&paper);
+    printerfree = 1;
+    PrintTask task;
+    task.kind = kPrintManual;
+    task.speed = 4;
+    task.gain = 2;
+    ASSERT_EQ(PrintBegin(&task), 1);
+    for (int wait = 0; wait < 400 && !GetPrintTask()->buffering; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::vector<int16_t> frames = synthetic::Frames(4);
+    for (size_t f = 0; f < frames.size() / 12; ++f) {
+        if (f == 2000)
+            GetPrintTask()->gain = 3;
+        while (!AppendPrintFrame(&frames[f * 12], 0, 0, 0) && GetPrintTask()->printing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int wait = 0; wait < 400 && GetPrintTask()->nBufDots > 0 && paper.size() < 104u * 3000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    StopGatherPrint();
+    for (int wait = 0; wait < 1000 && printerfree == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(printerfree.load(), 1);
+    SetPaperCapture(nullptr);
+    std::filesystem::create_directories(ARTIFACT_DIR);
+    WritePaperPng(std::string(ARTIFACT_DIR) + "/cart-print-manual.png", paper);
+    const size_t lines = paper.size() / 104;
+    // Two lead-ins, about 3200 printed samples, the closing feed of 4 units.
+    EXPECT_GT(lines, 2u * 324u + 3000u);
+    const auto blank = [&](size_t line) {
+        for (size_t b = 0; b < 104; ++b)
+            if (paper[line * 104 + b])
+                return false;
+        return true;
+    };
+    size_t trailing = 0;
+    while (trailing < lines && blank(lines - 1 - trailing))
+        ++trailing;
+    EXPECT_GE(trailing, 4u * 4u * 36u - 40u) << "the closing feed";
+    g_Settings = DeviceSettings();
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// Print of a stored case (the review screen's Print): the case's files
+// through the chosen layout and its result pages onto the paper; a case
+// that is not there ends the job with the file error and frees the
+// recorder.
+#include "cart/base/Settings.h"
+#include "cart/base/tests/CartFolder.h"
+#include "cart/printer/PrintTask.h"
+#include "cart/printer/RecorderLink.h"
+#include "cart/printer/tests/SyntheticCase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+class StoredCasePrintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_Settings = DeviceSettings();
+        g_BkSettings = BkSettings();
+        std::filesystem::create_directories(folder.Program("archive"));
+        synthetic::WriteCase(folder.Program("archive/20260101120000"), 12);
+        SetPrinterStateSink([this](int state) {
+            std::lock_guard<std::mutex> guard(lock);
+            states.push_back(state);
+        });
+        SetPaperCapture(&paper);
+        printerfree = 1;
+    }
+    void TearDown() override
+    {
+        SetPaperCapture(nullptr);
+        SetPrinterStateSink(nullptr);
+        g_Settings = DeviceSettings();
+    }
+    void RunJob(const char* id, int style)
+    {
+        PrintTask task;
+        task.kind = kPrintStoredCase;
+        task.nStyle = style;
+        task.speed = 4;
+        task.gain = 2;
+        task.nSubDots = 2500;
+        std::snprintf(task.szID, sizeof task.szID, "%s", id);
+        ASSERT_EQ(PrintBegin(&task), 1);
+        for (int wait = 0; wait < 2000 && (printerfree == 0 || GetPrintTask()->printing); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(printerfree.load(), 1);
+    }
+
+    CartFolder folder;
+    std::vector<uint8_t> paper;
+    std::mutex lock;
+    std::vector<int> states;
+};
+
+TEST_F(StoredCasePrintTest, LayoutAndResultPagesComeOut)
+{
+    RunJob("20260101120000", 3); // "Auto 4x3": three columns of four rows
+    // Three lead-ins and columns of 3000 frames (2400 lines), then the
+    // average-beat page of the analysis the job made.
+    EXPECT_GT(paper.size() / 104, 3u * (324u + 2400u) + 1500u);
+    EXPECT_TRUE(std::filesystem::exists(folder.Program("archive/20260101120000.app")));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(states.back(), kPrinterReady);
+}
+
+TEST_F(StoredCasePrintTest, AMissingCaseEndsWithAFileError)
+{
+    RunJob("20260101999999", 3);
+    EXPECT_TRUE(paper.empty());
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_NE(std::find(states.begin(), states.end(), kPrinterFileError), states.end());
+}
+
+} // namespace
