@@ -592,12 +592,12 @@ void PrintFileThread(PrintTask* task)
     EcgGlobalMeasure global {};
     int status = 1;
     if (frames >= 8000 && !PrintPatient().paced) {
-        AppFileContents app {};
+        auto app = std::make_unique<AppFileContents>();
         struct stat appInfo {};
-        if (stat((base + ".app").c_str(), &appInfo) == 0 && appInfo.st_size > 0 && ReadAppFile(base + ".app", app)) {
+        if (stat((base + ".app").c_str(), &appInfo) == 0 && appInfo.st_size > 0 && ReadAppFile(base + ".app", *app)) {
             CART_LOG(".app exist\n");
-            std::copy(std::begin(app.lead), std::end(app.lead), leads);
-            global = app.global;
+            std::copy(std::begin(app->lead), std::end(app->lead), leads);
+            global = app->global;
             status = 0;
         } else {
             status = AnalyzeCase(base.c_str(), 1, leads, &global, task->rhythmLead, 12);
