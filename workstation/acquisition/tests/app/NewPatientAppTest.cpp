@@ -27,6 +27,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/spinctrl.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -579,6 +580,69 @@ TEST(NewPatient, FrankThenWilsonMakeOneCase)
         return true;
     }});
     Script script(steps);
+    script.Start();
+    app.OnRun();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.failed, "");
+    sim.Stop();
+    app.OnExit();
+    wxEntryCleanup();
+}
+
+// A timed part stops and ends by itself when its time is reached, and is
+// saved like any other.
+TEST(NewPatient, TimedPartEndsByItself)
+{
+    ProgramFolder program;
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    DialogAnswers answers;
+    answers.fill = [](CCaseTabDlg& dialog) {
+        CCaseInfoDlg& page = *dialog.m_pInfoPage;
+        page.m_name->SetValue("Timed Patient");
+        page.m_wilsonBox->SetValue(true);
+        page.m_wilsonTimed->SetValue(true);
+        page.UpdateLeadControls();
+        page.m_wilsonSpin->SetValue(12);
+    };
+    cartsim::CCartSimulator sim;
+    ASSERT_TRUE(sim.Ok());
+    sim.Start(EcgRecorder());
+    CCollectFrm* window = nullptr;
+    Script script({
+        {[&] {
+             if (!app.m_cartLink || !app.m_cartLink->WaitForPortSearch(0))
+                 return false;
+             app.m_cartLink->m_devices.Add({sim.PortPath(), 960000, 0, "NORVANEM1", ""});
+             wxCommandEvent command(wxEVT_MENU, wxID_NEW);
+             app.ProcessEvent(command);
+             return true;
+         },
+         40000},
+        {[&] {
+             window = CurrentAcquisitionWindow();
+             if (window == nullptr || !window->m_pForm->m_start->IsEnabled())
+                 return false;
+             EXPECT_EQ(app.m_plan.m_wilsonTimed, 1);
+             EXPECT_EQ(app.m_plan.m_wilsonSeconds, 12);
+             window->m_pForm->OnStart();
+             return true;
+         },
+         30000},
+        {[&] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; },
+         60000},
+        {[&] {
+            std::string code;
+            EXPECT_EQ(RowCount(app.m_database, "0000001", code), 1);
+            EXPECT_EQ(code, "10");
+            const auto bytes = fs::file_size(program.Dir() + "/Archive/0000001/ecg.kdx");
+            // The elapsed seconds count the shown frames, which begin after the
+            // analysis has warmed up for three seconds.
+            EXPECT_GE(bytes, 12u * 24000u);
+            EXPECT_LE(bytes, 16u * 24000u);
+            return true;
+        }},
+    });
     script.Start();
     app.OnRun();
     EXPECT_TRUE(script.Finished());
