@@ -5,6 +5,6 @@
 
 struct CommandWindows;
 
-// Fills the entries of `windows` that this library serves; an entry that
-// another library filled already (the review's caliper dialog) stays.
+// Fills the entries of `windows` that this library serves. The review's
+// entries (caliperDialog, review) are left to the review.
 void JoinAcquisitionWindows(CommandWindows& windows);

@@ -5,6 +5,7 @@
 #include "workstation/acquisition/StoreSettings.h"
 #include "workstation/acquisition/ui/AcquisitionPanels.h"
 #include "workstation/cartlink/CartLinkHost.h"
+#include "workstation/casestore/SamplingChoice.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/LeadNames.h"
@@ -896,7 +897,13 @@ void CCollectFView::TimeLimit()
     OnStop();
     if (m_app.GetMainFrame() != nullptr)
         m_app.GetMainFrame()->Maximize(true);
-    wxMessageBox(WText("IDS_TXT_321", "The recording time has been reached."), wxString(), wxOK, this);
+    std::ifstream xml(m_app.m_appDir + "Settings.xml", std::ios::binary);
+    const std::string xmlText((std::istreambuf_iterator<char>(xml)), std::istreambuf_iterator<char>());
+    const SamplingChoice choice =
+        ReadSamplingChoice(CIniFile(m_app.m_appDir + "Settings.ini"), xmlText, Store::DeviceType, Store::bCalVCG != 0);
+    const AcquisitionPlan& plan = m_app.m_plan;
+    if (choice.showLimitTime && (Store::bFastHM == 0 || plan.m_frankOn != 0 || plan.m_deriveVcg != 0))
+        wxMessageBox(WText("IDS_TXT_321", "The recording time has been reached."), wxString(), wxOK, this);
     OnExit();
 }
 
