@@ -489,7 +489,6 @@ constexpr UiTextSlotDef kSlots[] = {
     {G::SystemSetup, "K-B Sound", 32},
     {G::SystemSetup, "Demo Mode", 32},
     {G::SystemSetup, "Language:", 32},
-    {G::SystemSetup, "Choose Language", 32},
     {G::SystemSetup, "Password Error!\\nPlease input again!", 64},
     {G::SystemSetup, "Input twice different\\nPlease input again!", 64},
     {G::SystemSetup, "PW can't be Null!\\nPlease input again!", 64},

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>

@@ -5,7 +5,6 @@
 // Nothing is run from the disk and nothing is made world-writable.
 #pragma once
 
-#include <functional>
 #include <string>
 
 // What an upgrade step shows in the manufacturer menu's panel.

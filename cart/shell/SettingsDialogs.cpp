@@ -504,7 +504,14 @@ void SetButtonTexts(HWND hDlg, const PageState& state)
     const bool cancel = spec.kind == PageKind::AdvEcgDisp;
     SetDlgItemText(hDlg, spec.backId, UiText(G::Buttons, cancel ? "Cancel" : "Return"));
     if (spec.kind == PageKind::System) {
-        SetDlgItemText(hDlg, IDC_SYSTEM_CHOOSE_LANGUAGE, UiText(G::SystemSetup, "Choose Language"));
+        // The label without its colon names the languages offered.
+        std::string languages = UiText(G::SystemSetup, "Language:");
+        for (const char* colon : {":", "\xEF\xBC\x9A"}) {
+            const size_t at = languages.rfind(colon);
+            if (at != std::string::npos && at + std::strlen(colon) == languages.size())
+                languages.resize(at);
+        }
+        SetDlgItemText(hDlg, IDC_SYSTEM_CHOOSE_LANGUAGE, languages.c_str());
         SetDlgItemText(hDlg, IDC_SYSTEM_KEYSOUND, UiText(G::SystemSetup, "K-B Sound"));
         SetDlgItemText(hDlg, IDC_SYSTEM_DEMO, UiText(G::SystemSetup, "Demo Mode"));
     } else if (spec.advancedId != 0) {
@@ -618,10 +625,6 @@ void Ok(HWND hDlg, PageState& state)
         ApplySystemSettings(hDlg);
         if (languageChanged)
             CART_LOG("language: %s\n", g_Settings.language);
-    }
-    if (spec.kind == PageKind::AdvEcgDisp) {
-        Leave(hDlg, state, spec.okId);
-        return;
     }
     Leave(hDlg, state, spec.okId);
 }

@@ -17,11 +17,10 @@ ClockSetter g_setter;
 
 int SetTimeOfDay(time_t t)
 {
-    timeval now {};
-    struct timezone zone {};
-    gettimeofday(&now, &zone);
+    // The kernel refuses a time zone passed along with the time (EINVAL);
+    // the time zone is the C library's business, so only the time is set.
     const timeval set {t, 0};
-    if (settimeofday(&set, &zone) != 0) {
+    if (settimeofday(&set, nullptr) != 0) {
         CART_LOG("settimeofday: %s\n", std::strerror(errno));
         return -1;
     }
