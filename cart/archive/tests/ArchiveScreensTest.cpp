@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -177,6 +178,12 @@ TEST_F(ArchiveScreensTest, PrintOnTheReviewScreenPrintsTheStoredCase)
     options.duration_ms = 6000;
     options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
     ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(options), folder.Program("archive/20240101100000")));
+    // A recording keeps its lead-off, overload and pace files beside the samples.
+    const size_t frames = options.duration_ms;
+    for (const auto& [extension, bytes] :
+         {std::pair<const char*, size_t> {".lost", frames * 2}, {".over", frames * 2}, {".pace", frames}})
+        std::ofstream(folder.Program(std::string("archive/20240101100000") + extension), std::ios::binary)
+            << std::string(bytes, '\0');
     std::snprintf(g_Patient.szID, sizeof g_Patient.szID, "20240101100000");
     std::vector<uint8_t> paper;
     SetPaperCapture(&paper); // the recorder's paper, without a recorder

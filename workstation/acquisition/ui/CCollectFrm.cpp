@@ -429,8 +429,8 @@ bool CCollectView::EndPart(bool& goOn)
     PartEnd end = m_part->Finish(m_app.m_database, m_app.m_curCase, plan);
     while (end.state == 4) {
         // The part's files stay; the row can be written again.
-        const wxString text = WText("IDS_TXT_RECORDING_UNSAVED", "The case could not be saved in the case database:") + "\n" +
-                              wxString::FromUTF8(end.error) + "\n\n" + WText("IDS_TXT_SAVERETRY", "Try again?");
+        const wxString text = WText("IDS_TXT_RECORDING_UNSAVED", "The case could not be saved in the case database:") +
+                              "\n" + wxString::FromUTF8(end.error) + "\n\n" + WText("IDS_TXT_SAVERETRY", "Try again?");
         if (wxMessageBox(text, "Corvella", wxYES_NO | wxICON_WARNING, this) != wxYES)
             break;
         end = m_part->Finish(m_app.m_database, m_app.m_curCase, plan);
