@@ -59,6 +59,7 @@ public:
         DrawColumnMarks(dc, layout);
         DrawHeader(dc, layout, data, options);
         DrawCaption(dc, layout, options);
+        DrawBeatAnnotations(dc, layout, data);
         DrawTraces(dc, layout, data, options);
         return layout;
     }
@@ -364,6 +365,49 @@ protected:
             dc->Polyline(points.data(), static_cast<int>(points.size()));
         }
         dc->SetTextColor(0);
+    }
+
+    // Beside the rhythm strip: the heart rate and RR interval between
+    // consecutive beats, midway between them, and the label of every beat
+    // that is not normal at its own place.
+    void DrawBeatAnnotations(T* dc, const EcgPageLayout& layout, const EcgPageData& data)
+    {
+        if (data.beats.empty() || layout.cells.empty())
+            return;
+        const EcgCell& strip = layout.cells.back();
+        const EcgRow& row = layout.rows[static_cast<size_t>(strip.row)];
+        const int u = static_cast<int>(25 * m_scale);
+        const int first = strip.firstFrame, end = strip.firstFrame + strip.frameCount;
+        dc->SelectFont(Font(55, 400));
+        dc->SetTextColor(0);
+        const int height = dc->GetTextMetrics().height;
+        dc->SetTextAlign(kTaLeft | kTaTop);
+        dc->TextOut(row.left + u, layout.waves.top - height - u / 2, "bpm/ms");
+        const EcgBeat* previous = nullptr;
+        for (const EcgBeat& beat : data.beats) {
+            if (beat.position < first || beat.position >= end) {
+                previous = beat.position < first ? &beat : previous;
+                continue;
+            }
+            const int y = strip.top + static_cast<int>(std::lround((beat.position - first) * layout.unitsPerSample));
+            if (previous && previous->position >= first) {
+                const int rr = beat.position - previous->position;
+                const int mid =
+                    strip.top + static_cast<int>(std::lround(((beat.position + previous->position) / 2.0 - first) *
+                                                             layout.unitsPerSample));
+                dc->SetTextAlign(kTaLeft | kTaBottom);
+                dc->TextOut(row.left + u, mid, std::to_string(HeartRateFromRR(rr)));
+                dc->SetTextAlign(kTaLeft | kTaTop);
+                dc->TextOut(row.left + u, mid, std::to_string(rr));
+                const std::string label = BeatKindLabel(beat.kind);
+                if (!label.empty()) {
+                    dc->SetTextAlign(kTaRight | kTaBottom);
+                    dc->TextOut(row.right - u, y, label);
+                }
+            }
+            previous = &beat;
+        }
+        dc->SetTextAlign(kTaLeft | kTaTop);
     }
 
     // A short bar across the baseline where one column slice ends.

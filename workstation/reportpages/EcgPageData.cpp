@@ -1,5 +1,8 @@
 #include "workstation/reportpages/EcgPageData.h"
 
+#include "platform/AtomicFile.h"
+#include "workstation/analysis/BeatRecord.h"
+
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/interchange/ImportedCaseInfo.h"
@@ -101,6 +104,7 @@ bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, st
         return false;
     }
     ReadSummary(paths.summary[0], data);
+    data.beats = ReadEcgBeats(paths.beats[0], leads);
     std::string base = folder;
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
@@ -111,4 +115,32 @@ bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, st
     if (data.patient.CaseID.empty())
         data.patient.CaseID = std::filesystem::path(base).filename().string();
     return true;
+}
+
+std::vector<EcgBeat> ReadEcgBeats(const std::string& path, int channels)
+{
+    std::vector<EcgBeat> beats;
+    std::string bytes;
+    // A beat a third of a second for an hour is far below this.
+    if (ReadWholeFile(path, bytes, nullptr, size_t {64} << 20) != FileReadResult::Ok)
+        return beats;
+    const size_t count = bytes.size() / BeatRecord::kSize;
+    beats.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const BeatRecord record =
+            BeatRecord::Decode(reinterpret_cast<const uint8_t*>(bytes.data()) + i * BeatRecord::kSize);
+        beats.push_back({record.m_items[channels > 3 ? 10 : 0].m_nRPos, record.m_nClass});
+    }
+    return beats;
+}
+
+std::string BeatKindLabel(int kind)
+{
+    static const char* const kLabels[24] = {"UNKNOWN", "",   "V",   "S",  "L",  "MISS", "ROnT", "D",
+                                            "O",       "A",  "AFB", "AO", "P",  "PFB",  "PO",   "OO",
+                                            "O",       "Z1", "Z2",  "Z3", "Z4", "Z5",   "Z6",   "Del"};
+    // Kinds come from a file: one outside the table is no index.
+    if (kind < 0 || kind >= 24)
+        return "UNKNOWN";
+    return kLabels[kind];
 }
