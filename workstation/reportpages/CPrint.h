@@ -57,6 +57,7 @@ public:
         DrawGrid(dc, layout.waves);
         DrawCalibration(dc, layout);
         DrawColumnMarks(dc, layout);
+        DrawPaceMarks(dc, layout, data);
         DrawHeader(dc, layout, data, options);
         DrawCaption(dc, layout, options);
         DrawBeatAnnotations(dc, layout, data);
@@ -408,6 +409,34 @@ protected:
             previous = &beat;
         }
         dc->SetTextAlign(kTaLeft | kTaTop);
+    }
+
+    // For a paced case: a tick in a lane at the right of the rhythm strip
+    // at every frame marked as a pacemaker spike.
+    void DrawPaceMarks(T* dc, const EcgPageLayout& layout, const EcgPageData& data)
+    {
+        if (data.patient.CasePace != "1" || data.pace.empty() || layout.cells.empty())
+            return;
+        const EcgCell& strip = layout.cells.back();
+        const EcgRow& row = layout.rows[static_cast<size_t>(strip.row)];
+        const int u = static_cast<int>(25 * m_scale);
+        dc->SelectPen(ReportPen {kPenSolid, m_wavePenWidth, 0});
+        dc->MoveTo(row.right - 4 * u, strip.top);
+        dc->LineTo(row.right - 4 * u,
+                   strip.top + static_cast<int>(std::lround(strip.frameCount * layout.unitsPerSample)));
+        int last = -1;
+        for (int i = 0; i < strip.frameCount; ++i) {
+            const int frame = strip.firstFrame + i;
+            if (frame < 0 || frame >= static_cast<int>(data.pace.size()) || data.pace[static_cast<size_t>(frame)] == 0)
+                continue;
+            const int y = strip.top + static_cast<int>(std::lround(i * layout.unitsPerSample));
+            // One tick for a spike marked on neighbouring frames.
+            if (last >= 0 && y - last < 2 * m_wavePenWidth)
+                continue;
+            dc->MoveTo(row.right - 6 * u, y);
+            dc->LineTo(row.right - 2 * u, y);
+            last = y;
+        }
     }
 
     // A short bar across the baseline where one column slice ends.

@@ -84,6 +84,8 @@ int EcgPageData::HeartRate() const
     return HeartRateFromRR(meanRR_ms);
 }
 
+static void ReadPaceMarks(const CasePaths& paths, EcgPageData& data);
+
 bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, std::string& error)
 {
     if (leads != 12 && leads != 15 && leads != 18) {
@@ -105,6 +107,7 @@ bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, st
     }
     ReadSummary(paths.summary[0], data);
     data.beats = ReadEcgBeats(paths.beats[0], leads);
+    ReadPaceMarks(paths, data);
     std::string base = folder;
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
@@ -115,6 +118,24 @@ bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, st
     if (data.patient.CaseID.empty())
         data.patient.CaseID = std::filesystem::path(base).filename().string();
     return true;
+}
+
+static void ReadPaceMarks(const CasePaths& paths, EcgPageData& data)
+{
+    std::string bytes;
+    if (ReadWholeFile(paths.pace[0], bytes, nullptr, size_t {64} << 20) != FileReadResult::Ok)
+        return;
+    // The marks of a recording still holding its raw file start 1109
+    // frames later than the analysis copy's samples.
+    std::error_code ec1, ec2;
+    const auto raw = std::filesystem::file_size(paths.raw[0], ec1);
+    const auto filtered = std::filesystem::file_size(paths.filtered[0], ec2);
+    const size_t offset = !ec1 && !ec2 && raw != filtered ? 1109 : 0;
+    if (bytes.size() <= offset)
+        return;
+    data.pace.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end());
+    if (data.pace.size() > static_cast<size_t>(data.frames))
+        data.pace.resize(static_cast<size_t>(data.frames));
 }
 
 std::vector<EcgBeat> ReadEcgBeats(const std::string& path, int channels)

@@ -30,6 +30,7 @@ struct EcgPageData {
     int summaryBeats = 0;
     int summaryHeartRate = 0;
     std::vector<EcgBeat> beats; // in the order of the beat-record file
+    std::vector<uint8_t> pace;  // one byte a frame, nonzero at a pacemaker spike; may be short or empty
 
     // The sample of channel `lead` at frame `frame`; outside the recording
     // the baseline.

@@ -433,3 +433,30 @@ TEST(EcgPageData, BeatLabels)
     for (const auto& [kind, label] : kinds)
         EXPECT_EQ(BeatKindLabel(kind), label) << kind;
 }
+
+TEST(EcgPagePace, PacedCasesShowTheirSpikesBesideTheRhythmStrip)
+{
+    EcgPageData data;
+    data.channels = 12;
+    data.frames = 10000;
+    data.samples.assign(static_cast<size_t>(data.frames) * 12, 2048);
+    data.pace.assign(10000, 0);
+    for (int f = 1000; f < 10000; f += 1000)
+        data.pace[static_cast<size_t>(f)] = 1;
+    const ReportRect page = EcgPageRect(EcgPaper::A4);
+    int inks[2] = {};
+    for (const char* paced : {"0", "1"}) {
+        data.patient.CasePace = paced;
+        EcgPageLayout layout;
+        const RgbImage image = DrawEcgReportPicture(data, {}, page, page.Width() / 4, page.Height() / 4, layout);
+        ASSERT_FALSE(image.IsEmpty());
+        const EcgCell& strip = layout.cells.back();
+        const EcgRow& row = layout.rows[static_cast<size_t>(strip.row)];
+        // The tick of frame 3000, in the lane left of the rhythm strip's edge.
+        const int y = (strip.top + static_cast<int>(std::lround(3000 * layout.unitsPerSample))) / 4;
+        const int x0 = (row.right - 6 * 25) / 4, x1 = (row.right - 2 * 25) / 4;
+        inks[paced[0] - '0'] = InkIn(image, x0, y - 1, x1, y + 2, 100);
+    }
+    EXPECT_EQ(inks[0], 0);
+    EXPECT_GE(inks[1], (6 - 2) * 25 / 4 - 2);
+}
