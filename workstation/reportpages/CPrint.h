@@ -57,8 +57,10 @@ public:
         DrawGrid(dc, layout.waves);
         DrawCalibration(dc, layout);
         DrawColumnMarks(dc, layout);
+        DrawPaceMarks(dc, layout, data);
         DrawHeader(dc, layout, data, options);
         DrawCaption(dc, layout, options);
+        DrawBeatAnnotations(dc, layout, data);
         DrawTraces(dc, layout, data, options);
         return layout;
     }
@@ -364,6 +366,77 @@ protected:
             dc->Polyline(points.data(), static_cast<int>(points.size()));
         }
         dc->SetTextColor(0);
+    }
+
+    // Beside the rhythm strip: the heart rate and RR interval between
+    // consecutive beats, midway between them, and the label of every beat
+    // that is not normal at its own place.
+    void DrawBeatAnnotations(T* dc, const EcgPageLayout& layout, const EcgPageData& data)
+    {
+        if (data.beats.empty() || layout.cells.empty())
+            return;
+        const EcgCell& strip = layout.cells.back();
+        const EcgRow& row = layout.rows[static_cast<size_t>(strip.row)];
+        const int u = static_cast<int>(25 * m_scale);
+        const int first = strip.firstFrame, end = strip.firstFrame + strip.frameCount;
+        dc->SelectFont(Font(55, 400));
+        dc->SetTextColor(0);
+        const int height = dc->GetTextMetrics().height;
+        dc->SetTextAlign(kTaLeft | kTaTop);
+        dc->TextOut(row.left + u, layout.waves.top - height - u / 2, "bpm/ms");
+        const EcgBeat* previous = nullptr;
+        for (const EcgBeat& beat : data.beats) {
+            if (beat.position < first || beat.position >= end) {
+                previous = beat.position < first ? &beat : previous;
+                continue;
+            }
+            const int y = strip.top + static_cast<int>(std::lround((beat.position - first) * layout.unitsPerSample));
+            if (previous && previous->position >= first) {
+                const int rr = beat.position - previous->position;
+                const int mid =
+                    strip.top + static_cast<int>(std::lround(((beat.position + previous->position) / 2.0 - first) *
+                                                             layout.unitsPerSample));
+                dc->SetTextAlign(kTaLeft | kTaBottom);
+                dc->TextOut(row.left + u, mid, std::to_string(HeartRateFromRR(rr)));
+                dc->SetTextAlign(kTaLeft | kTaTop);
+                dc->TextOut(row.left + u, mid, std::to_string(rr));
+                const std::string label = BeatKindLabel(beat.kind);
+                if (!label.empty()) {
+                    dc->SetTextAlign(kTaRight | kTaBottom);
+                    dc->TextOut(row.right - u, y, label);
+                }
+            }
+            previous = &beat;
+        }
+        dc->SetTextAlign(kTaLeft | kTaTop);
+    }
+
+    // For a paced case: a tick in a lane at the right of the rhythm strip
+    // at every frame marked as a pacemaker spike.
+    void DrawPaceMarks(T* dc, const EcgPageLayout& layout, const EcgPageData& data)
+    {
+        if (data.patient.CasePace != "1" || data.pace.empty() || layout.cells.empty())
+            return;
+        const EcgCell& strip = layout.cells.back();
+        const EcgRow& row = layout.rows[static_cast<size_t>(strip.row)];
+        const int u = static_cast<int>(25 * m_scale);
+        dc->SelectPen(ReportPen {kPenSolid, m_wavePenWidth, 0});
+        dc->MoveTo(row.right - 4 * u, strip.top);
+        dc->LineTo(row.right - 4 * u,
+                   strip.top + static_cast<int>(std::lround(strip.frameCount * layout.unitsPerSample)));
+        int last = -1;
+        for (int i = 0; i < strip.frameCount; ++i) {
+            const int frame = strip.firstFrame + i;
+            if (frame < 0 || frame >= static_cast<int>(data.pace.size()) || data.pace[static_cast<size_t>(frame)] == 0)
+                continue;
+            const int y = strip.top + static_cast<int>(std::lround(i * layout.unitsPerSample));
+            // One tick for a spike marked on neighbouring frames.
+            if (last >= 0 && y - last < 2 * m_wavePenWidth)
+                continue;
+            dc->MoveTo(row.right - 6 * u, y);
+            dc->LineTo(row.right - 2 * u, y);
+            last = y;
+        }
     }
 
     // A short bar across the baseline where one column slice ends.

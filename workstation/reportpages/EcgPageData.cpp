@@ -1,5 +1,8 @@
 #include "workstation/reportpages/EcgPageData.h"
 
+#include "platform/AtomicFile.h"
+#include "workstation/analysis/BeatRecord.h"
+
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/interchange/ImportedCaseInfo.h"
@@ -81,6 +84,8 @@ int EcgPageData::HeartRate() const
     return HeartRateFromRR(meanRR_ms);
 }
 
+static void ReadPaceMarks(const CasePaths& paths, EcgPageData& data);
+
 bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, std::string& error)
 {
     if (leads != 12 && leads != 15 && leads != 18) {
@@ -101,6 +106,8 @@ bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, st
         return false;
     }
     ReadSummary(paths.summary[0], data);
+    data.beats = ReadEcgBeats(paths.beats[0], leads);
+    ReadPaceMarks(paths, data);
     std::string base = folder;
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
@@ -111,4 +118,50 @@ bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, st
     if (data.patient.CaseID.empty())
         data.patient.CaseID = std::filesystem::path(base).filename().string();
     return true;
+}
+
+static void ReadPaceMarks(const CasePaths& paths, EcgPageData& data)
+{
+    std::string bytes;
+    if (ReadWholeFile(paths.pace[0], bytes, nullptr, size_t {64} << 20) != FileReadResult::Ok)
+        return;
+    // The marks of a recording still holding its raw file start 1109
+    // frames later than the analysis copy's samples.
+    std::error_code ec1, ec2;
+    const auto raw = std::filesystem::file_size(paths.raw[0], ec1);
+    const auto filtered = std::filesystem::file_size(paths.filtered[0], ec2);
+    const size_t offset = !ec1 && !ec2 && raw != filtered ? 1109 : 0;
+    if (bytes.size() <= offset)
+        return;
+    data.pace.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end());
+    if (data.pace.size() > static_cast<size_t>(data.frames))
+        data.pace.resize(static_cast<size_t>(data.frames));
+}
+
+std::vector<EcgBeat> ReadEcgBeats(const std::string& path, int channels)
+{
+    std::vector<EcgBeat> beats;
+    std::string bytes;
+    // A beat a third of a second for an hour is far below this.
+    if (ReadWholeFile(path, bytes, nullptr, size_t {64} << 20) != FileReadResult::Ok)
+        return beats;
+    const size_t count = bytes.size() / BeatRecord::kSize;
+    beats.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const BeatRecord record =
+            BeatRecord::Decode(reinterpret_cast<const uint8_t*>(bytes.data()) + i * BeatRecord::kSize);
+        beats.push_back({record.m_items[channels > 3 ? 10 : 0].m_nRPos, record.m_nClass});
+    }
+    return beats;
+}
+
+std::string BeatKindLabel(int kind)
+{
+    static const char* const kLabels[24] = {"UNKNOWN", "",   "V",   "S",  "L",  "MISS", "ROnT", "D",
+                                            "O",       "A",  "AFB", "AO", "P",  "PFB",  "PO",   "OO",
+                                            "O",       "Z1", "Z2",  "Z3", "Z4", "Z5",   "Z6",   "Del"};
+    // Kinds come from a file: one outside the table is no index.
+    if (kind < 0 || kind >= 24)
+        return "UNKNOWN";
+    return kLabels[kind];
 }

@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+// One analysed beat: its R position (frame of the analysis copy) and kind.
+struct EcgBeat {
+    int position = 0;
+    int kind = 1;
+};
+
 struct EcgPageData {
     int channels = 0;             // 12, 15 or 18
     std::vector<int16_t> samples; // frames x channels, interleaved, mid-scale 2048
@@ -23,6 +29,8 @@ struct EcgPageData {
     int summarySeconds = 0;
     int summaryBeats = 0;
     int summaryHeartRate = 0;
+    std::vector<EcgBeat> beats; // in the order of the beat-record file
+    std::vector<uint8_t> pace;  // one byte a frame, nonzero at a pacemaker spike; may be short or empty
 
     // The sample of channel `lead` at frame `frame`; outside the recording
     // the baseline.
@@ -35,6 +43,14 @@ struct EcgPageData {
 // true when the samples and the diagnosis file were read; false with the
 // reason in error otherwise.
 bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, std::string& error);
+
+// The beats of a beat-record file (R position of lead V5, or of lead I
+// with 3 channels or fewer). Results: the beats read; none for a missing
+// or empty file.
+std::vector<EcgBeat> ReadEcgBeats(const std::string& path, int channels);
+// The label of a beat kind ("V", "S", ...); "" for a normal beat and
+// "UNKNOWN" for a kind the table does not hold.
+std::string BeatKindLabel(int kind);
 
 // Heart rate from an RR interval in ms, rounded; 0 for no interval.
 int HeartRateFromRR(int rr_ms);

@@ -1,4 +1,5 @@
 #include "pdfsift/PdfSift.h"
+#include "workstation/analysis/BeatRecord.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/report/CPdfDC.h"
@@ -58,6 +59,19 @@ void WriteCase(const std::string& folder, const std::vector<int16_t>& samples, i
     ASSERT_EQ(SaveDiagnosisFile(paths.diagnose[0], beat.data(), 1000, kChannels, meanRR, measures, global, points,
                                 shapes, conclusion, settings),
               1);
+    // Beats at the R waves (every rr ms from rr / 2 + 20), the fifth one
+    // ventricular, and one of a kind no table holds.
+    std::string records;
+    for (int r = meanRR / 2 + 20, i = 0; r < static_cast<int>(samples.size() / kChannels); r += meanRR, ++i) {
+        BeatRecord beat;
+        beat.m_nClass = i == 4 ? 2 : i == 6 ? 99 : 1;
+        for (BeatLeadItem& item : beat.m_items)
+            item.m_nRPos = r;
+        uint8_t bytes[BeatRecord::kSize] = {};
+        beat.Encode(bytes);
+        records.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    std::ofstream(paths.beats[0], std::ios::binary) << records;
     std::ofstream(folder + ".xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<otherparam>"
                                       "<caseName>Ada Testperson</caseName><sex>1</sex><age>57</age>"
                                       "</otherparam>\n";
@@ -102,6 +116,9 @@ TEST_F(EcgPageTest, TracesTextAndPageReadBack)
     std::string error;
     ASSERT_TRUE(LoadEcgPageData(caseFolder, 12, data, error)) << error;
     EXPECT_EQ(data.HeartRate(), 75);
+    ASSERT_GT(data.beats.size(), 10u);
+    EXPECT_EQ(data.beats[4].kind, 2);
+    EXPECT_EQ(data.beats[1].position - data.beats[0].position, 800);
 
     const std::string pdf = folder.File("report.pdf");
     const EcgPageLayout layout = Render(data, pdf, {});
@@ -407,4 +424,39 @@ TEST_F(EcgPageTest, FifteenAndEighteenLeadsShareTheTenSeconds)
                 EXPECT_NE(text.find(LeadName(lead, channels, false)), std::string::npos) << channels << " " << lead;
         }
     }
+}
+
+TEST(EcgPageData, BeatLabels)
+{
+    const std::pair<int, const char*> kinds[] = {{1, ""},         {2, "V"},        {0, "UNKNOWN"}, {23, "Del"},
+                                                 {24, "UNKNOWN"}, {-1, "UNKNOWN"}, {17, "Z1"}};
+    for (const auto& [kind, label] : kinds)
+        EXPECT_EQ(BeatKindLabel(kind), label) << kind;
+}
+
+TEST(EcgPagePace, PacedCasesShowTheirSpikesBesideTheRhythmStrip)
+{
+    EcgPageData data;
+    data.channels = 12;
+    data.frames = 10000;
+    data.samples.assign(static_cast<size_t>(data.frames) * 12, 2048);
+    data.pace.assign(10000, 0);
+    for (int f = 1000; f < 10000; f += 1000)
+        data.pace[static_cast<size_t>(f)] = 1;
+    const ReportRect page = EcgPageRect(EcgPaper::A4);
+    int inks[2] = {};
+    for (const char* paced : {"0", "1"}) {
+        data.patient.CasePace = paced;
+        EcgPageLayout layout;
+        const RgbImage image = DrawEcgReportPicture(data, {}, page, page.Width() / 4, page.Height() / 4, layout);
+        ASSERT_FALSE(image.IsEmpty());
+        const EcgCell& strip = layout.cells.back();
+        const EcgRow& row = layout.rows[static_cast<size_t>(strip.row)];
+        // The tick of frame 3000, in the lane left of the rhythm strip's edge.
+        const int y = (strip.top + static_cast<int>(std::lround(3000 * layout.unitsPerSample))) / 4;
+        const int x0 = (row.right - 6 * 25) / 4, x1 = (row.right - 2 * 25) / 4;
+        inks[paced[0] - '0'] = InkIn(image, x0, y - 1, x1, y + 2, 100);
+    }
+    EXPECT_EQ(inks[0], 0);
+    EXPECT_GE(inks[1], (6 - 2) * 25 / 4 - 2);
 }
