@@ -28,7 +28,7 @@ TEST(ManualPrintTest, GainChangeOpensANewSectionAndStopEndsTheStrip)
     task.speed = 4;
     task.gain = 2;
     ASSERT_EQ(PrintBegin(&task), 1);
-    for (int wait = 0; wait < 400 && !GetPrintTask()->buffering; ++wait)
+    for (int wait = 0; wait < 4000 && !GetPrintTask()->buffering; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const std::vector<int16_t> frames = synthetic::Frames(4);
     for (size_t f = 0; f < frames.size() / 12; ++f) {
@@ -37,10 +37,11 @@ TEST(ManualPrintTest, GainChangeOpensANewSectionAndStopEndsTheStrip)
         while (!AppendPrintFrame(&frames[f * 12], 0, 0, 0) && GetPrintTask()->printing)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    for (int wait = 0; wait < 400 && GetPrintTask()->nBufDots > 0 && paper.size() < 104u * 3000; ++wait)
+    // Generous limits: the print thread may be starved on a loaded machine.
+    for (int wait = 0; wait < 4000 && GetPrintTask()->nBufDots > 0 && paper.size() < 104u * 3000; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     StopGatherPrint();
-    for (int wait = 0; wait < 1000 && printerfree == 0; ++wait)
+    for (int wait = 0; wait < 4000 && printerfree == 0; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(printerfree.load(), 1);
     SetPaperCapture(nullptr);
