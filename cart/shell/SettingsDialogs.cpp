@@ -62,7 +62,7 @@ std::vector<TextRef> Texts(G group, std::initializer_list<const char*> keys)
 
 const PageSpec& EcgDispSpec()
 {
-    static const PageSpec spec {
+    static const PageSpec layout {
         PageKind::EcgDisp,
         "Sample Setup",
         {G::SampleSetup, "Sample Setup"},
@@ -117,12 +117,12 @@ const PageSpec& EcgDispSpec()
         IDC_ECGDISP_BACK,
         {0x67, 0x69, 0x69},
     };
-    return spec;
+    return layout;
 }
 
 const PageSpec& AdvEcgDispSpec()
 {
-    static const PageSpec spec {
+    static const PageSpec layout {
         PageKind::AdvEcgDisp,
         "SET Dialog",
         {G::SampleSetup, "Sample Setup"},
@@ -158,12 +158,12 @@ const PageSpec& AdvEcgDispSpec()
         IDC_ADVECG_CANCEL,
         {108, 106},
     };
-    return spec;
+    return layout;
 }
 
 const PageSpec& PrintSpec()
 {
-    static const PageSpec spec {
+    static const PageSpec layout {
         PageKind::Print,
         "Print Setup",
         {G::PrintSetup, "Print Setup"},
@@ -222,12 +222,12 @@ const PageSpec& PrintSpec()
         IDC_PRINT_BACK,
         {0x6C, 0x6A},
     };
-    return spec;
+    return layout;
 }
 
 const PageSpec& AdvPrintSpec()
 {
-    static const PageSpec spec {
+    static const PageSpec layout {
         PageKind::AdvPrint,
         "Adv Print Setup",
         {G::PrintSetup, "Adv Print Setup"},
@@ -266,12 +266,12 @@ const PageSpec& AdvPrintSpec()
         IDC_ADVPRINT_BACK,
         {0x6C, 0x6A},
     };
-    return spec;
+    return layout;
 }
 
 const PageSpec& SystemSpec()
 {
-    static const PageSpec spec {
+    static const PageSpec layout {
         PageKind::System,
         "System Setup",
         {G::SystemSetup, "System Setup"},
@@ -328,7 +328,7 @@ const PageSpec& SystemSpec()
         IDC_SYSTEM_BACK,
         {0x6C, 0x6A},
     };
-    return spec;
+    return layout;
 }
 
 // The settings.ini key of a selector.
@@ -378,7 +378,7 @@ const char* KeyOf(const Selector& selector)
 }
 
 struct PageState {
-    const PageSpec* spec = nullptr;
+    const PageSpec* layout = nullptr;
     int keyMark = 0;
     std::vector<std::string> languages; // the names the language selector lists
 };
@@ -461,11 +461,11 @@ int DefaultPosition(const PageState& state, const Selector& selector)
 
 void FillSelectors(HWND hDlg, PageState& state)
 {
-    if (state.spec->kind == PageKind::System)
+    if (state.layout->kind == PageKind::System)
         state.languages = LanguageNames();
-    for (const Selector& selector : state.spec->selectors)
+    for (const Selector& selector : state.layout->selectors)
         FillMenuButton(hDlg, selector.id, SelectorTexts(state, selector, hDlg));
-    if (state.spec->kind == PageKind::AdvEcgDisp) {
+    if (state.layout->kind == PageKind::AdvEcgDisp) {
         const HWND pace = GetDlgItem(hDlg, IDC_ADVECG_PACELEAD);
         EnableWindow(pace, PaceLeadShown());
         ShowWindow(pace, PaceLeadShown() ? SW_SHOW : SW_HIDE);
@@ -474,23 +474,23 @@ void FillSelectors(HWND hDlg, PageState& state)
 
 void SelectStored(HWND hDlg, const PageState& state)
 {
-    for (const Selector& selector : state.spec->selectors)
+    for (const Selector& selector : state.layout->selectors)
         SetMenuButtonItem(hDlg, selector.id, StoredPosition(state, selector, g_Settings));
-    if (state.spec->kind == PageKind::System) {
+    if (state.layout->kind == PageKind::System) {
         CheckDlgButton(hDlg, IDC_SYSTEM_KEYSOUND, g_Settings.keysound ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(hDlg, IDC_SYSTEM_DEMO, g_Settings.demo ? BST_CHECKED : BST_UNCHECKED);
     }
-    if (state.spec->kind == PageKind::Print)
+    if (state.layout->kind == PageKind::Print)
         SetDlgItemText(hDlg, IDC_PRINT_HOSPITAL, g_Settings.hospitaldata);
 }
 
 void SelectDefaults(HWND hDlg, const PageState& state)
 {
-    if (state.spec->kind == PageKind::AdvPrint)
+    if (state.layout->kind == PageKind::AdvPrint)
         FillMenuButton(hDlg, 0xA0D, SaveListTexts(0));
-    for (const Selector& selector : state.spec->selectors)
+    for (const Selector& selector : state.layout->selectors)
         SetMenuButtonItem(hDlg, selector.id, DefaultPosition(state, selector));
-    if (state.spec->kind == PageKind::System) {
+    if (state.layout->kind == PageKind::System) {
         CheckDlgButton(hDlg, IDC_SYSTEM_KEYSOUND, BST_CHECKED);
         CheckDlgButton(hDlg, IDC_SYSTEM_DEMO, BST_UNCHECKED);
     }
@@ -498,12 +498,12 @@ void SelectDefaults(HWND hDlg, const PageState& state)
 
 void SetButtonTexts(HWND hDlg, const PageState& state)
 {
-    const PageSpec& spec = *state.spec;
-    SetDlgItemText(hDlg, spec.defaultId, UiText(G::Buttons, "Default"));
-    SetDlgItemText(hDlg, spec.okId, UiText(G::Buttons, "OK"));
-    const bool cancel = spec.kind == PageKind::AdvEcgDisp;
-    SetDlgItemText(hDlg, spec.backId, UiText(G::Buttons, cancel ? "Cancel" : "Return"));
-    if (spec.kind == PageKind::System) {
+    const PageSpec& layout = *state.layout;
+    SetDlgItemText(hDlg, layout.defaultId, UiText(G::Buttons, "Default"));
+    SetDlgItemText(hDlg, layout.okId, UiText(G::Buttons, "OK"));
+    const bool cancel = layout.kind == PageKind::AdvEcgDisp;
+    SetDlgItemText(hDlg, layout.backId, UiText(G::Buttons, cancel ? "Cancel" : "Return"));
+    if (layout.kind == PageKind::System) {
         // The label without its colon names the languages offered.
         std::string languages = UiText(G::SystemSetup, "Language:");
         for (const char* colon : {":", "\xEF\xBC\x9A"}) {
@@ -514,15 +514,15 @@ void SetButtonTexts(HWND hDlg, const PageState& state)
         SetDlgItemText(hDlg, IDC_SYSTEM_CHOOSE_LANGUAGE, languages.c_str());
         SetDlgItemText(hDlg, IDC_SYSTEM_KEYSOUND, UiText(G::SystemSetup, "K-B Sound"));
         SetDlgItemText(hDlg, IDC_SYSTEM_DEMO, UiText(G::SystemSetup, "Demo Mode"));
-    } else if (spec.advancedId != 0) {
-        SetDlgItemText(hDlg, spec.advancedId, UiText(G::Buttons, "Adv-opr"));
+    } else if (layout.advancedId != 0) {
+        SetDlgItemText(hDlg, layout.advancedId, UiText(G::Buttons, "Adv-opr"));
     }
 }
 
 // Reads the selectors into settings; the hooks of single pages included.
 void ReadPage(HWND hDlg, const PageState& state, DeviceSettings& settings)
 {
-    for (const Selector& selector : state.spec->selectors) {
+    for (const Selector& selector : state.layout->selectors) {
         const int position = MenuButtonItem(hDlg, selector.id);
         if (selector.id == 0x607) {
             if (position >= 0 && position < static_cast<int>(state.languages.size()))
@@ -534,7 +534,7 @@ void ReadPage(HWND hDlg, const PageState& state, DeviceSettings& settings)
             continue;
         settings.*selector.field = position;
     }
-    switch (state.spec->kind) {
+    switch (state.layout->kind) {
     case PageKind::EcgDisp:
         if (g_BkSettings.inputcontrol != 0)
             settings.ptiinput = 0;
@@ -561,7 +561,7 @@ void ReadPage(HWND hDlg, const PageState& state, DeviceSettings& settings)
 int WritePage(const PageState& state, const DeviceSettings& settings)
 {
     const std::string file = SettingsFilePath();
-    for (const Selector& selector : state.spec->selectors) {
+    for (const Selector& selector : state.layout->selectors) {
         int result;
         if (selector.id == 0x607)
             result = SetValueToEtcFile(file.c_str(), kSettingsSection, "language", settings.language);
@@ -573,10 +573,10 @@ int WritePage(const PageState& state, const DeviceSettings& settings)
         if (result != 0)
             return -1;
     }
-    if (state.spec->kind == PageKind::Print &&
+    if (state.layout->kind == PageKind::Print &&
         SetValueToEtcFile(file.c_str(), kSettingsSection, "hospitaldata", settings.hospitaldata) != 0)
         return -1;
-    if (state.spec->kind == PageKind::System &&
+    if (state.layout->kind == PageKind::System &&
         (WriteSettingsKey("keysound", settings.keysound) != 0 || WriteSettingsKey("demo", settings.demo) != 0))
         return -1;
     return 0;
@@ -586,7 +586,7 @@ void Leave(HWND hDlg, const PageState& state, int id)
 {
     const HWND owner = GetHosting(hDlg);
     if (owner != HWND_NULL && owner != HWND_INVALID && owner != HWND_DESKTOP) {
-        for (int key : state.spec->leaveKeys)
+        for (int key : state.layout->leaveKeys)
             SendMessage(owner, MSG_KEYUP, static_cast<WPARAM>(key), 0);
     }
     EndDialog(hDlg, id);
@@ -606,8 +606,8 @@ void ApplySystemSettings(HWND hDlg)
 
 void Ok(HWND hDlg, PageState& state)
 {
-    const PageSpec& spec = *state.spec;
-    if (spec.kind == PageKind::EcgDisp) {
+    const PageSpec& layout = *state.layout;
+    if (layout.kind == PageKind::EcgDisp) {
         const int gain = MenuButtonItem(hDlg, 0xD06);
         if (gain == 5 || gain == 6)
             ConfirmDialog(hDlg, kConfirmGainInfoIncomplete);
@@ -618,20 +618,20 @@ void Ok(HWND hDlg, PageState& state)
     g_Settings = edited;
     if (WritePage(state, g_Settings) != 0) {
         CART_LOG("cannot write %s\n", SettingsFilePath().c_str());
-        if (spec.kind == PageKind::AdvPrint || spec.kind == PageKind::AdvEcgDisp)
+        if (layout.kind == PageKind::AdvPrint || layout.kind == PageKind::AdvEcgDisp)
             return; // these pages stay open on a failed write
     }
-    if (spec.kind == PageKind::System) {
+    if (layout.kind == PageKind::System) {
         ApplySystemSettings(hDlg);
         if (languageChanged)
             CART_LOG("language: %s\n", g_Settings.language);
     }
-    Leave(hDlg, state, spec.okId);
+    Leave(hDlg, state, layout.okId);
 }
 
 void OpenAdvanced(HWND hDlg, PageState& state)
 {
-    switch (state.spec->kind) {
+    switch (state.layout->kind) {
     case PageKind::EcgDisp:
         ShowAdvEcgDispDialog(hDlg);
         break;
@@ -641,7 +641,7 @@ void OpenAdvanced(HWND hDlg, PageState& state)
     case PageKind::System: {
         // The languages offered may have changed: list them again.
         ChooseLanguageDialog(hDlg);
-        const Selector& language = state.spec->selectors.back();
+        const Selector& language = state.layout->selectors.back();
         state.languages = LanguageNames();
         FillMenuButton(hDlg, language.id, state.languages);
         SetMenuButtonItem(hDlg, language.id, StoredPosition(state, language, g_Settings));
@@ -654,27 +654,27 @@ void OpenAdvanced(HWND hDlg, PageState& state)
 
 std::vector<int> FocusRing(const PageState& state)
 {
-    const PageSpec& spec = *state.spec;
+    const PageSpec& layout = *state.layout;
     std::vector<int> ring;
-    if (spec.kind == PageKind::AdvEcgDisp) {
+    if (layout.kind == PageKind::AdvEcgDisp) {
         ring = {IDC_ADVECG_GRID, IDC_ADVECG_LEADOFF, IDC_ADVECG_LOCK};
         if (PaceLeadShown())
             ring.push_back(IDC_ADVECG_PACELEAD);
     } else {
-        for (const Selector& selector : spec.selectors)
+        for (const Selector& selector : layout.selectors)
             ring.push_back(selector.id);
     }
-    if (spec.kind == PageKind::Print)
+    if (layout.kind == PageKind::Print)
         ring.push_back(IDC_PRINT_HOSPITAL);
-    if (spec.kind == PageKind::System) {
+    if (layout.kind == PageKind::System) {
         ring.push_back(IDC_SYSTEM_KEYSOUND);
         ring.push_back(IDC_SYSTEM_DEMO);
     }
-    ring.push_back(spec.defaultId);
-    if (spec.advancedId)
-        ring.push_back(spec.advancedId);
-    ring.push_back(spec.okId);
-    ring.push_back(spec.backId);
+    ring.push_back(layout.defaultId);
+    if (layout.advancedId)
+        ring.push_back(layout.advancedId);
+    ring.push_back(layout.okId);
+    ring.push_back(layout.backId);
     return ring;
 }
 
@@ -689,7 +689,7 @@ bool KeyUp(HWND hDlg, PageState& state, WPARAM wParam, LPARAM lParam)
         MoveFocusInRing(hDlg, FocusRing(state), key == 0x6C);
         return true;
     case 1:
-        if (state.spec->kind == PageKind::AdvEcgDisp) {
+        if (state.layout->kind == PageKind::AdvEcgDisp) {
             const HWND owner = GetHosting(hDlg);
             if (owner != HWND_NULL && owner != HWND_INVALID && owner != HWND_DESKTOP) {
                 SendMessage(owner, MSG_KEYUP, 108, 0);
@@ -697,10 +697,10 @@ bool KeyUp(HWND hDlg, PageState& state, WPARAM wParam, LPARAM lParam)
             }
             return true;
         }
-        Leave(hDlg, state, state.spec->backId);
+        Leave(hDlg, state, state.layout->backId);
         return true;
     case 18:
-        if (state.spec->kind == PageKind::AdvEcgDisp) {
+        if (state.layout->kind == PageKind::AdvEcgDisp) {
             const HWND owner = GetHosting(hDlg);
             if (owner != HWND_NULL && owner != HWND_INVALID)
                 SendMessage(owner, MSG_KEYUP, wParam, lParam);
@@ -714,16 +714,16 @@ bool KeyUp(HWND hDlg, PageState& state, WPARAM wParam, LPARAM lParam)
 
 void Paint(HWND hDlg, const PageState& state)
 {
-    const PageSpec& spec = *state.spec;
+    const PageSpec& layout = *state.layout;
     HDC hdc = BeginPaint(hDlg);
-    const int rows = static_cast<int>(spec.selectors.size());
+    const int rows = static_cast<int>(layout.selectors.size());
     if (rows <= 4)
-        DrawProgramBitmap(hdc, spec.bitmap, 10, 270, 168, 165);
+        DrawProgramBitmap(hdc, layout.bitmap, 10, 270, 168, 165);
     DrawDialogFrame(hdc, kPageW, kPageH);
-    DrawDialogTitle(hdc, kPageW, spec.title.Text());
+    DrawDialogTitle(hdc, kPageW, layout.title.Text());
     DrawSeparator(hdc, 0, kPageW, 470);
     int row = 0;
-    for (const Selector& selector : spec.selectors) {
+    for (const Selector& selector : layout.selectors) {
         const HWND control = GetDlgItem(hDlg, selector.id);
         if (control == HWND_NULL || control == HWND_INVALID || !IsWindowVisible(control))
             continue;
@@ -732,7 +732,7 @@ void Paint(HWND hDlg, const PageState& state)
         DrawRightLabel(hdc, selector.label.Text(), RECT {6, r.top, 181, r.bottom});
         ++row;
     }
-    if (spec.kind == PageKind::Print) {
+    if (layout.kind == PageKind::Print) {
         const int top = kRowTop + kRowPitch * rows;
         DrawRightLabel(hdc, UiText(G::PrintSetup, "Hospital:"), RECT {6, top, 181, top + 50});
     }
@@ -750,10 +750,10 @@ LRESULT PageProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         SetButtonTexts(hDlg, *state);
         FillSelectors(hDlg, *state);
         SelectStored(hDlg, *state);
-        if (state->spec->kind == PageKind::Print)
+        if (state->layout->kind == PageKind::Print)
             SendDlgItemMessage(hDlg, IDC_PRINT_HOSPITAL, EM_LIMITTEXT, kHospitalLimit, 0);
         state->keyMark = 0;
-        FocusControl(hDlg, state->spec->kind == PageKind::AdvPrint ? 0xA0D : state->spec->backId);
+        FocusControl(hDlg, state->layout->kind == PageKind::AdvPrint ? 0xA0D : state->layout->backId);
         return 0;
     }
     case MSG_PAINT:
@@ -762,7 +762,7 @@ LRESULT PageProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         Paint(hDlg, *state);
         return 0;
     case MSG_LBUTTONDOWN:
-        if (state != nullptr && state->spec->kind == PageKind::Print &&
+        if (state != nullptr && state->layout->kind == PageKind::Print &&
             PointInControl(hDlg, IDC_PRINT_HOSPITAL, LOSWORD(static_cast<uintptr_t>(lParam)),
                            HISWORD(static_cast<uintptr_t>(lParam)))) {
             FocusControl(hDlg, IDC_PRINT_HOSPITAL);
@@ -775,26 +775,26 @@ LRESULT PageProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             break;
         const int id = static_cast<int>(LOWORD(wParam));
         const int code = static_cast<int>(HIWORD(wParam));
-        const PageSpec& spec = *state->spec;
-        if (id == IDC_PRINT_HOSPITAL && spec.kind == PageKind::Print) {
+        const PageSpec& layout = *state->layout;
+        if (id == IDC_PRINT_HOSPITAL && layout.kind == PageKind::Print) {
             if (code == EN_CLICKED)
                 InputDialog(hDlg, IDC_PRINT_HOSPITAL, 0, 0, 0);
             return 0;
         }
-        if (spec.kind == PageKind::AdvPrint && id == 0xA10 && code == MBN_CHANGED) {
+        if (layout.kind == PageKind::AdvPrint && id == 0xA10 && code == MBN_CHANGED) {
             FillMenuButton(hDlg, 0xA0D, SaveListTexts(MenuButtonItem(hDlg, 0xA10)));
             return 0;
         }
         if (code != BN_CLICKED && code != 0)
             return 0;
-        if (id == spec.defaultId)
+        if (id == layout.defaultId)
             SelectDefaults(hDlg, *state);
-        else if (spec.advancedId != 0 && id == spec.advancedId)
+        else if (layout.advancedId != 0 && id == layout.advancedId)
             OpenAdvanced(hDlg, *state);
-        else if (id == spec.okId)
+        else if (id == layout.okId)
             Ok(hDlg, *state);
-        else if (id == spec.backId || id == IDCANCEL)
-            Leave(hDlg, *state, spec.backId);
+        else if (id == layout.backId || id == IDCANCEL)
+            Leave(hDlg, *state, layout.backId);
         return 0;
     }
     case MSG_KEYUP:
@@ -811,8 +811,8 @@ LRESULT PageProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_CART_RESELECT:
         if (state != nullptr && wParam == 1)
             SelectStored(hDlg, *state);
-        if (state != nullptr && LOWORD(static_cast<uintptr_t>(lParam)) == 1 && !state->spec->selectors.empty())
-            FocusControl(hDlg, state->spec->selectors.front().id);
+        if (state != nullptr && LOWORD(static_cast<uintptr_t>(lParam)) == 1 && !state->layout->selectors.empty())
+            FocusControl(hDlg, state->layout->selectors.front().id);
         return 0;
     default:
         break;
@@ -820,15 +820,15 @@ LRESULT PageProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     return DefaultDialogProc(hDlg, message, wParam, lParam);
 }
 
-int RunPage(const PageSpec& spec, HWND owner)
+int RunPage(const PageSpec& layout, HWND owner)
 {
     std::vector<CTRLDATA> controls;
     const DWORD selectorStyle = WS_VISIBLE | WS_TABSTOP;
     const DWORD buttonStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
     int row = 0;
-    for (const Selector& selector : spec.selectors) {
+    for (const Selector& selector : layout.selectors) {
         int y = kRowTop + kRowPitch * row;
-        if (spec.kind == PageKind::AdvEcgDisp) {
+        if (layout.kind == PageKind::AdvEcgDisp) {
             // The template's rows: grid, lead-off, lock, then the pace lead.
             static const int kAdvRows[] = {35, 86, 136, 186};
             y = kAdvRows[row];
@@ -836,34 +836,34 @@ int RunPage(const PageSpec& spec, HWND owner)
         controls.push_back({CTRL_MENUBUTTON, selectorStyle, 185, y, 245, 50, selector.id, "", 0, 0});
         ++row;
     }
-    if (spec.kind == PageKind::Print)
+    if (layout.kind == PageKind::Print)
         controls.push_back(
             {CTRL_SLEDIT, selectorStyle, 185, kRowTop + kRowPitch * row, 245, 50, IDC_PRINT_HOSPITAL, "", 0, 0});
-    if (spec.kind == PageKind::System) {
+    if (layout.kind == PageKind::System) {
         const int y = kRowTop + kRowPitch * row;
         controls.push_back({CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 30, y, 200, 45,
                             IDC_SYSTEM_KEYSOUND, "", 0, 0});
         controls.push_back({CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 250, y, 200, 45,
                             IDC_SYSTEM_DEMO, "", 0, 0});
     }
-    if (spec.advancedId != 0) {
-        controls.push_back({CTRL_BUTTON, buttonStyle, 6, 475, 116, 50, spec.defaultId, "Default", 0, 0});
-        controls.push_back({CTRL_BUTTON, buttonStyle, 127, 475, 116, 50, spec.advancedId, "", 0, 0});
-        controls.push_back({CTRL_BUTTON, buttonStyle, 248, 475, 116, 50, spec.okId, "OK", 0, 0});
-        controls.push_back({CTRL_BUTTON, buttonStyle, 369, 475, 116, 50, spec.backId, "Return", 0, 0});
+    if (layout.advancedId != 0) {
+        controls.push_back({CTRL_BUTTON, buttonStyle, 6, 475, 116, 50, layout.defaultId, "Default", 0, 0});
+        controls.push_back({CTRL_BUTTON, buttonStyle, 127, 475, 116, 50, layout.advancedId, "", 0, 0});
+        controls.push_back({CTRL_BUTTON, buttonStyle, 248, 475, 116, 50, layout.okId, "OK", 0, 0});
+        controls.push_back({CTRL_BUTTON, buttonStyle, 369, 475, 116, 50, layout.backId, "Return", 0, 0});
     } else {
-        controls.push_back({CTRL_BUTTON, buttonStyle, 6, 475, 128, 50, spec.defaultId, "Default", 0, 0});
-        controls.push_back({CTRL_BUTTON, buttonStyle, 223, 475, 128, 50, spec.okId, "OK", 0, 0});
-        controls.push_back({CTRL_BUTTON, buttonStyle, 357, 475, 128, 50, spec.backId, "Cancel", 0, 0});
+        controls.push_back({CTRL_BUTTON, buttonStyle, 6, 475, 128, 50, layout.defaultId, "Default", 0, 0});
+        controls.push_back({CTRL_BUTTON, buttonStyle, 223, 475, 128, 50, layout.okId, "OK", 0, 0});
+        controls.push_back({CTRL_BUTTON, buttonStyle, 357, 475, 128, 50, layout.backId, "Cancel", 0, 0});
     }
     DLGTEMPLATE dialog {WS_VISIBLE,      0,
                         kPageX,          kPageY,
                         kPageW,          kPageH,
-                        spec.caption,    nullptr,
+                        layout.caption,  nullptr,
                         nullptr,         static_cast<int>(controls.size()),
                         controls.data(), 0};
     PageState state;
-    state.spec = &spec;
+    state.layout = &layout;
     return DialogBoxIndirectParam(&dialog, owner, PageProc, reinterpret_cast<LPARAM>(&state));
 }
 
