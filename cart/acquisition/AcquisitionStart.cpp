@@ -6,6 +6,7 @@
 #include "cart/base/CommonKeys.h"
 #include "cart/base/InputCodes.h"
 #include "cart/base/Settings.h"
+#include "cart/base/ShellHooks.h"
 #include "cart/base/UiTextTable.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/RecorderLink.h"
@@ -38,6 +39,9 @@ struct GatherScreen {
     PatientInfo* patient = nullptr;
     int keyMark = 0;
     int savedArrhythmias = 0;
+    // Since when an electrode has been off; unset while all are on.
+    std::chrono::steady_clock::time_point leadOffSince {};
+    bool leadOffCounting = false;
 };
 
 GatherScreen& Screen(HWND hDlg)
@@ -133,6 +137,39 @@ void TogglePrint(GatherScreen& screen)
     std::snprintf(g_Patient.szDateTime, sizeof g_Patient.szDateTime, "%s", dateTime);
     if (!PrintBegin(&task))
         CART_LOG("print refused: a job runs or the recorder is missing\n");
+}
+
+// Opens the shell's lead-off pop-up once the electrodes have been off for
+// the set time, keeps an open one up to date and closes it when all are on.
+// The pop-up is modal: the screen's own messages go on being handled, and
+// the screen is not touched after it returns.
+void WatchLeadOff(HWND hDlg, GatherScreen& screen, uint16_t status, uint16_t overStatus)
+{
+    const ShellHooks hooks = GetShellHooks();
+    const uint16_t off = ElectrodeWordOf(status);
+    const uint16_t over = ElectrodeWordOf(overStatus);
+    const bool shown = hooks.leadOffShown && hooks.leadOffShown();
+    if (off == 0 && over == 0) {
+        screen.leadOffCounting = false;
+        if (shown && hooks.updateLeadOff)
+            hooks.updateLeadOff(0, 0);
+        return;
+    }
+    if (shown) {
+        if (hooks.updateLeadOff)
+            hooks.updateLeadOff(off, over);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!screen.leadOffCounting) {
+        screen.leadOffCounting = true;
+        screen.leadOffSince = now;
+    }
+    const int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(now - screen.leadOffSince).count());
+    if (!LeadOffPopupDue(seconds, g_Settings.showleadlost, g_Settings.demo != 0) || !hooks.openLeadOff)
+        return;
+    screen.leadOffSince = now;
+    hooks.openLeadOff(hDlg, off, over);
 }
 
 void StartSampling(HWND hDlg, GatherScreen& screen)
@@ -255,6 +292,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_GATHER_LEADSTATE:
         Screen(hDlg).view.leadState = uint16_t(wParam);
         InvalidateRect(hDlg, nullptr, FALSE);
+        WatchLeadOff(hDlg, Screen(hDlg), uint16_t(wParam), uint16_t(lParam));
         return 0;
     case MSG_GATHER_STATUS:
         Screen(hDlg).view.nStatus = int(wParam);
@@ -349,6 +387,9 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         // saved from them stays.
         auto* screen = static_cast<GatherScreen*>(SetWindowUserData(hDlg, nullptr));
         if (screen) {
+            const ShellHooks hooks = GetShellHooks();
+            if (hooks.leadOffShown && hooks.leadOffShown() && hooks.closeLeadOff)
+                hooks.closeLeadOff();
             // A print of this recording ends with it.
             ReleasePrintKey();
             StopGatherPrint();
@@ -365,6 +406,30 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 } // namespace
+
+uint16_t ElectrodeWordOf(uint16_t status)
+{
+    uint16_t word = 0;
+    for (int v = 0; v < 6; ++v) {
+        if (status & (1u << v))
+            word |= uint16_t(1u << (5 - v));
+    }
+    static constexpr struct {
+        unsigned from, to;
+    } kLimbs[] = {{6, 7}, {7, 9}, {8, 8}, {9, 6}}; // RA, LA, LL, RL
+    for (const auto& limb : kLimbs) {
+        if (status & (1u << limb.from))
+            word |= uint16_t(1u << limb.to);
+    }
+    return word;
+}
+
+bool LeadOffPopupDue(int offSeconds, int showleadlost, bool demo)
+{
+    if (demo || showleadlost < 1 || showleadlost > 3)
+        return false;
+    return offSeconds >= showleadlost * 10;
+}
 
 int StartGatherDialog(HWND owner, PatientInfo* patient)
 {
