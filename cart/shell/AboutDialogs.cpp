@@ -584,7 +584,8 @@ void DrawSwitchPanel(HDC hdc, const char* title, const char* text, gal_pixel tex
     if (text != nullptr && *text) {
         SetBkMode(hdc, BM_TRANSPARENT);
         SetTextColor(hdc, textColor);
-        RECT box {40, 420 - 50, 450, 430};
+        // Below the buttons, where nothing covers it.
+        RECT box {40, 445, 450, 495};
         DrawText(hdc, text, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 }
