@@ -1,6 +1,7 @@
 #include "cart/acquisition/AcquisitionStart.h"
 
 #include "cart/acquisition/GatherView.h"
+#include "cart/archive/ArchiveScreens.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
 #include "cart/base/CommonKeys.h"
@@ -42,6 +43,8 @@ struct GatherScreen {
     // Since when an electrode has been off; unset while all are on.
     std::chrono::steady_clock::time_point leadOffSince {};
     bool leadOffCounting = false;
+    // The review of a frozen recording is open over the screen.
+    bool reviewOpen = false;
 };
 
 GatherScreen& Screen(HWND hDlg)
@@ -53,7 +56,7 @@ GatherScreen& Screen(HWND hDlg)
 // enters it in the patient table. The sampling thread holds its review
 // writes while the copy runs; the wait for it to take the hold has a
 // time-out, so a stopped thread never blocks the screen.
-bool SaveRecording(GatherScreen& screen, int frames, int minFrames)
+bool SaveRecording(GatherScreen& screen, int frames, int minFrames, PatientInfo* saved = nullptr)
 {
     CSampleThread& sampler = screen.sampler;
     sampler.freezeHold = 1;
@@ -82,6 +85,8 @@ bool SaveRecording(GatherScreen& screen, int frames, int minFrames)
         CART_LOG("patient row of %s not stored\n", id);
         return false;
     }
+    if (saved)
+        *saved = record;
     if (screen.patient) {
         std::snprintf(screen.patient->szID, sizeof screen.patient->szID, "%s", id);
         std::snprintf(screen.patient->szDateTime, sizeof screen.patient->szDateTime, "%s", dateTime);
@@ -149,6 +154,8 @@ void WatchLeadOff(HWND hDlg, GatherScreen& screen, uint16_t status, uint16_t ove
     const uint16_t off = ElectrodeWordOf(status);
     const uint16_t over = ElectrodeWordOf(overStatus);
     const bool shown = hooks.leadOffShown && hooks.leadOffShown();
+    if (screen.reviewOpen && !shown)
+        return;
     if (off == 0 && over == 0) {
         screen.leadOffCounting = false;
         if (shown && hooks.updateLeadOff)
@@ -361,7 +368,23 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         switch (LOWORD(wParam)) {
         case kIdFreeze: {
             GatherScreen& screen = Screen(hDlg);
-            screen.view.nStatus = SaveRecording(screen, kReviewFrames, 1000) ? 6 : 8;
+            PatientInfo saved {};
+            if (!SaveRecording(screen, kReviewFrames, 1000, &saved)) {
+                screen.view.nStatus = 8;
+                InvalidateRect(hDlg, nullptr, FALSE);
+                return 0;
+            }
+            // The frozen recording is stored; its review keeps it only when
+            // saved or printed there.
+            g_Patient = saved;
+            screen.reviewOpen = true;
+            const int kept = ReviewNewRecording(hDlg);
+            // The screen may have ended while the review was up.
+            auto* after = static_cast<GatherScreen*>(GetWindowUserData(hDlg));
+            if (after == nullptr)
+                return 0;
+            after->reviewOpen = false;
+            after->view.nStatus = kept == 1 ? 6 : 0;
             InvalidateRect(hDlg, nullptr, FALSE);
             return 0;
         }

@@ -18,6 +18,8 @@ struct ShellHooks {
     std::function<int(HWND owner)> askManufacturerPassword;
     // Shows the shell's notice of that number (4: "Prohibited operation!").
     std::function<void(HWND owner, int notice)> showNotice;
+    // The "Save Over" notice.
+    std::function<void(HWND owner)> showSaved;
     // The lead-off pop-up: opened modally with the off and overload words;
     // while it is open, updated (both words 0 close it); closed when the
     // acquisition ends.

@@ -51,6 +51,7 @@ void InstallShellHooks()
     ShellHooks hooks;
     hooks.askManufacturerPassword = [](HWND owner) { return ShowPasswordDialog(owner); };
     hooks.showNotice = [](HWND owner, int notice) { ConfirmDialog(owner, notice); };
+    hooks.showSaved = [](HWND owner) { ShowValidateDialog(owner); };
     hooks.openLeadOff = [](HWND owner, uint16_t off, uint16_t overload) { ShowNotifyPopup(owner, off, overload); };
     hooks.updateLeadOff = [](uint16_t off, uint16_t overload) { UpdateNotifyPopup(off, overload); };
     hooks.closeLeadOff = [] { CloseNotifyPopup(); };

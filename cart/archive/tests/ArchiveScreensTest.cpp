@@ -342,3 +342,52 @@ TEST_F(ArchiveExportTest, ExportNeedsTheManufacturerPassword)
 }
 
 } // namespace
+
+namespace {
+
+// A recording the acquisition has just stored: its review keeps it on
+// "Save", and leaving without saving removes its row and every file.
+TEST_F(ArchiveExportTest, NewRecordingIsKeptOnlyWhenSaved)
+{
+    cartsynth::Options options;
+    options.duration_ms = 5000;
+    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
+    const cartsynth::Recording recording = cartsynth::Generate(options);
+    int savedNotices = 0;
+    ShellHooks hooks;
+    hooks.showSaved = [&savedNotices](HWND) { ++savedNotices; };
+    SetShellHooks(std::move(hooks));
+
+    for (const bool save : {false, true}) {
+        PatientInfo patient {};
+        std::snprintf(patient.szID, sizeof patient.szID, "2024010110000%d", save ? 1 : 0);
+        std::snprintf(patient.szDateTime, sizeof patient.szDateTime, "2024-01-01 10:00:00");
+        const std::string base = folder.Program("archive/") + patient.szID;
+        ASSERT_TRUE(cartsynth::WriteEcg(recording, base));
+        folder.WriteProgram("archive/" + std::string(patient.szID) + ".pace", "p");
+        GetNextPatientNum(&patient);
+        ASSERT_EQ(SaveNewPatientInfo(&patient), 1);
+        g_Patient = patient;
+        std::thread driver([save] {
+            if (!WaitActive("Review")) {
+                ADD_FAILURE() << "no review screen";
+                return;
+            }
+            std::this_thread::sleep_for(200ms);
+            EXPECT_EQ(GetWindowTextString(GetDlgItem(GetActiveWindow(), 0xF015)), "Save");
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(GetActiveWindow(), 0xF015))) << "a short recording saves too";
+            if (save)
+                PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF015, 0);
+            std::this_thread::sleep_for(200ms);
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 1, 0);
+        });
+        EXPECT_EQ(ReviewNewRecording(HWND_DESKTOP), save ? 1 : 0);
+        driver.join();
+        EXPECT_EQ(fs::exists(base + ".ecg"), save);
+        EXPECT_EQ(fs::exists(base + ".pace"), save);
+    }
+    EXPECT_EQ(GetPatientCount(), 1) << "only the saved recording keeps its row";
+    EXPECT_EQ(savedNotices, 1);
+}
+
+} // namespace
