@@ -1,11 +1,13 @@
 #include "cart/acquisition/AcquisitionStart.h"
 
 #include "cart/acquisition/GatherView.h"
+#include "cart/archive/ArchiveScreens.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
 #include "cart/base/CommonKeys.h"
 #include "cart/base/InputCodes.h"
 #include "cart/base/Settings.h"
+#include "cart/base/ShellHooks.h"
 #include "cart/base/UiTextTable.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/RecorderLink.h"
@@ -38,6 +40,11 @@ struct GatherScreen {
     PatientInfo* patient = nullptr;
     int keyMark = 0;
     int savedArrhythmias = 0;
+    // Since when an electrode has been off; unset while all are on.
+    std::chrono::steady_clock::time_point leadOffSince {};
+    bool leadOffCounting = false;
+    // The review of a frozen recording is open over the screen.
+    bool reviewOpen = false;
 };
 
 GatherScreen& Screen(HWND hDlg)
@@ -49,7 +56,7 @@ GatherScreen& Screen(HWND hDlg)
 // enters it in the patient table. The sampling thread holds its review
 // writes while the copy runs; the wait for it to take the hold has a
 // time-out, so a stopped thread never blocks the screen.
-bool SaveRecording(GatherScreen& screen, int frames, int minFrames)
+bool SaveRecording(GatherScreen& screen, int frames, int minFrames, PatientInfo* saved = nullptr)
 {
     CSampleThread& sampler = screen.sampler;
     sampler.freezeHold = 1;
@@ -78,6 +85,8 @@ bool SaveRecording(GatherScreen& screen, int frames, int minFrames)
         CART_LOG("patient row of %s not stored\n", id);
         return false;
     }
+    if (saved)
+        *saved = record;
     if (screen.patient) {
         std::snprintf(screen.patient->szID, sizeof screen.patient->szID, "%s", id);
         std::snprintf(screen.patient->szDateTime, sizeof screen.patient->szDateTime, "%s", dateTime);
@@ -133,6 +142,41 @@ void TogglePrint(GatherScreen& screen)
     std::snprintf(g_Patient.szDateTime, sizeof g_Patient.szDateTime, "%s", dateTime);
     if (!PrintBegin(&task))
         CART_LOG("print refused: a job runs or the recorder is missing\n");
+}
+
+// Opens the shell's lead-off pop-up once the electrodes have been off for
+// the set time, keeps an open one up to date and closes it when all are on.
+// The pop-up is modal: the screen's own messages go on being handled, and
+// the screen is not touched after it returns.
+void WatchLeadOff(HWND hDlg, GatherScreen& screen, uint16_t status, uint16_t overStatus)
+{
+    const ShellHooks hooks = GetShellHooks();
+    const uint16_t off = ElectrodeWordOf(status);
+    const uint16_t over = ElectrodeWordOf(overStatus);
+    const bool shown = hooks.leadOffShown && hooks.leadOffShown();
+    if (screen.reviewOpen && !shown)
+        return;
+    if (off == 0 && over == 0) {
+        screen.leadOffCounting = false;
+        if (shown && hooks.updateLeadOff)
+            hooks.updateLeadOff(0, 0);
+        return;
+    }
+    if (shown) {
+        if (hooks.updateLeadOff)
+            hooks.updateLeadOff(off, over);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!screen.leadOffCounting) {
+        screen.leadOffCounting = true;
+        screen.leadOffSince = now;
+    }
+    const int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(now - screen.leadOffSince).count());
+    if (!LeadOffPopupDue(seconds, g_Settings.showleadlost, g_Settings.demo != 0) || !hooks.openLeadOff)
+        return;
+    screen.leadOffSince = now;
+    hooks.openLeadOff(hDlg, off, over);
 }
 
 void StartSampling(HWND hDlg, GatherScreen& screen)
@@ -255,6 +299,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_GATHER_LEADSTATE:
         Screen(hDlg).view.leadState = uint16_t(wParam);
         InvalidateRect(hDlg, nullptr, FALSE);
+        WatchLeadOff(hDlg, Screen(hDlg), uint16_t(wParam), uint16_t(lParam));
         return 0;
     case MSG_GATHER_STATUS:
         Screen(hDlg).view.nStatus = int(wParam);
@@ -323,7 +368,23 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         switch (LOWORD(wParam)) {
         case kIdFreeze: {
             GatherScreen& screen = Screen(hDlg);
-            screen.view.nStatus = SaveRecording(screen, kReviewFrames, 1000) ? 6 : 8;
+            PatientInfo saved {};
+            if (!SaveRecording(screen, kReviewFrames, 1000, &saved)) {
+                screen.view.nStatus = 8;
+                InvalidateRect(hDlg, nullptr, FALSE);
+                return 0;
+            }
+            // The frozen recording is stored; its review keeps it only when
+            // saved or printed there.
+            g_Patient = saved;
+            screen.reviewOpen = true;
+            const int kept = ReviewNewRecording(hDlg);
+            // The screen may have ended while the review was up.
+            auto* after = static_cast<GatherScreen*>(GetWindowUserData(hDlg));
+            if (after == nullptr)
+                return 0;
+            after->reviewOpen = false;
+            after->view.nStatus = kept == 1 ? 6 : 0;
             InvalidateRect(hDlg, nullptr, FALSE);
             return 0;
         }
@@ -349,6 +410,9 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         // saved from them stays.
         auto* screen = static_cast<GatherScreen*>(SetWindowUserData(hDlg, nullptr));
         if (screen) {
+            const ShellHooks hooks = GetShellHooks();
+            if (hooks.leadOffShown && hooks.leadOffShown() && hooks.closeLeadOff)
+                hooks.closeLeadOff();
             // A print of this recording ends with it.
             ReleasePrintKey();
             StopGatherPrint();
@@ -365,6 +429,30 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 } // namespace
+
+uint16_t ElectrodeWordOf(uint16_t status)
+{
+    uint16_t word = 0;
+    for (int v = 0; v < 6; ++v) {
+        if (status & (1u << v))
+            word |= uint16_t(1u << (5 - v));
+    }
+    static constexpr struct {
+        unsigned from, to;
+    } kLimbs[] = {{6, 7}, {7, 9}, {8, 8}, {9, 6}}; // RA, LA, LL, RL
+    for (const auto& limb : kLimbs) {
+        if (status & (1u << limb.from))
+            word |= uint16_t(1u << limb.to);
+    }
+    return word;
+}
+
+bool LeadOffPopupDue(int offSeconds, int showleadlost, bool demo)
+{
+    if (demo || showleadlost < 1 || showleadlost > 3)
+        return false;
+    return offSeconds >= showleadlost * 10;
+}
 
 int StartGatherDialog(HWND owner, PatientInfo* patient)
 {

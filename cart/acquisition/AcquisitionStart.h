@@ -9,7 +9,18 @@
 #include "cart/gui/Gui.h"
 
 #include <atomic>
+#include <cstdint>
 
 // Runs the acquisition screen for the patient record. Results: 1 back to
 // the main screen; 10 when the power board reported its low-power state.
 int StartGatherDialog(HWND owner, PatientInfo* patient);
+
+// The lead status word the sampling thread posts (a | b << 8: a bits 0..5
+// V1..V6, 6 RA, 7 LA; b bit 0 LL, 1 RL) in the electrode order of the
+// lead-off pop-up (bit 9 LA, 8 LL, 7 RA, 6 RL, 5..0 V1..V6).
+uint16_t ElectrodeWordOf(uint16_t status);
+
+// Whether the lead-off pop-up opens now: leads off (or overloaded) since
+// offSeconds, the pop-up setting showleadlost (0 never, 1..3 after 10, 20,
+// 30 s), demo mode.
+bool LeadOffPopupDue(int offSeconds, int showleadlost, bool demo);

@@ -8,6 +8,7 @@
 #include "cart/base/CommonKeys.h"
 #include "cart/base/ScreenDrawing.h"
 #include "cart/base/Settings.h"
+#include "cart/base/ShellHooks.h"
 #include "cart/base/UiTextTable.h"
 #include "cart/gui/GuiControls.h"
 
@@ -540,10 +541,16 @@ void Command(HWND hDlg, ArchiveDialogState& state, int id)
             ReloadArchiveState(state.screen);
             list.FirstPage();
         } else if (item == 1) {
-            if (g_BkSettings.exportcontrol != 0)
+            state.front = false;
+            const ShellHooks hooks = GetShellHooks();
+            if (g_BkSettings.exportcontrol != 0) {
                 CART_LOG("Prohibited operation!\n");
-            else
+                if (hooks.showNotice)
+                    hooks.showNotice(hDlg, kNoticeProhibited);
+            } else if (hooks.askManufacturerPassword && hooks.askManufacturerPassword(hDlg) == 1) {
                 VerifyDialog(hDlg, 1);
+            }
+            state.front = true;
         } else if (item == 2) {
             const int before = g_Settings.storagedevice;
             if (StorageDeviceDialog(hDlg) == 1 && g_Settings.storagedevice != before) {

@@ -68,6 +68,10 @@ int RestoreArchive();
 LRESULT ReviewDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 // Opens the review screen of g_Patient as a modal dialog. Results: 1.
 int ReviewDialog(HWND owner);
+// The review of a recording of g_Patient that the acquisition screen has
+// just stored: its Save (or a print) keeps it; leaving without either
+// deletes its patients row and case files. Results: 1 kept, 0 deleted.
+int ReviewNewRecording(HWND owner);
 // The review screen on a drawing context (wave area, labels, title).
 void PaintReviewScreen(HDC hdc, const ReviewState& state);
 

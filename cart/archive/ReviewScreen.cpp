@@ -5,6 +5,7 @@
 #include "cart/base/CommonKeys.h"
 #include "cart/base/ScreenDrawing.h"
 #include "cart/base/Settings.h"
+#include "cart/base/ShellHooks.h"
 #include "cart/gui/GuiControls.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/ThermalLayouts.h"
@@ -41,11 +42,15 @@ struct ReviewDialogState {
     std::chrono::steady_clock::time_point lastTick;
     int commonKeyMark = 0;
     int printStyle = 1;
+    // A recording just made on the acquisition screen: kept only when saved
+    // or printed here.
+    bool newRecording = false;
+    bool saved = false;
 };
 
 // Print starts the stored-case job of the reviewed case, or stops the one
 // that runs.
-void PrintReviewedCase(const ReviewDialogState& state)
+void PrintReviewedCase(ReviewDialogState& state)
 {
     if (GetPrintTask()->printing) {
         ReleasePrintKeyReview();
@@ -64,6 +69,8 @@ void PrintReviewedCase(const ReviewDialogState& state)
     task.storedFilterCode = g_Patient.iFilter;
     task.additionalLeads = state.review.recg ? 1 : 0;
     std::snprintf(task.szID, sizeof task.szID, "%s", g_Patient.szID);
+    if (state.newRecording)
+        state.saved = true;
     if (!PrintBegin(&task))
         CART_LOG("print refused: a job runs or the recorder is missing\n");
 }
@@ -242,8 +249,8 @@ void UpdatePlayControls(HWND hDlg, ReviewDialogState& state)
         EnableWindow(GetDlgItem(hDlg, id), !review.playing);
     const bool report = !review.playing && review.CanReport(g_Patient.iPace != 0, g_BkSettings.noanaly == 1);
     EnableWindow(GetDlgItem(hDlg, kIdReport), report);
-    EnableWindow(GetDlgItem(hDlg, kIdPlay), review.CanPlay());
-    SetDlgItemText(hDlg, kIdPlay, ArchiveText(review.playing ? "Stop" : "Start"));
+    EnableWindow(GetDlgItem(hDlg, kIdPlay), state.newRecording || review.CanPlay());
+    SetDlgItemText(hDlg, kIdPlay, ArchiveText(state.newRecording ? "Save" : (review.playing ? "Stop" : "Start")));
     if (review.playing) {
         review.sweepStart = review.playPos;
         state.lastTick = std::chrono::steady_clock::now();
@@ -293,7 +300,12 @@ void EndReview(HWND hDlg, ReviewDialogState& state)
         for (const char* extension : {".app", ".qrs", ".tmp"})
             unlink((GetArchiveDir() + g_Patient.szID + extension).c_str());
     }
-    EndDialog(hDlg, 1);
+    if (state.newRecording && !state.saved) {
+        CART_LOG("new recording %s not saved: deleted\n", g_Patient.szID);
+        DeletePatientInfo(g_Patient.szID);
+        DeleteCaseFiles(g_Patient.szID);
+    }
+    EndDialog(hDlg, state.newRecording && !state.saved ? 0 : 1);
 }
 
 LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
@@ -400,6 +412,13 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             review.Last();
             break;
         case kIdPlay:
+            if (state->newRecording) {
+                state->saved = true;
+                const ShellHooks hooks = GetShellHooks();
+                if (hooks.showSaved)
+                    hooks.showSaved(hDlg);
+                return 0;
+            }
             if (!review.CanPlay())
                 return 0;
             review.playing = !review.playing;
@@ -492,9 +511,12 @@ LRESULT ReviewDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     return ReviewProc(hDlg, message, wParam, lParam);
 }
 
-int ReviewDialog(HWND owner)
+namespace {
+
+int RunReview(HWND owner, bool newRecording)
 {
     auto state = std::make_unique<ReviewDialogState>();
+    state->newRecording = newRecording;
     ReviewState& review = state->review;
     review.dateTime = g_Patient.szDateTime;
     review.leadMode = g_Settings.leadmode;
@@ -529,4 +551,17 @@ int ReviewDialog(HWND owner)
     };
     DLGTEMPLATE dialog {WS_NONE, WS_EX_NONE, 8, 0, 1009, 600, "Review", nullptr, nullptr, 14, controls, 0};
     return DialogBoxIndirectParam(&dialog, owner, ReviewDlgProc, reinterpret_cast<LPARAM>(state.get()));
+}
+
+} // namespace
+
+int ReviewDialog(HWND owner)
+{
+    RunReview(owner, false);
+    return 1;
+}
+
+int ReviewNewRecording(HWND owner)
+{
+    return RunReview(owner, true);
 }

@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
@@ -583,7 +584,8 @@ void DrawSwitchPanel(HDC hdc, const char* title, const char* text, gal_pixel tex
     if (text != nullptr && *text) {
         SetBkMode(hdc, BM_TRANSPARENT);
         SetTextColor(hdc, textColor);
-        RECT box {40, 420 - 50, 450, 430};
+        // Below the buttons, where nothing covers it.
+        RECT box {40, 445, 450, 495};
         DrawText(hdc, text, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 }
@@ -591,7 +593,14 @@ void DrawSwitchPanel(HDC hdc, const char* title, const char* text, gal_pixel tex
 struct ManufacturerState {
     std::string message; // English key of the panel's text
     int keyMark = 0;
+    // The batch analysis of the USB disk runs on its own thread; the menu
+    // waits for it and takes no other command meanwhile.
+    std::thread batch;
+    bool batchRunning = false;
 };
+
+// Posted by the batch analysis thread: wParam Imort_CSV's result.
+constexpr UINT kMsgBatchDone = 0x3812;
 
 void SetManufacturerCaptions(HWND hDlg)
 {
@@ -681,6 +690,22 @@ const char* ProgressText(WPARAM wParam, LPARAM lParam)
     }
 }
 
+// The batch analysis of the recordings on the USB disk, with the panel's
+// wait text while it runs and its result after.
+void StartBatchAnalysis(HWND hDlg, ManufacturerState& s)
+{
+    ShowPanelText(hDlg, s, "Analysis Processing...");
+    if (!MountDisk()) {
+        ShowPanelText(hDlg, s, "U disk not detected");
+        return;
+    }
+    s.batchRunning = true;
+    s.batch = std::thread([hDlg] {
+        const int result = Imort_CSV();
+        PostMessage(hDlg, kMsgBatchDone, static_cast<WPARAM>(result), 0);
+    });
+}
+
 LRESULT ManufacturerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* s = static_cast<ManufacturerState*>(GetWindowUserData(hDlg));
@@ -704,11 +729,21 @@ LRESULT ManufacturerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         if (s != nullptr)
             ShowPanelText(hDlg, *s, ProgressText(wParam, lParam));
         return 0;
+    case kMsgBatchDone:
+        if (s != nullptr) {
+            if (s->batch.joinable())
+                s->batch.join();
+            s->batchRunning = false;
+            ShowPanelText(hDlg, *s, wParam == 1 ? "Analysis Finished." : "Analysis Failed.");
+        }
+        return 0;
     case MSG_COMMAND: {
         if (s == nullptr)
             break;
         const int id = static_cast<int>(LOWORD(wParam));
         if (HIWORD(wParam) != BN_CLICKED && id != IDCANCEL)
+            return 0;
+        if (s->batchRunning)
             return 0;
         switch (id) {
         case IDC_MFR_UPGRADE_PROGRAM:
@@ -726,8 +761,7 @@ LRESULT ManufacturerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             ToggleNoAnalysis(hDlg);
             return 0;
         case IDC_MFR_IMPORT_CSV:
-            ShowPanelText(hDlg, *s, "Upgrade Processing...");
-            ShowPanelText(hDlg, *s, MountDisk() && Imort_CSV() == 1 ? "Upgrade Finished." : "U disk not detected");
+            StartBatchAnalysis(hDlg, *s);
             return 0;
         case IDC_MFR_PARAMETERS:
             ShowSwitchDialog(hDlg);
@@ -971,7 +1005,10 @@ int ShowManufacturerDialog(HWND owner)
     };
     DLGTEMPLATE dialog {WS_VISIBLE, 0, 514, 66, 490, 579, "Manufacturter Set", nullptr, nullptr, 10, controls, 0};
     ManufacturerState state;
-    return DialogBoxIndirectParam(&dialog, owner, ManufacturerProc, reinterpret_cast<LPARAM>(&state));
+    const int result = DialogBoxIndirectParam(&dialog, owner, ManufacturerProc, reinterpret_cast<LPARAM>(&state));
+    if (state.batch.joinable())
+        state.batch.join();
+    return result;
 }
 
 int ShowSwitchDialog(HWND owner)

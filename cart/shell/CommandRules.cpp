@@ -1,6 +1,9 @@
 #include "cart/shell/CommandRules.h"
 
 #include "cart/base/CartPaths.h"
+#include "cart/sync/WifiNetworks.h"
+
+#include <arpa/inet.h>
 
 #include <cstring>
 #include <glob.h>
@@ -151,4 +154,35 @@ bool ParseAllowedCommand(const char* commandLine, std::vector<std::string>& argv
     if (words.empty())
         return false;
     return MatchMount(words, argv) || MatchFixed(words, argv) || MatchCaseMove(words, argv);
+}
+
+bool IsAllowedWifiCommand(const std::vector<std::string>& argv)
+{
+    const std::string wifi = cartsync::kWifiInterface;
+    static const char* const kModules[] = {"/opt/Wireless/8712u2440.ko", "/opt/Wireless/8192cu2440.ko",
+                                           "/opt/Wireless/dm9601to2440.ko"};
+    const Words fixed[] = {
+        {"iwlist", wifi, "scan"},
+        {"killall", "udhcpc"},
+        {"killall", "wpa_supplicant"},
+        {"ifconfig", wifi, "mtu", "1400"},
+        {"./wpa_supplicant", "-B", "-i", wifi, "-c", "./wpa_supplicant.config"},
+        {"udhcpc", "-i", wifi},
+    };
+    for (const Words& command : fixed) {
+        if (argv == command)
+            return true;
+    }
+    if (argv.size() == 2 && argv[0] == "/sbin/insmod") {
+        for (const char* module : kModules) {
+            if (argv[1] == module)
+                return true;
+        }
+        return false;
+    }
+    if (argv.size() == 5 && argv[0] == "route" && argv[1] == "add" && argv[2] == "default" && argv[3] == "gw") {
+        in_addr address {};
+        return inet_pton(AF_INET, argv[4].c_str(), &address) == 1;
+    }
+    return false;
 }

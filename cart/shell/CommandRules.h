@@ -20,3 +20,7 @@ bool ParseAllowedCommand(const char* commandLine, std::vector<std::string>& argv
 // Folder that device patterns are expanded under (tests put fake device
 // files there); empty for the real root.
 void SetCommandDeviceRoot(const std::string& root);
+
+// The Wi-Fi programs the sync code runs, as argument vectors: only these
+// fixed shapes, and for the default route only a dotted IPv4 address.
+bool IsAllowedWifiCommand(const std::vector<std::string>& argv);

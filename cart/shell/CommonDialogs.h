@@ -21,6 +21,8 @@ inline constexpr UINT MSG_CART_SWITCH_SYNC = 0x2808;
 // The main screen stops drawing the connection icon (the power goes off).
 inline constexpr UINT MSG_CART_ICONS_OFF = 0x2880;
 inline constexpr int IDC_USB_DISK_REMOVED = 0x2010;
+// The sync changed the archive: the main screen redraws its case counter.
+inline constexpr int IDC_CASE_COUNT_CHANGED = 0x2011;
 
 // Power menu buttons (also its results).
 inline constexpr int IDC_POWER_TURNOFF = 8196;

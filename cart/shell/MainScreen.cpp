@@ -568,6 +568,10 @@ LRESULT MainScreen::Handle(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
             UsbDiskRemoved();
             return 0;
         }
+        if (LOWORD(wParam) == IDC_CASE_COUNT_CHANGED) {
+            InvalidateRect(hDlg, nullptr, FALSE);
+            return 0;
+        }
         if (LOWORD(wParam) == IDCANCEL) {
             EndDialog(hDlg, IDCANCEL);
             return 0;

@@ -21,6 +21,8 @@
 #include "cart/shell/CommonDialogs.h"
 #include "cart/shell/InputEngine.h"
 #include "cart/shell/MainScreen.h"
+#include "cart/shell/ShellWiring.h"
+#include "cart/shell/SystemClock.h"
 #include "cart/shell/UsbDisk.h"
 
 #include <atomic>
@@ -162,20 +164,14 @@ bool DefaultClockTime(time_t now, time_t* replacement)
 
 void SetDefaultClock()
 {
-    timeval now {};
-    struct timezone zone {};
-    if (gettimeofday(&now, &zone) != 0)
-        return;
+    // Set through the clock helper, which sets the time alone (the kernel
+    // refuses a time zone with it) and writes the RK3308's hardware clock.
+    const time_t now = time(nullptr);
     time_t replacement = 0;
-    if (!DefaultClockTime(now.tv_sec, &replacement))
+    if (!DefaultClockTime(now, &replacement))
         return;
-    const timeval set {replacement, 0};
-    if (settimeofday(&set, &zone) != 0) {
-        CART_LOG("cannot set the clock: %s\n", std::strerror(errno));
-        return;
-    }
-    if (g_platform == kPlatformRk3308)
-        mysystem("hwclock -w -u");
+    if (SetSystemClock(replacement) != 0)
+        CART_LOG("cannot set the clock to its default\n");
 }
 
 void ClearUsbState()
@@ -218,6 +214,8 @@ int RunStartUp(int argc, const char* const* argv)
     const std::string printer = CartPath(CartPathId::PrinterBoard);
     SetPrinterStatusSink(PostPrinterStatus);
     InstallPrintCaseHooks();
+    InstallShellHooks();
+    InstallSyncHooks();
     const bool printerFailed = OpenSpiPort(spi.c_str(), 0, printer.c_str(), baud) == -1;
     CheckEcgVersion();
 

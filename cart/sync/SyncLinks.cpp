@@ -21,6 +21,7 @@ struct Links {
     HWND usbWindow = HWND_NULL;
     HWND wifiWindow = HWND_NULL;
     std::function<int(const std::vector<std::string>&, std::string*)> run;
+    cartsync::SyncHooks hooks;
 };
 
 Links& TheLinks()
@@ -29,12 +30,15 @@ Links& TheLinks()
     return links;
 }
 
+// Called with the links' lock held.
 cartsync::SyncHooks CartHooks()
 {
-    cartsync::SyncHooks hooks;
-    hooks.postGatherKey = [](uint32_t flags) {
-        PostMessage(HWND_DESKTOP, MSG_KEYUP, kGatherKey, static_cast<LPARAM>(flags));
-    };
+    cartsync::SyncHooks hooks = TheLinks().hooks;
+    if (!hooks.postGatherKey) {
+        hooks.postGatherKey = [](uint32_t flags) {
+            PostMessage(HWND_DESKTOP, MSG_KEYUP, kGatherKey, static_cast<LPARAM>(flags));
+        };
+    }
     return hooks;
 }
 
@@ -101,4 +105,10 @@ void SetSyncCommandRunner(std::function<int(const std::vector<std::string>& argv
 {
     std::lock_guard<std::mutex> guard(TheLinks().lock);
     TheLinks().run = std::move(run);
+}
+
+void SetSyncServiceHooks(cartsync::SyncHooks hooks)
+{
+    std::lock_guard<std::mutex> guard(TheLinks().lock);
+    TheLinks().hooks = std::move(hooks);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cart/gui/GuiTypes.h"
+#include "cart/sync/DavaService.h"
 
 // The screen that shows the link state (its connection icon).
 void SetDavaMainWindow(HWND window);
@@ -27,3 +28,7 @@ void StopWifiDava();
 // The runner of the Wi-Fi programs (the command helper's fixed commands);
 // without one, no program runs and no network is joined.
 void SetSyncCommandRunner(std::function<int(const std::vector<std::string>& argv, std::string* output)> run);
+// The cart services the commands reach (clock, restart, printing, the case
+// counter), filled in by the shell; in force from the next start of a link.
+// Without a postGatherKey the acquisition key goes to the desktop window.
+void SetSyncServiceHooks(cartsync::SyncHooks hooks);

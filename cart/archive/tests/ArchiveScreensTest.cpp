@@ -4,6 +4,7 @@
 #include "cart/analysis/tests/support/SyntheticCartEcg.h"
 #include "cart/archive/ArchiveScreens.h"
 #include "cart/base/Settings.h"
+#include "cart/base/ShellHooks.h"
 #include "cart/base/tests/CartFolder.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
@@ -255,6 +256,138 @@ TEST(ReviewStateTest, LayoutTables)
     EXPECT_STREQ(LeadName(2, 1, false), "-aVR");
     EXPECT_STREQ(LeadName(6, 0, true), "V3R");
     EXPECT_EQ(PositionText(2000, 75000), "00:02 / 01:15");
+}
+
+} // namespace
+
+namespace {
+
+// Export from the advanced menu: the factory switch refuses it with the
+// shell's notice; otherwise only the right manufacturer password opens the
+// export's verify dialog.
+class ArchiveExportTest : public ArchiveScreensTest {
+protected:
+    void TearDown() override
+    {
+        SetShellHooks({});
+        g_BkSettings = BkSettings();
+        ArchiveScreensTest::TearDown();
+    }
+
+    struct Outcome {
+        std::vector<int> notices;
+        int passwordAsked = 0;
+        bool verifyShown = false;
+    };
+
+    Outcome ChooseExport(int exportcontrol, int passwordAnswer)
+    {
+        g_BkSettings.exportcontrol = exportcontrol;
+        Outcome outcome;
+        ShellHooks hooks;
+        hooks.showNotice = [&outcome](HWND, int notice) { outcome.notices.push_back(notice); };
+        hooks.askManufacturerPassword = [&outcome, passwordAnswer](HWND) {
+            ++outcome.passwordAsked;
+            return passwordAnswer;
+        };
+        SetShellHooks(std::move(hooks));
+        std::thread driver([&outcome] {
+            if (!WaitActive("Archive")) {
+                ADD_FAILURE() << "no archive screen";
+                return;
+            }
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 0x802, 0);
+            if (!WaitActive("Adv Operations")) {
+                ADD_FAILURE() << "no advanced menu";
+                return;
+            }
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 0x11, 0);
+            // Either the verify dialog comes up or the screen is back.
+            for (int i = 0; i < 200; ++i) {
+                const std::string caption = GetWindowTextString(GetActiveWindow());
+                if (caption == "Verify Dialog") {
+                    outcome.verifyShown = true;
+                    PostMessage(GetActiveWindow(), MSG_COMMAND, 2, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(10ms);
+            }
+            WaitActive("Archive");
+            PostMessage(GetActiveWindow(), MSG_COMMAND, IDCANCEL, 0);
+        });
+        EXPECT_EQ(ArchiveDialog(HWND_DESKTOP, 0), 2);
+        driver.join();
+        return outcome;
+    }
+};
+
+TEST_F(ArchiveExportTest, ProhibitedExportShowsNoticeFourAndAsksNothing)
+{
+    const Outcome outcome = ChooseExport(1, 1);
+    EXPECT_EQ(outcome.notices, std::vector<int> {4});
+    EXPECT_EQ(outcome.passwordAsked, 0);
+    EXPECT_FALSE(outcome.verifyShown);
+}
+
+TEST_F(ArchiveExportTest, ExportNeedsTheManufacturerPassword)
+{
+    const Outcome refused = ChooseExport(0, 0);
+    EXPECT_EQ(refused.passwordAsked, 1);
+    EXPECT_FALSE(refused.verifyShown) << "a wrong password opens nothing";
+    EXPECT_TRUE(refused.notices.empty());
+
+    const Outcome accepted = ChooseExport(0, 1);
+    EXPECT_EQ(accepted.passwordAsked, 1);
+    EXPECT_TRUE(accepted.verifyShown);
+}
+
+} // namespace
+
+namespace {
+
+// A recording the acquisition has just stored: its review keeps it on
+// "Save", and leaving without saving removes its row and every file.
+TEST_F(ArchiveExportTest, NewRecordingIsKeptOnlyWhenSaved)
+{
+    cartsynth::Options options;
+    options.duration_ms = 5000;
+    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
+    const cartsynth::Recording recording = cartsynth::Generate(options);
+    int savedNotices = 0;
+    ShellHooks hooks;
+    hooks.showSaved = [&savedNotices](HWND) { ++savedNotices; };
+    SetShellHooks(std::move(hooks));
+
+    for (const bool save : {false, true}) {
+        PatientInfo patient {};
+        std::snprintf(patient.szID, sizeof patient.szID, "2024010110000%d", save ? 1 : 0);
+        std::snprintf(patient.szDateTime, sizeof patient.szDateTime, "2024-01-01 10:00:00");
+        const std::string base = folder.Program("archive/") + patient.szID;
+        ASSERT_TRUE(cartsynth::WriteEcg(recording, base));
+        folder.WriteProgram("archive/" + std::string(patient.szID) + ".pace", "p");
+        GetNextPatientNum(&patient);
+        ASSERT_EQ(SaveNewPatientInfo(&patient), 1);
+        g_Patient = patient;
+        std::thread driver([save] {
+            if (!WaitActive("Review")) {
+                ADD_FAILURE() << "no review screen";
+                return;
+            }
+            std::this_thread::sleep_for(200ms);
+            EXPECT_EQ(GetWindowTextString(GetDlgItem(GetActiveWindow(), 0xF015)), "Save");
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(GetActiveWindow(), 0xF015))) << "a short recording saves too";
+            if (save)
+                PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF015, 0);
+            std::this_thread::sleep_for(200ms);
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 1, 0);
+        });
+        EXPECT_EQ(ReviewNewRecording(HWND_DESKTOP), save ? 1 : 0);
+        driver.join();
+        EXPECT_EQ(fs::exists(base + ".ecg"), save);
+        EXPECT_EQ(fs::exists(base + ".pace"), save);
+    }
+    EXPECT_EQ(GetPatientCount(), 1) << "only the saved recording keeps its row";
+    EXPECT_EQ(savedNotices, 1);
 }
 
 } // namespace

@@ -323,7 +323,14 @@ TEST_F(DesktopRunTest, LiveWavesFromTheSimulatedBoardAndFreezingSavesACase)
                              screen +
                              "\n"
                              "tap 797 566\n"
-                             "sleep 1500\n"
+                             "wait Review\n"
+                             "tap 725 566\n"
+                             "wait Validate Dialog\n"
+                             "tap 508 381\n"
+                             "wait Review\n"
+                             "tap 943 566\n"
+                             "wait Gather\n"
+                             "sleep 500\n"
                              "key E\n"
                              "wait TVX-EKG\n"
                              "key F10\n"
@@ -347,6 +354,37 @@ TEST_F(DesktopRunTest, LiveWavesFromTheSimulatedBoardAndFreezingSavesACase)
     EXPECT_EQ(cases, 1);
 }
 
+// A frozen recording opens in its review with "Save" in place of "Start";
+// leaving without saving leaves nothing of it in the archive.
+TEST_F(DesktopRunTest, FrozenRecordingLeftUnsavedIsDeleted)
+{
+    const std::string screen = Artifact("cart-review-new-recording.png");
+    std::filesystem::remove(screen);
+    const int code = RunCart("wait Gather\n"
+                             "sleep 8000\n"
+                             "tap 797 566\n"
+                             "wait Review\n"
+                             "sleep 1000\n"
+                             "snapshot " +
+                             screen +
+                             "\n"
+                             "tap 943 566\n"
+                             "wait Gather\n"
+                             "sleep 500\n"
+                             "key E\n"
+                             "wait TVX-EKG\n"
+                             "key F10\n"
+                             "wait Close\n"
+                             "key F10\n");
+    EXPECT_EQ(code, 0);
+    const Picture review = Load(screen);
+    ASSERT_EQ(review.width, 1024);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File("root/program/archive")))
+        files += entry.path().stem().string().size() == 14;
+    EXPECT_EQ(files, 0) << "no case file of the unsaved recording is left";
+}
+
 // The road of a recording to its analysis: Freezing saves the case, the
 // archive lists it, its review's Report opens the result screen, which
 // analyses the case afresh; the driver gives the same measurements.
@@ -357,7 +395,14 @@ TEST_F(DesktopRunTest, RecordedCaseOpensInTheResultScreen)
     const int code = RunCart("wait Gather\n"
                              "sleep 16000\n"
                              "tap 797 566\n"
-                             "sleep 1500\n"
+                             "wait Review\n"
+                             "tap 725 566\n"
+                             "wait Validate Dialog\n"
+                             "tap 508 381\n"
+                             "wait Review\n"
+                             "tap 943 566\n"
+                             "wait Gather\n"
+                             "sleep 500\n"
                              "key E\n"
                              "wait TVX-EKG\n"
                              "key Right\n"

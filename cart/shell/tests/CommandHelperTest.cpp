@@ -8,11 +8,13 @@
 #include "cart/shell/CommandHelperServer.h"
 #include "cart/shell/CommandRules.h"
 #include "cart/shell/ShellCommand.h"
+#include "cart/shell/ShellWiring.h"
 #include "cart/shell/UsbDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -342,6 +344,82 @@ TEST_F(CommandTest, PluggedDiskIsMountedByTheMonitor)
     monitor.HandleMessage(added, std::strlen(added), 0);
     EXPECT_EQ(sleeps, 6) << "five attempts a second apart after the first wait";
     EXPECT_EQ(g_bDoMount.load(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WifiCommandRules, OnlyTheSyncCodesArgumentVectors)
+{
+    using Argv = std::vector<std::string>;
+    const struct {
+        Argv argv;
+        bool allowed;
+    } cases[] = {
+        {{"iwlist", "rausb0", "scan"}, true},
+        {{"killall", "udhcpc"}, true},
+        {{"killall", "wpa_supplicant"}, true},
+        {{"ifconfig", "rausb0", "mtu", "1400"}, true},
+        {{"./wpa_supplicant", "-B", "-i", "rausb0", "-c", "./wpa_supplicant.config"}, true},
+        {{"udhcpc", "-i", "rausb0"}, true},
+        {{"/sbin/insmod", "/opt/Wireless/8192cu2440.ko"}, true},
+        {{"route", "add", "default", "gw", "192.168.1.1"}, true},
+        // Other interfaces, programs, modules, files and addresses.
+        {{"iwlist", "eth0", "scan"}, false},
+        {{"killall", "tavroa"}, false},
+        {{"ifconfig", "rausb0", "down"}, false},
+        {{"./wpa_supplicant", "-B", "-i", "rausb0", "-c", "/etc/shadow"}, false},
+        {{"/sbin/insmod", "/tmp/evil.ko"}, false},
+        {{"route", "add", "default", "gw", "192.168.1.1; reboot"}, false},
+        {{"route", "add", "default", "gw", "gateway.example"}, false},
+        {{"route", "del", "default", "gw", "192.168.1.1"}, false},
+        {{"udhcpc", "-i", "rausb0", "-s", "/tmp/script"}, false},
+        {{"iwlist rausb0 scan"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& word : c.argv)
+            shown += word + "|";
+        EXPECT_EQ(IsAllowedWifiCommand(c.argv), c.allowed) << shown;
+    }
+}
+
+TEST_F(CommandTest, WifiRunnerCapturesOutputRunsInTheProgramFolderAndKillsHangs)
+{
+    const std::string iwlist = folder.File("bin/iwlist");
+    {
+        std::ofstream script(iwlist);
+        script << "#!/bin/sh\necho \"$*\"\necho 'Cell 01 - Address: 00:11:22:33:44:55'\nexit 0\n";
+    }
+    chmod(iwlist.c_str(), 0755);
+    std::string output;
+    EXPECT_EQ(RunWifiCommand({"iwlist", "rausb0", "scan"}, &output), 0);
+    EXPECT_EQ(output, "rausb0 scan\nCell 01 - Address: 00:11:22:33:44:55\n");
+
+    // The supplicant and its configuration are named relative to the
+    // program folder.
+    const std::string supplicant = folder.WriteProgram("wpa_supplicant", "#!/bin/sh\npwd\nexit 4\n");
+    chmod(supplicant.c_str(), 0755);
+    output.clear();
+    EXPECT_EQ(RunWifiCommand({"./wpa_supplicant", "-B", "-i", "rausb0", "-c", "./wpa_supplicant.config"}, &output), 4);
+    EXPECT_EQ(std::filesystem::canonical(output.substr(0, output.size() - 1)),
+              std::filesystem::canonical(folder.Program("")));
+
+    FakeCommand("killall", 0);
+    EXPECT_EQ(RunWifiCommand({"killall", "tavroa"}, nullptr), -1);
+    EXPECT_EQ(Calls().find("killall"), std::string::npos) << "a refused vector never runs";
+
+    const std::string udhcpc = folder.File("bin/udhcpc");
+    {
+        std::ofstream script(udhcpc);
+        script << "#!/bin/sh\nexec sleep 30\n";
+    }
+    chmod(udhcpc.c_str(), 0755);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunWifiCommand({"udhcpc", "-i", "rausb0"}, nullptr, 300), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the hang was killed";
 }
 
 } // namespace

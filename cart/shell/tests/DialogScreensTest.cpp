@@ -27,6 +27,7 @@
 #include "cart/shell/SystemClock.h"
 #include "cart/shell/ToolkitInput.h"
 #include "cart/shell/TouchCalibration.h"
+#include "cart/shell/UsbDisk.h"
 #include "cart/shell/ValuePicker.h"
 #include "platform/TextEncoding.h"
 
@@ -794,6 +795,36 @@ TEST_F(DialogScreensTest, SpiSpeedCyclesThroughItsTenValues)
         });
     EXPECT_EQ(g_BkSettings.baudrate, 0);
     EXPECT_EQ(BkValue("baudrate"), "0");
+}
+
+TEST_F(DialogScreensTest, ImportCsvAnalysesTheDiskWhileTheMenuWaits)
+{
+    std::filesystem::create_directories(folder.File("mnt/ecgdata"));
+    folder.Write("mnt/ecgdata/short.ecg", std::string(240, '\0'));
+    SetCartPath(CartPathId::UsbMountPoint, folder.File("mnt"));
+    SetCartPath(CartPathId::Mounts, folder.Write("mounts", "/dev/sdb1 /mnt vfat rw 0 0\n"));
+    g_bHasUSB = 1;
+    g_bDoMount = 0;
+    Run([] { return ShowManufacturerDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("Manufacturter Set"))
+                return;
+            TapAt({514 + 50 + 96, 66 + 312 + 25});
+            const auto end = Clock::now() + 20s;
+            while (Clock::now() < end && !std::filesystem::exists(folder.File("mnt/result_1.csv")))
+                std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(300ms);
+            Snapshot("cart-manufacturer-batch.png");
+            int lit = 0;
+            for (int y = 66 + 445; y < 66 + 495; ++y)
+                for (int x = 514 + 40; x < 514 + 450; ++x)
+                    lit += GetPixel(HDC_SCREEN, x, y) == PIXEL_yellow;
+            EXPECT_GT(lit, 50) << "the result is shown where no button covers it";
+            Key(SCANCODE_ESCAPE);
+        });
+    g_bHasUSB = 0;
+    g_bDoMount = 0;
+    EXPECT_NE(folder.Read("mnt/result_1.csv").find("short,"), std::string::npos);
 }
 
 TEST_F(DialogScreensTest, FiveTapsCalibrateTheTouchScreen)

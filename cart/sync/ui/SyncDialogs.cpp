@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cart/base/CartPaths.h"
 #include "cart/base/ScreenDrawing.h"
 #include "cart/base/Settings.h"
+#include "cart/base/ShellHooks.h"
 #include "cart/base/UiTextTable.h"
 #include "cart/gui/EtcFile.h"
 #include "cart/gui/Gui.h"
@@ -125,6 +127,29 @@ void MoveFocusById(HWND hDlg, int first, int last, bool down)
     }
 }
 
+struct KeyboardField {
+    int id;
+    int mode; // of the keyboard: 0 full, 1 numbers
+};
+
+// A tap on (or Enter in) one of the fields opens the shell's on-screen
+// keyboard on it. Results: true when the command was such a field's.
+bool EditOnKeyboard(HWND hDlg, WPARAM wParam, std::initializer_list<KeyboardField> fields)
+{
+    const int code = HIWORD(wParam);
+    if (code != EN_CLICKED && code != EN_ENTER)
+        return false;
+    for (const KeyboardField& field : fields) {
+        if (LOWORD(wParam) != field.id)
+            continue;
+        const ShellHooks hooks = GetShellHooks();
+        if (hooks.editField)
+            hooks.editField(hDlg, field.id, field.mode, 0, 0);
+        return true;
+    }
+    return false;
+}
+
 // ---- Sync settings --------------------------------------------------------
 
 struct ConnectState {
@@ -200,6 +225,8 @@ LRESULT ConnectDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_COMMAND: {
         if (!state)
             break;
+        if (state->mode == 1 && EditOnKeyboard(hDlg, wParam, {{kConnectHost, 0}, {kConnectPort, 1}}))
+            return 0;
         const int id = LOWORD(wParam);
         if (id == kConnectMode && HIWORD(wParam) == MBN_CHANGED) {
             ShowWifiFields(hDlg, *state, MenuSelection(hDlg, kConnectMode) == 1 ? 1 : 0);
@@ -277,6 +304,8 @@ LRESULT AdvNetInfoDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_COMMAND:
         if (!record)
             break;
+        if (EditOnKeyboard(hDlg, wParam, {{kAdvIp, 0}, {kAdvNetmask, 0}, {kAdvGateway, 0}, {kAdvDns, 0}}))
+            return 0;
         switch (LOWORD(wParam)) {
         case kAdvDefault:
             for (int id = kAdvIp; id <= kAdvDns; ++id)
@@ -451,6 +480,8 @@ LRESULT NetInfoDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_COMMAND:
         if (!state)
             break;
+        if (EditOnKeyboard(hDlg, wParam, {{kNetEssid, 0}, {kNetPass, 0}}))
+            return 0;
         switch (LOWORD(wParam)) {
         case kNetSearch: {
             RouterRecord scratch;
