@@ -7,6 +7,7 @@
 #include "cart/base/Settings.h"
 #include "cart/gui/GuiControls.h"
 #include "cart/printer/PrintTask.h"
+#include "cart/printer/StoredCaseBuffers.h"
 #include "cart/printer/ThermalLayouts.h"
 
 #include <algorithm>
@@ -304,6 +305,7 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         state = reinterpret_cast<ReviewDialogState*>(lParam);
         SetWindowUserData(hDlg, state);
         ReviewState& review = state->review;
+        g_nPrintStart = 0;
         FillMenuItems(hDlg, kIdSpeed, {"5 mm/s", "6.25 mm/s", "10 mm/s", "12.5 mm/s", "25 mm/s", "50 mm/s", "100 mm/s"},
                       review.speed);
         FillMenuItems(hDlg, kIdGain,
@@ -389,15 +391,19 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         switch (id) {
         case kIdBack:
             review.StepBack();
+            g_nPrintStart = review.playPos;
             break;
         case kIdForward:
             review.StepForward();
+            g_nPrintStart = review.playPos;
             break;
         case kIdFirstSecond:
             review.First();
+            g_nPrintStart = review.playPos;
             break;
         case kIdLastSecond:
             review.Last();
+            g_nPrintStart = review.playPos;
             break;
         case kIdPlay:
             if (!review.CanPlay())
@@ -431,6 +437,7 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         case 106:
             if (!review.playing) {
                 LOWORD(wParam) == 105 ? review.StepBack() : review.StepForward();
+                g_nPrintStart = review.playPos;
                 Redraw(hDlg);
             }
             return 0;
@@ -439,6 +446,9 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             if (!review.playing) {
                 review.viewPos = LOWORD(wParam) == 44 ? std::min(review.viewPos + 1000, review.LastSecond())
                                                       : std::max(review.viewPos - 1000, 0);
+                // Only the shown window moves; a print starts where the
+                // last button step left it.
+                g_nPrintStart = review.playPos;
                 Redraw(hDlg);
             }
             return 0;
