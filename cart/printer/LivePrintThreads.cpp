@@ -275,8 +275,8 @@ void RunLiveJob(PrintTask* task, bool rhythm)
     PostPrinterState(kPrinterPrinting);
     if (!rhythm)
         CART_LOG("ptask.nDots:%d \n", task->nDots);
-    if (g_Settings.printdevice == 1) {
-        // The USB printer page is not part of this build's thermal path.
+    const bool usbPrinter = g_Settings.printdevice == 1;
+    if (usbPrinter && access(CartPath(CartPathId::UsbPrinter).c_str(), F_OK) != 0) {
         PostPrinterState(kPrinterReady);
         PostPrinterState(kPrinterNoUsbPrinter);
         GeneralEnd(task);
@@ -294,7 +294,8 @@ void RunLiveJob(PrintTask* task, bool rhythm)
         GeneralEnd(task);
         return;
     }
-    const int saveMode = PrintSaveMode();
+    // The USB page prints from the saved case: save only, whatever was set.
+    const int saveMode = usbPrinter ? 2 : PrintSaveMode();
     if (saveMode != 2) {
         if (!RunStartSequence(task->speed)) {
             GeneralEnd(task);
@@ -372,8 +373,27 @@ void RunLiveJob(PrintTask* task, bool rhythm)
     if (PrintHooks().saveNewCase)
         PrintHooks().saveNewCase();
     g_bCaseListChanged = 1;
-    if (saveMode == 2) {
+    if (saveMode == 2)
         FinishCaseRow(task);
+    if (usbPrinter) {
+        if (g_bForceStop) {
+            StopPath(task, saveMode, block);
+            GeneralEnd(task);
+            return;
+        }
+        // The page printer draws into its own bitmap of the page's size.
+        closedraw();
+        UsbPageOptions options;
+        options.gatherOpen = true;
+        options.recgCase = task->additionalLeads != 0;
+        HPrintUsbBegin(task, options);
+        if (PrintHooks().updateCase)
+            PrintHooks().updateCase(0);
+        PostPrinterState(kPrinterReady);
+        GeneralEnd(task);
+        return;
+    }
+    if (saveMode == 2) {
         g_bPrintEnd = 1;
         PostPrinterState(kPrinterReady);
         GeneralEnd(task);
