@@ -550,10 +550,18 @@ void PrintFileThread(PrintTask* task)
     const int subDots = task->nSubDots > 0 ? task->nSubDots : StripLimit();
     static constexpr int kColumns[] = {2, 2, 3, 3, 4, 4, 6, 6, 12};
     const int style = std::clamp(task->nStyle, 0, 8);
-    const int wanted = rhythm ? subDots * (16 - std::min(task->nStyle, 14)) : subDots * kColumns[style] + 324 * 11;
+    static constexpr bool kStrip[] = {true, false, true, false, true, false, true, false, false};
+    task->nSubDots = subDots;
+    int wanted = subDots * kColumns[style];
+    if (rhythm)
+        wanted = subDots * (16 - std::min(task->nStyle, 14));
+    else if (!kStrip[style] && g_Settings.printsyncmode != 1)
+        wanted = subDots;
     const std::string base = PrintCaseDirectory() + task->szID;
     if (!IsBareName(task->szID) || task->nStyle > 14 ||
-        !LoadStoredCaseIntoTask(base, wanted, task->additionalLeads != 0, task)) {
+        !LoadStoredCaseIntoTask(base, wanted, task->additionalLeads != 0, task) ||
+        (!rhythm && kStrip[style] &&
+         !ExtendStoredCaseFrames(base, 324 * (kColumns[style] - 1), task->additionalLeads != 0, task))) {
         PostPrinterState(kPrinterFileError);
         GeneralEnd(task);
         ReadSettings(g_Settings);
@@ -565,14 +573,11 @@ void PrintFileThread(PrintTask* task)
         return;
     }
     int result = 0;
-    if (rhythm) {
-        static constexpr int kLines[] = {7, 6, 5, 4, 3, 2};
-        result = PrintRhythm(task, kLines[task->nStyle - 9], block);
-    } else {
-        static constexpr bool kStrip[] = {true, false, true, false, true, false, true, false, false};
-        result = kStrip[style] ? PrintAuto_Additional(task, kColumns[style], block)
-                               : PrintAuto(task, kColumns[style], block);
-    }
+    if (rhythm)
+        result = PrintFileRhythm(task, block);
+    else
+        result = kStrip[style] ? PrintFileAuto_Additional(task, kColumns[style], block)
+                               : PrintFileAuto(task, kColumns[style], block);
     CART_LOG("nRes:%d\n", result);
     ResetPulseCounter();
     auto finish = [&] {
