@@ -135,6 +135,12 @@ void TogglePrint(GatherScreen& screen)
         CART_LOG("print refused: a job runs or the recorder is missing\n");
 }
 
+std::function<void(int)>& KeyBoardLine()
+{
+    static std::function<void(int)> send;
+    return send;
+}
+
 void StartSampling(HWND hDlg, GatherScreen& screen)
 {
     AcquisitionOptions options;
@@ -153,6 +159,8 @@ void StartSampling(HWND hDlg, GatherScreen& screen)
     options.paceOn = screen.patient ? screen.patient->iPace : 0;
     options.arrhythmiaWatch = g_Settings.analyarrhythmia && g_Settings.printarrhythmia;
     options.blinAds1298 = g_blinAds1298.load();
+    options.heartSound = g_Settings.analyhrsound == 1;
+    options.boardCommand = KeyBoardLine();
     g_nFilterSwitch = 4 | (g_Settings.ecgac ? 1 : 0) | (g_Settings.ecgemg ? 2 : 0);
     screen.sampler.speedIndex = screen.view.nSpeed;
     if (!screen.sampler.Start(options, [hDlg](unsigned message, uintptr_t w, intptr_t l) {
@@ -371,4 +379,9 @@ int StartGatherDialog(HWND owner, PatientInfo* patient)
     DLGTEMPLATE dialog {WS_NONE,  WS_EX_NONE, 8,       0, kGatherWidth, kGatherHeight,
                         "Gather", nullptr,    nullptr, 0, nullptr,      0};
     return DialogBoxIndirectParam(&dialog, owner, GatherDlgProc, LPARAM(patient));
+}
+
+void SetAcquisitionBoardCommand(std::function<void(int code)> send)
+{
+    KeyBoardLine() = std::move(send);
 }

@@ -3,6 +3,7 @@
 #include "cart/acquisition/LiveSampleRing.h"
 #include "cart/archive/PatientDatabase.h"
 #include "cart/base/CartLog.h"
+#include "cart/base/InputCodes.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/RecentFrames.h"
 
@@ -68,6 +69,7 @@ struct CSampleThread::Stages {
     uint16_t groupLeadoff = 0, groupOver = 0;
     int groupCount = 0;
     bool arrhythmiaAtFrame = false;
+    int beepBeat = -1;
 };
 
 CSampleThread::CSampleThread() : m_review(std::make_unique<CReviewRing>("")), m_stages(std::make_unique<Stages>()) {}
@@ -417,6 +419,20 @@ void CSampleThread::Output(LiveFrame frame, uint8_t pace, uint16_t leadoff, uint
 {
     Stages& st = *m_stages;
     const int64_t k = st.k;
+
+    // Heart beep: each beat sounds once, 850 input frames after its
+    // fiducial (the detector has placed it by then).
+    if (st.beepBeat < 0)
+        st.beepBeat = st.detector.BeatCount();
+    const int fiducial = st.detector.Beat(st.beepBeat).fiducial;
+    if (fiducial == st.n - 850 && st.n != 850) {
+        if (m_options.heartSound && m_options.boardCommand)
+            m_options.boardCommand(kBoardSampling);
+        if (st.beepBeat < st.detector.BeatCount())
+            ++st.beepBeat;
+    } else if (fiducial < st.n - 850) {
+        st.beepBeat = st.detector.BeatCount();
+    }
 
     // Review ring (what a Freezing or an arrhythmia save cuts from).
     if (freezeReset.exchange(0))

@@ -68,6 +68,9 @@ struct AcquisitionOptions {
     int paceOn = 0;
     bool arrhythmiaWatch = false;
     int blinAds1298 = 0;
+    // The heart beep: a key-board command per detected beat.
+    bool heartSound = false;
+    std::function<void(int code)> boardCommand;
 };
 
 class CSampleThread {
