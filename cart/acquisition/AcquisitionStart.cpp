@@ -161,6 +161,8 @@ void StartSampling(HWND hDlg, GatherScreen& screen)
     options.blinAds1298 = g_blinAds1298.load();
     options.heartSound = g_Settings.analyhrsound == 1;
     options.boardCommand = KeyBoardLine();
+    options.tachycardia = g_Settings.analytachg;
+    options.bradycardia = g_Settings.analybrady;
     g_nFilterSwitch = 4 | (g_Settings.ecgac ? 1 : 0) | (g_Settings.ecgemg ? 2 : 0);
     screen.sampler.speedIndex = screen.view.nSpeed;
     if (!screen.sampler.Start(options, [hDlg](unsigned message, uintptr_t w, intptr_t l) {

@@ -170,4 +170,16 @@ TEST(SampleThread1298, EachBeatBeepsOnceWhenTheSoundIsOn)
     }
 }
 
+TEST(HeartRateAlarm, OnlyAMeasuredRateOutsideTheLimits)
+{
+    struct Case {
+        int rate, tachycardia, bradycardia;
+        bool alarms;
+    };
+    const Case cases[] = {{29, 25, 20, false},  {30, 25, 20, true},    {-100, 100, 60, false}, {80, 100, 60, false},
+                          {101, 100, 60, true}, {100, 100, 60, false}, {59, 100, 60, true},    {60, 100, 60, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(HeartRateAlarms(c.rate, c.tachycardia, c.bradycardia), c.alarms) << c.rate;
+}
+
 } // namespace
