@@ -176,18 +176,40 @@ void CSampleThread::Run()
 {
     using Clock = std::chrono::steady_clock;
     RawFrame raw;
-    auto lastFrame = Clock::now();
+    auto lastProgress = Clock::now();
     bool silent = false;
     while (m_continue.load()) {
         if (!m_ring.Pop(raw, 100)) {
-            if (!silent && Clock::now() - lastFrame >= std::chrono::seconds(1)) {
+            if (Clock::now() - lastProgress < std::chrono::seconds(1))
+                continue;
+            if (!silent) {
                 silent = true;
                 CART_LOG("ECG Timeout\n");
                 Post(MSG_GATHER_STATUS, 5, 0);
             }
+            PrintTask* task = GetPrintTask();
+            if (task->printing == 1) {
+                // A print waiting for frames that do not come ends here.
+                CART_LOG("pCurTask->printing == 1\n");
+                if (task->nDots == 0)
+                    StopGatherPrint();
+                else
+                    ReleasePrintKey();
+                lastProgress = Clock::now();
+            } else if (m_options.boardKind == 1 && m_options.blinAds1298 > 0) {
+                // The board went away (unplugged or reset): open its port
+                // again and restart it, every 100 ms until it answers.
+                const int mode = m_stages->acIndex == 1 ? 1 : 0;
+                if (m_producer.Start(m_options.boardKind, m_options.source, mode, m_options.paceOn, m_ring))
+                    lastProgress = Clock::now();
+                else
+                    Post(MSG_GATHER_STATUS, 5, 0);
+            } else {
+                lastProgress = Clock::now();
+            }
             continue;
         }
-        lastFrame = Clock::now();
+        lastProgress = Clock::now();
         if (silent) {
             silent = false;
             Post(MSG_GATHER_STATUS, 0, 0);
