@@ -179,6 +179,12 @@ void WatchLeadOff(HWND hDlg, GatherScreen& screen, uint16_t status, uint16_t ove
     hooks.openLeadOff(hDlg, off, over);
 }
 
+std::function<void(int)>& KeyBoardLine()
+{
+    static std::function<void(int)> send;
+    return send;
+}
+
 void StartSampling(HWND hDlg, GatherScreen& screen)
 {
     AcquisitionOptions options;
@@ -197,6 +203,10 @@ void StartSampling(HWND hDlg, GatherScreen& screen)
     options.paceOn = screen.patient ? screen.patient->iPace : 0;
     options.arrhythmiaWatch = g_Settings.analyarrhythmia && g_Settings.printarrhythmia;
     options.blinAds1298 = g_blinAds1298.load();
+    options.heartSound = g_Settings.analyhrsound == 1;
+    options.boardCommand = KeyBoardLine();
+    options.tachycardia = g_Settings.analytachg;
+    options.bradycardia = g_Settings.analybrady;
     g_nFilterSwitch = 4 | (g_Settings.ecgac ? 1 : 0) | (g_Settings.ecgemg ? 2 : 0);
     screen.sampler.speedIndex = screen.view.nSpeed;
     if (!screen.sampler.Start(options, [hDlg](unsigned message, uintptr_t w, intptr_t l) {
@@ -459,4 +469,9 @@ int StartGatherDialog(HWND owner, PatientInfo* patient)
     DLGTEMPLATE dialog {WS_NONE,  WS_EX_NONE, 8,       0, kGatherWidth, kGatherHeight,
                         "Gather", nullptr,    nullptr, 0, nullptr,      0};
     return DialogBoxIndirectParam(&dialog, owner, GatherDlgProc, LPARAM(patient));
+}
+
+void SetAcquisitionBoardCommand(std::function<void(int code)> send)
+{
+    KeyBoardLine() = std::move(send);
 }

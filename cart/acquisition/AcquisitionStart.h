@@ -10,6 +10,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+
+// The key board's command line (the shell owns the key board): the heart
+// beep and the heart-rate alarm go through it.
+void SetAcquisitionBoardCommand(std::function<void(int code)> send);
 
 // Runs the acquisition screen for the patient record. Results: 1 back to
 // the main screen; 10 when the power board reported its low-power state.

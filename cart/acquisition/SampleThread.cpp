@@ -3,6 +3,7 @@
 #include "cart/acquisition/LiveSampleRing.h"
 #include "cart/archive/PatientDatabase.h"
 #include "cart/base/CartLog.h"
+#include "cart/base/InputCodes.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/RecentFrames.h"
 
@@ -68,6 +69,7 @@ struct CSampleThread::Stages {
     uint16_t groupLeadoff = 0, groupOver = 0;
     int groupCount = 0;
     bool arrhythmiaAtFrame = false;
+    int beepBeat = -1;
 };
 
 CSampleThread::CSampleThread() : m_review(std::make_unique<CReviewRing>("")), m_stages(std::make_unique<Stages>()) {}
@@ -115,16 +117,53 @@ bool CSampleThread::Start(const AcquisitionOptions& options, PostFunction post)
         Run();
         m_ended = true;
     });
+    if (options.boardCommand)
+        m_alarmThread = std::thread([this] { RunAlarms(); });
     return true;
 }
 
 void CSampleThread::Stop()
 {
-    m_continue = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_alarmLock);
+        m_continue = 0;
+    }
+    m_alarmWake.notify_all();
     m_ring.WakeAll();
+    if (m_alarmThread.joinable())
+        m_alarmThread.join();
     if (m_thread.joinable())
         m_thread.join();
     m_producer.Stop();
+}
+
+bool HeartRateAlarms(int rate, int tachycardia, int bradycardia)
+{
+    return rate >= 30 && (rate > tachycardia || rate < bradycardia);
+}
+
+bool CSampleThread::AlarmSleep(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_alarmLock);
+    return !m_alarmWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_continue.load() == 0; });
+}
+
+void CSampleThread::RunAlarms()
+{
+    CART_LOG("AlarmThread\n");
+    while (AlarmSleep(500)) {
+        if (!m_options.heartSound &&
+            HeartRateAlarms(m_heartRate.load(), m_options.tachycardia, m_options.bradycardia)) {
+            for (int i = 0; i < 3; ++i) {
+                m_options.boardCommand(kBoardAlarmOn);
+                if (!AlarmSleep(800))
+                    break;
+            }
+            m_options.boardCommand(kBoardAlarmOff);
+        }
+        if (!AlarmSleep(500))
+            break;
+    }
 }
 
 void CSampleThread::Post(unsigned message, uintptr_t w, intptr_t l)
@@ -137,18 +176,40 @@ void CSampleThread::Run()
 {
     using Clock = std::chrono::steady_clock;
     RawFrame raw;
-    auto lastFrame = Clock::now();
+    auto lastProgress = Clock::now();
     bool silent = false;
     while (m_continue.load()) {
         if (!m_ring.Pop(raw, 100)) {
-            if (!silent && Clock::now() - lastFrame >= std::chrono::seconds(1)) {
+            if (Clock::now() - lastProgress < std::chrono::seconds(1))
+                continue;
+            if (!silent) {
                 silent = true;
                 CART_LOG("ECG Timeout\n");
                 Post(MSG_GATHER_STATUS, 5, 0);
             }
+            PrintTask* task = GetPrintTask();
+            if (task->printing == 1) {
+                // A print waiting for frames that do not come ends here.
+                CART_LOG("pCurTask->printing == 1\n");
+                if (task->nDots == 0)
+                    StopGatherPrint();
+                else
+                    ReleasePrintKey();
+                lastProgress = Clock::now();
+            } else if (m_options.boardKind == 1 && m_options.blinAds1298 > 0) {
+                // The board went away (unplugged or reset): open its port
+                // again and restart it, every 100 ms until it answers.
+                const int mode = m_stages->acIndex == 1 ? 1 : 0;
+                if (m_producer.Start(m_options.boardKind, m_options.source, mode, m_options.paceOn, m_ring))
+                    lastProgress = Clock::now();
+                else
+                    Post(MSG_GATHER_STATUS, 5, 0);
+            } else {
+                lastProgress = Clock::now();
+            }
             continue;
         }
-        lastFrame = Clock::now();
+        lastProgress = Clock::now();
         if (silent) {
             silent = false;
             Post(MSG_GATHER_STATUS, 0, 0);
@@ -417,6 +478,20 @@ void CSampleThread::Output(LiveFrame frame, uint8_t pace, uint16_t leadoff, uint
 {
     Stages& st = *m_stages;
     const int64_t k = st.k;
+
+    // Heart beep: each beat sounds once, 850 input frames after its
+    // fiducial (the detector has placed it by then).
+    if (st.beepBeat < 0)
+        st.beepBeat = st.detector.BeatCount();
+    const int fiducial = st.detector.Beat(st.beepBeat).fiducial;
+    if (fiducial == st.n - 850 && st.n != 850) {
+        if (m_options.heartSound && m_options.boardCommand)
+            m_options.boardCommand(kBoardSampling);
+        if (st.beepBeat < st.detector.BeatCount())
+            ++st.beepBeat;
+    } else if (fiducial < st.n - 850) {
+        st.beepBeat = st.detector.BeatCount();
+    }
 
     // Review ring (what a Freezing or an arrhythmia save cuts from).
     if (freezeReset.exchange(0))

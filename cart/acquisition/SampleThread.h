@@ -18,6 +18,7 @@
 #include "cart/acquisition/SignalStages.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,7 +69,17 @@ struct AcquisitionOptions {
     int paceOn = 0;
     bool arrhythmiaWatch = false;
     int blinAds1298 = 0;
+    // The heart beep: a key-board command per detected beat.
+    bool heartSound = false;
+    std::function<void(int code)> boardCommand;
+    // The heart-rate alarm (sounded only while the beat sound is off).
+    int tachycardia = 100;
+    int bradycardia = 60;
 };
+
+// Whether a heart rate sounds the alarm: only a measured rate (30 or more)
+// outside the limits.
+bool HeartRateAlarms(int rate, int tachycardia, int bradycardia);
 
 class CSampleThread {
 public:
@@ -99,6 +110,9 @@ public:
 
 private:
     void Run();
+    void RunAlarms();
+    // Sleeps up to ms; false when the acquisition ends meanwhile.
+    bool AlarmSleep(int ms);
     void Legacy(const RawFrame& raw, uint8_t a, uint8_t b);
     void Board1298(const RawFrame& raw, uint8_t a, uint8_t b, uint8_t overA);
     void Output(LiveFrame frame, uint8_t pace, uint16_t leadoff, uint16_t over, bool sendLive);
@@ -108,6 +122,9 @@ private:
     AcquisitionOptions m_options;
     PostFunction m_post;
     std::thread m_thread;
+    std::thread m_alarmThread;
+    std::mutex m_alarmLock;
+    std::condition_variable m_alarmWake;
     std::atomic<int> m_continue {0};
     std::atomic<bool> m_ended {false};
     bool m_writeFailed = false;

@@ -8,6 +8,7 @@
 #include "cart/base/ShellHooks.h"
 #include "cart/gui/GuiControls.h"
 #include "cart/printer/PrintTask.h"
+#include "cart/printer/StoredCaseBuffers.h"
 #include "cart/printer/ThermalLayouts.h"
 
 #include <algorithm>
@@ -316,6 +317,7 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         state = reinterpret_cast<ReviewDialogState*>(lParam);
         SetWindowUserData(hDlg, state);
         ReviewState& review = state->review;
+        g_nPrintStart = 0;
         FillMenuItems(hDlg, kIdSpeed, {"5 mm/s", "6.25 mm/s", "10 mm/s", "12.5 mm/s", "25 mm/s", "50 mm/s", "100 mm/s"},
                       review.speed);
         FillMenuItems(hDlg, kIdGain,
@@ -401,15 +403,19 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         switch (id) {
         case kIdBack:
             review.StepBack();
+            g_nPrintStart = review.playPos;
             break;
         case kIdForward:
             review.StepForward();
+            g_nPrintStart = review.playPos;
             break;
         case kIdFirstSecond:
             review.First();
+            g_nPrintStart = review.playPos;
             break;
         case kIdLastSecond:
             review.Last();
+            g_nPrintStart = review.playPos;
             break;
         case kIdPlay:
             if (state->newRecording) {
@@ -450,6 +456,7 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         case 106:
             if (!review.playing) {
                 LOWORD(wParam) == 105 ? review.StepBack() : review.StepForward();
+                g_nPrintStart = review.playPos;
                 Redraw(hDlg);
             }
             return 0;
@@ -458,6 +465,9 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             if (!review.playing) {
                 review.viewPos = LOWORD(wParam) == 44 ? std::min(review.viewPos + 1000, review.LastSecond())
                                                       : std::max(review.viewPos - 1000, 0);
+                // Only the shown window moves; a print starts where the
+                // last button step left it.
+                g_nPrintStart = review.playPos;
                 Redraw(hDlg);
             }
             return 0;

@@ -4,6 +4,7 @@
 #include "cart/base/CartLog.h"
 #include "cart/base/Settings.h"
 #include "cart/printer/LeadStateMarks.h"
+#include "cart/printer/PrintCaseHooks.h"
 #include "cart/printer/PrintBitmap.h"
 #include "cart/printer/PrintBlock.h"
 #include "cart/printer/PrintLabels.h"
@@ -15,7 +16,10 @@
 #include "cart/printer/WaveColumns.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +117,43 @@ int RhythmPairOf(const int16_t* amplitudes, int lead, int16_t* pair)
     return position;
 }
 
+// A stored case's first top text: "AUTO" and the gain (two blanks before a
+// whole-number gain on the pages without rhythm strip); the gain alone at
+// the slowest speeds on short strips.
+std::string ReviewAutoText(int gainIndex, int speedIndex, bool twoBlanks)
+{
+    const std::string gain = GainText(gainIndex);
+    if (gain.empty() || ((speedIndex == 0 || speedIndex == 1) && g_Settings.printlength <= 3))
+        return gain;
+    const bool whole = gainIndex >= 1 && gainIndex <= 4;
+    return std::string(whole && twoBlanks ? "AUTO  " : "AUTO ") + gain;
+}
+
+// The bottom label of a stored case (speed, "REVIEW", filters).
+std::string ReviewBottomText(const PrintTask* task, int gainIndex)
+{
+    std::string unused;
+    std::string bottom;
+    std::string filter;
+    PrintLabel(&unused, &bottom, &filter, gainIndex, task->speed, kLabelAuto,
+               task->storedFilterCode != 0 ? task->storedFilterCode : 10, 0);
+    return bottom;
+}
+
+// Amplitudes of the first frames of a stored case's record file, whatever
+// the print's start.
+void LeadingAmplitudes(const PrintTask* task, int count, int16_t* amplitudes)
+{
+    const std::string path = PrintCaseDirectory() + task->szID + (task->additionalLeads ? ".recg" : ".ecg");
+    std::vector<PrintFrame> frames(static_cast<size_t>(std::max(count, 0)));
+    int got = 0;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        got = static_cast<int>(std::fread(frames.data(), sizeof(PrintFrame), frames.size(), file));
+        std::fclose(file);
+    }
+    FillAmplitudes(frames.data(), got, amplitudes);
+}
+
 } // namespace
 
 int StripLimit()
@@ -136,7 +177,11 @@ int DrawPrintText(const std::string& text, int y, int endMargin)
     return width;
 }
 
-int PrintAuto(PrintTask* task, int cols, uint8_t* bitmap)
+namespace {
+
+// The column layouts of a live recording or, with review, of a stored case
+// loaded into the task.
+int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
 {
     if (cols <= 0 || kPrintLeads % cols != 0)
         cols = 2;
@@ -144,14 +189,23 @@ int PrintAuto(PrintTask* task, int cols, uint8_t* bitmap)
     int16_t centres[kPrintLeads];
     int16_t names[kPrintLeads];
     FillCentres(rows, rows, 32, centres, names);
-    const int limit = StripLimit();
+    const int limit = review ? std::max(task->nSubDots, 1) : StripLimit();
+    // Stored cases in the continuous mode: one running record index for the
+    // page, held back by the slow-speed drops.
+    const bool running = review && g_Settings.printsyncmode == 1;
+    int record = 0;
     CART_LOG("PrintAuto %dX%d\n", rows, cols);
     CART_LOG("ptask->nDots:%d ptask->nSubDots:%d\n", task->nDots, task->nSubDots);
 
     int gain = task->gain;
     int16_t amplitudes[2 * kPrintLeads] = {};
     if (g_Settings.printarrange == 0) {
-        RecentAmplitudes(amplitudes);
+        if (review) {
+            std::lock_guard<std::mutex> lock(g_FrameLock);
+            FillAmplitudes(task->frames, task->nBufDots, amplitudes);
+        } else {
+            RecentAmplitudes(amplitudes);
+        }
         ArrangeRows(amplitudes, rows, 0, 2, kThermalDots, &gain, centres, names);
     }
     PrintBlock block;
@@ -163,6 +217,10 @@ int PrintAuto(PrintTask* task, int cols, uint8_t* bitmap)
     std::string bottom;
     std::string filter;
     PrintLabel(&top, &bottom, &filter, gain, task->speed, kLabelAuto, 0, task->filterCode);
+    if (review) {
+        top = ReviewAutoText(gain, task->speed, true);
+        bottom = ReviewBottomText(task, gain);
+    }
     int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
     DrawPrintText(top, 0, PRT_POINT);
     DrawLeadNames(0, rows, names, task->additionalLeads);
@@ -175,14 +233,17 @@ int PrintAuto(PrintTask* task, int cols, uint8_t* bitmap)
             return 2;
         if (printabort)
             break;
-        if (i >= std::min(task->nBufDots.load(), limit) || i >= task->nDots)
+        if (review ? i >= limit : i >= std::min(task->nBufDots.load(), limit) || i >= task->nDots)
             break;
         columnLength = i + 1;
-        Sample s = ReadSample(task, i);
-        if (!GetPrintLeadSample(s.frame.lead, i, task->paceSwitch ? &s.pace : nullptr))
+        Sample s = ReadSample(task, running ? record : i);
+        if (!GetPrintLeadSample(s.frame.lead, i, task->paceSwitch ? &s.pace : nullptr)) {
+            ++record;
             continue;
+        }
         if (SlowSpeedDrop(task->speed, &slow, s.pace == 1))
             continue;
+        ++record;
         if (g_BkSettings.markoverlost == 1)
             MarkLeadStates(s.leadOff, s.overload, 0, rows, centres, &marks);
         DrawLeadColumns(s.frame.lead, 0, rows, gain, centres, s.pace);
@@ -230,14 +291,17 @@ int PrintAuto(PrintTask* task, int cols, uint8_t* bitmap)
         }
         DrawLeadNames(first, rows, names, task->additionalLeads);
         for (int i = 0; i < length && !g_bForceStop; ++i) {
-            const int index = g_Settings.printsyncmode == 1 ? c * length + i : i;
-            if (index >= task->nDots)
+            const int index = running ? record : g_Settings.printsyncmode == 1 ? c * length + i : i;
+            if (!review && index >= task->nDots)
                 break;
             Sample s = ReadSample(task, index);
-            if (!GetPrintLeadSample(s.frame.lead, i, task->paceSwitch ? &s.pace : nullptr))
+            if (!GetPrintLeadSample(s.frame.lead, i, task->paceSwitch ? &s.pace : nullptr)) {
+                ++record;
                 continue;
+            }
             if (SlowSpeedDrop(task->speed, &slow, s.pace == 1))
                 continue;
+            ++record;
             if (g_BkSettings.markoverlost == 1)
                 MarkLeadStates(s.leadOff, s.overload, first, rows, centres, &marks);
             DrawLeadColumns(s.frame.lead, first, rows, gain, centres, s.pace);
@@ -271,12 +335,13 @@ int PrintAuto(PrintTask* task, int cols, uint8_t* bitmap)
     }
     if (cols == 1 && block.steps > 0 && block.Send() != 0)
         return 1;
-    PrintKong_AutoAddTopAndBottom(block.bytes, bottomWidth, signalsent * (cols - 1) + limit * cols, task->speed,
+    const int printed = review ? GetFileDot(task->szID) : limit;
+    PrintKong_AutoAddTopAndBottom(block.bytes, bottomWidth, signalsent * (cols - 1) + printed * cols, task->speed,
                                   bitmap);
     return 0;
 }
 
-int PrintAuto_Additional(PrintTask* task, int cols, uint8_t* bitmap)
+int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
 {
     if (cols != 2 && cols != 3 && cols != 4 && cols != 6)
         cols = 2;
@@ -291,7 +356,10 @@ int PrintAuto_Additional(PrintTask* task, int cols, uint8_t* bitmap)
     int groupGain = task->gain;
     int16_t amplitudes[2 * kPrintLeads] = {};
     if (g_Settings.printarrange == 0) {
-        RecentAmplitudes(amplitudes);
+        if (review)
+            LeadingAmplitudes(task, task->nSubDots, amplitudes);
+        else
+            RecentAmplitudes(amplitudes);
         int16_t pair[2];
         RhythmPairOf(amplitudes, task->rhythmLead, pair);
         for (int group = 0; group < cols; ++group) {
@@ -329,6 +397,11 @@ int PrintAuto_Additional(PrintTask* task, int cols, uint8_t* bitmap)
     std::string bottom;
     std::string filter;
     PrintLabel(&top, &bottom, &filter, groupGain, task->speed, kLabelAuto, 0, task->filterCode);
+    if (review) {
+        top = ReviewAutoText(groupGain, task->speed, false);
+        bottom = ReviewBottomText(task, groupGain);
+        CART_LOG("chBottom = %s\n", bottom.c_str());
+    }
     int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
     DrawPrintText(top, 0, PRT_POINT);
     DrawLeadNames(0, rows, names, task->additionalLeads);
@@ -449,6 +522,31 @@ int PrintAuto_Additional(PrintTask* task, int cols, uint8_t* bitmap)
     }
     if (block.steps > 0 && block.Send() != 0)
         return 1;
-    PrintKong_AutoAddTopAndBottom(block.bytes, bottomWidth, task->nDots, task->speed, bitmap);
-    return 0;
+    PrintKong_AutoAddTopAndBottom(block.bytes, bottomWidth, review ? GetFileDot(task->szID) : task->nDots, task->speed,
+                                  bitmap);
+    return g_bForceStop ? 2 : 0;
+}
+
+} // namespace
+
+int PrintAuto(PrintTask* task, int cols, uint8_t* bitmap)
+{
+    return AutoPage(task, cols, bitmap, false);
+}
+
+int PrintAuto_Additional(PrintTask* task, int cols, uint8_t* bitmap)
+{
+    return AutoStripPage(task, cols, bitmap, false);
+}
+
+int PrintFileAuto(PrintTask* task, int cols, uint8_t* bitmap)
+{
+    CART_LOG(g_Settings.printsyncmode == 1 ? "%dX%d continuous\n" : "%dX%d synchronous\n",
+             kPrintLeads / std::max(cols, 1), cols);
+    return AutoPage(task, cols, bitmap, true);
+}
+
+int PrintFileAuto_Additional(PrintTask* task, int cols, uint8_t* bitmap)
+{
+    return AutoStripPage(task, cols, bitmap, true);
 }

@@ -275,8 +275,8 @@ void RunLiveJob(PrintTask* task, bool rhythm)
     PostPrinterState(kPrinterPrinting);
     if (!rhythm)
         CART_LOG("ptask.nDots:%d \n", task->nDots);
-    if (g_Settings.printdevice == 1) {
-        // The USB printer page is not part of this build's thermal path.
+    const bool usbPrinter = g_Settings.printdevice == 1;
+    if (usbPrinter && access(CartPath(CartPathId::UsbPrinter).c_str(), F_OK) != 0) {
         PostPrinterState(kPrinterReady);
         PostPrinterState(kPrinterNoUsbPrinter);
         GeneralEnd(task);
@@ -294,7 +294,8 @@ void RunLiveJob(PrintTask* task, bool rhythm)
         GeneralEnd(task);
         return;
     }
-    const int saveMode = PrintSaveMode();
+    // The USB page prints from the saved case: save only, whatever was set.
+    const int saveMode = usbPrinter ? 2 : PrintSaveMode();
     if (saveMode != 2) {
         if (!RunStartSequence(task->speed)) {
             GeneralEnd(task);
@@ -372,8 +373,27 @@ void RunLiveJob(PrintTask* task, bool rhythm)
     if (PrintHooks().saveNewCase)
         PrintHooks().saveNewCase();
     g_bCaseListChanged = 1;
-    if (saveMode == 2) {
+    if (saveMode == 2)
         FinishCaseRow(task);
+    if (usbPrinter) {
+        if (g_bForceStop) {
+            StopPath(task, saveMode, block);
+            GeneralEnd(task);
+            return;
+        }
+        // The page printer draws into its own bitmap of the page's size.
+        closedraw();
+        UsbPageOptions options;
+        options.gatherOpen = true;
+        options.recgCase = task->additionalLeads != 0;
+        HPrintUsbBegin(task, options);
+        if (PrintHooks().updateCase)
+            PrintHooks().updateCase(0);
+        PostPrinterState(kPrinterReady);
+        GeneralEnd(task);
+        return;
+    }
+    if (saveMode == 2) {
         g_bPrintEnd = 1;
         PostPrinterState(kPrinterReady);
         GeneralEnd(task);
@@ -530,10 +550,18 @@ void PrintFileThread(PrintTask* task)
     const int subDots = task->nSubDots > 0 ? task->nSubDots : StripLimit();
     static constexpr int kColumns[] = {2, 2, 3, 3, 4, 4, 6, 6, 12};
     const int style = std::clamp(task->nStyle, 0, 8);
-    const int wanted = rhythm ? subDots * (16 - std::min(task->nStyle, 14)) : subDots * kColumns[style] + 324 * 11;
+    static constexpr bool kStrip[] = {true, false, true, false, true, false, true, false, false};
+    task->nSubDots = subDots;
+    int wanted = subDots * kColumns[style];
+    if (rhythm)
+        wanted = subDots * (16 - std::min(task->nStyle, 14));
+    else if (!kStrip[style] && g_Settings.printsyncmode != 1)
+        wanted = subDots;
     const std::string base = PrintCaseDirectory() + task->szID;
     if (!IsBareName(task->szID) || task->nStyle > 14 ||
-        !LoadStoredCaseIntoTask(base, wanted, task->additionalLeads != 0, task)) {
+        !LoadStoredCaseIntoTask(base, wanted, task->additionalLeads != 0, task) ||
+        (!rhythm && kStrip[style] &&
+         !ExtendStoredCaseFrames(base, 324 * (kColumns[style] - 1), task->additionalLeads != 0, task))) {
         PostPrinterState(kPrinterFileError);
         GeneralEnd(task);
         ReadSettings(g_Settings);
@@ -545,14 +573,11 @@ void PrintFileThread(PrintTask* task)
         return;
     }
     int result = 0;
-    if (rhythm) {
-        static constexpr int kLines[] = {7, 6, 5, 4, 3, 2};
-        result = PrintRhythm(task, kLines[task->nStyle - 9], block);
-    } else {
-        static constexpr bool kStrip[] = {true, false, true, false, true, false, true, false, false};
-        result = kStrip[style] ? PrintAuto_Additional(task, kColumns[style], block)
-                               : PrintAuto(task, kColumns[style], block);
-    }
+    if (rhythm)
+        result = PrintFileRhythm(task, block);
+    else
+        result = kStrip[style] ? PrintFileAuto_Additional(task, kColumns[style], block)
+                               : PrintFileAuto(task, kColumns[style], block);
     CART_LOG("nRes:%d\n", result);
     ResetPulseCounter();
     auto finish = [&] {

@@ -1,5 +1,7 @@
 #include "cart/printer/PaperRender.h"
 
+#include "cart/printer/StoredCaseBuffers.h"
+
 #include "cart/analysis/AppFile.h"
 #include "cart/analysis/CaseAnalysis.h"
 #include "cart/base/Settings.h"
@@ -75,9 +77,22 @@ int RenderCasePaper(const std::string& basePath, const PaperOptions& options, st
         wanted = 1;
         break;
     }
-    if (!LoadCaseIntoTask(basePath, 0, wanted, &task))
+    if (options.storedCase) {
+        const int cols = std::max(options.columns, 1);
+        if (options.layout == PaperLayout::AutoRhythm)
+            wanted = subDots * cols;
+        else if (options.layout == PaperLayout::Auto)
+            wanted = g_Settings.printsyncmode == 1 ? subDots * cols : subDots;
+        task.nStyle = 16 - std::clamp(options.strips, 2, 7);
+        g_nPrintStart = options.start;
+        if (!LoadStoredCaseIntoTask(basePath, wanted, false, &task) ||
+            (options.layout == PaperLayout::AutoRhythm &&
+             !ExtendStoredCaseFrames(basePath, 324 * (cols - 1), false, &task)))
+            return 1;
+    } else if (!LoadCaseIntoTask(basePath, 0, wanted, &task)) {
         return 1;
-    if (options.layout == PaperLayout::Rhythm)
+    }
+    if (options.layout == PaperLayout::Rhythm && !options.storedCase)
         task.nDots = std::min(task.nDots, subDots * std::clamp(options.strips, 2, 7));
 
     AppFileContents app {};
@@ -123,13 +138,15 @@ int RenderCasePaper(const std::string& basePath, const PaperOptions& options, st
     int result = 0;
     switch (options.layout) {
     case PaperLayout::Auto:
-        result = PrintAuto(&task, options.columns, block);
+        result = options.storedCase ? PrintFileAuto(&task, options.columns, block)
+                                    : PrintAuto(&task, options.columns, block);
         break;
     case PaperLayout::AutoRhythm:
-        result = PrintAuto_Additional(&task, options.columns, block);
+        result = options.storedCase ? PrintFileAuto_Additional(&task, options.columns, block)
+                                    : PrintAuto_Additional(&task, options.columns, block);
         break;
     case PaperLayout::Rhythm:
-        result = PrintRhythm(&task, options.strips, block);
+        result = options.storedCase ? PrintFileRhythm(&task, block) : PrintRhythm(&task, options.strips, block);
         break;
     case PaperLayout::Average: {
         // The page reads the beat from the case's folder like a print job.

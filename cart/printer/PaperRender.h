@@ -19,6 +19,10 @@ struct PaperOptions {
     int rhythmLead = 1; // channel 0..11
     int subDots = 0;    // frames per column or strip; 0: the strip limit
     int marks = 1;      // average page: fiducial marks
+    // The stored-case layouts (as the review screen prints), from frame
+    // start on; the case is then read from the archive folder by its name.
+    bool storedCase = false;
+    int start = 0;
 };
 
 // Parses "auto", "auto-rhythm", "rhythm", "average", "stmap". Results: true.

@@ -63,13 +63,46 @@ int FinishRhythmPage(PrintBlock& block, int endLine)
     return 0;
 }
 
-} // namespace
+// Speed texts of a stored case's bottom label.
+std::string ReviewSpeedText(int speedIndex)
+{
+    static const char* const kTexts[] = {"5mm/s  ",  "6.25mm/s  ", "10mm/s  ", "12.5mm/s  ",
+                                         "25mm/s  ", "50mm/s  ",   "100mm/s  "};
+    return speedIndex >= 0 && speedIndex <= 6 ? kTexts[speedIndex] : "25mm/s  ";
+}
 
-int PrintRhythm(PrintTask* task, int lines, uint8_t* bitmap)
+// The paper after a stored case's rhythm page at the two slowest speeds:
+// the following bitmap lines, block by block.
+int FeedRhythmTail(PrintBlock& block, int speedIndex)
+{
+    if ((speedIndex != 0 && speedIndex != 1) || g_Settings.printrlength > 2)
+        return 0;
+    const int blocks = 16 * (g_Settings.printlength >= 2 ? 8 : 12);
+    for (int b = 0; b < blocks && !g_bForceStop; ++b) {
+        block.Clear();
+        for (int k = 0; k < g_nPerSend; ++k) {
+            block.TakeStep(g_nX);
+            g_nX += PRT_POINT;
+            if (g_nX > kThermalLines - 1 - 5 * PRT_POINT) {
+                resetdraw_split(g_nX);
+                g_nX = 0;
+            }
+        }
+        if (block.Send() != 0) {
+            CART_LOG("OK_PRINT_NEXT error\n");
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// The rhythm page of a live recording (frames arrive while it prints) or,
+// with review, of a stored case loaded whole into the task.
+int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
 {
     const int n = std::clamp(lines, 2, kMaxStrips);
     const int lead = std::clamp(task->rhythmLead, 0, kPrintLeads - 1);
-    const int step = 800 / (2 * n);
+    const int step = (review ? kThermalDots : 800) / (2 * n);
     int16_t centres[kPrintLeads] = {};
     int16_t labels[kPrintLeads] = {};
     for (int k = 0; k < n; ++k) {
@@ -79,7 +112,12 @@ int PrintRhythm(PrintTask* task, int lines, uint8_t* bitmap)
     int gain = task->gain;
     if (g_Settings.printarrange == 0) {
         int16_t all[2 * kPrintLeads] = {};
-        RecentAmplitudes(all);
+        if (review) {
+            std::lock_guard<std::mutex> lock(g_FrameLock);
+            FillAmplitudes(task->frames, std::min(task->nBufDots.load(), 3001), all);
+        } else {
+            RecentAmplitudes(all);
+        }
         const int position = ChannelPagePosition(lead);
         int16_t strips[2 * kPrintLeads] = {};
         for (int k = 0; k < n; ++k) {
@@ -101,8 +139,18 @@ int PrintRhythm(PrintTask* task, int lines, uint8_t* bitmap)
     const char* rhythmWord = UiText(TextGroup::PrintedReport, "RHYTHM");
     top = std::string(*rhythmWord ? rhythmWord : "RHYTHM") + " " +
           PrintLeadName(ChannelPagePosition(lead), task->additionalLeads) + " " + GainText(gain);
-    if (g_Settings.demo == 1 && task->speed >= 2)
+    if (review) {
+        const std::string gainText = GainText(gain);
+        top = "RHYTHM  " + std::string(PrintLeadName(ChannelPagePosition(lead), task->additionalLeads)) +
+              (gainText.empty() ? "" : "  " + gainText);
+        CART_LOG("chTop:%s\n", top.c_str());
+        std::string unused;
+        PrintLabel(&unused, &bottom, &filter, gain, task->speed, kLabelAuto,
+                   task->storedFilterCode != 0 ? task->storedFilterCode : 10, 0);
+        bottom = ReviewSpeedText(task->speed) + "REVIEW " + filter;
+    } else if (g_Settings.demo == 1 && task->speed >= 2) {
         top += " DEMO";
+    }
     int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
     DrawPrintText(top, 0, PRT_POINT);
     for (int k = 0; k < n; ++k) {
@@ -118,17 +166,21 @@ int PrintRhythm(PrintTask* task, int lines, uint8_t* bitmap)
     int waits = 0;
     bool skipNext = false;
     const int older = (n - 1) * task->nSubDots;
-    for (int t = 0;;) {
+    // A stored case prints whole lines; samples past its end stay blank.
+    const int end = review ? older + task->nSubDots : 0;
+    for (int t = review ? older : 0;;) {
         if (printabort)
             return g_bForceStop ? 2 : 0;
         if (g_bForceStop)
             return 2;
-        if (t >= task->nDots) {
+        if (review ? t >= end : t >= task->nDots) {
             if (FinishRhythmPage(block, SIGNAL_LEN + g_dot * bottomWidth) != 0)
+                return 1;
+            if (review && FeedRhythmTail(block, task->speed) != 0)
                 return 1;
             return g_bForceStop ? 2 : 0;
         }
-        if (t >= task->nBufDots) {
+        if (!review && t >= task->nBufDots) {
             if (++waits > kFrameWaits) {
                 PostPrinterState(kPrinterNoAnswer);
                 return 1;
@@ -150,6 +202,8 @@ int PrintRhythm(PrintTask* task, int lines, uint8_t* bitmap)
             std::lock_guard<std::mutex> lock(g_FrameLock);
             for (int k = 0; k < n && task->frames; ++k) {
                 const int f = t - (n - 1 - k) * task->nSubDots;
+                if (f >= task->nBufDots)
+                    continue;
                 values[k] = task->frames[f].lead[lead];
                 paces[k] = task->paceSwitch && task->pace ? task->pace[f] : 0;
                 offs[k] = task->leadOff ? task->leadOff[f] : 0;
@@ -159,7 +213,12 @@ int PrintRhythm(PrintTask* task, int lines, uint8_t* bitmap)
         }
         const bool resampled = GetPrintLeadSample(values, t, task->paceSwitch ? &stepPace : nullptr) == 1;
         bool print = resampled || stepPace;
-        if (skipNext) {
+        if (review) {
+            if (print && (task->speed == 0 || task->speed == 2) && ++slow % 5 == 0) {
+                slow = 0;
+                print = stepPace != 0;
+            }
+        } else if (skipNext) {
             print = false;
             skipNext = false;
         } else if (print && (task->speed == 0 || task->speed == 2)) {
@@ -188,4 +247,18 @@ int PrintRhythm(PrintTask* task, int lines, uint8_t* bitmap)
             bottomWidth = 0;
         }
     }
+}
+
+} // namespace
+
+int PrintRhythm(PrintTask* task, int lines, uint8_t* bitmap)
+{
+    return RhythmPage(task, lines, bitmap, false);
+}
+
+int PrintFileRhythm(PrintTask* task, uint8_t* bitmap)
+{
+    const int lines = 16 - std::clamp(task->nStyle, 9, 14);
+    CART_LOG("rhythm page: %d lines of %d samples\n", lines, task->nSubDots);
+    return RhythmPage(task, lines, bitmap, true);
 }

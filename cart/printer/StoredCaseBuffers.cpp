@@ -125,3 +125,48 @@ bool LoadStoredCaseIntoTask(const std::string& basePath, int requested, bool add
     g_nPrintStart = span.start;
     return true;
 }
+
+bool ExtendStoredCaseFrames(const std::string& basePath, int extra, bool additionalLeads, PrintTask* task)
+{
+    if (extra <= 0 || !task->frames)
+        return true;
+    const int loaded = task->nBufDots;
+    const size_t count = static_cast<size_t>(loaded) + static_cast<size_t>(extra);
+    auto* frames = static_cast<PrintFrame*>(std::calloc(count, sizeof(PrintFrame)));
+    auto* paceBytes = static_cast<uint8_t*>(std::calloc(count, 1));
+    auto* lostWords = static_cast<uint16_t*>(std::calloc(count, 2));
+    auto* overWords = static_cast<uint16_t*>(std::calloc(count, 2));
+    if (!frames || !paceBytes || !lostWords || !overWords) {
+        std::free(frames);
+        std::free(paceBytes);
+        std::free(lostWords);
+        std::free(overWords);
+        return false;
+    }
+    const std::string recording = basePath + (additionalLeads ? ".recg" : ".ecg");
+    const long records = EntriesOf(recording, 24);
+    PrintSpan further;
+    further.start = g_nPrintStart + loaded;
+    further.length = static_cast<int>(std::clamp<long>(records - further.start, 0, extra));
+    if (further.length > 0 && !ReadSpan(recording, frames + loaded, 24, further))
+        std::memset(frames + loaded, 0, static_cast<size_t>(extra) * sizeof(PrintFrame));
+    std::lock_guard<std::mutex> lock(g_FrameLock);
+    std::memcpy(frames, task->frames, static_cast<size_t>(loaded) * sizeof(PrintFrame));
+    if (task->pace)
+        std::memcpy(paceBytes, task->pace, static_cast<size_t>(loaded));
+    if (task->leadOff)
+        std::memcpy(lostWords, task->leadOff, static_cast<size_t>(loaded) * 2);
+    if (task->overload)
+        std::memcpy(overWords, task->overload, static_cast<size_t>(loaded) * 2);
+    std::free(task->frames);
+    std::free(task->pace);
+    std::free(task->leadOff);
+    std::free(task->overload);
+    task->frames = frames;
+    task->pace = paceBytes;
+    task->leadOff = lostWords;
+    task->overload = overWords;
+    task->nDots = static_cast<int>(count);
+    task->nBufDots = static_cast<int>(count);
+    return true;
+}

@@ -19,6 +19,13 @@ int PrintAuto(PrintTask* task, int cols, uint8_t* bitmap);
 int PrintAuto_Additional(PrintTask* task, int cols, uint8_t* bitmap);
 // 2 to 7 strips of the rhythm lead, oldest at the top.
 int PrintRhythm(PrintTask* task, int lines, uint8_t* bitmap);
+// Stored cases, loaded into the task from g_nPrintStart on: the rhythm
+// page of nStyle 9..14 (16 - nStyle lines of nSubDots samples, one after
+// the other in time), and the column layouts without and with the rhythm
+// strip.
+int PrintFileRhythm(PrintTask* task, uint8_t* bitmap);
+int PrintFileAuto(PrintTask* task, int cols, uint8_t* bitmap);
+int PrintFileAuto_Additional(PrintTask* task, int cols, uint8_t* bitmap);
 // The average beats of the 12 leads in 2, 3 or 4 columns.
 int PrintAverageQrs(PrintTask* task, int cols, int marks, uint8_t* bitmap);
 // The same page from a given analysis file (the layout reads nothing else

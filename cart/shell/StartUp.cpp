@@ -261,6 +261,7 @@ int RunStartUp(int argc, const char* const* argv)
     const std::string pushed = CartProgramFile("res-color/btnpushed.bmp");
     LoadButtonSkins(normal.c_str(), pushed.c_str(), normal.c_str());
     SetKeySound(g_Settings.keysound);
+    SetAcquisitionBoardCommand([](int code) { SendToKeyBoard(code); });
     return 0;
 }
 
@@ -278,6 +279,7 @@ void RunShutDown()
     StopChargeAnimation();
     StopMonitorUSBThread();
     SetUsbDiskHooks({});
+    SetAcquisitionBoardCommand({});
     SendToKeyBoard(kBoardSwitchOff);
     ShellSleepMs(500);
     PostQuitMessage(HWND_DESKTOP);

@@ -135,4 +135,51 @@ TEST(SampleThread1298, RateAndPaceMarksThroughThePipeline)
     std::system((std::string("rm -rf ") + pattern).c_str());
 }
 
+TEST(SampleThread1298, EachBeatBeepsOnceWhenTheSoundIsOn)
+{
+    for (const bool sound : {true, false}) {
+        char pattern[] = "/tmp/sampleBeepXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        auto sampler = std::make_unique<CSampleThread>();
+        AcquisitionOptions options;
+        options.boardKind = 1;
+        options.reviewFolder = std::string(pattern) + "/";
+        options.heartSound = sound;
+        std::vector<int> commands;
+        options.boardCommand = [&commands](int code) { commands.push_back(code); };
+        sampler->Reset(options);
+        g_nFilterSwitch = 4;
+        for (int n = 0; n < 20000; ++n) {
+            bool pace = false;
+            sampler->ProcessRaw(Frame1298(n, pace), 0, 0);
+            DisplayEntry entry;
+            while (sampler->Display().Pop(entry)) {
+            }
+        }
+        std::system((std::string("rm -rf ") + pattern).c_str());
+        if (!sound) {
+            EXPECT_TRUE(commands.empty());
+            continue;
+        }
+        // 75 beats a minute; the beeps start with the output after the
+        // settling time (about 15 s of output left).
+        EXPECT_GE(commands.size(), 17u);
+        EXPECT_LE(commands.size(), 20u);
+        for (int code : commands)
+            EXPECT_EQ(code, 4);
+    }
+}
+
+TEST(HeartRateAlarm, OnlyAMeasuredRateOutsideTheLimits)
+{
+    struct Case {
+        int rate, tachycardia, bradycardia;
+        bool alarms;
+    };
+    const Case cases[] = {{29, 25, 20, false},  {30, 25, 20, true},    {-100, 100, 60, false}, {80, 100, 60, false},
+                          {101, 100, 60, true}, {100, 100, 60, false}, {59, 100, 60, true},    {60, 100, 60, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(HeartRateAlarms(c.rate, c.tachycardia, c.bradycardia), c.alarms) << c.rate;
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "cart/gui/tests/GuiFixture.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/RecorderLink.h"
+#include "cart/printer/StoredCaseBuffers.h"
 
 #include <chrono>
 #include <filesystem>
@@ -205,6 +206,43 @@ TEST_F(ArchiveScreensTest, PrintOnTheReviewScreenPrintsTheStoredCase)
     driver.join();
     SetPaperCapture(nullptr);
     EXPECT_GT(paper.size() / 104, 2000u) << "the waves of the stored case";
+}
+
+TEST_F(ArchiveScreensTest, PositionCommandsSetThePrintStart)
+{
+    cartsynth::Options options;
+    options.duration_ms = 20000;
+    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
+    ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(options), folder.Program("archive/20240101100000")));
+    std::snprintf(g_Patient.szID, sizeof g_Patient.szID, "20240101100000");
+    g_nPrintStart = 7000; // left by an earlier review
+    std::vector<int> seen;
+    std::thread driver([&seen] {
+        if (WaitActive("Review")) {
+            auto settle = [&seen] {
+                std::this_thread::sleep_for(150ms);
+                seen.push_back(g_nPrintStart);
+            };
+            settle();
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF00E, 0); // >>
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF00E, 0);
+            settle();
+            PostMessage(GetActiveWindow(), MSG_KEYUP, 44, 0); // the shown window only
+            settle();
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF014, 0); // last second
+            settle();
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF00D, 0); // <<
+            settle();
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF013, 0); // first second
+            settle();
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 1, 0);
+        } else {
+            ADD_FAILURE() << "no review screen";
+        }
+    });
+    EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
+    driver.join();
+    EXPECT_EQ(seen, (std::vector<int> {0, 2000, 2000, 19000, 18000, 0}));
 }
 
 TEST(ReviewStateTest, PositionsStayInsideTheRecord)

@@ -267,4 +267,46 @@ TEST(EcgBoard, TenSecondRecordingBecomesACaseWithTheSentSamples)
     std::system(("rm -rf " + root).c_str());
 }
 
+TEST(EcgBoard, ALost1298BoardIsOpenedAndStartedAgain)
+{
+    char pattern[] = "/tmp/ecglostXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    CEcgBoardSimulator board;
+    board.Use1298(19, 7, 11);
+    board.Start();
+    CSampleThread sampler;
+    AcquisitionOptions options;
+    options.boardKind = 1;
+    options.blinAds1298 = 1;
+    options.source = board.SlavePath();
+    options.reviewFolder = std::string(pattern) + "/";
+    std::mutex lock;
+    std::vector<int> statuses;
+    ASSERT_TRUE(sampler.Start(options, [&](unsigned message, uintptr_t w, intptr_t) {
+        if (message == MSG_GATHER_STATUS) {
+            std::lock_guard<std::mutex> guard(lock);
+            statuses.push_back(int(w));
+        }
+    }));
+    std::this_thread::sleep_for(500ms);
+    board.SetCut(true); // the board falls silent as after a reset
+    std::this_thread::sleep_for(1500ms);
+    board.SetCut(false);
+    std::this_thread::sleep_for(700ms);
+    sampler.Stop();
+    board.Stop();
+    const std::vector<uint8_t> commands = board.Commands();
+    const std::vector<uint8_t> start = {0x90, 0x01};
+    int starts = 0;
+    for (auto at = commands.begin();
+         (at = std::search(at, commands.end(), start.begin(), start.end())) != commands.end(); ++at)
+        ++starts;
+    EXPECT_GE(starts, 2) << "started again after the silence";
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.front(), 5);
+    EXPECT_EQ(statuses.back(), 0) << "frames flow again";
+    std::system((std::string("rm -rf ") + pattern).c_str());
+}
+
 } // namespace

@@ -5,10 +5,17 @@
 #include "cart/printer/PrintThreads.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/StoredCaseBuffers.h"
+#include "cart/printer/UsbPrintPage.h"
 #include "support/TestPages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <chrono>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -103,6 +110,63 @@ TEST(StoredCaseThread, NoUsbPrinterEndsTheJob)
     g_Settings = saved;
     ResetCartPaths();
     EXPECT_EQ(states, (std::vector<int> {kPrinterPrinting, kPrinterReady, kPrinterNoUsbPrinter}));
+    EXPECT_EQ(printerfree.load(), 1);
+}
+
+TEST(LiveRecordingOnUsbPrinter, TheSavedCaseGoesToTheUsbPage)
+{
+    TempFolder folder;
+    const DeviceSettings saved = g_Settings;
+    std::filesystem::create_directories(folder.File("archive"));
+    SetCartPath(CartPathId::ProgramDir, folder.Path() + "/");
+    SetCartPath(CartPathId::RuntimeDir, folder.File("run"));
+    SetCartPath(CartPathId::UsbPrinter, folder.File("lp0"));
+    SetCartPath(CartPathId::UsbPrinterDeviceId, folder.File("ieee1284_id"));
+    std::ofstream(folder.File("lp0")).flush();
+    std::ofstream(folder.File("ieee1284_id")) << "MFG:HP;CMD:PJL,PCL;MDL:HP LaserJet Professional M203d;CLS:PRINTER;\n";
+    g_Settings.printdevice = 1;
+    g_Settings.storagedevice = 0;
+    std::vector<int> states;
+    std::mutex lock;
+    SetPrinterStateSink([&](int state) {
+        std::lock_guard<std::mutex> guard(lock);
+        states.push_back(state);
+    });
+    PrintTask task;
+    task.kind = kPrintAuto;
+    task.nStyle = 1;
+    task.speed = 4;
+    task.gain = 2;
+    task.nSubDots = 3000;
+    task.nDots = 3000;
+    std::strcpy(task.szID, "20260101120000");
+    printerfree = 0;
+    std::thread job([&task] { PrintAutoThread(&task); });
+    // The sampling thread's part: the recording arrives, buffering ends.
+    for (int wait = 0; wait < 400 && !task.buffering; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        std::lock_guard<std::mutex> guard(g_FrameLock);
+        ASSERT_NE(task.frames, nullptr);
+        for (int i = 0; i < 3000; ++i)
+            for (int lead = 0; lead < 12; ++lead)
+                task.frames[i].lead[lead] = static_cast<int16_t>((i % 800 < 40) ? 400 : 0);
+        task.nBufDots = 3000;
+        task.buffering = 0;
+    }
+    job.join();
+    SetPrinterStateSink(nullptr);
+    g_Settings = saved;
+    ResetCartPaths();
+    EXPECT_EQ(std::filesystem::file_size(folder.File("archive/20260101120000.ecg")), 3000u * 24u);
+    EXPECT_GT(std::filesystem::file_size(folder.File("lp0")), 1000u) << "the page reached the printer";
+    std::string seen;
+    for (int state : states)
+        seen += std::to_string(state) + " ";
+    const auto kept = std::find(states.begin(), states.end(), kPrinterCaseKept);
+    ASSERT_NE(kept, states.end()) << seen;
+    EXPECT_NE(std::find(kept, states.end(), kPrinterUsbPageSent), states.end()) << seen;
+    EXPECT_EQ(states.back(), kPrinterReady) << seen;
     EXPECT_EQ(printerfree.load(), 1);
 }
 
