@@ -167,7 +167,7 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
 
     // The measurement XML is the case XML, brought up to date and copied.
     const std::string infoPath = ReviewFileName(settings.saveFolder, stamp, namePart, hisId, "_info.xml");
-    if (ExportDataXml(caseXml, info, report.data.conclusion, nullptr, nullptr, nullptr) == 1) {
+    if (!caseXml.empty() && ExportDataXml(caseXml, info, report.data.conclusion, nullptr, nullptr, nullptr) == 1) {
         std::error_code ec;
         std::filesystem::copy_file(caseXml, infoPath, std::filesystem::copy_options::overwrite_existing, ec);
         if (!ec)
@@ -175,7 +175,8 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
     }
     if (settings.writeAecg && !settings.samplePath.empty()) {
         const std::string data = ReviewFileName(settings.saveFolder, stamp, namePart, hisId, "_data.xml");
-        if (ExportAecgXml(settings.samplePath, data, info, 0, report.data.channels, settings.byteOffset) == 1)
+        if (ExportAecgXml(settings.samplePath, data, info, kAecgWilsonLeads, report.data.channels,
+                          settings.byteOffset) == 1)
             outcome.dataXml = data;
     }
     return true;

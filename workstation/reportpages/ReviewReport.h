@@ -73,7 +73,8 @@ std::string ReviewFileName(const std::string& folder, const std::string& stamp, 
                            const std::string& hisId, const std::string& tail);
 
 // Writes the report file and, beside it, the measurement XML (from the case
-// XML `caseXml`, which is updated) and the aECG file when asked. Results:
+// XML `caseXml`, which is updated; none when it is empty) and the aECG file
+// when asked. Results:
 // false with the reason when no report file results (nothing is drawn once
 // the file cannot be opened; no XML is written then).
 bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings& settings, const std::string& caseXml,

@@ -87,6 +87,8 @@ TEST(ReviewReportFiles, PdfAndPicturesWithTheirXml)
     settings.saveFolder = folder.File("reports/deep");
     settings.stamp = "20261213210000000";
     settings.fileSaveName = 1;
+    settings.writeAecg = true;
+    settings.samplePath = MakeCasePaths(caseFolder).filtered[0];
     struct Route {
         int type;
         const char* tail;
@@ -100,6 +102,7 @@ TEST(ReviewReportFiles, PdfAndPicturesWithTheirXml)
         EXPECT_TRUE(fs::exists(outcome.report));
         EXPECT_EQ(outcome.infoXml, settings.saveFolder + "/20261213210000000_H1__info.xml");
         EXPECT_TRUE(fs::exists(outcome.infoXml));
+        EXPECT_EQ(outcome.dataXml, settings.saveFolder + "/20261213210000000_H1__data.xml");
     }
     EXPECT_EQ(CheckedPdfPageCount(settings.saveFolder + "/20261213210000000_H1__ECG.pdf"), 1);
     settings.smallBk = false;

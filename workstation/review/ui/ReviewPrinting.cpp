@@ -1,5 +1,6 @@
 #include "workstation/review/ui/ReviewPrinting.h"
 
+#include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/core/ui/CMainFrame.h"
 #include "workstation/core/ui/CQuillon2App.h"
@@ -53,10 +54,12 @@ void WriteReportFile(CQuillon2App& app, const ReviewReport& report, const std::s
     settings.writeAecg = Store::CreateaEcg != 0;
     settings.samplePath = g_casePaths.filtered[0];
     settings.byteOffset = static_cast<int64_t>(pane.GetWavePane()->GetStartOffset());
-    const std::string caseId = report.data.patient.CaseID;
+    // The case XML is named by the case ID, which must stay a plain name.
+    const std::string xmlName = report.data.patient.CaseID + ".xml";
+    const std::string caseXml = IsPlainFileName(xmlName) ? caseFolder + "/" + xmlName : std::string();
     ReviewFileOutcome outcome;
     std::string error;
-    if (WriteReviewReportFile(report, settings, caseFolder + "/" + caseId + ".xml", outcome, error)) {
+    if (WriteReviewReportFile(report, settings, caseXml, outcome, error)) {
         WriteLog("review: report file " + outcome.report);
         ShowStatus(app, TextOr("IDS_TXT_PRINTSUCCEED", "The report was made."));
     } else {
