@@ -2,7 +2,7 @@
 
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
-#include "workstation/core/ui/CMainFrame.h"
+#include "workstation/core/UserMessages.h"
 #include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/PrinterChoice.h"
@@ -31,11 +31,33 @@ wxString TextOr(const char* key, const char* english)
     return text.IsEmpty() ? wxString::FromUTF8(english) : text;
 }
 
-void ShowStatus(CQuillon2App& app, const wxString& text)
-{
-    if (CMainFrame* frame = app.GetMainFrame())
-        frame->SetStatusText(text, kPaneMessage);
-}
+// The main window's bar through a report: shown 0..5, then 1, the text, 2;
+// 3 before drawing, 4 after the file, 5 when it exists; the final text,
+// 0 and hidden.
+class ReportProgress {
+public:
+    ReportProgress()
+    {
+        PostStatusProgress(kProgressShow, 1);
+        PostStatusProgress(kProgressRange, MakeProgressRange(0, 5));
+        PostStatusProgress(kProgressSetPos, 1);
+        PostStatusText(TextOr("IDS_TXT_PRINT", "Printing...").utf8_string());
+        PostStatusProgress(kProgressSetPos, 2);
+        PostStatusProgress(kProgressSetPos, 3);
+    }
+    void FileMade(bool exists)
+    {
+        PostStatusProgress(kProgressSetPos, 4);
+        if (exists)
+            PostStatusProgress(kProgressSetPos, 5);
+    }
+    void End(const wxString& text)
+    {
+        PostStatusText(text.utf8_string());
+        PostStatusProgress(kProgressSetPos, 0);
+        PostStatusProgress(kProgressShow, 0);
+    }
+};
 
 std::string CurrentCaseFolder()
 {
@@ -43,8 +65,7 @@ std::string CurrentCaseFolder()
 }
 
 // The report file of the report folder, when the settings ask for it.
-void WriteReportFile(CQuillon2App& app, const ReviewReport& report, const std::string& caseFolder,
-                     const CChanView& pane)
+void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, const CChanView& pane)
 {
     ReviewFileSettings settings;
     settings.saveFolder = Store::PrintSavePath;
@@ -59,12 +80,15 @@ void WriteReportFile(CQuillon2App& app, const ReviewReport& report, const std::s
     const std::string caseXml = IsPlainFileName(xmlName) ? caseFolder + "/" + xmlName : std::string();
     ReviewFileOutcome outcome;
     std::string error;
-    if (WriteReviewReportFile(report, settings, caseXml, outcome, error)) {
+    ReportProgress progress;
+    const bool made = WriteReviewReportFile(report, settings, caseXml, outcome, error);
+    progress.FileMade(made);
+    if (made) {
         WriteLog("review: report file " + outcome.report);
-        ShowStatus(app, TextOr("IDS_TXT_PRINTSUCCEED", "The report was made."));
+        progress.End(TextOr("IDS_TXT_PRINTSUCCEED", "The report was made."));
     } else {
         WriteLog("review: no report file: " + error);
-        ShowStatus(app, TextOr("IDS_TXT_PRINTERROR", "The report could not be made."));
+        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made."));
     }
 }
 
@@ -82,7 +106,7 @@ void Print(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const
     WriteLog("OnFilePrint in");
     if (Store::NoPaper != 0) {
         if (Store::PrintPic != 0)
-            WriteReportFile(app, report, caseFolder, pane);
+            WriteReportFile(report, caseFolder, pane);
         WriteLog("OnFilePrint out");
         return;
     }
@@ -100,7 +124,7 @@ void Print(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const
                          wxString::FromUTF8(error),
                      "Corvella", wxOK | wxICON_ERROR, &pane);
     } else if (Store::PrintPic != 0) {
-        WriteReportFile(app, report, caseFolder, pane);
+        WriteReportFile(report, caseFolder, pane);
     }
     WriteLog("OnFilePrint out");
 }
@@ -116,9 +140,12 @@ void Send(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const 
     const bool single = Store::SingleReport != 0;
     ReviewSendOutcome outcome;
     std::string error;
-    if (!MakeReviewPdfReport(report, caseFolder, single, outcome, error)) {
+    ReportProgress progress;
+    const bool made = MakeReviewPdfReport(report, caseFolder, single, outcome, error);
+    progress.FileMade(made);
+    if (!made) {
         WriteLog("review: the PDF report was not made: " + error);
-        ShowStatus(app, TextOr("IDS_TXT_PRINTERROR", "The report could not be made."));
+        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made."));
         wxMessageBox(TextOr("IDS_TXT_460", "The PDF report could not be made."), "Corvella", wxOK | wxICON_ERROR,
                      &pane);
         return;
@@ -145,7 +172,7 @@ void Send(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const 
         status += "   " + why;
         wxMessageBox(why, "Corvella", wxOK | wxICON_INFORMATION, &pane);
     }
-    ShowStatus(app, status);
+    progress.End(status);
 }
 
 } // namespace
