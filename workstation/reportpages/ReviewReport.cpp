@@ -1,8 +1,12 @@
 #include "workstation/reportpages/ReviewReport.h"
 
 #include "platform/IniFile.h"
+#include "workstation/casestore/CaseInfoXml.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/interchange/AecgExport.h"
+#include "workstation/interchange/CaseInfoExport.h"
 #include "workstation/report/CPrinterDC.h"
+#include "workstation/report/CRasterSurface.h"
 #include "workstation/report/PrinterQueue.h"
 #include "workstation/report/ReportExportSupport.h"
 #include "workstation/reportpages/CPrint.h"
@@ -13,29 +17,118 @@
 
 namespace {
 
-bool LoadCase(const ReviewReportCase& rcase, EcgPageData& data, std::string& error)
+const char* PictureExtension(int picType)
 {
-    if (!LoadEcgPageData(rcase.caseFolder, rcase.leads, data, error))
-        return false;
-    if (!rcase.info.CaseID.empty())
-        data.patient = rcase.info;
-    return true;
+    switch (picType) {
+    case 0:
+        return ".pdf";
+    case 1:
+        return ".jpg";
+    case 2:
+        return ".bmp";
+    case 3:
+        return ".png";
+    default:
+        return nullptr;
+    }
 }
 
-// The page of the review's report files in 1/600 inch.
-ReportRect ReviewPage(int paper)
+void RemoveQuietly(const std::string& path)
 {
-    return paper == 0 ? ReportRect {0, 0, 4950, 7008} : ReportRect {0, 0, 4283, 6058};
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
 }
 
 } // namespace
 
-bool WriteReviewReportFile(const ReviewReportCase& rcase, const ReviewReportFileSettings& settings, std::string& path,
-                           std::string& error)
+bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, std::string& error)
 {
-    static const char* const kExtensions[4] = {".pdf", ".jpg", ".bmp", ".png"};
-    if (settings.picRptType < 0 || settings.picRptType > 3) {
-        error = "no report file type chosen";
+    report = {};
+    if (!LoadEcgPageData(source.caseFolder, source.leads, report.data, error))
+        return false;
+    if (!source.info.CaseID.empty())
+        report.data.patient = source.info;
+    if (source.useConclusion)
+        report.data.conclusion = source.conclusion;
+    report.options.speedIndex = source.speedIndex;
+    report.options.gain = source.gain;
+    report.options.startFrame = std::max(0, source.startFrame);
+    report.paper = source.paper;
+    return true;
+}
+
+ReportRect ReviewPageRect(int paper)
+{
+    return paper != 0 ? ReportRect {0, 0, 4283, 6058} : ReportRect {0, 0, 4950, 7008};
+}
+
+RgbImage DrawReviewPreview(const ReviewReport& report, int scale)
+{
+    const ReportRect page = ReviewPageRect(report.paper);
+    scale = std::max(1, scale);
+    EcgPageLayout layout;
+    return DrawEcgReportPicture(report.data, report.options, page, page.Width() / scale, page.Height() / scale, layout);
+}
+
+bool ReviewConclusionFits(const ReviewReport& report)
+{
+    const ReportRect page = ReviewPageRect(report.paper);
+    CRasterSurface dc;
+    if (!dc.Create(page.Width() / 5, page.Height() / 5))
+        return true;
+    dc.SetMapMode(kMapIsotropic);
+    dc.SetWindowExt(page.Width(), page.Height());
+    dc.SetViewportExt(dc.Width(), dc.Height());
+    CPrint<CReportDC> renderer;
+    return renderer.ConclusionFits(&dc, page, report.data, report.options);
+}
+
+bool PrintReviewReport(const ReviewReport& report, const std::string& printer, const std::string& title, int& jobId,
+                       std::string& error)
+{
+    jobId = 0;
+    std::string name = printer;
+    if (name.empty() && !DefaultPrinterName(name)) {
+        error = "no printer is installed";
+        return false;
+    }
+    CPrinterDC dc(name);
+    dc.SetPaper(report.paper != 0 ? 2 : 0);
+    if (!dc.StartDoc(title)) {
+        error = "the print file cannot be made";
+        return false;
+    }
+    dc.StartPage();
+    CPrint<CReportDC> renderer;
+    renderer.DrawEcgPage(&dc, EcgPageRect(report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4), report.data,
+                         report.options);
+    dc.EndPage();
+    if (!dc.EndDoc()) {
+        error = dc.LastError();
+        return false;
+    }
+    jobId = dc.JobId();
+    return true;
+}
+
+std::string ReviewFileName(const std::string& folder, const std::string& stamp, const std::string& namePart,
+                           const std::string& hisId, const std::string& tail)
+{
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base + "/" + QuickPrintSafePart(stamp) + "_" + QuickPrintSafePart(namePart) + "_" +
+           QuickPrintSafePart(hisId) + QuickPrintSafePart(tail.substr(0, tail.find('.'))) +
+           (tail.find('.') == std::string::npos ? std::string() : tail.substr(tail.find('.')));
+}
+
+bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings& settings, const std::string& caseXml,
+                           ReviewFileOutcome& outcome, std::string& error)
+{
+    outcome = {};
+    const char* extension = PictureExtension(settings.picType);
+    if (extension == nullptr) {
+        error = "no report file of this type";
         return false;
     }
     if (settings.saveFolder.empty()) {
@@ -44,85 +137,78 @@ bool WriteReviewReportFile(const ReviewReportCase& rcase, const ReviewReportFile
     }
     if (!DirectoryExists(settings.saveFolder))
         MakeDirectoryPath(settings.saveFolder);
-    EcgPageData data;
-    if (!LoadCase(rcase, data, error))
-        return false;
-    const std::string stamp = settings.stamp.empty() ? QuickPrintStamp() : settings.stamp;
-    const std::string namePart = settings.fileSaveName == 0   ? rcase.info.CaseID
-                                 : settings.fileSaveName == 1 ? rcase.info.CaseHistoryID
+    const std::string hisId = GetCaseIdFromXml(caseXml);
+    const CASE_INFO& info = report.data.patient;
+    const std::string namePart = settings.fileSaveName == 0   ? info.CaseID
+                                 : settings.fileSaveName == 1 ? info.CaseHistoryID
                                                               : std::string();
-    std::string folder = settings.saveFolder;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    path = folder + "/" + QuickPrintSafePart(stamp) + "_" + QuickPrintSafePart(namePart) + "_" +
-           QuickPrintSafePart(rcase.xmlId) + "_ECG" + kExtensions[settings.picRptType];
-    if (settings.picRptType == 0) {
+    const std::string stamp = settings.stamp.empty() ? QuickPrintStamp() : settings.stamp;
+    const std::string path =
+        ReviewFileName(settings.saveFolder, stamp, namePart, hisId, std::string("_ECG") + extension);
+    bool written = false;
+    if (settings.picType == 0) {
         EcgReportFile file;
-        file.paper = settings.paper == 0 ? EcgPaper::A4 : EcgPaper::B5;
+        file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
         EcgPageLayout layout;
-        return WriteEcgReportPdf(data, rcase.options, file, path, layout, error);
+        written = WriteEcgReportPdf(report.data, report.options, file, path, layout, error);
+    } else {
+        const ReportRect page = ReviewPageRect(report.paper);
+        const int divisor = settings.smallBk ? 2 : 5;
+        written = WriteEcgReportPicture(report.data, report.options, page, page.Width() / divisor,
+                                        page.Height() / divisor, path, error);
     }
-    const ReportRect page = ReviewPage(settings.paper);
-    const int divisor = settings.smallBk ? 2 : 5;
-    return WriteEcgReportPicture(data, rcase.options, page, page.Width() / divisor, page.Height() / divisor, path,
-                                 error);
+    if (!written || !PathExists(path)) {
+        RemoveQuietly(path);
+        if (error.empty())
+            error = "cannot write " + path;
+        return false;
+    }
+    outcome.report = path;
+
+    // The measurement XML is the case XML, brought up to date and copied.
+    const std::string infoPath = ReviewFileName(settings.saveFolder, stamp, namePart, hisId, "_info.xml");
+    if (!caseXml.empty() && ExportDataXml(caseXml, info, report.data.conclusion, nullptr, nullptr, nullptr) == 1) {
+        std::error_code ec;
+        std::filesystem::copy_file(caseXml, infoPath, std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ec)
+            outcome.infoXml = infoPath;
+    }
+    if (settings.writeAecg && !settings.samplePath.empty()) {
+        const std::string data = ReviewFileName(settings.saveFolder, stamp, namePart, hisId, "_data.xml");
+        if (ExportAecgXml(settings.samplePath, data, info, kAecgWilsonLeads, report.data.channels,
+                          settings.byteOffset) == 1)
+            outcome.dataXml = data;
+    }
+    return true;
 }
 
 int ReviewReportCount(const std::string& caseFolder)
 {
-    const CIniFile ini(caseFolder + "/Rptlog.ini");
-    return ini.GetInt("RPT_TYPE_NUM", "ECG", 0);
+    return std::max(0, CIniFile(caseFolder + "/Rptlog.ini").GetInt("RPT_TYPE_NUM", "ECG", 0));
 }
 
-ReviewSendResult SendReviewReport(const ReviewReportCase& rcase, int paper, std::string& pdfPath, std::string& error)
+bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFolder, bool singleReport,
+                         ReviewSendOutcome& outcome, std::string& error)
 {
-    pdfPath = rcase.caseFolder + "/ECG.pdf";
-    std::error_code ec;
-    std::filesystem::remove(pdfPath, ec);
-    EcgPageData data;
-    if (!LoadCase(rcase, data, error))
-        return ReviewSendResult::Failed;
+    outcome = {};
+    const std::string name =
+        singleReport ? std::string("ECG.pdf") : GetReportNameSuffix(report.data.patient, "_ECG.pdf");
+    const std::string path = caseFolder + "/" + (IsPlainFileName(name) ? name : std::string("ECG.pdf"));
+    RemoveQuietly(path);
     EcgReportFile file;
-    file.paper = paper == 0 ? EcgPaper::A4 : EcgPaper::B5;
+    file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
     EcgPageLayout layout;
-    if (!WriteEcgReportPdf(data, rcase.options, file, pdfPath, layout, error))
-        return ReviewSendResult::Failed;
-    CIniFile ini(rcase.caseFolder + "/Rptlog.ini");
-    ini.WriteInt("RPT_TYPE_NUM", "ECG", ini.GetInt("RPT_TYPE_NUM", "ECG", 0) + 1);
-    // No sending channel exists: the report is made and stays in the case
-    // folder, and the caller says that sending is not available.
-    if (!SendReport(pdfPath, std::string(), std::string(), 0, 0)) {
-        error = kSendNotAvailableKey;
-        return ReviewSendResult::NotAvailable;
+    if (!WriteEcgReportPdf(report.data, report.options, file, path, layout, error) || !PathExists(path)) {
+        RemoveQuietly(path);
+        if (error.empty())
+            error = "cannot write " + path;
+        return false;
     }
-    return ReviewSendResult::Sent;
-}
-
-int PrintReviewReport(const ReviewReportCase& rcase, const std::string& printerName, int paper, std::string& error)
-{
-    EcgPageData data;
-    if (!LoadCase(rcase, data, error))
-        return 0;
-    std::string printer = printerName;
-    if (printer.empty() && !DefaultPrinterName(printer)) {
-        error = "no printer is installed";
-        return 0;
-    }
-    CPrinterDC dc(printer);
-    dc.SetPaper(paper == 0 ? 0 : 2);
-    if (!dc.StartDoc(QuickPrintSafePart(rcase.info.CaseID) + " ECG")) {
-        error = "the print file cannot be made";
-        return 0;
-    }
-    dc.StartPage();
-    CPrint<CReportDC> renderer;
-    renderer.DrawEcgPage(&dc,
-                         {0, 0, static_cast<int>(dc.PageWidth() / 0.12f), static_cast<int>(dc.PageHeight() / 0.12f)},
-                         data, rcase.options);
-    dc.EndPage();
-    if (!dc.EndDoc()) {
-        error = dc.LastError();
-        return 0;
-    }
-    return dc.JobId();
+    outcome.pdf = path;
+    // Listed reports count as sent; handed-on ones only when the hand-on
+    // step says so.
+    outcome.sent = singleReport || SendReport(path, std::string(), std::string(), 0, 0);
+    CIniFile log(caseFolder + "/Rptlog.ini");
+    log.WriteInt("RPT_TYPE_NUM", "ECG", ReviewReportCount(caseFolder) + 1);
+    return true;
 }

@@ -14,6 +14,7 @@
 #include "workstation/core/ui/CMainFrame.h"
 #include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/core/ui/LanguageWindows.h"
+#include "workstation/reportpages/LiveStripPrint.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/button.h>
@@ -54,6 +55,37 @@ wxString WText(const char* key, const char* fallback)
 
 const char* const kSpeeds[3] = {"12.5", "25", "50"};
 const char* const kGains[3] = {"5", "10", "20"};
+const int kGainValues[3] = {5, 10, 20};
+
+// A marked strip: `seconds` from `second` on of the analysis copy, as far as
+// the copy reaches. Results: false when nothing of it can be read.
+bool ReadLiveStripAt(const std::string& path, int leads, int second, int seconds, EcgPageData& data, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file || leads <= 0 || leads > 18 || second < 0) {
+        error = "cannot open " + path;
+        return false;
+    }
+    file.seekg(0, std::ios::end);
+    const int64_t frameBytes = 2 * static_cast<int64_t>(leads);
+    const int64_t available = static_cast<int64_t>(file.tellg()) / frameBytes;
+    const int64_t first = static_cast<int64_t>(second) * 1000;
+    const int64_t frames = std::min<int64_t>(static_cast<int64_t>(seconds) * 1000, available - first);
+    if (frames <= 0) {
+        error = "the strip lies beyond the recording";
+        return false;
+    }
+    data.channels = leads;
+    data.frames = static_cast<int>(frames);
+    data.samples.assign(static_cast<size_t>(frames * leads), 2048);
+    file.seekg(first * frameBytes);
+    file.read(reinterpret_cast<char*>(data.samples.data()), static_cast<std::streamsize>(frames * frameBytes));
+    if (file.gcount() != frames * frameBytes) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
 
 // Renders a text white on black and lays it over the layer in its colour,
 // the grey levels as coverage.
@@ -642,7 +674,7 @@ CCollectFView::CCollectFView(wxWindow* parent, CQuillon2App& app)
     m_stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStop(); });
     m_exit->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExit(); });
     m_recordStrip->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRecordStrip(); });
-    m_currentPrint->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_app.TellNotAvailable("current print"); });
+    m_currentPrint->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartStripPrint(0); });
     m_speed->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { OnSpeedChange(e.GetSelection()); });
     m_gain->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { OnGainChange(e.GetSelection()); });
     m_style->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { OnStyleChange(e.GetSelection()); });
@@ -669,6 +701,8 @@ CCollectFView::CCollectFView(wxWindow* parent, CQuillon2App& app)
 
 CCollectFView::~CCollectFView()
 {
+    if (m_stripPrinter)
+        m_stripPrinter->Wait();
     m_clockTimer.Stop();
     m_blinkTimer.Stop();
     m_readyTimer.Stop();
@@ -705,7 +739,7 @@ void CCollectFView::OnTimer(wxTimerEvent& event)
     case 3:
         if (m_view->DataArrived() || m_app.m_deviceModel != "TAVROY") {
             m_readyTimer.Stop();
-            m_start->Enable();
+            m_start->Enable(m_printing == 0);
             if (m_recording != 0)
                 m_stop->Enable();
         }
@@ -720,7 +754,8 @@ void CCollectFView::OnTimer(wxTimerEvent& event)
 
 void CCollectFView::OnStart()
 {
-    if (m_ended || m_exiting)
+    // A restart during a print would throw away the analysis copy it reads.
+    if (m_ended || m_exiting || m_printing != 0)
         return;
     m_speed->Enable();
     m_gain->Enable();
@@ -767,7 +802,7 @@ void CCollectFView::OnStop()
     m_time->SetText(Text("IDS_TXT_270", "Stopped"));
     ShowAlarm(0, false, 0);
     m_readyTimer.Stop();
-    m_start->Enable();
+    m_start->Enable(m_printing == 0);
     m_speed->Disable();
     m_gain->Disable();
     m_style->Disable();
@@ -836,9 +871,8 @@ void CCollectFView::OnStyleChange(int index)
 void CCollectFView::OnRecordStrip()
 {
     if (m_recording != 1) {
-        // Printing a marked strip comes with the report pages.
         if (m_stripMarks.count > 0 && m_stripMarks.printIndex >= 0)
-            m_app.TellNotAvailable("strip print");
+            StartStripPrint(1);
         return;
     }
     const int second = static_cast<int>(m_view->GetDisplayedCount() / 1000);
@@ -977,9 +1011,96 @@ void CCollectFView::OnSampleFull(int lParam)
         m_currentPrint->Disable();
         m_currentPrintAllowed = 0;
     } else if (m_app.m_demoPlayback != 1) {
-        m_currentPrint->Enable();
+        m_currentPrint->Enable(m_printing == 0);
         m_currentPrintAllowed = 1;
     }
+}
+
+bool CCollectFView::StartStripPrint(int mode)
+{
+    if (m_ended || m_exiting || m_printing != 0 || m_leadCount <= 0)
+        return false;
+    if (mode == 0 && m_currentPrintAllowed == 0)
+        return false;
+    if (!m_stripPrinter)
+        m_stripPrinter = std::make_unique<CLiveStripPrinter>();
+    if (m_stripPrinter->Busy())
+        return false;
+    m_stripPrintMode = mode;
+    if (mode == 0)
+        m_printSeconds = LiveStripSeconds(m_speedIndex);
+    const int part = m_part == 1 ? 1 : 0;
+    LiveStripJob job;
+    std::string error;
+    bool read = false;
+    if (mode == 0) {
+        // Only what the analysis copy holds: it may lag the raw file.
+        read = ReadLiveStripTail(g_casePaths.filtered[part], g_casePaths.pace[part], m_leadCount, m_printSeconds,
+                                 job.data, job.pace, error);
+    } else {
+        const int index = m_stripMarks.printIndex;
+        read = index >= 0 && index < m_stripMarks.count &&
+               ReadLiveStripAt(g_casePaths.filtered[part], m_leadCount, m_stripMarks.startSecond[index],
+                               LiveStripSeconds(m_speedIndex), job.data, error);
+    }
+    if (!read || job.data.frames <= 0) {
+        WriteLog("live strip print: " + (error.empty() ? std::string("no samples yet") : error));
+        return false;
+    }
+    job.data.patient = m_app.m_curCase;
+    if (mode == 0)
+        job.data.global.m_nHR = m_lastHeartRate;
+    job.speedIndex = m_speedIndex;
+    job.gain = kGainValues[std::clamp(m_gainIndex, 0, 2)];
+    job.paper = Store::A4 != 0 ? 1 : 0;
+    job.title =
+        m_app.m_curCase.CaseID + " " + m_app.m_curCase.CaseName + " " + Text("IDS_TXT_CURPRINT", "Current Print");
+    job.pdfCopy = m_stripPdfCopy;
+    // The thread reports through the window's own queue; the form waits for
+    // the thread before it goes, so the queued end never finds it gone.
+    const bool started =
+        m_stripPrinter->Start(std::move(job), [this](LiveStripResult result, const std::string& detail) {
+            CallAfter([this, result, detail] { OnStripPrintDone(static_cast<int>(result), detail); });
+        });
+    if (!started)
+        return false;
+    m_printing = 1;
+    m_start->Disable();
+    m_exit->Disable();
+    m_currentPrint->Disable();
+    m_recordStrip->Disable();
+    return true;
+}
+
+void CCollectFView::OnStripPrintDone(int result, const std::string& detail)
+{
+    if (m_printing == 0)
+        return;
+    m_printing = 0;
+    ++m_printsDone;
+    switch (static_cast<LiveStripResult>(result)) {
+    case LiveStripResult::NoPrinter:
+        m_lastPrintMessage = Text("IDS_TXT_CHECK", "No printer is installed.");
+        WriteLog("live strip print: no printer");
+        if (!m_ended)
+            wxMessageBox(wxString::FromUTF8(m_lastPrintMessage), "Corvella", wxOK | wxICON_WARNING, this);
+        break;
+    case LiveStripResult::Failed:
+        m_lastPrintMessage = detail;
+        WriteLog("live strip print failed: " + detail);
+        break;
+    case LiveStripResult::Printed:
+        m_lastPrintMessage.clear();
+        WriteLog("live strip print: job " + detail);
+        break;
+    }
+    if (m_ended)
+        return;
+    m_exit->Enable();
+    m_currentPrint->Enable(m_currentPrintAllowed != 0 && m_recording == 1);
+    m_recordStrip->Enable(m_recording == 1 || (m_stripMarks.count > 0 && m_stripMarks.printIndex >= 0));
+    if (!m_readyTimer.IsRunning())
+        m_start->Enable();
 }
 
 // --- Frame -----------------------------------------------------------------------

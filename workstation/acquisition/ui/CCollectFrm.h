@@ -20,6 +20,7 @@
 
 class CQuillon2App;
 class CCollectFView;
+class CLiveStripPrinter;
 class CHRBandStatic;
 class CHRDotStatic;
 class CSmpAlarmInfo;
@@ -107,6 +108,13 @@ public:
     void OnStyleChange(int index);
     void OnRecordStrip();
     void OnStripClick(int row);
+    // Prints the current strip (mode 0) or the chosen marked strip (mode 1)
+    // on the default printer; the page is drawn and handed over off this
+    // thread. Results: false when nothing was started.
+    bool StartStripPrint(int mode);
+    // The end of a strip print, on the window thread: once per print.
+    void OnStripPrintDone(int result, const std::string& detail);
+    bool Printing() const { return m_printing != 0; }
     // The thread's notices, on the window thread.
     void OnSampleNotify(int kind, int low, intptr_t lParam);
     void OnSampleFull(int lParam);
@@ -124,6 +132,12 @@ public:
     int m_recording = 0;
     int m_firstStart = 1;
     int m_currentPrintAllowed = 0;
+    int m_printSeconds = 8;
+    int m_stripPrintMode = 0;
+    int m_printing = 0;
+    int m_printsDone = 0;           // ends handled, for the tests
+    std::string m_stripPdfCopy;     // when set, each page is also kept here
+    std::string m_lastPrintMessage; // the last message about a print
     int m_alarmBits = 0;
     int m_alarmKind = 0;
     int m_blinkPhase = 0;
@@ -163,6 +177,9 @@ private:
     wxTimer m_captionTimer;
     bool m_inLimit = false;
     bool m_exiting = false;
+    // Holds its own copy of each page's data; waited for before the form
+    // goes, so no print outlives the window it reports to.
+    std::unique_ptr<CLiveStripPrinter> m_stripPrinter;
 };
 
 class CCollectFrm : public wxMDIChildFrame {

@@ -1,10 +1,11 @@
-// The review's report output without its window: report files named from
-// the case, the Send command's ECG.pdf and counter, and the print queue.
+// The review's report: file names kept inside the report folder, the file
+// routes with their XML, the PDF road when the file cannot be opened, the
+// case folder's PDF with its counter and a hand-on that cannot send, and
+// the paper route onto the private print queue.
 
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/report/PictureFile.h"
-#include "workstation/report/ReportExportSupport.h"
 #include "workstation/report/tests/CupsTestQueue.h"
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/reportpages/ReviewReport.h"
@@ -26,8 +27,8 @@ void WriteReviewCase(const std::string& folder)
     std::vector<int16_t> samples(10000 * 12, 2048);
     for (int f = 0; f < 10000; ++f)
         for (int k = 0; k < 12; ++k)
-            if (f % 800 < 40)
-                samples[static_cast<size_t>(f) * 12 + k] = 2048 + 400;
+            samples[static_cast<size_t>(f) * 12 + k] =
+                static_cast<int16_t>(2048 + (f % 800 < 40 ? std::lround(std::sin(f % 800 * M_PI / 40) * 500) : 0));
     std::ofstream(paths.filtered[0], std::ios::binary)
         .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
     std::vector<int16_t> beat(1000 * 12, 2048);
@@ -43,79 +44,145 @@ void WriteReviewCase(const std::string& folder)
               1);
 }
 
-ReviewReportCase MakeCase(const std::string& folder)
+ReviewReport LoadCase(const std::string& folder, const std::string& caseId, const std::string& historyId = "H1")
 {
-    ReviewReportCase c;
-    c.caseFolder = folder;
-    c.info.CaseID = "0000031";
-    c.info.CaseHistoryID = "H/../77";
-    c.xmlId = "";
-    return c;
+    ReviewReportSource source;
+    source.caseFolder = folder;
+    source.info.CaseID = caseId;
+    source.info.CaseHistoryID = historyId;
+    source.info.CaseName = "Review Patient";
+    source.useConclusion = true;
+    source.conclusion = "Edited conclusion";
+    ReviewReport report;
+    std::string error;
+    EXPECT_TRUE(LoadReviewReport(source, report, error)) << error;
+    return report;
 }
 
 } // namespace
 
-TEST(ReviewReport, FilesByTypeNamedFromTheCase)
+TEST(ReviewReportNames, OutsideTextNeverLeavesTheFolder)
 {
-    TempFolder folder("reviewreport");
-    WriteReviewCase(folder.File("0000031"));
-    const ReviewReportCase rcase = MakeCase(folder.File("0000031"));
-    ReviewReportFileSettings settings;
-    settings.saveFolder = folder.File("reports");
-    settings.stamp = "20261213120000000";
-    std::string path, error;
-    ASSERT_TRUE(WriteReviewReportFile(rcase, settings, path, error)) << error;
-    EXPECT_EQ(path, settings.saveFolder + "/20261213120000000_0000031__ECG.pdf");
-    if (ToolAvailable("qpdf"))
-        EXPECT_EQ(CheckedPdfPageCount(path), 1);
+    struct Case {
+        const char* name;
+        const char* his;
+        const char* expected;
+    } cases[] = {
+        {"0000042", "12-0000042", "/out/2026_0000042_12-0000042_ECG.pdf"},
+        {"../../etc/passwd", "a/b\\c", "/out/2026_etcpasswd_abc_ECG.pdf"},
+        {"", "", "/out/2026___ECG.pdf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReviewFileName("/out/", "2026", c.name, c.his, "_ECG.pdf"), c.expected) << c.name;
+}
 
-    // The history ID from outside keeps only safe characters.
+TEST(ReviewReportFiles, PdfAndPicturesWithTheirXml)
+{
+    TempFolder folder("reviewfiles");
+    const std::string caseFolder = folder.File("0000042");
+    WriteReviewCase(caseFolder);
+    const ReviewReport report = LoadCase(caseFolder, "0000042");
+    EXPECT_EQ(report.data.conclusion, "Edited conclusion");
+    ReviewFileSettings settings;
+    settings.saveFolder = folder.File("reports/deep");
+    settings.stamp = "20261213210000000";
     settings.fileSaveName = 1;
-    settings.picRptType = 2;
+    settings.writeAecg = true;
+    settings.samplePath = MakeCasePaths(caseFolder).filtered[0];
+    struct Route {
+        int type;
+        const char* tail;
+    } routes[] = {{0, "_ECG.pdf"}, {2, "_ECG.bmp"}, {3, "_ECG.png"}};
+    for (const Route& r : routes) {
+        settings.picType = r.type;
+        ReviewFileOutcome outcome;
+        std::string error;
+        ASSERT_TRUE(WriteReviewReportFile(report, settings, caseFolder + "/0000042.xml", outcome, error)) << error;
+        EXPECT_EQ(outcome.report, settings.saveFolder + "/20261213210000000_H1__" + std::string(r.tail).substr(1));
+        EXPECT_TRUE(fs::exists(outcome.report));
+        EXPECT_EQ(outcome.infoXml, settings.saveFolder + "/20261213210000000_H1__info.xml");
+        EXPECT_TRUE(fs::exists(outcome.infoXml));
+        EXPECT_EQ(outcome.dataXml, settings.saveFolder + "/20261213210000000_H1__data.xml");
+    }
+    EXPECT_EQ(CheckedPdfPageCount(settings.saveFolder + "/20261213210000000_H1__ECG.pdf"), 1);
     settings.smallBk = false;
-    ASSERT_TRUE(WriteReviewReportFile(rcase, settings, path, error)) << error;
-    EXPECT_EQ(fs::path(path).filename(), "20261213120000000_H77__ECG.bmp");
-    RgbImage picture;
-    ASSERT_TRUE(LoadPictureFile(path, picture));
-    EXPECT_EQ(picture.width, 990);
-    EXPECT_EQ(picture.height, 1401);
+    settings.picType = 3;
+    settings.stamp = "1";
+    ReviewFileOutcome outcome;
+    std::string error;
+    ASSERT_TRUE(WriteReviewReportFile(report, settings, caseFolder + "/0000042.xml", outcome, error));
+    RgbImage image;
+    ASSERT_TRUE(LoadPictureFile(outcome.report, image));
+    EXPECT_EQ(image.width, 990);
+    EXPECT_EQ(image.height, 1401);
+    // A type outside 0 to 3 writes nothing.
+    settings.picType = 7;
+    EXPECT_FALSE(WriteReviewReportFile(report, settings, caseFolder + "/0000042.xml", outcome, error));
+    EXPECT_TRUE(outcome.report.empty());
+}
 
-    settings.picRptType = 4;
-    EXPECT_FALSE(WriteReviewReportFile(rcase, settings, path, error));
-    // A report folder that is a file: nothing is drawn, the failure is said.
-    settings.picRptType = 0;
+TEST(ReviewReportFiles, UnopenablePdfStopsWithoutFileOrXml)
+{
+    TempFolder folder("reviewnopdf");
+    const std::string caseFolder = folder.File("0000042");
+    WriteReviewCase(caseFolder);
+    const ReviewReport report = LoadCase(caseFolder, "0000042");
+    ReviewFileSettings settings;
+    // The report folder is a file: the PDF cannot be opened.
     settings.saveFolder = folder.File("taken");
     std::ofstream(settings.saveFolder) << "x";
-    EXPECT_FALSE(WriteReviewReportFile(rcase, settings, path, error));
-    EXPECT_FALSE(error.empty());
+    for (int type : {0, 3}) {
+        settings.picType = type;
+        ReviewFileOutcome outcome;
+        std::string error;
+        EXPECT_FALSE(WriteReviewReportFile(report, settings, caseFolder + "/0000042.xml", outcome, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(outcome.report.empty());
+        EXPECT_TRUE(outcome.infoXml.empty());
+    }
+    EXPECT_FALSE(fs::exists(caseFolder + "/0000042.xml"));
 }
 
-TEST(ReviewReport, SendMakesTheCasePdfAndSaysSendingIsNotAvailable)
+TEST(ReviewReportSend, CounterAndAHandOnThatCannotSend)
 {
     TempFolder folder("reviewsend");
-    const std::string caseFolder = folder.File("0000031");
+    const std::string caseFolder = folder.File("0000042");
     WriteReviewCase(caseFolder);
-    std::string pdf, error;
+    const ReviewReport report = LoadCase(caseFolder, "0000042");
     EXPECT_EQ(ReviewReportCount(caseFolder), 0);
-    EXPECT_EQ(SendReviewReport(MakeCase(caseFolder), 0, pdf, error), ReviewSendResult::NotAvailable);
-    EXPECT_EQ(error, kSendNotAvailableKey);
-    EXPECT_EQ(pdf, caseFolder + "/ECG.pdf");
-    EXPECT_TRUE(fs::exists(pdf));
-    EXPECT_EQ(SendReviewReport(MakeCase(caseFolder), 1, pdf, error), ReviewSendResult::NotAvailable);
+    ReviewSendOutcome outcome;
+    std::string error;
+    ASSERT_TRUE(MakeReviewPdfReport(report, caseFolder, true, outcome, error)) << error;
+    EXPECT_EQ(outcome.pdf, caseFolder + "/ECG.pdf");
+    EXPECT_TRUE(outcome.sent);
+    EXPECT_EQ(CheckedPdfPageCount(outcome.pdf), 1);
+    EXPECT_EQ(ReviewReportCount(caseFolder), 1);
+    // Handed on: no channel exists, so the PDF stays, the send is not
+    // claimed and the counter still goes up.
+    ASSERT_TRUE(MakeReviewPdfReport(report, caseFolder, false, outcome, error)) << error;
+    EXPECT_FALSE(outcome.sent);
+    EXPECT_TRUE(fs::exists(outcome.pdf));
+    EXPECT_EQ(fs::path(outcome.pdf).parent_path(), fs::path(caseFolder));
     EXPECT_EQ(ReviewReportCount(caseFolder), 2);
-    EXPECT_EQ(SendReviewReport(MakeCase(folder.File("missing")), 0, pdf, error), ReviewSendResult::Failed);
+    // A case folder that cannot take the PDF: nothing counted.
+    EXPECT_FALSE(MakeReviewPdfReport(report, folder.File("missing"), true, outcome, error));
+    EXPECT_EQ(ReviewReportCount(folder.File("missing")), 0);
 }
 
-TEST(ReviewReport, PrintGoesToTheQueue)
+TEST(ReviewReportPaper, PageGoesToThePrintQueue)
 {
-    TempFolder folder("reviewprint");
-    TempFolder cups("reviewprintcups");
+    TempFolder folder("reviewpaper");
+    TempFolder cups("reviewcups");
     CCupsTestQueue queue;
     std::string whyNot;
     if (!queue.Start(cups.Path(), whyNot))
         GTEST_SKIP() << whyNot;
-    WriteReviewCase(folder.File("0000031"));
+    const std::string caseFolder = folder.File("0000042");
+    WriteReviewCase(caseFolder);
+    const ReviewReport report = LoadCase(caseFolder, "0000042");
+    int job = 0;
     std::string error;
-    EXPECT_GT(PrintReviewReport(MakeCase(folder.File("0000031")), "", 1, error), 0) << error;
+    ASSERT_TRUE(PrintReviewReport(report, "", "0000042 Review Patient", job, error)) << error;
+    EXPECT_GT(job, 0);
     EXPECT_EQ(queue.PrintedPages(), 1);
 }

@@ -34,10 +34,10 @@ CCHANSFrame::CCHANSFrame(wxDocument* doc, wxView* view, wxDocMDIParentFrame* par
     SetAcceleratorTable(wxAcceleratorTable(2, keys));
     Bind(
         wxEVT_MENU,
-        [doc](wxCommandEvent&) {
+        [doc](wxCommandEvent& event) {
             if (auto* review = dynamic_cast<CWaveDoc*>(doc);
                 review != nullptr && review->Pane() && review->Pane()->onPrint)
-                review->Pane()->onPrint();
+                review->Pane()->onPrint(event.GetId() == kIdSendKey ? ReviewOutput::Send : ReviewOutput::Print);
         },
         kIdSendKey, kIdPrintKey);
 }

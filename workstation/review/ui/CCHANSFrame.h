@@ -25,7 +25,7 @@ struct ReviewOpenOptions {
     std::function<void(const std::string& remark)> onRemarkSaved;
     std::function<void()> onClosed; // after the document closed
     std::function<void()> onSwapLeads;
-    std::function<void()> onPrint;
+    std::function<void(ReviewOutput)> onPrint;
 };
 
 class CWaveDoc : public wxDocument {

@@ -223,11 +223,14 @@ void CChanView::CreateCommandStrip()
                 onSwapLeads();
         });
     });
-    for (wxButton* b : {preview, print})
-        b->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            if (onPrint)
-                onPrint();
-        });
+    preview->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (onPrint)
+            onPrint(ReviewOutput::Preview);
+    });
+    print->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (onPrint)
+            onPrint(ReviewOutput::Print);
+    });
     printStyle->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrintStyleMenu(); });
     // Closing and the lead swap delete this pane: they run after its
     // button's event has been handled.

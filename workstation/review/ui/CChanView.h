@@ -25,6 +25,8 @@ class wxChoice;
 class wxTextCtrl;
 class wxToggleButton;
 
+enum class ReviewOutput { Preview, Print, Send };
+
 struct ReviewPaneOptions {
     std::string programDir; // with a trailing '/'
     int leadCount = 12;
@@ -62,7 +64,7 @@ public:
     // Commands handled above the pane (close, lead swap, print).
     std::function<void()> onClose;
     std::function<void()> onSwapLeads;
-    std::function<void()> onPrint;
+    std::function<void(ReviewOutput)> onPrint;
 
 private:
     void CreateCommandStrip();

@@ -12,6 +12,7 @@
 #include "workstation/review/ui/CCHANSFrame.h"
 #include "workstation/review/ui/CDlgChangeLeads.h"
 #include "workstation/review/ui/CDlgScaler.h"
+#include "workstation/review/ui/ReviewPrinting.h"
 #include "workstation/review/ui/ReviewTexts.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -163,7 +164,6 @@ void RunReview(CQuillon2App& app, bool reanalyse)
         app.m_curModule = -1;
         app.CallAfter([&app] { app.ReopenStartPage(); });
     };
-    options.onPrint = [&app] { app.TellNotAvailable("review printing"); };
     CWaveDoc* doc = OpenReviewDocument(*app.GetDocManager(), options);
     if (doc == nullptr) {
         app.m_curModule = -1;
@@ -171,4 +171,5 @@ void RunReview(CQuillon2App& app, bool reanalyse)
         return;
     }
     doc->Pane()->onSwapLeads = [&app, doc, leads] { SwapLeads(app, doc, leads); };
+    doc->Pane()->onPrint = [&app, doc](ReviewOutput what) { RunReviewOutput(app, *doc->Pane(), what); };
 }

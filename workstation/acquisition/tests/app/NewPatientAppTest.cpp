@@ -23,6 +23,7 @@
 #include "workstation/core/ui/CMainFrame.h"
 #include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/core/ui/CStartSplit.h"
+#include "workstation/report/tests/CupsTestQueue.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -645,6 +646,148 @@ TEST(NewPatient, TimedPartEndsByItself)
     });
     script.Start();
     app.OnRun();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.failed, "");
+    sim.Stop();
+    app.OnExit();
+    wxEntryCleanup();
+}
+
+// The current strip prints off the window's thread while Start and Exit
+// wait for it; a time-limit Exit in the middle closes the window without
+// harming the page, which still reaches the print queue once.
+TEST(NewPatient, CurrentStripPrintsWhileTheWindowCloses)
+{
+    ProgramFolder program;
+    // A folder of its own: the queue's device runs as another user, who
+    // cannot enter the program folder.
+    TempFolder cups;
+    CCupsTestQueue queue;
+    std::string whyNot;
+    if (!queue.Start(cups.Path(), whyNot))
+        GTEST_SKIP() << whyNot;
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    DialogAnswers answers;
+    answers.fill = [](CCaseTabDlg& dialog) { dialog.m_pInfoPage->m_name->SetValue("Strip Patient"); };
+    cartsim::CCartSimulator sim;
+    ASSERT_TRUE(sim.Ok());
+    sim.Start(EcgRecorder());
+    CCollectFrm* window = nullptr;
+    const std::string pdf = program.Dir() + "/strip.pdf";
+    Script script({
+        {[&] {
+             if (!app.m_cartLink || !app.m_cartLink->WaitForPortSearch(0))
+                 return false;
+             app.m_cartLink->m_devices.Add({sim.PortPath(), 960000, 0, "NORVANEM1", ""});
+             wxCommandEvent command(wxEVT_MENU, wxID_NEW);
+             app.ProcessEvent(command);
+             return true;
+         },
+         40000},
+        {[&] {
+             window = CurrentAcquisitionWindow();
+             return window != nullptr && window->m_pForm->m_start->IsEnabled() &&
+                    window->m_pForm->m_view->DataArrived();
+         },
+         30000},
+        {[&] {
+            window->m_pForm->OnStart();
+            return true;
+        }},
+        {[&] { return window->m_pForm->m_currentPrint->IsEnabled(); }, 40000},
+        {[&] {
+            CCollectFView* form = window->m_pForm;
+            form->m_stripPdfCopy = pdf;
+            EXPECT_TRUE(form->StartStripPrint(0));
+            EXPECT_TRUE(form->Printing());
+            EXPECT_FALSE(form->StartStripPrint(0)) << "one page at a time";
+            EXPECT_FALSE(form->m_start->IsEnabled());
+            EXPECT_FALSE(form->m_exit->IsEnabled());
+            form->OnStop();
+            EXPECT_FALSE(form->m_start->IsEnabled()) << "a restart would drop the copy the print reads";
+            // What the time limit does, whatever the buttons say.
+            form->OnExit();
+            return true;
+        }},
+        {[&] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; },
+         60000},
+        {[&] {
+            EXPECT_EQ(queue.PrintedPages(), 1);
+            EXPECT_TRUE(fs::exists(pdf));
+            EXPECT_GT(fs::exists(pdf) ? fs::file_size(pdf) : 0u, 1000u);
+            return true;
+        }},
+    });
+    script.Start();
+    app.OnRun();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.failed, "");
+    sim.Stop();
+    app.OnExit();
+    wxEntryCleanup();
+}
+
+// With no printer the print ends with one message and the buttons back.
+TEST(NewPatient, StripPrintWithoutPrinterTellsOnce)
+{
+    ProgramFolder program;
+    ASSERT_TRUE(StartApplication(program));
+    // A print system that answers nowhere (worker threads read the server
+    // from the environment).
+    setenv("CUPS_SERVER", "127.0.0.1:1", 1);
+    CQuillon2App& app = wxGetApp();
+    DialogAnswers answers;
+    answers.fill = [](CCaseTabDlg& dialog) { dialog.m_pInfoPage->m_name->SetValue("Strip Patient"); };
+    cartsim::CCartSimulator sim;
+    ASSERT_TRUE(sim.Ok());
+    sim.Start(EcgRecorder());
+    CCollectFrm* window = nullptr;
+    size_t messagesBefore = 0;
+    Script script({
+        {[&] {
+             if (!app.m_cartLink || !app.m_cartLink->WaitForPortSearch(0))
+                 return false;
+             app.m_cartLink->m_devices.Add({sim.PortPath(), 960000, 0, "NORVANEM1", ""});
+             wxCommandEvent command(wxEVT_MENU, wxID_NEW);
+             app.ProcessEvent(command);
+             return true;
+         },
+         40000},
+        {[&] {
+             window = CurrentAcquisitionWindow();
+             return window != nullptr && window->m_pForm->m_start->IsEnabled() &&
+                    window->m_pForm->m_view->DataArrived();
+         },
+         30000},
+        {[&] {
+            window->m_pForm->OnStart();
+            return true;
+        }},
+        {[&] { return window->m_pForm->m_currentPrint->IsEnabled(); }, 40000},
+        {[&] {
+            messagesBefore = answers.messages.size();
+            EXPECT_TRUE(window->m_pForm->StartStripPrint(0));
+            return true;
+        }},
+        {[&] { return !window->m_pForm->Printing(); }, 20000},
+        {[&] {
+            CCollectFView* form = window->m_pForm;
+            EXPECT_EQ(form->m_printsDone, 1);
+            EXPECT_EQ(answers.messages.size(), messagesBefore + 1);
+            EXPECT_TRUE(form->m_exit->IsEnabled());
+            EXPECT_TRUE(form->m_currentPrint->IsEnabled());
+            form->OnStop();
+            EXPECT_TRUE(form->m_start->IsEnabled());
+            form->OnExit();
+            return true;
+        }},
+        {[&] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; },
+         60000},
+    });
+    script.Start();
+    app.OnRun();
+    unsetenv("CUPS_SERVER");
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(script.failed, "");
     sim.Stop();

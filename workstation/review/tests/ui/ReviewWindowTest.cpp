@@ -1,7 +1,8 @@
 // The 12-lead review on analysed demo cases: it opens in 12, 15 and 18
 // leads and with Frank leads, its ruler measures a beat interval, closing
 // keeps the edits, and pictures of the window, the diagnosis page and the
-// caliper dialog land in build/test-artifacts in English and Chinese.
+// caliper dialog and the report preview land in build/test-artifacts in
+// English and Chinese.
 
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
@@ -14,6 +15,9 @@
 #include "workstation/review/ui/CDiagnoseView.h"
 #include "workstation/review/ui/CDlgScaler.h"
 #include "workstation/review/ui/CEmbedView.h"
+#include "workstation/review/ui/ReviewPrinting.h"
+
+#include <wx/dialog.h>
 
 #include <wx/app.h>
 #include <wx/docmdi.h>
@@ -233,4 +237,34 @@ TEST_F(ReviewWindow, CaseWithFrankLeadsAndChinesePictures)
         Settle();
     }
     EXPECT_TRUE(std::filesystem::exists(MakeCasePaths(caseFolder).ecgPos));
+}
+
+TEST_F(ReviewWindow, PreviewShowsTheReviewsPageAsShown)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "print12", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    CWaveDoc* doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    CChanView* pane = doc->Pane();
+    // The page follows the review's gain and the conclusion as edited.
+    pane->GetWavePane()->SetGainIndex(2);
+    CASE_INFO info;
+    info.CaseID = "0000042";
+    info.CaseName = "Preview Patient";
+    ReviewReport report;
+    std::string error;
+    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    EXPECT_EQ(report.options.gain, 20);
+    EXPECT_EQ(report.data.conclusion, pane->GetAdviceText().utf8_string());
+    EXPECT_EQ(report.data.patient.CaseName, "Preview Patient");
+    for (const char* language : {"English", "Chinese"}) {
+        g_language.Load(language);
+        wxDialog* preview = MakeReviewPreview(parent, report);
+        preview->Show();
+        Settle();
+        SaveScreenshot(preview,
+                       std::string("report-review-preview-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+        preview->Destroy();
+        Settle();
+    }
 }

@@ -1,0 +1,229 @@
+#include "workstation/review/ui/ReviewPrinting.h"
+
+#include "workstation/core/FileUtils.h"
+#include "workstation/core/ProgramLog.h"
+#include "workstation/core/UserMessages.h"
+#include "workstation/core/ui/CQuillon2App.h"
+#include "workstation/report/CPrinterDC.h"
+#include "workstation/report/PrinterChoice.h"
+#include "workstation/report/ReportExportSupport.h"
+#include "workstation/reportpages/ui/CQuickPrintDlg.h"
+#include "workstation/review/WaveViewModel.h"
+#include "workstation/review/ui/CChanView.h"
+#include "workstation/review/ui/CChanWaveView.h"
+#include "workstation/review/ui/ReviewTexts.h"
+#include "workstation/settings/CSystemSettingStore.h"
+
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+using Store = CSystemSettingStore;
+
+// A language text, or the English words when the language file lacks it.
+wxString TextOr(const char* key, const char* english)
+{
+    const wxString text = ReviewText(key);
+    return text.IsEmpty() ? wxString::FromUTF8(english) : text;
+}
+
+// The main window's bar through a report: shown 0..5, then 1, the text, 2;
+// 3 before drawing, 4 after the file, 5 when it exists; the final text,
+// 0 and hidden.
+class ReportProgress {
+public:
+    ReportProgress()
+    {
+        PostStatusProgress(kProgressShow, 1);
+        PostStatusProgress(kProgressRange, MakeProgressRange(0, 5));
+        PostStatusProgress(kProgressSetPos, 1);
+        PostStatusText(TextOr("IDS_TXT_PRINT", "Printing...").utf8_string());
+        PostStatusProgress(kProgressSetPos, 2);
+        PostStatusProgress(kProgressSetPos, 3);
+    }
+    void FileMade(bool exists)
+    {
+        PostStatusProgress(kProgressSetPos, 4);
+        if (exists)
+            PostStatusProgress(kProgressSetPos, 5);
+    }
+    void End(const wxString& text)
+    {
+        PostStatusText(text.utf8_string());
+        PostStatusProgress(kProgressSetPos, 0);
+        PostStatusProgress(kProgressShow, 0);
+    }
+};
+
+std::string CurrentCaseFolder()
+{
+    return std::filesystem::path(g_casePaths.filtered[0]).parent_path().string();
+}
+
+// The report file of the report folder, when the settings ask for it.
+void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, const CChanView& pane)
+{
+    ReviewFileSettings settings;
+    settings.saveFolder = Store::PrintSavePath;
+    settings.picType = Store::PicRptType;
+    settings.fileSaveName = Store::FileSaveName;
+    settings.smallBk = Store::SmallBk != 0;
+    settings.writeAecg = Store::CreateaEcg != 0;
+    settings.samplePath = g_casePaths.filtered[0];
+    settings.byteOffset = static_cast<int64_t>(pane.GetWavePane()->GetStartOffset());
+    // The case XML is named by the case ID, which must stay a plain name.
+    const std::string xmlName = report.data.patient.CaseID + ".xml";
+    const std::string caseXml = IsPlainFileName(xmlName) ? caseFolder + "/" + xmlName : std::string();
+    ReviewFileOutcome outcome;
+    std::string error;
+    ReportProgress progress;
+    const bool made = WriteReviewReportFile(report, settings, caseXml, outcome, error);
+    progress.FileMade(made);
+    if (made) {
+        WriteLog("review: report file " + outcome.report);
+        progress.End(TextOr("IDS_TXT_PRINTSUCCEED", "The report was made."));
+    } else {
+        WriteLog("review: no report file: " + error);
+        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made."));
+    }
+}
+
+bool AskWhenConclusionTooLong(wxWindow* parent, const ReviewReport& report)
+{
+    if (ReviewConclusionFits(report))
+        return true;
+    return wxMessageBox(
+               TextOr("IDS_TXT_DIAGNOSERECTTIP", "The conclusion is longer than its place on the page. Print anyway?"),
+               "Corvella", wxYES_NO | wxICON_QUESTION, parent) == wxYES;
+}
+
+void Print(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const std::string& caseFolder)
+{
+    WriteLog("OnFilePrint in");
+    if (Store::NoPaper != 0) {
+        if (Store::PrintPic != 0)
+            WriteReportFile(report, caseFolder, pane);
+        WriteLog("OnFilePrint out");
+        return;
+    }
+    if (!AskWhenConclusionTooLong(&pane, report))
+        return;
+    std::string printer;
+    if (auto dc = CreateReportPrinterDC(app.m_appDir, 1, Store::A4 != 0 ? 13 : 9))
+        printer = dc->PrinterName();
+    int job = 0;
+    std::string error;
+    const std::string title = report.data.patient.CaseID + " " + report.data.patient.CaseName;
+    if (!PrintReviewReport(report, printer, title, job, error)) {
+        WriteLog("review: printing failed: " + error);
+        wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be printed.") + "\n" +
+                         wxString::FromUTF8(error),
+                     "Corvella", wxOK | wxICON_ERROR, &pane);
+    } else if (Store::PrintPic != 0) {
+        WriteReportFile(report, caseFolder, pane);
+    }
+    WriteLog("OnFilePrint out");
+}
+
+void Send(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const std::string& caseFolder)
+{
+    if (ReviewReportCount(caseFolder) > 0 &&
+        wxMessageBox(TextOr("IDS_TXT_REPORTTIP", "A PDF report of this case was made before. Make another one?"),
+                     "Corvella", wxOK | wxCANCEL | wxICON_QUESTION, &pane) != wxOK)
+        return;
+    if (!AskWhenConclusionTooLong(&pane, report))
+        return;
+    const bool single = Store::SingleReport != 0;
+    ReviewSendOutcome outcome;
+    std::string error;
+    ReportProgress progress;
+    const bool made = MakeReviewPdfReport(report, caseFolder, single, outcome, error);
+    progress.FileMade(made);
+    if (!made) {
+        WriteLog("review: the PDF report was not made: " + error);
+        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made."));
+        wxMessageBox(TextOr("IDS_TXT_460", "The PDF report could not be made."), "Corvella", wxOK | wxICON_ERROR,
+                     &pane);
+        return;
+    }
+    wxString status = TextOr("IDS_TXT_PRINTSUCCEED", "The report was made.");
+    if (single) {
+        const std::string name = std::filesystem::path(outcome.pdf).filename().string();
+        const std::string kind = "ECG:  " + report.data.conclusion;
+        const auto at = std::find(app.m_reportFiles.begin(), app.m_reportFiles.end(), name);
+        if (at == app.m_reportFiles.end()) {
+            app.m_reportFiles.push_back(name);
+            app.m_reportKinds.push_back(kind);
+        } else {
+            const size_t index = static_cast<size_t>(at - app.m_reportFiles.begin());
+            if (index < app.m_reportKinds.size())
+                app.m_reportKinds[index] = kind;
+        }
+    } else if (outcome.sent) {
+        status += "   " + TextOr("IDS_TXT_SENDOK", "Sent.");
+    } else {
+        // Never "sent" for a report that went nowhere.
+        const wxString why =
+            TextOr(kSendNotAvailableKey, "Sending is not available: the report was saved but not sent.");
+        status += "   " + why;
+        wxMessageBox(why, "Corvella", wxOK | wxICON_INFORMATION, &pane);
+    }
+    progress.End(status);
+}
+
+} // namespace
+
+bool GatherReviewReport(const CChanView& pane, const std::string& caseFolder, const CASE_INFO& info,
+                        ReviewReport& report, std::string& error)
+{
+    const CChanWaveView* wave = pane.GetWavePane();
+    ReviewReportSource source;
+    source.caseFolder = caseFolder;
+    source.leads = pane.LeadCount();
+    source.info = info;
+    source.useConclusion = true;
+    source.conclusion = pane.GetAdviceText().utf8_string();
+    source.speedIndex = wave->GetSpeedIndex();
+    source.gain = wave::Gain(wave->GetGainIndex());
+    source.startFrame = static_cast<int>(wave->GetStartOffset() / (2u * static_cast<unsigned>(source.leads)));
+    source.paper = Store::A4;
+    return LoadReviewReport(source, report, error);
+}
+
+wxDialog* MakeReviewPreview(wxWindow* parent, const ReviewReport& report)
+{
+    wxDialog* dialog = MakeQuickPrintPreview(parent, {DrawReviewPreview(report, 5)});
+    dialog->SetTitle(TextOr("IDS_TXT_PREVIEW", "Print Preview"));
+    return dialog;
+}
+
+void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what)
+{
+    const std::string caseFolder = CurrentCaseFolder();
+    ReviewReport report;
+    std::string error;
+    if (!GatherReviewReport(pane, caseFolder, app.m_curCase, report, error)) {
+        WriteLog("review: the report cannot be drawn: " + error);
+        wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" + wxString::FromUTF8(error),
+                     "Corvella", wxOK | wxICON_ERROR, &pane);
+        return;
+    }
+    switch (what) {
+    case ReviewOutput::Preview: {
+        wxDialog* dialog = MakeReviewPreview(&pane, report);
+        dialog->ShowModal();
+        dialog->Destroy();
+        break;
+    }
+    case ReviewOutput::Print:
+        Print(app, pane, report, caseFolder);
+        break;
+    case ReviewOutput::Send:
+        Send(app, pane, report, caseFolder);
+        break;
+    }
+}
