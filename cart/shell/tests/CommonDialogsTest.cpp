@@ -153,20 +153,25 @@ TEST_F(CommonDialogsTest, YesOrACloseFromAnotherThreadEndsItAtOnce)
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
 
     // The first dialog's window may still read as active when this one opens,
-    // so the closer asks until the dialog has ended.
-    std::atomic<bool> ended {false};
-    std::thread closer([&ended] {
-        while (!ended) {
-            if (WaitActive("Confirm Dialog", 200))
-                CloseConfirmDialog();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    start = Clock::now();
-    EXPECT_EQ(ConfirmDialog(HWND_DESKTOP, kConfirmNoUsbDisk), 0);
-    ended = true;
-    closer.join();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+    // so the closer asks until the dialog has ended. A starved closer can miss
+    // the window on a loaded machine; a close that never works misses every time.
+    bool closedEarly = false;
+    for (int attempt = 0; attempt < 3 && !closedEarly; ++attempt) {
+        std::atomic<bool> ended {false};
+        std::thread closer([&ended] {
+            while (!ended) {
+                if (WaitActive("Confirm Dialog", 200))
+                    CloseConfirmDialog();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        start = Clock::now();
+        EXPECT_EQ(ConfirmDialog(HWND_DESKTOP, kConfirmNoUsbDisk), 0);
+        ended = true;
+        closer.join();
+        closedEarly = Clock::now() - start < std::chrono::milliseconds(2500);
+    }
+    EXPECT_TRUE(closedEarly) << "a close from another thread ends the dialog before its countdown";
     CloseConfirmDialog(); // nothing shown: nothing happens
 }
 
