@@ -37,8 +37,10 @@ TEST(ManualPrintTest, GainChangeOpensANewSectionAndStopEndsTheStrip)
         while (!AppendPrintFrame(&frames[f * 12], 0, 0, 0) && GetPrintTask()->printing)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // Generous limits: the print thread may be starved on a loaded machine.
-    for (int wait = 0; wait < 4000 && GetPrintTask()->nBufDots > 0 && paper.size() < 104u * 3000; ++wait)
+    // Stop only once the strip is on the paper: an empty buffer does not
+    // mean its last block has gone to the head. Generous limits: the print
+    // thread may be starved on a loaded machine.
+    for (int wait = 0; wait < 4000 && paper.size() < 104u * (2u * 324u + 3000u); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     StopGatherPrint();
     for (int wait = 0; wait < 4000 && printerfree == 0; ++wait)
