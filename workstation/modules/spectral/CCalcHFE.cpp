@@ -292,6 +292,10 @@ int CCalcHFE::EditBeat(int index, int op)
     const int rows = header.m_nMarkSize / m_nLeads;
     if (header.m_nMarkSize % m_nLeads != 0 || std::abs(rows - beats) != 1)
         return 0;
+    // An edit against the way the beat list moved would shift every later
+    // beat's marks onto its neighbour.
+    if ((op == 1 && beats != rows + 1) || (op == 0 && beats != rows - 1))
+        return 0;
     // A removal names a row of the stored table, which still holds the beat
     // the summary has already lost; an insert names a row of the new list.
     const int rowLimit = op == 0 ? rows : beats;

@@ -100,7 +100,8 @@ public:
     // op 1 inserts an empty row at index, op 0 removes the row of index, any
     // other value rewrites the file unchanged. The case's beat files and
     // summary must already hold the edited beat list: the stored rows and
-    // the summary's beat count must differ by exactly one. The index must
+    // the summary's beat count must differ by exactly one, the summary's
+    // being larger for an insert and smaller for a removal. The index must
     // name a row of the longer of the two lists (an insert's new row, a
     // removal's old one).
     int EditBeat(int index, int op);

@@ -286,13 +286,19 @@ TEST_F(HfeCase, EditsOutsideTheBeatListChangeNothing)
         int index;
         int op;
     };
+    // clang-format off
     const Edit edits[] = {
-        {4, 4, 1},             // insert at the new beat count
-        {4, -1, 1},            // negative index
-        {2, 3, 0},             // removal past the stored rows
-        {2, -1, 0}, {3, 0, 1}, // stored rows equal the summary: nothing to mirror
-        {3, 0, 0},  {5, 0, 1}, // two beats apart
+        {4, 4, 1},  // insert at the new beat count
+        {4, -1, 1}, // negative index
+        {2, 3, 0},  // removal past the stored rows
+        {2, -1, 0},
+        {3, 0, 1},  // stored rows equal the summary: nothing to mirror
+        {3, 0, 0},
+        {5, 0, 1},  // two beats apart
+        {2, 0, 1},  // an insert while the list shrank
+        {4, 0, 0},  // a removal while it grew
     };
+    // clang-format on
     for (const Edit& e : edits) {
         SetBeats(e.beats);
         EXPECT_EQ(CCalcHFE(12, {}, m_paths).EditBeat(e.index, e.op), 0) << e.beats << " " << e.index << " " << e.op;
