@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 namespace {
 
@@ -193,6 +194,37 @@ TEST_F(HfeCase, DamagedOrMissingFilesFailWithoutHarm)
     EXPECT_EQ(lost.EditBeat(0, 1), 0);
     FreeResultBuffers(&counts, &marks);
     EXPECT_TRUE(counts.empty() && marks.empty());
+}
+
+// Random headers that claim the right length: whatever they say, a load
+// either fails or hands back tables of the sizes the file holds.
+TEST_F(HfeCase, RandomHeadersNeverReadPastTheFile)
+{
+    SetBeats(4);
+    std::mt19937 random(7);
+    int loaded = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> file(36 + random() % 400);
+        for (uint8_t& b : file)
+            b = static_cast<uint8_t>(random());
+        // Some rounds keep parts of a real layout so the deeper checks run.
+        const int32_t fields[] = {28, 8, 36, 156, 192};
+        for (int i = 0; i < 5; ++i)
+            if (random() % 3 != 0)
+                le::PutI32(file.data(), 4 + 4 * i, fields[i]);
+        if (random() % 2 != 0 && file.size() >= 192)
+            le::PutI32(file.data(), 24, static_cast<int32_t>(random() % (file.size() - 191)));
+        le::PutI32(file.data(), 0, static_cast<int32_t>(file.size()));
+        testfiles::WriteBytes(m_paths.hfe, file);
+        const Loaded r = Load();
+        if (r.ok) {
+            ++loaded;
+            EXPECT_EQ(r.counts.size(), 39u);
+            EXPECT_EQ(r.marks.size(), static_cast<size_t>(r.header.m_nMarkSize));
+            EXPECT_EQ(192u + r.marks.size() + r.text.size(), file.size());
+        }
+    }
+    EXPECT_GT(loaded, 10);
 }
 
 TEST_F(HfeCase, SaveResultRefusesTablesSmallerThanTheHeader)
