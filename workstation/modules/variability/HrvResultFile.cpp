@@ -170,3 +170,11 @@ bool MakeHrvFile(int leadCount, const std::string& path, const CasePaths& paths)
     calc.Calculate();
     return WriteHrvFile(calc, path.empty() ? paths.hrv : path);
 }
+
+bool ReadOrMakeHrvFile(int leadCount, HrvFileContents& contents, const std::string& path, const CasePaths& paths)
+{
+    const std::string target = path.empty() ? paths.hrv : path;
+    if (ReadHrvFile(target, contents) == HrvFileState::Ok)
+        return true;
+    return MakeHrvFile(leadCount, target, paths) && ReadHrvFile(target, contents) == HrvFileState::Ok;
+}

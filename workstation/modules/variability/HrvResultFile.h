@@ -58,3 +58,9 @@ HrvFileState ReadHrvFile(const std::string& path, HrvFileContents& contents);
 // leadCount on the case of paths, written without text to path (empty: the
 // case's hrv.kdx). Results: true when written.
 bool MakeHrvFile(int leadCount, const std::string& path = {}, const CasePaths& paths = g_casePaths);
+
+// What the report pages do before they draw: reads path (empty: the case's
+// hrv.kdx) and, when it is missing or stale, makes it again (without text)
+// and reads that. Results: true with contents filled.
+bool ReadOrMakeHrvFile(int leadCount, HrvFileContents& contents, const std::string& path = {},
+                       const CasePaths& paths = g_casePaths);

@@ -127,6 +127,31 @@ TEST(HrvFile, StaleOrDamagedFilesAreToldApart)
     EXPECT_EQ(ReadHrvFile(c.paths.hrv, contents), HrvFileState::Missing);
 }
 
+TEST(HrvFile, ReportPagesMakeAMissingOrStaleFileAgain)
+{
+    Case c;
+    c.Write(BeatsFromIntervals({800, 850, 900}));
+    HrvFileContents contents;
+    ASSERT_TRUE(ReadOrMakeHrvFile(12, contents, "", c.paths)); // missing
+    EXPECT_EQ(contents.rr, (std::vector<int16_t> {800, 850, 900}));
+
+    // A sound file is taken as it is, conclusion and all.
+    CCalcHRV calc(12, c.paths);
+    calc.Calculate();
+    ASSERT_TRUE(WriteHrvFile(calc, c.paths.hrv, "kept"));
+    ASSERT_TRUE(ReadOrMakeHrvFile(12, contents, "", c.paths));
+    EXPECT_EQ(contents.conclusion, "kept");
+
+    // A stale one is computed again from the beats of now.
+    c.Write(BeatsFromIntervals({700, 720}));
+    std::vector<uint8_t> bytes = beatfiles::ReadBytes(c.paths.hrv);
+    bytes.push_back('x');
+    beatfiles::WriteBytes(c.paths.hrv, bytes);
+    ASSERT_TRUE(ReadOrMakeHrvFile(12, contents, "", c.paths));
+    EXPECT_EQ(contents.rr, (std::vector<int16_t> {700, 720}));
+    EXPECT_TRUE(contents.conclusion.empty());
+}
+
 namespace {
 
 std::string NormalKinds(int n)
