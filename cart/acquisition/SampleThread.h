@@ -12,6 +12,7 @@
 //    a full queue drops its oldest entry rather than stall the thread.
 #pragma once
 
+#include "cart/acquisition/AlarmThread.h"
 #include "cart/acquisition/BoardLink.h"
 #include "cart/acquisition/CaseFiles.h"
 #include "cart/acquisition/LiveBeats.h"
@@ -75,11 +76,9 @@ struct AcquisitionOptions {
     // The heart-rate alarm (sounded only while the beat sound is off).
     int tachycardia = 100;
     int bradycardia = 60;
+    // The patient line above the waves (showpatientinfo).
+    bool patientLine = false;
 };
-
-// Whether a heart rate sounds the alarm: only a measured rate (30 or more)
-// outside the limits.
-bool HeartRateAlarms(int rate, int tachycardia, int bradycardia);
 
 class CSampleThread {
 public:
@@ -102,6 +101,7 @@ public:
     int64_t OutputFrames() const { return m_outputs.load(); }
     int ReviewFailures() const { return m_reviewFailures.load(); }
     bool ProducerFailed() const { return m_producer.Failed() != 0; }
+    void SetReviewOpen(bool open) { m_alarms.SetReviewOpen(open); }
 
     // One raw frame through the whole pipeline (the thread's loop body;
     // public for the benchmark and tests).
@@ -110,9 +110,6 @@ public:
 
 private:
     void Run();
-    void RunAlarms();
-    // Sleeps up to ms; false when the acquisition ends meanwhile.
-    bool AlarmSleep(int ms);
     void Legacy(const RawFrame& raw, uint8_t a, uint8_t b);
     void Board1298(const RawFrame& raw, uint8_t a, uint8_t b, uint8_t overA);
     void Output(LiveFrame frame, uint8_t pace, uint16_t leadoff, uint16_t over, bool sendLive);
@@ -122,9 +119,7 @@ private:
     AcquisitionOptions m_options;
     PostFunction m_post;
     std::thread m_thread;
-    std::thread m_alarmThread;
-    std::mutex m_alarmLock;
-    std::condition_variable m_alarmWake;
+    CAlarmThread m_alarms;
     std::atomic<int> m_continue {0};
     std::atomic<bool> m_ended {false};
     bool m_writeFailed = false;
