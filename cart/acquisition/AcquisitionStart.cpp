@@ -302,6 +302,8 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         WatchLeadOff(hDlg, Screen(hDlg), uint16_t(wParam), uint16_t(lParam));
         return 0;
     case MSG_GATHER_STATUS:
+        if (lParam == kStatusPrintStopped)
+            Screen(hDlg).leadOff.seconds = 0;
         Screen(hDlg).view.nStatus = int(wParam);
         InvalidateRect(hDlg, nullptr, FALSE);
         return 0;

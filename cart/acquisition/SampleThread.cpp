@@ -167,6 +167,7 @@ void CSampleThread::Run()
                     StopGatherPrint();
                 else
                     ReleasePrintKey();
+                Post(MSG_GATHER_STATUS, 5, kStatusPrintStopped);
                 lastProgress = Clock::now();
             } else if (m_options.boardKind == 1 && m_options.blinAds1298 > 0) {
                 // The board went away (unplugged or reset): open its port

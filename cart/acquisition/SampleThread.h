@@ -34,6 +34,9 @@ inline constexpr unsigned MSG_GATHER_WAIT = 0x2803;
 // flow again; 8 when the review files could not be written: the recording
 // has stopped and what the files hold stays for a save.
 inline constexpr unsigned MSG_GATHER_STATUS = 0x2806;
+// lParam of the watchdog's notice when it stopped a print: the lead-off
+// pop-up's wait starts again.
+inline constexpr intptr_t kStatusPrintStopped = 1;
 
 struct DisplayEntry {
     int16_t samples[kLeads] = {};
