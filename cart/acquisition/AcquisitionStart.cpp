@@ -40,9 +40,7 @@ struct GatherScreen {
     PatientInfo* patient = nullptr;
     int keyMark = 0;
     int savedArrhythmias = 0;
-    // Since when an electrode has been off; unset while all are on.
-    std::chrono::steady_clock::time_point leadOffSince {};
-    bool leadOffCounting = false;
+    LeadOffWait leadOff;
     // The review of a frozen recording is open over the screen.
     bool reviewOpen = false;
 };
@@ -154,29 +152,19 @@ void WatchLeadOff(HWND hDlg, GatherScreen& screen, uint16_t status, uint16_t ove
     const uint16_t off = ElectrodeWordOf(status);
     const uint16_t over = ElectrodeWordOf(overStatus);
     const bool shown = hooks.leadOffShown && hooks.leadOffShown();
-    if (screen.reviewOpen && !shown)
-        return;
-    if (off == 0 && over == 0) {
-        screen.leadOffCounting = false;
-        if (shown && hooks.updateLeadOff)
-            hooks.updateLeadOff(0, 0);
-        return;
-    }
-    if (shown) {
+    switch (screen.leadOff.OnLeadState(off, over, shown, screen.reviewOpen, g_Settings.showleadlost,
+                                       g_Settings.demo != 0)) {
+    case LeadOffWait::Action::Open:
+        if (hooks.openLeadOff)
+            hooks.openLeadOff(hDlg, off, over);
+        break;
+    case LeadOffWait::Action::Update:
         if (hooks.updateLeadOff)
             hooks.updateLeadOff(off, over);
-        return;
+        break;
+    case LeadOffWait::Action::None:
+        break;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (!screen.leadOffCounting) {
-        screen.leadOffCounting = true;
-        screen.leadOffSince = now;
-    }
-    const int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(now - screen.leadOffSince).count());
-    if (!LeadOffPopupDue(seconds, g_Settings.showleadlost, g_Settings.demo != 0) || !hooks.openLeadOff)
-        return;
-    screen.leadOffSince = now;
-    hooks.openLeadOff(hDlg, off, over);
 }
 
 std::function<void(int)>& KeyBoardLine()
@@ -207,6 +195,7 @@ void StartSampling(HWND hDlg, GatherScreen& screen)
     options.boardCommand = KeyBoardLine();
     options.tachycardia = g_Settings.analytachg;
     options.bradycardia = g_Settings.analybrady;
+    options.patientLine = screen.view.patientInfo;
     g_nFilterSwitch = 4 | (g_Settings.ecgac ? 1 : 0) | (g_Settings.ecgemg ? 2 : 0);
     screen.sampler.speedIndex = screen.view.nSpeed;
     if (!screen.sampler.Start(options, [hDlg](unsigned message, uintptr_t w, intptr_t l) {
@@ -262,6 +251,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         view.demo = g_Settings.demo != 0;
         view.nLeads = LeadsOfStyle(g_Settings.ecgstyle);
         view.paced = screen->patient && screen->patient->iPace;
+        view.SetPatientInfo(g_BkSettings.showpatientinfo != 0);
         view.Restart();
         MakeSelector(hDlg, kIdSpeed, kSpeedItems, 7, true, view.nSpeed, 83, 487, 126);
         MakeSelector(hDlg, kIdGain, kGainItems, 7, true, view.nGain, 298, 487, 130);
@@ -312,6 +302,8 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         WatchLeadOff(hDlg, Screen(hDlg), uint16_t(wParam), uint16_t(lParam));
         return 0;
     case MSG_GATHER_STATUS:
+        if (lParam == kStatusPrintStopped)
+            Screen(hDlg).leadOff.seconds = 0;
         Screen(hDlg).view.nStatus = int(wParam);
         InvalidateRect(hDlg, nullptr, FALSE);
         return 0;
@@ -319,6 +311,20 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         Screen(hDlg).view.nWait = int(wParam);
         InvalidateRect(hDlg, nullptr, FALSE);
         return 0;
+    case MSG_GATHER_PATIENTLINE: {
+        GatherScreen& screen = Screen(hDlg);
+        const time_t now = time(nullptr);
+        std::tm local {};
+        localtime_r(&now, &local);
+        screen.view.patientLine = BuildPatientLine(local, wParam != 0, screen.patient ? *screen.patient : g_Patient);
+        InvalidateRect(hDlg, &kPatientLineBox, FALSE);
+        return 0;
+    }
+    case MSG_GATHER_LEADOFFSECOND: {
+        const ShellHooks hooks = GetShellHooks();
+        Screen(hDlg).leadOff.Tick(hooks.leadOffShown && hooks.leadOffShown());
+        return 0;
+    }
     case MSG_KEYUP:
         if (HandleCommonKeyUp(hDlg, wParam, lParam, Screen(hDlg).keyMark))
             return 0;
@@ -388,12 +394,14 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             // saved or printed there.
             g_Patient = saved;
             screen.reviewOpen = true;
+            screen.sampler.SetReviewOpen(true);
             const int kept = ReviewNewRecording(hDlg);
             // The screen may have ended while the review was up.
             auto* after = static_cast<GatherScreen*>(GetWindowUserData(hDlg));
             if (after == nullptr)
                 return 0;
             after->reviewOpen = false;
+            after->sampler.SetReviewOpen(false);
             after->view.nStatus = kept == 1 ? 6 : 0;
             InvalidateRect(hDlg, nullptr, FALSE);
             return 0;
@@ -462,6 +470,19 @@ bool LeadOffPopupDue(int offSeconds, int showleadlost, bool demo)
     if (demo || showleadlost < 1 || showleadlost > 3)
         return false;
     return offSeconds >= showleadlost * 10;
+}
+
+LeadOffWait::Action LeadOffWait::OnLeadState(uint16_t off, uint16_t over, bool popupShown, bool reviewOpen,
+                                             int showleadlost, bool demo)
+{
+    if (off == 0 && over == 0)
+        seconds = 0;
+    if (popupShown)
+        return Action::Update; // all on closes it
+    if (reviewOpen || (off == 0 && over == 0) || !LeadOffPopupDue(seconds, showleadlost, demo))
+        return Action::None;
+    seconds = 0;
+    return Action::Open;
 }
 
 int StartGatherDialog(HWND owner, PatientInfo* patient)

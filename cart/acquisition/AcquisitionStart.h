@@ -29,3 +29,18 @@ uint16_t ElectrodeWordOf(uint16_t status);
 // offSeconds, the pop-up setting showleadlost (0 never, 1..3 after 10, 20,
 // 30 s), demo mode.
 bool LeadOffPopupDue(int offSeconds, int showleadlost, bool demo);
+
+// The lead-off pop-up's wait on the GUI thread: the alarm thread's ticks
+// count the seconds while no pop-up is open; a lead state with every
+// electrode on clears them.
+struct LeadOffWait {
+    enum class Action { None, Open, Update };
+    int seconds = 0;
+    void Tick(bool popupShown)
+    {
+        if (!popupShown)
+            ++seconds;
+    }
+    // What a lead state (pop-up electrode words) does to the pop-up.
+    Action OnLeadState(uint16_t off, uint16_t over, bool popupShown, bool reviewOpen, int showleadlost, bool demo);
+};

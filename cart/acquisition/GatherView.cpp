@@ -63,6 +63,13 @@ void GatherView::AddEntry(const DisplayEntry& entry)
     nSweepX = (nSweepX + step) % width;
 }
 
+void GatherView::SetPatientInfo(bool shown)
+{
+    patientInfo = shown;
+    nWaveTop = shown ? 80 : 65;
+    nWaveBottom = shown ? 464 : 479;
+}
+
 int GatherView::Baseline(int lead) const
 {
     const int rows = nLeads == 12 ? 6 : nLeads;
@@ -136,6 +143,12 @@ void DrawGatherView(HDC hdc, const GatherView& view)
     SetBrushColor(hdc, PIXEL_black);
     FillBox(hdc, 5, 61, 1001, 419);
     DrawGrid(hdc, 13, 1001, 66, view.nWaveBottom);
+    if (view.patientInfo) {
+        SetBrushColor(hdc, PIXEL_black);
+        FillBox(hdc, 5, 61, 1004, 18);
+        if (!view.patientLine.empty())
+            DrawCentredLine(hdc, view.patientLine.c_str(), RECT {5, 60, 1004, 80}, PIXEL_lightwhite);
+    }
     const int columns = view.nLeads == 12 ? 2 : 1;
     const int width = view.ColumnWidth();
     for (int lead = 0; lead < kLeads; ++lead) {

@@ -8,6 +8,7 @@
 #include "cart/gui/Gui.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 inline constexpr int kGatherWidth = 1006;
@@ -29,6 +30,10 @@ struct GatherView {
     bool recgCase = false;
     bool paced = false;
     int nSweepX = 0;
+    // The patient line above the waves (showpatientinfo): the wave area
+    // gives up its top rows to it.
+    bool patientInfo = false;
+    std::string patientLine;
     // Per lead and pixel column: the sample drawn there; kNoSample where the
     // trace has not come yet.
     static constexpr int16_t kNoSample = INT16_MIN;
@@ -38,6 +43,7 @@ struct GatherView {
     GatherView();
     int ColumnWidth() const { return nLeads == 12 ? 457 : 960; }
     void Restart();
+    void SetPatientInfo(bool shown);
     // One display entry at the sweep position.
     void AddEntry(const DisplayEntry& entry);
     int Baseline(int lead) const;
@@ -46,3 +52,6 @@ struct GatherView {
 
 // The whole screen but its controls.
 void DrawGatherView(HDC hdc, const GatherView& view);
+
+// What a tick of the patient line repaints.
+inline constexpr RECT kPatientLineBox {5, 60, 1009, 80};

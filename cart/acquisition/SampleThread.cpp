@@ -117,53 +117,25 @@ bool CSampleThread::Start(const AcquisitionOptions& options, PostFunction post)
         Run();
         m_ended = true;
     });
-    if (options.boardCommand)
-        m_alarmThread = std::thread([this] { RunAlarms(); });
+    AlarmOptions alarm;
+    alarm.patientLine = options.patientLine;
+    alarm.demo = options.boardKind == 2;
+    alarm.heartSound = options.heartSound;
+    alarm.tachycardia = options.tachycardia;
+    alarm.bradycardia = options.bradycardia;
+    alarm.boardCommand = options.boardCommand;
+    m_alarms.Start(alarm, m_post, [this] { return m_heartRate.load(); });
     return true;
 }
 
 void CSampleThread::Stop()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_alarmLock);
-        m_continue = 0;
-    }
-    m_alarmWake.notify_all();
+    m_alarms.Stop();
+    m_continue = 0;
     m_ring.WakeAll();
-    if (m_alarmThread.joinable())
-        m_alarmThread.join();
     if (m_thread.joinable())
         m_thread.join();
     m_producer.Stop();
-}
-
-bool HeartRateAlarms(int rate, int tachycardia, int bradycardia)
-{
-    return rate >= 30 && (rate > tachycardia || rate < bradycardia);
-}
-
-bool CSampleThread::AlarmSleep(int ms)
-{
-    std::unique_lock<std::mutex> lock(m_alarmLock);
-    return !m_alarmWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_continue.load() == 0; });
-}
-
-void CSampleThread::RunAlarms()
-{
-    CART_LOG("AlarmThread\n");
-    while (AlarmSleep(500)) {
-        if (!m_options.heartSound &&
-            HeartRateAlarms(m_heartRate.load(), m_options.tachycardia, m_options.bradycardia)) {
-            for (int i = 0; i < 3; ++i) {
-                m_options.boardCommand(kBoardAlarmOn);
-                if (!AlarmSleep(800))
-                    break;
-            }
-            m_options.boardCommand(kBoardAlarmOff);
-        }
-        if (!AlarmSleep(500))
-            break;
-    }
 }
 
 void CSampleThread::Post(unsigned message, uintptr_t w, intptr_t l)
@@ -195,6 +167,7 @@ void CSampleThread::Run()
                     StopGatherPrint();
                 else
                     ReleasePrintKey();
+                Post(MSG_GATHER_STATUS, 5, kStatusPrintStopped);
                 lastProgress = Clock::now();
             } else if (m_options.boardKind == 1 && m_options.blinAds1298 > 0) {
                 // The board went away (unplugged or reset): open its port

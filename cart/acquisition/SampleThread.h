@@ -12,6 +12,7 @@
 //    a full queue drops its oldest entry rather than stall the thread.
 #pragma once
 
+#include "cart/acquisition/AlarmThread.h"
 #include "cart/acquisition/BoardLink.h"
 #include "cart/acquisition/CaseFiles.h"
 #include "cart/acquisition/LiveBeats.h"
@@ -33,6 +34,9 @@ inline constexpr unsigned MSG_GATHER_WAIT = 0x2803;
 // flow again; 8 when the review files could not be written: the recording
 // has stopped and what the files hold stays for a save.
 inline constexpr unsigned MSG_GATHER_STATUS = 0x2806;
+// lParam of the watchdog's notice when it stopped a print: the lead-off
+// pop-up's wait starts again.
+inline constexpr intptr_t kStatusPrintStopped = 1;
 
 struct DisplayEntry {
     int16_t samples[kLeads] = {};
@@ -75,11 +79,9 @@ struct AcquisitionOptions {
     // The heart-rate alarm (sounded only while the beat sound is off).
     int tachycardia = 100;
     int bradycardia = 60;
+    // The patient line above the waves (showpatientinfo).
+    bool patientLine = false;
 };
-
-// Whether a heart rate sounds the alarm: only a measured rate (30 or more)
-// outside the limits.
-bool HeartRateAlarms(int rate, int tachycardia, int bradycardia);
 
 class CSampleThread {
 public:
@@ -102,6 +104,7 @@ public:
     int64_t OutputFrames() const { return m_outputs.load(); }
     int ReviewFailures() const { return m_reviewFailures.load(); }
     bool ProducerFailed() const { return m_producer.Failed() != 0; }
+    void SetReviewOpen(bool open) { m_alarms.SetReviewOpen(open); }
 
     // One raw frame through the whole pipeline (the thread's loop body;
     // public for the benchmark and tests).
@@ -110,9 +113,6 @@ public:
 
 private:
     void Run();
-    void RunAlarms();
-    // Sleeps up to ms; false when the acquisition ends meanwhile.
-    bool AlarmSleep(int ms);
     void Legacy(const RawFrame& raw, uint8_t a, uint8_t b);
     void Board1298(const RawFrame& raw, uint8_t a, uint8_t b, uint8_t overA);
     void Output(LiveFrame frame, uint8_t pace, uint16_t leadoff, uint16_t over, bool sendLive);
@@ -122,9 +122,7 @@ private:
     AcquisitionOptions m_options;
     PostFunction m_post;
     std::thread m_thread;
-    std::thread m_alarmThread;
-    std::mutex m_alarmLock;
-    std::condition_variable m_alarmWake;
+    CAlarmThread m_alarms;
     std::atomic<int> m_continue {0};
     std::atomic<bool> m_ended {false};
     bool m_writeFailed = false;

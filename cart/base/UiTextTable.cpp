@@ -590,6 +590,11 @@ constexpr UiTextSlotDef kSlots[] = {
     {G::RhythmReport, "R-R Histogram", 32},
     // Outside interpretation language
     {G::InterpLanguage, "english", 32},
+    // The manufacturer menu's batch analysis of a USB disk
+    {G::MainMenu, "Analysis Processing...", 64},
+    {G::MainMenu, "Analysis Finished.", 64},
+    {G::MainMenu, "Analysis Failed.", 64},
+    {G::MainMenu, "U disk not detected", 64},
 };
 
 constexpr size_t kSlotCount = sizeof kSlots / sizeof kSlots[0];

@@ -5,6 +5,7 @@
 #include "cart/printer/PrintCaseHooks.h"
 #include "cart/printer/PrintLabels.h"
 #include "cart/printer/PrintResampler.h"
+#include "cart/printer/PrintText.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/StripLeadIn.h"
 #include "cart/printer/ThermalLayouts.h"
@@ -16,6 +17,23 @@
 namespace {
 
 constexpr int kBeatFrames = kBeatWindowFrames;
+
+// The speed caption's dot row in the first column.
+constexpr int kSpeedCaptionRow = 790;
+
+// Each row of a column gets the dots between its neighbours' midlines; the
+// top row starts under the gain caption, the first column's bottom row ends
+// above the speed caption.
+void ColumnBands(int first, int rows, bool speedCaption, const int16_t* centres, RowBand* bands)
+{
+    for (int r = 0; r < rows; ++r) {
+        const int lead = first + r;
+        bands[lead].top = r == 0 ? kPrintFontCell + 1 : (centres[lead - 1] + centres[lead]) / 2;
+        bands[lead].bottom = r + 1 < rows   ? (centres[lead] + centres[lead + 1]) / 2 - 1
+                             : speedCaption ? kSpeedCaptionRow
+                                            : kThermalDots - 1;
+    }
+}
 
 void MarkColumn(int first, int rows, const int16_t* centres)
 {
@@ -71,11 +89,13 @@ int PrintAverageQrsFrom(const std::string& appPath, PrintTask* task, int cols, i
         if (g_Settings.printarrange == 0)
             ArrangeRows(amplitudes, rows, c * rows, 2, kThermalDots, &gains[c], centres, names);
     }
+    RowBand bands[kPrintLeads];
     for (int c = 0; c < cols; ++c) {
         const int first = c * rows;
+        ColumnBands(first, rows, c == 0, centres, bands);
         PrintOneSignal(task->speed, gains[c], kThermalDots, block.bytes, bitmap, 1, centres, first, rows, 1, 0);
         if (c == 0)
-            DrawPrintText(task->speed < 5 ? "  25mm/s" : "  50mm/s", 790, PRT_POINT);
+            DrawPrintText(task->speed < 5 ? "  25mm/s" : "  50mm/s", kSpeedCaptionRow, PRT_POINT);
         const std::string gain = GainText(gains[c]);
         if (!gain.empty())
             DrawPrintText(gain, 0, PRT_POINT);
@@ -91,7 +111,7 @@ int PrintAverageQrsFrom(const std::string& appPath, PrintTask* task, int cols, i
             } else {
                 PrintFrame frame = beat[static_cast<size_t>(start + i)];
                 if (GetPrintLeadSample(frame.lead, i, nullptr) == 1) {
-                    DrawLeadColumns(frame.lead, first, rows, gains[c], centres, 0);
+                    DrawLeadColumns(frame.lead, first, rows, gains[c], centres, 0, bands);
                     block.TakeStep(g_nX - PRT_POINT);
                 }
             }

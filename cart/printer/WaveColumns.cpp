@@ -87,10 +87,19 @@ int ChannelPagePosition(int channel)
     return channel;
 }
 
-void DrawLeadColumns(const int16_t* values, int first, int count, int gainIndex, const int16_t* baselines, uint8_t pace)
+void DrawLeadColumns(const int16_t* values, int first, int count, int gainIndex, const int16_t* baselines, uint8_t pace,
+                     const RowBand* bands)
 {
-    for (int i = first; i < first + count && i < kPrintLeads; ++i)
-        Segment(g_previous[i], PointY(PagePositionValue(values, i), i, gainIndex, baselines[i]));
+    for (int i = first; i < first + count && i < kPrintLeads; ++i) {
+        int y = PointY(PagePositionValue(values, i), i, gainIndex, baselines[i]);
+        if (bands) {
+            // The stroke reaches printwidth dots below y, and the pen
+            // prints the dot under each of them too.
+            const int lowest = std::max(bands[i].top, bands[i].bottom - g_Settings.printwidth - 1);
+            y = std::clamp(y, bands[i].top, lowest);
+        }
+        Segment(g_previous[i], y);
+    }
     if (pace == 1) {
         for (int k = 0; k < 2; ++k) {
             moveto(g_nX + k, 830);

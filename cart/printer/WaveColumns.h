@@ -26,8 +26,15 @@ int PagePositionValue(const int16_t* frame, int position);
 // The frame channel shown at page position i.
 int PagePositionChannel(int position);
 
-void DrawLeadColumns(const int16_t* values, int first, int count, int gainIndex, const int16_t* baselines,
-                     uint8_t pace);
+// A row's dots, top to bottom inclusive.
+struct RowBand {
+    int top;
+    int bottom;
+};
+// bands (per page position, or null): a trace is held at its row's edge
+// rather than run into the next row or a caption.
+void DrawLeadColumns(const int16_t* values, int first, int count, int gainIndex, const int16_t* baselines, uint8_t pace,
+                     const RowBand* bands = nullptr);
 void DrawSingleLeadColumn(const int16_t* values, int lead, int gainIndex, int baseline, uint8_t pace);
 void DrawRhythmColumns(const int16_t* rowValues, int rows, int gainIndex, const int16_t* baselines, int lead,
                        const uint8_t* pace);

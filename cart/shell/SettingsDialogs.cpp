@@ -9,11 +9,12 @@
 #include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
 #include "cart/gui/EtcFile.h"
-#include "cart/shell/ChooseLanguageDialog.h"
 #include "cart/shell/CommonDialogs.h"
 #include "cart/shell/DialogKit.h"
 #include "cart/shell/InputDialog.h"
 #include "cart/shell/InputEngine.h"
+#include "cart/sync/SyncLinks.h"
+#include "cart/sync/ui/SyncDialogs.h"
 
 #include <cstring>
 
@@ -323,7 +324,7 @@ const PageSpec& SystemSpec()
             {0x607, {G::SystemSetup, "Language:"}, nullptr, {}, 0},
         },
         IDC_SYSTEM_DEFAULT,
-        IDC_SYSTEM_CHOOSE_LANGUAGE,
+        IDC_SYSTEM_SYNC_SETUP,
         IDC_SYSTEM_OK,
         IDC_SYSTEM_BACK,
         {0x6C, 0x6A},
@@ -504,14 +505,7 @@ void SetButtonTexts(HWND hDlg, const PageState& state)
     const bool cancel = layout.kind == PageKind::AdvEcgDisp;
     SetDlgItemText(hDlg, layout.backId, UiText(G::Buttons, cancel ? "Cancel" : "Return"));
     if (layout.kind == PageKind::System) {
-        // The label without its colon names the languages offered.
-        std::string languages = UiText(G::SystemSetup, "Language:");
-        for (const char* colon : {":", "\xEF\xBC\x9A"}) {
-            const size_t at = languages.rfind(colon);
-            if (at != std::string::npos && at + std::strlen(colon) == languages.size())
-                languages.resize(at);
-        }
-        SetDlgItemText(hDlg, IDC_SYSTEM_CHOOSE_LANGUAGE, languages.c_str());
+        SetDlgItemText(hDlg, IDC_SYSTEM_SYNC_SETUP, UiText(G::DavaSetup, "RORO Set"));
         SetDlgItemText(hDlg, IDC_SYSTEM_KEYSOUND, UiText(G::SystemSetup, "K-B Sound"));
         SetDlgItemText(hDlg, IDC_SYSTEM_DEMO, UiText(G::SystemSetup, "Demo Mode"));
     } else if (layout.advancedId != 0) {
@@ -638,15 +632,9 @@ void OpenAdvanced(HWND hDlg, PageState& state)
     case PageKind::Print:
         ShowAdvPrintDialog(hDlg);
         break;
-    case PageKind::System: {
-        // The languages offered may have changed: list them again.
-        ChooseLanguageDialog(hDlg);
-        const Selector& language = state.layout->selectors.back();
-        state.languages = LanguageNames();
-        FillMenuButton(hDlg, language.id, state.languages);
-        SetMenuButtonItem(hDlg, language.id, StoredPosition(state, language, g_Settings));
+    case PageKind::System:
+        cartsync::ShowConnectDialog(hDlg, CartWifiPlatform());
         break;
-    }
     default:
         break;
     }
@@ -808,6 +796,14 @@ LRESULT PageProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             InvalidateRect(hDlg, nullptr, TRUE);
         }
         return 0;
+    case MSG_CART_SWITCH_SYNC: {
+        // The sync settings opened from this page ask the window they were
+        // opened over to restart the link; that is the main screen's job.
+        const HWND owner = GetHosting(hDlg);
+        if (owner != HWND_NULL && owner != HWND_INVALID && owner != HWND_DESKTOP)
+            SendMessage(owner, message, wParam, lParam);
+        return 0;
+    }
     case MSG_CART_RESELECT:
         if (state != nullptr && wParam == 1)
             SelectStored(hDlg, *state);

@@ -41,7 +41,7 @@ inline constexpr int IDC_SYSTEM_FIRST = 0x601; // 0x601..0x607 selectors
 inline constexpr int IDC_SYSTEM_KEYSOUND = 0x608;
 inline constexpr int IDC_SYSTEM_DEMO = 0x609;
 inline constexpr int IDC_SYSTEM_DEFAULT = 0x60B;
-inline constexpr int IDC_SYSTEM_CHOOSE_LANGUAGE = 0x60C;
+inline constexpr int IDC_SYSTEM_SYNC_SETUP = 0x60C; // the sync settings
 inline constexpr int IDC_SYSTEM_OK = 0x60D;
 inline constexpr int IDC_SYSTEM_BACK = 0x60E;
 

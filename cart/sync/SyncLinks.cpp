@@ -42,7 +42,26 @@ cartsync::SyncHooks CartHooks()
     return hooks;
 }
 
+// Called with the links' lock held.
+cartsync::WifiPlatform PlatformOf(const Links& links)
+{
+    cartsync::WifiPlatform platform;
+    platform.programDir = CartProgramFile("");
+    platform.interfaceListDir = "/sys/class/net";
+    platform.resolvConf = "/etc/resolv.conf";
+    platform.kernelVersionFile = "/proc/version";
+    platform.run = links.run;
+    return platform;
+}
+
 } // namespace
+
+cartsync::WifiPlatform CartWifiPlatform()
+{
+    Links& links = TheLinks();
+    std::lock_guard<std::mutex> guard(links.lock);
+    return PlatformOf(links);
+}
 
 void SetDavaMainWindow(HWND window)
 {
@@ -72,12 +91,7 @@ void StartWifiDava(const char* host, const char* port)
 {
     Links& links = TheLinks();
     std::lock_guard<std::mutex> guard(links.lock);
-    cartsync::WifiPlatform platform;
-    platform.programDir = CartProgramFile("");
-    platform.interfaceListDir = "/sys/class/net";
-    platform.resolvConf = "/etc/resolv.conf";
-    platform.kernelVersionFile = "/proc/version";
-    platform.run = links.run;
+    const cartsync::WifiPlatform platform = PlatformOf(links);
     CART_LOG("network sync link to %s:%s\n", host ? host : "", port ? port : "");
     links.wifi.Start(cartsync::CartWifiSyncConfig(platform), CartHooks());
 }

@@ -8,6 +8,7 @@
 
 #include "cart/gui/GuiTypes.h"
 #include "cart/sync/DavaService.h"
+#include "cart/sync/WifiNetworks.h"
 
 // The screen that shows the link state (its connection icon).
 void SetDavaMainWindow(HWND window);
@@ -18,6 +19,9 @@ void SetWifiMainWindow(HWND window);
 // Starts the network link; host and port are read afresh from the sync
 // settings at every connection attempt.
 void StartWifiDava(const char* host, const char* port);
+// The cart's own Wi-Fi files, interfaces and program runner (what the
+// network link and the Wi-Fi set-up screens work on).
+cartsync::WifiPlatform CartWifiPlatform();
 // The screen state: 0 main menu idle, 1 acquisition running, 2 another
 // screen open.
 void SetDavaUiState(int state);

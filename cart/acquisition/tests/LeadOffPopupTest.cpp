@@ -37,4 +37,50 @@ TEST(LeadOffPopupTest, OpensAfterTheSetTimeOutsideDemo)
         EXPECT_EQ(LeadOffPopupDue(c.seconds, c.setting, c.demo), c.due) << c.seconds << "s setting " << c.setting;
 }
 
+TEST(LeadOffPopupTest, TheWaitCountsTicksWhileElectrodesStayOff)
+{
+    using Action = LeadOffWait::Action;
+    const uint16_t v1 = 0x020;
+    LeadOffWait wait;
+    for (int i = 0; i < 9; ++i)
+        wait.Tick(false);
+    EXPECT_EQ(wait.OnLeadState(v1, 0, false, false, 1, false), Action::None) << "9 s of 10";
+    wait.Tick(false);
+    EXPECT_EQ(wait.OnLeadState(v1, 0, false, false, 1, false), Action::Open);
+    EXPECT_EQ(wait.seconds, 0) << "the wait starts again after opening";
+
+    // An open pop-up stops the count and is kept up to date, also when all
+    // electrodes are on again (which closes it).
+    wait.Tick(true);
+    EXPECT_EQ(wait.seconds, 0);
+    EXPECT_EQ(wait.OnLeadState(v1, 0x100, true, false, 1, false), Action::Update);
+    EXPECT_EQ(wait.OnLeadState(0, 0, true, false, 1, false), Action::Update);
+}
+
+TEST(LeadOffPopupTest, AllElectrodesOnStartTheWaitAgain)
+{
+    using Action = LeadOffWait::Action;
+    LeadOffWait wait;
+    for (int i = 0; i < 25; ++i)
+        wait.Tick(false);
+    EXPECT_EQ(wait.OnLeadState(0, 0, false, false, 2, false), Action::None);
+    wait.Tick(false);
+    EXPECT_EQ(wait.OnLeadState(0x001, 0, false, false, 2, false), Action::None) << "1 s since they came off";
+    // An overload alone counts like an electrode off.
+    for (int i = 0; i < 19; ++i)
+        wait.Tick(false);
+    EXPECT_EQ(wait.OnLeadState(0, 0x001, false, false, 2, false), Action::Open);
+}
+
+TEST(LeadOffPopupTest, NoPopupOverTheReviewOrInDemo)
+{
+    using Action = LeadOffWait::Action;
+    for (const bool review : {true, false}) {
+        LeadOffWait wait;
+        for (int i = 0; i < 40; ++i)
+            wait.Tick(false);
+        EXPECT_EQ(wait.OnLeadState(0x3FF, 0, false, review, 1, !review), Action::None) << review;
+    }
+}
+
 } // namespace

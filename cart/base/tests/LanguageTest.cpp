@@ -104,9 +104,9 @@ TEST(LanguageFileTest, VietnamesePairsJoinOnlyInVietnameseFiles)
 
 TEST(UiTextTableTest, GroupsHoldTheirSlots)
 {
-    EXPECT_EQ(UiTextSlotCount(), 562u);
+    EXPECT_EQ(UiTextSlotCount(), 566u);
     const std::map<TextGroup, int> expected = {
-        {TextGroup::MainMenu, 49},      {TextGroup::Status, 17},       {TextGroup::Patient, 18},
+        {TextGroup::MainMenu, 53},      {TextGroup::Status, 17},       {TextGroup::Patient, 18},
         {TextGroup::DateTime, 20},      {TextGroup::SampleSetup, 76},  {TextGroup::AnalysisSetup, 7},
         {TextGroup::PrintSetup, 76},    {TextGroup::Buttons, 37},      {TextGroup::DavaSetup, 21},
         {TextGroup::Worklist, 22},      {TextGroup::NetConnect, 32},   {TextGroup::RouterInfo, 19},
@@ -241,6 +241,9 @@ TEST(ShippedLanguageTest, EnglishAndChineseCoverEverySlot)
     EXPECT_STREQ(LanguageCharset(), "GB2312");
     EXPECT_STREQ(UiText(TextGroup::Buttons, "Cancel"), "取消");
     EXPECT_STREQ(UiText(TextGroup::PrintedReport, "conclusion.en"), "conclusion.cn");
+    // The manufacturer panel shows the batch analysis's texts through the table.
+    EXPECT_STREQ(UiText(TextGroup::MainMenu, "Analysis Processing..."), "分析处理中...");
+    EXPECT_STREQ(UiText(TextGroup::MainMenu, "U disk not detected"), "未检测到U盘");
     ClearUiTexts();
 }
 

@@ -482,6 +482,36 @@ TEST_F(DesktopRunTest, StorageSwitchRestartsTheCart)
         << "the USB archive is in force from the next start";
 }
 
+TEST_F(DesktopRunTest, PatientLineTicksAboveTheLiveWaves)
+{
+    std::filesystem::create_directories(folder.File("root/program"));
+    folder.Write("root/program/background.ini", "[BKGROUND]\nshowpatientinfo=1\n");
+    // Four looks half a second apart span more than one turn of the clock.
+    std::vector<std::string> shots {Artifact("cart-acquisition-patientline.png")};
+    for (int i = 1; i < 4; ++i)
+        shots.push_back(folder.File("line" + std::to_string(i) + ".png"));
+    std::string script = "wait Gather\nsleep 2500\n";
+    for (const std::string& shot : shots)
+        script += "snapshot " + shot + "\nsleep 500\n";
+    script += "key E\nwait TVX-EKG\nkey F10\nwait Close\nkey F10\n";
+    std::filesystem::remove(shots[0]);
+    EXPECT_EQ(RunCart(script), 0);
+    std::vector<Picture> pictures;
+    for (const std::string& shot : shots) {
+        pictures.push_back(Load(shot));
+        ASSERT_EQ(pictures.back().width, 1024) << shot;
+    }
+    // The screen stands at x 8; the line fills (13, 61)-(1012, 79).
+    EXPECT_GT(pictures[0].Count(13, 61, 1012, 79, 0xFFFFFF), 100) << "the date and clock are drawn";
+    bool blinked = false;
+    for (size_t i = 1; i < pictures.size(); ++i) {
+        for (int y = 61; y < 79; ++y)
+            for (int x = 13; x < 1012; ++x)
+                blinked |= pictures[i].At(x, y) != pictures[i - 1].At(x, y);
+    }
+    EXPECT_TRUE(blinked) << "the clock's colon blinks from turn to turn";
+}
+
 TEST_F(DesktopRunTest, ChineseMainScreen)
 {
     std::filesystem::create_directories(folder.File("root/program"));

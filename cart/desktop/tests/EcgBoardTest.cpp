@@ -7,6 +7,8 @@
 #include "cart/acquisition/SampleThread.h"
 #include "cart/base/CartPaths.h"
 #include "cart/desktop/EcgBoardSimulator.h"
+#include "cart/printer/PrintTask.h"
+#include "cart/printer/RecorderLink.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,47 @@ TEST(EcgBoard, ACutLineIsReportedAndItsEndToo)
     board.Stop();
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(statuses, (std::vector<int> {5, 0}));
+    std::system((std::string("rm -rf ") + pattern).c_str());
+}
+
+TEST(EcgBoard, ASilentBoardStopsARunningPrintAndSaysSo)
+{
+    char pattern[] = "/tmp/ecgprintcutXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::vector<int> printerStates;
+    std::mutex lock;
+    SetPrinterStateSink([&](int state) {
+        std::lock_guard<std::mutex> guard(lock);
+        printerStates.push_back(state);
+    });
+    CEcgBoardSimulator board;
+    board.Start();
+    CSampleThread sampler;
+    AcquisitionOptions options;
+    options.source = board.SlavePath();
+    options.reviewFolder = std::string(pattern) + "/";
+    std::vector<std::pair<int, intptr_t>> statuses;
+    ASSERT_TRUE(sampler.Start(options, [&](unsigned message, uintptr_t w, intptr_t l) {
+        if (message == MSG_GATHER_STATUS) {
+            std::lock_guard<std::mutex> guard(lock);
+            statuses.emplace_back(int(w), l);
+        }
+    }));
+    std::this_thread::sleep_for(500ms);
+    // A manual print waiting for frames (no print thread here to end it).
+    GetPrintTask()->nDots = 0;
+    GetPrintTask()->printing = 1;
+    board.SetCut(true);
+    std::this_thread::sleep_for(1600ms);
+    sampler.Stop();
+    board.Stop();
+    GetPrintTask()->printing = 0;
+    g_bForceStop = 0;
+    SetPrinterStateSink(nullptr);
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_FALSE(printerStates.empty()) << "the print was stopped";
+    const auto stopped = std::find(statuses.begin(), statuses.end(), std::make_pair(5, kStatusPrintStopped));
+    EXPECT_NE(stopped, statuses.end()) << "the screen is told, so the lead-off wait starts again";
     std::system((std::string("rm -rf ") + pattern).c_str());
 }
 

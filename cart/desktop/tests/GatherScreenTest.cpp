@@ -3,6 +3,7 @@
 // a paced patient and a chest electrode off, in English and Chinese.
 #include "cart/base/tests/CartFolder.h"
 
+#include "cart/acquisition/AlarmThread.h"
 #include "cart/acquisition/GatherView.h"
 #include "cart/acquisition/SampleThread.h"
 #include "cart/base/LanguageTexts.h"
@@ -54,12 +55,22 @@ protected:
         return view;
     }
 
+    // Pixels of a colour inside (x0, y0)-(x1, y1) of what a snapshot drew.
+    int Count(int x0, int y0, int x1, int y1, gal_pixel colour) const
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                count += pixels[size_t(y) * kGatherWidth + size_t(x)] == colour;
+        return count;
+    }
+
     void Snapshot(const GatherView& view, const std::string& name)
     {
         HDC mem = CreateMemDC(kGatherWidth, kGatherHeight);
         ASSERT_NE(mem, HDC_INVALID);
         DrawGatherView(mem, view);
-        std::vector<uint32_t> pixels(size_t(kGatherWidth) * kGatherHeight);
+        pixels.assign(size_t(kGatherWidth) * kGatherHeight, 0);
         int traced = 0;
         for (int y = 0; y < kGatherHeight; ++y) {
             for (int x = 0; x < kGatherWidth; ++x) {
@@ -75,6 +86,7 @@ protected:
     }
 
     CartFolder folder;
+    std::vector<uint32_t> pixels;
 };
 
 TEST_F(GatherScreenTest, LiveWavesInEnglishAndChinese)
@@ -93,6 +105,32 @@ TEST_F(GatherScreenTest, LiveWavesInEnglishAndChinese)
     GatherView waiting = view;
     waiting.nWait = 2;
     Snapshot(waiting, "cart-acquisition-chinese.png");
+}
+
+TEST_F(GatherScreenTest, PatientLineAboveTheWavesInEnglishAndChinese)
+{
+    GatherView view = LiveView(10.0);
+    view.SetPatientInfo(true);
+    PatientInfo patient {};
+    std::snprintf(patient.szCaseID, sizeof patient.szCaseID, "%s", "20260305-17");
+    std::snprintf(patient.szName, sizeof patient.szName, "%s", "王小明");
+    patient.iSex = 1;
+    patient.iAge = 58;
+    std::tm now {};
+    now.tm_year = 2026 - 1900;
+    now.tm_mon = 2;
+    now.tm_mday = 5;
+    now.tm_hour = 14;
+    now.tm_min = 30;
+    for (const char* language : {"English", "Chinese"}) {
+        ASSERT_EQ(LoadLanguage(language), 1);
+        view.patientLine = BuildPatientLine(now, true, patient);
+        Snapshot(view,
+                 std::string("cart-acquisition-patient-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+        EXPECT_GT(Count(5, 61, 1009, 79, PIXEL_lightwhite), 150) << language << ": the line is drawn";
+        EXPECT_EQ(Count(5, 61, 1009, 80, PIXEL_green), 0) << language << ": the waves stay below it";
+    }
+    EXPECT_NE(view.patientLine.find("性别"), std::string::npos) << view.patientLine;
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "cart/shell/TouchCalibration.h"
 #include "cart/shell/UsbDisk.h"
 #include "cart/shell/ValuePicker.h"
+#include "cart/sync/ui/SyncDialogs.h"
 #include "platform/TextEncoding.h"
 
 #include <atomic>
@@ -522,6 +523,44 @@ TEST_F(DialogScreensTest, DefaultThenBackStoresNothing)
     EXPECT_EQ(SettingsValue("lamp"), 5);
     EXPECT_EQ(SettingsValue("keysound"), 1);
     EXPECT_EQ(TheInputEngine().KeySound(), 1) << "the key sound acts at once";
+}
+
+TEST_F(DialogScreensTest, SystemPageOpensTheSyncSettingsAndAChangeRestartsTheLink)
+{
+    g_DavaSettings = DavaSettings();
+    ASSERT_EQ(WriteDavaSettings(g_DavaSettings), 0);
+    static std::atomic<int> restarts {0};
+    restarts = 0;
+    const HWND main = MakeMainWindow(0, 0, 1024, 600, PIXEL_black, [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == MSG_CART_SWITCH_SYNC && w == 0)
+            ++restarts;
+        return DefaultMainWinProc(h, m, w, l);
+    });
+    std::string caption;
+    EXPECT_EQ(Run([main] { return ShowSystemDialog(main); },
+                  [&] {
+                      if (!WaitActive("System Setup"))
+                          return;
+                      caption = GetWindowTextString(GetDlgItem(GetActiveWindow(), IDC_SYSTEM_SYNC_SETUP));
+                      TapAt(Centre(513, 65, 127, 475, 116, 50));
+                      if (!WaitActive("Connect Dialog"))
+                          return;
+                      const HWND connect = GetActiveWindow();
+                      SetDlgItemText(connect, cartsync::kConnectPort, "6001");
+                      PostMessage(connect, MSG_COMMAND, cartsync::kConnectOk, 0);
+                      if (!WaitActive("System Setup"))
+                          return;
+                      TapAt(Centre(513, 65, 369, 475, 116, 50)); // Back
+                  }),
+              IDC_SYSTEM_BACK);
+    EXPECT_EQ(caption, "RORO Set");
+    EXPECT_STREQ(g_DavaSettings.portsync, "6001");
+    char port[16] = {};
+    GetValueFromEtcFile(folder.Program("settings.ini").c_str(), "RORO", "portsync", port, sizeof port - 1);
+    EXPECT_STREQ(port, "6001");
+    EXPECT_EQ(restarts.load(), 1) << "the main screen restarts the sync link";
+    DestroyMainWindow(main);
+    g_DavaSettings = DavaSettings();
 }
 
 TEST_F(DialogScreensTest, AdvancedDisplayPageHidesThePaceLeadWithoutTheAds131)
