@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -179,6 +180,63 @@ TEST(VlpAnalysis, FortyHertzFilterLeavesLessOfTheQrs)
     const double peak40 = *std::max_element(std::begin(vlp.m_dFiltMag), std::end(vlp.m_dFiltMag));
     EXPECT_GT(peak25, 0);
     EXPECT_LT(peak40, peak25);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> Noise(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    return bytes;
+}
+
+TEST(VlpAnalysis, DamagedCaseFilesNeverBreakTheCalculation)
+{
+    struct Damage {
+        const char* what;
+        void (*apply)(const CasePaths&);
+    };
+    const Damage damages[] = {
+        {"analysis copy missing", [](const CasePaths& p) { std::filesystem::remove(p.filtered[kFrankLeads]); }},
+        {"analysis copy cut to 1 KB",
+         [](const CasePaths& p) { std::filesystem::resize_file(p.filtered[kFrankLeads], 1024); }},
+        {"beat index of noise",
+         [](const CasePaths& p) { testfiles::WriteBytes(p.beatIndex[kFrankLeads], Noise(28 * 40 + 5, 7)); }},
+        {"beat records of noise",
+         [](const CasePaths& p) { testfiles::WriteBytes(p.beats[kFrankLeads], Noise(504 * 12, 11)); }},
+        {"beat records shorter than one",
+         [](const CasePaths& p) { std::filesystem::resize_file(p.beats[kFrankLeads], 503); }},
+        {"analysis copy of noise",
+         [](const CasePaths& p) {
+             testfiles::WriteBytes(p.filtered[kFrankLeads],
+                                   Noise(static_cast<size_t>(std::filesystem::file_size(p.filtered[kFrankLeads])), 3));
+         }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        Case c;
+        MakeCase(c, 0);
+        d.apply(c.paths);
+        CVlpAnalysis vlp(3, c.paths);
+        vlp.LoadSelection();
+        vlp.RunAnalysis();
+        vlp.RunAnalysis(true);
+        for (double m : vlp.m_dFiltMag)
+            ASSERT_TRUE(std::isfinite(m));
+        for (int mark : {vlp.m_nShowQrsOn, vlp.m_nShowQrsOff, vlp.m_nShowFQrsOn, vlp.m_nShowFQrsOff}) {
+            EXPECT_GE(mark, 0);
+            EXPECT_LE(mark, CVlpAnalysis::kMaxMark);
+        }
+        EXPECT_GE(vlp.m_nLas40, 0);
+        EXPECT_GE(vlp.m_nRms, 0);
+        EXPECT_TRUE(vlp.SaveVlpFile(100));
+    }
 }
 
 } // namespace
