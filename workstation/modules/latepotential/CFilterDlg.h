@@ -22,6 +22,9 @@ struct FilterParam {
     int32_t nHighFreq = 0; // second cut-off, 1/100 Hz (not read by the high pass)
 };
 
+// Callers copy the record whole, as 28 bytes.
+static_assert(sizeof(FilterParam) == 28);
+
 inline constexpr int kFirSampleRate_Hz = 1000;
 
 extern FilterParam g_FilterParam;

@@ -154,7 +154,7 @@ void CVlpAnalysis::RunAnalysis(bool reanalysing)
 
     // The baseline is taken 20 ms before the QRS onset of lead X, read in
     // the work window's own indices.
-    const int qrsOnWork = F - kBefore + m_wavePoints[0].m_nQrsOn;
+    const int qrsOnWork = m_wavePoints[0].m_nQrsOn - (F - kBefore);
     const int b = std::clamp(qrsOnWork - kBaselineBeforeQrs_ms, 0, kWorkWindow - 1);
     for (WavePoints& w : m_wavePoints) {
         w.m_nQrsOn -= F - 200;

@@ -30,9 +30,10 @@ struct Case {
 
 // tail_uV: amplitude on each lead of a 120 Hz burst during the 40 ms after
 // every QRS (a late potential). scaleBeat: a beat made twice as large.
-void MakeCase(Case& c, double tail_uV, int scaleBeat = -1)
+void MakeCase(Case& c, double tail_uV, int scaleBeat = -1, int pr_ms = 160)
 {
     synth::Options o;
+    o.morph.pr_ms = pr_ms;
     o.leadSystem = 1;
     o.channels = 3;
     o.duration_ms = 12000;
@@ -80,8 +81,10 @@ Measures Measure(const CasePaths& paths)
 
 TEST(VlpAnalysis, AveragedLeadsFollowTheBeatAroundItsFiducial)
 {
+    // A long PR puts the P wave 220 ms before the QRS, so a baseline taken
+    // there instead of 20 ms before the QRS would shift every lead.
     Case c;
-    MakeCase(c, 0);
+    MakeCase(c, 0, -1, 240);
     CVlpAnalysis vlp(3, c.paths);
     vlp.LoadSelection();
     vlp.m_beatFlags.assign(vlp.m_beatFlags.size(), 1);
