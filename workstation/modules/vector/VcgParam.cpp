@@ -111,6 +111,16 @@ bool SaveVcgReportFile(const std::string& path, const VCG_PARAM& record, const s
     return WriteFileAtomically(path, data);
 }
 
+bool UpdateVcgReportRecord(const std::string& path, const VCG_PARAM& record)
+{
+    std::string old;
+    const FileReadResult read = ReadWholeFile(path, old);
+    if (read == FileReadResult::Error)
+        return false;
+    const std::string prompt = old.size() >= VCG_PARAM::kSize ? old.substr(VCG_PARAM::kSize) : std::string();
+    return SaveVcgReportFile(path, record, prompt);
+}
+
 bool LoadVcgReportFile(const std::string& path, VCG_PARAM& record, std::string& prompt)
 {
     std::string data;

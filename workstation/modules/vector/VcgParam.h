@@ -63,6 +63,12 @@ float CountsToMv(double counts);
 // Results: true when the new file is in place; false with the old file kept.
 bool SaveVcgReportFile(const std::string& path, const VCG_PARAM& record, const std::string& prompt = {});
 
+// Puts a fresh record at the start of vcgrpt.kdx and keeps the prompt text
+// behind an old whole record; a missing or shorter file gets the record
+// alone. Results: true when the new file is in place; false with the old
+// file kept (also when it exists but cannot be read).
+bool UpdateVcgReportRecord(const std::string& path, const VCG_PARAM& record);
+
 // Reads vcgrpt.kdx. Results: true when the file holds at least the record
 // (record and prompt filled); false when it is missing, unreadable or
 // shorter, outputs untouched.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -83,11 +84,27 @@ TEST(VcgReportFile, RecordAndPromptRoundTripAndShortFilesAreRefused)
     EXPECT_TRUE(LoadVcgReportFile(path, back, prompt));
     EXPECT_EQ(prompt, "");
 
+    // A fresh record keeps the prompt behind the old one.
+    ASSERT_TRUE(SaveVcgReportFile(path, r, "Loop normal"));
+    VCG_PARAM fresh;
+    fresh.fTMax[2] = 0.5f;
+    ASSERT_TRUE(UpdateVcgReportRecord(path, fresh));
+    ASSERT_TRUE(LoadVcgReportFile(path, back, prompt));
+    EXPECT_EQ(back.fTMax[2], 0.5f);
+    EXPECT_EQ(back.fQrsMax[1], 0.0f);
+    EXPECT_EQ(prompt, "Loop normal");
+
     std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(283, '\0');
     prompt = "kept";
     EXPECT_FALSE(LoadVcgReportFile(path, back, prompt));
     EXPECT_EQ(prompt, "kept");
     EXPECT_FALSE(LoadVcgReportFile(folder.Path() + "/none.kdx", back, prompt));
+
+    // A short file or none at all gets the record alone.
+    ASSERT_TRUE(UpdateVcgReportRecord(path, fresh));
+    EXPECT_EQ(std::filesystem::file_size(path), VCG_PARAM::kSize);
+    ASSERT_TRUE(UpdateVcgReportRecord(folder.Path() + "/new.kdx", fresh));
+    EXPECT_EQ(std::filesystem::file_size(folder.Path() + "/new.kdx"), VCG_PARAM::kSize);
 }
 
 } // namespace
