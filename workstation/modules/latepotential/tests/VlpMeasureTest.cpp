@@ -108,3 +108,50 @@ TEST(VlpMeasures, SignalAboveFortyMicrovoltsGivesNoLowAmplitudeDuration)
 }
 
 } // namespace
+
+namespace {
+
+WavePoints Qrs(int on, int off)
+{
+    WavePoints w;
+    w.m_nQrsOn = on;
+    w.m_nQrsOff = off;
+    return w;
+}
+
+TEST(VlpQrsLimits, WidestLeadGivesTheMarksAndKeptMarksSurviveUnlessReanalysing)
+{
+    struct Case {
+        const char* what;
+        WavePoints leads[3];
+        int on, off; // marks before
+        bool reanalysing;
+        int wantOn, wantOff;
+    };
+    const Case cases[] = {
+        {"Y widest", {Qrs(160, 240), Qrs(150, 250), Qrs(155, 245)}, 0, 0, false, 150, 250},
+        {"tie keeps the first", {Qrs(160, 250), Qrs(150, 240), Qrs(170, 250)}, 0, 0, false, 160, 250},
+        {"all widths 0 leave 0", {Qrs(170, 170), Qrs(0, 0), Qrs(180, 180)}, 0, 0, false, 0, 0},
+        {"kept marks survive", {Qrs(160, 240), Qrs(150, 250), Qrs(155, 245)}, 140, 260, false, 140, 260},
+        {"reanalysis replaces moved marks", {Qrs(160, 240), Qrs(150, 250), Qrs(155, 245)}, 140, 260, true, 150, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVlpAnalysis vlp(3, MakeCasePaths("/nonexistent-case"));
+        for (int k = 0; k < 3; ++k)
+            vlp.m_wavePoints[k] = c.leads[k];
+        vlp.m_nQrsOn = c.on;
+        vlp.m_nQrsOff = c.off;
+        vlp.m_nFQrsOn = 190; // filtered pair kept
+        vlp.m_nFQrsOff = 300;
+        vlp.FindQrsLimits(c.reanalysing);
+        EXPECT_EQ(vlp.m_nQrsOn, c.wantOn);
+        EXPECT_EQ(vlp.m_nQrsOff, c.wantOff);
+        if (!c.reanalysing) {
+            EXPECT_EQ(vlp.m_nFQrsOn, 190);
+            EXPECT_EQ(vlp.m_nFQrsOff, 300);
+        }
+    }
+}
+
+} // namespace
