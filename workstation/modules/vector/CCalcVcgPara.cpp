@@ -197,6 +197,52 @@ int CCalcVcgPara::IsClockwiseStep(float a1, float a2)
     return a1 <= a2 ? 1 : 0;
 }
 
+const char* CCalcVcgPara::RotationText(int loop, int s, int h)
+{
+    // The tests run in this order and a later one that holds wins.
+    const char* text = "";
+    switch (loop) {
+    case 0:
+        if (h < s && s < 9 * h)
+            text = "8";
+        if (s <= h)
+            text = "CCW";
+        if (s >= 9 * h)
+            text = "CW";
+        break;
+    case 1:
+        if (4 * h <= s && s <= 6 * h)
+            text = "8";
+        if (s < 4 * h)
+            text = "CCW";
+        if (s > 6 * h)
+            text = "CW";
+        break;
+    default:
+        if (3 * h < s && s < 7 * h)
+            text = "8";
+        if (s <= 3 * h)
+            text = "CCW";
+        if (s >= 7 * h)
+            text = "CW";
+        break;
+    }
+    return text;
+}
+
+int CCalcVcgPara::Quadrant(double dh, double dv)
+{
+    if (dh >= 0 && dv > 0)
+        return 0;
+    if (dh < 0 && dv >= 0)
+        return 1;
+    if (dh <= 0 && dv < 0)
+        return 2;
+    if (dh > 0 && dv <= 0)
+        return 3;
+    return -1;
+}
+
 double CCalcVcgPara::SectorArea(double a, double b, double x, double y)
 {
     float t1 = static_cast<float>(std::atan2(b, a));
@@ -283,36 +329,9 @@ bool CCalcVcgPara::CalcLoopParams(const float* x, const float* y, const float* z
                 s += IsClockwiseStep(angle[i], angle[i + 1]);
             return s;
         };
-        {
-            const int s = clockwiseSteps(pOn + 1, pOff - 1);
-            const int h = (pOff - pOn) / 10;
-            if (h < s && s < 9 * h)
-                SetText(r.szPRotation[p], "8");
-            if (s <= h)
-                SetText(r.szPRotation[p], "CCW");
-            if (s >= 9 * h)
-                SetText(r.szPRotation[p], "CW");
-        }
-        {
-            const int s = clockwiseSteps(qOn + 1, qOff - 1);
-            const int h = (qOff - qOn) / 10;
-            if (4 * h <= s && s <= 6 * h)
-                SetText(r.szQrsRotation[p], "8");
-            if (s < 4 * h)
-                SetText(r.szQrsRotation[p], "CCW");
-            if (s > 6 * h)
-                SetText(r.szQrsRotation[p], "CW");
-        }
-        {
-            const int s = clockwiseSteps(tOn, tOff - 1);
-            const int h = (tOff - tOn) / 10;
-            if (3 * h < s && s < 7 * h)
-                SetText(r.szTRotation[p], "8");
-            if (s <= 3 * h)
-                SetText(r.szTRotation[p], "CCW");
-            if (s >= 7 * h)
-                SetText(r.szTRotation[p], "CW");
-        }
+        SetText(r.szPRotation[p], RotationText(0, clockwiseSteps(pOn + 1, pOff - 1), (pOff - pOn) / 10));
+        SetText(r.szQrsRotation[p], RotationText(1, clockwiseSteps(qOn + 1, qOff - 1), (qOff - qOn) / 10));
+        SetText(r.szTRotation[p], RotationText(2, clockwiseSteps(tOn, tOff - 1), (tOff - tOn) / 10));
     }
     *out = r;
     return true;
@@ -339,15 +358,7 @@ void CCalcVcgPara::CalcQuadrantAreas(const float* x, const float* y, const float
             const double dv = static_cast<double>(pl.v[i]) - pl.v[qOn];
             const double ph = static_cast<double>(pl.h[i - 1]) - pl.h[qOn];
             const double pv = static_cast<double>(pl.v[i - 1]) - pl.v[qOn];
-            int quadrant = -1;
-            if (dh >= 0 && dv > 0)
-                quadrant = 0;
-            else if (dh < 0 && dv >= 0)
-                quadrant = 1;
-            else if (dh <= 0 && dv < 0)
-                quadrant = 2;
-            else if (dh > 0 && dv <= 0)
-                quadrant = 3;
+            const int quadrant = Quadrant(dh, dv);
             if (quadrant >= 0)
                 sums[quadrant] += SectorArea(ph, pv, dh, dv);
         }

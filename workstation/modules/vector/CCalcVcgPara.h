@@ -60,6 +60,12 @@ public:
     static int IsClockwiseStep(float a1, float a2);
     // Signed area swept from point (a, b) to point (x, y) about the origin.
     static double SectorArea(double a, double b, double x, double y);
+    // The rotation text of a loop (0 P, 1 QRS, 2 T) from s, its count of
+    // clockwise steps, and h, a tenth of its span: "CW", "CCW" or "8".
+    static const char* RotationText(int loop, int s, int h);
+    // Quadrant 0..3 (I..IV) of a point relative to the QRS onset; -1 for the
+    // onset point itself.
+    static int Quadrant(double dh, double dv);
     // The in-place smoothing of one lead.
     static void SmoothLead(float* s, int n);
 

@@ -155,3 +155,56 @@ TEST(VlpQrsLimits, WidestLeadGivesTheMarksAndKeptMarksSurviveUnlessReanalysing)
 }
 
 } // namespace
+
+namespace {
+
+// Each fixture gives a different answer when one sample too many, too few
+// or the wrong one enters a search rule.
+TEST(VlpMeasures, SearchRulesOfTheFilteredQrs)
+{
+    // Onset: the search starts at 194 (a gentle rise at 196..198 lies
+    // beyond it), stops on the 1.5 uV/ms fall at 148 and then walks left
+    // while the sample two to the left is more than 2 uV higher: to 121.
+    std::vector<double> s(CVlpAnalysis::kWindow, 100.0);
+    for (int p = 121; p < 150; ++p)
+        s[p] = 100 - 1.5 * (p - 120);
+    for (int p = 150; p <= 195; ++p)
+        s[p] = 50 + 10.0 * (p - 150);
+    for (int p = 196; p <= 199; ++p)
+        s[p] = 500 + 2.0 * (p - 195);
+    for (int p = 200; p < CVlpAnalysis::kWindow; ++p)
+        s[p] = 508 + 10.0 * (p - 199);
+
+    // Offset: the search starts at 220 (a dip at 205..212 lies before it);
+    // its 5-sample mean skips j + 1, so the 30 uV at 331 holds it at 329
+    // and it ends at 330: offset 329.
+    std::vector<double> o(CVlpAnalysis::kWindow, 4.0);
+    for (int p = 150; p <= 320; ++p)
+        o[p] = 500;
+    for (int p = 205; p <= 212; ++p)
+        o[p] = 0;
+    for (int p = 321; p <= 328; ++p)
+        o[p] = 100;
+    o[331] = 30;
+
+    CVlpAnalysis vlp(3, MakeCasePaths("/nonexistent-case"));
+    int marks[2] = {};
+    const std::vector<double> sMag = FromMicrovolts(s);
+    vlp.DetectFilteredQrs(sMag.data(), marks);
+    EXPECT_EQ(marks[0], 121);
+    const std::vector<double> oMag = FromMicrovolts(o);
+    vlp.DetectFilteredQrs(oMag.data(), marks);
+    EXPECT_EQ(marks[1], 329);
+
+    // Low-amplitude start: the three samples tested are p, p + 2 and p + 3,
+    // so the 60 uV at 348 does not hold it past 347.
+    std::vector<double> l = Triangle();
+    l[348] = 60;
+    const std::vector<double> lMag = FromMicrovolts(l);
+    vlp.m_nShowFQrsOff = 349;
+    int start = 0, end = 0, las = 0, rms = 0;
+    vlp.MeasureLatePotentials(lMag.data(), &start, &end, &las, &rms);
+    EXPECT_EQ(start, 347);
+}
+
+} // namespace

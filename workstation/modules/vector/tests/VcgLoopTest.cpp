@@ -259,6 +259,55 @@ TEST(VcgAngles, FoldAngleAndClockwiseSteps)
         EXPECT_EQ(CCalcVcgPara::IsClockwiseStep(s.a1, s.a2), s.clockwise) << s.a1 << " -> " << s.a2;
 }
 
+TEST(VcgRotation, TextsAtTheLimitsOfEachLoop)
+{
+    struct Case {
+        int loop, s, h;
+        const char* text;
+    };
+    // h = 10: P "CCW" to 10, "8" to 89, "CW" from 90; QRS "CCW" below 40,
+    // "8" 40..60, "CW" above; T "CCW" to 30, "8" to 69, "CW" from 70.
+    const Case cases[] = {
+        {0, 10, 10, "CCW"}, {0, 11, 10, "8"}, {0, 89, 10, "8"}, {0, 90, 10, "CW"}, {0, 0, 0, "CW"},
+        {1, 39, 10, "CCW"}, {1, 40, 10, "8"}, {1, 60, 10, "8"}, {1, 61, 10, "CW"}, {1, 0, 0, "8"},
+        {2, 30, 10, "CCW"}, {2, 31, 10, "8"}, {2, 69, 10, "8"}, {2, 70, 10, "CW"}, {2, 0, 0, "CW"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(CCalcVcgPara::RotationText(c.loop, c.s, c.h), c.text) << c.loop << " s " << c.s << " h " << c.h;
+}
+
+TEST(VcgQuadrants, PointsOnTheAxesBelongToOneQuadrant)
+{
+    struct Case {
+        double dh, dv;
+        int quadrant;
+    };
+    const Case cases[] = {{1, 1, 0},  {0, 1, 0},  {-1, 1, 1}, {-1, 0, 1}, {-1, -1, 2},
+                          {0, -1, 2}, {1, -1, 3}, {1, 0, 3},  {0, 0, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CCalcVcgPara::Quadrant(c.dh, c.dv), c.quadrant) << c.dh << "," << c.dv;
+}
+
+// From the QRS onset on, vectors are measured from the QRS-onset point: a
+// baseline step at the QRS onset is no P vector.
+TEST_F(VcgLoop, QrsOnsetSampleIsMeasuredFromItself)
+{
+    Run(EmptyBeat());
+    ASSERT_EQ(m_sampleCount, kN);
+    CCalcVcgPara calc(3, m_paths);
+    calc.Calculate();
+    std::vector<float> x(kN, 0.0f), y(kN, 0.0f), z(kN, 0.0f);
+    for (int i = 100; i <= 200; ++i)
+        x[i] = static_cast<float>(40 * std::sin(kPi * (i - 100) / 100.0));
+    for (int i = 300; i < kN; ++i)
+        x[i] = 200;
+    const int b[6] = {100, 200, 300, 400, 500, 700};
+    VCG_PARAM p;
+    ASSERT_TRUE(calc.CalcLoopParams(x.data(), y.data(), z.data(), b, kN, &p));
+    EXPECT_NEAR(p.fPMax[0], 40 / kCountsPerMv, 1e-4);
+    EXPECT_NEAR(p.fQrsMax[0], 0.0, 1e-6);
+}
+
 // A point straight below the reference must read -90, not +90.
 TEST_F(VcgLoop, VectorStraightDownReadsMinusNinety)
 {
