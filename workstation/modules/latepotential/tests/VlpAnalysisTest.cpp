@@ -1,6 +1,7 @@
 // The whole SAECG calculation on synthetic Frank recordings analysed by
 // the engine, with and without a low-amplitude tail after the QRS.
 #include "workstation/modules/latepotential/CVlpAnalysis.h"
+#include "workstation/modules/latepotential/CFilterDlg.h"
 
 #include "workstation/analysis/AnalysisSettings.h"
 #include "workstation/analysis/BeatRecord.h"
@@ -107,6 +108,15 @@ TEST(VlpAnalysis, AveragedLeadsFollowTheBeatAroundItsFiducial)
         ASSERT_NEAR(vlp.m_fRawX[p], truth(p, 0), 0.05 * peak) << p;
         ASSERT_NEAR(vlp.m_fRawY[p], truth(p, 1), 0.05 * peak) << p;
         ASSERT_NEAR(vlp.m_fRawZ[p], truth(p, 2), 0.05 * peak) << p;
+    }
+    // The filtered leads are the 98-tap filter run forward over the averaged
+    // leads, without delay compensation.
+    const std::vector<double> h = DesignHighPassFir(98, 2500);
+    for (int p = 97; p < CVlpAnalysis::kWindow; ++p) {
+        double x = 0;
+        for (int m = 0; m < 98; ++m)
+            x += h[m] * vlp.m_fRawX[p - m];
+        ASSERT_NEAR(vlp.m_fFiltX[p], x, 0.05) << p;
     }
     // The averaged-lead marks lie at the QRS of the synthetic beat.
     EXPECT_NEAR(vlp.m_nShowQrsOn, 200 - c.rec.qrsOnBeforeR, 10);

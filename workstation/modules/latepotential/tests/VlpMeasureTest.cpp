@@ -205,6 +205,15 @@ TEST(VlpMeasures, SearchRulesOfTheFilteredQrs)
     int start = 0, end = 0, las = 0, rms = 0;
     vlp.MeasureLatePotentials(lMag.data(), &start, &end, &las, &rms);
     EXPECT_EQ(start, 347);
+
+    // Of two equal peaks the first is the peak.
+    std::vector<double> twin(CVlpAnalysis::kWindow, 0.0);
+    twin[100] = twin[300] = 500;
+    for (int p = 301; p <= 310; ++p)
+        twin[p] = 100;
+    const std::vector<double> twinMag = FromMicrovolts(twin);
+    vlp.MeasureLatePotentials(twinMag.data(), &start, &end, &las, &rms);
+    EXPECT_EQ(start, 101);
 }
 
 } // namespace

@@ -288,6 +288,23 @@ TEST(VcgQuadrants, PointsOnTheAxesBelongToOneQuadrant)
         EXPECT_EQ(CCalcVcgPara::Quadrant(c.dh, c.dv), c.quadrant) << c.dh << "," << c.dv;
 }
 
+TEST(VcgQuadrants, SectorAreaUsesTheFirstRadiusAndCrossesOnlyTheNegativeAxis)
+{
+    struct Case {
+        double a, b, x, y, area;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1, kPi / 4},       // a quarter turn
+        {2, 0, 0, 1, kPi},           // the first point's radius counts
+        {1, -1, 1, 1, kPi / 2},      // across the positive h axis: no wrap
+        {-1, 0.01, -1, -0.01, 0.01}, // across the negative h axis, turning on
+        {-1, -0.01, -1, 0.01, -0.01},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(CCalcVcgPara::SectorArea(c.a, c.b, c.x, c.y), c.area, 1e-5 + 1e-3 * std::fabs(c.area))
+            << c.a << "," << c.b << " -> " << c.x << "," << c.y;
+}
+
 // From the QRS onset on, vectors are measured from the QRS-onset point: a
 // baseline step at the QRS onset is no P vector.
 TEST_F(VcgLoop, QrsOnsetSampleIsMeasuredFromItself)
