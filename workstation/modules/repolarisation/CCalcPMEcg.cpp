@@ -160,6 +160,7 @@ bool CCalcPMEcg::AnalyseAndSave()
     if (!ReadPaceMakerParams(m_paths.pacePm, record))
         record = PaceMakerParams::Defaults();
     m_params = record;
+    std::fill(m_dRatios, m_dRatios + PacingClass::kCount, 0.0);
     if (!ClassifyPacedBeats(record))
         return false;
     std::copy(m_dRatios, m_dRatios + PacingClass::kCount, m_params.m_dRatios);

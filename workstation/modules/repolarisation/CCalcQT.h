@@ -15,7 +15,11 @@
 //    has no measurable T wave.
 // 3. A lead whose T end lies on its T-wave middle has no measurable T wave:
 //    -1 in both tables, no part in any result.
-// 4. qrs.kdx is replaced as a whole (platform/AtomicFile.h) and only the
+// 4. A beat in which no lead has a measurable T wave has no dispersion: it
+//    is left out of the per-beat means (QTd, QTcd, Max/Min QTc, JTd, JTcd),
+//    which are divided by the beats that had one. A beat with RR 0 still
+//    counts as one of them and adds 0 to all six.
+// 5. qrs.kdx is replaced as a whole (platform/AtomicFile.h) and only the
 //    records that were read are changed; any record after them is kept.
 #pragma once
 
