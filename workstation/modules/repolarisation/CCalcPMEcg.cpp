@@ -98,6 +98,9 @@ PaceMakerParams PaceMakerParams::Decode(const uint8_t* in)
         *words[i] = le::GetI32(in, 4 * i);
     std::memcpy(p.m_szType, in + 40, kTypeSize);
     std::memcpy(p.m_szMode, in + 51, kModeSize);
+    // A damaged file may lack the terminators; the texts stay C strings.
+    p.m_szType[kTypeSize - 1] = '\0';
+    p.m_szMode[kModeSize - 1] = '\0';
     std::memcpy(p.m_reserved, in + 57, sizeof p.m_reserved);
     for (int i = 0; i < 8; ++i)
         p.m_dRatios[i] = le::GetF64(in, 64 + 8 * i);

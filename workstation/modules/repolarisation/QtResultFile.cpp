@@ -107,3 +107,10 @@ bool MeasureAndWriteQtResult(int leadCount, const CasePaths& paths, const std::s
     file.firstBeat = 0;
     return WriteQtResultFile(path.empty() ? paths.qt : path, file);
 }
+
+bool LoadQtResultFile(int leadCount, const CasePaths& paths, QtResultFile& file)
+{
+    if (ReadQtResultFile(paths.qt, leadCount, file))
+        return true;
+    return MeasureAndWriteQtResult(leadCount, paths, paths.qt) && ReadQtResultFile(paths.qt, leadCount, file);
+}

@@ -43,6 +43,11 @@ bool WriteQtResultFile(const std::string& path, const QtResultFile& file);
 // header's offsets and sizes; false for a missing or stale file.
 bool ReadQtResultFile(const std::string& path, int leadCount, QtResultFile& file);
 
+// Reads qt.kdx for leadCount leads; a missing or stale file is measured and
+// written again first (MeasureAndWriteQtResult). Results: true when file
+// holds the stored result.
+bool LoadQtResultFile(int leadCount, const CasePaths& paths, QtResultFile& file);
+
 // Measures the first five beats of the case and writes qt.kdx with first
 // beat 0, the way the batch reanalysis keeps it. Results: true when written;
 // false when the case has fewer than five beat records or a file failed.

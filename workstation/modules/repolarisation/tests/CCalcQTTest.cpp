@@ -367,3 +367,18 @@ TEST(QtResultFile, StaleOrForeignFilesAreNotRead)
         }
     }
 }
+
+TEST(QtResultFile, StaleFileIsMeasuredAgainOnLoad)
+{
+    CaseFolder c;
+    WriteRecords(c.paths.beats[kWilsonLeads], FiveBeats(6));
+    testfiles::WriteBytes(c.paths.qt, std::vector<uint8_t>(356, 0)); // right size, length word 0
+    QtResultFile file;
+    ASSERT_TRUE(LoadQtResultFile(kLeads, c.paths, file));
+    EXPECT_DOUBLE_EQ(file.result.m_dQTd, 22);
+    EXPECT_EQ(le::GetI32(testfiles::ReadBytes(c.paths.qt).data(), 0), 356);
+
+    CaseFolder tooShort;
+    WriteRecords(tooShort.paths.beats[kWilsonLeads], FiveBeats(4));
+    EXPECT_FALSE(LoadQtResultFile(kLeads, tooShort.paths, file));
+}
