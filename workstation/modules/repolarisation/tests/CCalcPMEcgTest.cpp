@@ -21,6 +21,7 @@ struct Beat {
     int kind = 1;
     int width = 150;
     int rr = 800;
+    int qrsOff = 50;
 };
 
 BeatRecord MakeRecord(const Beat& b)
@@ -33,7 +34,7 @@ BeatRecord MakeRecord(const Beat& b)
     item.m_nRPos = b.ref;
     item.m_sPOn = -160;
     item.m_sQrsOn = -40;
-    item.m_sQrsOff = 50;
+    item.m_sQrsOff = static_cast<int16_t>(b.qrsOff);
     return r;
 }
 
@@ -203,6 +204,19 @@ TEST(CCalcPMEcg, PulseAfterABeatWithoutOneIsUndersensing)
     const PaceMakerParams p = pc.Stored();
     EXPECT_DOUBLE_EQ(Ratio(p, PacingClass::kVUS), 1);
     EXPECT_DOUBLE_EQ(Ratio(p, PacingClass::kAP), 1);
+}
+
+TEST(CCalcPMEcg, UndersensingNeedsNoPulseOfItsOwnSoRatiosMayPassOne)
+{
+    std::vector<Beat> beats = Regular(6, 300);
+    for (Beat& b : beats)
+        b.qrsOff = -200; // QRS ends read before R: one pulse lies after two of them
+    PacedCase pc(beats);
+    pc.Pulse(1740);
+    pc.Write();
+    ASSERT_TRUE(pc.Run());
+    EXPECT_EQ(pc.Kinds(), (std::vector<int> {1, 1, 13, 13, 1, 1}));
+    EXPECT_DOUBLE_EQ(Ratio(pc.Stored(), PacingClass::kVUS), 2.0);
 }
 
 TEST(CCalcPMEcg, LongPauseAfterAPacedBeatIsOversensing)
