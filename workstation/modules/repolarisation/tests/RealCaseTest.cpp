@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 using namespace repol_test;
 
 namespace {
@@ -48,8 +46,6 @@ TEST(RealCase, SyntheticQTIsFoundInEveryLead)
         ASSERT_TRUE(Reanalyse(c, 12, analysis));
         std::vector<int16_t> qt;
         const QtResult r = MeasureFirstFive(c, 12, qt);
-        std::printf("QT %d: max %.0f min %.0f mean %.0f QTd %.0f QTc %.1f JTd %.0f global %d\n", qt_ms, r.m_dMaxQT,
-                    r.m_dMinQT, r.m_dMeanQT, r.m_dQTd, r.m_dQTc, r.m_dJTd, analysis.global.m_nQTDur);
         EXPECT_NEAR(r.m_dMeanQT, qt_ms, 25) << qt_ms;
         EXPECT_LE(r.m_dMinQT, r.m_dMeanQT);
         EXPECT_GE(r.m_dMaxQT, r.m_dMeanQT);
@@ -69,7 +65,11 @@ TEST(RealCase, RecordingsGiveOrderedQTValues)
     const std::string data = LUDB_DIR;
     if (data.empty())
         GTEST_SKIP() << "recordings not found beside the checkout (shared/data/ludb-dev)";
-    for (const char* name : {"001", "007", "020", "033"}) {
+    int measured = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        const std::string name = entry.path().filename().string();
+        if (!std::filesystem::exists(entry.path() / "ecg.kdx"))
+            continue;
         CaseFolder c;
         std::filesystem::copy_file(std::filesystem::path(data) / name / "ecg.kdx", c.paths.raw[kWilsonLeads]);
         std::filesystem::permissions(c.paths.raw[kWilsonLeads], std::filesystem::perms::owner_write,
@@ -80,14 +80,14 @@ TEST(RealCase, RecordingsGiveOrderedQTValues)
             continue; // too slow a rhythm for five beats in the analysed span
         std::vector<int16_t> qt;
         const QtResult r = MeasureFirstFive(c, 12, qt);
-        std::printf("%s: max %.0f min %.0f mean %.0f QTd %.0f QTc %.1f JTd %.0f global QT %d\n", name, r.m_dMaxQT,
-                    r.m_dMinQT, r.m_dMeanQT, r.m_dQTd, r.m_dQTc, r.m_dJTd, analysis.global.m_nQTDur);
+        ++measured;
         EXPECT_LE(r.m_dMinQT, r.m_dMeanQT) << name;
         EXPECT_GE(r.m_dMaxQT, r.m_dMeanQT) << name;
         EXPECT_GE(r.m_dQTd, 0) << name;
         EXPECT_LE(r.m_dQTd, r.m_dMaxQT - r.m_dMinQT) << name;
         EXPECT_NEAR(r.m_dMeanQT, analysis.global.m_nQTDur, 60) << name;
     }
+    EXPECT_GT(measured, 30);
 }
 
 TEST(RealCase, SyntheticVentricularPacingIsClassifiedAsPaced)
