@@ -16,12 +16,18 @@
 #include "workstation/reportpages/EcgMeasurementTable.h"
 #include "workstation/reportpages/EcgPageData.h"
 #include "workstation/reportpages/EcgPageLayout.h"
+#include "workstation/review/WaveStyle.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+namespace print_boxes {
+struct PendingText;
+}
 
 template <typename T>
 class CPrint {
@@ -488,4 +494,47 @@ protected:
     int m_wavePenWidth = 1;
     int m_waveBandWidth = 10;
     float m_unitsPerQuarterMm = 5.91f;
+
+    // Content boxes of report templates (CPrintBoxes.inl).
+public:
+    // Cuts `box` into rectangles: mode 0 the box; 1 a wave area and a
+    // column of `rows` cells at its right (drawn grey and framed on dc);
+    // 2 upper and lower half; 3 two columns of six.
+    void SplitWaveArea(int mode, T* dc, const ReportRect& box, ReportRect* rects, int rows);
+    // The waves of the sample file in `rect`: the rows of the wave style
+    // (multiLead nonzero) or one lead in eight strips. Results: false when
+    // the sample file is missing (only the grid is drawn).
+    bool DrawEcgWaves(T* dc, const ReportRect& rect, int leadCount, const std::vector<int>& leadVisible,
+                      int64_t startOffset, std::string samplePath, std::string beatPath, int speedIndex, float gain,
+                      const std::vector<double>& leadBaselines, WaveStyle waveStyle, int multiLead, int singleLead);
+    // The style rows and each added lead over longLeadLines[k] lines.
+    bool DrawLongLeadLines(T* dc, const ReportRect& rect, int leadCount, const std::vector<int>& leadVisible,
+                           int64_t startOffset, std::string samplePath, std::string beatPath, int speedIndex,
+                           float gain, const int* longLeadLines, WaveStyle waveStyle);
+    // The flagged leads, rowsPerLead rows each, stacked over the box.
+    bool DrawRhythmStrips(T* dc, int left, int top, int right, int bottom, const std::vector<int>& leadFlags,
+                          std::string samplePath, int rowsPerLead, int64_t startOffset, int speedIndex, float gain,
+                          int leadCount);
+    // The amplitude column: cells 1..count, one lead each (measures may be
+    // null).
+    void DrawAmplitudeLabels(T* dc, const ReportRect* cells, int count, const LeadMeasure* measures, int unused);
+
+    // BEGIN-INTERIM
+    float ChooseAutoGain(int leadCount, const ReportRect& rect, const std::vector<int>& leadVisible,
+                         int64_t startOffset, const std::string& samplePath, int speedIndex, float gain,
+                         std::vector<double>& leadBaselines, const WaveStyle& waveStyle, int flag);
+    void DrawPaceMarks(T* dc, const ReportRect& rect, const std::string& samplePath, const std::string& beatPath,
+                       int64_t startOffset, int speedIndex, int flag1, int flag2, int leadCount, int mode);
+    void DrawLeadNames(T* dc, const ReportRect* cells, int first, int end, int divisor, int mode);
+    // END-INTERIM
+
+private:
+    void DrawCalibrationPulse(T* dc, int x0, int baseY, int pulseWidth, int pulseHeight, const ReportRect* clamp);
+    void DrawWaveBands(T* dc, const std::vector<ReportPoint>& raw, int top, int bottom);
+    void FlushTrace(T* dc, std::vector<ReportPoint>& points, std::vector<ReportPoint>& raw,
+                    std::vector<print_boxes::PendingText>& tips, bool bold, int top, int bottom);
+    void DrawWaveLabelLine(T* dc, const ReportRect& rect, int64_t startOffset, int leadCount, double speed,
+                           double gain);
 };
+
+#include "workstation/reportpages/CPrintBoxes.inl"
