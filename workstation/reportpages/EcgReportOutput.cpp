@@ -4,11 +4,12 @@
 #include "workstation/report/CRasterSurface.h"
 #include "workstation/reportpages/CPrint.h"
 
-ReportRect EcgPageRect(EcgPaper paper)
+ReportRect EcgPageRect(EcgPaper paper, bool landscape)
 {
     const float width = paper == EcgPaper::B5 ? 517.0f : 595.0f;
     const float height = paper == EcgPaper::B5 ? 729.0f : 842.0f;
-    return {0, 0, static_cast<int>(width / 0.12f), static_cast<int>(height / 0.12f)};
+    const int w = static_cast<int>(width / 0.12f), h = static_cast<int>(height / 0.12f);
+    return landscape ? ReportRect {0, 0, h, w} : ReportRect {0, 0, w, h};
 }
 
 bool WriteEcgReportPdf(const EcgPageData& data, const EcgPageOptions& options, const EcgReportFile& file,
@@ -20,10 +21,10 @@ bool WriteEcgReportPdf(const EcgPageData& data, const EcgPageOptions& options, c
         error = "cannot write " + path;
         return false;
     }
-    dc.SetPaperSize(file.paper == EcgPaper::B5 ? 2 : 0);
+    dc.SetPaperSize((file.paper == EcgPaper::B5 ? 2 : 0) + (file.landscape ? 1 : 0));
     dc.BeginPage();
     CPrint<CReportDC> renderer;
-    layout = renderer.DrawEcgPage(&dc, EcgPageRect(file.paper), data, options);
+    layout = renderer.DrawEcgPage(&dc, EcgPageRect(file.paper, file.landscape), data, options);
     dc.EndPage();
     std::string why;
     if (!dc.CloseFile(&why)) {

@@ -5,11 +5,17 @@
 #include "workstation/core/FileUtils.h"
 #include "workstation/interchange/AecgExport.h"
 #include "workstation/interchange/CaseInfoExport.h"
+#include "workstation/core/NumberUtils.h"
+#include "workstation/report/CDrawObject.h"
+#include "workstation/report/CPdfDC.h"
+#include "workstation/report/CReportGenerator.h"
+#include "workstation/report/ReportTemplatePrep.h"
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/CRasterSurface.h"
 #include "workstation/report/PrinterQueue.h"
 #include "workstation/report/ReportExportSupport.h"
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CReportBoxRenderer.h"
 #include "workstation/reportpages/EcgReportOutput.h"
 #include "workstation/reportpages/QuickPrint.h"
 
@@ -54,17 +60,19 @@ bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, st
     report.options.gain = source.gain;
     report.options.startFrame = std::max(0, source.startFrame);
     report.paper = source.paper;
+    report.landscape = source.landscape != 0 || report.data.patient.DeviceModel == "TAVROX" ? 1 : 0;
     return true;
 }
 
-ReportRect ReviewPageRect(int paper)
+ReportRect ReviewPageRect(int paper, int landscape)
 {
-    return paper != 0 ? ReportRect {0, 0, 4283, 6058} : ReportRect {0, 0, 4950, 7008};
+    const ReportRect portrait = paper != 0 ? ReportRect {0, 0, 4283, 6058} : ReportRect {0, 0, 4950, 7008};
+    return landscape != 0 ? ReportRect {0, 0, portrait.bottom, portrait.right} : portrait;
 }
 
 RgbImage DrawReviewPreview(const ReviewReport& report, int scale)
 {
-    const ReportRect page = ReviewPageRect(report.paper);
+    const ReportRect page = ReviewPageRect(report.paper, report.landscape);
     scale = std::max(1, scale);
     EcgPageLayout layout;
     return DrawEcgReportPicture(report.data, report.options, page, page.Width() / scale, page.Height() / scale, layout);
@@ -72,7 +80,7 @@ RgbImage DrawReviewPreview(const ReviewReport& report, int scale)
 
 bool ReviewConclusionFits(const ReviewReport& report)
 {
-    const ReportRect page = ReviewPageRect(report.paper);
+    const ReportRect page = ReviewPageRect(report.paper, report.landscape);
     CRasterSurface dc;
     if (!dc.Create(page.Width() / 5, page.Height() / 5))
         return true;
@@ -93,15 +101,15 @@ bool PrintReviewReport(const ReviewReport& report, const std::string& printer, c
         return false;
     }
     CPrinterDC dc(name);
-    dc.SetPaper(report.paper != 0 ? 2 : 0);
+    dc.SetPaper((report.paper != 0 ? 2 : 0) + (report.landscape != 0 ? 1 : 0));
     if (!dc.StartDoc(title)) {
         error = "the print file cannot be made";
         return false;
     }
     dc.StartPage();
     CPrint<CReportDC> renderer;
-    renderer.DrawEcgPage(&dc, EcgPageRect(report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4), report.data,
-                         report.options);
+    renderer.DrawEcgPage(&dc, EcgPageRect(report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4, report.landscape != 0),
+                         report.data, report.options);
     dc.EndPage();
     if (!dc.EndDoc()) {
         error = dc.LastError();
@@ -149,10 +157,11 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
     if (settings.picType == 0) {
         EcgReportFile file;
         file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
+        file.landscape = report.landscape != 0;
         EcgPageLayout layout;
         written = WriteEcgReportPdf(report.data, report.options, file, path, layout, error);
     } else {
-        const ReportRect page = ReviewPageRect(report.paper);
+        const ReportRect page = ReviewPageRect(report.paper, report.landscape);
         const int divisor = settings.smallBk ? 2 : 5;
         written = WriteEcgReportPicture(report.data, report.options, page, page.Width() / divisor,
                                         page.Height() / divisor, path, error);
@@ -197,6 +206,7 @@ bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFold
     RemoveQuietly(path);
     EcgReportFile file;
     file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
+    file.landscape = report.landscape != 0;
     EcgPageLayout layout;
     if (!WriteEcgReportPdf(report.data, report.options, file, path, layout, error) || !PathExists(path)) {
         RemoveQuietly(path);
@@ -211,4 +221,191 @@ bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFold
     CIniFile log(caseFolder + "/Rptlog.ini");
     log.WriteInt("RPT_TYPE_NUM", "ECG", ReviewReportCount(caseFolder) + 1);
     return true;
+}
+
+namespace {
+
+// The first occurrence of this is taken out of an events-and-routine
+// template's path for its routine page.
+const char* const kEventsPart = "\xE5\xBF\x83\xE7\x94\xB5\xE4\xBA\x8B\xE4\xBB\xB6\xE4\xB8\x8E";
+const char* const kEventsAndRoutine = "\xE5\xBF\x83\xE7\x94\xB5\xE4\xBA\x8B\xE4\xBB\xB6\xE4\xB8\x8E\xE5"
+                                      "\xB8\xB8\xE8\xA7\x84\xE5\xBF\x83\xE7\x94\xB5";
+const char* const kEventTag = "[%EVENTCONTEXT";
+
+// Draws every page of the job on dc, one call of between() per page
+// boundary. Results: the pages drawn.
+template <typename BeginPage, typename EndPage>
+int DrawTemplatePages(const ReviewTemplateJob& job, CReportDC& dc, BeginPage begin, EndPage end, std::string& error)
+{
+    const int pages = ReviewTemplatePageCount(job, error);
+    CReportGenerator engine;
+    CReportBoxRenderer boxes;
+    engine.SetBoxContentRenderer(&boxes);
+    int drawn = 0;
+    for (int page = 1; page <= pages; ++page) {
+        if (!PrepareReviewTemplatePage(engine, job, page, error) || !begin(engine.GetPaperType()))
+            break;
+        engine.Paginate();
+        engine.DrawPage(&dc, 1, kOutputDevice, "");
+        end();
+        ++drawn;
+    }
+    return drawn;
+}
+
+} // namespace
+
+bool IsEventsAndRoutineTemplatePath(const std::string& path)
+{
+    return path.find(kEventsAndRoutine) != std::string::npos;
+}
+
+std::string RoutineTemplatePath(const std::string& path)
+{
+    std::string routine = path;
+    const size_t at = routine.find(kEventsPart);
+    if (at != std::string::npos)
+        routine.erase(at, std::char_traits<char>::length(kEventsPart));
+    return routine;
+}
+
+int ReviewTemplatePageCount(const ReviewTemplateJob& job, std::string& error)
+{
+    if (IsEventsAndRoutineTemplatePath(job.templatePath))
+        return 2;
+    CReportGenerator engine;
+    if (LoadReportTemplate(engine, job.templatePath, job.leadCount, job.checkTime, std::string()) == 0) {
+        error = "cannot load the report template " + job.templatePath;
+        return 0;
+    }
+    return std::max(1, engine.Paginate());
+}
+
+bool PrepareReviewTemplatePage(CReportGenerator& engine, const ReviewTemplateJob& job, int page, std::string& error)
+{
+    const bool eventsAndRoutine = IsEventsAndRoutineTemplatePath(job.templatePath);
+    const std::string path = eventsAndRoutine && page == 2 ? RoutineTemplatePath(job.templatePath) : job.templatePath;
+    if (LoadReportTemplate(engine, path, job.leadCount, job.checkTime, std::string()) == 0) {
+        error = "cannot load the report template " + path;
+        return false;
+    }
+    engine.SetTitle(job.title);
+    WavePrintInfo wave = job.wave;
+    const bool eventsPage = eventsAndRoutine && page == 1;
+    // The events page shows its first lead alone, in the template's layout,
+    // unless the template holds its own rhythm strips.
+    if (eventsPage && TemplateHasFieldValue(job.templatePath, 12) == 0) {
+        wave.layout = job.eventWaveStyle;
+        wave.leadPositions.assign(18, 0.0);
+        wave.leadPositions[0] = 1.0 / (2.0 * std::max(1, job.leadCount));
+    }
+    const int count = engine.GetObjectsCount(0);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = engine.GetObjectName(i, 0);
+        const int type = engine.GetObjectType(i, 0);
+        if (type == kReportLabel && (job.eventMode != 0 || eventsPage) &&
+            engine.GetObjectText(i, 0).find(kEventTag) != std::string::npos)
+            engine.SetObjectText(i, job.eventText, 0);
+        if (name.empty())
+            continue;
+        const int n = LeadingInt(name);
+        if (type == kReportLabel && n >= 0 && static_cast<size_t>(n) < job.fieldTexts.size())
+            engine.SetObjectValue(i, job.fieldTexts[static_cast<size_t>(n)], 0);
+        else if (type == kReportBox && (n == 0 || n == 12 || n == 13))
+            engine.SetBoxWavePrintInfo(i, wave, 0);
+    }
+    return true;
+}
+
+std::vector<RgbImage> DrawReviewTemplatePreview(const ReviewTemplateJob& job, int scale, std::string& error)
+{
+    std::vector<RgbImage> pictures;
+    scale = std::max(1, scale);
+    const int pages = ReviewTemplatePageCount(job, error);
+    CReportGenerator engine;
+    CReportBoxRenderer boxes;
+    engine.SetBoxContentRenderer(&boxes);
+    for (int page = 1; page <= pages; ++page) {
+        if (!PrepareReviewTemplatePage(engine, job, page, error))
+            break;
+        engine.Paginate();
+        const ReportSize units = CReportGenerator::PageUnits(engine.GetPaperType());
+        CRasterSurface dc;
+        if (!dc.Create(units.cx / scale, units.cy / scale)) {
+            error = "no memory for the preview";
+            break;
+        }
+        dc.SetMapMode(kMapIsotropic);
+        dc.SetWindowExt(units.cx, units.cy);
+        dc.SetViewportExt(units.cx / scale, units.cy / scale);
+        engine.DrawPage(&dc, 1, kOutputDevice, "");
+        pictures.push_back(dc.Snapshot());
+    }
+    return pictures;
+}
+
+bool PrintReviewTemplate(const ReviewTemplateJob& job, const std::string& printer, int& jobId, std::string& error)
+{
+    jobId = 0;
+    std::string name = printer;
+    if (name.empty() && !DefaultPrinterName(name)) {
+        error = "no printer is installed";
+        return false;
+    }
+    CPrinterDC dc(name);
+    bool started = false;
+    const auto begin = [&](int paperType) {
+        if (!started) {
+            // Paper and orientation follow the template's paper line.
+            dc.SetPaper(paperType);
+            if (!dc.StartDoc(job.title))
+                return false;
+            started = true;
+        }
+        return dc.StartPage();
+    };
+    const int pages = DrawTemplatePages(
+        job, dc, begin, [&] { dc.EndPage(); }, error);
+    if (!started) {
+        if (error.empty())
+            error = "the print file cannot be made";
+        return false;
+    }
+    if (pages == 0) {
+        dc.AbortDoc();
+        return false;
+    }
+    if (!dc.EndDoc()) {
+        error = dc.LastError();
+        return false;
+    }
+    jobId = dc.JobId();
+    return true;
+}
+
+bool WriteReviewTemplatePdf(const ReviewTemplateJob& job, const std::string& path, std::string& error)
+{
+    bool written = false;
+    {
+        CPdfDC dc;
+        // Nothing is drawn on a document that has no file to go to.
+        if (!dc.OpenFile(path)) {
+            error = "cannot write " + path;
+            return false;
+        }
+        const auto begin = [&](int paperType) {
+            dc.SetPaperSize(paperType);
+            dc.BeginPage();
+            return true;
+        };
+        const int pages = DrawTemplatePages(
+            job, dc, begin, [&] { dc.EndPage(); }, error);
+        std::string why;
+        written = dc.CloseFile(&why) && pages > 0;
+        if (!written && error.empty())
+            error = "cannot write " + path + ": " + why;
+    }
+    if (!written)
+        RemoveQuietly(path);
+    return written;
 }

@@ -7,6 +7,8 @@
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/PrinterChoice.h"
 #include "workstation/report/ReportExportSupport.h"
+#include "workstation/report/ReportFieldTexts.h"
+#include "workstation/review/PrintStyle.h"
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
 #include "workstation/review/WaveViewModel.h"
 #include "workstation/review/ui/CChanView.h"
@@ -90,6 +92,68 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
         WriteLog("review: no report file: " + error);
         progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made."));
     }
+}
+
+// The custom template job of the report, when the print style chose one.
+bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, ReviewTemplateJob& job)
+{
+    const CChanWaveView* wave = pane.GetWavePane();
+    if (wave->m_useCustom12 == 0)
+        return false;
+    const std::string& name = pane.GetPrintStyle().ecgTemplateName;
+    std::string path = wave->m_customTemplatePath;
+    if (path.empty() && !name.empty())
+        path = TemplatePath(pane.GetOptions().programDir, "ECG", name);
+    if (path.empty() || !PathExists(path))
+        return false;
+    const int leads = pane.LeadCount();
+    job.templatePath = path;
+    job.leadCount = leads;
+    job.checkTime = pane.GetOptions().checkTime;
+    job.eventMode = wave->m_eventMode;
+    job.eventWaveStyle = pane.GetEventWaveStyle();
+    job.title = report.data.patient.CaseID + " " + report.data.patient.CaseName;
+    WavePrintInfo& info = job.wave;
+    info.leadCount = leads;
+    info.leadShown.assign(wave->GetLeadShown(), wave->GetLeadShown() + 18);
+    info.start = static_cast<int64_t>(wave->GetStartOffset());
+    info.sampleFile = g_casePaths.filtered[kWilsonLeads];
+    info.beatFile = g_casePaths.beats[kWilsonLeads];
+    info.speedIndex = wave->GetSpeedIndex();
+    info.gain = static_cast<float>(wave::Gain(wave->GetGainIndex()));
+    info.leadPositions.assign(wave->GetLeadPositions(), wave->GetLeadPositions() + 18);
+    info.layout = wave->GetWaveStyle();
+    info.amplitudeRecords.assign(report.data.measures, report.data.measures + std::clamp(leads, 0, 18));
+    info.layoutFlag = 1;
+    BuildReportFieldTexts(job.fieldTexts, report.data.patient, report.data.conclusion, 0, report.data.measures,
+                          &report.data.global, leads);
+    return true;
+}
+
+void PrintTemplate(CQuillon2App& app, CChanView& pane, const ReviewTemplateJob& job, const ReviewReport& report,
+                   const std::string& caseFolder)
+{
+    WriteLog("OnFilePrint in");
+    if (Store::NoPaper != 0) {
+        if (Store::PrintPic != 0)
+            WriteReportFile(report, caseFolder, pane);
+        WriteLog("OnFilePrint out");
+        return;
+    }
+    std::string printer;
+    if (auto dc = CreateReportPrinterDC(app.m_appDir, 1, Store::A4 != 0 ? 13 : 9))
+        printer = dc->PrinterName();
+    int printJob = 0;
+    std::string error;
+    if (!PrintReviewTemplate(job, printer, printJob, error)) {
+        WriteLog("review: printing failed: " + error);
+        wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be printed.") + "\n" +
+                         wxString::FromUTF8(error),
+                     "Corvella", wxOK | wxICON_ERROR, &pane);
+    } else if (Store::PrintPic != 0) {
+        WriteReportFile(report, caseFolder, pane);
+    }
+    WriteLog("OnFilePrint out");
 }
 
 bool AskWhenConclusionTooLong(wxWindow* parent, const ReviewReport& report)
@@ -191,6 +255,7 @@ bool GatherReviewReport(const CChanView& pane, const std::string& caseFolder, co
     source.gain = wave::Gain(wave->GetGainIndex());
     source.startFrame = static_cast<int>(wave->GetStartOffset() / (2u * static_cast<unsigned>(source.leads)));
     source.paper = Store::A4;
+    source.landscape = pane.GetPrintStyle().landscape;
     return LoadReviewReport(source, report, error);
 }
 
@@ -210,6 +275,26 @@ void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what)
         WriteLog("review: the report cannot be drawn: " + error);
         wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" + wxString::FromUTF8(error),
                      "Corvella", wxOK | wxICON_ERROR, &pane);
+        return;
+    }
+    ReviewTemplateJob job;
+    if (what != ReviewOutput::Send && GatherReviewTemplate(pane, report, job)) {
+        if (what == ReviewOutput::Print) {
+            PrintTemplate(app, pane, job, report, caseFolder);
+            return;
+        }
+        std::vector<RgbImage> pages = DrawReviewTemplatePreview(job, 5, error);
+        if (pages.empty()) {
+            WriteLog("review: no preview of the template: " + error);
+            wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" +
+                             wxString::FromUTF8(error),
+                         "Corvella", wxOK | wxICON_ERROR, &pane);
+            return;
+        }
+        wxDialog* dialog = MakeQuickPrintPreview(&pane, std::move(pages));
+        dialog->SetTitle(TextOr("IDS_TXT_PREVIEW", "Print Preview"));
+        dialog->ShowModal();
+        dialog->Destroy();
         return;
     }
     switch (what) {
