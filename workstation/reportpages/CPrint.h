@@ -519,7 +519,25 @@ public:
     // null).
     void DrawAmplitudeLabels(T* dc, const ReportRect* cells, int count, const LeadMeasure* measures, int unused);
 
+    // The TVCG page (CPrintTvcg.inl): the strip of the Frank leads and
+    // their time-vector loops, and the selected beat's loop in the three
+    // planes. Lengths and offsets in bytes of the sample file; gain
+    // indexes 0 5, 1 10, 2 20 mm/mV; traceSelection 0..2 one lead, 3 all.
+    void DrawTvcgPage(T* dc, const ReportRect& page, int selectedBeat, std::string samplePath, std::string beatPath,
+                      int64_t start, int64_t length, int speedIndex, int stripGainIndex, int loopGainIndex,
+                      int traceSelection);
+    // The current case's TVCG page for quick print.
+    void PrintTvcgReport(T* dc, const ReportRect& page, int unused);
+    void DrawVcgAxisLabels(T* dc, const ReportRect& box, int plane);
+    void DrawTvcgPlaneLoop(T* dc, const ReportRect& box, int plane, int selectedBeat, std::string samplePath,
+                           std::string beatPath, int loopGain);
+    void DrawTvcgTraces(T* dc, const ReportRect& strip, int64_t start, int64_t length, std::string samplePath,
+                        std::string beatPath, int selectedBeat, int speedIndex, double stripGain, int traceSelection);
+
     // BEGIN-INTERIM
+    void LayoutPage(unsigned kind, ReportRect* regions, T* dc, int left, int top, int right, int bottom, int rows,
+                    int rowFlag);
+    void DrawReportHeader(T* dc, const ReportRect& page, const std::string& label, int kind);
     float ChooseAutoGain(int leadCount, const ReportRect& rect, const std::vector<int>& leadVisible,
                          int64_t startOffset, const std::string& samplePath, int speedIndex, float gain,
                          std::vector<double>& leadBaselines, const WaveStyle& waveStyle, int flag);
@@ -538,3 +556,4 @@ private:
 };
 
 #include "workstation/reportpages/CPrintBoxes.inl"
+#include "workstation/reportpages/CPrintTvcg.inl"
