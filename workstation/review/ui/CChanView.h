@@ -65,6 +65,7 @@ public:
     const PrintStyle& GetPrintStyle() const { return m_printStyle; }
     const WaveStyle& GetEventWaveStyle() const { return m_eventWaveStyle; }
     const ReviewPaneOptions& GetOptions() const { return m_options; }
+    const CReviewModel& GetModel() const { return m_model; }
 
     // Commands handled above the pane (close, lead swap, print).
     std::function<void()> onClose;

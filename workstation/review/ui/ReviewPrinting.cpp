@@ -10,6 +10,7 @@
 #include "workstation/report/ReportFieldTexts.h"
 #include "workstation/review/PrintStyle.h"
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
+#include "workstation/review/ReviewModel.h"
 #include "workstation/review/WaveViewModel.h"
 #include "workstation/review/ui/CChanView.h"
 #include "workstation/review/ui/CChanWaveView.h"
@@ -92,42 +93,6 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
         WriteLog("review: no report file: " + error);
         progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made."));
     }
-}
-
-// The custom template job of the report, when the print style chose one.
-bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, ReviewTemplateJob& job)
-{
-    const CChanWaveView* wave = pane.GetWavePane();
-    if (wave->m_useCustom12 == 0)
-        return false;
-    const std::string& name = pane.GetPrintStyle().ecgTemplateName;
-    std::string path = wave->m_customTemplatePath;
-    if (path.empty() && !name.empty())
-        path = TemplatePath(pane.GetOptions().programDir, "ECG", name);
-    if (path.empty() || !PathExists(path))
-        return false;
-    const int leads = pane.LeadCount();
-    job.templatePath = path;
-    job.leadCount = leads;
-    job.checkTime = pane.GetOptions().checkTime;
-    job.eventMode = wave->m_eventMode;
-    job.eventWaveStyle = pane.GetEventWaveStyle();
-    job.title = report.data.patient.CaseID + " " + report.data.patient.CaseName;
-    WavePrintInfo& info = job.wave;
-    info.leadCount = leads;
-    info.leadShown.assign(wave->GetLeadShown(), wave->GetLeadShown() + 18);
-    info.start = static_cast<int64_t>(wave->GetStartOffset());
-    info.sampleFile = g_casePaths.filtered[kWilsonLeads];
-    info.beatFile = g_casePaths.beats[kWilsonLeads];
-    info.speedIndex = wave->GetSpeedIndex();
-    info.gain = static_cast<float>(wave::Gain(wave->GetGainIndex()));
-    info.leadPositions.assign(wave->GetLeadPositions(), wave->GetLeadPositions() + 18);
-    info.layout = wave->GetWaveStyle();
-    info.amplitudeRecords.assign(report.data.measures, report.data.measures + std::clamp(leads, 0, 18));
-    info.layoutFlag = 1;
-    BuildReportFieldTexts(job.fieldTexts, report.data.patient, report.data.conclusion, 0, report.data.measures,
-                          &report.data.global, leads);
-    return true;
 }
 
 void PrintTemplate(CQuillon2App& app, CChanView& pane, const ReviewTemplateJob& job, const ReviewReport& report,
@@ -259,6 +224,51 @@ bool GatherReviewReport(const CChanView& pane, const std::string& caseFolder, co
     return LoadReviewReport(source, report, error);
 }
 
+bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, ReviewTemplateJob& job)
+{
+    const CChanWaveView* wave = pane.GetWavePane();
+    if (wave->m_useCustom12 == 0)
+        return false;
+    const std::string& name = pane.GetPrintStyle().ecgTemplateName;
+    std::string path = wave->m_customTemplatePath;
+    if (path.empty() && !name.empty())
+        path = TemplatePath(pane.GetOptions().programDir, "ECG", name);
+    if (path.empty() || !PathExists(path))
+        return false;
+    const int leads = pane.LeadCount();
+    job.templatePath = path;
+    job.leadCount = leads;
+    job.checkTime = pane.GetOptions().checkTime;
+    job.eventMode = wave->m_eventMode;
+    job.eventWaveStyle = pane.GetEventWaveStyle();
+    job.title = report.data.patient.CaseID + " " + report.data.patient.CaseName;
+    WavePrintInfo& info = job.wave;
+    info.leadCount = leads;
+    info.leadShown.assign(wave->GetLeadShown(), wave->GetLeadShown() + 18);
+    info.start = static_cast<int64_t>(wave->GetStartOffset());
+    info.sampleFile = pane.GetModel().Paths().filtered[kWilsonLeads];
+    info.beatFile = pane.GetModel().Paths().beats[kWilsonLeads];
+    info.speedIndex = wave->GetSpeedIndex();
+    info.gain = static_cast<float>(wave::Gain(wave->GetGainIndex()));
+    info.leadPositions.assign(wave->GetLeadPositions(), wave->GetLeadPositions() + 18);
+    info.layout = wave->GetWaveStyle();
+    info.amplitudeRecords.assign(report.data.measures, report.data.measures + std::clamp(leads, 0, 18));
+    info.layoutFlag = 1;
+    BuildReportFieldTexts(job.fieldTexts, report.data.patient, report.data.conclusion, 0, report.data.measures,
+                          &report.data.global, leads);
+    return true;
+}
+
+wxDialog* MakeReviewTemplatePreview(wxWindow* parent, const ReviewTemplateJob& job, std::string& error)
+{
+    std::vector<RgbImage> pages = DrawReviewTemplatePreview(job, 5, error);
+    if (pages.empty())
+        return nullptr;
+    wxDialog* dialog = MakeQuickPrintPreview(parent, pages);
+    dialog->SetTitle(TextOr("IDS_TXT_PREVIEW", "Print Preview"));
+    return dialog;
+}
+
 wxDialog* MakeReviewPreview(wxWindow* parent, const ReviewReport& report)
 {
     wxDialog* dialog = MakeQuickPrintPreview(parent, {DrawReviewPreview(report, 5)});
@@ -283,16 +293,14 @@ void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what)
             PrintTemplate(app, pane, job, report, caseFolder);
             return;
         }
-        std::vector<RgbImage> pages = DrawReviewTemplatePreview(job, 5, error);
-        if (pages.empty()) {
+        wxDialog* dialog = MakeReviewTemplatePreview(&pane, job, error);
+        if (dialog == nullptr) {
             WriteLog("review: no preview of the template: " + error);
             wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" +
                              wxString::FromUTF8(error),
                          "Corvella", wxOK | wxICON_ERROR, &pane);
             return;
         }
-        wxDialog* dialog = MakeQuickPrintPreview(&pane, std::move(pages));
-        dialog->SetTitle(TextOr("IDS_TXT_PREVIEW", "Print Preview"));
         dialog->ShowModal();
         dialog->Destroy();
         return;
