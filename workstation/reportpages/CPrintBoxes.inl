@@ -16,7 +16,6 @@
 #include "workstation/core/LeadOffMaps.h"
 #include "workstation/core/NumberUtils.h"
 #include "workstation/core/ProgramLog.h"
-#include "workstation/settings/CSystemSettingStore.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -206,9 +205,8 @@ struct TipSource {
     }
 };
 
-inline std::string FilterNames()
+inline std::string FilterNames(bool ac, bool dft, bool emg)
 {
-    using Store = CSystemSettingStore;
     std::string text;
     const auto add = [&](bool on, const char* name) {
         if (!on)
@@ -217,22 +215,10 @@ inline std::string FilterNames()
             text += "+";
         text += name;
     };
-    add(Store::Filter50Hz != 0, "AC");
-    add(Store::FilterBase != 0, "DFT");
-    add(Store::FilterEMG != 0, "EMG");
+    add(ac, "AC");
+    add(dft, "DFT");
+    add(emg, "EMG");
     return text;
-}
-
-// "mm:ss    filters    speed  gain" of the window at `startOffset`.
-inline std::string LabelLine(int64_t startOffset, int leadCount, double speed, double gain)
-{
-    const int64_t frame = std::max<int64_t>(0, startOffset) / 2 / std::max(1, leadCount);
-    char time[32];
-    std::snprintf(time, sizeof time, "%02d:%02d", static_cast<int>(frame / 60000), static_cast<int>(frame / 1000 % 60));
-    char speedText[64];
-    std::snprintf(speedText, sizeof speedText, "%.1f%s", speed, g_language.GetString("IDC_UNIT_SPEED").c_str());
-    return std::string(time) + "    " + FilterNames() + "    " + speedText + "  " + DoubleToText(gain, 1) +
-           g_language.GetString("IDC_UNIT_GAIN");
 }
 
 } // namespace print_boxes
@@ -285,7 +271,7 @@ void CPrint<T>::SplitWaveArea(int mode, T* dc, const ReportRect& box, ReportRect
 }
 
 template <typename T>
-void CPrint<T>::DrawCalibrationPulse(T* dc, int x0, int baseY, int pulseWidth, int pulseHeight, const ReportRect* clamp)
+void CPrint<T>::DrawBoxPulse(T* dc, int x0, int baseY, int pulseWidth, int pulseHeight, const ReportRect* clamp)
 {
     const double mm = 118.2 * m_scale / 5;
     const int halfH = pulseHeight / 2, quarterW = pulseWidth / 4;
@@ -341,21 +327,20 @@ bool CPrint<T>::DrawEcgWaves(T* dc, const ReportRect& rect, int leadCount, const
                              float gain, const std::vector<double>& leadBaselines, WaveStyle waveStyle, int multiLead,
                              int singleLead)
 {
-    using Store = CSystemSettingStore;
     using print_boxes::ClampY;
     if (dc == nullptr || leadCount < 1 || leadCount > 18)
         return false;
-    const bool adjust12 = Store::_12LeadsAdjust != 0;
-    const bool adjustSingle = Store::SignleAdjust != 0;
-    const bool autoGain = Store::AutoGain != 0;
-    const bool bold = Store::PrintStyle != 0;
+    const bool adjust12 = m_context.settings.leadsAdjust;
+    const bool adjustSingle = m_context.settings.singleAdjust;
+    const bool autoGain = m_context.settings.autoGain;
+    const bool bold = m_context.settings.printStyle;
     print_boxes::TipSource tips;
     tips.leadCount = leadCount;
-    tips.offText = g_language.GetString("IDS_TXT_LEADFALLTIP");
-    tips.overText = g_language.GetString("IDS_TXT_LEADOVERTIP");
+    tips.offText = Text("IDS_TXT_LEADFALLTIP");
+    tips.overText = Text("IDS_TXT_LEADOVERTIP");
 
     // Names and tips in the general text font.
-    const ReportFont oldFont = dc->SelectFont(Font(80, 400));
+    const ReportFont oldFont = dc->SelectFont(m_fontText80);
     tips.spacing = dc->GetTextExtent(tips.offText).cx;
     DrawGrid(dc, rect);
     if (!PathExists(samplePath)) {
@@ -391,22 +376,23 @@ bool CPrint<T>::DrawEcgWaves(T* dc, const ReportRect& rect, int leadCount, const
             work.left += static_cast<int>(units.pulseWidth + units.mm);
             N = std::min<int64_t>(units.FramesFor(work.Width()), available);
         }
-        if (autoGain) {
-            std::vector<double> baselines = leadBaselines;
-            units.SetGain(ChooseAutoGain(leadCount, work, leadVisible, start, samplePath, speedIndex, units.gain,
-                                         baselines, waveStyle, 1));
-        }
+        const std::vector<int16_t> frames = print_boxes::ReadFrames(samplePath, start, N, leadCount);
+        if (autoGain)
+            units.SetGain(ChooseAutoGain(leadCount, work, leadVisible, 0, BoxPageData(frames, N, leadCount, ""),
+                                         speedIndex, units.gain, waveStyle));
         if (PathExists(beatPath) && waveStyle.COL == 1) {
-            DrawPaceMarks(dc, work, samplePath, beatPath, start, speedIndex, 1, 1, leadCount, 0);
+            // The beat row counts frames from the start of the file.
+            const int64_t first = start / 2 / leadCount;
+            DrawPaceMarks(dc, work, BoxPageData({}, first + N, leadCount, beatPath), static_cast<int>(first),
+                          speedIndex, leadCount, 0);
             dc->SelectPen(ReportPen {kPenSolid, m_wavePenWidth, 0});
             dc->SelectBrush(ReportBrush {false, 0});
-            dc->SelectFont(Font(80, 400));
+            dc->SelectFont(m_fontText80);
             dc->SetTextAlign(kTaLeft | kTaTop);
             work.top += 3 * tmHeight + static_cast<int>(25 * m_scale);
         } else {
             work.top += static_cast<int>(25 * m_scale) + 2 * tmHeight;
         }
-        const std::vector<int16_t> frames = print_boxes::ReadFrames(samplePath, start, N, leadCount);
         std::vector<uint8_t> lost, over;
         tips.lost =
             print_boxes::ReadEntries(g_casePaths.leadOff[kWilsonLeads], statusFirst, N, 2, lost) ? &lost : nullptr;
@@ -426,7 +412,7 @@ bool CPrint<T>::DrawEcgWaves(T* dc, const ReportRect& rect, int leadCount, const
             if (channel < 0 || channel >= leadCount)
                 continue;
             if (adjust12)
-                DrawCalibrationPulse(dc, x0, baseY, units.pulseWidth, units.pulseHeight, cols == 1 ? &rect : nullptr);
+                DrawBoxPulse(dc, x0, baseY, units.pulseWidth, units.pulseHeight, cols == 1 ? &rect : nullptr);
             print_boxes::TipState state;
             const auto join = [&](int64_t x, int64_t d, bool first) {
                 const int px = units.X(x);
@@ -498,8 +484,8 @@ bool CPrint<T>::DrawEcgWaves(T* dc, const ReportRect& rect, int leadCount, const
             const int baseY = static_cast<int>(rect.top + rect.Height() * (2.0 * k + 1) / 16);
             const int x0 = rect.left;
             if (adjustSingle)
-                DrawCalibrationPulse(dc, static_cast<int>(rect.left + units.pulseWidth + units.mm), baseY,
-                                     units.pulseWidth, units.pulseHeight, &rect);
+                DrawBoxPulse(dc, static_cast<int>(rect.left + units.pulseWidth + units.mm), baseY, units.pulseWidth,
+                             units.pulseHeight, &rect);
             print_boxes::TipState state;
             if (bold) {
                 for (int64_t j = 0; j < n; ++j) {
@@ -547,12 +533,36 @@ template <typename T>
 void CPrint<T>::DrawWaveLabelLine(T* dc, const ReportRect& rect, int64_t startOffset, int leadCount, double speed,
                                   double gain)
 {
-    const ReportFont old = dc->SelectFont(Font(80, 400));
+    const PrintSettings& set = m_context.settings;
+    const int64_t frame = std::max<int64_t>(0, startOffset) / 2 / std::max(1, leadCount);
+    char time[32];
+    std::snprintf(time, sizeof time, "%02d:%02d", static_cast<int>(frame / 60000), static_cast<int>(frame / 1000 % 60));
+    char speedText[64];
+    std::snprintf(speedText, sizeof speedText, "%.1f%s", speed, Text("IDC_UNIT_SPEED").c_str());
+    const std::string text = std::string(time) + "    " +
+                             print_boxes::FilterNames(set.filter50Hz, set.filterBase, set.filterEmg) + "    " +
+                             speedText + "  " + DoubleToText(gain, 1) + Text("IDC_UNIT_GAIN");
+    const ReportFont old = dc->SelectFont(m_fontText80);
     const int tmHeight = dc->GetTextMetrics().height;
     dc->SetTextAlign(kTaLeft | kTaTop);
     dc->TextOut(rect.left + static_cast<int>(25 * m_scale), rect.bottom - tmHeight - static_cast<int>(25 * m_scale),
-                print_boxes::LabelLine(startOffset, leadCount, speed, gain));
+                text);
     dc->SelectFont(old);
+}
+
+template <typename T>
+EcgPageData CPrint<T>::BoxPageData(const std::vector<int16_t>& frames, int64_t frameCount, int leadCount,
+                                   const std::string& beatPath) const
+{
+    EcgPageData data;
+    data.channels = leadCount;
+    data.frames = static_cast<int>(std::clamp<int64_t>(frameCount, 0, std::numeric_limits<int>::max()));
+    data.samples = frames;
+    if (!beatPath.empty()) {
+        data.beats = ReadEcgBeats(beatPath, leadCount);
+        data.hasBeatFile = !data.beats.empty();
+    }
+    return data;
 }
 
 template <typename T>
@@ -560,15 +570,14 @@ bool CPrint<T>::DrawLongLeadLines(T* dc, const ReportRect& rect, int leadCount, 
                                   int64_t startOffset, std::string samplePath, std::string beatPath, int speedIndex,
                                   float gain, const int* longLeadLines, WaveStyle waveStyle)
 {
-    using Store = CSystemSettingStore;
     using print_boxes::ClampY;
     (void)beatPath; // only tested for existence by the view; nothing is drawn from it
     if (dc == nullptr || leadCount < 1 || leadCount > 18)
         return false;
     WriteLog("before DrawWave_LongLeadMutliLines");
-    const bool adjust12 = Store::_12LeadsAdjust != 0;
-    const bool autoGain = Store::AutoGain != 0;
-    const bool bold = Store::PrintStyle != 0;
+    const bool adjust12 = m_context.settings.leadsAdjust;
+    const bool autoGain = m_context.settings.autoGain;
+    const bool bold = m_context.settings.printStyle;
     const int added = std::clamp(waveStyle.ADD, 0, WaveStyle::kMaxAdded);
     const int rows = std::clamp(waveStyle.ROW, 0, 18);
     int lines[WaveStyle::kMaxAdded] = {};
@@ -597,7 +606,7 @@ bool CPrint<T>::DrawLongLeadLines(T* dc, const ReportRect& rect, int leadCount, 
     const int64_t available = print_boxes::FramesAfter(fileLength, start, leadCount);
     print_boxes::WaveUnits units(m_scale, speedIndex, gain);
     ReportRect work = rect;
-    const ReportFont oldFont = dc->SelectFont(Font(80, 400));
+    const ReportFont oldFont = dc->SelectFont(m_fontText80);
     dc->SetTextAlign(kTaLeft | kTaTop);
     const int tmHeight = dc->GetTextMetrics().height;
     int64_t N = std::min<int64_t>(units.FramesFor(work.Width()), available);
@@ -609,14 +618,14 @@ bool CPrint<T>::DrawLongLeadLines(T* dc, const ReportRect& rect, int leadCount, 
         work.left += static_cast<int>(units.pulseWidth + units.mm);
         N = std::min<int64_t>(units.FramesFor(work.Width()), available);
     }
+    const std::vector<int16_t> frames = print_boxes::ReadFrames(samplePath, start, N, leadCount);
     if (autoGain)
-        units.SetGain(ChooseAutoGain(leadCount, work, leadVisible, start, samplePath, speedIndex, units.gain, fractions,
-                                     waveStyle, 1));
+        units.SetGain(ChooseAutoGain(leadCount, work, leadVisible, 0, BoxPageData(frames, N, leadCount, ""), speedIndex,
+                                     units.gain, waveStyle));
     work.top += static_cast<int>(25 * m_scale) + 2 * tmHeight;
 
     const int statusSkip = print_boxes::StatusSkip();
     const int64_t statusFirst = start / 2 / leadCount + statusSkip;
-    const std::vector<int16_t> frames = print_boxes::ReadFrames(samplePath, start, N, leadCount);
     const std::vector<int16_t> longFrames = print_boxes::ReadFrames(samplePath, start, NL, leadCount);
     std::vector<uint8_t> marks, longMarks;
     print_boxes::ReadEntries(g_casePaths.pace[kWilsonLeads], statusFirst, N, 1, marks);
@@ -639,7 +648,7 @@ bool CPrint<T>::DrawLongLeadLines(T* dc, const ReportRect& rect, int leadCount, 
         const int baseY = rowBase(i);
         const int x0 = work.left;
         if (adjust12)
-            DrawCalibrationPulse(dc, x0, baseY, units.pulseWidth, units.pulseHeight, nullptr);
+            DrawBoxPulse(dc, x0, baseY, units.pulseWidth, units.pulseHeight, nullptr);
         const int64_t range = same ? std::min<int64_t>(units.FramesFor(work.Width()), cols * N) : N;
         int channel = i;
         if (channel >= leadCount)
@@ -733,7 +742,7 @@ bool CPrint<T>::DrawLongLeadLines(T* dc, const ReportRect& rect, int leadCount, 
             const int baseY = rowBase(row);
             const int x0 = work.left;
             if (adjust12)
-                DrawCalibrationPulse(dc, x0, baseY, units.pulseWidth, units.pulseHeight, nullptr);
+                DrawBoxPulse(dc, x0, baseY, units.pulseWidth, units.pulseHeight, nullptr);
             const auto value = [&](int64_t frame) {
                 return longFrames[static_cast<size_t>(frame * leadCount + channel)];
             };
@@ -794,7 +803,7 @@ bool CPrint<T>::DrawRhythmStrips(T* dc, int left, int top, int right, int bottom
     print_boxes::WaveUnits units(m_scale, speedIndex, gain);
     const int64_t start = std::max<int64_t>(0, startOffset);
     const int64_t available = print_boxes::FramesAfter(GetFileLength(samplePath), start, leadCount);
-    const bool adjust = CSystemSettingStore::_12LeadsAdjust != 0;
+    const bool adjust = m_context.settings.leadsAdjust;
     const int waveLeft = adjust ? static_cast<int>(left + units.pulseWidth + units.mm) : left;
     const double framesPerSquare = 5 / units.speed * 1000;
     const int64_t perRow = RoundToInt((right - waveLeft) / units.square * framesPerSquare);
@@ -804,7 +813,7 @@ bool CPrint<T>::DrawRhythmStrips(T* dc, int left, int top, int right, int bottom
 
     const ReportPen oldPen = dc->SelectPen(ReportPen {kPenSolid, m_wavePenWidth, 0});
     const ReportBrush oldBrush = dc->SelectBrush(ReportBrush {false, 0});
-    const bool bold = CSystemSettingStore::PrintStyle != 0;
+    const bool bold = m_context.settings.printStyle;
     const int rowCount = static_cast<int>(leads.size()) * rowsPerLead;
     const int textHeight = dc->GetTextMetrics().height;
     dc->SetTextAlign(kTaLeft | kTaTop);
@@ -820,7 +829,7 @@ bool CPrint<T>::DrawRhythmStrips(T* dc, int left, int top, int right, int bottom
             const int64_t count = std::min<int64_t>(
                 {perRow, std::max<int64_t>(0, available - rowStart), std::max<int64_t>(0, n - rowStart)});
             if (adjust)
-                DrawCalibrationPulse(dc, waveLeft, y0, units.pulseWidth, units.pulseHeight, &box);
+                DrawBoxPulse(dc, waveLeft, y0, units.pulseWidth, units.pulseHeight, &box);
             if (j == 0)
                 dc->TextOut(waveLeft + RoundToInt(0.25 * units.square), y0 - textHeight,
                             print_boxes::LeadNameOf(channel));
@@ -837,11 +846,7 @@ bool CPrint<T>::DrawRhythmStrips(T* dc, int left, int top, int right, int bottom
     }
     dc->SelectBrush(oldBrush);
     dc->SelectPen(oldPen);
-    const ReportFont oldFont = dc->SelectFont(Font(80, 400));
-    const int captionHeight = dc->GetTextMetrics().height;
-    dc->TextOut(left + static_cast<int>(25 * m_scale), bottom - captionHeight - static_cast<int>(25 * m_scale),
-                print_boxes::LabelLine(start, leadCount, units.speed, units.gain));
-    dc->SelectFont(oldFont);
+    DrawWaveLabelLine(dc, box, start, leadCount, units.speed, units.gain);
     return true;
 }
 
@@ -850,13 +855,15 @@ void CPrint<T>::DrawAmplitudeLabels(T* dc, const ReportRect* cells, int count, c
 {
     if (dc == nullptr || cells == nullptr || count < 1)
         return;
-    const ReportFont oldFont = dc->SelectFont(Font(55, 0));
+    const ReportFont oldFont = dc->SelectFont(m_fontSmall55);
     for (int p = 1; p < count; ++p) {
         dc->MoveTo(cells[p].left, cells[p].bottom);
         dc->LineTo(cells[p].right, cells[p].bottom);
     }
-    DrawLeadNames(dc, cells, 1, count + 1, 4, 0);
-    dc->SelectFont(Font(55, 0));
+    PageRegions regions {};
+    std::copy(cells, cells + std::min(count + 1, static_cast<int>(regions.size())), regions.begin());
+    DrawLeadNames(dc, regions, 1, std::min(count + 1, static_cast<int>(regions.size())), 4, 0);
+    dc->SelectFont(m_fontSmall55);
     dc->SetTextColor(0);
     const int u = static_cast<int>(25 * m_scale);
     static const char* const kLabels[6] = {"PA :", "QA :", "RA :", "SA :", "STM :", "TA :"};
@@ -896,61 +903,3 @@ void CPrint<T>::DrawAmplitudeLabels(T* dc, const ReportRect* cells, int count, c
     }
     dc->SelectFont(oldFont);
 }
-
-// BEGIN-INTERIM: page-core blocks the boxes call, until that branch lands.
-template <typename T>
-float CPrint<T>::ChooseAutoGain(int leadCount, const ReportRect& rect, const std::vector<int>& leadVisible,
-                                int64_t startOffset, const std::string& samplePath, int speedIndex, float gain,
-                                std::vector<double>&, const WaveStyle&, int)
-{
-    if (leadCount < 1 || leadCount > 18)
-        return std::max(5.0f, gain);
-    print_boxes::WaveUnits units(m_scale, speedIndex, gain);
-    const int64_t available = print_boxes::FramesAfter(GetFileLength(samplePath), startOffset, leadCount);
-    const int64_t n = std::min<int64_t>(units.FramesFor(rect.Width()), available);
-    const std::vector<int16_t> frames = print_boxes::ReadFrames(samplePath, startOffset, n, leadCount);
-    double sum = 0;
-    for (int c = 0; c < leadCount; ++c) {
-        if (static_cast<size_t>(c) >= leadVisible.size() || leadVisible[static_cast<size_t>(c)] == 0 || n == 0)
-            continue;
-        int lo = 32767, hi = -32768;
-        for (int64_t f = 0; f < n; ++f) {
-            const int v = frames[static_cast<size_t>(f * leadCount + c)];
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-        sum += hi - lo;
-    }
-    static const float kGains[3] = {5, 10, 20};
-    int at = 0;
-    for (int i = 0; i < 3; ++i)
-        if (kGains[i] == gain)
-            at = i;
-    for (int i = at; i > 0; --i)
-        if (sum * kGains[i] / 10 * 0.09 * 118.2 * m_scale / 20 < rect.Height())
-            return kGains[i];
-    return 5;
-}
-
-template <typename T>
-void CPrint<T>::DrawPaceMarks(T*, const ReportRect&, const std::string&, const std::string&, int64_t, int, int, int,
-                              int, int)
-{}
-
-template <typename T>
-void CPrint<T>::DrawLeadNames(T* dc, const ReportRect* cells, int first, int end, int divisor, int mode)
-{
-    const ReportFont old = dc->SelectFont(Font(200, 900));
-    dc->SetTextColor(Rgb(128, 128, 128));
-    dc->SetTextAlign(kTaCenter | kTaBottom);
-    const int height = dc->GetTextMetrics().height;
-    const auto write = [&](const ReportRect& cell, const std::string& text) {
-        dc->TextOut(cell.left + cell.Width() / std::max(1, divisor), cell.bottom - (cell.Height() - height) / 2, text);
-    };
-    for (int i = first; i < end; ++i)
-        write(cells[i], print_boxes::LeadNameOf(i - first));
-    if (mode == 2)
-        write(cells[end], "P");
-    dc->SelectFont(old);
-}
-// END-INTERIM

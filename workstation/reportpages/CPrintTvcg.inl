@@ -65,8 +65,8 @@ void CPrint<T>::DrawTvcgPage(T* dc, const ReportRect& page, int selectedBeat, st
         return;
     static const int kLoopGains[3] = {5, 10, 20};
     static const double kStripGains[3] = {5.0, 10.0, 20.0};
-    ReportRect regions[23] = {};
-    LayoutPage(6, regions, dc, page.left, page.top, page.right, page.bottom, 12, 0);
+    PageRegions regions {};
+    LayoutPage(6, regions, dc, page, 12, 0);
     DrawReportHeader(dc, page, "TVCG", 13);
     for (int r = 0; r < 4; ++r)
         DrawGrid(dc, regions[r]);
@@ -108,13 +108,13 @@ void CPrint<T>::DrawVcgAxisLabels(T* dc, const ReportRect& box, int plane)
     dc->LineTo(at(cx + 2 * u), at(B - 18 * u));
     dc->SelectPen(oldPen);
 
-    const ReportFont oldFont = dc->SelectFont(Font(80, 400));
+    const ReportFont oldFont = dc->SelectFont(m_fontText80);
     dc->SetTextColor(0);
     dc->SetTextAlign(kTaLeft | kTaBottom);
     dc->TextOut(at(R - 30 * u), cy - H / 40, print_tvcg::AxisName(plane == 2 ? 2 : 0));
     dc->TextOut(cx + W / 50, at(B - 30 * u), print_tvcg::AxisName(plane == 1 ? 2 : 1));
     static const char* const kCaptions[3] = {"IDS_TXT_063", "IDS_TXT_064", "IDS_TXT_065"};
-    std::string caption = g_language.GetString(kCaptions[std::clamp(plane, 0, 2)]);
+    std::string caption = Text(kCaptions[std::clamp(plane, 0, 2)]);
     if (CSystemSettingStore::FrankStandard == 0) {
         print_tvcg::ReplaceAll(caption, "X", "Vx");
         print_tvcg::ReplaceAll(caption, "Y", "Vy");
@@ -174,10 +174,10 @@ void CPrint<T>::DrawTvcgPlaneLoop(T* dc, const ReportRect& box, int plane, int s
     flush();
     dc->SelectPen(oldPen);
 
-    const ReportFont oldFont = dc->SelectFont(Font(80, 400));
+    const ReportFont oldFont = dc->SelectFont(m_fontText80);
     dc->SetTextAlign(kTaRight | kTaTop);
     dc->TextOut(box.right - static_cast<int>(25 * m_scale), box.top + static_cast<int>(25 * m_scale),
-                std::to_string(loopGain) + g_language.GetString("IDC_UNIT_GAIN"));
+                std::to_string(loopGain) + Text("IDC_UNIT_GAIN"));
     dc->SetTextAlign(kTaLeft | kTaTop);
     dc->SelectFont(oldFont);
 }
@@ -187,7 +187,6 @@ void CPrint<T>::DrawTvcgTraces(T* dc, const ReportRect& strip, int64_t start, in
                                std::string beatPath, int selectedBeat, int speedIndex, double stripGain,
                                int traceSelection)
 {
-    using Store = CSystemSettingStore;
     static const double kSpeeds[3] = {12.5, 25, 50};
     const double speed = speedIndex >= 0 && speedIndex <= 2 ? kSpeeds[speedIndex] : 25;
     const double u = m_unitsPerQuarterMm;
@@ -198,14 +197,22 @@ void CPrint<T>::DrawTvcgTraces(T* dc, const ReportRect& strip, int64_t start, in
         S -= 2;
     const int64_t firstFrame = S / 6;
 
-    const ReportFont oldFont = dc->SelectFont(Font(80, 400));
-    const std::string offText = g_language.GetString("IDS_TXT_LEADFALLTIP");
-    const std::string overText = g_language.GetString("IDS_TXT_LEADOVERTIP");
+    const ReportFont oldFont = dc->SelectFont(m_fontText80);
+    const std::string offText = Text("IDS_TXT_LEADFALLTIP");
+    const std::string overText = Text("IDS_TXT_LEADOVERTIP");
     const int tipSpacing = dc->GetTextExtent(offText).cx;
     const int textHeight = dc->GetTextMetrics().height;
 
-    DrawPaceMarks(dc, strip, samplePath, beatPath, S, speedIndex, 1, 0, 3, 0);
-    dc->SelectFont(Font(80, 400));
+    {
+        EcgPageData beatData;
+        beatData.channels = 3;
+        beatData.frames = static_cast<int>(std::min<uint64_t>(GetFileLength(samplePath) / 6, INT32_MAX));
+        beatData.beats = ReadEcgBeats(beatPath, 3);
+        beatData.hasBeatFile = !beatData.beats.empty();
+        DrawPaceMarks(dc, strip, beatData, static_cast<int>(std::min<int64_t>(firstFrame, INT32_MAX)), speedIndex, 3,
+                      0);
+    }
+    dc->SelectFont(m_fontText80);
     const int beatCount = static_cast<int>(GetFileLength(beatPath) / BeatRecord::kSize);
     const std::vector<BeatRecord> beats = print_tvcg::ReadBeats(beatPath, 0, static_cast<uint32_t>(beatCount));
     if (selectedBeat >= 0 && static_cast<size_t>(selectedBeat) < beats.size()) {
@@ -229,13 +236,15 @@ void CPrint<T>::DrawTvcgTraces(T* dc, const ReportRect& strip, int64_t start, in
             caption += "+";
         caption += name;
     };
-    add(Store::Filter50Hz != 0, "AC");
-    add(Store::FilterBase != 0, "DFT");
-    add(Store::FilterEMG != 0, "EMG");
+    // A live recording's print shows the filters of the recording.
+    const PrintSettings& set = m_context.settings;
+    const bool live = m_context.realTimePrint;
+    add(live ? m_context.acqFilter50Hz : set.filter50Hz, "AC");
+    add(live ? m_context.acqFilterBase : set.filterBase, "DFT");
+    add(live ? m_context.acqFilterEmg : set.filterEmg, "EMG");
     caption += "    ";
     caption += speedIndex == 0 ? "12.5" : speedIndex == 1 ? "25" : "50";
-    caption += g_language.GetString("IDC_UNIT_SPEED") + "  " + DoubleToText(stripGain, 0) +
-               g_language.GetString("IDC_UNIT_GAIN");
+    caption += Text("IDC_UNIT_SPEED") + "  " + DoubleToText(stripGain, 0) + Text("IDC_UNIT_GAIN");
     dc->SetTextAlign(kTaRight | kTaBaseline);
     dc->TextOut(R - static_cast<int>(25 * m_scale), B - static_cast<int>(25 * m_scale), caption);
 
@@ -357,52 +366,3 @@ void CPrint<T>::DrawTvcgTraces(T* dc, const ReportRect& strip, int64_t start, in
     dc->SelectPen(oldPen);
     dc->SelectFont(oldFont);
 }
-
-// BEGIN-INTERIM: page frame of the TVCG page and its header, until the
-// page-core branch lands.
-template <typename T>
-void CPrint<T>::LayoutPage(unsigned kind, ReportRect* regions, T* dc, int left, int top, int right, int bottom, int,
-                           int)
-{
-    const double q = 118.2 * m_scale;
-    int cols = static_cast<int>((right - left) / q);
-    cols -= cols % 3;
-    ReportRect F;
-    F.top = top + static_cast<int>(95 * m_scale) + 610;
-    const int rowsOfSquares = static_cast<int>((bottom - F.top) / q);
-    const int c = (left + right) / 2, h = RoundToInt((cols / 2) * q + q / 2);
-    F.left = c - h;
-    F.right = c + h;
-    F.bottom = static_cast<int>(F.top + rowsOfSquares * q - 80);
-    if (kind != 6 || regions == nullptr)
-        return;
-    const int y = F.bottom - RoundToInt((cols / 3) * q);
-    const int x1 = F.left + F.Width() / 3, x2 = F.left + (F.Width() / 3) * 2;
-    regions[0] = {F.left, F.top, F.right, y};
-    regions[1] = {F.left, y, x1, F.bottom};
-    regions[2] = {x1, y, x2, F.bottom};
-    regions[3] = {x2, y, F.right, F.bottom};
-    if (dc == nullptr)
-        return;
-    const ReportPen old = dc->SelectPen(ReportPen {kPenSolid, 3, 0});
-    dc->SelectBrush(ReportBrush {true, 0});
-    dc->Rectangle(F);
-    dc->MoveTo(F.left, y);
-    dc->LineTo(F.right, y);
-    dc->MoveTo(x1, y);
-    dc->LineTo(x1, F.bottom);
-    dc->MoveTo(x2, y);
-    dc->LineTo(x2, F.bottom);
-    dc->SelectPen(old);
-}
-
-template <typename T>
-void CPrint<T>::DrawReportHeader(T* dc, const ReportRect& page, const std::string& label, int)
-{
-    const ReportFont old = dc->SelectFont(Font(110, 700));
-    dc->SetTextColor(0);
-    dc->SetTextAlign(kTaLeft | kTaTop);
-    dc->TextOut(page.left + static_cast<int>(200 * m_scale), page.top + static_cast<int>(150 * m_scale), label);
-    dc->SelectFont(old);
-}
-// END-INTERIM

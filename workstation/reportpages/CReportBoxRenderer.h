@@ -10,6 +10,7 @@
 
 #include "workstation/report/CDrawBox.h"
 #include "workstation/reportpages/EcgPageData.h"
+#include "workstation/reportpages/PrintContext.h"
 
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ public:
 private:
     std::vector<int> m_emptyKinds;
 };
+
+// The renderer's context for template boxes: the print and signal settings
+// of the settings store and the language file's texts.
+PrintContext BoxPrintContext();
 
 // Reads `frames` whole frames of `leads` samples from the byte offset
 // `start` of the sample file; frames beyond the file are the baseline. The

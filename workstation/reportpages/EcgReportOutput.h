@@ -13,13 +13,17 @@ enum class EcgPaper { A4, B5 };
 
 struct EcgReportFile {
     EcgPaper paper = EcgPaper::A4;
-    bool landscape = false; // PDF: the page across the paper
-    int dpi = 300;          // pictures only
+    int dpi = 300; // pictures only
 };
 
 // The page in 1/600 inch as the PDF device sizes it (A4 595 x 842 pt, B5
-// 517 x 729 pt), across the paper when landscape is set.
-ReportRect EcgPageRect(EcgPaper paper, bool landscape = false);
+// 517 x 729 pt).
+ReportRect EcgPageRect(EcgPaper paper);
+
+// One page on a device whose sheet is `sheet` (1/600 inch): drawn as it is,
+// or with options.landscape a quarter turn onto the sheet.
+EcgPageLayout DrawEcgReportPage(CReportDC& dc, const ReportRect& sheet, const EcgPageData& data,
+                                const EcgPageOptions& options);
 
 // Results: true when the whole file is in place, with the layout used;
 // false with the reason in error (nothing is left at path then).

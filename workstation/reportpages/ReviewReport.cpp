@@ -61,18 +61,18 @@ bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, st
     report.options.startFrame = std::max(0, source.startFrame);
     report.paper = source.paper;
     report.landscape = source.landscape != 0 || report.data.patient.DeviceModel == "TAVROX" ? 1 : 0;
+    report.options.landscape = report.landscape != 0;
     return true;
 }
 
-ReportRect ReviewPageRect(int paper, int landscape)
+ReportRect ReviewPageRect(int paper)
 {
-    const ReportRect portrait = paper != 0 ? ReportRect {0, 0, 4283, 6058} : ReportRect {0, 0, 4950, 7008};
-    return landscape != 0 ? ReportRect {0, 0, portrait.bottom, portrait.right} : portrait;
+    return paper != 0 ? ReportRect {0, 0, 4283, 6058} : ReportRect {0, 0, 4950, 7008};
 }
 
 RgbImage DrawReviewPreview(const ReviewReport& report, int scale)
 {
-    const ReportRect page = ReviewPageRect(report.paper, report.landscape);
+    const ReportRect page = ReviewPageRect(report.paper);
     scale = std::max(1, scale);
     EcgPageLayout layout;
     return DrawEcgReportPicture(report.data, report.options, page, page.Width() / scale, page.Height() / scale, layout);
@@ -80,7 +80,7 @@ RgbImage DrawReviewPreview(const ReviewReport& report, int scale)
 
 bool ReviewConclusionFits(const ReviewReport& report)
 {
-    const ReportRect page = ReviewPageRect(report.paper, report.landscape);
+    const ReportRect page = ReviewPageRect(report.paper);
     CRasterSurface dc;
     if (!dc.Create(page.Width() / 5, page.Height() / 5))
         return true;
@@ -101,15 +101,14 @@ bool PrintReviewReport(const ReviewReport& report, const std::string& printer, c
         return false;
     }
     CPrinterDC dc(name);
-    dc.SetPaper((report.paper != 0 ? 2 : 0) + (report.landscape != 0 ? 1 : 0));
+    dc.SetPaper(report.paper != 0 ? 2 : 0);
     if (!dc.StartDoc(title)) {
         error = "the print file cannot be made";
         return false;
     }
     dc.StartPage();
-    CPrint<CReportDC> renderer;
-    renderer.DrawEcgPage(&dc, EcgPageRect(report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4, report.landscape != 0),
-                         report.data, report.options);
+    // A landscape page is turned onto the portrait sheet.
+    DrawEcgReportPage(dc, EcgPageRect(report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4), report.data, report.options);
     dc.EndPage();
     if (!dc.EndDoc()) {
         error = dc.LastError();
@@ -157,11 +156,10 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
     if (settings.picType == 0) {
         EcgReportFile file;
         file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
-        file.landscape = report.landscape != 0;
         EcgPageLayout layout;
         written = WriteEcgReportPdf(report.data, report.options, file, path, layout, error);
     } else {
-        const ReportRect page = ReviewPageRect(report.paper, report.landscape);
+        const ReportRect page = ReviewPageRect(report.paper);
         const int divisor = settings.smallBk ? 2 : 5;
         written = WriteEcgReportPicture(report.data, report.options, page, page.Width() / divisor,
                                         page.Height() / divisor, path, error);
@@ -206,7 +204,6 @@ bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFold
     RemoveQuietly(path);
     EcgReportFile file;
     file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
-    file.landscape = report.landscape != 0;
     EcgPageLayout layout;
     if (!WriteEcgReportPdf(report.data, report.options, file, path, layout, error) || !PathExists(path)) {
         RemoveQuietly(path);

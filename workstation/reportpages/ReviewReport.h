@@ -45,9 +45,9 @@ struct ReviewReport {
 // cannot be read.
 bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, std::string& error);
 
-// The page in 1/600 inch: A4 4950 x 7008, B5 4283 x 6058; across the
-// paper when landscape is set.
-ReportRect ReviewPageRect(int paper, int landscape = 0);
+// The sheet in 1/600 inch: A4 4950 x 7008, B5 4283 x 6058 (a landscape
+// page is turned onto it).
+ReportRect ReviewPageRect(int paper);
 
 // The preview picture of the page at 1/scale of the page units.
 RgbImage DrawReviewPreview(const ReviewReport& report, int scale = 5);

@@ -8,6 +8,7 @@
 #include "workstation/report/CRasterSurface.h"
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CReportBoxRenderer.h"
 #include "workstation/reportpages/tests/RecordingDC.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -100,7 +101,7 @@ TEST(TvcgPage, StripShowsTheThreeLeadsAndTheirLoops)
     Store::FrankStandard = 1;
     FrankCase c("tvcg-strip", 12000, 600, 10);
     RecordingDC dc;
-    CPrint<CReportDC> print;
+    CPrint<CReportDC> print(BoxPrintContext());
     // 800 quarter millimetres (200 mm) at 25 mm/s: 8000 frames.
     const ReportRect strip {100, 1000, 100 + static_cast<int>(800 * 5.91), 4000};
     print.DrawTvcgTraces(&dc, strip, 0, 12000 * 6, c.Samples(), c.Beats(), 0, 1, 10.0, 3);
@@ -134,7 +135,7 @@ TEST(TvcgPage, StripShowsTheThreeLeadsAndTheirLoops)
 TEST(TvcgPage, StartIsTakenToAWholeFrameTheWayThePageAlwaysDid)
 {
     FrankCase c("tvcg-start", 4000, 600, 0);
-    CPrint<CReportDC> print;
+    CPrint<CReportDC> print(BoxPrintContext());
     const ReportRect strip {0, 0, 4728, 3000};
     // Without beats the baseline is the mean of the first 30 samples
     // (X: 0 .. 290, mean 145); X of frame f is 10 f.
@@ -151,7 +152,7 @@ TEST(TvcgPage, StartIsTakenToAWholeFrameTheWayThePageAlwaysDid)
 TEST(TvcgPage, PlaneLoopOfTheSelectedBeat)
 {
     FrankCase c("tvcg-loop", 6000, 250, 5);
-    CPrint<CReportDC> print;
+    CPrint<CReportDC> print(BoxPrintContext());
     RecordingDC dc;
     const ReportRect box {-5000, -5000, 5000, 5000};
     // Beat 0 at 250: its loop starts at frame 0 (pre 250) and runs 1000
@@ -166,7 +167,7 @@ TEST(TvcgPage, PlaneLoopOfTheSelectedBeat)
     const int y0 = static_cast<int>(
         0 + (static_cast<int>(200 * std::sin(phase0)) - static_cast<int>(200 * std::sin(phaseRef))) * f);
     EXPECT_EQ(dc.polylines[0].front(), (ReportPoint {x0, y0}));
-    EXPECT_TRUE(dc.FindText("10"));
+    EXPECT_TRUE(dc.FindText("10mm/mV"));
 
     // Steps that leave the box are not drawn.
     RecordingDC small;
@@ -184,7 +185,7 @@ TEST(TvcgPage, NamesAndCaptionsFollowTheLeadNaming)
 {
     Language language;
     FrankSetting frank;
-    CPrint<CReportDC> print;
+    CPrint<CReportDC> print(BoxPrintContext());
     Store::FrankStandard = 0;
     RecordingDC dc;
     print.DrawVcgAxisLabels(&dc, {0, 0, 2000, 2000}, 2);
@@ -214,7 +215,7 @@ TEST(TvcgPage, LeadOffTipsKeepTheirDistance)
         lost[static_cast<size_t>(f)] = 1;
     c.Write(CaseMember::kLeadOff[1], lost.data(), lost.size() * 2);
     RecordingDC dc;
-    CPrint<CReportDC> print;
+    CPrint<CReportDC> print(BoxPrintContext());
     print.DrawTvcgTraces(&dc, {0, 0, 4728, 3000}, 0, 9000 * 6, c.Samples(), c.Beats(), 0, 1, 10.0, 0);
     const std::string off = g_language.GetString("IDS_TXT_LEADFALLTIP");
     EXPECT_EQ(dc.CountText(off), 2);
@@ -230,7 +231,7 @@ TEST(TvcgPage, QuickPrintPageOfTheCurrentCase)
         ASSERT_TRUE(dc.OpenFile(pdf));
         dc.SetPaperSize(0);
         dc.BeginPage();
-        CPrint<CReportDC> print;
+        CPrint<CReportDC> print(BoxPrintContext());
         print.PrintTvcgReport(&dc, {0, 0, 4958, 7016}, 3);
         dc.EndPage();
         ASSERT_TRUE(dc.CloseFile());
@@ -248,7 +249,9 @@ TEST(TvcgPage, QuickPrintPageOfTheCurrentCase)
         EXPECT_GT(InkIn(page, 0, page.height / 8, page.width, page.height / 2), 1000);
     }
     RecordingDC dc;
-    CPrint<CReportDC> print;
+    PrintContext context = BoxPrintContext();
+    context.settings.printRptType = true; // the report-type text in the header
+    CPrint<CReportDC> print(context);
     print.PrintTvcgReport(&dc, {0, 0, 4958, 7016}, 3);
     EXPECT_EQ(dc.CountText("TVCG"), 1);
     EXPECT_EQ(dc.CountText("X-Y plane"), 1);

@@ -23,9 +23,9 @@ namespace {
 using Store = CSystemSettingStore;
 
 // Print settings for one test, restored afterwards.
-class PrintSettings {
+class StoreSettings {
 public:
-    PrintSettings()
+    StoreSettings()
         : m_values {Store::_12LeadsAdjust.load(), Store::SignleAdjust.load(), Store::AutoGain.load(),
                     Store::PrintStyle.load(),     Store::Filter50Hz.load(),   Store::FilterBase.load(),
                     Store::FilterEMG.load(),      Store::_12LeadsData.load(), Store::SingleData.load()}
@@ -33,7 +33,7 @@ public:
         for (auto* n : Numbers())
             *n = 0;
     }
-    ~PrintSettings()
+    ~StoreSettings()
     {
         auto numbers = Numbers();
         for (size_t i = 0; i < numbers.size(); ++i)
@@ -119,7 +119,7 @@ int CountsUp(int counts)
 TEST(WaveBox, SplitsTheBoxIntoAWaveAreaAndALabelColumn)
 {
     RecordingDC dc;
-    CPrint<CReportDC> print;
+    CPrint<CReportDC> print(BoxPrintContext());
     ReportRect rects[19];
     print.SplitWaveArea(1, &dc, {100, 200, 4000, 1400}, rects, 12);
     EXPECT_EQ(rects[0], (ReportRect {100, 200, 3290, 1400}));
@@ -136,7 +136,7 @@ TEST(WaveBox, SplitsTheBoxIntoAWaveAreaAndALabelColumn)
 
 TEST(WaveBox, ColumnsShowTheirLeadsInTimeOrderOrTheSameSpan)
 {
-    PrintSettings settings;
+    StoreSettings settings;
     // Box 4000 units wide at 25 mm/s: N = 6768 frames, 4 columns of 1692.
     const int columnLength = 6768 / 4;
     BoxCase box("wavebox-columns", 10000,
@@ -150,7 +150,7 @@ TEST(WaveBox, ColumnsShowTheirLeadsInTimeOrderOrTheSameSpan)
     for (int same = 0; same < 2; ++same) {
         style.SAME = same;
         RecordingDC dc;
-        CPrint<CReportDC> print;
+        CPrint<CReportDC> print(BoxPrintContext());
         ASSERT_TRUE(print.DrawEcgWaves(&dc, rect, 12, AllVisible(), 0, box.Samples(), "", 1, 10, EvenBaselines(4),
                                        style, 1, 0));
         const auto traces = dc.Traces();
@@ -183,13 +183,13 @@ TEST(WaveBox, ColumnsShowTheirLeadsInTimeOrderOrTheSameSpan)
 
 TEST(WaveBox, OneColumnDrawsEveryLeadWithItsNameAndPulse)
 {
-    PrintSettings settings;
+    StoreSettings settings;
     Store::_12LeadsAdjust = 1;
     BoxCase box("wavebox-onecol", 8000, [](int, int c) { return c == 1 ? 2048 + 444 : 2048; });
     WaveStyle style; // COL 1
     style.ROW = 3;   // ignored with one column
     RecordingDC dc;
-    CPrint<CReportDC> print;
+    CPrint<CReportDC> print(BoxPrintContext());
     const ReportRect rect {1000, 500, 5000, 6500};
     ASSERT_TRUE(
         print.DrawEcgWaves(&dc, rect, 12, AllVisible(), 0, box.Samples(), "", 1, 10, EvenBaselines(12), style, 1, 0));
@@ -219,7 +219,7 @@ TEST(WaveBox, OneColumnDrawsEveryLeadWithItsNameAndPulse)
 
 TEST(WaveBox, LeadOffAndOverloadTipsMarkTheStartOfEpisodes)
 {
-    PrintSettings settings;
+    StoreSettings settings;
     const std::string savedDir = g_languageDir;
     g_languageDir = std::string(PROGRAM_DIR) + "/Language";
     g_language.Load("English");
@@ -244,7 +244,7 @@ TEST(WaveBox, LeadOffAndOverloadTipsMarkTheStartOfEpisodes)
     box.Write(CaseMember::kLeadOff[0], lost.data(), lost.size() * 2);
     box.Write(CaseMember::kOverload[0], over.data(), over.size() * 2);
     RecordingDC dc;
-    CPrint<CReportDC> print;
+    CPrint<CReportDC> print(BoxPrintContext());
     std::vector<int> only(18, 0);
     only[6] = 1;
     ASSERT_TRUE(print.DrawEcgWaves(&dc, {0, 0, 4000, 3000}, 12, only, 0, box.Samples(), "", 1, 10, EvenBaselines(12),
@@ -262,9 +262,9 @@ TEST(WaveBox, LeadOffAndOverloadTipsMarkTheStartOfEpisodes)
 
 TEST(WaveBox, StartBeyondTheFileDrawsNoTraceAndNeverReadsOutside)
 {
-    PrintSettings settings;
+    StoreSettings settings;
     BoxCase box("wavebox-far", 3000, [](int, int) { return 2100; });
-    CPrint<CReportDC> print;
+    CPrint<CReportDC> print(BoxPrintContext());
     for (int64_t start : {int64_t {3000 * 24}, int64_t {3000 * 24 + 2}, int64_t {1} << 33}) {
         RecordingDC dc;
         EXPECT_TRUE(print.DrawEcgWaves(&dc, {0, 0, 4000, 3000}, 12, AllVisible(), start, box.Samples(), "", 1, 10,
@@ -286,11 +286,11 @@ TEST(WaveBox, StartBeyondTheFileDrawsNoTraceAndNeverReadsOutside)
 
 TEST(WaveBox, SingleLeadStripsStopAtTheEndOfTheRecording)
 {
-    PrintSettings settings;
+    StoreSettings settings;
     // 4000 units at 25 mm/s: 6768 frames a strip; 20 s give three strips.
     BoxCase box("wavebox-single", 20000, [](int, int c) { return c == 4 ? 2048 : 2100; });
     RecordingDC dc;
-    CPrint<CReportDC> print;
+    CPrint<CReportDC> print(BoxPrintContext());
     ASSERT_TRUE(print.DrawEcgWaves(&dc, {0, 0, 4000, 8000}, 12, AllVisible(), 0, box.Samples(), "", 1, 10, {},
                                    WaveStyle {}, 0, 4));
     EXPECT_TRUE(dc.FindText("aVL"));
@@ -308,9 +308,8 @@ TEST(WaveBox, SingleLeadStripsStopAtTheEndOfTheRecording)
 
 TEST(WaveBox, LabelLineShowsStartFiltersSpeedAndGain)
 {
-    PrintSettings settings;
+    StoreSettings settings;
     BoxCase box("wavebox-label", 70000, [](int, int) { return 2048; });
-    CPrint<CReportDC> print;
     struct Case {
         int ac, dft, emg;
         std::string filters;
@@ -320,17 +319,17 @@ TEST(WaveBox, LabelLineShowsStartFiltersSpeedAndGain)
         Store::FilterBase = c.dft;
         Store::FilterEMG = c.emg;
         RecordingDC dc;
+        CPrint<CReportDC> print(BoxPrintContext());
         ASSERT_TRUE(print.DrawEcgWaves(&dc, {0, 0, 4000, 3000}, 12, AllVisible(), 60000 * 24, box.Samples(), "", 1, 10,
                                        EvenBaselines(12), WaveStyle {}, 1, 0));
-        const std::string expected = "01:00    " + c.filters + "    25.0" + g_language.GetString("IDC_UNIT_SPEED") +
-                                     "  10.0" + g_language.GetString("IDC_UNIT_GAIN");
+        const std::string expected = "01:00    " + c.filters + "    25.0mm/s  10.0mm/mV";
         EXPECT_TRUE(dc.FindText(expected)) << expected;
     }
 }
 
 TEST(WaveBox, LongLeadLinesContinueOneAnother)
 {
-    PrintSettings settings;
+    StoreSettings settings;
     // Lead II ramps one count every 20 frames, so a point tells its frame.
     BoxCase box("wavebox-long", 24000, [](int f, int c) { return c == 1 ? 2048 + f / 20 : 2048; });
     WaveStyle style;
@@ -343,7 +342,7 @@ TEST(WaveBox, LongLeadLinesContinueOneAnother)
     for (int bold = 0; bold < 2; ++bold) {
         Store::PrintStyle = bold;
         RecordingDC dc;
-        CPrint<CReportDC> print;
+        CPrint<CReportDC> print(BoxPrintContext());
         ASSERT_TRUE(print.DrawLongLeadLines(&dc, rect, 12, AllVisible(), 0, box.Samples(), "", 1, 10, lines, style));
         const auto traces = dc.Traces();
         ASSERT_EQ(traces.size(), 15u) << bold; // 12 column traces, 3 lines
@@ -371,13 +370,13 @@ TEST(WaveBox, LongLeadLinesContinueOneAnother)
 
 TEST(WaveBox, RhythmStripsStackTwoRowsPerLead)
 {
-    PrintSettings settings;
+    StoreSettings settings;
     BoxCase box("wavebox-rhythm", 20000, [](int f, int c) { return c == 6 ? 2048 + f / 20 : 2048; });
     std::vector<int> flags(18, 0);
     flags[1] = 1;
     flags[6] = 1;
     RecordingDC dc;
-    CPrint<CReportDC> print;
+    CPrint<CReportDC> print(BoxPrintContext());
     ASSERT_TRUE(print.DrawRhythmStrips(&dc, 0, 0, 4000, 8000, flags, box.Samples(), 2, 0, 1, 10, 12));
     const auto traces = dc.Traces();
     ASSERT_EQ(traces.size(), 4u);
@@ -396,7 +395,7 @@ TEST(WaveBox, RhythmStripsStackTwoRowsPerLead)
 TEST(WaveBox, AmplitudeColumnPrintsMillivoltsBeyondNineMicrovolts)
 {
     RecordingDC dc;
-    CPrint<CReportDC> print;
+    CPrint<CReportDC> print(BoxPrintContext());
     ReportRect cells[3] = {{0, 0, 3000, 1200}, {3000, 0, 3710, 600}, {3000, 600, 3710, 1200}};
     LeadMeasure m[2];
     m[0].m_nPAmp[0] = 120;
@@ -423,7 +422,7 @@ TEST(WaveBox, AmplitudeColumnPrintsMillivoltsBeyondNineMicrovolts)
 
 TEST(WaveBox, TemplateBoxesDrawTheirKinds)
 {
-    PrintSettings settings;
+    StoreSettings settings;
     Store::_12LeadsData = 1;
     BoxCase box("wavebox-template", 12000, [](int f, int c) { return 2048 + (f % 1000 < 40 ? 400 : 0) + c; });
     CReportGenerator engine;
