@@ -153,7 +153,12 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
     const std::string path =
         ReviewFileName(settings.saveFolder, stamp, namePart, hisId, std::string("_ECG") + extension);
     bool written = false;
-    if (settings.picType == 0) {
+    if (settings.templateJob != nullptr) {
+        ReviewTemplateJob job = *settings.templateJob;
+        job.asNamed = true;
+        written = settings.picType == 0 ? WriteReviewTemplatePdf(job, path, error)
+                                        : WriteReviewTemplatePicture(job, path, settings.smallBk ? 2 : 5, error);
+    } else if (settings.picType == 0) {
         EcgReportFile file;
         file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
         EcgPageLayout layout;
@@ -268,7 +273,7 @@ std::string RoutineTemplatePath(const std::string& path)
 
 int ReviewTemplatePageCount(const ReviewTemplateJob& job, std::string& error)
 {
-    if (IsEventsAndRoutineTemplatePath(job.templatePath))
+    if (!job.asNamed && IsEventsAndRoutineTemplatePath(job.templatePath))
         return 2;
     CReportGenerator engine;
     if (LoadReportTemplate(engine, job.templatePath, job.leadCount, job.checkTime, std::string()) == 0) {
@@ -280,7 +285,7 @@ int ReviewTemplatePageCount(const ReviewTemplateJob& job, std::string& error)
 
 bool PrepareReviewTemplatePage(CReportGenerator& engine, const ReviewTemplateJob& job, int page, std::string& error)
 {
-    const bool eventsAndRoutine = IsEventsAndRoutineTemplatePath(job.templatePath);
+    const bool eventsAndRoutine = !job.asNamed && IsEventsAndRoutineTemplatePath(job.templatePath);
     const std::string path = eventsAndRoutine && page == 2 ? RoutineTemplatePath(job.templatePath) : job.templatePath;
     if (LoadReportTemplate(engine, path, job.leadCount, job.checkTime, std::string()) == 0) {
         error = "cannot load the report template " + path;
@@ -405,4 +410,31 @@ bool WriteReviewTemplatePdf(const ReviewTemplateJob& job, const std::string& pat
     if (!written)
         RemoveQuietly(path);
     return written;
+}
+
+bool WriteReviewTemplatePicture(const ReviewTemplateJob& job, const std::string& path, int divisor, std::string& error)
+{
+    CReportGenerator engine;
+    CReportBoxRenderer boxes;
+    engine.SetBoxContentRenderer(&boxes);
+    if (!PrepareReviewTemplatePage(engine, job, 1, error))
+        return false;
+    engine.Paginate();
+    divisor = std::max(1, divisor);
+    const ReportSize units = CReportGenerator::PageUnits(engine.GetPaperType());
+    CRasterSurface dc;
+    if (!dc.Create(units.cx / divisor, units.cy / divisor)) {
+        error = "no memory for a picture of this size";
+        return false;
+    }
+    dc.SetMapMode(kMapIsotropic);
+    dc.SetWindowExt(units.cx, units.cy);
+    dc.SetViewportExt(units.cx / divisor, units.cy / divisor);
+    engine.DrawPage(&dc, 1, kOutputDevice, "");
+    if (!dc.SaveImage(path, 100)) {
+        RemoveQuietly(path);
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
 }

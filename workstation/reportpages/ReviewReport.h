@@ -60,6 +60,8 @@ bool ReviewConclusionFits(const ReviewReport& report);
 bool PrintReviewReport(const ReviewReport& report, const std::string& printer, const std::string& title, int& jobId,
                        std::string& error);
 
+struct ReviewTemplateJob;
+
 // Report files of the report folder.
 struct ReviewFileSettings {
     std::string saveFolder; // PrintSavePath
@@ -70,6 +72,9 @@ struct ReviewFileSettings {
     std::string samplePath; // the case's sample file, for the aECG file
     int64_t byteOffset = 0; // position of the review in it
     std::string stamp;      // empty: the time now
+    // The custom template of the print style, when the report uses one:
+    // its first page as named is the report file.
+    const ReviewTemplateJob* templateJob = nullptr;
 };
 
 struct ReviewFileOutcome {
@@ -122,6 +127,8 @@ struct ReviewTemplateJob {
     WavePrintInfo wave;
     std::vector<std::string> fieldTexts; // BuildReportFieldTexts
     std::string title;
+    // Only the template as named, without the events-and-routine pages.
+    bool asNamed = false;
 };
 
 bool IsEventsAndRoutineTemplatePath(const std::string& path);
@@ -142,3 +149,6 @@ bool PrintReviewTemplate(const ReviewTemplateJob& job, const std::string& printe
 // Writes the pages into one PDF file. Results: false with the reason when
 // no complete file results (nothing is left at path then).
 bool WriteReviewTemplatePdf(const ReviewTemplateJob& job, const std::string& path, std::string& error);
+// Writes page 1 of the template into a picture of 1/divisor of the page
+// units; the format follows the extension.
+bool WriteReviewTemplatePicture(const ReviewTemplateJob& job, const std::string& path, int divisor, std::string& error);

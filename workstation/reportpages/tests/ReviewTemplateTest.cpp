@@ -174,6 +174,23 @@ TEST(ReviewTemplate, EventsAndRoutineTemplatePrintsTwoPages)
     ASSERT_TRUE(WriteReviewTemplatePdf(job, pdf, error)) << error;
     if (ToolAvailable("qpdf"))
         EXPECT_EQ(CheckedPdfPageCount(pdf), 2);
+
+    // The report file is the template's first page as named: one page, no
+    // routine page, in PDF and as a picture.
+    ReviewReport report;
+    report.data.patient.CaseID = "EV-1";
+    ReviewFileSettings settings;
+    settings.saveFolder = folder.File("files");
+    settings.stamp = "20240304_101010";
+    settings.templateJob = &job;
+    ReviewFileOutcome outcome;
+    ASSERT_TRUE(WriteReviewReportFile(report, settings, "", outcome, error)) << error;
+    if (ToolAvailable("qpdf"))
+        EXPECT_EQ(CheckedPdfPageCount(outcome.report), 1);
+    settings.picType = 3;
+    ASSERT_TRUE(WriteReviewReportFile(report, settings, "", outcome, error)) << error;
+    EXPECT_EQ(outcome.report.substr(outcome.report.size() - 4), ".png");
+    EXPECT_TRUE(std::filesystem::exists(outcome.report));
 }
 
 TEST(ReviewTemplate, LandscapeBuiltInPageIsTurnedOntoTheSheet)

@@ -68,7 +68,8 @@ std::string CurrentCaseFolder()
 }
 
 // The report file of the report folder, when the settings ask for it.
-void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, const CChanView& pane)
+void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, const CChanView& pane,
+                     const ReviewTemplateJob* job = nullptr)
 {
     ReviewFileSettings settings;
     settings.saveFolder = Store::PrintSavePath;
@@ -78,6 +79,7 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
     settings.writeAecg = Store::CreateaEcg != 0;
     settings.samplePath = g_casePaths.filtered[0];
     settings.byteOffset = static_cast<int64_t>(pane.GetWavePane()->GetStartOffset());
+    settings.templateJob = job;
     // The case XML is named by the case ID, which must stay a plain name.
     const std::string xmlName = report.data.patient.CaseID + ".xml";
     const std::string caseXml = IsPlainFileName(xmlName) ? caseFolder + "/" + xmlName : std::string();
@@ -101,7 +103,7 @@ void PrintTemplate(CQuillon2App& app, CChanView& pane, const ReviewTemplateJob& 
     WriteLog("OnFilePrint in");
     if (Store::NoPaper != 0) {
         if (Store::PrintPic != 0)
-            WriteReportFile(report, caseFolder, pane);
+            WriteReportFile(report, caseFolder, pane, &job);
         WriteLog("OnFilePrint out");
         return;
     }
@@ -116,7 +118,7 @@ void PrintTemplate(CQuillon2App& app, CChanView& pane, const ReviewTemplateJob& 
                          wxString::FromUTF8(error),
                      "Corvella", wxOK | wxICON_ERROR, &pane);
     } else if (Store::PrintPic != 0) {
-        WriteReportFile(report, caseFolder, pane);
+        WriteReportFile(report, caseFolder, pane, &job);
     }
     WriteLog("OnFilePrint out");
 }
