@@ -50,6 +50,11 @@ bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, st
         report.data.patient = source.info;
     if (source.useConclusion)
         report.data.conclusion = source.conclusion;
+    report.options.context = PrintContextFromStore();
+    report.options.context.currentCase = report.data.patient;
+    report.options.context.caseFolder = source.caseFolder;
+    report.options.context.settings.b5 = source.paper != 0;
+    report.options.waveStyle.ROW = report.data.channels;
     report.options.speedIndex = source.speedIndex;
     report.options.gain = source.gain;
     report.options.startFrame = std::max(0, source.startFrame);
@@ -79,7 +84,7 @@ bool ReviewConclusionFits(const ReviewReport& report)
     dc.SetMapMode(kMapIsotropic);
     dc.SetWindowExt(page.Width(), page.Height());
     dc.SetViewportExt(dc.Width(), dc.Height());
-    CPrint<CReportDC> renderer;
+    CPrint<CReportDC> renderer(report.options.context);
     return renderer.ConclusionFits(&dc, page, report.data, report.options);
 }
 
@@ -99,9 +104,7 @@ bool PrintReviewReport(const ReviewReport& report, const std::string& printer, c
         return false;
     }
     dc.StartPage();
-    CPrint<CReportDC> renderer;
-    renderer.DrawEcgPage(&dc, EcgPageRect(report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4), report.data,
-                         report.options);
+    DrawEcgReportPage(dc, EcgPageRect(report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4), report.data, report.options);
     dc.EndPage();
     if (!dc.EndDoc()) {
         error = dc.LastError();
