@@ -120,13 +120,19 @@ inline uint16_t WordAt(const std::vector<uint8_t>& bytes, int64_t index)
     return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
 
+// The member files of the page's case: the context's case folder, else
+// the current case.
+inline CasePaths PagePaths(const PrintContext& context)
+{
+    return context.caseFolder.empty() ? g_casePaths : MakeCasePaths(context.caseFolder);
+}
+
 // Status entries start 1109 frames into the analysis copy unless the raw
 // and the analysis files are the same length.
-inline int StatusSkip()
+inline int StatusSkip(const CasePaths& paths, int system)
 {
-    const std::string& raw = g_casePaths.raw[kWilsonLeads];
-    const std::string& filtered = g_casePaths.filtered[kWilsonLeads];
-    return !raw.empty() && GetFileLength(raw) == GetFileLength(filtered) ? 0 : 1109;
+    const std::string& raw = paths.raw[system];
+    return !raw.empty() && GetFileLength(raw) == GetFileLength(paths.filtered[system]) ? 0 : 1109;
 }
 
 inline std::string LeadNameOf(int channel)
@@ -356,7 +362,8 @@ bool CPrint<T>::DrawEcgWaves(T* dc, const ReportRect& rect, int leadCount, const
     const int tmHeight = dc->GetTextMetrics().height;
     tips.lift = 3 * tmHeight / 2;
     int64_t N = std::min<int64_t>(units.FramesFor(work.Width()), available);
-    const int statusSkip = print_boxes::StatusSkip();
+    const CasePaths paths = print_boxes::PagePaths(m_context);
+    const int statusSkip = print_boxes::StatusSkip(paths, kWilsonLeads);
     const int64_t statusFirst = start / 2 / leadCount + statusSkip;
 
     const ReportPen oldPen = dc->SelectPen(ReportPen {kPenSolid, m_wavePenWidth, 0});
@@ -394,10 +401,8 @@ bool CPrint<T>::DrawEcgWaves(T* dc, const ReportRect& rect, int leadCount, const
             work.top += static_cast<int>(25 * m_scale) + 2 * tmHeight;
         }
         std::vector<uint8_t> lost, over;
-        tips.lost =
-            print_boxes::ReadEntries(g_casePaths.leadOff[kWilsonLeads], statusFirst, N, 2, lost) ? &lost : nullptr;
-        tips.over =
-            print_boxes::ReadEntries(g_casePaths.overload[kWilsonLeads], statusFirst, N, 2, over) ? &over : nullptr;
+        tips.lost = print_boxes::ReadEntries(paths.leadOff[kWilsonLeads], statusFirst, N, 2, lost) ? &lost : nullptr;
+        tips.over = print_boxes::ReadEntries(paths.overload[kWilsonLeads], statusFirst, N, 2, over) ? &over : nullptr;
         const auto sample = [&](int64_t d, int channel) {
             return frames[static_cast<size_t>(d) * static_cast<size_t>(leadCount) + static_cast<size_t>(channel)];
         };
@@ -476,11 +481,9 @@ bool CPrint<T>::DrawEcgWaves(T* dc, const ReportRect& rect, int leadCount, const
             const std::vector<int16_t> frames = print_boxes::ReadFrames(samplePath, stripStart, n, leadCount);
             const int64_t entry = (nLine * leadCount * k + start / 2) / leadCount + statusSkip;
             std::vector<uint8_t> marks, lost, over;
-            print_boxes::ReadEntries(g_casePaths.pace[kWilsonLeads], entry, n, 1, marks);
-            tips.lost =
-                print_boxes::ReadEntries(g_casePaths.leadOff[kWilsonLeads], entry, n, 2, lost) ? &lost : nullptr;
-            tips.over =
-                print_boxes::ReadEntries(g_casePaths.overload[kWilsonLeads], entry, n, 2, over) ? &over : nullptr;
+            print_boxes::ReadEntries(paths.pace[kWilsonLeads], entry, n, 1, marks);
+            tips.lost = print_boxes::ReadEntries(paths.leadOff[kWilsonLeads], entry, n, 2, lost) ? &lost : nullptr;
+            tips.over = print_boxes::ReadEntries(paths.overload[kWilsonLeads], entry, n, 2, over) ? &over : nullptr;
             const int baseY = static_cast<int>(rect.top + rect.Height() * (2.0 * k + 1) / 16);
             const int x0 = rect.left;
             if (adjustSingle)
@@ -624,12 +627,13 @@ bool CPrint<T>::DrawLongLeadLines(T* dc, const ReportRect& rect, int leadCount, 
                                      units.gain, waveStyle));
     work.top += static_cast<int>(25 * m_scale) + 2 * tmHeight;
 
-    const int statusSkip = print_boxes::StatusSkip();
+    const CasePaths paths = print_boxes::PagePaths(m_context);
+    const int statusSkip = print_boxes::StatusSkip(paths, kWilsonLeads);
     const int64_t statusFirst = start / 2 / leadCount + statusSkip;
     const std::vector<int16_t> longFrames = print_boxes::ReadFrames(samplePath, start, NL, leadCount);
     std::vector<uint8_t> marks, longMarks;
-    print_boxes::ReadEntries(g_casePaths.pace[kWilsonLeads], statusFirst, N, 1, marks);
-    print_boxes::ReadEntries(g_casePaths.pace[kWilsonLeads], statusFirst, NL, 1, longMarks);
+    print_boxes::ReadEntries(paths.pace[kWilsonLeads], statusFirst, N, 1, marks);
+    print_boxes::ReadEntries(paths.pace[kWilsonLeads], statusFirst, NL, 1, longMarks);
     const auto visible = [&](int i) {
         return i >= 0 && static_cast<size_t>(i) < leadVisible.size() && leadVisible[static_cast<size_t>(i)] != 0;
     };

@@ -82,9 +82,10 @@ void CPrint<T>::DrawTvcgPage(T* dc, const ReportRect& page, int selectedBeat, st
 template <typename T>
 void CPrint<T>::PrintTvcgReport(T* dc, const ReportRect& page, int)
 {
-    const std::string& samples = g_casePaths.filtered[kFrankLeads];
-    DrawTvcgPage(dc, page, 0, samples, g_casePaths.beats[kFrankLeads], 0, static_cast<int64_t>(GetFileLength(samples)),
-                 1, 1, 1, 3);
+    const CasePaths paths = print_boxes::PagePaths(m_context);
+    const std::string& samples = paths.filtered[kFrankLeads];
+    DrawTvcgPage(dc, page, 0, samples, paths.beats[kFrankLeads], 0, static_cast<int64_t>(GetFileLength(samples)), 1, 1,
+                 1, 3);
 }
 
 template <typename T>
@@ -257,13 +258,14 @@ void CPrint<T>::DrawTvcgTraces(T* dc, const ReportRect& strip, int64_t start, in
 
     const int64_t m = std::min<int64_t>(static_cast<int64_t>(W / u * 250 / speed),
                                         static_cast<int64_t>((std::max<int64_t>(0, length) - S) / 6 + 20 * u));
-    const int markSkip = GetFileLength(g_casePaths.raw[kFrankLeads]) == GetFileLength(samplePath) ? 0 : 1109;
+    const CasePaths paths = print_boxes::PagePaths(m_context);
+    const int markSkip = GetFileLength(paths.raw[kFrankLeads]) == GetFileLength(samplePath) ? 0 : 1109;
     const int64_t markCount = std::max<int64_t>(0, m) * static_cast<int64_t>(250 / speed);
     std::vector<uint8_t> lost, over;
     const bool haveLost =
-        print_boxes::ReadEntries(g_casePaths.leadOff[kFrankLeads], firstFrame + markSkip, markCount, 2, lost);
+        print_boxes::ReadEntries(paths.leadOff[kFrankLeads], firstFrame + markSkip, markCount, 2, lost);
     const bool haveOver =
-        print_boxes::ReadEntries(g_casePaths.overload[kFrankLeads], firstFrame + markSkip, markCount, 2, over);
+        print_boxes::ReadEntries(paths.overload[kFrankLeads], firstFrame + markSkip, markCount, 2, over);
     const auto sample = [&](int64_t frame, int lead) {
         return frame >= 0 && frame < frames ? xyz[static_cast<size_t>(frame * 3 + lead)] : 0;
     };

@@ -43,22 +43,7 @@ bool ReadEcgFrames(const std::string& path, int leads, int64_t start, int frames
 
 PrintContext BoxPrintContext()
 {
-    using Store = CSystemSettingStore;
-    PrintContext context;
-    PrintSettings& set = context.settings;
-    set.waveIndex = Store::WaveIndex;
-    set.b5 = Store::A4 != 0;
-    set.autoGain = Store::AutoGain != 0;
-    set.printStyle = Store::PrintStyle != 0;
-    set.leadsAdjust = Store::_12LeadsAdjust != 0;
-    set.leadsData = Store::_12LeadsData != 0;
-    set.singleAdjust = Store::SignleAdjust != 0;
-    set.singleData = Store::SingleData != 0;
-    set.bkNetIndex = Store::BKNetIndex;
-    set.smallBk = Store::SmallBk != 0;
-    set.filter50Hz = Store::Filter50Hz != 0;
-    set.filterBase = Store::FilterBase != 0;
-    set.filterEmg = Store::FilterEMG != 0;
+    PrintContext context = PrintContextFromStore();
     // The language file's text; the English page text where it has none.
     context.text = [](const std::string& key) {
         const std::string text = g_language.GetString(key);

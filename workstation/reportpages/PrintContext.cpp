@@ -1,6 +1,55 @@
 #include "workstation/reportpages/PrintContext.h"
 
+#include "workstation/settings/CSystemSettingStore.h"
+
 #include <map>
+
+PrintSettings PrintSettingsFromStore()
+{
+    using S = CSystemSettingStore;
+    PrintSettings p;
+    p.waveIndex = S::WaveIndex.load();
+    p.b5 = S::A4.load() != 0;
+    p.showRange = S::ShowRange.load() != 0;
+    p.autoGain = S::AutoGain.load() != 0;
+    p.printStyle = S::PrintStyle.load() != 0;
+    p.leadsAdjust = S::_12LeadsAdjust.load() != 0;
+    p.leadsData = S::_12LeadsData.load() != 0;
+    p.singleAdjust = S::SignleAdjust.load() != 0;
+    p.singlePara = S::SinglePara.load() != 0;
+    p.singleData = S::SingleData.load() != 0;
+    p.printTime = S::PrintTime.load() != 0;
+    p.printTimeType = S::PrintTimeType.load();
+    p.bkNetIndex = S::BKNetIndex.load();
+    p.smallBk = S::SmallBk.load() != 0;
+    p.agePre = S::AgePre.load() != 0;
+    p.setAxis = S::SetAxis.load() != 0;
+    p.filter50Hz = S::Filter50Hz.load() != 0;
+    p.filterBase = S::FilterBase.load() != 0;
+    p.filterEmg = S::FilterEMG.load() != 0;
+    p.useSelfTitle = S::UseSelfTitle.load() != 0;
+    // ReportTitle1 .. ReportTitle14 sit at their numbers.
+    for (size_t i = 0; i < p.reportTitles.size() && i + 1 < static_cast<size_t>(S::kReportTitleSlots); ++i)
+        p.reportTitles[i] = S::ReportTitle[i + 1];
+    p.printRptType = S::PrintRptType.load() != 0;
+    p.printSN = S::PrintSN.load() != 0;
+    p.printSelfAdvTip = S::PrintSelfAdvTip.load() != 0;
+    p.selfAdvTip = S::SelfAdvTip;
+    p.printSelfPhyName = S::PrintSelfPhyName.load() != 0;
+    p.selfPhyName = S::SelfPhyName;
+    p.doubleSign = S::DoubleSign.load() != 0;
+    p.doctorSignPath = S::DoctorSignPath;
+    return p;
+}
+
+PrintContext PrintContextFromStore()
+{
+    PrintContext context;
+    context.settings = PrintSettingsFromStore();
+    context.hospitalName = CSystemSettingStore::HospitalName;
+    context.language = CSystemSettingStore::Language;
+    return context;
+}
 
 std::string EnglishPageText(const std::string& key)
 {

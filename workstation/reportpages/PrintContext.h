@@ -73,6 +73,12 @@ struct PrintContext {
     EcgTextLookup text;                      // null: the built-in English texts
 };
 
+// The report settings as the settings store holds them now.
+PrintSettings PrintSettingsFromStore();
+// A context of those settings with the store's hospital name and language;
+// the case and the program folder are the caller's to fill.
+PrintContext PrintContextFromStore();
+
 // The English texts of the page's language keys, for callers without a
 // language file; an empty text for a key it does not hold.
 std::string EnglishPageText(const std::string& key);

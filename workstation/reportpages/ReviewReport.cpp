@@ -56,6 +56,11 @@ bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, st
         report.data.patient = source.info;
     if (source.useConclusion)
         report.data.conclusion = source.conclusion;
+    report.options.context = PrintContextFromStore();
+    report.options.context.currentCase = report.data.patient;
+    report.options.context.caseFolder = source.caseFolder;
+    report.options.context.settings.b5 = source.paper != 0;
+    report.options.waveStyle.ROW = report.data.channels;
     report.options.speedIndex = source.speedIndex;
     report.options.gain = source.gain;
     report.options.startFrame = std::max(0, source.startFrame);
@@ -87,7 +92,7 @@ bool ReviewConclusionFits(const ReviewReport& report)
     dc.SetMapMode(kMapIsotropic);
     dc.SetWindowExt(page.Width(), page.Height());
     dc.SetViewportExt(dc.Width(), dc.Height());
-    CPrint<CReportDC> renderer;
+    CPrint<CReportDC> renderer(report.options.context);
     return renderer.ConclusionFits(&dc, page, report.data, report.options);
 }
 
