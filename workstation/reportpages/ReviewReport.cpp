@@ -77,10 +77,27 @@ ReportRect ReviewPageRect(int paper)
 
 RgbImage DrawReviewPreview(const ReviewReport& report, int scale)
 {
-    const ReportRect page = ReviewPageRect(report.paper);
+    const ReportRect sheet = ReviewPageRect(report.paper);
     scale = std::max(1, scale);
     EcgPageLayout layout;
-    return DrawEcgReportPicture(report.data, report.options, page, page.Width() / scale, page.Height() / scale, layout);
+    if (!report.options.landscape)
+        return DrawEcgReportPicture(report.data, report.options, sheet, sheet.Width() / scale, sheet.Height() / scale,
+                                    layout);
+    // The preview shows a landscape page upright; paper and files get it
+    // turned onto the sheet.
+    const ReportRect page {0, 0, sheet.Height(), sheet.Width()};
+    CRasterSurface dc;
+    if (!dc.Create(page.Width() / scale, page.Height() / scale))
+        return {};
+    dc.SetMapMode(kMapIsotropic);
+    dc.SetWindowExt(page.Width(), page.Height());
+    dc.SetViewportExt(dc.Width(), dc.Height());
+    PrintContext context = report.options.context;
+    if (context.currentCase.CaseID.empty() && context.currentCase.CaseName.empty())
+        context.currentCase = report.data.patient;
+    CPrint<CReportDC> renderer(context);
+    renderer.DrawEcgPage(&dc, page, report.data, report.options);
+    return dc.Snapshot();
 }
 
 bool ReviewConclusionFits(const ReviewReport& report)

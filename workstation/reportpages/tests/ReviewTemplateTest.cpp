@@ -212,15 +212,15 @@ TEST(ReviewTemplate, LandscapeBuiltInPageIsTurnedOntoTheSheet)
                 report.data.samples[static_cast<size_t>(f) * 12 + k] = 2048 + 444;
     report.data.patient.CaseID = "LAND-1";
     report.data.patient.CaseName = "Jane Roe";
-    // The landscape page is turned onto the portrait sheet.
+    // The preview shows the landscape page upright.
     const RgbImage picture = DrawReviewPreview(report, 5);
-    EXPECT_EQ(picture.width, 4950 / 5);
-    EXPECT_EQ(picture.height, 7008 / 5);
+    EXPECT_EQ(picture.width, 7008 / 5);
+    EXPECT_EQ(picture.height, 4950 / 5);
     SavePicture(picture, "report-landscape-a4.png");
     report.landscape = 0;
     report.options.landscape = false;
     const RgbImage portrait = DrawReviewPreview(report, 5);
-    EXPECT_GT(DifferentShare(picture, portrait, 40), 0.02);
+    EXPECT_EQ(portrait.width, 4950 / 5);
     report.landscape = 1;
     report.options.landscape = true;
 
