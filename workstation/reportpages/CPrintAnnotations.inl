@@ -140,11 +140,10 @@ void CPrint<T>::DrawBeatAnnotations(T* dc, const ReportRect& strip, const EcgPag
     dc->SetBkMode(kTransparent);
     dc->SetTextColor(0);
     dc->SetTextAlign(kTaCenter | kTaTop);
-    const long long frameBytes = 2LL * leadCount;
     auto place = [&](int position) {
         // Signed: a beat before the window must not wrap to the far right.
-        const long long o = (static_cast<long long>(position) - startFrame) * frameBytes;
-        return static_cast<int>(static_cast<long long>(o / c) / leadCount / 2);
+        const long long o = SampleToByteOffset(static_cast<long long>(position) - startFrame, leadCount);
+        return static_cast<int>(ByteOffsetToSample(static_cast<long long>(o / c), leadCount));
     };
     for (int b = 0; b < r; ++b) {
         const EcgBeat& beat = data.beats[static_cast<size_t>(window.first + b)];
@@ -156,7 +155,9 @@ void CPrint<T>::DrawBeatAnnotations(T* dc, const ReportRect& strip, const EcgPag
                         BeatKindLabel(beat.kind));
         if (b > 0) {
             const EcgBeat& previous = data.beats[static_cast<size_t>(window.first + b - 1)];
-            const int rr = beat.position - previous.position;
+            const int rr = static_cast<int>(ByteOffsetToSample(SampleToByteOffset(beat.position, leadCount) -
+                                                                   SampleToByteOffset(previous.position, leadCount),
+                                                               leadCount));
             const int m = static_cast<int>((p + window.x[static_cast<size_t>(b - 1)]) * u / 2) + strip.left;
             const std::string hr = IntToText(HeartRateFromRR(rr));
             const std::string rrText = IntToText(rr);

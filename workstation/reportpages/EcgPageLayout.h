@@ -91,6 +91,17 @@ struct EcgPageLayout {
     std::vector<EcgTraceInfo> traces;
 };
 
+// The byte offset of frame `frame` in a 16-bit interleaved sample file of
+// `channels` channels, and the frame of a byte offset (truncating).
+inline long long SampleToByteOffset(long long frame, int channels)
+{
+    return frame * channels * 2;
+}
+inline long long ByteOffsetToSample(long long offset, int channels)
+{
+    return channels > 0 ? offset / channels / 2 : 0;
+}
+
 // Paper speed in mm/s by index; an unknown index is 25 mm/s.
 double PaperSpeed(int speedIndex);
 // Device units moved by one raw count at gain mm/mV.

@@ -67,7 +67,6 @@ void DrawPage(CPdfDC& dc, const LiveStripJob& job)
     options.landscape = true;
     options.context.currentCase = data.patient;
     options.context.settings.b5 = job.paper == 1;
-    options.context.realTimePrint = true;
     DrawEcgReportPage(dc, PageOf(dc), data, options);
 }
 

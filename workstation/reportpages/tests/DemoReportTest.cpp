@@ -72,6 +72,22 @@ TEST(DemoReport, StoredCaseGivesAReadableReport)
     }
     fs::copy_file(folder.File("report.png"), std::string(ARTIFACT_DIR) + "/report-demo12-picture.png",
                   fs::copy_options::overwrite_existing);
+    // The upright pages for people to look at: A4 with the data column, B5,
+    // the single-lead page and the pacemaker page.
+    const std::vector<std::vector<std::string>> pages = {{"a4", "Portrait", "Data"},
+                                                         {"b5", "Portrait", "B5"},
+                                                         {"single", "Portrait", "Single=1"},
+                                                         {"pmecg", "Portrait", "Pacemaker"}};
+    for (const auto& args : pages) {
+        const std::string out = folder.File(args[0] + ".pdf");
+        std::vector<std::string> argv = {REPORT_CASE_PATH, caseFolder, "12", out};
+        argv.insert(argv.end(), args.begin() + 1, args.end());
+        ASSERT_EQ(RunTool(argv), 0) << args[0];
+        EXPECT_EQ(CheckedPdfPageCount(out), 1) << args[0];
+        if (ToolAvailable("pdftoppm"))
+            RunTool({"pdftoppm", "-png", "-r", "100", "-singlefile", out,
+                     std::string(ARTIFACT_DIR) + "/report-" + args[0]});
+    }
 
     EcgPageData data;
     std::string error;
