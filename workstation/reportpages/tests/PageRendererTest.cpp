@@ -541,7 +541,7 @@ TEST(QuickPrintPages, TwelveLeadFromTheCaseFilesWithTheAdviceText)
     renderer.PrintTwaReport(&blank, {0, 0, 4958, 7008});
     EXPECT_TRUE(blank.texts.empty() && blank.lines.empty() && blank.fills == 0);
     for (int slot = 0; slot < kQuickPrintSlots; ++slot)
-        EXPECT_EQ(QuickPrintSlotDrawn(slot), slot == 0 || slot == 9 || slot == 13) << slot;
+        EXPECT_EQ(QuickPrintSlotDrawn(slot), slot == 0 || slot == 9 || slot == 12 || slot == 13) << slot;
 }
 
 TEST(TurnedPage, PointsAndTextTurnAQuarterOntoTheSheet)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace box_test {
+
 class RecordingDC : public CReportDeviceBase {
 public:
     struct Text {
@@ -121,3 +123,5 @@ protected:
     void PaintText(const PlacedText&) override {}
     void PaintTextBackground(double, double, double, double) override {}
 };
+
+} // namespace box_test

@@ -20,6 +20,8 @@
 
 namespace {
 
+using box_test::RecordingDC;
+
 using Store = CSystemSettingStore;
 
 // A Frank case of `frames` frames: X ramps 10 counts a frame, Y and Z

@@ -20,6 +20,8 @@
 
 namespace {
 
+using box_test::RecordingDC;
+
 using Store = CSystemSettingStore;
 
 // Print settings for one test, restored afterwards.
