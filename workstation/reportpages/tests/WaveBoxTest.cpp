@@ -6,6 +6,7 @@
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/NumberUtils.h"
 #include "workstation/report/CDrawBox.h"
+#include "workstation/report/CRasterSurface.h"
 #include "workstation/report/CReportGenerator.h"
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/reportpages/CPrint.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -459,4 +461,12 @@ TEST(WaveBox, TemplateBoxesDrawTheirKinds)
     ASSERT_EQ(engine.DrawPage(nullptr, 1, kOutputPdf, pdf), 1);
     if (ToolAvailable("qpdf"))
         EXPECT_EQ(CheckedPdfPageCount(pdf), 1);
+    RgbImage page;
+    if (ToolAvailable("pdftoppm") && RenderPdfPage(pdf, 100, page)) {
+        std::filesystem::create_directories(ARTIFACT_DIR);
+        CRasterSurface out;
+        ASSERT_TRUE(out.Create(page.width, page.height));
+        out.DrawImage({0, 0, page.width, page.height}, page);
+        EXPECT_TRUE(out.SaveImage(std::string(ARTIFACT_DIR) + "/report-template-boxes.png", 100));
+    }
 }
