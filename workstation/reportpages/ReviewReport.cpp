@@ -222,7 +222,7 @@ int ReviewReportCount(const std::string& caseFolder)
 }
 
 bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFolder, bool singleReport,
-                         ReviewSendOutcome& outcome, std::string& error)
+                         ReviewSendOutcome& outcome, std::string& error, const ReviewTemplateJob* job)
 {
     outcome = {};
     const std::string name =
@@ -232,7 +232,17 @@ bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFold
     EcgReportFile file;
     file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
     EcgPageLayout layout;
-    if (!WriteEcgReportPdf(report.data, report.options, file, path, layout, error) || !PathExists(path)) {
+    bool written = false;
+    if (job != nullptr) {
+        // An events-and-routine template sends both its pages; any other
+        // its first page as named.
+        ReviewTemplateJob named = *job;
+        named.asNamed = !IsEventsAndRoutineTemplatePath(job->templatePath);
+        written = WriteReviewTemplatePdf(named, path, error);
+    } else {
+        written = WriteEcgReportPdf(report.data, report.options, file, path, layout, error);
+    }
+    if (!written || !PathExists(path)) {
         RemoveQuietly(path);
         if (error.empty())
             error = "cannot write " + path;
@@ -302,7 +312,8 @@ int ReviewTemplatePageCount(const ReviewTemplateJob& job, std::string& error)
         error = "cannot load the report template " + job.templatePath;
         return 0;
     }
-    return std::max(1, engine.Paginate());
+    // A template as named gives its first page only.
+    return job.asNamed ? 1 : std::max(1, engine.Paginate());
 }
 
 bool PrepareReviewTemplatePage(CReportGenerator& engine, const ReviewTemplateJob& job, int page, std::string& error)

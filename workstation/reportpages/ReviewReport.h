@@ -106,11 +106,12 @@ struct ReviewSendOutcome {
 };
 
 // Makes the case folder's report PDF ("ECG.pdf", or the report-name form
-// when it is handed on), counts it, and with singleReport clear hands it on.
+// when it is handed on) from the built-in page or, with job, from the
+// chosen template, counts it, and with singleReport clear hands it on.
 // Results: false with the reason when no PDF results (counter unchanged);
 // true with outcome.sent false when the PDF exists but could not be sent.
 bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFolder, bool singleReport,
-                         ReviewSendOutcome& outcome, std::string& error);
+                         ReviewSendOutcome& outcome, std::string& error, const ReviewTemplateJob* job = nullptr);
 
 // The review's report through a custom report template: the template's
 // labels get the case's report field texts, its wave boxes (named 0, 12,

@@ -191,6 +191,14 @@ TEST(ReviewTemplate, EventsAndRoutineTemplatePrintsTwoPages)
     ASSERT_TRUE(WriteReviewReportFile(report, settings, "", outcome, error)) << error;
     EXPECT_EQ(outcome.report.substr(outcome.report.size() - 4), ".png");
     EXPECT_TRUE(std::filesystem::exists(outcome.report));
+
+    // Send makes the PDF of both pages and counts it.
+    ReviewSendOutcome sent;
+    ASSERT_TRUE(MakeReviewPdfReport(report, folder.Path(), true, sent, error, &job)) << error;
+    EXPECT_EQ(sent.pdf, folder.File("ECG.pdf"));
+    if (ToolAvailable("qpdf"))
+        EXPECT_EQ(CheckedPdfPageCount(sent.pdf), 2);
+    EXPECT_EQ(ReviewReportCount(folder.Path()), 1);
 }
 
 TEST(ReviewTemplate, LandscapeBuiltInPageIsTurnedOntoTheSheet)

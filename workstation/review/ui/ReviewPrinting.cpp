@@ -166,13 +166,15 @@ void Send(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const 
         wxMessageBox(TextOr("IDS_TXT_REPORTTIP", "A PDF report of this case was made before. Make another one?"),
                      "Corvella", wxOK | wxCANCEL | wxICON_QUESTION, &pane) != wxOK)
         return;
-    if (!AskWhenConclusionTooLong(&pane, report))
+    ReviewTemplateJob job;
+    const bool custom = GatherReviewTemplate(pane, report, job);
+    if (!custom && !AskWhenConclusionTooLong(&pane, report))
         return;
     const bool single = Store::SingleReport != 0;
     ReviewSendOutcome outcome;
     std::string error;
     ReportProgress progress;
-    const bool made = MakeReviewPdfReport(report, caseFolder, single, outcome, error);
+    const bool made = MakeReviewPdfReport(report, caseFolder, single, outcome, error, custom ? &job : nullptr);
     progress.FileMade(made);
     if (!made) {
         WriteLog("review: the PDF report was not made: " + error);
