@@ -1,3 +1,4 @@
+#include "workstation/report/CPdfDC.h"
 #include "workstation/report/CReportDeviceBase.h"
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/core/CaseMemberFiles.h"
@@ -566,4 +567,66 @@ TEST(TurnedPage, PointsAndTextTurnAQuarterOntoTheSheet)
     turned.DrawText("one two three four five six", ReportRect {0, 0, 400, 1000}, kDtWordBreak);
     ASSERT_GT(sheet.texts.size(), 2u);
     EXPECT_GT(sheet.texts[1].x, sheet.texts.back().x);
+}
+
+TEST(PageRendererFrame, WavePenSummaryAndTimePanelStep)
+{
+    const std::pair<int, std::pair<int, int>> pens[] = {{0, {1, 10}}, {2, {3, 15}}, {3, {4, 20}}, {7, {1, 10}}};
+    for (const auto& [index, pen] : pens) {
+        PrintContext context;
+        context.settings.waveIndex = index;
+        CPrint<CReportDC> renderer(context);
+        EXPECT_EQ(renderer.WavePenWidth(), pen.first) << index;
+        EXPECT_EQ(renderer.WaveBandWidth(), pen.second) << index;
+    }
+
+    TempFolder folder("printframe");
+    const std::string caseFolder = folder.File("case");
+    std::filesystem::create_directories(caseFolder);
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    PrintContext context;
+    context.caseFolder = caseFolder;
+    context.currentCase.SampleFasion = "10";
+    // A summary of 11 or 13 bytes is built again as 12.
+    for (size_t length : {size_t {11}, size_t {13}}) {
+        std::ofstream(paths.filtered[0], std::ios::binary) << std::string(393216, '\0');
+        std::ofstream(paths.summary[0], std::ios::binary) << std::string(length, '\x01');
+        CPrint<CReportDC> renderer(context);
+        EXPECT_EQ(std::filesystem::file_size(paths.summary[0]), 12u) << length;
+        EXPECT_EQ(renderer.TimePanelStep(), 1);
+    }
+    // One byte less than 393,216 halves the time panel's points.
+    std::ofstream(paths.filtered[0], std::ios::binary) << std::string(393215, '\0');
+    EXPECT_EQ(CPrint<CReportDC>(context).TimePanelStep(), 2);
+    // No samples: no summary built, a defined step.
+    std::filesystem::remove(paths.filtered[0]);
+    std::filesystem::remove(paths.summary[0]);
+    CPrint<CReportDC> none(context);
+    EXPECT_FALSE(std::filesystem::exists(paths.summary[0]));
+    EXPECT_EQ(none.TimePanelStep(), 2);
+    EXPECT_EQ(none.WilsonSummary().m_nSeconds, 0);
+}
+
+TEST(PageRendererFrame, DiagnosisTextFitsItsExactHeight)
+{
+    TempFolder folder("diagfit");
+    CPdfDC dc;
+    ASSERT_TRUE(dc.OpenFile(folder.File("fit.pdf")));
+    dc.BeginPage();
+    CPrint<CReportDC> renderer;
+    ReportFont font;
+    font.faceName = "Times";
+    font.height = 80;
+    dc.SelectFont(font);
+    const int h = dc.GetTextMetrics().height;
+    ReportRect one {0, 0, 3000, 1 << 20};
+    dc.DrawText("Sinus rhythm", one, kDtCalcRect | kDtWordBreak | kDtNoPrefix | kDtEditControl);
+    const int line = one.Height();
+    ASSERT_GT(line, 0);
+    // The text area is the box less h + 2u above and below (u = 25).
+    auto box = [&](int lines) { return ReportRect {0, 0, 3000 + 25 + 125, lines * line + 2 * (h + 50)}; };
+    const std::string twoLines = "Sinus rhythm\nNormal ECG";
+    EXPECT_EQ(renderer.DiagnosisTextFits(&dc, box(2), twoLines, 0), 1);
+    EXPECT_EQ(renderer.DiagnosisTextFits(&dc, box(2), twoLines + "\nThird line", 0), 0);
+    dc.EndPage();
 }
