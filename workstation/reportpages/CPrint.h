@@ -194,6 +194,26 @@ protected:
         std::string label; // written before the trace (lead name or row time)
     };
 
+    // What a 12-lead page of these options is: its mode after the mapping
+    // of the pacemaker and live-strip pages, its kind and blocks.
+    struct EcgPagePlan {
+        std::string title = "ECG";
+        int titleIndex = 0;
+        int mode = 1;
+        int stripMode = 0;
+        bool headerBlock = false;
+        int start = 0;
+        int paceRow = 0;
+        bool leadsAdjust = false;
+        bool rangesOff = false;
+        int lengthSeconds = 0;
+        int kind = 10;
+        int rows = 12;
+        int rowFlag = 0;
+        bool labels = false;
+        bool diagnosis = false;
+    };
+    EcgPagePlan PlanEcgPage(const EcgPageOptions& options, const EcgPageData& data, int leadCount) const;
     void Init();
     std::string Text(const std::string& key) const;
     bool IsTavrox() const { return m_context.deviceModel == "TAVROX"; }

@@ -33,6 +33,79 @@ void CPrint<T>::DrawTraceBand(T* dc, const std::vector<ReportPoint>& points)
 }
 
 template <typename T>
+typename CPrint<T>::EcgPagePlan CPrint<T>::PlanEcgPage(const EcgPageOptions& o, const EcgPageData& data,
+                                                       int leadCount) const
+{
+    const PrintSettings& set = m_context.settings;
+    EcgPagePlan p;
+    p.mode = o.pageMode;
+    p.headerBlock = o.headerBlock;
+    p.start = o.startFrame;
+    bool leadsData = set.leadsData;
+    p.leadsAdjust = set.leadsAdjust;
+    const bool paced = m_context.currentCase.CasePace == "1";
+    p.lengthSeconds = data.summarySeconds > 0 ? data.summarySeconds : data.frames / 1000;
+    if (p.mode == 0) {
+        p.headerBlock = false;
+        p.titleIndex = 1;
+    }
+    if (CaseIsTavrox()) {
+        p.headerBlock = true;
+        leadsData = false;
+    }
+    if (p.mode == 2) {
+        p.rangesOff = true;
+        p.leadsAdjust = false;
+        p.headerBlock = false;
+        leadsData = true;
+        p.title = "PMECG";
+        p.titleIndex = 9;
+        p.paceRow = paced ? 2 : 0;
+        p.mode = 1;
+    } else if (p.mode == 3 || p.mode == 4) {
+        p.stripMode = p.mode;
+        p.headerBlock = false;
+        leadsData = false;
+        p.lengthSeconds = o.summaryValue;
+        if (p.mode == 3)
+            p.start = 0;
+        p.paceRow = paced ? 2 : 0;
+        p.mode = 1;
+    }
+    p.rows = leadCount;
+    if (p.headerBlock && leadsData) {
+        p.kind = 17;
+        p.rowFlag = p.paceRow;
+        p.labels = p.diagnosis = true;
+    } else if (p.headerBlock) {
+        p.kind = 15;
+        p.diagnosis = true;
+    } else if (p.mode == 0) {
+        if (!set.singleData && !set.singlePara) {
+            p.kind = 11;
+        } else if (set.singleData && set.singlePara) {
+            p.kind = 0;
+            p.labels = p.diagnosis = true;
+        } else if (set.singleData) {
+            p.kind = 14;
+            p.labels = true;
+        } else {
+            p.kind = 10;
+            p.diagnosis = true;
+        }
+    } else if (leadsData) {
+        p.kind = 0;
+        p.rowFlag = p.paceRow;
+        p.labels = p.diagnosis = true;
+    } else {
+        p.kind = 10;
+        p.rows = 12;
+        p.diagnosis = true;
+    }
+    return p;
+}
+
+template <typename T>
 EcgPageLayout CPrint<T>::DrawEcgPage(T* dc, const ReportRect& page, const EcgPageData& data, const EcgPageOptions& o)
 {
     EcgPageLayout layout;
@@ -46,76 +119,20 @@ EcgPageLayout CPrint<T>::DrawEcgPage(T* dc, const ReportRect& page, const EcgPag
     m_leadOffLayout = data.leadOffLayout;
     m_markLeadCount = leadCount;
 
-    std::string title = "ECG";
-    int titleIndex = 0;
-    int mode = o.pageMode;
-    int stripMode = 0;
-    bool headerBlock = o.headerBlock;
-    int start = o.startFrame;
-    int paceRow = 0;
-    bool leadsData = set.leadsData;
-    bool leadsAdjust = set.leadsAdjust;
-    const bool paced = m_context.currentCase.CasePace == "1";
-    int lengthSeconds = data.summarySeconds > 0 ? data.summarySeconds : data.frames / 1000;
-    if (mode == 0) {
-        headerBlock = false;
-        titleIndex = 1;
-    }
-    if (CaseIsTavrox()) {
-        headerBlock = true;
-        leadsData = false;
-    }
-    if (mode == 2) {
+    const EcgPagePlan plan = PlanEcgPage(o, data, leadCount);
+    const std::string& title = plan.title;
+    const int titleIndex = plan.titleIndex;
+    const int mode = plan.mode;
+    const int stripMode = plan.stripMode;
+    const bool headerBlock = plan.headerBlock;
+    const int start = plan.start;
+    const int paceRow = plan.paceRow;
+    const bool leadsAdjust = plan.leadsAdjust;
+    const int lengthSeconds = plan.lengthSeconds;
+    const int kind = plan.kind, rows = plan.rows, rowFlag = plan.rowFlag;
+    const bool labels = plan.labels, diagnosis = plan.diagnosis;
+    if (plan.rangesOff)
         set.showRange = false;
-        leadsAdjust = false;
-        headerBlock = false;
-        leadsData = true;
-        title = "PMECG";
-        titleIndex = 9;
-        paceRow = paced ? 2 : 0;
-        mode = 1;
-    } else if (mode == 3 || mode == 4) {
-        stripMode = mode;
-        headerBlock = false;
-        leadsData = false;
-        lengthSeconds = o.summaryValue;
-        if (mode == 3)
-            start = 0;
-        paceRow = paced ? 2 : 0;
-        mode = 1;
-    }
-
-    int kind = 10, rows = leadCount, rowFlag = 0;
-    bool labels = false, diagnosis = false;
-    if (headerBlock && leadsData) {
-        kind = 17;
-        rowFlag = paceRow;
-        labels = diagnosis = true;
-    } else if (headerBlock) {
-        kind = 15;
-        diagnosis = true;
-    } else if (mode == 0) {
-        if (!set.singleData && !set.singlePara) {
-            kind = 11;
-        } else if (set.singleData && set.singlePara) {
-            kind = 0;
-            labels = diagnosis = true;
-        } else if (set.singleData) {
-            kind = 14;
-            labels = true;
-        } else {
-            kind = 10;
-            diagnosis = true;
-        }
-    } else if (leadsData) {
-        kind = 0;
-        rowFlag = paceRow;
-        labels = diagnosis = true;
-    } else {
-        kind = 10;
-        rows = 12;
-        diagnosis = true;
-    }
 
     // Lines and fills: frames, grid, pace row, pulses, bands.
     dc->SetBkMode(kTransparent);
@@ -485,15 +502,15 @@ EcgPageLayout CPrint<T>::DrawEcgPage(T* dc, const ReportRect& page, const EcgPag
 template <typename T>
 bool CPrint<T>::ConclusionFits(T* dc, const ReportRect& page, const EcgPageData& data, const EcgPageOptions& options)
 {
-    PageRegions regions {};
     const int leadCount = data.channels == 15 || data.channels == 18 ? data.channels : 12;
-    const bool tavrox = CaseIsTavrox();
-    const bool pacemaker = options.pageMode == 2;
-    const bool leadsData = pacemaker || (!tavrox && m_context.settings.leadsData && options.pageMode < 3);
-    const bool headerBlock =
-        !pacemaker && options.pageMode < 3 && (tavrox || (options.headerBlock && options.pageMode != 0));
-    const int paceRow = pacemaker && m_context.currentCase.CasePace == "1" ? 2 : 0;
-    const unsigned kind = headerBlock ? (leadsData ? 17u : 15u) : leadsData ? 0u : 10u;
-    LayoutPage(kind, regions, nullptr, page, kind == 10 ? 12 : leadCount, paceRow);
-    return DiagnosisTextFits(dc, regions[2], data.conclusion, pacemaker && options.hasPaceStats ? 1 : 0) == 1;
+    const EcgPagePlan plan = PlanEcgPage(options, data, leadCount);
+    if (!plan.diagnosis)
+        return true;
+    const PrintSettings saved = m_context.settings;
+    if (plan.rangesOff)
+        m_context.settings.showRange = false;
+    PageRegions regions {};
+    LayoutPage(static_cast<unsigned>(plan.kind), regions, nullptr, page, plan.rows, plan.rowFlag);
+    m_context.settings = saved;
+    return DiagnosisTextFits(dc, regions[2], data.conclusion, options.hasPaceStats ? 1 : 0) == 1;
 }
