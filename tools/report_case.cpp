@@ -1,9 +1,14 @@
 // report_case: renders a case folder's 12-lead report as the review's PDF
-// command does, with the default layout (3 x 4 leads and a lead II rhythm
-// strip, 25 mm/s, 10 mm/mV, A4).
+// command does, with the default layout (every lead a row, 25 mm/s,
+// 10 mm/mV, A4, default report settings).
 //
 //   report_case <case folder> <12|15|18> <out.pdf|out.png|out.bmp> [B5] [AutoGain]
-//               [Gain=5|10|20] [Dpi=N]
+//               [Gain=5|10|20] [Dpi=N] [Portrait] [Single=N] [Pacemaker] [Data]
+//
+// The page is landscape, a quarter turn on the portrait sheet (time runs
+// down the sheet), unless Portrait asks for it upright. Single=N draws the
+// single-lead page of lead N (0..17), Pacemaker the pacemaker page; Data
+// turns the data column of the 12-lead page on.
 //
 // Pictures are drawn without a display, at 300 dots per inch unless Dpi
 // says otherwise (50 to 600).
@@ -24,7 +29,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: report_case <case folder> <12|15|18> <out.pdf|out.png|out.bmp> [B5] [AutoGain] "
-                         "[Gain=5|10|20] [Dpi=N]\n");
+                         "[Gain=5|10|20] [Dpi=N] [Portrait] [Single=N] [Pacemaker] [Data]\n");
     return 1;
 }
 
@@ -58,6 +63,8 @@ int main(int argc, char** argv)
     else
         return Usage();
     EcgPageOptions options;
+    options.landscape = true;
+    options.waveStyle.ROW = leads;
     bool b5 = false;
     int dpi = 300;
     for (int i = 4; i < argc; ++i) {
@@ -65,8 +72,18 @@ int main(int argc, char** argv)
         if (a == "B5")
             b5 = true;
         else if (a == "AutoGain")
-            options.autoGain = true;
-        else if (a == "Gain=5" || a == "Gain=10" || a == "Gain=20")
+            options.context.settings.autoGain = true;
+        else if (a == "Portrait")
+            options.landscape = false;
+        else if (a == "Pacemaker")
+            options.pageMode = 2;
+        else if (a == "Data")
+            options.context.settings.leadsData = true;
+        else if (a.rfind("Single=", 0) == 0 && a.size() > 7 && a.size() <= 9 &&
+                 a.find_first_not_of("0123456789", 7) == std::string::npos && std::stoi(a.substr(7)) < 18) {
+            options.pageMode = 0;
+            options.singleLead = std::stoi(a.substr(7));
+        } else if (a == "Gain=5" || a == "Gain=10" || a == "Gain=20")
             options.gain = std::stoi(a.substr(5));
         else if (a.rfind("Dpi=", 0) == 0 && a.size() > 4 && a.size() <= 7 &&
                  a.find_first_not_of("0123456789", 4) == std::string::npos && std::stoi(a.substr(4)) >= 50 &&
@@ -97,6 +114,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "report_case: %s\n", error.c_str());
         return 2;
     }
-    std::printf("Pages=1 Gain=%d FramesPerColumn=%d\n", layout.gain, layout.framesPerColumn);
+    std::printf("Pages=1 Gain=%g SamplesPerRow=%d\n", layout.gain, layout.samplesPerRow);
     return 0;
 }

@@ -4,6 +4,9 @@
 // Each block is copied into the box whole (texts and arrays included), so a
 // box never points into a view that may close.
 
+#include "workstation/analysis/MeasureRecords.h"
+#include "workstation/review/WaveStyle.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,19 +15,19 @@
 // The wave-view state handed to printing (fields numbered 1 to 13 in the
 // order the content kinds use them).
 struct WavePrintInfo {
-    int leadCount = 0;                     // 1
-    int leadShown = 0;                     // 2
-    int64_t start = 0;                     // 3 start byte offset in the sample file
-    std::string sampleFile;                // 4
-    std::string beatFile;                  // 5
-    int speedIndex = 0;                    // 6
-    int gain = 0;                          // 7
-    std::vector<double> leadPositions;     // 8
-    int layout = 0;                        // 9
-    std::vector<int32_t> amplitudeRecords; // 10
-    int amplitudeLabelValue = 0;           // 11
-    int layoutFlag = 0;                    // 12
-    int singleLead = 0;                    // 13
+    int leadCount = 0;                         // 1 channels per sample frame
+    std::vector<int> leadShown;                // 2 per row or lead, nonzero drawn
+    int64_t start = 0;                         // 3 start byte offset in the sample file
+    std::string sampleFile;                    // 4
+    std::string beatFile;                      // 5
+    int speedIndex = 0;                        // 6 0 12.5, 1 25, 2 50 mm/s
+    float gain = 0;                            // 7 mm/mV
+    std::vector<double> leadPositions;         // 8 baseline as a fraction of the wave area
+    WaveStyle layout;                          // 9
+    std::vector<LeadMeasure> amplitudeRecords; // 10
+    int amplitudeLabelValue = 0;               // 11
+    int layoutFlag = 0;                        // 12 1 multi-lead, 0 single-lead layout
+    int singleLead = 0;                        // 13
 };
 
 struct FcgPrintParams {

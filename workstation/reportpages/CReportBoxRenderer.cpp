@@ -1,6 +1,8 @@
 #include "workstation/reportpages/CReportBoxRenderer.h"
 
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/core/CLanguage.h"
+#include "workstation/settings/CSystemSettingStore.h"
 
 #include <fstream>
 #include <system_error>
@@ -39,24 +41,50 @@ bool ReadEcgFrames(const std::string& path, int leads, int64_t start, int frames
     return true;
 }
 
+PrintContext BoxPrintContext()
+{
+    PrintContext context = PrintContextFromStore();
+    // The language file's text; the English page text where it has none.
+    context.text = [](const std::string& key) {
+        const std::string text = g_language.GetString(key);
+        return text.empty() ? EnglishPageText(key) : text;
+    };
+    return context;
+}
+
 void CReportBoxRenderer::DrawBoxContent(int kind, CReportDC& dc, const ReportRect& box, CDrawBox& source)
 {
     const WavePrintInfo& info = source.m_waveInfo;
-    if (kind != 0 || info.sampleFile.empty()) {
-        m_emptyKinds.push_back(kind);
-        return;
+    CPrint<CReportDC> renderer(BoxPrintContext());
+    bool drawn = false;
+    if (kind == 0) {
+        ReportRect rects[19];
+        const int leads = std::clamp(info.leadCount, 0, 18);
+        const bool labels = (CSystemSettingStore::_12LeadsData != 0 && info.layoutFlag == 1) ||
+                            (CSystemSettingStore::SingleData != 0 && info.layoutFlag == 0);
+        if (labels && leads > 0) {
+            renderer.SplitWaveArea(1, &dc, box, rects, leads);
+            // Records the view did not hand over print as "--".
+            const bool measured = info.amplitudeRecords.size() >= static_cast<size_t>(leads);
+            renderer.DrawAmplitudeLabels(&dc, rects, leads, measured ? info.amplitudeRecords.data() : nullptr,
+                                         info.amplitudeLabelValue);
+        } else {
+            renderer.SplitWaveArea(0, &dc, box, rects, 0);
+        }
+        drawn = renderer.DrawEcgWaves(&dc, rects[0], info.leadCount, info.leadShown, info.start, info.sampleFile,
+                                      info.beatFile, info.speedIndex, info.gain, info.leadPositions, info.layout,
+                                      info.layoutFlag, info.singleLead);
+    } else if (kind == 12) {
+        std::vector<int> flags(18, 0);
+        flags[1] = 1; // II
+        flags[6] = 1; // V1
+        drawn = renderer.DrawRhythmStrips(&dc, box.left, box.top, box.right, box.bottom, flags, info.sampleFile, 2,
+                                          info.start, info.speedIndex, info.gain, info.leadCount);
+    } else if (kind == 13) {
+        const int lines[3] = {3, 0, 0};
+        drawn = renderer.DrawLongLeadLines(&dc, box, info.leadCount, info.leadShown, info.start, info.sampleFile,
+                                           info.beatFile, info.speedIndex, info.gain, lines, info.layout);
     }
-    EcgPageOptions options;
-    options.speedIndex = info.speedIndex;
-    options.gain = info.gain == 5 || info.gain == 20 ? info.gain : 10;
-    const int leads = info.leadCount == 15 || info.leadCount == 18 ? info.leadCount : 12;
-    const EcgPageLayout layout = LayoutEcgBox(box, options, 1.0, leads);
-    EcgPageData data;
-    std::string error;
-    if (!ReadEcgFrames(info.sampleFile, leads, info.start, leads / 3 * layout.framesPerColumn, data, error)) {
+    if (!drawn)
         m_emptyKinds.push_back(kind);
-        return;
-    }
-    CPrint<CReportDC> renderer;
-    renderer.DrawEcgWaves(&dc, box, data, options);
 }

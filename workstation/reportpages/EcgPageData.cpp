@@ -86,7 +86,7 @@ int EcgPageData::HeartRate() const
 
 static void ReadPaceMarks(const CasePaths& paths, EcgPageData& data);
 
-bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, std::string& error)
+bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, std::string& error, bool requireDiagnosis)
 {
     if (leads != 12 && leads != 15 && leads != 18) {
         error = "lead count must be 12, 15 or 18";
@@ -102,12 +102,20 @@ bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, st
     CWaveDiagnose diagnose(paths);
     if (diagnose.LoadDiagnosisFile(paths.diagnose[0], beat.data(), data.meanRR_ms, data.measures, data.global, points,
                                    shapes, data.conclusion) != 1) {
-        error = "cannot read the diagnosis file " + paths.diagnose[0] + " (run the analysis first)";
-        return false;
+        data.global = {};
+        for (LeadMeasure& m : data.measures)
+            m = {};
+        data.meanRR_ms = 0;
+        data.conclusion.clear();
+        if (requireDiagnosis) {
+            error = "cannot read the diagnosis file " + paths.diagnose[0] + " (run the analysis first)";
+            return false;
+        }
     }
     ReadSummary(paths.summary[0], data);
     data.beats = ReadEcgBeats(paths.beats[0], leads);
-    ReadPaceMarks(paths, data);
+    std::error_code ec;
+    data.hasBeatFile = std::filesystem::file_size(paths.beats[0], ec) > 0 && !ec;
     std::string base = folder;
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
@@ -117,25 +125,38 @@ bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, st
     }
     if (data.patient.CaseID.empty())
         data.patient.CaseID = std::filesystem::path(base).filename().string();
+    ReadPaceMarks(paths, data);
     return true;
 }
 
 static void ReadPaceMarks(const CasePaths& paths, EcgPageData& data)
 {
-    std::string bytes;
-    if (ReadWholeFile(paths.pace[0], bytes, nullptr, size_t {64} << 20) != FileReadResult::Ok)
-        return;
     // The marks of a recording still holding its raw file start 1109
     // frames later than the analysis copy's samples.
     std::error_code ec1, ec2;
     const auto raw = std::filesystem::file_size(paths.raw[0], ec1);
     const auto filtered = std::filesystem::file_size(paths.filtered[0], ec2);
     const size_t offset = !ec1 && !ec2 && raw != filtered ? 1109 : 0;
-    if (bytes.size() <= offset)
-        return;
-    data.pace.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end());
-    if (data.pace.size() > static_cast<size_t>(data.frames))
-        data.pace.resize(static_cast<size_t>(data.frames));
+    std::string bytes;
+    if (ReadWholeFile(paths.pace[0], bytes, nullptr, size_t {64} << 20) == FileReadResult::Ok &&
+        bytes.size() > offset) {
+        data.pace.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end());
+        if (data.pace.size() > static_cast<size_t>(data.frames))
+            data.pace.resize(static_cast<size_t>(data.frames));
+    }
+    auto words = [&](const std::string& path, std::vector<uint16_t>& out, bool leadOff) {
+        std::string content;
+        if (ReadWholeFile(path, content, nullptr, size_t {128} << 20) != FileReadResult::Ok)
+            return;
+        if (leadOff)
+            data.leadOffLayout = DetectLeadOffLayout(path, content, LeadOffLayoutForModel(data.patient.DeviceModel));
+        const size_t count = content.size() / 2;
+        for (size_t i = offset; i < count && out.size() < static_cast<size_t>(data.frames); ++i)
+            out.push_back(static_cast<uint16_t>(static_cast<uint8_t>(content[2 * i]) |
+                                                (static_cast<uint8_t>(content[2 * i + 1]) << 8)));
+    };
+    words(paths.leadOff[0], data.leadOff, true);
+    words(paths.overload[0], data.overload, false);
 }
 
 std::vector<EcgBeat> ReadEcgBeats(const std::string& path, int channels)

@@ -6,6 +6,7 @@
 
 #include "workstation/analysis/MeasureRecords.h"
 #include "workstation/casestore/CaseInfo.h"
+#include "workstation/core/LeadOffMaps.h"
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,12 @@ struct EcgPageData {
     int summaryHeartRate = 0;
     std::vector<EcgBeat> beats; // in the order of the beat-record file
     std::vector<uint8_t> pace;  // one byte a frame, nonzero at a pacemaker spike; may be short or empty
+    // Lead-off and overload words, one a frame, aligned with the samples
+    // like pace; may be short or empty.
+    std::vector<uint16_t> leadOff;
+    std::vector<uint16_t> overload;
+    LeadOffLayout leadOffLayout = LeadOffLayout::Workstation;
+    bool hasBeatFile = false; // the beat-record file exists and is not empty
 
     // The sample of channel `lead` at frame `frame`; outside the recording
     // the baseline.
@@ -42,7 +49,10 @@ struct EcgPageData {
 // Reads the case folder's Wilson files. leads is 12, 15 or 18. Results:
 // true when the samples and the diagnosis file were read; false with the
 // reason in error otherwise.
-bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, std::string& error);
+// With requireDiagnosis clear a missing diagnosis file leaves the
+// measurements zero and the conclusion empty.
+bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, std::string& error,
+                     bool requireDiagnosis = true);
 
 // The beats of a beat-record file (R position of lead V5, or of lead I
 // with 3 channels or fewer). Results: the beats read; none for a missing

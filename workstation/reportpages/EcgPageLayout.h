@@ -6,27 +6,53 @@
 
 #include "workstation/report/ReportDC.h"
 #include "workstation/reportpages/EcgMeasurementTable.h"
+#include "workstation/reportpages/PrintContext.h"
+#include "workstation/review/WaveStyle.h"
+
+#include <array>
 
 #include <string>
 #include <vector>
 
 struct EcgPageData;
 
+// What one 12-lead page shows and how; the report settings come with the
+// renderer's context (PrintContext).
 struct EcgPageOptions {
-    int speedIndex = 1; // 0 12.5, 1 25, 2 50 mm/s
-    int gain = 10;      // mm/mV
-    bool autoGain = false;
-    bool cabrera = false;
-    int startFrame = 0; // first frame shown; may lie outside the recording
-    std::string title = "12-Lead ECG Report";
-    std::string footer;
-    // The measurement table: normal ranges and arrows, negative axes as
-    // value + 360, the stored ranges (null: defaults) and the language texts
-    // (null: English).
-    bool showRange = false;
-    bool setAxis = false;
-    const CAbnormalParams* ranges = nullptr;
-    EcgTextLookup text;
+    int pageMode = 1;                  // 0 single lead, 1 12-lead, 2 pacemaker, 3 and 4 live strip
+    int speedIndex = 1;                // 0 12.5, 1 25, 2 50 mm/s
+    double gain = 10;                  // mm/mV
+    int startFrame = 0;                // first frame shown; may lie outside the recording
+    WaveStyle waveStyle;               // columns, rows, rhythm rows, same time, Cabrera
+    std::vector<int> leadShown;        // per row; empty: every row
+    std::vector<double> leadPositions; // per row, baseline as a share of the wave area; empty: (2i + 1) / 2n
+    int singleLead = 0;                // the lead of the single-lead page
+    bool headerBlock = false;          // the header block of page kinds 15 and 17
+    int summaryValue = 0;              // live strips: the recording length shown
+    bool hasPaceStats = false;         // pacemaker page: the eight pacing shares
+    std::array<double, 8> paceStats {};
+    // The page drawn a quarter turn on portrait paper: time runs down the
+    // sheet (the output functions honour it; DrawEcgPage draws on the
+    // page it is given).
+    bool landscape = false;
+    PrintContext context;
+};
+
+// The region rectangles of a page kind.
+using PageRegions = std::array<ReportRect, 23>;
+
+// One trace drawn on the 12-lead page: lead `lead` from frame firstFrame,
+// count points; point i at x = left + RoundToInt((xIndex + i) / F * q) and
+// y = baseline - offset (clamped).
+struct EcgTraceInfo {
+    int lead = 0;
+    std::string name;
+    int baseline = 0;
+    int left = 0;
+    int xIndex = 0;
+    int firstFrame = 0;
+    int count = 0;
+    bool inverted = false;
 };
 
 struct EcgRow {
@@ -50,30 +76,38 @@ struct EcgPageLayout {
     int calibrationTop = 0;
     ReportRect waves;
     double speed = 25;
-    int gain = 10;
+    double gain = 10;
     double unitsPerSample = 0;
     double countsToUnits = 0;
     int startFrame = 0;
     int framesPerColumn = 0;
     std::vector<EcgRow> rows;
     std::vector<EcgCell> cells; // the leads in lead order, then the rhythm strip
+    // The 12-lead page: its kind and regions, the wave area as the traces
+    // used it, samples per row and the traces drawn.
+    int kind = 0;
+    PageRegions regions {};
+    int samplesPerRow = 0;
+    std::vector<EcgTraceInfo> traces;
 };
+
+// The byte offset of frame `frame` in a 16-bit interleaved sample file of
+// `channels` channels, and the frame of a byte offset (truncating).
+inline long long SampleToByteOffset(long long frame, int channels)
+{
+    return frame * channels * 2;
+}
+inline long long ByteOffsetToSample(long long offset, int channels)
+{
+    return channels > 0 ? offset / channels / 2 : 0;
+}
 
 // Paper speed in mm/s by index; an unknown index is 25 mm/s.
 double PaperSpeed(int speedIndex);
 // Device units moved by one raw count at gain mm/mV.
-double CountsToUnits(int gain, double scale);
-// The standard layout with a lead II rhythm strip, fitted to the page:
-// three strips of four leads (five for 15 channels, six for 18), each lead
-// over its own slice of the 10 s.
-EcgPageLayout LayoutEcgPage(const ReportRect& page, const EcgPageOptions& options, double scale, int channels = 12);
+double CountsToUnits(double gain, double scale);
 // The same leads filling a box of a report template, without header or
 // caption: as many frames per slice as the box's height holds.
 EcgPageLayout LayoutEcgBox(const ReportRect& box, const EcgPageOptions& options, double scale, int channels = 12);
 // Lead name of channel `lead` ("I" ... "V6", then the extra leads).
 std::string LeadName(int lead, int channels, bool cabrera);
-// Automatic gain: the largest of 20 and 10 mm/mV, not above `current`, at
-// which the peak-to-peak heights of the rows add up to less than the wave
-// area's width; else 5. The first 300 ms of each column slice are skipped
-// (filter settling after a lead switch).
-int ChooseEcgAutoGain(const EcgPageData& data, const EcgPageLayout& layout, int current, double scale);

@@ -3,12 +3,37 @@
 #include "workstation/report/CPdfDC.h"
 #include "workstation/report/CRasterSurface.h"
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/TurnedPageDC.h"
 
 ReportRect EcgPageRect(EcgPaper paper)
 {
     const float width = paper == EcgPaper::B5 ? 517.0f : 595.0f;
     const float height = paper == EcgPaper::B5 ? 729.0f : 842.0f;
     return {0, 0, static_cast<int>(width / 0.12f), static_cast<int>(height / 0.12f)};
+}
+
+namespace {
+
+// The renderer's context for the page: the page's case when the caller
+// named none.
+PrintContext PageContext(const EcgPageData& data, const EcgPageOptions& options)
+{
+    PrintContext context = options.context;
+    if (context.currentCase.CaseID.empty() && context.currentCase.CaseName.empty())
+        context.currentCase = data.patient;
+    return context;
+}
+
+} // namespace
+
+EcgPageLayout DrawEcgReportPage(CReportDC& dc, const ReportRect& sheet, const EcgPageData& data,
+                                const EcgPageOptions& options)
+{
+    CPrint<CReportDC> renderer(PageContext(data, options));
+    if (!options.landscape)
+        return renderer.DrawEcgPage(&dc, sheet, data, options);
+    CTurnedPageDC turned(dc, sheet.right);
+    return renderer.DrawEcgPage(&turned, {sheet.top, sheet.left, sheet.bottom, sheet.right}, data, options);
 }
 
 bool WriteEcgReportPdf(const EcgPageData& data, const EcgPageOptions& options, const EcgReportFile& file,
@@ -22,8 +47,9 @@ bool WriteEcgReportPdf(const EcgPageData& data, const EcgPageOptions& options, c
     }
     dc.SetPaperSize(file.paper == EcgPaper::B5 ? 2 : 0);
     dc.BeginPage();
-    CPrint<CReportDC> renderer;
-    layout = renderer.DrawEcgPage(&dc, EcgPageRect(file.paper), data, options);
+    EcgPageOptions paged = options;
+    paged.context.settings.b5 = file.paper == EcgPaper::B5;
+    layout = DrawEcgReportPage(dc, EcgPageRect(file.paper), data, paged);
     dc.EndPage();
     std::string why;
     if (!dc.CloseFile(&why)) {
@@ -43,8 +69,7 @@ bool DrawPicture(CRasterSurface& dc, const EcgPageData& data, const EcgPageOptio
     dc.SetMapMode(kMapIsotropic);
     dc.SetWindowExt(page.Width(), page.Height());
     dc.SetViewportExt(width, height);
-    CPrint<CReportDC> renderer;
-    layout = renderer.DrawEcgPage(&dc, page, data, options);
+    layout = DrawEcgReportPage(dc, page, data, options);
     return true;
 }
 
@@ -83,8 +108,10 @@ bool WriteEcgReportPicture(const EcgPageData& data, const EcgPageOptions& option
         return false;
     }
     const ReportRect page = EcgPageRect(file.paper);
+    EcgPageOptions paged = options;
+    paged.context.settings.b5 = file.paper == EcgPaper::B5;
     CRasterSurface dc;
-    if (!DrawPicture(dc, data, options, page, page.Width() * file.dpi / 600, page.Height() * file.dpi / 600, layout)) {
+    if (!DrawPicture(dc, data, paged, page, page.Width() * file.dpi / 600, page.Height() * file.dpi / 600, layout)) {
         error = "no memory for a picture of this size";
         return false;
     }

@@ -20,6 +20,11 @@ struct EcgReportFile {
 // 517 x 729 pt).
 ReportRect EcgPageRect(EcgPaper paper);
 
+// One page on a device whose sheet is `sheet` (1/600 inch): drawn as it is,
+// or with options.landscape a quarter turn onto the sheet.
+EcgPageLayout DrawEcgReportPage(CReportDC& dc, const ReportRect& sheet, const EcgPageData& data,
+                                const EcgPageOptions& options);
+
 // Results: true when the whole file is in place, with the layout used;
 // false with the reason in error (nothing is left at path then).
 bool WriteEcgReportPdf(const EcgPageData& data, const EcgPageOptions& options, const EcgReportFile& file,

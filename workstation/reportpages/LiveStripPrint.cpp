@@ -4,6 +4,7 @@
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/PrinterQueue.h"
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/EcgReportOutput.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,10 +52,22 @@ ReportRect PageOf(const CPdfDC& dc)
     return {0, 0, static_cast<int>(dc.PageWidth() / 0.12f), static_cast<int>(dc.PageHeight() / 0.12f)};
 }
 
+// The current strip: the live-strip page with the strip's own pace marks,
+// a landscape page turned onto the sheet.
 void DrawPage(CPdfDC& dc, const LiveStripJob& job)
 {
-    CPrint<CReportDC> renderer;
-    renderer.DrawStripPage(&dc, PageOf(dc), job.data, job.pace, job.speedIndex, job.gain, job.title);
+    EcgPageData data = job.data;
+    data.pace = job.pace;
+    EcgPageOptions options;
+    options.pageMode = 3;
+    options.speedIndex = job.speedIndex;
+    options.gain = job.gain;
+    options.waveStyle.ROW = data.channels;
+    options.summaryValue = data.frames / 1000;
+    options.landscape = true;
+    options.context.currentCase = data.patient;
+    options.context.settings.b5 = job.paper == 1;
+    DrawEcgReportPage(dc, PageOf(dc), data, options);
 }
 
 } // namespace

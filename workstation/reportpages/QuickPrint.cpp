@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/report/CPdfDC.h"
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/CRasterSurface.h"
 #include "workstation/report/PrinterQueue.h"
@@ -45,7 +46,7 @@ bool LoadCase(const QuickPrintCase& qcase, EcgPageData& data, std::string& error
     int leads = QuickPrintLeadCount(qcase.info.SampleFasion);
     if (leads == 0)
         leads = 12;
-    if (!LoadEcgPageData(qcase.caseFolder, leads, data, error))
+    if (!LoadEcgPageData(qcase.caseFolder, leads, data, error, false))
         return false;
     if (!qcase.info.CaseID.empty())
         data.patient = qcase.info;
@@ -145,7 +146,36 @@ void QuickPrintAvailableRows(const std::string& f, bool available[kQuickPrintRow
 
 bool QuickPrintSlotDrawn(int slot)
 {
-    return slot == 0;
+    return slot == 0 || slot == 9 || slot == 12 || slot == 13;
+}
+
+PrintContext QuickPrintContext(const QuickPrintCase& qcase)
+{
+    PrintContext context = qcase.pages;
+    context.currentCase = qcase.info;
+    context.caseFolder = qcase.caseFolder;
+    return context;
+}
+
+void DrawQuickPrintPage(CReportDC& dc, const ReportRect& page, int slot, const PrintContext& context, int leads)
+{
+    CPrint<CReportDC> renderer(context);
+    switch (slot) {
+    case 0:
+        renderer.PrintEcgReport(&dc, page, leads);
+        break;
+    case 9:
+        renderer.PrintTwaReport(&dc, page);
+        break;
+    case 12:
+        renderer.PrintTvcgReport(&dc, page, 3);
+        break;
+    case 13:
+        renderer.PrintPmecgReport(&dc, page, leads);
+        break;
+    default:
+        break;
+    }
 }
 
 std::vector<QuickPrintPage> QuickPrintPages(const QuickPrintRequest& request, bool preview)
@@ -237,7 +267,7 @@ std::vector<int> QuickPrintDiagnosisMisfits(const QuickPrintRequest& request, co
     dc.SetMapMode(kMapIsotropic);
     dc.SetWindowExt(kQuickPage.Width(), kQuickPage.Height());
     dc.SetViewportExt(dc.Width(), dc.Height());
-    CPrint<CReportDC> renderer;
+    CPrint<CReportDC> renderer(QuickPrintContext(qcase));
     if (!renderer.ConclusionFits(&dc, kQuickPage, data, {}))
         misfits.push_back(0);
     return misfits;
@@ -265,7 +295,11 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
     EcgPageData data;
     if (!LoadCase(qcase, data, error))
         return false;
-    const EcgPageOptions options;
+    const int leads = data.channels;
+    PrintContext context = QuickPrintContext(qcase);
+    // The frame follows the paper the pages go on.
+    context.settings.b5 = route == kQuickPaper && settings.paper == 1;
+    const PrintSettings& report = context.settings;
     const int total = static_cast<int>(drawn.size());
     int done = 0;
     auto step = [&] {
@@ -273,13 +307,21 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
         if (progress)
             progress(done, total);
     };
+    // A picture of the page at 1/divisor of its units.
+    auto picture = [&](int slot, int divisor, CRasterSurface& dc) {
+        if (!dc.Create(kQuickPage.Width() / divisor, kQuickPage.Height() / divisor))
+            return false;
+        dc.SetMapMode(kMapIsotropic);
+        dc.SetWindowExt(kQuickPage.Width(), kQuickPage.Height());
+        dc.SetViewportExt(dc.Width(), dc.Height());
+        DrawQuickPrintPage(dc, kQuickPage, slot, context, leads);
+        return true;
+    };
 
     if (route == kQuickPreview) {
         for (const QuickPrintPage& page : drawn) {
-            (void)page;
-            EcgPageLayout layout;
-            outcome.previewPages.push_back(DrawEcgReportPicture(data, options, kQuickPage, kQuickPage.Width() / 5,
-                                                                kQuickPage.Height() / 5, layout));
+            CRasterSurface dc;
+            outcome.previewPages.push_back(picture(page.slot, 5, dc) ? dc.Snapshot() : RgbImage {});
             step();
         }
         return true;
@@ -300,10 +342,8 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
         const ReportRect page {0, 0, static_cast<int>(dc.PageWidth() / 0.12f),
                                static_cast<int>(dc.PageHeight() / 0.12f)};
         for (const QuickPrintPage& p : drawn) {
-            (void)p;
             dc.StartPage();
-            CPrint<CReportDC> renderer;
-            renderer.DrawEcgPage(&dc, page, data, options);
+            DrawQuickPrintPage(dc, page, p.slot, context, leads);
             dc.EndPage();
             step();
         }
@@ -329,16 +369,20 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
     for (const QuickPrintPage& page : drawn) {
         const std::string path =
             QuickPrintFileName(settings.saveFolder, stamp, casePart, qcase.xmlId, page.slot, page.copy, route);
-        std::string why;
         bool written = false;
         if (route == kQuickPdf) {
-            EcgReportFile file;
-            EcgPageLayout layout;
-            written = WriteEcgReportPdf(data, options, file, path, layout, why);
+            CPdfDC dc;
+            // Nothing is drawn on a document that has no file to go to.
+            if (dc.OpenFile(path)) {
+                dc.SetPaperSize(report.b5 ? 2 : 0);
+                dc.BeginPage();
+                DrawQuickPrintPage(dc, kQuickPage, page.slot, context, leads);
+                dc.EndPage();
+                written = dc.CloseFile();
+            }
         } else {
-            const int divisor = settings.smallBk ? 2 : 5;
-            written = WriteEcgReportPicture(data, options, kQuickPage, kQuickPage.Width() / divisor,
-                                            kQuickPage.Height() / divisor, path, why);
+            CRasterSurface dc;
+            written = picture(page.slot, settings.smallBk ? 2 : 5, dc) && dc.SaveImage(path, 100);
         }
         // A page that cannot be written does not stop the others.
         (written ? outcome.files : outcome.failed).push_back(path);

@@ -7,6 +7,7 @@
 
 #include "workstation/casestore/CaseInfo.h"
 #include "workstation/report/ReportDC.h"
+#include "workstation/reportpages/PrintContext.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,7 +43,8 @@ int QuickPrintLeadCount(const std::string& sampleFasion);
 QuickPrintRequest QuickPrintRequestFromRows(const int rowCopies[kQuickPrintRows], int leads);
 // Which rows can be printed for the case folder's files.
 void QuickPrintAvailableRows(const std::string& caseFolder, bool available[kQuickPrintRows]);
-// Whether this version draws the slot's page (the 12-lead report so far).
+// Whether this version draws the slot's page (12-lead, T-wave alternans,
+// pacemaker ECG so far); the others are reported as not available.
 bool QuickPrintSlotDrawn(int slot);
 
 // One page of the output: its slot, the copy within its report (from 1) and
@@ -76,7 +78,8 @@ bool ReadHrvDiagnosisText(const std::string& path, std::string& text);
 struct QuickPrintCase {
     std::string caseFolder;
     CASE_INFO info;
-    std::string xmlId; // the identifier of the case's XML file, may be empty
+    std::string xmlId;  // the identifier of the case's XML file, may be empty
+    PrintContext pages; // settings, texts and application values of the pages
 };
 
 struct QuickPrintSettings {
@@ -87,6 +90,11 @@ struct QuickPrintSettings {
     std::string printer;    // paper route; empty: the default printer
     std::string stamp;      // empty: the time now
 };
+
+// The renderer's context for the case's pages: qcase.pages with the case.
+PrintContext QuickPrintContext(const QuickPrintCase& qcase);
+// One page of the report in `slot` on dc, from the case folder's files.
+void DrawQuickPrintPage(CReportDC& dc, const ReportRect& page, int slot, const PrintContext& context, int leads);
 
 struct QuickPrintOutcome {
     std::vector<std::string> files;     // files written

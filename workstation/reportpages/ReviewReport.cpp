@@ -5,11 +5,17 @@
 #include "workstation/core/FileUtils.h"
 #include "workstation/interchange/AecgExport.h"
 #include "workstation/interchange/CaseInfoExport.h"
+#include "workstation/core/NumberUtils.h"
+#include "workstation/report/CDrawObject.h"
+#include "workstation/report/CPdfDC.h"
+#include "workstation/report/CReportGenerator.h"
+#include "workstation/report/ReportTemplatePrep.h"
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/CRasterSurface.h"
 #include "workstation/report/PrinterQueue.h"
 #include "workstation/report/ReportExportSupport.h"
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CReportBoxRenderer.h"
 #include "workstation/reportpages/EcgReportOutput.h"
 #include "workstation/reportpages/QuickPrint.h"
 
@@ -50,10 +56,17 @@ bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, st
         report.data.patient = source.info;
     if (source.useConclusion)
         report.data.conclusion = source.conclusion;
+    report.options.context = PrintContextFromStore();
+    report.options.context.currentCase = report.data.patient;
+    report.options.context.caseFolder = source.caseFolder;
+    report.options.context.settings.b5 = source.paper != 0;
+    report.options.waveStyle.ROW = report.data.channels;
     report.options.speedIndex = source.speedIndex;
     report.options.gain = source.gain;
     report.options.startFrame = std::max(0, source.startFrame);
     report.paper = source.paper;
+    report.landscape = source.landscape != 0 || report.data.patient.DeviceModel == "TAVROX" ? 1 : 0;
+    report.options.landscape = report.landscape != 0;
     return true;
 }
 
@@ -64,10 +77,27 @@ ReportRect ReviewPageRect(int paper)
 
 RgbImage DrawReviewPreview(const ReviewReport& report, int scale)
 {
-    const ReportRect page = ReviewPageRect(report.paper);
+    const ReportRect sheet = ReviewPageRect(report.paper);
     scale = std::max(1, scale);
     EcgPageLayout layout;
-    return DrawEcgReportPicture(report.data, report.options, page, page.Width() / scale, page.Height() / scale, layout);
+    if (!report.options.landscape)
+        return DrawEcgReportPicture(report.data, report.options, sheet, sheet.Width() / scale, sheet.Height() / scale,
+                                    layout);
+    // The preview shows a landscape page upright; paper and files get it
+    // turned onto the sheet.
+    const ReportRect page {0, 0, sheet.Height(), sheet.Width()};
+    CRasterSurface dc;
+    if (!dc.Create(page.Width() / scale, page.Height() / scale))
+        return {};
+    dc.SetMapMode(kMapIsotropic);
+    dc.SetWindowExt(page.Width(), page.Height());
+    dc.SetViewportExt(dc.Width(), dc.Height());
+    PrintContext context = report.options.context;
+    if (context.currentCase.CaseID.empty() && context.currentCase.CaseName.empty())
+        context.currentCase = report.data.patient;
+    CPrint<CReportDC> renderer(context);
+    renderer.DrawEcgPage(&dc, page, report.data, report.options);
+    return dc.Snapshot();
 }
 
 bool ReviewConclusionFits(const ReviewReport& report)
@@ -79,7 +109,7 @@ bool ReviewConclusionFits(const ReviewReport& report)
     dc.SetMapMode(kMapIsotropic);
     dc.SetWindowExt(page.Width(), page.Height());
     dc.SetViewportExt(dc.Width(), dc.Height());
-    CPrint<CReportDC> renderer;
+    CPrint<CReportDC> renderer(report.options.context);
     return renderer.ConclusionFits(&dc, page, report.data, report.options);
 }
 
@@ -99,9 +129,8 @@ bool PrintReviewReport(const ReviewReport& report, const std::string& printer, c
         return false;
     }
     dc.StartPage();
-    CPrint<CReportDC> renderer;
-    renderer.DrawEcgPage(&dc, EcgPageRect(report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4), report.data,
-                         report.options);
+    // A landscape page is turned onto the portrait sheet.
+    DrawEcgReportPage(dc, EcgPageRect(report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4), report.data, report.options);
     dc.EndPage();
     if (!dc.EndDoc()) {
         error = dc.LastError();
@@ -146,7 +175,12 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
     const std::string path =
         ReviewFileName(settings.saveFolder, stamp, namePart, hisId, std::string("_ECG") + extension);
     bool written = false;
-    if (settings.picType == 0) {
+    if (settings.templateJob != nullptr) {
+        ReviewTemplateJob job = *settings.templateJob;
+        job.asNamed = true;
+        written = settings.picType == 0 ? WriteReviewTemplatePdf(job, path, error)
+                                        : WriteReviewTemplatePicture(job, path, settings.smallBk ? 2 : 5, error);
+    } else if (settings.picType == 0) {
         EcgReportFile file;
         file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
         EcgPageLayout layout;
@@ -188,7 +222,7 @@ int ReviewReportCount(const std::string& caseFolder)
 }
 
 bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFolder, bool singleReport,
-                         ReviewSendOutcome& outcome, std::string& error)
+                         ReviewSendOutcome& outcome, std::string& error, const ReviewTemplateJob* job)
 {
     outcome = {};
     const std::string name =
@@ -198,7 +232,17 @@ bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFold
     EcgReportFile file;
     file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
     EcgPageLayout layout;
-    if (!WriteEcgReportPdf(report.data, report.options, file, path, layout, error) || !PathExists(path)) {
+    bool written = false;
+    if (job != nullptr) {
+        // An events-and-routine template sends both its pages; any other
+        // its first page as named.
+        ReviewTemplateJob named = *job;
+        named.asNamed = !IsEventsAndRoutineTemplatePath(job->templatePath);
+        written = WriteReviewTemplatePdf(named, path, error);
+    } else {
+        written = WriteEcgReportPdf(report.data, report.options, file, path, layout, error);
+    }
+    if (!written || !PathExists(path)) {
         RemoveQuietly(path);
         if (error.empty())
             error = "cannot write " + path;
@@ -210,5 +254,220 @@ bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFold
     outcome.sent = singleReport || SendReport(path, std::string(), std::string(), 0, 0);
     CIniFile log(caseFolder + "/Rptlog.ini");
     log.WriteInt("RPT_TYPE_NUM", "ECG", ReviewReportCount(caseFolder) + 1);
+    return true;
+}
+
+namespace {
+
+// The first occurrence of this is taken out of an events-and-routine
+// template's path for its routine page.
+const char* const kEventsPart = "\xE5\xBF\x83\xE7\x94\xB5\xE4\xBA\x8B\xE4\xBB\xB6\xE4\xB8\x8E";
+const char* const kEventsAndRoutine = "\xE5\xBF\x83\xE7\x94\xB5\xE4\xBA\x8B\xE4\xBB\xB6\xE4\xB8\x8E\xE5"
+                                      "\xB8\xB8\xE8\xA7\x84\xE5\xBF\x83\xE7\x94\xB5";
+const char* const kEventTag = "[%EVENTCONTEXT";
+
+// Draws every page of the job on dc, one call of between() per page
+// boundary. Results: the pages drawn.
+template <typename BeginPage, typename EndPage>
+int DrawTemplatePages(const ReviewTemplateJob& job, CReportDC& dc, BeginPage begin, EndPage end, std::string& error)
+{
+    const int pages = ReviewTemplatePageCount(job, error);
+    CReportGenerator engine;
+    CReportBoxRenderer boxes;
+    engine.SetBoxContentRenderer(&boxes);
+    int drawn = 0;
+    for (int page = 1; page <= pages; ++page) {
+        if (!PrepareReviewTemplatePage(engine, job, page, error) || !begin(engine.GetPaperType()))
+            break;
+        engine.Paginate();
+        engine.DrawPage(&dc, 1, kOutputDevice, "");
+        end();
+        ++drawn;
+    }
+    return drawn;
+}
+
+} // namespace
+
+bool IsEventsAndRoutineTemplatePath(const std::string& path)
+{
+    return path.find(kEventsAndRoutine) != std::string::npos;
+}
+
+std::string RoutineTemplatePath(const std::string& path)
+{
+    std::string routine = path;
+    const size_t at = routine.find(kEventsPart);
+    if (at != std::string::npos)
+        routine.erase(at, std::char_traits<char>::length(kEventsPart));
+    return routine;
+}
+
+int ReviewTemplatePageCount(const ReviewTemplateJob& job, std::string& error)
+{
+    if (!job.asNamed && IsEventsAndRoutineTemplatePath(job.templatePath))
+        return 2;
+    CReportGenerator engine;
+    if (LoadReportTemplate(engine, job.templatePath, job.leadCount, job.checkTime, std::string()) == 0) {
+        error = "cannot load the report template " + job.templatePath;
+        return 0;
+    }
+    // A template as named gives its first page only.
+    return job.asNamed ? 1 : std::max(1, engine.Paginate());
+}
+
+bool PrepareReviewTemplatePage(CReportGenerator& engine, const ReviewTemplateJob& job, int page, std::string& error)
+{
+    const bool eventsAndRoutine = !job.asNamed && IsEventsAndRoutineTemplatePath(job.templatePath);
+    const std::string path = eventsAndRoutine && page == 2 ? RoutineTemplatePath(job.templatePath) : job.templatePath;
+    if (LoadReportTemplate(engine, path, job.leadCount, job.checkTime, std::string()) == 0) {
+        error = "cannot load the report template " + path;
+        return false;
+    }
+    engine.SetTitle(job.title);
+    WavePrintInfo wave = job.wave;
+    const bool eventsPage = eventsAndRoutine && page == 1;
+    // The events page shows its first lead alone, in the template's layout,
+    // unless the template holds its own rhythm strips.
+    if (eventsPage && TemplateHasFieldValue(job.templatePath, 12) == 0) {
+        wave.layout = job.eventWaveStyle;
+        wave.leadPositions.assign(18, 0.0);
+        wave.leadPositions[0] = 1.0 / (2.0 * std::max(1, job.leadCount));
+    }
+    const int count = engine.GetObjectsCount(0);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = engine.GetObjectName(i, 0);
+        const int type = engine.GetObjectType(i, 0);
+        if (type == kReportLabel && (job.eventMode != 0 || eventsPage) &&
+            engine.GetObjectText(i, 0).find(kEventTag) != std::string::npos)
+            engine.SetObjectText(i, job.eventText, 0);
+        if (name.empty())
+            continue;
+        const int n = LeadingInt(name);
+        if (type == kReportLabel && n >= 0 && static_cast<size_t>(n) < job.fieldTexts.size())
+            engine.SetObjectValue(i, job.fieldTexts[static_cast<size_t>(n)], 0);
+        else if (type == kReportBox && (n == 0 || n == 12 || n == 13))
+            engine.SetBoxWavePrintInfo(i, wave, 0);
+    }
+    return true;
+}
+
+std::vector<RgbImage> DrawReviewTemplatePreview(const ReviewTemplateJob& job, int scale, std::string& error)
+{
+    std::vector<RgbImage> pictures;
+    scale = std::max(1, scale);
+    const int pages = ReviewTemplatePageCount(job, error);
+    CReportGenerator engine;
+    CReportBoxRenderer boxes;
+    engine.SetBoxContentRenderer(&boxes);
+    for (int page = 1; page <= pages; ++page) {
+        if (!PrepareReviewTemplatePage(engine, job, page, error))
+            break;
+        engine.Paginate();
+        const ReportSize units = CReportGenerator::PageUnits(engine.GetPaperType());
+        CRasterSurface dc;
+        if (!dc.Create(units.cx / scale, units.cy / scale)) {
+            error = "no memory for the preview";
+            break;
+        }
+        dc.SetMapMode(kMapIsotropic);
+        dc.SetWindowExt(units.cx, units.cy);
+        dc.SetViewportExt(units.cx / scale, units.cy / scale);
+        engine.DrawPage(&dc, 1, kOutputDevice, "");
+        pictures.push_back(dc.Snapshot());
+    }
+    return pictures;
+}
+
+bool PrintReviewTemplate(const ReviewTemplateJob& job, const std::string& printer, int& jobId, std::string& error)
+{
+    jobId = 0;
+    std::string name = printer;
+    if (name.empty() && !DefaultPrinterName(name)) {
+        error = "no printer is installed";
+        return false;
+    }
+    CPrinterDC dc(name);
+    bool started = false;
+    const auto begin = [&](int paperType) {
+        if (!started) {
+            // Paper and orientation follow the template's paper line.
+            dc.SetPaper(paperType);
+            if (!dc.StartDoc(job.title))
+                return false;
+            started = true;
+        }
+        return dc.StartPage();
+    };
+    const int pages = DrawTemplatePages(
+        job, dc, begin, [&] { dc.EndPage(); }, error);
+    if (!started) {
+        if (error.empty())
+            error = "the print file cannot be made";
+        return false;
+    }
+    if (pages == 0) {
+        dc.AbortDoc();
+        return false;
+    }
+    if (!dc.EndDoc()) {
+        error = dc.LastError();
+        return false;
+    }
+    jobId = dc.JobId();
+    return true;
+}
+
+bool WriteReviewTemplatePdf(const ReviewTemplateJob& job, const std::string& path, std::string& error)
+{
+    bool written = false;
+    {
+        CPdfDC dc;
+        // Nothing is drawn on a document that has no file to go to.
+        if (!dc.OpenFile(path)) {
+            error = "cannot write " + path;
+            return false;
+        }
+        const auto begin = [&](int paperType) {
+            dc.SetPaperSize(paperType);
+            dc.BeginPage();
+            return true;
+        };
+        const int pages = DrawTemplatePages(
+            job, dc, begin, [&] { dc.EndPage(); }, error);
+        std::string why;
+        written = dc.CloseFile(&why) && pages > 0;
+        if (!written && error.empty())
+            error = "cannot write " + path + ": " + why;
+    }
+    if (!written)
+        RemoveQuietly(path);
+    return written;
+}
+
+bool WriteReviewTemplatePicture(const ReviewTemplateJob& job, const std::string& path, int divisor, std::string& error)
+{
+    CReportGenerator engine;
+    CReportBoxRenderer boxes;
+    engine.SetBoxContentRenderer(&boxes);
+    if (!PrepareReviewTemplatePage(engine, job, 1, error))
+        return false;
+    engine.Paginate();
+    divisor = std::max(1, divisor);
+    const ReportSize units = CReportGenerator::PageUnits(engine.GetPaperType());
+    CRasterSurface dc;
+    if (!dc.Create(units.cx / divisor, units.cy / divisor)) {
+        error = "no memory for a picture of this size";
+        return false;
+    }
+    dc.SetMapMode(kMapIsotropic);
+    dc.SetWindowExt(units.cx, units.cy);
+    dc.SetViewportExt(units.cx / divisor, units.cy / divisor);
+    engine.DrawPage(&dc, 1, kOutputDevice, "");
+    if (!dc.SaveImage(path, 100)) {
+        RemoveQuietly(path);
+        error = "cannot write " + path;
+        return false;
+    }
     return true;
 }

@@ -7,11 +7,17 @@
 // windows only gather the state and show the outcome.
 
 #include "workstation/casestore/CaseInfo.h"
+#include "workstation/report/BoxPrintParams.h"
 #include "workstation/report/ReportDC.h"
 #include "workstation/reportpages/EcgPageData.h"
 #include "workstation/reportpages/EcgPageLayout.h"
 
+#include "platform/SystemTime.h"
+
 #include <string>
+#include <vector>
+
+class CReportGenerator;
 
 struct ReviewReportSource {
     std::string caseFolder;
@@ -23,19 +29,24 @@ struct ReviewReportSource {
     int gain = 10;      // mm/mV
     int startFrame = 0; // first frame shown
     int paper = 0;      // the A4 setting: 0 A4, nonzero B5
+    int landscape = 0;  // the review's print style (12-lead report only)
 };
 
 struct ReviewReport {
     EcgPageData data;
     EcgPageOptions options;
     int paper = 0;
+    // The built-in page across the paper: the 12-lead report when the
+    // print style asks for it or the case came from a cart that prints so.
+    int landscape = 0;
 };
 
 // Results: false with the reason when the case's samples or diagnosis file
 // cannot be read.
 bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, std::string& error);
 
-// The page in 1/600 inch: A4 4950 x 7008, B5 4283 x 6058.
+// The sheet in 1/600 inch: A4 4950 x 7008, B5 4283 x 6058 (a landscape
+// page is turned onto it).
 ReportRect ReviewPageRect(int paper);
 
 // The preview picture of the page at 1/scale of the page units.
@@ -49,6 +60,8 @@ bool ReviewConclusionFits(const ReviewReport& report);
 bool PrintReviewReport(const ReviewReport& report, const std::string& printer, const std::string& title, int& jobId,
                        std::string& error);
 
+struct ReviewTemplateJob;
+
 // Report files of the report folder.
 struct ReviewFileSettings {
     std::string saveFolder; // PrintSavePath
@@ -59,6 +72,9 @@ struct ReviewFileSettings {
     std::string samplePath; // the case's sample file, for the aECG file
     int64_t byteOffset = 0; // position of the review in it
     std::string stamp;      // empty: the time now
+    // The custom template of the print style, when the report uses one:
+    // its first page as named is the report file.
+    const ReviewTemplateJob* templateJob = nullptr;
 };
 
 struct ReviewFileOutcome {
@@ -90,8 +106,50 @@ struct ReviewSendOutcome {
 };
 
 // Makes the case folder's report PDF ("ECG.pdf", or the report-name form
-// when it is handed on), counts it, and with singleReport clear hands it on.
+// when it is handed on) from the built-in page or, with job, from the
+// chosen template, counts it, and with singleReport clear hands it on.
 // Results: false with the reason when no PDF results (counter unchanged);
 // true with outcome.sent false when the PDF exists but could not be sent.
 bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFolder, bool singleReport,
-                         ReviewSendOutcome& outcome, std::string& error);
+                         ReviewSendOutcome& outcome, std::string& error, const ReviewTemplateJob* job = nullptr);
+
+// The review's report through a custom report template: the template's
+// labels get the case's report field texts, its wave boxes (named 0, 12,
+// 13) the review's wave state. An events-and-routine template prints two
+// pages, the second from the template whose name lacks the events part.
+struct ReviewTemplateJob {
+    std::string templatePath;
+    int leadCount = 12;
+    SYSTEMTIME checkTime {};
+    // The template carries the event text and a lead layout of its own.
+    int eventMode = 0;
+    WaveStyle eventWaveStyle;
+    std::string eventText;
+    WavePrintInfo wave;
+    std::vector<std::string> fieldTexts; // BuildReportFieldTexts
+    std::string title;
+    // Only the template as named, without the events-and-routine pages.
+    bool asNamed = false;
+};
+
+bool IsEventsAndRoutineTemplatePath(const std::string& path);
+// The template of page 2 of an events-and-routine template.
+std::string RoutineTemplatePath(const std::string& path);
+// Results: the job's page count (2 for an events-and-routine template);
+// 0 with the reason when the template cannot be loaded.
+int ReviewTemplatePageCount(const ReviewTemplateJob& job, std::string& error);
+// Loads the template of `page` (from 1) into engine and fills it.
+// Results: false with the reason when it cannot be loaded.
+bool PrepareReviewTemplatePage(CReportGenerator& engine, const ReviewTemplateJob& job, int page, std::string& error);
+// The pages as preview pictures at 1/scale of the page units; none when
+// the template cannot be loaded.
+std::vector<RgbImage> DrawReviewTemplatePreview(const ReviewTemplateJob& job, int scale, std::string& error);
+// Prints every page as one job on `printer` (empty: the default one), in
+// the template's paper and orientation.
+bool PrintReviewTemplate(const ReviewTemplateJob& job, const std::string& printer, int& jobId, std::string& error);
+// Writes the pages into one PDF file. Results: false with the reason when
+// no complete file results (nothing is left at path then).
+bool WriteReviewTemplatePdf(const ReviewTemplateJob& job, const std::string& path, std::string& error);
+// Writes page 1 of the template into a picture of 1/divisor of the page
+// units; the format follows the extension.
+bool WriteReviewTemplatePicture(const ReviewTemplateJob& job, const std::string& path, int divisor, std::string& error);

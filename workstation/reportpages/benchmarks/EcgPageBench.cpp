@@ -33,16 +33,25 @@ EcgPageData TenSecondCase()
     return data;
 }
 
+// Argument 1: the landscape page turned onto the sheet (all of the 10 s on
+// a row, as the report driver draws it); 0: the upright page.
+EcgPageOptions Options(const benchmark::State& state)
+{
+    EcgPageOptions options;
+    options.landscape = state.range(0) != 0;
+    return options;
+}
+
 void BM_EcgPageToPdf(benchmark::State& state)
 {
     const EcgPageData data = TenSecondCase();
+    const EcgPageOptions options = Options(state);
     const std::string path = (std::filesystem::temp_directory_path() / "ecgpage-bench.pdf").string();
     for (auto _ : state) {
         CPdfDC dc;
         dc.OpenFile(path);
         dc.BeginPage();
-        CPrint<CReportDC> renderer;
-        renderer.DrawEcgPage(&dc, {0, 0, 4958, 7016}, data, {});
+        DrawEcgReportPage(dc, {0, 0, 4958, 7016}, data, options);
         dc.EndPage();
         if (!dc.CloseFile())
             state.SkipWithError("PDF not written");
@@ -50,7 +59,7 @@ void BM_EcgPageToPdf(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_EcgPageToPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EcgPageToPdf)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_EcgPageToPng300(benchmark::State& state)
 {
@@ -58,15 +67,16 @@ void BM_EcgPageToPng300(benchmark::State& state)
     const std::string path = (std::filesystem::temp_directory_path() / "ecgpage-bench.png").string();
     EcgReportFile file;
     file.dpi = 300;
+    const EcgPageOptions options = Options(state);
     for (auto _ : state) {
         EcgPageLayout layout;
         std::string error;
-        if (!WriteEcgReportPicture(data, {}, file, path, layout, error))
+        if (!WriteEcgReportPicture(data, options, file, path, layout, error))
             state.SkipWithError(error.c_str());
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_EcgPageToPng300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EcgPageToPng300)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace

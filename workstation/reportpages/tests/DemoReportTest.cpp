@@ -3,6 +3,10 @@
 #include "workstation/report/PictureFile.h"
 #include "workstation/reportpages/EcgPageData.h"
 #include "workstation/reportpages/EcgPageLayout.h"
+#include "workstation/reportpages/EcgReportOutput.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +72,22 @@ TEST(DemoReport, StoredCaseGivesAReadableReport)
     }
     fs::copy_file(folder.File("report.png"), std::string(ARTIFACT_DIR) + "/report-demo12-picture.png",
                   fs::copy_options::overwrite_existing);
+    // The upright pages for people to look at: A4 with the data column, B5,
+    // the single-lead page and the pacemaker page.
+    const std::vector<std::vector<std::string>> pages = {{"a4", "Portrait", "Data"},
+                                                         {"b5", "Portrait", "B5"},
+                                                         {"single", "Portrait", "Single=1"},
+                                                         {"pmecg", "Portrait", "Pacemaker"}};
+    for (const auto& args : pages) {
+        const std::string out = folder.File(args[0] + ".pdf");
+        std::vector<std::string> argv = {REPORT_CASE_PATH, caseFolder, "12", out};
+        argv.insert(argv.end(), args.begin() + 1, args.end());
+        ASSERT_EQ(RunTool(argv), 0) << args[0];
+        EXPECT_EQ(CheckedPdfPageCount(out), 1) << args[0];
+        if (ToolAvailable("pdftoppm"))
+            RunTool({"pdftoppm", "-png", "-r", "100", "-singlefile", out,
+                     std::string(ARTIFACT_DIR) + "/report-" + args[0]});
+    }
 
     EcgPageData data;
     std::string error;
@@ -84,22 +104,32 @@ TEST(DemoReport, StoredCaseGivesAReadableReport)
     std::vector<PdfTrace> curves;
     ASSERT_EQ(ExportEcgDataFormPDF(pdf, folder.Path(), curves), 0u);
     ASSERT_EQ(curves.size(), 12u);
-    const EcgPageLayout layout = LayoutEcgPage({0, 0, 4958, 7016}, {}, 1.0);
+    // The driver's page, drawn again here for its geometry: a landscape
+    // page turned onto the sheet, so the page's y is the sheet's width less
+    // the trace's x on the sheet.
+    EcgPageOptions options;
+    options.landscape = true;
+    EcgPageLayout layout;
+    ASSERT_TRUE(WriteEcgReportPdf(data, options, {}, folder.File("again.pdf"), layout, error)) << error;
+    ASSERT_EQ(layout.traces.size(), 12u);
+    const int sheetWidth = EcgPageRect(EcgPaper::A4).right;
+    const int top = layout.regions[0].top, bottom = layout.waves.bottom;
     for (int lead = 0; lead < 12; ++lead) {
-        const EcgCell& cell = layout.cells[static_cast<size_t>(lead)];
-        const int baseline = layout.rows[static_cast<size_t>(cell.row)].baseline;
+        const EcgTraceInfo& info = layout.traces[static_cast<size_t>(lead)];
         const PdfTrace& trace = curves[static_cast<size_t>(lead)];
-        ASSERT_EQ(static_cast<int>(trace.size()), cell.frameCount) << lead;
+        ASSERT_EQ(static_cast<int>(trace.size()), info.count) << lead;
         std::vector<int> drawn, expected;
-        for (int i = 0; i < cell.frameCount; ++i) {
-            drawn.push_back(trace[static_cast<size_t>(i)].second - baseline);
-            expected.push_back(
-                static_cast<int>((data.Sample(cell.firstFrame + i, lead) - 2048) * layout.countsToUnits));
+        for (int i = 0; i < info.count; ++i) {
+            drawn.push_back(info.baseline - (sheetWidth - trace[static_cast<size_t>(i)].second));
+            const int y =
+                info.baseline -
+                static_cast<int>(std::lround((data.Sample(info.firstFrame + i, lead) - 2048) * layout.countsToUnits));
+            expected.push_back(info.baseline - std::clamp(y, top, bottom));
         }
         const std::vector<int> a = Peaks(drawn, 60), b = Peaks(expected, 60);
         ASSERT_EQ(a.size(), b.size()) << lead;
         if (lead == 1)
-            EXPECT_GE(a.size(), 2u); // lead II of the first 2.5 s at 75 bpm
+            EXPECT_GE(a.size(), 5u); // lead II over the 6 s of the recording
         for (size_t k = 0; k < a.size(); ++k)
             EXPECT_NEAR(a[k], b[k], 3) << lead;
     }

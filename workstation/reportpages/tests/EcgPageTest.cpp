@@ -9,6 +9,7 @@
 #include "workstation/reportpages/EcgPageData.h"
 #include "workstation/reportpages/EcgReportOutput.h"
 #include "workstation/report/PictureFile.h"
+#include "workstation/review/WaveStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,15 @@ std::string ReadAll(const std::string& path)
     return s.str();
 }
 
+// The landscape page, turned onto the portrait sheet: what report readers
+// follow down the sheet.
+EcgPageOptions Landscape()
+{
+    EcgPageOptions options;
+    options.landscape = true;
+    return options;
+}
+
 class EcgPageTest : public ::testing::Test {
 protected:
     TempFolder folder {"ecgpage"};
@@ -95,11 +105,12 @@ protected:
         CPdfDC dc;
         EXPECT_TRUE(dc.OpenFile(pdf));
         dc.SetPaperSize(paper);
+        EcgPageOptions paged = options;
+        paged.context.settings.b5 = paper == 2;
         dc.BeginPage();
         const ReportRect page {0, 0, static_cast<int>(dc.PageWidth() / 0.12f),
                                static_cast<int>(dc.PageHeight() / 0.12f)};
-        CPrint<CReportDC> renderer;
-        EcgPageLayout layout = renderer.DrawEcgPage(&dc, page, data, options);
+        EcgPageLayout layout = DrawEcgReportPage(dc, page, data, paged);
         dc.EndPage();
         EXPECT_TRUE(dc.CloseFile());
         return layout;
@@ -121,31 +132,37 @@ TEST_F(EcgPageTest, TracesTextAndPageReadBack)
     EXPECT_EQ(data.beats[1].position - data.beats[0].position, 800);
 
     const std::string pdf = folder.File("report.pdf");
-    const EcgPageLayout layout = Render(data, pdf, {});
-    EXPECT_EQ(layout.framesPerColumn, 2500);
+    const EcgPageLayout layout = Render(data, pdf, Landscape());
+    // A landscape A4 row holds 51 squares' worth (10.2 s at 25 mm/s): all
+    // of the 10 s.
+    EXPECT_EQ(layout.samplesPerRow, 10000);
     EXPECT_EQ(CheckedPdfPageCount(pdf), 1);
 
-    // Twelve traces in lead order, one point per sample, R peaks where the
-    // samples have them.
+    // Twelve traces in lead order, one point per sample from 7.5 mm in, R
+    // peaks where the samples have them. On the sheet the page's x is y,
+    // and its y is the sheet's width less x.
+    const int sheetWidth = static_cast<int>(595 / 0.12f);
     std::vector<PdfTrace> curves;
     ASSERT_EQ(ExportEcgDataFormPDF(pdf, folder.Path(), curves), 0u);
     ASSERT_EQ(curves.size(), 12u);
+    ASSERT_EQ(layout.traces.size(), 12u);
     for (int lead = 0; lead < 12; ++lead) {
-        const EcgCell& cell = layout.cells[static_cast<size_t>(lead)];
-        const EcgRow& row = layout.rows[static_cast<size_t>(cell.row)];
+        const EcgTraceInfo& info = layout.traces[static_cast<size_t>(lead)];
+        EXPECT_EQ(info.lead, lead);
         const PdfTrace& trace = curves[static_cast<size_t>(lead)];
-        ASSERT_EQ(static_cast<int>(trace.size()), cell.frameCount) << lead;
+        ASSERT_EQ(static_cast<int>(trace.size()), info.count) << lead;
+        EXPECT_EQ(info.count, 10000 - 300);
         int peaks = 0, expectedPeaks = 0;
-        for (int i = 0; i < cell.frameCount; ++i) {
-            const int v = data.Sample(cell.firstFrame + i, lead) - 2048;
-            EXPECT_NEAR(trace[static_cast<size_t>(i)].second - row.baseline, v * layout.countsToUnits, 1.0) << lead;
-            EXPECT_NEAR(trace[static_cast<size_t>(i)].first - cell.top, i * layout.unitsPerSample, 1.0) << lead;
-            const int phase = (cell.firstFrame + i + 400) % 800;
+        auto height = [&](size_t i) { return trace[i].second - (sheetWidth - info.baseline); };
+        for (int i = 0; i < info.count; ++i) {
+            const int v = data.Sample(info.firstFrame + i, lead) - 2048;
+            EXPECT_NEAR(height(static_cast<size_t>(i)), v * layout.countsToUnits, 1.0) << lead;
+            EXPECT_NEAR(trace[static_cast<size_t>(i)].first - info.left, (info.xIndex + i) * layout.unitsPerSample, 1.0)
+                << lead;
+            const int phase = (info.firstFrame + i + 400) % 800;
             expectedPeaks += phase == 20;
-            peaks += i > 0 && i + 1 < cell.frameCount &&
-                     std::abs(trace[i].second - row.baseline) > std::abs(trace[i - 1].second - row.baseline) &&
-                     std::abs(trace[i].second - row.baseline) >= std::abs(trace[i + 1].second - row.baseline) &&
-                     std::abs(trace[i].second - row.baseline) > 10;
+            peaks += i > 0 && i + 1 < info.count && std::abs(height(i)) > std::abs(height(i - 1)) &&
+                     std::abs(height(i)) >= std::abs(height(i + 1)) && std::abs(height(i)) > 10;
         }
         EXPECT_NEAR(peaks, expectedPeaks, 0) << lead;
     }
@@ -155,8 +172,8 @@ TEST_F(EcgPageTest, TracesTextAndPageReadBack)
         ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, text}), 0);
         const std::string content = ReadAll(text);
         for (const char* wanted :
-             {"Ada Testperson", "ID: case", "Female", "HR:", "75bpm", "PR:", "156ms", "Sinus rhythm", "Normal ECG",
-              "RV5/SV1:", "1.85/0.92mV", "2.77mV", "25 mm/s", "10 mm/mV", "V6"})
+             {"Ada Testperson", "Case ID:case", "Female", "HR:", "75bpm", "PR:", "156ms", "Sinus rhythm", "Normal ECG",
+              "RV5/SV1:", "1.85/0.92mV", "2.77mV", "25mm/s", "10mm/mV", "V6"})
             EXPECT_NE(content.find(wanted), std::string::npos) << wanted;
     }
 }
@@ -213,9 +230,14 @@ TEST_F(EcgPageTest, PictureShowsTheTracesOfThePdf)
         const std::string pdf = folder.File("page.pdf");
         const std::string png = folder.File("page.png");
         EcgPageLayout pdfLayout, pngLayout;
-        ASSERT_TRUE(WriteEcgReportPdf(data, {}, file, pdf, pdfLayout, error)) << error;
-        ASSERT_TRUE(WriteEcgReportPicture(data, {}, file, png, pngLayout, error)) << error;
-        EXPECT_EQ(pdfLayout.framesPerColumn, pngLayout.framesPerColumn);
+        // Lines for the grid (its black dots are below a pixel at 100 dpi)
+        // and a 2-unit wave pen that a 100-dpi rendering shows.
+        EcgPageOptions options;
+        options.context.settings.smallBk = false;
+        options.context.settings.waveIndex = 1;
+        ASSERT_TRUE(WriteEcgReportPdf(data, options, file, pdf, pdfLayout, error)) << error;
+        ASSERT_TRUE(WriteEcgReportPicture(data, options, file, png, pngLayout, error)) << error;
+        EXPECT_EQ(pdfLayout.samplesPerRow, pngLayout.samplesPerRow);
         RgbImage picture, rendering;
         ASSERT_TRUE(LoadPictureFile(png, picture));
         ASSERT_TRUE(RenderPdfPage(pdf, 100, rendering));
@@ -226,15 +248,22 @@ TEST_F(EcgPageTest, PictureShowsTheTracesOfThePdf)
         // Every trace pixel of one is on the other, both ways.
         EXPECT_GT(BlackFoundNear(picture, rendering, 2), 0.98);
         EXPECT_GT(BlackFoundNear(rendering, picture, 2), 0.98);
-        // Each lead's R waves stand out at the same place: ink to the right
-        // of the baseline in the first beat of every cell.
-        for (const EcgCell& cell : pngLayout.cells) {
-            const EcgRow& row = pngLayout.rows[static_cast<size_t>(cell.row)];
-            const int firstR = (cell.firstFrame + 400) % 800; // frames to the first peak
-            const int y = (cell.top + static_cast<int>((800 - firstR + 20) % 800 * pngLayout.unitsPerSample)) / 6;
-            const int x0 = row.baseline / 6 + 3, x1 = row.baseline / 6 + 12;
-            EXPECT_EQ(InkIn(picture, x0, y - 2, x1, y + 3, 100) > 0, InkIn(rendering, x0, y - 2, x1, y + 3, 100) > 0)
-                << cell.lead;
+        // Each lead's first R wave stands out at the same place: ink above
+        // the baseline where the samples peak.
+        ASSERT_EQ(pngLayout.traces.size(), 12u);
+        for (const EcgTraceInfo& trace : pngLayout.traces) {
+            int i = 0;
+            while ((trace.firstFrame + i + 400) % 800 != 20)
+                ++i;
+            const int x = static_cast<int>(trace.left + (trace.xIndex + i) * pngLayout.unitsPerSample) / 6;
+            // aVR is drawn inverted: its R wave goes down.
+            const bool down = trace.lead == 3;
+            const int y0 = down ? trace.baseline / 6 + 3 : trace.baseline / 6 - 12;
+            const int y1 = down ? trace.baseline / 6 + 12 : trace.baseline / 6 - 3;
+            // A hair line renders light in the PDF: lighter ink (but not the
+            // grey grid) counts there.
+            EXPECT_EQ(InkIn(picture, x - 4, y0, x + 5, y1, 100) > 0, InkIn(rendering, x - 4, y0, x + 5, y1, 160) > 0)
+                << trace.lead;
         }
         if (paper == EcgPaper::A4) {
             const std::string artifacts = std::string(ARTIFACT_DIR);
@@ -254,11 +283,11 @@ TEST_F(EcgPageTest, PaperSizesAndLayout)
         const std::string pdf = folder.File("paper" + std::to_string(paper) + ".pdf");
         const EcgPageLayout layout = Render(data, pdf, {}, paper);
         EXPECT_EQ(CheckedPdfPageCount(pdf), 1);
-        // The wave area stays on the page and the four slices fill it.
+        // The wave area stays on the page; every lead has its row.
         EXPECT_LE(layout.waves.bottom, static_cast<int>(size.second / 0.12));
         EXPECT_LE(layout.waves.right, static_cast<int>(size.first / 0.12));
-        EXPECT_GT(layout.framesPerColumn, 2000);
-        EXPECT_EQ(layout.cells.size(), 13u);
+        EXPECT_GE(layout.waves.left, 0);
+        EXPECT_EQ(layout.traces.size(), 12u);
     }
 }
 
@@ -298,22 +327,34 @@ TEST(EcgPageData, MissingOrBadCaseFails)
 
 TEST(EcgPageAutoGain, ChoosesTheLargestGainThatFits)
 {
-    EcgPageOptions options;
-    const EcgPageLayout layout = LayoutEcgPage({0, 0, 4958, 7016}, options, 1.0);
+    // Twelve leads of R waves scaled 1/4 .. 4/4: peak-to-peak heights add
+    // up to 7.5 x the amplitude, 0.0532 units a count at 1 mm/mV.
+    const ReportRect area {0, 0, 6000, 3000};
     struct Case {
         int amplitude; // counts of the R wave
-        int current;
+        double current;
         int expected;
     };
-    const Case cases[] = {{200, 20, 20}, {200, 10, 10}, {200, 5, 5}, {1500, 20, 10},
-                          {3000, 20, 5}, {3000, 10, 5}, {200, 40, 5}};
+    const Case cases[] = {{200, 20, 20}, {200, 10, 10}, {200, 5, 5},  {500, 20, 10},
+                          {1000, 20, 5}, {1000, 10, 5}, {200, 40, 5}, {200, 2.5, 5}};
+    CPrint<CReportDC> renderer;
     for (const Case& c : cases) {
         EcgPageData data;
         data.channels = 12;
         data.samples = SyntheticSamples(10, 800, c.amplitude);
         data.frames = 10000;
-        EXPECT_EQ(ChooseEcgAutoGain(data, layout, c.current, 1.0), c.expected) << c.amplitude << " " << c.current;
+        EXPECT_EQ(renderer.ChooseAutoGain(12, area, {}, 0, data, 1, c.current, WaveStyle {}), c.expected)
+            << c.amplitude << " " << c.current;
     }
+    // A row left out does not count.
+    EcgPageData data;
+    data.channels = 12;
+    data.samples = SyntheticSamples(10, 800, 500);
+    data.frames = 10000;
+    std::vector<int> shown(12, 1);
+    for (int k : {2, 3, 6, 7, 10, 11})
+        shown[static_cast<size_t>(k)] = 0;
+    EXPECT_EQ(renderer.ChooseAutoGain(12, area, shown, 0, data, 1, 20, WaveStyle {}), 20);
 }
 
 } // namespace
@@ -396,7 +437,7 @@ TEST(EcgMeasurementTable, RangesArrowsAndMissingValues)
     EXPECT_EQ(custom.left[2].Text(), "72bpm[60-100]");
 }
 
-TEST_F(EcgPageTest, FifteenAndEighteenLeadsShareTheTenSeconds)
+TEST_F(EcgPageTest, FifteenAndEighteenLeadsHaveARowEach)
 {
     for (const int channels : {15, 18}) {
         EcgPageData data;
@@ -410,18 +451,20 @@ TEST_F(EcgPageTest, FifteenAndEighteenLeadsShareTheTenSeconds)
         const std::string pdf = folder.File("leads" + std::to_string(channels) + ".pdf");
         const EcgPageLayout layout = Render(data, pdf, {});
         EXPECT_EQ(CheckedPdfPageCount(pdf), 1);
-        ASSERT_EQ(layout.cells.size(), static_cast<size_t>(channels + 1));
-        EXPECT_EQ(layout.framesPerColumn, 10000 / (channels / 3));
+        ASSERT_EQ(layout.traces.size(), static_cast<size_t>(channels));
         EXPECT_LE(layout.waves.bottom, layout.frame.bottom);
-        // Every lead has its own slice; the rhythm strip covers them all.
-        EXPECT_EQ(layout.cells.back().frameCount, channels / 3 * layout.framesPerColumn);
-        EXPECT_EQ(layout.cells[static_cast<size_t>(channels - 1)].firstFrame,
-                  (channels / 3 - 1) * layout.framesPerColumn);
+        // Rows top to bottom, every one its own lead.
+        for (int k = 1; k < channels; ++k) {
+            EXPECT_GT(layout.traces[static_cast<size_t>(k)].baseline,
+                      layout.traces[static_cast<size_t>(k - 1)].baseline);
+            EXPECT_EQ(layout.traces[static_cast<size_t>(k)].lead, k);
+        }
         if (ToolAvailable("pdftotext")) {
             ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, folder.File("leads.txt")}), 0);
             const std::string text = ReadAll(folder.File("leads.txt"));
             for (int lead = 12; lead < channels; ++lead)
-                EXPECT_NE(text.find(LeadName(lead, channels, false)), std::string::npos) << channels << " " << lead;
+                EXPECT_NE(text.find(layout.traces[static_cast<size_t>(lead)].name), std::string::npos)
+                    << channels << " " << lead;
         }
     }
 }
@@ -434,7 +477,7 @@ TEST(EcgPageData, BeatLabels)
         EXPECT_EQ(BeatKindLabel(kind), label) << kind;
 }
 
-TEST(EcgPagePace, PacedCasesShowTheirSpikesBesideTheRhythmStrip)
+TEST(EcgPagePace, PacedCasesShowTheirSpikesInThePaceRow)
 {
     EcgPageData data;
     data.channels = 12;
@@ -444,19 +487,21 @@ TEST(EcgPagePace, PacedCasesShowTheirSpikesBesideTheRhythmStrip)
     for (int f = 1000; f < 10000; f += 1000)
         data.pace[static_cast<size_t>(f)] = 1;
     const ReportRect page = EcgPageRect(EcgPaper::A4);
-    int inks[2] = {};
+    RgbImage images[2];
+    EcgPageLayout layouts[2];
     for (const char* paced : {"0", "1"}) {
         data.patient.CasePace = paced;
-        EcgPageLayout layout;
-        const RgbImage image = DrawEcgReportPicture(data, {}, page, page.Width() / 4, page.Height() / 4, layout);
-        ASSERT_FALSE(image.IsEmpty());
-        const EcgCell& strip = layout.cells.back();
-        const EcgRow& row = layout.rows[static_cast<size_t>(strip.row)];
-        // The tick of frame 3000, in the lane left of the rhythm strip's edge.
-        const int y = (strip.top + static_cast<int>(std::lround(3000 * layout.unitsPerSample))) / 4;
-        const int x0 = (row.right - 6 * 25) / 4, x1 = (row.right - 2 * 25) / 4;
-        inks[paced[0] - '0'] = InkIn(image, x0, y - 1, x1, y + 2, 100);
+        EcgPageOptions options;
+        options.pageMode = 2;
+        images[paced[0] - '0'] =
+            DrawEcgReportPicture(data, options, page, page.Width() / 4, page.Height() / 4, layouts[paced[0] - '0']);
+        ASSERT_FALSE(images[paced[0] - '0'].IsEmpty());
     }
-    EXPECT_EQ(inks[0], 0);
-    EXPECT_GE(inks[1], (6 - 2) * 25 / 4 - 2);
+    // Only the paced case has the row: ink under the last lead at the
+    // spike of frame 3000 (a quarter millimetre's column, 2 units early).
+    const EcgPageLayout& layout = layouts[1];
+    const int x = (layout.waves.left + static_cast<int>(3000 / 10 * 5.91f) - 2) / 4;
+    const int y0 = layout.traces.back().baseline / 4 + 2, y1 = layout.regions[0].bottom / 4;
+    // (The grid's dots are ink in both.)
+    EXPECT_GT(InkIn(images[1], x - 1, y0, x + 2, y1, 100), InkIn(images[0], x - 1, y0, x + 2, y1, 100) + 3);
 }

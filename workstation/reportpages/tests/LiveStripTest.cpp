@@ -121,12 +121,13 @@ TEST(LiveStrip, PageGoesToThePrintQueueOnceAndReadsBack)
     EXPECT_FALSE(printer.Busy());
     EXPECT_EQ(queue.PrintedPages(), 1);
 
-    // The page holds the twelve strips, 8 s each at 25 mm/s.
+    // The page holds the twelve strips of 8 s at 25 mm/s, each from 7.5 mm
+    // (0.3 s) in.
     std::vector<PdfTrace> curves;
     ASSERT_EQ(ExportEcgDataFormPDF(job.pdfCopy, folder.Path(), curves), 0u);
     ASSERT_EQ(curves.size(), 12u);
     for (const PdfTrace& trace : curves)
-        EXPECT_EQ(trace.size(), 8000u);
+        EXPECT_EQ(trace.size(), 8000u - 300u);
     if (ToolAvailable("pdftoppm")) {
         std::filesystem::create_directories(ARTIFACT_DIR);
         RunTool({"pdftoppm", "-png", "-r", "80", "-singlefile", job.pdfCopy,

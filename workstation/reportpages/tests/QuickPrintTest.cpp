@@ -239,3 +239,41 @@ TEST(QuickPrintPaper, CopiesGoToThePrintQueueAsOneJob)
     EXPECT_GT(outcome.jobId, 0);
     EXPECT_EQ(queue.PrintedPages(), 2);
 }
+
+TEST(QuickPrintFiles, TvcgPageOfACaseWithFrankLeads)
+{
+    TempFolder folder("quickprinttvcg");
+    const std::string caseFolder = folder.File("0000044");
+    WriteQuickCase(caseFolder);
+    // 8 s of X, Y, Z drawing one loop a second.
+    std::vector<int16_t> xyz(8000 * 3);
+    for (int f = 0; f < 8000; ++f) {
+        const double phase = (f % 1000) / 1000.0 * 2 * M_PI;
+        xyz[static_cast<size_t>(f) * 3] = static_cast<int16_t>(300 * std::sin(phase));
+        xyz[static_cast<size_t>(f) * 3 + 1] = static_cast<int16_t>(300 * std::cos(phase));
+        xyz[static_cast<size_t>(f) * 3 + 2] = static_cast<int16_t>(150 * std::sin(2 * phase));
+    }
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    ASSERT_TRUE(WriteFileAtomically(paths.filtered[kFrankLeads],
+                                    std::string(reinterpret_cast<const char*>(xyz.data()), xyz.size() * 2)));
+    const QuickPrintCase qcase = MakeCase(caseFolder, "0000044");
+    QuickPrintRequest r;
+    r.copies[12] = 1;
+    QuickPrintSettings settings;
+    settings.saveFolder = folder.File("out");
+    settings.stamp = "20261213101010123";
+    QuickPrintOutcome outcome;
+    std::string error;
+    ASSERT_TRUE(RunQuickPrint(r, kQuickPdf, qcase, settings, outcome, error)) << error;
+    EXPECT_TRUE(outcome.skippedSlots.empty());
+    ASSERT_EQ(outcome.files.size(), 1u);
+    // The written case XML names its id 0000042.
+    EXPECT_EQ(fs::path(outcome.files[0]).filename(), "20261213101010123_0000044_0000042_TVCG_1.pdf");
+    if (ToolAvailable("qpdf"))
+        EXPECT_EQ(CheckedPdfPageCount(outcome.files[0]), 1);
+    ASSERT_TRUE(RunQuickPrint(r, kQuickPreview, qcase, settings, outcome, error)) << error;
+    ASSERT_EQ(outcome.previewPages.size(), 1u);
+    // The strip across the upper part of the page carries the traces.
+    const RgbImage& page = outcome.previewPages[0];
+    EXPECT_GT(InkIn(page, 0, page.height / 6, page.width, page.height / 2), 500);
+}

@@ -6,11 +6,9 @@
 #include "workstation/report/CReportGenerator.h"
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/reportpages/CReportBoxRenderer.h"
-#include "workstation/reportpages/EcgPageLayout.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fstream>
 
 TEST(ReportBox, LeadsOfTheSampleFileInTheBox)
@@ -38,10 +36,14 @@ TEST(ReportBox, LeadsOfTheSampleFileInTheBox)
               1);
     WavePrintInfo info;
     info.leadCount = 12;
+    info.leadShown = std::vector<int>(18, 1);
     info.sampleFile = samples;
     info.start = 2000 * 24; // from the third second
     info.speedIndex = 1;
     info.gain = 10;
+    info.layoutFlag = 1;
+    for (int i = 0; i < 12; ++i)
+        info.leadPositions.push_back((2.0 * i + 1) / 24);
     ASSERT_EQ(engine.SetBoxWavePrintInfo(1, info, 0), 1);
     ASSERT_EQ(engine.Paginate(), 1);
     const std::string pdf = folder.File("box.pdf");
@@ -50,27 +52,28 @@ TEST(ReportBox, LeadsOfTheSampleFileInTheBox)
     if (ToolAvailable("qpdf"))
         EXPECT_EQ(CheckedPdfPageCount(pdf), 1);
 
-    // The twelve lead traces come back; lead k starts at its value of the
-    // third second, 2 x k counts over the baseline.
+    // The twelve lead traces come back, each the box's width of frames
+    // less the 7.5 mm left blank at its start: 7107 - 300 at 25 mm/s (the
+    // reader may merge a few points that fall on one spot).
     std::vector<PdfTrace> curves;
     ASSERT_EQ(ExportEcgDataFormPDF(pdf, folder.Path(), curves), 0u);
-    ASSERT_GE(curves.size(), 12u);
-    const EcgPageLayout layout = LayoutEcgBox({300, 600, 4500, 5400}, {}, 1.0, 12);
-    for (int lead = 0; lead < 12; ++lead) {
-        const PdfTrace& trace = curves[static_cast<size_t>(lead)];
-        ASSERT_EQ(static_cast<int>(trace.size()), layout.framesPerColumn) << lead;
-        const int column = lead / 3;
-        const int frame = 2000 + column * layout.framesPerColumn;
-        const double expected = (2 * 0 + lead * (frame / 1000) + (frame % 1000 < 30 ? 300 : 0)) * layout.countsToUnits;
-        const EcgRow& row = layout.rows[static_cast<size_t>(lead % 3)];
-        EXPECT_NEAR(trace[0].second - row.baseline, expected, 1.5) << lead;
-    }
+    ASSERT_EQ(curves.size(), 12u);
+    for (int lead = 0; lead < 12; ++lead)
+        EXPECT_NEAR(static_cast<double>(curves[static_cast<size_t>(lead)].size()), 6807, 20) << lead;
 
-    // A start beyond the file draws nothing in the box and says so.
+    // A start beyond the file draws the grid and the label line but no
+    // trace.
     info.start = int64_t {1} << 40;
     ASSERT_EQ(engine.SetBoxWavePrintInfo(1, info, 0), 1);
     ASSERT_EQ(engine.DrawPage(nullptr, 1, kOutputPdf, folder.File("far.pdf")), 1);
-    EXPECT_EQ(renderer.EmptyKinds(), (std::vector<int> {17, 0, 17}));
+    curves.clear();
+    ASSERT_EQ(ExportEcgDataFormPDF(folder.File("far.pdf"), folder.Path(), curves), 0u);
+    EXPECT_TRUE(curves.empty());
+    // A missing sample file leaves the box empty and is counted.
+    info.sampleFile = folder.File("missing.kdx");
+    ASSERT_EQ(engine.SetBoxWavePrintInfo(1, info, 0), 1);
+    ASSERT_EQ(engine.DrawPage(nullptr, 1, kOutputPdf, folder.File("none.pdf")), 1);
+    EXPECT_EQ(renderer.EmptyKinds(), (std::vector<int> {17, 17, 0, 17}));
 }
 
 TEST(ReportBox, FramesAreReadOnlyFromInsideTheFile)

@@ -1,5 +1,7 @@
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
 
+#include <algorithm>
+
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -194,8 +196,14 @@ std::string CQuickPrintDlg::Run(int route)
     if (!outcome.skippedSlots.empty()) {
         status += status.empty() ? "" : "\n";
         status += "Not available in this version:";
-        for (int slot : outcome.skippedSlots)
-            status += std::string(" ") + QuickPrintTag(slot);
+        std::vector<std::string> names;
+        for (int slot : outcome.skippedSlots) {
+            const std::string name = Text(QuickPrintNameKey(slot), QuickPrintTag(slot));
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
+        for (const std::string& name : names)
+            status += " " + name;
     }
     m_status = status;
     m_statusText->SetLabel(wxString::FromUTF8(status));

@@ -22,6 +22,11 @@ void RunQuickPrintCommand(CQuillon2App& app)
     context.qcase.caseFolder = app.m_archiveDir + "/" + caseId;
     context.qcase.info = app.m_curCase;
     context.qcase.xmlId = GetCaseIdFromXml(context.qcase.caseFolder + "/" + caseId + ".xml");
+    context.qcase.pages = PrintContextFromStore();
+    context.qcase.pages.deviceModel = app.m_deviceModel;
+    context.qcase.pages.programDir = app.m_appDir;
+    context.qcase.pages.doctorSignPicture = app.m_doctorSignPath;
+    context.qcase.pages.text = [](const std::string& key) { return g_language.GetString(key); };
     context.settings.saveFolder = CSystemSettingStore::PrintSavePath;
     context.settings.fileSaveName = CSystemSettingStore::FileSaveName;
     context.settings.smallBk = CSystemSettingStore::SmallBk != 0;

@@ -20,6 +20,7 @@
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -41,6 +42,23 @@ void PageTable(int gainItem, int leads, int& pages, int& perPage)
         return;
     pages = kind;
     perPage = kPerPage[kind - 2][column];
+}
+
+} // namespace
+
+namespace {
+
+// The wave style of a template's layout label: its columns, rows and added
+// leads over the defaults.
+WaveStyle EventWaveStyle(const TemplateLeadLayout& layout)
+{
+    WaveStyle style;
+    style.COL = std::max(1, layout.COL);
+    style.ROW = layout.ROW;
+    style.ADD = std::clamp(layout.ADD, 0, WaveStyle::kMaxAdded);
+    for (int i = 0; i < style.ADD; ++i)
+        style.SetAddedLead(i, layout.ADDLead[i]);
+    return style;
 }
 
 } // namespace
@@ -120,6 +138,12 @@ CChanView::CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOpti
     m_wave->LoadWaveStyle(m_nLeads);
     m_printStyle = LoadPrintStyle(options.programDir, m_nLeads);
     m_wave->SetUseCustom12(m_printStyle.ecgTemplateName.empty() ? 0 : 1);
+    if (IsEventsAndRoutineTemplate(m_printStyle.ecgTemplateName)) {
+        TemplateLeadLayout layout;
+        GetTemplateLeadLayout("[%EVENTCONTEXT", TemplatePath(options.programDir, "ECG", m_printStyle.ecgTemplateName),
+                              &layout);
+        m_eventWaveStyle = EventWaveStyle(layout);
+    }
     m_wave->m_useCustomSingle = m_printStyle.singleTemplateName.empty() ? 0 : 1;
     m_wave->SetStandard12(0);
     m_wave->SetRulerLines(0);
@@ -476,6 +500,7 @@ void CChanView::OnPrintTemplate(size_t index)
     if (IsEventsAndRoutineTemplate(name))
         eventMode = 0;
     m_wave->m_eventMode = eventMode;
+    m_eventWaveStyle = EventWaveStyle(layout);
     m_wave->m_customTemplatePath = eventMode == 1 ? path : std::string();
     if (ok == 0)
         return;

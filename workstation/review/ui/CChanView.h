@@ -60,6 +60,12 @@ public:
     int LeadShown(int lead) const { return m_leadShown[lead]; }
     int LeadCount() const { return m_nLeads; }
     void SetLeadShown(int lead, int shown);
+    // What printing reads: the report style, the layout of the chosen
+    // template's wave field, the pane's options.
+    const PrintStyle& GetPrintStyle() const { return m_printStyle; }
+    const WaveStyle& GetEventWaveStyle() const { return m_eventWaveStyle; }
+    const ReviewPaneOptions& GetOptions() const { return m_options; }
+    const CReviewModel& GetModel() const { return m_model; }
 
     // Commands handled above the pane (close, lead swap, print).
     std::function<void()> onClose;

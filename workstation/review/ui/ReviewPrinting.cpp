@@ -7,7 +7,10 @@
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/PrinterChoice.h"
 #include "workstation/report/ReportExportSupport.h"
+#include "workstation/report/ReportFieldTexts.h"
+#include "workstation/review/PrintStyle.h"
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
+#include "workstation/review/ReviewModel.h"
 #include "workstation/review/WaveViewModel.h"
 #include "workstation/review/ui/CChanView.h"
 #include "workstation/review/ui/CChanWaveView.h"
@@ -65,7 +68,8 @@ std::string CurrentCaseFolder()
 }
 
 // The report file of the report folder, when the settings ask for it.
-void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, const CChanView& pane)
+void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, const CChanView& pane,
+                     const ReviewTemplateJob* job = nullptr)
 {
     ReviewFileSettings settings;
     settings.saveFolder = Store::PrintSavePath;
@@ -75,6 +79,7 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
     settings.writeAecg = Store::CreateaEcg != 0;
     settings.samplePath = g_casePaths.filtered[0];
     settings.byteOffset = static_cast<int64_t>(pane.GetWavePane()->GetStartOffset());
+    settings.templateJob = job;
     // The case XML is named by the case ID, which must stay a plain name.
     const std::string xmlName = report.data.patient.CaseID + ".xml";
     const std::string caseXml = IsPlainFileName(xmlName) ? caseFolder + "/" + xmlName : std::string();
@@ -90,6 +95,32 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
         WriteLog("review: no report file: " + error);
         progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made."));
     }
+}
+
+void PrintTemplate(CQuillon2App& app, CChanView& pane, const ReviewTemplateJob& job, const ReviewReport& report,
+                   const std::string& caseFolder)
+{
+    WriteLog("OnFilePrint in");
+    if (Store::NoPaper != 0) {
+        if (Store::PrintPic != 0)
+            WriteReportFile(report, caseFolder, pane, &job);
+        WriteLog("OnFilePrint out");
+        return;
+    }
+    std::string printer;
+    if (auto dc = CreateReportPrinterDC(app.m_appDir, 1, Store::A4 != 0 ? 13 : 9))
+        printer = dc->PrinterName();
+    int printJob = 0;
+    std::string error;
+    if (!PrintReviewTemplate(job, printer, printJob, error)) {
+        WriteLog("review: printing failed: " + error);
+        wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be printed.") + "\n" +
+                         wxString::FromUTF8(error),
+                     "Corvella", wxOK | wxICON_ERROR, &pane);
+    } else if (Store::PrintPic != 0) {
+        WriteReportFile(report, caseFolder, pane, &job);
+    }
+    WriteLog("OnFilePrint out");
 }
 
 bool AskWhenConclusionTooLong(wxWindow* parent, const ReviewReport& report)
@@ -135,13 +166,15 @@ void Send(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const 
         wxMessageBox(TextOr("IDS_TXT_REPORTTIP", "A PDF report of this case was made before. Make another one?"),
                      "Corvella", wxOK | wxCANCEL | wxICON_QUESTION, &pane) != wxOK)
         return;
-    if (!AskWhenConclusionTooLong(&pane, report))
+    ReviewTemplateJob job;
+    const bool custom = GatherReviewTemplate(pane, report, job);
+    if (!custom && !AskWhenConclusionTooLong(&pane, report))
         return;
     const bool single = Store::SingleReport != 0;
     ReviewSendOutcome outcome;
     std::string error;
     ReportProgress progress;
-    const bool made = MakeReviewPdfReport(report, caseFolder, single, outcome, error);
+    const bool made = MakeReviewPdfReport(report, caseFolder, single, outcome, error, custom ? &job : nullptr);
     progress.FileMade(made);
     if (!made) {
         WriteLog("review: the PDF report was not made: " + error);
@@ -191,7 +224,53 @@ bool GatherReviewReport(const CChanView& pane, const std::string& caseFolder, co
     source.gain = wave::Gain(wave->GetGainIndex());
     source.startFrame = static_cast<int>(wave->GetStartOffset() / (2u * static_cast<unsigned>(source.leads)));
     source.paper = Store::A4;
+    source.landscape = pane.GetPrintStyle().landscape;
     return LoadReviewReport(source, report, error);
+}
+
+bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, ReviewTemplateJob& job)
+{
+    const CChanWaveView* wave = pane.GetWavePane();
+    if (wave->m_useCustom12 == 0)
+        return false;
+    const std::string& name = pane.GetPrintStyle().ecgTemplateName;
+    std::string path = wave->m_customTemplatePath;
+    if (path.empty() && !name.empty())
+        path = TemplatePath(pane.GetOptions().programDir, "ECG", name);
+    if (path.empty() || !PathExists(path))
+        return false;
+    const int leads = pane.LeadCount();
+    job.templatePath = path;
+    job.leadCount = leads;
+    job.checkTime = pane.GetOptions().checkTime;
+    job.eventMode = wave->m_eventMode;
+    job.eventWaveStyle = pane.GetEventWaveStyle();
+    job.title = report.data.patient.CaseID + " " + report.data.patient.CaseName;
+    WavePrintInfo& info = job.wave;
+    info.leadCount = leads;
+    info.leadShown.assign(wave->GetLeadShown(), wave->GetLeadShown() + 18);
+    info.start = static_cast<int64_t>(wave->GetStartOffset());
+    info.sampleFile = pane.GetModel().Paths().filtered[kWilsonLeads];
+    info.beatFile = pane.GetModel().Paths().beats[kWilsonLeads];
+    info.speedIndex = wave->GetSpeedIndex();
+    info.gain = static_cast<float>(wave::Gain(wave->GetGainIndex()));
+    info.leadPositions.assign(wave->GetLeadPositions(), wave->GetLeadPositions() + 18);
+    info.layout = wave->GetWaveStyle();
+    info.amplitudeRecords.assign(report.data.measures, report.data.measures + std::clamp(leads, 0, 18));
+    info.layoutFlag = 1;
+    BuildReportFieldTexts(job.fieldTexts, report.data.patient, report.data.conclusion, 0, report.data.measures,
+                          &report.data.global, leads);
+    return true;
+}
+
+wxDialog* MakeReviewTemplatePreview(wxWindow* parent, const ReviewTemplateJob& job, std::string& error)
+{
+    std::vector<RgbImage> pages = DrawReviewTemplatePreview(job, 5, error);
+    if (pages.empty())
+        return nullptr;
+    wxDialog* dialog = MakeQuickPrintPreview(parent, pages);
+    dialog->SetTitle(TextOr("IDS_TXT_PREVIEW", "Print Preview"));
+    return dialog;
 }
 
 wxDialog* MakeReviewPreview(wxWindow* parent, const ReviewReport& report)
@@ -210,6 +289,24 @@ void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what)
         WriteLog("review: the report cannot be drawn: " + error);
         wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" + wxString::FromUTF8(error),
                      "Corvella", wxOK | wxICON_ERROR, &pane);
+        return;
+    }
+    ReviewTemplateJob job;
+    if (what != ReviewOutput::Send && GatherReviewTemplate(pane, report, job)) {
+        if (what == ReviewOutput::Print) {
+            PrintTemplate(app, pane, job, report, caseFolder);
+            return;
+        }
+        wxDialog* dialog = MakeReviewTemplatePreview(&pane, job, error);
+        if (dialog == nullptr) {
+            WriteLog("review: no preview of the template: " + error);
+            wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" +
+                             wxString::FromUTF8(error),
+                         "Corvella", wxOK | wxICON_ERROR, &pane);
+            return;
+        }
+        dialog->ShowModal();
+        dialog->Destroy();
         return;
     }
     switch (what) {

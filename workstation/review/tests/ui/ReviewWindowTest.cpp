@@ -268,3 +268,61 @@ TEST_F(ReviewWindow, PreviewShowsTheReviewsPageAsShown)
         Settle();
     }
 }
+
+TEST_F(ReviewWindow, PreviewThroughTheChosenTemplateAndAcrossThePaper)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "template12", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    const std::string templates = folder.Path() + "/ReportTemplate/ECG";
+    std::filesystem::create_directories(templates);
+    ASSERT_TRUE(WriteFileAtomically(templates + "/Ward.rpt",
+                                    "paper:297,210\r\n"
+                                    "report_label:0.5,0.3,5,0.6,Name ,0,0,Arial,120,1,0,0,0,0,0,0\r\n"
+                                    "report_label:5,0.3,10.5,0.6,ID ,6,0,Arial,120,1,0,0,0,0,0,0\r\n"
+                                    "report_box:0.5,0.8,10.5,5.6,,0,0,1,0.02,0,0,0,0\r\n"
+                                    "report_box:0.5,5.8,10.5,7.8,,12,0,1,0.02,0,0,0,0\r\n"));
+    ASSERT_TRUE(WriteFileAtomically(folder.Path() + "/Settings.ini", "[PRINT_STYLE_12]\r\nSelfRptName=Ward\r\n"));
+    CWaveDoc* doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    CChanView* pane = doc->Pane();
+    pane->GetWavePane()->SetGainIndex(2);
+    CASE_INFO info;
+    info.CaseID = "0000043";
+    info.CaseName = "Template Patient";
+    ReviewReport report;
+    std::string error;
+    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    ReviewTemplateJob job;
+    ASSERT_TRUE(GatherReviewTemplate(*pane, report, job));
+    EXPECT_EQ(job.templatePath, templates + "/Ward.rpt");
+    // The boxes get the review's state: its gain and its lead rows.
+    EXPECT_EQ(job.wave.gain, 20.0f);
+    EXPECT_EQ(job.wave.layout, pane->GetWavePane()->GetWaveStyle());
+    EXPECT_EQ(job.wave.leadPositions[0], pane->GetWavePane()->GetLeadPositions()[0]);
+    EXPECT_EQ(job.fieldTexts[0], "Template Patient");
+    wxDialog* preview = MakeReviewTemplatePreview(parent, job, error);
+    ASSERT_NE(preview, nullptr) << error;
+    preview->SetSize(1200, 900);
+    preview->Show();
+    Settle();
+    SaveScreenshot(preview, "report-template-review-english.png");
+    preview->Destroy();
+    manager->CloseDocuments(true);
+    Settle();
+
+    // The built-in page across the paper when the print style says so.
+    ASSERT_TRUE(WriteFileAtomically(folder.Path() + "/Settings.ini", "[PRINT_STYLE_12]\r\nHORIZONTAL=1\r\n"));
+    doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    pane = doc->Pane();
+    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    EXPECT_EQ(report.landscape, 1);
+    EXPECT_FALSE(GatherReviewTemplate(*pane, report, job));
+    preview = MakeReviewPreview(parent, report);
+    preview->SetSize(1200, 900);
+    preview->Show();
+    Settle();
+    SaveScreenshot(preview, "report-landscape-review-english.png");
+    preview->Destroy();
+    Settle();
+}
