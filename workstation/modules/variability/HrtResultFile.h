@@ -1,0 +1,65 @@
+// hrt.kdx: the HRT results of a case, 456 bytes, little-endian.
+//
+//   0    int32    index of the event whose values follow (0-based)
+//   4    int32    number of events found
+//   8    40       HrtResult of that event
+//   48   40       HrtResult of the averaged window
+//   88   23 x u32 RR[0 .. 22] of that event, ms
+//   180  23 x u32 per position the largest RR of all events
+//   272  23 x u32 per position the mean RR of all events
+//   364  23 x u32 per position the smallest RR of all events
+//
+// Rules:
+// 1. The file exists only while the case has at least one event.
+// 2. A value no calculation step could fill is written as 0.
+// 3. The file is replaced as a whole (platform/AtomicFile.h); a reader
+//    takes only a file of exactly 456 bytes.
+#pragma once
+
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/modules/variability/CCalcHRT.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct HrtFileContents {
+    static constexpr size_t kSize = 456;
+    using Window = std::array<uint32_t, kHrtWindowLength>;
+
+    int32_t eventIndex = 0;
+    int32_t eventCount = 0;
+    HrtResult event;
+    HrtResult average;
+    Window eventRR {};
+    Window maxRR {};
+    Window meanRR {};
+    Window minRR {};
+
+    void Encode(uint8_t* out) const;
+    static HrtFileContents Decode(const uint8_t* in);
+};
+
+// The producers' steps on a constructed object: the averaged window and its
+// result (heart rate from record 0), then event 0 and its result (the
+// object's current event becomes 0).
+// Results: false, contents zeroed, when the object has no events.
+bool ComputeHrtFile(CCalcHRT& calc, HrtFileContents& contents);
+
+// Results: true when the 456 bytes are in place at path.
+bool WriteHrtFile(const std::string& path, const HrtFileContents& contents);
+
+// Results: true when path is a 456-byte file, decoded into contents.
+bool ReadHrtFile(const std::string& path, HrtFileContents& contents);
+
+enum class HrtFileOutcome {
+    Written, // events found, file written
+    Removed, // no events: no file is left
+    Failed,  // the file could not be written or removed
+};
+
+// What the batch reanalysis does: a new calculation for leadCount on the
+// case of paths; writes path (empty: the case's hrt.kdx) or deletes it when
+// there are no events.
+HrtFileOutcome MakeHrtFile(int leadCount, const std::string& path = {}, const CasePaths& paths = g_casePaths);

@@ -1,0 +1,248 @@
+// hrv.kdx and hrt.kdx as the batch reanalysis and the report pages write
+// and read them.
+#include "workstation/analysis/LittleEndian.h"
+#include "workstation/modules/variability/HrtResultFile.h"
+#include "workstation/modules/variability/HrvResultFile.h"
+#include "workstation/modules/variability/tests/support/BeatFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using beatfiles::Beat;
+using beatfiles::BeatsFromIntervals;
+using beatfiles::Case;
+
+namespace {
+
+// 1000 beats with 400 distinct RR values and 300 distinct differences: a
+// widening zigzag, a climb by 1 ms, then a flat run.
+std::vector<int> ThousandBeatIntervals()
+{
+    std::vector<int> rr {1000};
+    for (int j = 0; j < 299; ++j)
+        rr.push_back(rr.back() + (j % 2 == 0 ? j + 1 : -(j + 1)));
+    while (rr.size() < 400)
+        rr.push_back(rr.back() + 1);
+    while (rr.size() < 999)
+        rr.push_back(rr.back());
+    return rr;
+}
+
+int32_t Word(const std::vector<uint8_t>& bytes, size_t index)
+{
+    return le::GetI32(bytes.data(), 4 * index);
+}
+
+} // namespace
+
+TEST(HrvFile, HeaderPlacesEverySectionAndWordZeroIsTheLength)
+{
+    Case c;
+    const std::vector<int> intervals = ThousandBeatIntervals();
+    c.Write(BeatsFromIntervals(intervals));
+    ASSERT_TRUE(MakeHrvFile(12, "", c.paths));
+
+    const std::vector<uint8_t> bytes = beatfiles::ReadBytes(c.paths.hrv);
+    ASSERT_EQ(bytes.size(), 13042u);
+    const int32_t expected[13] = {13042, 52, 120, 172, 3276, 3448, 1998, 5446, 1996, 7442, 3200, 10642, 2400};
+    for (size_t i = 0; i < 13; ++i)
+        EXPECT_EQ(Word(bytes, i), expected[i]) << i;
+    // The sections hold what they say: the first RR value, the first
+    // difference, the first histogram pair.
+    EXPECT_EQ(le::GetI16(bytes.data(), 3448), intervals[0]);
+    EXPECT_EQ(le::GetI16(bytes.data(), 5446), intervals[1] - intervals[0]);
+    EXPECT_EQ(le::GetI32(bytes.data(), 7442), 851); // the smallest RR
+    EXPECT_EQ(le::GetI32(bytes.data(), 7446), 1);
+
+    HrvFileContents contents;
+    ASSERT_EQ(ReadHrvFile(c.paths.hrv, contents), HrvFileState::Ok);
+    EXPECT_EQ(contents.rr.size(), 999u);
+    EXPECT_EQ(contents.rrHistogram.size(), 400u);
+    EXPECT_EQ(contents.diffHistogram.size(), 300u);
+    EXPECT_EQ(contents.spectrum.size(), 819u);
+    EXPECT_TRUE(contents.conclusion.empty());
+}
+
+TEST(HrvFile, ConclusionFollowsTheLastSection)
+{
+    Case c;
+    c.Write(BeatsFromIntervals({800, 850, 900}));
+    CCalcHRV calc(12, c.paths);
+    calc.Calculate();
+    const std::string text = "Normal variability.\r\nNo further finding.";
+    ASSERT_TRUE(WriteHrvFile(calc, c.paths.hrv, text));
+
+    const std::vector<uint8_t> bytes = beatfiles::ReadBytes(c.paths.hrv);
+    EXPECT_EQ(Word(bytes, 0), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(static_cast<size_t>(Word(bytes, 11) + Word(bytes, 12)) + text.size(), bytes.size());
+    HrvFileContents contents;
+    ASSERT_EQ(ReadHrvFile(c.paths.hrv, contents), HrvFileState::Ok);
+    EXPECT_EQ(contents.conclusion, text);
+    EXPECT_EQ(contents.rr, (std::vector<int16_t> {800, 850, 900}));
+    double params[15];
+    calc.GetParams(params);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(contents.params[i], params[i]) << i;
+}
+
+TEST(HrvFile, StaleOrDamagedFilesAreToldApart)
+{
+    Case c;
+    c.Write(BeatsFromIntervals({800, 850, 900, 870}));
+    ASSERT_TRUE(MakeHrvFile(12, "", c.paths));
+    const std::vector<uint8_t> good = beatfiles::ReadBytes(c.paths.hrv);
+
+    const struct {
+        const char* name;
+        size_t word; // header word set to value, or none when 13
+        int32_t value;
+        long cut; // bytes removed at the end
+    } table[] = {
+        {"length in word 0 differs", 0, 99, 0},
+        {"text appended by hand", 13, 0, -3},
+        {"cut short", 13, 0, 10},
+        {"RR section past the end", 6, 100000, 0},
+        {"negative size", 8, -2, 0},
+        {"offsets out of order", 5, 3000, 0},
+        {"odd size of 16-bit values", 6, 7, 0},
+        {"header only", 13, 0, static_cast<long>(good.size()) - 40},
+    };
+    for (const auto& row : table) {
+        std::vector<uint8_t> bytes = good;
+        if (row.word < 13)
+            le::PutI32(bytes.data(), 4 * row.word, row.value);
+        if (row.cut > 0)
+            bytes.resize(bytes.size() - static_cast<size_t>(row.cut));
+        if (row.cut < 0)
+            bytes.insert(bytes.end(), static_cast<size_t>(-row.cut), 'x');
+        beatfiles::WriteBytes(c.paths.hrv, bytes);
+        HrvFileContents contents;
+        EXPECT_EQ(ReadHrvFile(c.paths.hrv, contents), HrvFileState::Stale) << row.name;
+    }
+    std::filesystem::remove(c.paths.hrv);
+    HrvFileContents contents;
+    EXPECT_EQ(ReadHrvFile(c.paths.hrv, contents), HrvFileState::Missing);
+}
+
+TEST(HrvFile, ReportPagesMakeAMissingOrStaleFileAgain)
+{
+    Case c;
+    c.Write(BeatsFromIntervals({800, 850, 900}));
+    HrvFileContents contents;
+    ASSERT_TRUE(ReadOrMakeHrvFile(12, contents, "", c.paths)); // missing
+    EXPECT_EQ(contents.rr, (std::vector<int16_t> {800, 850, 900}));
+
+    // A sound file is taken as it is, conclusion and all.
+    CCalcHRV calc(12, c.paths);
+    calc.Calculate();
+    ASSERT_TRUE(WriteHrvFile(calc, c.paths.hrv, "kept"));
+    ASSERT_TRUE(ReadOrMakeHrvFile(12, contents, "", c.paths));
+    EXPECT_EQ(contents.conclusion, "kept");
+
+    // A stale one is computed again from the beats of now.
+    c.Write(BeatsFromIntervals({700, 720}));
+    std::vector<uint8_t> bytes = beatfiles::ReadBytes(c.paths.hrv);
+    bytes.push_back('x');
+    beatfiles::WriteBytes(c.paths.hrv, bytes);
+    ASSERT_TRUE(ReadOrMakeHrvFile(12, contents, "", c.paths));
+    EXPECT_EQ(contents.rr, (std::vector<int16_t> {700, 720}));
+    EXPECT_TRUE(contents.conclusion.empty());
+}
+
+namespace {
+
+std::string NormalKinds(int n)
+{
+    return std::string(static_cast<size_t>(n), 'N');
+}
+
+// Beats of kinds "N"/"V" with RR fields rrOf(i) and positions their running sum.
+template <typename RR>
+std::vector<Beat> Beats(const std::string& kinds, RR rrOf)
+{
+    std::vector<Beat> beats;
+    int position = 0;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const int rr = rrOf(static_cast<int>(i));
+        position += rr;
+        beats.push_back({kinds[i] == 'V' ? 2 : 1, position, rr});
+    }
+    return beats;
+}
+
+} // namespace
+
+TEST(HrtFile, EventAndAveragedWindowAtTheirOffsets)
+{
+    Case c;
+    // Events at first records 1 and 22, RR fields 800 + record index.
+    c.Write(Beats("NNNV" + NormalKinds(20) + "V" + NormalKinds(21), [](int i) { return 800 + i; }));
+    ASSERT_EQ(MakeHrtFile(12, "", c.paths), HrtFileOutcome::Written);
+
+    const std::vector<uint8_t> bytes = beatfiles::ReadBytes(c.paths.hrt);
+    ASSERT_EQ(bytes.size(), 456u);
+    EXPECT_EQ(Word(bytes, 0), 0);                   // event 0 shown
+    EXPECT_EQ(Word(bytes, 1), 2);                   // events found
+    EXPECT_EQ(le::GetU32(bytes.data(), 88), 801u);  // event 0's RR[0]
+    EXPECT_EQ(le::GetU32(bytes.data(), 180), 822u); // largest
+    EXPECT_EQ(le::GetU32(bytes.data(), 272), 811u); // mean
+    EXPECT_EQ(le::GetU32(bytes.data(), 364), 801u); // smallest
+    EXPECT_EQ(le::GetU32(bytes.data(), 364 + 4 * 22), 823u);
+
+    HrtFileContents contents;
+    ASSERT_TRUE(ReadHrtFile(c.paths.hrt, contents));
+    // Rising intervals throughout: slope 1 ms per interval from position 4.
+    EXPECT_NEAR(contents.event.ts, 1.0, 1e-9);
+    EXPECT_EQ(contents.event.slopeStart, 4);
+    EXPECT_NEAR(contents.event.to, (805.0 + 806 - 802 - 801) / (802 + 801), 1e-12);
+    // Event 0: records 1 and 24 lie sum(802 .. 824) = 18 699 ms apart;
+    // 18 699 div 22 = 849 -> 70.67 -> 71 bpm. The averaged window takes
+    // records 0 and 23: sum(801 .. 823) = 18 676, div 22 = 848 -> 71 bpm.
+    EXPECT_EQ(contents.event.heartRate, 71);
+    EXPECT_EQ(contents.average.heartRate, 71);
+    EXPECT_NEAR(contents.average.ts, 1.0, 1e-9);
+}
+
+TEST(HrtFile, CaseWithoutEventsHasNoFile)
+{
+    const struct {
+        const char* name;
+        bool beatFile;
+    } table[] = {{"no premature beat", true}, {"no beat file", false}};
+    for (const auto& row : table) {
+        Case c;
+        if (row.beatFile)
+            c.Write(Beats(NormalKinds(60), [](int) { return 900; }));
+        beatfiles::WriteBytes(c.paths.hrt, std::vector<uint8_t>(456, 1)); // left from before
+        EXPECT_EQ(MakeHrtFile(12, "", c.paths), HrtFileOutcome::Removed) << row.name;
+        EXPECT_FALSE(std::filesystem::exists(c.paths.hrt)) << row.name;
+    }
+}
+
+TEST(HrtFile, ReaderTakesOnlyWholeFiles)
+{
+    Case c;
+    HrtFileContents written;
+    written.eventIndex = 3;
+    written.eventCount = 4;
+    written.event.to = -0.0125;
+    written.average.ts = 7.5;
+    written.minRR[22] = 555;
+    ASSERT_TRUE(WriteHrtFile(c.paths.hrt, written));
+    HrtFileContents read;
+    ASSERT_TRUE(ReadHrtFile(c.paths.hrt, read));
+    EXPECT_EQ(read.eventIndex, 3);
+    EXPECT_EQ(read.eventCount, 4);
+    EXPECT_EQ(read.event.to, -0.0125);
+    EXPECT_EQ(read.average.ts, 7.5);
+    EXPECT_EQ(read.minRR[22], 555u);
+
+    std::vector<uint8_t> bytes = beatfiles::ReadBytes(c.paths.hrt);
+    bytes.pop_back();
+    beatfiles::WriteBytes(c.paths.hrt, bytes);
+    EXPECT_FALSE(ReadHrtFile(c.paths.hrt, read));
+    EXPECT_FALSE(ReadHrtFile(c.paths.hrt + ".missing", read));
+}

@@ -1,0 +1,82 @@
+// Beat-record files of made-up cases for the HRV and HRT tests.
+#pragma once
+
+#include "workstation/analysis/BeatRecord.h"
+#include "workstation/analysis/CCalcCom.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "platform/tests/TempFolder.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace beatfiles {
+
+struct Beat {
+    int32_t kind = 1;
+    int32_t position = 0; // lead item 10's R position, samples (ms)
+    int32_t rr = 0;       // record byte 448, ms
+};
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void WriteBeats(const std::string& path, const std::vector<Beat>& beats)
+{
+    std::vector<uint8_t> bytes(beats.size() * BeatRecord::kSize);
+    for (size_t i = 0; i < beats.size(); ++i) {
+        BeatRecord r;
+        r.m_nClass = beats[i].kind;
+        // Every lead at the same place, as the detector writes a beat.
+        for (BeatLeadItem& item : r.m_items)
+            item.m_nRPos = beats[i].position;
+        r.m_nRR = beats[i].rr;
+        r.Encode(&bytes[i * BeatRecord::kSize]);
+    }
+    WriteBytes(path, bytes);
+}
+
+// Normal beats whose positions and RR fields follow the intervals: beat 0 at
+// 1000 with RR 0, beat i one interval rr[i-1] after beat i-1.
+inline std::vector<Beat> BeatsFromIntervals(const std::vector<int>& rr)
+{
+    std::vector<Beat> beats {{1, 1000, 0}};
+    for (int interval : rr)
+        beats.push_back({1, beats.back().position + interval, interval});
+    return beats;
+}
+
+inline void WriteSummary(const std::string& path, int beats)
+{
+    CaseSummary summary {10, beats, 60};
+    std::vector<uint8_t> bytes(CaseSummary::kSize);
+    summary.Encode(bytes.data());
+    WriteBytes(path, bytes);
+}
+
+// A case folder with its member paths.
+struct Case {
+    TempFolder folder;
+    CasePaths paths = MakeCasePaths(folder.Path());
+
+    // Writes qrs.kdx and a summary that counts its beats.
+    void Write(const std::vector<Beat>& beats)
+    {
+        WriteBeats(paths.beats[kWilsonLeads], beats);
+        WriteSummary(paths.summary[kWilsonLeads], static_cast<int>(beats.size()));
+    }
+};
+
+} // namespace beatfiles
