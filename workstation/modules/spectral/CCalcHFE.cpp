@@ -1,0 +1,364 @@
+#include "workstation/modules/spectral/CCalcHFE.h"
+
+#include "workstation/analysis/AnalysisFileIo.h"
+#include "workstation/analysis/LittleEndian.h"
+#include "platform/AtomicFile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+constexpr int kMaxLeads = 18;
+constexpr uint8_t kMarkBits[kHfeMarkKinds] = {HFE_MARK_NOTCHING, HFE_MARK_SLURRING, HFE_MARK_BEADING};
+
+// Results: true when the header describes the layout this keeper writes and
+// its tables end inside a file of fileLength bytes.
+bool LayoutFits(const HfeHeader& h, int64_t fileLength)
+{
+    if (h.m_nHeaderSize != CCalcHFE::kHeaderSize || h.m_nCounterSize != CCalcHFE::kCounterSize ||
+        h.m_nCountOffset != CCalcHFE::kCountOffset)
+        return false;
+    if (h.m_nCountSize < 0 || h.m_nCountSize % 4 != 0 || h.m_nMarkSize < 0)
+        return false;
+    if (static_cast<int64_t>(h.m_nMarkOffset) != static_cast<int64_t>(h.m_nCountOffset) + h.m_nCountSize)
+        return false;
+    return static_cast<int64_t>(h.m_nMarkOffset) + h.m_nMarkSize <= fileLength;
+}
+
+} // namespace
+
+void HfeHeader::Encode(uint8_t* out) const
+{
+    const int32_t fields[7] = {m_nFileLength, m_nHeaderSize, m_nCounterSize, m_nCountOffset,
+                               m_nCountSize,  m_nMarkOffset, m_nMarkSize};
+    for (int i = 0; i < 7; ++i)
+        le::PutI32(out, 4 * i, fields[i]);
+}
+
+HfeHeader HfeHeader::Decode(const uint8_t* in)
+{
+    HfeHeader h;
+    h.m_nFileLength = le::GetI32(in, 0);
+    h.m_nHeaderSize = le::GetI32(in, 4);
+    h.m_nCounterSize = le::GetI32(in, 8);
+    h.m_nCountOffset = le::GetI32(in, 12);
+    h.m_nCountSize = le::GetI32(in, 16);
+    h.m_nMarkOffset = le::GetI32(in, 20);
+    h.m_nMarkSize = le::GetI32(in, 24);
+    return h;
+}
+
+void HfeCounters::Encode(uint8_t* out) const
+{
+    le::PutI32(out, 0, m_nCurrentBeat);
+    le::PutI32(out, 4, m_nGainIndex);
+}
+
+HfeCounters HfeCounters::Decode(const uint8_t* in)
+{
+    return {le::GetI32(in, 0), le::GetI32(in, 4)};
+}
+
+int HfeCountTableSize(int leads)
+{
+    return 3 * leads + 3;
+}
+
+int CountHfeMarks(std::vector<int32_t>& counts, const std::vector<uint8_t>& marks, int leads, int beats)
+{
+    if (leads < 0 || beats < 0)
+        return 0;
+    const size_t countValues = static_cast<size_t>(HfeCountTableSize(leads));
+    const size_t markBytes = static_cast<size_t>(beats) * static_cast<size_t>(leads);
+    if (counts.size() < countValues || marks.size() < markBytes)
+        return 0;
+    std::fill(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(countValues), 0);
+    const size_t row = static_cast<size_t>(leads) + 1;
+    for (size_t l = 0; l < static_cast<size_t>(leads); ++l)
+        for (size_t b = 0; b < static_cast<size_t>(beats); ++b)
+            for (size_t k = 0; k < kHfeMarkKinds; ++k)
+                if (marks[b * static_cast<size_t>(leads) + l] & kMarkBits[k])
+                    ++counts[k * row + l];
+    for (size_t k = 0; k < kHfeMarkKinds; ++k)
+        for (size_t l = 0; l < static_cast<size_t>(leads); ++l)
+            counts[k * row + static_cast<size_t>(leads)] += counts[k * row + l];
+    return 1;
+}
+
+void FreeResultBuffers(std::vector<int32_t>* counts, std::vector<uint8_t>* marks)
+{
+    if (counts)
+        std::vector<int32_t>().swap(*counts);
+    if (marks)
+        std::vector<uint8_t>().swap(*marks);
+}
+
+CCalcHFE::CCalcHFE(int leads, const std::string& resultPath, const CasePaths& paths)
+    : m_nLeads(leads), m_strCommonPath(paths.summary[kWilsonLeads]), m_strQrsPath(paths.beats[kWilsonLeads]),
+      m_strEcgPath(paths.filtered[kWilsonLeads]), m_strResultPath(resultPath.empty() ? paths.hfe : resultPath)
+{}
+
+CCalcHFE::~CCalcHFE() = default;
+
+HfeHeader CCalcHFE::EmptyHeader(int beats) const
+{
+    HfeHeader h;
+    h.m_nFileLength = 0;
+    h.m_nHeaderSize = kHeaderSize;
+    h.m_nCounterSize = kCounterSize;
+    h.m_nCountOffset = kCountOffset;
+    h.m_nCountSize = CountSizeBytes();
+    h.m_nMarkOffset = kCountOffset + CountSizeBytes();
+    h.m_nMarkSize = beats * m_nLeads;
+    return h;
+}
+
+int CCalcHFE::ReadSummary(CaseSummary& summary)
+{
+    if (m_strCommonPath.empty())
+        return 0;
+    if (analysis::FileLength(m_strCommonPath) != static_cast<int64_t>(CaseSummary::kSize)) {
+        CCalcCom com(m_nLeads);
+        com.Calc(m_strQrsPath, m_strEcgPath, "Wilson");
+        if (!com.SaveSummary(m_strCommonPath))
+            return 0;
+    }
+    return ReadCaseSummary(m_strCommonPath, summary) ? 1 : 0;
+}
+
+int CCalcHFE::Calculate()
+{
+    if (m_nLeads <= 0 || m_nLeads > kMaxLeads)
+        return 0;
+    CaseSummary summary;
+    if (!ReadSummary(summary) || summary.m_nBeats < 0)
+        return 0;
+    const int beats = summary.m_nBeats;
+    std::vector<int32_t> counts(static_cast<size_t>(HfeCountTableSize(m_nLeads)), 0);
+    std::vector<uint8_t> marks(static_cast<size_t>(beats) * static_cast<size_t>(m_nLeads), 0);
+    const HfeCounters counters {0, kInitialGainIndex};
+    const int result = WriteResult(EmptyHeader(beats), counters, counts, marks, std::string());
+    FreeResultBuffers(&counts, &marks);
+    return result;
+}
+
+int CCalcHFE::WriteResult(const HfeHeader& header, const HfeCounters& counters, const std::vector<int32_t>& counts,
+                          const std::vector<uint8_t>& marks, const std::string& text)
+{
+    if (m_strResultPath.empty())
+        return 0;
+    // The header must describe what follows it, or readers would misplace
+    // the tables and the text.
+    const int64_t tablesEnd = static_cast<int64_t>(header.m_nMarkOffset) + header.m_nMarkSize;
+    if (!LayoutFits(header, tablesEnd))
+        return 0;
+    const size_t countValues = static_cast<size_t>(header.m_nCountSize) / 4;
+    const size_t markBytes = static_cast<size_t>(header.m_nMarkSize);
+    if (counts.size() < countValues || marks.size() < markBytes)
+        return 0;
+    const int64_t length = tablesEnd + static_cast<int64_t>(text.size());
+    if (length > INT32_MAX)
+        return 0;
+
+    std::string image(static_cast<size_t>(length), '\0');
+    auto* bytes = reinterpret_cast<uint8_t*>(image.data());
+    HfeHeader written = header;
+    written.m_nFileLength = static_cast<int32_t>(length);
+    written.Encode(bytes);
+    counters.Encode(bytes + kHeaderSize);
+    for (size_t i = 0; i < countValues; ++i)
+        le::PutI32(bytes, static_cast<size_t>(kCountOffset) + 4 * i, counts[i]);
+    std::copy_n(marks.begin(), markBytes, bytes + header.m_nMarkOffset);
+    std::copy(text.begin(), text.end(), image.begin() + tablesEnd);
+    return WriteFileAtomically(m_strResultPath, image) ? 1 : 0;
+}
+
+int CCalcHFE::IsResultValid()
+{
+    analysis::CReadOnlyFile file;
+    if (!file.Open(m_strResultPath))
+        return 0;
+    uint8_t bytes[HfeHeader::kSize];
+    if (file.ReadAt(0, bytes, sizeof bytes) != static_cast<int64_t>(sizeof bytes))
+        return 0;
+    return static_cast<int64_t>(HfeHeader::Decode(bytes).m_nFileLength) == file.Length() ? 1 : 0;
+}
+
+int CCalcHFE::ReadHeader(HfeHeader* header)
+{
+    if (!header)
+        return 0;
+    analysis::CReadOnlyFile file;
+    if (!file.Open(m_strResultPath))
+        return 0;
+    uint8_t bytes[HfeHeader::kSize];
+    if (file.ReadAt(0, bytes, sizeof bytes) != static_cast<int64_t>(sizeof bytes))
+        return 0;
+    const HfeHeader h = HfeHeader::Decode(bytes);
+    if (!LayoutFits(h, file.Length()))
+        return 0;
+    *header = h;
+    return 1;
+}
+
+int CCalcHFE::AllocResultBuffers(std::vector<int32_t>* counts, int count, std::vector<uint8_t>* marks, int bytes)
+{
+    if (!counts || !marks)
+        return 0;
+    if (count < 0 || bytes < 0) {
+        FreeResultBuffers(counts, marks);
+        return 0;
+    }
+    counts->assign(static_cast<size_t>(count), 0);
+    marks->assign(static_cast<size_t>(bytes), 0);
+    return 1;
+}
+
+int CCalcHFE::ReadResult(HfeHeader* header, HfeCounters* counters, std::vector<int32_t>* counts,
+                         std::vector<uint8_t>* marks, std::string* text)
+{
+    if (!header || !counters || !counts || !marks || !text)
+        return 0;
+    analysis::CReadOnlyFile file;
+    if (!file.Open(m_strResultPath))
+        return 0;
+    uint8_t head[HfeHeader::kSize + HfeCounters::kSize];
+    if (file.ReadAt(0, head, sizeof head) != static_cast<int64_t>(sizeof head))
+        return 0;
+    const HfeHeader h = HfeHeader::Decode(head);
+    if (!LayoutFits(h, file.Length()) || h.m_nCountSize / 4 != HfeCountTableSize(m_nLeads))
+        return 0;
+    const size_t countValues = static_cast<size_t>(h.m_nCountSize) / 4;
+    const size_t markBytes = static_cast<size_t>(h.m_nMarkSize);
+    if (counts->size() < countValues || marks->size() < markBytes)
+        return 0;
+
+    std::vector<uint8_t> countBytes(static_cast<size_t>(h.m_nCountSize));
+    if (file.ReadAt(h.m_nCountOffset, countBytes.data(), countBytes.size()) != static_cast<int64_t>(countBytes.size()))
+        return 0;
+    if (markBytes > 0 && file.ReadAt(h.m_nMarkOffset, marks->data(), markBytes) != static_cast<int64_t>(markBytes))
+        return 0;
+    for (size_t i = 0; i < countValues; ++i)
+        (*counts)[i] = le::GetI32(countBytes.data(), 4 * i);
+
+    const int64_t textAt = static_cast<int64_t>(h.m_nMarkOffset) + h.m_nMarkSize;
+    const int64_t textLength = file.Length() - textAt;
+    if (textLength > 0) {
+        std::string read(static_cast<size_t>(textLength), '\0');
+        if (file.ReadAt(textAt, read.data(), read.size()) != textLength)
+            return 0;
+        *text = std::move(read);
+    }
+    *header = h;
+    *counters = HfeCounters::Decode(head + HfeHeader::kSize);
+    return 1;
+}
+
+int CCalcHFE::LoadResult(HfeHeader* header, HfeCounters* counters, std::vector<int32_t>* counts,
+                         std::vector<uint8_t>* marks, std::string* text)
+{
+    if (header)
+        *header = HfeHeader {};
+    if (counters)
+        *counters = HfeCounters {};
+    if (!header || !counters || !counts || !marks || !text)
+        return 0;
+    FreeResultBuffers(counts, marks);
+    if (!IsResultValid())
+        Calculate();
+    HfeHeader stored;
+    if (!ReadHeader(&stored))
+        return 0;
+    if (!AllocResultBuffers(counts, stored.m_nCountSize / 4, marks, stored.m_nMarkSize))
+        return 0;
+    return ReadResult(header, counters, counts, marks, text);
+}
+
+int CCalcHFE::EditBeat(int index, int op)
+{
+    if (m_nLeads <= 0 || m_nLeads > kMaxLeads || index < 0)
+        return 0;
+    CaseSummary summary;
+    if (!ReadSummary(summary))
+        return 0;
+    const int beats = summary.m_nBeats;
+    if (!IsResultValid())
+        Calculate();
+    HfeHeader header;
+    if (!ReadHeader(&header))
+        return 0;
+    const int rows = header.m_nMarkSize / m_nLeads;
+    if (header.m_nMarkSize % m_nLeads != 0 || std::abs(rows - beats) != 1)
+        return 0;
+    // An edit against the way the beat list moved would shift every later
+    // beat's marks onto its neighbour.
+    if ((op == 1 && beats != rows + 1) || (op == 0 && beats != rows - 1))
+        return 0;
+    // A removal names a row of the stored table, which still holds the beat
+    // the summary has already lost; an insert names a row of the new list.
+    const int rowLimit = op == 0 ? rows : beats;
+    if (index >= rowLimit)
+        return 0;
+
+    const size_t leads = static_cast<size_t>(m_nLeads);
+    const int tableRows = op == 1 ? rows + 1 : rows;
+    std::vector<int32_t> counts;
+    std::vector<uint8_t> marks;
+    HfeCounters counters;
+    std::string text;
+    if (!AllocResultBuffers(&counts, HfeCountTableSize(m_nLeads), &marks, tableRows * m_nLeads) ||
+        !ReadResult(&header, &counters, &counts, &marks, &text))
+        return 0;
+
+    const size_t at = static_cast<size_t>(index) * leads;
+    if (op == 1) {
+        header.m_nMarkSize += m_nLeads;
+        header.m_nFileLength += m_nLeads;
+        if (counters.m_nCurrentBeat >= index)
+            ++counters.m_nCurrentBeat;
+        std::copy_backward(marks.begin() + static_cast<std::ptrdiff_t>(at),
+                           marks.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(rows) * leads), marks.end());
+        std::fill_n(marks.begin() + static_cast<std::ptrdiff_t>(at), leads, uint8_t {0});
+    } else if (op == 0) {
+        header.m_nMarkSize -= m_nLeads;
+        header.m_nFileLength -= m_nLeads;
+        if (counters.m_nCurrentBeat >= index)
+            --counters.m_nCurrentBeat;
+        const std::vector<uint8_t> removed(marks.begin() + static_cast<std::ptrdiff_t>(at),
+                                           marks.begin() + static_cast<std::ptrdiff_t>(at + leads));
+        marks.erase(marks.begin() + static_cast<std::ptrdiff_t>(at),
+                    marks.begin() + static_cast<std::ptrdiff_t>(at + leads));
+        const size_t row = leads + 1;
+        for (size_t l = 0; l < leads; ++l)
+            for (size_t k = 0; k < kHfeMarkKinds; ++k)
+                if (removed[l] & kMarkBits[k]) {
+                    counts[k * row + l] = std::max(0, counts[k * row + l] - 1);
+                    counts[k * row + leads] = std::max(0, counts[k * row + leads] - 1);
+                }
+    }
+    const int result = WriteResult(header, counters, counts, marks, text);
+    FreeResultBuffers(&counts, &marks);
+    return result;
+}
+
+int CCalcHFE::SaveText(const std::string& text)
+{
+    HfeHeader header;
+    HfeCounters counters;
+    std::vector<int32_t> counts;
+    std::vector<uint8_t> marks;
+    std::string old;
+    int result = LoadResult(&header, &counters, &counts, &marks, &old);
+    if (result)
+        result = WriteResult(header, counters, counts, marks, text);
+    FreeResultBuffers(&counts, &marks);
+    return result;
+}
+
+int CCalcHFE::SaveResult(const HfeHeader& header, int currentBeat, int gainIndex, const std::vector<int32_t>& counts,
+                         const std::vector<uint8_t>& marks)
+{
+    return WriteResult(header, HfeCounters {currentBeat, gainIndex}, counts, marks, std::string());
+}

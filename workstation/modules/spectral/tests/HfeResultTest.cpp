@@ -1,0 +1,354 @@
+// The HFECG result keeper on small case folders whose beat lists are known.
+#include "workstation/modules/spectral/CCalcHFE.h"
+
+#include "workstation/analysis/BeatRecord.h"
+#include "workstation/analysis/LittleEndian.h"
+#include "workstation/analysis/tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace {
+
+constexpr int kLeadII = 1;
+constexpr int kLeadV2 = 7;
+
+class HfeCase : public ::testing::Test {
+protected:
+    void SetUp() override { m_paths = MakeCasePaths(m_folder.Path()); }
+
+    // A beat file of `beats` records; the summary is rebuilt from it, as the
+    // review leaves it after an edit.
+    void SetBeats(int beats)
+    {
+        testfiles::WriteBytes(m_paths.beats[kWilsonLeads], std::vector<uint8_t>(beats * BeatRecord::kSize, 0));
+        std::filesystem::remove(m_paths.summary[kWilsonLeads]);
+    }
+
+    std::vector<uint8_t> Result() const { return testfiles::ReadBytes(m_paths.hfe); }
+
+    struct Loaded {
+        int ok = 0;
+        HfeHeader header;
+        HfeCounters counters;
+        std::vector<int32_t> counts;
+        std::vector<uint8_t> marks;
+        std::string text;
+    };
+    Loaded Load(int leads = 12)
+    {
+        Loaded r;
+        CCalcHFE hfe(leads, {}, m_paths);
+        r.ok = hfe.LoadResult(&r.header, &r.counters, &r.counts, &r.marks, &r.text);
+        return r;
+    }
+
+    // Stores marks (beat, lead, bits) over an empty 12-lead result, with the
+    // counts rebuilt from them.
+    void StoreMarks(const std::vector<std::array<int, 3>>& marks, int currentBeat = 0)
+    {
+        Loaded r = Load();
+        ASSERT_EQ(r.ok, 1);
+        for (const auto& m : marks)
+            r.marks.at(static_cast<size_t>(m[0] * 12 + m[1])) = static_cast<uint8_t>(m[2]);
+        const int beats = r.header.m_nMarkSize / 12;
+        ASSERT_EQ(CountHfeMarks(r.counts, r.marks, 12, beats), 1);
+        CCalcHFE hfe(12, {}, m_paths);
+        ASSERT_EQ(hfe.SaveResult(r.header, currentBeat, 2, r.counts, r.marks), 1);
+    }
+
+    static int32_t Count(const Loaded& r, int kind, int column) { return r.counts.at(kind * 13 + column); }
+
+    TempFolder m_folder;
+    CasePaths m_paths;
+};
+
+TEST_F(HfeCase, EmptyResultOfHundredBeatsHasTheDocumentedLayout)
+{
+    SetBeats(100);
+    CCalcHFE hfe(12, {}, m_paths);
+    ASSERT_EQ(hfe.Calculate(), 1);
+    const std::vector<uint8_t> file = Result();
+    ASSERT_EQ(file.size(), 1392u);
+    const int32_t expected[9] = {1392, 28, 8, 36, 156, 192, 1200, 0, 1};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(le::GetI32(file.data(), 4 * i), expected[i]) << "field " << i;
+    EXPECT_EQ(hfe.IsResultValid(), 1);
+}
+
+TEST_F(HfeCase, CaseWithoutBeatsLoadsAnEmptyTable)
+{
+    SetBeats(0);
+    const Loaded r = Load();
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_EQ(Result().size(), 192u);
+    EXPECT_TRUE(r.marks.empty());
+    EXPECT_EQ(r.counts.size(), 39u);
+    EXPECT_EQ(r.counters.m_nGainIndex, 1);
+}
+
+TEST_F(HfeCase, MissingSummaryIsBuiltFromTheBeatFile)
+{
+    SetBeats(7);
+    CCalcHFE hfe(12, {}, m_paths);
+    CaseSummary summary;
+    ASSERT_EQ(hfe.ReadSummary(summary), 1);
+    EXPECT_EQ(summary.m_nBeats, 7);
+    EXPECT_EQ(std::filesystem::file_size(m_paths.summary[kWilsonLeads]), 12u);
+}
+
+TEST_F(HfeCase, MarksCountsAndTextSurviveARoundTrip)
+{
+    SetBeats(5);
+    StoreMarks({{0, kLeadII, HFE_MARK_NOTCHING | HFE_MARK_BEADING}, {3, kLeadII, HFE_MARK_NOTCHING}, {4, 11, 2}}, 3);
+    const std::string text(1000, 'x');
+    ASSERT_EQ(CCalcHFE(12, {}, m_paths).SaveText(text), 1);
+    EXPECT_EQ(Result().size(), 192u + 60u + 1000u);
+
+    const Loaded r = Load();
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_EQ(r.text, text);
+    EXPECT_EQ(r.counters.m_nCurrentBeat, 3);
+    EXPECT_EQ(r.counters.m_nGainIndex, 2);
+    EXPECT_EQ(r.marks[0 * 12 + kLeadII], HFE_MARK_NOTCHING | HFE_MARK_BEADING);
+    EXPECT_EQ(Count(r, 0, kLeadII), 2);
+    EXPECT_EQ(Count(r, 0, 12), 2);
+    EXPECT_EQ(Count(r, 1, 11), 1);
+    EXPECT_EQ(Count(r, 1, 12), 1);
+    EXPECT_EQ(Count(r, 2, kLeadII), 1);
+    EXPECT_EQ(Count(r, 2, 12), 1);
+
+    ASSERT_EQ(CCalcHFE(12, {}, m_paths).SaveText(""), 1);
+    EXPECT_EQ(Result().size(), 192u + 60u);
+}
+
+TEST_F(HfeCase, StaleResultIsRecreatedEmpty)
+{
+    SetBeats(4);
+    StoreMarks({{1, 0, HFE_MARK_SLURRING}});
+    ASSERT_EQ(CCalcHFE(12, {}, m_paths).SaveText("conclusion"), 1);
+    std::vector<uint8_t> file = Result();
+    file.resize(file.size() - 3); // cut: field 0 no longer matches
+    testfiles::WriteBytes(m_paths.hfe, file);
+
+    const Loaded r = Load();
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(r.marks, std::vector<uint8_t>(48, 0));
+    EXPECT_EQ(Result().size(), 192u + 48u);
+}
+
+TEST_F(HfeCase, ResultOfAnotherLeadCountIsRefusedAndKept)
+{
+    SetBeats(3);
+    ASSERT_EQ(CCalcHFE(12, {}, m_paths).Calculate(), 1);
+    const std::vector<uint8_t> before = Result();
+    const Loaded r = Load(15);
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_EQ(Result(), before);
+}
+
+TEST_F(HfeCase, DamagedOrMissingFilesFailWithoutHarm)
+{
+    SetBeats(2);
+    ASSERT_EQ(CCalcHFE(12, {}, m_paths).Calculate(), 1);
+    const std::vector<uint8_t> good = Result();
+
+    struct Damage {
+        const char* what;
+        size_t offset;
+        int32_t value;
+    };
+    // Each keeps field 0 equal to the length, so the file counts as valid and
+    // is not recreated: the reader must refuse it by its layout.
+    const Damage damages[] = {
+        {"mark table past the end", 24, 100000}, {"negative mark table", 24, -12}, {"moved mark table", 20, 200},
+        {"negative count table", 16, -156},      {"header size", 4, 30},
+    };
+    for (const Damage& d : damages) {
+        std::vector<uint8_t> file = good;
+        le::PutI32(file.data(), d.offset, d.value);
+        testfiles::WriteBytes(m_paths.hfe, file);
+        EXPECT_EQ(Load().ok, 0) << d.what;
+        EXPECT_EQ(CCalcHFE(12, {}, m_paths).SaveText("t"), 0) << d.what;
+        EXPECT_EQ(Result(), file) << d.what;
+    }
+
+    // A header cut short is stale: it is replaced by an empty result.
+    testfiles::WriteBytes(m_paths.hfe, std::vector<uint8_t>(good.begin(), good.begin() + 10));
+    EXPECT_EQ(Load().ok, 1);
+    EXPECT_EQ(Result(), good);
+
+    // No case folder at all: nothing can be read or written.
+    const CasePaths nowhere = MakeCasePaths(m_folder / "missing");
+    CCalcHFE lost(12, {}, nowhere);
+    HfeHeader h;
+    HfeCounters c;
+    std::vector<int32_t> counts;
+    std::vector<uint8_t> marks;
+    std::string text;
+    EXPECT_EQ(lost.Calculate(), 0);
+    EXPECT_EQ(lost.LoadResult(&h, &c, &counts, &marks, &text), 0);
+    EXPECT_EQ(lost.EditBeat(0, 1), 0);
+    FreeResultBuffers(&counts, &marks);
+    EXPECT_TRUE(counts.empty() && marks.empty());
+}
+
+// Random headers that claim the right length: whatever they say, a load
+// either fails or hands back tables of the sizes the file holds.
+TEST_F(HfeCase, RandomHeadersNeverReadPastTheFile)
+{
+    SetBeats(4);
+    std::mt19937 random(7);
+    int loaded = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> file(36 + random() % 400);
+        for (uint8_t& b : file)
+            b = static_cast<uint8_t>(random());
+        // Some rounds keep parts of a real layout so the deeper checks run.
+        const int32_t fields[] = {28, 8, 36, 156, 192};
+        for (int i = 0; i < 5; ++i)
+            if (random() % 3 != 0)
+                le::PutI32(file.data(), 4 + 4 * i, fields[i]);
+        if (random() % 2 != 0 && file.size() >= 192)
+            le::PutI32(file.data(), 24, static_cast<int32_t>(random() % (file.size() - 191)));
+        le::PutI32(file.data(), 0, static_cast<int32_t>(file.size()));
+        testfiles::WriteBytes(m_paths.hfe, file);
+        const Loaded r = Load();
+        if (r.ok) {
+            ++loaded;
+            EXPECT_EQ(r.counts.size(), 39u);
+            EXPECT_EQ(r.marks.size(), static_cast<size_t>(r.header.m_nMarkSize));
+            EXPECT_EQ(192u + r.marks.size() + r.text.size(), file.size());
+        }
+    }
+    EXPECT_GT(loaded, 10);
+}
+
+TEST_F(HfeCase, SaveResultRefusesTablesSmallerThanTheHeader)
+{
+    SetBeats(3);
+    Loaded r = Load();
+    ASSERT_EQ(r.ok, 1);
+    const std::vector<uint8_t> before = Result();
+    r.marks.resize(20);
+    EXPECT_EQ(CCalcHFE(12, {}, m_paths).SaveResult(r.header, 0, 1, r.counts, r.marks), 0);
+    r.marks.resize(36);
+    r.counts.resize(10);
+    EXPECT_EQ(CCalcHFE(12, {}, m_paths).SaveResult(r.header, 0, 1, r.counts, r.marks), 0);
+    EXPECT_EQ(Result(), before);
+}
+
+TEST_F(HfeCase, RemovingABeatDropsItsRowAndItsCounts)
+{
+    SetBeats(4);
+    StoreMarks({{1, kLeadII, HFE_MARK_NOTCHING},
+                {1, kLeadV2, HFE_MARK_NOTCHING | HFE_MARK_SLURRING},
+                {2, kLeadII, HFE_MARK_NOTCHING},
+                {3, 0, HFE_MARK_BEADING}},
+               2);
+    SetBeats(3);
+    ASSERT_EQ(CCalcHFE(12, {}, m_paths).EditBeat(1, 0), 1);
+
+    const Loaded r = Load();
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_EQ(r.header.m_nMarkSize, 36);
+    EXPECT_EQ(Result().size(), 192u + 36u);
+    EXPECT_EQ(r.counters.m_nCurrentBeat, 1);
+    EXPECT_EQ(r.marks[1 * 12 + kLeadII], HFE_MARK_NOTCHING); // old beat 2
+    EXPECT_EQ(r.marks[2 * 12 + 0], HFE_MARK_BEADING);        // old beat 3
+    EXPECT_EQ(Count(r, 0, kLeadII), 1);
+    EXPECT_EQ(Count(r, 0, kLeadV2), 0);
+    EXPECT_EQ(Count(r, 0, 12), 1);
+    EXPECT_EQ(Count(r, 1, kLeadV2), 0);
+    EXPECT_EQ(Count(r, 1, 12), 0);
+    EXPECT_EQ(Count(r, 2, 12), 1);
+}
+
+TEST_F(HfeCase, InsertingABeatAddsAnEmptyRow)
+{
+    SetBeats(3);
+    StoreMarks({{0, 0, 1}, {1, 1, 2}, {2, 2, 4}}, 1);
+    SetBeats(4);
+    ASSERT_EQ(CCalcHFE(12, {}, m_paths).EditBeat(1, 1), 1);
+
+    const Loaded r = Load();
+    ASSERT_EQ(r.ok, 1);
+    ASSERT_EQ(r.marks.size(), 48u);
+    EXPECT_EQ(r.counters.m_nCurrentBeat, 2);
+    EXPECT_EQ(r.marks[0 * 12 + 0], 1);
+    EXPECT_EQ(std::vector<uint8_t>(r.marks.begin() + 12, r.marks.begin() + 24), std::vector<uint8_t>(12, 0));
+    EXPECT_EQ(r.marks[2 * 12 + 1], 2);
+    EXPECT_EQ(r.marks[3 * 12 + 2], 4);
+    EXPECT_EQ(Count(r, 0, 12) + Count(r, 1, 12) + Count(r, 2, 12), 3);
+}
+
+TEST_F(HfeCase, RemovingBeatZeroUnderTheCursorStoresMinusOne)
+{
+    SetBeats(2);
+    StoreMarks({}, 0);
+    SetBeats(1);
+    ASSERT_EQ(CCalcHFE(12, {}, m_paths).EditBeat(0, 0), 1);
+    EXPECT_EQ(Load().counters.m_nCurrentBeat, -1);
+}
+
+// The review rewrites its beat files before it edits the marks, so the last
+// beat's removal names a row the new summary no longer counts.
+TEST_F(HfeCase, RemovingTheLastBeatRemovesItsRow)
+{
+    SetBeats(3);
+    StoreMarks({{2, 4, HFE_MARK_NOTCHING}});
+    SetBeats(2);
+    ASSERT_EQ(CCalcHFE(12, {}, m_paths).EditBeat(2, 0), 1);
+    const Loaded r = Load();
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_EQ(r.marks, std::vector<uint8_t>(24, 0));
+    EXPECT_EQ(Count(r, 0, 12), 0);
+}
+
+TEST_F(HfeCase, EditsOutsideTheBeatListChangeNothing)
+{
+    SetBeats(3);
+    StoreMarks({{0, 0, 1}});
+    const std::vector<uint8_t> before = Result();
+    struct Edit {
+        int beats; // the summary's count when the edit comes
+        int index;
+        int op;
+    };
+    // clang-format off
+    const Edit edits[] = {
+        {4, 4, 1},  // insert at the new beat count
+        {4, -1, 1}, // negative index
+        {2, 3, 0},  // removal past the stored rows
+        {2, -1, 0},
+        {3, 0, 1},  // stored rows equal the summary: nothing to mirror
+        {3, 0, 0},
+        {5, 0, 1},  // two beats apart
+        {2, 0, 1},  // an insert while the list shrank
+        {4, 0, 0},  // a removal while it grew
+    };
+    // clang-format on
+    for (const Edit& e : edits) {
+        SetBeats(e.beats);
+        EXPECT_EQ(CCalcHFE(12, {}, m_paths).EditBeat(e.index, e.op), 0) << e.beats << " " << e.index << " " << e.op;
+        EXPECT_EQ(Result(), before);
+    }
+}
+
+TEST(HfeCounts, RebuildsEveryRowAndItsSum)
+{
+    const int leads = 2;
+    const std::vector<uint8_t> marks = {7, 0, 1, 2, 0, 4};
+    std::vector<int32_t> counts(static_cast<size_t>(HfeCountTableSize(leads)), 99);
+    ASSERT_EQ(CountHfeMarks(counts, marks, leads, 3), 1);
+    EXPECT_EQ(counts, (std::vector<int32_t> {2, 0, 2, 1, 1, 2, 1, 1, 2}));
+
+    std::vector<int32_t> small(5);
+    EXPECT_EQ(CountHfeMarks(small, marks, leads, 3), 0);
+    EXPECT_EQ(CountHfeMarks(counts, marks, leads, 4), 0);
+}
+
+} // namespace
