@@ -1,0 +1,123 @@
+// QT dispersion and pacing classes on case folders made by the re-analysis,
+// from synthetic recordings with known intervals and from real recordings.
+#include "workstation/modules/repolarisation/CCalcPMEcg.h"
+#include "workstation/modules/repolarisation/CCalcQT.h"
+#include "workstation/modules/repolarisation/QtResultFile.h"
+#include "workstation/modules/repolarisation/tests/CaseFixture.h"
+
+#include "workstation/analysis/CaseReanalysis.h"
+#include "workstation/analysis/tests/support/SyntheticEcg.h"
+
+#include <gtest/gtest.h>
+
+using namespace repol_test;
+
+namespace {
+
+bool Reanalyse(const CaseFolder& c, int leads, LeadSystemAnalysis& analysis)
+{
+    return ReanalyseLeadSystem(c.paths, kWilsonLeads, leads, AnalysisSettings {}, nullptr, analysis);
+}
+
+QtResult MeasureFirstFive(const CaseFolder& c, int leads, std::vector<int16_t>& qt)
+{
+    CCalcQT calc(leads, c.paths);
+    QtMarks marks[5] {};
+    EXPECT_EQ(calc.LoadTemplateMarks(marks), 5);
+    QtResult result;
+    EXPECT_TRUE(calc.Measure(result, marks, 0));
+    qt.assign(static_cast<size_t>(5 * leads), 0);
+    calc.GetWaveMarks(qt.data(), nullptr);
+    return result;
+}
+
+} // namespace
+
+TEST(RealCase, SyntheticQTIsFoundInEveryLead)
+{
+    for (int qt_ms : {360, 440}) {
+        CaseFolder c;
+        synth::Options o;
+        o.channels = 12;
+        o.beats = synth::RegularBeats(400, 1000, o.duration_ms);
+        o.morph.qt_ms = qt_ms;
+        ASSERT_TRUE(synth::WriteCase(synth::Generate(o), c.folder.Path()));
+        LeadSystemAnalysis analysis;
+        ASSERT_TRUE(Reanalyse(c, 12, analysis));
+        std::vector<int16_t> qt;
+        const QtResult r = MeasureFirstFive(c, 12, qt);
+        EXPECT_NEAR(r.m_dMeanQT, qt_ms, 25) << qt_ms;
+        EXPECT_LE(r.m_dMinQT, r.m_dMeanQT);
+        EXPECT_GE(r.m_dMaxQT, r.m_dMeanQT);
+        EXPECT_GE(r.m_dQTd, 0);
+        EXPECT_LE(r.m_dQTd, r.m_dMaxQT - r.m_dMinQT);
+        EXPECT_NEAR(r.m_dQTc, r.m_dMeanQT, 1.0); // RR of one second
+        for (int16_t v : qt)
+            EXPECT_TRUE(v == -1 || (v > qt_ms - 60 && v < qt_ms + 60)) << v;
+        EXPECT_TRUE(MeasureAndWriteQtResult(12, c.paths, c.paths.qt));
+        QtResultFile file;
+        EXPECT_TRUE(ReadQtResultFile(c.paths.qt, 12, file));
+    }
+}
+
+TEST(RealCase, RecordingsGiveOrderedQTValues)
+{
+    const std::string data = LUDB_DIR;
+    if (data.empty())
+        GTEST_SKIP() << "recordings not found beside the checkout (shared/data/ludb-dev)";
+    int measured = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        const std::string name = entry.path().filename().string();
+        if (!std::filesystem::exists(entry.path() / "ecg.kdx"))
+            continue;
+        CaseFolder c;
+        std::filesystem::copy_file(std::filesystem::path(data) / name / "ecg.kdx", c.paths.raw[kWilsonLeads]);
+        std::filesystem::permissions(c.paths.raw[kWilsonLeads], std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        LeadSystemAnalysis analysis;
+        ASSERT_TRUE(Reanalyse(c, 12, analysis)) << name;
+        if (CCalcQT(12, c.paths).GetBeatCount() < 5)
+            continue; // too slow a rhythm for five beats in the analysed span
+        std::vector<int16_t> qt;
+        const QtResult r = MeasureFirstFive(c, 12, qt);
+        ++measured;
+        EXPECT_LE(r.m_dMinQT, r.m_dMeanQT) << name;
+        EXPECT_GE(r.m_dMaxQT, r.m_dMeanQT) << name;
+        EXPECT_GE(r.m_dQTd, 0) << name;
+        EXPECT_LE(r.m_dQTd, r.m_dMaxQT - r.m_dMinQT) << name;
+        EXPECT_NEAR(r.m_dMeanQT, analysis.global.m_nQTDur, 60) << name;
+    }
+    EXPECT_GT(measured, 30);
+}
+
+TEST(RealCase, SyntheticVentricularPacingIsClassifiedAsPaced)
+{
+    CaseFolder c;
+    synth::Options o;
+    o.channels = 12;
+    o.beats = synth::RegularBeats(400, 800, o.duration_ms, synth::BeatKind::Paced);
+    ASSERT_TRUE(synth::WriteCase(synth::Generate(o), c.folder.Path()));
+    LeadSystemAnalysis analysis;
+    ASSERT_TRUE(Reanalyse(c, 12, analysis));
+    const std::vector<BeatRecord> before = ReadRecords(c.paths.beats[kWilsonLeads]);
+    CCalcPMEcg calc(12, PacingSettings {}, c.paths);
+    ASSERT_TRUE(calc.AnalyseAndSave());
+    const std::vector<BeatRecord> after = ReadRecords(c.paths.beats[kWilsonLeads]);
+    PaceMakerParams p;
+    ASSERT_TRUE(ReadPaceMakerParams(c.paths.pacePm, p));
+    // The analysis copy starts later than the raw recording, so the pulses
+    // are found only through the filter-delay offset. Every beat but the
+    // last is paced; the first pulse is its own predecessor.
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_GE(after.size(), 5u);
+    const size_t last = after.size() - 1;
+    EXPECT_EQ(after[0].m_nClass, PacingClass::kDD);
+    for (size_t i = 1; i < last; ++i)
+        EXPECT_EQ(after[i].m_nClass, PacingClass::kVP) << i;
+    EXPECT_EQ(after[last].m_nClass, before[last].m_nClass);
+    EXPECT_DOUBLE_EQ(p.m_dRatios[PacingClass::kDD - PacingClass::kFirst], 1.0 / static_cast<double>(last));
+    EXPECT_DOUBLE_EQ(p.m_dRatios[PacingClass::kVP - PacingClass::kFirst],
+                     static_cast<double>(last - 1) / static_cast<double>(last));
+    EXPECT_EQ(p.m_nAVDelay_ms, 200);
+    EXPECT_STREQ(p.m_szType, "DDD");
+}
