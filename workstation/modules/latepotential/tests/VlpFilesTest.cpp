@@ -1,0 +1,191 @@
+// vlp.kdx, vlp.diag and the RR statistics of the selected beats.
+#include "workstation/modules/latepotential/CVlpAnalysis.h"
+
+#include "workstation/analysis/BeatRecord.h"
+#include "workstation/core/LittleEndian.h"
+#include "platform/tests/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBeatFile(const std::string& path, const std::vector<int>& rr)
+{
+    std::vector<uint8_t> bytes(rr.size() * BeatRecord::kSize, 0);
+    for (size_t i = 0; i < rr.size(); ++i) {
+        le::PutI32(bytes.data(), i * BeatRecord::kSize + 16, static_cast<int32_t>(1000 * (i + 1)));
+        le::PutI32(bytes.data(), i * BeatRecord::kSize + 448, rr[i]);
+    }
+    WriteBytes(path, bytes);
+}
+
+std::vector<uint8_t> VlpFile(const std::vector<int32_t>& ints)
+{
+    std::vector<uint8_t> bytes(4 * ints.size());
+    for (size_t i = 0; i < ints.size(); ++i)
+        le::PutI32(bytes.data(), 4 * i, ints[i]);
+    return bytes;
+}
+
+class VlpFiles : public ::testing::Test {
+protected:
+    TempFolder m_folder;
+    CasePaths m_paths = MakeCasePaths(m_folder.Path());
+};
+
+TEST_F(VlpFiles, ExactLengthRestoresMarksAndFlagsOtherLengthsSelectAfresh)
+{
+    WriteBeatFile(m_paths.beats[kFrankLeads], {800, 800, 900, 700, 1000});
+    const std::vector<uint8_t> whole = VlpFile({1, 200, 150, 260, 190, 330, 0, 1, 0, 1, 1});
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool taken;
+    };
+    std::vector<uint8_t> longer = whole, shorter = whole;
+    longer.push_back(0);
+    shorter.pop_back();
+    const std::vector<uint8_t> fromReport = VlpFile({0, 100, 0, 1, 0, 1, 1}); // 8 + 4n bytes
+    const Case cases[] = {{"exact", whole, true},
+                          {"one byte more", longer, false},
+                          {"one byte less", shorter, false},
+                          {"8 + 4n bytes", fromReport, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(m_paths.vlp, c.bytes);
+        CVlpAnalysis vlp(3, m_paths);
+        EXPECT_EQ(vlp.m_nBeatCount, 5);
+        EXPECT_EQ(vlp.LoadSelection(), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(vlp.m_nQrsOn, 150);
+            EXPECT_EQ(vlp.m_nQrsOff, 260);
+            EXPECT_EQ(vlp.m_nFQrsOn, 190);
+            EXPECT_EQ(vlp.m_nFQrsOff, 330);
+            EXPECT_EQ(vlp.m_beatFlags, (std::vector<int> {0, 1, 0, 1, 1}));
+        } else {
+            EXPECT_EQ(vlp.m_nQrsOn, 0);
+            EXPECT_EQ(vlp.m_nFQrsOff, 0);
+            EXPECT_EQ(vlp.m_beatFlags, (std::vector<int> {1, 1, 1, 0, 0}));
+        }
+        // Filter choice is never read back: each opening starts with 25 Hz.
+        EXPECT_EQ(vlp.m_nFilter, CVlpAnalysis::kFilter25Hz);
+    }
+}
+
+TEST_F(VlpFiles, MarksOutsideTheWindowAreDerivedAfresh)
+{
+    WriteBeatFile(m_paths.beats[kFrankLeads], {800, 800});
+    WriteBytes(m_paths.vlp, VlpFile({0, 100, 150, 600, -1, 330, 1, 1}));
+    CVlpAnalysis vlp(3, m_paths);
+    ASSERT_TRUE(vlp.LoadSelection());
+    EXPECT_EQ(vlp.m_nQrsOn, 0);
+    EXPECT_EQ(vlp.m_nQrsOff, 0);
+    EXPECT_EQ(vlp.m_nFQrsOn, 0);
+    EXPECT_EQ(vlp.m_nFQrsOff, 0);
+}
+
+TEST_F(VlpFiles, SaveWritesShownMarksAndFlagsAndReadsBack)
+{
+    WriteBeatFile(m_paths.beats[kFrankLeads], {800, 800, 900});
+    CVlpAnalysis vlp(3, m_paths);
+    vlp.LoadSelection();
+    vlp.m_nFilter = CVlpAnalysis::kFilter40Hz;
+    vlp.m_nShowQrsOn = 151;
+    vlp.m_nShowQrsOff = 252;
+    vlp.m_nShowFQrsOn = 193;
+    vlp.m_nShowFQrsOff = 344;
+    vlp.m_beatFlags = {1, 0, 1};
+    ASSERT_TRUE(vlp.SaveVlpFile(200));
+    EXPECT_EQ(vlp.m_nQrsOn, 151);
+    EXPECT_EQ(vlp.m_nFQrsOff, 344);
+    EXPECT_EQ(ReadBytes(m_paths.vlp), VlpFile({1, 200, 151, 252, 193, 344, 1, 0, 1}));
+
+    CVlpAnalysis again(3, m_paths);
+    ASSERT_TRUE(again.LoadSelection());
+    EXPECT_EQ(again.m_nFQrsOn, 193);
+    EXPECT_EQ(again.m_beatFlags, (std::vector<int> {1, 0, 1}));
+}
+
+TEST_F(VlpFiles, MissingBeatFileGivesNoBeatsAndAnEmptyRecordTail)
+{
+    CVlpAnalysis vlp(3, m_paths);
+    EXPECT_EQ(vlp.m_nBeatCount, 0);
+    EXPECT_FALSE(vlp.LoadSelection());
+    EXPECT_TRUE(vlp.m_beatFlags.empty());
+    vlp.RunAnalysis();
+    for (double m : vlp.m_dFiltMag)
+        ASSERT_EQ(m, 0.0);
+    EXPECT_GE(vlp.m_nLas40, 0);
+    ASSERT_TRUE(vlp.SaveVlpFile(100));
+    EXPECT_EQ(ReadBytes(m_paths.vlp).size(), 24u);
+}
+
+TEST_F(VlpFiles, ConclusionTextIsKeptByteForByte)
+{
+    CVlpAnalysis vlp(3, m_paths);
+    vlp.m_strDiagnosis = "kept";
+    EXPECT_FALSE(vlp.LoadDiagnosis());
+    WriteBytes(m_folder.Path() + "/vlp.diag", {});
+    EXPECT_FALSE(vlp.LoadDiagnosis());
+    EXPECT_EQ(vlp.m_strDiagnosis, "kept");
+
+    vlp.m_strDiagnosis = "Late potentials:\r\nLAS40 42 ms\n";
+    ASSERT_TRUE(vlp.SaveDiagnosis());
+    CVlpAnalysis again(3, m_paths);
+    ASSERT_TRUE(again.LoadDiagnosis());
+    EXPECT_EQ(again.m_strDiagnosis, "Late potentials:\r\nLAS40 42 ms\n");
+}
+
+TEST_F(VlpFiles, RrStatisticsOfTheSelectedBeats)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> rr, flags;
+        int max, min, mean, count, rejected;
+    };
+    const Case cases[] = {
+        {"three of four", {800, 900, 700, 850}, {1, 0, 1, 1}, 850, 700, 783, 3, 1},
+        {"none selected", {800, 900}, {0, 0}, 0, 0, 0, 0, 2},
+        {"first sets both limits", {640}, {1}, 640, 640, 640, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBeatFile(m_paths.beats[kFrankLeads], c.rr);
+        CVlpAnalysis vlp(3, m_paths);
+        int max = -1, min = -1, mean = -1, count = -1, rejected = -1;
+        vlp.GetBeatRrStats(m_paths.beats[kFrankLeads], c.flags.data(), &max, &min, &mean, &count, &rejected);
+        EXPECT_EQ(max, c.max);
+        EXPECT_EQ(min, c.min);
+        EXPECT_EQ(mean, c.mean);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(rejected, c.rejected);
+    }
+    // A file shorter than a record: every value 0.
+    WriteBytes(m_paths.beats[kFrankLeads], std::vector<uint8_t>(503, 1));
+    CVlpAnalysis vlp(3, m_paths);
+    const int flags[1] = {1};
+    int max = -1, min = -1, mean = -1, count = -1, rejected = -1;
+    vlp.GetBeatRrStats(m_paths.beats[kFrankLeads], flags, &max, &min, &mean, &count, &rejected);
+    EXPECT_EQ(max + min + mean + count + rejected, 0);
+}
+
+} // namespace
