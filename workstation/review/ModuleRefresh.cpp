@@ -4,51 +4,20 @@
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/core/LittleEndian.h"
+#include "workstation/modules/latepotential/CCalcVLP.h"
+#include "workstation/modules/repolarisation/CCalcPMEcg.h"
+#include "workstation/modules/repolarisation/QtResultFile.h"
+#include "workstation/modules/spectral/CCalcFcg.h"
+#include "workstation/modules/spectral/CCalcHFE.h"
+#include "workstation/modules/variability/HrtResultFile.h"
+#include "workstation/modules/variability/HrvResultFile.h"
+#include "workstation/modules/vector/CCalcVcgPara.h"
+#include "workstation/modules/vector/VcgParam.h"
 
-#include <bit>
+#include <algorithm>
 #include <filesystem>
 
 namespace {
-
-class ByteWriter {
-public:
-    void I32(int32_t v)
-    {
-        uint8_t b[4];
-        le::PutI32(b, 0, v);
-        m_bytes.append(reinterpret_cast<const char*>(b), 4);
-    }
-    void U32(uint32_t v)
-    {
-        uint8_t b[4];
-        le::PutU32(b, 0, v);
-        m_bytes.append(reinterpret_cast<const char*>(b), 4);
-    }
-    void I16(int16_t v)
-    {
-        uint8_t b[2];
-        le::PutI16(b, 0, v);
-        m_bytes.append(reinterpret_cast<const char*>(b), 2);
-    }
-    void F64(double v)
-    {
-        uint8_t b[8];
-        le::PutF64(b, 0, v);
-        m_bytes.append(reinterpret_cast<const char*>(b), 8);
-    }
-    void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
-    template <size_t N>
-    void Bytes(const std::array<uint8_t, N>& block)
-    {
-        m_bytes.append(reinterpret_cast<const char*>(block.data()), N);
-    }
-    void PatchI32(size_t offset, int32_t v) { le::PutI32(reinterpret_cast<uint8_t*>(m_bytes.data()), offset, v); }
-    size_t Size() const { return m_bytes.size(); }
-    std::string Take() { return std::move(m_bytes); }
-
-private:
-    std::string m_bytes;
-};
 
 // Long enough to hold one beat record.
 bool HoldsABeat(const std::string& path)
@@ -60,83 +29,15 @@ bool HoldsABeat(const std::string& path)
 
 } // namespace
 
-std::string QtResultBytes(int leadCount, const std::array<uint8_t, 80>& record, const std::vector<int16_t>& first,
-                          const std::vector<int16_t>& second)
-{
-    const int table = leadCount * 10; // 5 beats x leads x 2 bytes
-    ByteWriter out;
-    out.I32(0);
-    out.I32(32);
-    out.I32(80);
-    out.I32(112);
-    out.I32(table);
-    out.I32(table + 112);
-    out.I32(table);
-    out.I32(2 * table + 112);
-    out.Bytes(record);
-    const size_t values = static_cast<size_t>(leadCount) * 5;
-    for (const std::vector<int16_t>* marks : {&first, &second})
-        for (size_t i = 0; i < values; ++i)
-            out.I16(i < marks->size() ? (*marks)[i] : 0);
-    out.I32(0);
-    out.PatchI32(0, static_cast<int32_t>(out.Size()));
-    return out.Take();
-}
-
-std::string HrvResultBytes(const HrvResultParts& parts)
-{
-    ByteWriter out;
-    for (int32_t v : parts.header)
-        out.I32(v);
-    for (double v : parts.params)
-        out.F64(v);
-    for (float v : parts.spectrum)
-        out.F32(v);
-    for (int16_t v : parts.rr)
-        out.I16(v);
-    for (int16_t v : parts.rrDifferences)
-        out.I16(v);
-    for (int32_t v : parts.rrHistogram)
-        out.I32(v);
-    for (int32_t v : parts.diffHistogram)
-        out.I32(v);
-    out.PatchI32(0, static_cast<int32_t>(out.Size()));
-    return out.Take();
-}
-
-std::string HrtResultBytes(const HrtResultParts& parts)
-{
-    ByteWriter out;
-    out.I32(parts.currentEvent);
-    out.I32(parts.eventCount);
-    out.Bytes(parts.current);
-    out.Bytes(parts.all);
-    for (const auto* intervals :
-         {&parts.currentIntervals, &parts.maxIntervals, &parts.meanIntervals, &parts.minIntervals})
-        for (uint32_t v : *intervals)
-            out.U32(v);
-    return out.Take();
-}
-
 std::string VlpResultBytes(const std::vector<int32_t>& flags)
 {
-    ByteWriter out;
-    out.I32(0);
-    out.I32(100);
-    for (int32_t v : flags)
-        out.I32(v);
-    return out.Take();
-}
-
-std::string FcgDefaultParamBytes()
-{
-    ByteWriter out;
-    out.I32(-1);
-    out.I32(0); // reserved: written as 0, never left to chance
-    out.F64(10.0);
-    out.I32(10);
-    out.I32(1);
-    return out.Take();
+    std::string bytes(8 + 4 * flags.size(), '\0');
+    auto* out = reinterpret_cast<uint8_t*>(bytes.data());
+    le::PutI32(out, 0, 0);
+    le::PutI32(out, 4, 100);
+    for (size_t i = 0; i < flags.size(); ++i)
+        le::PutI32(out, 8 + 4 * i, flags[i]);
+    return bytes;
 }
 
 CModuleRefresh::CModuleRefresh(int leadCount, bool paced, const CasePaths& paths)
@@ -210,6 +111,8 @@ bool CModuleRefresh::RefreshModuleResults(int leadCount)
         WriteHrtResult(p.hrt);
         ResetStleResult(p.stle);
         WriteFcgResult(leadCount);
+        if (m_paced)
+            RunPacemakerAnalysis();
     }
     return m_report.Ok();
 }
@@ -238,36 +141,62 @@ bool CModuleRefresh::RefreshAfterBeatEdit()
     return m_report.Ok();
 }
 
-bool CModuleRefresh::WriteHrvResult(const std::string& /*path*/)
+bool CModuleRefresh::WriteHrvResult(const std::string& path)
 {
-    return true;
+    if (MakeHrvFile(m_nLeadCount, path, m_paths))
+        return true;
+    m_report.failures.push_back(path);
+    return false;
 }
 
-bool CModuleRefresh::WriteHfeResult(int /*beats*/, const std::string& /*path*/)
+bool CModuleRefresh::WriteHfeResult(int /*beats*/, const std::string& path)
 {
-    return true;
+    CCalcHFE calc(m_nLeadCount, path, m_paths);
+    if (calc.Calculate() == 1)
+        return true;
+    m_report.failures.push_back(path);
+    return false;
 }
 
-bool CModuleRefresh::WriteVcgResult(const std::string& /*path*/)
+bool CModuleRefresh::WriteVcgResult(const std::string& path)
 {
-    return true;
+    CCalcVcgPara calc(3, m_paths);
+    calc.Calculate();
+    VCG_PARAM record;
+    calc.GetParams(&record);
+    if (SaveVcgReportFile(path, record))
+        return true;
+    m_report.failures.push_back(path);
+    return false;
 }
 
-bool CModuleRefresh::WriteQtResult(int beats, const std::string& /*path*/)
+bool CModuleRefresh::WriteQtResult(int beats, const std::string& path)
 {
+    // Five beats are measured; a case with fewer keeps no QT result.
     if (beats < kQtMinBeats)
         return true;
-    return true;
+    if (MeasureAndWriteQtResult(m_nLeadCount, m_paths, path))
+        return true;
+    m_report.failures.push_back(path);
+    return false;
 }
 
-bool CModuleRefresh::WriteVlpResult(int /*beats*/, const std::string& /*path*/)
+bool CModuleRefresh::WriteVlpResult(int beats, const std::string& path)
 {
-    return true;
+    std::vector<int32_t> flags(static_cast<size_t>(std::max(beats, 0)), 1);
+    CCalcVLP calc(3, m_paths);
+    std::vector<int> chosen(flags.begin(), flags.end());
+    calc.SelectBeats(m_paths.beats[kFrankLeads], chosen.data(), static_cast<int>(chosen.size()));
+    std::copy(chosen.begin(), chosen.end(), flags.begin());
+    return Write(path, VlpResultBytes(flags));
 }
 
-bool CModuleRefresh::WriteHrtResult(const std::string& /*path*/)
+bool CModuleRefresh::WriteHrtResult(const std::string& path)
 {
-    return true;
+    if (MakeHrtFile(m_nLeadCount, path, m_paths) != HrtFileOutcome::Failed)
+        return true;
+    m_report.failures.push_back(path);
+    return false;
 }
 
 bool CModuleRefresh::ResetStleResult(const std::string& path)
@@ -280,7 +209,27 @@ bool CModuleRefresh::ResetTvcgResult(int beats, const std::string& path)
     return Write(path, std::string(static_cast<size_t>(std::max(beats, 0)) * 4, '\0'));
 }
 
-bool CModuleRefresh::WriteFcgResult(int /*leadCount*/)
+bool CModuleRefresh::WriteFcgResult(int leadCount)
 {
+    CCalcFcg calc(leadCount, m_paths);
+    if (!calc.HasEnoughData())
+        return true;
+    // The scores are computed only while the parameter file exists.
+    if (!calc.WriteParamHeader(FcgParamHeader::Defaults())) {
+        m_report.failures.push_back(m_paths.fcgParam);
+        return false;
+    }
+    calc.Analyse();
+    // False also when the findings are switched off: nothing to report.
+    calc.WriteFindings();
     return true;
+}
+
+bool CModuleRefresh::RunPacemakerAnalysis()
+{
+    CCalcPMEcg calc(m_nLeadCount, m_paths);
+    if (calc.AnalyseAndSave())
+        return true;
+    m_report.failures.push_back(m_paths.pacePm);
+    return false;
 }

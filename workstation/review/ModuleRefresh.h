@@ -13,12 +13,11 @@
 //    the lead system's result files instead.
 // 3. A summary that counts no beats leaves the result files as they are.
 // 4. The QT result needs at least five beats; with fewer it is not written.
-// 5. The calculation classes read the case through g_casePaths: the paths
-//    given here are the current case's.
+// 5. The modules' own calculations and file writers make each result; this
+//    unit decides which run, in which order, and what happens without one.
 
 #include "workstation/core/CaseMemberFiles.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +69,7 @@ private:
     int WriteSummary(int system);
     bool Write(const std::string& path, const std::string& bytes);
     bool Remove(const std::string& path);
+    bool RunPacemakerAnalysis();
     void RemoveAll(std::initializer_list<const std::string*> paths);
 
     int m_nLeadCount;
@@ -78,39 +78,6 @@ private:
     ModuleRefreshReport m_report;
 };
 
-// The file layouts the writers produce, from the modules' values.
-
-// qt.kdx: header of eight ints, the 80-byte result record, the two mark
-// tables of 5 beats x leadCount shorts and a closing 0.
-std::string QtResultBytes(int leadCount, const std::array<uint8_t, 80>& record, const std::vector<int16_t>& first,
-                          const std::vector<int16_t>& second);
-
-struct HrvResultParts {
-    std::array<int32_t, 13> header {};
-    std::vector<double> params;
-    std::vector<float> spectrum;
-    std::vector<int16_t> rr;
-    std::vector<int16_t> rrDifferences;
-    std::vector<int32_t> rrHistogram;   // (bin, count) pairs, flattened
-    std::vector<int32_t> diffHistogram; // (bin, count) pairs, flattened
-};
-// hrv.kdx: the header (its first int the file's length), then the blocks.
-std::string HrvResultBytes(const HrvResultParts& parts);
-
-struct HrtResultParts {
-    int32_t currentEvent = 0;
-    int32_t eventCount = 0;
-    std::array<uint8_t, 40> current {};
-    std::array<uint8_t, 40> all {};
-    std::array<uint32_t, 23> currentIntervals {};
-    std::array<uint32_t, 23> maxIntervals {};
-    std::array<uint32_t, 23> meanIntervals {};
-    std::array<uint32_t, 23> minIntervals {};
-};
-// hrt.kdx, 456 bytes.
-std::string HrtResultBytes(const HrtResultParts& parts);
-
-// vlp.kdx: 0, 100, then one flag a beat.
+// vlp.kdx as the refresh leaves it (the short layout): band flag 0,
+// magnitude gain 100, then one selection flag a beat.
 std::string VlpResultBytes(const std::vector<int32_t>& flags);
-// FcgParam.kdx as the refresh leaves it: -1, 0, 10.0, 10, 1.
-std::string FcgDefaultParamBytes();

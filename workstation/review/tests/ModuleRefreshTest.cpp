@@ -40,90 +40,26 @@ void Touch(const std::string& path, const std::string& bytes = "old")
 
 } // namespace
 
-TEST(ModuleResultLayouts, QtFileHoldsItsOffsetsAndTables)
+size_t SizeOf(const std::string& path)
 {
-    for (int leads : {12, 15, 18}) {
-        std::array<uint8_t, 80> record {};
-        record[0] = 0x5A;
-        record[79] = 0xA5;
-        std::vector<int16_t> first(static_cast<size_t>(leads) * 5), second(first.size());
-        for (size_t i = 0; i < first.size(); ++i) {
-            first[i] = static_cast<int16_t>(i + 1);
-            second[i] = static_cast<int16_t>(-static_cast<int>(i) - 1);
-        }
-        const std::string data = QtResultBytes(leads, record, first, second);
-        const int table = leads * 10;
-        ASSERT_EQ(data.size(), static_cast<size_t>(112 + 2 * table + 4)) << leads;
-        const int32_t header[8] = {
-            static_cast<int32_t>(data.size()), 32, 80, 112, table, table + 112, table, 2 * table + 112};
-        for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(IntAt(data, 4 * i), header[i]) << leads << " field " << i;
-        EXPECT_EQ(static_cast<uint8_t>(data[32]), 0x5A);
-        EXPECT_EQ(static_cast<uint8_t>(data[111]), 0xA5);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
-        EXPECT_EQ(le::GetI16(bytes, 112), 1);
-        EXPECT_EQ(le::GetI16(bytes, 112 + table - 2), leads * 5);
-        EXPECT_EQ(le::GetI16(bytes, 112 + table), -1);
-        EXPECT_EQ(le::GetI16(bytes, 112 + 2 * table - 2), -leads * 5);
-        EXPECT_EQ(IntAt(data, 112 + 2 * table), 0);
-    }
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    return error ? 0 : static_cast<size_t>(size);
 }
 
-TEST(ModuleResultLayouts, HrvHeaderCarriesTheFileLength)
+// A case of the 12-lead demo recording played twice (19.2 s): long enough
+// for the FCG spectra.
+std::string MakeLongCase(const TempFolder& folder)
 {
-    HrvResultParts parts;
-    for (int i = 0; i < 13; ++i)
-        parts.header[static_cast<size_t>(i)] = 1000 + i;
-    parts.params.assign(15, 2.5);
-    parts.spectrum.assign(819, 0.25f);
-    parts.rr = {800, 810, 820};
-    parts.rrDifferences = {10, 10};
-    parts.rrHistogram = {800, 1, 810, 2};
-    parts.diffHistogram = {10, 2};
-    const std::string data = HrvResultBytes(parts);
-    const size_t size = 52 + 15 * 8 + 819 * 4 + 3 * 2 + 2 * 2 + 2 * 8 + 1 * 8;
-    ASSERT_EQ(data.size(), size);
-    EXPECT_EQ(IntAt(data, 0), static_cast<int32_t>(size));
-    EXPECT_EQ(IntAt(data, 4), 1001);
-    EXPECT_EQ(le::GetF64(reinterpret_cast<const uint8_t*>(data.data()), 52), 2.5);
-    EXPECT_EQ(IntAt(data, static_cast<size_t>(size - 4)), 2);
-}
-
-TEST(ModuleResultLayouts, HrtVlpAndFcgBlocks)
-{
-    HrtResultParts hrt;
-    hrt.currentEvent = 2;
-    hrt.eventCount = 5;
-    hrt.current[0] = 7;
-    hrt.all[0] = 9;
-    hrt.currentIntervals[0] = 1;
-    hrt.maxIntervals[0] = 2;
-    hrt.meanIntervals[0] = 3;
-    hrt.minIntervals[22] = 4;
-    const std::string h = HrtResultBytes(hrt);
-    ASSERT_EQ(h.size(), 456u);
-    EXPECT_EQ(IntAt(h, 0), 2);
-    EXPECT_EQ(IntAt(h, 4), 5);
-    EXPECT_EQ(h[8], 7);
-    EXPECT_EQ(h[48], 9);
-    EXPECT_EQ(IntAt(h, 88), 1);
-    EXPECT_EQ(IntAt(h, 180), 2);
-    EXPECT_EQ(IntAt(h, 272), 3);
-    EXPECT_EQ(IntAt(h, 452), 4);
-
-    const std::string vlp = VlpResultBytes({1, 0, 1});
-    ASSERT_EQ(vlp.size(), 8u + 3 * 4);
-    EXPECT_EQ(IntAt(vlp, 0), 0);
-    EXPECT_EQ(IntAt(vlp, 4), 100);
-    EXPECT_EQ(IntAt(vlp, 12), 0);
-
-    const std::string fcg = FcgDefaultParamBytes();
-    ASSERT_EQ(fcg.size(), 24u);
-    EXPECT_EQ(IntAt(fcg, 0), -1);
-    EXPECT_EQ(IntAt(fcg, 4), 0); // the reserved field is never left as whatever memory held
-    EXPECT_EQ(le::GetF64(reinterpret_cast<const uint8_t*>(fcg.data()), 8), 10.0);
-    EXPECT_EQ(IntAt(fcg, 16), 10);
-    EXPECT_EQ(IntAt(fcg, 20), 1);
+    const std::string caseFolder = folder.Path() + "/long";
+    fs::create_directories(caseFolder);
+    std::string demo;
+    if (ReadWholeFile(std::string(PROGRAM_DIR) + "/Demo12.ecg", demo) != FileReadResult::Ok ||
+        !WriteFileAtomically(caseFolder + "/ecg.kdx", demo + demo))
+        return {};
+    const std::string command =
+        std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + caseFolder + "\" 12 >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? caseFolder : std::string();
 }
 
 class RefreshedCase : public ::testing::Test {
@@ -154,22 +90,80 @@ TEST_F(RefreshedCase, FrankRefreshTouchesOnlyTheFrankResults)
     ASSERT_GT(summary.m_nBeats, 0);
     EXPECT_EQ(refresh.Report().beats, summary.m_nBeats);
     EXPECT_EQ(Bytes(paths.tvcg), std::string(static_cast<size_t>(summary.m_nBeats) * 4, '\0'));
+    EXPECT_EQ(SizeOf(paths.vcgReport), 284u);
+    const std::string vlp = Bytes(paths.vlp);
+    ASSERT_EQ(vlp.size(), 8u + 4 * static_cast<size_t>(summary.m_nBeats));
+    EXPECT_EQ(IntAt(vlp, 0), 0);
+    EXPECT_EQ(IntAt(vlp, 4), 100);
+    int kept = 0;
+    for (int i = 0; i < summary.m_nBeats; ++i) {
+        const int32_t flag = IntAt(vlp, 8 + 4 * static_cast<size_t>(i));
+        EXPECT_TRUE(flag == 0 || flag == 1) << i;
+        kept += flag;
+    }
+    EXPECT_GT(kept, 0);
     EXPECT_EQ(Bytes(paths.hrv), "old");
     EXPECT_EQ(Bytes(paths.stle), "old");
 }
 
-TEST_F(RefreshedCase, WilsonRefreshResetsTheStLevelAndWritesTheSummary)
+TEST_F(RefreshedCase, WilsonRefreshWritesEveryModuleResult)
 {
-    ASSERT_NO_FATAL_FAILURE(Open(false));
+    const std::string caseFolder = MakeLongCase(folder);
+    ASSERT_FALSE(caseFolder.empty());
+    current = std::make_unique<CurrentCase>(caseFolder);
+    paths = MakeCasePaths(caseFolder);
     fs::remove(paths.summary[kWilsonLeads]);
     Touch(paths.tvcg);
+    Touch(paths.pacePm);
     CModuleRefresh refresh(12, false, paths);
-    ASSERT_TRUE(refresh.RefreshModuleResults(12));
+    ASSERT_TRUE(refresh.RefreshModuleResults(12)) << refresh.Report().failures.front();
     CaseSummary summary;
     ASSERT_TRUE(ReadCaseSummary(paths.summary[kWilsonLeads], summary));
     EXPECT_GT(summary.m_nBeats, 5);
+    // Files that open with their own length hold exactly that.
+    for (const std::string* path : {&paths.hrv, &paths.hfe, &paths.qt})
+        EXPECT_EQ(static_cast<size_t>(IntAt(Bytes(*path), 0)), SizeOf(*path)) << *path;
+    EXPECT_EQ(SizeOf(paths.qt), 116u + 20 * 12);
     EXPECT_EQ(Bytes(paths.stle), std::string(4, '\0'));
+    // The demo has no premature beats: no HRT result stays behind.
+    EXPECT_FALSE(fs::exists(paths.hrt));
+    const std::string fcg = Bytes(paths.fcgParam);
+    ASSERT_EQ(fcg.size(), 24u);
+    EXPECT_EQ(IntAt(fcg, 0), -1);
+    EXPECT_EQ(IntAt(fcg, 4), 0); // the reserved field is never left as whatever memory held
+    EXPECT_EQ(le::GetF64(reinterpret_cast<const uint8_t*>(fcg.data()), 8), 10.0);
+    EXPECT_EQ(IntAt(fcg, 16), 10);
+    EXPECT_EQ(IntAt(fcg, 20), 1);
     EXPECT_EQ(Bytes(paths.tvcg), "old");
+    EXPECT_EQ(Bytes(paths.pacePm), "old"); // not a paced case
+
+    CModuleRefresh paced(12, true, paths);
+    ASSERT_TRUE(paced.RefreshModuleResults(12));
+    EXPECT_NE(Bytes(paths.pacePm), "old");
+}
+
+TEST_F(RefreshedCase, FourBeatsGetEveryResultButQt)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    fs::resize_file(paths.beats[kWilsonLeads], 4 * 504);
+    fs::remove(paths.qt);
+    fs::remove(paths.fcgParam);
+    CModuleRefresh refresh(12, false, paths);
+    ASSERT_TRUE(refresh.RefreshModuleResults(12));
+    EXPECT_EQ(refresh.Report().beats, 4);
+    EXPECT_FALSE(fs::exists(paths.qt));
+    EXPECT_TRUE(fs::exists(paths.hrv));
+    EXPECT_TRUE(fs::exists(paths.hfe));
+    EXPECT_EQ(Bytes(paths.stle), std::string(4, '\0'));
+    // 9.6 s of samples are too few for the FCG spectra: nothing written.
+    EXPECT_FALSE(fs::exists(paths.fcgParam));
+
+    // Beat editing refreshes the same way and needs five beats for QT too.
+    fs::remove(paths.hrv);
+    CModuleRefresh edit(12, false, paths);
+    ASSERT_TRUE(edit.RefreshAfterBeatEdit());
+    EXPECT_TRUE(fs::exists(paths.hrv));
+    EXPECT_FALSE(fs::exists(paths.qt));
 }
 
 TEST_F(RefreshedCase, AShortBeatFileRemovesTheSystemsResults)
