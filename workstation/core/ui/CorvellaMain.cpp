@@ -35,6 +35,12 @@ public:
         auto* dialog = new CSelWord(GetMainFrame());
         dialog->OnInitDialog();
         dialog->Hide();
+        // It goes with the main frame, before shut-down would destroy it.
+        dialog->Bind(wxEVT_DESTROY, [this, dialog](wxWindowDestroyEvent& event) {
+            if (event.GetEventObject() == dialog)
+                m_pSelWord = nullptr;
+            event.Skip();
+        });
         m_pSelWord = dialog;
     }
 };
