@@ -394,3 +394,32 @@ TEST_F(ReviewWindow, AdviceWordsDialogTakesTermsAndKeepsItsPlace)
     wordDialog->Destroy();
     wordDialog = nullptr;
 }
+
+TEST_F(ReviewWindow, RelabelledBeatRefreshesTheModuleResults)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "edit", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    std::filesystem::remove(paths.hrv);
+    ASSERT_TRUE(WriteFileAtomically(paths.stle, "old"));
+    CWaveDoc* doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    CChanWaveView* wave = doc->Pane()->GetWavePane();
+    ASSERT_EQ(wave->SelectBeat(1, 0), 1);
+    Settle();
+    const wave::BeatWindow& beats = wave->GetBeatWindow();
+    const int shown = 1 - beats.first;
+    ASSERT_TRUE(shown >= 0 && shown < beats.Count());
+    ASSERT_TRUE(wave->EditBeatAt('V', beats.x[static_cast<size_t>(shown)]));
+
+    std::string records;
+    ASSERT_EQ(ReadWholeFile(paths.beats[kWilsonLeads], records), FileReadResult::Ok);
+    ASSERT_GE(records.size(), 2u * 504);
+    EXPECT_EQ(le::GetI32(reinterpret_cast<const uint8_t*>(records.data()), 504), 2);
+    EXPECT_TRUE(std::filesystem::exists(paths.hrv));
+    std::string stle;
+    ASSERT_EQ(ReadWholeFile(paths.stle, stle), FileReadResult::Ok);
+    EXPECT_EQ(stle, std::string(4, '\0'));
+    manager->CloseDocument(doc);
+    Settle();
+}
