@@ -17,7 +17,8 @@
 // 2. vlp.kdx is taken only at exactly 24 + 4n bytes; a mark outside 0..599
 //    is not taken (its pair is derived afresh).
 // 3. The flags belong to the records of vrs.kdx; a record enters the
-//    average through the beat-index entry at its position.
+//    average through the beat-index entry within 50 ms of its position
+//    (the beat-record file leaves out beats near the recording's ends).
 #pragma once
 
 #include "workstation/core/CaseMemberFiles.h"
