@@ -150,13 +150,5 @@ int RefreshCaseSummary(const CasePaths& paths, int leadCount)
     calc.Calc(paths.beats[system], paths.filtered[system], system == kWilsonLeads ? "Wilson" : "Frank");
     if (!calc.SaveSummary(paths.summary[system]))
         return -1;
-    const int beats = calc.Summary().m_nBeats;
-    if (beats > 0 && system == kWilsonLeads) {
-        // The ST-level trend starts again from nothing after the beats changed.
-        const std::string zero(4, '\0');
-        WriteFileAtomically(paths.stle, zero);
-    }
-    if (beats > 0 && system == kFrankLeads)
-        WriteFileAtomically(paths.tvcg, std::string(static_cast<size_t>(beats) * 4, '\0'));
-    return beats;
+    return calc.Summary().m_nBeats;
 }

@@ -27,7 +27,7 @@ bool EditBeatFile(const std::string& beatPath, const std::string& samplePath, in
 // Kinds of the edit keys U N V S L M R D O, by the key's position.
 int BeatKindForKey(char key);
 
-// The case summary (and the result files that only depend on the beat
-// count) after the beats of a lead system changed. Results: the beat count
-// of the new summary, -1 when it could not be written.
+// The case summary after the beats of a lead system changed (the module
+// results follow through CModuleRefresh). Results: the beat count of the
+// new summary, -1 when it could not be written.
 int RefreshCaseSummary(const CasePaths& paths, int leadCount);

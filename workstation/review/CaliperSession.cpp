@@ -5,6 +5,7 @@
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/review/BeatEditing.h"
 #include "workstation/review/BestSegment.h"
+#include "workstation/review/ModuleRefresh.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -154,6 +155,7 @@ bool CCaliperSession::Analyse()
 
 bool CCaliperSession::Confirm()
 {
+    m_saveFailures.clear();
     std::string wilsonText, frankText;
     if (m_wilson.loaded && !AnalyseSet(m_wilson, wilsonText))
         return false;
@@ -170,20 +172,23 @@ bool CCaliperSession::Confirm()
         if (!path.empty())
             std::filesystem::remove(path, error);
     }
-    bool ok = true;
     for (CaliperLeadSet* set : {&m_wilson, &m_frank}) {
         if (!set->loaded)
             continue;
-        std::string& text = set == &m_wilson ? wilsonText : frankText;
-        ok = SaveDiagnosisFile(m_paths.diagnose[set->leadSystem], set->beat.data(), CWaveDiagnose::kBeatSamples,
-                               set->channels, set->meanRR, set->measures.data(), set->global, set->leadPoints.data(),
-                               set->shapes, text, m_interpretation) == 1 &&
-             ok;
-        ok = RefreshCaseSummary(m_paths, set->channels) >= 0 && ok;
-        if (set == &m_wilson)
+        const bool frank = set == &m_frank;
+        std::string& text = frank ? frankText : wilsonText;
+        if (SaveDiagnosisFile(m_paths.diagnose[set->leadSystem], set->beat.data(), CWaveDiagnose::kBeatSamples,
+                              set->channels, set->meanRR, set->measures.data(), set->global, set->leadPoints.data(),
+                              set->shapes, text, m_interpretation) != 1)
+            m_saveFailures.push_back(m_paths.diagnose[set->leadSystem]);
+        CModuleRefresh refresh(set->channels, m_paced, m_paths);
+        refresh.RefreshModuleResults(frank ? 3 : set->channels);
+        const auto& failed = refresh.Report().failures;
+        m_saveFailures.insert(m_saveFailures.end(), failed.begin(), failed.end());
+        if (!frank)
             m_conclusion = text;
     }
-    return ok;
+    return m_saveFailures.empty();
 }
 
 void CCaliperSession::Close()

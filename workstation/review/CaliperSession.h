@@ -9,8 +9,9 @@
 // 1. Analyse works on a copy of the shown lead system and replaces it only
 //    when every step succeeded.
 // 2. Confirm measures every loaded lead system first; only then are the
-//    results that depend on the old measurement removed and the new
-//    diagnosis files written, so a failure keeps the case's files.
+//    results that depend on the old measurement removed, the new diagnosis
+//    files written and the modules' results computed again from them, so a
+//    failed measurement keeps the case's files.
 // 3. The baseline reference of the averaged beat is clamped into the beat.
 // 4. Closing writes the report-strip position when it is missing.
 
@@ -72,8 +73,12 @@ public:
 
     // Rule 1. Results: true when the shown set was measured again.
     bool Analyse();
-    // Rule 2. Results: true when every loaded set was saved.
+    // The case's pace field is "1": the pacemaker result is refreshed too.
+    void SetPaced(bool paced) { m_paced = paced; }
+    // Rule 2. Results: true when every loaded set and its module results
+    // were saved; the files that were not are in SaveFailures().
     bool Confirm();
+    const std::vector<std::string>& SaveFailures() const { return m_saveFailures; }
     // Rule 4.
     void Close();
 
@@ -89,6 +94,8 @@ private:
     CaliperLeadSet m_frank;
     bool m_both = false;
     bool m_frankShown = false;
+    bool m_paced = false;
     int m_windowPOnset = 0;
+    std::vector<std::string> m_saveFailures;
     std::string m_conclusion;
 };

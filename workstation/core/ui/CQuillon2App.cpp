@@ -314,7 +314,8 @@ bool CQuillon2App::CreateMainFrame()
 
 void CQuillon2App::CreateWordSelectionDialog()
 {
-    // The word-selection dialog comes with report output; until then there is none.
+    // The program's own application class makes the dialog (it lives with the
+    // report windows, above this library); the bare application has none.
 }
 
 void CQuillon2App::DestroyWordSelectionDialog()

@@ -2,6 +2,8 @@
 #include "workstation/acquisition/ui/AcquisitionCommands.h"
 #include "workstation/casestore/ui/CaseManagerLaunch.h"
 #include "workstation/download/ui/CaseDownloadCommand.h"
+#include "workstation/core/ui/CMainFrame.h"
+#include "workstation/report/ui/CSelWord.h"
 #include "workstation/review/ui/ReviewCommand.h"
 
 #include "workstation/reportpages/ui/QuickPrintCommand.h"
@@ -24,6 +26,22 @@ public:
         m_commandWindows.review = [](CQuillon2App& app) { RunReview(app, false); };
         m_commandWindows.caliperDialog = RunCaliperCommand;
         m_commandWindows.quickPrint = RunQuickPrintCommand;
+    }
+
+    // The one word-selection dialog of the program, hidden until a view
+    // shows it.
+    void CreateWordSelectionDialog() override
+    {
+        auto* dialog = new CSelWord(GetMainFrame());
+        dialog->OnInitDialog();
+        dialog->Hide();
+        // It goes with the main frame, before shut-down would destroy it.
+        dialog->Bind(wxEVT_DESTROY, [this, dialog](wxWindowDestroyEvent& event) {
+            if (event.GetEventObject() == dialog)
+                m_pSelWord = nullptr;
+            event.Skip();
+        });
+        m_pSelWord = dialog;
     }
 };
 

@@ -38,8 +38,17 @@ TEST(CaliperSession, MovedPointsAreSavedOnConfirmAndTheStripIsWrittenOnClose)
         ASSERT_EQ(ReadWholeFile(paths.diagnose[0], after), FileReadResult::Ok);
         EXPECT_EQ(after, before);
 
+        std::filesystem::remove(paths.hrv);
+        ASSERT_TRUE(WriteFileAtomically(paths.stle, "old"));
         ASSERT_TRUE(session.Confirm());
+        EXPECT_TRUE(session.SaveFailures().empty());
         EXPECT_FALSE(std::filesystem::exists(paths.ecgPos)); // the strip of the old measurement went
+        // The modules' results were made again from the new measurement.
+        EXPECT_TRUE(std::filesystem::exists(paths.hrv));
+        EXPECT_TRUE(std::filesystem::exists(paths.qt));
+        std::string stle;
+        ASSERT_EQ(ReadWholeFile(paths.stle, stle), FileReadResult::Ok);
+        EXPECT_EQ(stle, std::string(4, '\0'));
         session.Close();
         uint64_t strip = 1;
         ASSERT_TRUE(ReadStripPosition(paths.ecgPos, strip));

@@ -3,7 +3,9 @@
 #include "platform/IniFile.h"
 #include "workstation/controls/ui/CGlossaryCombo.h"
 #include "workstation/controls/ui/ClistCtrlEx.h"
+#include "workstation/core/ui/UserMessageEvent.h"
 #include "workstation/report/TermSelection.h"
+#include "workstation/report/ui/CSelWord.h"
 #include "workstation/review/ReviewModel.h"
 #include "workstation/review/ui/ReviewTexts.h"
 
@@ -28,9 +30,11 @@ CAdviceView::CAdviceView(wxWindow* parent, CReviewModel& model, const std::strin
     m_terms->LoadGlossary();
     auto* insert = new wxButton(termBox->GetStaticBox(), 314, ReviewText("IDS_TXT_INSERTTERM"));
     auto* edit = new wxButton(termBox->GetStaticBox(), 317, ReviewText("IDS_TXT_EDITTERMS"));
+    auto* dictionary = new wxButton(termBox->GetStaticBox(), 2273, ReviewText("IDS_TXT_WORDTREE"));
     auto* termRow = new wxBoxSizer(wxHORIZONTAL);
     termRow->Add(insert, 1, wxALL, 2);
     termRow->Add(edit, 1, wxALL, 2);
+    termRow->Add(dictionary, 1, wxALL, 2);
     termBox->Add(m_terms, 0, wxEXPAND | wxALL, 2);
     termBox->Add(termRow, 0, wxEXPAND);
     m_list = new ClistCtrlEx(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 280));
@@ -63,9 +67,27 @@ CAdviceView::CAdviceView(wxWindow* parent, CReviewModel& model, const std::strin
         if (dialog.ShowModal() == wxID_OK)
             m_terms->LoadGlossary();
     });
+    dictionary->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDictionary(); });
+    Bind(
+        EVT_USER_MESSAGE,
+        [this](CUserMessageEvent& event) {
+            if (const auto* chosen = reinterpret_cast<const std::string*>(event.WParam()))
+                AppendChosenText(wxString::FromUTF8(*chosen));
+            event.SetResult(0);
+        },
+        WM_TERM_SELECTED);
     m_lock->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { OnLock(); });
     m_list->Bind(wxEVT_LIST_END_LABEL_EDIT, &CAdviceView::OnEndEdit, this);
     FillParamList();
+}
+
+CAdviceView::~CAdviceView()
+{
+    // The dialog outlives the review: it must not keep sending to it.
+    if (CSelWord* dialog = m_wordDialog.get(); dialog != nullptr && dialog->Receiver() == this) {
+        dialog->Hide();
+        dialog->SetReceiver(nullptr);
+    }
 }
 
 void CAdviceView::FillParamList()
@@ -98,6 +120,15 @@ bool CAdviceView::AppendChosenText(const wxString& chosen)
         return false;
     m_text->ChangeValue(wxString::FromUTF8(text));
     return true;
+}
+
+void CAdviceView::OnDictionary()
+{
+    CSelWord* dialog = m_wordDialog.get();
+    if (dialog == nullptr || dialog->IsShown())
+        return;
+    dialog->SetReceiver(this);
+    dialog->Show();
 }
 
 void CAdviceView::OnInsertTerm()

@@ -5,7 +5,10 @@
 // with the values outside their normal ranges in red, and the lock that
 // keeps the pane beside the waves.
 
+#include "workstation/report/ui/CSelWord.h"
+
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 #include <string>
 
@@ -21,6 +24,7 @@ public:
     static constexpr int kMaxTextChars = 1000;
 
     CAdviceView(wxWindow* parent, CReviewModel& model, const std::string& programDir, bool female);
+    ~CAdviceView() override;
 
     void FillParamList();
     wxString GetAdviceText() const;
@@ -29,6 +33,12 @@ public:
     // limit (the CR LF counted). Results: true when added.
     bool AppendChosenText(const wxString& text);
     int IsLocked() const { return m_bLockAdvice; }
+    // The program's word-selection dialog that the Dictionary button shows
+    // (none: the button does nothing).
+    void SetWordDialog(CSelWord* dialog) { m_wordDialog = dialog; }
+    // Dictionary: shows the hidden word-selection dialog with this view as
+    // its receiver; a shown one stays as it is.
+    void OnDictionary();
 
 private:
     void OnEndEdit(wxListEvent& event);
@@ -42,5 +52,6 @@ private:
     CGlossaryCombo* m_terms = nullptr;
     ClistCtrlEx* m_list = nullptr;
     wxToggleButton* m_lock = nullptr;
+    wxWeakRef<CSelWord> m_wordDialog;
     int m_bLockAdvice = 1;
 };

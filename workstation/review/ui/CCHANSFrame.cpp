@@ -65,6 +65,8 @@ bool CWaveDoc::Start(const ReviewOpenOptions& options)
     sizer->Add(m_pane, 1, wxEXPAND);
     frame->SetSizer(sizer);
     frame->Layout();
+    // The advice pane has its place once the frame has taken its final size.
+    m_pane->CallAfter([pane = m_pane] { pane->PlaceWordDialog(); });
     if (m_model.State() == DiagnosisState::Refused)
         wxMessageBox(ReviewText("IDS_TXT_DIAGNOSISREFUSED"), "Corvella", wxOK | wxICON_WARNING, frame);
     return true;
@@ -75,6 +77,8 @@ bool CWaveDoc::OnCloseDocument()
     // The edits are saved while every window still exists.
     if (!m_saved && m_pane != nullptr) {
         m_saved = true;
+        if (!m_pane->ReleaseWordDialog())
+            WriteLog("review: the place of the word-selection dialog could not be saved");
         m_lastSave =
             m_model.SaveOnClose(m_pane->GetAdviceText().utf8_string(), m_pane->GetWavePane()->GetStartOffset());
         if (m_lastSave.writeRemark && m_options.database != nullptr) {

@@ -2,7 +2,11 @@
 
 #include "platform/IniFile.h"
 #include "workstation/report/ReportTemplatePrep.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseDataReads.h"
+#include "workstation/core/FileUtils.h"
+#include "workstation/core/ui/TreePosWindows.h"
+#include "workstation/report/ui/CSelWord.h"
 #include "workstation/review/ReviewModel.h"
 #include "workstation/review/ui/CAdviceView.h"
 #include "workstation/review/ui/CChanWaveView.h"
@@ -77,6 +81,8 @@ CChanView::CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOpti
     m_leadStrip = new CLeadStrip(body, *this, *m_wave);
     m_diagnose = new CDiagnoseView(body, model);
     m_advice = new CAdviceView(body, model, options.programDir, options.female);
+    m_wordDialog = options.wordDialog;
+    m_advice->SetWordDialog(options.wordDialog);
     m_diagnose->Hide();
     m_adviceShown = m_advice->IsLocked() != 0;
     m_advice->Show(m_adviceShown);
@@ -104,6 +110,12 @@ CChanView::CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOpti
         dialog.ShowModal();
     };
     m_wave->onRefusal = [this](const char* key) { wxMessageBox(ReviewText(key), wxEmptyString, wxOK, this); };
+    m_wave->onSaveFailed = [this](const std::vector<std::string>& failures) {
+        wxString files;
+        for (const std::string& failure : failures)
+            files += "\n" + wxString::FromUTF8(failure);
+        wxMessageBox(ReviewText("IDS_TXT_SAVEFAILED") + files, "Corvella", wxOK | wxICON_ERROR, this);
+    };
     // Unlocked, the advice pane comes out at the window's right edge and
     // goes again at the next move over the waves.
     m_wave->onMouseMove = [this](const wxPoint& screen) {
@@ -383,6 +395,40 @@ void CChanView::ShowLeadPage(int gainItem, int page)
     for (int i = 0; i < m_nLeads; ++i)
         m_leadShown[i] = i >= first && i < end ? 1 : 0;
     UpdateLeadLayout(m_arrangeMode, 1);
+}
+
+void CChanView::PlaceWordDialog()
+{
+    CSelWord* dialog = m_wordDialog.get();
+    if (dialog == nullptr)
+        return;
+    // The advice region is the pane's right-most 300 pixels, also while the
+    // advice pane is hidden.
+    wxWindow* body = m_advice->GetParent();
+    wxRect advice = body->GetScreenRect();
+    if (m_advice->IsShown())
+        advice = m_advice->GetScreenRect();
+    else
+        advice.x = advice.GetRight() + 1 - m_advice->GetMinSize().x;
+    const int width = dialog->GetSize().x;
+    dialog->SetSize(advice.x - width, advice.y, width, advice.height);
+    RestoreWindowTreePos(m_options.programDir + kReviewTreePosFile, dialog);
+    const std::string termFile = g_language.GetString("IDS_TXT_FILENAME");
+    if (IsPlainFileName(termFile))
+        dialog->LoadWordTree(m_options.programDir + termFile, m_options.wordTreeExpand, m_options.wordTreeOrder);
+}
+
+bool CChanView::ReleaseWordDialog()
+{
+    CSelWord* dialog = m_wordDialog.get();
+    if (dialog == nullptr)
+        return true;
+    dialog->Hide();
+    if (dialog->Receiver() == m_advice)
+        dialog->SetReceiver(nullptr);
+    m_wordDialog = nullptr;
+    m_advice->SetWordDialog(nullptr);
+    return SaveWindowTreePos(m_options.programDir + kReviewTreePosFile, dialog);
 }
 
 bool CChanView::DiagnosisShown() const

@@ -8,9 +8,11 @@
 #include "platform/SystemTime.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/review/PrintStyle.h"
+#include "workstation/report/ui/CSelWord.h"
 #include "workstation/review/WaveStyle.h"
 
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 #include <string>
 #include <vector>
@@ -34,7 +36,15 @@ struct ReviewPaneOptions {
     bool female = false;
     int measureStyle = 1; // 0 ruler, 1 parallel ruler
     SYSTEMTIME checkTime {};
+    // The program's word-selection dialog (may be null) and the term tree
+    // settings it is loaded with.
+    CSelWord* wordDialog = nullptr;
+    int wordTreeExpand = 0;
+    int wordTreeOrder = 0;
 };
+
+// Where the review keeps the word-selection dialog's place.
+inline constexpr const char* kReviewTreePosFile = "EcgTreepos.dat";
 
 class CChanView : public wxPanel {
 public:
@@ -66,6 +76,13 @@ public:
     const WaveStyle& GetEventWaveStyle() const { return m_eventWaveStyle; }
     const ReviewPaneOptions& GetOptions() const { return m_options; }
     const CReviewModel& GetModel() const { return m_model; }
+    // Places the word-selection dialog (hidden) left of the advice pane, or
+    // where the user left it last time, and loads its term tree. Called
+    // once the window has its size.
+    void PlaceWordDialog();
+    // Hides the dialog, keeps its place and stops it sending to this
+    // review. Results: false when the place could not be saved.
+    bool ReleaseWordDialog();
 
     // Commands handled above the pane (close, lead swap, print).
     std::function<void()> onClose;
@@ -103,6 +120,7 @@ private:
     CChanWaveView* m_wave = nullptr;
     CDiagnoseView* m_diagnose = nullptr;
     CAdviceView* m_advice = nullptr;
+    wxWeakRef<CSelWord> m_wordDialog;
     double m_leadPos[18] = {};
     int m_leadShown[18] = {};
     int m_curPage = 0;

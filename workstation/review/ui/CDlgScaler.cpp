@@ -22,10 +22,12 @@ const wxColour kMarkerColours[6] = {{0, 160, 0}, {0, 160, 0}, {200, 0, 0}, {200,
 } // namespace
 
 CDlgScaler::CDlgScaler(wxWindow* parent, const CasePaths& paths, int sampleFashion, const AnalysisSettings& analysis,
-                       const InterpretationSettings& interpretation, bool autoAccept)
+                       const InterpretationSettings& interpretation, bool autoAccept, bool paced)
     : wxDialog(parent, wxID_ANY, ReviewText("IDS_TXT_REANALYSE"), wxDefaultPosition, wxSize(980, 660),
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_refresh(12, paced, paths), m_sampleFashion(sampleFashion)
 {
+    m_session.SetPaced(paced);
     m_opened = m_session.Open(paths, sampleFashion, analysis, interpretation);
     m_analysis = analysis;
     m_nShownLead = analysis.DetectLeadFor(m_session.Shown().leadSystem, m_session.Shown().channels);
@@ -137,10 +139,75 @@ bool CDlgScaler::Accept()
     if (!m_opened || (!m_session.HasWilson() && !m_session.HasFrank()))
         return false;
     if (!m_session.Confirm()) {
-        wxMessageBox(ReviewText("IDS_TXT_SAVEFAILED"), "Corvella", wxOK | wxICON_ERROR, this);
+        wxString files;
+        for (const std::string& failure : m_session.SaveFailures())
+            files += "\n" + wxString::FromUTF8(failure);
+        wxMessageBox(ReviewText("IDS_TXT_SAVEFAILED") + files, "Corvella", wxOK | wxICON_ERROR, this);
         return false;
     }
     return true;
+}
+
+int CDlgScaler::GetLeadCount(bool frank) const
+{
+    return frank ? 3 : CCaliperSession::WilsonLeadCount(m_sampleFashion);
+}
+
+CModuleRefresh& CDlgScaler::Refresher()
+{
+    m_refresh.SetLeadCount(m_session.Shown().channels > 0 ? m_session.Shown().channels
+                                                          : GetLeadCount(m_session.FrankShown()));
+    return m_refresh;
+}
+
+bool CDlgScaler::RefreshModuleResults(int leadCount)
+{
+    return Refresher().RefreshModuleResults(leadCount);
+}
+
+bool CDlgScaler::WriteHrvResult(const std::string& path)
+{
+    return Refresher().WriteHrvResult(path);
+}
+
+bool CDlgScaler::WriteHfeResult(int beats, const std::string& path)
+{
+    return Refresher().WriteHfeResult(beats, path);
+}
+
+bool CDlgScaler::WriteVcgResult(const std::string& path)
+{
+    return Refresher().WriteVcgResult(path);
+}
+
+bool CDlgScaler::WriteQtResult(int beats, const std::string& path)
+{
+    return Refresher().WriteQtResult(beats, path);
+}
+
+bool CDlgScaler::WriteVlpResult(int beats, const std::string& path)
+{
+    return Refresher().WriteVlpResult(beats, path);
+}
+
+bool CDlgScaler::WriteHrtResult(const std::string& path)
+{
+    return Refresher().WriteHrtResult(path);
+}
+
+bool CDlgScaler::ResetStleResult(const std::string& path)
+{
+    return Refresher().ResetStleResult(path);
+}
+
+bool CDlgScaler::ResetTvcgResult(int beats, const std::string& path)
+{
+    return Refresher().ResetTvcgResult(beats, path);
+}
+
+bool CDlgScaler::WriteFcgResult(int leadCount)
+{
+    return Refresher().WriteFcgResult(leadCount);
 }
 
 void CDlgScaler::FillLeadChoices()

@@ -3,6 +3,7 @@
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/LeadNames.h"
 #include "workstation/review/BeatEditing.h"
+#include "workstation/review/ModuleRefresh.h"
 #include "workstation/review/ui/ReviewTexts.h"
 
 #include <wx/dcbuffer.h>
@@ -769,7 +770,11 @@ bool CWaveView::EditBeatAt(char key, int x)
         changed = EditBeatFile(m_strBeatPath, m_strSamplePath, m_nLeadCount, BeatEdit::Insert, at, kind, sample);
     }
     ReloadLengths();
-    RefreshCaseSummary(m_paths, m_nLeadCount);
+    // Every accepted key press brings the summary and the module results in
+    // line with the beat file, also when nothing was written.
+    CModuleRefresh refresh(m_nLeadCount, false, m_paths);
+    if (!refresh.RefreshAfterBeatEdit() && onSaveFailed)
+        onSaveFailed(refresh.Report().failures);
     Refresh(false);
     NotifyFrame(kSelectionChanged, m_nSelectedBeat);
     return changed;

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class wxDC;
 
@@ -81,6 +82,8 @@ public:
     std::function<void(const wxPoint& screenPoint)> onMouseMove;
     // A refused beat insertion: the language key of its message.
     std::function<void(const char* key)> onRefusal;
+    // Files a beat edit's refresh could not write.
+    std::function<void(const std::vector<std::string>& files)> onSaveFailed;
 
     // Draws the whole picture on `dc` (the paint handler's back buffer).
     void DrawAll(wxDC& dc, const wxSize& size);

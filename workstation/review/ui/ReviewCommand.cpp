@@ -71,7 +71,7 @@ bool RunCaliperDialog(CQuillon2App& app, int code, bool autoAccept)
 {
     app.m_reanalysing = 1;
     CDlgScaler dialog(app.GetMainFrame(), g_casePaths, code, AnalysisFromStore(),
-                      InterpretationFromStore(app.m_curCase), autoAccept);
+                      InterpretationFromStore(app.m_curCase), autoAccept, app.m_curCase.CasePace == "1");
     bool accepted = false;
     if (!dialog.Opened())
         wxMessageBox(ReviewText("IDS_TXT_DATA_ERROR"), wxEmptyString, wxOK, app.GetMainFrame());
@@ -156,6 +156,9 @@ void RunReview(CQuillon2App& app, bool reanalyse)
     options.pane.female = app.m_curCase.CaseSex == "1";
     options.pane.measureStyle = CIniFile(app.m_appDir + "Settings.ini").GetInt("MEASURE_STYLE", "HORIZONTAL", 1);
     options.pane.checkTime = app.m_curCase.CheckTime;
+    options.pane.wordDialog = dynamic_cast<CSelWord*>(app.m_pSelWord);
+    options.pane.wordTreeExpand = Store::WordTreeExpand;
+    options.pane.wordTreeOrder = Store::WordTreeOrder;
     options.caseId = app.m_curCase.CaseID;
     options.title = app.m_curCase.CaseID + " " + app.m_curCase.CaseName + " " + g_language.GetString("IDS_TXT_289");
     options.database = &app.m_database;

@@ -6,11 +6,14 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
+#include "workstation/controls/ui/CWordTreeCtr.h"
+#include "workstation/core/LittleEndian.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
 #include "workstation/review/ui/CCHANSFrame.h"
+#include "workstation/review/ui/CAdviceView.h"
 #include "workstation/review/ui/CChanWaveView.h"
 #include "workstation/review/ui/CDiagnoseView.h"
 #include "workstation/review/ui/CDlgScaler.h"
@@ -119,6 +122,8 @@ protected:
         options.paths = MakeCasePaths(caseFolder);
         options.pane.programDir = folder.Path() + "/";
         options.pane.leadCount = leads;
+        options.pane.wordDialog = wordDialog;
+        options.pane.wordTreeExpand = 1;
         options.caseId = std::filesystem::path(caseFolder).filename().string();
         options.title = options.caseId + " Demo";
         CWaveDoc* doc = OpenReviewDocument(*manager, options);
@@ -129,7 +134,38 @@ protected:
     TempFolder folder;
     wxDocManager* manager = nullptr;
     wxDocMDIParentFrame* parent = nullptr;
+    CSelWord* wordDialog = nullptr;
 };
+
+// Ticks the entry with this label.
+void Tick(CWordTreeCtr* tree, const std::string& label)
+{
+    std::vector<wxTreeItemId> open {tree->GetRootItem()};
+    while (!open.empty()) {
+        const wxTreeItemId item = open.back();
+        open.pop_back();
+        if (!item.IsOk())
+            continue;
+        if (tree->GetItemText(item).utf8_string() == label) {
+            tree->ToggleTick(item);
+            return;
+        }
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
+             child = tree->GetNextChild(item, cookie))
+            open.push_back(child);
+    }
+    ADD_FAILURE() << "no entry " << label;
+}
+
+// The frame and the word dialog beside it in one picture.
+void SaveScreenshotOf(const wxRect& rect, const std::string& name)
+{
+    Settle(40);
+    const std::string artifacts = std::string(PROGRAM_DIR) + "/../test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    EXPECT_TRUE(GrabScreen(rect).SaveFile(wxString::FromUTF8(artifacts + "/" + name), wxBITMAP_TYPE_PNG));
+}
 
 } // namespace
 
@@ -324,5 +360,124 @@ TEST_F(ReviewWindow, PreviewThroughTheChosenTemplateAndAcrossThePaper)
     Settle();
     SaveScreenshot(preview, "report-landscape-review-english.png");
     preview->Destroy();
+    Settle();
+}
+
+TEST_F(ReviewWindow, AdviceWordsDialogTakesTermsAndKeepsItsPlace)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "words", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    const std::string placeFile = folder.Path() + "/EcgTreepos.dat";
+    for (const char* language : {"English", "Chinese"}) {
+        ASSERT_GT(g_language.Load(language), 0);
+        const std::string termFile = g_language.GetString("IDS_TXT_FILENAME");
+        ASSERT_FALSE(termFile.empty());
+        std::filesystem::copy_file(std::string(PROGRAM_DIR) + "/" + termFile, folder.Path() + "/" + termFile,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    g_language.Load("English");
+    wordDialog = new CSelWord(parent);
+    wordDialog->OnInitDialog();
+    wordDialog->Hide();
+    // Left of the advice pane, as high as it, as wide as the dialog is.
+    const auto expectDefaultPlace = [this](CWaveDoc* doc, int width) {
+        const wxRect region = doc->Pane()->GetAdviceView()->GetScreenRect();
+        EXPECT_EQ(wordDialog->GetPosition(), wxPoint(region.x - width, region.y));
+        EXPECT_EQ(wordDialog->GetSize(), wxSize(width, region.height));
+    };
+
+    // First opening: no saved place, so the dialog waits there, hidden.
+    int width = wordDialog->GetSize().x;
+    CWaveDoc* doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    CAdviceView* advice = doc->Pane()->GetAdviceView();
+    ASSERT_TRUE(advice->IsShown());
+    EXPECT_FALSE(wordDialog->IsShown());
+    expectDefaultPlace(doc, width);
+    EXPECT_TRUE(wordDialog->Tree()->GetCount() > 5);
+
+    // Dictionary shows it for this view; a confirmed term goes on a line of
+    // its own under the interpretation.
+    advice->SetAdviceText("Sinus rhythm");
+    advice->OnDictionary();
+    ASSERT_TRUE(wordDialog->IsShown());
+    EXPECT_EQ(wordDialog->Receiver(), advice);
+    Tick(wordDialog->Tree(), "Left ventricular hypertrophy");
+    SaveScreenshotOf(parent->GetScreenRect().Union(wordDialog->GetScreenRect()), "review-advice-words-english.png");
+    wordDialog->OnOK();
+    EXPECT_EQ(advice->GetAdviceText().utf8_string().rfind("Sinus rhythm\r\nLeft ventricular hypertrophy", 0), 0u)
+        << advice->GetAdviceText();
+
+    // Closing hides it, lets go of the view and keeps where the user put it.
+    wordDialog->SetSize(140, 90, 430, 520);
+    Settle();
+    const wxRect placed = wordDialog->GetScreenRect();
+    manager->CloseDocument(doc);
+    Settle();
+    EXPECT_FALSE(wordDialog->IsShown());
+    EXPECT_EQ(wordDialog->Receiver(), nullptr);
+    std::string saved;
+    ASSERT_EQ(ReadWholeFile(placeFile, saved), FileReadResult::Ok);
+    ASSERT_EQ(saved.size(), 16u);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(saved.data());
+    EXPECT_EQ(le::GetI32(bytes, 0), placed.x);
+    EXPECT_EQ(le::GetI32(bytes, 4), placed.y);
+    EXPECT_EQ(le::GetI32(bytes, 8), placed.width);
+    EXPECT_EQ(le::GetI32(bytes, 12), placed.height);
+
+    // The next review puts it back there, in Chinese with the Chinese terms.
+    ASSERT_GT(g_language.Load("Chinese"), 0);
+    wordDialog->Move(0, 0);
+    doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(wordDialog->GetPosition(), placed.GetPosition());
+    EXPECT_EQ(wordDialog->GetSize(), placed.GetSize());
+    doc->Pane()->GetAdviceView()->OnDictionary();
+    Tick(wordDialog->Tree(), "窦性心律");
+    SaveScreenshotOf(parent->GetScreenRect().Union(wordDialog->GetScreenRect()), "review-advice-words-chinese.png");
+    manager->CloseDocument(doc);
+    Settle();
+
+    // A short file or one with no height keeps the default place.
+    for (const std::string& bad : {std::string(8, '\x01'), std::string(16, '\0')}) {
+        ASSERT_TRUE(WriteFileAtomically(placeFile, bad));
+        wordDialog->Move(0, 0);
+        width = wordDialog->GetSize().x;
+        doc = Open(caseFolder, 12);
+        ASSERT_NE(doc, nullptr);
+        expectDefaultPlace(doc, width);
+        manager->CloseDocument(doc);
+        Settle();
+    }
+    wordDialog->Destroy();
+    wordDialog = nullptr;
+}
+
+TEST_F(ReviewWindow, RelabelledBeatRefreshesTheModuleResults)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "edit", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    std::filesystem::remove(paths.hrv);
+    ASSERT_TRUE(WriteFileAtomically(paths.stle, "old"));
+    CWaveDoc* doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    CChanWaveView* wave = doc->Pane()->GetWavePane();
+    ASSERT_EQ(wave->SelectBeat(1, 0), 1);
+    Settle();
+    const wave::BeatWindow& beats = wave->GetBeatWindow();
+    const int shown = 1 - beats.first;
+    ASSERT_TRUE(shown >= 0 && shown < beats.Count());
+    ASSERT_TRUE(wave->EditBeatAt('V', beats.x[static_cast<size_t>(shown)]));
+
+    std::string records;
+    ASSERT_EQ(ReadWholeFile(paths.beats[kWilsonLeads], records), FileReadResult::Ok);
+    ASSERT_GE(records.size(), 2u * 504);
+    EXPECT_EQ(le::GetI32(reinterpret_cast<const uint8_t*>(records.data()), 504), 2);
+    EXPECT_TRUE(std::filesystem::exists(paths.hrv));
+    std::string stle;
+    ASSERT_EQ(ReadWholeFile(paths.stle, stle), FileReadResult::Ok);
+    EXPECT_EQ(stle, std::string(4, '\0'));
+    manager->CloseDocument(doc);
     Settle();
 }
