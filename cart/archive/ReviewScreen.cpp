@@ -191,7 +191,7 @@ void DrawFrameAndTitle(HDC hdc, const ReviewState& state)
     SetBkMode(hdc, BM_TRANSPARENT);
     RECT date {5, 30, 306, 59};
     DrawText(hdc, state.dateTime.c_str(), -1, &date, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    const std::string position = PositionText(state.playing ? state.playPos : state.viewPos, state.FrameCount());
+    const std::string position = PositionText(state.ShownPosition(), state.FrameCount());
     RECT where {307, 30, 572, 59};
     DrawText(hdc, position.c_str(), -1, &where, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SetPenColor(hdc, PIXEL_lightwhite);
@@ -253,13 +253,12 @@ void UpdatePlayControls(HWND hDlg, ReviewDialogState& state)
     EnableWindow(GetDlgItem(hDlg, kIdPlay), state.newRecording || review.CanPlay());
     SetDlgItemText(hDlg, kIdPlay, ArchiveText(state.newRecording ? "Save" : (review.playing ? "Stop" : "Start")));
     if (review.playing) {
-        review.sweepStart = review.playPos;
+        review.StartPlayback();
         state.lastTick = std::chrono::steady_clock::now();
         SetTimer(hDlg, kPlayTimer, kPlayTickMs / 10);
     } else {
         KillTimer(hDlg, kPlayTimer);
-        review.viewPos = review.playPos / 1000 * 1000;
-        review.playPos = review.viewPos;
+        review.StopPlayback();
     }
 }
 
@@ -463,8 +462,7 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         case 44:
         case 46:
             if (!review.playing) {
-                review.viewPos = LOWORD(wParam) == 44 ? std::min(review.viewPos + 1000, review.LastSecond())
-                                                      : std::max(review.viewPos - 1000, 0);
+                review.StepView(LOWORD(wParam) == 44);
                 // Only the shown window moves; a print starts where the
                 // last button step left it.
                 g_nPrintStart = review.playPos;

@@ -39,22 +39,47 @@ void ReviewState::StepBack()
 {
     playPos = playPos < 1000 ? 0 : playPos - 1000;
     viewPos = playPos;
+    posChanged = true;
 }
 
 void ReviewState::StepForward()
 {
     playPos = std::min(playPos + 1000, LastSecond());
     viewPos = playPos;
+    posChanged = true;
 }
 
 void ReviewState::First()
 {
     playPos = viewPos = 0;
+    posChanged = true;
 }
 
 void ReviewState::Last()
 {
     playPos = viewPos = LastSecond();
+    posChanged = true;
+}
+
+void ReviewState::StepView(bool forward)
+{
+    if (viewSteps++ == 0)
+        viewPos = playPos;
+    viewPos = forward ? std::min(viewPos + 1000, LastSecond()) : std::max(viewPos - 1000, 0);
+    posChanged = true;
+}
+
+void ReviewState::StartPlayback()
+{
+    playing = true;
+    viewSteps = 0;
+    posChanged = false;
+    sweepStart = playPos;
+}
+
+void ReviewState::StopPlayback()
+{
+    playing = false;
 }
 
 void ReviewState::Advance(int elapsedFrames)

@@ -26,6 +26,8 @@ struct ReviewState {
     int playPos = 0;
     bool playing = false;
     int sweepStart = 0; // first frame of the current sweep
+    int viewSteps = 0;  // keys 44/46 since playback last started
+    bool posChanged = false;
 
     int FrameCount() const { return static_cast<int>(frames.size() / kFrameLeads); }
     // The start of the last whole second; 0 for a record under a second.
@@ -34,6 +36,16 @@ struct ReviewState {
     void StepForward(); // ">>"
     void First();       // "|<"
     void Last();        // ">|"
+    // Keys 44 (forward) and 46: one second of the shown window only; the
+    // first since playback started first brings the window to the play
+    // position.
+    void StepView(bool forward);
+    // Playback leaves the shown window where it was; the play position is
+    // shown until the next position command.
+    void StartPlayback();
+    void StopPlayback();
+    // The position the title strip names.
+    int ShownPosition() const { return !playing && posChanged ? viewPos : playPos; }
     // Whether the playback ("Start") and the result ("Report") are offered.
     bool CanPlay() const { return FrameCount() >= 7000; }
     bool CanReport(bool paced, bool noAnalysis) const { return !paced && !noAnalysis && FrameCount() >= 8000; }

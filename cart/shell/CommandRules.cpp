@@ -166,13 +166,20 @@ bool IsAllowedWifiCommand(const std::vector<std::string>& argv)
         {"killall", "udhcpc"},
         {"killall", "wpa_supplicant"},
         {"ifconfig", wifi, "mtu", "1400"},
+        {"ifconfig", wifi, "up"},
+        {"ifconfig", wifi, "down"},
         {"./wpa_supplicant", "-B", "-i", wifi, "-c", "./wpa_supplicant.config"},
-        {"udhcpc", "-i", wifi},
+        cartsync::DhcpClientCommand(),
+        {"/opt/Wireless/install.sh"},
     };
     for (const Words& command : fixed) {
         if (argv == command)
             return true;
     }
+    // A static address: the shape the Wi-Fi code builds, from dotted
+    // addresses only.
+    if (argv.size() == 7 && argv[0] == "ifconfig" && argv[1] == wifi && argv[3] == "netmask" && argv[5] == "broadcast")
+        return argv == cartsync::InterfaceAddressCommand(argv[2], argv[4]);
     if (argv.size() == 2 && argv[0] == "/sbin/insmod") {
         for (const char* module : kModules) {
             if (argv[1] == module)

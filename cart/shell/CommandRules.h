@@ -22,5 +22,6 @@ bool ParseAllowedCommand(const char* commandLine, std::vector<std::string>& argv
 void SetCommandDeviceRoot(const std::string& root);
 
 // The Wi-Fi programs the sync code runs, as argument vectors: only these
-// fixed shapes, and for the default route only a dotted IPv4 address.
+// fixed shapes, and for the default route and a static interface address
+// only dotted IPv4 addresses.
 bool IsAllowedWifiCommand(const std::vector<std::string>& argv);

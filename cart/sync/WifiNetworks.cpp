@@ -311,10 +311,42 @@ std::string SupplicantConfig(const RouterRecord& r)
     return text + "}";
 }
 
+std::vector<std::string> DhcpClientCommand()
+{
+    return {"udhcpc", "-i", kWifiInterface, "-n"};
+}
+
+std::vector<std::string> InterfaceAddressCommand(const std::string& ip, const std::string& netmask)
+{
+    in_addr address {}, mask {};
+    if (::inet_pton(AF_INET, ip.c_str(), &address) != 1 || ::inet_pton(AF_INET, netmask.c_str(), &mask) != 1)
+        return {};
+    in_addr broadcast {};
+    broadcast.s_addr = address.s_addr | ~mask.s_addr;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &broadcast, text, sizeof text) == nullptr)
+        return {};
+    return {"ifconfig", kWifiInterface, ip, "netmask", netmask, "broadcast", text};
+}
+
 bool WifiInterfacePresent(const WifiPlatform& platform)
 {
     struct stat st {};
     return ::lstat((platform.interfaceListDir + "/" + kWifiInterface).c_str(), &st) == 0;
+}
+
+bool SetInterfaceUp(const WifiPlatform& platform, bool up)
+{
+    if (Run(platform, {"ifconfig", kWifiInterface, up ? "up" : "down"}) != 0)
+        return false;
+    Settle(platform);
+    return true;
+}
+
+bool SetInterfaceAddress(const WifiPlatform& platform, const std::string& ip, const std::string& netmask)
+{
+    const std::vector<std::string> command = InterfaceAddressCommand(ip, netmask);
+    return !command.empty() && Run(platform, command) == 0;
 }
 
 int LoadWifiDriver(const WifiPlatform& platform)
@@ -333,7 +365,7 @@ int LoadWifiDriver(const WifiPlatform& platform)
 int RouterSearch(const WifiPlatform& platform, int kind)
 {
     std::lock_guard<std::mutex> guard(g_ScanMutex);
-    if (!platform.setInterfaceUp || !platform.setInterfaceUp(true))
+    if (!SetInterfaceUp(platform, true))
         return -1;
     std::string output;
     if (Run(platform, {"iwlist", kWifiInterface, "scan"}, &output) < 0 || output.empty()) {
@@ -351,7 +383,9 @@ bool ConnectRouter(const WifiPlatform& platform, const RouterRecord& record)
         return false;
     Run(platform, {"killall", "udhcpc"});
     Run(platform, {"killall", "wpa_supplicant"});
-    if (!platform.setInterfaceUp || !platform.setInterfaceUp(false) || !platform.setInterfaceUp(true))
+    // Down may fail on an interface that is already down; up must not.
+    SetInterfaceUp(platform, false);
+    if (!SetInterfaceUp(platform, true))
         return false;
     Run(platform, {"ifconfig", kWifiInterface, "mtu", "1400"});
     const std::string configPath = platform.programDir + "/wpa_supplicant.config";
@@ -370,10 +404,10 @@ bool ConnectRouter(const WifiPlatform& platform, const RouterRecord& record)
         joined = startSupplicant();
         if (joined) {
             Settle(platform);
-            joined = Run(platform, {"udhcpc", "-i", kWifiInterface}) == 0;
+            joined = Run(platform, DhcpClientCommand()) == 0;
         }
     } else {
-        joined = platform.setAddress && platform.setAddress(record.ip, record.netmask) && startSupplicant();
+        joined = SetInterfaceAddress(platform, record.ip, record.netmask) && startSupplicant();
         if (joined && !record.gateway.empty())
             joined = Run(platform, {"route", "add", "default", "gw", record.gateway}) == 0;
         if (joined && !record.dns.empty())
@@ -387,7 +421,7 @@ bool ConnectRouter(const WifiPlatform& platform, const RouterRecord& record)
     g_WifiCancel = 0;
     Run(platform, {"killall", "udhcpc"});
     Run(platform, {"killall", "wpa_supplicant"});
-    platform.setInterfaceUp(false);
+    SetInterfaceUp(platform, false);
     return false;
 }
 
@@ -396,8 +430,7 @@ void WifiDisconnect(const WifiPlatform& platform)
     g_WifiCancel = 0;
     Run(platform, {"killall", "wpa_supplicant"});
     Run(platform, {"killall", "udhcpc"});
-    if (platform.setInterfaceUp)
-        platform.setInterfaceUp(false);
+    SetInterfaceUp(platform, false);
     g_WifiCancel = 1;
 }
 

@@ -89,13 +89,22 @@ struct WifiPlatform {
     // Runs a program; output (when given) receives its standard output.
     // Results: the exit status, negative when it could not run.
     std::function<int(const std::vector<std::string>& argv, std::string* output)> run;
-    // Brings the interface up or down; sets its address and netmask.
-    std::function<bool(bool up)> setInterfaceUp;
-    std::function<bool(const std::string& ip, const std::string& netmask)> setAddress;
     int settleMs = 1000; // pauses between the steps of a join
 };
 
+// The DHCP client: bounded in the foreground (-n gives up after its
+// retries) and, once it has a lease, keeps renewing it in the background.
+std::vector<std::string> DhcpClientCommand();
+// "ifconfig rausb0 <ip> netmask <mask> broadcast <ip | ~mask>"; empty when
+// the address or netmask is no dotted IPv4 address.
+std::vector<std::string> InterfaceAddressCommand(const std::string& ip, const std::string& netmask);
+
 bool WifiInterfacePresent(const WifiPlatform& platform);
+// Brings the interface up or down, then lets it settle. Results: true when
+// the interface took the state.
+bool SetInterfaceUp(const WifiPlatform& platform, bool up);
+// Sets the interface's static address, netmask and broadcast address.
+bool SetInterfaceAddress(const WifiPlatform& platform, const std::string& ip, const std::string& netmask);
 // Loads the adapter's driver. Results: the last program's status.
 int LoadWifiDriver(const WifiPlatform& platform);
 // Scans and writes "srouter.txt" (kind 0) or "mrouter.txt". Results: 0; -1.

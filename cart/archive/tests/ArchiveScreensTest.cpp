@@ -280,6 +280,48 @@ TEST(ReviewStateTest, PositionsStayInsideTheRecord)
     EXPECT_FALSE(shortOne.CanReport(false, false));
 }
 
+TEST(ReviewStateTest, FirstWindowKeyAfterPlaybackBringsTheWindowToThePlayPosition)
+{
+    ReviewState state;
+    state.frames.resize(20000 * kFrameLeads);
+    state.StepForward();
+    state.StepForward();
+    state.StepView(true);
+    EXPECT_EQ(state.viewPos, 3000);
+    EXPECT_EQ(state.playPos, 2000) << "the window key moves the window only";
+    state.StepView(true);
+    state.StepView(false);
+    EXPECT_EQ(state.viewPos, 3000) << "later keys step from the window, not the play position";
+
+    state.StartPlayback();
+    state.Advance(4321);
+    state.StopPlayback();
+    EXPECT_EQ(state.viewPos, 3000) << "stopping leaves the window";
+    EXPECT_EQ(state.ShownPosition(), 6321) << "the title names the play position";
+    state.StepView(true);
+    EXPECT_EQ(state.viewPos, 7321);
+    EXPECT_EQ(state.ShownPosition(), 7321);
+    state.StepView(true);
+    EXPECT_EQ(state.viewPos, 8321);
+    EXPECT_EQ(state.playPos, 6321);
+
+    // Back, and at the record's ends.
+    state.StartPlayback();
+    state.Advance(1000);
+    state.StopPlayback();
+    state.StepView(false);
+    EXPECT_EQ(state.viewPos, 6321);
+    state.StartPlayback();
+    state.Advance(19999 - 7321);
+    state.StopPlayback();
+    EXPECT_EQ(state.playPos, 19999);
+    state.StepView(true);
+    EXPECT_EQ(state.viewPos, 19000) << "never past the last whole second";
+    state.First();
+    state.StepView(false);
+    EXPECT_EQ(state.viewPos, 0);
+}
+
 TEST(ReviewStateTest, LayoutTables)
 {
     EXPECT_EQ(RowBaseline(0, 3), 130);

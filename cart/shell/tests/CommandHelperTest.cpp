@@ -10,6 +10,7 @@
 #include "cart/shell/ShellCommand.h"
 #include "cart/shell/ShellWiring.h"
 #include "cart/shell/UsbDisk.h"
+#include "cart/sync/WifiNetworks.h"
 
 #include <gtest/gtest.h>
 
@@ -361,14 +362,25 @@ TEST(WifiCommandRules, OnlyTheSyncCodesArgumentVectors)
         {{"killall", "udhcpc"}, true},
         {{"killall", "wpa_supplicant"}, true},
         {{"ifconfig", "rausb0", "mtu", "1400"}, true},
+        {{"ifconfig", "rausb0", "up"}, true},
+        {{"ifconfig", "rausb0", "down"}, true},
+        {{"ifconfig", "rausb0", "10.1.2.3", "netmask", "255.255.0.0", "broadcast", "10.1.255.255"}, true},
         {{"./wpa_supplicant", "-B", "-i", "rausb0", "-c", "./wpa_supplicant.config"}, true},
-        {{"udhcpc", "-i", "rausb0"}, true},
+        {{"udhcpc", "-i", "rausb0", "-n"}, true},
         {{"/sbin/insmod", "/opt/Wireless/8192cu2440.ko"}, true},
+        {{"/opt/Wireless/install.sh"}, true},
         {{"route", "add", "default", "gw", "192.168.1.1"}, true},
         // Other interfaces, programs, modules, files and addresses.
         {{"iwlist", "eth0", "scan"}, false},
         {{"killall", "tavroa"}, false},
-        {{"ifconfig", "rausb0", "down"}, false},
+        {{"ifconfig", "eth0", "down"}, false},
+        {{"ifconfig", "rausb0", "promisc"}, false},
+        {{"ifconfig", "rausb0", "10.1.2.3", "netmask", "255.255.0.0", "broadcast", "10.255.255.255"}, false},
+        {{"ifconfig", "rausb0", "10.1.2.3;reboot", "netmask", "255.255.0.0", "broadcast", "10.1.255.255"}, false},
+        {{"ifconfig", "rausb0", "10.1.2.3", "netmask", "255.255.0.0", "broadcast", "10.1.255.255", "up"}, false},
+        // Without -n the client never gives up in the foreground.
+        {{"udhcpc", "-i", "rausb0"}, false},
+        {{"/opt/Wireless/install.sh", "--force"}, false},
         {{"./wpa_supplicant", "-B", "-i", "rausb0", "-c", "/etc/shadow"}, false},
         {{"/sbin/insmod", "/tmp/evil.ko"}, false},
         {{"route", "add", "default", "gw", "192.168.1.1; reboot"}, false},
@@ -418,8 +430,73 @@ TEST_F(CommandTest, WifiRunnerCapturesOutputRunsInTheProgramFolderAndKillsHangs)
     }
     chmod(udhcpc.c_str(), 0755);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunWifiCommand({"udhcpc", "-i", "rausb0"}, nullptr, 300), -1);
+    EXPECT_EQ(RunWifiCommand({"udhcpc", "-i", "rausb0", "-n"}, nullptr, 300), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the hang was killed";
+}
+
+TEST_F(CommandTest, WifiRunnerReturnsWhenTheClientLeavesItsDaemonBehind)
+{
+    // A DHCP client with a lease forks its renewing half and exits; that
+    // half still holds the output pipe.
+    const std::string udhcpc = folder.File("bin/udhcpc");
+    {
+        std::ofstream script(udhcpc);
+        script << "#!/bin/sh\necho lease\n( sleep 3 ) 2>/dev/null &\nexit 0\n";
+    }
+    chmod(udhcpc.c_str(), 0755);
+    std::string output;
+    EXPECT_EQ(RunWifiCommand({"udhcpc", "-i", "rausb0", "-n"}, &output, 60000), 0);
+    EXPECT_EQ(output, "lease\n");
+}
+
+// Every program the Wi-Fi code runs on a join, a scan and a driver load must
+// pass the runner's rules, or a real cart never joins.
+TEST_F(CommandTest, WifiCodeRunsOnlyAllowedCommands)
+{
+    using Argv = std::vector<std::string>;
+    std::vector<Argv> refused;
+    cartsync::WifiPlatform platform;
+    platform.programDir = folder.Program("");
+    platform.interfaceListDir = folder.File("sys/class/net");
+    platform.resolvConf = folder.File("etc/resolv.conf");
+    platform.kernelVersionFile = folder.File("proc/version");
+    std::filesystem::create_directories(platform.interfaceListDir + "/rausb0");
+    std::filesystem::create_directories(folder.File("etc"));
+    std::filesystem::create_directories(folder.File("proc"));
+    platform.settleMs = 0;
+    platform.run = [&](const Argv& argv, std::string* output) {
+        if (!IsAllowedWifiCommand(argv)) {
+            refused.push_back(argv);
+            return -1;
+        }
+        if (argv[0] == "iwlist" && output)
+            *output = "Cell 01 - Address: 00:11:22:33:44:55\n ESSID:\"Ward7\"\n Encryption key:on\n"
+                      " Signal level:-60 dBm\n IE: WPA\n";
+        return 0;
+    };
+    cartsync::RouterRecord r;
+    r.ssid = "Ward7";
+    r.key = "ward seven key";
+    ASSERT_TRUE(cartsync::SaveRouter(platform.programDir + "/router.txt", r));
+    EXPECT_EQ(cartsync::ConnectSavedNetwork(platform), 0);
+    r.dhcp = 0;
+    r.ip = "10.1.2.3";
+    r.netmask = "255.255.0.0";
+    r.gateway = "10.1.0.1";
+    r.dns = "10.1.0.2";
+    EXPECT_TRUE(cartsync::ConnectRouter(platform, r));
+    cartsync::WifiDisconnect(platform);
+    EXPECT_FALSE(cartsync::ConnectRouter(platform, r)) << "a leave undoes the next join";
+    for (const char* version : {"Linux version 2.6.24.4", "Linux version 2.6.27.8"}) {
+        folder.Write("proc/version", version);
+        EXPECT_EQ(cartsync::LoadWifiDriver(platform), 0) << version;
+    }
+    for (const Argv& argv : refused) {
+        std::string shown;
+        for (const std::string& word : argv)
+            shown += word + "|";
+        ADD_FAILURE() << "refused: " << shown;
+    }
 }
 
 } // namespace

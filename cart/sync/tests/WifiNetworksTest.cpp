@@ -154,16 +154,11 @@ protected:
         fs::create_directories(platform.interfaceListDir + "/rausb0");
         fs::create_directories(root + "/etc");
         platform.settleMs = 0;
-        platform.setInterfaceUp = [this](bool up) {
-            commands.push_back({"if", up ? "up" : "down"});
-            return true;
-        };
-        platform.setAddress = [this](const std::string& ip, const std::string& mask) {
-            commands.push_back({"addr", ip, mask});
-            return true;
-        };
         platform.run = [this](const Argv& argv, std::string* output) {
             commands.push_back(argv);
+            // ifconfig, like the real one, fails on an interface that is not there.
+            if (argv[0] == "ifconfig" && !WifiInterfacePresent(platform))
+                return 1;
             if (argv[0] == "iwlist" && output)
                 *output = synctest::ReadText(root + "/iwlist.txt");
             if (argv[0] == "udhcpc")
@@ -219,7 +214,9 @@ TEST_F(WifiJoinTest, StaticAddressSetsRouteAndNameServerByArgumentVector)
     ASSERT_TRUE(ConnectRouter(platform, r));
     EXPECT_NE(std::find(commands.begin(), commands.end(), Argv {"route", "add", "default", "gw", "10.1.0.1"}),
               commands.end());
-    EXPECT_NE(std::find(commands.begin(), commands.end(), Argv {"addr", "10.1.2.3", "255.255.0.0"}), commands.end());
+    EXPECT_NE(std::find(commands.begin(), commands.end(),
+                        Argv {"ifconfig", "rausb0", "10.1.2.3", "netmask", "255.255.0.0", "broadcast", "10.1.255.255"}),
+              commands.end());
     EXPECT_EQ(synctest::ReadText(platform.resolvConf), "nameserver 10.1.0.2\n");
     // An address with a command in it never runs.
     commands.clear();
@@ -231,6 +228,60 @@ TEST_F(WifiJoinTest, StaticAddressSetsRouteAndNameServerByArgumentVector)
     WifiDisconnect(platform);
     EXPECT_FALSE(ConnectRouter(platform, r));
     EXPECT_TRUE(ConnectRouter(platform, r));
+}
+
+TEST_F(WifiJoinTest, DhcpJoinBringsTheInterfaceUpAndAsksForAnAddress)
+{
+    RouterRecord r;
+    r.ssid = "Ward7";
+    r.key = "ward seven key";
+    ASSERT_TRUE(ConnectRouter(platform, r));
+    const std::vector<Argv> expected = {
+        {"killall", "udhcpc"},
+        {"killall", "wpa_supplicant"},
+        {"ifconfig", "rausb0", "down"},
+        {"ifconfig", "rausb0", "up"},
+        {"ifconfig", "rausb0", "mtu", "1400"},
+        {"./wpa_supplicant", "-B", "-i", "rausb0", "-c", "./wpa_supplicant.config"},
+        {"udhcpc", "-i", "rausb0", "-n"},
+    };
+    EXPECT_EQ(commands, expected);
+
+    // No lease: the link is torn down and the interface left down.
+    commands.clear();
+    failingDhcp = 1;
+    EXPECT_FALSE(ConnectRouter(platform, r));
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), (Argv {"ifconfig", "rausb0", "down"}));
+    EXPECT_FALSE(fs::exists(platform.programDir + "/wpa_supplicant.config"));
+}
+
+TEST_F(WifiJoinTest, WithoutTheAdapterNoScanAndNoJoin)
+{
+    fs::remove_all(platform.interfaceListDir + "/rausb0");
+    fs::remove(platform.programDir + "/srouter.txt");
+    EXPECT_EQ(RouterSearch(platform, 0), -1);
+    EXPECT_FALSE(fs::exists(platform.programDir + "/srouter.txt"));
+    for (const Argv& c : commands)
+        EXPECT_NE(c[0], "iwlist");
+    RouterRecord r;
+    r.ssid = "Ward7";
+    r.key = "ward seven key";
+    commands.clear();
+    EXPECT_FALSE(ConnectRouter(platform, r));
+    for (const Argv& c : commands)
+        EXPECT_NE(c[0], "./wpa_supplicant") << "nothing is started on an interface that never came up";
+}
+
+TEST(WifiAddressCommand, BroadcastFromAddressAndMaskOnlyForDottedAddresses)
+{
+    EXPECT_EQ(
+        InterfaceAddressCommand("192.168.10.20", "255.255.255.0"),
+        (Argv {"ifconfig", "rausb0", "192.168.10.20", "netmask", "255.255.255.0", "broadcast", "192.168.10.255"}));
+    EXPECT_EQ(InterfaceAddressCommand("10.1.2.3", "255.255.252.0").back(), "10.1.3.255");
+    EXPECT_TRUE(InterfaceAddressCommand("10.1.2.3", "").empty());
+    EXPECT_TRUE(InterfaceAddressCommand("10.1.2.3 up", "255.0.0.0").empty());
+    EXPECT_TRUE(InterfaceAddressCommand("ward.example", "255.0.0.0").empty());
 }
 
 TEST_F(WifiJoinTest, DriverByKernelAndInterfaceByList)

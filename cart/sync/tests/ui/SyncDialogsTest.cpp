@@ -34,7 +34,6 @@ protected:
         platform.programDir = folder.File("program");
         platform.interfaceListDir = root + "/sys/class/net";
         platform.settleMs = 0;
-        platform.setInterfaceUp = [](bool) { return true; };
         platform.run = [](const std::vector<std::string>& argv, std::string* output) {
             if (argv[0] == "iwlist" && output)
                 *output = kScan;
