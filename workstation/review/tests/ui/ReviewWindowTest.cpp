@@ -1,7 +1,8 @@
 // The 12-lead review on analysed demo cases: it opens in 12, 15 and 18
 // leads and with Frank leads, its ruler measures a beat interval, closing
-// keeps the edits, and pictures of the window, the diagnosis page and the
-// caliper dialog and the report preview land in build/test-artifacts in
+// keeps the edits, a lead chosen from the wave area's menu gets its
+// single-lead report, and pictures of the window, the diagnosis page, the
+// caliper dialog and the report previews land in build/test-artifacts in
 // English and Chinese.
 
 #include "platform/AtomicFile.h"
@@ -533,8 +534,6 @@ TEST_F(ReviewWindow, SingleLeadFromTheLeadMenuPreviewsThatLeadUpright)
 
     for (const char* language : {"English", "Chinese"}) {
         g_language.Load(language);
-        // The page's words come from the language loaded when it is gathered.
-        ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
         wxDialog* preview = MakeReviewPreview(parent, report);
         preview->Show();
         Settle();
