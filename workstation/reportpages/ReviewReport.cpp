@@ -19,6 +19,7 @@
 #include "workstation/reportpages/EcgReportOutput.h"
 #include "workstation/reportpages/QuickPrint.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -65,7 +66,14 @@ bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, st
     report.options.gain = source.gain;
     report.options.startFrame = std::max(0, source.startFrame);
     report.paper = source.paper;
-    report.landscape = source.landscape != 0 || report.data.patient.DeviceModel == "TAVROX" ? 1 : 0;
+    if (source.reportKind == 0) {
+        // The single-lead page is always upright.
+        report.options.pageMode = 0;
+        report.options.singleLead = std::clamp(source.singleLead, 0, std::max(0, report.data.channels - 1));
+        report.landscape = 0;
+    } else {
+        report.landscape = source.landscape != 0 || report.data.patient.DeviceModel == "TAVROX" ? 1 : 0;
+    }
     report.options.landscape = report.landscape != 0;
     return true;
 }

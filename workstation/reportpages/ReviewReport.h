@@ -30,6 +30,8 @@ struct ReviewReportSource {
     int startFrame = 0; // first frame shown
     int paper = 0;      // the A4 setting: 0 A4, nonzero B5
     int landscape = 0;  // the review's print style (12-lead report only)
+    int reportKind = 1; // 1 the 12-lead report, 0 the single-lead report
+    int singleLead = 0; // the lead of the single-lead report
 };
 
 struct ReviewReport {

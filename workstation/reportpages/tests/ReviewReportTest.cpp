@@ -121,6 +121,54 @@ TEST(ReviewReportFiles, PdfAndPicturesWithTheirXml)
     EXPECT_TRUE(outcome.report.empty());
 }
 
+TEST(ReviewReportFiles, SingleLeadReportIsUprightWhateverTheStyle)
+{
+    TempFolder folder("reviewsingle");
+    const std::string caseFolder = folder.File("0000046");
+    WriteReviewCase(caseFolder);
+    ReviewReportSource source;
+    source.caseFolder = caseFolder;
+    source.info.CaseID = "0000046";
+    source.info.DeviceModel = "TAVROX";
+    source.landscape = 1;
+    source.reportKind = 0;
+    struct Choice {
+        int asked;
+        int printed;
+    } choices[] = {{7, 7}, {0, 0}, {17, 11}, {-3, 0}};
+    for (const Choice& c : choices) {
+        source.singleLead = c.asked;
+        ReviewReport report;
+        std::string error;
+        ASSERT_TRUE(LoadReviewReport(source, report, error)) << error;
+        EXPECT_EQ(report.options.pageMode, 0);
+        EXPECT_EQ(report.options.singleLead, c.printed) << c.asked;
+        EXPECT_EQ(report.landscape, 0);
+        EXPECT_FALSE(report.options.landscape);
+    }
+    // The report file is the upright page.
+    ReviewReport report;
+    std::string error;
+    source.singleLead = 7;
+    ASSERT_TRUE(LoadReviewReport(source, report, error)) << error;
+    ReviewFileSettings settings;
+    settings.saveFolder = folder.File("reports");
+    settings.stamp = "1";
+    settings.picType = 3;
+    settings.smallBk = false;
+    ReviewFileOutcome outcome;
+    ASSERT_TRUE(WriteReviewReportFile(report, settings, std::string(), outcome, error)) << error;
+    RgbImage image;
+    ASSERT_TRUE(LoadPictureFile(outcome.report, image));
+    EXPECT_EQ(image.width, 990);
+    EXPECT_EQ(image.height, 1401);
+    // The same case's 12-lead report goes across the paper.
+    source.reportKind = 1;
+    ASSERT_TRUE(LoadReviewReport(source, report, error)) << error;
+    EXPECT_EQ(report.options.pageMode, 1);
+    EXPECT_EQ(report.landscape, 1);
+}
+
 TEST(ReviewReportFiles, UnopenablePdfStopsWithoutFileOrXml)
 {
     TempFolder folder("reviewnopdf");

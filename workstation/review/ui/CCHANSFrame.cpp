@@ -37,7 +37,7 @@ CCHANSFrame::CCHANSFrame(wxDocument* doc, wxView* view, wxDocMDIParentFrame* par
         [doc](wxCommandEvent& event) {
             if (auto* review = dynamic_cast<CWaveDoc*>(doc);
                 review != nullptr && review->Pane() && review->Pane()->onPrint)
-                review->Pane()->onPrint(event.GetId() == kIdSendKey ? ReviewOutput::Send : ReviewOutput::Print);
+                review->Pane()->RequestReport(event.GetId() == kIdSendKey ? ReviewOutput::Send : ReviewOutput::Print);
         },
         kIdSendKey, kIdPrintKey);
 }

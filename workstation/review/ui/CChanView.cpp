@@ -109,6 +109,7 @@ CChanView::CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOpti
         dialog.SetResult(result);
         dialog.ShowModal();
     };
+    m_wave->onSingleLead = [this](int lead) { OnSingleLeadPreview(lead); };
     m_wave->onRefusal = [this](const char* key) { wxMessageBox(ReviewText(key), wxEmptyString, wxOK, this); };
     m_wave->onSaveFailed = [this](const std::vector<std::string>& failures) {
         wxString files;
@@ -168,6 +169,21 @@ CChanView::CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOpti
     m_btnNext->Enable(hasDiagnosis);
     m_btnDiagnose->Enable(hasDiagnosis);
     m_btnEdit->Enable(hasDiagnosis && std::filesystem::exists(model.Paths().beats[kWilsonLeads]));
+}
+
+void CChanView::RequestReport(ReviewOutput what)
+{
+    m_wave->m_reportKind = 1;
+    if (onPrint)
+        onPrint(what);
+}
+
+void CChanView::OnSingleLeadPreview(int lead)
+{
+    m_wave->m_singleLead = std::clamp(lead, 0, std::max(0, std::min(m_nLeads, 18) - 1));
+    m_wave->m_reportKind = 0;
+    if (onPrint)
+        onPrint(ReviewOutput::Preview);
 }
 
 void CChanView::CreateCommandStrip()
@@ -259,14 +275,8 @@ void CChanView::CreateCommandStrip()
                 onSwapLeads();
         });
     });
-    preview->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (onPrint)
-            onPrint(ReviewOutput::Preview);
-    });
-    print->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (onPrint)
-            onPrint(ReviewOutput::Print);
-    });
+    preview->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RequestReport(ReviewOutput::Preview); });
+    print->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RequestReport(ReviewOutput::Print); });
     printStyle->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrintStyleMenu(); });
     // Closing and the lead swap delete this pane: they run after its
     // button's event has been handled.

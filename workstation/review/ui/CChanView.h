@@ -88,6 +88,10 @@ public:
     std::function<void()> onClose;
     std::function<void()> onSwapLeads;
     std::function<void(ReviewOutput)> onPrint;
+    // Print, Preview and Send of the pane: the 12-lead report.
+    void RequestReport(ReviewOutput what);
+    // The single-lead report of `lead` in the print preview.
+    void OnSingleLeadPreview(int lead);
 
 private:
     void CreateCommandStrip();

@@ -17,7 +17,9 @@
 #include "workstation/review/ui/ReviewTexts.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
+#include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/sizer.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
@@ -225,18 +227,29 @@ bool GatherReviewReport(const CChanView& pane, const std::string& caseFolder, co
     source.startFrame = static_cast<int>(wave->GetStartOffset() / (2u * static_cast<unsigned>(source.leads)));
     source.paper = Store::A4;
     source.landscape = pane.GetPrintStyle().landscape;
+    source.reportKind = wave->m_reportKind;
+    source.singleLead = wave->m_singleLead;
     return LoadReviewReport(source, report, error);
 }
 
 bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, ReviewTemplateJob& job)
 {
     const CChanWaveView* wave = pane.GetWavePane();
-    if (wave->m_useCustom12 == 0)
-        return false;
-    const std::string& name = pane.GetPrintStyle().ecgTemplateName;
-    std::string path = wave->m_customTemplatePath;
-    if (path.empty() && !name.empty())
-        path = TemplatePath(pane.GetOptions().programDir, "ECG", name);
+    const bool single = wave->m_reportKind == 0;
+    std::string path;
+    if (single) {
+        const std::string& name = pane.GetPrintStyle().singleTemplateName;
+        if (wave->m_useCustomSingle == 0 || name.empty())
+            return false;
+        path = TemplatePath(pane.GetOptions().programDir, "Single-ECG", name);
+    } else {
+        if (wave->m_useCustom12 == 0)
+            return false;
+        const std::string& name = pane.GetPrintStyle().ecgTemplateName;
+        path = wave->m_customTemplatePath;
+        if (path.empty() && !name.empty())
+            path = TemplatePath(pane.GetOptions().programDir, "ECG", name);
+    }
     if (path.empty() || !PathExists(path))
         return false;
     const int leads = pane.LeadCount();
@@ -257,11 +270,27 @@ bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, Rev
     info.leadPositions.assign(wave->GetLeadPositions(), wave->GetLeadPositions() + 18);
     info.layout = wave->GetWaveStyle();
     info.amplitudeRecords.assign(report.data.measures, report.data.measures + std::clamp(leads, 0, 18));
-    info.layoutFlag = 1;
-    BuildReportFieldTexts(job.fieldTexts, report.data.patient, report.data.conclusion, 0, report.data.measures,
-                          &report.data.global, leads);
+    info.layoutFlag = single ? 0 : 1;
+    info.singleLead = single ? report.options.singleLead : 0;
+    BuildReportFieldTexts(job.fieldTexts, report.data.patient, report.data.conclusion, single ? 1 : 0,
+                          report.data.measures, &report.data.global, leads);
     return true;
 }
+
+namespace {
+
+// The preview prints what it shows: it ends with wxID_PRINT.
+void AddPrintButton(wxDialog* dialog)
+{
+    auto* print = new wxButton(dialog, wxID_PRINT, TextOr("IDS_TXT_PRINT", "Print"));
+    print->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) { dialog->EndModal(wxID_PRINT); });
+    if (wxSizer* sizer = dialog->GetSizer()) {
+        sizer->Insert(sizer->GetItemCount() > 0 ? sizer->GetItemCount() - 1 : 0, print, 0, wxALL | wxALIGN_RIGHT, 6);
+        dialog->Layout();
+    }
+}
+
+} // namespace
 
 wxDialog* MakeReviewTemplatePreview(wxWindow* parent, const ReviewTemplateJob& job, std::string& error)
 {
@@ -270,6 +299,7 @@ wxDialog* MakeReviewTemplatePreview(wxWindow* parent, const ReviewTemplateJob& j
         return nullptr;
     wxDialog* dialog = MakeQuickPrintPreview(parent, pages);
     dialog->SetTitle(TextOr("IDS_TXT_PREVIEW", "Print Preview"));
+    AddPrintButton(dialog);
     return dialog;
 }
 
@@ -277,6 +307,7 @@ wxDialog* MakeReviewPreview(wxWindow* parent, const ReviewReport& report)
 {
     wxDialog* dialog = MakeQuickPrintPreview(parent, {DrawReviewPreview(report, 5)});
     dialog->SetTitle(TextOr("IDS_TXT_PREVIEW", "Print Preview"));
+    AddPrintButton(dialog);
     return dialog;
 }
 
@@ -305,15 +336,19 @@ void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what)
                          "Corvella", wxOK | wxICON_ERROR, &pane);
             return;
         }
-        dialog->ShowModal();
+        const int answer = dialog->ShowModal();
         dialog->Destroy();
+        if (answer == wxID_PRINT)
+            PrintTemplate(app, pane, job, report, caseFolder);
         return;
     }
     switch (what) {
     case ReviewOutput::Preview: {
         wxDialog* dialog = MakeReviewPreview(&pane, report);
-        dialog->ShowModal();
+        const int answer = dialog->ShowModal();
         dialog->Destroy();
+        if (answer == wxID_PRINT)
+            Print(app, pane, report, caseFolder);
         break;
     }
     case ReviewOutput::Print:

@@ -1,7 +1,8 @@
 // The 12-lead review on analysed demo cases: it opens in 12, 15 and 18
 // leads and with Frank leads, its ruler measures a beat interval, closing
-// keeps the edits, and pictures of the window, the diagnosis page and the
-// caliper dialog and the report preview land in build/test-artifacts in
+// keeps the edits, a lead chosen from the wave area's menu gets its
+// single-lead report, and pictures of the window, the diagnosis page, the
+// caliper dialog and the report previews land in build/test-artifacts in
 // English and Chinese.
 
 #include "platform/AtomicFile.h"
@@ -19,11 +20,13 @@
 #include "workstation/review/ui/CDlgScaler.h"
 #include "workstation/review/ui/CEmbedView.h"
 #include "workstation/review/ui/ReviewPrinting.h"
+#include "workstation/reportpages/EcgReportOutput.h"
 
 #include <wx/dialog.h>
 
 #include <wx/app.h>
 #include <wx/docmdi.h>
+#include <wx/menu.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/timer.h>
@@ -480,4 +483,111 @@ TEST_F(ReviewWindow, RelabelledBeatRefreshesTheModuleResults)
     EXPECT_EQ(stle, std::string(4, '\0'));
     manager->CloseDocument(doc);
     Settle();
+}
+
+TEST_F(ReviewWindow, SingleLeadFromTheLeadMenuPreviewsThatLeadUpright)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "single12", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    // A 12-lead report across the paper must not turn the single-lead page.
+    ASSERT_TRUE(WriteFileAtomically(folder.Path() + "/Settings.ini", "[PRINT_STYLE_12]\r\nHORIZONTAL=1\r\n"));
+    CWaveDoc* doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    CChanView* pane = doc->Pane();
+    CChanWaveView* wave = pane->GetWavePane();
+
+    wxMenu menu;
+    wave->FillSingleLeadMenu(menu);
+    ASSERT_EQ(menu.GetMenuItemCount(), 12u);
+    EXPECT_EQ(menu.FindItemByPosition(0)->GetId(), 1574);
+    EXPECT_EQ(menu.FindItemByPosition(11)->GetId(), 1585);
+    EXPECT_EQ(menu.FindItemByPosition(7)->GetItemLabelText(), "V2");
+
+    std::vector<ReviewOutput> asked;
+    pane->onPrint = [&asked](ReviewOutput what) { asked.push_back(what); };
+    ASSERT_TRUE(wave->onSingleLead);
+    wave->onSingleLead(7); // V2 chosen from the menu
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], ReviewOutput::Preview);
+
+    CASE_INFO info;
+    info.CaseID = "0000044";
+    info.CaseName = "Single Patient";
+    ReviewReport report;
+    std::string error;
+    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    EXPECT_EQ(report.options.pageMode, 0);
+    EXPECT_EQ(report.options.singleLead, 7);
+    EXPECT_EQ(report.landscape, 0);
+    EXPECT_FALSE(report.options.landscape);
+
+    // Every trace of the page is the chosen lead, from the review's position on.
+    EcgPageLayout layout;
+    const ReportRect sheet = ReviewPageRect(report.paper);
+    ASSERT_FALSE(DrawEcgReportPicture(report.data, report.options, sheet, sheet.Width() / 5, sheet.Height() / 5, layout)
+                     .IsEmpty());
+    ASSERT_FALSE(layout.traces.empty());
+    for (const EcgTraceInfo& trace : layout.traces)
+        EXPECT_EQ(trace.lead, 7);
+    EXPECT_EQ(layout.traces[0].firstFrame, report.options.startFrame);
+    EXPECT_GT(layout.traces[0].count, 0);
+
+    for (const char* language : {"English", "Chinese"}) {
+        g_language.Load(language);
+        wxDialog* preview = MakeReviewPreview(parent, report);
+        preview->Show();
+        Settle();
+        SaveScreenshot(preview,
+                       std::string("report-single-review-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+        preview->Destroy();
+        Settle();
+    }
+
+    // Print and Preview of the pane are the 12-lead report again.
+    pane->RequestReport(ReviewOutput::Preview);
+    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    EXPECT_EQ(report.options.pageMode, 1);
+    EXPECT_EQ(report.landscape, 1);
+}
+
+TEST_F(ReviewWindow, SingleLeadReportUsesItsOwnTemplateWhenPresent)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "singletpl", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    const std::string templates = folder.Path() + "/ReportTemplate/Single-ECG";
+    std::filesystem::create_directories(templates);
+    ASSERT_TRUE(WriteFileAtomically(templates + "/Solo.rpt",
+                                    "paper:210,297\r\n"
+                                    "report_label:0.5,0.3,5,0.6,Name ,0,0,Arial,120,1,0,0,0,0,0,0\r\n"
+                                    "report_box:0.5,0.8,7.5,10.5,,0,0,1,0.02,0,0,0,0\r\n"));
+    ASSERT_TRUE(
+        WriteFileAtomically(folder.Path() + "/Settings.ini", "[PRINT_STYLE_12]\r\nSelfRptName_Single-ECG=Solo\r\n"));
+    CWaveDoc* doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    CChanView* pane = doc->Pane();
+    CChanWaveView* wave = pane->GetWavePane();
+    EXPECT_EQ(wave->m_useCustomSingle, 1);
+    pane->onPrint = [](ReviewOutput) {};
+
+    CASE_INFO info;
+    info.CaseID = "0000045";
+    info.CaseName = "Solo Patient";
+    ReviewReport report;
+    ReviewTemplateJob job;
+    std::string error;
+    wave->onSingleLead(2);
+    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    ASSERT_TRUE(GatherReviewTemplate(*pane, report, job));
+    EXPECT_EQ(job.templatePath, templates + "/Solo.rpt");
+    EXPECT_EQ(job.wave.layoutFlag, 0);
+    EXPECT_EQ(job.wave.singleLead, 2);
+    EXPECT_EQ(job.fieldTexts[0], "Solo Patient");
+    wxDialog* preview = MakeReviewTemplatePreview(parent, job, error);
+    ASSERT_NE(preview, nullptr) << error;
+    preview->Destroy();
+
+    // The 12-lead report has no template of its own here: the built-in page.
+    pane->RequestReport(ReviewOutput::Preview);
+    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    EXPECT_FALSE(GatherReviewTemplate(*pane, report, job));
 }
