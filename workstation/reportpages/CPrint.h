@@ -158,11 +158,6 @@ public:
     void DrawTvcgTraces(T* dc, const ReportRect& strip, int64_t start, int64_t length, std::string samplePath,
                         std::string beatPath, int selectedBeat, int speedIndex, double stripGain, int traceSelection);
 
-    // --- Template boxes ---------------------------------------------------
-    // The leads of `data` in a box of a report template: grid, slice marks,
-    // names and traces, no header. Results: the layout used.
-    EcgPageLayout DrawEcgWaves(T* dc, const ReportRect& box, const EcgPageData& data, const EcgPageOptions& options);
-
     // Results: true when the text, wrapped to the box's width in the font,
     // needs no more than the box's height. The device's font is kept.
     bool TextFits(T* dc, const ReportRect& box, const std::string& text, const ReportFont& font);
@@ -235,8 +230,6 @@ protected:
     void DrawCalibrationPulse(T* dc, int right, int y, int pw, int ph, int top, int bottom);
     void DrawTraceBand(T* dc, const std::vector<ReportPoint>& points);
     bool LoadReportData(int leadCount, EcgPageData& data, bool adviceFallback);
-    void DrawBoxColumnMarks(T* dc, const EcgPageLayout& layout);
-    void DrawBoxTraces(T* dc, const EcgPageLayout& layout, const EcgPageData& data);
 
     // Wave-box helpers (CPrintBoxes.inl).
     void DrawBoxPulse(T* dc, int x0, int baseY, int pulseWidth, int pulseHeight, const ReportRect* clamp);
@@ -297,6 +290,5 @@ protected:
 #include "workstation/reportpages/CPrintAnnotations.inl"
 #include "workstation/reportpages/CPrintEcgPage.inl"
 #include "workstation/reportpages/CPrintReports.inl"
-#include "workstation/reportpages/CPrintStrips.inl"
 #include "workstation/reportpages/CPrintBoxes.inl"
 #include "workstation/reportpages/CPrintTvcg.inl"

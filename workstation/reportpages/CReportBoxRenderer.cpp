@@ -8,39 +8,6 @@
 #include <system_error>
 #include <filesystem>
 
-bool ReadEcgFrames(const std::string& path, int leads, int64_t start, int frames, EcgPageData& data, std::string& error)
-{
-    if (leads != 12 && leads != 15 && leads != 18) {
-        error = "lead count must be 12, 15 or 18";
-        return false;
-    }
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        error = "cannot read " + path;
-        return false;
-    }
-    const int64_t frameBytes = 2 * static_cast<int64_t>(leads);
-    if (start < 0 || start > static_cast<int64_t>(size)) {
-        error = "start outside " + path;
-        return false;
-    }
-    const int64_t first = start / frameBytes;
-    const int64_t available = static_cast<int64_t>(size) / frameBytes - first;
-    const int64_t count = std::clamp<int64_t>(available, 0, std::max(0, frames));
-    data.channels = leads;
-    data.frames = std::max(0, frames);
-    data.samples.assign(static_cast<size_t>(data.frames) * static_cast<size_t>(leads), 2048);
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(first * frameBytes);
-    in.read(reinterpret_cast<char*>(data.samples.data()), static_cast<std::streamsize>(count * frameBytes));
-    if (in.gcount() != static_cast<std::streamsize>(count * frameBytes)) {
-        error = "cannot read " + path;
-        return false;
-    }
-    return true;
-}
-
 PrintContext BoxPrintContext()
 {
     PrintContext context = PrintContextFromStore();

@@ -28,11 +28,3 @@ private:
 // The renderer's context for template boxes: the print and signal settings
 // of the settings store and the language file's texts.
 PrintContext BoxPrintContext();
-
-// Reads `frames` whole frames of `leads` samples from the byte offset
-// `start` of the sample file; frames beyond the file are the baseline. The
-// offset is checked against the file (negative or beyond it: false) and
-// taken down to a frame boundary. Results: false with error set when the
-// file cannot be read.
-bool ReadEcgFrames(const std::string& path, int leads, int64_t start, int frames, EcgPageData& data,
-                   std::string& error);

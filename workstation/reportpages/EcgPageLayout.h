@@ -55,25 +55,9 @@ struct EcgTraceInfo {
     bool inverted = false;
 };
 
-struct EcgRow {
-    int left = 0;
-    int right = 0;
-    int baseline = 0;
-    bool rhythm = false;
-};
-
-struct EcgCell {
-    int row = 0;
-    int lead = 0;
-    int firstFrame = 0;
-    int frameCount = 0;
-    int top = 0;
-};
-
 struct EcgPageLayout {
     ReportRect frame;
     ReportRect header;
-    int calibrationTop = 0;
     ReportRect waves;
     double speed = 25;
     double gain = 10;
@@ -81,8 +65,6 @@ struct EcgPageLayout {
     double countsToUnits = 0;
     int startFrame = 0;
     int framesPerColumn = 0;
-    std::vector<EcgRow> rows;
-    std::vector<EcgCell> cells; // the leads in lead order, then the rhythm strip
     // The 12-lead page: its kind and regions, the wave area as the traces
     // used it, samples per row and the traces drawn.
     int kind = 0;
@@ -106,8 +88,5 @@ inline long long ByteOffsetToSample(long long offset, int channels)
 double PaperSpeed(int speedIndex);
 // Device units moved by one raw count at gain mm/mV.
 double CountsToUnits(double gain, double scale);
-// The same leads filling a box of a report template, without header or
-// caption: as many frames per slice as the box's height holds.
-EcgPageLayout LayoutEcgBox(const ReportRect& box, const EcgPageOptions& options, double scale, int channels = 12);
 // Lead name of channel `lead` ("I" ... "V6", then the extra leads).
 std::string LeadName(int lead, int channels, bool cabrera);

@@ -67,6 +67,10 @@ void DrawPage(CPdfDC& dc, const LiveStripJob& job)
     options.landscape = true;
     options.context.currentCase = data.patient;
     options.context.settings.b5 = job.paper == 1;
+    options.context.realTimePrint = true;
+    options.context.acqFilter50Hz = job.powerFilter;
+    options.context.acqFilterBase = job.baseFilter;
+    options.context.acqFilterEmg = job.emgFilter;
     DrawEcgReportPage(dc, PageOf(dc), data, options);
 }
 

@@ -40,6 +40,10 @@ struct LiveStripJob {
     std::string printer; // empty: the default printer
     std::string title;   // document name
     std::string pdfCopy; // when set, the page is also kept here (tests, archives)
+    // The acquisition's filter switches at print time, named in the caption.
+    bool powerFilter = false;
+    bool baseFilter = false;
+    bool emgFilter = false;
 };
 
 enum class LiveStripResult { Printed, NoPrinter, Failed };

@@ -1,6 +1,7 @@
 #include "workstation/reportpages/QuickPrint.h"
 
 #include "platform/AtomicFile.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/report/CPdfDC.h"
 #include "workstation/report/CPrinterDC.h"
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -41,12 +43,15 @@ uint64_t Length(const std::string& folder, const char* name)
     return ec ? 0 : size;
 }
 
+int CaseLeads(const QuickPrintCase& qcase)
+{
+    const int leads = QuickPrintLeadCount(qcase.info.SampleFasion);
+    return leads == 0 ? 12 : leads;
+}
+
 bool LoadCase(const QuickPrintCase& qcase, EcgPageData& data, std::string& error)
 {
-    int leads = QuickPrintLeadCount(qcase.info.SampleFasion);
-    if (leads == 0)
-        leads = 12;
-    if (!LoadEcgPageData(qcase.caseFolder, leads, data, error, false))
+    if (!LoadEcgPageData(qcase.caseFolder, CaseLeads(qcase), data, error, false))
         return false;
     if (!qcase.info.CaseID.empty())
         data.patient = qcase.info;
@@ -290,12 +295,42 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
         else if (page.copy == 1)
             outcome.skippedSlots.push_back(page.slot);
     }
+    // Each report reads only its own files: a case recorded with the Frank
+    // leads alone has no Wilson samples, yet its TVCG page prints.
+    const int leads = CaseLeads(qcase);
+    int wilsonReadable = -1;
+    std::string wilsonError;
+    auto slotReadable = [&](int slot) {
+        if (slot == 12) {
+            const std::string frank = MakeCasePaths(qcase.caseFolder).filtered[kFrankLeads];
+            if (GetFileLength(frank) >= 6)
+                return true;
+            error = "cannot read " + frank;
+            return false;
+        }
+        if (wilsonReadable < 0) {
+            EcgPageData data;
+            wilsonReadable = LoadCase(qcase, data, wilsonError) ? 1 : 0;
+        }
+        if (wilsonReadable == 0)
+            error = wilsonError;
+        return wilsonReadable == 1;
+    };
+    std::vector<QuickPrintPage> readable;
+    for (const QuickPrintPage& page : drawn) {
+        const bool known = std::find(outcome.missingSlots.begin(), outcome.missingSlots.end(), page.slot) !=
+                           outcome.missingSlots.end();
+        if (known)
+            continue;
+        if (slotReadable(page.slot))
+            readable.push_back(page);
+        else
+            outcome.missingSlots.push_back(page.slot);
+    }
+    drawn.swap(readable);
     if (drawn.empty())
-        return true;
-    EcgPageData data;
-    if (!LoadCase(qcase, data, error))
-        return false;
-    const int leads = data.channels;
+        return outcome.missingSlots.empty();
+    error.clear();
     PrintContext context = QuickPrintContext(qcase);
     // The frame follows the paper the pages go on.
     context.settings.b5 = route == kQuickPaper && settings.paper == 1;

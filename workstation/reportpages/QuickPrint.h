@@ -100,6 +100,7 @@ struct QuickPrintOutcome {
     std::vector<std::string> files;     // files written
     std::vector<std::string> failed;    // files that could not be written
     std::vector<int> skippedSlots;      // reports this version cannot draw
+    std::vector<int> missingSlots;      // reports whose case files cannot be read
     int jobId = 0;                      // paper route
     std::vector<RgbImage> previewPages; // preview route
 };
@@ -107,10 +108,13 @@ struct QuickPrintOutcome {
 // Progress: pages done, pages in all.
 using QuickPrintProgress = std::function<void(int done, int total)>;
 
-// Makes the output of the request on the route. Results: true when every
-// drawable page went where it should (outcome lists what was made and what
-// was skipped); false with the reason in error when the case cannot be read,
-// no printer takes the job, or a file could not be written.
+// Makes the output of the request on the route. Each report is drawn from
+// its own files; a report whose files cannot be read is listed in
+// outcome.missingSlots and the others still go out. Results: true when
+// every page that could be drawn went where it should (outcome lists what
+// was made, skipped and missing); false with the reason in error when no
+// requested report's files can be read, no printer takes the job, or a
+// file could not be written.
 bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrintCase& qcase,
                    const QuickPrintSettings& settings, QuickPrintOutcome& outcome, std::string& error,
                    const QuickPrintProgress& progress = {});

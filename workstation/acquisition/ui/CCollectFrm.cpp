@@ -816,6 +816,9 @@ void CCollectFView::OnExit()
     if (m_exiting || m_ended)
         return;
     m_exiting = true;
+    m_app.m_printPowerFilter = Store::Filter50Hz;
+    m_app.m_printBaseFilter = Store::FilterBase;
+    m_app.m_printEmgFilter = Store::FilterEMG;
     m_recording = 0;
     m_strips->Disable();
     m_readyTimer.Stop();
@@ -1029,6 +1032,9 @@ bool CCollectFView::StartStripPrint(int mode)
     m_stripPrintMode = mode;
     if (mode == 0)
         m_printSeconds = LiveStripSeconds(m_speedIndex);
+    m_app.m_printPowerFilter = m_pfFilter->GetValue() ? 1 : 0;
+    m_app.m_printBaseFilter = m_baseFilter->GetValue() ? 1 : 0;
+    m_app.m_printEmgFilter = m_emgFilter->GetValue() ? 1 : 0;
     const int part = m_part == 1 ? 1 : 0;
     LiveStripJob job;
     std::string error;
@@ -1056,6 +1062,9 @@ bool CCollectFView::StartStripPrint(int mode)
     job.title =
         m_app.m_curCase.CaseID + " " + m_app.m_curCase.CaseName + " " + Text("IDS_TXT_CURPRINT", "Current Print");
     job.pdfCopy = m_stripPdfCopy;
+    job.powerFilter = m_app.m_printPowerFilter != 0;
+    job.baseFilter = m_app.m_printBaseFilter != 0;
+    job.emgFilter = m_app.m_printEmgFilter != 0;
     // The thread reports through the window's own queue; the form waits for
     // the thread before it goes, so the queued end never finds it gone.
     const bool started =

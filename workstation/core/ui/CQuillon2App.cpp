@@ -264,6 +264,9 @@ void CQuillon2App::CopySettingsFromStore()
     m_filter50Hz = Store::Filter50Hz;
     m_filterBase = Store::FilterBase;
     m_filterEmg = Store::FilterEMG;
+    m_printPowerFilter = Store::Filter50Hz;
+    m_printBaseFilter = Store::FilterBase;
+    m_printEmgFilter = Store::FilterEMG;
     m_calcVcg = Store::bCalVCG;
     m_ftpIp = Store::IP;
     m_ftpPort = Store::PORT;

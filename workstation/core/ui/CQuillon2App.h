@@ -185,6 +185,11 @@ public:
     int m_filter50Hz = 0;
     int m_filterBase = 0;
     int m_filterEmg = 0;
+    // The filter switches of printing: the acquisition form's check states
+    // while it prints, the settings otherwise.
+    int m_printPowerFilter = 0;
+    int m_printBaseFilter = 0;
+    int m_printEmgFilter = 0;
     std::string m_ftpIp;
     std::string m_ftpPort;
     std::string m_ftpLogin;

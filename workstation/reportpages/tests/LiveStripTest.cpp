@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -132,6 +135,41 @@ TEST(LiveStrip, PageGoesToThePrintQueueOnceAndReadsBack)
         std::filesystem::create_directories(ARTIFACT_DIR);
         RunTool({"pdftoppm", "-png", "-r", "80", "-singlefile", job.pdfCopy,
                  std::string(ARTIFACT_DIR) + "/report-livestrip"});
+    }
+}
+
+TEST(LiveStrip, CaptionNamesTheFiltersOfTheAcquisition)
+{
+    if (!ToolAvailable("pdftotext"))
+        GTEST_SKIP() << "no pdftotext";
+    TempFolder folder("livestripfilters");
+    LiveStripJob job;
+    job.data.channels = 12;
+    job.data.frames = 4000;
+    job.data.samples.assign(12 * 4000, 2048);
+    const struct {
+        bool power, base, emg;
+        const char* shown;
+    } cases[] = {{true, true, true, "AC+DFT+EMG"}, {false, true, false, "DFT"}, {true, false, true, "AC+EMG"}};
+    for (const auto& c : cases) {
+        job.powerFilter = c.power;
+        job.baseFilter = c.base;
+        job.emgFilter = c.emg;
+        const std::string pdf = folder.File("strip.pdf"), text = folder.File("strip.txt");
+        std::string error;
+        ASSERT_TRUE(WriteLiveStripPdf(job, pdf, error)) << error;
+        ASSERT_EQ(RunTool({"pdftotext", "-raw", pdf, text}), 0);
+        std::ifstream in(text);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = content.find("25mm/s");
+        ASSERT_NE(at, std::string::npos) << content;
+        // The filter text stands just before the speed.
+        const size_t from = content.rfind("00:", at);
+        ASSERT_NE(from, std::string::npos) << content;
+        std::string words = content.substr(from + 5, at - from - 5);
+        words.erase(std::remove_if(words.begin(), words.end(), [](char ch) { return std::isspace(ch) != 0; }),
+                    words.end());
+        EXPECT_EQ(words, c.shown) << content;
     }
 }
 

@@ -240,12 +240,10 @@ TEST(QuickPrintPaper, CopiesGoToThePrintQueueAsOneJob)
     EXPECT_EQ(queue.PrintedPages(), 2);
 }
 
-TEST(QuickPrintFiles, TvcgPageOfACaseWithFrankLeads)
+// 8 s of X, Y, Z drawing one loop a second.
+void WriteFrankSamples(const std::string& folder)
 {
-    TempFolder folder("quickprinttvcg");
-    const std::string caseFolder = folder.File("0000044");
-    WriteQuickCase(caseFolder);
-    // 8 s of X, Y, Z drawing one loop a second.
+    fs::create_directories(folder);
     std::vector<int16_t> xyz(8000 * 3);
     for (int f = 0; f < 8000; ++f) {
         const double phase = (f % 1000) / 1000.0 * 2 * M_PI;
@@ -253,9 +251,16 @@ TEST(QuickPrintFiles, TvcgPageOfACaseWithFrankLeads)
         xyz[static_cast<size_t>(f) * 3 + 1] = static_cast<int16_t>(300 * std::cos(phase));
         xyz[static_cast<size_t>(f) * 3 + 2] = static_cast<int16_t>(150 * std::sin(2 * phase));
     }
-    const CasePaths paths = MakeCasePaths(caseFolder);
-    ASSERT_TRUE(WriteFileAtomically(paths.filtered[kFrankLeads],
+    ASSERT_TRUE(WriteFileAtomically(MakeCasePaths(folder).filtered[kFrankLeads],
                                     std::string(reinterpret_cast<const char*>(xyz.data()), xyz.size() * 2)));
+}
+
+TEST(QuickPrintFiles, TvcgPageOfACaseWithFrankLeads)
+{
+    TempFolder folder("quickprinttvcg");
+    const std::string caseFolder = folder.File("0000044");
+    WriteQuickCase(caseFolder);
+    WriteFrankSamples(caseFolder);
     const QuickPrintCase qcase = MakeCase(caseFolder, "0000044");
     QuickPrintRequest r;
     r.copies[12] = 1;
@@ -276,4 +281,43 @@ TEST(QuickPrintFiles, TvcgPageOfACaseWithFrankLeads)
     // The strip across the upper part of the page carries the traces.
     const RgbImage& page = outcome.previewPages[0];
     EXPECT_GT(InkIn(page, 0, page.height / 6, page.width, page.height / 2), 500);
+}
+
+TEST(QuickPrintFiles, EachReportNeedsOnlyItsOwnFiles)
+{
+    TempFolder folder("quickprintfrank");
+    const std::string frankOnly = folder.File("0000045");
+    WriteFrankSamples(frankOnly);
+    QuickPrintSettings settings;
+    settings.saveFolder = folder.File("out");
+    settings.stamp = "20261213101010123";
+    QuickPrintOutcome outcome;
+    std::string error;
+    QuickPrintRequest r;
+    r.copies[0] = 1;  // no Wilson samples for it
+    r.copies[12] = 2; // TVCG from the Frank leads
+    r.copies[13] = 1; // no Wilson samples either
+    for (int route : {kQuickPdf, kQuickPng}) {
+        ASSERT_TRUE(RunQuickPrint(r, route, MakeCase(frankOnly, "0000045"), settings, outcome, error)) << error;
+        ASSERT_EQ(outcome.files.size(), 2u);
+        EXPECT_NE(outcome.files[0].find("_TVCG_1."), std::string::npos);
+        EXPECT_NE(outcome.files[1].find("_TVCG_2."), std::string::npos);
+        EXPECT_EQ(outcome.missingSlots, (std::vector<int> {0, 13}));
+        EXPECT_TRUE(outcome.failed.empty());
+    }
+
+    // A 12-lead case without the Frank files: the ECG page prints, TVCG is missing.
+    const std::string wilsonOnly = folder.File("0000046");
+    WriteQuickCase(wilsonOnly);
+    ASSERT_TRUE(RunQuickPrint(r, kQuickPreview, MakeCase(wilsonOnly, "0000046"), settings, outcome, error)) << error;
+    EXPECT_EQ(outcome.previewPages.size(), 2u);
+    EXPECT_EQ(outcome.missingSlots, std::vector<int> {12});
+
+    // Nothing requested can be read: a failure with the reason.
+    QuickPrintRequest ecgOnly;
+    ecgOnly.copies[0] = 1;
+    EXPECT_FALSE(RunQuickPrint(ecgOnly, kQuickPdf, MakeCase(frankOnly, "0000045"), settings, outcome, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(outcome.files.empty());
+    EXPECT_EQ(outcome.missingSlots, std::vector<int> {0});
 }

@@ -5,10 +5,13 @@
 #include "pdfsift/PdfSift.h"
 #include "workstation/report/CReportGenerator.h"
 #include "workstation/report/tests/ReportTestTools.h"
+#include "workstation/reportpages/CPrint.h"
 #include "workstation/reportpages/CReportBoxRenderer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 
 TEST(ReportBox, LeadsOfTheSampleFileInTheBox)
@@ -80,19 +83,37 @@ TEST(ReportBox, FramesAreReadOnlyFromInsideTheFile)
 {
     TempFolder folder("reportboxread");
     const std::string path = folder.File("s.kdx");
-    std::vector<int16_t> s(100 * 15, 2100);
+    // 100 frames of 15 leads: frame f, lead k holds 2100 + 20 f + k.
+    std::vector<int16_t> s(100 * 15);
+    for (int f = 0; f < 100; ++f)
+        for (int k = 0; k < 15; ++k)
+            s[static_cast<size_t>(f) * 15 + k] = static_cast<int16_t>(2100 + 20 * f + k);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(s.data()), static_cast<std::streamsize>(s.size() * 2));
-    EcgPageData data;
-    std::string error;
-    // 60 frames from frame 50 (an offset inside a frame is taken down to it):
-    // 50 from the file, the rest baseline.
-    ASSERT_TRUE(ReadEcgFrames(path, 15, 50 * 30 + 7, 60, data, error)) << error;
-    EXPECT_EQ(data.Sample(0, 0), 2100);
-    EXPECT_EQ(data.Sample(49, 14), 2100);
-    EXPECT_EQ(data.Sample(50, 0), 2048);
-    EXPECT_FALSE(ReadEcgFrames(path, 15, -30, 10, data, error));
-    EXPECT_FALSE(ReadEcgFrames(path, 15, 100 * 30 + 30, 10, data, error));
-    EXPECT_FALSE(ReadEcgFrames(path, 13, 0, 10, data, error));
-    EXPECT_FALSE(ReadEcgFrames(folder.File("none"), 12, 0, 10, data, error));
+    const uint64_t length = s.size() * 2;
+
+    // 60 frames from inside frame 50 (taken down to it): 50 from the file,
+    // the rest baseline.
+    const std::vector<int16_t> frames = print_boxes::ReadFrames(path, 50 * 30 + 7, 60, 15);
+    ASSERT_EQ(frames.size(), 60u * 15);
+    EXPECT_EQ(frames[0], 2100 + 20 * 50);
+    EXPECT_EQ(frames[49 * 15 + 14], 2100 + 20 * 99 + 14);
+    EXPECT_EQ(frames[50 * 15], 2048);
+    EXPECT_EQ(frames.back(), 2048);
+
+    // Starts outside the file hold no frames, and read none.
+    const struct {
+        int64_t start;
+        int leads;
+        int64_t frames;
+    } cases[] = {{0, 15, 100},       {50 * 30, 15, 50}, {-30, 15, 0}, {100 * 30, 15, 0}, {int64_t {1} << 40, 15, 0},
+                 {INT64_MIN, 15, 0}, {0, 0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(print_boxes::FramesAfter(length, c.start, c.leads), c.frames) << c.start << " " << c.leads;
+    for (int64_t start : {int64_t {-30}, int64_t {1} << 40}) {
+        const std::vector<int16_t> outside = print_boxes::ReadFrames(path, start, 10, 15);
+        EXPECT_EQ(std::count(outside.begin(), outside.end(), 2048), 150) << start;
+    }
+    const std::vector<int16_t> none = print_boxes::ReadFrames(folder.File("none"), 0, 10, 12);
+    EXPECT_EQ(std::count(none.begin(), none.end(), 2048), 120);
 }

@@ -193,18 +193,22 @@ std::string CQuickPrintDlg::Run(int route)
         status = Text("IDS_TXT_PRINTFINISH", "Printing finished") + ": " + std::to_string(outcome.files.size()) +
                  " file(s) in " + m_context.settings.saveFolder;
     }
-    if (!outcome.skippedSlots.empty()) {
+    auto listSlots = [&](const std::vector<int>& slots, const char* heading) {
+        if (slots.empty())
+            return;
         status += status.empty() ? "" : "\n";
-        status += "Not available in this version:";
+        status += heading;
         std::vector<std::string> names;
-        for (int slot : outcome.skippedSlots) {
+        for (int slot : slots) {
             const std::string name = Text(QuickPrintNameKey(slot), QuickPrintTag(slot));
             if (std::find(names.begin(), names.end(), name) == names.end())
                 names.push_back(name);
         }
         for (const std::string& name : names)
             status += " " + name;
-    }
+    };
+    listSlots(outcome.skippedSlots, "Not available in this version:");
+    listSlots(outcome.missingSlots, "The case files of these reports cannot be read:");
     m_status = status;
     m_statusText->SetLabel(wxString::FromUTF8(status));
     return status;

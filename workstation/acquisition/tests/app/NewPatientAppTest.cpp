@@ -23,6 +23,7 @@
 #include "workstation/core/ui/CMainFrame.h"
 #include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/core/ui/CStartSplit.h"
+#include "workstation/settings/CSystemSettingStore.h"
 #include "workstation/report/tests/CupsTestQueue.h"
 
 #include <wx/button.h>
@@ -42,7 +43,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -699,7 +702,14 @@ TEST(NewPatient, CurrentStripPrintsWhileTheWindowCloses)
         {[&] {
             CCollectFView* form = window->m_pForm;
             form->m_stripPdfCopy = pdf;
+            // The strip prints with the switches as they are checked now.
+            form->m_pfFilter->SetValue(false);
+            form->m_baseFilter->SetValue(true);
+            form->m_emgFilter->SetValue(true);
             EXPECT_TRUE(form->StartStripPrint(0));
+            EXPECT_EQ(app.m_printPowerFilter, 0);
+            EXPECT_EQ(app.m_printBaseFilter, 1);
+            EXPECT_EQ(app.m_printEmgFilter, 1);
             EXPECT_TRUE(form->Printing());
             EXPECT_FALSE(form->StartStripPrint(0)) << "one page at a time";
             EXPECT_FALSE(form->m_start->IsEnabled());
@@ -716,6 +726,17 @@ TEST(NewPatient, CurrentStripPrintsWhileTheWindowCloses)
             EXPECT_EQ(queue.PrintedPages(), 1);
             EXPECT_TRUE(fs::exists(pdf));
             EXPECT_GT(fs::exists(pdf) ? fs::file_size(pdf) : 0u, 1000u);
+            const std::string text = program.Dir() + "/strip.txt";
+            // The caption's filter text, where pdftotext is installed.
+            if (std::system(("pdftotext -raw '" + pdf + "' '" + text + "' 2>/dev/null").c_str()) == 0) {
+                std::ifstream in(text);
+                const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                EXPECT_NE(content.find("\nDFT+EMG\n"), std::string::npos) << content;
+            }
+            // Exit gives printing the settings' switches again.
+            EXPECT_EQ(app.m_printPowerFilter, static_cast<int>(CSystemSettingStore::Filter50Hz));
+            EXPECT_EQ(app.m_printBaseFilter, static_cast<int>(CSystemSettingStore::FilterBase));
+            EXPECT_EQ(app.m_printEmgFilter, static_cast<int>(CSystemSettingStore::FilterEMG));
             return true;
         }},
     });
