@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "casefetch/CaseList.h"
-#include "casefetch/Md5.h"
+#include "platform/Md5.h"
 
 namespace casefetch {
 

@@ -21,38 +21,6 @@ constexpr int kJbigRows = 7012;
 constexpr size_t kBlockSize = 65536;
 const char kUel[] = "\x1B%-12345X";
 
-void ChainOut(unsigned char* start, size_t length, void* context)
-{
-    auto* chain = static_cast<JbigChain*>(context);
-    if (chain->failed)
-        return;
-    try {
-        if (chain->blocks.empty()) {
-            if (length != 20) {
-                std::puts("First chunk must be BIH and 20 bytes long");
-                chain->failed = true;
-                return;
-            }
-            chain->blocks.emplace_back(start, start + length);
-            return;
-        }
-        while (length > 0) {
-            if (chain->blocks.size() == 1 || chain->blocks.back().size() == kBlockSize) {
-                chain->blocks.emplace_back();
-                chain->blocks.back().reserve(kBlockSize);
-            }
-            std::vector<uint8_t>& block = chain->blocks.back();
-            const size_t take = std::min(length, kBlockSize - block.size());
-            block.insert(block.end(), start, start + take);
-            start += take;
-            length -= take;
-        }
-    } catch (const std::bad_alloc&) {
-        std::puts("Can't allocate space for compressed data");
-        chain->failed = true;
-    }
-}
-
 // Checks the chain as the printers need it. Results: true when usable.
 bool ChainUsable(const JbigChain& chain)
 {
@@ -201,13 +169,45 @@ void XqxItem(std::FILE* file, uint32_t id, uint32_t value)
 
 } // namespace
 
+void AppendToJbigChain(unsigned char* start, size_t length, void* context)
+{
+    auto* chain = static_cast<JbigChain*>(context);
+    if (chain->failed)
+        return;
+    try {
+        if (chain->blocks.empty()) {
+            if (length != 20) {
+                std::puts("First chunk must be BIH and 20 bytes long");
+                chain->failed = true;
+                return;
+            }
+            chain->blocks.emplace_back(start, start + length);
+            return;
+        }
+        while (length > 0) {
+            if (chain->blocks.size() == 1 || chain->blocks.back().size() == kBlockSize) {
+                chain->blocks.emplace_back();
+                chain->blocks.back().reserve(kBlockSize);
+            }
+            std::vector<uint8_t>& block = chain->blocks.back();
+            const size_t take = std::min(length, kBlockSize - block.size());
+            block.insert(block.end(), start, start + take);
+            start += take;
+            length -= take;
+        }
+    } catch (const std::bad_alloc&) {
+        std::puts("Can't allocate space for compressed data");
+        chain->failed = true;
+    }
+}
+
 JbigChain EncodeJbig(uint8_t* bitmap, unsigned long width, unsigned long height, int order, int options, long l0,
                      int mx, int my)
 {
     JbigChain chain;
     jbg_enc_state state;
     unsigned char* planes[1] = {bitmap};
-    jbg_enc_init(&state, width, height, 1, planes, ChainOut, &chain);
+    jbg_enc_init(&state, width, height, 1, planes, AppendToJbigChain, &chain);
     jbg_enc_options(&state, order, options, l0, mx, my);
     jbg_enc_out(&state);
     jbg_enc_free(&state);

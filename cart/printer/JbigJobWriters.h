@@ -13,6 +13,9 @@ struct JbigChain {
     bool failed = false;
 };
 
+// The encoders' output callback: context is the JbigChain to append to.
+void AppendToJbigChain(unsigned char* start, size_t length, void* context);
+
 // Encodes a 1-bit bitmap (rows of (width + 7) / 8 bytes, most significant bit
 // first) with the given JBIG order, options, L0, MX and MY.
 JbigChain EncodeJbig(uint8_t* bitmap, unsigned long width, unsigned long height, int order, int options, long l0,

@@ -9,44 +9,6 @@ extern "C" {
 #include <new>
 #include <vector>
 
-namespace {
-
-constexpr size_t kBlockSize = 65536;
-
-void Collect(unsigned char* start, size_t length, void* context)
-{
-    auto* chain = static_cast<JbigChain*>(context);
-    if (chain->failed)
-        return;
-    try {
-        if (chain->blocks.empty()) {
-            if (length != 20) {
-                std::puts("First chunk must be BIH and 20 bytes long");
-                chain->failed = true;
-                return;
-            }
-            chain->blocks.emplace_back(start, start + length);
-            return;
-        }
-        while (length > 0) {
-            if (chain->blocks.size() == 1 || chain->blocks.back().size() == kBlockSize) {
-                chain->blocks.emplace_back();
-                chain->blocks.back().reserve(kBlockSize);
-            }
-            std::vector<uint8_t>& block = chain->blocks.back();
-            const size_t take = std::min(length, kBlockSize - block.size());
-            block.insert(block.end(), start, start + take);
-            start += take;
-            length -= take;
-        }
-    } catch (const std::bad_alloc&) {
-        std::puts("Can't allocate space for compressed data");
-        chain->failed = true;
-    }
-}
-
-} // namespace
-
 JbigChain EncodeJbigRows(unsigned long width, unsigned long height, int order, int options, unsigned long l0, int mx,
                          const std::function<void(unsigned long y, uint8_t* row)>& fillRow)
 {
@@ -61,7 +23,7 @@ JbigChain EncodeJbigRows(unsigned long width, unsigned long height, int order, i
         return chain;
     }
     jbg85_enc_state state;
-    jbg85_enc_init(&state, width, height, Collect, &chain);
+    jbg85_enc_init(&state, width, height, AppendToJbigChain, &chain);
     // The row coder takes the options that shape the data; the differential
     // layer options of the header mean nothing with a single layer.
     jbg85_enc_options(&state, options & (JBG_LRLTWO | JBG_TPBON), l0, mx);

@@ -47,34 +47,21 @@ enum class JobEnd { Failed, Stopped, Done };
 bool AllocateBuffers(PrintTask* task)
 {
     const size_t frames = static_cast<size_t>(std::max(task->nDots, 0));
-    auto* frameBuffer = static_cast<PrintFrame*>(std::calloc(frames ? frames : 1, sizeof(PrintFrame)));
-    auto* pace = static_cast<uint8_t*>(std::calloc(frames ? frames : 1, 1));
-    auto* leadOff = static_cast<uint16_t*>(std::calloc(frames ? frames : 1, 2));
-    auto* overload = static_cast<uint16_t*>(std::calloc(frames ? frames : 1, 2));
-    if (!frameBuffer || !pace || !leadOff || !overload) {
-        if (!frameBuffer)
+    PrintBuffers buffers = AllocatePrintBuffers(frames ? frames : 1);
+    if (!buffers.Complete()) {
+        if (!buffers.frames)
             CART_LOG("\nopen print buffer error!\n");
-        if (!pace)
+        if (!buffers.pace)
             CART_LOG("\nopen print ppacemaker error!\n");
-        if (!leadOff)
+        if (!buffers.leadOff)
             CART_LOG("malloc pleadlost error!\n");
-        if (!overload)
+        if (!buffers.overload)
             CART_LOG("malloc poverflow error!\n");
-        std::free(frameBuffer);
-        std::free(pace);
-        std::free(leadOff);
-        std::free(overload);
+        buffers.Free();
         return false;
     }
     std::lock_guard<std::mutex> lock(g_FrameLock);
-    std::free(task->frames);
-    std::free(task->pace);
-    std::free(task->leadOff);
-    std::free(task->overload);
-    task->frames = frameBuffer;
-    task->pace = pace;
-    task->leadOff = leadOff;
-    task->overload = overload;
+    ReplacePrintBuffers(*task, buffers);
     task->nBufDots = 0;
     return true;
 }
@@ -86,14 +73,7 @@ void GeneralEnd(PrintTask* task)
     {
         std::lock_guard<std::mutex> lock(g_FrameLock);
         task->buffering = 0;
-        std::free(task->frames);
-        std::free(task->pace);
-        std::free(task->leadOff);
-        std::free(task->overload);
-        task->frames = nullptr;
-        task->pace = nullptr;
-        task->leadOff = nullptr;
-        task->overload = nullptr;
+        ReplacePrintBuffers(*task, PrintBuffers());
     }
     closedraw();
     StartNoPaperThread();

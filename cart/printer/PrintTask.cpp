@@ -28,19 +28,38 @@ std::atomic<HWND> g_testWindow {HWND_NULL};
 constexpr int kTestStateControl = 0xF011;
 constexpr unsigned kTestEndedMessage = 0x3807;
 
-void FreeBuffers(PrintTask& task)
+} // namespace
+
+void PrintBuffers::Free()
+{
+    std::free(frames);
+    std::free(pace);
+    std::free(leadOff);
+    std::free(overload);
+    *this = PrintBuffers();
+}
+
+PrintBuffers AllocatePrintBuffers(size_t count)
+{
+    PrintBuffers buffers;
+    buffers.frames = static_cast<PrintFrame*>(std::calloc(count, sizeof(PrintFrame)));
+    buffers.pace = static_cast<uint8_t*>(std::calloc(count, 1));
+    buffers.leadOff = static_cast<uint16_t*>(std::calloc(count, 2));
+    buffers.overload = static_cast<uint16_t*>(std::calloc(count, 2));
+    return buffers;
+}
+
+void ReplacePrintBuffers(PrintTask& task, const PrintBuffers& buffers)
 {
     std::free(task.frames);
     std::free(task.pace);
     std::free(task.leadOff);
     std::free(task.overload);
-    task.frames = nullptr;
-    task.pace = nullptr;
-    task.leadOff = nullptr;
-    task.overload = nullptr;
+    task.frames = buffers.frames;
+    task.pace = buffers.pace;
+    task.leadOff = buffers.leadOff;
+    task.overload = buffers.overload;
 }
-
-} // namespace
 
 PrintTask& PrintTask::operator=(const PrintTask& other)
 {
@@ -79,7 +98,7 @@ PrintTask* GetPrintTask()
 void ClearPrintTask()
 {
     std::lock_guard<std::mutex> lock(g_FrameLock);
-    FreeBuffers(g_task);
+    ReplacePrintBuffers(g_task, PrintBuffers());
     g_task = PrintTask();
 }
 
@@ -113,7 +132,7 @@ int PrintBegin(const PrintTask* task)
     printerfree = 0;
     {
         std::lock_guard<std::mutex> lock(g_FrameLock);
-        FreeBuffers(g_task);
+        ReplacePrintBuffers(g_task, PrintBuffers());
         g_task = *task;
         g_task.frames = nullptr;
         g_task.pace = nullptr;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -57,6 +58,23 @@ struct PrintTask {
     // Copies every field (the buffer pointers too), as the record is copied.
     PrintTask& operator=(const PrintTask& other);
 };
+
+// A job's four frame buffers, one entry a sample each.
+struct PrintBuffers {
+    PrintFrame* frames = nullptr;
+    uint8_t* pace = nullptr;
+    uint16_t* leadOff = nullptr;
+    uint16_t* overload = nullptr;
+
+    bool Complete() const { return frames && pace && leadOff && overload; }
+    void Free();
+};
+
+// Zeroed buffers of count entries; any that memory could not hold is null.
+PrintBuffers AllocatePrintBuffers(size_t count);
+// Hands the buffers to the task and frees those it held; the caller holds
+// g_FrameLock.
+void ReplacePrintBuffers(PrintTask& task, const PrintBuffers& buffers);
 
 extern PrintTask g_task;
 // Held by the sampling thread while it appends a frame and by the print

@@ -92,32 +92,19 @@ bool LoadStoredCaseIntoTask(const std::string& basePath, int requested, bool add
         return false;
     }
     const size_t count = static_cast<size_t>(span.length);
-    auto* frames = static_cast<PrintFrame*>(std::calloc(count, sizeof(PrintFrame)));
-    auto* paceBytes = static_cast<uint8_t*>(std::calloc(count, 1));
-    auto* lostWords = static_cast<uint16_t*>(std::calloc(count, 2));
-    auto* overWords = static_cast<uint16_t*>(std::calloc(count, 2));
-    bool ok = frames && paceBytes && lostWords && overWords;
+    PrintBuffers buffers = AllocatePrintBuffers(count);
+    bool ok = buffers.Complete();
     if (!ok)
         CART_LOG("malloc lostdatabuf err\n");
-    ok = ok && ReadSpan(lost, lostWords, 2, span) && ReadSpan(over, overWords, 2, span) &&
-         ReadSpan(pace, paceBytes, 1, span) && ReadSpan(recording, frames, 24, span);
+    ok = ok && ReadSpan(lost, buffers.leadOff, 2, span) && ReadSpan(over, buffers.overload, 2, span) &&
+         ReadSpan(pace, buffers.pace, 1, span) && ReadSpan(recording, buffers.frames, 24, span);
     if (!ok) {
-        std::free(frames);
-        std::free(paceBytes);
-        std::free(lostWords);
-        std::free(overWords);
+        buffers.Free();
         return false;
     }
     {
         std::lock_guard<std::mutex> lock(g_FrameLock);
-        std::free(task->frames);
-        std::free(task->pace);
-        std::free(task->leadOff);
-        std::free(task->overload);
-        task->frames = frames;
-        task->pace = paceBytes;
-        task->leadOff = lostWords;
-        task->overload = overWords;
+        ReplacePrintBuffers(*task, buffers);
         task->nDots = span.length;
         task->nBufDots = span.length;
         task->buffering = 0;
@@ -132,15 +119,9 @@ bool ExtendStoredCaseFrames(const std::string& basePath, int extra, bool additio
         return true;
     const int loaded = task->nBufDots;
     const size_t count = static_cast<size_t>(loaded) + static_cast<size_t>(extra);
-    auto* frames = static_cast<PrintFrame*>(std::calloc(count, sizeof(PrintFrame)));
-    auto* paceBytes = static_cast<uint8_t*>(std::calloc(count, 1));
-    auto* lostWords = static_cast<uint16_t*>(std::calloc(count, 2));
-    auto* overWords = static_cast<uint16_t*>(std::calloc(count, 2));
-    if (!frames || !paceBytes || !lostWords || !overWords) {
-        std::free(frames);
-        std::free(paceBytes);
-        std::free(lostWords);
-        std::free(overWords);
+    PrintBuffers buffers = AllocatePrintBuffers(count);
+    if (!buffers.Complete()) {
+        buffers.Free();
         return false;
     }
     const std::string recording = basePath + (additionalLeads ? ".recg" : ".ecg");
@@ -148,24 +129,17 @@ bool ExtendStoredCaseFrames(const std::string& basePath, int extra, bool additio
     PrintSpan further;
     further.start = g_nPrintStart + loaded;
     further.length = static_cast<int>(std::clamp<long>(records - further.start, 0, extra));
-    if (further.length > 0 && !ReadSpan(recording, frames + loaded, 24, further))
-        std::memset(frames + loaded, 0, static_cast<size_t>(extra) * sizeof(PrintFrame));
+    if (further.length > 0 && !ReadSpan(recording, buffers.frames + loaded, 24, further))
+        std::memset(buffers.frames + loaded, 0, static_cast<size_t>(extra) * sizeof(PrintFrame));
     std::lock_guard<std::mutex> lock(g_FrameLock);
-    std::memcpy(frames, task->frames, static_cast<size_t>(loaded) * sizeof(PrintFrame));
+    std::memcpy(buffers.frames, task->frames, static_cast<size_t>(loaded) * sizeof(PrintFrame));
     if (task->pace)
-        std::memcpy(paceBytes, task->pace, static_cast<size_t>(loaded));
+        std::memcpy(buffers.pace, task->pace, static_cast<size_t>(loaded));
     if (task->leadOff)
-        std::memcpy(lostWords, task->leadOff, static_cast<size_t>(loaded) * 2);
+        std::memcpy(buffers.leadOff, task->leadOff, static_cast<size_t>(loaded) * 2);
     if (task->overload)
-        std::memcpy(overWords, task->overload, static_cast<size_t>(loaded) * 2);
-    std::free(task->frames);
-    std::free(task->pace);
-    std::free(task->leadOff);
-    std::free(task->overload);
-    task->frames = frames;
-    task->pace = paceBytes;
-    task->leadOff = lostWords;
-    task->overload = overWords;
+        std::memcpy(buffers.overload, task->overload, static_cast<size_t>(loaded) * 2);
+    ReplacePrintBuffers(*task, buffers);
     task->nDots = static_cast<int>(count);
     task->nBufDots = static_cast<int>(count);
     return true;

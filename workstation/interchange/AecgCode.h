@@ -10,6 +10,8 @@
 // anybody holding one can stamp any file. The key is the setting
 // AecgCodeKey (Setting\Others); its default is the key the carts use.
 
+#include "platform/Md5.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -19,9 +21,6 @@
 inline constexpr const char* kDefaultAecgCodeKey = "QVX";
 inline constexpr size_t kAecgCodeBlockBytes = 64;
 inline constexpr size_t kAecgCodeBufferBytes = 80;
-
-// MD5 of RFC 1321.
-std::array<uint8_t, 16> Md5Digest(const void* data, size_t length);
 
 // The key in force: the setting, or the default when the setting is empty.
 std::string CurrentAecgCodeKey();

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kMaxSide = 20000;
-
 uint8_t Red(uint32_t c)
 {
     return static_cast<uint8_t>(c & 0xFF);
@@ -29,14 +27,6 @@ uint8_t Green(uint32_t c)
 uint8_t Blue(uint32_t c)
 {
     return static_cast<uint8_t>((c >> 16) & 0xFF);
-}
-
-// The direction in degrees counter-clockwise from +x of a point seen from a
-// centre, device y down.
-double Direction(double cx, double cy, double px, double py)
-{
-    double degrees = std::atan2(cy - py, px - cx) * 180.0 / M_PI;
-    return degrees < 0 ? degrees + 360.0 : degrees;
 }
 
 // Enough corners that a polygon passes for the curve at this pixel size.
@@ -158,13 +148,7 @@ CRasterSurface::~CRasterSurface() = default;
 
 ImageSurfaceMaker CRasterSurface::Maker()
 {
-    return [](int width, int height) -> std::unique_ptr<CImageSurface> {
-        auto device = std::make_unique<CRasterSurface>();
-        if (!device->Create(width, height)) {
-            return nullptr;
-        }
-        return device;
-    };
+    return MakerOf<CRasterSurface>();
 }
 
 bool CRasterSurface::Create(int width, int height)
@@ -191,31 +175,6 @@ void CRasterSurface::FillBackground(uint32_t color)
         m_pixels[i + 1] = Green(color);
         m_pixels[i + 2] = Blue(color);
     }
-}
-
-int CRasterSurface::GetDeviceCaps(int index) const
-{
-    const double s = Scale();
-    switch (index) {
-    case kLogPixelsX:
-    case kLogPixelsY:
-        return m_mapMode == kMapIsotropic ? 600 : static_cast<int>(600 * s);
-    case kHorzRes:
-        return static_cast<int>(m_nWidth / s);
-    case kVertRes:
-        return static_cast<int>(m_nHeight / s);
-    default:
-        return 0;
-    }
-}
-
-double CRasterSurface::Scale() const
-{
-    if (m_mapMode != kMapIsotropic || m_windowExt.cx == 0 || m_windowExt.cy == 0) {
-        return 1.0;
-    }
-    return std::min(std::fabs(static_cast<double>(m_viewportExt.cx) / m_windowExt.cx),
-                    std::fabs(static_cast<double>(m_viewportExt.cy) / m_windowExt.cy));
 }
 
 CRasterSurface::PointF CRasterSurface::ToPixels(const ReportPoint& p) const
@@ -446,25 +405,13 @@ void CRasterSurface::PaintShape(const std::vector<Outline>& outlines, bool fill)
 
 // ---- drawing operations ---------------------------------------------------
 
-ReportPoint CRasterSurface::MoveTo(int x, int y)
-{
-    m_current = {x, y};
-    if (m_inPath) {
-        m_path.push_back({m_current});
-    }
-    return m_current;
-}
-
 bool CRasterSurface::LineTo(int x, int y)
 {
     if (m_pixels.empty()) {
         return false;
     }
     if (m_inPath) {
-        if (m_path.empty()) {
-            m_path.push_back({m_current});
-        }
-        m_path.back().push_back({x, y});
+        AddPathLine(x, y);
     } else {
         StrokeOutline({ToPixels(m_current), ToPixels(ReportPoint {x, y})}, m_pen.color, PenPixels(), m_pen.style);
     }
@@ -493,7 +440,7 @@ bool CRasterSurface::Rectangle(int left, int top, int right, int bottom)
         return false;
     }
     if (m_inPath) {
-        m_path.push_back({{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}});
+        AddPathRectangle(left, top, right, bottom);
         return true;
     }
     const PointF a = ToPixels(ReportPoint {left, top}), b = ToPixels(ReportPoint {right, bottom});
@@ -553,8 +500,8 @@ bool CRasterSurface::Arc(int left, int top, int right, int bottom, int startX, i
     }
     const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
     const double ratio = static_cast<double>(bottom - top) / (right - left);
-    const double alpha = Direction(cx, cy / ratio, startX, startY / ratio);
-    double beta = Direction(cx, cy / ratio, endX, endY / ratio);
+    const double alpha = DirectionDegrees(cx, cy / ratio, startX, startY / ratio);
+    double beta = DirectionDegrees(cx, cy / ratio, endX, endY / ratio);
     if (beta <= alpha) {
         beta += 360.0;
     }
@@ -608,25 +555,6 @@ bool CRasterSurface::RestoreDC(int)
     return true;
 }
 
-bool CRasterSurface::BeginPath()
-{
-    if (m_inPath) {
-        return false;
-    }
-    m_inPath = true;
-    m_path.clear();
-    return true;
-}
-
-bool CRasterSurface::EndPath()
-{
-    if (!m_inPath) {
-        return false;
-    }
-    m_inPath = false;
-    return true;
-}
-
 bool CRasterSurface::FillPath()
 {
     if (m_inPath || m_pixels.empty()) {
@@ -653,25 +581,6 @@ bool CRasterSurface::StrokePath()
     }
     m_path.clear();
     return true;
-}
-
-bool CRasterSurface::SelectClipPath()
-{
-    // Clips to the path's bounding box: report pages clip with rectangles.
-    if (m_inPath || m_pixels.empty() || m_path.empty()) {
-        return false;
-    }
-    ReportRect box {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (const auto& sub : m_path) {
-        for (const auto& p : sub) {
-            box.left = std::min(box.left, p.x);
-            box.top = std::min(box.top, p.y);
-            box.right = std::max(box.right, p.x);
-            box.bottom = std::max(box.bottom, p.y);
-        }
-    }
-    m_path.clear();
-    return IntersectClipRect(box);
 }
 
 bool CRasterSurface::IntersectClipRect(const ReportRect& rect)

@@ -33,8 +33,6 @@ public:
     bool Create(int width, int height);
     // Fills the whole picture with the colour.
     void FillBackground(uint32_t color);
-    int Width() const { return m_nWidth; }
-    int Height() const { return m_nHeight; }
     // PNG compression level 0..9 for SaveImage (default 1: report pages are
     // mostly white and compress well even at the fastest level).
     void SetPngLevel(int level) { m_pngLevel = level; }
@@ -42,11 +40,9 @@ public:
     // Results: a surface maker for the template engine.
     static ImageSurfaceMaker Maker();
 
-    int GetDeviceCaps(int index) const override;
     bool SaveImage(const std::string& path, int quality) override;
     RgbImage Snapshot() const override;
 
-    ReportPoint MoveTo(int x, int y) override;
     bool LineTo(int x, int y) override;
     bool Polyline(const ReportPoint* points, int count) override;
     bool Rectangle(int left, int top, int right, int bottom) override;
@@ -58,15 +54,13 @@ public:
     void FillSolidRect(const ReportRect& rect, uint32_t color) override;
     int SaveDC() override;
     bool RestoreDC(int saved) override;
-    bool BeginPath() override;
-    bool EndPath() override;
     bool FillPath() override;
     bool StrokePath() override;
-    bool SelectClipPath() override;
     bool IntersectClipRect(const ReportRect& rect) override;
     bool DrawImage(const ReportRect& dest, const RgbImage& image) override;
 
 protected:
+    bool HasPicture() const override { return !m_pixels.empty(); }
     void PaintText(const PlacedText& text) override;
     void PaintTextBackground(double left, double top, double width, double height) override;
 
@@ -77,7 +71,6 @@ private:
     };
     using Outline = std::vector<PointF>;
 
-    double Scale() const;
     PointF ToPixels(const ReportPoint& p) const;
     Outline ToPixels(const std::vector<ReportPoint>& points, bool close) const;
     int PenPixels() const;
@@ -100,11 +93,8 @@ private:
 
     struct Fonts;
 
-    int m_nHeight = 0;
-    int m_nWidth = 0;
     int m_pngLevel = 1;
     std::vector<uint8_t> m_pixels; // RGB rows, top first
-    std::vector<std::vector<ReportPoint>> m_path;
     std::vector<ReportRect> m_clipStack;
     ReportRect m_clip; // pixels, right and bottom exclusive
     std::unique_ptr<Fonts> m_fonts;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kMaxSide = 20000;
-
 wxColour ToColour(uint32_t c)
 {
     return wxColour(static_cast<unsigned char>(c & 0xFF), static_cast<unsigned char>((c >> 8) & 0xFF),
@@ -38,14 +36,6 @@ wxPenStyle ToPenStyle(int style)
     default:
         return wxPENSTYLE_SOLID;
     }
-}
-
-// The direction in degrees counter-clockwise from +x of a point seen from a
-// centre, device y down.
-double Direction(double cx, double cy, double px, double py)
-{
-    double degrees = std::atan2(cy - py, px - cx) * 180.0 / M_PI;
-    return degrees < 0 ? degrees + 360.0 : degrees;
 }
 
 std::vector<ReportPoint> EllipsePoints(int left, int top, int right, int bottom)
@@ -76,13 +66,7 @@ CImageDC::~CImageDC()
 
 ImageSurfaceMaker CImageDC::Maker()
 {
-    return [](int width, int height) -> std::unique_ptr<CImageSurface> {
-        auto device = std::make_unique<CImageDC>();
-        if (!device->Create(width, height)) {
-            return nullptr;
-        }
-        return device;
-    };
+    return MakerOf<CImageDC>();
 }
 
 bool CImageDC::Create(int width, int height)
@@ -117,31 +101,6 @@ void CImageDC::FillBackground(uint32_t color)
     m_dc->Clear();
 }
 
-int CImageDC::GetDeviceCaps(int index) const
-{
-    const double s = Scale();
-    switch (index) {
-    case kLogPixelsX:
-    case kLogPixelsY:
-        return m_mapMode == kMapIsotropic ? 600 : static_cast<int>(600 * s);
-    case kHorzRes:
-        return static_cast<int>(m_nWidth / s);
-    case kVertRes:
-        return static_cast<int>(m_nHeight / s);
-    default:
-        return 0;
-    }
-}
-
-double CImageDC::Scale() const
-{
-    if (m_mapMode != kMapIsotropic || m_windowExt.cx == 0 || m_windowExt.cy == 0) {
-        return 1.0;
-    }
-    return std::min(std::fabs(static_cast<double>(m_viewportExt.cx) / m_windowExt.cx),
-                    std::fabs(static_cast<double>(m_viewportExt.cy) / m_windowExt.cy));
-}
-
 int CImageDC::X(double x) const
 {
     return static_cast<int>(std::lround(x * Scale()));
@@ -169,25 +128,13 @@ void CImageDC::ApplyBrush(bool fill)
     m_dc->SetBrush(fill && !m_brush.hollow ? wxBrush(ToColour(m_brush.color)) : *wxTRANSPARENT_BRUSH);
 }
 
-ReportPoint CImageDC::MoveTo(int x, int y)
-{
-    m_current = {x, y};
-    if (m_inPath) {
-        m_path.push_back({m_current});
-    }
-    return m_current;
-}
-
 bool CImageDC::LineTo(int x, int y)
 {
     if (!m_dc) {
         return false;
     }
     if (m_inPath) {
-        if (m_path.empty()) {
-            m_path.push_back({m_current});
-        }
-        m_path.back().push_back({x, y});
+        AddPathLine(x, y);
     } else {
         ApplyPen();
         m_dc->DrawLine(X(m_current.x), Y(m_current.y), X(x), Y(y));
@@ -222,7 +169,7 @@ bool CImageDC::Rectangle(int left, int top, int right, int bottom)
         return false;
     }
     if (m_inPath) {
-        m_path.push_back({{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}});
+        AddPathRectangle(left, top, right, bottom);
         return true;
     }
     ApplyPen();
@@ -254,8 +201,8 @@ bool CImageDC::Arc(int left, int top, int right, int bottom, int startX, int sta
     const double cx = (left + right) / 2;
     const double cy = (top + bottom) / 2;
     const double r = static_cast<double>(bottom - top) / (right - left);
-    const double alpha = Direction(cx, cy / r, startX, startY / r);
-    double beta = Direction(cx, cy / r, endX, endY / r);
+    const double alpha = DirectionDegrees(cx, cy / r, startX, startY / r);
+    double beta = DirectionDegrees(cx, cy / r, endX, endY / r);
     if (beta <= alpha) {
         beta += 360.0;
     }
@@ -323,25 +270,6 @@ bool CImageDC::RestoreDC(int)
     return true;
 }
 
-bool CImageDC::BeginPath()
-{
-    if (m_inPath) {
-        return false;
-    }
-    m_inPath = true;
-    m_path.clear();
-    return true;
-}
-
-bool CImageDC::EndPath()
-{
-    if (!m_inPath) {
-        return false;
-    }
-    m_inPath = false;
-    return true;
-}
-
 bool CImageDC::FillPath()
 {
     if (m_inPath || !m_dc) {
@@ -379,25 +307,6 @@ bool CImageDC::StrokePath()
     }
     m_path.clear();
     return true;
-}
-
-bool CImageDC::SelectClipPath()
-{
-    // Clips to the path's bounding box: report pages clip with rectangles.
-    if (m_inPath || !m_dc || m_path.empty()) {
-        return false;
-    }
-    ReportRect box {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (const auto& sub : m_path) {
-        for (const auto& p : sub) {
-            box.left = std::min(box.left, p.x);
-            box.top = std::min(box.top, p.y);
-            box.right = std::max(box.right, p.x);
-            box.bottom = std::max(box.bottom, p.y);
-        }
-    }
-    m_path.clear();
-    return IntersectClipRect(box);
 }
 
 bool CImageDC::IntersectClipRect(const ReportRect& rect)

@@ -36,17 +36,13 @@ public:
     bool Create(int width, int height);
     // Fills the whole bitmap with the colour.
     void FillBackground(uint32_t color);
-    int Width() const { return m_nWidth; }
-    int Height() const { return m_nHeight; }
 
     // Results: a surface maker for the template engine.
     static ImageSurfaceMaker Maker();
 
-    int GetDeviceCaps(int index) const override;
     bool SaveImage(const std::string& path, int quality) override;
     RgbImage Snapshot() const override;
 
-    ReportPoint MoveTo(int x, int y) override;
     bool LineTo(int x, int y) override;
     bool Polyline(const ReportPoint* points, int count) override;
     bool Rectangle(int left, int top, int right, int bottom) override;
@@ -58,32 +54,26 @@ public:
     void FillSolidRect(const ReportRect& rect, uint32_t color) override;
     int SaveDC() override;
     bool RestoreDC(int saved) override;
-    bool BeginPath() override;
-    bool EndPath() override;
     bool FillPath() override;
     bool StrokePath() override;
-    bool SelectClipPath() override;
     bool IntersectClipRect(const ReportRect& rect) override;
     bool DrawImage(const ReportRect& dest, const RgbImage& image) override;
 
 protected:
+    bool HasPicture() const override { return m_dc != nullptr; }
     void PaintText(const PlacedText& text) override;
     void PaintTextBackground(double left, double top, double width, double height) override;
 
 private:
-    double Scale() const;
     int X(double x) const;
     int Y(double y) const;
     void ApplyPen(bool outline = true);
     void ApplyBrush(bool fill);
     void SetClip(const ReportRect& pixels);
 
-    int m_nHeight = 0;
-    int m_nWidth = 0;
     std::unique_ptr<wxBitmap> m_bitmap;
     std::unique_ptr<wxMemoryDC> m_dc;
-    std::vector<std::vector<ReportPoint>> m_path; // device units
-    std::vector<ReportRect> m_clipStack;          // pixels; empty rect: none
+    std::vector<ReportRect> m_clipStack; // pixels; empty rect: none
     ReportRect m_clip;
     bool m_hasClip = false;
 };

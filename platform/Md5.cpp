@@ -1,9 +1,7 @@
-#include "casefetch/Md5.h"
+#include "platform/Md5.h"
 
 #include <cstring>
 #include <vector>
-
-namespace casefetch {
 
 namespace {
 constexpr uint32_t kSine[64] = {
@@ -25,10 +23,11 @@ uint32_t Rotate(uint32_t x, int c)
 }
 } // namespace
 
-std::array<uint8_t, 16> Md5Digest(const uint8_t* data, size_t size)
+std::array<uint8_t, 16> Md5Digest(const void* data, size_t size)
 {
     uint32_t h[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-    std::vector<uint8_t> message(data, data + size);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::vector<uint8_t> message(bytes, bytes + size);
     message.push_back(0x80);
     while (message.size() % 64 != 56)
         message.push_back(0);
@@ -76,5 +75,3 @@ std::array<uint8_t, 16> Md5Digest(const uint8_t* data, size_t size)
     }
     return digest;
 }
-
-} // namespace casefetch

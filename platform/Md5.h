@@ -5,8 +5,4 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace casefetch {
-
-std::array<uint8_t, 16> Md5Digest(const uint8_t* data, size_t size);
-
-} // namespace casefetch
+std::array<uint8_t, 16> Md5Digest(const void* data, size_t length);
