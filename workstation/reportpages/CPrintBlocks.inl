@@ -53,7 +53,7 @@ void CPrint<T>::DrawDiagnosisBlock(T* dc, const ReportRect& B, const std::string
     dc->SetTextColor(0);
     const int h = dc->GetTextMetrics().height;
     const int textLeft = !paced ? B.left + u : set.b5 ? B.left + h + 36 * u : B.left + h + 50 * u;
-    dc->TextOut(textLeft, B.top + h + u, set.printSelfAdvTip ? set.selfAdvTip : Text("IDS_TXT_052"));
+    dc->TextOut(textLeft, B.top + h + u, set.printSelfAdvTip ? set.selfAdvTip : Text("IDS_TXT_REPORTDIAG"));
 
     dc->SetTextAlign(kTaRight | kTaBottom);
     std::string label = set.printSelfPhyName ? set.selfPhyName : Text("IDS_TXT_118");

@@ -1,7 +1,6 @@
 #include "workstation/reportpages/CReportBoxRenderer.h"
 
 #include "workstation/reportpages/CPrint.h"
-#include "workstation/core/CLanguage.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <fstream>
@@ -10,13 +9,7 @@
 
 PrintContext BoxPrintContext()
 {
-    PrintContext context = PrintContextFromStore();
-    // The language file's text; the English page text where it has none.
-    context.text = [](const std::string& key) {
-        const std::string text = g_language.GetString(key);
-        return text.empty() ? EnglishPageText(key) : text;
-    };
-    return context;
+    return PrintContextFromStore();
 }
 
 void CReportBoxRenderer::DrawBoxContent(int kind, CReportDC& dc, const ReportRect& box, CDrawBox& source)

@@ -1,5 +1,6 @@
 #include "workstation/reportpages/PrintContext.h"
 
+#include "workstation/core/CLanguage.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <map>
@@ -48,6 +49,7 @@ PrintContext PrintContextFromStore()
     context.settings = PrintSettingsFromStore();
     context.hospitalName = CSystemSettingStore::HospitalName;
     context.language = CSystemSettingStore::Language;
+    context.text = LanguagePageText;
     return context;
 }
 
@@ -65,7 +67,7 @@ std::string EnglishPageText(const std::string& key)
         {"IDS_TXT_117", "Time"},
         {"IDS_TXT_118", "Physician:"},
         {"IDS_TXT_SHDCOTOR", "Reviewer:"},
-        {"IDS_TXT_052", "Diagnosis:"},
+        {"IDS_TXT_REPORTDIAG", "Diagnosis:"},
         {"IDS_TXT_380", "Y"},
         {"IDS_TXT_382", "D"},
         {"IDS_TXT_MALE", "Male"},
@@ -79,4 +81,10 @@ std::string EnglishPageText(const std::string& key)
     };
     const auto found = texts.find(key);
     return found == texts.end() ? EnglishTableText(key) : found->second;
+}
+
+std::string LanguagePageText(const std::string& key)
+{
+    const std::string text = g_language.GetString(key);
+    return text.empty() ? EnglishPageText(key) : text;
 }

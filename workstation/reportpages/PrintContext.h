@@ -75,6 +75,10 @@ struct PrintContext {
 
 // The report settings as the settings store holds them now.
 PrintSettings PrintSettingsFromStore();
+// The page text of a key in the loaded language file, or the English page
+// text where the file has none (a blank label would hide what a value means).
+std::string LanguagePageText(const std::string& key);
+
 // A context of those settings with the store's hospital name and language;
 // the case and the program folder are the caller's to fill.
 PrintContext PrintContextFromStore();

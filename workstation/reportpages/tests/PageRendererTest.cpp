@@ -1,6 +1,7 @@
 #include "workstation/report/CPdfDC.h"
 #include "workstation/report/CReportDeviceBase.h"
 #include "workstation/report/tests/ReportTestTools.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/reportpages/CPrint.h"
 #include "workstation/reportpages/QuickPrint.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -543,6 +545,54 @@ TEST(QuickPrintPages, TwelveLeadFromTheCaseFilesWithTheAdviceText)
     EXPECT_TRUE(blank.texts.empty() && blank.lines.empty() && blank.fills == 0);
     for (int slot = 0; slot < kQuickPrintSlots; ++slot)
         EXPECT_EQ(QuickPrintSlotDrawn(slot), slot == 0 || slot == 9 || slot == 12 || slot == 13) << slot;
+}
+
+// A key the shipped language files lack leaves a blank label on the page
+// (a Chinese table without its names), and a key that means something else
+// there prints the wrong word.
+TEST(PageTexts, EveryKeyThePageAsksForIsInBothLanguageFiles)
+{
+    TempFolder folder("pagetexts");
+    const std::string caseFolder = folder.File("case");
+    std::filesystem::create_directories(caseFolder);
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    std::vector<int16_t> samples(12 * 10000, 2048);
+    std::ofstream(paths.filtered[0], std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+
+    std::set<std::string> keys;
+    PrintContext context;
+    context.caseFolder = caseFolder;
+    context.currentCase.CaseID = "case";
+    context.currentCase.CaseSex = "1";
+    context.currentCase.CasePace = "1";
+    context.settings.leadsData = true;
+    context.text = [&keys](const std::string& key) {
+        keys.insert(key);
+        return key;
+    };
+    CPrint<CReportDC> renderer(context);
+    RecordingDC ecg;
+    renderer.PrintEcgReport(&ecg, {0, 0, 4958, 7008}, 12);
+    RecordingDC pacemaker;
+    renderer.PrintPmecgReport(&pacemaker, {0, 0, 4958, 7008}, 12);
+    ASSERT_GT(keys.size(), 20u);
+
+    const std::string saved = g_languageDir;
+    g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+    for (const char* name : {"English", "Chinese"}) {
+        CLanguage language;
+        ASSERT_GT(language.Load(name), 0) << name;
+        for (const std::string& key : keys)
+            EXPECT_FALSE(language.GetString(key).empty()) << name << " lacks " << key;
+    }
+    CLanguage chinese;
+    ASSERT_GT(chinese.Load("Chinese"), 0);
+    g_languageDir = saved;
+    // The diagnosis heading is its own key: the warning caption's key says
+    // "Warning" in the dialogs.
+    EXPECT_EQ(keys.count("IDS_TXT_052"), 0u);
+    EXPECT_EQ(chinese.GetString("IDS_TXT_REPORTDIAG"), "\xE8\xAF\x8A\xE6\x96\xAD:");
 }
 
 TEST(TurnedPage, PointsAndTextTurnAQuarterOntoTheSheet)

@@ -26,7 +26,6 @@ void RunQuickPrintCommand(CQuillon2App& app)
     context.qcase.pages.deviceModel = app.m_deviceModel;
     context.qcase.pages.programDir = app.m_appDir;
     context.qcase.pages.doctorSignPicture = app.m_doctorSignPath;
-    context.qcase.pages.text = [](const std::string& key) { return g_language.GetString(key); };
     context.settings.saveFolder = CSystemSettingStore::PrintSavePath;
     context.settings.fileSaveName = CSystemSettingStore::FileSaveName;
     context.settings.smallBk = CSystemSettingStore::SmallBk != 0;
