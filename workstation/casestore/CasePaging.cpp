@@ -4,6 +4,7 @@
 #include "platform/AdoRecordset.h"
 #include "platform/TextTrim.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/CaseTable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,8 +21,9 @@ int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, 
 {
     rows = 0;
     const CaseQuerySql sql = BuildCaseQuerySql(condition, words);
+    const bool fromCounts = sql.counted && HasCaseCounts(db);
     CADOParameter count;
-    if (!db.ExecuteScalar(sql.CountSql(), sql.params, count))
+    if (!db.ExecuteScalar(fromCounts ? sql.CountFromCountsSql() : sql.CountSql(), sql.params, count))
         return 0;
     rows = count.AsInteger();
     return PageCountForRows(rows);
@@ -44,6 +46,63 @@ int MovePage(int page, int pageCount, PageMove move, int given)
     return page;
 }
 
+namespace {
+
+// How a page is read: its SQL and values, or nothing at all when it lies
+// beyond the rows.
+struct PageRead {
+    bool beyondRows = false;
+    std::string sql;
+    std::vector<CADOParameter> params;
+};
+
+// A page of a counted query, found through CaseCounts: the buckets of the
+// selection in query order, summed up to the one that holds row `offset`;
+// the page then starts in that bucket (CaseID from its text up, or below
+// the text of the bucket after it when descending), skipping only the
+// selection's rows before it there. Result: false when the counts cannot
+// be read or a bucket is NULL (the caller then skips from the start).
+bool SeekThroughCounts(CADODatabase& db, const CaseQuerySql& sql, int64_t offset, PageRead& read)
+{
+    CADORecordset buckets(db);
+    if (!buckets.Open("SELECT MIN(rowid) AS Name, SUM(Rows) AS Rows, Bucket IS NULL AS Unnamed FROM CaseCounts" +
+                          sql.where + " GROUP BY Bucket ORDER BY Bucket" + (sql.descending ? " DESC" : ""),
+                      sql.params))
+        return false;
+    int64_t before = 0;
+    int64_t passed = -1; // rowid naming the bucket passed last
+    for (; !buckets.IsEOF(); buckets.MoveNext()) {
+        CADOParameter name, rows, isNull;
+        if (!buckets.GetFieldValue("Name", name) || !buckets.GetFieldValue("Rows", rows) ||
+            !buckets.GetFieldValue("Unnamed", isNull) || isNull.AsInteger() != 0)
+            return false;
+        if (before + rows.AsInteger() > offset) {
+            read.params = sql.params;
+            std::string bound;
+            if (!sql.descending) {
+                bound = "CaseID >= (SELECT Bucket FROM CaseCounts WHERE rowid = ?)";
+                read.params.emplace_back(name.AsInteger());
+            } else if (passed >= 0) {
+                bound = "CaseID < (SELECT Bucket FROM CaseCounts WHERE rowid = ?)";
+                read.params.emplace_back(passed);
+            }
+            read.sql = "SELECT * FROM CaseManage" + sql.where;
+            if (!bound.empty())
+                read.sql += (sql.where.empty() ? " WHERE " : " AND ") + bound;
+            read.sql += sql.order + " LIMIT ? OFFSET ?";
+            read.params.emplace_back(static_cast<int64_t>(kCasePageRows));
+            read.params.emplace_back(offset - before);
+            return true;
+        }
+        before += rows.AsInteger();
+        passed = name.AsInteger();
+    }
+    read.beyondRows = true;
+    return true;
+}
+
+} // namespace
+
 bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::vector<CASE_INFO>& records,
                   const SYSTEMTIME& now, const CaseSexWords& words)
 {
@@ -51,8 +110,17 @@ bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::v
     if (page < 1)
         return true;
     const CaseQuerySql sql = BuildCaseQuerySql(condition, words);
+    const int64_t offset = static_cast<int64_t>(page - 1) * kCasePageRows;
+    PageRead read;
+    if (!sql.counted || !HasCaseCounts(db) || !SeekThroughCounts(db, sql, offset, read)) {
+        read = PageRead {};
+        read.sql = sql.PageSql();
+        read.params = sql.PageParams(offset, kCasePageRows);
+    }
+    if (read.beyondRows)
+        return true;
     CADORecordset rs(db);
-    if (!rs.Open(sql.PageSql(), sql.PageParams(static_cast<int64_t>(page - 1) * kCasePageRows, kCasePageRows)))
+    if (!rs.Open(read.sql, read.params))
         return false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         CASE_INFO record;

@@ -11,9 +11,11 @@
 
 class CADODatabase;
 
-// Counting and paging the rows of a case query. The database counts and
-// skips (COUNT(*), LIMIT/OFFSET): a page costs the same wherever it lies,
-// and reading a page never writes to the table.
+// Counting and paging the rows of a case query. Queries on the deletion
+// mark and the lead code alone (the case list's own choices) are counted
+// from CaseCounts and start their page in the bucket of case IDs that holds
+// it, so no page walks the table; other queries are counted and skipped by
+// the database (COUNT(*), LIMIT/OFFSET). Reading a page never writes.
 
 inline constexpr int kCasePageRows = 100;
 

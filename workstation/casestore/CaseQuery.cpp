@@ -80,9 +80,12 @@ CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& w
     const int32_t flags = condition.Flags;
     if (flags & CASE_QUERY_ALL_DESC) {
         sql.order = " ORDER BY CaseID DESC";
+        sql.descending = true;
+        sql.counted = true;
         return sql;
     }
     sql.order = " ORDER BY CaseID";
+    sql.counted = (flags & ~(CASE_QUERY_LEAD | CASE_QUERY_DELETED)) == 0;
     TermList terms(sql);
 
     if (flags & CASE_QUERY_CASEID) {

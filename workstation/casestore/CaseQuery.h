@@ -15,11 +15,17 @@ struct CaseQuerySql {
     std::string where;                 // "" or " WHERE ..."
     std::string order;                 // " ORDER BY CaseID" or " ... DESC"
     std::vector<CADOParameter> params; // in the order of the "?" in where
+    bool descending = false;           // order is by descending CaseID
+    // Every term lies on CaseBeDelete and SampleFasion, which CaseCounts
+    // keeps too: where applies to it as it stands.
+    bool counted = false;
 
     // All matching rows with all columns, in order.
     std::string SelectSql() const { return "SELECT * FROM CaseManage" + where + order; }
     // The number of matching rows (one row, one column).
     std::string CountSql() const { return "SELECT COUNT(*) FROM CaseManage" + where; }
+    // The same number from CaseCounts; only when `counted`.
+    std::string CountFromCountsSql() const { return "SELECT COALESCE(SUM(Rows), 0) FROM CaseCounts" + where; }
     // One page of matching rows; run with PageParams.
     std::string PageSql() const { return SelectSql() + " LIMIT ? OFFSET ?"; }
     std::vector<CADOParameter> PageParams(int64_t offset, int64_t count) const;

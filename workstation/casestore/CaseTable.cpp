@@ -3,6 +3,9 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 
+#include <string>
+#include <vector>
+
 const char* const kCaseColumns[kCaseColumnCount] = {
     "CaseID",       "CaseName",     "CaseSex",       "CaseBirthday", "CaseAge",       "CaseHeight",
     "CaseWeight",   "Office",       "CaseDoorID",    "CaseBedID",    "CaseHistoryID", "CaseInHospitalID",
@@ -32,7 +35,98 @@ const char* const kCreateIndexes[] = {
     "CREATE INDEX IF NOT EXISTS CaseManage_Deleted ON CaseManage (CaseBeDelete, CaseID)",
 };
 
+// The bucket of a case ID (rule 5): the first 7 characters of the prefixed
+// form "NN-NNNNNNN", the first 4 of any other ID ("NNNNNNN" in buckets of
+// a thousand). The form is told by the third character, which both lengths
+// keep, and within a form every ID is cut at one length; so the buckets
+// follow the order of the IDs: every ID of a bucket sorts at or after the
+// bucket's own text and before the next bucket's.
+std::string BucketOf(const std::string& id)
+{
+    return "CASE WHEN substr(" + id + ", 3, 1) = '-' THEN substr(" + id + ", 1, 7) ELSE substr(" + id + ", 1, 4) END";
+}
+
+// One key of CaseCounts gains or loses a row. `row` is NEW or OLD. IS
+// compares NULLs as equal values, as GROUP BY does.
+std::string CountChange(const std::string& row, int change)
+{
+    const std::string key = "Bucket IS " + BucketOf(row + ".CaseID") + " AND CaseBeDelete IS " + row +
+                            ".CaseBeDelete AND SampleFasion IS " + row + ".SampleFasion";
+    std::string sql = "UPDATE CaseCounts SET Rows = Rows + " + std::to_string(change) + " WHERE " + key + "; ";
+    if (change > 0)
+        sql += "INSERT INTO CaseCounts (Bucket, CaseBeDelete, SampleFasion, Rows) SELECT " + BucketOf(row + ".CaseID") +
+               ", " + row + ".CaseBeDelete, " + row + ".SampleFasion, 1 WHERE changes() = 0; ";
+    return sql;
+}
+
+struct SchemaObject {
+    const char* name;
+    std::string sql; // as sqlite_master keeps it
+};
+
+// The count table, its index and triggers, in the order they are made.
+// Rows that fall to 0 stay, so a bucket's rowid names it for as long as
+// the table lives.
+const std::vector<SchemaObject>& CaseCountObjects()
+{
+    static const std::vector<SchemaObject> objects = {
+        {"CaseCounts",
+         "CREATE TABLE CaseCounts (Bucket, CaseBeDelete INTEGER, SampleFasion TEXT, Rows INTEGER NOT NULL)"},
+        {"CaseCounts_Key", "CREATE INDEX CaseCounts_Key ON CaseCounts (Bucket, CaseBeDelete, SampleFasion)"},
+        {"CaseCounts_Insert",
+         "CREATE TRIGGER CaseCounts_Insert AFTER INSERT ON CaseManage BEGIN " + CountChange("NEW", 1) + "END"},
+        {"CaseCounts_Delete",
+         "CREATE TRIGGER CaseCounts_Delete AFTER DELETE ON CaseManage BEGIN " + CountChange("OLD", -1) + "END"},
+        {"CaseCounts_Update", "CREATE TRIGGER CaseCounts_Update AFTER UPDATE OF CaseID, CaseBeDelete, SampleFasion ON "
+                              "CaseManage BEGIN " +
+                                  CountChange("OLD", -1) + CountChange("NEW", 1) + "END"},
+    };
+    return objects;
+}
+
+bool CaseCountsInPlace(CADODatabase& db)
+{
+    std::string pairs;
+    std::vector<CADOParameter> params;
+    for (const SchemaObject& object : CaseCountObjects()) {
+        pairs += pairs.empty() ? "(?, ?)" : ", (?, ?)";
+        params.emplace_back(object.name);
+        params.emplace_back(object.sql);
+    }
+    CADOParameter found;
+    return db.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master WHERE (name, sql) IN (VALUES " + pairs + ")", params,
+                            found) &&
+           found.AsInteger() == static_cast<int64_t>(CaseCountObjects().size());
+}
+
 } // namespace
+
+bool HasCaseCounts(CADODatabase& db)
+{
+    return CaseCountsInPlace(db);
+}
+
+bool KeepCaseCounts(CADODatabase& db)
+{
+    if (CaseCountsInPlace(db))
+        return true;
+    CADOTransaction tx(db);
+    if (!tx.IsActive())
+        return false;
+    for (const char* drop : {"DROP TRIGGER IF EXISTS CaseCounts_Insert", "DROP TRIGGER IF EXISTS CaseCounts_Delete",
+                             "DROP TRIGGER IF EXISTS CaseCounts_Update", "DROP TABLE IF EXISTS CaseCounts"})
+        if (!db.Execute(drop))
+            return false;
+    const std::vector<SchemaObject>& objects = CaseCountObjects();
+    if (!db.Execute(objects[0].sql) || !db.Execute(objects[1].sql) ||
+        !db.Execute("INSERT INTO CaseCounts (Bucket, CaseBeDelete, SampleFasion, Rows) SELECT " + BucketOf("CaseID") +
+                    ", CaseBeDelete, SampleFasion, COUNT(*) FROM CaseManage GROUP BY 1, 2, 3"))
+        return false;
+    for (size_t n = 2; n < objects.size(); ++n)
+        if (!db.Execute(objects[n].sql))
+            return false;
+    return tx.Commit();
+}
 
 int CountCaseColumns(CADODatabase& db)
 {
@@ -81,6 +175,9 @@ bool OpenCaseDatabase(CADODatabase& db, const std::string& programDir)
         db.SetError("the case table lacks columns");
         ok = false;
     }
+    // Without the counts (a read-only file) the case list walks the table.
+    if (ok && !KeepCaseCounts(db))
+        db.ClearError();
     if (!ok) {
         const std::string error = db.GetLastError();
         db.Close();

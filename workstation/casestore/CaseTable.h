@@ -15,6 +15,12 @@ class CADODatabase;
 //    (CaseBeDelete, CaseID) keep the case list and its pages fast.
 // 4. Dates are stored as "YYYY-MM-DD HH:MM:SS" text, CaseBeDelete as 0/1,
 //    an empty text as NULL.
+// 5. The table CaseCounts holds how many rows share a bucket of case IDs, a
+//    deletion mark and a lead code; triggers keep it with every insert,
+//    delete and change of those columns, whoever writes. The case list
+//    counts its rows and finds any of its pages from it instead of walking
+//    the table (CasePaging). A database without it, or with triggers other
+//    than ours, has it rebuilt from the rows when opened.
 
 // Name of the case database file in the program folder.
 inline constexpr const char* kCaseDatabaseFile = "CaseManage.db";
@@ -40,3 +46,12 @@ bool AddCustomColumns(CADODatabase& db);
 
 // Number of columns of CaseManage, -1 when the table cannot be read.
 int CountCaseColumns(CADODatabase& db);
+
+// Brings CaseCounts and its triggers in line with rule 5, rebuilding the
+// counts from the rows when anything of it is missing or differs, in one
+// transaction. Result: true when the database then has them; false (and
+// nothing changed) otherwise: the case list then counts by walking.
+bool KeepCaseCounts(CADODatabase& db);
+
+// Result: true when the database has CaseCounts with all its triggers.
+bool HasCaseCounts(CADODatabase& db);

@@ -3,6 +3,7 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/CaseTable.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/LittleEndian.h"
 
@@ -147,6 +148,9 @@ DatabaseRestoreResult RestoreDatabaseBackup(CADODatabase& db, const std::string&
     source.Close();
     if (restored)
         restored = CheckDatabaseIntegrity(db);
+    // A set written before the case counts existed gets them now.
+    if (restored)
+        KeepCaseCounts(db);
     if (!restored) {
         CADODatabase rollback;
         if (rollback.Open(safetyPath, CADODatabase::OpenMode::ReadOnly)) {

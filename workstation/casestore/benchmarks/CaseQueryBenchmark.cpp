@@ -1,25 +1,26 @@
-// A filtered page of 100 cases and the total count of the selection, on a
-// generated table of 100,000 cases. Target: under 50 ms for both together.
+// One page of 100 cases and the count of the selection, as the case manager
+// shows them, on a generated table of 1,000,000 cases. Target: under 20 ms
+// for any page of the case list (its lead and deleted choices; 44 ms for
+// the first and 113 ms for the last page when every page counted the whole
+// table). Pages of text, date and age filters, which the database still
+// counts and skips row by row, are measured beside it.
 
 #include "platform/AdoCommand.h"
 #include "platform/AdoDatabase.h"
-#include "platform/AdoRecordset.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/casestore/CasePaging.h"
-#include "workstation/casestore/CaseQuery.h"
-#include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
-constexpr int kCases = 100000;
-constexpr int kPageRows = 100;
+constexpr int kCases = 1000000;
 
 // One database for the whole run: generating it takes longer than a query.
 struct GeneratedTable {
@@ -38,6 +39,9 @@ struct GeneratedTable {
         static const char* const offices[] = {"Cardiology", "Emergency", "Ward 3", "Outpatient", "ICU"};
         static const char* const leads[] = {"10", "20", "30", "01", "11", "21", "31"};
         std::mt19937 random(20240305);
+        // A large page cache while generating; the queries run with the
+        // default one, as the program's do.
+        db.Execute("PRAGMA cache_size = -262144");
         CADOTransaction tx(db);
         CADOCommand insert(db, "INSERT INTO CaseManage (CaseID, CaseName, CaseSex, CaseBirthday, CaseAge, "
                                "Office, CaseHistoryID, PhysicianName, CheckTime, CaseBeDelete, SampleFasion, "
@@ -49,7 +53,7 @@ struct GeneratedTable {
             std::snprintf(birthday, sizeof birthday, "%04d-%02d-%02d 00:00:00", 2024 - age,
                           static_cast<int>(random() % 12 + 1), static_cast<int>(random() % 28 + 1));
             // Check times rise with the case number over about ten years.
-            const int day = i * 3650 / kCases;
+            const int day = static_cast<int>(int64_t {i} * 3650 / kCases);
             std::snprintf(check, sizeof check, "%04d-%02d-%02d %02d:%02d:00", 2014 + day / 365, day % 365 / 31 + 1,
                           day % 31 % 28 + 1, static_cast<int>(random() % 24), static_cast<int>(random() % 60));
             std::snprintf(history, sizeof history, "H%06d", static_cast<int>(random() % 1000000));
@@ -63,6 +67,7 @@ struct GeneratedTable {
         }
         ok = tx.Commit();
         db.Execute("ANALYZE");
+        db.Execute("PRAGMA cache_size = -2000");
     }
 };
 
@@ -72,104 +77,10 @@ GeneratedTable& Table()
     return table;
 }
 
-// Counts the selection, then reads one page of it into case records, as
-// the case manager does for each page it shows.
-void RunPage(benchmark::State& state, CASE_QUERY_INFO condition, int64_t offset)
-{
-    GeneratedTable& table = Table();
-    if (!table.ok) {
-        state.SkipWithError("table not generated");
-        return;
-    }
-    const CaseQuerySql sql = BuildCaseQuerySql(condition);
-    const SYSTEMTIME now = [] {
-        SYSTEMTIME t;
-        GetLocalTime(t);
-        return t;
-    }();
-    int64_t total = 0;
-    int rows = 0;
-    for (auto _ : state) {
-        CADOParameter count;
-        if (!table.db.ExecuteScalar(sql.CountSql(), sql.params, count)) {
-            state.SkipWithError("count failed");
-            return;
-        }
-        total = count.AsInteger();
-        CADORecordset rs(table.db);
-        if (!rs.Open(sql.PageSql(), sql.PageParams(offset, kPageRows))) {
-            state.SkipWithError("page failed");
-            return;
-        }
-        rows = 0;
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            CASE_INFO record;
-            ReadCaseRecord(rs, record, now);
-            benchmark::DoNotOptimize(record);
-            ++rows;
-        }
-    }
-    state.counters["total"] = static_cast<double>(total);
-    state.counters["rows"] = rows;
-}
-
-void BM_LiveCasesMiddlePage(benchmark::State& state)
-{
-    CASE_QUERY_INFO condition;
-    condition.Flags = CASE_QUERY_DELETED;
-    RunPage(state, condition, 50000);
-}
-
-void BM_LiveCasesLastPage(benchmark::State& state)
-{
-    CASE_QUERY_INFO condition;
-    condition.Flags = CASE_QUERY_DELETED;
-    RunPage(state, condition, 94900);
-}
-
-void BM_NameContainsFirstPage(benchmark::State& state)
-{
-    CASE_QUERY_INFO condition;
-    condition.Flags = CASE_QUERY_DELETED | CASE_QUERY_NAME;
-    condition.Name = std::string("li");
-    RunPage(state, condition, 0);
-}
-
-void BM_NameContainsLastPage(benchmark::State& state)
-{
-    CASE_QUERY_INFO condition;
-    condition.Flags = CASE_QUERY_DELETED | CASE_QUERY_NAME;
-    condition.Name = std::string("li");
-    RunPage(state, condition, 11600);
-}
-
-void BM_CheckTimeYearAndSex(benchmark::State& state)
-{
-    CASE_QUERY_INFO condition;
-    condition.Flags = CASE_QUERY_DELETED | CASE_QUERY_CHECKTIME | CASE_QUERY_SEX;
-    condition.CheckFrom.wYear = 2019;
-    condition.CheckFrom.wMonth = 1;
-    condition.CheckFrom.wDay = 1;
-    condition.CheckTo.wYear = 2019;
-    condition.CheckTo.wMonth = 12;
-    condition.CheckTo.wDay = 31;
-    condition.Sex = std::string("1");
-    RunPage(state, condition, 1000);
-}
-
-void BM_AgeRangeAndOffice(benchmark::State& state)
-{
-    CASE_QUERY_INFO condition;
-    condition.Flags = CASE_QUERY_DELETED | CASE_QUERY_AGE | CASE_QUERY_OFFICE;
-    condition.AgeMin = std::string("40");
-    condition.AgeMax = std::string("60");
-    condition.Office = std::string("card");
-    RunPage(state, condition, 2000);
-}
-
-// The case manager as it opens (count, then the first page) and as it
-// moves to the last page, through the paging functions it calls.
-void RunManagerPage(benchmark::State& state, bool lastPage)
+// Counts the selection, then reads one page of it through the paging
+// functions the case manager calls; `where` places the page between the
+// first (0) and the last (1).
+void RunPage(benchmark::State& state, CASE_QUERY_INFO condition, double where)
 {
     GeneratedTable& table = Table();
     if (!table.ok) {
@@ -179,34 +90,103 @@ void RunManagerPage(benchmark::State& state, bool lastPage)
     SYSTEMTIME now;
     GetLocalTime(now);
     std::vector<CASE_INFO> records;
+    int64_t rows = 0;
     for (auto _ : state) {
-        CASE_QUERY_INFO condition;
-        condition.Flags = CASE_QUERY_DELETED;
-        int64_t rows = 0;
         const int pages = CountCasePages(table.db, condition, rows);
-        if (!ReadCasePage(table.db, condition, lastPage ? pages : 1, records, now)) {
+        const int page = std::max(1, static_cast<int>(1 + where * (pages - 1)));
+        if (!ReadCasePage(table.db, condition, page, records, now)) {
             state.SkipWithError("page failed");
             return;
         }
         benchmark::DoNotOptimize(records);
     }
+    state.counters["total"] = static_cast<double>(rows);
     state.counters["rows"] = static_cast<double>(records.size());
 }
 
-void BM_CaseManagerFirstPage(benchmark::State& state)
+CASE_QUERY_INFO LiveCases()
 {
-    RunManagerPage(state, false);
+    CASE_QUERY_INFO condition;
+    condition.Flags = CASE_QUERY_DELETED;
+    return condition;
 }
 
+// The case manager as it opens (the undeleted cases) on its first, middle
+// and last page.
+void BM_CaseManagerFirstPage(benchmark::State& state)
+{
+    RunPage(state, LiveCases(), 0.0);
+}
+void BM_CaseManagerMiddlePage(benchmark::State& state)
+{
+    RunPage(state, LiveCases(), 0.5);
+}
 void BM_CaseManagerLastPage(benchmark::State& state)
 {
-    RunManagerPage(state, true);
+    RunPage(state, LiveCases(), 1.0);
+}
+
+// The radio choices: Wilson cases among the undeleted, every case newest
+// first, the deleted cases.
+void BM_WilsonLiveMiddlePage(benchmark::State& state)
+{
+    RunPage(state, BuildStyleQuery(0, 0), 0.5);
+}
+void BM_AllCasesDescendingMiddlePage(benchmark::State& state)
+{
+    CASE_QUERY_INFO condition;
+    condition.Flags = CASE_QUERY_ALL_DESC;
+    RunPage(state, condition, 0.5);
+}
+void BM_DeletedCasesLastPage(benchmark::State& state)
+{
+    RunPage(state, BuildStyleQuery(3, 1), 1.0);
+}
+
+// Filters of the query fields.
+void BM_NameContainsFirstPage(benchmark::State& state)
+{
+    CASE_QUERY_INFO condition = LiveCases();
+    condition.Flags |= CASE_QUERY_NAME;
+    condition.Name = std::string("li");
+    RunPage(state, condition, 0.0);
+}
+void BM_NameContainsLastPage(benchmark::State& state)
+{
+    CASE_QUERY_INFO condition = LiveCases();
+    condition.Flags |= CASE_QUERY_NAME;
+    condition.Name = std::string("li");
+    RunPage(state, condition, 1.0);
+}
+void BM_CheckTimeYearAndSex(benchmark::State& state)
+{
+    CASE_QUERY_INFO condition = LiveCases();
+    condition.Flags |= CASE_QUERY_CHECKTIME | CASE_QUERY_SEX;
+    condition.CheckFrom.wYear = 2019;
+    condition.CheckFrom.wMonth = 1;
+    condition.CheckFrom.wDay = 1;
+    condition.CheckTo.wYear = 2019;
+    condition.CheckTo.wMonth = 12;
+    condition.CheckTo.wDay = 31;
+    condition.Sex = std::string("1");
+    RunPage(state, condition, 0.1);
+}
+void BM_AgeRangeAndOffice(benchmark::State& state)
+{
+    CASE_QUERY_INFO condition = LiveCases();
+    condition.Flags |= CASE_QUERY_AGE | CASE_QUERY_OFFICE;
+    condition.AgeMin = std::string("40");
+    condition.AgeMax = std::string("60");
+    condition.Office = std::string("card");
+    RunPage(state, condition, 0.1);
 }
 
 BENCHMARK(BM_CaseManagerFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaseManagerMiddlePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaseManagerLastPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LiveCasesMiddlePage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LiveCasesLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WilsonLiveMiddlePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllCasesDescendingMiddlePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeletedCasesLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NameContainsFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NameContainsLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckTimeYearAndSex)->Unit(benchmark::kMillisecond);
