@@ -2,10 +2,20 @@
 
 #include "workstation/analysis/AnalysisUnits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
+
+using Lanes = CDynFilter::Lanes;
+constexpr int kLaneWidth = 4;
+constexpr int kMaxLanes = (analysis::kMaxChannels + kLaneWidth - 1) / kLaneWidth;
+
+// The registers the steady-state loop works in: two channels (SSE2, every
+// x86-64) or four (AVX2). Both read the same history rows.
+using Narrow = double __attribute__((vector_size(16), may_alias));
+using Wide = double __attribute__((vector_size(32), may_alias));
 
 // Truncates toward zero; values beyond the 16-bit range saturate instead of
 // wrapping.
@@ -18,9 +28,122 @@ int16_t TruncateToSample(double v)
     return static_cast<int16_t>(v);
 }
 
+// What the steady-state loop reads and moves.
+struct DirectForm {
+    const double* a;
+    const double* b;
+    double invA0;
+    int taps; // N - 1 history rows
+    int channels;
+    Lanes* x;
+    Lanes* y;
+    int* head;
+};
+
+// `value` in every lane (by reference: a 256-bit return would be an ABI
+// question outside AVX code).
+template <typename V>
+[[gnu::always_inline]] inline void Splat(double value, V& lanes)
+{
+    if constexpr (sizeof(V) == 2 * sizeof(double))
+        lanes = V {value, value};
+    else
+        lanes = V {value, value, value, value};
+}
+
+// Filters count samples past the start-up. `kVectors` registers of type V
+// hold one sample of all channels. Each lane repeats the scalar form
+// exactly: acc = b0*x; acc += bk*x[k] - ak*y[k] for k = 1 .. N - 1; y =
+// acc*(1/a0).
+template <typename V, int kVectors>
+[[gnu::always_inline]] inline void RunSteady(const DirectForm& f, const int16_t* src, int16_t* dst, int count)
+{
+    constexpr int kWidth = sizeof(V) / sizeof(double);
+    constexpr int kRow = kVectors * kWidth; // doubles of a history row
+    static_assert(kRow % kLaneWidth == 0, "rows are whole lanes");
+    const int channels = f.channels;
+    const int taps = f.taps;
+    double* x = reinterpret_cast<double*>(f.x);
+    double* y = reinterpret_cast<double*>(f.y);
+    const size_t copyOffset = static_cast<size_t>(taps) * kRow; // a row's second copy
+    int head = *f.head;
+    V b0, invA0;
+    Splat(f.b[0], b0);
+    Splat(f.invA0, invA0);
+    for (int i = 0; i < count; ++i) {
+        const int16_t* in = src + static_cast<size_t>(i) * channels;
+        int16_t* out = dst + static_cast<size_t>(i) * channels;
+        alignas(32) double now[kRow] = {};
+        for (int c = 0; c < channels; ++c)
+            now[c] = in[c];
+        V acc[kVectors];
+        for (int v = 0; v < kVectors; ++v)
+            acc[v] = b0 * reinterpret_cast<const V*>(now)[v];
+        const V* xs = reinterpret_cast<const V*>(x + static_cast<size_t>(head) * kRow);
+        const V* ys = reinterpret_cast<const V*>(y + static_cast<size_t>(head) * kRow);
+        for (int k = 1; k <= taps; ++k, xs += kVectors, ys += kVectors) {
+            V bk, ak;
+            Splat(f.b[k], bk);
+            Splat(f.a[k], ak);
+            for (int v = 0; v < kVectors; ++v)
+                acc[v] += bk * xs[v] - ak * ys[v];
+        }
+        alignas(32) double result[kRow];
+        for (int v = 0; v < kVectors; ++v)
+            reinterpret_cast<V*>(result)[v] = acc[v] * invA0;
+        if (taps > 0) {
+            head = head == 0 ? taps - 1 : head - 1;
+            V* xw = reinterpret_cast<V*>(x + static_cast<size_t>(head) * kRow);
+            V* yw = reinterpret_cast<V*>(y + static_cast<size_t>(head) * kRow);
+            V* xCopy = reinterpret_cast<V*>(x + static_cast<size_t>(head) * kRow + copyOffset);
+            V* yCopy = reinterpret_cast<V*>(y + static_cast<size_t>(head) * kRow + copyOffset);
+            for (int v = 0; v < kVectors; ++v) {
+                xw[v] = xCopy[v] = reinterpret_cast<const V*>(now)[v];
+                yw[v] = yCopy[v] = reinterpret_cast<const V*>(result)[v];
+            }
+        }
+        for (int c = 0; c < channels; ++c)
+            out[c] = TruncateToSample(result[c]);
+    }
+    *f.head = head;
+}
+
+using SteadyRunner = void (*)(const DirectForm&, const int16_t*, int16_t*, int);
+
+template <int kLanes>
+void RunSteadyBaseline(const DirectForm& f, const int16_t* src, int16_t* dst, int count)
+{
+    RunSteady<Narrow, 2 * kLanes>(f, src, dst, count);
+}
+
+// The same loop in 256-bit registers: AVX multiplies and adds round as the
+// baseline's SSE2 ones do, and without the FMA extension nothing is fused.
+template <int kLanes>
+__attribute__((target("avx2"))) void RunSteadyWide(const DirectForm& f, const int16_t* src, int16_t* dst, int count)
+{
+    RunSteady<Wide, kLanes>(f, src, dst, count);
+}
+
+static_assert(kMaxLanes == 5, "one runner per lane count");
+
+bool HasWideRegisters()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+
+SteadyRunner SteadyRunnerFor(int lanes, bool wide)
+{
+    static const SteadyRunner baseline[kMaxLanes] = {RunSteadyBaseline<1>, RunSteadyBaseline<2>, RunSteadyBaseline<3>,
+                                                     RunSteadyBaseline<4>, RunSteadyBaseline<5>};
+    static const SteadyRunner widened[kMaxLanes] = {RunSteadyWide<1>, RunSteadyWide<2>, RunSteadyWide<3>,
+                                                    RunSteadyWide<4>, RunSteadyWide<5>};
+    return (wide ? widened : baseline)[lanes - 1];
+}
+
 } // namespace
 
-CDynFilter::CDynFilter() = default;
+CDynFilter::CDynFilter() : m_wide(HasWideRegisters() ? 1 : 0) {}
 
 CDynFilter::~CDynFilter() = default;
 
@@ -62,10 +185,18 @@ int CDynFilter::EnableIIR(int enable)
     return previous;
 }
 
+int CDynFilter::UseWideRegisters(int use)
+{
+    const int previous = m_wide;
+    if (use && !HasWideRegisters())
+        return 0;
+    m_wide = use ? 1 : 0;
+    return previous;
+}
+
 int CDynFilter::SetCoefficients(int count, const double* a, const double* b)
 {
     m_nCount = 0;
-    m_nSlot = 0;
     if (count <= 0 || a == nullptr || b == nullptr || m_nChannels <= 0 || m_nChannels > analysis::kMaxChannels) {
         return count;
     }
@@ -74,9 +205,38 @@ int CDynFilter::SetCoefficients(int count, const double* a, const double* b)
     m_a.assign(a, a + count);
     m_b.assign(b, b + count);
     m_dInvA0 = 1.0 / m_a[0];
-    m_x.assign(static_cast<size_t>(count) * m_nChannels, static_cast<double>(m_nMidScale));
-    m_y.assign(static_cast<size_t>(count) * m_nChannels, static_cast<double>(m_nMidScale));
+    m_lanes = (m_nChannels + kLaneWidth - 1) / kLaneWidth;
+    m_head = 0;
+    const double mid = m_nMidScale;
+    Lanes row[kMaxLanes];
+    for (int v = 0; v < m_lanes; ++v)
+        for (int l = 0; l < kLaneWidth; ++l)
+            row[v].v[l] = 4 * v + l < m_nChannels ? mid : 0.0;
+    const size_t rows = 2 * static_cast<size_t>(std::max(count - 1, 1));
+    m_x.resize(rows * m_lanes);
+    m_y.resize(rows * m_lanes);
+    for (size_t r = 0; r < rows; ++r) {
+        std::copy_n(row, m_lanes, &m_x[r * m_lanes]);
+        std::copy_n(row, m_lanes, &m_y[r * m_lanes]);
+    }
     return previous;
+}
+
+void CDynFilter::PassThrough(const int16_t* in, int16_t* out)
+{
+    const int taps = m_nOrder - 1;
+    Lanes row[kMaxLanes] = {};
+    for (int c = 0; c < m_nChannels; ++c) {
+        row[c / kLaneWidth].v[c % kLaneWidth] = in[c];
+        out[c] = in[c];
+    }
+    if (taps == 0)
+        return;
+    m_head = m_head == 0 ? taps - 1 : m_head - 1;
+    for (size_t copy : {static_cast<size_t>(m_head), static_cast<size_t>(m_head + taps)}) {
+        std::copy_n(row, m_lanes, &m_x[copy * m_lanes]);
+        std::copy_n(row, m_lanes, &m_y[copy * m_lanes]);
+    }
 }
 
 int CDynFilter::Filter(const int16_t* src, int16_t* dst, int count)
@@ -84,41 +244,16 @@ int CDynFilter::Filter(const int16_t* src, int16_t* dst, int count)
     if (!m_enabled || src == nullptr || dst == nullptr || count <= 0 || m_nChannels <= 0 || m_nOrder <= 0)
         return 0;
     const int channels = m_nChannels;
-    const int order = m_nOrder;
-    double acc[analysis::kMaxChannels];
-    for (int i = 0; i < count; ++i) {
-        const int16_t* in = src + static_cast<size_t>(i) * channels;
-        int16_t* out = dst + static_cast<size_t>(i) * channels;
-        double* xNow = &m_x[static_cast<size_t>(m_nSlot) * channels];
-        double* yNow = &m_y[static_cast<size_t>(m_nSlot) * channels];
-        for (int j = 0; j < channels; ++j)
-            xNow[j] = in[j];
-        if (m_nCount > order) {
-            for (int j = 0; j < channels; ++j)
-                acc[j] = m_b[0] * xNow[j];
-            int slot = m_nSlot;
-            for (int k = 1; k < order; ++k) {
-                slot = slot == 0 ? order - 1 : slot - 1;
-                const double bk = m_b[k];
-                const double ak = m_a[k];
-                const double* xs = &m_x[static_cast<size_t>(slot) * channels];
-                const double* ys = &m_y[static_cast<size_t>(slot) * channels];
-                for (int j = 0; j < channels; ++j)
-                    acc[j] += bk * xs[j] - ak * ys[j];
-            }
-            for (int j = 0; j < channels; ++j) {
-                const double y = acc[j] * m_dInvA0;
-                yNow[j] = y;
-                out[j] = TruncateToSample(y);
-            }
-        } else {
-            for (int j = 0; j < channels; ++j) {
-                yNow[j] = xNow[j];
-                out[j] = static_cast<int16_t>(xNow[j]);
-            }
-        }
-        ++m_nCount;
-        m_nSlot = m_nSlot + 1 == order ? 0 : m_nSlot + 1;
+    int i = 0;
+    // The first N + 1 samples pass through and become both histories.
+    for (; i < count && m_nCount <= m_nOrder; ++i, ++m_nCount)
+        PassThrough(src + static_cast<size_t>(i) * channels, dst + static_cast<size_t>(i) * channels);
+    if (i < count) {
+        const DirectForm form {m_a.data(), m_b.data(), m_dInvA0,   m_nOrder - 1,
+                               channels,   m_x.data(), m_y.data(), &m_head};
+        SteadyRunnerFor(m_lanes, m_wide != 0)(form, src + static_cast<size_t>(i) * channels,
+                                              dst + static_cast<size_t>(i) * channels, count - i);
+        m_nCount += count - i;
     }
     return 1;
 }

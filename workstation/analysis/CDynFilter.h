@@ -1,6 +1,12 @@
 // A multichannel IIR filter in direct form, double precision, fed
 // channel-interleaved int16 samples. The first N + 1 samples after new
 // coefficients pass through unchanged and seed the output history.
+//
+// Every output is computed as b0*x[n] + (b1*x[n-1] - a1*y[n-1]) + ... +
+// (bM*x[n-M] - aM*y[n-M]), added in that order and scaled by 1/a0, so the
+// result is the same to the last bit on every machine: the channels run
+// side by side in vector lanes (four doubles, wider registers where the
+// processor has them), never reassociated or fused.
 #pragma once
 
 #include <cstdint>
@@ -34,19 +40,37 @@ public:
     int Channels() const { return m_nChannels; }
     int CoefficientCount() const { return m_nOrder; }
 
+    // 1 (the default where the processor has AVX2) runs four channels per
+    // instruction, 0 two; the output is the same. Returns the previous
+    // value; 1 is refused (0 returned, nothing changed) without AVX2.
+    int UseWideRegisters(int use);
+
+    // Four channels of one sample in vector lanes.
+    struct alignas(32) Lanes {
+        double __attribute__((vector_size(32))) v;
+    };
+
 private:
     void FreeArrays();
+    // Pushes one sample's inputs and outputs into the histories.
+    void PassThrough(const int16_t* in, int16_t* out);
 
     int m_nMidScale = 2048;
     int m_nRate = 1000;
     int m_nChannels = 12;
     int m_enabled = 0;
+    int m_wide = 0;
     int m_nOrder = 0;     // N = order + 1
     int64_t m_nCount = 0; // samples since the coefficients were loaded
-    int m_nSlot = 0;      // m_nCount mod N
     std::vector<double> m_a;
     std::vector<double> m_b;
     double m_dInvA0 = 1.0;
-    std::vector<double> m_x; // N x channels
-    std::vector<double> m_y; // N x channels
+    // The last N - 1 inputs and outputs, newest first from row m_head, each
+    // row one sample of all channels in m_lanes vectors (unused lanes 0).
+    // Every row is stored twice, at r and r + N - 1, so the N - 1 rows
+    // from m_head never wrap.
+    int m_lanes = 0;
+    int m_head = 0;
+    std::vector<Lanes> m_x;
+    std::vector<Lanes> m_y;
 };

@@ -1,9 +1,15 @@
 // Speed of the analysis engine against its targets:
 // - re-analysis of a stored 10-second 12-lead case, raw file to
 //   measurements, at least 200 times faster than real time (50 ms);
-// - the live per-frame step at 18 channels well under 100 us.
+// - the live per-frame step at 18 channels well under 100 us;
+// - re-analysis of a 30-minute 12-lead recording, whose time the mains
+//   filter (20th order) dominated: the filter alone at least 3 times
+//   faster than the plain direct form it replaced (41 ns per 12-lead
+//   sample before, on the machine of the first measurement).
 #include "workstation/analysis/CWaveAnalyze.h"
 #include "workstation/analysis/CaseReanalysis.h"
+#include "workstation/analysis/CDynFilter.h"
+#include "workstation/analysis/FilterCoefficients.h"
 #include "workstation/analysis/tests/support/SyntheticEcg.h"
 #include "platform/tests/TempFolder.h"
 
@@ -43,6 +49,56 @@ void BM_ReanalyseTenSecondCase(benchmark::State& state)
         benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReanalyseTenSecondCase)->Unit(benchmark::kMillisecond);
+
+void BM_ReanalyseThirtyMinuteCase(benchmark::State& state)
+{
+    TempFolder folder;
+    synth::WriteCase(Recording(12, 30 * 60 * 1000), folder.Path());
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    LeadSystemAnalysis result;
+    for (auto _ : state) {
+        const bool ok = ReanalyseLeadSystem(paths, 0, 12, AnalysisSettings {}, nullptr, result);
+        benchmark::DoNotOptimize(ok);
+        if (!ok)
+            state.SkipWithError("re-analysis failed");
+    }
+}
+BENCHMARK(BM_ReanalyseThirtyMinuteCase)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The mains filter over one minute of 12 leads, one sample per call as the
+// analysis stream feeds it (state.range(0) == 1), or whole blocks as the
+// beat segments do; in 256-bit registers (state.range(1) == 1) where the
+// processor has them, else in SSE2's 128-bit ones.
+void BM_MainsFilterOneMinute(benchmark::State& state)
+{
+    const synth::Recording rec = Recording(12, 60000);
+    const int frames = rec.SampleCount();
+    const int block = static_cast<int>(state.range(0));
+    const int wide = static_cast<int>(state.range(1));
+    std::vector<int16_t> out(rec.samples.size());
+    const FilterCoefficientSet& set = PowerCoefficients50Hz();
+    for (auto _ : state) {
+        CDynFilter filter;
+        filter.SetChannels(12);
+        filter.EnableIIR(1);
+        if (filter.UseWideRegisters(wide) != wide && wide) {
+            state.SkipWithError("no AVX2 on this processor");
+            return;
+        }
+        filter.SetCoefficients(set.count, set.a, set.b);
+        for (int i = 0; i < frames; i += block) {
+            const int n = std::min(block, frames - i);
+            filter.Filter(&rec.samples[static_cast<size_t>(i) * 12], &out[static_cast<size_t>(i) * 12], n);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+    // Samples per nanosecond, inverted: nanoseconds per 12-lead sample.
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(1e-9 * static_cast<double>(frames) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MainsFilterOneMinute)->ArgsProduct({{1, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_LiveStep18Channels(benchmark::State& state)
 {
