@@ -15,6 +15,14 @@
 #
 # corvella_benchmark(<name> SOURCES ... [LIBS ...])
 #   Google Benchmark program, built only with CORVELLA_BUILD_BENCHMARKS.
+#
+# Window libraries and window tests compile against precompiled wx headers
+# (CORVELLA_PRECOMPILE_HEADERS): parsing wx/wx.h is most of such a file's
+# compile time. GCC takes a precompiled header only with the settings it was
+# made with, and libraries are position-independent code while programs are
+# position-independent executables; so there is one header for the window
+# libraries and one (with GoogleTest) for the window tests, each made once
+# by a host target and reused by every target of its kind.
 
 include_guard(GLOBAL)
 
@@ -33,6 +41,41 @@ function(corvella_find_wx)
   endif()
 endfunction()
 
+option(CORVELLA_PRECOMPILE_HEADERS "Compile window code against precompiled wx headers" ON)
+
+# The headers of the precompiled set: wx/wx.h and the wx headers outside it
+# that several window files include.
+set(CORVELLA_WX_PCH_HEADERS
+  <wx/wx.h> <wx/dcbuffer.h> <wx/listctrl.h> <wx/display.h> <wx/spinctrl.h> <wx/modalhook.h>
+  <wx/docview.h> <wx/tglbtn.h> <wx/mstream.h> <wx/datectrl.h> <wx/imaglist.h> <wx/filename.h> <wx/evtloop.h>
+  <string> <vector> <memory> <functional> <map>)
+
+# The host target of the precompiled header of one kind (library or test)
+# in `out`, made on first use.
+function(_corvella_wx_pch_host out kind)
+  set(host corvella_wx_pch_${kind})
+  if(NOT TARGET ${host})
+    corvella_find_wx()
+    set(source ${CMAKE_BINARY_DIR}/corvella_wx_pch_${kind}.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// Host of the precompiled wx headers; nothing to compile of its own.\n")
+    endif()
+    if(kind STREQUAL "library")
+      add_library(${host} STATIC ${source})
+      target_precompile_headers(${host} PRIVATE ${CORVELLA_WX_PCH_HEADERS})
+    else()
+      file(APPEND ${source} "int main() { return 0; }\n")
+      add_executable(${host} ${source})
+      target_link_libraries(${host} PRIVATE GTest::gmock)
+      target_precompile_headers(${host} PRIVATE ${CORVELLA_WX_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+    endif()
+    target_include_directories(${host} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${host} PRIVATE corvella_wx)
+    set_target_properties(${host} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endif()
+  set(${out} ${host} PARENT_SCOPE)
+endfunction()
+
 function(corvella_library name)
   cmake_parse_arguments(ARG "GUI;WORKSTATION;CART" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -42,6 +85,10 @@ function(corvella_library name)
   if(ARG_GUI)
     corvella_find_wx()
     target_link_libraries(${name} PUBLIC corvella_wx)
+    if(CORVELLA_PRECOMPILE_HEADERS)
+      _corvella_wx_pch_host(host library)
+      target_precompile_headers(${name} REUSE_FROM ${host})
+    endif()
   endif()
   if(ARG_WORKSTATION)
     set_property(GLOBAL APPEND PROPERTY CORVELLA_WORKSTATION_LIBS ${name})
@@ -69,6 +116,10 @@ function(corvella_test name)
   if(ARG_GUI)
     corvella_find_wx()
     target_link_libraries(${name} PRIVATE corvella_wx)
+    if(CORVELLA_PRECOMPILE_HEADERS)
+      _corvella_wx_pch_host(host test)
+      target_precompile_headers(${name} REUSE_FROM ${host})
+    endif()
   endif()
   target_compile_definitions(${name} PRIVATE
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
