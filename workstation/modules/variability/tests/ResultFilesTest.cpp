@@ -142,14 +142,76 @@ TEST(HrvFile, ReportPagesMakeAMissingOrStaleFileAgain)
     ASSERT_TRUE(ReadOrMakeHrvFile(12, contents, "", c.paths));
     EXPECT_EQ(contents.conclusion, "kept");
 
-    // A stale one is computed again from the beats of now.
+    // A stale one is computed again from the beats of now; a text added to
+    // its conclusion by hand made it stale and is kept with it.
     c.Write(BeatsFromIntervals({700, 720}));
     std::vector<uint8_t> bytes = beatfiles::ReadBytes(c.paths.hrv);
     bytes.push_back('x');
     beatfiles::WriteBytes(c.paths.hrv, bytes);
     ASSERT_TRUE(ReadOrMakeHrvFile(12, contents, "", c.paths));
     EXPECT_EQ(contents.rr, (std::vector<int16_t> {700, 720}));
-    EXPECT_TRUE(contents.conclusion.empty());
+    EXPECT_EQ(contents.conclusion, "keptx");
+}
+
+TEST(HrvFile, ConclusionSurvivesEveryRecalculation)
+{
+    // The batch reanalysis, the report pages and the own-template graph
+    // boxes all rewrite hrv.kdx through MakeHrvFile: the physician's text
+    // must come through each of them, whatever the beats are now.
+    const std::string text = "Reduced variability.\r\nSee the 24-h recording.";
+    const struct {
+        const char* name;
+        std::vector<int> before;
+        std::vector<int> after;
+        int32_t lengthWord; // 0: the file's true length
+    } table[] = {
+        {"same beats", {800, 850, 900}, {800, 850, 900}, 0},
+        {"more beats after a re-analysis", {800, 850, 900}, {800, 850, 900, 950, 1000, 990}, 0},
+        {"fewer beats", {800, 850, 900, 950}, {700}, 0},
+        {"length word damaged", {800, 850, 900}, {800, 850}, 12345},
+    };
+    for (const auto& row : table) {
+        Case c;
+        c.Write(BeatsFromIntervals(row.before));
+        CCalcHRV calc(12, c.paths);
+        calc.Calculate();
+        ASSERT_TRUE(WriteHrvFile(calc, c.paths.hrv, text));
+        if (row.lengthWord != 0) {
+            std::vector<uint8_t> bytes = beatfiles::ReadBytes(c.paths.hrv);
+            le::PutI32(bytes.data(), 0, row.lengthWord);
+            beatfiles::WriteBytes(c.paths.hrv, bytes);
+        }
+        c.Write(BeatsFromIntervals(row.after));
+        ASSERT_TRUE(MakeHrvFile(12, "", c.paths)) << row.name;
+        HrvFileContents contents;
+        ASSERT_EQ(ReadHrvFile(c.paths.hrv, contents), HrvFileState::Ok) << row.name;
+        EXPECT_EQ(contents.conclusion, text) << row.name;
+        EXPECT_EQ(contents.rr.size(), row.after.size()) << row.name;
+    }
+}
+
+TEST(HrvFile, NoConclusionIsRecoveredFromAFileWithoutLayout)
+{
+    Case c;
+    c.Write(BeatsFromIntervals({800, 850, 900}));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } table[] = {
+        {"missing", ""},
+        {"shorter than its header", std::string(40, 'a')},
+        {"text where the header should be", std::string(4000, 'a')},
+    };
+    for (const auto& row : table) {
+        std::filesystem::remove(c.paths.hrv);
+        if (!row.bytes.empty())
+            TempFolder::WriteFile(c.paths.hrv, row.bytes);
+        EXPECT_EQ(ReadHrvConclusion(c.paths.hrv), "") << row.name;
+        ASSERT_TRUE(MakeHrvFile(12, "", c.paths)) << row.name;
+        HrvFileContents contents;
+        ASSERT_EQ(ReadHrvFile(c.paths.hrv, contents), HrvFileState::Ok) << row.name;
+        EXPECT_EQ(contents.conclusion, "") << row.name;
+    }
 }
 
 namespace {
