@@ -60,15 +60,16 @@ TEST_F(VlpFiles, ExactLengthRestoresMarksAndFlagsOtherLengthsSelectAfresh)
         const char* what;
         std::vector<uint8_t> bytes;
         bool taken;
+        int filter, gain; // read back: the module reopens at the saved band
     };
     std::vector<uint8_t> longer = whole, shorter = whole;
     longer.push_back(0);
     shorter.pop_back();
-    const std::vector<uint8_t> fromReport = VlpFile({0, 100, 0, 1, 0, 1, 1}); // 8 + 4n bytes
-    const Case cases[] = {{"exact", whole, true},
-                          {"one byte more", longer, false},
-                          {"one byte less", shorter, false},
-                          {"8 + 4n bytes", fromReport, false}};
+    const std::vector<uint8_t> fromReport = VlpFile({1, 200, 0, 1, 0, 1, 1}); // 8 + 4n bytes
+    const Case cases[] = {{"exact", whole, true, 1, 200},
+                          {"one byte more", longer, false, 0, 100},
+                          {"one byte less", shorter, false, 0, 100},
+                          {"8 + 4n bytes: band and scale only", fromReport, false, 1, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteBytes(m_paths.vlp, c.bytes);
@@ -86,8 +87,8 @@ TEST_F(VlpFiles, ExactLengthRestoresMarksAndFlagsOtherLengthsSelectAfresh)
             EXPECT_EQ(vlp.m_nFQrsOff, 0);
             EXPECT_EQ(vlp.m_beatFlags, (std::vector<int> {1, 1, 1, 0, 0}));
         }
-        // Filter choice is never read back: each opening starts with 25 Hz.
-        EXPECT_EQ(vlp.m_nFilter, CVlpAnalysis::kFilter25Hz);
+        EXPECT_EQ(vlp.m_nFilter, c.filter);
+        EXPECT_EQ(vlp.m_nGain, c.gain);
     }
 }
 
@@ -141,10 +142,11 @@ TEST_F(VlpFiles, MissingBeatFileGivesNoBeatsAndAnEmptyRecordTail)
 
 TEST_F(VlpFiles, ConclusionTextIsKeptByteForByte)
 {
+    const std::string diag = m_folder.Path() + "/vlp.diag";
     CVlpAnalysis vlp(3, m_paths);
     vlp.m_strDiagnosis = "kept";
     EXPECT_FALSE(vlp.LoadDiagnosis());
-    WriteBytes(m_folder.Path() + "/vlp.diag", {});
+    WriteBytes(diag, {});
     EXPECT_FALSE(vlp.LoadDiagnosis());
     EXPECT_EQ(vlp.m_strDiagnosis, "kept");
 
@@ -153,6 +155,31 @@ TEST_F(VlpFiles, ConclusionTextIsKeptByteForByte)
     CVlpAnalysis again(3, m_paths);
     ASSERT_TRUE(again.LoadDiagnosis());
     EXPECT_EQ(again.m_strDiagnosis, "Late potentials:\r\nLAS40 42 ms\n");
+}
+
+// Closing used to write the conclusion whatever it held, so an opening that
+// never read it (or a re-analysis that emptied it) truncated vlp.diag.
+TEST_F(VlpFiles, ClosingKeepsAConclusionItDidNotChange)
+{
+    const std::string diag = m_folder.Path() + "/vlp.diag";
+    WriteBytes(diag, {'t', 'y', 'p', 'e', 'd'});
+
+    CVlpAnalysis unread(3, m_paths); // text never loaded: empty
+    EXPECT_TRUE(unread.SaveDiagnosis());
+    EXPECT_EQ(ReadBytes(diag), (std::vector<uint8_t> {'t', 'y', 'p', 'e', 'd'}));
+
+    CVlpAnalysis open(3, m_paths);
+    ASSERT_TRUE(open.LoadDiagnosis());
+    WriteBytes(m_paths.beats[kFrankLeads], {});
+    open.Reanalyse();
+    EXPECT_EQ(open.m_strDiagnosis, "typed");
+    EXPECT_TRUE(open.SaveDiagnosis());
+    EXPECT_EQ(ReadBytes(diag), (std::vector<uint8_t> {'t', 'y', 'p', 'e', 'd'}));
+
+    // A conclusion the user emptied is written empty.
+    open.m_strDiagnosis.clear();
+    ASSERT_TRUE(open.SaveDiagnosis());
+    EXPECT_TRUE(ReadBytes(diag).empty());
 }
 
 TEST_F(VlpFiles, RrStatisticsOfTheSelectedBeats)
@@ -166,6 +193,8 @@ TEST_F(VlpFiles, RrStatisticsOfTheSelectedBeats)
         {"three of four", {800, 900, 700, 850}, {1, 0, 1, 1}, 850, 700, 783, 3, 1},
         {"none selected", {800, 900}, {0, 0}, 0, 0, 0, 0, 2},
         {"first sets both limits", {640}, {1}, 640, 640, 640, 1, 0},
+        // The first beat has no interval: selected, but no 0 ms minimum.
+        {"RR 0 is selected, not timed", {0, 800, 900}, {1, 1, 1}, 900, 800, 850, 3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
