@@ -1,13 +1,15 @@
 // The SAECG measures of synthetic Frank recordings with a late potential of
 // known duration and amplitude, checked against an average, a filter and
-// the definitions computed here on their own; and the marks the windows
-// and the pages share.
+// the definitions computed here on their own; and the interfaces the
+// windows and the pages share: marks, page data, case results.
 #include "workstation/modules/latepotential/CVlpAnalysis.h"
+#include "workstation/modules/latepotential/SaecgCaseResults.h"
 #include "workstation/modules/latepotential/SaecgMeasures.h"
 #include "workstation/modules/latepotential/tests/support/FrankCase.h"
 #include "workstation/modules/latepotential/tests/support/SaecgReference.h"
 
 #include "workstation/analysis/BeatIndexEntry.h"
+#include "workstation/analysis/CCalcCom.h"
 #include "workstation/analysis/tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -337,6 +340,70 @@ TEST(SaecgLatePotential, EditedMarksArePrintedSavedAndReadBack)
     EXPECT_EQ(again.measures.las40_ms, exported.measures.las40_ms);
     EXPECT_DOUBLE_EQ(again.measures.rms40_uV, exported.measures.rms40_uV);
     EXPECT_EQ(again.diagnosis, "SAECG: late potentials.");
+
+    // The quick print shows the same.
+    const SaecgPageData quick = ComputeSaecgPage(c.paths, true);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(quick.qrsLimits[k], exported.qrsLimits[k]) << k;
+    EXPECT_EQ(quick.diagnosis, "SAECG: late potentials.");
+}
+
+// The page once refined the onset with another neighbour and its own
+// baseline, so page and module could disagree: both now run one path.
+TEST(SaecgLatePotential, PageAndModuleAgree)
+{
+    FrankCase c;
+    FrankCaseOptions o;
+    o.noise_uV = 6;
+    o.tailMagnitude_uV = 20;
+    saecgtest::MakeFrankCase(c, o);
+    ASSERT_TRUE(c.ok);
+    std::filesystem::remove(c.paths.vlp);
+
+    const SaecgPageData page = ComputeSaecgPage(c.paths, false);
+    EXPECT_FALSE(std::filesystem::exists(c.paths.vlp));
+    CVlpAnalysis module(3, c.paths);
+    module.LoadSelection();
+    module.RunAnalysis();
+    const SaecgPageData shown = module.PageData();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(page.qrsLimits[k], shown.qrsLimits[k]) << k;
+    EXPECT_EQ(page.measures.las40_ms, shown.measures.las40_ms);
+    EXPECT_DOUBLE_EQ(page.measures.rms40_uV, shown.measures.rms40_uV);
+    EXPECT_DOUBLE_EQ(page.measures.noise_uV, shown.measures.noise_uV);
+    EXPECT_EQ(page.magnitude, shown.magnitude);
+    EXPECT_EQ(page.spectra, shown.spectra);
+    EXPECT_EQ(page.beatsAveraged, shown.beatsAveraged);
+}
+
+TEST(SaecgLatePotential, CaseResultsForTheModuleTool)
+{
+    FrankCase c;
+    ASSERT_NO_FATAL_FAILURE(MakeLateCase(c, 15));
+    const CaseResultPairs pairs = SaecgCaseResults(c.folder.Path());
+    std::vector<std::string> names;
+    for (const auto& pair : pairs)
+        names.push_back(pair.first);
+    EXPECT_EQ(names, (std::vector<std::string> {"beats_total", "beats_selected", "beats_averaged", "filter_Hz", "band",
+                                                "consensus_filter", "noise_uV", "QRSd_ms", "fQRSd_ms", "RMS40_uV",
+                                                "LAS40_ms", "criteria_met", "late_potentials"}));
+    const std::map<std::string, std::string> values(pairs.begin(), pairs.end());
+    const SaecgPageData page = ComputeSaecgPage(c.paths, false);
+    EXPECT_EQ(values.at("beats_averaged"), std::to_string(page.beatsAveraged));
+    EXPECT_EQ(values.at("fQRSd_ms"), std::to_string(page.measures.fqrsd_ms));
+    EXPECT_EQ(values.at("LAS40_ms"), std::to_string(page.measures.las40_ms));
+    EXPECT_EQ(values.at("filter_Hz"), "25");
+    EXPECT_EQ(values.at("band"), "HP 25Hz");
+    EXPECT_EQ(values.at("consensus_filter"), "no");
+    EXPECT_EQ(values.at("late_potentials"), "n/a");     // the cut-offs are those of 40 Hz
+    EXPECT_FALSE(std::filesystem::exists(c.paths.vlp)); // reading writes nothing
+
+    TempFolder empty;
+    const CaseResultPairs none = SaecgCaseResults(empty.Path());
+    const std::map<std::string, std::string> nothing(none.begin(), none.end());
+    EXPECT_EQ(nothing.at("beats_total"), "0");
+    EXPECT_EQ(nothing.at("fQRSd_ms"), "n/a");
+    EXPECT_EQ(nothing.at("noise_uV"), "n/a");
 }
 
 } // namespace

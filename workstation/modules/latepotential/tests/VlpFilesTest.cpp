@@ -1,7 +1,9 @@
 // vlp.kdx, vlp.diag and the RR statistics of the selected beats.
 #include "workstation/modules/latepotential/CVlpAnalysis.h"
+#include "workstation/modules/latepotential/VlpResultFile.h"
 
 #include "workstation/analysis/BeatRecord.h"
+#include "workstation/analysis/CCalcCom.h"
 #include "workstation/core/LittleEndian.h"
 #include "platform/tests/TempFolder.h"
 
@@ -215,6 +217,120 @@ TEST_F(VlpFiles, RrStatisticsOfTheSelectedBeats)
     int max = -1, min = -1, mean = -1, count = -1, rejected = -1;
     vlp.GetBeatRrStats(m_paths.beats[kFrankLeads], flags, &max, &min, &mean, &count, &rejected);
     EXPECT_EQ(max + min + mean + count + rejected, 0);
+}
+
+void WriteSummary(const std::string& path, int beats)
+{
+    std::vector<uint8_t> bytes(CaseSummary::kSize, 0);
+    CaseSummary summary;
+    summary.m_nSeconds = 10;
+    summary.m_nBeats = beats;
+    summary.m_nMeanHR = 75;
+    summary.Encode(bytes.data());
+    WriteBytes(path, bytes);
+}
+
+// Quick print sized its selection by the summary while the module sizes
+// vlp.kdx by vrs.kdx: on a mismatch it overwrote the module's file with
+// its short default. Now a page reads either layout for either count and
+// writes its default only where no file exists.
+TEST_F(VlpFiles, PageSelectionReadsEitherLayoutAndNeverShortensTheFile)
+{
+    WriteBeatFile(m_paths.beats[kFrankLeads], {800, 800, 900, 700, 1000}); // 5 records; default 1 1 1 0 0
+    struct Case {
+        const char* what;
+        int summaryBeats;
+        std::vector<uint8_t> file; // empty: no file
+        std::vector<int> flags;
+        int filter, gain;
+        bool fromFile, written;
+    };
+    const Case cases[] = {
+        {"module's layout",
+         5,
+         VlpFile({1, 200, 150, 260, 190, 330, 0, 1, 0, 1, 1}),
+         {0, 1, 0, 1, 1},
+         1,
+         200,
+         true,
+         false},
+        {"module's layout, summary counts 4",
+         4,
+         VlpFile({1, 200, 150, 260, 190, 330, 0, 1, 0, 1, 1}),
+         {0, 1, 0, 1, 0},
+         1,
+         200,
+         true,
+         false},
+        {"page's layout, summary counts 7",
+         7,
+         VlpFile({0, 100, 1, 0, 1, 0, 1, 1, 1}),
+         {1, 0, 1, 0, 1},
+         0,
+         100,
+         true,
+         false},
+        {"page's layout of 5", 5, VlpFile({3, 100, 0, 0, 1, 1, 1}), {0, 0, 1, 1, 1}, 1, 100, true, false},
+        {"other length: kept, default used", 5, VlpFile({1, 200, 1, 1}), {1, 1, 1, 0, 0}, 0, 100, false, false},
+        {"no file: default written for the smaller count", 4, {}, {1, 1, 1, 0, 0}, 0, 100, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSummary(m_paths.summary[kFrankLeads], c.summaryBeats);
+        std::filesystem::remove(m_paths.vlp);
+        if (!c.file.empty())
+            WriteBytes(m_paths.vlp, c.file);
+        const VlpPageSelection s = LoadVlpPageSelection(m_paths, true);
+        EXPECT_EQ(s.flags, c.flags);
+        EXPECT_EQ(s.filter, c.filter);
+        EXPECT_EQ(s.gain, c.gain);
+        EXPECT_EQ(s.fromFile, c.fromFile);
+        EXPECT_EQ(s.wroteDefault, c.written);
+        if (c.file.empty())
+            EXPECT_EQ(ReadBytes(m_paths.vlp), VlpFile({0, 100, 1, 1, 1, 0}));
+        else
+            EXPECT_EQ(ReadBytes(m_paths.vlp), c.file);
+    }
+}
+
+// A re-analysis rewrote vlp.kdx in the page's layout, so the module lost
+// its band, scale and marks; the writer keeps them and only chooses the
+// beats afresh. The conclusion is never touched.
+TEST_F(VlpFiles, RefreshAfterReanalysisKeepsBandScaleMarksAndConclusion)
+{
+    const std::string diag = m_folder.Path() + "/vlp.diag";
+    WriteBytes(diag, {'k', 'e', 'p', 't'});
+    WriteBeatFile(m_paths.beats[kFrankLeads], {0, 800, 800, 900}); // the new beats
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> before; // empty: no file
+        std::vector<uint8_t> after;
+    };
+    const Case cases[] = {
+        {"module's layout of 2 old beats", VlpFile({1, 200, 150, 260, 190, 330, 1, 0}),
+         VlpFile({1, 200, 150, 260, 190, 330, 0, 1, 1, 1})},
+        {"page's layout", VlpFile({1, 200, 1, 1, 1}), VlpFile({1, 200, 0, 1, 1, 1})},
+        {"page's layout opening with 0 flags", VlpFile({0, 100, 0, 0, 0, 0, 1}), VlpFile({0, 100, 0, 1, 1, 1})},
+        {"module's layout without marks", VlpFile({1, 100, 0, 0, 0, 0, 1, 1}), VlpFile({1, 100, 0, 1, 1, 1})},
+        {"no file", {}, VlpFile({0, 100, 0, 1, 1, 1})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(m_paths.vlp);
+        if (!c.before.empty())
+            WriteBytes(m_paths.vlp, c.before);
+        ASSERT_TRUE(WriteVlpAfterReanalysis(m_paths, 4, m_paths.vlp));
+        EXPECT_EQ(ReadBytes(m_paths.vlp), c.after);
+        EXPECT_EQ(ReadBytes(diag), (std::vector<uint8_t> {'k', 'e', 'p', 't'}));
+    }
+    // The module reopens at the kept band and marks.
+    WriteBytes(m_paths.vlp, VlpFile({1, 200, 150, 260, 190, 330, 1, 0}));
+    ASSERT_TRUE(WriteVlpAfterReanalysis(m_paths, 4, m_paths.vlp));
+    CVlpAnalysis vlp(3, m_paths);
+    ASSERT_TRUE(vlp.LoadSelection());
+    EXPECT_EQ(vlp.m_nFilter, CVlpAnalysis::kFilter40Hz);
+    EXPECT_EQ(vlp.m_nFQrsOff, 330);
+    EXPECT_EQ(vlp.m_beatFlags, (std::vector<int> {0, 1, 1, 1}));
 }
 
 } // namespace
