@@ -1,5 +1,6 @@
 // vlp.kdx, vlp.diag and the RR statistics of the selected beats.
 #include "workstation/modules/latepotential/CVlpAnalysis.h"
+#include "workstation/modules/latepotential/SaecgRecording.h"
 #include "workstation/modules/latepotential/VlpResultFile.h"
 
 #include "workstation/analysis/BeatRecord.h"
@@ -331,6 +332,38 @@ TEST_F(VlpFiles, RefreshAfterReanalysisKeepsBandScaleMarksAndConclusion)
     EXPECT_EQ(vlp.m_nFilter, CVlpAnalysis::kFilter40Hz);
     EXPECT_EQ(vlp.m_nFQrsOff, 330);
     EXPECT_EQ(vlp.m_beatFlags, (std::vector<int> {0, 1, 1, 1}));
+}
+
+// The strip reads the columns it shows (the sample at every 20th frame),
+// not the whole recording.
+TEST_F(VlpFiles, RecordingStripReadsTheVisibleColumns)
+{
+    std::vector<uint8_t> samples(3000 * 6);
+    for (int i = 0; i < 3000; ++i)
+        for (int k = 0; k < 3; ++k)
+            le::PutI16(samples.data(), static_cast<size_t>(i) * 6 + 2 * k, static_cast<int16_t>(10 * i + k));
+    WriteBytes(m_paths.filtered[kFrankLeads], samples);
+    WriteBeatFile(m_paths.beats[kFrankLeads], {0, 1000, 1000}); // at 1000, 2000, 3000
+
+    CSaecgRecording rec;
+    ASSERT_TRUE(rec.Open(m_paths));
+    EXPECT_EQ(rec.ColumnCount(), 150);
+    EXPECT_EQ(rec.MeanRr(), 1000);
+    std::vector<int16_t> out;
+    ASSERT_EQ(rec.ReadColumns(10, 3, out), 3);
+    EXPECT_EQ(out, (std::vector<int16_t> {2000, 2001, 2002, 2200, 2201, 2202, 2400, 2401, 2402}));
+    EXPECT_EQ(rec.ReadColumns(148, 10, out), 2); // only the columns that exist
+    EXPECT_EQ(out[3], 10 * 2980);
+    EXPECT_EQ(rec.ReadColumns(150, 1, out), 0);
+    EXPECT_EQ(rec.ReadColumns(-1, 1, out), 0);
+
+    // Boxes change at the midpoints between beats: columns 75 and 125.
+    const std::pair<int64_t, int> boxes[] = {{0, 0}, {74, 0}, {75, 1}, {124, 1}, {125, 2}, {149, 2}, {-1, -1}};
+    for (const auto& [column, beat] : boxes)
+        EXPECT_EQ(rec.BeatAtColumn(column), beat) << column;
+    EXPECT_EQ(rec.ColumnOfBeat(1), 100);
+    EXPECT_EQ(rec.ColumnOfBeat(3), -1);
+    EXPECT_EQ(rec.AutoSelect(2, 30), (std::vector<int> {0, 1, 1}));
 }
 
 } // namespace
