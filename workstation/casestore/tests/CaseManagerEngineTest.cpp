@@ -412,7 +412,8 @@ TEST_F(CaseTransferTest, BackupThreeCasesAndRestoreIntoAnEmptyDatabase)
         EXPECT_EQ(b.CaseBeDelete, 0);
         EXPECT_EQ(FormatSqlDateTime(a.CheckTime), FormatSqlDateTime(b.CheckTime));
     }
-    EXPECT_EQ(ReadFile(targetArchive + "/" + Id(2) + "/qrs.kdx"), "analysis");
+    // The restored case is the archived one: no analysis of the old case stays.
+    EXPECT_FALSE(PathExists(targetArchive + "/" + Id(2) + "/qrs.kdx"));
     struct stat st {};
     ASSERT_EQ(::stat((backupDir + "/" + Id(1) + ".ctb").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
