@@ -12,6 +12,7 @@
 #include "workstation/core/ProgramLog.h"
 #include "workstation/core/ui/CMainFrame.h"
 #include "workstation/core/ui/CQuillon2App.h"
+#include "workstation/core/ui/CStartSplit.h"
 #include "workstation/interchange/ui/CDlgDownloadCase.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -140,6 +141,10 @@ void JoinAcquisitionWindows(CommandWindows& windows)
     };
     windows.importDialog = [](CQuillon2App& app) {
         CDlgDownloadCase dialog(nullptr, app.m_appDir, ImportSettings::FromStore(app.m_appDir));
+        dialog.onImported = [&app](const std::vector<std::string>&) {
+            if (app.m_curModule == -1 && app.m_startFrame != nullptr)
+                app.m_startFrame->RefreshCaseList();
+        };
         dialog.ShowModal();
     };
 }
