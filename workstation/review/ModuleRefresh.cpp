@@ -3,8 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/analysis/CCalcCom.h"
-#include "workstation/core/LittleEndian.h"
-#include "workstation/modules/latepotential/CCalcVLP.h"
+#include "workstation/modules/latepotential/VlpResultFile.h"
 #include "workstation/modules/repolarisation/CCalcPMEcg.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
 #include "workstation/modules/spectral/CCalcFcg.h"
@@ -31,13 +30,7 @@ bool HoldsABeat(const std::string& path)
 
 std::string VlpResultBytes(const std::vector<int32_t>& flags)
 {
-    std::string bytes(8 + 4 * flags.size(), '\0');
-    auto* out = reinterpret_cast<uint8_t*>(bytes.data());
-    le::PutI32(out, 0, 0);
-    le::PutI32(out, 4, 100);
-    for (size_t i = 0; i < flags.size(); ++i)
-        le::PutI32(out, 8 + 4 * i, flags[i]);
-    return bytes;
+    return VlpShortLayoutBytes(0, 100, flags);
 }
 
 CModuleRefresh::CModuleRefresh(int leadCount, bool paced, const CasePaths& paths)
@@ -183,12 +176,12 @@ bool CModuleRefresh::WriteQtResult(int beats, const std::string& path)
 
 bool CModuleRefresh::WriteVlpResult(int beats, const std::string& path)
 {
-    std::vector<int32_t> flags(static_cast<size_t>(std::max(beats, 0)), 1);
-    CCalcVLP calc(3, m_paths);
-    std::vector<int> chosen(flags.begin(), flags.end());
-    calc.SelectBeats(m_paths.beats[kFrankLeads], chosen.data(), static_cast<int>(chosen.size()));
-    std::copy(chosen.begin(), chosen.end(), flags.begin());
-    return Write(path, VlpResultBytes(flags));
+    // The SAECG module's writer keeps the band, the scale and the marks the
+    // user set; the conclusion (vlp.diag) is not touched.
+    if (!path.empty() && WriteVlpAfterReanalysis(m_paths, beats, path))
+        return true;
+    m_report.failures.push_back(path);
+    return false;
 }
 
 bool CModuleRefresh::WriteHrtResult(const std::string& path)

@@ -78,6 +78,7 @@ private:
     ModuleRefreshReport m_report;
 };
 
-// vlp.kdx as the refresh leaves it (the short layout): band flag 0,
-// magnitude gain 100, then one selection flag a beat.
+// vlp.kdx's short layout with band flag 0 and magnitude gain 100, then one
+// selection flag a beat (what the refresh writes for a case the SAECG module
+// has not saved).
 std::string VlpResultBytes(const std::vector<int32_t>& flags);

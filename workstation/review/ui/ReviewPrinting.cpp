@@ -3,7 +3,6 @@
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/core/UserMessages.h"
-#include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/PrinterChoice.h"
 #include "workstation/report/ReportExportSupport.h"
@@ -99,8 +98,8 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
     }
 }
 
-void PrintTemplate(CQuillon2App& app, CChanView& pane, const ReviewTemplateJob& job, const ReviewReport& report,
-                   const std::string& caseFolder)
+void PrintTemplate(const ReviewOutputContext& context, CChanView& pane, const ReviewTemplateJob& job,
+                   const ReviewReport& report, const std::string& caseFolder)
 {
     WriteLog("OnFilePrint in");
     if (Store::NoPaper != 0) {
@@ -110,7 +109,7 @@ void PrintTemplate(CQuillon2App& app, CChanView& pane, const ReviewTemplateJob& 
         return;
     }
     std::string printer;
-    if (auto dc = CreateReportPrinterDC(app.m_appDir, 1, Store::A4 != 0 ? 13 : 9))
+    if (auto dc = CreateReportPrinterDC(context.programDir, 1, Store::A4 != 0 ? 13 : 9))
         printer = dc->PrinterName();
     int printJob = 0;
     std::string error;
@@ -134,7 +133,8 @@ bool AskWhenConclusionTooLong(wxWindow* parent, const ReviewReport& report)
                "Corvella", wxYES_NO | wxICON_QUESTION, parent) == wxYES;
 }
 
-void Print(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const std::string& caseFolder)
+void Print(const ReviewOutputContext& context, CChanView& pane, const ReviewReport& report,
+           const std::string& caseFolder)
 {
     WriteLog("OnFilePrint in");
     if (Store::NoPaper != 0) {
@@ -146,7 +146,7 @@ void Print(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const
     if (!AskWhenConclusionTooLong(&pane, report))
         return;
     std::string printer;
-    if (auto dc = CreateReportPrinterDC(app.m_appDir, 1, Store::A4 != 0 ? 13 : 9))
+    if (auto dc = CreateReportPrinterDC(context.programDir, 1, Store::A4 != 0 ? 13 : 9))
         printer = dc->PrinterName();
     int job = 0;
     std::string error;
@@ -162,7 +162,8 @@ void Print(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const
     WriteLog("OnFilePrint out");
 }
 
-void Send(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const std::string& caseFolder)
+void Send(const ReviewOutputContext& context, CChanView& pane, const ReviewReport& report,
+          const std::string& caseFolder)
 {
     if (ReviewReportCount(caseFolder) > 0 &&
         wxMessageBox(TextOr("IDS_TXT_REPORTTIP", "A PDF report of this case was made before. Make another one?"),
@@ -189,14 +190,14 @@ void Send(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const 
     if (single) {
         const std::string name = std::filesystem::path(outcome.pdf).filename().string();
         const std::string kind = "ECG:  " + report.data.conclusion;
-        const auto at = std::find(app.m_reportFiles.begin(), app.m_reportFiles.end(), name);
-        if (at == app.m_reportFiles.end()) {
-            app.m_reportFiles.push_back(name);
-            app.m_reportKinds.push_back(kind);
+        const auto at = std::find(context.reportFiles.begin(), context.reportFiles.end(), name);
+        if (at == context.reportFiles.end()) {
+            context.reportFiles.push_back(name);
+            context.reportKinds.push_back(kind);
         } else {
-            const size_t index = static_cast<size_t>(at - app.m_reportFiles.begin());
-            if (index < app.m_reportKinds.size())
-                app.m_reportKinds[index] = kind;
+            const size_t index = static_cast<size_t>(at - context.reportFiles.begin());
+            if (index < context.reportKinds.size())
+                context.reportKinds[index] = kind;
         }
     } else if (outcome.sent) {
         status += "   " + TextOr("IDS_TXT_SENDOK", "Sent.");
@@ -311,12 +312,12 @@ wxDialog* MakeReviewPreview(wxWindow* parent, const ReviewReport& report)
     return dialog;
 }
 
-void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what)
+void RunReviewOutput(const ReviewOutputContext& context, CChanView& pane, ReviewOutput what)
 {
     const std::string caseFolder = CurrentCaseFolder();
     ReviewReport report;
     std::string error;
-    if (!GatherReviewReport(pane, caseFolder, app.m_curCase, report, error)) {
+    if (!GatherReviewReport(pane, caseFolder, context.currentCase, report, error)) {
         WriteLog("review: the report cannot be drawn: " + error);
         wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" + wxString::FromUTF8(error),
                      "Corvella", wxOK | wxICON_ERROR, &pane);
@@ -325,7 +326,7 @@ void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what)
     ReviewTemplateJob job;
     if (what != ReviewOutput::Send && GatherReviewTemplate(pane, report, job)) {
         if (what == ReviewOutput::Print) {
-            PrintTemplate(app, pane, job, report, caseFolder);
+            PrintTemplate(context, pane, job, report, caseFolder);
             return;
         }
         wxDialog* dialog = MakeReviewTemplatePreview(&pane, job, error);
@@ -339,7 +340,7 @@ void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what)
         const int answer = dialog->ShowModal();
         dialog->Destroy();
         if (answer == wxID_PRINT)
-            PrintTemplate(app, pane, job, report, caseFolder);
+            PrintTemplate(context, pane, job, report, caseFolder);
         return;
     }
     switch (what) {
@@ -348,14 +349,14 @@ void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what)
         const int answer = dialog->ShowModal();
         dialog->Destroy();
         if (answer == wxID_PRINT)
-            Print(app, pane, report, caseFolder);
+            Print(context, pane, report, caseFolder);
         break;
     }
     case ReviewOutput::Print:
-        Print(app, pane, report, caseFolder);
+        Print(context, pane, report, caseFolder);
         break;
     case ReviewOutput::Send:
-        Send(app, pane, report, caseFolder);
+        Send(context, pane, report, caseFolder);
         break;
     }
 }
