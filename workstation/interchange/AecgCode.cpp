@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "workstation/interchange/AecgCommon.h"
+#include "workstation/interchange/AecgDocument.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <tinyxml2.h>
@@ -16,30 +17,21 @@ using tinyxml2::XMLElement;
 
 namespace {
 
+bool IsAecg(const XMLDocument& doc)
+{
+    return doc.RootElement() && std::strcmp(doc.RootElement()->Name(), "AnnotatedECG") == 0;
+}
+
 bool LoadAecg(const char* path, XMLDocument& doc)
 {
-    return path && LoadXmlFile(path, doc) && std::strcmp(doc.RootElement()->Name(), "AnnotatedECG") == 0;
+    return path && LoadXmlFile(path, doc) && IsAecg(doc);
 }
 
-bool SaveDocument(XMLDocument& doc, const char* path)
+// The code the document's data gives (ComputeAecgCode) and the one it holds
+// (ReadAecgCode).
+int ComputeCode(const XMLDocument& doc, char* code80, const std::string& key)
 {
-    tinyxml2::XMLPrinter printer;
-    doc.Print(&printer);
-    return WriteFileAtomically(path, std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)));
-}
-
-} // namespace
-
-std::string CurrentAecgCodeKey()
-{
-    return CSystemSettingStore::AecgCodeKey.empty() ? std::string(kDefaultAecgCodeKey)
-                                                    : CSystemSettingStore::AecgCodeKey;
-}
-
-int ComputeAecgCode(const char* path, char* code80, const std::string& key)
-{
-    XMLDocument doc;
-    if (!code80 || !LoadAecg(path, doc))
+    if (!code80 || !IsAecg(doc))
         return 0;
     const XMLElement* root = doc.RootElement();
     int second = 0;
@@ -91,15 +83,9 @@ int ComputeAecgCode(const char* path, char* code80, const std::string& key)
     return 1;
 }
 
-int ComputeAecgCode(const char* path, char* code80)
+int ReadCode(const XMLDocument& doc, char* code80)
 {
-    return ComputeAecgCode(path, code80, CurrentAecgCodeKey());
-}
-
-int ReadAecgCode(const char* path, char* code80)
-{
-    XMLDocument doc;
-    if (!code80 || !LoadAecg(path, doc))
+    if (!code80 || !IsAecg(doc))
         return 0;
     const XMLElement* code = FollowPath(doc.RootElement(), {"caseinformation", "uniquecode"});
     const char* text = code ? code->GetText() : nullptr;
@@ -111,13 +97,76 @@ int ReadAecgCode(const char* path, char* code80)
     return 1;
 }
 
-int VerifyAecgCode(const char* path, const std::string& key)
+int VerifyCode(const XMLDocument& doc, const std::string& key)
 {
     char computed[kAecgCodeBufferBytes] = {};
     char stored[kAecgCodeBufferBytes] = {};
-    if (!ComputeAecgCode(path, computed, key) || !ReadAecgCode(path, stored))
+    if (!ComputeCode(doc, computed, key) || !ReadCode(doc, stored))
         return 0;
     return std::memcmp(computed, stored, kAecgCodeBufferBytes) == 0 ? 1 : 0;
+}
+
+bool SaveDocument(XMLDocument& doc, const char* path)
+{
+    tinyxml2::XMLPrinter printer;
+    doc.Print(&printer);
+    return WriteFileAtomically(path, std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)));
+}
+
+// Stores the code into the loaded document (WriteAecgCode) and saves it.
+int WriteCode(XMLDocument& doc, const char* code, const char* path)
+{
+    XMLElement* root = doc.RootElement();
+    XMLElement* info = root->FirstChildElement("caseinformation");
+    if (!info)
+        return 0;
+    root->InsertEndChild(info);
+    XMLElement* unique = doc.NewElement("uniquecode");
+    unique->SetText(code);
+    info->InsertEndChild(unique);
+    return SaveDocument(doc, path) ? 1 : 0;
+}
+
+} // namespace
+
+std::string CurrentAecgCodeKey()
+{
+    return CSystemSettingStore::AecgCodeKey.empty() ? std::string(kDefaultAecgCodeKey)
+                                                    : CSystemSettingStore::AecgCodeKey;
+}
+
+int ComputeAecgCode(const char* path, char* code80, const std::string& key)
+{
+    XMLDocument doc;
+    if (!code80 || !LoadAecg(path, doc))
+        return 0;
+    return ComputeCode(doc, code80, key);
+}
+
+int ComputeAecgCode(const char* path, char* code80)
+{
+    return ComputeAecgCode(path, code80, CurrentAecgCodeKey());
+}
+
+int ReadAecgCode(const char* path, char* code80)
+{
+    XMLDocument doc;
+    if (!code80 || !LoadAecg(path, doc))
+        return 0;
+    return ReadCode(doc, code80);
+}
+
+int VerifyAecgCode(const char* path, const std::string& key)
+{
+    XMLDocument doc;
+    if (!LoadAecg(path, doc))
+        return 0;
+    return VerifyCode(doc, key);
+}
+
+int VerifyAecgCode(const CAecgDocument& document, const std::string& key)
+{
+    return document.IsLoaded() ? VerifyCode(document.Xml(), key) : 0;
 }
 
 int VerifyAecgCode(const char* path)
@@ -130,21 +179,16 @@ int WriteAecgCode(const char* path, const char* code)
     XMLDocument doc;
     if (!code || !*code || !LoadAecg(path, doc))
         return 0;
-    XMLElement* root = doc.RootElement();
-    XMLElement* info = root->FirstChildElement("caseinformation");
-    if (!info)
-        return 0;
-    root->InsertEndChild(info);
-    XMLElement* unique = doc.NewElement("uniquecode");
-    unique->SetText(code);
-    info->InsertEndChild(unique);
-    return SaveDocument(doc, path) ? 1 : 0;
+    return WriteCode(doc, code, path);
 }
 
 int StampAecgCode(const char* path, const std::string& key)
 {
+    XMLDocument doc;
     char code[kAecgCodeBufferBytes] = {};
-    return ComputeAecgCode(path, code, key) && WriteAecgCode(path, code) ? 1 : 0;
+    if (!LoadAecg(path, doc) || !ComputeCode(doc, code, key))
+        return 0;
+    return WriteCode(doc, code, path);
 }
 
 int StampAecgCode(const char* path)

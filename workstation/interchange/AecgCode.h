@@ -32,9 +32,12 @@ int ComputeAecgCode(const char* path, char* code80, const std::string& key);
 int ComputeAecgCode(const char* path, char* code80);
 // 1 and the stored code (1 to 80 characters), or 0.
 int ReadAecgCode(const char* path, char* code80);
-// 1 when the stored code equals the computed one exactly.
+// 1 when the stored code equals the computed one exactly (one parse).
 int VerifyAecgCode(const char* path, const std::string& key);
 int VerifyAecgCode(const char* path);
+// The same for a document already read (0 when it is not loaded).
+class CAecgDocument;
+int VerifyAecgCode(const CAecgDocument& document, const std::string& key);
 // Stores the code as the last child of "caseinformation", which must exist
 // and is moved to the end of the root; the file is replaced atomically.
 // 1 on success, else 0.

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "workstation/interchange/AecgCommon.h"
+#include "workstation/interchange/AecgDocument.h"
 
 #include <tinyxml2.h>
 
@@ -151,11 +152,17 @@ SampleFilters DeclaredFilters(const XMLElement* series)
 
 int ReadAecgLeads(const std::string& path, int base, double gain, AecgWaveforms& out)
 {
+    CAecgDocument document;
+    document.Load(path);
+    return ReadAecgLeads(document, base, gain, out);
+}
+
+int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWaveforms& out)
+{
     out = {};
-    XMLDocument doc;
-    if (!LoadXmlFile(path, doc))
+    if (!document.IsLoaded())
         return kAecgNotLoaded;
-    const XMLElement* root = doc.RootElement();
+    const XMLElement* root = document.Xml().RootElement();
     if (std::strcmp(root->Name(), "AnnotatedECG") != 0)
         return kAecgWrongRoot;
     const XMLElement* series = FollowPath(root, {"component", "series"});

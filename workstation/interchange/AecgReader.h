@@ -43,6 +43,9 @@ inline constexpr int kAecgBadValue = -5;    // a digit, origin, scale or unit th
 // would otherwise import as a flat or clipped line without a word.
 // Result: 0 when at least one lead was read, else one of the codes above.
 int ReadAecgLeads(const std::string& path, int base, double gain, AecgWaveforms& out);
+// The same for a document already read (kAecgNotLoaded when it is not).
+class CAecgDocument;
+int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWaveforms& out);
 
 // The words for a result of the aECG import (the codes above and those of
 // ImportAecgFile), for the user and the log.

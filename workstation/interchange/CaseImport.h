@@ -28,6 +28,7 @@
 #include <vector>
 
 class CADODatabase;
+class CAecgDocument;
 
 struct ImportSettings {
     int importSource = 1; // 0 FTP server, anything else the local folder
@@ -98,10 +99,11 @@ public:
     std::vector<case_info_dev> List(std::string* error = nullptr);
 
     // Imports one local aECG file (with its companions in the same folder)
-    // as a new case; the source is left alone. Result: true with the case
-    // ID, or false with the reason.
+    // as a new case; the source is left alone. `read`, when given, is that
+    // file as the caller read it already, so it is not read again. Result:
+    // true with the case ID, or false with the reason.
     bool ImportFile(const std::string& folder, const case_info_dev& record, std::string& caseId, std::string& reason,
-                    bool* fileIsBad = nullptr);
+                    bool* fileIsBad = nullptr, const CAecgDocument* read = nullptr);
 
 private:
     std::string Key() const;

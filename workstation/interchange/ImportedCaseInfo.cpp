@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/TextEncoding.h"
 #include "workstation/interchange/AecgCommon.h"
+#include "workstation/interchange/AecgDocument.h"
 
 #include <tinyxml2.h>
 
@@ -37,6 +38,29 @@ std::string DeclaredEncoding(const std::string& bytes)
 
 enum class XmlLoad { Ok, Failed, BadEncoding };
 
+// A document's bytes as UTF-8 text, converting a document declared in
+// another encoding. Ok with `asIs` set when the bytes are that text already
+// (`converted` then stays empty); Ok with the text in `converted`; or
+// BadEncoding.
+XmlLoad ToUtf8(const std::string& bytes, std::string& converted, bool& asIs)
+{
+    const std::string encoding = DeclaredEncoding(bytes);
+    asIs = encoding == "UTF-8" || encoding == "UTF8";
+    if (asIs)
+        return IsValidUtf8(bytes) ? XmlLoad::Ok : XmlLoad::BadEncoding;
+    if (encoding == "GBK" || encoding == "GB2312" || encoding == "GB18030")
+        converted = GbkToUtf8(bytes);
+    else if (!ConvertText(bytes, encoding.c_str(), kUtf8, converted))
+        return XmlLoad::BadEncoding;
+    return IsValidUtf8(converted) ? XmlLoad::Ok : XmlLoad::BadEncoding;
+}
+
+XmlLoad ParseText(const std::string& text, XMLDocument& doc)
+{
+    return doc.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS && doc.RootElement() ? XmlLoad::Ok
+                                                                                             : XmlLoad::Failed;
+}
+
 // Loads the file as UTF-8 text, converting a document declared in another
 // encoding first.
 XmlLoad LoadUtf8Xml(const std::string& path, XMLDocument& doc, size_t limit)
@@ -44,19 +68,15 @@ XmlLoad LoadUtf8Xml(const std::string& path, XMLDocument& doc, size_t limit)
     std::string bytes;
     if (ReadWholeFile(path, bytes, nullptr, limit) != FileReadResult::Ok)
         return XmlLoad::Failed;
-    const std::string encoding = DeclaredEncoding(bytes);
-    std::string text;
-    if (encoding == "GBK" || encoding == "GB2312" || encoding == "GB18030")
-        text = GbkToUtf8(bytes);
-    else if (encoding == "UTF-8" || encoding == "UTF8")
-        text = std::move(bytes);
-    else if (!ConvertText(bytes, encoding.c_str(), kUtf8, text))
+    std::string converted;
+    bool asIs = false;
+    if (ToUtf8(bytes, converted, asIs) != XmlLoad::Ok)
         return XmlLoad::BadEncoding;
-    if (!IsValidUtf8(text))
-        return XmlLoad::BadEncoding;
-    return doc.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS && doc.RootElement() ? XmlLoad::Ok
-                                                                                             : XmlLoad::Failed;
+    return ParseText(asIs ? bytes : converted, doc);
 }
+
+// The patient fields of a parsed aECG document (ReadAecgPatientInfo).
+int PatientInfoOf(const XMLDocument& doc, case_info_dev& record);
 
 bool ParseDigits(const char* text, int count, int& value)
 {
@@ -121,6 +141,30 @@ int ReadAecgPatientInfo(const std::string& path, case_info_dev& record)
     XMLDocument doc;
     if (const XmlLoad load = LoadUtf8Xml(path, doc, kMaxAecgDocumentBytes); load != XmlLoad::Ok)
         return load == XmlLoad::BadEncoding ? kInfoBadEncoding : -1;
+    return PatientInfoOf(doc, record);
+}
+
+int ReadAecgPatientInfo(const CAecgDocument& document, case_info_dev& record)
+{
+    if (!document.IsLoaded())
+        return -1;
+    std::string converted;
+    bool asIs = false;
+    if (ToUtf8(document.Bytes(), converted, asIs) != XmlLoad::Ok)
+        return kInfoBadEncoding;
+    // Bytes that are UTF-8 text already are the document as parsed.
+    if (asIs)
+        return PatientInfoOf(document.Xml(), record);
+    XMLDocument doc;
+    if (ParseText(converted, doc) != XmlLoad::Ok)
+        return -1;
+    return PatientInfoOf(doc, record);
+}
+
+namespace {
+
+int PatientInfoOf(const XMLDocument& doc, case_info_dev& record)
+{
     const XMLElement* root = doc.RootElement();
     if (std::strcmp(root->Name(), "AnnotatedECG") != 0)
         return -2;
@@ -181,11 +225,20 @@ int ReadAecgPatientInfo(const std::string& path, case_info_dev& record)
     return 0;
 }
 
+} // namespace
+
 int ReadOtherDeviceInfo(int dataType, int subType, const std::string& path, case_info_dev& record)
 {
     if (dataType != 0 || subType != 0)
         return -100;
     return ReadAecgPatientInfo(path, record);
+}
+
+int ReadOtherDeviceInfo(int dataType, int subType, const CAecgDocument& document, case_info_dev& record)
+{
+    if (dataType != 0 || subType != 0)
+        return -100;
+    return ReadAecgPatientInfo(document, record);
 }
 
 int ReadImportedCaseInfo(const std::string& path, CASE_INFO& record)

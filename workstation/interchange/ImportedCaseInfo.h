@@ -40,6 +40,12 @@ inline constexpr int kInfoBadEncoding = -3;
 // kInfoBadEncoding.
 int ReadAecgPatientInfo(const std::string& path, case_info_dev& record);
 int ReadOtherDeviceInfo(int dataType, int subType, const std::string& path, case_info_dev& record);
+// The same for a document already read: one declared UTF-8 (or without a
+// declaration) is taken as parsed, any other is converted and parsed once
+// more. -1 when the document is not loaded.
+class CAecgDocument;
+int ReadAecgPatientInfo(const CAecgDocument& document, case_info_dev& record);
+int ReadOtherDeviceInfo(int dataType, int subType, const CAecgDocument& document, case_info_dev& record);
 
 // Reads the companion info file (root "otherparam") into the new case's
 // record; missing items leave their fields as they were. Nothing else, in

@@ -11,11 +11,14 @@
 //    not soft-deleted): a file whose case was deleted may come in again.
 
 #include <string>
+#include <string_view>
 
 class CADODatabase;
 
 // Results: the lower-case hex SHA-256 of the file; "" when it cannot be read.
 std::string FileDigest(const std::string& path);
+// The same of bytes already read.
+std::string BytesDigest(std::string_view bytes);
 
 // Results: true when the table could be read, with `caseId` the listed case
 // the file became ("" when none).

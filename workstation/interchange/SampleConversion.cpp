@@ -4,6 +4,7 @@
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/NumberUtils.h"
 #include "workstation/interchange/AecgCommon.h"
+#include "workstation/interchange/AecgDocument.h"
 #include "workstation/interchange/AecgReader.h"
 
 #include <algorithm>
@@ -206,6 +207,16 @@ int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarge
                    int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
                    std::string* why)
 {
+    CAecgDocument document;
+    document.Load(sourcePath);
+    return ImportAecgFile(document, wilsonTarget, frankTarget, targetBase, targetRate, targetUnitsPerMv, wilsonLeads,
+                          frankLeads, why);
+}
+
+int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarget, const std::string& frankTarget,
+                   int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
+                   std::string* why)
+{
     const auto fail = [&](int code, const std::string& detail) {
         if (why)
             *why = AecgImportResultText(code) + (detail.empty() ? std::string() : ": " + detail);
@@ -214,7 +225,7 @@ int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarge
     // The leads are combined in memory: no work file can be left behind,
     // collide with another import or be named by the document.
     AecgWaveforms waves;
-    const int r = ReadAecgLeads(sourcePath, targetBase, targetUnitsPerMv / 1000.0, waves);
+    const int r = ReadAecgLeads(document, targetBase, targetUnitsPerMv / 1000.0, waves);
     if (r != 0)
         return fail(r, waves.problem);
     std::vector<const AecgLead*> wilson(kWilsonLeadCodeCount, nullptr), frank(kFrankLeadCodeCount, nullptr);
@@ -285,5 +296,18 @@ int ImportOtherDeviceFile(int dataType, int subType, const std::string& sourcePa
         return -100;
     }
     return ImportAecgFile(sourcePath, wilsonTarget, frankTarget, targetBase, targetRate, targetUnitsPerMv, wilsonLeads,
+                          frankLeads, why);
+}
+
+int ImportOtherDeviceFile(int dataType, int subType, const CAecgDocument& document, const std::string& wilsonTarget,
+                          const std::string& frankTarget, int targetBase, int targetRate, float targetUnitsPerMv,
+                          int* wilsonLeads, int* frankLeads, std::string* why)
+{
+    if (dataType != 0 || subType != 0) {
+        if (why)
+            *why = "no converter for this kind of file";
+        return -100;
+    }
+    return ImportAecgFile(document, wilsonTarget, frankTarget, targetBase, targetRate, targetUnitsPerMv, wilsonLeads,
                           frankLeads, why);
 }

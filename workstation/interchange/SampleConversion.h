@@ -71,8 +71,18 @@ int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarge
                    int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
                    std::string* why = nullptr);
 
+// The same for a document already read (CAecgDocument): nothing is read
+// or parsed again.
+class CAecgDocument;
+int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarget, const std::string& frankTarget,
+                   int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
+                   std::string* why = nullptr);
+
 // Data type 0, sub-type 0 is the HL7 aECG document; other kinds give -100.
 int ImportOtherDeviceFile(int dataType, int subType, const std::string& sourcePath, const std::string& wilsonTarget,
+                          const std::string& frankTarget, int targetBase, int targetRate, float targetUnitsPerMv,
+                          int* wilsonLeads, int* frankLeads, std::string* why = nullptr);
+int ImportOtherDeviceFile(int dataType, int subType, const CAecgDocument& document, const std::string& wilsonTarget,
                           const std::string& frankTarget, int targetBase, int targetRate, float targetUnitsPerMv,
                           int* wilsonLeads, int* frankLeads, std::string* why = nullptr);
 
