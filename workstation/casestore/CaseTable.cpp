@@ -35,15 +35,16 @@ const char* const kCreateIndexes[] = {
     "CREATE INDEX IF NOT EXISTS CaseManage_Deleted ON CaseManage (CaseBeDelete, CaseID)",
 };
 
-// The bucket of a case ID (rule 5): the first 7 characters of the prefixed
-// form "NN-NNNNNNN", the first 4 of any other ID ("NNNNNNN" in buckets of
-// a thousand). The form is told by the third character, which both lengths
+// The bucket of a case ID (rule 5): the first 6 characters of the prefixed
+// form "NN-NNNNNNN", the first 3 of any other ID; either form comes in
+// buckets of ten thousand IDs, so a million cases make about a hundred
+// buckets and a page skips at most one bucket's rows. The form is told by the third character, which both lengths
 // keep, and within a form every ID is cut at one length; so the buckets
 // follow the order of the IDs: every ID of a bucket sorts at or after the
 // bucket's own text and before the next bucket's.
 std::string BucketOf(const std::string& id)
 {
-    return "CASE WHEN substr(" + id + ", 3, 1) = '-' THEN substr(" + id + ", 1, 7) ELSE substr(" + id + ", 1, 4) END";
+    return "CASE WHEN substr(" + id + ", 3, 1) = '-' THEN substr(" + id + ", 1, 6) ELSE substr(" + id + ", 1, 3) END";
 }
 
 // One key of CaseCounts gains or loses a row. `row` is NEW or OLD. IS

@@ -46,7 +46,7 @@ std::vector<std::string> IdsOf(const std::vector<CASE_INFO>& records)
 
 class CaseCountsTest : public CaseDatabaseTest {
 protected:
-    // Case IDs of every form: plain numbers over 15 buckets of a thousand,
+    // Case IDs of every form: plain numbers over 15 buckets of ten thousand,
     // prefixed numbers, and IDs that sort between the others' buckets (a
     // ten-digit number among the seven-digit ones, a prefix alone, short
     // and non-ASCII IDs).
@@ -56,12 +56,12 @@ protected:
         std::vector<std::string> ids;
         for (int i = 1; i <= 2000; ++i) {
             char id[16];
-            std::snprintf(id, sizeof id, "%07d", i * 7);
+            std::snprintf(id, sizeof id, "%07d", i * 70);
             ids.push_back(id);
         }
         for (int i = 1; i <= 300; ++i) {
             char id[16];
-            std::snprintf(id, sizeof id, "%02d-%07d", 1 + i % 3, i * 11);
+            std::snprintf(id, sizeof id, "%02d-%07d", 1 + i % 3, i * 110);
             ids.push_back(id);
         }
         for (const char* odd : {"12", "0100", "01-", "01-00", "0000001234", "0001x", "ZZZ",
@@ -130,14 +130,14 @@ TEST_F(CaseCountsTest, CountsFollowEveryWriteOfTheTable)
     // Soft deletion, as the case manager deletes.
     SoftDeleteResult deleted;
     ASSERT_TRUE(
-        SoftDeleteCases(m_db, {"0000014", "0007000", "02-0000044", "0000049"}, m_programDir + "Archive/", deleted));
+        SoftDeleteCases(m_db, {"0000140", "0070000", "02-0000440", "0000490"}, m_programDir + "Archive/", deleted));
     ASSERT_EQ(deleted.marked.size(), 4u);
     ExpectAsTheTableWalks("soft-deleted");
 
     // A restored case comes back undeleted through the row editor.
     {
         CADORecordset rs(m_db);
-        ASSERT_TRUE(rs.OpenTable("CaseManage", "WHERE CaseID = ?", {std::string("0007000")}));
+        ASSERT_TRUE(rs.OpenTable("CaseManage", "WHERE CaseID = ?", {std::string("0070000")}));
         ASSERT_FALSE(rs.IsEOF());
         ASSERT_TRUE(rs.Edit());
         ASSERT_TRUE(rs.SetFieldValue("CaseBeDelete", 0));
@@ -146,15 +146,15 @@ TEST_F(CaseCountsTest, CountsFollowEveryWriteOfTheTable)
     ExpectAsTheTableWalks("restored");
 
     // The lead code of a finished recording, and an ID that changes form.
-    Run("UPDATE CaseManage SET SampleFasion = ? WHERE CaseID = ?", {std::string("31"), std::string("0000014")});
-    Run("UPDATE CaseManage SET SampleFasion = NULL WHERE CaseID = ?", {std::string("01-0000033")});
-    Run("UPDATE CaseManage SET CaseID = ? WHERE CaseID = ?", {std::string("03-9999999"), std::string("0000021")});
+    Run("UPDATE CaseManage SET SampleFasion = ? WHERE CaseID = ?", {std::string("31"), std::string("0000140")});
+    Run("UPDATE CaseManage SET SampleFasion = NULL WHERE CaseID = ?", {std::string("01-0000330")});
+    Run("UPDATE CaseManage SET CaseID = ? WHERE CaseID = ?", {std::string("03-9999999"), std::string("0000210")});
     ExpectAsTheTableWalks("changed");
 
     // A download that is undone removes its row; a new case is added.
-    Run("DELETE FROM CaseManage WHERE CaseID = ?", {std::string("0001400")});
+    Run("DELETE FROM CaseManage WHERE CaseID = ?", {std::string("0014000")});
     Run("DELETE FROM CaseManage WHERE CaseID = ?", {std::string("0000001234")});
-    ASSERT_TRUE(InsertCase(m_db, MakeCase("0014007")));
+    ASSERT_TRUE(InsertCase(m_db, MakeCase("0140007")));
     ExpectAsTheTableWalks("removed and added");
 
     Run("DELETE FROM CaseManage");
