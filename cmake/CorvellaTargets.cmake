@@ -163,6 +163,19 @@ function(corvella_benchmark name)
     SOURCE_ROOT_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
 
+# The folder `subfolder` of the shared data set beside the checkout (shared
+# data, not ours to copy) when it holds `marker`, in `out`; "" when the
+# checkout has none beside it.
+function(corvella_shared_data out subfolder marker)
+  set(found "")
+  foreach(candidate ${CMAKE_SOURCE_DIR}/../shared ${CMAKE_SOURCE_DIR}/../../shared)
+    if(NOT found AND EXISTS ${candidate}/data/${subfolder}/${marker})
+      get_filename_component(found ${candidate}/data/${subfolder} ABSOLUTE)
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
 # Our libraries that lib links (TARGET_NAME_IF_EXISTS unwrapped).
 function(_corvella_library_deps out lib)
   get_property(ours GLOBAL PROPERTY CORVELLA_LIBRARIES)

@@ -290,13 +290,11 @@ int ImportOtherDeviceFile(int dataType, int subType, const std::string& sourcePa
                           const std::string& frankTarget, int targetBase, int targetRate, float targetUnitsPerMv,
                           int* wilsonLeads, int* frankLeads, std::string* why)
 {
-    if (dataType != 0 || subType != 0) {
-        if (why)
-            *why = "no converter for this kind of file";
-        return -100;
-    }
-    return ImportAecgFile(sourcePath, wilsonTarget, frankTarget, targetBase, targetRate, targetUnitsPerMv, wilsonLeads,
-                          frankLeads, why);
+    CAecgDocument document;
+    if (dataType == 0 && subType == 0)
+        document.Load(sourcePath);
+    return ImportOtherDeviceFile(dataType, subType, document, wilsonTarget, frankTarget, targetBase, targetRate,
+                                 targetUnitsPerMv, wilsonLeads, frankLeads, why);
 }
 
 int ImportOtherDeviceFile(int dataType, int subType, const CAecgDocument& document, const std::string& wilsonTarget,

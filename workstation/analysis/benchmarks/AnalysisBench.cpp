@@ -33,10 +33,12 @@ synth::Recording Recording(int channels, int duration_ms)
     return synth::Generate(o);
 }
 
-void BM_ReanalyseTenSecondCase(benchmark::State& state)
+// Re-analyses a stored 12-lead case of `duration_ms`, raw file to
+// measurements, as often as the benchmark asks.
+void ReanalyseCase(benchmark::State& state, int duration_ms)
 {
     TempFolder folder;
-    synth::WriteCase(Recording(12, 10000), folder.Path());
+    synth::WriteCase(Recording(12, duration_ms), folder.Path());
     const CasePaths paths = MakeCasePaths(folder.Path());
     LeadSystemAnalysis result;
     for (auto _ : state) {
@@ -46,22 +48,18 @@ void BM_ReanalyseTenSecondCase(benchmark::State& state)
             state.SkipWithError("re-analysis failed");
     }
     state.counters["times_real_time"] =
-        benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(duration_ms / 1000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ReanalyseTenSecondCase(benchmark::State& state)
+{
+    ReanalyseCase(state, 10000);
 }
 BENCHMARK(BM_ReanalyseTenSecondCase)->Unit(benchmark::kMillisecond);
 
 void BM_ReanalyseThirtyMinuteCase(benchmark::State& state)
 {
-    TempFolder folder;
-    synth::WriteCase(Recording(12, 30 * 60 * 1000), folder.Path());
-    const CasePaths paths = MakeCasePaths(folder.Path());
-    LeadSystemAnalysis result;
-    for (auto _ : state) {
-        const bool ok = ReanalyseLeadSystem(paths, 0, 12, AnalysisSettings {}, nullptr, result);
-        benchmark::DoNotOptimize(ok);
-        if (!ok)
-            state.SkipWithError("re-analysis failed");
-    }
+    ReanalyseCase(state, 30 * 60 * 1000);
 }
 BENCHMARK(BM_ReanalyseThirtyMinuteCase)->Unit(benchmark::kMillisecond)->Iterations(2);
 
