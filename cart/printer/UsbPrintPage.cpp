@@ -358,7 +358,7 @@ int FillMeasurementLines(std::string* lines, size_t count, const EcgGlobalMeasur
         qtLine("QTcFri           [ms ]:", g.qtcFridericia);
     put(" " + text("P/QRS/T Axis    [deg]:") + Axis(g.pAxis) + "/" + Axis(g.qrsAxis) + "/" + Axis(g.tAxis));
     const double rV5 = std::abs(leads[10].rAmp) / 1000.0;
-    const double sV1 = std::abs(leads[6].sAmp) / 1000.0;
+    const double sV1 = SWaveDepth_uV(leads[6]) / 1000.0;
     put(Format(" %s%.2f/%.2f", text("R(V5)/S(V1)     [mV ]:").c_str(), rV5, sV1));
     put(Format(" %s%.2f", text("R(V5)+S(V1)     [mV ]:").c_str(), rV5 + sV1));
     if (g_BkSettings.cornell == 0) {
