@@ -3,6 +3,7 @@
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
 #include "cart/base/CommonKeys.h"
+#include "cart/base/LanguageTexts.h"
 #include "cart/base/ScreenDrawing.h"
 #include "cart/base/Settings.h"
 #include "cart/base/ShellHooks.h"
@@ -278,8 +279,8 @@ void OpenReport(HWND hDlg)
     input.settings.bradycardia = g_Settings.analybrady;
     input.settings.tachycardia = g_Settings.analytachg;
     input.settings.arrhythmia = g_Settings.analyarrhythmia != 0;
-    input.settings.conclusionFile = CartProgramFile("conclusion.en");
-    input.settings.rhythmConclusionFile = CartProgramFile("conclusionarrhy.en");
+    input.settings.conclusionFile = ConclusionFilePath();
+    input.settings.rhythmConclusionFile = RhythmConclusionFilePath();
     input.patient = {g_Patient.iSex, g_Patient.iAge};
     input.leadMode = g_Settings.leadmode;
     input.language = g_Settings.language;
