@@ -67,7 +67,9 @@ void PrintReviewedCase(ReviewDialogState& state)
     task.gain = state.review.gain;
     task.rhythmLead = state.review.rhythmLead;
     task.nSubDots = state.printStyle >= 9 ? 10000 : StripLimit();
-    task.paceSwitch = 1;
+    // A paced patient's print carries the pace marks and, like the live
+    // print, no statements.
+    task.paceSwitch = g_Patient.iPace != 0 ? 1 : 0;
     task.storedFilterCode = g_Patient.iFilter;
     task.additionalLeads = state.review.recg ? 1 : 0;
     std::snprintf(task.szID, sizeof task.szID, "%s", g_Patient.szID);

@@ -32,13 +32,7 @@ namespace {
 ResultPagePrinters& Pages()
 {
     // The report and RR pages print unless a test or tool installs others.
-    static ResultPagePrinters pages = [] {
-        ResultPagePrinters defaults;
-        defaults.report = [](PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global,
-                             int rhythm) { return PrintReport(task, status, leads, global, rhythm); };
-        defaults.rr = [](PrintTask* task) { return PrintRR(nullptr, task); };
-        return defaults;
-    }();
+    static ResultPagePrinters pages = DefaultResultPagePrinters();
     return pages;
 }
 
@@ -438,6 +432,15 @@ void RunLiveJob(PrintTask* task, bool rhythm)
 }
 
 } // namespace
+
+ResultPagePrinters DefaultResultPagePrinters()
+{
+    ResultPagePrinters defaults;
+    defaults.report = [](PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global,
+                         int rhythm) { return PrintReport(task, status, leads, global, rhythm); };
+    defaults.rr = [](PrintTask* task) { return PrintRR(nullptr, task); };
+    return defaults;
+}
 
 void SetResultPagePrinters(ResultPagePrinters printers)
 {

@@ -4,6 +4,7 @@
 #include "cart/analysis/CaseResult.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
+#include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
 #include "cart/base/UiTextTable.h"
 #include "cart/printer/PrintBitmap.h"
@@ -138,7 +139,8 @@ std::array<std::string, 29> BuildReportLines(const ReportPageInput& input,
     return lines;
 }
 
-int PrintReport(PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global, int rhythm)
+ReportPageInput ReportInputOf(const PrintTask* task, int status, const EcgLeadMeasure* leads,
+                              const EcgGlobalMeasure* global, int rhythm)
 {
     ReportPageInput input;
     input.szID = task->szID;
@@ -158,9 +160,8 @@ int PrintReport(PrintTask* task, int status, const EcgLeadMeasure* leads, const 
         settings.tachycardia = g_Settings.analytachg;
         settings.arrhythmia = g_Settings.analyarrhythmia != 0;
         settings.cornellLines = g_BkSettings.cornell == 0;
-        settings.conclusionFile = CartProgramFile(ReportText("conclusion.en"));
-        settings.rhythmConclusionFile = CartProgramFile(
-            std::strcmp(g_Settings.language, "Chinese") == 0 ? "conclusionarrhy.cn" : "conclusionarrhy.en");
+        settings.conclusionFile = ConclusionFilePath();
+        settings.rhythmConclusionFile = RhythmConclusionFilePath();
         ResultPatient who;
         who.sex = input.sex;
         who.age = PrintPatient().age;
@@ -172,6 +173,12 @@ int PrintReport(PrintTask* task, int status, const EcgLeadMeasure* leads, const 
         InterpretResult(settings, who, *result);
         input.statements = result->texts;
     }
+    return input;
+}
+
+int PrintReport(PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global, int rhythm)
+{
+    const ReportPageInput input = ReportInputOf(task, status, leads, global, rhythm);
     const std::array<std::string, 29> lines = BuildReportLines(input, ReportText);
 
     g_nX = 0;

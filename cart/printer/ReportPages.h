@@ -34,6 +34,12 @@ struct ReportPageInput {
 std::array<std::string, 29> BuildReportLines(const ReportPageInput& input,
                                              const std::function<std::string(const char*)>& text);
 
+// What the report page of a print job shows: the task's case and layout,
+// the analysis and, unless the job prints pace marks (the statements are
+// then left out), the statements in the conclusion file of the language.
+ReportPageInput ReportInputOf(const PrintTask* task, int status, const EcgLeadMeasure* leads,
+                              const EcgGlobalMeasure* global, int rhythm);
+
 // Draws the report page into the thermal print bitmap from line 0 and sends
 // it to the recorder. Results: 0 printed; 1 recorder failed; 2 stopped.
 int PrintReport(PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global, int rhythm);

@@ -9,12 +9,15 @@
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
 #include "cart/printer/PrintTask.h"
+#include "cart/printer/PrintThreads.h"
+#include "cart/printer/ReportPages.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/StoredCaseBuffers.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -206,6 +209,62 @@ TEST_F(ArchiveScreensTest, PrintOnTheReviewScreenPrintsTheStoredCase)
     driver.join();
     SetPaperCapture(nullptr);
     EXPECT_GT(paper.size() / 104, 2000u) << "the waves of the stored case";
+}
+
+// A stored case printed again from the review screen carries its
+// statements on the report page, as the live print and the result screen
+// do (the review's print asked for pace marks, which leave statements out,
+// for every patient).
+TEST_F(ArchiveScreensTest, ReprintCarriesTheInterpretation)
+{
+    const std::string base = folder.Program("archive/20240101100000");
+    cartsynth::Options options;
+    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
+    ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(options), base));
+    const size_t frames = options.duration_ms;
+    for (const auto& [extension, bytes] :
+         {std::pair<const char*, size_t> {".lost", frames * 2}, {".over", frames * 2}, {".pace", frames}})
+        std::ofstream(base + extension, std::ios::binary) << std::string(bytes, '\0');
+    folder.WriteProgram("conclusion.en", "str11=Sinus rhythm;\r\nstr22=Normal QRS axis;\r\n");
+    folder.WriteProgram("conclusionarrhy.en", "\r\n");
+    g_Patient = PatientInfo {};
+    std::snprintf(g_Patient.szID, sizeof g_Patient.szID, "20240101100000");
+    std::vector<uint8_t> paper;
+    SetPaperCapture(&paper);
+    std::mutex lock;
+    ReportPageInput report;
+    bool reported = false;
+    ResultPagePrinters pages;
+    pages.report = [&](PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global,
+                       int rhythm) {
+        std::lock_guard<std::mutex> guard(lock);
+        report = ReportInputOf(task, status, leads, global, rhythm);
+        reported = true;
+        return 0;
+    };
+    SetResultPagePrinters(pages);
+    printerfree = 1;
+    std::thread driver([&] {
+        if (WaitActive("Review")) {
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF00C, 0); // Print
+            for (int i = 0; i < 40 && (printerfree == 1 && !GetPrintTask()->printing); ++i)
+                std::this_thread::sleep_for(50ms);
+            for (int i = 0; i < 400 && printerfree == 0; ++i)
+                std::this_thread::sleep_for(50ms);
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 1, 0);
+        } else {
+            ADD_FAILURE() << "no review screen";
+        }
+    });
+    EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
+    driver.join();
+    SetResultPagePrinters(DefaultResultPagePrinters());
+    SetPaperCapture(nullptr);
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(report.status, 0);
+    ASSERT_FALSE(report.statements.empty());
+    EXPECT_EQ(report.statements.front(), "Sinus rhythm;");
 }
 
 TEST_F(ArchiveScreensTest, PositionCommandsSetThePrintStart)
