@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -109,11 +110,97 @@ TEST_F(ArchiveScreensTest, ArchiveScreenWithThirtyCases)
     EXPECT_EQ(state.list.selected, 10);
 }
 
+// Every field of the patient dialog opens the on-screen keyboard, by a
+// tap on the field, on the 30 pixels before it or by the field's own
+// notification (it opened nothing, so no patient data could be typed);
+// numbers come back within their limits, and the diastolic pressure never
+// exceeds a given systolic one.
+TEST_F(ArchiveScreensTest, PatientFieldsOpenTheKeyboard)
+{
+    struct Call {
+        int id, mode, minimum, maximum;
+    };
+    std::vector<Call> calls;
+    const std::map<int, std::string> typed = {
+        {0x901, "A123"}, {0x902, "Wang Wei"}, {0x905, "300"}, {0x906, "070"},
+        {0x907, "80"},   {0x908, "90"},       {0x909, "80"},
+    };
+    ShellHooks hooks;
+    hooks.editField = [&](HWND hDlg, int id, int mode, int minimum, int maximum) {
+        calls.push_back({id, mode, minimum, maximum});
+        const auto found = typed.find(id);
+        if (found != typed.end())
+            SetDlgItemText(hDlg, id, found->second.c_str());
+    };
+    SetShellHooks(hooks);
+    PatientInfo record {};
+    std::thread driver([this] {
+        if (!WaitActive("Patient Information")) {
+            ADD_FAILURE() << "no patient dialog";
+            return;
+        }
+        const HWND dialog = GetActiveWindow();
+        auto centre = [&](int id, int dx) {
+            RECT r;
+            GetWindowRect(GetDlgItem(dialog, id), &r);
+            int x = (r.left + r.right) / 2 + dx;
+            int y = (r.top + r.bottom) / 2;
+            ClientToScreen(dialog, &x, &y);
+            return std::pair {x, y};
+        };
+        // Taps on the ID and name fields, on the label before the age.
+        for (const auto& [id, dx] : {std::pair {0x901, 0}, std::pair {0x902, 0}, std::pair {0x905, -45}}) {
+            const auto [x, y] = centre(id, dx);
+            m_input.Tap(x, y);
+            ASSERT_TRUE(m_input.WaitDrained(2000));
+            std::this_thread::sleep_for(100ms);
+        }
+        // The fields' own notifications: diastolic before systolic.
+        for (int id : {0x906, 0x907, 0x908, 0x909}) {
+            PostMessage(dialog, MSG_COMMAND, MAKELONG(id, EN_CLICKED), 0);
+            std::this_thread::sleep_for(100ms);
+        }
+        std::this_thread::sleep_for(300ms);
+        std::vector<uint32_t> pixels(1024 * 600);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 1024; ++x)
+                pixels[static_cast<size_t>(y) * 1024 + x] = GetPixel(HDC_SCREEN, x, y);
+        EXPECT_TRUE(WritePng(SnapshotPath("cart-archive-patient-typed.png"), 1024, 600, pixels.data(), 1024));
+        PostMessage(dialog, MSG_COMMAND, 0x2001, 0);
+    });
+    EXPECT_EQ(PatientInfoDialog(HWND_DESKTOP, &record, 0, -1, -1), 1);
+    driver.join();
+    SetShellHooks(ShellHooks {});
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls[0].id, 0x901);
+    EXPECT_EQ(calls[0].mode, 0) << "the ID on the full keyboard";
+    EXPECT_EQ(calls[1].id, 0x902);
+    EXPECT_EQ(calls[1].mode, 0);
+    EXPECT_EQ(calls[2].id, 0x905);
+    EXPECT_EQ(calls[2].mode, 1) << "the age on the digits";
+    EXPECT_EQ(std::max(calls[2].minimum, calls[2].maximum), 200);
+    EXPECT_STREQ(record.szCaseID, "A123");
+    EXPECT_STREQ(record.szName, "Wang Wei");
+    EXPECT_EQ(record.iAge, 200) << "300 is above the age limit";
+    EXPECT_EQ(record.iHeight, 70) << "no leading zero";
+    EXPECT_EQ(record.iWeight, 80);
+    EXPECT_EQ(record.iDia, 90);
+    EXPECT_EQ(record.iSys, 90) << "a systolic of 80 typed after a diastolic of 90";
+}
+
 TEST_F(ArchiveScreensTest, PatientSearchDialog)
 {
     PatientInfo condition {};
+    // A search by a typed name: the name field opens the keyboard too.
+    ShellHooks hooks;
+    hooks.editField = [](HWND hDlg, int id, int, int, int) {
+        if (id == 0x902)
+            SetDlgItemText(hDlg, id, "Li");
+    };
+    SetShellHooks(hooks);
     std::thread driver([this] {
         if (WaitActive("Select Conditions")) {
+            PostMessage(GetActiveWindow(), MSG_COMMAND, MAKELONG(0x902, EN_CLICKED), 0);
             std::this_thread::sleep_for(400ms);
             std::vector<uint32_t> pixels(1024 * 600);
             for (int y = 0; y < 600; ++y)
@@ -129,7 +216,10 @@ TEST_F(ArchiveScreensTest, PatientSearchDialog)
     });
     EXPECT_EQ(QueryDialog(HWND_DESKTOP, &condition), 1);
     driver.join();
+    SetShellHooks(ShellHooks {});
     EXPECT_EQ(condition.szID[0], 1) << "the dialog opens joining by OR";
+    EXPECT_STREQ(condition.szName, "Li");
+    condition.szName[0] = '\0';
     const PatientQuery query = BuildPatientQuery(&condition);
     EXPECT_EQ(query.where, "1") << "nothing typed lists every case";
 }
