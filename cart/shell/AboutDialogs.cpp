@@ -615,13 +615,13 @@ void ShowPanelText(HWND hDlg, ManufacturerState& s, const std::string& message)
     UpdateWindow(hDlg, TRUE);
 }
 
-// Mounts the USB disk unless it is mounted. Results: whether a disk is there.
+// The USB disk, found as the archive export finds it (the upgrade asked
+// for a disk the kernel had reported plugged in, and so missed one the
+// export used). Results: whether a disk is there.
 bool MountDisk()
 {
     CART_LOG("g_bDoMount = %d \n", g_bDoMount.load());
-    if (CheckMount() == 1)
-        return true;
-    return MountUDisk() == 1 && CheckMount() == 1;
+    return FindUsbDisk() == 1;
 }
 
 void Upgrade(HWND hDlg, ManufacturerState& s, int which)
