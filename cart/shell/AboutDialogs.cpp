@@ -2,6 +2,7 @@
 
 #include "cart/acquisition/BoardLink.h"
 #include "cart/archive/BatchAnalysis.h"
+#include "cart/archive/ProjectDialog.h"
 #include "cart/base/CartHelpers.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
@@ -110,7 +111,16 @@ void PaintAbout(HWND hDlg, const AboutState& s)
     EndPaint(hDlg, hdc);
 }
 
+// The service entry: the factory project dialog behind the password.
 void Service(HWND hDlg)
+{
+    if (ShowPasswordDialog(hDlg) == 1)
+        ProjectDialog(hDlg);
+}
+
+// The hidden key sequence's way to the manufacturer menu; it asks for the
+// password too, as no key sequence may stand in for it.
+void ManufacturerService(HWND hDlg)
 {
     if (ShowPasswordDialog(hDlg) == 1)
         ShowManufacturerDialog(hDlg);
@@ -132,7 +142,7 @@ bool AboutKeyUp(HWND hDlg, AboutState& s, WPARAM wParam, LPARAM lParam)
             s.makerTexts = true;
             InvalidateRect(hDlg, nullptr, TRUE);
         } else if (key == 25) {
-            Service(hDlg);
+            ManufacturerService(hDlg);
         }
     } else {
         s.stepA = NextAboutStep(s.stepA, key);

@@ -3,9 +3,11 @@
 // build/test-artifacts/cart-archive-*.png.
 #include "cart/analysis/tests/support/SyntheticCartEcg.h"
 #include "cart/archive/ArchiveScreens.h"
+#include "cart/archive/ProjectDialog.h"
 #include "cart/base/Settings.h"
 #include "cart/base/ShellHooks.h"
 #include "cart/base/tests/CartFolder.h"
+#include "cart/gui/EtcFile.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
 #include "cart/printer/PrintTask.h"
@@ -14,6 +16,7 @@
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/StoredCaseBuffers.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +189,68 @@ TEST_F(ArchiveScreensTest, PatientFieldsOpenTheKeyboard)
     EXPECT_EQ(record.iWeight, 80);
     EXPECT_EQ(record.iDia, 90);
     EXPECT_EQ(record.iSys, 90) << "a systolic of 80 typed after a diastolic of 90";
+}
+
+// The factory project dialog: its switches flip and are written at once,
+// its shell buttons (the language chooser lost its way in without it) open
+// the shell's dialogs, and "Cancel" with the ID mandatory makes the
+// patient dialog open before every recording.
+TEST_F(ArchiveScreensTest, ProjectDialogSwitchesAndOpensTheShellDialogs)
+{
+    EXPECT_EQ(ProjectVersionText("V0201509"), "ECG V7.02  PRINT V2.01");
+    EXPECT_EQ(ProjectVersionText(""), "ECG V7.02  PRINT V0.00") << "the recorder reported none";
+    EXPECT_EQ(ProjectVersionText("V9"), "ECG V7.02  PRINT V0.00");
+
+    g_BkSettings = BkSettings();
+    g_BkSettings.inputcontrol = 1;
+    g_Settings.ptiinput = 2;
+    std::atomic<int> languages {0};
+    std::atomic<int> calibrations {0};
+    ShellHooks hooks;
+    hooks.chooseLanguage = [&](HWND) { ++languages; };
+    hooks.calibrateTouch = [&](HWND) { ++calibrations; };
+    SetShellHooks(hooks);
+    auto background = [](const char* key) {
+        char value[16] = "";
+        GetValueFromEtcFile(BackgroundFilePath().c_str(), kBkSection, key, value, sizeof value);
+        return std::string(value);
+    };
+    std::vector<std::string> written;
+    std::string caption;
+    std::thread driver([&] {
+        if (!WaitActive("Project")) {
+            ADD_FAILURE() << "no project dialog";
+            return;
+        }
+        const HWND dialog = GetActiveWindow();
+        std::this_thread::sleep_for(300ms);
+        std::vector<uint32_t> pixels(1024 * 600);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 1024; ++x)
+                pixels[static_cast<size_t>(y) * 1024 + x] = GetPixel(HDC_SCREEN, x, y);
+        EXPECT_TRUE(WritePng(SnapshotPath("cart-archive-project.png"), 1024, 600, pixels.data(), 1024));
+        for (int k = 0; k < 2; ++k) {
+            PostMessage(dialog, MSG_COMMAND, 0xF029, 0); // "Control Export"
+            std::this_thread::sleep_for(200ms);
+            written.push_back(background("exportcontrol"));
+        }
+        caption = GetWindowTextString(GetDlgItem(dialog, 0xF029));
+        PostMessage(dialog, MSG_COMMAND, 0xF015, 0); // "Choose Language"
+        PostMessage(dialog, MSG_COMMAND, 0xF012, 0); // "Calibrate"
+        std::this_thread::sleep_for(200ms);
+        PostMessage(dialog, MSG_COMMAND, 2, 0);
+    });
+    EXPECT_EQ(ProjectDialog(HWND_DESKTOP), 2);
+    driver.join();
+    SetShellHooks(ShellHooks {});
+    EXPECT_EQ(written, (std::vector<std::string> {"1", "0"}));
+    EXPECT_EQ(g_BkSettings.exportcontrol, 0);
+    EXPECT_EQ(caption, "Uncontrol Export");
+    EXPECT_EQ(languages.load(), 1);
+    EXPECT_EQ(calibrations.load(), 1);
+    EXPECT_EQ(g_Settings.ptiinput, 0);
+    EXPECT_NE(folder.ReadProgram("settings.ini").find("ptiinput=0"), std::string::npos);
+    g_BkSettings = BkSettings();
 }
 
 TEST_F(ArchiveScreensTest, PatientSearchDialog)
