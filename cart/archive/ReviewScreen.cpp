@@ -8,6 +8,7 @@
 #include "cart/base/Settings.h"
 #include "cart/base/ShellHooks.h"
 #include "cart/gui/GuiControls.h"
+#include "cart/printer/OutsideReport.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/StoredCaseBuffers.h"
 #include "cart/printer/ThermalLayouts.h"
@@ -286,6 +287,11 @@ void OpenReport(HWND hDlg)
     input.patient = {g_Patient.iSex, g_Patient.iAge};
     input.leadMode = g_Settings.leadmode;
     input.language = g_Settings.language;
+    input.outsideProgram = g_nGrianlys == 1;
+    if (input.outsideProgram) {
+        input.outside = CartOutsideProgram();
+        input.outsidePatient = {g_Patient.szID, g_Patient.iSex, g_Patient.iRace, g_Patient.iAge};
+    }
     input.text = [](const char* key) { return std::string(ArchiveText(key)); };
     input.commonKey = [](HWND hWnd, int key) {
         int mark = 0;

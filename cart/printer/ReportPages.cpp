@@ -7,6 +7,7 @@
 #include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
 #include "cart/base/UiTextTable.h"
+#include "cart/printer/OutsideReport.h"
 #include "cart/printer/PrintBitmap.h"
 #include "cart/printer/PrintBlock.h"
 #include "cart/printer/PrintCaseHooks.h"
@@ -173,6 +174,10 @@ ReportPageInput ReportInputOf(const PrintTask* task, int status, const EcgLeadMe
         InterpretResult(settings, who, *result);
         input.statements = result->texts;
     }
+    // The outside program's statements take the place of the cart's own
+    // (its run for this job left them beside the case).
+    if (status == 0 && g_nGrianlys == 1)
+        input.statements = RunOutsideReport(task->szID, 0).statements;
     return input;
 }
 
