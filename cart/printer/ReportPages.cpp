@@ -95,6 +95,13 @@ std::string ReportText(const char* key)
     return text && *text ? std::string(text) : std::string(key);
 }
 
+std::string ConclusionsTitle(const std::string& languageText)
+{
+    const bool framed = languageText.size() >= 4 && languageText.compare(0, 2, "<<") == 0 &&
+                        languageText.compare(languageText.size() - 2, 2, ">>") == 0;
+    return framed ? languageText : "<<" + languageText + ">>";
+}
+
 std::array<std::string, 29> BuildReportLines(const ReportPageInput& input,
                                              const std::function<std::string(const char*)>& textOf)
 {
@@ -115,7 +122,7 @@ std::array<std::string, 29> BuildReportLines(const ReportPageInput& input,
     lines[24] = " " + text("Name:  ______________ Sex:   ______  Age:   _____");
     lines[23] = " " + text("Height: _____ cm Weight: _____ kg SYS/DIA: ____/____ mmHg");
     if (printdata == 0 || printdata == 2) {
-        lines[static_cast<size_t>(titleLine)] = Printf(" %s ", ("<<" + text("Conclusions") + ">>").c_str());
+        lines[static_cast<size_t>(titleLine)] = Printf(" %s ", ConclusionsTitle(text("Conclusions")).c_str());
         if (g_BkSettings.printreportnotes)
             lines[static_cast<size_t>(titleLine)] += text("**Report need physician confirm**");
     }

@@ -16,6 +16,11 @@
 // itself while no language is loaded).
 std::string ReportText(const char* key);
 
+// The conclusions title of a report page, "<<Conclusions>>" in the
+// language: a language text already framed so (as the language loader
+// stores it) is not framed twice.
+std::string ConclusionsTitle(const std::string& languageText);
+
 struct ReportPageInput {
     std::string szID;
     int status = -1; // of the analysis, 0 when it succeeded

@@ -460,7 +460,7 @@ UsbHeaderText BuildUsbHeaderText(const UsbHeaderInput& input, const std::functio
         for (size_t i = 0; i < input.statements.size() && i < 15; ++i)
             slots[15 - i] = input.statements[i];
     }
-    slots[19] = "<<" + text("Conclusions") + ">>";
+    slots[19] = ConclusionsTitle(text("Conclusions"));
     slots[18] = g_BkSettings.printreportnotes ? "**Report need physician confirm**" : "";
     slots[0] = " " + text("Physician ___________");
     return out;
