@@ -5,6 +5,7 @@
 #include "cart/desktop/DesktopKeys.h"
 #include "cart/desktop/DeviceRoot.h"
 #include "cart/desktop/EcgBoardSimulator.h"
+#include "cart/desktop/PtyBridge.h"
 #include "cart/desktop/ThermalRecorderSimulator.h"
 #include "cart/printer/PaperRender.h"
 #include "cart/desktop/ScriptedTouch.h"
@@ -12,6 +13,7 @@
 #include "cart/gui/SdlDisplayDriver.h"
 #include "cart/base/CartPaths.h"
 #include "cart/shell/CommandHelperServer.h"
+#include "cart/shell/CommandRules.h"
 #include "cart/shell/InputEngine.h"
 #include "cart/shell/StartUp.h"
 #include "cart/shell/ToolkitInput.h"
@@ -157,15 +159,15 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
         return 1;
     }
     std::printf("tavroa: device root %s\n", root.Root().c_str());
+    // The workstation beside the cart reaches its sync port here.
+    CPtyBridge syncBridge;
+    if (syncBridge.Start(root.SyncPort().Master(), root.WorkstationPort().Master()))
+        std::printf("tavroa: workstation serial port %s\n", root.WorkstationPortPath().c_str());
+    std::fflush(stdout);
     // Setting the clock is noted like the other commands; this machine's
     // clock stays as it is.
-    const std::string commandLog = root.File("commands.log");
-    SetClockSetter([commandLog](time_t t) {
-        std::FILE* log = std::fopen(commandLog.c_str(), "a");
-        if (log == nullptr)
-            return -1;
-        std::fprintf(log, "settimeofday %lld\n", static_cast<long long>(t));
-        return std::fclose(log) == 0 ? 0 : -1;
+    SetClockSetter([](time_t t) {
+        return NoteInsteadOfRunning({"settimeofday", std::to_string(static_cast<long long>(t))}) ? 0 : -1;
     });
 
     // The command helper of the cart, running the stand-ins of ROOT/bin.
