@@ -34,6 +34,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The power board's command that cuts the power: 0x82 0x00.
+constexpr uint8_t kPowerBoardCommand = 0x82;
+constexpr uint8_t kSwitchOffArgument = 0x00;
+
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 600;
 
@@ -178,13 +182,22 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
     else
         std::fprintf(stderr, "tavroa: no command helper; the USB disk stays unmounted\n");
 
-    // What the cart sends to its boards (key clicks, switch-off, lamps) is
-    // read and dropped, as the boards would.
+    // What the cart sends to its boards (key clicks, lamps) is read and
+    // dropped, as the boards would; the switch-off command cuts the power,
+    // which ends the program as the window's close button does.
+    std::atomic<bool> quitRequested {false};
     CKeyBoardSimulator& board = root.Board();
     CLoopThread boardReader;
-    boardReader.Start([&board](const std::atomic<bool>& stop) {
+    boardReader.Start([&board, &quitRequested](const std::atomic<bool>& stop) {
+        uint8_t previous = 0;
         while (!stop) {
-            board.Receive(CKeyBoardSimulator::kPower, 256, 50);
+            for (const uint8_t byte : board.Receive(CKeyBoardSimulator::kPower, 256, 50)) {
+                if (previous == kPowerBoardCommand && byte == kSwitchOffArgument && !quitRequested.exchange(true)) {
+                    std::printf("tavroa: the power board switched the cart off\n");
+                    std::fflush(stdout);
+                }
+                previous = byte;
+            }
         }
     });
 
@@ -224,7 +237,6 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
     std::atomic<bool> boardCut {false};
 
     ScriptedTouch touch;
-    std::atomic<bool> quitRequested {false};
     const std::string snapshots = root.File("snapshots");
     auto key = [&](int linuxKey) {
         const DesktopKey action = DesktopKeyOf(linuxKey);
@@ -356,5 +368,13 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
     helper.Stop();
     if (helperThread.joinable())
         helperThread.join();
-    return scriptFailed ? 3 : result;
+    const int code = scriptFailed ? 3 : result;
+    if (display.DisplayLost()) {
+        // The program has shut down in order; the X library still holds the
+        // lost display's lock, so the libraries' own exit handlers would
+        // wait for it for ever.
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    return code;
 }

@@ -515,6 +515,42 @@ TEST_F(DesktopRunTest, DamagedPatientTableIsKeptAsideAndShown)
     EXPECT_GT(notice.Count(349, 217, 665, 412, 0xFFFF00), 100) << "the notice's yellow text";
 }
 
+// The power menu of any screen switches off: the simulated power board cuts
+// the power on the switch-off command, so the program ends, from the archive
+// screen as from the main screen.
+TEST_F(DesktopRunTest, PowerKeyTwiceOnTheArchiveScreenSwitchesOff)
+{
+    EXPECT_EQ(RunCart("wait Gather\n"
+                      "key E\n"
+                      "wait TVX-EKG\n"
+                      "key Right\n"
+                      "tap 250 150\n"
+                      "wait Archive\n"
+                      "key F10\n"
+                      "wait Close\n"
+                      "key F10\n"),
+              0);
+}
+
+// The X server going away ends the cart as a closed window does: its
+// threads stop and it exits with 0 (no abort over a thread left running).
+TEST_F(DesktopRunTest, LosingTheDisplayShutsTheCartDownInOrder)
+{
+    if (!HasXvfb())
+        GTEST_SKIP() << "no Xvfb";
+    auto server = std::make_unique<ChildProgram>(
+        std::vector<std::string> {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    std::string number;
+    ASSERT_TRUE(server->NextLine(number, Clock::now() + 20s)) << "Xvfb gave no display number";
+    const std::string script = folder.Write("script.txt", "wait Gather\nkey E\nwait TVX-EKG\necho main\nwait-file " +
+                                                              folder.File("never") + "\n");
+    ChildProgram cart({TAVROA_PROGRAM, "--device-root", folder.File("root"), "--script", script}, ":" + number);
+    ASSERT_TRUE(cart.Started());
+    ASSERT_TRUE(cart.WaitForLine("main", 60s));
+    server.reset();
+    EXPECT_EQ(cart.Wait(60s), 0);
+}
+
 TEST_F(DesktopRunTest, FailedScriptEndsTheProgram)
 {
     // A step that fails at once: the program must end by itself, with the
