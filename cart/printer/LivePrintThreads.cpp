@@ -81,6 +81,14 @@ void GeneralEnd(PrintTask* task)
     task->printing = 0;
 }
 
+// The end of a stored-case job: the settings in memory are the file's
+// again before the printer is free for the next job.
+void EndStoredCaseJob(PrintTask* task)
+{
+    ReadSettings(g_Settings);
+    GeneralEnd(task);
+}
+
 void StopPath(PrintTask* task, int saveMode, uint8_t* block)
 {
     g_bPrintEnd = 1;
@@ -522,8 +530,7 @@ void PrintFileThread(PrintTask* task)
         }
         PostPrinterState(kPrinterReady);
         PostPrinterState(kPrinterNoUsbPrinter);
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
+        EndStoredCaseJob(task);
         return;
     }
     const bool rhythm = task->nStyle >= 9;
@@ -543,13 +550,11 @@ void PrintFileThread(PrintTask* task)
         (!rhythm && kStrip[style] &&
          !ExtendStoredCaseFrames(base, 324 * (kColumns[style] - 1), task->additionalLeads != 0, task))) {
         PostPrinterState(kPrinterFileError);
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
+        EndStoredCaseJob(task);
         return;
     }
     if (!initdraw(GetMaxTopAndBottomLength(task, 1), kThermalDots, 1) || !RunStartSequence(task->speed)) {
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
+        EndStoredCaseJob(task);
         return;
     }
     int result = 0;
@@ -564,13 +569,9 @@ void PrintFileThread(PrintTask* task)
         ResetPulseCounter();
         PrintKong(block, 3, task->speed);
         PostPrinterState(kPrinterReady);
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
+        EndStoredCaseJob(task);
     };
-    auto end = [&] {
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
-    };
+    auto end = [&] { EndStoredCaseJob(task); };
     if (result == 1)
         return end();
     if (result == 2)
