@@ -15,21 +15,30 @@
 
 namespace {
 
-TEST(ManualPrintTest, GainChangeOpensANewSectionAndStopEndsTheStrip)
+// Starts the endless strip at a speed index onto paper, waiting until it
+// takes frames. Results: true when it does.
+bool StartManualStrip(std::vector<uint8_t>& paper, int speed)
 {
-    CartFolder folder;
     g_Settings = DeviceSettings();
     g_BkSettings = BkSettings();
-    std::vector<uint8_t> paper;
     SetPaperCapture(&paper);
     printerfree = 1;
     PrintTask task;
     task.kind = kPrintManual;
-    task.speed = 4;
+    task.speed = speed;
     task.gain = 2;
-    ASSERT_EQ(PrintBegin(&task), 1);
+    if (PrintBegin(&task) != 1)
+        return false;
     for (int wait = 0; wait < 4000 && !GetPrintTask()->buffering; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return GetPrintTask()->buffering != 0;
+}
+
+TEST(ManualPrintTest, GainChangeOpensANewSectionAndStopEndsTheStrip)
+{
+    CartFolder folder;
+    std::vector<uint8_t> paper;
+    ASSERT_TRUE(StartManualStrip(paper, 4));
     const std::vector<int16_t> frames = synthetic::Frames(4);
     for (size_t f = 0; f < frames.size() / 12; ++f) {
         if (f == 2000)
@@ -71,18 +80,8 @@ TEST(ManualPrintTest, GainChangeOpensANewSectionAndStopEndsTheStrip)
 TEST(ManualPrintTest, ClosingThePrinterJoinsTheJobThatOwnsItsSpeed)
 {
     CartFolder folder;
-    g_Settings = DeviceSettings();
-    g_BkSettings = BkSettings();
     std::vector<uint8_t> paper;
-    SetPaperCapture(&paper);
-    printerfree = 1;
-    PrintTask task;
-    task.kind = kPrintManual;
-    task.speed = 6;
-    task.gain = 2;
-    ASSERT_EQ(PrintBegin(&task), 1);
-    for (int wait = 0; wait < 4000 && !GetPrintTask()->buffering; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(StartManualStrip(paper, 6));
     StopGatherPrint();
     JoinPrintThreads();
     EXPECT_EQ(printerfree.load(), 1);
