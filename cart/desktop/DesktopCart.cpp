@@ -174,7 +174,8 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
         return NoteInsteadOfRunning({"settimeofday", std::to_string(static_cast<long long>(t))}) ? 0 : -1;
     });
 
-    // The command helper of the cart, running the stand-ins of ROOT/bin.
+    // The command helper of the cart; on a desktop its commands are only
+    // noted (CommandRules.h).
     CCommandHelperServer helper;
     std::thread helperThread;
     if (helper.Start(CartPath(CartPathId::HelperSocket), geteuid()) == 0)
