@@ -76,6 +76,14 @@ void GeneralEnd(PrintTask* task)
     task->printing = 0;
 }
 
+// The end of a stored-case job: the settings in memory are the file's
+// again before the printer is free for the next job.
+void EndStoredCaseJob(PrintTask* task)
+{
+    ReadSettings(g_Settings);
+    GeneralEnd(task);
+}
+
 void StopPath(PrintTask* task, int saveMode, uint8_t* block)
 {
     g_bPrintEnd = 1;
@@ -523,8 +531,7 @@ void PrintFileThread(PrintTask* task)
         }
         PostPrinterState(kPrinterReady);
         PostPrinterState(kPrinterNoUsbPrinter);
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
+        EndStoredCaseJob(task);
         return;
     }
     const bool rhythm = task->nStyle >= 9;
@@ -544,13 +551,11 @@ void PrintFileThread(PrintTask* task)
         (!rhythm && kStrip[style] &&
          !ExtendStoredCaseFrames(base, 324 * (kColumns[style] - 1), task->additionalLeads != 0, task))) {
         PostPrinterState(kPrinterFileError);
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
+        EndStoredCaseJob(task);
         return;
     }
     if (!initdraw(GetMaxTopAndBottomLength(task, 1), kThermalDots, 1) || !RunStartSequence(task->speed)) {
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
+        EndStoredCaseJob(task);
         return;
     }
     int result = 0;
@@ -565,13 +570,9 @@ void PrintFileThread(PrintTask* task)
         ResetPulseCounter();
         PrintKong(block, 3, task->speed);
         PostPrinterState(kPrinterReady);
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
+        EndStoredCaseJob(task);
     };
-    auto end = [&] {
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
-    };
+    auto end = [&] { EndStoredCaseJob(task); };
     if (result == 1)
         return end();
     if (result == 2)

@@ -105,6 +105,11 @@ int RunWifiCommand(const std::vector<std::string>& argv, std::string* output, in
         CART_LOG("refused Wi-Fi command %s\n", argv.empty() ? "" : argv[0].c_str());
         return -1;
     }
+    if (NoteInsteadOfRunning(argv)) {
+        if (output != nullptr)
+            output->clear();
+        return 0;
+    }
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
