@@ -83,7 +83,8 @@ std::string EncodeHrvFile(const CCalcHRV& calc, std::string_view conclusion)
             off += 8;
         }
     }
-    std::memcpy(p + off, conclusion.data(), conclusion.size());
+    // An empty view may hold a null pointer, which memcpy must never get.
+    std::copy(conclusion.begin(), conclusion.end(), bytes.begin() + static_cast<std::ptrdiff_t>(off));
     return bytes;
 }
 
