@@ -1,9 +1,14 @@
 // report_case: renders a case folder's 12-lead report as the review's PDF
-// command does, with the default layout (every lead a row, 25 mm/s,
-// 10 mm/mV, A4, default report settings).
+// command does, by default with every lead a row, 25 mm/s, 10 mm/mV, A4
+// and default report settings.
 //
 //   report_case <case folder> <12|15|18> <out.pdf|out.png|out.bmp> [B5] [AutoGain]
 //               [Gain=5|10|20] [Dpi=N] [Portrait] [Single=N] [Pacemaker] [Data]
+//               [Layout=RxC[+A]]
+//
+// Layout sets the lead layout as the review's layout menu names it, rows
+// times columns holding every lead: Layout=3x4+1 is the standard page of
+// three rows of four columns and a rhythm strip of lead II across the page.
 //
 // The page is landscape, a quarter turn on the portrait sheet (time runs
 // down the sheet), unless Portrait asks for it upright. Single=N draws the
@@ -18,6 +23,7 @@
 // (<folder>.xml) or in it (CaseInfo.xml) when there is one. Exit status 0 on
 // success, 1 for a usage error, 2 when the case cannot be read or the file
 // cannot be written; the reason goes to stderr.
+#include "workstation/review/WaveStyle.h"
 #include "workstation/reportpages/EcgReportOutput.h"
 
 #include <cstdio>
@@ -29,7 +35,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: report_case <case folder> <12|15|18> <out.pdf|out.png|out.bmp> [B5] [AutoGain] "
-                         "[Gain=5|10|20] [Dpi=N] [Portrait] [Single=N] [Pacemaker] [Data]\n");
+                         "[Gain=5|10|20] [Dpi=N] [Portrait] [Single=N] [Pacemaker] [Data] [Layout=RxC[+A]]\n");
     return 1;
 }
 
@@ -64,7 +70,7 @@ int main(int argc, char** argv)
         return Usage();
     EcgPageOptions options;
     options.landscape = true;
-    options.waveStyle.ROW = leads;
+    options.waveStyle = DefaultWaveStyle(leads);
     bool b5 = false;
     int dpi = 300;
     for (int i = 4; i < argc; ++i) {
@@ -79,8 +85,17 @@ int main(int argc, char** argv)
             options.pageMode = 2;
         else if (a == "Data")
             options.context.settings.leadsData = true;
-        else if (a.rfind("Single=", 0) == 0 && a.size() > 7 && a.size() <= 9 &&
-                 a.find_first_not_of("0123456789", 7) == std::string::npos && std::stoi(a.substr(7)) < 18) {
+        else if (a.rfind("Layout=", 0) == 0) {
+            WaveStyle style = options.waveStyle;
+            // Every lead must have its place: a smaller layout would drop leads.
+            if (!ParseWaveLayout(a.substr(7), style) || CheckedWaveStyle(style, leads) != style ||
+                style.ROW * style.COL < leads) {
+                std::fprintf(stderr, "report_case: %s is not a layout for %d leads\n", a.c_str(), leads);
+                return 1;
+            }
+            options.waveStyle = style;
+        } else if (a.rfind("Single=", 0) == 0 && a.size() > 7 && a.size() <= 9 &&
+                   a.find_first_not_of("0123456789", 7) == std::string::npos && std::stoi(a.substr(7)) < 18) {
             options.pageMode = 0;
             options.singleLead = std::stoi(a.substr(7));
         } else if (a == "Gain=5" || a == "Gain=10" || a == "Gain=20")

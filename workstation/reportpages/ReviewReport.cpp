@@ -20,6 +20,7 @@
 #include "workstation/reportpages/QuickPrint.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -61,7 +62,10 @@ bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, st
     report.options.context.currentCase = report.data.patient;
     report.options.context.caseFolder = source.caseFolder;
     report.options.context.settings.b5 = source.paper != 0;
-    report.options.waveStyle.ROW = report.data.channels;
+    report.options.waveStyle = source.waveStyle ? CheckedWaveStyle(*source.waveStyle, report.data.channels)
+                                                : DefaultWaveStyle(report.data.channels);
+    report.options.leadShown = source.leadShown;
+    report.options.leadPositions = source.leadPositions;
     report.options.speedIndex = source.speedIndex;
     report.options.gain = source.gain;
     report.options.startFrame = std::max(0, source.startFrame);
@@ -209,7 +213,12 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
 
     // The measurement XML is the case XML, brought up to date and copied.
     const std::string infoPath = ReviewFileName(settings.saveFolder, stamp, namePart, hisId, "_info.xml");
-    if (!caseXml.empty() && ExportDataXml(caseXml, info, report.data.conclusion, nullptr, nullptr, nullptr) == 1) {
+    // A case made here carries no hospital of its own: it was recorded at
+    // the hospital of the settings, whose name the report's title shows.
+    CASE_INFO exported = info;
+    if (exported.HospitalName.empty())
+        exported.HospitalName = report.options.context.hospitalName;
+    if (!caseXml.empty() && ExportDataXml(caseXml, exported, report.data.conclusion, nullptr, nullptr, nullptr) == 1) {
         std::error_code ec;
         std::filesystem::copy_file(caseXml, infoPath, std::filesystem::copy_options::overwrite_existing, ec);
         if (!ec)
@@ -296,6 +305,14 @@ int DrawTemplatePages(const ReviewTemplateJob& job, CReportDC& dc, BeginPage beg
 }
 
 } // namespace
+
+std::string ReviewEventText(const std::string& prefix, int startFrame, int samplesPerSecond)
+{
+    const long seconds = std::max(0, startFrame) / std::max(1, samplesPerSecond);
+    char time[32];
+    std::snprintf(time, sizeof time, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return prefix.empty() ? std::string(time) : prefix + " " + time;
+}
 
 bool IsEventsAndRoutineTemplatePath(const std::string& path)
 {

@@ -1,5 +1,7 @@
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
 
+#include "workstation/report/ui/PrinterPick.h"
+
 #include <algorithm>
 
 #include <wx/bitmap.h>
@@ -177,10 +179,13 @@ std::string CQuickPrintDlg::Run(int route)
                 return m_status = "";
         }
     }
+    QuickPrintSettings settings = m_context.settings;
+    if (route == kQuickPaper && m_context.choosePrinter && !ChooseReportPrinter(this, settings.printer))
+        return m_status = "";
     wxBusyCursor busy;
     QuickPrintOutcome outcome;
     std::string error;
-    const bool ok = RunQuickPrint(request, route, m_context.qcase, m_context.settings, outcome, error);
+    const bool ok = RunQuickPrint(request, route, m_context.qcase, settings, outcome, error);
     std::string status;
     if (!ok) {
         status = Text("IDS_TXT_PRINTERROR", "Printing failed") + ": " + error;

@@ -25,6 +25,7 @@ public:
         QuickPrintCase qcase;
         QuickPrintSettings settings;
         std::function<std::string(const std::string&)> text; // language lookup; may be null
+        bool choosePrinter = false; // SelectPrinter: the user picks the printer of each paper run
     };
     CQuickPrintDlg(wxWindow* parent, Context context);
 

@@ -175,6 +175,36 @@ TEST(WaveStyleFile, ValuesAreReadCheckedAndDefaulted)
     EXPECT_EQ(LoadWaveStyle(ini, 12), style);
 }
 
+TEST(WaveStyleFile, LayoutNamesAsTheLayoutMenuWritesThem)
+{
+    struct Case {
+        const char* text;
+        bool read;
+        int rows, columns, added;
+    };
+    const Case cases[] = {
+        {"3x4+1", true, 3, 4, 1},   {"3x4", true, 3, 4, 0},  {"6x2+3", true, 6, 2, 3},  {"12x1", false, 0, 0, 0},
+        {"3x4+4", false, 0, 0, 0},  {"0x4", false, 0, 0, 0}, {"3X4", false, 0, 0, 0},   {"3x4+", false, 0, 0, 0},
+        {"3x4+1 ", false, 0, 0, 0}, {"", false, 0, 0, 0},    {"4x3-1", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        WaveStyle style = DefaultWaveStyle(12);
+        style.SAME = 0;
+        const WaveStyle before = style;
+        ASSERT_EQ(ParseWaveLayout(c.text, style), c.read) << c.text;
+        if (!c.read) {
+            EXPECT_EQ(style, before) << c.text;
+            continue;
+        }
+        EXPECT_EQ(style.ROW, c.rows) << c.text;
+        EXPECT_EQ(style.COL, c.columns) << c.text;
+        EXPECT_EQ(style.ADD, c.added) << c.text;
+        // The rest of the style stays: strip leads, same time, Cabrera.
+        EXPECT_EQ(style.ADDLead1, 1);
+        EXPECT_EQ(style.SAME, 0);
+    }
+}
+
 TEST(BestSegment, FlatOrShortBlocksGiveNoStrip)
 {
     std::vector<int16_t> flat(12 * 20000, 2048);

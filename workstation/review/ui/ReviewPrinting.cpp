@@ -7,6 +7,7 @@
 #include "workstation/report/PrinterChoice.h"
 #include "workstation/report/ReportExportSupport.h"
 #include "workstation/report/ReportFieldTexts.h"
+#include "workstation/report/ui/PrinterPick.h"
 #include "workstation/review/PrintStyle.h"
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
 #include "workstation/review/ReviewModel.h"
@@ -98,6 +99,16 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
     }
 }
 
+// The printer of the report: the one of Printers.ini (empty: the default
+// one), or the user's choice when the settings ask for it at each print.
+// Results: false when the user cancelled the choice.
+bool ReportPrinter(const ReviewOutputContext& context, CChanView& pane, std::string& printer)
+{
+    if (auto dc = CreateReportPrinterDC(context.programDir, 1, Store::A4 != 0 ? 13 : 9))
+        printer = dc->PrinterName();
+    return Store::SelectPrinter == 0 || ChooseReportPrinter(&pane, printer);
+}
+
 void PrintTemplate(const ReviewOutputContext& context, CChanView& pane, const ReviewTemplateJob& job,
                    const ReviewReport& report, const std::string& caseFolder)
 {
@@ -109,8 +120,10 @@ void PrintTemplate(const ReviewOutputContext& context, CChanView& pane, const Re
         return;
     }
     std::string printer;
-    if (auto dc = CreateReportPrinterDC(context.programDir, 1, Store::A4 != 0 ? 13 : 9))
-        printer = dc->PrinterName();
+    if (!ReportPrinter(context, pane, printer)) {
+        WriteLog("OnFilePrint out");
+        return;
+    }
     int printJob = 0;
     std::string error;
     if (!PrintReviewTemplate(job, printer, printJob, error)) {
@@ -143,11 +156,11 @@ void Print(const ReviewOutputContext& context, CChanView& pane, const ReviewRepo
         WriteLog("OnFilePrint out");
         return;
     }
-    if (!AskWhenConclusionTooLong(&pane, report))
-        return;
     std::string printer;
-    if (auto dc = CreateReportPrinterDC(context.programDir, 1, Store::A4 != 0 ? 13 : 9))
-        printer = dc->PrinterName();
+    if (!ReportPrinter(context, pane, printer) || !AskWhenConclusionTooLong(&pane, report)) {
+        WriteLog("OnFilePrint out");
+        return;
+    }
     int job = 0;
     std::string error;
     const std::string title = report.data.patient.CaseID + " " + report.data.patient.CaseName;
@@ -230,6 +243,10 @@ bool GatherReviewReport(const CChanView& pane, const std::string& caseFolder, co
     source.landscape = pane.GetPrintStyle().landscape;
     source.reportKind = wave->m_reportKind;
     source.singleLead = wave->m_singleLead;
+    // Paper shows the layout, rows and positions the review shows.
+    source.waveStyle = wave->GetWaveStyle();
+    source.leadShown.assign(wave->GetLeadShown(), wave->GetLeadShown() + 18);
+    source.leadPositions.assign(wave->GetLeadPositions(), wave->GetLeadPositions() + 18);
     return LoadReviewReport(source, report, error);
 }
 
@@ -259,6 +276,9 @@ bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, Rev
     job.checkTime = pane.GetOptions().checkTime;
     job.eventMode = wave->m_eventMode;
     job.eventWaveStyle = pane.GetEventWaveStyle();
+    // The event page names where the strip it shows lies in the recording.
+    job.eventText = ReviewEventText(TextOr("IDS_TXT_EVENTAT", "Event at").utf8_string(),
+                                    static_cast<int>(wave->GetStartOffset() / (2u * static_cast<unsigned>(leads))));
     job.title = report.data.patient.CaseID + " " + report.data.patient.CaseName;
     WavePrintInfo& info = job.wave;
     info.leadCount = leads;

@@ -721,7 +721,7 @@ CSettingBackupDlg::CSettingBackupDlg(wxWindow* parent, std::string programDir, S
     Body()->Add(new wxStaticText(this, wxID_ANY,
                                  wxString::FromUTF8(Tr("NOTICE", "A backup period of 15 to 60 days is recommended."))),
                 0, wxTOP, 12);
-    m_pulse = new wxTimer(this);
+    m_pulse = std::make_unique<wxTimer>(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_progress->Pulse(); });
 }
 

@@ -158,7 +158,7 @@ private:
     std::atomic<bool> m_running {false};
     wxButton* m_backupButton = nullptr;
     wxGauge* m_progress = nullptr;
-    wxTimer* m_pulse = nullptr;
+    std::unique_ptr<wxTimer> m_pulse;
 };
 
 // The print page, with the button of the abnormal-value thresholds.
