@@ -3,6 +3,7 @@
 #include "workstation/casestore/ui/CaseManagerLaunch.h"
 #include "workstation/download/ui/CaseDownloadCommand.h"
 #include "workstation/core/ui/CMainFrame.h"
+#include "workstation/modules/catalog/ui/ModuleCommands.h"
 #include "workstation/report/ui/CSelWord.h"
 #include "workstation/review/ui/ReviewCommand.h"
 
@@ -26,6 +27,7 @@ public:
         m_commandWindows.review = [](CQuillon2App& app) { RunReview(app, false); };
         m_commandWindows.caliperDialog = RunCaliperCommand;
         m_commandWindows.quickPrint = RunQuickPrintCommand;
+        JoinModuleCommands(m_commandWindows);
     }
 
     // The one word-selection dialog of the program, hidden until a view
