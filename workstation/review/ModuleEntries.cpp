@@ -119,9 +119,8 @@ ModuleEntries ReadModuleEntries(const CasePaths& paths)
     const std::vector<int32_t> wilson = ReadBeatPositions(paths.beats[kWilsonLeads]);
     const std::vector<int32_t> frank = ReadBeatPositions(paths.beats[kFrankLeads]);
 
-    HrvFileContents hrv;
-    if (!paths.hrv.empty() && ReadHrvFile(paths.hrv, hrv) == HrvFileState::Ok)
-        entries.hrvConclusion = hrv.conclusion;
+    if (!paths.hrv.empty())
+        entries.hrvConclusion = ReadHrvConclusion(paths.hrv);
     if (!paths.fcgDiag.empty())
         entries.fcgConclusion = ReadFcgFindingText(paths.fcgDiag);
     if (!paths.hfe.empty())

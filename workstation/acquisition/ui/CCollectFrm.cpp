@@ -11,8 +11,6 @@
 #include "workstation/core/LeadNames.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/core/UserMessages.h"
-#include "workstation/core/ui/CMainFrame.h"
-#include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/reportpages/LiveStripPrint.h"
 #include "workstation/settings/CSystemSettingStore.h"
@@ -155,11 +153,11 @@ void CWxLabelPainter::DrawCentred(CPixelLayer& layer, const PixelRect& box, cons
 
 // --- Wave view ---------------------------------------------------------------
 
-CCollectView::CCollectView(CCollectFView* form, CQuillon2App& app, const PartSetup& setup)
-    : wxWindow(form, wxID_ANY), m_form(form), m_app(app), m_setup(setup), m_blitTimer(this)
+CCollectView::CCollectView(CCollectFView* form, const AcquisitionWindowContext& context, const PartSetup& setup)
+    : wxWindow(form, wxID_ANY), m_form(form), m_context(context), m_setup(setup), m_blitTimer(this)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    m_part = std::make_unique<CAcquisitionPart>(*app.m_cartLink, *this, setup, AnalysisSettingsFromStore());
+    m_part = std::make_unique<CAcquisitionPart>(*context.cartLink, *this, setup, AnalysisSettingsFromStore());
     m_nGain = setup.part == 1 ? 2 : 1;
     m_nSpeed = 1;
     Bind(wxEVT_PAINT, &CCollectView::OnPaint, this);
@@ -271,7 +269,7 @@ void CCollectView::OnLeftDown(wxMouseEvent& event)
 
 void CCollectView::StartMonitoring()
 {
-    CCartLinkHost& host = *m_app.m_cartLink;
+    CCartLinkHost& host = *m_context.cartLink;
     if (!m_part->CreateSampleFiles()) {
         m_startFailed = true;
         Refresh(false);
@@ -279,7 +277,7 @@ void CCollectView::StartMonitoring()
     }
     m_startFailed = m_part->StartSampling() != 1;
     if (!m_setup.demo)
-        m_app.m_deviceModel = host.m_deviceModel;
+        m_context.deviceModel = host.m_deviceModel;
     m_draw.SetFirmwareDate(m_part->Link().FirmwareDate());
     Refresh(false);
 }
@@ -303,11 +301,11 @@ void CCollectView::OnSampleNotify(int kind, int low, intptr_t lParam)
         session.m_bRecording = 1;
         m_draw.ResetSweep();
         RedrawBackground();
-        GetLocalTime(m_app.m_curCase.CheckTime);
+        GetLocalTime(m_context.currentCase.CheckTime);
         m_startFailed = m_part->StartRecording() != 1;
         m_draw.SetFirmwareDate(m_part->Link().FirmwareDate());
         if (!m_setup.demo)
-            m_app.m_deviceModel = m_app.m_cartLink->m_deviceModel;
+            m_context.deviceModel = m_context.cartLink->m_deviceModel;
         Refresh(false);
         break;
     case 1:
@@ -318,9 +316,9 @@ void CCollectView::OnSampleNotify(int kind, int low, intptr_t lParam)
         break;
     case 4:
         session.m_bBaseFilter = static_cast<int>(lParam);
-        if (m_app.m_cartLink->m_deviceModel == kLegacyRecorderModel)
+        if (m_context.cartLink->m_deviceModel == kLegacyRecorderModel)
             m_part->Link().SendBaseFilter(static_cast<int>(lParam));
-        else if (m_app.m_cartLink->m_oldFirmware == 0)
+        else if (m_context.cartLink->m_oldFirmware == 0)
             m_part->Link().SendFilterMode(lParam == 0 ? 0 : Store::BaseLineType == 0 ? 1 : 2);
         break;
     case 5:
@@ -456,16 +454,16 @@ bool CCollectView::EndPart(bool& goOn)
         if (answer != wxYES)
             return false;
     }
-    m_app.m_busy = 0;
-    AcquisitionPlan& plan = m_app.m_plan;
-    PartEnd end = m_part->Finish(m_app.m_database, m_app.m_curCase, plan);
+    m_context.busy = 0;
+    AcquisitionPlan& plan = m_context.plan;
+    PartEnd end = m_part->Finish(m_context.database, m_context.currentCase, plan);
     while (end.state == 4) {
         // The part's files stay; the row can be written again.
         const wxString text = WText("IDS_TXT_RECORDING_UNSAVED", "The case could not be saved in the case database:") +
                               "\n" + wxString::FromUTF8(end.error) + "\n\n" + WText("IDS_TXT_SAVERETRY", "Try again?");
         if (wxMessageBox(text, "Corvella", wxYES_NO | wxICON_WARNING, this) != wxYES)
             break;
-        end = m_part->Finish(m_app.m_database, m_app.m_curCase, plan);
+        end = m_part->Finish(m_context.database, m_context.currentCase, plan);
     }
     if (end.state == 2)
         wxMessageBox(WText("IDS_TXT_031", "The recording is too short and has been discarded."), "Corvella",
@@ -521,11 +519,11 @@ void CCollectView::DrawBlock(const int16_t* displayRing, int channels, int64_t d
 
 // --- Form ---------------------------------------------------------------------
 
-CCollectFView::CCollectFView(wxWindow* parent, CQuillon2App& app)
-    : wxPanel(parent, wxID_ANY), m_app(app), m_clockTimer(this, 1), m_blinkTimer(this, 2), m_readyTimer(this, 3),
-      m_captionTimer(this, 4)
+CCollectFView::CCollectFView(wxWindow* parent, const AcquisitionWindowContext& context)
+    : wxPanel(parent, wxID_ANY), m_context(context), m_clockTimer(this, 1), m_blinkTimer(this, 2),
+      m_readyTimer(this, 3), m_captionTimer(this, 4)
 {
-    const AcquisitionPlan& plan = app.m_plan;
+    const AcquisitionPlan& plan = context.plan;
     const PartChoice choice =
         ChoosePart(plan.m_wilsonLeadCode, plan.m_wilsonState, plan.m_frankOn, plan.m_frankState, plan.m_firstPart);
     m_part = choice.part;
@@ -533,7 +531,7 @@ CCollectFView::CCollectFView(wxWindow* parent, CQuillon2App& app)
     m_gainIndex = m_part == 1 ? 2 : 1;
     m_speedIndex = 1;
     m_hrSound = Store::HRSound;
-    CIniFile ini(app.m_appDir + "Settings.ini");
+    CIniFile ini(context.programDir + "Settings.ini");
     if (m_part == 0) {
         const WaveStyle style = ReadWaveStyle(ini, m_leadCount);
         m_layout = style.style;
@@ -554,11 +552,11 @@ CCollectFView::CCollectFView(wxWindow* parent, CQuillon2App& app)
     PartSetup setup;
     setup.part = m_part;
     setup.leads = m_leadCount;
-    setup.demo = app.m_demoPlayback == 1;
-    setup.archiveDir = app.m_archiveDir;
-    setup.programDir = app.m_appDir;
-    setup.caseId = app.m_curCase.CaseID;
-    m_view = new CCollectView(this, app, setup);
+    setup.demo = context.demoPlayback == 1;
+    setup.archiveDir = context.archiveDir;
+    setup.programDir = context.programDir;
+    setup.caseId = context.currentCase.CaseID;
+    m_view = new CCollectView(this, context, setup);
     m_view->m_nStyle = m_layout;
     m_view->OnSampleNotify(7, 0, m_layout);
 
@@ -626,7 +624,7 @@ CCollectFView::CCollectFView(wxWindow* parent, CQuillon2App& app)
     // Controls.
     m_time->SetText(Text("IDS_TXT_268", "Waiting"));
     m_band->SetCaption(Text("IDS_TXT_017", "Heart Rate"));
-    m_alarm->model = app.m_deviceModel;
+    m_alarm->model = context.deviceModel;
     m_alarm->leadStandard = Store::LeadStandard;
     m_alarm->wilsonLeadCode = plan.m_wilsonLeadCode;
     m_alarm->SetSpeedText(std::string("Speed:") + kSpeeds[m_speedIndex] + Text("IDC_UNIT_SPEED", "mm/s"));
@@ -714,7 +712,7 @@ void CCollectFView::SaveStyle()
 {
     if (m_part != 0 || m_leadCount == 0)
         return;
-    CIniFile ini(m_app.m_appDir + "Settings.ini");
+    CIniFile ini(m_context.programDir + "Settings.ini");
     WaveStyle style;
     style.style = std::max(0, m_style->GetSelection());
     std::copy(m_addLead, m_addLead + 3, style.addLead);
@@ -737,7 +735,7 @@ void CCollectFView::OnTimer(wxTimerEvent& event)
         m_blinkPhase ^= 1;
         break;
     case 3:
-        if (m_view->DataArrived() || m_app.m_deviceModel != "TAVROY") {
+        if (m_view->DataArrived() || m_context.deviceModel != "TAVROY") {
             m_readyTimer.Stop();
             m_start->Enable(m_printing == 0);
             if (m_recording != 0)
@@ -745,7 +743,7 @@ void CCollectFView::OnTimer(wxTimerEvent& event)
         }
         break;
     case 4:
-        m_alarm->SetCaption(Text("IDS_TXT_271", "Patient") + ":" + m_app.m_curCase.CaseName);
+        m_alarm->SetCaption(Text("IDS_TXT_271", "Patient") + ":" + m_context.currentCase.CaseName);
         break;
     default:
         break;
@@ -816,9 +814,9 @@ void CCollectFView::OnExit()
     if (m_exiting || m_ended)
         return;
     m_exiting = true;
-    m_app.m_printPowerFilter = Store::Filter50Hz;
-    m_app.m_printBaseFilter = Store::FilterBase;
-    m_app.m_printEmgFilter = Store::FilterEMG;
+    m_context.printPowerFilter = Store::Filter50Hz;
+    m_context.printBaseFilter = Store::FilterBase;
+    m_context.printEmgFilter = Store::FilterEMG;
     m_recording = 0;
     m_strips->Disable();
     m_readyTimer.Stop();
@@ -835,7 +833,7 @@ void CCollectFView::OnExit()
         // before that.
         if (g_openWindow == frame)
             g_openWindow = nullptr;
-        m_app.m_acquisitionOpen = 0;
+        m_context.acquisitionOpen = 0;
         frame->Hide();
         frame->Destroy();
     }
@@ -897,7 +895,7 @@ void CCollectFView::OnStripClick(int row)
     m_view->OnSampleNotify(9, row, reinterpret_cast<intptr_t>(&m_stripMarks));
     m_speed->Enable();
     m_gain->Enable();
-    if (m_app.m_demoPlayback != 1)
+    if (m_context.demoPlayback != 1)
         m_recordStrip->Enable();
 }
 
@@ -932,13 +930,13 @@ void CCollectFView::TimeLimit()
         return;
     m_inLimit = true;
     OnStop();
-    if (m_app.GetMainFrame() != nullptr)
-        m_app.GetMainFrame()->Maximize(true);
-    std::ifstream xml(m_app.m_appDir + "Settings.xml", std::ios::binary);
+    if (wxMDIParentFrame* frame = m_context.MainFrame())
+        frame->Maximize(true);
+    std::ifstream xml(m_context.programDir + "Settings.xml", std::ios::binary);
     const std::string xmlText((std::istreambuf_iterator<char>(xml)), std::istreambuf_iterator<char>());
-    const SamplingChoice choice =
-        ReadSamplingChoice(CIniFile(m_app.m_appDir + "Settings.ini"), xmlText, Store::DeviceType, Store::bCalVCG != 0);
-    const AcquisitionPlan& plan = m_app.m_plan;
+    const SamplingChoice choice = ReadSamplingChoice(CIniFile(m_context.programDir + "Settings.ini"), xmlText,
+                                                     Store::DeviceType, Store::bCalVCG != 0);
+    const AcquisitionPlan& plan = m_context.plan;
     if (choice.showLimitTime && (Store::bFastHM == 0 || plan.m_frankOn != 0 || plan.m_deriveVcg != 0))
         wxMessageBox(WText("IDS_TXT_321", "The recording time has been reached."), wxString(), wxOK, this);
     OnExit();
@@ -965,7 +963,7 @@ void CCollectFView::OnSampleNotify(int kind, int low, intptr_t lParam)
     }
     case kNotifySeconds: {
         m_band->SetElapsed(lParam);
-        const AcquisitionPlan& plan = m_app.m_plan;
+        const AcquisitionPlan& plan = m_context.plan;
         const int timed = m_part == 0 ? plan.m_wilsonTimed : plan.m_frankTimed;
         const int limit = m_part == 0 ? plan.m_wilsonSeconds : plan.m_frankSeconds;
         if (m_recording == 1 && TimeLimitReached(timed, limit, lParam))
@@ -973,7 +971,7 @@ void CCollectFView::OnSampleNotify(int kind, int low, intptr_t lParam)
         break;
     }
     case kNotifyLeadOff: {
-        const AlarmBits bits = LeadOffBits(m_app.m_deviceModel, static_cast<int32_t>(lParam), m_leadCount);
+        const AlarmBits bits = LeadOffBits(m_context.deviceModel, static_cast<int32_t>(lParam), m_leadCount);
         if (bits.shown)
             ShowAlarm(bits.bits, bits.active, 0);
         break;
@@ -1013,7 +1011,7 @@ void CCollectFView::OnSampleFull(int lParam)
     if (lParam == 0) {
         m_currentPrint->Disable();
         m_currentPrintAllowed = 0;
-    } else if (m_app.m_demoPlayback != 1) {
+    } else if (m_context.demoPlayback != 1) {
         m_currentPrint->Enable(m_printing == 0);
         m_currentPrintAllowed = 1;
     }
@@ -1032,9 +1030,9 @@ bool CCollectFView::StartStripPrint(int mode)
     m_stripPrintMode = mode;
     if (mode == 0)
         m_printSeconds = LiveStripSeconds(m_speedIndex);
-    m_app.m_printPowerFilter = m_pfFilter->GetValue() ? 1 : 0;
-    m_app.m_printBaseFilter = m_baseFilter->GetValue() ? 1 : 0;
-    m_app.m_printEmgFilter = m_emgFilter->GetValue() ? 1 : 0;
+    m_context.printPowerFilter = m_pfFilter->GetValue() ? 1 : 0;
+    m_context.printBaseFilter = m_baseFilter->GetValue() ? 1 : 0;
+    m_context.printEmgFilter = m_emgFilter->GetValue() ? 1 : 0;
     const int part = m_part == 1 ? 1 : 0;
     LiveStripJob job;
     std::string error;
@@ -1053,18 +1051,18 @@ bool CCollectFView::StartStripPrint(int mode)
         WriteLog("live strip print: " + (error.empty() ? std::string("no samples yet") : error));
         return false;
     }
-    job.data.patient = m_app.m_curCase;
+    job.data.patient = m_context.currentCase;
     if (mode == 0)
         job.data.global.m_nHR = m_lastHeartRate;
     job.speedIndex = m_speedIndex;
     job.gain = kGainValues[std::clamp(m_gainIndex, 0, 2)];
     job.paper = Store::A4 != 0 ? 1 : 0;
-    job.title =
-        m_app.m_curCase.CaseID + " " + m_app.m_curCase.CaseName + " " + Text("IDS_TXT_CURPRINT", "Current Print");
+    job.title = m_context.currentCase.CaseID + " " + m_context.currentCase.CaseName + " " +
+                Text("IDS_TXT_CURPRINT", "Current Print");
     job.pdfCopy = m_stripPdfCopy;
-    job.powerFilter = m_app.m_printPowerFilter != 0;
-    job.baseFilter = m_app.m_printBaseFilter != 0;
-    job.emgFilter = m_app.m_printEmgFilter != 0;
+    job.powerFilter = m_context.printPowerFilter != 0;
+    job.baseFilter = m_context.printBaseFilter != 0;
+    job.emgFilter = m_context.printEmgFilter != 0;
     // The thread reports through the window's own queue; the form waits for
     // the thread before it goes, so the queued end never finds it gone.
     const bool started =
@@ -1114,55 +1112,56 @@ void CCollectFView::OnStripPrintDone(int result, const std::string& detail)
 
 // --- Frame -----------------------------------------------------------------------
 
-CCollectFrm::CCollectFrm(wxMDIParentFrame* parent, CQuillon2App& app)
+CCollectFrm::CCollectFrm(wxMDIParentFrame* parent, const AcquisitionWindowContext& context)
     : wxMDIChildFrame(parent, wxID_ANY,
-                      wxString::FromUTF8(app.m_curCase.CaseName + Text("IDS_TXT_098", " - Acquisition")),
+                      wxString::FromUTF8(context.currentCase.CaseName + Text("IDS_TXT_098", " - Acquisition")),
                       wxDefaultPosition, wxDefaultSize, wxCAPTION | wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX),
-      m_app(app)
+      m_context(context)
 {
-    app.m_acquisitionOpen = 1;
+    context.acquisitionOpen = 1;
     g_openWindow = this;
-    m_pForm = new CCollectFView(this, app);
+    m_pForm = new CCollectFView(this, context);
     m_pCollectView = m_pForm->m_view;
     Maximize(true);
     Show(true);
-    app.TranslateMainMenu();
+    if (context.translateMainMenu)
+        context.translateMainMenu();
 }
 
 CCollectFrm::~CCollectFrm()
 {
     if (g_openWindow == this) {
         g_openWindow = nullptr;
-        m_app.m_acquisitionOpen = 0;
+        m_context.acquisitionOpen = 0;
     }
 }
 
-CCollectFrm* OpenAcquisitionWindow(CQuillon2App& app)
+CCollectFrm* OpenAcquisitionWindow(const AcquisitionWindowContext& context)
 {
-    const AcquisitionPlan& plan = app.m_plan;
+    const AcquisitionPlan& plan = context.plan;
     const PartChoice choice =
         ChoosePart(plan.m_wilsonLeadCode, plan.m_wilsonState, plan.m_frankOn, plan.m_frankState, plan.m_firstPart);
-    auto* parent = wxDynamicCast(app.GetMainFrame(), wxMDIParentFrame);
+    wxMDIParentFrame* parent = context.MainFrame();
     if (choice.leadCount == 0 || parent == nullptr || g_openWindow != nullptr)
         return nullptr;
-    if (!app.m_cartLink) {
-        app.m_cartLink = std::make_unique<CCartLinkHost>();
-        app.m_cartLink->appDir = app.m_appDir;
+    if (!context.cartLink) {
+        context.cartLink = std::make_unique<CCartLinkHost>();
+        context.cartLink->appDir = context.programDir;
     }
-    CCartLinkHost& host = *app.m_cartLink;
+    CCartLinkHost& host = *context.cartLink;
     host.settings.DeviceType = Store::DeviceType;
     host.settings.FilterBase = Store::FilterBase;
     host.settings.BaseLineType = Store::BaseLineType;
-    host.m_demo = app.m_demoPlayback == 1 ? 1 : 0;
+    host.m_demo = context.demoPlayback == 1 ? 1 : 0;
     host.m_wilsonLeadCode = std::max(1, plan.m_wilsonLeadCode);
-    host.casePace = app.m_curCase.CasePace;
-    host.onMessage = [&app](const std::string& key, LinkMessageIcon icon) {
+    host.casePace = context.currentCase.CasePace;
+    host.onMessage = [mainFrame = context.mainFrame](const std::string& key, LinkMessageIcon icon) {
         const std::string text = g_language.GetString(key);
         wxMessageBox(wxString::FromUTF8(text.empty() ? key : text), "Corvella",
                      wxOK | (icon == LinkMessageIcon::Warning ? wxICON_WARNING : wxICON_INFORMATION),
-                     app.GetMainFrame());
+                     mainFrame ? mainFrame() : nullptr);
     };
-    return new CCollectFrm(parent, app);
+    return new CCollectFrm(parent, context);
 }
 
 CCollectFrm* CurrentAcquisitionWindow()

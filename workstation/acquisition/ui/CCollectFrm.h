@@ -15,10 +15,10 @@
 #include <wx/timer.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
-class CQuillon2App;
 class CCollectFView;
 class CLiveStripPrinter;
 class CHRBandStatic;
@@ -31,6 +31,34 @@ class wxChoice;
 class wxListCtrl;
 class wxTextCtrl;
 
+// What the live-acquisition window reads and writes of the program around
+// it, handed in by the program's acquisition command: the windows know no
+// application object. The references outlive every window (they are the
+// application's own members).
+struct AcquisitionWindowContext {
+    CADODatabase& database;
+    CASE_INFO& currentCase;
+    AcquisitionPlan& plan;
+    // Made by the first window that needs it; lives until the program ends.
+    std::unique_ptr<CCartLinkHost>& cartLink;
+    std::string& deviceModel;
+    int& busy;            // a recording part runs
+    int& acquisitionOpen; // a live-acquisition document exists
+    // The filter switches of printing: the form's check states while it
+    // prints, the settings otherwise.
+    int& printPowerFilter;
+    int& printBaseFilter;
+    int& printEmgFilter;
+    const int& demoPlayback; // 1 the demo recordings stand in for a cart
+    std::string programDir;  // ends with '/'
+    std::string archiveDir;
+    // The program's main frame; null once it is gone.
+    std::function<wxMDIParentFrame*()> mainFrame;
+    wxMDIParentFrame* MainFrame() const { return mainFrame ? mainFrame() : nullptr; }
+    // Translates the main menu again (the acquisition's menu state).
+    std::function<void()> translateMainMenu;
+};
+
 // Texts into the painter's layers, drawn with the window library's fonts.
 class CWxLabelPainter : public ILabelPainter {
 public:
@@ -42,7 +70,7 @@ public:
 
 class CCollectView : public wxWindow, public ISampleSink {
 public:
-    CCollectView(CCollectFView* form, CQuillon2App& app, const PartSetup& setup);
+    CCollectView(CCollectFView* form, const AcquisitionWindowContext& context, const PartSetup& setup);
     ~CCollectView() override;
 
     // Commands of the form (the kinds of WM_SAMPLE_NOTIFY for the view).
@@ -81,7 +109,7 @@ private:
     void OnLeftDown(wxMouseEvent& event);
 
     CCollectFView* m_form;
-    CQuillon2App& m_app;
+    AcquisitionWindowContext m_context;
     PartSetup m_setup;
     CWxLabelPainter m_labels;
     CDrawWave m_draw;
@@ -96,7 +124,7 @@ private:
 
 class CCollectFView : public wxPanel {
 public:
-    CCollectFView(wxWindow* parent, CQuillon2App& app);
+    CCollectFView(wxWindow* parent, const AcquisitionWindowContext& context);
     ~CCollectFView() override;
 
     // Handlers (public for the tests).
@@ -170,7 +198,7 @@ private:
     void ShowHistory();
     void TimeLimit();
 
-    CQuillon2App& m_app;
+    AcquisitionWindowContext m_context;
     wxTimer m_clockTimer;
     wxTimer m_blinkTimer;
     wxTimer m_readyTimer;
@@ -184,18 +212,18 @@ private:
 
 class CCollectFrm : public wxMDIChildFrame {
 public:
-    CCollectFrm(wxMDIParentFrame* parent, CQuillon2App& app);
+    CCollectFrm(wxMDIParentFrame* parent, const AcquisitionWindowContext& context);
     ~CCollectFrm() override;
 
     CCollectFView* m_pForm = nullptr;
     CCollectView* m_pCollectView = nullptr;
 
 private:
-    CQuillon2App& m_app;
+    AcquisitionWindowContext m_context;
 };
 
-// Opens the window for the next pending part of the application's plan.
+// Opens the window for the next pending part of the context's plan.
 // Results: the frame; null when no part is pending or no window could open.
-CCollectFrm* OpenAcquisitionWindow(CQuillon2App& app);
+CCollectFrm* OpenAcquisitionWindow(const AcquisitionWindowContext& context);
 // The open acquisition window, null when none is open.
 CCollectFrm* CurrentAcquisitionWindow();

@@ -1,19 +1,6 @@
 #include "workstation/core/ui/DocTemplates.h"
 
-#include "workstation/core/ui/CEcgView.h"
-#include "workstation/core/ui/CStartDoc.h"
-#include "workstation/core/ui/CStartSplit.h"
-
 #include <wx/app.h>
-
-namespace {
-
-// The templates in their fixed order. Each later module adds its row here.
-const DocTemplateEntry kDocTemplates[] = {
-    {kTemplateStartPage, "Start page", wxCLASSINFO(CStartDoc), wxCLASSINFO(CEcgView), &CreateStartSplit},
-};
-
-} // namespace
 
 wxIMPLEMENT_ABSTRACT_CLASS(CFramedView, wxView);
 
@@ -46,16 +33,6 @@ bool CFramedView::OnCreate(wxDocument* doc, long flags)
 }
 
 void CFramedView::OnDraw(wxDC*) {}
-
-int RegisterDocumentTemplates(wxDocManager& manager)
-{
-    int count = 0;
-    for (const auto& entry : kDocTemplates) {
-        new CMultiDocTemplate(&manager, entry); // the manager owns it
-        ++count;
-    }
-    return count;
-}
 
 CMultiDocTemplate* FindDocTemplate(wxDocManager& manager, int index)
 {

@@ -7,7 +7,8 @@
 //
 // To add a module: give its document and view classes wx RTTI
 // (wxDECLARE_DYNAMIC_CLASS), derive the view from CFramedView, write a
-// frame factory, and add one row to the table in DocTemplates.cpp.
+// frame factory, and add one row to the program's table
+// (workstation/app/DocTemplateTable.cpp).
 
 #include <wx/docmdi.h>
 #include <wx/docview.h>
@@ -67,10 +68,6 @@ public:
 private:
     wxDECLARE_ABSTRACT_CLASS(CFramedView);
 };
-
-// Registers the templates of the table in index order (every template whose
-// document exists in this build). Results: the number registered.
-int RegisterDocumentTemplates(wxDocManager& manager);
 
 // Results: the template of that index; null when it is not registered.
 CMultiDocTemplate* FindDocTemplate(wxDocManager& manager, int index);

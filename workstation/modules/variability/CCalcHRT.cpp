@@ -6,27 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
 constexpr int64_t kRecordBytes = static_cast<int64_t>(BeatRecord::kSize);
 constexpr size_t kKindOffset = 0;
-constexpr size_t kPositionOffset = 8 + 10 * BeatLeadItem::kSize + 8; // item 10's R position
 constexpr size_t kRROffset = 448;
 constexpr int32_t kNormalBeat = 1;
 constexpr int32_t kVentricularBeat = 2;
 constexpr int kSearchBlockRecords = 1024;
-constexpr int kRunLength = 5; // RR values of one slope run
-
-// Reads the int32 field at fieldOffset of one record.
-bool ReadRecordInt(const analysis::CReadOnlyFile& file, int64_t record, size_t fieldOffset, int32_t& value)
-{
-    uint8_t bytes[4];
-    if (record < 0 || file.ReadAt(record * kRecordBytes + static_cast<int64_t>(fieldOffset), bytes, 4) != 4)
-        return false;
-    value = le::GetI32(bytes, 0);
-    return true;
-}
 
 } // namespace
 
@@ -68,33 +57,83 @@ void CCalcHRT::Init(int leadCount, const CasePaths& paths)
     m_leadCount = leadCount;
     m_beatFile = paths.beats[kWilsonLeads];
     m_events.clear();
-    FindEvents(m_beatFile, m_events, m_normalAfter);
+    m_excludedEvents = 0;
+    FindEvents(m_beatFile, m_events, m_normalAfter, &m_excludedEvents);
 }
 
-void CCalcHRT::FindEvents(const std::string& path, std::vector<uint32_t>& events, int normalBeats)
+namespace {
+
+// Whether the sinus intervals of the event whose premature beat is record v
+// pass the publication's filters; rrOf(i) is the RR field of record i and
+// kindOf(i) its kind.
+template <typename Kind, typename RR>
+bool PassesFilters(int64_t v, Kind kindOf, RR rrOf)
+{
+    // Reference: the last sinus intervals before the coupling interval,
+    // newest first; the event's normal beats v-3 .. v-1 give at least two.
+    std::vector<int64_t> before;
+    for (int64_t j = v - 1; j >= 1 && static_cast<int>(before.size()) < kHrtReferenceIntervals; --j) {
+        if (kindOf(j) != kNormalBeat || kindOf(j - 1) != kNormalBeat)
+            break;
+        before.push_back(rrOf(j));
+    }
+    std::vector<int64_t> after;
+    for (int k = 0; k < kHrtSinusAfter; ++k)
+        after.push_back(rrOf(v + 2 + k));
+
+    int64_t referenceSum = 0;
+    for (int64_t rr : before)
+        referenceSum += rr;
+    const int64_t n = static_cast<int64_t>(before.size());
+    for (const std::vector<int64_t>* run : {&before, &after}) {
+        for (size_t k = 0; k < run->size(); ++k) {
+            const int64_t rr = (*run)[k];
+            if (rr < kHrtMinRR_ms || rr > kHrtMaxRR_ms)
+                return false;
+            // |rr - sum / n| > 20 % of sum / n, in integers.
+            if (100 * std::llabs(rr * n - referenceSum) > kHrtMaxReferencePercent * referenceSum)
+                return false;
+            if (k > 0 && std::llabs(rr - (*run)[k - 1]) > kHrtMaxChange_ms)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void CCalcHRT::FindEvents(const std::string& path, std::vector<uint32_t>& events, int normalBeats, int* excluded)
 {
     events.clear();
+    if (excluded)
+        *excluded = 0;
     analysis::CReadOnlyFile file;
     if (normalBeats < 0 || !file.Open(path))
         return;
     const int64_t n = file.Length() / kRecordBytes;
     if (n < normalBeats + 3)
         return;
-    // Only the kinds are kept: 4 bytes a beat, however long the file.
+    // Only kinds and RR fields are kept: 8 bytes a beat, however long the file.
     std::vector<int32_t> kinds(static_cast<size_t>(n), 0);
+    std::vector<int32_t> rrs(static_cast<size_t>(n), 0);
     std::vector<uint8_t> block(static_cast<size_t>(kSearchBlockRecords) * BeatRecord::kSize);
     for (int64_t first = 0; first < n; first += kSearchBlockRecords) {
         const int64_t want = std::min<int64_t>(n - first, kSearchBlockRecords);
         if (file.ReadAt(first * kRecordBytes, block.data(), static_cast<size_t>(want * kRecordBytes)) !=
             want * kRecordBytes)
             return;
-        for (int64_t i = 0; i < want; ++i)
-            kinds[static_cast<size_t>(first + i)] =
-                le::GetI32(block.data(), static_cast<size_t>(i * kRecordBytes) + kKindOffset);
+        for (int64_t i = 0; i < want; ++i) {
+            const size_t at = static_cast<size_t>(i * kRecordBytes);
+            kinds[static_cast<size_t>(first + i)] = le::GetI32(block.data(), at + kKindOffset);
+            rrs[static_cast<size_t>(first + i)] = le::GetI32(block.data(), at + kRROffset);
+        }
     }
     file.Close();
 
     auto kind = [&](int64_t i) { return kinds[static_cast<size_t>(i)]; };
+    auto rr = [&](int64_t i) { return static_cast<int64_t>(rrs[static_cast<size_t>(i)]); };
+    // The filters read 15 sinus intervals after the premature beat.
+    const bool filtered = normalBeats >= kHrtSinusAfter + 1;
     int64_t v = 3;
     while (v < n - normalBeats) {
         if (kind(v) == kVentricularBeat && kind(v - 1) == kNormalBeat && kind(v - 2) == kNormalBeat &&
@@ -103,13 +142,24 @@ void CCalcHRT::FindEvents(const std::string& path, std::vector<uint32_t>& events
             while (normal < normalBeats && kind(v + 1 + normal) == kNormalBeat)
                 ++normal;
             if (normal == normalBeats) {
-                events.push_back(static_cast<uint32_t>(v - 2));
+                if (!filtered || PassesFilters(v, kind, rr))
+                    events.push_back(static_cast<uint32_t>(v - 2));
+                else if (excluded)
+                    ++*excluded;
                 v += normalBeats + 1;
                 continue;
             }
         }
         ++v;
     }
+}
+
+bool CCalcHRT::SetCurrentEvent(int index)
+{
+    if (index < 0 || index >= GetEventCount())
+        return false;
+    m_currentEvent = index;
+    return true;
 }
 
 int CCalcHRT::GetCurrentEventBeat() const
@@ -200,6 +250,31 @@ bool CCalcHRT::CollectAllIntervals(std::vector<uint32_t>& mean, std::vector<uint
     return true;
 }
 
+bool CCalcHRT::AverageEvents(std::vector<double>& window, double& onset)
+{
+    const int eventCount = GetEventCount();
+    if (eventCount <= 0)
+        return false;
+    std::vector<double> sums(kHrtWindowLength, 0.0);
+    double onsets = 0.0;
+    std::vector<uint32_t> rr;
+    for (int e = 0; e < eventCount; ++e) {
+        rr.clear();
+        if (!ReadWindow(m_events[static_cast<size_t>(e)], rr))
+            return false;
+        for (int k = 0; k < kHrtWindowLength; ++k)
+            sums[static_cast<size_t>(k)] += static_cast<double>(rr[static_cast<size_t>(k)]);
+        double to = 0.0;
+        CalcOnset(rr, to, kHrtPrematurePos);
+        onsets += to;
+    }
+    window.assign(sums.size(), 0.0);
+    for (size_t k = 0; k < sums.size(); ++k)
+        window[k] = sums[k] / eventCount;
+    onset = onsets / eventCount;
+    return true;
+}
+
 bool CCalcHRT::CalcOnset(const std::vector<uint32_t>& rr, double& to, int prematurePos)
 {
     to = 0.0;
@@ -216,30 +291,54 @@ bool CCalcHRT::CalcOnset(const std::vector<uint32_t>& rr, double& to, int premat
     return true;
 }
 
-bool CCalcHRT::CalcSlope(const std::vector<uint32_t>& rr, double& ts, double& intercept, int& slopeStart,
-                         int prematurePos)
+namespace {
+
+bool SteepestRun(const std::vector<double>& rr, double& ts, double& intercept, int& slopeStart, int prematurePos)
 {
     ts = 0.0;
     intercept = 0.0;
     slopeStart = 0;
-    const int count = static_cast<int>(rr.size());
-    for (int b = std::max(prematurePos + 2, 0); b < count - kRunLength; ++b) {
-        double x[kRunLength];
-        double y[kRunLength];
-        for (int j = 0; j < kRunLength; ++j) {
+    const int first = prematurePos + 2;          // first sinus interval after the compensatory pause
+    const int last = first + kHrtSinusAfter - 1; // the 15th
+    if (first < 0 || static_cast<int>(rr.size()) <= last)
+        return false;
+    bool found = false;
+    for (int b = first; b + kHrtSlopeRun - 1 <= last; ++b) {
+        double x[kHrtSlopeRun];
+        double y[kHrtSlopeRun];
+        for (int j = 0; j < kHrtSlopeRun; ++j) {
             x[j] = b + j;
-            y[j] = static_cast<int32_t>(rr[static_cast<size_t>(b + j)]);
+            y[j] = rr[static_cast<size_t>(b + j)];
         }
         double slope = 0.0;
         double cut = 0.0;
-        FitLine(x, y, kRunLength, &slope, &cut);
-        if (slope > ts) {
+        CCalcHRT::FitLine(x, y, kHrtSlopeRun, &slope, &cut);
+        if (!found || slope > ts) {
             ts = slope;
             intercept = cut;
             slopeStart = b;
+            found = true;
         }
     }
-    return slopeStart > prematurePos;
+    return found;
+}
+
+} // namespace
+
+bool CCalcHRT::CalcSlope(const std::vector<uint32_t>& rr, double& ts, double& intercept, int& slopeStart,
+                         int prematurePos)
+{
+    // Values as the signed ints the beat records hold.
+    std::vector<double> values(rr.size());
+    for (size_t k = 0; k < rr.size(); ++k)
+        values[k] = static_cast<int32_t>(rr[k]);
+    return SteepestRun(values, ts, intercept, slopeStart, prematurePos);
+}
+
+bool CCalcHRT::CalcSlope(const std::vector<double>& rr, double& ts, double& intercept, int& slopeStart,
+                         int prematurePos)
+{
+    return SteepestRun(rr, ts, intercept, slopeStart, prematurePos);
 }
 
 void CCalcHRT::FitLine(const double* x, const double* y, int count, double* slope, double* intercept)
@@ -270,23 +369,18 @@ void CCalcHRT::FitLine(const double* x, const double* y, int count, double* slop
         *intercept = d;
 }
 
-bool CCalcHRT::CalcMeanInterval(const std::vector<uint32_t>& rr, int firstRecord, int& heartRate, double& deviation)
+bool CCalcHRT::CalcMeanInterval(const std::vector<uint32_t>& rr, int /*firstRecord*/, int& heartRate, double& deviation)
 {
     if (rr.size() < static_cast<size_t>(kHrtWindowLength))
         return false;
 
-    heartRate = 0;
-    analysis::CReadOnlyFile file;
-    int32_t first = 0;
-    int32_t after = 0;
-    if (file.Open(m_beatFile) && ReadRecordInt(file, firstRecord, kPositionOffset, first) &&
-        ReadRecordInt(file, static_cast<int64_t>(firstRecord) + kHrtWindowLength, kPositionOffset, after)) {
-        const int64_t d = (static_cast<int64_t>(after) - first) / (kHrtWindowLength - 1);
-        // Positions out of order (a damaged file) give no rate either.
-        if (d > 0)
-            heartRate = static_cast<int>(60.0 / (static_cast<double>(d) / 1000.0) + 0.5);
-    }
-    file.Close();
+    // The cycle from the window's first beat to its last: RR[1 .. 22].
+    int64_t span = 0;
+    for (int k = 1; k < kHrtWindowLength; ++k)
+        span += static_cast<int32_t>(rr[static_cast<size_t>(k)]);
+    const int64_t d = span / (kHrtWindowLength - 1);
+    // Damaged values that do not add up to a cycle give no rate.
+    heartRate = d > 0 ? static_cast<int>(60.0 / (static_cast<double>(d) / 1000.0) + 0.5) : 0;
 
     uint64_t tenths = 0;
     for (int k = 0; k < kHrtWindowLength; ++k)

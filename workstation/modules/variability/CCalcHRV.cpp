@@ -4,21 +4,22 @@
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/analysis/LittleEndian.h"
-#include "workstation/core/NumberUtils.h"
-#include "workstation/core/Spectrum.h"
+#include "workstation/modules/variability/HrvSpectrum.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <climits>
+#include <utility>
 
 namespace {
 
 constexpr int64_t kRecordBytes = static_cast<int64_t>(BeatRecord::kSize);
+constexpr size_t kKindOffset = 0;
 // The beat's absolute sample position: per-lead item 10's R position.
 constexpr size_t kPositionOffset = 8 + 10 * BeatLeadItem::kSize + 8;
-constexpr size_t kRROffset = 448;
 // Records read per block, so that no read depends on the file's size.
 constexpr int kBlockRecords = 1024;
+constexpr int32_t kNormalBeat = 1;
 
 constexpr int kPnnThresholds_ms[] = {10, 20, 30, 40, 50, 60, 70};
 
@@ -26,37 +27,78 @@ constexpr double kVlfLow_Hz = 0.0033;
 constexpr double kLfLow_Hz = 0.04;
 constexpr double kHfLow_Hz = 0.15;
 constexpr double kHfHigh_Hz = 0.4;
+constexpr double kBinWidth_Hz = 1.0 / CCalcHRV::kSpectrumBinsPerHz;
 
-// Band edges as spectral bins: 7, 82, 307, 819.
-int BandBin(double hz)
+// The spectrum is estimated over 2048 s of zero-padded samples, which puts
+// its bins exactly at k / 2048 Hz.
+constexpr int kFftPoints = CCalcHRV::kResampleRate_Hz * CCalcHRV::kSpectrumBinsPerHz;
+
+// First bin at or above a band edge: 7, 82, 308 and 820 for the four edges.
+int FirstBinFrom(double hz)
 {
-    return RoundToInt(hz * CCalcHRV::kSpectrumPoints);
+    return static_cast<int>(std::ceil(hz * CCalcHRV::kSpectrumBinsPerHz - 1e-9));
 }
 
-// Reads one int32 field of records [first, first + count) into out.
-// Results: the number of records whose field was read.
-int ReadRecordField(const analysis::CReadOnlyFile& file, int first, int count, size_t fieldOffset, int32_t* out)
+// Whether the interval that ends at beat i is an NN interval.
+bool IsNN(const std::vector<int32_t>& kinds, const std::vector<int32_t>& positions, size_t i)
 {
-    std::vector<uint8_t> block(static_cast<size_t>(std::min(count, kBlockRecords)) * BeatRecord::kSize);
-    int done = 0;
-    while (done < count) {
-        const int want = std::min(count - done, kBlockRecords);
-        const int64_t got = file.ReadAt((first + static_cast<int64_t>(done)) * kRecordBytes, block.data(),
-                                        static_cast<size_t>(want) * BeatRecord::kSize);
-        const int whole = got > 0 ? static_cast<int>(got / kRecordBytes) : 0;
-        for (int i = 0; i < whole; ++i)
-            out[done + i] = le::GetI32(block.data(), static_cast<size_t>(i) * BeatRecord::kSize + fieldOffset);
-        done += whole;
-        if (whole < want)
-            break;
-    }
-    return done;
+    return kinds[i] == kNormalBeat && kinds[i - 1] == kNormalBeat &&
+           static_cast<int64_t>(positions[i]) - positions[i - 1] > 0;
+}
+
+double StandardDeviation(const std::vector<double>& values)
+{
+    if (values.size() < 2)
+        return 0.0;
+    double mean = 0.0;
+    for (double v : values)
+        mean += v;
+    mean /= static_cast<double>(values.size());
+    double squares = 0.0;
+    for (double v : values)
+        squares += (v - mean) * (v - mean);
+    return std::sqrt(squares / static_cast<double>(values.size() - 1));
 }
 
 } // namespace
 
+unsigned HrvCaveatsForDuration(double duration_s)
+{
+    unsigned flags = kHrvCaveatNone;
+    if (duration_s <= kHrvVlfMinDuration_s)
+        flags |= kHrvCaveatVlf;
+    if (duration_s < kHrvLfMinDuration_s)
+        flags |= kHrvCaveatLf;
+    if (duration_s < kHrvHfMinDuration_s)
+        flags |= kHrvCaveatHf;
+    return flags;
+}
+
+double HrvSeriesDuration_s(const int16_t* rr, int count)
+{
+    int64_t total_ms = 0;
+    for (int i = 0; rr && i < count; ++i)
+        total_ms += std::max<int16_t>(rr[i], 0);
+    return static_cast<double>(total_ms) / 1000.0;
+}
+
+std::vector<std::string> HrvCaveatKeys(unsigned flags)
+{
+    static const std::pair<HrvCaveat, const char*> kKeys[] = {
+        {kHrvCaveatVlf, "IDS_TXT_HRV_CAVEAT_VLF"},
+        {kHrvCaveatLf, "IDS_TXT_HRV_CAVEAT_LF"},
+        {kHrvCaveatHf, "IDS_TXT_HRV_CAVEAT_HF"},
+    };
+    std::vector<std::string> keys;
+    for (const auto& [flag, key] : kKeys) {
+        if (flags & flag)
+            keys.emplace_back(key);
+    }
+    return keys;
+}
+
 CCalcHRV::CCalcHRV(int leadCount, const CasePaths& paths)
-    : m_paths(paths), m_beatFile(paths.beats[kWilsonLeads]), m_spectrum(kSpectrumPoints, 0.0f), m_leadCount(leadCount)
+    : m_paths(paths), m_beatFile(paths.beats[kWilsonLeads]), m_spectrum(kSpectrumKept + 1, 0.0), m_leadCount(leadCount)
 {}
 
 CCalcHRV::~CCalcHRV() = default;
@@ -64,14 +106,12 @@ CCalcHRV::~CCalcHRV() = default;
 void CCalcHRV::Calculate()
 {
     ReadSummary();
-    m_rrCount = std::max(m_beatCount - 1, 0);
-    m_diffCount = std::max(m_beatCount - 2, 0);
-    m_rr.assign(static_cast<size_t>(m_rrCount), 0);
-    m_diff.assign(static_cast<size_t>(m_diffCount), 0);
-    BuildRRSeries();
-    CalcTimeDomain();
-    CalcPNN();
-    CalcSpectrum();
+    std::vector<int32_t> kinds;
+    std::vector<int32_t> positions;
+    ReadBeats(kinds, positions);
+    BuildRRSeries(positions);
+    CalcTimeDomain(kinds, positions);
+    CalcSpectrum(kinds, positions);
     CalcBandPowers();
     BuildRRHistogram();
     BuildDiffHistogram();
@@ -80,100 +120,134 @@ void CCalcHRV::Calculate()
 
 void CCalcHRV::ReadSummary()
 {
+    // Other readers of the case (the form's sampling data, the quick print)
+    // expect the summary; it is made when missing, as it always was.
     const std::string& summaryPath = m_paths.summary[kWilsonLeads];
     CaseSummary summary;
     if (!ReadCaseSummary(summaryPath, summary)) {
         CCalcCom com(m_leadCount, m_paths);
         com.Calc(m_beatFile, m_paths.filtered[kWilsonLeads], "Wilson");
         com.SaveSummary(summaryPath);
-        // A summary that cannot be stored is still the right one to use.
-        if (!ReadCaseSummary(summaryPath, summary))
-            summary = com.Summary();
     }
-    // A summary left from an earlier analysis may count more beats than
-    // the file now holds; only records that exist are used.
-    const int64_t length = analysis::FileLength(m_beatFile);
-    const int64_t records = length > 0 ? length / kRecordBytes : 0;
-    m_beatCount = static_cast<int>(std::clamp<int64_t>(summary.m_nBeats, 0, records));
 }
 
-void CCalcHRV::BuildRRSeries()
+void CCalcHRV::ReadBeats(std::vector<int32_t>& kinds, std::vector<int32_t>& positions)
 {
-    if (m_beatCount < 2)
-        return;
+    // The beat file itself says how many beats there are: a summary left
+    // from an earlier analysis may count more or fewer.
+    m_beatCount = 0;
     analysis::CReadOnlyFile file;
     if (!file.Open(m_beatFile))
         return;
-    std::vector<int32_t> positions(static_cast<size_t>(m_beatCount), 0);
-    const int read = ReadRecordField(file, 0, m_beatCount, kPositionOffset, positions.data());
-    file.Close();
-    // Intervals past a short read stay 0, like the rest of an unread series.
-    for (int i = 1; i < read; ++i)
-        m_rr[static_cast<size_t>(i - 1)] = static_cast<int16_t>(static_cast<uint32_t>(positions[i] - positions[i - 1]));
+    const int64_t records = std::min<int64_t>(file.Length() / kRecordBytes, INT32_MAX / 2);
+    kinds.reserve(static_cast<size_t>(records));
+    positions.reserve(static_cast<size_t>(records));
+    std::vector<uint8_t> block(static_cast<size_t>(std::min<int64_t>(records, kBlockRecords)) * BeatRecord::kSize);
+    for (int64_t first = 0; first < records; first += kBlockRecords) {
+        const int64_t want = std::min<int64_t>(records - first, kBlockRecords);
+        const int64_t got = file.ReadAt(first * kRecordBytes, block.data(), static_cast<size_t>(want * kRecordBytes));
+        const int64_t whole = got > 0 ? got / kRecordBytes : 0;
+        for (int64_t i = 0; i < whole; ++i) {
+            const size_t at = static_cast<size_t>(i * kRecordBytes);
+            kinds.push_back(le::GetI32(block.data(), at + kKindOffset));
+            positions.push_back(le::GetI32(block.data(), at + kPositionOffset));
+        }
+        // A short read ends the series at the last whole record.
+        if (whole < want)
+            break;
+    }
+    m_beatCount = static_cast<int>(positions.size());
+}
 
-    int64_t tenths = 0;
-    for (int16_t rr : m_rr)
-        tenths += rr / 10;
-    m_meanRR = static_cast<int>(10 * (tenths / m_rrCount));
+void CCalcHRV::BuildRRSeries(const std::vector<int32_t>& positions)
+{
+    m_rrCount = std::max(m_beatCount - 1, 0);
+    m_diffCount = std::max(m_beatCount - 2, 0);
+    m_rr.assign(static_cast<size_t>(m_rrCount), 0);
+    m_diff.assign(static_cast<size_t>(m_diffCount), 0);
+    // hrv.kdx keeps 16-bit intervals: the low 16 bits of the difference.
+    for (int i = 1; i < m_beatCount; ++i)
+        m_rr[static_cast<size_t>(i - 1)] =
+            static_cast<int16_t>(static_cast<uint32_t>(positions[static_cast<size_t>(i)]) -
+                                 static_cast<uint32_t>(positions[static_cast<size_t>(i) - 1]));
     for (int i = 0; i < m_diffCount; ++i)
         m_diff[static_cast<size_t>(i)] =
             static_cast<int16_t>(m_rr[static_cast<size_t>(i) + 1] - m_rr[static_cast<size_t>(i)]);
+    m_duration_s = HrvSeriesDuration_s(m_rr.data(), m_rrCount);
 }
 
-void CCalcHRV::CalcTimeDomain()
+void CCalcHRV::CalcTimeDomain(const std::vector<int32_t>& kinds, const std::vector<int32_t>& positions)
 {
-    const int n = std::min(m_beatCount, kTimeDomainBeats);
-    double s1 = 0.0;
-    double s2 = 0.0;
-    double s3 = 0.0;
-    for (int i = 0; i < n - 2; ++i) {
-        const int64_t rr = m_rr[static_cast<size_t>(i)];
-        const int64_t next = m_rr[static_cast<size_t>(i) + 1];
-        s1 += static_cast<double>((rr - m_meanRR) * (rr - m_meanRR));
-        s2 += static_cast<double>((next - rr) * (next - rr));
-        s3 += static_cast<double>((m_meanRR - next) * (m_meanRR - next));
+    std::vector<double> nn;
+    std::vector<double> differences;
+    bool previousNN = false;
+    for (size_t i = 1; i < positions.size(); ++i) {
+        const bool isNN = IsNN(kinds, positions, i);
+        if (isNN) {
+            const double interval = static_cast<double>(static_cast<int64_t>(positions[i]) - positions[i - 1]);
+            // Only adjacent NN intervals make a successive difference.
+            if (previousNN)
+                differences.push_back(interval - nn.back());
+            nn.push_back(interval);
+        }
+        previousNN = isNN;
     }
-    const double d = std::max(n - 1, 1);
-    m_params[kHrvSDNN] = std::sqrt(s1 / d);
-    m_params[kHrvRMSSD] = std::sqrt(s2 / d);
-    m_params[kHrvSDSD] = std::sqrt(s3 / d);
-}
-
-void CCalcHRV::CalcPNN()
-{
+    m_nnCount = static_cast<int>(nn.size());
+    if (!nn.empty()) {
+        double sum = 0.0;
+        for (double v : nn)
+            sum += v;
+        m_meanNN_ms = sum / static_cast<double>(nn.size());
+    }
+    m_params[kHrvSDNN] = StandardDeviation(nn);
+    double squares = 0.0;
+    for (double d : differences)
+        squares += d * d;
+    m_params[kHrvRMSSD] = differences.empty() ? 0.0 : std::sqrt(squares / static_cast<double>(differences.size()));
+    m_params[kHrvSDSD] = StandardDeviation(differences);
     for (int t = 0; t < 7; ++t) {
         int count = 0;
-        for (int16_t d : m_diff) {
-            if (d >= kPnnThresholds_ms[t])
+        for (double d : differences) {
+            if (std::fabs(d) > kPnnThresholds_ms[t])
                 ++count;
         }
-        m_params[kHrvPNN10 + t] = count == 0 ? 0.0 : static_cast<double>(count) / m_beatCount * 100.0;
+        m_params[kHrvPNN10 + t] =
+            differences.empty() ? 0.0 : 100.0 * static_cast<double>(count) / static_cast<double>(differences.size());
     }
 }
 
-void CCalcHRV::CalcSpectrum()
+void CCalcHRV::CalcSpectrum(const std::vector<int32_t>& kinds, const std::vector<int32_t>& positions)
 {
-    if (m_beatCount <= 0)
+    // The NN tachogram: each NN interval at the time of the beat that ends
+    // it, in seconds from the first of them.
+    std::vector<double> times_s;
+    std::vector<double> nn;
+    for (size_t i = 1; i < positions.size(); ++i) {
+        if (!IsNN(kinds, positions, i))
+            continue;
+        const int64_t at_ms = static_cast<int64_t>(positions[i]) - positions.front();
+        const double t = static_cast<double>(at_ms) / 1000.0;
+        // Positions that run backwards (a damaged file) give no time axis.
+        if (!times_s.empty() && t <= times_s.back())
+            continue;
+        times_s.push_back(t);
+        nn.push_back(static_cast<double>(static_cast<int64_t>(positions[i]) - positions[i - 1]));
+    }
+    if (nn.size() < 3)
         return;
-    const int count = std::min(m_beatCount, kSpectrumMaxBeats);
-    analysis::CReadOnlyFile file;
-    if (!file.Open(m_beatFile))
+    const std::vector<double> even = ResampleBySpline(times_s, nn, kResampleRate_Hz);
+    std::vector<double> psd;
+    if (!WelchPowerSpectrum(even, kResampleRate_Hz, kWelchSegment_s * kResampleRate_Hz, kFftPoints, psd))
         return;
-    std::vector<int32_t> fields(static_cast<size_t>(count), 0);
-    ReadRecordField(file, 0, count, kRROffset, fields.data());
-    file.Close();
-    std::vector<int16_t> series(fields.size());
-    for (size_t i = 0; i < fields.size(); ++i)
-        series[i] = static_cast<int16_t>(static_cast<uint32_t>(fields[i]));
-    ComputeArSpectrum(series.data(), count, m_spectrum.data(), kSpectrumPoints, 1.0, 10);
+    std::copy_n(psd.begin(), m_spectrum.size(), m_spectrum.begin());
 }
 
 void CCalcHRV::CalcBandPowers()
 {
-    const int k1 = BandBin(kVlfLow_Hz);
-    const int k2 = BandBin(kLfLow_Hz);
-    const int k3 = BandBin(kHfLow_Hz);
-    const int k4 = BandBin(kHfHigh_Hz);
+    const int k1 = FirstBinFrom(kVlfLow_Hz);
+    const int k2 = FirstBinFrom(kLfLow_Hz);
+    const int k3 = FirstBinFrom(kHfLow_Hz);
+    const int k4 = std::min(FirstBinFrom(kHfHigh_Hz), static_cast<int>(m_spectrum.size()));
     double total = 0.0;
     double vlf = 0.0;
     double lf = 0.0;
@@ -188,10 +262,10 @@ void CCalcHRV::CalcBandPowers()
             hf += s;
         total += s;
     }
-    m_params[kHrvTotalPower] = total / (k4 - k1) * (kHfHigh_Hz - kVlfLow_Hz);
-    m_params[kHrvVLF] = vlf / (k2 - k1) * (kLfLow_Hz - kVlfLow_Hz);
-    m_params[kHrvLF] = lf / (k3 - k2) * (kHfLow_Hz - kLfLow_Hz);
-    m_params[kHrvHF] = hf / (k4 - k3) * (kHfHigh_Hz - kHfLow_Hz);
+    m_params[kHrvTotalPower] = total * kBinWidth_Hz;
+    m_params[kHrvVLF] = vlf * kBinWidth_Hz;
+    m_params[kHrvLF] = lf * kBinWidth_Hz;
+    m_params[kHrvHF] = hf * kBinWidth_Hz;
     m_params[kHrvLFHF] = m_params[kHrvHF] == 0.0 ? 0.0 : m_params[kHrvLF] / m_params[kHrvHF];
 }
 
@@ -256,8 +330,8 @@ void CCalcHRV::GetParams(double* out) const
 
 void CCalcHRV::GetSpectrum(float* out) const
 {
-    if (out)
-        std::copy_n(m_spectrum.begin(), m_spectrumCount, out);
+    for (int k = 0; out && k < kSpectrumKept; ++k)
+        out[k] = static_cast<float>(m_spectrum[static_cast<size_t>(k)]);
 }
 
 void CCalcHRV::GetRRIntervals(int16_t* out) const

@@ -84,12 +84,22 @@ bool ComputeHrtFile(CCalcHRT& calc, HrtFileContents& contents)
     std::vector<uint32_t> maximum;
     std::vector<uint32_t> minimum;
     if (calc.CollectAllIntervals(mean, maximum, minimum)) {
-        // The averaged window has no records of its own: its rate is that of
-        // the first records of the file, as stored results always had it.
+        // Rate and deviation of the averaged window come from its own values.
         CalcWindowResult(calc, mean, 0, contents.average);
         TakeWindow(mean, contents.meanRR);
         TakeWindow(maximum, contents.maxRR);
         TakeWindow(minimum, contents.minRR);
+        // TO is the mean of the events' onsets and TS is taken on the
+        // averaged tachogram in full precision, not on its whole-ms copy.
+        std::vector<double> window;
+        double onset = 0.0;
+        if (calc.AverageEvents(window, onset)) {
+            HrtResult& average = contents.average;
+            average.to = onset;
+            int start = 0;
+            calc.CalcSlope(window, average.ts, average.intercept, start, kHrtPrematurePos);
+            average.slopeStart = start;
+        }
     }
 
     std::vector<uint32_t> rr;
@@ -119,17 +129,36 @@ bool ReadHrtFile(const std::string& path, HrtFileContents& contents)
     return true;
 }
 
-HrtFileOutcome MakeHrtFile(int leadCount, const std::string& path, const CasePaths& paths)
+namespace {
+
+HrtFileOutcome ComputeAndWrite(CCalcHRT& calc, const std::string& path, HrtFileContents& contents)
 {
-    const std::string target = path.empty() ? paths.hrt : path;
-    if (target.empty())
+    if (path.empty())
         return HrtFileOutcome::Failed;
-    CCalcHRT calc(leadCount, paths);
-    HrtFileContents contents;
     if (!ComputeHrtFile(calc, contents)) {
         std::error_code ec;
-        std::filesystem::remove(target, ec);
+        std::filesystem::remove(path, ec);
         return ec ? HrtFileOutcome::Failed : HrtFileOutcome::Removed;
     }
-    return WriteHrtFile(target, contents) ? HrtFileOutcome::Written : HrtFileOutcome::Failed;
+    return WriteHrtFile(path, contents) ? HrtFileOutcome::Written : HrtFileOutcome::Failed;
+}
+
+} // namespace
+
+HrtFileOutcome MakeHrtFile(int leadCount, const std::string& path, const CasePaths& paths)
+{
+    CCalcHRT calc(leadCount, paths);
+    HrtFileContents contents;
+    return ComputeAndWrite(calc, path.empty() ? paths.hrt : path, contents);
+}
+
+HrtFileOutcome LoadOrMakeHrtFile(CCalcHRT& calc, const std::string& path, HrtFileContents& contents)
+{
+    HrtFileContents stored;
+    if (calc.GetEventCount() > 0 && ReadHrtFile(path, stored) && stored.eventCount == calc.GetEventCount() &&
+        calc.SetCurrentEvent(stored.eventIndex)) {
+        contents = stored;
+        return HrtFileOutcome::Read;
+    }
+    return ComputeAndWrite(calc, path, contents);
 }

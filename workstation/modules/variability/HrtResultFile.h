@@ -42,8 +42,9 @@ struct HrtFileContents {
 };
 
 // The producers' steps on a constructed object: the averaged window and its
-// result (heart rate from record 0), then event 0 and its result (the
-// object's current event becomes 0).
+// result (TO the mean of the events' onsets, TS on the averaged tachogram,
+// rate and deviation from the averaged window), then event 0 and its result
+// (the object's current event becomes 0).
 // Results: false, contents zeroed, when the object has no events.
 bool ComputeHrtFile(CCalcHRT& calc, HrtFileContents& contents);
 
@@ -57,9 +58,20 @@ enum class HrtFileOutcome {
     Written, // events found, file written
     Removed, // no events: no file is left
     Failed,  // the file could not be written or removed
+    Read,    // a stored file that belongs to the events was taken
 };
 
 // What the batch reanalysis does: a new calculation for leadCount on the
 // case of paths; writes path (empty: the case's hrt.kdx) or deletes it when
 // there are no events.
 HrtFileOutcome MakeHrtFile(int leadCount, const std::string& path = {}, const CasePaths& paths = g_casePaths);
+
+// What the HRT graph view does when it opens, and again after a re-analysis
+// with calc's events found afresh (CCalcHRT::Init): takes the file at path
+// when it belongs to calc's events (the same event count, an event index
+// among them), making that event current; otherwise computes it from calc
+// (event 0 current) and writes it; with no events it removes the file.
+// Results: Read or Written with contents filled; Removed (contents zeroed)
+// without events; Failed when the file could not be written or removed
+// (contents still hold the computed values when there are events).
+HrtFileOutcome LoadOrMakeHrtFile(CCalcHRT& calc, const std::string& path, HrtFileContents& contents);

@@ -83,7 +83,8 @@ std::string EncodeHrvFile(const CCalcHRV& calc, std::string_view conclusion)
             off += 8;
         }
     }
-    std::memcpy(p + off, conclusion.data(), conclusion.size());
+    if (!conclusion.empty())
+        std::memcpy(p + off, conclusion.data(), conclusion.size());
     return bytes;
 }
 
@@ -94,25 +95,20 @@ bool WriteHrvFile(const CCalcHRV& calc, const std::string& path, std::string_vie
     return WriteFileAtomically(path, EncodeHrvFile(calc, conclusion));
 }
 
-HrvFileState ReadHrvFile(const std::string& path, HrvFileContents& contents)
+namespace {
+
+// Checks the header of hrv.kdx bytes against the file's length. Results:
+// Ok when every section lies in place, Stale otherwise; lengthMatters false
+// skips only the check of word 0 against the length.
+HrvFileState CheckHrvLayout(const std::string& data, bool lengthMatters, int32_t (&header)[CCalcHRV::kHeaderWords])
 {
-    std::string data;
-    switch (ReadWholeFile(path, data)) {
-    case FileReadResult::Missing:
-        return HrvFileState::Missing;
-    case FileReadResult::Error:
-        return HrvFileState::Stale;
-    case FileReadResult::Ok:
-        break;
-    }
     const auto* p = reinterpret_cast<const uint8_t*>(data.data());
     const int64_t length = static_cast<int64_t>(data.size());
     if (length < static_cast<int64_t>(kHeaderBytes))
         return HrvFileState::Stale;
-    int32_t header[CCalcHRV::kHeaderWords];
     for (int i = 0; i < CCalcHRV::kHeaderWords; ++i)
         header[i] = le::GetI32(p, 4 * static_cast<size_t>(i));
-    if (header[0] != length)
+    if (lengthMatters && header[0] != length)
         return HrvFileState::Stale;
 
     // Sections back to back from byte 52, each of whole items, inside the file.
@@ -127,7 +123,33 @@ HrvFileState ReadHrvFile(const std::string& path, HrvFileContents& contents)
     }
     if (header[2] != 8 * kHrvParamCount || header[4] != 4 * CCalcHRV::kSpectrumKept)
         return HrvFileState::Stale;
+    return HrvFileState::Ok;
+}
 
+// The text after the last section of a checked file.
+std::string ConclusionOf(const std::string& data, const int32_t (&header)[CCalcHRV::kHeaderWords])
+{
+    return data.substr(static_cast<size_t>(header[11]) + static_cast<size_t>(header[12]));
+}
+
+} // namespace
+
+HrvFileState ReadHrvFile(const std::string& path, HrvFileContents& contents)
+{
+    std::string data;
+    switch (ReadWholeFile(path, data)) {
+    case FileReadResult::Missing:
+        return HrvFileState::Missing;
+    case FileReadResult::Error:
+        return HrvFileState::Stale;
+    case FileReadResult::Ok:
+        break;
+    }
+    int32_t header[CCalcHRV::kHeaderWords];
+    if (CheckHrvLayout(data, true, header) != HrvFileState::Ok)
+        return HrvFileState::Stale;
+
+    const auto* p = reinterpret_cast<const uint8_t*>(data.data());
     HrvFileContents read;
     std::memcpy(read.header, header, sizeof header);
     size_t off = static_cast<size_t>(header[1]);
@@ -159,16 +181,30 @@ HrvFileState ReadHrvFile(const std::string& path, HrvFileContents& contents)
             off += 8;
         }
     }
-    read.conclusion = data.substr(off);
+    read.conclusion = ConclusionOf(data, header);
     contents = std::move(read);
     return HrvFileState::Ok;
 }
 
+std::string ReadHrvConclusion(const std::string& path)
+{
+    std::string data;
+    if (ReadWholeFile(path, data) != FileReadResult::Ok)
+        return {};
+    int32_t header[CCalcHRV::kHeaderWords];
+    if (CheckHrvLayout(data, false, header) != HrvFileState::Ok)
+        return {};
+    return ConclusionOf(data, header);
+}
+
 bool MakeHrvFile(int leadCount, const std::string& path, const CasePaths& paths)
 {
+    const std::string target = path.empty() ? paths.hrv : path;
+    // The physician's conclusion outlives every recalculation of the values.
+    const std::string conclusion = ReadHrvConclusion(target);
     CCalcHRV calc(leadCount, paths);
     calc.Calculate();
-    return WriteHrvFile(calc, path.empty() ? paths.hrv : path);
+    return WriteHrvFile(calc, target, conclusion);
 }
 
 bool ReadOrMakeHrvFile(int leadCount, HrvFileContents& contents, const std::string& path, const CasePaths& paths)

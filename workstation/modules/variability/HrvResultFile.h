@@ -3,7 +3,7 @@
 //   0      52  header, 13 int32: word 0 the file length, then offset/size
 //              pairs of the sections below
 //   52    120  the 15 parameters, double (HrvParam order)
-//   172  3276  spectrum S[0 .. 818], float
+//   172  3276  spectrum S[0 .. 818], float, ms^2/Hz at k / 2048 Hz
 //   3448   2R  RR series, int16 ms          (word 5 / word 6)
 //   w7     2D  difference series, int16 ms  (word 7 / word 8)
 //   w9         RR histogram, {int32 ms, int32 count}         (word 9 / 10)
@@ -54,13 +54,22 @@ enum class HrvFileState {
 // for Ok.
 HrvFileState ReadHrvFile(const std::string& path, HrvFileContents& contents);
 
-// What the batch reanalysis and the report pages do: a new calculation for
-// leadCount on the case of paths, written without text to path (empty: the
-// case's hrv.kdx). Results: true when written.
+// The conclusion text at the end of the hrv.kdx at path, also from a file
+// that is stale only by its length word (its sections in place).
+// Results: the text; empty when there is none or the file has no usable
+// layout.
+std::string ReadHrvConclusion(const std::string& path);
+
+// What the batch reanalysis, the report pages and the own-template graph
+// boxes do: a new calculation for leadCount on the case of paths, written to
+// path (empty: the case's hrv.kdx) with the conclusion that file already
+// held (ReadHrvConclusion), so a recalculation never loses it.
+// Results: true when written.
 bool MakeHrvFile(int leadCount, const std::string& path = {}, const CasePaths& paths = g_casePaths);
 
 // What the report pages do before they draw: reads path (empty: the case's
-// hrv.kdx) and, when it is missing or stale, makes it again (without text)
-// and reads that. Results: true with contents filled.
+// hrv.kdx) and, when it is missing or stale, makes it again (MakeHrvFile,
+// keeping a conclusion it can still find) and reads that.
+// Results: true with contents filled.
 bool ReadOrMakeHrvFile(int leadCount, HrvFileContents& contents, const std::string& path = {},
                        const CasePaths& paths = g_casePaths);

@@ -3,7 +3,6 @@
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/core/UserMessages.h"
-#include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/PrinterChoice.h"
 #include "workstation/report/ReportExportSupport.h"
@@ -72,8 +71,8 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
     }
 }
 
-void PrintTemplate(CQuillon2App& app, CChanView& pane, const ReviewTemplateJob& job, const ReviewReport& report,
-                   const std::string& caseFolder)
+void PrintTemplate(const ReviewOutputContext& context, CChanView& pane, const ReviewTemplateJob& job,
+                   const ReviewReport& report, const std::string& caseFolder)
 {
     WriteLog("OnFilePrint in");
     if (Store::NoPaper != 0) {
@@ -83,7 +82,7 @@ void PrintTemplate(CQuillon2App& app, CChanView& pane, const ReviewTemplateJob& 
         return;
     }
     std::string printer;
-    if (auto dc = CreateReportPrinterDC(app.m_appDir, 1, Store::A4 != 0 ? 13 : 9))
+    if (auto dc = CreateReportPrinterDC(context.programDir, 1, Store::A4 != 0 ? 13 : 9))
         printer = dc->PrinterName();
     int printJob = 0;
     std::string error;
@@ -107,7 +106,8 @@ bool AskWhenConclusionTooLong(wxWindow* parent, const ReviewReport& report)
                "Corvella", wxYES_NO | wxICON_QUESTION, parent) == wxYES;
 }
 
-void Print(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const std::string& caseFolder)
+void Print(const ReviewOutputContext& context, CChanView& pane, const ReviewReport& report,
+           const std::string& caseFolder)
 {
     WriteLog("OnFilePrint in");
     if (Store::NoPaper != 0) {
@@ -119,7 +119,7 @@ void Print(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const
     if (!AskWhenConclusionTooLong(&pane, report))
         return;
     std::string printer;
-    if (auto dc = CreateReportPrinterDC(app.m_appDir, 1, Store::A4 != 0 ? 13 : 9))
+    if (auto dc = CreateReportPrinterDC(context.programDir, 1, Store::A4 != 0 ? 13 : 9))
         printer = dc->PrinterName();
     int job = 0;
     std::string error;
@@ -135,7 +135,8 @@ void Print(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const
     WriteLog("OnFilePrint out");
 }
 
-void Send(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const std::string& caseFolder)
+void Send(const ReviewOutputContext& context, CChanView& pane, const ReviewReport& report,
+          const std::string& caseFolder)
 {
     if (ReviewReportCount(caseFolder) > 0 &&
         wxMessageBox(TextOr("IDS_TXT_REPORTTIP", "A PDF report of this case was made before. Make another one?"),
@@ -160,7 +161,7 @@ void Send(CQuillon2App& app, CChanView& pane, const ReviewReport& report, const 
     }
     wxString status = TextOr("IDS_TXT_PRINTSUCCEED", "The report was made.");
     if (single) {
-        ListReport(app.m_reportFiles, app.m_reportKinds, std::filesystem::path(outcome.pdf).filename().string(),
+        ListReport(context.reportFiles, context.reportKinds, std::filesystem::path(outcome.pdf).filename().string(),
                    "ECG:  " + report.data.conclusion);
     } else if (outcome.sent) {
         status += "   " + TextOr("IDS_TXT_SENDOK", "Sent.");
@@ -275,12 +276,12 @@ wxDialog* MakeReviewPreview(wxWindow* parent, const ReviewReport& report)
     return dialog;
 }
 
-void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what)
+void RunReviewOutput(const ReviewOutputContext& context, CChanView& pane, ReviewOutput what)
 {
     const std::string caseFolder = CurrentCaseFolder();
     ReviewReport report;
     std::string error;
-    if (!GatherReviewReport(pane, caseFolder, app.m_curCase, report, error)) {
+    if (!GatherReviewReport(pane, caseFolder, context.currentCase, report, error)) {
         WriteLog("review: the report cannot be drawn: " + error);
         wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" + wxString::FromUTF8(error),
                      "Corvella", wxOK | wxICON_ERROR, &pane);
@@ -289,7 +290,7 @@ void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what)
     ReviewTemplateJob job;
     if (what != ReviewOutput::Send && GatherReviewTemplate(pane, report, job)) {
         if (what == ReviewOutput::Print) {
-            PrintTemplate(app, pane, job, report, caseFolder);
+            PrintTemplate(context, pane, job, report, caseFolder);
             return;
         }
         wxDialog* dialog = MakeReviewTemplatePreview(&pane, job, error);
@@ -303,7 +304,7 @@ void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what)
         const int answer = dialog->ShowModal();
         dialog->Destroy();
         if (answer == wxID_PRINT)
-            PrintTemplate(app, pane, job, report, caseFolder);
+            PrintTemplate(context, pane, job, report, caseFolder);
         return;
     }
     switch (what) {
@@ -312,14 +313,14 @@ void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what)
         const int answer = dialog->ShowModal();
         dialog->Destroy();
         if (answer == wxID_PRINT)
-            Print(app, pane, report, caseFolder);
+            Print(context, pane, report, caseFolder);
         break;
     }
     case ReviewOutput::Print:
-        Print(app, pane, report, caseFolder);
+        Print(context, pane, report, caseFolder);
         break;
     case ReviewOutput::Send:
-        Send(app, pane, report, caseFolder);
+        Send(context, pane, report, caseFolder);
         break;
     }
 }

@@ -6,9 +6,9 @@
 #include "workstation/reportpages/ReviewReport.h"
 
 #include <string>
+#include <vector>
 
 class CChanView;
-class CQuillon2App;
 class wxDialog;
 class wxWindow;
 enum class ReviewOutput;
@@ -28,5 +28,16 @@ bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, Rev
 // the reason when the template cannot be drawn.
 wxDialog* MakeReviewTemplatePreview(wxWindow* parent, const ReviewTemplateJob& job, std::string& error);
 
+// What the review's output reads and keeps of the program around it,
+// handed in by the program's review command.
+struct ReviewOutputContext {
+    std::string programDir; // ends with '/'
+    const CASE_INFO& currentCase;
+    // The single-file reports made in this run, by file name, with their
+    // kinds (the conclusion they carry).
+    std::vector<std::string>& reportFiles;
+    std::vector<std::string>& reportKinds;
+};
+
 // Runs the command for the case shown in `pane`.
-void RunReviewOutput(CQuillon2App& app, CChanView& pane, ReviewOutput what);
+void RunReviewOutput(const ReviewOutputContext& context, CChanView& pane, ReviewOutput what);

@@ -56,8 +56,8 @@ CSystemSettingDlg::CSystemSettingDlg(wxWindow* parent, SettingsDialogHost host)
 
     m_tree = new wxTreebook(this, wxID_ANY);
     auto add = [&](SettingsPage page, bool child) {
-        CSettingsPagePanel* panel =
-            CreateSettingsPage(m_tree, page, m_host.programDir, m_staging, message, m_host.restoreDatabase);
+        CSettingsPagePanel* panel = CreateSettingsPage(m_tree, page, m_host.programDir, m_staging, message,
+                                                       m_host.restoreDatabase, m_host.backupDatabase);
         m_pages[static_cast<int>(page)] = panel;
         const wxString title = wxString::FromUTF8(StringOr(SettingsPageTitleKey(page), SettingsPageTitle(page)));
         child ? m_tree->AddSubPage(panel, title) : m_tree->AddPage(panel, title);

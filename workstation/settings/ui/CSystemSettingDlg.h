@@ -29,6 +29,7 @@ struct SettingsDialogHost {
     std::function<void(int importMode)> importMode;   // post WM_AUTOIMPORT
     std::function<void(const std::string&)> language; // the language changed
     SettingsRestore restoreDatabase;                  // the backup page's Select File
+    SettingsBackup backupDatabase;                    // the backup page's Manual BK
 };
 
 class CSystemSettingDlg : public wxDialog, public CSystemSettingStore {

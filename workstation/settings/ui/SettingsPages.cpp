@@ -1,6 +1,5 @@
 #include "workstation/settings/ui/SettingsPages.h"
 
-#include "workstation/casestore/CaseBackup.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/settings/CConclusionFile.h"
@@ -688,7 +687,7 @@ bool CSettingImportDlg::StartFtpTest()
 // -------------------------------------------------------------------- backup
 
 CSettingBackupDlg::CSettingBackupDlg(wxWindow* parent, std::string programDir, SettingsMessage message,
-                                     SettingsRestore restore)
+                                     SettingsRestore restore, SettingsBackup backup)
     : CSettingsPagePanel(parent, SettingsPage::Backup, "IDD_SETTING_BACKUP",
                          {{Kind::Group, "", "Auto Backup"},
                           {Kind::Check, "AutoBackup", "Start Auto Backup"},
@@ -697,11 +696,14 @@ CSettingBackupDlg::CSettingBackupDlg(wxWindow* parent, std::string programDir, S
                           {Kind::Group, "", "DataBase Resume"},
                           {Kind::Radio, "ResumeMode", "Resume Method:", {"Resume && Backup Curr", "Only Resume"}}},
                          programDir),
-      m_programDir(std::move(programDir)), m_message(std::move(message)), m_restore(std::move(restore))
+      m_message(std::move(message)), m_restore(std::move(restore)), m_backup(std::move(backup))
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_backupButton = new wxButton(this, 2146, wxString::FromUTF8(Tr("MANUALBK", "Manual BK")));
-    row->Add(m_backupButton, 0, wxALIGN_CENTER_VERTICAL);
+    if (m_backup) {
+        m_backupButton = new wxButton(this, 2146, wxString::FromUTF8(Tr("MANUALBK", "Manual BK")));
+        row->Add(m_backupButton, 0, wxALIGN_CENTER_VERTICAL);
+        m_backupButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartManualBackup(); });
+    }
     if (m_restore) {
         auto* select = new wxButton(this, 2147, wxString::FromUTF8(Tr("SELECTFILE", "Select File")));
         row->Add(select, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 6);
@@ -721,7 +723,6 @@ CSettingBackupDlg::CSettingBackupDlg(wxWindow* parent, std::string programDir, S
                 0, wxTOP, 12);
     m_pulse = new wxTimer(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_progress->Pulse(); });
-    m_backupButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartManualBackup(); });
 }
 
 CSettingBackupDlg::~CSettingBackupDlg()
@@ -734,6 +735,8 @@ CSettingBackupDlg::~CSettingBackupDlg()
 
 bool CSettingBackupDlg::StartManualBackup()
 {
+    if (!m_backup)
+        return false;
     // The folder the page shows, even before OK has saved it.
     const std::string folder = TextOf("SavePath");
     if (folder.empty() || folder.front() != '/') {
@@ -744,15 +747,12 @@ bool CSettingBackupDlg::StartManualBackup()
         return false;
     if (m_worker.joinable())
         m_worker.join();
-    std::string source = m_programDir;
-    if (source.size() > 1 && source.back() == '/')
-        source.pop_back();
     m_backupButton->Disable();
     m_progress->Show();
     Layout();
     m_pulse->Start(100);
-    m_worker = std::thread([this, source, folder] {
-        const bool done = MakeDirectoryPath(folder) && BackupCaseDatabase(source, folder, MakeBackupName(), 1) == 1;
+    m_worker = std::thread([this, backup = m_backup, folder] {
+        const bool done = MakeDirectoryPath(folder) && backup(folder);
         CallAfter([this, done] {
             m_pulse->Stop();
             m_progress->Hide();
@@ -839,7 +839,7 @@ const char* SettingsPageTitle(SettingsPage page)
 
 CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, const std::string& programDir,
                                        CSignatureStaging& staging, const SettingsMessage& message,
-                                       const SettingsRestore& restore)
+                                       const SettingsRestore& restore, const SettingsBackup& backup)
 {
     const char* section = SettingsPageSection(page);
     switch (page) {
@@ -877,7 +877,7 @@ CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, cons
     case SettingsPage::Customise:
         return new CSettingCumDlg(parent, programDir, message);
     case SettingsPage::Backup:
-        return new CSettingBackupDlg(parent, programDir, message, restore);
+        return new CSettingBackupDlg(parent, programDir, message, restore, backup);
     case SettingsPage::Interface:
         return new CSettingsPagePanel(
             parent, page, section,

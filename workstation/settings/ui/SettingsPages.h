@@ -30,6 +30,10 @@ using SettingsMessage = std::function<void(const std::string& text)>;
 // Runs the restore dialog on the backups of `folder`; method 0 backs the
 // current database up first, 1 only restores.
 using SettingsRestore = std::function<void(int method, const std::string& folder)>;
+// Makes a backup set of the program's case database in `folder` (already
+// made), on the backup page's own thread: the settings know no case
+// database. Results: true when the set is in place.
+using SettingsBackup = std::function<bool(const std::string& folder)>;
 
 // Results: the BMP bytes of a picture file; "" when it is no picture.
 std::string PictureFileAsBmp(const std::string& path);
@@ -133,22 +137,23 @@ private:
     wxButton* m_testButton = nullptr;
 };
 
-// The backup page: its manual backup copies the case database of the
-// program folder into the folder the page shows (also before OK), on a
-// thread of its own while a bar moves.
+// The backup page: its manual backup (shown when the program gives a backup
+// job) copies the case database into the folder the page shows (also
+// before OK), on a thread of its own while a bar moves.
 class CSettingBackupDlg : public CSettingsPagePanel {
 public:
-    CSettingBackupDlg(wxWindow* parent, std::string programDir, SettingsMessage message, SettingsRestore restore = {});
+    CSettingBackupDlg(wxWindow* parent, std::string programDir, SettingsMessage message, SettingsRestore restore = {},
+                      SettingsBackup backup = {});
     ~CSettingBackupDlg() override;
-    // Starts the backup. Results: false while one runs or when no folder is
-    // shown.
+    // Starts the backup. Results: false while one runs, when no folder is
+    // shown or when the page has no backup job.
     bool StartManualBackup();
     bool IsBackingUp() const { return m_running; }
 
 private:
-    std::string m_programDir;
     SettingsMessage m_message;
     SettingsRestore m_restore;
+    SettingsBackup m_backup;
     std::thread m_worker;
     std::atomic<bool> m_running {false};
     wxButton* m_backupButton = nullptr;
@@ -169,7 +174,7 @@ private:
 // The page of `page`, built for the dialog. `programDir` ends with '/'.
 CSettingsPagePanel* CreateSettingsPage(wxWindow* parent, SettingsPage page, const std::string& programDir,
                                        CSignatureStaging& staging, const SettingsMessage& message,
-                                       const SettingsRestore& restore = {});
+                                       const SettingsRestore& restore = {}, const SettingsBackup& backup = {});
 
 // The page's language section and the key of its tree text.
 const char* SettingsPageSection(SettingsPage page);

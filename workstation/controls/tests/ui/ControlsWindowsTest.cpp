@@ -20,6 +20,7 @@
 #include "platform/tests/TempFolder.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/ui/CPictureImage.h"
+#include "workstation/core/tests/support/TestLanguage.h"
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -51,25 +52,6 @@ void Pump(int rounds = 5)
         wxYield();
     }
 }
-
-// Loads a language file of the test as g_language, and puts the old one back.
-class TestLanguage {
-public:
-    TestLanguage(const TempFolder& folder, const std::string& text) : m_savedDir(g_languageDir)
-    {
-        TempFolder::WriteFile(folder / "Test.ini", text);
-        g_languageDir = folder.Path();
-        EXPECT_GT(g_language.Load("Test"), 0);
-    }
-    ~TestLanguage()
-    {
-        g_languageDir = m_savedDir;
-        g_language.Load("");
-    }
-
-private:
-    std::string m_savedDir;
-};
 
 const char* const kTestTexts = "[STRING]\n"
                                "IDS_FILE_SYS=terms.sys\n"

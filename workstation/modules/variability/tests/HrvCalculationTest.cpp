@@ -1,4 +1,6 @@
-// The HRV calculation on beat files of known intervals.
+// The HRV calculation on beat files of known intervals, against the Task
+// Force (1996) definitions: a small reference implementation below and
+// hand-derived values of synthetic series.
 #include "workstation/modules/variability/CCalcHRV.h"
 #include "workstation/modules/variability/tests/support/BeatFiles.h"
 
@@ -21,8 +23,12 @@ struct Result {
     std::vector<float> spectrum;
     std::vector<HrvHistogramPair> rrHistogram;
     std::vector<HrvHistogramPair> diffHistogram;
-    int meanRR = 0;
     int beats = 0;
+    int nn = 0;
+    int excluded = 0;
+    double meanNN = 0;
+    double duration = 0;
+    unsigned caveats = 0;
 };
 
 Result Calculate(const CasePaths& paths)
@@ -42,16 +48,25 @@ Result Calculate(const CasePaths& paths)
     calc.GetSpectrum(r.spectrum.data());
     calc.GetRRHistogram(r.rrHistogram.data());
     calc.GetDiffHistogram(r.diffHistogram.data());
-    r.meanRR = calc.GetMeanRR();
     r.beats = calc.GetBeatCount();
+    r.nn = calc.GetNNCount();
+    r.excluded = calc.GetExcludedCount();
+    r.meanNN = calc.GetMeanNN_ms();
+    r.duration = calc.GetDuration_s();
+    r.caveats = calc.GetCaveats();
     return r;
+}
+
+Result RunBeats(const std::vector<Beat>& beats)
+{
+    Case c;
+    c.Write(beats);
+    return Calculate(c.paths);
 }
 
 Result RunIntervals(const std::vector<int>& rr)
 {
-    Case c;
-    c.Write(BeatsFromIntervals(rr));
-    return Calculate(c.paths);
+    return RunBeats(BeatsFromIntervals(rr));
 }
 
 std::vector<std::pair<int, int>> Pairs(const std::vector<HrvHistogramPair>& histogram)
@@ -62,26 +77,216 @@ std::vector<std::pair<int, int>> Pairs(const std::vector<HrvHistogramPair>& hist
     return pairs;
 }
 
+// The Task Force's time-domain measures, written from the publication:
+// NN intervals are those between two beats classed normal; successive
+// differences are those of adjacent NN intervals; SDNN and SDSD are sample
+// standard deviations; pNNx counts |difference| > x per difference.
+struct Reference {
+    int nn = 0;
+    double sdnn = 0, rmssd = 0, sdsd = 0;
+    double pnn[7] = {};
+};
+
+Reference TaskForce(const std::vector<Beat>& beats)
+{
+    std::vector<std::vector<double>> runs(1); // runs of adjacent NN intervals
+    for (size_t i = 1; i < beats.size(); ++i) {
+        if (beats[i].kind == 1 && beats[i - 1].kind == 1)
+            runs.back().push_back(beats[i].position - beats[i - 1].position);
+        else if (!runs.back().empty())
+            runs.emplace_back();
+    }
+    std::vector<double> nn, d;
+    for (const auto& run : runs) {
+        nn.insert(nn.end(), run.begin(), run.end());
+        for (size_t k = 1; k < run.size(); ++k)
+            d.push_back(run[k] - run[k - 1]);
+    }
+    auto sd = [](const std::vector<double>& v) {
+        double m = 0, s = 0;
+        for (double x : v)
+            m += x / v.size();
+        for (double x : v)
+            s += (x - m) * (x - m);
+        return std::sqrt(s / (v.size() - 1));
+    };
+    Reference r;
+    r.nn = static_cast<int>(nn.size());
+    r.sdnn = sd(nn);
+    double sq = 0;
+    for (double x : d)
+        sq += x * x;
+    r.rmssd = std::sqrt(sq / d.size());
+    r.sdsd = sd(d);
+    for (int t = 0; t < 7; ++t)
+        r.pnn[t] =
+            100.0 * std::count_if(d.begin(), d.end(), [&](double x) { return std::fabs(x) > 10 * (t + 1); }) / d.size();
+    return r;
+}
+
 } // namespace
 
-TEST(HrvCalculation, ThreeBeatsGiveTheDocumentedDeviations)
+TEST(HrvCalculation, AlternatingSeriesGivesItsHandDerivedValues)
 {
-    // RR 800 and 850: M = 10 x ((80 + 85) div 2) = 820; one loop turn,
-    // divided by n - 1 = 2.
-    const Result r = RunIntervals({800, 850});
-    EXPECT_EQ(r.rr, (std::vector<int16_t> {800, 850}));
-    EXPECT_EQ(r.diff, (std::vector<int16_t> {50}));
-    EXPECT_EQ(r.meanRR, 820);
-    EXPECT_NEAR(r.params[kHrvSDNN], 20 / std::sqrt(2.0), 1e-9);
-    EXPECT_NEAR(r.params[kHrvRMSSD], 50 / std::sqrt(2.0), 1e-9);
-    EXPECT_NEAR(r.params[kHrvSDSD], 30 / std::sqrt(2.0), 1e-9);
-    // One lengthening of 50 ms among three beats.
+    // 800, 860, 800, ... : 201 intervals, mean 829.85..., every difference
+    // +-60 ms (so pNN10 .. pNN50 are 100 %, pNN60 and pNN70 0: 60 does not
+    // exceed 60).
+    std::vector<int> rr;
+    for (int i = 0; i < 201; ++i)
+        rr.push_back(i % 2 == 0 ? 800 : 860);
+    const Result r = RunIntervals(rr);
+    // 101 x 800 and 100 x 860: mean = 800 + 60 x 100 / 201.
+    const double mean = 800 + 6000.0 / 201;
+    const double squares = 101 * std::pow(800 - mean, 2) + 100 * std::pow(860 - mean, 2);
+    EXPECT_EQ(r.nn, 201);
+    EXPECT_EQ(r.excluded, 0);
+    EXPECT_NEAR(r.meanNN, mean, 1e-9);
+    EXPECT_NEAR(r.params[kHrvSDNN], std::sqrt(squares / 200), 1e-9);
+    EXPECT_NEAR(r.params[kHrvRMSSD], 60.0, 1e-9);
+    // 200 differences, +60 and -60 alternately: mean 0, sample deviation
+    // 60 x sqrt(200 / 199).
+    EXPECT_NEAR(r.params[kHrvSDSD], 60 * std::sqrt(200.0 / 199), 1e-9);
     for (int t = 0; t < 5; ++t)
-        EXPECT_NEAR(r.params[kHrvPNN10 + t], 100.0 / 3, 1e-9) << t;
+        EXPECT_DOUBLE_EQ(r.params[kHrvPNN10 + t], 100.0) << t;
     EXPECT_EQ(r.params[kHrvPNN60], 0.0);
     EXPECT_EQ(r.params[kHrvPNN70], 0.0);
-    EXPECT_EQ(Pairs(r.rrHistogram), (std::vector<std::pair<int, int>> {{800, 1}, {850, 1}}));
-    EXPECT_EQ(Pairs(r.diffHistogram), (std::vector<std::pair<int, int>> {{50, 1}}));
+}
+
+TEST(HrvCalculation, TimeDomainMatchesTheReferenceWithEctopicAndArtefactBeats)
+{
+    // 3000 beats (no cap at 2000 any more), a pseudo-random walk of
+    // intervals, with ventricular (2), supraventricular (3), noisy (0) and
+    // long-RR (4) beats scattered through it.
+    std::vector<Beat> beats {{1, 1000, 0}};
+    uint32_t seed = 2024;
+    int rr = 850;
+    for (int i = 1; i < 3000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        rr = std::clamp(rr + static_cast<int>((seed >> 24) % 81) - 40, 500, 1300);
+        int kind = 1;
+        const uint32_t pick = (seed >> 8) % 100;
+        if (pick < 3)
+            kind = 2;
+        else if (pick < 5)
+            kind = 3;
+        else if (pick == 5)
+            kind = 0;
+        else if (pick == 6)
+            kind = 4;
+        beats.push_back({kind, beats.back().position + rr, rr});
+    }
+    const Reference expected = TaskForce(beats);
+    const Result r = RunBeats(beats);
+    ASSERT_GT(expected.nn, 2000);
+    EXPECT_EQ(r.nn, expected.nn);
+    EXPECT_EQ(r.excluded, 2999 - expected.nn);
+    EXPECT_NEAR(r.params[kHrvSDNN], expected.sdnn, 1e-9);
+    EXPECT_NEAR(r.params[kHrvRMSSD], expected.rmssd, 1e-9);
+    EXPECT_NEAR(r.params[kHrvSDSD], expected.sdsd, 1e-9);
+    for (int t = 0; t < 7; ++t)
+        EXPECT_NEAR(r.params[kHrvPNN10 + t], expected.pnn[t], 1e-9) << t;
+}
+
+TEST(HrvCalculation, IntervalsNextToAPrematureBeatAreLeftOutAndNoDifferenceSpansThem)
+{
+    // NN 900 x 3, a ventricular beat (600 and 1400 around it), NN 1100 x 3.
+    // Both intervals touching the premature beat are excluded; the 200 ms
+    // step from 900 to 1100 is no successive difference, so RMSSD is 0.
+    std::vector<Beat> beats = BeatsFromIntervals({900, 900, 900, 600, 1400, 1100, 1100, 1100});
+    beats[4].kind = 2;
+    const Result r = RunBeats(beats);
+    EXPECT_EQ(r.nn, 6);
+    EXPECT_EQ(r.excluded, 2);
+    EXPECT_NEAR(r.meanNN, 1000.0, 1e-9);
+    EXPECT_NEAR(r.params[kHrvSDNN], std::sqrt(6 * 100.0 * 100.0 / 5), 1e-9);
+    EXPECT_EQ(r.params[kHrvRMSSD], 0.0);
+    EXPECT_EQ(r.params[kHrvSDSD], 0.0);
+    EXPECT_EQ(r.params[kHrvPNN10], 0.0);
+    // The stored series and histograms keep every interval for the plots.
+    EXPECT_EQ(r.rr, (std::vector<int16_t> {900, 900, 900, 600, 1400, 1100, 1100, 1100}));
+    EXPECT_EQ(r.rrHistogram.size(), 4u);
+}
+
+TEST(HrvCalculation, BandPowersOfASineModulationAreHalfItsSquaredAmplitudeAtAnyRate)
+{
+    // An interval modulation of amplitude 40 ms has a power of 40^2 / 2 =
+    // 800 ms^2 at its frequency; 0.1 Hz lies in LF and 0.25 Hz in HF, in
+    // hertz whatever the heart rate (mean intervals of 600 and 1000 ms put
+    // the same frequency at very different cycles per beat).
+    const struct {
+        double hz;
+        double mean_ms;
+        int band;
+    } table[] = {
+        {0.1, 1000, kHrvLF},
+        {0.1, 600, kHrvLF},
+        {0.25, 1000, kHrvHF},
+        {0.25, 600, kHrvHF},
+    };
+    const double power = 40.0 * 40.0 / 2;
+    for (const auto& row : table) {
+        const Result r = RunBeats(beatfiles::ModulatedBeats(row.mean_ms, 40, row.hz, 300));
+        const int other = row.band == kHrvLF ? kHrvHF : kHrvLF;
+        EXPECT_NEAR(r.params[row.band], power, 0.03 * power) << row.hz << " Hz at " << row.mean_ms << " ms";
+        EXPECT_LT(r.params[other], 0.01 * power) << row.hz << " Hz at " << row.mean_ms << " ms";
+        EXPECT_LT(r.params[kHrvVLF], 0.01 * power) << row.hz << " Hz at " << row.mean_ms << " ms";
+        EXPECT_NEAR(r.params[kHrvTotalPower], power, 0.03 * power);
+        EXPECT_NEAR(r.params[kHrvLFHF], r.params[kHrvLF] / r.params[kHrvHF], 1e-9 * r.params[kHrvLFHF]);
+        // The density peaks at the modulation's bin of k / 2048 Hz.
+        const auto peak = std::max_element(r.spectrum.begin(), r.spectrum.end()) - r.spectrum.begin();
+        EXPECT_NEAR(static_cast<double>(peak), row.hz * 2048, 2.0);
+    }
+}
+
+TEST(HrvCalculation, BandPowersAddUpOverBothBands)
+{
+    // 30 ms at 0.1 Hz and 20 ms at 0.3 Hz together over 30 minutes (several
+    // Welch segments): LF 450, HF 200 ms^2, LF/HF 2.25.
+    std::vector<Beat> beats {{1, 1000, 0}};
+    double start_ms = 0;
+    while (start_ms < 1800e3) {
+        double rr = 800;
+        for (int step = 0; step < 6; ++step) {
+            const double t = (start_ms + rr) / 1000;
+            rr = 800 + 30 * std::sin(2 * M_PI * 0.1 * t) + 20 * std::sin(2 * M_PI * 0.3 * t);
+        }
+        const int interval = static_cast<int>(std::lround(rr));
+        start_ms += interval;
+        beats.push_back({1, beats.back().position + interval, interval});
+    }
+    const Result r = RunBeats(beats);
+    EXPECT_NEAR(r.params[kHrvLF], 450, 0.03 * 450);
+    EXPECT_NEAR(r.params[kHrvHF], 200, 0.03 * 200);
+    EXPECT_NEAR(r.params[kHrvLFHF], 2.25, 0.1);
+    EXPECT_EQ(r.caveats, kHrvCaveatNone);
+}
+
+TEST(HrvCalculation, ShortRecordingsCarryTheirCaveats)
+{
+    const struct {
+        double seconds;
+        unsigned caveats;
+    } table[] = {
+        {59.9, kHrvCaveatVlf | kHrvCaveatLf | kHrvCaveatHf},
+        {60.0, kHrvCaveatVlf | kHrvCaveatLf},
+        {119.9, kHrvCaveatVlf | kHrvCaveatLf},
+        {120.0, kHrvCaveatVlf},
+        {300.0, kHrvCaveatVlf}, // 5 minutes or less: VLF is not meaningful
+        {300.001, kHrvCaveatNone},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(HrvCaveatsForDuration(row.seconds), row.caveats) << row.seconds;
+
+    EXPECT_EQ(HrvCaveatKeys(kHrvCaveatVlf | kHrvCaveatHf),
+              (std::vector<std::string> {"IDS_TXT_HRV_CAVEAT_VLF", "IDS_TXT_HRV_CAVEAT_HF"}));
+    EXPECT_TRUE(HrvCaveatKeys(kHrvCaveatNone).empty());
+
+    // 90 intervals of 1000 ms: 90 s, from the calculation and from the
+    // series as hrv.kdx keeps it.
+    const Result r = RunIntervals(std::vector<int>(90, 1000));
+    EXPECT_DOUBLE_EQ(r.duration, 90.0);
+    EXPECT_EQ(r.caveats, kHrvCaveatVlf | kHrvCaveatLf);
+    EXPECT_DOUBLE_EQ(HrvSeriesDuration_s(r.rr.data(), static_cast<int>(r.rr.size())), 90.0);
 }
 
 TEST(HrvCalculation, FewBeatsGiveZerosWithoutFault)
@@ -91,47 +296,21 @@ TEST(HrvCalculation, FewBeatsGiveZerosWithoutFault)
         size_t rrCount;
         size_t rrPairs;
     } table[] = {
-        {{}, 0, 0},    // one beat
-        {{900}, 1, 1}, // two beats: no loop turn, no difference
+        {{}, 0, 0},         // one beat
+        {{900}, 1, 1},      // two beats: one interval, no difference
+        {{900, 950}, 2, 2}, // two NN intervals: too few for a spectrum
     };
     for (const auto& row : table) {
         const Result r = RunIntervals(row.rr);
         EXPECT_EQ(r.beats, static_cast<int>(row.rr.size() + 1));
         EXPECT_EQ(r.rr.size(), row.rrCount);
-        EXPECT_TRUE(r.diff.empty());
         EXPECT_EQ(r.rrHistogram.size(), row.rrPairs);
-        EXPECT_TRUE(r.diffHistogram.empty());
-        for (double p : r.params)
-            EXPECT_EQ(p, 0.0);
+        EXPECT_EQ(r.params[kHrvRMSSD], row.rr.size() == 2 ? 50.0 : 0.0);
+        for (int p = kHrvTotalPower; p < kHrvParamCount; ++p)
+            EXPECT_EQ(r.params[static_cast<size_t>(p)], 0.0) << p;
         for (float s : r.spectrum)
             EXPECT_EQ(s, 0.0f);
     }
-}
-
-TEST(HrvCalculation, TimeDomainTakesTheFirst2000BeatsAndPnnAllOfThem)
-{
-    // 3000 beats: RR 1000 up to RR[1998], 500 for RR[1999 .. 2498], then
-    // 1000 again. Only the first 2000 beats enter the deviations, where RR is
-    // flat; the one lengthening at RR[2499] still counts for every pNNx.
-    std::vector<int> rr(2999, 1000);
-    std::fill(rr.begin() + 1999, rr.begin() + 2499, 500);
-    const Result r = RunIntervals(rr);
-    // M = 10 x ((1999 x 100 + 500 x 50 + 500 x 100) div 2999) = 910.
-    EXPECT_EQ(r.meanRR, 910);
-    EXPECT_NEAR(r.params[kHrvSDNN], 90 * std::sqrt(1998.0 / 1999.0), 1e-9);
-    EXPECT_EQ(r.params[kHrvRMSSD], 0.0);
-    EXPECT_NEAR(r.params[kHrvSDSD], 90 * std::sqrt(1998.0 / 1999.0), 1e-9);
-    for (int t = 0; t < 7; ++t)
-        EXPECT_NEAR(r.params[kHrvPNN10 + t], 100.0 / 3000, 1e-12) << t;
-}
-
-TEST(HrvCalculation, PnnCountsOnlyLengtheningsFromTheThreshold)
-{
-    // Differences +10, -50, +70 among five beats.
-    const Result r = RunIntervals({800, 810, 760, 830});
-    EXPECT_NEAR(r.params[kHrvPNN10], 40.0, 1e-9);
-    for (int t = 1; t < 7; ++t)
-        EXPECT_NEAR(r.params[kHrvPNN10 + t], 20.0, 1e-9) << t;
 }
 
 TEST(HrvCalculation, HistogramsLeaveOutValuesAtTheirLimits)
@@ -142,74 +321,22 @@ TEST(HrvCalculation, HistogramsLeaveOutValuesAtTheirLimits)
     EXPECT_EQ(r.diff, (std::vector<int16_t> {999, -999, 1000, -1000, -999, -6}));
     EXPECT_EQ(Pairs(r.rrHistogram), (std::vector<std::pair<int, int>> {{1, 1}, {1000, 3}, {1999, 1}}));
     EXPECT_EQ(Pairs(r.diffHistogram), (std::vector<std::pair<int, int>> {{-999, 2}, {-6, 1}, {999, 1}}));
+    // The interval that runs backwards is no NN interval.
+    EXPECT_EQ(r.nn, 6);
 }
 
-TEST(HrvCalculation, SpectrumFollowsTheRRFieldsOfTheRecords)
-{
-    // Positions a steady 1000 ms apart (no time-domain variation), RR fields
-    // swinging at 0.1 or 0.25 cycles per beat: the spectrum comes from the
-    // RR fields, one value per beat, and peaks in LF or HF.
-    const struct {
-        double cyclesPerBeat;
-        bool lfDominant;
-    } table[] = {{0.1, true}, {0.25, false}};
-    for (const auto& row : table) {
-        Case c;
-        std::vector<Beat> beats;
-        uint32_t noise = 12345;
-        for (int i = 0; i < 600; ++i) {
-            noise = noise * 1103515245u + 12345u;
-            const int jitter = static_cast<int>((noise >> 16) % 7) - 3;
-            const int rr =
-                900 + static_cast<int>(std::lround(40 * std::sin(2 * M_PI * row.cyclesPerBeat * i))) + jitter;
-            beats.push_back({1, 1000 + 1000 * i, rr});
-        }
-        c.Write(beats);
-        const Result r = Calculate(c.paths);
-        EXPECT_EQ(r.params[kHrvSDNN], 0.0);
-
-        const auto peak = std::max_element(r.spectrum.begin(), r.spectrum.end()) - r.spectrum.begin();
-        EXPECT_NEAR(static_cast<double>(peak), row.cyclesPerBeat * 2048, 15) << row.cyclesPerBeat;
-        EXPECT_EQ(r.params[kHrvLFHF] > 1.0, row.lfDominant) << r.params[kHrvLFHF];
-
-        // Bands of bins [7, 82), [82, 307), [307, 819); the total from bin 0.
-        double total = 0;
-        double vlf = 0;
-        double lf = 0;
-        double hf = 0;
-        for (int k = 0; k < 819; ++k) {
-            const double s = r.spectrum[static_cast<size_t>(k)];
-            total += s;
-            if (k >= 7 && k < 82)
-                vlf += s;
-            else if (k >= 82 && k < 307)
-                lf += s;
-            else if (k >= 307)
-                hf += s;
-        }
-        // Summed in the same order, so equal to the last bit: a band edge one
-        // bin off shows.
-        EXPECT_DOUBLE_EQ(r.params[kHrvTotalPower], total / 812 * 0.3967);
-        EXPECT_DOUBLE_EQ(r.params[kHrvVLF], vlf / 75 * 0.0367);
-        EXPECT_DOUBLE_EQ(r.params[kHrvLF], lf / 225 * 0.11);
-        EXPECT_DOUBLE_EQ(r.params[kHrvHF], hf / 512 * 0.25);
-        EXPECT_NEAR(r.params[kHrvLFHF], r.params[kHrvLF] / r.params[kHrvHF], 1e-9);
-    }
-}
-
-TEST(HrvCalculation, SummaryIsRebuiltOrBoundedByTheBeatFile)
+TEST(HrvCalculation, TheBeatFileNotTheSummaryCountsTheBeats)
 {
     const std::vector<Beat> beats = BeatsFromIntervals({800, 850, 900, 950});
     enum Summary { None, WrongSize, Fewer, More };
     const struct {
         Summary summary;
-        int usedBeats;
         bool rebuilt;
     } table[] = {
-        {None, 5, true},      // missing: made from qrs.kdx
-        {WrongSize, 5, true}, // not 12 bytes: made again
-        {Fewer, 3, false},    // an older, shorter count is taken as it is
-        {More, 5, false},     // never more records than the file holds
+        {None, true},      // missing: made from qrs.kdx
+        {WrongSize, true}, // not 12 bytes: made again
+        {Fewer, false},    // an older, shorter count does not hide beats
+        {More, false},     // never more records than the file holds
     };
     for (const auto& row : table) {
         Case c;
@@ -222,8 +349,8 @@ TEST(HrvCalculation, SummaryIsRebuiltOrBoundedByTheBeatFile)
         if (row.summary == More)
             beatfiles::WriteSummary(summaryPath, 40);
         const Result r = Calculate(c.paths);
-        EXPECT_EQ(r.beats, row.usedBeats) << row.summary;
-        EXPECT_EQ(r.rr.size(), static_cast<size_t>(row.usedBeats - 1));
+        EXPECT_EQ(r.beats, 5) << row.summary;
+        EXPECT_EQ(r.rr, (std::vector<int16_t> {800, 850, 900, 950})) << row.summary;
         CaseSummary stored;
         ASSERT_TRUE(ReadCaseSummary(summaryPath, stored));
         if (row.rebuilt) {
@@ -245,7 +372,7 @@ TEST(HrvCalculation, DamagedBeatFilesGiveTheZeroStateOrWholeRecordsOnly)
             EXPECT_EQ(p, 0.0);
     }
     {
-        // A cut last record is no record; the summary is rebuilt from whole ones.
+        // A cut last record is no record.
         Case c;
         beatfiles::WriteBeats(c.paths.beats[kWilsonLeads], BeatsFromIntervals({800, 850, 900}));
         std::vector<uint8_t> bytes = beatfiles::ReadBytes(c.paths.beats[kWilsonLeads]);
@@ -261,4 +388,17 @@ TEST(HrvCalculation, DamagedBeatFilesGiveTheZeroStateOrWholeRecordsOnly)
         beatfiles::WriteSummary(c.paths.summary[kWilsonLeads], 10);
         EXPECT_EQ(Calculate(c.paths).beats, 0);
     }
+}
+
+TEST(HrvCalculation, RecordingsLongerThanTheOldSpectralBufferAreWhole)
+{
+    // 108,001 beat records once filled a fixed spectral buffer; a case with
+    // more beats is analysed whole: a 0.25 Hz modulation of 20 ms (200 ms^2)
+    // over 110,010 beats at 500 ms.
+    const std::vector<Beat> beats = beatfiles::ModulatedBeats(500, 20, 0.25, 55005);
+    ASSERT_GT(beats.size(), 108001u);
+    const Result r = RunBeats(beats);
+    EXPECT_EQ(r.beats, static_cast<int>(beats.size()));
+    EXPECT_EQ(r.nn, static_cast<int>(beats.size()) - 1);
+    EXPECT_NEAR(r.params[kHrvHF], 200, 0.03 * 200);
 }

@@ -142,14 +142,76 @@ TEST(HrvFile, ReportPagesMakeAMissingOrStaleFileAgain)
     ASSERT_TRUE(ReadOrMakeHrvFile(12, contents, "", c.paths));
     EXPECT_EQ(contents.conclusion, "kept");
 
-    // A stale one is computed again from the beats of now.
+    // A stale one is computed again from the beats of now; a text added to
+    // its conclusion by hand made it stale and is kept with it.
     c.Write(BeatsFromIntervals({700, 720}));
     std::vector<uint8_t> bytes = beatfiles::ReadBytes(c.paths.hrv);
     bytes.push_back('x');
     beatfiles::WriteBytes(c.paths.hrv, bytes);
     ASSERT_TRUE(ReadOrMakeHrvFile(12, contents, "", c.paths));
     EXPECT_EQ(contents.rr, (std::vector<int16_t> {700, 720}));
-    EXPECT_TRUE(contents.conclusion.empty());
+    EXPECT_EQ(contents.conclusion, "keptx");
+}
+
+TEST(HrvFile, ConclusionSurvivesEveryRecalculation)
+{
+    // The batch reanalysis, the report pages and the own-template graph
+    // boxes all rewrite hrv.kdx through MakeHrvFile: the physician's text
+    // must come through each of them, whatever the beats are now.
+    const std::string text = "Reduced variability.\r\nSee the 24-h recording.";
+    const struct {
+        const char* name;
+        std::vector<int> before;
+        std::vector<int> after;
+        int32_t lengthWord; // 0: the file's true length
+    } table[] = {
+        {"same beats", {800, 850, 900}, {800, 850, 900}, 0},
+        {"more beats after a re-analysis", {800, 850, 900}, {800, 850, 900, 950, 1000, 990}, 0},
+        {"fewer beats", {800, 850, 900, 950}, {700}, 0},
+        {"length word damaged", {800, 850, 900}, {800, 850}, 12345},
+    };
+    for (const auto& row : table) {
+        Case c;
+        c.Write(BeatsFromIntervals(row.before));
+        CCalcHRV calc(12, c.paths);
+        calc.Calculate();
+        ASSERT_TRUE(WriteHrvFile(calc, c.paths.hrv, text));
+        if (row.lengthWord != 0) {
+            std::vector<uint8_t> bytes = beatfiles::ReadBytes(c.paths.hrv);
+            le::PutI32(bytes.data(), 0, row.lengthWord);
+            beatfiles::WriteBytes(c.paths.hrv, bytes);
+        }
+        c.Write(BeatsFromIntervals(row.after));
+        ASSERT_TRUE(MakeHrvFile(12, "", c.paths)) << row.name;
+        HrvFileContents contents;
+        ASSERT_EQ(ReadHrvFile(c.paths.hrv, contents), HrvFileState::Ok) << row.name;
+        EXPECT_EQ(contents.conclusion, text) << row.name;
+        EXPECT_EQ(contents.rr.size(), row.after.size()) << row.name;
+    }
+}
+
+TEST(HrvFile, NoConclusionIsRecoveredFromAFileWithoutLayout)
+{
+    Case c;
+    c.Write(BeatsFromIntervals({800, 850, 900}));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } table[] = {
+        {"missing", ""},
+        {"shorter than its header", std::string(40, 'a')},
+        {"text where the header should be", std::string(4000, 'a')},
+    };
+    for (const auto& row : table) {
+        std::filesystem::remove(c.paths.hrv);
+        if (!row.bytes.empty())
+            TempFolder::WriteFile(c.paths.hrv, row.bytes);
+        EXPECT_EQ(ReadHrvConclusion(c.paths.hrv), "") << row.name;
+        ASSERT_TRUE(MakeHrvFile(12, "", c.paths)) << row.name;
+        HrvFileContents contents;
+        ASSERT_EQ(ReadHrvFile(c.paths.hrv, contents), HrvFileState::Ok) << row.name;
+        EXPECT_EQ(contents.conclusion, "") << row.name;
+    }
 }
 
 namespace {
@@ -198,12 +260,58 @@ TEST(HrtFile, EventAndAveragedWindowAtTheirOffsets)
     EXPECT_NEAR(contents.event.ts, 1.0, 1e-9);
     EXPECT_EQ(contents.event.slopeStart, 4);
     EXPECT_NEAR(contents.event.to, (805.0 + 806 - 802 - 801) / (802 + 801), 1e-12);
-    // Event 0: records 1 and 24 lie sum(802 .. 824) = 18 699 ms apart;
-    // 18 699 div 22 = 849 -> 70.67 -> 71 bpm. The averaged window takes
-    // records 0 and 23: sum(801 .. 823) = 18 676, div 22 = 848 -> 71 bpm.
-    EXPECT_EQ(contents.event.heartRate, 71);
-    EXPECT_EQ(contents.average.heartRate, 71);
+    // Event 0: RR[1 .. 22] = 802 .. 823 add up to 17 875 ms; div 22 = 812
+    // -> 73.89 -> 74 bpm. The averaged window (811 .. 833) is its own:
+    // 812 .. 833 add up to 18 095, div 22 = 822 -> 72.99 -> 73 bpm, not the
+    // rate of the file's first records.
+    EXPECT_EQ(contents.event.heartRate, 74);
+    EXPECT_EQ(contents.average.heartRate, 73);
     EXPECT_NEAR(contents.average.ts, 1.0, 1e-9);
+    // The case's onset is the mean of the two events' onsets.
+    const double to0 = (805.0 + 806 - 802 - 801) / (802 + 801);
+    const double to1 = (826.0 + 827 - 823 - 822) / (823 + 822);
+    EXPECT_NEAR(contents.average.to, (to0 + to1) / 2, 1e-12);
+}
+
+TEST(HrtFile, GraphViewTakesOnlyAFileThatBelongsToTheEvents)
+{
+    Case c;
+    c.Write(Beats("NNNV" + NormalKinds(20) + "V" + NormalKinds(21), [](int i) { return 800 + i; }));
+    const struct {
+        const char* name;
+        int32_t storedIndex;
+        int32_t storedCount;
+        HrtFileOutcome outcome;
+        int current;
+    } table[] = {
+        {"event 1 stored", 1, 2, HrtFileOutcome::Read, 1},
+        {"index past the events", 5, 2, HrtFileOutcome::Written, 0},
+        {"negative index", -1, 2, HrtFileOutcome::Written, 0},
+        {"another event count", 1, 3, HrtFileOutcome::Written, 0},
+    };
+    for (const auto& row : table) {
+        HrtFileContents stored;
+        stored.eventIndex = row.storedIndex;
+        stored.eventCount = row.storedCount;
+        stored.event.ts = 99;
+        ASSERT_TRUE(WriteHrtFile(c.paths.hrt, stored));
+        CCalcHRT calc(12, c.paths);
+        HrtFileContents contents;
+        EXPECT_EQ(LoadOrMakeHrtFile(calc, c.paths.hrt, contents), row.outcome) << row.name;
+        EXPECT_EQ(calc.GetCurrentEvent(), row.current) << row.name;
+        EXPECT_EQ(contents.eventIndex, row.current) << row.name;
+        EXPECT_EQ(contents.eventCount, 2) << row.name;
+        HrtFileContents onDisk;
+        ASSERT_TRUE(ReadHrtFile(c.paths.hrt, onDisk));
+        EXPECT_EQ(onDisk.eventIndex, row.current) << row.name;
+    }
+
+    // No events any more: no file is kept.
+    c.Write(Beats(NormalKinds(60), [](int) { return 900; }));
+    CCalcHRT calc(12, c.paths);
+    HrtFileContents contents;
+    EXPECT_EQ(LoadOrMakeHrtFile(calc, c.paths.hrt, contents), HrtFileOutcome::Removed);
+    EXPECT_FALSE(std::filesystem::exists(c.paths.hrt));
 }
 
 TEST(HrtFile, CaseWithoutEventsHasNoFile)

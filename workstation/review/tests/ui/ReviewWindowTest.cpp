@@ -11,7 +11,6 @@
 #include "workstation/core/LittleEndian.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
-#include "workstation/core/ui/CQuillon2App.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
 #include "workstation/review/ui/CCHANSFrame.h"
 #include "workstation/review/ui/CAdviceView.h"
@@ -39,13 +38,6 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
-
-// The start page's windows, linked in with the document templates, name the
-// application object; these tests never open them.
-CQuillon2App& wxGetApp()
-{
-    return *static_cast<CQuillon2App*>(wxApp::GetInstance());
-}
 
 namespace {
 

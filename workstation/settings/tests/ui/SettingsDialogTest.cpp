@@ -31,6 +31,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -85,6 +86,7 @@ protected:
         m_host.message = [this](const std::string& text) { m_messages.push_back(text); };
         m_host.importMode = [this](int mode) { m_importPosts.push_back(mode); };
         m_host.refreshCaseList = [this] { ++m_refreshes; };
+        m_host.backupDatabase = [](const std::string&) { return true; };
     }
     void TearDown() override
     {
@@ -355,9 +357,6 @@ TEST_F(SettingsDialogTest, DependentFieldsFollowTheirSwitches)
 
 } // namespace
 
-#include "platform/AdoDatabase.h"
-#include "workstation/casestore/CaseBackup.h"
-#include "workstation/casestore/CaseTable.h"
 #include "workstation/settings/ui/CDlgAbnormalParamSet.h"
 
 namespace {
@@ -390,14 +389,18 @@ TEST_F(SettingsDialogTest, AWindowsFolderBecomesAFolderOfTheProgramAndIsNamed)
     EXPECT_FALSE(replaced);
 }
 
-// The manual backup copies the live case database into the folder the page
-// shows, before OK, on a thread of its own, and tells the result.
+// The manual backup hands the folder the page shows, before OK, to the
+// program's backup job on a thread of its own, and tells the result.
 TEST_F(SettingsDialogTest, ManualBackupGoesToTheShownFolder)
 {
-    {
-        CADODatabase db;
-        ASSERT_TRUE(OpenCaseDatabase(db, m_dir));
-    }
+    std::vector<std::string> folders;
+    std::thread::id jobThread;
+    std::atomic<bool> made {true};
+    m_host.backupDatabase = [&](const std::string& folder) {
+        folders.push_back(folder);
+        jobThread = std::this_thread::get_id();
+        return made.load();
+    };
     CSystemSettingDlg dialog(nullptr, m_host);
     auto* backup = static_cast<CSettingBackupDlg*>(dialog.PageOf(SettingsPage::Backup));
     TextOf(backup, "SavePath")->ChangeValue(wxString::FromUTF8(m_dir + "chosen"));
@@ -407,18 +410,29 @@ TEST_F(SettingsDialogTest, ManualBackupGoesToTheShownFolder)
         Settle(50);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0], g_language.GetString("IDS_TXT_361"));
-    BackupIndex index;
-    ASSERT_TRUE(ReadBackupIndex(m_dir + "chosen/" + MakeBackupName() + ".cmgi", index));
-    EXPECT_EQ(index.kind, 1);
-    EXPECT_TRUE(PathExists(m_dir + "chosen/" + MakeBackupName() + ".cmg"));
+    ASSERT_EQ(folders, std::vector<std::string> {m_dir + "chosen"});
+    EXPECT_TRUE(PathExists(m_dir + "chosen"));
+    EXPECT_NE(jobThread, std::this_thread::get_id());
 
-    // No database: the failure is told, not success.
-    std::filesystem::remove(m_dir + "CaseManage.db");
+    // A failed backup is told, not success.
+    made = false;
     ASSERT_TRUE(backup->StartManualBackup());
     for (int i = 0; i < 100 && backup->IsBackingUp(); ++i)
         Settle(50);
     ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_EQ(m_messages[1], g_language.GetString("IDS_TXT_MANUALBK_FAIL"));
+}
+
+// Without a backup job from the program the page offers no Manual BK.
+TEST_F(SettingsDialogTest, NoBackupJobNoManualBackup)
+{
+    m_host.backupDatabase = nullptr;
+    CSystemSettingDlg dialog(nullptr, m_host);
+    auto* backup = static_cast<CSettingBackupDlg*>(dialog.PageOf(SettingsPage::Backup));
+    TextOf(backup, "SavePath")->ChangeValue(wxString::FromUTF8(m_dir + "chosen"));
+    EXPECT_EQ(backup->FindWindow(2146), nullptr);
+    EXPECT_FALSE(backup->StartManualBackup());
+    EXPECT_TRUE(m_messages.empty());
 }
 
 // Select File runs the restore on the folder and with the method the page

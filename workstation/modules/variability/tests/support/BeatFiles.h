@@ -6,6 +6,7 @@
 #include "workstation/core/CaseMemberFiles.h"
 #include "platform/tests/TempFolder.h"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,25 @@ inline std::vector<Beat> BeatsFromIntervals(const std::vector<int>& rr)
     std::vector<Beat> beats {{1, 1000, 0}};
     for (int interval : rr)
         beats.push_back({1, beats.back().position + interval, interval});
+    return beats;
+}
+
+// Normal beats for duration_s seconds whose intervals follow a sine in time:
+// the interval ending at time t (s) is mean + amplitude x sin(2 pi hz t) ms,
+// to the nearest ms. Beat 0 lies at 1000.
+inline std::vector<Beat> ModulatedBeats(double mean_ms, double amplitude_ms, double hz, double duration_s)
+{
+    std::vector<Beat> beats {{1, 1000, 0}};
+    double start_ms = 0.0;
+    while (start_ms < duration_s * 1000.0) {
+        // The interval depends on its own end: a few fixed-point steps.
+        double rr = mean_ms;
+        for (int step = 0; step < 6; ++step)
+            rr = mean_ms + amplitude_ms * std::sin(2.0 * M_PI * hz * (start_ms + rr) / 1000.0);
+        const int interval = static_cast<int>(std::lround(rr));
+        start_ms += interval;
+        beats.push_back({1, beats.back().position + interval, interval});
+    }
     return beats;
 }
 

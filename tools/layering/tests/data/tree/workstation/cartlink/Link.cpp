@@ -1,3 +1,3 @@
 #include "cart/base/Settings.h"
 #include "cartproto/Frame.h"
-#include "workstation/core/ui/MainFrame.h"
+#include "workstation/core/ui/LanguageWindows.h"

@@ -1,0 +1,3 @@
+#include "workstation/casestore/ui/Manager.h"
+
+#include "workstation/settings/SettingStore.h"

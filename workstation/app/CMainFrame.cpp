@@ -1,0 +1,265 @@
+#include "workstation/app/CMainFrame.h"
+
+#include "workstation/app/CPopDlg.h"
+#include "workstation/app/CQuillon2App.h"
+#include "workstation/app/ShellArt.h"
+#include "workstation/app/StartCommands.h"
+#include "workstation/core/CLanguage.h"
+#include "workstation/core/ui/CommandIds.h"
+
+#include <wx/accel.h>
+#include <wx/datetime.h>
+#include <wx/display.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr long kFrameStyle = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxMAXIMIZE;
+
+} // namespace
+
+CMainFrame::CMainFrame(wxDocManager* manager, std::vector<std::string> serviceCodes, bool autoImport)
+    : wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "Corvella", wxDefaultPosition,
+                          wxDisplay(0u).GetGeometry().GetSize(), kFrameStyle),
+      m_clockTimer(this, ID_TIMER_CLOCK), m_autoImportTimer(this, ID_TIMER_AUTOIMPORT), m_typed(std::move(serviceCodes))
+{
+    SetIcon(ProgramIcon(32));
+    BuildMenuBar();
+
+    wxStatusBar* status = CreateStatusBar(3);
+    const int clockWidth = status->GetTextExtent("00:00:00").x + 16;
+    const int widths[] = {-1, kProgressPaneWidth_px, clockWidth};
+    const int styles[] = {wxSB_NORMAL, wxSB_FLAT, wxSB_NORMAL};
+    status->SetStatusWidths(3, widths);
+    status->SetStatusStyles(3, styles);
+    SetStatusText("00:00:00", kPaneClock);
+    m_progress = new wxGauge(status, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+    m_progress->Hide();
+    PlaceProgressBar();
+    status->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        PlaceProgressBar();
+        event.Skip();
+    });
+
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    Bind(EVT_USER_MESSAGE, &CMainFrame::OnSampleEnd, this, WM_SAMPLE_END);
+    Bind(EVT_USER_MESSAGE, &CMainFrame::OnAutoImportMessage, this, WM_AUTOIMPORT);
+    Bind(EVT_USER_MESSAGE, &CMainFrame::OnStatusProgress, this, WM_STATUS_PROGRESS);
+    Bind(EVT_USER_MESSAGE, &CMainFrame::OnUpgrade, this, WM_UPGRADE);
+
+    // Workers anywhere in the program reach this frame through the sink.
+    SetMainWindowSink([this](const UserMessage& message) { PostUserMessage(this, message); });
+
+    m_clockTimer.Start(kClockPeriod_ms);
+    if (autoImport)
+        m_autoImportTimer.Start(kAutoImportPeriod_ms);
+}
+
+CMainFrame::~CMainFrame()
+{
+    SetMainWindowSink(nullptr);
+    m_clockTimer.Stop();
+    m_autoImportTimer.Stop();
+}
+
+void CMainFrame::BuildMenuBar()
+{
+    // Menu 102; its texts come from section IDR_MAINFRAME_DAVA, and the two
+    // commands without action go before it is shown (TranslateMainMenu).
+    auto* task = new wxMenu;
+    task->Append(wxID_NEW, "&New Patient");
+    task->Append(ID_CASE_DOWNLOAD, "Case &Download");
+    task->Append(ID_DATABASE_MANAGEMENT, "&Database Management");
+    task->Append(ID_QUICK_PRINT, "Quick &Print");
+    task->Append(ID_SYSTEM_SETTINGS, "&System Settings");
+    task->Append(ID_LEADS_PLACEMENT, "&Leads Placement");
+    task->Append(ID_CHANGE_CASEINFO, "&Change CaseInfo");
+    task->Append(ID_SIMILAR_CASES, "&Similar Cases");
+    task->Append(ID_IMPORT, "&Import");
+    task->AppendSeparator();
+    task->Append(wxID_EXIT, "E&xit");
+    // The analysis commands: the review, every analysis module (T-wave
+    // alternans too, which has no toolbar button) and Reanalyse.
+    auto* analysis = new wxMenu;
+    analysis->Append(ModuleCommand(40180), "&12-Lead ECG");
+    const char* const modules[] = {"&FCG",           "&HFECG", "&QT Dispersion", "H&RV", "&ST Level", "HR&T",
+                                   "&Pacemaker ECG", "T&WA",   "SA&ECG",         "&VCG", "T&VCG"};
+    for (int i = 0; i < 11; ++i)
+        analysis->Append(ModuleCommand(40181 + i), modules[i]);
+    analysis->AppendSeparator();
+    analysis->Append(ID_REANALYSE, "&Reanalyse");
+    auto* help = new wxMenu;
+    help->Append(wxID_HELP, "&Help");
+    help->Append(wxID_ABOUT, "&About Corvella...");
+    auto* bar = new wxMenuBar;
+    bar->Append(task, "Express &Task");
+    bar->Append(analysis, "&Analysis");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+    // F1 opens the help, as the help item does.
+    wxAcceleratorEntry helpKey(wxACCEL_NORMAL, WXK_F1, wxID_HELP);
+    SetAcceleratorTable(wxAcceleratorTable(1, &helpKey));
+}
+
+void CMainFrame::PlaceProgressBar()
+{
+    wxStatusBar* status = GetStatusBar();
+    wxRect rect;
+    if (status == nullptr || m_progress == nullptr || !status->GetFieldRect(kPaneProgress, rect))
+        return;
+    rect.width += 5;
+    m_progress->SetSize(rect);
+}
+
+void CMainFrame::UpdateClock()
+{
+    SetStatusText(wxDateTime::Now().Format("%H:%M:%S"), kPaneClock);
+}
+
+void CMainFrame::GreyCloseButton()
+{
+    if (!m_closeGreyed) {
+        EnableCloseButton(false);
+        m_closeGreyed = true;
+    }
+}
+
+void CMainFrame::OnTimer(wxTimerEvent& event)
+{
+    if (event.GetId() == ID_TIMER_CLOCK) {
+        UpdateClock();
+        return;
+    }
+    if (event.GetId() != ID_TIMER_AUTOIMPORT)
+        return;
+    CQuillon2App& app = wxGetApp();
+    // A busy program leaves the timer running and tries at the next tick.
+    if (app.m_acquisitionOpen != 0 || app.m_curModule != -1 || app.m_reanalysing != 0)
+        return;
+    m_autoImportTimer.Stop();
+    app.ImportCaseFolders();
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    if (wxGetApp().m_busy != 0 && event.CanVeto()) {
+        event.Veto(); // silently: the recording must end first
+        return;
+    }
+    event.Skip();
+}
+
+bool CMainFrame::OnTypedChar(wxChar c)
+{
+    const char stored = c > 0 && c < 0x80 ? static_cast<char>(c) : '\x01';
+    switch (m_typed.Add(stored)) {
+    case kCodeAbout: {
+        CPopDlg dialog(this);
+        dialog.ShowModal();
+        return true;
+    }
+    case kCodeUpgrade:
+        PostUserMessage(this, WM_UPGRADE);
+        return true;
+    case kCodeFactory:
+        wxGetApp().OpenFactorySettings();
+        return true;
+    case kCodeUser:
+        wxGetApp().OpenUserSettings();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::OnSampleEnd(CUserMessageEvent& event)
+{
+    CQuillon2App& app = wxGetApp();
+    app.m_curModule = -1;
+    app.m_resampleMode = 0;
+    app.ReopenStartPage();
+    const SampleEnd end = DecodeSampleEnd(event.LParam());
+    if (end.goOn)
+        app.RunAcquisitionSequence(end.part);
+    app.m_busy = 0;
+    EnableCloseButton(true);
+    m_closeGreyed = false;
+    event.SetResult(1);
+}
+
+void CMainFrame::OnAutoImportMessage(CUserMessageEvent& event)
+{
+    if (event.WParam() == 1)
+        m_autoImportTimer.Start(kAutoImportPeriod_ms);
+    else
+        m_autoImportTimer.Stop();
+    event.SetResult(1);
+}
+
+void CMainFrame::OnStatusProgress(CUserMessageEvent& event)
+{
+    ApplyProgress(DecodeStatusProgress(event.Message()));
+    event.SetResult(1);
+}
+
+void CMainFrame::ApplyProgress(const StatusProgressCommand& command)
+{
+    using Kind = StatusProgressCommand::Kind;
+    switch (command.kind) {
+    case Kind::Show:
+        m_progress->Show();
+        break;
+    case Kind::Hide:
+        m_progress->Hide();
+        break;
+    case Kind::Range:
+        m_lower = command.lower;
+        m_upper = command.upper;
+        m_progress->SetRange(std::max(1, m_upper - m_lower));
+        SetProgressPosition(m_position);
+        break;
+    case Kind::Text:
+        SetStatusText(wxString::FromUTF8(command.text), kPaneMessage);
+        break;
+    case Kind::Offset:
+        SetProgressPosition(m_position + command.value);
+        break;
+    case Kind::SetPos:
+        SetProgressPosition(command.value);
+        break;
+    case Kind::StepIt: {
+        // A step past the upper limit starts again from the lower one.
+        int next = m_position + m_step;
+        if (next > m_upper)
+            next = m_lower + (next - m_upper);
+        SetProgressPosition(next);
+        break;
+    }
+    case Kind::SetStep:
+        m_step = command.value;
+        break;
+    case Kind::Ignore:
+        break;
+    }
+}
+
+void CMainFrame::SetProgressPosition(int position)
+{
+    // Like a progress control, the position stays within the range.
+    m_position = std::clamp(position, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
+    m_progress->SetValue(std::clamp(m_position - m_lower, 0, m_progress->GetRange()));
+}
+
+void CMainFrame::OnUpgrade(CUserMessageEvent& event)
+{
+    if (!wxGetApp().RunFirmwareUpgrade())
+        wxMessageBox(wxString::FromUTF8(g_language.GetString("IDS_TXT_432")), "Corvella", wxOK | wxICON_INFORMATION,
+                     this);
+    event.SetResult(1);
+}

@@ -1,0 +1,548 @@
+#include "workstation/app/CQuillon2App.h"
+
+#include "platform/ProgramFolder.h"
+#include "platform/RegistryStore.h"
+#include "workstation/app/CMainFrame.h"
+#include "workstation/app/CStartSplit.h"
+#include "workstation/app/DocTemplateTable.h"
+#include "workstation/app/StartCommands.h"
+#include "workstation/cartlink/CartLinkPortSearch.h"
+#include "workstation/casestore/CaseBackup.h"
+#include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/CaseTable.h"
+#include "workstation/core/CLanguage.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/FileUtils.h"
+#include "workstation/core/ProgramLog.h"
+#include "workstation/core/TypedCodeRing.h"
+#include "workstation/core/ui/CLeadHlpDlg.h"
+#include "workstation/core/ui/CommandIds.h"
+#include "workstation/core/ui/DocTemplates.h"
+#include "workstation/core/ui/LanguageWindows.h"
+#include "workstation/interchange/CaseImport.h"
+#include "workstation/settings/CSystemSettingStore.h"
+
+#include <wx/combobox.h>
+#include <wx/display.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
+
+#include <csignal>
+
+namespace {
+
+using Store = CSystemSettingStore;
+
+constexpr const char* kInstanceLockName = "Corvella.lock";
+constexpr const char* kHelpViewer = "/usr/bin/xdg-open";
+
+// Results: true for a text field or combo box the user can type into.
+bool IsEditableField(wxObject* object)
+{
+    if (auto* text = wxDynamicCast(object, wxTextCtrl))
+        return text->IsEditable();
+    if (auto* combo = wxDynamicCast(object, wxComboBox))
+        return !combo->HasFlag(wxCB_READONLY);
+    return false;
+}
+
+bool IsTextField(wxObject* object)
+{
+    return wxDynamicCast(object, wxTextCtrl) != nullptr || wxDynamicCast(object, wxComboBox) != nullptr;
+}
+
+} // namespace
+
+CQuillon2App::CQuillon2App()
+{
+    m_customItems.assign(CSystemSettingStore::kCustomFieldCount,
+                         std::vector<std::string>(CSystemSettingStore::kCustomItemSlots));
+    Bind(wxEVT_MENU, &CQuillon2App::OnNewPatient, this, wxID_NEW);
+    Bind(wxEVT_MENU, &CQuillon2App::OnAppAbout, this, wxID_ABOUT);
+    Bind(wxEVT_MENU, &CQuillon2App::OnHelpCommand, this, wxID_HELP);
+    Bind(wxEVT_MENU, &CQuillon2App::OnReanalyseCommand, this, ID_REANALYSE);
+    Bind(wxEVT_MENU, &CQuillon2App::OnImportCommand, this, ID_IMPORT);
+    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateNewPatient, this, wxID_NEW);
+    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateNewPatient, this, wxID_EXIT);
+    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateImport, this, ID_IMPORT);
+    Bind(wxEVT_MENU, &CQuillon2App::OnOpenModule, this, ModuleCommand(kFirstModuleNumber),
+         ModuleCommand(kLastModuleNumber));
+    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateReanalyse, this, ID_REANALYSE);
+    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateModule, this, ModuleCommand(kFirstModuleNumber),
+         ModuleCommand(kLastModuleNumber));
+}
+
+CQuillon2App::~CQuillon2App() = default;
+
+bool CQuillon2App::OnInit()
+{
+    // The class library's own command-line options are not offered: the
+    // program has none and opens no file named on its command line.
+    SetAppName("Corvella");
+    SetSignalHandler(SIGTERM, &CQuillon2App::OnTerminateSignal);
+    SetSignalHandler(SIGINT, &CQuillon2App::OnTerminateSignal);
+    SetCurrentCaseSource([this] { return CurrentCaseLocation {m_archiveDir, m_curCase.CaseID}; });
+
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i].utf8_string());
+    if (!RunStartup(*this, *this, args, GetProgramFolder(), CRegistryStore::Instance())) {
+        // The class library skips OnExit when start-up fails; shut-down runs all the same.
+        RunShutdown(*this);
+        delete m_docManager;
+        m_docManager = nullptr;
+        return false;
+    }
+    return true;
+}
+
+int CQuillon2App::OnExit()
+{
+    m_importStop = true;
+    if (m_importThread.joinable())
+        m_importThread.join();
+    RunShutdown(*this);
+    m_helpViewer.IsRunning();
+    delete m_docManager;
+    m_docManager = nullptr;
+    SetCurrentCaseSource(nullptr);
+    return wxApp::OnExit();
+}
+
+void CQuillon2App::OnTerminateSignal(int)
+{
+    // The system asks the program to end (log-out, shut-down): close as the
+    // Exit command does, so the database is closed and the log ends.
+    CQuillon2App& app = wxGetApp();
+    if (app.m_mainFrame != nullptr)
+        app.m_mainFrame->Close(true);
+    else
+        app.ExitMainLoop();
+}
+
+int CQuillon2App::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (m_mainFrame != nullptr && m_acquisitionOpen != 0)
+        m_mainFrame->GreyCloseButton();
+    if (type == wxEVT_CHAR && m_mainFrame != nullptr && m_acquisitionOpen == 0 && m_curModule == -1) {
+        const wxChar c = static_cast<wxKeyEvent&>(event).GetUnicodeKey();
+        if (c != WXK_NONE && m_mainFrame->OnTypedChar(c))
+            return Event_Processed;
+    } else if (m_keyboard && m_keyboard->FollowsFocus()) {
+        if (type == wxEVT_SET_FOCUS && IsEditableField(event.GetEventObject()))
+            m_keyboard->OnFieldFocus();
+        else if (type == wxEVT_KILL_FOCUS && IsTextField(event.GetEventObject()))
+            m_keyboard->OnFieldFocusLost();
+    }
+    return Event_Skip;
+}
+
+void CQuillon2App::OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                                   const wxChar* msg)
+{
+    WriteLog(wxString::Format("wx check failed: %s:%d %s: %s %s", file, line, func, cond, msg ? msg : wxT(""))
+                 .utf8_string());
+}
+
+bool CQuillon2App::SetLanguage(const std::string& name, bool refresh)
+{
+    g_language.Load(name);
+    if (refresh) {
+        TranslateMainMenu();
+        if (m_curModule == -1 && m_startFrame != nullptr) {
+            m_startFrame->RetranslateToolbar();
+            m_startFrame->RetranslateOutbar();
+        }
+    }
+    return true;
+}
+
+void CQuillon2App::TranslateMainMenu()
+{
+    if (auto* frame = dynamic_cast<wxFrame*>(GetTopWindow()))
+        TranslateMainMenuBar(frame->GetMenuBar(), {ID_CHANGE_CASEINFO, ID_SIMILAR_CASES});
+}
+
+// Start-up and shut-down steps.
+
+bool CQuillon2App::AcquireSingleInstance()
+{
+    // One copy per user: the lock lives beside the user's registry store.
+    return m_instanceLock.Acquire(CRegistryStore::Instance().GetFolder(), kInstanceLockName) !=
+           CSingleInstanceLock::Result::HeldElsewhere;
+}
+
+bool CQuillon2App::StartGraphics()
+{
+    wxInitAllImageHandlers();
+    return true;
+}
+
+void CQuillon2App::StopGraphics() {}
+
+bool CQuillon2App::OpenCaseDatabase(std::string& error)
+{
+    if (::OpenCaseDatabase(m_database, m_appDir))
+        return true;
+    error = m_database.GetLastError();
+    return false;
+}
+
+bool CQuillon2App::UpgradeCaseTable(std::string& error)
+{
+    if (AddCustomColumns(m_database))
+        return true;
+    error = m_database.GetLastError();
+    return false;
+}
+
+void CQuillon2App::CloseCaseDatabase()
+{
+    if (m_database.IsOpen())
+        m_database.Close();
+}
+
+void CQuillon2App::SetCurrentCaseId(const std::string& caseId)
+{
+    m_curCase.CaseID = caseId;
+}
+
+void CQuillon2App::LoadSettings(const std::string& language)
+{
+    Store::SetStorage(m_appDir);
+    Store::LoadAtStartup(language, wxStandardPaths::Get().GetDocumentsDir().utf8_string());
+}
+
+StartupSettings CQuillon2App::GetStartupSettings()
+{
+    StartupSettings settings;
+    settings.importSource = Store::IMPORTSOURCE;
+    settings.hospitalName = Store::HospitalName;
+    settings.savePath = ResolveBackupFolder(Store::SavePath, m_appDir);
+    settings.autoBackup = Store::AutoBackup;
+    settings.backupPeriod = Store::BackupPeiord;
+    settings.autoKeyboard = Store::AotoRuanKeyboard;
+    settings.floatKeyboard = Store::ShowKeyboardFloatWnd;
+    return settings;
+}
+
+void CQuillon2App::LoadLanguage(const std::string& language)
+{
+    SetLanguage(language, false);
+}
+
+void CQuillon2App::CopySettings()
+{
+    CopySettingsFromStore();
+}
+
+void CQuillon2App::CopySettingsFromStore()
+{
+    for (int i = 0; i < kPhysicianSlots; ++i) {
+        m_physicianNames[i] = Store::PhysicianName[i];
+        m_physicianPhones[i] = Store::PhysicianPhone[i];
+    }
+    m_physicianIndex = Store::PhysicianIndex;
+    // An index outside the slots names no physician, so no signature.
+    m_doctorSignPath.clear();
+    if (m_physicianIndex >= 0 && m_physicianIndex < kPhysicianSlots)
+        m_doctorSignPath = FindDoctorSignPicture(m_appDir, m_physicianNames[m_physicianIndex]);
+    for (int i = 0; i < kOfficeSlots; ++i)
+        m_officeNames[i] = Store::OfficeName[i];
+    m_officeIndex = Store::OfficeIndex;
+    const std::string* captions[] = {&Store::Custom1, &Store::Custom2, &Store::Custom3, &Store::Custom4};
+    const Store::Number* prints[] = {&Store::Print1, &Store::Print2, &Store::Print3, &Store::Print4};
+    for (int field = 0; field < Store::kCustomFieldCount; ++field) {
+        m_customCaptions[field] = *captions[field];
+        m_customPrint[field] = *prints[field];
+        m_customIndex[field] = Store::CustomIndex[field];
+        for (int item = 0; item < Store::kCustomItemSlots; ++item)
+            m_customItems[static_cast<size_t>(field)][static_cast<size_t>(item)] = Store::CustomItem[field][item];
+    }
+    m_filter50Hz = Store::Filter50Hz;
+    m_filterBase = Store::FilterBase;
+    m_filterEmg = Store::FilterEMG;
+    m_printPowerFilter = Store::Filter50Hz;
+    m_printBaseFilter = Store::FilterBase;
+    m_printEmgFilter = Store::FilterEMG;
+    m_calcVcg = Store::bCalVCG;
+    m_ftpIp = Store::IP;
+    m_ftpPort = Store::PORT;
+    m_ftpLogin = Store::LOGIN;
+    m_ftpPassword = Store::PSWD;
+    m_ftpPath = Store::PATH;
+    m_ftpLocalPath = Store::LOCALPATH;
+    m_autoImport = Store::IMPORTMODE;
+    m_importSource = Store::IMPORTSOURCE;
+    m_ftpPassive = Store::PASV;
+    m_ftpAnonymous = Store::ANONYMOUS;
+    // The wave drawing's smoothing switch (Smooth) is read by the analysis
+    // engine's drawing code from the store itself.
+}
+
+bool CQuillon2App::BackupCaseDatabase(const std::string& backupFolder)
+{
+    std::string programDir = m_appDir;
+    if (!programDir.empty() && programDir.back() == '/')
+        programDir.pop_back();
+    return ::BackupCaseDatabase(programDir, backupFolder, MakeBackupName(), 0) == 1;
+}
+
+void CQuillon2App::RegisterDocumentTemplates()
+{
+    m_docManager = new CDocManager;
+    ::RegisterDocumentTemplates(*m_docManager);
+}
+
+bool CQuillon2App::HasDocTemplate(int index) const
+{
+    return m_docManager != nullptr && FindDocTemplate(*m_docManager, index) != nullptr;
+}
+
+bool CQuillon2App::CreateMainFrame()
+{
+    if (m_docManager == nullptr)
+        return false;
+    m_mainFrame = new CMainFrame(m_docManager, LoadServiceCodes(m_appDir + "Settings.ini"), m_autoImport == 1);
+    m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == m_mainFrame)
+            m_mainFrame = nullptr;
+        event.Skip();
+    });
+    SetTopWindow(m_mainFrame);
+    return true;
+}
+
+void CQuillon2App::CreateWordSelectionDialog()
+{
+    // The program's own application class makes the dialog (it lives with the
+    // report windows, above this library); the bare application has none.
+}
+
+void CQuillon2App::DestroyWordSelectionDialog()
+{
+    if (m_pSelWord != nullptr) {
+        m_pSelWord->Destroy();
+        m_pSelWord = nullptr;
+    }
+}
+
+bool CQuillon2App::StartKeyboards(bool autoKeyboard, bool floatKeyboard)
+{
+    m_keyboard = std::make_unique<CTouchKeyboard>(kTouchKeyboardProgram, m_appDir + kOnScreenKeyboardName);
+    return m_keyboard->Start(autoKeyboard, floatKeyboard);
+}
+
+bool CQuillon2App::StopKeyboards()
+{
+    return m_keyboard && m_keyboard->Stop();
+}
+
+void CQuillon2App::ShowMainFrame()
+{
+    if (m_mainFrame == nullptr)
+        return;
+    if (Store::showtoolbar != 0)
+        m_mainFrame->SetSize(wxDisplay(0u).GetClientArea());
+    m_mainFrame->Maximize(true);
+    m_mainFrame->Show(true);
+}
+
+void CQuillon2App::OpenStartPage()
+{
+    ReopenStartPage();
+}
+
+bool CQuillon2App::StartPortSearch()
+{
+    if (!m_searchThread) {
+        m_cartLink = std::make_unique<CCartLinkHost>();
+        m_cartLink->appDir = m_appDir;
+        m_cartLink->settings.DeviceType = Store::DeviceType;
+        m_cartLink->settings.FilterBase = Store::FilterBase;
+        m_cartLink->settings.BaseLineType = Store::BaseLineType;
+        m_cartLink->settings.portPaths = ReadExtraPortPaths(m_appDir + "Settings.ini");
+        m_searchThread = std::make_unique<CCartLinkPortSearch>(*m_cartLink);
+    }
+    return m_searchThread->Start();
+}
+
+bool CQuillon2App::WaitForPortSearch(int timeout_ms)
+{
+    return !m_searchThread || m_searchThread->Wait(timeout_ms);
+}
+
+void CQuillon2App::ShowMessage(const std::string& text)
+{
+    wxMessageBox(wxString::FromUTF8(text), "Corvella", wxOK | wxICON_ERROR);
+}
+
+// Entry points.
+
+void CQuillon2App::ReopenStartPage()
+{
+    if (m_curModule == -1 && m_docManager != nullptr && m_startFrame == nullptr)
+        OpenNewDocument(*m_docManager, kTemplateStartPage);
+}
+
+void CQuillon2App::ShowLeadPlacementHelp()
+{
+    CLeadHlpDlg dialog(m_mainFrame, m_appDir, Store::LeadStandard);
+    dialog.m_showFrank = 0;
+    dialog.m_leadChoice = 0;
+    dialog.m_browseOnly = 1;
+    dialog.ShowModal();
+}
+
+void CQuillon2App::OnHelp()
+{
+    // A help that cannot open says so: a click without any answer looks
+    // like a program that hangs.
+    const auto tell = [this](const char* key, const std::string& path) {
+        std::string text = g_language.GetString(key);
+        const size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, path);
+        wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(g_language.GetString("IDS_TXT_322")),
+                     wxOK | wxICON_INFORMATION, m_mainFrame);
+    };
+    const std::string name = g_language.GetString("IDS_HELP_TITLE");
+    if (!IsPlainFileName(name)) {
+        WriteLog("help: no help file named by IDS_HELP_TITLE");
+        tell("IDS_HELP_MISSING", name);
+        return;
+    }
+    const std::string path = m_appDir + name;
+    if (!PathExists(path)) {
+        WriteLog("help: " + path + " is missing");
+        tell("IDS_HELP_MISSING", path);
+        return;
+    }
+    m_helpViewer.IsRunning(); // reaps an earlier viewer start
+    std::string error;
+    if (!m_helpViewer.Start({kHelpViewer, path}, &error)) {
+        WriteLog("help: " + error);
+        tell("IDS_HELP_CANNOT_OPEN", path);
+    }
+}
+
+void CQuillon2App::OnHelpCommand(wxCommandEvent&)
+{
+    OnHelp();
+}
+
+void CQuillon2App::OnAppAbout(wxCommandEvent&)
+{
+    wxMessageBox("Corvella V2.0.2", "About Corvella", wxOK | wxICON_INFORMATION, m_mainFrame);
+}
+
+void CQuillon2App::TellNotAvailable(const char* what)
+{
+    WriteLog(std::string("not available yet: ") + what);
+    wxMessageBox(wxString::FromUTF8(g_language.GetString("IDS_TXT_NOTAVAILABLE")), "Corvella",
+                 wxOK | wxICON_INFORMATION, m_mainFrame);
+}
+
+// The windows behind these entry points belong to other parts of the
+// workstation; each joins here when it is built and until then says so.
+
+void CQuillon2App::OpenCaseManager()
+{
+    if (m_commandWindows.caseManager)
+        m_commandWindows.caseManager(*this);
+    else
+        TellNotAvailable("case manager");
+}
+
+void CQuillon2App::OpenSystemSettings()
+{
+    if (m_commandWindows.systemSettings)
+        m_commandWindows.systemSettings(*this);
+    else
+        TellNotAvailable("system settings");
+}
+
+void CQuillon2App::OpenCaseDownload()
+{
+    if (m_commandWindows.caseDownload)
+        m_commandWindows.caseDownload(*this);
+    else
+        TellNotAvailable("case download");
+}
+
+void CQuillon2App::OpenFactorySettings()
+{
+    if (m_commandWindows.factorySettings)
+        m_commandWindows.factorySettings(*this);
+    else
+        TellNotAvailable("factory settings");
+}
+
+void CQuillon2App::OpenUserSettings()
+{
+    if (m_commandWindows.userSettings)
+        m_commandWindows.userSettings(*this);
+    else
+        TellNotAvailable("user settings");
+}
+
+bool CQuillon2App::RunFirmwareUpgrade()
+{
+    if (!m_commandWindows.firmwareUpgrade) {
+        TellNotAvailable("firmware upgrade");
+        return true; // said so already
+    }
+    return m_commandWindows.firmwareUpgrade(*this);
+}
+
+void CQuillon2App::ImportCaseFolders()
+{
+    // The timer is stopped until a pass posts WM_AUTOIMPORT 1, so an earlier
+    // pass has ended here.
+    if (m_importThread.joinable())
+        m_importThread.join();
+    const ImportSettings settings = ImportSettings::FromStore(m_appDir);
+    m_importThread = std::thread([this, settings] {
+        CCaseImporter importer(m_appDir, settings);
+        const auto status = [](const std::string& text, int, int) { PostStatusText(text); };
+        importer.RunPass(status, &m_importStop);
+        PostStatusText("");
+        if (m_importStop)
+            return;
+        CallAfter([this] {
+            if (m_curModule == -1 && m_startFrame != nullptr)
+                m_startFrame->RefreshCaseList();
+        });
+        PostMainWindowMessage(WM_AUTOIMPORT, 1, 0);
+    });
+}
+
+void CQuillon2App::OnOpenModule(wxCommandEvent& event)
+{
+    int number = kFirstModuleNumber + (event.GetId() - ModuleCommand(kFirstModuleNumber));
+    if (number == 40192)
+        number = 40180;
+    if (number == 40180) {
+        if (m_commandWindows.review)
+            m_commandWindows.review(*this);
+        else
+            TellNotAvailable("12-lead review");
+    } else if (m_commandWindows.openModule) {
+        m_commandWindows.openModule(*this, number);
+    } else {
+        TellNotAvailable("module window");
+    }
+}
+
+void CQuillon2App::OnUpdateModule(wxUpdateUIEvent& event)
+{
+    // A module command stays offered while no recording runs: a module that
+    // is not in this version says so when chosen.
+    const bool review = event.GetId() == ModuleCommand(kFirstModuleNumber) || event.GetId() == ModuleCommand(40192);
+    const bool available =
+        review ? static_cast<bool>(m_commandWindows.review) : static_cast<bool>(m_commandWindows.openModule);
+    event.Enable(m_acquisitionOpen == 0 && available);
+}

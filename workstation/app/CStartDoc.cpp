@@ -1,0 +1,3 @@
+#include "workstation/app/CStartDoc.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CStartDoc, wxDocument);

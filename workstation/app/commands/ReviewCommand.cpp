@@ -1,0 +1,180 @@
+#include "workstation/app/commands/ReviewCommand.h"
+
+#include "platform/IniFile.h"
+#include "workstation/app/CMainFrame.h"
+#include "workstation/app/CQuillon2App.h"
+#include "workstation/app/CStartSplit.h"
+#include "workstation/core/CaseDataReads.h"
+#include "workstation/core/NumberUtils.h"
+#include "workstation/core/ProgramLog.h"
+#include "workstation/review/CaliperSession.h"
+#include "workstation/review/LeadSwap.h"
+#include "workstation/review/ui/CCHANSFrame.h"
+#include "workstation/review/ui/CDlgChangeLeads.h"
+#include "workstation/review/ui/CDlgScaler.h"
+#include "workstation/review/ui/ReviewPrinting.h"
+#include "workstation/review/ui/ReviewTexts.h"
+#include "workstation/settings/CSystemSettingStore.h"
+
+#include <wx/msgdlg.h>
+
+namespace {
+
+using Store = CSystemSettingStore;
+
+// The lead-system code of a case row; older rows hold words.
+int SampleFashionCode(const std::string& text)
+{
+    if (text == "Wilson")
+        return 10;
+    if (text == "Frank")
+        return 1;
+    if (text == "WilsonFrank")
+        return 11;
+    return LeadingInt(text);
+}
+
+AnalysisSettings AnalysisFromStore()
+{
+    AnalysisSettings s;
+    s.FilterType = Store::FilterType;
+    s.FilterMethod = Store::FilterMethod;
+    s.Filter50Hz = Store::Filter50Hz;
+    s.FilterEMG = Store::FilterEMG;
+    s.FilterBase = Store::FilterBase;
+    s.BaseLineType = Store::BaseLineType;
+    s.EmgType = Store::EmgType;
+    s.bCalVCG = Store::bCalVCG;
+    s.FilterWilsonChan12 = Store::FilterWilsonChan12;
+    s.FilterWilsonChan15 = Store::FilterWilsonChan15;
+    s.FilterWilsonChan18 = Store::FilterWilsonChan18;
+    s.FilterFrankChan = Store::FilterFrankChan;
+    s.FilterPerRate = Store::FilterPerRate;
+    s.FilterLongRR = Store::FilterLongRR;
+    return s;
+}
+
+InterpretationSettings InterpretationFromStore(const CASE_INFO& record)
+{
+    InterpretationSettings s;
+    s.Bradycardia = Store::Bradycardia;
+    s.Tachycardia = Store::Tachycardia;
+    s.SetConclusion = Store::SetConclusion;
+    s.DeviceParam = Store::DeviceParam;
+    s.DavaConclusion = Store::DavaConclusion;
+    s.PatientSex = record.CaseSex;
+    return s;
+}
+
+// Runs the caliper dialog. Results: true when the case was re-measured.
+bool RunCaliperDialog(CQuillon2App& app, int code, bool autoAccept)
+{
+    app.m_reanalysing = 1;
+    CDlgScaler dialog(app.GetMainFrame(), g_casePaths, code, AnalysisFromStore(),
+                      InterpretationFromStore(app.m_curCase), autoAccept, app.m_curCase.CasePace == "1");
+    bool accepted = false;
+    if (!dialog.Opened())
+        wxMessageBox(ReviewText("IDS_TXT_DATA_ERROR"), wxEmptyString, wxOK, app.GetMainFrame());
+    else
+        accepted = dialog.ShowModal() == wxID_OK;
+    app.m_reanalysing = 0;
+    return accepted;
+}
+
+void SwapLeads(CQuillon2App& app, CWaveDoc* doc, int leads)
+{
+    CDlgChangeLeads dialog(app.GetMainFrame(), leads);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    if (wxMessageBox(ReviewText("IDS_TXT_SWAPCONFIRM"), "Corvella", wxYES_NO | wxICON_QUESTION, app.GetMainFrame()) !=
+        wxYES)
+        return;
+    const LeadSwapResult result =
+        RewriteSwappedLeads(dialog.m_nLeft, dialog.m_nRight, leads, 2048, g_casePaths.raw[kWilsonLeads]);
+    if (result == LeadSwapResult::ReadFailed || result == LeadSwapResult::WriteFailed) {
+        wxMessageBox(ReviewText("IDS_TXT_SWAPFAILED"), "Corvella", wxOK | wxICON_ERROR, app.GetMainFrame());
+        return;
+    }
+    const int code = SampleFashionCode(app.m_curCase.SampleFasion);
+    if (result == LeadSwapResult::Rewritten &&
+        !RederiveFrankLeads(leads, g_casePaths.raw[kWilsonLeads], g_casePaths.raw[kFrankLeads], code % 10 != 0))
+        WriteLog("review: the Frank leads could not be derived again after the lead swap");
+    // The review closes (saving its edits), the case is re-analysed and opens again.
+    if (wxDocManager* manager = doc->GetDocumentManager())
+        manager->CloseDocument(doc);
+    app.CallAfter([&app, code] {
+        RunCaliperDialog(app, code, true);
+        RunReview(app, false);
+    });
+}
+
+} // namespace
+
+bool RunCaliperCommand(CQuillon2App& app, int /*mode*/)
+{
+    if (app.m_curCase.CaseID.empty())
+        return false;
+    SetCurrentCasePaths();
+    return RunCaliperDialog(app, SampleFashionCode(app.m_curCase.SampleFasion), false);
+}
+
+void RunReview(CQuillon2App& app, bool reanalyse)
+{
+    if (app.m_curCase.CaseID.empty() || app.GetDocManager() == nullptr) {
+        wxMessageBox(ReviewText("IDS_TXT_NOCASE"), "Corvella", wxOK, app.GetMainFrame());
+        return;
+    }
+    SetCurrentCasePaths();
+    const int code = SampleFashionCode(app.m_curCase.SampleFasion);
+    const int leads = std::max(12, CCaliperSession::WilsonLeadCount(code));
+    // An open review saves its edits before the case is measured again.
+    if (CMultiDocTemplate* tmpl = FindDocTemplate(*app.GetDocManager(), kTemplateReview)) {
+        for (wxDocument* open : app.GetDocManager()->GetDocumentsVector())
+            if (open->GetDocumentTemplate() == tmpl)
+                app.GetDocManager()->CloseDocument(open);
+    }
+    if (reanalyse || HasWilsonAnalysisFiles() == 0)
+        RunCaliperDialog(app, code, false);
+    if (app.m_startFrame != nullptr) {
+        if (wxDocument* start = app.m_startFrame->GetDocument())
+            app.GetDocManager()->CloseDocument(start, true);
+    }
+    app.m_curModule = 0;
+
+    ReviewOpenOptions options;
+    options.paths = g_casePaths;
+    options.settings.SetAxis = Store::SetAxis;
+    options.settings.MarkColor = Store::MarkColor;
+    options.settings.Remark = Store::Remark;
+    options.settings.DefaultLead = leads >= 18   ? Store::FilterWilsonChan18
+                                   : leads >= 15 ? Store::FilterWilsonChan15
+                                                 : Store::FilterWilsonChan12;
+    options.settings.interpretation = InterpretationFromStore(app.m_curCase);
+    options.pane.programDir = app.m_appDir;
+    options.pane.leadCount = leads;
+    options.pane.leadSort = Store::LeadSort;
+    options.pane.female = app.m_curCase.CaseSex == "1";
+    options.pane.measureStyle = CIniFile(app.m_appDir + "Settings.ini").GetInt("MEASURE_STYLE", "HORIZONTAL", 1);
+    options.pane.checkTime = app.m_curCase.CheckTime;
+    options.pane.wordDialog = dynamic_cast<CSelWord*>(app.m_pSelWord);
+    options.pane.wordTreeExpand = Store::WordTreeExpand;
+    options.pane.wordTreeOrder = Store::WordTreeOrder;
+    options.caseId = app.m_curCase.CaseID;
+    options.title = app.m_curCase.CaseID + " " + app.m_curCase.CaseName + " " + g_language.GetString("IDS_TXT_289");
+    options.database = &app.m_database;
+    options.onRemarkSaved = [&app](const std::string& remark) { app.m_curCase.CaseRemark = remark; };
+    options.onClosed = [&app] {
+        app.m_curModule = -1;
+        app.CallAfter([&app] { app.ReopenStartPage(); });
+    };
+    CWaveDoc* doc = OpenReviewDocument(*app.GetDocManager(), options);
+    if (doc == nullptr) {
+        app.m_curModule = -1;
+        app.ReopenStartPage();
+        return;
+    }
+    doc->Pane()->onSwapLeads = [&app, doc, leads] { SwapLeads(app, doc, leads); };
+    doc->Pane()->onPrint = [&app, doc](ReviewOutput what) {
+        RunReviewOutput({app.m_appDir, app.m_curCase, app.m_reportFiles, app.m_reportKinds}, *doc->Pane(), what);
+    };
+}

@@ -1,0 +1,694 @@
+// The workstation started for real on a temporary program folder holding a
+// small case database: the main frame and the start page come up, list
+// exactly the stored cases, a chosen case becomes current, the program
+// closes cleanly; a second start while the first runs ends quietly.
+#include "platform/AdoDatabase.h"
+#include "platform/AdoRecordset.h"
+#include "platform/ChildProcess.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RegistryStore.h"
+#include "platform/tests/TempFolder.h"
+#include "workstation/app/CCaseListBox.h"
+#include "workstation/app/CEcgView.h"
+#include "workstation/app/CMainFrame.h"
+#include "workstation/app/COutlookBar.h"
+#include "workstation/app/CQuillon2App.h"
+#include "workstation/app/CStartSplit.h"
+#include "workstation/app/StartCommands.h"
+#include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/tests/CaseTestSupport.h"
+#include "workstation/core/CaseListText.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/UserMessages.h"
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/display.h>
+#include <wx/gauge.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <thread>
+
+#include <poll.h>
+#include <unistd.h>
+
+wxIMPLEMENT_APP_NO_MAIN(CQuillon2App);
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct StoredCase {
+    const char* id;
+    const char* name;
+    const char* sex;
+    const char* leads;
+    bool deleted;
+    bool wilsonFile;
+    bool frankFile;
+};
+
+// Three listed cases, one soft-deleted and one without raw files.
+constexpr StoredCase kCases[] = {
+    {"0000001", "Alice Smith", "1", "10", false, true, false},
+    {"0000002", "李四", "0", "01", false, false, true},
+    {"0000003", "Bob Brown", "0", "11", false, true, true},
+    {"0000004", "Deleted Case", "1", "10", true, true, false},
+    {"0000005", "No Files", "0", "10", false, false, false},
+};
+
+// A program folder as an installation has it, with the case database.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const std::string& language = "English", int mainBmp = 0,
+                           std::vector<StoredCase> cases = {std::begin(kCases), std::end(kCases)})
+        : m_cases(std::move(cases))
+    {
+        const fs::path installed = PROGRAM_DIR;
+        for (const auto& entry : fs::directory_iterator(installed)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "Language" || entry.path().extension() == ".jpg")
+                fs::copy(entry.path(), fs::path(Dir()) / name, fs::copy_options::recursive);
+        }
+        TempFolder::WriteFile(m_folder / "Settings.ini", "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=" +
+                                                             language + "\n[OPENCASE]\nLastID=0000002\n");
+        MakeCases();
+        // Settings of this version, the case details in the start view, and
+        // the automatic backup into a folder of the test.
+        CRegistryStore registry(Config());
+        EXPECT_TRUE(registry.SetString("Version", "Versioninfo", "V2.0.2"));
+        EXPECT_TRUE(registry.SetDword("Setting\\Interface", "MainBmp", static_cast<uint32_t>(mainBmp)));
+        EXPECT_TRUE(registry.SetDword("Setting\\Backup", "AutoBackup", 1));
+        EXPECT_TRUE(registry.SetString("Setting\\Backup", "SavePath", Backup()));
+    }
+
+    std::string Dir() const { return m_folder.Path(); }
+    std::string Config() const { return m_folder / "config/Norvane/Corvel V2.0.2"; }
+    std::string Backup() const { return m_folder / "backup"; }
+    std::string Log() const { return TempFolder::ReadFile(m_folder / "log/Log.txt"); }
+
+private:
+    void MakeCases()
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, Dir() + "/")) << db.GetLastError();
+        for (const StoredCase& stored : m_cases) {
+            CASE_INFO record;
+            record.CaseID = stored.id;
+            record.CaseName = stored.name;
+            record.CaseSex = stored.sex;
+            record.CaseBirthday = MakeDate(1970, 6, 15);
+            record.CaseAge = "54";
+            record.CheckTime = MakeDate(2024, 3, 5, 10, 20, std::atoi(stored.id + 5));
+            record.SampleFasion = stored.leads;
+            record.CaseRemark = std::string("remark ") + stored.id;
+            record.CaseBeDelete = stored.deleted ? 1 : 0;
+            ASSERT_TRUE(InsertCase(db, record, Dir() + "/")) << db.GetLastError();
+            const std::string folder = m_folder / (std::string("Archive/") + stored.id);
+            fs::create_directories(folder);
+            if (stored.wilsonFile)
+                TempFolder::WriteFile(folder + "/" + CaseMember::kRaw[kWilsonLeads], std::string(64, '\0'));
+            if (stored.frankFile)
+                TempFolder::WriteFile(folder + "/" + CaseMember::kRaw[kFrankLeads], std::string(64, '\0'));
+        }
+    }
+
+    std::vector<StoredCase> m_cases;
+    TempFolder m_folder;
+};
+
+// Runs steps one after another from the event loop, a pause apart.
+class Script : public wxEvtHandler {
+public:
+    explicit Script(std::vector<std::function<void()>> steps) : m_steps(std::move(steps)), m_timer(this)
+    {
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (m_next < m_steps.size())
+                m_steps[m_next++]();
+            if (m_next < m_steps.size())
+                m_timer.StartOnce(kPause_ms);
+        });
+    }
+    void Start() { m_timer.StartOnce(kPause_ms); }
+
+private:
+    static constexpr int kPause_ms = 400;
+    std::vector<std::function<void()>> m_steps;
+    size_t m_next = 0;
+    wxTimer m_timer;
+};
+
+std::string ArtifactFolder()
+{
+    const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+    fs::create_directories(folder);
+    return folder;
+}
+
+// Saves what the screen shows of the window as a PNG. Results: the picture.
+wxImage SaveScreenshot(wxWindow* window, const std::string& path)
+{
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    wxImage image = bitmap.ConvertToImage();
+    image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    return image;
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// Starts the application object on the program folder. The window library
+// starts once per process: CTest runs each test in a process of its own.
+bool StartApplication(const ProgramFolder& program)
+{
+    static bool started = false;
+    if (started) {
+        ADD_FAILURE() << "run one application test per process (as CTest does)";
+        return false;
+    }
+    started = true;
+    SetProgramFolder(program.Dir());
+    CRegistryStore::Instance().SetFolder(program.Config());
+    wxApp::SetInstance(new CQuillon2App);
+    static char name[] = "Corvella";
+    static char* args[] = {name, nullptr};
+    int argc = 1;
+    if (!wxEntryStart(argc, args)) {
+        ADD_FAILURE() << "no display (run the window tests under xvfb-run)";
+        return false;
+    }
+    return wxGetApp().CallOnInit();
+}
+
+} // namespace
+
+// Answers every modal dialog with OK at once and keeps the message boxes' texts.
+class MessageCatcher : public wxModalDialogHook {
+public:
+    MessageCatcher() { Register(); }
+    std::vector<std::string> messages;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = wxDynamicCast(dialog, wxMessageDialog))
+            messages.push_back(box->GetMessage().utf8_string());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
+{
+    ProgramFolder program;
+    ASSERT_TRUE(StartApplication(program));
+    MessageCatcher messages;
+    CQuillon2App& app = wxGetApp();
+
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsShown());
+    ASSERT_NE(app.m_startFrame, nullptr);
+    CStartSplit* start = app.m_startFrame;
+
+    Script script({
+        [&] {
+            // Exactly the stored cases that are not deleted and have raw files.
+            EXPECT_EQ(start->ListedCaseIds(), (std::vector<std::string> {"0000001", "0000002", "0000003"}));
+            CCaseListBox* list = start->GetCaseList();
+            ASSERT_EQ(list->GetCount(), 3u);
+            EXPECT_EQ(list->GetString(0).utf8_string().substr(0, 18), "   0000001    W12 ");
+            EXPECT_NE(list->GetString(0).Find("Female"), wxNOT_FOUND);
+            EXPECT_EQ(list->GetString(2).utf8_string().substr(0, 17), "   0000003 W12+F3");
+            // The last opened case is current again and selected.
+            EXPECT_EQ(app.m_curCase.CaseID, "0000002");
+            EXPECT_EQ(list->GetSelection(), 1);
+            EXPECT_EQ(g_casePaths.raw[kFrankLeads], program.Dir() + "/Archive/0000002/vcg.kdx");
+            // MainBmp 0: the start view shows the current case's details.
+            CEcgView* view = start->GetStartView();
+            ASSERT_NE(view, nullptr);
+            EXPECT_TRUE(view->IsListShown());
+            EXPECT_EQ(view->GetDetailsList()->GetItemText(0, 1), "0000002");
+            EXPECT_EQ(view->GetDetailsList()->GetItemText(0, 0), "Case ID");
+        },
+        [&] {
+            // Choosing a case makes it current, with its member files.
+            CCaseListBox* list = start->GetCaseList();
+            list->SetSelection(2);
+            wxCommandEvent chosen(wxEVT_COMBOBOX, list->GetId());
+            chosen.SetInt(2);
+            chosen.SetEventObject(list);
+            list->ProcessWindowEvent(chosen);
+            EXPECT_EQ(app.m_curCase.CaseID, "0000003");
+            EXPECT_EQ(app.m_curCase.CaseName, "Bob Brown");
+            EXPECT_EQ(g_casePaths.raw[kWilsonLeads], program.Dir() + "/Archive/0000003/ecg.kdx");
+            wxListCtrl* details = start->GetStartView()->GetDetailsList();
+            EXPECT_EQ(details->GetItemText(0, 1), "0000003");
+            EXPECT_EQ(details->GetItemText(21, 1), "Wilson12+Frank");
+            EXPECT_EQ(details->GetItemText(22, 1), wxString::FromUTF8(program.Dir() + "/Archive/0000003"));
+        },
+        [&] {
+            // A worker reports progress through the main frame's messages.
+            std::thread worker([] {
+                PostStatusProgress(kProgressShow, 5);
+                PostStatusProgress(kProgressRange, MakeProgressRange(0, 50));
+                PostStatusProgress(kProgressSetPos, 25);
+                PostStatusText("Importing cases");
+            });
+            worker.join();
+        },
+        [&] {
+            EXPECT_TRUE(frame->GetProgressBar()->IsShown());
+            EXPECT_EQ(frame->ProgressPosition(), 25);
+            EXPECT_EQ(frame->GetProgressBar()->GetValue(), 25);
+            EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kPaneMessage), "Importing cases");
+            EXPECT_TRUE(std::regex_match(frame->GetStatusBar()->GetStatusText(kPaneClock).utf8_string(),
+                                         std::regex("\\d\\d:\\d\\d:\\d\\d")));
+            // Module windows that do not exist in this build are not offered.
+            start->GetToolBar()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            EXPECT_FALSE(start->GetToolBar()->GetToolEnabled(ModuleCommand(40180)));
+            PostStatusProgress(kProgressShow, 0);
+        },
+        [&] {
+            // A service code typed on the start page is taken, in capitals too;
+            // with a module open the same characters pass.
+            const auto type = [&](const std::string& text) {
+                int last = wxEventFilter::Event_Skip;
+                for (char c : text) {
+                    wxKeyEvent key(wxEVT_CHAR);
+                    key.m_uniChar = static_cast<wxChar>(c);
+                    key.m_keyCode = c;
+                    last = app.FilterEvent(key);
+                }
+                return last;
+            };
+            EXPECT_EQ(type("xx367094"), wxEventFilter::Event_Skip);
+            EXPECT_EQ(type("2"), wxEventFilter::Event_Processed);
+            // Its window is not in this version: a message says so.
+            ASSERT_FALSE(messages.messages.empty());
+            EXPECT_EQ(messages.messages.back(), "This function is not available in this version yet.");
+            EXPECT_EQ(type("VORLI"), wxEventFilter::Event_Skip);
+            app.m_curModule = 3;
+            EXPECT_EQ(type("3670942"), wxEventFilter::Event_Skip);
+            app.m_curModule = -1;
+
+            // The frame does not close while a recording part runs; the end
+            // of the part frees it again.
+            app.m_busy = 1;
+            EXPECT_FALSE(frame->Close());
+            EXPECT_EQ(app.GetMainFrame(), frame);
+            PostMainWindowMessage(WM_SAMPLE_END, 0, MakeSampleEnd(false, 0));
+            PostMainWindowMessage(WM_AUTOIMPORT, 1, 0);
+        },
+        [&] {
+            EXPECT_EQ(app.m_busy, 0);
+            EXPECT_EQ(app.m_startFrame, start); // the start page stayed open
+            EXPECT_TRUE(frame->AutoImportRunning());
+            PostMainWindowMessage(WM_AUTOIMPORT, 0, 0);
+        },
+        [&] { EXPECT_FALSE(frame->AutoImportRunning()); },
+        [&] {
+            const wxImage shot = SaveScreenshot(frame, ArtifactFolder() + "/start_page.png");
+            ASSERT_TRUE(shot.IsOk());
+            EXPECT_GT(shot.GetWidth(), 600);
+            // The outlook bar's blue is on the screen: the window was drawn.
+            bool blue = false;
+            for (int y = 100; y < shot.GetHeight() && !blue; y += 7) {
+                for (int x = 0; x < shot.GetWidth() / 3 && !blue; x += 7)
+                    blue = shot.GetRed(x, y) == 58 && shot.GetGreen(x, y) == 110 && shot.GetBlue(x, y) == 165;
+            }
+            EXPECT_TRUE(blue) << "the start page does not show in the screenshot";
+        },
+        [&] { frame->Close(); },
+    });
+    script.Start();
+    app.OnRun();
+    // Read before wxEntryCleanup, which deletes the application object.
+    EXPECT_EQ(app.m_startFrame, nullptr);
+    app.OnExit();
+    wxEntryCleanup();
+
+    const std::string log = program.Log();
+    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------STAR"), 1);
+    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------END"), 1);
+    std::vector<std::string> backups;
+    for (const auto& entry : fs::directory_iterator(program.Backup()))
+        backups.push_back(entry.path().extension().string());
+    EXPECT_NE(std::find(backups.begin(), backups.end(), ".cmg"), backups.end()) << "no automatic backup";
+    SetProgramFolder("");
+}
+
+TEST(StartPage, ChineseInterfaceWithTheProgramPicture)
+{
+    ProgramFolder program("Chinese", 1);
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(app.m_startFrame, nullptr);
+    CStartSplit* start = app.m_startFrame;
+
+    Script script({
+        [&] {
+            EXPECT_EQ(start->GetOutlookBar()->GetItemCaption(0), wxString::FromUTF8("新病人"));
+            EXPECT_EQ(start->GetOutlookBar()->GetFolderCaption(), wxString::FromUTF8("快捷任务"));
+            EXPECT_EQ(frame->GetMenuBar()->GetMenuLabel(0), wxString::FromUTF8("快捷任务(&T)"));
+            EXPECT_EQ(start->GetTitle(), wxString::FromUTF8("首页"));
+            EXPECT_NE(start->GetCaseList()->GetString(0).Find(wxString::FromUTF8("女")), wxNOT_FOUND);
+            // MainBmp 1: the picture shows and the details list is hidden.
+            EXPECT_FALSE(start->GetStartView()->IsListShown());
+            EXPECT_TRUE(start->GetStartView()->IsPictureLoaded());
+        },
+        [&] {
+            const wxImage shot = SaveScreenshot(frame, ArtifactFolder() + "/start_page_chinese.png");
+            EXPECT_TRUE(shot.IsOk());
+        },
+        [&] { frame->Close(); },
+    });
+    script.Start();
+    app.OnRun();
+    app.OnExit();
+    wxEntryCleanup();
+    EXPECT_EQ(CountOf(program.Log(), "-----------------------------------------------------------END"), 1);
+    SetProgramFolder("");
+}
+
+// The real program, twice: the second start ends quietly while the first
+// runs; the first shuts down cleanly when the system asks it to.
+TEST(StartPage, SecondStartEndsQuietlyAndTheFirstShutsDownCleanly)
+{
+    ProgramFolder program;
+    for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "Corvella" || entry.path().extension() == ".so")
+            fs::copy(entry.path(), fs::path(program.Dir()) / name);
+    }
+    const std::string exe = program.Dir() + "/Corvella";
+    // The children keep their settings, lock and log in the test's folder.
+    setenv("XDG_CONFIG_HOME", (program.Dir() + "/config").c_str(), 1);
+
+    CChildProcess first;
+    ASSERT_TRUE(first.Start({exe}));
+    // The command line is logged right after the instance lock is taken.
+    const std::string commandLine = "\"" + exe + "\" ";
+    bool started = false;
+    for (int i = 0; i < 600 && !started; ++i) {
+        started = program.Log().find(commandLine) != std::string::npos;
+        if (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(started) << program.Log();
+
+    CChildProcess second;
+    ASSERT_TRUE(second.Start({exe}));
+    int exitCode = 0;
+    ASSERT_TRUE(second.Wait(30000)) << "the second start did not end";
+    EXPECT_NE(program.Log().find("程序已经运行，本次启动直接退出了。"), std::string::npos);
+    EXPECT_TRUE(first.IsRunning());
+
+    // Give the first program time to finish starting, then ask it to end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(first.Pid(), SIGTERM);
+    ASSERT_TRUE(first.Wait(30000, &exitCode)) << "the first program did not end";
+    EXPECT_EQ(exitCode, 0);
+    const std::string log = program.Log();
+    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------STAR"), 2);
+    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------END"), 2);
+    EXPECT_EQ(log.substr(log.size() - 5), "END\r\n");
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+namespace {
+
+// Seven listed cases, one with a Chinese name and one with a name longer
+// than its column, as a new user's list looks.
+const std::vector<StoredCase> kSevenCases = {
+    {"0000101", "Maria Schmidt", "1", "10", false, true, false},
+    {"0000102", "王小明", "0", "11", false, true, true},
+    {"0000103", "John Smith", "0", "20", false, true, false},
+    {"0000104", "Anna Lee", "1", "01", false, false, true},
+    {"0000105", "Peter Jansen", "0", "30", false, true, false},
+    {"0000106", "Olivia Brown", "1", "10", false, true, false},
+    {"0000107", "Tom", "2", "10", false, true, false},
+};
+
+// A virtual X screen of its own size for one test process: Xvfb picks a
+// free display and names it on a pipe, so parallel tests never collide.
+class VirtualScreen {
+public:
+    VirtualScreen(int width, int height)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        if (m_server.Start(
+                {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"})) {
+            ::close(fds[1]);
+            std::string number;
+            pollfd wait {fds[0], POLLIN, 0};
+            char c = 0;
+            while (::poll(&wait, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+                number += c;
+            if (!number.empty()) {
+                m_display = ":" + number;
+                setenv("DISPLAY", m_display.c_str(), 1);
+            }
+        } else {
+            ::close(fds[1]);
+        }
+        ::close(fds[0]);
+    }
+    ~VirtualScreen() { m_server.Stop(3000); }
+    bool IsUp() const { return !m_display.empty(); }
+
+private:
+    CChildProcess m_server;
+    std::string m_display;
+};
+
+// Takes the text that the process writes to stderr while it lives.
+class StderrCapture {
+public:
+    StderrCapture() : m_saved(::dup(2))
+    {
+        m_file = std::tmpfile();
+        if (m_file != nullptr)
+            ::dup2(::fileno(m_file), 2);
+    }
+    // Results: what was written so far; stderr is the old one again.
+    std::string Finish()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        std::string text;
+        if (m_file != nullptr) {
+            std::rewind(m_file);
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;)
+                text.append(buffer, n);
+            std::fclose(m_file);
+            m_file = nullptr;
+        }
+        return text;
+    }
+    ~StderrCapture()
+    {
+        if (m_file != nullptr)
+            Finish();
+        ::close(m_saved);
+    }
+
+private:
+    int m_saved;
+    std::FILE* m_file = nullptr;
+};
+
+// Saves the whole screen as a PNG.
+void SaveScreen(const std::string& path)
+{
+    const wxRect rect = wxDisplay(0u).GetGeometry();
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << path;
+}
+
+// The start page as a new user meets it on a screen of the given size:
+// seven cases in aligned columns, every side-bar item and module button
+// within reach, keys in the case list without toolkit complaints, and a
+// Help without its file that says so. Leaves start-<w>x<h>.png (and
+// -list.png with the list open) in test-artifacts.
+void RunStartPageOnScreen(int width, int height, const std::string& language = "English")
+{
+    VirtualScreen screen(width, height);
+    ASSERT_TRUE(screen.IsUp()) << "Xvfb did not start";
+    ProgramFolder program(language, 0, kSevenCases);
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(app.m_startFrame, nullptr);
+    CStartSplit* start = app.m_startFrame;
+    const bool english = language == "English";
+    const std::string name =
+        std::to_string(width) + "x" + std::to_string(height) + (english ? std::string() : "-" + language);
+    MessageCatcher catcher;
+    std::unique_ptr<StderrCapture> capture;
+
+    Script script({
+        [&] {
+            // Without a window manager the frame is sized here as one would.
+            if (frame->GetSize() != wxSize(width, height))
+                frame->SetSize(wxDisplay(0u).GetClientArea());
+        },
+        [&] {
+            EXPECT_EQ(frame->GetSize(), wxSize(width, height));
+            // The page's tab has its own caption, not the Quick Print item's.
+            EXPECT_EQ(start->GetTitle(), wxString::FromUTF8(english ? "Start Page" : "首页"));
+            // Seven lines; the check time starts in the same display column in
+            // each, after a blank, whatever the name.
+            CCaseListBox* list = start->GetCaseList();
+            ASSERT_EQ(list->GetCount(), 7u);
+            int timeColumn = -1;
+            for (unsigned i = 0; i < list->GetCount(); ++i) {
+                const std::string line = list->GetString(i).utf8_string();
+                const size_t at = line.find("2024-03-05");
+                ASSERT_NE(at, std::string::npos) << line;
+                EXPECT_EQ(line[at - 1], ' ') << line;
+                if (timeColumn < 0)
+                    timeColumn = DisplayColumns(line.substr(0, at));
+                EXPECT_EQ(DisplayColumns(line.substr(0, at)), timeColumn) << line;
+            }
+            if (english)
+                EXPECT_NE(list->GetString(0).Find("Maria Schmidt Female "), wxNOT_FOUND);
+
+            // Every side-bar item can be brought into view and clicked; on the
+            // small screen only by scrolling.
+            COutlookBar* bar = start->GetOutlookBar();
+            EXPECT_EQ(bar->GetVirtualSize().y > bar->GetClientSize().y, height < 800);
+            for (int item = bar->GetItemCount() - 1; item >= 0; --item) {
+                bar->ScrollToItem(item);
+                const wxRect shown(bar->CalcScrolledPosition(bar->GetItemRect(item).GetPosition()),
+                                   bar->GetItemRect(item).GetSize());
+                EXPECT_TRUE(wxRect(bar->GetClientSize()).Contains(shown)) << "side-bar item " << item;
+                EXPECT_EQ(bar->HitTest(shown.GetPosition() + wxPoint(shown.width / 2, shown.height / 2)), item);
+            }
+            // All module buttons fit the toolbar: it is as wide as it needs.
+            wxToolBar* toolbar = start->GetToolBar();
+            EXPECT_GE(toolbar->GetSize().x, toolbar->GetBestSize().x);
+            EXPECT_LE(toolbar->GetScreenRect().GetRight(), width);
+        },
+        [&] {
+            // Keys in the case list: the next case becomes current, and the
+            // toolkit has nothing to complain about.
+            CCaseListBox* list = start->GetCaseList();
+            list->SetSelection(0);
+            list->SetFocus();
+            wxUIActionSimulator keys;
+            keys.MouseMove(list->GetScreenRect().GetPosition() + wxPoint(40, 8));
+            capture = std::make_unique<StderrCapture>();
+            for (int key : {int(WXK_DOWN), int(WXK_DOWN), int('a'), int('x')})
+                keys.Char(key);
+        },
+        [] {}, // the X server's key events take their time under load
+        [&] {
+            const std::string errors = capture->Finish();
+            EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;
+            EXPECT_EQ(start->GetCaseList()->GetSelection(), 2);
+            EXPECT_EQ(app.m_curCase.CaseID, "0000103");
+        },
+        [&] {
+            // Help without its file says so.
+            start->GetOutlookBar()->ClickItem(CStartSplit::kItemHelp);
+            ASSERT_EQ(catcher.messages.size(), 1u);
+            EXPECT_NE(catcher.messages[0].find("CorvellaHelp.pdf"), std::string::npos) << catcher.messages[0];
+            EXPECT_NE(catcher.messages[0].find(english ? "cannot be found" : "找不到"), std::string::npos)
+                << catcher.messages[0];
+            // F1 as well.
+            wxUIActionSimulator keys;
+            keys.Char(WXK_F1);
+        },
+        [] {},
+        [&] {
+            EXPECT_EQ(catcher.messages.size(), 2u);
+            start->GetOutlookBar()->Scroll(0, 0);
+        },
+        [&] { SaveScreen(ArtifactFolder() + "/start-" + name + ".png"); },
+        [&] {
+            // The open list, drawn line by line as its popup draws it (a
+            // screen grab does not hold the popup window).
+            CCaseListBox* list = start->GetCaseList();
+            const int lineHeight = list->GetCharHeight() + 6;
+            const int lineWidth = list->GetSize().x;
+            wxBitmap shot(lineWidth, lineHeight * static_cast<int>(list->GetCount()), 24);
+            {
+                wxMemoryDC dc(shot);
+                dc.SetBackground(*wxWHITE_BRUSH);
+                dc.Clear();
+                dc.SetFont(list->GetFont());
+                dc.SetTextForeground(*wxBLACK);
+                for (unsigned i = 0; i < list->GetCount(); ++i)
+                    DrawCaseLine(dc, wxRect(0, static_cast<int>(i) * lineHeight, lineWidth, lineHeight),
+                                 list->GetString(i), list->CaseIcon(list->GetCaseIcon(static_cast<int>(i))),
+                                 list->CellWidth());
+            }
+            EXPECT_TRUE(
+                shot.ConvertToImage().SaveFile(ArtifactFolder() + "/start-" + name + "-list.png", wxBITMAP_TYPE_PNG));
+            frame->Close();
+        },
+    });
+    script.Start();
+    app.OnRun();
+    app.OnExit();
+    wxEntryCleanup();
+    SetProgramFolder("");
+}
+
+} // namespace
+
+TEST(StartPageScreen, FullHd)
+{
+    RunStartPageOnScreen(1920, 1080);
+}
+
+TEST(StartPageScreen, Xga)
+{
+    RunStartPageOnScreen(1024, 768);
+}
+
+TEST(StartPageScreen, XgaChinese)
+{
+    RunStartPageOnScreen(1024, 768, "Chinese");
+}

@@ -1,3 +1,0 @@
-#include "workstation/core/ui/CStartDoc.h"
-
-wxIMPLEMENT_DYNAMIC_CLASS(CStartDoc, wxDocument);

@@ -1,0 +1,79 @@
+// The HRV and HRT calculations on made-up cases, as a module or the batch
+// reanalysis runs them: reading the beat file, computing, no file written.
+// Targets: HRV of a 5-minute recording (about 400 beats) under 20 ms, of a
+// 30-minute one under 100 ms; HRT of a 30-minute recording under 10 ms.
+
+#include "workstation/modules/variability/CCalcHRT.h"
+#include "workstation/modules/variability/CCalcHRV.h"
+#include "workstation/modules/variability/HrtResultFile.h"
+#include "workstation/modules/variability/tests/support/BeatFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Sinus rhythm around 750 ms with respiratory and slower swings, and a
+// ventricular premature beat (coupling 450 ms, full compensatory pause)
+// every 90 beats.
+std::vector<beatfiles::Beat> Recording(double seconds)
+{
+    std::vector<beatfiles::Beat> beats {{1, 1000, 0}};
+    double t_ms = 0;
+    int index = 1;
+    while (t_ms < seconds * 1000) {
+        const double t = t_ms / 1000;
+        int rr = static_cast<int>(std::lround(750 + 25 * std::sin(2 * M_PI * 0.25 * t) +
+                                              35 * std::sin(2 * M_PI * 0.08 * t) + 20 * std::sin(2 * M_PI * 0.02 * t)));
+        int kind = 1;
+        if (index % 90 == 0) {
+            kind = 2;
+            rr = 450;
+        } else if (index % 90 == 1) {
+            rr = 1050;
+        }
+        t_ms += rr;
+        beats.push_back({kind, beats.back().position + rr, rr});
+        ++index;
+    }
+    return beats;
+}
+
+std::unique_ptr<beatfiles::Case> MakeCase(double seconds)
+{
+    auto c = std::make_unique<beatfiles::Case>();
+    c->Write(Recording(seconds));
+    return c;
+}
+
+void BM_Hrv(benchmark::State& state)
+{
+    const auto c = MakeCase(static_cast<double>(state.range(0)));
+    for (auto _ : state) {
+        CCalcHRV calc(12, c->paths);
+        calc.Calculate();
+        benchmark::DoNotOptimize(calc.GetNNCount());
+    }
+    CCalcHRV calc(12, c->paths);
+    calc.Calculate();
+    state.counters["beats"] = calc.GetBeatCount();
+}
+BENCHMARK(BM_Hrv)->Arg(300)->Arg(1800)->Unit(benchmark::kMillisecond);
+
+void BM_Hrt(benchmark::State& state)
+{
+    const auto c = MakeCase(static_cast<double>(state.range(0)));
+    for (auto _ : state) {
+        CCalcHRT calc(12, c->paths);
+        HrtFileContents contents;
+        benchmark::DoNotOptimize(ComputeHrtFile(calc, contents));
+    }
+    CCalcHRT calc(12, c->paths);
+    state.counters["events"] = calc.GetEventCount();
+}
+BENCHMARK(BM_Hrt)->Arg(300)->Arg(1800)->Unit(benchmark::kMillisecond);
+
+} // namespace
