@@ -6,9 +6,9 @@
 //
 // MODULE is a module of the registry (fcg, hfecg, qt, hrv, stle, hrt,
 // pmecg, twa, saecg, vcg, tvcg). Every run prints the module and the case
-// summary of its lead system first (module=, beats=, recording_s=,
-// mean_heart_rate_bpm=), then the module's own lines; a module without a
-// calculation of its own says results=none. The folder holds the analysis
+// summary of its lead system first (module=, case_beats=,
+// case_recording_s=, case_mean_heart_rate_bpm=), then the module's own
+// lines; a module without a calculation of its own says results=none. The folder holds the analysis
 // files (tools/reanalyse_case writes them). Exit status 0 on success, 1
 // for a usage error, 2 when the case cannot be read, 3 when the module's
 // results are not in this version yet; the reason goes to stderr.
@@ -68,9 +68,9 @@ int main(int argc, char** argv)
         }
     }
     std::printf("module=%s\n", module->id.c_str());
-    std::printf("beats=%d\n", summary.m_nBeats);
-    std::printf("recording_s=%d\n", summary.m_nSeconds);
-    std::printf("mean_heart_rate_bpm=%d\n", summary.m_nMeanHR);
+    std::printf("case_beats=%d\n", summary.m_nBeats);
+    std::printf("case_recording_s=%d\n", summary.m_nSeconds);
+    std::printf("case_mean_heart_rate_bpm=%d\n", summary.m_nMeanHR);
 
     if (!module->hasResults) {
         std::printf("results=none\n");

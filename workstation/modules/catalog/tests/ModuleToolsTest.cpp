@@ -106,11 +106,19 @@ TEST_F(ModuleTools, ModuleCasePrintsTheSummaryAndTheModulesLines)
     const size_t beats = fs::file_size(caseFolder + "/qrs.kdx") / 504;
     const ProgramRun twa = RunProgram(MODULE_CASE_PATH, {caseFolder, "twa"});
     EXPECT_EQ(twa.status, 0);
-    EXPECT_EQ(twa.out.rfind("module=twa\nbeats=" + std::to_string(beats) + "\n", 0), 0u) << twa.out;
-    EXPECT_NE(twa.out.find("\nmean_heart_rate_bpm="), std::string::npos);
+    EXPECT_EQ(twa.out.rfind("module=twa\ncase_beats=" + std::to_string(beats) + "\n", 0), 0u) << twa.out;
+    EXPECT_NE(twa.out.find("\ncase_mean_heart_rate_bpm="), std::string::npos);
     EXPECT_NE(twa.out.find("\nresults=none\n"), std::string::npos);
 
-    EXPECT_EQ(RunProgram(MODULE_CASE_PATH, {caseFolder, "hrv"}).status, 3); // its results come with the module
+    // HRV: the engine's measures after the summary, each name once.
+    const ProgramRun hrv = RunProgram(MODULE_CASE_PATH, {caseFolder, "hrv"});
+    EXPECT_EQ(hrv.status, 0);
+    for (const char* name : {"\nNN_count=", "\nSDNN_ms=", "\nRMSSD_ms=", "\nLF_HF="}) {
+        const size_t at = hrv.out.find(name);
+        EXPECT_NE(at, std::string::npos) << name;
+        EXPECT_EQ(hrv.out.find(name, at + 1), std::string::npos) << name;
+    }
+    EXPECT_EQ(RunProgram(MODULE_CASE_PATH, {caseFolder, "qt"}).status, 3); // its results come with the module
     EXPECT_EQ(RunProgram(MODULE_CASE_PATH, {caseFolder, "ecg"}).status, 1);
     EXPECT_EQ(RunProgram(MODULE_CASE_PATH, {caseFolder, "twa", "Leads=14"}).status, 1);
     fs::create_directories(folder.Path() + "/empty");
