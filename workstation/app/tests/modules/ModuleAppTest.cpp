@@ -4,13 +4,12 @@
 // Reanalyse road reloads it without making its windows again, its Close
 // brings the start page back with no module open, and a module that is not
 // in this version says so and leaves the start page as it was.
-#include "platform/ProgramFolder.h"
-#include "platform/RegistryStore.h"
 #include "workstation/core/LeadNames.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/StartCommands.h"
+#include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/app/commands/ModuleCommands.h"
 #include "workstation/modules/common/ui/ModuleWindows.h"
 #include "workstation/modules/repolarisation/ui/CTWADoc.h"
@@ -75,13 +74,8 @@ void ChooseAnalysisItem(CQuillon2App& app, int number)
 TEST(ModulesOfTheWorkstation, TwaFromTheAnalysisMenuOpensReloadsAndClosesToTheStartPage)
 {
     AnalysedProgramFolder program(kCaseId);
-    SetProgramFolder(program.Dir());
-    CRegistryStore::Instance().SetFolder(program.Config());
-    wxApp::SetInstance(new CQuillon2App);
-    static char name[] = "Corvella";
-    static char* args[] = {name, nullptr};
-    int argc = 1;
-    ASSERT_TRUE(wxEntryStart(argc, args)) << "no display (run the window tests under xvfb-run)";
+    ASSERT_TRUE(EnterWorkstation(program.Dir(), program.Config()))
+        << "no display (run the window tests under xvfb-run)";
     CQuillon2App& app = wxGetApp();
     JoinModuleCommands(app.m_commandWindows);
     ASSERT_TRUE(app.CallOnInit());

@@ -1,11 +1,11 @@
 // The workstation started for real with one analysed case: the start page's
 // 12-Lead ECG command opens the case's review in place of the start page,
 // and closing the review brings the start page back with the edits kept.
-#include "platform/ProgramFolder.h"
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/StartCommands.h"
+#include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/app/commands/ReviewCommand.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
@@ -57,13 +57,8 @@ CWaveDoc* OpenReview(CQuillon2App& app)
 TEST(ReviewFromStartPage, TwelveLeadCommandOpensTheCaseAndClosingKeepsTheEdits)
 {
     AnalysedProgramFolder program(kCaseId);
-    SetProgramFolder(program.Dir());
-    CRegistryStore::Instance().SetFolder(program.Config());
-    wxApp::SetInstance(new CQuillon2App);
-    static char name[] = "Corvella";
-    static char* args[] = {name, nullptr};
-    int argc = 1;
-    ASSERT_TRUE(wxEntryStart(argc, args)) << "no display (run the window tests under xvfb-run)";
+    ASSERT_TRUE(EnterWorkstation(program.Dir(), program.Config()))
+        << "no display (run the window tests under xvfb-run)";
     CQuillon2App& app = wxGetApp();
     app.m_commandWindows.review = [](CQuillon2App& a) { RunReview(a, false); };
     app.m_commandWindows.caliperDialog = RunCaliperCommand;
