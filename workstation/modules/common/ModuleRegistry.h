@@ -26,10 +26,13 @@
 // 2. Windows. RegisterFcgWindows(CModuleWindowRegistry& windows) registers
 //    the document, view and frame classes of the module (derived from
 //    CModuleDoc, CModuleView and CModuleFrame, workstation/modules/common/
-//    ui/). The view's form derives from CModuleFormView for the common
-//    commands (terms, Preview, Print, print style, Send) and implements
-//    GatherReport. A module with windows registered opens from its command;
-//    one without says in a message that it is not there yet.
+//    ui/). The view makes its windows in CreateWindows (once) and loads its
+//    data in LoadData (again after a re-analysis), saves in SaveData; its
+//    form derives from CModuleFormView for the common commands (terms,
+//    Preview, Print, print style, Send) and implements GatherReport. The
+//    application's module commands (workstation/app/commands/
+//    ModuleCommands) open every module with windows registered; one
+//    without says in a message that it is not there yet.
 // 3. CMake: the module's ui library (e.g. ws_spectral_ui in
 //    workstation/modules/spectral/CMakeLists.txt) is already named in
 //    workstation/modules/catalog/CMakeLists.txt; a module whose pages or
