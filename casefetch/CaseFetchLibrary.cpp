@@ -554,12 +554,14 @@ void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseD
                 if (stopped()) {
                     log.Write("中止下载!");
                     m_notifier.Post(10, 0);
+                    failed = true;
                 } else {
+                    // A cart that claims more cases than it answers for: the
+                    // cases received are listed all the same.
                     log.Write(Formatted("获取病例信息失败!Error Code: %d", error));
                     m_notifier.Post(6, 0);
                     caseUnreadable = true;
                 }
-                failed = true;
                 break;
             }
             if (CaseInDateWindow(record.fields[kFieldTime], from, to))

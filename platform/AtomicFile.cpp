@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,43 @@ bool WriteAll(int fd, std::string_view data)
     return true;
 }
 
+// Makes a rename or link in the folder durable; a failure here no longer
+// loses data.
+void SyncFolderOf(const std::string& path)
+{
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// Gives the unnamed file of `fd` the name `path` (which must not exist).
+bool LinkUnnamed(int fd, const std::string& path)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Names the unnamed file beside `path` for the rename. Results: the name, or
+// "" with errno set.
+std::string LinkUnnamedBeside(int fd, const std::string& path)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random(std::random_device {}());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = path + ".tmp-";
+        for (int i = 0; i < 6; ++i)
+            temp += kLetters[random() % (sizeof kLetters - 1)];
+        if (LinkUnnamed(fd, temp))
+            return temp;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
 } // namespace
 
 CAtomicFileWriter::CAtomicFileWriter(std::string path) : m_path(std::move(path)) {}
@@ -70,17 +108,25 @@ bool CAtomicFileWriter::Open(unsigned mode, std::string* error)
         SetError(error, "no file name in", "'" + m_path + "'", EINVAL);
         return false;
     }
-    // Not a dot name: folder walks skip dot entries, and a temporary left by a
-    // crash must not make its folder undeletable.
-    std::string temp = m_path + ".tmp-XXXXXX";
-    m_fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (m_fd < 0) {
-        SetError(error, "cannot create a temporary file beside", m_path, errno);
-        return false;
+    // Unnamed while written, where the file system and /proc allow naming
+    // it afterwards.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        m_fd = ::open(FolderOf(m_path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        m_unnamed = m_fd >= 0;
     }
-    m_temp = temp;
+    if (!m_unnamed) {
+        // Not a dot name: folder walks skip dot entries, and a temporary left
+        // by a crash must not make its folder undeletable.
+        std::string temp = m_path + ".tmp-XXXXXX";
+        m_fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            SetError(error, "cannot create a temporary file beside", m_path, errno);
+            return false;
+        }
+        m_temp = temp;
+    }
     if (::fchmod(m_fd, static_cast<mode_t>(mode & 07777)) != 0) {
-        SetError(error, "cannot set the mode of", m_temp, errno);
+        SetError(error, "cannot set the mode of a temporary file beside", m_path, errno);
         return false;
     }
     return true;
@@ -109,6 +155,26 @@ bool CAtomicFileWriter::Commit(bool replace, std::string* error)
         SetError(error, "cannot write", m_path, errno);
         return false;
     }
+    if (m_unnamed) {
+        // Without replacing, the file takes its name in one link that fails
+        // on an existing one; otherwise it is named beside it and renamed.
+        const bool named = replace ? !(m_temp = LinkUnnamedBeside(m_fd, m_path)).empty() : LinkUnnamed(m_fd, m_path);
+        if (!named) {
+            SetError(error, "cannot put in place", m_path, errno);
+            return false;
+        }
+        if (!replace) {
+            const int fd = m_fd;
+            m_fd = -1;
+            if (::close(fd) != 0) {
+                ::unlink(m_path.c_str());
+                SetError(error, "cannot write", m_path, errno);
+                return false;
+            }
+            SyncFolderOf(m_path);
+            return true;
+        }
+    }
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) {
@@ -122,12 +188,7 @@ bool CAtomicFileWriter::Commit(bool replace, std::string* error)
         return false;
     }
     m_temp.clear();
-    // Make the rename itself durable; a failure here no longer loses data.
-    const int dir = ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    SyncFolderOf(m_path);
     return true;
 }
 

@@ -5,7 +5,10 @@
 //
 // Rules for replacing a file:
 // 1. The new contents go to a temporary file in the target's own folder, so
-//    that the final rename never crosses a file system.
+//    that the final rename never crosses a file system. Where the file
+//    system allows it the temporary has no name while it is written
+//    (O_TMPFILE): a process killed then leaves nothing behind. It is named
+//    "<target>.tmp-XXXXXX" only for the moment of the rename.
 // 2. The temporary is written completely and synced before it takes the
 //    target's name; a short write or a full disk abandons it.
 // 3. rename() replaces the target in one step: a reader sees the old file or
@@ -79,8 +82,9 @@ public:
 
 private:
     std::string m_path;
-    std::string m_temp;
+    std::string m_temp; // the named temporary, "" while it has no name
     int m_fd = -1;
+    bool m_unnamed = false;
 };
 
 // Renames from to to unless to already exists, in one step where the file

@@ -16,6 +16,7 @@
 #include "cart/shell/StartUp.h"
 #include "cart/shell/ToolkitInput.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -137,6 +138,22 @@ bool TakeDesktopOptions(int& argc, char** argv, DesktopCartOptions& options, std
     return true;
 }
 
+std::string NextStripFile(const std::string& folder)
+{
+    int highest = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        int number = 0;
+        char tail[8] = "";
+        if (std::sscanf(name.c_str(), "strip-%d.%4s", &number, tail) == 2 && std::strcmp(tail, "png") == 0)
+            highest = std::max(highest, number);
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "/strip-%03d.png", highest + 1);
+    return folder + name;
+}
+
 int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
 {
     std::vector<ScriptStep> steps;
@@ -196,21 +213,21 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
     const std::string paperFolder = root.File("paper");
     CLoopThread paperWriter;
     paperWriter.Start([&recorder, paperFolder](const std::atomic<bool>& stop) {
-        int strip = 0;
         while (!stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             if (recorder.IdleMs() < 2000)
                 continue;
-            const std::vector<uint8_t> paper = recorder.Paper();
-            if (paper.empty())
+            const CThermalRecorderSimulator::Printed printed = recorder.TakePaper();
+            if (printed.lines.empty())
                 continue;
-            recorder.ClearPaper();
             std::error_code ec;
             std::filesystem::create_directories(paperFolder, ec);
-            char name[64];
-            std::snprintf(name, sizeof name, "/strip-%03d.png", ++strip);
-            if (WritePaperPng(paperFolder + name, paper))
-                std::printf("tavroa: printed %zu lines into %s%s\n", paper.size() / 104, paperFolder.c_str(), name);
+            const std::string file = NextStripFile(paperFolder);
+            if (WritePaperPngToScale(file, printed.lines, printed.linesPerMm))
+                std::printf("tavroa: printed %zu lines into %s\n", printed.lines.size() / 104, file.c_str());
+            else
+                std::fprintf(stderr, "tavroa: cannot write %s\n", file.c_str());
+            std::fflush(stdout);
         }
     });
 

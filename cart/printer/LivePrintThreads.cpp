@@ -6,6 +6,7 @@
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
 #include "cart/printer/PrintBitmap.h"
+#include "cart/printer/OutsideReport.h"
 #include "cart/printer/PrintCaseHooks.h"
 #include "cart/printer/PrintResampler.h"
 #include "cart/printer/RecentFrames.h"
@@ -32,13 +33,7 @@ namespace {
 ResultPagePrinters& Pages()
 {
     // The report and RR pages print unless a test or tool installs others.
-    static ResultPagePrinters pages = [] {
-        ResultPagePrinters defaults;
-        defaults.report = [](PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global,
-                             int rhythm) { return PrintReport(task, status, leads, global, rhythm); };
-        defaults.rr = [](PrintTask* task) { return PrintRR(nullptr, task); };
-        return defaults;
-    }();
+    static ResultPagePrinters pages = DefaultResultPagePrinters();
     return pages;
 }
 
@@ -363,10 +358,7 @@ void RunLiveJob(PrintTask* task, bool rhythm)
         }
         // The page printer draws into its own bitmap of the page's size.
         closedraw();
-        UsbPageOptions options;
-        options.gatherOpen = true;
-        options.recgCase = task->additionalLeads != 0;
-        HPrintUsbBegin(task, options);
+        HPrintUsbBegin(task, UsbPageOptionsOf(task, true));
         if (PrintHooks().updateCase)
             PrintHooks().updateCase(0);
         PostPrinterState(kPrinterReady);
@@ -438,6 +430,15 @@ void RunLiveJob(PrintTask* task, bool rhythm)
 }
 
 } // namespace
+
+ResultPagePrinters DefaultResultPagePrinters()
+{
+    ResultPagePrinters defaults;
+    defaults.report = [](PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global,
+                         int rhythm) { return PrintReport(task, status, leads, global, rhythm); };
+    defaults.rr = [](PrintTask* task) { return PrintRR(nullptr, task); };
+    return defaults;
+}
 
 void SetResultPagePrinters(ResultPagePrinters printers)
 {
@@ -511,7 +512,7 @@ void PrintFileThread(PrintTask* task)
     if (g_Settings.printdevice == 1) {
         // The USB page reads the case itself; the recorder stays untouched.
         if (access(CartPath(CartPathId::UsbPrinter).c_str(), F_OK) == 0) {
-            HPrintUsbBegin(task);
+            HPrintUsbBegin(task, UsbPageOptionsOf(task, false));
             if (PrintHooks().updateCase)
                 PrintHooks().updateCase(0);
             printerfree = 1;
@@ -596,7 +597,12 @@ void PrintFileThread(PrintTask* task)
     EcgLeadMeasure leads[12] {};
     EcgGlobalMeasure global {};
     int status = 1;
-    if (frames >= 8000 && !PrintPatient().paced) {
+    if (frames >= 8000 && !PrintPatient().paced && g_nGrianlys == 1) {
+        const OutsideReport report = RunOutsideReport(task->szID, 1);
+        status = report.status;
+        std::copy(std::begin(report.leads), std::end(report.leads), leads);
+        global = report.global;
+    } else if (frames >= 8000 && !PrintPatient().paced) {
         auto app = std::make_unique<AppFileContents>();
         struct stat appInfo {};
         if (stat((base + ".app").c_str(), &appInfo) == 0 && appInfo.st_size > 0 && ReadAppFile(base + ".app", *app)) {

@@ -16,6 +16,7 @@
 
 PrintTask g_task;
 std::mutex g_FrameLock;
+std::atomic<int> g_bWideBand {0};
 std::atomic<int> g_bPrintEnd {0};
 std::atomic<int> g_bCaseListChanged {0};
 

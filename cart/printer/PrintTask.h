@@ -81,6 +81,9 @@ extern PrintTask g_task;
 // threads while they read one or free the buffers.
 extern std::mutex g_FrameLock;
 // Set to 1 when a print ends; the sampling thread and the screens read it.
+// 1 while the acquisition runs with the wide band (0.01 to 300 Hz): the
+// print labels then name that band. Set by the acquisition.
+extern std::atomic<int> g_bWideBand;
 extern std::atomic<int> g_bPrintEnd;
 // Set to 1 when a print thread stores a new patient row.
 extern std::atomic<int> g_bCaseListChanged;

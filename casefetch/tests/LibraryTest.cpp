@@ -152,6 +152,26 @@ TEST_F(LibraryTest, EmptyCartPostsProgressNoCaseThenEnd)
     EXPECT_EQ(Codes(true), (std::vector<int> {11, 5, 16}));
 }
 
+// A cart that claims 16,383 cases but holds two: the third case never
+// answers. The run ends with 6 and 16 as before, and the two cases it did
+// receive are listed instead of none.
+TEST_F(LibraryTest, CartClaimingMoreCasesThanItHoldsListsWhatCame)
+{
+    cartsim::CaseCartConfig config;
+    config.claimedCases = 16383;
+    std::vector<cartsim::SimCase> cases = ThreeCases();
+    cases.pop_back();
+    StartCart(cases, config);
+    std::string info = (folder / "info.xml").string();
+    ASSERT_EQ(DownloadCaseInformation(kPort, info.c_str(), Record, nullptr, nullptr), 1);
+    ASSERT_TRUE(WaitForCode(16, 60));
+    EXPECT_EQ(Codes(), (std::vector<int> {6, 16}));
+    std::vector<CaseInformation> records(100);
+    ASSERT_EQ(ReadCaseInformation(info.c_str(), records.data()), 2);
+    EXPECT_STREQ(records[0].name, "Li Si");
+    EXPECT_STREQ(records[1].name, "Wang Wu");
+}
+
 TEST_F(LibraryTest, TwoCasesDownloadAndDeleteWithRenumbering)
 {
     StartCart(ThreeCases());

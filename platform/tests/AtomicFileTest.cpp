@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -121,6 +124,45 @@ TEST(AtomicFile, CopyAndRenameWithoutReplacing)
     ASSERT_TRUE(RenameWithoutReplacing(dir / "a", dir / "e"));
     EXPECT_FALSE(fs::exists(dir / "a"));
     EXPECT_EQ(EntryCount(dir.Path()), 3u); // b, c, e: no temporaries left
+}
+
+// A process killed while it writes once left "<file>.tmp-XXXXXX" behind
+// (an export folder collected them). Killed before the commit, a writer
+// leaves the folder as it was; the old file, when there is one, stays.
+TEST(AtomicFile, AWriterKilledBeforeItsCommitLeavesNothing)
+{
+    TempFolder dir;
+    const std::string path = dir / "export.xml";
+    for (const bool existing : {false, true}) {
+        if (existing)
+            ASSERT_TRUE(WriteFileAtomically(path, "old"));
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            CAtomicFileWriter writer(path);
+            if (writer.Open(0644) && writer.Write(std::string(1 << 20, 'x')))
+                raise(SIGKILL);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(EntryCount(dir.Path()), existing ? 1u : 0u);
+        if (existing)
+            EXPECT_EQ(TempFolder::ReadFile(path), "old");
+    }
+    // And a commit still works both ways.
+    CAtomicFileWriter replace(path);
+    ASSERT_TRUE(replace.Open(0600) && replace.Write("new") && replace.Commit(true));
+    EXPECT_EQ(TempFolder::ReadFile(path), "new");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    CAtomicFileWriter keep(path);
+    ASSERT_TRUE(keep.Open(0600) && keep.Write("newer"));
+    EXPECT_FALSE(keep.Commit(false));
+    CAtomicFileWriter fresh(dir / "fresh.xml");
+    ASSERT_TRUE(fresh.Open(0640) && fresh.Write("fresh") && fresh.Commit(false));
+    EXPECT_EQ(TempFolder::ReadFile(dir / "fresh.xml"), "fresh");
+    EXPECT_EQ(EntryCount(dir.Path()), 2u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "workstation/casestore/RecentPatients.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/LeadOffMaps.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -152,6 +153,10 @@ PartEnd CAcquisitionPart::Finish(CADODatabase& db, CASE_INFO& record, const Acqu
         break;
     case PartOutcome::Saved:
         end.state = 3;
+        // A review reads the lead-off words in the layout of the cart that
+        // recorded them, whichever cart is connected then.
+        if (!RecordLeadOffLayout(m_paths.lost, LeadOffLayoutForModel(m_host.m_deviceModel)))
+            LinkLog("lead-off layout of %s not recorded", m_paths.lost.c_str());
         break;
     case PartOutcome::SaveFailed:
         // The files stay for another try; the sequence does not go on as if

@@ -7,8 +7,49 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <system_error>
+
+SampleFilters FiltersOfSettings(const AnalysisSettings& settings)
+{
+    SampleFilters filters;
+    if (settings.FilterEMG)
+        filters.lowPassHz = settings.EmgType == 0 ? 25 : 35;
+    if (settings.FilterBase)
+        filters.highPassHz = settings.BaseLineType == 0 ? 0.32 : 1;
+    if (settings.Filter50Hz && settings.FilterMethod == 0)
+        filters.notchHz = settings.FilterType == 0 ? 50 : 60;
+    return filters;
+}
+
+AnalysisSettings WithoutHeldFilters(AnalysisSettings settings, const SampleFilters& held)
+{
+    const SampleFilters ours = FiltersOfSettings(settings);
+    if (ours.lowPassHz > 0 && held.lowPassHz > 0 && held.lowPassHz <= ours.lowPassHz)
+        settings.FilterEMG = 0;
+    if (ours.highPassHz > 0 && held.highPassHz > 0 && held.highPassHz >= ours.highPassHz)
+        settings.FilterBase = 0;
+    if (ours.notchHz > 0 && std::abs(held.notchHz - ours.notchHz) < 0.5)
+        settings.Filter50Hz = 0;
+    return settings;
+}
+
+namespace {
+
+// What the analysis copy holds: the recording's own filters and the stages run.
+SampleFilters CombinedFilters(const SampleFilters& held, const SampleFilters& applied)
+{
+    SampleFilters both = held;
+    if (applied.lowPassHz > 0 && (both.lowPassHz == 0 || applied.lowPassHz < both.lowPassHz))
+        both.lowPassHz = applied.lowPassHz;
+    both.highPassHz = std::max(both.highPassHz, applied.highPassHz);
+    if (applied.notchHz > 0)
+        both.notchHz = applied.notchHz;
+    return both;
+}
+
+} // namespace
 
 void ShiftToIsoelectric(int16_t* beat, int channels, int midScale, const WavePoints& global)
 {
@@ -22,7 +63,7 @@ void ShiftToIsoelectric(int16_t* beat, int channels, int midScale, const WavePoi
     }
 }
 
-bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, const AnalysisSettings& settings,
+bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, const AnalysisSettings& storeSettings,
                          CAnalysisReporter* reporter, LeadSystemAnalysis& result)
 {
     CAnalysisReporter& report = reporter ? *reporter : NullAnalysisReporter();
@@ -38,7 +79,10 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
     // A complete re-analysis starts from the raw recording alone.
     std::error_code ec;
     std::filesystem::remove(paths.filtered[ls], ec);
+    RemoveSampleFilters(paths.filtered[ls]);
     std::filesystem::remove(paths.beatIndex[ls], ec);
+    const SampleFilters held = ReadSampleFilters(paths.raw[ls]);
+    const AnalysisSettings settings = WithoutHeldFilters(storeSettings, held);
 
     const int64_t rawLength = analysis::FileLength(paths.raw[ls]);
     if (rawLength < 0) {
@@ -75,6 +119,9 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
         analyse.ResetDetector();
         result.beatCount = analyse.GetBeatCount();
     }
+    if (std::filesystem::exists(paths.filtered[ls], ec) &&
+        !WriteSampleFilters(paths.filtered[ls], CombinedFilters(held, FiltersOfSettings(settings))))
+        report.Log("Cannot record the filters of " + paths.filtered[ls]);
     if (result.beatCount <= 0) {
         report.Log("Re-analysis found no beat in " + paths.raw[ls]);
         return false;

@@ -11,9 +11,15 @@
 //    replaced by one zero mark per sample.
 // 4. The beat-record file and the case summary are replaced as a whole; a
 //    failed write keeps the previous file.
+// 5. A filter the raw recording already holds (its filter record, written by
+//    an import of a document that declared it) is not applied again when it
+//    is at least as strong as the setting's: a low-pass at or below the EMG
+//    cut-off, a high-pass at or above the baseline cut-off, a notch at the
+//    mains frequency. The analysis copy records what it then holds.
 #pragma once
 
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/SampleFilterRecord.h"
 #include "workstation/analysis/AnalysisSettings.h"
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/analysis/MeasureRecords.h"
@@ -42,6 +48,14 @@ struct LeadSystemAnalysis {
 // could not be written.
 bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, const AnalysisSettings& settings,
                          CAnalysisReporter* reporter, LeadSystemAnalysis& result);
+
+// Results: the filters a run with these settings puts into the analysis
+// copy (EMG 25 or 35 Hz low-pass, baseline 0.32 or 1 Hz high-pass, mains 50
+// or 60 Hz notch).
+SampleFilters FiltersOfSettings(const AnalysisSettings& settings);
+// Results: the settings with the stages off that `held` makes redundant
+// (rule 5).
+AnalysisSettings WithoutHeldFilters(AnalysisSettings settings, const SampleFilters& held);
 
 // Shifts every channel of an averaged beat so that its sample halfway
 // between the global P offset and QRS onset lies on the mid-scale.

@@ -10,6 +10,7 @@
 #include "workstation/casestore/CaseBackup.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
@@ -193,8 +194,10 @@ bool CQuillon2App::OpenCaseDatabase(std::string& error)
 
 bool CQuillon2App::UpgradeCaseTable(std::string& error)
 {
-    if (AddCustomColumns(m_database))
+    if (AddCustomColumns(m_database)) {
+        RemoveInterruptedWork(m_database, m_archiveDir);
         return true;
+    }
     error = m_database.GetLastError();
     return false;
 }

@@ -110,6 +110,11 @@ bool CCaseBackup::ReadDirectory(Entry* entries, int& count, bool forAppend)
         if (offset != expected || length < 0 || offset + length > size)
             return false;
         entries[i].name.assign(reinterpret_cast<const char*>(entry), static_cast<const uint8_t*>(end) - entry);
+        // Two items of one name: which one a reader takes is no choice to
+        // leave to the directory's order.
+        for (int k = 0; k < i; ++k)
+            if (EqualsIgnoreAsciiCase(entries[k].name, entries[i].name))
+                return false;
         entries[i].offset = offset;
         entries[i].length = length;
         expected = offset + length;
@@ -126,6 +131,10 @@ bool CCaseBackup::AddItem(const tgBAKITEM& item)
     int count = 0;
     if (!ReadDirectory(entries, count, true) || count >= kBackupMaxItems)
         return false;
+    const std::string name = std::string(item.name).substr(0, kBackupNameBytes - 1);
+    for (int i = 0; i < count; ++i)
+        if (EqualsIgnoreAsciiCase(entries[i].name, name))
+            return false;
     const int64_t offset = count == 0 ? kBackupHeaderBytes : entries[count - 1].offset + entries[count - 1].length;
     int64_t length = 0;
     if (item.kind == 1) {
@@ -164,13 +173,12 @@ bool CCaseBackup::AddItem(const tgBAKITEM& item)
     uint8_t header[kBackupHeaderBytes] = {};
     PutU32(header, 0, kBackupHeaderBytes);
     PutU32(header, 4, static_cast<uint32_t>(count + 1));
-    entries[count].name = item.name;
+    entries[count].name = name;
     entries[count].offset = offset;
     entries[count].length = length;
     for (int i = 0; i <= count; ++i) {
         uint8_t* entry = header + 8 + kEntryBytes * i;
-        const std::string name = entries[i].name.substr(0, kBackupNameBytes - 1);
-        std::memcpy(entry, name.data(), name.size());
+        std::memcpy(entry, entries[i].name.data(), entries[i].name.size());
         PutU32(entry, 32, static_cast<uint32_t>(entries[i].offset));
         PutU32(entry, 36, static_cast<uint32_t>(entries[i].length));
     }

@@ -12,8 +12,9 @@
 // Rules of reading an archive:
 // 1. The whole directory is checked before any item is read: header size
 //    968, count 0 to 24, every name terminated inside its 32 bytes, every
-//    item packed right after the one before and inside the file. A
-//    directory that fails any check makes the archive unreadable as a whole.
+//    item packed right after the one before and inside the file, no two
+//    names equal (letter case ignored). A directory that fails any check
+//    makes the archive unreadable as a whole.
 // 2. A memory item is copied only into a block at least its length long.
 // 3. The case record's texts must end inside their fields.
 // Archive files and extracted files are created mode 0600: they hold
@@ -46,8 +47,9 @@ public:
     // Opens an archive for reading and writing; `existing` 0 creates or
     // empties it. Result: true when open.
     bool Open(const std::string& path, int existing);
-    // Appends an item and rewrites the directory. Result: false when the
-    // directory is full or damaged, a source file cannot be read, or a write
+    // Appends an item and rewrites the directory; a name is cut to its
+    // first 31 bytes. Result: false when the directory is full or damaged,
+    // already holds the name, a source file cannot be read, or a write
     // fails.
     bool AddItem(const tgBAKITEM& item);
     // Copies the item of that name (letter case ignored) out. Result: false

@@ -5,15 +5,18 @@
 #include "platform/SystemTime.h"
 #include "workstation/casestore/CaseArchive.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/ArchiveUtils.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ProgramLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-const char* const kCaseArchiveMembers[4] = {"ecg.kdx", "pmsW.kdx", "vcg.kdx", "pmsF.kdx"};
 
 namespace {
 
@@ -42,21 +45,27 @@ bool LoadRow(CADODatabase& db, const std::string& caseId, CASE_INFO& record, boo
     return found;
 }
 
-std::vector<std::string> ListNames(const std::string& folder)
+} // namespace
+
+std::vector<std::string> CaseArchiveFiles(const std::string& caseFolder)
 {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
+    DIR* dir = opendir(caseFolder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.' || name[0] == '~' || name == CaseMember::kPrintFile ||
+            IsUnfinishedWriteName(name))
+            continue;
+        struct stat st {};
+        if (::lstat((caseFolder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(name);
     }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
     return names;
 }
-
-} // namespace
 
 CaseBackupResult BackupCaseArchive(CADODatabase& db, const std::string& caseId, const std::string& archiveDir,
                                    const std::string& folder)
@@ -76,13 +85,14 @@ CaseBackupResult BackupCaseArchive(CADODatabase& db, const std::string& caseId, 
         return CaseBackupResult::Failed;
     }
     std::vector<std::string> members;
-    const std::string caseFolder = archiveDir + "/" + record.CaseID + "/";
-    for (const char* member : kCaseArchiveMembers)
-        members.push_back(caseFolder + member);
+    const std::string caseFolder = archiveDir + "/" + record.CaseID;
+    for (const std::string& name : CaseArchiveFiles(caseFolder))
+        members.push_back(caseFolder + "/" + name);
     uint8_t block[kBackupCaseBytes];
     PackCaseRecord(record, block);
     std::string zipTarget = zipPath;
-    bool ok = ZipFiles(members, zipTarget);
+    // An archive that restore would refuse is no backup.
+    bool ok = members.size() <= kUnzipEntryLimit && ZipFiles(members, zipTarget);
     if (ok) {
         CCaseBackup archive;
         tgBAKITEM info;
@@ -172,10 +182,8 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
             return CaseRestoreResult::Cancelled;
     }
 
-    if (!MakeDirectoryPath(archiveDir))
-        return CaseRestoreResult::Failed;
-    std::string stage = archiveDir + "/~restore-XXXXXX";
-    if (!mkdtemp(stage.data()))
+    const std::string stage = MakeStageFolder(archiveDir, kRestoreStageKind, caseId);
+    if (stage.empty())
         return CaseRestoreResult::Failed;
     const std::string zipPath = stage + "/case.zip";
     const std::string unpacked = stage + "/files";
@@ -184,26 +192,42 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
     files.kind = 2;
     std::string zipTarget = zipPath;
     files.data = zipTarget.data();
-    bool ok = archive.ExtractItem(files) && MakeDirectoryPath(unpacked) && UnzipToFolder(zipPath, unpacked);
+    std::string why;
+    bool ok =
+        archive.ExtractItem(files) && ::mkdir(unpacked.c_str(), 0755) == 0 && UnzipToFolder(zipPath, unpacked, &why);
     archive.Close();
-    const std::string caseFolder = archiveDir + "/" + caseId;
-    std::vector<std::string> names;
-    if (ok) {
-        names = ListNames(unpacked);
-        ok = MakeDirectoryPath(caseFolder);
-    }
-    // Each file replaces its namesake in one rename; files the archive does
-    // not carry stay with the case.
-    for (size_t i = 0; ok && i < names.size(); ++i)
-        ok = std::rename((unpacked + "/" + names[i]).c_str(), (caseFolder + "/" + names[i]).c_str()) == 0;
-    DeleteFolderTree(stage);
-    if (!ok)
+    std::remove(zipPath.c_str());
+    if (!ok) {
+        WriteLog("Restore: case " + caseId + " not restored: " + (why.empty() ? "its files cannot be unpacked" : why));
+        RemoveWorkFolder(stage);
         return CaseRestoreResult::Failed;
+    }
+    if (!PathExists(unpacked + "/" + CaseMember::kRaw[kWilsonLeads]) &&
+        !PathExists(unpacked + "/" + CaseMember::kRaw[kFrankLeads])) {
+        WriteLog("Restore: the archive of case " + caseId + " holds no recording; refused");
+        RemoveWorkFolder(stage);
+        return CaseRestoreResult::Refused;
+    }
+    // A case that has no row yet is marked until its row is written, so a
+    // run killed in between leaves no folder the table does not know.
+    const std::string caseFolder = archiveDir + "/" + caseId;
+    const std::string aside = stage + "/old";
+    const bool marked = !exists;
+    if (marked && (!MarkCaseFolderIncomplete(unpacked) || !BeginIncompleteCase(archiveDir, caseId))) {
+        AbandonIncompleteCase(archiveDir, caseId);
+        RemoveWorkFolder(stage);
+        return CaseRestoreResult::Failed;
+    }
+    if (!SwapInCaseFolder(unpacked, caseFolder, aside)) {
+        if (marked)
+            AbandonIncompleteCase(archiveDir, caseId);
+        RemoveWorkFolder(stage);
+        return CaseRestoreResult::Failed;
+    }
 
     // The row: normalised codes, never soft-deleted; other columns of an
     // existing row keep their values.
     CASE_INFO row = exists ? existing : CASE_INFO();
-    const std::string keepAgeDay = row.CaseAgeDay;
     row.CaseID = caseId;
     row.CaseName = stored.CaseName;
     row.CaseSex = SexCodeFromText(stored.CaseSex);
@@ -235,13 +259,22 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
     row.Custom2 = stored.Custom2;
     row.Custom3 = stored.Custom3;
     row.Custom4 = stored.Custom4;
-    (void)keepAgeDay;
 
     CADORecordset rs(db);
     std::string signPath;
     const bool opened = exists ? rs.OpenTable("CaseManage", "WHERE CaseID = ?", {caseId}) && !rs.IsEOF() && rs.Edit()
                                : rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew();
-    if (!opened || !WriteCaseRecord(rs, row, std::string(), signPath) || !rs.Update())
+    if (!opened || !WriteCaseRecord(rs, row, std::string(), signPath) || !rs.Update()) {
+        // The case keeps the folder it had.
+        if (!SwapBackCaseFolder(unpacked, caseFolder, aside))
+            WriteLog("Restore: case " + caseId + " row not written and its previous folder not put back");
+        if (marked)
+            AbandonIncompleteCase(archiveDir, caseId);
+        RemoveWorkFolder(stage);
         return CaseRestoreResult::Failed;
+    }
+    if (marked)
+        FinishIncompleteCase(archiveDir, caseId);
+    RemoveWorkFolder(stage);
     return CaseRestoreResult::Restored;
 }

@@ -11,21 +11,31 @@ class CADODatabase;
 // Rules:
 // 1. A case ID read from an archive is accepted only in a case-ID form; it
 //    names a folder and is bound into SQL, never pasted.
-// 2. Restore unpacks into a temporary folder inside Archive and moves the
-//    files into the case folder only when the unpacking is complete; the
-//    case's other files (its analysis results) stay.
-// 3. Backup packs the case's raw files under their real names; the ZIP
-//    lives in a private temporary file beside the archive.
-// 4. Archives are written mode 0600.
+// 2. Backup packs every file of the case folder (CaseArchiveFiles): the raw
+//    recording and marks, the analysis with the physician's edits, the
+//    results and reports; the ZIP lives in a private temporary file beside
+//    the archive, which appears only complete.
+// 3. Restore brings back exactly the archived case: the archive is unpacked
+//    into a stage folder inside Archive, and the complete folder replaces
+//    the case folder in one step (InterruptedWork.h), so no file of the
+//    case's earlier analysis stays beside the restored recording. Files an
+//    older archive does not carry (it held the raw files only) are computed
+//    again from the recording when the case is opened.
+// 4. An archive without a raw recording (ecg.kdx or vcg.kdx) is refused: it
+//    would leave the case without its samples.
+// 5. Archives are written mode 0600.
 
-// The raw files a case archive carries, in packing order.
-extern const char* const kCaseArchiveMembers[4];
+// The files of the case folder a backup carries, as names: every plain
+// file except the temporaries of unfinished writes, marker and dot files
+// and the print file. Sorted by name.
+std::vector<std::string> CaseArchiveFiles(const std::string& caseFolder);
 
 enum class CaseBackupResult { Written, Skipped, Failed };
 
 // Writes <folder>/<CaseID>.ctb for one case. Skipped: no such row, the row
 // is soft-deleted, or its CaseID has no case-ID form. Failed: the archive
-// could not be written (no partial archive is left).
+// could not be written (no partial archive is left), also when the folder
+// holds more files than an archive may unpack to.
 CaseBackupResult BackupCaseArchive(CADODatabase& db, const std::string& caseId, const std::string& archiveDir,
                                    const std::string& folder);
 
@@ -47,7 +57,7 @@ enum class CaseRestoreResult {
     Restored,
     Skipped,   // the user kept the existing case
     Cancelled, // the user ended the run
-    Refused,   // damaged archive or a CaseID without a case-ID form
+    Refused,   // damaged archive, a CaseID without a case-ID form or no recording
     Failed,    // unpacking or writing failed; the case is as it was
 };
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string_view>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -45,6 +46,18 @@ bool IsSafeEntryName(std::string_view name)
         start = end + 1;
     }
     return true;
+}
+
+// Result: true when a Unix archiver recorded the entry as something other
+// than a plain file or folder (a link, a device, a FIFO).
+bool IsSpecialEntry(zip_t* archive, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0 || system != ZIP_OPSYS_UNIX)
+        return false;
+    const auto type = static_cast<mode_t>(attributes >> 16) & S_IFMT;
+    return type != 0 && type != S_IFREG && type != S_IFDIR;
 }
 
 bool AddFile(zip_t* archive, const std::string& path, std::string* error)
@@ -177,14 +190,23 @@ bool UnzipToFolder(const std::string& archivePath, const std::string& folder, st
     }
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     std::vector<std::pair<zip_uint64_t, std::string>> entries;
+    std::set<std::string, std::less<>> names;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* name = zip_get_name(archive, index, 0);
         const std::string_view text = name ? name : "";
-        if (!text.empty() && (text.back() == '/' || text.back() == '\\'))
+        const bool folderName = !text.empty() && (text.back() == '/' || text.back() == '\\');
+        std::string refusal;
+        if (IsSpecialEntry(archive, index))
+            refusal = "refused entry \"" + std::string(text) + "\" (a link or special file) in ";
+        else if (folderName)
             continue; // a folder entry
-        if (!IsSafeEntryName(text)) {
-            SetError(error, "refused entry name \"" + std::string(text) + "\" in " + archivePath);
+        else if (!IsSafeEntryName(text))
+            refusal = "refused entry name \"" + std::string(text) + "\" in ";
+        else if (!names.insert(std::string(text)).second)
+            refusal = "refused entry \"" + std::string(text) + "\" (given twice) in ";
+        if (!refusal.empty()) {
+            SetError(error, refusal + archivePath);
             zip_discard(archive);
             return false;
         }

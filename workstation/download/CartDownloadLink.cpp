@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <numeric>
 #include <thread>
 
 #include "cartproto/Exchange.h"
@@ -17,6 +16,8 @@
 #include "workstation/core/CaseDownloadLink.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/LeadOffMaps.h"
+#include "workstation/interchange/AecgCommon.h"
+#include "workstation/interchange/SampleConversion.h"
 
 namespace {
 
@@ -363,17 +364,22 @@ bool CCartDownloadLink::ReceiveZip(int64_t size, const std::string& folder, cons
         if (!ok || !std::filesystem::exists(source))
             continue;
         caseBytes += static_cast<int64_t>(std::filesystem::file_size(source));
-        if (std::string(t.extension) == ".ecg") {
+        const std::string extension = t.extension;
+        if (extension == ".ecg") {
             ok = ConvertCartSamples(source, folder + "/" + t.name, leads, rate);
             haveEcg = ok;
-        } else {
-            std::error_code ec;
-            std::filesystem::rename(source, folder + "/" + t.name, ec);
-            ok = !ec;
-            // The cart's lead-off words into the workstation's layout.
-            if (ok && std::string(t.extension) == ".lost")
-                ok = ReadLeadOffFile(folder + "/" + t.name, leads == 18 ? "30" : "10") == 1;
+            continue;
         }
+        // The marks go to the recording's new rate with it, frame for frame.
+        ok = extension == ".pace" ? ResampleMarkFile(source, 1, MarkKind::Events, rate, 1000)
+                                  : ResampleMarkFile(source, 2, MarkKind::States, rate, 1000);
+        std::error_code ec;
+        if (ok)
+            std::filesystem::rename(source, folder + "/" + t.name, ec);
+        ok = ok && !ec;
+        // The cart's lead-off words into the workstation's layout.
+        if (ok && extension == ".lost")
+            ok = ReadLeadOffFile(folder + "/" + t.name, leads == 18 ? "30" : "10") == 1;
     }
     std::error_code ec;
     std::filesystem::remove_all(unpacked, ec);
@@ -543,61 +549,10 @@ int CCartDownloadLink::QueryCaseSampleRate()
 
 bool ConvertCartSamples(const std::string& source, const std::string& target, int channels, int sourceRate_Hz)
 {
-    return ConvertSampleFile(source, target, 2048, 0, 1000, sourceRate_Hz, 1.11111, 1.0, channels);
-}
-
-bool ConvertSampleFile(const std::string& source, const std::string& target, int targetBaseline, int sourceBaseline,
-                       int targetRate_Hz, int sourceRate_Hz, double multiplier, double divisor, int channels)
-{
-    if (channels < 1 || sourceRate_Hz < 1 || sourceRate_Hz > 100000 || targetRate_Hz < 1 || targetRate_Hz > 100000 ||
-        divisor == 0)
-        return false;
-    std::ifstream in(source, std::ios::binary | std::ios::ate);
-    if (!in)
-        return false;
-    const std::streamoff size = in.tellg();
-    const size_t frameBytes = static_cast<size_t>(channels) * 2;
-    if (size <= 0 || static_cast<size_t>(size) % frameBytes != 0 || size > kMaxCaseBytes)
-        return false;
-    const size_t frames = static_cast<size_t>(size) / frameBytes;
-    std::vector<int16_t> input(frames * static_cast<size_t>(channels));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(input.data()), size))
-        return false;
-    const int64_t lcm = std::lcm<int64_t>(sourceRate_Hz, targetRate_Hz);
-    const int64_t up = lcm / sourceRate_Hz, down = lcm / targetRate_Hz;
-    const int64_t upFrames = static_cast<int64_t>(frames) * up;
-    const int64_t outFrames = upFrames / down;
-    std::vector<int16_t> output(static_cast<size_t>(outFrames) * static_cast<size_t>(channels));
-    for (int c = 0; c < channels; ++c) {
-        auto sampleAt = [&](int64_t u) {
-            // Up-sample u lies between input frames u / up and the next one.
-            int64_t i = u / up, r = u % up;
-            double a = input[static_cast<size_t>(i) * static_cast<size_t>(channels) + static_cast<size_t>(c)];
-            double b = i + 1 < static_cast<int64_t>(frames)
-                           ? input[static_cast<size_t>(i + 1) * static_cast<size_t>(channels) + static_cast<size_t>(c)]
-                           : a;
-            return a + (b - a) * static_cast<double>(r) / static_cast<double>(up);
-        };
-        for (int64_t o = 0; o < outFrames; ++o) {
-            double sum = 0;
-            for (int64_t k = 0; k < down; ++k)
-                sum += sampleAt(o * down + k);
-            double value = (sum / static_cast<double>(down) - sourceBaseline) * multiplier / divisor + targetBaseline;
-            value = value < -32768 ? -32768 : value > 32767 ? 32767 : value;
-            output[static_cast<size_t>(o) * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
-                static_cast<int16_t>(std::lround(value));
-        }
-    }
-    const std::string temporary = target + ".part";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(output.data()), static_cast<std::streamsize>(output.size() * 2));
-    out.close();
     std::error_code ec;
-    if (!out) {
-        std::filesystem::remove(temporary, ec);
+    if (channels < 1 || sourceRate_Hz < 1 || sourceRate_Hz > 100000 || std::filesystem::file_size(source, ec) == 0 ||
+        ec)
         return false;
-    }
-    std::filesystem::rename(temporary, target, ec);
-    return !ec;
+    return ConvertSampleFile(source, target, kWilsonRawBaseline, 0, 1000, sourceRate_Hz, kCartAmplitudeScale, 1.0,
+                             channels, false) == kConvertOk;
 }

@@ -101,13 +101,13 @@ std::vector<std::string> UnpackCartZip(const std::string& zipPath, const std::st
 // empty when the catalogue has no such entry.
 std::string LookupStatementText(const std::string& catalogue, int k);
 
-// Converts headerless 16-bit frames centred on 0 at `sourceRate_Hz` into
-// frames at 1000 Hz, value x 1.11111 + 2048, through the least common
-// multiple of the rates (linear interpolation up, block average down).
-// Results: true when the target was written; false for a missing or ragged
+// The amplitude scale of a cart's samples against the workstation's: a
+// cart count is 1.11111 workstation counts (2.25 uV each).
+inline constexpr double kCartAmplitudeScale = 1.11111;
+
+// Converts a cart's headerless 16-bit frames centred on 0 at `sourceRate_Hz`
+// into the workstation's raw format with the general converter
+// (interchange/SampleConversion.h): 1000 Hz, value x 1.11111 + 2048.
+// Results: true when the target was written; false for a missing or empty
 // source, a bad rate or a write error (no target is left then).
 bool ConvertCartSamples(const std::string& source, const std::string& target, int channels, int sourceRate_Hz);
-// The general form: (sample - sourceBaseline) x multiplier / divisor +
-// targetBaseline, from sourceRate_Hz to targetRate_Hz.
-bool ConvertSampleFile(const std::string& source, const std::string& target, int targetBaseline, int sourceBaseline,
-                       int targetRate_Hz, int sourceRate_Hz, double multiplier, double divisor, int channels);

@@ -28,6 +28,16 @@ extern const std::array<const char*, kFrankLeadCodeCount> kFrankLeadCodes;
 int WilsonLeadIndex(std::string_view code);
 int FrankLeadIndex(std::string_view code);
 
+// The control variables of a series that declare the filters its samples
+// went through (ISO/IEEE 11073 MDC codes): a low-pass and a high-pass with
+// their cut-off, a notch with its frequency, each a PQ value in Hz.
+inline constexpr const char* kAecgLowPassFilterCode = "MDC_ECG_CTL_VBL_ATTR_FILTER_LOW_PASS";
+inline constexpr const char* kAecgHighPassFilterCode = "MDC_ECG_CTL_VBL_ATTR_FILTER_HIGH_PASS";
+inline constexpr const char* kAecgNotchFilterCode = "MDC_ECG_CTL_VBL_ATTR_FILTER_NOTCH";
+inline constexpr const char* kAecgCutoffFrequencyCode = "MDC_ECG_CTL_VBL_ATTR_FILTER_CUTOFF_FREQ";
+inline constexpr const char* kAecgNotchFrequencyCode = "MDC_ECG_CTL_VBL_ATTR_FILTER_NOTCH_FREQ";
+inline constexpr const char* kMdcCodeSystem = "2.16.840.1.113883.6.24";
+
 // Microvolts per count of the workstation's raw files, and counts per mV.
 inline constexpr double kRawCountsPerMv = 444.44444444444446;
 inline constexpr int kWilsonRawBaseline = 2048;

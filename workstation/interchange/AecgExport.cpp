@@ -67,7 +67,8 @@ void AppendInt(std::string& out, long long value)
 } // namespace
 
 std::string BuildAecgDocument(const CASE_INFO& caseInfo, int leadSystem, int channelCount,
-                              const std::vector<int16_t>& samples, const std::string& uuid)
+                              const std::vector<int16_t>& samples, const std::string& uuid,
+                              const SampleFilters& filters)
 {
     const std::string checkTime = TimeText(caseInfo.CheckTime);
     const size_t frames = channelCount > 0 ? samples.size() / static_cast<size_t>(channelCount) : 0;
@@ -118,6 +119,25 @@ std::string BuildAecgDocument(const CASE_INFO& caseInfo, int leadSystem, int cha
         .Empty("low", {{"value", checkTime}})
         .Empty("high", {{"value", TimeTextAfter(caseInfo.CheckTime, lastSecond)}})
         .Close();
+    const struct {
+        const char* filter;
+        const char* quantity;
+        double hz;
+    } declared[] = {{kAecgLowPassFilterCode, kAecgCutoffFrequencyCode, filters.lowPassHz},
+                    {kAecgHighPassFilterCode, kAecgCutoffFrequencyCode, filters.highPassHz},
+                    {kAecgNotchFilterCode, kAecgNotchFrequencyCode, filters.notchHz}};
+    for (const auto& [filter, quantity, hz] : declared) {
+        if (!(hz > 0))
+            continue;
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", hz);
+        xml.Open("controlVariable").Open("controlVariable");
+        xml.Empty("code", {{"code", filter}, {"codeSystem", kMdcCodeSystem}, {"codeSystemName", "MDC"}});
+        xml.Open("component").Open("controlVariable");
+        xml.Empty("code", {{"code", quantity}, {"codeSystem", kMdcCodeSystem}, {"codeSystemName", "MDC"}});
+        xml.Empty("value", {{"xsi:type", "PQ"}, {"value", value}, {"unit", "Hz"}});
+        xml.Close().Close().Close().Close();
+    }
     xml.Open("component").Open("sequenceSet");
     xml.Open("component").Open("sequence");
     xml.Empty("code", {{"code", "TIME_ABSOLUTE"}, {"codeSystem", "2.16.840.1.113883.5.4"}});
@@ -197,7 +217,8 @@ int ExportAecgXml(const std::string& samplePath, const std::string& outputPath, 
     close(fd);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    const std::string document = BuildAecgDocument(caseInfo, leadSystem, channelCount, samples, NewUuidText());
+    const std::string document =
+        BuildAecgDocument(caseInfo, leadSystem, channelCount, samples, NewUuidText(), ReadSampleFilters(samplePath));
     return WriteFileAtomically(outputPath, document) ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 // The HL7 annotated-ECG document written beside every exported report.
 
 #include "workstation/casestore/CaseInfo.h"
+#include "workstation/core/SampleFilterRecord.h"
 
 #include <cstdint>
 #include <string>
@@ -22,13 +23,17 @@ inline constexpr int kAecgExportSamples = 10000;
 // microvolts rounded half away from zero. `uuid` is the document's id root.
 // A birthday that is not a real date (the 1799 "not given" mark) is left
 // out, the gender code of an unknown sex is a null flavour, and the series
-// ends at its last sample.
+// ends at its last sample. `filters` the samples went through are declared
+// as the series' control variables.
 std::string BuildAecgDocument(const CASE_INFO& caseInfo, int leadSystem, int channelCount,
-                              const std::vector<int16_t>& samples, const std::string& uuid);
+                              const std::vector<int16_t>& samples, const std::string& uuid,
+                              const SampleFilters& filters = {});
 
 // Writes the case's raw sample file `samplePath` (from `byteOffset`, at most
 // 10 s per lead, or the whole file when `wholeFile` is set) as an aECG
-// document at `outputPath`, replacing it atomically. Result: 1 when written;
+// document at `outputPath`, replacing it atomically. The filters recorded
+// for the sample file (the analysis copy's) are declared in the document,
+// so that an import does not apply them a second time. Result: 1 when written;
 // 0 when the arguments make no sense (channel count, lead system), the
 // offset lies beyond the file's end, the file cannot be read or the
 // document cannot be saved (an existing file then stays as it was).

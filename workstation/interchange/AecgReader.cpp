@@ -5,6 +5,8 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +43,7 @@ bool ReadDouble(const XMLElement* element, double& value)
         return false;
     char* end = nullptr;
     value = std::strtod(text, &end);
-    return end != text && std::isfinite(value);
+    return end != text && *end == '\0' && std::isfinite(value);
 }
 
 // Samples per second of an increment element; 0 when it gives none.
@@ -61,7 +63,10 @@ int RateOf(const XMLElement* increment)
     return static_cast<int>(RoundHalfAway(rate));
 }
 
-void ReadDigits(const char* text, double scale, double origin, double gain, int base, std::vector<int16_t>& out)
+// Reads one lead's digits. Results: true with the samples; false with
+// `problem` saying which digit is wrong.
+bool ReadDigits(const char* text, double scale, double origin, double gain, int base, std::vector<int16_t>& out,
+                std::string& problem)
 {
     const char* p = text;
     while (*p) {
@@ -72,13 +77,74 @@ void ReadDigits(const char* text, double scale, double origin, double gain, int 
         const char* pieceEnd = p;
         while (*pieceEnd && !IsXmlSpace(*pieceEnd))
             ++pieceEnd;
-        // A piece that holds no number counts as 0, as the writers expect.
-        char* end = nullptr;
-        const double digit = std::strtod(p, &end);
-        const double value = end > p && end <= pieceEnd && std::isfinite(digit) ? digit : 0.0;
-        out.push_back(SaturateToInt16((value * scale + origin) * gain + base));
+        const std::string piece(p, std::min<size_t>(static_cast<size_t>(pieceEnd - p), 24));
+        const std::string where = "digit " + std::to_string(out.size() + 1) + " (\"" + piece + "\")";
+        long long digit = 0;
+        const char* first = *p == '+' ? p + 1 : p;
+        const auto [end, error] = std::from_chars(first, pieceEnd, digit);
+        if (error == std::errc::result_out_of_range) {
+            problem = where + " is too large";
+            return false;
+        }
+        if (error != std::errc() || end != pieceEnd) {
+            problem = where + " is not a whole number";
+            return false;
+        }
+        const double value = (static_cast<double>(digit) * scale + origin) * gain + base;
+        if (!(value > -32768.5 && value < 32767.5)) {
+            problem = where + " gives a sample outside the recordable range";
+            return false;
+        }
+        out.push_back(static_cast<int16_t>(RoundHalfAway(value)));
         p = pieceEnd;
     }
+    return true;
+}
+
+// A number of hertz from a control variable's value; 0 when it gives none.
+double HertzOf(const XMLElement* value)
+{
+    double hz = 0;
+    if (!ReadDouble(value, hz) || hz <= 0)
+        return 0;
+    const char* unit = value->Attribute("unit");
+    if (!unit || std::strcmp(unit, "Hz") == 0)
+        return hz;
+    return unit && std::strcmp(unit, "kHz") == 0 ? hz * 1000 : 0;
+}
+
+// The filters the series' control variables declare.
+SampleFilters DeclaredFilters(const XMLElement* series)
+{
+    SampleFilters filters;
+    if (!series)
+        return filters;
+    for (const XMLElement* outer = series->FirstChildElement("controlVariable"); outer;
+         outer = outer->NextSiblingElement("controlVariable")) {
+        const XMLElement* filter = outer->FirstChildElement("controlVariable");
+        const XMLElement* code = filter ? filter->FirstChildElement("code") : nullptr;
+        const char* kind = code ? code->Attribute("code") : nullptr;
+        if (!kind)
+            continue;
+        const bool notch = std::strcmp(kind, kAecgNotchFilterCode) == 0;
+        const char* wanted = notch ? kAecgNotchFrequencyCode : kAecgCutoffFrequencyCode;
+        double hz = 0;
+        for (const XMLElement* part = filter->FirstChildElement("component"); part && hz == 0;
+             part = part->NextSiblingElement("component")) {
+            const XMLElement* variable = part->FirstChildElement("controlVariable");
+            const XMLElement* partCode = variable ? variable->FirstChildElement("code") : nullptr;
+            const char* name = partCode ? partCode->Attribute("code") : nullptr;
+            if (name && std::strcmp(name, wanted) == 0)
+                hz = HertzOf(variable->FirstChildElement("value"));
+        }
+        if (std::strcmp(kind, kAecgLowPassFilterCode) == 0)
+            filters.lowPassHz = hz;
+        else if (std::strcmp(kind, kAecgHighPassFilterCode) == 0)
+            filters.highPassHz = hz;
+        else if (notch)
+            filters.notchHz = hz;
+    }
+    return filters;
 }
 
 } // namespace
@@ -92,9 +158,16 @@ int ReadAecgLeads(const std::string& path, int base, double gain, AecgWaveforms&
     const XMLElement* root = doc.RootElement();
     if (std::strcmp(root->Name(), "AnnotatedECG") != 0)
         return kAecgWrongRoot;
-    const XMLElement* set = FollowPath(root, {"component", "series", "component", "sequenceSet"});
+    const XMLElement* series = FollowPath(root, {"component", "series"});
+    const XMLElement* set = FollowPath(series, {"component", "sequenceSet"});
     if (!set)
         return kAecgNoSequences;
+    out.filters = DeclaredFilters(series);
+    const auto refuse = [&](const std::string& lead, const std::string& what) {
+        out.leads.clear();
+        out.problem = "lead " + lead + ": " + what;
+        return kAecgBadValue;
+    };
     for (const XMLElement* component = set->FirstChildElement("component"); component;
          component = component->NextSiblingElement("component")) {
         const XMLElement* sequence = component->FirstChildElement("sequence");
@@ -112,20 +185,58 @@ int ReadAecgLeads(const std::string& path, int base, double gain, AecgWaveforms&
         const char* codeText = code ? code->Attribute("code") : nullptr;
         if (!codeText || !*codeText)
             continue;
+        const std::string lead = std::string(codeText).substr(0, 40);
         double originValue = 0, scaleValue = 0;
-        if (!ReadDouble(origin, originValue) || !ReadDouble(scale, scaleValue))
-            continue;
+        if (!ReadDouble(origin, originValue))
+            return refuse(lead, "the origin is not a finite number");
+        if (!ReadDouble(scale, scaleValue))
+            return refuse(lead, "the scale is not a finite number");
+        if (scaleValue <= 0)
+            return refuse(lead, "the scale is " + std::string(scale->Attribute("value")) + ", not above 0");
         const double originUnit = MicrovoltsPer(origin->Attribute("unit"));
         const double scaleUnit = MicrovoltsPer(scale->Attribute("unit"));
-        if (originUnit == 0 || scaleUnit == 0)
-            continue;
-        AecgLead lead;
-        lead.code = codeText;
-        if (const char* text = digits->GetText())
-            ReadDigits(text, scaleValue * scaleUnit, originValue * originUnit, gain, base, lead.samples);
-        out.leads.push_back(std::move(lead));
+        if (originUnit == 0)
+            return refuse(lead, "the origin's unit is no voltage");
+        if (scaleUnit == 0)
+            return refuse(lead, "the scale's unit is no voltage");
+        AecgLead sequenceLead;
+        sequenceLead.code = codeText;
+        std::string problem;
+        if (const char* text = digits->GetText();
+            text && !ReadDigits(text, scaleValue * scaleUnit, originValue * originUnit, gain, base,
+                                sequenceLead.samples, problem))
+            return refuse(lead, problem);
+        out.leads.push_back(std::move(sequenceLead));
     }
     return out.leads.empty() ? kAecgNoLeads : 0;
+}
+
+std::string AecgImportResultText(int code)
+{
+    switch (code) {
+    case 0:
+        return "converted";
+    case kAecgNotLoaded:
+        return "the file cannot be read or is not well-formed XML";
+    case kAecgWrongRoot:
+        return "the document is no HL7 aECG (its root element is not AnnotatedECG)";
+    case kAecgNoSequences:
+        return "the document holds no sequence set (component/series/component/sequenceSet)";
+    case kAecgNoLeads:
+        return "the document holds no lead with a code, origin, scale and digits";
+    case kAecgBadValue:
+        return "a value of the document is wrong";
+    case -11:
+        return "a lead code is not one of the 21 known leads, or a lead is given twice";
+    case -12:
+        return "the document gives no sampling rate (no usable increment)";
+    case -32:
+        return "the ECG sample file could not be written";
+    case -52:
+        return "the VCG sample file could not be written";
+    default:
+        return "the conversion failed (" + std::to_string(code) + ")";
+    }
 }
 
 int ReadAecgWaveforms(const std::string& path, const std::string& folder, int base, double gain, int* rate,

@@ -2,6 +2,8 @@
 
 // Reading the waveforms of an HL7 aECG document.
 
+#include "workstation/core/SampleFilterRecord.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@ struct AecgLead {
 struct AecgWaveforms {
     int rate = 0; // samples per second; 0 when no usable increment was found
     std::vector<AecgLead> leads;
+    SampleFilters filters; // what the series declares its samples went through
+    std::string problem;   // why the document was refused, naming the element
 };
 
 // Result codes of the readers.
@@ -21,17 +25,28 @@ inline constexpr int kAecgNotLoaded = -1;   // not readable, too large or not XM
 inline constexpr int kAecgWrongRoot = -2;   // root is not AnnotatedECG
 inline constexpr int kAecgNoSequences = -3; // no component/series/component/sequenceSet
 inline constexpr int kAecgNoLeads = -4;     // no lead could be read
+inline constexpr int kAecgBadValue = -5;    // a digit, origin, scale or unit that is no usable value
 
 // Reads the first sequence set of the document. A lead sample is
 // (digit x scale + origin) in microvolts (the units "uV", "mV", "V" and
-// "nV" are honoured, a missing unit is uV, a lead in any other unit is
-// skipped), then x gain + base, rounded half away from zero and saturated
-// to 16 bits. Digits are separated by any XML white space. The rate is
-// 1 / increment rounded to the nearest whole number (unit "s" or "ms"); a
-// zero, negative or unreadable increment gives no rate. Leads without a
-// code are skipped. Result: 0 when at least one lead was read, else one of
-// the codes above.
+// "nV" are honoured, a missing unit is uV), then x gain + base, rounded
+// half away from zero. Digits are whole decimal numbers separated by any
+// XML white space. The rate is 1 / increment rounded to the nearest whole
+// number (unit "s" or "ms"); a zero, negative or unreadable increment gives
+// no rate. Leads without a code are skipped. The series' filter control
+// variables (low-pass and high-pass cut-off, notch frequency, in Hz) fill
+// `filters`; one that cannot be read declares nothing.
+// A document is refused whole (kAecgBadValue, `problem` naming the lead
+// and element) when a digit is no whole number or does not fit 64 bits, an
+// origin or scale is not a finite number, a scale is 0 or negative, a unit
+// is no voltage, or a sample falls outside the 16-bit range: such a lead
+// would otherwise import as a flat or clipped line without a word.
+// Result: 0 when at least one lead was read, else one of the codes above.
 int ReadAecgLeads(const std::string& path, int base, double gain, AecgWaveforms& out);
+
+// The words for a result of the aECG import (the codes above and those of
+// ImportAecgFile), for the user and the log.
+std::string AecgImportResultText(int code);
 
 // Writes one file per lead into `folder` (which ends in '/', and which the
 // caller made private): the name is the lead code, the content the samples

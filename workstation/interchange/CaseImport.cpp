@@ -3,14 +3,18 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoParameter.h"
 #include "platform/AdoRecordset.h"
+#include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "platform/TextEncoding.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgCommon.h"
+#include "workstation/interchange/AecgReader.h"
+#include "workstation/interchange/ImportedFiles.h"
 #include "workstation/interchange/SampleConversion.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -431,8 +435,13 @@ int ListCaseFolder(const std::string& folder, std::vector<case_info_dev>& list, 
         if (!VerifyAecgCode(path.c_str(), codeKey))
             continue;
         case_info_dev record;
-        if (ReadOtherDeviceInfo(0, 0, path, record) != 0)
+        if (const int r = ReadOtherDeviceInfo(0, 0, path, record); r != 0) {
+            // Named by its place only: file names may carry patient names.
+            if (r == kInfoBadEncoding)
+                WriteLog("Import: file " + std::to_string(&name - names.data() + 1) + " of " +
+                         std::to_string(names.size()) + " in the folder not taken: its texts are in no known encoding");
             continue;
+        }
         record.strFileName = name;
         list.push_back(record);
     }
@@ -545,53 +554,60 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
     const std::string source = TrimmedFolder(folder) + "/" + name;
     if (!VerifyAecgCode(source.c_str(), Key()))
         return bad("integrity code does not verify");
+    const std::string digest = FileDigest(source);
+    if (digest.empty()) {
+        reason = "the file cannot be read";
+        return false;
+    }
 
     CADODatabase db;
     if (!OpenCaseDatabase(db, m_programDir)) {
         reason = "case database: " + db.GetLastError();
         return false;
     }
-    const std::string archive = m_programDir + kArchiveFolder + "/";
-    MakeDirectoryPath(archive);
-    std::string id;
-    std::string caseFolder;
-    for (long long after = 0; caseFolder.empty();) {
-        id = NextFreeCaseId(db, archive, after);
-        if (id.empty()) {
-            reason = "no free case ID";
-            return false;
-        }
-        // mkdir fails on an existing folder: a folder made meanwhile is never
-        // taken over.
-        if (mkdir((archive + id).c_str(), 0755) == 0)
-            caseFolder = archive + id + "/";
-        else if (errno == EEXIST)
-            after = std::atoll(id.c_str());
-        else {
-            reason = "case folder " + id + " cannot be made";
-            return false;
-        }
+    std::string earlier;
+    if (!FindImportedCase(db, digest, earlier)) {
+        reason = "case database: " + db.GetLastError();
+        return false;
     }
-    const auto dropFolder = [&] {
-        std::error_code error;
-        fs::remove_all(caseFolder, error);
-    };
+    if (!earlier.empty())
+        return bad("already imported as case " + earlier);
+
+    // The case is built in a stage folder and takes its number only when
+    // complete; until its row exists it is marked, so a killed import
+    // leaves nothing start-up does not clear.
+    const std::string archiveDir = m_programDir + kArchiveFolder;
+    const std::string stage = MakeStageFolder(archiveDir, kImportStageKind, "");
+    if (stage.empty()) {
+        reason = "the case root " + archiveDir + " cannot be written: " + DescribeWriteFailure(archiveDir, 1, {});
+        return false;
+    }
+    const auto dropStage = [&] { RemoveWorkFolder(stage); };
 
     int leads = 0, frankLeads = 0;
-    const int r = ImportOtherDeviceFile(0, 0, source, caseFolder + "ecg.kdx", "", kWilsonRawBaseline, 1000,
-                                        static_cast<float>(kRawCountsPerMv), &leads, &frankLeads);
-    if (r != 0 || leads < 12 || !PathExists(caseFolder + "ecg.kdx")) {
-        dropFolder();
-        return bad(r != 0 ? "conversion failed (" + std::to_string(r) + ")"
-                          : "only " + std::to_string(leads) + " Wilson leads");
+    std::string why;
+    const int r = ImportOtherDeviceFile(0, 0, source, stage + "/ecg.kdx", "", kWilsonRawBaseline, 1000,
+                                        static_cast<float>(kRawCountsPerMv), &leads, &frankLeads, &why);
+    if (r != 0 || leads < 12 || !PathExists(stage + "/ecg.kdx")) {
+        dropStage();
+        if (r == -32) {
+            // Our disk, not the file: it stays for the next pass.
+            reason = "conversion failed: " + why;
+            return false;
+        }
+        return bad(r != 0 ? "conversion failed: " + why : "only " + std::to_string(leads) + " Wilson leads");
     }
     const std::string infoName = CompanionName(name, ToLowerText(m_settings.ecgExt), m_settings.infoExt);
     const std::string paceName = CompanionName(name, ToLowerText(m_settings.ecgExt), m_settings.paceExt);
     const std::string dir = TrimmedFolder(folder) + "/";
-    if (!infoName.empty() && PathExists(dir + infoName))
-        CopyFile(dir + infoName, caseFolder + "info.xml", false);
-    if (!paceName.empty() && PathExists(dir + paceName))
-        CopyFile(dir + paceName, caseFolder + "pmsW.kdx", false);
+    const bool companionsCopied =
+        (infoName.empty() || !PathExists(dir + infoName) || CopyFile(dir + infoName, stage + "/info.xml", false)) &&
+        (paceName.empty() || !PathExists(dir + paceName) || CopyFile(dir + paceName, stage + "/pmsW.kdx", false));
+    if (!companionsCopied || !MarkCaseFolderIncomplete(stage)) {
+        reason = "the case files cannot be written: " + DescribeWriteFailure(stage, 1 << 20, {});
+        dropStage();
+        return false;
+    }
 
     CASE_INFO caseInfo;
     caseInfo.CaseName = record.strName;
@@ -600,10 +616,39 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
     ParseSqlDateTime(record.strCheckTime, caseInfo.CheckTime);
     caseInfo.CaseBirthday = SYSTEMTIME {kNoBirthdayYear, 1, 0, 1, 1, 1, 1, 0};
     ParseSqlDateTime(record.strBirthday, caseInfo.CaseBirthday);
-    ReadImportedCaseInfo(caseFolder + "info.xml", caseInfo);
+    if (ReadImportedCaseInfo(stage + "/info.xml", caseInfo) == kInfoBadEncoding) {
+        dropStage();
+        return bad("the info file's texts are in no known encoding");
+    }
     caseInfo.CaseSex = SexCodeFromText(caseInfo.CaseSex); // the info file may hold the words
     // The lead count is what the file holds, whatever the info file says.
     caseInfo.SampleFasion = leads == 18 ? "30" : leads == 15 ? "20" : "10";
+
+    // The stage takes the first free number in one rename, never a folder
+    // made meanwhile; the journal names the number before it does.
+    std::string id;
+    for (long long after = 0; id.empty();) {
+        const std::string candidate = NextFreeCaseId(db, archiveDir + "/", after);
+        if (candidate.empty() || !BeginIncompleteCase(archiveDir, candidate)) {
+            dropStage();
+            reason = candidate.empty() ? "no free case ID"
+                                       : "the case root cannot be written: " + DescribeWriteFailure(archiveDir, 1, {});
+            return false;
+        }
+        if (RenameWithoutReplacing(stage, archiveDir + "/" + candidate)) {
+            id = candidate;
+            continue;
+        }
+        const int error = errno;
+        AbandonIncompleteCase(archiveDir, candidate);
+        if (error != EEXIST && error != ENOTEMPTY) {
+            dropStage();
+            reason = "case folder " + candidate + " cannot be made";
+            return false;
+        }
+        after = std::atoll(candidate.c_str());
+    }
+    const std::string caseFolder = archiveDir + "/" + id;
     caseInfo.CaseID = id;
 
     CADORecordset rs(db);
@@ -612,9 +657,13 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
         !WriteCaseRecord(rs, caseInfo, m_programDir, signPath) || !rs.Update()) {
         reason = "case " + id + " not inserted: " + rs.GetLastError();
         WriteLog("Import: case " + id + " not inserted into the case table");
-        dropFolder();
+        RemoveWorkFolder(caseFolder);
+        FinishIncompleteCase(archiveDir, id);
         return false;
     }
+    FinishIncompleteCase(archiveDir, id);
+    if (!RememberImportedCase(db, digest, id))
+        WriteLog("Import: case " + id + " made, but its source file is not remembered: " + db.GetLastError());
     caseId = id;
     return true;
 }
@@ -730,8 +779,8 @@ bool ImportSingleAecgFile(const std::string& file, const std::string& programDir
         return false;
     }
     case_info_dev record;
-    if (ReadOtherDeviceInfo(0, 0, file, record) != 0) {
-        reason = "not an aECG document";
+    if (const int r = ReadOtherDeviceInfo(0, 0, file, record); r != 0) {
+        reason = r == kInfoBadEncoding ? "the patient's texts are in no known encoding" : AecgImportResultText(r);
         return false;
     }
     record.strFileName = name;

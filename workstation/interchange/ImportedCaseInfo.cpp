@@ -35,19 +35,27 @@ std::string DeclaredEncoding(const std::string& bytes)
     return name;
 }
 
-// Loads the file as UTF-8 text, converting a GB-declared one first.
-bool LoadUtf8Xml(const std::string& path, XMLDocument& doc, size_t limit)
+enum class XmlLoad { Ok, Failed, BadEncoding };
+
+// Loads the file as UTF-8 text, converting a document declared in another
+// encoding first.
+XmlLoad LoadUtf8Xml(const std::string& path, XMLDocument& doc, size_t limit)
 {
     std::string bytes;
     if (ReadWholeFile(path, bytes, nullptr, limit) != FileReadResult::Ok)
-        return false;
+        return XmlLoad::Failed;
     const std::string encoding = DeclaredEncoding(bytes);
     std::string text;
     if (encoding == "GBK" || encoding == "GB2312" || encoding == "GB18030")
         text = GbkToUtf8(bytes);
-    else
+    else if (encoding == "UTF-8" || encoding == "UTF8")
         text = std::move(bytes);
-    return doc.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS && doc.RootElement();
+    else if (!ConvertText(bytes, encoding.c_str(), kUtf8, text))
+        return XmlLoad::BadEncoding;
+    if (!IsValidUtf8(text))
+        return XmlLoad::BadEncoding;
+    return doc.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS && doc.RootElement() ? XmlLoad::Ok
+                                                                                             : XmlLoad::Failed;
 }
 
 bool ParseDigits(const char* text, int count, int& value)
@@ -111,8 +119,8 @@ int AgeInYears(const SYSTEMTIME& birth, const SYSTEMTIME& reference)
 int ReadAecgPatientInfo(const std::string& path, case_info_dev& record)
 {
     XMLDocument doc;
-    if (!LoadUtf8Xml(path, doc, kMaxAecgDocumentBytes))
-        return -1;
+    if (const XmlLoad load = LoadUtf8Xml(path, doc, kMaxAecgDocumentBytes); load != XmlLoad::Ok)
+        return load == XmlLoad::BadEncoding ? kInfoBadEncoding : -1;
     const XMLElement* root = doc.RootElement();
     if (std::strcmp(root->Name(), "AnnotatedECG") != 0)
         return -2;
@@ -183,8 +191,8 @@ int ReadOtherDeviceInfo(int dataType, int subType, const std::string& path, case
 int ReadImportedCaseInfo(const std::string& path, CASE_INFO& record)
 {
     XMLDocument doc;
-    if (!LoadUtf8Xml(path, doc, kMaxInfoFileBytes))
-        return 0;
+    if (const XmlLoad load = LoadUtf8Xml(path, doc, kMaxInfoFileBytes); load != XmlLoad::Ok)
+        return load == XmlLoad::BadEncoding ? kInfoBadEncoding : 0;
     const XMLElement* root = doc.RootElement();
     if (std::strcmp(root->Name(), "otherparam") != 0)
         return 0;

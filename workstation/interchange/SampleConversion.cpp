@@ -7,6 +7,7 @@
 #include "workstation/interchange/AecgReader.h"
 
 #include <algorithm>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -132,6 +133,37 @@ int ConvertSampleFile(const std::string& source, const std::string& target, int 
     return kConvertOk;
 }
 
+bool ResampleMarkFile(const std::string& path, int entryBytes, MarkKind kind, int sourceRate, int targetRate)
+{
+    if (entryBytes < 1 || entryBytes > 8 || sourceRate < 1 || targetRate < 1)
+        return false;
+    if (sourceRate == targetRate)
+        return true;
+    std::string bytes;
+    if (ReadWholeFile(path, bytes, nullptr, kMaxSampleFileBytes) != FileReadResult::Ok)
+        return false;
+    const size_t width = static_cast<size_t>(entryBytes);
+    const uint64_t entries = bytes.size() / width;
+    // The converter's frame arithmetic: frame i of the source is raised to
+    // i x up and falls into block i x up / down.
+    const uint32_t g = Gcd(static_cast<uint32_t>(sourceRate), static_cast<uint32_t>(targetRate));
+    const uint64_t up = static_cast<uint64_t>(targetRate) / g;
+    const uint64_t down = static_cast<uint64_t>(sourceRate) / g;
+    const uint64_t frames = (entries * up + down - 1) / down;
+    std::string out(frames * width, '\0');
+    if (kind == MarkKind::States) {
+        for (uint64_t o = 0; o < frames; ++o)
+            out.replace(o * width, width, bytes, std::min(entries - 1, o * down / up) * width, width);
+    } else {
+        for (uint64_t i = 0; i < entries; ++i) {
+            if (bytes.compare(i * width, width, std::string(width, '\0')) == 0)
+                continue;
+            out.replace(std::min(frames - 1, i * up / down) * width, width, bytes, i * width, width);
+        }
+    }
+    return WriteFileAtomically(path, out);
+}
+
 int CombineLeadFiles(const std::vector<std::string>& files, const std::string& target, bool deleteInputs)
 {
     std::vector<std::vector<int16_t>> leads;
@@ -161,15 +193,30 @@ int CombineLeadFiles(const std::vector<std::string>& files, const std::string& t
     return 0;
 }
 
-int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarget, const std::string& frankTarget,
-                   int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads)
+std::string DescribeWriteFailure(const std::string& folder, uint64_t bytes, const std::string& error)
 {
+    struct statvfs fs {};
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &fs) == 0 &&
+        static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < bytes)
+        return "the disk is full";
+    return error.empty() ? std::string("the file cannot be written") : error;
+}
+
+int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarget, const std::string& frankTarget,
+                   int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
+                   std::string* why)
+{
+    const auto fail = [&](int code, const std::string& detail) {
+        if (why)
+            *why = AecgImportResultText(code) + (detail.empty() ? std::string() : ": " + detail);
+        return code;
+    };
     // The leads are combined in memory: no work file can be left behind,
     // collide with another import or be named by the document.
     AecgWaveforms waves;
     const int r = ReadAecgLeads(sourcePath, targetBase, targetUnitsPerMv / 1000.0, waves);
     if (r != 0)
-        return r;
+        return fail(r, waves.problem);
     std::vector<const AecgLead*> wilson(kWilsonLeadCodeCount, nullptr), frank(kFrankLeadCodeCount, nullptr);
     for (const AecgLead& lead : waves.leads) {
         const int w = WilsonLeadIndex(lead.code);
@@ -181,10 +228,10 @@ int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarge
         else if (f >= 0 && !frank[static_cast<size_t>(f)])
             frank[static_cast<size_t>(f)] = &lead;
         else
-            return -11;
+            return fail(-11, "lead " + lead.code.substr(0, 40));
     }
     if (waves.rate < 1)
-        return -12;
+        return fail(-12, {});
     const auto convert = [&](std::vector<const AecgLead*> list, const std::string& target, int convertBase,
                              int* count) {
         list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
@@ -204,8 +251,15 @@ int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarge
                 combined[j * n + i] = list[i]->samples[j];
         const std::vector<int16_t> out = ConvertSamples(combined, targetBase, targetBase, targetRate, waves.rate,
                                                         targetUnitsPerMv, targetUnitsPerMv, static_cast<int>(n));
-        if (!WriteFileAtomically(target, SamplesToBytes(out)))
-            return convertBase + kConvertTargetNotWritten;
+        const std::string bytes = SamplesToBytes(out);
+        std::string error;
+        if (!WriteFileAtomically(target, bytes, &error) ||
+            (waves.filters.Any() ? !WriteSampleFilters(target, waves.filters) : !RemoveSampleFilters(target))) {
+            const size_t slash = target.find_last_of('/');
+            return fail(
+                convertBase + kConvertTargetNotWritten,
+                DescribeWriteFailure(slash == std::string::npos ? "." : target.substr(0, slash), bytes.size(), error));
+        }
         *count = static_cast<int>(n);
         return 0;
     };
@@ -223,10 +277,13 @@ int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarge
 
 int ImportOtherDeviceFile(int dataType, int subType, const std::string& sourcePath, const std::string& wilsonTarget,
                           const std::string& frankTarget, int targetBase, int targetRate, float targetUnitsPerMv,
-                          int* wilsonLeads, int* frankLeads)
+                          int* wilsonLeads, int* frankLeads, std::string* why)
 {
-    if (dataType != 0 || subType != 0)
+    if (dataType != 0 || subType != 0) {
+        if (why)
+            *why = "no converter for this kind of file";
         return -100;
+    }
     return ImportAecgFile(sourcePath, wilsonTarget, frankTarget, targetBase, targetRate, targetUnitsPerMv, wilsonLeads,
-                          frankLeads);
+                          frankLeads, why);
 }

@@ -33,6 +33,22 @@ int ConvertSampleFile(const std::string& source, const std::string& target, int 
                       int targetRate, int sourceRate, double targetScale, double sourceScale, int channels,
                       bool deleteSource);
 
+// Mark files that lie beside a sample file, one entry per frame (pmsW/pmsF
+// one pace byte, LostW/OverW one lead-off or overload word).
+enum class MarkKind {
+    Events, // a nonzero entry marks one instant: it stays one entry
+    States, // an entry holds until the next: every new frame takes the one it falls in
+};
+
+// Resamples a mark file from `sourceRate` to `targetRate` so that it stays
+// frame for frame beside a recording ConvertSampleFile converted the same
+// way: ceil(N x target / source) entries; a source entry i lands on frame
+// floor(i x target / source). A trailing part entry is dropped. Replaced
+// atomically. Results: true when written (also when the rates are equal and
+// nothing changes); false for bad arguments or a file that cannot be read
+// or written (the file is then as it was).
+bool ResampleMarkFile(const std::string& path, int entryBytes, MarkKind kind, int sourceRate, int targetRate);
+
 // Interleaves single-lead files into one file of frames. The frame count
 // is that of the shortest file, so no frame holds samples that were never
 // read. Results: 0; -1 a file is missing; -2 a file cannot be read; -3 the
@@ -43,14 +59,23 @@ int CombineLeadFiles(const std::vector<std::string>& files, const std::string& t
 // table order into `wilsonTarget`, the Frank leads into `frankTarget` (an
 // empty Frank target drops them but still reports their count), converted
 // to `targetBase`, `targetRate` and `targetUnitsPerMv`. The leads are
-// combined in memory; only the targets are written (atomically). Results:
-// 0; -1 .. -4 from the reader; -11 a lead whose code is not in the tables
-// or is given twice; -12 the document gives no sampling rate; -32 / -52
-// the Wilson / Frank target could not be written.
+// combined in memory; only the targets are written (atomically). The
+// filters the document declares are recorded beside each target
+// (SampleFilterRecord.h), so the analysis does not apply them again.
+// Results: 0; -1 .. -5 from the reader; -11 a lead whose code is not in the
+// tables or is given twice; -12 the document gives no sampling rate; -32 /
+// -52 the Wilson / Frank target could not be written. `why`, when given,
+// says in words what failed (AecgImportResultText, with the element at
+// fault or "the disk is full").
 int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarget, const std::string& frankTarget,
-                   int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads);
+                   int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
+                   std::string* why = nullptr);
 
 // Data type 0, sub-type 0 is the HL7 aECG document; other kinds give -100.
 int ImportOtherDeviceFile(int dataType, int subType, const std::string& sourcePath, const std::string& wilsonTarget,
                           const std::string& frankTarget, int targetBase, int targetRate, float targetUnitsPerMv,
-                          int* wilsonLeads, int* frankLeads);
+                          int* wilsonLeads, int* frankLeads, std::string* why = nullptr);
+
+// Results: "the disk is full" when the folder's file system has less room
+// than `bytes`, else `error` (the text a failed write gave).
+std::string DescribeWriteFailure(const std::string& folder, uint64_t bytes, const std::string& error);

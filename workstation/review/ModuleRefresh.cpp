@@ -6,6 +6,7 @@
 #include "workstation/core/LittleEndian.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/modules/latepotential/CCalcVLP.h"
+#include "workstation/modules/latepotential/VlpResultFile.h"
 #include "workstation/modules/repolarisation/CCalcPMEcg.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
 #include "workstation/modules/spectral/CCalcFcg.h"
@@ -78,13 +79,7 @@ std::string VlpResultBytes(int32_t filter, int32_t gain, const int32_t marks[4],
 
 std::string VlpResultBytes(const std::vector<int32_t>& flags)
 {
-    std::string bytes(8 + 4 * flags.size(), '\0');
-    auto* out = reinterpret_cast<uint8_t*>(bytes.data());
-    le::PutI32(out, 0, 0);
-    le::PutI32(out, 4, 100);
-    for (size_t i = 0; i < flags.size(); ++i)
-        le::PutI32(out, 8 + 4 * i, flags[i]);
-    return bytes;
+    return VlpShortLayoutBytes(0, 100, flags);
 }
 
 CModuleRefresh::CModuleRefresh(int leadCount, bool paced, const CasePaths& paths, const ModuleEntries* kept)
@@ -301,27 +296,29 @@ bool CModuleRefresh::WriteQtResult(int beats, const std::string& path)
 
 bool CModuleRefresh::WriteVlpResult(int beats, const std::string& path)
 {
+    if (!m_kept.vlp) {
+        // The SAECG module's writer keeps the band, the scale and the marks
+        // of a file still there; the conclusion (vlp.diag) is not touched.
+        if (!path.empty() && WriteVlpAfterReanalysis(m_paths, beats, path))
+            return true;
+        m_report.failures.push_back(path);
+        return false;
+    }
     std::vector<int32_t> flags(static_cast<size_t>(std::max(beats, 0)), 1);
     CCalcVLP calc(3, m_paths);
     std::vector<int> chosen(flags.begin(), flags.end());
     calc.SelectBeats(m_paths.beats[kFrankLeads], chosen.data(), static_cast<int>(chosen.size()));
     std::copy(chosen.begin(), chosen.end(), flags.begin());
-    if (!m_kept.vlp)
-        return Write(path, VlpResultBytes(flags));
     // The physician's choice where the beat is still there, the automatic
-    // one for beats that are new.
+    // one for beats that are new; band, scale and marks as they were.
     const VlpEntries& old = *m_kept.vlp;
     const std::vector<int32_t> positions = ReadBeatPositions(m_paths.beats[kFrankLeads]);
     if (positions.size() == flags.size()) {
         if (const int lost = CarryFlags(old.beatPositions, old.flags, positions, flags); lost > 0)
             Note("SAECG: the choice of " + std::to_string(lost) + " beat(s) dropped, their beats are gone");
     }
-    if (!old.longLayout) {
-        std::string bytes = VlpResultBytes(flags);
-        le::PutI32(reinterpret_cast<uint8_t*>(bytes.data()), 0, old.filter);
-        le::PutI32(reinterpret_cast<uint8_t*>(bytes.data()), 4, old.gain);
-        return Write(path, bytes);
-    }
+    if (!old.longLayout)
+        return Write(path, VlpShortLayoutBytes(old.filter, old.gain, flags));
     return Write(path, VlpResultBytes(old.filter, old.gain, old.marks, flags));
 }
 

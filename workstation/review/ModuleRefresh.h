@@ -94,8 +94,9 @@ private:
     ModuleRefreshReport m_report;
 };
 
-// vlp.kdx as the refresh leaves it (the short layout): band flag 0,
-// magnitude gain 100, then one selection flag a beat.
+// vlp.kdx's short layout with band flag 0 and magnitude gain 100, then one
+// selection flag a beat (what the refresh writes for a case the SAECG module
+// has not saved).
 std::string VlpResultBytes(const std::vector<int32_t>& flags);
 // vlp.kdx in the view's long layout: band, gain, the four marks, the flags.
 std::string VlpResultBytes(int32_t filter, int32_t gain, const int32_t marks[4], const std::vector<int32_t>& flags);

@@ -69,6 +69,21 @@ TEST(DesktopOptionsTest, TakesItsOptionsAndLeavesTheCartsOwn)
     unsetenv(kDeviceRootVariable);
 }
 
+// Each run of the desktop cart numbers its strips on from the paper that
+// is there already (every start began at strip-001 and overwrote it).
+TEST(DesktopPaperTest, StripsAreNumberedOnFromThoseThere)
+{
+    CartTempFolder folder;
+    const std::string paper = folder.File("paper");
+    std::filesystem::create_directories(paper);
+    EXPECT_EQ(NextStripFile(paper), paper + "/strip-001.png");
+    for (const char* name : {"strip-001.png", "strip-007.png", "strip-003.png", "strip-x.png", "notes.txt"})
+        folder.Write(std::string("paper/") + name, "");
+    EXPECT_EQ(NextStripFile(paper), paper + "/strip-008.png");
+    folder.Write("paper/strip-999.png", "");
+    EXPECT_EQ(NextStripFile(paper), paper + "/strip-1000.png");
+}
+
 TEST(CartScriptTest, ParsesStepsAndNamesTheBadLine)
 {
     std::vector<ScriptStep> steps;

@@ -306,7 +306,9 @@ TEST_F(DesktopRunTest, PrintDuringTheRecordingComesOutOfTheSimulatedRecorder)
                                std::filesystem::copy_options::overwrite_existing);
     const Picture paper = Load(strip);
     EXPECT_EQ(paper.height, 832);
-    EXPECT_GT(paper.width, 9000) << "lead-in, three groups with the rhythm strip, the average beats";
+    // 8 pixels a millimetre along the paper as across it: at 25 mm/s four
+    // recorder lines make one pixel column.
+    EXPECT_GT(paper.width, 9000 / 4) << "lead-in, three groups with the rhythm strip, the average beats";
     EXPECT_GT(paper.Lit(0, 0, paper.width, 832, 0xFFFFFF), 50000) << "ink";
 }
 

@@ -4,12 +4,14 @@
 
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
+#include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/cartlink/tests/sim/CartSides.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/RecentPatients.h"
+#include "workstation/core/LeadOffMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,13 @@ TEST_F(AcquisitionPartTest, ShortRecordingIsDiscardedWithItsFolderLongOneSaved)
             EXPECT_TRUE(fs::exists(dir + "/Archive/0000007/ecg.kdx"));
             EXPECT_EQ(Rows(code), 1);
             EXPECT_EQ(code, "10");
+            // The lead-off words carry the layout of the cart that recorded
+            // them: a legacy recorder's are in the workstation layout, and a
+            // reader that falls back to the cart layout finds the record.
+            const std::string lost = dir + "/Archive/0000007/LostW.kdx";
+            std::string words;
+            ASSERT_EQ(ReadWholeFile(lost, words), FileReadResult::Ok);
+            EXPECT_EQ(DetectLeadOffLayout(lost, words, LeadOffLayout::Cart), LeadOffLayout::Workstation);
         }
         host.m_devices.Clear();
     }

@@ -8,6 +8,7 @@
 #include "workstation/analysis/FrankDerivation.h"
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CQuillon2App.h"
+#include "workstation/app/CStartSplit.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/casestore/ui/CCaseTabDlg.h"
 #include "workstation/core/CaseMemberFiles.h"
@@ -155,6 +156,10 @@ void JoinAcquisitionWindows(CommandWindows& windows)
     };
     windows.importDialog = [](CQuillon2App& app) {
         CDlgDownloadCase dialog(nullptr, app.m_appDir, ImportSettings::FromStore(app.m_appDir));
+        dialog.onImported = [&app](const std::vector<std::string>&) {
+            if (app.m_curModule == -1 && app.m_startFrame != nullptr)
+                app.m_startFrame->RefreshCaseList();
+        };
         dialog.ShowModal();
     };
 }

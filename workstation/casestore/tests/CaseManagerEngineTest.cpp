@@ -265,6 +265,63 @@ TEST_F(CaseArchiveFileTest, LayoutOfANewArchive)
     EXPECT_FALSE(archive.ExtractItem(tooSmall));
 }
 
+// A directory entry is 40 bytes: a 32-byte name field (31 characters and
+// the terminator), then the offset and the length.
+TEST_F(CaseArchiveFileTest, ItemNamesTakeThirtyOneCharactersOfTheirThirtyTwoBytes)
+{
+    const std::string longName(40, 'n');
+    uint8_t data[4] = {1, 2, 3, 4};
+    CCaseBackup archive;
+    ASSERT_TRUE(archive.Open((folder / "names.ctb"), 0));
+    tgBAKITEM item {longName.c_str(), 1, 4, data};
+    ASSERT_TRUE(archive.AddItem(item));
+    archive.Close();
+    const std::string bytes = ReadFile((folder / "names.ctb"));
+    ASSERT_EQ(bytes.size(), 968u + 4u);
+    EXPECT_EQ(bytes.substr(8, 31), std::string(31, 'n'));
+    EXPECT_EQ(bytes[8 + 31], '\0');
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    EXPECT_EQ(le::GetU32(p, 8 + 32), 968u);
+    EXPECT_EQ(le::GetU32(p, 8 + 36), 4u);
+
+    ASSERT_TRUE(archive.Open((folder / "names.ctb"), 1));
+    uint8_t back[4] = {};
+    tgBAKITEM asked {longName.c_str(), 1, 4, back};
+    EXPECT_FALSE(archive.ExtractItem(asked));
+    const std::string cut(31, 'n');
+    tgBAKITEM stored {cut.c_str(), 1, 4, back};
+    ASSERT_TRUE(archive.ExtractItem(stored));
+    EXPECT_EQ(back[3], 4);
+    // A second item of that name (any letter case) is no item to add.
+    const std::string upper(31, 'N');
+    tgBAKITEM again {upper.c_str(), 1, 4, data};
+    EXPECT_FALSE(archive.AddItem(again));
+}
+
+// Two items of one name: the reader once took whichever came first, so a
+// crafted second "Zipped Case Files" rode along unseen. The whole archive
+// is refused.
+TEST_F(CaseArchiveFileTest, TwoItemsOfOneNameAreRefused)
+{
+    std::string bytes(968 + 20, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(bytes.data());
+    le::PutU32(p, 0, 968);
+    le::PutU32(p, 4, 2);
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = i == 0 ? kCaseFilesItem : "ZIPPED CASE FILES";
+        std::memcpy(p + 8 + 40 * i, name.data(), name.size());
+        le::PutU32(p, 40 + 40 * i, static_cast<uint32_t>(968 + 10 * i));
+        le::PutU32(p, 44 + 40 * i, 10);
+    }
+    WriteFile((folder / "twice.ctb"), bytes);
+    CCaseBackup archive;
+    ASSERT_TRUE(archive.Open((folder / "twice.ctb"), 1));
+    std::string target = (folder / "out.zip");
+    tgBAKITEM files {kCaseFilesItem, 2, 0, target.data()};
+    EXPECT_FALSE(archive.ExtractItem(files));
+    EXPECT_FALSE(PathExists(target));
+}
+
 TEST_F(CaseArchiveFileTest, DamagedDirectoriesAreRefusedWhole)
 {
     uint8_t block[kBackupCaseBytes];
@@ -355,7 +412,8 @@ TEST_F(CaseTransferTest, BackupThreeCasesAndRestoreIntoAnEmptyDatabase)
         EXPECT_EQ(b.CaseBeDelete, 0);
         EXPECT_EQ(FormatSqlDateTime(a.CheckTime), FormatSqlDateTime(b.CheckTime));
     }
-    EXPECT_EQ(ReadFile(targetArchive + "/" + Id(2) + "/qrs.kdx"), "analysis");
+    // The restored case is the archived one: no analysis of the old case stays.
+    EXPECT_FALSE(PathExists(targetArchive + "/" + Id(2) + "/qrs.kdx"));
     struct stat st {};
     ASSERT_EQ(::stat((backupDir + "/" + Id(1) + ".ctb").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

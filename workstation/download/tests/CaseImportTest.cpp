@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/AdoDatabase.h"
 #include "platform/tests/TempFolder.h"
@@ -73,4 +74,27 @@ TEST(CaseRecordFromCart, TimeIsIsoAndBirthdayFollowsTheAge)
     SYSTEMTIME t;
     EXPECT_FALSE(ParseIsoDateTime("06/05/2019 10:20:30", t));
     EXPECT_FALSE(ParseIsoDateTime("2019-02-30 10:20:30", t));
+}
+
+// A cart count is 1.11111 workstation counts above the 2048 zero line. The
+// expected values are worked by hand: 900 x 1.11111 = 999.999, 2048 +
+// 999.999 rounds to 3048; -450 gives 2048 - 499.9995 = 1548.0005, 1548;
+// 27000 gives 29999.97 + 2048, 32048; 30000 passes the 16-bit top.
+TEST(CartSamples, AmplitudeScaleIsOnePointOneOneOneOneOne)
+{
+    TempFolder temp;
+    const std::string source = temp.Path() + "/cart.ecg";
+    const std::string target = temp.Path() + "/ecg.kdx";
+    const std::vector<int16_t> cart = {0, 9, -450, 900, 27000, 30000, -32768};
+    {
+        std::ofstream out(source, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(cart.data()), static_cast<std::streamsize>(cart.size() * 2));
+    }
+    EXPECT_DOUBLE_EQ(kCartAmplitudeScale, 1.11111);
+    ASSERT_TRUE(ConvertCartSamples(source, target, 1, 1000));
+    std::ifstream in(target, std::ios::binary);
+    std::vector<int16_t> converted(cart.size());
+    in.read(reinterpret_cast<char*>(converted.data()), static_cast<std::streamsize>(converted.size() * 2));
+    EXPECT_EQ(converted, (std::vector<int16_t> {2048, 2058, 1548, 3048, 32048, 32767, -32768}));
+    EXPECT_FALSE(ConvertCartSamples(temp.Path() + "/missing.ecg", target, 1, 1000));
 }

@@ -285,8 +285,17 @@ TEST_F(SerialDownloadTest, ZipTransferTakesOnlyTheExpectedMembers)
 {
     StartCart(1);
     cartsim::Bytes ecg = CartEcgFromDemo();
-    std::string pace(100, '\0');
-    const std::string lost("\x01\x00\x00\x01\x10\x80\xff\x7f", 8);
+    // Marks frame for frame with the 400-Hz recording: pace spikes at frames
+    // 40 and 400, the right arm off over frames 200 to 299, leads I and II
+    // overloaded at frame 1000.
+    const size_t frames = ecg.size() / 24;
+    std::string pace(frames, '\0');
+    pace[40] = pace[400] = 1;
+    std::string lost(frames * 2, '\0');
+    for (size_t f = 200; f < 300; ++f)
+        lost[2 * f] = 1;
+    std::string over(frames * 2, '\0');
+    over[2 * 1000] = 3;
     std::string archivePath = temp.Path() + "/cart.zip";
     {
         int error = 0;
@@ -299,6 +308,7 @@ TEST_F(SerialDownloadTest, ZipTransferTakesOnlyTheExpectedMembers)
         add("0001.ecg", ecg.data(), ecg.size());
         add("0001.pace", pace.data(), pace.size());
         add("0001.lost", lost.data(), lost.size());
+        add("0001.over", over.data(), over.size());
         add("../evil.txt", "evil", 4);
         add("0001.ecg.extra", "x", 1);
         ASSERT_EQ(zip_close(archive), 0);
@@ -312,15 +322,24 @@ TEST_F(SerialDownloadTest, ZipTransferTakesOnlyTheExpectedMembers)
     DownloadOutcome outcome;
     ASSERT_EQ(DownloadSelectedCases(*link, db, records, {0}, settings, stop, {}, {}, outcome), 1);
     const std::string folder = archiveDir + "/0000001";
-    // The cart said 400 Hz (0x93): 9.6 s at 1000 Hz.
-    EXPECT_NEAR(static_cast<double>(fs::file_size(folder + "/ecg.kdx")) / 24, 9600, 5);
-    EXPECT_EQ(fs::file_size(folder + "/pmsW.kdx"), 100u);
-    // The lead-off words arrive in the workstation's layout.
-    const std::string expected = temp.Path() + "/expected.lost";
-    std::ofstream(expected, std::ios::binary) << lost;
-    ASSERT_EQ(ReadLeadOffFile(expected, "10"), 1);
-    EXPECT_EQ(ReadBytes(folder + "/LostW.kdx"), ReadBytes(expected));
-    EXPECT_NE(ReadBytes(expected), lost);
+    // The cart said 400 Hz (0x93): 9.6 s at 1000 Hz, ceil(frames x 2.5).
+    const size_t converted = (frames * 5 + 1) / 2;
+    EXPECT_NEAR(static_cast<double>(converted), 9600, 5);
+    EXPECT_EQ(fs::file_size(folder + "/ecg.kdx"), converted * 24);
+    // The marks went to 1000 Hz with it: a spike at frame i lands on frame
+    // floor(2.5 i); a state over source frames [a, b) covers the new frames
+    // whose floor(0.4 o) lies there, [2.5 a, 2.5 b).
+    std::string paceAt1000(converted, '\0');
+    paceAt1000[100] = paceAt1000[1000] = 1;
+    EXPECT_EQ(ReadBytes(folder + "/pmsW.kdx"), paceAt1000);
+    std::string lostAt1000(converted * 2, '\0');
+    for (size_t o = 500; o < 750; ++o)
+        lostAt1000[2 * o] = 1; // right arm off: bit 0 in both layouts
+    EXPECT_EQ(ReadBytes(folder + "/LostW.kdx"), lostAt1000);
+    std::string overAt1000(converted * 2, '\0');
+    for (size_t o : {2500, 2501, 2502})
+        overAt1000[2 * o] = 3;
+    EXPECT_EQ(ReadBytes(folder + "/OverW.kdx"), overAt1000);
     EXPECT_FALSE(fs::exists(archiveDir + "/evil.txt"));
     EXPECT_FALSE(fs::exists(folder + "/evil.txt"));
     EXPECT_FALSE(fs::exists(temp.Path() + "/evil.txt"));

@@ -149,6 +149,47 @@ TEST_F(UsbArchiveTest, CaseConvertsAtItsOwnRateAndRegisters)
     EXPECT_FALSE(ConvertUsbCase(usb + "/ecgdata/", 0, records[2], archiveDir));
 }
 
+// A cart without the iPace column records at 400 Hz. Its case, a ramp of 90
+// cart counts a frame on every lead, becomes 1000 frames a second. By hand:
+// frame f is 90 f - 18000 cart counts, x 1.11111 + 2048 rounds to
+// 100 f - 17952; raised five times by linear steps, frame k of 2000 Hz is
+// 20 k - 17952 (the last source frame, 21948, held over its five); each
+// pair then gives its last value, so output frame b is 40 b - 17932 up to
+// b = 996, then 21948.
+TEST_F(UsbArchiveTest, FourHundredHertzCaseBecomesAThousandFramesASecond)
+{
+    const std::string old = root + "/old/ecgdata/";
+    fs::create_directories(old);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((old + "patients.db").c_str(), &db), SQLITE_OK);
+    Exec(db, "CREATE TABLE patients (szID TEXT, szName TEXT, iSex INTEGER, iAge TEXT, szDateTime TEXT, "
+             "szDiagnose TEXT, iBkModeX INTEGER)");
+    Exec(db, "INSERT INTO patients VALUES ('B001', 'Ramp', 1, '40', '2019-05-06T10:20:30', '', 0)");
+    sqlite3_close(db);
+    {
+        std::ofstream out(old + "B001.ecg", std::ios::binary);
+        for (int f = 0; f < 400; ++f)
+            for (int c = 0; c < 12; ++c) {
+                const int16_t v = static_cast<int16_t>(90 * f - 18000);
+                out.write(reinterpret_cast<const char*>(&v), 2);
+            }
+    }
+    std::vector<tgDEVICECASEINFO> records;
+    ASSERT_TRUE(ReadUsbPatients(old + "patients.db", "Male", "Female", records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].HighRate, 0);
+    const std::string folder = root + "/case";
+    fs::create_directories(folder);
+    ASSERT_TRUE(ConvertUsbCase(old, 0, records[0], folder));
+    std::ifstream in(folder + "/ecg.kdx", std::ios::binary);
+    std::vector<int16_t> ecg(12 * 1000 + 1);
+    in.read(reinterpret_cast<char*>(ecg.data()), static_cast<std::streamsize>(ecg.size() * 2));
+    ASSERT_EQ(in.gcount(), 12 * 1000 * 2);
+    for (int b = 0; b < 1000; ++b)
+        for (int c = 0; c < 12; ++c)
+            ASSERT_EQ(ecg[static_cast<size_t>(b) * 12 + c], b <= 996 ? 40 * b - 17932 : 21948) << b << " " << c;
+}
+
 TEST_F(UsbArchiveTest, AecgArchiveConvertsOnlyVerifiedDocuments)
 {
     const std::string folder = root + "/aecg/";

@@ -19,6 +19,7 @@
 #include "workstation/core/ProgramLog.h"
 #include "workstation/download/CartDownloadLink.h"
 #include "workstation/download/CaseFetchApi.h"
+#include "workstation/interchange/SampleConversion.h"
 
 namespace fs = std::filesystem;
 
@@ -232,7 +233,7 @@ void CDlgDownLoadDevData::ConvertDownloadedCase()
     }
     // The cart's raw samples are centred on 0 at 400 Hz, 400 units per mV.
     if (ConvertSampleFile(source, m_convertedPath, m_targetBaseline, 0, m_targetRate, 400, m_targetUnitsPerMv, 400.0,
-                          12)) {
+                          12, false) == kConvertOk) {
         WriteLog("数据转换成功！");
         if (IsModal())
             EndModal(wxID_OK);

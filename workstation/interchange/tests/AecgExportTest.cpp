@@ -124,6 +124,33 @@ TEST_F(ExportTest, ValidatesAgainstTheHl7Schema)
     EXPECT_EQ(waves.leads[2].code, "MDC_ECG_LEAD_Z");
 }
 
+// The filters recorded for the analysis copy are declared as the series'
+// control variables; the document stays schema-valid and our reader finds
+// them. A record made for another length of the file declares nothing.
+TEST_F(ExportTest, FiltersOfTheAnalysisCopyAreDeclared)
+{
+    ASSERT_TRUE(WriteSampleFilters(samples, {25, 0.32, 50}));
+    ASSERT_EQ(ExportAecgXml(samples, out, SyntheticCase("0000042"), kAecgWilsonLeads, 12, 0, false), 1);
+    const std::string text = ReadText(out);
+    for (const char* code : {"MDC_ECG_CTL_VBL_ATTR_FILTER_LOW_PASS", "MDC_ECG_CTL_VBL_ATTR_FILTER_HIGH_PASS",
+                             "MDC_ECG_CTL_VBL_ATTR_FILTER_NOTCH", "MDC_ECG_CTL_VBL_ATTR_FILTER_NOTCH_FREQ"})
+        EXPECT_NE(text.find(code), std::string::npos) << code;
+    EXPECT_NE(text.find("<value xsi:type=\"PQ\" value=\"0.32\" unit=\"Hz\"/>"), std::string::npos);
+    AecgWaveforms waves;
+    ASSERT_EQ(ReadAecgLeads(out, 0, 1.0, waves), 0);
+    EXPECT_EQ(waves.filters, (SampleFilters {25, 0.32, 50}));
+    const std::string schema = std::string(AECG_SCHEMA_DIR) + "/PORT_MT020001.xsd";
+    if (!std::string(AECG_SCHEMA_DIR).empty() && std::filesystem::exists(schema) && HaveProgram("xmllint")) {
+        std::string log;
+        EXPECT_EQ(RunCommand("xmllint --noout --schema '" + schema + "' '" + out + "' 2>&1", &log), 0) << log;
+    }
+
+    WriteRaw(samples, SyntheticFrames(12, 14000));
+    ASSERT_EQ(ExportAecgXml(samples, out, SyntheticCase("0000042"), kAecgWilsonLeads, 12, 0, false), 1);
+    ASSERT_EQ(ReadAecgLeads(out, 0, 1.0, waves), 0);
+    EXPECT_FALSE(waves.filters.Any());
+}
+
 TEST_F(ExportTest, AnIndependentReaderGetsTheSameSamplesAndRate)
 {
     if (!HaveProgram("save2gdf"))

@@ -24,15 +24,68 @@ struct ReaderTest : ::testing::Test {
 
 TEST_F(ReaderTest, DigitsSplitAtAnyWhiteSpaceAndUnitsCount)
 {
-    AecgWaveforms waves = Read(MiniAecg({{"MDC_ECG_LEAD_I", "1 2 3\n4\t5\r\n  6 x -7"}}));
+    AecgWaveforms waves = Read(MiniAecg({{"MDC_ECG_LEAD_I", "1 2 3\n4\t5\r\n  6 +8 -7"}}));
     ASSERT_EQ(waves.leads.size(), 1u);
-    EXPECT_EQ(waves.leads[0].samples, (std::vector<int16_t> {1, 2, 3, 4, 5, 6, 0, -7}));
+    EXPECT_EQ(waves.leads[0].samples, (std::vector<int16_t> {1, 2, 3, 4, 5, 6, 8, -7}));
     EXPECT_EQ(waves.rate, 500);
     // Millivolts are millivolts.
     waves = Read(MiniAecg({{"MDC_ECG_LEAD_I", "1 -2"}}, "0.002", "mV"));
     EXPECT_EQ(waves.leads[0].samples, (std::vector<int16_t> {1000, -2000}));
-    // A unit we cannot take skips the lead.
-    Read(MiniAecg({{"MDC_ECG_LEAD_I", "1"}}, "0.002", "mmHg"), kAecgNoLeads);
+}
+
+// The increment's unit: "2" ms is 0.002 s, 500 samples per second.
+TEST_F(ReaderTest, IncrementInMillisecondsGivesTheSameRate)
+{
+    const std::pair<std::string, int> cases[] = {{"2", 500}, {"1", 1000}, {"0.5", 2000}, {"4", 250}};
+    for (const auto& [increment, rate] : cases) {
+        std::string doc = MiniAecg({{"MDC_ECG_LEAD_I", "1"}}, increment);
+        doc.replace(doc.find("unit=\"s\""), 8, "unit=\"ms\"");
+        EXPECT_EQ(Read(doc).rate, rate) << increment << " ms";
+    }
+}
+
+// Digits, origins and scales that once imported as a flat or clipped line
+// without a word: the document is refused, and the reason names the lead
+// and the element.
+TEST_F(ReaderTest, ValuesThatAreNoSamplesRefuseTheDocument)
+{
+    struct Case {
+        std::string digits, origin, scale, unit, says;
+    } cases[] = {
+        {"1 1e999 3", "0", "1", "uV", "digit 2 (\"1e999\") is not a whole number"},
+        {"abc", "0", "1", "uV", "digit 1 (\"abc\") is not a whole number"},
+        {"12abc", "0", "1", "uV", "not a whole number"},
+        {"1.5", "0", "1", "uV", "not a whole number"},
+        {"5 12345678901234567890", "0", "1", "uV", "digit 2 (\"12345678901234567890\") is too large"},
+        {"1234567890123456789", "0", "1", "uV", "outside the recordable range"},
+        {"100", "0", "0", "uV", "the scale is 0, not above 0"},
+        {"100", "0", "-1", "uV", "the scale is -1"},
+        {"100", "1e308", "1", "uV", "digit 1 (\"100\") gives a sample outside the recordable range"},
+        {"100", "nan", "1", "uV", "the origin is not a finite number"},
+        {"100", "0", "1e999", "uV", "the scale is not a finite number"},
+        {"100", "0", "1", "mmHg", "unit is no voltage"},
+        {"40000", "0", "1", "uV", "outside the recordable range"},
+    };
+    for (const Case& c : cases) {
+        std::string doc = MiniAecg({{"MDC_ECG_LEAD_II", "1 2 3"}, {"MDC_ECG_LEAD_I", c.digits}});
+        const std::string values = "<origin value=\"0\" unit=\"uV\"/><scale value=\"1\" unit=\"uV\"/>";
+        doc.replace(doc.find(values, doc.find("MDC_ECG_LEAD_I\"")), values.size(),
+                    "<origin value=\"" + c.origin + "\" unit=\"" + c.unit + "\"/><scale value=\"" + c.scale +
+                        "\" unit=\"" + c.unit + "\"/>");
+        const AecgWaveforms waves = Read(doc, kAecgBadValue);
+        EXPECT_TRUE(waves.leads.empty()) << c.digits;
+        EXPECT_NE(waves.problem.find("lead MDC_ECG_LEAD_I: "), std::string::npos) << waves.problem;
+        EXPECT_NE(waves.problem.find(c.says), std::string::npos) << waves.problem;
+    }
+    // The import says it in words, never as a bare code.
+    TempFolder temp;
+    WriteText(path, MiniAecg({{"MDC_ECG_LEAD_I", "abc"}}));
+    int wilson = 0, frank = 0;
+    std::string why;
+    EXPECT_EQ(ImportAecgFile(path, temp.Path() + "/ecg.kdx", "", 2048, 1000, 444.444f, &wilson, &frank, &why),
+              kAecgBadValue);
+    EXPECT_EQ(why, "a value of the document is wrong: lead MDC_ECG_LEAD_I: digit 1 (\"abc\") is not a whole number");
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/ecg.kdx"));
 }
 
 TEST_F(ReaderTest, RateIsRoundedAndBadIncrementsGiveNone)
@@ -44,13 +97,14 @@ TEST_F(ReaderTest, RateIsRoundedAndBadIncrementsGiveNone)
         EXPECT_EQ(Read(MiniAecg({{"MDC_ECG_LEAD_I", "1"}}, increment)).rate, rate) << increment;
 }
 
-TEST_F(ReaderTest, ValuesRoundHalfAwayAndSaturate)
+TEST_F(ReaderTest, ValuesRoundHalfAway)
 {
-    // gain 444.444/1000, base 2048: 100 uV -> 2092.44 -> 2092; -100 -> 2003.56 -> 2004.
-    WriteText(path, MiniAecg({{"MDC_ECG_LEAD_I", "100 -100 1000000 -1000000"}}));
+    // gain 444.444/1000, base 2048: 100 uV -> 2092.44 -> 2092; -100 -> 2003.56 -> 2004;
+    // 69000 uV -> 32714.6 -> 32715, the last millivolts that still fit.
+    WriteText(path, MiniAecg({{"MDC_ECG_LEAD_I", "100 -100 69000 -78000"}}));
     AecgWaveforms waves;
     ASSERT_EQ(ReadAecgLeads(path, 2048, 444.444 / 1000, waves), 0);
-    EXPECT_EQ(waves.leads[0].samples, (std::vector<int16_t> {2092, 2004, 32767, -32768}));
+    EXPECT_EQ(waves.leads[0].samples, (std::vector<int16_t> {2092, 2004, 32715, -32619}));
 }
 
 TEST_F(ReaderTest, DocumentChecks)
@@ -81,7 +135,7 @@ TEST_F(ReaderTest, HostileDocumentsAreRefusedWithoutHarm)
     WriteText(path, doc);
     AecgWaveforms waves;
     const int r = ReadAecgLeads(path, 0, 1.0, waves);
-    EXPECT_TRUE(r == kAecgNotLoaded || (r == 0 && waves.leads[0].samples.size() <= 1)) << r;
+    EXPECT_TRUE(r == kAecgNotLoaded || r == kAecgBadValue) << r;
 
     // Deep nesting stops at the parser's depth limit.
     std::string deep = "<AnnotatedECG>";
@@ -153,6 +207,16 @@ TEST(SampleConversion, FileFailuresKeepTheSource)
     EXPECT_TRUE(std::filesystem::exists(temp.Path() + "/a"));
 }
 
+// A write that failed for want of room says so in plain words.
+TEST(AecgImport, AFullDiskIsCalledFull)
+{
+    TempFolder temp;
+    EXPECT_EQ(DescribeWriteFailure(temp.Path(), UINT64_MAX / 2, "cannot write x: No space left on device"),
+              "the disk is full");
+    EXPECT_EQ(DescribeWriteFailure(temp.Path(), 1, "cannot write x: Permission denied"),
+              "cannot write x: Permission denied");
+}
+
 TEST(AecgImport, LeadSetsAndForeignCodes)
 {
     TempFolder temp;
@@ -216,6 +280,40 @@ TEST(PatientInfo, AgesAndTimes)
     EXPECT_EQ(info.strAge, "23");
     EXPECT_EQ(info.strID, "P-77");
     EXPECT_EQ(info.strSex, "M");
+}
+
+// Names in Latin-1 or in bytes that are no UTF-8 once reached the case
+// table raw. A declared encoding is converted; undeclared bytes that are no
+// UTF-8 refuse the document, and an info file the same way.
+TEST(PatientInfo, NamesInOtherEncodingsAreConvertedOrRefused)
+{
+    TempFolder temp;
+    const std::string path = temp.Path() + "/a.aECG";
+    std::string doc =
+        MiniAecg({{"MDC_ECG_LEAD_I", "1"}}, "0.002", "uV", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n");
+    doc.replace(doc.find("<family>A</family>"), 18, "<family>M\xfcller</family>");
+    WriteText(path, doc);
+    case_info_dev info;
+    ASSERT_EQ(ReadAecgPatientInfo(path, info), 0);
+    EXPECT_EQ(info.strName, "M\xc3\xbcllerB");
+
+    doc.replace(0, doc.find("?>") + 2, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    WriteText(path, doc);
+    EXPECT_EQ(ReadAecgPatientInfo(path, info), kInfoBadEncoding);
+    doc.replace(0, doc.find("?>") + 2, "");
+    WriteText(path, doc);
+    EXPECT_EQ(ReadAecgPatientInfo(path, info), kInfoBadEncoding);
+
+    const std::string infoPath = temp.Path() + "/info.xml";
+    WriteText(infoPath, "<otherparam><caseName>M\xfcller</caseName></otherparam>");
+    CASE_INFO record;
+    record.CaseName = "kept";
+    EXPECT_EQ(ReadImportedCaseInfo(infoPath, record), kInfoBadEncoding);
+    EXPECT_EQ(record.CaseName, "kept");
+    WriteText(infoPath, "<?xml version=\"1.0\" encoding=\"windows-1252\"?><otherparam><caseName>M\xfcller"
+                        "</caseName></otherparam>");
+    EXPECT_EQ(ReadImportedCaseInfo(infoPath, record), 1);
+    EXPECT_EQ(record.CaseName, "M\xc3\xbcller");
 }
 
 TEST(PatientInfo, CompanionInfoFile)

@@ -5,10 +5,16 @@
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgExport.h"
+#include "platform/ProgramFolder.h"
+#include "workstation/casestore/InterruptedWork.h"
 #include "workstation/interchange/CaseImport.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -133,6 +139,104 @@ TEST_F(ImportTest, EmptyTableStartsAtOne)
 {
     MakeStampedAecg(source + "/a.aECG", "x");
     EXPECT_EQ(CCaseImporter(programDir, Local()).RunPass().caseIds, (std::vector<std::string> {"0000001"}));
+}
+
+// The same file, under another name or copied back after its pass, once
+// made a second case without a word. It is refused, naming the case it
+// became; once that case is deleted the file may come in again.
+TEST_F(ImportTest, TheSameFileTwiceIsRefusedNamingItsCase)
+{
+    MakeStampedAecg(source + "/a.aECG", "x");
+    fs::copy_file(source + "/a.aECG", source + "/copy of a.aECG");
+    MakeStampedAecg(source + "/other.aECG", "y");
+    CCaseImporter importer(programDir, Local());
+    std::vector<case_info_dev> files = importer.List();
+    ASSERT_EQ(files.size(), 3u);
+    std::string reasons;
+    int made = 0;
+    for (const case_info_dev& file : files) {
+        std::string id, reason;
+        bool bad = false;
+        if (importer.ImportFile(source, file, id, reason, &bad))
+            ++made;
+        else
+            reasons += (bad ? "bad: " : "kept: ") + reason + "\n";
+    }
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(reasons, "bad: already imported as case 0000001\n");
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_FALSE(fs::exists(programDir + "Archive/0000003"));
+
+    ASSERT_TRUE(db.Execute("UPDATE CaseManage SET CaseBeDelete = 1 WHERE CaseID = '0000001'"));
+    std::string id, reason;
+    EXPECT_TRUE(importer.ImportFile(source, files[1], id, reason)) << reason;
+    EXPECT_EQ(id, "0000003");
+}
+
+// A document declaring the filters its samples went through leaves that
+// record beside the imported recording, for the analysis.
+TEST_F(ImportTest, DeclaredFiltersAreRecordedBesideTheRecording)
+{
+    const std::string raw = temp.Path() + "/tmpecg.kdx";
+    WriteRaw(raw, SyntheticFrames(12, 3000));
+    ASSERT_TRUE(WriteSampleFilters(raw, {35, 1, 60}));
+    const std::string file = source + "/f.aECG";
+    ASSERT_EQ(ExportAecgXml(raw, file, SyntheticCase("x"), kAecgWilsonLeads, 12, 0, false), 1);
+    ASSERT_TRUE(AddCaseInformation(file));
+    ASSERT_EQ(StampAecgCode(file.c_str()), 1);
+    std::string id, reason;
+    ASSERT_TRUE(ImportSingleAecgFile(file, programDir, id, reason)) << reason;
+    EXPECT_EQ(ReadSampleFilters(programDir + "Archive/" + id + "/ecg.kdx"), (SampleFilters {35, 1, 60}));
+}
+
+// Imports killed at points spread over their run. After start-up's clean-up
+// every case folder has its row and every row its folder, and the next
+// import takes the next number.
+TEST_F(ImportTest, ImportsKilledAtAnyPointLeaveNoFolderWithoutARow)
+{
+    SetProgramFolder(temp.Path());
+    const std::string file = source + "/long.aECG";
+    {
+        const std::string raw = file + ".raw";
+        WriteRaw(raw, SyntheticFrames(12, 60000));
+        ASSERT_EQ(ExportAecgXml(raw, file, SyntheticCase("k"), kAecgWilsonLeads, 12, 0, true), 1);
+        ASSERT_TRUE(AddCaseInformation(file));
+        ASSERT_EQ(StampAecgCode(file.c_str()), 1);
+    }
+    const auto importInChild = [&]() -> pid_t {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::string id, reason;
+            _exit(ImportSingleAecgFile(file, programDir, id, reason) ? 0 : 1);
+        }
+        return pid;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_GT(waitpid(importInChild(), &status, 0), 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto whole =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    const std::string archive = programDir + "Archive";
+    for (int k = 0; k < 20; ++k) {
+        ASSERT_TRUE(db.Execute("DELETE FROM CaseManage"));
+        fs::remove_all(archive);
+        const pid_t pid = importInChild();
+        ASSERT_GT(pid, 0);
+        usleep(static_cast<useconds_t>(whole * k / 20));
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        RemoveInterruptedWork(db, archive);
+        std::vector<std::string> folders;
+        if (fs::exists(archive))
+            for (const auto& entry : fs::directory_iterator(archive))
+                folders.push_back(entry.path().filename().string());
+        EXPECT_TRUE(folders.empty() || folders == std::vector<std::string> {"0000001"}) << k;
+        EXPECT_EQ(Rows(), static_cast<int>(folders.size())) << k;
+        if (!folders.empty())
+            EXPECT_EQ(ReadRaw(archive + "/0000001/ecg.kdx").size(), 12u * 60000u) << k;
+    }
+    SetProgramFolder("");
 }
 
 TEST_F(ImportTest, CompanionNames)

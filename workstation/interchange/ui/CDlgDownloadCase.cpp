@@ -227,6 +227,8 @@ void CDlgDownloadCase::OnStartStop(wxCommandEvent&)
         },
         [this](const ImportPassResult& result) {
             CallAfter([this, result] {
+                if (!result.caseIds.empty() && onImported)
+                    onImported(result.caseIds);
                 if (!m_running)
                     return;
                 ShowHint(result.imported || result.failed ? Text("IDC_TXT_DOWLOADTIP19") : Text("IDC_TXT_DOWLOADTIP9"));

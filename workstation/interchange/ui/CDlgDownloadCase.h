@@ -12,6 +12,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -37,6 +38,10 @@ public:
 
     void OnRefresh(wxCommandEvent& event);
     void OnStartStop(wxCommandEvent& event);
+
+    // Called on the window's thread after a pass that made cases, so the
+    // start page lists them at once.
+    std::function<void(const std::vector<std::string>& caseIds)> onImported;
 
 private:
     void OnBrowse(wxCommandEvent& event);

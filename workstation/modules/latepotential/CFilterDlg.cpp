@@ -1,5 +1,6 @@
 #include "workstation/modules/latepotential/CFilterDlg.h"
 
+#include <algorithm>
 #include <cmath>
 
 FilterParam g_FilterParam;
@@ -35,6 +36,22 @@ std::vector<double> DesignHighPassFir(int length, int cutoff_cHz)
     }
     h[c] = 1 - wc / pi;
     return h;
+}
+
+void FilterLinearPhase(const double* in, double* out, int n, int stride, const std::vector<double>& taps)
+{
+    const int taps_n = static_cast<int>(taps.size());
+    if (in == nullptr || out == nullptr || n <= 0 || stride <= 0 || taps_n % 2 == 0)
+        return;
+    const int delay = (taps_n - 1) / 2;
+    for (int k = 0; k < n; ++k) {
+        double sum = 0;
+        for (int m = 0; m < taps_n; ++m) {
+            const int i = std::clamp(k + delay - m, 0, n - 1);
+            sum += taps[static_cast<size_t>(m)] * in[static_cast<size_t>(i) * stride];
+        }
+        out[static_cast<size_t>(k) * stride] = sum;
+    }
 }
 
 CFilterDlg::CFilterDlg(void*) {}

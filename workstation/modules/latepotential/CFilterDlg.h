@@ -40,6 +40,14 @@ void ReleaseFilterCoef();
 // below 1.
 std::vector<double> DesignHighPassFir(int length, int cutoff_cHz);
 
+// Runs an odd-length linear-phase FIR over n samples of one channel (every
+// stride-th value of in, written the same way into out) with its group
+// delay of (N - 1) / 2 samples removed: out[k] = sum over m of h[m] x
+// in[k + (N - 1) / 2 - m]. Samples beyond either end repeat the end sample,
+// so a step at the edge does not ring. An even or empty tap list leaves out
+// untouched.
+void FilterLinearPhase(const double* in, double* out, int n, int stride, const std::vector<double>& taps);
+
 class CFilterDlg {
 public:
     explicit CFilterDlg(void* parent = nullptr);

@@ -19,12 +19,17 @@
 namespace {
 
 constexpr int kHeaderBytes = 24;
+constexpr int kShortHeaderBytes = 8;
 constexpr int64_t kRecordPosOffset = 16;
 constexpr int64_t kRecordRROffset = 448;
 // A beat record and its beat-index entry lie this close; two beats never do.
 constexpr int kSameBeat_ms = 50;
 constexpr int kBaselineBeforeQrs_ms = 20;
 constexpr int kCutoff_cHz[2] = {2500, 4000};
+constexpr int kBeatSamples = CWaveDiagnose::kBeatSamples;
+constexpr int kBefore = CWaveDiagnose::kFiducial;
+// Window index 0 lies this many samples before the fiducial.
+constexpr int kWindowBefore = 200;
 
 int64_t RecordCount(const std::string& path)
 {
@@ -35,6 +40,16 @@ int64_t RecordCount(const std::string& path)
 bool MarkFits(int mark)
 {
     return mark >= 0 && mark <= CVlpAnalysis::kMaxMark;
+}
+
+int FilterOfFlag(int32_t flag)
+{
+    return flag == 0 ? CVlpAnalysis::kFilter25Hz : CVlpAnalysis::kFilter40Hz;
+}
+
+int GainOfField(int32_t gain)
+{
+    return gain == CVlpAnalysis::kGain5uV ? CVlpAnalysis::kGain5uV : CVlpAnalysis::kGain10uV;
 }
 
 // Magnitude in uV.
@@ -64,9 +79,16 @@ bool CVlpAnalysis::LoadSelection()
 {
     m_beatFlags.assign(static_cast<size_t>(m_nBeatCount), 1);
     std::string data;
-    const int64_t expected = kHeaderBytes + int64_t {4} * m_nBeatCount;
-    if (ReadWholeFile(m_paths.vlp, data) == FileReadResult::Ok && static_cast<int64_t>(data.size()) == expected) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    const int64_t flagBytes = int64_t {4} * m_nBeatCount;
+    const bool read = ReadWholeFile(m_paths.vlp, data) == FileReadResult::Ok;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    const int64_t size = static_cast<int64_t>(data.size());
+    if (read && (size == kHeaderBytes + flagBytes || size == kShortHeaderBytes + flagBytes)) {
+        // Both layouts open with the band and the magnitude scale.
+        m_nFilter = FilterOfFlag(le::GetI32(bytes, 0));
+        m_nGain = GainOfField(le::GetI32(bytes, 4));
+    }
+    if (read && size == kHeaderBytes + flagBytes) {
         int marks[4];
         for (int k = 0; k < 4; ++k)
             marks[k] = le::GetI32(bytes, 8 + 4 * k);
@@ -81,10 +103,12 @@ bool CVlpAnalysis::LoadSelection()
         m_nFQrsOff = marks[3];
         for (int i = 0; i < m_nBeatCount; ++i)
             m_beatFlags[i] = le::GetI32(bytes, kHeaderBytes + 4 * static_cast<size_t>(i));
+        Changed();
         return true;
     }
     CCalcVLP selector(m_leadCount, m_paths);
     selector.SelectBeats(m_paths.beats[kFrankLeads], m_beatFlags.data(), m_nBeatCount);
+    Changed();
     return false;
 }
 
@@ -122,76 +146,99 @@ std::vector<int> CVlpAnalysis::FlagsOfIndexEntries() const
     return flags;
 }
 
+int CVlpAnalysis::AverageSelectedBeats(std::vector<double>& average) const
+{
+    average.assign(static_cast<size_t>(kBeatSamples) * 3, 0.0);
+    const std::vector<int> flags = FlagsOfIndexEntries();
+    std::vector<BeatIndexEntry> entries;
+    analysis::CReadOnlyFile copy;
+    if (flags.empty() || !ReadBeatIndexFile(m_paths.beatIndex[kFrankLeads], entries) ||
+        !copy.Open(m_paths.filtered[kFrankLeads]))
+        return 0;
+    const int64_t samples = copy.Length() / 6;
+    const size_t values = static_cast<size_t>(kBeatSamples) * 3;
+    std::vector<uint8_t> bytes(values * 2);
+    std::vector<int16_t> beat(values);
+    int averaged = 0;
+    for (size_t e = 0; e < entries.size() && e < flags.size(); ++e) {
+        const int64_t p = entries[e].m_nRPos;
+        // As the engine's averager: dominant-shape beats only, with the
+        // whole 1000-sample window inside the recording.
+        if (flags[e] == 0 || entries[e].m_nClass != kBeatNormal || p < kBefore ||
+            p + (kBeatSamples - kBefore) > samples)
+            continue;
+        if (copy.ReadAt((p - kBefore) * 6, bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size()))
+            continue;
+        le::DecodeSamples(bytes.data(), beat.data(), values);
+        for (size_t i = 0; i < values; ++i)
+            average[i] += beat[i] - analysis::kFrankMidScale;
+        ++averaged;
+    }
+    if (averaged > 0)
+        for (double& v : average)
+            v /= averaged;
+    return averaged;
+}
+
 void CVlpAnalysis::RunAnalysis(bool reanalysing)
 {
-    constexpr int kBefore = CWaveDiagnose::kFiducial;
-    constexpr int kSamples = CWaveDiagnose::kBeatSamples;
-
     CWaveDiagnose diagnose(m_paths);
     diagnose.Init(1, 3);
     const int meanRR = diagnose.GetMeanRR();
 
-    m_avgBeat.assign(static_cast<size_t>(kSamples) * 3, 0);
+    std::vector<double> average;
+    m_nBeatsAveraged = AverageSelectedBeats(average);
+    m_avgBeat.assign(average.size(), 0);
+    for (size_t i = 0; i < average.size(); ++i)
+        m_avgBeat[i] = static_cast<int16_t>(
+            std::clamp<long>(std::lround(average[i]) + analysis::kFrankMidScale, INT16_MIN, INT16_MAX));
+
     GlobalMeasure scratch;
-    const std::vector<int> entryFlags = FlagsOfIndexEntries();
-    // A null selection would mean "the dominant beats"; none selected is none.
-    static const int kNone = 0;
-    diagnose.BuildAverageBeat(m_avgBeat.data(), entryFlags.empty() ? &kNone : entryFlags.data(),
-                              static_cast<int>(entryFlags.size()), 0);
     for (WavePoints& w : m_wavePoints)
         w = WavePoints();
     diagnose.FindWavePointsEx(m_avgBeat.data(), meanRR, &scratch, m_wavePoints, 1);
     const int F = m_wavePoints[0].m_nRPos;
     m_nFiducial = F;
+    // Beat index of analysis-window index p.
+    const auto beatIndex = [F](int p) { return std::clamp(F - kWindowBefore + p, 0, kBeatSamples - 1); };
+
+    // The baseline is the sample 20 ms before the QRS onset of lead X.
+    const int b = std::clamp(m_wavePoints[0].m_nQrsOn - kBaselineBeforeQrs_ms, 0, kBeatSamples - 1);
+    std::vector<double> D(average.size());
+    for (int k = 0; k < kBeatSamples; ++k)
+        for (int c = 0; c < 3; ++c)
+            D[static_cast<size_t>(k) * 3 + c] = average[static_cast<size_t>(k) * 3 + c] - average[b * 3 + c];
+
+    for (WavePoints& w : m_wavePoints) {
+        w.m_nQrsOn -= F - kWindowBefore;
+        w.m_nQrsOff -= F - kWindowBefore;
+        w.m_nRPos = kWindowBefore;
+    }
+
+    // The whole 99-tap design, its delay removed: the filtered QRS stays
+    // where the averaged one is, so both sets of marks share one time axis.
+    const std::vector<double> h = DesignHighPassFir(kTaps, kCutoff_cHz[m_nFilter == kFilter25Hz ? 0 : 1]);
+    std::vector<double> Y(D.size(), 0.0);
+    for (int c = 0; c < 3; ++c)
+        FilterLinearPhase(D.data() + c, Y.data() + c, kBeatSamples, 3, h);
 
     for (int k = 0; k < kWorkWindow; ++k) {
-        const int s = std::clamp(F - kBefore + k, 0, kSamples - 1);
+        const size_t s = static_cast<size_t>(std::clamp(F - kBefore + k, 0, kBeatSamples - 1)) * 3;
         for (int c = 0; c < 3; ++c)
-            m_fWindow[k][c] = m_avgBeat[static_cast<size_t>(s) * 3 + c];
+            m_fWindow[k][c] = static_cast<float>(Y[s + c]);
     }
-    // Work-window index of analysis-window index p.
-    const auto workIndex = [F](int p) { return std::clamp(F + p - 200, 0, kWorkWindow - 1); };
-
-    // The baseline is taken 20 ms before the QRS onset of lead X, read in
-    // the work window's own indices.
-    const int qrsOnWork = m_wavePoints[0].m_nQrsOn - (F - kBefore);
-    const int b = std::clamp(qrsOnWork - kBaselineBeforeQrs_ms, 0, kWorkWindow - 1);
-    for (WavePoints& w : m_wavePoints) {
-        w.m_nQrsOn -= F - 200;
-        w.m_nQrsOff -= F - 200;
-        w.m_nRPos = F - 200;
-    }
-
-    std::vector<double> D(static_cast<size_t>(kWorkWindow) * 3);
-    for (int k = 0; k < kWorkWindow; ++k)
-        for (int c = 0; c < 3; ++c)
-            D[static_cast<size_t>(k) * 3 + c] = static_cast<double>(m_fWindow[k][c]) - m_fWindow[b][c];
     for (int p = 0; p < kWindow; ++p) {
-        const size_t idx = static_cast<size_t>(workIndex(p)) * 3;
+        const size_t idx = static_cast<size_t>(beatIndex(p)) * 3;
         m_fRawX[p] = static_cast<float>(D[idx]);
         m_fRawY[p] = static_cast<float>(D[idx + 1]);
         m_fRawZ[p] = static_cast<float>(D[idx + 2]);
-    }
-
-    const std::vector<double> h = DesignHighPassFir(kTaps, kCutoff_cHz[m_nFilter == kFilter40Hz ? 1 : 0]);
-    for (int k = 0; k < kWorkWindow; ++k) {
-        for (int c = 0; c < 3; ++c) {
-            double y = 0;
-            if (k >= kTaps)
-                for (int m = 0; m < kTaps; ++m)
-                    y += h[m] * D[static_cast<size_t>(k - m) * 3 + c];
-            m_fWindow[k][c] = static_cast<float>(y);
-        }
-    }
-    for (int p = 0; p < kWindow; ++p) {
-        const int idx = workIndex(p);
-        m_fFiltX[p] = m_fWindow[idx][0];
-        m_fFiltY[p] = m_fWindow[idx][1];
-        m_fFiltZ[p] = m_fWindow[idx][2];
+        m_fFiltX[p] = static_cast<float>(Y[idx]);
+        m_fFiltY[p] = static_cast<float>(Y[idx + 1]);
+        m_fFiltZ[p] = static_cast<float>(Y[idx + 2]);
         double sum = 0;
         for (int c = 0; c < 3; ++c) {
-            m_fFiltXyz[p][c] = m_fWindow[idx][c];
-            sum += static_cast<double>(m_fWindow[idx][c]) * m_fWindow[idx][c];
+            m_fFiltXyz[p][c] = static_cast<float>(Y[idx + c]);
+            sum += Y[idx + c] * Y[idx + c];
         }
         m_dFiltMag[p] = std::sqrt(sum);
     }
@@ -201,7 +248,17 @@ void CVlpAnalysis::RunAnalysis(bool reanalysing)
     m_nShowQrsOff = m_nQrsOff;
     m_nShowFQrsOn = m_nFQrsOn;
     m_nShowFQrsOff = m_nFQrsOff;
-    MeasureLatePotentials(m_dFiltMag, &m_nLasStart, &m_nLasEnd, &m_nLas40, &m_nRms);
+    UpdateMeasures();
+    Changed();
+}
+
+void CVlpAnalysis::Reanalyse()
+{
+    m_nBeatCount = static_cast<int>(std::min<int64_t>(RecordCount(m_paths.beats[kFrankLeads]), INT32_MAX));
+    m_beatFlags.assign(static_cast<size_t>(m_nBeatCount), 0);
+    CCalcVLP selector(m_leadCount, m_paths);
+    selector.SelectBeats(m_paths.beats[kFrankLeads], m_beatFlags.data(), m_nBeatCount);
+    RunAnalysis(true);
 }
 
 void CVlpAnalysis::FindQrsLimits(bool reanalysing)
@@ -224,23 +281,18 @@ void CVlpAnalysis::FindQrsLimits(bool reanalysing)
         DetectFilteredQrs(m_dFiltMag, marks);
         m_nFQrsOn = marks[0];
         m_nFQrsOff = marks[1];
+        m_nAutoFQrsOn = m_nFQrsOn;
         m_nAutoFQrsOff = m_nFQrsOff;
     };
 
-    if (m_nQrsOn == 0 && m_nQrsOff == 0)
+    // A re-analysis changes the average: marks still where the search put
+    // them follow it, marks the user placed stay.
+    const bool averagedAutomatic = m_nQrsOn == m_nAutoQrsOn && m_nQrsOff == m_nAutoQrsOff;
+    const bool filteredAutomatic = m_nFQrsOn == m_nAutoFQrsOn && m_nFQrsOff == m_nAutoFQrsOff;
+    if ((m_nQrsOn == 0 && m_nQrsOff == 0) || (reanalysing && averagedAutomatic))
         deriveAveraged();
-    if (m_nFQrsOn == 0 && m_nFQrsOff == 0)
+    if ((m_nFQrsOn == 0 && m_nFQrsOff == 0) || (reanalysing && filteredAutomatic))
         deriveFiltered();
-    if (!reanalysing)
-        return;
-    if (m_nQrsOn != m_nAutoQrsOn || m_nQrsOff != m_nAutoQrsOff) {
-        m_nQrsOn = m_nQrsOff = 0;
-        deriveAveraged();
-    }
-    if (m_nFQrsOn != m_nAutoFQrsOn || m_nFQrsOff != m_nAutoFQrsOff) {
-        m_nFQrsOn = m_nFQrsOff = 0;
-        deriveFiltered();
-    }
 }
 
 void CVlpAnalysis::DetectFilteredQrs(const double* magnitude, int out[2]) const
@@ -280,45 +332,31 @@ void CVlpAnalysis::MeasureLatePotentials(const double* magnitude, int* lasStart,
 {
     if (magnitude == nullptr)
         return;
-    const std::vector<double> v = Microvolts(magnitude);
-
-    int peak = 0;
-    for (int p = 1; p < kWindow; ++p)
-        if (v[p] > v[peak])
-            peak = p;
-    int p = peak;
-    while (p < 584 && !(v[p] < 40 && v[p + 2] < 40 && v[p + 3] < 40))
-        ++p;
-
-    const int off = m_nShowFQrsOff;
-    // A signal that stays above 40 uV up to the offset has no low-amplitude
-    // end: its duration is 0, not negative.
-    const int duration = std::max(off - p, 0);
-
-    // Only the samples of the window count toward the terminal 80 ms.
-    const int first = std::max(off - 79, 0);
-    const int last = std::min(off, kMaxMark);
-    double sum = 0;
-    int count = 0;
-    for (int k = first; k <= last; ++k, ++count)
-        sum += v[k] * v[k];
-    const int root = count > 0 ? static_cast<int>(std::sqrt(sum / count)) : 0;
-
+    const SaecgMeasures m = MeasureSaecg(magnitude, kWindow, m_nShowFQrsOn, m_nShowFQrsOff);
     if (lasStart != nullptr)
-        *lasStart = p;
+        *lasStart = m.lasStart;
     if (lasEnd != nullptr)
-        *lasEnd = off;
+        *lasEnd = m.lasStart + m.las40_ms;
     if (las40 != nullptr)
-        *las40 = duration;
+        *las40 = m.las40_ms;
     if (rms != nullptr)
-        *rms = root;
+        *rms = static_cast<int>(m.rms40_uV);
+}
+
+void CVlpAnalysis::UpdateMeasures()
+{
+    m_measures = MeasureSaecg(m_dFiltMag, kWindow, m_nShowFQrsOn, m_nShowFQrsOff);
+    m_nLasStart = m_measures.lasStart;
+    m_nLasEnd = m_measures.lasStart + m_measures.las40_ms;
+    m_nLas40 = m_measures.las40_ms;
+    m_nRms = static_cast<int>(m_measures.rms40_uV);
 }
 
 void CVlpAnalysis::GetBeatRrStats(const std::string& path, const int* flags, int* max, int* min, int* mean, int* count,
                                   int* rejected, int flagCount) const
 {
     const int64_t n = RecordCount(path);
-    int hi = 0, lo = 0, selected = 0;
+    int hi = 0, lo = 0, selected = 0, timed = 0;
     int64_t sum = 0;
     analysis::CReadOnlyFile file;
     if (n > 0 && flags != nullptr && file.Open(path)) {
@@ -328,15 +366,19 @@ void CVlpAnalysis::GetBeatRrStats(const std::string& path, const int* flags, int
             if (flags[i] == 0 ||
                 file.ReadAt(i * static_cast<int64_t>(BeatRecord::kSize) + kRecordRROffset, field, 4) != 4)
                 continue;
+            ++selected;
+            // The first beat has no interval: it is selected, not timed.
             const int rr = le::GetI32(field, 0);
-            if (selected == 0) {
+            if (rr <= 0)
+                continue;
+            if (timed == 0) {
                 hi = lo = rr;
             } else {
                 hi = std::max(hi, rr);
                 lo = std::min(lo, rr);
             }
             sum += rr;
-            ++selected;
+            ++timed;
         }
     }
     if (max != nullptr)
@@ -344,11 +386,110 @@ void CVlpAnalysis::GetBeatRrStats(const std::string& path, const int* flags, int
     if (min != nullptr)
         *min = lo;
     if (mean != nullptr)
-        *mean = static_cast<int>(sum / std::max(selected, 1));
+        *mean = static_cast<int>(sum / std::max(timed, 1));
     if (count != nullptr)
         *count = selected;
     if (rejected != nullptr)
         *rejected = static_cast<int>(std::min<int64_t>(n - selected, INT32_MAX));
+}
+
+void CVlpAnalysis::SetBeatFlags(const std::vector<int>& flags)
+{
+    m_beatFlags.assign(static_cast<size_t>(m_nBeatCount), 0);
+    std::copy_n(flags.begin(), std::min(flags.size(), m_beatFlags.size()), m_beatFlags.begin());
+    RunAnalysis();
+}
+
+void CVlpAnalysis::SetFilter(int filter)
+{
+    const int choice = filter == kFilter25Hz ? kFilter25Hz : kFilter40Hz;
+    if (choice == m_nFilter)
+        return;
+    m_nFilter = choice;
+    // The automatic filtered limits belong to the old band: search again.
+    if (m_nFQrsOn == m_nAutoFQrsOn && m_nFQrsOff == m_nAutoFQrsOff)
+        m_nFQrsOn = m_nFQrsOff = 0;
+    RunAnalysis();
+}
+
+void CVlpAnalysis::SetGain(int gain)
+{
+    if ((gain == kGain10uV || gain == kGain5uV) && gain != m_nGain) {
+        m_nGain = gain;
+        Changed();
+    }
+}
+
+void CVlpAnalysis::SetAveragedMarks(int on, int off)
+{
+    ClampMarkerPair(on, off, kLeadMarkLimit);
+    m_nQrsOn = m_nShowQrsOn = on;
+    m_nQrsOff = m_nShowQrsOff = off;
+    Changed();
+}
+
+void CVlpAnalysis::SetFilteredMarks(int on, int off)
+{
+    ClampMarkerPair(on, off, kMagnitudeMarkLimit);
+    m_nFQrsOn = m_nShowFQrsOn = on;
+    m_nFQrsOff = m_nShowFQrsOff = off;
+    UpdateMeasures();
+    Changed();
+}
+
+void CVlpAnalysis::SetWindowStart(int start)
+{
+    if (start != m_nWindowStart) {
+        m_nWindowStart = start;
+        Changed();
+    }
+}
+
+int CVlpAnalysis::WindowStart() const
+{
+    return m_nWindowStart < 0 ? m_nShowQrsOff : m_nWindowStart;
+}
+
+const std::vector<float>& CVlpAnalysis::Spectra()
+{
+    const int start = WindowStart();
+    if (m_nSpectraRevision != m_nRevision || m_nSpectraStart != start || m_spectra.empty()) {
+        const int starts[3] = {start, start, start};
+        m_spectra = ComputeSaecgSpectra(&m_fFiltXyz[0][0], m_nShowQrsOn, starts);
+        m_nSpectraRevision = m_nRevision;
+        m_nSpectraStart = start;
+    }
+    return m_spectra;
+}
+
+SaecgPageData CVlpAnalysis::PageData()
+{
+    SaecgPageData d;
+    d.filter = m_nFilter;
+    d.band = Band();
+    d.gain = m_nGain;
+    d.qrsLimits[0] = m_nShowQrsOn;
+    d.qrsLimits[1] = m_nShowQrsOff;
+    d.qrsLimits[2] = m_nShowFQrsOn;
+    d.qrsLimits[3] = m_nShowFQrsOff;
+    d.measures = m_measures;
+    d.las40_ms = m_nLas40;
+    d.rms40_uV = m_nRms;
+    d.beatsTotal = m_nBeatCount;
+    d.beatsSelected =
+        static_cast<int>(std::count_if(m_beatFlags.begin(), m_beatFlags.end(), [](int f) { return f != 0; }));
+    d.beatsAveraged = m_nBeatsAveraged;
+    d.rawX.assign(std::begin(m_fRawX), std::end(m_fRawX));
+    d.rawY.assign(std::begin(m_fRawY), std::end(m_fRawY));
+    d.rawZ.assign(std::begin(m_fRawZ), std::end(m_fRawZ));
+    d.filtX.assign(std::begin(m_fFiltX), std::end(m_fFiltX));
+    d.filtY.assign(std::begin(m_fFiltY), std::end(m_fFiltY));
+    d.filtZ.assign(std::begin(m_fFiltZ), std::end(m_fFiltZ));
+    d.magnitude.assign(std::begin(m_dFiltMag), std::end(m_dFiltMag));
+    d.spectra = Spectra();
+    d.windowStart = WindowStart();
+    d.diagnosis = m_strDiagnosis;
+    return d;
 }
 
 bool CVlpAnalysis::SaveVlpFile(int paneGain)
@@ -371,15 +512,23 @@ bool CVlpAnalysis::SaveVlpFile(int paneGain)
 bool CVlpAnalysis::LoadDiagnosis()
 {
     std::string text;
-    if (ReadWholeFile(DiagnosisPath(), text) != FileReadResult::Ok || text.empty())
+    if (ReadWholeFile(DiagnosisPath(), text) != FileReadResult::Ok)
+        return false;
+    m_loadedDiagnosis = text;
+    if (text.empty())
         return false;
     m_strDiagnosis = text;
     return true;
 }
 
-bool CVlpAnalysis::SaveDiagnosis() const
+bool CVlpAnalysis::SaveDiagnosis()
 {
-    return WriteFileAtomically(DiagnosisPath(), m_strDiagnosis);
+    if (m_strDiagnosis == m_loadedDiagnosis)
+        return true;
+    if (!WriteFileAtomically(DiagnosisPath(), m_strDiagnosis))
+        return false;
+    m_loadedDiagnosis = m_strDiagnosis;
+    return true;
 }
 
 void CVlpAnalysis::GetFilteredMagnitude(double* out) const

@@ -67,3 +67,47 @@ TEST(CaliperSession, LeadCountOfTheSampleFashion)
     EXPECT_EQ(CCaliperSession::WilsonLeadCount(1), 0);
     EXPECT_EQ(CCaliperSession::WilsonLeadCount(45), 0);
 }
+
+// The intervals the markers give, from hand-placed wave points: P-R runs
+// from P onset (not P offset) to QRS onset, QT from QRS onset to T offset,
+// all in 2-ms pixel columns.
+TEST(CaliperSession, IntervalsComeFromTheMarkersAndPrStartsAtPOnset)
+{
+    CCaliperSession session;
+    GlobalMeasure& g = session.Shown().global;
+    g.m_nPOn = 200;
+    g.m_nPOff = 300;
+    g.m_nQrsOn = 360;
+    g.m_nQrsOff = 450;
+    g.m_nTOn = 520;
+    g.m_nTOff = 760;
+    int intervals[6];
+    session.MarkerIntervals(intervals);
+    // P 300-200, P-R 360-200, QRS 450-360, ST 520-450, T 760-520, QT 760-360.
+    EXPECT_EQ(std::vector<int>(intervals, intervals + 6), (std::vector<int> {100, 160, 90, 70, 240, 400}));
+    g.m_nPOff = g.m_nPOn; // no P wave: no P-R either
+    session.MarkerIntervals(intervals);
+    EXPECT_EQ(intervals[0], -1);
+    EXPECT_EQ(intervals[1], -1);
+}
+
+// The drawn window ends 400 samples after its start plus five sixths of the
+// mean RR, that part capped at 600 samples; it starts 10 samples before P
+// onset only when five sixths of the RR are under 400.
+TEST(CaliperSession, DrawnWindowIsCappedAtSixHundredSamples)
+{
+    struct Case {
+        int meanRR, endColumn;
+    } cases[] = {
+        {1200, (600 + 400) / 2}, // 1000 capped at 600
+        {720, (600 + 400) / 2},  // exactly 600
+        {719, (599 + 400) / 2},  // 599
+        {600, (500 + 400) / 2},
+    };
+    for (const Case& c : cases) {
+        CCaliperSession session;
+        session.Shown().meanRR = c.meanRR;
+        EXPECT_EQ(session.EndColumn(), c.endColumn) << c.meanRR;
+        EXPECT_EQ(session.FirstColumn(), 0) << c.meanRR; // P onset 0: max(0, -10) / 2
+    }
+}

@@ -114,6 +114,30 @@ TEST_F(RefreshedCase, FrankRefreshTouchesOnlyTheFrankResults)
     EXPECT_EQ(Bytes(paths.stle), "old");
 }
 
+// A re-analysis rewrote vlp.kdx in the page's layout, so the SAECG module
+// reopened at 25 Hz without the user's marks; the conclusion is its own file.
+TEST_F(RefreshedCase, FrankRefreshKeepsTheSaecgSettingsAndConclusion)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    const size_t records = SizeOf(paths.beats[kFrankLeads]) / 504;
+    ASSERT_GT(records, 0u);
+    std::string saved(24 + 4 * records, '\0');
+    const int32_t header[6] = {1, 200, 150, 260, 190, 330};
+    for (size_t k = 0; k < 6; ++k)
+        le::PutI32(reinterpret_cast<uint8_t*>(saved.data()), 4 * k, header[k]);
+    Touch(paths.vlp, saved);
+    const std::string diag = fs::path(paths.vlp).parent_path() / "vlp.diag";
+    Touch(diag, "typed conclusion");
+
+    CModuleRefresh refresh(3, false, paths);
+    ASSERT_TRUE(refresh.RefreshModuleResults(3));
+    const std::string vlp = Bytes(paths.vlp);
+    ASSERT_EQ(vlp.size(), 24 + 4 * records);
+    for (size_t k = 0; k < 6; ++k)
+        EXPECT_EQ(IntAt(vlp, 4 * k), header[k]) << k;
+    EXPECT_EQ(Bytes(diag), "typed conclusion");
+}
+
 TEST_F(RefreshedCase, WilsonRefreshWritesEveryModuleResult)
 {
     const std::string caseFolder = MakeLongCase(folder);

@@ -162,7 +162,8 @@ void CCaseCartSide::Command(uint8_t command, CLineOut& out)
     }
     case 0x86: {
         uint8_t high, low;
-        cartproto::Split14(static_cast<int>(cases.size()), high, low);
+        cartproto::Split14(m_config.claimedCases >= 0 ? m_config.claimedCases : static_cast<int>(cases.size()), high,
+                           low);
         Send({0x86, high, low}, out);
         break;
     }

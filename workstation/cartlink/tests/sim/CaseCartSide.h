@@ -34,7 +34,8 @@ struct CaseCartConfig {
     // The workstation's own conversation: 0x91 link check, 0xBA 0x02, 0x8C
     // delete all, 0x93 rate, 0x9D abandon, and 0x88 before every file.
     bool workstationDialect = false;
-    int rate_Hz = 400; // answer to 0x93; 0 leaves 0x93 unanswered
+    int rate_Hz = 400;     // answer to 0x93; 0 leaves 0x93 unanswered
+    int claimedCases = -1; // answer to 0x86 when not -1, whatever the cart holds
 };
 
 // Results: a 12-lead recording of `seconds` at 400 Hz, int16 little-endian,

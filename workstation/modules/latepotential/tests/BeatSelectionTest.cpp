@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +37,8 @@ TEST(VlpBeatSelection, BeatsWithinTenPercentOfTheMeanRrAreSelected)
         {"a single beat is its own mean", {700}, {1}},
         {"integer limits: mean 333, 300..366", {300, 299, 366, 367, 333}, {1, 0, 1, 0, 1}},
         {"all alike", {750, 750, 750, 750}, {1, 1, 1, 1}},
+        // The first beat has no interval; counted, it made the mean 700.
+        {"RR 0 stays out of the mean", {0, 800, 800, 900, 700, 1000}, {0, 1, 1, 1, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,6 +81,41 @@ TEST(VlpBeatSelection, ShortMissingOrPartialFilesSelectOnlyWholeRecords)
     EXPECT_EQ(calc.SelectBeats(path, one, 1), 4);
     EXPECT_EQ(one[0], 1);
     EXPECT_EQ(one[1], 7);
+}
+
+// The auto-check dialog: both sliders run from 3 to 23 %, "Default" is 10 %,
+// and OK keeps the beats within mean - lower % ... mean + upper %.
+TEST(VlpBeatSelection, AutoCheckBandAroundTheMeanRr)
+{
+    auto beats = [](const std::vector<int>& rr) {
+        std::vector<VlpBeat> out;
+        for (size_t i = 0; i < rr.size(); ++i)
+            out.push_back({static_cast<int32_t>(1000 * (i + 1)), rr[i]});
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> rr;
+        int upper, lower;
+        std::vector<int> flags;
+    };
+    // Mean 800 in every row: 720 + 880 + 719 + 881 + 800 = 4000 / 5.
+    const std::vector<int> around800 = {720, 880, 719, 881, 800};
+    const Case cases[] = {
+        {"10 % each side", around800, 10, 10, {1, 1, 0, 0, 1}},
+        {"upper 23 %, lower 3 %", around800, 23, 3, {0, 1, 0, 1, 1}},
+        {"lower 20 %, upper 5 %", around800, 5, 20, {1, 0, 1, 0, 1}},
+        {"RR 0 is never in a band", {0, 800, 800}, 23, 23, {0, 1, 1}},
+        {"no intervals at all", {0, 0}, 10, 10, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FlagsWithinRrBand(beats(c.rr), c.upper, c.lower), c.flags);
+    }
+    EXPECT_EQ(MeanRr_ms(beats({0, 700, 800})), 750);
+    EXPECT_EQ(kAutoCheckDefaultPercent, 10);
+    for (const auto& [asked, kept] : std::vector<std::pair<int, int>> {{2, 3}, {3, 3}, {10, 10}, {23, 23}, {24, 23}})
+        EXPECT_EQ(ClampAutoCheckPercent(asked), kept) << asked;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "workstation/modules/latepotential/CFilterDlg.h"
+#include "workstation/modules/latepotential/tests/support/SaecgReference.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +20,6 @@ double Magnitude(const std::vector<double>& h, double f_Hz)
     return std::abs(sum);
 }
 
-// An independent reference: the textbook windowed-sinc high pass (ideal
-// all-pass minus the ideal low pass), Blackman window of period N, in long
-// double, without sharing a line with the designer.
-std::vector<double> Reference(int n, double fc_Hz)
-{
-    std::vector<double> h(n);
-    const long double pi = 3.141592653589793238462643383279502884L;
-    const long double fc = fc_Hz / 1000.0L;
-    const int c = (n - 1) / 2;
-    for (int i = 0; i < n; ++i) {
-        const int j = i <= c ? i : n - 1 - i; // mirrored first half
-        const long double x = 2 * pi * j / n;
-        const long double w = 0.42L - 0.5L * std::cos(x) + 0.08L * std::cos(2 * x);
-        const int m = i - c;
-        const long double lowPass = m == 0 ? 2 * fc : std::sin(2 * pi * fc * m) / (pi * m);
-        const long double allPass = m == 0 ? 1.0L : 0.0L;
-        h[i] = static_cast<double>(m == 0 ? allPass - lowPass : (allPass - lowPass) * w);
-    }
-    return h;
-}
-
 TEST(FirDesign, SystemParameterSetsMatchTheReferenceResponse)
 {
     for (int cutoff : {2500, 4000}) {
@@ -58,7 +38,7 @@ TEST(FirDesign, SystemParameterSetsMatchTheReferenceResponse)
         EXPECT_NEAR(h[0], 0.0, 1e-15);
         EXPECT_NEAR(h[49], 1 - 2 * cutoff / 100.0 / 1000, 1e-12);
 
-        const std::vector<double> ref = Reference(99, cutoff / 100.0);
+        const std::vector<double> ref = saecgtest::ReferenceHighPass(99, cutoff / 100.0);
         for (double f : {0.0, 5.0, 10.0, cutoff / 100.0, 60.0, 100.0, 250.0, 500.0})
             EXPECT_NEAR(Magnitude(h, f), Magnitude(ref, f), 1e-9) << f << " Hz";
         // The shape a high pass must have: stop band (the half window of
@@ -67,7 +47,7 @@ TEST(FirDesign, SystemParameterSetsMatchTheReferenceResponse)
         EXPECT_LT(Magnitude(h, cutoff / 100.0 / 5), 0.05);
         EXPECT_NEAR(Magnitude(h, cutoff / 100.0), 0.5, 0.03);
         EXPECT_NEAR(Magnitude(h, 250), 1.0, 1e-3);
-        // The 98 taps the analysis uses behave the same: the dropped tap is 0.
+        // The last tap is 0: the 98 taps the report once used behave the same.
         const std::vector<double> taps98(h.begin(), h.begin() + 98);
         EXPECT_NEAR(Magnitude(taps98, 100), Magnitude(h, 100), 1e-12);
     }
@@ -116,6 +96,34 @@ TEST(FirDesign, SecondDesignReplacesTheFirstAndOtherKindsGiveZeroTaps)
         EXPECT_EQ(g_pFilterCoef[i], 0.0);
     ReleaseFilterCoef();
     EXPECT_EQ(g_pFilterCoef, nullptr);
+}
+
+// The analysis runs the design centred: an impulse comes out where it went
+// in, shaped by the taps, and samples beyond the ends repeat the end.
+TEST(FirDesign, LinearPhaseFilterRemovesTheGroupDelay)
+{
+    const std::vector<double> h = DesignHighPassFir(99, 2500);
+    constexpr int n = 300;
+    std::vector<double> in(2 * n, 0.0), out(2 * n, -1.0);
+    in[2 * 150] = 1.0; // channel 0 of two interleaved
+    FilterLinearPhase(in.data(), out.data(), n, 2, h);
+    for (int k = 0; k < n; ++k) {
+        const int m = k - 150 + 49;
+        EXPECT_DOUBLE_EQ(out[2 * k], m >= 0 && m < 99 ? h[m] : 0.0) << k;
+        EXPECT_EQ(out[2 * k + 1], -1.0); // the other channel untouched
+    }
+    // A constant, also at the edges, passes with the filter's DC gain.
+    double dc = 0;
+    for (double t : h)
+        dc += t;
+    std::vector<double> flat(n, 100.0), result(n);
+    FilterLinearPhase(flat.data(), result.data(), n, 1, h);
+    for (int k : {0, 10, 150, n - 1})
+        EXPECT_NEAR(result[k], 100.0 * dc, 1e-9) << k;
+    // An even tap count is no linear-phase design with a whole delay.
+    std::vector<double> untouched(n, 7.0);
+    FilterLinearPhase(flat.data(), untouched.data(), n, 1, std::vector<double>(98, 0.01));
+    EXPECT_EQ(untouched[0], 7.0);
 }
 
 } // namespace

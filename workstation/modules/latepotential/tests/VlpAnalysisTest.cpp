@@ -3,13 +3,11 @@
 #include "workstation/modules/latepotential/CVlpAnalysis.h"
 #include "workstation/modules/latepotential/CFilterDlg.h"
 
-#include "workstation/analysis/AnalysisSettings.h"
+#include "workstation/modules/latepotential/tests/support/FrankCase.h"
+
 #include "workstation/analysis/BeatRecord.h"
-#include "workstation/analysis/CaseReanalysis.h"
-#include "workstation/analysis/tests/support/SyntheticEcg.h"
 #include "workstation/analysis/tests/support/TestFiles.h"
 #include "workstation/core/LittleEndian.h"
-#include "platform/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,50 +19,19 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using saecgtest::FrankCase;
+using saecgtest::FrankCaseOptions;
 
-struct Case {
-    TempFolder folder;
-    CasePaths paths;
-    synth::Recording rec;
-};
-
-// tail_uV: amplitude on each lead of a 120 Hz burst during the 40 ms after
-// every QRS (a late potential). scaleBeat: a beat made twice as large.
-void MakeCase(Case& c, double tail_uV, int scaleBeat = -1, int pr_ms = 160)
+// tail_uV: vector magnitude of a 100 Hz late potential during the 40 ms
+// after every QRS. scaleBeat: a beat made twice as large.
+void MakeCase(FrankCase& c, double tail_uV, int scaleBeat = -1, int pr_ms = 160)
 {
-    synth::Options o;
-    o.morph.pr_ms = pr_ms;
-    o.leadSystem = 1;
-    o.channels = 3;
-    o.duration_ms = 12000;
-    o.beats = synth::RegularBeats(500, 800, 11500);
-    c.rec = synth::Generate(o);
-    const int ch = 3;
-    const int n = c.rec.SampleCount();
-    for (size_t b = 0; b < c.rec.beats.size(); ++b) {
-        const int r = c.rec.beats[b].rPos;
-        if (static_cast<int>(b) == scaleBeat)
-            for (int i = std::max(r - 350, 0); i < std::min(r + 350, n); ++i)
-                for (int k = 0; k < ch; ++k)
-                    c.rec.samples[static_cast<size_t>(i) * ch + k] *= 2;
-        const int from = r + c.rec.qrsOffAfterR;
-        for (int i = 0; i < 40 && from + i < n; ++i) {
-            const double v = tail_uV / 2.25 * std::sin(2 * kPi * 120 * i / 1000.0);
-            for (int k = 0; k < ch; ++k)
-                c.rec.samples[static_cast<size_t>(from + i) * ch + k] += static_cast<int16_t>(std::lround(v));
-        }
-    }
-    ASSERT_TRUE(synth::WriteCase(c.rec, c.folder.Path()));
-    c.paths = MakeCasePaths(c.folder.Path());
-    // The late potential lies above the EMG filter's band: the recording is
-    // analysed unfiltered, as a late-potential study must be.
-    AnalysisSettings settings;
-    settings.FilterEMG = 0;
-    settings.FilterBase = 0;
-    settings.Filter50Hz = 0;
-    LeadSystemAnalysis result;
-    ASSERT_TRUE(ReanalyseLeadSystem(c.paths, 1, 3, settings, nullptr, result));
+    FrankCaseOptions o;
+    o.tailMagnitude_uV = tail_uV;
+    o.scaledBeat = scaleBeat;
+    o.pr_ms = pr_ms;
+    saecgtest::MakeFrankCase(c, o);
+    ASSERT_TRUE(c.ok);
 }
 
 struct Measures {
@@ -84,7 +51,7 @@ TEST(VlpAnalysis, AveragedLeadsFollowTheBeatAroundItsFiducial)
 {
     // A long PR puts the P wave 220 ms before the QRS, so a baseline taken
     // there instead of 20 ms before the QRS would shift every lead.
-    Case c;
+    FrankCase c;
     MakeCase(c, 0, -1, 240);
     CVlpAnalysis vlp(3, c.paths);
     vlp.LoadSelection();
@@ -109,28 +76,30 @@ TEST(VlpAnalysis, AveragedLeadsFollowTheBeatAroundItsFiducial)
         ASSERT_NEAR(vlp.m_fRawY[p], truth(p, 1), 0.05 * peak) << p;
         ASSERT_NEAR(vlp.m_fRawZ[p], truth(p, 2), 0.05 * peak) << p;
     }
-    // The filtered leads are the 98-tap filter run forward over the averaged
-    // leads, without delay compensation.
-    const std::vector<double> h = DesignHighPassFir(98, 2500);
-    for (int p = 97; p < CVlpAnalysis::kWindow; ++p) {
+    // The filtered leads are the whole 99-tap design with its 49-sample
+    // delay removed, over the averaged leads.
+    const std::vector<double> h = DesignHighPassFir(99, 2500);
+    ASSERT_EQ(h.size(), 99u);
+    for (int p = 49; p < CVlpAnalysis::kWindow - 49; ++p) {
         double x = 0;
-        for (int m = 0; m < 98; ++m)
-            x += h[m] * vlp.m_fRawX[p - m];
+        for (int m = 0; m < 99; ++m)
+            x += h[m] * vlp.m_fRawX[p + 49 - m];
         ASSERT_NEAR(vlp.m_fFiltX[p], x, 0.05) << p;
     }
     // The averaged-lead marks lie at the QRS of the synthetic beat.
     EXPECT_NEAR(vlp.m_nShowQrsOn, 200 - c.rec.qrsOnBeforeR, 10);
     EXPECT_NEAR(vlp.m_nShowQrsOff, 200 + c.rec.qrsOffAfterR, 10);
-    // The filtered QRS follows 49 ms late and ends after the averaged one.
-    EXPECT_GT(vlp.m_nShowFQrsOff, vlp.m_nShowQrsOff);
-    EXPECT_LT(vlp.m_nShowFQrsOff, vlp.m_nShowQrsOff + 49 + 40);
+    // Without the filter's delay the filtered QRS spans the averaged one.
+    EXPECT_LE(vlp.m_nShowFQrsOn, vlp.m_nShowQrsOn + 5);
+    EXPECT_GE(vlp.m_nShowFQrsOff, vlp.m_nShowQrsOff - 5);
+    EXPECT_LT(vlp.m_nShowFQrsOff, vlp.m_nShowQrsOff + 40);
 }
 
 TEST(VlpAnalysis, LatePotentialProlongsTheQrsAndLowersItsTerminalVoltage)
 {
-    Case normal, late;
+    FrankCase normal, late;
     MakeCase(normal, 0);
-    MakeCase(late, 15);
+    MakeCase(late, 18);
     const Measures a = Measure(normal.paths);
     const Measures b = Measure(late.paths);
     EXPECT_GE(b.fqrs, a.fqrs + 25) << a.fqrs << " -> " << b.fqrs;
@@ -141,7 +110,7 @@ TEST(VlpAnalysis, LatePotentialProlongsTheQrsAndLowersItsTerminalVoltage)
 
 TEST(VlpAnalysis, FlagsOfBeatRecordsChooseTheAveragedBeats)
 {
-    Case c;
+    FrankCase c;
     MakeCase(c, 0, 6);
     CVlpAnalysis vlp(3, c.paths);
     vlp.LoadSelection();
@@ -181,7 +150,7 @@ TEST(VlpAnalysis, FlagsOfBeatRecordsChooseTheAveragedBeats)
 
 TEST(VlpAnalysis, FortyHertzFilterLeavesLessOfTheQrs)
 {
-    Case c;
+    FrankCase c;
     MakeCase(c, 0);
     CVlpAnalysis vlp(3, c.paths);
     vlp.LoadSelection();
@@ -233,7 +202,7 @@ TEST(VlpAnalysis, DamagedCaseFilesNeverBreakTheCalculation)
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
-        Case c;
+        FrankCase c;
         MakeCase(c, 0);
         d.apply(c.paths);
         CVlpAnalysis vlp(3, c.paths);

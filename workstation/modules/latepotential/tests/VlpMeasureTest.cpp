@@ -1,8 +1,11 @@
 // The late-potential measures on hand-made filtered magnitudes whose
-// answers follow from the search rules by hand.
+// answers follow from the search rules and the consensus definitions by hand.
 #include "workstation/modules/latepotential/CVlpAnalysis.h"
+#include "workstation/modules/latepotential/tests/support/SaecgReference.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -35,19 +38,26 @@ std::vector<double> Triangle(int tailEnd = 0, double tail_uV = 0)
     return v;
 }
 
-TEST(VlpMeasures, FilteredLimitsLas40AndRms40)
+using saecgtest::RmsOver;
+
+// RMS40, LAS40 and the noise level straight from their definitions: the
+// expected values are summed here over the samples the definitions name.
+TEST(VlpMeasures, FilteredLimitsLas40Rms40AndNoise)
 {
     struct Case {
         const char* what;
         std::vector<double> uv;
-        int onset, offset, lasStart, las40, rms;
+        int onset, offset;
+        int lasStart; // the last sample at or above 40 uV
     };
-    // RMS: the 80 samples 270..349 hold 10 m + 3 uV, m = 80 .. 1:
-    // sqrt(sum / 80) = 468.8; with the 20 uV tail 350..389 the window
-    // 310..389 holds m = 40 .. 1 and forty 20s: 168.8.
+    // The fall passes 40 uV between 346 (43 uV) and 347 (33 uV).
+    std::vector<double> noisy = Triangle(390, 20);
+    for (int p = 439; p <= 478; ++p) // the ST-T segment 50 ms after the offset 389
+        noisy[p] = p % 2 == 0 ? 0.6 : 1.0;
     const Case cases[] = {
-        {"no late potential", Triangle(), 148, 349, 347, 2, 468},
-        {"40 ms of 20 uV after the QRS", Triangle(390, 20), 148, 389, 347, 42, 168},
+        {"no late potential", Triangle(), 148, 349, 346},
+        {"40 ms of 20 uV after the QRS", Triangle(390, 20), 148, 389, 346},
+        {"the same with noise in the ST-T segment", noisy, 148, 389, 346},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -57,54 +67,74 @@ TEST(VlpMeasures, FilteredLimitsLas40AndRms40)
         vlp.DetectFilteredQrs(mag.data(), marks);
         EXPECT_EQ(marks[0], c.onset);
         EXPECT_EQ(marks[1], c.offset);
+
+        const SaecgMeasures m = MeasureSaecg(mag.data(), CVlpAnalysis::kWindow, marks[0], marks[1]);
+        EXPECT_EQ(m.fqrsd_ms, c.offset - c.onset);
+        EXPECT_EQ(m.lasStart, c.lasStart);
+        EXPECT_EQ(m.las40_ms, c.offset - c.lasStart);
+        EXPECT_NEAR(m.rms40_uV, RmsOver(c.uv, c.offset - 39, c.offset), 1e-6);
+        EXPECT_EQ(m.noiseFrom, c.offset + 50);
+        EXPECT_NEAR(m.noise_uV, RmsOver(c.uv, c.offset + 50, c.offset + 89), 1e-6);
+
+        // The view's members follow the same definitions.
+        vlp.m_nShowFQrsOn = marks[0];
         vlp.m_nShowFQrsOff = marks[1];
         int start = 0, end = 0, las = 0, rms = 0;
         vlp.MeasureLatePotentials(mag.data(), &start, &end, &las, &rms);
         EXPECT_EQ(start, c.lasStart);
         EXPECT_EQ(end, c.offset);
-        EXPECT_EQ(las, c.las40);
-        EXPECT_EQ(rms, c.rms);
+        EXPECT_EQ(las, c.offset - c.lasStart);
+        EXPECT_EQ(rms, static_cast<int>(RmsOver(c.uv, c.offset - 39, c.offset)));
     }
+    // By hand: 310..349 hold 13 + 10 m uV (m = 0 .. 39), sqrt(2263560 / 40)
+    // = 237.9; the 20 uV tail alone fills the last 40 ms of the second.
+    EXPECT_NEAR(RmsOver(Triangle(), 310, 349), 237.9, 0.05);
+    EXPECT_NEAR(RmsOver(Triangle(390, 20), 350, 389), 20.0, 1e-9);
+    EXPECT_NEAR(RmsOver(noisy, 439, 478), std::sqrt((0.36 + 1.0) / 2), 1e-9);
 }
 
-TEST(VlpMeasures, RmsTakesTheEightySamplesEndingAtTheOffset)
+TEST(VlpMeasures, RmsTakesTheFortySamplesEndingAtTheOffset)
 {
     std::vector<double> uv(CVlpAnalysis::kWindow, 0.0);
-    uv[100] = 5000; // the peak
-    for (int p = 321; p <= 400; ++p)
+    uv[100] = 5000;
+    for (int p = 361; p <= 400; ++p)
         uv[p] = 10.4;
-    uv[320] = 1000; // one sample early
+    uv[360] = 1000; // one sample early
     uv[401] = 1000; // one sample late
     const std::vector<double> mag = FromMicrovolts(uv);
-    CVlpAnalysis vlp(3, MakeCasePaths("/nonexistent-case"));
-    vlp.m_nShowFQrsOff = 400;
-    int start = 0, end = 0, las = 0, rms = 0;
-    vlp.MeasureLatePotentials(mag.data(), &start, &end, &las, &rms);
-    EXPECT_EQ(rms, 10);
+    EXPECT_NEAR(MeasureSaecg(mag.data(), CVlpAnalysis::kWindow, 100, 400).rms40_uV, 10.4, 1e-9);
 }
 
-// A magnitude that never falls below 40 uV after its peak has no
-// low-amplitude end before an earlier offset: LAS40 is 0, not negative.
-TEST(VlpMeasures, SignalAboveFortyMicrovoltsGivesNoLowAmplitudeDuration)
+// LAS40 counts from the last point at or above 40 uV to the offset; a
+// magnitude above 40 uV at the offset has no low-amplitude end (0, never
+// negative), and one that never reaches 40 uV is low from its onset.
+TEST(VlpMeasures, Las40EdgesAndLimitsOutsideTheWindow)
 {
-    std::vector<double> uv(CVlpAnalysis::kWindow, 100.4);
-    uv[200] = 900;
-    const std::vector<double> mag = FromMicrovolts(uv);
-    CVlpAnalysis vlp(3, MakeCasePaths("/nonexistent-case"));
-    vlp.m_nShowFQrsOff = 300;
-    int start = 0, end = 0, las = -1, rms = 0;
-    vlp.MeasureLatePotentials(mag.data(), &start, &end, &las, &rms);
-    EXPECT_EQ(start, 584);
-    EXPECT_EQ(las, 0);
-    EXPECT_EQ(rms, 100);
-
-    // Offsets at and beyond the window's ends measure what lies inside.
-    for (int off : {-5, 0, 10, 599, 700}) {
-        vlp.m_nShowFQrsOff = off;
-        vlp.MeasureLatePotentials(mag.data(), &start, &end, &las, &rms);
-        EXPECT_GE(las, 0) << off;
-        EXPECT_EQ(rms, off < 0 || off > 599 + 79 ? 0 : 100) << off;
+    struct Case {
+        const char* what;
+        double level_uV;
+        int on, off;
+        int las40;
+    };
+    const Case cases[] = {
+        {"above 40 uV at the offset", 100.4, 150, 300, 0},
+        {"just above 40 uV", 40.01, 150, 300, 0},
+        {"never 40 uV", 39.9, 150, 300, 150},
+        {"offset past the window", 39.9, 150, 700, 449},
+        {"offset before the onset", 39.9, 300, 200, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> uv(CVlpAnalysis::kWindow, c.level_uV);
+        const std::vector<double> mag = FromMicrovolts(uv);
+        const SaecgMeasures m = MeasureSaecg(mag.data(), CVlpAnalysis::kWindow, c.on, c.off);
+        EXPECT_EQ(m.las40_ms, c.las40);
+        EXPECT_GE(m.fqrsd_ms, 0);
+        EXPECT_NEAR(m.rms40_uV, c.level_uV, 1e-6);
+        EXPECT_GE(m.noiseFrom, 0);
+        EXPECT_LE(m.noiseFrom + 39, CVlpAnalysis::kMaxMark);
     }
+    EXPECT_EQ(MeasureSaecg(nullptr, 600, 1, 2).las40_ms, 0);
 }
 
 } // namespace
@@ -133,7 +163,13 @@ TEST(VlpQrsLimits, WidestLeadGivesTheMarksAndKeptMarksSurviveUnlessReanalysing)
         {"tie keeps the first", {Qrs(160, 250), Qrs(150, 240), Qrs(170, 250)}, 0, 0, false, 160, 250},
         {"all widths 0 leave 0", {Qrs(170, 170), Qrs(0, 0), Qrs(180, 180)}, 0, 0, false, 0, 0},
         {"kept marks survive", {Qrs(160, 240), Qrs(150, 250), Qrs(155, 245)}, 140, 260, false, 140, 260},
-        {"reanalysis replaces moved marks", {Qrs(160, 240), Qrs(150, 250), Qrs(155, 245)}, 140, 260, true, 150, 250},
+        {"reanalysis keeps marks the user placed",
+         {Qrs(160, 240), Qrs(150, 250), Qrs(155, 245)},
+         140,
+         260,
+         true,
+         140,
+         260},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,6 +188,19 @@ TEST(VlpQrsLimits, WidestLeadGivesTheMarksAndKeptMarksSurviveUnlessReanalysing)
             EXPECT_EQ(vlp.m_nFQrsOff, 300);
         }
     }
+}
+
+TEST(VlpQrsLimits, ReanalysisMovesMarksStillAtTheirAutomaticValues)
+{
+    CVlpAnalysis vlp(3, MakeCasePaths("/nonexistent-case"));
+    vlp.m_wavePoints[0] = Qrs(150, 250);
+    vlp.m_nQrsOn = vlp.m_nAutoQrsOn = 140;
+    vlp.m_nQrsOff = vlp.m_nAutoQrsOff = 260;
+    vlp.FindQrsLimits(false);
+    EXPECT_EQ(vlp.m_nQrsOn, 140);
+    vlp.FindQrsLimits(true);
+    EXPECT_EQ(vlp.m_nQrsOn, 150);
+    EXPECT_EQ(vlp.m_nQrsOff, 250);
 }
 
 } // namespace
@@ -195,25 +244,6 @@ TEST(VlpMeasures, SearchRulesOfTheFilteredQrs)
     const std::vector<double> oMag = FromMicrovolts(o);
     vlp.DetectFilteredQrs(oMag.data(), marks);
     EXPECT_EQ(marks[1], 329);
-
-    // Low-amplitude start: the three samples tested are p, p + 2 and p + 3,
-    // so the 60 uV at 348 does not hold it past 347.
-    std::vector<double> l = Triangle();
-    l[348] = 60;
-    const std::vector<double> lMag = FromMicrovolts(l);
-    vlp.m_nShowFQrsOff = 349;
-    int start = 0, end = 0, las = 0, rms = 0;
-    vlp.MeasureLatePotentials(lMag.data(), &start, &end, &las, &rms);
-    EXPECT_EQ(start, 347);
-
-    // Of two equal peaks the first is the peak.
-    std::vector<double> twin(CVlpAnalysis::kWindow, 0.0);
-    twin[100] = twin[300] = 500;
-    for (int p = 301; p <= 310; ++p)
-        twin[p] = 100;
-    const std::vector<double> twinMag = FromMicrovolts(twin);
-    vlp.MeasureLatePotentials(twinMag.data(), &start, &end, &las, &rms);
-    EXPECT_EQ(start, 101);
 }
 
 } // namespace

@@ -1,0 +1,232 @@
+#include "workstation/casestore/InterruptedWork.h"
+
+#include "platform/AdoDatabase.h"
+#include "platform/AdoRecordset.h"
+#include "platform/AtomicFile.h"
+#include "workstation/casestore/CaseRecord.h"
+#include "workstation/core/FileUtils.h"
+#include "workstation/core/ProgramLog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The suffix mkdtemp and mkostemp fill in.
+constexpr size_t kUniqueChars = 6;
+
+std::vector<std::string> EntryNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool StartsWith(const std::string& text, const std::string& head)
+{
+    return text.compare(0, head.size(), head) == 0;
+}
+
+// Results: 1 when the table has a row of the case, 0 when it has none, -1
+// when the table cannot be read (nothing is then removed).
+int RowExists(CADODatabase& db, const std::string& caseId)
+{
+    CADORecordset rs(db);
+    if (!rs.Open("SELECT 1 FROM CaseManage WHERE CaseID = ?", {caseId}))
+        return -1;
+    return rs.IsEOF() ? 0 : 1;
+}
+
+constexpr const char* kJournalPrefix = "~incomplete-";
+
+std::string JournalPath(const std::string& archiveDir, const std::string& caseId)
+{
+    return archiveDir + "/" + kJournalPrefix + caseId;
+}
+
+// The highest case number of the table's plain "%07d" IDs; 0 when none, -1
+// when the table cannot be read.
+long long HighestPlainCaseNumber(CADODatabase& db)
+{
+    CADOParameter highest;
+    if (!db.ExecuteScalar("SELECT MAX(CAST(CaseID AS INTEGER)) FROM CaseManage WHERE length(CaseID) BETWEEN 7 AND 10 "
+                          "AND CaseID NOT GLOB '*[^0-9]*'",
+                          {}, highest))
+        return -1;
+    return highest.IsNull() ? 0 : highest.AsInteger();
+}
+
+std::string StageName(const std::string& kind, const std::string& caseId)
+{
+    return "~" + kind + "-" + caseId + "-";
+}
+
+// The case ID a stage folder was made for, "" when none.
+std::string StageCaseId(const std::string& name)
+{
+    const size_t first = name.find('-');
+    if (name.size() < first + 2 + kUniqueChars || first == std::string::npos)
+        return {};
+    return name.substr(first + 1, name.size() - first - 2 - kUniqueChars);
+}
+
+} // namespace
+
+std::string MakeStageFolder(const std::string& archiveDir, const std::string& kind, const std::string& caseId)
+{
+    if (!MakeDirectoryPath(archiveDir))
+        return {};
+    std::string pattern = archiveDir + "/" + StageName(kind, caseId) + std::string(kUniqueChars, 'X');
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+bool IsUnfinishedWriteName(const std::string& name)
+{
+    const size_t temp = name.rfind(".tmp-");
+    if (temp != std::string::npos && temp > 0 && name.size() == temp + 5 + kUniqueChars)
+        return true;
+    return name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0;
+}
+
+bool RemoveWorkFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    return !error;
+}
+
+bool MarkCaseFolderIncomplete(const std::string& folder)
+{
+    return WriteFileAtomically(folder + "/" + kIncompleteCaseMarker, "", nullptr, 0600);
+}
+
+bool BeginIncompleteCase(const std::string& archiveDir, const std::string& caseId)
+{
+    return WriteFileAtomically(JournalPath(archiveDir, caseId), caseId, nullptr, 0600);
+}
+
+void AbandonIncompleteCase(const std::string& archiveDir, const std::string& caseId)
+{
+    ::unlink(JournalPath(archiveDir, caseId).c_str());
+}
+
+void FinishIncompleteCase(const std::string& archiveDir, const std::string& caseId)
+{
+    // The marker first: a journal without a marker names no folder to remove.
+    ::unlink((archiveDir + "/" + caseId + "/" + kIncompleteCaseMarker).c_str());
+    AbandonIncompleteCase(archiveDir, caseId);
+}
+
+bool SwapInCaseFolder(const std::string& staged, const std::string& target, const std::string& aside)
+{
+    if (!IsFolder(target))
+        return RenameWithoutReplacing(staged, target);
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        if (::rename(staged.c_str(), aside.c_str()) != 0)
+            WriteLog("Case folder: the replaced folder stays at " + staged);
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // No exchange on this file system: the old folder steps aside first and
+    // comes back when the new one cannot take its place.
+    if (::rename(target.c_str(), aside.c_str()) != 0)
+        return false;
+    if (::rename(staged.c_str(), target.c_str()) == 0)
+        return true;
+    if (::rename(aside.c_str(), target.c_str()) != 0)
+        WriteLog("Case folder: the previous folder of " + target + " stays at " + aside);
+    return false;
+}
+
+bool SwapBackCaseFolder(const std::string& staged, const std::string& target, const std::string& aside)
+{
+    if (::rename(target.c_str(), staged.c_str()) != 0)
+        return false;
+    return !IsFolder(aside) || ::rename(aside.c_str(), target.c_str()) == 0;
+}
+
+InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string& archiveDir)
+{
+    InterruptedWorkReport report;
+    const std::string root =
+        archiveDir.empty() || archiveDir.back() != '/' ? archiveDir : archiveDir.substr(0, archiveDir.size() - 1);
+    std::vector<std::string> journals;
+    for (const std::string& name : EntryNames(root)) {
+        if (name[0] != '~')
+            continue;
+        const std::string path = root + "/" + name;
+        if (StartsWith(name, kJournalPrefix)) {
+            journals.push_back(name.substr(std::strlen(kJournalPrefix)));
+            continue;
+        }
+        if (!IsFolder(path))
+            continue;
+        // An "old" folder that is its case's only copy goes back.
+        const std::string caseId = StageCaseId(name);
+        if (IsCaseIdForm(caseId) && IsFolder(path + "/old") && !IsFolder(root + "/" + caseId) &&
+            ::rename((path + "/old").c_str(), (root + "/" + caseId).c_str()) == 0)
+            ++report.casesGivenBack;
+        if (RemoveWorkFolder(path))
+            ++report.stagesRemoved;
+    }
+    for (const std::string& caseId : journals) {
+        const std::string folder = root + "/" + caseId;
+        if (IsCaseIdForm(caseId) && IsFile(folder + "/" + kIncompleteCaseMarker)) {
+            const int row = RowExists(db, caseId);
+            if (row < 0)
+                continue; // the table cannot tell: everything stays for the next start
+            if (row == 1)
+                ++report.markersCleared;
+            else if (RemoveWorkFolder(folder))
+                ++report.incompleteRemoved;
+            else
+                continue;
+            FinishIncompleteCase(root, caseId);
+        } else {
+            AbandonIncompleteCase(root, caseId);
+        }
+    }
+    // Empty folders right after the highest numbered case.
+    for (long long n = HighestPlainCaseNumber(db) + 1, tries = 0; n > 0 && tries < 1000; ++n, ++tries) {
+        char id[24];
+        std::snprintf(id, sizeof id, "%07lld", n);
+        if (::rmdir((root + "/" + id).c_str()) != 0)
+            break; // missing, or holding data
+        ++report.emptyRemoved;
+    }
+    if (report.stagesRemoved + report.incompleteRemoved + report.emptyRemoved + report.casesGivenBack +
+            report.markersCleared >
+        0)
+        WriteLog("Start-up: cleared what interrupted runs left in the case root (" +
+                 std::to_string(report.stagesRemoved) + " unfinished restores or imports, " +
+                 std::to_string(report.incompleteRemoved + report.emptyRemoved) + " unlisted case folders, " +
+                 std::to_string(report.casesGivenBack) + " case folders put back)");
+    return report;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// Case folders that appear only when complete, and the start-up clean-up of
+// what a killed run left in the case root.
+//
+// Rules:
+// 1. A case folder is built in a stage folder inside the case root, named
+//    "~<kind>-<case ID>-XXXXXX", and takes its case-ID name in one rename
+//    only when every file is in it.
+// 2. A case folder that takes its name before its table row exists carries
+//    the marker file "~incomplete" until the row is written, and the case
+//    root holds the journal "~incomplete-<case ID>" from just before the
+//    rename until the marker is gone.
+// 3. Replacing an existing case folder exchanges the two folders in one
+//    step where the file system allows it; elsewhere the old folder is moved
+//    into the stage ("old") first and moved back when the new one cannot
+//    take its place.
+// 4. At start-up, before any case is worked on, the case root's own entries
+//    are looked at (never the inside of every case folder, so a large
+//    archive starts as fast as a small one):
+//    - a stage whose "old" folder is its case's only copy (the case folder
+//      is missing) gives it back; every stage is then removed;
+//    - a journal whose case folder carries the marker: the folder is
+//      removed when no row names its case (its source, an import file or an
+//      archive, is still where it was), and loses the marker when one does;
+//      the journal goes;
+//    - empty folders of the case numbers right after the highest numbered
+//      case (an import killed by an earlier version left them, and the next
+//      import skipped their numbers) are removed.
+//    Nothing else is touched: a folder that holds data stays.
+
+#include <string>
+
+class CADODatabase;
+
+inline constexpr const char* kRestoreStageKind = "restore";
+inline constexpr const char* kImportStageKind = "import";
+inline constexpr const char* kIncompleteCaseMarker = "~incomplete";
+
+// Makes a private stage folder (mode 0700) in `archiveDir` for `caseId`
+// (may be empty when the ID is not known yet). Results: its path without a
+// trailing '/', or "" when it cannot be made.
+std::string MakeStageFolder(const std::string& archiveDir, const std::string& kind, const std::string& caseId);
+
+// Results: true when a file name is that of a temporary an interrupted write
+// leaves: "<name>.tmp-XXXXXX" (atomic writes) or "<name>.part".
+bool IsUnfinishedWriteName(const std::string& name);
+
+// Removes a stage folder, or a case folder this run made, with everything in
+// it. Results: true when it is gone.
+bool RemoveWorkFolder(const std::string& folder);
+
+// Rule 2. Writes the marker into a stage folder before it takes its name.
+bool MarkCaseFolderIncomplete(const std::string& folder);
+// Rule 2. Writes the journal of the case ID the marked folder is about to
+// take. Results: true when written.
+bool BeginIncompleteCase(const std::string& archiveDir, const std::string& caseId);
+// The folder did not take that ID after all: only the journal goes.
+void AbandonIncompleteCase(const std::string& archiveDir, const std::string& caseId);
+// The row is written (or the folder removed): the folder's marker, then the
+// journal go.
+void FinishIncompleteCase(const std::string& archiveDir, const std::string& caseId);
+
+// Rule 3: puts the complete folder `staged` in the place of `target`. A
+// previous `target` ends up at `aside` (which must not exist; inside the
+// stage). Results: true when `target` holds what `staged` held; false with
+// everything as it was.
+bool SwapInCaseFolder(const std::string& staged, const std::string& target, const std::string& aside);
+// Undoes SwapInCaseFolder: `target` goes back to `staged` and the folder at
+// `aside`, when there is one, returns to `target`. Results: true when done.
+bool SwapBackCaseFolder(const std::string& staged, const std::string& target, const std::string& aside);
+
+struct InterruptedWorkReport {
+    int stagesRemoved = 0;
+    int casesGivenBack = 0;
+    int incompleteRemoved = 0;
+    int markersCleared = 0;
+    int emptyRemoved = 0;
+};
+
+// Rule 4, over the case root `archiveDir` and the case table of `db`.
+InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string& archiveDir);

@@ -1,0 +1,315 @@
+// Case archives carry the whole case and a restore brings back exactly it;
+// runs killed half way leave nothing that start-up does not clear.
+
+#include "CaseTestSupport.h"
+
+#include "platform/AtomicFile.h"
+#include "workstation/casestore/CaseArchive.h"
+#include "workstation/casestore/CaseArchiveTransfer.h"
+#include "workstation/casestore/InterruptedWork.h"
+#include "workstation/core/ArchiveUtils.h"
+#include "workstation/core/CaseDataReads.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/FileUtils.h"
+
+#include <zip.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const auto kYes = [](const std::string&, const std::string&) { return OverwriteAnswer::Yes; };
+
+class CaseArchiveRestoreTest : public CaseDatabaseTest {
+protected:
+    std::string Archive() const { return m_programDir + "Archive"; }
+    std::string CaseFolder(const std::string& id) const { return Archive() + "/" + id; }
+
+    void PutFiles(const std::string& folder, const Files& files)
+    {
+        ASSERT_TRUE(MakeDirectoryPath(folder));
+        for (const auto& [name, data] : files)
+            ASSERT_TRUE(WriteFileAtomically(folder + "/" + name, data));
+    }
+    // Every entry of a folder with its contents (folders as "<dir>").
+    Files FolderFiles(const std::string& folder)
+    {
+        Files files;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            std::string data = "<dir>";
+            if (entry.is_regular_file())
+                ReadWholeFile(entry.path().string(), data, nullptr, size_t {64} << 20);
+            files[entry.path().filename().string()] = data;
+        }
+        return files;
+    }
+    // Names in the case root that are not case folders: stages, markers.
+    std::vector<std::string> Leftovers()
+    {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(Archive(), ec))
+            if (!IsCaseIdForm(entry.path().filename().string()))
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+    // An archive of the files as a backup of an older version wrote it.
+    std::string MakeArchive(const std::string& id, const std::string& zipPath)
+    {
+        uint8_t record[kBackupCaseBytes];
+        PackCaseRecord(MakeCase(id, "Restored"), record);
+        const std::string path = m_temp / (id + "-" + fs::path(zipPath).filename().string() + ".ctb");
+        CCaseBackup archive;
+        EXPECT_TRUE(archive.Open(path, 0));
+        tgBAKITEM info {kCaseInfoItem, 1, kBackupCaseBytes, record};
+        std::string zip = zipPath;
+        tgBAKITEM files {kCaseFilesItem, 2, 0, zip.data()};
+        EXPECT_TRUE(archive.AddItem(info) && archive.AddItem(files));
+        return path;
+    }
+    std::string ZipOf(const Files& files, const std::string& name)
+    {
+        const std::string source = m_temp / (name + "-files");
+        PutFiles(source, files);
+        std::vector<std::string> paths;
+        for (const auto& [file, data] : files)
+            paths.push_back(source + "/" + file);
+        const std::string zip = m_temp / (name + ".zip");
+        EXPECT_TRUE(ZipFiles(paths, zip));
+        return zip;
+    }
+    int Rows(const std::string& id)
+    {
+        CADORecordset rs(m_db);
+        EXPECT_TRUE(rs.Open("SELECT 1 FROM CaseManage WHERE CaseID = ?", {id}));
+        return rs.IsEOF() ? 0 : 1;
+    }
+};
+
+// The physician's confirmed edits live in the analysis files: a backup of
+// the raw files alone lost them to the re-analysis after a restore.
+TEST_F(CaseArchiveRestoreTest, BackupCarriesTheWholeCaseAndRestoreBringsBackExactlyIt)
+{
+    const std::string id = "0000001";
+    const Files edited = {{"ecg.kdx", std::string(4000, 'e')},    {"pmsW.kdx", std::string(166, '\0')},
+                          {"tmpecg.kdx", std::string(4000, 'f')}, {"qrs.kdx", "relabelled beats"},
+                          {"DiagnoseW.kdx", "moved wave points"}, {"Ecg_advice.txt", "confirmed conclusion"},
+                          {"hrv.kdx", "module result"},           {"LostW.kdx.layout", "workstation 0 0"}};
+    PutFiles(CaseFolder(id), edited);
+    // Not part of the case: a print file, an unfinished write, hidden files.
+    PutFiles(CaseFolder(id), {{"tmp.ps", "%!PS"}, {"qrs.kdx.tmp-a1b2c3", "half"}, {".hidden", "x"}});
+    ASSERT_TRUE(InsertCase(m_db, MakeCase(id)));
+    const std::string out = m_temp / "out";
+    ASSERT_TRUE(MakeDirectoryPath(out));
+    ASSERT_EQ(BackupCaseArchive(m_db, id, Archive(), out), CaseBackupResult::Written);
+
+    // The case changes after the backup: analysed again, a file more, one less.
+    PutFiles(CaseFolder(id), {{"DiagnoseW.kdx", "re-analysed"}, {"vrs.kdx", "stale"}});
+    fs::remove(CaseFolder(id) + "/Ecg_advice.txt");
+    fs::remove(CaseFolder(id) + "/tmp.ps");
+    fs::remove(CaseFolder(id) + "/qrs.kdx.tmp-a1b2c3");
+    fs::remove(CaseFolder(id) + "/.hidden");
+
+    OverwriteMemory memory;
+    int asked = 0;
+    EXPECT_EQ(RestoreCaseArchive(m_db, out + "/" + id + ".ctb", Archive(), memory,
+                                 [&](const std::string&, const std::string&) {
+                                     ++asked;
+                                     return OverwriteAnswer::Yes;
+                                 }),
+              CaseRestoreResult::Restored);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(FolderFiles(CaseFolder(id)), edited);
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// An archive written before carries ecg.kdx and pmsW.kdx only. It still
+// restores, and no file of the replaced analysis stays beside it: the
+// case has no analysis, so the review measures it again when it opens.
+TEST_F(CaseArchiveRestoreTest, AnOlderArchiveRestoresWithoutTheReplacedAnalysis)
+{
+    const std::string id = "0000002";
+    const Files raw = {{"ecg.kdx", std::string(2400, 'r')}, {"pmsW.kdx", std::string(100, '\0')}};
+    const std::string archive = MakeArchive(id, ZipOf(raw, "raw"));
+    PutFiles(CaseFolder(id), {{"ecg.kdx", "other recording"},
+                              {"tmpecg.kdx", "its filtered copy"},
+                              {"qrs.kdx", "its beats"},
+                              {"DiagnoseW.kdx", "its measurement"}});
+    ASSERT_TRUE(InsertCase(m_db, MakeCase(id)));
+    OverwriteMemory memory;
+    ASSERT_EQ(RestoreCaseArchive(m_db, archive, Archive(), memory, kYes), CaseRestoreResult::Restored);
+    EXPECT_EQ(FolderFiles(CaseFolder(id)), raw);
+    SetCurrentCasePaths(CaseFolder(id));
+    EXPECT_EQ(HasWilsonAnalysisFiles(), 0);
+    g_casePaths = CasePaths {};
+    CASE_INFO row;
+    SYSTEMTIME now;
+    GetLocalTime(now);
+    ASSERT_TRUE(LoadCase(m_db, id, row, now));
+    EXPECT_EQ(row.CaseName, "Restored");
+}
+
+// A ZIP patched so that two entries are named ecg.kdx: the second copy once
+// won. A link entry made ecg.kdx whatever the link named. Both are refused,
+// and so is an archive without a recording; the case stays as it was.
+TEST_F(CaseArchiveRestoreTest, ArchivesWithTwoCopiesALinkOrNoRecordingAreRefused)
+{
+    const std::string id = "0000003";
+    const Files before = {{"ecg.kdx", "the case's own recording"}, {"qrs.kdx", "its beats"}};
+    PutFiles(CaseFolder(id), before);
+    ASSERT_TRUE(InsertCase(m_db, MakeCase(id)));
+
+    std::string twice = TempFolder::ReadFile(ZipOf({{"ecg.kdx", "first"}, {"ecg.kdy", "second copy"}}, "twice"));
+    for (size_t at = twice.find("ecg.kdy"); at != std::string::npos; at = twice.find("ecg.kdy", at))
+        twice[at + 6] = 'x';
+    TempFolder::WriteFile(m_temp / "twice.zip", twice);
+
+    const std::string link = m_temp / "link.zip";
+    {
+        int code = 0;
+        zip_t* zip = zip_open(link.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(zip, nullptr);
+        static const char target[] = "/etc/passwd";
+        zip_source_t* source = zip_source_buffer(zip, target, sizeof target - 1, 0);
+        const zip_int64_t index = zip_file_add(zip, "ecg.kdx", source, 0);
+        ASSERT_GE(index, 0);
+        ASSERT_EQ(zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                                   static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16),
+                  0);
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+    const std::string noRecording = ZipOf({{"pmsW.kdx", "marks only"}}, "marks");
+
+    const struct {
+        std::string zip;
+        CaseRestoreResult result;
+    } archives[] = {{m_temp / "twice.zip", CaseRestoreResult::Failed},
+                    {link, CaseRestoreResult::Failed},
+                    {noRecording, CaseRestoreResult::Refused}};
+    for (const auto& bad : archives) {
+        OverwriteMemory memory;
+        EXPECT_EQ(RestoreCaseArchive(m_db, MakeArchive(id, bad.zip), Archive(), memory, kYes), bad.result) << bad.zip;
+        EXPECT_EQ(FolderFiles(CaseFolder(id)), before) << bad.zip;
+        EXPECT_TRUE(Leftovers().empty()) << bad.zip;
+    }
+}
+
+// Each state a killed run can leave, and what start-up makes of it.
+TEST_F(CaseArchiveRestoreTest, StartUpClearsWhatInterruptedRunsLeft)
+{
+    const auto journal = [&](const std::string& id) { TempFolder::WriteFile(Archive() + "/~incomplete-" + id, id); };
+    // A restore killed after the old folder stepped aside: it comes back.
+    PutFiles(Archive() + "/~restore-0000010-abcdef/old", {{"ecg.kdx", "case 10"}});
+    ASSERT_TRUE(InsertCase(m_db, MakeCase("0000010")));
+    // A restore killed while unpacking: the stage goes, the case stays.
+    PutFiles(Archive() + "/~restore-0000011-ghijkl/files", {{"ecg.kdx", std::string(1000, 'p')}});
+    PutFiles(CaseFolder("0000011"), {{"ecg.kdx", "case 11"}});
+    // An import killed before its case took a number.
+    PutFiles(Archive() + "/~import--mnopqr", {{"ecg.kdx", "converted"}});
+    // Case folders that took their names before their rows: removed without
+    // a row, kept (and unmarked) with one.
+    PutFiles(CaseFolder("0000012"), {{"ecg.kdx", "imported"}, {kIncompleteCaseMarker, ""}});
+    journal("0000012");
+    PutFiles(CaseFolder("0000013"), {{"ecg.kdx", "restored"}, {kIncompleteCaseMarker, ""}});
+    journal("0000013");
+    ASSERT_TRUE(InsertCase(m_db, MakeCase("0000013")));
+    // A journal whose folder never took the number: the folder there is
+    // someone else's and stays.
+    PutFiles(CaseFolder("0000014"), {{"ecg.kdx", "a recording in its own right"}});
+    journal("0000014");
+    journal("not-a-case");
+    ASSERT_TRUE(InsertCase(m_db, MakeCase("0000015")));
+    // Empty folders an earlier version's killed imports left after the
+    // highest case, up to the first that holds data.
+    for (const char* id : {"0000016", "0000017", "0000019"})
+        ASSERT_TRUE(MakeDirectoryPath(CaseFolder(id)));
+    PutFiles(CaseFolder("0000018"), {{"ecg.kdx", "unlisted data"}});
+
+    const InterruptedWorkReport report = RemoveInterruptedWork(m_db, Archive());
+    EXPECT_EQ(report.casesGivenBack, 1);
+    EXPECT_EQ(report.stagesRemoved, 3);
+    EXPECT_EQ(report.incompleteRemoved, 1);
+    EXPECT_EQ(report.markersCleared, 1);
+    EXPECT_EQ(report.emptyRemoved, 2);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_EQ(FolderFiles(CaseFolder("0000010")), (Files {{"ecg.kdx", "case 10"}}));
+    EXPECT_EQ(FolderFiles(CaseFolder("0000011")), (Files {{"ecg.kdx", "case 11"}}));
+    EXPECT_FALSE(PathExists(CaseFolder("0000012")));
+    EXPECT_EQ(FolderFiles(CaseFolder("0000013")), (Files {{"ecg.kdx", "restored"}}));
+    EXPECT_EQ(FolderFiles(CaseFolder("0000014")), (Files {{"ecg.kdx", "a recording in its own right"}}));
+    EXPECT_FALSE(PathExists(CaseFolder("0000016")));
+    EXPECT_FALSE(PathExists(CaseFolder("0000017")));
+    EXPECT_EQ(FolderFiles(CaseFolder("0000018")), (Files {{"ecg.kdx", "unlisted data"}}));
+    EXPECT_TRUE(DirectoryExists(CaseFolder("0000019")));
+}
+
+// Restores killed at points spread over their run, into a new case and over
+// an existing one. After start-up's clean-up the case is whole: the old
+// folder or exactly the archived one, a row exactly when there is a
+// folder, and nothing else left in the case root.
+TEST_F(CaseArchiveRestoreTest, RestoresKilledAtAnyPointLeaveAWholeCase)
+{
+    std::string big(6 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const Files archived = {{"ecg.kdx", big}, {"pmsW.kdx", std::string(1000, '\0')}, {"qrs.kdx", "beats"}};
+    const Files old = {{"ecg.kdx", "old recording"}, {"DiagnoseW.kdx", "old analysis"}};
+    const std::string id = "0000020";
+    const std::string archive = MakeArchive(id, ZipOf(archived, "big"));
+
+    const auto restoreInChild = [&]() -> pid_t {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            CADODatabase db;
+            OverwriteMemory memory;
+            const bool ok = OpenCaseDatabase(db, m_programDir) &&
+                            RestoreCaseArchive(db, archive, Archive(), memory, kYes) == CaseRestoreResult::Restored;
+            _exit(ok ? 0 : 1);
+        }
+        return pid;
+    };
+    // How long a whole restore takes here.
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_EQ(waitpid(restoreInChild(), &status, 0) > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0, true);
+    const auto whole =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+
+    for (const bool existing : {false, true}) {
+        for (int k = 0; k < 20; ++k) {
+            DeleteFolderTree(CaseFolder(id));
+            ASSERT_TRUE(m_db.Execute("DELETE FROM CaseManage"));
+            if (existing) {
+                PutFiles(CaseFolder(id), old);
+                ASSERT_TRUE(InsertCase(m_db, MakeCase(id)));
+            }
+            const pid_t pid = restoreInChild();
+            ASSERT_GT(pid, 0);
+            usleep(static_cast<useconds_t>(whole * k / 20));
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+
+            RemoveInterruptedWork(m_db, Archive());
+            const std::string at = (existing ? "over a case, " : "new case, ") + std::to_string(k) + "/20";
+            EXPECT_TRUE(Leftovers().empty()) << at;
+            const bool folder = DirectoryExists(CaseFolder(id));
+            EXPECT_EQ(folder, Rows(id) == 1) << at;
+            if (folder) {
+                const Files now = FolderFiles(CaseFolder(id));
+                EXPECT_TRUE(now == archived || (existing && now == old)) << at;
+            }
+        }
+    }
+}
+
+} // namespace
