@@ -312,6 +312,10 @@ void CQuillon2App::Reanalyse()
         m_commandWindows.removeEmptyBeatFiles(*this);
     if (!ok && m_curModule == -1 && m_startFrame != nullptr)
         m_startFrame->RefreshCaseList();
+    // An open analysis module shows the new measurement: its views load
+    // their data again (their windows stay).
+    if (ok && m_curModule > 0 && m_commandWindows.refreshModule)
+        m_commandWindows.refreshModule(*this);
     m_reanalysing = 0;
 }
 

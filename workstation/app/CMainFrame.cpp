@@ -84,11 +84,22 @@ void CMainFrame::BuildMenuBar()
     task->Append(ID_IMPORT, "&Import");
     task->AppendSeparator();
     task->Append(wxID_EXIT, "E&xit");
+    // The analysis commands: the review, every analysis module (T-wave
+    // alternans too, which has no toolbar button) and Reanalyse.
+    auto* analysis = new wxMenu;
+    analysis->Append(ModuleCommand(40180), "&12-Lead ECG");
+    const char* const modules[] = {"&FCG",           "&HFECG", "&QT Dispersion", "H&RV", "&ST Level", "HR&T",
+                                   "&Pacemaker ECG", "T&WA",   "SA&ECG",         "&VCG", "T&VCG"};
+    for (int i = 0; i < 11; ++i)
+        analysis->Append(ModuleCommand(40181 + i), modules[i]);
+    analysis->AppendSeparator();
+    analysis->Append(ID_REANALYSE, "&Reanalyse");
     auto* help = new wxMenu;
     help->Append(wxID_HELP, "&Help");
     help->Append(wxID_ABOUT, "&About Corvella...");
     auto* bar = new wxMenuBar;
     bar->Append(task, "Express &Task");
+    bar->Append(analysis, "&Analysis");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
     // F1 opens the help, as the help item does.

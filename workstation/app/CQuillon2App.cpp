@@ -525,25 +525,27 @@ void CQuillon2App::ImportCaseFolders()
 
 void CQuillon2App::OnOpenModule(wxCommandEvent& event)
 {
-    const bool review = event.GetId() == ModuleCommand(kFirstModuleNumber) || event.GetId() == ModuleCommand(40192);
-    if (review && m_commandWindows.review)
-        m_commandWindows.review(*this);
-    else
+    int number = kFirstModuleNumber + (event.GetId() - ModuleCommand(kFirstModuleNumber));
+    if (number == 40192)
+        number = 40180;
+    if (number == 40180) {
+        if (m_commandWindows.review)
+            m_commandWindows.review(*this);
+        else
+            TellNotAvailable("12-lead review");
+    } else if (m_commandWindows.openModule) {
+        m_commandWindows.openModule(*this, number);
+    } else {
         TellNotAvailable("module window");
+    }
 }
 
 void CQuillon2App::OnUpdateModule(wxUpdateUIEvent& event)
 {
-    // A module command needs its module's window, and no recording may run.
-    int tmpl = kTemplateReview;
-    if (event.GetId() != ID_REANALYSE) {
-        int number = kFirstModuleNumber + (event.GetId() - ModuleCommand(kFirstModuleNumber));
-        if (number == 40192)
-            number = 40180;
-        else if (number >= 40193 && number <= 40195)
-            number -= 4;
-        tmpl = number - kFirstModuleNumber + 2;
-    }
-    const bool available = HasDocTemplate(tmpl) || (tmpl == kTemplateReview && m_commandWindows.review);
+    // A module command stays offered while no recording runs: a module that
+    // is not in this version says so when chosen.
+    const bool review = event.GetId() == ModuleCommand(kFirstModuleNumber) || event.GetId() == ModuleCommand(40192);
+    const bool available =
+        review ? static_cast<bool>(m_commandWindows.review) : static_cast<bool>(m_commandWindows.openModule);
     event.Enable(m_acquisitionOpen == 0 && available);
 }

@@ -73,6 +73,12 @@ struct CommandWindows {
     // The import dialog of other makers' files.
     Open importDialog;
     Open quickPrint;
+    // The analysis module of a command number (40181 ... 40195); it says
+    // itself when the module is not there.
+    std::function<void(CQuillon2App&, int number)> openModule;
+    // After Reanalyse measured the case again: the open module's views
+    // load their data again.
+    Open refreshModule;
 };
 
 // The workstation's application object. Owns what lives as long as the

@@ -4,6 +4,7 @@
 #include "workstation/app/commands/CaseDownloadCommand.h"
 #include "workstation/app/commands/CaseManagerLaunch.h"
 #include "workstation/app/commands/ReviewCommand.h"
+#include "workstation/app/commands/ModuleCommands.h"
 #include "workstation/report/ui/CSelWord.h"
 
 #include "workstation/app/commands/QuickPrintCommand.h"
@@ -26,6 +27,7 @@ public:
         m_commandWindows.review = [](CQuillon2App& app) { RunReview(app, false); };
         m_commandWindows.caliperDialog = RunCaliperCommand;
         m_commandWindows.quickPrint = RunQuickPrintCommand;
+        JoinModuleCommands(m_commandWindows);
     }
 
     // The one word-selection dialog of the program, hidden until a view

@@ -731,6 +731,9 @@ bool CWaveView::EditBeatAt(char key, int x)
     const int index = m_nSelectedBeat - m_beatWindow.first;
     const bool selectedShown = index >= 0 && index < m_beatWindow.Count();
     const int sx = selectedShown ? m_beatWindow.x[static_cast<size_t>(index)] : -100000;
+    // The modules' marks and choices go with their beats: read them before
+    // the beat file changes.
+    const ModuleEntries kept = ReadModuleEntries(m_paths);
     bool changed = false;
     if (selectedShown && x - h <= sx && sx <= x + h) {
         if (kind == m_beatWindow.records[static_cast<size_t>(index)].m_nClass)
@@ -772,7 +775,7 @@ bool CWaveView::EditBeatAt(char key, int x)
     ReloadLengths();
     // Every accepted key press brings the summary and the module results in
     // line with the beat file, also when nothing was written.
-    CModuleRefresh refresh(m_nLeadCount, false, m_paths);
+    CModuleRefresh refresh(m_nLeadCount, false, m_paths, &kept);
     if (!refresh.RefreshAfterBeatEdit() && onSaveFailed)
         onSaveFailed(refresh.Report().failures);
     Refresh(false);

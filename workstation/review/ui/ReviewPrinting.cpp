@@ -9,6 +9,7 @@
 #include "workstation/report/ReportFieldTexts.h"
 #include "workstation/report/ui/PrinterPick.h"
 #include "workstation/review/PrintStyle.h"
+#include "workstation/reportpages/ReportFiles.h"
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
 #include "workstation/review/ReviewModel.h"
 #include "workstation/review/WaveViewModel.h"
@@ -36,34 +37,6 @@ wxString TextOr(const char* key, const char* english)
     return text.IsEmpty() ? wxString::FromUTF8(english) : text;
 }
 
-// The main window's bar through a report: shown 0..5, then 1, the text, 2;
-// 3 before drawing, 4 after the file, 5 when it exists; the final text,
-// 0 and hidden.
-class ReportProgress {
-public:
-    ReportProgress()
-    {
-        PostStatusProgress(kProgressShow, 1);
-        PostStatusProgress(kProgressRange, MakeProgressRange(0, 5));
-        PostStatusProgress(kProgressSetPos, 1);
-        PostStatusText(TextOr("IDS_TXT_PRINT", "Printing...").utf8_string());
-        PostStatusProgress(kProgressSetPos, 2);
-        PostStatusProgress(kProgressSetPos, 3);
-    }
-    void FileMade(bool exists)
-    {
-        PostStatusProgress(kProgressSetPos, 4);
-        if (exists)
-            PostStatusProgress(kProgressSetPos, 5);
-    }
-    void End(const wxString& text)
-    {
-        PostStatusText(text.utf8_string());
-        PostStatusProgress(kProgressSetPos, 0);
-        PostStatusProgress(kProgressShow, 0);
-    }
-};
-
 std::string CurrentCaseFolder()
 {
     return std::filesystem::path(g_casePaths.filtered[0]).parent_path().string();
@@ -87,15 +60,15 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
     const std::string caseXml = IsPlainFileName(xmlName) ? caseFolder + "/" + xmlName : std::string();
     ReviewFileOutcome outcome;
     std::string error;
-    ReportProgress progress;
+    CReportProgress progress(TextOr("IDS_TXT_PRINT", "Printing...").utf8_string());
     const bool made = WriteReviewReportFile(report, settings, caseXml, outcome, error);
-    progress.FileMade(made);
+    progress.Made(made);
     if (made) {
         WriteLog("review: report file " + outcome.report);
-        progress.End(TextOr("IDS_TXT_PRINTSUCCEED", "The report was made."));
+        progress.End(TextOr("IDS_TXT_PRINTSUCCEED", "The report was made.").utf8_string());
     } else {
         WriteLog("review: no report file: " + error);
-        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made."));
+        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.").utf8_string());
     }
 }
 
@@ -189,29 +162,20 @@ void Send(const ReviewOutputContext& context, CChanView& pane, const ReviewRepor
     const bool single = Store::SingleReport != 0;
     ReviewSendOutcome outcome;
     std::string error;
-    ReportProgress progress;
+    CReportProgress progress(TextOr("IDS_TXT_PRINT", "Printing...").utf8_string());
     const bool made = MakeReviewPdfReport(report, caseFolder, single, outcome, error, custom ? &job : nullptr);
-    progress.FileMade(made);
+    progress.Made(made);
     if (!made) {
         WriteLog("review: the PDF report was not made: " + error);
-        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made."));
+        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.").utf8_string());
         wxMessageBox(TextOr("IDS_TXT_460", "The PDF report could not be made."), "Corvella", wxOK | wxICON_ERROR,
                      &pane);
         return;
     }
     wxString status = TextOr("IDS_TXT_PRINTSUCCEED", "The report was made.");
     if (single) {
-        const std::string name = std::filesystem::path(outcome.pdf).filename().string();
-        const std::string kind = "ECG:  " + report.data.conclusion;
-        const auto at = std::find(context.reportFiles.begin(), context.reportFiles.end(), name);
-        if (at == context.reportFiles.end()) {
-            context.reportFiles.push_back(name);
-            context.reportKinds.push_back(kind);
-        } else {
-            const size_t index = static_cast<size_t>(at - context.reportFiles.begin());
-            if (index < context.reportKinds.size())
-                context.reportKinds[index] = kind;
-        }
+        ListReport(context.reportFiles, context.reportKinds, std::filesystem::path(outcome.pdf).filename().string(),
+                   "ECG:  " + report.data.conclusion);
     } else if (outcome.sent) {
         status += "   " + TextOr("IDS_TXT_SENDOK", "Sent.");
     } else {
@@ -221,7 +185,7 @@ void Send(const ReviewOutputContext& context, CChanView& pane, const ReviewRepor
         status += "   " + why;
         wxMessageBox(why, "Corvella", wxOK | wxICON_INFORMATION, &pane);
     }
-    progress.End(status);
+    progress.End(status.utf8_string());
 }
 
 } // namespace
