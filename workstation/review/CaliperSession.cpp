@@ -162,11 +162,12 @@ bool CCaliperSession::Confirm()
     if (m_frank.loaded && !AnalyseSet(m_frank, frankText))
         return false;
     // The results of the old measurement go now; the new diagnosis files
-    // replace theirs whole below.
-    const std::string stale[] = {m_paths.summary[0], m_paths.fcgParam, m_paths.hfe,       m_paths.hrv,
-                                 m_paths.pacePm,     m_paths.qt,       m_paths.stle,      m_paths.ecgPos,
-                                 m_paths.summary[1], m_paths.vlp,      m_paths.vcgReport, m_paths.tvcg,
-                                 m_paths.fcgDiag};
+    // replace theirs whole below. What the user entered stays for the
+    // refresh to carry over: the HFECG marks and conclusion, the ST-level
+    // conclusion and the pacemaker's parameters.
+    const std::string stale[] = {m_paths.summary[0], m_paths.fcgParam,   m_paths.hrv, m_paths.qt,
+                                 m_paths.ecgPos,     m_paths.summary[1], m_paths.vlp, m_paths.vcgReport,
+                                 m_paths.tvcg,       m_paths.fcgDiag};
     std::error_code error;
     for (const std::string& path : stale) {
         if (!path.empty())

@@ -6,6 +6,7 @@
 #include "workstation/modules/latepotential/VlpResultFile.h"
 #include "workstation/modules/repolarisation/CCalcPMEcg.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
+#include "workstation/modules/repolarisation/StLevels.h"
 #include "workstation/modules/spectral/CCalcFcg.h"
 #include "workstation/modules/spectral/CCalcHFE.h"
 #include "workstation/modules/variability/HrtResultFile.h"
@@ -144,8 +145,9 @@ bool CModuleRefresh::WriteHrvResult(const std::string& path)
 
 bool CModuleRefresh::WriteHfeResult(int /*beats*/, const std::string& path)
 {
+    // The physician's marks and conclusion stay when the beats still match.
     CCalcHFE calc(m_nLeadCount, path, m_paths);
-    if (calc.Calculate() == 1)
+    if (calc.RefreshForBeats() == 1)
         return true;
     m_report.failures.push_back(path);
     return false;
@@ -194,7 +196,11 @@ bool CModuleRefresh::WriteHrtResult(const std::string& path)
 
 bool CModuleRefresh::ResetStleResult(const std::string& path)
 {
-    return Write(path, std::string(4, '\0'));
+    // The selected beat belonged to the old beats; the conclusion stays.
+    if (!path.empty() && ResetStleSelection(path))
+        return true;
+    m_report.failures.push_back(path);
+    return false;
 }
 
 bool CModuleRefresh::ResetTvcgResult(int beats, const std::string& path)

@@ -15,6 +15,8 @@
 // 4. The QT result needs at least five beats; with fewer it is not written.
 // 5. The modules' own calculations and file writers make each result; this
 //    unit decides which run, in which order, and what happens without one.
+// 6. What the user entered stays: the HFECG marks (while the beats still
+//    match them) and conclusion, the ST-level conclusion.
 
 #include "workstation/core/CaseMemberFiles.h"
 
