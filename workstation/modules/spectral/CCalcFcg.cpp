@@ -143,9 +143,9 @@ CCalcFcg::~CCalcFcg() = default;
 
 void CCalcFcg::AllocateTables()
 {
+    // The full spectra's rows (64 KB each) come with the first spectra
+    // loaded, one per lead, not 18 of them with every object.
     m_fImpulseFull.assign(kFullPoints, 0.0f);
-    m_fSpecRe.assign(kMaxLeads, {});
-    m_fSpecIm.assign(kMaxLeads, {});
     for (auto& row : m_fPower)
         row.fill(0.0f);
 }
@@ -433,6 +433,10 @@ bool CCalcFcg::LoadSpectra()
         if (m_reporter)
             m_reporter->ShowMessage("IDS_TXT_433");
         return false;
+    }
+    if (m_fSpecRe.size() < static_cast<size_t>(leads)) {
+        m_fSpecRe.resize(static_cast<size_t>(leads));
+        m_fSpecIm.resize(static_cast<size_t>(leads));
     }
     std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
     for (int l = 0; l < leads; ++l) {

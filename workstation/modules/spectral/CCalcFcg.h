@@ -19,7 +19,8 @@
 //    read computes nothing and is reported.
 // 2. FcgParam.kdx and FcgDiag.kdx are replaced whole (platform/AtomicFile).
 // 3. The 16384-point tables live on the heap, so the object itself is small
-//    enough for any thread's stack.
+//    enough for any thread's stack; the full spectra take one row per lead
+//    once they are loaded.
 // 4. Results are valid only after the operations that compute them (see
 //    each member); the views set m_nFundamental, m_nLeadA, m_nLeadB,
 //    m_bInverted and m_dScale and rerun the steps that depend on them.
@@ -208,8 +209,9 @@ public:
     float m_fCrossCorrMax = 0.0f;
     std::array<std::array<float, kHarmonics>, kMaxLeads> m_fHarmonic {};
     std::array<bool, kMaxLeads> m_bInverted {};
-    double m_dScale = 10.0;                                // pixels per unit of the spectrum plots
-    std::vector<std::array<float, kFullPoints>> m_fSpecRe; // kMaxLeads rows
+    double m_dScale = 10.0; // pixels per unit of the spectrum plots
+    // One row per lead, from the first LoadSpectra that succeeds on.
+    std::vector<std::array<float, kFullPoints>> m_fSpecRe;
     std::vector<std::array<float, kFullPoints>> m_fSpecIm;
     int32_t m_nLeads = 0;
 

@@ -221,8 +221,9 @@ TEST_F(SpectralCase, FcgPageBSaysWhichLeadsItAnalysed)
         // out, an unscored one never shows a number.
         for (int l = 0; l < kLeads; ++l) {
             EXPECT_EQ(page.scored[l], c.file) << c.what << " " << l;
-            if (!page.scored[l])
+            if (!page.scored[l]) {
                 EXPECT_EQ(page.scores[l], 0);
+            }
             EXPECT_GE(page.scores[l], 0);
             EXPECT_LE(page.scores[l], 100);
         }
