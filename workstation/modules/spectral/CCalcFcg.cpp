@@ -253,6 +253,7 @@ void CCalcFcg::CalcHarmonicSpectrum()
     std::vector<int16_t> block(static_cast<size_t>(blockValues));
     std::vector<float> re(kBlockSamples), im(kBlockSamples);
     std::vector<float> accumulator(static_cast<size_t>(leads) * kBlockSamples, 0.0f);
+    const CFftPlan forward(kBlockSamples, kFftForward);
 
     int blocksRead = 0;
     for (int b = 0; b < kBlockCount; ++b) {
@@ -266,7 +267,7 @@ void CCalcFcg::CalcHarmonicSpectrum()
             for (int k = 0; k < kBlockSamples; ++k)
                 re[k] *= kCountScale;
             std::fill(im.begin(), im.end(), 0.0f);
-            Fft(re.data(), im.data(), kBlockSamples, kFftForward);
+            forward.Transform(re.data(), im.data());
             float* acc = &accumulator[static_cast<size_t>(l) * kBlockSamples];
             for (int k = 0; k < kBlockSamples; ++k)
                 acc[k] += re[k] * re[k] + im[k] * im[k];
@@ -439,6 +440,7 @@ bool CCalcFcg::LoadSpectra()
         m_fSpecIm.resize(static_cast<size_t>(leads));
     }
     std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
+    const CFftPlan forward(n, kFftForward);
     for (int l = 0; l < leads; ++l) {
         for (int k = 0; k < n; ++k) {
             const float x = static_cast<float>(samples[static_cast<size_t>(k) * leads + l] - kMidScale);
@@ -446,7 +448,7 @@ bool CCalcFcg::LoadSpectra()
         }
         RemoveBaseline(re.data(), n);
         std::fill(im.begin(), im.end(), 0.0f);
-        Fft(re.data(), im.data(), n, kFftForward);
+        forward.Transform(re.data(), im.data());
         for (int k = 0; k < n; ++k) {
             m_fSpecRe[l][k] = re[k] * kCountScale;
             m_fSpecIm[l][k] = im[k] * kCountScale;
@@ -488,7 +490,8 @@ void CCalcFcg::CalcCrossSpectrum()
         m_fCoherence[k] = static_cast<float>(std::fabs(dot) / std::sqrt(powerA * powerB));
     }
 
-    Fft(hRe.data(), hIm.data(), n, kFftInverse);
+    const CFftPlan inverse(n, kFftInverse);
+    inverse.Transform(hRe.data(), hIm.data());
     std::copy(hRe.begin(), hRe.end(), m_fImpulseFull.begin());
     m_pImpulse = std::make_unique<float[]>(kImpulsePoints);
     m_fImpulseMax = 0.0f;
@@ -504,7 +507,7 @@ void CCalcFcg::CalcCrossSpectrum()
         cRe[k] = aRe[k] * bRe[k] + aIm[k] * bIm[k];
         cIm[k] = aIm[k] * bRe[k] - aRe[k] * bIm[k];
     }
-    Fft(cRe.data(), cIm.data(), n, kFftInverse);
+    inverse.Transform(cRe.data(), cIm.data());
     m_fCrossCorrMax = 0.0f;
     for (int i = 0; i < kCrossCorrPoints; ++i) {
         const float v = i < kCrossCorrHalf ? cRe[static_cast<size_t>(n - kCrossCorrHalf + i)]
