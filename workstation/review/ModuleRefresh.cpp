@@ -9,6 +9,7 @@
 #include "workstation/modules/latepotential/VlpResultFile.h"
 #include "workstation/modules/repolarisation/CCalcPMEcg.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
+#include "workstation/modules/repolarisation/StLevels.h"
 #include "workstation/modules/spectral/CCalcFcg.h"
 #include "workstation/modules/spectral/CCalcHFE.h"
 #include "workstation/modules/variability/HrtResultFile.h"
@@ -214,6 +215,7 @@ bool CModuleRefresh::WriteHrvResult(const std::string& path)
 
 bool CModuleRefresh::WriteHfeResult(int /*beats*/, const std::string& path)
 {
+    // The physician's marks and conclusion stay when the beats still match.
     CCalcHFE calc(m_nLeadCount, path, m_paths);
     if (calc.Calculate() != 1) {
         m_report.failures.push_back(path);

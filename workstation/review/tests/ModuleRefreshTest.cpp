@@ -7,6 +7,9 @@
 #include "workstation/modules/vector/VcgParam.h"
 #include "workstation/review/BeatEditing.h"
 #include "workstation/review/CaliperSession.h"
+#include "workstation/modules/repolarisation/PacingClassFile.h"
+#include "workstation/modules/repolarisation/StLevels.h"
+#include "workstation/modules/spectral/HfeResult.h"
 #include "workstation/review/ModuleRefresh.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
 
@@ -172,6 +175,46 @@ TEST_F(RefreshedCase, WilsonRefreshWritesEveryModuleResult)
     CModuleRefresh paced(12, true, paths);
     ASSERT_TRUE(paced.RefreshModuleResults(12));
     EXPECT_NE(Bytes(paths.pacePm), "old");
+}
+
+// A re-analysis rewrote hfe.kdx empty and stle.kdx as four zero bytes: the
+// physician's marks and both conclusions were lost. A paced case had its
+// beat kinds overwritten with pacing classes.
+TEST_F(RefreshedCase, WilsonRefreshKeepsWhatTheUserEnteredAndTheBeatKinds)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    CModuleRefresh first(12, true, paths);
+    ASSERT_TRUE(first.RefreshModuleResults(12));
+    const int beats = first.Report().beats;
+    ASSERT_GT(beats, 3);
+    {
+        CHfeResult hfe(12, paths);
+        ASSERT_EQ(hfe.Load(), 1);
+        ASSERT_EQ(hfe.ToggleMark(2, 1, HFE_MARK_NOTCHING), 1);
+        hfe.SetCurrentBeat(3);
+        ASSERT_EQ(hfe.Save("notching in II"), 1);
+    }
+    ASSERT_TRUE(WriteStleResult(paths.stle, {2, "ST typed"}));
+    const std::string beatFile = Bytes(paths.beats[kWilsonLeads]);
+
+    CModuleRefresh again(12, true, paths);
+    ASSERT_TRUE(again.RefreshModuleResults(12));
+    CHfeResult hfe(12, paths);
+    ASSERT_EQ(hfe.Load(), 1);
+    EXPECT_EQ(hfe.HasMark(2, 1, HFE_MARK_NOTCHING), 1);
+    EXPECT_EQ(hfe.Count(0, 12), 1);
+    EXPECT_EQ(hfe.CurrentBeat(), 3);
+    EXPECT_EQ(hfe.Text(), "notching in II");
+    StleResult stle;
+    ASSERT_TRUE(ReadStleResult(paths.stle, stle));
+    EXPECT_EQ(stle.selectedBeat, 0);
+    EXPECT_EQ(stle.text, "ST typed");
+    // The pacemaker analysis of a paced case keeps its classes beside the
+    // beat records, which stay as the analysis wrote them.
+    EXPECT_EQ(Bytes(paths.beats[kWilsonLeads]), beatFile);
+    std::vector<int> classes;
+    EXPECT_TRUE(ReadPacingClasses(paths, classes));
+    EXPECT_EQ(static_cast<int>(classes.size()), beats);
 }
 
 TEST_F(RefreshedCase, FourBeatsGetEveryResultButQt)
