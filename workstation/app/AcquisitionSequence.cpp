@@ -306,6 +306,8 @@ void CQuillon2App::Reanalyse()
         TellNotAvailable("reanalysis");
         return;
     }
+    if (m_curModule > 0 && m_commandWindows.saveModule)
+        m_commandWindows.saveModule(*this);
     m_reanalysing = 1;
     const bool ok = m_commandWindows.caliperDialog(*this, 1);
     if (m_commandWindows.removeEmptyBeatFiles)

@@ -79,6 +79,9 @@ struct CommandWindows {
     // After Reanalyse measured the case again: the open module's views
     // load their data again.
     Open refreshModule;
+    // Writes what the open module's views hold (typed conclusions, marks)
+    // into its result files, so a re-analysis carries it over.
+    Open saveModule;
 };
 
 // The workstation's application object. Owns what lives as long as the

@@ -165,22 +165,12 @@ bool CCaliperSession::Confirm()
         return false;
     // The results of the old measurement go now; the new diagnosis files
     // replace theirs whole below, and the refresh writes the results again
-    // with what the physician entered (rule 5). A paced case keeps its
-    // pacemaker record: its programmed values are the physician's, and the
-    // refresh computes its ratios again.
-    const std::string stale[] = {m_paths.summary[0],
-                                 m_paths.fcgParam,
-                                 m_paths.hfe,
-                                 m_paths.hrv,
-                                 m_paced ? std::string() : m_paths.pacePm,
-                                 m_paths.qt,
-                                 m_paths.stle,
-                                 m_paths.ecgPos,
-                                 m_paths.summary[1],
-                                 m_paths.vlp,
-                                 m_paths.vcgReport,
-                                 m_paths.tvcg,
-                                 m_paths.fcgDiag};
+    // with what the physician entered (rule 5). The pacemaker record stays
+    // whatever the pace field says: its programmed values are the
+    // physician's, and a paced case's refresh computes its ratios again.
+    const std::string stale[] = {m_paths.summary[0], m_paths.fcgParam,  m_paths.hfe,    m_paths.hrv,
+                                 m_paths.qt,         m_paths.stle,      m_paths.ecgPos, m_paths.summary[1],
+                                 m_paths.vlp,        m_paths.vcgReport, m_paths.tvcg,   m_paths.fcgDiag};
     std::error_code error;
     for (const std::string& path : stale) {
         if (!path.empty())

@@ -152,8 +152,23 @@ void RefreshOpenModule(CQuillon2App& app)
     app.m_reanalysing = reanalysing;
 }
 
+void SaveOpenModule(CQuillon2App& app)
+{
+    wxDocManager* manager = app.GetDocManager();
+    if (manager == nullptr)
+        return;
+    for (wxDocument* doc : manager->GetDocumentsVector()) {
+        if (ModuleTemplateOf(doc) == nullptr)
+            continue;
+        for (wxView* view : doc->GetViewsVector())
+            if (auto* module = dynamic_cast<CModuleView*>(view))
+                module->SaveData();
+    }
+}
+
 void JoinModuleCommands(CommandWindows& windows)
 {
+    windows.saveModule = SaveOpenModule;
     windows.openModule = RunModuleCommand;
     windows.refreshModule = RefreshOpenModule;
 }

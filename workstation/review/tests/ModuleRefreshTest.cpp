@@ -207,7 +207,7 @@ TEST_F(RefreshedCase, WilsonRefreshKeepsWhatTheUserEnteredAndTheBeatKinds)
     EXPECT_EQ(hfe.Text(), "notching in II");
     StleResult stle;
     ASSERT_TRUE(ReadStleResult(paths.stle, stle));
-    EXPECT_EQ(stle.selectedBeat, 0);
+    EXPECT_EQ(stle.selectedBeat, 2); // the beats did not change: the selection stays
     EXPECT_EQ(stle.text, "ST typed");
     // The pacemaker analysis of a paced case keeps its classes beside the
     // beat records, which stay as the analysis wrote them.
