@@ -775,6 +775,8 @@ bool CWaveView::EditBeatAt(char key, int x)
     CModuleRefresh refresh(m_nLeadCount, false, m_paths);
     if (!refresh.RefreshAfterBeatEdit() && onSaveFailed)
         onSaveFailed(refresh.Report().failures);
+    if (onBeatsEdited)
+        onBeatsEdited();
     Refresh(false);
     NotifyFrame(kSelectionChanged, m_nSelectedBeat);
     return changed;

@@ -15,6 +15,7 @@
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/StartCommands.h"
+#include "workstation/app/tests/support/VirtualScreen.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
@@ -460,41 +461,6 @@ const std::vector<StoredCase> kSevenCases = {
     {"0000107", "Tom", "2", "10", false, true, false},
 };
 
-// A virtual X screen of its own size for one test process: Xvfb picks a
-// free display and names it on a pipe, so parallel tests never collide.
-class VirtualScreen {
-public:
-    VirtualScreen(int width, int height)
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        if (m_server.Start(
-                {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"})) {
-            ::close(fds[1]);
-            std::string number;
-            pollfd wait {fds[0], POLLIN, 0};
-            char c = 0;
-            while (::poll(&wait, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-                number += c;
-            if (!number.empty()) {
-                m_display = ":" + number;
-                setenv("DISPLAY", m_display.c_str(), 1);
-            }
-        } else {
-            ::close(fds[1]);
-        }
-        ::close(fds[0]);
-    }
-    ~VirtualScreen() { m_server.Stop(3000); }
-    bool IsUp() const { return !m_display.empty(); }
-
-private:
-    CChildProcess m_server;
-    std::string m_display;
-};
-
 // Takes the text that the process writes to stderr while it lives.
 class StderrCapture {
 public:
@@ -633,7 +599,9 @@ void RunStartPageOnScreen(int width, int height, const std::string& language = "
             // Help without its file says so.
             start->GetOutlookBar()->ClickItem(CStartSplit::kItemHelp);
             ASSERT_EQ(catcher.messages.size(), 1u);
-            EXPECT_NE(catcher.messages[0].find("CorvellaHelp.pdf"), std::string::npos) << catcher.messages[0];
+            EXPECT_NE(catcher.messages[0].find(english ? "CorvellaHelp.html" : "CorvellaHelp_cn.html"),
+                      std::string::npos)
+                << catcher.messages[0];
             EXPECT_NE(catcher.messages[0].find(english ? "cannot be found" : "找不到"), std::string::npos)
                 << catcher.messages[0];
             // F1 as well.
