@@ -5,6 +5,7 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/UserMessages.h"
+#include "workstation/core/ui/CommandIds.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ui/TreePosWindows.h"
 #include "workstation/report/ui/CSelWord.h"
@@ -539,10 +540,10 @@ void CChanView::UpdateStatusHint()
 void CChanView::OnMeasureTypeMenu()
 {
     wxMenu menu;
-    menu.AppendRadioItem(40172, ReviewText("IDS_TXT_RULERBOX"));
-    menu.AppendRadioItem(40173, ReviewText("IDS_TXT_RULERLINES"));
-    menu.Check(m_rulerType == 1 ? 40173 : 40172, true);
-    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    menu.AppendRadioItem(CommandId(40172), ReviewText("IDS_TXT_RULERBOX"));
+    menu.AppendRadioItem(CommandId(40173), ReviewText("IDS_TXT_RULERLINES"));
+    menu.Check(CommandId(m_rulerType == 1 ? 40173 : 40172), true);
+    const int chosen = CommandNumber(GetPopupMenuSelectionFromUser(menu));
     if (chosen != 40172 && chosen != 40173)
         return;
     m_rulerType = chosen == 40173 ? 1 : 0;
@@ -554,8 +555,8 @@ void CChanView::OnMeasureTypeMenu()
 void CChanView::OnPrintStyleMenu()
 {
     wxMenu menu;
-    menu.AppendRadioItem(40170, ReviewText("IDS_TXT_LANDSCAPE"));
-    menu.AppendRadioItem(40171, ReviewText("IDS_TXT_PORTRAIT"));
+    menu.AppendRadioItem(CommandId(40170), ReviewText("IDS_TXT_LANDSCAPE"));
+    menu.AppendRadioItem(CommandId(40171), ReviewText("IDS_TXT_PORTRAIT"));
     m_ecgTemplates = ListReportTemplates(m_options.programDir, "ECG");
     bool checked = false;
     if (!m_ecgTemplates.empty()) {
@@ -572,10 +573,10 @@ void CChanView::OnPrintStyleMenu()
         menu.AppendSubMenu(templates, ReviewText("IDS_TXT_SELFRPT_TEMPLATE"));
     }
     if (!checked) {
-        menu.Check(m_printStyle.landscape != 0 ? 40170 : 40171, true);
+        menu.Check(CommandId(m_printStyle.landscape != 0 ? 40170 : 40171), true);
         m_printStyle.ecgTemplateName.clear();
     }
-    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    const int chosen = CommandNumber(GetPopupMenuSelectionFromUser(menu));
     if (chosen == 40170 || chosen == 40171)
         OnOrientation(chosen == 40170 ? 1 : 0);
     else if (chosen >= 480 && chosen < 480 + kMaxTemplates)
@@ -680,25 +681,25 @@ void CChanView::OnLayoutMenu()
     const auto sub = [&](const char* title, int first, int cols, int rows) {
         auto* submenu = new wxMenu;
         for (int k = 0; k < 4; ++k)
-            submenu->Append(first + k, k == 0 ? wxString::Format("%dx%d", rows, cols)
-                                              : wxString::Format("%dx%d+%d", rows, cols, k));
+            submenu->Append(CommandId(first + k), k == 0 ? wxString::Format("%dx%d", rows, cols)
+                                                         : wxString::Format("%dx%d+%d", rows, cols, k));
         menu.AppendSubMenu(submenu, title);
     };
     if (m_nLeads == 15) {
-        menu.Append(40130, "15x1");
+        menu.Append(CommandId(40130), "15x1");
     } else if (m_nLeads == 18) {
-        menu.Append(40140, "18x1");
+        menu.Append(CommandId(40140), "18x1");
     } else {
-        menu.Append(40109, "12x1");
+        menu.Append(CommandId(40109), "12x1");
     }
     menu.AppendSeparator();
-    menu.AppendRadioItem(40160, ReviewText("IDS_TXT_SYNCMODE"));
-    menu.AppendRadioItem(40161, ReviewText("IDS_TXT_CONTMODE"));
-    menu.Check(style.SAME != 0 ? 40160 : 40161, true);
+    menu.AppendRadioItem(CommandId(40160), ReviewText("IDS_TXT_SYNCMODE"));
+    menu.AppendRadioItem(CommandId(40161), ReviewText("IDS_TXT_CONTMODE"));
+    menu.Check(CommandId(style.SAME != 0 ? 40160 : 40161), true);
     if (m_nLeads == 15) {
         sub("3x5+n", 40131, 5, 3);
         sub("5x3+n", 40135, 3, 5);
-        menu.Append(40139, "6+6+3");
+        menu.Append(CommandId(40139), "6+6+3");
     } else if (m_nLeads == 18) {
         sub("3x6+n", 40141, 6, 3);
         sub("6x3+n", 40145, 3, 6);
@@ -708,9 +709,9 @@ void CChanView::OnLayoutMenu()
         sub("4x3+n", 40114, 3, 4);
         sub("6x2+n", 40118, 2, 6);
     }
-    menu.AppendCheckItem(40162, "Cabrera");
-    menu.Check(40162, style.CABRE != 0);
-    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    menu.AppendCheckItem(CommandId(40162), "Cabrera");
+    menu.Check(CommandId(40162), style.CABRE != 0);
+    const int chosen = CommandNumber(GetPopupMenuSelectionFromUser(menu));
     if (chosen != wxID_NONE)
         ApplyLayoutCommand(chosen);
 }

@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -399,6 +400,59 @@ TEST(StartPage, ChineseInterfaceWithTheProgramPicture)
     app.OnExit();
     wxEntryCleanup();
     EXPECT_EQ(CountOf(program.Log(), "-----------------------------------------------------------END"), 1);
+    SetProgramFolder("");
+}
+
+// Once Exit hid the window but the process stayed and ignored SIGTERM. A
+// termination signal that comes while a modal dialog runs its own loop
+// ends the dialog and closes the program as Exit does; once the loop has
+// ended, the signals are the system's own again, so a later one ends the
+// process instead of being lost.
+TEST(StartPage, TerminationSignalClosesTheProgramFromAModalDialog)
+{
+    ProgramFolder program;
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    bool aboutEnded = false;
+    int steps = 0;
+    Script script({
+        [&] {
+            wxTheApp->CallAfter([&] {
+                wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+                app.ProcessEvent(about);
+                aboutEnded = true;
+            });
+        },
+        [&] {
+            EXPECT_FALSE(aboutEnded); // the About box runs its loop
+            std::raise(SIGTERM);
+        },
+        // A program that does not close within seconds has failed.
+        [&] { ++steps; },
+        [&] { ++steps; },
+        [&] { ++steps; },
+        [&] { ++steps; },
+        [&] { ++steps; },
+        [&] {
+            ADD_FAILURE() << "the program did not close";
+            if (app.GetMainFrame() != nullptr)
+                app.GetMainFrame()->Close(true);
+        },
+    });
+    script.Start();
+    app.OnRun();
+    EXPECT_TRUE(aboutEnded);
+    EXPECT_EQ(app.GetMainFrame(), nullptr);
+    app.OnExit();
+    struct sigaction action {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    wxEntryCleanup();
+    const std::string log = program.Log();
+    EXPECT_NE(log.find("termination signal"), std::string::npos);
+    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------END"), 1);
     SetProgramFolder("");
 }
 
