@@ -279,6 +279,7 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
             EXPECT_LT(frame->GetMinSize().y, kHeight);
             // Every Express Task item can be scrolled into view and hit.
             COutlookBar* bar = app.m_startFrame->GetOutlookBar();
+            EXPECT_FALSE(bar->MoreBelow()) << "Express Task items lie below the bar's edge";
             const wxRect barArea = VisibleClientArea(bar);
             for (int item = bar->GetItemCount() - 1; item >= 0; --item) {
                 bar->ScrollToItem(item);

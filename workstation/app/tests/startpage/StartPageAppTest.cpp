@@ -614,10 +614,12 @@ void RunStartPageOnScreen(int width, int height, const std::string& language = "
             if (english)
                 EXPECT_NE(list->GetString(0).Find("Maria Schmidt Female "), wxNOT_FOUND);
 
-            // Every side-bar item can be brought into view and clicked; on the
-            // small screen only by scrolling.
+            // Every side-bar item shows at once: on the small screen the
+            // spacing tightens (Help and Exit lay below its edge before).
             COutlookBar* bar = start->GetOutlookBar();
-            EXPECT_EQ(bar->GetVirtualSize().y > bar->GetClientSize().y, height < 800);
+            EXPECT_LE(bar->GetVirtualSize().y, bar->GetClientSize().y);
+            EXPECT_EQ(bar->IsCompact(), height < 800);
+            EXPECT_FALSE(bar->MoreBelow());
             for (int item = bar->GetItemCount() - 1; item >= 0; --item) {
                 bar->ScrollToItem(item);
                 const wxRect shown(bar->CalcScrolledPosition(bar->GetItemRect(item).GetPosition()),
