@@ -2,6 +2,7 @@
 
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/LeadNames.h"
+#include "workstation/core/ui/CommandIds.h"
 #include "workstation/review/BeatEditing.h"
 #include "workstation/review/ModuleRefresh.h"
 #include "workstation/review/ui/ReviewTexts.h"
@@ -65,11 +66,11 @@ CWaveView::CWaveView(wxWindow* parent, wxWindowID id)
     Bind(
         wxEVT_MENU,
         [this](wxCommandEvent& event) {
-            m_waveStyle.SetAddedLead(m_nRhythmStrip, event.GetId() - 32806);
+            m_waveStyle.SetAddedLead(m_nRhythmStrip, event.GetId() - CommandId(32806));
             SaveWaveStyle(m_waveStyle, m_nLeadCount);
             OnScrollPosChanged(m_nLeadSort);
         },
-        32806, 32823);
+        CommandId(32806), CommandId(32823));
 }
 
 CWaveView::~CWaveView()
@@ -642,8 +643,8 @@ void CWaveView::OnLeftDown(wxMouseEvent& event)
                 continue;
             wxMenu menu;
             for (int lead = 0; lead < m_nLeadCount; ++lead) {
-                menu.AppendCheckItem(32806 + lead, g_leadNames[lead]);
-                menu.Check(32806 + lead, lead == m_waveStyle.AddedLead(i));
+                menu.AppendCheckItem(CommandId(32806 + lead), g_leadNames[lead]);
+                menu.Check(CommandId(32806 + lead), lead == m_waveStyle.AddedLead(i));
             }
             m_nRhythmStrip = i;
             PopupMenu(&menu, p);
@@ -778,6 +779,8 @@ bool CWaveView::EditBeatAt(char key, int x)
     CModuleRefresh refresh(m_nLeadCount, false, m_paths, &kept);
     if (!refresh.RefreshAfterBeatEdit() && onSaveFailed)
         onSaveFailed(refresh.Report().failures);
+    if (onBeatsEdited)
+        onBeatsEdited();
     Refresh(false);
     NotifyFrame(kSelectionChanged, m_nSelectedBeat);
     return changed;
