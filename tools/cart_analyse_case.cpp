@@ -18,7 +18,8 @@
 //
 // Output: name=value pairs: Beats, HR, PR, P, QRS, T, QT, QTc, QTcH,
 // QTcFri, QTcFra (ms, bpm), PAxis, QRSAxis, TAxis (degrees, one decimal),
-// Statements (statement codes), Rhythm (rhythm codes) and the conclusion
+// RV5 and SV1 (R of V5 and the S depth of V1 that R(V5)+S(V1) adds, in
+// microvolts, not negative), Statements (statement codes), Rhythm (rhythm codes) and the conclusion
 // in double quotes (lines joined by " / ", with \\ and \" escaped).
 // Exit status 0 on success, 1 for a usage error, 2 when the analysis failed.
 #include "cart/analysis/CaseResult.h"
@@ -202,10 +203,11 @@ int main(int argc, char** argv)
         conclusion += line;
     }
     std::printf("Beats=%d HR=%d PR=%d P=%d QRS=%d T=%d QT=%d QTc=%d QTcH=%d QTcFri=%d QTcFra=%d PAxis=%s QRSAxis=%s "
-                "TAxis=%s Statements=%s Rhythm=%s Conclusion=%s\n",
+                "TAxis=%s RV5=%d SV1=%d Statements=%s Rhythm=%s Conclusion=%s\n",
                 result.details.detectedBeats, g.hr, g.prInterval, g.pDuration, g.qrsDuration, g.tDuration, g.qtInterval,
                 g.qtc, g.qtcHodges, g.qtcFridericia, g.qtcFramingham, Degrees(g.pAxis).c_str(),
-                Degrees(g.qrsAxis).c_str(), Degrees(g.tAxis).c_str(), Codes(result.statementFlags).c_str(),
+                Degrees(g.qrsAxis).c_str(), Degrees(g.tAxis).c_str(), std::abs(result.app.lead[10].rAmp),
+                SWaveDepth_uV(result.app.lead[6]), Codes(result.statementFlags).c_str(),
                 Codes(result.rhythmFlags).c_str(), Quote(conclusion).c_str());
     return 0;
 }

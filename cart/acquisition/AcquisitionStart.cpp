@@ -489,7 +489,12 @@ int StartGatherDialog(HWND owner, PatientInfo* patient)
 {
     DLGTEMPLATE dialog {WS_NONE,  WS_EX_NONE, 8,       0, kGatherWidth, kGatherHeight,
                         "Gather", nullptr,    nullptr, 0, nullptr,      0};
-    return DialogBoxIndirectParam(&dialog, owner, GatherDlgProc, LPARAM(patient));
+    // The 0.01 Hz drift filter opens the band to 0.01 to 300 Hz; the print
+    // labels name it while this recording runs.
+    g_bWideBand = g_Settings.ecgdft == 7 ? 1 : 0;
+    const int result = DialogBoxIndirectParam(&dialog, owner, GatherDlgProc, LPARAM(patient));
+    g_bWideBand = 0;
+    return result;
 }
 
 void SetAcquisitionBoardCommand(std::function<void(int code)> send)

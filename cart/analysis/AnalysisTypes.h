@@ -31,6 +31,18 @@ struct EcgLeadMeasure {
 };
 static_assert(sizeof(EcgLeadMeasure) == 160);
 
+// Depth of a lead's S wave for the voltage criteria (Sokolow, Cornell,
+// R(V5)+S(V1)), microvolts, not negative. A QRS without an R wave is a QS
+// complex: the measurement stores its one negative wave as Q, and that
+// wave is the S the criteria mean.
+inline int32_t SWaveDepth_uV(const EcgLeadMeasure& lead)
+{
+    const int32_t s = lead.sAmp < 0 ? -lead.sAmp : lead.sAmp;
+    if (s != 0 || lead.rAmp != 0 || lead.r2Amp != 0)
+        return s;
+    return lead.qAmp < 0 ? -lead.qAmp : lead.qAmp;
+}
+
 struct EcgGlobalMeasure {
     int32_t hr;
     int32_t pDuration;

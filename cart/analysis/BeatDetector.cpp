@@ -84,34 +84,6 @@ private:
     bool m_done = false;
 };
 
-int32_t RangeDivisor(int fd)
-{
-    int16_t frame[kLeadCount];
-    int32_t maxv[kLeadCount];
-    int32_t minv[kLeadCount];
-    FrameReader reader(fd);
-    int frames = 0;
-    while (frames < 3000 && reader.Next(frame)) {
-        for (int l = 0; l < kLeadCount; ++l) {
-            if (frames == 0 || frame[l] > maxv[l])
-                maxv[l] = frame[l];
-            if (frames == 0 || frame[l] < minv[l])
-                minv[l] = frame[l];
-        }
-        ++frames;
-    }
-    if (frames == 0)
-        return 2750;
-    auto range = [&](int l) { return maxv[l] - minv[l]; };
-    const int32_t r0 = range(0);
-    int32_t s = r0 <= 39 ? 2521 : r0 <= 119 ? 2550 : r0 <= 199 ? 2600 : 2750;
-    for (int l = 1; l < kLeadCount; ++l) {
-        const int32_t r = range(l);
-        s -= r <= 39 ? 229 : r <= 119 ? 200 : r <= 199 ? 150 : 0;
-    }
-    return s;
-}
-
 class Detector {
 public:
     Detector(int beatFd, int firstLead, int32_t divisor, int32_t* classes, int32_t maxClasses)
@@ -326,34 +298,9 @@ private:
     {
         BeatSlot& beat = Beat(m_b - 1);
         const BeatSlot& previous = Beat(m_b - 2);
-        const int32_t rr = beat.interval;
-        const int32_t pct = rr * 100 / std::max(1, m_meanInterval);
-        const bool premature = pct <= 77 && rr <= 500;
-        const bool previousTest = beat.cls == kClassNoisy &&
-                                  (previous.cls == kClassNormal || previous.cls == kClassPremature) &&
-                                  previous.noise <= 1;
-        if (beat.width <= 99) {
-            if (rr > 1500)
-                beat.cls = kClassLongInterval;
-            else if (premature)
-                beat.cls = previousTest ? kClassPremature : kClassNormal;
-            else
-                beat.cls = kClassNormal;
-        } else {
-            if (previous.noise <= 1)
-                beat.cls = kClassWide;
-            else
-                beat.cls = rr > 1500 ? kClassLongInterval : kClassNormal;
-        }
-        const int32_t h = m_rate;
-        if ((rr > ((60000 / std::max(h, 1)) * 7) / 4 && h >= 10 && h <= 100) || (h > 100 && rr > 1000)) {
-            if (previous.cls == kClassNormal)
-                beat.cls = kClassPause;
-        } else if (beat.cls == kClassWide && rr >= 250 && rr <= 400 && previous.cls == kClassNormal) {
-            beat.cls = kClassEarlyWide;
-        }
-        if (beat.noise > 1)
-            beat.cls = kClassNoisy;
+        beat.cls =
+            ClassifyBeat({beat.width, beat.interval, beat.noise, beat.cls},
+                         {previous.width, previous.interval, previous.noise, previous.cls}, m_meanInterval, m_rate);
     }
 
     void Screen()
@@ -445,12 +392,74 @@ private:
 
 } // namespace
 
+int32_t AmplitudeDivisor(int fd)
+{
+    int16_t frame[kLeadCount];
+    int32_t maxv[kLeadCount];
+    int32_t minv[kLeadCount];
+    FrameReader reader(fd);
+    int frames = 0;
+    while (frames < 3000 && reader.Next(frame)) {
+        for (int l = 0; l < kLeadCount; ++l) {
+            if (frames == 0 || frame[l] > maxv[l])
+                maxv[l] = frame[l];
+            if (frames == 0 || frame[l] < minv[l])
+                minv[l] = frame[l];
+        }
+        ++frames;
+    }
+    if (frames == 0)
+        return 2750;
+    auto range = [&](int l) { return maxv[l] - minv[l]; };
+    const int32_t r0 = range(0);
+    int32_t s = r0 <= 39 ? 2521 : r0 <= 119 ? 2550 : r0 <= 199 ? 2600 : 2750;
+    for (int l = 1; l < kLeadCount; ++l) {
+        const int32_t r = range(l);
+        s -= r <= 39 ? 229 : r <= 119 ? 200 : r <= 199 ? 150 : 0;
+    }
+    return s;
+}
+
+int32_t ClassifyBeat(const BeatClassInput& beat, const BeatClassInput& previous, int32_t meanInterval,
+                     int32_t heartRate)
+{
+    const int32_t rr = beat.interval;
+    const int32_t pct = rr * 100 / std::max(1, meanInterval);
+    const bool premature = pct <= 77 && rr <= 500;
+    const bool previousTest = beat.cls == kClassNoisy &&
+                              (previous.cls == kClassNormal || previous.cls == kClassPremature) && previous.noise <= 1;
+    int32_t cls = beat.cls;
+    if (beat.width <= 99) {
+        if (rr > 1500)
+            cls = kClassLongInterval;
+        else if (premature)
+            cls = previousTest ? kClassPremature : kClassNormal;
+        else
+            cls = kClassNormal;
+    } else {
+        if (previous.noise <= 1)
+            cls = kClassWide;
+        else
+            cls = rr > 1500 ? kClassLongInterval : kClassNormal;
+    }
+    const int32_t h = heartRate;
+    if ((rr > ((60000 / std::max(h, 1)) * 7) / 4 && h >= 10 && h <= 100) || (h > 100 && rr > 1000)) {
+        if (previous.cls == kClassNormal)
+            cls = kClassPause;
+    } else if (cls == kClassWide && rr >= 250 && rr <= 400 && previous.cls == kClassNormal) {
+        cls = kClassEarlyWide;
+    }
+    if (beat.noise > 1)
+        cls = kClassNoisy;
+    return cls;
+}
+
 int32_t DetectBeatsWithClasses(int rawFd, int beatFd, int firstLead, int32_t* classes, int32_t maxClasses)
 {
     g_nRhythmCode = 22;
     if (::lseek(rawFd, 0, SEEK_SET) < 0 || ::lseek(beatFd, 0, SEEK_SET) < 0)
         return 0;
-    const int32_t divisor = RangeDivisor(rawFd);
+    const int32_t divisor = AmplitudeDivisor(rawFd);
     if (::lseek(rawFd, 0, SEEK_SET) < 0)
         return 0;
     // About 70 KB of rings: kept off the caller's stack.

@@ -26,6 +26,27 @@ enum BeatClass : int32_t {
     kClassEarlyWide = 6,
 };
 
+// What the classification of a beat reads of it and of the beat before.
+struct BeatClassInput {
+    int32_t width;    // frames of the candidate QRS region
+    int32_t interval; // frames from the previous beat's fiducial
+    int32_t noise;    // noise count
+    int32_t cls;      // class so far: 0 for a beat not classified yet
+};
+
+// The class of a beat 10 positions after its end: narrow (width 99 or
+// less) or wide, premature (interval <= 77% of the mean interval and
+// <= 500 frames), long interval, pause or early wide. meanInterval in
+// frames; heartRate in beats per minute, -100 when unknown.
+int32_t ClassifyBeat(const BeatClassInput& beat, const BeatClassInput& previous, int32_t meanInterval,
+                     int32_t heartRate);
+
+// The amplitude divisor of the slope energy from the first 3000 whole
+// frames read from rawFd (at its current offset): 2521, 2550, 2600 or 2750
+// by lead 0's range, less 229, 200 or 150 for each flat, low or small
+// other lead. Never 0.
+int32_t AmplitudeDivisor(int rawFd);
+
 // rawFd: readable descriptor of the raw samples; beatFd: empty writable
 // descriptor; firstLead: lead (0-11) where the fiducial search starts.
 // Both are rewound first. Results: the number of beats found and written

@@ -47,7 +47,7 @@ void InterpretResult(const ResultSettings& settings, const ResultPatient& patien
 
 int32_t CornellVoltage_uV(const EcgLeadMeasure* leads)
 {
-    return std::abs(leads[8].sAmp) + std::abs(leads[4].rAmp);
+    return SWaveDepth_uV(leads[8]) + std::abs(leads[4].rAmp);
 }
 
 double CornellProduct_mVms(const EcgLeadMeasure* leads, int32_t qrsDuration_ms, int32_t sex)
@@ -95,7 +95,7 @@ std::vector<std::string> MeasurementRows(const EcgGlobalMeasure& g, const EcgLea
     rows.push_back(label("QTcFri           [ms ]:") + (hodges ? std::to_string(g.qtcFridericia) : ""));
     rows.push_back(label("P/QRS/T Axis    [deg]:") + Axis(g.pAxis) + "/" + Axis(g.qrsAxis) + "/" + Axis(g.tAxis));
     const double rV5 = std::abs(leads[10].rAmp) / 1000.0;
-    const double sV1 = std::abs(leads[6].sAmp) / 1000.0;
+    const double sV1 = SWaveDepth_uV(leads[6]) / 1000.0;
     rows.push_back(label("R(V5)/S(V1)     [mV ]:") + Format("%.2f/%.2f", rV5, sV1));
     rows.push_back(label("R(V5)+S(V1)     [mV ]:") + Format("%.2f", rV5 + sV1));
     if (cornellLines) {

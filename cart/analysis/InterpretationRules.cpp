@@ -242,7 +242,7 @@ void Rules::Apply12()
     SharedRules();
     Set(2, All(&LeadView::LowChestVoltage, {V1, V2, V3, V4, V5, V6}));
     Set(3, F(1) && F(2));
-    const int32_t s1 = std::abs(m[V1].sAmp), s2 = std::abs(m[V2].sAmp), s3 = std::abs(m[V3].sAmp);
+    const int32_t s1 = SWaveDepth_uV(m[V1]), s2 = SWaveDepth_uV(m[V2]), s3 = SWaveDepth_uV(m[V3]);
     Set(4, (s1 >= 3000 || s2 >= 3000 || s3 >= 3000) && (m[V5].rAmp >= 3000 || m[V6].rAmp >= 3000) &&
                (s1 >= 4000 || m[V5].rAmp + s2 >= 4000 || m[V6].rAmp >= 4000) && m[I].rAmp >= 1100 && m[aVL].rAmp > 700);
     Set(5, pr > 90 && pr < 120 && qrs > 100);
@@ -263,7 +263,7 @@ void Rules::Apply12()
     Set(30, qrs >= 120 && V56Test());
     Set(31, qrs < 120 && V1Test());
     Set(32, qrs < 120 && V56Test());
-    Set(36, m[V5].rAmp > 2500 && m[I].rAmp > 1500 && m[V5].rAmp - m[V1].sAmp > (m_sex == 1 ? 4000 : 3500) &&
+    Set(36, m[V5].rAmp > 2500 && m[I].rAmp > 1500 && m[V5].rAmp + SWaveDepth_uV(m[V1]) > (m_sex == 1 ? 4000 : 3500) &&
                 m[aVL].rAmp >= 1201 && m[aVF].rAmp > 2000);
     Set(37, m[aVR].rAmp >= 500 && m[V1].rAmp > 1000 && m[V1].rAmp - m[V5].sAmp > 1200 && m[V5].rAmp < -m[V5].sAmp &&
                 m[V1].st60 < -50 && m[III].st60 < -50 && (m[V1].rAmp > -m[V1].sAmp || m[V1].rAmp > -m[V1].qAmp));

@@ -232,11 +232,10 @@ void MeasureTWave(const int16_t* beat, int n, int tOnset, int tOffset, int L, in
         const bool kept = seg.start != seg.end && areas.absArea > 1000;
         if (kept) {
             parts.push_back({parts.empty() ? tOnset : seg.start, seg.end, areas.signedArea});
-        } else if (s + 1 == segments.size()) {
-            if (parts.empty())
-                parts.push_back({tOnset, tOffset, 0});
-            else
-                parts.back().end = tOffset;
+        } else if (s + 1 == segments.size() && !parts.empty()) {
+            // Without a kept part the T wave is flat: no part is counted,
+            // so no duration or amplitude is reported for it.
+            parts.back().end = tOffset;
         }
     }
     CloseGaps(parts);

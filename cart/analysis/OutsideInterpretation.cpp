@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+std::atomic<int> g_nGrianlys {0};
+
 namespace {
 
 // The statement file holds short lines of text; far more than any real

@@ -18,6 +18,7 @@
 
 #include "cart/analysis/AnalysisTypes.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -47,6 +48,12 @@ struct GrianMea {
     int16_t r[15];
     int16_t s[15];
 };
+
+// 1 when the outside program supplies the results of the result screen
+// and the print-outs; any other value: the cart's own analysis does. Set
+// once at start-up (the program is installed); read by the screens and the
+// print code before they call into this file.
+extern std::atomic<int> g_nGrianlys;
 
 // The case as the outside program needs it.
 struct OutsidePatient {

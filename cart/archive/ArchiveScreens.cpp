@@ -117,6 +117,7 @@ struct PatientDialogState {
     int mode = 0;
     bool search = false;
     int commonKeyMark = 0;
+    bool rewriting = false; // a check is rewriting a field
 };
 
 constexpr int kIdCaseId = 0x901;
@@ -136,6 +137,70 @@ constexpr int kIdOpenReview = 0x2007;
 constexpr int kIdClear = 0x2008;
 constexpr int kIdAnd = 0x2009;
 constexpr int kIdOr = 0x200A;
+
+// The number fields with their upper limits.
+struct NumberField {
+    int id;
+    int maximum;
+};
+constexpr NumberField kNumberFields[] = {
+    {kIdAge, 200}, {kIdHeight, 255}, {kIdWeight, 500}, {kIdSys, 255}, {kIdDia, 255},
+};
+constexpr int kPatientEdits[] = {kIdCaseId, kIdName, kIdAge, kIdHeight, kIdWeight, kIdSys, kIdDia};
+
+// Results: the field's upper limit; -1 for a text field.
+int NumberFieldMaximum(int id)
+{
+    for (const NumberField& f : kNumberFields)
+        if (f.id == id)
+            return f.maximum;
+    return -1;
+}
+
+bool IsPatientEdit(int id)
+{
+    return std::find(std::begin(kPatientEdits), std::end(kPatientEdits), id) != std::end(kPatientEdits);
+}
+
+std::string FieldText(HWND hDlg, int id)
+{
+    char text[32] = "";
+    GetDlgItemText(hDlg, id, text, sizeof text);
+    return text;
+}
+
+int FieldValue(const std::string& text)
+{
+    return static_cast<int>(std::clamp<long>(std::strtol(text.c_str(), nullptr, 10), 0, 100000));
+}
+
+std::string NumberText(int value)
+{
+    return value > 0 ? std::to_string(value) : std::string();
+}
+
+// The live check of a number field: what it shows for the text typed into
+// it. Values above the field's limit show the limit, 0 shows nothing,
+// leading zeros go; the systolic and diastolic fields also keep the
+// diastolic value from exceeding a given systolic one.
+std::string CheckedNumberText(int id, const std::string& text, const std::string& systolic,
+                              const std::string& diastolic)
+{
+    if (text.empty())
+        return text;
+    const int value = FieldValue(text);
+    const int maximum = NumberFieldMaximum(id);
+    if (id == kIdSys) {
+        const int d = FieldValue(diastolic);
+        if ((value < d && value > 1) || (value == 0 && d > 0))
+            return diastolic;
+    } else if (id == kIdDia) {
+        const int s = std::min(FieldValue(systolic), 255);
+        if (value >= 2 && value > s && s >= 1)
+            return std::to_string(s);
+    }
+    return NumberText(std::min(value, maximum));
+}
 
 void PaintPatientLabels(HDC hdc, bool search)
 {
@@ -197,6 +262,60 @@ void ReadRecord(HWND hDlg, PatientInfo& patient, bool search)
     }
 }
 
+// Applies a number field's live check (the search dialog checks only the
+// age).
+void CheckField(HWND hDlg, PatientDialogState& state, int id)
+{
+    if (NumberFieldMaximum(id) < 0 || (state.search && id != kIdAge) || state.rewriting)
+        return;
+    const std::string text = FieldText(hDlg, id);
+    const std::string checked = CheckedNumberText(id, text, FieldText(hDlg, kIdSys), FieldText(hDlg, kIdDia));
+    if (checked != text) {
+        state.rewriting = true;
+        SetDlgItemText(hDlg, id, checked.c_str());
+        state.rewriting = false;
+    }
+}
+
+// Edits one field on the shell's on-screen keyboard: texts on the full
+// keyboard, numbers on the digits, kept within the field's limit.
+void EditField(HWND hDlg, PatientDialogState& state, int id)
+{
+    const HWND field = GetDlgItem(hDlg, id);
+    if (field == HWND_NULL || field == HWND_INVALID || !IsWindowEnabled(field))
+        return;
+    SetFocus(field);
+    const ShellHooks hooks = GetShellHooks();
+    if (!hooks.editField)
+        return;
+    const int maximum = NumberFieldMaximum(id);
+    if (maximum < 0)
+        hooks.editField(hDlg, id, 0, 0, 0);
+    else
+        hooks.editField(hDlg, id, 1, maximum, 0);
+    CheckField(hDlg, state, id);
+}
+
+// The edit whose touch area holds the point (dialog coordinates): the
+// edit widened by 30 pixels to the left, the weight field to the right.
+int EditAt(HWND hDlg, int x, int y)
+{
+    for (int id : kPatientEdits) {
+        const HWND field = GetDlgItem(hDlg, id);
+        if (field == HWND_NULL || field == HWND_INVALID || !IsWindowVisible(field))
+            continue;
+        RECT r;
+        GetWindowRect(field, &r);
+        if (id == kIdWeight)
+            r.right += 30;
+        else
+            r.left -= 30;
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            return id;
+    }
+    return 0;
+}
+
 LRESULT PatientDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* state = static_cast<PatientDialogState*>(GetWindowUserData(hDlg));
@@ -254,10 +373,28 @@ LRESULT PatientDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         EndPaint(hDlg, hdc);
         return 0;
     }
+    case MSG_LBUTTONDOWN: {
+        if (state == nullptr)
+            break;
+        const int id = EditAt(hDlg, LOSWORD(lParam), HISWORD(lParam));
+        if (id != 0) {
+            EditField(hDlg, *state, id);
+            return 0;
+        }
+        break;
+    }
     case MSG_COMMAND: {
         const int id = LOWORD(wParam);
         if (state == nullptr)
             break;
+        if (IsPatientEdit(id)) {
+            const int code = HIWORD(wParam);
+            if (code == EN_CLICKED || code == EN_ENTER)
+                EditField(hDlg, *state, id);
+            else if (code == EN_CHANGE)
+                CheckField(hDlg, *state, id);
+            return 0;
+        }
         if (id == kIdAnd || id == kIdOr) {
             state->patient->szID[0] = id == kIdOr ? 1 : 0;
             SendDlgItemMessage(hDlg, id == kIdOr ? kIdAnd : kIdOr, BM_SETCHECK, BST_UNCHECKED, 0);

@@ -3,6 +3,7 @@
 #include "cart/archive/ArchiveCopy.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
+#include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
 #include "platform/AtomicFile.h"
 
@@ -125,7 +126,7 @@ int Imort_CSV()
     settings.bradycardia = g_Settings.analybrady;
     settings.tachycardia = g_Settings.analytachg;
     settings.arrhythmia = g_Settings.analyarrhythmia != 0;
-    settings.conclusionFile = CartProgramFile("conclusion.en");
-    settings.rhythmConclusionFile = CartProgramFile("conclusionarrhy.en");
+    settings.conclusionFile = ConclusionFilePath();
+    settings.rhythmConclusionFile = RhythmConclusionFilePath();
     return RunBatchAnalysis(CartPath(CartPathId::UsbMountPoint), settings).written ? 1 : 0;
 }

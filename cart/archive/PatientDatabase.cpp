@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -31,6 +32,8 @@ constexpr const char* kCaseExtensions[] = {".app", ".qrs", ".tmp", ".ecg", ".rec
 std::mutex g_lock;
 sqlite3* g_db = nullptr;
 bool g_dbIsUsb = false;
+// Where the last damaged database was kept, until the screen has said so.
+std::string g_damagedKeptAs;
 
 bool UsbArchive()
 {
@@ -184,6 +187,48 @@ std::string Trimmed(const char* text)
     if (first == std::string::npos)
         return "";
     return value.substr(first, value.find_last_not_of(' ') - first + 1);
+}
+
+enum class FileState { Sound, Damaged, Unreadable };
+
+// SQLite's own structure check, which reads every page of the tables and
+// indexes. A file it cannot read for another reason (a busy or failing
+// disk) is not called damaged.
+FileState CheckDatabaseFile(sqlite3* db)
+{
+    Statement check(db, "PRAGMA quick_check");
+    const int step = check.Step();
+    if (step != SQLITE_ROW) {
+        const int code = sqlite3_errcode(db) & 0xFF;
+        return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? FileState::Damaged : FileState::Unreadable;
+    }
+    const std::string verdict = check.ColumnText(0);
+    if (verdict == "ok")
+        return FileState::Sound;
+    CART_LOG("patients.db: %s\n", verdict.c_str());
+    return FileState::Damaged;
+}
+
+// Moves a damaged database (with its journal) aside under a name of its own
+// in the same folder. Results: the new name; empty when it could not move.
+std::string KeepDamagedAside(const std::string& path)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string kept = path + ".damaged-" + stamp;
+    for (int n = 2; StatFileExists(kept.c_str()); ++n)
+        kept = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    if (rename(path.c_str(), kept.c_str()) != 0)
+        return {};
+    for (const char* companion : {"-journal", "-wal"}) {
+        const std::string from = path + companion;
+        if (StatFileExists(from.c_str()))
+            rename(from.c_str(), (kept + companion).c_str());
+    }
+    return kept;
 }
 
 } // namespace
@@ -373,11 +418,38 @@ int OpenDatabase()
     const std::string path = folder + "patients.db";
     CART_LOG("dbExist:%d\n", StatFileExists(path.c_str()));
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+    auto open = [&] {
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                            nullptr) == SQLITE_OK)
+            return true;
         CART_LOG("Can't open database.\n");
         sqlite3_close(db);
+        db = nullptr;
+        return false;
+    };
+    if (!open())
         return -1;
+    // A damaged file would list nothing and take new rows into its damage:
+    // it is kept aside, untouched with the case files, and a new table is
+    // started.
+    const FileState state = CheckDatabaseFile(db);
+    if (state == FileState::Unreadable) {
+        CART_LOG("-----%s-----\n", sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return -1;
+    }
+    if (state == FileState::Damaged) {
+        sqlite3_close(db);
+        db = nullptr;
+        const std::string kept = KeepDamagedAside(path);
+        if (kept.empty()) {
+            CART_LOG("patients.db is damaged and cannot be moved aside\n");
+            return -1;
+        }
+        CART_LOG("patients.db is damaged; kept as %s\n", kept.c_str());
+        g_damagedKeptAs = kept;
+        if (!open())
+            return -1;
     }
     bool haveTable = false;
     {
@@ -405,6 +477,14 @@ int OpenDatabase()
     g_db = db;
     g_dbIsUsb = UsbArchive();
     return 0;
+}
+
+std::string TakeDamagedDatabaseNotice()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::string kept;
+    kept.swap(g_damagedKeptAs);
+    return kept;
 }
 
 void CloseDatabase()

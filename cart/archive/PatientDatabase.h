@@ -47,8 +47,14 @@ std::string GetArchiveDir();
 std::string PatientsDatabasePath();
 
 // Opens (creating when missing) the database of the current storage
-// device, closing any other. Results: 0; -1 when it cannot be opened.
+// device, closing any other. A file that fails SQLite's structure check is
+// renamed "patients.db.damaged-<date>-<time>" beside it (the case files
+// stay) and a new, empty table is started. Results: 0; -1 when it cannot
+// be opened.
 int OpenDatabase();
+// The name a damaged database was kept under since the last call (empty:
+// none); the screen tells the user once.
+std::string TakeDamagedDatabaseNotice();
 // Closes the open database.
 void CloseDatabase();
 // Closes the USB archive's database when it is the open one (the disk is

@@ -3,10 +3,12 @@
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
 #include "cart/base/CommonKeys.h"
+#include "cart/base/LanguageTexts.h"
 #include "cart/base/ScreenDrawing.h"
 #include "cart/base/Settings.h"
 #include "cart/base/ShellHooks.h"
 #include "cart/gui/GuiControls.h"
+#include "cart/printer/OutsideReport.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/StoredCaseBuffers.h"
 #include "cart/printer/ThermalLayouts.h"
@@ -66,7 +68,9 @@ void PrintReviewedCase(ReviewDialogState& state)
     task.gain = state.review.gain;
     task.rhythmLead = state.review.rhythmLead;
     task.nSubDots = state.printStyle >= 9 ? 10000 : StripLimit();
-    task.paceSwitch = 1;
+    // A paced patient's print carries the pace marks and, like the live
+    // print, no statements.
+    task.paceSwitch = g_Patient.iPace != 0 ? 1 : 0;
     task.storedFilterCode = g_Patient.iFilter;
     task.additionalLeads = state.review.recg ? 1 : 0;
     std::snprintf(task.szID, sizeof task.szID, "%s", g_Patient.szID);
@@ -278,11 +282,16 @@ void OpenReport(HWND hDlg)
     input.settings.bradycardia = g_Settings.analybrady;
     input.settings.tachycardia = g_Settings.analytachg;
     input.settings.arrhythmia = g_Settings.analyarrhythmia != 0;
-    input.settings.conclusionFile = CartProgramFile("conclusion.en");
-    input.settings.rhythmConclusionFile = CartProgramFile("conclusionarrhy.en");
+    input.settings.conclusionFile = ConclusionFilePath();
+    input.settings.rhythmConclusionFile = RhythmConclusionFilePath();
     input.patient = {g_Patient.iSex, g_Patient.iAge};
     input.leadMode = g_Settings.leadmode;
     input.language = g_Settings.language;
+    input.outsideProgram = g_nGrianlys == 1;
+    if (input.outsideProgram) {
+        input.outside = CartOutsideProgram();
+        input.outsidePatient = {g_Patient.szID, g_Patient.iSex, g_Patient.iRace, g_Patient.iAge};
+    }
     input.text = [](const char* key) { return std::string(ArchiveText(key)); };
     input.commonKey = [](HWND hWnd, int key) {
         int mark = 0;

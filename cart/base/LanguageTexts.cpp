@@ -2,6 +2,7 @@
 
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
+#include "cart/base/Settings.h"
 #include "cart/base/ToolkitFlags.h"
 #include "cart/base/UiTextTable.h"
 #include "platform/TextEncoding.h"
@@ -294,4 +295,19 @@ const char* LanguageCharset()
 int IsRussianLanguage()
 {
     return GetToolkitRussianFlag();
+}
+
+std::string ConclusionFilePath()
+{
+    const char* name = UiText(TextGroup::PrintedReport, "conclusion.en");
+    // A name from the language file stays inside the program folder.
+    if (name == nullptr || *name == '\0' || std::strchr(name, '/') != nullptr || std::strcmp(name, "..") == 0)
+        name = "conclusion.en";
+    return CartProgramFile(name);
+}
+
+std::string RhythmConclusionFilePath()
+{
+    return CartProgramFile(std::strcmp(g_Settings.language, "Chinese") == 0 ? "conclusionarrhy.cn"
+                                                                            : "conclusionarrhy.en");
 }

@@ -72,3 +72,10 @@ const char* LanguageCharset();
 
 // The toolkit flag for Cyrillic layouts, as LoadLanguage last set it.
 int IsRussianLanguage();
+
+// The conclusion files of the interface language, in the program folder:
+// the statement texts are in the file the language text of
+// "conclusion.en" names, the rhythm texts in "conclusionarrhy.cn" for the
+// Chinese interface and "conclusionarrhy.en" otherwise.
+std::string ConclusionFilePath();
+std::string RhythmConclusionFilePath();

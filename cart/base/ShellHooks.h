@@ -30,6 +30,13 @@ struct ShellHooks {
     // Edits a dialog's text field on the on-screen keyboard (mode 0 full,
     // 1 numbers in [minimum, maximum], 2 letters).
     std::function<void(HWND hDlg, int id, int mode, int minimum, int maximum)> editField;
+    // The shell's service dialogs of the factory project dialog: touch
+    // calibration, the language chooser, the password change and the
+    // parameter settings (the factory switches).
+    std::function<void(HWND owner)> calibrateTouch;
+    std::function<void(HWND owner)> chooseLanguage;
+    std::function<void(HWND owner)> changePassword;
+    std::function<void(HWND owner)> parameterSettings;
 };
 
 // Installed at start-up before the first window, or by a test.

@@ -45,6 +45,7 @@ constexpr UiTextSlotDef kSlots[] = {
     {G::MainMenu, "U Disk pulled out when using! Please check \\nyour connection and system will reboot.", 128},
     {G::MainMenu, "No SD card or SD exception.\\nTurn to inside storage.Restart now.", 128},
     {G::MainMenu, "Selecting this option may result in incomplete print gain infomation!", 128},
+    {G::MainMenu, "The patient table was damaged and is kept aside.\\nA new, empty table was started.", 128},
     {G::MainMenu, "Continuity Mode can only be\\nadjusted to M x N + 1 mode!", 128},
     {G::MainMenu, "downloading the program...", 64},
     {G::MainMenu, "transmit the program error!", 64},

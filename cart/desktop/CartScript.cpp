@@ -3,6 +3,7 @@
 #include "cart/desktop/DesktopKeys.h"
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -12,6 +13,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto kWaitLimit = 30s;
+// A sign from outside may wait for a longer piece of work there.
+constexpr auto kFileWaitLimit = 120s;
 // Time for the engine to report a key down and up before the next step.
 constexpr auto kKeyPause = 150ms;
 
@@ -65,7 +68,7 @@ bool ParseCartScript(const std::string& text, std::vector<ScriptStep>& steps, st
         bool ok = true;
         std::string word;
         const bool textual = step.command == "wait" || step.command == "snapshot" ||
-                             step.command == "window-snapshot" || step.command == "echo";
+                             step.command == "window-snapshot" || step.command == "echo" || step.command == "wait-file";
         if (textual) {
             step.text = rest;
             ok = !rest.empty();
@@ -106,6 +109,13 @@ bool RunCartScript(const std::vector<ScriptStep>& steps, const ScriptActions& ac
                 std::this_thread::sleep_for(20ms);
             if (caption != step.text)
                 failure = "no \"" + step.text + "\" screen but \"" + caption + "\"";
+        } else if (step.command == "wait-file") {
+            const auto end = Clock::now() + kFileWaitLimit;
+            std::error_code ec;
+            while (!stop && !std::filesystem::exists(step.text, ec) && Clock::now() < end)
+                std::this_thread::sleep_for(20ms);
+            if (!std::filesystem::exists(step.text, ec))
+                failure = "no file " + step.text;
         } else if (step.command == "key") {
             actions.key(step.x);
             Pause(kKeyPause, stop);

@@ -10,6 +10,8 @@
 //   window-snapshot FILE   what the desktop window shows, as a PNG picture
 //   echo TEXT              TEXT as a line on the standard output (a sign
 //                          for whoever drives the window from outside)
+//   wait-file FILE         until FILE exists (a sign from outside; at most
+//                          two minutes)
 //
 // Blank lines and lines starting with '#' are skipped.
 #pragma once
@@ -22,7 +24,7 @@
 struct ScriptStep {
     int line = 0;
     std::string command;
-    std::string text; // wait: the caption; snapshots: the file; echo: the text
+    std::string text; // wait: the caption; snapshots, wait-file: the file; echo: the text
     int x = 0;        // key: the Linux key number; tap: x; sleep: milliseconds
     int y = 0;
 };

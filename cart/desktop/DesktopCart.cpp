@@ -5,6 +5,7 @@
 #include "cart/desktop/DesktopKeys.h"
 #include "cart/desktop/DeviceRoot.h"
 #include "cart/desktop/EcgBoardSimulator.h"
+#include "cart/desktop/PtyBridge.h"
 #include "cart/desktop/ThermalRecorderSimulator.h"
 #include "cart/printer/PaperRender.h"
 #include "cart/desktop/ScriptedTouch.h"
@@ -12,10 +13,12 @@
 #include "cart/gui/SdlDisplayDriver.h"
 #include "cart/base/CartPaths.h"
 #include "cart/shell/CommandHelperServer.h"
+#include "cart/shell/CommandRules.h"
 #include "cart/shell/InputEngine.h"
 #include "cart/shell/StartUp.h"
 #include "cart/shell/ToolkitInput.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +34,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// The power board's command that cuts the power: 0x82 0x00.
+constexpr uint8_t kPowerBoardCommand = 0x82;
+constexpr uint8_t kSwitchOffArgument = 0x00;
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 600;
@@ -137,6 +144,22 @@ bool TakeDesktopOptions(int& argc, char** argv, DesktopCartOptions& options, std
     return true;
 }
 
+std::string NextStripFile(const std::string& folder)
+{
+    int highest = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        int number = 0;
+        char tail[8] = "";
+        if (std::sscanf(name.c_str(), "strip-%d.%4s", &number, tail) == 2 && std::strcmp(tail, "png") == 0)
+            highest = std::max(highest, number);
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "/strip-%03d.png", highest + 1);
+    return folder + name;
+}
+
 int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
 {
     std::vector<ScriptStep> steps;
@@ -157,18 +180,19 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
         return 1;
     }
     std::printf("tavroa: device root %s\n", root.Root().c_str());
+    // The workstation beside the cart reaches its sync port here.
+    CPtyBridge syncBridge;
+    if (syncBridge.Start(root.SyncPort().Master(), root.WorkstationPort().Master()))
+        std::printf("tavroa: workstation serial port %s\n", root.WorkstationPortPath().c_str());
+    std::fflush(stdout);
     // Setting the clock is noted like the other commands; this machine's
     // clock stays as it is.
-    const std::string commandLog = root.File("commands.log");
-    SetClockSetter([commandLog](time_t t) {
-        std::FILE* log = std::fopen(commandLog.c_str(), "a");
-        if (log == nullptr)
-            return -1;
-        std::fprintf(log, "settimeofday %lld\n", static_cast<long long>(t));
-        return std::fclose(log) == 0 ? 0 : -1;
+    SetClockSetter([](time_t t) {
+        return NoteInsteadOfRunning({"settimeofday", std::to_string(static_cast<long long>(t))}) ? 0 : -1;
     });
 
-    // The command helper of the cart, running the stand-ins of ROOT/bin.
+    // The command helper of the cart; on a desktop its commands are only
+    // noted (CommandRules.h).
     CCommandHelperServer helper;
     std::thread helperThread;
     if (helper.Start(CartPath(CartPathId::HelperSocket), geteuid()) == 0)
@@ -176,13 +200,22 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
     else
         std::fprintf(stderr, "tavroa: no command helper; the USB disk stays unmounted\n");
 
-    // What the cart sends to its boards (key clicks, switch-off, lamps) is
-    // read and dropped, as the boards would.
+    // What the cart sends to its boards (key clicks, lamps) is read and
+    // dropped, as the boards would; the switch-off command cuts the power,
+    // which ends the program as the window's close button does.
+    std::atomic<bool> quitRequested {false};
     CKeyBoardSimulator& board = root.Board();
     CLoopThread boardReader;
-    boardReader.Start([&board](const std::atomic<bool>& stop) {
+    boardReader.Start([&board, &quitRequested](const std::atomic<bool>& stop) {
+        uint8_t previous = 0;
         while (!stop) {
-            board.Receive(CKeyBoardSimulator::kPower, 256, 50);
+            for (const uint8_t byte : board.Receive(CKeyBoardSimulator::kPower, 256, 50)) {
+                if (previous == kPowerBoardCommand && byte == kSwitchOffArgument && !quitRequested.exchange(true)) {
+                    std::printf("tavroa: the power board switched the cart off\n");
+                    std::fflush(stdout);
+                }
+                previous = byte;
+            }
         }
     });
 
@@ -196,21 +229,21 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
     const std::string paperFolder = root.File("paper");
     CLoopThread paperWriter;
     paperWriter.Start([&recorder, paperFolder](const std::atomic<bool>& stop) {
-        int strip = 0;
         while (!stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             if (recorder.IdleMs() < 2000)
                 continue;
-            const std::vector<uint8_t> paper = recorder.Paper();
-            if (paper.empty())
+            const CThermalRecorderSimulator::Printed printed = recorder.TakePaper();
+            if (printed.lines.empty())
                 continue;
-            recorder.ClearPaper();
             std::error_code ec;
             std::filesystem::create_directories(paperFolder, ec);
-            char name[64];
-            std::snprintf(name, sizeof name, "/strip-%03d.png", ++strip);
-            if (WritePaperPng(paperFolder + name, paper))
-                std::printf("tavroa: printed %zu lines into %s%s\n", paper.size() / 104, paperFolder.c_str(), name);
+            const std::string file = NextStripFile(paperFolder);
+            if (WritePaperPngToScale(file, printed.lines, printed.linesPerMm))
+                std::printf("tavroa: printed %zu lines into %s\n", printed.lines.size() / 104, file.c_str());
+            else
+                std::fprintf(stderr, "tavroa: cannot write %s\n", file.c_str());
+            std::fflush(stdout);
         }
     });
 
@@ -222,7 +255,6 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
     std::atomic<bool> boardCut {false};
 
     ScriptedTouch touch;
-    std::atomic<bool> quitRequested {false};
     const std::string snapshots = root.File("snapshots");
     auto key = [&](int linuxKey) {
         const DesktopKey action = DesktopKeyOf(linuxKey);
@@ -354,5 +386,13 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
     helper.Stop();
     if (helperThread.joinable())
         helperThread.join();
-    return scriptFailed ? 3 : result;
+    const int code = scriptFailed ? 3 : result;
+    if (display.DisplayLost()) {
+        // The program has shut down in order; the X library still holds the
+        // lost display's lock, so the libraries' own exit handlers would
+        // wait for it for ever.
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    return code;
 }

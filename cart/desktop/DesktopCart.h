@@ -21,6 +21,11 @@ struct DesktopCartOptions {
 // without its value or a script without a device root.
 bool TakeDesktopOptions(int& argc, char** argv, DesktopCartOptions& options, std::string* error);
 
+// The file the next printed strip goes to: strip-NNN.png in folder, one
+// number above the highest strip already there, so a new run never
+// overwrites the paper of an earlier one.
+std::string NextStripFile(const std::string& folder);
+
 // The whole cart program on the desktop. Results: 0 after a normal
 // switch-off or a closed window; 1 when the device root or the window
 // cannot be set up or the program failed; 3 when the input script failed.

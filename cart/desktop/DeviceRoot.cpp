@@ -3,37 +3,21 @@
 #include "cart/base/CartPaths.h"
 #include "cart/shell/CommandRules.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool WriteIfMissing(const std::string& path, const std::string& text, bool executable = false)
+bool WriteIfMissing(const std::string& path, const std::string& text)
 {
     std::error_code ec;
     if (fs::symlink_status(path, ec).type() != fs::file_type::not_found)
         return true;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    {
-        std::ofstream out(path, std::ios::binary);
-        if (!(out << text))
-            return false;
-    }
-    return !executable || chmod(path.c_str(), 0755) == 0;
-}
-
-// A stand-in of an outside command: notes the call, succeeds.
-std::string CommandStandIn(const std::string& log)
-{
-    std::string quoted;
-    for (char c : log)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return "#!/bin/sh\n# The desktop cart runs nothing of this machine.\necho \"$(basename \"$0\") $*\" >> '" + quoted +
-           "'\nexit 0\n";
+    std::ofstream out(path, std::ios::binary);
+    return static_cast<bool>(out << text);
 }
 
 } // namespace
@@ -101,14 +85,7 @@ bool CDeviceRoot::Prepare(const std::string& root, const std::string& programSou
         *error = "cannot write the kernel files under " + m_root;
         return false;
     }
-    for (const char* command : {"mount", "umount", "hwclock", "reboot", "sync"}) {
-        if (!WriteIfMissing(File(std::string("bin/") + command), CommandStandIn(File("commands.log")), true)) {
-            *error = "cannot write " + File(std::string("bin/") + command);
-            return false;
-        }
-    }
-    const char* path = std::getenv("PATH");
-    setenv("PATH", (File("bin") + (path && *path ? std::string(":") + path : std::string())).c_str(), 1);
+    SetCommandLog(File("commands.log"));
 
     if (!m_board.IsOpen()) {
         *error = "no pseudo-terminals for the key and power board";
@@ -119,6 +96,8 @@ bool CDeviceRoot::Prepare(const std::string& root, const std::string& programSou
         !LinkDevice(m_board.Device(CKeyBoardSimulator::kPrinter), CartPath(CartPathId::PrinterBoard), error) ||
         !LinkDevice(m_acquisitionBoard, CartPath(CartPathId::AcquisitionBoard), error) ||
         !LinkDevice(m_syncPort, CartPath(CartPathId::SyncPort), error) ||
+        !LinkDevice(m_syncPort, CartPath(CartPathId::SyncPortBridge), error) ||
+        !LinkDevice(m_workstationPort, WorkstationPortPath(), error) ||
         !LinkDevice(m_thermalHead, CartPath(CartPathId::ThermalHead), error))
         return false;
 

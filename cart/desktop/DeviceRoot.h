@@ -10,12 +10,16 @@
 // 2. Kernel files are written only when missing, so a user can change them
 //    (another platform in cpuinfo, no USB disk in scsi) between runs.
 // 3. The USB disk is the folder ROOT/mnt, always plugged in and mounted.
-// 4. The commands the cart runs (mount, umount, hwclock, reboot, sync) are
-//    stand-ins in ROOT/bin that only note the call in ROOT/commands.log;
-//    nothing of this machine is mounted, set or rebooted.
+// 4. No command of the cart reaches this machine: mount, reboot, the Wi-Fi
+//    programs and every other only note themselves in ROOT/commands.log;
+//    nothing here is mounted, set, killed or rebooted.
 // 5. The program folder is ROOT/program: the settings files and the
 //    archive are written there; the read-only folders of the real program
 //    folder (language, pictures, configuration) are linked into it.
+// 6. ROOT/workstation-sync is the far end of the sync port: a workstation
+//    on this machine opens it as its serial port to the cart (the desktop
+//    cart joins the two, PtyBridge.h). The sync port serves both the
+//    cart's fixed sync device and its USB bridge's tty.
 #pragma once
 
 #include "cart/desktop/KeyBoardSimulator.h"
@@ -30,8 +34,9 @@ public:
     CDeviceRoot& operator=(const CDeviceRoot&) = delete;
 
     // Lays out root (made when missing), points the path table and the
-    // command rules at it and puts ROOT/bin first on PATH. programSource is
-    // the real program folder. Results: true; false with error set.
+    // command rules at it (commands are noted in ROOT/commands.log from
+    // then on). programSource is the real program folder. Results: true;
+    // false with error set.
     bool Prepare(const std::string& root, const std::string& programSource, std::string* error);
 
     // The absolute device root.
@@ -41,6 +46,10 @@ public:
     CKeyBoardSimulator& Board() { return m_board; }
     CPtyDevice& AcquisitionBoard() { return m_acquisitionBoard; }
     CPtyDevice& ThermalHead() { return m_thermalHead; }
+    CPtyDevice& SyncPort() { return m_syncPort; }
+    CPtyDevice& WorkstationPort() { return m_workstationPort; }
+    // The device a workstation opens to reach the cart's sync port.
+    std::string WorkstationPortPath() const { return File("workstation-sync"); }
 
 private:
     bool LinkDevice(const CPtyDevice& device, const std::string& path, std::string* error);
@@ -49,5 +58,6 @@ private:
     CKeyBoardSimulator m_board;
     CPtyDevice m_acquisitionBoard;
     CPtyDevice m_syncPort;
+    CPtyDevice m_workstationPort;
     CPtyDevice m_thermalHead;
 };

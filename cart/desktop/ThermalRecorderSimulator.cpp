@@ -9,6 +9,24 @@ namespace {
 constexpr size_t kLineBytes = 104;
 constexpr size_t kBlockBytes = 36 * kLineBytes;
 
+// The line pitch that follows a speed letter, lines per millimetre of paper
+// (the dots across are 8 a millimetre at every speed).
+uint8_t LinesPerMm(uint8_t letter)
+{
+    switch (letter) {
+    case 'T':
+    case 'R':
+        return 128;
+    case 'X':
+    case 'Z':
+        return 64;
+    case 'F':
+        return 16;
+    default:
+        return 32;
+    }
+}
+
 long long NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -71,6 +89,16 @@ void CThermalRecorderSimulator::ClearPaper()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_paper.clear();
+    m_pitches.clear();
+}
+
+CThermalRecorderSimulator::Printed CThermalRecorderSimulator::TakePaper()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    Printed printed;
+    printed.lines.swap(m_paper);
+    printed.linesPerMm.swap(m_pitches);
+    return printed;
 }
 
 long long CThermalRecorderSimulator::IdleMs() const
@@ -129,6 +157,7 @@ void CThermalRecorderSimulator::Run()
                 case 'T':
                 case 'X':
                     m_linesPerSecond = 640;
+                    m_linesPerMm = LinesPerMm(b);
                     Answer(static_cast<uint8_t>(b + 32));
                     break;
                 case 'R':
@@ -136,6 +165,7 @@ void CThermalRecorderSimulator::Run()
                 case 'S':
                 case 'F':
                     m_linesPerSecond = 800;
+                    m_linesPerMm = LinesPerMm(b);
                     Answer(static_cast<uint8_t>(b + 32));
                     break;
                 case 'H':
@@ -158,6 +188,7 @@ void CThermalRecorderSimulator::Run()
                 {
                     std::lock_guard<std::mutex> lock(m_lock);
                     m_paper.insert(m_paper.end(), m_pending.begin(), m_pending.begin() + kBlockBytes);
+                    m_pitches.insert(m_pitches.end(), kBlockBytes / kLineBytes, m_linesPerMm);
                 }
                 m_pending.erase(m_pending.begin(), m_pending.begin() + kBlockBytes);
                 ++m_blocks;

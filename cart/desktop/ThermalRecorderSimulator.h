@@ -44,6 +44,14 @@ public:
     // Lines printed so far, 104 bytes each.
     std::vector<uint8_t> Paper() const;
     void ClearPaper();
+    // The lines printed so far with the pitch each was printed at (lines
+    // per millimetre, by the speed letter in force), taken off the paper
+    // in one step.
+    struct Printed {
+        std::vector<uint8_t> lines;
+        std::vector<uint8_t> linesPerMm; // one a line
+    };
+    Printed TakePaper();
     int Blocks() const { return m_blocks; }
     bool PaperOut() const { return m_paperOut; }
     // Milliseconds since the last block (a large number before the first).
@@ -60,6 +68,7 @@ private:
     std::atomic<bool> m_stop {false};
     mutable std::mutex m_lock;
     std::vector<uint8_t> m_paper;
+    std::vector<uint8_t> m_pitches; // lines per millimetre of each line of m_paper
     std::vector<uint8_t> m_pending;
     std::atomic<bool> m_paperOut {false};
     std::atomic<int> m_outAfter {-1};
@@ -69,6 +78,7 @@ private:
     bool m_inJob = false;
     bool m_owesReady = false;
     int m_linesPerSecond = 800;
+    uint8_t m_linesPerMm = 32; // the line pitch of the last speed letter
     std::chrono::steady_clock::time_point m_readyAt {};
     std::atomic<long long> m_lastBlockMs {0};
 };

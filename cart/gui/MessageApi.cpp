@@ -160,7 +160,17 @@ BOOL TranslateMessage(const MSG* msg)
     char c = KeyChar(static_cast<int>(msg->wParam), (msg->lParam & KS_SHIFT) != 0);
     if (!c)
         return FALSE;
-    return PostMessage(msg->hwnd, MSG_CHAR, static_cast<unsigned char>(c), msg->lParam) == 0;
+    // A key for the desktop goes to the window in front; its character
+    // goes there too, even when another window is in front by the time the
+    // character is handled (a key that opens a dialog must not type into
+    // it).
+    HWND target = msg->hwnd;
+    if (target == HWND_DESKTOP) {
+        target = GetActiveWindow();
+        if (!target)
+            return FALSE;
+    }
+    return PostMessage(target, MSG_CHAR, static_cast<unsigned char>(c), msg->lParam) == 0;
 }
 
 LRESULT DispatchMessage(const MSG* msg)

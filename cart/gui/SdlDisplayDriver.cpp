@@ -6,9 +6,13 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <linux/input-event-codes.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,7 +89,61 @@ constexpr KeyName kKeys[] = {
     {SDL_SCANCODE_UP, KEY_UP},
 };
 
+// The driver whose thread talks to the X server: the X library's error
+// handler has no context of its own.
+std::atomic<CSdlDisplayDriver*> g_xDriver {nullptr};
+
+// Has the X library (which SDL loaded) hand a broken connection to
+// handler instead of ending the process. Results: true when installed.
+bool CatchLostXDisplay(int (*handler)(void*))
+{
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (video == nullptr || std::strcmp(video, "x11") != 0)
+        return false;
+    void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr)
+        return false;
+    using SetHandler = void* (*)(int (*)(void*));
+    auto set = reinterpret_cast<SetHandler>(dlsym(library, "XSetIOErrorHandler"));
+    if (set != nullptr)
+        set(handler);
+    dlclose(library);
+    return set != nullptr;
+}
+
 } // namespace
+
+int CSdlDisplayDriver::OnDisplayLost(void*)
+{
+    if (CSdlDisplayDriver* driver = g_xDriver.load()) {
+        std::function<void()> onLost;
+        {
+            std::lock_guard<std::mutex> lock(driver->m_lock);
+            driver->m_lost = true;
+            driver->m_running = false;
+            if (driver->m_readback) {
+                driver->m_readback->done = true;
+                driver->m_readback.reset();
+            }
+            onLost = driver->m_onLost;
+        }
+        driver->m_changed.notify_all();
+        std::fprintf(stderr, "tavroa: the display went away\n");
+        if (onLost)
+            onLost();
+    }
+    // Back in the X library the process would end at once, under the feet
+    // of every other thread: this thread stays here while the program shuts
+    // down in order.
+    for (;;)
+        pause();
+}
+
+bool CSdlDisplayDriver::DisplayLost() const
+{
+    std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(m_lock));
+    return m_lost;
+}
 
 CSdlDisplayDriver::~CSdlDisplayDriver()
 {
@@ -119,6 +177,8 @@ int CSdlDisplayDriver::Start(int width, int height, const std::string& title, Ha
     m_frame.assign(static_cast<size_t>(width) * height, 0);
     m_frameChanged = true;
     m_stopping = false;
+    m_lost = false;
+    m_onLost = handlers.close;
     m_startResult = -1;
     m_thread = std::thread([this, handlers = std::move(handlers)]() mutable { Run(std::move(handlers)); });
     m_changed.wait(lock, [this] { return m_startResult >= 0; });
@@ -136,14 +196,22 @@ int CSdlDisplayDriver::Start(int width, int height, const std::string& title, Ha
 
 void CSdlDisplayDriver::Stop()
 {
+    bool lost = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_stopping = true;
         m_running = false;
+        lost = m_lost;
     }
     m_changed.notify_all();
+    // After a lost display the thread waits in the X library's handler for
+    // good; nothing of SDL may run again (it would talk to the dead server).
+    if (lost && m_thread.joinable())
+        m_thread.detach();
     if (m_thread.joinable())
         m_thread.join();
+    CSdlDisplayDriver* self = this;
+    g_xDriver.compare_exchange_strong(self, nullptr);
 }
 
 void CSdlDisplayDriver::Update(const CSurface& shadow, const RECT& rect)
@@ -248,6 +316,9 @@ void CSdlDisplayDriver::Run(Handlers handlers)
     } else if (!Open(&error)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         result = 2;
+    } else {
+        g_xDriver = this;
+        CatchLostXDisplay(OnDisplayLost);
     }
     {
         std::lock_guard<std::mutex> lock(m_lock);

@@ -29,7 +29,8 @@ public:
         std::function<void(int x, int y, bool pressed)> pointer;
         // A key went down: its Linux key number (the toolkit's scan codes).
         std::function<void(int key)> key;
-        // The window's close button.
+        // The window's close button, and the display going away (the X
+        // server ended): the program is to end.
         std::function<void()> close;
     };
 
@@ -44,6 +45,8 @@ public:
     int Start(int width, int height, const std::string& title, Handlers handlers, std::string* error = nullptr);
     // Closes the window and ends the driver's thread.
     void Stop();
+    // True once the display went away; the window is gone with it.
+    bool DisplayLost() const;
 
     void Update(const CSurface& shadow, const RECT& r) override;
 
@@ -63,6 +66,9 @@ private:
     };
 
     void Run(Handlers handlers);
+    // Called on the driver's thread by the X library when the connection
+    // broke; never returns (the library would end the process).
+    [[noreturn]] static int OnDisplayLost(void* display);
     bool Open(std::string* error);
     void Close();
     void Present(Readback* readback);
@@ -76,6 +82,8 @@ private:
     std::condition_variable m_changed;
     bool m_running = false;
     bool m_stopping = false;
+    bool m_lost = false;
+    std::function<void()> m_onLost;
     int m_startResult = -1; // -1 while the thread starts
     std::string m_startError;
     std::vector<uint32_t> m_frame; // guarded by m_lock

@@ -6,6 +6,7 @@
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
 #include "cart/printer/PrintBitmap.h"
+#include "cart/printer/OutsideReport.h"
 #include "cart/printer/PrintCaseHooks.h"
 #include "cart/printer/PrintResampler.h"
 #include "cart/printer/RecentFrames.h"
@@ -32,13 +33,7 @@ namespace {
 ResultPagePrinters& Pages()
 {
     // The report and RR pages print unless a test or tool installs others.
-    static ResultPagePrinters pages = [] {
-        ResultPagePrinters defaults;
-        defaults.report = [](PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global,
-                             int rhythm) { return PrintReport(task, status, leads, global, rhythm); };
-        defaults.rr = [](PrintTask* task) { return PrintRR(nullptr, task); };
-        return defaults;
-    }();
+    static ResultPagePrinters pages = DefaultResultPagePrinters();
     return pages;
 }
 
@@ -79,6 +74,14 @@ void GeneralEnd(PrintTask* task)
     StartNoPaperThread();
     printerfree = 1;
     task->printing = 0;
+}
+
+// The end of a stored-case job: the settings in memory are the file's
+// again before the printer is free for the next job.
+void EndStoredCaseJob(PrintTask* task)
+{
+    ReadSettings(g_Settings);
+    GeneralEnd(task);
 }
 
 void StopPath(PrintTask* task, int saveMode, uint8_t* block)
@@ -363,10 +366,7 @@ void RunLiveJob(PrintTask* task, bool rhythm)
         }
         // The page printer draws into its own bitmap of the page's size.
         closedraw();
-        UsbPageOptions options;
-        options.gatherOpen = true;
-        options.recgCase = task->additionalLeads != 0;
-        HPrintUsbBegin(task, options);
+        HPrintUsbBegin(task, UsbPageOptionsOf(task, true));
         if (PrintHooks().updateCase)
             PrintHooks().updateCase(0);
         PostPrinterState(kPrinterReady);
@@ -438,6 +438,15 @@ void RunLiveJob(PrintTask* task, bool rhythm)
 }
 
 } // namespace
+
+ResultPagePrinters DefaultResultPagePrinters()
+{
+    ResultPagePrinters defaults;
+    defaults.report = [](PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global,
+                         int rhythm) { return PrintReport(task, status, leads, global, rhythm); };
+    defaults.rr = [](PrintTask* task) { return PrintRR(nullptr, task); };
+    return defaults;
+}
 
 void SetResultPagePrinters(ResultPagePrinters printers)
 {
@@ -511,7 +520,7 @@ void PrintFileThread(PrintTask* task)
     if (g_Settings.printdevice == 1) {
         // The USB page reads the case itself; the recorder stays untouched.
         if (access(CartPath(CartPathId::UsbPrinter).c_str(), F_OK) == 0) {
-            HPrintUsbBegin(task);
+            HPrintUsbBegin(task, UsbPageOptionsOf(task, false));
             if (PrintHooks().updateCase)
                 PrintHooks().updateCase(0);
             printerfree = 1;
@@ -522,8 +531,7 @@ void PrintFileThread(PrintTask* task)
         }
         PostPrinterState(kPrinterReady);
         PostPrinterState(kPrinterNoUsbPrinter);
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
+        EndStoredCaseJob(task);
         return;
     }
     const bool rhythm = task->nStyle >= 9;
@@ -543,13 +551,11 @@ void PrintFileThread(PrintTask* task)
         (!rhythm && kStrip[style] &&
          !ExtendStoredCaseFrames(base, 324 * (kColumns[style] - 1), task->additionalLeads != 0, task))) {
         PostPrinterState(kPrinterFileError);
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
+        EndStoredCaseJob(task);
         return;
     }
     if (!initdraw(GetMaxTopAndBottomLength(task, 1), kThermalDots, 1) || !RunStartSequence(task->speed)) {
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
+        EndStoredCaseJob(task);
         return;
     }
     int result = 0;
@@ -564,13 +570,9 @@ void PrintFileThread(PrintTask* task)
         ResetPulseCounter();
         PrintKong(block, 3, task->speed);
         PostPrinterState(kPrinterReady);
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
+        EndStoredCaseJob(task);
     };
-    auto end = [&] {
-        GeneralEnd(task);
-        ReadSettings(g_Settings);
-    };
+    auto end = [&] { EndStoredCaseJob(task); };
     if (result == 1)
         return end();
     if (result == 2)
@@ -596,7 +598,12 @@ void PrintFileThread(PrintTask* task)
     EcgLeadMeasure leads[12] {};
     EcgGlobalMeasure global {};
     int status = 1;
-    if (frames >= 8000 && !PrintPatient().paced) {
+    if (frames >= 8000 && !PrintPatient().paced && g_nGrianlys == 1) {
+        const OutsideReport report = RunOutsideReport(task->szID, 1);
+        status = report.status;
+        std::copy(std::begin(report.leads), std::end(report.leads), leads);
+        global = report.global;
+    } else if (frames >= 8000 && !PrintPatient().paced) {
         auto app = std::make_unique<AppFileContents>();
         struct stat appInfo {};
         if (stat((base + ".app").c_str(), &appInfo) == 0 && appInfo.st_size > 0 && ReadAppFile(base + ".app", *app)) {

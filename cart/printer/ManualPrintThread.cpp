@@ -177,6 +177,7 @@ void PrintManualThread(PrintTask* task)
             PostPrinterState(kPrinterReady);
     }
     ResetPulseCounter();
+    SetSpeedConstants(4);
     CloseManualRecords();
     closedraw();
     StartNoPaperThread();

@@ -179,6 +179,36 @@ bool WritePaperPng(const std::string& path, const std::vector<uint8_t>& paper)
     return WritePng(path, width, kThermalDots, pixels.data(), width);
 }
 
+bool WritePaperPngToScale(const std::string& path, const std::vector<uint8_t>& paper,
+                          const std::vector<uint8_t>& linesPerMm)
+{
+    const size_t lines = paper.size() / kLineBytes;
+    if (lines == 0 || linesPerMm.size() < lines)
+        return false;
+    // Positions along the paper in 1/128 mm, the finest pitch, so that
+    // every pitch is a whole step.
+    constexpr long long kSteps = 128;
+    constexpr long long kPixelsPerMm = 8;
+    long long length = 0;
+    for (size_t n = 0; n < lines; ++n) {
+        if (linesPerMm[n] == 0 || kSteps % linesPerMm[n] != 0)
+            return false;
+        length += kSteps / linesPerMm[n];
+    }
+    const int width = static_cast<int>(std::max<long long>(1, (length * kPixelsPerMm + kSteps - 1) / kSteps));
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * kThermalDots, kPaper);
+    long long at = 0;
+    for (size_t n = 0; n < lines; ++n) {
+        const int x = static_cast<int>(std::min<long long>(at * kPixelsPerMm / kSteps, width - 1));
+        const uint8_t* line = paper.data() + n * kLineBytes;
+        for (int p = 0; p < kThermalDots; ++p)
+            if (line[p / 8] & (0x80 >> (p % 8)))
+                pixels[static_cast<size_t>(kThermalDots - 1 - p) * width + x] = kInk;
+        at += kSteps / linesPerMm[n];
+    }
+    return WritePng(path, width, kThermalDots, pixels.data(), width);
+}
+
 bool ReadPaperPng(const std::string& path, std::vector<uint8_t>* paper)
 {
     int width = 0;

@@ -38,5 +38,13 @@ int RenderCasePaper(const std::string& basePath, const PaperOptions& options, st
 // Writes paper lines as a PNG strip: line n is column n, the paper's top
 // edge at the top. Results: true when written.
 bool WritePaperPng(const std::string& path, const std::vector<uint8_t>& paper);
+// Writes paper lines as a PNG at the paper's own proportions, 8 pixels a
+// millimetre both ways (the head's 8 dots a millimetre across): line n
+// takes 1 / linesPerMm[n] of a millimetre along the paper (its pitch at
+// the speed it was printed), and the lines that fall into one pixel column
+// print into it together. Results: true when written; false for no lines,
+// a pitch missing or 0.
+bool WritePaperPngToScale(const std::string& path, const std::vector<uint8_t>& paper,
+                          const std::vector<uint8_t>& linesPerMm);
 // Reads such a PNG back into lines. Results: true.
 bool ReadPaperPng(const std::string& path, std::vector<uint8_t>* paper);

@@ -3,6 +3,7 @@
 #include "cart/base/CartLog.h"
 #include "cart/base/Settings.h"
 #include "cart/printer/PrintCaseHooks.h"
+#include "cart/printer/PrintTask.h"
 
 #include <cstdio>
 #include <cstring>
@@ -98,10 +99,15 @@ std::string LiveSpeedText(int speedIndex)
     return speedIndex >= 0 && speedIndex <= 6 ? kTexts[speedIndex] : "25mm/s ";
 }
 
+std::string BandText()
+{
+    return g_bWideBand ? "0.01-300Hz" : "0.05-150Hz";
+}
+
 void PrintLabel(std::string* first, std::string* second, std::string* filter, int gainIndex, int speedIndex, int mode,
                 int storedFilterCode, int filterBits)
 {
-    const std::string band = "0.05-150Hz";
+    const std::string band = BandText();
     *filter = band;
     if (storedFilterCode == 0) {
         const std::string gain = GainText(gainIndex);

@@ -9,6 +9,9 @@
 std::string GainText(int gainIndex);
 // Live-strip speed text ("25mm/s ").
 std::string LiveSpeedText(int speedIndex);
+// The band of the default filter text: "0.01-300Hz" while the acquisition
+// runs with the wide band (g_bWideBand), else "0.05-150Hz".
+std::string BandText();
 
 enum LabelMode { kLabelManual = 0, kLabelAuto = 1, kLabelFreeze = 2 };
 

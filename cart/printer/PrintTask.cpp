@@ -16,6 +16,7 @@
 
 PrintTask g_task;
 std::mutex g_FrameLock;
+std::atomic<int> g_bWideBand {0};
 std::atomic<int> g_bPrintEnd {0};
 std::atomic<int> g_bCaseListChanged {0};
 
@@ -25,8 +26,38 @@ std::atomic<PrintThreadBody> g_storedCaseThread {nullptr};
 std::atomic<int> g_saveMode {0};
 std::atomic<HWND> g_testWindow {HWND_NULL};
 
-constexpr int kTestStateControl = 0xF011;
 constexpr unsigned kTestEndedMessage = 0x3807;
+
+// The owner of the print threads: the job and the test page each run on a
+// thread that is joined before the next one starts and when the printer
+// closes (at the latest when the program ends), never left detached.
+struct PrintThreadOwner {
+    std::mutex lock;
+    std::thread job;
+    std::thread test;
+    ~PrintThreadOwner() { JoinAll(); }
+    void JoinAll()
+    {
+        printabort = 1;
+        g_bForceStop = 1;
+        teststop = 1;
+        std::lock_guard<std::mutex> guard(lock);
+        Join(job);
+        Join(test);
+    }
+    // A thread that has said it is done has at most a few steps left.
+    static void Join(std::thread& thread)
+    {
+        if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+            thread.join();
+    }
+};
+
+PrintThreadOwner& ThreadOwner()
+{
+    static PrintThreadOwner owner;
+    return owner;
+}
 
 } // namespace
 
@@ -118,10 +149,15 @@ int PrintBegin(const PrintTask* task)
     if (g_Settings.saveprint != 2 && g_Settings.printdevice == 1)
         g_Settings.saveprint = 2;
     CART_LOG("Auto Print ecg %d\n", g_Settings.saveprint);
-    g_saveMode = g_Settings.saveprint;
-    g_nX = 0;
     if (!task || printerfree == 0 || (headfd <= 0 && !PaperCaptureActive()))
         return 0;
+    PrintThreadOwner& owner = ThreadOwner();
+    std::lock_guard<std::mutex> guard(owner.lock);
+    // The last job said it was done; what it drew with is free once it has
+    // ended.
+    PrintThreadOwner::Join(owner.job);
+    g_saveMode = g_Settings.saveprint;
+    g_nX = 0;
 
     CancelNoPaperThread();
     ClearPreviousPoints();
@@ -158,10 +194,17 @@ int PrintBegin(const PrintTask* task)
         body = PrintAutoThread;
         break;
     }
-    std::thread(body, &g_task).detach();
+    owner.job = std::thread(body, &g_task);
     return 1;
 }
 
+void JoinPrintThreads()
+{
+    ThreadOwner().JoinAll();
+}
+
+// The stops only raise flags: the running job owns its speed constants and
+// pulse counter and resets them itself when it ends.
 void StopGatherPrint()
 {
     if (g_task.printing != 1 || g_task.nDots != 0)
@@ -169,8 +212,6 @@ void StopGatherPrint()
     PostPrinterState(kPrinterStopped);
     g_task.buffering = 0;
     g_bForceStop = 1;
-    ResetPulseCounter();
-    SetSpeedConstants(4);
 }
 
 void ReleasePrintKey()
@@ -179,7 +220,6 @@ void ReleasePrintKey()
         return;
     PostPrinterState(kPrinterStopped);
     g_bForceStop = 1;
-    ResetPulseCounter();
 }
 
 void ReleasePrintKeyReview()
@@ -223,24 +263,27 @@ bool AppendPrintFrame(const int16_t* lead, uint8_t pace, uint16_t leadOff, uint1
 
 void StartPrintTest(void* window)
 {
+    PrintThreadOwner& owner = ThreadOwner();
+    std::lock_guard<std::mutex> guard(owner.lock);
     g_testWindow = reinterpret_cast<HWND>(window);
     if (testidle != 1 || comfd < 0 || headfd <= 0)
         return;
+    PrintThreadOwner::Join(owner.test);
     CancelNoPaperThread();
     printabort = 0;
     g_bForceStop = 0;
     teststop = 0;
     testidle = 0;
-    std::thread([] {
+    owner.test = std::thread([] {
         PrintTest();
-        testidle = 1;
+        // The window learns of the end by a message; it relabels its own
+        // button.
         const HWND window = g_testWindow;
-        if (window != HWND_NULL && teststop == 0) {
-            SetWindowText(GetDlgItem(window, kTestStateControl), "Print Test");
-            SendMessage(window, kTestEndedMessage, 0, 0);
-        }
+        if (window != HWND_NULL && teststop == 0)
+            PostMessage(window, kTestEndedMessage, 0, 0);
         StartNoPaperThread();
-    }).detach();
+        testidle = 1;
+    });
 }
 
 void StopPrintTest()

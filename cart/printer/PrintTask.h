@@ -14,6 +14,9 @@
 //    head device is missing.
 // 4. Stops are flags (g_bForceStop, printabort) seen by the thread at its
 //    next check; nothing is killed.
+// 5. A job's thread owns what it prints with (speed constants, pulse
+//    counter, drawing position) from its start to its end; it is joined
+//    before the next job starts and when the printer closes.
 #pragma once
 
 #include <atomic>
@@ -81,6 +84,9 @@ extern PrintTask g_task;
 // threads while they read one or free the buffers.
 extern std::mutex g_FrameLock;
 // Set to 1 when a print ends; the sampling thread and the screens read it.
+// 1 while the acquisition runs with the wide band (0.01 to 300 Hz): the
+// print labels then name that band. Set by the acquisition.
+extern std::atomic<int> g_bWideBand;
 extern std::atomic<int> g_bPrintEnd;
 // Set to 1 when a print thread stores a new patient row.
 extern std::atomic<int> g_bCaseListChanged;
@@ -93,6 +99,9 @@ void ClearPrintTask();
 // Copies the task into g_task and starts the thread of its kind. Results:
 // 1 started; 0 refused (a job runs or no head device).
 int PrintBegin(const PrintTask* task);
+// Stops the running job and test page and waits for their threads (the
+// printer is closing).
+void JoinPrintThreads();
 
 void StopGatherPrint();
 void ReleasePrintKey();

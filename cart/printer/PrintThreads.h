@@ -27,6 +27,8 @@ struct ResultPagePrinters {
     std::function<int(PrintTask*)> rr;
 };
 void SetResultPagePrinters(ResultPagePrinters printers);
+// The report and RR pages of the thermal recorder.
+ResultPagePrinters DefaultResultPagePrinters();
 
 // Loads a stored case (its .ecg or .recg with .pace, .lost, .over) into a
 // task's buffers from frame first on, at most frames frames (all when 0);

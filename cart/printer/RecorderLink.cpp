@@ -53,6 +53,8 @@ std::mutex g_sinkLock;
 std::function<void(int)> g_stateSink;
 std::function<void(int)> g_statusSink;
 std::vector<uint8_t>* g_paper = nullptr;
+// The print thread appends to the capture while its owner may look at it.
+std::mutex g_paperLock;
 // Set from the capture's thread while a print thread may write lines.
 std::atomic<void (*)(const uint8_t*, int)> g_lineHook {nullptr};
 
@@ -249,6 +251,12 @@ void SetPaperCapture(std::vector<uint8_t>* paper)
     g_paper = paper;
 }
 
+size_t CapturedPaperBytes()
+{
+    std::lock_guard<std::mutex> lock(g_paperLock);
+    return g_paper != nullptr ? g_paper->size() : 0;
+}
+
 bool PaperCaptureActive()
 {
     return g_paper != nullptr;
@@ -302,10 +310,12 @@ int OpenSpiPort(const char* headDevice, int, const char* serialDevice, int baud)
 
 void ClosePrinter()
 {
-    CancelNoPaperThread();
-    GetPrintTask()->printing = 0;
     printerfree = 0;
     printabort = 1;
+    // A job restarts the watcher as it ends: the jobs go first.
+    JoinPrintThreads();
+    CancelNoPaperThread();
+    GetPrintTask()->printing = 0;
     if (headfd >= 0)
         close(headfd);
     if (comfd >= 0)
@@ -461,6 +471,7 @@ bool RunStartSequence(int speedIndex)
 void WriteLines(int fd, const uint8_t* lines, int count)
 {
     if (g_paper) {
+        std::lock_guard<std::mutex> lock(g_paperLock);
         g_paper->insert(g_paper->end(), lines, lines + count / kLineBytes * kLineBytes);
         return;
     }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -113,5 +114,7 @@ bool NoPaperThreadRunning();
 // line) instead of the recorder.
 void SetPaperCapture(std::vector<uint8_t>* paper);
 bool PaperCaptureActive();
+// The bytes captured so far, safe to ask while a job prints.
+size_t CapturedPaperBytes();
 // Called with every line written to the head (a debugging capture).
 void SetHeadLineHook(void (*hook)(const uint8_t* line, int bytes));

@@ -4,8 +4,10 @@
 #include "cart/analysis/CaseResult.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
+#include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
 #include "cart/base/UiTextTable.h"
+#include "cart/printer/OutsideReport.h"
 #include "cart/printer/PrintBitmap.h"
 #include "cart/printer/PrintBlock.h"
 #include "cart/printer/PrintCaseHooks.h"
@@ -93,6 +95,13 @@ std::string ReportText(const char* key)
     return text && *text ? std::string(text) : std::string(key);
 }
 
+std::string ConclusionsTitle(const std::string& languageText)
+{
+    const bool framed = languageText.size() >= 4 && languageText.compare(0, 2, "<<") == 0 &&
+                        languageText.compare(languageText.size() - 2, 2, ">>") == 0;
+    return framed ? languageText : "<<" + languageText + ">>";
+}
+
 std::array<std::string, 29> BuildReportLines(const ReportPageInput& input,
                                              const std::function<std::string(const char*)>& textOf)
 {
@@ -113,7 +122,7 @@ std::array<std::string, 29> BuildReportLines(const ReportPageInput& input,
     lines[24] = " " + text("Name:  ______________ Sex:   ______  Age:   _____");
     lines[23] = " " + text("Height: _____ cm Weight: _____ kg SYS/DIA: ____/____ mmHg");
     if (printdata == 0 || printdata == 2) {
-        lines[static_cast<size_t>(titleLine)] = Printf(" %s ", ("<<" + text("Conclusions") + ">>").c_str());
+        lines[static_cast<size_t>(titleLine)] = Printf(" %s ", ConclusionsTitle(text("Conclusions")).c_str());
         if (g_BkSettings.printreportnotes)
             lines[static_cast<size_t>(titleLine)] += text("**Report need physician confirm**");
     }
@@ -138,7 +147,8 @@ std::array<std::string, 29> BuildReportLines(const ReportPageInput& input,
     return lines;
 }
 
-int PrintReport(PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global, int rhythm)
+ReportPageInput ReportInputOf(const PrintTask* task, int status, const EcgLeadMeasure* leads,
+                              const EcgGlobalMeasure* global, int rhythm)
 {
     ReportPageInput input;
     input.szID = task->szID;
@@ -158,9 +168,8 @@ int PrintReport(PrintTask* task, int status, const EcgLeadMeasure* leads, const 
         settings.tachycardia = g_Settings.analytachg;
         settings.arrhythmia = g_Settings.analyarrhythmia != 0;
         settings.cornellLines = g_BkSettings.cornell == 0;
-        settings.conclusionFile = CartProgramFile(ReportText("conclusion.en"));
-        settings.rhythmConclusionFile = CartProgramFile(
-            std::strcmp(g_Settings.language, "Chinese") == 0 ? "conclusionarrhy.cn" : "conclusionarrhy.en");
+        settings.conclusionFile = ConclusionFilePath();
+        settings.rhythmConclusionFile = RhythmConclusionFilePath();
         ResultPatient who;
         who.sex = input.sex;
         who.age = PrintPatient().age;
@@ -172,6 +181,16 @@ int PrintReport(PrintTask* task, int status, const EcgLeadMeasure* leads, const 
         InterpretResult(settings, who, *result);
         input.statements = result->texts;
     }
+    // The outside program's statements take the place of the cart's own
+    // (its run for this job left them beside the case).
+    if (status == 0 && g_nGrianlys == 1)
+        input.statements = RunOutsideReport(task->szID, 0).statements;
+    return input;
+}
+
+int PrintReport(PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global, int rhythm)
+{
+    const ReportPageInput input = ReportInputOf(task, status, leads, global, rhythm);
     const std::array<std::string, 29> lines = BuildReportLines(input, ReportText);
 
     g_nX = 0;

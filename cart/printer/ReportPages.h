@@ -16,6 +16,11 @@
 // itself while no language is loaded).
 std::string ReportText(const char* key);
 
+// The conclusions title of a report page, "<<Conclusions>>" in the
+// language: a language text already framed so (as the language loader
+// stores it) is not framed twice.
+std::string ConclusionsTitle(const std::string& languageText);
+
 struct ReportPageInput {
     std::string szID;
     int status = -1; // of the analysis, 0 when it succeeded
@@ -33,6 +38,12 @@ struct ReportPageInput {
 // move down instead of overwriting them.
 std::array<std::string, 29> BuildReportLines(const ReportPageInput& input,
                                              const std::function<std::string(const char*)>& text);
+
+// What the report page of a print job shows: the task's case and layout,
+// the analysis and, unless the job prints pace marks (the statements are
+// then left out), the statements in the conclusion file of the language.
+ReportPageInput ReportInputOf(const PrintTask* task, int status, const EcgLeadMeasure* leads,
+                              const EcgGlobalMeasure* global, int rhythm);
 
 // Draws the report page into the thermal print bitmap from line 0 and sends
 // it to the recorder. Results: 0 printed; 1 recorder failed; 2 stopped.

@@ -139,7 +139,22 @@ int PrintOneSignal(int speedIndex, int gainIndex, int height, uint8_t* block, ui
         CART_LOG("someting error!!!!!!!!!!\n");
         single = true;
     }
-    if (single) {
+    // A column of limb and chest leads with one pulse (the second column of
+    // the 4x3 layouts, the 4-row columns of an average page) shows both
+    // heights: the limb pulse, then the chest pulse, placed by the rows'
+    // baselines as the cart's own print-outs place them.
+    const bool twoPulses = single && !g_BkSettings.multisignal && rows > 1 &&
+                           ((averagePage && (rows == 4 || first == 4)) ||
+                            (!averagePage && (g_task.nStyle == 2 || g_task.nStyle == 3) && p == 1));
+    if (twoPulses) {
+        const int limb = PulseHeight(gainIndex);
+        const int bottom = std::max(2, baselines[first] - limb / 2);
+        const int top = std::min(height, baselines[first + rows - 1] + limb / 2);
+        const int third = (top - bottom - limb) / 3;
+        DrawPulse(x0, (third + 2 * bottom) / 2, limb, shape);
+        DrawPulse(x0, (5 * third + 4 * bottom) / 2, split ? ChestHeight(gainIndex) : limb, shape);
+        g_pulses += 2;
+    } else if (single) {
         DrawPulse(x0, (height - 2 - h) / 2, h, shape);
         ++g_pulses;
     } else {

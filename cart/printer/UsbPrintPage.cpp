@@ -6,10 +6,12 @@
 #include "cart/base/Settings.h"
 #include "cart/gui/PngFile.h"
 #include "cart/printer/LeadStateMarks.h"
+#include "cart/printer/OutsideReport.h"
 #include "cart/printer/PageBitmap.h"
 #include "cart/printer/PrintBitmap.h"
 #include "cart/printer/PrintText.h"
 #include "cart/printer/RecorderLink.h"
+#include "cart/printer/ReportPages.h"
 #include "cart/printer/StripLeadIn.h"
 #include "cart/printer/ThermalLayouts.h"
 #include "cart/printer/WaveColumns.h"
@@ -358,7 +360,7 @@ int FillMeasurementLines(std::string* lines, size_t count, const EcgGlobalMeasur
         qtLine("QTcFri           [ms ]:", g.qtcFridericia);
     put(" " + text("P/QRS/T Axis    [deg]:") + Axis(g.pAxis) + "/" + Axis(g.qrsAxis) + "/" + Axis(g.tAxis));
     const double rV5 = std::abs(leads[10].rAmp) / 1000.0;
-    const double sV1 = std::abs(leads[6].sAmp) / 1000.0;
+    const double sV1 = SWaveDepth_uV(leads[6]) / 1000.0;
     put(Format(" %s%.2f/%.2f", text("R(V5)/S(V1)     [mV ]:").c_str(), rV5, sV1));
     put(Format(" %s%.2f", text("R(V5)+S(V1)     [mV ]:").c_str(), rV5 + sV1));
     if (g_BkSettings.cornell == 0) {
@@ -458,13 +460,13 @@ UsbHeaderText BuildUsbHeaderText(const UsbHeaderInput& input, const std::functio
         for (size_t i = 0; i < input.statements.size() && i < 15; ++i)
             slots[15 - i] = input.statements[i];
     }
-    slots[19] = "<<" + text("Conclusions") + ">>";
+    slots[19] = ConclusionsTitle(text("Conclusions"));
     slots[18] = g_BkSettings.printreportnotes ? "**Report need physician confirm**" : "";
     slots[0] = " " + text("Physician ___________");
     return out;
 }
 
-void HPrintPatientInfo(int x0, int y0, int x1, int y1, const PrintTask* task, const UsbPageOptions& options)
+UsbHeaderInput UsbHeaderInputOf(const PrintTask* task, const UsbPageOptions& options)
 {
     UsbHeaderInput input;
     input.szID = task->szID;
@@ -496,11 +498,26 @@ void HPrintPatientInfo(int x0, int y0, int x1, int y1, const PrintTask* task, co
         } else if (input.status == 0) {
             input.status = -1;
         }
+    } else if (options.outsideStatements.empty()) {
+        // The outside program's run for this case: its measurements and
+        // statements (it ran for the job already; its results are read).
+        const OutsideReport report = RunOutsideReport(task->szID, 0);
+        input.status = report.status;
+        input.global = report.global;
+        std::copy(std::begin(report.leads), std::end(report.leads), input.leads);
+        input.outsideStatements = report.statements;
     } else {
         input.status = 0;
+        input.outsideStatements = options.outsideStatements;
     }
     CART_LOG("nRes:%d,g_Settings.printdata:%d,g_BkSettings.noanaly:%d,GetFileDot(ptask->szID):%d\n", input.status,
              g_Settings.printdata, g_BkSettings.noanaly, input.frames);
+    return input;
+}
+
+void HPrintPatientInfo(int x0, int y0, int x1, int y1, const PrintTask* task, const UsbPageOptions& options)
+{
+    const UsbHeaderInput input = UsbHeaderInputOf(task, options);
     const UsbHeaderText header = BuildUsbHeaderText(input, options.text);
 
     const int h = kPrintFontCell;
@@ -520,9 +537,9 @@ void HPrintPatientInfo(int x0, int y0, int x1, int y1, const PrintTask* task, co
     y = y0 + 20;
     if (options.outsideProgram) {
         outtextxy(header.slots[19].c_str(), separator + 20, y);
-        for (size_t i = 0; i < 11 && i < options.outsideStatements.size(); ++i) {
+        for (size_t i = 0; i < 11 && i < input.outsideStatements.size(); ++i) {
             y += 3 * h;
-            outtextxy(options.outsideStatements[i].c_str(), separator + 20, y);
+            outtextxy(input.outsideStatements[i].c_str(), separator + 20, y);
         }
     } else {
         for (int slot = 19; slot >= 10; --slot) {
@@ -584,6 +601,17 @@ std::vector<uint8_t> TurnPrintBitmapToPage()
         }
     }
     return page;
+}
+
+UsbPageOptions UsbPageOptionsOf(const PrintTask* task, bool gatherOpen)
+{
+    UsbPageOptions options;
+    options.recgCase = task->additionalLeads != 0;
+    options.gatherOpen = gatherOpen;
+    options.wideBand = g_bWideBand != 0;
+    options.outsideProgram = g_nGrianlys == 1;
+    options.text = ReportText;
+    return options;
 }
 
 int HPrintUsbBegin(PrintTask* task, const UsbPageOptions& options)

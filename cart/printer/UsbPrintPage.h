@@ -32,6 +32,12 @@ struct UsbPageOptions {
     std::function<UsbSpoolResult(const uint8_t* page)> send;
 };
 
+// The options of a print job's page from the cart's state: the case's
+// extra chest leads, the acquisition's wide band, whether the outside
+// interpretation program supplies the results (g_nGrianlys), the language
+// texts of the printed report.
+UsbPageOptions UsbPageOptionsOf(const PrintTask* task, bool gatherOpen);
+
 // Draws the case of task->szID and hands the page to the printer. Results:
 // 0 when the page was sent and the printer is still there; -1 otherwise.
 int HPrintUsbBegin(PrintTask* task, const UsbPageOptions& options = {});
@@ -83,9 +89,16 @@ struct UsbHeaderInput {
     bool paceSwitch = false;
     bool recgCase = false;
     bool outsideProgram = false;
+    // The outside program's statements (column 3 shows its first 11).
+    std::vector<std::string> outsideStatements;
 };
 
 UsbHeaderText BuildUsbHeaderText(const UsbHeaderInput& input, const std::function<std::string(const char*)>& text);
+
+// What the header block of a print job shows: the case analysed by the
+// cart, or, when the outside program supplies the results, that program's
+// measurements and statements.
+UsbHeaderInput UsbHeaderInputOf(const PrintTask* task, const UsbPageOptions& options);
 
 // Analyses the case and draws the header block into the box.
 void HPrintPatientInfo(int x0, int y0, int x1, int y1, const PrintTask* task, const UsbPageOptions& options);

@@ -2,6 +2,7 @@
 
 #include "cart/acquisition/BoardLink.h"
 #include "cart/archive/BatchAnalysis.h"
+#include "cart/archive/ProjectDialog.h"
 #include "cart/base/CartHelpers.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
@@ -110,7 +111,16 @@ void PaintAbout(HWND hDlg, const AboutState& s)
     EndPaint(hDlg, hdc);
 }
 
+// The service entry: the factory project dialog behind the password.
 void Service(HWND hDlg)
+{
+    if (ShowPasswordDialog(hDlg) == 1)
+        ProjectDialog(hDlg);
+}
+
+// The hidden key sequence's way to the manufacturer menu; it asks for the
+// password too, as no key sequence may stand in for it.
+void ManufacturerService(HWND hDlg)
 {
     if (ShowPasswordDialog(hDlg) == 1)
         ShowManufacturerDialog(hDlg);
@@ -132,7 +142,7 @@ bool AboutKeyUp(HWND hDlg, AboutState& s, WPARAM wParam, LPARAM lParam)
             s.makerTexts = true;
             InvalidateRect(hDlg, nullptr, TRUE);
         } else if (key == 25) {
-            Service(hDlg);
+            ManufacturerService(hDlg);
         }
     } else {
         s.stepA = NextAboutStep(s.stepA, key);
@@ -615,13 +625,13 @@ void ShowPanelText(HWND hDlg, ManufacturerState& s, const std::string& message)
     UpdateWindow(hDlg, TRUE);
 }
 
-// Mounts the USB disk unless it is mounted. Results: whether a disk is there.
+// The USB disk, found as the archive export finds it (the upgrade asked
+// for a disk the kernel had reported plugged in, and so missed one the
+// export used). Results: whether a disk is there.
 bool MountDisk()
 {
     CART_LOG("g_bDoMount = %d \n", g_bDoMount.load());
-    if (CheckMount() == 1)
-        return true;
-    return MountUDisk() == 1 && CheckMount() == 1;
+    return FindUsbDisk() == 1;
 }
 
 void Upgrade(HWND hDlg, ManufacturerState& s, int which)

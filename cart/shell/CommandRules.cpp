@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 
+#include <cstdio>
 #include <cstring>
 #include <glob.h>
 #include <mutex>
@@ -23,6 +24,7 @@ namespace {
 
 std::mutex g_rootLock;
 std::string g_deviceRoot;
+std::string g_commandLog;
 
 using Words = std::vector<std::string>;
 
@@ -130,6 +132,28 @@ void SetCommandDeviceRoot(const std::string& root)
 {
     std::lock_guard<std::mutex> lock(g_rootLock);
     g_deviceRoot = root;
+}
+
+void SetCommandLog(const std::string& file)
+{
+    std::lock_guard<std::mutex> lock(g_rootLock);
+    g_commandLog = file;
+}
+
+bool NoteInsteadOfRunning(const std::vector<std::string>& argv)
+{
+    std::lock_guard<std::mutex> lock(g_rootLock);
+    if (g_commandLog.empty())
+        return false;
+    std::string line;
+    for (const std::string& word : argv)
+        line += (line.empty() ? "" : " ") + word;
+    if (std::FILE* log = std::fopen(g_commandLog.c_str(), "a")) {
+        std::fprintf(log, "%s\n", line.c_str());
+        std::fclose(log);
+    }
+    // Noted or not, a command of a desktop run never runs.
+    return true;
 }
 
 bool ParseAllowedCommand(const char* commandLine, std::vector<std::string>& argv)

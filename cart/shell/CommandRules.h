@@ -21,6 +21,14 @@ bool ParseAllowedCommand(const char* commandLine, std::vector<std::string>& argv
 // files there); empty for the real root.
 void SetCommandDeviceRoot(const std::string& root);
 
+// A desktop run names a log file here: from then on no command of the cart
+// reaches this machine; each is only noted in the log, one line of its
+// words. Empty: commands run.
+void SetCommandLog(const std::string& file);
+// Results: true when argv was noted in the command log instead of being
+// run (the caller then takes it as run successfully).
+bool NoteInsteadOfRunning(const std::vector<std::string>& argv);
+
 // The Wi-Fi programs the sync code runs, as argument vectors: only these
 // fixed shapes, and for the default route and a static interface address
 // only dotted IPv4 addresses.

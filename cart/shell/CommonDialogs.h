@@ -43,6 +43,7 @@ enum ConfirmMessage : int {
     kConfirmDiskPulledOut = 10,
     kConfirmNoSdCard = 11,
     kConfirmGainInfoIncomplete = 12,
+    kConfirmPatientTableDamaged = 13,
 };
 
 // Opens the power menu and acts on the choice: "Turn Off" sends the

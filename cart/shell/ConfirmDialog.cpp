@@ -168,6 +168,7 @@ const char* ConfirmMessageText(int message)
         {TextGroup::MainMenu, "U Disk pulled out when using! Please check \\nyour connection and system will reboot."},
         {TextGroup::MainMenu, "No SD card or SD exception.\\nTurn to inside storage.Restart now."},
         {TextGroup::MainMenu, "Selecting this option may result in incomplete print gain infomation!"},
+        {TextGroup::MainMenu, "The patient table was damaged and is kept aside.\\nA new, empty table was started."},
     };
     if (message < 1 || message > static_cast<int>(std::size(kTexts)))
         return nullptr;

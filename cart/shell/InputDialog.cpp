@@ -28,13 +28,15 @@ void InputDialog(HWND hDlg, int id, int mode, int minimum, int maximum)
     if (field == HWND_NULL || field == HWND_INVALID)
         return;
     const int limit = static_cast<int>(SendMessage(field, EM_GETLIMITTEXT, 0, 0));
+    // A password stays hidden on the keyboard too, and typed texts are never
+    // logged.
+    const bool masked = (GetWindowStyle(field) & ES_PASSWORD) != 0;
     char buffer[kKeyboardTextSize] = {};
     GetWindowText(field, buffer, sizeof buffer);
     if (strcasecmp(g_Settings.language, "Russian") == 0)
-        RussianKeyboardDialog(hDlg, buffer, limit, mode != 0);
+        RussianKeyboardDialog(hDlg, buffer, limit, mode != 0, masked);
     else
-        RunKeyboard(hDlg, buffer, limit, mode, kImeSwitchable);
-    std::printf("str=%s minval=%d maxval=%d\n", buffer, minimum, maximum);
+        RunKeyboard(hDlg, buffer, limit, mode, kImeSwitchable, masked);
     const std::string result = ClampedInputText(buffer, mode, minimum, maximum);
     SetWindowText(field, result.c_str());
     SetFocus(field);

@@ -444,11 +444,12 @@ HWND GetKeyboardWindow()
     return g_keyboard;
 }
 
-int RunKeyboard(HWND owner, char* text, int limit, int mode, int imeMode)
+int RunKeyboard(HWND owner, char* text, int limit, int mode, int imeMode, bool masked)
 {
     std::vector<CTRLDATA> controls;
     const DWORD key = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-    controls.push_back({CTRL_SLEDIT, WS_VISIBLE | WS_TABSTOP, 1, 4, 726, 51, IDC_KB_TEXT, "", 0, 0});
+    const DWORD echo = WS_VISIBLE | WS_TABSTOP | (masked ? ES_PASSWORD : 0);
+    controls.push_back({CTRL_SLEDIT, echo, 1, 4, 726, 51, IDC_KB_TEXT, "", 0, 0});
     controls.push_back({CTRL_SLEDIT, WS_VISIBLE, 4, 55, 726, 25, IDC_KB_PINYIN, "", 0, 0});
     for (int i = 0; i < 10; ++i)
         controls.push_back({CTRL_BUTTON, key, 4 + i * kPitch, kRowDigits, kKeyW, kKeyH, IDC_KB_DIGIT1 + i, "", 0, 0});
@@ -475,7 +476,8 @@ int RunKeyboard(HWND owner, char* text, int limit, int mode, int imeMode)
     state.result = text;
     state.limit = limit;
     state.mode = mode;
-    state.imeMode = imeMode;
+    // A hidden text is typed letter by letter: no syllable shows in clear.
+    state.imeMode = masked ? kImeEnglishOnly : imeMode;
     const int result = DialogBoxIndirectParam(&dialog, owner, KeyboardDlgProc, reinterpret_cast<LPARAM>(&state));
     g_keyboard = HWND_NULL;
     return result == IDC_KB_OK ? IDC_KB_OK : IDCANCEL;

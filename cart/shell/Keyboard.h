@@ -43,9 +43,10 @@ inline constexpr int kKeyboardY = 166;
 
 // Runs the keyboard over owner on text (NUL-terminated, kKeyboardTextSize
 // bytes): the text limit in bytes (0 or less: none), a keyboard mode and an
-// IME mode. "OK" writes the edited text back into text. Results: IDC_KB_OK
-// when "OK" ended it; IDCANCEL otherwise (text unchanged).
-int RunKeyboard(HWND owner, char* text, int limit, int mode, int imeMode);
+// IME mode. "OK" writes the edited text back into text. A masked keyboard
+// (for a password field) shows '*' for every character it holds. Results:
+// IDC_KB_OK when "OK" ended it; IDCANCEL otherwise (text unchanged).
+int RunKeyboard(HWND owner, char* text, int limit, int mode, int imeMode, bool masked = false);
 
 // The open keyboard; HWND_NULL when none is open.
 HWND GetKeyboardWindow();

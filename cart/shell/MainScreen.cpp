@@ -463,6 +463,8 @@ void MainScreen::Init(HWND hDlg)
     FillMainMenu(m_menu);
 
     CheckPatients();
+    if (!TakeDamagedDatabaseNotice().empty())
+        ConfirmDialog(hDlg, kConfirmPatientTableDamaged);
 
     ApplyScreenSaverTimeout();
     SetCharsetByLanguage();

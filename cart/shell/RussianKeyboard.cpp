@@ -260,10 +260,10 @@ void RussianKeyMove(bool numbersOnly, int key, int& row, int& column)
     Move(s, key, row, column);
 }
 
-int RussianKeyboardDialog(HWND owner, char* text, int limit, bool numbersOnly)
+int RussianKeyboardDialog(HWND owner, char* text, int limit, bool numbersOnly, bool masked)
 {
     std::vector<CTRLDATA> controls;
-    controls.push_back({CTRL_SLEDIT, WS_VISIBLE, 3, 3, 705, 50, IDC_KB_TEXT, "", 0, 0});
+    controls.push_back({CTRL_SLEDIT, WS_VISIBLE | (masked ? ES_PASSWORD : 0), 3, 3, 705, 50, IDC_KB_TEXT, "", 0, 0});
     const DWORD key = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
     for (int r = 0; r < kRows; ++r) {
         const int y = 56 + 59 * r;

@@ -55,6 +55,8 @@ int SpawnAndWait(const std::vector<std::string>& argv, const sigset_t* mask)
 
 int RunCommandArgv(const std::vector<std::string>& argv)
 {
+    if (NoteInsteadOfRunning(argv))
+        return 0;
     const int status = SpawnAndWait(argv, nullptr);
     if (status < 0 || !WIFEXITED(status))
         return -1;
@@ -70,6 +72,8 @@ int RunShellCommand(const char* commandLine)
         CART_LOG("refused command: %s\n", commandLine);
         return -1;
     }
+    if (NoteInsteadOfRunning(argv))
+        return 0;
     struct sigaction ignore {
     }, oldInt {}, oldQuit {};
     ignore.sa_handler = SIG_IGN;

@@ -10,12 +10,14 @@
 #include "cart/gui/Gui.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/shell/AboutDialogs.h"
+#include "cart/shell/ChooseLanguageDialog.h"
 #include "cart/shell/CommandRules.h"
 #include "cart/shell/CommonDialogs.h"
 #include "cart/shell/InputDialog.h"
 #include "cart/shell/InputEngine.h"
 #include "cart/shell/NotifyPopup.h"
 #include "cart/shell/SystemClock.h"
+#include "cart/shell/TouchCalibration.h"
 #include "cart/sync/SyncLinks.h"
 
 #include <cerrno>
@@ -59,6 +61,10 @@ void InstallShellHooks()
     hooks.editField = [](HWND hDlg, int id, int mode, int minimum, int maximum) {
         InputDialog(hDlg, id, mode, minimum, maximum);
     };
+    hooks.calibrateTouch = [](HWND owner) { ShowTsCalDialog(owner); };
+    hooks.chooseLanguage = [](HWND owner) { ChooseLanguageDialog(owner); };
+    hooks.changePassword = [](HWND owner) { ShowSetPasswordDialog(owner); };
+    hooks.parameterSettings = [](HWND owner) { ShowSwitchDialog(owner); };
     SetShellHooks(std::move(hooks));
 }
 
@@ -98,6 +104,11 @@ int RunWifiCommand(const std::vector<std::string>& argv, std::string* output, in
     if (!IsAllowedWifiCommand(argv)) {
         CART_LOG("refused Wi-Fi command %s\n", argv.empty() ? "" : argv[0].c_str());
         return -1;
+    }
+    if (NoteInsteadOfRunning(argv)) {
+        if (output != nullptr)
+            output->clear();
+        return 0;
     }
     std::vector<char*> args;
     for (const std::string& arg : argv)

@@ -1,6 +1,7 @@
 #include "cart/shell/StartUp.h"
 
 #include "cart/acquisition/AcquisitionStart.h"
+#include "cart/analysis/OutsideInterpretation.h"
 #include "cart/archive/CodeTables.h"
 #include "cart/sync/SyncLinks.h"
 #include "cart/archive/PatientDatabase.h"
@@ -256,6 +257,10 @@ int RunStartUp(int argc, const char* const* argv)
     g_PrintBoardIsAds1298 = g_bIsAds1298.load();
     OpenDatabase();
     LoadCodeTables();
+    // The outside interpretation program takes over the results wherever it
+    // is installed beside the program.
+    g_nGrianlys = access(CartProgramFile("Ganalyzefiles/grianlys").c_str(), X_OK) == 0 ? 1 : 0;
+    CART_LOG("g_nGrianlys:%d\n", g_nGrianlys.load());
 
     const std::string normal = CartProgramFile("res-color/btnnormal.bmp");
     const std::string pushed = CartProgramFile("res-color/btnpushed.bmp");

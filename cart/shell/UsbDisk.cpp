@@ -1,5 +1,6 @@
 #include "cart/shell/UsbDisk.h"
 
+#include "cart/archive/ArchiveCopy.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
@@ -147,6 +148,16 @@ int MountUDisk()
 int TryMountUDisk()
 {
     return MountWith(RunShellCommand);
+}
+
+int FindUsbDisk()
+{
+    if (UsbDiskMounted() || (MountUDisk() == 1 && UsbDiskMounted())) {
+        g_bDoMount = 1;
+        return 1;
+    }
+    CART_LOG("no USB disk on /mnt\n");
+    return 0;
 }
 
 int DoUMount()

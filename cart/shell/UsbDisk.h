@@ -45,6 +45,13 @@ int MountUDisk();
 // The same commands run in this process. Results: 1; 0 when all failed.
 int TryMountUDisk();
 
+// The USB disk for the functions that read or write it (upgrades, batch
+// analysis), found the one way the archive export finds it: a file system
+// mounted on /mnt in the mount table. When none is, the mount commands are
+// tried through the helper and the table is read again. Results: 1 when a
+// disk is on /mnt (g_bDoMount is then 1); 0 when none.
+int FindUsbDisk();
+
 // Closes the USB archive's database and unmounts /mnt (lazily first).
 // Results: 1; 0 when both unmount commands failed.
 int DoUMount();

@@ -577,7 +577,7 @@ bool CDavaService::CaseRecord()
         int32_t global[13];
         static_assert(sizeof(EcgGlobalMeasure) >= sizeof global);
         std::memcpy(global, &app.global, sizeof global);
-        measures = MeasurementList(global, app.lead[10].rAmp, app.lead[6].sAmp);
+        measures = MeasurementList(global, app.lead[10].rAmp, SWaveDepth_uV(app.lead[6]));
     }
     const int count = static_cast<int>(fields.size()) + (statements.empty() ? 0 : 1) + (measures.empty() ? 0 : 1);
     if (!Send({sc::kCaseRecord, static_cast<uint8_t>(count)}))

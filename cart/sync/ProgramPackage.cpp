@@ -25,6 +25,7 @@ namespace {
 
 constexpr const char* kStagingName = ".tavroa-update-staging";
 constexpr const char* kOldSuffix = ".update-old";
+constexpr int64_t kManifestLimit = 4 * 1024 * 1024;
 
 struct ManifestEntry {
     std::string sha256;
@@ -34,7 +35,7 @@ struct ManifestEntry {
 struct Staged {
     std::map<std::string, bool> files; // path below the top folder -> executable
     std::vector<std::string> folders;  // below the top folder, in archive order
-    std::string manifest;
+    std::map<std::string, ManifestEntry> listed;
     bool haveManifest = false;
 };
 
@@ -141,7 +142,7 @@ bool ParseManifest(const std::string& text, std::map<std::string, ManifestEntry>
 // Writes the entry's data into a new file of the staging folder. The file is
 // created exclusively and never through a link, so nothing outside the
 // staging folder can be reached.
-bool WriteEntry(archive* reader, const std::string& path, mode_t mode, PackageResult& result)
+bool WriteEntry(archive* reader, const std::string& path, mode_t mode, int64_t listedSize, PackageResult& result)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
@@ -161,6 +162,13 @@ bool WriteEntry(archive* reader, const std::string& path, mode_t mode, PackageRe
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
             result.error = PackageError::Damaged;
             result.detail = archive_error_string(reader) ? archive_error_string(reader) : path;
+            ok = false;
+            break;
+        }
+        // Never more than the manifest lets in, whatever the entry claims.
+        if (offset < 0 || offset > listedSize || static_cast<int64_t>(size) > listedSize - offset) {
+            result.error = PackageError::ChecksumMismatch;
+            result.detail = path;
             ok = false;
             break;
         }
@@ -253,20 +261,25 @@ bool Unpack(const std::string& packagePath, const std::string& staging, Staged& 
             return false;
         }
         if (parts.size() == 1 && parts[0] == kPackageManifestName && type == AE_IFREG) {
-            if (staged.haveManifest || archive_entry_size(entry) > 4 * 1024 * 1024) {
+            if (staged.haveManifest || archive_entry_size(entry) > kManifestLimit) {
                 result.error = PackageError::BadManifest;
                 return false;
             }
             std::string text;
             char buffer[8192];
             la_ssize_t n;
-            while ((n = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0)
+            while ((n = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0 &&
+                   text.size() <= static_cast<size_t>(kManifestLimit))
                 text.append(buffer, static_cast<size_t>(n));
             if (n < 0) {
                 result.error = PackageError::Damaged;
                 return false;
             }
-            staged.manifest = text;
+            if (text.size() > static_cast<size_t>(kManifestLimit) ||
+                !ParseManifest(text, staged.listed, result.detail)) {
+                result.error = PackageError::BadManifest;
+                return false;
+            }
             staged.haveManifest = true;
             continue;
         }
@@ -318,8 +331,26 @@ bool Unpack(const std::string& packagePath, const std::string& staging, Staged& 
             result.detail = name;
             return false;
         }
+        // A file is checked against the manifest before a byte of it is
+        // written: the manifest comes first, names it and gives its size.
+        if (!staged.haveManifest) {
+            result.error = PackageError::NoManifest;
+            result.detail = name;
+            return false;
+        }
+        const auto listed = staged.listed.find(relative);
+        if (listed == staged.listed.end()) {
+            result.error = PackageError::UnlistedFile;
+            result.detail = relative;
+            return false;
+        }
+        if (!archive_entry_size_is_set(entry) || archive_entry_size(entry) != listed->second.size) {
+            result.error = PackageError::ChecksumMismatch;
+            result.detail = relative;
+            return false;
+        }
         const bool executable = (archive_entry_perm(entry) & 0111) != 0;
-        if (!WriteEntry(reader.get(), path, executable ? 0755 : 0644, result)) {
+        if (!WriteEntry(reader.get(), path, executable ? 0755 : 0644, listed->second.size, result)) {
             if (result.detail.empty())
                 result.detail = name;
             return false;
@@ -343,19 +374,8 @@ bool CheckAgainstManifest(const std::string& staging, const Staged& staged, Pack
         result.error = PackageError::NoManifest;
         return false;
     }
-    std::map<std::string, ManifestEntry> listed;
-    if (!ParseManifest(staged.manifest, listed, result.detail)) {
-        result.error = PackageError::BadManifest;
-        return false;
-    }
-    for (const auto& [path, executable] : staged.files) {
-        (void)executable;
-        if (!listed.count(path)) {
-            result.error = PackageError::UnlistedFile;
-            result.detail = path;
-            return false;
-        }
-    }
+    // Every staged file was listed when it was written.
+    const std::map<std::string, ManifestEntry>& listed = staged.listed;
     size_t checked = 0;
     for (const auto& [path, entry] : listed) {
         if (!staged.files.count(path)) {
@@ -560,7 +580,8 @@ bool BuildProgramPackage(const std::string& treeFolder, const std::string& packa
         return data.empty() ||
                archive_write_data(writer.get(), data.data(), data.size()) == static_cast<la_ssize_t>(data.size());
     };
-    bool ok = addEntry(std::string(kPackageTopFolder) + "/", AE_IFDIR, 0755, {});
+    bool ok = addEntry(kPackageManifestName, AE_IFREG, 0644, manifest) &&
+              addEntry(std::string(kPackageTopFolder) + "/", AE_IFDIR, 0755, {});
     for (const std::string& file : files) {
         std::string data;
         std::FILE* in = std::fopen((treeFolder + "/" + file).c_str(), "rb");
@@ -575,7 +596,6 @@ bool BuildProgramPackage(const std::string& treeFolder, const std::string& packa
         const bool executable = (perms & fs::perms::owner_exec) != fs::perms::none;
         ok = ok && addEntry(std::string(kPackageTopFolder) + "/" + file, AE_IFREG, executable ? 0755 : 0644, data);
     }
-    ok = ok && addEntry(kPackageManifestName, AE_IFREG, 0644, manifest);
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         ok = false;
     return ok ? true : fail("cannot write " + packagePath);

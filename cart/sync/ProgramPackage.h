@@ -2,9 +2,10 @@
 //
 // Package format (one file, "TAVROA_UPDATE" when it comes over the link):
 // 1. A gzip-compressed tar archive (ustar or pax).
-// 2. Its entries are the folder "TAVROA/" with the tree that goes into the
-//    install root (the cart's "/opt": "TAVROA/tavroa/tavroa" replaces
-//    "/opt/tavroa/tavroa"), and the manifest "TAVROA.manifest" beside it.
+// 2. Its first entry is the manifest "TAVROA.manifest"; then the folder
+//    "TAVROA/" with the tree that goes into the install root (the cart's
+//    "/opt": "TAVROA/tavroa/tavroa" replaces "/opt/tavroa/tavroa"). A file
+//    before the manifest rejects the package.
 // 3. Only plain files and folders: no links, devices or FIFOs; no absolute
 //    name, no ".." component, nothing outside "TAVROA/" but the manifest.
 // 4. The manifest is text, one line each, LF-terminated:
@@ -20,6 +21,8 @@
 // 1. Everything is unpacked into a fresh staging folder inside the install
 //    root (same file system, so the swap is a rename) and checked there
 //    against the manifest before anything of the old program is touched.
+//    Each file's name and size are checked against the manifest before a
+//    byte of it is written, and no more than the listed size is written.
 // 2. The swap moves each old file aside, renames the new one into place, and
 //    removes the old copies only when every file is in; a failure on the way
 //    puts every old file back. A failed install leaves the old program.
@@ -43,7 +46,7 @@ enum class PackageError {
     Damaged,          // not a gzip tar, or cut short, or its CRC fails
     UnsafeName,       // absolute name, "..", outside the top folder
     UnsupportedEntry, // a link, device, FIFO or other non-plain entry
-    NoManifest,
+    NoManifest,       // none, or a file comes before it
     BadManifest,      // malformed line, unsafe or repeated path
     ChecksumMismatch, // size or SHA-256 of a file differs from the manifest
     MissingFile,      // listed, not in the archive

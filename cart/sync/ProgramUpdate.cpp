@@ -92,8 +92,8 @@ UpdateResult ReceiveProgramUpdate(cartproto::IByteStream& link, uint32_t size, c
         int got = 0;
         for (int attempt = 0; attempt < kBlockTries; ++attempt) {
             got = ReadBlock(link, packed.data(), m, blockTimeoutMs);
-            if (got != 0)
-                break;
+            if (got != 0 || attempt + 1 == kBlockTries)
+                break; // the tenth failure ends the transfer: nothing more is asked for
             // The rest of a broken block is dropped before it is asked again.
             link.Purge(true, false);
             if (!cartproto::WriteAll(link, &sc::kResend, 1)) {

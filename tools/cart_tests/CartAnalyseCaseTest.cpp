@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -101,4 +102,24 @@ TEST(CartAnalyseCaseDriver, RawRecordingAndErrors)
     const std::string missing = RunDriver(tc.Dir() + "/nothing", &status);
     EXPECT_EQ(status, 2);
     EXPECT_NE(missing.find("Error=1"), std::string::npos);
+}
+
+// R(V5) and the S depth of V1 in microvolts, V1 being a QS complex of 0.6
+// mV (its S used to read 0).
+TEST(CartAnalyseCaseDriver, PrintsRV5AndSV1InMicrovolts)
+{
+    cartsynth::LeadWaves waves[12];
+    for (auto& w : waves)
+        w = {0, 1000, -200, 100, 250};
+    waves[3] = {0, 0, -900, -100, -250};
+    waves[6] = {0, 0, -600, 100, -100};
+    waves[10] = {-100, 1500, -300, 100, 300};
+    TempCase tc;
+    ASSERT_TRUE(cartsynth::WriteEcg(
+        cartsynth::GenerateLeadTable(waves, cartsynth::RegularBeats(600, 1000, 10000), 10000), tc.Base()));
+    int status = -1;
+    const std::string line = RunDriver(tc.Dir(), &status);
+    ASSERT_EQ(status, 0) << line;
+    EXPECT_NEAR(std::atoi(Value(line, "RV5").c_str()), 1500, 3) << line;
+    EXPECT_NEAR(std::atoi(Value(line, "SV1").c_str()), 600, 3) << line;
 }

@@ -10,6 +10,8 @@
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/cartlink/LinkLog.h"
 #include "workstation/cartlink/UsbCom.h"
+#include "cartproto/Exchange.h"
+#include "workstation/core/SerialPortStream.h"
 #include "workstation/core/SerialReplies.h"
 
 namespace {
@@ -54,6 +56,32 @@ ModelEntry ModelOfType(int type)
     default:
         return {-1, ""};
     }
+}
+
+// The sync cart's answer to its link check 0x91, sent up to three times: 1
+// its echo; 2 its refusal (0x9F), given while a screen other than its main
+// menu is open: the cart is there all the same; 0 no answer.
+int SyncLinkCheck(CSerialPort& port)
+{
+    constexpr uint8_t kCheck = 0x91, kRefusal = 0x9F;
+    SerialPortStream stream(port);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!cartproto::WriteAll(stream, &kCheck, 1))
+            continue;
+        for (int poll = 0; poll < 20; ++poll) {
+            uint8_t chunk[64];
+            const int waiting = std::min<int>(stream.BytesWaiting(), sizeof chunk);
+            const int got = waiting > 0 ? stream.Read(chunk, waiting) : 0;
+            for (int i = 0; i < got; ++i) {
+                if (chunk[i] == kCheck)
+                    return 1;
+                if (chunk[i] == kRefusal)
+                    return 2;
+            }
+            SleepMs(1);
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -196,8 +224,10 @@ int CUsbCom::CheckEcgDevice(const std::string& portName, DEVICE_INFO& record)
         WriteBytes(commandMode, 2);
         WaitForPortReply(m_port.get(), modeReply, 2, 30);
         m_port->Purge(true, true);
-        const uint8_t stop = 0x91;
-        const bool echoed = ExchangeReply(&stop, 1, &stop, 1, 20, 3, 0);
+        const int answer = SyncLinkCheck(*m_port);
+        if (answer == 2)
+            LinkLog("CheckEcgDevice %s: a cart off its main menu", portName.c_str());
+        const bool echoed = answer != 0;
         if (echoed)
             m_port->Purge(true, true);
         m_port->Close();

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr uint8_t kAck = 0x8F;
+constexpr uint8_t kRefusal = 0x9F;
 constexpr int kBlockBytes = 140;
 // A wait's overall deadline: its tries at the port's read time-out, plus room.
 std::chrono::milliseconds Deadline(int tries)
@@ -138,9 +139,14 @@ int CCartDownloadLink::WaitForEcho(const std::vector<uint8_t>& expected, int tri
 
 bool CCartDownloadLink::EnterDownloadMode(bool opening)
 {
+    m_busy = false;
     if (opening)
         Write({0xBA, 0x02});
-    return Write({0x91}) && WaitForEcho({0x91}, 50) == 1;
+    if (!Write({0x91}))
+        return false;
+    const int answer = WaitForEcho({0x91, kRefusal}, 50);
+    m_busy = answer == 2;
+    return answer == 1;
 }
 
 bool CCartDownloadLink::ReadPacked(int n, std::vector<uint8_t>& data, int reads)

@@ -40,6 +40,9 @@ public:
     // Sends 0xBA 0x02 (when `opening`) and the link check 0x91.
     // Results: true when the cart echoed 0x91.
     bool EnterDownloadMode(bool opening);
+    // True when the cart answered the last link check with its refusal: it
+    // is there, on a screen other than its main menu.
+    bool CartBusy() const { return m_busy; }
     // Results: true with the identity ("TAVROY" for an empty one).
     bool ReadIdentity(std::string& identity);
     // Results: true with the number of stored cases.
@@ -88,6 +91,7 @@ private:
 
     cartproto::IByteStream& m_stream;
     const std::atomic<bool>* m_stop;
+    bool m_busy = false;
 };
 
 // Takes from a cart's ZIP only the members named szID + ".ecg", ".pace",

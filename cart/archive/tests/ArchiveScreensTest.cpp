@@ -3,18 +3,25 @@
 // build/test-artifacts/cart-archive-*.png.
 #include "cart/analysis/tests/support/SyntheticCartEcg.h"
 #include "cart/archive/ArchiveScreens.h"
+#include "cart/archive/ProjectDialog.h"
 #include "cart/base/Settings.h"
 #include "cart/base/ShellHooks.h"
 #include "cart/base/tests/CartFolder.h"
+#include "cart/gui/EtcFile.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
 #include "cart/printer/PrintTask.h"
+#include "cart/printer/PrintThreads.h"
+#include "cart/printer/ReportPages.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/StoredCaseBuffers.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -106,11 +113,159 @@ TEST_F(ArchiveScreensTest, ArchiveScreenWithThirtyCases)
     EXPECT_EQ(state.list.selected, 10);
 }
 
+// Every field of the patient dialog opens the on-screen keyboard, by a
+// tap on the field, on the 30 pixels before it or by the field's own
+// notification (it opened nothing, so no patient data could be typed);
+// numbers come back within their limits, and the diastolic pressure never
+// exceeds a given systolic one.
+TEST_F(ArchiveScreensTest, PatientFieldsOpenTheKeyboard)
+{
+    struct Call {
+        int id, mode, minimum, maximum;
+    };
+    std::vector<Call> calls;
+    const std::map<int, std::string> typed = {
+        {0x901, "A123"}, {0x902, "Wang Wei"}, {0x905, "300"}, {0x906, "070"},
+        {0x907, "80"},   {0x908, "90"},       {0x909, "80"},
+    };
+    ShellHooks hooks;
+    hooks.editField = [&](HWND hDlg, int id, int mode, int minimum, int maximum) {
+        calls.push_back({id, mode, minimum, maximum});
+        const auto found = typed.find(id);
+        if (found != typed.end())
+            SetDlgItemText(hDlg, id, found->second.c_str());
+    };
+    SetShellHooks(hooks);
+    PatientInfo record {};
+    std::thread driver([this] {
+        if (!WaitActive("Patient Information")) {
+            ADD_FAILURE() << "no patient dialog";
+            return;
+        }
+        const HWND dialog = GetActiveWindow();
+        auto centre = [&](int id, int dx) {
+            RECT r;
+            GetWindowRect(GetDlgItem(dialog, id), &r);
+            int x = (r.left + r.right) / 2 + dx;
+            int y = (r.top + r.bottom) / 2;
+            ClientToScreen(dialog, &x, &y);
+            return std::pair {x, y};
+        };
+        // Taps on the ID and name fields, on the label before the age.
+        for (const auto& [id, dx] : {std::pair {0x901, 0}, std::pair {0x902, 0}, std::pair {0x905, -45}}) {
+            const auto [x, y] = centre(id, dx);
+            m_input.Tap(x, y);
+            ASSERT_TRUE(m_input.WaitDrained(2000));
+            std::this_thread::sleep_for(100ms);
+        }
+        // The fields' own notifications: diastolic before systolic.
+        for (int id : {0x906, 0x907, 0x908, 0x909}) {
+            PostMessage(dialog, MSG_COMMAND, MAKELONG(id, EN_CLICKED), 0);
+            std::this_thread::sleep_for(100ms);
+        }
+        std::this_thread::sleep_for(300ms);
+        std::vector<uint32_t> pixels(1024 * 600);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 1024; ++x)
+                pixels[static_cast<size_t>(y) * 1024 + x] = GetPixel(HDC_SCREEN, x, y);
+        EXPECT_TRUE(WritePng(SnapshotPath("cart-archive-patient-typed.png"), 1024, 600, pixels.data(), 1024));
+        PostMessage(dialog, MSG_COMMAND, 0x2001, 0);
+    });
+    EXPECT_EQ(PatientInfoDialog(HWND_DESKTOP, &record, 0, -1, -1), 1);
+    driver.join();
+    SetShellHooks(ShellHooks {});
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls[0].id, 0x901);
+    EXPECT_EQ(calls[0].mode, 0) << "the ID on the full keyboard";
+    EXPECT_EQ(calls[1].id, 0x902);
+    EXPECT_EQ(calls[1].mode, 0);
+    EXPECT_EQ(calls[2].id, 0x905);
+    EXPECT_EQ(calls[2].mode, 1) << "the age on the digits";
+    EXPECT_EQ(std::max(calls[2].minimum, calls[2].maximum), 200);
+    EXPECT_STREQ(record.szCaseID, "A123");
+    EXPECT_STREQ(record.szName, "Wang Wei");
+    EXPECT_EQ(record.iAge, 200) << "300 is above the age limit";
+    EXPECT_EQ(record.iHeight, 70) << "no leading zero";
+    EXPECT_EQ(record.iWeight, 80);
+    EXPECT_EQ(record.iDia, 90);
+    EXPECT_EQ(record.iSys, 90) << "a systolic of 80 typed after a diastolic of 90";
+}
+
+// The factory project dialog: its switches flip and are written at once,
+// its shell buttons (the language chooser lost its way in without it) open
+// the shell's dialogs, and "Cancel" with the ID mandatory makes the
+// patient dialog open before every recording.
+TEST_F(ArchiveScreensTest, ProjectDialogSwitchesAndOpensTheShellDialogs)
+{
+    EXPECT_EQ(ProjectVersionText("V0201509"), "ECG V7.02  PRINT V2.01");
+    EXPECT_EQ(ProjectVersionText(""), "ECG V7.02  PRINT V0.00") << "the recorder reported none";
+    EXPECT_EQ(ProjectVersionText("V9"), "ECG V7.02  PRINT V0.00");
+
+    g_BkSettings = BkSettings();
+    g_BkSettings.inputcontrol = 1;
+    g_Settings.ptiinput = 2;
+    std::atomic<int> languages {0};
+    std::atomic<int> calibrations {0};
+    ShellHooks hooks;
+    hooks.chooseLanguage = [&](HWND) { ++languages; };
+    hooks.calibrateTouch = [&](HWND) { ++calibrations; };
+    SetShellHooks(hooks);
+    auto background = [](const char* key) {
+        char value[16] = "";
+        GetValueFromEtcFile(BackgroundFilePath().c_str(), kBkSection, key, value, sizeof value);
+        return std::string(value);
+    };
+    std::vector<std::string> written;
+    std::string caption;
+    std::thread driver([&] {
+        if (!WaitActive("Project")) {
+            ADD_FAILURE() << "no project dialog";
+            return;
+        }
+        const HWND dialog = GetActiveWindow();
+        std::this_thread::sleep_for(300ms);
+        std::vector<uint32_t> pixels(1024 * 600);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 1024; ++x)
+                pixels[static_cast<size_t>(y) * 1024 + x] = GetPixel(HDC_SCREEN, x, y);
+        EXPECT_TRUE(WritePng(SnapshotPath("cart-archive-project.png"), 1024, 600, pixels.data(), 1024));
+        for (int k = 0; k < 2; ++k) {
+            PostMessage(dialog, MSG_COMMAND, 0xF029, 0); // "Control Export"
+            std::this_thread::sleep_for(200ms);
+            written.push_back(background("exportcontrol"));
+        }
+        caption = GetWindowTextString(GetDlgItem(dialog, 0xF029));
+        PostMessage(dialog, MSG_COMMAND, 0xF015, 0); // "Choose Language"
+        PostMessage(dialog, MSG_COMMAND, 0xF012, 0); // "Calibrate"
+        std::this_thread::sleep_for(200ms);
+        PostMessage(dialog, MSG_COMMAND, 2, 0);
+    });
+    EXPECT_EQ(ProjectDialog(HWND_DESKTOP), 2);
+    driver.join();
+    SetShellHooks(ShellHooks {});
+    EXPECT_EQ(written, (std::vector<std::string> {"1", "0"}));
+    EXPECT_EQ(g_BkSettings.exportcontrol, 0);
+    EXPECT_EQ(caption, "Uncontrol Export");
+    EXPECT_EQ(languages.load(), 1);
+    EXPECT_EQ(calibrations.load(), 1);
+    EXPECT_EQ(g_Settings.ptiinput, 0);
+    EXPECT_NE(folder.ReadProgram("settings.ini").find("ptiinput=0"), std::string::npos);
+    g_BkSettings = BkSettings();
+}
+
 TEST_F(ArchiveScreensTest, PatientSearchDialog)
 {
     PatientInfo condition {};
+    // A search by a typed name: the name field opens the keyboard too.
+    ShellHooks hooks;
+    hooks.editField = [](HWND hDlg, int id, int, int, int) {
+        if (id == 0x902)
+            SetDlgItemText(hDlg, id, "Li");
+    };
+    SetShellHooks(hooks);
     std::thread driver([this] {
         if (WaitActive("Select Conditions")) {
+            PostMessage(GetActiveWindow(), MSG_COMMAND, MAKELONG(0x902, EN_CLICKED), 0);
             std::this_thread::sleep_for(400ms);
             std::vector<uint32_t> pixels(1024 * 600);
             for (int y = 0; y < 600; ++y)
@@ -126,7 +281,10 @@ TEST_F(ArchiveScreensTest, PatientSearchDialog)
     });
     EXPECT_EQ(QueryDialog(HWND_DESKTOP, &condition), 1);
     driver.join();
+    SetShellHooks(ShellHooks {});
     EXPECT_EQ(condition.szID[0], 1) << "the dialog opens joining by OR";
+    EXPECT_STREQ(condition.szName, "Li");
+    condition.szName[0] = '\0';
     const PatientQuery query = BuildPatientQuery(&condition);
     EXPECT_EQ(query.where, "1") << "nothing typed lists every case";
 }
@@ -206,6 +364,62 @@ TEST_F(ArchiveScreensTest, PrintOnTheReviewScreenPrintsTheStoredCase)
     driver.join();
     SetPaperCapture(nullptr);
     EXPECT_GT(paper.size() / 104, 2000u) << "the waves of the stored case";
+}
+
+// A stored case printed again from the review screen carries its
+// statements on the report page, as the live print and the result screen
+// do (the review's print asked for pace marks, which leave statements out,
+// for every patient).
+TEST_F(ArchiveScreensTest, ReprintCarriesTheInterpretation)
+{
+    const std::string base = folder.Program("archive/20240101100000");
+    cartsynth::Options options;
+    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
+    ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(options), base));
+    const size_t frames = options.duration_ms;
+    for (const auto& [extension, bytes] :
+         {std::pair<const char*, size_t> {".lost", frames * 2}, {".over", frames * 2}, {".pace", frames}})
+        std::ofstream(base + extension, std::ios::binary) << std::string(bytes, '\0');
+    folder.WriteProgram("conclusion.en", "str11=Sinus rhythm;\r\nstr22=Normal QRS axis;\r\n");
+    folder.WriteProgram("conclusionarrhy.en", "\r\n");
+    g_Patient = PatientInfo {};
+    std::snprintf(g_Patient.szID, sizeof g_Patient.szID, "20240101100000");
+    std::vector<uint8_t> paper;
+    SetPaperCapture(&paper);
+    std::mutex lock;
+    ReportPageInput report;
+    bool reported = false;
+    ResultPagePrinters pages;
+    pages.report = [&](PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global,
+                       int rhythm) {
+        std::lock_guard<std::mutex> guard(lock);
+        report = ReportInputOf(task, status, leads, global, rhythm);
+        reported = true;
+        return 0;
+    };
+    SetResultPagePrinters(pages);
+    printerfree = 1;
+    std::thread driver([&] {
+        if (WaitActive("Review")) {
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF00C, 0); // Print
+            for (int i = 0; i < 40 && (printerfree == 1 && !GetPrintTask()->printing); ++i)
+                std::this_thread::sleep_for(50ms);
+            for (int i = 0; i < 400 && printerfree == 0; ++i)
+                std::this_thread::sleep_for(50ms);
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 1, 0);
+        } else {
+            ADD_FAILURE() << "no review screen";
+        }
+    });
+    EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
+    driver.join();
+    SetResultPagePrinters(DefaultResultPagePrinters());
+    SetPaperCapture(nullptr);
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(report.status, 0);
+    ASSERT_FALSE(report.statements.empty());
+    EXPECT_EQ(report.statements.front(), "Sinus rhythm;");
 }
 
 TEST_F(ArchiveScreensTest, PositionCommandsSetThePrintStart)

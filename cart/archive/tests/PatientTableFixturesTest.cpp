@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sqlite3.h>
 #include <string>
 
@@ -101,14 +103,56 @@ TEST_F(PatientTableFixturesTest, AnEmptyTableIsNotAMissingOne)
     EXPECT_TRUE(std::filesystem::exists(folder.Program("archive/demo.ecg")));
 }
 
-TEST_F(PatientTableFixturesTest, AFileThatIsNoDatabaseLeavesNoHandleOpen)
+// A damaged file is never written again: it goes aside whole, the case
+// files stay for whoever recovers them, and new cases go to a new table.
+TEST_F(PatientTableFixturesTest, ADamagedFileIsKeptAsideAndANewTableTakesTheCases)
+{
+    std::vector<std::string> ids;
+    for (int i = 0; i < 300; ++i)
+        ids.push_back("2020010100" + std::to_string(1000 + i));
+    WriteFixture(15, ids);
+    folder.WriteProgram("archive/20200101001000.ecg", "samples");
+    // The table's root page (page 2 of 4096 bytes) overwritten, as a
+    // failing flash would leave it.
+    const std::string path = folder.Program("archive/patients.db");
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096);
+        const std::string noise(4096, '\x5A');
+        file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    }
+    const std::string damaged = folder.ReadProgram("archive/patients.db");
+
+    ASSERT_EQ(OpenDatabase(), 0);
+    const std::string kept = TakeDamagedDatabaseNotice();
+    ASSERT_FALSE(kept.empty()) << "the screen is told";
+    EXPECT_EQ(kept.rfind(path + ".damaged-", 0), 0u) << kept;
+    EXPECT_TRUE(TakeDamagedDatabaseNotice().empty()) << "told once";
+    EXPECT_TRUE(std::filesystem::exists(folder.Program("archive/20200101001000.ecg")));
+
+    EXPECT_EQ(GetPatientCount(), 0);
+    PatientInfo patient = Record("20240101100000", "New", 1);
+    GetNextPatientNum(&patient);
+    EXPECT_EQ(SaveNewPatientInfo(&patient), 1);
+    EXPECT_EQ(GetPatientCount(), 1);
+    CloseDatabase();
+    std::ifstream in(kept, std::ios::binary);
+    const std::string keptBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(keptBytes == damaged) << "the damaged file is kept as it was";
+
+    // A sound file is left where it is.
+    ASSERT_EQ(OpenDatabase(), 0);
+    EXPECT_TRUE(TakeDamagedDatabaseNotice().empty());
+    EXPECT_EQ(GetPatientCount(), 1);
+}
+
+TEST_F(PatientTableFixturesTest, AFileThatIsNoDatabaseIsKeptAsideToo)
 {
     folder.WriteProgram("archive/patients.db", std::string(4096, 'z'));
-    EXPECT_EQ(OpenDatabase(), -1);
-    EXPECT_EQ(CurrentPatientsDatabase(), nullptr) << "no closed handle is kept";
-    EXPECT_EQ(GetPatientCount(), -1);
+    ASSERT_EQ(OpenDatabase(), 0);
+    EXPECT_FALSE(TakeDamagedDatabaseNotice().empty());
     PatientInfo patient = Record("20240101100000", "x", 1);
-    EXPECT_EQ(SaveNewPatientInfo(&patient), 0);
+    EXPECT_EQ(SaveNewPatientInfo(&patient), 1);
 }
 
 TEST_F(PatientTableFixturesTest, ValuesAreBoundAsText)

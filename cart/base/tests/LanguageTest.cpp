@@ -2,6 +2,7 @@
 #include "cart/base/tests/CartFolder.h"
 
 #include "cart/base/LanguageTexts.h"
+#include "cart/base/Settings.h"
 #include "cart/base/ToolkitFlags.h"
 #include "cart/base/UiTextTable.h"
 #include "platform/TextEncoding.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <regex>
 
 namespace {
 
@@ -104,9 +106,9 @@ TEST(LanguageFileTest, VietnamesePairsJoinOnlyInVietnameseFiles)
 
 TEST(UiTextTableTest, GroupsHoldTheirSlots)
 {
-    EXPECT_EQ(UiTextSlotCount(), 566u);
+    EXPECT_EQ(UiTextSlotCount(), 567u);
     const std::map<TextGroup, int> expected = {
-        {TextGroup::MainMenu, 53},      {TextGroup::Status, 17},       {TextGroup::Patient, 18},
+        {TextGroup::MainMenu, 54},      {TextGroup::Status, 17},       {TextGroup::Patient, 18},
         {TextGroup::DateTime, 20},      {TextGroup::SampleSetup, 76},  {TextGroup::AnalysisSetup, 7},
         {TextGroup::PrintSetup, 76},    {TextGroup::Buttons, 37},      {TextGroup::DavaSetup, 21},
         {TextGroup::Worklist, 22},      {TextGroup::NetConnect, 32},   {TextGroup::RouterInfo, 19},
@@ -244,6 +246,53 @@ TEST(ShippedLanguageTest, EnglishAndChineseCoverEverySlot)
     // The manufacturer panel shows the batch analysis's texts through the table.
     EXPECT_STREQ(UiText(TextGroup::MainMenu, "Analysis Processing..."), "分析处理中...");
     EXPECT_STREQ(UiText(TextGroup::MainMenu, "U disk not detected"), "未检测到U盘");
+    ClearUiTexts();
+}
+
+// The conclusion files the cart ships: a Chinese cart reads its statements
+// from conclusion.cn and its rhythm texts from conclusionarrhy.cn (only the
+// English files shipped, so the statements stayed English), and each holds
+// a text, within a slot, for every statement the English file has.
+TEST(ShippedLanguageTest, ChineseConclusionFilesHaveEveryStatement)
+{
+    const std::string cart = std::string(SOURCE_ROOT_DIR) + "/resources/cart/";
+    auto read = [&](const std::string& name) {
+        std::ifstream in(cart + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    for (const auto& [english, chinese] :
+         {std::pair {"conclusion.en", "conclusion.cn"}, std::pair {"conclusionarrhy.en", "conclusionarrhy.cn"}}) {
+        const std::string en = read(english);
+        const std::string cn = read(chinese);
+        ASSERT_FALSE(cn.empty()) << chinese;
+        EXPECT_TRUE(IsValidUtf8(cn)) << chinese;
+        const std::regex entry("str([0-9]+)=([^\r\n]*)\r\n");
+        std::map<std::string, std::string> texts;
+        for (std::sregex_iterator it(cn.begin(), cn.end(), entry), end; it != end; ++it)
+            texts[(*it)[1]] = (*it)[2];
+        for (std::sregex_iterator it(en.begin(), en.end(), entry), end; it != end; ++it) {
+            const std::string key = (*it)[1];
+            const std::string text = (*it)[2];
+            ASSERT_EQ(texts.count(key), 1u) << chinese << ": str" << key;
+            // The T-wave lead names join one line and end at the line end;
+            // every other text ends with its ";".
+            EXPECT_EQ(texts[key].back() == ';', text.back() == ';') << chinese << ": str" << key;
+            EXPECT_LT(texts[key].size(), 128u) << chinese << ": str" << key;
+        }
+    }
+
+    CartFolder folder;
+    SetCartPath(CartPathId::ProgramDir, std::string(SOURCE_ROOT_DIR) + "/resources/cart");
+    const DeviceSettings saved = g_Settings;
+    ASSERT_EQ(LoadLanguage("Chinese"), 1);
+    std::snprintf(g_Settings.language, sizeof g_Settings.language, "Chinese");
+    EXPECT_EQ(ConclusionFilePath(), cart + "conclusion.cn");
+    EXPECT_EQ(RhythmConclusionFilePath(), cart + "conclusionarrhy.cn");
+    ASSERT_EQ(LoadLanguage("English"), 1);
+    std::snprintf(g_Settings.language, sizeof g_Settings.language, "English");
+    EXPECT_EQ(ConclusionFilePath(), cart + "conclusion.en");
+    EXPECT_EQ(RhythmConclusionFilePath(), cart + "conclusionarrhy.en");
+    g_Settings = saved;
     ClearUiTexts();
 }
 

@@ -3,17 +3,23 @@
 #include "cart/desktop/CartScript.h"
 #include "cart/desktop/DesktopCart.h"
 #include "cart/desktop/DeviceRoot.h"
+#include "cart/desktop/PtyBridge.h"
 #include "cart/gui/tests/CartTempFolder.h"
 #include "cart/base/CartPaths.h"
 #include "cart/shell/CommandRules.h"
 #include "cart/shell/ShellCommand.h"
+#include "cart/shell/ShellWiring.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/input-event-codes.h>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +75,21 @@ TEST(DesktopOptionsTest, TakesItsOptionsAndLeavesTheCartsOwn)
     unsetenv(kDeviceRootVariable);
 }
 
+// Each run of the desktop cart numbers its strips on from the paper that
+// is there already (every start began at strip-001 and overwrote it).
+TEST(DesktopPaperTest, StripsAreNumberedOnFromThoseThere)
+{
+    CartTempFolder folder;
+    const std::string paper = folder.File("paper");
+    std::filesystem::create_directories(paper);
+    EXPECT_EQ(NextStripFile(paper), paper + "/strip-001.png");
+    for (const char* name : {"strip-001.png", "strip-007.png", "strip-003.png", "strip-x.png", "notes.txt"})
+        folder.Write(std::string("paper/") + name, "");
+    EXPECT_EQ(NextStripFile(paper), paper + "/strip-008.png");
+    folder.Write("paper/strip-999.png", "");
+    EXPECT_EQ(NextStripFile(paper), paper + "/strip-1000.png");
+}
+
 TEST(CartScriptTest, ParsesStepsAndNamesTheBadLine)
 {
     std::vector<ScriptStep> steps;
@@ -112,6 +133,27 @@ TEST(CartScriptTest, RunsInOrderAndStopsAtAFailedStep)
     EXPECT_EQ(done, (std::vector<std::string> {"key 68", "tap 3 4", "snapshot a.png"}));
 }
 
+TEST(CartScriptTest, WaitFileWaitsForTheSignFromOutside)
+{
+    CartTempFolder folder;
+    const std::string sign = folder.File("go");
+    std::vector<ScriptStep> steps;
+    ASSERT_TRUE(ParseCartScript("wait-file " + sign + "\nkey E\n", steps, nullptr));
+    std::atomic<int> keys {0};
+    ScriptActions actions;
+    actions.key = [&](int) { ++keys; };
+    std::atomic<bool> stop {false};
+    std::thread outside([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(keys.load(), 0) << "the key waits for the sign";
+        folder.Write("go", "");
+    });
+    std::string error;
+    EXPECT_TRUE(RunCartScript(steps, actions, stop, &error)) << error;
+    outside.join();
+    EXPECT_EQ(keys.load(), 1);
+}
+
 class DeviceRootTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -127,6 +169,7 @@ protected:
     {
         ResetCartPaths();
         SetCommandDeviceRoot("");
+        SetCommandLog("");
         setenv("PATH", m_path.c_str(), 1);
     }
 
@@ -168,11 +211,81 @@ TEST_F(DeviceRootTest, EveryDeviceLivesUnderTheRoot)
     EXPECT_EQ(packet[1], 13);
     close(port);
 
-    // Commands run the stand-ins, which only note the call (sync: harmless
-    // should the stand-in ever be missed).
+    // The workstation's end of the sync port is there for the bridge.
+    EXPECT_TRUE(std::filesystem::is_symlink(root.WorkstationPortPath()));
+    EXPECT_EQ(std::filesystem::read_symlink(CartPath(CartPathId::SyncPortBridge)),
+              std::filesystem::read_symlink(CartPath(CartPathId::SyncPort)))
+        << "the link opens the same device, whichever name the main screen gives";
+}
+
+// No command of the cart reaches this machine on a desktop: a command that
+// would run leaves a mark, and none is left.
+TEST_F(DeviceRootTest, CommandsAreOnlyNoted)
+{
+    const std::string marks = folder.File("ran");
+    std::filesystem::create_directories(folder.File("bin"));
+    for (const char* program : {"killall", "ifconfig", "sync", "udhcpc"})
+        folder.Write(std::string("bin/") + program, "#!/bin/sh\necho \"$0\" >> " + marks + "\n");
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File("bin")))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all);
+    setenv("PATH", (folder.File("bin") + ":" + m_path).c_str(), 1);
+
+    CDeviceRoot root;
+    std::string error;
+    ASSERT_TRUE(root.Prepare(folder.File("root"), folder.File("program"), &error)) << error;
     EXPECT_EQ(RunShellCommand("sync"), 0);
-    EXPECT_EQ(folder.Read("root/commands.log"), "sync \n");
-    EXPECT_TRUE(std::filesystem::exists(base + "/bin/reboot"));
+    EXPECT_EQ(RunCommandArgv({"ifconfig", "rausb0", "down"}), 0);
+    std::string output = "left over";
+    EXPECT_EQ(RunWifiCommand({"killall", "udhcpc"}, &output), 0);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(RunWifiCommand({"udhcpc", "-i", "rausb0", "-n"}, nullptr), 0);
+    EXPECT_EQ(RunWifiCommand({"killall", "tavroa"}, nullptr), -1) << "refused vectors are not even noted";
+    EXPECT_FALSE(std::filesystem::exists(marks)) << folder.Read("ran");
+    EXPECT_EQ(folder.Read("root/commands.log"), "sync\nifconfig rausb0 down\nkillall udhcpc\nudhcpc -i rausb0 -n\n");
+}
+
+// The desktop cart joins its sync port to the workstation's device: bytes
+// cross both ways, also after the workstation closed and opened its port.
+TEST(PtyBridgeTest, BytesCrossBothWays)
+{
+    CPtyDevice cart, workstation;
+    ASSERT_TRUE(cart.IsOpen() && workstation.IsOpen());
+    CPtyBridge bridge;
+    ASSERT_TRUE(bridge.Start(cart.Master(), workstation.Master()));
+    auto open = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        termios tio {};
+        tcgetattr(fd, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(fd, TCSANOW, &tio);
+        return fd;
+    };
+    auto receive = [](int fd, size_t n) {
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (got.size() < n && std::chrono::steady_clock::now() < end) {
+            pollfd p {fd, POLLIN, 0};
+            char buffer[64];
+            if (poll(&p, 1, 100) == 1) {
+                const ssize_t r = read(fd, buffer, sizeof buffer);
+                if (r > 0)
+                    got.append(buffer, static_cast<size_t>(r));
+            }
+        }
+        return got;
+    };
+    const int cartPort = open(cart.SlavePath());
+    for (int round = 0; round < 2; ++round) {
+        const int workstationPort = open(workstation.SlavePath());
+        ASSERT_GE(workstationPort, 0);
+        ASSERT_EQ(write(workstationPort, "\x91\x86", 2), 2);
+        EXPECT_EQ(receive(cartPort, 2), "\x91\x86") << round;
+        ASSERT_EQ(write(cartPort, "\x91\x86\x00\x02", 4), 4);
+        EXPECT_EQ(receive(workstationPort, 4), std::string("\x91\x86\x00\x02", 4)) << round;
+        close(workstationPort);
+    }
+    close(cartPort);
+    bridge.Stop();
 }
 
 TEST_F(DeviceRootTest, AStartReplacesTheLinksOfTheLastOne)

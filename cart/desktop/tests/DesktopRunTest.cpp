@@ -3,6 +3,7 @@
 // the tests run under (Xvfb). It goes from the power-on recording to the
 // main screen, saves snapshots into the build's test-artifacts folder and
 // is switched off with the power key.
+#include "cart/desktop/tests/ChildProgram.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/CartTempFolder.h"
 
@@ -26,123 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// A program the test starts (found on PATH); killed when the test ends,
-// and by the kernel when the test process itself is killed (CTest's
-// limit). Its standard output comes through a pipe.
-class Child {
-public:
-    // display: the X display it uses; empty: the test's own.
-    explicit Child(const std::vector<std::string>& args, const std::string& display = "")
-    {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
-            return;
-        const pid_t parent = getpid();
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent)
-                _exit(127);
-            dup2(out[1], STDOUT_FILENO);
-            if (!display.empty())
-                setenv("DISPLAY", display.c_str(), 1);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        m_output = out[0];
-    }
-    ~Child()
-    {
-        if (m_pid > 0) {
-            // Asked first, so an X server removes its lock files.
-            kill(m_pid, SIGTERM);
-            const auto end = Clock::now() + 2s;
-            while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
-                if (Clock::now() > end) {
-                    kill(m_pid, SIGKILL);
-                    waitpid(m_pid, nullptr, 0);
-                    break;
-                }
-                std::this_thread::sleep_for(20ms);
-            }
-        }
-        if (m_output >= 0)
-            close(m_output);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool Started() const { return m_pid > 0; }
-    pid_t Pid() const { return m_pid; }
-
-    // Results: true with the next line of its output when one came before
-    // end.
-    bool NextLine(std::string& line, Clock::time_point end)
-    {
-        for (;;) {
-            const size_t eol = m_pending.find('\n');
-            if (eol != std::string::npos) {
-                line = m_pending.substr(0, eol);
-                m_pending.erase(0, eol + 1);
-                return true;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            pollfd p {m_output, POLLIN, 0};
-            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
-                return false;
-            char buffer[4096];
-            const ssize_t got = read(m_output, buffer, sizeof buffer);
-            if (got <= 0)
-                return false;
-            m_pending.append(buffer, static_cast<size_t>(got));
-        }
-    }
-
-    // Results: true when a line reading exactly text came within limit.
-    bool WaitForLine(const std::string& text, std::chrono::seconds limit)
-    {
-        const auto end = Clock::now() + limit;
-        std::string line;
-        while (NextLine(line, end)) {
-            if (line == text)
-                return true;
-        }
-        return false;
-    }
-
-    // Results: the exit code; -1 when it was still running after limit
-    // (it is killed at the end of the test) or ended by a signal.
-    int Wait(std::chrono::seconds limit)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (m_pid > 0) {
-            // Its output is drained, so it never blocks on a full pipe.
-            char buffer[4096];
-            pollfd p {m_output, POLLIN, 0};
-            if (poll(&p, 1, 50) > 0 && read(m_output, buffer, sizeof buffer) <= 0)
-                std::this_thread::sleep_for(50ms);
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            if (std::chrono::steady_clock::now() > end)
-                return -1;
-        }
-        return -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_output = -1;
-    std::string m_pending;
-};
 
 struct Picture {
     int width = 0;
@@ -229,7 +113,7 @@ protected:
     int RunCart(const std::string& script)
     {
         const std::string file = folder.Write("script.txt", script);
-        Child cart({TAVROA_PROGRAM, "--device-root", folder.File("root"), "--script", file});
+        ChildProgram cart({TAVROA_PROGRAM, "--device-root", folder.File("root"), "--script", file});
         EXPECT_TRUE(cart.Started());
         return cart.Wait(90s);
     }
@@ -306,7 +190,9 @@ TEST_F(DesktopRunTest, PrintDuringTheRecordingComesOutOfTheSimulatedRecorder)
                                std::filesystem::copy_options::overwrite_existing);
     const Picture paper = Load(strip);
     EXPECT_EQ(paper.height, 832);
-    EXPECT_GT(paper.width, 9000) << "lead-in, three groups with the rhythm strip, the average beats";
+    // 8 pixels a millimetre along the paper as across it: at 25 mm/s four
+    // recorder lines make one pixel column.
+    EXPECT_GT(paper.width, 9000 / 4) << "lead-in, three groups with the rhythm strip, the average beats";
     EXPECT_GT(paper.Lit(0, 0, paper.width, 832, 0xFFFFFF), 50000) << "ink";
 }
 
@@ -544,14 +430,14 @@ TEST_F(DesktopRunTest, WindowKeysAndMouseDriveTheCart)
 {
     if (!HasXdotool() || !HasXvfb())
         GTEST_SKIP() << "no xdotool or Xvfb";
-    Child server({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    ChildProgram server({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
     std::string number;
     ASSERT_TRUE(server.NextLine(number, Clock::now() + 20s)) << "Xvfb gave no display number";
     const std::string display = ":" + number;
     const std::string script = folder.Write("script.txt", "wait Gather\necho gather\nwait TVX-EKG\necho main\n"
                                                           "wait Archive\necho archive\nwait TVX-EKG\necho main\n"
                                                           "wait Close\necho close\n");
-    Child cart({TAVROA_PROGRAM, "--device-root", folder.File("root"), "--script", script}, display);
+    ChildProgram cart({TAVROA_PROGRAM, "--device-root", folder.File("root"), "--script", script}, display);
     ASSERT_TRUE(cart.Started());
     const long window = WindowOf(display, cart.Pid());
     ASSERT_GT(window, 0) << "no tavroa window";
@@ -578,6 +464,93 @@ TEST_F(DesktopRunTest, WindowKeysAndMouseDriveTheCart)
         ++snapshots;
     }
     EXPECT_EQ(snapshots, 1) << "F12 saved the screen";
+}
+
+// A command line for help, or one the cart does not know, starts nothing: a
+// started cart would write its settings and archive and never end.
+TEST_F(DesktopRunTest, HelpPrintsUsageAndStartsNothing)
+{
+    ChildProgram help({TAVROA_PROGRAM, "--help"});
+    ASSERT_TRUE(help.Started());
+    std::string line;
+    ASSERT_TRUE(help.NextLine(line, Clock::now() + 20s));
+    EXPECT_EQ(line.rfind("usage: tavroa", 0), 0u) << line;
+    EXPECT_EQ(help.Wait(20s), 0);
+    for (const char* wrong : {"--bogus", "-x"}) {
+        ChildProgram cart({TAVROA_PROGRAM, wrong});
+        EXPECT_EQ(cart.Wait(20s), 2) << wrong;
+    }
+    ChildProgram two({TAVROA_PROGRAM, "115200", "9600"});
+    EXPECT_EQ(two.Wait(20s), 2) << "one printer speed at most";
+}
+
+// A patient table with damaged pages is kept aside whole, the screen says
+// so, and the cart goes on with a new table.
+TEST_F(DesktopRunTest, DamagedPatientTableIsKeptAsideAndShown)
+{
+    std::filesystem::create_directories(folder.File("root/program/archive"));
+    const std::string damaged(8192, 'z');
+    folder.Write("root/program/archive/patients.db", damaged);
+    const std::string screen = Artifact("cart-patient-table-damaged.png");
+    std::filesystem::remove(screen);
+    EXPECT_EQ(RunCart("wait Confirm Dialog\n"
+                      "snapshot " +
+                      screen +
+                      "\n"
+                      "wait Gather\n"
+                      "key E\n"
+                      "wait TVX-EKG\n"
+                      "key F10\n"
+                      "wait Close\n"
+                      "key F10\n"),
+              0);
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File("root/program/archive"))) {
+        if (entry.path().filename().string().rfind("patients.db.damaged-", 0) == 0) {
+            ++kept;
+            EXPECT_EQ(folder.Read("root/program/archive/" + entry.path().filename().string()), damaged);
+        }
+    }
+    EXPECT_EQ(kept, 1);
+    const Picture notice = Load(screen);
+    ASSERT_EQ(notice.width, 1024);
+    EXPECT_GT(notice.Count(349, 217, 665, 412, 0xFFFF00), 100) << "the notice's yellow text";
+}
+
+// The power menu of any screen switches off: the simulated power board cuts
+// the power on the switch-off command, so the program ends, from the archive
+// screen as from the main screen.
+TEST_F(DesktopRunTest, PowerKeyTwiceOnTheArchiveScreenSwitchesOff)
+{
+    EXPECT_EQ(RunCart("wait Gather\n"
+                      "key E\n"
+                      "wait TVX-EKG\n"
+                      "key Right\n"
+                      "tap 250 150\n"
+                      "wait Archive\n"
+                      "key F10\n"
+                      "wait Close\n"
+                      "key F10\n"),
+              0);
+}
+
+// The X server going away ends the cart as a closed window does: its
+// threads stop and it exits with 0 (no abort over a thread left running).
+TEST_F(DesktopRunTest, LosingTheDisplayShutsTheCartDownInOrder)
+{
+    if (!HasXvfb())
+        GTEST_SKIP() << "no Xvfb";
+    auto server = std::make_unique<ChildProgram>(
+        std::vector<std::string> {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    std::string number;
+    ASSERT_TRUE(server->NextLine(number, Clock::now() + 20s)) << "Xvfb gave no display number";
+    const std::string script = folder.Write("script.txt", "wait Gather\nkey E\nwait TVX-EKG\necho main\nwait-file " +
+                                                              folder.File("never") + "\n");
+    ChildProgram cart({TAVROA_PROGRAM, "--device-root", folder.File("root"), "--script", script}, ":" + number);
+    ASSERT_TRUE(cart.Started());
+    ASSERT_TRUE(cart.WaitForLine("main", 60s));
+    server.reset();
+    EXPECT_EQ(cart.Wait(60s), 0);
 }
 
 TEST_F(DesktopRunTest, FailedScriptEndsTheProgram)

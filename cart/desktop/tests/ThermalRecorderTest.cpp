@@ -5,6 +5,7 @@
 #include "cart/base/tests/CartFolder.h"
 #include "cart/desktop/PtyDevice.h"
 #include "cart/desktop/ThermalRecorderSimulator.h"
+#include "cart/gui/PngFile.h"
 #include "cart/printer/PaperRender.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/tests/SyntheticCase.h"
@@ -119,6 +120,36 @@ TEST_F(ThermalRecorderTest, PaperOutPausesTheJobWithoutALostOrDoubledLine)
     const auto out = std::find(seen.begin(), seen.end(), kPrinterPaperOut);
     ASSERT_NE(out, seen.end());
     EXPECT_NE(std::find(out, seen.end(), kPrinterPrinting), seen.end()) << "the job told the screens it goes on";
+}
+
+// A strip printed at 25 mm/s is 32 lines to the millimetre; its picture is
+// 8 pixels to the millimetre along the paper as across it (it was four
+// times too long), so a 1 mV calibration pulse of 5 mm by 10 mm is 40 by
+// 80 pixels.
+TEST_F(ThermalRecorderTest, StripPictureKeepsThePapersProportions)
+{
+    PaperOptions options;
+    options.subDots = 2500;
+    options.speed = 4;
+    const std::vector<uint8_t> expected = Reference(options);
+    recorder.ClearPaper();
+    CancelNoPaperThread();
+    ASSERT_EQ(RenderCasePaper(base, options, nullptr), 0);
+    for (int wait = 0; wait < 200 && recorder.Paper().size() < expected.size(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const CThermalRecorderSimulator::Printed printed = recorder.TakePaper();
+    ASSERT_EQ(printed.lines.size(), expected.size());
+    ASSERT_EQ(printed.linesPerMm.size(), printed.lines.size() / 104);
+    EXPECT_TRUE(std::all_of(printed.linesPerMm.begin(), printed.linesPerMm.end(), [](uint8_t p) { return p == 32; }));
+    EXPECT_TRUE(recorder.Paper().empty()) << "taken off the paper";
+
+    const std::string file = folder.File("strip.png");
+    ASSERT_TRUE(WritePaperPngToScale(file, printed.lines, printed.linesPerMm));
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(ReadPng(file, &width, &height, &pixels));
+    EXPECT_EQ(height, 832);
+    EXPECT_EQ(width, static_cast<int>((printed.lines.size() / 104 + 3) / 4));
 }
 
 } // namespace

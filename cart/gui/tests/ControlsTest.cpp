@@ -92,6 +92,53 @@ TEST_F(ControlsTest, EditTakesTypedKeysWithinItsLimit)
     EXPECT_EQ(GetWindowTextString(edit), "ab");
 }
 
+// A key typed into one window is that window's character, even when another
+// window comes in front before the character is handled: the cart's E key
+// (a new recording) opened the patient dialog, whose ID field then took the
+// "e".
+HWND g_opened = HWND_NULL;
+HWND g_openedEdit = HWND_NULL;
+
+LRESULT OpensOnKeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MSG_KEYDOWN && wParam == SCANCODE_E && g_opened == HWND_NULL) {
+        MAINWINCREATE create {};
+        create.dwStyle = WS_VISIBLE;
+        create.spCaption = "";
+        create.MainWindowProc = DefaultMainWinProc;
+        create.lx = 100;
+        create.ty = 100;
+        create.rx = 400;
+        create.by = 300;
+        create.hHosting = HWND_DESKTOP;
+        g_opened = CreateMainWindow(&create);
+        g_openedEdit = CreateWindow(CTRL_SLEDIT, "", WS_VISIBLE | WS_TABSTOP, 20, 10, 10, 200, 40, g_opened, 0);
+        SetFocus(g_openedEdit);
+        return 0;
+    }
+    return DefaultMainWinProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(ControlsTest, TypedCharacterStaysWithTheWindowItWasTypedIn)
+{
+    g_opened = HWND_NULL;
+    HWND first = MakeMainWindow(0, 0, 300, 200, PIXEL_black, OpensOnKeyProc);
+    ASSERT_EQ(GetActiveWindow(), first);
+    PostMessage(HWND_DESKTOP, MSG_KEYDOWN, SCANCODE_E, 0);
+    Pump();
+    ASSERT_NE(g_opened, HWND_NULL);
+    EXPECT_EQ(GetActiveWindow(), g_opened);
+    EXPECT_EQ(GetWindowTextString(g_openedEdit), "");
+
+    // Typed while the new window is in front, the key is its own.
+    PostMessage(HWND_DESKTOP, MSG_KEYDOWN, SCANCODE_E, 0);
+    Pump();
+    EXPECT_EQ(GetWindowTextString(g_openedEdit), "e");
+    DestroyMainWindow(g_opened);
+    DestroyMainWindow(first);
+    g_opened = HWND_NULL;
+}
+
 TEST_F(ControlsTest, CheckBoxesToggleAndRadioButtonsClearTheirGroup)
 {
     HWND check = Make(CTRL_BUTTON, BS_AUTOCHECKBOX, 20, 10, 10, 100, 30);

@@ -8,6 +8,7 @@
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/ThermalLayouts.h"
+#include "cart/printer/WaveColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,9 @@ TEST(AverageBeatBoundsTest, FiducialsOutsideTheBeatStayInsideIt)
         SetPaperCapture(&paper);
         ASSERT_NE(initdraw(kThermalLines, kThermalDots, 1), nullptr);
         g_nX = 0;
+        // As the print thread before its result pages: the pen starts
+        // afresh, not where an earlier page left it.
+        ClearPreviousPoints();
         PrintTask task;
         task.speed = 4;
         task.gain = 2;

@@ -8,6 +8,7 @@
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/ThermalLayouts.h"
+#include "cart/printer/WaveColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,9 @@ std::vector<uint8_t> RenderPage(CartFolder& folder, int tall, double millivolts)
     SetPaperCapture(&paper);
     EXPECT_NE(initdraw(kThermalLines, kThermalDots, 1), nullptr);
     g_nX = 0;
+    // As the print thread before its result pages: the pen starts afresh,
+    // not where an earlier page left it.
+    ClearPreviousPoints();
     PrintTask task;
     task.speed = 4;
     task.gain = 2;

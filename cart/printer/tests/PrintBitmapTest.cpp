@@ -4,6 +4,7 @@
 #include "cart/base/tests/CartFolder.h"
 #include "cart/printer/PrintBitmap.h"
 #include "cart/printer/PrintBlock.h"
+#include "cart/printer/PrintTask.h"
 #include "cart/printer/PrintText.h"
 #include "cart/printer/StripLeadIn.h"
 
@@ -168,6 +169,35 @@ TEST_F(PrintBitmapTest, CalibrationPulseAt25mmPerSecond)
     EXPECT_FALSE(BitmapBit(172, base));
     EXPECT_FALSE(BitmapBit(50, base));
     EXPECT_EQ(PulseCounter(), 1);
+}
+
+// With one pulse a column, the second column of the 4x3 layouts holds limb
+// and chest leads and gets two pulses, placed by its rows' baselines: rows
+// centred at 104, 312, 520, 728 with 80-dot pulses give bottom 64, top 768,
+// a third of (768 - 64 - 80) / 3 = 208, and pulses at (208 + 2 x 64) / 2 =
+// 168 and (5 x 208 + 4 x 64) / 2 = 648. The first column keeps one.
+TEST_F(PrintBitmapTest, MixedColumnOfTheFourByThreeLayoutsHasTwoPulses)
+{
+    g_nX = 0;
+    g_nPerSend = 36;
+    PRT_POINT = 1;
+    SIGNAL_LEN = 324;
+    g_Settings.printwidth = 0;
+    g_BkSettings.multisignal = 0;
+    g_task.nStyle = 3;
+    const int16_t baselines[12] = {104, 312, 520, 728, 104, 312, 520, 728, 104, 312, 520, 728};
+    ResetPulseCounter();
+    ASSERT_EQ(PrintOneSignal(4, 2, kThermalDots, nullptr, nullptr, 0, baselines, 0, 4, 0, 0), 0);
+    EXPECT_EQ(PulseCounter(), 1) << "the first column: one pulse";
+    ASSERT_EQ(PrintOneSignal(4, 2, kThermalDots, nullptr, nullptr, 0, baselines, 4, 4, 0, 0), 0);
+    EXPECT_EQ(PulseCounter(), 3);
+    for (const int y0 : {168, 648}) {
+        EXPECT_TRUE(BitmapBit(51, kThermalDots - (y0 + 80))) << y0;
+        EXPECT_TRUE(BitmapBit(100, kThermalDots - y0)) << y0;
+    }
+    g_Settings = DeviceSettings();
+    g_BkSettings = BkSettings();
+    g_task.nStyle = 0;
 }
 
 TEST(PrintText, ImagesAreWholeBytesHighAndWide)

@@ -58,6 +58,32 @@ TEST_F(PrintRulesTest, LabelTexts)
     }
 }
 
+// While the acquisition runs with the wide band the labels name it where
+// they name the band; a filter replaces it as it replaces the narrow one.
+TEST_F(PrintRulesTest, WideBandLabel)
+{
+    struct Case {
+        int stored, bits;
+        const char* second;
+    } cases[] = {
+        {0, 0, "25mm/s 0.01-300Hz"},
+        {0, 1, "25mm/s AC50Hz"},
+        {1032, 0, "25mm/s  REVIEW AC50Hz+DFT 1 Hz+LPF100Hz"},
+    };
+    g_Settings.ecgac = 1;
+    g_Settings.lowpassfilter = 0;
+    g_bWideBand = 1;
+    for (const Case& c : cases) {
+        std::string first, second, filter;
+        PrintLabel(&first, &second, &filter, 2, 4, kLabelAuto, c.stored, c.bits);
+        EXPECT_EQ(second, c.second);
+    }
+    g_bWideBand = 0;
+    std::string first, second, filter;
+    PrintLabel(&first, &second, &filter, 2, 4, kLabelAuto, 0, 0);
+    EXPECT_EQ(second, "25mm/s 0.05-150Hz");
+}
+
 TEST_F(PrintRulesTest, PadLabelField)
 {
     char text[64] = "Age:_____ years";

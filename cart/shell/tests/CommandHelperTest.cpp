@@ -3,6 +3,7 @@
 // lists.
 #include "cart/base/tests/CartFolder.h"
 
+#include "cart/archive/ArchiveCopy.h"
 #include "cart/base/Settings.h"
 #include "cart/shell/CommandHelper.h"
 #include "cart/shell/CommandHelperServer.h"
@@ -266,6 +267,26 @@ TEST_F(CommandTest, MountListShowsTheDiskOnlyWithADevicePresent)
     EXPECT_EQ(CheckMount(), 1) << "once mounted it stays so until unmounted";
     g_bDoMount = 0;
     EXPECT_EQ(CheckMount(), 0);
+}
+
+// The manufacturer functions find the USB disk as the archive export does:
+// by the file system mounted on /mnt, whether or not a plug-in event was
+// seen (the upgrade said "U disk not detected" where the export worked).
+TEST_F(CommandTest, UsbDiskIsFoundByWhatIsMountedOnMnt)
+{
+    g_bHasUSB = 0;
+    g_bDoMount = 0;
+    SetCartPath(CartPathId::Mounts, folder.Write("mounts", "rootfs / rootfs rw 0 0\n/dev/sdb /mnt vfat rw 0 0\n"));
+    EXPECT_TRUE(UsbDiskMounted());
+    EXPECT_EQ(FindUsbDisk(), 1);
+    EXPECT_EQ(g_bDoMount.load(), 1);
+
+    // Nothing on /mnt, and no helper to run the mount commands.
+    g_bDoMount = 0;
+    SetCartPath(CartPathId::Mounts, folder.Write("mounts", "rootfs / rootfs rw 0 0\n/dev/sda1 /media vfat rw 0 0\n"));
+    EXPECT_FALSE(UsbDiskMounted());
+    EXPECT_EQ(FindUsbDisk(), 0);
+    EXPECT_EQ(g_bDoMount.load(), 0);
 }
 
 TEST_F(CommandTest, KernelEventsAreClassifiedByTheirHeader)

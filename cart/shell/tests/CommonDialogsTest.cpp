@@ -181,8 +181,10 @@ TEST_F(CommonDialogsTest, ConfirmTextsAreTheLanguageTextsOfTheirNumbers)
     EXPECT_STREQ(ConfirmMessageText(6), "Print failed.");
     EXPECT_EQ(std::string(ConfirmMessageText(10)).rfind("U Disk pulled out when using!", 0), 0u);
     EXPECT_EQ(std::string(ConfirmMessageText(1)).rfind("The space will be full!", 0), 0u);
+    EXPECT_EQ(std::string(ConfirmMessageText(kConfirmPatientTableDamaged)).rfind("The patient table was damaged", 0),
+              0u);
     EXPECT_EQ(ConfirmMessageText(0), nullptr);
-    EXPECT_EQ(ConfirmMessageText(13), nullptr);
+    EXPECT_EQ(ConfirmMessageText(14), nullptr);
 }
 
 TEST_F(CommonDialogsTest, ScreenSaverEndsOnUpNotOnBatteryReports)

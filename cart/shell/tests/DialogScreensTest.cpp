@@ -774,6 +774,35 @@ TEST_F(DialogScreensTest, PasswordOfEightCharactersStopsAtSeven)
     }
 }
 
+// The manufacturer password never shows in clear: not on the keyboard's
+// echo line, not on the standard output.
+TEST_F(DialogScreensTest, PasswordStaysHiddenOnTheKeyboardAndOutOfTheLog)
+{
+    ASSERT_EQ(SetManufacturerPassword("4711"), 0);
+    std::atomic<bool> masked {false};
+    testing::internal::CaptureStdout();
+    const int result = Run([] { return ShowPasswordDialog(HWND_DESKTOP); },
+                           [&] {
+                               if (!WaitActive("Input Password"))
+                                   return;
+                               TapAt({274 + 130 + 100, 192 + 82 + 25}); // the field
+                               if (!WaitActive("Input Dialog"))
+                                   return;
+                               for (int d : {4, 7, 1, 1})
+                                   TapAt(Digit(d));
+                               const HWND echo = GetDlgItem(GetKeyboardWindow(), IDC_KB_TEXT);
+                               masked = (GetWindowStyle(echo) & ES_PASSWORD) != 0;
+                               Snapshot("cart-dialog-password-keyboard.png");
+                               TapAt(kOk);
+                               WaitActive("Input Password");
+                               TapAt({274 + 350 + 50, 192 + 82 + 25}); // OK
+                           });
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 1) << "the password typed was taken";
+    EXPECT_TRUE(masked) << "the keyboard's echo line shows stars";
+    EXPECT_EQ(output.find("4711"), std::string::npos) << output;
+}
+
 // ---- factory ------------------------------------------------------------------------------
 
 TEST_F(DialogScreensTest, DriftSwitchOffResetsTheStoredDrift)

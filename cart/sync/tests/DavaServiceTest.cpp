@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "cart/acquisition/LiveSampleRing.h"
@@ -231,11 +234,12 @@ TEST_F(DavaServiceTest, DeletionNeedsTheConfirmationInTime)
 
 TEST_F(DavaServiceTest, ClockAndRestartAnswers)
 {
-    std::tm seen {};
-    int action = -1;
+    // The hooks run on the link's thread.
+    std::atomic<int> year {-1}, month {-1}, action {-1};
     cart.Stop();
     cart.Hooks().setClock = [&](const std::tm& t) {
-        seen = t;
+        year = t.tm_year;
+        month = t.tm_mon;
         return true;
     };
     cart.Hooks().restart = [&](int a) { action = a; };
@@ -243,14 +247,17 @@ TEST_F(DavaServiceTest, ClockAndRestartAnswers)
     ASSERT_TRUE(cart.Open());
     cart.Send({0x85, 24, 13, 1, 10, 20, 30}); // month 13 is January of the next year
     EXPECT_EQ(cart.Receive(1), Bytes {0x85});
-    EXPECT_EQ(seen.tm_year, 125);
-    EXPECT_EQ(seen.tm_mon, 0);
+    EXPECT_EQ(year.load(), 125);
+    EXPECT_EQ(month.load(), 0);
     cart.Send({0xD3, 3});
     EXPECT_EQ(cart.Receive(1), Bytes {sc::kRefuse});
-    EXPECT_EQ(action, -1);
+    EXPECT_EQ(action.load(), -1);
     cart.Send({0xD3, 1});
     EXPECT_EQ(cart.Receive(1), Bytes {0xD3});
-    EXPECT_EQ(action, 1);
+    // The answer goes out first, then the cart acts.
+    for (int i = 0; i < 500 && action.load() == -1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(action.load(), 1);
 }
 
 class LiveStreamTest : public DavaServiceTest {
@@ -342,7 +349,10 @@ protected:
         fs::create_directories(install + "/tavroa");
         synctest::WriteText(install + "/tavroa/tavroa", "old program");
         cart.Hooks().programUpdate = [this](cartproto::IByteStream& link, uint32_t size, const std::string& v) {
-            version = v;
+            {
+                std::lock_guard<std::mutex> guard(versionLock);
+                version = v;
+            }
             return cartsync::ReceiveProgramUpdate(link, size, cart.Folder().Program("TAVROA_UPDATE"), install, {}, 200)
                 .Ok();
         };
@@ -368,7 +378,14 @@ protected:
             ASSERT_EQ(cart.Receive(1), Bytes {sc::kAck}) << block;
         }
     }
-    std::string install, version;
+    std::string Version()
+    {
+        std::lock_guard<std::mutex> guard(versionLock);
+        return version;
+    }
+    std::string install;
+    std::mutex versionLock; // the update runs on the link's thread
+    std::string version;
 };
 
 TEST_F(ProgramUpdateLinkTest, CheckedPackageReplacesTheProgramAfterARepeatedBlock)
@@ -380,7 +397,7 @@ TEST_F(ProgramUpdateLinkTest, CheckedPackageReplacesTheProgramAfterARepeatedBloc
     // The link serves again once the update is done.
     cart.Send({0x80});
     EXPECT_EQ(cart.Receive(1, 5000), Bytes {0x80});
-    EXPECT_EQ(version, "1.05");
+    EXPECT_EQ(Version(), "1.05");
     EXPECT_EQ(synctest::ReadText(install + "/tavroa/tavroa"), std::string(1000, 'n'));
     EXPECT_FALSE(fs::exists(cart.Folder().Program("TAVROA_UPDATE")));
 }

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,51 @@ void WriteRawPackage(const std::string& path, const std::vector<RawEntry>& entri
             archive_write_data(writer.get(), e.data.data(), e.data.size());
     }
     archive_write_close(writer.get());
+}
+
+// A ustar header block for a plain file of the given size (octal fields, the
+// checksum over the block with its own field as blanks).
+std::string TarHeader(const std::string& name, uint64_t size)
+{
+    std::string block(512, '\0');
+    auto field = [&](size_t at, const std::string& text) { block.replace(at, text.size(), text); };
+    auto octal = [](uint64_t value, size_t digits) {
+        std::string text(digits, '0');
+        for (size_t i = digits; i-- > 0 && value;) {
+            text[i] = static_cast<char>('0' + (value & 7));
+            value >>= 3;
+        }
+        return text;
+    };
+    field(0, name);
+    field(100, octal(0644, 7));
+    field(108, octal(0, 7));
+    field(116, octal(0, 7));
+    field(124, octal(size, 11));
+    field(136, octal(0, 11));
+    block[156] = '0';
+    field(257, std::string("ustar", 6));
+    field(263, "00");
+    block.replace(148, 8, 8, ' ');
+    unsigned sum = 0;
+    for (unsigned char c : block)
+        sum += c;
+    field(148, octal(sum, 6) + std::string(1, '\0') + " ");
+    return block;
+}
+
+// Writes bytes gzip-compressed to path.
+void WriteGzip(const std::string& path, const std::string& bytes)
+{
+    gzFile out = gzopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size())), static_cast<int>(bytes.size()));
+    gzclose(out);
+}
+
+std::string Padded(const std::string& data)
+{
+    return data + std::string((512 - data.size() % 512) % 512, '\0');
 }
 
 std::string ManifestLine(const std::string& data, const std::string& path)
@@ -153,26 +199,30 @@ TEST_F(ProgramPackageTest, HostilePackagesChangeNothing)
         PackageError expected;
     };
     const std::vector<Case> cases = {
-        {"dot-dot name", {top, program, {"TAVROA/../escaped", AE_IFREG, "x"}, man}, PackageError::UnsafeName},
+        {"dot-dot name", {man, top, program, {"TAVROA/../escaped", AE_IFREG, "x"}}, PackageError::UnsafeName},
         {"dot-dot inside",
-         {top, {"TAVROA/tavroa/../../../escaped", AE_IFREG, "x"}, program, man},
+         {man, top, {"TAVROA/tavroa/../../../escaped", AE_IFREG, "x"}, program},
          PackageError::UnsafeName},
-        {"absolute name", {top, program, {"/tmp/escaped", AE_IFREG, "x"}, man}, PackageError::UnsafeName},
-        {"outside the top folder", {top, program, {"escaped", AE_IFREG, "x"}, man}, PackageError::UnsafeName},
+        {"absolute name", {man, top, program, {"/tmp/escaped", AE_IFREG, "x"}}, PackageError::UnsafeName},
+        {"outside the top folder", {man, top, program, {"escaped", AE_IFREG, "x"}}, PackageError::UnsafeName},
         {"symlink out",
-         {top, {"TAVROA/tavroa/link", AE_IFLNK, "", "/etc"}, program, man},
+         {man, top, {"TAVROA/tavroa/link", AE_IFLNK, "", "/etc"}, program},
          PackageError::UnsupportedEntry},
         {"hard link",
-         {top, program, {"TAVROA/tavroa/hard", AE_IFREG, "", "TAVROA/tavroa/tavroa", true}, man},
+         {man, top, program, {"TAVROA/tavroa/hard", AE_IFREG, "", "TAVROA/tavroa/tavroa", true}},
          PackageError::UnsupportedEntry},
-        {"bad checksum", {top, {"TAVROA/tavroa/tavroa", AE_IFREG, "new progrAm"}, man}, PackageError::ChecksumMismatch},
+        {"bad checksum", {man, top, {"TAVROA/tavroa/tavroa", AE_IFREG, "new progrAm"}}, PackageError::ChecksumMismatch},
+        {"size other than listed",
+         {man, top, {"TAVROA/tavroa/tavroa", AE_IFREG, "new program!"}},
+         PackageError::ChecksumMismatch},
         {"no manifest", {top, program}, PackageError::NoManifest},
-        {"unlisted file", {top, program, {"TAVROA/tavroa/extra", AE_IFREG, "x"}, man}, PackageError::UnlistedFile},
+        {"manifest after a file", {top, program, man}, PackageError::NoManifest},
+        {"unlisted file", {man, top, program, {"TAVROA/tavroa/extra", AE_IFREG, "x"}}, PackageError::UnlistedFile},
         {"listed file missing",
-         {top, program, {kPackageManifestName, AE_IFREG, manifest + ManifestLine("y", "tavroa/other")}},
+         {{kPackageManifestName, AE_IFREG, manifest + ManifestLine("y", "tavroa/other")}, top, program},
          PackageError::MissingFile},
         {"manifest path with dot-dot",
-         {top, program, {kPackageManifestName, AE_IFREG, manifest + ManifestLine("y", "../x")}},
+         {{kPackageManifestName, AE_IFREG, manifest + ManifestLine("y", "../x")}, top, program},
          PackageError::BadManifest},
     };
     for (const Case& c : cases) {
@@ -180,6 +230,31 @@ TEST_F(ProgramPackageTest, HostilePackagesChangeNothing)
         WriteRawPackage(package, c.entries);
         PackageResult result = InstallProgramPackage(package, install);
         EXPECT_EQ(result.error, c.expected) << c.what << ": " << PackageErrorText(result.error) << " " << result.detail;
+        ExpectOldProgram();
+    }
+}
+
+// A member the manifest does not list, or lists smaller, is refused from its
+// header: the package below is cut 1 MiB into a member that claims 3 GiB,
+// so a refusal that came only after writing would say "damaged".
+TEST_F(ProgramPackageTest, HugeMemberIsRefusedBeforeItsDataIsWritten)
+{
+    const std::string good = "new program";
+    const std::string manifest = std::string(kPackageManifestHeader) + "\n" + ManifestLine(good, "tavroa/tavroa");
+    const uint64_t huge = uint64_t(3) << 30;
+    struct Case {
+        const char* member;
+        PackageError expected;
+    };
+    for (const Case& c : {Case {"TAVROA/tavroa/huge", PackageError::UnlistedFile},
+                          Case {"TAVROA/tavroa/tavroa", PackageError::ChecksumMismatch}}) {
+        const std::string stream = TarHeader(kPackageManifestName, manifest.size()) + Padded(manifest) +
+                                   TarHeader(c.member, huge) + std::string(1 << 20, '\0');
+        const std::string package = root + "/huge.tgz";
+        WriteGzip(package, stream);
+        PackageResult result = InstallProgramPackage(package, install);
+        EXPECT_EQ(result.error, c.expected)
+            << c.member << ": " << PackageErrorText(result.error) << " " << result.detail;
         ExpectOldProgram();
     }
 }

@@ -27,10 +27,11 @@ std::unique_ptr<ICartSide> PacketCart(int baud, int type, const char* date = "20
     return std::make_unique<CPacketCartSide>(c);
 }
 
-std::unique_ptr<ICartSide> SyncCart(int baud)
+std::unique_ptr<ICartSide> SyncCart(int baud, bool offMainMenu = false)
 {
     SyncStreamConfig c;
     c.baud = baud;
+    c.offMainMenu = offMainMenu;
     return std::make_unique<CSyncStreamCartSide>(c);
 }
 
@@ -92,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         DiscoveryCase {"DeviceType1SkipsThe460800Pass", [] { return PacketCart(460800, 7); }, 1, false, {}},
         DiscoveryCase {"SyncStreamAt115200", [] { return SyncCart(115200); }, 0, true, {"", 115200, 9, "TAVROY", ""}},
         DiscoveryCase {"SyncStreamAt230400", [] { return SyncCart(230400); }, 0, true, {"", 230400, 9, "TAVROY", ""}},
+        // Its refusal says a cart is there, busy on another screen.
+        DiscoveryCase {
+            "SyncStreamOffItsMainMenu", [] { return SyncCart(115200, true); }, 0, true, {"", 115200, 9, "TAVROY", ""}},
         DiscoveryCase {"LegacyByProductString",
                        Legacy,
                        0,

@@ -52,6 +52,10 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
+// A cart that refuses the link check is on a screen other than its main menu.
+constexpr const char* kBusyCartKey = "IDS_TXT_DOWNLOADTIP11";
+constexpr const char* kCompletedKey = "IDS_TXT_DOWNLOADTIP12";
+
 bool IsDownloadModel(const std::string& model)
 {
     return model == "TAVROY" || model == "TAVROB" || model == "TAVROC";
@@ -124,6 +128,7 @@ int CCaseDownLoadDlg::ListedCount() const
 bool CCaseDownLoadDlg::OpenDownloadSource()
 {
     std::vector<std::string> archives = FindUsbArchives(m_context.mounts);
+    bool busyCart = false;
     for (const DownloadCart& cart : m_context.carts) {
         if (!IsDownloadModel(cart.model))
             continue;
@@ -139,9 +144,10 @@ bool CCaseDownLoadDlg::OpenDownloadSource()
             m_link = std::move(link);
             break;
         }
+        busyCart = busyCart || link->CartBusy();
     }
     if (!m_link && archives.empty()) {
-        wxMessageBox(Text("IDS_TXT_189"), GetTitle(), wxOK | wxICON_INFORMATION, GetParent());
+        wxMessageBox(Text(busyCart ? kBusyCartKey : "IDS_TXT_189"), GetTitle(), wxOK | wxICON_INFORMATION, GetParent());
         return false;
     }
     m_source = m_link ? 0 : 1;
@@ -191,6 +197,7 @@ void CCaseDownLoadDlg::StartWorker(Mode mode)
     m_status2->SetLabel(Text("IDS_TXT_DOWNLOADTIP10"));
     m_deleteAfterRun.store(m_deleteAfter->GetValue());
     m_running.store(true);
+    m_completedInRun = 0;
     m_worker = std::thread(&CCaseDownLoadDlg::RunWorker, this, mode, std::move(selected));
 }
 
@@ -214,9 +221,13 @@ void CCaseDownLoadDlg::RunWorker(Mode mode, std::vector<int> selected)
         ok = DownloadFromUsb(selected);
         break;
     }
-    (void)ok;
-    PostProgress(0, 0);
-    PostStatus("", "");
+    // A download that brought cases in ends at 100% with its message.
+    if (!ok || (mode != kDownloadCart && mode != kDownloadUsb) || m_completedInRun == 0) {
+        PostProgress(0, 0);
+        PostStatus("", "");
+    } else {
+        PostCompletion(m_completedInRun);
+    }
     m_running.store(false);
     if (!m_closing.load())
         CallAfter([this] {
@@ -238,7 +249,10 @@ bool CCaseDownLoadDlg::ListCart()
     }
     ok = ok && m_link->ReadCaseInfos(count, m_catalogue, records, [this](int p) { PostProgress(-1, p); });
     if (!ok) {
-        PostMessage(m_link && m_link->Ping() ? "IDS_TXT_DOWNLOADTIP2" : "IDS_TXT_DOWNLOADTIP3");
+        if (m_link && m_link->CartBusy())
+            PostMessage(kBusyCartKey);
+        else
+            PostMessage(m_link && m_link->Ping() ? "IDS_TXT_DOWNLOADTIP2" : "IDS_TXT_DOWNLOADTIP3");
         return false;
     }
     std::vector<tgDEVICECASEINFO> matches;
@@ -284,6 +298,7 @@ bool CCaseDownLoadDlg::DownloadFromCart(const std::vector<int>& selected)
         m_lastCaseId = outcome.lastCaseId;
         m_downloaded = true;
     }
+    m_completedInRun = static_cast<int>(outcome.completed.size());
     PostRows();
     if (result == 1 && m_deleteAfterRun.load() && !outcome.completed.empty()) {
         // Only the cases whose conversion completed leave the cart.
@@ -365,6 +380,7 @@ bool CCaseDownLoadDlg::DownloadFromUsb(const std::vector<int>& selected)
             return false;
         record.LocalState = 2;
         done.push_back(record);
+        m_completedInRun = static_cast<int>(done.size());
         if (m_lastCaseId.empty() || CaseIdOrder(record.LocalCaseID) > CaseIdOrder(m_lastCaseId))
             m_lastCaseId = record.LocalCaseID;
         m_downloaded = true;
@@ -434,6 +450,20 @@ void CCaseDownLoadDlg::PostProgress(int perCase, int overall)
             m_percent2->SetLabel(wxString::Format("%d%%", std::min(overall, 100)));
         }
     });
+}
+
+void CCaseDownLoadDlg::PostCompletion(int cases)
+{
+    std::string text = g_language.GetString(kCompletedKey);
+    const size_t count = text.find("%d");
+    if (count != std::string::npos)
+        text.replace(count, 2, std::to_string(cases));
+    PostProgress(100, 100);
+    if (!m_closing.load())
+        CallAfter([this, text] {
+            m_status1->SetLabel(wxString::FromUTF8(text));
+            m_status2->SetLabel("");
+        });
 }
 
 void CCaseDownLoadDlg::PostRows()

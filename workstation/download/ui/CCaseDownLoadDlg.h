@@ -74,6 +74,9 @@ private:
     void PostStatus(const std::string& status1, const std::string& status2);
     void PostProgress(int perCase, int overall);
     void PostRows();
+    // The end of a download that brought cases in: both bars full and the
+    // completion text in place of the status.
+    void PostCompletion(int cases);
     void PostMessage(const std::string& key);
     int AskOverwrite(const tgDEVICECASEINFO& record);
 
@@ -126,6 +129,7 @@ private:
     std::atomic<bool> m_stop {false};
     std::atomic<bool> m_closing {false};
     std::atomic<bool> m_deleteAfterRun {false}; // the check box, read when the run starts
+    int m_completedInRun = 0;                   // cases the worker's download brought into the store
     int m_rememberedAnswer = -2;                // all to yes / all to no / cancel, until the next Download
     int m_sortColumn = -1;
     std::string m_lastCaseId;

@@ -209,4 +209,37 @@ int ExpectedQrsAxis(const Morphology& morph)
     return static_cast<int>(std::atan2(y, x) * 180.0 / kPi * 10.0);
 }
 
+Recording GenerateLeadTable(const LeadWaves (&leads)[12], const std::vector<Beat>& beats, int duration_ms)
+{
+    Recording rec;
+    rec.beats = beats;
+    rec.qrsOnBeforeR = 40;
+    rec.qrsOffAfterR = 50;
+    rec.pOnBeforeR = rec.qrsOnBeforeR + 160;
+    rec.tEndAfterR = rec.qrsOffAfterR + 80 + 200;
+    const int n = duration_ms;
+    rec.samples.assign(static_cast<size_t>(n) * 12, 0);
+    for (int c = 0; c < 12; ++c) {
+        const LeadWaves& w = leads[c];
+        const Vec3 one {1, 0, 0};
+        for (const Beat& beat : beats) {
+            const double qrsOn = beat.rPos - 40;
+            const Lobe lobes[] = {HalfSine(qrsOn - 160, 100, Scale(one, w.p_uV)),
+                                  HalfSine(qrsOn, 20, Scale(one, w.q_uV)), HalfSine(qrsOn + 20, 40, Scale(one, w.r_uV)),
+                                  HalfSine(qrsOn + 60, 30, Scale(one, w.s_uV)),
+                                  HalfSine(qrsOn + 170, 200, Scale(one, w.t_uV))};
+            for (const Lobe& l : lobes) {
+                const int from = std::max(0, static_cast<int>(l.start));
+                const int to = std::min(n, static_cast<int>(l.start + l.rise + l.fall));
+                for (int i = from; i < to; ++i) {
+                    const double uV = l.amplitude.x * LobeShape(l, i);
+                    int16_t& sample = rec.samples[static_cast<size_t>(i) * 12 + c];
+                    sample = static_cast<int16_t>(sample + std::lround(uV * kCountsPerMv / 1000.0));
+                }
+            }
+        }
+    }
+    return rec;
+}
+
 } // namespace cartsynth

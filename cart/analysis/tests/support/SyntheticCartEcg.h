@@ -68,4 +68,21 @@ bool WriteEcg(const Recording& recording, const std::string& basePath);
 // The frontal QRS axis of the synthetic heart vector, tenths of a degree.
 int ExpectedQrsAxis(const Morphology& morph);
 
+// The waves of one lead, microvolts (multiples of 5, so that every peak
+// is a whole number of counts). Each wave is a half sine: P 100 ms ending
+// 60 ms before the QRS, then q 20 ms, R 40 ms and s 30 ms back to back
+// (a wave of 0 is left out), T 200 ms starting 80 ms after the QRS. A
+// lead's measured amplitudes are thus known exactly, lead by lead.
+struct LeadWaves {
+    int q_uV = 0;
+    int r_uV = 0;
+    int s_uV = 0;
+    int p_uV = 100;
+    int t_uV = 250;
+};
+
+// A recording whose every lead has its own waves (not a projection of one
+// heart vector); the R peaks stand at the beats' rPos.
+Recording GenerateLeadTable(const LeadWaves (&leads)[12], const std::vector<Beat>& beats, int duration_ms);
+
 } // namespace cartsynth

@@ -60,6 +60,18 @@ TEST_F(ReportPage, MeasurementsStatementsAndPhysician)
     EXPECT_EQ(lines[0], "");
 }
 
+// The language file's title is framed already ("<<Conclusions>>" as the
+// loader stores it); the page framed it again, "<<<<Conclusions>>>>".
+TEST_F(ReportPage, ConclusionsTitleIsFramedOnce)
+{
+    const auto framed = BuildReportLines(input, [](const char* key) {
+        return std::strcmp(key, "Conclusions") == 0 ? std::string("<<\xE7\xBB\x93\xE8\xAE\xBA>>") : std::string(key);
+    });
+    EXPECT_EQ(framed[10], " <<\xE7\xBB\x93\xE8\xAE\xBA>> ");
+    EXPECT_EQ(ConclusionsTitle("Conclusions"), "<<Conclusions>>");
+    EXPECT_EQ(ConclusionsTitle("<<Conclusions>>"), "<<Conclusions>>");
+}
+
 TEST_F(ReportPage, ALongMeasurementBlockPushesTheConclusionsDown)
 {
     g_BkSettings.cornell = 0;

@@ -1,6 +1,7 @@
 // The USB printer page of a stored case: drawn, turned into the printer's
 // page bitmap, and sent in each printer language through the tool; the
 // independent decoders read back the page the tool wrote as PNG.
+#include "cart/analysis/OutsideInterpretation.h"
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
 #include "cart/gui/PngFile.h"
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -67,6 +69,35 @@ TEST(UsbFilterText, CodesGiveTheirFilters)
     EXPECT_EQ(UsbFilterText(0, false), "DFT0.05Hz");
     EXPECT_EQ(UsbFilterText(2051, true), "AC60Hz+DFT0.25Hz+LPF75Hz");
     EXPECT_EQ(UsbFilterText(10, true), "DFT0.05Hz") << "tens digit 1: drift index -1";
+}
+
+// The heart rate is printed from 30 bpm on (29 leaves the label alone),
+// and R(V5) is the R of lead V5 (index 10).
+TEST(UsbHeader, HeartRateFromThirtyAndRFromV5)
+{
+    const DeviceSettings savedSettings = g_Settings;
+    const BkSettings savedBk = g_BkSettings;
+    g_Settings.printdata = 0;
+    g_BkSettings.noanaly = 0;
+    for (const auto& [hr, line] :
+         {std::pair {29, " HR              [bpm]:"}, std::pair {30, " HR              [bpm]:30"}}) {
+        UsbHeaderInput input;
+        input.szID = kCaseId;
+        input.status = 0;
+        input.frames = 10000;
+        input.global.hr = hr;
+        for (int l = 0; l < 12; ++l)
+            input.leads[l].rAmp = 100 * (l + 1);
+        input.leads[6].sAmp = -400;
+        const UsbHeaderText text = BuildUsbHeaderText(input, nullptr);
+        EXPECT_EQ(text.lines[22], line);
+        bool found = false;
+        for (const std::string& l : text.lines)
+            found = found || l == " R(V5)/S(V1)     [mV ]:1.10/0.40";
+        EXPECT_TRUE(found) << "R of V5: 1100 uV";
+    }
+    g_Settings = savedSettings;
+    g_BkSettings = savedBk;
 }
 
 struct HeaderCase {
@@ -194,6 +225,38 @@ TEST_F(UsbPage, ThePageCarriesGridTracesAndHeader)
                           "\x1B"
                           "E"),
               0);
+}
+
+// With the outside interpretation program on the cart its statements and
+// measurements fill the header (they were left out: column 3 stayed empty
+// when that program supplied the results).
+TEST_F(UsbPage, OutsideProgramStatementsFillTheHeader)
+{
+    SetCartPath(CartPathId::ProgramDir, folder.File(""));
+    std::filesystem::create_directories(folder.File("Ganalyzefiles"));
+    // The program as the cart starts it: its statement file is argument 6,
+    // its matrix argument 8.
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder.File(name), std::ios::binary) << text;
+        return folder.File(name);
+    };
+    std::string measure(kMeasureBlockBytes, '\0');
+    measure[1354] = 72; // heart rate
+    write("out.interp", "1) Sinus rhythm\n2) Left axis deviation\n");
+    write("out.matrix", measure + std::string(kBeatBlockBytes, '\0'));
+    const std::string program =
+        write("Ganalyzefiles/grianlys", "#!/bin/sh\ncp \"" + folder.File("out.interp") + "\" \"$6\"\ncp \"" +
+                                            folder.File("out.matrix") + "\" \"$8\"\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    PrintTask task;
+    std::strcpy(task.szID, kCaseId);
+    g_nGrianlys = 1;
+    const UsbHeaderInput input = UsbHeaderInputOf(&task, UsbPageOptionsOf(&task, false));
+    g_nGrianlys = 0;
+    EXPECT_TRUE(input.outsideProgram);
+    EXPECT_EQ(input.status, 0);
+    EXPECT_EQ(input.global.hr, 72);
+    EXPECT_EQ(input.outsideStatements, (std::vector<std::string> {"Sinus rhythm", "Left axis deviation"}));
 }
 
 TEST_F(UsbPage, NoPrinterNoPage)

@@ -153,7 +153,7 @@ void CSyncStreamCartSide::OnReceive(const uint8_t* bytes, size_t count, int line
             // Echoed in command mode only, where the probe asks for it.
             StopStreaming();
             if (commandMode)
-                out.Send(0x91);
+                out.Send(m_config.offMainMenu ? 0x9F : 0x91);
             break;
         case 0x90:
             commandMode = false;

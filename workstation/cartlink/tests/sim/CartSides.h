@@ -56,7 +56,8 @@ private:
 struct SyncStreamConfig {
     int baud = 115200;
     int realRate_Hz = 400;
-    bool useE1 = false; // E1 packets (II and I) in place of E0 (II and III)
+    bool useE1 = false;       // E1 packets (II and I) in place of E0 (II and III)
+    bool offMainMenu = false; // refuses the link check with 0x9F
 };
 
 class CSyncStreamCartSide : public CStreamingSide {

@@ -6,7 +6,9 @@
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/gauge.h>
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 
 #include <chrono>
@@ -118,7 +120,8 @@ void RunCartDialog(bool download)
         // The script runs inside the dialog's own modal loop, so the screen
         // shows what the controls paint.
         int step = 0, ticks = 0;
-        bool listed = false, downloaded = false;
+        bool listed = false, downloaded = false, completed = false;
+        int fullBars = 0;
         auto start = std::chrono::steady_clock::now();
         wxTimer timer;
         timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -160,6 +163,14 @@ void RunCartDialog(bool download)
             case 3:
                 if (ticks > 10) {
                     downloaded = list->GetItemText(0).StartsWith(wxString::FromUTF8("\u2611"));
+                    // The run ends at 100% with its completion message.
+                    for (wxWindow* child : dialog.GetChildren()) {
+                        if (auto* gauge = dynamic_cast<wxGauge*>(child))
+                            fullBars += gauge->GetValue() == 100;
+                        if (auto* text = dynamic_cast<wxStaticText*>(child))
+                            completed =
+                                completed || text->GetLabel() == "Download complete: 2 case(s) in the case store.";
+                    }
                     SaveScreenshot(&dialog, ArtifactFolder() + "/download-cart-done.png");
                     dialog.EndModal(wxID_OK);
                 }
@@ -172,6 +183,8 @@ void RunCartDialog(bool download)
         EXPECT_TRUE(listed);
         if (download) {
             EXPECT_TRUE(downloaded);
+            EXPECT_TRUE(completed);
+            EXPECT_EQ(fullBars, 2);
             EXPECT_EQ(dialog.LastCaseId(), "0000002");
             EXPECT_TRUE(fs::exists(programDir + "Archive/0000001/ecg.kdx"));
             EXPECT_TRUE(fs::exists(programDir + "Archive/0000002/ecg.kdx"));
