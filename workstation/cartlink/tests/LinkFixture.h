@@ -68,8 +68,11 @@ protected:
         return messages;
     }
 
+    // Long enough for a loaded two-core machine, well within a test's time limit.
+    static constexpr std::chrono::milliseconds kWaitLimit {15000};
+
     // Waits until the condition holds or the time runs out.
-    static bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms)
+    static bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = kWaitLimit)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!condition()) {
