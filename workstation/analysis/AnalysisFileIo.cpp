@@ -44,6 +44,11 @@ bool FileHasData(const std::string& path)
     return FileLength(path) > 0;
 }
 
+int StoredCopyMarkOffset(const std::string& filteredPath, const std::string& rawPath)
+{
+    return FileLength(filteredPath) == FileLength(rawPath) ? 0 : kStoredCopyStart_samples;
+}
+
 bool CreateEmptyFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -24,6 +24,18 @@ int64_t FileLength(const std::string& path);
 // True when the file exists with at least one byte.
 bool FileHasData(const std::string& path);
 
+// Where a stored case's analysis copy begins in its raw recording: the copy
+// the filter chain writes starts at the chain's copy start with the 36 Hz
+// EMG filter (CWaveAnalyze::ChainCopyStart), the filter stored cases carry.
+inline constexpr int kStoredCopyStart_samples = 1109;
+
+// Samples from a frame of the analysis copy (tmpecg.kdx, tmpvcg.kdx) to its
+// entries in the files that run with the raw recording (pace marks,
+// lead-off and overload words): 0 when the copy is a byte copy of the raw
+// file (the two have one length), else kStoredCopyStart_samples. Every
+// module reads its marks through this one rule.
+int StoredCopyMarkOffset(const std::string& filteredPath, const std::string& rawPath);
+
 // Creates the file empty or truncates it. Results: true on success.
 bool CreateEmptyFile(const std::string& path);
 

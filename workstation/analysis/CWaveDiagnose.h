@@ -168,6 +168,11 @@ private:
     InterpretationSettings m_interpretation;
 };
 
+// The conclusion's first sentence for a beat-record file: the total and the
+// numbers of normal, premature and wide beats in the interface language,
+// ended by CR LF. Results: empty when the file cannot be read.
+std::string BeatCountSentence(const std::string& beatPath);
+
 // FindExtremes over positions a ... b (clamped into 0 ... n - 1) of one
 // column: maximum and minimum with their first positions. An empty range
 // gives INT_MIN / INT_MAX at position 0.

@@ -91,6 +91,12 @@ void AppendShapeWave(std::string& s, int32_t amp_uV, bool positive, const char* 
 
 } // namespace
 
+std::string BeatCountSentence(const std::string& beatPath)
+{
+    BeatClassCounts counts;
+    return CountBeatClasses(beatPath, counts) ? BeatSentence(counts) : std::string();
+}
+
 void CWaveDiagnose::MakeConclusion(const int16_t* beat, const WavePoints* leadPoints, LeadMeasure* measures,
                                    GlobalMeasure& global, QrsShapes& shapes, std::string& conclusion,
                                    StatementFlags* flagsOut)
@@ -107,10 +113,7 @@ void CWaveDiagnose::MakeConclusion(const int16_t* beat, const WavePoints* leadPo
     const int male = m_interpretation.MaleFlag();
 
     // The beats counted are those of the lead system measured.
-    BeatClassCounts counts;
-    conclusion.clear();
-    if (CountBeatClasses(m_paths.beats[LeadSystemIndex(m_nLeadSystem)], counts))
-        conclusion = BeatSentence(counts);
+    conclusion = BeatCountSentence(m_paths.beats[LeadSystemIndex(m_nLeadSystem)]);
 
     // Fields a lead does not reach must not keep the values of an earlier run.
     std::fill(measures, measures + ch, LeadMeasure {});

@@ -306,12 +306,18 @@ void CQuillon2App::Reanalyse()
         TellNotAvailable("reanalysis");
         return;
     }
+    if (m_curModule > 0 && m_commandWindows.saveModule)
+        m_commandWindows.saveModule(*this);
     m_reanalysing = 1;
     const bool ok = m_commandWindows.caliperDialog(*this, 1);
     if (m_commandWindows.removeEmptyBeatFiles)
         m_commandWindows.removeEmptyBeatFiles(*this);
     if (!ok && m_curModule == -1 && m_startFrame != nullptr)
         m_startFrame->RefreshCaseList();
+    // An open analysis module shows the new measurement: its views load
+    // their data again (their windows stay).
+    if (ok && m_curModule > 0 && m_commandWindows.refreshModule)
+        m_commandWindows.refreshModule(*this);
     m_reanalysing = 0;
 }
 

@@ -4,6 +4,7 @@
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/ShellArt.h"
 #include "workstation/casestore/CaseInfo.h"
+#include "workstation/casestore/CaseRecord.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseListText.h"
 #include "workstation/core/UserMessages.h"
@@ -140,8 +141,8 @@ void CEcgView::ShowCaseInfo(const CASE_INFO& c)
         CaseSexText(c.CaseSex, g_language.GetString("IDS_TXT_MALE"), g_language.GetString("IDS_TXT_FEMALE")),
         CaseBirthdayText(c.CaseBirthday.wYear, c.CaseBirthday.wMonth, c.CaseBirthday.wDay),
         age,
-        c.CaseHeight,
-        c.CaseWeight,
+        BodyMeasureText(c.CaseHeight),
+        BodyMeasureText(c.CaseWeight),
         c.Office,
         c.CaseDoorID,
         c.CaseBedID,

@@ -19,16 +19,27 @@
 
 namespace {
 
-constexpr long kFrameStyle = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxMAXIMIZE;
+// A frame of the screen's whole size without a sizing border opened partly
+// off the screen under a window manager and could not be made to fit: the
+// frame sizes like any other and opens maximised.
+constexpr long kFrameStyle = wxDEFAULT_FRAME_STYLE;
 
 } // namespace
 
+wxRect CMainFrame::InitialRect()
+{
+    // The work area leaves out the panels of the desktop.
+    return wxDisplay(0u).GetClientArea();
+}
+
 CMainFrame::CMainFrame(wxDocManager* manager, std::vector<std::string> serviceCodes, bool autoImport)
-    : wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "Corvella", wxDefaultPosition,
-                          wxDisplay(0u).GetGeometry().GetSize(), kFrameStyle),
+    : wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "Corvella", InitialRect().GetPosition(), InitialRect().GetSize(),
+                          kFrameStyle),
       m_clockTimer(this, ID_TIMER_CLOCK), m_autoImportTimer(this, ID_TIMER_AUTOIMPORT), m_typed(std::move(serviceCodes))
 {
     SetIcon(ProgramIcon(32));
+    const wxRect area = InitialRect();
+    SetMinSize(wxSize(std::min(kMinWidth_px, area.width), std::min(kMinHeight_px, area.height)));
     BuildMenuBar();
 
     wxStatusBar* status = CreateStatusBar(3);
@@ -84,11 +95,22 @@ void CMainFrame::BuildMenuBar()
     task->Append(ID_IMPORT, "&Import");
     task->AppendSeparator();
     task->Append(wxID_EXIT, "E&xit");
+    // The analysis commands: the review, every analysis module (T-wave
+    // alternans too, which has no toolbar button) and Reanalyse.
+    auto* analysis = new wxMenu;
+    analysis->Append(ModuleCommand(40180), "&12-Lead ECG");
+    const char* const modules[] = {"&FCG",           "&HFECG", "&QT Dispersion", "H&RV", "&ST Level", "HR&T",
+                                   "&Pacemaker ECG", "T&WA",   "SA&ECG",         "&VCG", "T&VCG"};
+    for (int i = 0; i < 11; ++i)
+        analysis->Append(ModuleCommand(40181 + i), modules[i]);
+    analysis->AppendSeparator();
+    analysis->Append(ID_REANALYSE, "&Reanalyse");
     auto* help = new wxMenu;
     help->Append(wxID_HELP, "&Help");
     help->Append(wxID_ABOUT, "&About Corvella...");
     auto* bar = new wxMenuBar;
     bar->Append(task, "Express &Task");
+    bar->Append(analysis, "&Analysis");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
     // F1 opens the help, as the help item does.
@@ -100,7 +122,10 @@ void CMainFrame::PlaceProgressBar()
 {
     wxStatusBar* status = GetStatusBar();
     wxRect rect;
-    if (status == nullptr || m_progress == nullptr || !status->GetFieldRect(kPaneProgress, rect))
+    // Before the status bar has its size the pane is empty: a gauge sized
+    // to it made the toolkit complain on every start.
+    if (status == nullptr || m_progress == nullptr || !status->GetFieldRect(kPaneProgress, rect) || rect.width <= 0 ||
+        rect.height <= 0)
         return;
     rect.width += 5;
     m_progress->SetSize(rect);

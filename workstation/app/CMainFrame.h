@@ -24,6 +24,12 @@ public:
     static constexpr int kClockPeriod_ms = 1000;
     static constexpr int kAutoImportPeriod_ms = 10000;
     static constexpr int kProgressPaneWidth_px = 300;
+    // The frame shrinks no further than this (or the screen, when smaller).
+    static constexpr int kMinWidth_px = 800;
+    static constexpr int kMinHeight_px = 560;
+
+    // Where the frame opens before it is maximised: the screen's work area.
+    static wxRect InitialRect();
 
     // `serviceCodes` are the typed codes in their order (TypedCodeRing.h).
     CMainFrame(wxDocManager* manager, std::vector<std::string> serviceCodes, bool autoImport);

@@ -3,8 +3,10 @@
 // The outlook-style bar of the start page: one folder of task items, each
 // a large icon with its caption below, on a blue background. A click on an
 // item sends WM_OUTBAR_NOTIFY (wParam 1, lParam the item index) to the
-// bar's owner. When the items are taller than the bar, it scrolls, so that
-// no item is out of reach on a small screen.
+// bar's owner. The spacing tightens when the items would not fit the bar;
+// when they still do not, the bar scrolls and arrows at its edges show that
+// more items lie beyond (a toolkit's overlay scroll bar shows nothing until
+// the pointer moves there), so no item is out of reach on a small screen.
 
 #include <wx/bitmap.h>
 #include <wx/panel.h>
@@ -25,8 +27,11 @@ public:
     void SetItemCaption(int index, const wxString& caption);
     wxString GetItemCaption(int index) const;
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
-    // The compact spacing of small screens (600 pixels high or less).
-    void SetCompact(bool compact);
+    // Results: true when the tight spacing is in use (the items did not fit).
+    bool IsCompact() const { return m_compact; }
+    // Results: true while items lie above or below the shown part.
+    bool MoreAbove() const;
+    bool MoreBelow() const;
 
     // Results: the item under a point of the client area; -1 for none.
     int HitTest(const wxPoint& point) const;
@@ -48,8 +53,13 @@ private:
     void OnLeftUp(wxMouseEvent& event);
     int HeaderHeight() const;
     int ItemHeight() const;
-    // Sets the scrolled area to the height of the folder caption and items.
+    // Chooses the spacing for the bar's height and sets the scrolled area to
+    // the height of the folder caption and items.
     void UpdateVirtualSize();
+    void SetSpacing(bool compact);
+    // The arrows at the top and bottom edge (client coordinates).
+    wxRect UpArrowRect() const;
+    wxRect DownArrowRect() const;
 
     wxEvtHandler* m_owner = nullptr;
     wxString m_folderCaption;
@@ -59,4 +69,5 @@ private:
     int m_iconGap_px = 10;
     int m_labelGap_px = 4;
     int m_itemGap_px = 12;
+    bool m_compact = false;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
+#include "workstation/app/CAboutDlg.h"
+#include "workstation/app/CHelpFrame.h"
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/DocTemplateTable.h"
@@ -24,20 +26,22 @@
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/combobox.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 
 namespace {
 
 using Store = CSystemSettingStore;
 
 constexpr const char* kInstanceLockName = "Corvella.lock";
-constexpr const char* kHelpViewer = "/usr/bin/xdg-open";
 
 // Results: true for a text field or combo box the user can type into.
 bool IsEditableField(wxObject* object)
@@ -101,26 +105,61 @@ bool CQuillon2App::OnInit()
 
 int CQuillon2App::OnExit()
 {
+    // The event loop that ran the signal handlers has ended: from here on a
+    // termination signal ends the program at once instead of being lost.
+    RestoreDefaultSignals();
     m_importStop = true;
-    if (m_importThread.joinable())
+    const bool importEnded = WaitForImportPass(kWorkerWait_ms);
+    if (importEnded && m_importThread.joinable())
         m_importThread.join();
     RunShutdown(*this);
-    m_helpViewer.IsRunning();
     delete m_docManager;
     m_docManager = nullptr;
     SetCurrentCaseSource(nullptr);
+    // A worker stuck on a dead port or server would keep the process alive
+    // without a window, holding the instance lock: the database is closed
+    // and the log has ended, so the program ends without waiting for it.
+    if (!importEnded || !WaitForPortSearch(0)) {
+        WriteLog("shut-down: a worker did not end; the program ends without it");
+        std::_Exit(0);
+    }
     return wxApp::OnExit();
+}
+
+bool CQuillon2App::WaitForImportPass(int timeout_ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (m_importRunning && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !m_importRunning;
+}
+
+void CQuillon2App::RestoreDefaultSignals()
+{
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
 }
 
 void CQuillon2App::OnTerminateSignal(int)
 {
     // The system asks the program to end (log-out, shut-down): close as the
-    // Exit command does, so the database is closed and the log ends.
+    // Exit command does, so the database is closed and the log ends. A
+    // second signal while it closes ends the program at once.
+    RestoreDefaultSignals();
+    WriteLog("termination signal: the program closes");
     CQuillon2App& app = wxGetApp();
-    if (app.m_mainFrame != nullptr)
-        app.m_mainFrame->Close(true);
-    else
-        app.ExitMainLoop();
+    // Open dialogs run loops of their own that would outlive the frame.
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = wxDynamicCast(window, wxDialog);
+        if (dialog != nullptr && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+    }
+    app.CallAfter([&app] {
+        if (app.m_mainFrame != nullptr)
+            app.m_mainFrame->Close(true);
+        else
+            app.ExitMainLoop();
+    });
 }
 
 int CQuillon2App::FilterEvent(wxEvent& event)
@@ -412,6 +451,12 @@ void CQuillon2App::OnHelp()
         wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(g_language.GetString("IDS_TXT_322")),
                      wxOK | wxICON_INFORMATION, m_mainFrame);
     };
+    if (CHelpFrame* open = m_helpFrame.get()) {
+        open->Show();
+        open->Iconize(false);
+        open->Raise();
+        return;
+    }
     const std::string name = g_language.GetString("IDS_HELP_TITLE");
     if (!IsPlainFileName(name)) {
         WriteLog("help: no help file named by IDS_HELP_TITLE");
@@ -424,12 +469,15 @@ void CQuillon2App::OnHelp()
         tell("IDS_HELP_MISSING", path);
         return;
     }
-    m_helpViewer.IsRunning(); // reaps an earlier viewer start
-    std::string error;
-    if (!m_helpViewer.Start({kHelpViewer, path}, &error)) {
-        WriteLog("help: " + error);
+    auto* frame = new CHelpFrame(m_mainFrame, wxString::FromUTF8(g_language.GetString("IDS_TXT_322")));
+    if (!frame->LoadHelpFile(path)) {
+        frame->Destroy();
+        WriteLog("help: " + path + " cannot be read");
         tell("IDS_HELP_CANNOT_OPEN", path);
+        return;
     }
+    m_helpFrame = frame;
+    frame->Show();
 }
 
 void CQuillon2App::OnHelpCommand(wxCommandEvent&)
@@ -439,7 +487,8 @@ void CQuillon2App::OnHelpCommand(wxCommandEvent&)
 
 void CQuillon2App::OnAppAbout(wxCommandEvent&)
 {
-    wxMessageBox("Corvella V2.0.2", "About Corvella", wxOK | wxICON_INFORMATION, m_mainFrame);
+    CAboutDlg dialog(m_mainFrame);
+    dialog.ShowModal();
 }
 
 void CQuillon2App::TellNotAvailable(const char* what)
@@ -508,42 +557,48 @@ void CQuillon2App::ImportCaseFolders()
     if (m_importThread.joinable())
         m_importThread.join();
     const ImportSettings settings = ImportSettings::FromStore(m_appDir);
+    m_importRunning = true;
     m_importThread = std::thread([this, settings] {
         CCaseImporter importer(m_appDir, settings);
         const auto status = [](const std::string& text, int, int) { PostStatusText(text); };
         importer.RunPass(status, &m_importStop);
         PostStatusText("");
-        if (m_importStop)
+        if (m_importStop) {
+            m_importRunning = false;
             return;
+        }
         CallAfter([this] {
             if (m_curModule == -1 && m_startFrame != nullptr)
                 m_startFrame->RefreshCaseList();
         });
         PostMainWindowMessage(WM_AUTOIMPORT, 1, 0);
+        m_importRunning = false;
     });
 }
 
 void CQuillon2App::OnOpenModule(wxCommandEvent& event)
 {
-    const bool review = event.GetId() == ModuleCommand(kFirstModuleNumber) || event.GetId() == ModuleCommand(40192);
-    if (review && m_commandWindows.review)
-        m_commandWindows.review(*this);
-    else
+    int number = kFirstModuleNumber + (event.GetId() - ModuleCommand(kFirstModuleNumber));
+    if (number == 40192)
+        number = 40180;
+    if (number == 40180) {
+        if (m_commandWindows.review)
+            m_commandWindows.review(*this);
+        else
+            TellNotAvailable("12-lead review");
+    } else if (m_commandWindows.openModule) {
+        m_commandWindows.openModule(*this, number);
+    } else {
         TellNotAvailable("module window");
+    }
 }
 
 void CQuillon2App::OnUpdateModule(wxUpdateUIEvent& event)
 {
-    // A module command needs its module's window, and no recording may run.
-    int tmpl = kTemplateReview;
-    if (event.GetId() != ID_REANALYSE) {
-        int number = kFirstModuleNumber + (event.GetId() - ModuleCommand(kFirstModuleNumber));
-        if (number == 40192)
-            number = 40180;
-        else if (number >= 40193 && number <= 40195)
-            number -= 4;
-        tmpl = number - kFirstModuleNumber + 2;
-    }
-    const bool available = HasDocTemplate(tmpl) || (tmpl == kTemplateReview && m_commandWindows.review);
+    // A module command stays offered while no recording runs: a module that
+    // is not in this version says so when chosen.
+    const bool review = event.GetId() == ModuleCommand(kFirstModuleNumber) || event.GetId() == ModuleCommand(40192);
+    const bool available =
+        review ? static_cast<bool>(m_commandWindows.review) : static_cast<bool>(m_commandWindows.openModule);
     event.Enable(m_acquisitionOpen == 0 && available);
 }

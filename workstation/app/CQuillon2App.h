@@ -10,6 +10,7 @@
 #include "workstation/core/TouchKeyboard.h"
 
 #include <wx/app.h>
+#include <wx/weakref.h>
 
 #include <atomic>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <vector>
 
 class CCartLinkHost;
+class CHelpFrame;
 class CDocManager;
 class CMainFrame;
 class CStartSplit;
@@ -73,6 +75,15 @@ struct CommandWindows {
     // The import dialog of other makers' files.
     Open importDialog;
     Open quickPrint;
+    // The analysis module of a command number (40181 ... 40195); it says
+    // itself when the module is not there.
+    std::function<void(CQuillon2App&, int number)> openModule;
+    // After Reanalyse measured the case again: the open module's views
+    // load their data again.
+    Open refreshModule;
+    // Writes what the open module's views hold (typed conclusions, marks)
+    // into its result files, so a re-analysis carries it over.
+    Open saveModule;
 };
 
 // The workstation's application object. Owns what lives as long as the
@@ -111,8 +122,10 @@ public:
     void OpenCaseDownload();
     void OpenFactorySettings();
     void OpenUserSettings();
-    // Opens the help file named by IDS_HELP_TITLE in the program folder.
+    // Shows the help file named by IDS_HELP_TITLE in the program folder in
+    // the help window, or brings that window to the front.
     void OnHelp();
+    CHelpFrame* GetHelpFrame() const { return m_helpFrame.get(); }
     // Shows the text of a language key (the fallback when the file has none).
     void TellKey(const char* key, const char* fallback);
     // Says that a command's window is not in this version yet.
@@ -243,15 +256,22 @@ private:
     void OnUpdateModule(wxUpdateUIEvent& event);
     void OnOpenModule(wxCommandEvent& event);
     static void OnTerminateSignal(int signal);
+    static void RestoreDefaultSignals();
+    // Results: true when no import pass runs (any more) within the time.
+    bool WaitForImportPass(int timeout_ms);
 
     CSingleInstanceLock m_instanceLock;
     CDocManager* m_docManager = nullptr;
     CMainFrame* m_mainFrame = nullptr;
     std::unique_ptr<CTouchKeyboard> m_keyboard;
-    CChildProcess m_helpViewer;
+    // The help window while it is open.
+    wxWeakRef<CHelpFrame> m_helpFrame;
     // One automatic import pass at a time, off the UI thread; joined at exit.
     std::thread m_importThread;
     std::atomic<bool> m_importStop {false};
+    std::atomic<bool> m_importRunning {false};
+    // How long shut-down waits for an import pass to see its stop flag.
+    static constexpr int kWorkerWait_ms = 10000;
 };
 
 wxDECLARE_APP(CQuillon2App);

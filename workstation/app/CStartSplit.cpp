@@ -18,7 +18,6 @@
 #include "workstation/core/ui/ToolbarWidths.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
-#include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
@@ -49,8 +48,6 @@ const ToolbarEntry& ButtonEntry(int button)
 constexpr const char* kOutbarKeys[kOutlookItemCount] = {"IDS_TXT_282", "IDS_TXT_CASEDOWNLOAD", "IDS_TXT_283",
                                                         "IDS_TXT_374", "IDS_TXT_284",          "IDS_TXT_285",
                                                         "IDS_TXT_286", "IDS_TXT_287"};
-
-constexpr int kScreenHeightCompact_px = 600;
 
 wxString Text(const char* key)
 {
@@ -157,7 +154,6 @@ void CStartSplit::RetranslateToolbar()
 
 void CStartSplit::CreateOutbar()
 {
-    m_outbar->SetCompact(wxDisplay(0u).GetGeometry().height <= kScreenHeightCompact_px);
     m_outbar->SetOwner(this);
     m_outbar->SetFolderCaption(Text("IDS_TXT_300"));
     for (int item = 0; item < kOutlookItemCount; ++item)

@@ -255,9 +255,9 @@ std::string CaseFieldText(const CASE_INFO& record, int field, const CaseListWord
     case 4:
         return AgeText(record, words);
     case 5:
-        return record.CaseHeight;
+        return BodyMeasureText(record.CaseHeight);
     case 6:
-        return record.CaseWeight;
+        return BodyMeasureText(record.CaseWeight);
     case 7:
         return record.Office;
     case 8:

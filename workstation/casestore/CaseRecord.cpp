@@ -141,6 +141,11 @@ std::string LeadingIntegerText(const std::string& text)
     return std::to_string(LeadingInt(text));
 }
 
+std::string BodyMeasureText(const std::string& stored)
+{
+    return LeadingInt(stored) > 0 ? stored : std::string();
+}
+
 bool ReadCaseRecord(CADORecordset& rs, CASE_INFO& record, const SYSTEMTIME& now)
 {
     if (rs.IsEOF())

@@ -52,6 +52,9 @@ bool ComputeAge(const SYSTEMTIME& birthday, const SYSTEMTIME& now, int& years, i
 // "%d" of the leading integer of a text (blanks, optional sign, digits; 0
 // when there are none): how heights and weights are stored.
 std::string LeadingIntegerText(const std::string& text);
+// Height or weight as shown: the table keeps a field left empty as "0",
+// which shows as nothing rather than as a measurement of 0.
+std::string BodyMeasureText(const std::string& stored);
 
 // Reads the current row of a recordset open on CaseManage with all columns
 // into the record: texts, CaseBeDelete as 0 or 1, the two dates (a NULL or

@@ -41,6 +41,7 @@ CasePaths MakeCasePaths(std::string folder)
         {&CasePaths::stle, CaseMember::kStle},
         {&CasePaths::ecgPos, CaseMember::kEcgPos},
         {&CasePaths::pacePm, CaseMember::kPacePm},
+        {&CasePaths::paceClass, CaseMember::kPaceClass},
         {&CasePaths::vlp, CaseMember::kVlp},
         {&CasePaths::vcgReport, CaseMember::kVcgReport},
         {&CasePaths::tvcg, CaseMember::kTvcg}};

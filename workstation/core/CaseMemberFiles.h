@@ -32,6 +32,7 @@ inline constexpr const char* kHrt = "hrt.kdx";
 inline constexpr const char* kStle = "stle.kdx";
 inline constexpr const char* kEcgPos = "ecgpos.kdx";
 inline constexpr const char* kPacePm = "pacepm.kdx";
+inline constexpr const char* kPaceClass = "pacecls.kdx";
 inline constexpr const char* kVlp = "vlp.kdx";
 inline constexpr const char* kVcgReport = "vcgrpt.kdx";
 inline constexpr const char* kTvcg = "tvcg.kdx";
@@ -42,8 +43,8 @@ inline constexpr const char* kRemark = "remark.kdx";
 inline constexpr const char* kPrintFile = "tmp.ps";
 } // namespace CaseMember
 
-// Full paths of the 30 member files of one case: nine pairs indexed by
-// lead system (kWilsonLeads, kFrankLeads) and twelve single files.
+// Full paths of the 31 member files of one case: nine pairs indexed by
+// lead system (kWilsonLeads, kFrankLeads) and thirteen single files.
 struct CasePaths {
     std::string raw[2];
     std::string leadOff[2];
@@ -63,6 +64,7 @@ struct CasePaths {
     std::string stle;
     std::string ecgPos;
     std::string pacePm;
+    std::string paceClass;
     std::string vlp;
     std::string vcgReport;
     std::string tvcg;

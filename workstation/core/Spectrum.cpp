@@ -16,16 +16,19 @@ constexpr double kBurgMinDenominator = 1e-40;
 
 } // namespace
 
-bool Fft(float* re, float* im, int n, int direction)
+CFftPlan::CFftPlan(int n, int direction) : m_n(0), m_direction(direction)
 {
-    if (re == nullptr || im == nullptr || !IsPowerOfTwo(n) || (direction != kFftForward && direction != kFftInverse))
-        return false;
+    if (!IsPowerOfTwo(n) || (direction != kFftForward && direction != kFftInverse))
+        return;
+    m_n = n;
     int stages = 0;
     while ((1 << stages) < n)
         ++stages;
+    m_stages = stages;
     const double sign = direction; // the sign of the twiddle exponent
-
-    // L-shaped butterflies, block length n, n/2, ... down to 4.
+    m_twiddles.reserve(static_cast<size_t>(n / 2));
+    // The factors of every L-shaped stage, block length n, n/2, ... down to
+    // 4, computed as the transform uses them, in its order.
     int block = 2 * n;
     for (int stage = 1; stage < stages; ++stage) {
         block /= 2;
@@ -33,10 +36,26 @@ bool Fft(float* re, float* im, int n, int direction)
         const double e = 2.0 * std::numbers::pi / block;
         for (int j = 0; j < quarter; ++j) {
             const double a = j * e;
-            const double c1 = std::cos(a);
-            const double s1 = sign * std::sin(a);
-            const double c3 = std::cos(3.0 * a);
-            const double s3 = sign * std::sin(3.0 * a);
+            m_twiddles.push_back({std::cos(a), sign * std::sin(a), std::cos(3.0 * a), sign * std::sin(3.0 * a)});
+        }
+    }
+}
+
+bool CFftPlan::Transform(float* re, float* im) const
+{
+    if (re == nullptr || im == nullptr || m_n == 0)
+        return false;
+    const int n = m_n;
+    const double sign = m_direction;
+
+    // L-shaped butterflies, block length n, n/2, ... down to 4.
+    int block = 2 * n;
+    size_t factor = 0;
+    for (int stage = 1; stage < m_stages; ++stage) {
+        block /= 2;
+        const int quarter = block / 4;
+        for (int j = 0; j < quarter; ++j) {
+            const auto& [c1, s1, c3, s3] = m_twiddles[factor++];
             // 64-bit steps: they grow past n before the loop ends.
             int64_t start = j;
             int64_t step = 2 * int64_t {block};
@@ -104,13 +123,18 @@ bool Fft(float* re, float* im, int n, int direction)
         j += k;
     }
 
-    if (direction == kFftInverse) {
+    if (m_direction == kFftInverse) {
         for (int i = 0; i < n; ++i) {
             re[i] = static_cast<float>(double {re[i]} / n);
             im[i] = static_cast<float>(double {im[i]} / n);
         }
     }
     return true;
+}
+
+bool Fft(float* re, float* im, int n, int direction)
+{
+    return CFftPlan(n, direction).Transform(re, im);
 }
 
 bool FitBurgModel(const int16_t* series, int count, int order, BurgModel& model)

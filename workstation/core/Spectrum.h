@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -21,6 +22,25 @@ constexpr int kFftInverse = +1;
 // Results: true when transformed; false (arrays untouched) for null arrays,
 // `n` not a power of two of at least 2, or a direction other than -1/+1.
 bool Fft(float* re, float* im, int n, int direction);
+
+// Fft of one size and direction whose twiddle factors are computed once,
+// for callers that transform many series of one length (the FCG's leads
+// and blocks). Transform gives bit for bit what Fft gives.
+class CFftPlan {
+public:
+    // An invalid size or direction makes a plan whose Transform fails.
+    CFftPlan(int n, int direction);
+
+    bool IsValid() const { return m_n != 0; }
+    // Results: as Fft's for the plan's size and direction.
+    bool Transform(float* re, float* im) const;
+
+private:
+    int m_n;
+    int m_direction;
+    int m_stages = 0;
+    std::vector<std::array<double, 4>> m_twiddles; // cos a, sin a, cos 3a, sin 3a by stage and j
+};
 
 // The outcome of Burg's recursion on a series.
 struct BurgModel {

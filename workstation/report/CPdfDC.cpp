@@ -5,7 +5,10 @@
 #include "workstation/report/JpegEncode.h"
 
 #include <hpdf.h>
+#include <hpdf_pages.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <unistd.h>
@@ -140,6 +143,7 @@ int CPdfDC::BeginPage()
         return 0;
     }
     m_page = page;
+    m_textEnd = 0;
     ++m_pageCount;
     HPDF_Page_SetWidth(page, m_pageWidth);
     HPDF_Page_SetHeight(page, m_pageHeight);
@@ -153,6 +157,13 @@ int CPdfDC::BeginPage()
     OnPenChanged();
     SelectFont(PageStartFont());
     return 0;
+}
+
+void CPdfDC::SetPageRotation(int degrees)
+{
+    if (m_page && degrees % 90 == 0) {
+        HPDF_Page_SetRotate(AsPage(m_page), static_cast<HPDF_UINT16>(((degrees % 360) + 360) % 360));
+    }
 }
 
 int CPdfDC::EndPage()
@@ -271,10 +282,48 @@ void CPdfDC::OnPenChanged()
     SendStroke(m_pen.color);
 }
 
+std::string EmbeddedLatinFontFile(const std::string& name)
+{
+    // The URW clones of the standard fonts: the same widths, so text lays
+    // out as it did with the standard fonts, and readers need no font of
+    // their own.
+    static const std::pair<const char*, const char*> kClones[] = {
+        {"Helvetica", "NimbusSans-Regular"},        {"Helvetica-Bold", "NimbusSans-Bold"},
+        {"Helvetica-Oblique", "NimbusSans-Italic"}, {"Helvetica-BoldOblique", "NimbusSans-BoldItalic"},
+        {"Times-Roman", "NimbusRoman-Regular"},     {"Times-Bold", "NimbusRoman-Bold"},
+        {"Times-Italic", "NimbusRoman-Italic"},     {"Times-BoldItalic", "NimbusRoman-BoldItalic"},
+    };
+    for (const auto& [standard, clone] : kClones) {
+        if (name == standard) {
+            return std::string(kEmbeddedFontFolder) + clone;
+        }
+    }
+    return {};
+}
+
 void* CPdfDC::Font(const std::string& name, bool chinese)
 {
     HPDF_Doc doc = static_cast<HPDF_Doc>(m_doc);
-    HPDF_Font font = HPDF_GetFont(doc, name.c_str(), chinese ? "GB-EUC-H" : "WinAnsiEncoding");
+    std::string face = name;
+    if (!chinese) {
+        auto loaded = m_embeddedFonts.find(name);
+        if (loaded == m_embeddedFonts.end()) {
+            // Loaded once per document; a missing file leaves the standard
+            // font, which every reader still shows.
+            const std::string file = EmbeddedLatinFontFile(name);
+            const std::string afm = file + ".afm", data = file + ".t1";
+            const char* loadedName = nullptr;
+            if (!file.empty() && access(afm.c_str(), R_OK) == 0 && access(data.c_str(), R_OK) == 0) {
+                loadedName = HPDF_LoadType1FontFromFile(doc, afm.c_str(), data.c_str());
+                if (!loadedName) {
+                    HPDF_ResetError(doc);
+                }
+            }
+            loaded = m_embeddedFonts.emplace(name, loadedName ? loadedName : name).first;
+        }
+        face = loaded->second;
+    }
+    HPDF_Font font = HPDF_GetFont(doc, face.c_str(), chinese ? "GB-EUC-H" : "WinAnsiEncoding");
     if (!font) {
         HPDF_ResetError(doc);
     }
@@ -348,8 +397,26 @@ bool CPdfDC::Polyline(const ReportPoint* points, int count)
         SendStroke(m_pen.color);
     }
     HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(points[0].x), static_cast<HPDF_REAL>(points[0].y));
-    for (int i = 1; i < count; ++i) {
-        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(points[i].x), static_cast<HPDF_REAL>(points[i].y));
+    if (HPDF_Page_GetGMode(page) == HPDF_GMODE_PATH_OBJECT) {
+        // A trace has ten thousand points: its "x y l" lines are written in
+        // one piece, as the library writes whole numbers, instead of a
+        // library call per point (which clears a 512-byte buffer for every
+        // number).
+        std::string lines;
+        lines.reserve(static_cast<size_t>(count) * 12);
+        char number[16];
+        for (int i = 1; i < count; ++i) {
+            for (const int value : {points[i].x, points[i].y}) {
+                const auto end = std::to_chars(number, number + sizeof number, value).ptr;
+                lines.append(number, end);
+                lines.push_back(' ');
+            }
+            lines += "l\012";
+        }
+        auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+        HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE*>(lines.data()),
+                          static_cast<HPDF_UINT>(lines.size()));
+        attr->cur_pos = {static_cast<HPDF_REAL>(points[count - 1].x), static_cast<HPDF_REAL>(points[count - 1].y)};
     }
     m_current = points[count - 1];
     if (!m_inPath) {
@@ -506,6 +573,77 @@ void CPdfDC::FillSolidRect(const ReportRect& rect, uint32_t color)
     HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(rect.left), static_cast<HPDF_REAL>(rect.top),
                         static_cast<HPDF_REAL>(rect.Width()), static_cast<HPDF_REAL>(rect.Height()));
     HPDF_Page_Fill(page);
+}
+
+size_t CPdfDC::ContentSize() const
+{
+    return m_page ? static_cast<HPDF_PageAttr>(AsPage(m_page)->attr)->stream->size : 0;
+}
+
+void CPdfDC::FillDotRow(const ReportDotRow& row, uint32_t color)
+{
+    if (!InPageMode() || row.count <= 0 || row.side <= 0) {
+        return;
+    }
+    // Trace readers take a stroked path that starts soon after a text for
+    // the trace of that text's lead (rule 2): right after a text the row
+    // is filled dot by dot, which moves any stroke out of their reach.
+    if (ContentSize() < m_textEnd + kTraceLookBytes) {
+        CReportDC::FillDotRow(row, color);
+        return;
+    }
+    // Dash lengths are whole numbers from 1 to 100 of the space they are
+    // given in: the row is drawn in a space stretched along it so that one
+    // step is kStep units. The dots then lie exactly a step apart over the
+    // whole row; only their length is rounded, to a hundredth of a step.
+    constexpr double kStep = 100;
+    const double step = std::fabs(row.step);
+    const double first =
+        row.step < 0 ? (row.vertical ? row.y : row.x) + (row.count - 1) * row.step : (row.vertical ? row.y : row.x);
+    const double across = (row.vertical ? row.x : row.y) + row.side / 2.0;
+    if (row.count > 1 && step < row.side) {
+        // Touching dots are one bar.
+        const double length = (row.count - 1) * step + row.side;
+        FillSolidRect(row.vertical
+                          ? ReportRect {static_cast<int>(std::lround(row.x)), static_cast<int>(std::lround(first)),
+                                        static_cast<int>(std::lround(row.x)) + row.side,
+                                        static_cast<int>(std::lround(first + length))}
+                          : ReportRect {static_cast<int>(std::lround(first)), static_cast<int>(std::lround(row.y)),
+                                        static_cast<int>(std::lround(first + length)),
+                                        static_cast<int>(std::lround(row.y)) + row.side},
+                      color);
+        return;
+    }
+    const double scale = row.count > 1 ? step / kStep : 1;
+    const double on = row.side / scale;
+    HPDF_Page page = AsPage(m_page);
+    HPDF_Page_GSave(page);
+    if (row.vertical) {
+        HPDF_Page_Concat(page, 1, 0, 0, static_cast<HPDF_REAL>(scale), 0, static_cast<HPDF_REAL>(first));
+    } else {
+        HPDF_Page_Concat(page, static_cast<HPDF_REAL>(scale), 0, 0, 1, static_cast<HPDF_REAL>(first), 0);
+    }
+    HPDF_Page_SetLineCap(page, HPDF_BUTT_END);
+    HPDF_Page_SetLineWidth(page, static_cast<HPDF_REAL>(row.side));
+    const auto onUnits = static_cast<HPDF_UINT16>(std::clamp(std::lround(on), 1L, std::lround(kStep) - 1));
+    const HPDF_UINT16 dash[2] = {onUnits, static_cast<HPDF_UINT16>(std::lround(kStep) - onUnits)};
+    if (row.count > 1 && HPDF_Page_SetDash(page, dash, 2, 0) != HPDF_OK) {
+        // A refused call leaves the document in error: later fonts would
+        // not load and texts would lose characters.
+        HPDF_ResetError(static_cast<HPDF_Doc>(m_doc));
+    }
+    HPDF_Page_SetRGBStroke(page, Red(color), Green(color), Blue(color));
+    const double end = (row.count - 1) * kStep + onUnits;
+    const auto a = static_cast<HPDF_REAL>(across);
+    if (row.vertical) {
+        HPDF_Page_MoveTo(page, a, 0);
+        HPDF_Page_LineTo(page, a, static_cast<HPDF_REAL>(row.count > 1 ? end : row.side));
+    } else {
+        HPDF_Page_MoveTo(page, 0, a);
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(row.count > 1 ? end : row.side), a);
+    }
+    HPDF_Page_Stroke(page);
+    HPDF_Page_GRestore(page);
 }
 
 int CPdfDC::SaveDC()
@@ -676,6 +814,7 @@ void CPdfDC::PaintText(const PlacedText& text)
         HPDF_Page_ShowText(page, bytes.c_str());
     }
     HPDF_Page_EndText(page);
+    m_textEnd = ContentSize();
     HPDF_ResetError(static_cast<HPDF_Doc>(m_doc));
 }
 

@@ -19,16 +19,24 @@
 //    a temporary file renamed over the target: a half-written PDF never
 //    carries the report's name.
 // 4. Chinese characters go through the Chinese font SimSun with the
-//    GB-EUC-H encoding; Latin text through the standard Helvetica or Times
-//    fonts (WinAnsi).
+//    GB-EUC-H encoding; Latin text through the Helvetica or Times fonts
+//    (WinAnsi), embedded as their URW clones of the same widths
+//    (EmbeddedLatinFontFile) when those are installed.
 // 5. A device whose file could not be opened, or used outside a page,
 //    accepts every call and draws nothing.
 
 #include "workstation/report/CReportDeviceBase.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+// The folder of the URW Type 1 fonts (package fonts-urw-base35).
+constexpr const char* kEmbeddedFontFolder = "/usr/share/fonts/type1/urw-base35/";
+// Results: the font file (without ".afm" or ".t1") embedded for a standard
+// Latin font name; empty for another name.
+std::string EmbeddedLatinFontFile(const std::string& name);
 
 class CPdfDC : public CReportDeviceBase {
 public:
@@ -50,6 +58,9 @@ public:
     void SetPaperSize(int paperType);
     // Results: 0 (also when no file is open; then nothing is drawn).
     int BeginPage();
+    // Readers show and print the current page turned clockwise by degrees
+    // (a multiple of 90): its /Rotate. The drawing is not changed.
+    void SetPageRotation(int degrees);
     int EndPage();
     // Writes the file (rule 3). Results: true when the file was written;
     // false when none was opened, no page was drawn or the write failed
@@ -71,6 +82,8 @@ public:
     bool Arc(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY) override;
     bool Polygon(const ReportPoint* points, int count) override;
     void FillSolidRect(const ReportRect& rect, uint32_t color) override;
+    // One dashed stroke a row (the dots' positions unrounded).
+    void FillDotRow(const ReportDotRow& row, uint32_t color) override;
     int SaveDC() override;
     bool RestoreDC(int saved) override;
     bool BeginPath() override;
@@ -99,6 +112,8 @@ private:
     bool InPageMode() const;
     void PaintShape(bool fill);
     void* Font(const std::string& name, bool chinese);
+    // Bytes of the current page's content stream so far.
+    size_t ContentSize() const;
 
     void* m_doc = nullptr;
     void* m_page = nullptr;
@@ -109,7 +124,12 @@ private:
     float m_pageHeight = 842;
     float m_lineWidth = 1;
     bool m_subpathOpen = false;
-    int m_dashSent = kPenSolid;                   // the dash style the page's graphics state holds
-    int m_dashSaveDepth = 0;                      // depth of the state saved for dashes; 0: none
-    std::vector<std::pair<int, int>> m_dashStack; // both, at each SaveDC
+    int m_dashSent = kPenSolid;                         // the dash style the page's graphics state holds
+    int m_dashSaveDepth = 0;                            // depth of the state saved for dashes; 0: none
+    std::vector<std::pair<int, int>> m_dashStack;       // both, at each SaveDC
+    std::map<std::string, std::string> m_embeddedFonts; // standard name: the document's font name
+    // How far after a text trace readers look for its trace, and where
+    // the page's last text ended.
+    static constexpr size_t kTraceLookBytes = 128;
+    size_t m_textEnd = 0;
 };

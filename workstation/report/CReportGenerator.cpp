@@ -131,7 +131,9 @@ bool CReportGenerator::CanAddContainer(int type) const
 int CReportGenerator::ParseContainer(const std::vector<std::string>& lines, int type)
 {
     auto container = std::make_unique<CContainer>(type);
-    LoadReportObjects(*container, lines);
+    if (!LoadReportObjects(*container, lines, &m_strError)) {
+        return 0;
+    }
     if (container->GetCount() == 0) {
         return 0;
     }

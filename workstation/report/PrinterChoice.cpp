@@ -43,8 +43,12 @@ bool SetPrinterPaper(CPrinterDC& printer, short orientation, short paperSize)
 
 std::unique_ptr<CPrinterDC> CreateReportPrinterDC(const std::string& programDir, short orientation, short paperSize)
 {
-    CIniFile ini(programDir + "Printers.ini");
-    const int useDefault = ini.GetInt("PRINTER_SET", "UseDefaultPrinter", 0);
+    const std::string iniPath = programDir + "Printers.ini";
+    CIniFile ini(iniPath);
+    // Printers.ini is an installation's own choice and most have none: the
+    // default printer prints then, and nothing is wrong.
+    const bool configured = PathExists(iniPath);
+    const int useDefault = configured ? ini.GetInt("PRINTER_SET", "UseDefaultPrinter", 0) : 1;
     const int useSpecify = ini.GetInt("PRINTER_SET", "UseSpecifyPrinter", 0);
     std::vector<std::string> candidates;
     if (useSpecify != 0) {

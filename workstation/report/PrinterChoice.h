@@ -35,7 +35,8 @@ bool SetPrinterPaper(CPrinterDC& printer, short orientation, short paperSize);
 // program folder (section SPECIFYPRINTERS, Printer00 to Printer09, when
 // UseSpecifyPrinter is on), then the default printer (when
 // UseDefaultPrinter is on); the first installed one, with its job paper
-// set. Results: the device, or null when no candidate is installed.
+// set. Without Printers.ini the default printer is the one candidate.
+// Results: the device, or null when no candidate is installed.
 std::unique_ptr<CPrinterDC> CreateReportPrinterDC(const std::string& programDir, short orientation, short paperSize);
 
 // Results: the path of tmp.ps in the case folder, any old file of that

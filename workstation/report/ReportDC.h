@@ -26,6 +26,7 @@
 // 6. No operation throws; failures are results (false, 0). A device whose
 //    file could not be opened accepts every call and draws nothing.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -174,6 +175,18 @@ struct RgbImage {
     bool IsEmpty() const { return width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height) * 3; }
 };
 
+// A row of equal square dots: dot k (0 <= k < count) has its top-left
+// corner at (x + k * step, y), or at (x, y + k * step) when vertical, each
+// rounded to whole units, and `side` units as its side.
+struct ReportDotRow {
+    double x = 0;
+    double y = 0;
+    double step = 0; // may be negative
+    int count = 0;
+    int side = 0;
+    bool vertical = false;
+};
+
 enum class ReportDeviceKind {
     Printer, // a printer queue (drawn as PDF and submitted)
     Image,   // a picture file
@@ -237,6 +250,18 @@ public:
     bool Pie(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY);
     // Fills the rectangle with the colour, no outline; brush and pen stay.
     virtual void FillSolidRect(const ReportRect& rect, uint32_t color) = 0;
+    // Fills every dot of the row with the colour, as FillSolidRect would
+    // dot by dot; a device may draw the row in one stroke (the page grid
+    // has tens of thousands of dots).
+    virtual void FillDotRow(const ReportDotRow& row, uint32_t color)
+    {
+        for (int k = 0; k < row.count; ++k) {
+            const double along = k * row.step;
+            const int x = static_cast<int>(std::lround(row.vertical ? row.x : row.x + along));
+            const int y = static_cast<int>(std::lround(row.vertical ? row.y + along : row.y));
+            FillSolidRect({x, y, x + row.side, y + row.side}, color);
+        }
+    }
 
     // Text (rule 5). TextOut places one line at (x, y) by the text
     // alignment; DrawText lays text out in the rectangle by the format

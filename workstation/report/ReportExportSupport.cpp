@@ -3,6 +3,7 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/NumberUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string BuildPatientSummary(const CASE_INFO& c, const CLanguage& language)
@@ -50,6 +51,22 @@ std::string GetReportNameSuffix(const CASE_INFO& c, const std::string& suffix)
         }
     }
     return name;
+}
+
+void ListReport(std::vector<std::string>& files, std::vector<std::string>& kinds, const std::string& name,
+                const std::string& line)
+{
+    const auto at = std::find(files.begin(), files.end(), name);
+    if (at == files.end()) {
+        files.push_back(name);
+        kinds.resize(files.size() - 1);
+        kinds.push_back(line);
+        return;
+    }
+    const size_t index = static_cast<size_t>(at - files.begin());
+    if (kinds.size() <= index)
+        kinds.resize(index + 1);
+    kinds[index] = line;
 }
 
 bool SendReport(const std::string&, const std::string&, const std::string&, int, int)

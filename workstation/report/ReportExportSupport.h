@@ -6,6 +6,7 @@
 #include "workstation/casestore/CaseInfo.h"
 
 #include <string>
+#include <vector>
 
 class CLanguage;
 
@@ -18,6 +19,12 @@ std::string BuildPatientSummary(const CASE_INFO& caseInfo, const CLanguage& lang
 // characters that cannot stand in a file name become "_". "Report" stands
 // for a case without ID.
 std::string GetReportNameSuffix(const CASE_INFO& caseInfo, const std::string& suffix);
+
+// The program's report list is two parallel lists, PDF names and their
+// lines: adds the name with its line, or replaces the line of a name listed
+// before.
+void ListReport(std::vector<std::string>& files, std::vector<std::string>& kinds, const std::string& name,
+                const std::string& line);
 
 // The language key of the status text the export paths show after
 // SendReport.

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "workstation/analysis/CCalcCom.h"
+#include "workstation/casestore/CaseRecord.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/NumberUtils.h"
@@ -124,8 +125,8 @@ void BuildReportFieldTexts(std::vector<std::string>& texts, const CASE_INFO& cas
         }
     }
     f[3] = FormatDateByLanguage(caseInfo.CaseBirthday);
-    f[4] = caseInfo.CaseHeight;
-    f[5] = caseInfo.CaseWeight;
+    f[4] = BodyMeasureText(caseInfo.CaseHeight);
+    f[5] = BodyMeasureText(caseInfo.CaseWeight);
     f[6] = caseInfo.CaseID;
     f[7] = caseInfo.CaseHistoryID;
     f[8] = caseInfo.CaseSource == 2 ? std::string() : caseInfo.CaseDoorID;

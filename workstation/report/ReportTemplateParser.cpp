@@ -10,6 +10,7 @@
 #include "workstation/report/CDrawLine.h"
 #include "workstation/report/CDrawPicture.h"
 #include "workstation/report/ReportPlaceholders.h"
+#include "workstation/core/NumberUtils.h"
 
 namespace {
 
@@ -211,19 +212,88 @@ std::unique_ptr<CDrawObject> ParseReportPicture(const std::string& line)
     return picture;
 }
 
-void LoadReportObjects(CContainer& container, const std::vector<std::string>& lines)
+namespace {
+
+bool CheckInches(double value, double low, double high, const char* what, std::string& why)
+{
+    // The negated test also refuses NaN.
+    if (!(value >= low && value <= high)) {
+        why = std::string(what) + " " + DoubleToText(value, 4) + " lies off the page";
+        return false;
+    }
+    return true;
+}
+
+bool CheckPen(const CBorderLine& pen, const char* what, std::string& why)
+{
+    return !pen.m_bOn || CheckInches(pen.m_dWidth, 0, kTemplateMaxInches, what, why);
+}
+
+bool CheckFontSize(int size, std::string& why)
+{
+    if (size < 0 || size > kTemplateMaxFontSize) {
+        why = "font size " + std::to_string(size) + " is out of range";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CheckTemplateElement(const CDrawObject& element, std::string& why)
+{
+    const double low = -kTemplateMarginInches;
+    const double high = kTemplateMaxInches + kTemplateMarginInches;
+    const InchRect& r = element.m_rect;
+    if (!CheckInches(r.left, low, high, "left", why) || !CheckInches(r.top, low, high, "top", why) ||
+        !CheckInches(r.right, low, high, "right", why) || !CheckInches(r.bottom, low, high, "bottom", why))
+        return false;
+    // A line is always drawn with its pen, whatever the on flag says.
+    const bool alwaysDrawn = element.GetType() == kReportLine;
+    if (alwaysDrawn ? !CheckInches(element.m_border.m_dWidth, 0, kTemplateMaxInches, "pen width", why)
+                    : !CheckPen(element.m_border, "border width", why))
+        return false;
+    if (!CheckPen(element.m_columnLines, "column line width", why) ||
+        !CheckPen(element.m_rowLines, "row line width", why) || !CheckFontSize(element.m_nFontSize, why))
+        return false;
+    if (const auto* grid = dynamic_cast<const CDrawGrid*>(&element)) {
+        if (grid->m_nRowsPerInch < 0 || grid->m_nRowsPerInch > kTemplateMaxRowsPerInch) {
+            why = "rows per inch " + std::to_string(grid->m_nRowsPerInch) + " is out of range";
+            return false;
+        }
+        for (int i = 0; i < grid->GetColumnCount(); ++i) {
+            const CColumn* column = grid->GetColumn(i);
+            if (!CheckInches(column->m_dWidth, 0, high, "column width", why) ||
+                !CheckFontSize(column->m_nFontSize, why))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool LoadReportObjects(CContainer& container, const std::vector<std::string>& lines, std::string* error)
 {
     // CTokenArray reads reals in the "C" locale itself, so the process
     // locale needs no switching (which would race other threads).
     using Parser = std::unique_ptr<CDrawObject> (*)(const std::string&);
     static constexpr Parser kParsers[] = {ParseReportBox,     ParseReportEllipse, ParseReportGrid, ParseReportLine,
                                           ParseReportPicture, ParseReportField,   ParseReportLabel};
-    for (const std::string& line : lines) {
+    std::vector<std::unique_ptr<CDrawObject>> elements;
+    for (size_t i = 0; i < lines.size(); ++i) {
         for (Parser parser : kParsers) {
-            if (auto element = parser(line)) {
-                container.Add(std::move(element));
+            if (auto element = parser(lines[i])) {
+                std::string why;
+                if (!CheckTemplateElement(*element, why)) {
+                    if (error != nullptr)
+                        *error = "template line " + std::to_string(i + 1) + ": " + why;
+                    return false;
+                }
+                elements.push_back(std::move(element));
                 break;
             }
         }
     }
+    for (auto& element : elements)
+        container.Add(std::move(element));
+    return true;
 }

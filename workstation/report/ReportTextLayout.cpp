@@ -46,6 +46,11 @@ uint32_t DecodeUtf8(const std::string& text, size_t pos, size_t& length)
     return cp;
 }
 
+bool IsBlank(const TextPiece& piece)
+{
+    return piece.text == " " || piece.text == "\t";
+}
+
 } // namespace
 
 std::vector<TextPiece> SplitTextPieces(const std::string& text)
@@ -175,8 +180,24 @@ TextLayoutResult LayoutDrawText(std::vector<TextPiece> pieces, const ReportRect&
     bool atStart = true;
     bool stopped = false;
     std::vector<TextPiece> placed;
+    const bool wordBreak = (format & kDtWordBreak) != 0;
+    size_t lineStart = 0; // first piece of the current line in placed
+    const auto place = [&](TextPiece& piece) {
+        piece.line = line;
+        piece.offset = widths[static_cast<size_t>(line)];
+        widths[static_cast<size_t>(line)] += piece.advance;
+        if (singleLine) {
+            piece.baseline = (format & kDtVCenter)  ? height / 2 + top + size / 3
+                             : (format & kDtBottom) ? bottom - 7.0 / 32.0 * size
+                                                    : top + 7.0 / 8.0 * size;
+        } else {
+            piece.baseline = top + 7.0 / 8.0 * size + line * size;
+        }
+        placed.push_back(piece);
+    };
     const auto newLine = [&]() {
         ++line;
+        lineStart = placed.size();
         breaksInRow = 0;
         if (line * size > height) {
             stopped = true;
@@ -216,22 +237,41 @@ TextLayoutResult LayoutDrawText(std::vector<TextPiece> pieces, const ReportRect&
                 stopped = true;
                 break;
             }
+            // The word that does not fit moves to the next line whole: it
+            // starts after the line's last blank or wide character. A word
+            // longer than the line still breaks where it no longer fits.
+            std::vector<TextPiece> carried;
+            if (wordBreak && !IsBlank(piece) && !piece.wide) {
+                size_t k = placed.size();
+                while (k > lineStart && !IsBlank(placed[k - 1]) && !placed[k - 1].wide) {
+                    --k;
+                }
+                if (k > lineStart) {
+                    carried.assign(placed.begin() + static_cast<std::ptrdiff_t>(k), placed.end());
+                    placed.resize(k);
+                }
+            }
+            // A blank at the end of a broken line is not part of it.
+            while (wordBreak && placed.size() > lineStart && IsBlank(placed.back())) {
+                placed.pop_back();
+            }
+            double used = 0;
+            for (size_t k = lineStart; k < placed.size(); ++k) {
+                used += placed[k].advance;
+            }
+            widths[static_cast<size_t>(line)] = used;
             newLine();
             if (stopped || line >= lineCount) {
                 break;
             }
+            for (TextPiece& moved : carried) {
+                place(moved);
+            }
+            if (wordBreak && IsBlank(piece)) {
+                continue;
+            }
         }
-        piece.line = line;
-        piece.offset = widths[static_cast<size_t>(line)];
-        widths[static_cast<size_t>(line)] += piece.advance;
-        if (singleLine) {
-            piece.baseline = (format & kDtVCenter)  ? height / 2 + top + size / 3
-                             : (format & kDtBottom) ? bottom - 7.0 / 32.0 * size
-                                                    : top + 7.0 / 8.0 * size;
-        } else {
-            piece.baseline = top + 7.0 / 8.0 * size + line * size;
-        }
-        placed.push_back(piece);
+        place(piece);
     }
     result.cut = i < pieces.size();
     result.lastLine = std::min(line, lineCount - 1);

@@ -7,9 +7,12 @@
 //    Characters beyond Latin-1 are "wide" pieces, drawn in the Chinese font
 //    and one em wide; the others are drawn in the selected Latin font with
 //    that font's standard PDF widths.
-// 2. DrawText breaks lines at the character that no longer fits (not at
-//    words) and at line ends, CR LF counting as one; it keeps the format
-//    flags centre, right, vertical centre, bottom, single line and measure.
+// 2. DrawText breaks lines at line ends, CR LF counting as one, and where
+//    the text no longer fits: with the word-break flag before the word that
+//    does not fit (after a blank or a wide character; a word longer than
+//    the line breaks at the character), without it at the character. It
+//    keeps the format flags centre, right, vertical centre, bottom, single
+//    line and measure.
 // 3. Sizes are device units; a font's size is 9/10 of its cell height.
 
 #include "workstation/report/ReportDC.h"

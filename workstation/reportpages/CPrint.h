@@ -158,6 +158,36 @@ public:
     void DrawTvcgTraces(T* dc, const ReportRect& strip, int64_t start, int64_t length, std::string samplePath,
                         std::string beatPath, int selectedBeat, int speedIndex, double stripGain, int traceSelection);
 
+    // --- Pages of the FCG module ---
+    // --- end of the FCG module's pages ---
+
+    // --- Pages of the HFECG module ---
+    // --- end of the HFECG module's pages ---
+
+    // --- Pages of the HRV module ---
+    // --- end of the HRV module's pages ---
+
+    // --- Pages of the HRT module ---
+    // --- end of the HRT module's pages ---
+
+    // --- Pages of the QT dispersion module ---
+    // --- end of the QT dispersion module's pages ---
+
+    // --- Pages of the ST level module ---
+    // --- end of the ST level module's pages ---
+
+    // --- Pages of the pacemaker ECG module ---
+    // --- end of the pacemaker ECG module's pages ---
+
+    // --- Pages of the VCG module ---
+    // --- end of the VCG module's pages ---
+
+    // --- Pages of the TVCG module ---
+    // --- end of the TVCG module's pages ---
+
+    // --- Pages of the SAECG module ---
+    // --- end of the SAECG module's pages ---
+
     // Results: true when the text, wrapped to the box's width in the font,
     // needs no more than the box's height. The device's font is kept.
     bool TextFits(T* dc, const ReportRect& box, const std::string& text, const ReportFont& font);
@@ -292,3 +322,23 @@ protected:
 #include "workstation/reportpages/CPrintReports.inl"
 #include "workstation/reportpages/CPrintBoxes.inl"
 #include "workstation/reportpages/CPrintTvcg.inl"
+// Pages of the FCG module.
+// End of the FCG module's pages.
+// Pages of the HFECG module.
+// End of the HFECG module's pages.
+// Pages of the HRV module.
+// End of the HRV module's pages.
+// Pages of the HRT module.
+// End of the HRT module's pages.
+// Pages of the QT dispersion module.
+// End of the QT dispersion module's pages.
+// Pages of the ST level module.
+// End of the ST level module's pages.
+// Pages of the pacemaker ECG module.
+// End of the pacemaker ECG module's pages.
+// Pages of the VCG module.
+// End of the VCG module's pages.
+// Pages of the TVCG module.
+// End of the TVCG module's pages.
+// Pages of the SAECG module.
+// End of the SAECG module's pages.

@@ -500,24 +500,26 @@ void CPrint<T>::DrawGrid(T* dc, const ReportRect& rect)
     if (m_dotGrid) {
         // Dots at every millimetre crossing and every half millimetre
         // along the 5-mm lines.
+        // Dot i, j sits at (left + i q/10, top + j q/10) for i and j from 1
+        // while inside: on the 5-mm lines (i or j a multiple of 10) every
+        // one, a side bigger; elsewhere where both are even. Drawn as rows:
+        // the even rows' small dots, then the 5-mm rows and columns.
         const uint32_t color = CaseIsTavrox() ? Rgb(50, 0, 0) : 0;
-        const int columns = RoundToInt(rect.Width() / q + 1) * 10;
-        const int rowCount = RoundToInt(rect.Height() / q + 1) * 10;
-        for (int i = 1; i < columns; ++i) {
-            const int x = rect.left + RoundToInt(i * q / 10);
-            if (x >= rect.right)
-                break;
-            for (int j = 1; j < rowCount; ++j) {
-                const int y = rect.top + RoundToInt(j * q / 10);
-                if (y >= rect.bottom)
-                    break;
-                const bool heavy = i % 10 == 0 || j % 10 == 0;
-                if (!heavy && (i % 2 != 0 || j % 2 != 0))
-                    continue;
-                const int side = heavy ? d + 1 : d;
-                dc->FillSolidRect({x, y, x + side, y + side}, color);
-            }
+        int columns = RoundToInt(rect.Width() / q + 1) * 10 - 1;
+        int rowCount = RoundToInt(rect.Height() / q + 1) * 10 - 1;
+        while (columns > 0 && rect.left + RoundToInt(columns * q / 10) >= rect.right)
+            --columns;
+        while (rowCount > 0 && rect.top + RoundToInt(rowCount * q / 10) >= rect.bottom)
+            --rowCount;
+        const double tenth = q / 10;
+        for (int j = 2; j <= rowCount; j += 2) {
+            if (j % 10 != 0)
+                dc->FillDotRow({rect.left + 2 * tenth, rect.top + j * tenth, 2 * tenth, columns / 2, d, false}, color);
         }
+        for (int j = 10; j <= rowCount; j += 10)
+            dc->FillDotRow({rect.left + tenth, rect.top + j * tenth, tenth, columns, d + 1, false}, color);
+        for (int i = 10; i <= columns; i += 10)
+            dc->FillDotRow({rect.left + i * tenth, rect.top + tenth, tenth, rowCount, d + 1, true}, color);
         return;
     }
     const ReportPen old = dc->SelectPen(ReportPen {kPenSolid, d, Rgb(192, 192, 192)});

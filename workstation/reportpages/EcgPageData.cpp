@@ -86,6 +86,21 @@ int EcgPageData::HeartRate() const
 
 static void ReadPaceMarks(const CasePaths& paths, EcgPageData& data);
 
+CASE_INFO ReadFolderCaseInfo(const std::string& folder)
+{
+    CASE_INFO info;
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    for (const std::string& xml : {base + ".xml", base + "/CaseInfo.xml"}) {
+        if (ReadImportedCaseInfo(xml, info) == 1)
+            break;
+    }
+    if (info.CaseID.empty())
+        info.CaseID = std::filesystem::path(base).filename().string();
+    return info;
+}
+
 bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, std::string& error, bool requireDiagnosis)
 {
     if (leads != 12 && leads != 15 && leads != 18) {
@@ -116,15 +131,7 @@ bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, st
     data.beats = ReadEcgBeats(paths.beats[0], leads);
     std::error_code ec;
     data.hasBeatFile = std::filesystem::file_size(paths.beats[0], ec) > 0 && !ec;
-    std::string base = folder;
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    for (const std::string& xml : {base + ".xml", base + "/CaseInfo.xml"}) {
-        if (ReadImportedCaseInfo(xml, data.patient) == 1)
-            break;
-    }
-    if (data.patient.CaseID.empty())
-        data.patient.CaseID = std::filesystem::path(base).filename().string();
+    data.patient = ReadFolderCaseInfo(folder);
     ReadPaceMarks(paths, data);
     return true;
 }

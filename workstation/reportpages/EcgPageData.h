@@ -46,6 +46,11 @@ struct EcgPageData {
     int HeartRate() const;
 };
 
+// The patient record of a case folder: the case-information XML beside it
+// (<folder>.xml) or in it (CaseInfo.xml); the folder's name as the case ID
+// when neither gives one.
+CASE_INFO ReadFolderCaseInfo(const std::string& folder);
+
 // Reads the case folder's Wilson files. leads is 12, 15 or 18. Results:
 // true when the samples and the diagnosis file were read; false with the
 // reason in error otherwise.

@@ -47,6 +47,10 @@ bool WriteEcgReportPdf(const EcgPageData& data, const EcgPageOptions& options, c
     }
     dc.SetPaperSize(file.paper == EcgPaper::B5 ? 2 : 0);
     dc.BeginPage();
+    // A landscape page lies turned on the portrait sheet, its top along
+    // the sheet's right edge: readers turn it back upright.
+    if (options.landscape)
+        dc.SetPageRotation(270);
     EcgPageOptions paged = options;
     paged.context.settings.b5 = file.paper == EcgPaper::B5;
     layout = DrawEcgReportPage(dc, EcgPageRect(file.paper), data, paged);

@@ -4,7 +4,6 @@
 #include "workstation/casestore/CaseInfoXml.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/interchange/AecgExport.h"
-#include "workstation/interchange/CaseInfoExport.h"
 #include "workstation/core/NumberUtils.h"
 #include "workstation/report/CDrawObject.h"
 #include "workstation/report/CPdfDC.h"
@@ -18,35 +17,11 @@
 #include "workstation/reportpages/CReportBoxRenderer.h"
 #include "workstation/reportpages/EcgReportOutput.h"
 #include "workstation/reportpages/QuickPrint.h"
+#include "workstation/reportpages/ReportFiles.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
-
-namespace {
-
-const char* PictureExtension(int picType)
-{
-    switch (picType) {
-    case 0:
-        return ".pdf";
-    case 1:
-        return ".jpg";
-    case 2:
-        return ".bmp";
-    case 3:
-        return ".png";
-    default:
-        return nullptr;
-    }
-}
-
-void RemoveQuietly(const std::string& path)
-{
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-}
-
-} // namespace
 
 bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, std::string& error)
 {
@@ -61,7 +36,10 @@ bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, st
     report.options.context.currentCase = report.data.patient;
     report.options.context.caseFolder = source.caseFolder;
     report.options.context.settings.b5 = source.paper != 0;
-    report.options.waveStyle.ROW = report.data.channels;
+    report.options.waveStyle = source.waveStyle ? CheckedWaveStyle(*source.waveStyle, report.data.channels)
+                                                : DefaultWaveStyle(report.data.channels);
+    report.options.leadShown = source.leadShown;
+    report.options.leadPositions = source.leadPositions;
     report.options.speedIndex = source.speedIndex;
     report.options.gain = source.gain;
     report.options.startFrame = std::max(0, source.startFrame);
@@ -163,7 +141,7 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
                            ReviewFileOutcome& outcome, std::string& error)
 {
     outcome = {};
-    const char* extension = PictureExtension(settings.picType);
+    const char* extension = ReportFileExtension(settings.picType);
     if (extension == nullptr) {
         error = "no report file of this type";
         return false;
@@ -176,12 +154,11 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
         MakeDirectoryPath(settings.saveFolder);
     const std::string hisId = GetCaseIdFromXml(caseXml);
     const CASE_INFO& info = report.data.patient;
-    const std::string namePart = settings.fileSaveName == 0   ? info.CaseID
-                                 : settings.fileSaveName == 1 ? info.CaseHistoryID
-                                                              : std::string();
-    const std::string stamp = settings.stamp.empty() ? QuickPrintStamp() : settings.stamp;
-    const std::string path =
-        ReviewFileName(settings.saveFolder, stamp, namePart, hisId, std::string("_ECG") + extension);
+    const std::string namePart = ReportNamePart(info, settings.fileSaveName);
+    const std::string tail = std::string("_ECG") + extension;
+    const std::string stamp = UniqueReportStamp(
+        settings.saveFolder, settings.stamp.empty() ? QuickPrintStamp() : settings.stamp, namePart, hisId, {tail});
+    const std::string path = ReviewFileName(settings.saveFolder, stamp, namePart, hisId, tail);
     bool written = false;
     if (settings.templateJob != nullptr) {
         ReviewTemplateJob job = *settings.templateJob;
@@ -200,27 +177,30 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
                                         page.Height() / divisor, path, error);
     }
     if (!written || !PathExists(path)) {
-        RemoveQuietly(path);
+        RemoveReportFile(path);
         if (error.empty())
             error = "cannot write " + path;
         return false;
     }
     outcome.report = path;
 
-    // The measurement XML is the case XML, brought up to date and copied.
-    const std::string infoPath = ReviewFileName(settings.saveFolder, stamp, namePart, hisId, "_info.xml");
-    if (!caseXml.empty() && ExportDataXml(caseXml, info, report.data.conclusion, nullptr, nullptr, nullptr) == 1) {
-        std::error_code ec;
-        std::filesystem::copy_file(caseXml, infoPath, std::filesystem::copy_options::overwrite_existing, ec);
-        if (!ec)
-            outcome.infoXml = infoPath;
-    }
-    if (settings.writeAecg && !settings.samplePath.empty()) {
-        const std::string data = ReviewFileName(settings.saveFolder, stamp, namePart, hisId, "_data.xml");
-        if (ExportAecgXml(settings.samplePath, data, info, kAecgWilsonLeads, report.data.channels,
-                          settings.byteOffset) == 1)
-            outcome.dataXml = data;
-    }
+    ReportCompanionRequest companions;
+    companions.folder = settings.saveFolder;
+    companions.stamp = stamp;
+    companions.namePart = namePart;
+    companions.xmlId = hisId;
+    companions.caseXml = caseXml;
+    companions.info = info;
+    companions.hospitalName = report.options.context.hospitalName;
+    companions.conclusion = report.data.conclusion;
+    companions.writeAecg = settings.writeAecg;
+    companions.samplePath = settings.samplePath;
+    companions.aecgLeadSystem = kAecgWilsonLeads;
+    companions.channels = report.data.channels;
+    companions.byteOffset = settings.byteOffset;
+    const ReportCompanions beside = WriteReportCompanions(companions);
+    outcome.infoXml = beside.infoXml;
+    outcome.dataXml = beside.dataXml;
     return true;
 }
 
@@ -236,7 +216,7 @@ bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFold
     const std::string name =
         singleReport ? std::string("ECG.pdf") : GetReportNameSuffix(report.data.patient, "_ECG.pdf");
     const std::string path = caseFolder + "/" + (IsPlainFileName(name) ? name : std::string("ECG.pdf"));
-    RemoveQuietly(path);
+    RemoveReportFile(path);
     EcgReportFile file;
     file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
     EcgPageLayout layout;
@@ -251,7 +231,7 @@ bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFold
         written = WriteEcgReportPdf(report.data, report.options, file, path, layout, error);
     }
     if (!written || !PathExists(path)) {
-        RemoveQuietly(path);
+        RemoveReportFile(path);
         if (error.empty())
             error = "cannot write " + path;
         return false;
@@ -296,6 +276,14 @@ int DrawTemplatePages(const ReviewTemplateJob& job, CReportDC& dc, BeginPage beg
 }
 
 } // namespace
+
+std::string ReviewEventText(const std::string& prefix, int startFrame, int samplesPerSecond)
+{
+    const long seconds = std::max(0, startFrame) / std::max(1, samplesPerSecond);
+    char time[32];
+    std::snprintf(time, sizeof time, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return prefix.empty() ? std::string(time) : prefix + " " + time;
+}
 
 bool IsEventsAndRoutineTemplatePath(const std::string& path)
 {
@@ -449,7 +437,7 @@ bool WriteReviewTemplatePdf(const ReviewTemplateJob& job, const std::string& pat
             error = "cannot write " + path + ": " + why;
     }
     if (!written)
-        RemoveQuietly(path);
+        RemoveReportFile(path);
     return written;
 }
 
@@ -473,7 +461,7 @@ bool WriteReviewTemplatePicture(const ReviewTemplateJob& job, const std::string&
     dc.SetViewportExt(units.cx / divisor, units.cy / divisor);
     engine.DrawPage(&dc, 1, kOutputDevice, "");
     if (!dc.SaveImage(path, 100)) {
-        RemoveQuietly(path);
+        RemoveReportFile(path);
         error = "cannot write " + path;
         return false;
     }

@@ -14,6 +14,7 @@
 
 #include "platform/SystemTime.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ struct ReviewReportSource {
     int landscape = 0;  // the review's print style (12-lead report only)
     int reportKind = 1; // 1 the 12-lead report, 0 the single-lead report
     int singleLead = 0; // the lead of the single-lead report
+    // The review's lead layout (columns, rows, rhythm strips), shown rows
+    // and row positions; none: one row per lead, every row shown, rows
+    // spaced evenly.
+    std::optional<WaveStyle> waveStyle;
+    std::vector<int> leadShown;
+    std::vector<double> leadPositions;
 };
 
 struct ReviewReport {
@@ -133,6 +140,11 @@ struct ReviewTemplateJob {
     // Only the template as named, without the events-and-routine pages.
     bool asNamed = false;
 };
+
+// The event's description that an event template prints in its layout
+// label ("[%EVENTCONTEXT"): where in the recording the strip shown starts,
+// "<prefix> hh:mm:ss" (prefix: the language's "Event at").
+std::string ReviewEventText(const std::string& prefix, int startFrame, int samplesPerSecond = 1000);
 
 bool IsEventsAndRoutineTemplatePath(const std::string& path);
 // The template of page 2 of an events-and-routine template.

@@ -1,5 +1,7 @@
 #include "workstation/reportpages/TurnedPageDC.h"
 
+#include "workstation/report/CPdfDC.h"
+
 #include <vector>
 
 namespace {
@@ -97,6 +99,27 @@ bool CTurnedPageDC::Polygon(const ReportPoint* points, int count)
 void CTurnedPageDC::FillSolidRect(const ReportRect& rect, uint32_t color)
 {
     m_sheet.FillSolidRect(Turn(rect), color);
+}
+
+void CTurnedPageDC::FillDotRow(const ReportDotRow& row, uint32_t color)
+{
+    // Only PDF pages (files and printer jobs) draw rows in one stroke; the
+    // others fill dot by dot anyway, and each dot turned on its own rounds
+    // exactly as before.
+    if (dynamic_cast<CPdfDC*>(&m_sheet) == nullptr) {
+        CReportDC::FillDotRow(row, color);
+        return;
+    }
+    // A dot's corner (x, y) lies at (width - y - side, x) on the sheet: a
+    // row across the page runs down the sheet, a column up the page runs
+    // leftwards across it.
+    ReportDotRow turned = row;
+    turned.x = m_sheetWidth - row.y - row.side;
+    turned.y = row.x;
+    turned.vertical = !row.vertical;
+    if (row.vertical)
+        turned.step = -row.step;
+    m_sheet.FillDotRow(turned, color);
 }
 
 bool CTurnedPageDC::TextOut(int x, int y, const std::string& text)

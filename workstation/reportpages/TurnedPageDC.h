@@ -40,6 +40,7 @@ public:
     bool Arc(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY) override;
     bool Polygon(const ReportPoint* points, int count) override;
     void FillSolidRect(const ReportRect& rect, uint32_t color) override;
+    void FillDotRow(const ReportDotRow& row, uint32_t color) override;
 
     bool TextOut(int x, int y, const std::string& text) override;
     int DrawText(const std::string& text, ReportRect& rect, int format) override;

@@ -5,6 +5,7 @@
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/analysis/CWaveDiagnose.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseDataReads.h"
 
 #include <algorithm>
@@ -151,4 +152,17 @@ int RefreshCaseSummary(const CasePaths& paths, int leadCount)
     if (!calc.SaveSummary(paths.summary[system]))
         return -1;
     return calc.Summary().m_nBeats;
+}
+
+std::string RecountConclusion(const std::string& conclusion, const std::string& beatPath)
+{
+    const std::string lead = g_language.GetString("IDS_TXT_001");
+    if (lead.empty() || conclusion.compare(0, lead.size(), lead) != 0)
+        return conclusion;
+    const std::string sentence = BeatCountSentence(beatPath);
+    if (sentence.empty())
+        return conclusion;
+    // The sentence's own CR LF replaces the line's end, whichever it was.
+    const size_t end = conclusion.find('\n');
+    return sentence + (end == std::string::npos ? std::string() : conclusion.substr(end + 1));
 }

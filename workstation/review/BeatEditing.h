@@ -31,3 +31,10 @@ int BeatKindForKey(char key);
 // results follow through CModuleRefresh). Results: the beat count of the
 // new summary, -1 when it could not be written.
 int RefreshCaseSummary(const CasePaths& paths, int leadCount);
+
+// The conclusion after the beats changed: its first line, the beat counts
+// the analysis wrote (it starts with the text of IDS_TXT_001), is counted
+// again from the beat-record file. A conclusion whose first line is not
+// such a sentence (the physician rewrote it) or a file that cannot be read
+// leaves the text as it is.
+std::string RecountConclusion(const std::string& conclusion, const std::string& beatPath);

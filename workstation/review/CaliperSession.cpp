@@ -52,6 +52,8 @@ bool CCaliperSession::Open(const CasePaths& paths, int sampleFashion, const Anal
     if (sampleFashion <= 0)
         return false;
     m_paths = paths;
+    // Before the beat files are made again (rule 5).
+    m_kept = ReadModuleEntries(paths);
     m_analysis = analysis;
     m_interpretation = interpretation;
     const bool frank = sampleFashion % 10 != 0;
@@ -162,11 +164,13 @@ bool CCaliperSession::Confirm()
     if (m_frank.loaded && !AnalyseSet(m_frank, frankText))
         return false;
     // The results of the old measurement go now; the new diagnosis files
-    // replace theirs whole below.
-    const std::string stale[] = {m_paths.summary[0], m_paths.fcgParam, m_paths.hfe,       m_paths.hrv,
-                                 m_paths.pacePm,     m_paths.qt,       m_paths.stle,      m_paths.ecgPos,
-                                 m_paths.summary[1], m_paths.vlp,      m_paths.vcgReport, m_paths.tvcg,
-                                 m_paths.fcgDiag};
+    // replace theirs whole below, and the refresh writes the results again
+    // with what the physician entered (rule 5). The pacemaker record stays
+    // whatever the pace field says: its programmed values are the
+    // physician's, and a paced case's refresh computes its ratios again.
+    const std::string stale[] = {m_paths.summary[0], m_paths.fcgParam,  m_paths.hfe,    m_paths.hrv,
+                                 m_paths.qt,         m_paths.stle,      m_paths.ecgPos, m_paths.summary[1],
+                                 m_paths.vlp,        m_paths.vcgReport, m_paths.tvcg,   m_paths.fcgDiag};
     std::error_code error;
     for (const std::string& path : stale) {
         if (!path.empty())
@@ -181,7 +185,7 @@ bool CCaliperSession::Confirm()
                               set->channels, set->meanRR, set->measures.data(), set->global, set->leadPoints.data(),
                               set->shapes, text, m_interpretation) != 1)
             m_saveFailures.push_back(m_paths.diagnose[set->leadSystem]);
-        CModuleRefresh refresh(set->channels, m_paced, m_paths);
+        CModuleRefresh refresh(set->channels, m_paced, m_paths, &m_kept);
         refresh.RefreshModuleResults(frank ? 3 : set->channels);
         const auto& failed = refresh.Report().failures;
         m_saveFailures.insert(m_saveFailures.end(), failed.begin(), failed.end());

@@ -14,12 +14,17 @@
 //    failed measurement keeps the case's files.
 // 3. The baseline reference of the averaged beat is clamped into the beat.
 // 4. Closing writes the report-strip position when it is missing.
+// 5. What the physician entered in the module results (conclusions, marks,
+//    beat choices, the pacemaker's programmed values) is read when the
+//    session opens, before the beats are found again, and survives Confirm
+//    (ModuleEntries.h).
 
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/AnalysisSettings.h"
 #include "workstation/analysis/InterpretationRecords.h"
 #include "workstation/analysis/InterpretationSettings.h"
 #include "workstation/analysis/MeasureRecords.h"
+#include "workstation/review/ModuleEntries.h"
 
 #include <string>
 #include <vector>
@@ -98,4 +103,5 @@ private:
     int m_windowPOnset = 0;
     std::vector<std::string> m_saveFailures;
     std::string m_conclusion;
+    ModuleEntries m_kept;
 };

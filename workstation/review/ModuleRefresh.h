@@ -15,8 +15,14 @@
 // 4. The QT result needs at least five beats; with fewer it is not written.
 // 5. The modules' own calculations and file writers make each result; this
 //    unit decides which run, in which order, and what happens without one.
+// 6. What the physician wrote, marked or chose in a result file (conclusion
+//    texts, HFECG marks, the ST-level beat, the SAECG and TVCG beat
+//    choices, the SAECG marks and band) survives: it is read before the
+//    beats change (ModuleEntries.h) and written into the new result; an
+//    entry whose beat is gone is dropped with a note in the program log.
 
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/review/ModuleEntries.h"
 
 #include <cstdint>
 #include <string>
@@ -26,6 +32,7 @@
 struct ModuleRefreshReport {
     int beats = -1;                    // of the new summary; -1 when none was written
     std::vector<std::string> failures; // files not written or not removed
+    std::vector<std::string> notes;    // entries of the physician that were dropped
 
     bool Ok() const { return failures.empty(); }
 };
@@ -35,8 +42,11 @@ public:
     static constexpr int kQtMinBeats = 5;
 
     // leadCount: 12, 15 or 18 for the Wilson leads, 3 for the Frank leads;
-    // paced: the case's pace field is "1".
-    CModuleRefresh(int leadCount, bool paced, const CasePaths& paths = g_casePaths);
+    // paced: the case's pace field is "1"; kept: what the physician entered,
+    // read before the beats changed (rule 6); null reads it from the files
+    // as they are now.
+    CModuleRefresh(int leadCount, bool paced, const CasePaths& paths = g_casePaths,
+                   const ModuleEntries* kept = nullptr);
 
     int LeadCount() const { return m_nLeadCount; }
     void SetLeadCount(int leadCount) { m_nLeadCount = leadCount; }
@@ -71,10 +81,16 @@ private:
     bool Remove(const std::string& path);
     bool RunPacemakerAnalysis();
     void RemoveAll(std::initializer_list<const std::string*> paths);
+    // Adds a note of a dropped entry and puts it into the program log.
+    void Note(const std::string& text);
+    // The FCG conclusion back behind a findings table of its own when the
+    // findings were not written again.
+    bool KeepFcgConclusion();
 
     int m_nLeadCount;
     bool m_paced;
     CasePaths m_paths;
+    ModuleEntries m_kept;
     ModuleRefreshReport m_report;
 };
 
@@ -82,3 +98,5 @@ private:
 // selection flag a beat (what the refresh writes for a case the SAECG module
 // has not saved).
 std::string VlpResultBytes(const std::vector<int32_t>& flags);
+// vlp.kdx in the view's long layout: band, gain, the four marks, the flags.
+std::string VlpResultBytes(int32_t filter, int32_t gain, const int32_t marks[4], const std::vector<int32_t>& flags);

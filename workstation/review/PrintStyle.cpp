@@ -39,6 +39,23 @@ PrintStyle LoadPrintStyle(const std::string& programDir, int leadCount)
     return style;
 }
 
+std::string LoadTemplateChoice(const std::string& programDir, int leadCount, const std::string& key,
+                               const std::string& kind)
+{
+    if (key.empty() || kind.empty())
+        return {};
+    const CIniFile ini(programDir + "Settings.ini");
+    return ExistingTemplate(programDir, kind, ini.GetString(Section(leadCount), key, ""));
+}
+
+bool SaveTemplateChoice(const std::string& programDir, int leadCount, const std::string& key, const std::string& name)
+{
+    if (key.empty() || (!name.empty() && !IsPlainFileName(name + ".rpt")))
+        return false;
+    CIniFile ini(programDir + "Settings.ini");
+    return ini.WriteString(Section(leadCount), key, name);
+}
+
 bool SavePrintOrientation(const std::string& programDir, int leadCount, int landscape)
 {
     CIniFile ini(programDir + "Settings.ini");

@@ -30,6 +30,14 @@ PrintStyle LoadPrintStyle(const std::string& programDir, int leadCount);
 // Orientation chosen: the 12-lead report returns to the built-in page.
 bool SavePrintOrientation(const std::string& programDir, int leadCount, int landscape);
 bool SavePrintTemplate(const std::string& programDir, int leadCount, const std::string& name);
+// The template chosen under `key` of the style's section for the folder
+// ReportTemplate/<kind>/ (rule 1); empty for the built-in page.
+std::string LoadTemplateChoice(const std::string& programDir, int leadCount, const std::string& key,
+                               const std::string& kind);
+// Keeps the choice; an empty name chooses the built-in page. Results:
+// false for a name that is not a plain file name (nothing written) or a
+// failed write.
+bool SaveTemplateChoice(const std::string& programDir, int leadCount, const std::string& key, const std::string& name);
 // Full paths of the *.rpt files of ReportTemplate/<kind>/, sorted (rule 2).
 std::vector<std::string> ListReportTemplates(const std::string& programDir, const std::string& kind);
 // The name of a template file: without its folder and its extension.

@@ -70,6 +70,23 @@ WaveStyle CheckedWaveStyle(const WaveStyle& style, int leadCount)
     return checked;
 }
 
+bool ParseWaveLayout(const std::string& text, WaveStyle& style)
+{
+    const auto digit = [&](size_t i) { return i < text.size() && text[i] >= '1' && text[i] <= '9'; };
+    if (!(text.size() == 3 || text.size() == 5) || !digit(0) || text[1] != 'x' || !digit(2))
+        return false;
+    int added = 0;
+    if (text.size() == 5) {
+        if (text[3] != '+' || text[4] < '0' || text[4] > '0' + WaveStyle::kMaxAdded)
+            return false;
+        added = text[4] - '0';
+    }
+    style.ROW = text[0] - '0';
+    style.COL = text[2] - '0';
+    style.ADD = added;
+    return true;
+}
+
 WaveStyle LoadWaveStyle(const std::string& iniPath, int leadCount)
 {
     const CIniFile ini(iniPath);

@@ -35,6 +35,12 @@ struct WaveStyle {
 WaveStyle DefaultWaveStyle(int leadCount);
 // A copy of `style` whose values fit a case of `leadCount` leads (rule 2).
 WaveStyle CheckedWaveStyle(const WaveStyle& style, int leadCount);
+// Reads a layout as the layout menu names it: rows "x" columns, and
+// optionally "+" and the number of rhythm strips (0 to 3), each count
+// written with one digit ("3x4+1": three rows of four columns and one
+// strip). The other fields of `style` stay. Results: false for any other
+// text (style untouched).
+bool ParseWaveLayout(const std::string& text, WaveStyle& style);
 // Reads section WAVE_STYLE_<leadCount> of the ini file at `iniPath`.
 WaveStyle LoadWaveStyle(const std::string& iniPath, int leadCount);
 // Writes the eight keys. Results: true when the file was written.

@@ -34,5 +34,6 @@ void RunQuickPrintCommand(CQuillon2App& app)
     if (auto printer = CreateReportPrinterDC(app.m_appDir, 1, 9))
         context.settings.printer = printer->PrinterName();
     context.text = [](const std::string& key) { return g_language.GetString(key); };
+    context.choosePrinter = CSystemSettingStore::SelectPrinter != 0;
     RunQuickPrintDialog(app.GetMainFrame(), std::move(context));
 }

@@ -43,6 +43,35 @@ TEST(OutlookBar, ClickSendsTheItemIndexToTheOwner)
     frame->Destroy();
 }
 
+// A bar shorter than its items tightens its spacing, then scrolls, and
+// shows with arrows that more items lie beyond; an arrow scrolls by an item.
+TEST(OutlookBar, ShortBarTightensThenScrollsWithArrows)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bar", wxDefaultPosition, wxSize(200, 700));
+    auto* bar = new COutlookBar(frame, wxID_ANY);
+    for (int i = 0; i < 8; ++i)
+        bar->AddItem(wxString::Format("item %d", i), wxBitmap(32, 32));
+    bar->SetSize(0, 0, 200, 700);
+    EXPECT_FALSE(bar->IsCompact());
+    EXPECT_FALSE(bar->MoreBelow());
+    const int roomy = bar->GetItemRect(1).y - bar->GetItemRect(0).y;
+
+    bar->SetSize(0, 0, 200, 300);
+    EXPECT_TRUE(bar->IsCompact());
+    EXPECT_LT(bar->GetItemRect(1).y - bar->GetItemRect(0).y, roomy);
+    EXPECT_FALSE(bar->MoreAbove());
+    ASSERT_TRUE(bar->MoreBelow());
+    // The down arrow sits at the bottom right corner and scrolls one item.
+    wxMouseEvent click(wxEVT_LEFT_UP);
+    click.SetPosition(wxPoint(bar->GetClientSize().x - 12, bar->GetClientSize().y - 8));
+    bar->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(bar->MoreAbove());
+    EXPECT_GE(bar->CalcUnscrolledPosition(wxPoint(0, 0)).y, bar->GetItemRect(1).y - bar->GetItemRect(0).y - 12);
+    bar->ScrollToItem(7);
+    EXPECT_FALSE(bar->MoreBelow());
+    frame->Destroy();
+}
+
 class CaseListCtrlTest : public ::testing::Test {
 protected:
     CaseListCtrlTest()

@@ -1,6 +1,7 @@
 #include "workstation/casestore/tests/CaseTestSupport.h"
 
 #include "platform/AdoCommand.h"
+#include "workstation/casestore/CasePaging.h"
 
 #include <filesystem>
 
@@ -297,3 +298,23 @@ TEST_F(CaseRecordTest, CopyCaseInfoFieldsCopiesOnlyTheColumns)
 }
 
 } // namespace
+
+// A height or weight left empty is stored as "0" and was shown as a
+// measurement of 0; it shows as nothing, a real value as it is.
+TEST_F(CaseRecordTest, EmptyHeightAndWeightShowAsNothing)
+{
+    CASE_INFO in = MakeCase("0000007");
+    in.CaseHeight = "";
+    in.CaseWeight = "72kg";
+    ASSERT_TRUE(InsertCase(m_db, in)) << m_db.GetLastError();
+    EXPECT_EQ(RawColumn(m_db, "0000007", "CaseHeight"), "0");
+    EXPECT_EQ(RawColumn(m_db, "0000007", "CaseWeight"), "72");
+    CASE_INFO out;
+    ASSERT_TRUE(LoadCase(m_db, "0000007", out, kToday));
+    const CaseListWords words;
+    EXPECT_EQ(CaseFieldText(out, 5, words), "");
+    EXPECT_EQ(CaseFieldText(out, 6, words), "72");
+    EXPECT_EQ(BodyMeasureText("0"), "");
+    EXPECT_EQ(BodyMeasureText(""), "");
+    EXPECT_EQ(BodyMeasureText("165"), "165");
+}

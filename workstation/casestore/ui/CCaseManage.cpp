@@ -655,7 +655,7 @@ void CCaseManage::OnBackup()
                              CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
             else
                 wxMessageBox(CaseText("IDS_TXT_376", "Backup finished.") + wxString::Format(" (%d)", written),
-                             CaseText("IDS_TXT_052", "Corvella"), wxOK, this);
+                             "Corvella", wxOK | wxICON_INFORMATION, this);
         });
     });
 }

@@ -416,10 +416,10 @@ void CCaseInfoDlg::ShowFields()
     const int sex = ToInt(m_caseInfo.CaseSex, 2);
     m_sex->SetSelection(sex >= 0 && sex <= 2 ? sex : 2);
     m_pace->SetSelection(m_caseInfo.CasePace == "1" ? 1 : 0);
-    set(m_height, m_caseInfo.CaseHeight);
+    set(m_height, BodyMeasureText(m_caseInfo.CaseHeight));
     set(m_age, m_caseInfo.CaseAge);
     set(m_ageDays, m_caseInfo.CaseAgeDay);
-    set(m_weight, m_caseInfo.CaseWeight);
+    set(m_weight, BodyMeasureText(m_caseInfo.CaseWeight));
     m_office->ChangeValue(wxString::FromUTF8(m_caseInfo.Office));
     set(m_door, m_caseInfo.CaseDoorID);
     set(m_bed, m_caseInfo.CaseBedID);

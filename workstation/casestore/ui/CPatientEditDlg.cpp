@@ -95,8 +95,8 @@ CPatientEditDlg::CPatientEditDlg(wxWindow* parent, const CASE_INFO& record, cons
     m_pace->Append(Tr("PACE_YES", "Yes"));
     m_pace->SetSelection(PaceCodeFromText(record.CasePace) == "1" ? 1 : 0);
     grid->Add(m_pace, 0, wxEXPAND);
-    m_height = edit("HEIGHT", "Height (cm):", record.CaseHeight, 3);
-    m_weight = edit("WEIGHT", "Weight (kg):", record.CaseWeight, 3);
+    m_height = edit("HEIGHT", "Height (cm):", BodyMeasureText(record.CaseHeight), 3);
+    m_weight = edit("WEIGHT", "Weight (kg):", BodyMeasureText(record.CaseWeight), 3);
 
     label("OFFICE", "Section:");
     wxArrayString officeNames, physicianNames;

@@ -75,7 +75,8 @@ void CResumeBKDlg::OnResume()
     const wxString title = CaseText("IDS_TXT_052", "Corvella");
     switch (result) {
     case DatabaseRestoreResult::Restored:
-        wxMessageBox(CaseText("IDS_TXT_358", "The database has been restored."), title, wxOK, this);
+        wxMessageBox(CaseText("IDS_TXT_358", "The database has been restored."), "Corvella", wxOK | wxICON_INFORMATION,
+                     this);
         EndModal(wxID_OK);
         return;
     case DatabaseRestoreResult::MissingSet:

@@ -6,7 +6,7 @@
 
 namespace {
 
-// The 30 paths in the order SetCurrentCasePaths sets them.
+// The 31 paths in the order SetCurrentCasePaths sets them.
 std::vector<std::string> AllPaths(const CasePaths& p)
 {
     std::vector<std::string> all;
@@ -16,7 +16,7 @@ std::vector<std::string> AllPaths(const CasePaths& p)
             all.push_back(pair[s]);
     }
     for (const std::string* single : {&p.fcgParam, &p.fcgDiag, &p.hfe, &p.hrv, &p.qt, &p.hrt, &p.stle, &p.ecgPos,
-                                      &p.pacePm, &p.vlp, &p.vcgReport, &p.tvcg})
+                                      &p.pacePm, &p.paceClass, &p.vlp, &p.vcgReport, &p.tvcg})
         all.push_back(*single);
     return all;
 }
@@ -42,13 +42,14 @@ TEST(CaseMemberFiles, NamesEveryMemberExactly)
 {
     const CasePaths p = MakeCasePaths("/c");
     const std::vector<std::string> expected = {
-        "/c/ecg.kdx",      "/c/LostW.kdx",     "/c/OverW.kdx",   "/c/tmpecg.kdx", "/c/qrs.kdx",       "/c/tmpqrs.kdx",
-        "/c/pmsW.kdx",     "/c/DiagnoseW.kdx", "/c/commonW.kdx", "/c/vcg.kdx",    "/c/LostF.kdx",     "/c/OverF.kdx",
-        "/c/tmpvcg.kdx",   "/c/vrs.kdx",       "/c/tmpvrs.kdx",  "/c/pmsF.kdx",   "/c/DiagnoseF.kdx", "/c/commonF.kdx",
-        "/c/FcgParam.kdx", "/c/FcgDiag.kdx",   "/c/hfe.kdx",     "/c/hrv.kdx",    "/c/qt.kdx",        "/c/hrt.kdx",
-        "/c/stle.kdx",     "/c/ecgpos.kdx",    "/c/pacepm.kdx",  "/c/vlp.kdx",    "/c/vcgrpt.kdx",    "/c/tvcg.kdx"};
+        "/c/ecg.kdx",      "/c/LostW.kdx",     "/c/OverW.kdx",   "/c/tmpecg.kdx",  "/c/qrs.kdx",       "/c/tmpqrs.kdx",
+        "/c/pmsW.kdx",     "/c/DiagnoseW.kdx", "/c/commonW.kdx", "/c/vcg.kdx",     "/c/LostF.kdx",     "/c/OverF.kdx",
+        "/c/tmpvcg.kdx",   "/c/vrs.kdx",       "/c/tmpvrs.kdx",  "/c/pmsF.kdx",    "/c/DiagnoseF.kdx", "/c/commonF.kdx",
+        "/c/FcgParam.kdx", "/c/FcgDiag.kdx",   "/c/hfe.kdx",     "/c/hrv.kdx",     "/c/qt.kdx",        "/c/hrt.kdx",
+        "/c/stle.kdx",     "/c/ecgpos.kdx",    "/c/pacepm.kdx",  "/c/pacecls.kdx", "/c/vlp.kdx",       "/c/vcgrpt.kdx",
+        "/c/tvcg.kdx"};
     EXPECT_EQ(expected, AllPaths(p));
-    EXPECT_EQ(30u, std::set<std::string>(expected.begin(), expected.end()).size());
+    EXPECT_EQ(31u, std::set<std::string>(expected.begin(), expected.end()).size());
 }
 
 TEST(CaseMemberFiles, RemovesOnlyOneTrailingSeparator)

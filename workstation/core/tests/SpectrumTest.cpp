@@ -108,6 +108,34 @@ TEST(Fft, ForwardThenInverseReturnsTheSignal)
     }
 }
 
+// A plan serves many series: each transform is the one a new plan gives,
+// nothing carried over from the series before.
+TEST(Fft, PlanReusedOverSeriesCarriesNothingOver)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-2048.0f, 2048.0f);
+    const CFftPlan plan(256, kFftInverse);
+    ASSERT_TRUE(plan.IsValid());
+    for (int series = 0; series < 3; ++series) {
+        std::vector<float> re(256), im(256);
+        for (size_t i = 0; i < 256; ++i) {
+            re[i] = value(random);
+            im[i] = value(random);
+        }
+        std::vector<float> fresh = re, freshIm = im;
+        ASSERT_TRUE(plan.Transform(re.data(), im.data()));
+        ASSERT_TRUE(CFftPlan(256, kFftInverse).Transform(fresh.data(), freshIm.data()));
+        EXPECT_EQ(re, fresh) << series;
+        EXPECT_EQ(im, freshIm) << series;
+    }
+    std::vector<float> re(12, 1.0f), im(12, 0.0f);
+    const CFftPlan odd(12, kFftForward);
+    EXPECT_FALSE(odd.IsValid());
+    EXPECT_FALSE(odd.Transform(re.data(), im.data()));
+    EXPECT_EQ(re, std::vector<float>(12, 1.0f));
+    EXPECT_FALSE(CFftPlan(16, 0).IsValid());
+}
+
 TEST(Fft, RefusesSizesThatAreNotPowersOfTwo)
 {
     std::vector<float> re(12, 1.0f);

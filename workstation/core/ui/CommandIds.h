@@ -12,6 +12,14 @@ constexpr int CommandId(int number)
     return number >= 0x7fff ? number - 20000 : number;
 }
 
+// The command number of an id that CommandId made, for a menu whose
+// numbers all lie below 12767 or from 0x7fff on (a popup's choice back to
+// the number its handler knows).
+constexpr int CommandNumber(int id)
+{
+    return id >= CommandId(0x7fff) && id < 0x7fff ? id + 20000 : id;
+}
+
 // The two commands of the main menu's first popup that have no action and
 // are removed before the menu is shown.
 constexpr int ID_CHANGE_CASEINFO = CommandId(40206);

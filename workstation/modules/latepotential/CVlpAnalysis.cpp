@@ -7,6 +7,7 @@
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/BeatIndexEntry.h"
 #include "workstation/analysis/BeatRecord.h"
+#include "workstation/analysis/BeatSelection.h"
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/analysis/LittleEndian.h"
 #include "platform/AtomicFile.h"
@@ -20,10 +21,7 @@ namespace {
 
 constexpr int kHeaderBytes = 24;
 constexpr int kShortHeaderBytes = 8;
-constexpr int64_t kRecordPosOffset = 16;
 constexpr int64_t kRecordRROffset = 448;
-// A beat record and its beat-index entry lie this close; two beats never do.
-constexpr int kSameBeat_ms = 50;
 constexpr int kBaselineBeforeQrs_ms = 20;
 constexpr int kCutoff_cHz[2] = {2500, 4000};
 constexpr int kBeatSamples = CWaveDiagnose::kBeatSamples;
@@ -114,36 +112,7 @@ bool CVlpAnalysis::LoadSelection()
 
 std::vector<int> CVlpAnalysis::FlagsOfIndexEntries() const
 {
-    std::vector<BeatIndexEntry> entries;
-    if (!ReadBeatIndexFile(m_paths.beatIndex[kFrankLeads], entries))
-        return {};
-    std::vector<int> flags(entries.size(), 0);
-
-    analysis::CReadOnlyFile file;
-    if (!file.Open(m_paths.beats[kFrankLeads]))
-        return flags;
-    const int64_t records = std::min<int64_t>(file.Length() / static_cast<int64_t>(BeatRecord::kSize),
-                                              static_cast<int64_t>(m_beatFlags.size()));
-    std::vector<int32_t> selected; // positions of the selected records
-    for (int64_t i = 0; i < records; ++i) {
-        uint8_t field[4];
-        if (m_beatFlags[i] == 0 ||
-            file.ReadAt(i * static_cast<int64_t>(BeatRecord::kSize) + kRecordPosOffset, field, 4) != 4)
-            continue;
-        selected.push_back(le::GetI32(field, 0));
-    }
-    std::sort(selected.begin(), selected.end());
-    for (size_t e = 0; e < entries.size(); ++e) {
-        const int32_t pos = entries[e].m_nRPos;
-        const auto it = std::lower_bound(selected.begin(), selected.end(), pos);
-        int64_t nearest = INT64_MAX;
-        if (it != selected.end())
-            nearest = std::min<int64_t>(nearest, static_cast<int64_t>(*it) - pos);
-        if (it != selected.begin())
-            nearest = std::min<int64_t>(nearest, static_cast<int64_t>(pos) - *(it - 1));
-        flags[e] = nearest <= kSameBeat_ms ? 1 : 0;
-    }
-    return flags;
+    return IndexFlagsOfRecords(m_paths.beatIndex[kFrankLeads], m_paths.beats[kFrankLeads], m_beatFlags);
 }
 
 int CVlpAnalysis::AverageSelectedBeats(std::vector<double>& average) const

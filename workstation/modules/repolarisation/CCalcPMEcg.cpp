@@ -1,6 +1,8 @@
 #include "workstation/modules/repolarisation/CCalcPMEcg.h"
 
 #include "workstation/analysis/AnalysisFileIo.h"
+#include "workstation/analysis/AnalysisUnits.h"
+#include "workstation/modules/repolarisation/PacingClassFile.h"
 #include "workstation/core/LittleEndian.h"
 #include "workstation/settings/CSystemSettingStore.h"
 #include "platform/AtomicFile.h"
@@ -25,9 +27,6 @@ constexpr size_t kItemQrsOff = 16;
 constexpr size_t kWidthOffset = 440;
 constexpr size_t kRROffset = 448;
 
-// The analysis copy lags the raw recording by this many samples when it was
-// filtered, which the two files' lengths reveal.
-constexpr int64_t kFilterDelay_samples = 1109;
 // Flagged samples closer than this belong to one pulse.
 constexpr int64_t kPulseMerge_samples = 10;
 
@@ -63,13 +62,19 @@ PaceMakerParams PaceMakerParams::Defaults()
     p.m_nPulseWidth_ms = 2;
     p.m_nPulseHeight = 1;
     CopyText(p.m_szType, kTypeSize, "DDD");
+    const CalendarDate today = LocalToday();
+    p.m_nImplantDay = today.day;
+    p.m_nImplantMonth = today.month;
+    p.m_nImplantYear = today.year;
+    return p;
+}
+
+CalendarDate LocalToday()
+{
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
-    p.m_nImplantDay = local.tm_mday;
-    p.m_nImplantMonth = local.tm_mon + 1;
-    p.m_nImplantYear = local.tm_year + 1900;
-    return p;
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 void PaceMakerParams::Encode(uint8_t* out) const
@@ -157,17 +162,93 @@ CCalcPMEcg::CCalcPMEcg() = default;
 
 CCalcPMEcg::~CCalcPMEcg() = default;
 
+void CCalcPMEcg::ClearResults()
+{
+    std::fill(m_dRatios, m_dRatios + PacingClass::kCount, 0.0);
+    std::fill(m_nClassCounts, m_nClassCounts + PacingClass::kCount, 0);
+    m_nPulses = 0;
+    m_nLegacyKinds = 0;
+    m_labels.clear();
+    m_references.clear();
+}
+
 bool CCalcPMEcg::AnalyseAndSave()
 {
     PaceMakerParams record;
     if (!ReadPaceMakerParams(m_paths.pacePm, record))
         record = PaceMakerParams::Defaults();
     m_params = record;
-    std::fill(m_dRatios, m_dRatios + PacingClass::kCount, 0.0);
     if (!ClassifyPacedBeats(record))
         return false;
+    return SaveResults();
+}
+
+bool CCalcPMEcg::LoadOrAnalyse()
+{
+    PaceMakerParams record;
+    std::vector<int> classes;
+    int pulses = 0;
+    if (!ReadPaceMakerParams(m_paths.pacePm, record) || !ReadPacingClasses(m_paths, classes, &pulses))
+        return AnalyseAndSave();
+    ClearResults();
+    m_params = record;
+    m_nPulses = pulses;
+    m_labels = std::move(classes);
+    for (int cls : m_labels)
+        if (cls >= PacingClass::kFirst && cls < PacingClass::kFirst + PacingClass::kCount)
+            ++m_nClassCounts[cls - PacingClass::kFirst];
+    // The ratios the window shows are the ones the report prints: the saved.
+    std::copy(record.m_dRatios, record.m_dRatios + PacingClass::kCount, m_dRatios);
+    return ReadBeatList();
+}
+
+bool CCalcPMEcg::ReadBeatList()
+{
+    m_references.clear();
+    m_nLegacyKinds = 0;
+    const size_t item = kItemsOffset + kItemSize * static_cast<size_t>(AnalysisLead());
+    analysis::CReadOnlyFile beats;
+    if (!beats.Open(m_paths.beats[kWilsonLeads]))
+        return analysis::FileLength(m_paths.beats[kWilsonLeads]) < 0;
+    const int64_t records = std::min<int64_t>(beats.Length() / kRecordSize, INT32_MAX);
+    std::vector<uint8_t> block(static_cast<size_t>(kBlockRecords) * kRecordSize);
+    for (int64_t first = 0; first < records; first += kBlockRecords) {
+        const int64_t n = std::min<int64_t>(kBlockRecords, records - first);
+        if (beats.ReadAt(first * kRecordSize, block.data(), static_cast<size_t>(n * kRecordSize)) != n * kRecordSize) {
+            m_references.clear();
+            return false;
+        }
+        for (int64_t r = 0; r < n; ++r) {
+            const BeatView beat {block.data() + static_cast<size_t>(r) * kRecordSize, item};
+            m_references.push_back(static_cast<int32_t>(beat.Ref()));
+            // Kinds 9 .. 16 are no kind of the analysis or the review: an
+            // older version put its classes there.
+            const int32_t kind = beat.Kind();
+            m_nLegacyKinds += kind >= PacingClass::kFirst && kind < PacingClass::kFirst + PacingClass::kCount ? 1 : 0;
+        }
+    }
+    return true;
+}
+
+int CCalcPMEcg::AnalysisLead() const
+{
+    return std::clamp(m_settings.AnalysisLead(m_nLeads), 0, analysis::kMaxChannels - 1);
+}
+
+bool CCalcPMEcg::SaveResults()
+{
+    PacingClassFile classes;
+    classes.lead = AnalysisLead();
+    classes.pulses = m_nPulses;
+    classes.entries.resize(m_references.size());
+    for (size_t i = 0; i < m_references.size(); ++i)
+        classes.entries[i] = {m_references[i], i < m_labels.size() ? m_labels[i] : 0};
     std::copy(m_dRatios, m_dRatios + PacingClass::kCount, m_params.m_dRatios);
-    return !m_paths.pacePm.empty() && WritePaceMakerParams(m_paths.pacePm, m_params);
+    // The ratios first: if the classes then fail, the next opening finds
+    // them stale and classifies again; the other order could show new
+    // classes beside old ratios.
+    return !m_paths.paceClass.empty() && !m_paths.pacePm.empty() && WritePaceMakerParams(m_paths.pacePm, m_params) &&
+           WritePacingClassFile(m_paths.paceClass, classes);
 }
 
 void CCalcPMEcg::ComputePacingStatistics(int beatCount, int markCount, const int* labels, double ratios[8])
@@ -180,40 +261,40 @@ void CCalcPMEcg::ComputePacingStatistics(int beatCount, int markCount, const int
         int count = 0;
         for (int i = 0; i < beatCount; ++i)
             count += labels[i] == PacingClass::kFirst + c ? 1 : 0;
-        ratios[c] = static_cast<double>(count) / static_cast<double>(markCount);
+        ratios[c] = std::min(1.0, static_cast<double>(count) / static_cast<double>(markCount));
     }
 }
 
 bool CCalcPMEcg::ClassifyPacedBeats(PaceMakerParams params)
 {
+    ClearResults();
     const std::string& beatPath = m_paths.beats[kWilsonLeads];
+    if (!ReadBeatList())
+        return false;
+    m_labels.assign(m_references.size(), 0);
     analysis::CReadOnlyFile beats;
     if (!beats.Open(beatPath))
         return true;
-    const int64_t fileLength = beats.Length();
-    const int64_t recordCount = fileLength / kRecordSize;
-    if (recordCount <= 0 || recordCount > INT32_MAX)
+    const int64_t recordCount = static_cast<int64_t>(m_references.size());
+    if (recordCount <= 0)
         return true;
     const auto N = static_cast<uint32_t>(recordCount);
-    const size_t item =
-        kItemsOffset + kItemSize * static_cast<size_t>(std::clamp(m_settings.AnalysisLead(m_nLeads), 0, 17));
+    const size_t item = kItemsOffset + kItemSize * static_cast<size_t>(AnalysisLead());
+    std::vector<uint8_t> block(static_cast<size_t>(kBlockRecords) * kRecordSize);
 
-    uint8_t first[kRecordSize];
-    uint8_t last[kRecordSize];
-    if (beats.ReadAt(0, first, kRecordSize) != kRecordSize ||
-        beats.ReadAt((recordCount - 1) * kRecordSize, last, kRecordSize) != kRecordSize)
+    uint8_t firstRecord[kRecordSize];
+    uint8_t lastRecord[kRecordSize];
+    if (beats.ReadAt(0, firstRecord, kRecordSize) != kRecordSize ||
+        beats.ReadAt((recordCount - 1) * kRecordSize, lastRecord, kRecordSize) != kRecordSize)
         return true;
 
-    const int64_t o =
-        analysis::FileLength(m_paths.filtered[kWilsonLeads]) == analysis::FileLength(m_paths.raw[kWilsonLeads])
-            ? 0
-            : kFilterDelay_samples;
+    const int64_t o = analysis::StoredCopyMarkOffset(m_paths.filtered[kWilsonLeads], m_paths.raw[kWilsonLeads]);
 
     // The pulses between the first and the last beat's P onset.
     std::vector<int64_t> marks;
     {
-        const int64_t scanBegin = BeatView {first, item}.POn() + o;
-        const int64_t scanEnd = BeatView {last, item}.POn() + o;
+        const int64_t scanBegin = BeatView {firstRecord, item}.POn() + o;
+        const int64_t scanEnd = BeatView {lastRecord, item}.POn() + o;
         analysis::CReadOnlyFile pace;
         if (scanEnd > scanBegin && pace.Open(m_paths.pace[kWilsonLeads])) {
             const int64_t from = std::max<int64_t>(scanBegin, 0);
@@ -234,7 +315,8 @@ bool CCalcPMEcg::ClassifyPacedBeats(PaceMakerParams params)
         return true;
 
     const int M = static_cast<int>(std::min<size_t>(marks.size(), INT32_MAX));
-    std::vector<int> labels(N, 0);
+    m_nPulses = M;
+    std::vector<int>& labels = m_labels;
     const char type = params.m_szType[0];
     const double AV = params.m_nAVDelay_ms;
     const double Vu = params.m_nVentricularUpper_ms;
@@ -242,7 +324,6 @@ bool CCalcPMEcg::ClassifyPacedBeats(PaceMakerParams params)
     const double VE = m_settings.FilterVEWidth;
     const bool knownType = type == 'D' || type == 'V' || type == 'A';
 
-    std::vector<uint8_t> block(static_cast<size_t>(kBlockRecords) * kRecordSize);
     int j = 0;
     bool ended = !knownType;
     for (uint32_t blockStart = 0; !ended;) {
@@ -254,10 +335,7 @@ bool CCalcPMEcg::ClassifyPacedBeats(PaceMakerParams params)
         if (n < 2)
             break;
         auto beat = [&](int k) { return BeatView {block.data() + static_cast<size_t>(k) * kRecordSize, item}; };
-        auto classify = [&](int k, int cls) {
-            labels[blockStart + k] = cls;
-            le::PutI32(block.data() + static_cast<size_t>(k) * kRecordSize, kKindOffset, cls);
-        };
+        auto classify = [&](int k, int cls) { labels[blockStart + k] = cls; };
         auto markAt = [&](int index) { return marks[static_cast<size_t>(std::max(index, 0))]; };
 
         for (int k = 0; k <= static_cast<int>(n) - 2;) {
@@ -345,28 +423,8 @@ bool CCalcPMEcg::ClassifyPacedBeats(PaceMakerParams params)
     }
 
     ComputePacingStatistics(static_cast<int>(N), M, labels.data(), m_dRatios);
-
-    // Copy qrs.kdx into its replacement with the new kinds.
-    bool changed = false;
-    CAtomicFileWriter writer(beatPath);
-    if (!writer.Open(0644))
-        return false;
-    for (int64_t offset = 0; offset < fileLength;) {
-        const int64_t want = std::min<int64_t>(static_cast<int64_t>(block.size()), fileLength - offset);
-        const int64_t got = beats.ReadAt(offset, block.data(), static_cast<size_t>(want));
-        if (got != want)
-            return false;
-        for (int64_t r = offset / kRecordSize; (r + 1) * kRecordSize <= offset + got; ++r) {
-            const int label = labels[static_cast<size_t>(r)];
-            uint8_t* record = block.data() + (r * kRecordSize - offset);
-            if (label != 0 && le::GetI32(record, kKindOffset) != label) {
-                le::PutI32(record, kKindOffset, label);
-                changed = true;
-            }
-        }
-        if (!writer.Write(std::string_view(reinterpret_cast<const char*>(block.data()), static_cast<size_t>(got))))
-            return false;
-        offset += got;
-    }
-    return !changed || writer.Commit(true);
+    for (int cls : labels)
+        if (cls >= PacingClass::kFirst && cls < PacingClass::kFirst + PacingClass::kCount)
+            ++m_nClassCounts[cls - PacingClass::kFirst];
+    return true;
 }

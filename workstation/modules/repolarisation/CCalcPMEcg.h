@@ -1,20 +1,25 @@
 // Pacemaker ECG: relates the pacemaker pulses detected while the case was
 // recorded (pmsW.kdx, one byte per sample, 1 = pulse) to the beats of
 // qrs.kdx, gives each beat that a pulse explains, or whose timing breaks the
-// programmed limits, one of eight pacing classes (beat kinds 9 ... 16),
-// writes that class into the beat record's kind, and computes the ratio of
-// each class to the number of pulses. The programmed parameters and the
-// eight ratios are kept in pacepm.kdx.
+// programmed limits, one of eight pacing classes (9 ... 16) and computes the
+// share of the pulses each class takes. The classes are kept in pacecls.kdx
+// (PacingClassFile.h), the programmed parameters and the eight ratios in
+// pacepm.kdx.
 //
 // Rules:
-// 1. qrs.kdx is read in blocks of at most 512 records (memory stays bounded
-//    whatever the recording length), changed only in the kind word of
-//    classified records, and replaced as a whole (platform/AtomicFile.h): a
-//    failed write leaves the old file.
-// 2. pacepm.kdx is replaced as a whole; a missing file, or one of another
-//    length than 128 bytes, gives the defaults.
+// 1. qrs.kdx is only read, in blocks of at most 512 records (memory stays
+//    bounded whatever the recording length): the beat kinds stay the
+//    analysis engine's, so HRT, the review and every later run see them.
+//    Older versions wrote the classes into the kinds; such a case keeps
+//    kinds 9 ... 16 until a re-analysis rebuilds qrs.kdx (LegacyKindCount
+//    tells the window).
+// 2. pacepm.kdx and pacecls.kdx are replaced as a whole; a missing
+//    pacepm.kdx, or one of another length than 128 bytes, gives the
+//    defaults.
 // 3. Beat-record fields are read at their byte offsets; a damaged or short
 //    file classifies fewer beats, never more, and never reads outside it.
+// 4. The ratios are computed in one place (ComputePacingStatistics), capped
+//    at 1, and the ones saved are the ones the object shows.
 #pragma once
 
 #include "workstation/core/CaseMemberFiles.h"
@@ -23,6 +28,15 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct CalendarDate {
+    int year = 0;
+    int month = 0; // 1 ... 12
+    int day = 0;   // 1 ... 31
+};
+
+// Today's local date.
+CalendarDate LocalToday();
 
 // The 128-byte record of pacepm.kdx, little-endian:
 //    0 AV delay ms   4 implant day   8 month   12 year
@@ -58,7 +72,7 @@ struct PaceMakerParams {
     static PaceMakerParams Decode(const uint8_t* in);
 };
 
-// Beat kinds the classification writes.
+// The pacing classes of the classification.
 namespace PacingClass {
 constexpr int kFirst = 9;
 constexpr int kDD = 9;
@@ -95,30 +109,61 @@ public:
     CCalcPMEcg();
     virtual ~CCalcPMEcg();
 
-    // Reads pacepm.kdx (or takes the defaults), classifies, stores the ratios
-    // and writes pacepm.kdx.
-    // Results: true when pacepm.kdx was written and qrs.kdx, when changed,
-    // was replaced; false otherwise.
+    // Reads pacepm.kdx (or takes the defaults), classifies and saves
+    // (SaveResults).
+    // Results: true when both files were written; false otherwise.
     bool AnalyseAndSave();
 
-    // Classifies the beats of qrs.kdx with the parameters (a copy) and sets
-    // the object's ratios when pulses were found.
-    // Results: false when qrs.kdx had to be changed and could not be
-    // replaced; true otherwise (also when nothing was to classify).
+    // What the module's window shows when it opens: the saved classes and
+    // ratios when pacecls.kdx is current for the beats of qrs.kdx and
+    // pacepm.kdx is whole, so that the case is classified once; otherwise
+    // AnalyseAndSave.
+    // Results: true when the object holds the case's classes and ratios.
+    bool LoadOrAnalyse();
+
+    // Classifies the beats of qrs.kdx with the parameters (a copy) into the
+    // object's classes, counts and ratios; writes nothing.
+    // Results: false when qrs.kdx exists but could not be read; true
+    // otherwise (also when nothing was to classify).
     bool ClassifyPacedBeats(PaceMakerParams params);
 
-    // ratios[c - 9] = (labels equal to c among the first beatCount) /
-    // markCount, for c = 9 ... 16; all 0 when markCount is 0.
+    // Writes pacecls.kdx with the object's classes and pacepm.kdx with the
+    // object's parameters carrying exactly the object's ratios.
+    // Results: true when both are in place.
+    bool SaveResults();
+
+    // ratios[c - 9] = min(1, (labels equal to c among the first beatCount) /
+    // markCount), for c = 9 ... 16; all 0 when markCount is 0. Class 13 needs
+    // no pulse of its own, so its share could pass the pulses: it is capped.
     static void ComputePacingStatistics(int beatCount, int markCount, const int* labels, double ratios[8]);
 
     const double* GetRatios() const { return m_dRatios; }
     const PaceMakerParams& GetParams() const { return m_params; }
     int GetLeadCount() const { return m_nLeads; }
+    // Per beat record of qrs.kdx: its pacing class, 0 for none.
+    const std::vector<int>& GetClasses() const { return m_labels; }
+    // Beats per class 9 ... 16.
+    const int* GetClassCounts() const { return m_nClassCounts; }
+    // Pulses found between the first and the last beat.
+    int GetPulseCount() const { return m_nPulses; }
+    // Beat records whose kind an older version overwrote with a class.
+    int LegacyKindCount() const { return m_nLegacyKinds; }
 
 private:
+    void ClearResults();
+    // m_references and m_nLegacyKinds from qrs.kdx. Results: false on a read
+    // error (a missing file is an empty beat list).
+    bool ReadBeatList();
+    int AnalysisLead() const;
+
     int m_nLeads = 0;
     PaceMakerParams m_params;
     double m_dRatios[PacingClass::kCount] = {};
+    int m_nClassCounts[PacingClass::kCount] = {};
+    int m_nPulses = 0;
+    int m_nLegacyKinds = 0;
+    std::vector<int> m_labels;
+    std::vector<int32_t> m_references; // of every record in the analysis lead
     PacingSettings m_settings;
     CasePaths m_paths;
 };

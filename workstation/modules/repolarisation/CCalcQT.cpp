@@ -137,6 +137,7 @@ uint32_t CCalcQT::LoadBeatMarks(QtMarks* rows, uint32_t rowCount) const
 bool CCalcQT::Measure(QtResult& result, const QtMarks marks[kBeats], int firstBeat, int)
 {
     result = QtResult {};
+    m_nMeasuredBeats = 0;
     std::fill(&m_qt[0][0], &m_qt[0][0] + kBeats * kMaxLeads, int16_t {-1});
     std::fill(&m_qtm[0][0], &m_qtm[0][0] + kBeats * kMaxLeads, int16_t {-1});
     if (!m_ready || marks == nullptr)
@@ -226,6 +227,7 @@ void CCalcQT::ComputeDispersion(QtResult& result, const QtMarks marks[kBeats], c
         result.m_dMaxQT = static_cast<double>(maxAll) / static_cast<double>(twoN);
         result.m_dMinQT = static_cast<double>(minAll) / static_cast<double>(twoN);
     }
+    m_nMeasuredBeats = static_cast<int>(measuredBeats);
     if (measuredBeats > 0) {
         const int64_t divisor = twoN * measuredBeats;
         result.m_dQTd = static_cast<double>(dSum / divisor);

@@ -116,6 +116,9 @@ public:
     bool SaveBeatMarks(const QtMarks* rows, uint32_t rowCount) const;
 
     int GetLeadCount() const { return m_nLeads; }
+    // Beats of the last measurement in which some lead had a T wave: the
+    // beats the dispersion means are taken over.
+    int GetMeasuredBeats() const { return m_nMeasuredBeats; }
 
 private:
     // rr_ms: the five beats' RR intervals (0 for a record not read).
@@ -129,6 +132,7 @@ private:
     int16_t m_qt[kBeats][kMaxLeads] = {};
     int16_t m_qtm[kBeats][kMaxLeads] = {};
     int m_nLeads = 0;
+    int m_nMeasuredBeats = 0;
     bool m_ready = false;
 };
 

@@ -143,9 +143,9 @@ CCalcFcg::~CCalcFcg() = default;
 
 void CCalcFcg::AllocateTables()
 {
+    // The full spectra's rows (64 KB each) come with the first spectra
+    // loaded, one per lead, not 18 of them with every object.
     m_fImpulseFull.assign(kFullPoints, 0.0f);
-    m_fSpecRe.assign(kMaxLeads, {});
-    m_fSpecIm.assign(kMaxLeads, {});
     for (auto& row : m_fPower)
         row.fill(0.0f);
 }
@@ -158,6 +158,7 @@ void CCalcFcg::Init(int leads)
     m_dScale = 10.0;
     m_bInverted.fill(false);
     m_pImpulse.reset();
+    m_bSpectraLoaded = false;
     const int64_t length = analysis::FileLength(m_paths.raw[kWilsonLeads]);
     const int64_t needed = static_cast<int64_t>(leads) * kFullPoints * kBytesPerSample;
     m_nLengthDivisor = length >= 0 && length < needed ? 2 : 1;
@@ -252,6 +253,7 @@ void CCalcFcg::CalcHarmonicSpectrum()
     std::vector<int16_t> block(static_cast<size_t>(blockValues));
     std::vector<float> re(kBlockSamples), im(kBlockSamples);
     std::vector<float> accumulator(static_cast<size_t>(leads) * kBlockSamples, 0.0f);
+    const CFftPlan forward(kBlockSamples, kFftForward);
 
     int blocksRead = 0;
     for (int b = 0; b < kBlockCount; ++b) {
@@ -265,18 +267,19 @@ void CCalcFcg::CalcHarmonicSpectrum()
             for (int k = 0; k < kBlockSamples; ++k)
                 re[k] *= kCountScale;
             std::fill(im.begin(), im.end(), 0.0f);
-            Fft(re.data(), im.data(), kBlockSamples, kFftForward);
+            forward.Transform(re.data(), im.data());
             float* acc = &accumulator[static_cast<size_t>(l) * kBlockSamples];
             for (int k = 0; k < kBlockSamples; ++k)
                 acc[k] += re[k] * re[k] + im[k] * im[k];
         }
     }
-    // One block alone gives no average: (N - 1) x 4096 is 0 then.
-    const float divisor = static_cast<float>(blocksRead - 1) * kBlockSamples;
+    // The mean over the blocks that were read: a recording of one block has
+    // a spectrum too (dividing by one block less left it all zero).
+    const float divisor = static_cast<float>(blocksRead) * kBlockSamples;
     for (int l = 0; l < leads; ++l) {
         const float* acc = &accumulator[static_cast<size_t>(l) * kBlockSamples];
         for (int k = 0; k < kPowerBins; ++k)
-            m_fPower[l][k] = (k < 3 || blocksRead <= 1) ? 0.0f : acc[k] / divisor;
+            m_fPower[l][k] = (k < 3 || blocksRead == 0) ? 0.0f : acc[k] / divisor;
     }
     m_nFundamental = FindFundamental();
     FindHarmonicPeaks();
@@ -353,14 +356,21 @@ void CCalcFcg::FindHarmonicPeaks()
 
 int CCalcFcg::LeadScore(int lead) const
 {
+    int score = 0;
+    return TryLeadScore(lead, score) ? score : 0;
+}
+
+bool CCalcFcg::TryLeadScore(int lead, int& score) const
+{
+    score = 0;
     if (lead < 0 || lead >= UsableLeads())
-        return 0;
+        return false;
     const auto& hv = m_fHarmonic[lead];
     const double h1 = hv[0], h2 = hv[1], h3 = hv[2], h4 = hv[3];
-    // Without a first harmonic the ratio terms have no meaning: no evidence,
-    // no abnormal score.
-    if (!(h1 > 0.0))
-        return 0;
+    // The ratio terms divide by the first harmonic: without one (an empty
+    // spectrum, or a fundamental below bin 3) there is no score to give.
+    if (!(h1 > 0.0) || !std::isfinite(h1))
+        return false;
     const double high = std::max({static_cast<double>(hv[4]), static_cast<double>(hv[5]), static_cast<double>(hv[6]),
                                   static_cast<double>(hv[7])});
     const double t1 = 50.0 * (h2 / h1) / 0.75;
@@ -372,11 +382,14 @@ int CCalcFcg::LeadScore(int lead) const
     const double t6 = s <= 10.0 ? 100.0 - 5.0 * s : Log10Term(s, 10.0, -20.0);
     const double mean = (t1 + t2 + t3 + t4 + t5 + t6) / 6.0;
     if (std::isnan(mean))
-        return 0;
-    if (mean > 100.0)
-        return 100;
+        return false;
+    if (mean > 100.0) {
+        score = 100;
+        return true;
+    }
     // Truncation toward zero; the floor keeps the conversion defined.
-    return static_cast<int>(std::max(mean, static_cast<double>(std::numeric_limits<int>::min())));
+    score = static_cast<int>(std::max(mean, static_cast<double>(std::numeric_limits<int>::min())));
+    return true;
 }
 
 void CCalcFcg::CalcLeadScores()
@@ -385,7 +398,26 @@ void CCalcFcg::CalcLeadScores()
         return;
     const int leads = UsableLeads();
     for (int l = 0; l < leads; ++l)
-        m_nScore[l] = LeadScore(l);
+        m_bScored[l] = TryLeadScore(l, m_nScore[l]);
+}
+
+bool CCalcFcg::SetFundamental(int bin)
+{
+    if (bin < kMinFundamental || bin > kMaxFundamental)
+        return false;
+    m_nFundamental = bin;
+    FindHarmonicPeaks();
+    return true;
+}
+
+bool CCalcFcg::ApplySavedFundamental(const FcgParamHeader& header)
+{
+    if (header.m_nFundamental == -1 || header.m_nFundamental == m_nFundamental)
+        return false;
+    if (!SetFundamental(header.m_nFundamental))
+        return false;
+    CalcLeadScores();
+    return true;
 }
 
 bool CCalcFcg::LoadSpectra()
@@ -396,13 +428,19 @@ bool CCalcFcg::LoadSpectra()
     const int n = FullPoints();
     const int values = leads * n;
     std::vector<int16_t> samples(static_cast<size_t>(values));
-    const int read = ReadEcgBlock(0, values * kBytesPerSample, samples.data(), values * kBytesPerSample);
-    if (read != 1 && FileExists(m_paths.fcgParam)) {
+    // Spectra of a zero-filled buffer would look like a flat recording: a
+    // failed read keeps what was there and says so.
+    if (ReadEcgBlock(0, values * kBytesPerSample, samples.data(), values * kBytesPerSample) != 1) {
         if (m_reporter)
             m_reporter->ShowMessage("IDS_TXT_433");
         return false;
     }
+    if (m_fSpecRe.size() < static_cast<size_t>(leads)) {
+        m_fSpecRe.resize(static_cast<size_t>(leads));
+        m_fSpecIm.resize(static_cast<size_t>(leads));
+    }
     std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
+    const CFftPlan forward(n, kFftForward);
     for (int l = 0; l < leads; ++l) {
         for (int k = 0; k < n; ++k) {
             const float x = static_cast<float>(samples[static_cast<size_t>(k) * leads + l] - kMidScale);
@@ -410,19 +448,20 @@ bool CCalcFcg::LoadSpectra()
         }
         RemoveBaseline(re.data(), n);
         std::fill(im.begin(), im.end(), 0.0f);
-        Fft(re.data(), im.data(), n, kFftForward);
+        forward.Transform(re.data(), im.data());
         for (int k = 0; k < n; ++k) {
             m_fSpecRe[l][k] = re[k] * kCountScale;
             m_fSpecIm[l][k] = im[k] * kCountScale;
         }
     }
-    return read == 1;
+    m_bSpectraLoaded = true;
+    return true;
 }
 
 void CCalcFcg::CalcCrossSpectrum()
 {
     const int leads = UsableLeads();
-    if (m_nLeadA < 0 || m_nLeadA >= leads || m_nLeadB < 0 || m_nLeadB >= leads)
+    if (!m_bSpectraLoaded || m_nLeadA < 0 || m_nLeadA >= leads || m_nLeadB < 0 || m_nLeadB >= leads)
         return;
     const int n = FullPoints();
     const int curve = kCurvePoints / m_nLengthDivisor;
@@ -440,7 +479,9 @@ void CCalcFcg::CalcCrossSpectrum()
     DivideSpectra(bRe, bIm, aRe, aIm, hRe.data(), hIm.data(), n);
 
     for (int k = 0; k < curve; ++k) {
-        m_fPhase[k] = static_cast<float>(std::atan(static_cast<double>(hIm[k] / hRe[k])) * 180.0 / kPi);
+        // The two-argument arctangent keeps the quadrant: -180 .. +180.
+        m_fPhase[k] =
+            static_cast<float>(std::atan2(static_cast<double>(hIm[k]), static_cast<double>(hRe[k])) * 180.0 / kPi);
         const double magnitude = std::sqrt(static_cast<double>(hRe[k]) * hRe[k] + static_cast<double>(hIm[k]) * hIm[k]);
         m_fLogMag[k] = static_cast<float>(std::log(magnitude / 0.01));
         const double dot = static_cast<double>(aRe[k]) * bRe[k] + static_cast<double>(aIm[k]) * bIm[k];
@@ -449,7 +490,8 @@ void CCalcFcg::CalcCrossSpectrum()
         m_fCoherence[k] = static_cast<float>(std::fabs(dot) / std::sqrt(powerA * powerB));
     }
 
-    Fft(hRe.data(), hIm.data(), n, kFftInverse);
+    const CFftPlan inverse(n, kFftInverse);
+    inverse.Transform(hRe.data(), hIm.data());
     std::copy(hRe.begin(), hRe.end(), m_fImpulseFull.begin());
     m_pImpulse = std::make_unique<float[]>(kImpulsePoints);
     m_fImpulseMax = 0.0f;
@@ -465,7 +507,7 @@ void CCalcFcg::CalcCrossSpectrum()
         cRe[k] = aRe[k] * bRe[k] + aIm[k] * bIm[k];
         cIm[k] = aIm[k] * bRe[k] - aRe[k] * bIm[k];
     }
-    Fft(cRe.data(), cIm.data(), n, kFftInverse);
+    inverse.Transform(cRe.data(), cIm.data());
     m_fCrossCorrMax = 0.0f;
     for (int i = 0; i < kCrossCorrPoints; ++i) {
         const float v = i < kCrossCorrHalf ? cRe[static_cast<size_t>(n - kCrossCorrHalf + i)]

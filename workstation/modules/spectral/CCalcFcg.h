@@ -15,10 +15,12 @@
 //
 // Rules:
 // 1. Reads check every length: a missing, short or damaged file gives the
-//    documented zero results, never a read past a buffer.
+//    documented zero results, never a read past a buffer; a failed sample
+//    read computes nothing and is reported.
 // 2. FcgParam.kdx and FcgDiag.kdx are replaced whole (platform/AtomicFile).
 // 3. The 16384-point tables live on the heap, so the object itself is small
-//    enough for any thread's stack.
+//    enough for any thread's stack; the full spectra take one row per lead
+//    once they are loaded.
 // 4. Results are valid only after the operations that compute them (see
 //    each member); the views set m_nFundamental, m_nLeadA, m_nLeadB,
 //    m_bInverted and m_dScale and rerun the steps that depend on them.
@@ -89,6 +91,10 @@ public:
     static constexpr int kImpulsePoints = 287;    // lags -143 .. +143
     static constexpr int kHarmonics = 8;
     static constexpr int kAbnormalScore = 50; // a score above it is abnormal
+    // The fundamentals a user may set: below bin 3 the first harmonic falls
+    // on the bins the spectra leave at 0, above 20 outside the marker strip.
+    static constexpr int kMinFundamental = 3;
+    static constexpr int kMaxFundamental = 20;
 
     // Initialises as Init(leads) for the case of paths.
     explicit CCalcFcg(int leads, const CasePaths& paths = g_casePaths);
@@ -109,7 +115,8 @@ public:
 
     // CalcHarmonicSpectrum, then CalcLeadScores.
     void Analyse();
-    // Averaged 103-bin spectra of up to four 4096-sample blocks, then
+    // Averaged 103-bin spectra of up to four 4096-sample blocks (the power
+    // summed over the blocks read, divided by their count x 4096), then
     // m_nFundamental = FindFundamental() and FindHarmonicPeaks().
     void CalcHarmonicSpectrum();
     // Results: the fundamental's bin in the 103-bin spectra, 3 .. 12; 0 when
@@ -120,18 +127,32 @@ public:
     // Results: the score of a lead from its harmonic peaks, at most 100; 0 for
     // a lead out of range or without a first harmonic (H1 = 0).
     int LeadScore(int lead) const;
-    // m_nScore of every lead, only when FcgParam.kdx exists.
+    // Results: true with the lead's score as LeadScore gives it; false (score
+    // 0) for a lead out of range or without a first harmonic, whose score
+    // would divide by zero: callers show "--" for it.
+    bool TryLeadScore(int lead, int& score) const;
+    // m_nScore and m_bScored of every lead, only when FcgParam.kdx exists.
     void CalcLeadScores();
+    // The fundamental the user drags or the parameter file names: sets
+    // m_nFundamental and runs FindHarmonicPeaks (CalcLeadScores is the
+    // caller's next step).
+    // Results: true when set; false, nothing changed, for a bin outside
+    // kMinFundamental .. kMaxFundamental.
+    bool SetFundamental(int bin);
+    // Report part A's step: a saved fundamental other than -1 and other than
+    // the computed one replaces it (SetFundamental, then CalcLeadScores).
+    // Results: true when it did; false when there was nothing to apply or the
+    // saved bin was refused (the computed fundamental stays).
+    bool ApplySavedFundamental(const FcgParamHeader& header);
     // The full complex spectra (16384 / m_nLengthDivisor points) of every
     // lead, negated where m_bInverted is set.
-    // Results: true when the samples were read; false otherwise (then, with
-    // FcgParam.kdx present, the spectra are kept and IDS_TXT_433 reported;
-    // without it they are computed from what the read left: zeros or the
-    // samples that arrived).
+    // Results: true when the samples were read; false otherwise: IDS_TXT_433
+    // is reported and the spectra are kept as they were.
     bool LoadSpectra();
-    // The pair results of (m_nLeadA, m_nLeadB) from the full spectra.
-    // Zero denominators give infinite or undefined values, as floating point
-    // has them. Nothing is computed for a lead out of range.
+    // The pair results of (m_nLeadA, m_nLeadB) from the full spectra; the
+    // phase in degrees from -180 to +180. Zero denominators give infinite or
+    // undefined values, as floating point has them. Nothing is computed for
+    // a lead out of range or before LoadSpectra first succeeded.
     void CalcCrossSpectrum();
     // Writes FcgDiag.kdx when the setting SetFcgCondition is on: the lead
     // circles and the finding of the first rule whose leads are all
@@ -169,7 +190,8 @@ public:
     int32_t m_nLeadA = 10; // denominator of the transfer function (chest lead)
     int32_t m_nLeadB = 1;  // numerator (limb lead)
     std::array<int32_t, kMaxLeads> m_nScore {};
-    int32_t m_nFundamental = 0; // bin in the 103-bin spectra; 0 = none
+    std::array<bool, kMaxLeads> m_bScored {}; // m_nScore holds a computed score
+    int32_t m_nFundamental = 0;               // bin in the 103-bin spectra; 0 = none
     int32_t m_nLengthDivisor = 1;
     int32_t m_nPhaseCount = kCurvePoints;
     int32_t m_nLogMagCount = kCurvePoints;
@@ -187,8 +209,9 @@ public:
     float m_fCrossCorrMax = 0.0f;
     std::array<std::array<float, kHarmonics>, kMaxLeads> m_fHarmonic {};
     std::array<bool, kMaxLeads> m_bInverted {};
-    double m_dScale = 10.0;                                // pixels per unit of the spectrum plots
-    std::vector<std::array<float, kFullPoints>> m_fSpecRe; // kMaxLeads rows
+    double m_dScale = 10.0; // pixels per unit of the spectrum plots
+    // One row per lead, from the first LoadSpectra that succeeds on.
+    std::vector<std::array<float, kFullPoints>> m_fSpecRe;
     std::vector<std::array<float, kFullPoints>> m_fSpecIm;
     int32_t m_nLeads = 0;
 
@@ -201,4 +224,5 @@ private:
 
     CasePaths m_paths;
     CAnalysisReporter* m_reporter = nullptr;
+    bool m_bSpectraLoaded = false;
 };

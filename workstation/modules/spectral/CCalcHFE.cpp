@@ -6,11 +6,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <string_view>
 
 namespace {
 
 constexpr int kMaxLeads = 18;
+constexpr int kMaxGainIndex = 5;
+// Copies of a replaced result tried per second before giving up.
+constexpr int kMaxStaleCopies = 100;
 constexpr uint8_t kMarkBits[kHfeMarkKinds] = {HFE_MARK_NOTCHING, HFE_MARK_SLURRING, HFE_MARK_BEADING};
 
 // Results: true when the header describes the layout this keeper writes and
@@ -27,7 +32,40 @@ bool LayoutFits(const HfeHeader& h, int64_t fileLength)
     return static_cast<int64_t>(h.m_nMarkOffset) + h.m_nMarkSize <= fileLength;
 }
 
+// The current beat of a table of `beats` rows: inside it, 0 for none.
+int32_t ClampBeat(int32_t beat, int beats)
+{
+    return std::clamp<int32_t>(beat, 0, std::max(beats - 1, 0));
+}
+
+int32_t ClampGain(int32_t gain)
+{
+    return gain >= 0 && gain <= kMaxGainIndex ? gain : CCalcHFE::kInitialGainIndex;
+}
+
 } // namespace
+
+std::string KeepStaleHfeCopy(const std::string& path)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    for (int n = 1; n <= kMaxStaleCopies; ++n) {
+        std::string copy = path;
+        copy.append(".").append(stamp);
+        if (n > 1)
+            copy.append("-").append(std::to_string(n));
+        copy.append(".bak");
+        if (CopyFileAtomically(path, copy, true))
+            return copy;
+        std::error_code error;
+        if (!std::filesystem::exists(copy, error))
+            return {}; // not a name clash: the folder takes no copy
+    }
+    return {};
+}
 
 void HfeHeader::Encode(uint8_t* out) const
 {
@@ -266,8 +304,8 @@ int CCalcHFE::LoadResult(HfeHeader* header, HfeCounters* counters, std::vector<i
     if (!header || !counters || !counts || !marks || !text)
         return 0;
     FreeResultBuffers(counts, marks);
-    if (!IsResultValid())
-        Calculate();
+    if (!IsResultValid() && !RecoverResult())
+        return 0;
     HfeHeader stored;
     if (!ReadHeader(&stored))
         return 0;
@@ -284,8 +322,8 @@ int CCalcHFE::EditBeat(int index, int op)
     if (!ReadSummary(summary))
         return 0;
     const int beats = summary.m_nBeats;
-    if (!IsResultValid())
-        Calculate();
+    if (!IsResultValid() && !RecoverResult())
+        return 0;
     HfeHeader header;
     if (!ReadHeader(&header))
         return 0;
@@ -324,8 +362,11 @@ int CCalcHFE::EditBeat(int index, int op)
     } else if (op == 0) {
         header.m_nMarkSize -= m_nLeads;
         header.m_nFileLength -= m_nLeads;
+        // The cursor stays on its beat, or moves back from the removed one;
+        // removing beat 0 under it leaves it on the new beat 0, never -1.
         if (counters.m_nCurrentBeat >= index)
             --counters.m_nCurrentBeat;
+        counters.m_nCurrentBeat = ClampBeat(counters.m_nCurrentBeat, rows - 1);
         const std::vector<uint8_t> removed(marks.begin() + static_cast<std::ptrdiff_t>(at),
                                            marks.begin() + static_cast<std::ptrdiff_t>(at + leads));
         marks.erase(marks.begin() + static_cast<std::ptrdiff_t>(at),
@@ -361,4 +402,76 @@ int CCalcHFE::SaveResult(const HfeHeader& header, int currentBeat, int gainIndex
                          const std::vector<uint8_t>& marks)
 {
     return WriteResult(header, HfeCounters {currentBeat, gainIndex}, counts, marks, std::string());
+}
+
+CCalcHFE::Salvage CCalcHFE::SalvageResult(const std::string& data, int beats) const
+{
+    Salvage out;
+    out.counts.assign(static_cast<size_t>(HfeCountTableSize(m_nLeads)), 0);
+    out.marks.assign(static_cast<size_t>(beats) * static_cast<size_t>(m_nLeads), 0);
+    out.counters = HfeCounters {0, kInitialGainIndex};
+    if (data.size() < HfeHeader::kSize + HfeCounters::kSize)
+        return out;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    const HfeHeader h = HfeHeader::Decode(bytes);
+    const int64_t size = static_cast<int64_t>(data.size());
+    const int64_t markEnd = static_cast<int64_t>(h.m_nMarkOffset) + h.m_nMarkSize;
+    // The header must describe this layout for this lead count before
+    // anything after it is taken for a table or a text.
+    if (!LayoutFits(h, markEnd) || h.m_nCountSize != CountSizeBytes() || h.m_nMarkSize % m_nLeads != 0)
+        return out;
+    const HfeCounters stored = HfeCounters::Decode(bytes + HfeHeader::kSize);
+    out.counters.m_nGainIndex = ClampGain(stored.m_nGainIndex);
+    if (markEnd > size)
+        return out; // the file ends inside the mark table: nothing after it is known
+    out.lengthValid = h.m_nFileLength == size;
+    // Marks belong to the beat list they were set on: a table of another
+    // length would move them onto other beats.
+    if (h.m_nMarkSize / m_nLeads == beats) {
+        std::copy_n(bytes + h.m_nMarkOffset, static_cast<size_t>(h.m_nMarkSize), out.marks.begin());
+        CountHfeMarks(out.counts, out.marks, m_nLeads, beats);
+        out.marksKept = true;
+        out.counters.m_nCurrentBeat = ClampBeat(stored.m_nCurrentBeat, beats);
+    }
+    // The text runs to the length the header recorded when that lies inside
+    // the file (a file grown past it carries no more of the text), else to
+    // the end; a zero byte ends it.
+    const int64_t textEnd = h.m_nFileLength >= markEnd && h.m_nFileLength <= size ? h.m_nFileLength : size;
+    out.text = data.substr(static_cast<size_t>(markEnd), static_cast<size_t>(textEnd - markEnd));
+    out.text = out.text.substr(0, out.text.find('\0'));
+    out.textKept = true;
+    return out;
+}
+
+int CCalcHFE::RewriteForSummary(bool keepCopyAlways)
+{
+    if (m_nLeads <= 0 || m_nLeads > kMaxLeads)
+        return 0;
+    CaseSummary summary;
+    if (!ReadSummary(summary) || summary.m_nBeats < 0)
+        return 0;
+    std::string data;
+    const FileReadResult read = ReadWholeFile(m_strResultPath, data, nullptr, size_t {1} << 30);
+    if (read == FileReadResult::Missing)
+        return Calculate();
+    if (read != FileReadResult::Ok)
+        return 0;
+    const int beats = summary.m_nBeats;
+    const Salvage salvage = SalvageResult(data, beats);
+    // Whatever the rewrite leaves out stays in a copy beside the result; a
+    // copy that cannot be made leaves the result as it is.
+    const bool whole = salvage.lengthValid && salvage.marksKept && salvage.textKept;
+    if ((keepCopyAlways || !whole) && KeepStaleHfeCopy(m_strResultPath).empty())
+        return 0;
+    return WriteResult(EmptyHeader(beats), salvage.counters, salvage.counts, salvage.marks, salvage.text);
+}
+
+int CCalcHFE::RecoverResult()
+{
+    return RewriteForSummary(true);
+}
+
+int CCalcHFE::RefreshForBeats()
+{
+    return RewriteForSummary(false);
 }

@@ -23,6 +23,10 @@
 // 4. Operations return 1 on success and 0 on failure; none shows a message.
 // 5. The tables handed out are vectors owned by the caller; FreeResultBuffers
 //    empties them.
+// 6. A result is never replaced by one that holds less without a copy of
+//    the old file beside it ("hfe.kdx.<date>-<time>.bak"): a stale file is
+//    salvaged (marks, counters and text that still parse are kept) and a
+//    copy that cannot be made leaves the old file in place.
 #pragma once
 
 #include "workstation/analysis/CCalcCom.h"
@@ -57,7 +61,7 @@ struct HfeHeader {
 struct HfeCounters {
     static constexpr size_t kSize = 8;
 
-    int32_t m_nCurrentBeat = 0; // 0-based; -1 after beat 0 was removed under it
+    int32_t m_nCurrentBeat = 0; // 0-based, within the beats (0 when there is none)
     int32_t m_nGainIndex = 0;   // 0 .. 5 for 10 .. 60 mm/mV
 
     void Encode(uint8_t* out) const;
@@ -75,6 +79,11 @@ int CountHfeMarks(std::vector<int32_t>& counts, const std::vector<uint8_t>& mark
 // Empties and releases both tables; a null pointer is skipped.
 void FreeResultBuffers(std::vector<int32_t>* counts, std::vector<uint8_t>* marks);
 
+// Copies a result file to "<path>.<yyyymmdd>-<hhmmss>[-n].bak" beside it,
+// never over an existing file.
+// Results: the copy's path; "" when no copy could be made.
+std::string KeepStaleHfeCopy(const std::string& path);
+
 class CCalcHFE {
 public:
     static constexpr int32_t kHeaderSize = 28;
@@ -90,9 +99,9 @@ public:
     // one row per beat of the case summary.
     int Calculate();
     // Fills header, counters, both tables and the text (text only when the
-    // file holds one); recalculates first when the result is not valid. The
-    // tables are replaced whatever they held. After a failure the caller
-    // still releases them with FreeResultBuffers.
+    // file holds one); a missing result is calculated first, a stale one
+    // recovered (RecoverResult). The tables are replaced whatever they held.
+    // After a failure the caller still releases them with FreeResultBuffers.
     int LoadResult(HfeHeader* header, HfeCounters* counters, std::vector<int32_t>* counts, std::vector<uint8_t>* marks,
                    std::string* text);
     // Results: 1 when the file opens and its first field equals its length.
@@ -107,6 +116,20 @@ public:
     int EditBeat(int index, int op);
     // Loads the result and writes it back with text as its conclusion.
     int SaveText(const std::string& text);
+    // A result whose first field is not its length: a copy of it is kept
+    // beside it, then it is rewritten for the case summary's beats with
+    // what still parses: the gain, the text up to the recorded length (or
+    // the end of the file), and the marks and current beat when the mark
+    // table lies whole in the file and has one row per beat. The counts
+    // are rebuilt from the marks. A missing result is calculated.
+    // Results: 1 when the result was written; 0 when nothing was written.
+    int RecoverResult();
+    // After the case's beats were analysed or edited again: the marks stay
+    // when the table still has one row per beat of the summary (the copy
+    // rule 6 asks for otherwise), the text and gain always, the current
+    // beat within the beats; the counts are rebuilt from the marks.
+    // Results: 1 when the result is in place; 0 when nothing was written.
+    int RefreshForBeats();
     // Writes header, counters and tables with an empty text.
     int SaveResult(const HfeHeader& header, int currentBeat, int gainIndex, const std::vector<int32_t>& counts,
                    const std::vector<uint8_t>& marks);
@@ -133,6 +156,20 @@ public:
     std::string m_strResultPath;
 
 private:
+    // What a result file's bytes still give for a case of `beats` beats.
+    struct Salvage {
+        HfeCounters counters;
+        std::vector<int32_t> counts;
+        std::vector<uint8_t> marks; // beats x leads, zero where not kept
+        std::string text;
+        bool lengthValid = false; // the first field equals the length
+        bool marksKept = false;
+        bool textKept = false;
+    };
+    Salvage SalvageResult(const std::string& data, int beats) const;
+    // RecoverResult and RefreshForBeats; keepCopyAlways: copy even when the
+    // rewrite keeps everything.
+    int RewriteForSummary(bool keepCopyAlways);
     // Results: the header of an empty result of `beats` rows.
     HfeHeader EmptyHeader(int beats) const;
     int CountSizeBytes() const { return 4 * HfeCountTableSize(m_nLeads); }

@@ -67,9 +67,9 @@ static bool BoundariesFit(const int* b, int n)
            b[CCalcVcgPara::kTOn] <= b[CCalcVcgPara::kTOff] && b[CCalcVcgPara::kQrsOn] + 40 < n;
 }
 
-void CCalcVcgPara::Calculate()
+void CCalcVcgPara::Calculate(bool refreshSummary)
 {
-    LoadBeat();
+    LoadBeat(refreshSummary);
     CalcLoopParams(m_x.data(), m_y.data(), m_z.data(), m_boundaries, m_sampleCount, &m_result);
     CalcQuadrantAreas(m_x.data(), m_y.data(), m_z.data(), m_boundaries, m_shares);
 }
@@ -95,10 +95,10 @@ void CCalcVcgPara::GetLoops(float* x, float* y, float* z, int* boundaries, float
         std::copy(std::begin(m_shares), std::end(m_shares), shares);
 }
 
-bool CCalcVcgPara::LoadBeat()
+bool CCalcVcgPara::LoadBeat(bool refreshSummary)
 {
     const std::string& summary = m_paths.summary[kFrankLeads];
-    if (analysis::FileLength(summary) != static_cast<int64_t>(CaseSummary::kSize)) {
+    if (refreshSummary && analysis::FileLength(summary) != static_cast<int64_t>(CaseSummary::kSize)) {
         CCalcCom com(m_leadCount, m_paths);
         com.Calc(m_paths.beats[kFrankLeads], m_paths.filtered[kFrankLeads], "Frank");
         com.SaveSummary(summary);
@@ -283,17 +283,19 @@ bool CCalcVcgPara::CalcLoopParams(const float* x, const float* y, const float* z
                 magCounts == 0 ? 0.0f : FoldAngle(static_cast<float>(AsinDegrees(std::fabs(dv) / magCounts)), dh, dv);
         }
 
-        // The earliest maximum wins.
-        const auto maximum = [&](int start, int from, int to) {
-            int best = start;
-            for (int i = from; i <= to; ++i)
+        // Each wave's maximum lies between its own onset and offset (the
+        // neighbouring QRS boundary is no P or T sample); the earliest
+        // maximum wins.
+        const auto maximum = [&](int on, int off) {
+            int best = on;
+            for (int i = on + 1; i <= off; ++i)
                 if (magMv[i] > magMv[best])
                     best = i;
             return best;
         };
-        const int pBest = maximum(pOn, pOn + 1, qOn);
-        const int qBest = maximum(qOn, qOn + 1, qOff);
-        const int tBest = maximum(qOff, tOn + 1, tOff);
+        const int pBest = maximum(pOn, pOff);
+        const int qBest = maximum(qOn, qOff);
+        const int tBest = maximum(tOn, tOff);
         r.fPMax[p] = static_cast<float>(magMv[pBest]);
         r.fPMaxAngle[p] = angle[pBest];
         r.fQrsMax[p] = static_cast<float>(magMv[qBest]);

@@ -4,9 +4,15 @@
 // of the QRS loop area in each quadrant of a plane.
 //
 // The averaged beat comes from the Frank diagnosis file (DiagnoseF.kdx):
-// three interleaved int16 leads X, Y, Z of 1000 samples (1 ms each), counts
-// of 2.25 uV, with the six wave boundaries of its GlobalMeasure. Each lead is
-// smoothed once with a 5-point weighted average before use.
+// three interleaved int16 leads X, Y, Z of the file's sample count (1 ms
+// each; the analysis writes 1000), counts of 2.25 uV, with the six wave
+// boundaries of its GlobalMeasure. Each lead is smoothed once with a 5-point
+// weighted average before use. Callers size their copies by
+// GetSampleCount(), never by 1000.
+//
+// Each loop's maximum vector is searched from its own onset to its own
+// offset; the angle between the QRS and T maxima is an acos whose argument
+// is held to [-1, 1], as every asin argument here.
 //
 // A beat is taken only when its file is whole and its boundaries lie inside
 // it (0 <= each boundary < samples, onset <= offset within each wave, QRS
@@ -30,9 +36,10 @@ public:
     virtual ~CCalcVcgPara();
 
     // Loads the averaged Frank beat (rebuilding commonF.kdx when it is not
-    // 12 bytes), then computes the record and the quadrant shares.
-    // Repeatable; each call reloads the case files.
-    void Calculate();
+    // 12 bytes and refreshSummary is set; a report page, which never
+    // changes the case, leaves it), then computes the record and the
+    // quadrant shares. Repeatable; each call reloads the case files.
+    void Calculate(bool refreshSummary = true);
 
     // Copies the record into out. Results: out.
     VCG_PARAM* GetParams(VCG_PARAM* out) const;
@@ -70,7 +77,7 @@ public:
     static void SmoothLead(float* s, int n);
 
 private:
-    bool LoadBeat();
+    bool LoadBeat(bool refreshSummary);
 
     int m_leadCount;
     CasePaths m_paths;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 int FreePort()
@@ -115,7 +116,14 @@ bool CCupsTestQueue::Start(const std::string& root, std::string& whyNot)
         whyNot = "the scheduler files cannot be written";
         return false;
     }
-    if (!m_scheduler.Start({"/usr/sbin/cupsd", "-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"})) {
+    // The scheduler dies with this process, also when a test aborts before
+    // Stop: otherwise it would run on for minutes, holding the test
+    // runner's output open.
+    std::vector<std::string> command = {"/usr/sbin/cupsd",    "-f", "-c",
+                                        root + "/cupsd.conf", "-s", root + "/cups-files.conf"};
+    if (access("/usr/bin/setpriv", X_OK) == 0)
+        command.insert(command.begin(), {"/usr/bin/setpriv", "--pdeathsig", "KILL", "--"});
+    if (!m_scheduler.Start(command)) {
         whyNot = "cupsd could not be started in this sandbox";
         return false;
     }

@@ -22,6 +22,7 @@ public:
     // when none arrives in time.
     int PrintedPages();
     const std::string& Output() const { return m_output; }
+    pid_t SchedulerPid() const { return m_scheduler.Pid(); }
 
 private:
     CChildProcess m_scheduler;

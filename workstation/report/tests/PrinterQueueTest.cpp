@@ -22,6 +22,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
+#include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -107,7 +109,13 @@ TEST_F(PrinterQueueTest, ReportPrinterFromPrintersIni)
     EXPECT_TRUE(HasInstalledPrinter());
     EXPECT_TRUE(PrinterExists("CORVELLA-TEST"));
     EXPECT_FALSE(PrinterExists(""));
-    // Both flags off (or no file): no printer.
+    // No file: the default printer, as an installation without a printer
+    // list prints.
+    auto fallback = CreateReportPrinterDC(programDir, kOrientationPortrait, kPaperA4);
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback->PrinterName(), kQueue);
+    // Both flags off: no printer.
+    ASSERT_TRUE(WriteFileAtomically(programDir + "Printers.ini", "[PRINTER_SET]\nUseSpecifyPrinter=0\n"));
     EXPECT_FALSE(CreateReportPrinterDC(programDir, kOrientationPortrait, kPaperA4));
     ASSERT_TRUE(WriteFileAtomically(programDir + "Printers.ini",
                                     "[PRINTER_SET]\nUseSpecifyPrinter=1\nUseDefaultPrinter=0\n"
@@ -121,4 +129,51 @@ TEST_F(PrinterQueueTest, ReportPrinterFromPrintersIni)
     printer = CreateReportPrinterDC(programDir, kOrientationPortrait, kPaperA4);
     ASSERT_TRUE(printer);
     EXPECT_EQ(printer->PrinterName(), kQueue);
+}
+
+// Started as a program of its own by the test below: brings its scheduler
+// up, says which process it is and dies without a word, as an aborted
+// test does.
+TEST(PrinterQueueAbort, DISABLED_StartsTheSchedulerAndAborts)
+{
+    const char* folder = std::getenv("CORVELLA_ABORT_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    CCupsTestQueue queue;
+    std::string whyNot;
+    if (!queue.Start(folder, whyNot))
+        GTEST_SKIP() << whyNot;
+    ASSERT_TRUE(WriteFileAtomically(std::string(folder) + "/scheduler.pid", std::to_string(queue.SchedulerPid())));
+    std::abort();
+}
+
+TEST(PrinterQueueAbort, SchedulerEndsWithTheTestThatStartedIt)
+{
+    TempFolder folder("cupsabort");
+    setenv("CORVELLA_ABORT_FOLDER", folder.Path().c_str(), 1);
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    RunTool({self, "--gtest_filter=PrinterQueueAbort.DISABLED_StartsTheSchedulerAndAborts",
+             "--gtest_also_run_disabled_tests"},
+            60000);
+    unsetenv("CORVELLA_ABORT_FOLDER");
+    std::string text;
+    if (ReadWholeFile(folder.File("scheduler.pid"), text) != FileReadResult::Ok)
+        GTEST_SKIP() << "the scheduler did not come up in this sandbox";
+    const pid_t pid = static_cast<pid_t>(std::stol(text));
+    ASSERT_GT(pid, 0);
+    // Gone within seconds, not running on for minutes holding the runner's
+    // output open (the scheduler is a child of the aborted test, which init
+    // reaps once it has ended).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool gone = false;
+    while (!gone && std::chrono::steady_clock::now() < end) {
+        std::string stat;
+        gone = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat) != FileReadResult::Ok ||
+               stat.find(") Z ") != std::string::npos;
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(gone) << "cupsd " << pid << " outlived its test";
+    if (!gone)
+        kill(pid, SIGKILL);
 }

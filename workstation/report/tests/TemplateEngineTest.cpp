@@ -95,6 +95,48 @@ TEST(TemplateFormat, GridColumnsAndDecimalCommaLocale)
     EXPECT_EQ(grid->m_nRowsPerInch, 10);
 }
 
+TEST(TemplateFormat, NumbersOffThePageRefuseTheTemplate)
+{
+    // Each line breaks one number of an otherwise good template; none may
+    // reach the drawing code, where it would overflow an int.
+    const char* bad[] = {
+        "report_label:1e308,0.5,3,0.8,Name,0,0,Arial,100,0,0,0,0,0,0,0",
+        "report_label:0.5,inf,3,0.8,Name,0,0,Arial,100,0,0,0,0,0,0,0",
+        "report_label:0.5,0.5,nan,0.8,Name,0,0,Arial,100,0,0,0,0,0,0,0",
+        "report_label:0.5,0.5,3,-inf,Name,0,0,Arial,100,0,0,0,0,0,0,0",
+        "report_label:0.5,0.5,3,0.8,Name,0,0,Arial,2000000000,0,0,0,0,0,0,0",
+        "report_line:0.5,1,12.3,1,,,0,0.01,0,0", // past the longest sheet and its half inch
+        "report_line:-0.6,1,7.5,1,,,0,0.01,0,0",
+        "report_line:0.5,1,7.5,1,,,0,1e300,0,0",
+        "report_ellipse:1,1,2,2,,,0,1,nan,0,0,0,0",
+        "report_box:1,1,2,2,,0,0,1,-0.1,0,0,0,0",
+        "report_picture:1,1,2,1e20,,logo,0,0,0,0,0,logo.bmp",
+        "report_grid:0.5,1,7.5,3,,g,0,0,0,0,0,1,inf,0,0,0,0,0,0,10,1#Arial#90",
+        "report_grid:0.5,1,7.5,3,,g,0,0,0,0,0,0,0,0,0,1,nan,0,0,10,1#Arial#90",
+        "report_grid:0.5,1,7.5,3,,g,0,0,0,0,0,0,0,0,0,0,0,0,0,10,1e308#Arial#90",
+        "report_grid:0.5,1,7.5,3,,g,0,0,0,0,0,0,0,0,0,0,0,0,0,10,1#Arial#-5",
+        "report_grid:0.5,1,7.5,3,,g,0,0,0,0,0,0,0,0,0,0,0,0,0,100000,1#Arial#90",
+    };
+    const std::string good = "report_label:0.5,0.5,3,0.8,Name,0,0,Arial,100,0,0,0,0,0,0,0";
+    for (const char* line : bad) {
+        CReportGenerator engine;
+        EXPECT_EQ(engine.LoadContainerLines({good, line}, kTemplateBody), 0) << line;
+        EXPECT_EQ(engine.GetContainerCount(), 0) << line;
+        EXPECT_NE(engine.GetErrorMessage().find("template line 2"), std::string::npos)
+            << line << ": " << engine.GetErrorMessage();
+    }
+    // The edges themselves still load: a half inch off the sheet, the
+    // longest side of A4, an off pen of any width, a zero-width column.
+    CReportGenerator engine;
+    EXPECT_EQ(engine.LoadContainerLines({good, "report_line:-0.5,0,12.2,12.2,,,0,0.01,0,0",
+                                         "report_ellipse:1,1,2,2,,,0,0,1e300,0,0,0",
+                                         "report_grid:0.5,1,7.5,3,,g,0,0,0,0,0,0,0,0,0,0,0,0,0,600,0#Arial#90"},
+                                        kTemplateBody),
+              1)
+        << engine.GetErrorMessage();
+    EXPECT_EQ(engine.GetObjectsCount(0), 4);
+}
+
 TEST(ReportUnitsTest, InchesAndPointsAtResolution)
 {
     SetReportDpi(600);

@@ -66,3 +66,51 @@ TEST(TextLayoutTest, SingleLineVerticalPlacement)
     EXPECT_DOUBLE_EQ(Lay("a", {0, 0, 100, 100}, kDtSingleLine | kDtBottom, size).pieces[0].baseline,
                      100 - 7.0 / 32.0 * size);
 }
+
+namespace {
+
+// The lines of a layout as texts, for comparing with a hand-broken text.
+std::vector<std::string> Lines(const TextLayoutResult& layout)
+{
+    std::vector<std::string> lines(static_cast<size_t>(layout.lastLine) + 1);
+    for (const auto& piece : layout.pieces)
+        lines[static_cast<size_t>(piece.line)] += piece.text;
+    return lines;
+}
+
+} // namespace
+
+TEST(TextLayoutTest, WordBreakMovesTheWordThatDoesNotFit)
+{
+    // Ten units a character: a line of 120 holds twelve.
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // The conclusion that once broke inside "undetermined".
+        {"age undetermined", {"age", "undetermined"}},
+        // The blank before the moved word is dropped, blanks inside a line
+        // stay.
+        {"Sinus rhythm normal ECG", {"Sinus rhythm", "normal ECG"}},
+        // A word longer than the line still breaks at the character.
+        {"Hypertrophied", {"Hypertrophie", "d"}},
+        // A wide character is a break of its own.
+        {"窦性心律正常心电图窦性心律正常", {"窦性心律正常心电图窦性心", "律正常"}},
+        {"abc 窦性心律正常心电图", {"abc 窦性心律正常心电", "图"}},
+    };
+    for (const Case& c : cases) {
+        const auto layout = Lay(c.text, {0, 0, 120, 100}, kDtWordBreak, 20);
+        EXPECT_EQ(Lines(layout), c.lines) << c.text;
+        EXPECT_FALSE(layout.cut) << c.text;
+    }
+    // The moved word starts its line and its line width counts only it.
+    const auto layout = Lay("age undetermined", {0, 0, 120, 100}, kDtWordBreak, 20);
+    ASSERT_EQ(layout.lineWidths.size(), 5u);
+    EXPECT_DOUBLE_EQ(layout.lineWidths[0], 30);
+    EXPECT_DOUBLE_EQ(layout.lineWidths[1], 120);
+    EXPECT_DOUBLE_EQ(layout.pieces[3].offset, 0);
+    // Without the flag the text still breaks at the character.
+    EXPECT_EQ(Lines(Lay("age undetermined", {0, 0, 120, 100}, 0, 20)),
+              (std::vector<std::string> {"age undeterm", "ined"}));
+}

@@ -1,5 +1,5 @@
 // The 12-lead report of a 10-s case through the page renderer. Targets:
-// to PDF under 200 ms and under 1 MB; to a 300 dpi PNG under 300 ms.
+// to PDF under 100 ms and 500 KB (fonts embedded); to a 300 dpi PNG under 300 ms.
 
 #include "workstation/report/CPdfDC.h"
 #include "workstation/reportpages/CPrint.h"

@@ -99,6 +99,16 @@ class EcgPageTest : public ::testing::Test {
 protected:
     TempFolder folder {"ecgpage"};
 
+    // The 10-s synthetic case of 75 bpm written into the folder and read.
+    void LoadSyntheticCase(EcgPageData& data)
+    {
+        const std::string caseFolder = folder.File("case");
+        std::filesystem::create_directories(caseFolder);
+        WriteCase(caseFolder, SyntheticSamples(10, 800, 600), 800);
+        std::string error;
+        ASSERT_TRUE(LoadEcgPageData(caseFolder, 12, data, error)) << error;
+    }
+
     // Results: the layout; the PDF at `pdf`.
     EcgPageLayout Render(const EcgPageData& data, const std::string& pdf, const EcgPageOptions& options, int paper = 0)
     {
@@ -217,12 +227,9 @@ TEST_F(EcgPageTest, PictureShowsTheTracesOfThePdf)
 {
     if (!ToolAvailable("pdftoppm"))
         GTEST_SKIP() << "pdftoppm (poppler-utils) is needed";
-    const std::string caseFolder = folder.File("case");
-    std::filesystem::create_directories(caseFolder);
-    WriteCase(caseFolder, SyntheticSamples(10, 800, 600), 800);
     EcgPageData data;
     std::string error;
-    ASSERT_TRUE(LoadEcgPageData(caseFolder, 12, data, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(LoadSyntheticCase(data));
     for (const EcgPaper paper : {EcgPaper::A4, EcgPaper::B5}) {
         EcgReportFile file;
         file.paper = paper;
@@ -271,6 +278,37 @@ TEST_F(EcgPageTest, PictureShowsTheTracesOfThePdf)
             std::filesystem::copy_file(png, artifacts + "/report-synthetic-a4.png",
                                        std::filesystem::copy_options::overwrite_existing);
         }
+    }
+}
+
+TEST_F(EcgPageTest, FileOfALandscapePageIsShownUprightWithItsFontsInside)
+{
+    if (!ToolAvailable("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is needed";
+    EcgPageData data;
+    std::string error;
+    ASSERT_NO_FATAL_FAILURE(LoadSyntheticCase(data));
+    for (const bool landscape : {true, false}) {
+        EcgPageOptions options = landscape ? Landscape() : EcgPageOptions {};
+        const std::string pdf = folder.File(landscape ? "landscape.pdf" : "portrait.pdf");
+        EcgPageLayout layout;
+        ASSERT_TRUE(WriteEcgReportPdf(data, options, EcgReportFile {}, pdf, layout, error)) << error;
+        const std::string bytes = ReadAll(pdf);
+        // The drawing stays on the portrait sheet, for the trace readers;
+        // viewers and printers turn it so the page's top is up.
+        EXPECT_EQ(bytes.find("/Rotate 270") != std::string::npos, landscape);
+        RgbImage rendering;
+        ASSERT_TRUE(RenderPdfPage(pdf, 30, rendering));
+        EXPECT_EQ(rendering.width > rendering.height, landscape);
+        std::vector<PdfTrace> curves;
+        EXPECT_EQ(ExportEcgDataFormPDF(pdf, folder.Path(), curves), 0u);
+        EXPECT_EQ(curves.size(), 12u);
+        // The Latin fonts travel with the file: no standard font the reader
+        // has to stand in for.
+        EXPECT_EQ(bytes.find("/BaseFont /Helvetica"), std::string::npos);
+        EXPECT_EQ(bytes.find("/BaseFont /Times"), std::string::npos);
+        EXPECT_NE(bytes.find("/BaseFont /NimbusSans-Regular"), std::string::npos);
+        EXPECT_NE(bytes.find("/FontFile "), std::string::npos);
     }
 }
 

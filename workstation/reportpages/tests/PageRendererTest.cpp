@@ -1,4 +1,5 @@
 #include "workstation/report/CPdfDC.h"
+#include "workstation/report/CRasterSurface.h"
 #include "workstation/report/CReportDeviceBase.h"
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/core/CLanguage.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace {
@@ -235,6 +237,93 @@ TEST(PageGrid, DotsOnMillimetresAndHalfMillimetresAlongTheSquares)
     EXPECT_EQ(dc2.fills, 0);
     EXPECT_EQ(dc2.lines.size(), 10u + 5u);
     EXPECT_EQ(dc2.lines.front().first, (ReportPoint {0, 1}));
+}
+
+namespace {
+
+// The dot grid as it was first drawn, one filled square a dot: the
+// reference the grid's rows must match.
+void DotByDot(CReportDC& dc, const ReportRect& rect, int d)
+{
+    const int columns = static_cast<int>(std::lround(rect.Width() / kQ + 1)) * 10;
+    const int rows = static_cast<int>(std::lround(rect.Height() / kQ + 1)) * 10;
+    for (int i = 1; i < columns; ++i) {
+        const int x = rect.left + static_cast<int>(std::lround(i * kQ / 10));
+        if (x >= rect.right)
+            break;
+        for (int j = 1; j < rows; ++j) {
+            const int y = rect.top + static_cast<int>(std::lround(j * kQ / 10));
+            if (y >= rect.bottom)
+                break;
+            const bool heavy = i % 10 == 0 || j % 10 == 0;
+            if (!heavy && (i % 2 != 0 || j % 2 != 0))
+                continue;
+            const int side = heavy ? d + 1 : d;
+            dc.FillSolidRect({x, y, x + side, y + side}, 0);
+        }
+    }
+}
+
+RgbImage Raster(int width, int height, const std::function<void(CReportDC&)>& draw)
+{
+    CRasterSurface dc;
+    EXPECT_TRUE(dc.Create(width, height));
+    draw(dc);
+    return dc.Snapshot();
+}
+
+} // namespace
+
+TEST(PageGrid, RowsOfDotsLandWhereEachDotDid)
+{
+    // A wave area of a real page, off the page's corner; the grid drawn at
+    // full resolution upright and turned onto a sheet, and into a PDF.
+    const ReportRect area {117, 803, 117 + 4433, 803 + 2671};
+    const int d = 2 + std::clamp(PrintContext().settings.bkNetIndex, 0, 3);
+    CPrint<CReportDC> renderer;
+    const RgbImage rows = Raster(4700, 3600, [&](CReportDC& dc) { renderer.DrawGrid(&dc, area); });
+    const RgbImage dots = Raster(4700, 3600, [&](CReportDC& dc) { DotByDot(dc, area, d); });
+    EXPECT_EQ(rows.pixels, dots.pixels);
+    const RgbImage turnedRows = Raster(3600, 4700, [&](CReportDC& dc) {
+        CTurnedPageDC turned(dc, 3600);
+        renderer.DrawGrid(&turned, area);
+    });
+    const RgbImage turnedDots = Raster(3600, 4700, [&](CReportDC& dc) {
+        CTurnedPageDC turned(dc, 3600);
+        DotByDot(turned, area, d);
+    });
+    EXPECT_EQ(turnedRows.pixels, turnedDots.pixels);
+    if (!ToolAvailable("pdftoppm"))
+        return;
+    TempFolder folder("gridrows");
+    for (const bool turn : {false, true}) {
+        const std::string pdf = folder.File(turn ? "turned.pdf" : "upright.pdf");
+        CPdfDC dc;
+        ASSERT_TRUE(dc.OpenFile(pdf));
+        dc.BeginPage();
+        if (turn) {
+            CTurnedPageDC turned(dc, 4958);
+            renderer.DrawGrid(&turned, area);
+        } else {
+            renderer.DrawGrid(&dc, area);
+        }
+        dc.EndPage();
+        ASSERT_TRUE(dc.CloseFile());
+        // At 600 dpi one device unit is one pixel: the PDF's dots are the
+        // raster's, give or take the half unit the raster rounds.
+        RgbImage rendering;
+        ASSERT_TRUE(RenderPdfPage(pdf, 600, rendering));
+        const RgbImage reference = Raster(rendering.width, rendering.height, [&](CReportDC& raster) {
+            if (turn) {
+                CTurnedPageDC turned(raster, 4958);
+                DotByDot(turned, area, d);
+            } else {
+                DotByDot(raster, area, d);
+            }
+        });
+        EXPECT_LT(DifferentShare(rendering, reference, 128), 0.004) << (turn ? "turned" : "upright");
+        EXPECT_GT(InkIn(rendering, 0, 0, rendering.width, rendering.height), 40000);
+    }
 }
 
 TEST(StripTips, LeadOffOncePerEpisodeAndNeverWithOverload)

@@ -8,13 +8,16 @@
 #include "workstation/report/PictureFile.h"
 #include "workstation/report/tests/CupsTestQueue.h"
 #include "workstation/report/tests/ReportTestTools.h"
+#include "workstation/reportpages/EcgReportOutput.h"
 #include "workstation/reportpages/ReviewReport.h"
+#include "workstation/review/WaveStyle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -81,8 +84,10 @@ TEST(ReviewReportFiles, PdfAndPicturesWithTheirXml)
     TempFolder folder("reviewfiles");
     const std::string caseFolder = folder.File("0000042");
     WriteReviewCase(caseFolder);
-    const ReviewReport report = LoadCase(caseFolder, "0000042");
+    ReviewReport report = LoadCase(caseFolder, "0000042");
     EXPECT_EQ(report.data.conclusion, "Edited conclusion");
+    // The case has no hospital of its own: the XML names the settings' one.
+    report.options.context.hospitalName = "St. Anna";
     ReviewFileSettings settings;
     settings.saveFolder = folder.File("reports/deep");
     settings.stamp = "20261213210000000";
@@ -105,6 +110,11 @@ TEST(ReviewReportFiles, PdfAndPicturesWithTheirXml)
         EXPECT_EQ(outcome.dataXml, settings.saveFolder + "/20261213210000000_H1__data.xml");
     }
     EXPECT_EQ(CheckedPdfPageCount(settings.saveFolder + "/20261213210000000_H1__ECG.pdf"), 1);
+    {
+        std::ifstream in(settings.saveFolder + "/20261213210000000_H1__info.xml");
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(xml.find("<HosName>St. Anna</HosName>"), std::string::npos) << xml;
+    }
     settings.smallBk = false;
     settings.picType = 3;
     settings.stamp = "1";
@@ -167,6 +177,43 @@ TEST(ReviewReportFiles, SingleLeadReportIsUprightWhateverTheStyle)
     ASSERT_TRUE(LoadReviewReport(source, report, error)) << error;
     EXPECT_EQ(report.options.pageMode, 1);
     EXPECT_EQ(report.landscape, 1);
+}
+
+TEST(ReviewReportLayout, PaperShowsTheReviewsLeadLayout)
+{
+    TempFolder folder("reviewlayout");
+    const std::string caseFolder = folder.File("0000047");
+    WriteReviewCase(caseFolder);
+    ReviewReportSource source;
+    source.caseFolder = caseFolder;
+    WaveStyle standard = DefaultWaveStyle(12);
+    ASSERT_TRUE(ParseWaveLayout("3x4+1", standard));
+    source.waveStyle = standard;
+    ReviewReport report;
+    std::string error;
+    ASSERT_TRUE(LoadReviewReport(source, report, error)) << error;
+    EcgPageLayout layout;
+    const ReportRect sheet = ReviewPageRect(0);
+    DrawEcgReportPicture(report.data, report.options, sheet, sheet.Width() / 5, sheet.Height() / 5, layout);
+    // Three rows of four columns, each column its own three leads, then
+    // lead II across the page: I aVR V1 V4 / II aVL V2 V5 / III aVF V3 V6.
+    const std::vector<int> expected = {0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, 1};
+    std::vector<int> drawn;
+    for (const EcgTraceInfo& trace : layout.traces)
+        drawn.push_back(trace.lead);
+    EXPECT_EQ(drawn, expected);
+    // Four baselines: the three rows and the strip.
+    std::set<int> baselines;
+    for (const EcgTraceInfo& trace : layout.traces)
+        baselines.insert(trace.baseline);
+    EXPECT_EQ(baselines.size(), 4u);
+    // Without the review's layout, one row per lead.
+    source.waveStyle.reset();
+    ASSERT_TRUE(LoadReviewReport(source, report, error)) << error;
+    DrawEcgReportPicture(report.data, report.options, sheet, sheet.Width() / 5, sheet.Height() / 5, layout);
+    ASSERT_EQ(layout.traces.size(), 12u);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(layout.traces[static_cast<size_t>(i)].lead, i);
 }
 
 TEST(ReviewReportFiles, UnopenablePdfStopsWithoutFileOrXml)

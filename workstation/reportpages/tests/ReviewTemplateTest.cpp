@@ -241,3 +241,16 @@ TEST(ReviewTemplate, LandscapeBuiltInPageIsTurnedOntoTheSheet)
     ASSERT_TRUE(WriteReviewReportFile(report, settings, "", outcome, error)) << error;
     EXPECT_TRUE(std::filesystem::exists(outcome.report));
 }
+
+TEST(ReviewTemplate, EventTextNamesWhereTheStripStarts)
+{
+    // Frames at 1000 per second, whole seconds of the recording.
+    const std::pair<int, const char*> cases[] = {
+        {0, "Event at 00:00:00"},       {999, "Event at 00:00:00"}, {83500, "Event at 00:01:23"},
+        {3723000, "Event at 01:02:03"}, {-5, "Event at 00:00:00"},
+    };
+    for (const auto& [frame, text] : cases)
+        EXPECT_EQ(ReviewEventText("Event at", frame), text) << frame;
+    EXPECT_EQ(ReviewEventText("", 61000), "00:01:01");
+    EXPECT_EQ(ReviewEventText("Event at", 1000, 400), "Event at 00:00:02");
+}

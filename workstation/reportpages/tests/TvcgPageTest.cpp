@@ -250,6 +250,31 @@ TEST(TvcgPage, QuickPrintPageOfTheCurrentCase)
         // The strip and the three plane boxes carry ink.
         EXPECT_GT(InkIn(page, 0, page.height / 8, page.width, page.height / 2), 1000);
     }
+    // The plane boxes at print resolution: each box's picture is drawn by
+    // the page (it once had none), up in its top-left corner.
+    RgbImage fine;
+    if (ToolAvailable("pdftoppm") && RenderPdfPage(pdf, 300, fine)) {
+        const int top = fine.height * 3 / 4, height = fine.height / 5;
+        CRasterSurface planes;
+        ASSERT_TRUE(planes.Create(fine.width, height));
+        RgbImage crop;
+        crop.width = fine.width;
+        crop.height = height;
+        crop.pixels.assign(fine.pixels.begin() + static_cast<ptrdiff_t>(top) * fine.width * 3,
+                           fine.pixels.begin() + static_cast<ptrdiff_t>(top + height) * fine.width * 3);
+        planes.DrawImage({0, 0, crop.width, crop.height}, crop);
+        EXPECT_TRUE(planes.SaveImage(std::string(ARTIFACT_DIR) + "/report-tvcg-planes.png", 100));
+        // Red ink is the heart of each picture; the page has no other red.
+        int red[3] = {0, 0, 0};
+        for (int y = top; y < top + height; ++y)
+            for (int x = 0; x < fine.width; ++x) {
+                const uint8_t* px = &fine.pixels[(static_cast<size_t>(y) * fine.width + x) * 3];
+                if (px[0] > 150 && px[1] < 90 && px[2] < 90)
+                    ++red[std::min(2, x * 3 / fine.width)];
+            }
+        for (int box = 0; box < 3; ++box)
+            EXPECT_GT(red[box], 50) << "plane " << box;
+    }
     RecordingDC dc;
     PrintContext context = BoxPrintContext();
     context.settings.printRptType = true; // the report-type text in the header

@@ -1,10 +1,14 @@
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
 
+#include "workstation/report/ui/PrinterPick.h"
+
 #include <algorithm>
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
@@ -13,6 +17,7 @@
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 namespace {
 
@@ -25,6 +30,11 @@ const RowText kRows[kQuickPrintRows] = {
     {"IDS_TXT_293", "HRV"}, {"IDS_TXT_294", "STLE"}, {"IDS_TXT_371", "HRT"},   {"IDS_TXT_372", "TWA"},
     {"IDS_TXT_295", "VLP"}, {"IDS_TXT_296", "VCG"},  {"IDS_TXT_297", "TVCG"},  {"IDS_TXT_373", "PMECG"},
 };
+
+wxString U(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
 
 wxImage ToImage(const RgbImage& page)
 {
@@ -44,13 +54,15 @@ CQuickPrintDlg::CQuickPrintDlg(wxWindow* parent, Context context)
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 4, 12);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Print Item"));
-    grid->Add(new wxStaticText(this, wxID_ANY, "Pages"));
+    grid->Add(new wxStaticText(this, wxID_ANY, U(Text("IDS_TXT_QP_ITEM", "Print Item"))));
+    grid->Add(new wxStaticText(this, wxID_ANY, U(Text("IDS_TXT_QP_PAGES", "Pages"))));
+    const std::string printRow = Text("IDS_TXT_QP_PRINTROW", "Print ");
     for (int row = 0; row < kQuickPrintRows; ++row) {
-        m_chkRow[row] =
-            new wxCheckBox(this, wxID_ANY, wxString::FromUTF8("Print " + Text(kRows[row].key, kRows[row].english)));
+        m_chkRow[row] = new wxCheckBox(this, wxID_ANY, U(printRow + Text(kRows[row].key, kRows[row].english)));
         m_spinPages[row] =
-            new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(70, -1), wxSP_ARROW_KEYS, 1, 10, 1);
+            // At its own width: squeezed to 70 pixels its buttons did not fit
+            // and the toolkit complained on every layout.
+            new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 10, 1);
         m_spinPages[row]->SetValue("");
         m_spinPages[row]->Disable();
         m_chkRow[row]->Enable(m_bAvailable[row]);
@@ -65,18 +77,32 @@ CQuickPrintDlg::CQuickPrintDlg(wxWindow* parent, Context context)
         grid->Add(m_spinPages[row]);
     }
     top->Add(grid, 0, wxALL, 10);
-    m_btnSelectAll = new wxCheckBox(this, wxID_ANY, "Select All/Cancel");
+    m_btnSelectAll = new wxCheckBox(this, wxID_ANY, U(Text("IDS_TXT_QP_SELECTALL", "Select All/Cancel")));
     m_btnSelectAll->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnSelectAll(); });
     top->Add(m_btnSelectAll, 0, wxLEFT | wxRIGHT, 10);
-    const wxString modes[] = {"Paper", "PDF", "JPG", "BMP", "PNG"};
-    m_printMode = new wxRadioBox(this, wxID_ANY, "Print Mode", wxDefaultPosition, wxDefaultSize, 5, modes, 5);
+    const wxString modes[] = {U(Text("IDS_TXT_QP_PAPER", "Paper")), "PDF", "JPG", "BMP", "PNG"};
+    m_printMode = new wxRadioBox(this, wxID_ANY, U(Text("IDS_TXT_QP_MODE", "Print Mode")), wxDefaultPosition,
+                                 wxDefaultSize, 5, modes, 5);
     top->Add(m_printMode, 0, wxALL | wxEXPAND, 10);
+    // The files go to the report folder of the settings; the dialog shows
+    // which before anything is written and lets the user pick another.
+    auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
+    folderRow->Add(new wxStaticText(this, wxID_ANY, U(Text("IDS_TXT_QP_SAVETO", "Save files in:"))), 0,
+                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    m_folderText = new wxTextCtrl(this, wxID_ANY, U(m_context.settings.saveFolder), wxDefaultPosition, wxSize(220, -1),
+                                  wxTE_READONLY);
+    folderRow->Add(m_folderText, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    m_folderButton = new wxButton(this, wxID_ANY, U(Text("IDS_TXT_QP_BROWSE", "Browse...")));
+    folderRow->Add(m_folderButton, 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(folderRow, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
+    m_folderButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseFolder(); });
+    m_printMode->Bind(wxEVT_RADIOBOX, [this](wxCommandEvent&) { UpdateFolderRow(); });
     m_statusText = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxSize(360, 48), wxST_NO_AUTORESIZE);
     top->Add(m_statusText, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* preview = new wxButton(this, wxID_ANY, "Preview");
-    auto* print = new wxButton(this, wxID_OK, "Print");
-    auto* close = new wxButton(this, wxID_CANCEL, "Close");
+    auto* preview = new wxButton(this, wxID_ANY, U(Text("IDS_TXT_PREVIEW", "Preview")));
+    auto* print = new wxButton(this, wxID_OK, U(Text("IDS_TXT_PRINT", "Print")));
+    auto* close = new wxButton(this, wxID_CANCEL, U(Text("IDS_TXT_CLOSE", "Close")));
     buttons->Add(preview, 0, wxRIGHT, 8);
     buttons->Add(print, 0, wxRIGHT, 8);
     buttons->Add(close);
@@ -91,6 +117,11 @@ CQuickPrintDlg::CQuickPrintDlg(wxWindow* parent, Context context)
         return wxMessageBox(wxString::FromUTF8(question), "Corvella", wxYES_NO | wxICON_QUESTION, this) == wxYES;
     };
     m_showPreview = [this](const std::vector<RgbImage>& pages) { ShowQuickPrintPreview(this, pages); };
+    m_chooseFolder = [this](const std::string& start) {
+        wxDirDialog chooser(this, U(Text("IDS_TXT_QP_SAVETO", "Save files in:")), U(start), wxDD_DEFAULT_STYLE);
+        return chooser.ShowModal() == wxID_OK ? chooser.GetPath().utf8_string() : std::string();
+    };
+    UpdateFolderRow();
 
     if (m_bAvailable[0])
         SetRowCopies(0, 1);
@@ -157,6 +188,24 @@ int CQuickPrintDlg::PrintMode() const
 void CQuickPrintDlg::SetPrintMode(int mode)
 {
     m_printMode->SetSelection(mode);
+    UpdateFolderRow();
+}
+
+void CQuickPrintDlg::UpdateFolderRow()
+{
+    const bool files = PrintMode() != 0;
+    m_folderText->Enable(files);
+    m_folderButton->Enable(files);
+}
+
+bool CQuickPrintDlg::ChooseFolder()
+{
+    const std::string chosen = m_chooseFolder ? m_chooseFolder(m_context.settings.saveFolder) : std::string();
+    if (chosen.empty())
+        return false;
+    m_context.settings.saveFolder = chosen;
+    m_folderText->ChangeValue(U(chosen));
+    return true;
 }
 
 std::string CQuickPrintDlg::Run(int route)
@@ -177,10 +226,16 @@ std::string CQuickPrintDlg::Run(int route)
                 return m_status = "";
         }
     }
+    // Files never go to a folder nobody chose: without one, ask.
+    if (route != kQuickPreview && route != kQuickPaper && m_context.settings.saveFolder.empty() && !ChooseFolder())
+        return m_status = "";
+    QuickPrintSettings settings = m_context.settings;
+    if (route == kQuickPaper && m_context.choosePrinter && !ChooseReportPrinter(this, settings.printer))
+        return m_status = "";
     wxBusyCursor busy;
     QuickPrintOutcome outcome;
     std::string error;
-    const bool ok = RunQuickPrint(request, route, m_context.qcase, m_context.settings, outcome, error);
+    const bool ok = RunQuickPrint(request, route, m_context.qcase, settings, outcome, error);
     std::string status;
     if (!ok) {
         status = Text("IDS_TXT_PRINTERROR", "Printing failed") + ": " + error;
@@ -191,7 +246,7 @@ std::string CQuickPrintDlg::Run(int route)
         status = Text("IDS_TXT_PRINTFINISH", "Printing finished") + " (job " + std::to_string(outcome.jobId) + ")";
     } else {
         status = Text("IDS_TXT_PRINTFINISH", "Printing finished") + ": " + std::to_string(outcome.files.size()) +
-                 " file(s) in " + m_context.settings.saveFolder;
+                 Text("IDS_TXT_QP_FILESIN", " file(s) in ") + m_context.settings.saveFolder;
     }
     auto listSlots = [&](const std::vector<int>& slots, const char* heading) {
         if (slots.empty())
@@ -223,7 +278,10 @@ void RunQuickPrintDialog(wxWindow* parent, CQuickPrintDlg::Context context)
 
 wxDialog* MakeQuickPrintPreview(wxWindow* parent, const std::vector<RgbImage>& pages)
 {
-    auto* dialog = new wxDialog(parent, wxID_ANY, "Print Preview", wxDefaultPosition, wxSize(640, 820),
+    // Never taller than the screen: its Close button stays in reach.
+    const wxRect screen = wxDisplay(parent != nullptr ? wxDisplay::GetFromWindow(parent) : 0).GetClientArea();
+    const wxSize size(std::min(640, screen.width), std::min(820, screen.height));
+    auto* dialog = new wxDialog(parent, wxID_ANY, "Print Preview", wxDefaultPosition, size,
                                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     wxDialog& window = *dialog;
     auto* scroll = new wxScrolledWindow(&window);

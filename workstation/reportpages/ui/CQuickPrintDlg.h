@@ -12,7 +12,9 @@
 #include <functional>
 #include <string>
 
+class wxButton;
 class wxCheckBox;
+class wxTextCtrl;
 class wxRadioBox;
 class wxSpinCtrl;
 class wxStaticText;
@@ -25,6 +27,7 @@ public:
         QuickPrintCase qcase;
         QuickPrintSettings settings;
         std::function<std::string(const std::string&)> text; // language lookup; may be null
+        bool choosePrinter = false; // SelectPrinter: the user picks the printer of each paper run
     };
     CQuickPrintDlg(wxWindow* parent, Context context);
 
@@ -43,11 +46,20 @@ public:
     std::function<bool(const std::string& question)> m_ask;
     // Shows preview pages; tests look at them instead.
     std::function<void(const std::vector<RgbImage>& pages)> m_showPreview;
+    // Asks for the folder of the report files, starting at `start`.
+    // Results: the folder chosen; empty when the user cancelled.
+    std::function<std::string(const std::string& start)> m_chooseFolder;
+    // The folder the files of a file route go to.
+    const std::string& SaveFolder() const { return m_context.settings.saveFolder; }
+    // Asks for another folder (m_chooseFolder). Results: true when one was chosen.
+    bool ChooseFolder();
 
 private:
     std::string Text(const char* key, const char* english) const;
     void OnCheckRow(int row);
     void OnSelectAll();
+    // The folder row serves the file routes only.
+    void UpdateFolderRow();
 
     Context m_context;
     int m_leads = 12;
@@ -57,6 +69,8 @@ private:
     wxCheckBox* m_btnSelectAll = nullptr;
     wxRadioBox* m_printMode = nullptr;
     wxStaticText* m_statusText = nullptr;
+    wxTextCtrl* m_folderText = nullptr;
+    wxButton* m_folderButton = nullptr;
     std::string m_status;
 };
 

@@ -14,6 +14,9 @@ TEST(CaliperSession, MovedPointsAreSavedOnConfirmAndTheStripIsWrittenOnClose)
     ASSERT_FALSE(caseFolder.empty());
     const CasePaths paths = MakeCasePaths(caseFolder);
     ASSERT_TRUE(WriteStripPosition(paths.ecgPos, 48));
+    // What the user typed in the modules outlives the new measurement.
+    ASSERT_TRUE(WriteFileAtomically(paths.stle, std::string("\x05\0\0\0typed", 9)));
+    ASSERT_TRUE(WriteFileAtomically(paths.pacePm, std::string(128, '\x01')));
     std::string before;
     ASSERT_EQ(ReadWholeFile(paths.diagnose[0], before), FileReadResult::Ok);
 
@@ -39,7 +42,6 @@ TEST(CaliperSession, MovedPointsAreSavedOnConfirmAndTheStripIsWrittenOnClose)
         EXPECT_EQ(after, before);
 
         std::filesystem::remove(paths.hrv);
-        ASSERT_TRUE(WriteFileAtomically(paths.stle, "old"));
         ASSERT_TRUE(session.Confirm());
         EXPECT_TRUE(session.SaveFailures().empty());
         EXPECT_FALSE(std::filesystem::exists(paths.ecgPos)); // the strip of the old measurement went
@@ -48,7 +50,11 @@ TEST(CaliperSession, MovedPointsAreSavedOnConfirmAndTheStripIsWrittenOnClose)
         EXPECT_TRUE(std::filesystem::exists(paths.qt));
         std::string stle;
         ASSERT_EQ(ReadWholeFile(paths.stle, stle), FileReadResult::Ok);
-        EXPECT_EQ(stle, std::string(4, '\0'));
+        ASSERT_EQ(stle.size(), 9u);
+        EXPECT_EQ(stle.substr(4), "typed"); // the selection follows its beat
+        std::string pacemaker;
+        ASSERT_EQ(ReadWholeFile(paths.pacePm, pacemaker), FileReadResult::Ok);
+        EXPECT_EQ(pacemaker, std::string(128, '\x01')); // not a paced case: not analysed, not lost
         session.Close();
         uint64_t strip = 1;
         ASSERT_TRUE(ReadStripPosition(paths.ecgPos, strip));

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/analysis/BeatRecord.h"
+#include "workstation/core/tests/support/TestLanguage.h"
 #include "workstation/core/LittleEndian.h"
 #include "workstation/review/BeatEditing.h"
 #include "workstation/review/BestSegment.h"
@@ -175,10 +176,69 @@ TEST(WaveStyleFile, ValuesAreReadCheckedAndDefaulted)
     EXPECT_EQ(LoadWaveStyle(ini, 12), style);
 }
 
+TEST(WaveStyleFile, LayoutNamesAsTheLayoutMenuWritesThem)
+{
+    struct Case {
+        const char* text;
+        bool read;
+        int rows, columns, added;
+    };
+    const Case cases[] = {
+        {"3x4+1", true, 3, 4, 1},   {"3x4", true, 3, 4, 0},  {"6x2+3", true, 6, 2, 3},  {"12x1", false, 0, 0, 0},
+        {"3x4+4", false, 0, 0, 0},  {"0x4", false, 0, 0, 0}, {"3X4", false, 0, 0, 0},   {"3x4+", false, 0, 0, 0},
+        {"3x4+1 ", false, 0, 0, 0}, {"", false, 0, 0, 0},    {"4x3-1", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        WaveStyle style = DefaultWaveStyle(12);
+        style.SAME = 0;
+        const WaveStyle before = style;
+        ASSERT_EQ(ParseWaveLayout(c.text, style), c.read) << c.text;
+        if (!c.read) {
+            EXPECT_EQ(style, before) << c.text;
+            continue;
+        }
+        EXPECT_EQ(style.ROW, c.rows) << c.text;
+        EXPECT_EQ(style.COL, c.columns) << c.text;
+        EXPECT_EQ(style.ADD, c.added) << c.text;
+        // The rest of the style stays: strip leads, same time, Cabrera.
+        EXPECT_EQ(style.ADDLead1, 1);
+        EXPECT_EQ(style.SAME, 0);
+    }
+}
+
 TEST(BestSegment, FlatOrShortBlocksGiveNoStrip)
 {
     std::vector<int16_t> flat(12 * 20000, 2048);
     EXPECT_EQ(FindBestEcgSegment(flat.data(), 12, 20000, nullptr, 1), 0);
     EXPECT_EQ(FindBestEcgSegment(flat.data(), 12, 10999, nullptr, 1), 0);
     EXPECT_EQ(FindBestEcgSegment(nullptr, 12, 10999, nullptr, 1), 0);
+}
+
+// A beat relabelled from normal to ventricular left the conclusion's first
+// sentence counting it as normal: the sentence is counted again, the
+// statements after it and a physician's own text stay as they are.
+TEST(BeatEditing, RelabelledBeatIsCountedAgainInTheConclusion)
+{
+    TempFolder languageFolder;
+    TestLanguage language(languageFolder, "[STRING]\nIDS_TXT_001=Total \nIDS_TXT_002= beats\nIDS_TXT_003= normal "
+                                          "\nIDS_TXT_324= premature \nIDS_TXT_325= wide QRS \n");
+    TempFolder folder;
+    const std::string beats = folder.Path() + "/qrs.kdx";
+    const std::string samples = folder.Path() + "/tmpecg.kdx";
+    ASSERT_TRUE(WriteFileAtomically(samples, Recording(12, 8000)));
+    WriteBeats(beats, {1000, 2000, 3000, 4000, 5000});
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(EditBeatFile(beats, samples, 12, BeatEdit::Relabel, i, 1, 0));
+    const std::string before = "Total 5 beats, normal 5 beats.\r\nSinus rhythm;";
+    EXPECT_EQ(RecountConclusion(before, beats), before);
+
+    ASSERT_TRUE(EditBeatFile(beats, samples, 12, BeatEdit::Relabel, 2, BeatKindForKey('V'), 0));
+    ASSERT_TRUE(EditBeatFile(beats, samples, 12, BeatEdit::Relabel, 3, BeatKindForKey('S'), 0));
+    // Premature beats are named before wide ones.
+    EXPECT_EQ(RecountConclusion(before, beats),
+              "Total 5 beats, normal 3 beats, premature 1 beats, wide QRS 1 beats.\r\nSinus rhythm;");
+    EXPECT_EQ(RecountConclusion("Total 5 beats, normal 5 beats.", beats),
+              "Total 5 beats, normal 3 beats, premature 1 beats, wide QRS 1 beats.\r\n");
+    EXPECT_EQ(RecountConclusion("Sinus rhythm; reviewed", beats), "Sinus rhythm; reviewed");
+    EXPECT_EQ(RecountConclusion(before, folder.Path() + "/missing.kdx"), before);
 }

@@ -1,8 +1,19 @@
 #include "platform/AtomicFile.h"
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/core/LittleEndian.h"
+#include "workstation/modules/spectral/CCalcFcg.h"
+#include "workstation/modules/spectral/CCalcHFE.h"
+#include "workstation/modules/variability/HrvResultFile.h"
+#include "workstation/modules/vector/VcgParam.h"
+#include "workstation/review/BeatEditing.h"
+#include "workstation/review/CaliperSession.h"
+#include "workstation/modules/repolarisation/PacingClassFile.h"
+#include "workstation/modules/repolarisation/StLevels.h"
+#include "workstation/modules/spectral/HfeResult.h"
 #include "workstation/review/ModuleRefresh.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
+
+#include <algorithm>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -166,6 +177,46 @@ TEST_F(RefreshedCase, WilsonRefreshWritesEveryModuleResult)
     EXPECT_NE(Bytes(paths.pacePm), "old");
 }
 
+// A re-analysis rewrote hfe.kdx empty and stle.kdx as four zero bytes: the
+// physician's marks and both conclusions were lost. A paced case had its
+// beat kinds overwritten with pacing classes.
+TEST_F(RefreshedCase, WilsonRefreshKeepsWhatTheUserEnteredAndTheBeatKinds)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    CModuleRefresh first(12, true, paths);
+    ASSERT_TRUE(first.RefreshModuleResults(12));
+    const int beats = first.Report().beats;
+    ASSERT_GT(beats, 3);
+    {
+        CHfeResult hfe(12, paths);
+        ASSERT_EQ(hfe.Load(), 1);
+        ASSERT_EQ(hfe.ToggleMark(2, 1, HFE_MARK_NOTCHING), 1);
+        hfe.SetCurrentBeat(3);
+        ASSERT_EQ(hfe.Save("notching in II"), 1);
+    }
+    ASSERT_TRUE(WriteStleResult(paths.stle, {2, "ST typed"}));
+    const std::string beatFile = Bytes(paths.beats[kWilsonLeads]);
+
+    CModuleRefresh again(12, true, paths);
+    ASSERT_TRUE(again.RefreshModuleResults(12));
+    CHfeResult hfe(12, paths);
+    ASSERT_EQ(hfe.Load(), 1);
+    EXPECT_EQ(hfe.HasMark(2, 1, HFE_MARK_NOTCHING), 1);
+    EXPECT_EQ(hfe.Count(0, 12), 1);
+    EXPECT_EQ(hfe.CurrentBeat(), 3);
+    EXPECT_EQ(hfe.Text(), "notching in II");
+    StleResult stle;
+    ASSERT_TRUE(ReadStleResult(paths.stle, stle));
+    EXPECT_EQ(stle.selectedBeat, 2); // the beats did not change: the selection stays
+    EXPECT_EQ(stle.text, "ST typed");
+    // The pacemaker analysis of a paced case keeps its classes beside the
+    // beat records, which stay as the analysis wrote them.
+    EXPECT_EQ(Bytes(paths.beats[kWilsonLeads]), beatFile);
+    std::vector<int> classes;
+    EXPECT_TRUE(ReadPacingClasses(paths, classes));
+    EXPECT_EQ(static_cast<int>(classes.size()), beats);
+}
+
 TEST_F(RefreshedCase, FourBeatsGetEveryResultButQt)
 {
     ASSERT_NO_FATAL_FAILURE(Open(false));
@@ -224,4 +275,207 @@ TEST_F(RefreshedCase, AFailedWriteIsReportedAndLeavesNoPartOfTheFile)
     EXPECT_TRUE(fs::is_directory(paths.stle + "/keep"));
     for (const auto& entry : fs::directory_iterator(fs::path(paths.stle).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+namespace {
+
+// What a physician leaves in the module files of a case: a conclusion or
+// prompt in every file that holds one, HFECG marks, the ST-level beat, the
+// SAECG band, marks and choice, the TVCG choice.
+struct PhysicianEntries {
+    std::string hrv = "HRV within normal limits";
+    std::string hfe = "Notching in V2";
+    std::string stle = "No ST change";
+    std::string vcg = "Normal loops";
+    std::string fcg = "FCG reviewed";
+    int hfeBeat = 2;    // its marked row
+    int stleBeat = 3;   // the selected beat
+    int vlpDropped = 1; // the beat taken out of the SAECG average
+    int tvcgChosen = 4; // the one beat chosen for the Frank average
+    int32_t vlpMarks[4] = {201, 317, 205, 331};
+};
+
+// hfe.kdx as the HFECG module reads it.
+struct HfeTables {
+    HfeHeader header;
+    HfeCounters counters;
+    std::vector<int32_t> counts;
+    std::vector<uint8_t> marks;
+    std::string text;
+};
+
+void ReadHfe(const CasePaths& paths, HfeTables& t)
+{
+    CCalcHFE hfe(12, paths.hfe, paths);
+    ASSERT_EQ(hfe.IsResultValid(), 1);
+    ASSERT_EQ(hfe.LoadResult(&t.header, &t.counters, &t.counts, &t.marks, &t.text), 1);
+}
+
+void WriteHfe(const CasePaths& paths, HfeTables& t)
+{
+    CCalcHFE hfe(12, paths.hfe, paths);
+    ASSERT_EQ(CountHfeMarks(t.counts, t.marks, 12, static_cast<int>(t.marks.size() / 12)), 1);
+    ASSERT_EQ(hfe.WriteResult(t.header, t.counters, t.counts, t.marks, t.text), 1);
+}
+
+void WriteEntries(const CasePaths& paths, const PhysicianEntries& e)
+{
+    // Every module's result first, as the analysis leaves them.
+    ASSERT_TRUE(CModuleRefresh(12, false, paths).RefreshModuleResults(12));
+    ASSERT_TRUE(CModuleRefresh(3, false, paths).RefreshModuleResults(3));
+    {
+        CCalcHRV calc(12, paths);
+        calc.Calculate();
+        ASSERT_TRUE(WriteHrvFile(calc, paths.hrv, e.hrv));
+    }
+    HfeTables hfe;
+    ASSERT_NO_FATAL_FAILURE(ReadHfe(paths, hfe));
+    hfe.marks[static_cast<size_t>(e.hfeBeat) * 12 + 1] = HFE_MARK_NOTCHING | HFE_MARK_BEADING;
+    hfe.marks[static_cast<size_t>(e.hfeBeat) * 12 + 7] = HFE_MARK_SLURRING;
+    hfe.counters = HfeCounters {e.hfeBeat, 4};
+    hfe.text = e.hfe;
+    ASSERT_NO_FATAL_FAILURE(WriteHfe(paths, hfe));
+
+    std::string stle(4, '\0');
+    le::PutI32(reinterpret_cast<uint8_t*>(stle.data()), 0, e.stleBeat);
+    ASSERT_TRUE(WriteFileAtomically(paths.stle, stle + e.stle));
+
+    VCG_PARAM record;
+    std::string prompt;
+    ASSERT_TRUE(LoadVcgReportFile(paths.vcgReport, record, prompt));
+    ASSERT_TRUE(SaveVcgReportFile(paths.vcgReport, record, e.vcg));
+
+    const size_t frankBeats = SizeOf(paths.beats[kFrankLeads]) / 504;
+    std::vector<int32_t> vlp(frankBeats, 1);
+    vlp[static_cast<size_t>(e.vlpDropped)] = 0;
+    ASSERT_TRUE(WriteFileAtomically(paths.vlp, VlpResultBytes(1, 200, e.vlpMarks, vlp)));
+    std::string tvcg(frankBeats * 4, '\0');
+    le::PutI32(reinterpret_cast<uint8_t*>(tvcg.data()), 4 * static_cast<size_t>(e.tvcgChosen), 1);
+    ASSERT_TRUE(WriteFileAtomically(paths.tvcg, tvcg));
+
+    ASSERT_TRUE(WriteFileAtomically(paths.fcgDiag, std::string(kFcgFindingTableSize, '\0') + e.fcg));
+}
+
+// Where an old beat is in the new beat list (-1: gone).
+int NewIndexOf(int oldIndex, const std::vector<int32_t>& before, const std::vector<int32_t>& after)
+{
+    const std::vector<int> match = MatchBeats(before, after);
+    const auto at = std::find(match.begin(), match.end(), oldIndex);
+    return at == match.end() ? -1 : static_cast<int>(at - match.begin());
+}
+
+// The beats now, where the entries' beats went.
+struct Moved {
+    int hfeBeat = -1;
+    int stleBeat = -1;
+    int vlpDropped = -1;
+    int tvcgChosen = -1;
+};
+
+Moved Follow(const PhysicianEntries& e, const std::vector<int32_t>& wilsonBefore,
+             const std::vector<int32_t>& frankBefore, const CasePaths& paths)
+{
+    const std::vector<int32_t> wilson = ReadBeatPositions(paths.beats[kWilsonLeads]);
+    const std::vector<int32_t> frank = ReadBeatPositions(paths.beats[kFrankLeads]);
+    return {NewIndexOf(e.hfeBeat, wilsonBefore, wilson), NewIndexOf(e.stleBeat, wilsonBefore, wilson),
+            NewIndexOf(e.vlpDropped, frankBefore, frank), NewIndexOf(e.tvcgChosen, frankBefore, frank)};
+}
+
+void ExpectEntries(const CasePaths& paths, const PhysicianEntries& e, const Moved& moved)
+{
+    HrvFileContents hrv;
+    ASSERT_EQ(ReadHrvFile(paths.hrv, hrv), HrvFileState::Ok);
+    EXPECT_EQ(hrv.conclusion, e.hrv);
+
+    HfeTables hfe;
+    ASSERT_NO_FATAL_FAILURE(ReadHfe(paths, hfe));
+    EXPECT_EQ(hfe.text, e.hfe);
+    ASSERT_GE(moved.hfeBeat, 0);
+    const size_t row = static_cast<size_t>(moved.hfeBeat) * 12;
+    EXPECT_EQ(hfe.marks[row + 1], HFE_MARK_NOTCHING | HFE_MARK_BEADING);
+    EXPECT_EQ(hfe.marks[row + 7], HFE_MARK_SLURRING);
+    EXPECT_EQ(std::count_if(hfe.marks.begin(), hfe.marks.end(), [](uint8_t m) { return m != 0; }), 2);
+    EXPECT_EQ(hfe.counters.m_nCurrentBeat, moved.hfeBeat);
+    EXPECT_EQ(hfe.counters.m_nGainIndex, 4);
+    // Counts follow the marks: one notching, one slurring, one beading.
+    for (int kind = 0; kind < 3; ++kind)
+        EXPECT_EQ(hfe.counts[static_cast<size_t>(kind * 13 + 12)], 1) << kind;
+
+    const std::string stle = Bytes(paths.stle);
+    ASSERT_GE(stle.size(), 4u);
+    EXPECT_EQ(IntAt(stle, 0), moved.stleBeat);
+    EXPECT_EQ(stle.substr(4), e.stle);
+
+    VCG_PARAM record;
+    std::string prompt;
+    ASSERT_TRUE(LoadVcgReportFile(paths.vcgReport, record, prompt));
+    EXPECT_EQ(prompt, e.vcg);
+
+    EXPECT_EQ(ReadFcgFindingText(paths.fcgDiag), e.fcg);
+}
+
+void ExpectFrankChoices(const CasePaths& paths, const PhysicianEntries& e, const Moved& moved)
+{
+    const size_t frankBeats = SizeOf(paths.beats[kFrankLeads]) / 504;
+    const std::string vlp = Bytes(paths.vlp);
+    ASSERT_EQ(vlp.size(), 24 + 4 * frankBeats);
+    EXPECT_EQ(IntAt(vlp, 0), 1);
+    EXPECT_EQ(IntAt(vlp, 4), 200);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(IntAt(vlp, 8 + 4 * i), e.vlpMarks[i]);
+    ASSERT_GE(moved.vlpDropped, 0);
+    EXPECT_EQ(IntAt(vlp, 24 + 4 * static_cast<size_t>(moved.vlpDropped)), 0);
+    const std::string tvcg = Bytes(paths.tvcg);
+    ASSERT_EQ(tvcg.size(), 4 * frankBeats);
+    ASSERT_GE(moved.tvcgChosen, 0);
+    for (size_t i = 0; i < frankBeats; ++i)
+        EXPECT_EQ(IntAt(tvcg, 4 * i), static_cast<int>(i) == moved.tvcgChosen ? 1 : 0) << i;
+}
+
+} // namespace
+
+TEST_F(RefreshedCase, AReanalysisKeepsWhatThePhysicianWroteAndMarked)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    const PhysicianEntries entries;
+    ASSERT_NO_FATAL_FAILURE(WriteEntries(paths, entries));
+    const std::vector<int32_t> wilson = ReadBeatPositions(paths.beats[kWilsonLeads]);
+    const std::vector<int32_t> frank = ReadBeatPositions(paths.beats[kFrankLeads]);
+
+    // The Reanalyse command's road: the beats are found again from the
+    // recording, the old results are removed and computed again.
+    CCaliperSession session;
+    ASSERT_TRUE(session.Open(paths, 11, AnalysisSettings {}, InterpretationSettings {}));
+    ASSERT_TRUE(session.Confirm());
+    EXPECT_TRUE(session.SaveFailures().empty());
+    const Moved moved = Follow(entries, wilson, frank, paths);
+    ExpectEntries(paths, entries, moved);
+    ExpectFrankChoices(paths, entries, moved);
+}
+
+TEST_F(RefreshedCase, ABeatEditMovesTheMarksWithTheirBeatsAndDropsThoseOfTheDeletedBeat)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    PhysicianEntries entries;
+    entries.hfeBeat = 3;
+    entries.stleBeat = 4;
+    ASSERT_NO_FATAL_FAILURE(WriteEntries(paths, entries));
+    // Marks on beat 1 too, which is deleted below.
+    HfeTables hfe;
+    ASSERT_NO_FATAL_FAILURE(ReadHfe(paths, hfe));
+    hfe.marks[12 + 5] = HFE_MARK_SLURRING;
+    ASSERT_NO_FATAL_FAILURE(WriteHfe(paths, hfe));
+
+    const std::vector<int32_t> wilson = ReadBeatPositions(paths.beats[kWilsonLeads]);
+    const ModuleEntries kept = ReadModuleEntries(paths);
+    ASSERT_TRUE(EditBeatFile(paths.beats[kWilsonLeads], paths.filtered[kWilsonLeads], 12, BeatEdit::Delete, 1, 1, 0));
+    CModuleRefresh refresh(12, false, paths, &kept);
+    ASSERT_TRUE(refresh.RefreshAfterBeatEdit());
+    // Beat 1's mark went, with a word in the log; the later beats moved up.
+    ASSERT_EQ(refresh.Report().notes.size(), 1u);
+    EXPECT_NE(refresh.Report().notes[0].find("HFECG"), std::string::npos);
+    const Moved moved = Follow(entries, wilson, {}, paths);
+    EXPECT_EQ(moved.hfeBeat, entries.hfeBeat - 1);
+    EXPECT_EQ(moved.stleBeat, entries.stleBeat - 1);
+    ExpectEntries(paths, entries, moved);
 }

@@ -4,9 +4,12 @@
 #include "workstation/report/ReportTemplatePrep.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseDataReads.h"
+#include "workstation/core/UserMessages.h"
+#include "workstation/core/ui/CommandIds.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ui/TreePosWindows.h"
 #include "workstation/report/ui/CSelWord.h"
+#include "workstation/review/BeatEditing.h"
 #include "workstation/review/ReviewModel.h"
 #include "workstation/review/ui/CAdviceView.h"
 #include "workstation/review/ui/CChanWaveView.h"
@@ -23,6 +26,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
+#include <wx/wrapsizer.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -111,6 +115,7 @@ CChanView::CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOpti
     };
     m_wave->onSingleLead = [this](int lead) { OnSingleLeadPreview(lead); };
     m_wave->onRefusal = [this](const char* key) { wxMessageBox(ReviewText(key), wxEmptyString, wxOK, this); };
+    m_wave->onBeatsEdited = [this] { OnBeatsEdited(); };
     m_wave->onSaveFailed = [this](const std::vector<std::string>& failures) {
         wxString files;
         for (const std::string& failure : failures)
@@ -168,7 +173,28 @@ CChanView::CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOpti
     m_btnPrev->Enable(hasDiagnosis);
     m_btnNext->Enable(hasDiagnosis);
     m_btnDiagnose->Enable(hasDiagnosis);
-    m_btnEdit->Enable(hasDiagnosis && std::filesystem::exists(model.Paths().beats[kWilsonLeads]));
+    m_btnEdit->Enable(CanEditBeats());
+}
+
+CChanView::~CChanView()
+{
+    // The hint of a mode of this pane must not outlive it.
+    if (!m_statusHint.empty())
+        PostStatusText("");
+}
+
+bool CChanView::CanEditBeats() const
+{
+    return m_model.State() == DiagnosisState::Loaded && std::filesystem::exists(m_model.Paths().beats[kWilsonLeads]);
+}
+
+void CChanView::OnBeatsEdited()
+{
+    // The conclusion's first sentence counts the beats by kind.
+    const wxString text = m_advice->GetAdviceText();
+    const std::string recounted = RecountConclusion(text.utf8_string(), m_model.Paths().beats[kWilsonLeads]);
+    if (recounted != text.utf8_string())
+        m_advice->SetAdviceText(wxString::FromUTF8(recounted));
 }
 
 void CChanView::RequestReport(ReviewOutput what)
@@ -189,7 +215,9 @@ void CChanView::OnSingleLeadPreview(int lead)
 void CChanView::CreateCommandStrip()
 {
     m_strip = new wxPanel(this, wxID_ANY);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    // On a narrow screen the commands go on in a second row rather than
+    // past the window's edge, where Print and Close were out of reach.
+    auto* row = new wxWrapSizer(wxHORIZONTAL);
     auto* fields = new wxFlexGridSizer(2, 4, 2, 2);
     m_cbSpeed = new wxChoice(m_strip, 2086);
     for (const char* speed : {"12.5", "25.0", "50.0"})
@@ -245,7 +273,6 @@ void CChanView::CreateCommandStrip()
     auto* preview = button(2102, "IDS_TXT_PREVIEW");
     auto* print = button(2103, "IDS_TXT_PRINT");
     auto* printStyle = button(2273, "IDS_TXT_PRINTSTYLE");
-    row->AddStretchSpacer();
     auto* close = button(2104, "IDS_TXT_CLOSE");
     m_strip->SetSizer(row);
 
@@ -256,11 +283,16 @@ void CChanView::CreateCommandStrip()
     layout->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLayoutMenu(); });
     m_btnRuler->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { OnRuler(); });
     measureType->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMeasureTypeMenu(); });
+    // The beat-edit keys are shown where the user looks for them: on the
+    // button and, while editing, in the status bar.
+    m_btnEdit->SetToolTip(ReviewText("IDS_TXT_EDITKEYS"));
     m_btnEdit->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) {
         m_wave->ToggleEdit();
-        m_btnEdit->SetValue(m_wave->GetEditMode() != 0);
+        const bool editing = m_wave->GetEditMode() != 0;
+        m_btnEdit->SetValue(editing);
         m_btnRuler->SetValue(false);
         m_btnMagnify->SetValue(false);
+        UpdateStatusHint();
         m_wave->SetFocus();
     });
     m_btnMagnify->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) {
@@ -268,6 +300,7 @@ void CChanView::CreateCommandStrip()
         m_btnMagnify->SetValue(m_wave->GetMagnifierMode() != 0);
         m_btnRuler->SetValue(false);
         m_btnEdit->SetValue(false);
+        UpdateStatusHint();
     });
     swap->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         CallAfter([this] {
@@ -343,6 +376,8 @@ void CChanView::FillLayoutList()
         }
         m_btnNext->Enable(m_model.State() == DiagnosisState::Loaded);
         m_btnPrev->Enable(m_model.State() == DiagnosisState::Loaded);
+        // Back from the diagnosis page, which disabled it.
+        m_btnEdit->Enable(CanEditBeats());
         m_wave->SetShowFlags(11);
     } else {
         for (int i = 0; i < m_nLeads; ++i)
@@ -474,6 +509,7 @@ void CChanView::ShowDiagnosis(bool on)
     m_strip->GetParent()->Layout();
     if (wxWindow* body = m_wave->GetParent())
         body->Layout();
+    UpdateStatusHint();
 }
 
 void CChanView::OnRuler()
@@ -484,27 +520,43 @@ void CChanView::OnRuler()
     m_btnRuler->SetValue(!wasOn);
     m_btnEdit->SetValue(false);
     m_btnMagnify->SetValue(false);
+    UpdateStatusHint();
+}
+
+void CChanView::UpdateStatusHint()
+{
+    const char* key = nullptr;
+    if (m_wave->IsShown() && m_wave->GetEditMode() != 0)
+        key = "IDS_MODIFYQRS_STRING";
+    else if (m_wave->IsShown() && m_wave->GetRulerMode() != 0)
+        key = m_rulerType == 0 ? "IDS_MEASURE_STRING" : "IDS_MEASURE_STRING1";
+    const wxString hint = key != nullptr ? ReviewText(key) : wxString();
+    if (hint == m_statusHint)
+        return;
+    m_statusHint = hint;
+    PostStatusText(m_statusHint.utf8_string());
 }
 
 void CChanView::OnMeasureTypeMenu()
 {
     wxMenu menu;
-    menu.AppendRadioItem(40172, ReviewText("IDS_TXT_RULERBOX"));
-    menu.AppendRadioItem(40173, ReviewText("IDS_TXT_RULERLINES"));
-    menu.Check(m_rulerType == 1 ? 40173 : 40172, true);
-    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    menu.AppendRadioItem(CommandId(40172), ReviewText("IDS_TXT_RULERBOX"));
+    menu.AppendRadioItem(CommandId(40173), ReviewText("IDS_TXT_RULERLINES"));
+    menu.Check(CommandId(m_rulerType == 1 ? 40173 : 40172), true);
+    const int chosen = CommandNumber(GetPopupMenuSelectionFromUser(menu));
     if (chosen != 40172 && chosen != 40173)
         return;
     m_rulerType = chosen == 40173 ? 1 : 0;
     m_wave->SetRulerLines(m_rulerType);
+    UpdateStatusHint();
     CIniFile(m_options.programDir + "Settings.ini").WriteInt("MEASURE_STYLE", "HORIZONTAL", m_rulerType);
 }
 
 void CChanView::OnPrintStyleMenu()
 {
     wxMenu menu;
-    menu.AppendRadioItem(40170, ReviewText("IDS_TXT_LANDSCAPE"));
-    menu.AppendRadioItem(40171, ReviewText("IDS_TXT_PORTRAIT"));
+    menu.AppendRadioItem(CommandId(40170), ReviewText("IDS_TXT_LANDSCAPE"));
+    menu.AppendRadioItem(CommandId(40171), ReviewText("IDS_TXT_PORTRAIT"));
     m_ecgTemplates = ListReportTemplates(m_options.programDir, "ECG");
     bool checked = false;
     if (!m_ecgTemplates.empty()) {
@@ -521,10 +573,10 @@ void CChanView::OnPrintStyleMenu()
         menu.AppendSubMenu(templates, ReviewText("IDS_TXT_SELFRPT_TEMPLATE"));
     }
     if (!checked) {
-        menu.Check(m_printStyle.landscape != 0 ? 40170 : 40171, true);
+        menu.Check(CommandId(m_printStyle.landscape != 0 ? 40170 : 40171), true);
         m_printStyle.ecgTemplateName.clear();
     }
-    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    const int chosen = CommandNumber(GetPopupMenuSelectionFromUser(menu));
     if (chosen == 40170 || chosen == 40171)
         OnOrientation(chosen == 40170 ? 1 : 0);
     else if (chosen >= 480 && chosen < 480 + kMaxTemplates)
@@ -629,25 +681,25 @@ void CChanView::OnLayoutMenu()
     const auto sub = [&](const char* title, int first, int cols, int rows) {
         auto* submenu = new wxMenu;
         for (int k = 0; k < 4; ++k)
-            submenu->Append(first + k, k == 0 ? wxString::Format("%dx%d", rows, cols)
-                                              : wxString::Format("%dx%d+%d", rows, cols, k));
+            submenu->Append(CommandId(first + k), k == 0 ? wxString::Format("%dx%d", rows, cols)
+                                                         : wxString::Format("%dx%d+%d", rows, cols, k));
         menu.AppendSubMenu(submenu, title);
     };
     if (m_nLeads == 15) {
-        menu.Append(40130, "15x1");
+        menu.Append(CommandId(40130), "15x1");
     } else if (m_nLeads == 18) {
-        menu.Append(40140, "18x1");
+        menu.Append(CommandId(40140), "18x1");
     } else {
-        menu.Append(40109, "12x1");
+        menu.Append(CommandId(40109), "12x1");
     }
     menu.AppendSeparator();
-    menu.AppendRadioItem(40160, ReviewText("IDS_TXT_SYNCMODE"));
-    menu.AppendRadioItem(40161, ReviewText("IDS_TXT_CONTMODE"));
-    menu.Check(style.SAME != 0 ? 40160 : 40161, true);
+    menu.AppendRadioItem(CommandId(40160), ReviewText("IDS_TXT_SYNCMODE"));
+    menu.AppendRadioItem(CommandId(40161), ReviewText("IDS_TXT_CONTMODE"));
+    menu.Check(CommandId(style.SAME != 0 ? 40160 : 40161), true);
     if (m_nLeads == 15) {
         sub("3x5+n", 40131, 5, 3);
         sub("5x3+n", 40135, 3, 5);
-        menu.Append(40139, "6+6+3");
+        menu.Append(CommandId(40139), "6+6+3");
     } else if (m_nLeads == 18) {
         sub("3x6+n", 40141, 6, 3);
         sub("6x3+n", 40145, 3, 6);
@@ -657,9 +709,9 @@ void CChanView::OnLayoutMenu()
         sub("4x3+n", 40114, 3, 4);
         sub("6x2+n", 40118, 2, 6);
     }
-    menu.AppendCheckItem(40162, "Cabrera");
-    menu.Check(40162, style.CABRE != 0);
-    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    menu.AppendCheckItem(CommandId(40162), "Cabrera");
+    menu.Check(CommandId(40162), style.CABRE != 0);
+    const int chosen = CommandNumber(GetPopupMenuSelectionFromUser(menu));
     if (chosen != wxID_NONE)
         ApplyLayoutCommand(chosen);
 }

@@ -49,6 +49,7 @@ inline constexpr const char* kReviewTreePosFile = "EcgTreepos.dat";
 class CChanView : public wxPanel {
 public:
     CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOptions& options);
+    ~CChanView() override;
 
     // Applies the wave pane's layout to the strip and the gain list.
     void FillLayoutList();
@@ -59,6 +60,12 @@ public:
     void ApplyLayoutCommand(int command);
     void OnSelChangeGain(int item);
     bool DiagnosisShown() const;
+    // Results: true when the beats can be edited (a diagnosis and its
+    // beat-record file exist).
+    bool CanEditBeats() const;
+    // The hint of the active mouse mode in the status bar; empty for none.
+    const wxString& StatusHint() const { return m_statusHint; }
+    wxToggleButton* GetEditButton() const { return m_btnEdit; }
 
     CChanWaveView* GetWavePane() const { return m_wave; }
     CDiagnoseView* GetDiagnoseView() const { return m_diagnose; }
@@ -103,6 +110,10 @@ private:
     void OnPrintStyleMenu();
     void OnOrientation(int landscape);
     void OnPrintTemplate(size_t index);
+    void OnBeatsEdited();
+    // The hint of the wave pane's mouse mode (ruler, beat editing) in the
+    // main frame's status bar, cleared when no mode is on or the waves hide.
+    void UpdateStatusHint();
 
     CReviewModel& m_model;
     ReviewPaneOptions m_options;
@@ -134,4 +145,5 @@ private:
     PrintStyle m_printStyle;
     std::vector<std::string> m_ecgTemplates;
     WaveStyle m_eventWaveStyle;
+    wxString m_statusHint;
 };

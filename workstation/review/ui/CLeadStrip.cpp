@@ -1,5 +1,7 @@
 #include "workstation/review/ui/CLeadStrip.h"
 
+#include "workstation/core/ui/CommandIds.h"
+
 #include "workstation/review/ui/CChanView.h"
 #include "workstation/review/ui/CWaveView.h"
 
@@ -146,10 +148,11 @@ void CLeadStrip::OnRightUp(wxMouseEvent& event)
 void CLeadStrip::OnContextMenu(wxContextMenuEvent&)
 {
     wxMenu menu;
-    menu.Append(40040, "&Smart Arrangement");
-    menu.Append(40041, "&Average Arrangement");
-    menu.Append(40042, "Show A&ll");
-    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    // Menu ids stay below the toolkit's limit (CommandIds.h).
+    menu.Append(CommandId(40040), "&Smart Arrangement");
+    menu.Append(CommandId(40041), "&Average Arrangement");
+    menu.Append(CommandId(40042), "Show A&ll");
+    const int chosen = CommandNumber(GetPopupMenuSelectionFromUser(menu));
     if (chosen == 40040 || chosen == 40041) {
         m_pane.UpdateLeadLayout(chosen == 40041 ? 1 : 0, 1);
     } else if (chosen == 40042) {

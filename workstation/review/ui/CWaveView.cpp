@@ -2,6 +2,7 @@
 
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/LeadNames.h"
+#include "workstation/core/ui/CommandIds.h"
 #include "workstation/review/BeatEditing.h"
 #include "workstation/review/ModuleRefresh.h"
 #include "workstation/review/ui/ReviewTexts.h"
@@ -65,11 +66,11 @@ CWaveView::CWaveView(wxWindow* parent, wxWindowID id)
     Bind(
         wxEVT_MENU,
         [this](wxCommandEvent& event) {
-            m_waveStyle.SetAddedLead(m_nRhythmStrip, event.GetId() - 32806);
+            m_waveStyle.SetAddedLead(m_nRhythmStrip, event.GetId() - CommandId(32806));
             SaveWaveStyle(m_waveStyle, m_nLeadCount);
             OnScrollPosChanged(m_nLeadSort);
         },
-        32806, 32823);
+        CommandId(32806), CommandId(32823));
 }
 
 CWaveView::~CWaveView()
@@ -642,8 +643,8 @@ void CWaveView::OnLeftDown(wxMouseEvent& event)
                 continue;
             wxMenu menu;
             for (int lead = 0; lead < m_nLeadCount; ++lead) {
-                menu.AppendCheckItem(32806 + lead, g_leadNames[lead]);
-                menu.Check(32806 + lead, lead == m_waveStyle.AddedLead(i));
+                menu.AppendCheckItem(CommandId(32806 + lead), g_leadNames[lead]);
+                menu.Check(CommandId(32806 + lead), lead == m_waveStyle.AddedLead(i));
             }
             m_nRhythmStrip = i;
             PopupMenu(&menu, p);
@@ -731,6 +732,9 @@ bool CWaveView::EditBeatAt(char key, int x)
     const int index = m_nSelectedBeat - m_beatWindow.first;
     const bool selectedShown = index >= 0 && index < m_beatWindow.Count();
     const int sx = selectedShown ? m_beatWindow.x[static_cast<size_t>(index)] : -100000;
+    // The modules' marks and choices go with their beats: read them before
+    // the beat file changes.
+    const ModuleEntries kept = ReadModuleEntries(m_paths);
     bool changed = false;
     if (selectedShown && x - h <= sx && sx <= x + h) {
         if (kind == m_beatWindow.records[static_cast<size_t>(index)].m_nClass)
@@ -772,9 +776,11 @@ bool CWaveView::EditBeatAt(char key, int x)
     ReloadLengths();
     // Every accepted key press brings the summary and the module results in
     // line with the beat file, also when nothing was written.
-    CModuleRefresh refresh(m_nLeadCount, false, m_paths);
+    CModuleRefresh refresh(m_nLeadCount, false, m_paths, &kept);
     if (!refresh.RefreshAfterBeatEdit() && onSaveFailed)
         onSaveFailed(refresh.Report().failures);
+    if (onBeatsEdited)
+        onBeatsEdited();
     Refresh(false);
     NotifyFrame(kSelectionChanged, m_nSelectedBeat);
     return changed;

@@ -84,6 +84,8 @@ public:
     std::function<void(const char* key)> onRefusal;
     // Files a beat edit's refresh could not write.
     std::function<void(const std::vector<std::string>& files)> onSaveFailed;
+    // After an accepted beat-edit key, once the summary is counted again.
+    std::function<void()> onBeatsEdited;
 
     // Draws the whole picture on `dc` (the paint handler's back buffer).
     void DrawAll(wxDC& dc, const wxSize& size);

@@ -7,7 +7,9 @@
 #include "workstation/report/PrinterChoice.h"
 #include "workstation/report/ReportExportSupport.h"
 #include "workstation/report/ReportFieldTexts.h"
+#include "workstation/report/ui/PrinterPick.h"
 #include "workstation/review/PrintStyle.h"
+#include "workstation/reportpages/ReportFiles.h"
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
 #include "workstation/review/ReviewModel.h"
 #include "workstation/review/WaveViewModel.h"
@@ -35,34 +37,6 @@ wxString TextOr(const char* key, const char* english)
     return text.IsEmpty() ? wxString::FromUTF8(english) : text;
 }
 
-// The main window's bar through a report: shown 0..5, then 1, the text, 2;
-// 3 before drawing, 4 after the file, 5 when it exists; the final text,
-// 0 and hidden.
-class ReportProgress {
-public:
-    ReportProgress()
-    {
-        PostStatusProgress(kProgressShow, 1);
-        PostStatusProgress(kProgressRange, MakeProgressRange(0, 5));
-        PostStatusProgress(kProgressSetPos, 1);
-        PostStatusText(TextOr("IDS_TXT_PRINT", "Printing...").utf8_string());
-        PostStatusProgress(kProgressSetPos, 2);
-        PostStatusProgress(kProgressSetPos, 3);
-    }
-    void FileMade(bool exists)
-    {
-        PostStatusProgress(kProgressSetPos, 4);
-        if (exists)
-            PostStatusProgress(kProgressSetPos, 5);
-    }
-    void End(const wxString& text)
-    {
-        PostStatusText(text.utf8_string());
-        PostStatusProgress(kProgressSetPos, 0);
-        PostStatusProgress(kProgressShow, 0);
-    }
-};
-
 std::string CurrentCaseFolder()
 {
     return std::filesystem::path(g_casePaths.filtered[0]).parent_path().string();
@@ -86,16 +60,26 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
     const std::string caseXml = IsPlainFileName(xmlName) ? caseFolder + "/" + xmlName : std::string();
     ReviewFileOutcome outcome;
     std::string error;
-    ReportProgress progress;
+    CReportProgress progress(TextOr("IDS_TXT_PRINT", "Printing...").utf8_string());
     const bool made = WriteReviewReportFile(report, settings, caseXml, outcome, error);
-    progress.FileMade(made);
+    progress.Made(made);
     if (made) {
         WriteLog("review: report file " + outcome.report);
-        progress.End(TextOr("IDS_TXT_PRINTSUCCEED", "The report was made."));
+        progress.End(TextOr("IDS_TXT_PRINTSUCCEED", "The report was made.").utf8_string());
     } else {
         WriteLog("review: no report file: " + error);
-        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made."));
+        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.").utf8_string());
     }
+}
+
+// The printer of the report: the one of Printers.ini (empty: the default
+// one), or the user's choice when the settings ask for it at each print.
+// Results: false when the user cancelled the choice.
+bool ReportPrinter(const ReviewOutputContext& context, CChanView& pane, std::string& printer)
+{
+    if (auto dc = CreateReportPrinterDC(context.programDir, 1, Store::A4 != 0 ? 13 : 9))
+        printer = dc->PrinterName();
+    return Store::SelectPrinter == 0 || ChooseReportPrinter(&pane, printer);
 }
 
 void PrintTemplate(const ReviewOutputContext& context, CChanView& pane, const ReviewTemplateJob& job,
@@ -109,8 +93,10 @@ void PrintTemplate(const ReviewOutputContext& context, CChanView& pane, const Re
         return;
     }
     std::string printer;
-    if (auto dc = CreateReportPrinterDC(context.programDir, 1, Store::A4 != 0 ? 13 : 9))
-        printer = dc->PrinterName();
+    if (!ReportPrinter(context, pane, printer)) {
+        WriteLog("OnFilePrint out");
+        return;
+    }
     int printJob = 0;
     std::string error;
     if (!PrintReviewTemplate(job, printer, printJob, error)) {
@@ -143,11 +129,11 @@ void Print(const ReviewOutputContext& context, CChanView& pane, const ReviewRepo
         WriteLog("OnFilePrint out");
         return;
     }
-    if (!AskWhenConclusionTooLong(&pane, report))
-        return;
     std::string printer;
-    if (auto dc = CreateReportPrinterDC(context.programDir, 1, Store::A4 != 0 ? 13 : 9))
-        printer = dc->PrinterName();
+    if (!ReportPrinter(context, pane, printer) || !AskWhenConclusionTooLong(&pane, report)) {
+        WriteLog("OnFilePrint out");
+        return;
+    }
     int job = 0;
     std::string error;
     const std::string title = report.data.patient.CaseID + " " + report.data.patient.CaseName;
@@ -176,29 +162,20 @@ void Send(const ReviewOutputContext& context, CChanView& pane, const ReviewRepor
     const bool single = Store::SingleReport != 0;
     ReviewSendOutcome outcome;
     std::string error;
-    ReportProgress progress;
+    CReportProgress progress(TextOr("IDS_TXT_PRINT", "Printing...").utf8_string());
     const bool made = MakeReviewPdfReport(report, caseFolder, single, outcome, error, custom ? &job : nullptr);
-    progress.FileMade(made);
+    progress.Made(made);
     if (!made) {
         WriteLog("review: the PDF report was not made: " + error);
-        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made."));
+        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.").utf8_string());
         wxMessageBox(TextOr("IDS_TXT_460", "The PDF report could not be made."), "Corvella", wxOK | wxICON_ERROR,
                      &pane);
         return;
     }
     wxString status = TextOr("IDS_TXT_PRINTSUCCEED", "The report was made.");
     if (single) {
-        const std::string name = std::filesystem::path(outcome.pdf).filename().string();
-        const std::string kind = "ECG:  " + report.data.conclusion;
-        const auto at = std::find(context.reportFiles.begin(), context.reportFiles.end(), name);
-        if (at == context.reportFiles.end()) {
-            context.reportFiles.push_back(name);
-            context.reportKinds.push_back(kind);
-        } else {
-            const size_t index = static_cast<size_t>(at - context.reportFiles.begin());
-            if (index < context.reportKinds.size())
-                context.reportKinds[index] = kind;
-        }
+        ListReport(context.reportFiles, context.reportKinds, std::filesystem::path(outcome.pdf).filename().string(),
+                   "ECG:  " + report.data.conclusion);
     } else if (outcome.sent) {
         status += "   " + TextOr("IDS_TXT_SENDOK", "Sent.");
     } else {
@@ -208,7 +185,7 @@ void Send(const ReviewOutputContext& context, CChanView& pane, const ReviewRepor
         status += "   " + why;
         wxMessageBox(why, "Corvella", wxOK | wxICON_INFORMATION, &pane);
     }
-    progress.End(status);
+    progress.End(status.utf8_string());
 }
 
 } // namespace
@@ -230,6 +207,10 @@ bool GatherReviewReport(const CChanView& pane, const std::string& caseFolder, co
     source.landscape = pane.GetPrintStyle().landscape;
     source.reportKind = wave->m_reportKind;
     source.singleLead = wave->m_singleLead;
+    // Paper shows the layout, rows and positions the review shows.
+    source.waveStyle = wave->GetWaveStyle();
+    source.leadShown.assign(wave->GetLeadShown(), wave->GetLeadShown() + 18);
+    source.leadPositions.assign(wave->GetLeadPositions(), wave->GetLeadPositions() + 18);
     return LoadReviewReport(source, report, error);
 }
 
@@ -259,6 +240,9 @@ bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, Rev
     job.checkTime = pane.GetOptions().checkTime;
     job.eventMode = wave->m_eventMode;
     job.eventWaveStyle = pane.GetEventWaveStyle();
+    // The event page names where the strip it shows lies in the recording.
+    job.eventText = ReviewEventText(TextOr("IDS_TXT_EVENTAT", "Event at").utf8_string(),
+                                    static_cast<int>(wave->GetStartOffset() / (2u * static_cast<unsigned>(leads))));
     job.title = report.data.patient.CaseID + " " + report.data.patient.CaseName;
     WavePrintInfo& info = job.wave;
     info.leadCount = leads;

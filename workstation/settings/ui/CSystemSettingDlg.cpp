@@ -48,11 +48,14 @@ CSystemSettingDlg::CSystemSettingDlg(wxWindow* parent, SettingsDialogHost host)
       m_host(std::move(host)), m_staging(m_host.programDir), m_pages(12, nullptr)
 {
     if (!m_host.message)
-        m_host.message = [this](const std::string& text) {
-            wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(StringOr("IDS_TXT_052", "Warning")),
-                         wxOK | wxICON_WARNING, this);
+        m_host.message = [this](const std::string& text, SettingsNotice kind) {
+            if (kind == SettingsNotice::Done)
+                wxMessageBox(wxString::FromUTF8(text), "Corvella", wxOK | wxICON_INFORMATION, this);
+            else
+                wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(StringOr("IDS_TXT_052", "Warning")),
+                             wxOK | wxICON_WARNING, this);
         };
-    const SettingsMessage message = [this](const std::string& text) { Message(text); };
+    const SettingsMessage message = [this](const std::string& text, SettingsNotice kind) { Message(text, kind); };
 
     m_tree = new wxTreebook(this, wxID_ANY);
     auto add = [&](SettingsPage page, bool child) {
@@ -97,9 +100,9 @@ CSystemSettingDlg::CSystemSettingDlg(wxWindow* parent, SettingsDialogHost host)
     });
 }
 
-void CSystemSettingDlg::Message(const std::string& text)
+void CSystemSettingDlg::Message(const std::string& text, SettingsNotice kind)
 {
-    m_host.message(text);
+    m_host.message(text, kind);
 }
 
 CSettingsPagePanel* CSystemSettingDlg::PageOf(SettingsPage page) const

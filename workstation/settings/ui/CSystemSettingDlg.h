@@ -52,7 +52,7 @@ public:
 
 private:
     bool CheckPages(CSettingsCopy& copy);
-    void Message(const std::string& text);
+    void Message(const std::string& text, SettingsNotice kind = SettingsNotice::Warning);
 
     SettingsDialogHost m_host;
     CSettingsCopy m_copy;

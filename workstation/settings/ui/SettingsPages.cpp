@@ -201,7 +201,7 @@ void CSettingPhyDlg::Warn(ListEditResult result, bool office)
         text = office ? "This section exists already." : "This physician exists already.";
         break;
     }
-    m_message(StringKey(key, text));
+    m_message(StringKey(key, text), SettingsNotice::Warning);
     office ? ShowOffices() : ShowPhysicians();
 }
 
@@ -269,11 +269,11 @@ bool CSettingPhyDlg::ChooseSignature(const std::string& pictureFile)
 {
     const std::string& name = m_physicians.Name(m_physicians.Index());
     if (!IsPlainFileName(name)) {
-        m_message(StringKey("IDS_TXT_PHYNAMESINGTIP", "Please choose a physician first."));
+        m_message(StringKey("IDS_TXT_PHYNAMESINGTIP", "Please choose a physician first."), SettingsNotice::Warning);
         return false;
     }
     if (!m_staging.StagePhysician(name, PictureFileAsBmp(pictureFile))) {
-        m_message(StringKey("IDS_TXT_NOTPICTURE", "The file is not a picture."));
+        m_message(StringKey("IDS_TXT_NOTPICTURE", "The file is not a picture."), SettingsNotice::Warning);
         return false;
     }
     ShowSignature();
@@ -351,11 +351,11 @@ CSettingCumDlg::CSettingCumDlg(wxWindow* parent, std::string programDir, Setting
         grid->Add(remove);
         auto warn = [this, list](ListEditResult result) {
             if (result == ListEditResult::EmptyName)
-                m_message(StringKey("IDS_TXT_CONTENT_CANTNULL", "The entry cannot be empty."));
+                m_message(StringKey("IDS_TXT_CONTENT_CANTNULL", "The entry cannot be empty."), SettingsNotice::Warning);
             else if (result == ListEditResult::Full)
-                m_message(StringKey("IDS_TXT_CONTENT_OK", "No more entries can be added."));
+                m_message(StringKey("IDS_TXT_CONTENT_OK", "No more entries can be added."), SettingsNotice::Warning);
             else if (result == ListEditResult::Duplicate)
-                m_message(StringKey("IDS_TXT_CONTENT_ADDED", "This entry exists already."));
+                m_message(StringKey("IDS_TXT_CONTENT_ADDED", "This entry exists already."), SettingsNotice::Warning);
             Refill(list);
         };
         append->Bind(wxEVT_BUTTON, [this, list, combo, warn](wxCommandEvent&) {
@@ -375,15 +375,17 @@ CSettingCumDlg::CSettingCumDlg(wxWindow* parent, std::string programDir, Setting
     conclusionRow->Add(restore, 0, wxLEFT, 6);
     Body()->Add(conclusionRow, 0, wxTOP, 12);
     edit->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        CEditDiagnose editor(this, m_programDir + StringKey("IDS_STR_CONCLUSION", "conclusion_en.sys"), m_message);
+        CEditDiagnose editor(this, m_programDir + StringKey("IDS_STR_CONCLUSION", "conclusion_en.sys"),
+                             [this](const std::string& text) { m_message(text, SettingsNotice::Warning); });
         editor.ShowModal();
     });
     restore->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         std::string failed;
         if (RestoreDefaultConclusions(m_programDir, &failed))
-            m_message(StringKey("IDS_TXT_358", "The default diagnosis terms are restored."));
+            m_message(StringKey("IDS_TXT_358", "The default diagnosis terms are restored."), SettingsNotice::Done);
         else
-            m_message(StringKey("IDS_TXT_RESTORE_FAILED", "Nothing was restored; this file failed:") + "\n" + failed);
+            m_message(StringKey("IDS_TXT_RESTORE_FAILED", "Nothing was restored; this file failed:") + "\n" + failed,
+                      SettingsNotice::Warning);
     });
 }
 
@@ -532,7 +534,7 @@ void CSettingDoctorSignDlg::Save(CSettingsCopy& copy) const
 bool CSettingDoctorSignDlg::ChooseSignature(const std::string& pictureFile)
 {
     if (!m_staging.StageReviewer(PictureFileAsBmp(pictureFile))) {
-        m_message(StringKey("IDS_TXT_NOTPICTURE", "The file is not a picture."));
+        m_message(StringKey("IDS_TXT_NOTPICTURE", "The file is not a picture."), SettingsNotice::Warning);
         return false;
     }
     m_path = m_staging.ReviewerSignaturePath();
@@ -678,7 +680,7 @@ bool CSettingImportDlg::StartFtpTest()
             std::string shown = StringKey(text[0], text[1]);
             if (result == FtpProbeResult::Failed)
                 shown += "\n" + detail;
-            m_message(shown);
+            m_message(shown, result == FtpProbeResult::Ok ? SettingsNotice::Done : SettingsNotice::Warning);
         });
     });
     return true;
@@ -721,7 +723,7 @@ CSettingBackupDlg::CSettingBackupDlg(wxWindow* parent, std::string programDir, S
     Body()->Add(new wxStaticText(this, wxID_ANY,
                                  wxString::FromUTF8(Tr("NOTICE", "A backup period of 15 to 60 days is recommended."))),
                 0, wxTOP, 12);
-    m_pulse = new wxTimer(this);
+    m_pulse = std::make_unique<wxTimer>(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_progress->Pulse(); });
 }
 
@@ -740,7 +742,8 @@ bool CSettingBackupDlg::StartManualBackup()
     // The folder the page shows, even before OK has saved it.
     const std::string folder = TextOf("SavePath");
     if (folder.empty() || folder.front() != '/') {
-        m_message(StringKey("IDS_TXT_MANUALBK_NOFOLDER", "Please choose the backup folder first."));
+        m_message(StringKey("IDS_TXT_MANUALBK_NOFOLDER", "Please choose the backup folder first."),
+                  SettingsNotice::Warning);
         return false;
     }
     if (m_running.exchange(true))
@@ -760,7 +763,8 @@ bool CSettingBackupDlg::StartManualBackup()
             Layout();
             m_running = false;
             m_message(done ? StringKey("IDS_TXT_361", "The database backup is made.")
-                           : StringKey("IDS_TXT_MANUALBK_FAIL", "The database backup could not be made."));
+                           : StringKey("IDS_TXT_MANUALBK_FAIL", "The database backup could not be made."),
+                      done ? SettingsNotice::Done : SettingsNotice::Warning);
         });
     });
     return true;
@@ -798,7 +802,8 @@ CSettingPrintDlg::CSettingPrintDlg(wxWindow* parent, std::string programDir, Set
     ranges->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         CDlgAbnormalParamSet dialog(this, m_programDir);
         if (dialog.ShowModal() == wxID_OK && !dialog.Saved())
-            m_message(StringKey("IDS_TXT_RANGES_UNSAVED", "The reference ranges could not be saved."));
+            m_message(StringKey("IDS_TXT_RANGES_UNSAVED", "The reference ranges could not be saved."),
+                      SettingsNotice::Warning);
     });
 }
 

@@ -24,9 +24,12 @@ class wxComboBox;
 class wxStaticBitmap;
 class wxTextCtrl;
 
+// What a page's message is: a warning, or the news that a job asked for is
+// done (a backup made, the defaults back), which is no warning.
+enum class SettingsNotice { Warning, Done };
 // How pages tell the user something (a message box in the program; tests
 // record the text instead).
-using SettingsMessage = std::function<void(const std::string& text)>;
+using SettingsMessage = std::function<void(const std::string& text, SettingsNotice kind)>;
 // Runs the restore dialog on the backups of `folder`; method 0 backs the
 // current database up first, 1 only restores.
 using SettingsRestore = std::function<void(int method, const std::string& folder)>;
@@ -158,7 +161,7 @@ private:
     std::atomic<bool> m_running {false};
     wxButton* m_backupButton = nullptr;
     wxGauge* m_progress = nullptr;
-    wxTimer* m_pulse = nullptr;
+    std::unique_ptr<wxTimer> m_pulse;
 };
 
 // The print page, with the button of the abnormal-value thresholds.

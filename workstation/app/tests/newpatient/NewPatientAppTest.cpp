@@ -119,7 +119,10 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
-        if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) {
+        // dynamic_cast, not wxDynamicCast: that one casts down to the asked
+        // class before it checks, which is undefined for the new-case
+        // dialog.
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
             messages.push_back(box->GetMessage().utf8_string());
             return (box->GetMessageDialogStyle() & wxYES_NO) != 0 ? wxID_YES : wxID_OK;
         }

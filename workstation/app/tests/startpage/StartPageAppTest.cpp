@@ -15,6 +15,7 @@
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/StartCommands.h"
+#include "workstation/app/tests/support/VirtualScreen.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -401,6 +403,59 @@ TEST(StartPage, ChineseInterfaceWithTheProgramPicture)
     SetProgramFolder("");
 }
 
+// Once Exit hid the window but the process stayed and ignored SIGTERM. A
+// termination signal that comes while a modal dialog runs its own loop
+// ends the dialog and closes the program as Exit does; once the loop has
+// ended, the signals are the system's own again, so a later one ends the
+// process instead of being lost.
+TEST(StartPage, TerminationSignalClosesTheProgramFromAModalDialog)
+{
+    ProgramFolder program;
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    bool aboutEnded = false;
+    int steps = 0;
+    Script script({
+        [&] {
+            wxTheApp->CallAfter([&] {
+                wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+                app.ProcessEvent(about);
+                aboutEnded = true;
+            });
+        },
+        [&] {
+            EXPECT_FALSE(aboutEnded); // the About box runs its loop
+            std::raise(SIGTERM);
+        },
+        // A program that does not close within seconds has failed.
+        [&] { ++steps; },
+        [&] { ++steps; },
+        [&] { ++steps; },
+        [&] { ++steps; },
+        [&] { ++steps; },
+        [&] {
+            ADD_FAILURE() << "the program did not close";
+            if (app.GetMainFrame() != nullptr)
+                app.GetMainFrame()->Close(true);
+        },
+    });
+    script.Start();
+    app.OnRun();
+    EXPECT_TRUE(aboutEnded);
+    EXPECT_EQ(app.GetMainFrame(), nullptr);
+    app.OnExit();
+    struct sigaction action {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    wxEntryCleanup();
+    const std::string log = program.Log();
+    EXPECT_NE(log.find("termination signal"), std::string::npos);
+    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------END"), 1);
+    SetProgramFolder("");
+}
+
 // The real program, twice: the second start ends quietly while the first
 // runs; the first shuts down cleanly when the system asks it to.
 TEST(StartPage, SecondStartEndsQuietlyAndTheFirstShutsDownCleanly)
@@ -458,41 +513,6 @@ const std::vector<StoredCase> kSevenCases = {
     {"0000105", "Peter Jansen", "0", "30", false, true, false},
     {"0000106", "Olivia Brown", "1", "10", false, true, false},
     {"0000107", "Tom", "2", "10", false, true, false},
-};
-
-// A virtual X screen of its own size for one test process: Xvfb picks a
-// free display and names it on a pipe, so parallel tests never collide.
-class VirtualScreen {
-public:
-    VirtualScreen(int width, int height)
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        if (m_server.Start(
-                {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"})) {
-            ::close(fds[1]);
-            std::string number;
-            pollfd wait {fds[0], POLLIN, 0};
-            char c = 0;
-            while (::poll(&wait, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-                number += c;
-            if (!number.empty()) {
-                m_display = ":" + number;
-                setenv("DISPLAY", m_display.c_str(), 1);
-            }
-        } else {
-            ::close(fds[1]);
-        }
-        ::close(fds[0]);
-    }
-    ~VirtualScreen() { m_server.Stop(3000); }
-    bool IsUp() const { return !m_display.empty(); }
-
-private:
-    CChildProcess m_server;
-    std::string m_display;
 };
 
 // Takes the text that the process writes to stderr while it lives.
@@ -594,10 +614,12 @@ void RunStartPageOnScreen(int width, int height, const std::string& language = "
             if (english)
                 EXPECT_NE(list->GetString(0).Find("Maria Schmidt Female "), wxNOT_FOUND);
 
-            // Every side-bar item can be brought into view and clicked; on the
-            // small screen only by scrolling.
+            // Every side-bar item shows at once: on the small screen the
+            // spacing tightens (Help and Exit lay below its edge before).
             COutlookBar* bar = start->GetOutlookBar();
-            EXPECT_EQ(bar->GetVirtualSize().y > bar->GetClientSize().y, height < 800);
+            EXPECT_LE(bar->GetVirtualSize().y, bar->GetClientSize().y);
+            EXPECT_EQ(bar->IsCompact(), height < 800);
+            EXPECT_FALSE(bar->MoreBelow());
             for (int item = bar->GetItemCount() - 1; item >= 0; --item) {
                 bar->ScrollToItem(item);
                 const wxRect shown(bar->CalcScrolledPosition(bar->GetItemRect(item).GetPosition()),
@@ -633,7 +655,9 @@ void RunStartPageOnScreen(int width, int height, const std::string& language = "
             // Help without its file says so.
             start->GetOutlookBar()->ClickItem(CStartSplit::kItemHelp);
             ASSERT_EQ(catcher.messages.size(), 1u);
-            EXPECT_NE(catcher.messages[0].find("CorvellaHelp.pdf"), std::string::npos) << catcher.messages[0];
+            EXPECT_NE(catcher.messages[0].find(english ? "CorvellaHelp.html" : "CorvellaHelp_cn.html"),
+                      std::string::npos)
+                << catcher.messages[0];
             EXPECT_NE(catcher.messages[0].find(english ? "cannot be found" : "找不到"), std::string::npos)
                 << catcher.messages[0];
             // F1 as well.

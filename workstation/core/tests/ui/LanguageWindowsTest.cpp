@@ -156,3 +156,20 @@ TEST_F(LanguageWindowsTest, MainMenuLosesTheCommandsWithoutEffectOnce)
     EXPECT_NE(nullptr, task->FindChildItem(wxID_EXIT));
     frame->Destroy();
 }
+
+// The review's popup menus used their numbers (40109, 32806 ...) as menu
+// ids, past the toolkit's limit: every menu opened logged an "invalid
+// itemid" check. The ids stay in range and a choice maps back.
+TEST(CommandIds, PopupChoicesMapBackToTheirNumbers)
+{
+    for (int number : {32767, 32806, 32823, 40040, 40109, 40162, 40173, 52766}) {
+        EXPECT_LT(CommandId(number), 0x7fff) << number;
+        EXPECT_EQ(CommandNumber(CommandId(number)), number);
+        wxMenu menu;
+        menu.Append(CommandId(number), "item"); // no check fails
+        EXPECT_NE(menu.FindItem(CommandId(number)), nullptr);
+    }
+    for (int number : {0, 480, 495, 1574, 12766})
+        EXPECT_EQ(CommandNumber(CommandId(number)), number);
+    EXPECT_EQ(CommandNumber(wxID_NONE), wxID_NONE);
+}

@@ -1,4 +1,6 @@
 #include "workstation/modules/repolarisation/CCalcPMEcg.h"
+#include "workstation/modules/repolarisation/PacingClassFile.h"
+#include "workstation/modules/repolarisation/RepolarisationCaseResults.h"
 #include "workstation/modules/repolarisation/tests/CaseFixture.h"
 
 #include "workstation/core/LittleEndian.h"
@@ -6,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 using namespace repol_test;
 
@@ -77,11 +81,18 @@ struct PacedCase {
         params.Encode(bytes);
         testfiles::WriteBytes(c.paths.pacePm, std::vector<uint8_t>(bytes, bytes + sizeof bytes));
     }
+    // Each beat's pacing class, or its own kind where it has none.
     std::vector<int> Kinds() const
     {
+        std::vector<int> classes;
+        EXPECT_TRUE(ReadPacingClasses(c.paths, classes));
         std::vector<int> kinds;
         for (const BeatRecord& r : ReadRecords(c.paths.beats[kWilsonLeads]))
             kinds.push_back(r.m_nClass);
+        EXPECT_EQ(classes.size(), kinds.size());
+        for (size_t i = 0; i < std::min(classes.size(), kinds.size()); ++i)
+            if (classes[i] != 0)
+                kinds[i] = classes[i];
         return kinds;
     }
     PaceMakerParams Stored() const
@@ -90,10 +101,14 @@ struct PacedCase {
         EXPECT_TRUE(ReadPaceMakerParams(c.paths.pacePm, p));
         return p;
     }
+    // The classification leaves the beat file as it was, byte for byte.
     bool Run(PacingSettings settings = {}) const
     {
+        const std::vector<uint8_t> before = testfiles::ReadBytes(c.paths.beats[kWilsonLeads]);
         CCalcPMEcg calc(kLeads, settings, c.paths);
-        return calc.AnalyseAndSave();
+        const bool ok = calc.AnalyseAndSave();
+        EXPECT_EQ(testfiles::ReadBytes(c.paths.beats[kWilsonLeads]), before);
+        return ok;
     }
 };
 
@@ -206,7 +221,8 @@ TEST(CCalcPMEcg, PulseAfterABeatWithoutOneIsUndersensing)
     EXPECT_DOUBLE_EQ(Ratio(p, PacingClass::kAP), 1);
 }
 
-TEST(CCalcPMEcg, UndersensingNeedsNoPulseOfItsOwnSoRatiosMayPassOne)
+// Class 13 needs no pulse of its own: two beats on one pulse gave 200 %.
+TEST(CCalcPMEcg, UndersensingNeedsNoPulseOfItsOwnSoItsRatioIsCapped)
 {
     std::vector<Beat> beats = Regular(6, 300);
     for (Beat& b : beats)
@@ -216,7 +232,7 @@ TEST(CCalcPMEcg, UndersensingNeedsNoPulseOfItsOwnSoRatiosMayPassOne)
     pc.Write();
     ASSERT_TRUE(pc.Run());
     EXPECT_EQ(pc.Kinds(), (std::vector<int> {1, 1, 13, 13, 1, 1}));
-    EXPECT_DOUBLE_EQ(Ratio(pc.Stored(), PacingClass::kVUS), 2.0);
+    EXPECT_DOUBLE_EQ(Ratio(pc.Stored(), PacingClass::kVUS), 1.0);
 }
 
 TEST(CCalcPMEcg, LongPauseAfterAPacedBeatIsOversensing)
@@ -266,16 +282,13 @@ TEST(CCalcPMEcg, BeatsPastTheFirstBlockLandAtTheirOwnPlaces)
     std::vector<uint8_t> beatFile = testfiles::ReadBytes(pc.c.paths.beats[kWilsonLeads]);
     beatFile.insert(beatFile.end(), 100, 0xEE);
     testfiles::WriteBytes(pc.c.paths.beats[kWilsonLeads], beatFile);
-    ASSERT_TRUE(pc.Run());
+    ASSERT_TRUE(pc.Run()); // the torn record stays too
     const std::vector<int> kinds = pc.Kinds();
     ASSERT_EQ(kinds.size(), 600u);
     EXPECT_EQ(kinds[1], 9);
     for (int i : {2, 400, 510, 511, 512, 598})
         EXPECT_EQ(kinds[i], 12) << i;
     EXPECT_EQ(kinds[599], 1);
-    const std::vector<uint8_t> after = testfiles::ReadBytes(pc.c.paths.beats[kWilsonLeads]);
-    ASSERT_EQ(after.size(), beatFile.size());
-    EXPECT_TRUE(std::equal(after.end() - 100, after.end(), beatFile.end() - 100));
     EXPECT_DOUBLE_EQ(Ratio(pc.Stored(), PacingClass::kVP), 597 / 598.0);
 }
 
@@ -383,4 +396,116 @@ TEST(CCalcPMEcg, ReadsLeadAndWidthFromTheSettingsStore)
     CSystemSettingStore::FilterVEWidth = width;
     EXPECT_EQ(pc.Kinds()[3], 15);
     EXPECT_DOUBLE_EQ(calc.GetRatios()[PacingClass::kVFB - PacingClass::kFirst], 7 / 8.0);
+}
+
+// The classes used to overwrite the beat kinds in qrs.kdx: HRT and the
+// review lost the normal and ventricular beats, and the next run took the
+// old classes for kinds.
+TEST(CCalcPMEcg, ClassesLiveBesideTheBeatKinds)
+{
+    std::vector<Beat> beats = Regular(10, 800, 150);
+    beats[6].kind = 2; // ventricular
+    PacedCase pc(beats);
+    PulseBeforeBeats(pc, 50);
+    pc.Write();
+    ASSERT_TRUE(pc.Run()); // qrs.kdx byte for byte as it was
+    std::vector<int> classes;
+    ASSERT_TRUE(ReadPacingClasses(pc.c.paths, classes));
+    EXPECT_EQ(classes, (std::vector<int> {0, 9, 12, 12, 12, 12, 12, 12, 12, 0}));
+    std::vector<int> kinds;
+    for (const BeatRecord& r : ReadRecords(pc.c.paths.beats[kWilsonLeads]))
+        kinds.push_back(r.m_nClass);
+    EXPECT_EQ(kinds, (std::vector<int> {1, 1, 1, 1, 1, 1, 2, 1, 1, 1}));
+
+    // A second run classifies the same beats the same way.
+    ASSERT_TRUE(pc.Run());
+    std::vector<int> again;
+    ASSERT_TRUE(ReadPacingClasses(pc.c.paths, again));
+    EXPECT_EQ(again, classes);
+
+    // pacecls.kdx: 20-byte header, then reference and class per beat.
+    const std::vector<uint8_t> file = testfiles::ReadBytes(pc.c.paths.paceClass);
+    ASSERT_EQ(file.size(), 20u + 8u * 10u);
+    EXPECT_EQ(le::GetI32(file.data(), 0), 100);
+    EXPECT_EQ(le::GetI32(file.data(), 8), 10);
+    EXPECT_EQ(le::GetI32(file.data(), 12), kLead);
+    EXPECT_EQ(le::GetI32(file.data(), 16), 8); // pulses
+    EXPECT_EQ(le::GetI32(file.data(), 20 + 8 * 2), beats[2].ref);
+    EXPECT_EQ(le::GetI32(file.data(), 20 + 8 * 2 + 4), 12);
+}
+
+TEST(CCalcPMEcg, OpeningShowsTheSavedClassificationUntilTheBeatsChange)
+{
+    PacedCase pc(Regular(10, 800, 150));
+    PulseBeforeBeats(pc, 50);
+    pc.Write();
+    ASSERT_TRUE(pc.Run());
+    const PaceMakerParams saved = pc.Stored();
+
+    // The pulses are gone, yet opening shows what was saved: the case is
+    // classified once, and the window shows the ratios the report prints.
+    testfiles::WriteBytes(pc.c.paths.pace[kWilsonLeads], std::vector<uint8_t>(pc.pace.size(), 0));
+    CCalcPMEcg opened(kLeads, PacingSettings {}, pc.c.paths);
+    ASSERT_TRUE(opened.LoadOrAnalyse());
+    for (int c = 0; c < PacingClass::kCount; ++c)
+        EXPECT_EQ(opened.GetRatios()[c], saved.m_dRatios[c]) << c;
+    EXPECT_EQ(opened.GetClassCounts()[PacingClass::kVP - PacingClass::kFirst], 7);
+    EXPECT_EQ(opened.GetPulseCount(), 8);
+    EXPECT_EQ(opened.GetClasses()[3], 12);
+
+    // Beats moved by a re-analysis: the saved classes no longer belong to
+    // them, and opening classifies (and saves) again.
+    std::vector<BeatRecord> records = ReadRecords(pc.c.paths.beats[kWilsonLeads]);
+    records[3].m_items[kLead].m_nRPos += 4;
+    WriteRecords(pc.c.paths.beats[kWilsonLeads], records);
+    std::vector<int> stale;
+    EXPECT_FALSE(ReadPacingClasses(pc.c.paths, stale));
+    EXPECT_EQ(stale[3], 0);
+    EXPECT_EQ(stale[4], 12);
+    CCalcPMEcg reopened(kLeads, PacingSettings {}, pc.c.paths);
+    ASSERT_TRUE(reopened.LoadOrAnalyse());
+    EXPECT_EQ(reopened.GetPulseCount(), 0);
+    for (int c = 0; c < PacingClass::kCount; ++c)
+        EXPECT_EQ(pc.Stored().m_dRatios[c], 0.0) << c;
+    std::vector<int> now;
+    EXPECT_TRUE(ReadPacingClasses(pc.c.paths, now));
+    EXPECT_EQ(now, std::vector<int>(10, 0));
+}
+
+// A case an older version classified holds kinds 9 ... 16 in qrs.kdx: the
+// kinds cannot be told back from them; the calculation counts them for the
+// window to say so (a re-analysis rebuilds qrs.kdx) and classifies as usual.
+TEST(CCalcPMEcg, KindsAnOlderVersionOverwroteAreCounted)
+{
+    std::vector<Beat> beats = Regular(10, 800, 150);
+    for (int i : {2, 3, 5})
+        beats[static_cast<size_t>(i)].kind = 12;
+    PacedCase pc(beats);
+    PulseBeforeBeats(pc, 50);
+    pc.Write();
+    CCalcPMEcg calc(kLeads, PacingSettings {}, pc.c.paths);
+    ASSERT_TRUE(calc.AnalyseAndSave());
+    EXPECT_EQ(calc.LegacyKindCount(), 3);
+    EXPECT_EQ(calc.GetClasses()[4], 12);
+    EXPECT_EQ(calc.GetClasses()[1], 9);
+}
+
+TEST(CCalcPMEcg, CaseResultsAreTheSavedClassification)
+{
+    PacedCase pc(Regular(10, 800, 150));
+    PulseBeforeBeats(pc, 50);
+    pc.Write();
+    std::map<std::string, std::string> values;
+    for (const auto& [name, value] : PmecgCaseResults(pc.c.folder.Path(), kLeads))
+        values[name] = value;
+    EXPECT_EQ(values.at("beats"), "10");
+    EXPECT_EQ(values.at("pulses"), "8");
+    EXPECT_EQ(values.at("DD_count"), "1");
+    EXPECT_EQ(values.at("DD_pct"), "12.50");
+    EXPECT_EQ(values.at("VP_count"), "7");
+    EXPECT_EQ(values.at("VP_pct"), "87.50");
+    EXPECT_EQ(values.at("VUS_pct"), "0.00");
+    EXPECT_EQ(values.at("legacy_kinds"), "0");
+    // Opening the module classified and saved, as the window does.
+    EXPECT_DOUBLE_EQ(Ratio(pc.Stored(), PacingClass::kVP), 7 / 8.0);
 }

@@ -1,6 +1,7 @@
 // QT dispersion and pacing classes on case folders made by the re-analysis,
 // from synthetic recordings with known intervals and from real recordings.
 #include "workstation/modules/repolarisation/CCalcPMEcg.h"
+#include "workstation/modules/repolarisation/PacingClassFile.h"
 #include "workstation/modules/repolarisation/CCalcQT.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
 #include "workstation/modules/repolarisation/tests/CaseFixture.h"
@@ -105,16 +106,22 @@ TEST(RealCase, SyntheticVentricularPacingIsClassifiedAsPaced)
     const std::vector<BeatRecord> after = ReadRecords(c.paths.beats[kWilsonLeads]);
     PaceMakerParams p;
     ASSERT_TRUE(ReadPaceMakerParams(c.paths.pacePm, p));
+    std::vector<int> classes;
+    ASSERT_TRUE(ReadPacingClasses(c.paths, classes));
     // The analysis copy starts later than the raw recording, so the pulses
     // are found only through the filter-delay offset. Every beat but the
-    // last is paced; the first pulse is its own predecessor.
+    // last is paced; the first pulse is its own predecessor. The beat kinds
+    // stay the analysis's.
     ASSERT_EQ(after.size(), before.size());
+    ASSERT_EQ(classes.size(), before.size());
     ASSERT_GE(after.size(), 5u);
     const size_t last = after.size() - 1;
-    EXPECT_EQ(after[0].m_nClass, PacingClass::kDD);
+    EXPECT_EQ(classes[0], PacingClass::kDD);
     for (size_t i = 1; i < last; ++i)
-        EXPECT_EQ(after[i].m_nClass, PacingClass::kVP) << i;
-    EXPECT_EQ(after[last].m_nClass, before[last].m_nClass);
+        EXPECT_EQ(classes[i], PacingClass::kVP) << i;
+    EXPECT_EQ(classes[last], 0);
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].m_nClass, before[i].m_nClass) << i;
     EXPECT_DOUBLE_EQ(p.m_dRatios[PacingClass::kDD - PacingClass::kFirst], 1.0 / static_cast<double>(last));
     EXPECT_DOUBLE_EQ(p.m_dRatios[PacingClass::kVP - PacingClass::kFirst],
                      static_cast<double>(last - 1) / static_cast<double>(last));

@@ -80,9 +80,11 @@ TEST_F(FcgCase, RecordingLengthChoosesTheSpectrumSize)
     }
 }
 
-// Identical blocks make every block's power the same X: N blocks average to
-// N X / ((N - 1) 4096), so the ratios between block counts are fixed.
-TEST_F(FcgCase, BlocksAverageOverOneLessThanTheirCount)
+// Identical blocks make every block's power the same X: the mean over the
+// blocks read is X whatever their count. Dividing by one block less used to
+// scale the spectra by the block count and leave a one-block recording
+// (4096 to 8191 samples) all zero.
+TEST_F(FcgCase, BlocksAverageOverTheirCount)
 {
     auto power = [&](int samplesPerLead) {
         WriteRecording(samplesPerLead, [](int l, int k) { return HarmonicSeries(k, 6 + l % 3, 3); });
@@ -95,29 +97,19 @@ TEST_F(FcgCase, BlocksAverageOverOneLessThanTheirCount)
     const auto three = power(3 * 4096 + 100);
     const auto four = power(4 * 4096);
     const auto more = power(6 * 4096);
+    const auto none = power(4095);
     for (int l = 0; l < kLeads; ++l) {
         const int bin = 6 + l % 3;
-        ASSERT_GT(two[l][bin], 1.0f);
+        ASSERT_GT(one[l][bin], 1.0f);
         for (int k = 0; k < 103; ++k) {
-            EXPECT_EQ(one[l][k], 0.0f);
-            EXPECT_NEAR(three[l][k], two[l][k] * 3.0f / 4.0f, 1e-4f * two[l][bin]);
-            EXPECT_NEAR(four[l][k], two[l][k] * 2.0f / 3.0f, 1e-4f * two[l][bin]);
+            for (const auto* other : {&two, &three, &four})
+                EXPECT_NEAR((*other)[l][k], one[l][k], 1e-4f * one[l][bin]) << l << " " << k;
             EXPECT_EQ(more[l][k], four[l][k]);
+            EXPECT_EQ(none[l][k], 0.0f);
         }
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(two[l][k], 0.0f);
+            EXPECT_EQ(one[l][k], 0.0f);
     }
-}
-
-TEST_F(FcgCase, OneBlockFindsNothing)
-{
-    WriteRecording(5000, [](int, int k) { return HarmonicSeries(k, 6, 4); });
-    CCalcFcg fcg(kLeads, m_paths);
-    fcg.CalcHarmonicSpectrum();
-    EXPECT_EQ(fcg.m_nFundamental, 0);
-    for (int l = 0; l < kLeads; ++l)
-        for (float h : fcg.m_fHarmonic[l])
-            EXPECT_EQ(h, 0.0f);
 }
 
 TEST_F(FcgCase, HarmonicSeriesGivesItsFundamentalAndPeaks)
@@ -192,9 +184,56 @@ TEST_F(FcgCase, LeadScoreFollowsItsSixTerms)
     for (const Case& c : cases) {
         fcg.m_fHarmonic[3] = c.h;
         EXPECT_EQ(fcg.LeadScore(3), c.score) << c.h[0];
+        int score = -7;
+        EXPECT_EQ(fcg.TryLeadScore(3, score), c.h[0] > 0.0f) << c.h[0];
+        EXPECT_EQ(score, c.score) << c.h[0];
     }
     EXPECT_EQ(fcg.LeadScore(12), 0);
     EXPECT_EQ(fcg.LeadScore(-1), 0);
+}
+
+// A fundamental dragged to bins 0 ... 2 found its first harmonic among the
+// bins the spectra keep at 0: every score divided by zero.
+TEST_F(FcgCase, FundamentalsBelowBinThreeAreRefused)
+{
+    WriteRecording(4 * 4096, [](int, int k) { return HarmonicSeries(k, 6, 5); });
+    WriteParam();
+    CCalcFcg fcg(kLeads, m_paths);
+    fcg.Analyse();
+    ASSERT_EQ(fcg.m_nFundamental, 6);
+    const auto harmonics = fcg.m_fHarmonic;
+    for (int bin : {-1, 0, 1, 2, 21}) {
+        EXPECT_FALSE(fcg.SetFundamental(bin)) << bin;
+        EXPECT_EQ(fcg.m_nFundamental, 6);
+        EXPECT_EQ(fcg.m_fHarmonic, harmonics);
+    }
+    ASSERT_TRUE(fcg.SetFundamental(12));
+    EXPECT_EQ(fcg.m_fHarmonic[0][0], fcg.m_fPower[0][12]);
+    fcg.CalcLeadScores();
+    for (int l = 0; l < kLeads; ++l)
+        EXPECT_TRUE(fcg.m_bScored[l]) << l;
+
+    // A saved fundamental of bin 1 is not applied; one of 12 is.
+    FcgParamHeader header = FcgParamHeader::Defaults();
+    header.m_nFundamental = 1;
+    CCalcFcg saved(kLeads, m_paths);
+    saved.Analyse();
+    EXPECT_FALSE(saved.ApplySavedFundamental(header));
+    EXPECT_EQ(saved.m_nFundamental, 6);
+    header.m_nFundamental = 12;
+    EXPECT_TRUE(saved.ApplySavedFundamental(header));
+    EXPECT_EQ(saved.m_nFundamental, 12);
+    EXPECT_EQ(saved.m_nScore, fcg.m_nScore);
+
+    // A flat recording has no fundamental: no lead gets a score.
+    WriteRecording(4 * 4096, [](int, int) { return 0.0; });
+    CCalcFcg flat(kLeads, m_paths);
+    flat.Analyse();
+    EXPECT_EQ(flat.m_nFundamental, 0);
+    for (int l = 0; l < kLeads; ++l) {
+        EXPECT_FALSE(flat.m_bScored[l]) << l;
+        EXPECT_EQ(flat.m_nScore[l], 0) << l;
+    }
 }
 
 TEST_F(FcgCase, ScoresNeedTheParameterFile)
@@ -212,8 +251,9 @@ TEST_F(FcgCase, ScoresNeedTheParameterFile)
 }
 
 // Lead B is lead A negated through m_bInverted: the transfer function is -1
-// at every bin, the impulse response a unit spike at lag 0 and the
-// cross-correlation the negated autocorrelation, deepest at lag 0.
+// at every bin (phase 180 degrees, which the one-argument arctangent gave as
+// 0), the impulse response a unit spike at lag 0 and the cross-correlation
+// the negated autocorrelation, deepest at lag 0.
 TEST_F(FcgCase, NegatedCopyGivesAUnitTransferFunction)
 {
     WriteRecording(4 * 4096, [](int l, int k) {
@@ -226,7 +266,7 @@ TEST_F(FcgCase, NegatedCopyGivesAUnitTransferFunction)
     fcg.CalcCrossSpectrum();
     ASSERT_EQ(fcg.m_nLengthDivisor, 1);
     for (int k = 1; k < 410; ++k) {
-        EXPECT_NEAR(fcg.m_fPhase[k], 0.0f, 1e-3f) << k;
+        EXPECT_NEAR(std::fabs(fcg.m_fPhase[k]), 180.0f, 1e-3f) << k;
         EXPECT_NEAR(fcg.m_fLogMag[k], std::log(100.0f), 1e-4f) << k;
         EXPECT_NEAR(fcg.m_fCoherence[k], 1.0f, 1e-5f) << k;
     }
@@ -239,31 +279,39 @@ TEST_F(FcgCase, NegatedCopyGivesAUnitTransferFunction)
     EXPECT_FLOAT_EQ(-fcg.m_fCrossCorr[1500], fcg.m_fCrossCorrMax);
 }
 
-TEST_F(FcgCase, FailedSampleReadIsReportedOnlyWithTheParameterFile)
+// Without FcgParam.kdx a failed read went on with a zeroed buffer: spectra
+// of silence, shown as the case's, with no word of the failure.
+TEST_F(FcgCase, FailedSampleReadIsReportedAndComputesNothing)
 {
     struct Reporter : CAnalysisReporter {
         void ShowMessage(const std::string& key) override { keys.push_back(key); }
         std::vector<std::string> keys;
     } reporter;
-    WriteRecording(4 * 4096, [](int, int k) { return HarmonicSeries(k, 6, 2); });
-    CCalcFcg fcg(kLeads, m_paths);
-    fcg.SetReporter(&reporter);
-    ASSERT_TRUE(fcg.LoadSpectra());
-    const float kept = fcg.m_fSpecRe[0][24];
-    ASSERT_NE(kept, 0.0f);
+    for (bool parameterFile : {false, true}) {
+        std::filesystem::remove(m_paths.fcgParam);
+        if (parameterFile)
+            WriteParam();
+        reporter.keys.clear();
+        WriteRecording(4 * 4096, [](int, int k) { return HarmonicSeries(k, 6, 2); });
+        CCalcFcg fcg(kLeads, m_paths);
+        fcg.SetReporter(&reporter);
+        ASSERT_TRUE(fcg.LoadSpectra());
+        const float kept = fcg.m_fSpecRe[0][24];
+        ASSERT_NE(kept, 0.0f);
 
-    std::filesystem::remove(m_paths.raw[kWilsonLeads]);
-    EXPECT_FALSE(fcg.LoadSpectra()); // goes on with the zeroed buffer
-    EXPECT_NE(fcg.m_fSpecRe[0][24], kept);
-    EXPECT_TRUE(reporter.keys.empty());
+        std::filesystem::remove(m_paths.raw[kWilsonLeads]);
+        EXPECT_FALSE(fcg.LoadSpectra());
+        EXPECT_EQ(fcg.m_fSpecRe[0][24], kept);
+        EXPECT_EQ(reporter.keys, std::vector<std::string> {"IDS_TXT_433"}) << parameterFile;
 
-    WriteRecording(4 * 4096, [](int, int k) { return HarmonicSeries(k, 6, 2); });
-    ASSERT_TRUE(fcg.LoadSpectra());
-    std::filesystem::remove(m_paths.raw[kWilsonLeads]);
-    WriteParam();
-    EXPECT_FALSE(fcg.LoadSpectra());
-    EXPECT_EQ(fcg.m_fSpecRe[0][24], kept);
-    EXPECT_EQ(reporter.keys, std::vector<std::string> {"IDS_TXT_433"});
+        // A case whose samples never arrived has no pair curves either.
+        CCalcFcg never(kLeads, m_paths);
+        EXPECT_FALSE(never.LoadSpectra());
+        never.CalcCrossSpectrum();
+        for (float p : never.m_fPhase)
+            ASSERT_EQ(p, 0.0f);
+        EXPECT_FALSE(never.m_pImpulse);
+    }
 }
 
 TEST_F(FcgCase, SampleBlocksAreReadOrRefused)

@@ -29,6 +29,18 @@ protected:
 
     std::vector<uint8_t> Result() const { return testfiles::ReadBytes(m_paths.hfe); }
 
+    // The copies kept beside hfe.kdx.
+    std::vector<std::string> Copies() const
+    {
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("hfe.kdx.", 0) == 0 && name.size() > 12 && name.substr(name.size() - 4) == ".bak")
+                copies.push_back(entry.path().string());
+        }
+        return copies;
+    }
+
     struct Loaded {
         int ok = 0;
         HfeHeader header;
@@ -124,20 +136,88 @@ TEST_F(HfeCase, MarksCountsAndTextSurviveARoundTrip)
     EXPECT_EQ(Result().size(), 192u + 60u);
 }
 
-TEST_F(HfeCase, StaleResultIsRecreatedEmpty)
+// A file whose length word no longer matches (cut, or grown) was recreated
+// empty: every mark and the conclusion were lost. Now a copy stays beside it
+// and what still parses is kept.
+TEST_F(HfeCase, StaleResultIsRecoveredAndCopied)
 {
     SetBeats(4);
-    StoreMarks({{1, 0, HFE_MARK_SLURRING}});
+    StoreMarks({{1, 0, HFE_MARK_SLURRING}, {3, kLeadV2, HFE_MARK_NOTCHING}}, 3);
     ASSERT_EQ(CCalcHFE(12, {}, m_paths).SaveText("conclusion"), 1);
-    std::vector<uint8_t> file = Result();
-    file.resize(file.size() - 3); // cut: field 0 no longer matches
-    testfiles::WriteBytes(m_paths.hfe, file);
+    const std::vector<uint8_t> whole = Result();
+    ASSERT_EQ(whole.size(), 192u + 48u + 10u);
 
+    struct Damage {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::string text; // what is recovered
+        bool marks;       // the marks are recovered
+        int gain;
+    };
+    std::vector<uint8_t> grown = whole;
+    grown.insert(grown.end(), {0xEE, 0xEE});
+    std::vector<uint8_t> zeroLength = whole;
+    le::PutI32(zeroLength.data(), 0, 0);
+    std::vector<uint8_t> foreign = whole;
+    le::PutI32(foreign.data(), 0, 1);
+    le::PutI32(foreign.data(), 16, 4 * 48); // a count table of 15 leads
+    const std::vector<Damage> damages = {
+        {"cut in the text", std::vector<uint8_t>(whole.begin(), whole.end() - 3), "conclus", true, 2},
+        {"grown past its length", grown, "conclusion", true, 2},
+        {"length word cleared", zeroLength, "conclusion", true, 2},
+        {"cut in the mark table", std::vector<uint8_t>(whole.begin(), whole.begin() + 200), "", false, 2},
+        {"stale, of another lead count", foreign, "", false, 1},
+    };
+    for (const Damage& d : damages) {
+        for (const std::string& copy : Copies())
+            std::filesystem::remove(copy);
+        testfiles::WriteBytes(m_paths.hfe, d.file);
+        const Loaded r = Load();
+        ASSERT_EQ(r.ok, 1) << d.what;
+        EXPECT_EQ(r.text, d.text) << d.what;
+        EXPECT_EQ(r.marks[1 * 12 + 0], d.marks ? HFE_MARK_SLURRING : 0) << d.what;
+        EXPECT_EQ(r.marks[3 * 12 + kLeadV2], d.marks ? HFE_MARK_NOTCHING : 0) << d.what;
+        EXPECT_EQ(Count(r, 0, 12), d.marks ? 1 : 0) << d.what;
+        EXPECT_EQ(Count(r, 1, 12), d.marks ? 1 : 0) << d.what;
+        EXPECT_EQ(r.counters.m_nCurrentBeat, d.marks ? 3 : 0) << d.what;
+        EXPECT_EQ(r.counters.m_nGainIndex, d.gain) << d.what;
+        EXPECT_EQ(Result().size(), 192u + 48u + d.text.size()) << d.what;
+        // The damaged file itself is kept whole beside the result.
+        const std::vector<std::string> copies = Copies();
+        ASSERT_EQ(copies.size(), 1u) << d.what;
+        EXPECT_EQ(testfiles::ReadBytes(copies[0]), d.file) << d.what;
+    }
+}
+
+// A file made for the beats of another analysis: after a re-analysis the
+// marks stay when the beat list kept its length, the conclusion and gain
+// always; nothing is dropped without a copy.
+TEST_F(HfeCase, RefreshKeepsWhatStillBelongsToTheBeats)
+{
+    SetBeats(4);
+    StoreMarks({{2, kLeadII, HFE_MARK_BEADING}}, 3);
+    ASSERT_EQ(CCalcHFE(12, {}, m_paths).SaveText("typed"), 1);
+    const std::vector<uint8_t> before = Result();
+
+    SetBeats(4); // analysed again, the same beats
+    ASSERT_EQ(CCalcHFE(12, {}, m_paths).RefreshForBeats(), 1);
+    EXPECT_EQ(Result(), before);
+    EXPECT_TRUE(Copies().empty());
+
+    SetBeats(3); // one beat fewer: the marks no longer fit the beats
+    ASSERT_EQ(CCalcHFE(12, {}, m_paths).RefreshForBeats(), 1);
     const Loaded r = Load();
     ASSERT_EQ(r.ok, 1);
-    EXPECT_EQ(r.text, "");
-    EXPECT_EQ(r.marks, std::vector<uint8_t>(48, 0));
-    EXPECT_EQ(Result().size(), 192u + 48u);
+    EXPECT_EQ(r.text, "typed");
+    EXPECT_EQ(r.marks, std::vector<uint8_t>(36, 0));
+    EXPECT_EQ(r.counters.m_nCurrentBeat, 0);
+    EXPECT_EQ(r.counters.m_nGainIndex, 2);
+    ASSERT_EQ(Copies().size(), 1u);
+    EXPECT_EQ(testfiles::ReadBytes(Copies()[0]), before);
+
+    std::filesystem::remove(m_paths.hfe);
+    ASSERT_EQ(CCalcHFE(12, {}, m_paths).RefreshForBeats(), 1);
+    EXPECT_EQ(Result().size(), 192u + 36u);
 }
 
 TEST_F(HfeCase, ResultOfAnotherLeadCountIsRefusedAndKept)
@@ -285,13 +365,14 @@ TEST_F(HfeCase, InsertingABeatAddsAnEmptyRow)
     EXPECT_EQ(Count(r, 0, 12) + Count(r, 1, 12) + Count(r, 2, 12), 3);
 }
 
-TEST_F(HfeCase, RemovingBeatZeroUnderTheCursorStoresMinusOne)
+// Removing beat 0 under the cursor stored -1, a beat no view can show.
+TEST_F(HfeCase, RemovingBeatZeroUnderTheCursorKeepsItOnBeatZero)
 {
     SetBeats(2);
     StoreMarks({}, 0);
     SetBeats(1);
     ASSERT_EQ(CCalcHFE(12, {}, m_paths).EditBeat(0, 0), 1);
-    EXPECT_EQ(Load().counters.m_nCurrentBeat, -1);
+    EXPECT_EQ(Load().counters.m_nCurrentBeat, 0);
 }
 
 // The review rewrites its beat files before it edits the marks, so the last

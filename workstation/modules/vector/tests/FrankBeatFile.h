@@ -1,10 +1,13 @@
 // Writes a Frank diagnosis file (DiagnoseF.kdx) holding a chosen averaged
-// beat and boundaries, as the analysis engine lays it out.
+// beat and boundaries, as the analysis engine lays it out, and draws known
+// loops into such a beat.
 #pragma once
 
 #include "workstation/core/LittleEndian.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,6 +43,52 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kCountsPerMv = 1000.0 / 2.25;
+constexpr int kN = 1000;
+
+// A loop that leaves the origin and returns to it: an ellipse through the
+// origin whose far end, 2a from it, points at phi (degrees, angle of
+// (h, v)); b sets the width and its sign the sense of travel.
+struct Loop {
+    int plane = 0; // 0 frontal (X, Y), 1 right sagittal (Z, Y), 2 horizontal (X, Z)
+    double a = 0, b = 0, phi_deg = 0;
+    int on = 0, off = 0; // samples the loop spans
+};
+
+// The loop's point at fraction t of its span, as (h, v).
+inline void LoopPoint(const Loop& l, double t, double& h, double& v)
+{
+    const double th = 2 * kPi * t;
+    const double phi = l.phi_deg * kPi / 180;
+    const double along = l.a * (1 - std::cos(th));
+    const double across = l.b * std::sin(th);
+    h = along * std::cos(phi) - across * std::sin(phi);
+    v = along * std::sin(phi) + across * std::cos(phi);
+}
+
+inline void AddLoop(FrankBeat& beat, const Loop& l)
+{
+    std::vector<int16_t>* axes[3][2] = {{&beat.x, &beat.y}, {&beat.z, &beat.y}, {&beat.x, &beat.z}};
+    for (int i = l.on; i <= l.off; ++i) {
+        double h = 0, v = 0;
+        LoopPoint(l, static_cast<double>(i - l.on) / (l.off - l.on), h, v);
+        (*axes[l.plane][0])[i] = static_cast<int16_t>(std::lround(h));
+        (*axes[l.plane][1])[i] = static_cast<int16_t>(std::lround(v));
+    }
+}
+
+inline FrankBeat EmptyBeat()
+{
+    FrankBeat beat;
+    beat.x.assign(kN, 0);
+    beat.y.assign(kN, 0);
+    beat.z.assign(kN, 0);
+    const int b[6] = {100, 200, 300, 400, 500, 700};
+    std::memcpy(beat.boundaries, b, sizeof b);
+    return beat;
 }
 
 } // namespace vcgtest

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,51 +14,13 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kCountsPerMv = 1000.0 / 2.25;
-constexpr int kN = 1000;
-
-// A loop that leaves the origin and returns to it: an ellipse through the
-// origin whose far end, 2a from it, points at phi (degrees, angle of
-// (h, v)); b sets the width and its sign the sense of travel.
-struct Loop {
-    int plane = 0; // 0 frontal (X, Y), 1 right sagittal (Z, Y), 2 horizontal (X, Z)
-    double a = 0, b = 0, phi_deg = 0;
-    int on = 0, off = 0; // samples the loop spans
-};
-
-// The loop's point at fraction t of its span, as (h, v).
-void LoopPoint(const Loop& l, double t, double& h, double& v)
-{
-    const double th = 2 * kPi * t;
-    const double phi = l.phi_deg * kPi / 180;
-    const double along = l.a * (1 - std::cos(th));
-    const double across = l.b * std::sin(th);
-    h = along * std::cos(phi) - across * std::sin(phi);
-    v = along * std::sin(phi) + across * std::cos(phi);
-}
-
-void AddLoop(vcgtest::FrankBeat& beat, const Loop& l)
-{
-    std::vector<int16_t>* axes[3][2] = {{&beat.x, &beat.y}, {&beat.z, &beat.y}, {&beat.x, &beat.z}};
-    for (int i = l.on; i <= l.off; ++i) {
-        double h = 0, v = 0;
-        LoopPoint(l, static_cast<double>(i - l.on) / (l.off - l.on), h, v);
-        (*axes[l.plane][0])[i] = static_cast<int16_t>(std::lround(h));
-        (*axes[l.plane][1])[i] = static_cast<int16_t>(std::lround(v));
-    }
-}
-
-vcgtest::FrankBeat EmptyBeat()
-{
-    vcgtest::FrankBeat beat;
-    beat.x.assign(kN, 0);
-    beat.y.assign(kN, 0);
-    beat.z.assign(kN, 0);
-    const int b[6] = {100, 200, 300, 400, 500, 700};
-    std::memcpy(beat.boundaries, b, sizeof b);
-    return beat;
-}
+using vcgtest::AddLoop;
+using vcgtest::EmptyBeat;
+using vcgtest::kCountsPerMv;
+using vcgtest::kN;
+using vcgtest::kPi;
+using vcgtest::Loop;
+using vcgtest::LoopPoint;
 
 double AngleDeg(double h, double v)
 {
@@ -118,6 +81,78 @@ TEST_F(VcgLoop, QrsEllipseGivesItsAxisSenseAndInstantVectors)
         LoopPoint(qrs, 0.4, h, v);
         EXPECT_NEAR(p.fQrs40[pl], std::hypot(h, v) / kCountsPerMv, 0.02 * std::hypot(h, v) / kCountsPerMv);
         EXPECT_NEAR(p.fQrs40Angle[pl], AngleDeg(h, v), 2.0);
+    }
+}
+
+// A QRS loop that is an ellipse in space, tilted so that each plane sees
+// its own projection. The expected maximum vector, its angle and the
+// quadrant shares of each plane come from the ellipse itself: the largest
+// projected sample, and the area swept about the onset, integrated finely
+// and split by the quadrant the curve is in.
+TEST_F(VcgLoop, SpatialEllipseGivesEachPlanesVectorAndAreas)
+{
+    const double a = 320, b = 140;
+    // Axis toward left, down and back; the second axis across it.
+    double u[3] = {2.0, 1.3, 1.0}, w[3] = {-0.8, 1.0, 0.5};
+    const auto normalise = [](double(&v)[3]) {
+        const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (double& c : v)
+            c /= n;
+    };
+    normalise(u);
+    const double along = w[0] * u[0] + w[1] * u[1] + w[2] * u[2];
+    for (int k = 0; k < 3; ++k)
+        w[k] -= along * u[k];
+    normalise(w);
+    const auto point = [&](double t, double(&p)[3]) {
+        const double th = 2 * kPi * t;
+        for (int k = 0; k < 3; ++k)
+            p[k] = a * (1 - std::cos(th)) * u[k] + b * std::sin(th) * w[k];
+    };
+    const int on = 300, off = 400;
+    vcgtest::FrankBeat beat = EmptyBeat();
+    for (int i = on; i <= off; ++i) {
+        double p[3];
+        point(static_cast<double>(i - on) / (off - on), p);
+        beat.x[i] = static_cast<int16_t>(std::lround(p[0]));
+        beat.y[i] = static_cast<int16_t>(std::lround(p[1]));
+        beat.z[i] = static_cast<int16_t>(std::lround(p[2]));
+    }
+    float shares[12] = {};
+    const VCG_PARAM r = Run(beat, shares);
+    ASSERT_EQ(m_sampleCount, kN);
+
+    const int axes[3][2] = {{0, 1}, {2, 1}, {0, 2}}; // frontal, right sagittal, horizontal
+    for (int plane = 0; plane < 3; ++plane) {
+        SCOPED_TRACE("plane " + std::to_string(plane));
+        const int h = axes[plane][0], v = axes[plane][1];
+        double best = 0, bestAngle = 0;
+        for (int i = on; i <= off; ++i) {
+            double p[3];
+            point(static_cast<double>(i - on) / (off - on), p);
+            if (std::hypot(p[h], p[v]) > best) {
+                best = std::hypot(p[h], p[v]);
+                bestAngle = AngleDeg(p[h], p[v]);
+            }
+        }
+        EXPECT_NEAR(r.fQrsMax[plane], best / kCountsPerMv, 0.015 * best / kCountsPerMv);
+        EXPECT_NEAR(r.fQrsMaxAngle[plane], bestAngle, 2.0);
+
+        double area[4] = {};
+        const int steps = 100000;
+        double prev[3];
+        point(0, prev);
+        for (int s = 1; s <= steps; ++s) {
+            double p[3];
+            point(static_cast<double>(s) / steps, p);
+            const double dh = p[h], dv = p[v];
+            const int q = dh >= 0 && dv > 0 ? 0 : dh < 0 && dv >= 0 ? 1 : dh <= 0 && dv < 0 ? 2 : 3;
+            area[q] += (prev[h] * dv - prev[v] * dh) / 2;
+            std::copy(std::begin(p), std::end(p), std::begin(prev));
+        }
+        const double total = std::fabs(area[0]) + std::fabs(area[1]) + std::fabs(area[2]) + std::fabs(area[3]);
+        for (int q = 0; q < 4; ++q)
+            EXPECT_NEAR(shares[4 * plane + q], 100 * std::fabs(area[q]) / total, 1.5) << "quadrant " << q;
     }
 }
 
@@ -189,17 +224,26 @@ TEST_F(VcgLoop, EdgeBoundariesGiveTheDefinedTexts)
     }
 }
 
-// A QRS offset placed at the loop's far end: the T loop never outgrows it,
-// so the QRS-offset sample is the T maximum.
-TEST_F(VcgLoop, SmallTLoopReportsTheQrsOffsetSample)
+// Each maximum is searched inside its own wave. A QRS offset placed at the
+// QRS loop's far end once made that sample the T maximum, and a PR segment
+// that drifted away from the P onset once counted as P.
+TEST_F(VcgLoop, MaximaAreSearchedInsideTheirOwnWave)
 {
     vcgtest::FrankBeat beat = EmptyBeat();
     AddLoop(beat, {0, 300, 100, 30, 300, 400});
+    AddLoop(beat, {0, 100, 30, -40, 500, 700});
+    AddLoop(beat, {0, 40, 10, 60, 100, 200});
+    // P on 100, P off 200, QRS on 300: a drift of 150 counts in X between
+    // P offset and QRS onset, back to zero long before the onset.
+    for (int i = 210; i < 260; ++i)
+        beat.x[i] = 150;
     beat.boundaries[3] = 350;
     const VCG_PARAM p = Run(beat);
-    EXPECT_FLOAT_EQ(p.fTMax[0], p.fQrsMax[0]);
-    EXPECT_FLOAT_EQ(p.fTMaxAngle[0], p.fQrsMaxAngle[0]);
-    EXPECT_NEAR(p.fQrsTRatio[0], 1.0, 1e-5);
+    EXPECT_NEAR(p.fTMax[0], 200 / kCountsPerMv, 0.02 * 200 / kCountsPerMv);
+    EXPECT_NEAR(p.fTMaxAngle[0], -40, 2.0);
+    EXPECT_NEAR(p.fPMax[0], 80 / kCountsPerMv, 0.02 * 80 / kCountsPerMv);
+    EXPECT_NEAR(p.fPMaxAngle[0], 60, 2.0);
+    EXPECT_GT(p.fQrsMax[0], 2.5 * p.fTMax[0]);
 }
 
 TEST_F(VcgLoop, FlatTLoopGivesRatioOfQrsAndRightAngle)

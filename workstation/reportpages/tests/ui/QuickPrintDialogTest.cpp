@@ -128,3 +128,40 @@ TEST(QuickPrintDialog, RowsRequestFilesAndPreview)
     EXPECT_EQ(dialog->Run(kQuickPdf), "");
     dialog->Destroy();
 }
+
+// Quick Print wrote its files into the home folder without a word: the
+// dialog shows the folder of a file route before anything is written, the
+// user can pick another, and without any folder it asks first.
+TEST(QuickPrintDialog, FilesGoWhereTheUserSees)
+{
+    TempFolder folder("quickprintfolder");
+    const std::string caseFolder = folder.File("0000008");
+    WriteCase(caseFolder);
+    CQuickPrintDlg::Context context;
+    context.qcase.caseFolder = caseFolder;
+    context.qcase.info.CaseID = "0000008";
+    context.qcase.info.SampleFasion = "10";
+    auto* dialog = new CQuickPrintDlg(nullptr, context); // no report folder set
+    std::vector<std::string> asked;
+    std::string answer;
+    dialog->m_chooseFolder = [&](const std::string& start) {
+        asked.push_back(start);
+        return answer;
+    };
+    dialog->SetPrintMode(1); // PDF
+    // Cancelled: nothing is written anywhere.
+    EXPECT_EQ(dialog->Run(dialog->PrintMode() + 1), "");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(dialog->SaveFolder().empty());
+
+    answer = folder.File("chosen");
+    const std::string status = dialog->Run(dialog->PrintMode() + 1);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(dialog->SaveFolder(), answer);
+    EXPECT_NE(status.find(answer), std::string::npos) << status;
+    EXPECT_EQ(std::distance(fs::directory_iterator(answer), fs::directory_iterator()), 1);
+    // Once chosen, the folder is used without asking again.
+    dialog->Run(dialog->PrintMode() + 1);
+    EXPECT_EQ(asked.size(), 2u);
+    dialog->Destroy();
+}

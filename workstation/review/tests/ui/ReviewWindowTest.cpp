@@ -11,6 +11,7 @@
 #include "workstation/core/LittleEndian.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
 #include "workstation/review/ui/CCHANSFrame.h"
 #include "workstation/review/ui/CAdviceView.h"
@@ -32,9 +33,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -53,28 +51,6 @@ void Settle(int rounds = 20)
     wxTheApp->ProcessPendingEvents();
 }
 
-// Reads the screen straight from the X server: the toolkit's screen device
-// keeps returning its first picture of the root window.
-wxImage GrabScreen(const wxRect& rect)
-{
-    wxImage image(rect.width, rect.height);
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return image;
-    XImage* shot = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, static_cast<unsigned>(rect.width),
-                             static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
-    if (shot != nullptr) {
-        for (int y = 0; y < rect.height; ++y)
-            for (int x = 0; x < rect.width; ++x) {
-                const unsigned long pixel = XGetPixel(shot, x, y);
-                image.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
-            }
-        XDestroyImage(shot);
-    }
-    XCloseDisplay(display);
-    return image;
-}
-
 void SaveScreenshot(wxWindow* window, const std::string& name)
 {
     wxGetTopLevelParent(window)->Raise();
@@ -83,8 +59,8 @@ void SaveScreenshot(wxWindow* window, const std::string& name)
     Settle(40);
     const std::string artifacts = std::string(PROGRAM_DIR) + "/../test-artifacts";
     std::filesystem::create_directories(artifacts);
-    EXPECT_TRUE(
-        GrabScreen(window->GetScreenRect()).SaveFile(wxString::FromUTF8(artifacts + "/" + name), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(GrabScreenRect(window->GetScreenRect())
+                    .SaveFile(wxString::FromUTF8(artifacts + "/" + name), wxBITMAP_TYPE_PNG));
 }
 
 class ReviewWindow : public ::testing::Test {
@@ -159,7 +135,7 @@ void SaveScreenshotOf(const wxRect& rect, const std::string& name)
     Settle(40);
     const std::string artifacts = std::string(PROGRAM_DIR) + "/../test-artifacts";
     std::filesystem::create_directories(artifacts);
-    EXPECT_TRUE(GrabScreen(rect).SaveFile(wxString::FromUTF8(artifacts + "/" + name), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(GrabScreenRect(rect).SaveFile(wxString::FromUTF8(artifacts + "/" + name), wxBITMAP_TYPE_PNG));
 }
 
 } // namespace

@@ -83,7 +83,10 @@ protected:
         m_host.programDir = m_dir;
         m_host.documentsFolder = "/home/u/Documents";
         m_host.defaultLanguage = "English";
-        m_host.message = [this](const std::string& text) { m_messages.push_back(text); };
+        m_host.message = [this](const std::string& text, SettingsNotice kind) {
+            m_messages.push_back(text);
+            m_notices.push_back(kind);
+        };
         m_host.importMode = [this](int mode) { m_importPosts.push_back(mode); };
         m_host.refreshCaseList = [this] { ++m_refreshes; };
         m_host.backupDatabase = [](const std::string&) { return true; };
@@ -99,6 +102,7 @@ protected:
     std::unique_ptr<CRegistryStore> m_registry;
     SettingsDialogHost m_host;
     std::vector<std::string> m_messages;
+    std::vector<SettingsNotice> m_notices;
     std::vector<int> m_importPosts;
     int m_refreshes = 0;
 };
@@ -283,7 +287,8 @@ TEST_F(SettingsDialogTest, ConclusionEditorWritesOnlyEditedRows)
     const std::string path = m_dir + "conclusion_en.sys";
     TempFolder::WriteFile(path, original);
     {
-        CEditDiagnose editor(nullptr, path, m_host.message);
+        CEditDiagnose editor(nullptr, path,
+                             [this](const std::string& text) { m_host.message(text, SettingsNotice::Warning); });
         ASSERT_EQ(editor.List()->GetItemCount(), 2);
         EXPECT_EQ(editor.List()->GetTextValue(1, 1), "Two\nlines");
         EXPECT_TRUE(editor.Commit());
@@ -410,6 +415,8 @@ TEST_F(SettingsDialogTest, ManualBackupGoesToTheShownFolder)
         Settle(50);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0], g_language.GetString("IDS_TXT_361"));
+    // A backup made is news, not a warning (it came in a box titled Warning).
+    EXPECT_EQ(m_notices[0], SettingsNotice::Done);
     ASSERT_EQ(folders, std::vector<std::string> {m_dir + "chosen"});
     EXPECT_TRUE(PathExists(m_dir + "chosen"));
     EXPECT_NE(jobThread, std::this_thread::get_id());
@@ -421,6 +428,7 @@ TEST_F(SettingsDialogTest, ManualBackupGoesToTheShownFolder)
         Settle(50);
     ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_EQ(m_messages[1], g_language.GetString("IDS_TXT_MANUALBK_FAIL"));
+    EXPECT_EQ(m_notices[1], SettingsNotice::Warning);
 }
 
 // Without a backup job from the program the page offers no Manual BK.

@@ -1,0 +1,93 @@
+// module_case: computes (or reads) the results of an analysis module for a
+// case folder, as the module's window shows them, and prints them as
+// "name=value" lines with the unit in the name.
+//
+//   module_case <case folder> <MODULE> [Leads=12|15|18]
+//
+// MODULE is a module of the registry (fcg, hfecg, qt, hrv, stle, hrt,
+// pmecg, twa, saecg, vcg, tvcg). Every run prints the module and the case
+// summary of its lead system first (module=, case_beats=,
+// case_recording_s=, case_mean_heart_rate_bpm=), then the module's own
+// lines; a module without a calculation of its own says results=none. The folder holds the analysis
+// files (tools/reanalyse_case writes them). Exit status 0 on success, 1
+// for a usage error, 2 when the case cannot be read, 3 when the module's
+// results are not in this version yet; the reason goes to stderr.
+#include "workstation/analysis/CCalcCom.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/modules/catalog/ModuleCatalog.h"
+#include "workstation/modules/common/ModuleRegistry.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+int Usage(const CModuleRegistry& registry)
+{
+    std::string modules;
+    for (const ModuleDescriptor& m : registry.Modules())
+        modules += (modules.empty() ? "" : "|") + m.id;
+    std::fprintf(stderr, "usage: module_case <case folder> <%s> [Leads=12|15|18]\n", modules.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CModuleRegistry registry;
+    RegisterModuleEntries(registry);
+    if (argc < 3 || argc > 4)
+        return Usage(registry);
+    const std::string folder = argv[1];
+    const ModuleDescriptor* module = registry.FindById(argv[2]);
+    if (module == nullptr)
+        return Usage(registry);
+    int leads = 12;
+    if (argc == 4) {
+        const std::string a = argv[3];
+        if (a != "Leads=12" && a != "Leads=15" && a != "Leads=18")
+            return Usage(registry);
+        leads = std::stoi(a.substr(6));
+    }
+    if (module->Frank())
+        leads = 3;
+
+    // The summary of the module's lead system, computed from the beat and
+    // sample files when the case has none.
+    const CasePaths paths = MakeCasePaths(folder);
+    const int system = module->Frank() ? kFrankLeads : kWilsonLeads;
+    CaseSummary summary;
+    if (!ReadCaseSummary(paths.summary[system], summary)) {
+        CCalcCom calc(leads, paths);
+        calc.Calc(paths.beats[system], paths.filtered[system], module->Frank() ? "Frank" : "Wilson");
+        summary = calc.Summary();
+        if (summary.m_nBeats <= 0) {
+            std::fprintf(stderr, "module_case: no beats in %s (run the analysis first)\n", folder.c_str());
+            return 2;
+        }
+    }
+    std::printf("module=%s\n", module->id.c_str());
+    std::printf("case_beats=%d\n", summary.m_nBeats);
+    std::printf("case_recording_s=%d\n", summary.m_nSeconds);
+    std::printf("case_mean_heart_rate_bpm=%d\n", summary.m_nMeanHR);
+
+    if (!module->hasResults) {
+        std::printf("results=none\n");
+        return 0;
+    }
+    const ModuleResultsFunction* results = registry.Results(module->index);
+    if (results == nullptr) {
+        std::fprintf(stderr, "module_case: the %s results are not in this version yet\n", module->id.c_str());
+        return 3;
+    }
+    ModuleResults lines;
+    std::string error;
+    if (!(*results)(folder, leads, lines, error)) {
+        std::fprintf(stderr, "module_case: %s\n", error.c_str());
+        return 2;
+    }
+    for (const auto& [name, value] : lines)
+        std::printf("%s=%s\n", name.c_str(), value.c_str());
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// The help window: the program's help file (HTML, shipped in the program
+// folder under the name the language gives) shown inside the program, so
+// Help needs no outside viewer. One window at a time; Help brings an open
+// one to the front.
+
+#include <wx/frame.h>
+
+#include <string>
+
+class wxHtmlWindow;
+
+class CHelpFrame : public wxFrame {
+public:
+    // `title`: the help window's title (IDS_TXT_322).
+    CHelpFrame(wxWindow* parent, const wxString& title);
+
+    // Shows the file. Results: false when it cannot be read.
+    bool LoadHelpFile(const std::string& path);
+    wxHtmlWindow* GetPage() const { return m_page; }
+
+private:
+    wxHtmlWindow* m_page = nullptr;
+};

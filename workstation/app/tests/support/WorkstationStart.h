@@ -1,0 +1,25 @@
+#pragma once
+
+// The workstation's application object started in a test program on a
+// program folder of its own (and its own registry store), as the program
+// starts it; the test then joins the windows it needs and runs OnInit.
+
+#include "platform/ProgramFolder.h"
+#include "platform/RegistryStore.h"
+#include "workstation/app/CQuillon2App.h"
+
+#include <wx/init.h>
+
+#include <string>
+
+// Results: false when the class library cannot start (no display).
+inline bool EnterWorkstation(const std::string& programDir, const std::string& registryFolder)
+{
+    SetProgramFolder(programDir);
+    CRegistryStore::Instance().SetFolder(registryFolder);
+    wxApp::SetInstance(new CQuillon2App);
+    static char name[] = "Corvella";
+    static char* args[] = {name, nullptr};
+    int argc = 1;
+    return wxEntryStart(argc, args);
+}

@@ -1,0 +1,8 @@
+// The QT dispersion module's entry: its report pages, template boxes and
+// results (qtd; box kind 18; module_case qt). Nothing is registered until the module's pages and
+// results exist; report_case and module_case then say it is not there yet.
+#include "workstation/modules/catalog/ModuleCatalog.h"
+
+#include "workstation/modules/common/ModuleRegistry.h"
+
+void RegisterQtEntry(CModuleRegistry& /*registry*/) {}

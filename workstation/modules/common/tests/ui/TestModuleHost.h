@@ -1,0 +1,64 @@
+#pragma once
+
+// The application as far as the module windows need it, for the window
+// tests and benchmarks: a current case, folders, the report list, no
+// sending channel and, with a document manager, the module documents.
+
+#include "workstation/modules/common/ui/CModuleHost.h"
+#include "workstation/modules/common/ui/ModuleWindows.h"
+
+#include <wx/docview.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TestModuleHost : public CModuleHost {
+public:
+    const CASE_INFO& CurrentCase() const override { return info; }
+    void CloseAllDocuments() override
+    {
+        if (manager != nullptr)
+            manager->CloseDocuments(true);
+    }
+    int CurrentModule() const override { return module; }
+    void SetCurrentModule(int index) override { module = index; }
+    void SetLeadCount(int n) override { leads = n; }
+    bool HasModuleWindows(int index) const override { return windows.Find(index) != nullptr; }
+    bool OpenModuleDocument(const ModuleDescriptor& m) override
+    {
+        if (manager == nullptr)
+            return false;
+        RegisterModuleTemplates(*manager, windows, self.lock());
+        return OpenNewDocument(*manager, m.templateIndex) != nullptr;
+    }
+    void ReopenStartPage() override { ++startPageOpened; }
+    std::string ProgramFolder() const override { return programFolder; }
+    std::string ArchiveFolder() const override { return archiveFolder; }
+    int LeadCount() const override { return leads; }
+    bool IsReanalysing() const override { return false; }
+    void TranslateMainMenu() override {}
+    CSelWord* WordDialog() const override { return nullptr; }
+    std::vector<std::string>& ReportFiles() override { return files; }
+    std::vector<std::string>& ReportKinds() override { return kinds; }
+    bool SendReport(const std::string&, const std::string&, const std::string&) override { return false; }
+    std::string PatientSummary() const override { return info.CaseName; }
+    wxFrame* MainWindow() const override { return nullptr; }
+    wxDocManager* DocManager() const override { return manager; }
+    IProgramStarter& Programs() override { return programs; }
+    const CModuleRegistry& Registry() const override { return registry; }
+
+    CASE_INFO info;
+    int module = -1;
+    int leads = 12;
+    int startPageOpened = 0;
+    std::string programFolder; // with a trailing '/'
+    std::string archiveFolder;
+    std::vector<std::string> files, kinds;
+    COutsidePrograms programs;
+    CModuleRegistry registry;
+    CModuleWindowRegistry windows;
+    wxDocManager* manager = nullptr;
+    // The host itself, for the templates it registers.
+    std::weak_ptr<CModuleHost> self;
+};

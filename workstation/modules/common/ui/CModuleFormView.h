@@ -1,0 +1,145 @@
+#pragma once
+
+// The form of an analysis module's view with the commands every module
+// form shares: the conclusion built from dictionary terms (Insert, Clear,
+// Edit Dictionary, the multilevel dictionary of the program's term
+// dialog), Preview, Print (paper and/or the electronic report by the
+// NoPaper and PrintPic settings), the print style (the built-in page or
+// one of the user's own templates), Send where the module shows it, and
+// Close. The module's own panes go into ContentPanel(); the commands sit
+// in a column on the right, so that everything stays reachable at
+// 1024 x 768.
+//
+// A module derives from it and implements GatherReport, which gives the
+// job the pages (and template boxes) of what the view shows.
+
+#include "workstation/modules/common/ModuleReportOutput.h"
+
+#include <wx/panel.h>
+#include <wx/weakref.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CGlossaryCombo;
+class CModuleHost;
+class CSelWord;
+class wxButton;
+class wxDocument;
+class wxMenu;
+class wxStaticBoxSizer;
+class wxTextCtrl;
+
+struct ModuleFormOptions {
+    bool conclusion = true; // the conclusion box with its term commands
+    bool send = false;      // the Send button (the module's descriptor says)
+    bool close = true;      // the Close button
+};
+
+class CModuleFormView : public wxPanel {
+public:
+    static constexpr size_t kMaxConclusionChars = 1000;
+    // Ids of the common commands.
+    enum : int {
+        kIdConclusion = 229,
+        kIdInsert = 230,
+        kIdClear = 231,
+        kIdEditDictionary = 232,
+        kIdPreview = 233,
+        kIdPrint = 234,
+        kIdTerms = 236,
+        kIdSend = 242,
+        kIdClose = 2069,
+        kIdDictionary = 2272,
+        kIdPrintStyle = 2273,
+        kIdOwnTemplate = 480, // 480 ... 495
+    };
+
+    CModuleFormView(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount,
+                    const ModuleFormOptions& options);
+    ~CModuleFormView() override;
+
+    // Where the module puts its own panes.
+    wxPanel* ContentPanel() const { return m_content; }
+
+    std::string GetConclusion() const;
+    void SetConclusion(const std::string& text);
+
+    // The common commands (public for the menus of the modules and tests).
+    void OnInsertString();
+    void OnClear();
+    void OnEditDictionary();
+    void OnShowTermDialog();
+    // A text chosen in the term dialog: added on a new line when it fits.
+    // Results: true when added.
+    bool OnTermSelected(const std::string& text);
+    void OnPreview();
+    void OnPrint();
+    void OnSend();
+    void OnPrintStyleMenu();
+    // The print-style menu: the system template, then the own templates (at
+    // most 16) in a submenu, the chosen one checked. Results: the menu's id
+    // of the system template.
+    int BuildPrintStyleMenu(wxMenu& menu);
+    void OnSelectOwnTemplate(int index);
+    void OnSystemTemplate();
+    void OnCloseCommand();
+
+    // The report part the view shows now (FCG: by its tab).
+    virtual int ReportPart() const { return 0; }
+    // The own template's name of the shown part; empty for the built-in page.
+    std::string SelfTemplateName() const;
+    // The .rpt files offered for the shown part (at most 16).
+    std::vector<std::string> TemplateFiles() const;
+
+    // The report of what the view shows: the common fields filled, then
+    // GatherReport. Results: false with the reason when nothing can be drawn.
+    bool MakeReportJob(ModuleReportJob& job, std::string& error);
+    // Writes the electronic report, with progress and status in the main
+    // window. Results: true when a report file was written.
+    bool ExportElectronicReport();
+
+    // Places the term dialog beside the view (or where it was left) and
+    // loads its term tree; hides it and keeps its place when the view goes.
+    void PlaceWordDialog();
+    bool ReleaseWordDialog();
+
+    const ModuleDescriptor& Module() const { return m_module; }
+    CModuleHost& Host() const { return m_host; }
+    int LeadCount() const { return m_leadCount; }
+
+    // What a window test answers instead of a modal question or message
+    // (null: the real dialogs). Results for questions: wxID_YES, wxID_OK ...
+    std::function<int(const wxString& text, long style)> onAsk;
+
+protected:
+    // The pages (and template inputs) of what the view shows: the module
+    // sets job.drawPage and job.pageCount, and where it has them
+    // job.ownTemplate.fillBox, job.hrvValues, job.samplePath.
+    virtual bool GatherReport(ModuleReportJob& job, std::string& error) = 0;
+    // Whether the conclusion fits its region on the built-in page.
+    virtual bool ConclusionFits(const ModuleReportJob& /*job*/) const { return true; }
+    // The text Send hands over (the descriptor says which).
+    virtual std::string SendText() const;
+
+private:
+    void CreateCommandColumn(wxWindow* column, const ModuleFormOptions& options);
+    int Ask(const wxString& text, long style);
+    // Asks when the conclusion is too long for the page. Results: true to go on.
+    bool ConfirmConclusion(const ModuleReportJob& job);
+    void PrintOnPaper(const ModuleReportJob& job);
+    wxString Text(const char* key, const char* english) const;
+    // The document whose frame holds this form; null when none.
+    wxDocument* OwnDocument();
+
+    CModuleHost& m_host;
+    const ModuleDescriptor& m_module;
+    int m_leadCount;
+    wxPanel* m_content = nullptr;
+    wxTextCtrl* m_conclusion = nullptr;
+    CGlossaryCombo* m_terms = nullptr;
+    wxButton* m_printStyle = nullptr;
+    wxWeakRef<CSelWord> m_wordDialog;
+    std::vector<std::string> m_templateFiles; // of the last print-style menu
+};

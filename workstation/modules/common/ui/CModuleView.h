@@ -1,0 +1,37 @@
+#pragma once
+
+// The view of an analysis module: its windows are made once in the frame,
+// and its data are loaded at every initial update. While the Reanalyse
+// command runs the initial update again (the host's re-analysis flag), the
+// windows stay and only the data are loaded again.
+
+#include "workstation/core/ui/DocTemplates.h"
+
+class CModuleDoc;
+class CModuleHost;
+struct ModuleDescriptor;
+
+class CModuleView : public CFramedView {
+public:
+    void OnInitialUpdate() override;
+
+    // Saves what the view holds into the case files (called once, when the
+    // document closes, while the windows still exist).
+    virtual void SaveData() {}
+
+    CModuleDoc* ModuleDocument() const;
+    CModuleHost* Host() const;
+    const ModuleDescriptor* Module() const;
+    bool WindowsMade() const { return m_windowsMade; }
+
+protected:
+    // The one-time set-up: the view's windows in `frame`.
+    virtual void CreateWindows(wxWindow* frame) = 0;
+    // Loads or computes the data and shows them.
+    virtual void LoadData() {}
+
+private:
+    bool m_windowsMade = false;
+
+    wxDECLARE_ABSTRACT_CLASS(CModuleView);
+};

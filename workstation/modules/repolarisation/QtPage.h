@@ -1,0 +1,28 @@
+// What the QT-dispersion report page draws, from the case's files: the
+// stored measurement brought up to date, the five beats it names and where
+// the strip starts.
+#pragma once
+
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/modules/repolarisation/CCalcQT.h"
+
+#include <cstdint>
+#include <vector>
+
+struct QtPageData {
+    bool ok = false; // the case has a summary and a lead count of 1 ... 18
+    int leads = 0;
+    int firstBeat = 0;        // qt.kdx's first beat, read back (0 when it names none)
+    QtResult result;          // fields 5 and 6 are the largest and smallest QTc
+    std::vector<int16_t> qt;  // 5 x leads
+    std::vector<int16_t> qtm; // 5 x leads
+    QtMarks marks[CCalcQT::kBeats] {};
+    uint32_t stripStartByte = 0; // 500 ms before the first beat, never before the file
+    int measuredBeats = 0;
+};
+
+// Makes sure qt.kdx is current (LoadQtResultFile rewrites a missing or
+// stale one), then measures the five beats it names from the marks of
+// qrs.kdx, as the module shows them when it opens.
+// Results: the page's data.
+QtPageData LoadQtPage(const CasePaths& paths, int leads);

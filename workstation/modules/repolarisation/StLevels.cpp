@@ -1,0 +1,154 @@
+#include "workstation/modules/repolarisation/StLevels.h"
+
+#include "workstation/analysis/AnalysisFileIo.h"
+#include "workstation/analysis/AnalysisUnits.h"
+#include "workstation/analysis/BeatRecord.h"
+#include "workstation/core/CaseDataReads.h"
+#include "workstation/core/LittleEndian.h"
+#include "platform/AtomicFile.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kStOffset = 464;
+constexpr uint32_t kBlockRecords = 512;
+constexpr int kMaxBoxSamples = 1000;
+constexpr int kAfterTEnd_ms = 20;
+constexpr int kBaselineTick_ms = 20;
+constexpr int kStAfterJ_ms = 60;
+constexpr int kRaised_uV = 100;
+
+} // namespace
+
+bool ReadStleResult(const std::string& path, StleResult& result)
+{
+    result = StleResult {};
+    std::string bytes;
+    if (ReadWholeFile(path, bytes) != FileReadResult::Ok || bytes.size() < 4)
+        return false;
+    result.selectedBeat = le::GetI32(reinterpret_cast<const uint8_t*>(bytes.data()), 0);
+    result.text = bytes.substr(4);
+    return true;
+}
+
+bool WriteStleResult(const std::string& path, const StleResult& result)
+{
+    std::string bytes(4, '\0');
+    le::PutI32(reinterpret_cast<uint8_t*>(bytes.data()), 0, result.selectedBeat);
+    bytes += result.text;
+    return !path.empty() && WriteFileAtomically(path, bytes);
+}
+
+bool ResetStleSelection(const std::string& path)
+{
+    StleResult result;
+    ReadStleResult(path, result);
+    result.selectedBeat = 0;
+    return WriteStleResult(path, result);
+}
+
+int CountBeatRecords(const std::string& beatPath)
+{
+    const int64_t length = analysis::FileLength(beatPath);
+    return length > 0 ? static_cast<int>(std::min<int64_t>(length / BeatRecord::kSize, INT32_MAX)) : 0;
+}
+
+StLevelPage ReadStLevels(const std::string& beatPath, int leads, int firstBeat, int count)
+{
+    StLevelPage page;
+    page.firstBeat = firstBeat;
+    if (leads < 1 || leads > analysis::kMaxChannels || firstBeat < 0 || count <= 0)
+        return page;
+    std::vector<uint8_t> block(static_cast<size_t>(kBlockRecords) * BeatRecord::kSize);
+    for (int done = 0; done < count;) {
+        const uint32_t want = static_cast<uint32_t>(std::min<int>(kBlockRecords, count - done));
+        const uint32_t got = ReadBeatRecords(beatPath, block.data(), static_cast<uint32_t>(firstBeat + done), want);
+        for (uint32_t r = 0; r < got; ++r)
+            for (int k = 0; k < leads; ++k)
+                page.levels.push_back(
+                    le::GetI16(block.data() + static_cast<size_t>(r) * BeatRecord::kSize, kStOffset + 2 * k));
+        done += static_cast<int>(got);
+        page.beats = done;
+        if (got < want)
+            break;
+    }
+    return page;
+}
+
+StTrendPaging PageStTrend(int beats, int trendWidth)
+{
+    StTrendPaging paging;
+    paging.beatsPerPage = std::max(trendWidth - 1, 1);
+    paging.pages = beats > 0 ? (beats + paging.beatsPerPage - 1) / paging.beatsPerPage : 0;
+    return paging;
+}
+
+StBarKind ClassifyStLevel(int level_uV)
+{
+    if (level_uV >= kRaised_uV)
+        return StBarKind::Raised;
+    if (level_uV < -kRaised_uV)
+        return StBarKind::Depressed;
+    return StBarKind::Level;
+}
+
+StBeatBox LoadStBeatBox(const CasePaths& paths, int leads, int beat, int lead)
+{
+    StBeatBox box;
+    box.beat = beat;
+    box.lead = lead;
+    if (leads < 1 || leads > analysis::kMaxChannels || lead < 0 || lead >= leads || beat < 0)
+        return box;
+    uint8_t bytes[BeatRecord::kSize];
+    if (ReadBeatRecords(paths.beats[kWilsonLeads], bytes, static_cast<uint32_t>(beat), 1) != 1)
+        return box;
+    const BeatRecord record = BeatRecord::Decode(bytes);
+    const BeatLeadItem& item = record.m_items[lead];
+    box.level_uV = record.m_sST60[lead];
+    box.position = item.m_nRPos;
+    // The beat's own window in this lead: P onset to 20 ms after T end.
+    const int64_t from = static_cast<int64_t>(item.m_nRPos) + item.m_sPOn;
+    const int64_t to = static_cast<int64_t>(item.m_nRPos) + item.m_sTOff + kAfterTEnd_ms;
+    const int64_t start = std::max<int64_t>(from, 0);
+    const int count = static_cast<int>(std::clamp<int64_t>(to - start, 0, kMaxBoxSamples));
+    const int64_t startByte = start * 2 * leads;
+    if (count <= 0 || startByte > UINT32_MAX)
+        return box;
+    std::vector<int16_t> frames(static_cast<size_t>(count) * static_cast<size_t>(leads), 0);
+    const uint32_t want = static_cast<uint32_t>(frames.size() * 2);
+    const uint32_t got =
+        ReadSampleBlock(paths.filtered[kWilsonLeads], frames.data(), static_cast<uint32_t>(startByte), want, leads);
+    const int read = static_cast<int>(got / (2u * static_cast<uint32_t>(leads)));
+    if (read <= 0)
+        return box;
+    box.samples.resize(static_cast<size_t>(read));
+    for (int i = 0; i < read; ++i)
+        box.samples[static_cast<size_t>(i)] =
+            le::GetI16(reinterpret_cast<const uint8_t*>(frames.data()), 2 * (static_cast<size_t>(i) * leads + lead));
+    box.pace.assign(static_cast<size_t>(read), 0);
+    analysis::CReadOnlyFile pace;
+    if (pace.Open(paths.pace[kWilsonLeads])) {
+        const int64_t at =
+            start + analysis::StoredCopyMarkOffset(paths.filtered[kWilsonLeads], paths.raw[kWilsonLeads]);
+        if (pace.ReadAt(at, box.pace.data(), box.pace.size()) < 0)
+            std::fill(box.pace.begin(), box.pace.end(), uint8_t {0});
+    }
+    const auto index = [&](int64_t sample) { return static_cast<int>(sample - start); };
+    const int64_t r = item.m_nRPos;
+    const int onset = index(r + item.m_sQrsOn);
+    box.baselineTick = onset - kBaselineTick_ms;
+    box.jPoint = index(r + item.m_sQrsOff);
+    box.stPoint = box.jPoint + kStAfterJ_ms;
+    int sum = 0;
+    int n = 0;
+    for (int i = onset - 6; i <= onset - 4; ++i) {
+        if (i >= 0 && i < read) {
+            sum += box.samples[static_cast<size_t>(i)];
+            ++n;
+        }
+    }
+    box.baseline = n > 0 ? sum / n : 2048;
+    box.ok = true;
+    return box;
+}

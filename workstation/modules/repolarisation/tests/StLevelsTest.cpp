@@ -1,0 +1,156 @@
+// The ST-level module's data read from beat records whose levels and wave
+// points the test put there, and stle.kdx.
+#include "workstation/modules/repolarisation/RepolarisationCaseResults.h"
+#include "workstation/modules/repolarisation/StLevels.h"
+#include "workstation/modules/repolarisation/tests/CaseFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace repol_test;
+
+namespace {
+
+constexpr int kLeads = 12;
+
+// Beat b, lead k: ST level 10 b - 7 k µV (negative for most leads of the
+// first beats), R at 1000 + 800 b.
+std::vector<BeatRecord> Beats(int count)
+{
+    std::vector<BeatRecord> records(static_cast<size_t>(count));
+    for (int b = 0; b < count; ++b) {
+        BeatRecord& r = records[static_cast<size_t>(b)];
+        for (int k = 0; k < kLeads; ++k) {
+            r.m_sST60[k] = static_cast<int16_t>(10 * b - 7 * k);
+            BeatLeadItem& item = r.m_items[k];
+            item.m_nRPos = 1000 + 800 * b;
+            item.m_sPOn = -200;
+            item.m_sQrsOn = -50;
+            item.m_sQrsOff = 40;
+            item.m_sTOff = 300;
+        }
+    }
+    return records;
+}
+
+} // namespace
+
+TEST(StLevels, LevelsPerLeadAndBeatComeFromTheBeatRecords)
+{
+    CaseFolder c;
+    WriteRecords(c.paths.beats[kWilsonLeads], Beats(2000));
+    // Wider than the 1,500 records the trend's page buffer used to hold.
+    const StLevelPage page = ReadStLevels(c.paths.beats[kWilsonLeads], kLeads, 100, 1800);
+    ASSERT_EQ(page.beats, 1800);
+    ASSERT_EQ(page.levels.size(), 1800u * kLeads);
+    for (int b : {0, 1, 1499, 1500, 1799})
+        for (int k = 0; k < kLeads; ++k)
+            EXPECT_EQ(page.levels[static_cast<size_t>(b) * kLeads + k], 10 * (100 + b) - 7 * k) << b << " " << k;
+    // Past the end: as many as there are.
+    EXPECT_EQ(ReadStLevels(c.paths.beats[kWilsonLeads], kLeads, 1990, 50).beats, 10);
+    EXPECT_EQ(ReadStLevels(c.paths.beats[kWilsonLeads], kLeads, 2000, 50).beats, 0);
+    EXPECT_EQ(CountBeatRecords(c.paths.beats[kWilsonLeads]), 2000);
+}
+
+TEST(StLevels, PagesFollowTheTrendWidth)
+{
+    struct Case {
+        int beats, width, perPage, pages;
+    };
+    for (const Case& t : {Case {1700, 801, 800, 3}, Case {1600, 801, 800, 2}, Case {5000, 2001, 2000, 3},
+                          Case {0, 801, 800, 0}, Case {10, 1, 1, 10}}) {
+        const StTrendPaging p = PageStTrend(t.beats, t.width);
+        EXPECT_EQ(p.beatsPerPage, t.perPage) << t.width;
+        EXPECT_EQ(p.pages, t.pages) << t.beats;
+    }
+    EXPECT_EQ(ClassifyStLevel(100), StBarKind::Raised);
+    EXPECT_EQ(ClassifyStLevel(99), StBarKind::Level);
+    EXPECT_EQ(ClassifyStLevel(-100), StBarKind::Level);
+    EXPECT_EQ(ClassifyStLevel(-101), StBarKind::Depressed);
+}
+
+// Every beat box used the averaged beat's wave points, so a beat whose own
+// QRS lay elsewhere was cut and measured at the wrong places.
+TEST(StLevels, BeatBoxesUseTheBeatsOwnWavePoints)
+{
+    CaseFolder c;
+    std::vector<BeatRecord> records = Beats(3);
+    BeatLeadItem& own = records[1].m_items[4];
+    own.m_sPOn = -150;
+    own.m_sQrsOn = -30;
+    own.m_sQrsOff = 70;
+    own.m_sTOff = 420;
+    WriteRecords(c.paths.beats[kWilsonLeads], records);
+    // Lead 4's sample s is 2000 + s / 10; the pace marks run 1109 samples
+    // later (the analysis copy is shorter than the raw file).
+    std::vector<int16_t> samples(4000 * kLeads, 2048);
+    for (int s = 0; s < 4000; ++s)
+        samples[static_cast<size_t>(s) * kLeads + 4] = static_cast<int16_t>(2000 + s / 10);
+    testfiles::WriteSamples(c.paths.filtered[kWilsonLeads], samples);
+    testfiles::WriteBytes(c.paths.raw[kWilsonLeads], std::vector<uint8_t>(5109 * 2 * kLeads, 0));
+    std::vector<uint8_t> pace(6000, 0);
+    pace[1800 - 150 + 5 + 1109] = 1;
+    testfiles::WriteBytes(c.paths.pace[kWilsonLeads], pace);
+
+    const StBeatBox box = LoadStBeatBox(c.paths, kLeads, 1, 4);
+    ASSERT_TRUE(box.ok);
+    EXPECT_EQ(box.level_uV, 10 - 28);
+    EXPECT_EQ(box.position, 1800);
+    // P onset 1650 to T end + 20 = 2240: 590 samples.
+    ASSERT_EQ(box.samples.size(), 590u);
+    EXPECT_EQ(box.samples[0], 2000 + 165);
+    EXPECT_EQ(box.jPoint, 1870 - 1650);
+    EXPECT_EQ(box.stPoint, 1930 - 1650);
+    EXPECT_EQ(box.baselineTick, 1770 - 20 - 1650);
+    // Samples 4 to 6 before QRS onset (1764 ... 1766): 2176 each.
+    EXPECT_EQ(box.baseline, 2176);
+    ASSERT_EQ(box.pace.size(), 590u);
+    EXPECT_EQ(box.pace[5], 1);
+    EXPECT_EQ(std::count(box.pace.begin(), box.pace.end(), 1), 1);
+
+    // Another lead of the same beat keeps the shared points.
+    const StBeatBox other = LoadStBeatBox(c.paths, kLeads, 1, 0);
+    ASSERT_TRUE(other.ok);
+    EXPECT_EQ(other.samples.size(), 520u);
+    EXPECT_EQ(other.jPoint, 240);
+
+    EXPECT_FALSE(LoadStBeatBox(c.paths, kLeads, 3, 0).ok);
+    EXPECT_FALSE(LoadStBeatBox(c.paths, kLeads, 0, kLeads).ok);
+}
+
+// A re-analysis wrote 4 zero bytes over stle.kdx: the typed conclusion went.
+TEST(StLevels, ResultFileKeepsTheConclusion)
+{
+    CaseFolder c;
+    StleResult result;
+    EXPECT_FALSE(ReadStleResult(c.paths.stle, result));
+    ASSERT_TRUE(ResetStleSelection(c.paths.stle));
+    EXPECT_EQ(testfiles::ReadBytes(c.paths.stle), std::vector<uint8_t>(4, 0));
+
+    ASSERT_TRUE(WriteStleResult(c.paths.stle, {7, std::string(1000, 's')}));
+    EXPECT_EQ(std::filesystem::file_size(c.paths.stle), 1004u);
+    ASSERT_TRUE(ResetStleSelection(c.paths.stle));
+    ASSERT_TRUE(ReadStleResult(c.paths.stle, result));
+    EXPECT_EQ(result.selectedBeat, 0);
+    EXPECT_EQ(result.text, std::string(1000, 's'));
+}
+
+TEST(StLevels, CaseResultsOfTheSelectedBeat)
+{
+    CaseFolder c;
+    WriteRecords(c.paths.beats[kWilsonLeads], Beats(5));
+    ASSERT_TRUE(WriteStleResult(c.paths.stle, {3, "x"}));
+    std::map<std::string, std::string> values;
+    for (const auto& [name, value] : StleCaseResults(c.folder.Path(), kLeads))
+        values[name] = value;
+    EXPECT_EQ(values.at("beats"), "5");
+    EXPECT_EQ(values.at("selected_beat"), "3");
+    EXPECT_EQ(values.at("ST_I_uV"), "30");
+    EXPECT_EQ(values.at("ST_V6_uV"), "-47");
+    EXPECT_EQ(values.at("ST_mean_I_uV"), "20.0");
+    EXPECT_EQ(values.at("ST_mean_aVR_uV"), "-1.0");
+    // A stored beat past the end is brought inside.
+    ASSERT_TRUE(WriteStleResult(c.paths.stle, {99, ""}));
+    EXPECT_EQ(StleCaseResults(c.folder.Path(), kLeads)[1].second, "4");
+}

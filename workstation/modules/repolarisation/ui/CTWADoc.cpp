@@ -1,0 +1,3 @@
+#include "workstation/modules/repolarisation/ui/CTWADoc.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CTWADoc, CModuleDoc);

@@ -1,0 +1,140 @@
+#include "workstation/modules/spectral/HfeResult.h"
+
+#include "workstation/core/NumberUtils.h"
+
+#include <algorithm>
+
+CHfeResult::CHfeResult(int leads, const CasePaths& paths) : m_nLeads(leads), m_paths(paths) {}
+
+int CHfeResult::Load()
+{
+    m_loaded = false;
+    m_text.clear();
+    CCalcHFE calc(m_nLeads, {}, m_paths);
+    if (!calc.LoadResult(&m_header, &m_counters, &m_counts, &m_marks, &m_text)) {
+        FreeResultBuffers(&m_counts, &m_marks);
+        m_text.clear();
+        return 0;
+    }
+    m_loaded = true;
+    m_nStoredBeat = m_counters.m_nCurrentBeat;
+    SetCurrentBeat(m_counters.m_nCurrentBeat);
+    SetGainIndex(m_counters.m_nGainIndex);
+    CountHfeMarks(m_counts, m_marks, m_nLeads, GetBeatCount());
+    return 1;
+}
+
+int CHfeResult::Save(const std::string& text)
+{
+    if (!m_loaded)
+        return 0;
+    CCalcHFE calc(m_nLeads, {}, m_paths);
+    if (!calc.WriteResult(m_header, m_counters, m_counts, m_marks, text))
+        return 0;
+    m_text = text;
+    return 1;
+}
+
+int CHfeResult::GetBeatCount() const
+{
+    return m_loaded && m_nLeads > 0 ? m_header.m_nMarkSize / m_nLeads : 0;
+}
+
+void CHfeResult::SetCurrentBeat(int beat)
+{
+    m_counters.m_nCurrentBeat = std::clamp(beat, 0, std::max(GetBeatCount() - 1, 0));
+}
+
+void CHfeResult::SetGainIndex(int gainIndex)
+{
+    m_counters.m_nGainIndex = std::clamp(gainIndex, 0, kMaxGainIndex);
+}
+
+int CHfeResult::ToggleMark(int beat, int lead, int bits)
+{
+    if (!m_loaded || lead < 0 || lead >= m_nLeads || beat < 0 || beat >= GetBeatCount())
+        return 0;
+    m_marks[static_cast<size_t>(beat) * static_cast<size_t>(m_nLeads) + static_cast<size_t>(lead)] ^=
+        static_cast<uint8_t>(bits & (HFE_MARK_NOTCHING | HFE_MARK_SLURRING | HFE_MARK_BEADING));
+    return CountHfeMarks(m_counts, m_marks, m_nLeads, GetBeatCount());
+}
+
+int CHfeResult::HasMark(int beat, int lead, int bits) const
+{
+    if (!m_loaded || lead < 0 || lead >= m_nLeads || beat < 0 || beat >= GetBeatCount())
+        return 0;
+    const uint8_t byte = m_marks[static_cast<size_t>(beat) * static_cast<size_t>(m_nLeads) + static_cast<size_t>(lead)];
+    return (byte & static_cast<uint8_t>(bits & 0xFF)) != 0 ? 1 : 0;
+}
+
+int CHfeResult::Count(int kind, int lead) const
+{
+    if (!m_loaded || kind < 0 || kind >= kHfeMarkKinds || lead < 0 || lead > m_nLeads)
+        return -1;
+    return m_counts[static_cast<size_t>(kind) * static_cast<size_t>(m_nLeads + 1) + static_cast<size_t>(lead)];
+}
+
+HfcgPageData LoadHfcgPage(const CasePaths& paths, int leads)
+{
+    HfcgPageData page;
+    CHfeResult result(leads, paths);
+    if (!result.Load())
+        return page;
+    page.conclusion = result.Text().substr(0, result.Text().find('\0'));
+    CCalcHFE calc(leads, {}, paths);
+    CaseSummary summary;
+    if (!calc.ReadSummary(summary) || summary.m_nBeats != result.GetBeatCount())
+        return page;
+    page.beats = summary.m_nBeats;
+    page.beatMoved = result.StoredCurrentBeat() != result.CurrentBeat();
+    page.beatIndex = result.CurrentBeat();
+    page.gainStep = result.GainIndex();
+    page.counts = result.Counts();
+    if (page.beats > 0) {
+        const auto row = result.Marks().begin() + static_cast<std::ptrdiff_t>(page.beatIndex) * leads;
+        page.flags.assign(row, row + leads);
+    }
+    page.ok = true;
+    return page;
+}
+
+int HfcgWindowStart(int position, int window)
+{
+    return std::max(position - std::max(window, 0) / 2, 0);
+}
+
+CaseResultPairs HfecgCaseResults(const std::string& caseFolder, int leads)
+{
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    CCalcHFE calc(leads, {}, paths);
+    HfeHeader header;
+    HfeCounters counters;
+    std::vector<int32_t> counts;
+    std::vector<uint8_t> marks;
+    std::string text;
+    const bool read = leads > 0 && calc.IsResultValid() && calc.ReadHeader(&header) &&
+                      calc.AllocResultBuffers(&counts, header.m_nCountSize / 4, &marks, header.m_nMarkSize) &&
+                      calc.ReadResult(&header, &counters, &counts, &marks, &text);
+    const std::string none = "n/a";
+    if (!read)
+        return {{"beats", none},    {"current_beat", none}, {"gain_mm_per_mV", none}, {"notching", none},
+                {"slurring", none}, {"beading", none},      {"marked_beats", none},   {"conclusion_bytes", none}};
+    const int beats = header.m_nMarkSize / leads;
+    CountHfeMarks(counts, marks, leads, beats);
+    int marked = 0;
+    for (int b = 0; b < beats; ++b)
+        marked +=
+            std::any_of(marks.begin() + static_cast<std::ptrdiff_t>(b) * leads,
+                        marks.begin() + static_cast<std::ptrdiff_t>(b + 1) * leads, [](uint8_t m) { return m != 0; })
+                ? 1
+                : 0;
+    const auto total = [&](int kind) { return IntToText(counts[static_cast<size_t>(kind * (leads + 1) + leads)]); };
+    return {{"beats", IntToText(beats)},
+            {"current_beat", IntToText(counters.m_nCurrentBeat)},
+            {"gain_mm_per_mV", IntToText(10 * (counters.m_nGainIndex + 1))},
+            {"notching", total(0)},
+            {"slurring", total(1)},
+            {"beading", total(2)},
+            {"marked_beats", IntToText(marked)},
+            {"conclusion_bytes", IntToText(static_cast<int>(text.size()))}};
+}

@@ -1,0 +1,103 @@
+// The HFECG result of one case as the module holds it while it is open: the
+// marks, their counts, the review position (current beat, gain) and the
+// conclusion, loaded from hfe.kdx once and written back once, whole. The
+// module's document and views are thin over it; the report pages read
+// their data through LoadHfcgPage.
+//
+// Rules:
+// 1. Load restores everything the file keeps, current beat and gain
+//    included, each brought inside its range.
+// 2. Save writes marks, counts, counters and the conclusion in one file
+//    replacement: there is no moment when hfe.kdx holds an empty text, and a
+//    cleared conclusion is stored as cleared.
+// 3. The counts are rebuilt from the marks on every change; they never
+//    disagree with the marks.
+#pragma once
+
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/modules/spectral/CCalcHFE.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+using CaseResultPairs = std::vector<std::pair<std::string, std::string>>;
+
+class CHfeResult {
+public:
+    static constexpr int kMaxGainIndex = 5; // 10 .. 60 mm/mV
+
+    CHfeResult(int leads, const CasePaths& paths = g_casePaths);
+
+    // CCalcHFE::LoadResult (a missing result is made, a stale one
+    // recovered). Results: 1 when loaded; 0 otherwise, the object empty.
+    int Load();
+    // Writes the loaded result with `text` as its conclusion.
+    // Results: 1 when hfe.kdx was replaced; 0 otherwise (the file as it was).
+    int Save(const std::string& text);
+
+    bool IsLoaded() const { return m_loaded; }
+    int GetLeadCount() const { return m_nLeads; }
+    int GetBeatCount() const;
+    int CurrentBeat() const { return m_counters.m_nCurrentBeat; }
+    // The current beat as the file held it (older versions stored -1).
+    int StoredCurrentBeat() const { return m_nStoredBeat; }
+    int GainIndex() const { return m_counters.m_nGainIndex; }
+    // Stores the beat, brought inside 0 .. beats - 1 (0 without beats).
+    void SetCurrentBeat(int beat);
+    // Stores the gain index, brought inside 0 .. kMaxGainIndex.
+    void SetGainIndex(int gainIndex);
+    const std::string& Text() const { return m_text; }
+
+    // Flips the bits of `bits` (HFE_MARK_*) in the byte of (beat, lead).
+    // Results: 1 when flipped; 0 for an unloaded result or a beat or lead
+    // outside the table.
+    int ToggleMark(int beat, int lead, int bits);
+    // Results: 1 when the byte of (beat, lead) carries any of the bits.
+    int HasMark(int beat, int lead, int bits) const;
+    // The count of a kind (0 notching, 1 slurring, 2 beading) in a lead; the
+    // lead count itself gives the kind's total. -1 outside the table.
+    int Count(int kind, int lead) const;
+    const std::vector<uint8_t>& Marks() const { return m_marks; }
+    const std::vector<int32_t>& Counts() const { return m_counts; }
+
+private:
+    int m_nLeads;
+    CasePaths m_paths;
+    bool m_loaded = false;
+    HfeHeader m_header;
+    HfeCounters m_counters;
+    int m_nStoredBeat = 0;
+    std::vector<int32_t> m_counts;
+    std::vector<uint8_t> m_marks;
+    std::string m_text;
+};
+
+// The HFCG report page's data.
+struct HfcgPageData {
+    bool ok = false; // the result loaded and has one row per beat of the case
+    int beats = 0;
+    int beatIndex = 0;      // the stored current beat, inside 0 .. beats - 1
+    bool beatMoved = false; // the stored index lay outside and was brought in
+    int gainStep = CCalcHFE::kInitialGainIndex;
+    std::vector<int32_t> counts; // 3 x (leads + 1)
+    std::vector<uint8_t> flags;  // the marks of beatIndex, one byte a lead
+    std::string conclusion;
+};
+
+// Loads hfe.kdx as the quick print does (made or recovered when needed) and
+// checks it against the case summary's beat count.
+// Results: the page's data; ok false (nothing but the conclusion to draw)
+// when the result cannot be loaded or its table does not match the beats.
+HfcgPageData LoadHfcgPage(const CasePaths& paths, int leads);
+
+// The first frame of a lead's window of `window` frames around its beat at
+// frame `position`: half the window before it, never before the recording.
+int HfcgWindowStart(int position, int window);
+
+// The HFECG result of the case in caseFolder, read without writing (a
+// missing or stale hfe.kdx gives "n/a" values). Names, in this order: beats,
+// current_beat, gain_mm_per_mV, notching, slurring, beading (the totals),
+// marked_beats, conclusion_bytes.
+CaseResultPairs HfecgCaseResults(const std::string& caseFolder, int leads);

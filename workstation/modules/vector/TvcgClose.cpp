@@ -1,0 +1,84 @@
+#include "workstation/modules/vector/TvcgClose.h"
+
+#include "workstation/analysis/AnalysisFileIo.h"
+#include "workstation/analysis/BeatSelection.h"
+#include "workstation/analysis/CWaveDiagnose.h"
+#include "workstation/analysis/CaseReanalysis.h"
+#include "workstation/analysis/DiagnosisFile.h"
+#include "workstation/analysis/InterpretationRecords.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kFrankChannels = 3;
+
+bool AnySet(const std::vector<int>& flags)
+{
+    return std::any_of(flags.begin(), flags.end(), [](int f) { return f != 0; });
+}
+
+} // namespace
+
+bool RebuildFrankAverage(const CasePaths& paths, const std::vector<int>& recordFlags,
+                         const InterpretationSettings& interpretation)
+{
+    // Without the analysis copy or the beat index there is nothing to
+    // average, and a flat beat must not replace the one there is.
+    if (!analysis::FileHasData(paths.filtered[kFrankLeads]) || !analysis::FileHasData(paths.beatIndex[kFrankLeads]))
+        return false;
+    CWaveDiagnose diagnose(paths);
+    diagnose.Init(1, kFrankChannels);
+    diagnose.SetInterpretationSettings(interpretation);
+    std::vector<int16_t> beat(static_cast<size_t>(CWaveDiagnose::kBeatSamples) * kFrankChannels, 0);
+    if (AnySet(recordFlags)) {
+        const std::vector<int> entries =
+            IndexFlagsOfRecords(paths.beatIndex[kFrankLeads], paths.beats[kFrankLeads], recordFlags);
+        if (!AnySet(entries))
+            return false;
+        diagnose.BuildAverageBeat(beat.data(), entries.data(), static_cast<int>(entries.size()), 1);
+    } else {
+        diagnose.BuildAverageBeat(beat.data());
+    }
+
+    // The steps and their order of the Reanalyse command's measurement.
+    const int meanRR = diagnose.GetMeanRR();
+    GlobalMeasure global;
+    diagnose.FindWavePoints(beat.data(), meanRR, global);
+    ShiftToIsoelectric(beat.data(), kFrankChannels, diagnose.m_nMidScale, global);
+    std::vector<WavePoints> leadPoints(kFrankChannels, global.Points());
+    diagnose.Init(1, kFrankChannels);
+    diagnose.MeasureLeads(beat.data(), global.Points(), leadPoints.data());
+    diagnose.FinishWavePoints(beat.data(), CWaveDiagnose::kBeatSamples, kFrankChannels, global, meanRR);
+    ShiftToIsoelectric(beat.data(), kFrankChannels, diagnose.m_nMidScale, global);
+
+    std::vector<LeadMeasure> measures(kFrankChannels);
+    QrsShapes shapes;
+    std::string conclusion;
+    diagnose.MakeConclusion(beat.data(), leadPoints.data(), measures.data(), global, shapes, conclusion);
+    return SaveDiagnosisFile(paths.diagnose[kFrankLeads], beat.data(), CWaveDiagnose::kBeatSamples, kFrankChannels,
+                             meanRR, measures.data(), global, leadPoints.data(), shapes, conclusion,
+                             interpretation) == 1;
+}
+
+TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection& selection,
+                                const InterpretationSettings& interpretation)
+{
+    TvcgCloseResult result;
+    const auto fail = [&](const std::string& path) {
+        result.error += (result.error.empty() ? "cannot write " : ", ") + path;
+    };
+    // A case without Frank beats has no selection to keep.
+    if (selection.Count() == 0 && !selection.BeatsEdited())
+        return result;
+    result.selectionSaved = selection.Save(paths.tvcg);
+    if (!result.selectionSaved)
+        fail(paths.tvcg);
+    if (selection.Changed()) {
+        result.averageRebuilt = RebuildFrankAverage(paths, selection.Flags(), interpretation);
+        if (!result.averageRebuilt)
+            fail(paths.diagnose[kFrankLeads]);
+    }
+    return result;
+}

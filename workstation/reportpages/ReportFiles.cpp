@@ -1,0 +1,105 @@
+#include "workstation/reportpages/ReportFiles.h"
+
+#include "platform/AtomicFile.h"
+#include "workstation/core/FileUtils.h"
+#include "workstation/core/UserMessages.h"
+#include "workstation/interchange/AecgExport.h"
+#include "workstation/interchange/CaseInfoExport.h"
+#include "workstation/reportpages/ReviewReport.h"
+
+#include <filesystem>
+
+const char* ReportFileExtension(int picType)
+{
+    switch (picType) {
+    case 0:
+        return ".pdf";
+    case 1:
+        return ".jpg";
+    case 2:
+        return ".bmp";
+    case 3:
+        return ".png";
+    default:
+        return nullptr;
+    }
+}
+
+void RemoveReportFile(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+CReportProgress::CReportProgress(const std::string& text)
+{
+    PostStatusProgress(kProgressShow, 5);
+    PostStatusProgress(kProgressRange, MakeProgressRange(0, 5));
+    PostStatusProgress(kProgressSetPos, 1);
+    PostStatusText(text);
+    PostStatusProgress(kProgressSetPos, 2);
+    PostStatusProgress(kProgressSetPos, 3);
+}
+
+CReportProgress::~CReportProgress()
+{
+    if (!m_ended)
+        End(std::string());
+}
+
+void CReportProgress::Made(bool exists)
+{
+    PostStatusProgress(kProgressSetPos, 4);
+    if (exists)
+        PostStatusProgress(kProgressSetPos, 5);
+}
+
+void CReportProgress::End(const std::string& text)
+{
+    m_ended = true;
+    PostStatusText(text);
+    PostStatusProgress(kProgressSetPos, 0);
+    PostStatusProgress(kProgressShow, 0);
+}
+
+std::string ReportNamePart(const CASE_INFO& info, int fileSaveName)
+{
+    return fileSaveName == 0 ? info.CaseID : fileSaveName == 1 ? info.CaseHistoryID : std::string();
+}
+
+std::string UniqueReportStamp(const std::string& folder, const std::string& stamp, const std::string& namePart,
+                              const std::string& xmlId, const std::vector<std::string>& tails)
+{
+    const auto taken = [&](const std::string& candidate) {
+        for (const std::string& tail : tails)
+            if (PathExists(ReviewFileName(folder, candidate, namePart, xmlId, tail)))
+                return true;
+        return false;
+    };
+    if (!taken(stamp))
+        return stamp;
+    for (int n = 2;; ++n) {
+        const std::string candidate = stamp + "-" + std::to_string(n);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+ReportCompanions WriteReportCompanions(const ReportCompanionRequest& r)
+{
+    ReportCompanions out;
+    // The measurement XML is the case XML, brought up to date and copied.
+    const std::string infoPath = ReviewFileName(r.folder, r.stamp, r.namePart, r.xmlId, "_info.xml");
+    CASE_INFO exported = r.info;
+    if (exported.HospitalName.empty())
+        exported.HospitalName = r.hospitalName;
+    if (!r.caseXml.empty() && ExportDataXml(r.caseXml, exported, r.conclusion, nullptr, nullptr, r.hrv) == 1 &&
+        CopyFileAtomically(r.caseXml, infoPath, false))
+        out.infoXml = infoPath;
+    if (r.writeAecg && !r.samplePath.empty()) {
+        const std::string data = ReviewFileName(r.folder, r.stamp, r.namePart, r.xmlId, "_data.xml");
+        if (ExportAecgXml(r.samplePath, data, r.info, r.aecgLeadSystem, r.channels, r.byteOffset) == 1)
+            out.dataXml = data;
+    }
+    return out;
+}

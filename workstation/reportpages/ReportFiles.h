@@ -1,0 +1,81 @@
+#pragma once
+
+// The files of the report folder that every report output makes the same
+// way (the 12-lead review and the analysis modules): the name parts, a
+// stamp that no earlier report of the folder holds, and the case XML and
+// aECG files beside a report.
+//
+// Rules:
+// 1. Name parts from outside text are reduced to safe characters
+//    (ReviewFileName), so every file lies in its folder.
+// 2. A stem whose files exist already gets "-2", "-3" ... after the stamp.
+// 3. The companions are written only beside a report that exists; each
+//    one that fails is left out, never half written.
+
+#include "workstation/casestore/CaseInfo.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HrvValues;
+
+// The report file's extension of a picture type (PicRptType): ".pdf",
+// ".jpg", ".bmp", ".png" for 0 to 3; null for any other.
+const char* ReportFileExtension(int picType);
+
+// Removes a file, quietly: a report that failed leaves nothing behind.
+void RemoveReportFile(const std::string& path);
+
+// The main window's status bar through one report: the bar shown with the
+// range 0 to 5 at 1, the text, 2 and 3 before drawing; Made() sets 4, and 5
+// when the file exists; End() shows the final text, 0, and hides the bar,
+// which the destructor does with an empty text when End was not reached.
+class CReportProgress {
+public:
+    explicit CReportProgress(const std::string& text);
+    ~CReportProgress();
+    CReportProgress(const CReportProgress&) = delete;
+    CReportProgress& operator=(const CReportProgress&) = delete;
+    void Made(bool exists);
+    void End(const std::string& text);
+
+private:
+    bool m_ended = false;
+};
+
+// The naming rule's part (FileSaveName): 0 the case ID, 1 the history
+// number, any other value none.
+std::string ReportNamePart(const CASE_INFO& info, int fileSaveName);
+
+// A stamp for folder/stamp_namePart_xmlId + each tail that names no file
+// yet (rule 2); `stamp` itself when none of them exists.
+std::string UniqueReportStamp(const std::string& folder, const std::string& stamp, const std::string& namePart,
+                              const std::string& xmlId, const std::vector<std::string>& tails);
+
+struct ReportCompanionRequest {
+    std::string folder;
+    std::string stamp;
+    std::string namePart;
+    std::string xmlId;
+    std::string caseXml; // brought up to date and copied; empty: none
+    CASE_INFO info;
+    // The settings' hospital, for a case that carries none of its own (it
+    // was recorded at the hospital whose name the report's title shows).
+    std::string hospitalName;
+    std::string conclusion;
+    const HrvValues* hrv = nullptr; // HRV values for the case XML, or none
+    bool writeAecg = false;
+    std::string samplePath;
+    int aecgLeadSystem = 0;
+    int channels = 12;
+    int64_t byteOffset = 0;
+};
+
+struct ReportCompanions {
+    std::string infoXml; // written, or empty
+    std::string dataXml; // written, or empty
+};
+
+// Writes stem_info.xml and, when asked, stem_data.xml (rule 3).
+ReportCompanions WriteReportCompanions(const ReportCompanionRequest& request);
