@@ -25,6 +25,10 @@ namespace linktest {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How long the tests wait for what must come: long enough for a loaded
+// two-core machine, well within a test's time limit.
+constexpr std::chrono::milliseconds kWaitLimit {15000};
+
 class LinkFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,9 +71,6 @@ protected:
         std::lock_guard<std::mutex> lock(messagesMutex);
         return messages;
     }
-
-    // Long enough for a loaded two-core machine, well within a test's time limit.
-    static constexpr std::chrono::milliseconds kWaitLimit {15000};
 
     // Waits until the condition holds or the time runs out.
     static bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = kWaitLimit)
