@@ -65,6 +65,11 @@ int CCollectSession::StartSampling()
         proc = SampleThreadProcEx;
     if (proc == nullptr)
         return 0;
+    // Stale input goes here, before the thread runs: done on the thread it
+    // would throw away, depending on when the thread got the processor,
+    // whatever the cart had streamed since the start.
+    if (proc == SampleThreadProc)
+        m_link.PurgeInput();
     m_threadActive = true;
     m_thread = std::thread([this, proc] {
         proc(this);
@@ -151,7 +156,6 @@ int SampleThreadProc(CCollectSession* view)
                             v.m_bEmgFilter, v.m_nHrChannel, 1, 1);
     CFrameStep step(v, *analysis, false); // StartSampling has reset the rate conversion
     const bool noPacemaker = v.m_host.casePace == "0";
-    link.PurgeInput();
 
     int32_t previousFlags = 0;
     for (;;) {

@@ -16,14 +16,17 @@ namespace linktest {
 namespace {
 
 // Stands in for the analysis engine: passes frames through unchanged, warms
-// up for 2999 frames and "detects" beats at scripted positions.
+// up for 2999 frames and "detects" beats at scripted positions. It counts the
+// frames it is given where the test can see them.
 struct BeginArguments {
     int part = -1, channels = 0, createFiles = 0;
 };
 
 class FakeAnalysis : public IWaveAnalyze {
 public:
-    FakeAnalysis(std::vector<int> beats, BeginArguments& begun) : m_beatsAt(std::move(beats)), m_begun(begun) {}
+    FakeAnalysis(std::vector<int> beats, BeginArguments& begun, std::atomic<int64_t>& analysed)
+        : m_beatsAt(std::move(beats)), m_begun(begun), m_analysed(analysed)
+    {}
     void BeginAnalysis(int part, int channels, int, int, int, int, int, int, int, int createFiles) override
     {
         m_begun = {part, channels, createFiles};
@@ -31,6 +34,7 @@ public:
     int AnalyseSample(int16_t*, int) override
     {
         ++m_frames;
+        ++m_analysed;
         if (m_frames < 3000)
             return 0;
         ++m_outputs;
@@ -57,6 +61,7 @@ public:
 private:
     std::vector<int> m_beatsAt;
     BeginArguments& m_begun;
+    std::atomic<int64_t>& m_analysed;
     int64_t m_frames = 0;
     int64_t m_outputs = 0;
 };
@@ -120,10 +125,15 @@ protected:
         paths = RawPartPathsOf(MakeCasePaths((folder / "Archive" / "C0001").string()), 0);
     }
 
-    std::unique_ptr<CCollectSession> Session(CUsbCom& link, int leads, std::vector<int> beats = {})
+    // `threadStarts` runs on the acquisition thread as it builds its analysis.
+    std::unique_ptr<CCollectSession> Session(CUsbCom& link, int leads, std::vector<int> beats = {},
+                                             std::function<void()> threadStarts = {})
     {
-        auto session = std::make_unique<CCollectSession>(
-            host, link, sink, [this, beats] { return std::make_unique<FakeAnalysis>(beats, begun); });
+        auto session = std::make_unique<CCollectSession>(host, link, sink, [this, beats, threadStarts] {
+            if (threadStarts)
+                threadStarts();
+            return std::make_unique<FakeAnalysis>(beats, begun, analysed);
+        });
         session->m_nLeads = leads;
         session->m_nPart = leads == 3 ? 1 : 0;
         session->SetPaths(paths);
@@ -131,19 +141,56 @@ protected:
         return session;
     }
 
-    CCartSimulator& Legacy(int64_t frames, std::function<uint8_t(int64_t)> pace = {})
+    // A cart that streams `frames` frames as fast as the line takes them.
+    static StreamPlan Burst(int64_t frames)
+    {
+        StreamPlan plan;
+        plan.framesPerSecond = 0;
+        plan.frameLimit = frames;
+        return plan;
+    }
+    // Lets a started cart stream its first `frames` frames. The tests let it
+    // once StartSampling has returned: from then on every frame counts.
+    static void Stream(CCartSimulator& sim, int64_t frames)
+    {
+        sim.With<CStreamingSide>([frames](CStreamingSide& s) { s.SetPlan(Burst(frames)); });
+    }
+    static int64_t FramesSent(CCartSimulator& sim)
+    {
+        int64_t sent = 0;
+        sim.With<CStreamingSide>([&](CStreamingSide& s) { sent = s.FramesSent(); });
+        return sent;
+    }
+
+    // A legacy recorder that accepts the start and streams nothing until Stream().
+    CCartSimulator& Legacy(std::function<uint8_t(int64_t)> pace = {})
     {
         LegacyRecorderConfig config;
         config.pace = std::move(pace);
         auto side = std::make_unique<CLegacyRecorderSide>(config);
-        StreamPlan plan;
-        plan.framesPerSecond = 0;
-        plan.frameLimit = frames;
-        plan.startDelay_ms = 30;
-        side->SetPlan(plan);
+        side->SetPlan(Burst(0));
         CCartSimulator& sim = AddCart(std::move(side));
         host.m_devices.Add({sim.PortPath(), 960000, 0, "NORVANEM1", ""});
         return sim;
+    }
+
+    // Results: the first of the legacy recorder's first `frames` frames that the
+    // raw file does not hold as decoded from what the cart sent, -1 when none.
+    int64_t FirstFrameNotAsSent(CCartSimulator& sim, size_t frames)
+    {
+        std::vector<RawFrame> sent;
+        sim.With<CLegacyRecorderSide>([&](CLegacyRecorderSide& s) { sent = s.SentFrames(); });
+        const std::vector<int16_t> raw = Words(paths.raw);
+        for (size_t k = 0; k < frames; ++k) {
+            LINK_FRAME expected {};
+            if (k >= sent.size() || (k + 1) * 12 > raw.size())
+                return static_cast<int64_t>(k);
+            const Bytes packet = Packet01(sent[k].data(), 0, 0);
+            if (CUsbCom::DecodeLegacyFrame(packet.data(), false, 0, expected) != 1 ||
+                !std::equal(expected.samples, expected.samples + 12, raw.begin() + static_cast<long>(k * 12)))
+                return static_cast<int64_t>(k);
+        }
+        return -1;
     }
 
     Bytes Read(const std::string& path)
@@ -162,6 +209,7 @@ protected:
     RawPartPaths paths;
     Sink sink;
     BeginArguments begun;
+    std::atomic<int64_t> analysed {0};
 };
 
 // Stopping after 2.5 seconds of frames leaves exactly 2 seconds in each file,
@@ -181,13 +229,13 @@ TEST_F(CollectTest, PartFilesComeFromTheCaseMemberTable)
 
 TEST_F(CollectTest, LegacyRecorderFillsTheFourFilesByWholeSeconds)
 {
-    CCartSimulator& sim = Legacy(2500, [](int64_t k) { return static_cast<uint8_t>(k % 100 == 0); });
+    CCartSimulator& sim = Legacy([](int64_t k) { return static_cast<uint8_t>(k % 100 == 0); });
     host.casePace = "0";
     CUsbCom link(host);
     auto session = Session(link, 12);
     ASSERT_EQ(session->StartSampling(), 1);
-    ASSERT_TRUE(WaitFor([&] { return session->SampleFileLength() == 2 * 2000 * 12; }));
-    std::this_thread::sleep_for(100ms);
+    Stream(sim, 2500);
+    ASSERT_TRUE(WaitFor([&] { return analysed == 2500; }));
     session->StopSampling();
     EXPECT_EQ(begun.part, 0);
     EXPECT_EQ(begun.channels, 12);
@@ -200,29 +248,38 @@ TEST_F(CollectTest, LegacyRecorderFillsTheFourFilesByWholeSeconds)
     EXPECT_TRUE(std::all_of(pace.begin(), pace.end(), [](uint8_t b) { return b == 0; }));
     EXPECT_TRUE(std::all_of(lost.begin(), lost.end(), [](uint8_t b) { return b == 0; }));
     EXPECT_TRUE(std::all_of(over.begin(), over.end(), [](uint8_t b) { return b == 0; }));
-
-    std::vector<RawFrame> sent;
-    sim.With<CLegacyRecorderSide>([&](CLegacyRecorderSide& s) { sent = s.SentFrames(); });
-    std::vector<int16_t> raw = Words(paths.raw);
-    for (size_t k = 0; k < 2000; ++k) {
-        LINK_FRAME expected {};
-        const Bytes packet = Packet01(sent[k].data(), 0, 0);
-        ASSERT_EQ(CUsbCom::DecodeLegacyFrame(packet.data(), false, 0, expected), 1);
-        ASSERT_TRUE(std::equal(expected.samples, expected.samples + 12, raw.begin() + static_cast<long>(k * 12))) << k;
-    }
+    EXPECT_EQ(FirstFrameNotAsSent(sim, 2000), -1);
     EXPECT_TRUE(fs::exists(paths.raw)) << "the files stay for the window to keep or discard";
     EXPECT_TRUE(sink.Failures().empty());
     EXPECT_EQ(sink.warming, 1);
     EXPECT_EQ(session->m_bDataArrived, 1);
 }
 
+// What the cart streams while the thread is still getting going belongs to
+// the recording: once StartSampling has returned, nothing is thrown away.
+TEST_F(CollectTest, FramesSentWhileTheThreadStartsAreRecorded)
+{
+    CCartSimulator& sim = Legacy();
+    CUsbCom link(host);
+    auto session = Session(link, 12, {}, [&] {
+        Stream(sim, 1000);
+        WaitFor([&] { return FramesSent(sim) == 1000; });
+    });
+    ASSERT_EQ(session->StartSampling(), 1);
+    ASSERT_TRUE(WaitFor([&] { return analysed == 1000; }));
+    session->StopSampling();
+    EXPECT_EQ(fs::file_size(paths.raw), 24000u);
+    EXPECT_EQ(FirstFrameNotAsSent(sim, 1000), -1);
+}
+
 TEST_F(CollectTest, APacemakerPatientKeepsThePaceFlags)
 {
-    Legacy(1200, [](int64_t k) { return static_cast<uint8_t>(k % 100 == 7); });
+    CCartSimulator& sim = Legacy([](int64_t k) { return static_cast<uint8_t>(k % 100 == 7); });
     host.casePace = "1";
     CUsbCom link(host);
     auto session = Session(link, 12);
     ASSERT_EQ(session->StartSampling(), 1);
+    Stream(sim, 1200);
     ASSERT_TRUE(WaitFor([&] { return session->SampleFileLength() == 2000 * 12; }));
     session->StopSampling();
     Bytes pace = Read(paths.pace);
@@ -233,7 +290,7 @@ TEST_F(CollectTest, APacemakerPatientKeepsThePaceFlags)
 
 TEST_F(CollectTest, LegacyLeadOffIsPostedAndItsEndSwitchesTheBaselineFilterOn)
 {
-    CCartSimulator& sim = Legacy(1500);
+    CCartSimulator& sim = Legacy();
     sim.With<CLegacyRecorderSide>([](CLegacyRecorderSide& s) {
         s.InjectAt(200, Packet02(0x04, 0x00, 0x00)); // V1 off
         s.InjectAt(300, Packet02(0x04, 0x00, 0x00)); // the same again: no new notice
@@ -242,6 +299,7 @@ TEST_F(CollectTest, LegacyLeadOffIsPostedAndItsEndSwitchesTheBaselineFilterOn)
     CUsbCom link(host);
     auto session = Session(link, 12);
     ASSERT_EQ(session->StartSampling(), 1);
+    Stream(sim, 1500);
     ASSERT_TRUE(WaitFor([&] { return sink.Of(kNotifyLeadOff).size() >= 2; }));
     session->StopSampling();
     auto leadOff = sink.Of(kNotifyLeadOff);
@@ -283,22 +341,14 @@ TEST_F(CollectTest, AFrankDemoWritesThreeChannelsAndZeroMarks)
 // four files stay in step.
 TEST_F(CollectTest, AFailedAppendStopsThePartWithTheFilesInStep)
 {
-    CCartSimulator& sim = Legacy(0);
+    CCartSimulator& sim = Legacy();
     CUsbCom link(host);
     auto session = Session(link, 12);
     ASSERT_EQ(session->StartSampling(), 1);
-    auto stream = [&](int64_t frames) {
-        sim.With<CLegacyRecorderSide>([frames](CLegacyRecorderSide& s) {
-            StreamPlan plan;
-            plan.framesPerSecond = 0;
-            plan.frameLimit = frames;
-            s.SetPlan(plan);
-        });
-    };
-    stream(1100);
+    Stream(sim, 1100);
     ASSERT_TRUE(WaitFor([&] { return session->SampleFileLength() == 24000; }));
     fs::remove(paths.lost); // someone deletes a file during the recording
-    stream(2500);
+    Stream(sim, 2500);
     ASSERT_TRUE(WaitFor([&] { return !sink.Failures().empty(); }));
     EXPECT_EQ(sink.Failures(), std::vector<std::string> {"IDS_STR_WRITEERROR"});
     session->StopSampling();
@@ -313,10 +363,7 @@ TEST_F(CollectTest, PacketCartMarksLeadOffOverloadAndPaceInTheFiles)
     PacketCartConfig config;
     config.firmwareDate = "20160601";
     auto side = std::make_unique<CPacketCartSide>(config);
-    StreamPlan plan;
-    plan.framesPerSecond = 0;
-    plan.frameLimit = 0;
-    side->SetPlan(plan);
+    side->SetPlan(Burst(0));
     side->InjectAt(1100, PacketB0(0x00, 0x01)); // V1 off (0x04)
     side->InjectAt(1150, PacketB4(0x1FF));      // overload while an electrode is off: not posted
     side->InjectAt(1200, PacketB0(0x00, 0x00)); // back on
@@ -331,13 +378,8 @@ TEST_F(CollectTest, PacketCartMarksLeadOffOverloadAndPaceInTheFiles)
     auto session = Session(link, 12);
     ASSERT_EQ(session->StartSampling(), 1);
     ASSERT_TRUE(WaitFor([&] { return link.IsReading(); }));
-    sim.With<CPacketCartSide>([](CPacketCartSide& s) {
-        StreamPlan more;
-        more.framesPerSecond = 0;
-        more.frameLimit = 2100;
-        s.SetPlan(more);
-    });
-    ASSERT_TRUE(WaitFor([&] { return session->SampleFileLength() == 2 * 2000 * 12; }, 10000ms));
+    Stream(sim, 2100);
+    ASSERT_TRUE(WaitFor([&] { return session->SampleFileLength() == 2 * 2000 * 12; }));
     session->StopSampling();
 
     Bytes pace = Read(paths.pace);
@@ -372,13 +414,14 @@ TEST_F(CollectTest, BeatsHeartRateSecondsAndTheStripSignal)
     std::vector<int> beats;
     for (int p = 900; p < 20000; p += 800)
         beats.push_back(p);
-    Legacy(13500);
+    CCartSimulator& sim = Legacy();
     CUsbCom link(host);
     auto session = Session(link, 12, beats);
     session->m_bRecording = 1;
     session->m_nSpeed = 1;
     ASSERT_EQ(session->StartSampling(), 1);
-    ASSERT_TRUE(WaitFor([&] { return session->SampleFileLength() == 13 * 2000 * 12; }, 20000ms));
+    Stream(sim, 13500);
+    ASSERT_TRUE(WaitFor([&] { return session->SampleFileLength() == 13 * 2000 * 12; }));
     session->StopSampling();
     EXPECT_EQ(sink.fulls, std::vector<int32_t> {1}) << "once, at 12 seconds";
     auto seconds = sink.Of(kNotifySeconds);
@@ -402,17 +445,14 @@ TEST_F(CollectTest, ASyncStreamCartAt400HertzFillsAThousandFramesASecond)
     SyncStreamConfig config;
     config.realRate_Hz = 400;
     auto side = std::make_unique<CSyncStreamCartSide>(config);
-    StreamPlan plan;
-    plan.framesPerSecond = 0;
-    plan.frameLimit = 850;
-    plan.startDelay_ms = 30;
-    side->SetPlan(plan);
+    side->SetPlan(Burst(0));
     CCartSimulator& sim = AddCart(std::move(side));
     host.m_devices.Add({sim.PortPath(), 115200, 9, "TAVROY", ""});
     CUsbCom link(host);
     auto session = Session(link, 12);
     ASSERT_EQ(session->StartSampling(), 1);
     EXPECT_EQ(session->RealRate(), 400);
+    Stream(sim, 850);
     ASSERT_TRUE(WaitFor([&] { return session->SampleFileLength() == 2 * 2000 * 12; }));
     sim.With<CSyncStreamCartSide>([](CSyncStreamCartSide& s) { s.StopByCart(); });
     ASSERT_TRUE(WaitFor([&] { return !sink.Failures().empty(); }));
@@ -424,11 +464,12 @@ TEST_F(CollectTest, ASyncStreamCartAt400HertzFillsAThousandFramesASecond)
 
 TEST_F(CollectTest, AReadErrorEndsThePartAndDropsTheCart)
 {
-    CCartSimulator& sim = Legacy(300);
+    CCartSimulator& sim = Legacy();
     CUsbCom link(host);
     auto session = Session(link, 12);
     ASSERT_EQ(session->StartSampling(), 1);
     EXPECT_EQ(host.m_curDevice, 0);
+    Stream(sim, 300);
     ASSERT_TRUE(WaitFor([&] { return session->m_bDataArrived == 1; }));
     sim.Unplug();
     ASSERT_TRUE(WaitFor([&] { return !sink.Failures().empty(); }));

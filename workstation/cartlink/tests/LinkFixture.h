@@ -25,6 +25,10 @@ namespace linktest {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How long the tests wait for what must come: long enough for a loaded
+// two-core machine, well within a test's time limit.
+constexpr std::chrono::milliseconds kWaitLimit {15000};
+
 class LinkFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -69,7 +73,7 @@ protected:
     }
 
     // Waits until the condition holds or the time runs out.
-    static bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms)
+    static bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = kWaitLimit)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!condition()) {

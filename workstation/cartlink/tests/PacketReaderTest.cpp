@@ -40,8 +40,7 @@ TEST_F(PacketReaderTest, LegacyRecorderStartsStreamsAndStops)
     auto side = std::make_unique<CLegacyRecorderSide>(config);
     StreamPlan plan;
     plan.framesPerSecond = 0;
-    plan.frameLimit = 300;
-    plan.startDelay_ms = 30; // the recorder starts a moment after its reply
+    plan.frameLimit = 0;
     side->SetPlan(plan);
     side->InjectAt(100, Packet02(0x04, 0x00, 0x00));
     CCartSimulator& sim = AddCart(std::move(side));
@@ -50,6 +49,10 @@ TEST_F(PacketReaderTest, LegacyRecorderStartsStreamsAndStops)
     ASSERT_EQ(com.StartSample(0, 0), 1);
     EXPECT_EQ(host.m_deviceModel, "NORVANEM1");
     ASSERT_EQ(com.StartCart(), 1);
+    // The recorder streams a moment after its reply; StartCart purges behind
+    // the reply, so the frames come once it has returned.
+    plan.frameLimit = 300;
+    sim.With<CLegacyRecorderSide>([&](CLegacyRecorderSide& s) { s.SetPlan(plan); });
 
     std::vector<LINK_FRAME> frames;
     std::vector<int32_t> leadOffs;

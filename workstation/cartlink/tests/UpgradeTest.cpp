@@ -54,7 +54,7 @@ public:
         Add([&] { ++endRequests; });
     }
 
-    bool WaitForMessage(std::chrono::milliseconds limit = 10000ms)
+    bool WaitForMessage(std::chrono::milliseconds limit = kWaitLimit)
     {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, limit, [this] { return !messages.empty(); });
@@ -181,7 +181,7 @@ TEST_P(TransferTest, SendsThePackageWholeAndEndsOnTheCartsStatus)
     const TransferCase& c = GetParam();
     CCartSimulator& sim = UpgradeCart();
     const std::string package = Package("ABC_123.TVX", c.size);
-    Send(package);
+    ASSERT_NO_FATAL_FAILURE(Send(package));
     EXPECT_EQ(reporter.Messages(), std::vector<std::string> {"IDS_TXT_419"});
     EXPECT_EQ(reporter.endRequests, 1);
     EXPECT_EQ(reporter.progress.back(), 100);
@@ -214,7 +214,7 @@ TEST_F(UpgradeTest, ARefusedBlockIsSentAgainUnchanged)
     options.nakDataBlockOnce = 2;
     CCartSimulator& sim = UpgradeCart(230400, options);
     const std::string package = Package("FW(205).TVX", 4000);
-    Send(package);
+    ASSERT_NO_FATAL_FAILURE(Send(package));
     YmodemResult r = Received(sim);
     EXPECT_EQ(r.naksSent, 2); // the block, and the first EOT
     Bytes sent = FileBytes(package);
@@ -230,7 +230,7 @@ TEST_F(UpgradeTest, TheFirstDataBlockWaitsForTheReceiversRequest)
     options.requestDelay_ms = 50;
     CCartSimulator& sim = UpgradeCart(230400, options);
     const std::string package = Package("FW_300.TVX", 3000);
-    Send(package);
+    ASSERT_NO_FATAL_FAILURE(Send(package));
     EXPECT_EQ(reporter.Messages(), std::vector<std::string> {"IDS_TXT_419"});
     YmodemResult r = Received(sim);
     EXPECT_EQ(r.bytesCleared, 0u) << "nothing was sent into the cleared input";
