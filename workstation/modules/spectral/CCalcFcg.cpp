@@ -128,6 +128,20 @@ std::string ReadFcgFindingText(const std::string& path)
     return data.substr(kFcgFindingTableSize);
 }
 
+bool WriteFcgConclusion(const std::string& path, const std::string& text)
+{
+    if (path.empty())
+        return false;
+    std::string data;
+    if (ReadWholeFile(path, data) != FileReadResult::Ok)
+        data.clear();
+    // The lead-circle table stays as it is (zeros in a new file); the text
+    // after it is the conclusion, nothing when it is empty.
+    data.resize(kFcgFindingTableSize, '\0');
+    data += text;
+    return WriteFileAtomically(path, data);
+}
+
 CCalcFcg::CCalcFcg(int leads, const CasePaths& paths) : m_paths(paths)
 {
     AllocateTables();
@@ -526,10 +540,8 @@ bool CCalcFcg::WriteFindings()
     return WriteFindings(g_language);
 }
 
-bool CCalcFcg::WriteFindings(const CLanguage& language)
+std::string CCalcFcg::FindingsImage(const CLanguage& language) const
 {
-    if (CSystemSettingStore::SetFcgCondition == 0 || m_paths.fcgDiag.empty())
-        return false;
     std::string image(kFcgFindingTableSize, '\0');
     std::set<std::string> abnormal;
     for (int i = 0; i < kFcgFindingCount; ++i) {
@@ -552,8 +564,19 @@ bool CCalcFcg::WriteFindings(const CLanguage& language)
     }
     if (!matched)
         text = language.GetString(kNoFindingKey);
-    image += text;
-    return WriteFileAtomically(m_paths.fcgDiag, image);
+    return image + text;
+}
+
+std::string CCalcFcg::FindingsText(const CLanguage& language) const
+{
+    return FindingsImage(language).substr(kFcgFindingTableSize);
+}
+
+bool CCalcFcg::WriteFindings(const CLanguage& language)
+{
+    if (CSystemSettingStore::SetFcgCondition == 0 || m_paths.fcgDiag.empty())
+        return false;
+    return WriteFileAtomically(m_paths.fcgDiag, FindingsImage(language));
 }
 
 double CCalcFcg::ReadMeasureAngle() const
