@@ -436,6 +436,17 @@ bool CCalcFcg::ApplySavedFundamental(const FcgParamHeader& header)
 
 bool CCalcFcg::LoadSpectra()
 {
+    return LoadSpectraOf(-1, -1);
+}
+
+bool CCalcFcg::LoadPairSpectra()
+{
+    return LoadSpectraOf(m_nLeadA, m_nLeadB);
+}
+
+bool CCalcFcg::LoadSpectraOf(int leadA, int leadB)
+{
+    const bool all = leadA < 0 && leadB < 0;
     const int leads = UsableLeads();
     if (leads == 0)
         return false;
@@ -456,6 +467,8 @@ bool CCalcFcg::LoadSpectra()
     std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
     const CFftPlan forward(n, kFftForward);
     for (int l = 0; l < leads; ++l) {
+        if (!all && l != leadA && l != leadB)
+            continue;
         for (int k = 0; k < n; ++k) {
             const float x = static_cast<float>(samples[static_cast<size_t>(k) * leads + l] - kMidScale);
             re[k] = m_bInverted[l] ? -x : x;

@@ -155,6 +155,9 @@ public:
     // Results: true when the samples were read; false otherwise: IDS_TXT_433
     // is reported and the spectra are kept as they were.
     bool LoadSpectra();
+    // LoadSpectra for leads A and B only (what CalcCrossSpectrum needs: the
+    // report's page B); the other leads' rows keep what they held.
+    bool LoadPairSpectra();
     // The pair results of (m_nLeadA, m_nLeadB) from the full spectra; the
     // phase in degrees from -180 to +180. Zero denominators give infinite or
     // undefined values, as floating point has them. Nothing is computed for
@@ -230,6 +233,8 @@ private:
     int UsableLeads() const;
     int FullPoints() const { return kFullPoints / m_nLengthDivisor; }
     void AllocateTables();
+    // The full spectra of every lead (both -1) or of the two leads named.
+    bool LoadSpectraOf(int leadA, int leadB);
     // The table of the lead circles and the finding text of the scores.
     std::string FindingsImage(const CLanguage& language) const;
 

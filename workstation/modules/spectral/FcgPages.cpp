@@ -59,8 +59,9 @@ FcgPageData ComputeFcgPage(const CasePaths& paths, int leads, bool pageB)
     if (headerRead)
         calc.ApplySavedFundamental(header);
 
+    // Page B's curves need the pair's full spectra only.
     if (pageB)
-        page.spectraRead = calc.LoadSpectra();
+        page.spectraRead = calc.LoadPairSpectra();
     FillFcgPage(page, calc, pageB && page.spectraRead);
     return page;
 }

@@ -2,6 +2,7 @@
 // cells without a first harmonic or without the parameter file, the phase
 // panel's degree labels, page A's score cells and the axis value.
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/FcgBoxes.h"
 #include "workstation/reportpages/FcgPrintInputs.h"
 #include "workstation/reportpages/tests/RecordingDC.h"
 
@@ -159,4 +160,36 @@ TEST(FcgPages, TheAxisValueHasTwoDecimalsAndTurnsIntoZeroTo360WithSetAxis)
                  {45.678, false, "45.68"}, {45.678, true, "45.68"}, {-179.994, true, "180.01"}};
     for (const auto& c : cases)
         EXPECT_EQ(CPrint<CReportDC>::FcgAxisText(c.degrees * kPi / 180.0, c.setAxis), c.text) << c.degrees;
+}
+
+TEST(FcgPages, TemplateBoxesGetWhatTheWindowHandsThemBitForBit)
+{
+    FcgPrintInputs in = PageBInputs();
+    in.spectra[4][17] = 1.2345678e-7f; // a value no integer scaling would keep
+    in.scores = {10, 20, 30, 40, 50, 51, 60, 70, 80, 90, 100, 0};
+    in.scored.fill(true);
+    in.scored[11] = false;
+    in.axisAngle_rad = -30.0 * kPi / 180.0;
+    in.limbIndex = 5;
+    in.chestIndex = 11;
+    const FcgPrintInputs back = FcgInputsFromBox(MakeFcgBoxParams(in));
+    EXPECT_EQ(back.spectra, in.spectra);
+    EXPECT_EQ(back.peakValues, in.peakValues);
+    EXPECT_EQ(back.scores, in.scores);
+    EXPECT_EQ(back.scored, in.scored);
+    EXPECT_NEAR(back.axisAngle_rad, in.axisAngle_rad, 1e-4);
+    EXPECT_EQ(back.phase, in.phase);
+    EXPECT_EQ(back.logGain, in.logGain);
+    EXPECT_EQ(back.coherence, in.coherence);
+    EXPECT_EQ(back.crossCorrelation, in.crossCorrelation);
+    EXPECT_EQ(back.impulseResponse, in.impulseResponse);
+    EXPECT_TRUE(back.parameterFile);
+    EXPECT_EQ(back.limbIndex, 5);
+    EXPECT_EQ(back.chestIndex, 11);
+
+    // Kind 16 captions the pair; a kind of another module draws nothing.
+    RecordingDC dc;
+    EXPECT_TRUE(DrawFcgBox(dc, ReportRect {0, 0, 1600, 300}, 16, MakeFcgBoxParams(in), Context()));
+    EXPECT_EQ(dc.CountText("(-III/-V6)"), 1);
+    EXPECT_FALSE(DrawFcgBox(dc, ReportRect {0, 0, 1600, 300}, 9, MakeFcgBoxParams(in), Context()));
 }

@@ -208,3 +208,24 @@ TEST_F(FcgViewCase, FindingsTextIsWhatWriteFindingsStoresWithoutWritingIt)
     CSystemSettingStore::SetFcgCondition = saved;
     EXPECT_EQ(ReadFcgFindingText(m_paths.fcgDiag), text);
 }
+
+TEST_F(FcgViewCase, ThePairAloneGivesThePageTheSameCurvesAsEveryLead)
+{
+    CCalcFcg every(kLeads, m_paths), pair(kLeads, m_paths);
+    for (CCalcFcg* calc : {&every, &pair}) {
+        calc->m_nLeadA = 9;
+        calc->m_nLeadB = 2;
+        calc->Analyse();
+    }
+    ASSERT_TRUE(every.LoadSpectra());
+    ASSERT_TRUE(pair.LoadPairSpectra());
+    every.CalcCrossSpectrum();
+    pair.CalcCrossSpectrum();
+    EXPECT_EQ(pair.m_fPhase, every.m_fPhase);
+    EXPECT_EQ(pair.m_fLogMag, every.m_fLogMag);
+    EXPECT_EQ(pair.m_fCoherence, every.m_fCoherence);
+    EXPECT_EQ(pair.m_fCrossCorr, every.m_fCrossCorr);
+    // A lead outside the pair was not transformed.
+    EXPECT_EQ(pair.m_fSpecRe[0][24], 0.0f);
+    EXPECT_NE(every.m_fSpecRe[0][24], 0.0f);
+}

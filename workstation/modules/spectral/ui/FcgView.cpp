@@ -7,7 +7,9 @@
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/modules/spectral/FcgPages.h"
 #include "workstation/modules/spectral/FcgViewState.h"
+#include "workstation/report/CReportGenerator.h"
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/FcgBoxes.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/button.h>
@@ -82,10 +84,10 @@ private:
         label("0", cx + r + 8, cy);
         label(setAxis ? "270" : "-90", cx, cy - r - 7);
         label("+90", cx, cy + r + 7);
-        label(setAxis ? "180"
-                      : "\xC2\xB1"
-                        "180",
-              cx - r - 14, cy);
+        label(wxString::FromUTF8(setAxis ? "180"
+                                         : "\xC2\xB1"
+                                           "180"),
+              cx - r - 16, cy);
         // The axis: screen y points down, so positive angles turn clockwise.
         const int ax = cx + static_cast<int>(std::cos(m_angle) * r), ay = cy + static_cast<int>(std::sin(m_angle) * r);
         dc.SetPen(wxPen(wxColour(0, 0, 255), 2));
@@ -264,6 +266,9 @@ bool CFcgForm::GatherReport(ModuleReportJob& job, std::string& error)
     context.caseFolder = job.caseFolder;
     context.programDir = Host().ProgramFolder();
     job.pageCount = 1;
+    job.ownTemplate.fillBox = [params = MakeFcgBoxParams(in)](CReportGenerator& engine, int element, int) {
+        engine.SetBoxFcgParams(element, params, 0);
+    };
     job.drawPage = [in, context, pageB](CReportDC& dc, const ReportRect& rect, int) {
         CPrint<CReportDC> print(context);
         print.DrawFcgPage(&dc, rect, pageB, in);
