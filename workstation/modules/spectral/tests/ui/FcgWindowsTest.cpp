@@ -15,6 +15,7 @@
 #include "workstation/modules/spectral/FcgPages.h"
 #include "workstation/modules/spectral/ui/FcgDoc.h"
 #include "workstation/modules/spectral/ui/FcgView.h"
+#include "workstation/reportpages/tests/RecordingDC.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -271,11 +272,18 @@ TEST_F(FcgWindows, ChoosingMinusIIInvertsItAndMakesItTheResponseLead)
     EXPECT_EQ(view->Spectra().chestItem, 6);
     RunEventLoopFor(150);
     SaveWindowPicture(m_parent, "fcg-pair-minus-ii.png");
-    // Page B names the pair the window shows.
+    // The window's page B names and draws the pair the window shows, and
+    // goes into a PDF.
     ModuleReportJob job;
     std::string error;
     ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
     EXPECT_EQ(job.part, 1);
+    box_test::RecordingDC dc;
+    ASSERT_TRUE(job.drawPage(dc, ModulePageRect(0), 0));
+    EXPECT_EQ(dc.CountText("(-II/V4)"), 1);
+    const std::string pdf = m_folder.Path() + "/fcg-b.pdf";
+    ASSERT_TRUE(WriteModuleReportPdf(job, pdf, error)) << error;
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
 }
 
 TEST_F(FcgWindows, ClosingKeepsConclusionAndViewAndReopeningShowsThem)
