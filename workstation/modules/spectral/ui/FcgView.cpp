@@ -7,6 +7,7 @@
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/modules/spectral/FcgPages.h"
 #include "workstation/modules/spectral/FcgViewState.h"
+#include "workstation/report/CRasterSurface.h"
 #include "workstation/report/CReportGenerator.h"
 #include "workstation/reportpages/CPrint.h"
 #include "workstation/reportpages/FcgBoxes.h"
@@ -275,6 +276,26 @@ bool CFcgForm::GatherReport(ModuleReportJob& job, std::string& error)
         return true;
     };
     return true;
+}
+
+bool CFcgForm::ConclusionFits(const ModuleReportJob& job) const
+{
+    if (job.part != 0 || job.conclusion.empty())
+        return true;
+    // Measured on a picture of a fifth of the page, as the page lays it out.
+    const ReportRect page = ModulePageRect(job.paper);
+    CRasterSurface dc;
+    if (!dc.Create(page.Width() / 5, page.Height() / 5))
+        return true;
+    dc.SetMapMode(kMapIsotropic);
+    dc.SetWindowExt(page.Width(), page.Height());
+    dc.SetViewportExt(dc.Width(), dc.Height());
+    PrintContext context = PrintContextFromStore();
+    context.currentCase = job.info;
+    CPrint<CReportDC> print(context);
+    PageRegions regions {};
+    print.LayoutPage(3, regions, nullptr, page, 12, 0);
+    return print.DiagnosisTextFits(&dc, regions[3], job.conclusion, 0) == 1;
 }
 
 // --- The view ----------------------------------------------------------------

@@ -55,6 +55,8 @@ public:
 
 protected:
     bool GatherReport(ModuleReportJob& job, std::string& error) override;
+    // Page A's diagnosis block holds the conclusion; page B shows none.
+    bool ConclusionFits(const ModuleReportJob& job) const override;
 
 private:
     void OnTabChanged(wxBookCtrlEvent& event);

@@ -357,3 +357,34 @@ TEST_F(FcgWindows, SamplesThatCannotBeReadAreReportedAndNothingIsComputed)
     RunEventLoopFor(150);
     SaveWindowPicture(m_parent, "fcg-unreadable.png");
 }
+
+TEST_F(FcgWindows, AConclusionTooLongForPageAIsAskedAboutBeforeTheReportIsMade)
+{
+    const std::string savedFolder = Store::PrintSavePath;
+    const int savedType = Store::PicRptType;
+    Store::PrintSavePath = m_folder.Path() + "/reports";
+    Store::PicRptType = 0;
+    CFcgView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CFcgForm* form = view->Form();
+    int asked = 0;
+    form->onAsk = [&asked](const wxString&, long) {
+        ++asked;
+        return static_cast<int>(wxID_NO);
+    };
+    std::string longText;
+    for (int line = 0; line < 60; ++line)
+        longText += "Line " + std::to_string(line) + " of a conclusion far longer than the diagnosis block\n";
+    form->SetConclusion(longText);
+    EXPECT_FALSE(form->ExportElectronicReport());
+    EXPECT_EQ(asked, 1);
+    // A short one goes out without a question; page B shows no conclusion.
+    form->SetConclusion("FCG normal");
+    EXPECT_TRUE(form->ExportElectronicReport());
+    form->SetConclusion(longText);
+    form->SelectTab(2);
+    EXPECT_TRUE(form->ExportElectronicReport());
+    EXPECT_EQ(asked, 1);
+    Store::PrintSavePath = savedFolder;
+    Store::PicRptType = savedType;
+}
