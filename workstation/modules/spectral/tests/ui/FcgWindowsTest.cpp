@@ -21,7 +21,10 @@
 
 #include <wx/app.h>
 #include <wx/docmdi.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
+#include <wx/button.h>
+#include <wx/toolbar.h>
 #include <wx/notebook.h>
 
 #include <gtest/gtest.h>
@@ -87,6 +90,15 @@ protected:
         m_savedCondition = Store::SetFcgCondition;
         m_manager = new wxDocManager;
         m_parent = new wxDocMDIParentFrame(m_manager, nullptr, wxID_ANY, "Corvella", wxPoint(0, 0), wxSize(1024, 768));
+        // As high as the workstation's own: menu bar, task bar, status bar.
+        auto* bar = new wxMenuBar;
+        bar->Append(new wxMenu, "&File");
+        bar->Append(new wxMenu, "&Analysis");
+        m_parent->SetMenuBar(bar);
+        wxToolBar* tools = m_parent->CreateToolBar();
+        tools->AddControl(new wxButton(tools, wxID_ANY, "Task", wxDefaultPosition, wxSize(120, 56)));
+        tools->Realize();
+        m_parent->CreateStatusBar();
         wxTheApp->SetTopWindow(m_parent);
         m_parent->Show();
         m_host = std::make_shared<FcgTestHost>();
