@@ -47,17 +47,13 @@ bool ApplyLeadChoice(CCalcFcg& calc, const LeadChoice& choice)
 {
     if (choice.lead < 0 || choice.lead >= 12 || choice.lead >= calc.m_nLeads)
         return false;
-    bool reloaded = false;
     bool& inverted = calc.m_bInverted[static_cast<size_t>(choice.lead)];
-    if (inverted != choice.inverted) {
-        inverted = choice.inverted;
-        reloaded = calc.LoadSpectra();
-    }
-    if (choice.lead < 6)
-        calc.m_nLeadB = choice.lead;
-    else
-        calc.m_nLeadA = choice.lead;
-    return reloaded;
+    int32_t& pairLead = choice.lead < 6 ? calc.m_nLeadB : calc.m_nLeadA;
+    if (inverted == choice.inverted && pairLead == choice.lead)
+        return false;
+    inverted = choice.inverted;
+    pairLead = choice.lead;
+    return calc.LoadPairSpectra();
 }
 
 int LitColumns(int score)

@@ -35,8 +35,8 @@ struct LeadChoice {
 bool ChooseLead(int command, LeadChoice& choice);
 
 // Makes the chosen lead lead B (limb) or lead A (chest) of the pair with the
-// chosen sign; the full spectra are loaded again only when the sign of the
-// lead changes. Results: true when they were loaded again and read.
+// chosen sign; the pair's full spectra are loaded again only when the lead
+// or its sign changes. Results: true when they were loaded again and read.
 bool ApplyLeadChoice(CCalcFcg& calc, const LeadChoice& choice);
 
 // Columns 0 .. 444 of a score bar, every fourth one drawn: those lit are

@@ -134,11 +134,17 @@ TEST_F(FcgViewCase, ChoosingAnInvertedLeadNegatesItsSpectrumOnlyWhenTheSignChang
     EXPECT_FALSE(fcg_view::ApplyLeadChoice(calc, minusII));
     EXPECT_FLOAT_EQ(calc.m_fSpecRe[1][24], -re);
 
+    // A new lead of the pair is transformed when it is chosen.
+    CCalcFcg pairOnly(kLeads, m_paths);
+    pairOnly.Analyse();
+    ASSERT_TRUE(pairOnly.LoadPairSpectra());
+    ASSERT_EQ(pairOnly.m_fSpecRe[8][24], 0.0f);
     fcg_view::LeadChoice v3;
     ASSERT_TRUE(fcg_view::ChooseLead(260, v3));
-    fcg_view::ApplyLeadChoice(calc, v3);
-    EXPECT_EQ(calc.m_nLeadA, 8);
-    EXPECT_EQ(calc.m_nLeadB, 1);
+    EXPECT_TRUE(fcg_view::ApplyLeadChoice(pairOnly, v3));
+    EXPECT_EQ(pairOnly.m_nLeadA, 8);
+    EXPECT_EQ(pairOnly.m_nLeadB, 1);
+    EXPECT_FLOAT_EQ(pairOnly.m_fSpecRe[8][24], calc.m_fSpecRe[8][24]);
 }
 
 TEST_F(FcgViewCase, TheSavedViewIsTakenBackOnlyWhereItIsValid)

@@ -558,9 +558,11 @@ void CFcgTabView::ChooseLeadCommand(int command)
     if (!m_spectra.calc || !fcg_view::ChooseLead(command, choice))
         return;
     (choice.limb ? m_spectra.limbItem : m_spectra.chestItem) = choice.item;
-    const bool signChanges = Calc().m_bInverted[static_cast<size_t>(choice.lead)] != choice.inverted;
+    const int32_t pairLead = choice.limb ? Calc().m_nLeadB : Calc().m_nLeadA;
+    const bool changes =
+        Calc().m_bInverted[static_cast<size_t>(choice.lead)] != choice.inverted || pairLead != choice.lead;
     const bool read = fcg_view::ApplyLeadChoice(Calc(), choice);
-    if (signChanges)
+    if (changes && choice.lead < Calc().m_nLeads)
         m_spectra.spectraRead = read;
     if (onPairChanged)
         onPairChanged();

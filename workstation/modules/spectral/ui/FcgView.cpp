@@ -166,7 +166,9 @@ void CFcgForm::LoadData(bool reanalysing)
         fcg_view::RestoreSavedView(calc, header);
     m_spectra.limbItem = 2 * calc.m_nLeadB;
     m_spectra.chestItem = 2 * (calc.m_nLeadA - 6);
-    m_spectra.spectraRead = calc.LoadSpectra();
+    // The curves need the pair's full spectra only; a lead chosen later is
+    // transformed when it is chosen.
+    m_spectra.spectraRead = calc.LoadPairSpectra();
     m_readError.clear();
     if (!m_spectra.spectraRead) {
         // Spectra of samples that could not be read would be zeros that look
