@@ -159,6 +159,44 @@ public:
                         std::string beatPath, int selectedBeat, int speedIndex, double stripGain, int traceSelection);
 
     // --- Pages of the FCG module ---
+    // Page A (lead-order chart, axis wheel, findings) or page B (lead
+    // spectra and lead-pair panels) of the FCG report (CPrintFcg.inl).
+    void DrawFcgPage(T* dc, const ReportRect& page, bool pageB, const struct FcgPrintInputs& in);
+    // Page B's body in the 17 regions of page kind 4.
+    void DrawFcgPanels(T* dc, const PageRegions& regions, const FcgPrintInputs& in);
+    // One lead's power spectrum; without `scaled` (no first harmonic) the
+    // cell shows "--" and no curve.
+    void DrawFcgLeadSpectra(T* dc, const ReportRect& rect, const FcgPrintInputs& in, int lead, double rowScale,
+                            bool scaled);
+    // The lead-pair panels: n points of the array (curve: FcgParam.kdx
+    // exists; the impulse response is always drawn). The lag arrays hold
+    // zero lag in their middle.
+    void DrawFcgPhasePanel(T* dc, const ReportRect& rect, const std::vector<float>& phase, int n, bool curve);
+    void DrawFcgSpectrumPanel(T* dc, const ReportRect& rect, const std::vector<float>& coherence, int n, bool curve);
+    void DrawFcgSpectrumPanel2(T* dc, const ReportRect& rect, const std::vector<float>& logGain, int n, bool curve);
+    void DrawFcgTimePanel(T* dc, const ReportRect& rect, const std::vector<float>& crossCorrelation, bool curve);
+    void DrawFcgTimePanel2(T* dc, const ReportRect& rect, const std::vector<float>& impulseResponse, int n);
+    // The captions of page B's grey bands in a template box: mode 0 the
+    // spectra's band, 1 the lead pair's; others draw nothing.
+    void DrawFcgBandCaptions(T* dc, const ReportRect& box, int mode, int limbIndex, int chestIndex);
+    // "(II/V5)": the pair's caption; an entry outside the tables reads "--".
+    std::string FcgPairCaption(int limbIndex, int chestIndex) const;
+    // The page text of a key; `english` where the language file has none.
+    std::string FcgText(const std::string& key, const std::string& english) const;
+    // The lead-order chart of the scores on regions[0] (limb ring) and
+    // regions[1] (chest leads).
+    void DrawLeadOrderPanel(T* dc, const ReportRect* regions, const FcgPrintInputs& in);
+    void DrawAxisWheel(T* dc, const ReportRect& rect, double axisAngle);
+    void DrawArrowHead(T* dc, ReportPoint tip, ReportPoint from, int size, int flagA, int flagB);
+    // The axis in degrees with two decimals; 0 .. 360 with SetAxis.
+    static std::string FcgAxisText(double axisAngle, bool setAxis);
+    // Pieces of the panels: a frequency panel (kind 0 phase, 1 coherence,
+    // 2 log gain), the axes of a lag panel (kind 0 cross-correlation, 1
+    // impulse response) and the explaining figure of a lead-order block.
+    void DrawFcgFrequencyPanel(T* dc, const ReportRect& rect, const std::vector<float>& values, int n, bool curve,
+                               int kind);
+    void DrawFcgLagAxes(T* dc, const ReportRect& rect, int kind, int& yb, int& cx);
+    void DrawFcgLeadPicture(T* dc, const ReportRect& box, int block);
     // --- end of the FCG module's pages ---
 
     // --- Pages of the HFECG module ---
@@ -323,6 +361,7 @@ protected:
 #include "workstation/reportpages/CPrintBoxes.inl"
 #include "workstation/reportpages/CPrintTvcg.inl"
 // Pages of the FCG module.
+#include "workstation/reportpages/CPrintFcg.inl"
 // End of the FCG module's pages.
 // Pages of the HFECG module.
 // End of the HFECG module's pages.

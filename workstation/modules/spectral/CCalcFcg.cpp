@@ -128,6 +128,20 @@ std::string ReadFcgFindingText(const std::string& path)
     return data.substr(kFcgFindingTableSize);
 }
 
+bool WriteFcgConclusion(const std::string& path, const std::string& text)
+{
+    if (path.empty())
+        return false;
+    std::string data;
+    if (ReadWholeFile(path, data) != FileReadResult::Ok)
+        data.clear();
+    // The lead-circle table stays as it is (zeros in a new file); the text
+    // after it is the conclusion, nothing when it is empty.
+    data.resize(kFcgFindingTableSize, '\0');
+    data += text;
+    return WriteFileAtomically(path, data);
+}
+
 CCalcFcg::CCalcFcg(int leads, const CasePaths& paths) : m_paths(paths)
 {
     AllocateTables();
@@ -422,6 +436,17 @@ bool CCalcFcg::ApplySavedFundamental(const FcgParamHeader& header)
 
 bool CCalcFcg::LoadSpectra()
 {
+    return LoadSpectraOf(-1, -1);
+}
+
+bool CCalcFcg::LoadPairSpectra()
+{
+    return LoadSpectraOf(m_nLeadA, m_nLeadB);
+}
+
+bool CCalcFcg::LoadSpectraOf(int leadA, int leadB)
+{
+    const bool all = leadA < 0 && leadB < 0;
     const int leads = UsableLeads();
     if (leads == 0)
         return false;
@@ -442,6 +467,8 @@ bool CCalcFcg::LoadSpectra()
     std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
     const CFftPlan forward(n, kFftForward);
     for (int l = 0; l < leads; ++l) {
+        if (!all && l != leadA && l != leadB)
+            continue;
         for (int k = 0; k < n; ++k) {
             const float x = static_cast<float>(samples[static_cast<size_t>(k) * leads + l] - kMidScale);
             re[k] = m_bInverted[l] ? -x : x;
@@ -526,10 +553,8 @@ bool CCalcFcg::WriteFindings()
     return WriteFindings(g_language);
 }
 
-bool CCalcFcg::WriteFindings(const CLanguage& language)
+std::string CCalcFcg::FindingsImage(const CLanguage& language) const
 {
-    if (CSystemSettingStore::SetFcgCondition == 0 || m_paths.fcgDiag.empty())
-        return false;
     std::string image(kFcgFindingTableSize, '\0');
     std::set<std::string> abnormal;
     for (int i = 0; i < kFcgFindingCount; ++i) {
@@ -552,8 +577,19 @@ bool CCalcFcg::WriteFindings(const CLanguage& language)
     }
     if (!matched)
         text = language.GetString(kNoFindingKey);
-    image += text;
-    return WriteFileAtomically(m_paths.fcgDiag, image);
+    return image + text;
+}
+
+std::string CCalcFcg::FindingsText(const CLanguage& language) const
+{
+    return FindingsImage(language).substr(kFcgFindingTableSize);
+}
+
+bool CCalcFcg::WriteFindings(const CLanguage& language)
+{
+    if (CSystemSettingStore::SetFcgCondition == 0 || m_paths.fcgDiag.empty())
+        return false;
+    return WriteFileAtomically(m_paths.fcgDiag, FindingsImage(language));
 }
 
 double CCalcFcg::ReadMeasureAngle() const

@@ -79,6 +79,12 @@ inline constexpr int kFcgFindingLeads[kFcgFindingCount] = {6, 7, 8, 9, 10, 11, 6
 // "" when the file is missing, unreadable or 208 bytes or shorter.
 std::string ReadFcgFindingText(const std::string& path);
 
+// Replaces the text after the table of an FcgDiag.kdx file with `text` (an
+// empty text leaves the 208-byte table alone), keeping the table as it is;
+// a missing or shorter file gets a zero table. The file is replaced whole.
+// Results: true when written (the old file is kept otherwise).
+bool WriteFcgConclusion(const std::string& path, const std::string& text);
+
 class CCalcFcg {
 public:
     static constexpr int kMaxLeads = 18;
@@ -149,6 +155,9 @@ public:
     // Results: true when the samples were read; false otherwise: IDS_TXT_433
     // is reported and the spectra are kept as they were.
     bool LoadSpectra();
+    // LoadSpectra for leads A and B only (what CalcCrossSpectrum needs: the
+    // report's page B); the other leads' rows keep what they held.
+    bool LoadPairSpectra();
     // The pair results of (m_nLeadA, m_nLeadB) from the full spectra; the
     // phase in degrees from -180 to +180. Zero denominators give infinite or
     // undefined values, as floating point has them. Nothing is computed for
@@ -161,6 +170,9 @@ public:
     // or the file could not be written (the old file is then kept).
     bool WriteFindings(const CLanguage& language);
     bool WriteFindings();
+    // Results: the finding of the current scores as WriteFindings would
+    // store it, texts from `language`; nothing is written.
+    std::string FindingsText(const CLanguage& language) const;
 
     // Results: the QRS axis of the case in degrees; 0.0 when DiagnoseW.kdx is
     // missing or too short.
@@ -221,6 +233,10 @@ private:
     int UsableLeads() const;
     int FullPoints() const { return kFullPoints / m_nLengthDivisor; }
     void AllocateTables();
+    // The full spectra of every lead (both -1) or of the two leads named.
+    bool LoadSpectraOf(int leadA, int leadB);
+    // The table of the lead circles and the finding text of the scores.
+    std::string FindingsImage(const CLanguage& language) const;
 
     CasePaths m_paths;
     CAnalysisReporter* m_reporter = nullptr;

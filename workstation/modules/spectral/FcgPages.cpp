@@ -59,24 +59,38 @@ FcgPageData ComputeFcgPage(const CasePaths& paths, int leads, bool pageB)
     if (headerRead)
         calc.ApplySavedFundamental(header);
 
+    // Page B's curves need the pair's full spectra only.
+    if (pageB)
+        page.spectraRead = calc.LoadPairSpectra();
+    FillFcgPage(page, calc, pageB && page.spectraRead);
+    return page;
+}
+
+void FillFcgPage(FcgPageData& page, CCalcFcg& calc, bool curves)
+{
     page.fundamental = calc.m_nFundamental;
-    const int shown = std::min(std::max(leads, 0), kFcgPageLeads);
-    for (int l = 0; l < shown; ++l) {
-        page.scored[l] = calc.m_bScored[l];
-        page.scores[l] = calc.m_bScored[l] ? std::clamp(calc.m_nScore[l], 0, 100) : 0;
-        page.spectra[l] = calc.m_fPower[l];
-        page.peakValues[l] = calc.m_fHarmonic[l][0];
+    const int shown = std::min(std::max(calc.m_nLeads, 0), kFcgPageLeads);
+    for (int l = 0; l < kFcgPageLeads; ++l) {
+        const bool inside = l < shown;
+        page.scored[l] = inside && calc.m_bScored[l];
+        page.scores[l] = page.scored[l] ? std::clamp(calc.m_nScore[l], 0, 100) : 0;
+        page.spectra[l] = inside ? calc.m_fPower[l] : std::array<float, CCalcFcg::kPowerBins> {};
+        page.peakValues[l] = inside ? calc.m_fHarmonic[l][0] : 0.0f;
     }
     page.leadA = calc.m_nLeadA;
     page.leadB = calc.m_nLeadB;
-    page.limbIndex = 2 * page.leadB;
-    page.chestIndex = 2 * (page.leadA - 6);
-    if (!pageB)
-        return page;
-
-    page.spectraRead = calc.LoadSpectra();
-    if (!page.spectraRead)
-        return page;
+    const auto inverted = [&](int lead) {
+        return lead >= 0 && lead < CCalcFcg::kMaxLeads && calc.m_bInverted[static_cast<size_t>(lead)] ? 1 : 0;
+    };
+    page.limbIndex = IsLimbLead(page.leadB) ? 2 * page.leadB + inverted(page.leadB) : -1;
+    page.chestIndex = IsChestLead(page.leadA) ? 2 * (page.leadA - 6) + inverted(page.leadA) : -1;
+    page.phase.clear();
+    page.logGain.clear();
+    page.coherence.clear();
+    page.crossCorrelation.clear();
+    page.impulseResponse.clear();
+    if (!curves)
+        return;
     calc.CalcCrossSpectrum();
     page.phase.assign(calc.m_fPhase.begin(), calc.m_fPhase.begin() + calc.m_nPhaseCount);
     page.logGain.assign(calc.m_fLogMag.begin(), calc.m_fLogMag.begin() + calc.m_nLogMagCount);
@@ -84,18 +98,26 @@ FcgPageData ComputeFcgPage(const CasePaths& paths, int leads, bool pageB)
     page.crossCorrelation.assign(calc.m_fCrossCorr.begin(), calc.m_fCrossCorr.begin() + calc.m_nCrossCorrCount);
     if (calc.m_pImpulse)
         page.impulseResponse.assign(calc.m_pImpulse.get(), calc.m_pImpulse.get() + calc.m_nImpulseCount);
-    return page;
 }
 
-bool FcgRowScale(float peak, int cellHeight, double& scale)
+FcgPrintInputs MakeFcgPrintInputs(const FcgPageData& page)
 {
-    scale = 0.0;
-    if (!(peak > 0.0f) || !std::isfinite(peak))
-        return false;
-    const int u = cellHeight / 14;
-    const int n = ((cellHeight - 9 * u) * 4) / 5;
-    scale = static_cast<double>(n) / static_cast<double>(peak);
-    return true;
+    FcgPrintInputs in;
+    in.parameterFile = page.parameterFile;
+    in.scores = page.scores;
+    in.scored = page.scored;
+    in.axisAngle_rad = page.axisAngle_rad;
+    in.findingsText = page.findingsText;
+    in.spectra = page.spectra;
+    in.peakValues = page.peakValues;
+    in.phase = page.phase;
+    in.logGain = page.logGain;
+    in.coherence = page.coherence;
+    in.crossCorrelation = page.crossCorrelation;
+    in.impulseResponse = page.impulseResponse;
+    in.limbIndex = page.limbIndex;
+    in.chestIndex = page.chestIndex;
+    return in;
 }
 
 CaseResultPairs FcgCaseResults(const std::string& caseFolder, int leads)

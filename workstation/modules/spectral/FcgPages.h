@@ -15,6 +15,7 @@
 
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/spectral/CCalcFcg.h"
+#include "workstation/reportpages/FcgPrintInputs.h"
 
 #include <array>
 #include <string>
@@ -57,11 +58,14 @@ struct FcgPageData {
 // lead scores (the full spectra and the pair's curves).
 FcgPageData ComputeFcgPage(const CasePaths& paths, int leads, bool pageB);
 
-// The vertical scale of a page-B spectrum cell of cellHeight page units:
-// n = ((H - 9 u) x 4) / 5 with u = H / 14 (integers), scale = n / peak.
-// Results: true with the scale; false for a peak that is not positive and
-// finite (no fundamental: the cell shows "--" instead of a curve).
-bool FcgRowScale(float peak, int cellHeight, double& scale);
+// The page data of a calculation that has been analysed: scores (0 for a
+// lead without one), spectra, peaks and the caption entries of its pair
+// (-1 for a lead outside the pair's group); with `curves` (the full
+// spectra loaded) the pair's curves too (CalcCrossSpectrum runs).
+void FillFcgPage(FcgPageData& page, CCalcFcg& calc, bool curves);
+
+// What the report pages draw of the page data.
+FcgPrintInputs MakeFcgPrintInputs(const FcgPageData& page);
 
 // The FCG results of the case in caseFolder as page A computes them (the
 // saved fundamental applied, scores only with FcgParam.kdx), no file

@@ -11,6 +11,7 @@
 #include "workstation/app/StartCommands.h"
 #include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/app/commands/ModuleCommands.h"
+#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
 #include "workstation/modules/common/ui/ModuleWindows.h"
 #include "workstation/modules/repolarisation/ui/CTWADoc.h"
 #include "workstation/modules/repolarisation/ui/CTWAView.h"
@@ -133,13 +134,22 @@ TEST(ModulesOfTheWorkstation, TwaFromTheAnalysisMenuOpensReloadsAndClosesToTheSt
         EXPECT_NE(app.m_startFrame, nullptr);
     }
 
-    // A module not in this version: a message, the start page stays.
+    // A module not in this version (the first without windows, while there
+    // is one): a message, the start page stays.
     app.SetLanguage("English", true);
-    const int before = answers.shown;
-    ChooseAnalysisItem(app, 40181);
-    EXPECT_EQ(answers.shown, before + 1);
-    EXPECT_EQ(app.m_curModule, -1);
-    EXPECT_NE(app.m_startFrame, nullptr);
+    CModuleWindowRegistry windows;
+    RegisterModuleWindows(windows);
+    CModuleRegistry registry;
+    for (const ModuleDescriptor& module : registry.Modules()) {
+        if (windows.Find(module.index) != nullptr)
+            continue;
+        const int before = answers.shown;
+        ChooseAnalysisItem(app, module.command);
+        EXPECT_EQ(answers.shown, before + 1) << module.id;
+        EXPECT_EQ(app.m_curModule, -1);
+        EXPECT_NE(app.m_startFrame, nullptr);
+        break;
+    }
 
     app.GetMainFrame()->Close(true);
     RunEventLoopFor(300);

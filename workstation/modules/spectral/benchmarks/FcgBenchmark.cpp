@@ -62,6 +62,22 @@ void BM_FcgModule(benchmark::State& state)
 }
 BENCHMARK(BM_FcgModule)->Unit(benchmark::kMillisecond);
 
+// What the window computes when it opens: the pair's full spectra only.
+void BM_FcgModuleOpening(benchmark::State& state)
+{
+    const FcgCase* c = SharedCase(state);
+    if (!c)
+        return;
+    for (auto _ : state) {
+        CCalcFcg fcg(12, c->paths);
+        fcg.Analyse();
+        fcg.LoadPairSpectra();
+        fcg.CalcCrossSpectrum();
+        benchmark::DoNotOptimize(fcg.m_fCoherence[20]);
+    }
+}
+BENCHMARK(BM_FcgModuleOpening)->Unit(benchmark::kMillisecond);
+
 void BM_FcgPageB(benchmark::State& state)
 {
     const FcgCase* c = SharedCase(state);
