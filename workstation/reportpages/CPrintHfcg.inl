@@ -19,6 +19,29 @@
 #include <string>
 #include <vector>
 
+namespace print_hfcg {
+
+// The mark kinds' language keys (bits 1, 2, 4) and the table's title, with
+// the English texts for a program without a language file.
+inline const char* const kKindKeys[3] = {"IDS_TXT_102", "IDS_TXT_103", "IDS_TXT_104"};
+
+inline std::string Fallback(const std::string& text, const std::string& key)
+{
+    if (!text.empty())
+        return text;
+    if (key == "IDS_TXT_102")
+        return "Notching";
+    if (key == "IDS_TXT_103")
+        return "Slurring";
+    if (key == "IDS_TXT_104")
+        return "Beading";
+    if (key == "IDS_TXT_345")
+        return "Marks of the QRS complexes per lead";
+    return text;
+}
+
+} // namespace print_hfcg
+
 template <typename T>
 int CPrint<T>::GetHfcgLeadRange(int leadCount, int currentPage, int& firstLead, int& lastLead, int pageValue) const
 {
@@ -189,14 +212,19 @@ void CPrint<T>::DrawHfcgPage(T* dc, int currentPage, const HfcgPage& data, const
     // The table's texts.
     if (withTail) {
         const ReportRect& t = cells[static_cast<size_t>(leadsHere)];
+        // One line each; a text wider than its cell takes the smaller font.
         const auto centred = [&](const std::string& text, ReportRect box) {
+            dc->SelectFont(m_fontSmall55);
+            if (dc->GetTextExtent(text).cx > box.Width())
+                dc->SelectFont(m_fontTiny45);
             dc->DrawText(text, box, kDtCenter | kDtVCenter | kDtSingleLine | kDtNoPrefix);
+            dc->SelectFont(m_fontText75);
         };
-        centred(Text("IDS_TXT_345"), titleText);
-        static const char* const kKinds[3] = {"IDS_TXT_102", "IDS_TXT_103", "IDS_TXT_104"};
+        centred(print_hfcg::Fallback(Text("IDS_TXT_345"), "IDS_TXT_345"), titleText);
         for (int k = 0; k < 3; ++k) {
             const int top = labelText.top + rowHeight * (k + 1) - 5;
-            centred(Text(kKinds[k]), {labelText.left, top, labelText.right, top + rowHeight});
+            const char* key = print_hfcg::kKindKeys[k];
+            centred(print_hfcg::Fallback(Text(key), key), {labelText.left, top, labelText.right, top + rowHeight});
         }
         for (int c = 0; c <= leadCount; ++c) {
             const int left = t.left + columnWidth * (c + 1);
@@ -265,12 +293,12 @@ void CPrint<T>::DrawHfcgPage(T* dc, int currentPage, const HfcgPage& data, const
         dc->SetTextAlign(kTaRight | kTaTop);
         dc->TextOut(cell.right - u, cell.top + u, gainCaption);
         if (flagsValid) {
-            static const char* const kKinds[3] = {"IDS_TXT_102", "IDS_TXT_103", "IDS_TXT_104"};
             const uint8_t flags = data.flags[flagRow + static_cast<size_t>(lead)];
             dc->SetTextAlign(kTaLeft | kTaBottom);
             for (int k = 0; k < 3; ++k)
                 if ((flags & (1 << k)) != 0)
-                    dc->TextOut(cell.left + u, cell.bottom - labelOffset[k], Text(kKinds[k]));
+                    dc->TextOut(cell.left + u, cell.bottom - labelOffset[k],
+                                print_hfcg::Fallback(Text(print_hfcg::kKindKeys[k]), print_hfcg::kKindKeys[k]));
         }
     }
 
