@@ -170,13 +170,14 @@ bool HfeHasNextGroup(int offset, int leads)
     return leads > kHfePanes && offset + kHfePanes < leads;
 }
 
-std::vector<int> HfeStatColumnWidths(int width, int leads)
+std::vector<int> HfeStatColumnWidths(int width, int leads, int kindWidth)
 {
     if (leads < 1)
         return {};
     const int edge = width / 10;
-    std::vector<int> widths(static_cast<size_t>(leads) + 2, std::max((width - 2 * edge - leads) / leads, 0));
-    widths.front() = edge;
+    const int kind = std::max(edge, kindWidth);
+    std::vector<int> widths(static_cast<size_t>(leads) + 2, std::max((width - kind - edge - leads) / leads, 0));
+    widths.front() = kind;
     widths.back() = edge;
     return widths;
 }

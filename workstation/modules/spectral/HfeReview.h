@@ -79,8 +79,9 @@ bool HfeHasPreviousGroup(int offset, int leads);
 bool HfeHasNextGroup(int offset, int leads);
 
 // The statistics table of a list `width` pixels wide: the kind column and
-// the sum column a tenth each, the leads share the rest.
-std::vector<int> HfeStatColumnWidths(int width, int leads);
+// the sum column a tenth each (the kind column at least `kindWidth`), the
+// leads share the rest.
+std::vector<int> HfeStatColumnWidths(int width, int leads, int kindWidth = 0);
 
 // The gain index's caption, "20 mm/mV" for index 1.
 std::string HfeGainCaption(int gainIndex, const std::string& unit);

@@ -186,6 +186,11 @@ TEST(HfeReview, StatisticsColumnsShareTheWidth)
     expected.front() = expected.back() = 60;
     EXPECT_EQ(HfeStatColumnWidths(600, 12), expected);
     EXPECT_TRUE(HfeStatColumnWidths(600, 0).empty());
+    // A kind column of 90 pixels: the leads share 600 - 90 - 60 - 12.
+    expected.assign(14, 36);
+    expected.front() = 90;
+    expected.back() = 60;
+    EXPECT_EQ(HfeStatColumnWidths(600, 12, 90), expected);
     EXPECT_EQ(HfeGainCaption(1, "mm/mV"), "20 mm/mV");
     EXPECT_EQ(HfeGainCaption(5, "mm/mV"), "60 mm/mV");
 }

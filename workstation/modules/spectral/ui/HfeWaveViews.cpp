@@ -5,7 +5,7 @@
 #include "workstation/core/ui/DrawingUtils.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/modules/spectral/HfeReview.h"
-#include "workstation/modules/spectral/ui/HfecgDoc.h"
+#include "workstation/modules/spectral/HfeResult.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
@@ -52,10 +52,10 @@ void DrawTrace(wxDC& dc, const std::vector<wxPoint>& points)
 
 } // namespace
 
-CHFWaveView::CHFWaveView(wxWindow* parent, CHFECGDoc& doc, int pane, const std::string& samplePath,
-                         const std::string& beatPath)
+CHFWaveView::CHFWaveView(wxWindow* parent, std::shared_ptr<CHfeResult> result, int pane,
+                         const std::string& samplePath, const std::string& beatPath)
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxBORDER_SIMPLE),
-      m_doc(doc), m_nPane(pane), m_strEcgPath(samplePath), m_strQrsPath(beatPath)
+      m_result(std::move(result)), m_nPane(pane), m_strEcgPath(samplePath), m_strQrsPath(beatPath)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(0, 1);
@@ -79,14 +79,14 @@ void CHFWaveView::CentreBaseline()
 void CHFWaveView::SetBeat(int beat)
 {
     m_nBeat = HfeClampBeat(beat, HfeBeatCount(m_strQrsPath));
-    m_doc.Result().SetCurrentBeat(m_nBeat);
+    m_result->SetCurrentBeat(m_nBeat);
     Refresh();
 }
 
 void CHFWaveView::SetGain(int gainIndex)
 {
     m_nGain = std::clamp(gainIndex, 0, kHfeGainSteps - 1);
-    m_doc.Result().SetGainIndex(m_nGain);
+    m_result->SetGainIndex(m_nGain);
     Refresh();
 }
 
@@ -98,7 +98,7 @@ void CHFWaveView::SetGroup(int offset)
 
 bool CHFWaveView::ToggleMark(int bit)
 {
-    if (m_doc.Result().ToggleMark(m_nBeat, Lead(), bit) != 1)
+    if (m_result->ToggleMark(m_nBeat, Lead(), bit) != 1)
         return false;
     Refresh();
     if (onMarkChanged)
@@ -112,10 +112,10 @@ void CHFWaveView::OnRightDown(wxMouseEvent& event)
     for (int k = 0; k < kHfeMarkKinds; ++k)
         menu.AppendCheckItem(kIdNotching + k, LanguageText(kMarkKinds[k].key, kMarkKinds[k].english));
     TranslateMenu(&menu, "IDR_HFDLG_POPUP");
-    const bool valid = Lead() < m_doc.LeadCount() && m_nBeat < m_doc.Result().GetBeatCount();
+    const bool valid = Lead() < m_result->GetLeadCount() && m_nBeat < m_result->GetBeatCount();
     for (int k = 0; k < kHfeMarkKinds; ++k) {
         menu.Enable(kIdNotching + k, valid);
-        menu.Check(kIdNotching + k, m_doc.Result().HasMark(m_nBeat, Lead(), kMarkKinds[k].bit) == 1);
+        menu.Check(kIdNotching + k, m_result->HasMark(m_nBeat, Lead(), kMarkKinds[k].bit) == 1);
     }
     const int chosen = GetPopupMenuSelectionFromUser(menu, event.GetPosition());
     if (chosen >= kIdNotching && chosen <= kIdBeading)
@@ -135,7 +135,7 @@ void CHFWaveView::OnPaint(wxPaintEvent&)
     DrawGridPaper(dc, picture);
 
     const int lead = Lead();
-    const int leads = m_doc.LeadCount();
+    const int leads = m_result->GetLeadCount();
     if (lead < 0 || lead >= leads || lead >= kLeadNameCount)
         return;
     dc.SetFont(LabelFont());
@@ -147,7 +147,7 @@ void CHFWaveView::OnPaint(wxPaintEvent&)
     dc.DrawText(wxString::FromUTF8(HfeGainCaption(m_nGain, unit.empty() ? "mm/mV" : unit)), 10,
                 height + 2 * step - step / 2);
     dc.DrawText("25 cm/s", 10, height + 3 * step - step / 2);
-    const CHfeResult& result = m_doc.Result();
+    const CHfeResult& result = *m_result;
     for (int k = 0; k < kHfeMarkKinds; ++k)
         if (result.HasMark(m_nBeat, lead, kMarkKinds[k].bit) == 1)
             dc.DrawText(LanguageText(kMarkKinds[k].key, kMarkKinds[k].english), 10,

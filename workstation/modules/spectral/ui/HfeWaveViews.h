@@ -16,9 +16,10 @@
 #include <wx/window.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
-class CHFECGDoc;
+class CHfeResult;
 
 class CHFWaveView : public wxScrolledCanvas {
 public:
@@ -26,7 +27,7 @@ public:
     // Commands of the mark menu (notching, slurring, beading).
     enum : int { kIdNotching = 1471, kIdSlurring = 1472, kIdBeading = 1473 };
 
-    CHFWaveView(wxWindow* parent, CHFECGDoc& doc, int pane, const std::string& samplePath,
+    CHFWaveView(wxWindow* parent, std::shared_ptr<CHfeResult> result, int pane, const std::string& samplePath,
                 const std::string& beatPath);
 
     void SetBeat(int beat);
@@ -49,7 +50,7 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnRightDown(wxMouseEvent& event);
 
-    CHFECGDoc& m_doc;
+    std::shared_ptr<CHfeResult> m_result; // the document's marks
     int m_nPane;
     std::string m_strEcgPath;
     std::string m_strQrsPath;

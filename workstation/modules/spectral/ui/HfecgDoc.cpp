@@ -18,19 +18,9 @@ int CHFECGDoc::Reload()
     CModuleHost* host = Host();
     if (host == nullptr || LeadCount() <= 0)
         return 0;
-    m_result = std::make_unique<CHfeResult>(LeadCount(), MakeCasePaths(host->CaseFolder()));
+    *m_result = CHfeResult(LeadCount(), MakeCasePaths(host->CaseFolder()));
     if (m_result->Load() == 1)
         return 1;
     WriteLog("HFECG模块: hfe.kdx could not be loaded for " + std::to_string(LeadCount()) + " leads");
-    return 0;
-}
-
-int CHFECGDoc::Save(const std::string& conclusion)
-{
-    if (!m_result->IsLoaded())
-        return 0;
-    if (m_result->Save(conclusion) == 1)
-        return 1;
-    WriteLog("HFECG模块: hfe.kdx could not be written");
     return 0;
 }

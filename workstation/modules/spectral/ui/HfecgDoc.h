@@ -23,16 +23,16 @@ public:
     // Loads hfe.kdx again (after a re-analysis rewrote it). Results: 1 when
     // loaded.
     int Reload();
-    // Writes marks, counts, current beat, gain and the conclusion in one
-    // replacement of hfe.kdx. Results: 1 when written.
-    int Save(const std::string& conclusion);
 
-    // Empty (not loaded) when the document has no result.
+    // Empty (not loaded) when the document has no result. The windows share
+    // it: they may outlive the document by a moment while they are taken
+    // down, and a reload keeps the same object.
     CHfeResult& Result() { return *m_result; }
     const CHfeResult& Result() const { return *m_result; }
+    const std::shared_ptr<CHfeResult>& SharedResult() const { return m_result; }
 
 private:
-    std::unique_ptr<CHfeResult> m_result = std::make_unique<CHfeResult>(0);
+    std::shared_ptr<CHfeResult> m_result = std::make_shared<CHfeResult>(0);
 
     wxDECLARE_DYNAMIC_CLASS(CHFECGDoc);
 };

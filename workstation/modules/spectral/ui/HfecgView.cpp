@@ -3,6 +3,7 @@
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/LeadNames.h"
+#include "workstation/core/ProgramLog.h"
 #include "workstation/core/ui/DrawingUtils.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
@@ -35,7 +36,7 @@ constexpr const char* kFormSection = "IDD_HFECG_FORM";
 
 CHFEcgForm::CHFEcgForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, CHFECGDoc& doc)
     : CModuleFormView(parent, host, module, doc.LeadCount(), ModuleFormOptions {true, module.showsSend, true}),
-      m_doc(doc), m_nLeads(doc.LeadCount())
+      m_result(doc.SharedResult()), m_nLeads(doc.LeadCount())
 {
     CreateContent(ContentPanel());
 }
@@ -80,7 +81,7 @@ void CHFEcgForm::CreateContent(wxPanel* content)
 
     auto* panes = new wxGridSizer(2, 3, 2, 2);
     for (int i = 0; i < kHfePanes; ++i) {
-        auto* pane = new CHFWaveView(paneArea, m_doc, i, paths.filtered[kWilsonLeads], paths.beats[kWilsonLeads]);
+        auto* pane = new CHFWaveView(paneArea, m_result, i, paths.filtered[kWilsonLeads], paths.beats[kWilsonLeads]);
         pane->onMarkChanged = [this] { FillStatTable(); };
         m_panes[static_cast<size_t>(i)] = pane;
         panes->Add(pane, 1, wxEXPAND);
@@ -150,7 +151,11 @@ void CHFEcgForm::CreateContent(wxPanel* content)
     m_prevGroup->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrevGroup(); });
     m_nextGroup->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNextGroup(); });
     m_stats->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        const std::vector<int> widths = HfeStatColumnWidths(m_stats->GetClientSize().x, m_nLeads);
+        // The kind column as wide as its longest name.
+        int kindWidth = 0;
+        for (long k = 0; k < m_stats->GetItemCount(); ++k)
+            kindWidth = std::max(kindWidth, m_stats->GetTextExtent(m_stats->GetItemText(k)).x + 12);
+        const std::vector<int> widths = HfeStatColumnWidths(m_stats->GetClientSize().x, m_nLeads, kindWidth);
         for (size_t c = 0; c < widths.size() && c < static_cast<size_t>(m_stats->GetColumnCount()); ++c)
             m_stats->SetColumnWidth(static_cast<long>(c), widths[c]);
         event.Skip();
@@ -173,7 +178,7 @@ void CHFEcgForm::SetupStatTable()
 
 void CHFEcgForm::FillStatTable()
 {
-    const CHfeResult& result = m_doc.Result();
+    const CHfeResult& result = *m_result;
     for (int k = 0; k < kHfeMarkKinds; ++k)
         for (int c = 0; c <= m_nLeads && c + 1 < m_stats->GetColumnCount(); ++c) {
             const int count = result.Count(k, c);
@@ -201,7 +206,7 @@ void CHFEcgForm::FillInfoPanel()
 
 void CHFEcgForm::LoadFromDocument()
 {
-    const CHfeResult& result = m_doc.Result();
+    const CHfeResult& result = *m_result;
     m_nBeats = result.GetBeatCount();
     // Reopens where the review was left: the kept beat and gain.
     m_nCurBeat = HfeClampBeat(result.CurrentBeat(), m_nBeats);
@@ -225,9 +230,14 @@ void CHFEcgForm::LoadFromDocument()
 
 int CHFEcgForm::SaveToDocument()
 {
-    m_doc.Result().SetCurrentBeat(m_nCurBeat);
-    m_doc.Result().SetGainIndex(GainIndex());
-    return m_doc.Save(GetConclusion());
+    if (!m_result->IsLoaded())
+        return 0;
+    m_result->SetCurrentBeat(m_nCurBeat);
+    m_result->SetGainIndex(GainIndex());
+    if (m_result->Save(GetConclusion()) == 1)
+        return 1;
+    WriteLog("HFECG模块: hfe.kdx could not be written");
+    return 0;
 }
 
 int CHFEcgForm::GainIndex() const
@@ -242,6 +252,7 @@ void CHFEcgForm::ShowBeat(int beat)
     for (CHFWaveView* pane : m_panes)
         pane->SetBeat(m_nCurBeat);
     m_strip->SetBeat(m_nCurBeat);
+    m_jump->ChangeValue(wxString::Format("%d", m_nCurBeat + 1));
     FillInfoPanel();
 }
 
@@ -307,7 +318,7 @@ void CHFEcgForm::SetStripLead(int lead)
 
 bool CHFEcgForm::GatherReport(ModuleReportJob& job, std::string& error)
 {
-    const CHfeResult& result = m_doc.Result();
+    const CHfeResult& result = *m_result;
     if (!result.IsLoaded()) {
         error = "no HFECG result is loaded";
         return false;

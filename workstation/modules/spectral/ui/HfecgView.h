@@ -13,10 +13,12 @@
 #include "workstation/modules/common/ui/CModuleView.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CHFECGDoc;
+class CHfeResult;
 class CHFSingleWaveView;
 class CHFWaveView;
 class wxButton;
@@ -79,7 +81,7 @@ private:
     void UpdateGroupButtons();
     wxString Text(const char* key, const char* english) const;
 
-    CHFECGDoc& m_doc;
+    std::shared_ptr<CHfeResult> m_result; // the document's
     int m_nLeads;
     int m_nCurBeat = 0;
     int m_nBeats = 0;
