@@ -182,8 +182,7 @@ public:
     // The view's and the template box's entry (boxMode 1: rect is the box,
     // drawn only when every lead fits it).
     void DrawHfcgPages(T* dc, int currentPage, const HfcgPage& data, const ReportRect& rect, int boxMode);
-    void DrawHfcgPage(T* dc, int currentPage, const HfcgPage& data, const ReportRect& rect, int pageValue,
-                      int boxMode);
+    void DrawHfcgPage(T* dc, int currentPage, const HfcgPage& data, const ReportRect& rect, int pageValue, int boxMode);
     // The quick print's entry (slot 3 pageValue = currentPage, slot 4 the
     // page before).
     void PrintHfcgReport(T* dc, const ReportRect& page, const HfcgPage& data, int pageValue, int currentPage);

@@ -228,7 +228,8 @@ void CPrint<T>::DrawHfcgPage(T* dc, int currentPage, const HfcgPage& data, const
         }
         for (int c = 0; c <= leadCount; ++c) {
             const int left = t.left + columnWidth * (c + 1);
-            centred(c < leadCount ? g_leadNames[c] : "Total", {left, tableTop, left + columnWidth, tableTop + rowHeight});
+            centred(c < leadCount ? g_leadNames[c] : "Total",
+                    {left, tableTop, left + columnWidth, tableTop + rowHeight});
             for (int k = 0; k < 3; ++k) {
                 const size_t at = static_cast<size_t>(k * (leadCount + 1) + c);
                 const int top = tableTop + rowHeight * (k + 1);
@@ -254,9 +255,10 @@ void CPrint<T>::DrawHfcgPage(T* dc, int currentPage, const HfcgPage& data, const
     const size_t flagRow = static_cast<size_t>(std::max(data.beatIndex, 0)) * static_cast<size_t>(leadCount);
     const bool flagsValid = beatValid && flagRow + static_cast<size_t>(leadCount) <= data.flags.size();
     const double quarterMm = m_unitsPerQuarterMm;
-    const int window = haveRecord ? static_cast<int>(std::trunc(std::min<double>(
-                                        2.0 * record.m_nQrsWidth, cells[0].Width() / quarterMm)))
-                                  : 0;
+    const int window =
+        haveRecord
+            ? static_cast<int>(std::trunc(std::min<double>(2.0 * record.m_nQrsWidth, cells[0].Width() / quarterMm)))
+            : 0;
     const int gainNumber = static_cast<int>(std::trunc((data.gainStep + 1) * 10.0));
     char caption[64];
     std::snprintf(caption, sizeof caption, "%d cm/s %d ", 25, gainNumber);
@@ -271,19 +273,19 @@ void CPrint<T>::DrawHfcgPage(T* dc, int currentPage, const HfcgPage& data, const
         if (window > 0 && haveRecord) {
             const int64_t start = std::max<int64_t>(record.m_items[lead].m_nRPos - window / 2, 0);
             const int64_t offset = start * 2 * leadCount;
-            const uint32_t read =
-                offset <= UINT32_MAX ? ReadSampleBlock(m_tmpEcgPath, frames.data(), static_cast<uint32_t>(offset),
-                                                       static_cast<uint32_t>(frames.size() * 2), leadCount)
-                                     : 0;
+            const uint32_t read = offset <= UINT32_MAX
+                                      ? ReadSampleBlock(m_tmpEcgPath, frames.data(), static_cast<uint32_t>(offset),
+                                                        static_cast<uint32_t>(frames.size() * 2), leadCount)
+                                      : 0;
             const int got = static_cast<int>(read / (2 * static_cast<uint32_t>(leadCount)));
             std::vector<ReportPoint> points;
             const int cx = (cell.left + cell.right) / 2, cy = (cell.top + cell.bottom) / 2;
             for (int i = 0; i < got; ++i) {
-                const int value = frames[static_cast<size_t>(i) * static_cast<size_t>(leadCount) +
-                                         static_cast<size_t>(lead)];
+                const int value =
+                    frames[static_cast<size_t>(i) * static_cast<size_t>(leadCount) + static_cast<size_t>(lead)];
                 const int x = cx - static_cast<int>(std::trunc((window / 2 - i) * quarterMm));
-                int y = cy - static_cast<int>(std::trunc((data.gainStep + 1) *
-                                                         (s * 118.2 / 20 * ((value - 2048) * 0.09))));
+                int y =
+                    cy - static_cast<int>(std::trunc((data.gainStep + 1) * (s * 118.2 / 20 * ((value - 2048) * 0.09))));
                 y = std::max(std::min(y, cell.bottom), cell.top);
                 points.push_back({x, y});
             }

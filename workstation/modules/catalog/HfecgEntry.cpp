@@ -65,13 +65,13 @@ void RegisterHfecgEntry(CModuleRegistry& registry)
         return true;
     });
 
-    registry.SetResults(kModuleHfecg, [](const std::string& caseFolder, int leadCount, ModuleResults& results,
-                                         std::string& error) {
-        results = HfecgCaseResults(caseFolder, leadCount);
-        if (!results.empty() && results.front().second == "n/a") {
-            error = "no HFECG result (hfe.kdx) for " + std::to_string(leadCount) + " leads in " + caseFolder;
-            return false;
-        }
-        return true;
-    });
+    registry.SetResults(
+        kModuleHfecg, [](const std::string& caseFolder, int leadCount, ModuleResults& results, std::string& error) {
+            results = HfecgCaseResults(caseFolder, leadCount);
+            if (!results.empty() && results.front().second == "n/a") {
+                error = "no HFECG result (hfe.kdx) for " + std::to_string(leadCount) + " leads in " + caseFolder;
+                return false;
+            }
+            return true;
+        });
 }

@@ -83,8 +83,8 @@ TEST(HfcgPage, LeadsOfEachPage)
         int leads, currentPage, pageValue;
         int part, first, last;
     } cases[] = {
-        {12, 1, 1, 12, 0, 11}, {12, 2, 1, 12, 0, 11}, // one page whatever is asked
-        {15, 1, 1, 9, 0, 8},   {15, 2, 1, 9, 9, 14},  // part A 9 leads, part B 6
+        {12, 1, 1, 12, 0, 11}, {12, 2, 1, 12, 0, 11},  // one page whatever is asked
+        {15, 1, 1, 9, 0, 8},   {15, 2, 1, 9, 9, 14},   // part A 9 leads, part B 6
         {18, 1, 1, 12, 0, 11}, {18, 2, 1, 12, 12, 17}, //
         {18, 3, 3, 12, 0, 11},                         // quick print slot 3
         {0, 1, 1, 0, 0, -1},

@@ -96,9 +96,9 @@ TEST(HfecgInTheWorkstation, OpensFromTheAnalysisMenuKeepsMarksThroughReanalysisA
         ASSERT_NE(form, nullptr);
         // Every command inside the main window at 1024 x 768.
         const wxRect window = app.GetMainFrame()->GetScreenRect();
-        for (int id : {int(CHFEcgForm::kIdNext), int(CHFEcgForm::kIdNextGroup), int(CHFEcgForm::kIdGain),
-                       int(CHFEcgForm::kIdStatistics), int(CModuleFormView::kIdPrint),
-                       int(CModuleFormView::kIdClose)}) {
+        for (int id :
+             {int(CHFEcgForm::kIdNext), int(CHFEcgForm::kIdNextGroup), int(CHFEcgForm::kIdGain),
+              int(CHFEcgForm::kIdStatistics), int(CModuleFormView::kIdPrint), int(CModuleFormView::kIdClose)}) {
             wxWindow* control = form->FindWindow(id);
             ASSERT_NE(control, nullptr) << id;
             EXPECT_TRUE(window.Contains(control->GetScreenRect())) << id;

@@ -86,11 +86,11 @@ TEST_F(HfeReviewCase, EachLeadsWindowSitsOnItsOwnBeatAndNeverBeforeTheFirstFrame
     struct Case {
         int beat, lead, start, count;
     } cases[] = {
-        {0, 1, 0, 240},      // clamped to the recording, not 100 - 120
-        {0, 10, 480, 240},   // 600 - 120
-        {1, 1, 580, 240},    // its own position 700, not lead 10's
-        {1, 10, 0, 240},     // 100 - 120 < 0
-        {2, 11, 1840, 160},  // 1990 - 150; the file ends after 160 frames
+        {0, 1, 0, 240},     // clamped to the recording, not 100 - 120
+        {0, 10, 480, 240},  // 600 - 120
+        {1, 1, 580, 240},   // its own position 700, not lead 10's
+        {1, 10, 0, 240},    // 100 - 120 < 0
+        {2, 11, 1840, 160}, // 1990 - 150; the file ends after 160 frames
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.beat) + "/" + std::to_string(c.lead));
@@ -128,15 +128,15 @@ TEST_F(HfeReviewCase, StripShowsThePageOfTenFramesAPixelThatHoldsTheBeat)
     for (int f = 0; f < 2005; ++f)
         samples[static_cast<size_t>(f) * kLeads + 3] = static_cast<int16_t>(2048 + f / 10);
     testfiles::WriteSamples(m_paths.filtered[kWilsonLeads], samples);
-    const std::vector<int16_t> columns = LoadHfeStripColumns(m_paths.filtered[kWilsonLeads], m_paths.raw[kWilsonLeads],
-                                                             m_paths.pace[kWilsonLeads], HfeStripPageOf(1500, 150), 3,
-                                                             kLeads);
+    const std::vector<int16_t> columns =
+        LoadHfeStripColumns(m_paths.filtered[kWilsonLeads], m_paths.raw[kWilsonLeads], m_paths.pace[kWilsonLeads],
+                            HfeStripPageOf(1500, 150), 3, kLeads);
     // The page from frame 1500 holds 505 frames of the file: 50 columns.
     ASSERT_EQ(columns.size(), 50u);
     EXPECT_EQ(columns.front(), 2048 + 150);
     EXPECT_EQ(columns.back(), 2048 + 199);
-    EXPECT_TRUE(LoadHfeStripColumns(m_paths.filtered[kWilsonLeads], "", "", HfeStripPageOf(1500, 150), kLeads, kLeads)
-                    .empty());
+    EXPECT_TRUE(
+        LoadHfeStripColumns(m_paths.filtered[kWilsonLeads], "", "", HfeStripPageOf(1500, 150), kLeads, kLeads).empty());
 }
 
 TEST(HfeReview, BeatsStayInsideTheRecording)
@@ -144,8 +144,9 @@ TEST(HfeReview, BeatsStayInsideTheRecording)
     const struct {
         const char* text;
         int beats, beat;
-    } jumps[] = {{"999", 250, 249}, {"0", 250, 0},   {"", 250, 0},  {"abc", 250, 0},
-                 {"5", 250, 4},     {" 12x", 250, 11}, {"99999999999", 250, 249}, {"3", 0, 0}};
+    } jumps[] = {{"999", 250, 249},         {"0", 250, 0}, {"", 250, 0},
+                 {"abc", 250, 0},           {"5", 250, 4}, {" 12x", 250, 11},
+                 {"99999999999", 250, 249}, {"3", 0, 0}};
     for (const auto& j : jumps)
         EXPECT_EQ(HfeJumpBeat(j.text, j.beats), j.beat) << j.text;
     EXPECT_EQ(HfeClampBeat(5000, 800), 799);

@@ -52,8 +52,8 @@ void DrawTrace(wxDC& dc, const std::vector<wxPoint>& points)
 
 } // namespace
 
-CHFWaveView::CHFWaveView(wxWindow* parent, std::shared_ptr<CHfeResult> result, int pane,
-                         const std::string& samplePath, const std::string& beatPath)
+CHFWaveView::CHFWaveView(wxWindow* parent, std::shared_ptr<CHfeResult> result, int pane, const std::string& samplePath,
+                         const std::string& beatPath)
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxBORDER_SIMPLE),
       m_result(std::move(result)), m_nPane(pane), m_strEcgPath(samplePath), m_strQrsPath(beatPath)
 {
@@ -150,8 +150,7 @@ void CHFWaveView::OnPaint(wxPaintEvent&)
     const CHfeResult& result = *m_result;
     for (int k = 0; k < kHfeMarkKinds; ++k)
         if (result.HasMark(m_nBeat, lead, kMarkKinds[k].bit) == 1)
-            dc.DrawText(LanguageText(kMarkKinds[k].key, kMarkKinds[k].english), 10,
-                        7 * height / 9 + k * (height / 10));
+            dc.DrawText(LanguageText(kMarkKinds[k].key, kMarkKinds[k].english), 10, 7 * height / 9 + k * (height / 10));
 
     HfeBeatWindow window;
     if (!LoadHfeBeatWindow(m_strEcgPath, m_strQrsPath, m_nBeat, lead, leads, window))

@@ -61,8 +61,8 @@ void CHFEcgForm::CreateContent(wxPanel* content)
                                     paths.raw[kWilsonLeads], paths.pace[kWilsonLeads]);
     m_strip->SetMinSize(wxSize(200, 100));
     auto* infoBox = new wxStaticBox(content, wxID_ANY, "Sampling Data Information");
-    static const char* const kInfo[6] = {"Start Time:", "Length:", "Frequency:",
-                                         "Leads Mode:", "Total Beats:", "Current Beat:"};
+    static const char* const kInfo[6] = {
+        "Start Time:", "Length:", "Frequency:", "Leads Mode:", "Total Beats:", "Current Beat:"};
     std::array<wxStaticText*, 6> infoLabels {};
     for (size_t i = 0; i < m_info.size(); ++i) {
         infoLabels[i] = new wxStaticText(content, wxID_ANY, kInfo[i]);
@@ -194,8 +194,7 @@ void CHFEcgForm::FillInfoPanel()
     CaseSummary summary;
     // The panel never stops the module from opening: an unreadable summary
     // shows "--".
-    m_info[1]->SetLabel(calc.ReadSummary(summary) == 1 ? wxString::Format("%ds", summary.m_nSeconds)
-                                                        : wxString("--"));
+    m_info[1]->SetLabel(calc.ReadSummary(summary) == 1 ? wxString::Format("%ds", summary.m_nSeconds) : wxString("--"));
     m_info[2]->SetLabel("1000Hz");
     m_info[3]->SetLabel(Text("IDS_TXT_WILSON", "Wilson"));
     m_info[4]->SetLabel(wxString::Format("%d", m_nBeats) + Text("IDS_TXT_002", " beats"));

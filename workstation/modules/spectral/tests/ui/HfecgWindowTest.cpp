@@ -14,7 +14,6 @@
 #include "workstation/modules/spectral/ui/HfeWaveViews.h"
 #include "workstation/modules/spectral/ui/HfecgDoc.h"
 #include "workstation/modules/spectral/ui/HfecgView.h"
-#include "workstation/review/tests/ReviewCaseSupport.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -24,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 // The document templates are linked in with the start page's windows, which
@@ -38,6 +39,19 @@ namespace {
 
 constexpr const char* kCaseId = "0000001";
 
+// The program's 12-lead demo recording as case `name` in `parent`, analysed
+// by the re-analysis tool. Results: the case folder; empty on failure.
+std::string MakeAnalysedCase(const std::string& parent, const std::string& name)
+{
+    const std::string caseFolder = parent + "/" + name;
+    std::filesystem::create_directories(caseFolder);
+    std::filesystem::copy_file(std::string(PROGRAM_DIR) + "/Demo12.ecg", caseFolder + "/ecg.kdx",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string command =
+        std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + caseFolder + "\" 12 >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? caseFolder : std::string();
+}
+
 class HfecgWindows : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,7 +59,7 @@ protected:
         g_languageDir = std::string(PROGRAM_DIR) + "/Language";
         ASSERT_GT(g_language.Load("English"), 0);
         SetProgramFolder(m_folder.Path());
-        m_caseFolder = MakeAnalysedCase(m_folder, kCaseId, 12);
+        m_caseFolder = MakeAnalysedCase(m_folder.Path(), kCaseId);
         ASSERT_FALSE(m_caseFolder.empty());
         m_manager = new wxDocManager;
         m_parent = new wxDocMDIParentFrame(m_manager, nullptr, wxID_ANY, "HFECG", wxPoint(0, 0), wxSize(1024, 768));
@@ -112,11 +126,12 @@ TEST_F(HfecgWindows, EveryCommandInsideAWindowOf1024By768InBothLanguages)
         CHFEcgForm* form = Open();
         ASSERT_NE(form, nullptr);
         const wxRect window = m_parent->GetScreenRect();
-        const int commands[] = {CHFEcgForm::kIdNext,         CHFEcgForm::kIdPrevious,       CHFEcgForm::kIdJump,
-                                CHFEcgForm::kIdStripLead,    CHFEcgForm::kIdPrevGroup,     CHFEcgForm::kIdNextGroup,
-                                CHFEcgForm::kIdGain,         CHFEcgForm::kIdStatistics,     CModuleFormView::kIdConclusion,
-                                CModuleFormView::kIdInsert,  CModuleFormView::kIdClear,     CModuleFormView::kIdPreview,
-                                CModuleFormView::kIdPrint,   CModuleFormView::kIdPrintStyle, CModuleFormView::kIdClose};
+        const int commands[] = {
+            CHFEcgForm::kIdNext,        CHFEcgForm::kIdPrevious,        CHFEcgForm::kIdJump,
+            CHFEcgForm::kIdStripLead,   CHFEcgForm::kIdPrevGroup,       CHFEcgForm::kIdNextGroup,
+            CHFEcgForm::kIdGain,        CHFEcgForm::kIdStatistics,      CModuleFormView::kIdConclusion,
+            CModuleFormView::kIdInsert, CModuleFormView::kIdClear,      CModuleFormView::kIdPreview,
+            CModuleFormView::kIdPrint,  CModuleFormView::kIdPrintStyle, CModuleFormView::kIdClose};
         for (int id : commands) {
             wxWindow* control = form->FindWindow(id);
             ASSERT_NE(control, nullptr) << id;
