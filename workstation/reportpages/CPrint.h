@@ -191,6 +191,9 @@ public:
     // Results: 1 when the cells were made.
     int LayoutLeadCells(T* dc, const ReportRect& pageRect, bool withTail, int partSize, int cellCount,
                         std::vector<ReportRect>* cells);
+    // Results: true when the conclusion fits its cell on the page that
+    // carries it (the last page).
+    bool HfcgConclusionFits(T* dc, const ReportRect& page, const std::string& conclusion, int leadCount);
     // --- end of the HFECG module's pages ---
 
     // --- Pages of the HRV module ---

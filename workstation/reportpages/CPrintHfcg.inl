@@ -316,3 +316,27 @@ void CPrint<T>::PrintHfcgReport(T* dc, const ReportRect& page, const HfcgPage& d
 {
     DrawHfcgPage(dc, currentPage, data, page, pageValue, 0);
 }
+
+template <typename T>
+bool CPrint<T>::HfcgConclusionFits(T* dc, const ReportRect& page, const std::string& conclusion, int leadCount)
+{
+    if (dc == nullptr || leadCount <= 0)
+        return true;
+    int first = 0, last = -1;
+    // The page of the last leads carries the conclusion: part B, or the
+    // only page.
+    const int partSize = GetHfcgLeadRange(leadCount, 2, first, last, 1);
+    const int leadsHere = last - first + 1;
+    ReportRect cell;
+    if (leadsHere == leadCount) {
+        PageRegions regions {};
+        LayoutPage(5, regions, nullptr, page, 12, 0);
+        cell = regions[13];
+    } else {
+        std::vector<ReportRect> cells;
+        if (LayoutLeadCells(nullptr, page, true, partSize, leadsHere + 2, &cells) == 0)
+            return true;
+        cell = cells.back();
+    }
+    return DiagnosisTextFits(dc, cell, conclusion, 0) == 1;
+}

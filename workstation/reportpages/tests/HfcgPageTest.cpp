@@ -183,3 +183,22 @@ TEST(HfcgPage, ABeatIndexTheCaseDoesNotHoldDrawsNoTraceAndNoMark)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HfcgPage, TheConclusionIsMeasuredInTheCellThatCarriesIt)
+{
+    CPrint<CReportDC> print;
+    RecordingDC dc;
+    std::string lines;
+    for (int i = 0; i < 40; ++i)
+        lines += "Notching in lead " + std::to_string(i) + ".\r\n";
+    for (const int leads : {12, 15, 18}) {
+        SCOPED_TRACE(leads);
+        EXPECT_TRUE(print.HfcgConclusionFits(&dc, kPage, "Notching in II.", leads));
+        EXPECT_TRUE(print.HfcgConclusionFits(&dc, kPage, "", leads));
+        EXPECT_FALSE(print.HfcgConclusionFits(&dc, kPage, lines, leads));
+    }
+}
+
+} // namespace

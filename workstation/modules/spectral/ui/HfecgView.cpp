@@ -10,6 +10,7 @@
 #include "workstation/modules/spectral/HfeReview.h"
 #include "workstation/modules/spectral/ui/HfeWaveViews.h"
 #include "workstation/modules/spectral/ui/HfecgDoc.h"
+#include "workstation/report/CRasterSurface.h"
 #include "workstation/report/CReportGenerator.h"
 #include "workstation/reportpages/CPrint.h"
 
@@ -357,6 +358,22 @@ bool CHFEcgForm::GatherReport(ModuleReportJob& job, std::string& error)
         engine.SetBoxWavePrintInfo(element, wave, 0);
     };
     return true;
+}
+
+bool CHFEcgForm::ConclusionFits(const ModuleReportJob& job) const
+{
+    const ReportRect page = ModulePageRect(job.paper);
+    CRasterSurface dc;
+    if (!dc.Create(page.Width() / 5, page.Height() / 5))
+        return true;
+    dc.SetMapMode(kMapIsotropic);
+    dc.SetWindowExt(page.Width(), page.Height());
+    dc.SetViewportExt(dc.Width(), dc.Height());
+    PrintContext context = PrintContextFromStore();
+    context.currentCase = job.info;
+    context.settings.b5 = job.paper != 0;
+    CPrint<CReportDC> renderer(context);
+    return renderer.HfcgConclusionFits(&dc, page, job.conclusion, m_nLeads);
 }
 
 void CHFEcgView::CreateWindows(wxWindow* frame)
