@@ -14,6 +14,7 @@
 #include "workstation/modules/spectral/ui/HfeWaveViews.h"
 #include "workstation/modules/spectral/ui/HfecgDoc.h"
 #include "workstation/modules/spectral/ui/HfecgView.h"
+#include "workstation/reportpages/tests/RecordingDC.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -218,6 +219,21 @@ TEST_F(HfecgWindows, MarksBeatGainAndConclusionAreKeptThroughClosingAndOpening)
     EXPECT_EQ(form->StatTable()->GetItemText(2, 13), "1");
     form->SetConclusion("Notched QRS in II.");
     SaveWindowPicture(m_parent, "hfecg-marks.png");
+
+    // The window's report draws what it shows: beat 2 at 50 mm/mV with its
+    // marks, on one page for 12 leads; the preview makes that page.
+    ModuleReportJob job;
+    std::string error;
+    ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+    EXPECT_EQ(job.pageCount, 1);
+    box_test::RecordingDC dc;
+    ASSERT_TRUE(job.drawPage(dc, ModulePageRect(0), 0));
+    EXPECT_EQ(dc.Traces().size(), 12u);
+    EXPECT_EQ(dc.CountText("25 cm/s 50 mm/mV"), 12);
+    EXPECT_EQ(dc.CountText("Notching"), 1);
+    EXPECT_EQ(dc.CountText("Slurring"), 1);
+    EXPECT_EQ(dc.CountText("Beading"), 1);
+    EXPECT_EQ(DrawModuleReportPreview(job, 5, error).size(), 1u) << error;
     Close();
 
     {
