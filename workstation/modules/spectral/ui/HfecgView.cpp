@@ -71,7 +71,8 @@ void CHFEcgForm::CreateContent(wxPanel* content)
                                      wxSize(120, -1), wxST_NO_AUTORESIZE);
     }
     auto* paneArea = new wxPanel(content, wxID_ANY);
-    m_stats = new wxListCtrl(content, kIdStatistics, wxDefaultPosition, wxSize(-1, 96),
+    // Room for a sideways scroll bar where 15 or 18 leads do not fit.
+    m_stats = new wxListCtrl(content, kIdStatistics, wxDefaultPosition, wxSize(-1, m_nLeads > 12 ? 112 : 96),
                              wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
     auto* groupBox = new wxStaticBox(content, wxID_ANY, "Change leads");
     m_prevGroup = new wxButton(content, kIdPrevGroup, "Prev Group");
@@ -156,7 +157,11 @@ void CHFEcgForm::CreateContent(wxPanel* content)
         int kindWidth = 0;
         for (long k = 0; k < m_stats->GetItemCount(); ++k)
             kindWidth = std::max(kindWidth, m_stats->GetTextExtent(m_stats->GetItemText(k)).x + 12);
-        const std::vector<int> widths = HfeStatColumnWidths(m_stats->GetClientSize().x, m_nLeads, kindWidth);
+        std::vector<int> widths = HfeStatColumnWidths(m_stats->GetClientSize().x, m_nLeads, kindWidth);
+        // A lead column never narrower than its name: with 15 or 18 leads the
+        // table scrolls sideways instead.
+        for (size_t c = 1; c + 1 < widths.size() && c - 1 < static_cast<size_t>(kLeadNameCount); ++c)
+            widths[c] = std::max(widths[c], m_stats->GetTextExtent(g_leadNames[c - 1]).x + 10);
         for (size_t c = 0; c < widths.size() && c < static_cast<size_t>(m_stats->GetColumnCount()); ++c)
             m_stats->SetColumnWidth(static_cast<long>(c), widths[c]);
         event.Skip();

@@ -40,16 +40,17 @@ namespace {
 
 constexpr const char* kCaseId = "0000001";
 
-// The program's 12-lead demo recording as case `name` in `parent`, analysed
-// by the re-analysis tool. Results: the case folder; empty on failure.
-std::string MakeAnalysedCase(const std::string& parent, const std::string& name)
+// The program's demo recording of `leads` leads as case `name` in `parent`,
+// analysed by the re-analysis tool. Results: the case folder; empty on
+// failure.
+std::string MakeAnalysedCase(const std::string& parent, const std::string& name, int leads = 12)
 {
     const std::string caseFolder = parent + "/" + name;
     std::filesystem::create_directories(caseFolder);
-    std::filesystem::copy_file(std::string(PROGRAM_DIR) + "/Demo12.ecg", caseFolder + "/ecg.kdx",
-                               std::filesystem::copy_options::overwrite_existing);
-    const std::string command =
-        std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + caseFolder + "\" 12 >/dev/null 2>&1";
+    std::filesystem::copy_file(std::string(PROGRAM_DIR) + "/Demo" + std::to_string(leads) + ".ecg",
+                               caseFolder + "/ecg.kdx", std::filesystem::copy_options::overwrite_existing);
+    const std::string command = std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + caseFolder + "\" " +
+                                std::to_string(leads) + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0 ? caseFolder : std::string();
 }
 
@@ -265,6 +266,30 @@ TEST_F(HfecgWindows, MarksBeatGainAndConclusionAreKeptThroughClosingAndOpening)
     EXPECT_EQ(stored.Text(), "");
     EXPECT_EQ(stored.HasMark(2, 1, HFE_MARK_NOTCHING), 0);
     EXPECT_EQ(stored.HasMark(2, 5, HFE_MARK_BEADING), 1);
+}
+
+TEST_F(HfecgWindows, EighteenLeadsStepThroughFiveGroupsAndPrintTwoPages)
+{
+    const std::string folder = MakeAnalysedCase(m_folder.Path(), "0000018", 18);
+    ASSERT_FALSE(folder.empty());
+    m_host->info.CaseID = "0000018";
+    m_host->info.SampleFasion = "30";
+    CHFEcgForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->LeadCount(), 18);
+    EXPECT_EQ(form->Strip()->Lead(), 10);
+    EXPECT_EQ(form->GainIndex(), 1);
+    for (int i = 0; i < 6; ++i)
+        form->OnNextGroup();
+    EXPECT_EQ(form->GroupOffset(), 12);
+    EXPECT_EQ(form->Pane(5)->Lead(), 17);
+    EXPECT_EQ(form->StatTable()->GetColumnCount(), 20);
+    SaveWindowPicture(m_parent, "hfecg-18-leads.png");
+    ModuleReportJob job;
+    std::string error;
+    ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+    EXPECT_EQ(job.pageCount, 2);
+    EXPECT_EQ(DrawModuleReportPreview(job, 5, error).size(), 2u) << error;
 }
 
 TEST_F(HfecgWindows, AResultForAnotherLeadCountDoesNotOpen)
