@@ -68,6 +68,9 @@ struct HfcgPrintParams {
     int hfcgValue4 = 0;
     std::string hfcgText;
     int hfcgValue5 = 0;
+    // The count table and the whole mark table (the values 2 and 3).
+    std::vector<int32_t> counts;
+    std::vector<uint8_t> marks;
 };
 
 struct QtdPrintParams {

@@ -200,6 +200,38 @@ public:
     // --- end of the FCG module's pages ---
 
     // --- Pages of the HFECG module ---
+    // What the HFCG page shows: one beat's QRS window in every lead, the
+    // marks of that beat (mark table rows of leadCount bytes, HFE bits 1
+    // notching, 2 slurring, 4 beading), the count table (3 rows of
+    // leadCount + 1, the last column the row's total) and the conclusion.
+    struct HfcgPage {
+        int beatIndex = 0;
+        int gainStep = 1; // (gainStep + 1) x 10 mm/mV
+        std::vector<int32_t> counts;
+        std::vector<uint8_t> flags; // the whole mark table
+        std::string conclusion;
+        int leadCount = 12;
+    };
+    // The leads of the page (CPrintHfcg.inl): all of them up to 12 leads;
+    // of 15 or 18 leads part A (the first 9 or 12) when pageValue equals
+    // the current page, else part B. Results: part A's lead count; 0 when
+    // there is nothing to draw.
+    int GetHfcgLeadRange(int leadCount, int currentPage, int& firstLead, int& lastLead, int pageValue) const;
+    // The view's and the template box's entry (boxMode 1: rect is the box,
+    // drawn only when every lead fits it).
+    void DrawHfcgPages(T* dc, int currentPage, const HfcgPage& data, const ReportRect& rect, int boxMode);
+    void DrawHfcgPage(T* dc, int currentPage, const HfcgPage& data, const ReportRect& rect, int pageValue, int boxMode);
+    // The quick print's entry (slot 3 pageValue = currentPage, slot 4 the
+    // page before).
+    void PrintHfcgReport(T* dc, const ReportRect& page, const HfcgPage& data, int pageValue, int currentPage);
+    // The cells of a part that does not fit the 12-lead layout: rows of
+    // three lead cells and, withTail, the table and conclusion cells below.
+    // Results: 1 when the cells were made.
+    int LayoutLeadCells(T* dc, const ReportRect& pageRect, bool withTail, int partSize, int cellCount,
+                        std::vector<ReportRect>* cells);
+    // Results: true when the conclusion fits its cell on the page that
+    // carries it (the last page).
+    bool HfcgConclusionFits(T* dc, const ReportRect& page, const std::string& conclusion, int leadCount);
     // --- end of the HFECG module's pages ---
 
     // --- Pages of the HRV module ---
@@ -364,6 +396,7 @@ protected:
 #include "workstation/reportpages/CPrintFcg.inl"
 // End of the FCG module's pages.
 // Pages of the HFECG module.
+#include "workstation/reportpages/CPrintHfcg.inl"
 // End of the HFECG module's pages.
 // Pages of the HRV module.
 // End of the HRV module's pages.

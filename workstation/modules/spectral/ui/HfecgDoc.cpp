@@ -1,0 +1,26 @@
+#include "workstation/modules/spectral/ui/HfecgDoc.h"
+
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/ProgramLog.h"
+#include "workstation/modules/common/ui/CModuleHost.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CHFECGDoc, CModuleDoc);
+
+bool CHFECGDoc::OnNewDocument()
+{
+    if (!CModuleDoc::OnNewDocument())
+        return false;
+    return Reload() == 1;
+}
+
+int CHFECGDoc::Reload()
+{
+    CModuleHost* host = Host();
+    if (host == nullptr || LeadCount() <= 0)
+        return 0;
+    *m_result = CHfeResult(LeadCount(), MakeCasePaths(host->CaseFolder()));
+    if (m_result->Load() == 1)
+        return 1;
+    WriteLog("HFECG模块: hfe.kdx could not be loaded for " + std::to_string(LeadCount()) + " leads");
+    return 0;
+}
