@@ -171,6 +171,16 @@ public:
     // --- end of the HRT module's pages ---
 
     // --- Pages of the QT dispersion module ---
+    // The QT-dispersion page (CPrintQtd.inl): every lead from startOffset
+    // (bytes of the sample file) with the ticks of the five measured beats'
+    // marks (5 x 72 byte positions), each lead's QT/QTM table (qt, qtm:
+    // 5 x leads ms, -1 without a T wave), the ten results in the order of
+    // the QT result record and the conclusion. templateFlag 1 draws into
+    // `box` without header, 0 the whole page.
+    void DrawQtdPage(T* dc, const ReportRect& page, int leads, int64_t startOffset, const std::string& samplePath,
+                     const std::string& beatPath, float gain, int speedIndex, const uint32_t* marks,
+                     const double* results, const int16_t* qtTable, const int16_t* qtmTable,
+                     const std::string& diagText, const ReportRect& box, int templateFlag);
     // --- end of the QT dispersion module's pages ---
 
     // --- Pages of the ST level module ---
@@ -331,6 +341,7 @@ protected:
 // Pages of the HRT module.
 // End of the HRT module's pages.
 // Pages of the QT dispersion module.
+#include "workstation/reportpages/CPrintQtd.inl"
 // End of the QT dispersion module's pages.
 // Pages of the ST level module.
 // End of the ST level module's pages.
