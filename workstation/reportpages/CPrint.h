@@ -184,6 +184,18 @@ public:
     // --- end of the QT dispersion module's pages ---
 
     // --- Pages of the ST level module ---
+    // The ST-level page (CPrintStle.inl): boxMode 0 the whole page with
+    // header, else into `rect`; the strips around beat beatIndex of the
+    // beat file and the conclusion.
+    void DrawStlePages(T* dc, const ReportRect& page, const std::string& samplePath, const std::string& beatPath,
+                       const std::string& conclusion, int beatIndex, int leadCount, const ReportRect& rect,
+                       int boxMode);
+    // Every lead as one strip from 500 ms before the third beat ahead of
+    // beatIndex, that beat marked by the pointer.
+    void DrawStlePage(T* dc, const ReportRect& rect, const std::string& samplePath, const std::string& beatPath,
+                      int beatIndex, int leadCount);
+    // The pointer with its tip at x near the top of rect.
+    void DrawBeatPointer(T* dc, const ReportRect& rect, int x);
     // --- end of the ST level module's pages ---
 
     // --- Pages of the pacemaker ECG module ---
@@ -344,6 +356,7 @@ protected:
 #include "workstation/reportpages/CPrintQtd.inl"
 // End of the QT dispersion module's pages.
 // Pages of the ST level module.
+#include "workstation/reportpages/CPrintStle.inl"
 // End of the ST level module's pages.
 // Pages of the pacemaker ECG module.
 // End of the pacemaker ECG module's pages.
