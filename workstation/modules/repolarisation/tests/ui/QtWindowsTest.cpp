@@ -4,15 +4,7 @@
 // and Chinese, screenshots qtd-*.png), a moved mark and a chosen set of
 // beats kept over close and reopen, the conclusion kept over a
 // re-analysis, and the window's own report page.
-#include "platform/ProgramFolder.h"
-#include "platform/tests/TempFolder.h"
-#include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
-#include "workstation/core/tests/support/ScreenGrab.h"
-#include "workstation/modules/catalog/ModuleCatalog.h"
-#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
-#include "workstation/modules/common/ModuleOpening.h"
-#include "workstation/modules/common/tests/ui/TestModuleHost.h"
 #include "workstation/modules/repolarisation/QtConclusion.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
 #include "workstation/modules/repolarisation/RepolarisationCaseResults.h"
@@ -22,86 +14,25 @@
 #include "workstation/modules/repolarisation/ui/CQTWaveView.h"
 #include "workstation/modules/repolarisation/ui/CQtForm.h"
 #include "workstation/modules/repolarisation/ui/CQtLeadLabels.h"
-#include "workstation/review/tests/ReviewCaseSupport.h"
+#include "workstation/modules/repolarisation/tests/ui/QtStleWindowFixture.h"
 
-#include <wx/app.h>
-#include <wx/docmdi.h>
 #include <wx/listctrl.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 
 namespace fs = std::filesystem;
 
-// The document templates are linked in with the start page's windows, which
-// name the application object; these tests never open them.
-class CQuillon2App;
-CQuillon2App& wxGetApp()
-{
-    return *reinterpret_cast<CQuillon2App*>(wxApp::GetInstance());
-}
-
 namespace {
 
-// A main window with a document manager and the module registries over
-// one analysed demo case.
-class QtWindows : public ::testing::Test {
+class QtWindows : public ModuleWindowCase {
 protected:
-    void SetUp() override
-    {
-        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
-        ASSERT_GT(g_language.Load("English"), 0);
-        SetProgramFolder(folder.Path());
-        caseFolder = MakeAnalysedCase(folder, "0000001", 12);
-        ASSERT_FALSE(caseFolder.empty());
-        manager = new wxDocManager;
-        parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "Corvella", wxPoint(0, 0), wxSize(1024, 768));
-        wxTheApp->SetTopWindow(parent);
-        parent->Show();
-        host = std::make_shared<TestModuleHost>();
-        host->self = host;
-        host->manager = manager;
-        host->info.CaseID = "0000001";
-        host->info.CaseName = "Alice Smith";
-        host->info.SampleFasion = "10";
-        host->programFolder = folder.Path() + "/";
-        host->archiveFolder = folder.Path();
-        RegisterModuleEntries(host->registry);
-        RegisterModuleWindows(host->windows);
-    }
-    void TearDown() override
-    {
-        if (manager != nullptr)
-            manager->CloseDocuments(true);
-        RunEventLoopFor(100);
-        if (parent != nullptr)
-            parent->Destroy();
-        RunEventLoopFor(100);
-        delete manager;
-        g_language.Load("English");
-        SetProgramFolder("");
-    }
-
-    CQTDoc* Open()
-    {
-        EXPECT_EQ(OpenModule(*host, host->registry, 40183), ModuleOpenResult::Opened);
-        RunEventLoopFor(300);
-        for (wxDocument* doc : manager->GetDocumentsVector())
-            if (auto* qt = dynamic_cast<CQTDoc*>(doc))
-                return qt;
-        return nullptr;
-    }
+    CQTDoc* Open() { return ModuleWindowCase::Open<CQTDoc>(40183); }
     static CQtForm* FormOf(CQTDoc* doc)
     {
         auto* view = doc != nullptr ? dynamic_cast<CQTView*>(doc->GetFirstView()) : nullptr;
         return view != nullptr ? view->Form() : nullptr;
-    }
-    void Close()
-    {
-        manager->CloseDocuments(true);
-        RunEventLoopFor(200);
     }
     // The value of a result row as the list shows it.
     static std::string Row(CQtForm* form, int row) { return form->Results()->GetItemText(row, 1).utf8_string(); }
@@ -113,12 +44,6 @@ protected:
                 return value;
         return "missing";
     }
-
-    TempFolder folder;
-    std::string caseFolder;
-    wxDocManager* manager = nullptr;
-    wxDocMDIParentFrame* parent = nullptr;
-    std::shared_ptr<TestModuleHost> host;
 };
 
 } // namespace
