@@ -54,6 +54,7 @@ void CPrint<T>::DrawStlePage(T* dc, const ReportRect& rect, const std::string& s
         return;
     const double q = 118.2 * m_scale;
     const int u25 = static_cast<int>(25 * m_scale);
+    constexpr int kStleColumnFrames = 4; // 0.1 mm of paper at 25 mm/s
     const ReportFont oldFont = dc->SelectFont(m_fontText75);
     const int h = dc->GetTextMetrics().height;
     const int rh = (rect.Height() - 3 * h - u25) / leadCount;
@@ -126,22 +127,32 @@ void CPrint<T>::DrawStlePage(T* dc, const ReportRect& rect, const std::string& s
         const int y0 = rect.top + 2 * h + u25 + j * rh + rh / 2;
         dc->SetTextAlign(kTaLeft | kTaBottom);
         dc->TextOut(rect.left + static_cast<int>(44 * m_scale), y0 - static_cast<int>(5 * m_scale), g_leadNames[j]);
+        // One point per 0.1 mm of paper (4 frames), the frames' value
+        // picked as the screen does, so a pacing spike keeps its height.
         std::vector<ReportPoint> points;
-        points.reserve(static_cast<size_t>(m) + 1);
+        points.reserve(static_cast<size_t>(m / kStleColumnFrames) + 2);
         points.push_back({rect.left, std::clamp(y0, rect.top, rect.bottom)});
-        for (int i = 0; i < m; ++i) {
+        for (int i = 0; i + kStleColumnFrames <= m; i += kStleColumnFrames) {
+            const int frame = first + i;
+            const uint8_t* pace =
+                data.pace.size() >= static_cast<size_t>(frame + kStleColumnFrames) ? data.pace.data() + frame : nullptr;
+            const int value = PickColumnSample(data.samples.data() + static_cast<size_t>(frame) * leadCount, pace, 0,
+                                               kStleColumnFrames, leadCount, j);
             const int x = rect.left + RoundToInt(i / 200.0 * q);
-            const int y = y0 - RoundToInt((data.Sample(first + i, j) - base[static_cast<size_t>(j)]) * yScale);
+            const int y = y0 - RoundToInt((value - base[static_cast<size_t>(j)]) * yScale);
             points.push_back({x, std::clamp(y, rect.top, rect.bottom)});
         }
         dc->Polyline(points.data(), static_cast<int>(points.size()));
         if (m_context.settings.printStyle)
             DrawTraceBand(dc, points);
         TipState tips;
-        for (int i = 0; i < m; ++i) {
-            const ReportPoint& p = points[static_cast<size_t>(i) + 1];
-            DrawLeadOffTip(dc, data.leadOff, tips, first + i, 1, tipWidth, rect.left, p.y, rect, offTip, h, j, 1, i);
-            DrawOverloadTip(dc, data.overload, tips, first + i, 1, tipWidth, rect.left, p.y, rect, overTip, h, j, 1, i);
+        for (size_t c = 1; c < points.size(); ++c) {
+            const int i = static_cast<int>(c - 1) * kStleColumnFrames;
+            const ReportPoint& p = points[c];
+            DrawLeadOffTip(dc, data.leadOff, tips, first + i, kStleColumnFrames, tipWidth, rect.left, p.y, rect, offTip,
+                           h, j, 1, i);
+            DrawOverloadTip(dc, data.overload, tips, first + i, kStleColumnFrames, tipWidth, rect.left, p.y, rect,
+                            overTip, h, j, 1, i);
         }
     }
     // A text closes the last trace.

@@ -217,6 +217,11 @@ void CSTLEWaveView::Report(Problem problem)
 void CSTLEWaveView::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
+    Draw(dc);
+}
+
+void CSTLEWaveView::Draw(wxDC& dc)
+{
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
     const wxRect left = LeftArea();

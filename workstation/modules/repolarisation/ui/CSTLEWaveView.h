@@ -53,6 +53,9 @@ public:
     // Lead `lead` into box `box`; refused (false) for a lead another box
     // shows or out of range.
     bool SetBoxLead(int box, int lead);
+    // The whole picture on dc (the paint handler's buffer), for the
+    // pane's client size.
+    void Draw(wxDC& dc);
     // The trend's beat under x (client pixels) of the current page.
     int BeatAtX(int x) const;
     wxRect TrendArea() const;
