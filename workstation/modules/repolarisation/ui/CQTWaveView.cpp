@@ -14,6 +14,7 @@ namespace {
 const wxColour kMarkGrey(100, 100, 100);
 const wxColour kMarkRed(255, 0, 0);
 const wxColour kQtGreen(0, 200, 0);
+const wxColour kMeasuredBlue(0, 0, 255);
 constexpr int kTickHalf_px = 10;
 constexpr int kPick_px = 4;
 
@@ -166,6 +167,19 @@ void CQTWaveView::DrawMarks(wxDC& dc, const wxSize& size)
         wave::ReadBlock(m_strSamplePath, m_strPacePath, m_nLeadCount, m_nStartOffset, static_cast<int>(columns * mspp),
                         wave::MarkHeader(m_strSamplePath, m_strRawPath));
     const int leads = std::min(m_nLeadCount, m_data->GetLeadCount());
+    // The labels of the five measured beats are filled (the selected one
+    // stays red).
+    const int first = m_data->GetFirstBeat();
+    for (int i = 0; i < m_beatWindow.Count(); ++i) {
+        const int beat = m_beatWindow.first + i;
+        if (beat < first || beat > first + 4 || beat == m_nSelectedBeat)
+            continue;
+        const int x = m_beatWindow.x[static_cast<size_t>(i)];
+        const wxPoint triangle[3] = {{x - 6, 0}, {x + 6, 0}, {x, 10}};
+        dc.SetPen(wxPen(kMeasuredBlue));
+        dc.SetBrush(wxBrush(kMeasuredBlue));
+        dc.DrawPolygon(3, triangle);
+    }
     const auto y = [&](int lead, int column) {
         const int baseline = static_cast<int>(rect.height * m_leadPos[lead]) + rect.y;
         return SampleY(block, column, lead, baseline, false);

@@ -46,6 +46,11 @@ protected:
     }
 };
 
+class QtWindows18 : public QtWindows {
+protected:
+    QtWindows18() { leads = 18; }
+};
+
 } // namespace
 
 TEST_F(QtWindows, OpensWithTheCaseResultsAndEveryCommandInsideTheWindowInBothLanguages)
@@ -179,4 +184,16 @@ TEST_F(QtWindows, AReanalysisKeepsTheTypedConclusionAndTheReportIsWhatTheWindowS
     EXPECT_GT(fs::file_size(pdf), 1000u);
     Close();
     EXPECT_EQ(ReadQtConclusion(caseFolder), "Prolonged QTc");
+}
+
+TEST_F(QtWindows18, EighteenLeadsEachKeepTheirOwnBandOfTheColourMap)
+{
+    CQTDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->LeadCount(), 18);
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    for (const auto& beat : form->ColourMap()->Map())
+        EXPECT_EQ(beat.size(), 18u);
+    SaveWindowPicture(parent, "qtd-18-leads.png");
 }
