@@ -8,6 +8,7 @@
 #include "workstation/modules/repolarisation/ui/CQTDoc.h"
 #include "workstation/modules/repolarisation/ui/CQTWaveView.h"
 #include "workstation/modules/repolarisation/ui/CQtLeadLabels.h"
+#include "workstation/modules/repolarisation/ui/QtStleConclusionFit.h"
 #include "workstation/modules/repolarisation/ui/QtStleTexts.h"
 #include "workstation/report/ui/CSonAdjustDlg.h"
 #include "workstation/reportpages/CPrint.h"
@@ -226,4 +227,9 @@ bool CQtForm::GatherReport(ModuleReportJob& job, std::string& error)
         return true;
     };
     return true;
+}
+
+bool CQtForm::ConclusionFits(const ModuleReportJob& job) const
+{
+    return ModuleConclusionFits(job, 2, LeadCount(), LeadCount() + 3);
 }

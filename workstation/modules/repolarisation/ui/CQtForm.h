@@ -49,6 +49,7 @@ public:
 
 protected:
     bool GatherReport(ModuleReportJob& job, std::string& error) override;
+    bool ConclusionFits(const ModuleReportJob& job) const override;
 
 private:
     void OnCharHook(wxKeyEvent& event);

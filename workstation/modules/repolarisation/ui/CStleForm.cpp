@@ -4,6 +4,7 @@
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/modules/repolarisation/StLevels.h"
 #include "workstation/modules/repolarisation/ui/CSTLEWaveView.h"
+#include "workstation/modules/repolarisation/ui/QtStleConclusionFit.h"
 #include "workstation/modules/repolarisation/ui/QtStleTexts.h"
 #include "workstation/reportpages/CPrint.h"
 #include "workstation/settings/CSystemSettingStore.h"
@@ -226,4 +227,9 @@ bool CStleForm::GatherReport(ModuleReportJob& job, std::string& error)
         return true;
     };
     return true;
+}
+
+bool CStleForm::ConclusionFits(const ModuleReportJob& job) const
+{
+    return ModuleConclusionFits(job, 13, 12, 1);
 }

@@ -16,6 +16,8 @@
 #include "workstation/modules/repolarisation/ui/CQtLeadLabels.h"
 #include "workstation/modules/repolarisation/tests/ui/QtStleWindowFixture.h"
 
+#include "workstation/settings/CSystemSettingStore.h"
+
 #include <wx/listctrl.h>
 
 #include <gtest/gtest.h>
@@ -196,4 +198,33 @@ TEST_F(QtWindows18, EighteenLeadsEachKeepTheirOwnBandOfTheColourMap)
     for (const auto& beat : form->ColourMap()->Map())
         EXPECT_EQ(beat.size(), 18u);
     SaveWindowPicture(parent, "qtd-18-leads.png");
+}
+
+TEST_F(QtWindows, AConclusionTooLongForThePageIsAskedAboutBeforeTheReport)
+{
+    using Store = CSystemSettingStore;
+    const std::string savedFolder = Store::PrintSavePath;
+    const int savedType = Store::PicRptType;
+    Store::PrintSavePath = folder.Path() + "/reports";
+    Store::PicRptType = 0;
+    CQtForm* form = FormOf(Open());
+    ASSERT_NE(form, nullptr);
+    int asked = 0;
+    form->onAsk = [&](const wxString&, long) {
+        ++asked;
+        return wxID_NO;
+    };
+    // Sixty lines do not fit the conclusion's cell; No ends the report.
+    std::string longText;
+    for (int i = 0; i < 60; ++i)
+        longText += "Line " + std::to_string(i) + "\n";
+    form->SetConclusion(longText);
+    EXPECT_FALSE(form->ExportElectronicReport());
+    EXPECT_EQ(asked, 1);
+    // One line fits: no question, the report is written.
+    form->SetConclusion("Normal QT dispersion");
+    EXPECT_TRUE(form->ExportElectronicReport());
+    EXPECT_EQ(asked, 1);
+    Store::PrintSavePath = savedFolder;
+    Store::PicRptType = savedType;
 }
