@@ -206,6 +206,12 @@ bool CQtForm::GatherReport(ModuleReportJob& job, std::string& error)
         error = "the case has no beats to measure";
         return false;
     }
+    // An own template's box draws the case's files: they get what the
+    // window shows first.
+    if (!job.ownTemplate.path.empty() && (!m_doc.Data()->Save() || !SaveConclusion())) {
+        error = "qt.kdx, qrs.kdx or QT.diag could not be written";
+        return false;
+    }
     // What the window shows now: its five beats, marks and scales.
     const QtPageData page = MakeQtPage(*data, m_doc.Paths());
     const CasePaths paths = m_doc.Paths();

@@ -212,6 +212,12 @@ bool CStleForm::GatherReport(ModuleReportJob& job, std::string& error)
         error = "the case has no beats";
         return false;
     }
+    // An own template's box draws the case's files: they get the cursor
+    // beat and the conclusion first.
+    if (!job.ownTemplate.path.empty() && !SaveResult()) {
+        error = "stle.kdx could not be written";
+        return false;
+    }
     PrintContext context = PrintContextFromStore();
     context.currentCase = job.info;
     context.caseFolder = job.caseFolder;

@@ -16,9 +16,11 @@
 #include "workstation/modules/repolarisation/ui/CQtLeadLabels.h"
 #include "workstation/modules/repolarisation/tests/ui/QtStleWindowFixture.h"
 
+#include "platform/AtomicFile.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 
 #include <gtest/gtest.h>
 
@@ -227,4 +229,41 @@ TEST_F(QtWindows, AConclusionTooLongForThePageIsAskedAboutBeforeTheReport)
     EXPECT_EQ(asked, 1);
     Store::PrintSavePath = savedFolder;
     Store::PicRptType = savedType;
+}
+
+TEST_F(QtWindows, AnOwnTemplatesBoxDrawsTheBeatsTheWindowShows)
+{
+    const std::string templates = folder.Path() + "/ReportTemplate/QT";
+    fs::create_directories(templates);
+    ASSERT_TRUE(WriteFileAtomically(templates + "/Mine.rpt", "paper:210,297\r\n"
+                                                             "report_box:0.5,0.5,7.5,10,,18,0,1,0.02,0,0,0,0\r\n"));
+    const CasePaths saved = g_casePaths;
+    SetCurrentCasePaths(caseFolder);
+    CQTDoc* doc = Open();
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    wxMenu menu;
+    form->BuildPrintStyleMenu(menu);
+    ASSERT_EQ(form->TemplateFiles().size(), 1u);
+    form->OnSelectOwnTemplate(0);
+    EXPECT_EQ(form->SelfTemplateName(), "Mine");
+    const int beats = doc->Data()->GetBeatCount();
+    form->Wave()->ChooseCentreBeat(beats - 1);
+
+    ModuleReportJob job;
+    std::string error;
+    ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+    const std::vector<RgbImage> pages = DrawModuleReportPreview(job, 5, error);
+    ASSERT_EQ(pages.size(), 1u) << error;
+    // The box holds the page (ink all over it) of the beats chosen now.
+    int ink = 0;
+    const RgbImage& page = pages[0];
+    for (int y = 100; y < 900 && y < page.height; ++y)
+        for (int x = 100; x < 800 && x < page.width; ++x)
+            ink += page.pixels[(static_cast<size_t>(y) * page.width + x) * 3] < 128 ? 1 : 0;
+    EXPECT_GT(ink, 5000);
+    QtResultFile stored;
+    ASSERT_TRUE(ReadQtResultFile(MakeCasePaths(caseFolder).qt, 12, stored));
+    EXPECT_EQ(stored.firstBeat, beats - 5);
+    g_casePaths = saved;
 }
