@@ -1,7 +1,6 @@
 #include "workstation/modules/repolarisation/ui/CQTWaveView.h"
 
 #include "workstation/modules/repolarisation/QtCaseData.h"
-#include "workstation/review/WaveViewModel.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>

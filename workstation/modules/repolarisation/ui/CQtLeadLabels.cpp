@@ -2,7 +2,6 @@
 
 #include "workstation/core/LeadNames.h"
 #include "workstation/core/ui/LanguageWindows.h"
-#include "workstation/review/WaveViewModel.h"
 #include "workstation/review/ui/CWaveView.h"
 #include "workstation/modules/repolarisation/ui/QtStleTexts.h"
 
