@@ -267,3 +267,29 @@ TEST_F(QtWindows, AnOwnTemplatesBoxDrawsTheBeatsTheWindowShows)
     EXPECT_EQ(stored.firstBeat, beats - 5);
     g_casePaths = saved;
 }
+
+TEST_F(QtWindows, LeadNamesHideAndShowLeadsAndTheSpeedScalesTheMarks)
+{
+    CQtForm* form = FormOf(Open());
+    ASSERT_NE(form, nullptr);
+    CQtLeadLabels* labels = form->Labels();
+    CQTWaveView* wave = form->Wave();
+    labels->ToggleLead(3);
+    EXPECT_FALSE(labels->LeadShown(3));
+    EXPECT_EQ(wave->GetLeadShown()[3], 0);
+    // Down from III skips the hidden aVR to aVL.
+    wave->SelectLead(2);
+    wave->StepLead(1);
+    EXPECT_EQ(wave->SelectedLead(), 4);
+    labels->ShowAll();
+    EXPECT_TRUE(labels->LeadShown(3));
+    EXPECT_EQ(wave->GetLeadShown()[3], 1);
+
+    // A mark 1 s into the strip: 100 pixels at 25 mm/s, 200 at 50 mm/s.
+    const uint32_t oneSecond = 1000 * 2 * 12;
+    EXPECT_EQ(wave->ColumnOf(oneSecond), 100);
+    form->SetSpeedIndex(2);
+    EXPECT_EQ(wave->ColumnOf(oneSecond), 200);
+    form->SetSpeedIndex(0);
+    EXPECT_EQ(wave->ColumnOf(oneSecond), 50);
+}
