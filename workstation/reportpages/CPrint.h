@@ -241,9 +241,31 @@ public:
     // --- end of the HRT module's pages ---
 
     // --- Pages of the QT dispersion module ---
+    // The QT-dispersion page (CPrintQtd.inl): every lead from startOffset
+    // (bytes of the sample file) with the ticks of the five measured beats'
+    // marks (5 x 72 byte positions), each lead's QT/QTM table (qt, qtm:
+    // 5 x leads ms, -1 without a T wave), the ten results in the order of
+    // the QT result record and the conclusion. templateFlag 1 draws into
+    // `box` without header, 0 the whole page.
+    void DrawQtdPage(T* dc, const ReportRect& page, int leads, int64_t startOffset, const std::string& samplePath,
+                     const std::string& beatPath, float gain, int speedIndex, const uint32_t* marks,
+                     const double* results, const int16_t* qtTable, const int16_t* qtmTable,
+                     const std::string& diagText, const ReportRect& box, int templateFlag);
     // --- end of the QT dispersion module's pages ---
 
     // --- Pages of the ST level module ---
+    // The ST-level page (CPrintStle.inl): boxMode 0 the whole page with
+    // header, else into `rect`; the strips around beat beatIndex of the
+    // beat file and the conclusion.
+    void DrawStlePages(T* dc, const ReportRect& page, const std::string& samplePath, const std::string& beatPath,
+                       const std::string& conclusion, int beatIndex, int leadCount, const ReportRect& rect,
+                       int boxMode);
+    // Every lead as one strip from 500 ms before the third beat ahead of
+    // beatIndex, that beat marked by the pointer.
+    void DrawStlePage(T* dc, const ReportRect& rect, const std::string& samplePath, const std::string& beatPath,
+                      int beatIndex, int leadCount);
+    // The pointer with its tip at x near the top of rect.
+    void DrawBeatPointer(T* dc, const ReportRect& rect, int x);
     // --- end of the ST level module's pages ---
 
     // --- Pages of the pacemaker ECG module ---
@@ -403,8 +425,10 @@ protected:
 // Pages of the HRT module.
 // End of the HRT module's pages.
 // Pages of the QT dispersion module.
+#include "workstation/reportpages/CPrintQtd.inl"
 // End of the QT dispersion module's pages.
 // Pages of the ST level module.
+#include "workstation/reportpages/CPrintStle.inl"
 // End of the ST level module's pages.
 // Pages of the pacemaker ECG module.
 // End of the pacemaker ECG module's pages.

@@ -1,8 +1,59 @@
-// The ST level module's entry: its report pages, template boxes and
-// results (stle; box kind 20; module_case stle). Nothing is registered until the module's pages and
-// results exist; report_case and module_case then say it is not there yet.
+// The ST level module's entry: its report page (report_case stle), its
+// template box (kind 20) and its results (module_case stle).
 #include "workstation/modules/catalog/ModuleCatalog.h"
 
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/LeadNames.h"
 #include "workstation/modules/common/ModuleRegistry.h"
+#include "workstation/modules/repolarisation/RepolarisationCaseResults.h"
+#include "workstation/modules/repolarisation/StLevels.h"
+#include "workstation/reportpages/CPrint.h"
 
-void RegisterStleEntry(CModuleRegistry& /*registry*/) {}
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// The page of the case folder's files: the beat and conclusion stle.kdx
+// keeps (beat 0 and none without it).
+bool DrawStleFromCase(CReportDC& dc, const ReportRect& page, const PrintContext& context, const std::string& caseFolder,
+                      int leads, const ReportRect& box, int boxMode)
+{
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    if (CountBeatRecords(paths.beats[kWilsonLeads]) == 0 && !std::filesystem::exists(paths.filtered[kWilsonLeads]))
+        return false;
+    StleResult stored;
+    ReadStleResult(paths.stle, stored);
+    CPrint<CReportDC> renderer(context);
+    renderer.DrawStlePages(&dc, page, paths.filtered[kWilsonLeads], paths.beats[kWilsonLeads], stored.text,
+                           stored.selectedBeat, leads, box, boxMode);
+    return true;
+}
+
+} // namespace
+
+void RegisterStleEntry(CModuleRegistry& registry)
+{
+    registry.SetPageDrawer(
+        "stle", {nullptr, [](CReportDC& dc, const ReportRect& page, const ModuleCaseSource& source, int) {
+                     return DrawStleFromCase(dc, page, source.context, source.caseFolder, source.leadCount, page, 0);
+                 }});
+    // A template box draws the current case.
+    registry.SetBoxDrawer(20, [](CReportDC& dc, const ReportRect& box, CDrawBox&) {
+        const std::string folder = std::filesystem::path(g_casePaths.stle).parent_path().string();
+        if (folder.empty())
+            return false;
+        PrintContext context = BoxPrintContext();
+        context.caseFolder = folder;
+        return DrawStleFromCase(dc, box, context, folder, std::clamp(g_leadCount, 12, 18), box, 1);
+    });
+    registry.SetResults(kModuleStle,
+                        [](const std::string& caseFolder, int leadCount, ModuleResults& results, std::string& error) {
+                            results = StleCaseResults(caseFolder, leadCount);
+                            if (results.empty() || results[0].second == "0") {
+                                error = "the case has no beat records";
+                                return false;
+                            }
+                            return true;
+                        });
+}

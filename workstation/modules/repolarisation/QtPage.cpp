@@ -14,15 +14,16 @@ constexpr int64_t kStripLead_ms = 500;
 
 } // namespace
 
-QtPageData LoadQtPage(const CasePaths& paths, int leads)
+std::array<double, 10> QtResultValues(const QtResult& r)
+{
+    return {r.m_dMaxQT,  r.m_dMinQT,  r.m_dMeanQT, r.m_dQTd, r.m_dQTcd,
+            r.m_dMaxQTc, r.m_dMinQTc, r.m_dQTc,    r.m_dJTd, r.m_dJTcd};
+}
+
+QtPageData MakeQtPage(const CQtCaseData& data, const CasePaths& paths)
 {
     QtPageData page;
-    page.leads = leads;
-    QtResultFile stored;
-    LoadQtResultFile(leads, paths, stored);
-    CQtCaseData data(leads, paths);
-    if (!data.Open())
-        return page;
+    page.leads = data.GetLeadCount();
     page.ok = true;
     page.firstBeat = data.GetFirstBeat();
     page.result = data.Result();
@@ -33,8 +34,21 @@ QtPageData LoadQtPage(const CasePaths& paths, int leads)
     uint8_t record[BeatRecord::kSize] = {};
     if (ReadBeatRecords(paths.beats[kWilsonLeads], record, static_cast<uint32_t>(page.firstBeat), 1) == 1) {
         const int64_t position = BeatRecord::Decode(record).m_items[kPositionLead].m_nRPos;
-        const int64_t start = std::max<int64_t>(position - kStripLead_ms, 0) * 2 * leads;
+        const int64_t start = std::max<int64_t>(position - kStripLead_ms, 0) * 2 * page.leads;
         page.stripStartByte = static_cast<uint32_t>(std::min<int64_t>(start, UINT32_MAX));
     }
     return page;
+}
+
+QtPageData LoadQtPage(const CasePaths& paths, int leads)
+{
+    QtResultFile stored;
+    LoadQtResultFile(leads, paths, stored);
+    CQtCaseData data(leads, paths);
+    if (!data.Open()) {
+        QtPageData page;
+        page.leads = leads;
+        return page;
+    }
+    return MakeQtPage(data, paths);
 }

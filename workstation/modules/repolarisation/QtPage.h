@@ -6,6 +6,7 @@
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/repolarisation/CCalcQT.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,17 @@ struct QtPageData {
     uint32_t stripStartByte = 0; // 500 ms before the first beat, never before the file
     int measuredBeats = 0;
 };
+
+class CQtCaseData;
+
+// The ten values of a result in field order (largest QT ... JTcd), as the
+// page prints them.
+std::array<double, 10> QtResultValues(const QtResult& result);
+
+// The page of what `data` holds now (the window's own output): its five
+// beats, result, tables and marks, the strip from 500 ms before its first
+// beat.
+QtPageData MakeQtPage(const CQtCaseData& data, const CasePaths& paths);
 
 // Makes sure qt.kdx is current (LoadQtResultFile rewrites a missing or
 // stale one), then measures the five beats it names from the marks of

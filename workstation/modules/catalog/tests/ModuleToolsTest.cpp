@@ -118,7 +118,10 @@ TEST_F(ModuleTools, ModuleCasePrintsTheSummaryAndTheModulesLines)
         EXPECT_NE(at, std::string::npos) << name;
         EXPECT_EQ(hrv.out.find(name, at + 1), std::string::npos) << name;
     }
-    EXPECT_EQ(RunProgram(MODULE_CASE_PATH, {caseFolder, "qt"}).status, 3); // its results come with the module
+    const ProgramRun qt = RunProgram(MODULE_CASE_PATH, {caseFolder, "qt"});
+    EXPECT_EQ(qt.status, 0);
+    for (const char* name : {"\nQTd_ms=", "\nQTcd_ms=", "\nQTmax_ms=", "\nQTmin_ms=", "\nbeats_used="})
+        EXPECT_NE(qt.out.find(name), std::string::npos) << name;
     EXPECT_EQ(RunProgram(MODULE_CASE_PATH, {caseFolder, "ecg"}).status, 1);
     EXPECT_EQ(RunProgram(MODULE_CASE_PATH, {caseFolder, "twa", "Leads=14"}).status, 1);
     fs::create_directories(folder.Path() + "/empty");

@@ -1,0 +1,19 @@
+// The QT module's conclusion: the text of QT.diag in the case folder, the
+// text as typed, without terminator (an empty text: an empty file).
+//
+// Rules:
+// 1. QT.diag is replaced whole (platform/AtomicFile.h); a failed write
+//    leaves the file that was there.
+// 2. Reading stops at the first NUL, as the report pages read the file.
+#pragma once
+
+#include <string>
+
+// The path of QT.diag in `caseFolder`.
+std::string QtConclusionPath(const std::string& caseFolder);
+
+// Results: the text; empty for a missing or empty file.
+std::string ReadQtConclusion(const std::string& caseFolder);
+
+// Results: true when the file is in place.
+bool WriteQtConclusion(const std::string& caseFolder, const std::string& text);

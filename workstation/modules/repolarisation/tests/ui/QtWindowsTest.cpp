@@ -1,0 +1,295 @@
+// The QT-dispersion module's windows on an analysed demo case in a main
+// window of 1024 x 768, opened through the module registry as the Analysis
+// menu does: the results shown, every command inside the window (English
+// and Chinese, screenshots qtd-*.png), a moved mark and a chosen set of
+// beats kept over close and reopen, the conclusion kept over a
+// re-analysis, and the window's own report page.
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/modules/repolarisation/QtConclusion.h"
+#include "workstation/modules/repolarisation/QtResultFile.h"
+#include "workstation/modules/repolarisation/RepolarisationCaseResults.h"
+#include "workstation/modules/repolarisation/ui/CQTColorView.h"
+#include "workstation/modules/repolarisation/ui/CQTDoc.h"
+#include "workstation/modules/repolarisation/ui/CQTView.h"
+#include "workstation/modules/repolarisation/ui/CQTWaveView.h"
+#include "workstation/modules/repolarisation/ui/CQtForm.h"
+#include "workstation/modules/repolarisation/ui/CQtLeadLabels.h"
+#include "workstation/modules/repolarisation/tests/ui/QtStleWindowFixture.h"
+
+#include "platform/AtomicFile.h"
+#include "workstation/settings/CSystemSettingStore.h"
+
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class QtWindows : public ModuleWindowCase {
+protected:
+    CQTDoc* Open() { return ModuleWindowCase::Open<CQTDoc>(40183); }
+    static CQtForm* FormOf(CQTDoc* doc)
+    {
+        auto* view = doc != nullptr ? dynamic_cast<CQTView*>(doc->GetFirstView()) : nullptr;
+        return view != nullptr ? view->Form() : nullptr;
+    }
+    // The value of a result row as the list shows it.
+    static std::string Row(CQtForm* form, int row) { return form->Results()->GetItemText(row, 1).utf8_string(); }
+    // module_case's value of a result.
+    std::string CaseResult(const std::string& name) const
+    {
+        for (const auto& [key, value] : QtCaseResults(caseFolder, 12))
+            if (key == name)
+                return value;
+        return "missing";
+    }
+};
+
+class QtWindows18 : public QtWindows {
+protected:
+    QtWindows18() { leads = 18; }
+};
+
+} // namespace
+
+TEST_F(QtWindows, OpensWithTheCaseResultsAndEveryCommandInsideTheWindowInBothLanguages)
+{
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        CQTDoc* doc = Open();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(host->module, kModuleQt);
+        CQtForm* form = FormOf(doc);
+        ASSERT_NE(form, nullptr);
+        // The list shows what module_case reads from the case's files.
+        EXPECT_EQ(Row(form, 3), CaseResult("QTd_ms") + " ms");
+        EXPECT_EQ(Row(form, 0), CaseResult("QTmax_ms") + " ms");
+        EXPECT_EQ(Row(form, 5), CaseResult("QTcmax_ms") + " ms");
+        EXPECT_EQ(Row(form, 9), CaseResult("JTcd_ms") + " ms");
+        const wxRect client = parent->GetScreenRect();
+        for (int id : std::initializer_list<int> {CQtForm::kIdGain, CQtForm::kIdSpeed, CQtForm::kIdDiagnose,
+                                                  CQtForm::kIdRuler, CQtForm::kIdResults, CQtForm::kIdInsert,
+                                                  CQtForm::kIdPreview, CQtForm::kIdPrint, CQtForm::kIdClose}) {
+            wxWindow* control = form->FindWindow(id);
+            ASSERT_NE(control, nullptr) << id;
+            EXPECT_TRUE(client.Contains(control->GetScreenRect())) << id;
+            EXPECT_TRUE(control->IsShownOnScreen()) << id;
+        }
+        for (wxWindow* pane : {static_cast<wxWindow*>(form->Wave()), static_cast<wxWindow*>(form->ColourMap()),
+                               static_cast<wxWindow*>(form->Labels())}) {
+            EXPECT_TRUE(client.Contains(pane->GetScreenRect()));
+            EXPECT_GT(pane->GetSize().x, 30);
+        }
+        // The colour map has all five beats of every lead.
+        for (const auto& beat : form->ColourMap()->Map())
+            EXPECT_EQ(beat.size(), 12u);
+        SaveWindowPicture(parent, std::string("qtd-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+        Close();
+        EXPECT_EQ(host->module, -1);
+    }
+}
+
+TEST_F(QtWindows, AMovedMarkAndTheChosenBeatsAreKeptOverCloseAndReopen)
+{
+    CQTDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    CQtCaseData* data = doc->Data();
+    ASSERT_NE(data, nullptr);
+    const int beats = data->GetBeatCount();
+    ASSERT_GE(beats, 6);
+    // The last beat's label measures the last five beats; then lead V2's T
+    // end of their first beat goes 30 ms later.
+    form->Wave()->ChooseCentreBeat(beats - 1);
+    const int first = beats - 5;
+    EXPECT_EQ(data->GetFirstBeat(), first);
+    const uint32_t before = data->Row(0).m_marks[QtMarks::kTEnd + 7];
+    form->Wave()->SelectLead(7);
+    form->Wave()->SelectMark(0, 2);
+    form->Wave()->MoveSelectedMark(3); // 3 pixels at 25 mm/s: 30 ms
+    const uint32_t moved = data->Row(0).m_marks[QtMarks::kTEnd + 7];
+    EXPECT_EQ(moved, before + 30 * 2 * 12);
+    const std::string qtd = Row(form, 3);
+    form->SetConclusion("QT dispersion within normal limits");
+    SaveWindowPicture(parent, "qtd-marks.png");
+    Close();
+
+    // qt.kdx names the chosen beats and QT.diag holds the conclusion.
+    QtResultFile stored;
+    ASSERT_TRUE(ReadQtResultFile(MakeCasePaths(caseFolder).qt, 12, stored));
+    EXPECT_EQ(stored.firstBeat, first);
+    EXPECT_EQ(ReadQtConclusion(caseFolder), "QT dispersion within normal limits");
+
+    doc = Open();
+    ASSERT_NE(doc, nullptr);
+    form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(doc->Data()->GetFirstBeat(), first);
+    EXPECT_EQ(doc->Data()->Row(0).m_marks[QtMarks::kTEnd + 7], moved);
+    EXPECT_EQ(Row(form, 3), qtd);
+    EXPECT_EQ(form->GetConclusion(), "QT dispersion within normal limits");
+}
+
+TEST_F(QtWindows, MarksStayInOrderWhateverTheKeysAsk)
+{
+    CQTDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    CQTWaveView* wave = form->Wave();
+    wave->SelectLead(1);
+    // The QRS end pushed far right stops at the T end; the T end pushed far
+    // left stops at the QRS end: no negative JT or QT.
+    wave->SelectMark(2, 1);
+    for (int i = 0; i < 100; ++i)
+        wave->MoveSelectedMark(1);
+    const QtMarks& row = doc->Data()->Row(2);
+    EXPECT_LE(row.m_marks[QtMarks::kQrsEnd + 1], row.m_marks[QtMarks::kTEnd + 1]);
+    wave->SelectMark(2, 2);
+    for (int i = 0; i < 200; ++i)
+        wave->MoveSelectedMark(-1);
+    EXPECT_GE(row.m_marks[QtMarks::kTEnd + 1], row.m_marks[QtMarks::kQrsEnd + 1]);
+    EXPECT_GE(row.m_marks[QtMarks::kQrsEnd + 1], row.m_marks[QtMarks::kQrsOnset + 1]);
+    // Tab goes round the three marks.
+    wave->SelectMark(0, 0);
+    const int expected[4] = {1, 2, 0, 1};
+    for (int step : expected) {
+        wave->CycleMark();
+        EXPECT_EQ(wave->SelectedMark(), step);
+    }
+}
+
+TEST_F(QtWindows, AReanalysisKeepsTheTypedConclusionAndTheReportIsWhatTheWindowShows)
+{
+    CQTDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CQTView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CQtForm* form = view->Form();
+    form->SetConclusion("Prolonged QTc");
+    // The Reanalyse road: the views save, then load again.
+    view->SaveData();
+    view->OnInitialUpdate();
+    EXPECT_EQ(view->Form(), form);
+    EXPECT_EQ(form->GetConclusion(), "Prolonged QTc");
+
+    ModuleReportJob job;
+    std::string error;
+    ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+    const std::string pdf = folder.Path() + "/qtd.pdf";
+    ASSERT_TRUE(WriteModuleReportPdf(job, pdf, error)) << error;
+    EXPECT_GT(fs::file_size(pdf), 1000u);
+    Close();
+    EXPECT_EQ(ReadQtConclusion(caseFolder), "Prolonged QTc");
+}
+
+TEST_F(QtWindows18, EighteenLeadsEachKeepTheirOwnBandOfTheColourMap)
+{
+    CQTDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->LeadCount(), 18);
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    for (const auto& beat : form->ColourMap()->Map())
+        EXPECT_EQ(beat.size(), 18u);
+    SaveWindowPicture(parent, "qtd-18-leads.png");
+}
+
+TEST_F(QtWindows, AConclusionTooLongForThePageIsAskedAboutBeforeTheReport)
+{
+    using Store = CSystemSettingStore;
+    const std::string savedFolder = Store::PrintSavePath;
+    const int savedType = Store::PicRptType;
+    Store::PrintSavePath = folder.Path() + "/reports";
+    Store::PicRptType = 0;
+    CQtForm* form = FormOf(Open());
+    ASSERT_NE(form, nullptr);
+    int asked = 0;
+    form->onAsk = [&](const wxString&, long) {
+        ++asked;
+        return wxID_NO;
+    };
+    // Sixty lines do not fit the conclusion's cell; No ends the report.
+    std::string longText;
+    for (int i = 0; i < 60; ++i)
+        longText += "Line " + std::to_string(i) + "\n";
+    form->SetConclusion(longText);
+    EXPECT_FALSE(form->ExportElectronicReport());
+    EXPECT_EQ(asked, 1);
+    // One line fits: no question, the report is written.
+    form->SetConclusion("Normal QT dispersion");
+    EXPECT_TRUE(form->ExportElectronicReport());
+    EXPECT_EQ(asked, 1);
+    Store::PrintSavePath = savedFolder;
+    Store::PicRptType = savedType;
+}
+
+TEST_F(QtWindows, AnOwnTemplatesBoxDrawsTheBeatsTheWindowShows)
+{
+    const std::string templates = folder.Path() + "/ReportTemplate/QT";
+    fs::create_directories(templates);
+    ASSERT_TRUE(WriteFileAtomically(templates + "/Mine.rpt", "paper:210,297\r\n"
+                                                             "report_box:0.5,0.5,7.5,10,,18,0,1,0.02,0,0,0,0\r\n"));
+    const CasePaths saved = g_casePaths;
+    SetCurrentCasePaths(caseFolder);
+    CQTDoc* doc = Open();
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    wxMenu menu;
+    form->BuildPrintStyleMenu(menu);
+    ASSERT_EQ(form->TemplateFiles().size(), 1u);
+    form->OnSelectOwnTemplate(0);
+    EXPECT_EQ(form->SelfTemplateName(), "Mine");
+    const int beats = doc->Data()->GetBeatCount();
+    form->Wave()->ChooseCentreBeat(beats - 1);
+
+    ModuleReportJob job;
+    std::string error;
+    ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+    const std::vector<RgbImage> pages = DrawModuleReportPreview(job, 5, error);
+    ASSERT_EQ(pages.size(), 1u) << error;
+    // The box holds the page (ink all over it) of the beats chosen now.
+    int ink = 0;
+    const RgbImage& page = pages[0];
+    for (int y = 100; y < 900 && y < page.height; ++y)
+        for (int x = 100; x < 800 && x < page.width; ++x)
+            ink += page.pixels[(static_cast<size_t>(y) * page.width + x) * 3] < 128 ? 1 : 0;
+    EXPECT_GT(ink, 5000);
+    QtResultFile stored;
+    ASSERT_TRUE(ReadQtResultFile(MakeCasePaths(caseFolder).qt, 12, stored));
+    EXPECT_EQ(stored.firstBeat, beats - 5);
+    g_casePaths = saved;
+}
+
+TEST_F(QtWindows, LeadNamesHideAndShowLeadsAndTheSpeedScalesTheMarks)
+{
+    CQtForm* form = FormOf(Open());
+    ASSERT_NE(form, nullptr);
+    CQtLeadLabels* labels = form->Labels();
+    CQTWaveView* wave = form->Wave();
+    labels->ToggleLead(3);
+    EXPECT_FALSE(labels->LeadShown(3));
+    EXPECT_EQ(wave->GetLeadShown()[3], 0);
+    // Down from III skips the hidden aVR to aVL.
+    wave->SelectLead(2);
+    wave->StepLead(1);
+    EXPECT_EQ(wave->SelectedLead(), 4);
+    labels->ShowAll();
+    EXPECT_TRUE(labels->LeadShown(3));
+    EXPECT_EQ(wave->GetLeadShown()[3], 1);
+
+    // A mark 1 s into the strip: 100 pixels at 25 mm/s, 200 at 50 mm/s.
+    const uint32_t oneSecond = 1000 * 2 * 12;
+    EXPECT_EQ(wave->ColumnOf(oneSecond), 100);
+    form->SetSpeedIndex(2);
+    EXPECT_EQ(wave->ColumnOf(oneSecond), 200);
+    form->SetSpeedIndex(0);
+    EXPECT_EQ(wave->ColumnOf(oneSecond), 50);
+}

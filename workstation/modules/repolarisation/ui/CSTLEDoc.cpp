@@ -1,0 +1,3 @@
+#include "workstation/modules/repolarisation/ui/CSTLEDoc.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CSTLEDoc, CModuleDoc);
