@@ -43,10 +43,10 @@ bool LoadPmecgPage(const std::string& caseFolder, int leads, const PmecgPageView
     return true;
 }
 
-void DrawPmecgPage(CReportDC& dc, const ReportRect& rect, const PmecgPage& page)
+EcgPageLayout DrawPmecgPage(CReportDC& dc, const ReportRect& rect, const PmecgPage& page)
 {
     CPrint<CReportDC> renderer(page.options.context);
-    renderer.DrawEcgPage(&dc, rect, page.data, page.options);
+    return renderer.DrawEcgPage(&dc, rect, page.data, page.options);
 }
 
 bool PmecgConclusionFits(const ReportRect& rect, const PmecgPage& page)

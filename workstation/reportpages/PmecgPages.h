@@ -39,8 +39,8 @@ struct PmecgPage {
 bool LoadPmecgPage(const std::string& caseFolder, int leads, const PmecgPageView& view, const PrintContext& context,
                    PmecgPage& page, std::string& error);
 
-// Draws the page on `rect` (1/600 inch).
-void DrawPmecgPage(CReportDC& dc, const ReportRect& rect, const PmecgPage& page);
+// Draws the page on `rect` (1/600 inch). Results: the layout drawn.
+EcgPageLayout DrawPmecgPage(CReportDC& dc, const ReportRect& rect, const PmecgPage& page);
 
 // Whether the conclusion fits the page's diagnosis box on a sheet of
 // `rect`'s size.
