@@ -1,7 +1,6 @@
 #include "workstation/modules/repolarisation/ui/CPMWaveView.h"
 
 #include "workstation/modules/repolarisation/PmecgDisplay.h"
-#include "workstation/review/WaveViewModel.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>

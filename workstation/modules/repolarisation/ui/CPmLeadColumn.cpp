@@ -3,7 +3,6 @@
 #include "workstation/core/LeadNames.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/modules/repolarisation/ui/CPMWaveView.h"
-#include "workstation/review/WaveViewModel.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
