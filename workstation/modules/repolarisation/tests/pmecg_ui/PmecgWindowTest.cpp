@@ -26,6 +26,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/docmdi.h>
+#include <wx/image.h>
 #include <wx/textctrl.h>
 
 #include <gtest/gtest.h>
@@ -198,6 +199,23 @@ TEST_F(PmecgWindow, PacedCaseShowsTheSavedRatiosWithEveryCommandInsideTheWindow)
         EXPECT_EQ(form->FindWindow(CModuleFormView::kIdSend), nullptr);
         const std::string suffix = language[0] == 'E' ? "english" : "chinese";
         SaveWindowPicture(parent, "pmecg-" + suffix + ".png");
+
+        // The report of what the window shows: the pacemaker page with the
+        // ratios shown, from the window's first shown frame.
+        {
+            ModuleReportJob job;
+            std::string error;
+            ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+            EXPECT_EQ(job.aecgByteOffset, static_cast<int64_t>(form->Wave()->StartOffset()));
+            const std::vector<RgbImage> pages = DrawModuleReportPreview(job, 6, error);
+            ASSERT_EQ(pages.size(), 1u) << error;
+            wxImage picture(pages[0].width, pages[0].height);
+            std::memcpy(picture.GetData(), pages[0].pixels.data(), pages[0].pixels.size());
+            const fs::path artifacts = fs::path(PROGRAM_DIR).parent_path() / "test-artifacts";
+            fs::create_directories(artifacts);
+            EXPECT_TRUE(
+                picture.SaveFile((artifacts / ("pmecg-report-" + suffix + ".png")).string(), wxBITMAP_TYPE_PNG));
+        }
 
         // 10 mm/mV on three pages: the second shows leads 4 to 7.
         form->SelectGain(3);
