@@ -156,6 +156,27 @@ void CPMECGForm::CreateContent()
             m_leads->Arrange(m_leads->ArrangeMode());
     };
     m_leads->onShowAll = [this] { ShowPage(m_page + 1); };
+    // The paging and beat keys move the waves wherever the focus is.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        switch (event.GetKeyCode()) {
+        case WXK_PAGEUP:
+        case WXK_PAGEDOWN:
+        case WXK_HOME:
+        case WXK_END:
+        case WXK_LEFT:
+        case WXK_RIGHT:
+        case WXK_UP:
+        case WXK_DOWN: {
+            wxKeyEvent key(event);
+            key.SetEventType(wxEVT_KEY_DOWN);
+            key.SetEventObject(m_wave);
+            m_wave->GetEventHandler()->ProcessEvent(key);
+            break;
+        }
+        default:
+            event.Skip();
+        }
+    });
 }
 
 void CPMECGForm::LoadCase()

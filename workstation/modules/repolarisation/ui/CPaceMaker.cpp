@@ -161,15 +161,22 @@ void CPaceMaker::CreateControls(const PaceMakerParams& p)
     auto* widthBox = new wxBoxSizer(wxHORIZONTAL);
     widthBox->Add(pulseWidth, 0, wxALIGN_CENTRE_VERTICAL);
     widthBox->Add(spin, 0, wxALIGN_CENTRE_VERTICAL);
+    // The implant date on one line; the other values in columns of label,
+    // field and unit.
+    auto* dateRow = new wxBoxSizer(wxHORIZONTAL);
+    for (wxWindow* cell : {static_cast<wxWindow*>(date), static_cast<wxWindow*>(year), static_cast<wxWindow*>(yearText),
+                           static_cast<wxWindow*>(month), static_cast<wxWindow*>(monthText),
+                           static_cast<wxWindow*>(day), static_cast<wxWindow*>(dayText)})
+        dateRow->Add(cell, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, gap);
     for (wxObject* cell : std::initializer_list<wxObject*> {
-             date,        year,       yearText, month,      monthText,  day,       dayText,    // the implant date
-             av,          avDelay,    avUnit,   width,      widthBox,   widthUnit, nullptr,    // AV delay, pulse width
-             typeText,    type,       nullptr,  modeText,   mode,       nullptr,   nullptr,    // type, mode
-             atrial,      aUpperText, aUpper,   aUpperUnit, aLowerText, aLower,    aLowerUnit, // atrial cycle
-             ventricular, vUpperText, vUpper,   vUpperUnit, vLowerText, vLower,    vLowerUnit})
+             av,          avDelay,    avUnit,  width,      widthBox,   widthUnit, nullptr,     // AV delay, pulse width
+             typeText,    type,       nullptr, modeText,   mode,       nullptr,   nullptr,     // type, mode
+             atrial,      aUpperText, aUpper,  aUpperUnit, aLowerText, aLower,    aLowerUnit,  // atrial cycle
+             ventricular, vUpperText, vUpper,  vUpperUnit, vLowerText, vLower,    vLowerUnit}) // ventricular cycle
         add(cell);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(dateRow, 0, wxLEFT | wxRIGHT | wxTOP, 12);
     column->Add(grid, 0, wxALL, 12);
     column->Add(ok, 0, wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 12);
     SetSizer(column);

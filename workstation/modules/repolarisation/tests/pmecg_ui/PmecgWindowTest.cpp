@@ -250,10 +250,14 @@ TEST_F(PmecgWindow, CaseWithoutAPacemakerShowsDashesAndNoPaceStrip)
 {
     host->info.CasePace = "0";
     WritePulses(paths);
+    // Without the measurement's file Previous and Next have no beats to walk.
+    fs::remove(paths.diagnose[kWilsonLeads]);
     CPMECGForm* form = Open();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(ShownCells(form), std::vector<std::string>(8, "--"));
     EXPECT_FALSE(form->Wave()->Paced());
+    EXPECT_FALSE(form->FindWindow(CPMECGForm::kIdPrevious)->IsEnabled());
+    EXPECT_FALSE(form->FindWindow(CPMECGForm::kIdNext)->IsEnabled());
     EXPECT_EQ(form->Wave()->WaveAreaHeight(), form->Wave()->GetClientSize().y - 35);
     // The parameters exist with their defaults; nothing was classified.
     PaceMakerParams params;
@@ -363,4 +367,58 @@ TEST_F(PmecgWindow, ParameterDialogRefusesWhatCannotBeAndKeepsTheFile)
     CPaceMaker again(form, paths.pacePm);
     EXPECT_TRUE(again.Accept());
     EXPECT_EQ(Bytes(paths.pacePm), after);
+}
+
+TEST_F(PmecgWindow, LeadNamesMoveHideAndShowTheirLeads)
+{
+    CPMECGForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    CPmLeadColumn* column = form->LeadColumn();
+    CPMWaveView* wave = form->Wave();
+    const int band = 35; // the beat-label band above the waves
+    // Each name stands at its lead's row in the pane.
+    for (int i = 0; i < 12; ++i) {
+        const wxRect label = column->LabelRect(i);
+        ASSERT_FALSE(label.IsEmpty()) << i;
+        EXPECT_NEAR(label.y + label.height / 2.0, band + wave->WaveAreaHeight() * wave->GetLeadPositions()[i], 1.5)
+            << i;
+    }
+    // Dragged above the waves the name stays; dragged down it takes its
+    // lead along, and the lead stays where the name is dropped.
+    const wxRect before = column->LabelRect(2);
+    const wxPoint grab(before.x + 5, before.y + before.height / 2);
+    ASSERT_TRUE(column->BeginDrag(grab));
+    column->DragTo(wxPoint(grab.x, 2));
+    EXPECT_EQ(column->LabelRect(2).y, before.y);
+    column->DragTo(wxPoint(grab.x, grab.y + 30));
+    column->EndDrag();
+    const wxRect after = column->LabelRect(2);
+    EXPECT_EQ(after.y, before.y + 30);
+    EXPECT_NEAR(after.y + after.height / 2.0, band + wave->WaveAreaHeight() * wave->GetLeadPositions()[2], 1.5);
+    // A right click on a name hides its lead, a second shows it again.
+    const wxPoint name(column->LabelRect(5).x + 5, column->LabelRect(5).y + 3);
+    ASSERT_TRUE(column->ToggleLeadAt(name));
+    EXPECT_EQ(wave->GetLeadShown()[5], 0);
+    ASSERT_TRUE(column->ToggleLeadAt(name));
+    EXPECT_EQ(wave->GetLeadShown()[5], 1);
+    // Show All with the one page of 10 mm/mV: every lead again.
+    column->ToggleLeadAt(name);
+    column->RunMenuCommand(CPmLeadColumn::kIdShowAll);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(wave->GetLeadShown()[i], 1) << i;
+    // Nothing outside a name starts a drag.
+    EXPECT_FALSE(column->BeginDrag(wxPoint(5, 1)));
+
+    // The arrow keys and Next walk the beats wherever the focus is.
+    EXPECT_EQ(wave->GetSelectedBeat(), 0);
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_RIGHT;
+    form->FindWindow(CPMECGForm::kIdSpeed)->GetEventHandler()->ProcessEvent(key);
+    EXPECT_EQ(wave->GetSelectedBeat(), 1);
+    wxCommandEvent next(wxEVT_BUTTON, CPMECGForm::kIdNext);
+    form->FindWindow(CPMECGForm::kIdNext)->GetEventHandler()->ProcessEvent(next);
+    EXPECT_EQ(wave->GetSelectedBeat(), 2);
+    RunEventLoopFor(150);
+    EXPECT_EQ(static_cast<wxTextCtrl*>(form->FindWindow(CPMECGForm::kIdBeat))->GetValue(),
+              "3/" + std::to_string(fs::file_size(paths.beats[kWilsonLeads]) / 504));
 }
