@@ -40,6 +40,10 @@ bool LoadPmecgPage(const std::string& caseFolder, int leads, const PmecgPageView
     o.leadPositions = view.leadPositions;
     o.hasPaceStats = view.hasRatios;
     o.paceStats = view.ratios;
+    if (view.singleLead >= 0) {
+        o.pageMode = 0;
+        o.singleLead = std::min(view.singleLead, channels - 1);
+    }
     return true;
 }
 

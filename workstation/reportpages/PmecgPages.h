@@ -23,6 +23,7 @@ struct PmecgPageView {
     int gainIndex = 1;                 // 0 5, 1 10, 2 20 mm/mV
     std::vector<int> leadShown;        // per lead; empty: every lead
     std::vector<double> leadPositions; // per lead, baseline as a share of the wave area
+    int singleLead = -1;               // a lead alone on the single-lead page; -1: the pacemaker page
     bool hasRatios = false;            // a paced case's pacing ratios
     std::array<double, 8> ratios {};   // classes 9 ... 16
 };

@@ -99,3 +99,19 @@ TEST(PmecgPage, WithoutSamplesThereIsNoPage)
     EXPECT_FALSE(LoadPmecgPage(folder.File("none"), 12, PmecgPageView {}, PrintContext {}, page, error));
     EXPECT_FALSE(error.empty());
 }
+
+TEST(PmecgPage, OneLeadAloneOnTheSingleLeadPage)
+{
+    TempFolder folder("pmecg-page");
+    const std::string caseFolder = MakeCase(folder, 8000);
+    PmecgPageView view;
+    view.singleLead = 7; // V2
+    PmecgPage page;
+    std::string error;
+    ASSERT_TRUE(LoadPmecgPage(caseFolder, 12, view, PrintContext {}, page, error)) << error;
+    TextsDC dc;
+    const EcgPageLayout layout = DrawPmecgPage(dc, {0, 0, 4950, 7008}, page);
+    ASSERT_FALSE(layout.traces.empty());
+    for (const EcgTraceInfo& trace : layout.traces)
+        EXPECT_EQ(trace.lead, 7);
+}

@@ -3,6 +3,7 @@
 #include "workstation/controls/ui/ClistCtrlEx.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/LeadNames.h"
 #include "workstation/core/ui/DrawingUtils.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/interchange/AecgExport.h"
@@ -16,6 +17,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -156,6 +158,17 @@ void CPMECGForm::CreateContent()
             m_leads->Arrange(m_leads->ArrangeMode());
     };
     m_leads->onShowAll = [this] { ShowPage(m_page + 1); };
+    // The wave pane's menu: the report of one lead alone.
+    m_wave->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
+        wxMenu menu;
+        const wxString text = Text("IDS_TXT_PM_PREVIEWLEAD", "Preview and Print") + " ";
+        for (int i = 0; i < LeadCount() && i < 18; ++i)
+            menu.Append(kIdPreviewLead + i, text + g_leadNames[i]);
+        menu.Bind(
+            wxEVT_MENU, [this](wxCommandEvent& event) { PreviewLead(event.GetId() - kIdPreviewLead); }, kIdPreviewLead,
+            kIdPreviewLead + 17);
+        m_wave->PopupMenu(&menu);
+    });
     // The paging and beat keys move the waves wherever the focus is.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         switch (event.GetKeyCode()) {
@@ -304,9 +317,19 @@ bool CPMECGForm::ApplyParameters()
     return saved;
 }
 
+void CPMECGForm::PreviewLead(int lead)
+{
+    if (lead < 0 || lead >= LeadCount())
+        return;
+    SelectSingleLead(lead);
+    OnPreview();
+    SelectSingleLead(-1);
+}
+
 bool CPMECGForm::GatherReport(ModuleReportJob& job, std::string& error)
 {
     PmecgPageView view;
+    view.singleLead = m_singleLead;
     view.startOffset = static_cast<int64_t>(m_wave->StartOffset());
     view.speedIndex = m_wave->GetSpeedIndex();
     view.gainIndex = m_wave->GetGainIndex();

@@ -39,6 +39,7 @@ public:
         kIdRuler = 2100,
         kIdSetting = 2105,
         kIdRatios = 2250,
+        kIdPreviewLead = 1574, // ... 1591, one lead each
     };
 
     CPMECGForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount);
@@ -58,6 +59,10 @@ public:
     // paced case, the beats classified again with them and saved.
     // Results: false when pacepm.kdx could not be read or saved.
     bool ApplyParameters();
+    // The report of one lead alone (the wave pane's menu): its preview.
+    void PreviewLead(int lead);
+    // The lead the next report shows alone; -1: the pacemaker page.
+    void SelectSingleLead(int lead) { m_singleLead = lead; }
 
     CPMWaveView* Wave() const { return m_wave; }
     CPmLeadColumn* LeadColumn() const { return m_leads; }
@@ -92,6 +97,7 @@ private:
     wxToggleButton* m_ruler = nullptr;
     int m_gainEntry = 1;
     int m_page = 0;
+    int m_singleLead = -1;
     PaceMakerParams m_params;
     std::array<double, 8> m_ratioValues {};
     // The page of the last report job (the conclusion check reads it).

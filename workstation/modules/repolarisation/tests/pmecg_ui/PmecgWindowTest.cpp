@@ -215,6 +215,17 @@ TEST_F(PmecgWindow, PacedCaseShowsTheSavedRatiosWithEveryCommandInsideTheWindow)
             fs::create_directories(artifacts);
             EXPECT_TRUE(
                 picture.SaveFile((artifacts / ("pmecg-report-" + suffix + ".png")).string(), wxBITMAP_TYPE_PNG));
+            // The wave pane's menu: aVR alone on the single-lead page.
+            form->SelectSingleLead(3);
+            ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+            form->SelectSingleLead(-1);
+            const std::vector<RgbImage> lead = DrawModuleReportPreview(job, 6, error);
+            ASSERT_EQ(lead.size(), 1u) << error;
+            EXPECT_NE(lead[0].pixels, pages[0].pixels);
+            wxImage leadPicture(lead[0].width, lead[0].height);
+            std::memcpy(leadPicture.GetData(), lead[0].pixels.data(), lead[0].pixels.size());
+            EXPECT_TRUE(leadPicture.SaveFile((artifacts / ("pmecg-lead-report-" + suffix + ".png")).string(),
+                                             wxBITMAP_TYPE_PNG));
         }
 
         // 10 mm/mV on three pages: the second shows leads 4 to 7.
