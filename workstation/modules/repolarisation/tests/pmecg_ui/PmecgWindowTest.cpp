@@ -73,14 +73,14 @@ std::vector<std::string> SavedRatioCells(const std::string& path)
 // A pulse 40 ms ahead of every third beat's reference in the analysis lead
 // and 20 ms ahead of the others, in pmsW.kdx, whose samples lie the filter
 // delay behind the analysis copy's when the two files differ in length.
-void WritePulses(const CasePaths& paths)
+void WritePulses(const CasePaths& paths, int leads = 12)
 {
     std::vector<int32_t> references;
     ASSERT_TRUE(ReadBeatReferences(paths.beats[kWilsonLeads], 10, references));
     ASSERT_GT(references.size(), 4u);
     const bool sameLength = fs::file_size(paths.filtered[kWilsonLeads]) == fs::file_size(paths.raw[kWilsonLeads]);
     const int offset = sameLength ? 0 : 1109;
-    std::string marks(fs::file_size(paths.raw[kWilsonLeads]) / 24, '\0');
+    std::string marks(fs::file_size(paths.raw[kWilsonLeads]) / (2 * leads), '\0');
     for (size_t i = 0; i < references.size(); ++i) {
         const size_t at = static_cast<size_t>(references[i] - (i % 3 == 0 ? 40 : 20) + offset);
         if (at < marks.size())
@@ -432,4 +432,30 @@ TEST_F(PmecgWindow, LeadNamesMoveHideAndShowTheirLeads)
     RunEventLoopFor(150);
     EXPECT_EQ(static_cast<wxTextCtrl*>(form->FindWindow(CPMECGForm::kIdBeat))->GetValue(),
               "3/" + std::to_string(fs::file_size(paths.beats[kWilsonLeads]) / 504));
+}
+
+TEST_F(PmecgWindow, EighteenLeadsFitAndPageByNine)
+{
+    const std::string folder18 = MakeAnalysedCase(folder, "0000018", 18);
+    ASSERT_FALSE(folder18.empty());
+    paths = MakeCasePaths(folder18);
+    WritePulses(paths, 18);
+    host->info.CaseID = "0000018";
+    host->info.SampleFasion = "30";
+    CPMECGForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->LeadCount(), 18);
+    EXPECT_EQ(ShownCells(form), SavedRatioCells(paths.pacePm));
+    // Every name has its own place, one under the other.
+    for (int i = 1; i < 18; ++i)
+        EXPECT_GE(form->LeadColumn()->LabelRect(i).y, form->LeadColumn()->LabelRect(i - 1).GetBottom()) << i;
+    const wxRect window = parent->GetScreenRect();
+    for (int id : std::initializer_list<int> {CPMECGForm::kIdSetting, CModuleFormView::kIdClose, CPMECGForm::kIdRatios})
+        EXPECT_TRUE(window.Contains(form->FindWindow(id)->GetScreenRect())) << id;
+    SaveWindowPicture(parent, "pmecg-18leads.png");
+    // 10 mm/mV on two pages: the second shows leads 9 to 17.
+    form->SelectGain(2);
+    form->ShowPage(2);
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(form->Wave()->GetLeadShown()[i], i >= 9 ? 1 : 0) << i;
 }
