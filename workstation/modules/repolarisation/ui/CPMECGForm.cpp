@@ -207,6 +207,20 @@ void CPMECGForm::LoadCase()
         calc.LoadOrAnalyse();
         m_params = calc.GetParams();
         std::copy(calc.GetRatios(), calc.GetRatios() + 8, m_ratioValues.begin());
+        // Beat kinds that an older version overwrote mislead HRT and the
+        // review until a re-analysis: say so once the window stands.
+        const bool newlyFound = calc.LegacyKindCount() > 0 && m_legacyKinds == 0;
+        m_legacyKinds = calc.LegacyKindCount();
+        if (newlyFound)
+            CallAfter([this] {
+                const wxString text =
+                    Text("IDS_TXT_PM_LEGACYKINDS", "An older version wrote pacing classes into the beat kinds of this "
+                                                   "case. Re-analyse the case to give the beats their kinds again.");
+                if (onAsk)
+                    onAsk(text, wxOK | wxICON_WARNING);
+                else
+                    wxMessageBox(text, "Corvella", wxOK | wxICON_WARNING, this);
+            });
     } else if (!ReadPaceMakerParams(m_paths.pacePm, m_params)) {
         m_params = PaceMakerParams::Defaults();
         WritePaceMakerParams(m_paths.pacePm, m_params);

@@ -70,6 +70,8 @@ public:
     const PaceMakerParams& Params() const { return m_params; }
     const double* ShownRatios() const { return m_ratioValues.data(); }
     int GainEntry() const { return m_gainEntry; }
+    // Beats whose kind an older version overwrote with a pacing class.
+    int LegacyKinds() const { return m_legacyKinds; }
     int CurrentPage() const { return m_page; }
 
 protected:
@@ -98,6 +100,7 @@ private:
     int m_gainEntry = 1;
     int m_page = 0;
     int m_singleLead = -1;
+    int m_legacyKinds = 0;
     PaceMakerParams m_params;
     std::array<double, 8> m_ratioValues {};
     // The page of the last report job (the conclusion check reads it).

@@ -5,6 +5,7 @@
 // a re-analysis and a close, and a case without a pacemaker shows "--"
 // (screenshots pmecg-*.png in English and Chinese).
 #include "platform/tests/TempFolder.h"
+#include "workstation/analysis/BeatRecord.h"
 #include "workstation/controls/ui/ClistCtrlEx.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
@@ -27,6 +28,7 @@
 #include <wx/button.h>
 #include <wx/docmdi.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
 #include <wx/textctrl.h>
 
 #include <gtest/gtest.h>
@@ -458,4 +460,47 @@ TEST_F(PmecgWindow, EighteenLeadsFitAndPageByNine)
     form->ShowPage(2);
     for (int i = 0; i < 18; ++i)
         EXPECT_EQ(form->Wave()->GetLeadShown()[i], i >= 9 ? 1 : 0) << i;
+}
+
+namespace {
+
+// Answers every modal dialog with OK at once and counts them.
+class DialogCount : public wxModalDialogHook {
+public:
+    DialogCount() { Register(); }
+    ~DialogCount() override { Unregister(); }
+    int shown = 0;
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        ++shown;
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+} // namespace
+
+TEST_F(PmecgWindow, BeatKindsAnOlderVersionOverwroteAreToldOnce)
+{
+    WritePulses(paths);
+    // An older version wrote class 12 into the second beat's kind.
+    std::string beats = Bytes(paths.beats[kWilsonLeads]);
+    ASSERT_GE(beats.size(), 2 * BeatRecord::kSize);
+    BeatRecord record = BeatRecord::Decode(reinterpret_cast<const uint8_t*>(beats.data()) + BeatRecord::kSize);
+    record.m_nClass = 12;
+    record.Encode(reinterpret_cast<uint8_t*>(beats.data()) + BeatRecord::kSize);
+    std::ofstream(paths.beats[kWilsonLeads], std::ios::binary) << beats;
+
+    DialogCount dialogs;
+    CPMECGForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    RunEventLoopFor(200);
+    EXPECT_EQ(form->LegacyKinds(), 1);
+    EXPECT_EQ(dialogs.shown, 1);
+    // Loading again (a refresh of the views) tells no more.
+    view->OnInitialUpdate();
+    RunEventLoopFor(200);
+    EXPECT_EQ(dialogs.shown, 1);
 }
