@@ -1,5 +1,6 @@
 #include "workstation/modules/repolarisation/ui/CPMECGForm.h"
 
+#include "platform/IniFile.h"
 #include "workstation/controls/ui/ClistCtrlEx.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
@@ -297,10 +298,15 @@ void CPMECGForm::ShowPage(int page)
 
 void CPMECGForm::ToggleRuler()
 {
+    // The ruler's kind is the review's choice (a box, or repeating lines
+    // that compare intervals), kept in Settings.ini.
+    const int lines =
+        CIniFile(Host().ProgramFolder() + "Settings.ini").GetInt("MEASURE_STYLE", "HORIZONTAL", 1) == 1 ? 1 : 0;
+    m_wave->SetRulerLines(lines);
     m_wave->ToggleRuler();
     const bool on = m_wave->GetRulerMode() != 0;
     m_ruler->SetValue(on);
-    SetStatusText(on ? g_language.GetString("IDS_MEASURE_STRING") : std::string());
+    SetStatusText(on ? g_language.GetString(lines != 0 ? "IDS_MEASURE_STRING1" : "IDS_MEASURE_STRING") : std::string());
 }
 
 void CPMECGForm::OnSetting()

@@ -422,6 +422,12 @@ TEST_F(PmecgWindow, LeadNamesMoveHideAndShowTheirLeads)
     // Nothing outside a name starts a drag.
     EXPECT_FALSE(column->BeginDrag(wxPoint(5, 1)));
 
+    // Ruler on and off.
+    form->ToggleRuler();
+    EXPECT_NE(wave->GetRulerMode(), 0);
+    form->ToggleRuler();
+    EXPECT_EQ(wave->GetRulerMode(), 0);
+
     // The arrow keys and Next walk the beats wherever the focus is.
     EXPECT_EQ(wave->GetSelectedBeat(), 0);
     wxKeyEvent key(wxEVT_CHAR_HOOK);
