@@ -4,7 +4,9 @@
 #include "workstation/controls/ui/ClistCtrlEx.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/CaseDataReads.h"
 #include "workstation/core/LeadNames.h"
+#include "workstation/core/ProgramLog.h"
 #include "workstation/core/ui/DrawingUtils.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/interchange/AecgExport.h"
@@ -30,6 +32,11 @@ namespace {
 using Store = CSystemSettingStore;
 
 constexpr int kRatioRowHeight_px = 64;
+
+int BeatCount(const CasePaths& paths)
+{
+    return static_cast<int>(GetFileLength(paths.beats[kWilsonLeads]) / kBeatRecordBytes);
+}
 
 } // namespace
 
@@ -205,7 +212,8 @@ void CPMECGForm::LoadCase()
     m_ratioValues.fill(0);
     if (Paced()) {
         CCalcPMEcg calc(LeadCount(), m_paths);
-        calc.LoadOrAnalyse();
+        if (!calc.LoadOrAnalyse())
+            WriteLog("PMECG模块: the pacing classes could not be read or saved");
         m_params = calc.GetParams();
         std::copy(calc.GetRatios(), calc.GetRatios() + 8, m_ratioValues.begin());
         // Beat kinds that an older version overwrote mislead HRT and the
@@ -224,7 +232,8 @@ void CPMECGForm::LoadCase()
             });
     } else if (!ReadPaceMakerParams(m_paths.pacePm, m_params)) {
         m_params = PaceMakerParams::Defaults();
-        WritePaceMakerParams(m_paths.pacePm, m_params);
+        if (!WritePaceMakerParams(m_paths.pacePm, m_params))
+            WriteLog("PMECG模块: " + m_paths.pacePm + " could not be written");
     }
     ShowRatios();
 
@@ -233,8 +242,7 @@ void CPMECGForm::LoadCase()
     m_previous->Enable(measured);
     m_next->Enable(measured);
     m_heartRate->ChangeValue(wxString());
-    m_beat->ChangeValue(
-        wxString::FromUTF8(pmecg::BeatCounter(0, static_cast<int>(GetFileLength(m_paths.beats[kWilsonLeads]) / 504))));
+    m_beat->ChangeValue(wxString::FromUTF8(pmecg::BeatCounter(0, BeatCount(m_paths))));
     SelectGain(m_gainEntry);
     Layout();
 }
@@ -254,8 +262,7 @@ void CPMECGForm::UpdateBeatFields(int kind, int value)
     if (kind == CWaveView::kHeartRate) {
         m_heartRate->ChangeValue(wxString::Format("%d", value));
     } else if (kind == CWaveView::kBeatIndex || kind == CWaveView::kSelectionChanged) {
-        const int beats = static_cast<int>(GetFileLength(m_paths.beats[kWilsonLeads]) / 504);
-        m_beat->ChangeValue(wxString::FromUTF8(pmecg::BeatCounter(value, beats)));
+        m_beat->ChangeValue(wxString::FromUTF8(pmecg::BeatCounter(value, BeatCount(m_paths))));
     }
 }
 
