@@ -6,6 +6,7 @@
 
 #include <hpdf.h>
 #include <hpdf_pages.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -16,11 +17,68 @@
 namespace {
 
 constexpr float kUnitsToPoints = 72.0f / 600.0f;
+constexpr int kPageContentLevel = 4; // zlib level of the pages' drawing
 
 void OnHpdfError(HPDF_STATUS, HPDF_STATUS, void*)
 {
     // libharu reports through return codes as well; a failed call draws
     // nothing and the document stays usable after HPDF_ResetError.
+}
+
+// Compresses a finished page's drawing at zlib's level 4 in place of the
+// library's default level 6 when the document is written. A page of traces
+// holds a point per sample; level 6 took most of a report's time and level
+// 4 does it four times faster for about a sixth more bytes of drawing. The page is first closed as
+// the library would close it when writing (open path, text object, saved
+// states), so nothing is appended to the compressed bytes. Results: false
+// (the library compresses as before) when anything is not as expected.
+bool CompressPageContent(HPDF_Page page)
+{
+    auto* attr = page != nullptr ? static_cast<HPDF_PageAttr>(page->attr) : nullptr;
+    if (attr == nullptr || attr->contents == nullptr || attr->stream == nullptr ||
+        attr->contents->stream != attr->stream || attr->stream->type != HPDF_STREAM_MEMORY ||
+        (attr->contents->filter & HPDF_STREAM_FILTER_FLATE_DECODE) == 0)
+        return false;
+    if (attr->gmode == HPDF_GMODE_PATH_OBJECT)
+        HPDF_Page_EndPath(page);
+    if (attr->gmode == HPDF_GMODE_TEXT_OBJECT)
+        HPDF_Page_EndText(page);
+    while (HPDF_Page_GetGStateDepth(page) > 1)
+        HPDF_Page_GRestore(page);
+    if (attr->gmode != HPDF_GMODE_PAGE_DESCRIPTION)
+        return false;
+    HPDF_Stream stream = attr->stream;
+    const HPDF_UINT32 size = HPDF_Stream_Size(stream);
+    std::string raw(size, '\0');
+    HPDF_UINT read = size;
+    if (HPDF_Stream_Seek(stream, 0, HPDF_SEEK_SET) != HPDF_OK)
+        return false;
+    if (size > 0 && (HPDF_Stream_Read(stream, reinterpret_cast<HPDF_BYTE*>(raw.data()), &read), read != size))
+        return false;
+    uLongf packedSize = compressBound(static_cast<uLong>(size));
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(size), kPageContentLevel) != Z_OK)
+        return false;
+    // The library writes a stream's filter from its own flag only (and drops
+    // any other entry of that name): the entry comes from the dictionary's
+    // write hook.
+    if (attr->contents->write_fn != nullptr)
+        return false;
+    HPDF_MemStream_FreeData(stream);
+    if (HPDF_Stream_Write(stream, reinterpret_cast<const HPDF_BYTE*>(packed.data()),
+                          static_cast<HPDF_UINT>(packedSize)) != HPDF_OK ||
+        HPDF_Stream_Size(stream) != packedSize) {
+        // Back to the drawing as it was, for the library to compress.
+        HPDF_MemStream_FreeData(stream);
+        HPDF_Stream_Write(stream, reinterpret_cast<const HPDF_BYTE*>(raw.data()), size);
+        return false;
+    }
+    attr->contents->filter = HPDF_STREAM_FILTER_NONE;
+    attr->contents->write_fn = [](HPDF_Dict, HPDF_Stream out) {
+        return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012");
+    };
+    return true;
 }
 
 HPDF_Page AsPage(void* page)
@@ -172,6 +230,7 @@ int CPdfDC::EndPage()
         if (!InPageMode()) {
             HPDF_Page_EndPath(AsPage(m_page));
         }
+        CompressPageContent(AsPage(m_page));
     }
     m_page = nullptr;
     m_inPath = false;

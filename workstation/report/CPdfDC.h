@@ -15,7 +15,9 @@
 //    between the preceding "ET" and its "m". Report readers find lead traces
 //    by that shape (a trace drawn right after its lead name), so nothing
 //    else may be put between them.
-// 3. Streams are compressed. The file is written whole at CloseFile, through
+// 3. Streams are compressed; each page's drawing by the device itself when
+//    the page ends, at a faster zlib level than the library's (a page of
+//    traces holds a point per sample). The file is written whole at CloseFile, through
 //    a temporary file renamed over the target: a half-written PDF never
 //    carries the report's name.
 // 4. Chinese characters go through the Chinese font SimSun with the

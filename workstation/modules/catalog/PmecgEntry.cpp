@@ -1,9 +1,11 @@
 // The pacemaker ECG module's entry: its report page is the quick print's
-// pacemaker page (report_case pmecg); results (module_case pmecg) come
-// with the module.
+// pacemaker page (report_case pmecg: the saved ratios, the strip where the
+// case's report starts); its results (module_case pmecg) are the pacing
+// classification as the window shows it.
 #include "workstation/modules/catalog/ModuleCatalog.h"
 
 #include "workstation/modules/common/ModuleRegistry.h"
+#include "workstation/modules/repolarisation/RepolarisationCaseResults.h"
 #include "workstation/reportpages/QuickPrint.h"
 
 void RegisterPmecgEntry(CModuleRegistry& registry)
@@ -13,4 +15,9 @@ void RegisterPmecgEntry(CModuleRegistry& registry)
                                 DrawQuickPrintPage(dc, page, 13, source.context, source.leadCount);
                                 return true;
                             }});
+    registry.SetResults(kModulePmecg,
+                        [](const std::string& caseFolder, int leads, ModuleResults& results, std::string&) {
+                            results = PmecgCaseResults(caseFolder, leads);
+                            return true;
+                        });
 }

@@ -1,0 +1,211 @@
+// Speed of the pacemaker ECG module on a stored, analysed 10-second 12-lead
+// case with a pacemaker pulse ahead of every beat. Targets: opening the
+// module from its command to the first paint under 100 ms (with the saved
+// classification, and classifying first), and its page to PDF under 100 ms
+// (the registry's page as report_case and the quick print draw it, and the
+// window's own page). The window benchmark needs a display (xvfb-run);
+// without one it is skipped.
+#include "workstation/modules/catalog/ModuleCatalog.h"
+#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
+#include "workstation/modules/common/ModuleOpening.h"
+#include "workstation/modules/common/ModuleReportOutput.h"
+#include "workstation/modules/common/tests/ui/TestModuleHost.h"
+#include "workstation/modules/repolarisation/PacingClassFile.h"
+#include "workstation/reportpages/EcgPageData.h"
+#include "workstation/reportpages/PmecgPages.h"
+#include "workstation/review/benchmarks/AnalysedCase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/docmdi.h>
+#include <wx/init.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+// The document templates are linked in with the start page's windows, which
+// name the application object; the benchmark never opens them.
+class CQuillon2App;
+CQuillon2App& wxGetApp()
+{
+    return *reinterpret_cast<CQuillon2App*>(wxApp::GetInstance());
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The analysed case with a pulse 20 ms ahead of every beat.
+class PacedCase {
+public:
+    PacedCase()
+    {
+        ok = stored.ok;
+        if (!ok)
+            return;
+        folder = fs::path(stored.paths.hrv).parent_path().string();
+        std::vector<int32_t> references;
+        ok = ReadBeatReferences(stored.paths.beats[kWilsonLeads], 10, references) && !references.empty();
+        const uintmax_t raw = fs::file_size(stored.paths.raw[kWilsonLeads]);
+        const int offset = raw == fs::file_size(stored.paths.filtered[kWilsonLeads]) ? 0 : 1109;
+        std::string marks(raw / 24, '\0');
+        for (int32_t r : references)
+            if (r - 20 + offset >= 0 && static_cast<size_t>(r - 20 + offset) < marks.size())
+                marks[static_cast<size_t>(r - 20 + offset)] = 1;
+        std::ofstream(stored.paths.pace[kWilsonLeads], std::ios::binary) << marks;
+    }
+    AnalysedCase stored;
+    std::string folder;
+    bool ok = false;
+};
+
+bool StartWx()
+{
+    static bool started = false;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        wxApp::SetInstance(new wxApp());
+        static char name[] = "pmecg_bench";
+        static char* argv[] = {name, nullptr};
+        int argc = 1;
+        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }
+    return started;
+}
+
+// Argument 0: the saved classification is current; 1: it is made first.
+void BM_PmecgOpenToFirstPaint(benchmark::State& state)
+{
+    if (!StartWx()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    PacedCase paced;
+    if (!paced.ok) {
+        state.SkipWithError("the case could not be analysed");
+        return;
+    }
+    auto* manager = new wxDocManager;
+    auto* parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1024, 768));
+    wxTheApp->SetTopWindow(parent);
+    parent->Show();
+    auto host = std::make_shared<TestModuleHost>();
+    host->self = host;
+    host->manager = manager;
+    host->info.CaseID = fs::path(paced.folder).filename().string();
+    host->info.CaseName = "Bench";
+    host->info.SampleFasion = "10";
+    host->info.CasePace = "1";
+    host->archiveFolder = fs::path(paced.folder).parent_path().string();
+    host->programFolder = host->archiveFolder + "/";
+    RegisterModuleEntries(host->registry);
+    RegisterModuleWindows(host->windows);
+    for (auto _ : state) {
+        if (state.range(0) != 0) {
+            state.PauseTiming();
+            fs::remove(paced.stored.paths.paceClass);
+            state.ResumeTiming();
+        }
+        if (OpenModule(*host, host->registry, 40187) != ModuleOpenResult::Opened) {
+            state.SkipWithError("the module did not open");
+            break;
+        }
+        wxWindow* frame = manager->GetCurrentView() != nullptr ? manager->GetCurrentView()->GetFrame() : parent;
+        frame->Refresh();
+        frame->Update();
+        state.PauseTiming();
+        manager->CloseDocuments(true);
+        wxTheApp->ProcessPendingEvents();
+        state.ResumeTiming();
+    }
+    parent->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    delete manager;
+}
+BENCHMARK(BM_PmecgOpenToFirstPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+ModuleReportJob PmecgJob(const CModuleRegistry& registry, const std::string& caseFolder)
+{
+    ModuleReportJob job;
+    job.module = registry.FindById("pmecg");
+    job.info = ReadFolderCaseInfo(caseFolder);
+    job.info.CasePace = "1";
+    job.caseFolder = caseFolder;
+    return job;
+}
+
+// The registry's page (report_case pmecg, the quick print).
+void BM_PmecgPageToPdf(benchmark::State& state)
+{
+    PacedCase paced;
+    CModuleRegistry registry;
+    RegisterModuleEntries(registry);
+    const ModulePageDrawer* drawer = registry.PageDrawer("pmecg");
+    if (!paced.ok || drawer == nullptr) {
+        state.SkipWithError("no page or case");
+        return;
+    }
+    ModuleCaseSource source;
+    source.caseFolder = paced.folder;
+    source.leadCount = 12;
+    source.context = PrintContextFromStore();
+    source.context.currentCase = ReadFolderCaseInfo(paced.folder);
+    source.context.currentCase.CasePace = "1";
+    source.context.caseFolder = paced.folder;
+    ModuleReportJob job = PmecgJob(registry, paced.folder);
+    job.drawPage = [drawer, &source](CReportDC& dc, const ReportRect& page, int index) {
+        return drawer->draw(dc, page, source, index);
+    };
+    const std::string pdf = paced.folder + "/bench.pdf";
+    std::string error;
+    for (auto _ : state) {
+        if (!WriteModuleReportPdf(job, pdf, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(fs::file_size(pdf));
+}
+BENCHMARK(BM_PmecgPageToPdf)->Unit(benchmark::kMillisecond);
+
+// The window's own page: what the window shows, read and drawn per report.
+void BM_PmecgWindowPageToPdf(benchmark::State& state)
+{
+    PacedCase paced;
+    CModuleRegistry registry;
+    RegisterModuleEntries(registry);
+    if (!paced.ok) {
+        state.SkipWithError("no case");
+        return;
+    }
+    ModuleReportJob job = PmecgJob(registry, paced.folder);
+    PmecgPageView view;
+    view.hasRatios = true;
+    view.ratios = {0.5, 0, 0, 0.25, 0, 0, 0, 0.25};
+    PrintContext context = PrintContextFromStore();
+    context.currentCase = job.info;
+    const std::string pdf = paced.folder + "/window.pdf";
+    std::string error;
+    for (auto _ : state) {
+        auto page = std::make_shared<PmecgPage>();
+        if (!LoadPmecgPage(paced.folder, 12, view, context, *page, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        job.drawPage = [page](CReportDC& dc, const ReportRect& rect, int) {
+            DrawPmecgPage(dc, rect, *page);
+            return true;
+        };
+        if (!WriteModuleReportPdf(job, pdf, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(fs::file_size(pdf));
+}
+BENCHMARK(BM_PmecgWindowPageToPdf)->Unit(benchmark::kMillisecond);
+
+} // namespace
