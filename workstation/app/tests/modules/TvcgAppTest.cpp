@@ -5,9 +5,11 @@
 // brings the start page back with the choice kept in the case.
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CQuillon2App.h"
+#include "workstation/app/StartCommands.h"
 #include "workstation/app/commands/ModuleCommands.h"
 #include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/LeadNames.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/modules/vector/ui/CTvcgDoc.h"
 #include "workstation/modules/vector/ui/CTvcgFormView.h"
@@ -36,7 +38,7 @@ void ChooseTvcg(CQuillon2App& app)
 {
     wxMenuBar* bar = app.GetMainFrame()->GetMenuBar();
     ASSERT_NE(bar, nullptr);
-    const int id = ModuleCommand(40195);
+    const int id = ModuleCommand(40191);
     ASSERT_NE(bar->FindItem(id), nullptr);
     wxCommandEvent command(wxEVT_MENU, id);
     command.SetEventObject(app.GetMainFrame());
@@ -91,7 +93,8 @@ TEST(TvcgInTheWorkstation, OpensFromTheAnalysisMenuKeepsTheChoiceThroughReanalys
 
     // Reanalyse with the module open: saved first, then loaded again in the
     // same windows, the choice kept.
-    SaveOpenModule(app);
+    ASSERT_TRUE(static_cast<bool>(app.m_commandWindows.saveModule));
+    app.m_commandWindows.saveModule(app);
     RefreshOpenModule(app);
     EXPECT_EQ(view->Form(), form);
     EXPECT_EQ(form->WaveView()->Selection().Flags(), chosen);

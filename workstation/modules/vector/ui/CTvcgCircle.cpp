@@ -2,10 +2,13 @@
 
 #include "workstation/modules/vector/TvcgLoopPlot.h"
 #include "workstation/modules/vector/ui/TvcgTexts.h"
+#include "workstation/report/CRasterSurface.h"
+#include "workstation/reportpages/CPrint.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
+#include <wx/image.h>
 
 #include <algorithm>
 
@@ -45,6 +48,27 @@ void CTvcgCircle::OnPaint(wxPaintEvent&)
     DrawPlanes(dc, GetClientSize());
 }
 
+const wxBitmap& CTvcgCircle::PlanePicture(int plane)
+{
+    wxBitmap& picture = m_pictures[plane];
+    if (!picture.IsOk()) {
+        // Drawn once by the page's own drawing, on the pane's black.
+        constexpr int kWidth = 40, kHeight = 52;
+        CRasterSurface surface;
+        if (surface.Create(kWidth, kHeight)) {
+            surface.FillBackground(Rgb(0, 0, 0));
+            print_tvcg::DrawPlanePicture(&surface, ReportRect {0, 0, kWidth, kHeight}, plane);
+            RgbImage image = surface.Snapshot();
+            if (!image.IsEmpty()) {
+                wxImage copy(image.width, image.height, false);
+                std::copy(image.pixels.begin(), image.pixels.end(), copy.GetData());
+                picture = wxBitmap(copy);
+            }
+        }
+    }
+    return picture;
+}
+
 void CTvcgCircle::DrawPlaneFrame(wxDC& dc, const wxRect& band, int plane)
 {
     static const char* const kTitles[3] = {"IDS_TXT_063", "IDS_TXT_064", "IDS_TXT_065"};
@@ -64,6 +88,8 @@ void CTvcgCircle::DrawPlaneFrame(wxDC& dc, const wxRect& band, int plane)
     dc.SetFont(wxFont(wxFontInfo(10).Bold().Family(wxFONTFAMILY_SWISS)));
     dc.SetTextForeground(kTitle);
     dc.DrawText(title, L + 10, T + 5);
+    if (const wxBitmap& picture = PlanePicture(plane); picture.IsOk())
+        dc.DrawBitmap(picture, L + 5, T + 24);
 
     const int m = H / 10;
     dc.SetPen(*wxWHITE_PEN);

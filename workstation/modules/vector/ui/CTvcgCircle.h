@@ -6,6 +6,7 @@
 // and sense of turning show. The plane's centre is the beat's QRS onset.
 // The pane paints from its state into a back buffer and copies it at once.
 
+#include <wx/bitmap.h>
 #include <wx/window.h>
 
 #include <functional>
@@ -31,8 +32,11 @@ public:
 private:
     void OnPaint(wxPaintEvent& event);
     void DrawPlaneFrame(wxDC& dc, const wxRect& band, int plane);
+    // The plane's orientation picture, the one the report page draws.
+    const wxBitmap& PlanePicture(int plane);
 
     std::string m_samplePath;
     std::string m_beatPath;
     int m_gainIndex = 1;
+    wxBitmap m_pictures[3];
 };

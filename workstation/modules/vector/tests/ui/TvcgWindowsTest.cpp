@@ -217,8 +217,17 @@ TEST_F(TvcgWindows, ClicksShiftClicksAndTheMenuChooseTheBeatsOfTheAverage)
 
     // A click on label 1, then Shift on label 4: beats 1 ... 4 of the
     // window, beat 0 and those after 4 not.
-    wave->ClickLabels(x[1], 10, CTvcgBeatSelection::Click::Plain);
-    wave->ClickLabels(x[4], 10, CTvcgBeatSelection::Click::Shift);
+    // (mouse presses as the toolkit delivers them).
+    const auto press = [wave](int px, bool shift) {
+        wxMouseEvent event(wxEVT_LEFT_DOWN);
+        event.SetEventObject(wave);
+        event.m_x = px;
+        event.m_y = 10;
+        event.SetShiftDown(shift);
+        wave->GetEventHandler()->ProcessEvent(event);
+    };
+    press(x[1], false);
+    press(x[4], true);
     std::vector<int> expected(static_cast<size_t>(beatCount), 0);
     for (int i = 1; i <= 4; ++i)
         expected[static_cast<size_t>(first + i)] = 1;
@@ -306,6 +315,36 @@ TEST_F(TvcgWindows, AChosenSelectionIsAveragedKeptAndReloaded)
     EXPECT_EQ(form->WaveView()->Selection().Flags(), expected);
     Close();
     EXPECT_TRUE(ReadBytes(paths.diagnose[kFrankLeads]) == rebuilt);
+}
+
+TEST_F(TvcgWindows, ADeletedBeatTakesItsChoiceAlongAndTheOthersKeepTheirs)
+{
+    const std::string edited = EditDiagnosis();
+    CTvcgFormView* form = Open();
+    ASSERT_NE(form, nullptr);
+    CTvcgView* wave = form->WaveView();
+    ASSERT_EQ(wave->GetBeatWindow().first, 0);
+    const std::vector<int> x = LabelX(form);
+    ASSERT_GE(x.size(), 4u);
+    // Every beat chosen but beat 2, which becomes the current beat.
+    form->OnSelect();
+    wave->RunSelectionCommand(CTvcgView::kIdSetAll);
+    wave->ClickLabels(x[2], 10, CTvcgBeatSelection::Click::Plain);
+    ASSERT_EQ(wave->CurrentBeat(), 2);
+    form->OnEdit();
+    ASSERT_TRUE(wave->GetEditMode());
+    // Deleting beat 2 leaves the chosen beats, all of them.
+    ASSERT_TRUE(wave->EditBeat('D', x[2]));
+    EXPECT_EQ(wave->BeatCount(), beatCount - 1);
+    const std::vector<int> expected(static_cast<size_t>(beatCount - 1), 1);
+    EXPECT_EQ(wave->Selection().Flags(), expected);
+    EXPECT_EQ(Flags(ReadBytes(paths.tvcg)), expected);
+    RunEventLoopFor(100);
+    EXPECT_EQ(form->BeatText(), wxString::Format("%d/%d", wave->CurrentBeat() + 1, beatCount - 1));
+    // The beats changed: closing makes the averaged beat again.
+    Close();
+    EXPECT_FALSE(ReadBytes(paths.diagnose[kFrankLeads]) == edited);
+    EXPECT_EQ(Flags(ReadBytes(paths.tvcg)), expected);
 }
 
 TEST_F(TvcgWindows, TheWindowsPageIsWhatThePanesShow)
