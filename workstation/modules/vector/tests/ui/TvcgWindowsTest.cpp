@@ -364,6 +364,11 @@ TEST_F(TvcgWindows, TheWindowsPageIsWhatThePanesShow)
     ASSERT_TRUE(static_cast<bool>(job.drawPage));
     const std::vector<RgbImage> pages = DrawModuleReportPreview(job, 5, error);
     ASSERT_EQ(pages.size(), 1u) << error;
+    // The page as the preview shows it (looked at: build/test-artifacts).
+    wxImage picture(pages[0].width, pages[0].height, false);
+    std::copy(pages[0].pixels.begin(), pages[0].pixels.end(), picture.GetData());
+    std::filesystem::create_directories(ARTIFACT_DIR);
+    EXPECT_TRUE(picture.SaveFile(std::string(ARTIFACT_DIR) + "/tvcg-page-window.png", wxBITMAP_TYPE_PNG));
     EXPECT_EQ(form->WaveView()->GetSpeedIndex(), 2);
     EXPECT_EQ(form->WaveView()->GetGainIndex(), 0);
     EXPECT_EQ(form->LoopPane()->LoopGain(), 2);
