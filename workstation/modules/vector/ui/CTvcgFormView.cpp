@@ -22,6 +22,8 @@
 #include <wx/wrapsizer.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -149,6 +151,20 @@ void CTvcgFormView::CreateControls()
     m_edit->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { OnEdit(); });
     m_select->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { OnSelect(); });
     m_view->onNotify = [this](int kind, int value) { OnViewNotice(kind, value); };
+    // A refused beat insertion or a file a beat edit could not write: the
+    // status bar and the log say so.
+    m_view->onRefusal = [this](const char* key) { SetStatus(TvcgText(key, "The beat cannot be inserted here.")); };
+    m_view->onSaveFailed = [this](const std::vector<std::string>& files) {
+        for (const std::string& file : files)
+            WriteLog("TVCG模块: cannot write " + file);
+        SetStatus(TvcgText("IDS_TVCG_SAVEFAILED", "A file of the beat edit could not be written (see the log)."));
+    };
+    // The strip's keys work wherever the focus is in the form: scrolling,
+    // previous and next beat, and the beat keys in edit mode.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (!ForwardKey(event))
+            event.Skip();
+    });
     m_labels->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
         wxMenu menu;
         menu.AppendCheckItem(kIdRowX, wxString::FromUTF8(TvcgRowName(0, Store::FrankStandard != 0)));
@@ -161,6 +177,22 @@ void CTvcgFormView::CreateControls()
             kIdRowX + 3);
         m_labels->PopupMenu(&menu, event.GetPosition());
     });
+}
+
+bool CTvcgFormView::ForwardKey(const wxKeyEvent& event)
+{
+    const int code = event.GetKeyCode();
+    const bool moves = code == WXK_PAGEUP || code == WXK_PAGEDOWN || code == WXK_HOME || code == WXK_END ||
+                       code == WXK_LEFT || code == WXK_RIGHT || code == WXK_UP || code == WXK_DOWN;
+    const bool beatKey = m_view->GetEditMode() && code >= 'A' && code <= 'Z';
+    // A list or a text the user is typing in keeps its keys.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus == m_view || (!moves && !beatKey) || focus == m_speed || focus == m_gain || focus == m_loopGain)
+        return false;
+    wxKeyEvent key(wxEVT_KEY_DOWN, event);
+    key.SetEventObject(m_view);
+    m_view->GetEventHandler()->ProcessEvent(key);
+    return true;
 }
 
 void CTvcgFormView::PlaceLoopPane()

@@ -17,6 +17,7 @@
 class CTvcgCircle;
 class CTvcgView;
 class wxChoice;
+class wxKeyEvent;
 class wxTextCtrl;
 class wxToggleButton;
 
@@ -76,6 +77,8 @@ private:
     void ShowModes();
     void SetStatus(const wxString& text);
     void PlaceLoopPane();
+    // Hands a key of the strip to the wave pane. Results: true when handed.
+    bool ForwardKey(const wxKeyEvent& event);
 
     CTvcgView* m_view = nullptr;
     CTvcgCircle* m_loops = nullptr;

@@ -258,6 +258,15 @@ TEST_F(TvcgWindows, ClicksShiftClicksAndTheMenuChooseTheBeatsOfTheAverage)
     RunEventLoopFor(100);
     EXPECT_EQ(wave->CurrentBeat(), before + 1);
     EXPECT_EQ(form->BeatText(), wxString::Format("%d/%d", before + 2, beatCount));
+
+    // The arrow keys work with the focus on a button of the form too.
+    form->FindWindow(CTvcgFormView::kIdNext)->SetFocus();
+    RunEventLoopFor(50);
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_LEFT;
+    key.SetEventObject(form->FindWindow(CTvcgFormView::kIdNext));
+    form->FindWindow(CTvcgFormView::kIdNext)->GetEventHandler()->ProcessEvent(key);
+    EXPECT_EQ(wave->CurrentBeat(), before);
 }
 
 TEST_F(TvcgWindows, ClosingWithoutAChangeLeavesTheAveragedBeatAsItWas)
