@@ -151,6 +151,10 @@ void CTvcgFormView::CreateControls()
     m_edit->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { OnEdit(); });
     m_select->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { OnSelect(); });
     m_view->onNotify = [this](int kind, int value) { OnViewNotice(kind, value); };
+    // The ruler's measurement goes to the status bar.
+    m_view->onRuler = [this](const wave::RulerResult& result) {
+        SetStatus(wxString::Format("%.0f ms   %.2f mV   %d bpm", result.time_ms, result.amplitude_mV, result.rate));
+    };
     // A refused beat insertion or a file a beat edit could not write: the
     // status bar and the log say so.
     m_view->onRefusal = [this](const char* key) { SetStatus(TvcgText(key, "The beat cannot be inserted here.")); };
