@@ -232,6 +232,15 @@ void CTvcgView::DrawSelectionMarks(wxDC& dc)
 void CTvcgView::DrawStrip(wxDC& dc, const wxRect& area)
 {
     const uint64_t frameBytes = 6;
+    if (m_nSampleFileLength == 0) {
+        // Opened on a case recorded without the Frank leads: say so.
+        const wxString note = TvcgText("IDS_TVCG_NOFRANK", "This case has no Frank (X, Y, Z) recording.");
+        dc.SetFont(wxFont(wxFontInfo(12).Family(wxFONTFAMILY_SWISS)));
+        dc.SetTextForeground(*wxBLACK);
+        const wxSize extent = dc.GetTextExtent(note);
+        dc.DrawText(note, area.x + std::max(0, (area.width - extent.x) / 2), area.y + area.height / 3);
+        return;
+    }
     if (area.width <= 0 || area.height <= 0 || m_nSampleFileLength <= m_nStartOffset)
         return;
     const double k = TvcgSamplesPerPixel(m_nSpeedIndex);

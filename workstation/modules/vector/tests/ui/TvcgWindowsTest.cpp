@@ -356,6 +356,29 @@ TEST_F(TvcgWindows, ADeletedBeatTakesItsChoiceAlongAndTheOthersKeepTheirs)
     EXPECT_EQ(Flags(ReadBytes(paths.tvcg)), expected);
 }
 
+TEST_F(TvcgWindows, ACaseWithoutFrankLeadsOpensEmptyAndWritesNothing)
+{
+    const std::string wilson = MakeAnalysedCase(folder, "0000002", 12);
+    ASSERT_FALSE(wilson.empty());
+    host->info.CaseID = "0000002";
+    const CasePaths only = MakeCasePaths(wilson);
+    ASSERT_FALSE(std::filesystem::exists(only.filtered[kFrankLeads]));
+    CTvcgFormView* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->WaveView()->BeatCount(), 0);
+    EXPECT_FALSE(form->FindWindow(CTvcgFormView::kIdEdit)->IsEnabled());
+    EXPECT_EQ(form->BeatText(), wxString());
+    SaveWindowPicture(parent, "tvcg-no-frank-english.png");
+    // No page without the recording: the reason, not an empty report.
+    ModuleReportJob job;
+    std::string error;
+    EXPECT_FALSE(form->MakeReportJob(job, error));
+    EXPECT_FALSE(error.empty());
+    Close();
+    EXPECT_FALSE(std::filesystem::exists(only.tvcg));
+    EXPECT_FALSE(std::filesystem::exists(only.diagnose[kFrankLeads]));
+}
+
 TEST_F(TvcgWindows, TheWindowsPageIsWhatThePanesShow)
 {
     CTvcgFormView* form = Open();
