@@ -185,7 +185,11 @@ void CPrint<T>::DrawVcgAxisLabels(T* dc, const ReportRect& box, int plane)
     dc->TextOut(at(R - 30 * u), cy - H / 40, print_tvcg::AxisName(plane == 2 ? 2 : 0));
     dc->TextOut(cx + W / 50, at(B - 30 * u), print_tvcg::AxisName(plane == 1 ? 2 : 1));
     static const char* const kCaptions[3] = {"IDS_TXT_063", "IDS_TXT_064", "IDS_TXT_065"};
+    // A renderer without a language file (report_case) still names the plane.
+    static const char* const kEnglish[3] = {"X-Y plane", "X-Z plane", "Z-Y plane"};
     std::string caption = Text(kCaptions[std::clamp(plane, 0, 2)]);
+    if (caption.empty())
+        caption = kEnglish[std::clamp(plane, 0, 2)];
     if (CSystemSettingStore::FrankStandard == 0) {
         print_tvcg::ReplaceAll(caption, "X", "Vx");
         print_tvcg::ReplaceAll(caption, "Y", "Vy");

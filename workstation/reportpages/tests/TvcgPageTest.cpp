@@ -204,6 +204,21 @@ TEST(TvcgPage, NamesAndCaptionsFollowTheLeadNaming)
     EXPECT_TRUE(standard.FindText("X-Z plane"));
 }
 
+TEST(TvcgPage, CaptionsWithoutALanguageFileAreTheEnglishOnes)
+{
+    // report_case draws with the built-in English page texts, which hold no
+    // plane captions: the planes were drawn without a name.
+    FrankSetting frank;
+    Store::FrankStandard = 1;
+    CPrint<CReportDC> print(PrintContext {});
+    const char* const expected[3] = {"X-Y plane", "X-Z plane", "Z-Y plane"};
+    for (int plane = 0; plane < 3; ++plane) {
+        RecordingDC dc;
+        print.DrawVcgAxisLabels(&dc, {0, 0, 2000, 2000}, plane);
+        EXPECT_TRUE(dc.FindText(expected[plane])) << plane;
+    }
+}
+
 TEST(TvcgPage, LeadOffTipsKeepTheirDistance)
 {
     Language language;

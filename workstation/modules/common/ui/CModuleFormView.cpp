@@ -354,7 +354,10 @@ bool CModuleFormView::ExportElectronicReport()
 {
     ModuleReportJob job;
     std::string error;
-    if (!MakeReportJob(job, error)) {
+    m_makingElectronic = true;
+    const bool gathered = MakeReportJob(job, error);
+    m_makingElectronic = false;
+    if (!gathered) {
         WriteLog(ModuleLog(m_module, nullptr) + "no report: " + error);
         return false;
     }

@@ -122,6 +122,10 @@ protected:
     virtual bool ConclusionFits(const ModuleReportJob& /*job*/) const { return true; }
     // The text Send hands over (the descriptor says which).
     virtual std::string SendText() const;
+    // True while GatherReport gathers the electronic report (not paper,
+    // preview or Send): a module whose file shows more than its paper can
+    // tell the two apart.
+    bool MakingElectronicReport() const { return m_makingElectronic; }
 
 private:
     void CreateCommandColumn(wxWindow* column, const ModuleFormOptions& options);
@@ -142,4 +146,5 @@ private:
     wxButton* m_printStyle = nullptr;
     wxWeakRef<CSelWord> m_wordDialog;
     std::vector<std::string> m_templateFiles; // of the last print-style menu
+    bool m_makingElectronic = false;
 };
