@@ -134,3 +134,12 @@ int VcgPlaneSelection::PlaneOfPage(int page) const
     }
     return -1;
 }
+
+int VcgMarkerAt(const std::array<int, 6>& markerX, int x, int halfWidth)
+{
+    int hit = -1;
+    for (int i = 0; i < 6; ++i)
+        if (x >= markerX[static_cast<size_t>(i)] - halfWidth && x <= markerX[static_cast<size_t>(i)] + halfWidth)
+            hit = i;
+    return hit;
+}

@@ -8,6 +8,7 @@
 // past the loaded T offset.
 #pragma once
 
+#include <array>
 #include <vector>
 
 class CVcgPlayback {
@@ -76,3 +77,8 @@ struct VcgPlaneSelection {
     // Results: the plane drawn on 1-based page `page`; -1 for none.
     int PlaneOfPage(int page) const;
 };
+
+// The boundary marker a pointer at x grabs: the marker whose line lies
+// within halfWidth pixels of x; of overlapping markers the last (the later
+// boundary). Results: the marker's index 0 ... 5; -1 for none.
+int VcgMarkerAt(const std::array<int, 6>& markerX, int x, int halfWidth = 8);

@@ -140,4 +140,16 @@ TEST(VcgPlayback, PlanePagesFollowTheWantedPlanesInOrder)
     EXPECT_EQ(none.PlaneOfPage(1), -1);
 }
 
+TEST(VcgPlayback, AMarkerIsGrabbedWithin8PixelsAndTheLaterOfTwoWins)
+{
+    const std::array<int, 6> markers = {100, 140, 180, 184, 300, 400};
+    struct Case {
+        int x, marker;
+    };
+    const Case cases[] = {{100, 0}, {92, 0},  {108, 0}, {91, -1}, {109, -1}, {140, 1},
+                          {178, 3}, {176, 3}, {172, 2}, {192, 3}, {193, -1}, {408, 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(VcgMarkerAt(markers, c.x), c.marker) << c.x;
+}
+
 } // namespace

@@ -1,0 +1,342 @@
+// The VCG module's windows on an analysed Frank-lead case, opened as the
+// Analysis menu opens a module (document, frame, form): every tab shown and
+// kept inside 1024 x 768 in English and Chinese (screenshots vcg-*.png), the
+// parameter list showing the case's own record, playback that advances,
+// pauses, stops and ends, a strip speed that is refused, boundary dragging
+// that keeps or puts back, and closing that writes the prompt and the
+// edited boundaries so that a re-opened module shows them again.
+#include "platform/AtomicFile.h"
+#include "platform/tests/TempFolder.h"
+#include "workstation/analysis/DiagnosisFile.h"
+#include "workstation/core/CLanguage.h"
+#include "workstation/core/FileUtils.h"
+#include "workstation/core/tests/support/ScreenGrab.h"
+#include "workstation/modules/catalog/ModuleCatalog.h"
+#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
+#include "workstation/modules/common/ModuleOpening.h"
+#include "workstation/modules/common/tests/ui/TestModuleHost.h"
+#include "workstation/modules/vector/CCalcVcgPara.h"
+#include "workstation/modules/vector/ui/CVcgDoc.h"
+#include "workstation/modules/vector/ui/CVcgForm.h"
+#include "workstation/modules/vector/ui/CVcgLoopPane.h"
+#include "workstation/modules/vector/ui/CVcgView.h"
+#include "workstation/modules/vector/ui/CVcgWavePane.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/docmdi.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+// The document templates are linked in with the start page's windows, which
+// name the application object; these tests never open them.
+class CQuillon2App;
+CQuillon2App& wxGetApp()
+{
+    return *reinterpret_cast<CQuillon2App*>(wxApp::GetInstance());
+}
+
+namespace {
+
+constexpr int kVcgCommand = 40190;
+
+// A case folder with the demo 12-lead and Frank recordings, analysed by
+// the re-analysis program as a stored case is.
+std::string MakeFrankCase(const std::string& parent, const std::string& name)
+{
+    const std::string caseFolder = parent + "/" + name;
+    fs::create_directories(caseFolder);
+    fs::copy_file(std::string(PROGRAM_DIR) + "/Demo12.ecg", caseFolder + "/ecg.kdx");
+    fs::copy_file(std::string(PROGRAM_DIR) + "/Demo.vcg", caseFolder + "/vcg.kdx");
+    const std::string command =
+        std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + caseFolder + "\" 12 >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? caseFolder : std::string();
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::string data;
+    ReadWholeFile(path, data);
+    return data;
+}
+
+class VcgWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
+        ASSERT_GT(g_language.Load("English"), 0);
+        caseFolder = MakeFrankCase(folder.Path(), "0000001");
+        ASSERT_FALSE(caseFolder.empty());
+        paths = MakeCasePaths(caseFolder);
+        ASSERT_TRUE(fs::exists(paths.diagnose[kFrankLeads]));
+        manager = new wxDocManager;
+        parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "VCG", wxPoint(0, 0), wxSize(1024, 768));
+        wxTheApp->SetTopWindow(parent);
+        parent->Show();
+        host = std::make_shared<TestModuleHost>();
+        host->self = host;
+        host->manager = manager;
+        host->info.CaseID = "0000001";
+        host->info.CaseName = "Alice Smith";
+        host->info.SampleFasion = "10";
+        host->archiveFolder = folder.Path();
+        host->programFolder = folder.Path() + "/";
+        RegisterModuleEntries(host->registry);
+        RegisterModuleWindows(host->windows);
+    }
+    void TearDown() override
+    {
+        if (manager != nullptr)
+            manager->CloseDocuments(true);
+        RunEventLoopFor(100);
+        if (parent != nullptr)
+            parent->Destroy();
+        RunEventLoopFor(100);
+        delete manager;
+        g_language.Load("English");
+    }
+
+    CVcgForm* Open()
+    {
+        EXPECT_EQ(OpenModule(*host, host->registry, kVcgCommand), ModuleOpenResult::Opened);
+        RunEventLoopFor(300);
+        for (wxDocument* doc : manager->GetDocumentsVector())
+            if (dynamic_cast<CVcgDoc*>(doc) != nullptr)
+                if (auto* view = dynamic_cast<CVcgView*>(doc->GetFirstView()))
+                    return view->Form();
+        return nullptr;
+    }
+    void CloseModule()
+    {
+        manager->CloseDocuments(true);
+        RunEventLoopFor(200);
+    }
+
+    TempFolder folder;
+    std::string caseFolder;
+    CasePaths paths;
+    wxDocManager* manager = nullptr;
+    wxDocMDIParentFrame* parent = nullptr;
+    std::shared_ptr<TestModuleHost> host;
+};
+
+// Every command of the form inside the main window.
+void ExpectInside(wxWindow* top, wxWindow* window, const std::string& what)
+{
+    ASSERT_NE(window, nullptr) << what;
+    EXPECT_TRUE(top->GetScreenRect().Contains(window->GetScreenRect())) << what;
+}
+
+TEST_F(VcgWindow, OpensOnTheCaseWithItsRecordAndFitsInBothLanguages)
+{
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        CVcgForm* form = Open();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(host->module, kModuleVcg);
+        EXPECT_EQ(host->leads, 3);
+        // The list shows the case's own loop parameters, computed here
+        // independently of the window.
+        CCalcVcgPara calc(3, paths);
+        calc.Calculate(false);
+        VCG_PARAM expected;
+        calc.GetParams(&expected);
+        ASSERT_GT(calc.GetSampleCount(), 0);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", expected.fQrsMax[0]);
+        EXPECT_EQ(form->ParamText(0, 1), text);
+        std::snprintf(text, sizeof text, "%.2f", expected.fTMax[2]);
+        EXPECT_EQ(form->ParamText(2, 3), text);
+        EXPECT_EQ(form->ParamText(6, 1), expected.szQrsRotation[0]);
+        EXPECT_EQ(form->ParamText(6, 2), expected.szQrsRotation[1]);
+
+        const std::string suffix = language[0] == 'E' ? "english" : "chinese";
+        static const char* const kTabs[4] = {"overview", "frontal", "sagittal", "horizontal"};
+        for (int tab = 0; tab < 4; ++tab) {
+            form->SelectTab(tab);
+            RunEventLoopFor(150);
+            EXPECT_EQ(form->CurrentTab(), tab);
+            EXPECT_EQ(form->WavePane()->IsShownOnScreen(), tab != 0);
+            EXPECT_EQ(form->ParamList()->IsShownOnScreen(), tab == 0);
+            for (int id : {CVcgForm::kIdPreview, CVcgForm::kIdPrint, CVcgForm::kIdClose})
+                ExpectInside(parent, form->FindWindow(id), "command " + std::to_string(id));
+            if (tab == 0) {
+                for (int id : {int(CVcgForm::kIdOverviewGain), int(CVcgForm::kIdTear), int(CVcgForm::kIdReportKind),
+                               CVcgForm::kIdPlaneCheck + 2, CVcgForm::kIdPlaneLoop + 2, int(CVcgForm::kIdGainT)})
+                    ExpectInside(parent, form->FindWindow(id), "control " + std::to_string(id));
+            } else {
+                for (int id : {CVcgForm::kIdPlay, CVcgForm::kIdPause, CVcgForm::kIdStop, CVcgForm::kIdRedraw,
+                               CVcgForm::kIdSpeed, CVcgForm::kIdLoopGain, CVcgForm::kIdShow})
+                    ExpectInside(parent, form->FindWindow(id), "control " + std::to_string(id));
+                EXPECT_TRUE(form->FindWindow(CVcgForm::kIdPlay)->IsEnabled());
+            }
+            SaveWindowPicture(parent, "vcg-" + std::string(kTabs[tab]) + "-" + suffix + ".png");
+        }
+        CloseModule();
+        EXPECT_EQ(host->module, -1);
+        EXPECT_GE(host->startPageOpened, 1);
+    }
+}
+
+TEST_F(VcgWindow, PlaybackAdvancesPausesStopsAndEndsAndABadStripSpeedIsRefused)
+{
+    CVcgForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    form->SelectTab(1);
+    RunEventLoopFor(100);
+    form->SetSpeedPosition(11);
+    EXPECT_EQ(form->PlaybackPeriod_ms(), 1);
+    form->SetSpeedPosition(1);
+    EXPECT_EQ(form->PlaybackPeriod_ms(), 100);
+
+    form->OnPlay();
+    EXPECT_TRUE(form->TimerRunning());
+    EXPECT_FALSE(form->FindWindow(CVcgForm::kIdPlay)->IsEnabled());
+    EXPECT_EQ(form->Playback().Step(), 0);
+    for (int i = 0; i < 150; ++i)
+        form->OnTick();
+    EXPECT_EQ(form->Playback().Step(), 150);
+    form->OnPause();
+    EXPECT_FALSE(form->TimerRunning());
+    SaveWindowPicture(parent, "vcg-playback-english.png");
+    form->OnPlay();
+    EXPECT_EQ(form->Playback().Step(), 150); // resumed
+    form->OnStop();
+    form->OnPlay();
+    EXPECT_EQ(form->Playback().Step(), 0); // from the start
+    // The playback ends 200 samples after the loaded T offset.
+    const int tOff = form->Editor().LoadedBoundaries()[CCalcVcgPara::kTOff];
+    const int n = form->Editor().SampleCount();
+    for (int i = 0; i < 2000 && form->Playback().Animating(); ++i)
+        form->OnTick();
+    EXPECT_FALSE(form->Playback().Animating());
+    EXPECT_FALSE(form->TimerRunning());
+    EXPECT_EQ(form->Playback().Step(), std::min((n + 1) / 2, (tOff + 200 + 1) / 2));
+    EXPECT_TRUE(form->FindWindow(CVcgForm::kIdPlay)->IsEnabled());
+    form->OnRedraw();
+    EXPECT_FALSE(form->Playback().Playing());
+
+    // The strip takes the four paper speeds only; a refused one keeps its
+    // scale (never 0).
+    CVcgWavePane* strip = form->WavePane();
+    EXPECT_TRUE(strip->SetSpeed(75));
+    EXPECT_DOUBLE_EQ(strip->Strip().Scale(), 0.6);
+    EXPECT_FALSE(strip->SetSpeed(60));
+    EXPECT_EQ(strip->Speed(), 75);
+    EXPECT_DOUBLE_EQ(strip->Strip().Scale(), 0.6);
+    EXPECT_FALSE(strip->SetGainIndex(5));
+    EXPECT_EQ(strip->GainIndex(), 2);
+}
+
+// A drag on the wave strip pane with real mouse events.
+void Drag(wxWindow* pane, int fromX, int toX, int upY)
+{
+    const int y = pane->GetClientSize().y / 2;
+    const auto send = [pane](wxEventType type, int x, int yy, bool down) {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, yy));
+        event.m_leftDown = down;
+        event.SetEventObject(pane);
+        pane->GetEventHandler()->ProcessEvent(event);
+    };
+    send(wxEVT_LEFT_DOWN, fromX, y, true);
+    send(wxEVT_MOTION, (fromX + toX) / 2, y, true);
+    send(wxEVT_MOTION, toX, y, true);
+    send(wxEVT_LEFT_UP, toX, upY, false);
+}
+
+TEST_F(VcgWindow, DraggedBoundaryIsKeptInsideAndPutBackOutsideAndClosingKeepsTheEdits)
+{
+    const std::string diagnosisBefore = FileBytes(paths.diagnose[kFrankLeads]);
+    CVcgForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    form->SelectTab(1);
+    RunEventLoopFor(200);
+    CVcgWavePane* strip = form->WavePane();
+    const int width = strip->GetClientSize().x;
+    const auto loaded = form->Editor().GetBoundaries();
+    const std::string tMaxBefore = form->ParamText(2, 1);
+    const int tOffX = strip->Strip().XOf(loaded[CCalcVcgPara::kTOff], width);
+
+    // Let go below the strip: the boundary goes back, the list stays.
+    Drag(strip, tOffX, tOffX - 20, strip->GetClientSize().y + 40);
+    EXPECT_EQ(form->Editor().GetBoundaries(), loaded);
+    EXPECT_FALSE(form->Editor().Changed());
+    EXPECT_EQ(form->ParamText(2, 1), tMaxBefore);
+
+    // Let go inside: 20 pixels left at 0.4 pixel per two samples is 100
+    // samples earlier, and the record follows.
+    Drag(strip, tOffX, tOffX - 20, strip->GetClientSize().y / 2);
+    const int moved = form->Editor().GetBoundaries()[CCalcVcgPara::kTOff];
+    EXPECT_EQ(moved, strip->Strip().SampleAt(tOffX - 20, width));
+    EXPECT_NEAR(moved, loaded[CCalcVcgPara::kTOff] - 100, 5);
+    EXPECT_TRUE(form->Editor().Changed());
+    // The T offset cannot pass the T onset, however far it is dragged.
+    Drag(strip, strip->Strip().XOf(moved, width), 2, strip->GetClientSize().y / 2);
+    EXPECT_GT(form->Editor().GetBoundaries()[CCalcVcgPara::kTOff], loaded[CCalcVcgPara::kTOn]);
+    Drag(strip, strip->Strip().XOf(form->Editor().GetBoundaries()[CCalcVcgPara::kTOff], width),
+         strip->Strip().XOf(moved, width), strip->GetClientSize().y / 2);
+    ASSERT_EQ(form->Editor().GetBoundaries()[CCalcVcgPara::kTOff], moved);
+    SaveWindowPicture(parent, "vcg-boundary-english.png");
+
+    form->SetConclusion("Normal spatial QRS-T angle");
+    CloseModule();
+    EXPECT_NE(FileBytes(paths.diagnose[kFrankLeads]), diagnosisBefore);
+    VCG_PARAM record;
+    std::string prompt;
+    ASSERT_TRUE(LoadVcgReportFile(paths.vcgReport, record, prompt));
+    EXPECT_EQ(prompt, "Normal spatial QRS-T angle");
+
+    // Re-opened: the edited boundary and the prompt are there again.
+    form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Editor().GetBoundaries()[CCalcVcgPara::kTOff], moved);
+    EXPECT_EQ(form->GetConclusion(), "Normal spatial QRS-T angle");
+    // Closing without a change leaves the diagnosis file as it is.
+    const std::string diagnosisEdited = FileBytes(paths.diagnose[kFrankLeads]);
+    CloseModule();
+    EXPECT_EQ(FileBytes(paths.diagnose[kFrankLeads]), diagnosisEdited);
+}
+
+TEST_F(VcgWindow, PlanePagesFollowThePrintSelectionAndNoneIsRefused)
+{
+    CVcgForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    form->SetReportPart(1);
+    form->SetPlanePrint(0, false, kVcgLoopQrs);
+    form->SetPlanePrint(1, true, kVcgLoopP);
+    form->SetPlanePrint(2, true, kVcgLoopT);
+    ModuleReportJob job;
+    std::string error;
+    ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+    EXPECT_EQ(job.pageCount, 2);
+    EXPECT_EQ(job.Part()->suffix, "_VCGXYZ");
+    const std::string pdf = folder.Path() + "/planes.pdf";
+    ASSERT_TRUE(WriteModuleReportPdf(job, pdf, error)) << error;
+    const std::string data = FileBytes(pdf);
+    EXPECT_EQ(data.rfind("%PDF", 0), 0u);
+
+    form->SetReportPart(0);
+    ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+    EXPECT_EQ(job.pageCount, 1);
+    EXPECT_EQ(job.Part()->suffix, "_VCG");
+
+    form->SetReportPart(1);
+    for (int p = 0; p < 3; ++p)
+        form->SetPlanePrint(p, false, kVcgLoopQrs);
+    EXPECT_FALSE(form->MakeReportJob(job, error));
+    EXPECT_FALSE(error.empty());
+}
+
+} // namespace
