@@ -299,19 +299,42 @@ void CPrint<T>::DrawVcgTeardropMark(T* dc, float x, float y, float prevX, float 
 template <typename T>
 void CPrint<T>::DrawVcgTeardrop(T* dc, float x, float y, float prevX, float prevY, float radius)
 {
-    const ReportBrush oldBrush = dc->SelectBrush(m_blackBrush);
-    const auto circle = [dc](double cx, double cy, double r) {
-        dc->Ellipse(static_cast<int>(cx - r), static_cast<int>(cy - r), static_cast<int>(cx + r),
-                    static_cast<int>(cy + r));
-    };
-    circle(x, y, radius);
-    const double dx = prevX - x, dy = prevY - y;
-    const double d = std::hypot(dx, dy);
-    if (d > 0) {
-        const double ux = dx / d, uy = dy / d;
-        circle(x + ux * 0.75 * radius, y + uy * 0.75 * radius, 0.75 * radius);
-        circle(x + ux * 1.5 * radius, y + uy * 1.5 * radius, 0.5 * radius);
+    // The head (radius r) with two smaller circles behind it toward the
+    // previous point (0.75 r at 0.75 r, 0.5 r at 1.5 r), drawn as the one
+    // outline they make together: a page holds thousands of marks, and one
+    // polygon a mark keeps a PDF page small and quick to write.
+    const double r = radius;
+    double ax = prevX - x, ay = prevY - y;
+    const double d = std::hypot(ax, ay);
+    const bool tail = d > 0;
+    if (tail) {
+        ax /= d;
+        ay /= d;
+    } else {
+        ax = 1;
+        ay = 0;
     }
+    const double bx = -ay, by = ax;
+    std::vector<ReportPoint> outline;
+    const auto add = [&](double along, double across) {
+        outline.push_back({static_cast<int>(std::lround(x + along * ax + across * bx)),
+                           static_cast<int>(std::lround(y + along * ay + across * by))});
+    };
+    constexpr double kPi = 3.14159265358979323846;
+    const int arcPoints = tail ? 7 : 12; // the front half, or the whole head
+    for (int k = 0; k < arcPoints; ++k) {
+        const double phi = kPi / 2 + k * kPi / 6;
+        add(r * std::cos(phi), r * std::sin(phi));
+    }
+    if (tail) {
+        add(0.75 * r, -0.75 * r);
+        add(1.5 * r, -0.5 * r);
+        add(2.0 * r, 0);
+        add(1.5 * r, 0.5 * r);
+        add(0.75 * r, 0.75 * r);
+    }
+    const ReportBrush oldBrush = dc->SelectBrush(m_blackBrush);
+    dc->Polygon(outline.data(), static_cast<int>(outline.size()));
     dc->SelectBrush(oldBrush);
 }
 

@@ -9,6 +9,7 @@
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
 
 #include <algorithm>
 #include <cmath>
@@ -156,6 +157,11 @@ wxRect CVcgLoopPane::StripArea() const
 void CVcgLoopPane::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
+    Render(dc);
+}
+
+void CVcgLoopPane::Render(wxDC& dc)
+{
     const wxRect client = GetClientRect();
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
@@ -382,27 +388,62 @@ void CVcgLoopPane::DrawPlaneStep(wxDC& dc, const wxRect& r, int planeCode, int s
     DrawLoopArrow(dc, px, py, x, y, pens);
 }
 
-void CVcgLoopPane::DrawPlane(wxDC& dc, const wxRect& client)
+void CVcgLoopPane::DrawPlaneBackground(wxDC& dc, const wxRect& client)
 {
     const wxRect s = wxRect(client).Deflate(5);
-    const int planeCode = std::clamp(m_tab - 1, 0, 2);
-    DrawPlaneAxes(dc, s, planeCode, false);
+    DrawPlaneAxes(dc, s, std::clamp(m_tab - 1, 0, 2), false);
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(wxColour(196, 196, 196)));
     dc.DrawRectangle(s);
+}
+
+void CVcgLoopPane::DrawPlane(wxDC& dc, const wxRect& client)
+{
+    if (RenderPlayback(dc, client))
+        return;
+    DrawPlaneBackground(dc, client);
     if (m_editor == nullptr || m_editor->SampleCount() == 0)
         return;
-    const int n = m_editor->SampleCount();
-    if (m_playback != nullptr && m_playback->Playing()) {
-        // What the ticks so far have drawn, in their order.
-        for (int tick = 0; tick <= m_playback->Step(); ++tick)
-            for (int step : VcgStepsOfTick(m_tear, tick))
-                DrawPlaneStep(dc, client, planeCode, step);
-        return;
-    }
-    const int steps = VcgLoopStepCount(m_tear, n);
+    const int planeCode = std::clamp(m_tab - 1, 0, 2);
+    const int steps = VcgLoopStepCount(m_tear, m_editor->SampleCount());
     for (int j = 1; j < steps; ++j)
         DrawPlaneStep(dc, client, planeCode, j);
+}
+
+bool CVcgLoopPane::RenderPlayback(wxDC& dc, const wxRect& client)
+{
+    if (m_playback == nullptr || !m_playback->Playing() || m_editor == nullptr || m_editor->SampleCount() == 0 ||
+        client.width <= 0 || client.height <= 0) {
+        m_playbackPicture = wxBitmap();
+        return false;
+    }
+    PlaybackKey key;
+    key.size = client.GetSize();
+    key.tear = m_tear;
+    key.gain = m_gain;
+    key.loopChoice = m_loopChoice;
+    key.boundaries = m_editor->GetBoundaries();
+    key.samples = m_editor->SampleCount();
+    const int tick = m_playback->Step();
+    {
+        if (!m_playbackPicture.IsOk() || !(key == m_playbackKey) || tick < m_playbackTick) {
+            m_playbackPicture = wxBitmap(client.width, client.height);
+            wxMemoryDC picture(m_playbackPicture);
+            picture.SetBackground(*wxBLACK_BRUSH);
+            picture.Clear();
+            DrawPlaneBackground(picture, client);
+            m_playbackKey = key;
+            m_playbackTick = -1;
+        }
+        wxMemoryDC picture(m_playbackPicture);
+        const int planeCode = std::clamp(m_tab - 1, 0, 2);
+        for (int t = m_playbackTick + 1; t <= tick; ++t)
+            for (int step : VcgStepsOfTick(m_tear, t))
+                DrawPlaneStep(picture, client, planeCode, step);
+        m_playbackTick = tick;
+    }
+    dc.DrawBitmap(m_playbackPicture, client.x, client.y);
+    return true;
 }
 
 void CVcgLoopPane::OnMouse(wxMouseEvent& event)

@@ -9,8 +9,12 @@
 
 #include "workstation/modules/vector/CVcgStrip.h"
 
+#include <wx/bitmap.h>
 #include <wx/window.h>
 
+class wxDC;
+
+#include <array>
 #include <functional>
 
 class CVcgBoundaryEditor;
@@ -50,10 +54,18 @@ public:
     // or put back).
     std::function<void()> onBoundariesChanged;
 
+    // Draws the pane on dc as its paint does (the paint draws through it).
+    void Render(wxDC& dc);
+
 private:
     void OnPaint(wxPaintEvent& event);
     void DrawOverview(wxDC& dc, const wxRect& client);
     void DrawPlane(wxDC& dc, const wxRect& client);
+    void DrawPlaneBackground(wxDC& dc, const wxRect& client);
+    // While the loops play: the picture of what the ticks so far drew, to
+    // which each tick adds its own steps (rebuilt when anything it shows
+    // changes). Results: false when there is no playback to show.
+    bool RenderPlayback(wxDC& dc, const wxRect& client);
     void DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool overview);
     void DrawOverviewStrip(wxDC& dc, const wxRect& area);
     // One loop step of the single plane in rect (r inset by 5 clips it).
@@ -68,4 +80,17 @@ private:
     int m_loopChoice = 3;
     CVcgStrip m_strip;
     CVcgMarkerDrag* m_drag = nullptr;
+    // What the playback picture shows (RenderPlayback).
+    struct PlaybackKey {
+        wxSize size;
+        int tear = -1;
+        double gain = 0;
+        int loopChoice = -1;
+        std::array<int, 6> boundaries {};
+        int samples = 0;
+        bool operator==(const PlaybackKey&) const = default;
+    };
+    wxBitmap m_playbackPicture;
+    PlaybackKey m_playbackKey;
+    int m_playbackTick = -1;
 };

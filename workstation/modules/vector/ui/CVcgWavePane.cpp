@@ -100,6 +100,11 @@ bool CVcgWavePane::SetGainIndex(int index)
 void CVcgWavePane::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
+    Render(dc);
+}
+
+void CVcgWavePane::Render(wxDC& dc)
+{
     const wxRect c = GetClientRect();
     dc.SetBackground(wxBrush(wxColour(239, 247, 255)));
     dc.Clear();
@@ -203,7 +208,8 @@ void CVcgWavePane::OnContextMenu(const wxPoint& at)
     auto* speed = new wxMenu;
     auto* gain = new wxMenu;
     for (int i = 0; i < 4; ++i) {
-        speed->AppendCheckItem(kIdSpeed25 + i, wxString::Format("%d ", 25 * (i + 1)) + VcgText("IDC_UNIT_SPEED", "mm/s"));
+        speed->AppendCheckItem(kIdSpeed25 + i,
+                               wxString::Format("%d ", 25 * (i + 1)) + VcgText("IDC_UNIT_SPEED", "mm/s"));
         speed->Check(kIdSpeed25 + i, m_strip.Speed() == 25 * (i + 1));
         gain->AppendCheckItem(kIdGain10 + i, wxString::Format("%d ", 10 * (i + 1)) + VcgText("IDC_UNIT_GAIN", "mm/mV"));
         gain->Check(kIdGain10 + i, m_gainIndex == i + 1);

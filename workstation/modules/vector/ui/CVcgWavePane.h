@@ -9,6 +9,8 @@
 
 #include <wx/window.h>
 
+class wxDC;
+
 #include <functional>
 #include <memory>
 
@@ -39,6 +41,9 @@ public:
     std::function<void()> onBoundariesChanged;
     // The speed or gain changed: a running playback starts again.
     std::function<void()> onScaleChanged;
+
+    // Draws the pane on dc as its paint does (the paint draws through it).
+    void Render(wxDC& dc);
 
 private:
     void OnPaint(wxPaintEvent& event);

@@ -106,15 +106,19 @@ protected:
         g_language.Load("English");
     }
 
-    CVcgForm* Open()
+    CVcgView* OpenView()
     {
         EXPECT_EQ(OpenModule(*host, host->registry, kVcgCommand), ModuleOpenResult::Opened);
         RunEventLoopFor(300);
         for (wxDocument* doc : manager->GetDocumentsVector())
             if (dynamic_cast<CVcgDoc*>(doc) != nullptr)
-                if (auto* view = dynamic_cast<CVcgView*>(doc->GetFirstView()))
-                    return view->Form();
+                return dynamic_cast<CVcgView*>(doc->GetFirstView());
         return nullptr;
+    }
+    CVcgForm* Open()
+    {
+        CVcgView* view = OpenView();
+        return view != nullptr ? view->Form() : nullptr;
     }
     void CloseModule()
     {
@@ -135,6 +139,24 @@ void ExpectInside(wxWindow* top, wxWindow* window, const std::string& what)
 {
     ASSERT_NE(window, nullptr) << what;
     EXPECT_TRUE(top->GetScreenRect().Contains(window->GetScreenRect())) << what;
+}
+
+// A drag on a strip pane with real mouse events.
+void Drag(wxWindow* pane, int fromX, int toX, int upY, int y = -1)
+{
+    if (y < 0)
+        y = pane->GetClientSize().y / 2;
+    const auto send = [pane](wxEventType type, int x, int yy, bool down) {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, yy));
+        event.m_leftDown = down;
+        event.SetEventObject(pane);
+        pane->GetEventHandler()->ProcessEvent(event);
+    };
+    send(wxEVT_LEFT_DOWN, fromX, y, true);
+    send(wxEVT_MOTION, (fromX + toX) / 2, y, true);
+    send(wxEVT_MOTION, toX, y, true);
+    send(wxEVT_LEFT_UP, toX, upY, false);
 }
 
 TEST_F(VcgWindow, OpensOnTheCaseWithItsRecordAndFitsInBothLanguages)
@@ -239,23 +261,6 @@ TEST_F(VcgWindow, PlaybackAdvancesPausesStopsAndEndsAndABadStripSpeedIsRefused)
     EXPECT_EQ(strip->GainIndex(), 2);
 }
 
-// A drag on the wave strip pane with real mouse events.
-void Drag(wxWindow* pane, int fromX, int toX, int upY)
-{
-    const int y = pane->GetClientSize().y / 2;
-    const auto send = [pane](wxEventType type, int x, int yy, bool down) {
-        wxMouseEvent event(type);
-        event.SetPosition(wxPoint(x, yy));
-        event.m_leftDown = down;
-        event.SetEventObject(pane);
-        pane->GetEventHandler()->ProcessEvent(event);
-    };
-    send(wxEVT_LEFT_DOWN, fromX, y, true);
-    send(wxEVT_MOTION, (fromX + toX) / 2, y, true);
-    send(wxEVT_MOTION, toX, y, true);
-    send(wxEVT_LEFT_UP, toX, upY, false);
-}
-
 TEST_F(VcgWindow, DraggedBoundaryIsKeptInsideAndPutBackOutsideAndClosingKeepsTheEdits)
 {
     const std::string diagnosisBefore = FileBytes(paths.diagnose[kFrankLeads]);
@@ -309,6 +314,32 @@ TEST_F(VcgWindow, DraggedBoundaryIsKeptInsideAndPutBackOutsideAndClosingKeepsThe
     EXPECT_EQ(FileBytes(paths.diagnose[kFrankLeads]), diagnosisEdited);
 }
 
+TEST_F(VcgWindow, AReanalysisKeepsTheWindowsThePromptAndTheEditedBoundaries)
+{
+    CVcgView* view = OpenView();
+    ASSERT_NE(view, nullptr);
+    CVcgForm* form = view->Form();
+    ASSERT_NE(form, nullptr);
+    // A drag on the overview's strip: the strip of the loop pane.
+    CVcgLoopPane* overview = form->LoopPane(0);
+    const wxRect strip = overview->StripArea();
+    const int pOn = form->Editor().GetBoundaries()[CCalcVcgPara::kPOn];
+    const int from = strip.x + overview->Strip().XOf(pOn, strip.width);
+    Drag(overview, from, from - 10, strip.y + strip.height / 2, strip.y + strip.height / 2);
+    const int moved = form->Editor().GetBoundaries()[CCalcVcgPara::kPOn];
+    EXPECT_EQ(moved, overview->Strip().SampleAt(from - 10 - strip.x, strip.width));
+    EXPECT_LT(moved, pOn);
+    form->SetConclusion("Counter-clockwise QRS loop");
+
+    // The Reanalyse command: the views write what they hold, then load again.
+    view->SaveData();
+    view->OnInitialUpdate();
+    EXPECT_EQ(view->Form(), form);
+    EXPECT_EQ(form->Editor().GetBoundaries()[CCalcVcgPara::kPOn], moved);
+    EXPECT_FALSE(form->Editor().Changed()); // what was saved is what was loaded
+    EXPECT_EQ(form->GetConclusion(), "Counter-clockwise QRS loop");
+}
+
 TEST_F(VcgWindow, PlanePagesFollowThePrintSelectionAndNoneIsRefused)
 {
     CVcgForm* form = Open();
@@ -326,6 +357,9 @@ TEST_F(VcgWindow, PlanePagesFollowThePrintSelectionAndNoneIsRefused)
     ASSERT_TRUE(WriteModuleReportPdf(job, pdf, error)) << error;
     const std::string data = FileBytes(pdf);
     EXPECT_EQ(data.rfind("%PDF", 0), 0u);
+    // The second page shows the third plane (Z-Y) with its T loop.
+    fs::create_directories(ARTIFACT_DIR);
+    ASSERT_TRUE(WriteModuleReportPicture(job, 1, std::string(ARTIFACT_DIR) + "/vcg-plane-page.png", 6, error)) << error;
 
     form->SetReportPart(0);
     ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
