@@ -8,6 +8,7 @@
 #include "workstation/modules/vector/VcgCaseResults.h"
 #include "workstation/modules/vector/ui/CVcgLoopPane.h"
 #include "workstation/modules/vector/ui/CVcgWavePane.h"
+#include "workstation/report/CRasterSurface.h"
 #include "workstation/reportpages/CPrint.h"
 #include "workstation/reportpages/PrintContext.h"
 
@@ -492,4 +493,22 @@ bool CVcgForm::GatherReport(ModuleReportJob& job, std::string& error)
         return true;
     };
     return true;
+}
+
+bool CVcgForm::ConclusionFits(const ModuleReportJob& job) const
+{
+    const ReportRect page = ModulePageRect(job.paper);
+    CRasterSurface dc;
+    if (!dc.Create(page.Width() / 5, page.Height() / 5))
+        return true;
+    dc.SetMapMode(kMapIsotropic);
+    dc.SetWindowExt(page.Width(), page.Height());
+    dc.SetViewportExt(dc.Width(), dc.Height());
+    PrintContext context = PrintContextFromStore();
+    context.currentCase = job.info;
+    CPrint<CReportDC> renderer(context);
+    const bool whole = job.part == 0;
+    PageRegions regions {};
+    renderer.LayoutPage(whole ? 8 : 7, regions, nullptr, page, 0, 0);
+    return renderer.DiagnosisTextFits(&dc, regions[whole ? 18 : 1], job.conclusion, 0) == 1;
 }

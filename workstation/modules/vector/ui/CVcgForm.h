@@ -95,6 +95,10 @@ public:
     // The text of the parameter list's row and column (1 F, 2 RS, 3 H).
     std::string ParamText(int row, int column) const;
 
+    // Whether the prompt fits the page's diagnosis box (region 18 of the
+    // whole report, region 1 of a plane page).
+    bool ConclusionFits(const ModuleReportJob& job) const override;
+
 protected:
     bool GatherReport(ModuleReportJob& job, std::string& error) override;
 

@@ -169,6 +169,40 @@ void CVcgLoopPane::Render(wxDC& dc)
         DrawOverview(dc, client);
     else
         DrawPlane(dc, client);
+    if (m_editor == nullptr || m_editor->SampleCount() == 0) {
+        // A case without an averaged Frank beat says so instead of empty axes.
+        const std::string text = g_language.GetString("IDS_VCG_NOBEAT");
+        const wxString note = wxString::FromUTF8(
+            text.empty() ? "This case has no averaged Frank beat: there are no loops to show." : text);
+        dc.SetFont(wxFont(wxFontInfo(10).Bold()));
+        dc.SetTextForeground(wxColour(255, 200, 0));
+        dc.SetBackgroundMode(wxSOLID);
+        dc.SetTextBackground(*wxBLACK);
+        // Wrapped to the pane's width (at blanks, or anywhere in a text
+        // without them), centred.
+        std::vector<wxString> lines(1);
+        for (const wxUniChar ch : note) {
+            wxString& line = lines.back();
+            if (!line.empty() && dc.GetTextExtent(line + ch).x > client.width - 20) {
+                const int blank = line.Find(' ', true);
+                if (blank != wxNOT_FOUND && ch != ' ') {
+                    lines.push_back(line.Mid(blank + 1));
+                    lines[lines.size() - 2].Truncate(blank);
+                } else {
+                    lines.emplace_back();
+                }
+            }
+            if (!(lines.back().empty() && ch == ' '))
+                lines.back() += ch;
+        }
+        int y = client.y + client.height / 2 - 40;
+        for (const wxString& line : lines) {
+            const wxSize extent = dc.GetTextExtent(line);
+            dc.DrawText(line, std::max(5, client.x + (client.width - extent.x) / 2), y);
+            y += extent.y + 2;
+        }
+        dc.SetBackgroundMode(wxTRANSPARENT);
+    }
 }
 
 void CVcgLoopPane::DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool overview)

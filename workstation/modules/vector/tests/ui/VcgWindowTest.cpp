@@ -51,12 +51,13 @@ constexpr int kVcgCommand = 40190;
 
 // A case folder with the demo 12-lead and Frank recordings, analysed by
 // the re-analysis program as a stored case is.
-std::string MakeFrankCase(const std::string& parent, const std::string& name)
+std::string MakeFrankCase(const std::string& parent, const std::string& name, bool frank = true)
 {
     const std::string caseFolder = parent + "/" + name;
     fs::create_directories(caseFolder);
     fs::copy_file(std::string(PROGRAM_DIR) + "/Demo12.ecg", caseFolder + "/ecg.kdx");
-    fs::copy_file(std::string(PROGRAM_DIR) + "/Demo.vcg", caseFolder + "/vcg.kdx");
+    if (frank)
+        fs::copy_file(std::string(PROGRAM_DIR) + "/Demo.vcg", caseFolder + "/vcg.kdx");
     const std::string command =
         std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + caseFolder + "\" 12 >/dev/null 2>&1";
     return std::system(command.c_str()) == 0 ? caseFolder : std::string();
@@ -338,6 +339,36 @@ TEST_F(VcgWindow, AReanalysisKeepsTheWindowsThePromptAndTheEditedBoundaries)
     EXPECT_EQ(form->Editor().GetBoundaries()[CCalcVcgPara::kPOn], moved);
     EXPECT_FALSE(form->Editor().Changed()); // what was saved is what was loaded
     EXPECT_EQ(form->GetConclusion(), "Counter-clockwise QRS loop");
+
+    // A double click on the overview's horizontal plane opens its page.
+    const wxSize size = overview->GetClientSize();
+    wxMouseEvent click(wxEVT_LEFT_DCLICK);
+    click.SetPosition(wxPoint(size.x / 4, size.y * 3 / 4));
+    overview->GetEventHandler()->ProcessEvent(click);
+    RunEventLoopFor(100);
+    EXPECT_EQ(form->CurrentTab(), 3);
+    EXPECT_TRUE(form->WavePane()->IsShownOnScreen());
+}
+
+TEST_F(VcgWindow, ACaseWithoutFrankLeadsOpensEmptyWithPlaybackDisabled)
+{
+    ASSERT_FALSE(MakeFrankCase(folder.Path(), "0000002", false).empty());
+    host->info.CaseID = "0000002";
+    CVcgForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Editor().SampleCount(), 0);
+    EXPECT_EQ(form->ParamText(0, 1), "");
+    form->SelectTab(1);
+    RunEventLoopFor(100);
+    for (int id : {CVcgForm::kIdPlay, CVcgForm::kIdPause, CVcgForm::kIdStop, CVcgForm::kIdRedraw})
+        EXPECT_FALSE(form->FindWindow(id)->IsEnabled()) << id;
+    form->OnPlay();
+    EXPECT_FALSE(form->Playback().Playing());
+    form->SelectTab(0);
+    SaveWindowPicture(parent, "vcg-nobeat-english.png");
+    CloseModule();
+    // Nothing of the Frank leads was written into the case.
+    EXPECT_FALSE(fs::exists(folder.Path() + "/0000002/DiagnoseF.kdx"));
 }
 
 TEST_F(VcgWindow, PlanePagesFollowThePrintSelectionAndNoneIsRefused)
@@ -365,6 +396,17 @@ TEST_F(VcgWindow, PlanePagesFollowThePrintSelectionAndNoneIsRefused)
     ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
     EXPECT_EQ(job.pageCount, 1);
     EXPECT_EQ(job.Part()->suffix, "_VCG");
+
+    // A prompt too long for the diagnosis box is asked about before printing.
+    form->SetConclusion("Sinus rhythm");
+    ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+    EXPECT_TRUE(form->ConclusionFits(job));
+    std::string longPrompt;
+    for (int line = 0; line < 60; ++line)
+        longPrompt += "Line " + std::to_string(line) + "\r\n";
+    form->SetConclusion(longPrompt);
+    ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+    EXPECT_FALSE(form->ConclusionFits(job));
 
     form->SetReportPart(1);
     for (int p = 0; p < 3; ++p)
