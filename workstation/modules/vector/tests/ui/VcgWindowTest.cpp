@@ -6,6 +6,7 @@
 // that keeps or puts back, and closing that writes the prompt and the
 // edited boundaries so that a re-opened module shows them again.
 #include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/core/CLanguage.h"
@@ -24,6 +25,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/docmdi.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
@@ -249,6 +251,23 @@ TEST_F(VcgWindow, PlaybackAdvancesPausesStopsAndEndsAndABadStripSpeedIsRefused)
     EXPECT_TRUE(form->FindWindow(CVcgForm::kIdPlay)->IsEnabled());
     form->OnRedraw();
     EXPECT_FALSE(form->Playback().Playing());
+
+    // The time mark is kept in Settings.ini for the next opening.
+    form->SelectTab(0);
+    RunEventLoopFor(100);
+    auto* tear = dynamic_cast<wxChoice*>(form->FindWindow(CVcgForm::kIdTear));
+    ASSERT_NE(tear, nullptr);
+    tear->SetSelection(3);
+    wxCommandEvent chosen(wxEVT_CHOICE, CVcgForm::kIdTear);
+    chosen.SetInt(3);
+    chosen.SetEventObject(tear);
+    tear->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(form->LoopPane(1)->Tear(), 3);
+    EXPECT_EQ(GetPrivateProfileInt("VCG", "Tear", -1, host->programFolder + "Settings.ini"), 3);
+    CloseModule();
+    form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->LoopPane(0)->Tear(), 3);
 
     // The strip takes the four paper speeds only; a refused one keeps its
     // scale (never 0).
