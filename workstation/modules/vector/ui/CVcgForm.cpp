@@ -476,6 +476,11 @@ bool CVcgForm::GatherReport(ModuleReportJob& job, std::string& error)
         return false;
     }
     job.pageCount = whole ? 1 : planes.PageCount();
+    // A plane page's picture is named by its plane (X-Y, X-Z, Z-Y), not by
+    // its place among the pages.
+    if (const ModuleReportPart* part = job.Part(); !whole && part != nullptr && part->pictureSuffixes.size() == 3)
+        for (int page = 1; page <= planes.PageCount(); ++page)
+            job.pagePictureSuffixes.push_back(part->pictureSuffixes[static_cast<size_t>(planes.PlaneOfPage(page))]);
     job.samplePath = m_paths.filtered[kFrankLeads];
     job.aecgLeadSystem = 1;
     PrintContext context = PrintContextFromStore();

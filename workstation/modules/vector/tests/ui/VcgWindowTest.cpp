@@ -22,6 +22,7 @@
 #include "workstation/modules/vector/ui/CVcgLoopPane.h"
 #include "workstation/modules/vector/ui/CVcgView.h"
 #include "workstation/modules/vector/ui/CVcgWavePane.h"
+#include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -388,6 +390,50 @@ TEST_F(VcgWindow, ACaseWithoutFrankLeadsOpensEmptyWithPlaybackDisabled)
     CloseModule();
     // Nothing of the Frank leads was written into the case.
     EXPECT_FALSE(fs::exists(folder.Path() + "/0000002/DiagnoseF.kdx"));
+}
+
+TEST_F(VcgWindow, PlanePicturesAreNamedByThePlaneTheyShow)
+{
+    using Store = CSystemSettingStore;
+    const int savedType = Store::PicRptType;
+    const std::string savedFolder = Store::PrintSavePath;
+    const int savedName = Store::FileSaveName;
+    const int savedAecg = Store::CreateaEcg;
+    const int savedProgram = Store::UseExe2;
+    const std::string reports = folder.Path() + "/reports/vcg";
+    Store::PicRptType = 3; // PNG
+    Store::PrintSavePath = reports;
+    Store::FileSaveName = 0;
+    Store::CreateaEcg = 0;
+    Store::UseExe2 = 0;
+    CVcgForm* form = Open();
+    bool made = false;
+    if (form != nullptr) {
+        form->SetReportPart(1);
+        form->SetPlanePrint(0, true, kVcgLoopQrs);
+        form->SetPlanePrint(1, false, kVcgLoopQrs);
+        form->SetPlanePrint(2, true, kVcgLoopT);
+        made = form->ExportElectronicReport();
+    }
+    Store::PicRptType = savedType;
+    Store::PrintSavePath = savedFolder;
+    Store::FileSaveName = savedName;
+    Store::CreateaEcg = savedAecg;
+    Store::UseExe2 = savedProgram;
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(made);
+    // Two pictures: the frontal plane's and the right sagittal plane's.
+    std::vector<std::string> pictures;
+    for (const auto& entry : fs::directory_iterator(reports))
+        if (entry.path().extension() == ".png")
+            pictures.push_back(entry.path().filename().string());
+    std::sort(pictures.begin(), pictures.end());
+    ASSERT_EQ(pictures.size(), 2u);
+    const auto endsWith = [](const std::string& name, const std::string& tail) {
+        return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(endsWith(pictures[0], "_VCGXY.png") || endsWith(pictures[1], "_VCGXY.png"));
+    EXPECT_TRUE(endsWith(pictures[0], "_VCGZY.png") || endsWith(pictures[1], "_VCGZY.png"));
 }
 
 TEST_F(VcgWindow, PlanePagesFollowThePrintSelectionAndNoneIsRefused)
