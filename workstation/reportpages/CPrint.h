@@ -272,6 +272,29 @@ public:
     // --- end of the pacemaker ECG module's pages ---
 
     // --- Pages of the VCG module ---
+    // (The record types are declared in workstation/modules/vector/.)
+    // The VCG page of the current case for quick print (nothing written).
+    void PrintVcgReport(T* dc, const ReportRect& page);
+    // The whole report (fullReport nonzero) or plane page `pageNumber`
+    // (from 1) of the view's data; planeFlags 5 per plane (wanted, P, QRS,
+    // T, ALL) and planeZooms per plane in the order X-Y, X-Z, Z-Y; zoom and
+    // markStep the loop gain (x 10 mm/mV) and time-mark step (0 1 ms, 1 2 ms,
+    // 2 2.5 ms, 3 5 ms).
+    void DrawVcgWavePage(T* dc, const ReportRect& page, int pageNumber, const struct VcgPageData& data, int waveCount,
+                         int fullReport, const int* planeFlags, const float* planeZooms, const std::string& diagnosis,
+                         double zoom, int markStep);
+    void DrawVcgLoops(T* dc, const ReportRect& rect, const float* x, const float* y, const float* z, int count,
+                      const int* bounds, const float* areas, int plane, int fullReport, int showP, int showQrs,
+                      int showT, int showAll, int showQuadrants, double zoom, int markStep);
+    void DrawVcgLoopAxes(T* dc, const ReportRect& rect, int plane, int labels);
+    void DrawVcgRing(T* dc, int radius, const ReportRect& rect, int solid);
+    void DrawVcgTeardropMark(T* dc, float x, float y, float prevX, float prevY, int size);
+    void DrawVcgTeardrop(T* dc, float x, float y, float prevX, float prevY, float radius);
+    void DrawVcgCometMark(T* dc, float x, float y, float prevX, float prevY, int unit);
+    void DrawVcgScalarWaves(T* dc, const ReportRect& rect, const float* x, const float* y, const float* z, int count,
+                            int lead, const int* bounds);
+    void DrawVcgParameterTable(T* dc, const ReportRect& left, const ReportRect& right, const struct VCG_PARAM& params,
+                               int planeCode);
     // --- end of the VCG module's pages ---
 
     // --- Pages of the TVCG module ---
@@ -433,6 +456,7 @@ protected:
 // Pages of the pacemaker ECG module.
 // End of the pacemaker ECG module's pages.
 // Pages of the VCG module.
+#include "workstation/reportpages/CPrintVcg.inl"
 // End of the VCG module's pages.
 // Pages of the TVCG module.
 // End of the TVCG module's pages.

@@ -1,8 +1,24 @@
-// The VCG module's entry: its report pages, template boxes and
-// results (vcg; module_case vcg). Nothing is registered until the module's pages and
-// results exist; report_case and module_case then say it is not there yet.
+// The VCG module's entry: its whole-report page (report_case vcg, the quick
+// print's page, drawn from the case's files without writing into the case)
+// and its results (module_case vcg).
 #include "workstation/modules/catalog/ModuleCatalog.h"
 
 #include "workstation/modules/common/ModuleRegistry.h"
+#include "workstation/modules/vector/VcgCaseResults.h"
+#include "workstation/reportpages/CPrint.h"
 
-void RegisterVcgEntry(CModuleRegistry& /*registry*/) {}
+void RegisterVcgEntry(CModuleRegistry& registry)
+{
+    registry.SetPageDrawer("vcg",
+                           {nullptr, [](CReportDC& dc, const ReportRect& page, const ModuleCaseSource& source, int) {
+                                CPrint<CReportDC> renderer(source.context);
+                                renderer.PrintVcgReport(&dc, page);
+                                return true;
+                            }});
+    registry.SetResults(kModuleVcg, [](const std::string& caseFolder, int leads, ModuleResults& results, std::string&) {
+        // The Frank modules are opened with 3 leads; a derivation reads the
+        // case's 12-lead recording.
+        results = VcgCaseResults(caseFolder, leads == 3 ? 12 : leads);
+        return true;
+    });
+}

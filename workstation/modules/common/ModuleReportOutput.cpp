@@ -300,6 +300,9 @@ bool WriteModuleReportFile(const ModuleReportJob& job, const ModuleFileSettings&
     std::vector<std::string> tails;
     if (settings.picType == 0) {
         tails.push_back(part->suffix + extension);
+    } else if (!job.pagePictureSuffixes.empty() && job.ownTemplate.path.empty()) {
+        for (int i = 0; i < pageCount && static_cast<size_t>(i) < job.pagePictureSuffixes.size(); ++i)
+            tails.push_back(job.pagePictureSuffixes[static_cast<size_t>(i)] + extension);
     } else if (!part->pictureSuffixes.empty() && job.ownTemplate.path.empty()) {
         for (int i = 0; i < pageCount && static_cast<size_t>(i) < part->pictureSuffixes.size(); ++i)
             tails.push_back(part->pictureSuffixes[static_cast<size_t>(i)] + extension);

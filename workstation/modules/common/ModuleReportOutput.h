@@ -66,6 +66,10 @@ struct ModuleReportJob {
     // state.
     int pageCount = 1;
     std::function<bool(CReportDC& dc, const ReportRect& page, int index)> drawPage;
+    // The picture suffix of each built-in page where what the page shows,
+    // not its number, names it (the VCG plane pages); empty: the part's
+    // pictureSuffixes in page order.
+    std::vector<std::string> pagePictureSuffixes;
     ModuleTemplate ownTemplate;
     // Drawers of the module box kinds for templates (the registry).
     const IBoxKindDrawers* boxDrawers = nullptr;

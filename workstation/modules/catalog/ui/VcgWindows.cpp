@@ -1,7 +1,11 @@
-// The VCG module's windows. None yet: its command says that the
-// module is not in this version.
+// The VCG module's windows: document, common module frame and view.
 #include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
 
 #include "workstation/modules/common/ui/ModuleWindows.h"
+#include "workstation/modules/vector/ui/CVcgDoc.h"
+#include "workstation/modules/vector/ui/CVcgView.h"
 
-void RegisterVcgWindows(CModuleWindowRegistry& /*windows*/) {}
+void RegisterVcgWindows(CModuleWindowRegistry& windows)
+{
+    windows.Register(kModuleVcg, {wxCLASSINFO(CVcgDoc), wxCLASSINFO(CVcgView), nullptr});
+}

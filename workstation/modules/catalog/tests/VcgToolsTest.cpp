@@ -1,0 +1,148 @@
+// The VCG module through the developer tools on an analysed Frank-lead
+// case: report_case draws the whole-report page without writing anything
+// into the case (the page of a quick print never changes it), and
+// module_case prints the loop parameters of the case's averaged beat.
+#include "platform/AtomicFile.h"
+#include "platform/tests/TempFolder.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/modules/catalog/ModuleCatalog.h"
+#include "workstation/modules/common/ModuleRegistry.h"
+#include "workstation/modules/vector/CCalcVcgPara.h"
+#include "workstation/modules/vector/VcgParam.h"
+#include "workstation/report/PictureFile.h"
+#include "workstation/review/tests/ReviewCaseSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& args)
+{
+    std::string command = "'" + program + "'";
+    for (const std::string& a : args)
+        command += " '" + a + "'";
+    command += " 2>/dev/null";
+    ToolRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+        run.out += buffer;
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// Every file of the folder with its bytes.
+std::map<std::string, std::string> FolderBytes(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string data;
+        ReadWholeFile(entry.path().string(), data);
+        files[entry.path().filename().string()] = data;
+    }
+    return files;
+}
+
+std::map<std::string, std::string> Lines(const std::string& out)
+{
+    std::map<std::string, std::string> values;
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (const size_t eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+        at = end == std::string::npos ? out.size() : end + 1;
+    }
+    return values;
+}
+
+class VcgTools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        caseFolder = MakeAnalysedCase(folder, "0000001", 12, true);
+        ASSERT_FALSE(caseFolder.empty());
+        ASSERT_TRUE(fs::exists(MakeCasePaths(caseFolder).diagnose[kFrankLeads]));
+    }
+
+    TempFolder folder;
+    std::string caseFolder;
+};
+
+} // namespace
+
+TEST(VcgEntry, RegistersItsPageAndResults)
+{
+    CModuleRegistry registry;
+    RegisterModuleEntries(registry);
+    EXPECT_NE(registry.PageDrawer("vcg"), nullptr);
+    EXPECT_NE(registry.Results(kModuleVcg), nullptr);
+}
+
+TEST_F(VcgTools, ReportCaseDrawsTheWholeReportAndLeavesTheCaseAsItWas)
+{
+    const auto before = FolderBytes(caseFolder);
+    ASSERT_EQ(before.count("vcgrpt.kdx"), 0u);
+    fs::create_directories(ARTIFACT_DIR);
+    const std::string png = std::string(ARTIFACT_DIR) + "/vcg-page.png";
+    const ToolRun picture = RunTool(REPORT_CASE_PATH, {caseFolder, "vcg", png, "Dpi=100"});
+    EXPECT_EQ(picture.status, 0);
+    EXPECT_EQ(picture.out, "Pages=1 Kind=vcg\n");
+    RgbImage page;
+    ASSERT_TRUE(LoadPictureFile(png, page));
+    EXPECT_EQ(page.width, 825); // the A4 page of 4950 units of 1/600 inch at 100 dots per inch
+    // Loops, waves and tables put black on the page well beyond the frame.
+    size_t dark = 0;
+    for (size_t i = 0; i + 2 < page.pixels.size(); i += 3)
+        dark += page.pixels[i] < 64 && page.pixels[i + 1] < 64 && page.pixels[i + 2] < 64;
+    EXPECT_GT(dark, 20000u);
+
+    const std::string pdf = folder.Path() + "/vcg.pdf";
+    EXPECT_EQ(RunTool(REPORT_CASE_PATH, {caseFolder, "vcg", pdf}).status, 0);
+    std::string data;
+    ASSERT_EQ(ReadWholeFile(pdf, data), FileReadResult::Ok);
+    EXPECT_EQ(data.rfind("%PDF", 0), 0u);
+    // Neither output wrote into the case (no vcgrpt.kdx, nothing changed).
+    EXPECT_EQ(FolderBytes(caseFolder), before);
+}
+
+TEST_F(VcgTools, ModuleCasePrintsTheLoopParametersOfTheCasesBeat)
+{
+    const ToolRun run = RunTool(MODULE_CASE_PATH, {caseFolder, "vcg"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto values = Lines(run.out);
+    EXPECT_EQ(values.at("module"), "vcg");
+    // The record of the beat, computed here by the loop calculation itself.
+    CCalcVcgPara calc(3, MakeCasePaths(caseFolder));
+    calc.Calculate(false);
+    ASSERT_GT(calc.GetSampleCount(), 0);
+    VCG_PARAM p;
+    calc.GetParams(&p);
+    EXPECT_EQ(values.at("beat_samples"), std::to_string(calc.GetSampleCount()));
+    EXPECT_NEAR(std::stod(values.at("QRS_max_uV")), 1000.0 * p.fQrsMax[0], 0.51);
+    EXPECT_NEAR(std::stod(values.at("T_max_uV")), 1000.0 * p.fTMax[0], 0.51);
+    EXPECT_NEAR(std::stod(values.at("QRS_frontal_deg")), p.fQrsMaxAngle[0], 0.051);
+    EXPECT_NEAR(std::stod(values.at("QRS_T_angle_deg")), p.fQrsTAngle[0], 0.051);
+    EXPECT_NEAR(std::stod(values.at("QRS_max_horizontal_uV")), 1000.0 * p.fQrsMax[2], 0.51);
+    // A plausible adult beat: a QRS loop of a few hundred microvolts or more.
+    EXPECT_GT(std::stod(values.at("QRS_max_uV")), 300);
+    // module_case writes nothing either.
+    EXPECT_FALSE(fs::exists(caseFolder + "/vcgrpt.kdx"));
+}

@@ -1,0 +1,3 @@
+#include "workstation/modules/vector/ui/CVcgDoc.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CVcgDoc, CModuleDoc);

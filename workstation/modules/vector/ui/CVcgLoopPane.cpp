@@ -1,0 +1,524 @@
+#include "workstation/modules/vector/ui/CVcgLoopPane.h"
+
+#include "workstation/core/CLanguage.h"
+#include "workstation/core/ui/DrawingUtils.h"
+#include "workstation/modules/vector/CVcgBoundaryEditor.h"
+#include "workstation/modules/vector/CVcgMarkerDrag.h"
+#include "workstation/modules/vector/VcgLoopSteps.h"
+#include "workstation/modules/vector/VcgPlayback.h"
+#include "workstation/settings/CSystemSettingStore.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPixelsPerCount = 0.09; // at 10 mm/mV, 4 pixels per mm
+
+const char* AxisLetter(int lead)
+{
+    static const char* const kStandard[3] = {"X", "Y", "Z"};
+    static const char* const kOther[3] = {"Vx", "Vy", "Vz"};
+    return CSystemSettingStore::FrankStandard != 0 ? kStandard[lead] : kOther[lead];
+}
+
+// Title keys of the plane codes (0 frontal, 1 right sagittal, 2 horizontal).
+wxString PlaneTitle(int planeCode)
+{
+    static const char* const kKeys[3] = {"IDS_TXT_158", "IDS_TXT_160", "IDS_TXT_159"};
+    static const char* const kEnglish[3] = {"Frontal", "Right sagittal", "Horizontal"};
+    const std::string text = g_language.GetString(kKeys[planeCode]);
+    return wxString::FromUTF8(text.empty() ? kEnglish[planeCode] : text);
+}
+
+float LeadOf(const VcgLoopPoint& p, int lead)
+{
+    return lead == 0 ? p.x : lead == 1 ? p.y : p.z;
+}
+
+const float* LeadData(const CVcgBoundaryEditor& e, int lead)
+{
+    return lead == 0 ? e.X().data() : lead == 1 ? e.Y().data() : e.Z().data();
+}
+
+void MakePens(wxPen pens[3], const wxColour& a, const wxColour& b, const wxColour& c)
+{
+    pens[0] = wxPen(a);
+    pens[1] = wxPen(b);
+    pens[2] = wxPen(c);
+}
+
+// Marker tags in boundary order.
+const char* const kMarkerTags[6] = {"P1", "P2", "Q", "S", "T1", "T2"};
+
+} // namespace
+
+CVcgLoopPane::CVcgLoopPane(wxWindow* parent, int tab)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), m_tab(tab),
+      m_drag(new CVcgMarkerDrag)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_strip.SetSpeed(CVcgStrip::kOverviewSpeed_mm_s);
+    m_strip.SetGain(CVcgStrip::kOverviewGainFactor);
+    Bind(wxEVT_PAINT, &CVcgLoopPane::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &CVcgLoopPane::OnMouse, this);
+    Bind(wxEVT_LEFT_UP, &CVcgLoopPane::OnMouse, this);
+    Bind(wxEVT_MOTION, &CVcgLoopPane::OnMouse, this);
+    Bind(wxEVT_LEFT_DCLICK, &CVcgLoopPane::OnMouse, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+        if (m_drag->Active()) {
+            m_drag->Cancel();
+            if (onBoundariesChanged)
+                onBoundariesChanged();
+        }
+    });
+}
+
+CVcgLoopPane::~CVcgLoopPane()
+{
+    if (HasCapture())
+        ReleaseMouse();
+    delete m_drag;
+}
+
+void CVcgLoopPane::SetEditor(CVcgBoundaryEditor* editor)
+{
+    m_drag->Cancel();
+    m_editor = editor;
+    if (m_editor != nullptr) {
+        const auto& b = m_editor->GetBoundaries();
+        m_strip.SetBeat(m_editor->X().data(), m_editor->Y().data(), m_editor->Z().data(), m_editor->SampleCount(),
+                        b[CCalcVcgPara::kPOn], b[CCalcVcgPara::kTOff]);
+    } else {
+        m_strip.SetBeat(nullptr, nullptr, nullptr, 0, 0, 0);
+    }
+    Refresh();
+}
+
+void CVcgLoopPane::SetGain(double gain)
+{
+    m_gain = gain;
+    Refresh();
+}
+
+void CVcgLoopPane::SetTear(int tear)
+{
+    m_tear = std::clamp(tear, 0, 3);
+    Refresh();
+}
+
+void CVcgLoopPane::SetLoopChoice(int choice)
+{
+    m_loopChoice = std::clamp(choice, 0, 3);
+    Refresh();
+}
+
+namespace {
+
+// The overview's quadrants of a client rectangle: frontal, right sagittal,
+// horizontal, strip.
+void OverviewQuadrants(const wxRect& c, wxRect q[4])
+{
+    const int l = c.x, t = c.y, r = c.GetRight() + 1, b = c.GetBottom() + 1;
+    const int w = c.width, h = c.height;
+    const auto rect = [](int left, int top, int right, int bottom) {
+        return wxRect(wxPoint(left, top), wxSize(std::max(0, right - left), std::max(0, bottom - top)));
+    };
+    q[0] = rect(l + 5, t + 5, l + w / 2 - 1, t + h / 2 - 1);
+    q[1] = rect(l + w / 2 + 1, t + 5, r - 5, t + h / 2 - 1);
+    q[2] = rect(l + 5, t + h / 2 + 1, l + w / 2 - 1, b - 5);
+    q[3] = rect(l + w / 2 + 1, t + h / 2 + 1, r - 5, b - 5);
+}
+
+} // namespace
+
+int CVcgLoopPane::QuadrantAt(const wxPoint& point) const
+{
+    if (m_tab != 0)
+        return -1;
+    wxRect q[4];
+    OverviewQuadrants(GetClientRect(), q);
+    for (int i = 0; i < 4; ++i)
+        if (q[i].Contains(point))
+            return i;
+    return -1;
+}
+
+wxRect CVcgLoopPane::StripArea() const
+{
+    wxRect q[4];
+    OverviewQuadrants(GetClientRect(), q);
+    return q[3].Deflate(5);
+}
+
+void CVcgLoopPane::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    Render(dc);
+}
+
+void CVcgLoopPane::Render(wxDC& dc)
+{
+    const wxRect client = GetClientRect();
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    if (m_tab == 0)
+        DrawOverview(dc, client);
+    else
+        DrawPlane(dc, client);
+    if (m_editor == nullptr || m_editor->SampleCount() == 0) {
+        // A case without an averaged Frank beat says so instead of empty axes.
+        const std::string text = g_language.GetString("IDS_VCG_NOBEAT");
+        const wxString note = wxString::FromUTF8(
+            text.empty() ? "This case has no averaged Frank beat: there are no loops to show." : text);
+        dc.SetFont(wxFont(wxFontInfo(10).Bold()));
+        dc.SetTextForeground(wxColour(255, 200, 0));
+        dc.SetBackgroundMode(wxSOLID);
+        dc.SetTextBackground(*wxBLACK);
+        // Wrapped to the pane's width (at blanks, or anywhere in a text
+        // without them), centred.
+        std::vector<wxString> lines(1);
+        for (const wxUniChar ch : note) {
+            wxString& line = lines.back();
+            if (!line.empty() && dc.GetTextExtent(line + ch).x > client.width - 20) {
+                const int blank = line.Find(' ', true);
+                if (blank != wxNOT_FOUND && ch != ' ') {
+                    lines.push_back(line.Mid(blank + 1));
+                    lines[lines.size() - 2].Truncate(blank);
+                } else {
+                    lines.emplace_back();
+                }
+            }
+            if (!(lines.back().empty() && ch == ' '))
+                lines.back() += ch;
+        }
+        int y = client.y + client.height / 2 - 40;
+        for (const wxString& line : lines) {
+            const wxSize extent = dc.GetTextExtent(line);
+            dc.DrawText(line, std::max(5, client.x + (client.width - extent.x) / 2), y);
+            y += extent.y + 2;
+        }
+        dc.SetBackgroundMode(wxTRANSPARENT);
+    }
+}
+
+void CVcgLoopPane::DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool overview)
+{
+    const int l = r.x, t = r.y, right = r.GetRight(), b = r.GetBottom();
+    const int w = r.width, h = r.height;
+    const int cx = l + w / 2, cy = t + h / 2;
+    const int d = overview ? h / 10 : 0;
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    if (!overview) {
+        // The polar grid: a ring every millimetre, bright every 5.
+        dc.SetClippingRegion(r);
+        for (int radius = 4; radius < (w / 2) * 1.414; radius += 4) {
+            dc.SetPen(wxPen(radius % 20 == 0 ? wxColour(80, 80, 80) : wxColour(40, 40, 40)));
+            dc.DrawCircle(cx, cy, radius);
+        }
+        dc.DestroyClippingRegion();
+        dc.SetPen(wxPen(wxColour(128, 128, 128)));
+    } else {
+        dc.SetPen(*wxWHITE_PEN);
+    }
+    dc.DrawLine(l + d, cy, right - d, cy);
+    dc.DrawLine(cx, t + d, cx, b - d);
+    dc.DrawLine(right - d, cy, right - d - 8, cy - 4);
+    dc.DrawLine(right - d, cy, right - d - 8, cy + 4);
+    dc.DrawLine(cx, b - d, cx - 4, b - d - 8);
+    dc.DrawLine(cx, b - d, cx + 4, b - d - 8);
+    if (!overview) {
+        const int k = static_cast<int>(w / 1.732 / 2), k2 = static_cast<int>(h / 1.732 / 2);
+        dc.SetClippingRegion(r);
+        dc.DrawLine(cx - 1, cy - 1, l, cy - k);
+        dc.DrawLine(cx - 1, cy - 1, right, cy + k);
+        dc.DrawLine(cx - 1, cy - 1, l, cy + k);
+        dc.DrawLine(cx - 1, cy - 1, right, cy - k);
+        dc.DrawLine(cx - 1, cy - 1, cx - k2, t);
+        dc.DrawLine(cx - 1, cy - 1, cx + k2, b);
+        dc.DrawLine(cx - 1, cy - 1, cx + k2, t);
+        dc.DrawLine(cx - 1, cy - 1, cx - k2, b);
+        dc.DestroyClippingRegion();
+    }
+    int horizontal = 0, vertical = 1;
+    VcgPlaneLeads(planeCode, horizontal, vertical);
+    dc.SetTextForeground(*wxWHITE);
+    dc.SetBackgroundMode(wxTRANSPARENT);
+    dc.SetFont(wxFont(wxFontInfo(overview ? 8 : 10).Family(wxFONTFAMILY_SWISS)));
+    if (overview) {
+        dc.DrawText(AxisLetter(horizontal), right - d + 5 - dc.GetTextExtent(AxisLetter(horizontal)).x - 4, cy - 16);
+        dc.DrawText(AxisLetter(vertical), cx + 4, b - d - 8);
+    } else {
+        dc.DrawText(AxisLetter(horizontal), right - w / 30 - 8, cy - h / 30 - 8);
+        dc.DrawText(AxisLetter(vertical), cx + w / 50, b - h / 30 - 16);
+    }
+    dc.SetFont(wxFont(wxFontInfo(overview ? 8 : 10).Bold()));
+    dc.SetTextForeground(wxColour(144, 151, 255));
+    const wxString title = PlaneTitle(planeCode);
+    if (overview)
+        dc.DrawText(title, l + 4, t + 2);
+    else
+        dc.DrawText(title, l + w / 100 + 4, b - h / 30 - 18);
+}
+
+void CVcgLoopPane::DrawOverview(wxDC& dc, const wxRect& client)
+{
+    wxRect q[4];
+    OverviewQuadrants(client, q);
+    const wxColour grey(196, 196, 196);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(grey));
+    for (const wxRect& r : q)
+        dc.DrawRectangle(r);
+    // The strip's raised look: it takes the mouse.
+    dc.SetPen(wxPen(wxColour(240, 240, 240)));
+    dc.DrawLine(q[3].x, q[3].GetBottom() - 1, q[3].GetRight(), q[3].GetBottom() - 1);
+    dc.DrawLine(q[3].GetRight() - 1, q[3].y, q[3].GetRight() - 1, q[3].GetBottom());
+
+    const int n = m_editor != nullptr ? m_editor->SampleCount() : 0;
+    wxPen green[3];
+    MakePens(green, wxColour(0, 255, 0), wxColour(0, 127, 0), wxColour(0, 80, 0));
+    for (int code = 0; code < 3; ++code) {
+        const wxRect& quadrant = q[code];
+        const int inset = quadrant.width / 12;
+        const wxRect p(quadrant.x + inset, quadrant.y + inset, std::max(0, quadrant.width - 2 * inset),
+                       std::max(0, quadrant.height - 2 * inset));
+        DrawPlaneAxes(dc, p, code, true);
+        // The QRS loop's share of each quadrant; I lies right of and below
+        // the centre (the vertical axis points down).
+        dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+        dc.SetTextForeground(*wxWHITE);
+        const int k = p.width / 10;
+        const float* shares = m_editor != nullptr ? m_editor->Shares() : nullptr;
+        const auto share = [&](int i) {
+            return wxString::Format("%s: %2.2f%%",
+                                    i == 0   ? "I"
+                                    : i == 1 ? "II"
+                                    : i == 2 ? "III"
+                                             : "IV",
+                                    shares != nullptr ? shares[4 * code + i] : 0.0f);
+        };
+        const int right = p.GetRight(), bottom = p.GetBottom();
+        dc.DrawText(share(0), right - 3 * k, bottom - k);
+        dc.DrawText(share(1), p.x + k + 5, bottom - k);
+        dc.DrawText(share(2), p.x + k + 5, p.y + k);
+        dc.DrawText(share(3), right - 3 * k, p.y + k);
+        if (n == 0)
+            continue;
+        int horizontal = 0, vertical = 1;
+        VcgPlaneLeads(code, horizontal, vertical);
+        const auto& b = m_editor->GetBoundaries();
+        const int e = std::min(n - 1, b[CCalcVcgPara::kQrsOn]);
+        const float* hl = LeadData(*m_editor, horizontal);
+        const float* vl = LeadData(*m_editor, vertical);
+        const double g = kPixelsPerCount * m_gain;
+        const double cx = p.x + p.width / 2, cy = p.y + p.height / 2;
+        const int steps = VcgLoopStepCount(m_tear, n);
+        for (int j = 0; j < steps; ++j) {
+            VcgLoopStep s;
+            if (!VcgLoopStepAt(m_tear, j, m_editor->X().data(), m_editor->Y().data(), m_editor->Z().data(), n, s))
+                break;
+            const float x = static_cast<float>(cx + (LeadOf(s.point, horizontal) - hl[e]) * g);
+            const float y = static_cast<float>(cy + (LeadOf(s.point, vertical) - vl[e]) * g);
+            const float px = static_cast<float>(cx + (LeadOf(s.previous, horizontal) - hl[e]) * g);
+            const float py = static_cast<float>(cy + (LeadOf(s.previous, vertical) - vl[e]) * g);
+            const int i = s.sample;
+            if (b[2] <= i && i < b[3]) {
+                DrawLoopArrow(dc, px, py, x, y, green);
+            } else if ((b[0] <= i && i < b[2]) || (b[3] <= i && i < b[5])) {
+                dc.SetPen(green[0]);
+                dc.DrawPoint(static_cast<int>(x), static_cast<int>(y));
+            }
+        }
+    }
+    DrawOverviewStrip(dc, q[3].Deflate(5));
+}
+
+void CVcgLoopPane::DrawOverviewStrip(wxDC& dc, const wxRect& a)
+{
+    if (a.width <= 0 || a.height <= 0)
+        return;
+    dc.SetPen(wxPen(wxColour(35, 35, 35)));
+    for (int x = a.x; x <= a.GetRight(); x += 4)
+        if ((x - a.x) % 20 != 0)
+            dc.DrawLine(x, a.y, x, a.GetBottom());
+    for (int y = a.y; y <= a.GetBottom(); y += 4)
+        if ((y - a.y) % 20 != 0)
+            dc.DrawLine(a.x, y, a.GetRight(), y);
+    dc.SetPen(wxPen(wxColour(65, 65, 65)));
+    for (int x = a.x; x <= a.GetRight(); x += 20)
+        dc.DrawLine(x, a.y, x, a.GetBottom());
+    for (int y = a.y; y <= a.GetBottom(); y += 20)
+        dc.DrawLine(a.x, y, a.GetRight(), y);
+
+    dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+    const int charHeight = dc.GetCharHeight(), charWidth = dc.GetCharWidth();
+    for (int lead = 0; lead < 3; ++lead) {
+        const int rowY = a.y + (a.height / 6) * (2 * lead + 1);
+        dc.SetPen(wxPen(wxColour(0, 128, 255), 1, wxPENSTYLE_SHORT_DASH));
+        const int baseY = rowY + charHeight / 2 - 5;
+        dc.DrawLine(a.x + a.width / 10 + 2 * charWidth, baseY, a.GetRight(), baseY);
+        const std::vector<VcgStripPoint> trace = m_strip.Trace(lead, a.width);
+        if (trace.size() > 1) {
+            std::vector<wxPoint> points;
+            points.reserve(trace.size());
+            for (const VcgStripPoint& p : trace)
+                points.emplace_back(a.x + p.x, std::clamp(rowY + p.dy, a.y, a.GetBottom()));
+            dc.SetPen(wxPen(wxColour(0, 255, 0)));
+            dc.DrawLines(static_cast<int>(points.size()), points.data());
+        }
+        dc.SetTextForeground(*wxWHITE);
+        dc.DrawText(AxisLetter(lead), a.x + a.width / 10, rowY - 5 - charHeight / 2);
+    }
+    if (m_editor == nullptr || m_editor->SampleCount() == 0)
+        return;
+    const std::array<int, 6> markers = m_strip.MarkerX(m_editor->GetBoundaries().data(), a.width);
+    for (int i = 0; i < 6; ++i) {
+        const int x = a.x + markers[static_cast<size_t>(i)];
+        if (x < a.x || x > a.GetRight())
+            continue;
+        const bool dragged = m_editor->Dragged() == i;
+        dc.SetPen(wxPen(dragged ? wxColour(255, 255, 0) : wxColour(255, 128, 64), 1, wxPENSTYLE_SHORT_DASH));
+        dc.DrawLine(x, a.y, x, a.GetBottom());
+        dc.SetTextForeground(dragged ? wxColour(255, 255, 0) : wxColour(255, 128, 64));
+        dc.DrawText(kMarkerTags[i], x + 2, a.y + 2 + (i % 2) * charHeight);
+    }
+}
+
+void CVcgLoopPane::DrawPlaneStep(wxDC& dc, const wxRect& r, int planeCode, int step)
+{
+    const int n = m_editor->SampleCount();
+    VcgLoopStep s;
+    if (!VcgLoopStepAt(m_tear, step, m_editor->X().data(), m_editor->Y().data(), m_editor->Z().data(), n, s))
+        return;
+    int horizontal = 0, vertical = 1;
+    VcgPlaneLeads(planeCode, horizontal, vertical);
+    const auto& b = m_editor->GetBoundaries();
+    const int e = std::min(n - 1, b[CCalcVcgPara::kQrsOn]);
+    const float* hl = LeadData(*m_editor, horizontal);
+    const float* vl = LeadData(*m_editor, vertical);
+    const double g = kPixelsPerCount * m_gain;
+    const double cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    const float x = static_cast<float>(cx + (LeadOf(s.point, horizontal) - hl[e]) * g);
+    const float y = static_cast<float>(cy + (LeadOf(s.point, vertical) - vl[e]) * g);
+    if (!wxRect(r).Deflate(5).Contains(static_cast<int>(x), static_cast<int>(y)))
+        return;
+    const float px = static_cast<float>(cx + (LeadOf(s.previous, horizontal) - hl[e]) * g);
+    const float py = static_cast<float>(cy + (LeadOf(s.previous, vertical) - vl[e]) * g);
+    const int i = s.sample;
+    const bool all = m_loopChoice == 3;
+    wxPen pens[3];
+    if (b[0] <= i && i < b[2] && (m_loopChoice == 0 || all))
+        MakePens(pens, wxColour(255, 255, 0), wxColour(127, 127, 0), wxColour(80, 80, 0));
+    else if (b[2] <= i && i <= b[3] && (m_loopChoice == 1 || all))
+        MakePens(pens, wxColour(0, 255, 0), wxColour(0, 127, 0), wxColour(0, 80, 0));
+    else if (b[3] < i && i <= b[5] && (m_loopChoice == 2 || all))
+        MakePens(pens, wxColour(255, 0, 0), wxColour(127, 0, 0), wxColour(80, 0, 0));
+    else
+        return;
+    DrawLoopArrow(dc, px, py, x, y, pens);
+}
+
+void CVcgLoopPane::DrawPlaneBackground(wxDC& dc, const wxRect& client)
+{
+    const wxRect s = wxRect(client).Deflate(5);
+    DrawPlaneAxes(dc, s, std::clamp(m_tab - 1, 0, 2), false);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(wxColour(196, 196, 196)));
+    dc.DrawRectangle(s);
+}
+
+void CVcgLoopPane::DrawPlane(wxDC& dc, const wxRect& client)
+{
+    if (RenderPlayback(dc, client))
+        return;
+    DrawPlaneBackground(dc, client);
+    if (m_editor == nullptr || m_editor->SampleCount() == 0)
+        return;
+    const int planeCode = std::clamp(m_tab - 1, 0, 2);
+    const int steps = VcgLoopStepCount(m_tear, m_editor->SampleCount());
+    for (int j = 1; j < steps; ++j)
+        DrawPlaneStep(dc, client, planeCode, j);
+}
+
+bool CVcgLoopPane::RenderPlayback(wxDC& dc, const wxRect& client)
+{
+    if (m_playback == nullptr || !m_playback->Playing() || m_editor == nullptr || m_editor->SampleCount() == 0 ||
+        client.width <= 0 || client.height <= 0) {
+        m_playbackPicture = wxBitmap();
+        return false;
+    }
+    PlaybackKey key;
+    key.size = client.GetSize();
+    key.tear = m_tear;
+    key.gain = m_gain;
+    key.loopChoice = m_loopChoice;
+    key.boundaries = m_editor->GetBoundaries();
+    key.samples = m_editor->SampleCount();
+    const int tick = m_playback->Step();
+    {
+        if (!m_playbackPicture.IsOk() || !(key == m_playbackKey) || tick < m_playbackTick) {
+            m_playbackPicture = wxBitmap(client.width, client.height);
+            wxMemoryDC picture(m_playbackPicture);
+            picture.SetBackground(*wxBLACK_BRUSH);
+            picture.Clear();
+            DrawPlaneBackground(picture, client);
+            m_playbackKey = key;
+            m_playbackTick = -1;
+        }
+        wxMemoryDC picture(m_playbackPicture);
+        const int planeCode = std::clamp(m_tab - 1, 0, 2);
+        for (int t = m_playbackTick + 1; t <= tick; ++t)
+            for (int step : VcgStepsOfTick(m_tear, t))
+                DrawPlaneStep(picture, client, planeCode, step);
+        m_playbackTick = tick;
+    }
+    dc.DrawBitmap(m_playbackPicture, client.x, client.y);
+    return true;
+}
+
+void CVcgLoopPane::OnMouse(wxMouseEvent& event)
+{
+    const wxPoint at = event.GetPosition();
+    if (m_tab != 0)
+        return;
+    const wxRect strip = StripArea();
+    const int width = strip.width;
+    if (event.LeftDClick()) {
+        const int quadrant = QuadrantAt(at);
+        if (quadrant >= 0 && quadrant < 3 && onOpenPlane)
+            onOpenPlane(quadrant == 0 ? 1 : quadrant == 1 ? 2 : 3);
+        return;
+    }
+    if (event.LeftDown()) {
+        if (m_editor != nullptr && strip.Contains(at) &&
+            m_drag->Press(m_editor, m_strip, m_editor->GetBoundaries().data(), width, at.x - strip.x)) {
+            CaptureMouse();
+            Refresh();
+        }
+        return;
+    }
+    if (event.Dragging() && m_drag->Active()) {
+        if (m_drag->Move(m_strip, width, at.x - strip.x))
+            Refresh();
+        return;
+    }
+    if (event.LeftUp() && m_drag->Active()) {
+        if (HasCapture())
+            ReleaseMouse();
+        m_drag->Release(strip.Contains(at));
+        Refresh();
+        if (onBoundariesChanged)
+            onBoundariesChanged();
+        return;
+    }
+    if (event.Moving()) {
+        const int marker = strip.Contains(at) && m_editor != nullptr && m_editor->SampleCount() > 0
+                               ? VcgMarkerAt(m_strip.MarkerX(m_editor->GetBoundaries().data(), width), at.x - strip.x)
+                               : -1;
+        SetCursor(marker >= 0 ? wxCursor(wxCURSOR_SIZEWE) : wxNullCursor);
+    }
+}
