@@ -98,7 +98,12 @@ void CPrint<T>::DrawSaecgFilterPage(T* dc, const ReportRect& page, const PageDat
                           : label("IDS_TXT_VLP_NO", "No") + " (" + std::to_string(criteria.met) + "/3)");
     rows.emplace_back(label("IDS_TXT_139", "Filter"), label(SaecgBandKey(d.band), band.c_str()));
     rows.emplace_back(label("IDS_TXT_140", "Beats averaged"), std::to_string(d.beatsAveraged));
-    DrawVlpParameterTable(dc, regions[10], rows, label(SaecgFilterNoteKey(d.band), ""));
+    const std::string noteKey = SaecgFilterNoteKey(d.band);
+    const std::string note =
+        noteKey.empty() ? std::string()
+                        : label(noteKey.c_str(), "Filtered at 25 Hz: the consensus cut-offs (fQRSd above 114 ms, RMS40 "
+                                                 "below 20 uV, LAS40 above 38 ms) are those of the 40 Hz filter.");
+    DrawVlpParameterTable(dc, regions[10], rows, note);
 
     if (d.spectra.size() >= static_cast<size_t>(3 * 25 * 1024))
         for (int lead = 0; lead < 3; ++lead)
@@ -263,7 +268,8 @@ void CPrint<T>::DrawVlpParameterTable(T* dc, const ReportRect& rect,
     const ReportFont old = dc->SelectFont(m_fontBold70);
     dc->SetBkMode(kTransparent);
     dc->SetTextColor(0);
-    const int h = (rect.Height() - m) / 17;
+    // Two units a row; the units under the rows hold the note.
+    const int h = (rect.Height() - m) / 22;
     for (size_t i = 0; i < rows.size(); ++i) {
         const int y = rect.top + m + (2 * static_cast<int>(i) + 2) * h;
         dc->SetTextAlign(kTaLeft | kTaBottom);
@@ -274,8 +280,8 @@ void CPrint<T>::DrawVlpParameterTable(T* dc, const ReportRect& rect,
     dc->SelectFont(old);
     if (!note.empty()) {
         // The cut-offs are the 40 Hz filter's: say so under the table.
-        const ReportRect box {rect.left + m, rect.top + m + (2 * static_cast<int>(rows.size()) + 2) * h, rect.right - m,
-                              rect.bottom - m};
+        const ReportRect box {rect.left + m, rect.top + m + (2 * static_cast<int>(rows.size()) + 2) * h + h / 2,
+                              rect.right - m, rect.bottom - m / 2};
         const ReportFont small = dc->SelectFont(m_fontTiny45);
         dc->SetTextAlign(kTaLeft | kTaTop);
         const int lineHeight = std::abs(dc->GetTextMetrics().height);
