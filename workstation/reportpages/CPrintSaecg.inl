@@ -247,14 +247,11 @@ void CPrint<T>::DrawVlpMagnitude(T* dc, const ReportRect& rect, const double* ma
 
     // The curve after the last text.
     dc->SelectPen(ReportPen {kPenSolid, std::max(m_wavePenWidth, 2), 0});
-    for (int r = 0; r < count; ++r) {
-        if (X(r) > rect.right)
-            break;
-        if (r == 0)
-            dc->MoveTo(X(r), Y(magnitude[r]));
-        else
-            dc->LineTo(X(r), Y(magnitude[r]));
-    }
+    std::vector<ReportPoint> curve;
+    for (int r = 0; r < count && X(r) <= rect.right; ++r)
+        curve.push_back({X(r), Y(magnitude[r])});
+    if (curve.size() >= 2)
+        dc->Polyline(curve.data(), static_cast<int>(curve.size()));
     dc->SelectFont(oldFont);
     dc->SelectPen(old);
 }
@@ -348,17 +345,20 @@ void CPrint<T>::DrawVlpSpectra(T* dc, const ReportRect& rect, const float* spect
         const int y = std::max(static_cast<int>(B - 5 * d * t - V[t * 1024 + b] * 0.119 * (5.0 * H / 9) / 5), rect.top);
         return ReportPoint {x, y};
     };
+    // Each spectrum as one line over its bins, then every second bin as
+    // one line from the back spectrum to the front one.
+    std::vector<ReportPoint> line;
     for (int t = 24; t >= 0; --t) {
-        for (int b = 0; b < 256; ++b) {
-            const ReportPoint p = P(t, b), next = P(t, b + 1);
-            dc->MoveTo(p.x, p.y);
-            dc->LineTo(next.x, next.y);
-            if (t < 24 && b % 2 == 0) {
-                const ReportPoint behind = P(t + 1, b);
-                dc->MoveTo(p.x, p.y);
-                dc->LineTo(behind.x, behind.y);
-            }
-        }
+        line.clear();
+        for (int b = 0; b <= 256; ++b)
+            line.push_back(P(t, b));
+        dc->Polyline(line.data(), static_cast<int>(line.size()));
+    }
+    for (int b = 0; b < 256; b += 2) {
+        line.clear();
+        for (int t = 24; t >= 0; --t)
+            line.push_back(P(t, b));
+        dc->Polyline(line.data(), static_cast<int>(line.size()));
     }
     dc->SelectPen(old);
 

@@ -7,12 +7,15 @@
 #include "workstation/modules/latepotential/ui/CVLPFormView.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
+#include <wx/bitmap.h>
 #include <wx/dcbuffer.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -114,6 +117,11 @@ int CVLPRRTrendView::ClickAt(int x, int y)
 void CVLPRRTrendView::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
+    Draw(dc);
+}
+
+void CVLPRRTrendView::Draw(wxDC& dc)
+{
     const wxSize size = GetClientSize();
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
@@ -191,6 +199,10 @@ int CVLPWaveView::RowHeight() const
 
 int CVLPWaveView::PageCount() const
 {
+    // Before the pane has its width (a strip narrower than 80 pixels) the
+    // recording counts as one page; the size event counts again.
+    if (GetClientSize().x - kLeftMargin - kRightMargin < 80)
+        return 1;
     const int64_t perPage = int64_t {kRows} * StripWidth();
     const int64_t columns = m_form.Recording().ColumnCount();
     return static_cast<int>(std::max<int64_t>(1, (columns + perPage - 1) / perPage));
@@ -260,6 +272,11 @@ void CVLPWaveView::LoadPageColumns()
 void CVLPWaveView::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
+    Draw(dc);
+}
+
+void CVLPWaveView::Draw(wxDC& dc)
+{
     const wxColour grey(60, 60, 60);
     dc.SetBackground(wxBrush(grey));
     dc.Clear();
@@ -292,19 +309,27 @@ void CVLPWaveView::OnPaint(wxPaintEvent&)
                                                static_cast<int>(secs % 3600 / 60), static_cast<int>(secs % 60));
         dc.DrawText(time, kLeftMargin / 2 - dc.GetTextExtent(time).x / 2, rowTop + 2);
 
+        // Whether each column's beat is selected, then each lead as runs of
+        // one pen (a run shares its first point with the one before).
+        std::vector<char> on(static_cast<size_t>(inRow));
+        for (int j = 0; j < inRow; ++j) {
+            const int beat = recording.BeatAtColumn(rowFirst + j);
+            on[j] = beat >= 0 && static_cast<size_t>(beat) < flags.size() && flags[beat] != 0;
+        }
+        std::vector<wxPoint> run;
         for (int k = 0; k < 3; ++k) {
             const int y0 = rowTop + ((2 * k + 1) * b) / 2 + top;
-            wxPoint last(kLeftMargin, y0);
-            for (int j = 0; j < inRow; ++j) {
+            const auto point = [&](int j) {
                 const size_t at = (static_cast<size_t>(row) * W + j) * 3 + k;
-                const int y = std::clamp(y0 - m_columns[at] / 40, rowTop, rowTop + h - 1);
-                const int beat = recording.BeatAtColumn(rowFirst + j);
-                const bool on = beat >= 0 && static_cast<size_t>(beat) < flags.size() && flags[beat] != 0;
-                dc.SetPen(on ? selected : excluded);
-                const wxPoint p(kLeftMargin + j, y);
-                if (j > 0)
-                    dc.DrawLine(last, p);
-                last = p;
+                return wxPoint(kLeftMargin + j, std::clamp(y0 - m_columns[at] / 40, rowTop, rowTop + h - 1));
+            };
+            for (int j = 1; j < inRow;) {
+                const char state = on[j];
+                run.assign(1, point(j - 1));
+                while (j < inRow && on[j] == state)
+                    run.push_back(point(j++));
+                dc.SetPen(state ? selected : excluded);
+                dc.DrawLines(static_cast<int>(run.size()), run.data());
             }
         }
     }
@@ -486,6 +511,11 @@ void CVLPXYZView::OnRightDown(wxMouseEvent& event)
 void CVLPXYZView::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
+    Draw(dc);
+}
+
+void CVLPXYZView::Draw(wxDC& dc)
+{
     const wxSize size = GetClientSize();
     dc.SetBackground(wxBrush(SaecgPaneBackground()));
     dc.Clear();
@@ -663,6 +693,11 @@ void CVLPTimeOrFreView::OnRightDown(wxMouseEvent& event)
 void CVLPTimeOrFreView::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
+    Draw(dc);
+}
+
+void CVLPTimeOrFreView::Draw(wxDC& dc)
+{
     dc.SetBackground(wxBrush(SaecgPaneBackground()));
     dc.Clear();
     const wxRect r(GetClientSize());
@@ -744,22 +779,56 @@ void CVLPTimeOrFreView::PaintFrequency(wxDC& dc, const wxRect& r)
     const auto X = [&](int q, int k) { return l + 5 * q + static_cast<int>(k * binStep); };
     const auto Y = [&](int q, float m) { return static_cast<int>(b - 5 * q - std::min(m, 25.4f) * yScale); };
     if (spectra.size() == static_cast<size_t>(3 * kSpectrumSlices * kSpectrumBins)) {
+        // Ten thousand lines of their own colour each: drawn into a picture
+        // of the pane, which the device then takes in one piece.
+        wxImage picture(r.width, r.height);
+        const wxColour back = SaecgPaneBackground();
+        unsigned char* rgb = picture.GetData();
+        for (int i = 0; i < r.width * r.height; ++i) {
+            rgb[3 * i] = back.Red();
+            rgb[3 * i + 1] = back.Green();
+            rgb[3 * i + 2] = back.Blue();
+        }
+        const auto line = [&](int x0, int y0, int x1, int y1, unsigned char c, unsigned char green) {
+            const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+            const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+            int err = dx + dy;
+            for (;;) {
+                if (x0 >= 0 && y0 >= 0 && x0 < r.width && y0 < r.height) {
+                    unsigned char* px = rgb + 3 * (static_cast<size_t>(y0) * r.width + x0);
+                    px[0] = c;
+                    px[1] = green;
+                    px[2] = static_cast<unsigned char>(c + 128);
+                }
+                if (x0 == x1 && y0 == y1)
+                    break;
+                const int e2 = 2 * err;
+                if (e2 >= dy) {
+                    err += dy;
+                    x0 += sx;
+                }
+                if (e2 <= dx) {
+                    err += dx;
+                    y0 += sy;
+                }
+            }
+        };
         for (int q = kSpectrumSlices - 1; q >= 0; --q) {
             const float* m = &spectra[(static_cast<size_t>(lead) * kSpectrumSlices + q) * kSpectrumBins];
             const float* behind = q < kSpectrumSlices - 1
                                       ? &spectra[(static_cast<size_t>(lead) * kSpectrumSlices + q + 1) * kSpectrumBins]
                                       : nullptr;
             for (int k = 0; k < 200; ++k) {
-                const int c = std::min(static_cast<int>(m[k] * 5), 127);
-                dc.SetPen(wxPen(wxColour(static_cast<unsigned char>(c), static_cast<unsigned char>(255 - k),
-                                         static_cast<unsigned char>(c + 128)),
-                                1));
+                // Palette row by magnitude, column by bin.
+                const auto c = static_cast<unsigned char>(std::min(static_cast<int>(m[k] * 5), 127));
+                const auto green = static_cast<unsigned char>(255 - k);
                 if (behind != nullptr && k % 2 == 0)
-                    dc.DrawLine(X(q, k), Y(q, m[k]), X(q + 1, k), Y(q + 1, behind[k]));
+                    line(X(q, k), Y(q, m[k]), X(q + 1, k), Y(q + 1, behind[k]), c, green);
                 if (k < 199)
-                    dc.DrawLine(X(q, k), Y(q, m[k]), X(q, k + 1), Y(q, m[k + 1]));
+                    line(X(q, k), Y(q, m[k]), X(q, k + 1), Y(q, m[k + 1]), c, green);
             }
         }
+        dc.DrawBitmap(wxBitmap(picture), r.x, r.y);
     }
     dc.SetPen(*wxWHITE_PEN);
     dc.DrawLine(l, t + (b - t) / 4, l, b);

@@ -8,6 +8,8 @@
 
 #include <wx/window.h>
 
+class wxDC;
+
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +33,9 @@ public:
     // A click at x of the plot. Results: the beat it chooses; -1 when the
     // recording has no beats (nothing is asked of the strip then).
     int ClickAt(int x, int y);
+
+    // What a paint draws, on any device of the pane's size.
+    void Draw(wxDC& dc);
 
 private:
     void OnPaint(wxPaintEvent&);
@@ -72,6 +77,9 @@ public:
     // The column data of the page were read anew (for tests: a paint of an
     // unchanged page reads nothing).
     int ColumnReads() const { return m_nColumnReads; }
+
+    // What a paint draws, on any device of the pane's size.
+    void Draw(wxDC& dc);
 
 private:
     void OnPaint(wxPaintEvent&);
@@ -115,6 +123,9 @@ public:
     // The marker the arrow keys move in time mode: 1 onset, 2 offset.
     int Selected() const { return m_nSelected; }
 
+    // What a paint draws, on any device of the pane's size.
+    void Draw(wxDC& dc);
+
 private:
     void OnPaint(wxPaintEvent&);
     void OnRightDown(wxMouseEvent&);
@@ -147,6 +158,9 @@ public:
     void Release() { m_nDrag = 0; }
     void ArrowKey(int step);
     int Selected() const { return m_nSelected; }
+
+    // What a paint draws, on any device of the pane's size.
+    void Draw(wxDC& dc);
 
 private:
     void OnPaint(wxPaintEvent&);

@@ -28,6 +28,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
 #include <wx/docmdi.h>
 #include <wx/notebook.h>
 
@@ -244,11 +245,11 @@ TEST_F(SaecgWindow, PanesReportChangesThatTheResultsFollow)
     EXPECT_EQ(wave->BeatAt(wxPoint(at.x, 3)), -1);
 
     // Paints read no recording again while the page stays.
-    wave->Refresh();
-    wave->Update();
+    wxBitmap bitmap(wave->GetClientSize());
+    wxMemoryDC dc(bitmap);
+    wave->Draw(dc);
     const int reads = wave->ColumnReads();
-    wave->Refresh();
-    wave->Update();
+    wave->Draw(dc);
     EXPECT_EQ(wave->ColumnReads(), reads);
 
     // The magnitude marks dragged: the measures follow the definitions on
@@ -273,6 +274,7 @@ TEST_F(SaecgWindow, PanesReportChangesThatTheResultsFollow)
     EXPECT_EQ(a.m_nShowFQrsOff, 560);
     pane->Release();
 
+    CVLPXYZView* leads = form->LeadPane();
     // The 40 Hz filter from the pane's menu reruns the analysis.
     const int revision = a.Revision();
     form->SetFilter(CVlpAnalysis::kFilter40Hz);
@@ -281,12 +283,14 @@ TEST_F(SaecgWindow, PanesReportChangesThatTheResultsFollow)
     EXPECT_EQ(form->ListValue(6), g_language.GetString("IDS_TXT_VLP_BAND_40"));
     // A paint computes nothing.
     const int painted = a.Revision();
-    pane->Refresh();
-    pane->Update();
+    pane->Draw(dc);
+    form->SetMode(CVLPFormView::kFrequencyDomain);
+    pane->Draw(dc);
+    leads->Draw(dc);
     EXPECT_EQ(a.Revision(), painted);
+    form->SetMode(CVLPFormView::kTimeDomain);
 
     // Averaged-lead marks: the offset never passes 280, the onset never 40.
-    CVLPXYZView* leads = form->LeadPane();
     leads->PressAt(leads->LeadLeft() + a.m_nShowQrsOff);
     leads->DragTo(leads->LeadLeft() + 300);
     EXPECT_EQ(a.m_nShowQrsOff, 280);
