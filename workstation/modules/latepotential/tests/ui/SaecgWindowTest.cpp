@@ -409,6 +409,12 @@ TEST_F(SaecgWindow, MarksSelectionAndConclusionSurvivePrintingReanalysisAndClosi
     EXPECT_EQ(a.m_nShowFQrsOff, marks[3]);
     EXPECT_EQ(a.m_nShowQrsOn, marks[0]);
     EXPECT_EQ(a.Measures().fqrsd_ms, fqrsd);
+    // A folder that cannot be made (a file stands in its way): the export
+    // reports the failure and leaves no report.
+    std::ofstream(folder.Path() + "/blocked") << "x";
+    CSystemSettingStore::PrintSavePath = folder.Path() + "/blocked/reports";
+    EXPECT_FALSE(form->ExportElectronicReport());
+    EXPECT_FALSE(fs::exists(folder.Path() + "/blocked/reports"));
 
     // A re-analysis with the module open: saved first, then loaded again
     // with the beats selected afresh; conclusion and hand-placed marks stay.
