@@ -159,7 +159,8 @@ bool CVLPFormView::SaveCase()
 {
     m_analysis.m_strDiagnosis = GetConclusion();
     const bool diagnosis = m_analysis.SaveDiagnosis();
-    const bool vlp = m_analysis.SaveVlpFile();
+    // A case without Frank beats has no selection to keep.
+    const bool vlp = m_analysis.m_nBeatCount == 0 || m_analysis.SaveVlpFile();
     if (!diagnosis || !vlp)
         WriteLog(std::string("VLP模块: ") + (vlp ? "vlp.diag" : "vlp.kdx") + " could not be written");
     return diagnosis && vlp;

@@ -449,3 +449,35 @@ TEST_F(SaecgWindow, MarksSelectionAndConclusionSurvivePrintingReanalysisAndClosi
     EXPECT_EQ(view->Form()->Analysis().m_nShowFQrsOff, marks[3]);
     EXPECT_EQ(view->Form()->Analysis().m_nShowQrsOff, marks[1]);
 }
+
+TEST_F(SaecgWindow, ACaseWithoutFrankLeadsOpensEmptyAndMakesNoReport)
+{
+    ASSERT_FALSE(MakeAnalysedCase(folder, "0000002", 12, false).empty());
+    host->info.CaseID = "0000002";
+    CVLPView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CVLPFormView* form = view->Form();
+    EXPECT_EQ(form->Recording().BeatCount(), 0);
+    EXPECT_EQ(form->ListValue(2), "0" + g_language.GetString("IDS_TXT_002"));
+    // Every pane paints on nothing; a click chooses no beat.
+    wxBitmap bitmap(400, 300);
+    wxMemoryDC dc(bitmap);
+    for (int mode : {CVLPFormView::kOverview, CVLPFormView::kTimeDomain, CVLPFormView::kFrequencyDomain}) {
+        form->SetMode(mode);
+        form->TrendPane()->Draw(dc);
+        form->WavePane()->Draw(dc);
+        form->LeadPane()->Draw(dc);
+        form->SpectrumPane()->Draw(dc);
+    }
+    EXPECT_EQ(form->TrendPane()->ClickAt(100, 50), -1);
+    EXPECT_EQ(form->WavePane()->BeatAt(wxPoint(100, 40)), -1);
+    // No report of nothing: the reason instead.
+    ModuleReportJob job;
+    std::string error;
+    EXPECT_FALSE(form->MakeReportJob(job, error));
+    EXPECT_FALSE(error.empty());
+    Close();
+    EXPECT_EQ(host->module, -1);
+    EXPECT_FALSE(fs::exists(folder.Path() + "/0000002/vlp.kdx"));
+    EXPECT_FALSE(fs::exists(folder.Path() + "/0000002/vlp.diag"));
+}
