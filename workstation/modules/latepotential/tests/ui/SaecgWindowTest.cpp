@@ -209,6 +209,15 @@ TEST_F(SaecgWindow, OpensOnTheCaseWithEveryPaneAndCommandInsideTheWindow)
         form->SetMode(CVLPFormView::kTimeDomain);
         RunEventLoopFor(200);
         SaveWindowPicture(parent, "saecg-time-all-leads-" + lang + ".png");
+        {
+            form->SetConclusion(language[0] == 'E' ? "No late potentials" : "未见晚电位");
+            ModuleReportJob job;
+            std::string error;
+            ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+            EXPECT_TRUE(WriteModuleReportPicture(
+                job, 0, std::string(PROGRAM_DIR) + "/../test-artifacts/saecg-page-" + lang + ".png", 3, error))
+                << error;
+        }
         form->SetMode(CVLPFormView::kOverview);
         EXPECT_TRUE(form->FindWindow(CVLPFormView::kIdAutoCheck)->IsEnabled());
         Close();
@@ -409,6 +418,13 @@ TEST_F(SaecgWindow, MarksSelectionAndConclusionSurvivePrintingReanalysisAndClosi
     EXPECT_EQ(a.m_nShowFQrsOff, marks[3]);
     EXPECT_EQ(a.m_nShowQrsOn, marks[0]);
     EXPECT_EQ(a.Measures().fqrsd_ms, fqrsd);
+    // The window's own page, kept to be looked at.
+    ModuleReportJob job;
+    std::string error;
+    ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+    EXPECT_TRUE(WriteModuleReportPicture(job, 0, std::string(PROGRAM_DIR) + "/../test-artifacts/saecg-window-page.png",
+                                         3, error))
+        << error;
     // A folder that cannot be made (a file stands in its way): the export
     // reports the failure and leaves no report.
     std::ofstream(folder.Path() + "/blocked") << "x";
