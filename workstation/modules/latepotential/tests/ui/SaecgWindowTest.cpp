@@ -308,6 +308,23 @@ TEST_F(SaecgWindow, PanesReportChangesThatTheResultsFollow)
     leads->DragTo(leads->LeadLeft() + 10);
     EXPECT_EQ(a.m_nShowQrsOn, 40);
     leads->Release();
+
+    // Frequency mode: only the window start moves; dragged to within 40
+    // samples of the onset it pushes the onset to the drag - 40 and stays
+    // 40 after the old onset (onset 100, start dragged to 120: 80 and 140).
+    form->SetMode(CVLPFormView::kFrequencyDomain);
+    form->SetLeadMarkers(100, 200);
+    form->SetWindowStart(200);
+    leads->PressAt(leads->LeadLeft() + 100); // the onset: not draggable here
+    leads->DragTo(leads->LeadLeft() + 150);
+    EXPECT_EQ(a.m_nShowQrsOn, 100);
+    EXPECT_EQ(a.WindowStart(), 200);
+    leads->Release();
+    leads->PressAt(leads->LeadLeft() + 200);
+    leads->DragTo(leads->LeadLeft() + 120);
+    leads->Release();
+    EXPECT_EQ(a.m_nShowQrsOn, 80);
+    EXPECT_EQ(a.WindowStart(), 140);
 }
 
 TEST_F(SaecgWindow, AutoCheckDialogRules)
