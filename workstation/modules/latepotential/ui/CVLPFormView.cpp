@@ -315,9 +315,8 @@ std::string CVLPFormView::ListValue(int row) const
     const std::string beats = Text("IDS_TXT_002", " beats").utf8_string();
     const auto text = [](const wxString& s) { return s.utf8_string(); };
     if (m_nMode == kOverview) {
-        int max = 0, min = 0, mean = 0, count = 0, rejected = 0;
-        m_analysis.GetBeatRrStats(m_paths.beats[kFrankLeads], m_analysis.m_beatFlags.data(), &max, &min, &mean, &count,
-                                  &rejected, static_cast<int>(m_analysis.m_beatFlags.size()));
+        const int max = m_rrStats[0], min = m_rrStats[1], mean = m_rrStats[2], count = m_rrStats[3],
+                  rejected = m_rrStats[4];
         const SYSTEMTIME& t = Host().CurrentCase().CheckTime;
         switch (row) {
         case 0:
@@ -374,6 +373,10 @@ void CVLPFormView::ShowResults()
 {
     if (m_list == nullptr)
         return;
+    // The selection's RR statistics, once for the rows.
+    m_analysis.GetBeatRrStats(m_paths.beats[kFrankLeads], m_analysis.m_beatFlags.data(), &m_rrStats[0], &m_rrStats[1],
+                              &m_rrStats[2], &m_rrStats[3], &m_rrStats[4],
+                              static_cast<int>(m_analysis.m_beatFlags.size()));
     for (int row = 0; row < kListRows; ++row) {
         const long item = row % (kListRows / 2);
         const int column = row < kListRows / 2 ? 0 : 2;

@@ -111,6 +111,8 @@ private:
     int m_nAutoUpper = 10;
     int m_nAutoLower = 10;
     int m_nSelectedCount = 0;
+    // Maximum, minimum and mean RR (ms), selected and rejected beats.
+    int m_rrStats[5] = {};
 
     wxPanel* m_overview = nullptr;
     wxPanel* m_analysisPanel = nullptr;
