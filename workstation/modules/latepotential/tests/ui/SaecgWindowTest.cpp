@@ -514,3 +514,32 @@ TEST_F(SaecgWindow, ACaseWithoutFrankLeadsOpensEmptyAndMakesNoReport)
     EXPECT_FALSE(fs::exists(folder.Path() + "/0000002/vlp.kdx"));
     EXPECT_FALSE(fs::exists(folder.Path() + "/0000002/vlp.diag"));
 }
+
+TEST_F(SaecgWindow, DialogsInBothLanguages)
+{
+    for (const char* language : {"English", "Chinese"}) {
+        ASSERT_GT(g_language.Load(language), 0);
+        const std::string lang = language[0] == 'E' ? "english" : "chinese";
+        {
+            auto* check = new CVLPAutoCheckDlg(parent, 12, 8);
+            check->Show();
+            RunEventLoopFor(150);
+            for (int id : {CVLPAutoCheckDlg::kIdDefault, static_cast<int>(wxID_OK)}) {
+                wxWindow* button = check->FindWindow(id);
+                ASSERT_NE(button, nullptr);
+                EXPECT_FALSE(button->GetLabel().IsEmpty());
+                EXPECT_TRUE(check->GetClientRect().Contains(wxRect(button->GetPosition(), button->GetSize())));
+            }
+            SaveWindowPicture(check, "saecg-autocheck-" + lang + ".png");
+            check->Destroy();
+        }
+        {
+            auto* editor = new CVLPConclusionDlg(parent, language[0] == 'E' ? "No late potentials" : "未见晚电位");
+            editor->Show();
+            RunEventLoopFor(150);
+            SaveWindowPicture(editor, "saecg-conclusion-" + lang + ".png");
+            editor->Destroy();
+        }
+        RunEventLoopFor(100);
+    }
+}
