@@ -301,6 +301,27 @@ public:
     // --- end of the TVCG module's pages ---
 
     // --- Pages of the SAECG module ---
+    // The SAECG page (CPrintSaecg.inl) of the late-potential analysis's
+    // page data (the module's SaecgPageData: marks, leads, magnitude,
+    // measures, band, spectra, conclusion).
+    template <typename PageData>
+    void DrawSaecgFilterPage(T* dc, const ReportRect& page, const PageData& data);
+    // Whether the conclusion fits the SAECG page's conclusion box.
+    bool SaecgConclusionFits(T* dc, const ReportRect& page, const std::string& conclusion);
+    void DrawVlpAveragedWaves(T* dc, const ReportRect& rect, const float* x, const float* y, const float* z, int count,
+                              int lead, int gain, float speed, const std::string& caption, int qrsOn, int qrsOff);
+    void DrawVlpLeadWaves(T* dc, const ReportRect& rect, const float* x, const float* y, const float* z, int count,
+                          int lead, int gain, float speed, const std::string& caption);
+    void DrawVlpMagnitude(T* dc, const ReportRect& rect, const double* magnitude, int shadeFrom, int shadeTo,
+                          const std::string& band, int gain, int count, int markOn, int markOff);
+    // Label and value rows, then a note in small type under them.
+    void DrawVlpParameterTable(T* dc, const ReportRect& rect,
+                               const std::vector<std::pair<std::string, std::string>>& rows, const std::string& note);
+    void DrawVlpSpectra(T* dc, const ReportRect& rect, const float* spectraX, const float* spectraY,
+                        const float* spectraZ, int lead);
+    void DrawVlpTrace(T* dc, const ReportRect& rect, const float* x, const float* y, const float* z, int count,
+                      int lead, int gain, float speed, bool centre, const int* qrs);
+    void DrawVlpWaveTexts(T* dc, const ReportRect& rect, int lead, float speed, const std::string& caption);
     // --- end of the SAECG module's pages ---
 
     // Results: true when the text, wrapped to the box's width in the font,
@@ -461,4 +482,5 @@ protected:
 // Pages of the TVCG module.
 // End of the TVCG module's pages.
 // Pages of the SAECG module.
+#include "workstation/reportpages/CPrintSaecg.inl"
 // End of the SAECG module's pages.

@@ -1,8 +1,30 @@
-// The SAECG module's entry: its report pages, template boxes and
-// results (saecg; module_case saecg). Nothing is registered until the module's pages and
-// results exist; report_case and module_case then say it is not there yet.
+// The SAECG module's entry: its report page from the case folder (the
+// module's own calculation on its saved selection, band, gain and marks;
+// report_case saecg) and its results (module_case saecg).
 #include "workstation/modules/catalog/ModuleCatalog.h"
 
 #include "workstation/modules/common/ModuleRegistry.h"
+#include "workstation/modules/latepotential/SaecgCaseResults.h"
+#include "workstation/reportpages/SaecgPage.h"
 
-void RegisterSaecgEntry(CModuleRegistry& /*registry*/) {}
+void RegisterSaecgEntry(CModuleRegistry& registry)
+{
+    registry.SetPageDrawer("saecg",
+                           {nullptr, [](CReportDC& dc, const ReportRect& page, const ModuleCaseSource& source, int) {
+                                // Writes vlp.kdx only where none exists (a page never
+                                // shortens the module's layout).
+                                const SaecgPageData data = ComputeSaecgPage(MakeCasePaths(source.caseFolder), true);
+                                DrawSaecgPage(dc, page, data, source.context);
+                                return true;
+                            }});
+    registry.SetResults(kModuleSaecg,
+                        [](const std::string& caseFolder, int, ModuleResults& results, std::string& error) {
+                            const CaseResultPairs pairs = SaecgCaseResults(caseFolder);
+                            if (pairs.empty()) {
+                                error = "no SAECG results for this case";
+                                return false;
+                            }
+                            results.assign(pairs.begin(), pairs.end());
+                            return true;
+                        });
+}

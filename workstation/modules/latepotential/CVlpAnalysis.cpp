@@ -120,17 +120,26 @@ int CVlpAnalysis::AverageSelectedBeats(std::vector<double>& average) const
     average.assign(static_cast<size_t>(kBeatSamples) * 3, 0.0);
     const std::vector<int> flags = FlagsOfIndexEntries();
     std::vector<BeatIndexEntry> entries;
-    analysis::CReadOnlyFile copy;
-    if (flags.empty() || !ReadBeatIndexFile(m_paths.beatIndex[kFrankLeads], entries) ||
-        !copy.Open(m_paths.filtered[kFrankLeads]))
+    if (flags.empty() || !ReadBeatIndexFile(m_paths.beatIndex[kFrankLeads], entries))
         return 0;
+    // Late potentials lie above the EMG filter's band: the unfiltered
+    // recording is averaged at the beats the analysis copy found.
+    int64_t shift = 0;
+    analysis::CReadOnlyFile copy;
+    if (copy.Open(m_paths.raw[kFrankLeads]) && copy.Length() >= 6) {
+        shift = analysis::StoredCopyMarkOffset(m_paths.filtered[kFrankLeads], m_paths.raw[kFrankLeads]);
+    } else {
+        copy.Close();
+        if (!copy.Open(m_paths.filtered[kFrankLeads]))
+            return 0;
+    }
     const int64_t samples = copy.Length() / 6;
     const size_t values = static_cast<size_t>(kBeatSamples) * 3;
     std::vector<uint8_t> bytes(values * 2);
     std::vector<int16_t> beat(values);
     int averaged = 0;
     for (size_t e = 0; e < entries.size() && e < flags.size(); ++e) {
-        const int64_t p = entries[e].m_nRPos;
+        const int64_t p = entries[e].m_nRPos + shift;
         // As the engine's averager: dominant-shape beats only, with the
         // whole 1000-sample window inside the recording.
         if (flags[e] == 0 || entries[e].m_nClass != kBeatNormal || p < kBefore ||

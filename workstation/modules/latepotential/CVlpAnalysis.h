@@ -1,6 +1,7 @@
 // The SAECG calculation of a case: the signal average of the selected Frank
-// beats (in double precision, so that the average's own noise is not the
-// 2.25 uV count), a 600-ms window around the averaged QRS, the 99-tap FIR
+// beats of the unfiltered recording (the analysis copy is low-passed by the
+// EMG filter, which would take the late potentials away), in double
+// precision so that the average's own noise is not the 2.25 uV count, a 600-ms window around the averaged QRS, the 99-tap FIR
 // high pass of each lead with its 49-sample delay removed (the filtered QRS
 // lies where the averaged one does), the filtered vector magnitude, the QRS
 // limits on the averaged leads and on the magnitude, and the measures of
@@ -197,8 +198,10 @@ public:
     std::string m_strDiagnosis;
 
 private:
-    // Averages the selected beats of the analysis copy into `average`
-    // (1000 x 3 doubles, mid-scale removed). Results: the beats averaged.
+    // Averages the selected beats of the unfiltered Frank recording
+    // (vcg.kdx, beat positions moved by the stored-copy offset; the analysis
+    // copy only when there is no recording) into `average` (1000 x 3
+    // doubles, mid-scale removed). Results: the beats averaged.
     int AverageSelectedBeats(std::vector<double>& average) const;
     // The measures of the shown filtered marks into the members.
     void UpdateMeasures();

@@ -22,7 +22,7 @@ using CaseResultPairs = std::vector<std::pair<std::string, std::string>>;
 SaecgPageData ComputeSaecgPage(const CasePaths& paths, bool writeDefault);
 
 // The SAECG results of the analysed Frank leads of the case in caseFolder
-// (tmpvcg.kdx, vrs.kdx, tmpvrs.kdx), computed as the quick print does but
+// (vcg.kdx, vrs.kdx, tmpvrs.kdx), computed as the quick print does but
 // without writing any file. Names, in this order: beats_total,
 // beats_selected, beats_averaged, filter_Hz, band, consensus_filter,
 // noise_uV, QRSd_ms, fQRSd_ms, RMS40_uV, LAS40_ms, criteria_met,

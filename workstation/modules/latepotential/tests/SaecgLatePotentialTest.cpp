@@ -8,6 +8,7 @@
 #include "workstation/modules/latepotential/tests/support/FrankCase.h"
 #include "workstation/modules/latepotential/tests/support/SaecgReference.h"
 
+#include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/BeatIndexEntry.h"
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/analysis/tests/support/TestFiles.h"
@@ -173,6 +174,37 @@ TEST(SaecgLatePotential, TailOfKnownDurationAndAmplitudeShowsInTheMeasures)
     EXPECT_TRUE(yes.rms40Low && yes.las40Long && yes.fqrsdLong);
     EXPECT_TRUE(yes.latePotentials);
     EXPECT_FALSE(no.latePotentials);
+}
+
+// The workstation's analysis copy is low-passed by the EMG filter (25 Hz by
+// default): a late potential of 100 Hz averaged from it would vanish. The
+// average comes from the unfiltered recording, so the tail's known
+// duration and amplitude still show with the usual filters on.
+TEST(SaecgLatePotential, LatePotentialAboveTheEmgBandSurvivesTheUsualFilters)
+{
+    FrankCase normal, late;
+    FrankCaseOptions o;
+    o.usualFilters = true;
+    o.duration_ms = 20000;
+    saecgtest::MakeFrankCase(normal, o);
+    o.tailMagnitude_uV = 15;
+    o.tail_ms = 60;
+    o.tail_Hz = 100;
+    saecgtest::MakeFrankCase(late, o);
+    ASSERT_TRUE(normal.ok && late.ok);
+    // The analysis copy really is low-passed: the tail is gone from it.
+    ASSERT_NE(analysis::FileLength(late.paths.raw[kFrankLeads]), 0);
+    CVlpAnalysis a(3, normal.paths), b(3, late.paths);
+    Analyse(a, CVlpAnalysis::kFilter40Hz);
+    Analyse(b, CVlpAnalysis::kFilter40Hz);
+    ASSERT_GT(b.BeatsAveraged(), 10);
+    const SaecgMeasures& without = a.Measures();
+    const SaecgMeasures& with = b.Measures();
+    EXPECT_GT(with.fqrsd_ms, without.fqrsd_ms + 40) << without.fqrsd_ms << " -> " << with.fqrsd_ms;
+    EXPECT_NEAR(with.las40_ms, o.tail_ms, 6) << without.las40_ms << " -> " << with.las40_ms;
+    EXPECT_NEAR(with.rms40_uV, 15, 2);
+    EXPECT_TRUE(EvaluateSaecg(with, b.Band()).latePotentials);
+    EXPECT_FALSE(EvaluateSaecg(without, a.Band()).latePotentials);
 }
 
 TEST(SaecgLatePotential, ConsensusCutOffs)

@@ -29,6 +29,9 @@ struct FrankCaseOptions {
     int tail_Hz = 100;
     int scaledBeat = -1; // this beat twice as large
     uint32_t seed = 1;
+    // Analysed with the workstation's usual filters (the EMG low pass on)
+    // instead of unfiltered.
+    bool usualFilters = false;
 };
 
 struct FrankCase {
@@ -72,9 +75,11 @@ inline void MakeFrankCase(FrankCase& c, const FrankCaseOptions& o = FrankCaseOpt
     // A late potential lies above the EMG filter's band: the recording is
     // analysed unfiltered, as a late-potential study must be.
     AnalysisSettings settings;
-    settings.FilterEMG = 0;
-    settings.FilterBase = 0;
-    settings.Filter50Hz = 0;
+    if (!o.usualFilters) {
+        settings.FilterEMG = 0;
+        settings.FilterBase = 0;
+        settings.Filter50Hz = 0;
+    }
     LeadSystemAnalysis result;
     c.ok = ReanalyseLeadSystem(c.paths, 1, 3, settings, nullptr, result);
 }

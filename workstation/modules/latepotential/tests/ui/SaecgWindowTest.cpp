@@ -1,0 +1,545 @@
+// The SAECG module on a stored, analysed Frank-lead case, opened through
+// the registry's module command as the Analysis menu does, in a window of
+// 1024 x 768: the overview and both analysis modes show the case's
+// results (screenshots saecg-*.png, English and Chinese), the panes'
+// changes reach the results, the auto-check and conclusion dialogs keep
+// their rules, and marks, selection and conclusion survive printing,
+// exporting, a re-analysis and closing.
+#include "platform/AtomicFile.h"
+#include "platform/tests/TempFolder.h"
+#include "workstation/analysis/BeatRecord.h"
+#include "workstation/core/CLanguage.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/FileUtils.h"
+#include "workstation/core/tests/support/ScreenGrab.h"
+#include "workstation/modules/catalog/ModuleCatalog.h"
+#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
+#include "workstation/modules/common/ModuleOpening.h"
+#include "workstation/modules/common/tests/ui/TestModuleHost.h"
+#include "workstation/modules/latepotential/CCalcVLP.h"
+#include "workstation/modules/latepotential/SaecgMeasures.h"
+#include "workstation/modules/latepotential/ui/CVLPDoc.h"
+#include "workstation/modules/latepotential/ui/CVLPFormView.h"
+#include "workstation/modules/latepotential/ui/CVLPView.h"
+#include "workstation/modules/latepotential/ui/SaecgDialogs.h"
+#include "workstation/modules/latepotential/ui/SaecgPanes.h"
+#include "workstation/review/tests/ReviewCaseSupport.h"
+#include "workstation/settings/CSystemSettingStore.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/docmdi.h>
+#include <wx/notebook.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+// The document templates are linked in with the start page's windows, which
+// name the application object; these tests never open them.
+class CQuillon2App;
+CQuillon2App& wxGetApp()
+{
+    return *reinterpret_cast<CQuillon2App*>(wxApp::GetInstance());
+}
+
+namespace {
+
+constexpr const char* kCaseId = "0000001";
+
+class ReanalysingHost : public TestModuleHost {
+public:
+    bool IsReanalysing() const override { return reanalysing; }
+    bool reanalysing = false;
+};
+
+std::vector<int32_t> ReadInts(const std::string& path)
+{
+    std::string bytes;
+    if (ReadWholeFile(path, bytes) != FileReadResult::Ok)
+        return {};
+    std::vector<int32_t> v(bytes.size() / 4);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<int32_t>(static_cast<uint8_t>(bytes[4 * i]) | static_cast<uint8_t>(bytes[4 * i + 1]) << 8 |
+                                    static_cast<uint8_t>(bytes[4 * i + 2]) << 16 |
+                                    static_cast<uint32_t>(static_cast<uint8_t>(bytes[4 * i + 3])) << 24);
+    return v;
+}
+
+class SaecgWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
+        ASSERT_GT(g_language.Load("English"), 0);
+        caseFolder = MakeAnalysedCase(folder, kCaseId, 12, true);
+        ASSERT_FALSE(caseFolder.empty());
+        paths = MakeCasePaths(caseFolder);
+        ASSERT_GT(GetFileLength(paths.beats[kFrankLeads]), 0u) << "the case has no Frank beats";
+        savedPrintPic = CSystemSettingStore::PrintPic;
+        savedNoPaper = CSystemSettingStore::NoPaper;
+        savedFolder = CSystemSettingStore::PrintSavePath;
+        savedType = CSystemSettingStore::PicRptType;
+
+        manager = new wxDocManager;
+        parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "SAECG", wxPoint(0, 0), wxSize(1024, 768));
+        wxTheApp->SetTopWindow(parent);
+        parent->Show();
+        host = std::make_shared<ReanalysingHost>();
+        host->self = host;
+        host->manager = manager;
+        host->info.CaseID = kCaseId;
+        host->info.CaseName = "Alice Smith";
+        host->info.SampleFasion = "10";
+        host->info.CheckTime.wHour = 10;
+        host->info.CheckTime.wMinute = 20;
+        host->info.CheckTime.wSecond = 1;
+        host->archiveFolder = folder.Path();
+        host->programFolder = folder.Path() + "/";
+        RegisterModuleEntries(host->registry);
+        RegisterModuleWindows(host->windows);
+    }
+    void TearDown() override
+    {
+        if (manager != nullptr)
+            manager->CloseDocuments(true);
+        RunEventLoopFor(100);
+        if (parent != nullptr)
+            parent->Destroy();
+        RunEventLoopFor(100);
+        delete manager;
+        CSystemSettingStore::PrintPic = savedPrintPic;
+        CSystemSettingStore::NoPaper = savedNoPaper;
+        CSystemSettingStore::PrintSavePath = savedFolder;
+        CSystemSettingStore::PicRptType = savedType;
+        g_language.Load("English");
+    }
+
+    CVLPView* Open()
+    {
+        EXPECT_EQ(OpenModule(*host, host->registry, 40193), ModuleOpenResult::Opened);
+        RunEventLoopFor(300);
+        for (wxDocument* doc : manager->GetDocumentsVector())
+            if (dynamic_cast<CVLPDoc*>(doc) != nullptr)
+                return dynamic_cast<CVLPView*>(doc->GetFirstView());
+        return nullptr;
+    }
+    void Close()
+    {
+        manager->CloseDocuments(true);
+        RunEventLoopFor(200);
+    }
+
+    TempFolder folder;
+    std::string caseFolder;
+    CasePaths paths;
+    wxDocManager* manager = nullptr;
+    wxDocMDIParentFrame* parent = nullptr;
+    std::shared_ptr<ReanalysingHost> host;
+    int savedPrintPic = 0, savedNoPaper = 0, savedType = 0;
+    std::string savedFolder;
+};
+
+} // namespace
+
+TEST_F(SaecgWindow, OpensOnTheCaseWithEveryPaneAndCommandInsideTheWindow)
+{
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        CVLPView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CVLPFormView* form = view->Form();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(host->module, kModuleSaecg);
+        EXPECT_EQ(host->leads, 3);
+        const std::string lang = language[0] == 'E' ? "english" : "chinese";
+        wxWindow* frame = view->GetFrame();
+
+        // The overview: the case's beats from vrs.kdx, each selected by the
+        // +-10 % band of the mean RR.
+        const int records = static_cast<int>(GetFileLength(paths.beats[kFrankLeads]) / BeatRecord::kSize);
+        ASSERT_GT(records, 3);
+        EXPECT_EQ(form->ListValue(2), std::to_string(records) + g_language.GetString("IDS_TXT_002"));
+        EXPECT_EQ(form->ListValue(0), "10:20:01");
+        EXPECT_GT(form->WavePane()->PageCount(), 0);
+        EXPECT_EQ(static_cast<int>(form->PageTabs()->GetPageCount()), form->WavePane()->PageCount());
+        const wxRect client(frame->GetScreenRect());
+        for (int id :
+             {static_cast<int>(CVLPFormView::kIdAutoCheck), static_cast<int>(CVLPFormView::kIdWaveAffirm),
+              static_cast<int>(CVLPFormView::kIdTimeDomain), static_cast<int>(CVLPFormView::kIdFrequencyDomain),
+              static_cast<int>(CVLPFormView::kIdDiagnose), static_cast<int>(CModuleFormView::kIdPreview),
+              static_cast<int>(CModuleFormView::kIdPrint), static_cast<int>(CModuleFormView::kIdClose)}) {
+            wxWindow* button = form->FindWindow(id);
+            ASSERT_NE(button, nullptr) << id;
+            EXPECT_TRUE(client.Contains(button->GetScreenRect())) << id;
+            EXPECT_FALSE(button->GetLabel().IsEmpty()) << id;
+            EXPECT_LE(button->GetScreenRect().GetRight(), 1024) << id;
+        }
+        // The module has no Send.
+        EXPECT_EQ(form->FindWindow(CVLPFormView::kIdSend), nullptr);
+        for (int row = 0; row < 8; ++row)
+            EXPECT_FALSE(form->ListLabel(row).empty()) << row;
+        RunEventLoopFor(200);
+        SaveWindowPicture(parent, "saecg-overview-" + lang + ".png");
+
+        form->SetMode(CVLPFormView::kTimeDomain);
+        RunEventLoopFor(200);
+        const SaecgMeasures& m = form->Analysis().Measures();
+        EXPECT_GT(form->Analysis().BeatsAveraged(), 0);
+        EXPECT_EQ(form->ListValue(1), std::to_string(m.fqrsd_ms) + "ms");
+        EXPECT_EQ(form->ListValue(2), std::to_string(m.las40_ms) + "ms");
+        EXPECT_FALSE(form->AutoUpper() == 0);
+        EXPECT_TRUE(form->SpectrumPane()->IsShownOnScreen());
+        EXPECT_FALSE(form->WavePane()->IsShownOnScreen());
+        EXPECT_FALSE(form->FindWindow(CVLPFormView::kIdAutoCheck)->IsEnabled());
+        SaveWindowPicture(parent, "saecg-time-" + lang + ".png");
+        form->SetMode(CVLPFormView::kFrequencyDomain);
+        RunEventLoopFor(200);
+        SaveWindowPicture(parent, "saecg-frequency-" + lang + ".png");
+        form->LeadPane()->SetChannel(3);
+        form->SetMode(CVLPFormView::kTimeDomain);
+        RunEventLoopFor(200);
+        SaveWindowPicture(parent, "saecg-time-all-leads-" + lang + ".png");
+        {
+            form->SetConclusion(language[0] == 'E' ? "No late potentials" : "未见晚电位");
+            ModuleReportJob job;
+            std::string error;
+            ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+            EXPECT_TRUE(WriteModuleReportPicture(
+                job, 0, std::string(PROGRAM_DIR) + "/../test-artifacts/saecg-page-" + lang + ".png", 3, error))
+                << error;
+        }
+        form->SetMode(CVLPFormView::kOverview);
+        EXPECT_TRUE(form->FindWindow(CVLPFormView::kIdAutoCheck)->IsEnabled());
+        Close();
+        EXPECT_EQ(host->module, -1);
+        EXPECT_GT(host->startPageOpened, 0);
+    }
+}
+
+TEST_F(SaecgWindow, PanesReportChangesThatTheResultsFollow)
+{
+    CVLPView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CVLPFormView* form = view->Form();
+    CVlpAnalysis& a = form->Analysis();
+
+    // A click on a beat of the strip toggles it; a second click brings it back.
+    CVLPWaveView* wave = form->WavePane();
+    const int h = wave->RowHeight();
+    int beat = -1;
+    wxPoint at;
+    for (int x = CVLPWaveView::kLeftMargin + 5; x < CVLPWaveView::kLeftMargin + wave->StripWidth() && beat < 0;
+         x += 7) {
+        at = wxPoint(x, h / 2);
+        beat = wave->BeatAt(at);
+    }
+    ASSERT_GE(beat, 0);
+    const int before = a.m_beatFlags[beat];
+    EXPECT_EQ(wave->ClickAt(at), beat);
+    EXPECT_EQ(a.m_beatFlags[beat], before != 0 ? 0 : 1);
+    wave->ClickAt(at);
+    EXPECT_EQ(a.m_beatFlags[beat], before != 0 ? 1 : 0);
+    // The margins and a row's top 10 pixels hold no beat.
+    EXPECT_EQ(wave->BeatAt(wxPoint(5, h / 2)), -1);
+    EXPECT_EQ(wave->BeatAt(wxPoint(at.x, 3)), -1);
+
+    // Paints read no recording again while the page stays.
+    wxBitmap bitmap(wave->GetClientSize());
+    wxMemoryDC dc(bitmap);
+    wave->Draw(dc);
+    const int reads = wave->ColumnReads();
+    wave->Draw(dc);
+    EXPECT_EQ(wave->ColumnReads(), reads);
+
+    // The magnitude marks dragged: the measures follow the definitions on
+    // the kept magnitude; the clamp keeps 40 samples between them.
+    form->SetMode(CVLPFormView::kTimeDomain);
+    RunEventLoopFor(100);
+    const int on = a.m_nShowFQrsOn, off = a.m_nShowFQrsOff;
+    CVLPTimeOrFreView* pane = form->SpectrumPane();
+    pane->PressAt(pane->PlotLeft() + off);
+    pane->DragTo(pane->PlotLeft() + off + 6);
+    pane->Release();
+    EXPECT_EQ(a.m_nShowFQrsOff, off + 6);
+    EXPECT_EQ(form->ListValue(1), std::to_string(off + 6 - on) + "ms");
+    // The offset dragged to within 40 samples of the onset pushes the onset
+    // back to offset - 40.
+    pane->PressAt(pane->PlotLeft() + off + 6);
+    pane->DragTo(pane->PlotLeft() + on + 10);
+    EXPECT_EQ(a.m_nShowFQrsOff, on + 10);
+    EXPECT_EQ(a.m_nShowFQrsOn, std::max(on + 10 - 40, 40));
+    EXPECT_EQ(a.Measures().fqrsd_ms, a.m_nShowFQrsOff - a.m_nShowFQrsOn);
+    pane->DragTo(pane->PlotLeft() + 590);
+    EXPECT_EQ(a.m_nShowFQrsOff, 560);
+    pane->Release();
+
+    CVLPXYZView* leads = form->LeadPane();
+    // The 40 Hz filter from the pane's menu reruns the analysis.
+    const int revision = a.Revision();
+    form->SetFilter(CVlpAnalysis::kFilter40Hz);
+    EXPECT_EQ(a.m_nFilter, CVlpAnalysis::kFilter40Hz);
+    EXPECT_NE(a.Revision(), revision);
+    EXPECT_EQ(form->ListValue(6), g_language.GetString("IDS_TXT_VLP_BAND_40"));
+    // A paint computes nothing.
+    const int painted = a.Revision();
+    pane->Draw(dc);
+    form->SetMode(CVLPFormView::kFrequencyDomain);
+    pane->Draw(dc);
+    leads->Draw(dc);
+    EXPECT_EQ(a.Revision(), painted);
+    form->SetMode(CVLPFormView::kTimeDomain);
+
+    // Averaged-lead marks: the offset never passes 280, the onset never 40.
+    leads->PressAt(leads->LeadLeft() + a.m_nShowQrsOff);
+    leads->DragTo(leads->LeadLeft() + 300);
+    EXPECT_EQ(a.m_nShowQrsOff, 280);
+    leads->Release();
+    leads->PressAt(leads->LeadLeft() + a.m_nShowQrsOn);
+    leads->DragTo(leads->LeadLeft() + 10);
+    EXPECT_EQ(a.m_nShowQrsOn, 40);
+    leads->Release();
+
+    // Frequency mode: only the window start moves; dragged to within 40
+    // samples of the onset it pushes the onset to the drag - 40 and stays
+    // 40 after the old onset (onset 100, start dragged to 120: 80 and 140).
+    form->SetMode(CVLPFormView::kFrequencyDomain);
+    form->SetLeadMarkers(100, 200);
+    form->SetWindowStart(200);
+    leads->PressAt(leads->LeadLeft() + 100); // the onset: not draggable here
+    leads->DragTo(leads->LeadLeft() + 150);
+    EXPECT_EQ(a.m_nShowQrsOn, 100);
+    EXPECT_EQ(a.WindowStart(), 200);
+    leads->Release();
+    leads->PressAt(leads->LeadLeft() + 200);
+    leads->DragTo(leads->LeadLeft() + 120);
+    leads->Release();
+    EXPECT_EQ(a.m_nShowQrsOn, 80);
+    EXPECT_EQ(a.WindowStart(), 140);
+}
+
+TEST_F(SaecgWindow, AutoCheckDialogRules)
+{
+    struct Case {
+        int maxIn, minIn;
+        bool byDefault;
+        int maxOut, minOut;
+    };
+    const Case cases[] = {
+        {10, 10, false, 10, 10},
+        {1, 30, false, 3, 23},
+        {23, 3, false, 23, 3},
+        {17, 5, true, 10, 10},
+    };
+    for (const Case& c : cases) {
+        CVLPAutoCheckDlg dialog(parent, 10, 10);
+        dialog.SetSliders(c.maxIn, c.minIn);
+        if (c.byDefault)
+            dialog.OnDefault();
+        dialog.OnOK();
+        EXPECT_EQ(dialog.m_nMaxPercent, c.maxOut) << c.maxIn;
+        EXPECT_EQ(dialog.m_nMinPercent, c.minOut) << c.minIn;
+        EXPECT_EQ(dialog.LabelText(0), wxString::Format("%d%%", c.maxOut));
+    }
+
+    // OK selects the beats whose RR lies in the band around the mean of the
+    // intervals above 0; closing the dialog otherwise changes nothing.
+    CVLPView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CVLPFormView* form = view->Form();
+    std::vector<VlpBeat> beats;
+    ASSERT_TRUE(ReadVlpBeats(paths.beats[kFrankLeads], beats));
+    long sum = 0, timed = 0;
+    for (const VlpBeat& b : beats)
+        if (b.rr_ms > 0) {
+            sum += b.rr_ms;
+            ++timed;
+        }
+    ASSERT_GT(timed, 0);
+    const int mean = static_cast<int>(sum / timed);
+    const std::vector<int> before = form->Flags();
+    form->onModal = [](wxDialog& dialog) {
+        auto& check = dynamic_cast<CVLPAutoCheckDlg&>(dialog);
+        check.SetSliders(3, 3);
+        return static_cast<int>(wxID_CANCEL);
+    };
+    form->OnAutoCheck();
+    EXPECT_EQ(form->Flags(), before);
+    form->onModal = [](wxDialog& dialog) {
+        auto& check = dynamic_cast<CVLPAutoCheckDlg&>(dialog);
+        check.SetSliders(3, 5);
+        check.OnOK();
+        return static_cast<int>(wxID_OK);
+    };
+    form->OnAutoCheck();
+    ASSERT_EQ(form->Flags().size(), beats.size());
+    for (size_t i = 0; i < beats.size(); ++i) {
+        const int rr = beats[i].rr_ms;
+        const bool in = rr > 0 && rr >= mean - mean * 5 / 100 && rr <= mean + mean * 3 / 100;
+        EXPECT_EQ(form->Flags()[i] != 0, in) << i << " rr " << rr << " mean " << mean;
+    }
+    EXPECT_EQ(form->AutoUpper(), 3);
+    EXPECT_EQ(form->AutoLower(), 5);
+}
+
+TEST_F(SaecgWindow, MarksSelectionAndConclusionSurvivePrintingReanalysisAndClosing)
+{
+    CVLPView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CVLPFormView* form = view->Form();
+    CVlpAnalysis& a = form->Analysis();
+    form->SetMode(CVLPFormView::kTimeDomain);
+
+    // The conclusion editor: Cancel changes nothing, OK takes the text.
+    form->SetConclusion("Sinus rhythm");
+    form->onModal = [](wxDialog& dialog) {
+        dynamic_cast<CVLPConclusionDlg&>(dialog).SetEditText("discarded");
+        return static_cast<int>(wxID_CANCEL);
+    };
+    form->OnDiagnose();
+    EXPECT_EQ(form->GetConclusion(), "Sinus rhythm");
+    form->onModal = [](wxDialog& dialog) {
+        dynamic_cast<CVLPConclusionDlg&>(dialog).SetEditText("Late potentials absent");
+        return static_cast<int>(wxID_OK);
+    };
+    form->OnDiagnose();
+    EXPECT_EQ(form->GetConclusion(), "Late potentials absent");
+
+    // Marks placed by hand and a beat left out.
+    form->SetMagnitudeMarkers(a.m_nShowFQrsOn + 2, a.m_nShowFQrsOff + 7);
+    form->SetLeadMarkers(a.m_nShowQrsOn - 1, a.m_nShowQrsOff + 3);
+    const int marks[4] = {a.m_nShowQrsOn, a.m_nShowQrsOff, a.m_nShowFQrsOn, a.m_nShowFQrsOff};
+    std::vector<int> flags = form->Flags();
+    flags[1] = 0;
+    form->SetBeatFlags(flags);
+    const int fqrsd = a.Measures().fqrsd_ms;
+
+    // The electronic report (PDF) draws the edited state and reloads nothing.
+    CSystemSettingStore::PrintSavePath = folder.Path() + "/reports";
+    CSystemSettingStore::PicRptType = 0;
+    form->onAsk = [](const wxString&, long) { return static_cast<int>(wxID_YES); };
+    ASSERT_TRUE(form->ExportElectronicReport());
+    bool pdf = false;
+    for (const auto& entry : fs::directory_iterator(folder.Path() + "/reports"))
+        pdf = pdf || entry.path().string().find("_VLP.pdf") != std::string::npos;
+    EXPECT_TRUE(pdf);
+    EXPECT_EQ(a.m_nShowFQrsOff, marks[3]);
+    EXPECT_EQ(a.m_nShowQrsOn, marks[0]);
+    EXPECT_EQ(a.Measures().fqrsd_ms, fqrsd);
+    // The window's own page, kept to be looked at.
+    ModuleReportJob job;
+    std::string error;
+    ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+    EXPECT_TRUE(WriteModuleReportPicture(job, 0, std::string(PROGRAM_DIR) + "/../test-artifacts/saecg-window-page.png",
+                                         3, error))
+        << error;
+    // A folder that cannot be made (a file stands in its way): the export
+    // reports the failure and leaves no report.
+    std::ofstream(folder.Path() + "/blocked") << "x";
+    CSystemSettingStore::PrintSavePath = folder.Path() + "/blocked/reports";
+    EXPECT_FALSE(form->ExportElectronicReport());
+    EXPECT_FALSE(fs::exists(folder.Path() + "/blocked/reports"));
+
+    // A re-analysis with the module open: saved first, then loaded again
+    // with the beats selected afresh; conclusion and hand-placed marks stay.
+    view->SaveData();
+    const std::string command =
+        std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + caseFolder + "\" 12 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    host->reanalysing = true;
+    view->OnInitialUpdate();
+    host->reanalysing = false;
+    EXPECT_EQ(form->GetConclusion(), "Late potentials absent");
+    EXPECT_EQ(a.m_nShowFQrsOn, marks[2]);
+    EXPECT_EQ(a.m_nShowFQrsOff, marks[3]);
+
+    // Closing writes vlp.kdx (long layout, the marks) and vlp.diag.
+    Close();
+    const std::vector<int32_t> vlp = ReadInts(paths.vlp);
+    const int records = static_cast<int>(GetFileLength(paths.beats[kFrankLeads]) / BeatRecord::kSize);
+    ASSERT_EQ(static_cast<int>(vlp.size()), 6 + records);
+    EXPECT_EQ(vlp[2], marks[0]);
+    EXPECT_EQ(vlp[3], marks[1]);
+    EXPECT_EQ(vlp[4], marks[2]);
+    EXPECT_EQ(vlp[5], marks[3]);
+    std::string diag;
+    ASSERT_EQ(ReadWholeFile(caseFolder + "/vlp.diag", diag), FileReadResult::Ok);
+    EXPECT_EQ(diag, "Late potentials absent");
+
+    // Opened again: the same marks, the same conclusion.
+    view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Form()->GetConclusion(), "Late potentials absent");
+    EXPECT_EQ(view->Form()->Analysis().m_nShowFQrsOff, marks[3]);
+    EXPECT_EQ(view->Form()->Analysis().m_nShowQrsOff, marks[1]);
+}
+
+TEST_F(SaecgWindow, ACaseWithoutFrankLeadsOpensEmptyAndMakesNoReport)
+{
+    ASSERT_FALSE(MakeAnalysedCase(folder, "0000002", 12, false).empty());
+    host->info.CaseID = "0000002";
+    CVLPView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CVLPFormView* form = view->Form();
+    EXPECT_EQ(form->Recording().BeatCount(), 0);
+    EXPECT_EQ(form->ListValue(2), "0" + g_language.GetString("IDS_TXT_002"));
+    // Every pane paints on nothing; a click chooses no beat.
+    wxBitmap bitmap(400, 300);
+    wxMemoryDC dc(bitmap);
+    for (int mode : {CVLPFormView::kOverview, CVLPFormView::kTimeDomain, CVLPFormView::kFrequencyDomain}) {
+        form->SetMode(mode);
+        form->TrendPane()->Draw(dc);
+        form->WavePane()->Draw(dc);
+        form->LeadPane()->Draw(dc);
+        form->SpectrumPane()->Draw(dc);
+    }
+    EXPECT_EQ(form->TrendPane()->ClickAt(100, 50), -1);
+    EXPECT_EQ(form->WavePane()->BeatAt(wxPoint(100, 40)), -1);
+    // No report of nothing: the reason instead.
+    ModuleReportJob job;
+    std::string error;
+    EXPECT_FALSE(form->MakeReportJob(job, error));
+    EXPECT_FALSE(error.empty());
+    Close();
+    EXPECT_EQ(host->module, -1);
+    EXPECT_FALSE(fs::exists(folder.Path() + "/0000002/vlp.kdx"));
+    EXPECT_FALSE(fs::exists(folder.Path() + "/0000002/vlp.diag"));
+}
+
+TEST_F(SaecgWindow, DialogsInBothLanguages)
+{
+    for (const char* language : {"English", "Chinese"}) {
+        ASSERT_GT(g_language.Load(language), 0);
+        const std::string lang = language[0] == 'E' ? "english" : "chinese";
+        {
+            auto* check = new CVLPAutoCheckDlg(parent, 12, 8);
+            check->Show();
+            RunEventLoopFor(150);
+            for (int id : {CVLPAutoCheckDlg::kIdDefault, static_cast<int>(wxID_OK)}) {
+                wxWindow* button = check->FindWindow(id);
+                ASSERT_NE(button, nullptr);
+                EXPECT_FALSE(button->GetLabel().IsEmpty());
+                EXPECT_TRUE(check->GetClientRect().Contains(wxRect(button->GetPosition(), button->GetSize())));
+            }
+            SaveWindowPicture(check, "saecg-autocheck-" + lang + ".png");
+            check->Destroy();
+        }
+        {
+            auto* editor = new CVLPConclusionDlg(parent, language[0] == 'E' ? "No late potentials" : "未见晚电位");
+            editor->Show();
+            RunEventLoopFor(150);
+            SaveWindowPicture(editor, "saecg-conclusion-" + lang + ".png");
+            editor->Destroy();
+        }
+        RunEventLoopFor(100);
+    }
+}

@@ -1,0 +1,3 @@
+#include "workstation/modules/latepotential/ui/CVLPDoc.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CVLPDoc, CModuleDoc);
