@@ -165,6 +165,31 @@ public:
     // --- end of the HFECG module's pages ---
 
     // --- Pages of the HRV module ---
+    // The HRV page (CPrintHrv.inl) from one calculation's results: on a
+    // page (header, page kind 1) or inside a template box (kind 34).
+    void DrawHrvPage(T* dc, const ReportRect& rect, const struct HrvDisplay& display, const std::string& conclusion,
+                     bool inBox);
+    // The case's HRV page: hrv.kdx made again when missing or stale (its
+    // conclusion kept), the results calculated for this page. Results:
+    // false when nothing could be calculated or written.
+    bool DrawHrvPages(T* dc, const ReportRect& rect, int leads, bool inBox);
+    void DrawRrScatter(T* dc, const ReportRect& r, const std::vector<int16_t>& rr, bool captionOff, int penMode);
+    void DrawRrDiffScatter(T* dc, const ReportRect& r, const std::vector<int16_t>& diffs);
+    void DrawRrHistogram(T* dc, const ReportRect& r, const std::vector<struct HrvHistogramPair>& pairs,
+                         bool differences);
+    void DrawHeartRateTrendAxes(T* dc, const ReportRect& r);
+    void DrawHeartRateTrend(T* dc, const ReportRect& r, const struct HrvDisplay& display);
+    void DrawHrvSpectrum(T* dc, const ReportRect& r, const std::vector<float>& spectrum);
+    void DrawHrvRecordInfo(T* dc, const ReportRect& r, const struct HrvDisplay& display);
+    void DrawHrvParamTables(T* dc, const ReportRect& r1, const ReportRect& r2, const double* params, unsigned caveats);
+    // The LF/HF plane as a quarter circle of the three ratio ranges with the
+    // case's point, and LF and HF as two bars (template boxes 10 and 11).
+    void DrawLfHfPie(T* dc, const ReportRect& r, double lf, double hf, double lfhf, int mode);
+    void DrawLfHfBars(T* dc, const ReportRect& r, double lf, double hf, int mode);
+    void DrawDot(T* dc, int x, int y);
+    void DrawHrvCaption(T* dc, const ReportRect& r, const std::string& caption);
+    // The text of a key, or the English one where the language has none.
+    std::string HrvText(const char* key, const char* english) const;
     // --- end of the HRV module's pages ---
 
     // --- Pages of the HRT module ---
@@ -327,6 +352,7 @@ protected:
 // Pages of the HFECG module.
 // End of the HFECG module's pages.
 // Pages of the HRV module.
+#include "workstation/reportpages/CPrintHrv.inl"
 // End of the HRV module's pages.
 // Pages of the HRT module.
 // End of the HRT module's pages.
