@@ -193,6 +193,21 @@ public:
     // --- end of the HRV module's pages ---
 
     // --- Pages of the HRT module ---
+    // The HRT page (CPrintHrt.inl) of the shown event and the average of
+    // all events: on a page (header, page kind 12) or in a box (kind 33).
+    void DrawHrtPages(T* dc, const ReportRect& rect, const struct HrtFileContents& contents, bool inBox);
+    // The case's page from its hrt.kdx (made again when it does not belong
+    // to the case's events). Results: false when nothing could be had.
+    bool PrintHrtReport(T* dc, const ReportRect& page, int leads);
+    void DrawHrtChartsPage(T* dc, const ReportRect& region0, const ReportRect& region1,
+                           const struct HrtFileContents& contents);
+    void DrawHrtChartFrame(T* dc, const ReportRect& plot, const ReportRect& legend, int textHeight,
+                           const struct HrtResult& result);
+    void DrawHrtIntervalCurve(T* dc, const ReportRect& plot, const std::array<uint32_t, 23>& intervals,
+                              const struct HrtResult& result);
+    void DrawHrtRangeBars(T* dc, const ReportRect& plot, int lineHeight, const std::array<uint32_t, 23>& mean,
+                          const std::array<uint32_t, 23>& maximum, const std::array<uint32_t, 23>& minimum);
+    void DrawHrtTablePage(T* dc, const PageRegions& regions, int eventCount);
     // --- end of the HRT module's pages ---
 
     // --- Pages of the QT dispersion module ---
@@ -355,6 +370,7 @@ protected:
 #include "workstation/reportpages/CPrintHrv.inl"
 // End of the HRV module's pages.
 // Pages of the HRT module.
+#include "workstation/reportpages/CPrintHrt.inl"
 // End of the HRT module's pages.
 // Pages of the QT dispersion module.
 // End of the QT dispersion module's pages.

@@ -57,7 +57,7 @@ std::vector<beatfiles::Beat> AlternatingBeats()
     return beats;
 }
 
-class HrvWindow : public ::testing::Test {
+class HrvModuleWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -129,7 +129,7 @@ protected:
 
 } // namespace
 
-TEST_F(HrvWindow, ShowsTheMeasuresOfTheNNIntervalsInBothLanguages)
+TEST_F(HrvModuleWindow, ShowsTheMeasuresOfTheNNIntervalsInBothLanguages)
 {
     // By hand: each ventricular beat v leaves out the intervals v-1 -> v and
     // v -> v+1, so 500 - 4 = 496 NN intervals remain, 248 of each length:
@@ -172,7 +172,7 @@ TEST_F(HrvWindow, ShowsTheMeasuresOfTheNNIntervalsInBothLanguages)
     }
 }
 
-TEST_F(HrvWindow, AClickOnTheTrendChoosesTheTachogramsSegment)
+TEST_F(HrvModuleWindow, AClickOnTheTrendChoosesTheTachogramsSegment)
 {
     CHRVView* view = Open();
     ASSERT_NE(view, nullptr);
@@ -201,7 +201,7 @@ TEST_F(HrvWindow, AClickOnTheTrendChoosesTheTachogramsSegment)
     SaveWindowPicture(parent, "hrv-segment1-english.png");
 }
 
-TEST_F(HrvWindow, TheConclusionSurvivesAReanalysisAndACloseAndReopen)
+TEST_F(HrvModuleWindow, TheConclusionSurvivesAReanalysisAndACloseAndReopen)
 {
     CHRVView* view = Open();
     ASSERT_NE(view, nullptr);
@@ -224,7 +224,7 @@ TEST_F(HrvWindow, TheConclusionSurvivesAReanalysisAndACloseAndReopen)
     EXPECT_EQ(view->Form()->GetConclusion(), "Reduced HF power. Edited.");
 }
 
-TEST_F(HrvWindow, AShortRecordingShowsItsCaveats)
+TEST_F(HrvModuleWindow, AShortRecordingShowsItsCaveats)
 {
     // Two minutes and a half: VLF is not meaningful, LF and HF are.
     std::vector<int> rr(180, 833);
@@ -240,7 +240,7 @@ TEST_F(HrvWindow, AShortRecordingShowsItsCaveats)
     SaveWindowPicture(parent, "hrv-short-english.png");
 }
 
-TEST_F(HrvWindow, ItsReportIsThePageOfTheShownCalculation)
+TEST_F(HrvModuleWindow, ItsReportIsThePageOfTheShownCalculation)
 {
     CHRVView* view = Open();
     ASSERT_NE(view, nullptr);
