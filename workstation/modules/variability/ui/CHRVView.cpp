@@ -271,6 +271,11 @@ bool CHRVForm::GatherReport(ModuleReportJob& job, std::string& error)
         }
         engine.SetBoxHrvParams(element, params, 0);
     };
+    // The interpretation texts of HRVResult.ini and the norms' words.
+    const auto ini = std::make_shared<const CIniFile>(Host().ProgramFolder() + "HRVResult.ini");
+    job.ownTemplate.fillText = [display, ini](const std::string& text) {
+        return FillHrvPlaceholders(text, display->results.params, *ini);
+    };
     return true;
 }
 

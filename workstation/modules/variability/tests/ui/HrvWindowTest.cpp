@@ -5,6 +5,7 @@
 // eight panes (screenshots hrv-*.png, English and Chinese), the trend's
 // segment choice reaches the tachogram, and the conclusion survives a
 // re-analysis and a close and re-open.
+#include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/core/CLanguage.h"
@@ -260,4 +261,29 @@ TEST_F(HrvModuleWindow, ItsReportIsThePageOfTheShownCalculation)
         << error;
     // Drawing the page changes nothing of what the view holds.
     EXPECT_EQ(view->Form()->GetConclusion(), "Normal autonomic balance.");
+}
+
+TEST_F(HrvModuleWindow, OwnTemplatesGetTheInterpretationOfTheShownMeasures)
+{
+    // HRVResult.ini of the user: the LF band texts.
+    ASSERT_TRUE(
+        WriteFileAtomically(folder.Path() + "/HRVResult.ini",
+                            "[LF]\r\nCONTEXT0=LF normal\r\nCONTEXT1=LF reduced\r\nCONTEXT2=LF much reduced\r\n"));
+    CHRVView* view = Open();
+    ASSERT_NE(view, nullptr);
+    ModuleReportJob job;
+    std::string error;
+    ASSERT_TRUE(view->Form()->MakeReportJob(job, error)) << error;
+    ASSERT_TRUE(job.ownTemplate.fillText);
+    // The alternating series has almost all its power in HF: LF far below
+    // 338 ms^2 (band 2, and below the norm), LF/HF below 1.5.
+    ASSERT_LT(job.hrvValues->lfPower, 338.0);
+    ASSERT_LT(job.hrvValues->lfHfRatio, 1.5);
+    EXPECT_EQ(job.ownTemplate.fillText("%CLF%"), "LF much reduced\r\n");
+    EXPECT_EQ(job.ownTemplate.fillText("LF %LOWHIGHT% the norm, %BALANCE%"),
+              "LF \xE4\xBD\x8E\xE4\xBA\x8E the norm, \xE5\xA4\xB1\xE8\xA1\xA1"); // "低于", "失衡"
+    char value[32];
+    std::snprintf(value, sizeof value, "%.2f ", job.hrvValues->lfPower);
+    EXPECT_EQ(job.ownTemplate.fillText("LF: %LF%"), std::string(value) + "\xE2\x86\x93"); // "↓"
+    EXPECT_EQ(job.ownTemplate.fillText("no placeholder"), "no placeholder");
 }
