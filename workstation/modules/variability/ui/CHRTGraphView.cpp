@@ -202,10 +202,25 @@ void CHRTGraphView::DrawPanel(wxDC& dc, const wxRect& area)
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     int y = area.y + 4;
     const int x = left + 10;
+    // A row; a text wider than the panel goes on over further rows, broken
+    // at blanks where it has them.
     const auto line = [&](const wxString& text, const wxColour& colour) {
         dc.SetTextForeground(colour);
-        dc.DrawText(text, x, y);
-        y += lineHeight;
+        const int width = std::max(20, area.GetRight() - 4 - x);
+        wxString rest = text;
+        while (!rest.empty()) {
+            size_t fit = rest.length();
+            while (fit > 1 && dc.GetTextExtent(rest.Left(fit)).x > width)
+                --fit;
+            if (fit < rest.length()) {
+                const size_t blank = rest.Left(fit).find_last_of(' ');
+                if (blank != wxString::npos && blank > 0)
+                    fit = blank + 1;
+            }
+            dc.DrawText(rest.Left(fit).Strip(wxString::trailing), x, y);
+            rest = rest.Mid(fit);
+            y += lineHeight;
+        }
     };
     const auto separator = [&] {
         dc.SetPen(wxPen(wxColour(128, 128, 128)));

@@ -176,8 +176,12 @@ void CHRVDotView::DrawScatter(wxDC& dc, const wxRect& plot)
     static const char* const kLabels[2][6] = {{"2000", "1600", "1200", "800", "400", "0"},
                                               {"1000", "600", "200", "-200", "-600", "-1000"}};
     const int k = m_kind == kPoincare ? 0 : 1;
+    // Every other label where the cells are too narrow for all of them.
+    const int labelWidth = dc.GetTextExtent(kLabels[k][5]).x + 4;
+    const int step = labelWidth > 2 * c ? 4 : 2;
     for (int i = 0; i <= 10; i += 2) {
-        LabelBelow(dc, kLabels[k][5 - i / 2], left + i * c, bottom + 3);
+        if (i % step == 0)
+            LabelBelow(dc, kLabels[k][5 - i / 2], left + i * c, bottom + 3);
         LabelLeft(dc, kLabels[k][i / 2], left - 4, top + i * c);
     }
     if (!m_display)

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -57,8 +58,21 @@ PrintContext PageContext(const CModuleHost& host, const std::string& caseFolder)
 CHrvParamTable::CHrvParamTable(wxWindow* parent) : wxWindow(parent, wxID_ANY)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetMinSize(wxSize(200, 3 * 3 * 18 + 4));
+    SetMinSize(wxSize(200, NeededHeight(720)));
     Bind(wxEVT_PAINT, &CHrvParamTable::OnPaint, this);
+    // The rows follow the width: the form lays itself out again when the
+    // table needs another height.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        const int height = NeededHeight(event.GetSize().x);
+        if (height != GetMinSize().y) {
+            SetMinSize(wxSize(200, height));
+            CallAfter([this] {
+                if (GetParent() != nullptr)
+                    GetParent()->Layout();
+            });
+        }
+        event.Skip();
+    });
     SetValues(nullptr, kHrvCaveatNone, false);
 }
 
@@ -75,17 +89,40 @@ void CHrvParamTable::SetValues(const double* params, unsigned caveats, bool comp
     Refresh(false);
 }
 
+wxFont CHrvParamTable::TableFont()
+{
+    return wxFont(wxFontInfo(wxSize(0, 13)).Family(wxFONTFAMILY_SWISS));
+}
+
+int CHrvParamTable::LineHeight() const
+{
+    wxClientDC dc(const_cast<CHrvParamTable*>(this));
+    dc.SetFont(TableFont());
+    return dc.GetTextExtent("Hg").y + 3;
+}
+
+int CHrvParamTable::PerRow(int width)
+{
+    return std::clamp(width / 78, 1, static_cast<int>(kHrvParamCount));
+}
+
+int CHrvParamTable::NeededHeight(int width) const
+{
+    const int perRow = PerRow(width);
+    const int rows = (kHrvParamCount + perRow - 1) / perRow;
+    return rows * 3 * LineHeight() + 2;
+}
+
 void CHrvParamTable::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
     const wxSize size = GetClientSize();
-    dc.SetFont(wxFont(wxFontInfo(wxSize(0, 13)).Family(wxFONTFAMILY_SWISS)));
+    dc.SetFont(TableFont());
     const int lineHeight = dc.GetTextExtent("Hg").y + 3;
     // As many measures a row as fit at 78 pixels each.
-    const int perRow = std::clamp(size.x / 78, 1, static_cast<int>(kHrvParamCount));
-    const int rows = (kHrvParamCount + perRow - 1) / perRow;
+    const int perRow = PerRow(size.x);
     const int cellWidth = size.x / perRow;
     dc.SetPen(wxPen(wxColour(160, 160, 160)));
     for (int k = 0; k < kHrvParamCount; ++k) {
@@ -102,7 +139,6 @@ void CHrvParamTable::OnPaint(wxPaintEvent&)
             dc.DrawText(cell[static_cast<size_t>(line)], x + (cellWidth - text.x) / 2, y + line * lineHeight + 1);
         }
     }
-    SetMinSize(wxSize(-1, rows * 3 * lineHeight + 2));
 }
 
 // --- the form ----------------------------------------------------------------
@@ -172,10 +208,12 @@ void CHRVForm::Load()
     m_table->SetValues(m_display->results.params, m_display->caveats, m_display->beatCount > 1);
     wxString caveats;
     for (const std::string& key : HrvCaveatKeys(m_display->caveats))
-        caveats += (caveats.empty() ? "* " : "   * ") + ReviewText(key.c_str());
+        caveats += (caveats.empty() ? "* " : "\n* ") + ReviewText(key.c_str());
     m_caveats->SetLabel(caveats);
     ShowSampleInfo();
-    SetConclusion(ReadHrvConclusion(paths.hrv));
+    // A re-analysis keeps what the box holds (the view saved it first).
+    if (!Host().IsReanalysing())
+        SetConclusion(ReadHrvConclusion(paths.hrv));
     ContentPanel()->Layout();
 }
 

@@ -20,6 +20,8 @@
 #include "workstation/modules/variability/HrvDisplay.h"
 
 #include <array>
+
+#include <wx/font.h>
 #include <memory>
 #include <string>
 
@@ -38,6 +40,10 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
+    static wxFont TableFont();
+    static int PerRow(int width);
+    int LineHeight() const;
+    int NeededHeight(int width) const;
     std::array<std::array<wxString, 3>, kHrvParamCount> m_cells;
 };
 
