@@ -1,15 +1,19 @@
 #include "workstation/modules/variability/ui/CHRTView.h"
 
+#include "workstation/core/LeadNames.h"
 #include "workstation/modules/common/ui/CModuleDoc.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/modules/variability/ui/CHRTGraphView.h"
 #include "workstation/report/CReportGenerator.h"
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/review/WaveViewModel.h"
 #include "workstation/review/ui/ReviewTexts.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <wx/button.h>
+#include <wx/dcbuffer.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
@@ -17,6 +21,52 @@
 #include <wx/textctrl.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CHRTView, CModuleView);
+
+CHRTLeadColumn::CHRTLeadColumn(wxWindow* parent, int leadCount, const std::array<int, 18>& shown,
+                               const std::array<double, 18>& positions)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(40, -1)), m_leadCount(leadCount), m_shown(shown),
+      m_positions(positions)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetMinSize(wxSize(40, 50));
+    Bind(wxEVT_PAINT, &CHRTLeadColumn::OnPaint, this);
+    Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& event) {
+        const int lead = LeadAt(event.GetY());
+        if (lead >= 0 && onToggle)
+            onToggle(lead);
+    });
+}
+
+int CHRTLeadColumn::NameY(int lead) const
+{
+    const int height = std::max(0, GetClientSize().y - wave::kLabelBand);
+    return wave::kLabelBand + static_cast<int>(height * m_positions[static_cast<size_t>(lead)]);
+}
+
+int CHRTLeadColumn::LeadAt(int y) const
+{
+    for (int i = 0; i < m_leadCount && i < 18; ++i)
+        if (m_shown[static_cast<size_t>(i)] != 0 && std::abs(y - NameY(i)) <= 8)
+            return i;
+    return -1;
+}
+
+void CHRTLeadColumn::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(wxColour(128, 128, 128)));
+    dc.Clear();
+    dc.SetFont(wxFont(wxFontInfo(wxSize(0, 14)).Family(wxFONTFAMILY_SWISS).Bold()));
+    dc.SetTextForeground(*wxWHITE);
+    dc.DrawText("bpm", 2, 2);
+    for (int i = 0; i < m_leadCount && i < 18; ++i) {
+        if (m_shown[static_cast<size_t>(i)] == 0)
+            continue;
+        const wxString name = g_leadNames[i];
+        const wxSize size = dc.GetTextExtent(name);
+        dc.DrawText(name, (GetClientSize().x - size.x) / 2, NameY(i) - size.y / 2);
+    }
+}
 
 CHRTForm::CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount)
     : CModuleFormView(parent, host, module, leadCount, ModuleFormOptions {false, module.showsSend, true})
@@ -66,9 +116,20 @@ CHRTForm::CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& 
     command(kIdMeasure, "IDS_TXT_HRT_MEASURE", &CHRTForm::OnMeasure);
 
     auto* splitter = new wxSplitterWindow(content, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
-    m_waves = new CHRTWaveView(splitter);
+    auto* top = new wxPanel(splitter, wxID_ANY);
+    m_names = new CHRTLeadColumn(top, leadCount, m_shown, m_positions);
+    m_waves = new CHRTWaveView(top);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(m_names, 0, wxEXPAND);
+    row->Add(m_waves, 1, wxEXPAND);
+    top->SetSizer(row);
     m_graph = new CHRTGraphView(splitter);
-    splitter->SplitHorizontally(m_waves, m_graph);
+    splitter->SplitHorizontally(top, m_graph);
+    m_names->onToggle = [this](int lead) { ToggleLead(lead); };
+    m_waves->onScrollPosChanged = [this](int) {
+        m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), 0, 1);
+        m_names->Refresh();
+    };
     splitter->SetSashGravity(0.5);
     splitter->SetMinimumPaneSize(120);
 
@@ -205,6 +266,18 @@ void CHRTForm::ShowPage(int page)
         m_waves->SetLeadVisible(i, m_shown[static_cast<size_t>(i)]);
     }
     m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), 0, 1);
+    m_names->Refresh();
+}
+
+void CHRTForm::ToggleLead(int lead)
+{
+    if (lead < 0 || lead >= LeadCount())
+        return;
+    int& shown = m_shown[static_cast<size_t>(lead)];
+    shown = shown != 0 ? 0 : 1;
+    m_waves->SetLeadVisible(lead, shown);
+    m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), 0, 1);
+    m_names->Refresh();
 }
 
 bool CHRTForm::GatherReport(ModuleReportJob& job, std::string& error)

@@ -16,6 +16,7 @@
 #include "workstation/review/ui/CWaveView.h"
 
 #include <array>
+#include <functional>
 
 class CHRTGraphView;
 class wxButton;
@@ -26,6 +27,24 @@ class wxTextCtrl;
 class CHRTWaveView : public CWaveView {
 public:
     using CWaveView::CWaveView;
+};
+
+// The lead names beside the waves, each at its lead's place; a right click
+// on a name hides or shows the lead.
+class CHRTLeadColumn : public wxWindow {
+public:
+    CHRTLeadColumn(wxWindow* parent, int leadCount, const std::array<int, 18>& shown,
+                   const std::array<double, 18>& positions);
+    // The lead whose name is under y; -1 for none.
+    int LeadAt(int y) const;
+    std::function<void(int lead)> onToggle;
+
+private:
+    int NameY(int lead) const;
+    void OnPaint(wxPaintEvent& event);
+    int m_leadCount;
+    const std::array<int, 18>& m_shown;
+    const std::array<double, 18>& m_positions;
 };
 
 class CHRTForm : public CModuleFormView {
@@ -59,6 +78,7 @@ public:
 
     CHRTGraphView* Graph() const { return m_graph; }
     CHRTWaveView* Waves() const { return m_waves; }
+    CHRTLeadColumn* LeadNames() const { return m_names; }
     int CurrentPage() const { return m_page; }
     // Results: the leads shown (1) and hidden (0).
     const std::array<int, 18>& LeadsShown() const { return m_shown; }
@@ -70,9 +90,12 @@ protected:
 
 private:
     void StepEvent(int step);
+    // Shows or hides a lead by its name (a right click).
+    void ToggleLead(int lead);
     void EnableEventCommands();
 
     CHRTWaveView* m_waves = nullptr;
+    CHRTLeadColumn* m_names = nullptr;
     CHRTGraphView* m_graph = nullptr;
     wxChoice* m_speed = nullptr;
     wxChoice* m_gain = nullptr;

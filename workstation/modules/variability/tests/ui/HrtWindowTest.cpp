@@ -243,6 +243,21 @@ TEST_F(HrtModuleWindow, TheGainsPagesShowTheirLeads)
     form->ShowPage(4);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(form->LeadsShown()[static_cast<size_t>(i)], i >= 9 ? 1 : 0) << i;
+
+    // A right click on a lead's name hides that lead.
+    RunEventLoopFor(100);
+    CHRTLeadColumn* names = form->LeadNames();
+    int y = 0;
+    while (y < names->GetClientSize().y && names->LeadAt(y) != 10)
+        ++y;
+    ASSERT_LT(y, names->GetClientSize().y);
+    wxMouseEvent click(wxEVT_RIGHT_UP);
+    click.m_y = y;
+    click.SetEventObject(names);
+    names->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(form->LeadsShown()[10], 0);
+    EXPECT_EQ(form->LeadsShown()[9], 1);
+    SaveWindowPicture(parent, "hrt-page4-english.png");
 }
 
 TEST_F(HrtModuleWindow, ItsReportIsThePageOfTheShownEvent)
