@@ -57,22 +57,7 @@ struct ThirtyMinuteCase {
         if (!stored.ok)
             return;
         folder = std::filesystem::path(stored.paths.hrv).parent_path().string();
-        std::vector<beatfiles::Beat> beats {{1, 1000, 0}};
-        double t_ms = 0;
-        for (int index = 1; t_ms < 1800 * 1000.0; ++index) {
-            const double t = t_ms / 1000;
-            int rr = static_cast<int>(
-                std::lround(750 + 25 * std::sin(2 * M_PI * 0.25 * t) + 35 * std::sin(2 * M_PI * 0.08 * t)));
-            int kind = 1;
-            if (index % 90 == 0) {
-                kind = 2;
-                rr = 450;
-            } else if (index % 90 == 1) {
-                rr = 1050;
-            }
-            t_ms += rr;
-            beats.push_back({kind, beats.back().position + rr, rr});
-        }
+        const std::vector<beatfiles::Beat> beats = beatfiles::RecordingWithPrematureBeats(1800);
         beatfiles::WriteBeats(stored.paths.beats[kWilsonLeads], beats);
         beatfiles::WriteSummary(stored.paths.summary[kWilsonLeads], static_cast<int>(beats.size()));
     }

@@ -4,23 +4,14 @@
 // the gains, the shown event kept in hrt.kdx over a close and a re-open,
 // and a re-analysis that finds fewer events (screenshots hrt-*.png,
 // English and Chinese).
-#include "platform/ProgramFolder.h"
-#include "platform/tests/TempFolder.h"
-#include "workstation/core/CLanguage.h"
-#include "workstation/core/tests/support/ScreenGrab.h"
-#include "workstation/modules/catalog/ModuleCatalog.h"
-#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
-#include "workstation/modules/common/ModuleOpening.h"
-#include "workstation/modules/common/tests/ui/TestModuleHost.h"
 #include "workstation/modules/variability/HrtResultFile.h"
 #include "workstation/modules/variability/tests/support/BeatFiles.h"
+#include "workstation/modules/variability/tests/ui/support/VariabilityWindowTest.h"
 #include "workstation/modules/variability/ui/CHRTDoc.h"
 #include "workstation/modules/variability/ui/CHRTGraphView.h"
 #include "workstation/modules/variability/ui/CHRTView.h"
-#include "workstation/review/tests/ReviewCaseSupport.h"
 
 #include <wx/app.h>
-#include <wx/docmdi.h>
 
 #include <gtest/gtest.h>
 
@@ -56,45 +47,15 @@ std::vector<beatfiles::Beat> TurbulenceBeats(int events)
     return beats;
 }
 
-class HrtModuleWindow : public ::testing::Test {
+class HrtModuleWindow : public VariabilityWindowTest {
 protected:
     void SetUp() override
     {
-        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
-        ASSERT_GT(g_language.Load("English"), 0);
-        SetProgramFolder(folder.Path());
-        caseFolder = MakeAnalysedCase(folder, "0000001", 12);
-        ASSERT_FALSE(caseFolder.empty());
-        paths = MakeCasePaths(caseFolder);
-        WriteEvents(3);
-
-        manager = new wxDocManager;
-        parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "HRT", wxPoint(0, 0), wxSize(1024, 768));
-        wxTheApp->SetTopWindow(parent);
-        parent->Show();
-        host = std::make_shared<TestModuleHost>();
-        host->self = host;
-        host->manager = manager;
-        host->info.CaseID = "0000001";
-        host->info.CaseName = "Alice Smith";
+        VariabilityWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         host->info.CaseAge = "58";
-        host->info.SampleFasion = "10";
-        host->programFolder = folder.Path() + "/";
-        host->archiveFolder = folder.Path();
-        RegisterModuleEntries(host->registry);
-        RegisterModuleWindows(host->windows);
-    }
-    void TearDown() override
-    {
-        if (manager != nullptr)
-            manager->CloseDocuments(true);
-        RunEventLoopFor(100);
-        if (parent != nullptr)
-            parent->Destroy();
-        RunEventLoopFor(100);
-        delete manager;
-        g_language.Load("English");
-        SetProgramFolder("");
+        WriteEvents(3);
     }
 
     void WriteEvents(int events)
@@ -104,28 +65,7 @@ protected:
         std::filesystem::remove(paths.summary[kWilsonLeads]);
     }
 
-    CHRTView* Open()
-    {
-        EXPECT_EQ(OpenModule(*host, host->registry, 40186), ModuleOpenResult::Opened);
-        RunEventLoopFor(300);
-        for (wxDocument* doc : manager->GetDocumentsVector())
-            if (dynamic_cast<CHRTDoc*>(doc) != nullptr)
-                return dynamic_cast<CHRTView*>(doc->GetFirstView());
-        return nullptr;
-    }
-
-    void Close()
-    {
-        manager->CloseDocuments(true);
-        RunEventLoopFor(200);
-    }
-
-    TempFolder folder;
-    std::string caseFolder;
-    CasePaths paths;
-    wxDocManager* manager = nullptr;
-    wxDocMDIParentFrame* parent = nullptr;
-    std::shared_ptr<TestModuleHost> host;
+    CHRTView* Open() { return VariabilityWindowTest::Open<CHRTDoc, CHRTView>(40186); }
 };
 
 } // namespace

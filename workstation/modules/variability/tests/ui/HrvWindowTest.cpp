@@ -6,24 +6,15 @@
 // segment choice reaches the tachogram, and the conclusion survives a
 // re-analysis and a close and re-open.
 #include "platform/AtomicFile.h"
-#include "platform/ProgramFolder.h"
-#include "platform/tests/TempFolder.h"
-#include "workstation/core/CLanguage.h"
-#include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/interchange/CaseInfoExport.h"
-#include "workstation/modules/catalog/ModuleCatalog.h"
-#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
-#include "workstation/modules/common/ModuleOpening.h"
-#include "workstation/modules/common/tests/ui/TestModuleHost.h"
 #include "workstation/modules/variability/HrvResultFile.h"
 #include "workstation/modules/variability/tests/support/BeatFiles.h"
+#include "workstation/modules/variability/tests/ui/support/VariabilityWindowTest.h"
 #include "workstation/modules/variability/ui/CHRVDoc.h"
 #include "workstation/modules/variability/ui/CHRVDotView.h"
 #include "workstation/modules/variability/ui/CHRVView.h"
-#include "workstation/review/tests/ReviewCaseSupport.h"
 
 #include <wx/app.h>
-#include <wx/docmdi.h>
 #include <wx/notebook.h>
 
 #include <gtest/gtest.h>
@@ -58,16 +49,13 @@ std::vector<beatfiles::Beat> AlternatingBeats()
     return beats;
 }
 
-class HrvModuleWindow : public ::testing::Test {
+class HrvModuleWindow : public VariabilityWindowTest {
 protected:
     void SetUp() override
     {
-        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
-        ASSERT_GT(g_language.Load("English"), 0);
-        SetProgramFolder(folder.Path());
-        caseFolder = MakeAnalysedCase(folder, "0000001", 12);
-        ASSERT_FALSE(caseFolder.empty());
-        paths = MakeCasePaths(caseFolder);
+        VariabilityWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         const std::vector<beatfiles::Beat> beats = AlternatingBeats();
         beatfiles::WriteBeats(paths.beats[kWilsonLeads], beats);
         // The summary: seconds, beats, mean rate.
@@ -75,57 +63,9 @@ protected:
         CaseSummary {beats.back().position / 1000, static_cast<int>(beats.size()), 71}.Encode(bytes.data());
         beatfiles::WriteBytes(paths.summary[kWilsonLeads], bytes);
         std::filesystem::remove(paths.hrv);
-
-        manager = new wxDocManager;
-        parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "HRV", wxPoint(0, 0), wxSize(1024, 768));
-        wxTheApp->SetTopWindow(parent);
-        parent->Show();
-        host = std::make_shared<TestModuleHost>();
-        host->self = host;
-        host->manager = manager;
-        host->info.CaseID = "0000001";
-        host->info.CaseName = "Alice Smith";
-        host->info.SampleFasion = "10";
-        host->programFolder = folder.Path() + "/";
-        host->archiveFolder = folder.Path();
-        RegisterModuleEntries(host->registry);
-        RegisterModuleWindows(host->windows);
-    }
-    void TearDown() override
-    {
-        if (manager != nullptr)
-            manager->CloseDocuments(true);
-        RunEventLoopFor(100);
-        if (parent != nullptr)
-            parent->Destroy();
-        RunEventLoopFor(100);
-        delete manager;
-        g_language.Load("English");
-        SetProgramFolder("");
     }
 
-    CHRVView* Open()
-    {
-        EXPECT_EQ(OpenModule(*host, host->registry, 40184), ModuleOpenResult::Opened);
-        RunEventLoopFor(300);
-        for (wxDocument* doc : manager->GetDocumentsVector())
-            if (dynamic_cast<CHRVDoc*>(doc) != nullptr)
-                return dynamic_cast<CHRVView*>(doc->GetFirstView());
-        return nullptr;
-    }
-
-    void Close()
-    {
-        manager->CloseDocuments(true);
-        RunEventLoopFor(200);
-    }
-
-    TempFolder folder;
-    std::string caseFolder;
-    CasePaths paths;
-    wxDocManager* manager = nullptr;
-    wxDocMDIParentFrame* parent = nullptr;
-    std::shared_ptr<TestModuleHost> host;
+    CHRVView* Open() { return VariabilityWindowTest::Open<CHRVDoc, CHRVView>(40184); }
 };
 
 } // namespace
