@@ -6,7 +6,6 @@
 #include "workstation/modules/variability/ui/CHRTGraphView.h"
 #include "workstation/report/CReportGenerator.h"
 #include "workstation/reportpages/CPrint.h"
-#include "workstation/review/WaveViewModel.h"
 #include "workstation/review/ui/ReviewTexts.h"
 
 #include <algorithm>
@@ -39,8 +38,15 @@ CHRTLeadColumn::CHRTLeadColumn(wxWindow* parent, int leadCount, const std::array
 
 int CHRTLeadColumn::NameY(int lead) const
 {
-    const int height = std::max(0, GetClientSize().y - wave::kLabelBand);
-    return wave::kLabelBand + static_cast<int>(height * m_positions[static_cast<size_t>(lead)]);
+    // The waves' area below their beat labels, in this column's pixels.
+    int top = 0;
+    int height = GetClientSize().y;
+    if (m_waves != nullptr) {
+        const wxRect waves = m_waves->GetWaveRect();
+        top = waves.y - GetScreenPosition().y;
+        height = waves.height;
+    }
+    return top + static_cast<int>(std::max(0, height) * m_positions[static_cast<size_t>(lead)]);
 }
 
 int CHRTLeadColumn::LeadAt(int y) const
@@ -119,6 +125,7 @@ CHRTForm::CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& 
     auto* top = new wxPanel(splitter, wxID_ANY);
     m_names = new CHRTLeadColumn(top, leadCount, m_shown, m_positions);
     m_waves = new CHRTWaveView(top);
+    m_names->SetWaves(m_waves);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(m_names, 0, wxEXPAND);
     row->Add(m_waves, 1, wxEXPAND);

@@ -37,6 +37,8 @@ public:
                    const std::array<double, 18>& positions);
     // The lead whose name is under y; -1 for none.
     int LeadAt(int y) const;
+    // The waves whose leads the names follow.
+    void SetWaves(const CWaveView* waves) { m_waves = waves; }
     std::function<void(int lead)> onToggle;
 
 private:
@@ -45,6 +47,7 @@ private:
     int m_leadCount;
     const std::array<int, 18>& m_shown;
     const std::array<double, 18>& m_positions;
+    const CWaveView* m_waves = nullptr;
 };
 
 class CHRTForm : public CModuleFormView {
