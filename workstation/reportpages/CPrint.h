@@ -170,9 +170,10 @@ public:
     void DrawHrvPage(T* dc, const ReportRect& rect, const struct HrvDisplay& display, const std::string& conclusion,
                      bool inBox);
     // The case's HRV page: hrv.kdx made again when missing or stale (its
-    // conclusion kept), the results calculated for this page. Results:
-    // false when nothing could be calculated or written.
-    bool DrawHrvPages(T* dc, const ReportRect& rect, int leads, bool inBox);
+    // conclusion kept), the results calculated for this page; the
+    // conclusion is the file's unless one is given. Results: false when
+    // nothing could be calculated or written.
+    bool DrawHrvPages(T* dc, const ReportRect& rect, int leads, bool inBox, const std::string* conclusion = nullptr);
     void DrawRrScatter(T* dc, const ReportRect& r, const std::vector<int16_t>& rr, bool captionOff, int penMode);
     void DrawRrDiffScatter(T* dc, const ReportRect& r, const std::vector<int16_t>& diffs);
     void DrawRrHistogram(T* dc, const ReportRect& r, const std::vector<struct HrvHistogramPair>& pairs,

@@ -323,7 +323,9 @@ void CPrint<T>::DrawHrvRecordInfo(T* dc, const ReportRect& r, const HrvDisplay& 
     const ReportFont oldFont = dc->SelectFont(m_fontCjk);
     ReportRect title {L, Tp + H / 40, r.right, Tp + H / 6};
     dc->DrawText(HrvText("IDS_TXT_124", "Recording"), title, kDtCenter | kDtSingleLine);
-    dc->SelectFont(m_fontText75);
+    // Rows closer than the text's height (a small template box) take the
+    // small font.
+    dc->SelectFont(H / 11 >= static_cast<int>(80 * m_scale) ? m_fontText75 : m_fontTiny45);
     dc->SetTextAlign(kTaLeft | kTaTop);
     const SYSTEMTIME& t = m_context.currentCase.CheckTime;
     char time[32];
@@ -358,9 +360,9 @@ void CPrint<T>::DrawHrvParamTables(T* dc, const ReportRect& r1, const ReportRect
     ReportRect title2 {r2.left, r2.top + r2.Height() / 40, r2.right, r2.top + r2.Height() / 6};
     dc->DrawText(HrvText("IDS_TXT_131", "Time and frequency domain"), title1, kDtCenter | kDtSingleLine);
     dc->DrawText(HrvText("IDS_TXT_132", "pNNx"), title2, kDtCenter | kDtSingleLine);
-    dc->SelectFont(m_fontText75);
-    dc->SetTextAlign(kTaLeft | kTaTop);
     const int dy = r1.Height() / 11;
+    dc->SelectFont(dy >= static_cast<int>(80 * m_scale) ? m_fontText75 : m_fontTiny45);
+    dc->SetTextAlign(kTaLeft | kTaTop);
     struct Row {
         const char* label;
         int param;
@@ -425,7 +427,7 @@ void CPrint<T>::DrawHrvPage(T* dc, const ReportRect& rect, const HrvDisplay& dis
 }
 
 template <typename T>
-bool CPrint<T>::DrawHrvPages(T* dc, const ReportRect& rect, int leads, bool inBox)
+bool CPrint<T>::DrawHrvPages(T* dc, const ReportRect& rect, int leads, bool inBox, const std::string* conclusion)
 {
     const CasePaths paths = print_boxes::PagePaths(m_context);
     // The file is made again when missing or stale (its conclusion kept);
@@ -435,7 +437,7 @@ bool CPrint<T>::DrawHrvPages(T* dc, const ReportRect& rect, int leads, bool inBo
         return false;
     HrvDisplay display;
     LoadHrvDisplay(leads, paths, display);
-    DrawHrvPage(dc, rect, display, stored.conclusion, inBox);
+    DrawHrvPage(dc, rect, display, conclusion != nullptr ? *conclusion : stored.conclusion, inBox);
     return true;
 }
 

@@ -37,11 +37,12 @@ void RegisterHrvEntry(CModuleRegistry& registry)
         renderer.DrawLfHfBars(&dc, box, p.hrvResults[kHrvLF], p.hrvResults[kHrvHF], p.hrvDisplayMode);
         return true;
     });
-    // The whole page inside the box, from the current case.
+    // The whole page inside the box, from the current case, with the
+    // conclusion the window gave the box.
     registry.SetBoxDrawer(19, [](CReportDC& dc, const ReportRect& box, CDrawBox& source) {
         CPrint<CReportDC> renderer(BoxPrintContext());
         const int leads = source.m_hrv.hrvPageValue1 > 0 ? source.m_hrv.hrvPageValue1 : 12;
-        return renderer.DrawHrvPages(&dc, box, leads, true);
+        return renderer.DrawHrvPages(&dc, box, leads, true, &source.m_hrv.hrvText);
     });
     registry.SetResults(kModuleHrv, [](const std::string& caseFolder, int leads, ModuleResults& results, std::string&) {
         results = HrvCaseResults(caseFolder, leads);

@@ -1,5 +1,6 @@
 #include "workstation/modules/variability/ui/CHRVView.h"
 
+#include "workstation/analysis/LittleEndian.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/interchange/CaseInfoExport.h"
 #include "workstation/modules/common/ui/CModuleDoc.h"
@@ -10,6 +11,7 @@
 #include "workstation/reportpages/CPrint.h"
 #include "workstation/review/ui/ReviewTexts.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>
@@ -49,6 +51,37 @@ PrintContext PageContext(const CModuleHost& host, const std::string& caseFolder)
     context.caseFolder = caseFolder;
     context.programDir = host.ProgramFolder();
     return context;
+}
+
+// The ECG strip of an own template's box 0: the first six leads from
+// where the review left the strip, one column at 25 mm/s and 10 mm/mV.
+WavePrintInfo HrvStripOf(const CasePaths& paths, int leads, const CIniFile& settings)
+{
+    WavePrintInfo wave;
+    wave.leadCount = leads;
+    wave.leadShown.assign(18, 0);
+    std::fill(wave.leadShown.begin(), wave.leadShown.begin() + 6, 1);
+    std::string position;
+    if (ReadWholeFile(paths.ecgPos, position) == FileReadResult::Ok && position.size() >= 4)
+        wave.start = le::GetI32(reinterpret_cast<const uint8_t*>(position.data()), 0);
+    wave.sampleFile = paths.filtered[kWilsonLeads];
+    wave.beatFile = paths.beats[kWilsonLeads];
+    wave.speedIndex = 1;
+    wave.gain = 10.0f;
+    wave.leadPositions.assign(18, 0.0);
+    for (int row = 0; row < 6; ++row)
+        wave.leadPositions[static_cast<size_t>(row)] = (2.0 * row + 1) / 12;
+    const std::string section = "WAVE_STYLE_" + std::to_string(leads);
+    wave.layout.COL = 1;
+    wave.layout.ROW = 6;
+    wave.layout.ADD = 0;
+    wave.layout.ADDLead1 = settings.GetInt(section, "ADDLead1", 1);
+    wave.layout.ADDLead2 = settings.GetInt(section, "ADDLead2", 6);
+    wave.layout.ADDLead3 = settings.GetInt(section, "ADDLead3", 10);
+    wave.layout.SAME = settings.GetInt(section, "SAME", 1);
+    wave.layoutFlag = 1;
+    wave.singleLead = 1;
+    return wave;
 }
 
 } // namespace
@@ -293,8 +326,14 @@ bool CHRVForm::GatherReport(ModuleReportJob& job, std::string& error)
     // and the HRV boxes, from the shown calculation.
     const std::string templateName = SelfTemplateName();
     const int leads = LeadCount();
-    job.ownTemplate.fillBox = [display, conclusion, leads, templateName](CReportGenerator& engine, int element,
-                                                                         int kind) {
+    const CasePaths casePaths = MakeCasePaths(job.caseFolder);
+    const auto settings = std::make_shared<const CIniFile>(Host().ProgramFolder() + "Settings.ini");
+    job.ownTemplate.fillBox = [display, conclusion, leads, templateName, casePaths, settings](CReportGenerator& engine,
+                                                                                              int element, int kind) {
+        if (kind == 0) {
+            engine.SetBoxWavePrintInfo(element, HrvStripOf(casePaths, leads, *settings), 0);
+            return;
+        }
         HrvPrintParams params;
         if (kind == 19) {
             params.hrvText = conclusion;

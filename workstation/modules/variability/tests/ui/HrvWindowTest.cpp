@@ -227,3 +227,33 @@ TEST_F(HrvModuleWindow, OwnTemplatesGetTheInterpretationOfTheShownMeasures)
     EXPECT_EQ(job.ownTemplate.fillText("LF: %LF%"), std::string(value) + "\xE2\x86\x93"); // "↓"
     EXPECT_EQ(job.ownTemplate.fillText("no placeholder"), "no placeholder");
 }
+
+TEST_F(HrvModuleWindow, AnOwnTemplateShowsTheStripGraphsAndPageBoxes)
+{
+    const std::string templates = folder.Path() + "/ReportTemplate/HRV";
+    std::filesystem::create_directories(templates);
+    ASSERT_TRUE(WriteFileAtomically(templates + "/Mine1.rpt",
+                                    "paper:210,297\r\n"
+                                    "report_label:0.5,0.3,4,0.6,LF %LF%,,0,Arial,120,1,0,0,0,0,0,0\r\n"
+                                    "report_box:0.3,1,8,2.8,,0,0,1,0.02,0,0,0,0\r\n"
+                                    "report_box:0.5,3.2,2.7,5.6,,9,0,1,0.02,0,0,0,0\r\n"
+                                    "report_box:2.9,3,5.5,5.6,,10,0,1,0.02,0,0,0,0\r\n"
+                                    "report_box:5.6,3,8,5.6,,11,0,1,0.02,0,0,0,0\r\n"
+                                    "report_box:0.3,5.8,8,11.2,,19,0,1,0.02,0,0,0,0\r\n"));
+    ASSERT_TRUE(WriteFileAtomically(folder.Path() + "/Settings.ini", "[PRINT_STYLE_12]\r\nSelfRptName_HRV=Mine1\r\n"));
+    // The program's current case, whose page box 19 draws.
+    const CasePaths before = g_casePaths;
+    g_casePaths = paths;
+    CHRVView* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->Form()->SetConclusion("Template conclusion.");
+    EXPECT_EQ(view->Form()->SelfTemplateName(), "Mine1");
+    ModuleReportJob job;
+    std::string error;
+    ASSERT_TRUE(view->Form()->MakeReportJob(job, error)) << error;
+    ASSERT_FALSE(job.ownTemplate.path.empty());
+    std::filesystem::create_directories(std::string(ARTIFACT_DIR));
+    EXPECT_TRUE(WriteModuleReportPicture(job, 0, std::string(ARTIFACT_DIR) + "/hrv-own-template.png", 5.0, error))
+        << error;
+    g_casePaths = before;
+}
