@@ -23,3 +23,14 @@ HrtBeatCounts CountHrtBeats(const std::string& path)
     }
     return counts;
 }
+
+HrtRiskRows HrtNormalRows(const HrtResult& result, int age)
+{
+    HrtRiskRows rows;
+    rows.onset = !(result.to > 0);
+    rows.slope = result.ts > 2.5;
+    rows.age = age < 65;
+    rows.heartRate = result.heartRate <= 75;
+    rows.deviation = static_cast<int>(result.deviation) > 20;
+    return rows;
+}

@@ -247,14 +247,11 @@ void CHRTGraphView::DrawPanel(wxDC& dc, const wxRect& area)
     line(ReviewText("IDS_TXT_HRT18"), kBlue);
     // The risk rows: green where the value is in its normal range.
     const wxColour green(0, 160, 0);
-    line(Row("IDS_TXT_HRT12", none ? dashes : wxString::Format("%.2f %%", r.to * 100)),
-         none ? kBlue : (r.to > 0 ? kRed : green));
-    line(Row("IDS_TXT_HRT13", none ? dashes : wxString::Format("%.2f ms/RR", r.ts)),
-         none ? kBlue : (r.ts > 2.5 ? green : kRed));
-    line(Row("IDS_TXT_HRT14", none ? dashes : wxString::Format("%d", m_age)),
-         none ? kBlue : (m_age < 65 ? green : kRed));
-    line(Row("IDS_TXT_HRT16", none ? dashes : wxString::Format("%d", r.heartRate)),
-         none ? kBlue : (r.heartRate <= 75 ? green : kRed));
-    line(Row("IDS_TXT_HRT15", none ? dashes : wxString::Format("%.2f ms", r.deviation)),
-         none ? kBlue : (static_cast<int>(r.deviation) > 20 ? green : kRed));
+    const HrtRiskRows normal = HrtNormalRows(r, m_age);
+    const auto colour = [&](bool inRange) { return none ? kBlue : (inRange ? green : kRed); };
+    line(Row("IDS_TXT_HRT12", none ? dashes : wxString::Format("%.2f %%", r.to * 100)), colour(normal.onset));
+    line(Row("IDS_TXT_HRT13", none ? dashes : wxString::Format("%.2f ms/RR", r.ts)), colour(normal.slope));
+    line(Row("IDS_TXT_HRT14", none ? dashes : wxString::Format("%d", m_age)), colour(normal.age));
+    line(Row("IDS_TXT_HRT16", none ? dashes : wxString::Format("%d", r.heartRate)), colour(normal.heartRate));
+    line(Row("IDS_TXT_HRT15", none ? dashes : wxString::Format("%.2f ms", r.deviation)), colour(normal.deviation));
 }
