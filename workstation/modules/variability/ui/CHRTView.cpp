@@ -14,6 +14,8 @@
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
 #include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
@@ -134,9 +136,38 @@ CHRTForm::CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& 
     splitter->SplitHorizontally(top, m_graph);
     m_names->onToggle = [this](int lead) { ToggleLead(lead); };
     m_waves->onScrollPosChanged = [this](int) {
-        m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), 0, 1);
+        m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), m_arrangement, 1);
         m_names->Refresh();
     };
+    // The arrangement menu over the lead names.
+    m_names->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
+        wxMenu menu;
+        menu.Append(kIdSmartArrangement, ReviewText("IDS_TXT_HRT_SMART"));
+        menu.Append(kIdEvenArrangement, ReviewText("IDS_TXT_HRT_EVEN"));
+        menu.Append(kIdShowAll, ReviewText("IDS_TXT_HRT_SHOWALL"));
+        menu.Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+            if (e.GetId() == kIdShowAll)
+                Arrange(m_arrangement, true);
+            else
+                Arrange(e.GetId() == kIdEvenArrangement ? 1 : 0, false);
+        });
+        m_names->PopupMenu(&menu);
+    });
+    // The wave pane's keys (beat steps, paging, beat kinds) reach it from
+    // anywhere in the form.
+    content->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        static const int kKeys[] = {WXK_PAGEUP, WXK_PAGEDOWN, WXK_END, WXK_HOME, WXK_LEFT, WXK_RIGHT, WXK_UP,
+                                    WXK_DOWN,   'D',          'L',     'N',      'S',      'V'};
+        const int code = event.GetKeyCode();
+        if (std::find(std::begin(kKeys), std::end(kKeys), code) != std::end(kKeys) && !m_waves->HasFocus()) {
+            wxKeyEvent key(event);
+            key.SetEventType(wxEVT_KEY_DOWN);
+            key.SetEventObject(m_waves);
+            m_waves->GetEventHandler()->ProcessEvent(key);
+            return;
+        }
+        event.Skip();
+    });
     splitter->SetSashGravity(0.5);
     splitter->SetMinimumPaneSize(120);
 
@@ -235,9 +266,25 @@ void CHRTForm::OnAverage()
 void CHRTForm::OnMeasure()
 {
     m_waves->ToggleRuler();
+    const bool ruler = m_waves->GetRulerMode() != 0;
     if (wxWindow* button = FindWindow(kIdMeasure))
-        button->SetLabel(ReviewText(m_waves->GetRulerMode() ? "IDS_TXT_HRT_MEASUREOFF" : "IDS_TXT_HRT_MEASURE"));
+        button->SetLabel(ReviewText(ruler ? "IDS_TXT_HRT_MEASUREOFF" : "IDS_TXT_HRT_MEASURE"));
+    if (wxFrame* main = Host().MainWindow(); main != nullptr && main->GetStatusBar() != nullptr)
+        main->SetStatusText(ruler ? ReviewText("IDS_MEASURE_STRING") : wxString());
     ContentPanel()->Layout();
+}
+
+void CHRTForm::Arrange(int mode, bool showAll)
+{
+    if (showAll) {
+        for (int i = 0; i < LeadCount() && i < 18; ++i) {
+            m_shown[static_cast<size_t>(i)] = 1;
+            m_waves->SetLeadVisible(i, 1);
+        }
+    }
+    m_arrangement = mode;
+    m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), mode, 1);
+    m_names->Refresh();
 }
 
 void CHRTForm::OnSpeed(int entry)
@@ -272,7 +319,7 @@ void CHRTForm::ShowPage(int page)
         m_shown[static_cast<size_t>(i)] = onPage ? 1 : 0;
         m_waves->SetLeadVisible(i, m_shown[static_cast<size_t>(i)]);
     }
-    m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), 0, 1);
+    m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), m_arrangement, 1);
     m_names->Refresh();
 }
 
@@ -283,7 +330,7 @@ void CHRTForm::ToggleLead(int lead)
     int& shown = m_shown[static_cast<size_t>(lead)];
     shown = shown != 0 ? 0 : 1;
     m_waves->SetLeadVisible(lead, shown);
-    m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), 0, 1);
+    m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), m_arrangement, 1);
     m_names->Refresh();
 }
 

@@ -62,6 +62,9 @@ public:
         kIdNext = 2098,
         kIdMeasure = 2100,
         kIdAverage = 2107,
+        kIdSmartArrangement = 40040,
+        kIdEvenArrangement = 40041,
+        kIdShowAll = 40042,
     };
 
     CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount);
@@ -78,6 +81,10 @@ public:
     void OnSpeed(int entry);
     // Page p (1 .. 4) of the gain's pages: the leads it shows.
     void ShowPage(int page);
+    // The leads placed by their heights (mode 0) or evenly (1); with
+    // showAll every lead is shown first.
+    void Arrange(int mode, bool showAll);
+    int Arrangement() const { return m_arrangement; }
 
     CHRTGraphView* Graph() const { return m_graph; }
     CHRTWaveView* Waves() const { return m_waves; }
@@ -106,6 +113,7 @@ private:
     wxTextCtrl* m_beat = nullptr;
     std::array<wxButton*, 4> m_pages {};
     int m_page = 1;
+    int m_arrangement = 0;
     std::array<int, 18> m_shown {};
     std::array<double, 18> m_positions {};
 };

@@ -198,6 +198,11 @@ TEST_F(HrtModuleWindow, TheGainsPagesShowTheirLeads)
     EXPECT_EQ(form->LeadsShown()[10], 0);
     EXPECT_EQ(form->LeadsShown()[9], 1);
     SaveWindowPicture(parent, "hrt-page4-english.png");
+    // "Show All" of the names' menu, evenly arranged.
+    form->Arrange(1, true);
+    EXPECT_EQ(form->Arrangement(), 1);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(form->LeadsShown()[static_cast<size_t>(i)], 1) << i;
 }
 
 TEST_F(HrtModuleWindow, ItsReportIsThePageOfTheShownEvent)
