@@ -223,6 +223,12 @@ CHRVForm::CHRVForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& 
     content->SetSizer(sizer);
 }
 
+CHRVForm::~CHRVForm()
+{
+    // The term dialog's place is kept when the module closes.
+    ReleaseWordDialog();
+}
+
 std::string CHRVForm::HrvFilePath() const
 {
     return MakeCasePaths(Host().CaseFolder()).hrv;
@@ -402,5 +408,4 @@ void CHRVView::SaveData()
     if (m_form == nullptr)
         return;
     m_form->Save();
-    m_form->ReleaseWordDialog();
 }

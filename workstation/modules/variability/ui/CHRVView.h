@@ -50,6 +50,7 @@ private:
 class CHRVForm : public CModuleFormView {
 public:
     CHRVForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount);
+    ~CHRVForm() override;
 
     // Runs the calculation on the current case and shows it; the conclusion
     // comes from hrv.kdx.
