@@ -11,6 +11,7 @@
 #include "workstation/modules/variability/HrvResultFile.h"
 #include "workstation/modules/variability/tests/support/BeatFiles.h"
 #include "workstation/reportpages/EcgPageData.h"
+#include "workstation/reportpages/CPrint.h"
 #include "workstation/reportpages/PrintContext.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,25 @@ TEST(HrtPage, ACaseWithoutEventsDrawsItsPageAndKeepsNoFile)
     DrawPage("hrt", c.folder.Path(), &drawn);
     EXPECT_TRUE(drawn);
     EXPECT_FALSE(std::filesystem::exists(c.paths.hrt));
+}
+
+TEST(HrtPage, ATemplateBoxGetsTheShownEventAndTheAverageWhole)
+{
+    HrtFileContents c;
+    c.eventIndex = 4;
+    c.eventCount = 9;
+    c.event = {7, 71, 12.5, -0.031, 640.0, 33.25};
+    c.average = {9, 68, 6.75, -0.012, 700.5, 28.0};
+    for (size_t k = 0; k < c.eventRR.size(); ++k) {
+        c.eventRR[k] = static_cast<uint32_t>(800 + k);
+        c.meanRR[k] = static_cast<uint32_t>(810 + k);
+        c.maxRR[k] = static_cast<uint32_t>(900 + k);
+        c.minRR[k] = static_cast<uint32_t>(700 + k);
+    }
+    const HrtFileContents back = HrtContentsOf(HrtPrintParamsOf(c));
+    uint8_t a[HrtFileContents::kSize];
+    uint8_t b[HrtFileContents::kSize];
+    c.Encode(a);
+    back.Encode(b);
+    EXPECT_TRUE(std::equal(std::begin(a), std::end(a), std::begin(b)));
 }
