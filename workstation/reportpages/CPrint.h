@@ -235,9 +235,50 @@ public:
     // --- end of the HFECG module's pages ---
 
     // --- Pages of the HRV module ---
+    // The HRV page (CPrintHrv.inl) from one calculation's results: on a
+    // page (header, page kind 1) or inside a template box (kind 34).
+    void DrawHrvPage(T* dc, const ReportRect& rect, const struct HrvDisplay& display, const std::string& conclusion,
+                     bool inBox);
+    // The case's HRV page: hrv.kdx made again when missing or stale (its
+    // conclusion kept), the results calculated for this page; the
+    // conclusion is the file's unless one is given. Results: false when
+    // nothing could be calculated or written.
+    bool DrawHrvPages(T* dc, const ReportRect& rect, int leads, bool inBox, const std::string* conclusion = nullptr);
+    void DrawRrScatter(T* dc, const ReportRect& r, const std::vector<int16_t>& rr, bool captionOff, int penMode);
+    void DrawRrDiffScatter(T* dc, const ReportRect& r, const std::vector<int16_t>& diffs);
+    void DrawRrHistogram(T* dc, const ReportRect& r, const std::vector<struct HrvHistogramPair>& pairs,
+                         bool differences);
+    void DrawHeartRateTrendAxes(T* dc, const ReportRect& r);
+    void DrawHeartRateTrend(T* dc, const ReportRect& r, const struct HrvDisplay& display);
+    void DrawHrvSpectrum(T* dc, const ReportRect& r, const std::vector<float>& spectrum);
+    void DrawHrvRecordInfo(T* dc, const ReportRect& r, const struct HrvDisplay& display);
+    void DrawHrvParamTables(T* dc, const ReportRect& r1, const ReportRect& r2, const double* params, unsigned caveats);
+    // The LF/HF plane as a quarter circle of the three ratio ranges with the
+    // case's point, and LF and HF as two bars (template boxes 10 and 11).
+    void DrawLfHfPie(T* dc, const ReportRect& r, double lf, double hf, double lfhf, int mode);
+    void DrawLfHfBars(T* dc, const ReportRect& r, double lf, double hf, int mode);
+    void DrawDot(T* dc, int x, int y);
+    void DrawHrvCaption(T* dc, const ReportRect& r, const std::string& caption);
+    // The text of a key, or the English one where the language has none.
+    std::string HrvText(const char* key, const char* english) const;
     // --- end of the HRV module's pages ---
 
     // --- Pages of the HRT module ---
+    // The HRT page (CPrintHrt.inl) of the shown event and the average of
+    // all events: on a page (header, page kind 12) or in a box (kind 33).
+    void DrawHrtPages(T* dc, const ReportRect& rect, const struct HrtFileContents& contents, bool inBox);
+    // The case's page from its hrt.kdx (made again when it does not belong
+    // to the case's events). Results: false when nothing could be had.
+    bool PrintHrtReport(T* dc, const ReportRect& page, int leads);
+    void DrawHrtChartsPage(T* dc, const ReportRect& region0, const ReportRect& region1,
+                           const struct HrtFileContents& contents);
+    void DrawHrtChartFrame(T* dc, const ReportRect& plot, const ReportRect& legend, int textHeight,
+                           const struct HrtResult& result);
+    void DrawHrtIntervalCurve(T* dc, const ReportRect& plot, const std::array<uint32_t, 23>& intervals,
+                              const struct HrtResult& result);
+    void DrawHrtRangeBars(T* dc, const ReportRect& plot, int lineHeight, const std::array<uint32_t, 23>& mean,
+                          const std::array<uint32_t, 23>& maximum, const std::array<uint32_t, 23>& minimum);
+    void DrawHrtTablePage(T* dc, const PageRegions& regions, int eventCount);
     // --- end of the HRT module's pages ---
 
     // --- Pages of the QT dispersion module ---
@@ -465,8 +506,10 @@ protected:
 #include "workstation/reportpages/CPrintHfcg.inl"
 // End of the HFECG module's pages.
 // Pages of the HRV module.
+#include "workstation/reportpages/CPrintHrv.inl"
 // End of the HRV module's pages.
 // Pages of the HRT module.
+#include "workstation/reportpages/CPrintHrt.inl"
 // End of the HRT module's pages.
 // Pages of the QT dispersion module.
 #include "workstation/reportpages/CPrintQtd.inl"

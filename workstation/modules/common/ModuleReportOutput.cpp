@@ -58,11 +58,17 @@ public:
         const std::vector<int> kinds = m_job.module != nullptr ? m_job.module->boxKinds : std::vector<int> {};
         const int count = engine.GetObjectsCount(0);
         for (int i = 0; i < count; ++i) {
+            const int type = engine.GetObjectType(i, 0);
+            if (type == kReportLabel && m_job.ownTemplate.fillText) {
+                const std::string text = engine.GetObjectText(i, 0);
+                const std::string filled = m_job.ownTemplate.fillText(text);
+                if (filled != text)
+                    engine.SetObjectText(i, filled, 0);
+            }
             const std::string name = engine.GetObjectName(i, 0);
             if (name.empty())
                 continue;
             const int n = LeadingInt(name);
-            const int type = engine.GetObjectType(i, 0);
             if (type == kReportLabel && n >= 0 && static_cast<size_t>(n) < texts.size())
                 engine.SetObjectValue(i, texts[static_cast<size_t>(n)], 0);
             else if (type == kReportBox && m_job.ownTemplate.fillBox &&

@@ -50,6 +50,9 @@ struct ModuleTemplate {
     // Fills a box element of one of the module's box kinds with the page
     // inputs; none: the box keeps what the template gave it.
     std::function<void(CReportGenerator& engine, int element, int kind)> fillBox;
+    // Rewrites the text of a text element (the module's placeholders)
+    // before a numbered element gets its field text; none: texts stay.
+    std::function<std::string(const std::string& text)> fillText;
 };
 
 // What the module's window hands to the output.

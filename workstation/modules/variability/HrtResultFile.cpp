@@ -111,6 +111,19 @@ bool ComputeHrtFile(CCalcHRT& calc, HrtFileContents& contents)
     return true;
 }
 
+bool StepHrtFile(CCalcHRT& calc, int step, HrtFileContents& contents)
+{
+    std::vector<uint32_t> rr;
+    if (!calc.StepEvent(rr, step) || rr.size() != contents.eventRR.size())
+        return false;
+    HrtResult result;
+    CalcWindowResult(calc, rr, calc.GetCurrentEventBeat(), result);
+    contents.event = result;
+    TakeWindow(rr, contents.eventRR);
+    contents.eventIndex = calc.GetCurrentEvent();
+    return true;
+}
+
 bool WriteHrtFile(const std::string& path, const HrtFileContents& contents)
 {
     if (path.empty())

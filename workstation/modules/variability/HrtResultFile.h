@@ -48,6 +48,14 @@ struct HrtFileContents {
 // Results: false, contents zeroed, when the object has no events.
 bool ComputeHrtFile(CCalcHRT& calc, HrtFileContents& contents);
 
+// The graph view's stepping: moves calc's current event by step (-1, 0,
+// +1, never past either end) and puts that event's index, 23 RR values and
+// result (TO, TS with its run, rate and deviation) into contents; the
+// averaged part is left as it was.
+// Results: false, contents unchanged, when there are no events or the
+// window cannot be read whole.
+bool StepHrtFile(CCalcHRT& calc, int step, HrtFileContents& contents);
+
 // Results: true when the 456 bytes are in place at path.
 bool WriteHrtFile(const std::string& path, const HrtFileContents& contents);
 

@@ -92,9 +92,17 @@ TEST_F(ModuleTools, ReportCaseWritesTheModulePagesThatExist)
 
 TEST_F(ModuleTools, ReportCaseRefusesWhatIsNotThere)
 {
-    const std::string out = folder.Path() + "/hrv.pdf";
-    EXPECT_EQ(RunProgram(REPORT_CASE_PATH, {caseFolder, "hrv", out}).status, 3); // no HRV page yet
-    EXPECT_FALSE(fs::exists(out));
+    const std::string out = folder.Path() + "/page.pdf";
+    // A page kind whose module has not added its page yet, while there is one.
+    CModuleRegistry registry;
+    RegisterModuleEntries(registry);
+    for (const std::string& kind : registry.PageKinds()) {
+        if (registry.PageDrawer(kind) != nullptr)
+            continue;
+        EXPECT_EQ(RunProgram(REPORT_CASE_PATH, {caseFolder, kind, out}).status, 3) << kind;
+        EXPECT_FALSE(fs::exists(out));
+        break;
+    }
     EXPECT_EQ(RunProgram(REPORT_CASE_PATH, {caseFolder, "xyz", out}).status, 1);
     EXPECT_EQ(RunProgram(REPORT_CASE_PATH, {caseFolder, "twa", out, "Leads=13"}).status, 1);
     EXPECT_EQ(RunProgram(REPORT_CASE_PATH, {caseFolder, "twa", folder.Path() + "/twa.txt"}).status, 1);

@@ -264,6 +264,22 @@ TEST_F(ModuleReport, AProgramThatCannotStartIsReportedAndTheReportStays)
     EXPECT_TRUE(outcome.programError.empty());
 }
 
+TEST_F(ModuleReport, AnOwnTemplatesTextElementsPassThroughTheModulesPlaceholders)
+{
+    const std::string templatePath = folder.Path() + "/Own.rpt";
+    ASSERT_TRUE(WriteFileAtomically(templatePath, "paper:210,297\r\n"
+                                                  "report_label:0.5,0.3,4,0.6,LF %LF%,,0,Arial,120,1,0,0,0,0,0,0\r\n"));
+    job.ownTemplate.path = templatePath;
+    std::vector<std::string> seen;
+    job.ownTemplate.fillText = [&seen](const std::string& text) {
+        seen.push_back(text);
+        return std::string("LF 12.00");
+    };
+    std::string error;
+    ASSERT_EQ(DrawModuleReportPreview(job, 5, error).size(), 1u) << error;
+    EXPECT_EQ(seen, std::vector<std::string> {"LF %LF%"});
+}
+
 TEST_F(ModuleReport, AnOwnTemplateGetsTheFieldTextsAndTheModulesBoxes)
 {
     const std::string templatePath = folder.Path() + "/My FCG.rpt";

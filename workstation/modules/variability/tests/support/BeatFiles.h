@@ -78,6 +78,32 @@ inline std::vector<Beat> ModulatedBeats(double mean_ms, double amplitude_ms, dou
     return beats;
 }
 
+// Sinus rhythm around 750 ms with respiratory and slower swings, and a
+// ventricular premature beat (coupling 450 ms, full compensatory pause)
+// every 90 beats.
+inline std::vector<Beat> RecordingWithPrematureBeats(double seconds)
+{
+    std::vector<Beat> beats {{1, 1000, 0}};
+    double t_ms = 0;
+    int index = 1;
+    while (t_ms < seconds * 1000) {
+        const double t = t_ms / 1000;
+        int rr = static_cast<int>(std::lround(750 + 25 * std::sin(2 * M_PI * 0.25 * t) +
+                                              35 * std::sin(2 * M_PI * 0.08 * t) + 20 * std::sin(2 * M_PI * 0.02 * t)));
+        int kind = 1;
+        if (index % 90 == 0) {
+            kind = 2;
+            rr = 450;
+        } else if (index % 90 == 1) {
+            rr = 1050;
+        }
+        t_ms += rr;
+        beats.push_back({kind, beats.back().position + rr, rr});
+        ++index;
+    }
+    return beats;
+}
+
 inline void WriteSummary(const std::string& path, int beats)
 {
     CaseSummary summary {10, beats, 60};

@@ -1,0 +1,158 @@
+// The HRV and HRT pages drawn from a case folder (report_case hrv, hrt):
+// a stale hrv.kdx is made again with its conclusion kept, pages of two
+// cases drawn one after the other each show their own case; a damaged or
+// foreign hrt.kdx is never drawn from (its results are made again from the
+// case's events), and a case without events draws its page with no file
+// left behind.
+#include "platform/tests/TempFolder.h"
+#include "workstation/modules/catalog/ModuleCatalog.h"
+#include "workstation/modules/common/ModuleReportOutput.h"
+#include "workstation/modules/variability/HrtResultFile.h"
+#include "workstation/modules/variability/HrvResultFile.h"
+#include "workstation/modules/variability/tests/support/BeatFiles.h"
+#include "workstation/reportpages/EcgPageData.h"
+#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/PrintContext.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// The module page of kind as report_case draws it, as a picture; drawn
+// receives the page drawer's answer.
+RgbImage DrawPage(const std::string& kind, const std::string& folder, bool* drawn = nullptr)
+{
+    CModuleRegistry registry;
+    RegisterModuleEntries(registry);
+    int part = 0;
+    const ModuleDescriptor* module = registry.FindPageKind(kind, &part);
+    const ModulePageDrawer* drawer = registry.PageDrawer(kind);
+    EXPECT_NE(drawer, nullptr) << kind;
+    if (module == nullptr || drawer == nullptr)
+        return {};
+    ModuleCaseSource source;
+    source.caseFolder = folder;
+    source.leadCount = 12;
+    source.context = PrintContextFromStore();
+    source.context.currentCase = ReadFolderCaseInfo(folder);
+    source.context.caseFolder = folder;
+    ModuleReportJob job;
+    job.module = module;
+    job.part = part;
+    job.caseFolder = folder;
+    job.drawPage = [&](CReportDC& dc, const ReportRect& page, int index) {
+        const bool done = drawer->draw(dc, page, source, index);
+        if (drawn != nullptr)
+            *drawn = done;
+        return done;
+    };
+    std::string error;
+    std::vector<RgbImage> pages = DrawModuleReportPreview(job, 10, error);
+    EXPECT_EQ(pages.size(), 1u) << error;
+    return pages.empty() ? RgbImage {} : pages[0];
+}
+
+} // namespace
+
+TEST(HrvPage, AStaleResultFileIsMadeAgainWithItsConclusion)
+{
+    beatfiles::Case c;
+    c.Write(beatfiles::ModulatedBeats(800, 30, 0.1, 400));
+    CCalcHRV calc(12, c.paths);
+    calc.Calculate();
+    ASSERT_TRUE(WriteHrvFile(calc, c.paths.hrv, "Conclusion of the physician."));
+    // One byte more than its length word says: stale.
+    std::vector<uint8_t> bytes = beatfiles::ReadBytes(c.paths.hrv);
+    bytes.push_back('x');
+    beatfiles::WriteBytes(c.paths.hrv, bytes);
+    HrvFileContents before;
+    ASSERT_EQ(ReadHrvFile(c.paths.hrv, before), HrvFileState::Stale);
+
+    DrawPage("hrv", c.folder.Path());
+    HrvFileContents contents;
+    ASSERT_EQ(ReadHrvFile(c.paths.hrv, contents), HrvFileState::Ok);
+    EXPECT_EQ(contents.conclusion.rfind("Conclusion of the physician.", 0), 0u);
+    EXPECT_EQ(contents.rr.size(), static_cast<size_t>(calc.GetRRCount()));
+}
+
+TEST(HrvPage, EachCaseIsDrawnFromItsOwnResults)
+{
+    beatfiles::Case slow, fast;
+    slow.Write(beatfiles::ModulatedBeats(1000, 40, 0.1, 400));
+    fast.Write(beatfiles::ModulatedBeats(600, 10, 0.3, 400));
+    const RgbImage fastAlone = DrawPage("hrv", fast.folder.Path());
+    const RgbImage slowFirst = DrawPage("hrv", slow.folder.Path());
+    const RgbImage fastAfter = DrawPage("hrv", fast.folder.Path());
+    ASSERT_FALSE(fastAlone.pixels.empty());
+    EXPECT_NE(slowFirst.pixels, fastAfter.pixels);
+    // Only the header's time may differ between the two drawings of one case:
+    // compare below the header (the top fifth).
+    const size_t skip = fastAlone.pixels.size() / 5;
+    ASSERT_EQ(fastAlone.pixels.size(), fastAfter.pixels.size());
+    EXPECT_TRUE(std::equal(fastAlone.pixels.begin() + static_cast<std::ptrdiff_t>(skip), fastAlone.pixels.end(),
+                           fastAfter.pixels.begin() + static_cast<std::ptrdiff_t>(skip)));
+}
+
+TEST(HrtPage, ADamagedResultFileIsMadeAgainFromTheCasesEvents)
+{
+    beatfiles::Case c;
+    c.Write(beatfiles::RecordingWithPrematureBeats(600));
+    CCalcHRT calc(12, c.paths);
+    ASSERT_GT(calc.GetEventCount(), 0);
+    // Short of its 456 bytes, and then one of another case's event count.
+    beatfiles::WriteBytes(c.paths.hrt, std::vector<uint8_t>(100, 0xFF));
+    {
+        bool drawn = false;
+        DrawPage("hrt", c.folder.Path(), &drawn);
+        ASSERT_TRUE(drawn);
+    }
+    HrtFileContents stored;
+    ASSERT_TRUE(ReadHrtFile(c.paths.hrt, stored));
+    EXPECT_EQ(stored.eventCount, calc.GetEventCount());
+
+    stored.eventCount = calc.GetEventCount() + 7;
+    stored.eventIndex = calc.GetEventCount() + 3;
+    ASSERT_TRUE(WriteHrtFile(c.paths.hrt, stored));
+    {
+        bool drawn = false;
+        DrawPage("hrt", c.folder.Path(), &drawn);
+        ASSERT_TRUE(drawn);
+    }
+    ASSERT_TRUE(ReadHrtFile(c.paths.hrt, stored));
+    EXPECT_EQ(stored.eventCount, calc.GetEventCount());
+    EXPECT_EQ(stored.eventIndex, 0);
+}
+
+TEST(HrtPage, ACaseWithoutEventsDrawsItsPageAndKeepsNoFile)
+{
+    beatfiles::Case c;
+    c.Write(beatfiles::BeatsFromIntervals(std::vector<int>(300, 800)));
+    beatfiles::WriteBytes(c.paths.hrt, std::vector<uint8_t>(456, 0));
+    bool drawn = false;
+    DrawPage("hrt", c.folder.Path(), &drawn);
+    EXPECT_TRUE(drawn);
+    EXPECT_FALSE(std::filesystem::exists(c.paths.hrt));
+}
+
+TEST(HrtPage, ATemplateBoxGetsTheShownEventAndTheAverageWhole)
+{
+    HrtFileContents c;
+    c.eventIndex = 4;
+    c.eventCount = 9;
+    c.event = {7, 71, 12.5, -0.031, 640.0, 33.25};
+    c.average = {9, 68, 6.75, -0.012, 700.5, 28.0};
+    for (size_t k = 0; k < c.eventRR.size(); ++k) {
+        c.eventRR[k] = static_cast<uint32_t>(800 + k);
+        c.meanRR[k] = static_cast<uint32_t>(810 + k);
+        c.maxRR[k] = static_cast<uint32_t>(900 + k);
+        c.minRR[k] = static_cast<uint32_t>(700 + k);
+    }
+    const HrtFileContents back = HrtContentsOf(HrtPrintParamsOf(c));
+    uint8_t a[HrtFileContents::kSize];
+    uint8_t b[HrtFileContents::kSize];
+    c.Encode(a);
+    back.Encode(b);
+    EXPECT_TRUE(std::equal(std::begin(a), std::end(a), std::begin(b)));
+}

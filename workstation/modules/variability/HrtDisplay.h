@@ -1,0 +1,29 @@
+// What the HRT window and page show beside the turbulence results: the
+// beat counts of the case's Wilson beat file.
+#pragma once
+
+#include "workstation/modules/variability/CCalcHRT.h"
+
+#include <string>
+
+struct HrtBeatCounts {
+    int total = 0;       // whole 504-byte records
+    int normal = 0;      // kind 1
+    int ventricular = 0; // kind 2
+};
+
+// Results: the counts of the beat file at path; zeros when it is missing.
+HrtBeatCounts CountHrtBeats(const std::string& path);
+
+// Which risk rows of a window's result lie in their normal range (drawn
+// green; red otherwise): TO not above 0, TS above 2.5 ms per RR interval
+// (Schmidt et al.), age below 65 years, heart rate 75 bpm or less, RR
+// deviation above 20 ms (its whole part).
+struct HrtRiskRows {
+    bool onset = false;
+    bool slope = false;
+    bool age = false;
+    bool heartRate = false;
+    bool deviation = false;
+};
+HrtRiskRows HrtNormalRows(const HrtResult& result, int age);

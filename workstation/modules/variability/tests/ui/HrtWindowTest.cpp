@@ -1,0 +1,222 @@
+// The HRT module's windows on a stored case with three identical
+// turbulence events of known onset and slope: opened as the module command
+// opens it, stepping through the events, the average, the lead pages of
+// the gains, the shown event kept in hrt.kdx over a close and a re-open,
+// and a re-analysis that finds fewer events (screenshots hrt-*.png,
+// English and Chinese).
+#include "workstation/modules/variability/HrtResultFile.h"
+#include "workstation/modules/variability/tests/support/BeatFiles.h"
+#include "workstation/modules/variability/tests/ui/support/VariabilityWindowTest.h"
+#include "workstation/modules/variability/ui/CHRTDoc.h"
+#include "workstation/modules/variability/ui/CHRTGraphView.h"
+#include "workstation/modules/variability/ui/CHRTView.h"
+
+#include <wx/app.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// Sinus rhythm of 800 ms with `events` ventricular premature beats
+// (coupling 480 ms, pause 1120 ms), each followed by the sinus intervals
+// 760, 760, 770, 790, 810, 830, 850 ... By hand, per event: TO =
+// (760 + 760 - 800 - 800) / (800 + 800) = -5 %; the steepest run of five
+// is 770 .. 850 in steps of 20 from window position 6: TS = 20 ms/RR.
+std::vector<beatfiles::Beat> TurbulenceBeats(int events)
+{
+    std::vector<int> rr(30, 800);
+    std::vector<size_t> ventricular;
+    const int after[] = {760, 760, 770, 790, 810, 830, 850};
+    for (int e = 0; e < events; ++e) {
+        rr.push_back(480);
+        ventricular.push_back(rr.size()); // the beat that ends the coupling interval
+        rr.push_back(1120);
+        for (int v : after)
+            rr.push_back(v);
+        for (int k = 0; k < 25; ++k)
+            rr.push_back(850 - 2 * k);
+        for (int k = 0; k < 10; ++k)
+            rr.push_back(800);
+    }
+    std::vector<beatfiles::Beat> beats = beatfiles::BeatsFromIntervals(rr);
+    for (size_t v : ventricular)
+        beats[v].kind = 2;
+    return beats;
+}
+
+class HrtModuleWindow : public VariabilityWindowTest {
+protected:
+    void SetUp() override
+    {
+        VariabilityWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        host->info.CaseAge = "58";
+        WriteEvents(3);
+    }
+
+    void WriteEvents(int events)
+    {
+        const std::vector<beatfiles::Beat> beats = TurbulenceBeats(events);
+        beatfiles::WriteBeats(paths.beats[kWilsonLeads], beats);
+        std::filesystem::remove(paths.summary[kWilsonLeads]);
+    }
+
+    CHRTView* Open() { return VariabilityWindowTest::Open<CHRTDoc, CHRTView>(40186); }
+};
+
+} // namespace
+
+TEST_F(HrtModuleWindow, ShowsTheEventsOnsetAndSlopeAndStepsThroughThem)
+{
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        std::filesystem::remove(paths.hrt);
+        CHRTView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CHRTForm* form = view->Form();
+        CHRTGraphView* graph = form->Graph();
+        ASSERT_TRUE(graph->HasEvents());
+        EXPECT_EQ(graph->EventCount(), 3);
+        EXPECT_EQ(graph->ShownEvent(), 0);
+        EXPECT_NEAR(graph->Contents().event.to, -0.05, 1e-12);
+        EXPECT_NEAR(graph->Contents().event.ts, 20.0, 1e-9);
+        EXPECT_EQ(graph->Contents().event.slopeStart, 6);
+        EXPECT_NEAR(graph->Contents().average.to, -0.05, 1e-12);
+        EXPECT_NEAR(graph->Contents().average.ts, 20.0, 1e-9);
+        // Opening wrote the file at once, event 0 current.
+        HrtFileContents stored;
+        ASSERT_TRUE(ReadHrtFile(paths.hrt, stored));
+        EXPECT_EQ(stored.eventIndex, 0);
+        EXPECT_EQ(stored.eventCount, 3);
+        // The first window starts two beats before the first premature beat (31).
+        EXPECT_EQ(graph->ShownFirstBeat(), 29);
+        for (int id : {static_cast<int>(CHRTForm::kIdPrevious), static_cast<int>(CHRTForm::kIdNext),
+                       static_cast<int>(CHRTForm::kIdAverage), static_cast<int>(CHRTForm::kIdMeasure),
+                       static_cast<int>(CModuleFormView::kIdPreview), static_cast<int>(CModuleFormView::kIdPrint),
+                       static_cast<int>(CModuleFormView::kIdClose)}) {
+            wxWindow* button = form->FindWindow(id);
+            ASSERT_NE(button, nullptr) << id;
+            EXPECT_TRUE(parent->GetScreenRect().Contains(button->GetScreenRect())) << id;
+        }
+        const std::string suffix = language[0] == 'E' ? "english" : "chinese";
+        SaveWindowPicture(parent, "hrt-event-" + suffix + ".png");
+
+        form->OnPrevious(); // on the first: stays
+        EXPECT_EQ(graph->ShownEvent(), 0);
+        form->OnNext();
+        EXPECT_EQ(graph->ShownEvent(), 1);
+        form->OnAverage();
+        EXPECT_TRUE(graph->ShowsAverage());
+        EXPECT_EQ(graph->ShownFirstBeat(), 0);
+        RunEventLoopFor(100);
+        SaveWindowPicture(parent, "hrt-average-" + suffix + ".png");
+        // After the average, Next goes on from the event shown before it.
+        form->OnNext();
+        EXPECT_FALSE(graph->ShowsAverage());
+        EXPECT_EQ(graph->ShownEvent(), 2);
+        form->OnNext(); // on the last: stays
+        EXPECT_EQ(graph->ShownEvent(), 2);
+        Close();
+        ASSERT_TRUE(ReadHrtFile(paths.hrt, stored));
+        EXPECT_EQ(stored.eventIndex, 2);
+    }
+}
+
+TEST_F(HrtModuleWindow, TheShownEventIsKeptAndAReanalysisFindsTheEventsAgain)
+{
+    CHRTView* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->Form()->OnNext();
+    Close();
+    view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Form()->Graph()->ShownEvent(), 1);
+
+    // The beat file now holds one event: the view's events follow it, and
+    // the stored index 1 is no longer one of them.
+    WriteEvents(1);
+    view->SaveData();
+    view->OnInitialUpdate();
+    CHRTGraphView* graph = view->Form()->Graph();
+    EXPECT_EQ(graph->EventCount(), 1);
+    EXPECT_EQ(graph->ShownEvent(), 0);
+    EXPECT_FALSE(graph->Step(+1) && graph->ShownEvent() != 0);
+    HrtFileContents stored;
+    ASSERT_TRUE(ReadHrtFile(paths.hrt, stored));
+    EXPECT_EQ(stored.eventCount, 1);
+
+    // No event at all: no file, nothing to print.
+    WriteEvents(0);
+    view->SaveData();
+    view->OnInitialUpdate();
+    EXPECT_FALSE(view->Form()->Graph()->HasEvents());
+    EXPECT_FALSE(std::filesystem::exists(paths.hrt));
+    EXPECT_FALSE(view->Form()->FindWindow(CModuleFormView::kIdPrint)->IsEnabled());
+    RunEventLoopFor(100);
+    SaveWindowPicture(parent, "hrt-none-english.png");
+}
+
+TEST_F(HrtModuleWindow, TheGainsPagesShowTheirLeads)
+{
+    struct Case {
+        int gain, leads, pages, perPage;
+    };
+    const Case cases[] = {{2, 18, 2, 9}, {4, 15, 4, 4}, {4, 12, 4, 3}, {3, 12, 3, 4}, {1, 12, 1, 12}};
+    for (const Case& c : cases) {
+        int pages = 0, perPage = 0;
+        CHRTForm::PagesOfGain(c.gain, c.leads, pages, perPage);
+        EXPECT_EQ(pages, c.pages) << c.gain << " " << c.leads;
+        EXPECT_EQ(perPage, c.perPage) << c.gain << " " << c.leads;
+    }
+    CHRTView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CHRTForm* form = view->Form();
+    // Opening: 10 mm/mV on four pages, page 1: the first three leads.
+    EXPECT_EQ(form->CurrentPage(), 1);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(form->LeadsShown()[static_cast<size_t>(i)], i < 3 ? 1 : 0) << i;
+    form->ShowPage(4);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(form->LeadsShown()[static_cast<size_t>(i)], i >= 9 ? 1 : 0) << i;
+
+    // A right click on a lead's name hides that lead.
+    RunEventLoopFor(100);
+    CHRTLeadColumn* names = form->LeadNames();
+    int y = 0;
+    while (y < names->GetClientSize().y && names->LeadAt(y) != 10)
+        ++y;
+    ASSERT_LT(y, names->GetClientSize().y);
+    wxMouseEvent click(wxEVT_RIGHT_UP);
+    click.m_y = y;
+    click.SetEventObject(names);
+    names->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(form->LeadsShown()[10], 0);
+    EXPECT_EQ(form->LeadsShown()[9], 1);
+    SaveWindowPicture(parent, "hrt-page4-english.png");
+    // "Show All" of the names' menu, evenly arranged.
+    form->Arrange(1, true);
+    EXPECT_EQ(form->Arrangement(), 1);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(form->LeadsShown()[static_cast<size_t>(i)], 1) << i;
+}
+
+TEST_F(HrtModuleWindow, ItsReportIsThePageOfTheShownEvent)
+{
+    CHRTView* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->Form()->OnNext();
+    ModuleReportJob job;
+    std::string error;
+    ASSERT_TRUE(view->Form()->MakeReportJob(job, error)) << error;
+    std::filesystem::create_directories(std::string(ARTIFACT_DIR));
+    EXPECT_TRUE(WriteModuleReportPicture(job, 0, std::string(ARTIFACT_DIR) + "/hrt-window-page.png", 5.0, error))
+        << error;
+    const std::string pdf = folder.Path() + "/hrt.pdf";
+    ASSERT_TRUE(WriteModuleReportPdf(job, pdf, error)) << error;
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+}

@@ -1,0 +1,3 @@
+#include "workstation/modules/variability/ui/CHRTDoc.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CHRTDoc, CModuleDoc);

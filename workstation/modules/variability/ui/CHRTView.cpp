@@ -1,0 +1,386 @@
+#include "workstation/modules/variability/ui/CHRTView.h"
+
+#include "workstation/core/LeadNames.h"
+#include "workstation/modules/common/ui/CModuleDoc.h"
+#include "workstation/modules/common/ui/CModuleHost.h"
+#include "workstation/modules/variability/ui/CHRTGraphView.h"
+#include "workstation/report/CReportGenerator.h"
+#include "workstation/reportpages/CPrint.h"
+#include "workstation/review/ui/ReviewTexts.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <wx/button.h>
+#include <wx/dcbuffer.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+wxIMPLEMENT_DYNAMIC_CLASS(CHRTView, CModuleView);
+
+CHRTLeadColumn::CHRTLeadColumn(wxWindow* parent, int leadCount, const std::array<int, 18>& shown,
+                               const std::array<double, 18>& positions)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(40, -1)), m_leadCount(leadCount), m_shown(shown),
+      m_positions(positions)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetMinSize(wxSize(40, 50));
+    Bind(wxEVT_PAINT, &CHRTLeadColumn::OnPaint, this);
+    Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& event) {
+        const int lead = LeadAt(event.GetY());
+        if (lead >= 0 && onToggle)
+            onToggle(lead);
+    });
+}
+
+int CHRTLeadColumn::NameY(int lead) const
+{
+    // The waves' area below their beat labels, in this column's pixels.
+    int top = 0;
+    int height = GetClientSize().y;
+    if (m_waves != nullptr) {
+        const wxRect waves = m_waves->GetWaveRect();
+        top = waves.y - GetScreenPosition().y;
+        height = waves.height;
+    }
+    return top + static_cast<int>(std::max(0, height) * m_positions[static_cast<size_t>(lead)]);
+}
+
+int CHRTLeadColumn::LeadAt(int y) const
+{
+    for (int i = 0; i < m_leadCount && i < 18; ++i)
+        if (m_shown[static_cast<size_t>(i)] != 0 && std::abs(y - NameY(i)) <= 8)
+            return i;
+    return -1;
+}
+
+void CHRTLeadColumn::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(wxColour(128, 128, 128)));
+    dc.Clear();
+    dc.SetFont(wxFont(wxFontInfo(wxSize(0, 14)).Family(wxFONTFAMILY_SWISS).Bold()));
+    dc.SetTextForeground(*wxWHITE);
+    dc.DrawText("bpm", 2, 2);
+    for (int i = 0; i < m_leadCount && i < 18; ++i) {
+        if (m_shown[static_cast<size_t>(i)] == 0)
+            continue;
+        const wxString name = g_leadNames[i];
+        const wxSize size = dc.GetTextExtent(name);
+        dc.DrawText(name, (GetClientSize().x - size.x) / 2, NameY(i) - size.y / 2);
+    }
+}
+
+CHRTForm::CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount)
+    : CModuleFormView(parent, host, module, leadCount, ModuleFormOptions {false, module.showsSend, true})
+{
+    wxPanel* content = ContentPanel();
+    auto* strip = new wxBoxSizer(wxHORIZONTAL);
+    const auto label = [&](const char* key) {
+        strip->Add(new wxStaticText(content, wxID_ANY, ReviewText(key)), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 4);
+    };
+    label("IDS_TXT_HRT_SPEED");
+    m_speed = new wxChoice(content, kIdSpeed);
+    for (const char* speed : {"12.5", "25.0", "50.0"})
+        m_speed->Append(wxString(speed) + ReviewText("IDC_UNIT_SPEED"));
+    strip->Add(m_speed, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 2);
+    label("IDS_TXT_HRT_GAIN");
+    m_gain = new wxChoice(content, kIdGain);
+    const wxString unit = ReviewText("IDC_UNIT_GAIN");
+    m_gain->Append("5" + unit);
+    for (const char* gain : {"10", "20"}) {
+        m_gain->Append(gain + unit);
+        for (const char* pages : {"IDS_TXT_PAGE2", "IDS_TXT_PAGE3", "IDS_TXT_PAGE4"})
+            m_gain->Append(gain + unit + ReviewText(pages));
+    }
+    strip->Add(m_gain, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 2);
+    for (int p = 0; p < 4; ++p) {
+        m_pages[static_cast<size_t>(p)] = new wxButton(content, kIdPage1 + p, wxString::Format("%d", p + 1),
+                                                       wxDefaultPosition, wxSize(28, -1), wxBU_EXACTFIT);
+        strip->Add(m_pages[static_cast<size_t>(p)], 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, p == 0 ? 6 : 1);
+        m_pages[static_cast<size_t>(p)]->Bind(wxEVT_BUTTON, [this, p](wxCommandEvent&) { ShowPage(p + 1); });
+    }
+    label("IDS_TXT_HRT_HR");
+    m_heartRate = new wxTextCtrl(content, kIdHeartRate, wxString(), wxDefaultPosition, wxSize(44, -1), wxTE_READONLY);
+    strip->Add(m_heartRate, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 2);
+    label("IDS_TXT_HRT_BEATS");
+    m_beat = new wxTextCtrl(content, kIdBeat, wxString(), wxDefaultPosition, wxSize(80, -1), wxTE_READONLY);
+    strip->Add(m_beat, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 2);
+
+    auto* commands = new wxBoxSizer(wxHORIZONTAL);
+    const auto command = [&](int id, const char* key, void (CHRTForm::*handler)()) {
+        auto* button = new wxButton(content, id, ReviewText(key), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        commands->Add(button, 0, wxRIGHT, 2);
+        button->Bind(wxEVT_BUTTON, [this, handler](wxCommandEvent&) { (this->*handler)(); });
+    };
+    command(kIdPrevious, "IDS_TXT_HRT_PREVIOUS", &CHRTForm::OnPrevious);
+    command(kIdNext, "IDS_TXT_HRT_NEXT", &CHRTForm::OnNext);
+    command(kIdAverage, "IDS_TXT_HRT_AVERAGE", &CHRTForm::OnAverage);
+    command(kIdMeasure, "IDS_TXT_HRT_MEASURE", &CHRTForm::OnMeasure);
+
+    auto* splitter = new wxSplitterWindow(content, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
+    auto* top = new wxPanel(splitter, wxID_ANY);
+    m_names = new CHRTLeadColumn(top, leadCount, m_shown, m_positions);
+    m_waves = new CHRTWaveView(top);
+    m_names->SetWaves(m_waves);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(m_names, 0, wxEXPAND);
+    row->Add(m_waves, 1, wxEXPAND);
+    top->SetSizer(row);
+    m_graph = new CHRTGraphView(splitter);
+    splitter->SplitHorizontally(top, m_graph);
+    m_names->onToggle = [this](int lead) { ToggleLead(lead); };
+    m_waves->onScrollPosChanged = [this](int) {
+        m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), m_arrangement, 1);
+        m_names->Refresh();
+    };
+    // The arrangement menu over the lead names.
+    m_names->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
+        wxMenu menu;
+        menu.Append(kIdSmartArrangement, ReviewText("IDS_TXT_HRT_SMART"));
+        menu.Append(kIdEvenArrangement, ReviewText("IDS_TXT_HRT_EVEN"));
+        menu.Append(kIdShowAll, ReviewText("IDS_TXT_HRT_SHOWALL"));
+        menu.Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+            if (e.GetId() == kIdShowAll)
+                Arrange(m_arrangement, true);
+            else
+                Arrange(e.GetId() == kIdEvenArrangement ? 1 : 0, false);
+        });
+        m_names->PopupMenu(&menu);
+    });
+    // The wave pane's keys (beat steps, paging, beat kinds) reach it from
+    // anywhere in the form.
+    content->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        static const int kKeys[] = {WXK_PAGEUP, WXK_PAGEDOWN, WXK_END, WXK_HOME, WXK_LEFT, WXK_RIGHT, WXK_UP,
+                                    WXK_DOWN,   'D',          'L',     'N',      'S',      'V'};
+        const int code = event.GetKeyCode();
+        if (std::find(std::begin(kKeys), std::end(kKeys), code) != std::end(kKeys) && !m_waves->HasFocus()) {
+            wxKeyEvent key(event);
+            key.SetEventType(wxEVT_KEY_DOWN);
+            key.SetEventObject(m_waves);
+            m_waves->GetEventHandler()->ProcessEvent(key);
+            return;
+        }
+        event.Skip();
+    });
+    splitter->SetSashGravity(0.5);
+    splitter->SetMinimumPaneSize(120);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(strip, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
+    sizer->Add(commands, 0, wxLEFT | wxBOTTOM, 2);
+    sizer->Add(splitter, 1, wxEXPAND);
+    content->SetSizer(sizer);
+
+    m_speed->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { OnSpeed(e.GetSelection()); });
+    m_gain->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { OnGain(e.GetSelection()); });
+    m_waves->onNotify = [this](int kind, int value) {
+        if (kind == CWaveView::kHeartRate) {
+            m_heartRate->ChangeValue(wxString::Format("%d", value));
+        } else if (kind == CWaveView::kBeatIndex) {
+            const int beats = m_graph->BeatCounts().total;
+            m_beat->ChangeValue(beats > 0 ? wxString::Format("%d/%d", value + 1, beats)
+                                          : wxString::Format("%d/0", value));
+        }
+    };
+    CallAfter([splitter] { splitter->SetSashPosition(splitter->GetSize().y / 2); });
+}
+
+void CHRTForm::PagesOfGain(int entry, int leads, int& pages, int& perPage)
+{
+    switch (entry) {
+    case 2:
+    case 6:
+        pages = 2;
+        perPage = leads == 18 ? 9 : 6;
+        break;
+    case 3:
+    case 7:
+        pages = 3;
+        perPage = leads == 12 ? 4 : 6;
+        break;
+    case 4:
+    case 8:
+        pages = 4;
+        perPage = leads == 12 ? 3 : 4;
+        break;
+    default:
+        pages = 1;
+        perPage = leads;
+        break;
+    }
+}
+
+void CHRTForm::Load()
+{
+    const CasePaths paths = MakeCasePaths(Host().CaseFolder());
+    m_waves->Setup(paths, LeadCount(), Host().ProgramFolder() + "Settings.ini", 0);
+    WaveStyle style = m_waves->GetWaveStyle();
+    style.COL = 1;
+    style.ROW = LeadCount();
+    style.ADD = 0;
+    m_waves->SetWaveStyle(style);
+    m_graph->Load(LeadCount(), paths, Host().CurrentCase().CaseAge);
+    m_speed->SetSelection(1);
+    OnSpeed(1);
+    m_gain->SetSelection(4);
+    OnGain(4);
+    EnableEventCommands();
+    if (m_graph->HasEvents())
+        m_waves->SelectBeat(std::max(0, m_graph->ShownFirstBeat() - 1), 0);
+}
+
+bool CHRTForm::Save()
+{
+    return m_graph->Save();
+}
+
+void CHRTForm::EnableEventCommands()
+{
+    const bool events = m_graph->HasEvents();
+    for (int id : {static_cast<int>(kIdAverage), static_cast<int>(kIdPreview), static_cast<int>(kIdPrint),
+                   static_cast<int>(kIdSend)})
+        if (wxWindow* button = FindWindow(id))
+            button->Enable(events);
+}
+
+void CHRTForm::StepEvent(int step)
+{
+    if (!m_graph->HasEvents())
+        return;
+    m_graph->Step(step);
+    // The wave pane shows the window from the beat before it.
+    m_waves->SelectBeat(std::max(0, m_graph->ShownFirstBeat() - 1), 0);
+}
+
+void CHRTForm::OnAverage()
+{
+    m_graph->ShowAverage();
+}
+
+void CHRTForm::OnMeasure()
+{
+    m_waves->ToggleRuler();
+    const bool ruler = m_waves->GetRulerMode() != 0;
+    if (wxWindow* button = FindWindow(kIdMeasure))
+        button->SetLabel(ReviewText(ruler ? "IDS_TXT_HRT_MEASUREOFF" : "IDS_TXT_HRT_MEASURE"));
+    if (wxFrame* main = Host().MainWindow(); main != nullptr && main->GetStatusBar() != nullptr)
+        main->SetStatusText(ruler ? ReviewText("IDS_MEASURE_STRING") : wxString());
+    ContentPanel()->Layout();
+}
+
+void CHRTForm::Arrange(int mode, bool showAll)
+{
+    if (showAll) {
+        for (int i = 0; i < LeadCount() && i < 18; ++i) {
+            m_shown[static_cast<size_t>(i)] = 1;
+            m_waves->SetLeadVisible(i, 1);
+        }
+    }
+    m_arrangement = mode;
+    m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), mode, 1);
+    m_names->Refresh();
+}
+
+void CHRTForm::OnSpeed(int entry)
+{
+    m_waves->SetSpeedIndex(std::clamp(entry, 0, 2));
+}
+
+void CHRTForm::OnGain(int entry)
+{
+    entry = std::clamp(entry, 0, 8);
+    int pages = 1, perPage = LeadCount();
+    PagesOfGain(entry, LeadCount(), pages, perPage);
+    for (int p = 0; p < 4; ++p)
+        m_pages[static_cast<size_t>(p)]->Enable(pages > 1 && p < pages);
+    m_waves->SetGainIndex((entry + 3) / 4);
+    ShowPage(1);
+}
+
+void CHRTForm::ShowPage(int page)
+{
+    int pages = 1, perPage = LeadCount();
+    PagesOfGain(std::max(0, m_gain->GetSelection()), LeadCount(), pages, perPage);
+    page = std::clamp(page, 1, pages);
+    m_page = page;
+    for (int p = 0; p < 4; ++p) {
+        wxButton* button = m_pages[static_cast<size_t>(p)];
+        const wxFont font = button->GetFont();
+        button->SetFont(p == page - 1 ? font.Bold() : font.GetBaseFont());
+    }
+    for (int i = 0; i < 18; ++i) {
+        const bool onPage = i < LeadCount() && (page - 1) * perPage <= i && (i < page * perPage || page == pages);
+        m_shown[static_cast<size_t>(i)] = onPage ? 1 : 0;
+        m_waves->SetLeadVisible(i, m_shown[static_cast<size_t>(i)]);
+    }
+    m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), m_arrangement, 1);
+    m_names->Refresh();
+}
+
+void CHRTForm::ToggleLead(int lead)
+{
+    if (lead < 0 || lead >= LeadCount())
+        return;
+    int& shown = m_shown[static_cast<size_t>(lead)];
+    shown = shown != 0 ? 0 : 1;
+    m_waves->SetLeadVisible(lead, shown);
+    m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), m_arrangement, 1);
+    m_names->Refresh();
+}
+
+bool CHRTForm::GatherReport(ModuleReportJob& job, std::string& error)
+{
+    if (!m_graph->HasEvents()) {
+        error = "no turbulence events";
+        return false;
+    }
+    const HrtFileContents contents = m_graph->Contents();
+    PrintContext context = PrintContextFromStore();
+    context.currentCase = Host().CurrentCase();
+    context.caseFolder = job.caseFolder;
+    context.programDir = Host().ProgramFolder();
+    job.pageCount = 1;
+    job.conclusion.clear();
+    job.drawPage = [contents, context](CReportDC& dc, const ReportRect& page, int) {
+        CPrint<CReportDC> renderer(context);
+        renderer.DrawHrtPages(&dc, page, contents, false);
+        return true;
+    };
+    job.samplePath = MakeCasePaths(job.caseFolder).filtered[kWilsonLeads];
+    job.ownTemplate.fillBox = [contents](CReportGenerator& engine, int element, int kind) {
+        if (kind == 21)
+            engine.SetBoxHrtParams(element, HrtPrintParamsOf(contents), 0);
+    };
+    return true;
+}
+
+// --- the view ----------------------------------------------------------------
+
+void CHRTView::CreateWindows(wxWindow* frame)
+{
+    CModuleHost* host = Host();
+    const ModuleDescriptor* module = Module();
+    if (host == nullptr || module == nullptr)
+        return;
+    m_form = new CHRTForm(frame, *host, *module, ModuleDocument()->LeadCount());
+    if (wxSizer* sizer = frame->GetSizer())
+        sizer->Add(m_form, 1, wxEXPAND);
+}
+
+void CHRTView::LoadData()
+{
+    if (m_form != nullptr)
+        m_form->Load();
+}
+
+void CHRTView::SaveData()
+{
+    if (m_form != nullptr)
+        m_form->Save();
+}
