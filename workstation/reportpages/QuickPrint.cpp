@@ -288,9 +288,12 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
         return false;
     }
     const std::vector<QuickPrintPage> pages = QuickPrintPages(request, route == kQuickPreview);
+    auto moduleSlot = [&](int slot) {
+        return !QuickPrintSlotDrawn(slot) && qcase.modules.draws && qcase.modules.draw && qcase.modules.draws(slot);
+    };
     std::vector<QuickPrintPage> drawn;
     for (const QuickPrintPage& page : pages) {
-        if (QuickPrintSlotDrawn(page.slot))
+        if (QuickPrintSlotDrawn(page.slot) || moduleSlot(page.slot))
             drawn.push_back(page);
         else if (page.copy == 1)
             outcome.skippedSlots.push_back(page.slot);
@@ -301,6 +304,9 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
     int wilsonReadable = -1;
     std::string wilsonError;
     auto slotReadable = [&](int slot) {
+        // A module's page reads the files it needs and draws what it has.
+        if (moduleSlot(slot))
+            return true;
         if (slot == 12) {
             const std::string frank = MakeCasePaths(qcase.caseFolder).filtered[kFrankLeads];
             if (GetFileLength(frank) >= 6)
@@ -335,6 +341,12 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
     // The frame follows the paper the pages go on.
     context.settings.b5 = route == kQuickPaper && settings.paper == 1;
     const PrintSettings& report = context.settings;
+    auto drawPage = [&](CReportDC& dc, const ReportRect& page, int slot) {
+        if (moduleSlot(slot))
+            qcase.modules.draw(dc, page, slot, context, leads);
+        else
+            DrawQuickPrintPage(dc, page, slot, context, leads);
+    };
     const int total = static_cast<int>(drawn.size());
     int done = 0;
     auto step = [&] {
@@ -349,7 +361,7 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
         dc.SetMapMode(kMapIsotropic);
         dc.SetWindowExt(kQuickPage.Width(), kQuickPage.Height());
         dc.SetViewportExt(dc.Width(), dc.Height());
-        DrawQuickPrintPage(dc, kQuickPage, slot, context, leads);
+        drawPage(dc, kQuickPage, slot);
         return true;
     };
 
@@ -378,7 +390,7 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
                                static_cast<int>(dc.PageHeight() / 0.12f)};
         for (const QuickPrintPage& p : drawn) {
             dc.StartPage();
-            DrawQuickPrintPage(dc, page, p.slot, context, leads);
+            drawPage(dc, page, p.slot);
             dc.EndPage();
             step();
         }
@@ -411,7 +423,7 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
             if (dc.OpenFile(path)) {
                 dc.SetPaperSize(report.b5 ? 2 : 0);
                 dc.BeginPage();
-                DrawQuickPrintPage(dc, kQuickPage, page.slot, context, leads);
+                drawPage(dc, kQuickPage, page.slot);
                 dc.EndPage();
                 written = dc.CloseFile();
             }

@@ -43,8 +43,9 @@ int QuickPrintLeadCount(const std::string& sampleFasion);
 QuickPrintRequest QuickPrintRequestFromRows(const int rowCopies[kQuickPrintRows], int leads);
 // Which rows can be printed for the case folder's files.
 void QuickPrintAvailableRows(const std::string& caseFolder, bool available[kQuickPrintRows]);
-// Whether this version draws the slot's page (12-lead, T-wave alternans,
-// pacemaker ECG so far); the others are reported as not available.
+// Whether the slot's page is drawn here (12-lead, T-wave alternans, TVCG,
+// pacemaker ECG); the other modules draw their own (QuickPrintModulePages),
+// and a slot nobody draws is reported as not available.
 bool QuickPrintSlotDrawn(int slot);
 
 // One page of the output: its slot, the copy within its report (from 1) and
@@ -75,11 +76,20 @@ std::string QuickPrintStamp();
 // read or the text would start outside it (text empty).
 bool ReadHrvDiagnosisText(const std::string& path, std::string& text);
 
+// The pages of the analysis modules, drawn by the modules themselves from
+// the case folder's files (the program fills this from its modules); slots
+// drawn here are never asked for.
+struct QuickPrintModulePages {
+    std::function<bool(int slot)> draws;
+    std::function<bool(CReportDC& dc, const ReportRect& page, int slot, const PrintContext& context, int leads)> draw;
+};
+
 struct QuickPrintCase {
     std::string caseFolder;
     CASE_INFO info;
     std::string xmlId;  // the identifier of the case's XML file, may be empty
     PrintContext pages; // settings, texts and application values of the pages
+    QuickPrintModulePages modules;
 };
 
 struct QuickPrintSettings {

@@ -5,10 +5,14 @@
 #include "workstation/casestore/CaseInfoXml.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/modules/catalog/ModuleCatalog.h"
+#include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/PrinterChoice.h"
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
 #include "workstation/settings/CSystemSettingStore.h"
+
+#include <memory>
 
 void RunQuickPrintCommand(CQuillon2App& app)
 {
@@ -26,6 +30,9 @@ void RunQuickPrintCommand(CQuillon2App& app)
     context.qcase.pages.deviceModel = app.m_deviceModel;
     context.qcase.pages.programDir = app.m_appDir;
     context.qcase.pages.doctorSignPicture = app.m_doctorSignPath;
+    auto modules = std::make_shared<CModuleRegistry>();
+    RegisterModuleEntries(*modules);
+    context.qcase.modules = ModuleQuickPrintPages(modules);
     context.settings.saveFolder = CSystemSettingStore::PrintSavePath;
     context.settings.fileSaveName = CSystemSettingStore::FileSaveName;
     context.settings.smallBk = CSystemSettingStore::SmallBk != 0;

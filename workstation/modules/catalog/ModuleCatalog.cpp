@@ -2,6 +2,9 @@
 
 #include "workstation/modules/common/ModuleRegistry.h"
 
+#include <algorithm>
+#include <map>
+
 void RegisterModuleEntries(CModuleRegistry& registry)
 {
     RegisterFcgEntry(registry);
@@ -15,4 +18,51 @@ void RegisterModuleEntries(CModuleRegistry& registry)
     RegisterSaecgEntry(registry);
     RegisterVcgEntry(registry);
     RegisterTvcgEntry(registry);
+}
+
+QuickPrintModulePages ModuleQuickPrintPages(std::shared_ptr<const CModuleRegistry> registry)
+{
+    struct SlotPage {
+        const ModuleDescriptor* module = nullptr;
+        const ModulePageDrawer* drawer = nullptr;
+        int index = 0; // page of the report
+    };
+    auto slots = std::make_shared<std::map<int, SlotPage>>();
+    for (const ModuleDescriptor& module : registry->Modules())
+        for (const ModuleReportPart& part : module.parts)
+            if (part.quickPrintSlot >= 0 && !part.pageKind.empty() && !QuickPrintSlotDrawn(part.quickPrintSlot))
+                if (const ModulePageDrawer* drawer = registry->PageDrawer(part.pageKind))
+                    (*slots)[part.quickPrintSlot] = {&module, drawer, 0};
+    // Later pages of a report go to the free slots after its own.
+    const std::map<int, SlotPage> firsts = *slots;
+    for (const auto& [slot, first] : firsts)
+        for (int next = slot + 1; next < kQuickPrintSlots && !QuickPrintSlotDrawn(next); ++next) {
+            const bool named =
+                std::any_of(registry->Modules().begin(), registry->Modules().end(), [next](const ModuleDescriptor& m) {
+                    return std::any_of(m.parts.begin(), m.parts.end(),
+                                       [next](const ModuleReportPart& p) { return p.quickPrintSlot == next; });
+                });
+            if (named)
+                break;
+            (*slots)[next] = {first.module, first.drawer, next - slot};
+        }
+
+    QuickPrintModulePages pages;
+    pages.draws = [slots](int slot) { return slots->count(slot) != 0; };
+    pages.draw = [registry, slots](CReportDC& dc, const ReportRect& page, int slot, const PrintContext& context,
+                                   int leads) {
+        const auto found = slots->find(slot);
+        if (found == slots->end())
+            return false;
+        const SlotPage& entry = found->second;
+        ModuleCaseSource source;
+        source.caseFolder = context.caseFolder;
+        source.leadCount = entry.module->Frank() ? 3 : leads;
+        source.context = context;
+        const int count = entry.drawer->pages ? entry.drawer->pages(source) : 1;
+        if (entry.index >= count)
+            return false;
+        return entry.drawer->draw(dc, page, source, entry.index);
+    };
+    return pages;
 }

@@ -5,6 +5,10 @@
 // (<Module>Entry.cpp), filled by the module with its page drawers, box
 // drawers and results (see ModuleRegistry.h, "How a module adds itself").
 
+#include "workstation/reportpages/QuickPrint.h"
+
+#include <memory>
+
 class CModuleRegistry;
 
 void RegisterFcgEntry(CModuleRegistry& registry);
@@ -21,3 +25,9 @@ void RegisterTvcgEntry(CModuleRegistry& registry);
 
 // All of the above, in module order.
 void RegisterModuleEntries(CModuleRegistry& registry);
+
+// Quick print's pages of the analysis modules: every slot a module's report
+// names, drawn by that module's page drawer from the case folder's files.
+// A report of several pages takes the slots after its own that no other
+// report names (HFECG's page B).
+QuickPrintModulePages ModuleQuickPrintPages(std::shared_ptr<const CModuleRegistry> registry);

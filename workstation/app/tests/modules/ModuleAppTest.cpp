@@ -134,22 +134,12 @@ TEST(ModulesOfTheWorkstation, TwaFromTheAnalysisMenuOpensReloadsAndClosesToTheSt
         EXPECT_NE(app.m_startFrame, nullptr);
     }
 
-    // A module not in this version (the first without windows, while there
-    // is one): a message, the start page stays.
-    app.SetLanguage("English", true);
+    // Every module of the Analysis menu has its windows in this version.
     CModuleWindowRegistry windows;
     RegisterModuleWindows(windows);
     CModuleRegistry registry;
-    for (const ModuleDescriptor& module : registry.Modules()) {
-        if (windows.Find(module.index) != nullptr)
-            continue;
-        const int before = answers.shown;
-        ChooseAnalysisItem(app, module.command);
-        EXPECT_EQ(answers.shown, before + 1) << module.id;
-        EXPECT_EQ(app.m_curModule, -1);
-        EXPECT_NE(app.m_startFrame, nullptr);
-        break;
-    }
+    for (const ModuleDescriptor& module : registry.Modules())
+        EXPECT_NE(windows.Find(module.index), nullptr) << module.id;
 
     app.GetMainFrame()->Close(true);
     RunEventLoopFor(300);

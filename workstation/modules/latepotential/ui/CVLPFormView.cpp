@@ -291,11 +291,11 @@ void CVLPFormView::RebuildPageTabs()
     if (static_cast<int>(m_tabs->GetPageCount()) == pages)
         return;
     m_tabs->DeleteAllPages();
-    const bool chinese = g_language.Name() == "Chinese";
+    // "{n}" marks the page number's place: languages put it where they will.
+    const wxString pattern = Text("IDS_VLP_PAGE_TAB", "Page {n}");
     for (int i = 0; i < pages; ++i) {
-        const wxString number = wxString::Format("%d", i + 1);
-        const wxString label = chinese ? Text("IDS_TXT_PAGE", "Page") + number
-                                       : Text("IDS_TXT_099", "Page ") + number + Text("IDS_TXT_PAGE", "");
+        wxString label = pattern;
+        label.Replace("{n}", wxString::Format("%d", i + 1));
         m_tabs->AddPage(new wxPanel(m_tabs, wxID_ANY, wxDefaultPosition, wxSize(1, 1)), label);
     }
     m_tabs->ChangeSelection(static_cast<size_t>(std::clamp(m_wave->Page(), 0, pages - 1)));

@@ -205,8 +205,10 @@ void CHFEcgForm::FillInfoPanel()
     m_info[3]->SetLabel(Text("IDS_TXT_WILSON", "Wilson"));
     m_info[4]->SetLabel(wxString::Format("%d", m_nBeats) + Text("IDS_TXT_002", " beats"));
     const int shown = m_nBeats > 0 ? m_nCurBeat + 1 : m_nCurBeat;
-    m_info[5]->SetLabel(Text("IDS_TXT_099", "Beat ") + wxString::Format("%d", shown) +
-                        wxString::FromUTF8(g_language.GetString("IDS_HFE_BEATUNIT")));
+    // "{n}" marks the beat number's place: languages put it where they will.
+    wxString current = Text("IDS_HFE_CURRENT_BEAT", "Beat {n}");
+    current.Replace("{n}", wxString::Format("%d", shown));
+    m_info[5]->SetLabel(current);
 }
 
 void CHFEcgForm::LoadFromDocument()
