@@ -1,6 +1,7 @@
 #include "workstation/modules/spectral/CCalcFcg.h"
 
 #include "workstation/analysis/AnalysisFileIo.h"
+#include "workstation/analysis/CCalcCom.h"
 #include "workstation/analysis/CAnalysisReporter.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/analysis/LittleEndian.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <limits>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -29,6 +31,10 @@ constexpr int kFundamentalMin = 3;
 constexpr int kFundamentalMax = 12;
 constexpr int kPeakListSize = 10;
 constexpr int kFundamentalHarmonics = 6;
+// Bins of the 4096-point spectra, and how far from the analysis's mean
+// rate a fundamental may lie before the rate decides.
+constexpr double kBinWidth_Hz = 1000.0 / 4096.0;
+constexpr double kRateBinTolerance = 1.5;
 constexpr int kImpulseHalf = 143;
 constexpr int kCrossCorrHalf = 1500;
 constexpr double kPi = 3.14159265358979323846;
@@ -332,6 +338,7 @@ int CCalcFcg::FindFundamental() const
 
     int result = 0;
     int bestCount = 0;
+    std::vector<std::pair<int, int>> counted; // candidate, count
     for (int c : candidates) {
         if (c < kFundamentalMin || c > kFundamentalMax)
             continue;
@@ -341,12 +348,32 @@ int CCalcFcg::FindFundamental() const
                 for (int h = 1; h <= kFundamentalHarmonics; ++h)
                     if (std::abs(entry - h * c) <= 1)
                         ++count;
+        counted.emplace_back(c, count);
         if (count > bestCount) {
             bestCount = count;
             result = c;
         }
     }
-    return result;
+
+    // The harmonic count favours twice the heart rate when the QRS power
+    // lies beyond the sixth harmonic of the true line (slow rates, one bin
+    // of 0.244 Hz between lines). The analysis's mean rate says where the
+    // line is: a winner away from it gives way to the best-counted
+    // candidate beside it.
+    CaseSummary summary;
+    if (!ReadCaseSummary(m_paths.summary[kWilsonLeads], summary) || summary.m_nMeanHR <= 0)
+        return result;
+    const double rateBin = summary.m_nMeanHR / 60.0 / kBinWidth_Hz;
+    if (result != 0 && std::fabs(result - rateBin) <= kRateBinTolerance)
+        return result;
+    int nearCount = 0;
+    int nearResult = 0;
+    for (const auto& [c, count] : counted)
+        if (count > nearCount && std::fabs(c - rateBin) <= kRateBinTolerance) {
+            nearCount = count;
+            nearResult = c;
+        }
+    return nearResult != 0 ? nearResult : result;
 }
 
 void CCalcFcg::FindHarmonicPeaks()

@@ -101,10 +101,10 @@ TEST_P(RealCase, FcgFindsTheHeartRateLine)
     EXPECT_EQ(fcg.m_nLengthDivisor, 2);
     ASSERT_TRUE(fcg.WriteParamHeader(FcgParamHeader::Defaults()));
     fcg.Analyse();
-    // These recordings' rates lie near a bin (0.244 Hz); a rate halfway
-    // between two bins often gives its second harmonic instead.
+    // The line of the annotated rate, never a harmonic of it: within the
+    // half bin (0.244 Hz) of rounding and about a bin of rate spread.
     const double expectedBin = ReferenceRate(GetParam()) / 60.0 / 0.244140625;
-    EXPECT_LE(std::fabs(fcg.m_nFundamental - expectedBin), 1.0);
+    EXPECT_LE(std::fabs(fcg.m_nFundamental - expectedBin), 1.5);
     EXPECT_NEAR(fcg.ReadMeasureAngle(), std::atof(m_values["QRSAxis"].c_str()), 0.051);
     for (int l = 0; l < 12; ++l)
         EXPECT_LE(fcg.m_nScore[l], 100);
@@ -155,6 +155,9 @@ TEST_P(RealCase, HfeTableFollowsTheBeatFile)
     EXPECT_EQ(counts[1 * 13 + 12], 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Recordings, RealCase, ::testing::Values("004", "009", "016", "021", "028"));
+// Rates near a bin and rates halfway between bins, slow and fast.
+INSTANTIATE_TEST_SUITE_P(Recordings, RealCase,
+                         ::testing::Values("001", "002", "003", "004", "006", "009", "014", "015", "016", "018", "020",
+                                           "021", "024", "027", "028", "029", "031", "035", "037"));
 
 } // namespace
