@@ -366,6 +366,54 @@ void CVLPWaveView::Draw(wxDC& dc)
         dc.DrawLine(kLeftMargin, row * h, kLeftMargin + W, row * h);
 }
 
+namespace {
+
+// The marker panes' input: a press takes the marker under the mouse, a drag
+// moves it (a pane with no marker taken ignores the drag), the arrows step
+// it, Tab takes the next; the focus shows in the pane.
+template <class Pane>
+void BindMarkerInput(Pane* pane)
+{
+    pane->Bind(wxEVT_LEFT_DOWN, [pane](wxMouseEvent& event) {
+        pane->SetFocus();
+        pane->PressAt(event.GetX());
+        event.Skip();
+    });
+    pane->Bind(wxEVT_MOTION, [pane](wxMouseEvent& event) {
+        if (event.LeftIsDown())
+            pane->DragTo(event.GetX());
+        event.Skip();
+    });
+    pane->Bind(wxEVT_LEFT_UP, [pane](wxMouseEvent& event) {
+        pane->Release();
+        event.Skip();
+    });
+    pane->Bind(wxEVT_KEY_DOWN, [pane](wxKeyEvent& event) {
+        switch (event.GetKeyCode()) {
+        case WXK_LEFT:
+        case WXK_DOWN:
+            pane->ArrowKey(-1);
+            break;
+        case WXK_RIGHT:
+        case WXK_UP:
+            pane->ArrowKey(1);
+            break;
+        case WXK_TAB:
+            pane->ArrowKey(0);
+            break;
+        default:
+            event.Skip();
+        }
+    });
+    for (auto type : {wxEVT_SET_FOCUS, wxEVT_KILL_FOCUS})
+        pane->Bind(type, [pane](wxFocusEvent& event) {
+            pane->Refresh(false);
+            event.Skip();
+        });
+}
+
+} // namespace
+
 // --- Averaged leads ------------------------------------------------------
 
 CVLPXYZView::CVLPXYZView(wxWindow* parent, CVLPFormView& form)
@@ -373,46 +421,8 @@ CVLPXYZView::CVLPXYZView(wxWindow* parent, CVLPFormView& form)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CVLPXYZView::OnPaint, this);
-    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
-        SetFocus();
-        PressAt(event.GetX());
-        event.Skip();
-    });
-    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
-        if (m_nDrag != 0 && event.LeftIsDown())
-            DragTo(event.GetX());
-        event.Skip();
-    });
-    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-        Release();
-        event.Skip();
-    });
+    BindMarkerInput(this);
     Bind(wxEVT_RIGHT_DOWN, &CVLPXYZView::OnRightDown, this);
-    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
-        switch (event.GetKeyCode()) {
-        case WXK_LEFT:
-        case WXK_DOWN:
-            ArrowKey(-1);
-            break;
-        case WXK_RIGHT:
-        case WXK_UP:
-            ArrowKey(1);
-            break;
-        case WXK_TAB:
-            ArrowKey(0);
-            break;
-        default:
-            event.Skip();
-        }
-    });
-    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
-        Refresh(false);
-        event.Skip();
-    });
-    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
-        Refresh(false);
-        event.Skip();
-    });
     Bind(
         wxEVT_MENU, [this](wxCommandEvent& event) { SetChannel(event.GetId() - kIdChannelX); }, kIdChannelX,
         kIdChannelAll);
@@ -567,46 +577,8 @@ CVLPTimeOrFreView::CVLPTimeOrFreView(wxWindow* parent, CVLPFormView& form)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CVLPTimeOrFreView::OnPaint, this);
-    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
-        SetFocus();
-        PressAt(event.GetX());
-        event.Skip();
-    });
-    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
-        if (m_nDrag != 0 && event.LeftIsDown())
-            DragTo(event.GetX());
-        event.Skip();
-    });
-    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-        Release();
-        event.Skip();
-    });
+    BindMarkerInput(this);
     Bind(wxEVT_RIGHT_DOWN, &CVLPTimeOrFreView::OnRightDown, this);
-    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
-        switch (event.GetKeyCode()) {
-        case WXK_LEFT:
-        case WXK_DOWN:
-            ArrowKey(-1);
-            break;
-        case WXK_RIGHT:
-        case WXK_UP:
-            ArrowKey(1);
-            break;
-        case WXK_TAB:
-            ArrowKey(0);
-            break;
-        default:
-            event.Skip();
-        }
-    });
-    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
-        Refresh(false);
-        event.Skip();
-    });
-    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
-        Refresh(false);
-        event.Skip();
-    });
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { m_form.SetFilter(CVlpAnalysis::kFilter25Hz); }, kIdFilter25);
     Bind(
