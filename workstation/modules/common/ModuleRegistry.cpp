@@ -89,7 +89,8 @@ std::vector<ModuleDescriptor> MakeDescriptors()
     ModuleDescriptor hrt = Module(kModuleHrt, "hrt", "IDS_TXT_371", "HRT", "HRT");
     hrt.parts = {{"_HRT", "HRT", "", {}, "HRT", "SelfRptName_HRT", "hrt", 8}};
     hrt.alwaysA4 = true;
-    Send(hrt, "HRT", "HRT.pdf", "_HRT.pdf", "HRT:", ModuleSendText::Empty, true);
+    // Its form hides the Send button when it opens (the command stays).
+    Send(hrt, "HRT", "HRT.pdf", "_HRT.pdf", "HRT:", ModuleSendText::Empty, false);
     hrt.boxKinds = {21};
     hrt.systemTemplateCommand = 40213;
     hrt.formSection = "IDD_HRT_FORM";
