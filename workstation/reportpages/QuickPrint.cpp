@@ -341,11 +341,18 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
     // The frame follows the paper the pages go on.
     context.settings.b5 = route == kQuickPaper && settings.paper == 1;
     const PrintSettings& report = context.settings;
+    // A module page that cannot be drawn is named like a report whose files
+    // cannot be read, and no file is kept of it.
     auto drawPage = [&](CReportDC& dc, const ReportRect& page, int slot) {
-        if (moduleSlot(slot))
-            qcase.modules.draw(dc, page, slot, context, leads);
-        else
+        if (!moduleSlot(slot)) {
             DrawQuickPrintPage(dc, page, slot, context, leads);
+            return true;
+        }
+        if (qcase.modules.draw(dc, page, slot, context, leads))
+            return true;
+        if (std::find(outcome.missingSlots.begin(), outcome.missingSlots.end(), slot) == outcome.missingSlots.end())
+            outcome.missingSlots.push_back(slot);
+        return false;
     };
     const int total = static_cast<int>(drawn.size());
     int done = 0;
@@ -355,20 +362,22 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
             progress(done, total);
     };
     // A picture of the page at 1/divisor of its units.
-    auto picture = [&](int slot, int divisor, CRasterSurface& dc) {
+    // `drawn` says whether the page's content was drawn.
+    auto picture = [&](int slot, int divisor, CRasterSurface& dc, bool& drawn) {
         if (!dc.Create(kQuickPage.Width() / divisor, kQuickPage.Height() / divisor))
             return false;
         dc.SetMapMode(kMapIsotropic);
         dc.SetWindowExt(kQuickPage.Width(), kQuickPage.Height());
         dc.SetViewportExt(dc.Width(), dc.Height());
-        drawPage(dc, kQuickPage, slot);
+        drawn = drawPage(dc, kQuickPage, slot);
         return true;
     };
 
     if (route == kQuickPreview) {
         for (const QuickPrintPage& page : drawn) {
             CRasterSurface dc;
-            outcome.previewPages.push_back(picture(page.slot, 5, dc) ? dc.Snapshot() : RgbImage {});
+            bool drawnPage = false;
+            outcome.previewPages.push_back(picture(page.slot, 5, dc, drawnPage) ? dc.Snapshot() : RgbImage {});
             step();
         }
         return true;
@@ -417,22 +426,30 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
         const std::string path =
             QuickPrintFileName(settings.saveFolder, stamp, casePart, qcase.xmlId, page.slot, page.copy, route);
         bool written = false;
+        bool drawnPage = true;
         if (route == kQuickPdf) {
             CPdfDC dc;
             // Nothing is drawn on a document that has no file to go to.
             if (dc.OpenFile(path)) {
                 dc.SetPaperSize(report.b5 ? 2 : 0);
                 dc.BeginPage();
-                drawPage(dc, kQuickPage, page.slot);
+                drawnPage = drawPage(dc, kQuickPage, page.slot);
                 dc.EndPage();
                 written = dc.CloseFile();
+                if (!drawnPage) {
+                    std::error_code ignored;
+                    std::filesystem::remove(path, ignored);
+                }
             }
         } else {
             CRasterSurface dc;
-            written = picture(page.slot, settings.smallBk ? 2 : 5, dc) && dc.SaveImage(path, 100);
+            written =
+                picture(page.slot, settings.smallBk ? 2 : 5, dc, drawnPage) && drawnPage && dc.SaveImage(path, 100);
         }
-        // A page that cannot be written does not stop the others.
-        (written ? outcome.files : outcome.failed).push_back(path);
+        // A page that cannot be written does not stop the others; one that
+        // could not be drawn is already named among the missing reports.
+        if (drawnPage)
+            (written ? outcome.files : outcome.failed).push_back(path);
         step();
     }
     if (!outcome.failed.empty()) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -68,4 +69,39 @@ TEST(ModuleQuickPrint, ModulePagesAreDrawnInThePreviewAndNoneIsSkipped)
     ASSERT_TRUE(RunQuickPrint(request, kQuickPreview, qcase, {}, outcome, error)) << error;
     EXPECT_EQ(outcome.skippedSlots, (std::vector<int> {1, 5, 7}));
     EXPECT_TRUE(outcome.previewPages.empty());
+}
+
+TEST(ModuleQuickPrint, APageItsModuleCannotDrawIsNamedAndLeavesNoFile)
+{
+    TempFolder folder;
+    const std::string caseFolder = MakeAnalysedCase(folder, "0000001", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    QuickPrintCase qcase;
+    qcase.caseFolder = caseFolder;
+    qcase.info.CaseID = "0000001";
+    qcase.info.SampleFasion = "10"; // 12 leads
+    qcase.pages = PrintContextFromStore();
+    qcase.modules.draws = [](int slot) { return slot == 5; };
+    qcase.modules.draw = [](CReportDC&, const ReportRect&, int, const PrintContext&, int) { return false; };
+    QuickPrintRequest request;
+    request.copies[0] = 1;
+    request.copies[5] = 1;
+    QuickPrintSettings settings;
+    settings.saveFolder = folder.Path() + "/out";
+    for (int route : {kQuickPdf, kQuickPng}) {
+        SCOPED_TRACE(route);
+        std::filesystem::remove_all(settings.saveFolder);
+        QuickPrintOutcome outcome;
+        std::string error;
+        ASSERT_TRUE(RunQuickPrint(request, route, qcase, settings, outcome, error)) << error;
+        EXPECT_EQ(outcome.missingSlots, (std::vector<int> {5}));
+        EXPECT_TRUE(outcome.failed.empty());
+        ASSERT_EQ(outcome.files.size(), 1u); // the 12-lead page only
+        size_t written = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(settings.saveFolder)) {
+            EXPECT_EQ(entry.path().string(), outcome.files[0]);
+            ++written;
+        }
+        EXPECT_EQ(written, 1u);
+    }
 }
