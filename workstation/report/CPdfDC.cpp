@@ -28,10 +28,11 @@ void OnHpdfError(HPDF_STATUS, HPDF_STATUS, void*)
 // Compresses a finished page's drawing at zlib's level 4 in place of the
 // library's default level 6 when the document is written. A page of traces
 // holds a point per sample; level 6 took most of a report's time and level
-// 4 does it four times faster for about a sixth more bytes of drawing. The page is first closed as
-// the library would close it when writing (open path, text object, saved
-// states), so nothing is appended to the compressed bytes. Results: false
-// (the library compresses as before) when anything is not as expected.
+// 4 does it four times faster for about a sixth more bytes of drawing. The
+// page is first closed as the library would close it when writing (open
+// path, text object, saved states), so nothing is appended to the
+// compressed bytes. Results: false (the library compresses as before) when
+// anything is not as expected.
 bool CompressPageContent(HPDF_Page page)
 {
     auto* attr = page != nullptr ? static_cast<HPDF_PageAttr>(page->attr) : nullptr;
