@@ -389,6 +389,11 @@ void CQuillon2App::ShowMainFrame()
         return;
     if (Store::showtoolbar != 0)
         m_mainFrame->SetSize(wxDisplay(0u).GetClientArea());
+    // A client size set before the first show makes the toolkit show the
+    // frame at once. Otherwise it waits for the window manager's frame
+    // extents and lays the MDI notebook out at 2x1 pixels meanwhile, which
+    // GTK reports as criticals on every start.
+    m_mainFrame->SetClientSize(m_mainFrame->GetClientSize());
     m_mainFrame->Maximize(true);
     m_mainFrame->Show(true);
 }

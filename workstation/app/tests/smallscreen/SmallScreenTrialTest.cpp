@@ -39,10 +39,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <glib.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 
 wxIMPLEMENT_APP_NO_MAIN(CQuillon2App);
 
@@ -92,6 +95,37 @@ public:
 
 private:
     TempFolder m_folder;
+};
+
+// Collects what the toolkit complains of while it lives. Under a window
+// manager the main frame once laid its MDI notebook out at 2x1 pixels before
+// the real size came, and GTK printed criticals on every start.
+class ToolkitComplaints {
+public:
+    ToolkitComplaints()
+    {
+        m_handler = g_log_set_handler(
+            "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+                static_cast<ToolkitComplaints*>(self)->m_messages.emplace_back(message);
+            },
+            this);
+    }
+    ~ToolkitComplaints() { g_log_remove_handler("Gtk", m_handler); }
+    ToolkitComplaints(const ToolkitComplaints&) = delete;
+    ToolkitComplaints& operator=(const ToolkitComplaints&) = delete;
+
+    std::string Text() const
+    {
+        std::string text;
+        for (const std::string& message : m_messages)
+            text += message + "\n";
+        return text;
+    }
+
+private:
+    guint m_handler = 0;
+    std::vector<std::string> m_messages;
 };
 
 // Runs steps one after another from the event loop, a pause apart; the
@@ -253,6 +287,7 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
     ProgramFolder program;
     SetProgramFolder(program.Dir());
     CRegistryStore::Instance().SetFolder(program.Config());
+    ToolkitComplaints complaints;
     wxApp::SetInstance(new CCorvellaProgram);
     static char name[] = "Corvella";
     static char* args[] = {name, nullptr};
@@ -267,14 +302,18 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
 
     std::vector<std::function<void()>> steps = {
         [&] {
+            EXPECT_EQ(complaints.Text(), "") << "the toolkit complained while the program started";
             // Maximised on the screen, and a frame the user can size.
             EXPECT_TRUE(frame->IsMaximized());
             EXPECT_TRUE(frame->HasFlag(wxRESIZE_BORDER));
             EXPECT_TRUE(frame->HasFlag(wxMAXIMIZE_BOX));
-            // A maximised frame's one-pixel border may lie just past the edge.
-            const wxRect rect = frame->GetScreenRect();
-            EXPECT_TRUE(wxRect(-2, -2, kWidth + 4, kHeight + 4).Contains(rect))
+            // What the frame shows lies on the screen and fills most of it
+            // (the title bar and the menu take the rest).
+            const wxRect rect(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+            EXPECT_TRUE(wxRect(0, 0, kWidth, kHeight).Contains(rect))
                 << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+            EXPECT_EQ(rect.width, kWidth);
+            EXPECT_GT(rect.height, kHeight - 100);
             EXPECT_LT(frame->GetMinSize().x, kWidth);
             EXPECT_LT(frame->GetMinSize().y, kHeight);
             // Every Express Task item can be scrolled into view and hit.
@@ -382,6 +421,7 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
     Script script(steps);
     script.Start();
     app.OnRun();
+    std::cout << "toolkit complaints over the trial:\n" << complaints.Text();
     EXPECT_EQ(app.GetMainFrame(), nullptr);
     app.OnExit();
     wxEntryCleanup();
