@@ -3,6 +3,7 @@
 // count, the pictures, and the printed counts, beat, gain and conclusion.
 #include "platform/tests/TempFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/modules/catalog/tests/support/ToolRun.h"
 #include "workstation/modules/spectral/HfeResult.h"
 #include "workstation/report/PictureFile.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
@@ -11,34 +12,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-ToolRun RunTool(const std::string& program, const std::vector<std::string>& args)
-{
-    std::string command = "'" + program + "'";
-    for (const std::string& a : args)
-        command += " '" + a + "'";
-    command += " 2>/dev/null";
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        run.out += buffer;
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 // Notching in II and aVF of beat 2, beading in V2 of beat 1; beat 2 shown
 // at 40 mm/mV.

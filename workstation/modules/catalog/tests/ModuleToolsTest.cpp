@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/modules/catalog/ModuleCatalog.h"
+#include "workstation/modules/catalog/tests/support/ToolRun.h"
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/report/PictureFile.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
@@ -13,35 +14,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-};
-
-// Runs the program with its output captured (stderr dropped).
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args)
-{
-    std::string command = "'" + program + "'";
-    for (const std::string& a : args)
-        command += " '" + a + "'";
-    command += " 2>/dev/null";
-    ProgramRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        run.out += buffer;
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 class ModuleTools : public ::testing::Test {
 protected:
@@ -68,7 +44,7 @@ TEST(ModuleCatalog, TheEntriesRegisterThePagesThatExist)
 TEST_F(ModuleTools, ReportCaseWritesTheModulePagesThatExist)
 {
     const std::string png = folder.Path() + "/twa.png";
-    const ProgramRun twa = RunProgram(REPORT_CASE_PATH, {caseFolder, "twa", png});
+    const ToolRun twa = RunTool(REPORT_CASE_PATH, {caseFolder, "twa", png});
     EXPECT_EQ(twa.status, 0);
     EXPECT_EQ(twa.out, "Pages=1 Kind=twa\n");
     RgbImage page;
@@ -79,15 +55,14 @@ TEST_F(ModuleTools, ReportCaseWritesTheModulePagesThatExist)
     EXPECT_TRUE(std::all_of(page.pixels.begin(), page.pixels.end(), [](uint8_t v) { return v == 255; }));
 
     const std::string pdf = folder.Path() + "/pmecg.pdf";
-    EXPECT_EQ(RunProgram(REPORT_CASE_PATH, {caseFolder, "pmecg", pdf}).status, 0);
+    EXPECT_EQ(RunTool(REPORT_CASE_PATH, {caseFolder, "pmecg", pdf}).status, 0);
     std::string data;
     ASSERT_EQ(ReadWholeFile(pdf, data), FileReadResult::Ok);
     EXPECT_EQ(data.rfind("%PDF", 0), 0u);
     fs::create_directories(ARTIFACT_DIR);
-    EXPECT_EQ(
-        RunProgram(REPORT_CASE_PATH, {caseFolder, "pmecg", std::string(ARTIFACT_DIR) + "/pmecg-page.png", "Dpi=100"})
-            .status,
-        0);
+    EXPECT_EQ(RunTool(REPORT_CASE_PATH, {caseFolder, "pmecg", std::string(ARTIFACT_DIR) + "/pmecg-page.png", "Dpi=100"})
+                  .status,
+              0);
 }
 
 TEST_F(ModuleTools, ReportCaseRefusesWhatIsNotThere)
@@ -99,39 +74,39 @@ TEST_F(ModuleTools, ReportCaseRefusesWhatIsNotThere)
     for (const std::string& kind : registry.PageKinds()) {
         if (registry.PageDrawer(kind) != nullptr)
             continue;
-        EXPECT_EQ(RunProgram(REPORT_CASE_PATH, {caseFolder, kind, out}).status, 3) << kind;
+        EXPECT_EQ(RunTool(REPORT_CASE_PATH, {caseFolder, kind, out}).status, 3) << kind;
         EXPECT_FALSE(fs::exists(out));
         break;
     }
-    EXPECT_EQ(RunProgram(REPORT_CASE_PATH, {caseFolder, "xyz", out}).status, 1);
-    EXPECT_EQ(RunProgram(REPORT_CASE_PATH, {caseFolder, "twa", out, "Leads=13"}).status, 1);
-    EXPECT_EQ(RunProgram(REPORT_CASE_PATH, {caseFolder, "twa", folder.Path() + "/twa.txt"}).status, 1);
+    EXPECT_EQ(RunTool(REPORT_CASE_PATH, {caseFolder, "xyz", out}).status, 1);
+    EXPECT_EQ(RunTool(REPORT_CASE_PATH, {caseFolder, "twa", out, "Leads=13"}).status, 1);
+    EXPECT_EQ(RunTool(REPORT_CASE_PATH, {caseFolder, "twa", folder.Path() + "/twa.txt"}).status, 1);
 }
 
 TEST_F(ModuleTools, ModuleCasePrintsTheSummaryAndTheModulesLines)
 {
     // The beat count, independently: the beat file's records.
     const size_t beats = fs::file_size(caseFolder + "/qrs.kdx") / 504;
-    const ProgramRun twa = RunProgram(MODULE_CASE_PATH, {caseFolder, "twa"});
+    const ToolRun twa = RunTool(MODULE_CASE_PATH, {caseFolder, "twa"});
     EXPECT_EQ(twa.status, 0);
     EXPECT_EQ(twa.out.rfind("module=twa\ncase_beats=" + std::to_string(beats) + "\n", 0), 0u) << twa.out;
     EXPECT_NE(twa.out.find("\ncase_mean_heart_rate_bpm="), std::string::npos);
     EXPECT_NE(twa.out.find("\nresults=none\n"), std::string::npos);
 
     // HRV: the engine's measures after the summary, each name once.
-    const ProgramRun hrv = RunProgram(MODULE_CASE_PATH, {caseFolder, "hrv"});
+    const ToolRun hrv = RunTool(MODULE_CASE_PATH, {caseFolder, "hrv"});
     EXPECT_EQ(hrv.status, 0);
     for (const char* name : {"\nNN_count=", "\nSDNN_ms=", "\nRMSSD_ms=", "\nLF_HF="}) {
         const size_t at = hrv.out.find(name);
         EXPECT_NE(at, std::string::npos) << name;
         EXPECT_EQ(hrv.out.find(name, at + 1), std::string::npos) << name;
     }
-    const ProgramRun qt = RunProgram(MODULE_CASE_PATH, {caseFolder, "qt"});
+    const ToolRun qt = RunTool(MODULE_CASE_PATH, {caseFolder, "qt"});
     EXPECT_EQ(qt.status, 0);
     for (const char* name : {"\nQTd_ms=", "\nQTcd_ms=", "\nQTmax_ms=", "\nQTmin_ms=", "\nbeats_used="})
         EXPECT_NE(qt.out.find(name), std::string::npos) << name;
-    EXPECT_EQ(RunProgram(MODULE_CASE_PATH, {caseFolder, "ecg"}).status, 1);
-    EXPECT_EQ(RunProgram(MODULE_CASE_PATH, {caseFolder, "twa", "Leads=14"}).status, 1);
+    EXPECT_EQ(RunTool(MODULE_CASE_PATH, {caseFolder, "ecg"}).status, 1);
+    EXPECT_EQ(RunTool(MODULE_CASE_PATH, {caseFolder, "twa", "Leads=14"}).status, 1);
     fs::create_directories(folder.Path() + "/empty");
-    EXPECT_EQ(RunProgram(MODULE_CASE_PATH, {folder.Path() + "/empty", "twa"}).status, 2);
+    EXPECT_EQ(RunTool(MODULE_CASE_PATH, {folder.Path() + "/empty", "twa"}).status, 2);
 }

@@ -6,6 +6,7 @@
 #include "platform/tests/TempFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/catalog/ModuleCatalog.h"
+#include "workstation/modules/catalog/tests/support/ToolRun.h"
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/modules/vector/CCalcVcgPara.h"
 #include "workstation/modules/vector/VcgParam.h"
@@ -18,34 +19,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-ToolRun RunTool(const std::string& program, const std::vector<std::string>& args)
-{
-    std::string command = "'" + program + "'";
-    for (const std::string& a : args)
-        command += " '" + a + "'";
-    command += " 2>/dev/null";
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        run.out += buffer;
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 // Every file of the folder with its bytes.
 std::map<std::string, std::string> FolderBytes(const std::string& folder)

@@ -6,10 +6,7 @@
 // window's own page). The window benchmark needs a display (xvfb-run);
 // without one it is skipped.
 #include "workstation/modules/catalog/ModuleCatalog.h"
-#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
-#include "workstation/modules/common/ModuleOpening.h"
-#include "workstation/modules/common/ModuleReportOutput.h"
-#include "workstation/modules/common/tests/ui/TestModuleHost.h"
+#include "workstation/modules/common/benchmarks/support/ModuleBenchHarness.h"
 #include "workstation/modules/repolarisation/PacingClassFile.h"
 #include "workstation/reportpages/EcgPageData.h"
 #include "workstation/reportpages/PmecgPages.h"
@@ -17,21 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <wx/app.h>
-#include <wx/docmdi.h>
-#include <wx/init.h>
-
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
-
-// The document templates are linked in with the start page's windows, which
-// name the application object; the benchmark never opens them.
-class CQuillon2App;
-CQuillon2App& wxGetApp()
-{
-    return *reinterpret_cast<CQuillon2App*>(wxApp::GetInstance());
-}
 
 namespace {
 
@@ -61,69 +47,22 @@ public:
     bool ok = false;
 };
 
-bool StartWx()
-{
-    static bool started = false;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        wxApp::SetInstance(new wxApp());
-        static char name[] = "pmecg_bench";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }
-    return started;
-}
-
 // Argument 0: the saved classification is current; 1: it is made first.
 void BM_PmecgOpenToFirstPaint(benchmark::State& state)
 {
-    if (!StartWx()) {
-        state.SkipWithError("no display");
+    if (!StartBenchWxOrSkip(state, "pmecg_bench"))
         return;
-    }
     PacedCase paced;
     if (!paced.ok) {
         state.SkipWithError("the case could not be analysed");
         return;
     }
-    auto* manager = new wxDocManager;
-    auto* parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1024, 768));
-    wxTheApp->SetTopWindow(parent);
-    parent->Show();
-    auto host = std::make_shared<TestModuleHost>();
-    host->self = host;
-    host->manager = manager;
-    host->info.CaseID = fs::path(paced.folder).filename().string();
-    host->info.CaseName = "Bench";
-    host->info.SampleFasion = "10";
-    host->info.CasePace = "1";
-    host->archiveFolder = fs::path(paced.folder).parent_path().string();
-    host->programFolder = host->archiveFolder + "/";
-    RegisterModuleEntries(host->registry);
-    RegisterModuleWindows(host->windows);
-    for (auto _ : state) {
-        if (state.range(0) != 0) {
-            state.PauseTiming();
-            fs::remove(paced.stored.paths.paceClass);
-            state.ResumeTiming();
-        }
-        if (OpenModule(*host, host->registry, 40187) != ModuleOpenResult::Opened) {
-            state.SkipWithError("the module did not open");
-            break;
-        }
-        wxWindow* frame = manager->GetCurrentView() != nullptr ? manager->GetCurrentView()->GetFrame() : parent;
-        frame->Refresh();
-        frame->Update();
-        state.PauseTiming();
-        manager->CloseDocuments(true);
-        wxTheApp->ProcessPendingEvents();
-        state.ResumeTiming();
-    }
-    parent->Destroy();
-    wxTheApp->ProcessPendingEvents();
-    delete manager;
+    ModuleBenchWorkstation workstation(paced.folder);
+    workstation.host->info.CasePace = "1";
+    std::function<void()> dropClassification;
+    if (state.range(0) != 0)
+        dropClassification = [&paced] { fs::remove(paced.stored.paths.paceClass); };
+    TimeOpenToFirstPaint(state, workstation, 40187, dropClassification);
 }
 BENCHMARK(BM_PmecgOpenToFirstPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -141,32 +80,16 @@ ModuleReportJob PmecgJob(const CModuleRegistry& registry, const std::string& cas
 void BM_PmecgPageToPdf(benchmark::State& state)
 {
     PacedCase paced;
-    CModuleRegistry registry;
-    RegisterModuleEntries(registry);
-    const ModulePageDrawer* drawer = registry.PageDrawer("pmecg");
-    if (!paced.ok || drawer == nullptr) {
+    CasePageJob page("pmecg", paced.folder, 12);
+    if (!paced.ok || !page.Drawn()) {
         state.SkipWithError("no page or case");
         return;
     }
-    ModuleCaseSource source;
-    source.caseFolder = paced.folder;
-    source.leadCount = 12;
-    source.context = PrintContextFromStore();
-    source.context.currentCase = ReadFolderCaseInfo(paced.folder);
-    source.context.currentCase.CasePace = "1";
-    source.context.caseFolder = paced.folder;
-    ModuleReportJob job = PmecgJob(registry, paced.folder);
-    job.drawPage = [drawer, &source](CReportDC& dc, const ReportRect& page, int index) {
-        return drawer->draw(dc, page, source, index);
-    };
+    page.ReadCaseRecord();
+    page.source.context.currentCase.CasePace = "1";
+    page.job.info.CasePace = "1";
     const std::string pdf = paced.folder + "/bench.pdf";
-    std::string error;
-    for (auto _ : state) {
-        if (!WriteModuleReportPdf(job, pdf, error)) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
+    TimeReportPdf(state, page.job, pdf);
     state.counters["bytes"] = static_cast<double>(fs::file_size(pdf));
 }
 BENCHMARK(BM_PmecgPageToPdf)->Unit(benchmark::kMillisecond);

@@ -47,7 +47,9 @@ const FcgCase* SharedCase(benchmark::State& state)
     return nullptr;
 }
 
-void BM_FcgModule(benchmark::State& state)
+// The analysis and the cross spectrum, over every lead's spectra or (as the
+// window computes when it opens) the pair's full spectra only.
+void AnalyseToCrossSpectrum(benchmark::State& state, bool pairOnly)
 {
     const FcgCase* c = SharedCase(state);
     if (!c)
@@ -55,26 +57,24 @@ void BM_FcgModule(benchmark::State& state)
     for (auto _ : state) {
         CCalcFcg fcg(12, c->paths);
         fcg.Analyse();
-        fcg.LoadSpectra();
+        if (pairOnly)
+            fcg.LoadPairSpectra();
+        else
+            fcg.LoadSpectra();
         fcg.CalcCrossSpectrum();
         benchmark::DoNotOptimize(fcg.m_fCoherence[20]);
     }
 }
+
+void BM_FcgModule(benchmark::State& state)
+{
+    AnalyseToCrossSpectrum(state, false);
+}
 BENCHMARK(BM_FcgModule)->Unit(benchmark::kMillisecond);
 
-// What the window computes when it opens: the pair's full spectra only.
 void BM_FcgModuleOpening(benchmark::State& state)
 {
-    const FcgCase* c = SharedCase(state);
-    if (!c)
-        return;
-    for (auto _ : state) {
-        CCalcFcg fcg(12, c->paths);
-        fcg.Analyse();
-        fcg.LoadPairSpectra();
-        fcg.CalcCrossSpectrum();
-        benchmark::DoNotOptimize(fcg.m_fCoherence[20]);
-    }
+    AnalyseToCrossSpectrum(state, true);
 }
 BENCHMARK(BM_FcgModuleOpening)->Unit(benchmark::kMillisecond);
 

@@ -36,7 +36,7 @@ public:
     std::string ProgramFolder() const override { return programFolder; }
     std::string ArchiveFolder() const override { return archiveFolder; }
     int LeadCount() const override { return leads; }
-    bool IsReanalysing() const override { return false; }
+    bool IsReanalysing() const override { return reanalysing; }
     void TranslateMainMenu() override {}
     CSelWord* WordDialog() const override { return nullptr; }
     std::vector<std::string>& ReportFiles() override { return files; }
@@ -52,6 +52,7 @@ public:
     int module = -1;
     int leads = 12;
     int startPageOpened = 0;
+    bool reanalysing = false;  // a re-analysis of the case is running
     std::string programFolder; // with a trailing '/'
     std::string archiveFolder;
     std::vector<std::string> files, kinds;

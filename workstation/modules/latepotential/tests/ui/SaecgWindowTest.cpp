@@ -6,16 +6,10 @@
 // their rules, and marks, selection and conclusion survive printing,
 // exporting, a re-analysis and closing.
 #include "platform/AtomicFile.h"
-#include "platform/tests/TempFolder.h"
 #include "workstation/analysis/BeatRecord.h"
-#include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
-#include "workstation/core/tests/support/ScreenGrab.h"
-#include "workstation/modules/catalog/ModuleCatalog.h"
-#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
-#include "workstation/modules/common/ModuleOpening.h"
-#include "workstation/modules/common/tests/ui/TestModuleHost.h"
+#include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
 #include "workstation/modules/latepotential/CCalcVLP.h"
 #include "workstation/modules/latepotential/SaecgMeasures.h"
 #include "workstation/modules/latepotential/ui/CVLPDoc.h"
@@ -23,13 +17,11 @@
 #include "workstation/modules/latepotential/ui/CVLPView.h"
 #include "workstation/modules/latepotential/ui/SaecgDialogs.h"
 #include "workstation/modules/latepotential/ui/SaecgPanes.h"
-#include "workstation/review/tests/ReviewCaseSupport.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
-#include <wx/docmdi.h>
 #include <wx/notebook.h>
 
 #include <gtest/gtest.h>
@@ -53,14 +45,6 @@ CQuillon2App& wxGetApp()
 
 namespace {
 
-constexpr const char* kCaseId = "0000001";
-
-class ReanalysingHost : public TestModuleHost {
-public:
-    bool IsReanalysing() const override { return reanalysing; }
-    bool reanalysing = false;
-};
-
 std::vector<int32_t> ReadInts(const std::string& path)
 {
     std::string bytes;
@@ -74,12 +58,11 @@ std::vector<int32_t> ReadInts(const std::string& path)
     return v;
 }
 
-class SaecgWindow : public ::testing::Test {
+class SaecgWindow : public ModuleWindowTest {
 protected:
     void SetUp() override
     {
-        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
-        ASSERT_GT(g_language.Load("English"), 0);
+        ASSERT_NO_FATAL_FAILURE(ModuleWindowTest::SetUp());
         caseFolder = MakeAnalysedCase(folder, kCaseId, 12, true);
         ASSERT_FALSE(caseFolder.empty());
         paths = MakeCasePaths(caseFolder);
@@ -88,62 +71,22 @@ protected:
         savedNoPaper = CSystemSettingStore::NoPaper;
         savedFolder = CSystemSettingStore::PrintSavePath;
         savedType = CSystemSettingStore::PicRptType;
-
-        manager = new wxDocManager;
-        parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "SAECG", wxPoint(0, 0), wxSize(1024, 768));
-        wxTheApp->SetTopWindow(parent);
-        parent->Show();
-        host = std::make_shared<ReanalysingHost>();
-        host->self = host;
-        host->manager = manager;
-        host->info.CaseID = kCaseId;
-        host->info.CaseName = "Alice Smith";
-        host->info.SampleFasion = "10";
+        OpenWorkstation("SAECG");
         host->info.CheckTime.wHour = 10;
         host->info.CheckTime.wMinute = 20;
         host->info.CheckTime.wSecond = 1;
-        host->archiveFolder = folder.Path();
-        host->programFolder = folder.Path() + "/";
-        RegisterModuleEntries(host->registry);
-        RegisterModuleWindows(host->windows);
     }
     void TearDown() override
     {
-        if (manager != nullptr)
-            manager->CloseDocuments(true);
-        RunEventLoopFor(100);
-        if (parent != nullptr)
-            parent->Destroy();
-        RunEventLoopFor(100);
-        delete manager;
+        ModuleWindowTest::TearDown();
         CSystemSettingStore::PrintPic = savedPrintPic;
         CSystemSettingStore::NoPaper = savedNoPaper;
         CSystemSettingStore::PrintSavePath = savedFolder;
         CSystemSettingStore::PicRptType = savedType;
-        g_language.Load("English");
     }
 
-    CVLPView* Open()
-    {
-        EXPECT_EQ(OpenModule(*host, host->registry, 40193), ModuleOpenResult::Opened);
-        RunEventLoopFor(300);
-        for (wxDocument* doc : manager->GetDocumentsVector())
-            if (dynamic_cast<CVLPDoc*>(doc) != nullptr)
-                return dynamic_cast<CVLPView*>(doc->GetFirstView());
-        return nullptr;
-    }
-    void Close()
-    {
-        manager->CloseDocuments(true);
-        RunEventLoopFor(200);
-    }
+    CVLPView* Open() { return OpenView<CVLPDoc, CVLPView>(40193); }
 
-    TempFolder folder;
-    std::string caseFolder;
-    CasePaths paths;
-    wxDocManager* manager = nullptr;
-    wxDocMDIParentFrame* parent = nullptr;
-    std::shared_ptr<ReanalysingHost> host;
     int savedPrintPic = 0, savedNoPaper = 0, savedType = 0;
     std::string savedFolder;
 };

@@ -4,15 +4,9 @@
 // analysis's, the gain pages show their leads, Setting's parameters outlive
 // a re-analysis and a close, and a case without a pacemaker shows "--"
 // (screenshots pmecg-*.png in English and Chinese).
-#include "platform/tests/TempFolder.h"
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/controls/ui/ClistCtrlEx.h"
-#include "workstation/core/CLanguage.h"
-#include "workstation/core/tests/support/ScreenGrab.h"
-#include "workstation/modules/catalog/ModuleCatalog.h"
-#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
-#include "workstation/modules/common/ModuleOpening.h"
-#include "workstation/modules/common/tests/ui/TestModuleHost.h"
+#include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
 #include "workstation/modules/repolarisation/CCalcPMEcg.h"
 #include "workstation/modules/repolarisation/PacingClassFile.h"
 #include "workstation/modules/repolarisation/ui/CPMECGDoc.h"
@@ -22,13 +16,10 @@
 #include "workstation/modules/repolarisation/ui/CPaceMaker.h"
 #include "workstation/modules/repolarisation/ui/CPmLeadColumn.h"
 #include "workstation/review/ModuleRefresh.h"
-#include "workstation/review/tests/ReviewCaseSupport.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/docmdi.h>
 #include <wx/image.h>
-#include <wx/modalhook.h>
 #include <wx/textctrl.h>
 
 #include <gtest/gtest.h>
@@ -91,51 +82,22 @@ void WritePulses(const CasePaths& paths, int leads = 12)
     std::ofstream(paths.pace[kWilsonLeads], std::ios::binary) << marks;
 }
 
-class PmecgWindow : public ::testing::Test {
+class PmecgWindow : public ModuleWindowTest {
 protected:
     void SetUp() override
     {
-        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
-        ASSERT_GT(g_language.Load("English"), 0);
-        caseFolder = MakeAnalysedCase(folder, "0000001", 12);
+        ASSERT_NO_FATAL_FAILURE(ModuleWindowTest::SetUp());
+        caseFolder = MakeAnalysedCase(folder, kCaseId, 12);
         ASSERT_FALSE(caseFolder.empty());
         paths = MakeCasePaths(caseFolder);
-        manager = new wxDocManager;
-        parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "Corvella", wxPoint(0, 0), wxSize(1024, 768));
-        parent->Show();
-        host = std::make_shared<TestModuleHost>();
-        host->self = host;
-        host->manager = manager;
-        host->info.CaseID = "0000001";
-        host->info.CaseName = "Alice Smith";
-        host->info.SampleFasion = "10";
+        OpenWorkstation("Corvella");
         host->info.CasePace = "1";
-        host->archiveFolder = folder.Path();
-        host->programFolder = folder.Path() + "/";
-        RegisterModuleEntries(host->registry);
-        RegisterModuleWindows(host->windows);
-    }
-    void TearDown() override
-    {
-        if (manager != nullptr)
-            manager->CloseDocuments(true);
-        RunEventLoopFor(100);
-        if (parent != nullptr)
-            parent->Destroy();
-        RunEventLoopFor(100);
-        delete manager;
-        g_language.Load("English");
     }
 
     // The Analysis menu's "PMECG" on the current case.
     CPMECGForm* Open()
     {
-        EXPECT_EQ(OpenModule(*host, host->registry, 40187), ModuleOpenResult::Opened);
-        RunEventLoopFor(300);
-        doc = nullptr;
-        for (wxDocument* d : manager->GetDocumentsVector())
-            if (auto* pm = dynamic_cast<CPMECGDoc*>(d))
-                doc = pm;
+        doc = OpenDocument<CPMECGDoc>(40187);
         if (doc == nullptr)
             return nullptr;
         view = dynamic_cast<CPMECGView*>(doc->GetFirstView());
@@ -149,12 +111,6 @@ protected:
         return cells;
     }
 
-    TempFolder folder;
-    std::string caseFolder;
-    CasePaths paths;
-    wxDocManager* manager = nullptr;
-    wxDocMDIParentFrame* parent = nullptr;
-    std::shared_ptr<TestModuleHost> host;
     CPMECGDoc* doc = nullptr;
     CPMECGView* view = nullptr;
 };
@@ -468,26 +424,6 @@ TEST_F(PmecgWindow, EighteenLeadsFitAndPageByNine)
         EXPECT_EQ(form->Wave()->GetLeadShown()[i], i >= 9 ? 1 : 0) << i;
 }
 
-namespace {
-
-// Answers every modal dialog with OK at once and counts them.
-class DialogCount : public wxModalDialogHook {
-public:
-    DialogCount() { Register(); }
-    ~DialogCount() override { Unregister(); }
-    int shown = 0;
-
-protected:
-    int Enter(wxDialog*) override
-    {
-        ++shown;
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
-
-} // namespace
-
 TEST_F(PmecgWindow, BeatKindsAnOlderVersionOverwroteAreToldOnce)
 {
     WritePulses(paths);
@@ -499,7 +435,7 @@ TEST_F(PmecgWindow, BeatKindsAnOlderVersionOverwroteAreToldOnce)
     record.Encode(reinterpret_cast<uint8_t*>(beats.data()) + BeatRecord::kSize);
     std::ofstream(paths.beats[kWilsonLeads], std::ios::binary) << beats;
 
-    DialogCount dialogs;
+    DialogAnswers dialogs;
     CPMECGForm* form = Open();
     ASSERT_NE(form, nullptr);
     RunEventLoopFor(200);

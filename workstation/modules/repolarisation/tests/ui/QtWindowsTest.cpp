@@ -32,7 +32,7 @@ namespace {
 
 class QtWindows : public ModuleWindowCase {
 protected:
-    CQTDoc* Open() { return ModuleWindowCase::Open<CQTDoc>(40183); }
+    CQTDoc* Open() { return OpenDocument<CQTDoc>(40183); }
     static CQtForm* FormOf(CQTDoc* doc)
     {
         auto* view = doc != nullptr ? dynamic_cast<CQTView*>(doc->GetFirstView()) : nullptr;

@@ -28,7 +28,7 @@ namespace {
 
 class StleWindows : public ModuleWindowCase {
 protected:
-    CSTLEDoc* Open() { return ModuleWindowCase::Open<CSTLEDoc>(40185); }
+    CSTLEDoc* Open() { return OpenDocument<CSTLEDoc>(40185); }
     static CSTLEView* ViewOf(CSTLEDoc* doc)
     {
         return doc != nullptr ? dynamic_cast<CSTLEView*>(doc->GetFirstView()) : nullptr;

@@ -5,28 +5,12 @@
 #include "platform/tests/TempFolder.h"
 #include "workstation/analysis/CaseReanalysis.h"
 #include "workstation/analysis/tests/support/SyntheticEcg.h"
-#include "workstation/modules/catalog/ModuleCatalog.h"
-#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
-#include "workstation/modules/common/ModuleOpening.h"
-#include "workstation/modules/common/ModuleReportOutput.h"
-#include "workstation/modules/common/tests/ui/TestModuleHost.h"
+#include "workstation/modules/common/benchmarks/support/ModuleBenchHarness.h"
 #include "workstation/modules/spectral/CCalcHFE.h"
 
 #include <benchmark/benchmark.h>
 
-#include <wx/app.h>
-#include <wx/docmdi.h>
-#include <wx/init.h>
-
-#include <memory>
-
-// The document templates are linked in with the start page's windows, which
-// name the application object; the benchmark never opens them.
-class CQuillon2App;
-CQuillon2App& wxGetApp()
-{
-    return *reinterpret_cast<CQuillon2App*>(wxApp::GetInstance());
-}
+#include <filesystem>
 
 namespace {
 
@@ -49,7 +33,6 @@ public:
         ok = ReanalyseLeadSystem(paths, 0, 12, AnalysisSettings {}, nullptr, r) &&
              CCalcHFE(12, {}, paths).Calculate() == 1;
     }
-    std::string Archive() const { return m_archive.Path(); }
     std::string folder;
     bool ok = false;
 
@@ -57,63 +40,18 @@ private:
     TempFolder m_archive;
 };
 
-bool StartWx()
-{
-    static bool started = false;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        wxApp::SetInstance(new wxApp());
-        static char name[] = "hfecg_bench";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }
-    return started;
-}
-
 void BM_OpenHfecgToFirstPaint(benchmark::State& state)
 {
-    if (!StartWx()) {
-        state.SkipWithError("no display");
+    if (!StartBenchWxOrSkip(state, "hfecg_bench"))
         return;
-    }
     StoredCase stored;
     if (!stored.ok) {
         state.SkipWithError("the case could not be analysed");
         return;
     }
-    auto* manager = new wxDocManager;
-    auto* parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1024, 768));
-    wxTheApp->SetTopWindow(parent);
-    parent->Show();
-    auto host = std::make_shared<TestModuleHost>();
-    host->self = host;
-    host->manager = manager;
-    host->info.CaseID = "0000001";
-    host->info.CaseName = "Bench";
-    host->info.SampleFasion = "10";
-    host->archiveFolder = stored.Archive();
-    host->programFolder = stored.Archive() + "/";
-    RegisterModuleEntries(host->registry);
-    RegisterModuleWindows(host->windows);
-    for (auto _ : state) {
-        if (OpenModule(*host, host->registry, 40182) != ModuleOpenResult::Opened) {
-            state.SkipWithError("the module did not open");
-            break;
-        }
-        // The first paint of the module's frame, panes and strip included.
-        wxWindow* frame = manager->GetCurrentView() != nullptr ? manager->GetCurrentView()->GetFrame() : parent;
-        frame->Refresh();
-        frame->Update();
-        state.PauseTiming();
-        manager->CloseDocuments(true);
-        wxTheApp->ProcessPendingEvents();
-        state.ResumeTiming();
-    }
-    parent->Destroy();
-    wxTheApp->ProcessPendingEvents();
-    delete manager;
+    // The first paint of the module's frame, panes and strip included.
+    ModuleBenchWorkstation workstation(stored.folder);
+    TimeOpenToFirstPaint(state, workstation, 40182);
 }
 BENCHMARK(BM_OpenHfecgToFirstPaint)->Unit(benchmark::kMillisecond);
 
@@ -122,36 +60,13 @@ BENCHMARK(BM_OpenHfecgToFirstPaint)->Unit(benchmark::kMillisecond);
 void BM_HfcgPageToPdf(benchmark::State& state)
 {
     StoredCase stored;
-    CModuleRegistry registry;
-    RegisterModuleEntries(registry);
-    int part = 0;
-    const ModuleDescriptor* module = registry.FindPageKind("hfcg", &part);
-    const ModulePageDrawer* drawer = registry.PageDrawer("hfcg");
-    if (!stored.ok || module == nullptr || drawer == nullptr) {
+    CasePageJob page("hfcg", stored.folder, 12);
+    if (!stored.ok || !page.Drawn()) {
         state.SkipWithError("no page or case");
         return;
     }
-    ModuleCaseSource source;
-    source.caseFolder = stored.folder;
-    source.leadCount = 12;
-    source.context = PrintContextFromStore();
-    source.context.caseFolder = stored.folder;
-    ModuleReportJob job;
-    job.module = module;
-    job.part = part;
-    job.caseFolder = stored.folder;
-    job.pageCount = drawer->pages(source);
-    job.drawPage = [drawer, &source](CReportDC& dc, const ReportRect& page, int index) {
-        return drawer->draw(dc, page, source, index);
-    };
-    const std::string pdf = stored.folder + "/bench.pdf";
-    std::string error;
-    for (auto _ : state) {
-        if (!WriteModuleReportPdf(job, pdf, error)) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
+    page.job.pageCount = page.drawer->pages(page.source);
+    TimeReportPdf(state, page.job, stored.folder + "/bench.pdf");
 }
 BENCHMARK(BM_HfcgPageToPdf)->Unit(benchmark::kMillisecond);
 

@@ -4,25 +4,16 @@
 // the scale zoomed, the lead pair chosen, the typed conclusion kept through
 // mouse releases and a re-analysis, and everything the user set kept when
 // the module closes and opens again.
-#include "platform/tests/TempFolder.h"
-#include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
-#include "workstation/core/tests/support/ScreenGrab.h"
-#include "workstation/modules/catalog/ModuleCatalog.h"
-#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
-#include "workstation/modules/common/ModuleOpening.h"
-#include "workstation/modules/common/tests/ui/TestModuleHost.h"
+#include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
 #include "workstation/modules/spectral/FcgPages.h"
 #include "workstation/modules/spectral/ui/FcgDoc.h"
 #include "workstation/modules/spectral/ui/FcgView.h"
 #include "workstation/reportpages/tests/RecordingDC.h"
-#include "workstation/review/tests/ReviewCaseSupport.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/app.h>
-#include <wx/docmdi.h>
 #include <wx/menu.h>
-#include <wx/modalhook.h>
 #include <wx/button.h>
 #include <wx/toolbar.h>
 #include <wx/notebook.h>
@@ -47,112 +38,52 @@ namespace {
 using Store = CSystemSettingStore;
 constexpr int kFcgCommand = 40181;
 
-// Answers every modal dialog with OK at once and counts them.
-class DialogAnswers : public wxModalDialogHook {
-public:
-    DialogAnswers() { Register(); }
-    ~DialogAnswers() override { Unregister(); }
-    int shown = 0;
-
-protected:
-    int Enter(wxDialog*) override
-    {
-        ++shown;
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
-
-class FcgTestHost : public TestModuleHost {
-public:
-    bool IsReanalysing() const override { return reanalysing; }
-    bool reanalysing = false;
-};
-
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class FcgWindows : public ::testing::Test {
+class FcgWindows : public ModuleWindowTest {
 protected:
     void SetUp() override
     {
-        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
-        ASSERT_GT(g_language.Load("English"), 0);
-        m_caseFolder = MakeAnalysedCase(m_folder, "0000001", 12);
-        ASSERT_FALSE(m_caseFolder.empty());
-        m_paths = MakeCasePaths(m_caseFolder);
+        ASSERT_NO_FATAL_FAILURE(ModuleWindowTest::SetUp());
+        caseFolder = MakeAnalysedCase(folder, kCaseId, 12);
+        ASSERT_FALSE(caseFolder.empty());
+        paths = MakeCasePaths(caseFolder);
         // The parameter file the analysis writes for a recording of 16 s or
         // more (the demo has 10 s): scores, lamps and curves are shown.
-        ASSERT_TRUE(CCalcFcg(12, m_paths).WriteParamHeader(FcgParamHeader::Defaults()));
-        m_savedCondition = Store::SetFcgCondition;
-        m_manager = new wxDocManager;
-        m_parent = new wxDocMDIParentFrame(m_manager, nullptr, wxID_ANY, "Corvella", wxPoint(0, 0), wxSize(1024, 768));
+        ASSERT_TRUE(CCalcFcg(12, paths).WriteParamHeader(FcgParamHeader::Defaults()));
+        savedCondition = Store::SetFcgCondition;
         // As high as the workstation's own: menu bar, task bar, status bar.
-        auto* bar = new wxMenuBar;
-        bar->Append(new wxMenu, "&File");
-        bar->Append(new wxMenu, "&Analysis");
-        m_parent->SetMenuBar(bar);
-        wxToolBar* tools = m_parent->CreateToolBar();
-        tools->AddControl(new wxButton(tools, wxID_ANY, "Task", wxDefaultPosition, wxSize(120, 56)));
-        tools->Realize();
-        m_parent->CreateStatusBar();
-        wxTheApp->SetTopWindow(m_parent);
-        m_parent->Show();
-        m_host = std::make_shared<FcgTestHost>();
-        m_host->self = m_host;
-        m_host->manager = m_manager;
-        m_host->info.CaseID = "0000001";
-        m_host->info.CaseName = "Alice Smith";
-        m_host->archiveFolder = m_folder.Path();
-        m_host->programFolder = m_folder.Path() + "/";
-        RegisterModuleEntries(m_host->registry);
-        RegisterModuleWindows(m_host->windows);
+        OpenWorkstation("Corvella", [](wxDocMDIParentFrame& frame) {
+            auto* bar = new wxMenuBar;
+            bar->Append(new wxMenu, "&File");
+            bar->Append(new wxMenu, "&Analysis");
+            frame.SetMenuBar(bar);
+            wxToolBar* tools = frame.CreateToolBar();
+            tools->AddControl(new wxButton(tools, wxID_ANY, "Task", wxDefaultPosition, wxSize(120, 56)));
+            tools->Realize();
+            frame.CreateStatusBar();
+        });
         RunEventLoopFor(100);
     }
     void TearDown() override
     {
-        if (m_manager != nullptr)
-            m_manager->CloseDocuments(true);
-        RunEventLoopFor(100);
-        if (m_parent != nullptr)
-            m_parent->Destroy();
-        RunEventLoopFor(100);
-        delete m_manager;
-        Store::SetFcgCondition = m_savedCondition;
-        g_language.Load("English");
+        ModuleWindowTest::TearDown();
+        Store::SetFcgCondition = savedCondition;
     }
 
-    CFcgView* Open()
-    {
-        EXPECT_EQ(OpenModule(*m_host, m_host->registry, kFcgCommand), ModuleOpenResult::Opened);
-        RunEventLoopFor(300);
-        for (wxDocument* doc : m_manager->GetDocumentsVector())
-            if (dynamic_cast<CFcgDoc*>(doc) != nullptr)
-                return dynamic_cast<CFcgView*>(doc->GetFirstView());
-        return nullptr;
-    }
-    void Close()
-    {
-        m_manager->CloseDocuments(true);
-        RunEventLoopFor(200);
-    }
+    CFcgView* Open() { return OpenView<CFcgDoc, CFcgView>(kFcgCommand); }
     // The x of the marker strip that lies in `bin`.
     static int XOfBin(const CFcgTabView& tab, int bin)
     {
         return tab.MarkerLeft() + (bin * tab.PlotWidth() + CCalcFcg::kPowerBins - 1) / CCalcFcg::kPowerBins;
     }
 
-    TempFolder m_folder;
-    std::string m_caseFolder;
-    CasePaths m_paths;
-    int m_savedCondition = 0;
-    wxDocManager* m_manager = nullptr;
-    wxDocMDIParentFrame* m_parent = nullptr;
-    std::shared_ptr<FcgTestHost> m_host;
-    DialogAnswers m_answers;
+    int savedCondition = 0;
+    DialogAnswers answers;
 };
 
 } // namespace
@@ -166,10 +97,10 @@ TEST_F(FcgWindows, OpensOnTheCaseWithItsResultsAndEveryTabFitsInBothLanguages)
         ASSERT_NE(view, nullptr);
         CFcgForm* form = view->Form();
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(m_host->module, 1);
+        EXPECT_EQ(host->module, 1);
         // The case's results as module_case computes them from its files.
         std::map<std::string, std::string> results;
-        for (const auto& [name, value] : FcgCaseResults(m_caseFolder, 12))
+        for (const auto& [name, value] : FcgCaseResults(caseFolder, 12))
             results[name] = value;
         const CCalcFcg& calc = *view->Spectra().calc;
         EXPECT_EQ(std::to_string(calc.m_nFundamental), results["fundamental_bin"]);
@@ -178,7 +109,7 @@ TEST_F(FcgWindows, OpensOnTheCaseWithItsResultsAndEveryTabFitsInBothLanguages)
         EXPECT_TRUE(view->Spectra().spectraRead);
         EXPECT_TRUE(form->ReadError().empty());
 
-        const wxRect window = m_parent->GetScreenRect();
+        const wxRect window = parent->GetScreenRect();
         for (int id : std::initializer_list<int> {CFcgForm::kIdInsert, CFcgForm::kIdClear, CFcgForm::kIdPreview,
                                                   CFcgForm::kIdPrint, CFcgForm::kIdPrintStyle, CFcgForm::kIdClose,
                                                   CFcgForm::kIdFindings}) {
@@ -191,11 +122,11 @@ TEST_F(FcgWindows, OpensOnTheCaseWithItsResultsAndEveryTabFitsInBothLanguages)
             RunEventLoopFor(150);
             EXPECT_EQ(form->ReportPart(), tab == 0 ? 0 : 1);
             EXPECT_TRUE(window.Contains(form->TabView(tab)->GetScreenRect())) << tab;
-            SaveWindowPicture(m_parent, "fcg-tab" + std::to_string(tab) + "-" +
-                                            (language[0] == 'E' ? "english" : "chinese") + ".png");
+            SaveWindowPicture(parent, "fcg-tab" + std::to_string(tab) + "-" +
+                                          (language[0] == 'E' ? "english" : "chinese") + ".png");
         }
         Close();
-        EXPECT_EQ(m_host->module, -1);
+        EXPECT_EQ(host->module, -1);
     }
 }
 
@@ -235,7 +166,7 @@ TEST_F(FcgWindows, DraggingTheFundamentalKeepsItInsideTheSpectraAndZoomStepsTheS
     tab.RightDown();
     EXPECT_NEAR(calc.m_dScale, scale, 1e-12);
     RunEventLoopFor(100);
-    SaveWindowPicture(m_parent, "fcg-dragged.png");
+    SaveWindowPicture(parent, "fcg-dragged.png");
 }
 
 TEST_F(FcgWindows, MouseReleasesNeverReplaceTheTypedConclusionOnlyTheFindingsCommandDoes)
@@ -283,7 +214,7 @@ TEST_F(FcgWindows, ChoosingMinusIIInvertsItAndMakesItTheResponseLead)
     EXPECT_EQ(calc.m_nLeadA, 9);
     EXPECT_EQ(view->Spectra().chestItem, 6);
     RunEventLoopFor(150);
-    SaveWindowPicture(m_parent, "fcg-pair-minus-ii.png");
+    SaveWindowPicture(parent, "fcg-pair-minus-ii.png");
     // The window's page B names and draws the pair the window shows, and
     // goes into a PDF.
     ModuleReportJob job;
@@ -293,14 +224,14 @@ TEST_F(FcgWindows, ChoosingMinusIIInvertsItAndMakesItTheResponseLead)
     box_test::RecordingDC dc;
     ASSERT_TRUE(job.drawPage(dc, ModulePageRect(0), 0));
     EXPECT_EQ(dc.CountText("(-II/V4)"), 1);
-    const std::string pdf = m_folder.Path() + "/fcg-b.pdf";
+    const std::string pdf = folder.Path() + "/fcg-b.pdf";
     ASSERT_TRUE(WriteModuleReportPdf(job, pdf, error)) << error;
     EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
 }
 
 TEST_F(FcgWindows, ClosingKeepsConclusionAndViewAndReopeningShowsThem)
 {
-    ASSERT_TRUE(std::filesystem::exists(m_paths.fcgParam));
+    ASSERT_TRUE(std::filesystem::exists(paths.fcgParam));
     {
         CFcgView* view = Open();
         ASSERT_NE(view, nullptr);
@@ -313,11 +244,11 @@ TEST_F(FcgWindows, ClosingKeepsConclusionAndViewAndReopeningShowsThem)
         form->TabView(1)->ChooseLeadCommand(266); // V6
         Close();
     }
-    const std::string diag = ReadAll(m_paths.fcgDiag);
+    const std::string diag = ReadAll(paths.fcgDiag);
     ASSERT_GE(diag.size(), kFcgFindingTableSize);
     EXPECT_EQ(diag.substr(kFcgFindingTableSize), "FCG within normal limits");
     FcgParamHeader header;
-    ASSERT_TRUE(CCalcFcg(12, m_paths).ReadParamHeader(header));
+    ASSERT_TRUE(CCalcFcg(12, paths).ReadParamHeader(header));
     EXPECT_NEAR(header.m_dScale, 10.0 / 1.2, 1e-9);
     EXPECT_EQ(header.m_nLeadB, 4);
     EXPECT_EQ(header.m_nLeadA, 11);
@@ -332,7 +263,7 @@ TEST_F(FcgWindows, ClosingKeepsConclusionAndViewAndReopeningShowsThem)
     // A cleared conclusion stays cleared: the table alone.
     view->Form()->SetConclusion("");
     Close();
-    EXPECT_EQ(std::filesystem::file_size(m_paths.fcgDiag), kFcgFindingTableSize);
+    EXPECT_EQ(std::filesystem::file_size(paths.fcgDiag), kFcgFindingTableSize);
 }
 
 TEST_F(FcgWindows, AReanalysisWithTheModuleOpenKeepsTheConclusionAndTheWindows)
@@ -345,10 +276,10 @@ TEST_F(FcgWindows, AReanalysisWithTheModuleOpenKeepsTheConclusionAndTheWindows)
     // The Reanalyse road: the views save, the case is analysed again, the
     // views load again without making their windows.
     view->SaveData();
-    ASSERT_FALSE(MakeAnalysedCase(m_folder, "0000001", 12).empty());
-    m_host->reanalysing = true;
+    ASSERT_FALSE(MakeAnalysedCase(folder, "0000001", 12).empty());
+    host->reanalysing = true;
     view->OnInitialUpdate();
-    m_host->reanalysing = false;
+    host->reanalysing = false;
     EXPECT_EQ(view->Form(), form);
     EXPECT_EQ(form->GetConclusion(), "Kept through the analysis");
     EXPECT_GT(view->Spectra().calc->m_nFundamental, 0);
@@ -356,25 +287,25 @@ TEST_F(FcgWindows, AReanalysisWithTheModuleOpenKeepsTheConclusionAndTheWindows)
 
 TEST_F(FcgWindows, SamplesThatCannotBeReadAreReportedAndNothingIsComputed)
 {
-    std::filesystem::resize_file(m_paths.raw[kWilsonLeads], 1000);
-    std::filesystem::remove(m_paths.fcgParam);
+    std::filesystem::resize_file(paths.raw[kWilsonLeads], 1000);
+    std::filesystem::remove(paths.fcgParam);
     CFcgView* view = Open();
     ASSERT_NE(view, nullptr);
     // The message went out once; the tabs say it too.
-    EXPECT_EQ(m_answers.shown, 1);
+    EXPECT_EQ(answers.shown, 1);
     EXPECT_FALSE(view->Form()->ReadError().empty());
     EXPECT_FALSE(view->Spectra().spectraRead);
     EXPECT_EQ(view->Spectra().calc->m_nFundamental, 0);
     view->Form()->SelectTab(1);
     RunEventLoopFor(150);
-    SaveWindowPicture(m_parent, "fcg-unreadable.png");
+    SaveWindowPicture(parent, "fcg-unreadable.png");
 }
 
 TEST_F(FcgWindows, AConclusionTooLongForPageAIsAskedAboutBeforeTheReportIsMade)
 {
     const std::string savedFolder = Store::PrintSavePath;
     const int savedType = Store::PicRptType;
-    Store::PrintSavePath = m_folder.Path() + "/reports";
+    Store::PrintSavePath = folder.Path() + "/reports";
     Store::PicRptType = 0;
     CFcgView* view = Open();
     ASSERT_NE(view, nullptr);

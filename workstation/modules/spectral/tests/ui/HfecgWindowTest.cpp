@@ -2,14 +2,7 @@
 // 1024 x 768: every command inside it in English and Chinese (screenshots
 // hfecg-*.png), the lead groups, beats and gain, marks set from the panes
 // with their counts, and what closing and opening again keep.
-#include "platform/ProgramFolder.h"
-#include "platform/tests/TempFolder.h"
-#include "workstation/core/CLanguage.h"
-#include "workstation/core/tests/support/ScreenGrab.h"
-#include "workstation/modules/catalog/ModuleCatalog.h"
-#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
-#include "workstation/modules/common/ModuleOpening.h"
-#include "workstation/modules/common/tests/ui/TestModuleHost.h"
+#include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
 #include "workstation/modules/spectral/HfeResult.h"
 #include "workstation/modules/spectral/ui/HfeWaveViews.h"
 #include "workstation/modules/spectral/ui/HfecgDoc.h"
@@ -19,7 +12,6 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/docmdi.h>
 #include <wx/listctrl.h>
 
 #include <gtest/gtest.h>
@@ -38,86 +30,33 @@ CQuillon2App& wxGetApp()
 
 namespace {
 
-constexpr const char* kCaseId = "0000001";
-
-// The program's demo recording of `leads` leads as case `name` in `parent`,
-// analysed by the re-analysis tool. Results: the case folder; empty on
-// failure.
-std::string MakeAnalysedCase(const std::string& parent, const std::string& name, int leads = 12)
-{
-    const std::string caseFolder = parent + "/" + name;
-    std::filesystem::create_directories(caseFolder);
-    std::filesystem::copy_file(std::string(PROGRAM_DIR) + "/Demo" + std::to_string(leads) + ".ecg",
-                               caseFolder + "/ecg.kdx", std::filesystem::copy_options::overwrite_existing);
-    const std::string command = std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + caseFolder + "\" " +
-                                std::to_string(leads) + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? caseFolder : std::string();
-}
-
-class HfecgWindows : public ::testing::Test {
+class HfecgWindows : public ModuleWindowTest {
 protected:
     void SetUp() override
     {
-        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
-        ASSERT_GT(g_language.Load("English"), 0);
-        SetProgramFolder(m_folder.Path());
-        m_caseFolder = MakeAnalysedCase(m_folder.Path(), kCaseId);
-        ASSERT_FALSE(m_caseFolder.empty());
-        m_manager = new wxDocManager;
-        m_parent = new wxDocMDIParentFrame(m_manager, nullptr, wxID_ANY, "HFECG", wxPoint(0, 0), wxSize(1024, 768));
-        m_parent->Show();
-        m_host = std::make_shared<TestModuleHost>();
-        m_host->self = m_host;
-        m_host->manager = m_manager;
-        m_host->info.CaseID = kCaseId;
-        m_host->info.CaseName = "Alice Smith";
-        m_host->info.SampleFasion = "10";
-        m_host->info.CheckTime.wHour = 9;
-        m_host->info.CheckTime.wMinute = 5;
-        m_host->info.CheckTime.wSecond = 7;
-        m_host->archiveFolder = m_folder.Path();
-        m_host->programFolder = m_folder.Path() + "/";
-        RegisterModuleEntries(m_host->registry);
-        RegisterModuleWindows(m_host->windows);
-    }
-    void TearDown() override
-    {
-        m_manager->CloseDocuments(true);
-        m_parent->Destroy();
-        // The frame goes at the next idle time; the manager must outlive it.
-        RunEventLoopFor(200);
-        delete m_manager;
-        g_language.Load("English");
+        ASSERT_NO_FATAL_FAILURE(ModuleWindowTest::SetUp());
+        UseFolderAsProgramFolder();
+        caseFolder = MakeAnalysedCase(folder, kCaseId, 12);
+        ASSERT_FALSE(caseFolder.empty());
+        OpenWorkstation("HFECG");
+        host->info.CheckTime.wHour = 9;
+        host->info.CheckTime.wMinute = 5;
+        host->info.CheckTime.wSecond = 7;
     }
 
     CHFEcgForm* Open()
     {
-        EXPECT_EQ(OpenModule(*m_host, m_host->registry, 40182), ModuleOpenResult::Opened);
-        RunEventLoopFor(300);
-        for (wxDocument* doc : m_manager->GetDocumentsVector())
-            if (auto* hfe = dynamic_cast<CHFECGDoc*>(doc))
-                if (auto* view = dynamic_cast<CHFEcgView*>(hfe->GetFirstView()))
-                    return view->Form();
+        if (auto* view = OpenView<CHFECGDoc, CHFEcgView>(40182))
+            return view->Form();
         ADD_FAILURE() << "the HFECG module did not open";
         return nullptr;
     }
-    void Close()
-    {
-        m_manager->CloseDocuments(true);
-        RunEventLoopFor(200);
-    }
     CHfeResult Stored() const
     {
-        CHfeResult result(12, MakeCasePaths(m_caseFolder));
+        CHfeResult result(12, MakeCasePaths(caseFolder));
         EXPECT_EQ(result.Load(), 1);
         return result;
     }
-
-    TempFolder m_folder;
-    std::string m_caseFolder;
-    wxDocManager* m_manager = nullptr;
-    wxDocMDIParentFrame* m_parent = nullptr;
-    std::shared_ptr<TestModuleHost> m_host;
 };
 
 TEST_F(HfecgWindows, EveryCommandInsideAWindowOf1024By768InBothLanguages)
@@ -127,7 +66,7 @@ TEST_F(HfecgWindows, EveryCommandInsideAWindowOf1024By768InBothLanguages)
         ASSERT_GT(g_language.Load(language), 0);
         CHFEcgForm* form = Open();
         ASSERT_NE(form, nullptr);
-        const wxRect window = m_parent->GetScreenRect();
+        const wxRect window = parent->GetScreenRect();
         const int commands[] = {
             CHFEcgForm::kIdNext,        CHFEcgForm::kIdPrevious,        CHFEcgForm::kIdJump,
             CHFEcgForm::kIdStripLead,   CHFEcgForm::kIdPrevGroup,       CHFEcgForm::kIdNextGroup,
@@ -149,7 +88,7 @@ TEST_F(HfecgWindows, EveryCommandInsideAWindowOf1024By768InBothLanguages)
         }
         EXPECT_EQ(form->Strip()->Lead(), 10);
         EXPECT_GT(form->Strip()->GetClientSize().x, 200);
-        SaveWindowPicture(m_parent, std::string("hfecg-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+        SaveWindowPicture(parent, std::string("hfecg-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
         Close();
     }
 }
@@ -167,7 +106,7 @@ TEST_F(HfecgWindows, LeadGroupsBeatsGainAndStripLead)
     EXPECT_EQ(form->GroupOffset(), 6);
     EXPECT_FALSE(next->IsEnabled());
     EXPECT_EQ(form->Pane(5)->Lead(), 11);
-    SaveWindowPicture(m_parent, "hfecg-group-v1-v6.png");
+    SaveWindowPicture(parent, "hfecg-group-v1-v6.png");
     form->OnPrevGroup();
     EXPECT_EQ(form->GroupOffset(), 3);
     EXPECT_TRUE(prev->IsEnabled());
@@ -219,7 +158,7 @@ TEST_F(HfecgWindows, MarksBeatGainAndConclusionAreKeptThroughClosingAndOpening)
     EXPECT_EQ(form->StatTable()->GetItemText(1, 6), "1");
     EXPECT_EQ(form->StatTable()->GetItemText(2, 13), "1");
     form->SetConclusion("Notched QRS in II.");
-    SaveWindowPicture(m_parent, "hfecg-marks.png");
+    SaveWindowPicture(parent, "hfecg-marks.png");
 
     // The window's report draws what it shows: beat 2 at 50 mm/mV with its
     // marks, on one page for 12 leads; the preview makes that page.
@@ -270,10 +209,10 @@ TEST_F(HfecgWindows, MarksBeatGainAndConclusionAreKeptThroughClosingAndOpening)
 
 TEST_F(HfecgWindows, EighteenLeadsStepThroughFiveGroupsAndPrintTwoPages)
 {
-    const std::string folder = MakeAnalysedCase(m_folder.Path(), "0000018", 18);
-    ASSERT_FALSE(folder.empty());
-    m_host->info.CaseID = "0000018";
-    m_host->info.SampleFasion = "30";
+    const std::string eighteen = MakeAnalysedCase(folder, "0000018", 18);
+    ASSERT_FALSE(eighteen.empty());
+    host->info.CaseID = "0000018";
+    host->info.SampleFasion = "30";
     CHFEcgForm* form = Open();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->LeadCount(), 18);
@@ -284,7 +223,7 @@ TEST_F(HfecgWindows, EighteenLeadsStepThroughFiveGroupsAndPrintTwoPages)
     EXPECT_EQ(form->GroupOffset(), 12);
     EXPECT_EQ(form->Pane(5)->Lead(), 17);
     EXPECT_EQ(form->StatTable()->GetColumnCount(), 20);
-    SaveWindowPicture(m_parent, "hfecg-18-leads.png");
+    SaveWindowPicture(parent, "hfecg-18-leads.png");
     ModuleReportJob job;
     std::string error;
     ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
@@ -296,11 +235,11 @@ TEST_F(HfecgWindows, AResultForAnotherLeadCountDoesNotOpen)
 {
     // hfe.kdx made for 15 leads cannot be read as 12: nothing opens and the
     // file stays as it was.
-    ASSERT_EQ(CCalcHFE(15, {}, MakeCasePaths(m_caseFolder)).Calculate(), 1);
-    const std::string before = TempFolder::ReadFile(m_caseFolder + "/hfe.kdx");
-    EXPECT_EQ(OpenModule(*m_host, m_host->registry, 40182), ModuleOpenResult::Failed);
-    EXPECT_EQ(m_host->module, -1);
-    EXPECT_EQ(TempFolder::ReadFile(m_caseFolder + "/hfe.kdx"), before);
+    ASSERT_EQ(CCalcHFE(15, {}, MakeCasePaths(caseFolder)).Calculate(), 1);
+    const std::string before = TempFolder::ReadFile(caseFolder + "/hfe.kdx");
+    EXPECT_EQ(OpenModule(*host, host->registry, 40182), ModuleOpenResult::Failed);
+    EXPECT_EQ(host->module, -1);
+    EXPECT_EQ(TempFolder::ReadFile(caseFolder + "/hfe.kdx"), before);
 }
 
 } // namespace

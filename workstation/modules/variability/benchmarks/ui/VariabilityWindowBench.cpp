@@ -3,49 +3,17 @@
 // 90 beats: opening each module (document, frame, panes, first paint)
 // under 100 ms, and each module's page to PDF under 100 ms. The window
 // benchmarks need a display (e.g. xvfb-run); without one they are skipped.
-#include "workstation/modules/catalog/ModuleCatalog.h"
-#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
-#include "workstation/modules/common/ModuleOpening.h"
-#include "workstation/modules/common/ModuleReportOutput.h"
-#include "workstation/modules/common/tests/ui/TestModuleHost.h"
+#include "workstation/modules/common/benchmarks/support/ModuleBenchHarness.h"
 #include "workstation/modules/variability/tests/support/BeatFiles.h"
-#include "workstation/reportpages/EcgPageData.h"
 #include "workstation/review/benchmarks/AnalysedCase.h"
 
 #include <benchmark/benchmark.h>
 
-#include <wx/app.h>
-#include <wx/docmdi.h>
-#include <wx/init.h>
-
-#include <cmath>
 #include <filesystem>
-#include <memory>
-
-// The document templates are linked in with the start page's windows, which
-// name the application object; the benchmark never opens them.
-class CQuillon2App;
-CQuillon2App& wxGetApp()
-{
-    return *reinterpret_cast<CQuillon2App*>(wxApp::GetInstance());
-}
+#include <string>
+#include <vector>
 
 namespace {
-
-bool StartWx()
-{
-    static bool started = false;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        wxApp::SetInstance(new wxApp());
-        static char name[] = "variability_bench";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }
-    return started;
-}
 
 // The analysed case with 30 minutes of beats in place of its own.
 struct ThirtyMinuteCase {
@@ -65,45 +33,15 @@ struct ThirtyMinuteCase {
 
 void OpenToFirstPaint(benchmark::State& state, int command)
 {
-    if (!StartWx()) {
-        state.SkipWithError("no display");
+    if (!StartBenchWxOrSkip(state, "variability_bench"))
         return;
-    }
     ThirtyMinuteCase c;
     if (c.folder.empty()) {
         state.SkipWithError("the case could not be analysed");
         return;
     }
-    auto* manager = new wxDocManager;
-    auto* parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1024, 768));
-    wxTheApp->SetTopWindow(parent);
-    parent->Show();
-    auto host = std::make_shared<TestModuleHost>();
-    host->self = host;
-    host->manager = manager;
-    host->info.CaseID = std::filesystem::path(c.folder).filename().string();
-    host->info.CaseName = "Bench";
-    host->info.SampleFasion = "10";
-    host->archiveFolder = std::filesystem::path(c.folder).parent_path().string();
-    host->programFolder = host->archiveFolder + "/";
-    RegisterModuleEntries(host->registry);
-    RegisterModuleWindows(host->windows);
-    for (auto _ : state) {
-        if (OpenModule(*host, host->registry, command) != ModuleOpenResult::Opened) {
-            state.SkipWithError("the module did not open");
-            break;
-        }
-        wxWindow* frame = manager->GetCurrentView() != nullptr ? manager->GetCurrentView()->GetFrame() : parent;
-        frame->Refresh();
-        frame->Update();
-        state.PauseTiming();
-        manager->CloseDocuments(true);
-        wxTheApp->ProcessPendingEvents();
-        state.ResumeTiming();
-    }
-    parent->Destroy();
-    wxTheApp->ProcessPendingEvents();
-    delete manager;
+    ModuleBenchWorkstation workstation(c.folder);
+    TimeOpenToFirstPaint(state, workstation, command);
 }
 
 void BM_OpenHrvToFirstPaint(benchmark::State& state)
@@ -123,37 +61,13 @@ BENCHMARK(BM_OpenHrtToFirstPaint)->Unit(benchmark::kMillisecond);
 void PageToPdf(benchmark::State& state, const std::string& kind)
 {
     ThirtyMinuteCase c;
-    CModuleRegistry registry;
-    RegisterModuleEntries(registry);
-    int part = 0;
-    const ModuleDescriptor* module = registry.FindPageKind(kind, &part);
-    const ModulePageDrawer* drawer = registry.PageDrawer(kind);
-    if (c.folder.empty() || module == nullptr || drawer == nullptr) {
+    CasePageJob page(kind, c.folder, 12);
+    if (c.folder.empty() || !page.Drawn()) {
         state.SkipWithError("no page or case");
         return;
     }
-    ModuleCaseSource source;
-    source.caseFolder = c.folder;
-    source.leadCount = 12;
-    source.context = PrintContextFromStore();
-    source.context.currentCase = ReadFolderCaseInfo(c.folder);
-    source.context.caseFolder = c.folder;
-    ModuleReportJob job;
-    job.module = module;
-    job.part = part;
-    job.info = source.context.currentCase;
-    job.caseFolder = c.folder;
-    job.drawPage = [drawer, &source](CReportDC& dc, const ReportRect& page, int index) {
-        return drawer->draw(dc, page, source, index);
-    };
-    const std::string pdf = c.folder + "/bench.pdf";
-    std::string error;
-    for (auto _ : state) {
-        if (!WriteModuleReportPdf(job, pdf, error)) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
+    page.ReadCaseRecord();
+    TimeReportPdf(state, page.job, c.folder + "/bench.pdf");
 }
 
 void BM_HrvPageToPdf(benchmark::State& state)

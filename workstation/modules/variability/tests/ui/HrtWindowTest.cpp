@@ -65,7 +65,7 @@ protected:
         std::filesystem::remove(paths.summary[kWilsonLeads]);
     }
 
-    CHRTView* Open() { return VariabilityWindowTest::Open<CHRTDoc, CHRTView>(40186); }
+    CHRTView* Open() { return OpenView<CHRTDoc, CHRTView>(40186); }
 };
 
 } // namespace

@@ -65,7 +65,7 @@ protected:
         std::filesystem::remove(paths.hrv);
     }
 
-    CHRVView* Open() { return VariabilityWindowTest::Open<CHRVDoc, CHRVView>(40184); }
+    CHRVView* Open() { return OpenView<CHRVDoc, CHRVView>(40184); }
 };
 
 } // namespace

@@ -3,18 +3,14 @@
 // tick with the loop pane and the strip repainted) under 16 ms, and each
 // page into a PDF under 100 ms. Needs a display (e.g. xvfb-run); without one
 // the window benchmarks are skipped.
-#include "workstation/modules/catalog/ModuleCatalog.h"
-#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
 #include "workstation/modules/common/ModuleOpening.h"
-#include "workstation/modules/common/ModuleReportOutput.h"
-#include "workstation/modules/common/tests/ui/TestModuleHost.h"
+#include "workstation/modules/common/benchmarks/support/ModuleBenchHarness.h"
 #include "workstation/modules/vector/tests/AnalysedFrankCase.h"
 #include "workstation/modules/vector/ui/CVcgDoc.h"
 #include "workstation/modules/vector/ui/CVcgForm.h"
 #include "workstation/modules/vector/ui/CVcgLoopPane.h"
 #include "workstation/modules/vector/ui/CVcgView.h"
 #include "workstation/modules/vector/ui/CVcgWavePane.h"
-#include "workstation/reportpages/PrintContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,35 +19,13 @@
 #include <wx/docmdi.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
-#include <wx/init.h>
 
 #include <filesystem>
 #include <memory>
 
-// The document templates are linked in with the start page's windows, which
-// name the application object; the benchmark never opens them.
-class CQuillon2App;
-CQuillon2App& wxGetApp()
-{
-    return *reinterpret_cast<CQuillon2App*>(wxApp::GetInstance());
-}
-
 namespace {
 
-bool StartWx()
-{
-    static bool started = false;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        wxApp::SetInstance(new wxApp());
-        static char name[] = "vcg_bench";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }
-    return started;
-}
+constexpr const char* kProgram = "vcg_bench";
 
 // The toolkit lays windows out on its own clock: a real event loop for ms.
 void RunLoopFor(int ms)
@@ -86,28 +60,8 @@ const vcgtest::AnalysedFrankCase& SharedCase()
 }
 
 // The module's windows in a parent frame of 1024 x 768 on the shared case.
-struct Workstation {
-    wxDocManager* manager = nullptr;
-    wxDocMDIParentFrame* parent = nullptr;
-    std::shared_ptr<TestModuleHost> host;
-
-    Workstation()
-    {
-        manager = new wxDocManager;
-        parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1024, 768));
-        wxTheApp->SetTopWindow(parent);
-        parent->Show();
-        const std::filesystem::path caseFolder = SharedCase().folder.Path();
-        host = std::make_shared<TestModuleHost>();
-        host->self = host;
-        host->manager = manager;
-        host->info.CaseID = caseFolder.filename().string();
-        host->info.CaseName = "Bench";
-        host->archiveFolder = caseFolder.parent_path().string();
-        host->programFolder = host->archiveFolder + "/";
-        RegisterModuleEntries(host->registry);
-        RegisterModuleWindows(host->windows);
-    }
+struct Workstation : ModuleBenchWorkstation {
+    Workstation() : ModuleBenchWorkstation(SharedCase().folder.Path()) {}
     // The frame lives to the program's end: a frame destroyed while the
     // toolkit still sends it events would outlive its document manager.
     void CloseModule()
@@ -131,7 +85,7 @@ Workstation& SharedWorkstation()
 
 void BM_OpenVcgToFirstPaint(benchmark::State& state)
 {
-    if (!StartWx() || !SharedCase().ok) {
+    if (!StartBenchWx(kProgram) || !SharedCase().ok) {
         state.SkipWithError("no display or no case");
         return;
     }
@@ -159,7 +113,7 @@ BENCHMARK(BM_OpenVcgToFirstPaint)->Unit(benchmark::kMillisecond);
 
 void BM_PlaybackFrame(benchmark::State& state)
 {
-    if (!StartWx() || !SharedCase().ok) {
+    if (!StartBenchWx(kProgram) || !SharedCase().ok) {
         state.SkipWithError("no display or no case");
         return;
     }
@@ -210,7 +164,7 @@ BENCHMARK(BM_PlaybackFrame)->Unit(benchmark::kMillisecond);
 // A page of the window's report into a PDF.
 void PageToPdf(benchmark::State& state, int part)
 {
-    if (!StartWx() || !SharedCase().ok) {
+    if (!StartBenchWx(kProgram) || !SharedCase().ok) {
         state.SkipWithError("no display or no case");
         return;
     }
@@ -230,13 +184,7 @@ void PageToPdf(benchmark::State& state, int part)
         return;
     }
     job.pageCount = 1; // one page a run
-    const std::string pdf = w.host->archiveFolder + "/vcg-bench.pdf";
-    for (auto _ : state) {
-        if (!WriteModuleReportPdf(job, pdf, error)) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
+    TimeReportPdf(state, job, w.host->archiveFolder + "/vcg-bench.pdf");
 }
 
 void BM_WholeReportToPdf(benchmark::State& state)
@@ -255,35 +203,13 @@ BENCHMARK(BM_PlanePageToPdf)->Unit(benchmark::kMillisecond);
 void BM_CasePageToPdf(benchmark::State& state)
 {
     const vcgtest::AnalysedFrankCase& c = SharedCase();
-    CModuleRegistry registry;
-    RegisterModuleEntries(registry);
-    int part = 0;
-    const ModuleDescriptor* module = registry.FindPageKind("vcg", &part);
-    const ModulePageDrawer* drawer = registry.PageDrawer("vcg");
-    if (!c.ok || module == nullptr || drawer == nullptr) {
+    CasePageJob page("vcg", c.folder.Path(), 3);
+    if (!c.ok || !page.Drawn()) {
         state.SkipWithError("no page or case");
         return;
     }
-    ModuleCaseSource source;
-    source.caseFolder = c.folder.Path();
-    source.leadCount = 3;
-    source.context = PrintContextFromStore();
-    source.context.caseFolder = c.folder.Path();
-    ModuleReportJob job;
-    job.module = module;
-    job.part = part;
-    job.caseFolder = c.folder.Path();
-    job.drawPage = [drawer, &source](CReportDC& dc, const ReportRect& page, int index) {
-        return drawer->draw(dc, page, source, index);
-    };
-    const std::string pdf = std::filesystem::path(c.folder.Path()).parent_path().string() + "/vcg-case-bench.pdf";
-    std::string error;
-    for (auto _ : state) {
-        if (!WriteModuleReportPdf(job, pdf, error)) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
+    TimeReportPdf(state, page.job,
+                  std::filesystem::path(c.folder.Path()).parent_path().string() + "/vcg-case-bench.pdf");
 }
 BENCHMARK(BM_CasePageToPdf)->Unit(benchmark::kMillisecond);
 

@@ -4,27 +4,18 @@
 // mouse and the menu, the row choice, what closing writes (nothing of the
 // averaged beat without a change, so the VCG window's boundary edits stay)
 // and what a re-analysis and a re-opening keep. Screenshots tvcg-*.png.
-#include "platform/ProgramFolder.h"
-#include "platform/tests/TempFolder.h"
-#include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/LittleEndian.h"
-#include "workstation/core/tests/support/ScreenGrab.h"
-#include "workstation/modules/catalog/ModuleCatalog.h"
-#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
-#include "workstation/modules/common/ModuleOpening.h"
-#include "workstation/modules/common/tests/ui/TestModuleHost.h"
+#include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
 #include "workstation/modules/vector/ui/CTvcgCircle.h"
 #include "workstation/modules/vector/ui/CTvcgDoc.h"
 #include "workstation/modules/vector/ui/CTvcgFormView.h"
 #include "workstation/modules/vector/ui/CTvcgModuleView.h"
 #include "workstation/modules/vector/ui/CTvcgView.h"
-#include "workstation/review/tests/ReviewCaseSupport.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/docmdi.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
 
@@ -63,57 +54,28 @@ std::vector<int> Flags(const std::string& bytes)
     return flags;
 }
 
-class TvcgWindows : public ::testing::Test {
+class TvcgWindows : public ModuleWindowTest {
 protected:
     void SetUp() override
     {
-        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
-        ASSERT_GT(g_language.Load("English"), 0);
-        SetProgramFolder(folder.Path());
-        caseFolder = MakeAnalysedCase(folder, "0000001", 12, true);
+        ASSERT_NO_FATAL_FAILURE(ModuleWindowTest::SetUp());
+        UseFolderAsProgramFolder();
+        caseFolder = MakeAnalysedCase(folder, kCaseId, 12, true);
         ASSERT_FALSE(caseFolder.empty());
         paths = MakeCasePaths(caseFolder);
         beatCount = static_cast<int>(std::filesystem::file_size(paths.beats[kFrankLeads]) / 504);
         ASSERT_GE(beatCount, 6) << "the demo's Frank recording was not analysed";
-        manager = new wxDocManager;
-        parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "TVCG", wxPoint(0, 0), wxSize(1024, 768));
-        wxTheApp->SetTopWindow(parent);
-        parent->Show();
-        host = std::make_shared<TestModuleHost>();
-        host->self = host;
-        host->manager = manager;
-        host->info.CaseID = "0000001";
-        host->info.CaseName = "Alice Smith";
-        host->programFolder = folder.Path() + "/";
-        host->archiveFolder = folder.Path();
-        RegisterModuleEntries(host->registry);
-        RegisterModuleWindows(host->windows);
+        OpenWorkstation("TVCG");
         RunEventLoopFor(100);
-    }
-    void TearDown() override
-    {
-        if (manager != nullptr)
-            manager->CloseDocuments(true);
-        RunEventLoopFor(100);
-        if (parent != nullptr)
-            parent->Destroy();
-        RunEventLoopFor(100);
-        delete manager;
-        g_language.Load("English");
-        SetProgramFolder("");
     }
 
     // Opens the module as its Analysis command does. Results: the form.
     CTvcgFormView* Open()
     {
-        EXPECT_EQ(OpenModule(*host, host->registry, kTvcgCommand), ModuleOpenResult::Opened);
+        CTvcgDoc* doc = OpenDocument<CTvcgDoc>(kTvcgCommand, 400);
         EXPECT_EQ(host->module, 11);
         EXPECT_EQ(host->leads, 3);
-        RunEventLoopFor(400);
-        view = nullptr;
-        for (wxDocument* doc : manager->GetDocumentsVector())
-            if (dynamic_cast<CTvcgDoc*>(doc) != nullptr)
-                view = dynamic_cast<CTvcgModuleView*>(doc->GetFirstView());
+        view = doc != nullptr ? dynamic_cast<CTvcgModuleView*>(doc->GetFirstView()) : nullptr;
         return view != nullptr ? view->Form() : nullptr;
     }
     void Close()
@@ -138,13 +100,7 @@ protected:
     // Label x positions of the strip's first beats.
     std::vector<int> LabelX(CTvcgFormView* form) const { return form->WaveView()->GetBeatWindow().x; }
 
-    TempFolder folder;
-    std::string caseFolder;
-    CasePaths paths;
     int beatCount = 0;
-    wxDocManager* manager = nullptr;
-    wxDocMDIParentFrame* parent = nullptr;
-    std::shared_ptr<TestModuleHost> host;
     CTvcgModuleView* view = nullptr;
 };
 

@@ -7,15 +7,9 @@
 // edited boundaries so that a re-opened module shows them again.
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
-#include "platform/tests/TempFolder.h"
 #include "workstation/analysis/DiagnosisFile.h"
-#include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
-#include "workstation/core/tests/support/ScreenGrab.h"
-#include "workstation/modules/catalog/ModuleCatalog.h"
-#include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
-#include "workstation/modules/common/ModuleOpening.h"
-#include "workstation/modules/common/tests/ui/TestModuleHost.h"
+#include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
 #include "workstation/modules/vector/CCalcVcgPara.h"
 #include "workstation/modules/vector/ui/CVcgDoc.h"
 #include "workstation/modules/vector/ui/CVcgForm.h"
@@ -27,7 +21,6 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/docmdi.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 
@@ -53,20 +46,6 @@ namespace {
 
 constexpr int kVcgCommand = 40190;
 
-// A case folder with the demo 12-lead and Frank recordings, analysed by
-// the re-analysis program as a stored case is.
-std::string MakeFrankCase(const std::string& parent, const std::string& name, bool frank = true)
-{
-    const std::string caseFolder = parent + "/" + name;
-    fs::create_directories(caseFolder);
-    fs::copy_file(std::string(PROGRAM_DIR) + "/Demo12.ecg", caseFolder + "/ecg.kdx");
-    if (frank)
-        fs::copy_file(std::string(PROGRAM_DIR) + "/Demo.vcg", caseFolder + "/vcg.kdx");
-    const std::string command =
-        std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + caseFolder + "\" 12 >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? caseFolder : std::string();
-}
-
 std::string FileBytes(const std::string& path)
 {
     std::string data;
@@ -74,69 +53,24 @@ std::string FileBytes(const std::string& path)
     return data;
 }
 
-class VcgWindow : public ::testing::Test {
+class VcgWindow : public ModuleWindowTest {
 protected:
     void SetUp() override
     {
-        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
-        ASSERT_GT(g_language.Load("English"), 0);
-        caseFolder = MakeFrankCase(folder.Path(), "0000001");
+        ASSERT_NO_FATAL_FAILURE(ModuleWindowTest::SetUp());
+        caseFolder = MakeAnalysedCase(folder, kCaseId, 12, true);
         ASSERT_FALSE(caseFolder.empty());
         paths = MakeCasePaths(caseFolder);
         ASSERT_TRUE(fs::exists(paths.diagnose[kFrankLeads]));
-        manager = new wxDocManager;
-        parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "VCG", wxPoint(0, 0), wxSize(1024, 768));
-        wxTheApp->SetTopWindow(parent);
-        parent->Show();
-        host = std::make_shared<TestModuleHost>();
-        host->self = host;
-        host->manager = manager;
-        host->info.CaseID = "0000001";
-        host->info.CaseName = "Alice Smith";
-        host->info.SampleFasion = "10";
-        host->archiveFolder = folder.Path();
-        host->programFolder = folder.Path() + "/";
-        RegisterModuleEntries(host->registry);
-        RegisterModuleWindows(host->windows);
-    }
-    void TearDown() override
-    {
-        if (manager != nullptr)
-            manager->CloseDocuments(true);
-        RunEventLoopFor(100);
-        if (parent != nullptr)
-            parent->Destroy();
-        RunEventLoopFor(100);
-        delete manager;
-        g_language.Load("English");
+        OpenWorkstation("VCG");
     }
 
-    CVcgView* OpenView()
-    {
-        EXPECT_EQ(OpenModule(*host, host->registry, kVcgCommand), ModuleOpenResult::Opened);
-        RunEventLoopFor(300);
-        for (wxDocument* doc : manager->GetDocumentsVector())
-            if (dynamic_cast<CVcgDoc*>(doc) != nullptr)
-                return dynamic_cast<CVcgView*>(doc->GetFirstView());
-        return nullptr;
-    }
+    CVcgView* OpenView() { return ModuleWindowTest::OpenView<CVcgDoc, CVcgView>(kVcgCommand); }
     CVcgForm* Open()
     {
         CVcgView* view = OpenView();
         return view != nullptr ? view->Form() : nullptr;
     }
-    void CloseModule()
-    {
-        manager->CloseDocuments(true);
-        RunEventLoopFor(200);
-    }
-
-    TempFolder folder;
-    std::string caseFolder;
-    CasePaths paths;
-    wxDocManager* manager = nullptr;
-    wxDocMDIParentFrame* parent = nullptr;
-    std::shared_ptr<TestModuleHost> host;
 };
 
 // Every command of the form inside the main window.
@@ -210,7 +144,7 @@ TEST_F(VcgWindow, OpensOnTheCaseWithItsRecordAndFitsInBothLanguages)
             }
             SaveWindowPicture(parent, "vcg-" + std::string(kTabs[tab]) + "-" + suffix + ".png");
         }
-        CloseModule();
+        Close();
         EXPECT_EQ(host->module, -1);
         EXPECT_GE(host->startPageOpened, 1);
     }
@@ -266,7 +200,7 @@ TEST_F(VcgWindow, PlaybackAdvancesPausesStopsAndEndsAndABadStripSpeedIsRefused)
     tear->GetEventHandler()->ProcessEvent(chosen);
     EXPECT_EQ(form->LoopPane(1)->Tear(), 3);
     EXPECT_EQ(GetPrivateProfileInt("VCG", "Tear", -1, host->programFolder + "Settings.ini"), 3);
-    CloseModule();
+    Close();
     form = Open();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->LoopPane(0)->Tear(), 3);
@@ -318,7 +252,7 @@ TEST_F(VcgWindow, DraggedBoundaryIsKeptInsideAndPutBackOutsideAndClosingKeepsThe
     SaveWindowPicture(parent, "vcg-boundary-english.png");
 
     form->SetConclusion("Normal spatial QRS-T angle");
-    CloseModule();
+    Close();
     EXPECT_NE(FileBytes(paths.diagnose[kFrankLeads]), diagnosisBefore);
     VCG_PARAM record;
     std::string prompt;
@@ -332,7 +266,7 @@ TEST_F(VcgWindow, DraggedBoundaryIsKeptInsideAndPutBackOutsideAndClosingKeepsThe
     EXPECT_EQ(form->GetConclusion(), "Normal spatial QRS-T angle");
     // Closing without a change leaves the diagnosis file as it is.
     const std::string diagnosisEdited = FileBytes(paths.diagnose[kFrankLeads]);
-    CloseModule();
+    Close();
     EXPECT_EQ(FileBytes(paths.diagnose[kFrankLeads]), diagnosisEdited);
 }
 
@@ -373,7 +307,7 @@ TEST_F(VcgWindow, AReanalysisKeepsTheWindowsThePromptAndTheEditedBoundaries)
 
 TEST_F(VcgWindow, ACaseWithoutFrankLeadsOpensEmptyWithPlaybackDisabled)
 {
-    ASSERT_FALSE(MakeFrankCase(folder.Path(), "0000002", false).empty());
+    ASSERT_FALSE(MakeAnalysedCase(folder, "0000002", 12).empty());
     host->info.CaseID = "0000002";
     CVcgForm* form = Open();
     ASSERT_NE(form, nullptr);
@@ -387,7 +321,7 @@ TEST_F(VcgWindow, ACaseWithoutFrankLeadsOpensEmptyWithPlaybackDisabled)
     EXPECT_FALSE(form->Playback().Playing());
     form->SelectTab(0);
     SaveWindowPicture(parent, "vcg-nobeat-english.png");
-    CloseModule();
+    Close();
     // Nothing of the Frank leads was written into the case.
     EXPECT_FALSE(fs::exists(folder.Path() + "/0000002/DiagnoseF.kdx"));
 }
