@@ -475,18 +475,32 @@ void CCaseManage::SelectRows(const std::vector<int>& rows)
     OnListSelection();
 }
 
-bool CCaseManage::LoadSelectedCase()
+bool CCaseManage::ReadFirstSelected(const char* key, const char* english, std::vector<CASE_INFO>& rows)
 {
     const std::vector<std::string> ids = SelectedIds();
     if (ids.empty()) {
-        wxMessageBox(CaseText("IDS_TXT_247", "Select a case first."), CaseText("IDS_TXT_052", "Corvella"), wxOK, this);
+        wxMessageBox(CaseText(key, english), CaseText("IDS_TXT_052", "Corvella"), wxOK, this);
         return false;
     }
-    std::vector<CASE_INFO> rows;
     CASE_QUERY_INFO one;
     one.Flags = CASE_QUERY_CASEID;
     one.CaseIdFrom = one.CaseIdTo = ids.front();
-    if (!ReadCasePage(m_db, one, 1, rows, Now()) || rows.empty())
+    return ReadCasePage(m_db, one, 1, rows, Now());
+}
+
+void CCaseManage::CopyToCurrentCase()
+{
+    if (m_context.currentCase) {
+        std::string sign;
+        CopyCaseInfoFields(*m_context.currentCase, m_case, m_context.programDir,
+                           m_context.doctorSignPath ? *m_context.doctorSignPath : sign);
+    }
+}
+
+bool CCaseManage::LoadSelectedCase()
+{
+    std::vector<CASE_INFO> rows;
+    if (!ReadFirstSelected("IDS_TXT_247", "Select a case first.", rows) || rows.empty())
         return false;
     m_case = rows.front();
     if (m_case.CaseBeDelete) {
@@ -494,11 +508,7 @@ bool CCaseManage::LoadSelectedCase()
                      wxOK, this);
         return false;
     }
-    if (m_context.currentCase) {
-        std::string sign;
-        CopyCaseInfoFields(*m_context.currentCase, m_case, m_context.programDir,
-                           m_context.doctorSignPath ? *m_context.doctorSignPath : sign);
-    }
+    CopyToCurrentCase();
     return true;
 }
 
@@ -846,17 +856,8 @@ void CCaseManage::OnModify()
 
 bool CCaseManage::ModifySelectedCase(const std::function<bool(CPatientEditDlg&)>& edit)
 {
-    const std::vector<std::string> ids = SelectedIds();
-    if (ids.empty()) {
-        wxMessageBox(CaseText("IDS_TXT_229", "Select the case to modify."), CaseText("IDS_TXT_052", "Corvella"), wxOK,
-                     this);
-        return false;
-    }
     std::vector<CASE_INFO> rows;
-    CASE_QUERY_INFO one;
-    one.Flags = CASE_QUERY_CASEID;
-    one.CaseIdFrom = one.CaseIdTo = ids.front();
-    if (!ReadCasePage(m_db, one, 1, rows, Now()) || rows.empty())
+    if (!ReadFirstSelected("IDS_TXT_229", "Select the case to modify.", rows) || rows.empty())
         return false;
     CPatientEditDlg dialog(this, rows.front(), m_context.offices, m_context.physicians);
     if (!edit(dialog))
@@ -879,25 +880,12 @@ bool CCaseManage::ModifySelectedCase(const std::function<bool(CPatientEditDlg&)>
 
 bool CCaseManage::ResampleSelectedCase()
 {
-    const std::vector<std::string> ids = SelectedIds();
-    if (ids.empty()) {
-        wxMessageBox(CaseText("IDS_TXT_TIPOPERATOR", "Select the cases first."), CaseText("IDS_TXT_052", "Corvella"),
-                     wxOK, this);
-        return false;
-    }
     std::vector<CASE_INFO> rows;
-    CASE_QUERY_INFO one;
-    one.Flags = CASE_QUERY_CASEID;
-    one.CaseIdFrom = one.CaseIdTo = ids.front();
-    if (!ReadCasePage(m_db, one, 1, rows, Now()))
+    if (!ReadFirstSelected("IDS_TXT_TIPOPERATOR", "Select the cases first.", rows))
         return false;
     if (!rows.empty()) {
         m_case = rows.front();
-        if (m_context.currentCase) {
-            std::string sign;
-            CopyCaseInfoFields(*m_context.currentCase, m_case, m_context.programDir,
-                               m_context.doctorSignPath ? *m_context.doctorSignPath : sign);
-        }
+        CopyToCurrentCase();
     }
     // Closed as with OK: the case and page are remembered.
     RememberPosition();

@@ -81,6 +81,12 @@ private:
     void BuildControls();
     void OnPaging(int move);
     void OnGoToPage();
+    // Reads the first selected case's row anew (none when it has gone);
+    // with no case selected it shows the message of `key`. Results: false
+    // then, or when the table cannot be read.
+    bool ReadFirstSelected(const char* key, const char* english, std::vector<CASE_INFO>& rows);
+    // The loaded case becomes the program's current case.
+    void CopyToCurrentCase();
     bool LoadSelectedCase();
     void OnDelete();
     void OnUpdateDatabase();
