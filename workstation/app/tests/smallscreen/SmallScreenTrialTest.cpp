@@ -18,6 +18,7 @@
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/CorvellaProgram.h"
 #include "workstation/app/StartCommands.h"
+#include "workstation/app/tests/support/PacedSteps.h"
 #include "workstation/app/tests/support/VirtualScreen.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
@@ -128,26 +129,10 @@ private:
     std::vector<std::string> m_messages;
 };
 
-// Runs steps one after another from the event loop, a pause apart; the
-// steps go on inside the loop of a modal dialog as well.
-class Script : public wxEvtHandler {
+// The steps of the trial, 700 ms apart.
+class Script : public PacedSteps {
 public:
-    explicit Script(std::vector<std::function<void()>> steps) : m_steps(std::move(steps)), m_timer(this)
-    {
-        Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (m_next < m_steps.size())
-                m_steps[m_next++]();
-            if (m_next < m_steps.size())
-                m_timer.StartOnce(kPause_ms);
-        });
-    }
-    void Start() { m_timer.StartOnce(kPause_ms); }
-
-private:
-    static constexpr int kPause_ms = 700;
-    std::vector<std::function<void()>> m_steps;
-    size_t m_next = 0;
-    wxTimer m_timer;
+    explicit Script(std::vector<std::function<void()>> steps) : PacedSteps(std::move(steps), 700) {}
 };
 
 // Saves what the screen shows of a window, its title bar included (read
