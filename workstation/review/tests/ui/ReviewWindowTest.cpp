@@ -7,6 +7,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
+#include "workstation/controls/tests/ui/WordTreeTicks.h"
 #include "workstation/controls/ui/CWordTreeCtr.h"
 #include "workstation/core/LittleEndian.h"
 #include "workstation/core/CLanguage.h"
@@ -137,27 +138,6 @@ protected:
     wxDocMDIParentFrame* parent = nullptr;
     CSelWord* wordDialog = nullptr;
 };
-
-// Ticks the entry with this label.
-void Tick(CWordTreeCtr* tree, const std::string& label)
-{
-    std::vector<wxTreeItemId> open {tree->GetRootItem()};
-    while (!open.empty()) {
-        const wxTreeItemId item = open.back();
-        open.pop_back();
-        if (!item.IsOk())
-            continue;
-        if (tree->GetItemText(item).utf8_string() == label) {
-            tree->ToggleTick(item);
-            return;
-        }
-        wxTreeItemIdValue cookie;
-        for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
-             child = tree->GetNextChild(item, cookie))
-            open.push_back(child);
-    }
-    ADD_FAILURE() << "no entry " << label;
-}
 
 // The frame and the word dialog beside it in one picture.
 void SaveScreenshotOf(const wxRect& rect, const std::string& name)
