@@ -13,6 +13,7 @@
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/commands/AcquisitionCommands.h"
+#include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/cartlink/UsbCom.h"
 #include "workstation/cartlink/demo/DemoSignal.h"
@@ -95,13 +96,7 @@ private:
 
 bool StartApplication(const ProgramFolder& program)
 {
-    SetProgramFolder(program.Dir());
-    CRegistryStore::Instance().SetFolder(program.Config());
-    wxApp::SetInstance(new CTestProgram);
-    static char name[] = "Corvella";
-    static char* args[] = {name, nullptr};
-    int argc = 1;
-    if (!wxEntryStart(argc, args)) {
+    if (!EnterWorkstation<CTestProgram>(program.Dir(), program.Config())) {
         ADD_FAILURE() << "no display (run the window tests under xvfb-run)";
         return false;
     }

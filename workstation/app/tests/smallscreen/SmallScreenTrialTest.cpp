@@ -20,6 +20,7 @@
 #include "workstation/app/StartCommands.h"
 #include "workstation/app/tests/support/PacedSteps.h"
 #include "workstation/app/tests/support/VirtualScreen.h"
+#include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
@@ -270,14 +271,8 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
     ASSERT_TRUE(screen.IsUp()) << "Xvfb did not start";
     ASSERT_TRUE(screen.StartWindowManager()) << "openbox did not start (scripts/setup installs it)";
     ProgramFolder program;
-    SetProgramFolder(program.Dir());
-    CRegistryStore::Instance().SetFolder(program.Config());
     ToolkitComplaints complaints;
-    wxApp::SetInstance(new CCorvellaProgram);
-    static char name[] = "Corvella";
-    static char* args[] = {name, nullptr};
-    int argc = 1;
-    ASSERT_TRUE(wxEntryStart(argc, args));
+    ASSERT_TRUE(EnterWorkstation<CCorvellaProgram>(program.Dir(), program.Config()));
     CQuillon2App& app = wxGetApp();
     ASSERT_TRUE(app.CallOnInit());
     CMainFrame* frame = app.GetMainFrame();

@@ -17,6 +17,7 @@
 #include "workstation/app/StartCommands.h"
 #include "workstation/app/tests/support/PacedSteps.h"
 #include "workstation/app/tests/support/VirtualScreen.h"
+#include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
@@ -183,13 +184,7 @@ bool StartApplication(const ProgramFolder& program)
         return false;
     }
     started = true;
-    SetProgramFolder(program.Dir());
-    CRegistryStore::Instance().SetFolder(program.Config());
-    wxApp::SetInstance(new CQuillon2App);
-    static char name[] = "Corvella";
-    static char* args[] = {name, nullptr};
-    int argc = 1;
-    if (!wxEntryStart(argc, args)) {
+    if (!EnterWorkstation(program.Dir(), program.Config())) {
         ADD_FAILURE() << "no display (run the window tests under xvfb-run)";
         return false;
     }
