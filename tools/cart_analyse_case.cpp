@@ -23,6 +23,7 @@
 // in double quotes (lines joined by " / ", with \\ and \" escaped).
 // Exit status 0 on success, 1 for a usage error, 2 when the analysis failed.
 #include "cart/analysis/CaseResult.h"
+#include "tools/CaseToolArgs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,33 +43,12 @@ int Usage()
     return 1;
 }
 
-bool ParseInt(const std::string& text, int& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || v < -100000 || v > 100000)
-        return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
 // Results: the base path of the case named by `arg`; empty when none.
 std::string CaseBase(const std::string& arg)
 {
     std::error_code ec;
-    if (fs::is_directory(arg, ec)) {
-        std::string found;
-        for (const auto& entry : fs::directory_iterator(arg, ec)) {
-            if (entry.path().extension() == ".ecg") {
-                if (!found.empty())
-                    return {}; // more than one case: the caller must name it
-                found = (entry.path().parent_path() / entry.path().stem()).string();
-            }
-        }
-        return found;
-    }
+    if (fs::is_directory(arg, ec))
+        return CaseInFolder(arg);
     const fs::path path(arg);
     if (path.extension() == ".ecg")
         return (path.parent_path() / path.stem()).string();

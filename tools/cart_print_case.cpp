@@ -22,6 +22,7 @@
 #include "cart/base/Settings.h"
 #include "cart/printer/PaperRender.h"
 #include "cart/printer/UsbPrintPage.h"
+#include "tools/CaseToolArgs.h"
 
 #include <fstream>
 
@@ -44,33 +45,11 @@ int Usage()
     return 1;
 }
 
-bool ParseInt(const std::string& text, int& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || v < -100000 || v > 100000)
-        return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
 std::string CaseBase(const std::string& arg)
 {
     std::error_code ec;
-    if (fs::is_directory(arg, ec)) {
-        std::string found;
-        for (const fs::directory_entry& entry : fs::directory_iterator(arg, ec)) {
-            const fs::path& p = entry.path();
-            if (p.extension() == ".ecg") {
-                if (!found.empty())
-                    return "";
-                found = (p.parent_path() / p.stem()).string();
-            }
-        }
-        return found;
-    }
+    if (fs::is_directory(arg, ec))
+        return CaseInFolder(arg);
     const fs::path p(arg);
     if (p.extension() == ".ecg" || p.extension() == ".recg")
         return (p.parent_path() / p.stem()).string();

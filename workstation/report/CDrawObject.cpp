@@ -30,13 +30,5 @@ ReportRect CDrawObject::DeviceRect(const CReportDC& target) const
 
 ReportFont CDrawObject::MakeFont() const
 {
-    ReportFont font;
-    font.faceName = m_strFontName;
-    font.height = PointToDevice(m_nFontSize / 10.0);
-    font.weight = m_bBold ? 700 : 400;
-    font.italic = m_bItalic != 0;
-    font.underline = m_bUnderline != 0;
-    font.strikeOut = m_bStrikeOut != 0;
-    font.charSet = m_nCharSet;
-    return font;
+    return TemplateFont(*this);
 }

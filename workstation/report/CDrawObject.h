@@ -99,7 +99,22 @@ protected:
     // The element's rectangle in device units on target (printer margin
     // removed for kind 0).
     ReportRect DeviceRect(const CReportDC& target) const;
-    // The font of a text element: height PointToDevice(size / 10), weight
-    // 700 when bold.
+    // The font of a text element (TemplateFont).
     ReportFont MakeFont() const;
 };
+
+// The font of the template's font fields, which elements and grid columns
+// both carry: height PointToDevice(size / 10), weight 700 when bold.
+template <class FontFields>
+ReportFont TemplateFont(const FontFields& fields)
+{
+    ReportFont font;
+    font.faceName = fields.m_strFontName;
+    font.height = PointToDevice(fields.m_nFontSize / 10.0);
+    font.weight = fields.m_bBold ? 700 : 400;
+    font.italic = fields.m_bItalic != 0;
+    font.underline = fields.m_bUnderline != 0;
+    font.strikeOut = fields.m_bStrikeOut != 0;
+    font.charSet = fields.m_nCharSet;
+    return font;
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 bool CReportDC::SelectStockObject(int index)
@@ -102,9 +103,7 @@ ReportPen CReportDeviceBase::SelectPen(const ReportPen& pen)
 
 ReportBrush CReportDeviceBase::SelectBrush(const ReportBrush& brush)
 {
-    const ReportBrush previous = m_brush;
-    m_brush = brush;
-    return previous;
+    return std::exchange(m_brush, brush);
 }
 
 ReportFont CReportDeviceBase::SelectFont(const ReportFont& font)
@@ -119,51 +118,37 @@ ReportFont CReportDeviceBase::SelectFont(const ReportFont& font)
 
 uint32_t CReportDeviceBase::SetTextColor(uint32_t color)
 {
-    const uint32_t previous = m_textColor;
-    m_textColor = color;
-    return previous;
+    return std::exchange(m_textColor, color);
 }
 
 uint32_t CReportDeviceBase::SetBkColor(uint32_t color)
 {
-    const uint32_t previous = m_bkColor;
-    m_bkColor = color;
-    return previous;
+    return std::exchange(m_bkColor, color);
 }
 
 int CReportDeviceBase::SetBkMode(int mode)
 {
-    const int previous = m_bkMode;
-    m_bkMode = mode;
-    return previous;
+    return std::exchange(m_bkMode, mode);
 }
 
 int CReportDeviceBase::SetTextAlign(int flags)
 {
-    const int previous = m_textAlign;
-    m_textAlign = flags;
-    return previous;
+    return std::exchange(m_textAlign, flags);
 }
 
 int CReportDeviceBase::SetMapMode(int mode)
 {
-    const int previous = m_mapMode;
-    m_mapMode = mode;
-    return previous;
+    return std::exchange(m_mapMode, mode);
 }
 
 ReportSize CReportDeviceBase::SetWindowExt(int cx, int cy)
 {
-    const ReportSize previous = m_windowExt;
-    m_windowExt = {cx, cy};
-    return previous;
+    return std::exchange(m_windowExt, {cx, cy});
 }
 
 ReportSize CReportDeviceBase::SetViewportExt(int cx, int cy)
 {
-    const ReportSize previous = m_viewportExt;
-    m_viewportExt = {cx, cy};
-    return previous;
+    return std::exchange(m_viewportExt, {cx, cy});
 }
 
 void CReportDeviceBase::MeasurePieces(std::vector<TextPiece>& pieces) const

@@ -3,6 +3,7 @@
 // boundaries within the tolerances of IEC 60601-2-25 (mean difference
 // within 10 ms for PR and QRS and 25 ms for QT).
 #include "workstation/analysis/CWaveDiagnose.h"
+#include "workstation/analysis/tests/support/BeatLimits.h"
 #include "workstation/analysis/CaseReanalysis.h"
 #include "workstation/analysis/tests/support/SyntheticEcg.h"
 #include "workstation/analysis/tests/support/TestFiles.h"
@@ -40,19 +41,6 @@ struct HandBeat {
     }
     int16_t& At(int i, int c) { return v[static_cast<size_t>(i) * channels + c]; }
 };
-
-WavePoints Points(int pOn, int pOff, int qrsOn, int qrsOff, int tOn, int tOff)
-{
-    WavePoints w;
-    w.m_nPOn = pOn;
-    w.m_nPOff = pOff;
-    w.m_nRPos = 400;
-    w.m_nQrsOn = qrsOn;
-    w.m_nQrsOff = qrsOff;
-    w.m_nTOn = tOn;
-    w.m_nTOff = tOff;
-    return w;
-}
 
 LeadMeasure MeasureLead0(const HandBeat& beat, const WavePoints& w)
 {
@@ -129,14 +117,14 @@ TEST(WavePoints, FinishLimitsTheTEnd)
     } table[] = {{880, 720}, {900, 720}, {879, 879}};
     for (const auto& row : table) {
         GlobalMeasure g;
-        g.Points() = Points(200, 300, 360, 450, 600, row.tEnd);
+        g.Points() = BeatLimits(200, 300, 360, 450, 600, row.tEnd);
         wd.FinishWavePoints(beat.v.data(), 1000, 12, g, 800);
         EXPECT_EQ(g.m_nTOff, row.expected);
         EXPECT_EQ(g.m_nTMid, (600 + row.expected) / 2);
         EXPECT_EQ(g.m_nPMid, 250);
     }
     GlobalMeasure late;
-    late.Points() = Points(200, 300, 360, 450, 750, 900);
+    late.Points() = BeatLimits(200, 300, 360, 450, 750, 900);
     wd.FinishWavePoints(beat.v.data(), 1000, 12, late, 800);
     EXPECT_EQ(late.m_nTOff, 720);
     EXPECT_EQ(late.m_nTOn, 718);
@@ -150,7 +138,7 @@ TEST(WavePoints, LeadsWithoutPOrTKeepThemFlat)
     beat.Lobe(1, 360, 80, -400);
     CWaveDiagnose wd;
     wd.Init(0, 12);
-    const WavePoints g = Points(215, 315, 355, 445, 530, 745);
+    const WavePoints g = BeatLimits(215, 315, 355, 445, 530, 745);
     std::vector<WavePoints> w(12);
     wd.MeasureLeads(beat.v.data(), g, w.data());
     EXPECT_NE(w[0].m_nPOn, w[0].m_nPOff);
@@ -183,7 +171,7 @@ TEST(LeadMeasure, QsComplex)
 {
     HandBeat beat;
     beat.Lobe(0, 370, 60, -300);
-    const LeadMeasure m = MeasureLead0(beat, Points(200, 200, 370, 430, 600, 600));
+    const LeadMeasure m = MeasureLead0(beat, BeatLimits(200, 200, 370, 430, 600, 600));
     EXPECT_EQ(m.m_nQAmp, CountDiffToUv(-300));
     EXPECT_EQ(m.m_nSAmp, m.m_nQAmp);
     EXPECT_EQ(m.m_nQDur, 30);
@@ -195,7 +183,7 @@ TEST(LeadMeasure, RsrPrimeAndFoldedTail)
 {
     HandBeat beat;
     beat.Lobe(0, 360, 20, 100).Lobe(0, 380, 30, -400).Lobe(0, 410, 30, 500);
-    const LeadMeasure m = MeasureLead0(beat, Points(200, 200, 360, 440, 600, 600));
+    const LeadMeasure m = MeasureLead0(beat, BeatLimits(200, 200, 360, 440, 600, 600));
     EXPECT_EQ(m.m_nRAmp, CountDiffToUv(100));
     EXPECT_EQ(m.m_nSAmp, CountDiffToUv(-400));
     EXPECT_EQ(m.m_nR2Amp, CountDiffToUv(500));
@@ -207,7 +195,7 @@ TEST(LeadMeasure, RsrPrimeAndFoldedTail)
     // part of S.
     HandBeat tail;
     tail.Lobe(0, 360, 40, 600).Lobe(0, 400, 30, -300).Lobe(0, 430, 20, 30);
-    const LeadMeasure t = MeasureLead0(tail, Points(200, 200, 360, 450, 600, 600));
+    const LeadMeasure t = MeasureLead0(tail, BeatLimits(200, 200, 360, 450, 600, 600));
     EXPECT_EQ(t.m_nRAmp, CountDiffToUv(600));
     EXPECT_EQ(t.m_nSAmp, CountDiffToUv(-300));
     EXPECT_EQ(t.m_nSDur, 50);
@@ -219,7 +207,7 @@ TEST(LeadMeasure, PiecesOfOneSignAreOneWave)
     // Two positive humps touching the baseline between them.
     HandBeat beat;
     beat.Lobe(0, 360, 30, 300).Lobe(0, 390, 30, 500);
-    const LeadMeasure m = MeasureLead0(beat, Points(200, 200, 360, 420, 600, 600));
+    const LeadMeasure m = MeasureLead0(beat, BeatLimits(200, 200, 360, 420, 600, 600));
     EXPECT_EQ(m.m_nRAmp, CountDiffToUv(500));
     EXPECT_EQ(m.m_nRDur, 60);
     EXPECT_EQ(m.m_nSAmp, 0);
@@ -234,7 +222,7 @@ TEST(LeadMeasure, PositiveFifthWaveIsNotAnSPrime)
         .Lobe(0, 390, 20, 300)
         .Lobe(0, 410, 20, -250)
         .Lobe(0, 430, 20, 400);
-    const LeadMeasure m = MeasureLead0(beat, Points(200, 200, 350, 460, 600, 600));
+    const LeadMeasure m = MeasureLead0(beat, BeatLimits(200, 200, 350, 460, 600, 600));
     EXPECT_EQ(m.m_nRAmp, CountDiffToUv(300));
     EXPECT_EQ(m.m_nSAmp, CountDiffToUv(-300));
     EXPECT_EQ(m.m_nR2Amp, CountDiffToUv(300));
@@ -249,14 +237,14 @@ TEST(LeadMeasure, PAndTDeflectionAreaThresholds)
     for (const auto& [samples, expected] : {std::pair {10, 0}, std::pair {11, 20}}) {
         HandBeat beat;
         beat.Box(0, 250, samples, 9);
-        const LeadMeasure m = MeasureLead0(beat, Points(240, 280, 370, 430, 600, 600));
+        const LeadMeasure m = MeasureLead0(beat, BeatLimits(240, 280, 370, 430, 600, 600));
         EXPECT_EQ(m.m_nPAmp[0], expected) << samples;
     }
     // 50 samples of 20 uV are exactly 1000 uV x ms: no T deflection.
     for (const auto& [samples, expected] : {std::pair {50, 0}, std::pair {51, 20}}) {
         HandBeat beat;
         beat.Box(0, 560, samples, 9);
-        const LeadMeasure m = MeasureLead0(beat, Points(200, 200, 370, 430, 550, 640));
+        const LeadMeasure m = MeasureLead0(beat, BeatLimits(200, 200, 370, 430, 550, 640));
         EXPECT_EQ(m.m_nTAmp[0], expected) << samples;
         EXPECT_EQ(m.m_nTWaveDur[0], expected ? 640 - 550 : 0);
     }
@@ -266,7 +254,7 @@ TEST(LeadMeasure, StLevelsAndMovedPoints)
 {
     HandBeat beat;
     beat.Lobe(0, 360, 60, 500).Box(0, 420, 200, 45);
-    WavePoints w = Points(200, 200, 360, 420, 600, 600);
+    WavePoints w = BeatLimits(200, 200, 360, 420, 600, 600);
     LeadMeasure m = MeasureLead0(beat, w);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(m.m_nST[i], CountDiffToUv(45)) << i;
@@ -275,7 +263,7 @@ TEST(LeadMeasure, StLevelsAndMovedPoints)
     m = MeasureLead0(beat, w);
     EXPECT_EQ(m.m_nST[3], 0);
     EXPECT_EQ(m.m_nST[4], 0);
-    w = Points(-50, 1200, -20, 1500, 1100, 2000);
+    w = BeatLimits(-50, 1200, -20, 1500, 1100, 2000);
     m = MeasureLead0(beat, w);
     SUCCEED();
 }
@@ -286,7 +274,7 @@ TEST(Intervals, RateQtcAndDurations)
     CWaveDiagnose wd;
     wd.Init(0, 12);
     GlobalMeasure g;
-    g.Points() = Points(200, 300, 360, 450, 550, 760);
+    g.Points() = BeatLimits(200, 300, 360, 450, 550, 760);
     wd.CalcIntervals(beat.v.data(), g, 1000);
     EXPECT_EQ(g.m_nHR, 60);
     EXPECT_EQ(g.m_nPDur, 100);
@@ -304,7 +292,7 @@ TEST(Intervals, RateQtcAndDurations)
     EXPECT_EQ(g.m_nQTCDur, 0);
     EXPECT_EQ(g.m_nQTDur, 400);
     // A flat P: no P duration, no PR, no P axis.
-    g.Points() = Points(300, 300, 360, 450, 550, 540);
+    g.Points() = BeatLimits(300, 300, 360, 450, 550, 540);
     wd.CalcIntervals(beat.v.data(), g, 800);
     EXPECT_EQ(g.m_nPDur, 0);
     EXPECT_EQ(g.m_nPR, 0);
@@ -314,7 +302,7 @@ TEST(Intervals, RateQtcAndDurations)
 
 TEST(Intervals, FrontalAxes)
 {
-    const WavePoints w = Points(200, 300, 360, 440, 550, 700);
+    const WavePoints w = BeatLimits(200, 300, 360, 440, 550, 700);
     // Wilson: the direction of (I + 2 III, sqrt(3) I): a vector
     // perpendicular to III (III = 0) lies at 30 degrees, I = III at 60,
     // I = 0 at 90, I = -III at -30.
@@ -462,7 +450,7 @@ TEST(DamagedBeats, SearchAndMeasurementStayInsideTheBeat)
                 EXPECT_LT(p.m_nQrsOff, 1000);
             }
             // Points far outside the window, as dragged by a user.
-            WavePoints wild = Points(-500, 5000, -3, 2000, 990, 40000);
+            WavePoints wild = BeatLimits(-500, 5000, -3, 2000, 990, 40000);
             std::vector<WavePoints> wilds(static_cast<size_t>(channels), wild);
             wd.MeasureWaves(beat.v.data(), wilds.data(), m.data());
             GlobalMeasure moved;

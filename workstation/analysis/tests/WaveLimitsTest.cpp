@@ -2,6 +2,7 @@
 // driven just inside and just outside its bound on hand-made beats.
 #include "workstation/analysis/AnalysisUnits.h"
 #include "workstation/analysis/CWaveDiagnose.h"
+#include "workstation/analysis/tests/support/BeatLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +35,6 @@ struct Beat {
         return *this;
     }
 };
-
-WavePoints Global(int pOn, int pOff, int qrsOn, int qrsOff, int tOn, int tOff)
-{
-    WavePoints w;
-    w.m_nPOn = pOn;
-    w.m_nPOff = pOff;
-    w.m_nRPos = 400;
-    w.m_nQrsOn = qrsOn;
-    w.m_nQrsOff = qrsOff;
-    w.m_nTOn = tOn;
-    w.m_nTOff = tOff;
-    return w;
-}
 
 // `n` values of `level` and one of `last` (the 20-sample deviation sums of
 // the per-lead search then peak at n x level + last).
@@ -254,7 +242,7 @@ TEST(WaveLimits, LeadPNeedsADeviationOf300AndTMoreThan340)
         CWaveDiagnose wd;
         wd.Init(0, kChannels);
         std::vector<WavePoints> w(kChannels);
-        wd.MeasureLeads(beat.v.data(), Global(200, 320, 360, 440, 560, 760), w.data());
+        wd.MeasureLeads(beat.v.data(), BeatLimits(200, 320, 360, 440, 560, 760), w.data());
         EXPECT_EQ(w[0].m_nPOn != w[0].m_nPOff, row.pFound) << row.pPeak;
     }
     const struct {
@@ -267,7 +255,7 @@ TEST(WaveLimits, LeadPNeedsADeviationOf300AndTMoreThan340)
         CWaveDiagnose wd;
         wd.Init(0, kChannels);
         std::vector<WavePoints> w(kChannels);
-        wd.MeasureLeads(beat.v.data(), Global(200, 320, 360, 440, 560, 760), w.data());
+        wd.MeasureLeads(beat.v.data(), BeatLimits(200, 320, 360, 440, 560, 760), w.data());
         EXPECT_EQ(w[0].m_nTOn != w[0].m_nTOff, row.tFound) << row.tPeak;
     }
 }
@@ -296,7 +284,7 @@ TEST(MeasureLimits, StPointsEvery20AfterJAgainstTheBaselineAtOnsetMinus5)
     for (int i = 0; i < 200; ++i)
         rise.push_back(5 * i);
     beat.Add(0, 420, rise).Add(0, 355, {-10});
-    const LeadMeasure m = MeasureAll(beat, Global(200, 200, 360, 420, 600, 600))[0];
+    const LeadMeasure m = MeasureAll(beat, BeatLimits(200, 200, 360, 420, 600, 600))[0];
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(m.m_nST[i], CountDiffToUv(5 * 20 * i + 10)) << "J+" << 20 * i;
 }
@@ -316,7 +304,7 @@ TEST(MeasureLimits, AmplitudesAt16And28AfterTheFirstDeviationAbove8)
         qs.push_back(-v);
     Beat beat;
     beat.Add(0, 360, r).Add(1, 360, qs);
-    const std::vector<LeadMeasure> m = MeasureAll(beat, Global(200, 200, 360, 441, 600, 600));
+    const std::vector<LeadMeasure> m = MeasureAll(beat, BeatLimits(200, 200, 360, 441, 600, 600));
     EXPECT_EQ(m[0].m_nR16ms, CountDiffToUv(r[18]));
     EXPECT_EQ(m[0].m_nR28ms, CountDiffToUv(r[30]));
     EXPECT_EQ(m[1].m_nQ16ms, CountDiffToUv(-r[18]));
@@ -338,7 +326,7 @@ TEST(MeasureLimits, HeartRateRoundsHalfUpAndAxisBaseIsAtOnsetMinus10)
     wd.Init(0, kChannels);
     for (const auto& row : table) {
         GlobalMeasure g;
-        g.Points() = Global(200, 300, 360, 450, 550, 760);
+        g.Points() = BeatLimits(200, 300, 360, 450, 550, 760);
         wd.CalcIntervals(beat.v.data(), g, row.rr);
         EXPECT_EQ(g.m_nHR, row.hr) << row.rr;
         EXPECT_EQ(g.m_nQRSAxis, 300);

@@ -59,24 +59,6 @@ std::string S(const wxString& text)
     return std::string(text.utf8_str());
 }
 
-SYSTEMTIME FromDate(const wxDateTime& date)
-{
-    SYSTEMTIME time;
-    if (date.IsValid()) {
-        time.wYear = static_cast<uint16_t>(date.GetYear());
-        time.wMonth = static_cast<uint16_t>(date.GetMonth() + 1);
-        time.wDay = static_cast<uint16_t>(date.GetDay());
-    }
-    return time;
-}
-
-wxDateTime ToDate(const SYSTEMTIME& time)
-{
-    if (time.wYear < 1900 || time.wMonth < 1 || time.wMonth > 12 || time.wDay < 1)
-        return wxDateTime::Today();
-    return wxDateTime(time.wDay, static_cast<wxDateTime::Month>(time.wMonth - 1), time.wYear);
-}
-
 SYSTEMTIME Now()
 {
     SYSTEMTIME now;
@@ -170,69 +152,58 @@ void CCaseManage::BuildControls()
     const auto label = [&](const char* key, const char* english) {
         fields->Add(new wxStaticText(this, wxID_ANY, CaseText(key, english)), 0, wxALIGN_CENTER_VERTICAL);
     };
+    const auto range = [&](wxWindow* from, wxWindow* to) {
+        auto* pair = new wxBoxSizer(wxHORIZONTAL);
+        pair->Add(from);
+        pair->Add(new wxStaticText(this, wxID_ANY, " - "), 0, wxALIGN_CENTER_VERTICAL);
+        pair->Add(to);
+        fields->Add(pair);
+    };
     label("IDS_QRY_NAME", "Name:");
-    m_name = new wxTextCtrl(this, 1182);
-    m_name->SetMaxLength(28);
-    fields->Add(m_name, 1, wxEXPAND);
+    m_fields.name = new wxTextCtrl(this, 1182);
+    m_fields.name->SetMaxLength(28);
+    fields->Add(m_fields.name, 1, wxEXPAND);
     label("IDS_QRY_SEX", "Sex:");
-    m_sex = new wxChoice(this, 1183);
-    m_sex->Append(CaseText("IDS_TXT_MALE", "Male"));
-    m_sex->Append(CaseText("IDS_TXT_FEMALE", "Female"));
-    m_sex->Append(wxString());
-    fields->Add(m_sex, 1, wxEXPAND);
+    m_fields.sex = new wxChoice(this, 1183);
+    m_fields.sex->Append(CaseText("IDS_TXT_MALE", "Male"));
+    m_fields.sex->Append(CaseText("IDS_TXT_FEMALE", "Female"));
+    m_fields.sex->Append(wxString());
+    fields->Add(m_fields.sex, 1, wxEXPAND);
     label("IDS_QRY_SN", "SN:");
-    auto* sn = new wxBoxSizer(wxHORIZONTAL);
-    m_snFrom = new wxTextCtrl(this, 1210, "", wxDefaultPosition, wxSize(70, -1));
-    m_snTo = new wxTextCtrl(this, 1218, "", wxDefaultPosition, wxSize(70, -1));
-    m_snFrom->SetMaxLength(7);
-    m_snTo->SetMaxLength(7);
-    sn->Add(m_snFrom);
-    sn->Add(new wxStaticText(this, wxID_ANY, " - "), 0, wxALIGN_CENTER_VERTICAL);
-    sn->Add(m_snTo);
-    fields->Add(sn);
+    m_fields.snFrom = new wxTextCtrl(this, 1210, "", wxDefaultPosition, wxSize(70, -1));
+    m_fields.snTo = new wxTextCtrl(this, 1218, "", wxDefaultPosition, wxSize(70, -1));
+    m_fields.snFrom->SetMaxLength(7);
+    m_fields.snTo->SetMaxLength(7);
+    range(m_fields.snFrom, m_fields.snTo);
     label("IDS_QRY_CASENO", "Case No.:");
-    m_caseNo = new wxTextCtrl(this, 1227);
-    m_caseNo->SetMaxLength(18);
-    fields->Add(m_caseNo, 1, wxEXPAND);
+    m_fields.caseNo = new wxTextCtrl(this, 1227);
+    m_fields.caseNo->SetMaxLength(18);
+    fields->Add(m_fields.caseNo, 1, wxEXPAND);
 
     label("IDS_QRY_SECTION", "Section:");
-    wxArrayString offices, doctors;
-    for (const std::string& office : m_context.offices)
-        if (!office.empty())
-            offices.Add(U(office));
-    for (const std::string& doctor : m_context.physicians)
-        if (!doctor.empty())
-            doctors.Add(U(doctor));
-    m_office = new wxComboBox(this, 1184, "", wxDefaultPosition, wxDefaultSize, offices);
-    fields->Add(m_office, 1, wxEXPAND);
+    const wxArrayString offices = NonEmptyChoices(m_context.offices), doctors = NonEmptyChoices(m_context.physicians);
+    m_fields.office = new wxComboBox(this, 1184, "", wxDefaultPosition, wxDefaultSize, offices);
+    fields->Add(m_fields.office, 1, wxEXPAND);
     label("IDS_QRY_DOCTOR", "Doctor:");
-    m_doctor = new wxComboBox(this, 2299, "", wxDefaultPosition, wxDefaultSize, doctors);
-    fields->Add(m_doctor, 1, wxEXPAND);
-    m_useAge = new wxCheckBox(this, 1206, CaseText("IDS_QRY_AGE", "Age:"));
-    fields->Add(m_useAge, 0, wxALIGN_CENTER_VERTICAL);
-    auto* ages = new wxBoxSizer(wxHORIZONTAL);
-    m_ageFrom = new wxTextCtrl(this, 1217, "40", wxDefaultPosition, wxSize(45, -1));
-    m_ageTo = new wxTextCtrl(this, 1220, "50", wxDefaultPosition, wxSize(45, -1));
-    m_ageFrom->SetMaxLength(3);
-    m_ageTo->SetMaxLength(3);
-    ages->Add(m_ageFrom);
-    ages->Add(new wxStaticText(this, wxID_ANY, " - "), 0, wxALIGN_CENTER_VERTICAL);
-    ages->Add(m_ageTo);
-    fields->Add(ages);
-    m_useTime = new wxCheckBox(this, 1205, CaseText("IDS_QRY_TIME", "Time:"));
-    fields->Add(m_useTime, 0, wxALIGN_CENTER_VERTICAL);
-    auto* times = new wxBoxSizer(wxHORIZONTAL);
-    m_timeFrom = new wxDatePickerCtrl(this, 1208);
-    m_timeTo = new wxDatePickerCtrl(this, 1209);
-    times->Add(m_timeFrom);
-    times->Add(new wxStaticText(this, wxID_ANY, " - "), 0, wxALIGN_CENTER_VERTICAL);
-    times->Add(m_timeTo);
-    fields->Add(times);
+    m_fields.doctor = new wxComboBox(this, 2299, "", wxDefaultPosition, wxDefaultSize, doctors);
+    fields->Add(m_fields.doctor, 1, wxEXPAND);
+    m_fields.useAge = new wxCheckBox(this, 1206, CaseText("IDS_QRY_AGE", "Age:"));
+    fields->Add(m_fields.useAge, 0, wxALIGN_CENTER_VERTICAL);
+    m_fields.ageFrom = new wxTextCtrl(this, 1217, "40", wxDefaultPosition, wxSize(45, -1));
+    m_fields.ageTo = new wxTextCtrl(this, 1220, "50", wxDefaultPosition, wxSize(45, -1));
+    m_fields.ageFrom->SetMaxLength(3);
+    m_fields.ageTo->SetMaxLength(3);
+    range(m_fields.ageFrom, m_fields.ageTo);
+    m_fields.useTime = new wxCheckBox(this, 1205, CaseText("IDS_QRY_TIME", "Time:"));
+    fields->Add(m_fields.useTime, 0, wxALIGN_CENTER_VERTICAL);
+    m_fields.timeFrom = new wxDatePickerCtrl(this, 1208);
+    m_fields.timeTo = new wxDatePickerCtrl(this, 1209);
+    range(m_fields.timeFrom, m_fields.timeTo);
 
     label("IDS_QRY_REMARK", "Remark:");
-    m_remark = new wxTextCtrl(this, 1219);
-    m_remark->SetMaxLength(250);
-    fields->Add(m_remark, 1, wxEXPAND);
+    m_fields.remark = new wxTextCtrl(this, 1219);
+    m_fields.remark->SetMaxLength(250);
+    fields->Add(m_fields.remark, 1, wxEXPAND);
     label("IDS_QRY_LABEL", "Lable:");
     m_label = new wxChoice(this, 2345);
     fields->Add(m_label, 1, wxEXPAND);
@@ -255,14 +226,14 @@ void CCaseManage::BuildControls()
 
     auto* styles = new wxBoxSizer(wxHORIZONTAL);
     const wxString leads[] = {"Wilson", "Frank", "W&&F", CaseText("IDS_TXT_ALL", "All")};
-    m_leadStyle = new wxRadioBox(this, wxID_ANY, CaseText("IDS_QRY_LEADSTYLE", "Lead Style"), wxDefaultPosition,
-                                 wxDefaultSize, 4, leads);
-    m_leadStyle->SetSelection(3);
+    m_fields.leadStyle = new wxRadioBox(this, wxID_ANY, CaseText("IDS_QRY_LEADSTYLE", "Lead Style"), wxDefaultPosition,
+                                        wxDefaultSize, 4, leads);
+    m_fields.leadStyle->SetSelection(3);
     const wxString cases[] = {CaseText("IDS_TXT_UNDELETED", "Undeleted"), CaseText("IDS_TXT_DELETED", "Deleted"),
                               CaseText("IDS_TXT_ALL", "All")};
     m_caseStyle = new wxRadioBox(this, wxID_ANY, CaseText("IDS_QRY_CASESTYLE", "Case Style"), wxDefaultPosition,
                                  wxDefaultSize, 3, cases);
-    styles->Add(m_leadStyle, 0, wxRIGHT, 8);
+    styles->Add(m_fields.leadStyle, 0, wxRIGHT, 8);
     styles->Add(m_caseStyle, 0, wxRIGHT, 8);
     const auto button = [&](wxSizer* sizer, int id, const char* key, const char* english, auto handler) {
         auto* b = new wxButton(this, id, CaseText(key, english));
@@ -337,22 +308,15 @@ void CCaseManage::BuildControls()
     top->Add(middle, 1, wxEXPAND);
     SetSizer(top);
 
-    m_ageFrom->Disable();
-    m_ageTo->Disable();
-    m_timeFrom->Disable();
-    m_timeTo->Disable();
-    m_useAge->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        m_ageFrom->Enable(m_useAge->GetValue());
-        m_ageTo->Enable(m_useAge->GetValue());
-    });
-    m_useTime->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        m_timeFrom->Enable(m_useTime->GetValue());
-        m_timeTo->Enable(m_useTime->GetValue());
-    });
+    m_fields.ageFrom->Disable();
+    m_fields.ageTo->Disable();
+    m_fields.timeFrom->Disable();
+    m_fields.timeTo->Disable();
+    m_fields.BindRangeChecks();
     const auto restyle = [this](wxCommandEvent&) {
-        ShowQuery(BuildStyleQuery(m_leadStyle->GetSelection(), m_caseStyle->GetSelection()));
+        ShowQuery(BuildStyleQuery(m_fields.leadStyle->GetSelection(), m_caseStyle->GetSelection()));
     };
-    m_leadStyle->Bind(wxEVT_RADIOBOX, restyle);
+    m_fields.leadStyle->Bind(wxEVT_RADIOBOX, restyle);
     m_caseStyle->Bind(wxEVT_RADIOBOX, restyle);
     m_label->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelectLabel(); });
     m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnListSelection(); });
@@ -452,22 +416,22 @@ void CCaseManage::OnGoToPage()
 CaseQueryFields CCaseManage::ReadFields() const
 {
     CaseQueryFields fields;
-    fields.snFrom = S(m_snFrom->GetValue());
-    fields.snTo = S(m_snTo->GetValue());
-    fields.name = S(m_name->GetValue());
-    fields.remark = S(m_remark->GetValue());
-    fields.caseNo = S(m_caseNo->GetValue());
-    fields.leadStyle = m_leadStyle->GetSelection();
+    fields.snFrom = S(m_fields.snFrom->GetValue());
+    fields.snTo = S(m_fields.snTo->GetValue());
+    fields.name = S(m_fields.name->GetValue());
+    fields.remark = S(m_fields.remark->GetValue());
+    fields.caseNo = S(m_fields.caseNo->GetValue());
+    fields.leadStyle = m_fields.leadStyle->GetSelection();
     fields.caseStyle = m_caseStyle->GetSelection();
-    fields.sex = m_sex->GetSelection();
-    fields.office = S(m_office->GetValue());
-    fields.physician = S(m_doctor->GetValue());
-    fields.useAge = m_useAge->GetValue();
-    fields.ageFrom = S(m_ageFrom->GetValue());
-    fields.ageTo = S(m_ageTo->GetValue());
-    fields.useTime = m_useTime->GetValue();
-    fields.timeFrom = FromDate(m_timeFrom->GetValue());
-    fields.timeTo = FromDate(m_timeTo->GetValue());
+    fields.sex = m_fields.sex->GetSelection();
+    fields.office = S(m_fields.office->GetValue());
+    fields.physician = S(m_fields.doctor->GetValue());
+    fields.useAge = m_fields.useAge->GetValue();
+    fields.ageFrom = S(m_fields.ageFrom->GetValue());
+    fields.ageTo = S(m_fields.ageTo->GetValue());
+    fields.useTime = m_fields.useTime->GetValue();
+    fields.timeFrom = FilterDay(m_fields.timeFrom->GetValue());
+    fields.timeTo = FilterDay(m_fields.timeTo->GetValue());
     return fields;
 }
 
@@ -480,18 +444,14 @@ void CCaseManage::RunQuery()
 
 void CCaseManage::ClearQuery()
 {
-    for (wxTextCtrl* text : {m_snFrom, m_snTo, m_name, m_remark, m_caseNo})
-        text->ChangeValue("");
-    m_leadStyle->SetSelection(3);
-    m_caseStyle->SetSelection(0);
-    m_useAge->SetValue(false);
-    m_useTime->SetValue(false);
-    for (wxWindow* window : std::initializer_list<wxWindow*> {m_ageFrom, m_ageTo, m_timeFrom, m_timeTo})
+    ClearFields();
+    for (wxWindow* window :
+         std::initializer_list<wxWindow*> {m_fields.ageFrom, m_fields.ageTo, m_fields.timeFrom, m_fields.timeTo})
         window->Disable();
-    m_sex->SetSelection(wxNOT_FOUND);
+    m_fields.sex->SetSelection(wxNOT_FOUND);
     m_label->SetSelection(wxNOT_FOUND);
-    m_office->SetValue("");
-    m_doctor->SetValue("");
+    m_fields.office->SetValue("");
+    m_fields.doctor->SetValue("");
     m_statColumns->SetSelection(2);
     m_statRows->SetSelection(0);
     CASE_QUERY_INFO query;
@@ -515,18 +475,32 @@ void CCaseManage::SelectRows(const std::vector<int>& rows)
     OnListSelection();
 }
 
-bool CCaseManage::LoadSelectedCase()
+bool CCaseManage::ReadFirstSelected(const char* key, const char* english, std::vector<CASE_INFO>& rows)
 {
     const std::vector<std::string> ids = SelectedIds();
     if (ids.empty()) {
-        wxMessageBox(CaseText("IDS_TXT_247", "Select a case first."), CaseText("IDS_TXT_052", "Corvella"), wxOK, this);
+        wxMessageBox(CaseText(key, english), CaseText("IDS_TXT_052", "Corvella"), wxOK, this);
         return false;
     }
-    std::vector<CASE_INFO> rows;
     CASE_QUERY_INFO one;
     one.Flags = CASE_QUERY_CASEID;
     one.CaseIdFrom = one.CaseIdTo = ids.front();
-    if (!ReadCasePage(m_db, one, 1, rows, Now()) || rows.empty())
+    return ReadCasePage(m_db, one, 1, rows, Now());
+}
+
+void CCaseManage::CopyToCurrentCase()
+{
+    if (m_context.currentCase) {
+        std::string sign;
+        CopyCaseInfoFields(*m_context.currentCase, m_case, m_context.programDir,
+                           m_context.doctorSignPath ? *m_context.doctorSignPath : sign);
+    }
+}
+
+bool CCaseManage::LoadSelectedCase()
+{
+    std::vector<CASE_INFO> rows;
+    if (!ReadFirstSelected("IDS_TXT_247", "Select a case first.", rows) || rows.empty())
         return false;
     m_case = rows.front();
     if (m_case.CaseBeDelete) {
@@ -534,11 +508,7 @@ bool CCaseManage::LoadSelectedCase()
                      wxOK, this);
         return false;
     }
-    if (m_context.currentCase) {
-        std::string sign;
-        CopyCaseInfoFields(*m_context.currentCase, m_case, m_context.programDir,
-                           m_context.doctorSignPath ? *m_context.doctorSignPath : sign);
-    }
+    CopyToCurrentCase();
     return true;
 }
 
@@ -826,25 +796,19 @@ void CCaseManage::RefreshFilters()
 void CCaseManage::LoadFilter(const std::string& name)
 {
     const CaseFilter filter = ReadCaseFilter(FilterFolder(), name, Now());
-    m_name->ChangeValue(U(filter.name));
-    m_sex->SetSelection(filter.sex >= 0 ? filter.sex : wxNOT_FOUND);
-    m_snFrom->ChangeValue(U(filter.snMin));
-    m_snTo->ChangeValue(U(filter.snMax));
-    m_office->SetValue(U(filter.office));
-    m_doctor->SetValue(U(filter.doctor));
-    m_remark->ChangeValue(U(filter.remark));
-    m_caseNo->ChangeValue(U(filter.hisId));
-    m_useAge->SetValue(filter.checkAge);
-    m_ageFrom->ChangeValue(U(filter.ageMin));
-    m_ageTo->ChangeValue(U(filter.ageMax));
-    m_useTime->SetValue(filter.checkTime);
-    m_timeFrom->SetValue(ToDate(filter.timeMin));
-    m_timeTo->SetValue(ToDate(filter.timeMax));
-    m_leadStyle->SetSelection(filter.fasion);
-    m_ageFrom->Enable(filter.checkAge);
-    m_ageTo->Enable(filter.checkAge);
-    m_timeFrom->Enable(filter.checkTime);
-    m_timeTo->Enable(filter.checkTime);
+    m_fields.Show(filter);
+    // The third sex choice is the empty one.
+    m_fields.sex->SetSelection(filter.sex >= 0 ? filter.sex : wxNOT_FOUND);
+}
+
+void CCaseManage::ClearFields()
+{
+    for (wxTextCtrl* text : {m_fields.snFrom, m_fields.snTo, m_fields.name, m_fields.remark, m_fields.caseNo})
+        text->ChangeValue("");
+    m_fields.leadStyle->SetSelection(3);
+    m_caseStyle->SetSelection(0);
+    m_fields.useAge->SetValue(false);
+    m_fields.useTime->SetValue(false);
 }
 
 void CCaseManage::OnSelectLabel()
@@ -854,12 +818,7 @@ void CCaseManage::OnSelectLabel()
         return;
     const std::string name = S(m_label->GetString(selection));
     if (name.empty()) {
-        for (wxTextCtrl* text : {m_snFrom, m_snTo, m_name, m_remark, m_caseNo})
-            text->ChangeValue("");
-        m_leadStyle->SetSelection(3);
-        m_caseStyle->SetSelection(0);
-        m_useAge->SetValue(false);
-        m_useTime->SetValue(false);
+        ClearFields();
         return;
     }
     LoadFilter(name);
@@ -897,17 +856,8 @@ void CCaseManage::OnModify()
 
 bool CCaseManage::ModifySelectedCase(const std::function<bool(CPatientEditDlg&)>& edit)
 {
-    const std::vector<std::string> ids = SelectedIds();
-    if (ids.empty()) {
-        wxMessageBox(CaseText("IDS_TXT_229", "Select the case to modify."), CaseText("IDS_TXT_052", "Corvella"), wxOK,
-                     this);
-        return false;
-    }
     std::vector<CASE_INFO> rows;
-    CASE_QUERY_INFO one;
-    one.Flags = CASE_QUERY_CASEID;
-    one.CaseIdFrom = one.CaseIdTo = ids.front();
-    if (!ReadCasePage(m_db, one, 1, rows, Now()) || rows.empty())
+    if (!ReadFirstSelected("IDS_TXT_229", "Select the case to modify.", rows) || rows.empty())
         return false;
     CPatientEditDlg dialog(this, rows.front(), m_context.offices, m_context.physicians);
     if (!edit(dialog))
@@ -930,25 +880,12 @@ bool CCaseManage::ModifySelectedCase(const std::function<bool(CPatientEditDlg&)>
 
 bool CCaseManage::ResampleSelectedCase()
 {
-    const std::vector<std::string> ids = SelectedIds();
-    if (ids.empty()) {
-        wxMessageBox(CaseText("IDS_TXT_TIPOPERATOR", "Select the cases first."), CaseText("IDS_TXT_052", "Corvella"),
-                     wxOK, this);
-        return false;
-    }
     std::vector<CASE_INFO> rows;
-    CASE_QUERY_INFO one;
-    one.Flags = CASE_QUERY_CASEID;
-    one.CaseIdFrom = one.CaseIdTo = ids.front();
-    if (!ReadCasePage(m_db, one, 1, rows, Now()))
+    if (!ReadFirstSelected("IDS_TXT_TIPOPERATOR", "Select the cases first.", rows))
         return false;
     if (!rows.empty()) {
         m_case = rows.front();
-        if (m_context.currentCase) {
-            std::string sign;
-            CopyCaseInfoFields(*m_context.currentCase, m_case, m_context.programDir,
-                               m_context.doctorSignPath ? *m_context.doctorSignPath : sign);
-        }
+        CopyToCurrentCase();
     }
     // Closed as with OK: the case and page are remembered.
     RememberPosition();

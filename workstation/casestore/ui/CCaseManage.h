@@ -3,6 +3,7 @@
 #include "workstation/casestore/CaseInfo.h"
 #include "workstation/casestore/CasePaging.h"
 #include "workstation/casestore/CaseQueryInfo.h"
+#include "workstation/casestore/ui/CaseFilterFields.h"
 
 #include <wx/dialog.h>
 
@@ -17,10 +18,7 @@ class CCaseListCtrl;
 class CComboGridCtrl;
 class CRegistryStore;
 class wxButton;
-class wxCheckBox;
 class wxChoice;
-class wxComboBox;
-class wxDatePickerCtrl;
 class wxGauge;
 class wxListCtrl;
 class wxListEvent;
@@ -83,6 +81,12 @@ private:
     void BuildControls();
     void OnPaging(int move);
     void OnGoToPage();
+    // Reads the first selected case's row anew (none when it has gone);
+    // with no case selected it shows the message of `key`. Results: false
+    // then, or when the table cannot be read.
+    bool ReadFirstSelected(const char* key, const char* english, std::vector<CASE_INFO>& rows);
+    // The loaded case becomes the program's current case.
+    void CopyToCurrentCase();
     bool LoadSelectedCase();
     void OnDelete();
     void OnUpdateDatabase();
@@ -100,6 +104,7 @@ private:
     void RememberPosition();
     void RefreshFilters();
     void LoadFilter(const std::string& name);
+    void ClearFields();
     void UpdateTexts();
     void SetWorking(bool working);
     std::vector<std::string> SelectedIds() const;
@@ -118,13 +123,10 @@ private:
     std::atomic<bool> m_working {false};
     std::thread m_worker;
 
-    wxTextCtrl *m_name = nullptr, *m_snFrom = nullptr, *m_snTo = nullptr, *m_remark = nullptr, *m_caseNo = nullptr;
-    wxTextCtrl *m_ageFrom = nullptr, *m_ageTo = nullptr, *m_page = nullptr;
-    wxChoice *m_sex = nullptr, *m_label = nullptr, *m_statRows = nullptr, *m_statColumns = nullptr;
-    wxComboBox *m_office = nullptr, *m_doctor = nullptr;
-    wxCheckBox *m_useAge = nullptr, *m_useTime = nullptr;
-    wxDatePickerCtrl *m_timeFrom = nullptr, *m_timeTo = nullptr;
-    wxRadioBox *m_leadStyle = nullptr, *m_caseStyle = nullptr;
+    CaseFilterFields m_fields;
+    wxTextCtrl* m_page = nullptr;
+    wxChoice *m_label = nullptr, *m_statRows = nullptr, *m_statColumns = nullptr;
+    wxRadioBox* m_caseStyle = nullptr;
     CCaseListCtrl* m_list = nullptr;
     CComboGridCtrl* m_grid = nullptr;
     wxGauge* m_progress = nullptr;

@@ -31,24 +31,6 @@ std::string S(const wxString& text)
     return std::string(text.utf8_str());
 }
 
-wxDateTime ToDate(const SYSTEMTIME& time)
-{
-    if (time.wYear < 1900 || time.wMonth < 1 || time.wMonth > 12 || time.wDay < 1)
-        return wxDateTime::Today();
-    return wxDateTime(time.wDay, static_cast<wxDateTime::Month>(time.wMonth - 1), time.wYear);
-}
-
-SYSTEMTIME FromDate(const wxDateTime& date)
-{
-    SYSTEMTIME time;
-    if (date.IsValid()) {
-        time.wYear = static_cast<uint16_t>(date.GetYear());
-        time.wMonth = static_cast<uint16_t>(date.GetMonth() + 1);
-        time.wDay = static_cast<uint16_t>(date.GetDay());
-    }
-    return time;
-}
-
 } // namespace
 
 CDlgQuery::CDlgQuery(wxWindow* parent, CADODatabase& db, const CaseManagerContext& context)
@@ -70,51 +52,47 @@ CDlgQuery::CDlgQuery(wxWindow* parent, CADODatabase& db, const CaseManagerContex
         fields->Add(new wxStaticText(this, wxID_ANY, CaseText(key, english)), 0, wxALIGN_CENTER_VERTICAL);
     };
     label("IDS_QRY_NAME", "Name:");
-    fields->Add(m_name = new wxTextCtrl(this, 1182), 1, wxEXPAND);
-    m_name->SetMaxLength(28);
+    fields->Add(m_fields.name = new wxTextCtrl(this, 1182), 1, wxEXPAND);
+    m_fields.name->SetMaxLength(28);
     label("IDS_QRY_SEX", "Sex:");
-    fields->Add(m_sex = new wxChoice(this, 1183), 1, wxEXPAND);
-    m_sex->Append(CaseText("IDS_TXT_MALE", "Male"));
-    m_sex->Append(CaseText("IDS_TXT_FEMALE", "Female"));
+    fields->Add(m_fields.sex = new wxChoice(this, 1183), 1, wxEXPAND);
+    m_fields.sex->Append(CaseText("IDS_TXT_MALE", "Male"));
+    m_fields.sex->Append(CaseText("IDS_TXT_FEMALE", "Female"));
     label("IDS_QRY_CASENO", "Case No.:");
-    fields->Add(m_caseNo = new wxTextCtrl(this, 1227), 1, wxEXPAND);
+    fields->Add(m_fields.caseNo = new wxTextCtrl(this, 1227), 1, wxEXPAND);
     label("IDS_QRY_SN", "SN:");
     auto* sn = new wxBoxSizer(wxHORIZONTAL);
-    sn->Add(m_snMin = new wxTextCtrl(this, 1210, "", wxDefaultPosition, wxSize(80, -1)));
-    sn->Add(m_snMax = new wxTextCtrl(this, 1218, "", wxDefaultPosition, wxSize(80, -1)), 0, wxLEFT, 4);
+    sn->Add(m_fields.snFrom = new wxTextCtrl(this, 1210, "", wxDefaultPosition, wxSize(80, -1)));
+    sn->Add(m_fields.snTo = new wxTextCtrl(this, 1218, "", wxDefaultPosition, wxSize(80, -1)), 0, wxLEFT, 4);
     fields->Add(sn);
-    wxArrayString offices, doctors;
-    for (const std::string& office : context.offices)
-        if (!office.empty())
-            offices.Add(U(office));
-    for (const std::string& doctor : context.physicians)
-        if (!doctor.empty())
-            doctors.Add(U(doctor));
+    const wxArrayString offices = NonEmptyChoices(context.offices), doctors = NonEmptyChoices(context.physicians);
     label("IDS_QRY_SECTION", "Section:");
-    fields->Add(m_office = new wxComboBox(this, 1184, "", wxDefaultPosition, wxDefaultSize, offices), 1, wxEXPAND);
+    fields->Add(m_fields.office = new wxComboBox(this, 1184, "", wxDefaultPosition, wxDefaultSize, offices), 1,
+                wxEXPAND);
     label("IDS_QRY_DOCTOR", "Doctor:");
-    fields->Add(m_doctor = new wxComboBox(this, 2299, "", wxDefaultPosition, wxDefaultSize, doctors), 1, wxEXPAND);
-    fields->Add(m_checkAge = new wxCheckBox(this, 1206, CaseText("IDS_QRY_AGE", "Age:")));
+    fields->Add(m_fields.doctor = new wxComboBox(this, 2299, "", wxDefaultPosition, wxDefaultSize, doctors), 1,
+                wxEXPAND);
+    fields->Add(m_fields.useAge = new wxCheckBox(this, 1206, CaseText("IDS_QRY_AGE", "Age:")));
     auto* ages = new wxBoxSizer(wxHORIZONTAL);
-    ages->Add(m_ageMin = new wxTextCtrl(this, 1217, "40", wxDefaultPosition, wxSize(50, -1)));
-    ages->Add(m_ageMax = new wxTextCtrl(this, 1220, "50", wxDefaultPosition, wxSize(50, -1)), 0, wxLEFT, 4);
+    ages->Add(m_fields.ageFrom = new wxTextCtrl(this, 1217, "40", wxDefaultPosition, wxSize(50, -1)));
+    ages->Add(m_fields.ageTo = new wxTextCtrl(this, 1220, "50", wxDefaultPosition, wxSize(50, -1)), 0, wxLEFT, 4);
     fields->Add(ages);
-    fields->Add(m_checkTime = new wxCheckBox(this, 1205, CaseText("IDS_QRY_TIME", "Time:")));
+    fields->Add(m_fields.useTime = new wxCheckBox(this, 1205, CaseText("IDS_QRY_TIME", "Time:")));
     auto* times = new wxBoxSizer(wxHORIZONTAL);
-    times->Add(m_timeMin = new wxDatePickerCtrl(this, 1208, ToDate(m_oldest)));
-    times->Add(m_timeMax = new wxDatePickerCtrl(this, 1209), 0, wxLEFT, 4);
+    times->Add(m_fields.timeFrom = new wxDatePickerCtrl(this, 1208, FilterDate(m_oldest)));
+    times->Add(m_fields.timeTo = new wxDatePickerCtrl(this, 1209), 0, wxLEFT, 4);
     fields->Add(times);
     label("IDS_QRY_REMARK", "Remark:");
-    fields->Add(m_remark = new wxTextCtrl(this, 1219), 1, wxEXPAND);
-    m_remark->SetMaxLength(250);
+    fields->Add(m_fields.remark = new wxTextCtrl(this, 1219), 1, wxEXPAND);
+    m_fields.remark->SetMaxLength(250);
     fields->AddGrowableCol(1);
     auto* middle = new wxBoxSizer(wxVERTICAL);
     middle->Add(fields, 0, wxEXPAND);
     const wxString leads[] = {"Wilson", "Frank", "W&&F", CaseText("IDS_TXT_ALL", "All")};
-    m_lead = new wxRadioBox(this, wxID_ANY, CaseText("IDS_QRY_LEADSTYLE", "Lead Style"), wxDefaultPosition,
-                            wxDefaultSize, 4, leads);
-    m_lead->SetSelection(3);
-    middle->Add(m_lead, 0, wxTOP, 6);
+    m_fields.leadStyle = new wxRadioBox(this, wxID_ANY, CaseText("IDS_QRY_LEADSTYLE", "Lead Style"), wxDefaultPosition,
+                                        wxDefaultSize, 4, leads);
+    m_fields.leadStyle->SetSelection(3);
+    middle->Add(m_fields.leadStyle, 0, wxTOP, 6);
     top->Add(middle, 1, wxEXPAND | wxALL, 8);
 
     auto* buttons = new wxBoxSizer(wxVERTICAL);
@@ -204,15 +182,9 @@ CDlgQuery::CDlgQuery(wxWindow* parent, CADODatabase& db, const CaseManagerContex
             ShowFilter(ReadCaseFilter(m_folder, name, today));
         }
     });
-    m_checkAge->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        m_ageMin->Enable(m_checkAge->GetValue());
-        m_ageMax->Enable(m_checkAge->GetValue());
-    });
-    m_checkTime->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        m_timeMin->Enable(m_checkTime->GetValue());
-        m_timeMax->Enable(m_checkTime->GetValue());
-    });
-    for (wxWindow* window : std::initializer_list<wxWindow*> {m_ageMin, m_ageMax, m_timeMin, m_timeMax})
+    m_fields.BindRangeChecks();
+    for (wxWindow* window :
+         std::initializer_list<wxWindow*> {m_fields.ageFrom, m_fields.ageTo, m_fields.timeFrom, m_fields.timeTo})
         window->Disable();
     FillList();
 }
@@ -261,44 +233,11 @@ bool CDlgQuery::AskName(const std::string& initial, std::string& name)
 
 void CDlgQuery::ShowFilter(const CaseFilter& filter)
 {
-    m_name->ChangeValue(U(filter.name));
-    m_sex->SetSelection(filter.sex >= 0 && filter.sex <= 1 ? filter.sex : wxNOT_FOUND);
-    m_snMin->ChangeValue(U(filter.snMin));
-    m_snMax->ChangeValue(U(filter.snMax));
-    m_office->SetValue(U(filter.office));
-    m_doctor->SetValue(U(filter.doctor));
-    m_remark->ChangeValue(U(filter.remark));
-    m_caseNo->ChangeValue(U(filter.hisId));
-    m_checkAge->SetValue(filter.checkAge);
-    m_ageMin->ChangeValue(U(filter.ageMin));
-    m_ageMax->ChangeValue(U(filter.ageMax));
-    m_checkTime->SetValue(filter.checkTime);
-    m_timeMin->SetValue(ToDate(filter.timeMin));
-    m_timeMax->SetValue(ToDate(filter.timeMax));
-    m_lead->SetSelection(filter.fasion);
-    m_ageMin->Enable(filter.checkAge);
-    m_ageMax->Enable(filter.checkAge);
-    m_timeMin->Enable(filter.checkTime);
-    m_timeMax->Enable(filter.checkTime);
+    m_fields.Show(filter);
+    m_fields.sex->SetSelection(filter.sex >= 0 && filter.sex <= 1 ? filter.sex : wxNOT_FOUND);
 }
 
 CaseFilter CDlgQuery::CollectFilter() const
 {
-    CaseFilter filter;
-    filter.name = S(m_name->GetValue());
-    filter.sex = m_sex->GetSelection();
-    filter.snMin = S(m_snMin->GetValue());
-    filter.snMax = S(m_snMax->GetValue());
-    filter.office = S(m_office->GetValue());
-    filter.doctor = S(m_doctor->GetValue());
-    filter.remark = S(m_remark->GetValue());
-    filter.hisId = S(m_caseNo->GetValue());
-    filter.checkAge = m_checkAge->GetValue();
-    filter.ageMin = S(m_ageMin->GetValue());
-    filter.ageMax = S(m_ageMax->GetValue());
-    filter.checkTime = m_checkTime->GetValue();
-    filter.timeMin = FromDate(m_timeMin->GetValue());
-    filter.timeMax = FromDate(m_timeMax->GetValue());
-    filter.fasion = m_lead->GetSelection();
-    return filter;
+    return m_fields.Collect();
 }

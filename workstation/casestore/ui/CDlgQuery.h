@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workstation/casestore/CaseFilter.h"
+#include "workstation/casestore/ui/CaseFilterFields.h"
 
 #include <wx/dialog.h>
 
@@ -8,13 +8,7 @@
 
 class CADODatabase;
 struct CaseManagerContext;
-class wxCheckBox;
-class wxChoice;
-class wxComboBox;
-class wxDatePickerCtrl;
 class wxListBox;
-class wxRadioBox;
-class wxTextCtrl;
 
 // The saved case filters: add, rename, save, delete, and choose the
 // default. Its whole effect is the files of the CaseFilter folder.
@@ -37,11 +31,5 @@ private:
     std::string m_folder;
     SYSTEMTIME m_oldest;
     wxListBox* m_filters = nullptr;
-    wxTextCtrl *m_name = nullptr, *m_caseNo = nullptr, *m_snMin = nullptr, *m_snMax = nullptr, *m_remark = nullptr;
-    wxTextCtrl *m_ageMin = nullptr, *m_ageMax = nullptr;
-    wxChoice* m_sex = nullptr;
-    wxComboBox *m_office = nullptr, *m_doctor = nullptr;
-    wxCheckBox *m_checkAge = nullptr, *m_checkTime = nullptr;
-    wxDatePickerCtrl *m_timeMin = nullptr, *m_timeMax = nullptr;
-    wxRadioBox* m_lead = nullptr;
+    CaseFilterFields m_fields;
 };

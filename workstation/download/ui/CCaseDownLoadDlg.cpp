@@ -255,12 +255,18 @@ bool CCaseDownLoadDlg::ListCart()
             PostMessage(m_link && m_link->Ping() ? "IDS_TXT_DOWNLOADTIP2" : "IDS_TXT_DOWNLOADTIP3");
         return false;
     }
+    ShowListed(std::move(records), true);
+    return true;
+}
+
+void CCaseDownLoadDlg::ShowListed(std::vector<tgDEVICECASEINFO> records, bool idIgnoresCase)
+{
     std::vector<tgDEVICECASEINFO> matches;
     if (m_context.db)
         FindLocalCases(*m_context.db, records, m_identity, matches);
     for (const tgDEVICECASEINFO& match : matches)
         for (tgDEVICECASEINFO& record : records)
-            if (EqualsIgnoreAsciiCase(record.szID, match.szID)) {
+            if (idIgnoresCase ? EqualsIgnoreAsciiCase(record.szID, match.szID) : record.szID == match.szID) {
                 record.LocalCaseID = match.LocalCaseID;
                 record.LocalState = match.LocalState;
                 break;
@@ -270,7 +276,6 @@ bool CCaseDownLoadDlg::ListCart()
         m_cases = std::move(records);
     }
     PostRows();
-    return true;
 }
 
 bool CCaseDownLoadDlg::DownloadFromCart(const std::vector<int>& selected)
@@ -322,21 +327,7 @@ bool CCaseDownLoadDlg::ListUsb()
         PostMessage("IDS_TXT_DOWNLOADTIP4");
         return false;
     }
-    std::vector<tgDEVICECASEINFO> matches;
-    if (m_context.db)
-        FindLocalCases(*m_context.db, records, m_identity, matches);
-    for (const tgDEVICECASEINFO& match : matches)
-        for (tgDEVICECASEINFO& record : records)
-            if (record.szID == match.szID) {
-                record.LocalCaseID = match.LocalCaseID;
-                record.LocalState = match.LocalState;
-                break;
-            }
-    {
-        std::lock_guard<std::mutex> lock(m_casesMutex);
-        m_cases = std::move(records);
-    }
-    PostRows();
+    ShowListed(std::move(records), false);
     return true;
 }
 

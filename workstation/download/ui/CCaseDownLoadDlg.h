@@ -69,6 +69,9 @@ private:
     bool DownloadFromCart(const std::vector<int>& selected);
     bool ListUsb();
     bool DownloadFromUsb(const std::vector<int>& selected);
+    // Marks the listed records already stored here (their ID in any letter
+    // case when `idIgnoresCase`) and shows them.
+    void ShowListed(std::vector<tgDEVICECASEINFO> records, bool idIgnoresCase);
     bool DeleteSelected(const std::vector<int>& selected);
     // Worker side: hands the change to the window's thread.
     void PostStatus(const std::string& status1, const std::string& status2);

@@ -98,6 +98,21 @@ void MakeStamped(const std::string& path, bool stamp = true)
     }
 }
 
+// The import settings of the loopback server's "ecg" user and folder.
+ImportSettings LoopbackSettings(const LoopbackFtpServer& server)
+{
+    ImportSettings settings;
+    settings.importSource = 0;
+    settings.ftpAddress = "127.0.0.1";
+    settings.ftpPort = std::to_string(server.Port());
+    settings.ftpLogin = "ecg";
+    settings.ftpPassword = "s3cret";
+    settings.ftpPassive = 1;
+    settings.ftpPath = "/ecg";
+    settings.requestTimeoutS = 20;
+    return settings;
+}
+
 bool HavePyftpdlib()
 {
     return RunCommand("/usr/bin/python3 -c 'import pyftpdlib' >/dev/null 2>&1") == 0;
@@ -121,15 +136,7 @@ TEST(FtpImport, EachFileIsImportedAndMovedOnce)
 
     const std::string programDir = temp.Path() + "/prog/";
     fs::create_directories(programDir);
-    ImportSettings settings;
-    settings.importSource = 0;
-    settings.ftpAddress = "127.0.0.1";
-    settings.ftpPort = std::to_string(server.Port());
-    settings.ftpLogin = "ecg";
-    settings.ftpPassword = "s3cret";
-    settings.ftpPassive = 1;
-    settings.ftpPath = "/ecg";
-    settings.requestTimeoutS = 20;
+    const ImportSettings settings = LoopbackSettings(server);
     CCaseImporter importer(programDir, settings);
 
     std::string error;
@@ -176,15 +183,7 @@ TEST(FtpImport, ServersWithoutMlsdAreListedThroughList)
     MakeStamped(root + "/ecg/x y.aECG/2 b.aECG");
     LoopbackFtpServer server(root, temp.Path(), false);
     ASSERT_GT(server.Port(), 0);
-    ImportSettings settings;
-    settings.importSource = 0;
-    settings.ftpAddress = "127.0.0.1";
-    settings.ftpPort = std::to_string(server.Port());
-    settings.ftpLogin = "ecg";
-    settings.ftpPassword = "s3cret";
-    settings.ftpPassive = 1;
-    settings.ftpPath = "/ecg";
-    settings.requestTimeoutS = 20;
+    const ImportSettings settings = LoopbackSettings(server);
     std::vector<case_info_dev> list;
     std::string error;
     ASSERT_TRUE(FetchFtpCaseFiles(settings, temp.Path() + "/work/", list, &error)) << error;
@@ -201,13 +200,9 @@ TEST(FtpImport, RefusedLoginAndDeadServerListNothingQuickly)
     fs::create_directories(temp.Path() + "/root");
     LoopbackFtpServer server(temp.Path() + "/root", temp.Path());
     ASSERT_GT(server.Port(), 0);
-    ImportSettings settings;
-    settings.importSource = 0;
-    settings.ftpAddress = "127.0.0.1";
-    settings.ftpPort = std::to_string(server.Port());
-    settings.ftpLogin = "ecg";
+    ImportSettings settings = LoopbackSettings(server);
     settings.ftpPassword = "wrong";
-    settings.ftpPassive = 1;
+    settings.ftpPath = ImportSettings().ftpPath;
     settings.requestTimeoutS = 10;
     std::vector<case_info_dev> list;
     std::string error;

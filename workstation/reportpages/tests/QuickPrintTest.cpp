@@ -8,6 +8,7 @@
 #include "workstation/report/PictureFile.h"
 #include "workstation/report/tests/CupsTestQueue.h"
 #include "workstation/report/tests/ReportTestTools.h"
+#include "workstation/reportpages/tests/TwelveLeadCase.h"
 #include "workstation/reportpages/QuickPrint.h"
 
 #include <gtest/gtest.h>
@@ -22,30 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A 12-lead case folder with samples and a diagnosis file.
-void WriteQuickCase(const std::string& folder, std::string conclusion = "Sinus rhythm")
-{
-    fs::create_directories(folder);
-    const CasePaths paths = MakeCasePaths(folder);
-    std::vector<int16_t> samples(10000 * 12, 2048);
-    for (int f = 0; f < 10000; ++f)
-        for (int k = 0; k < 12; ++k)
-            samples[static_cast<size_t>(f) * 12 + k] =
-                static_cast<int16_t>(2048 + (f % 800 < 40 ? std::lround(std::sin(f % 800 * M_PI / 40) * 500) : 0));
-    std::ofstream(paths.filtered[0], std::ios::binary)
-        .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
-    std::vector<int16_t> beat(1000 * 12, 2048);
-    LeadMeasure measures[12];
-    GlobalMeasure global;
-    global.m_nHR = 75;
-    WavePoints points[12];
-    QrsShapes shapes;
-    InterpretationSettings settings;
-    ASSERT_EQ(SaveDiagnosisFile(paths.diagnose[0], beat.data(), 1000, 12, 800, measures, global, points, shapes,
-                                conclusion, settings),
-              1);
-}
 
 QuickPrintCase MakeCase(const std::string& folder, const std::string& caseId)
 {
@@ -109,7 +86,7 @@ TEST(QuickPrintFiles, PicturesAndPdfsOfTheRequestedCopies)
 {
     TempFolder folder("quickprint");
     const std::string caseFolder = folder.File("0000042");
-    WriteQuickCase(caseFolder);
+    WriteTwelveLeadCase(caseFolder);
     const QuickPrintCase qcase = MakeCase(caseFolder, "0000042");
     QuickPrintRequest r;
     r.copies[0] = 2;
@@ -154,7 +131,7 @@ TEST(QuickPrintFiles, UnwritableFilesAreReportedAndNothingIsDrawnForThem)
 {
     TempFolder folder("quickprintbad");
     const std::string caseFolder = folder.File("0000042");
-    WriteQuickCase(caseFolder);
+    WriteTwelveLeadCase(caseFolder);
     QuickPrintRequest r;
     r.copies[0] = 2;
     QuickPrintSettings settings;
@@ -180,7 +157,7 @@ TEST(QuickPrintFiles, LongConclusionIsReportedAsNotFitting)
 {
     TempFolder folder("quickprintfit");
     const std::string caseFolder = folder.File("0000042");
-    WriteQuickCase(caseFolder);
+    WriteTwelveLeadCase(caseFolder);
     QuickPrintRequest r;
     r.copies[0] = 1;
     EXPECT_TRUE(QuickPrintDiagnosisMisfits(r, MakeCase(caseFolder, "0000042")).empty());
@@ -188,7 +165,7 @@ TEST(QuickPrintFiles, LongConclusionIsReportedAsNotFitting)
     std::string longText;
     for (int i = 0; i < 60; ++i)
         longText += "Possible anteroseptal myocardial infarction, age undetermined. ";
-    WriteQuickCase(other, longText);
+    WriteTwelveLeadCase(other, longText);
     EXPECT_EQ(QuickPrintDiagnosisMisfits(r, MakeCase(other, "0000043")), std::vector<int> {0});
 }
 
@@ -230,7 +207,7 @@ TEST(QuickPrintPaper, CopiesGoToThePrintQueueAsOneJob)
     if (!queue.Start(cups.Path(), whyNot))
         GTEST_SKIP() << whyNot;
     const std::string caseFolder = folder.File("0000042");
-    WriteQuickCase(caseFolder);
+    WriteTwelveLeadCase(caseFolder);
     QuickPrintRequest r;
     r.copies[0] = 2;
     QuickPrintOutcome outcome;
@@ -259,7 +236,7 @@ TEST(QuickPrintFiles, TvcgPageOfACaseWithFrankLeads)
 {
     TempFolder folder("quickprinttvcg");
     const std::string caseFolder = folder.File("0000044");
-    WriteQuickCase(caseFolder);
+    WriteTwelveLeadCase(caseFolder);
     WriteFrankSamples(caseFolder);
     const QuickPrintCase qcase = MakeCase(caseFolder, "0000044");
     QuickPrintRequest r;
@@ -308,7 +285,7 @@ TEST(QuickPrintFiles, EachReportNeedsOnlyItsOwnFiles)
 
     // A 12-lead case without the Frank files: the ECG page prints, TVCG is missing.
     const std::string wilsonOnly = folder.File("0000046");
-    WriteQuickCase(wilsonOnly);
+    WriteTwelveLeadCase(wilsonOnly);
     ASSERT_TRUE(RunQuickPrint(r, kQuickPreview, MakeCase(wilsonOnly, "0000046"), settings, outcome, error)) << error;
     EXPECT_EQ(outcome.previewPages.size(), 2u);
     EXPECT_EQ(outcome.missingSlots, std::vector<int> {12});

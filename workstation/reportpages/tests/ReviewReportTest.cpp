@@ -8,6 +8,7 @@
 #include "workstation/report/PictureFile.h"
 #include "workstation/report/tests/CupsTestQueue.h"
 #include "workstation/report/tests/ReportTestTools.h"
+#include "workstation/reportpages/tests/TwelveLeadCase.h"
 #include "workstation/reportpages/EcgReportOutput.h"
 #include "workstation/reportpages/ReviewReport.h"
 #include "workstation/review/WaveStyle.h"
@@ -22,30 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void WriteReviewCase(const std::string& folder)
-{
-    fs::create_directories(folder);
-    const CasePaths paths = MakeCasePaths(folder);
-    std::vector<int16_t> samples(10000 * 12, 2048);
-    for (int f = 0; f < 10000; ++f)
-        for (int k = 0; k < 12; ++k)
-            samples[static_cast<size_t>(f) * 12 + k] =
-                static_cast<int16_t>(2048 + (f % 800 < 40 ? std::lround(std::sin(f % 800 * M_PI / 40) * 500) : 0));
-    std::ofstream(paths.filtered[0], std::ios::binary)
-        .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
-    std::vector<int16_t> beat(1000 * 12, 2048);
-    LeadMeasure measures[12];
-    GlobalMeasure global;
-    global.m_nHR = 75;
-    WavePoints points[12];
-    QrsShapes shapes;
-    InterpretationSettings settings;
-    std::string conclusion = "Sinus rhythm";
-    ASSERT_EQ(SaveDiagnosisFile(paths.diagnose[0], beat.data(), 1000, 12, 800, measures, global, points, shapes,
-                                conclusion, settings),
-              1);
-}
 
 ReviewReport LoadCase(const std::string& folder, const std::string& caseId, const std::string& historyId = "H1")
 {
@@ -83,7 +60,7 @@ TEST(ReviewReportFiles, PdfAndPicturesWithTheirXml)
 {
     TempFolder folder("reviewfiles");
     const std::string caseFolder = folder.File("0000042");
-    WriteReviewCase(caseFolder);
+    WriteTwelveLeadCase(caseFolder);
     ReviewReport report = LoadCase(caseFolder, "0000042");
     EXPECT_EQ(report.data.conclusion, "Edited conclusion");
     // The case has no hospital of its own: the XML names the settings' one.
@@ -135,7 +112,7 @@ TEST(ReviewReportFiles, SingleLeadReportIsUprightWhateverTheStyle)
 {
     TempFolder folder("reviewsingle");
     const std::string caseFolder = folder.File("0000046");
-    WriteReviewCase(caseFolder);
+    WriteTwelveLeadCase(caseFolder);
     ReviewReportSource source;
     source.caseFolder = caseFolder;
     source.info.CaseID = "0000046";
@@ -183,7 +160,7 @@ TEST(ReviewReportLayout, PaperShowsTheReviewsLeadLayout)
 {
     TempFolder folder("reviewlayout");
     const std::string caseFolder = folder.File("0000047");
-    WriteReviewCase(caseFolder);
+    WriteTwelveLeadCase(caseFolder);
     ReviewReportSource source;
     source.caseFolder = caseFolder;
     WaveStyle standard = DefaultWaveStyle(12);
@@ -220,7 +197,7 @@ TEST(ReviewReportFiles, UnopenablePdfStopsWithoutFileOrXml)
 {
     TempFolder folder("reviewnopdf");
     const std::string caseFolder = folder.File("0000042");
-    WriteReviewCase(caseFolder);
+    WriteTwelveLeadCase(caseFolder);
     const ReviewReport report = LoadCase(caseFolder, "0000042");
     ReviewFileSettings settings;
     // The report folder is a file: the PDF cannot be opened.
@@ -242,7 +219,7 @@ TEST(ReviewReportSend, CounterAndAHandOnThatCannotSend)
 {
     TempFolder folder("reviewsend");
     const std::string caseFolder = folder.File("0000042");
-    WriteReviewCase(caseFolder);
+    WriteTwelveLeadCase(caseFolder);
     const ReviewReport report = LoadCase(caseFolder, "0000042");
     EXPECT_EQ(ReviewReportCount(caseFolder), 0);
     ReviewSendOutcome outcome;
@@ -273,7 +250,7 @@ TEST(ReviewReportPaper, PageGoesToThePrintQueue)
     if (!queue.Start(cups.Path(), whyNot))
         GTEST_SKIP() << whyNot;
     const std::string caseFolder = folder.File("0000042");
-    WriteReviewCase(caseFolder);
+    WriteTwelveLeadCase(caseFolder);
     const ReviewReport report = LoadCase(caseFolder, "0000042");
     int job = 0;
     std::string error;

@@ -1,6 +1,7 @@
 // The firmware-upgrade dialog over a simulated cart in upgrade mode: the
 // search, the package's size and version, the transfer and the cart's
 // answer shown in the dialog.
+#include "workstation/core/tests/support/MessageBoxTexts.h"
 #include "workstation/acquisition/ui/CUpgrade.h"
 #include "workstation/cartlink/tests/LinkFixture.h"
 
@@ -18,22 +19,6 @@ namespace {
 
 using namespace linktest;
 using namespace cartsim;
-
-class Boxes : public wxModalDialogHook {
-public:
-    Boxes() { Register(); }
-    ~Boxes() override { Unregister(); }
-    std::vector<std::string> texts;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        if (auto* box = wxDynamicCast(dialog, wxMessageDialog))
-            texts.push_back(box->GetMessage().utf8_string());
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
 
 class UpgradeDialogTest : public LinkFixture {
 protected:
@@ -68,7 +53,7 @@ TEST_F(UpgradeDialogTest, SendsThePackageAndShowsTheCartsAnswer)
     auto side = std::make_unique<CPacketCartSide>(config);
     side->SetUpgradeReceiver(std::make_unique<CYmodemReceiver>());
     CCartSimulator& sim = AddCart(std::move(side));
-    Boxes boxes;
+    MessageBoxTexts boxes;
     CUpgrade dialog(nullptr, host);
     ASSERT_TRUE(dialog.FindUpgradePort());
     EXPECT_TRUE(dialog.m_cartVersion->GetLabel().EndsWith(wxString::FromUTF8(dialog.CartVersionText())))
@@ -95,7 +80,7 @@ TEST_F(UpgradeDialogTest, SendsThePackageAndShowsTheCartsAnswer)
 
 TEST_F(UpgradeDialogTest, NoCartNoDialog)
 {
-    Boxes boxes;
+    MessageBoxTexts boxes;
     EXPECT_FALSE(RunFirmwareUpgradeDialog(nullptr, host));
     EXPECT_TRUE(boxes.texts.empty()) << "the caller says that no cart was found";
 }
@@ -106,7 +91,7 @@ TEST_F(UpgradeDialogTest, UpdateWithoutAPackageSendsNothing)
     auto side = std::make_unique<CPacketCartSide>(config);
     side->SetUpgradeReceiver(std::make_unique<CYmodemReceiver>());
     AddCart(std::move(side));
-    Boxes boxes;
+    MessageBoxTexts boxes;
     CUpgrade dialog(nullptr, host);
     ASSERT_TRUE(dialog.FindUpgradePort());
     dialog.OnUpdate();

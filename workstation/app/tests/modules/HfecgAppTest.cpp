@@ -9,6 +9,7 @@
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/StartCommands.h"
 #include "workstation/app/commands/ModuleCommands.h"
+#include "workstation/app/tests/support/AnalysisMenu.h"
 #include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/modules/spectral/HfeResult.h"
@@ -41,24 +42,8 @@ protected:
 
 CHFEcgView* OpenHfecgView(CQuillon2App& app)
 {
-    for (wxDocument* doc : app.GetDocManager()->GetDocumentsVector())
-        if (dynamic_cast<CHFECGDoc*>(doc) != nullptr)
-            return dynamic_cast<CHFEcgView*>(doc->GetFirstView());
-    return nullptr;
-}
-
-void ChooseHfecg(CQuillon2App& app)
-{
-    wxMenuBar* bar = app.GetMainFrame()->GetMenuBar();
-    ASSERT_NE(bar, nullptr);
-    const int id = ModuleCommand(40182);
-    ASSERT_NE(bar->FindItem(id), nullptr);
-    bar->GetMenu(1)->UpdateUI();
-    ASSERT_TRUE(bar->IsEnabled(id));
-    wxCommandEvent command(wxEVT_MENU, id);
-    command.SetEventObject(app.GetMainFrame());
-    app.GetMainFrame()->GetEventHandler()->ProcessEvent(command);
-    RunEventLoopFor(600);
+    CHFECGDoc* doc = OpenDocument<CHFECGDoc>(app);
+    return doc != nullptr ? dynamic_cast<CHFEcgView*>(doc->GetFirstView()) : nullptr;
 }
 
 } // namespace
@@ -87,7 +72,7 @@ TEST(HfecgInTheWorkstation, OpensFromTheAnalysisMenuKeepsMarksThroughReanalysisA
     for (const char* language : {"English", "Chinese"}) {
         SCOPED_TRACE(language);
         app.SetLanguage(language, true);
-        ChooseHfecg(app);
+        ChooseAnalysisItem(app, 40182);
         CHFEcgView* view = OpenHfecgView(app);
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(app.m_curModule, 2);
@@ -114,7 +99,7 @@ TEST(HfecgInTheWorkstation, OpensFromTheAnalysisMenuKeepsMarksThroughReanalysisA
 
     // Marks and a conclusion, then Reanalyse with the module open.
     app.SetLanguage("English", true);
-    ChooseHfecg(app);
+    ChooseAnalysisItem(app, 40182);
     CHFEcgView* view = OpenHfecgView(app);
     ASSERT_NE(view, nullptr);
     CHFEcgForm* form = view->Form();

@@ -9,6 +9,7 @@
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/StartCommands.h"
+#include "workstation/app/tests/support/AnalysisMenu.h"
 #include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/app/commands/ModuleCommands.h"
 #include "workstation/modules/catalog/ui/ModuleWindowCatalog.h"
@@ -47,29 +48,6 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
-CTWADoc* OpenTwa(CQuillon2App& app)
-{
-    for (wxDocument* doc : app.GetDocManager()->GetDocumentsVector())
-        if (auto* twa = dynamic_cast<CTWADoc*>(doc))
-            return twa;
-    return nullptr;
-}
-
-// Chooses an item of the main window's Analysis menu, as a click does.
-void ChooseAnalysisItem(CQuillon2App& app, int number)
-{
-    wxMenuBar* bar = app.GetMainFrame()->GetMenuBar();
-    ASSERT_NE(bar, nullptr);
-    const int id = ModuleCommand(number);
-    ASSERT_NE(bar->FindItem(id), nullptr) << number;
-    bar->GetMenu(1)->UpdateUI();
-    ASSERT_TRUE(bar->IsEnabled(id)) << number;
-    wxCommandEvent command(wxEVT_MENU, id);
-    command.SetEventObject(app.GetMainFrame());
-    app.GetMainFrame()->GetEventHandler()->ProcessEvent(command);
-    RunEventLoopFor(600);
-}
-
 } // namespace
 
 TEST(ModulesOfTheWorkstation, TwaFromTheAnalysisMenuOpensReloadsAndClosesToTheStartPage)
@@ -91,7 +69,7 @@ TEST(ModulesOfTheWorkstation, TwaFromTheAnalysisMenuOpensReloadsAndClosesToTheSt
         SCOPED_TRACE(language);
         app.SetLanguage(language, true);
         ChooseAnalysisItem(app, 40188);
-        CTWADoc* doc = OpenTwa(app);
+        CTWADoc* doc = OpenDocument<CTWADoc>(app);
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(app.m_curModule, 8);
         EXPECT_EQ(g_leadCount, 12);
@@ -117,7 +95,7 @@ TEST(ModulesOfTheWorkstation, TwaFromTheAnalysisMenuOpensReloadsAndClosesToTheSt
             view->Form()->FindWindow(id)->GetEventHandler()->ProcessEvent(click);
         }
         RunEventLoopFor(200);
-        EXPECT_EQ(OpenTwa(app), doc);
+        EXPECT_EQ(OpenDocument<CTWADoc>(app), doc);
 
         // Reanalyse with the module open: the views load again, the windows stay.
         wxPanel* form = view->Form();
@@ -129,7 +107,7 @@ TEST(ModulesOfTheWorkstation, TwaFromTheAnalysisMenuOpensReloadsAndClosesToTheSt
         wxCommandEvent close(wxEVT_BUTTON, CTWAView::kIdClose);
         form->FindWindow(CTWAView::kIdClose)->GetEventHandler()->ProcessEvent(close);
         RunEventLoopFor(800);
-        EXPECT_EQ(OpenTwa(app), nullptr);
+        EXPECT_EQ(OpenDocument<CTWADoc>(app), nullptr);
         EXPECT_EQ(app.m_curModule, -1);
         EXPECT_NE(app.m_startFrame, nullptr);
     }

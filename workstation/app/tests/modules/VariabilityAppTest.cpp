@@ -7,6 +7,7 @@
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/StartCommands.h"
 #include "workstation/app/commands/ModuleCommands.h"
+#include "workstation/app/tests/support/AnalysisMenu.h"
 #include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/modules/variability/HrvResultFile.h"
@@ -24,29 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <typename Doc>
-Doc* OpenDocument(CQuillon2App& app)
-{
-    for (wxDocument* doc : app.GetDocManager()->GetDocumentsVector())
-        if (auto* found = dynamic_cast<Doc*>(doc))
-            return found;
-    return nullptr;
-}
-
-void ChooseModule(CQuillon2App& app, int number)
-{
-    wxMenuBar* bar = app.GetMainFrame()->GetMenuBar();
-    ASSERT_NE(bar, nullptr);
-    const int id = ModuleCommand(number);
-    ASSERT_NE(bar->FindItem(id), nullptr) << number;
-    bar->GetMenu(1)->UpdateUI();
-    ASSERT_TRUE(bar->IsEnabled(id)) << number;
-    wxCommandEvent command(wxEVT_MENU, id);
-    command.SetEventObject(app.GetMainFrame());
-    app.GetMainFrame()->GetEventHandler()->ProcessEvent(command);
-    RunEventLoopFor(600);
-}
 
 // Answers every modal dialog with OK at once.
 class OkAnswers : public wxModalDialogHook {
@@ -73,7 +51,7 @@ TEST(ModulesOfTheWorkstation, HrvAndHrtFromTheAnalysisMenuKeepTheirResultsAndClo
     app.GetMainFrame()->SetSize(0, 0, 1024, 768);
     RunEventLoopFor(300);
 
-    ChooseModule(app, 40184);
+    ChooseAnalysisItem(app, 40184);
     CHRVDoc* hrv = OpenDocument<CHRVDoc>(app);
     ASSERT_NE(hrv, nullptr);
     EXPECT_EQ(app.m_curModule, 4);
@@ -99,7 +77,7 @@ TEST(ModulesOfTheWorkstation, HrvAndHrtFromTheAnalysisMenuKeepTheirResultsAndClo
     EXPECT_EQ(ReadHrvConclusion(program.CaseFolder() + "/hrv.kdx"), "Kept over a re-analysis.");
 
     // The demo case has no turbulence event: HRT opens and says so.
-    ChooseModule(app, 40186);
+    ChooseAnalysisItem(app, 40186);
     CHRTDoc* hrt = OpenDocument<CHRTDoc>(app);
     ASSERT_NE(hrt, nullptr);
     EXPECT_EQ(app.m_curModule, 6);

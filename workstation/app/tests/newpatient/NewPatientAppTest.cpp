@@ -13,6 +13,7 @@
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/commands/AcquisitionCommands.h"
+#include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/cartlink/UsbCom.h"
 #include "workstation/cartlink/demo/DemoSignal.h"
@@ -95,13 +96,7 @@ private:
 
 bool StartApplication(const ProgramFolder& program)
 {
-    SetProgramFolder(program.Dir());
-    CRegistryStore::Instance().SetFolder(program.Config());
-    wxApp::SetInstance(new CTestProgram);
-    static char name[] = "Corvella";
-    static char* args[] = {name, nullptr};
-    int argc = 1;
-    if (!wxEntryStart(argc, args)) {
+    if (!EnterWorkstation<CTestProgram>(program.Dir(), program.Config())) {
         ADD_FAILURE() << "no display (run the window tests under xvfb-run)";
         return false;
     }
@@ -244,6 +239,86 @@ std::unique_ptr<cartsim::CLegacyRecorderSide> EcgRecorder()
     return side;
 }
 
+// Results: false when the simulated cart has no port; else it streams the
+// demo ECG.
+bool StartRecorder(cartsim::CCartSimulator& sim)
+{
+    if (!sim.Ok())
+        return false;
+    sim.Start(EcgRecorder());
+    return true;
+}
+
+// New Patient from the menu.
+Script::Step NewPatient(CQuillon2App& app)
+{
+    return {[&app] {
+        wxCommandEvent command(wxEVT_MENU, wxID_NEW);
+        app.ProcessEvent(command);
+        return true;
+    }};
+}
+
+// The port search of start-up ends; then the simulated cart is the one
+// found, and New Patient starts.
+Script::Step NewPatientOnCart(CQuillon2App& app, cartsim::CCartSimulator& sim)
+{
+    return {[&app, &sim] {
+                if (!app.m_cartLink || !app.m_cartLink->WaitForPortSearch(0))
+                    return false;
+                app.m_cartLink->m_devices.Add({sim.PortPath(), 960000, 0, "NORVANEM1", ""});
+                return NewPatient(app).run();
+            },
+            40000};
+}
+
+// The acquisition window is open, its Start enabled and the cart's data
+// flowing.
+Script::Step WindowReceiving(CCollectFrm*& window)
+{
+    return {[&window] {
+                window = CurrentAcquisitionWindow();
+                return window != nullptr && window->m_pForm->m_start->IsEnabled() &&
+                       window->m_pForm->m_view->DataArrived();
+            },
+            30000};
+}
+
+Script::Step PressStart(CCollectFrm*& window)
+{
+    return {[&window] {
+        window->m_pForm->OnStart();
+        return true;
+    }};
+}
+
+// The acquisition window has closed and the start page is back, idle.
+Script::Step BackOnStartPage(CQuillon2App& app, int limitMs)
+{
+    return {[&app] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; },
+            limitMs};
+}
+
+// Runs the script's steps in the program's event loop until the main frame
+// closes.
+void RunScript(CQuillon2App& app, Script& script)
+{
+    script.Start();
+    app.OnRun();
+}
+
+// The script has run to its end; the cart (when there is one) and the
+// program stop.
+void EndApplication(CQuillon2App& app, const Script& script, cartsim::CCartSimulator* sim)
+{
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.failed, "");
+    if (sim)
+        sim->Stop();
+    app.OnExit();
+    wxEntryCleanup();
+}
+
 } // namespace
 
 TEST(NewPatient, RecordsASimulatedCartSavesAnalysesAndListsTheCase)
@@ -258,23 +333,13 @@ TEST(NewPatient, RecordsASimulatedCartSavesAnalysesAndListsTheCase)
         page.m_age->SetValue("54");
     };
     cartsim::CCartSimulator sim;
-    ASSERT_TRUE(sim.Ok());
-    sim.Start(EcgRecorder());
+    ASSERT_TRUE(StartRecorder(sim));
 
     CCollectFrm* window = nullptr;
     const std::string caseId = "0000001";
     int64_t recorded = 0;
     Script script({
-        {[&] {
-             // The port search of start-up ends; then the simulated cart is the one found.
-             if (!app.m_cartLink || !app.m_cartLink->WaitForPortSearch(0))
-                 return false;
-             app.m_cartLink->m_devices.Add({sim.PortPath(), 960000, 0, "NORVANEM1", ""});
-             wxCommandEvent command(wxEVT_MENU, wxID_NEW);
-             app.ProcessEvent(command);
-             return true;
-         },
-         40000},
+        NewPatientOnCart(app, sim),
         {[&] {
             window = CurrentAcquisitionWindow();
             if (window == nullptr)
@@ -290,10 +355,7 @@ TEST(NewPatient, RecordsASimulatedCartSavesAnalysesAndListsTheCase)
             return app.m_startFrame == nullptr && window->m_pForm->m_start->IsEnabled() &&
                    window->m_pForm->m_view->DataArrived();
         }},
-        {[&] {
-            window->m_pForm->OnStart();
-            return true;
-        }},
+        PressStart(window),
         {[&] {
              // 12 s of frames: enough for the 8 s analysis copy that is kept.
              recorded = window->m_pForm->m_view->Part().Session().SampleFileLength();
@@ -306,8 +368,7 @@ TEST(NewPatient, RecordsASimulatedCartSavesAnalysesAndListsTheCase)
             window->m_pForm->OnExit();
             return true;
         }},
-        {[&] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; },
-         60000},
+        BackOnStartPage(app, 60000),
         {[&] {
             // The row, the raw file as the cart sent it, the analysis files.
             std::string code;
@@ -365,13 +426,8 @@ TEST(NewPatient, RecordsASimulatedCartSavesAnalysesAndListsTheCase)
             return true;
         }},
     });
-    script.Start();
-    app.OnRun();
-    EXPECT_TRUE(script.Finished());
-    EXPECT_EQ(script.failed, "");
-    sim.Stop();
-    app.OnExit();
-    wxEntryCleanup();
+    RunScript(app, script);
+    EndApplication(app, script, &sim);
 }
 
 // The demo playback shows the waves and records nothing: no row, no folder
@@ -389,19 +445,12 @@ TEST(NewPatient, DemoPlaybackShowsWavesAndKeepsNothing)
     };
     CCollectFrm* window = nullptr;
     Script script({
-        {[&] {
-            wxCommandEvent command(wxEVT_MENU, wxID_NEW);
-            app.ProcessEvent(command);
-            return true;
-        }},
+        NewPatient(app),
         {[&] {
             window = CurrentAcquisitionWindow();
             return window != nullptr && window->m_pForm->m_start->IsEnabled();
         }},
-        {[&] {
-            window->m_pForm->OnStart();
-            return true;
-        }},
+        PressStart(window),
         {[&] { return window->m_pForm->m_view->Part().Session().SampleFileLength() >= 5 * 24000; }},
         {[&] {
             SaveScreenshot(window, "acquisition-live-demo.png");
@@ -411,7 +460,7 @@ TEST(NewPatient, DemoPlaybackShowsWavesAndKeepsNothing)
             window->m_pForm->OnExit();
             return true;
         }},
-        {[&] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; }},
+        BackOnStartPage(app, 20000),
         {[&] {
             std::string code;
             EXPECT_EQ(RowCount(app.m_database, "0000001", code), 0);
@@ -421,12 +470,8 @@ TEST(NewPatient, DemoPlaybackShowsWavesAndKeepsNothing)
             return true;
         }},
     });
-    script.Start();
-    app.OnRun();
-    EXPECT_TRUE(script.Finished());
-    EXPECT_EQ(script.failed, "");
-    app.OnExit();
-    wxEntryCleanup();
+    RunScript(app, script);
+    EndApplication(app, script, nullptr);
 }
 
 // The outside input program: started by argument vector with the path of
@@ -467,11 +512,7 @@ TEST(NewPatient, OutsideInputProgramNumbersAfterAPrefixedCaseAndExitWithoutStart
     CCollectFrm* window = nullptr;
     const std::string folder = program.Dir() + "/Archive/01-0000042";
     Script steps({
-        {[&] {
-            wxCommandEvent command(wxEVT_MENU, wxID_NEW);
-            app.ProcessEvent(command);
-            return true;
-        }},
+        NewPatient(app),
         {[&] {
             window = CurrentAcquisitionWindow();
             if (window == nullptr)
@@ -488,7 +529,7 @@ TEST(NewPatient, OutsideInputProgramNumbersAfterAPrefixedCaseAndExitWithoutStart
             window->m_pForm->OnExit();
             return true;
         }},
-        {[&] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; }},
+        BackOnStartPage(app, 20000),
         {[&] {
             EXPECT_FALSE(fs::exists(folder));
             EXPECT_TRUE(fs::exists(program.Dir() + "/Archive/01-0000041/ecg.kdx"));
@@ -502,12 +543,8 @@ TEST(NewPatient, OutsideInputProgramNumbersAfterAPrefixedCaseAndExitWithoutStart
             return true;
         }},
     });
-    steps.Start();
-    app.OnRun();
-    EXPECT_TRUE(steps.Finished());
-    EXPECT_EQ(steps.failed, "");
-    app.OnExit();
-    wxEntryCleanup();
+    RunScript(app, steps);
+    EndApplication(app, steps, nullptr);
 }
 
 // Frank first, then Wilson: two windows one after the other, one case row
@@ -528,8 +565,7 @@ TEST(NewPatient, FrankThenWilsonMakeOneCase)
         page.OnOrderButton(1);
     };
     cartsim::CCartSimulator sim;
-    ASSERT_TRUE(sim.Ok());
-    sim.Start(EcgRecorder());
+    ASSERT_TRUE(StartRecorder(sim));
     CCollectFrm* window = nullptr;
     int parts[2] = {-1, -1};
     int windowsSeen = 0;
@@ -558,22 +594,12 @@ TEST(NewPatient, FrankThenWilsonMakeOneCase)
         };
     };
     std::vector<Script::Step> steps = {
-        {[&] {
-             if (!app.m_cartLink || !app.m_cartLink->WaitForPortSearch(0))
-                 return false;
-             app.m_cartLink->m_devices.Add({sim.PortPath(), 960000, 0, "NORVANEM1", ""});
-             wxCommandEvent command(wxEVT_MENU, wxID_NEW);
-             app.ProcessEvent(command);
-             return true;
-         },
-         40000},
+        NewPatientOnCart(app, sim),
     };
     for (int index : {0, 1})
         for (auto& step : recordPart(index))
             steps.push_back(step);
-    steps.push_back(
-        {[&] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; },
-         60000});
+    steps.push_back(BackOnStartPage(app, 60000));
     steps.push_back({[&] {
         EXPECT_EQ(windowsSeen, 2);
         EXPECT_EQ(parts[0], 1) << "Frank first";
@@ -587,13 +613,8 @@ TEST(NewPatient, FrankThenWilsonMakeOneCase)
         return true;
     }});
     Script script(steps);
-    script.Start();
-    app.OnRun();
-    EXPECT_TRUE(script.Finished());
-    EXPECT_EQ(script.failed, "");
-    sim.Stop();
-    app.OnExit();
-    wxEntryCleanup();
+    RunScript(app, script);
+    EndApplication(app, script, &sim);
 }
 
 // A timed part stops and ends by itself when its time is reached, and is
@@ -613,19 +634,10 @@ TEST(NewPatient, TimedPartEndsByItself)
         page.m_wilsonSpin->SetValue(12);
     };
     cartsim::CCartSimulator sim;
-    ASSERT_TRUE(sim.Ok());
-    sim.Start(EcgRecorder());
+    ASSERT_TRUE(StartRecorder(sim));
     CCollectFrm* window = nullptr;
     Script script({
-        {[&] {
-             if (!app.m_cartLink || !app.m_cartLink->WaitForPortSearch(0))
-                 return false;
-             app.m_cartLink->m_devices.Add({sim.PortPath(), 960000, 0, "NORVANEM1", ""});
-             wxCommandEvent command(wxEVT_MENU, wxID_NEW);
-             app.ProcessEvent(command);
-             return true;
-         },
-         40000},
+        NewPatientOnCart(app, sim),
         {[&] {
              window = CurrentAcquisitionWindow();
              if (window == nullptr || !window->m_pForm->m_start->IsEnabled())
@@ -636,8 +648,7 @@ TEST(NewPatient, TimedPartEndsByItself)
              return true;
          },
          30000},
-        {[&] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; },
-         60000},
+        BackOnStartPage(app, 60000),
         {[&] {
             std::string code;
             EXPECT_EQ(RowCount(app.m_database, "0000001", code), 1);
@@ -650,13 +661,8 @@ TEST(NewPatient, TimedPartEndsByItself)
             return true;
         }},
     });
-    script.Start();
-    app.OnRun();
-    EXPECT_TRUE(script.Finished());
-    EXPECT_EQ(script.failed, "");
-    sim.Stop();
-    app.OnExit();
-    wxEntryCleanup();
+    RunScript(app, script);
+    EndApplication(app, script, &sim);
 }
 
 // The current strip prints off the window's thread while Start and Exit
@@ -677,30 +683,13 @@ TEST(NewPatient, CurrentStripPrintsWhileTheWindowCloses)
     DialogAnswers answers;
     answers.fill = [](CCaseTabDlg& dialog) { dialog.m_pInfoPage->m_name->SetValue("Strip Patient"); };
     cartsim::CCartSimulator sim;
-    ASSERT_TRUE(sim.Ok());
-    sim.Start(EcgRecorder());
+    ASSERT_TRUE(StartRecorder(sim));
     CCollectFrm* window = nullptr;
     const std::string pdf = program.Dir() + "/strip.pdf";
     Script script({
-        {[&] {
-             if (!app.m_cartLink || !app.m_cartLink->WaitForPortSearch(0))
-                 return false;
-             app.m_cartLink->m_devices.Add({sim.PortPath(), 960000, 0, "NORVANEM1", ""});
-             wxCommandEvent command(wxEVT_MENU, wxID_NEW);
-             app.ProcessEvent(command);
-             return true;
-         },
-         40000},
-        {[&] {
-             window = CurrentAcquisitionWindow();
-             return window != nullptr && window->m_pForm->m_start->IsEnabled() &&
-                    window->m_pForm->m_view->DataArrived();
-         },
-         30000},
-        {[&] {
-            window->m_pForm->OnStart();
-            return true;
-        }},
+        NewPatientOnCart(app, sim),
+        WindowReceiving(window),
+        PressStart(window),
         {[&] { return window->m_pForm->m_currentPrint->IsEnabled(); }, 40000},
         {[&] {
             CCollectFView* form = window->m_pForm;
@@ -723,8 +712,7 @@ TEST(NewPatient, CurrentStripPrintsWhileTheWindowCloses)
             form->OnExit();
             return true;
         }},
-        {[&] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; },
-         60000},
+        BackOnStartPage(app, 60000),
         {[&] {
             EXPECT_EQ(queue.PrintedPages(), 1);
             EXPECT_TRUE(fs::exists(pdf));
@@ -743,13 +731,8 @@ TEST(NewPatient, CurrentStripPrintsWhileTheWindowCloses)
             return true;
         }},
     });
-    script.Start();
-    app.OnRun();
-    EXPECT_TRUE(script.Finished());
-    EXPECT_EQ(script.failed, "");
-    sim.Stop();
-    app.OnExit();
-    wxEntryCleanup();
+    RunScript(app, script);
+    EndApplication(app, script, &sim);
 }
 
 // With no printer the print ends with one message and the buttons back.
@@ -764,30 +747,13 @@ TEST(NewPatient, StripPrintWithoutPrinterTellsOnce)
     DialogAnswers answers;
     answers.fill = [](CCaseTabDlg& dialog) { dialog.m_pInfoPage->m_name->SetValue("Strip Patient"); };
     cartsim::CCartSimulator sim;
-    ASSERT_TRUE(sim.Ok());
-    sim.Start(EcgRecorder());
+    ASSERT_TRUE(StartRecorder(sim));
     CCollectFrm* window = nullptr;
     size_t messagesBefore = 0;
     Script script({
-        {[&] {
-             if (!app.m_cartLink || !app.m_cartLink->WaitForPortSearch(0))
-                 return false;
-             app.m_cartLink->m_devices.Add({sim.PortPath(), 960000, 0, "NORVANEM1", ""});
-             wxCommandEvent command(wxEVT_MENU, wxID_NEW);
-             app.ProcessEvent(command);
-             return true;
-         },
-         40000},
-        {[&] {
-             window = CurrentAcquisitionWindow();
-             return window != nullptr && window->m_pForm->m_start->IsEnabled() &&
-                    window->m_pForm->m_view->DataArrived();
-         },
-         30000},
-        {[&] {
-            window->m_pForm->OnStart();
-            return true;
-        }},
+        NewPatientOnCart(app, sim),
+        WindowReceiving(window),
+        PressStart(window),
         {[&] { return window->m_pForm->m_currentPrint->IsEnabled(); }, 40000},
         {[&] {
             messagesBefore = answers.messages.size();
@@ -806,15 +772,9 @@ TEST(NewPatient, StripPrintWithoutPrinterTellsOnce)
             form->OnExit();
             return true;
         }},
-        {[&] { return CurrentAcquisitionWindow() == nullptr && app.m_startFrame != nullptr && app.m_busy == 0; },
-         60000},
+        BackOnStartPage(app, 60000),
     });
-    script.Start();
-    app.OnRun();
+    RunScript(app, script);
     unsetenv("CUPS_SERVER");
-    EXPECT_TRUE(script.Finished());
-    EXPECT_EQ(script.failed, "");
-    sim.Stop();
-    app.OnExit();
-    wxEntryCleanup();
+    EndApplication(app, script, &sim);
 }

@@ -18,7 +18,9 @@
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/CorvellaProgram.h"
 #include "workstation/app/StartCommands.h"
+#include "workstation/app/tests/support/PacedSteps.h"
 #include "workstation/app/tests/support/VirtualScreen.h"
+#include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
@@ -128,26 +130,10 @@ private:
     std::vector<std::string> m_messages;
 };
 
-// Runs steps one after another from the event loop, a pause apart; the
-// steps go on inside the loop of a modal dialog as well.
-class Script : public wxEvtHandler {
+// The steps of the trial, 700 ms apart.
+class Script : public PacedSteps {
 public:
-    explicit Script(std::vector<std::function<void()>> steps) : m_steps(std::move(steps)), m_timer(this)
-    {
-        Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (m_next < m_steps.size())
-                m_steps[m_next++]();
-            if (m_next < m_steps.size())
-                m_timer.StartOnce(kPause_ms);
-        });
-    }
-    void Start() { m_timer.StartOnce(kPause_ms); }
-
-private:
-    static constexpr int kPause_ms = 700;
-    std::vector<std::function<void()>> m_steps;
-    size_t m_next = 0;
-    wxTimer m_timer;
+    explicit Script(std::vector<std::function<void()>> steps) : PacedSteps(std::move(steps), 700) {}
 };
 
 // Saves what the screen shows of a window, its title bar included (read
@@ -285,14 +271,8 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
     ASSERT_TRUE(screen.IsUp()) << "Xvfb did not start";
     ASSERT_TRUE(screen.StartWindowManager()) << "openbox did not start (scripts/setup installs it)";
     ProgramFolder program;
-    SetProgramFolder(program.Dir());
-    CRegistryStore::Instance().SetFolder(program.Config());
     ToolkitComplaints complaints;
-    wxApp::SetInstance(new CCorvellaProgram);
-    static char name[] = "Corvella";
-    static char* args[] = {name, nullptr};
-    int argc = 1;
-    ASSERT_TRUE(wxEntryStart(argc, args));
+    ASSERT_TRUE(EnterWorkstation<CCorvellaProgram>(program.Dir(), program.Config()));
     CQuillon2App& app = wxGetApp();
     ASSERT_TRUE(app.CallOnInit());
     CMainFrame* frame = app.GetMainFrame();

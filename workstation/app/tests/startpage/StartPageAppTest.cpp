@@ -8,6 +8,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
 #include "platform/tests/TempFolder.h"
+#include "workstation/core/tests/support/MessageBoxTexts.h"
 #include "workstation/app/CCaseListBox.h"
 #include "workstation/app/CEcgView.h"
 #include "workstation/app/CMainFrame.h"
@@ -15,7 +16,9 @@
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/StartCommands.h"
+#include "workstation/app/tests/support/PacedSteps.h"
 #include "workstation/app/tests/support/VirtualScreen.h"
+#include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
@@ -136,25 +139,10 @@ private:
     TempFolder m_folder;
 };
 
-// Runs steps one after another from the event loop, a pause apart.
-class Script : public wxEvtHandler {
+// The steps of a test, 400 ms apart.
+class Script : public PacedSteps {
 public:
-    explicit Script(std::vector<std::function<void()>> steps) : m_steps(std::move(steps)), m_timer(this)
-    {
-        Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (m_next < m_steps.size())
-                m_steps[m_next++]();
-            if (m_next < m_steps.size())
-                m_timer.StartOnce(kPause_ms);
-        });
-    }
-    void Start() { m_timer.StartOnce(kPause_ms); }
-
-private:
-    static constexpr int kPause_ms = 400;
-    std::vector<std::function<void()>> m_steps;
-    size_t m_next = 0;
-    wxTimer m_timer;
+    explicit Script(std::vector<std::function<void()>> steps) : PacedSteps(std::move(steps), 400) {}
 };
 
 std::string ArtifactFolder()
@@ -197,13 +185,7 @@ bool StartApplication(const ProgramFolder& program)
         return false;
     }
     started = true;
-    SetProgramFolder(program.Dir());
-    CRegistryStore::Instance().SetFolder(program.Config());
-    wxApp::SetInstance(new CQuillon2App);
-    static char name[] = "Corvella";
-    static char* args[] = {name, nullptr};
-    int argc = 1;
-    if (!wxEntryStart(argc, args)) {
+    if (!EnterWorkstation(program.Dir(), program.Config())) {
         ADD_FAILURE() << "no display (run the window tests under xvfb-run)";
         return false;
     }
@@ -212,27 +194,11 @@ bool StartApplication(const ProgramFolder& program)
 
 } // namespace
 
-// Answers every modal dialog with OK at once and keeps the message boxes' texts.
-class MessageCatcher : public wxModalDialogHook {
-public:
-    MessageCatcher() { Register(); }
-    std::vector<std::string> messages;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        if (auto* box = wxDynamicCast(dialog, wxMessageDialog))
-            messages.push_back(box->GetMessage().utf8_string());
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
-
 TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
 {
     ProgramFolder program;
     ASSERT_TRUE(StartApplication(program));
-    MessageCatcher messages;
+    MessageBoxTexts messages;
     CQuillon2App& app = wxGetApp();
 
     CMainFrame* frame = app.GetMainFrame();
@@ -315,8 +281,8 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
             EXPECT_EQ(type("xx367094"), wxEventFilter::Event_Skip);
             EXPECT_EQ(type("2"), wxEventFilter::Event_Processed);
             // Its window is not in this version: a message says so.
-            ASSERT_FALSE(messages.messages.empty());
-            EXPECT_EQ(messages.messages.back(), "This function is not available in this version yet.");
+            ASSERT_FALSE(messages.texts.empty());
+            EXPECT_EQ(messages.texts.back(), "This function is not available in this version yet.");
             EXPECT_EQ(type("VORLI"), wxEventFilter::Event_Skip);
             app.m_curModule = 3;
             EXPECT_EQ(type("3670942"), wxEventFilter::Event_Skip);
@@ -584,7 +550,7 @@ void RunStartPageOnScreen(int width, int height, const std::string& language = "
     const bool english = language == "English";
     const std::string name =
         std::to_string(width) + "x" + std::to_string(height) + (english ? std::string() : "-" + language);
-    MessageCatcher catcher;
+    MessageBoxTexts catcher;
     std::unique_ptr<StderrCapture> capture;
 
     Script script({
@@ -654,19 +620,18 @@ void RunStartPageOnScreen(int width, int height, const std::string& language = "
         [&] {
             // Help without its file says so.
             start->GetOutlookBar()->ClickItem(CStartSplit::kItemHelp);
-            ASSERT_EQ(catcher.messages.size(), 1u);
-            EXPECT_NE(catcher.messages[0].find(english ? "CorvellaHelp.html" : "CorvellaHelp_cn.html"),
-                      std::string::npos)
-                << catcher.messages[0];
-            EXPECT_NE(catcher.messages[0].find(english ? "cannot be found" : "找不到"), std::string::npos)
-                << catcher.messages[0];
+            ASSERT_EQ(catcher.texts.size(), 1u);
+            EXPECT_NE(catcher.texts[0].find(english ? "CorvellaHelp.html" : "CorvellaHelp_cn.html"), std::string::npos)
+                << catcher.texts[0];
+            EXPECT_NE(catcher.texts[0].find(english ? "cannot be found" : "找不到"), std::string::npos)
+                << catcher.texts[0];
             // F1 as well.
             wxUIActionSimulator keys;
             keys.Char(WXK_F1);
         },
         [] {},
         [&] {
-            EXPECT_EQ(catcher.messages.size(), 2u);
+            EXPECT_EQ(catcher.texts.size(), 2u);
             start->GetOutlookBar()->Scroll(0, 0);
         },
         [&] { SaveScreen(ArtifactFolder() + "/start-" + name + ".png"); },

@@ -12,12 +12,15 @@
 
 #include <string>
 
-// Results: false when the class library cannot start (no display).
-inline bool EnterWorkstation(const std::string& programDir, const std::string& registryFolder)
+// `Program` is the application class (the workstation's own by default, or
+// one with more windows joined in). Results: false when the class library
+// cannot start (no display).
+template <class Program = CQuillon2App>
+bool EnterWorkstation(const std::string& programDir, const std::string& registryFolder)
 {
     SetProgramFolder(programDir);
     CRegistryStore::Instance().SetFolder(registryFolder);
-    wxApp::SetInstance(new CQuillon2App);
+    wxApp::SetInstance(new Program);
     static char name[] = "Corvella";
     static char* args[] = {name, nullptr};
     int argc = 1;

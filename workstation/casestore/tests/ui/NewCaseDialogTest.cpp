@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/tests/TempFolder.h"
+#include "workstation/core/tests/support/MessageBoxTexts.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
 #include "workstation/casestore/ui/CCaseTabDlg.h"
@@ -27,22 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class Messages : public wxModalDialogHook {
-public:
-    Messages() { Register(); }
-    ~Messages() override { Unregister(); }
-    std::vector<std::string> texts;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        if (auto* box = wxDynamicCast(dialog, wxMessageDialog))
-            texts.push_back(box->GetMessage().utf8_string());
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
 
 class NewCaseDialogTest : public ::testing::Test {
 protected:
@@ -73,7 +58,7 @@ protected:
 TEST_F(NewCaseDialogTest, NumbersAfterTheTableAndHandsBackTheChoice)
 {
     ASSERT_TRUE(InsertCase(db, MakeCase("0000017", "Earlier Patient"), dir + "/"));
-    Messages messages;
+    MessageBoxTexts messages;
     CCaseTabDlg dialog(nullptr, context);
     std::string error;
     ASSERT_TRUE(dialog.Prepared(error)) << error;
@@ -120,7 +105,7 @@ TEST_F(NewCaseDialogTest, NumbersAfterTheTableAndHandsBackTheChoice)
 // A refused value keeps the dialog open on it; nothing after it goes stale.
 TEST_F(NewCaseDialogTest, RefusedFieldKeepsTheDialogOpen)
 {
-    Messages messages;
+    MessageBoxTexts messages;
     CCaseTabDlg dialog(nullptr, context);
     CCaseInfoDlg& page = *dialog.m_pInfoPage;
     page.m_door->ChangeValue("1234567890123456"); // 16 characters

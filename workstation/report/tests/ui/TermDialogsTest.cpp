@@ -4,6 +4,7 @@
 #include "../ReportTestTools.h"
 #include "UiTestTools.h"
 
+#include "workstation/controls/tests/ui/WordTreeTicks.h"
 #include "workstation/controls/PhraseFile.h"
 #include "workstation/controls/ui/CWordTreeCtr.h"
 #include "workstation/core/CLanguage.h"
@@ -30,27 +31,6 @@ std::string TermFile(const TempFolder& folder)
     const std::string path = folder.File("terms.txt");
     EXPECT_TRUE(WritePhraseFile(path, doc));
     return path;
-}
-
-// Ticks the entry with this label.
-void Tick(CWordTreeCtr* tree, const std::string& label)
-{
-    std::vector<wxTreeItemId> open {tree->GetRootItem()};
-    while (!open.empty()) {
-        const wxTreeItemId item = open.back();
-        open.pop_back();
-        if (!item.IsOk())
-            continue;
-        if (tree->GetItemText(item).utf8_string() == label) {
-            tree->ToggleTick(item);
-            return;
-        }
-        wxTreeItemIdValue cookie;
-        for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
-             child = tree->GetNextChild(item, cookie))
-            open.push_back(child);
-    }
-    ADD_FAILURE() << "no entry " << label;
 }
 
 class Receiver : public wxEvtHandler {

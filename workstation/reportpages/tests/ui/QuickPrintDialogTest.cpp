@@ -5,6 +5,7 @@
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/report/PictureFile.h"
 #include "workstation/report/tests/ReportTestTools.h"
+#include "workstation/reportpages/tests/TwelveLeadCase.h"
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
 
 #include <gtest/gtest.h>
@@ -45,37 +46,13 @@ void SaveScreenshot(wxWindow* window, const std::string& name)
     bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(folder + "/" + name), wxBITMAP_TYPE_PNG);
 }
 
-void WriteCase(const std::string& folder)
-{
-    fs::create_directories(folder);
-    const CasePaths paths = MakeCasePaths(folder);
-    std::vector<int16_t> samples(10000 * 12, 2048);
-    for (int f = 0; f < 10000; ++f)
-        for (int k = 0; k < 12; ++k)
-            samples[static_cast<size_t>(f) * 12 + k] =
-                static_cast<int16_t>(2048 + (f % 800 < 40 ? std::lround(std::sin(f % 800 * M_PI / 40) * 500) : 0));
-    std::ofstream(paths.filtered[0], std::ios::binary)
-        .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
-    std::vector<int16_t> beat(1000 * 12, 2048);
-    LeadMeasure measures[12];
-    GlobalMeasure global;
-    global.m_nHR = 75;
-    WavePoints points[12];
-    QrsShapes shapes;
-    InterpretationSettings settings;
-    std::string conclusion = "Sinus rhythm";
-    ASSERT_EQ(SaveDiagnosisFile(paths.diagnose[0], beat.data(), 1000, 12, 800, measures, global, points, shapes,
-                                conclusion, settings),
-              1);
-}
-
 } // namespace
 
 TEST(QuickPrintDialog, RowsRequestFilesAndPreview)
 {
     TempFolder folder("quickprintdlg");
     const std::string caseFolder = folder.File("0000007");
-    WriteCase(caseFolder);
+    WriteTwelveLeadCase(caseFolder);
     CQuickPrintDlg::Context context;
     context.qcase.caseFolder = caseFolder;
     context.qcase.info.CaseID = "0000007";
@@ -136,7 +113,7 @@ TEST(QuickPrintDialog, FilesGoWhereTheUserSees)
 {
     TempFolder folder("quickprintfolder");
     const std::string caseFolder = folder.File("0000008");
-    WriteCase(caseFolder);
+    WriteTwelveLeadCase(caseFolder);
     CQuickPrintDlg::Context context;
     context.qcase.caseFolder = caseFolder;
     context.qcase.info.CaseID = "0000008";

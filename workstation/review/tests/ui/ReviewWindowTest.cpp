@@ -7,6 +7,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
+#include "workstation/controls/tests/ui/WordTreeTicks.h"
 #include "workstation/controls/ui/CWordTreeCtr.h"
 #include "workstation/core/LittleEndian.h"
 #include "workstation/core/CLanguage.h"
@@ -63,6 +64,21 @@ void SaveScreenshot(wxWindow* window, const std::string& name)
                     .SaveFile(wxString::FromUTF8(artifacts + "/" + name), wxBITMAP_TYPE_PNG));
 }
 
+CASE_INFO Patient(const std::string& caseId, const std::string& name)
+{
+    CASE_INFO info;
+    info.CaseID = caseId;
+    info.CaseName = name;
+    return info;
+}
+
+// The review's report of the open pane for the patient.
+void GatherReport(CChanView& pane, const std::string& caseFolder, const CASE_INFO& info, ReviewReport& report)
+{
+    std::string error;
+    ASSERT_TRUE(GatherReviewReport(pane, caseFolder, info, report, error)) << error;
+}
+
 class ReviewWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -102,32 +118,26 @@ protected:
         return doc;
     }
 
+    // The preview of the report, shown in English and in Chinese, saved as
+    // `name`-english.png and `name`-chinese.png.
+    void SavePreviews(const ReviewReport& report, const std::string& name)
+    {
+        for (const char* language : {"English", "Chinese"}) {
+            g_language.Load(language);
+            wxDialog* preview = MakeReviewPreview(parent, report);
+            preview->Show();
+            Settle();
+            SaveScreenshot(preview, name + (language[0] == 'E' ? "-english" : "-chinese") + ".png");
+            preview->Destroy();
+            Settle();
+        }
+    }
+
     TempFolder folder;
     wxDocManager* manager = nullptr;
     wxDocMDIParentFrame* parent = nullptr;
     CSelWord* wordDialog = nullptr;
 };
-
-// Ticks the entry with this label.
-void Tick(CWordTreeCtr* tree, const std::string& label)
-{
-    std::vector<wxTreeItemId> open {tree->GetRootItem()};
-    while (!open.empty()) {
-        const wxTreeItemId item = open.back();
-        open.pop_back();
-        if (!item.IsOk())
-            continue;
-        if (tree->GetItemText(item).utf8_string() == label) {
-            tree->ToggleTick(item);
-            return;
-        }
-        wxTreeItemIdValue cookie;
-        for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
-             child = tree->GetNextChild(item, cookie))
-            open.push_back(child);
-    }
-    ADD_FAILURE() << "no entry " << label;
-}
 
 // The frame and the word dialog beside it in one picture.
 void SaveScreenshotOf(const wxRect& rect, const std::string& name)
@@ -255,25 +265,13 @@ TEST_F(ReviewWindow, PreviewShowsTheReviewsPageAsShown)
     CChanView* pane = doc->Pane();
     // The page follows the review's gain and the conclusion as edited.
     pane->GetWavePane()->SetGainIndex(2);
-    CASE_INFO info;
-    info.CaseID = "0000042";
-    info.CaseName = "Preview Patient";
+    const CASE_INFO info = Patient("0000042", "Preview Patient");
     ReviewReport report;
-    std::string error;
-    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(GatherReport(*pane, caseFolder, info, report));
     EXPECT_EQ(report.options.gain, 20);
     EXPECT_EQ(report.data.conclusion, pane->GetAdviceText().utf8_string());
     EXPECT_EQ(report.data.patient.CaseName, "Preview Patient");
-    for (const char* language : {"English", "Chinese"}) {
-        g_language.Load(language);
-        wxDialog* preview = MakeReviewPreview(parent, report);
-        preview->Show();
-        Settle();
-        SaveScreenshot(preview,
-                       std::string("report-review-preview-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
-        preview->Destroy();
-        Settle();
-    }
+    SavePreviews(report, "report-review-preview");
 }
 
 TEST_F(ReviewWindow, PreviewThroughTheChosenTemplateAndAcrossThePaper)
@@ -293,12 +291,10 @@ TEST_F(ReviewWindow, PreviewThroughTheChosenTemplateAndAcrossThePaper)
     ASSERT_NE(doc, nullptr);
     CChanView* pane = doc->Pane();
     pane->GetWavePane()->SetGainIndex(2);
-    CASE_INFO info;
-    info.CaseID = "0000043";
-    info.CaseName = "Template Patient";
+    const CASE_INFO info = Patient("0000043", "Template Patient");
     ReviewReport report;
     std::string error;
-    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(GatherReport(*pane, caseFolder, info, report));
     ReviewTemplateJob job;
     ASSERT_TRUE(GatherReviewTemplate(*pane, report, job));
     EXPECT_EQ(job.templatePath, templates + "/Ward.rpt");
@@ -322,7 +318,7 @@ TEST_F(ReviewWindow, PreviewThroughTheChosenTemplateAndAcrossThePaper)
     doc = Open(caseFolder, 12);
     ASSERT_NE(doc, nullptr);
     pane = doc->Pane();
-    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(GatherReport(*pane, caseFolder, info, report));
     EXPECT_EQ(report.landscape, 1);
     EXPECT_FALSE(GatherReviewTemplate(*pane, report, job));
     preview = MakeReviewPreview(parent, report);
@@ -478,12 +474,9 @@ TEST_F(ReviewWindow, SingleLeadFromTheLeadMenuPreviewsThatLeadUpright)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], ReviewOutput::Preview);
 
-    CASE_INFO info;
-    info.CaseID = "0000044";
-    info.CaseName = "Single Patient";
+    const CASE_INFO info = Patient("0000044", "Single Patient");
     ReviewReport report;
-    std::string error;
-    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(GatherReport(*pane, caseFolder, info, report));
     EXPECT_EQ(report.options.pageMode, 0);
     EXPECT_EQ(report.options.singleLead, 7);
     EXPECT_EQ(report.landscape, 0);
@@ -500,20 +493,11 @@ TEST_F(ReviewWindow, SingleLeadFromTheLeadMenuPreviewsThatLeadUpright)
     EXPECT_EQ(layout.traces[0].firstFrame, report.options.startFrame);
     EXPECT_GT(layout.traces[0].count, 0);
 
-    for (const char* language : {"English", "Chinese"}) {
-        g_language.Load(language);
-        wxDialog* preview = MakeReviewPreview(parent, report);
-        preview->Show();
-        Settle();
-        SaveScreenshot(preview,
-                       std::string("report-single-review-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
-        preview->Destroy();
-        Settle();
-    }
+    SavePreviews(report, "report-single-review");
 
     // Print and Preview of the pane are the 12-lead report again.
     pane->RequestReport(ReviewOutput::Preview);
-    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(GatherReport(*pane, caseFolder, info, report));
     EXPECT_EQ(report.options.pageMode, 1);
     EXPECT_EQ(report.landscape, 1);
 }
@@ -537,14 +521,12 @@ TEST_F(ReviewWindow, SingleLeadReportUsesItsOwnTemplateWhenPresent)
     EXPECT_EQ(wave->m_useCustomSingle, 1);
     pane->onPrint = [](ReviewOutput) {};
 
-    CASE_INFO info;
-    info.CaseID = "0000045";
-    info.CaseName = "Solo Patient";
+    const CASE_INFO info = Patient("0000045", "Solo Patient");
     ReviewReport report;
     ReviewTemplateJob job;
     std::string error;
     wave->onSingleLead(2);
-    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(GatherReport(*pane, caseFolder, info, report));
     ASSERT_TRUE(GatherReviewTemplate(*pane, report, job));
     EXPECT_EQ(job.templatePath, templates + "/Solo.rpt");
     EXPECT_EQ(job.wave.layoutFlag, 0);
@@ -556,6 +538,6 @@ TEST_F(ReviewWindow, SingleLeadReportUsesItsOwnTemplateWhenPresent)
 
     // The 12-lead report has no template of its own here: the built-in page.
     pane->RequestReport(ReviewOutput::Preview);
-    ASSERT_TRUE(GatherReviewReport(*pane, caseFolder, info, report, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(GatherReport(*pane, caseFolder, info, report));
     EXPECT_FALSE(GatherReviewTemplate(*pane, report, job));
 }

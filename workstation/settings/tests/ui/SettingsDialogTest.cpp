@@ -1,5 +1,6 @@
 // The system-settings dialog on a program folder and registry store of the
 // test's own; every page is saved to build/test-artifacts/settings-*.png.
+#include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/settings/ui/CDlgFactorySet.h"
 #include "workstation/settings/ui/CDlgUserSet.h"
 #include "workstation/settings/ui/CEditDiagnose.h"
@@ -55,14 +56,9 @@ void SaveScreenshot(wxWindow* window, const std::string& name)
 {
     const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
     std::filesystem::create_directories(folder);
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(folder + "/" + name), wxBITMAP_TYPE_PNG);
+    // Read from the X server: the toolkit's screen device keeps showing the
+    // first picture it took.
+    GrabScreenRect(window->GetScreenRect()).SaveFile(wxString::FromUTF8(folder + "/" + name), wxBITMAP_TYPE_PNG);
 }
 
 wxTextCtrl* TextOf(CSettingsPagePanel* page, const std::string& field)
@@ -305,6 +301,9 @@ TEST_F(SettingsDialogTest, ServiceSwitchesWriteOnlyWhenChanged)
 {
     {
         CDlgFactorySet factory(nullptr, m_dir);
+        factory.Show();
+        Settle(300);
+        SaveScreenshot(&factory, "settings-factory-switch.png");
         EXPECT_TRUE(factory.Commit());
         EXPECT_FALSE(PathExists(m_dir + "Settings.ini"));
         factory.Box()->SetValue(true);
@@ -314,6 +313,9 @@ TEST_F(SettingsDialogTest, ServiceSwitchesWriteOnlyWhenChanged)
     EXPECT_EQ(CIniFile(m_dir + "Settings.ini").GetString("FACTORY_SET", "ModeSmpTime"), "1");
     {
         CDlgUserSet user(nullptr, m_dir);
+        user.Show();
+        Settle(300);
+        SaveScreenshot(&user, "settings-user-switch.png");
         EXPECT_TRUE(user.Box()->GetValue());
         user.Box()->SetValue(false);
         EXPECT_TRUE(user.Commit());
