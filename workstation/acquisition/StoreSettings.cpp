@@ -19,14 +19,20 @@ AnalysisSettings AnalysisSettingsFromStore()
     s.FilterWilsonChan15 = Store::FilterWilsonChan15;
     s.FilterWilsonChan18 = Store::FilterWilsonChan18;
     s.FilterFrankChan = Store::FilterFrankChan;
+    s.FilterPerRate = Store::FilterPerRate;
+    s.FilterLongRR = Store::FilterLongRR;
     return s;
 }
 
-InterpretationSettings InterpretationSettingsFromStore()
+InterpretationSettings InterpretationSettingsFromStore(const std::string& patientSex)
 {
     InterpretationSettings s;
     s.Bradycardia = Store::Bradycardia;
     s.Tachycardia = Store::Tachycardia;
+    s.SetConclusion = Store::SetConclusion;
+    s.DeviceParam = Store::DeviceParam;
+    s.DavaConclusion = Store::DavaConclusion;
+    s.PatientSex = patientSex;
     return s;
 }
 

@@ -2,10 +2,7 @@
 // What the acquisition reads of the settings store, copied at the start of
 // a part so that a running recording keeps the values it started with.
 
+#include "workstation/acquisition/AnalysisStoreSettings.h"
 #include "workstation/acquisition/CDrawWave.h"
-#include "workstation/analysis/AnalysisSettings.h"
-#include "workstation/analysis/InterpretationSettings.h"
 
-AnalysisSettings AnalysisSettingsFromStore();
-InterpretationSettings InterpretationSettingsFromStore();
 PainterSettings PainterSettingsFromStore();

@@ -127,8 +127,7 @@ void JoinAcquisitionWindows(CommandWindows& windows)
     windows.measurement = [](CQuillon2App& app) {
         wxBusyCursor busy;
         const CasePaths paths = MakeCasePaths(app.m_archiveDir + "/" + app.m_curCase.CaseID);
-        InterpretationSettings interpretation = InterpretationSettingsFromStore();
-        interpretation.PatientSex = app.m_curCase.CaseSex;
+        const InterpretationSettings interpretation = InterpretationSettingsFromStore(app.m_curCase.CaseSex);
         const int code = app.m_plan.m_wilsonState == 3 ? app.m_plan.m_wilsonLeadCode : 0;
         const bool frank = app.m_plan.m_frankState == 3 || app.m_calcVcg != 0;
         if (!MeasureRecordedCase(paths, LeadCountOfCode(code), frank, AnalysisSettingsFromStore(), interpretation))

@@ -1,6 +1,7 @@
 #include "workstation/app/commands/ReviewCommand.h"
 
 #include "platform/IniFile.h"
+#include "workstation/acquisition/AnalysisStoreSettings.h"
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/CStartSplit.h"
@@ -34,44 +35,13 @@ int SampleFashionCode(const std::string& text)
     return LeadingInt(text);
 }
 
-AnalysisSettings AnalysisFromStore()
-{
-    AnalysisSettings s;
-    s.FilterType = Store::FilterType;
-    s.FilterMethod = Store::FilterMethod;
-    s.Filter50Hz = Store::Filter50Hz;
-    s.FilterEMG = Store::FilterEMG;
-    s.FilterBase = Store::FilterBase;
-    s.BaseLineType = Store::BaseLineType;
-    s.EmgType = Store::EmgType;
-    s.bCalVCG = Store::bCalVCG;
-    s.FilterWilsonChan12 = Store::FilterWilsonChan12;
-    s.FilterWilsonChan15 = Store::FilterWilsonChan15;
-    s.FilterWilsonChan18 = Store::FilterWilsonChan18;
-    s.FilterFrankChan = Store::FilterFrankChan;
-    s.FilterPerRate = Store::FilterPerRate;
-    s.FilterLongRR = Store::FilterLongRR;
-    return s;
-}
-
-InterpretationSettings InterpretationFromStore(const CASE_INFO& record)
-{
-    InterpretationSettings s;
-    s.Bradycardia = Store::Bradycardia;
-    s.Tachycardia = Store::Tachycardia;
-    s.SetConclusion = Store::SetConclusion;
-    s.DeviceParam = Store::DeviceParam;
-    s.DavaConclusion = Store::DavaConclusion;
-    s.PatientSex = record.CaseSex;
-    return s;
-}
-
 // Runs the caliper dialog. Results: true when the case was re-measured.
 bool RunCaliperDialog(CQuillon2App& app, int code, bool autoAccept)
 {
     app.m_reanalysing = 1;
-    CDlgScaler dialog(app.GetMainFrame(), g_casePaths, code, AnalysisFromStore(),
-                      InterpretationFromStore(app.m_curCase), autoAccept, app.m_curCase.CasePace == "1");
+    CDlgScaler dialog(app.GetMainFrame(), g_casePaths, code, AnalysisSettingsFromStore(),
+                      InterpretationSettingsFromStore(app.m_curCase.CaseSex), autoAccept,
+                      app.m_curCase.CasePace == "1");
     bool accepted = false;
     if (!dialog.Opened())
         wxMessageBox(ReviewText("IDS_TXT_DATA_ERROR"), wxEmptyString, wxOK, app.GetMainFrame());
@@ -149,7 +119,7 @@ void RunReview(CQuillon2App& app, bool reanalyse)
     options.settings.DefaultLead = leads >= 18   ? Store::FilterWilsonChan18
                                    : leads >= 15 ? Store::FilterWilsonChan15
                                                  : Store::FilterWilsonChan12;
-    options.settings.interpretation = InterpretationFromStore(app.m_curCase);
+    options.settings.interpretation = InterpretationSettingsFromStore(app.m_curCase.CaseSex);
     options.pane.programDir = app.m_appDir;
     options.pane.leadCount = leads;
     options.pane.leadSort = Store::LeadSort;
