@@ -46,16 +46,16 @@ constexpr const char* kInstanceLockName = "Corvella.lock";
 // Results: true for a text field or combo box the user can type into.
 bool IsEditableField(wxObject* object)
 {
-    if (auto* text = wxDynamicCast(object, wxTextCtrl))
+    if (auto* text = dynamic_cast<wxTextCtrl*>(object))
         return text->IsEditable();
-    if (auto* combo = wxDynamicCast(object, wxComboBox))
+    if (auto* combo = dynamic_cast<wxComboBox*>(object))
         return !combo->HasFlag(wxCB_READONLY);
     return false;
 }
 
 bool IsTextField(wxObject* object)
 {
-    return wxDynamicCast(object, wxTextCtrl) != nullptr || wxDynamicCast(object, wxComboBox) != nullptr;
+    return dynamic_cast<wxTextCtrl*>(object) != nullptr || dynamic_cast<wxComboBox*>(object) != nullptr;
 }
 
 } // namespace
@@ -150,7 +150,7 @@ void CQuillon2App::OnTerminateSignal(int)
     CQuillon2App& app = wxGetApp();
     // Open dialogs run loops of their own that would outlive the frame.
     for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (dialog != nullptr && dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
     }

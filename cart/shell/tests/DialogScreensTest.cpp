@@ -101,6 +101,20 @@ protected:
         return false;
     }
 
+    // The text of a control of the active window once it reads `text`, or
+    // the last text read when the time runs out: a tap's answer is drawn by
+    // the dialog's thread a moment after the tap is taken.
+    static std::string WaitItemText(int item, const std::string& text, int timeoutMs = 3000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::string shown = GetWindowTextString(GetDlgItem(GetActiveWindow(), item));
+        while (shown != text && Clock::now() < end) {
+            std::this_thread::sleep_for(10ms);
+            shown = GetWindowTextString(GetDlgItem(GetActiveWindow(), item));
+        }
+        return shown;
+    }
+
     // Taps and waits until the dialog handled it.
     void TapAt(Point p)
     {
@@ -858,7 +872,7 @@ TEST_F(DialogScreensTest, SpiSpeedCyclesThroughItsTenValues)
                 return;
             for (int i = 0; i < 10; ++i)
                 TapAt({514 + 248 + 96, 66 + 202 + 25});
-            EXPECT_EQ(GetWindowTextString(GetDlgItem(GetActiveWindow(), IDC_MFR_SPI_BAUDRATE)), "Spi BaudRate 8.6M");
+            EXPECT_EQ(WaitItemText(IDC_MFR_SPI_BAUDRATE, "Spi BaudRate 8.6M"), "Spi BaudRate 8.6M");
             Key(SCANCODE_ESCAPE);
         });
     EXPECT_EQ(g_BkSettings.baudrate, 0);

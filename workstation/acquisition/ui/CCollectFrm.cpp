@@ -826,7 +826,7 @@ void CCollectFView::OnExit()
         return;
     }
     m_ended = true;
-    auto* frame = wxDynamicCast(GetParent(), CCollectFrm);
+    auto* frame = dynamic_cast<CCollectFrm*>(GetParent());
     const int part = m_part;
     if (frame != nullptr) {
         // The window goes at the next idle time; the next part may open

@@ -13,7 +13,7 @@ CMultiDocTemplate::CMultiDocTemplate(wxDocManager* manager, const DocTemplateEnt
 
 wxDocMDIChildFrame* CMultiDocTemplate::CreateFrame(wxDocument* doc, wxView* view)
 {
-    auto* parent = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxDocMDIParentFrame);
+    auto* parent = dynamic_cast<wxDocMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     if (m_createFrame == nullptr || parent == nullptr)
         return nullptr;
     return m_createFrame(doc, view, parent);

@@ -167,7 +167,7 @@ void ShowLeadMenu(wxWindow* window, const wxPoint& point, int leadCount, int lea
 
 int SetStatusText(const std::string& text)
 {
-    if (auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame)) {
+    if (auto* frame = dynamic_cast<wxFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr)) {
         if (frame->GetStatusBar() != nullptr)
             frame->SetStatusText(wxString::FromUTF8(text), 0);
     }

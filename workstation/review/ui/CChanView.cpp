@@ -144,7 +144,7 @@ CChanView::CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOpti
                              (code < 128 && kEditKeys.Find(static_cast<wxChar>(code)) != wxNOT_FOUND);
         wxWindow* focus = wxWindow::FindFocus();
         const bool typing = focus != nullptr &&
-                            (wxDynamicCast(focus, wxTextCtrl) != nullptr || wxDynamicCast(focus, wxChoice) != nullptr);
+                            (dynamic_cast<wxTextCtrl*>(focus) != nullptr || dynamic_cast<wxChoice*>(focus) != nullptr);
         if (!waveKey || typing || !m_wave->IsShown() || event.HasModifiers() || focus == m_wave) {
             event.Skip();
             return;

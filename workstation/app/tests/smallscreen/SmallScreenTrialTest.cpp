@@ -181,7 +181,7 @@ int ExpectButtonsReachable(wxWindow* top, const std::string& what)
         for (wxWindow* child : window->GetChildren()) {
             if (child->IsTopLevel() || !child->IsShown())
                 continue;
-            if (wxDynamicCast(child, wxAnyButton) != nullptr) {
+            if (dynamic_cast<wxAnyButton*>(child) != nullptr) {
                 ++checked;
                 EXPECT_TRUE(visible.Contains(child->GetScreenRect()))
                     << what << ": \"" << child->GetLabel() << "\" at " << child->GetScreenRect().x << ","
@@ -205,7 +205,7 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
-        if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
             messages.push_back(box->GetMessage().utf8_string());
             return wxID_OK;
         }
@@ -217,7 +217,7 @@ protected:
 wxDialog* OpenModalDialog()
 {
     for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (dialog != nullptr && dialog->IsModal() && dialog->IsShown())
             return dialog;
     }
@@ -242,12 +242,12 @@ std::vector<std::function<void()>> CheckWindow(const std::string& name, std::fun
             EXPECT_TRUE(screen.Contains(rect)) << name << " does not fit the screen: " << rect.x << "," << rect.y << " "
                                                << rect.width << "x" << rect.height;
             const int buttons = ExpectButtonsReachable(window, name);
-            if (wxDynamicCast(window, wxDialog) != nullptr)
+            if (dynamic_cast<wxDialog*>(window) != nullptr)
                 EXPECT_GT(buttons, 0) << name;
             SaveShot(window, name);
             if (check)
                 check(window);
-            if (auto* dialog = wxDynamicCast(window, wxDialog); dialog != nullptr && dialog->IsModal())
+            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
                 dialog->EndModal(wxID_CANCEL);
             else
                 window->Close(true);

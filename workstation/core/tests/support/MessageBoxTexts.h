@@ -17,7 +17,7 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
-        if (auto* box = wxDynamicCast(dialog, wxMessageDialog))
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
             texts.push_back(box->GetMessage().utf8_string());
         return wxID_OK;
     }
