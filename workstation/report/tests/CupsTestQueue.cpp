@@ -3,6 +3,7 @@
 #include "ReportTestTools.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/tests/DyingWithTest.h"
 #include "workstation/report/PrinterQueue.h"
 
 #include <chrono>
@@ -116,14 +117,8 @@ bool CCupsTestQueue::Start(const std::string& root, std::string& whyNot)
         whyNot = "the scheduler files cannot be written";
         return false;
     }
-    // The scheduler dies with this process, also when a test aborts before
-    // Stop: otherwise it would run on for minutes, holding the test
-    // runner's output open.
-    std::vector<std::string> command = {"/usr/sbin/cupsd",    "-f", "-c",
-                                        root + "/cupsd.conf", "-s", root + "/cups-files.conf"};
-    if (access("/usr/bin/setpriv", X_OK) == 0)
-        command.insert(command.begin(), {"/usr/bin/setpriv", "--pdeathsig", "KILL", "--"});
-    if (!m_scheduler.Start(command)) {
+    if (!m_scheduler.Start(
+            DyingWithTest({"/usr/sbin/cupsd", "-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"}))) {
         whyNot = "cupsd could not be started in this sandbox";
         return false;
     }

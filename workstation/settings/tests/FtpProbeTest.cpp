@@ -2,6 +2,7 @@
 #include "workstation/settings/FtpProbe.h"
 
 #include "platform/ChildProcess.h"
+#include "platform/tests/DyingWithTest.h"
 #include "platform/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -60,9 +61,10 @@ protected:
         ASSERT_GE(fd, 0);
         close(fd);
         std::string error;
-        ASSERT_TRUE(m_server.Start({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
-                                    std::to_string(m_port), "-d", m_temp.Path(), "-u", "ecg", "-P", "s3cret"},
-                                   &error))
+        ASSERT_TRUE(
+            m_server.Start(DyingWithTest({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
+                                          std::to_string(m_port), "-d", m_temp.Path(), "-u", "ecg", "-P", "s3cret"}),
+                           &error))
             << error;
         for (int attempt = 0; attempt < 100 && !Answers(m_port); ++attempt)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

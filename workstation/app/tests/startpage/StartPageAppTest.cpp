@@ -7,6 +7,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
+#include "platform/tests/DyingWithTest.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/core/tests/support/MessageBoxTexts.h"
 #include "workstation/app/CCaseListBox.h"
@@ -437,7 +438,7 @@ TEST(StartPage, SecondStartEndsQuietlyAndTheFirstShutsDownCleanly)
     setenv("XDG_CONFIG_HOME", (program.Dir() + "/config").c_str(), 1);
 
     CChildProcess first;
-    ASSERT_TRUE(first.Start({exe}));
+    ASSERT_TRUE(first.Start(DyingWithTest({exe})));
     // The command line is logged right after the instance lock is taken.
     const std::string commandLine = "\"" + exe + "\" ";
     bool started = false;
@@ -449,7 +450,7 @@ TEST(StartPage, SecondStartEndsQuietlyAndTheFirstShutsDownCleanly)
     ASSERT_TRUE(started) << program.Log();
 
     CChildProcess second;
-    ASSERT_TRUE(second.Start({exe}));
+    ASSERT_TRUE(second.Start(DyingWithTest({exe})));
     int exitCode = 0;
     ASSERT_TRUE(second.Wait(30000)) << "the second start did not end";
     EXPECT_NE(program.Log().find("程序已经运行，本次启动直接退出了。"), std::string::npos);

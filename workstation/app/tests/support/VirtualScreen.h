@@ -6,6 +6,7 @@
 // their title bars and are maximised for real.
 
 #include "platform/ChildProcess.h"
+#include "platform/tests/DyingWithTest.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -23,8 +24,8 @@ public:
         if (::pipe(fds) != 0)
             return;
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        if (m_server.Start(
-                {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"})) {
+        if (m_server.Start(DyingWithTest(
+                {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"}))) {
             ::close(fds[1]);
             std::string number;
             pollfd wait {fds[0], POLLIN, 0};
@@ -51,7 +52,7 @@ public:
     // not installed or did not start.
     bool StartWindowManager(const std::string& program = "/usr/bin/openbox")
     {
-        if (!IsUp() || ::access(program.c_str(), X_OK) != 0 || !m_windowManager.Start({program}))
+        if (!IsUp() || ::access(program.c_str(), X_OK) != 0 || !m_windowManager.Start(DyingWithTest({program})))
             return false;
         // It takes the screen within moments; frames made before it would
         // miss their decorations.
