@@ -3,6 +3,7 @@
 #include "cart/desktop/DesktopKeys.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -24,6 +25,15 @@ bool ReadNumber(std::istringstream& in, int& value, int low, int high)
     if (!(in >> number) || number < low || number > high)
         return false;
     value = static_cast<int>(number);
+    return true;
+}
+
+bool ReadColour(std::istringstream& in, uint32_t& colour)
+{
+    std::string word;
+    if (!(in >> word) || word.size() != 6 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    colour = static_cast<uint32_t>(std::stoul(word, nullptr, 16));
     return true;
 }
 
@@ -78,6 +88,8 @@ bool ParseCartScript(const std::string& text, std::vector<ScriptStep>& steps, st
             ok = ReadNumber(args, step.x, 0, 1023) && ReadNumber(args, step.y, 0, 599);
         } else if (step.command == "sleep") {
             ok = ReadNumber(args, step.x, 0, 600000);
+        } else if (step.command == "wait-pixel") {
+            ok = ReadNumber(args, step.x, 0, 1023) && ReadNumber(args, step.y, 0, 599) && ReadColour(args, step.colour);
         } else {
             if (error)
                 *error = "line " + std::to_string(number) + ": unknown command \"" + step.command + "\"";
@@ -116,6 +128,18 @@ bool RunCartScript(const std::vector<ScriptStep>& steps, const ScriptActions& ac
                 std::this_thread::sleep_for(20ms);
             if (!std::filesystem::exists(step.text, ec))
                 failure = "no file " + step.text;
+        } else if (step.command == "wait-pixel") {
+            const auto end = Clock::now() + kWaitLimit;
+            uint32_t seen = 0;
+            auto shown = [&] { return actions.pixel(step.x, step.y, seen) && seen == step.colour; };
+            while (!stop && !shown() && Clock::now() < end)
+                std::this_thread::sleep_for(20ms);
+            if (!shown()) {
+                char text[96];
+                std::snprintf(text, sizeof text, "no colour %06X at %d, %d but %06X", step.colour, step.x, step.y,
+                              seen);
+                failure = text;
+            }
         } else if (step.command == "key") {
             actions.key(step.x);
             Pause(kKeyPause, stop);

@@ -12,11 +12,14 @@
 //                          for whoever drives the window from outside)
 //   wait-file FILE         until FILE exists (a sign from outside; at most
 //                          two minutes)
+//   wait-pixel X Y RRGGBB  until the screen shows that colour at X, Y (at
+//                          most 30 seconds): what a person waits to see
 //
 // Blank lines and lines starting with '#' are skipped.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@ struct ScriptStep {
     std::string text; // wait: the caption; snapshots, wait-file: the file; echo: the text
     int x = 0;        // key: the Linux key number; tap: x; sleep: milliseconds
     int y = 0;
+    uint32_t colour = 0; // wait-pixel: 0xRRGGBB
 };
 
 // What the steps act on.
@@ -36,6 +40,8 @@ struct ScriptActions {
     std::function<bool(const std::string& file)> snapshot;
     std::function<bool(const std::string& file)> windowSnapshot;
     std::function<std::string()> activeCaption;
+    // Results: the screen's 0xRRGGBB colour at x, y; false off the screen.
+    std::function<bool(int x, int y, uint32_t& rgb)> pixel;
     std::function<void(const std::string& text)> echo;
 };
 

@@ -359,6 +359,13 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
                 actions.snapshot = [](const std::string& file) { return SaveScreenPng(file.c_str()) == TRUE; };
                 actions.windowSnapshot = [&display](const std::string& file) { return display.SaveWindowPng(file); };
                 actions.activeCaption = [] { return GetWindowTextString(GetActiveWindow()); };
+                actions.pixel = [](int x, int y, uint32_t& rgb) {
+                    DWORD colour = 0;
+                    if (!GetScreenPixelRgb(x, y, &colour))
+                        return false;
+                    rgb = colour;
+                    return true;
+                };
                 actions.echo = [](const std::string& text) {
                     std::printf("%s\n", text.c_str());
                     std::fflush(stdout);

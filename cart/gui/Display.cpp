@@ -49,6 +49,15 @@ void CDisplay::StopFlusher()
         m_flusher.join();
 }
 
+bool CDisplay::PixelAt(int x, int y, uint32_t& rgb)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_shadow.Mutex());
+    if (x < 0 || y < 0 || x >= m_shadow.Width() || y >= m_shadow.Height())
+        return false;
+    rgb = m_shadow.Get(x, y) & 0xFFFFFF;
+    return true;
+}
+
 bool CDisplay::SavePng(const std::string& path)
 {
     std::vector<uint32_t> copy;

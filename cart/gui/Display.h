@@ -30,6 +30,8 @@ public:
     void StopFlusher();
     // Results: true when the whole screen was saved as PNG.
     bool SavePng(const std::string& path);
+    // Results: true with the pixel's 0xRRGGBB colour; false off the screen.
+    bool PixelAt(int x, int y, uint32_t& rgb);
 
 private:
     CSurface m_shadow;

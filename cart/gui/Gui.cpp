@@ -181,6 +181,16 @@ BOOL SaveScreenPng(const char* path)
     return display && path && display->SavePng(path) ? TRUE : FALSE;
 }
 
+BOOL GetScreenPixelRgb(int x, int y, DWORD* rgb)
+{
+    CDisplay* display = RunningDisplay();
+    uint32_t colour = 0;
+    if (!display || !rgb || !display->PixelAt(x, y, colour))
+        return FALSE;
+    *rgb = colour;
+    return TRUE;
+}
+
 void FlushScreen()
 {
     if (CDisplay* display = RunningDisplay())

@@ -47,6 +47,8 @@ bool IsGUIRunning();
 void SetDefaultInputEngine(IInputEngine* engine);
 // Saves the whole screen as a PNG picture. Results: TRUE when saved.
 BOOL SaveScreenPng(const char* path);
+// The screen's pixel at x, y as 0xRRGGBB. Results: TRUE when on the screen.
+BOOL GetScreenPixelRgb(int x, int y, DWORD* rgb);
 // Writes what changed on the screen to the display device now.
 void FlushScreen();
 

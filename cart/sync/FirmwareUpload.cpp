@@ -32,7 +32,7 @@ int ReadByte(cartproto::IByteStream& line, uint8_t& byte, int waitMs)
 
 } // namespace
 
-int SendFirmwareFile(cartproto::IByteStream& line, const std::string& path, int byteWaitMs)
+int SendFirmwareFile(cartproto::IByteStream& line, const std::string& path, int byteWaitMs, int headerRequestWaitMs)
 {
     CART_LOG("InitUpdateFileInfo\n");
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
@@ -108,7 +108,7 @@ int SendFirmwareFile(cartproto::IByteStream& line, const std::string& path, int 
                 // A standard YMODEM receiver asks for the next header with
                 // 'C' right after the EOT's ACK; the board wants its second
                 // EOT first.
-                if (eots == 1 && ReadByte(line, next, 1000) == 1 && next == ym::CRC_REQUEST) {
+                if (eots == 1 && ReadByte(line, next, headerRequestWaitMs) == 1 && next == ym::CRC_REQUEST) {
                     CART_LOG("send SendZeroPack\n");
                     closingSent = true;
                     ok = send(ym::EndBlock(ym::kLongData));

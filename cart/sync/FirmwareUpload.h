@@ -33,8 +33,12 @@ enum FirmwareUploadError {
 };
 
 // Sends the file at path (its name in the header as given) to a board that
-// waits in its loader on the line. byteWaitMs: the limit of each wait.
+// waits in its loader on the line. byteWaitMs: the limit of each wait;
+// headerRequestWaitMs: how long, after the first EOT was taken, a standard
+// YMODEM receiver may take to ask for the next header before the board's
+// second EOT goes out (the board itself never asks).
 // Results: the board's status (0 success) or an error above.
-int SendFirmwareFile(cartproto::IByteStream& line, const std::string& path, int byteWaitMs = 3000);
+int SendFirmwareFile(cartproto::IByteStream& line, const std::string& path, int byteWaitMs = 3000,
+                     int headerRequestWaitMs = 1000);
 
 } // namespace cartsync

@@ -108,7 +108,8 @@ TEST(CartScriptTest, ParsesStepsAndNamesTheBadLine)
     EXPECT_EQ(steps[4].text, "out/a b.png");
 
     for (const char* bad :
-         {"press E", "key Hyper", "key", "tap 1024 0", "tap 5", "tap 1 2 3", "sleep -1", "wait", "snapshot"}) {
+         {"press E", "key Hyper", "key", "tap 1024 0", "tap 5", "tap 1 2 3", "sleep -1", "wait", "snapshot",
+          "wait-pixel 5 5", "wait-pixel 1 2 B4000", "wait-pixel 1 2 B4000G", "wait-pixel 1 600 B40000"}) {
         EXPECT_FALSE(ParseCartScript(std::string("wait Gather\n") + bad + "\n", steps, &error)) << bad;
         EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
     }
@@ -151,6 +152,33 @@ TEST(CartScriptTest, WaitFileWaitsForTheSignFromOutside)
     std::string error;
     EXPECT_TRUE(RunCartScript(steps, actions, stop, &error)) << error;
     outside.join();
+    EXPECT_EQ(keys.load(), 1);
+}
+
+TEST(CartScriptTest, WaitPixelWaitsUntilTheScreenShowsTheColour)
+{
+    std::vector<ScriptStep> steps;
+    ASSERT_TRUE(ParseCartScript("wait-pixel 520 45 b40000\nkey E\n", steps, nullptr));
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].colour, 0xB40000u);
+    std::atomic<int> looks {0};
+    std::atomic<int> keysBefore {-1};
+    std::atomic<int> keys {0};
+    ScriptActions actions;
+    actions.pixel = [&](int x, int y, uint32_t& rgb) {
+        if (x != 520 || y != 45)
+            return false;
+        // Black for the first looks, then the colour: a screen still drawing.
+        rgb = ++looks > 5 ? 0xB40000u : 0u;
+        if (looks == 5)
+            keysBefore = keys.load();
+        return true;
+    };
+    actions.key = [&](int) { ++keys; };
+    std::atomic<bool> stop {false};
+    std::string error;
+    EXPECT_TRUE(RunCartScript(steps, actions, stop, &error)) << error;
+    EXPECT_EQ(keysBefore.load(), 0) << "the key waits for the colour";
     EXPECT_EQ(keys.load(), 1);
 }
 

@@ -204,6 +204,7 @@ TEST_F(DesktopRunTest, LiveWavesFromTheSimulatedBoardAndFreezingSavesACase)
                              "wait Gather\n"
                              "sleep 12000\n"
                              "key F8\n"
+                             "wait-pixel 520 45 B40000\n"
                              "sleep 2500\n"
                              "snapshot " +
                              screen +

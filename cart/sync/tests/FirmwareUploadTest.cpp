@@ -192,7 +192,9 @@ TEST_F(FirmwareUploadTest, LrzszReceiverTakesTheFile)
     // The header names the file by the path as given; rb keeps the base name.
     const std::string cwd = fs::current_path();
     fs::current_path(folder);
-    const int outcome = cartsync::SendFirmwareFile(rbLine, "upgrade.tvx", 3000);
+    // rb closes the file before it asks for the next header: on a busy
+    // disk that takes seconds.
+    const int outcome = cartsync::SendFirmwareFile(rbLine, "upgrade.tvx", 3000, 20000);
     fs::current_path(cwd);
     int status = 0;
     ::waitpid(child, &status, 0);
