@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -50,6 +51,10 @@ constexpr int kHeartRateStale_ms = 5000;
 
 inline int RingIndex(int64_t i)
 {
+    // Indices are 32-bit and negative only in the look-backs of the first
+    // samples: the unsigned 32-bit remainder is the cheap one.
+    if (i >= 0 && i <= UINT32_MAX)
+        return static_cast<int>(static_cast<uint32_t>(i) % static_cast<uint32_t>(CAnalyze::kRing));
     const int64_t r = i % CAnalyze::kRing;
     return static_cast<int>(r < 0 ? r + CAnalyze::kRing : r);
 }

@@ -11,12 +11,17 @@
 #include "workstation/analysis/LittleEndian.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
 inline int64_t RingSlot(int64_t index)
 {
+    // Stream indices are 32-bit and only negative for the look-backs of the
+    // first samples: the unsigned 32-bit remainder is the cheap one.
+    if (index >= 0 && index <= UINT32_MAX)
+        return static_cast<uint32_t>(index) % static_cast<uint32_t>(CWaveAnalyze::kRing);
     const int64_t r = index % CWaveAnalyze::kRing;
     return r < 0 ? r + CWaveAnalyze::kRing : r;
 }
