@@ -15,7 +15,7 @@ namespace {
 // A stored recording shorter than this is not analysed.
 constexpr int kMinStoredRecording_ms = 6000;
 // Blocks of the raw recording (and their pace marks) read with one call.
-constexpr int kBlocksPerRead = 64;
+constexpr int kBlocksPerRead = 16;
 
 } // namespace
 
@@ -202,8 +202,10 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
             // Runs of blocks are read at once; each block is analysed and
             // reported as if read alone.
             const int64_t blockBytes = static_cast<int64_t>(rawBytes.size());
-            rawBytes.resize(rawBytes.size() * kBlocksPerRead);
-            std::vector<uint8_t> paceRun(static_cast<size_t>(kBlock) * kBlocksPerRead);
+            // No larger than the recording: fresh memory costs page faults.
+            const int64_t runBlocks = std::clamp<int64_t>((rawLength + blockBytes - 1) / blockBytes, 1, kBlocksPerRead);
+            rawBytes.resize(static_cast<size_t>(blockBytes * runBlocks));
+            std::vector<uint8_t> paceRun(static_cast<size_t>(kBlock * runBlocks));
             int64_t rawOffset = 0;
             for (bool more = true; more;) {
                 const int64_t run = raw.ReadAt(rawOffset, rawBytes.data(), rawBytes.size());
