@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -26,27 +27,24 @@ inline int64_t RingSlot(int64_t index)
     return r < 0 ? r + CWaveAnalyze::kRing : r;
 }
 
-// One multichannel sample; the channel counts of the lead systems copy
-// without a library call.
+// One multichannel sample. The channel counts of the lead systems copy
+// with a fixed size, which the compiler inlines, instead of a library call.
+template <int... kCounts>
+inline void CopySampleOf(int16_t* dst, const int16_t* src, int channels)
+{
+    const auto fixed = [&](auto count) {
+        if (channels != count)
+            return false;
+        std::memcpy(dst, src, count * sizeof(int16_t));
+        return true;
+    };
+    if (!(fixed(std::integral_constant<int, kCounts> {}) || ...))
+        std::memcpy(dst, src, static_cast<size_t>(channels) * sizeof(int16_t));
+}
+
 inline void CopySample(int16_t* dst, const int16_t* src, int channels)
 {
-    switch (channels) {
-    case 12:
-        std::memcpy(dst, src, 12 * sizeof(int16_t));
-        break;
-    case 3:
-        std::memcpy(dst, src, 3 * sizeof(int16_t));
-        break;
-    case 15:
-        std::memcpy(dst, src, 15 * sizeof(int16_t));
-        break;
-    case 18:
-        std::memcpy(dst, src, 18 * sizeof(int16_t));
-        break;
-    default:
-        std::memcpy(dst, src, static_cast<size_t>(channels) * sizeof(int16_t));
-        break;
-    }
+    CopySampleOf<12, 3, 15, 18>(dst, src, channels);
 }
 
 } // namespace
