@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -50,6 +51,10 @@ constexpr int kHeartRateStale_ms = 5000;
 
 inline int RingIndex(int64_t i)
 {
+    // Indices are 32-bit and negative only in the look-backs of the first
+    // samples: the unsigned 32-bit remainder is the cheap one.
+    if (i >= 0 && i <= UINT32_MAX)
+        return static_cast<int>(static_cast<uint32_t>(i) % static_cast<uint32_t>(CAnalyze::kRing));
     const int64_t r = i % CAnalyze::kRing;
     return static_cast<int>(r < 0 ? r + CAnalyze::kRing : r);
 }
@@ -170,9 +175,14 @@ void CAnalyze::ProcessSmoothed(int32_t smoothedEnergy, const int16_t* averaged)
     ++m_nRecvInd;
 }
 
+const int16_t* CAnalyze::MaRow(int index) const
+{
+    return &m_ma[static_cast<size_t>(RingIndex(index)) * m_nChannels];
+}
+
 int16_t CAnalyze::Ma(int index, int channel) const
 {
-    return m_ma[static_cast<size_t>(RingIndex(index)) * m_nChannels + channel];
+    return MaRow(index)[channel];
 }
 
 void CAnalyze::MovingAverage(const int16_t* ring)
@@ -181,16 +191,19 @@ void CAnalyze::MovingAverage(const int16_t* ring)
     if (m_nRecvInd <= m + 10)
         return;
     const int ch = m_nChannels;
-    for (int c = 0; c < ch; ++c) {
-        if (m == 0) {
+    if (m == 0) {
+        for (int c = 0; c < ch; ++c)
             for (int i = m - 10; i <= m + 9; ++i)
                 m_nMaSum[c] += ring[static_cast<size_t>(RingIndex(i)) * ch + c];
-        } else {
-            m_nMaSum[c] += ring[static_cast<size_t>(RingIndex(m + 10)) * ch + c] -
-                           ring[static_cast<size_t>(RingIndex(m - 11)) * ch + c];
-        }
-        m_ma[static_cast<size_t>(RingIndex(m)) * ch + c] = static_cast<int16_t>(m_nMaSum[c] / 20);
+    } else {
+        const int16_t* entering = &ring[static_cast<size_t>(RingIndex(m + 10)) * ch];
+        const int16_t* leaving = &ring[static_cast<size_t>(RingIndex(m - 11)) * ch];
+        for (int c = 0; c < ch; ++c)
+            m_nMaSum[c] += entering[c] - leaving[c];
     }
+    int16_t* out = &m_ma[static_cast<size_t>(RingIndex(m)) * ch];
+    for (int c = 0; c < ch; ++c)
+        out[c] = static_cast<int16_t>(m_nMaSum[c] / 20);
     ++m_nMaInd;
 }
 
@@ -201,8 +214,10 @@ void CAnalyze::QrsEnergy()
     if (k + 36 >= m - 1)
         return;
     int64_t a = 0;
+    const int16_t* now = MaRow(m - 1);
+    const int16_t* before = MaRow(m - 11);
     for (int c = 0; c < m_nChannels; ++c)
-        a += std::abs(static_cast<int32_t>(Ma(m - 1, c)) - Ma(m - 11, c));
+        a += std::abs(static_cast<int32_t>(now[c]) - before[c]);
     // The square of the slope sum is taken in 64 bits: 18 channels of
     // full-scale slopes pass 32 bits.
     const int64_t energy = a * a / (m_nChannels > 3 ? 5000 : 30);

@@ -104,6 +104,8 @@ private:
     void FindMinMax(int channel, int begin, int end, int& maxValue, int& maxPos, int& minValue, int& minPos) const;
     BeatIndexEntry& Entry(int beat) { return m_beats[((beat % kBeatRing) + kBeatRing) % kBeatRing]; }
     int16_t Ma(int index, int channel) const;
+    // The moving-average sample (all channels) at a stream index.
+    const int16_t* MaRow(int index) const;
     void ReportOnce(const char* text);
 
     int m_nMaInd = 0;

@@ -1,5 +1,7 @@
 #include "workstation/analysis/CBaselineCorrector.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -58,12 +60,14 @@ void CBaselineCorrector::Correct(const int16_t* in, int16_t* out, int mode, int 
     const int64_t slot = Wrap(c, kRing);
     const int64_t old = Wrap(c - 20, kRing);
     for (int ch = 0; ch < channels; ++ch) {
+        m_sum[ch] += in[ch] - m_x[old][ch];
         m_x[slot][ch] = in[ch];
-        m_sum[ch] += m_x[slot][ch] - m_x[old][ch];
-        m_mean[ch] = m_sum[ch] / 20;
     }
 
     if (c % 20 == 0) {
+        // The 20-sample means are only read here.
+        for (int ch = 0; ch < channels; ++ch)
+            m_mean[ch] = m_sum[ch] / 20;
         m_mode = mode;
         const int64_t a = c / 20;
         const int64_t d0 = Wrap(a, kMeans);
@@ -93,17 +97,20 @@ void CBaselineCorrector::Correct(const int16_t* in, int16_t* out, int mode, int 
         m_step = 0;
     }
 
-    const int64_t src = Wrap(m_segStart + m_step + 21, kRing);
-    const int offset = channels > 3 ? analysis::kWilsonMidScale : analysis::kFrankMidScale;
-    for (int ch = 0; ch < channels; ++ch) {
-        const int32_t s = m_x[src][ch];
-        if (m_mode > 0) {
+    const int16_t* x = m_x[Wrap(m_segStart + m_step + 21, kRing)];
+    const int32_t offset = channels > 3 ? analysis::kWilsonMidScale : analysis::kFrankMidScale;
+    if (m_mode > 0) {
+        // Every term fits 32 bits: samples and baselines are 16-bit, the
+        // step below 20.
+        const int32_t step = m_step;
+        for (int ch = 0; ch < channels; ++ch) {
             const int32_t b0 = m_b0[ch];
             const int32_t b1 = m_b1[ch];
-            out[ch] = Saturate(static_cast<int64_t>(s) - (b0 + (b1 - b0) * m_step / 20) + offset);
-        } else {
-            out[ch] = static_cast<int16_t>(s);
+            const int32_t v = x[ch] - (b0 + (b1 - b0) * step / 20) + offset;
+            out[ch] = static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
         }
+    } else {
+        std::memcpy(out, x, static_cast<size_t>(channels) * sizeof(int16_t));
     }
     ++m_step;
     ++m_count;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -16,22 +18,16 @@ constexpr int kMaxLanes = (analysis::kMaxChannels + kLaneWidth - 1) / kLaneWidth
 // x86-64) or four (AVX2). Both read the same history rows.
 using Narrow = double __attribute__((vector_size(16), may_alias));
 using Wide = double __attribute__((vector_size(32), may_alias));
-
-// Truncates toward zero; values beyond the 16-bit range saturate instead of
-// wrapping.
-int16_t TruncateToSample(double v)
-{
-    if (!(v > -32769.0))
-        return std::numeric_limits<int16_t>::min();
-    if (!(v < 32768.0))
-        return std::numeric_limits<int16_t>::max();
-    return static_cast<int16_t>(v);
-}
+// One register's lanes as 16-bit and 32-bit integers.
+using NarrowShorts = int16_t __attribute__((vector_size(4)));
+using WideShorts = int16_t __attribute__((vector_size(8)));
+using NarrowInts = int32_t __attribute__((vector_size(8)));
+using WideInts = int32_t __attribute__((vector_size(16)));
 
 // What the steady-state loop reads and moves.
 struct DirectForm {
-    const double* a;
-    const double* b;
+    const Lanes* a; // a[k] in every lane of a[k]
+    const Lanes* b;
     double invA0;
     int taps; // N - 1 history rows
     int channels;
@@ -51,6 +47,51 @@ template <typename V>
         lanes = V {value, value, value, value};
 }
 
+// Channels first .. first + width - 1 of one input sample as doubles, 0 in
+// the lanes past the last channel. Converted in registers: a vector read
+// of scalars just stored would stall on the store.
+template <typename V>
+[[gnu::always_inline]] inline void LoadSample(const int16_t* in, int first, int channels, V& lanes)
+{
+    constexpr int kWidth = sizeof(V) / sizeof(double);
+    using Shorts = std::conditional_t<kWidth == 2, NarrowShorts, WideShorts>;
+    using Ints = std::conditional_t<kWidth == 2, NarrowInts, WideInts>;
+    if (first + kWidth <= channels) {
+        Shorts s;
+        std::memcpy(&s, in + first, sizeof s);
+        // In two steps: there is no instruction from 16-bit to double.
+        lanes = __builtin_convertvector(__builtin_convertvector(s, Ints), V);
+    } else {
+        V partial {};
+        for (int l = 0; first + l < channels && l < kWidth; ++l)
+            partial[l] = in[first + l];
+        lanes = partial;
+    }
+}
+
+// The outputs as samples, all lanes at once: truncated toward zero, values
+// beyond the 16-bit range saturated instead of wrapped (NaN gives the
+// lowest value: the comparison is false for it).
+template <typename V, int kVectors>
+[[gnu::always_inline]] inline void StoreSample(const V* result, int channels, int16_t* out)
+{
+    constexpr int kWidth = sizeof(V) / sizeof(double);
+    using Ints = std::conditional_t<kWidth == 2, NarrowInts, WideInts>;
+    V low, high;
+    Splat(-32768.0, low);
+    Splat(32767.0, high);
+    Ints whole[kVectors];
+    for (int v = 0; v < kVectors; ++v) {
+        V clamped = result[v] > low ? result[v] : low;
+        clamped = clamped < high ? clamped : high;
+        whole[v] = __builtin_convertvector(clamped, Ints);
+    }
+    const int32_t* values = reinterpret_cast<const int32_t*>(whole);
+    const int n = std::min(channels, kVectors * kWidth);
+    for (int c = 0; c < n; ++c)
+        out[c] = static_cast<int16_t>(values[c]);
+}
+
 // Filters count samples past the start-up. `kVectors` registers of type V
 // hold one sample of all channels. Each lane repeats the scalar form
 // exactly: acc = b0*x; acc += bk*x[k] - ak*y[k] for k = 1 .. N - 1; y =
@@ -67,30 +108,29 @@ template <typename V, int kVectors>
     double* y = reinterpret_cast<double*>(f.y);
     const size_t copyOffset = static_cast<size_t>(taps) * kRow; // a row's second copy
     int head = *f.head;
-    V b0, invA0;
-    Splat(f.b[0], b0);
+    const V b0 = *reinterpret_cast<const V*>(&f.b[0]);
+    V invA0;
     Splat(f.invA0, invA0);
     for (int i = 0; i < count; ++i) {
         const int16_t* in = src + static_cast<size_t>(i) * channels;
         int16_t* out = dst + static_cast<size_t>(i) * channels;
-        alignas(32) double now[kRow] = {};
-        for (int c = 0; c < channels; ++c)
-            now[c] = in[c];
+        V now[kVectors];
+        for (int v = 0; v < kVectors; ++v)
+            LoadSample(in, v * kWidth, channels, now[v]);
         V acc[kVectors];
         for (int v = 0; v < kVectors; ++v)
-            acc[v] = b0 * reinterpret_cast<const V*>(now)[v];
+            acc[v] = b0 * now[v];
         const V* xs = reinterpret_cast<const V*>(x + static_cast<size_t>(head) * kRow);
         const V* ys = reinterpret_cast<const V*>(y + static_cast<size_t>(head) * kRow);
         for (int k = 1; k <= taps; ++k, xs += kVectors, ys += kVectors) {
-            V bk, ak;
-            Splat(f.b[k], bk);
-            Splat(f.a[k], ak);
+            const V bk = *reinterpret_cast<const V*>(&f.b[k]);
+            const V ak = *reinterpret_cast<const V*>(&f.a[k]);
             for (int v = 0; v < kVectors; ++v)
                 acc[v] += bk * xs[v] - ak * ys[v];
         }
-        alignas(32) double result[kRow];
+        V result[kVectors];
         for (int v = 0; v < kVectors; ++v)
-            reinterpret_cast<V*>(result)[v] = acc[v] * invA0;
+            result[v] = acc[v] * invA0;
         if (taps > 0) {
             head = head == 0 ? taps - 1 : head - 1;
             V* xw = reinterpret_cast<V*>(x + static_cast<size_t>(head) * kRow);
@@ -98,12 +138,11 @@ template <typename V, int kVectors>
             V* xCopy = reinterpret_cast<V*>(x + static_cast<size_t>(head) * kRow + copyOffset);
             V* yCopy = reinterpret_cast<V*>(y + static_cast<size_t>(head) * kRow + copyOffset);
             for (int v = 0; v < kVectors; ++v) {
-                xw[v] = xCopy[v] = reinterpret_cast<const V*>(now)[v];
-                yw[v] = yCopy[v] = reinterpret_cast<const V*>(result)[v];
+                xw[v] = xCopy[v] = now[v];
+                yw[v] = yCopy[v] = result[v];
             }
         }
-        for (int c = 0; c < channels; ++c)
-            out[c] = TruncateToSample(result[c]);
+        StoreSample<V, kVectors>(result, channels, out);
     }
     *f.head = head;
 }
@@ -151,6 +190,8 @@ void CDynFilter::FreeArrays()
 {
     m_a.clear();
     m_b.clear();
+    m_aLanes.clear();
+    m_bLanes.clear();
     m_x.clear();
     m_y.clear();
     m_nOrder = 0;
@@ -204,6 +245,12 @@ int CDynFilter::SetCoefficients(int count, const double* a, const double* b)
     m_nOrder = count;
     m_a.assign(a, a + count);
     m_b.assign(b, b + count);
+    m_aLanes.resize(static_cast<size_t>(count));
+    m_bLanes.resize(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        m_aLanes[k].v = decltype(Lanes::v) {a[k], a[k], a[k], a[k]};
+        m_bLanes[k].v = decltype(Lanes::v) {b[k], b[k], b[k], b[k]};
+    }
     m_dInvA0 = 1.0 / m_a[0];
     m_lanes = (m_nChannels + kLaneWidth - 1) / kLaneWidth;
     m_head = 0;
@@ -249,8 +296,8 @@ int CDynFilter::Filter(const int16_t* src, int16_t* dst, int count)
     for (; i < count && m_nCount <= m_nOrder; ++i, ++m_nCount)
         PassThrough(src + static_cast<size_t>(i) * channels, dst + static_cast<size_t>(i) * channels);
     if (i < count) {
-        const DirectForm form {m_a.data(), m_b.data(), m_dInvA0,   m_nOrder - 1,
-                               channels,   m_x.data(), m_y.data(), &m_head};
+        const DirectForm form {m_aLanes.data(), m_bLanes.data(), m_dInvA0,   m_nOrder - 1,
+                               channels,        m_x.data(),      m_y.data(), &m_head};
         SteadyRunnerFor(m_lanes, m_wide != 0)(form, src + static_cast<size_t>(i) * channels,
                                               dst + static_cast<size_t>(i) * channels, count - i);
         m_nCount += count - i;

@@ -65,6 +65,9 @@ private:
     std::vector<double> m_a;
     std::vector<double> m_b;
     double m_dInvA0 = 1.0;
+    // The coefficients in every lane, read as whole vectors by the loop.
+    std::vector<Lanes> m_aLanes;
+    std::vector<Lanes> m_bLanes;
     // The last N - 1 inputs and outputs, newest first from row m_head, each
     // row one sample of all channels in m_lanes vectors (unused lanes 0).
     // Every row is stored twice, at r and r + N - 1, so the N - 1 rows

@@ -14,6 +14,8 @@ namespace {
 
 // A stored recording shorter than this is not analysed.
 constexpr int kMinStoredRecording_ms = 6000;
+// Blocks of the raw recording (and their pace marks) read with one call.
+constexpr int kBlocksPerRead = 16;
 
 } // namespace
 
@@ -197,30 +199,47 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
                 const bool rawCopy = analysis::FileLength(copyPath) == rawLength;
                 m_analyze.m_nShiftSamples = rawCopy ? 0 : ChainCopyStart();
             }
+            // Runs of blocks are read at once; each block is analysed and
+            // reported as if read alone.
+            const int64_t blockBytes = static_cast<int64_t>(rawBytes.size());
+            // No larger than the recording: fresh memory costs page faults.
+            const int64_t runBlocks = std::clamp<int64_t>((rawLength + blockBytes - 1) / blockBytes, 1, kBlocksPerRead);
+            rawBytes.resize(static_cast<size_t>(blockBytes * runBlocks));
+            std::vector<uint8_t> paceRun(static_cast<size_t>(kBlock * runBlocks));
             int64_t rawOffset = 0;
-            int64_t paceOffset = 0;
-            for (;;) {
-                const int64_t got = raw.ReadAt(rawOffset, rawBytes.data(), rawBytes.size());
-                if (got <= 0)
+            for (bool more = true; more;) {
+                const int64_t run = raw.ReadAt(rawOffset, rawBytes.data(), rawBytes.size());
+                if (run <= 0)
                     break;
-                rawOffset += got;
-                m_reporter->SetProgressPos(
-                    static_cast<int>(static_cast<double>(rawOffset) * 100.0 / static_cast<double>(rawLength)));
-                if (paceFile.IsOpen()) {
-                    const int64_t paceGot = std::max<int64_t>(paceFile.ReadAt(paceOffset, pace, sizeof pace), 0);
-                    paceOffset += paceGot;
-                    // Past the end of a short pace file there are no marks:
-                    // the last block's must not repeat.
-                    std::fill(pace + paceGot, pace + kBlock, uint8_t {0});
-                }
-                const int samples = static_cast<int>(got / 2 / ch);
-                le::DecodeSamples(rawBytes.data(), block.data(), static_cast<size_t>(samples) * ch);
-                for (int i = 0; i < samples; ++i) {
-                    int16_t* sample = &block[static_cast<size_t>(i) * ch];
-                    if (copyExisted) {
-                        DetectStoredSample(sample, pace[i]);
-                    } else {
-                        AnalyseStoredSample(sample, pace[i]);
+                more = run == static_cast<int64_t>(rawBytes.size());
+                // The pace marks of the run's blocks, as far as the file has them.
+                int64_t paceLeft = 0;
+                if (paceFile.IsOpen())
+                    paceLeft = std::max<int64_t>(
+                        paceFile.ReadAt(rawOffset / blockBytes * kBlock, paceRun.data(), paceRun.size()), 0);
+                for (int64_t first = 0; first < run; first += blockBytes) {
+                    const int64_t got = std::min(blockBytes, run - first);
+                    rawOffset += got;
+                    m_reporter->SetProgressPos(
+                        static_cast<int>(static_cast<double>(rawOffset) * 100.0 / static_cast<double>(rawLength)));
+                    if (paceFile.IsOpen()) {
+                        const int64_t paceGot = std::clamp<int64_t>(paceLeft, 0, kBlock);
+                        std::copy_n(paceRun.begin() + static_cast<ptrdiff_t>(first / blockBytes * kBlock), paceGot,
+                                    pace);
+                        paceLeft -= paceGot;
+                        // Past the end of a short pace file there are no marks:
+                        // the last block's must not repeat.
+                        std::fill(pace + paceGot, pace + kBlock, uint8_t {0});
+                    }
+                    const int samples = static_cast<int>(got / 2 / ch);
+                    le::DecodeSamples(rawBytes.data() + first, block.data(), static_cast<size_t>(samples) * ch);
+                    for (int i = 0; i < samples; ++i) {
+                        int16_t* sample = &block[static_cast<size_t>(i) * ch];
+                        if (copyExisted) {
+                            DetectStoredSample(sample, pace[i]);
+                        } else {
+                            AnalyseStoredSample(sample, pace[i]);
+                        }
                     }
                 }
             }

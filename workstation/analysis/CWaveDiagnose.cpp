@@ -24,6 +24,7 @@ constexpr int kAfter = CWaveDiagnose::kBeatSamples - CWaveDiagnose::kFiducial; /
 constexpr int kTemplateBefore = 200;
 constexpr int kTemplateFull = 20; // a template with this many beats wins
 constexpr int kMaxMatched = 100;  // beats matched before the best is taken
+constexpr size_t kRecordsPerWrite = 64;
 
 // Reads `samples` multichannel samples from sample index `first`.
 // Results: true when all of them arrived.
@@ -211,29 +212,35 @@ int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints)
     const int64_t samplesPerChannel = copy.Length() / ch / 2;
     const int64_t indexLength = index.Length();
 
+    // The index is read at once and the records go out in runs; a trailing
+    // partial entry is not a beat.
+    std::vector<uint8_t> entries(static_cast<size_t>(indexLength / BeatIndexEntry::kSize) * BeatIndexEntry::kSize);
+    const int64_t entryBytes = entries.empty() ? 0 : index.ReadAt(0, entries.data(), entries.size());
     BeatRecord record;
     std::vector<int16_t> window(static_cast<size_t>(kBeatSamples) * ch);
     std::vector<uint8_t> bytes;
-    uint8_t entryBytes[BeatIndexEntry::kSize];
+    std::string pending;
+    pending.reserve(kRecordsPerWrite * BeatRecord::kSize);
     uint8_t recordBytes[BeatRecord::kSize];
-    int64_t offset = 0;
     bool ok = true;
-    // A trailing partial entry is not a beat.
-    while (index.ReadAt(offset, entryBytes, sizeof entryBytes) == static_cast<int64_t>(sizeof entryBytes)) {
-        offset += static_cast<int64_t>(sizeof entryBytes);
+    for (int64_t offset = 0; ok && offset + static_cast<int64_t>(BeatIndexEntry::kSize) <= entryBytes;) {
+        const BeatIndexEntry e = BeatIndexEntry::Decode(&entries[static_cast<size_t>(offset)]);
+        offset += static_cast<int64_t>(BeatIndexEntry::kSize);
         m_reporter->SetProgressPos(static_cast<int>(50 * offset / std::max<int64_t>(indexLength, 1)));
-        const BeatIndexEntry e = BeatIndexEntry::Decode(entryBytes);
         if (e.m_nRPos < kBefore || static_cast<int64_t>(e.m_nRPos) + kAfter > samplesPerChannel)
             continue;
         if (!ReadSamples(copy, ch, e.m_nRPos - kBefore, kBeatSamples, bytes, window.data()))
             continue;
         FillBeatRecord(window.data(), record, e, leadPoints);
         record.Encode(recordBytes);
-        if (!out.Write(std::string_view(reinterpret_cast<const char*>(recordBytes), sizeof recordBytes))) {
-            ok = false;
-            break;
+        pending.append(reinterpret_cast<const char*>(recordBytes), sizeof recordBytes);
+        if (pending.size() >= kRecordsPerWrite * BeatRecord::kSize) {
+            ok = out.Write(pending);
+            pending.clear();
         }
     }
+    if (ok && !pending.empty())
+        ok = out.Write(pending);
     if (!ok || !out.Commit(true)) {
         m_reporter->Log("Cannot write the beat-record file " + target);
         return 0;

@@ -11,29 +11,55 @@
 #include "workstation/analysis/LittleEndian.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
 inline int64_t RingSlot(int64_t index)
 {
+    // Stream indices are 32-bit and only negative for the look-backs of the
+    // first samples: the unsigned 32-bit remainder is the cheap one.
+    if (index >= 0 && index <= UINT32_MAX)
+        return static_cast<uint32_t>(index) % static_cast<uint32_t>(CWaveAnalyze::kRing);
     const int64_t r = index % CWaveAnalyze::kRing;
     return r < 0 ? r + CWaveAnalyze::kRing : r;
 }
 
+// One multichannel sample. The channel counts of the lead systems copy
+// with a fixed size, which the compiler inlines, instead of a library call.
+template <int... kCounts>
+inline void CopySampleOf(int16_t* dst, const int16_t* src, int channels)
+{
+    const auto fixed = [&](auto count) {
+        if (channels != count)
+            return false;
+        std::memcpy(dst, src, count * sizeof(int16_t));
+        return true;
+    };
+    if (!(fixed(std::integral_constant<int, kCounts> {}) || ...))
+        std::memcpy(dst, src, static_cast<size_t>(channels) * sizeof(int16_t));
+}
+
+inline void CopySample(int16_t* dst, const int16_t* src, int channels)
+{
+    CopySampleOf<12, 3, 15, 18>(dst, src, channels);
+}
+
 } // namespace
 
-int16_t* CWaveAnalyze::Slot(std::vector<int16_t>& ring, int64_t index)
+inline int16_t* CWaveAnalyze::Slot(std::vector<int16_t>& ring, int64_t index)
 {
     return &ring[static_cast<size_t>(RingSlot(index)) * m_nChannels];
 }
 
-const int16_t* CWaveAnalyze::Slot(const std::vector<int16_t>& ring, int64_t index) const
+inline const int16_t* CWaveAnalyze::Slot(const std::vector<int16_t>& ring, int64_t index) const
 {
     return &ring[static_cast<size_t>(RingSlot(index)) * m_nChannels];
 }
 
-uint8_t& CWaveAnalyze::PaceSlot(int64_t index)
+inline uint8_t& CWaveAnalyze::PaceSlot(int64_t index)
 {
     return m_paceMarks[static_cast<size_t>(RingSlot(index))];
 }
@@ -65,10 +91,9 @@ int CWaveAnalyze::DetectStoredSample(const int16_t* sample, uint8_t paceMark)
 bool CWaveAnalyze::TakeInput(const int16_t* sample, uint8_t paceMark)
 {
     const int ch = m_nChannels;
-    const size_t bytes = static_cast<size_t>(ch) * sizeof(int16_t);
     // 1. Input.
-    std::memcpy(Slot(m_raw, m_nFrames), sample, bytes);
-    std::memcpy(Slot(m_repaired, m_nFrames), sample, bytes);
+    CopySample(Slot(m_raw, m_nFrames), sample, ch);
+    CopySample(Slot(m_repaired, m_nFrames), sample, ch);
     PaceSlot(m_nFrames) = paceMark;
     ++m_nFrames;
 
@@ -106,7 +131,6 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
 {
     const bool stored = chain == Chain::Stored;
     const int ch = m_nChannels;
-    const size_t bytes = static_cast<size_t>(ch) * sizeof(int16_t);
     // The switches are read once per sample.
     const bool baseOn = m_baseFilterOn.load(std::memory_order_relaxed) != 0;
     const bool powerSwitch = m_powerFilterOn.load(std::memory_order_relaxed) != 0;
@@ -141,7 +165,7 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
 
     // 6. Baseline output.
     if (needBaseline)
-        std::memcpy(Slot(m_repaired, m_nBaseInd), corrected, bytes);
+        CopySample(Slot(m_repaired, m_nBaseInd), corrected, ch);
     ++m_nBaseInd;
 
     // 7. EMG filter.
@@ -160,7 +184,7 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
     }
 
     // 9. EMG ring.
-    std::memcpy(Slot(m_emgRing, m_nEmgInd), emgOn ? emgOut : Slot(m_repaired, m_nEmgInd), bytes);
+    CopySample(Slot(m_emgRing, m_nEmgInd), emgOn ? emgOut : Slot(m_repaired, m_nEmgInd), ch);
     ++m_nEmgInd;
 
     // 10. Power-frequency filter into the detector ring.
@@ -178,9 +202,9 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
             for (int i = 0; i < kPowerPriming; ++i)
                 m_filterPower.Filter(Slot(m_emgRing, 0), powerOut, 1);
         }
-        std::memcpy(Slot(m_detRing, m_nDetInd), powerOn ? powerOut : Slot(m_emgRing, m_nDetInd), bytes);
+        CopySample(Slot(m_detRing, m_nDetInd), powerOn ? powerOut : Slot(m_emgRing, m_nDetInd), ch);
     } else {
-        std::memcpy(Slot(m_detRing, m_nDetInd), Slot(m_emgRing, m_nDetInd), bytes);
+        CopySample(Slot(m_detRing, m_nDetInd), Slot(m_emgRing, m_nDetInd), ch);
     }
 
     // 11. Detector.
@@ -222,7 +246,7 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
         const int k = m_nOutput - m_nSegStart - 1;
         if ((powerOn || emgOn) && m_useSegment && k >= 0 && k < kSegment) {
             const std::vector<int16_t>& seg = (powerOn && emgOn) ? m_segBoth : (powerOn ? m_segPower : m_segEmg);
-            std::memcpy(Slot(m_detRing, m_nOutput), &seg[static_cast<size_t>(k) * ch], bytes);
+            CopySample(Slot(m_detRing, m_nOutput), &seg[static_cast<size_t>(k) * ch], ch);
         }
     }
 
@@ -246,10 +270,10 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
     if (PaceSlot(m_nOutput - kPaceWindow) == 1)
         m_paceHold = false;
     if (m_paceHold)
-        std::memcpy(Slot(m_detRing, m_nOutput), Slot(m_raw, m_nOutput), bytes);
+        CopySample(Slot(m_detRing, m_nOutput), Slot(m_raw, m_nOutput), ch);
 
     // 16. Output.
-    std::memcpy(sample, Slot(m_detRing, m_nOutput), bytes);
+    CopySample(sample, Slot(m_detRing, m_nOutput), ch);
     ++m_nOutput;
 
     // 17. Analysis copy.
@@ -257,7 +281,7 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
         m_nBlockFill = 0;
         return 0;
     }
-    std::memcpy(&m_block[static_cast<size_t>(m_nBlockFill % kBlock) * ch], sample, bytes);
+    CopySample(&m_block[static_cast<size_t>(m_nBlockFill % kBlock) * ch], sample, ch);
     ++m_nBlockFill;
     if (m_nBlockFill % kBlock == 0) {
         m_nBlockFill = 0;
@@ -280,15 +304,14 @@ void CWaveAnalyze::WriteBlock()
 void CWaveAnalyze::FillSegmentInput()
 {
     const int ch = m_nChannels;
-    const size_t bytes = static_cast<size_t>(ch) * sizeof(int16_t);
     m_nSegStart = m_nOutput;
     const int end = std::min(m_nOutput + kSegment, m_nDetInd - 1);
     // The 840 samples before end, newest first.
     for (int i = 0; i < kSegment; ++i) {
         const int16_t* src = Slot(m_repaired, end - 1 - i);
-        std::memcpy(&m_segPower[static_cast<size_t>(i) * ch], src, bytes);
-        std::memcpy(&m_segEmg[static_cast<size_t>(i) * ch], src, bytes);
-        std::memcpy(&m_segBoth[static_cast<size_t>(i) * ch], src, bytes);
+        CopySample(&m_segPower[static_cast<size_t>(i) * ch], src, ch);
+        CopySample(&m_segEmg[static_cast<size_t>(i) * ch], src, ch);
+        CopySample(&m_segBoth[static_cast<size_t>(i) * ch], src, ch);
     }
 }
 
@@ -361,12 +384,12 @@ void CWaveAnalyze::AdvanceSegmentsLive(int feeds)
         default:
             // Back into forward order, delay-compensated.
             for (int i = 0; i < kSegmentCopy; ++i) {
-                std::memcpy(&m_segPower[static_cast<size_t>(i + dP) * ch],
-                            &P[static_cast<size_t>(kSegment - 1 - i) * ch], bytes);
-                std::memcpy(&m_segBoth[static_cast<size_t>(i + dP + dE) * ch],
-                            &B[static_cast<size_t>(kSegment - 1 - dE - i) * ch], bytes);
-                std::memcpy(&m_segEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch],
-                            bytes);
+                CopySample(&m_segPower[static_cast<size_t>(i + dP) * ch],
+                           &P[static_cast<size_t>(kSegment - 1 - i) * ch], ch);
+                CopySample(&m_segBoth[static_cast<size_t>(i + dP + dE) * ch],
+                           &B[static_cast<size_t>(kSegment - 1 - dE - i) * ch], ch);
+                CopySample(&m_segEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch],
+                           ch);
             }
             m_nSegStage = -1;
             break;
@@ -398,14 +421,13 @@ void CWaveAnalyze::BuildSegmentsStored(bool emgOn, bool powerOn)
     }
     for (int i = 0; i < kSegmentCopy; ++i) {
         if (powerOn && emgOn) {
-            std::memcpy(&m_segBoth[static_cast<size_t>(i + dP + dE) * ch],
-                        &X[static_cast<size_t>(kSegment - 1 - dE - i) * ch], bytes);
+            CopySample(&m_segBoth[static_cast<size_t>(i + dP + dE) * ch],
+                       &X[static_cast<size_t>(kSegment - 1 - dE - i) * ch], ch);
         } else if (emgOn) {
-            std::memcpy(&m_segEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch],
-                        bytes);
+            CopySample(&m_segEmg[static_cast<size_t>(i + dE) * ch], &E[static_cast<size_t>(kSegment - 1 - i) * ch], ch);
         } else {
-            std::memcpy(&m_segPower[static_cast<size_t>(i + dP) * ch], &X[static_cast<size_t>(kSegment - 1 - i) * ch],
-                        bytes);
+            CopySample(&m_segPower[static_cast<size_t>(i + dP) * ch], &X[static_cast<size_t>(kSegment - 1 - i) * ch],
+                       ch);
         }
     }
 }

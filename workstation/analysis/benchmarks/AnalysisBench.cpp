@@ -5,7 +5,13 @@
 // - re-analysis of a 30-minute 12-lead recording, whose time the mains
 //   filter (20th order) dominated: the filter alone at least 3 times
 //   faster than the plain direct form it replaced (41 ns per 12-lead
-//   sample before, on the machine of the first measurement).
+//   sample before, on the machine of the first measurement);
+// - re-analysis of real 12-lead recordings of 10 s, 1, 5 and 30 minutes
+//   (the shared data set's recordings joined back to back), raw file to
+//   case summary as reanalyse_case runs it: the cost per lead and recorded
+//   minute (ms_per_lead_minute) stays flat with the length, and 30 minutes
+//   take per lead no longer than a one-lead QRS detector of reference
+//   (408 ms in all for 12 leads on the machine of issue 47, 691 ms before).
 #include "workstation/analysis/CWaveAnalyze.h"
 #include "workstation/analysis/CaseReanalysis.h"
 #include "workstation/analysis/CDynFilter.h"
@@ -17,6 +23,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -62,6 +71,70 @@ void BM_ReanalyseThirtyMinuteCase(benchmark::State& state)
     ReanalyseCase(state, 30 * 60 * 1000);
 }
 BENCHMARK(BM_ReanalyseThirtyMinuteCase)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The recordings of the shared data set (10 s, 12 leads, 1000 per second
+// each) joined back to back and cut to `seconds`, as a raw ecg.kdx in
+// `folder`. Results: false when the data set is not beside the checkout.
+bool WriteJoinedRecording(const std::string& folder, int seconds)
+{
+    std::vector<char> joined;
+    const std::filesystem::path dir = RECORDINGS_DIR;
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (std::filesystem::is_regular_file(entry.path() / "ecg.kdx", ec))
+            files.push_back(entry.path() / "ecg.kdx");
+    std::sort(files.begin(), files.end());
+    const size_t wanted = static_cast<size_t>(seconds) * 1000 * 12 * 2;
+    for (size_t i = 0; !files.empty() && joined.size() < wanted && i < 100000; ++i) {
+        std::ifstream in(files[i % files.size()], std::ios::binary);
+        joined.insert(joined.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (joined.size() < wanted)
+        return false;
+    std::ofstream out(MakeCasePaths(folder).raw[0], std::ios::binary);
+    out.write(joined.data(), static_cast<std::streamsize>(wanted));
+    return static_cast<bool>(out);
+}
+
+// Re-analyses a real 12-lead recording of state.range(0) seconds from a
+// folder that holds only the recording, as a first re-analysis of a case.
+void BM_ReanalyseRealRecording(benchmark::State& state)
+{
+    const int seconds = static_cast<int>(state.range(0));
+    TempFolder folder;
+    if (!WriteJoinedRecording(folder.Path(), seconds)) {
+        state.SkipWithError("no recordings beside the checkout (shared/data/ludb-dev)");
+        return;
+    }
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    LeadSystemAnalysis result;
+    double total_ms = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ec;
+        for (const std::string* made : {&paths.pace[0], &paths.beats[0], &paths.summary[0]})
+            std::filesystem::remove(*made, ec);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = ReanalyseLeadSystem(paths, 0, 12, AnalysisSettings {}, nullptr, result);
+        total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(ok);
+        if (!ok)
+            state.SkipWithError("re-analysis failed");
+    }
+    state.counters["beats"] = result.beatCount;
+    state.counters["ms_per_lead_minute"] =
+        total_ms / static_cast<double>(std::max<int64_t>(state.iterations(), 1)) / 12.0 / (seconds / 60.0);
+}
+BENCHMARK(BM_ReanalyseRealRecording)
+    ->Arg(10)
+    ->Arg(60)
+    ->Arg(300)
+    ->Arg(1800)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 // The mains filter over one minute of 12 leads, one sample per call as the
 // analysis stream feeds it (state.range(0) == 1), or whole blocks as the

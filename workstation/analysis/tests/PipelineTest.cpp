@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -304,6 +305,60 @@ TEST(Pipeline, ShortPaceFileMarksNothingBeyondItsEnd)
     }
     ASSERT_FALSE(copies[0].empty());
     EXPECT_TRUE(copies[0] == copies[1]) << "the mark at 600 must not come back at 1600, 2600 ...";
+}
+
+TEST(Pipeline, LongReanalysisMatchesTheSampleBySampleChain)
+{
+    // 40.5 s, read in several runs of blocks: pace marks on both sides of the
+    // run edges, a pace file that ends inside a later run and a last block
+    // cut short. The stored chain fed one sample at a time, the marks past
+    // the file's end taken as none, gives the files and progress expected.
+    const synth::Recording rec = NormalRecording(40500);
+    std::vector<uint8_t> pace(33500, 0);
+    for (int at : {900, 15990, 16010, 31995, 33499})
+        pace[static_cast<size_t>(at)] = 1;
+
+    TempFolder stored;
+    ASSERT_TRUE(synth::WriteCase(rec, stored.Path()));
+    const CasePaths storedPaths = MakeCasePaths(stored.Path());
+    testfiles::WriteBytes(storedPaths.pace[0], pace);
+    RecordingReporter reporter;
+    {
+        CWaveAnalyze wa(storedPaths, AnalysisSettings {}, &reporter);
+        wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 0);
+        wa.Reanalyse(1);
+    }
+
+    TempFolder fed;
+    const CasePaths fedPaths = MakeCasePaths(fed.Path());
+    std::vector<std::string> expectedPositions;
+    {
+        CWaveAnalyze wa(fedPaths);
+        wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 1);
+        std::vector<int16_t> frame(12);
+        const int samples = rec.SampleCount();
+        const int64_t rawBytes = static_cast<int64_t>(samples) * 12 * 2;
+        for (int i = 0; i < samples; ++i) {
+            if (i % 1000 == 0) {
+                const int64_t after = std::min<int64_t>(static_cast<int64_t>(i + 1000) * 24, rawBytes);
+                expectedPositions.push_back("pos " + std::to_string(static_cast<int>(after * 100.0 / rawBytes)));
+            }
+            std::copy_n(&rec.samples[static_cast<size_t>(i) * 12], 12, frame.begin());
+            wa.AnalyseStoredSample(frame.data(), i < static_cast<int>(pace.size()) ? pace[static_cast<size_t>(i)] : 0);
+        }
+    }
+
+    const std::vector<uint8_t> copy = testfiles::ReadBytes(storedPaths.filtered[0]);
+    ASSERT_EQ(copy.size(), static_cast<size_t>(40 * 1000 * 12 * 2) - static_cast<size_t>(3 * 1000 * 12 * 2));
+    EXPECT_TRUE(copy == testfiles::ReadBytes(fedPaths.filtered[0]));
+    const std::vector<uint8_t> index = testfiles::ReadBytes(storedPaths.beatIndex[0]);
+    EXPECT_GE(index.size(), static_cast<size_t>(40 * BeatIndexEntry::kSize));
+    EXPECT_TRUE(index == testfiles::ReadBytes(fedPaths.beatIndex[0]));
+    std::vector<std::string> positions;
+    for (const std::string& call : reporter.Calls())
+        if (call.rfind("pos ", 0) == 0)
+            positions.push_back(call);
+    EXPECT_EQ(positions, expectedPositions);
 }
 
 TEST(Pipeline, ReanalysisWithBothFilesPresentOnlyShowsProgress)
