@@ -5,6 +5,7 @@
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
 #include "cart/base/CommonKeys.h"
+#include "cart/base/GatherWindow.h"
 #include "cart/base/InputCodes.h"
 #include "cart/base/Settings.h"
 #include "cart/base/ShellHooks.h"
@@ -251,6 +252,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         view.demo = g_Settings.demo != 0;
         view.nLeads = LeadsOfStyle(g_Settings.ecgstyle);
         view.paced = screen->patient && screen->patient->iPace;
+        view.aamiNames = g_BkSettings.indicate == 1;
         view.SetPatientInfo(g_BkSettings.showpatientinfo != 0);
         view.Restart();
         MakeSelector(hDlg, kIdSpeed, kSpeedItems, 7, true, view.nSpeed, 83, 487, 126);
@@ -267,6 +269,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         MakeButton(hDlg, kIdPrint, UiText(TextGroup::Buttons, "Print"), BS_PUSHBUTTON, 723, 487, 133);
         MakeButton(hDlg, IDCANCEL, UiText(TextGroup::Buttons, "Return"), BS_PUSHBUTTON, 865, 541, 133);
         StartSampling(hDlg, *screen);
+        SetGatherWindow(hDlg);
         return 1;
     }
     case MSG_PAINT: {
@@ -305,6 +308,11 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         if (lParam == kStatusPrintStopped)
             Screen(hDlg).leadOff.seconds = 0;
         Screen(hDlg).view.nStatus = int(wParam);
+        InvalidateRect(hDlg, nullptr, FALSE);
+        return 0;
+    case MSG_GATHER_INDICATE:
+        // The factory dialog switched the electrode naming.
+        Screen(hDlg).view.aamiNames = g_BkSettings.indicate == 1;
         InvalidateRect(hDlg, nullptr, FALSE);
         return 0;
     case MSG_GATHER_WAIT:
@@ -426,6 +434,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_DESTROY: {
         // Ending a recording removes only the review temporaries; a case
         // saved from them stays.
+        ClearGatherWindow(hDlg);
         auto* screen = static_cast<GatherScreen*>(SetWindowUserData(hDlg, nullptr));
         if (screen) {
             const ShellHooks hooks = GetShellHooks();

@@ -19,9 +19,11 @@ gal_pixel Rgb(HDC hdc, int r, int g, int b)
 
 // Electrode labels of the lead status bytes: A bits 0..5 V1..V6, bit 6 the
 // lead-I channel (RA), bit 7 the lead-II channel (LA); B bit 0 LL, 1 RL.
-std::string LeadOffText(uint16_t state)
+std::string LeadOffText(uint16_t state, bool aamiNames)
 {
-    static const char* const names[10] = {"V1", "V2", "V3", "V4", "V5", "V6", "RA", "LA", "LL", "RL"};
+    static const char* const kAami[10] = {"V1", "V2", "V3", "V4", "V5", "V6", "RA", "LA", "LL", "RL"};
+    static const char* const kIec[10] = {"C1", "C2", "C3", "C4", "C5", "C6", "R", "L", "F", "N"};
+    const char* const* names = aamiNames ? kAami : kIec;
     std::string text;
     for (int bit = 0; bit < 10; ++bit) {
         if (state & (1u << bit)) {
@@ -122,7 +124,7 @@ void DrawGatherView(HDC hdc, const GatherView& view)
     LineTo(hdc, 490, 59);
     MoveTo(hdc, 205, 30);
     LineTo(hdc, 205, 59);
-    const std::string off = LeadOffText(view.leadState);
+    const std::string off = LeadOffText(view.leadState, view.aamiNames);
     RECT status {514, 30, 967, 59};
     if (!off.empty()) {
         SetBrushColor(hdc, Rgb(hdc, 180, 0, 0));

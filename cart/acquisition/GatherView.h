@@ -26,6 +26,9 @@ struct GatherView {
     int printerState = 0;   // the recorder's last state (2 paper out, 3 no answer)
     int nWait = -1;         // "Please wait" dots while the filters fill; -1 when running
     uint16_t leadState = 0; // A | B << 8
+    // Electrode names of the lead-off labels: "LA", "V1" ... (the factory
+    // switch indicate 1) or "L", "C1" ...
+    bool aamiNames = false;
     bool demo = false;
     bool recgCase = false;
     bool paced = false;

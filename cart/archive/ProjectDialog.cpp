@@ -4,6 +4,7 @@
 #include "cart/archive/PatientDatabase.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CommonKeys.h"
+#include "cart/base/GatherWindow.h"
 #include "cart/base/ScreenDrawing.h"
 #include "cart/base/Settings.h"
 #include "cart/base/ShellHooks.h"
@@ -162,6 +163,11 @@ void Command(HWND hDlg, ProjectState& state, int id)
             CART_LOG("g_BkSettings.cornell:%d\n", value);
         SetDlgItemText(hDlg, id, ArchiveText(value == 1 ? s.whenOn : s.whenOff));
         WriteBackground(s.key, value);
+        if (id == kIdIndicate) {
+            const HWND gather = GatherWindow();
+            if (gather != HWND_NULL)
+                SendMessage(gather, MSG_GATHER_INDICATE, 0, 0);
+        }
         return;
     }
     auto shell = [&](std::function<void(HWND)> ShellHooks::*dialog) {

@@ -19,7 +19,9 @@
 #include "cart/shell/ToolkitInput.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -74,6 +78,68 @@ public:
 private:
     std::atomic<bool> m_stop {false};
     std::thread m_thread;
+};
+
+// The write end of the pipe a termination signal is noted in: a signal
+// handler can do no more than write it.
+std::atomic<int> g_terminationPipe {-1};
+
+void NoteTerminationSignal(int signal)
+{
+    const int fd = g_terminationPipe.load();
+    if (fd >= 0) {
+        const unsigned char number = static_cast<unsigned char>(signal);
+        [[maybe_unused]] const ssize_t written = write(fd, &number, 1);
+    }
+}
+
+// SIGTERM, SIGINT and SIGHUP end the run as a closed window does, so the
+// device root is tidied; a second one ends the process at once.
+class CTerminationSignals {
+public:
+    CTerminationSignals()
+    {
+        if (pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        g_terminationPipe = m_pipe[1];
+        struct sigaction action {};
+        action.sa_handler = NoteTerminationSignal;
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &action, &m_previous[i]);
+    }
+    ~CTerminationSignals()
+    {
+        if (m_pipe[0] < 0)
+            return;
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &m_previous[i], nullptr);
+        g_terminationPipe = -1;
+        close(m_pipe[0]);
+        close(m_pipe[1]);
+    }
+    CTerminationSignals(const CTerminationSignals&) = delete;
+    CTerminationSignals& operator=(const CTerminationSignals&) = delete;
+
+    // Results: the signal that came within timeoutMs; 0 for none.
+    int Wait(int timeoutMs)
+    {
+        if (m_pipe[0] < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+            return 0;
+        }
+        pollfd ready {m_pipe[0], POLLIN, 0};
+        unsigned char number = 0;
+        if (poll(&ready, 1, timeoutMs) > 0 && read(m_pipe[0], &number, 1) == 1)
+            return number;
+        return 0;
+    }
+
+private:
+    static constexpr std::array<int, 3> kSignals {SIGTERM, SIGINT, SIGHUP};
+    int m_pipe[2] {-1, -1};
+    struct sigaction m_previous[kSignals.size()] {};
 };
 
 std::string SnapshotName()
@@ -180,6 +246,18 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
         return 1;
     }
     std::printf("tavroa: device root %s\n", root.Root().c_str());
+    std::atomic<bool> quitRequested {false};
+    CTerminationSignals signals;
+    CLoopThread signalWatcher;
+    signalWatcher.Start([&signals, &quitRequested](const std::atomic<bool>& stop) {
+        while (!stop) {
+            if (const int signal = signals.Wait(200)) {
+                std::printf("tavroa: signal %d, ending\n", signal);
+                std::fflush(stdout);
+                quitRequested = true;
+            }
+        }
+    });
     // The workstation beside the cart reaches its sync port here.
     CPtyBridge syncBridge;
     if (syncBridge.Start(root.SyncPort().Master(), root.WorkstationPort().Master()))
@@ -203,7 +281,6 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
     // What the cart sends to its boards (key clicks, lamps) is read and
     // dropped, as the boards would; the switch-off command cuts the power,
     // which ends the program as the window's close button does.
-    std::atomic<bool> quitRequested {false};
     CKeyBoardSimulator& board = root.Board();
     CLoopThread boardReader;
     boardReader.Start([&board, &quitRequested](const std::atomic<bool>& stop) {
@@ -393,6 +470,8 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
     helper.Stop();
     if (helperThread.joinable())
         helperThread.join();
+    signalWatcher.Stop();
+    root.RemoveWorkstationPort();
     const int code = scriptFailed ? 3 : result;
     if (display.DisplayLost()) {
         // The program has shut down in order; the X library still holds the

@@ -42,6 +42,18 @@ bool CDeviceRoot::LinkDevice(const CPtyDevice& device, const std::string& path, 
     return true;
 }
 
+void CDeviceRoot::RemoveWorkstationPort()
+{
+    if (m_root.empty() || !m_workstationPort.IsOpen())
+        return;
+    const std::string path = WorkstationPortPath();
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() != fs::file_type::symlink)
+        return;
+    if (fs::read_symlink(path, ec) == fs::path(m_workstationPort.SlavePath()) && !ec)
+        fs::remove(path, ec);
+}
+
 bool CDeviceRoot::Prepare(const std::string& root, const std::string& programSource, std::string* error)
 {
     std::error_code ec;

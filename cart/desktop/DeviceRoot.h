@@ -19,7 +19,8 @@
 // 6. ROOT/workstation-sync is the far end of the sync port: a workstation
 //    on this machine opens it as its serial port to the cart (the desktop
 //    cart joins the two, PtyBridge.h). The sync port serves both the
-//    cart's fixed sync device and its USB bridge's tty.
+//    cart's fixed sync device and its USB bridge's tty. The link goes
+//    when the run ends, so no workstation opens a dead pseudo-terminal.
 #pragma once
 
 #include "cart/desktop/KeyBoardSimulator.h"
@@ -30,6 +31,7 @@
 class CDeviceRoot {
 public:
     CDeviceRoot() = default;
+    ~CDeviceRoot() { RemoveWorkstationPort(); }
     CDeviceRoot(const CDeviceRoot&) = delete;
     CDeviceRoot& operator=(const CDeviceRoot&) = delete;
 
@@ -50,6 +52,9 @@ public:
     CPtyDevice& WorkstationPort() { return m_workstationPort; }
     // The device a workstation opens to reach the cart's sync port.
     std::string WorkstationPortPath() const { return File("workstation-sync"); }
+    // Removes ROOT/workstation-sync while it is still the link to this
+    // run's device (a later run's link or a device of the user's own stays).
+    void RemoveWorkstationPort();
 
 private:
     bool LinkDevice(const CPtyDevice& device, const std::string& path, std::string* error);

@@ -4,6 +4,7 @@
 #include "cart/analysis/tests/support/SyntheticCartEcg.h"
 #include "cart/archive/ArchiveScreens.h"
 #include "cart/archive/ProjectDialog.h"
+#include "cart/base/GatherWindow.h"
 #include "cart/base/Settings.h"
 #include "cart/base/ShellHooks.h"
 #include "cart/base/tests/CartFolder.h"
@@ -250,6 +251,91 @@ TEST_F(ArchiveScreensTest, ProjectDialogSwitchesAndOpensTheShellDialogs)
     EXPECT_EQ(calibrations.load(), 1);
     EXPECT_EQ(g_Settings.ptiinput, 0);
     EXPECT_NE(folder.ReadProgram("settings.ini").find("ptiinput=0"), std::string::npos);
+    g_BkSettings = BkSettings();
+}
+
+// "Delete All" answered "No" in the validate dialog: every case of the
+// archive stays, its row and its files.
+TEST_F(ArchiveScreensTest, DeleteAllAnsweredNoKeepsEveryCase)
+{
+    const char* const ids[] = {"20240101100000", "20240101100001", "20240101100002"};
+    int number = 0;
+    for (const char* id : ids) {
+        PatientInfo patient {};
+        std::snprintf(patient.szID, sizeof patient.szID, "%s", id);
+        patient.iNum = ++number;
+        ASSERT_EQ(SaveNewPatientInfo(&patient), 1);
+        folder.WriteProgram("archive/" + std::string(id) + ".ecg", std::string(2400, '\0'));
+    }
+    ASSERT_EQ(GetPatientCount(), 3);
+    bool asked = false;
+    std::thread driver([&] {
+        if (!WaitActive("Project")) {
+            ADD_FAILURE() << "no project dialog";
+            return;
+        }
+        const HWND project = GetActiveWindow();
+        PostMessage(project, MSG_COMMAND, 0xF010, 0); // "Delete All"
+        asked = WaitActive("Validate Dialog");
+        if (asked)
+            PostMessage(GetActiveWindow(), MSG_COMMAND, 2, 0); // "No"
+        if (!WaitActive("Project"))
+            ADD_FAILURE() << "the project dialog did not come back";
+        std::this_thread::sleep_for(200ms);
+        PostMessage(project, MSG_COMMAND, 2, 0);
+    });
+    EXPECT_EQ(ProjectDialog(HWND_DESKTOP), 2);
+    driver.join();
+    EXPECT_TRUE(asked) << "the validate dialog asks first";
+    EXPECT_EQ(GetPatientCount(), 3);
+    for (const char* id : ids)
+        EXPECT_TRUE(fs::exists(folder.Program("archive/" + std::string(id) + ".ecg"))) << id;
+}
+
+// The electrode-naming switch tells the open acquisition screen at once
+// (message 0x3806), with the new value already in force.
+TEST_F(ArchiveScreensTest, IndicateSwitchTellsTheOpenAcquisitionScreen)
+{
+    static std::vector<int> seen; // the indicate value at each message
+    seen.clear();
+    MAINWINCREATE create {};
+    create.dwStyle = WS_NONE;
+    create.spCaption = "Gather";
+    create.MainWindowProc = [](HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == MSG_GATHER_INDICATE)
+            seen.push_back(g_BkSettings.indicate);
+        return DefaultMainWinProc(hWnd, message, wParam, lParam);
+    };
+    create.lx = 0;
+    create.ty = 0;
+    create.rx = 100;
+    create.by = 100;
+    create.hHosting = HWND_DESKTOP;
+    const HWND gather = CreateMainWindow(&create);
+    ASSERT_NE(gather, HWND_INVALID);
+    SetGatherWindow(gather);
+    g_BkSettings = BkSettings();
+    const int first = g_BkSettings.indicate;
+    std::thread driver([&] {
+        if (!WaitActive("Project")) {
+            ADD_FAILURE() << "no project dialog";
+            return;
+        }
+        const HWND project = GetActiveWindow();
+        for (int k = 0; k < 2; ++k) {
+            PostMessage(project, MSG_COMMAND, 0xF013, 0); // "To Europe" / "To America"
+            std::this_thread::sleep_for(200ms);
+        }
+        PostMessage(project, MSG_COMMAND, 0xF014, 0); // another switch says nothing
+        std::this_thread::sleep_for(200ms);
+        PostMessage(project, MSG_COMMAND, 2, 0);
+    });
+    EXPECT_EQ(ProjectDialog(HWND_DESKTOP), 2);
+    driver.join();
+    ClearGatherWindow(gather);
+    DestroyMainWindow(gather);
+    EXPECT_EQ(GatherWindow(), HWND_NULL);
+    EXPECT_EQ(seen, (std::vector<int> {1 - first, first}));
     g_BkSettings = BkSettings();
 }
 

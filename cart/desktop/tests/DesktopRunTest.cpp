@@ -96,6 +96,12 @@ long WindowOf(const std::string& display, pid_t pid)
     return 0;
 }
 
+bool IsLink(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::symlink;
+}
+
 constexpr uint32_t kTitleBlue = 0x0000A0;
 constexpr uint32_t kSelected = 0xECF2FC;
 constexpr uint32_t kSelectedBand = 0xD6E2F6;
@@ -533,6 +539,26 @@ TEST_F(DesktopRunTest, PowerKeyTwiceOnTheArchiveScreenSwitchesOff)
                       "wait Close\n"
                       "key F10\n"),
               0);
+    EXPECT_FALSE(IsLink(folder.File("root/workstation-sync"))) << "the sync port's far end goes with the cart";
+}
+
+// The far end of the sync port stayed after the cart ended, a link to a dead
+// pseudo-terminal that a workstation would open. A termination signal ends
+// the run as a closed window does, and the link goes with it.
+TEST_F(DesktopRunTest, TerminationSignalEndsTheRunAndRemovesTheWorkstationPort)
+{
+    const std::string port = folder.File("root/workstation-sync");
+    const std::string script = folder.Write("script.txt", "wait Gather\nkey E\nwait TVX-EKG\necho main\nwait-file " +
+                                                              folder.File("never") + "\n");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        ChildProgram cart({TAVROA_PROGRAM, "--device-root", folder.File("root"), "--script", script});
+        ASSERT_TRUE(cart.Started());
+        ASSERT_TRUE(cart.WaitForLine("main", 60s)) << signal;
+        ASSERT_TRUE(IsLink(port)) << signal;
+        ASSERT_EQ(kill(cart.Pid(), signal), 0);
+        EXPECT_EQ(cart.Wait(60s), 0) << signal;
+        EXPECT_FALSE(IsLink(port)) << signal;
+    }
 }
 
 // The X server going away ends the cart as a closed window does: its
@@ -552,6 +578,7 @@ TEST_F(DesktopRunTest, LosingTheDisplayShutsTheCartDownInOrder)
     ASSERT_TRUE(cart.WaitForLine("main", 60s));
     server.reset();
     EXPECT_EQ(cart.Wait(60s), 0);
+    EXPECT_FALSE(IsLink(folder.File("root/workstation-sync")));
 }
 
 TEST_F(DesktopRunTest, FailedScriptEndsTheProgram)

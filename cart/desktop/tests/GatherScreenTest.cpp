@@ -3,15 +3,20 @@
 // a paced patient and a chest electrode off, in English and Chinese.
 #include "cart/base/tests/CartFolder.h"
 
+#include "cart/acquisition/AcquisitionStart.h"
 #include "cart/acquisition/AlarmThread.h"
 #include "cart/acquisition/GatherView.h"
 #include "cart/acquisition/SampleThread.h"
+#include "cart/base/GatherWindow.h"
 #include "cart/base/LanguageTexts.h"
+#include "cart/base/Settings.h"
 #include "cart/desktop/EcgBoardSimulator.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -131,6 +136,70 @@ TEST_F(GatherScreenTest, PatientLineAboveTheWavesInEnglishAndChinese)
         EXPECT_EQ(Count(5, 61, 1009, 80, PIXEL_green), 0) << language << ": the waves stay below it";
     }
     EXPECT_NE(view.patientLine.find("性别"), std::string::npos) << view.patientLine;
+}
+
+// The open acquisition screen names its off electrodes after the factory
+// switch indicate ("LA" or "L"); when the factory dialog switches it the
+// screen gets message 0x3806 and names them anew at once.
+TEST_F(GatherScreenTest, IndicateMessageRenamesTheLeadOffLabels)
+{
+    using namespace std::chrono_literals;
+    ASSERT_EQ(LoadLanguage("English"), 1);
+    g_BkSettings = BkSettings();
+    g_BkSettings.indicate = 0;
+    const uint16_t laOff = 0x80;
+    // The status line of the screen against the view's own drawing.
+    const auto statusMatches = [&](HWND gather, bool aamiNames) {
+        GatherView reference;
+        reference.leadState = laOff;
+        reference.aamiNames = aamiNames;
+        HDC mem = CreateMemDC(kGatherWidth, kGatherHeight);
+        DrawGatherView(mem, reference);
+        int x0 = 0, y0 = 0;
+        ClientToScreen(gather, &x0, &y0);
+        int differing = 0;
+        for (int y = 31; y < 59; ++y)
+            for (int x = 491; x < 967; ++x)
+                differing += GetPixel(HDC_SCREEN, x0 + x, y0 + y) != GetPixel(mem, x, y);
+        DeleteMemDC(mem);
+        return differing == 0;
+    };
+    bool iecBefore = false, iecAfterSwitch = false, aamiAfterMessage = false, registered = false;
+    std::thread driver([&] {
+        HWND gather = HWND_NULL;
+        for (int i = 0; i < 1000 && gather == HWND_NULL; ++i) {
+            const HWND active = GetActiveWindow();
+            if (active != HWND_NULL && GetWindowTextString(active) == "Gather")
+                gather = active;
+            else
+                std::this_thread::sleep_for(10ms);
+        }
+        if (gather == HWND_NULL) {
+            ADD_FAILURE() << "no acquisition screen";
+            return;
+        }
+        registered = GatherWindow() == gather;
+        PostMessage(gather, MSG_GATHER_LEADSTATE, laOff, 0);
+        std::this_thread::sleep_for(400ms);
+        iecBefore = statusMatches(gather, false);
+        g_BkSettings.indicate = 1;
+        PostMessage(gather, MSG_GATHER_FRAME, 1, 72); // a repaint alone keeps the names
+        std::this_thread::sleep_for(400ms);
+        iecAfterSwitch = statusMatches(gather, false);
+        PostMessage(gather, MSG_GATHER_INDICATE, 0, 0);
+        std::this_thread::sleep_for(400ms);
+        aamiAfterMessage = statusMatches(gather, true);
+        PostMessage(gather, MSG_COMMAND, IDCANCEL, 0);
+    });
+    PatientInfo patient {};
+    EXPECT_EQ(StartGatherDialog(HWND_DESKTOP, &patient), 1);
+    driver.join();
+    EXPECT_TRUE(registered);
+    EXPECT_EQ(GatherWindow(), HWND_NULL) << "cleared when the screen closed";
+    EXPECT_TRUE(iecBefore) << "\"L\" with indicate 0";
+    EXPECT_TRUE(iecAfterSwitch);
+    EXPECT_TRUE(aamiAfterMessage) << "\"LA\" after the message";
+    g_BkSettings = BkSettings();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "cart/base/tests/CartFolder.h"
 #include "cart/printer/PrintBitmap.h"
 #include "cart/printer/PrintBlock.h"
+#include "cart/printer/PrintCaseHooks.h"
+#include "cart/printer/PrintLabels.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/PrintText.h"
 #include "cart/printer/StripLeadIn.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <utility>
@@ -212,6 +215,44 @@ TEST(PrintText, ImagesAreWholeBytesHighAndWide)
     std::free(image);
     EXPECT_EQ(GetPrintTextBitmap("", &width, &height), nullptr);
     EXPECT_EQ(width, 0);
+}
+
+// The print bitmap must hold the longer label along the strip: 18 lines a
+// text dot, at least 13000 lines. A manual strip's first label is "MANUAL
+// 10mm/mV", the date " YYYY-MM-DD hh:mm:ss" and the patient's name with
+// blank sex and age: 38 characters and the name, each a 16-dot cell.
+TEST_F(PrintBitmapTest, BitmapLengthIsEighteenLinesALabelDot)
+{
+    struct Case {
+        const char* name;
+        int lines;
+    };
+    const Case cases[] = {
+        {"", 13000},             // 38 characters, 608 dots
+        {"ABCDEFG", 13000},      // 45 characters, 720 dots: 12960 is below 13000
+        {"ABCDEFGH", 13248},     // 46 characters, 736 dots
+        {"ABCDEFGHIJKL", 14400}, // 50 characters, 800 dots
+    };
+    g_Settings = DeviceSettings();
+    for (const Case& c : cases) {
+        PrintCaseHooks hooks;
+        hooks.patient = [&c] {
+            PrintPatientFields patient;
+            patient.name = c.name;
+            return patient;
+        };
+        SetPrintCaseHooks(hooks);
+        std::string top, bottom, filter;
+        PrintLabel(&top, &bottom, &filter, 2, 4, kLabelManual, 0, 0);
+        EXPECT_EQ(top.size(), 38 + std::strlen(c.name)) << top;
+        PrintTask task;
+        task.kind = kPrintManual;
+        task.gain = 2;
+        task.speed = 4;
+        task.filterCode = 0;
+        EXPECT_EQ(GetMaxTopAndBottomLength(&task, 0), c.lines) << c.name;
+    }
+    SetPrintCaseHooks(PrintCaseHooks {});
 }
 
 } // namespace

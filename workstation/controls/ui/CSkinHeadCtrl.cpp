@@ -4,6 +4,7 @@
 
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
+#include <wx/listctrl.h>
 #include <wx/settings.h>
 
 namespace {
@@ -27,6 +28,33 @@ CSkinHeadCtrl::CSkinHeadCtrl(wxWindow* parent, wxWindowID id)
     font.SetEncoding(wxFONTENCODING_DEFAULT);
     SetFont(font);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        ClickAt(event.GetX());
+        event.Skip();
+    });
+}
+
+int CSkinHeadCtrl::ColumnAt(int x) const
+{
+    int left = 0;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (x >= left && x < left + m_columns[i].width_px)
+            return static_cast<int>(i);
+        left += m_columns[i].width_px;
+    }
+    return -1;
+}
+
+void CSkinHeadCtrl::ClickAt(int x)
+{
+    const int column = ColumnAt(x);
+    if (column < 0)
+        return;
+    SetSortArrow(column, column == m_nSortColumn ? !m_bSortAscending : true);
+    wxListEvent event(wxEVT_LIST_COL_CLICK, GetId());
+    event.SetEventObject(this);
+    event.m_col = column;
+    GetParent()->GetEventHandler()->ProcessEvent(event);
 }
 
 void CSkinHeadCtrl::SetColumns(std::vector<SkinHeaderColumn> columns)

@@ -4,7 +4,9 @@
 // column with light and dark edges, the column text centred in black and an
 // orange sort arrow in the sorted column. The faces are our own drawings of
 // the program's skin. It is a window of its own above a list shown without
-// its built-in header; the owner gives it the columns.
+// its built-in header; the owner gives it the columns. A click on a column
+// moves the arrow there (turning it when it was there already) and sends
+// the parent wxEVT_LIST_COL_CLICK with the column (GetColumn).
 
 #include <wx/window.h>
 
@@ -34,6 +36,11 @@ public:
     // text. Takes effect at the next layout.
     void SetHeight(int height);
     int GetHeaderHeight() const { return m_nHeight; }
+
+    // Results: the column under x (client pixels); -1 for none.
+    int ColumnAt(int x) const;
+    // A click on the column under x, as the mouse gives it.
+    void ClickAt(int x);
 
 protected:
     // Draws the sort arrow of one column into its text rectangle.

@@ -2,6 +2,8 @@
 
 #include "platform/IniFile.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/controls/ui/CSkinHeadCtrl.h"
+#include "workstation/core/NumberUtils.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -13,9 +15,21 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 namespace {
 
 const wxColour kBackground(233, 238, 241);
+
+// The texts of a listed file by column.
+const std::string& ColumnText(const case_info_dev& file, int column)
+{
+    const std::string* texts[] = {&file.strID,  &file.strName,      &file.strSex,     &file.strBirthday,
+                                  &file.strAge, &file.strCheckTime, &file.strFileName};
+    return *texts[std::clamp(column, 0, 6)];
+}
+
+constexpr int kAgeColumn = 4;
 
 } // namespace
 
@@ -25,7 +39,10 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
 {
     SetBackgroundColour(kBackground);
     // Children in the order of the language section's IDC keys.
-    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
+    // The list shows the skinned header in place of its own.
+    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                            wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxLC_NO_HEADER);
+    m_header = new CSkinHeadCtrl(this);
     auto* pathLabel = new wxStaticText(this, wxID_ANY, wxString::FromUTF8("病例路径:"), wxDefaultPosition,
                                        wxDefaultSize, wxALIGN_RIGHT);
     m_pathEdit = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
@@ -45,6 +62,7 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
     bottom->Add(m_btnStart, 0);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(top, 0, wxEXPAND | wxALL, 8);
+    sizer->Add(m_header, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     sizer->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     sizer->Add(bottom, 0, wxEXPAND | wxALL, 8);
     SetSizer(sizer);
@@ -64,6 +82,11 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
     m_btnRefresh->Bind(wxEVT_BUTTON, &CDlgDownloadCase::OnRefresh, this);
     m_btnStart->Bind(wxEVT_BUTTON, &CDlgDownloadCase::OnStartStop, this);
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgDownloadCase::OnListDoubleClick, this);
+    Bind(wxEVT_LIST_COL_CLICK, &CDlgDownloadCase::OnColumnClick, this);
+    m_list->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { FitColumns(); });
+    });
     Bind(wxEVT_TIMER, &CDlgDownloadCase::OnTimer, this);
     // Enter imports nothing and closes nothing; Esc closes.
     SetAffirmativeId(wxID_NONE);
@@ -111,12 +134,65 @@ void CDlgDownloadCase::BuildColumns()
         {Text("IDC_TXT_DOWLOADTIP4"), 200},
     };
     int index = 0;
-    for (const auto& [header, width] : columns)
+    std::vector<SkinHeaderColumn> headerColumns;
+    for (const auto& [header, width] : columns) {
         m_list->InsertColumn(index++, wxString::FromUTF8(header), wxLIST_FORMAT_LEFT, FromDIP(width));
+        headerColumns.push_back({header, FromDIP(width)});
+    }
+    m_header->SetColumns(std::move(headerColumns));
+    FitColumns();
     FillRows();
 }
 
+// The file name takes what the others leave of the list's width, so the
+// list needs no sideways scrolling and its columns stay under the header's.
+void CDlgDownloadCase::FitColumns()
+{
+    const int count = m_list->GetColumnCount();
+    if (count == 0)
+        return;
+    int others = 0;
+    for (int c = 0; c + 1 < count; ++c)
+        others += m_list->GetColumnWidth(c);
+    const int last = std::max(FromDIP(80), m_list->GetClientSize().x - others);
+    if (m_list->GetColumnWidth(count - 1) != last)
+        m_list->SetColumnWidth(count - 1, last);
+    std::vector<SkinHeaderColumn> header = m_header->GetColumns();
+    if (static_cast<int>(header.size()) == count && header.back().width_px != last) {
+        header.back().width_px = last;
+        const int sorted = m_header->GetSortColumn();
+        const bool ascending = m_header->IsSortAscending();
+        m_header->SetColumns(std::move(header));
+        m_header->SetSortArrow(sorted, ascending);
+    }
+}
+
 void CDlgDownloadCase::FillRows()
+{
+    if (m_list->GetColumnCount() == 0)
+        return;
+    m_header->SetSortArrow(-1, true);
+    ShowRows();
+}
+
+// A click on a header column sorts the rows shown by it; the next listing
+// shows them in the source's order again, without the arrow.
+void CDlgDownloadCase::OnColumnClick(wxListEvent& event)
+{
+    const int column = event.GetColumn();
+    const bool ascending = m_header->IsSortAscending();
+    std::stable_sort(m_caseFiles.begin(), m_caseFiles.end(),
+                     [column, ascending](const case_info_dev& a, const case_info_dev& b) {
+                         const std::string& x = ColumnText(ascending ? a : b, column);
+                         const std::string& y = ColumnText(ascending ? b : a, column);
+                         if (column == kAgeColumn && LeadingInt(x) != LeadingInt(y))
+                             return LeadingInt(x) < LeadingInt(y);
+                         return x < y;
+                     });
+    ShowRows();
+}
+
+void CDlgDownloadCase::ShowRows()
 {
     if (m_list->GetColumnCount() == 0)
         return;
@@ -124,10 +200,8 @@ void CDlgDownloadCase::FillRows()
     long row = 0;
     for (const case_info_dev& file : m_caseFiles) {
         const long at = m_list->InsertItem(row++, wxString::FromUTF8(file.strID));
-        const std::string* texts[] = {&file.strName, &file.strSex,       &file.strBirthday,
-                                      &file.strAge,  &file.strCheckTime, &file.strFileName};
-        for (int c = 0; c < 6; ++c)
-            m_list->SetItem(at, c + 1, wxString::FromUTF8(*texts[c]));
+        for (int c = 1; c < 7; ++c)
+            m_list->SetItem(at, c, wxString::FromUTF8(ColumnText(file, c)));
     }
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+class CSkinHeadCtrl;
 class wxButton;
 class wxListCtrl;
 class wxListEvent;
@@ -32,6 +33,7 @@ public:
 
     // For tests and the caller: the rows shown and the running state.
     const std::vector<case_info_dev>& CaseFiles() const { return m_caseFiles; }
+    CSkinHeadCtrl* Header() const { return m_header; }
     bool IsRunning() const { return m_running; }
     bool IsListing() const { return m_listing; }
     std::string HintText() const;
@@ -49,6 +51,9 @@ private:
     void OnTimer(wxTimerEvent& event);
     void BuildColumns();
     void FillRows();
+    void ShowRows();
+    void OnColumnClick(wxListEvent& event);
+    void FitColumns();
     void StartListing();
     void ShowHint(const std::string& text);
     void OnPassStatus(const std::string& status, int index, int count);
@@ -62,6 +67,7 @@ private:
     bool m_listing = false;
 
     wxListCtrl* m_list = nullptr;
+    CSkinHeadCtrl* m_header = nullptr;
     wxTextCtrl* m_pathEdit = nullptr;
     wxButton* m_btnBrowse = nullptr;
     wxButton* m_btnRefresh = nullptr;

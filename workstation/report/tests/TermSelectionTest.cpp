@@ -21,3 +21,31 @@ TEST(TermSelectionTest, TermsGoOnANewLineWithinTheLimit)
     EXPECT_TRUE(AppendSelectedTerms(nearly, "心电图"));
     EXPECT_FALSE(AppendSelectedTerms(nearly, ""));
 }
+
+// The limit is the whole text after the insert, line end included: a
+// result of exactly 1000 characters is refused, 999 is taken.
+TEST(TermSelectionTest, AResultOfExactlyTheLimitIsRefused)
+{
+    struct Case {
+        size_t textChars; // 'x' characters before the insert
+        size_t termChars;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0, 1000, false}, // a term of 1000 alone
+        {0, 999, true},   // 999
+        {988, 10, false}, // 988 + CR LF + 10 = 1000
+        {987, 10, true},  // 987 + CR LF + 10 = 999
+        {997, 1, false},  // 997 + CR LF + 1 = 1000
+    };
+    for (const Case& c : cases) {
+        std::string text(c.textChars, 'x');
+        const std::string before = text;
+        EXPECT_EQ(AppendSelectedTerms(text, std::string(c.termChars, 't')), c.taken)
+            << c.textChars << "+" << c.termChars;
+        if (c.taken)
+            EXPECT_EQ(text.size(), c.textChars + (c.textChars ? 2 : 0) + c.termChars);
+        else
+            EXPECT_EQ(text, before);
+    }
+}

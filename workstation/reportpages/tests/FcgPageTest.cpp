@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -192,4 +193,41 @@ TEST(FcgPages, TemplateBoxesGetWhatTheWindowHandsThemBitForBit)
     EXPECT_TRUE(DrawFcgBox(dc, ReportRect {0, 0, 1600, 300}, 16, MakeFcgBoxParams(in), Context()));
     EXPECT_EQ(dc.CountText("(-III/-V6)"), 1);
     EXPECT_FALSE(DrawFcgBox(dc, ReportRect {0, 0, 1600, 300}, 9, MakeFcgBoxParams(in), Context()));
+}
+
+// The marker right of a lead's score cells is filled dark grey when more
+// than 50 cells are drawn, hollow otherwise.
+TEST(FcgPages, TheScoreMarkerIsDarkAboveFiftyCells)
+{
+    const ReportBrush dark {false, Rgb(85, 85, 85)};
+    struct Case {
+        int score;
+        bool dark;
+    };
+    const Case cases[] = {{0, false}, {50, false}, {51, true}, {100, true}, {150, true}};
+    for (const Case& c : cases) {
+        FcgPrintInputs in;
+        in.parameterFile = true;
+        in.scores.fill(0);
+        in.scored.fill(false);
+        in.scores[0] = c.score;
+        in.scored[0] = true;
+        const auto dc = DrawPage(false, in);
+        in.scored[0] = false;
+        const auto unscored = DrawPage(false, in);
+        // Lead I stands in three rows: three markers, no other lead has one.
+        std::vector<RecordingDC::Shape> markers;
+        for (const RecordingDC::Shape& shape : dc->ellipses) {
+            bool elsewhere = false;
+            for (const RecordingDC::Shape& other : unscored->ellipses)
+                elsewhere = elsewhere || other.rect == shape.rect;
+            if (!elsewhere)
+                markers.push_back(shape);
+        }
+        ASSERT_EQ(markers.size(), 3u) << c.score;
+        for (const RecordingDC::Shape& marker : markers) {
+            EXPECT_EQ(marker.brush == dark, c.dark) << c.score;
+            EXPECT_EQ(marker.brush.hollow, !c.dark) << c.score;
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include "workstation/report/CReportDeviceBase.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace box_test {
@@ -20,7 +21,17 @@ public:
     std::vector<std::vector<ReportPoint>> polylines;
     std::vector<Text> texts;
     std::vector<ReportRect> rectangles;
+    // The brush each rectangle and ellipse was drawn with.
+    std::vector<ReportBrush> rectangleBrushes;
+    struct Shape {
+        ReportRect rect;
+        ReportBrush brush;
+    };
+    std::vector<Shape> ellipses;
     int polygonsInPaths = 0;
+    std::vector<std::vector<ReportPoint>> polygons;
+    // Lines drawn with MoveTo and LineTo: from, to.
+    std::vector<std::pair<ReportPoint, ReportPoint>> lines;
     // Drawing order: 'T' text, 'P' polyline.
     std::string order;
 
@@ -49,6 +60,7 @@ public:
     }
     bool LineTo(int x, int y) override
     {
+        lines.push_back({m_current, {x, y}});
         m_current = {x, y};
         return true;
     }
@@ -61,13 +73,19 @@ public:
     bool Rectangle(int l, int t, int r, int b) override
     {
         rectangles.push_back({l, t, r, b});
+        rectangleBrushes.push_back(CurrentBrush());
         return true;
     }
-    bool Ellipse(int, int, int, int) override { return true; }
+    bool Ellipse(int l, int t, int r, int b) override
+    {
+        ellipses.push_back({{l, t, r, b}, CurrentBrush()});
+        return true;
+    }
     bool Arc(int, int, int, int, int, int, int, int) override { return true; }
-    bool Polygon(const ReportPoint*, int) override
+    bool Polygon(const ReportPoint* points, int count) override
     {
         polygonsInPaths += m_inPath ? 1 : 0;
+        polygons.emplace_back(points, points + count);
         return true;
     }
     void FillSolidRect(const ReportRect&, uint32_t) override {}

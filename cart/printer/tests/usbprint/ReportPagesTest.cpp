@@ -60,6 +60,20 @@ TEST_F(ReportPage, MeasurementsStatementsAndPhysician)
     EXPECT_EQ(lines[0], "");
 }
 
+// Seven statements reach the page, slot 15 on line 9 down to line 3: the
+// eighth is on no line, and lines 0 to 2 stay empty.
+TEST_F(ReportPage, TheEighthStatementIsOnNoLine)
+{
+    input.statements = {"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"};
+    const auto lines = BuildReportLines(input, nullptr);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(lines[static_cast<size_t>(9 - k)], "s" + std::to_string(k + 1)) << "line " << 9 - k;
+    for (int line = 0; line <= 2; ++line)
+        EXPECT_EQ(lines[static_cast<size_t>(line)], "") << "line " << line;
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("s8"), std::string::npos) << line;
+}
+
 // The language file's title is framed already ("<<Conclusions>>" as the
 // loader stores it); the page framed it again, "<<<<Conclusions>>>>".
 TEST_F(ReportPage, ConclusionsTitleIsFramedOnce)

@@ -259,6 +259,42 @@ TEST_F(UsbPage, OutsideProgramStatementsFillTheHeader)
     EXPECT_EQ(input.outsideStatements, (std::vector<std::string> {"Sinus rhythm", "Left axis deviation"}));
 }
 
+// On the page itself: with the outside program the third header column
+// shows the conclusions title and under it the first 11 of the program's
+// statements, one every 3 text heights (96 dots) from y 138; a twelfth is
+// left out.
+TEST_F(UsbPage, OutsideStatementsOnThePageStopAtEleven)
+{
+    const auto render = [&](int count) {
+        UsbPageOptions options;
+        options.outsideProgram = true;
+        for (int i = 1; i <= count; ++i)
+            options.outsideStatements.push_back("Outside statement " + std::to_string(i));
+        std::vector<uint8_t> page;
+        std::string job;
+        EXPECT_EQ(RenderUsbCase(folder.File("archive"), kCaseId, kPrintTypePcl5, options, &page, &job), 0);
+        return page;
+    };
+    const std::vector<uint8_t> ten = render(10), eleven = render(11), twelve = render(12);
+    ASSERT_EQ(eleven.size(), kPageBytes);
+    WriteLandscapeSnapshot(std::string(TEST_OUTPUT_DIR) + "/cart-usbprint-outside.png", eleven);
+    EXPECT_TRUE(twelve == eleven) << "the twelfth statement is not drawn";
+    // The eleventh lies in column 3, right of its separator at
+    // 2 x (6541 / 5 + 120) = 2856, on the line 138 + 11 x 96 = 1194.
+    int differing = 0, outside = 0;
+    for (int row = 0; row < kPageRows; ++row) {
+        for (int dot = 0; dot < kPageDots; ++dot) {
+            if (PageDot(ten.data(), dot, row) == PageDot(eleven.data(), dot, row))
+                continue;
+            ++differing;
+            const int x = kPageRows - 1 - row, y = dot;
+            outside += x <= 2856 || x > 3 * (6541 / 4) + 472 || y < 1194 || y >= 1194 + 96;
+        }
+    }
+    EXPECT_GT(differing, 200) << "the eleventh statement is drawn";
+    EXPECT_EQ(outside, 0) << "on its own line of column 3";
+}
+
 TEST_F(UsbPage, NoPrinterNoPage)
 {
     SetCartPath(CartPathId::UsbPrinter, folder.File("lp0"));

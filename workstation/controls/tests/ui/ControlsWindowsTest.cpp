@@ -323,6 +323,44 @@ TEST(ValueList, ColoursFollowRowsAndCellEditsReachTheParent)
     EXPECT_EQ(list->HitTestCell(wxPoint(350, row.y + row.height / 2), &column), -1);
 }
 
+// List 2250 opens cell editors in its first ten rows only (rows 0 to 9);
+// every other list opens them in any row.
+TEST(ValueList, TheTenRowListEditsRowsZeroToNine)
+{
+    struct Case {
+        int id;
+        int row;
+        bool opens;
+    };
+    const Case cases[] = {
+        {ClistCtrlEx::kTenRowListId, 0, true},
+        {ClistCtrlEx::kTenRowListId, 9, true},
+        {ClistCtrlEx::kTenRowListId, 10, false},
+        {ClistCtrlEx::kTenRowListId, 11, false},
+        {100, 10, true},
+    };
+    for (const Case& c : cases) {
+        TestFrame frame;
+        auto* list = new ClistCtrlEx(frame.Get(), c.id, wxPoint(0, 0), wxSize(300, 400));
+        list->AppendColumn("Item", wxLIST_FORMAT_LEFT, 100);
+        list->AppendColumn("Value", wxLIST_FORMAT_LEFT, 100);
+        for (int row = 0; row < 12; ++row) {
+            list->InsertRow(row, "item " + std::to_string(row));
+            list->SetCellText(row, 1, std::to_string(row));
+        }
+        frame->Show();
+        Pump();
+        list->EnsureVisible(c.row);
+        list->SetItemState(c.row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        Pump();
+        wxRect cell;
+        ASSERT_TRUE(list->GetSubItemRect(c.row, 1, cell)) << c.row;
+        list->OnCellClick(cell.GetPosition() + wxPoint(10, cell.height / 2), c.row);
+        EXPECT_EQ(list->GetCellEditor() != nullptr, c.opens) << "list " << c.id << ", row " << c.row;
+    }
+}
+
 TEST(SkinHeader, SortArrowAndHeight)
 {
     TestFrame frame;

@@ -1,3 +1,4 @@
+#include "workstation/controls/ui/CSkinHeadCtrl.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgExport.h"
@@ -116,6 +117,84 @@ TEST_F(ImporterDialog, ImportsWhileRunningAndStops)
     });
     EXPECT_TRUE(fs::exists(programDir + "Archive/0000001/ecg.kdx"));
     EXPECT_TRUE(fs::exists(programDir + "Archive/0000002/ecg.kdx"));
+}
+
+// The list's header is the skinned one: a click on a column puts the
+// orange sort arrow there and sorts the rows by it; a second click turns
+// both; a new listing clears the arrow.
+TEST_F(ImporterDialog, SkinnedHeaderSortsByTheClickedColumn)
+{
+    CSkinHeadCtrl* header = nullptr;
+    const auto fileNames = [&] {
+        std::vector<std::string> names;
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            names.push_back(list->GetItemText(row, 6).utf8_string());
+        return names;
+    };
+    // Orange pixels of the arrow on the screen, and the leftmost x of them.
+    const auto arrowPixels = [&](int& leftmost) {
+        const wxRect rect = header->GetScreenRect();
+        wxBitmap bitmap(rect.width, rect.height, 24);
+        {
+            wxScreenDC screen;
+            wxMemoryDC memory(bitmap);
+            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+        }
+        const wxImage image = bitmap.ConvertToImage();
+        int count = 0;
+        leftmost = rect.width;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if (image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 158 && image.GetBlue(x, y) == 10) {
+                    ++count;
+                    leftmost = std::min(leftmost, x);
+                }
+        return count;
+    };
+    int fileColumnLeft = 0;
+    Run({
+        [&] {
+            header = dialog->Header();
+            EXPECT_NE(header, nullptr);
+            if (header == nullptr)
+                return false;
+            EXPECT_EQ(header->GetColumns().size(), 7u);
+            EXPECT_EQ(header->GetSortColumn(), -1);
+            dialog->OnRefresh(click);
+            return true;
+        },
+        [&] { return !dialog->IsListing() && list->GetItemCount() == 2; },
+        [&] {
+            EXPECT_EQ(fileNames(), (std::vector<std::string> {"Case1.aECG", "Case2.aECG"}));
+            for (int c = 0; c < 6; ++c) {
+                EXPECT_EQ(header->GetColumns()[c].width_px, list->GetColumnWidth(c)) << c;
+                fileColumnLeft += header->GetColumns()[c].width_px;
+            }
+            header->ClickAt(fileColumnLeft + 5);
+            EXPECT_EQ(header->GetSortColumn(), 6);
+            EXPECT_TRUE(header->IsSortAscending());
+            EXPECT_EQ(fileNames(), (std::vector<std::string> {"Case1.aECG", "Case2.aECG"}));
+            header->ClickAt(fileColumnLeft + 5);
+            EXPECT_FALSE(header->IsSortAscending());
+            EXPECT_EQ(fileNames(), (std::vector<std::string> {"Case2.aECG", "Case1.aECG"}));
+            header->Update();
+            return true;
+        },
+        [&] {
+            int leftmost = 0;
+            EXPECT_GT(arrowPixels(leftmost), 20) << "the arrow is drawn";
+            EXPECT_GE(leftmost, fileColumnLeft) << "in the sorted column";
+            SaveScreenshot(dialog, "interchange-importer-sorted.png");
+            dialog->OnRefresh(click);
+            return true;
+        },
+        [&] { return !dialog->IsListing() && list->GetItemCount() == 2; },
+        [&] {
+            EXPECT_EQ(header->GetSortColumn(), -1) << "a new listing clears the arrow";
+            EXPECT_EQ(fileNames(), (std::vector<std::string> {"Case1.aECG", "Case2.aECG"}));
+            return true;
+        },
+    });
 }
 
 } // namespace

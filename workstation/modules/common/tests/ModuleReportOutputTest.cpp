@@ -280,6 +280,29 @@ TEST_F(ModuleReport, AnOwnTemplatesTextElementsPassThroughTheModulesPlaceholders
     EXPECT_EQ(seen, std::vector<std::string> {"LF %LF%"});
 }
 
+// A text element's name is read as a number: "Name" has no digits and
+// reads 0, so it gets field text 0, the patient's name; "-1" names no field
+// and keeps its own text. Both templates must draw the same page.
+TEST_F(ModuleReport, AnOwnTemplatesElementNamedNameGetsFieldTextZero)
+{
+    const auto preview = [&](const std::string& label) {
+        const std::string path = folder.Path() + "/Own.rpt";
+        EXPECT_TRUE(WriteFileAtomically(path, "paper:210,297\r\nreport_label:0.5,0.3,4,0.6," + label +
+                                                  ",0,Arial,120,1,0,0,0,0,0,0\r\n"));
+        job.ownTemplate.path = path;
+        std::string error;
+        std::vector<RgbImage> pages = DrawModuleReportPreview(job, 5, error);
+        EXPECT_EQ(pages.size(), 1u) << error;
+        return pages.empty() ? RgbImage {} : pages[0];
+    };
+    const RgbImage named = preview(",Name");            // empty text, named "Name"
+    const RgbImage literal = preview("Alice Smith,-1"); // the case's name, named "-1"
+    const RgbImage blank = preview(",-1");              // empty text, named "-1"
+    ASSERT_FALSE(named.pixels.empty());
+    EXPECT_TRUE(named.pixels == literal.pixels) << "\"Name\" shows field text 0";
+    EXPECT_FALSE(named.pixels == blank.pixels) << "and not its own empty text";
+}
+
 TEST_F(ModuleReport, AnOwnTemplateGetsTheFieldTextsAndTheModulesBoxes)
 {
     const std::string templatePath = folder.Path() + "/My FCG.rpt";

@@ -156,6 +156,7 @@ TEST(QtCaseData, MarkEditsKeepTheMarksInOrder)
         {QtMark::QrsOnset, 500}, // stops on the QRS end
         {QtMark::QrsOnset, -30}, // free again
         {QtMark::TEnd, 5000},    // at most kMaxQt_ms after the onset
+        {QtMark::QrsEnd, -1000}, // stops on the onset
     };
     int32_t o = start, q = end, t = tEnd;
     for (const Edit& e : edits) {
@@ -174,6 +175,9 @@ TEST(QtCaseData, MarkEditsKeepTheMarksInOrder)
         EXPECT_GE(data.Result().m_dJTd, 0);
     }
     EXPECT_EQ(t - o, CQtCaseData::kMaxQt_ms);
+    // By hand: the onset ended at 312 - 30 = 282 ms, so the QRS end moved
+    // 1000 ms back from 312 ms stops there.
+    EXPECT_EQ(marks(QtMarks::kQrsEnd), r + 282u * kFrame);
     EXPECT_FALSE(data.MoveMark(5, 4, QtMark::TEnd, 1));
     EXPECT_FALSE(data.MoveMark(1, kLeads, QtMark::TEnd, 1));
 
