@@ -14,6 +14,7 @@
 #include "workstation/modules/repolarisation/ui/CQTWaveView.h"
 #include "workstation/modules/repolarisation/ui/CQtForm.h"
 #include "workstation/modules/repolarisation/ui/CQtLeadLabels.h"
+#include "workstation/modules/common/ui/CModuleFormView.h"
 #include "workstation/modules/repolarisation/tests/ui/QtStleWindowFixture.h"
 
 #include "platform/AtomicFile.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -164,6 +166,57 @@ TEST_F(QtWindows, MarksStayInOrderWhateverTheKeysAsk)
         wave->CycleMark();
         EXPECT_EQ(wave->SelectedMark(), step);
     }
+}
+
+// A user at 1024 x 768 saw the marks of the first beat of lead I only: every
+// shown lead carries the QRS onset, QRS end and T end of all five beats, in
+// the grey and red of the marks' pens where the screen shows them.
+TEST_F(QtWindows, TheFiveBeatsMarksStandOnEveryShownLeadAndSendIsNotOffered)
+{
+    CQTDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FindWindow(CModuleFormView::kIdSend), nullptr);
+    CQTWaveView* wave = form->Wave();
+    wave->SelectLead(4);
+    wave->SelectMark(3, 2);
+    RunEventLoopFor(300);
+    const wxSize size = wave->GetClientSize();
+    const wxImage image = GrabScreenRect(wxRect(wave->ClientToScreen(wxPoint(0, 0)), size));
+    const auto pen = [&](int x, int y, int r, int g, int b) {
+        return image.GetRed(x, y) == r && image.GetGreen(x, y) == g && image.GetBlue(x, y) == b;
+    };
+    const int band = 35, leads = 12;
+    const int height = size.y - band;
+    const CQtCaseData* data = doc->Data();
+    const int groups[3] = {QtMarks::kQrsOnset, QtMarks::kQrsEnd, QtMarks::kTEnd};
+    int checked = 0;
+    for (int b = 0; b < 5; ++b) {
+        for (int lead = 0; lead < leads; ++lead) {
+            const int centre = band + static_cast<int>(height * wave->GetLeadPositions()[lead]);
+            const int reach = height / leads / 2 + 10;
+            for (int k = 0; k < 3; ++k) {
+                // 25 mm/s: 10 samples a pixel; 2 x 12 bytes a sample.
+                const int64_t bytes =
+                    static_cast<int64_t>(data->Row(b).m_marks[groups[k] + lead]) - wave->GetStartOffset();
+                const int column = bytes < 0 ? -1 : static_cast<int>(bytes / 24 / 10);
+                // A mark off the strip hides the lead's later marks of the beat.
+                if (column < 0 || column >= size.x)
+                    break;
+                const bool selected = b == 3 && lead == 4 && k == 2;
+                bool found = false;
+                for (int y = std::max(centre - reach, 0); y < std::min(centre + reach, size.y) && !found; ++y)
+                    for (int x = std::max(column - 1, 0); x <= std::min(column + 1, size.x - 1) && !found; ++x)
+                        found = selected ? pen(x, y, 255, 0, 0) : pen(x, y, 100, 100, 100);
+                EXPECT_TRUE(found) << "beat " << b << " lead " << lead << " mark " << k;
+                ++checked;
+            }
+        }
+    }
+    // The strip at 25 mm/s holds at least the first four of the five beats.
+    EXPECT_GE(checked, 4 * 12 * 3);
+    SaveWindowPicture(parent, "qtd-marks-every-lead.png");
 }
 
 TEST_F(QtWindows, AReanalysisKeepsTheTypedConclusionAndTheReportIsWhatTheWindowShows)
