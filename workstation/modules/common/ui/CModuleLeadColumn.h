@@ -1,13 +1,13 @@
 #pragma once
 
 // The column of lead names beside a module's wave pane (HRT, pacemaker
-// ECG): each shown lead's name at its row's height, "bpm" and the gain unit
-// above them. Dragging a name moves its lead in the pane (the name light
-// green, the lead dark green while held; a name stays where it was when
-// dragged out of the column), a right click on a name hides or shows its
-// lead (the name grey until the next arrangement), and the context menu
-// elsewhere arranges the leads (smart or evenly) or shows them all. It
-// paints only in its paint handler.
+// ECG, QT dispersion): each shown lead's name at its row's height, "bpm"
+// and the gain unit above them. Dragging a name moves its lead in the pane
+// (the name light green, the lead dark green while held; a name stays where
+// it was when dragged out of the column), a right click on a name hides or
+// shows its lead (the name grey until the next arrangement), and the
+// context menu elsewhere arranges the leads (smart or evenly) or shows them
+// all. It paints only in its paint handler.
 
 #include <wx/font.h>
 #include <wx/panel.h>

@@ -1,8 +1,9 @@
 // The pacemaker ECG module in a window of 1024 x 768 on an analysed case,
 // opened as the Analysis menu's command opens it: the pacing ratios shown
 // are the ones saved in pacepm.kdx, the beat kinds of qrs.kdx stay the
-// analysis's, the gain pages show their leads, Setting's parameters outlive
-// a re-analysis and a close, and a case without a pacemaker shows "--"
+// analysis's, the gain pages show their leads, the paging and beat keys
+// reach the waves from any control, Setting's parameters outlive a
+// re-analysis and a close, and a case without a pacemaker shows "--"
 // (screenshots pmecg-*.png in English and Chinese).
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/controls/ui/ClistCtrlEx.h"

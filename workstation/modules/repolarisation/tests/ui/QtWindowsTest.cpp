@@ -1,9 +1,10 @@
 // The QT-dispersion module's windows on an analysed demo case in a main
 // window of 1024 x 768, opened through the module registry as the Analysis
 // menu does: the results shown, every command inside the window (English
-// and Chinese, screenshots qtd-*.png), a moved mark and a chosen set of
-// beats kept over close and reopen, the conclusion kept over a
-// re-analysis, and the window's own report page.
+// and Chinese, screenshots qtd-*.png), the marks of the five beats on every
+// lead, no Send, a moved mark and a chosen set of beats kept over close and
+// reopen, the conclusion kept over a re-analysis, and the window's own
+// report page.
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/repolarisation/QtConclusion.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
@@ -13,8 +14,8 @@
 #include "workstation/modules/repolarisation/ui/CQTView.h"
 #include "workstation/modules/repolarisation/ui/CQTWaveView.h"
 #include "workstation/modules/repolarisation/ui/CQtForm.h"
-#include "workstation/modules/repolarisation/ui/CQtLeadLabels.h"
 #include "workstation/modules/common/ui/CModuleFormView.h"
+#include "workstation/modules/common/ui/CModuleLeadColumn.h"
 #include "workstation/modules/repolarisation/tests/ui/QtStleWindowFixture.h"
 
 #include "platform/AtomicFile.h"
@@ -325,17 +326,20 @@ TEST_F(QtWindows, LeadNamesHideAndShowLeadsAndTheSpeedScalesTheMarks)
 {
     CQtForm* form = FormOf(Open());
     ASSERT_NE(form, nullptr);
-    CQtLeadLabels* labels = form->Labels();
+    CModuleLeadColumn* labels = form->Labels();
     CQTWaveView* wave = form->Wave();
-    labels->ToggleLead(3);
-    EXPECT_FALSE(labels->LeadShown(3));
+    RunEventLoopFor(100);
+    const wxRect name = labels->LabelRect(3);
+    ASSERT_TRUE(labels->ToggleLeadAt(wxPoint(name.x + name.width / 2, name.y + name.height / 2)));
+    EXPECT_EQ(labels->Shown()[3], 0);
+    EXPECT_EQ(labels->LabelColour(3), CModuleLeadColumn::kHiddenName);
     EXPECT_EQ(wave->GetLeadShown()[3], 0);
     // Down from III skips the hidden aVR to aVL.
     wave->SelectLead(2);
     wave->StepLead(1);
     EXPECT_EQ(wave->SelectedLead(), 4);
-    labels->ShowAll();
-    EXPECT_TRUE(labels->LeadShown(3));
+    labels->RunMenuCommand(CModuleLeadColumn::kIdShowAll);
+    EXPECT_EQ(labels->Shown()[3], 1);
     EXPECT_EQ(wave->GetLeadShown()[3], 1);
 
     // A mark 1 s into the strip: 100 pixels at 25 mm/s, 200 at 50 mm/s.
