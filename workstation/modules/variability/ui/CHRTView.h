@@ -42,9 +42,6 @@ public:
         kIdNext = 2098,
         kIdMeasure = 2100,
         kIdAverage = 2107,
-        kIdSmartArrangement = 40040,
-        kIdEvenArrangement = 40041,
-        kIdShowAll = 40042,
     };
 
     CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount);
