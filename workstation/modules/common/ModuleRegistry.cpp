@@ -60,7 +60,7 @@ std::vector<ModuleDescriptor> MakeDescriptors()
     ModuleDescriptor qt = Module(kModuleQt, "qt", "IDS_TXT_292", "QT Dispersion", "QTD");
     qt.parts = {{"_QTD", "QTD", "", {}, "QT", "SelfRptName_QT", "qtd", 5}};
     qt.smallBkPictureDivisor = 2.9;
-    Send(qt, "QTD", "QTD.pdf", "_QTD.pdf", "QT:", ModuleSendText::Empty, true);
+    Send(qt, "QTD", "QTD.pdf", "_QTD.pdf", "QT:", ModuleSendText::Empty, false);
     qt.boxKinds = {18};
     qt.systemTemplateCommand = 40211;
     qt.formSection = "IDD_QT_FORM";

@@ -292,9 +292,14 @@ void CWaveView::ToggleMagnifier()
     Refresh(false);
 }
 
+int CWaveView::WaveAreaHeight() const
+{
+    return std::max(0, GetClientSize().y - wave::kLabelBand);
+}
+
 double CWaveView::PixelToRatio(int y) const
 {
-    const int height = GetClientSize().y - wave::kLabelBand;
+    const int height = WaveAreaHeight();
     return height > 0 ? static_cast<double>(y) / height : 0.0;
 }
 

@@ -41,6 +41,8 @@ public:
     virtual int SetLeadVisible(int row, int show);
     virtual void ArrangeLeads(int* shown, double* positions, int equalSpacing, int redraw);
     virtual wxRect GetWaveRect() const; // screen coordinates, below the label band
+    // Height of the leads' area: the client area below the label band.
+    virtual int WaveAreaHeight() const;
     virtual void ClearLeadHighlight();
     virtual void SelectAdjacentBeat(int forward);
     virtual int SelectBeat(int index, int align);
@@ -68,6 +70,7 @@ public:
     void ToggleRuler();
     void ToggleEdit();
     void ToggleMagnifier();
+    // A pixel below the label band as a share of the leads' area.
     double PixelToRatio(int y) const;
     int GetSelectedBeat() const { return m_nSelectedBeat; }
     int GetLeadCount() const { return m_nLeadCount; }

@@ -53,7 +53,7 @@ bool CModuleDoc::OnCloseDocument()
         m_closed = true;
         for (wxView* view : GetViewsVector())
             if (auto* module = dynamic_cast<CModuleView*>(view))
-                module->SaveData();
+                module->SaveOnClose();
     }
     const bool closed = wxDocument::OnCloseDocument();
     if (CModuleHost* host = Host())

@@ -143,6 +143,7 @@ void CModuleFormView::CreateCommandColumn(wxWindow* column, const ModuleFormOpti
         close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CallAfter([this] { OnCloseCommand(); }); });
     }
     column->SetSizer(sizer);
+    UpdatePrintStyleButton();
 }
 
 std::string CModuleFormView::GetConclusion() const
@@ -252,6 +253,19 @@ std::vector<std::string> CModuleFormView::TemplateFiles() const
     if (part == nullptr || part->templateFolder.empty())
         return {};
     return ListReportTemplates(m_host.ProgramFolder(), part->templateFolder);
+}
+
+void CModuleFormView::UpdatePrintStyleButton()
+{
+    if (m_printStyle == nullptr)
+        return;
+    const bool show = !TemplateFiles().empty();
+    if (m_printStyle->IsShown() == show)
+        return;
+    m_printStyle->Show(show);
+    // The button sits in the report box of the command column.
+    if (wxWindow* column = m_printStyle->GetGrandParent())
+        column->Layout();
 }
 
 bool CModuleFormView::MakeReportJob(ModuleReportJob& job, std::string& error)

@@ -84,7 +84,8 @@ public:
     int BuildPrintStyleMenu(wxMenu& menu);
     void OnSelectOwnTemplate(int index);
     void OnSystemTemplate();
-    void OnCloseCommand();
+    // The Close button: closes the module's document.
+    virtual void OnCloseCommand();
 
     // The report part the view shows now (FCG: by its tab).
     virtual int ReportPart() const { return 0; }
@@ -92,6 +93,10 @@ public:
     std::string SelfTemplateName() const;
     // The .rpt files offered for the shown part (at most 16).
     std::vector<std::string> TemplateFiles() const;
+    // Shows the print-style button while the shown part's template folder
+    // holds a template, hides it otherwise (a module whose part changes
+    // calls it again).
+    void UpdatePrintStyleButton();
 
     // The report of what the view shows: the common fields filled, then
     // GatherReport. Results: false with the reason when nothing can be drawn.

@@ -15,9 +15,11 @@ class CModuleView : public CFramedView {
 public:
     void OnInitialUpdate() override;
 
-    // Saves what the view holds into the case files (called once, when the
-    // document closes, while the windows still exist).
+    // Saves what the view holds into the case files (before a re-analysis).
     virtual void SaveData() {}
+    // What is kept when the document closes (called once, while the windows
+    // still exist): by default what SaveData keeps.
+    virtual void SaveOnClose() { SaveData(); }
 
     CModuleDoc* ModuleDocument() const;
     CModuleHost* Host() const;

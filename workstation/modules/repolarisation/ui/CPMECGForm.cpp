@@ -11,10 +11,11 @@
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/interchange/AecgExport.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
+#include "workstation/modules/common/ui/CModuleLeadColumn.h"
+#include "workstation/modules/common/ui/ModuleWaveKeys.h"
 #include "workstation/modules/repolarisation/PmecgDisplay.h"
 #include "workstation/modules/repolarisation/ui/CPMWaveView.h"
 #include "workstation/modules/repolarisation/ui/CPaceMaker.h"
-#include "workstation/modules/repolarisation/ui/CPmLeadColumn.h"
 #include "workstation/reportpages/PmecgPages.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -112,7 +113,7 @@ void CPMECGForm::CreateContent()
 
     auto* middle = new wxPanel(content, wxID_ANY);
     m_wave = new CPMWaveView(middle, 1571);
-    m_leads = new CPmLeadColumn(middle, m_wave, LeadCount());
+    m_leads = new CModuleLeadColumn(middle, m_wave, LeadCount(), "Times New Roman");
     auto* across = new wxBoxSizer(wxHORIZONTAL);
     across->Add(m_leads, 0, wxEXPAND | wxRIGHT, 1);
     across->Add(m_wave, 1, wxEXPAND);
@@ -177,27 +178,9 @@ void CPMECGForm::CreateContent()
             kIdPreviewLead + 17);
         m_wave->PopupMenu(&menu);
     });
-    // The paging and beat keys move the waves wherever the focus is.
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        switch (event.GetKeyCode()) {
-        case WXK_PAGEUP:
-        case WXK_PAGEDOWN:
-        case WXK_HOME:
-        case WXK_END:
-        case WXK_LEFT:
-        case WXK_RIGHT:
-        case WXK_UP:
-        case WXK_DOWN: {
-            wxKeyEvent key(event);
-            key.SetEventType(wxEVT_KEY_DOWN);
-            key.SetEventObject(m_wave);
-            m_wave->GetEventHandler()->ProcessEvent(key);
-            break;
-        }
-        default:
-            event.Skip();
-        }
-    });
+    // The paging, beat and beat-edit keys reach the waves wherever the
+    // focus is.
+    PassKeysToWaves(*this, *m_wave);
 }
 
 void CPMECGForm::LoadCase()

@@ -18,7 +18,7 @@
 #include <string>
 
 class CPMWaveView;
-class CPmLeadColumn;
+class CModuleLeadColumn;
 class ClistCtrlEx;
 class wxChoice;
 class wxStaticText;
@@ -65,7 +65,7 @@ public:
     void SelectSingleLead(int lead) { m_singleLead = lead; }
 
     CPMWaveView* Wave() const { return m_wave; }
-    CPmLeadColumn* LeadColumn() const { return m_leads; }
+    CModuleLeadColumn* LeadColumn() const { return m_leads; }
     ClistCtrlEx* Ratios() const { return m_ratios; }
     const PaceMakerParams& Params() const { return m_params; }
     const double* ShownRatios() const { return m_ratioValues.data(); }
@@ -87,7 +87,7 @@ private:
 
     CasePaths m_paths;
     CPMWaveView* m_wave = nullptr;
-    CPmLeadColumn* m_leads = nullptr;
+    CModuleLeadColumn* m_leads = nullptr;
     ClistCtrlEx* m_ratios = nullptr;
     wxChoice* m_speed = nullptr;
     wxChoice* m_gain = nullptr;

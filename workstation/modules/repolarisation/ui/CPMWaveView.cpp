@@ -39,12 +39,6 @@ int CPMWaveView::WaveAreaHeight() const
     return std::max(0, GetClientSize().y - wave::kLabelBand - (m_paced ? kPaceBand : 0));
 }
 
-double CPMWaveView::WaveFraction(int y) const
-{
-    const int height = WaveAreaHeight();
-    return height > 0 ? static_cast<double>(y) / height : 0.0;
-}
-
 std::vector<int> CPMWaveView::PaceColumns() const
 {
     const int width = GetClientSize().x;

@@ -20,9 +20,7 @@ public:
     bool Paced() const { return m_paced; }
 
     // Height of the waves' area (below the label band, above the strip).
-    int WaveAreaHeight() const;
-    // A pixel of the waves' area as a share of its height.
-    double WaveFraction(int y) const;
+    int WaveAreaHeight() const override;
     // The columns of the pane that the strip marks with a pulse now.
     std::vector<int> PaceColumns() const;
     // Byte offset of the first shown frame in the analysis copy.

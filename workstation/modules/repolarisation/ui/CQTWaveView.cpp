@@ -15,6 +15,9 @@ const wxColour kMarkRed(255, 0, 0);
 const wxColour kQtGreen(0, 200, 0);
 const wxColour kMeasuredBlue(0, 0, 255);
 constexpr int kTickHalf_px = 10;
+// The marks' ticks in the grey and red of their pens, two pixels wide: one
+// pixel cannot be told from the grid and the QRS at 1024 x 768.
+constexpr int kTickWidth_px = 2;
 constexpr int kPick_px = 4;
 
 } // namespace
@@ -210,7 +213,7 @@ void CQTWaveView::DrawMarks(wxDC& dc, const wxSize& size)
                 if (column < 0 || column >= columns)
                     break;
                 const bool selected = b == m_selectedBeatOfFive && lead == m_selectedLead && k == m_selectedMark;
-                dc.SetPen(wxPen(selected ? kMarkRed : kMarkGrey, selected ? 2 : 1));
+                dc.SetPen(wxPen(selected ? kMarkRed : kMarkGrey, kTickWidth_px));
                 const int at = y(lead, column);
                 dc.DrawLine(rect.x + column, at - kTickHalf_px, rect.x + column, at + kTickHalf_px + 1);
             }

@@ -2,12 +2,12 @@
 
 #include "workstation/core/NumberUtils.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
+#include "workstation/modules/common/ui/CModuleLeadColumn.h"
 #include "workstation/modules/repolarisation/QtConclusion.h"
 #include "workstation/modules/repolarisation/QtPage.h"
 #include "workstation/modules/repolarisation/ui/CQTColorView.h"
 #include "workstation/modules/repolarisation/ui/CQTDoc.h"
 #include "workstation/modules/repolarisation/ui/CQTWaveView.h"
-#include "workstation/modules/repolarisation/ui/CQtLeadLabels.h"
 #include "workstation/modules/repolarisation/ui/QtStleConclusionFit.h"
 #include "workstation/modules/repolarisation/ui/QtStleTexts.h"
 #include "workstation/report/ui/CSonAdjustDlg.h"
@@ -70,7 +70,7 @@ CQtForm::CQtForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& mo
 
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
     m_wave = new CQTWaveView(content);
-    m_labels = new CQtLeadLabels(content, *m_wave, doc.LeadCount());
+    m_labels = new CModuleLeadColumn(content, m_wave, doc.LeadCount(), "Times New Roman");
     middle->Add(m_labels, 0, wxEXPAND);
     middle->Add(m_wave, 1, wxEXPAND | wxLEFT, 1);
     auto* right = new wxBoxSizer(wxVERTICAL);
@@ -115,7 +115,7 @@ void CQtForm::ShowCase(bool firstLoad)
     m_wave->SetData(m_doc.Data());
     if (m_doc.Data() != nullptr && m_doc.Data()->GetBeatCount() > 0)
         m_wave->SelectBeat(m_doc.Data()->GetFirstBeat() + std::min(2, m_doc.Data()->GetBeatCount() - 1), 1);
-    m_labels->ArrangeLeads(Store::LeadSort != 0 ? 1 : 0);
+    m_labels->Arrange(Store::LeadSort != 0 ? 1 : 0);
     if (firstLoad)
         SetConclusion(ReadQtConclusion(m_doc.CaseFolder()));
     ShowResults();
@@ -143,14 +143,14 @@ void CQtForm::SetGainIndex(int index)
 {
     m_gain->SetSelection(std::clamp(index, 0, 2));
     m_wave->SetGainIndex(m_gain->GetSelection());
-    m_labels->ArrangeLeads(1);
+    m_labels->Arrange(1);
 }
 
 void CQtForm::SetSpeedIndex(int index)
 {
     m_speed->SetSelection(std::clamp(index, 0, 2));
     m_wave->SetSpeedIndex(m_speed->GetSelection());
-    m_labels->ArrangeLeads(m_labels->LastMode());
+    m_labels->Arrange(m_labels->ArrangeMode());
 }
 
 void CQtForm::OnRuler()

@@ -11,7 +11,7 @@
 class CQTColorView;
 class CQTDoc;
 class CQTWaveView;
-class CQtLeadLabels;
+class CModuleLeadColumn;
 class wxButton;
 class wxChoice;
 class wxListCtrl;
@@ -44,7 +44,7 @@ public:
 
     CQTWaveView* Wave() const { return m_wave; }
     CQTColorView* ColourMap() const { return m_map; }
-    CQtLeadLabels* Labels() const { return m_labels; }
+    CModuleLeadColumn* Labels() const { return m_labels; }
     wxListCtrl* Results() const { return m_results; }
 
 protected:
@@ -57,7 +57,7 @@ private:
     CQTDoc& m_doc;
     CQTWaveView* m_wave = nullptr;
     CQTColorView* m_map = nullptr;
-    CQtLeadLabels* m_labels = nullptr;
+    CModuleLeadColumn* m_labels = nullptr;
     wxListCtrl* m_results = nullptr;
     wxChoice* m_gain = nullptr;
     wxChoice* m_speed = nullptr;

@@ -226,11 +226,14 @@ void CFcgForm::SelectTab(int tab)
     if (tab >= 0 && tab < 4 && tab != m_notebook->GetSelection())
         m_notebook->SetSelection(static_cast<size_t>(tab));
     m_tab = m_notebook->GetSelection();
+    UpdatePrintStyleButton();
 }
 
 void CFcgForm::OnTabChanged(wxBookCtrlEvent& event)
 {
     m_tab = event.GetSelection();
+    // Pages A and B have template folders of their own.
+    UpdatePrintStyleButton();
     static const char* const kStatus[4][2] = {
         {"IDS_TXT_079", "Scores of the leads; red lamps: abnormal"},
         {"IDS_TXT_078", "Click the coloured boxes to choose the lead pair"},

@@ -3,78 +3,25 @@
 #include "workstation/core/LeadNames.h"
 #include "workstation/modules/common/ui/CModuleDoc.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
+#include "workstation/modules/common/ui/CModuleLeadColumn.h"
+#include "workstation/modules/common/ui/ModuleWaveKeys.h"
 #include "workstation/modules/variability/ui/CHRTGraphView.h"
 #include "workstation/report/CReportGenerator.h"
 #include "workstation/reportpages/CPrint.h"
 #include "workstation/review/ui/ReviewTexts.h"
+#include "workstation/settings/CSystemSettingStore.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <wx/button.h>
-#include <wx/dcbuffer.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
-#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CHRTView, CModuleView);
-
-CHRTLeadColumn::CHRTLeadColumn(wxWindow* parent, int leadCount, const std::array<int, 18>& shown,
-                               const std::array<double, 18>& positions)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(40, -1)), m_leadCount(leadCount), m_shown(shown),
-      m_positions(positions)
-{
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetMinSize(wxSize(40, 50));
-    Bind(wxEVT_PAINT, &CHRTLeadColumn::OnPaint, this);
-    Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& event) {
-        const int lead = LeadAt(event.GetY());
-        if (lead >= 0 && onToggle)
-            onToggle(lead);
-    });
-}
-
-int CHRTLeadColumn::NameY(int lead) const
-{
-    // The waves' area below their beat labels, in this column's pixels.
-    int top = 0;
-    int height = GetClientSize().y;
-    if (m_waves != nullptr) {
-        const wxRect waves = m_waves->GetWaveRect();
-        top = waves.y - GetScreenPosition().y;
-        height = waves.height;
-    }
-    return top + static_cast<int>(std::max(0, height) * m_positions[static_cast<size_t>(lead)]);
-}
-
-int CHRTLeadColumn::LeadAt(int y) const
-{
-    for (int i = 0; i < m_leadCount && i < 18; ++i)
-        if (m_shown[static_cast<size_t>(i)] != 0 && std::abs(y - NameY(i)) <= 8)
-            return i;
-    return -1;
-}
-
-void CHRTLeadColumn::OnPaint(wxPaintEvent&)
-{
-    wxAutoBufferedPaintDC dc(this);
-    dc.SetBackground(wxBrush(wxColour(128, 128, 128)));
-    dc.Clear();
-    dc.SetFont(wxFont(wxFontInfo(wxSize(0, 14)).Family(wxFONTFAMILY_SWISS).Bold()));
-    dc.SetTextForeground(*wxWHITE);
-    dc.DrawText("bpm", 2, 2);
-    for (int i = 0; i < m_leadCount && i < 18; ++i) {
-        if (m_shown[static_cast<size_t>(i)] == 0)
-            continue;
-        const wxString name = g_leadNames[i];
-        const wxSize size = dc.GetTextExtent(name);
-        dc.DrawText(name, (GetClientSize().x - size.x) / 2, NameY(i) - size.y / 2);
-    }
-}
 
 CHRTForm::CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount)
     : CModuleFormView(parent, host, module, leadCount, ModuleFormOptions {false, module.showsSend, true})
@@ -125,49 +72,20 @@ CHRTForm::CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& 
 
     auto* splitter = new wxSplitterWindow(content, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
     auto* top = new wxPanel(splitter, wxID_ANY);
-    m_names = new CHRTLeadColumn(top, leadCount, m_shown, m_positions);
     m_waves = new CHRTWaveView(top);
-    m_names->SetWaves(m_waves);
+    m_names = new CModuleLeadColumn(top, m_waves, leadCount, "Arial");
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(m_names, 0, wxEXPAND);
+    row->Add(m_names, 0, wxEXPAND | wxRIGHT, 1);
     row->Add(m_waves, 1, wxEXPAND);
     top->SetSizer(row);
     m_graph = new CHRTGraphView(splitter);
     splitter->SplitHorizontally(top, m_graph);
-    m_names->onToggle = [this](int lead) { ToggleLead(lead); };
-    m_waves->onScrollPosChanged = [this](int) {
-        m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), m_arrangement, 1);
-        m_names->Refresh();
-    };
-    // The arrangement menu over the lead names.
-    m_names->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
-        wxMenu menu;
-        menu.Append(kIdSmartArrangement, ReviewText("IDS_TXT_HRT_SMART"));
-        menu.Append(kIdEvenArrangement, ReviewText("IDS_TXT_HRT_EVEN"));
-        menu.Append(kIdShowAll, ReviewText("IDS_TXT_HRT_SHOWALL"));
-        menu.Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-            if (e.GetId() == kIdShowAll)
-                Arrange(m_arrangement, true);
-            else
-                Arrange(e.GetId() == kIdEvenArrangement ? 1 : 0, false);
-        });
-        m_names->PopupMenu(&menu);
-    });
-    // The wave pane's keys (beat steps, paging, beat kinds) reach it from
-    // anywhere in the form.
-    content->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        static const int kKeys[] = {WXK_PAGEUP, WXK_PAGEDOWN, WXK_END, WXK_HOME, WXK_LEFT, WXK_RIGHT, WXK_UP,
-                                    WXK_DOWN,   'D',          'L',     'N',      'S',      'V'};
-        const int code = event.GetKeyCode();
-        if (std::find(std::begin(kKeys), std::end(kKeys), code) != std::end(kKeys) && !m_waves->HasFocus()) {
-            wxKeyEvent key(event);
-            key.SetEventType(wxEVT_KEY_DOWN);
-            key.SetEventObject(m_waves);
-            m_waves->GetEventHandler()->ProcessEvent(key);
-            return;
-        }
-        event.Skip();
-    });
+    // The names follow their leads as the waves scroll.
+    m_waves->onScrollPosChanged = [this](int) { m_names->Arrange(m_names->ArrangeMode()); };
+    m_names->onShowAll = [this] { ShowPage(m_page); };
+    // The paging, beat and beat-edit keys reach the waves wherever the
+    // focus is.
+    PassKeysToWaves(*this, *m_waves);
     splitter->SetSashGravity(0.5);
     splitter->SetMinimumPaneSize(120);
 
@@ -226,6 +144,7 @@ void CHRTForm::Load()
     style.ADD = 0;
     m_waves->SetWaveStyle(style);
     m_graph->Load(LeadCount(), paths, Host().CurrentCase().CaseAge);
+    m_names->Arrange(CSystemSettingStore::LeadSort);
     m_speed->SetSelection(1);
     OnSpeed(1);
     m_gain->SetSelection(4);
@@ -276,15 +195,27 @@ void CHRTForm::OnMeasure()
 
 void CHRTForm::Arrange(int mode, bool showAll)
 {
-    if (showAll) {
-        for (int i = 0; i < LeadCount() && i < 18; ++i) {
-            m_shown[static_cast<size_t>(i)] = 1;
-            m_waves->SetLeadVisible(i, 1);
-        }
-    }
-    m_arrangement = mode;
-    m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), mode, 1);
-    m_names->Refresh();
+    if (showAll)
+        m_names->RunMenuCommand(CModuleLeadColumn::kIdShowAll);
+    else
+        m_names->Arrange(mode);
+}
+
+int CHRTForm::Arrangement() const
+{
+    return m_names->ArrangeMode();
+}
+
+const std::vector<int>& CHRTForm::LeadsShown() const
+{
+    return m_names->Shown();
+}
+
+void CHRTForm::OnCloseCommand()
+{
+    // A file that cannot be written keeps what it held (the graph logs it).
+    m_graph->Save();
+    CModuleFormView::OnCloseCommand();
 }
 
 void CHRTForm::OnSpeed(int entry)
@@ -295,6 +226,7 @@ void CHRTForm::OnSpeed(int entry)
 void CHRTForm::OnGain(int entry)
 {
     entry = std::clamp(entry, 0, 8);
+    m_gain->SetSelection(entry);
     int pages = 1, perPage = LeadCount();
     PagesOfGain(entry, LeadCount(), pages, perPage);
     for (int p = 0; p < 4; ++p)
@@ -314,24 +246,12 @@ void CHRTForm::ShowPage(int page)
         const wxFont font = button->GetFont();
         button->SetFont(p == page - 1 ? font.Bold() : font.GetBaseFont());
     }
-    for (int i = 0; i < 18; ++i) {
-        const bool onPage = i < LeadCount() && (page - 1) * perPage <= i && (i < page * perPage || page == pages);
-        m_shown[static_cast<size_t>(i)] = onPage ? 1 : 0;
-        m_waves->SetLeadVisible(i, m_shown[static_cast<size_t>(i)]);
+    std::vector<int> shown(static_cast<size_t>(LeadCount()), 0);
+    for (int i = 0; i < LeadCount(); ++i) {
+        shown[static_cast<size_t>(i)] = (page - 1) * perPage <= i && (i < page * perPage || page == pages) ? 1 : 0;
+        m_waves->SetLeadVisible(i, shown[static_cast<size_t>(i)]);
     }
-    m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), m_arrangement, 1);
-    m_names->Refresh();
-}
-
-void CHRTForm::ToggleLead(int lead)
-{
-    if (lead < 0 || lead >= LeadCount())
-        return;
-    int& shown = m_shown[static_cast<size_t>(lead)];
-    shown = shown != 0 ? 0 : 1;
-    m_waves->SetLeadVisible(lead, shown);
-    m_waves->ArrangeLeads(m_shown.data(), m_positions.data(), m_arrangement, 1);
-    m_names->Refresh();
+    m_names->ShowLeads(shown);
 }
 
 bool CHRTForm::GatherReport(ModuleReportJob& job, std::string& error)

@@ -8,17 +8,18 @@
 //
 // Rules:
 // 1. Stepping moves the wave pane to the shown event's window.
-// 2. Closing with Close or the frame keeps the shown event in hrt.kdx; a
+// 2. The Close button keeps the shown event in hrt.kdx; any other close
+//    (the frame's close box, the next module) leaves the file as it was. A
 //    re-analysis first keeps it, then finds the events again.
 
 #include "workstation/modules/common/ui/CModuleFormView.h"
 #include "workstation/modules/common/ui/CModuleView.h"
 #include "workstation/review/ui/CWaveView.h"
 
-#include <array>
-#include <functional>
+#include <vector>
 
 class CHRTGraphView;
+class CModuleLeadColumn;
 class wxButton;
 class wxChoice;
 class wxTextCtrl;
@@ -27,27 +28,6 @@ class wxTextCtrl;
 class CHRTWaveView : public CWaveView {
 public:
     using CWaveView::CWaveView;
-};
-
-// The lead names beside the waves, each at its lead's place; a right click
-// on a name hides or shows the lead.
-class CHRTLeadColumn : public wxWindow {
-public:
-    CHRTLeadColumn(wxWindow* parent, int leadCount, const std::array<int, 18>& shown,
-                   const std::array<double, 18>& positions);
-    // The lead whose name is under y; -1 for none.
-    int LeadAt(int y) const;
-    // The waves whose leads the names follow.
-    void SetWaves(const CWaveView* waves) { m_waves = waves; }
-    std::function<void(int lead)> onToggle;
-
-private:
-    int NameY(int lead) const;
-    void OnPaint(wxPaintEvent& event);
-    int m_leadCount;
-    const std::array<int, 18>& m_shown;
-    const std::array<double, 18>& m_positions;
-    const CWaveView* m_waves = nullptr;
 };
 
 class CHRTForm : public CModuleFormView {
@@ -62,9 +42,6 @@ public:
         kIdNext = 2098,
         kIdMeasure = 2100,
         kIdAverage = 2107,
-        kIdSmartArrangement = 40040,
-        kIdEvenArrangement = 40041,
-        kIdShowAll = 40042,
     };
 
     CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount);
@@ -82,16 +59,18 @@ public:
     // Page p (1 .. 4) of the gain's pages: the leads it shows.
     void ShowPage(int page);
     // The leads placed by their heights (mode 0) or evenly (1); with
-    // showAll every lead is shown first.
+    // showAll every lead of the current page is shown first.
     void Arrange(int mode, bool showAll);
-    int Arrangement() const { return m_arrangement; }
+    int Arrangement() const;
+    // Saves the shown event, then closes the module.
+    void OnCloseCommand() override;
 
     CHRTGraphView* Graph() const { return m_graph; }
     CHRTWaveView* Waves() const { return m_waves; }
-    CHRTLeadColumn* LeadNames() const { return m_names; }
+    CModuleLeadColumn* LeadNames() const { return m_names; }
     int CurrentPage() const { return m_page; }
     // Results: the leads shown (1) and hidden (0).
-    const std::array<int, 18>& LeadsShown() const { return m_shown; }
+    const std::vector<int>& LeadsShown() const;
     // Pages of a gain entry and leads a page, for lead count leads.
     static void PagesOfGain(int entry, int leads, int& pages, int& perPage);
 
@@ -100,12 +79,10 @@ protected:
 
 private:
     void StepEvent(int step);
-    // Shows or hides a lead by its name (a right click).
-    void ToggleLead(int lead);
     void EnableEventCommands();
 
     CHRTWaveView* m_waves = nullptr;
-    CHRTLeadColumn* m_names = nullptr;
+    CModuleLeadColumn* m_names = nullptr;
     CHRTGraphView* m_graph = nullptr;
     wxChoice* m_speed = nullptr;
     wxChoice* m_gain = nullptr;
@@ -113,15 +90,14 @@ private:
     wxTextCtrl* m_beat = nullptr;
     std::array<wxButton*, 4> m_pages {};
     int m_page = 1;
-    int m_arrangement = 0;
-    std::array<int, 18> m_shown {};
-    std::array<double, 18> m_positions {};
 };
 
 class CHRTView : public CModuleView {
 public:
     CHRTForm* Form() const { return m_form; }
     void SaveData() override;
+    // The Close button has saved; other closes keep hrt.kdx as it was.
+    void SaveOnClose() override {}
 
 protected:
     void CreateWindows(wxWindow* frame) override;

@@ -1,5 +1,6 @@
 // The common commands of a module form in a window of 1024 x 768: every
-// command inside the window, the conclusion's term rules, the choice of an
+// command inside the window, the conclusion's term rules, the print-style
+// button only while the template folder holds a template, the choice of an
 // own template kept in Settings.ini, the electronic report and Send from
 // the form, in English and Chinese (screenshots module-form-*.png).
 #include "platform/AtomicFile.h"
@@ -42,6 +43,8 @@ using Store = CSystemSettingStore;
 class TestForm : public CModuleFormView {
 public:
     using CModuleFormView::CModuleFormView;
+    int ReportPart() const override { return part; }
+    int part = 0;
 
 protected:
     bool GatherReport(ModuleReportJob& job, std::string&) override
@@ -116,6 +119,7 @@ protected:
 
 TEST_F(ModuleForm, EveryCommandInsideAWindowOf1024By768InBothLanguages)
 {
+    ASSERT_TRUE(host.AddReportTemplate("HRT", "Own"));
     for (const char* language : {"English", "Chinese"}) {
         ASSERT_GT(g_language.Load(language), 0);
         Open("hrt"); // a module with templates and Send
@@ -191,6 +195,42 @@ TEST_F(ModuleForm, TheTemplateChoiceIsKeptInSettingsIni)
     fs::remove(templates + "/T105.rpt");
     form->OnSelectOwnTemplate(5);
     EXPECT_EQ(form->SelfTemplateName(), "");
+}
+
+TEST_F(ModuleForm, ThePrintStyleButtonShowsOnlyWhileTheFolderHoldsATemplate)
+{
+    // FCG: page A's folder holds a template, page B's has none.
+    ASSERT_TRUE(host.AddReportTemplate("FCG_A", "Own"));
+    fs::create_directories(folder.Path() + "/ReportTemplate/FCG_B");
+    Open("fcg");
+    wxWindow* style = frame->FindWindow(TestForm::kIdPrintStyle);
+    ASSERT_NE(style, nullptr);
+    EXPECT_TRUE(style->IsShownOnScreen());
+    EXPECT_TRUE(
+        frame->GetClientRect().Contains(wxRect(frame->ScreenToClient(style->GetScreenPosition()), style->GetSize())));
+    form->part = 1;
+    form->UpdatePrintStyleButton();
+    EXPECT_FALSE(style->IsShown());
+    form->part = 0;
+    form->UpdatePrintStyleButton();
+    EXPECT_TRUE(style->IsShown());
+    frame->Destroy();
+    frame = nullptr;
+    RunEventLoopFor(150);
+    // A folder with other files only, or none at all: hidden.
+    fs::create_directories(folder.Path() + "/ReportTemplate/QT");
+    ASSERT_TRUE(WriteFileAtomically(folder.Path() + "/ReportTemplate/QT/notes.txt", "not a template"));
+    for (const char* module : {"qt", "hrv"}) {
+        Open(module);
+        style = frame->FindWindow(TestForm::kIdPrintStyle);
+        ASSERT_NE(style, nullptr) << module;
+        EXPECT_FALSE(style->IsShown()) << module;
+        if (module[0] == 'q')
+            SaveWindowPicture(frame, "module-form-no-templates.png");
+        frame->Destroy();
+        frame = nullptr;
+        RunEventLoopFor(150);
+    }
 }
 
 TEST_F(ModuleForm, TheElectronicReportAndSendFromTheForm)

@@ -4,11 +4,13 @@
 // tests and benchmarks: a current case, folders, the report list, no
 // sending channel and, with a document manager, the module documents.
 
+#include "platform/AtomicFile.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/modules/common/ui/ModuleWindows.h"
 
 #include <wx/docview.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,16 @@ public:
     wxDocManager* DocManager() const override { return manager; }
     IProgramStarter& Programs() override { return programs; }
     const CModuleRegistry& Registry() const override { return registry; }
+
+    // A report template (an empty page) of the program folder's
+    // ReportTemplate/<templateFolder>. Results: true when written.
+    bool AddReportTemplate(const std::string& templateFolder, const std::string& name) const
+    {
+        const std::string folder = programFolder + "ReportTemplate/" + templateFolder;
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        return WriteFileAtomically(folder + "/" + name + ".rpt", "paper:210,297\r\n");
+    }
 
     CASE_INFO info;
     int module = -1;

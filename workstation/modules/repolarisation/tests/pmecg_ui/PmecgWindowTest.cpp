@@ -1,8 +1,9 @@
 // The pacemaker ECG module in a window of 1024 x 768 on an analysed case,
 // opened as the Analysis menu's command opens it: the pacing ratios shown
 // are the ones saved in pacepm.kdx, the beat kinds of qrs.kdx stay the
-// analysis's, the gain pages show their leads, Setting's parameters outlive
-// a re-analysis and a close, and a case without a pacemaker shows "--"
+// analysis's, the gain pages show their leads, the paging and beat keys
+// reach the waves from any control, Setting's parameters outlive a
+// re-analysis and a close, and a case without a pacemaker shows "--"
 // (screenshots pmecg-*.png in English and Chinese).
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/controls/ui/ClistCtrlEx.h"
@@ -14,7 +15,7 @@
 #include "workstation/modules/repolarisation/ui/CPMECGView.h"
 #include "workstation/modules/repolarisation/ui/CPMWaveView.h"
 #include "workstation/modules/repolarisation/ui/CPaceMaker.h"
-#include "workstation/modules/repolarisation/ui/CPmLeadColumn.h"
+#include "workstation/modules/common/ui/CModuleLeadColumn.h"
 #include "workstation/review/ModuleRefresh.h"
 
 #include <wx/app.h>
@@ -114,6 +115,18 @@ protected:
     CPMECGDoc* doc = nullptr;
     CPMECGView* view = nullptr;
 };
+
+// The kind of beat record `index` of a beat file.
+int BeatKind(const std::string& beatFile, int index)
+{
+    const std::string bytes = Bytes(beatFile);
+    const size_t at = static_cast<size_t>(index) * 504;
+    if (at + 504 > bytes.size())
+        return -1;
+    int32_t kind = 0;
+    std::memcpy(&kind, bytes.data() + at, 4);
+    return kind;
+}
 
 } // namespace
 
@@ -342,7 +355,7 @@ TEST_F(PmecgWindow, LeadNamesMoveHideAndShowTheirLeads)
 {
     CPMECGForm* form = Open();
     ASSERT_NE(form, nullptr);
-    CPmLeadColumn* column = form->LeadColumn();
+    CModuleLeadColumn* column = form->LeadColumn();
     CPMWaveView* wave = form->Wave();
     const int band = 35; // the beat-label band above the waves
     // Each name stands at its lead's row in the pane.
@@ -372,7 +385,7 @@ TEST_F(PmecgWindow, LeadNamesMoveHideAndShowTheirLeads)
     EXPECT_EQ(wave->GetLeadShown()[5], 1);
     // Show All with the one page of 10 mm/mV: every lead again.
     column->ToggleLeadAt(name);
-    column->RunMenuCommand(CPmLeadColumn::kIdShowAll);
+    column->RunMenuCommand(CModuleLeadColumn::kIdShowAll);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(wave->GetLeadShown()[i], 1) << i;
     // Nothing outside a name starts a drag.
@@ -396,6 +409,74 @@ TEST_F(PmecgWindow, LeadNamesMoveHideAndShowTheirLeads)
     RunEventLoopFor(150);
     EXPECT_EQ(static_cast<wxTextCtrl*>(form->FindWindow(CPMECGForm::kIdBeat))->GetValue(),
               "3/" + std::to_string(fs::file_size(paths.beats[kWilsonLeads]) / 504));
+}
+
+TEST_F(PmecgWindow, PagingAndBeatKeysReachTheWavesWhereverTheFocusIs)
+{
+    WritePulses(paths);
+    CPMECGForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    CPMWaveView* wave = form->Wave();
+    // 50 mm/s: ten scroll steps (a page) are five samples a pixel of width.
+    form->SelectSpeed(2);
+    RunEventLoopFor(150);
+    wxWindow* gain = form->FindWindow(CPMECGForm::kIdGain);
+    gain->SetFocus();
+    const auto press = [&](int code, bool control = false) {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = code;
+        key.m_controlDown = control;
+        key.SetEventObject(gain);
+        gain->GetEventHandler()->ProcessEvent(key);
+        RunEventLoopFor(50);
+    };
+    const uint64_t frame = 2 * 12;
+    const uint64_t page = static_cast<uint64_t>(wave->GetClientSize().x) * 25 * 10 / 50 * frame;
+    ASSERT_EQ(wave->StartOffset(), 0u);
+    press(WXK_PAGEDOWN);
+    EXPECT_EQ(wave->StartOffset(), page);
+    RunEventLoopFor(150);
+    SaveWindowPicture(parent, "pmecg-pagedown.png");
+    press(WXK_PAGEUP);
+    EXPECT_EQ(wave->StartOffset(), 0u);
+    // End shows the recording's end; Page Down goes no further.
+    press(WXK_END);
+    const uint64_t end = wave->StartOffset();
+    EXPECT_GT(end, page);
+    EXPECT_LE(fs::file_size(paths.filtered[kWilsonLeads]) - end, page);
+    press(WXK_PAGEDOWN);
+    EXPECT_EQ(wave->StartOffset(), end);
+    press(WXK_HOME);
+    EXPECT_EQ(wave->StartOffset(), 0u);
+
+    // The beat-edit keys change nothing outside the edit mode.
+    const std::string beats = Bytes(paths.beats[kWilsonLeads]);
+    for (int key : {'D', 'L', 'N', 'S', 'V'})
+        press(key);
+    EXPECT_EQ(Bytes(paths.beats[kWilsonLeads]), beats);
+    // In it, V over the third beat makes it ventricular and N normal again;
+    // with Ctrl held the key stays with the form.
+    wave->ToggleEdit();
+    ASSERT_NE(wave->GetEditMode(), 0);
+    RunEventLoopFor(150);
+    ASSERT_GT(wave->GetBeatWindow().Count(), 3);
+    const int beat = wave->GetBeatWindow().first + 2;
+    wxMouseEvent move(wxEVT_MOTION);
+    move.m_x = wave->GetBeatWindow().x[2];
+    move.m_y = 100;
+    move.SetEventObject(wave);
+    wave->GetEventHandler()->ProcessEvent(move);
+    ASSERT_EQ(wave->GetSelectedBeat(), beat);
+    ASSERT_EQ(BeatKind(paths.beats[kWilsonLeads], beat), 1);
+    press('V', true);
+    EXPECT_EQ(BeatKind(paths.beats[kWilsonLeads], beat), 1);
+    press('V');
+    EXPECT_EQ(BeatKind(paths.beats[kWilsonLeads], beat), 2);
+    RunEventLoopFor(150);
+    SaveWindowPicture(parent, "pmecg-beat-edit.png");
+    press('n');
+    EXPECT_EQ(BeatKind(paths.beats[kWilsonLeads], beat), 1);
+    EXPECT_EQ(Bytes(paths.beats[kWilsonLeads]).size(), beats.size());
 }
 
 TEST_F(PmecgWindow, EighteenLeadsFitAndPageByNine)

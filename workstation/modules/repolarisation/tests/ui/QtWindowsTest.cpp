@@ -1,9 +1,10 @@
 // The QT-dispersion module's windows on an analysed demo case in a main
 // window of 1024 x 768, opened through the module registry as the Analysis
 // menu does: the results shown, every command inside the window (English
-// and Chinese, screenshots qtd-*.png), a moved mark and a chosen set of
-// beats kept over close and reopen, the conclusion kept over a
-// re-analysis, and the window's own report page.
+// and Chinese, screenshots qtd-*.png), the marks of the five beats on every
+// lead, no Send, a moved mark and a chosen set of beats kept over close and
+// reopen, the conclusion kept over a re-analysis, and the window's own
+// report page.
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/repolarisation/QtConclusion.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
@@ -13,7 +14,8 @@
 #include "workstation/modules/repolarisation/ui/CQTView.h"
 #include "workstation/modules/repolarisation/ui/CQTWaveView.h"
 #include "workstation/modules/repolarisation/ui/CQtForm.h"
-#include "workstation/modules/repolarisation/ui/CQtLeadLabels.h"
+#include "workstation/modules/common/ui/CModuleFormView.h"
+#include "workstation/modules/common/ui/CModuleLeadColumn.h"
 #include "workstation/modules/repolarisation/tests/ui/QtStleWindowFixture.h"
 
 #include "platform/AtomicFile.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -166,6 +169,57 @@ TEST_F(QtWindows, MarksStayInOrderWhateverTheKeysAsk)
     }
 }
 
+// A user at 1024 x 768 saw the marks of the first beat of lead I only: every
+// shown lead carries the QRS onset, QRS end and T end of all five beats, in
+// the grey and red of the marks' pens where the screen shows them.
+TEST_F(QtWindows, TheFiveBeatsMarksStandOnEveryShownLeadAndSendIsNotOffered)
+{
+    CQTDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FindWindow(CModuleFormView::kIdSend), nullptr);
+    CQTWaveView* wave = form->Wave();
+    wave->SelectLead(4);
+    wave->SelectMark(3, 2);
+    RunEventLoopFor(300);
+    const wxSize size = wave->GetClientSize();
+    const wxImage image = GrabScreenRect(wxRect(wave->ClientToScreen(wxPoint(0, 0)), size));
+    const auto pen = [&](int x, int y, int r, int g, int b) {
+        return image.GetRed(x, y) == r && image.GetGreen(x, y) == g && image.GetBlue(x, y) == b;
+    };
+    const int band = 35, leads = 12;
+    const int height = size.y - band;
+    const CQtCaseData* data = doc->Data();
+    const int groups[3] = {QtMarks::kQrsOnset, QtMarks::kQrsEnd, QtMarks::kTEnd};
+    int checked = 0;
+    for (int b = 0; b < 5; ++b) {
+        for (int lead = 0; lead < leads; ++lead) {
+            const int centre = band + static_cast<int>(height * wave->GetLeadPositions()[lead]);
+            const int reach = height / leads / 2 + 10;
+            for (int k = 0; k < 3; ++k) {
+                // 25 mm/s: 10 samples a pixel; 2 x 12 bytes a sample.
+                const int64_t bytes =
+                    static_cast<int64_t>(data->Row(b).m_marks[groups[k] + lead]) - wave->GetStartOffset();
+                const int column = bytes < 0 ? -1 : static_cast<int>(bytes / 24 / 10);
+                // A mark off the strip hides the lead's later marks of the beat.
+                if (column < 0 || column >= size.x)
+                    break;
+                const bool selected = b == 3 && lead == 4 && k == 2;
+                bool found = false;
+                for (int y = std::max(centre - reach, 0); y < std::min(centre + reach, size.y) && !found; ++y)
+                    for (int x = std::max(column - 1, 0); x <= std::min(column + 1, size.x - 1) && !found; ++x)
+                        found = selected ? pen(x, y, 255, 0, 0) : pen(x, y, 100, 100, 100);
+                EXPECT_TRUE(found) << "beat " << b << " lead " << lead << " mark " << k;
+                ++checked;
+            }
+        }
+    }
+    // The strip at 25 mm/s holds at least the first four of the five beats.
+    EXPECT_GE(checked, 4 * 12 * 3);
+    SaveWindowPicture(parent, "qtd-marks-every-lead.png");
+}
+
 TEST_F(QtWindows, AReanalysisKeepsTheTypedConclusionAndTheReportIsWhatTheWindowShows)
 {
     CQTDoc* doc = Open();
@@ -272,17 +326,20 @@ TEST_F(QtWindows, LeadNamesHideAndShowLeadsAndTheSpeedScalesTheMarks)
 {
     CQtForm* form = FormOf(Open());
     ASSERT_NE(form, nullptr);
-    CQtLeadLabels* labels = form->Labels();
+    CModuleLeadColumn* labels = form->Labels();
     CQTWaveView* wave = form->Wave();
-    labels->ToggleLead(3);
-    EXPECT_FALSE(labels->LeadShown(3));
+    RunEventLoopFor(100);
+    const wxRect name = labels->LabelRect(3);
+    ASSERT_TRUE(labels->ToggleLeadAt(wxPoint(name.x + name.width / 2, name.y + name.height / 2)));
+    EXPECT_EQ(labels->Shown()[3], 0);
+    EXPECT_EQ(labels->LabelColour(3), CModuleLeadColumn::kHiddenName);
     EXPECT_EQ(wave->GetLeadShown()[3], 0);
     // Down from III skips the hidden aVR to aVL.
     wave->SelectLead(2);
     wave->StepLead(1);
     EXPECT_EQ(wave->SelectedLead(), 4);
-    labels->ShowAll();
-    EXPECT_TRUE(labels->LeadShown(3));
+    labels->RunMenuCommand(CModuleLeadColumn::kIdShowAll);
+    EXPECT_EQ(labels->Shown()[3], 1);
     EXPECT_EQ(wave->GetLeadShown()[3], 1);
 
     // A mark 1 s into the strip: 100 pixels at 25 mm/s, 200 at 50 mm/s.

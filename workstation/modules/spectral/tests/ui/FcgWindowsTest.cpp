@@ -90,6 +90,8 @@ protected:
 
 TEST_F(FcgWindows, OpensOnTheCaseWithItsResultsAndEveryTabFitsInBothLanguages)
 {
+    // A template of page A only: the print-style button shows on its tab.
+    ASSERT_TRUE(host->AddReportTemplate("FCG_A", "Own"));
     for (const char* language : {"English", "Chinese"}) {
         SCOPED_TRACE(language);
         ASSERT_GT(g_language.Load(language), 0);
@@ -121,6 +123,7 @@ TEST_F(FcgWindows, OpensOnTheCaseWithItsResultsAndEveryTabFitsInBothLanguages)
             form->SelectTab(tab);
             RunEventLoopFor(150);
             EXPECT_EQ(form->ReportPart(), tab == 0 ? 0 : 1);
+            EXPECT_EQ(form->FindWindow(CFcgForm::kIdPrintStyle)->IsShown(), tab == 0) << tab;
             EXPECT_TRUE(window.Contains(form->TabView(tab)->GetScreenRect())) << tab;
             SaveWindowPicture(parent, "fcg-tab" + std::to_string(tab) + "-" +
                                           (language[0] == 'E' ? "english" : "chinese") + ".png");

@@ -61,6 +61,8 @@ protected:
 
 TEST_F(HfecgWindows, EveryCommandInsideAWindowOf1024By768InBothLanguages)
 {
+    // A template of the user's own, so the print-style button shows.
+    ASSERT_TRUE(host->AddReportTemplate("HFCG", "Own"));
     for (const char* language : {"English", "Chinese"}) {
         SCOPED_TRACE(language);
         ASSERT_GT(g_language.Load(language), 0);

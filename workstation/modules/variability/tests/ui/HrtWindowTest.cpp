@@ -1,9 +1,11 @@
 // The HRT module's windows on a stored case with three identical
 // turbulence events of known onset and slope: opened as the module command
 // opens it, stepping through the events, the average, the lead pages of
-// the gains, the shown event kept in hrt.kdx over a close and a re-open,
-// and a re-analysis that finds fewer events (screenshots hrt-*.png,
-// English and Chinese).
+// the gains, the lead names dragged and hidden, the shown event kept in
+// hrt.kdx by the Close button (and not by the frame's close box) over a
+// re-open, and a re-analysis that finds fewer events (screenshots
+// hrt-*.png, English and Chinese).
+#include "workstation/modules/common/ui/CModuleLeadColumn.h"
 #include "workstation/modules/variability/HrtResultFile.h"
 #include "workstation/modules/variability/tests/support/BeatFiles.h"
 #include "workstation/modules/variability/tests/ui/support/VariabilityWindowTest.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -66,6 +70,12 @@ protected:
     }
 
     CHRTView* Open() { return OpenView<CHRTDoc, CHRTView>(40186); }
+    // The Close button of the form.
+    void CloseWithButton(CHRTView* view)
+    {
+        view->Form()->OnCloseCommand();
+        RunEventLoopFor(200);
+    }
 };
 
 } // namespace
@@ -121,7 +131,7 @@ TEST_F(HrtModuleWindow, ShowsTheEventsOnsetAndSlopeAndStepsThroughThem)
         EXPECT_EQ(graph->ShownEvent(), 2);
         form->OnNext(); // on the last: stays
         EXPECT_EQ(graph->ShownEvent(), 2);
-        Close();
+        CloseWithButton(view);
         ASSERT_TRUE(ReadHrtFile(paths.hrt, stored));
         EXPECT_EQ(stored.eventIndex, 2);
     }
@@ -132,7 +142,7 @@ TEST_F(HrtModuleWindow, TheShownEventIsKeptAndAReanalysisFindsTheEventsAgain)
     CHRTView* view = Open();
     ASSERT_NE(view, nullptr);
     view->Form()->OnNext();
-    Close();
+    CloseWithButton(view);
     view = Open();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Form()->Graph()->ShownEvent(), 1);
@@ -186,23 +196,143 @@ TEST_F(HrtModuleWindow, TheGainsPagesShowTheirLeads)
 
     // A right click on a lead's name hides that lead.
     RunEventLoopFor(100);
-    CHRTLeadColumn* names = form->LeadNames();
-    int y = 0;
-    while (y < names->GetClientSize().y && names->LeadAt(y) != 10)
-        ++y;
-    ASSERT_LT(y, names->GetClientSize().y);
+    CModuleLeadColumn* names = form->LeadNames();
+    const wxRect name = names->LabelRect(10);
+    ASSERT_FALSE(name.IsEmpty());
     wxMouseEvent click(wxEVT_RIGHT_UP);
-    click.m_y = y;
+    click.m_x = name.x + name.width / 2;
+    click.m_y = name.y + name.height / 2;
     click.SetEventObject(names);
     names->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(form->LeadsShown()[10], 0);
+    EXPECT_EQ(form->Waves()->GetLeadShown()[10], 0);
     EXPECT_EQ(form->LeadsShown()[9], 1);
+    EXPECT_EQ(names->LabelColour(10), CModuleLeadColumn::kHiddenName);
     SaveWindowPicture(parent, "hrt-page4-english.png");
-    // "Show All" of the names' menu, evenly arranged.
-    form->Arrange(1, true);
+    // "Show All" of the names' menu shows every lead of the page again.
+    form->Arrange(1, false);
     EXPECT_EQ(form->Arrangement(), 1);
+    form->Arrange(1, true);
+    EXPECT_EQ(form->CurrentPage(), 4);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(form->LeadsShown()[static_cast<size_t>(i)], i >= 9 ? 1 : 0) << i;
+    // With the one page of 10 mm/mV it shows them all.
+    form->OnGain(1);
+    click.m_x = names->LabelRect(4).x + 5;
+    click.m_y = names->LabelRect(4).y + 3;
+    names->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(form->LeadsShown()[4], 0);
+    form->Arrange(1, true);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(form->LeadsShown()[static_cast<size_t>(i)], 1) << i;
+}
+
+namespace {
+
+// Pixels of the dragging colour in the wave pane as the screen shows it.
+int DraggedLeadPixels(CHRTWaveView* waves)
+{
+    const wxImage image = GrabScreenRect(waves->GetScreenRect());
+    const wxColour drag = CModuleLeadColumn::kDraggedLead;
+    int found = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (image.GetRed(x, y) == drag.Red() && image.GetGreen(x, y) == drag.Green() &&
+                image.GetBlue(x, y) == drag.Blue())
+                ++found;
+    return found;
+}
+
+} // namespace
+
+TEST_F(HrtModuleWindow, ALeadNameDraggedMovesItsLead)
+{
+    CHRTView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CHRTForm* form = view->Form();
+    CModuleLeadColumn* names = form->LeadNames();
+    CHRTWaveView* waves = form->Waves();
+    RunEventLoopFor(100);
+    // Page 1 of four: I, II, III, each name at its lead's row below the
+    // waves' 35 pixels of beat labels.
+    const int top = waves->ClientToScreen(wxPoint(0, 0)).y - names->ClientToScreen(wxPoint(0, 0)).y + 35;
+    const int height = waves->GetClientSize().y - 35;
+    for (int i = 0; i < 3; ++i) {
+        const wxRect label = names->LabelRect(i);
+        ASSERT_FALSE(label.IsEmpty()) << i;
+        EXPECT_NEAR(label.y + label.height / 2.0, top + height * waves->GetLeadPositions()[i], 1.5) << i;
+    }
+    EXPECT_EQ(DraggedLeadPixels(waves), 0);
+
+    // Held: the name light green, its lead dark green, both moving down.
+    const wxRect before = names->LabelRect(1);
+    const wxPoint grab(before.x + 5, before.y + before.height / 2);
+    ASSERT_TRUE(names->BeginDrag(grab));
+    EXPECT_EQ(names->DraggedLead(), 1);
+    EXPECT_EQ(names->LabelColour(1), CModuleLeadColumn::kDraggedName);
+    names->DragTo(wxPoint(grab.x, grab.y + 40));
+    EXPECT_EQ(names->LabelRect(1).y, before.y + 40);
+    const double held = waves->GetLeadPositions()[1];
+    EXPECT_NEAR(top + height * held, before.y + 40 + before.height / 2, 1.0);
+    // Above the column's top or below its bottom the name stays.
+    names->DragTo(wxPoint(grab.x, top - 5));
+    EXPECT_EQ(names->LabelRect(1).y, before.y + 40);
+    names->DragTo(wxPoint(grab.x, top + height));
+    EXPECT_EQ(names->LabelRect(1).y, before.y + 40);
+    EXPECT_EQ(waves->GetLeadPositions()[1], held);
+    RunEventLoopFor(150);
+    EXPECT_GT(DraggedLeadPixels(waves), 100);
+    SaveWindowPicture(parent, "hrt-label-drag.png");
+
+    // Let go: the lead stays where the name was dropped, drawn black.
+    names->EndDrag();
+    EXPECT_EQ(names->DraggedLead(), -1);
+    EXPECT_EQ(names->LabelColour(1), *wxWHITE);
+    EXPECT_EQ(waves->GetLeadPositions()[1], held);
+    EXPECT_EQ(names->LabelRect(1).y, before.y + 40);
+    RunEventLoopFor(150);
+    EXPECT_EQ(DraggedLeadPixels(waves), 0);
+    // A press beside every name drags nothing.
+    EXPECT_FALSE(names->BeginDrag(wxPoint(5, 1)));
+}
+
+TEST_F(HrtModuleWindow, TheCloseButtonKeepsTheShownEventTheCloseBoxLeavesTheFile)
+{
+    CHRTView* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->Form()->OnNext();
+    view->Form()->OnNext();
+    ASSERT_EQ(view->Form()->Graph()->ShownEvent(), 2);
+    const std::string stored = [&] {
+        std::ifstream file(paths.hrt, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }();
+    // The frame's close box: hrt.kdx as opening wrote it, event 0.
+    ASSERT_NE(view->GetFrame(), nullptr);
+    view->GetFrame()->Close();
+    RunEventLoopFor(300);
+    EXPECT_EQ(host->module, -1);
+    HrtFileContents contents;
+    ASSERT_TRUE(ReadHrtFile(paths.hrt, contents));
+    EXPECT_EQ(contents.eventIndex, 0);
+    {
+        std::ifstream file(paths.hrt, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), stored);
+    }
+    view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Form()->Graph()->ShownEvent(), 0);
+    view->Form()->OnNext();
+    // The Close button keeps event 1.
+    wxCommandEvent press(wxEVT_BUTTON, CModuleFormView::kIdClose);
+    wxWindow* close = view->Form()->FindWindow(CModuleFormView::kIdClose);
+    ASSERT_NE(close, nullptr);
+    press.SetEventObject(close);
+    close->GetEventHandler()->ProcessEvent(press);
+    RunEventLoopFor(300);
+    EXPECT_EQ(host->module, -1);
+    ASSERT_TRUE(ReadHrtFile(paths.hrt, contents));
+    EXPECT_EQ(contents.eventIndex, 1);
 }
 
 TEST_F(HrtModuleWindow, ItsReportIsThePageOfTheShownEvent)

@@ -77,6 +77,8 @@ TEST_F(HrvModuleWindow, ShowsTheMeasuresOfTheNNIntervalsInBothLanguages)
     // mean 850 ms, SDNN = 50 x sqrt(496 / 495). Every difference of
     // adjacent NN intervals is +-100 ms: RMSSD 100, pNN50 100 %.
     const double sdnn = 50.0 * std::sqrt(496.0 / 495.0);
+    // A template of the user's own, so the print-style button shows.
+    ASSERT_TRUE(host->AddReportTemplate("HRV", "Own"));
     for (const char* language : {"English", "Chinese"}) {
         SCOPED_TRACE(language);
         ASSERT_GT(g_language.Load(language), 0);

@@ -1,8 +1,9 @@
-#include "workstation/modules/repolarisation/ui/CPmLeadColumn.h"
+#include "workstation/modules/common/ui/CModuleLeadColumn.h"
 
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/LeadNames.h"
 #include "workstation/core/ui/LanguageWindows.h"
-#include "workstation/modules/repolarisation/ui/CPMWaveView.h"
+#include "workstation/review/ui/CWaveView.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
@@ -12,24 +13,26 @@
 namespace {
 
 const wxColour kBackground(128, 128, 128);
-const wxColour kShown(255, 255, 255);
-const wxColour kHidden(185, 185, 185);
-const wxColour kMoving(128, 255, 128);
+const wxColour kShownName(255, 255, 255);
+// The column ends this far above the wave area's bottom: a name is not
+// dropped onto the time marks.
+constexpr int kBottomMargin_px = 18;
 
 } // namespace
 
-CPmLeadColumn::CPmLeadColumn(wxWindow* parent, CPMWaveView* wave, int leadCount)
+const wxColour CModuleLeadColumn::kDraggedName(128, 255, 128);
+const wxColour CModuleLeadColumn::kDraggedLead(0, 128, 0);
+const wxColour CModuleLeadColumn::kHiddenName(185, 185, 185);
+
+CModuleLeadColumn::CModuleLeadColumn(wxWindow* parent, CWaveView* wave, int leadCount, const wxString& face)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(kWidth, -1)), m_wave(wave),
       m_leadCount(std::clamp(leadCount, 1, 18)), m_shown(static_cast<size_t>(m_leadCount), 1),
-      m_positions(static_cast<size_t>(m_leadCount), 0.0), m_colours(static_cast<size_t>(m_leadCount), kShown),
-      m_font(wxFontInfo(wxSize(0, 14))
-                 .FaceName("Times New Roman")
-                 .Family(wxFONTFAMILY_ROMAN)
-                 .Weight(wxFONTWEIGHT_SEMIBOLD))
+      m_positions(static_cast<size_t>(m_leadCount), 0.0), m_colours(static_cast<size_t>(m_leadCount), kShownName),
+      m_font(wxFontInfo(wxSize(0, 14)).FaceName(face).Weight(wxFONTWEIGHT_SEMIBOLD))
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetMinSize(wxSize(kWidth, -1));
-    Bind(wxEVT_PAINT, &CPmLeadColumn::OnPaint, this);
+    Bind(wxEVT_PAINT, &CModuleLeadColumn::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
         if (BeginDrag(e.GetPosition()))
             CaptureMouse();
@@ -44,39 +47,62 @@ CPmLeadColumn::CPmLeadColumn(wxWindow* parent, CPMWaveView* wave, int leadCount)
         EndDrag();
     });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { EndDrag(); });
-    Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
-        m_rightOnLabel = ToggleLeadAt(e.GetPosition());
-        e.Skip();
+    // A right press on a name is kept from the toolkit, which would open the
+    // context menu on it; the release then hides or shows the lead.
+    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+        if (HitLabel(e.GetPosition()) < 0)
+            e.Skip();
     });
-    Bind(wxEVT_CONTEXT_MENU, &CPmLeadColumn::OnContextMenu, this);
+    Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
+        if (!ToggleLeadAt(e.GetPosition()))
+            e.Skip();
+    });
+    Bind(wxEVT_CONTEXT_MENU, &CModuleLeadColumn::OnContextMenu, this);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent& e) { RunMenuCommand(e.GetId()); }, kIdSmart, kIdShowAll);
 }
 
-int CPmLeadColumn::LabelHeight() const
+int CModuleLeadColumn::LabelHeight() const
 {
-    // The height of "aVL" in the label font, made even.
-    wxClientDC dc(const_cast<CPmLeadColumn*>(this));
+    // The height of "aVL" in the name font, made even.
+    wxClientDC dc(const_cast<CModuleLeadColumn*>(this));
     dc.SetFont(m_font);
     return dc.GetTextExtent("aVL").y / 2 * 2;
 }
 
-int CPmLeadColumn::RowCentre(int lead) const
+int CModuleLeadColumn::AreaTop() const
 {
-    return wave::kLabelBand + static_cast<int>(m_wave->WaveAreaHeight() * m_positions[static_cast<size_t>(lead)]);
+    return m_wave->ClientToScreen(wxPoint(0, 0)).y - ClientToScreen(wxPoint(0, 0)).y + wave::kLabelBand;
 }
 
-wxRect CPmLeadColumn::LabelRect(int lead) const
+int CModuleLeadColumn::AreaHeight() const
+{
+    return m_wave->WaveAreaHeight();
+}
+
+double CModuleLeadColumn::Fraction(int labelTop) const
+{
+    return m_wave->PixelToRatio(labelTop + LabelHeight() / 2 - AreaTop());
+}
+
+wxRect CModuleLeadColumn::LabelRect(int lead) const
 {
     if (lead < 0 || lead >= m_leadCount ||
-        (m_shown[static_cast<size_t>(lead)] == 0 && m_colours[static_cast<size_t>(lead)] != kHidden))
+        (m_shown[static_cast<size_t>(lead)] == 0 && m_colours[static_cast<size_t>(lead)] != kHiddenName))
         return wxRect();
     const int h = LabelHeight();
-    const int top = m_dragged == lead ? m_dragTop : RowCentre(lead) - h / 2;
+    const int top = m_dragged == lead
+                        ? m_dragTop
+                        : AreaTop() + static_cast<int>(AreaHeight() * m_positions[static_cast<size_t>(lead)]) - h / 2;
     return wxRect(1, top, kWidth - 2, h);
 }
 
-int CPmLeadColumn::HitLabel(const wxPoint& at) const
+wxColour CModuleLeadColumn::LabelColour(int lead) const
+{
+    return lead >= 0 && lead < m_leadCount ? m_colours[static_cast<size_t>(lead)] : kShownName;
+}
+
+int CModuleLeadColumn::HitLabel(const wxPoint& at) const
 {
     for (int i = 0; i < m_leadCount; ++i)
         if (LabelRect(i).Contains(at))
@@ -84,7 +110,7 @@ int CPmLeadColumn::HitLabel(const wxPoint& at) const
     return -1;
 }
 
-void CPmLeadColumn::Arrange(int mode)
+void CModuleLeadColumn::Arrange(int mode)
 {
     m_mode = mode;
     std::vector<int> shown = m_shown;
@@ -93,19 +119,19 @@ void CPmLeadColumn::Arrange(int mode)
     m_wave->ArrangeLeads(shown.data(), positions, mode, 1);
     for (int i = 0; i < m_leadCount; ++i) {
         m_positions[static_cast<size_t>(i)] = positions[i];
-        m_colours[static_cast<size_t>(i)] = kShown;
+        m_colours[static_cast<size_t>(i)] = kShownName;
     }
     Refresh(false);
 }
 
-void CPmLeadColumn::ShowLeads(const std::vector<int>& shown)
+void CModuleLeadColumn::ShowLeads(const std::vector<int>& shown)
 {
     for (int i = 0; i < m_leadCount; ++i)
         m_shown[static_cast<size_t>(i)] = i < static_cast<int>(shown.size()) ? shown[static_cast<size_t>(i)] : 0;
     Arrange(m_mode);
 }
 
-bool CPmLeadColumn::BeginDrag(const wxPoint& at)
+bool CModuleLeadColumn::BeginDrag(const wxPoint& at)
 {
     const int lead = HitLabel(at);
     if (lead < 0 || m_shown[static_cast<size_t>(lead)] == 0)
@@ -114,55 +140,53 @@ bool CPmLeadColumn::BeginDrag(const wxPoint& at)
     m_dragged = lead;
     m_grabOffset = at.y - rect.y;
     m_dragTop = rect.y;
-    m_colours[static_cast<size_t>(lead)] = kMoving;
-    m_wave->SetLeadPosition(m_wave->WaveFraction(rect.y + rect.height / 2 - wave::kLabelBand), lead, kMoving);
+    m_colours[static_cast<size_t>(lead)] = kDraggedName;
+    m_wave->SetLeadPosition(Fraction(rect.y), lead, kDraggedLead);
     Refresh(false);
     return true;
 }
 
-void CPmLeadColumn::DragTo(const wxPoint& at)
+void CModuleLeadColumn::DragTo(const wxPoint& at)
 {
     if (m_dragged < 0)
         return;
-    const int h = LabelHeight();
     const int top = at.y - m_grabOffset;
-    // Only inside the waves' area; outside the name stays where it was.
-    if (top < wave::kLabelBand || top + h > wave::kLabelBand + m_wave->WaveAreaHeight())
+    // Only inside the column; outside it the name stays where it was.
+    if (top < AreaTop() || top + LabelHeight() > AreaTop() + AreaHeight() - kBottomMargin_px)
         return;
     m_dragTop = top;
-    m_wave->SetLeadPosition(m_wave->WaveFraction(top + h / 2 - wave::kLabelBand), m_dragged, kMoving);
+    m_wave->SetLeadPosition(Fraction(top), m_dragged, kDraggedLead);
     Refresh(false);
 }
 
-void CPmLeadColumn::EndDrag()
+void CModuleLeadColumn::EndDrag()
 {
     if (m_dragged < 0)
         return;
     const int lead = m_dragged;
-    const int h = LabelHeight();
-    const double fraction = m_wave->WaveFraction(m_dragTop + h / 2 - wave::kLabelBand);
+    const double fraction = Fraction(m_dragTop);
     m_positions[static_cast<size_t>(lead)] = fraction;
-    m_colours[static_cast<size_t>(lead)] = kShown;
+    m_colours[static_cast<size_t>(lead)] = kShownName;
     m_dragged = -1;
     m_wave->SetLeadPosition(fraction, lead, *wxBLACK);
     m_wave->ClearLeadHighlight();
     Refresh(false);
 }
 
-bool CPmLeadColumn::ToggleLeadAt(const wxPoint& at)
+bool CModuleLeadColumn::ToggleLeadAt(const wxPoint& at)
 {
     const int lead = HitLabel(at);
-    if (lead < 0)
+    if (lead < 0 || lead == m_dragged)
         return false;
     int& shown = m_shown[static_cast<size_t>(lead)];
     shown = shown != 0 ? 0 : 1;
-    m_colours[static_cast<size_t>(lead)] = shown != 0 ? kShown : kHidden;
+    m_colours[static_cast<size_t>(lead)] = shown != 0 ? kShownName : kHiddenName;
     m_wave->SetLeadVisible(lead, shown);
     Refresh(false);
     return true;
 }
 
-void CPmLeadColumn::RunMenuCommand(int id)
+void CModuleLeadColumn::RunMenuCommand(int id)
 {
     if (id == kIdSmart || id == kIdAverage) {
         Arrange(id == kIdSmart ? 0 : 1);
@@ -175,12 +199,8 @@ void CPmLeadColumn::RunMenuCommand(int id)
     }
 }
 
-void CPmLeadColumn::OnContextMenu(wxContextMenuEvent&)
+void CModuleLeadColumn::OnContextMenu(wxContextMenuEvent&)
 {
-    if (m_rightOnLabel) {
-        m_rightOnLabel = false;
-        return;
-    }
     wxMenu menu;
     menu.Append(kIdSmart, "&Smart Arrangement");
     menu.Append(kIdAverage, "&Average Arrangement");
@@ -190,7 +210,7 @@ void CPmLeadColumn::OnContextMenu(wxContextMenuEvent&)
     PopupMenu(&menu);
 }
 
-void CPmLeadColumn::OnPaint(wxPaintEvent&)
+void CModuleLeadColumn::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
     const wxSize size = GetClientSize();
@@ -199,14 +219,14 @@ void CPmLeadColumn::OnPaint(wxPaintEvent&)
     dc.SetFont(m_font);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int h = LabelHeight();
-    // The units of the label band's two rows: the rate, then the interval.
-    dc.SetTextForeground(kShown);
+    // The units of the beat-label band's two rows: the rate, then the gain.
+    dc.SetTextForeground(kShownName);
     const auto centred = [&](const wxString& text, int y) {
         const wxSize extent = dc.GetTextExtent(text);
         dc.DrawText(text, std::max(0, (size.x - extent.x) / 2), y);
     };
     centred("bpm", 2);
-    centred(wxString::FromUTF8(g_language.GetString("IDC_UNIT_MM")), wave::kLabelBand - h - 1);
+    centred(wxString::FromUTF8(g_language.GetString("IDC_UNIT_MM")), AreaTop() - h - 1);
     for (int i = 0; i < m_leadCount; ++i) {
         const wxRect rect = LabelRect(i);
         if (rect.IsEmpty())
