@@ -54,7 +54,15 @@ void CQuillon2App::OnUpdateNewPatient(wxUpdateUIEvent& event)
 
 void CQuillon2App::OnUpdateReanalyse(wxUpdateUIEvent& event)
 {
-    event.Enable(m_acquisitionOpen == 0 && !m_curCase.CaseID.empty());
+    // A demo run leaves its case number current with nothing recorded: only
+    // a case with a recording, as the start page lists it, is measured again.
+    bool recorded = false;
+    if (m_acquisitionOpen == 0 && !m_curCase.CaseID.empty()) {
+        const std::string folder = m_archiveDir + "/" + m_curCase.CaseID + "/";
+        recorded = IsRegularFile(folder + CaseMember::kRaw[kWilsonLeads]) ||
+                   IsRegularFile(folder + CaseMember::kRaw[kFrankLeads]);
+    }
+    event.Enable(recorded);
 }
 
 void CQuillon2App::OnUpdateImport(wxUpdateUIEvent& event)

@@ -18,7 +18,7 @@ struct DownloadJobSettings {
     std::string programDir;    // with a trailing '/'
     std::string archiveDir;    // without one
     std::string caseIdAdd;     // the case-number prefix setting
-    std::string catalogue;     // the statement catalogue's text
+    std::string catalogue;     // the conclusion file's text: the cases' statement codes become its texts
     std::string identity;      // the cart's identity (Custom5 of its cases)
     bool calculateVcg = false; // bCalVCG: derive X/Y/Z for 12-lead cases
 };

@@ -834,7 +834,10 @@ void CCollectFView::OnExit()
         if (g_openWindow == frame)
             g_openWindow = nullptr;
         m_context.acquisitionOpen = 0;
-        frame->Hide();
+        // The frame is a page of the main frame: hiding it as a top-level
+        // window made GTK complain (gtk_window_move on no window). Its
+        // contents go out of sight instead.
+        Hide();
         frame->Destroy();
     }
     // The main window goes on once this window is gone.

@@ -88,9 +88,26 @@ CLeadHlpDlg::CLeadHlpDlg(wxWindow* parent, const std::string& programDir, int le
     Bind(wxEVT_INIT_DIALOG, &CLeadHlpDlg::OnInitDialog, this);
 }
 
+int CLeadHlpDlg::ShowModal()
+{
+    // The toolkit sends the init event only after the window is mapped; a
+    // size set then reached the window manager too late now and then, and
+    // the dialog stayed at its default size with a small picture.
+    Arrange();
+    return wxDialog::ShowModal();
+}
+
 void CLeadHlpDlg::OnInitDialog(wxInitDialogEvent& event)
 {
     event.Skip();
+    Arrange();
+}
+
+void CLeadHlpDlg::Arrange()
+{
+    if (m_arranged)
+        return;
+    m_arranged = true;
     TranslateDialog(this, kSection);
     UpdateCaption();
 

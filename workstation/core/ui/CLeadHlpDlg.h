@@ -39,6 +39,7 @@ public:
     // is wxID_OK for Start, wxID_CANCEL otherwise. The pictures show at
     // their own size where the screen has room, so that the names in their
     // legend stay readable, and never larger; the dialog can be resized.
+    int ShowModal() override;
 
     // The picture drawn now; null when none is loaded.
     const CPictureImage* CurrentPicture() const;
@@ -48,6 +49,8 @@ public:
 
 private:
     void OnInitDialog(wxInitDialogEvent& event);
+    // Texts, shown controls and size from the members; once.
+    void Arrange();
     void UpdateCaption();
     void OnPaintPicture();
     // Results: the frame size that shows the pictures whole within the screen.
@@ -61,4 +64,5 @@ private:
     wxButton* m_cancel = nullptr;
     wxButton* m_switch = nullptr;
     wxRadioButton* m_radios[3] = {};
+    bool m_arranged = false;
 };

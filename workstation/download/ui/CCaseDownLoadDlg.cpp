@@ -21,6 +21,7 @@
 #include "platform/TextEncoding.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseDownloadLink.h"
+#include "workstation/core/FileUtils.h"
 #include "workstation/core/SerialPortStream.h"
 #include "workstation/casestore/ui/CQueryBox.h"
 #include "workstation/core/ui/LanguageWindows.h"
@@ -70,6 +71,11 @@ CCaseDownLoadDlg::CCaseDownLoadDlg(wxWindow* parent, const CaseDownloadContext& 
     BuildWindow();
     TranslateDialog(this, "IDD_MAINDOWNLOAD");
     m_catalogue = ReadText(m_context.programDir + "conclusion.sys");
+    // The program ships no conclusion.sys: the cart's statement codes of a
+    // case, read against it, went to the case list as "11:22:".
+    const std::string conclusions = g_language.GetString("IDS_STR_CONCLUSION");
+    if (IsPlainFileName(conclusions))
+        m_conclusions = ReadText(m_context.programDir + conclusions);
     Bind(wxEVT_CLOSE_WINDOW, &CCaseDownLoadDlg::OnClose, this);
 }
 
@@ -284,7 +290,7 @@ bool CCaseDownLoadDlg::DownloadFromCart(const std::vector<int>& selected)
         return false;
     PostStatus(g_language.GetString("IDS_TXT_DOWNLOADTIP5"), "");
     DownloadJobSettings settings {m_context.programDir, m_context.archiveDir, m_context.caseIdAdd,
-                                  m_catalogue,          m_identity,           m_context.calculateVcg};
+                                  m_conclusions,        m_identity,           m_context.calculateVcg};
     DownloadOutcome outcome;
     std::vector<tgDEVICECASEINFO> records;
     {
@@ -363,7 +369,7 @@ bool CCaseDownLoadDlg::DownloadFromUsb(const std::vector<int>& selected)
         }
         DeriveDownloadedVcg(m_context.calculateVcg, folder, record);
         if ((answer != 0 || record.LocalState == 0) &&
-            !RegisterDownloadedCase(*m_context.db, m_context.programDir, folder, record, m_identity, m_catalogue)) {
+            !RegisterDownloadedCase(*m_context.db, m_context.programDir, folder, record, m_identity, m_conclusions)) {
             DiscardCaseFolder(m_context.archiveDir, record.LocalCaseID);
             return false;
         }

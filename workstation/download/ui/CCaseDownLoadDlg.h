@@ -123,8 +123,9 @@ private:
     std::unique_ptr<SerialPortStream> m_stream;
     std::unique_ptr<CCartDownloadLink> m_link;
     std::string m_identity;
-    std::string m_catalogue;
-    int m_source = 0; // 0 cart, 1 USB disk
+    std::string m_catalogue;   // conclusion.sys: the statement list a cart sends as bits
+    std::string m_conclusions; // the language's conclusion file: the texts of a case's statement codes
+    int m_source = 0;          // 0 cart, 1 USB disk
     std::string m_dbPath, m_dbFolder;
     int m_usbKind = -1;
     std::thread m_worker;

@@ -12,6 +12,7 @@
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/CStartSplit.h"
+#include "workstation/app/StartCommands.h"
 #include "workstation/app/commands/AcquisitionCommands.h"
 #include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/cartlink/CartLinkHost.h"
@@ -36,8 +37,10 @@
 #include <wx/dcscreen.h>
 #include <wx/init.h>
 #include <wx/modalhook.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 
 #include <gtest/gtest.h>
 
@@ -423,6 +426,9 @@ TEST(NewPatient, RecordsASimulatedCartSavesAnalysesAndListsTheCase)
             EXPECT_NE(std::find(ids.begin(), ids.end(), caseId), ids.end());
             EXPECT_GE(start->GetCaseList()->GetSelection(), 0);
             EXPECT_EQ(app.m_curCase.CaseID, caseId);
+            wxMenuBar* bar = app.GetMainFrame()->GetMenuBar();
+            bar->GetMenu(1)->UpdateUI();
+            EXPECT_TRUE(bar->IsEnabled(ID_REANALYSE));
             return true;
         }},
     });
@@ -467,6 +473,14 @@ TEST(NewPatient, DemoPlaybackShowsWavesAndKeepsNothing)
             EXPECT_FALSE(fs::exists(program.Dir() + "/Archive/DemoTempData"));
             EXPECT_EQ(app.m_curCase.CaseID, "0000001");
             EXPECT_TRUE(app.m_startFrame->ListedCaseIds().empty());
+            // Nothing was recorded: nothing to measure again, from the menu
+            // or the start page's button.
+            wxMenuBar* bar = app.GetMainFrame()->GetMenuBar();
+            bar->GetMenu(1)->UpdateUI();
+            EXPECT_FALSE(bar->IsEnabled(ID_REANALYSE));
+            wxToolBar* tools = app.m_startFrame->GetToolBar();
+            tools->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+            EXPECT_FALSE(tools->GetToolEnabled(ID_REANALYSE));
             return true;
         }},
     });

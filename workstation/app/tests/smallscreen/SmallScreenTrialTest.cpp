@@ -2,12 +2,18 @@
 // window manager: the main frame opens on the screen maximised and resizes,
 // every Express Task item and every button of each main window lies inside
 // the visible client area, Help shows its file, the review's Edit works
-// again after the Diagnose page. Screenshots of each window go to
-// build/test-artifacts/small-*.png.
+// again after the Diagnose page, a demo recording runs and ends with Exit,
+// and every item of the Analysis menu opens its window on a case with the
+// Frank leads. The toolkit must not complain on any of these roads.
+// Screenshots of each window go to build/test-artifacts/small-*.png.
 //
 // What went wrong before: the frame took the screen's size without a sizing
 // border and opened partly off the screen; the review lost Print, Style and
-// Close past its right edge; Help named a file that was not shipped.
+// Close past its right edge; Help named a file that was not shipped; GTK
+// printed criticals on Exit from a recording and whenever a module opened;
+// the lead-placement picture now and then opened at the dialog's default
+// size; New Patient cut its "Derive X/Y/Z" label; the ST-level hint ran
+// past the status bar's message pane.
 #include "platform/AdoDatabase.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
@@ -15,6 +21,7 @@
 #include "workstation/app/CHelpFrame.h"
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/COutlookBar.h"
+#include "workstation/app/CStartDoc.h"
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/CorvellaProgram.h"
 #include "workstation/app/StartCommands.h"
@@ -24,16 +31,23 @@
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
+#include "workstation/casestore/ui/CCaseTabDlg.h"
+#include "workstation/core/ui/CLeadHlpDlg.h"
 #include "workstation/core/ui/CommandIds.h"
 #include "workstation/review/ui/CCHANSFrame.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/html/htmlwin.h>
 #include <wx/init.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/tglbtn.h>
@@ -59,7 +73,8 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr const char* kCaseId = "0000001";
 
-// A program folder as installed, with one analysed 12-lead case.
+// A program folder as installed, with one analysed case recorded with the
+// 12 Wilson leads and the Frank leads.
 class ProgramFolder {
 public:
     ProgramFolder()
@@ -67,7 +82,8 @@ public:
         for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
             const std::string name = entry.path().filename().string();
             const std::string ext = entry.path().extension().string();
-            if (name == "Language" || ext == ".jpg" || ext == ".sys" || ext == ".html" || ext == ".xml")
+            if (name == "Language" || ext == ".jpg" || ext == ".sys" || ext == ".html" || ext == ".xml" ||
+                ext == ".ecg" || ext == ".vcg")
                 fs::copy(entry.path(), fs::path(Dir()) / name, fs::copy_options::recursive);
         }
         TempFolder::WriteFile(m_folder / "Settings.ini",
@@ -82,11 +98,12 @@ public:
         record.CaseName = "Alice Smith";
         record.CaseSex = "1";
         record.CheckTime = MakeDate(2024, 3, 5, 10, 20, 1);
-        record.SampleFasion = "10";
+        record.SampleFasion = "11";
         EXPECT_TRUE(InsertCase(db, record, Dir() + "/")) << db.GetLastError();
         const std::string folder = m_folder / (std::string("Archive/") + kCaseId);
         fs::create_directories(folder);
         fs::copy_file(std::string(PROGRAM_DIR) + "/Demo12.ecg", folder + "/ecg.kdx");
+        fs::copy_file(std::string(PROGRAM_DIR) + "/Demo.vcg", folder + "/vcg.kdx");
         const std::string command =
             std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + folder + "\" 12 >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0);
@@ -99,24 +116,30 @@ private:
     TempFolder m_folder;
 };
 
-// Collects what the toolkit complains of while it lives. Under a window
-// manager the main frame once laid its MDI notebook out at 2x1 pixels before
-// the real size came, and GTK printed criticals on every start.
+// Collects what the toolkit complains of (warnings and criticals of any
+// log domain) while it lives, each line with the stage of the trial it came
+// in; everything else goes on to the default writer. Under a window manager
+// the main frame once laid its MDI notebook out at 2x1 pixels before the
+// real size came, and GTK printed criticals on every start.
 class ToolkitComplaints {
 public:
     ToolkitComplaints()
     {
-        m_handler = g_log_set_handler(
-            "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
-            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
-                static_cast<ToolkitComplaints*>(self)->m_messages.emplace_back(message);
-            },
-            this);
+        // The writer can be set once in a process; it asks for the
+        // collector of the moment.
+        static bool writerSet = false;
+        if (!writerSet) {
+            g_log_set_writer_func(&ToolkitComplaints::Write, nullptr, nullptr);
+            writerSet = true;
+        }
+        s_current = this;
     }
-    ~ToolkitComplaints() { g_log_remove_handler("Gtk", m_handler); }
+    ~ToolkitComplaints() { s_current = nullptr; }
     ToolkitComplaints(const ToolkitComplaints&) = delete;
     ToolkitComplaints& operator=(const ToolkitComplaints&) = delete;
 
+    // Names the stage that later complaints belong to.
+    void Stage(const std::string& stage) { m_stage = stage; }
     std::string Text() const
     {
         std::string text;
@@ -126,15 +149,51 @@ public:
     }
 
 private:
-    guint m_handler = 0;
+    static GLogWriterOutput Write(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data)
+    {
+        if (s_current != nullptr && (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0) {
+            std::string domain, message;
+            for (gsize i = 0; i < count; ++i) {
+                const std::string key = fields[i].key;
+                if (fields[i].length >= 0 || fields[i].value == nullptr)
+                    continue; // only the text fields
+                if (key == "GLIB_DOMAIN")
+                    domain = static_cast<const char*>(fields[i].value);
+                else if (key == "MESSAGE")
+                    message = static_cast<const char*>(fields[i].value);
+            }
+            s_current->m_messages.push_back(s_current->m_stage + ": " + domain + ": " + message);
+        }
+        return g_log_writer_default(level, fields, count, data);
+    }
+
+    static inline ToolkitComplaints* s_current = nullptr;
+    std::string m_stage = "start-up";
     std::vector<std::string> m_messages;
 };
 
-// The steps of the trial, 700 ms apart.
+// The steps of the trial, 700 ms apart; a waiting step runs again until
+// what it waits for is there.
 class Script : public PacedSteps {
 public:
-    explicit Script(std::vector<std::function<void()>> steps) : PacedSteps(std::move(steps), 700) {}
+    explicit Script(std::vector<PacedSteps::Wait> steps) : PacedSteps(std::move(steps), 700) {}
 };
+
+using Steps = std::vector<PacedSteps::Wait>;
+
+PacedSteps::Wait Do(std::function<void()> step)
+{
+    return {[step] {
+                step();
+                return true;
+            },
+            std::string(), 0};
+}
+
+PacedSteps::Wait Until(const std::string& what, std::function<bool()> ready)
+{
+    return {std::move(ready), what};
+}
 
 // Saves what the screen shows of a window, its title bar included (read
 // from the X server: a screen device context of the toolkit keeps showing
@@ -224,26 +283,54 @@ wxDialog* OpenModalDialog()
     return nullptr;
 }
 
-// A window opened by `open` (modally or not) is on the screen, fits it,
-// shows every button within reach and is saved as small-<name>.png; then
-// it is closed.
-std::vector<std::function<void()>> CheckWindow(const std::string& name, std::function<void()> open,
-                                               std::function<wxWindow*()> find = OpenModalDialog,
-                                               std::function<void(wxWindow*)> check = nullptr)
+// Every label shown inside `top` (texts, check boxes, radio buttons,
+// buttons) has the room its text needs and lies inside its parent: a label
+// cut by its neighbour or by the window's edge shows half its words.
+void ExpectLabelsWhole(wxWindow* top, const std::string& what)
+{
+    std::function<void(wxWindow*)> walk = [&](wxWindow* window) {
+        for (wxWindow* child : window->GetChildren()) {
+            if (child->IsTopLevel() || !child->IsShown())
+                continue;
+            const bool label =
+                dynamic_cast<wxStaticText*>(child) != nullptr || dynamic_cast<wxCheckBox*>(child) != nullptr ||
+                dynamic_cast<wxRadioButton*>(child) != nullptr || dynamic_cast<wxAnyButton*>(child) != nullptr;
+            if (label && !child->GetLabel().empty()) {
+                const wxRect rect = child->GetRect();
+                EXPECT_GE(rect.width, child->GetBestSize().x)
+                    << what << ": \"" << child->GetLabel() << "\" is " << rect.width << " wide, its text needs "
+                    << child->GetBestSize().x;
+                EXPECT_TRUE(wxRect(window->GetClientSize()).Contains(rect))
+                    << what << ": \"" << child->GetLabel() << "\" runs past its parent's edge";
+            }
+            walk(child);
+        }
+    };
+    walk(top);
+}
+
+// The steps that open a window by `open` (modally or not), wait for it and
+// check that it is on the screen, fits it, shows every button within reach
+// and every label whole, save it as small-<name>.png and close it.
+Steps CheckWindow(const std::string& name, std::function<void()> open,
+                  std::function<wxWindow*()> find = OpenModalDialog, std::function<void(wxWindow*)> check = nullptr)
 {
     return {
-        [open] { wxTheApp->CallAfter(open); },
-        [] {}, // the window manager places and draws it
-        [name, find, check] {
+        Do([open] { wxTheApp->CallAfter(open); }),
+        Until(name, [find] { return find() != nullptr; }),
+        Do([] {}), // the window manager places and draws it
+        Do([name, find, check] {
             wxWindow* window = find();
-            ASSERT_NE(window, nullptr) << name << " did not open";
+            ASSERT_NE(window, nullptr) << name << " did not stay open";
             const wxRect screen(0, 0, kWidth, kHeight);
             const wxRect rect = window->GetScreenRect();
             EXPECT_TRUE(screen.Contains(rect)) << name << " does not fit the screen: " << rect.x << "," << rect.y << " "
                                                << rect.width << "x" << rect.height;
             const int buttons = ExpectButtonsReachable(window, name);
-            if (dynamic_cast<wxDialog*>(window) != nullptr)
+            if (dynamic_cast<wxDialog*>(window) != nullptr) {
                 EXPECT_GT(buttons, 0) << name;
+            }
+            ExpectLabelsWhole(window, name);
             SaveShot(window, name);
             if (check)
                 check(window);
@@ -251,8 +338,21 @@ std::vector<std::function<void()>> CheckWindow(const std::string& name, std::fun
                 dialog->EndModal(wxID_CANCEL);
             else
                 window->Close(true);
-        },
+        }),
     };
+}
+
+// The lead-placement picture shows whole, at its own size: the screen has
+// room for it.
+void ExpectWholePicture(wxWindow* window, const std::string& what)
+{
+    auto* dialog = dynamic_cast<CLeadHlpDlg*>(window);
+    ASSERT_NE(dialog, nullptr) << what;
+    ASSERT_NE(dialog->CurrentPicture(), nullptr) << what;
+    const wxSize picture = dialog->CurrentPicture()->GetSizeInPixels();
+    const wxSize frame = dialog->FindWindow(1313)->GetClientSize();
+    EXPECT_GE(frame.x, picture.x) << what << ": the dialog is " << dialog->GetSize().x << "x" << dialog->GetSize().y;
+    EXPECT_GE(frame.y, picture.y) << what << ": the dialog is " << dialog->GetSize().x << "x" << dialog->GetSize().y;
 }
 
 CWaveDoc* OpenReview(CQuillon2App& app)
@@ -262,6 +362,48 @@ CWaveDoc* OpenReview(CQuillon2App& app)
             return wave;
     return nullptr;
 }
+
+// The open document of an analysis module; null when none is open.
+wxDocument* OpenModule(CQuillon2App& app)
+{
+    for (wxDocument* doc : app.GetDocManager()->GetDocumentsVector())
+        if (dynamic_cast<CStartDoc*>(doc) == nullptr)
+            return doc;
+    return nullptr;
+}
+
+// A button of the open acquisition window by its label; null when none.
+wxWindow* AcquisitionButton(CQuillon2App& app, const char* label)
+{
+    if (app.m_acquisitionOpen == 0)
+        return nullptr;
+    return wxWindow::FindWindowByLabel(label, app.GetMainFrame());
+}
+
+// Presses a button as a click does.
+void Click(wxWindow* button)
+{
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+template <typename Dialog>
+Dialog* OpenModal()
+{
+    return dynamic_cast<Dialog*>(OpenModalDialog());
+}
+
+// The items of the Analysis menu after the 12-lead review.
+struct ModuleItem {
+    int number;
+    const char* name;
+};
+constexpr ModuleItem kModules[] = {
+    {40181, "fcg"},   {40182, "hfecg"}, {40183, "qt"},    {40184, "hrv"}, {40185, "st-level"}, {40186, "hrt"},
+    {40187, "pmecg"}, {40188, "twa"},   {40189, "saecg"}, {40190, "vcg"}, {40191, "tvcg"},
+};
 
 } // namespace
 
@@ -279,9 +421,12 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(app.m_startFrame, nullptr);
     MessageAnswers answers;
+    const auto stage = [&complaints](const std::string& name) {
+        return Do([&complaints, name] { complaints.Stage(name); });
+    };
 
-    std::vector<std::function<void()>> steps = {
-        [&] {
+    Steps steps = {
+        Do([&] {
             EXPECT_EQ(complaints.Text(), "") << "the toolkit complained while the program started";
             // Maximised on the screen, and a frame the user can size.
             EXPECT_TRUE(frame->IsMaximized());
@@ -309,31 +454,31 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
             bar->Scroll(0, 0);
             ExpectButtonsReachable(frame, "start page");
             SaveShot(frame, "start-page");
-        },
-        [&] {
-            // Restored, the frame is smaller than the screen and can be sized.
-            frame->Maximize(false);
-        },
-        [&] { frame->SetSize(wxRect(40, 30, 900, 650)); },
-        [&] {
+        }),
+        stage("restore and resize"),
+        // Restored, the frame is smaller than the screen and can be sized.
+        Do([&] { frame->Maximize(false); }),
+        Do([&] { frame->SetSize(wxRect(40, 30, 900, 650)); }),
+        Do([&] {
             EXPECT_FALSE(frame->IsMaximized());
             EXPECT_EQ(frame->GetSize(), wxSize(900, 650));
             frame->Maximize(true);
-        },
-        [&] { EXPECT_TRUE(frame->IsMaximized()); },
+        }),
+        Do([&] { EXPECT_TRUE(frame->IsMaximized()); }),
     };
-    const auto add = [&steps](std::vector<std::function<void()>> more) {
-        steps.insert(steps.end(), more.begin(), more.end());
-    };
+    const auto add = [&steps](Steps more) { steps.insert(steps.end(), more.begin(), more.end()); };
     // Help shows the shipped help file in its own window.
+    steps.push_back(stage("help"));
     add(CheckWindow(
         "help", [&] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemHelp); },
         [&]() -> wxWindow* {
             CHelpFrame* help = app.GetHelpFrame();
-            if (help != nullptr)
+            if (help != nullptr) {
                 EXPECT_NE(help->GetPage()->ToText().Find("Beat editing"), wxNOT_FOUND);
+            }
             return help;
         }));
+    steps.push_back(stage("about"));
     add(CheckWindow(
         "about",
         [&] {
@@ -346,28 +491,116 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
             EXPECT_EQ(about->GetLabel(), "About Corvella");
             EXPECT_GE(about->GetSize().x, about->GetTextExtent(about->GetLabel()).x + 120);
         }));
+    steps.push_back(stage("case manager"));
     add(CheckWindow("case-manager", [&] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemDatabase); }));
+    steps.push_back(stage("settings"));
     add(CheckWindow("settings", [&] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemSettings); }));
     // Without a cart or a cart archive the download says so.
-    steps.push_back([&] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemCaseDownload); });
-    steps.push_back([&] {
+    steps.push_back(stage("case download"));
+    steps.push_back(Do([&] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemCaseDownload); }));
+    steps.push_back(Do([&] {
         ASSERT_FALSE(answers.messages.empty());
         EXPECT_NE(answers.messages.back().find("No ECG cart was found"), std::string::npos);
-    });
+    }));
+    steps.push_back(stage("quick print"));
     add(CheckWindow("quick-print",
                     [&] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemQuickPrint); }));
-    add(CheckWindow("leads-placement",
-                    [&] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemLeadsPlacement); }));
-    add(CheckWindow("new-patient",
-                    [&] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemNewPatient); }));
+    // The lead-placement picture, three times: it once opened now and then
+    // at the dialog's default size, the picture a stamp in its middle.
+    steps.push_back(stage("leads placement"));
+    for (int round = 0; round < 3; ++round)
+        add(CheckWindow(
+            round == 0 ? "leads-placement" : "leads-placement-" + std::to_string(round + 1),
+            [&] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemLeadsPlacement); }, OpenModalDialog,
+            [round](wxWindow* dialog) { ExpectWholePicture(dialog, "viewer " + std::to_string(round + 1)); }));
+    steps.push_back(stage("new patient"));
+    add(CheckWindow(
+        "new-patient", [&] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemNewPatient); },
+        OpenModalDialog,
+        [](wxWindow* dialog) {
+            // The Frank leads too: the order buttons show and widen the lead
+            // rows; the label at their end stays whole.
+            auto* tabs = dynamic_cast<CCaseTabDlg*>(dialog);
+            ASSERT_NE(tabs, nullptr);
+            tabs->m_pInfoPage->m_frankBox->SetValue(true);
+            tabs->m_pInfoPage->UpdateLeadControls();
+            for (int i = 0; i < 20; ++i) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(20);
+            }
+            wxWindow* derive = wxWindow::FindWindowByLabel("Derive X/Y/Z from the 12 leads", dialog);
+            ASSERT_NE(derive, nullptr);
+            EXPECT_GE(derive->GetSize().x, derive->GetBestSize().x);
+            const wxRect page(tabs->m_pInfoPage->GetClientSize());
+            EXPECT_TRUE(page.Contains(derive->GetRect()))
+                << "the label ends at " << derive->GetRect().GetRight() << " of " << page.width;
+            ExpectLabelsWhole(dialog, "new patient with the Frank leads");
+            EXPECT_TRUE(wxRect(0, 0, kWidth, kHeight).Contains(dialog->GetScreenRect()));
+            SaveShot(dialog, "new-patient-frank");
+        }));
+
+    // A demo recording: the picture before it, Start, Stop and Exit; the
+    // toolkit stays quiet all the way back to the start page.
+    steps.push_back(stage("demo recording"));
+    add({
+        Do([&] {
+            wxTheApp->CallAfter([&] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemNewPatient); });
+        }),
+        Until("the new-case dialog",
+              [&] {
+                  auto* dialog = OpenModal<CCaseTabDlg>();
+                  if (dialog == nullptr)
+                      return false;
+                  dialog->m_pInfoPage->m_name->SetValue("Demo Trial");
+                  dialog->m_pInfoPage->m_type->SetSelection(1);
+                  wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                  dialog->GetEventHandler()->ProcessEvent(ok);
+                  return true;
+              }),
+        Until("the lead-placement picture before the recording", [] { return OpenModal<CLeadHlpDlg>() != nullptr; }),
+        Do([] {}), // the window manager places and draws it
+        Do([] {
+            auto* dialog = OpenModal<CLeadHlpDlg>();
+            ASSERT_NE(dialog, nullptr);
+            ExpectWholePicture(dialog, "before the recording");
+            SaveShot(dialog, "leads-placement-recording");
+            dialog->EndModal(wxID_OK);
+        }),
+        Until("the acquisition window ready to start",
+              [&] {
+                  wxWindow* start = AcquisitionButton(app, "Start");
+                  return start != nullptr && start->IsEnabled();
+              }),
+        Do([&] { Click(AcquisitionButton(app, "Start")); }),
+        // The demo plays a few seconds.
+        Do([] {}),
+        Do([] {}),
+        Do([] {}),
+        Do([&] {
+            SaveShot(frame, "acquisition");
+            Click(AcquisitionButton(app, "Stop"));
+        }),
+        Until("Exit enabled",
+              [&] {
+                  wxWindow* exit = AcquisitionButton(app, "Exit");
+                  return exit != nullptr && exit->IsEnabled();
+              }),
+        Do([&] { Click(AcquisitionButton(app, "Exit")); }),
+        Until("the start page back",
+              [&] { return app.m_acquisitionOpen == 0 && app.m_startFrame != nullptr && app.m_busy == 0; }),
+        Do([&] { EXPECT_EQ(app.m_curCase.CaseID, kCaseId); }),
+    });
+
     // The review: every command in reach; Edit works again after the
     // Diagnose page and shows the beat-edit keys.
-    steps.push_back([&] {
+    steps.push_back(stage("review"));
+    steps.push_back(Do([&] {
         wxCommandEvent command(wxEVT_MENU, ModuleCommand(kFirstModuleNumber));
         app.ProcessEvent(command);
-    });
-    steps.push_back([] {});
-    steps.push_back([&] {
+    }));
+    steps.push_back(Until("the review", [&] { return OpenReview(app) != nullptr; }));
+    steps.push_back(Do([] {}));
+    steps.push_back(Do([&] {
         CWaveDoc* doc = OpenReview(app);
         ASSERT_NE(doc, nullptr);
         CChanView* pane = doc->Pane();
@@ -386,22 +619,63 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
         pane->GetEditButton()->ProcessWindowEvent(toggle);
         EXPECT_NE(pane->StatusHint().Find("N normal"), wxNOT_FOUND);
         EXPECT_NE(pane->GetEditButton()->GetToolTipText().Find("D to delete"), wxNOT_FOUND);
-    });
-    steps.push_back([&] {
+    }));
+    steps.push_back(Do([&] {
         EXPECT_NE(frame->GetStatusBar()->GetStatusText(kPaneMessage).Find("N normal"), wxNOT_FOUND);
         SaveShot(frame, "review-editing");
         OpenReview(app)->Pane()->onClose();
-    });
-    steps.push_back([&] {
-        EXPECT_EQ(OpenReview(app), nullptr);
+    }));
+    steps.push_back(Until("the start page after the review", [&] { return OpenReview(app) == nullptr; }));
+    steps.push_back(Do([&] {
         EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kPaneMessage), "");
         ASSERT_NE(app.m_startFrame, nullptr);
+    }));
+
+    // Every module of the Analysis menu opens on the case with the Frank
+    // leads, quietly; its hint in the status bar shows whole.
+    for (const ModuleItem& module : kModules) {
+        steps.push_back(stage(module.name));
+        steps.push_back(Do([&app, module] {
+            wxMenuBar* bar = app.GetMainFrame()->GetMenuBar();
+            bar->GetMenu(1)->UpdateUI();
+            EXPECT_TRUE(bar->IsEnabled(ModuleCommand(module.number))) << module.name;
+            wxCommandEvent command(wxEVT_MENU, ModuleCommand(module.number));
+            command.SetEventObject(app.GetMainFrame());
+            app.GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+        }));
+        steps.push_back(
+            Until(std::string("the ") + module.name + " window", [&app] { return OpenModule(app) != nullptr; }));
+        steps.push_back(Do([] {}));
+        steps.push_back(Do([&app, frame, module] {
+            wxDocument* doc = OpenModule(app);
+            ASSERT_NE(doc, nullptr) << module.name;
+            EXPECT_EQ(app.m_startFrame, nullptr) << module.name;
+            ExpectButtonsReachable(frame, module.name);
+            SaveShot(frame, std::string("module-") + module.name);
+            wxStatusBar* status = frame->GetStatusBar();
+            const wxString hint = status->GetStatusText(kPaneMessage);
+            wxRect pane;
+            ASSERT_TRUE(status->GetFieldRect(kPaneMessage, pane));
+            // The status bar draws its text a few pixels in from each edge.
+            EXPECT_LE(status->GetTextExtent(hint).x + 12, pane.width)
+                << module.name << ": the hint \"" << hint << "\" runs past the message pane";
+            if (module.number == 40185) {
+                EXPECT_FALSE(hint.empty()) << "the ST-level window names its keys";
+            }
+            app.GetDocManager()->CloseDocument(doc);
+        }));
+        steps.push_back(Until(std::string("the start page after ") + module.name,
+                              [&app] { return OpenModule(app) == nullptr && app.m_startFrame != nullptr; }));
+    }
+    steps.push_back(stage("exit"));
+    steps.push_back(Do([&] {
+        ASSERT_NE(app.m_startFrame, nullptr);
         app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemExit);
-    });
+    }));
     Script script(steps);
     script.Start();
     app.OnRun();
-    std::cout << "toolkit complaints over the trial:\n" << complaints.Text();
+    EXPECT_EQ(complaints.Text(), "") << "the toolkit complained (stage: line)";
     EXPECT_EQ(app.GetMainFrame(), nullptr);
     app.OnExit();
     wxEntryCleanup();

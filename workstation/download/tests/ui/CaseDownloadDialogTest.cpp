@@ -1,5 +1,6 @@
 // The Case Download dialog against the simulated cart: the list fills, two
-// cases download into the store, and screenshots of both states are kept.
+// cases download into the store with the texts of the cart's statement
+// codes as their remark, and screenshots of both states are kept.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -17,6 +18,7 @@
 #include <functional>
 
 #include "platform/AdoDatabase.h"
+#include "platform/AdoRecordset.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/cartlink/demo/DemoSignal.h"
 #include "workstation/cartlink/tests/sim/CaseCartSide.h"
@@ -82,6 +84,8 @@ void RunCartDialog(bool download)
     TempFolder temp;
     const std::string programDir = temp.Path() + "/";
     fs::create_directories(programDir + "Archive");
+    // The conclusion file as installed: nothing else names the statements.
+    fs::copy_file(std::string(PROGRAM_DIR) + "/conclusion_en.sys", programDir + "conclusion_en.sys");
     const std::string savedDir = g_languageDir;
     g_languageDir = std::string(PROGRAM_DIR) + "/Language";
     ASSERT_GT(g_language.Load("English"), 0);
@@ -100,6 +104,7 @@ void RunCartDialog(bool download)
                                  "2024-03-0" + std::to_string(i + 1) + " 09:1" + std::to_string(i) + ":00", 1);
         c.fields[5] = std::to_string(40 + 7 * i);
         c.fields[10] = std::string("Cardiology");
+        c.fields[19] = std::string("11:22:"); // sinus rhythm, normal QRS axis
         c.ecg = CartEcg();
         c.compress = true;
         side->cases.push_back(c);
@@ -188,6 +193,14 @@ void RunCartDialog(bool download)
             EXPECT_EQ(dialog.LastCaseId(), "0000002");
             EXPECT_TRUE(fs::exists(programDir + "Archive/0000001/ecg.kdx"));
             EXPECT_TRUE(fs::exists(programDir + "Archive/0000002/ecg.kdx"));
+            // The start page lists the remark: the statements' texts, never
+            // the cart's codes (lines 12 and 23 of the conclusion file).
+            CADORecordset rs(db);
+            ASSERT_TRUE(rs.Open("SELECT CaseRemark FROM CaseManage WHERE CaseID = ?", {std::string("0000001")}));
+            ASSERT_FALSE(rs.IsEOF());
+            std::string remark;
+            rs.GetFieldValue("CaseRemark", remark);
+            EXPECT_EQ(remark, "Sinus rhythm;\r\nNormal QRS axis;\r\n");
         }
     }
     sim.Stop();

@@ -1,6 +1,7 @@
 #include "workstation/modules/repolarisation/ui/CStleForm.h"
 
 #include "workstation/analysis/CCalcCom.h"
+#include "workstation/core/UserMessages.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/modules/repolarisation/StLevels.h"
 #include "workstation/modules/repolarisation/ui/CSTLEWaveView.h"
@@ -161,6 +162,13 @@ void CStleForm::ScrollLeads(wxEventType request, int thumb)
     }
 }
 
+CStleForm::~CStleForm()
+{
+    // The keys' hint goes with the window: it stayed on under every module
+    // opened after it.
+    PostStatusText(std::string());
+}
+
 void CStleForm::ShowCase(bool firstLoad)
 {
     m_paths = MakeCasePaths(Host().CaseFolder());
@@ -173,8 +181,9 @@ void CStleForm::ShowCase(bool firstLoad)
         SetConclusion(stored.text);
     }
     ShowSampleInfo();
-    if (auto* frame = Host().MainWindow(); frame != nullptr && frame->GetStatusBar() != nullptr)
-        frame->SetStatusText(QtStleText("IDS_STLE_TOOLTIP", ""));
+    // Posted: the status bar paints the whole frame at once, and while the
+    // window is being made GTK met its tabs before their size came.
+    PostStatusText(QtStleText("IDS_STLE_TOOLTIP", "").utf8_string());
 }
 
 void CStleForm::ShowSampleInfo()

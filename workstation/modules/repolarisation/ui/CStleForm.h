@@ -20,6 +20,7 @@ public:
     enum : int { kIdTabs = 1346, kIdLeadScroll = 2307 };
 
     CStleForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount);
+    ~CStleForm() override;
 
     // Reads the case. On the first load the conclusion comes from
     // stle.kdx; after a re-analysis the typed one stays.
