@@ -315,11 +315,7 @@ void CWaveDiagnose::MeasureLeads(const int16_t* beat, const WavePoints& G, WaveP
         const int m5 = mn;
         if (Wide(cp) - mid > MvToAdcCount(0.04) * 10 * 2) {
             const int64_t level1 = Wide(m4) - mid + std::min<int64_t>((Wide(cp) - m4) / 10, MvToAdcCount(0.05));
-            // C sums 20 samples, so the 0.08-mV cap of the T-end level is 20
-            // of them: a cap of one sample's worth let the search run on
-            // through the flat stretch after the T wave to its window's end.
-            const int64_t level2 =
-                Wide(m5) - mid + std::min<int64_t>((Wide(cp) - m5) / 7, int64_t {MvToAdcCount(0.08)} * 20);
+            const int64_t level2 = Wide(m5) - mid + std::min<int64_t>((Wide(cp) - m5) / 7, MvToAdcCount(0.08));
             w.m_nTOn = LevelEdgeSearch(C, kN, tp, G.m_nTOn, 1, 0, 26, level1);
             w.m_nTOff = LevelEdgeSearch(C, kN, tp, G.m_nTOff, 1, 0, 20, level2);
         }

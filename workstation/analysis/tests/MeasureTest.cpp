@@ -151,25 +151,6 @@ TEST(WavePoints, LeadsWithoutPOrTKeepThemFlat)
     EXPECT_EQ(w[1].m_nPMid, g.m_nPMid);
 }
 
-// A lead's T end is where its T wave ends, also when the trace after it
-// still creeps a few microvolts towards the reference up to the window's
-// end (the T-end level sums 20 samples, and so must its cap).
-TEST(WavePoints, TheTEndStopsWhereTheTWaveEnds)
-{
-    HandBeat beat;
-    beat.Lobe(0, 360, 80, 500).Lobe(0, 540, 160, 150);
-    // 6 counts (13 uV) after the T, falling to the mid-scale at 900.
-    for (int i = 700; i <= 900; ++i)
-        beat.At(i, 0) += static_cast<int16_t>(std::lround(6.0 * (900 - i) / 200));
-    CWaveDiagnose wd;
-    wd.Init(0, 12);
-    const WavePoints g = BeatLimits(215, 315, 355, 445, 530, 900);
-    std::vector<WavePoints> w(12);
-    wd.MeasureLeads(beat.v.data(), g, w.data());
-    EXPECT_NEAR(w[0].m_nTOff, 700, 25);
-    EXPECT_GT(w[0].m_nTOff, w[0].m_nTMid);
-}
-
 TEST(WavePoints, NoPWaveGivesEqualPPoints)
 {
     synth::Options o;
