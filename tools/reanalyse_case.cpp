@@ -4,18 +4,22 @@
 //   reanalyse_case <case folder> <Wilson lead count> [Setting=value ...]
 //
 // The folder holds ecg.kdx (and vcg.kdx when the Frank leads were recorded
-// or derived). The analysis files (analysis copy, beat index, beat-record
-// file, case summary) are written into it for each lead system present.
-// Settings are the analysis settings by their stored names (FilterBase=0,
-// EmgType=1 ...); the factory values apply otherwise.
+// or derived). The case takes the program's own road (ReanalyseCase, as OK
+// in the caliper dialog with no marker moved): the analysis files
+// (analysis copy, beat index, beat-record file, case summary) of each lead
+// system present, the conclusion and diagnosis file (DiagnoseW.kdx,
+// DiagnoseF.kdx), the analysis modules' results (FcgParam.kdx, hfe.kdx,
+// hrv.kdx, qt.kdx, hrt.kdx, the ST-level, VCG, SAECG and TVCG files, and
+// FcgDiag.kdx with SetFcgCondition=1) and the report-strip position.
 //
-// Then, as the caliper dialog does when it confirms a re-analysis, the
-// conclusion of each lead system is built and its diagnosis file
-// (DiagnoseW.kdx, DiagnoseF.kdx) written. Further settings for this step:
-// Bradycardia, Tachycardia, SetConclusion, DeviceParam, DavaConclusion,
-// PatientSex (0 male), Language (English or Chinese, the name of a language
-// file) and ProgramFolder (where the language and conclusion files lie; the
-// build's program folder by default).
+// Settings are the analysis settings by their stored names (FilterBase=0,
+// EmgType=1, SetFcgCondition=1 ...); the factory values apply otherwise.
+// Further settings for the conclusion: Bradycardia, Tachycardia,
+// SetConclusion, DeviceParam, DavaConclusion, PatientSex (0 male), Language
+// (English or Chinese, the name of a language file) and ProgramFolder
+// (where the language and conclusion files lie; the build's program folder
+// by default). Paced=1 stands for a case whose pace field is "1" (its
+// pacemaker classes are computed again).
 //
 // Output: name=value pairs, Wilson first, then the Frank values prefixed
 // with "Frank.": Beats, HR (bpm), PR, QRS, QT, QTc (ms), PAxis, QRSAxis,
@@ -23,19 +27,20 @@
 // statement codes of the Wilson conclusion (Statements=11,22) and the
 // Wilson conclusion text in double quotes, with backslash, quote, CR and LF
 // written as \\, \", \r and \n. Exit status 0 on success, 1 for a usage
-// error, 2 when an analysis failed or a file could not be written.
+// error, 2 when an analysis failed or a file could not be written (the
+// files are named on stderr).
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/AnalysisSettings.h"
 #include "workstation/analysis/CAnalysisReporter.h"
-#include "workstation/analysis/CaseReanalysis.h"
-#include "workstation/analysis/CWaveDiagnose.h"
-#include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/review/CaliperSession.h"
+#include "workstation/settings/CSystemSettingStore.h"
 #include "platform/ProgramFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -102,13 +107,13 @@ std::string Axis(int tenths)
     return text;
 }
 
-std::string Line(const std::string& prefix, const LeadSystemAnalysis& r)
+std::string Line(const std::string& prefix, const CaliperLeadSet& r)
 {
     const GlobalMeasure& g = r.global;
-    return prefix + "Beats=" + std::to_string(r.beatCount) + " " + prefix + "HR=" + std::to_string(g.m_nHR) + " " +
-           prefix + "PR=" + std::to_string(g.m_nPR) + " " + prefix + "QRS=" + std::to_string(g.m_nQRSDur) + " " +
-           prefix + "QT=" + std::to_string(g.m_nQTDur) + " " + prefix + "QTc=" + std::to_string(g.m_nQTCDur) + " " +
-           prefix + "PAxis=" + Axis(g.m_nPAxis) + " " + prefix + "QRSAxis=" + Axis(g.m_nQRSAxis) + " " + prefix +
+    return prefix + "Beats=" + std::to_string(r.beats) + " " + prefix + "HR=" + std::to_string(g.m_nHR) + " " + prefix +
+           "PR=" + std::to_string(g.m_nPR) + " " + prefix + "QRS=" + std::to_string(g.m_nQRSDur) + " " + prefix +
+           "QT=" + std::to_string(g.m_nQTDur) + " " + prefix + "QTc=" + std::to_string(g.m_nQTCDur) + " " + prefix +
+           "PAxis=" + Axis(g.m_nPAxis) + " " + prefix + "QRSAxis=" + Axis(g.m_nQRSAxis) + " " + prefix +
            "TAxis=" + Axis(g.m_nTAxis);
 }
 
@@ -117,6 +122,8 @@ struct InterpretationOptions {
     InterpretationSettings settings;
     std::string language = "English";
     std::string programFolder = DRIVER_PROGRAM_DIR;
+    int paced = 0;
+    int fcgFindings = 0;
 };
 
 bool ApplyInterpretationSetting(InterpretationOptions& o, const std::string& assignment)
@@ -128,6 +135,10 @@ bool ApplyInterpretationSetting(InterpretationOptions& o, const std::string& ass
         {"DeviceParam", &InterpretationSettings::DeviceParam},
         {"DavaConclusion", &InterpretationSettings::DavaConclusion},
     };
+    const std::map<std::string, int InterpretationOptions::*> caseFields = {
+        {"Paced", &InterpretationOptions::paced}, {"SetFcgCondition", &InterpretationOptions::fcgFindings}};
+    if (SetIntField(o, caseFields, assignment))
+        return true;
     const std::map<std::string, std::string*> texts = {
         {"PatientSex", &o.settings.PatientSex}, {"Language", &o.language}, {"ProgramFolder", &o.programFolder}};
     const size_t eq = assignment.find('=');
@@ -138,20 +149,9 @@ bool ApplyInterpretationSetting(InterpretationOptions& o, const std::string& ass
     return true;
 }
 
-// Builds the conclusion of one analysed lead system and writes its
-// diagnosis file; the global values of `r` become those the file keeps.
-// Results: true when the file was written.
-bool Interpret(const CasePaths& paths, const InterpretationSettings& settings, LeadSystemAnalysis& r,
-               std::string& conclusion, std::string& codes)
+std::string Codes(const StatementFlags& flags)
 {
-    CWaveDiagnose diagnose(paths);
-    diagnose.Init(r.leadSystem, r.channels);
-    diagnose.SetInterpretationSettings(settings);
-    QrsShapes shapes;
-    StatementFlags flags {};
-    diagnose.MakeConclusion(r.averageBeat.data(), r.leadPoints.data(), r.leadMeasures.data(), r.global, shapes,
-                            conclusion, &flags);
-    codes.clear();
+    std::string codes;
     for (int code = kFirstStatementCode; code < kStatementCount; ++code) {
         if (flags[static_cast<size_t>(code)] == 0)
             continue;
@@ -159,9 +159,7 @@ bool Interpret(const CasePaths& paths, const InterpretationSettings& settings, L
             codes += ',';
         codes += std::to_string(code);
     }
-    const std::string& path = paths.diagnose[LeadSystemIndex(r.leadSystem)];
-    return SaveDiagnosisFile(path, r.averageBeat.data(), CWaveDiagnose::kBeatSamples, r.channels, r.meanRR_ms,
-                             r.leadMeasures.data(), r.global, r.leadPoints.data(), shapes, conclusion, settings) == 1;
+    return codes;
 }
 
 std::string Quoted(const std::string& text)
@@ -219,35 +217,31 @@ int main(int argc, char** argv)
         return 2;
     }
     const CasePaths paths = MakeCasePaths(folder.string());
+    // Tens digit the Wilson system (1, 2, 3: 12, 15, 18 leads), units the
+    // Frank leads, as the case record keeps it.
+    const int sampleFashion = (leads / 3 - 3) * 10 + (analysis::FileLength(paths.raw[1]) >= 0 ? 1 : 0);
+    CSystemSettingStore::SetFcgCondition = interpretation.fcgFindings;
     StderrReporter reporter;
-    LeadSystemAnalysis wilson;
-    if (!ReanalyseLeadSystem(paths, 0, leads, settings, &reporter, wilson)) {
-        std::fprintf(stderr, "the analysis of %s failed\n", paths.raw[0].c_str());
+    CCaliperSession session;
+    const bool ok = ReanalyseCase(session, paths, sampleFashion, settings, interpretation.settings,
+                                  interpretation.paced != 0, &reporter);
+    for (const std::string& failure : session.SaveFailures())
+        std::fprintf(stderr, "cannot write %s\n", failure.c_str());
+    if (!session.HasWilson())
+        std::fprintf(stderr, "the analysis of %s failed\n", paths.raw[kWilsonLeads].c_str());
+    else if ((sampleFashion % 10 != 0) && !session.HasFrank())
+        std::fprintf(stderr, "the analysis of %s failed\n", paths.raw[kFrankLeads].c_str());
+    if (!ok)
         return 2;
-    }
-    std::string conclusion;
-    std::string codes;
-    if (!Interpret(paths, interpretation.settings, wilson, conclusion, codes)) {
-        std::fprintf(stderr, "cannot write %s\n", paths.diagnose[0].c_str());
-        return 2;
-    }
-    std::string line = Line("", wilson);
-    if (analysis::FileLength(paths.raw[1]) >= 0) {
-        LeadSystemAnalysis frank;
-        if (!ReanalyseLeadSystem(paths, 1, 3, settings, &reporter, frank)) {
-            std::fprintf(stderr, "the analysis of %s failed\n", paths.raw[1].c_str());
-            return 2;
-        }
-        std::string frankConclusion;
-        std::string frankCodes;
-        if (!Interpret(paths, interpretation.settings, frank, frankConclusion, frankCodes)) {
-            std::fprintf(stderr, "cannot write %s\n", paths.diagnose[1].c_str());
-            return 2;
-        }
+    session.ShowFrank(false);
+    std::string line = Line("", session.Shown());
+    if (session.HasFrank()) {
+        session.ShowFrank(true);
         line += ' ';
-        line += Line("Frank.", frank);
+        line += Line("Frank.", session.Shown());
+        session.ShowFrank(false);
     }
-    line += " Statements=" + codes + " Conclusion=" + Quoted(conclusion);
+    line += " Statements=" + Codes(session.Shown().statements) + " Conclusion=" + Quoted(session.Conclusion());
     std::printf("%s\n", line.c_str());
     return 0;
 }

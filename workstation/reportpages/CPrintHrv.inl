@@ -32,14 +32,6 @@ inline std::string Format(const char* format, double value)
     return text;
 }
 
-// Axis numbers short enough for the margin: thousands as "k".
-inline std::string AxisNumber(double value)
-{
-    if (std::fabs(value) >= 10000)
-        return Format("%gk", value / 1000);
-    return std::fabs(value - std::round(value)) < 1e-9 ? Format("%.0f", value) : Format("%g", value);
-}
-
 // The English caveat texts, where the language has none.
 inline const char* CaveatEnglish(const std::string& key)
 {
@@ -273,9 +265,9 @@ void CPrint<T>::DrawHrvSpectrum(T* dc, const ReportRect& r, const std::vector<fl
         const int y = Tp + i * (H / 5);
         dc->MoveTo(Trunc(L - 10 * s), y);
         dc->LineTo(L, y);
-        dc->TextOut(Trunc(L - 10 * s), Trunc(i * (H / 5) - 10 * s) + Tp, print_hrv::AxisNumber(ceiling * (5 - i) / 5));
+        dc->TextOut(Trunc(L - 10 * s), Trunc(i * (H / 5) - 10 * s) + Tp, HrvAxisLabel(ceiling * (5 - i) / 5));
     }
-    dc->TextOut(Trunc(L - 10 * s), Tp + Trunc(20 * s), print_hrv::AxisNumber(ceiling));
+    dc->TextOut(Trunc(L - 10 * s), Tp + Trunc(20 * s), HrvAxisLabel(ceiling));
     dc->SetTextAlign(kTaLeft | kTaTop);
     dc->TextOut(L + Trunc(15 * s), Tp - Trunc(70 * s), "ms\xC2\xB2/Hz");
     dc->SetTextAlign(kTaCenter | kTaTop);
@@ -375,8 +367,10 @@ void CPrint<T>::DrawHrvParamTables(T* dc, const ReportRect& r1, const ReportRect
     for (int i = 0; i < 8; ++i) {
         const int y = r1.top + (i + 2) * dy;
         dc->TextOut(r1.left + r1.Width() / 10, y, kFirst[i].label);
-        std::string value = print_hrv::Format("%0.2f", params[kFirst[i].param]) + kFirst[i].unit;
-        if (HrvParamHasCaveat(caveats, kFirst[i].param))
+        const bool shown = kFirst[i].param != kHrvLFHF || HrvHasRatio(params);
+        std::string value =
+            shown ? print_hrv::Format("%0.2f", params[kFirst[i].param]) + kFirst[i].unit : std::string("--");
+        if (shown && HrvParamHasCaveat(caveats, kFirst[i].param))
             value += " *";
         dc->TextOut(r1.left + r1.Width() / 2, y, value);
     }

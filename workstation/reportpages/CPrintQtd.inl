@@ -13,6 +13,7 @@
 #include "workstation/reportpages/EcgPageData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -29,8 +30,11 @@ std::string PageText(const Renderer& text, const char* key, const char* english)
     return t.empty() || t == key ? std::string(english) : t;
 }
 
+// "--" for a value that was not measured (NaN).
 inline std::string Fixed(double value, int decimals)
 {
+    if (!std::isfinite(value))
+        return "--";
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     return buffer;
@@ -157,7 +161,9 @@ void CPrint<T>::DrawQtdPage(T* dc, const ReportRect& page, int leads, int64_t st
 
     // The QT cells to highlight (the largest filled grey, the smallest
     // framed), measured now and filled before any text.
-    const double qtMax = results[0], qtMin = results[1];
+    // Nothing measured (NaN): no cell is highlighted and every one reads "--".
+    const bool measured = std::isfinite(results[0]) && std::isfinite(results[1]);
+    const double qtMax = measured ? results[0] : -1.0, qtMin = measured ? results[1] : 0.0;
     dc->SelectFont(m_fontSmall55);
     const ReportTextMetrics small = dc->GetTextMetrics();
     const auto qtPart = [&](int value, double high, double low) {
@@ -213,7 +219,8 @@ void CPrint<T>::DrawQtdPage(T* dc, const ReportRect& page, int leads, int64_t st
         dc->SetTextAlign(kTaLeft | kTaBottom);
         dc->TextOut(cell.left + u25, y, labels[k]);
         dc->SetTextAlign(kTaRight | kTaBottom);
-        dc->TextOut(cell.right - u25, y, print_qtd::Fixed(results[k], 1) + text("IDC_UNIT_MM"));
+        const std::string value = print_qtd::Fixed(results[k], 1);
+        dc->TextOut(cell.right - u25, y, value == "--" ? value : value + text("IDC_UNIT_MM"));
     }
     dc->SelectFont(m_fontSmall55);
     for (int r = 1; r <= leads; ++r) {

@@ -26,6 +26,7 @@ bool LoadSet(const CasePaths& paths, int system, int channels, const AnalysisSet
     set.measures = std::move(result.leadMeasures);
     set.global = result.global;
     set.meanRR = result.meanRR_ms;
+    set.beats = result.beatCount;
     set.loaded = true;
     return true;
 }
@@ -143,8 +144,9 @@ bool CCaliperSession::AnalyseSet(CaliperLeadSet& set, std::string& conclusion) c
         return false;
     ShiftToIsoelectric(copy.beat.data(), copy.channels, diagnose.m_nMidScale, copy.global);
     std::string text;
+    copy.statements.fill(0);
     diagnose.MakeConclusion(copy.beat.data(), copy.leadPoints.data(), copy.measures.data(), copy.global, copy.shapes,
-                            text);
+                            text, &copy.statements);
     set = std::move(copy);
     conclusion = std::move(text);
     return true;
@@ -199,4 +201,20 @@ void CCaliperSession::Close()
 {
     if (m_wilson.channels > 3)
         EnsureStripPosition(m_paths.ecgPos, m_paths.filtered[kWilsonLeads], m_wilson.channels);
+}
+
+bool ReanalyseCase(CCaliperSession& session, const CasePaths& paths, int sampleFashion,
+                   const AnalysisSettings& analysis, const InterpretationSettings& interpretation, bool paced,
+                   CAnalysisReporter* reporter)
+{
+    session.SetPaced(paced);
+    if (!session.Open(paths, sampleFashion, analysis, interpretation, reporter))
+        return false;
+    const bool frank = sampleFashion % 10 != 0;
+    const bool wilson = sampleFashion != 1;
+    // What was measured is kept, as OK keeps it; a lead system that could
+    // not be measured still fails the whole.
+    const bool measured = (session.HasWilson() || session.HasFrank()) && session.Confirm();
+    session.Close();
+    return measured && session.HasWilson() == wilson && session.HasFrank() == frank;
 }

@@ -41,6 +41,8 @@ struct CaliperLeadSet {
     std::vector<LeadMeasure> measures;
     GlobalMeasure global;
     QrsShapes shapes;
+    int beats = 0;                // found by the re-analysis
+    StatementFlags statements {}; // of the last conclusion built
 };
 
 class CCaliperSession {
@@ -105,3 +107,13 @@ private:
     std::string m_conclusion;
     ModuleEntries m_kept;
 };
+
+// The Reanalyse command with no marker moved: the session opened on the case,
+// confirmed at once and closed, so the case holds exactly the files OK in the
+// caliper dialog leaves (diagnosis files, module results, report strip). The
+// re-analysis tool takes this road too. Results: true when every lead system
+// the code names was measured and all its files written; `session` keeps
+// the measurement and the files that failed.
+bool ReanalyseCase(CCaliperSession& session, const CasePaths& paths, int sampleFashion,
+                   const AnalysisSettings& analysis, const InterpretationSettings& interpretation, bool paced,
+                   CAnalysisReporter* reporter = nullptr);

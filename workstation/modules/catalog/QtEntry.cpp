@@ -25,8 +25,8 @@ bool DrawQtdFromCase(CReportDC& dc, const ReportRect& page, const PrintContext& 
         return false;
     CPrint<CReportDC> renderer(context);
     renderer.DrawQtdPage(&dc, page, leads, data.stripStartByte, paths.filtered[kWilsonLeads], paths.beats[kWilsonLeads],
-                         10.0f, 1, data.marks[0].m_marks, QtResultValues(data.result).data(), data.qt.data(),
-                         data.qtm.data(), ReadQtConclusion(caseFolder), box, templateFlag);
+                         10.0f, 1, data.marks[0].m_marks, QtResultValues(data.result, data.measuredBeats).data(),
+                         data.qt.data(), data.qtm.data(), ReadQtConclusion(caseFolder), box, templateFlag);
     return true;
 }
 
@@ -51,7 +51,7 @@ void RegisterQtEntry(CModuleRegistry& registry)
     registry.SetResults(kModuleQt,
                         [](const std::string& caseFolder, int leadCount, ModuleResults& results, std::string& error) {
                             results = QtCaseResults(caseFolder, leadCount);
-                            if (results.empty() || (results.size() > 2 && results[2].second == "n/a")) {
+                            if (results.empty()) {
                                 error = "the case has no beat records to measure";
                                 return false;
                             }

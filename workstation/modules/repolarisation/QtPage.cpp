@@ -6,6 +6,7 @@
 #include "workstation/modules/repolarisation/QtResultFile.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -14,8 +15,13 @@ constexpr int64_t kStripLead_ms = 500;
 
 } // namespace
 
-std::array<double, 10> QtResultValues(const QtResult& r)
+std::array<double, 10> QtResultValues(const QtResult& r, int measuredBeats)
 {
+    if (measuredBeats <= 0) {
+        std::array<double, 10> none;
+        none.fill(std::numeric_limits<double>::quiet_NaN());
+        return none;
+    }
     return {r.m_dMaxQT,  r.m_dMinQT,  r.m_dMeanQT, r.m_dQTd, r.m_dQTcd,
             r.m_dMaxQTc, r.m_dMinQTc, r.m_dQTc,    r.m_dJTd, r.m_dJTcd};
 }

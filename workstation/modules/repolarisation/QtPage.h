@@ -25,8 +25,10 @@ struct QtPageData {
 class CQtCaseData;
 
 // The ten values of a result in field order (largest QT ... JTcd), as the
-// page prints them.
-std::array<double, 10> QtResultValues(const QtResult& result);
+// page and the form show them: every one NaN (shown "--") when none of the
+// five beats had a T wave to measure, since the result then holds only the
+// start values of the search (a smallest QT of 10000 ms).
+std::array<double, 10> QtResultValues(const QtResult& result, int measuredBeats);
 
 // The page of what `data` holds now (the window's own output): its five
 // beats, result, tables and marks, the strip from 500 ms before its first

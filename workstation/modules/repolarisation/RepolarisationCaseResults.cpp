@@ -18,9 +18,12 @@ constexpr const char* kClassNames[PacingClass::kCount] = {"DD", "AP", "AOS", "VP
 CaseResultPairs QtCaseResults(const std::string& caseFolder, int leads)
 {
     CQtCaseData data(leads, MakeCasePaths(caseFolder));
-    const bool open = data.Open();
+    if (!data.Open())
+        return {};
     const QtResult& r = data.Result();
-    const auto ms = [&](double v) { return open ? DoubleToText(v, 2) : std::string("n/a"); };
+    // Without a measured beat the result holds the search's start values.
+    const bool measured = data.MeasuredBeats() > 0;
+    const auto ms = [&](double v) { return measured ? DoubleToText(v, 2) : std::string("n/a"); };
     return {
         {"first_beat", IntToText(data.GetFirstBeat())},
         {"beats_used", IntToText(data.MeasuredBeats())},

@@ -14,8 +14,8 @@ using CaseResultPairs = std::vector<std::pair<std::string, std::string>>;
 // measured from the marks of qrs.kdx as the module shows them. Names, in
 // this order: first_beat, beats_used (of the five, those with a T wave in
 // some lead), QTd_ms, QTcd_ms, QTmax_ms, QTmin_ms, QTmean_ms, QTcmax_ms,
-// QTcmin_ms, QTc_ms, JTd_ms, JTcd_ms (two decimals; "n/a" without a case
-// summary).
+// QTcmin_ms, QTc_ms, JTd_ms, JTcd_ms (two decimals; "n/a" when no beat of
+// the five had a T wave to measure). Empty without a case summary.
 CaseResultPairs QtCaseResults(const std::string& caseFolder, int leads);
 
 // The ST levels of the case. Names, in this order: beats, selected_beat

@@ -235,6 +235,10 @@ void CCalcHRV::CalcSpectrum(const std::vector<int32_t>& kinds, const std::vector
     }
     if (nn.size() < 3)
         return;
+    // NN intervals without any variation have no power: their spectrum
+    // would hold only the resampling's round-off, and a ratio of it.
+    if (std::all_of(nn.begin(), nn.end(), [&](double v) { return v == nn.front(); }))
+        return;
     const std::vector<double> even = ResampleBySpline(times_s, nn, kResampleRate_Hz);
     std::vector<double> psd;
     if (!WelchPowerSpectrum(even, kResampleRate_Hz, kWelchSegment_s * kResampleRate_Hz, kFftPoints, psd))

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -96,6 +97,25 @@ double HrvAxisCeiling(double value)
         if (step * decade >= value * (1 - 1e-12))
             return step * decade;
     return 10.0 * decade;
+}
+
+std::string HrvAxisLabel(double value)
+{
+    char text[32];
+    if (value == 0)
+        return "0";
+    if (std::fabs(value) >= 10000)
+        std::snprintf(text, sizeof text, "%gk", value / 1000);
+    else if (std::fabs(value) >= 1 && std::fabs(value - std::round(value)) < 1e-9)
+        std::snprintf(text, sizeof text, "%.0f", value);
+    else
+        std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+bool HrvHasRatio(const double* params)
+{
+    return params != nullptr && params[kHrvHF] > 0;
 }
 
 bool HrvParamHasCaveat(unsigned caveats, int param)

@@ -66,6 +66,16 @@ std::vector<double> HrvSpectrumColumns(const std::vector<float>& spectrum);
 // of 0 or less): the top of a plot axis.
 double HrvAxisCeiling(double value);
 
+// Results: an axis number short enough for the margin that still tells the
+// ticks apart: 0 as "0", whole numbers from 1 on whole, from 10000 on in
+// thousands ("20k"), any other with up to three significant digits
+// ("0.0004", "2.5e-07").
+std::string HrvAxisLabel(double value);
+
+// Results: true when params (HrvParam) hold an LF/HF ratio: HF has power.
+// Without it hrv.kdx keeps 0 there, and 0 is no ratio of two zero powers.
+bool HrvHasRatio(const double* params);
+
 // Results: true when one of the caveats makes parameter param (HrvParam)
 // not meaningful: VLF under the VLF caveat, LF and LF/HF under the LF
 // caveat, HF under the HF caveat.

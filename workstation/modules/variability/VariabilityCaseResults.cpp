@@ -5,6 +5,7 @@
 #include "workstation/modules/variability/CCalcHRT.h"
 #include "workstation/modules/variability/CCalcHRV.h"
 #include "workstation/modules/variability/HrtResultFile.h"
+#include "workstation/modules/variability/HrvDisplay.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ CaseResultPairs HrvCaseResults(const std::string& caseFolder, int leads)
     pairs.emplace_back("VLF_ms2", Fixed(params[kHrvVLF]));
     pairs.emplace_back("LF_ms2", Fixed(params[kHrvLF]));
     pairs.emplace_back("HF_ms2", Fixed(params[kHrvHF]));
-    pairs.emplace_back("LF_HF", Fixed(params[kHrvLFHF]));
+    pairs.emplace_back("LF_HF", HrvHasRatio(params) ? Fixed(params[kHrvLFHF]) : std::string("n/a"));
     std::string caveats;
     for (const std::string& key : HrvCaveatKeys(calc.GetCaveats()))
         caveats += (caveats.empty() ? "" : " ") + key;

@@ -14,7 +14,8 @@ using CaseResultPairs = std::vector<std::pair<std::string, std::string>>;
 // Names, in this order: beats, duration_s, NN_count, excluded_count,
 // mean_NN_ms, SDNN_ms, RMSSD_ms, SDSD_ms, pNN10_pct .. pNN70_pct,
 // TotalPower_ms2, VLF_ms2, LF_ms2, HF_ms2, LF_HF, caveats (the caveat text
-// keys separated by blanks, or "none").
+// keys separated by blanks, or "none"); LF_HF is "n/a" where HF has no
+// power (HrvHasRatio).
 // Results: the pairs; the values are 0 for a case without beat records.
 CaseResultPairs HrvCaseResults(const std::string& caseFolder, int leads);
 

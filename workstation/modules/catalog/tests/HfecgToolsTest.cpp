@@ -42,7 +42,10 @@ TEST(HfecgTools, ModuleCasePrintsTheMarksAndReportCaseDrawsThePages)
     ASSERT_FALSE(twelve.empty());
     ASSERT_FALSE(eighteen.empty());
 
-    // Without a result: nothing to print, and nothing written.
+    // Without a result (the re-analysis keeps an empty one): nothing to
+    // print, and nothing written.
+    fs::remove(twelve + "/hfe.kdx");
+    fs::remove(eighteen + "/hfe.kdx");
     EXPECT_EQ(RunTool(MODULE_CASE_PATH, {twelve, "hfecg"}).status, 2);
     EXPECT_FALSE(fs::exists(twelve + "/hfe.kdx"));
 

@@ -57,6 +57,8 @@ protected:
         caseFolder = MakeAnalysedCase(folder, "0000001", 12, true);
         ASSERT_FALSE(caseFolder.empty());
         ASSERT_TRUE(fs::exists(MakeCasePaths(caseFolder).diagnose[kFrankLeads]));
+        // The re-analysis keeps a VCG result; the tools must do without one.
+        fs::remove(caseFolder + "/vcgrpt.kdx");
     }
 
     TempFolder folder;

@@ -286,3 +286,27 @@ TEST(QtColourMap, ColoursGrowWithTheDeviationFromTheLevelBeforeTheBeat)
     }
     EXPECT_TRUE(map[3].empty()); // the case has three beats
 }
+
+// No beat of the five has a T wave: the result holds only the search's
+// start values (a smallest QT of 10000 ms), which the tool, the form and
+// the page show as no value.
+TEST(QtCaseData, NothingMeasuredShowsNoValue)
+{
+    CaseFolder c;
+    std::vector<BeatRecord> records = Beats(6);
+    for (BeatRecord& r : records)
+        for (int k = 0; k < kLeads; ++k)
+            r.m_items[k].m_sTOff = r.m_items[k].m_sTMid;
+    WriteRecords(c.paths.beats[kWilsonLeads], records);
+    CQtCaseData data(kLeads, c.paths);
+    ASSERT_TRUE(data.Open());
+    EXPECT_EQ(data.MeasuredBeats(), 0);
+    for (double v : QtResultValues(data.Result(), data.MeasuredBeats()))
+        EXPECT_TRUE(std::isnan(v)) << v;
+
+    const auto values = AsMap(QtCaseResults(c.folder.Path(), kLeads));
+    EXPECT_EQ(values.at("beats_used"), "0");
+    for (const char* name : {"QTd_ms", "QTcd_ms", "QTmax_ms", "QTmin_ms", "QTmean_ms", "QTcmax_ms", "QTcmin_ms",
+                             "QTc_ms", "JTd_ms", "JTcd_ms"})
+        EXPECT_EQ(values.at(name), "n/a") << name;
+}

@@ -53,7 +53,7 @@ TEST(QtPage, ThePageOfTheWindowIsItsOwnChoiceOfBeats)
     EXPECT_EQ(page.firstBeat, 6);
     // The strip starts 500 ms before beat 6 (8000 ms), 24 bytes a frame.
     EXPECT_EQ(page.stripStartByte, (8000u - 500u) * 24u);
-    const std::array<double, 10> values = QtResultValues(page.result);
+    const std::array<double, 10> values = QtResultValues(page.result, page.measuredBeats);
     EXPECT_DOUBLE_EQ(values[0], 440); // largest QT: lead III
     EXPECT_DOUBLE_EQ(values[1], 340); // smallest: lead I
     EXPECT_DOUBLE_EQ(values[3], 100); // QTd

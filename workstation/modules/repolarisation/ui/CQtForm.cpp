@@ -23,6 +23,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -129,11 +130,13 @@ bool CQtForm::SaveConclusion()
 void CQtForm::ShowResults()
 {
     const CQtCaseData* data = m_doc.Data();
-    const std::array<double, 10> values = QtResultValues(data != nullptr ? data->Result() : QtResult {});
+    const std::array<double, 10> values =
+        data != nullptr ? QtResultValues(data->Result(), data->MeasuredBeats()) : QtResultValues(QtResult {}, 0);
     for (int i = 0; i < 10; ++i) {
+        const double value = values[static_cast<size_t>(i)];
         char text[64];
-        std::snprintf(text, sizeof text, "%.2f ms", values[static_cast<size_t>(i)]);
-        m_results->SetItem(i, 1, text);
+        std::snprintf(text, sizeof text, "%.2f ms", value);
+        m_results->SetItem(i, 1, std::isfinite(value) ? text : "--");
     }
     if (data != nullptr)
         m_map->ShowBeats(m_doc.Paths(), m_doc.LeadCount(), data->GetFirstBeat());
@@ -229,7 +232,8 @@ bool CQtForm::GatherReport(ModuleReportJob& job, std::string& error)
         CPrint<CReportDC> renderer(context);
         renderer.DrawQtdPage(&dc, rect, page.leads, page.stripStartByte, paths.filtered[kWilsonLeads],
                              paths.beats[kWilsonLeads], gain, speed, page.marks[0].m_marks,
-                             QtResultValues(page.result).data(), page.qt.data(), page.qtm.data(), text, rect, 0);
+                             QtResultValues(page.result, page.measuredBeats).data(), page.qt.data(), page.qtm.data(),
+                             text, rect, 0);
         return true;
     };
     return true;

@@ -2,6 +2,7 @@
 // Force (1996) definitions: a small reference implementation below and
 // hand-derived values of synthetic series.
 #include "workstation/modules/variability/CCalcHRV.h"
+#include "workstation/modules/variability/HrvDisplay.h"
 #include "workstation/modules/variability/tests/support/BeatFiles.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +260,17 @@ TEST(HrvCalculation, BandPowersAddUpOverBothBands)
     EXPECT_NEAR(r.params[kHrvHF], 200, 0.03 * 200);
     EXPECT_NEAR(r.params[kHrvLFHF], 2.25, 0.1);
     EXPECT_EQ(r.caveats, kHrvCaveatNone);
+}
+
+// NN intervals without variation have no power: the spectrum is zero, not
+// the resampling's round-off, and there is no LF/HF ratio of it.
+TEST(HrvCalculation, ARegularRecordingHasNoPowerAndNoRatio)
+{
+    const Result r = RunIntervals(std::vector<int>(400, 800));
+    EXPECT_TRUE(std::all_of(r.spectrum.begin(), r.spectrum.end(), [](float v) { return v == 0.0f; }));
+    for (int p : {kHrvTotalPower, kHrvVLF, kHrvLF, kHrvHF, kHrvLFHF})
+        EXPECT_EQ(r.params[static_cast<size_t>(p)], 0.0) << p;
+    EXPECT_FALSE(HrvHasRatio(r.params.data()));
 }
 
 TEST(HrvCalculation, ShortRecordingsCarryTheirCaveats)

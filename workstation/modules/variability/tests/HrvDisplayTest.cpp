@@ -111,6 +111,17 @@ TEST(HrvAxisCeiling, TheNextOneTwoOrFive)
         EXPECT_DOUBLE_EQ(HrvAxisCeiling(value), top) << value;
 }
 
+// Small densities keep digits enough to tell the ticks apart.
+TEST(HrvAxisLabel, EveryTickShowsItsValue)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0, "0"},       {1, "1"},           {200, "200"},        {1.5, "1.5"},
+        {0.4, "0.4"},   {0.0004, "0.0004"}, {2.5e-7, "2.5e-07"}, {1e-12, "1e-12"},
+        {20000, "20k"}, {160000, "160k"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(HrvAxisLabel(value), text) << value;
+}
+
 TEST(HrvDisplay, CountsAndCaveatsComeFromTheOneCalculation)
 {
     // 200 intervals of 800 ms with beat 50 ventricular: intervals 49 -> 50

@@ -37,13 +37,6 @@ void LabelBelow(wxDC& dc, const wxString& text, int x, int y)
     dc.DrawText(text, x - size.x / 2, y);
 }
 
-// The axis numbers: whole where they are whole.
-wxString Number(double value)
-{
-    return std::fabs(value - std::round(value)) < 1e-9 ? wxString::Format("%.0f", value)
-                                                       : wxString::Format("%g", value);
-}
-
 // The spectrum's colour ramp, red over yellow and green to blue, n 0 .. 249.
 wxColour RampColour(int n)
 {
@@ -227,7 +220,7 @@ void CHRVDotView::DrawSpectrum(wxDC& dc, const wxRect& area)
     for (int k = 0; k <= 5; ++k) {
         const int y = top + k * r;
         dc.DrawLine(left - 3, y, left, y);
-        LabelLeft(dc, Number(ceiling * (5 - k) / 5), left - 4, y);
+        LabelLeft(dc, HrvAxisLabel(ceiling * (5 - k) / 5), left - 4, y);
     }
     for (int k = 0; k <= 4; ++k) {
         dc.DrawLine(left + k * w, bottom, left + k * w, bottom + 3);

@@ -114,8 +114,9 @@ void CHrvParamTable::SetValues(const double* params, unsigned caveats, bool comp
     for (int k = 0; k < kHrvParamCount; ++k) {
         auto& cell = m_cells[static_cast<size_t>(k)];
         cell[0] = kParamNames[k];
-        cell[1] = computed && params != nullptr ? wxString::Format("%.2f", params[k]) : wxString("--");
-        if (computed && HrvParamHasCaveat(caveats, k))
+        const bool shown = computed && params != nullptr && (k != kHrvLFHF || HrvHasRatio(params));
+        cell[1] = shown ? wxString::Format("%.2f", params[k]) : wxString("--");
+        if (shown && HrvParamHasCaveat(caveats, k))
             cell[1] += " *";
         cell[2] = Unit(k);
     }

@@ -244,6 +244,39 @@ TEST_F(QtWindows, AReanalysisKeepsTheTypedConclusionAndTheReportIsWhatTheWindowS
     EXPECT_EQ(ReadQtConclusion(caseFolder), "Prolonged QTc");
 }
 
+// A case on which no beat has a T wave to measure (every lead's T end on
+// its T middle): the list and the page read "--", not the search's start
+// values (a smallest QT of 10000 ms).
+TEST_F(QtWindows, NothingMeasuredShowsNoValue)
+{
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    std::string beats;
+    ASSERT_EQ(ReadWholeFile(paths.beats[kWilsonLeads], beats), FileReadResult::Ok);
+    for (size_t record = 0; record + 504 <= beats.size(); record += 504)
+        for (size_t k = 0; k < 12; ++k) {
+            const size_t item = record + 8 + 24 * k;
+            beats[item + 22] = beats[item + 20]; // T end = T middle
+            beats[item + 23] = beats[item + 21];
+        }
+    ASSERT_TRUE(WriteFileAtomically(paths.beats[kWilsonLeads], beats));
+    fs::remove(paths.qt);
+    CQTDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    for (int row = 0; row < 10; ++row)
+        EXPECT_EQ(Row(form, row), "--") << row;
+    EXPECT_EQ(CaseResult("QTmin_ms"), "n/a");
+    SaveWindowPicture(parent, "qtd-nothing-measured.png");
+    ModuleReportJob job;
+    std::string error;
+    ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
+    EXPECT_TRUE(WriteModuleReportPicture(
+        job, 0, std::string(PROGRAM_DIR) + "/../test-artifacts/qtd-nothing-measured-page.png", 5.0, error))
+        << error;
+    Close();
+}
+
 TEST_F(QtWindows18, EighteenLeadsEachKeepTheirOwnBandOfTheColourMap)
 {
     CQTDoc* doc = Open();

@@ -180,6 +180,9 @@ TEST_F(HrvModuleWindow, AShortRecordingShowsItsCaveats)
     EXPECT_EQ(form->CaveatText().find(wxString::FromUTF8(g_language.GetString("IDS_TXT_HRV_CAVEAT_LF"))), wxNOT_FOUND);
     EXPECT_TRUE(form->Table()->Cell(kHrvVLF)[1].EndsWith("*"));
     EXPECT_FALSE(form->Table()->Cell(kHrvHF)[1].EndsWith("*"));
+    // 833 ms throughout: no power, so no LF/HF ratio of it.
+    EXPECT_EQ(form->Table()->Cell(kHrvHF)[1], "0.00");
+    EXPECT_EQ(form->Table()->Cell(kHrvLFHF)[1], "--");
     SaveWindowPicture(parent, "hrv-short-english.png");
 }
 

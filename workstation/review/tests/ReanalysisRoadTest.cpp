@@ -1,0 +1,131 @@
+// The re-analysis tool and the program's Reanalyse take one road: a case
+// re-analysed by either holds the same files with the same bytes, module
+// results included.
+#include "platform/AtomicFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/tests/TempFolder.h"
+#include "workstation/core/CLanguage.h"
+#include "workstation/review/CaliperSession.h"
+#include "workstation/settings/CSystemSettingStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's texts as the tool loads them; put back afterwards.
+class ReanalysisRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_language = g_language;
+        m_languageDir = g_languageDir;
+        m_programFolder = GetProgramFolder();
+        m_fcgCondition = CSystemSettingStore::SetFcgCondition;
+        SetProgramFolder(PROGRAM_DIR);
+        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
+        ASSERT_GT(g_language.Load("English"), 0);
+    }
+
+    void TearDown() override
+    {
+        g_language = m_language;
+        g_languageDir = m_languageDir;
+        SetProgramFolder(m_programFolder);
+        CSystemSettingStore::SetFcgCondition = m_fcgCondition;
+    }
+
+    // A folder holding the recordings.
+    std::string MakeCase(const std::string& name, const std::string& ecg, const std::string& vcg)
+    {
+        const std::string caseFolder = folder.Path() + "/" + name;
+        fs::create_directories(caseFolder);
+        EXPECT_TRUE(WriteFileAtomically(caseFolder + "/ecg.kdx", ecg));
+        if (!vcg.empty())
+            EXPECT_TRUE(WriteFileAtomically(caseFolder + "/vcg.kdx", vcg));
+        return caseFolder;
+    }
+
+    static int RunTool(const std::string& caseFolder, const std::string& settings)
+    {
+        const std::string command =
+            std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + caseFolder + "\" 12 " + settings + " >/dev/null 2>&1";
+        return std::system(command.c_str());
+    }
+
+    static std::map<std::string, std::string> Files(const std::string& caseFolder)
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(caseFolder)) {
+            std::string bytes;
+            EXPECT_EQ(ReadWholeFile(entry.path().string(), bytes, nullptr, size_t {64} << 20), FileReadResult::Ok);
+            files[entry.path().filename().string()] = bytes;
+        }
+        return files;
+    }
+
+    TempFolder folder;
+
+private:
+    CLanguage m_language;
+    std::string m_languageDir;
+    std::string m_programFolder;
+    int m_fcgCondition = 0;
+};
+
+std::string Demo(const std::string& name)
+{
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(std::string(PROGRAM_DIR) + "/" + name, bytes), FileReadResult::Ok);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(ReanalysisRoad, TheToolLeavesTheFilesTheProgramLeaves)
+{
+    // Twice the demo: long enough for the FCG spectra (16.4 s).
+    const std::string ecg = Demo("Demo12.ecg") + Demo("Demo12.ecg");
+    struct Row {
+        const char* what;
+        std::string vcg;
+        int fcgFindings;
+    };
+    const Row rows[] = {{"Wilson leads, FCG findings on", std::string(), 1},
+                        {"Wilson and Frank leads, FCG findings off", Demo("Demo.vcg"), 0}};
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string byTool = MakeCase("tool" + std::to_string(n), ecg, row.vcg);
+        const std::string byProgram = MakeCase("program" + std::to_string(n), ecg, row.vcg);
+        ++n;
+        ASSERT_EQ(RunTool(byTool, "SetFcgCondition=" + std::to_string(row.fcgFindings)), 0);
+        CSystemSettingStore::SetFcgCondition = row.fcgFindings;
+        CCaliperSession session;
+        ASSERT_TRUE(ReanalyseCase(session, MakeCasePaths(byProgram), row.vcg.empty() ? 10 : 11, AnalysisSettings {},
+                                  InterpretationSettings {}, false));
+
+        const auto tool = Files(byTool);
+        const auto program = Files(byProgram);
+        // The module results the Reanalyse command keeps up to date.
+        for (const char* name : {"FcgParam.kdx", "hfe.kdx", "hrv.kdx", "qt.kdx", "DiagnoseW.kdx", "ecgpos.kdx"})
+            EXPECT_EQ(tool.count(name), 1u) << name;
+        EXPECT_EQ(tool.count("FcgDiag.kdx"), static_cast<size_t>(row.fcgFindings)) << "FcgDiag.kdx";
+        if (!row.vcg.empty()) {
+            for (const char* name : {"DiagnoseF.kdx", "vcgrpt.kdx", "vlp.kdx", "tvcg.kdx"})
+                EXPECT_EQ(tool.count(name), 1u) << name;
+        }
+        ASSERT_EQ(tool.size(), program.size());
+        for (const auto& [name, bytes] : program) {
+            const auto it = tool.find(name);
+            ASSERT_NE(it, tool.end()) << name;
+            EXPECT_TRUE(it->second == bytes) << name << " differs";
+        }
+    }
+}
