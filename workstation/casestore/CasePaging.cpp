@@ -20,7 +20,7 @@ int PageCountForRows(int64_t rows)
 int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, const CaseSexWords& words)
 {
     rows = 0;
-    const CaseQuerySql sql = BuildCaseQuerySql(condition, words);
+    const CaseQuerySql sql = BuildCaseQuerySql(condition, words, HasCaseText(db));
     const bool fromCounts = sql.counted && HasCaseCounts(db);
     CADOParameter count;
     if (!db.ExecuteScalar(fromCounts ? sql.CountFromCountsSql() : sql.CountSql(), sql.params, count))
@@ -109,7 +109,7 @@ bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::v
     records.clear();
     if (page < 1)
         return true;
-    const CaseQuerySql sql = BuildCaseQuerySql(condition, words);
+    const CaseQuerySql sql = BuildCaseQuerySql(condition, words, HasCaseText(db));
     const int64_t offset = static_cast<int64_t>(page - 1) * kCasePageRows;
     PageRead read;
     if (!sql.counted || !HasCaseCounts(db) || !SeekThroughCounts(db, sql, offset, read)) {
