@@ -136,9 +136,9 @@ bool ObjectsInPlace(CADODatabase& db, const std::vector<SchemaObject>& objects)
 
 // Drops whatever there is of a kept structure and makes it again, filled
 // from the rows, in one transaction: `drops` first, then the objects up to
-// `firstTrigger`, then `fill`, then the triggers.
+// `firstTrigger`, then `fills`, then the triggers.
 bool RebuildKept(CADODatabase& db, const std::vector<std::string>& drops, const std::vector<SchemaObject>& objects,
-                 size_t firstTrigger, const std::string& fill)
+                 size_t firstTrigger, const std::vector<std::string>& fills)
 {
     CADOTransaction tx(db);
     if (!tx.IsActive())
@@ -149,8 +149,9 @@ bool RebuildKept(CADODatabase& db, const std::vector<std::string>& drops, const 
     for (size_t n = 0; n < firstTrigger; ++n)
         if (!db.Execute(objects[n].sql))
             return false;
-    if (!db.Execute(fill))
-        return false;
+    for (const std::string& fill : fills)
+        if (!db.Execute(fill))
+            return false;
     for (size_t n = firstTrigger; n < objects.size(); ++n)
         if (!db.Execute(objects[n].sql))
             return false;
@@ -172,9 +173,9 @@ bool KeepCaseCounts(CADODatabase& db)
                        {"DROP TRIGGER IF EXISTS CaseCounts_Insert", "DROP TRIGGER IF EXISTS CaseCounts_Delete",
                         "DROP TRIGGER IF EXISTS CaseCounts_Update", "DROP TABLE IF EXISTS CaseCounts"},
                        CaseCountObjects(), 2,
-                       "INSERT INTO CaseCounts (Bucket, CaseBeDelete, SampleFasion, Rows) SELECT " +
-                           BucketOf("CaseID") +
-                           ", CaseBeDelete, SampleFasion, COUNT(*) FROM CaseManage GROUP BY 1, 2, 3");
+                       {"INSERT INTO CaseCounts (Bucket, CaseBeDelete, SampleFasion, Rows) SELECT " +
+                        BucketOf("CaseID") +
+                        ", CaseBeDelete, SampleFasion, COUNT(*) FROM CaseManage GROUP BY 1, 2, 3"});
 }
 
 bool HasCaseText(CADODatabase& db)
@@ -186,10 +187,14 @@ bool KeepCaseText(CADODatabase& db)
 {
     if (HasCaseText(db))
         return true;
-    return RebuildKept(db,
-                       {"DROP TRIGGER IF EXISTS CaseText_Insert", "DROP TRIGGER IF EXISTS CaseText_Delete",
-                        "DROP TRIGGER IF EXISTS CaseText_Update", "DROP TABLE IF EXISTS CaseText"},
-                       CaseTextObjects(), 1, "INSERT INTO CaseText (CaseText) VALUES ('rebuild')");
+    // Built, then merged into one segment: a look-up reads each trigram's
+    // list once instead of from every segment the build left.
+    return RebuildKept(
+        db,
+        {"DROP TRIGGER IF EXISTS CaseText_Insert", "DROP TRIGGER IF EXISTS CaseText_Delete",
+         "DROP TRIGGER IF EXISTS CaseText_Update", "DROP TABLE IF EXISTS CaseText"},
+        CaseTextObjects(), 1,
+        {"INSERT INTO CaseText (CaseText) VALUES ('rebuild')", "INSERT INTO CaseText (CaseText) VALUES ('optimize')"});
 }
 
 int CountCaseColumns(CADODatabase& db)
