@@ -11,14 +11,6 @@
 
 namespace {
 
-std::vector<std::string> IdsOf(const std::vector<CASE_INFO>& records)
-{
-    std::vector<std::string> ids;
-    for (const CASE_INFO& record : records)
-        ids.push_back(record.CaseID);
-    return ids;
-}
-
 struct TextQuery {
     int32_t bit;
     std::string CASE_QUERY_INFO::*field;
@@ -149,13 +141,6 @@ protected:
             }
         }
     }
-
-    bool Run(const std::string& sql, const std::vector<CADOParameter>& params = {})
-    {
-        const bool ok = m_db.Execute(sql, params);
-        EXPECT_TRUE(ok) << sql << ": " << m_db.GetLastError();
-        return ok;
-    }
 };
 
 TEST_F(CaseTextIndexTest, TextQueriesReturnTheRowsOfAWalk)
@@ -184,17 +169,17 @@ TEST_F(CaseTextIndexTest, TheIndexFollowsEveryWriteOfTheTable)
         ASSERT_TRUE(rs.SetFieldValue("Office", std::string("Cardiology")));
         ASSERT_TRUE(rs.Update());
     }
-    Run("UPDATE CaseManage SET CaseName = NULL WHERE CaseID = ?", {std::string("0000994")});
-    Run("UPDATE CaseManage SET CaseRemark = ? WHERE CaseName LIKE ?",
-        {std::string("50% stenosis again"), std::string("%li%")});
-    Run("UPDATE CaseManage SET CaseBeDelete = 1 WHERE CaseName LIKE ?", {std::string("%jun%")});
+    RunSql("UPDATE CaseManage SET CaseName = NULL WHERE CaseID = ?", {std::string("0000994")});
+    RunSql("UPDATE CaseManage SET CaseRemark = ? WHERE CaseName LIKE ?",
+           {std::string("50% stenosis again"), std::string("%li%")});
+    RunSql("UPDATE CaseManage SET CaseBeDelete = 1 WHERE CaseName LIKE ?", {std::string("%jun%")});
     ExpectAsTheTableWalks("changed");
 
-    Run("DELETE FROM CaseManage WHERE CaseName LIKE ?", {std::string("%zhang%")});
+    RunSql("DELETE FROM CaseManage WHERE CaseName LIKE ?", {std::string("%zhang%")});
     ASSERT_TRUE(InsertCase(m_db, MakeCase("0005000", "Zhang Jun")));
     ExpectAsTheTableWalks("removed and added");
 
-    Run("DELETE FROM CaseManage");
+    RunSql("DELETE FROM CaseManage");
     ExpectAsTheTableWalks("emptied");
 }
 
@@ -204,10 +189,11 @@ TEST_F(CaseTextIndexTest, ADatabaseWithoutTheIndexOrWithAnotherGetsItWhenOpened)
     // A file of an earlier version: no index, rows written without it.
     for (const char* drop : {"DROP TRIGGER CaseText_Insert", "DROP TRIGGER CaseText_Delete",
                              "DROP TRIGGER CaseText_Update", "DROP TABLE CaseText"})
-        Run(drop);
+        RunSql(drop);
     EXPECT_FALSE(HasCaseText(m_db));
     ASSERT_TRUE(InsertCase(m_db, MakeCase("0009999", "Zhang Jun")));
-    Run("UPDATE CaseManage SET CaseName = ? WHERE CaseID = ?", {std::string("zhang junior"), std::string("0000991")});
+    RunSql("UPDATE CaseManage SET CaseName = ? WHERE CaseID = ?",
+           {std::string("zhang junior"), std::string("0000991")});
     m_db.Close();
     ASSERT_TRUE(OpenCaseDatabase(m_db, m_programDir)) << m_db.GetLastError();
     ExpectAsTheTableWalks("reopened");
@@ -215,10 +201,10 @@ TEST_F(CaseTextIndexTest, ADatabaseWithoutTheIndexOrWithAnotherGetsItWhenOpened)
     // An index of another form (here: one column only) is made again.
     for (const char* drop : {"DROP TRIGGER CaseText_Insert", "DROP TRIGGER CaseText_Delete",
                              "DROP TRIGGER CaseText_Update", "DROP TABLE CaseText"})
-        Run(drop);
-    Run("CREATE VIRTUAL TABLE CaseText USING fts5(CaseName, content='CaseManage', content_rowid='rowid', "
-        "tokenize='trigram')");
-    Run("INSERT INTO CaseText (CaseText) VALUES ('rebuild')");
+        RunSql(drop);
+    RunSql("CREATE VIRTUAL TABLE CaseText USING fts5(CaseName, content='CaseManage', content_rowid='rowid', "
+           "tokenize='trigram')");
+    RunSql("INSERT INTO CaseText (CaseText) VALUES ('rebuild')");
     m_db.Close();
     ASSERT_TRUE(OpenCaseDatabase(m_db, m_programDir)) << m_db.GetLastError();
     ExpectAsTheTableWalks("index replaced");
