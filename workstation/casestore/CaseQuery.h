@@ -28,8 +28,13 @@ struct CaseQuerySql {
     std::string CountSql() const { return "SELECT COUNT(*) FROM CaseManage" + where; }
     // The same number from CaseCounts; only when `counted`.
     std::string CountFromCountsSql() const { return "SELECT COALESCE(SUM(Rows), 0) FROM CaseCounts" + where; }
-    // One page of matching rows; run with PageParams.
-    std::string PageSql() const { return SelectSql() + " LIMIT ? OFFSET ?"; }
+    // One page of matching rows; run with PageParams. Only the rowids of the
+    // selection are sorted (CaseID is unique), then the page's rows are read.
+    std::string PageSql() const
+    {
+        return "SELECT * FROM CaseManage WHERE rowid IN (SELECT rowid FROM CaseManage" + where + order +
+               " LIMIT ? OFFSET ?)" + order;
+    }
     std::vector<CADOParameter> PageParams(int64_t offset, int64_t count) const;
 };
 
