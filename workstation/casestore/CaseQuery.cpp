@@ -79,6 +79,7 @@ public:
             Add("rowid IN (SELECT rowid FROM CaseText WHERE CaseText MATCH ?)");
             Bind(TextIndexPhrase(column, text));
             m_sql.textIndexed = true;
+            m_sql.textPhrases.push_back(TextIndexPhrase(column, text));
         }
         Add(std::string(column) + " LIKE ? ESCAPE '\\'");
         Bind(ContainsPattern(text));

@@ -19,8 +19,9 @@ struct CaseQuerySql {
     // Every term lies on CaseBeDelete and SampleFasion, which CaseCounts
     // keeps too: where applies to it as it stands.
     bool counted = false;
-    // A text term is looked up in CaseText.
+    // A text term is looked up in CaseText, with these MATCH values.
     bool textIndexed = false;
+    std::vector<std::string> textPhrases;
 
     // All matching rows with all columns, in order.
     std::string SelectSql() const { return "SELECT * FROM CaseManage" + where + order; }

@@ -210,6 +210,34 @@ TEST_F(CaseTextIndexTest, ADatabaseWithoutTheIndexOrWithAnotherGetsItWhenOpened)
     ExpectAsTheTableWalks("index replaced");
 }
 
+TEST_F(CaseTextIndexTest, ATextOnMostRowsWalksTheTableAndARareOneIsLookedUp)
+{
+    AddCases();
+    {
+        CADOTransaction tx(m_db);
+        for (int i = 0; i < 20001; ++i)
+            ASSERT_TRUE(RunSql("INSERT INTO CaseManage (CaseID, CaseName) VALUES (?, ?)",
+                               {"9" + std::to_string(1000000 + i), std::string("Common Name")}));
+        ASSERT_TRUE(tx.Commit());
+    }
+    CASE_QUERY_INFO condition;
+    condition.Flags = CASE_QUERY_NAME;
+    condition.Name = "common";
+    EXPECT_FALSE(UseTextIndex(m_db, condition));
+    // With a rare text beside it the rare one narrows the rows.
+    condition.Flags |= CASE_QUERY_OFFICE;
+    condition.Office = "CARDIO";
+    EXPECT_TRUE(UseTextIndex(m_db, condition));
+    condition.Flags = CASE_QUERY_NAME;
+    condition.Name = "zhang";
+    EXPECT_TRUE(UseTextIndex(m_db, condition));
+    int64_t rows = 0;
+    CountCasePages(m_db, condition, rows);
+    CASE_QUERY_INFO walk = condition;
+    const CaseQuerySql sql = BuildCaseQuerySql(walk);
+    EXPECT_EQ(rows, static_cast<int64_t>(QueryIds(m_db, sql.SelectSql(), sql.params).size()));
+}
+
 TEST(CaseTextPhrase, QuotesAreDoubledAndTheTextStaysAsItIs)
 {
     EXPECT_EQ(TextIndexPhrase("CaseName", "O'Brien"), "CaseName : \"O'Brien\"");
