@@ -375,7 +375,7 @@ bool CPdfReader::ReadObject(int32_t number, XREF_ENTRY& entry, PDF_FILE& pdf)
     object.dictEnd = offset + static_cast<int32_t>(dictEnd);
     object.dictPos = dictStart;
     object.dictLength = dictEnd - dictStart;
-    object.objectBytes.assign(text.begin(), text.end());
+    object.objectBytes = text;
     pdf.objects.push_back(std::move(object));
     return true;
 }

@@ -26,6 +26,8 @@
 //    the model never holds a byte of the file more than once.
 // 8. The model is built apart and handed over only when the whole file has
 //    been read.
+// 9. The objects' text is held as views into the data, never copied: the
+//    data outlives the model (PdfSift.h).
 
 #include "pdfsift/PdfBytes.h"
 #include "pdfsift/PdfSift.h"

@@ -36,9 +36,10 @@ struct XREF_ENTRY {
     std::string type;
 };
 
-// One indirect object. The dictionary and the stream data are held as
-// ranges of objectBytes, so a parsed file is kept in memory once; a stream
-// replaced by SetStreamData owns its new bytes.
+// One indirect object. Its text is a view into the data ParsePdf read, and
+// the dictionary and the stream data are ranges of that view, so a parsed
+// file is held in memory once, by whoever holds the data; a stream replaced
+// by SetStreamData owns its new bytes.
 struct PDF_OBJECT {
     int32_t number = 0; // index of its cross-reference entry
     int32_t generation = 0;
@@ -49,7 +50,7 @@ struct PDF_OBJECT {
     int32_t streamEnd = 0;   // offset of "endstream"; 0 without stream
 
     // The whole object text, from its offset to the end of its "endobj".
-    std::vector<unsigned char> objectBytes;
+    std::span<const unsigned char> objectBytes;
 
     // Ranges inside objectBytes, set by the parser.
     size_t dictPos = 0;
@@ -84,7 +85,8 @@ struct PDF_OBJECT {
     }
 };
 
-// A parsed file; owns everything in it.
+// A parsed file. It owns everything in it but the objects' text, which
+// stays in the data it was parsed from.
 struct PDF_FILE {
     std::vector<unsigned char> header; // the first 15 bytes of the file
     std::vector<PDF_OBJECT> objects;   // in cross-reference order
@@ -110,7 +112,10 @@ PDFSIFT_API char* CreatePdfBuf(const char* path, PDF_FILE_MAP* map);
 // Releases what CreatePdfBuf made and zeroes the map. Result: always 0.
 PDFSIFT_API unsigned DestroyPdfBuf(PDF_FILE_MAP* map);
 
-// Parses data into pdf, replacing what it held. Objects are found through
+// Parses data into pdf, replacing what it held. The objects' text is not
+// copied: data must stay mapped and unchanged for as long as pdf is used (the
+// calling order is CreatePdfBuf, ParsePdf, work on pdf, SavePdf, ClearPdf,
+// DestroyPdfBuf). Objects are found through
 // the one classic cross-reference table that startxref names, subsection by
 // subsection; an in-use entry at offset 0 is read as a missing object.
 // Results: 0 parsed; 1 too short, no classic cross-reference table at the

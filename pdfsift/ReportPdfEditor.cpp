@@ -138,12 +138,11 @@ PdfStatus EditContentStreams(PDF_FILE& pdf, const std::string& number)
 unsigned PDFEcgProcessor(std::string inPath, std::string outPath, ECG_RESULT* /*result*/, std::string number)
 {
     try {
+        // The model's objects are views into the mapping, which outlives it.
+        pdfsift::CPdfFileMap map(inPath);
         PDF_FILE pdf;
-        {
-            pdfsift::CPdfFileMap map(inPath);
-            if (!map.IsOpen() || ParsePdf(map.Data(), map.Size(), &pdf) != 0) {
-                return 1;
-            }
+        if (!map.IsOpen() || ParsePdf(map.Data(), map.Size(), &pdf) != 0) {
+            return 1;
         }
         if (pdfsift::EditContentStreams(pdf, number) != pdfsift::PdfStatus::Ok) {
             return 1;

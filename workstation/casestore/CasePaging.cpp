@@ -17,10 +17,34 @@ int PageCountForRows(int64_t rows)
     return static_cast<int>((rows + kCasePageRows - 1) / kCasePageRows);
 }
 
+namespace {
+
+// Rows a text look-up may find for the index to pay: each is then read
+// apart, which costs more than walking the table past about this many.
+constexpr int64_t kTextIndexMaxRows = 20000;
+
+} // namespace
+
+bool UseTextIndex(CADODatabase& db, const CASE_QUERY_INFO& condition, const CaseSexWords& words)
+{
+    if (!HasCaseText(db))
+        return false;
+    CASE_QUERY_INFO probe = condition;
+    const CaseQuerySql sql = BuildCaseQuerySql(probe, words, true);
+    for (const std::string& phrase : sql.textPhrases) {
+        CADOParameter found;
+        if (db.ExecuteScalar("SELECT COUNT(*) FROM (SELECT 1 FROM CaseText WHERE CaseText MATCH ? LIMIT ?)",
+                             {phrase, kTextIndexMaxRows + 1}, found) &&
+            found.AsInteger() <= kTextIndexMaxRows)
+            return true;
+    }
+    return false;
+}
+
 int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, const CaseSexWords& words)
 {
     rows = 0;
-    const CaseQuerySql sql = BuildCaseQuerySql(condition, words);
+    const CaseQuerySql sql = BuildCaseQuerySql(condition, words, UseTextIndex(db, condition, words));
     const bool fromCounts = sql.counted && HasCaseCounts(db);
     CADOParameter count;
     if (!db.ExecuteScalar(fromCounts ? sql.CountFromCountsSql() : sql.CountSql(), sql.params, count))
@@ -109,7 +133,7 @@ bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::v
     records.clear();
     if (page < 1)
         return true;
-    const CaseQuerySql sql = BuildCaseQuerySql(condition, words);
+    const CaseQuerySql sql = BuildCaseQuerySql(condition, words, UseTextIndex(db, condition, words));
     const int64_t offset = static_cast<int64_t>(page - 1) * kCasePageRows;
     PageRead read;
     if (!sql.counted || !HasCaseCounts(db) || !SeekThroughCounts(db, sql, offset, read)) {

@@ -22,6 +22,11 @@ inline constexpr int kCasePageRows = 100;
 // Pages of a query with `rows` rows: rows / 100 rounded up, 0 for none.
 int PageCountForRows(int64_t rows);
 
+// Result: true when the query's texts are looked up in CaseText: the
+// database has it and one of the look-ups finds few enough rows for reading
+// them one by one to beat walking the table (the others only narrow them).
+bool UseTextIndex(CADODatabase& db, const CASE_QUERY_INFO& condition, const CaseSexWords& words = {});
+
 // Counts the query's rows. Result: the page count; rows 0 and result 0 when
 // the count cannot be run.
 int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, const CaseSexWords& words = {});

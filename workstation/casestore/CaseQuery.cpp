@@ -34,23 +34,60 @@ std::string DayBound(const SYSTEMTIME& date, const char* time)
     return text;
 }
 
+// Characters of a UTF-8 text; -1 when it is not valid UTF-8.
+int Utf8Length(const std::string& text)
+{
+    int count = 0;
+    for (size_t n = 0; n < text.size(); ++count) {
+        const auto lead = static_cast<unsigned char>(text[n]);
+        size_t extra = 0;
+        if (lead >= 0x80) {
+            if ((lead & 0xE0) == 0xC0)
+                extra = 1;
+            else if ((lead & 0xF0) == 0xE0)
+                extra = 2;
+            else if ((lead & 0xF8) == 0xF0)
+                extra = 3;
+            else
+                return -1;
+        }
+        if (text.size() - n <= extra)
+            return -1;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(text[n + k]) & 0xC0) != 0x80)
+                return -1;
+        n += extra + 1;
+    }
+    return count;
+}
+
 class TermList {
 public:
-    explicit TermList(CaseQuerySql& sql) : m_sql(sql) {}
+    TermList(CaseQuerySql& sql, bool textIndex) : m_sql(sql), m_textIndex(textIndex) {}
     void Add(const std::string& term)
     {
         m_sql.where += m_sql.where.empty() ? " WHERE " : " AND ";
         m_sql.where += term;
     }
     void Bind(const CADOParameter& value) { m_sql.params.push_back(value); }
+    // The LIKE decides which rows match. For a text the trigram index can
+    // find, the index first narrows the rows to those holding it in any
+    // case of any letter, a superset of LIKE's ASCII-only case folding.
     void Contains(const char* column, const std::string& text)
     {
+        if (m_textIndex && UsesTextIndex(text)) {
+            Add("rowid IN (SELECT rowid FROM CaseText WHERE CaseText MATCH ?)");
+            Bind(TextIndexPhrase(column, text));
+            m_sql.textIndexed = true;
+            m_sql.textPhrases.push_back(TextIndexPhrase(column, text));
+        }
         Add(std::string(column) + " LIKE ? ESCAPE '\\'");
         Bind(ContainsPattern(text));
     }
 
 private:
     CaseQuerySql& m_sql;
+    bool m_textIndex;
 };
 
 } // namespace
@@ -61,6 +98,22 @@ std::vector<CADOParameter> CaseQuerySql::PageParams(int64_t offset, int64_t coun
     all.emplace_back(count);
     all.emplace_back(offset);
     return all;
+}
+
+bool UsesTextIndex(const std::string& text)
+{
+    return Utf8Length(text) >= 3;
+}
+
+std::string TextIndexPhrase(const char* column, const std::string& text)
+{
+    std::string phrase = std::string(column) + " : \"";
+    for (char c : text) {
+        if (c == '"')
+            phrase += '"';
+        phrase += c;
+    }
+    return phrase + '"';
 }
 
 std::string ContainsPattern(const std::string& text)
@@ -74,7 +127,7 @@ std::string ContainsPattern(const std::string& text)
     return pattern + '%';
 }
 
-CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& words)
+CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& words, bool textIndex)
 {
     CaseQuerySql sql;
     const int32_t flags = condition.Flags;
@@ -86,7 +139,7 @@ CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& w
     }
     sql.order = " ORDER BY CaseID";
     sql.counted = (flags & ~(CASE_QUERY_LEAD | CASE_QUERY_DELETED)) == 0;
-    TermList terms(sql);
+    TermList terms(sql, textIndex);
 
     if (flags & CASE_QUERY_CASEID) {
         condition.CaseIdFrom = TrimBlanks(condition.CaseIdFrom);

@@ -19,6 +19,9 @@ struct CaseQuerySql {
     // Every term lies on CaseBeDelete and SampleFasion, which CaseCounts
     // keeps too: where applies to it as it stands.
     bool counted = false;
+    // A text term is looked up in CaseText, with these MATCH values.
+    bool textIndexed = false;
+    std::vector<std::string> textPhrases;
 
     // All matching rows with all columns, in order.
     std::string SelectSql() const { return "SELECT * FROM CaseManage" + where + order; }
@@ -26,8 +29,13 @@ struct CaseQuerySql {
     std::string CountSql() const { return "SELECT COUNT(*) FROM CaseManage" + where; }
     // The same number from CaseCounts; only when `counted`.
     std::string CountFromCountsSql() const { return "SELECT COALESCE(SUM(Rows), 0) FROM CaseCounts" + where; }
-    // One page of matching rows; run with PageParams.
-    std::string PageSql() const { return SelectSql() + " LIMIT ? OFFSET ?"; }
+    // One page of matching rows; run with PageParams. Only the rowids of the
+    // selection are sorted (CaseID is unique), then the page's rows are read.
+    std::string PageSql() const
+    {
+        return "SELECT * FROM CaseManage WHERE rowid IN (SELECT rowid FROM CaseManage" + where + order +
+               " LIMIT ? OFFSET ?)" + order;
+    }
     std::vector<CADOParameter> PageParams(int64_t offset, int64_t count) const;
 };
 
@@ -43,8 +51,18 @@ struct CaseSexWords {
 // CASE_QUERY_ALL_DESC every row by descending CaseID whatever the other
 // bits; otherwise one term per set bit, joined by AND. When the case-ID bit
 // is set, CaseIdFrom and CaseIdTo are trimmed in the condition. A bound of
-// the age range that is not a whole number matches no row.
-CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& words = {});
+// the age range that is not a whole number matches no row. With
+// `textIndex` (the database has CaseText) a contained text that the index
+// can find is looked up there first; the rows are the same either way.
+CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& words = {}, bool textIndex = false);
+
+// Result: true when the trigram index can find `text`: valid UTF-8 of at
+// least three characters (a trigram). Shorter texts walk the table.
+bool UsesTextIndex(const std::string& text);
+
+// The CaseText query that finds `text` as one phrase in `column`: every
+// trigram of it, in order, so the text as it stands, quotes doubled.
+std::string TextIndexPhrase(const char* column, const std::string& text);
 
 // A LIKE pattern that finds `text` anywhere in a column: "%" + text with
 // %, _ and \ escaped by \ + "%", for "LIKE ? ESCAPE '\'".

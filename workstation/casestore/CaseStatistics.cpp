@@ -2,6 +2,7 @@
 
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
+#include "workstation/casestore/CasePaging.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,7 +51,7 @@ bool BuildCaseCrossTable(CADODatabase& db, CASE_QUERY_INFO& condition, Statistic
                          CaseCrossTable& table, const CaseSexWords& words)
 {
     table = {};
-    const CaseQuerySql sql = BuildCaseQuerySql(condition, words);
+    const CaseQuerySql sql = BuildCaseQuerySql(condition, words, UseTextIndex(db, condition, words));
     CADORecordset rs(db);
     if (!rs.Open("SELECT Office, PhysicianName, CheckTime FROM CaseManage" + sql.where +
                      " ORDER BY CheckTime IS NULL, CheckTime, CaseID",

@@ -85,11 +85,45 @@ const std::vector<SchemaObject>& CaseCountObjects()
     return objects;
 }
 
-bool CaseCountsInPlace(CADODatabase& db)
+// The columns of the text index: those a case query finds text in.
+const char* const kTextColumns[] = {"CaseName", "Office",  "PhysicianName", "Custom1",      "Custom2",
+                                    "Custom3",  "Custom4", "CaseRemark",    "CaseHistoryID"};
+
+std::string TextColumnList(const std::string& row)
+{
+    std::string list;
+    for (const char* column : kTextColumns)
+        list += (list.empty() ? "" : ", ") + row + column;
+    return list;
+}
+
+// The text index, kept from the rows by triggers as the counts are. It is
+// an external-content index on CaseManage's rowids: the rows stay the only
+// copy of the text. A delete must name the values that were indexed, which
+// OLD holds.
+const std::vector<SchemaObject>& CaseTextObjects()
+{
+    static const std::string removeOld = "INSERT INTO CaseText (CaseText, rowid, " + TextColumnList("") +
+                                         ") VALUES ('delete', OLD.rowid, " + TextColumnList("OLD.") + "); ";
+    static const std::string addNew =
+        "INSERT INTO CaseText (rowid, " + TextColumnList("") + ") VALUES (NEW.rowid, " + TextColumnList("NEW.") + "); ";
+    static const std::vector<SchemaObject> objects = {
+        {"CaseText", "CREATE VIRTUAL TABLE CaseText USING fts5(" + TextColumnList("") +
+                         ", content='CaseManage', content_rowid='rowid', tokenize='trigram', columnsize=0)"},
+        {"CaseText_Insert", "CREATE TRIGGER CaseText_Insert AFTER INSERT ON CaseManage BEGIN " + addNew + "END"},
+        {"CaseText_Delete", "CREATE TRIGGER CaseText_Delete AFTER DELETE ON CaseManage BEGIN " + removeOld + "END"},
+        {"CaseText_Update", "CREATE TRIGGER CaseText_Update AFTER UPDATE OF " + TextColumnList("") +
+                                " ON CaseManage BEGIN " + removeOld + addNew + "END"},
+    };
+    return objects;
+}
+
+// Result: true when sqlite_master holds every object as it is made.
+bool ObjectsInPlace(CADODatabase& db, const std::vector<SchemaObject>& objects)
 {
     std::string pairs;
     std::vector<CADOParameter> params;
-    for (const SchemaObject& object : CaseCountObjects()) {
+    for (const SchemaObject& object : objects) {
         pairs += pairs.empty() ? "(?, ?)" : ", (?, ?)";
         params.emplace_back(object.name);
         params.emplace_back(object.sql);
@@ -97,36 +131,70 @@ bool CaseCountsInPlace(CADODatabase& db)
     CADOParameter found;
     return db.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master WHERE (name, sql) IN (VALUES " + pairs + ")", params,
                             found) &&
-           found.AsInteger() == static_cast<int64_t>(CaseCountObjects().size());
+           found.AsInteger() == static_cast<int64_t>(objects.size());
+}
+
+// Drops whatever there is of a kept structure and makes it again, filled
+// from the rows, in one transaction: `drops` first, then the objects up to
+// `firstTrigger`, then `fills`, then the triggers.
+bool RebuildKept(CADODatabase& db, const std::vector<std::string>& drops, const std::vector<SchemaObject>& objects,
+                 size_t firstTrigger, const std::vector<std::string>& fills)
+{
+    CADOTransaction tx(db);
+    if (!tx.IsActive())
+        return false;
+    for (const std::string& drop : drops)
+        if (!db.Execute(drop))
+            return false;
+    for (size_t n = 0; n < firstTrigger; ++n)
+        if (!db.Execute(objects[n].sql))
+            return false;
+    for (const std::string& fill : fills)
+        if (!db.Execute(fill))
+            return false;
+    for (size_t n = firstTrigger; n < objects.size(); ++n)
+        if (!db.Execute(objects[n].sql))
+            return false;
+    return tx.Commit();
 }
 
 } // namespace
 
 bool HasCaseCounts(CADODatabase& db)
 {
-    return CaseCountsInPlace(db);
+    return ObjectsInPlace(db, CaseCountObjects());
 }
 
 bool KeepCaseCounts(CADODatabase& db)
 {
-    if (CaseCountsInPlace(db))
+    if (HasCaseCounts(db))
         return true;
-    CADOTransaction tx(db);
-    if (!tx.IsActive())
-        return false;
-    for (const char* drop : {"DROP TRIGGER IF EXISTS CaseCounts_Insert", "DROP TRIGGER IF EXISTS CaseCounts_Delete",
-                             "DROP TRIGGER IF EXISTS CaseCounts_Update", "DROP TABLE IF EXISTS CaseCounts"})
-        if (!db.Execute(drop))
-            return false;
-    const std::vector<SchemaObject>& objects = CaseCountObjects();
-    if (!db.Execute(objects[0].sql) || !db.Execute(objects[1].sql) ||
-        !db.Execute("INSERT INTO CaseCounts (Bucket, CaseBeDelete, SampleFasion, Rows) SELECT " + BucketOf("CaseID") +
-                    ", CaseBeDelete, SampleFasion, COUNT(*) FROM CaseManage GROUP BY 1, 2, 3"))
-        return false;
-    for (size_t n = 2; n < objects.size(); ++n)
-        if (!db.Execute(objects[n].sql))
-            return false;
-    return tx.Commit();
+    return RebuildKept(db,
+                       {"DROP TRIGGER IF EXISTS CaseCounts_Insert", "DROP TRIGGER IF EXISTS CaseCounts_Delete",
+                        "DROP TRIGGER IF EXISTS CaseCounts_Update", "DROP TABLE IF EXISTS CaseCounts"},
+                       CaseCountObjects(), 2,
+                       {"INSERT INTO CaseCounts (Bucket, CaseBeDelete, SampleFasion, Rows) SELECT " +
+                        BucketOf("CaseID") +
+                        ", CaseBeDelete, SampleFasion, COUNT(*) FROM CaseManage GROUP BY 1, 2, 3"});
+}
+
+bool HasCaseText(CADODatabase& db)
+{
+    return ObjectsInPlace(db, CaseTextObjects());
+}
+
+bool KeepCaseText(CADODatabase& db)
+{
+    if (HasCaseText(db))
+        return true;
+    // Built, then merged into one segment: a look-up reads each trigram's
+    // list once instead of from every segment the build left.
+    return RebuildKept(
+        db,
+        {"DROP TRIGGER IF EXISTS CaseText_Insert", "DROP TRIGGER IF EXISTS CaseText_Delete",
+         "DROP TRIGGER IF EXISTS CaseText_Update", "DROP TABLE IF EXISTS CaseText"},
+        CaseTextObjects(), 1,
+        {"INSERT INTO CaseText (CaseText) VALUES ('rebuild')", "INSERT INTO CaseText (CaseText) VALUES ('optimize')"});
 }
 
 int CountCaseColumns(CADODatabase& db)
@@ -176,8 +244,11 @@ bool OpenCaseDatabase(CADODatabase& db, const std::string& programDir)
         db.SetError("the case table lacks columns");
         ok = false;
     }
-    // Without the counts (a read-only file) the case list walks the table.
+    // Without the counts or the text index (a read-only file) the case list
+    // walks the table.
     if (ok && !KeepCaseCounts(db))
+        db.ClearError();
+    if (ok && !KeepCaseText(db))
         db.ClearError();
     if (!ok) {
         const std::string error = db.GetLastError();

@@ -21,6 +21,12 @@ class CADODatabase;
 //    counts its rows and finds any of its pages from it instead of walking
 //    the table (CasePaging). A database without it, or with triggers other
 //    than ours, has it rebuilt from the rows when opened.
+// 6. The FTS5 table CaseText indexes the text columns a case query searches
+//    by trigrams; triggers keep it with every write of those columns, and a
+//    database without it (or with another form of it) has it built from the
+//    rows when opened, in one transaction. Texts of three or more
+//    characters are looked up in it instead of walking the table
+//    (CaseQuery).
 
 // Name of the case database file in the program folder.
 inline constexpr const char* kCaseDatabaseFile = "CaseManage.db";
@@ -55,3 +61,11 @@ bool KeepCaseCounts(CADODatabase& db);
 
 // Result: true when the database has CaseCounts with all its triggers.
 bool HasCaseCounts(CADODatabase& db);
+
+// Brings CaseText and its triggers in line with rule 6, as KeepCaseCounts
+// does for the counts. Result: true when the database then has them; false
+// (and nothing changed) otherwise: text queries then walk the table.
+bool KeepCaseText(CADODatabase& db);
+
+// Result: true when the database has CaseText with all its triggers.
+bool HasCaseText(CADODatabase& db);

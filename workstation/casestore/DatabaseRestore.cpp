@@ -148,9 +148,12 @@ DatabaseRestoreResult RestoreDatabaseBackup(CADODatabase& db, const std::string&
     source.Close();
     if (restored)
         restored = CheckDatabaseIntegrity(db);
-    // A set written before the case counts existed gets them now.
-    if (restored)
+    // A set written before the case counts or the text index existed gets
+    // them now.
+    if (restored) {
         KeepCaseCounts(db);
+        KeepCaseText(db);
+    }
     if (!restored) {
         CADODatabase rollback;
         if (rollback.Open(safetyPath, CADODatabase::OpenMode::ReadOnly)) {

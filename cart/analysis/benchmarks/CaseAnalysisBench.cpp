@@ -13,6 +13,7 @@ namespace {
 
 void BM_AnalyzeTenSecondCase(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 50;
     char dir[] = "/tmp/cartbenchXXXXXX";
     if (::mkdtemp(dir) == nullptr) {
         state.SkipWithError("no temporary folder");

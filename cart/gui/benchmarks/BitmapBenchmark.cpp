@@ -21,6 +21,7 @@ double PeakMiB()
 
 void BM_LargestRlePicture(benchmark::State& state)
 {
+    state.counters["peak_growth_MiB_max"] = 256;
     const std::string file = RleBmp(8192, 8192, 3);
     const double before = PeakMiB();
     for (auto _ : state) {

@@ -22,6 +22,7 @@ namespace {
 
 void TwelveLeadPage(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 20;
     const std::string folder = std::filesystem::temp_directory_path().string() + "/cartprint-bench";
     std::filesystem::create_directories(folder);
     SetCartPath(CartPathId::RuntimeDir, folder + "/run");

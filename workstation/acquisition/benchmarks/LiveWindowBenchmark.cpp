@@ -41,6 +41,7 @@ private:
 
 void BM_LiveFrame18(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 0.1;
     TempFolder temp;
     const fs::path folder = temp.Path();
     const CasePaths paths = MakeCasePaths(folder.string());
@@ -94,6 +95,7 @@ BENCHMARK(BM_PainterStep18)->Arg(0)->Arg(4)->Arg(12)->Unit(benchmark::kMicroseco
 
 void BM_RepaintWaveArea18(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 10;
     CDrawWave draw;
     PainterSettings settings;
     settings.SmpBkNetPlan = 1; // the light plan draws the most grid

@@ -62,6 +62,7 @@ void ReanalyseCase(benchmark::State& state, int duration_ms)
 
 void BM_ReanalyseTenSecondCase(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 50;
     ReanalyseCase(state, 10000);
 }
 BENCHMARK(BM_ReanalyseTenSecondCase)->Unit(benchmark::kMillisecond);
@@ -173,6 +174,7 @@ BENCHMARK(BM_MainsFilterOneMinute)->ArgsProduct({{1, 1000}, {0, 1}})->Unit(bench
 
 void BM_LiveStep18Channels(benchmark::State& state)
 {
+    state.counters["p999_frame_us_max"] = 100;
     TempFolder folder;
     const synth::Recording rec = Recording(18, 20000);
     const int frames = rec.SampleCount();

@@ -57,6 +57,7 @@ public:
 
 void BM_DecodeFrame18(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 0.02;
     uint8_t packets[64][26];
     for (int k = 0; k < 64; ++k)
         MakePacket(k * 3, packets[k]);
@@ -71,6 +72,7 @@ BENCHMARK(BM_DecodeFrame18);
 
 void BM_DecodeAndFrameStep18(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 0.02;
     TempFolder temp;
     const fs::path folder = temp.Path();
     CCartLinkHost host;

@@ -2,8 +2,10 @@
 // shows them, on a generated table of 1,000,000 cases. Target: under 20 ms
 // for any page of the case list (its lead and deleted choices; 44 ms for
 // the first and 113 ms for the last page when every page counted the whole
-// table). Pages of text, date and age filters, which the database still
-// counts and skips row by row, are measured beside it.
+// table) and for any page of a name search, which the trigram index finds
+// (0.25 s for the first and 0.57 s for the last page walking the table).
+// Pages of texts too short for the index and of date and age filters, which
+// the database still counts and skips row by row, are measured beside it.
 
 #include "platform/AdoCommand.h"
 #include "platform/AdoDatabase.h"
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -21,6 +24,8 @@
 namespace {
 
 constexpr int kCases = 1000000;
+// Any page of the case list's own choices and of a name search.
+constexpr double kListMarkMs = 20;
 
 // One database for the whole run: generating it takes longer than a query.
 struct GeneratedTable {
@@ -35,7 +40,12 @@ struct GeneratedTable {
             return;
         static const char* const family[] = {"Li", "Wang", "Zhang", "Liu", "Chen", "Yang", "Huang", "Zhao",
                                              "Wu", "Zhou", "Xu",    "Sun", "Ma",   "Zhu",  "Hu",    "Guo"};
-        static const char* const given[] = {"Ming", "Hua", "Fang", "Jun", "Lei", "Yan", "Jing", "Qiang"};
+        // Given names of two syllables: about 40 patients share a full name.
+        static const char* const syllables[] = {"Ming", "Hua",  "Fang", "Jun",  "Lei",  "Yan",  "Jing", "Qiang",
+                                                "Wei",  "Xin",  "Hong", "Li",   "Na",   "Min",  "Jie",  "Tao",
+                                                "Bo",   "Chao", "Hui",  "Ying", "Lan",  "Yu",   "Bin",  "Kai",
+                                                "Rui",  "Xue",  "Mei",  "Ping", "Gang", "Dong", "Feng", "Lin",
+                                                "Qing", "Shan", "Song", "Tian", "Wen",  "Xiao", "Yong", "Zhen"};
         static const char* const offices[] = {"Cardiology", "Emergency", "Ward 3", "Outpatient", "ICU"};
         static const char* const leads[] = {"10", "20", "30", "01", "11", "21", "31"};
         std::mt19937 random(20240305);
@@ -57,9 +67,11 @@ struct GeneratedTable {
             std::snprintf(check, sizeof check, "%04d-%02d-%02d %02d:%02d:00", 2014 + day / 365, day % 365 / 31 + 1,
                           day % 31 % 28 + 1, static_cast<int>(random() % 24), static_cast<int>(random() % 60));
             std::snprintf(history, sizeof history, "H%06d", static_cast<int>(random() % 1000000));
-            insert.SetParameters({id, std::string(family[random() % 16]) + " " + given[random() % 8],
-                                  std::to_string(random() % 3), birthday, std::to_string(age), offices[random() % 5],
-                                  history, "Dr " + std::string(family[random() % 16]), check,
+            std::string second = syllables[random() % 40];
+            second[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(second[0])));
+            const std::string name = std::string(family[random() % 16]) + " " + syllables[random() % 40] + second;
+            insert.SetParameters({id, name, std::to_string(random() % 3), birthday, std::to_string(age),
+                                  offices[random() % 5], history, "Dr " + std::string(family[random() % 16]), check,
                                   static_cast<int>(random() % 20 == 0), leads[random() % 7],
                                   random() % 10 == 0 ? CADOParameter("follow-up 50%") : CADOParameter()});
             if (!insert.Execute())
@@ -79,9 +91,12 @@ GeneratedTable& Table()
 
 // Counts the selection, then reads one page of it through the paging
 // functions the case manager calls; `where` places the page between the
-// first (0) and the last (1).
-void RunPage(benchmark::State& state, CASE_QUERY_INFO condition, double where)
+// first (0) and the last (1). `markMs` is the target of one count and page
+// (0: none), which scripts/bench prints beside the figure.
+void RunPage(benchmark::State& state, CASE_QUERY_INFO condition, double where, double markMs)
 {
+    if (markMs > 0)
+        state.counters["mark_ms"] = markMs;
     GeneratedTable& table = Table();
     if (!table.ok) {
         state.SkipWithError("table not generated");
@@ -115,48 +130,75 @@ CASE_QUERY_INFO LiveCases()
 // and last page.
 void BM_CaseManagerFirstPage(benchmark::State& state)
 {
-    RunPage(state, LiveCases(), 0.0);
+    RunPage(state, LiveCases(), 0.0, kListMarkMs);
 }
 void BM_CaseManagerMiddlePage(benchmark::State& state)
 {
-    RunPage(state, LiveCases(), 0.5);
+    RunPage(state, LiveCases(), 0.5, kListMarkMs);
 }
 void BM_CaseManagerLastPage(benchmark::State& state)
 {
-    RunPage(state, LiveCases(), 1.0);
+    RunPage(state, LiveCases(), 1.0, kListMarkMs);
 }
 
 // The radio choices: Wilson cases among the undeleted, every case newest
 // first, the deleted cases.
 void BM_WilsonLiveMiddlePage(benchmark::State& state)
 {
-    RunPage(state, BuildStyleQuery(0, 0), 0.5);
+    RunPage(state, BuildStyleQuery(0, 0), 0.5, kListMarkMs);
 }
 void BM_AllCasesDescendingMiddlePage(benchmark::State& state)
 {
     CASE_QUERY_INFO condition;
     condition.Flags = CASE_QUERY_ALL_DESC;
-    RunPage(state, condition, 0.5);
+    RunPage(state, condition, 0.5, kListMarkMs);
 }
 void BM_DeletedCasesLastPage(benchmark::State& state)
 {
-    RunPage(state, BuildStyleQuery(3, 1), 1.0);
+    RunPage(state, BuildStyleQuery(3, 1), 1.0, kListMarkMs);
 }
 
-// Filters of the query fields.
+// Name searches the trigram index finds: a patient's name (about 40 cases
+// share it) and a family name (one case in 16).
+CASE_QUERY_INFO NameSearch(const char* name)
+{
+    CASE_QUERY_INFO condition = LiveCases();
+    condition.Flags |= CASE_QUERY_NAME;
+    condition.Name = std::string(name);
+    return condition;
+}
+void BM_PatientNameFirstPage(benchmark::State& state)
+{
+    RunPage(state, NameSearch("zhang xiaoming"), 0.0, kListMarkMs);
+}
+void BM_PatientNameLastPage(benchmark::State& state)
+{
+    RunPage(state, NameSearch("zhang xiaoming"), 1.0, kListMarkMs);
+}
+void BM_FamilyNameFirstPage(benchmark::State& state)
+{
+    RunPage(state, NameSearch("Zhang"), 0.0, kListMarkMs);
+}
+void BM_FamilyNameLastPage(benchmark::State& state)
+{
+    RunPage(state, NameSearch("Zhang"), 1.0, kListMarkMs);
+}
+
+// Filters of the query fields; a name of two letters is too short for the
+// index.
 void BM_NameContainsFirstPage(benchmark::State& state)
 {
     CASE_QUERY_INFO condition = LiveCases();
     condition.Flags |= CASE_QUERY_NAME;
     condition.Name = std::string("li");
-    RunPage(state, condition, 0.0);
+    RunPage(state, condition, 0.0, 0);
 }
 void BM_NameContainsLastPage(benchmark::State& state)
 {
     CASE_QUERY_INFO condition = LiveCases();
     condition.Flags |= CASE_QUERY_NAME;
     condition.Name = std::string("li");
-    RunPage(state, condition, 1.0);
+    RunPage(state, condition, 1.0, 0);
 }
 void BM_CheckTimeYearAndSex(benchmark::State& state)
 {
@@ -169,7 +211,7 @@ void BM_CheckTimeYearAndSex(benchmark::State& state)
     condition.CheckTo.wMonth = 12;
     condition.CheckTo.wDay = 31;
     condition.Sex = std::string("1");
-    RunPage(state, condition, 0.1);
+    RunPage(state, condition, 0.1, 0);
 }
 void BM_AgeRangeAndOffice(benchmark::State& state)
 {
@@ -178,7 +220,7 @@ void BM_AgeRangeAndOffice(benchmark::State& state)
     condition.AgeMin = std::string("40");
     condition.AgeMax = std::string("60");
     condition.Office = std::string("card");
-    RunPage(state, condition, 0.1);
+    RunPage(state, condition, 0.1, 0);
 }
 
 BENCHMARK(BM_CaseManagerFirstPage)->Unit(benchmark::kMillisecond);
@@ -187,6 +229,10 @@ BENCHMARK(BM_CaseManagerLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WilsonLiveMiddlePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllCasesDescendingMiddlePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeletedCasesLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatientNameFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatientNameLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FamilyNameFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FamilyNameLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NameContainsFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NameContainsLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckTimeYearAndSex)->Unit(benchmark::kMillisecond);

@@ -36,14 +36,6 @@ std::vector<Choice> ListChoices()
     };
 }
 
-std::vector<std::string> IdsOf(const std::vector<CASE_INFO>& records)
-{
-    std::vector<std::string> ids;
-    for (const CASE_INFO& record : records)
-        ids.push_back(record.CaseID);
-    return ids;
-}
-
 class CaseCountsTest : public CaseDatabaseTest {
 protected:
     // Case IDs of every form: plain numbers over 15 buckets of ten thousand,
@@ -77,8 +69,8 @@ protected:
             if (IsCaseIdForm(ids[n]))
                 ASSERT_TRUE(InsertCase(m_db, record)) << ids[n] << ": " << m_db.GetLastError();
             else
-                ASSERT_TRUE(Run("INSERT INTO CaseManage (CaseID, CaseBeDelete, SampleFasion) VALUES (?, ?, ?)",
-                                {ids[n], record.CaseBeDelete, CADOParameter::TextOrNull(record.SampleFasion)}));
+                ASSERT_TRUE(RunSql("INSERT INTO CaseManage (CaseID, CaseBeDelete, SampleFasion) VALUES (?, ?, ?)",
+                                   {ids[n], record.CaseBeDelete, CADOParameter::TextOrNull(record.SampleFasion)}));
         }
         ASSERT_TRUE(tx.Commit());
     }
@@ -108,13 +100,6 @@ protected:
                 ASSERT_EQ(IdsOf(records), expected) << "page " << page << " of " << pages;
             }
         }
-    }
-
-    bool Run(const std::string& sql, const std::vector<CADOParameter>& params = {})
-    {
-        const bool ok = m_db.Execute(sql, params);
-        EXPECT_TRUE(ok) << sql << ": " << m_db.GetLastError();
-        return ok;
     }
 };
 
@@ -146,18 +131,18 @@ TEST_F(CaseCountsTest, CountsFollowEveryWriteOfTheTable)
     ExpectAsTheTableWalks("restored");
 
     // The lead code of a finished recording, and an ID that changes form.
-    Run("UPDATE CaseManage SET SampleFasion = ? WHERE CaseID = ?", {std::string("31"), std::string("0000140")});
-    Run("UPDATE CaseManage SET SampleFasion = NULL WHERE CaseID = ?", {std::string("01-0000330")});
-    Run("UPDATE CaseManage SET CaseID = ? WHERE CaseID = ?", {std::string("03-9999999"), std::string("0000210")});
+    RunSql("UPDATE CaseManage SET SampleFasion = ? WHERE CaseID = ?", {std::string("31"), std::string("0000140")});
+    RunSql("UPDATE CaseManage SET SampleFasion = NULL WHERE CaseID = ?", {std::string("01-0000330")});
+    RunSql("UPDATE CaseManage SET CaseID = ? WHERE CaseID = ?", {std::string("03-9999999"), std::string("0000210")});
     ExpectAsTheTableWalks("changed");
 
     // A download that is undone removes its row; a new case is added.
-    Run("DELETE FROM CaseManage WHERE CaseID = ?", {std::string("0014000")});
-    Run("DELETE FROM CaseManage WHERE CaseID = ?", {std::string("0000001234")});
+    RunSql("DELETE FROM CaseManage WHERE CaseID = ?", {std::string("0014000")});
+    RunSql("DELETE FROM CaseManage WHERE CaseID = ?", {std::string("0000001234")});
     ASSERT_TRUE(InsertCase(m_db, MakeCase("0140007")));
     ExpectAsTheTableWalks("removed and added");
 
-    Run("DELETE FROM CaseManage");
+    RunSql("DELETE FROM CaseManage");
     ExpectAsTheTableWalks("emptied");
 }
 
@@ -167,10 +152,10 @@ TEST_F(CaseCountsTest, ADatabaseWithoutCountsOrWithOtherTriggersGetsThemWhenOpen
     // A file of an earlier version: no counts, rows written without them.
     for (const char* drop : {"DROP TRIGGER CaseCounts_Insert", "DROP TRIGGER CaseCounts_Delete",
                              "DROP TRIGGER CaseCounts_Update", "DROP TABLE CaseCounts"})
-        Run(drop);
+        RunSql(drop);
     EXPECT_FALSE(HasCaseCounts(m_db));
     ASSERT_TRUE(InsertCase(m_db, MakeCase("0099999")));
-    Run("UPDATE CaseManage SET CaseBeDelete = 1 WHERE CaseID < ?", {std::string("0001000")});
+    RunSql("UPDATE CaseManage SET CaseBeDelete = 1 WHERE CaseID < ?", {std::string("0001000")});
     // Without them the list still counts and pages right, by walking.
     {
         int64_t rows = 0;
@@ -185,9 +170,9 @@ TEST_F(CaseCountsTest, ADatabaseWithoutCountsOrWithOtherTriggersGetsThemWhenOpen
     ExpectAsTheTableWalks("reopened");
 
     // A trigger of the same name that counts nothing is replaced.
-    Run("DROP TRIGGER CaseCounts_Update");
-    Run("CREATE TRIGGER CaseCounts_Update AFTER UPDATE ON CaseManage BEGIN SELECT 1; END");
-    Run("UPDATE CaseManage SET CaseBeDelete = 0");
+    RunSql("DROP TRIGGER CaseCounts_Update");
+    RunSql("CREATE TRIGGER CaseCounts_Update AFTER UPDATE ON CaseManage BEGIN SELECT 1; END");
+    RunSql("UPDATE CaseManage SET CaseBeDelete = 0");
     m_db.Close();
     ASSERT_TRUE(OpenCaseDatabase(m_db, m_programDir)) << m_db.GetLastError();
     ExpectAsTheTableWalks("trigger replaced");
@@ -200,11 +185,11 @@ TEST_F(CaseCountsTest, RestoringASetOfAnEarlierVersionCountsItsRows)
     AddVariedCases();
     for (const char* drop : {"DROP TRIGGER CaseCounts_Insert", "DROP TRIGGER CaseCounts_Delete",
                              "DROP TRIGGER CaseCounts_Update", "DROP TABLE CaseCounts"})
-        Run(drop);
+        RunSql(drop);
     m_db.Close();
     ASSERT_EQ(BackupCaseDatabase(m_temp.Path(), backupDir, "cmg240101", 1), 1);
     ASSERT_TRUE(OpenCaseDatabase(m_db, m_programDir));
-    Run("DELETE FROM CaseManage WHERE CaseID > ?", {std::string("0005000")});
+    RunSql("DELETE FROM CaseManage WHERE CaseID > ?", {std::string("0005000")});
 
     ASSERT_EQ(RestoreDatabaseBackup(m_db, backupDir, "cmg240101", false, "cmg240305"), DatabaseRestoreResult::Restored);
     ExpectAsTheTableWalks("restored");

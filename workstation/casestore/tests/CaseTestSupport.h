@@ -73,6 +73,15 @@ inline std::vector<std::string> QueryIds(CADODatabase& db, const std::string& sq
     return ids;
 }
 
+// Case IDs of records, in order.
+inline std::vector<std::string> IdsOf(const std::vector<CASE_INFO>& records)
+{
+    std::vector<std::string> ids;
+    for (const CASE_INFO& record : records)
+        ids.push_back(record.CaseID);
+    return ids;
+}
+
 // A case table of the layout before Custom5 .. Custom9 (31 columns).
 inline bool CreateOldCaseTable(CADODatabase& db)
 {
@@ -98,6 +107,14 @@ protected:
     }
 
     void TearDown() override { SetProgramFolder(""); }
+
+    // Runs a statement that must succeed. Result: true when it ran.
+    bool RunSql(const std::string& sql, const std::vector<CADOParameter>& params = {})
+    {
+        const bool ok = m_db.Execute(sql, params);
+        EXPECT_TRUE(ok) << sql << ": " << m_db.GetLastError();
+        return ok;
+    }
 
     TempFolder m_temp;
     std::string m_programDir;

@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 
 static void BM_ConvertDownloadedCase(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 20;
     fs::path root = fs::temp_directory_path() / "corvella-download-bench";
     fs::remove_all(root);
     const std::string programDir = (root / "program").string() + "/";

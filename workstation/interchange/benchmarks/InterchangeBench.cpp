@@ -33,18 +33,29 @@ void BM_ImportTenSeconds500Hz(benchmark::State& state)
         leads.emplace_back(code, digits);
         ++lead;
     }
-    const std::string path = source + "/a.aECG";
-    WriteText(path, MiniAecg(leads, "0.002"));
-    AddCaseInformation(path);
-    StampAecgCode(path.c_str());
-    case_info_dev record;
-    ReadAecgPatientInfo(path, record);
-    record.strFileName = "a.aECG";
     CCaseImporter importer(programDir, ImportSettings {});
+    state.counters["mark_ms"] = 50;
+    // A file already imported is refused, so every run imports a file of its
+    // own: the same recording, its bytes made different by a comment.
+    int run = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const std::string name = "a" + std::to_string(++run) + ".aECG";
+        const std::string path = source + "/" + name;
+        WriteText(path,
+                  MiniAecg(leads, "0.002", "uV",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- run " + std::to_string(run) + " -->\n"));
+        AddCaseInformation(path);
+        StampAecgCode(path.c_str());
+        case_info_dev record;
+        ReadAecgPatientInfo(path, record);
+        record.strFileName = name;
+        state.ResumeTiming();
         std::string caseId, reason;
-        if (!importer.ImportFile(source, record, caseId, reason))
+        if (!importer.ImportFile(source, record, caseId, reason)) {
             state.SkipWithError(reason.c_str());
+            break;
+        }
     }
 }
 BENCHMARK(BM_ImportTenSeconds500Hz)->Unit(benchmark::kMillisecond);
@@ -55,6 +66,7 @@ void BM_ExportTenSeconds(benchmark::State& state)
     const std::string samples = temp.Path() + "/tmpecg.kdx";
     WriteRaw(samples, SyntheticFrames(12, 10000));
     const CASE_INFO record = SyntheticCase("0000001");
+    state.counters["mark_ms"] = 20;
     for (auto _ : state)
         benchmark::DoNotOptimize(
             ExportAecgXml(samples, temp.Path() + "/out.xml", record, kAecgWilsonLeads, 12, 0, false));

@@ -64,6 +64,8 @@ std::vector<std::vector<ReportPoint>> MakeTraces()
 
 void BM_TwelveLeadPageToPdf(benchmark::State& state)
 {
+    state.counters["pdf_bytes_max"] = 1000000;
+    state.counters["mark_ms"] = 200;
     const auto traces = MakeTraces();
     const std::string path = (std::filesystem::temp_directory_path() / "corvella-bench-page.pdf").string();
     for (auto _ : state) {

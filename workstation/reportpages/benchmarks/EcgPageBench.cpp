@@ -44,6 +44,8 @@ EcgPageOptions Options(const benchmark::State& state)
 
 void BM_EcgPageToPdf(benchmark::State& state)
 {
+    state.counters["bytes_max"] = 500000;
+    state.counters["mark_ms"] = 100;
     const EcgPageData data = TenSecondCase();
     const EcgPageOptions options = Options(state);
     const std::string path = (std::filesystem::temp_directory_path() / "ecgpage-bench.pdf").string();
@@ -63,6 +65,7 @@ BENCHMARK(BM_EcgPageToPdf)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_EcgPageToPng300(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 300;
     const EcgPageData data = TenSecondCase();
     const std::string path = (std::filesystem::temp_directory_path() / "ecgpage-bench.png").string();
     EcgReportFile file;

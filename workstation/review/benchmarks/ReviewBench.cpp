@@ -11,6 +11,7 @@ namespace {
 
 void BM_OpenTenSecondCase(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 50;
     AnalysedCase stored;
     if (!stored.ok) {
         state.SkipWithError("the case could not be analysed");

@@ -11,6 +11,7 @@ namespace {
 
 void BM_FullSettingsLoad(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 20;
     TempFolder folder;
     const std::string programDir = folder.Path() + "/";
     {

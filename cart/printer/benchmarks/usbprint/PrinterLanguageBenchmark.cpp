@@ -43,6 +43,7 @@ void Encode(benchmark::State& state, const std::function<int(std::FILE*, const u
 {
     const std::vector<uint8_t>& page = EcgLikePage();
     std::FILE* sink = std::fopen("/dev/null", "w");
+    state.counters["mark_ms"] = 200;
     for (auto _ : state) {
         std::rewind(sink);
         benchmark::DoNotOptimize(writer(sink, page.data()));

@@ -10,18 +10,21 @@ namespace {
 
 void BM_OpenModuleToFirstPaint(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     TimeOpenAnalysedCase(state, "module_bench", 40188);
 }
 BENCHMARK(BM_OpenModuleToFirstPaint)->Unit(benchmark::kMillisecond);
 
 void BM_PacemakerPageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     TimeAnalysedCasePageToPdf(state, "pmecg");
 }
 BENCHMARK(BM_PacemakerPageToPdf)->Unit(benchmark::kMillisecond);
 
 void BM_TwaPageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     TimeAnalysedCasePageToPdf(state, "twa");
 }
 BENCHMARK(BM_TwaPageToPdf)->Unit(benchmark::kMillisecond);

@@ -34,6 +34,7 @@ const saecgtest::FrankCase& SharedCase()
 
 void BM_AverageAndFilter(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 50;
     const saecgtest::FrankCase& c = SharedCase();
     if (!c.ok) {
         state.SkipWithError("case not analysed");
@@ -52,6 +53,7 @@ BENCHMARK(BM_AverageAndFilter)->Unit(benchmark::kMillisecond);
 
 void BM_PageData(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     const saecgtest::FrankCase& c = SharedCase();
     if (!c.ok) {
         state.SkipWithError("case not analysed");

@@ -50,6 +50,7 @@ public:
 // Argument 0: the saved classification is current; 1: it is made first.
 void BM_PmecgOpenToFirstPaint(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     if (!StartBenchWxOrSkip(state, "pmecg_bench"))
         return;
     PacedCase paced;
@@ -79,6 +80,7 @@ ModuleReportJob PmecgJob(const CModuleRegistry& registry, const std::string& cas
 // The registry's page (report_case pmecg, the quick print).
 void BM_PmecgPageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     PacedCase paced;
     CasePageJob page("pmecg", paced.folder, 12);
     if (!paced.ok || !page.Drawn()) {
@@ -97,6 +99,7 @@ BENCHMARK(BM_PmecgPageToPdf)->Unit(benchmark::kMillisecond);
 // The window's own page: what the window shows, read and drawn per report.
 void BM_PmecgWindowPageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     PacedCase paced;
     CModuleRegistry registry;
     RegisterModuleEntries(registry);

@@ -22,12 +22,14 @@ constexpr const char* kProgram = "qtst_bench";
 
 void BM_OpenQtToFirstPaint(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     TimeOpenAnalysedCase(state, kProgram, 40183);
 }
 BENCHMARK(BM_OpenQtToFirstPaint)->Unit(benchmark::kMillisecond);
 
 void BM_OpenStleToFirstPaint(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     TimeOpenAnalysedCase(state, kProgram, 40185);
 }
 BENCHMARK(BM_OpenStleToFirstPaint)->Unit(benchmark::kMillisecond);
@@ -36,12 +38,14 @@ BENCHMARK(BM_OpenStleToFirstPaint)->Unit(benchmark::kMillisecond);
 // writes it.
 void BM_QtdPageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     TimeAnalysedCasePageToPdf(state, "qtd");
 }
 BENCHMARK(BM_QtdPageToPdf)->Unit(benchmark::kMillisecond);
 
 void BM_StlePageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     TimeAnalysedCasePageToPdf(state, "stle");
 }
 BENCHMARK(BM_StlePageToPdf)->Unit(benchmark::kMillisecond);
@@ -50,6 +54,7 @@ BENCHMARK(BM_StlePageToPdf)->Unit(benchmark::kMillisecond);
 // shows it at 1024 x 768, painted again.
 void BM_StleTrendRepaintOfFiveMinutes(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 16;
     if (!StartBenchWxOrSkip(state, kProgram))
         return;
     TempFolder folder;

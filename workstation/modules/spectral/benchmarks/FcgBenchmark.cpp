@@ -68,12 +68,14 @@ void AnalyseToCrossSpectrum(benchmark::State& state, bool pairOnly)
 
 void BM_FcgModule(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 20;
     AnalyseToCrossSpectrum(state, false);
 }
 BENCHMARK(BM_FcgModule)->Unit(benchmark::kMillisecond);
 
 void BM_FcgModuleOpening(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 20;
     AnalyseToCrossSpectrum(state, true);
 }
 BENCHMARK(BM_FcgModuleOpening)->Unit(benchmark::kMillisecond);

@@ -25,6 +25,7 @@ std::unique_ptr<beatfiles::Case> MakeCase(double seconds)
 
 void BM_Hrv(benchmark::State& state)
 {
+    state.counters["mark_ms"] = (state.range(0) <= 300 ? 20 : 100);
     const auto c = MakeCase(static_cast<double>(state.range(0)));
     for (auto _ : state) {
         CCalcHRV calc(12, c->paths);
@@ -39,6 +40,7 @@ BENCHMARK(BM_Hrv)->Arg(300)->Arg(1800)->Unit(benchmark::kMillisecond);
 
 void BM_Hrt(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 10;
     const auto c = MakeCase(static_cast<double>(state.range(0)));
     for (auto _ : state) {
         CCalcHRT calc(12, c->paths);

@@ -27,6 +27,7 @@ const vcgtest::AnalysedFrankCase& SharedCase()
 
 void BM_LoopParameters(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 10;
     const vcgtest::AnalysedFrankCase& c = SharedCase();
     if (!c.ok) {
         state.SkipWithError("case not analysed");
@@ -44,6 +45,7 @@ BENCHMARK(BM_LoopParameters)->Unit(benchmark::kMillisecond);
 
 void BM_BoundaryMove(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 10;
     const vcgtest::AnalysedFrankCase& c = SharedCase();
     CVcgBoundaryEditor editor(c.paths);
     if (!c.ok || !editor.Load()) {

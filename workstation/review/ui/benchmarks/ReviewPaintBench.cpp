@@ -14,6 +14,7 @@ namespace {
 
 void BM_RepaintWavePane1920x1080(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 16;
     static bool started = false;
     if (!started) {
         wxApp::SetInstance(new wxApp());

@@ -69,6 +69,7 @@ Workstation& SharedWorkstation()
 
 void BM_OpenSaecgToFirstPaint(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     if (!StartBenchWxOrSkip(state, kProgram))
         return;
     if (!SharedCase().ok) {
@@ -128,30 +129,35 @@ void PaneRepaint(benchmark::State& state, int mode, int pane)
 
 void BM_RepaintRrTrend(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 16;
     PaneRepaint(state, CVLPFormView::kOverview, 0);
 }
 BENCHMARK(BM_RepaintRrTrend)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintRecordingStrip(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 16;
     PaneRepaint(state, CVLPFormView::kOverview, 1);
 }
 BENCHMARK(BM_RepaintRecordingStrip)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintAveragedLeads(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 16;
     PaneRepaint(state, CVLPFormView::kTimeDomain, 2);
 }
 BENCHMARK(BM_RepaintAveragedLeads)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintTimeDomain(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 16;
     PaneRepaint(state, CVLPFormView::kTimeDomain, 3);
 }
 BENCHMARK(BM_RepaintTimeDomain)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintFrequencyDomain(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 16;
     PaneRepaint(state, CVLPFormView::kFrequencyDomain, 3);
 }
 BENCHMARK(BM_RepaintFrequencyDomain)->Unit(benchmark::kMillisecond);
@@ -159,6 +165,7 @@ BENCHMARK(BM_RepaintFrequencyDomain)->Unit(benchmark::kMillisecond);
 // The SAECG page from the case's files into a PDF, as report_case writes it.
 void BM_SaecgPageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     const saecgtest::FrankCase& c = SharedCase();
     CasePageJob page("saecg", c.folder.Path(), 3);
     if (!c.ok || !page.Drawn()) {

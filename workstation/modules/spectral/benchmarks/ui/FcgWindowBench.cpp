@@ -44,6 +44,7 @@ const FcgCase& SharedCase()
 
 void BM_OpenFcgToFirstPaint(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     const FcgCase& stored = SharedCase();
     if (!stored.ok) {
         state.SkipWithError("the case could not be written");
@@ -69,12 +70,14 @@ void PageToPdf(benchmark::State& state, const std::string& kind)
 
 void BM_FcgPageAToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     PageToPdf(state, "fcg-a");
 }
 BENCHMARK(BM_FcgPageAToPdf)->Unit(benchmark::kMillisecond);
 
 void BM_FcgPageBToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     PageToPdf(state, "fcg-b");
 }
 BENCHMARK(BM_FcgPageBToPdf)->Unit(benchmark::kMillisecond);

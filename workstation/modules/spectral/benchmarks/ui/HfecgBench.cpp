@@ -42,6 +42,7 @@ private:
 
 void BM_OpenHfecgToFirstPaint(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     if (!StartBenchWxOrSkip(state, "hfecg_bench"))
         return;
     StoredCase stored;
@@ -59,6 +60,7 @@ BENCHMARK(BM_OpenHfecgToFirstPaint)->Unit(benchmark::kMillisecond);
 // 12 leads one page, range(0) the lead count.
 void BM_HfcgPageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     StoredCase stored;
     CasePageJob page("hfcg", stored.folder, 12);
     if (!stored.ok || !page.Drawn()) {

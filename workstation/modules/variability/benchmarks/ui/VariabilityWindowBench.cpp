@@ -46,12 +46,14 @@ void OpenToFirstPaint(benchmark::State& state, int command)
 
 void BM_OpenHrvToFirstPaint(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     OpenToFirstPaint(state, 40184);
 }
 BENCHMARK(BM_OpenHrvToFirstPaint)->Unit(benchmark::kMillisecond);
 
 void BM_OpenHrtToFirstPaint(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     OpenToFirstPaint(state, 40186);
 }
 BENCHMARK(BM_OpenHrtToFirstPaint)->Unit(benchmark::kMillisecond);
@@ -72,12 +74,14 @@ void PageToPdf(benchmark::State& state, const std::string& kind)
 
 void BM_HrvPageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     PageToPdf(state, "hrv");
 }
 BENCHMARK(BM_HrvPageToPdf)->Unit(benchmark::kMillisecond);
 
 void BM_HrtPageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     PageToPdf(state, "hrt");
 }
 BENCHMARK(BM_HrtPageToPdf)->Unit(benchmark::kMillisecond);

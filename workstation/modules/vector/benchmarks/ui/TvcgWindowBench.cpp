@@ -41,6 +41,7 @@ struct TvcgWorkstation : ModuleBenchWorkstation {
 
 void BM_TvcgOpenToFirstPaint(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     if (!StartBenchWxOrSkip(state, kProgram))
         return;
     TvcgBenchCase stored;
@@ -56,6 +57,7 @@ BENCHMARK(BM_TvcgOpenToFirstPaint)->Unit(benchmark::kMillisecond);
 // The page the window prints: the form's job into a PDF.
 void BM_TvcgWindowPageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     if (!StartBenchWxOrSkip(state, kProgram))
         return;
     TvcgBenchCase stored;
@@ -78,6 +80,7 @@ BENCHMARK(BM_TvcgWindowPageToPdf)->Unit(benchmark::kMillisecond);
 // report_case tvcg: the case's page from its files into a PDF.
 void BM_TvcgCasePageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     TvcgBenchCase stored;
     CasePageJob page("tvcg", stored.frank.folder.Path(), 3);
     if (!stored.frank.ok || !page.Drawn()) {

@@ -85,6 +85,7 @@ Workstation& SharedWorkstation()
 
 void BM_OpenVcgToFirstPaint(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     if (!StartBenchWx(kProgram) || !SharedCase().ok) {
         state.SkipWithError("no display or no case");
         return;
@@ -113,6 +114,7 @@ BENCHMARK(BM_OpenVcgToFirstPaint)->Unit(benchmark::kMillisecond);
 
 void BM_PlaybackFrame(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 16;
     if (!StartBenchWx(kProgram) || !SharedCase().ok) {
         state.SkipWithError("no display or no case");
         return;
@@ -189,12 +191,14 @@ void PageToPdf(benchmark::State& state, int part)
 
 void BM_WholeReportToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     PageToPdf(state, 0);
 }
 BENCHMARK(BM_WholeReportToPdf)->Unit(benchmark::kMillisecond);
 
 void BM_PlanePageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     PageToPdf(state, 1);
 }
 BENCHMARK(BM_PlanePageToPdf)->Unit(benchmark::kMillisecond);
@@ -202,6 +206,7 @@ BENCHMARK(BM_PlanePageToPdf)->Unit(benchmark::kMillisecond);
 // The quick print's page from the case's files (report_case vcg).
 void BM_CasePageToPdf(benchmark::State& state)
 {
+    state.counters["mark_ms"] = 100;
     const vcgtest::AnalysedFrankCase& c = SharedCase();
     CasePageJob page("vcg", c.folder.Path(), 3);
     if (!c.ok || !page.Drawn()) {
