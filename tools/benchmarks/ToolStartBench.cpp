@@ -103,6 +103,9 @@ void ToolStart(benchmark::State& state, const char* program)
     state.counters["within_marks"] = median < kStartMarkMs && libraries >= 0 && libraries <= kLibraryMark ? 1 : 0;
 }
 
+// What starting any process costs on this machine now: the tools' times
+// are read against it on a busy machine.
+BENCHMARK_CAPTURE(ToolStart, baseline_true, "/bin/true")->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ToolStart, module_case, MODULE_CASE_PATH)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ToolStart, report_case, REPORT_CASE_PATH)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ToolStart, reanalyse_case, REANALYSE_CASE_PATH)->Iterations(50)->Unit(benchmark::kMillisecond);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, std::string& error)
 {
@@ -124,6 +125,23 @@ bool PrintReviewPage(const ReviewReport& report, CPrinterDC& dc, const std::stri
 
 bool PrintTemplatePages(const ReviewTemplateJob& job, CPrinterDC& dc, std::string& error);
 
+// Prints one job on `printer` (empty: the default one) through `print`.
+bool PrintOnPrinter(const std::string& printer, const std::function<bool(CPrinterDC&, std::string&)>& print, int& jobId,
+                    std::string& error)
+{
+    jobId = 0;
+    std::string name = printer;
+    if (name.empty() && !DefaultPrinterName(name)) {
+        error = "no printer is installed";
+        return false;
+    }
+    CPrinterDC dc(name);
+    if (!print(dc, error))
+        return false;
+    jobId = dc.JobId();
+    return true;
+}
+
 // The log lines of the report file and of Send when no report printer is installed.
 const char* const kFileNoPrinterLog = "ECG本地打印: 创建打印机HDC=NULL。";
 const char* const kSendNoPrinterLog = "ECG模块: 创建打印机HDC=NULL。";
@@ -157,17 +175,9 @@ bool WriteReviewPdf(const ReviewReport& report, const ReviewTemplateJob* job, co
 bool PrintReviewReport(const ReviewReport& report, const std::string& printer, const std::string& title, int& jobId,
                        std::string& error)
 {
-    jobId = 0;
-    std::string name = printer;
-    if (name.empty() && !DefaultPrinterName(name)) {
-        error = "no printer is installed";
-        return false;
-    }
-    CPrinterDC dc(name);
-    if (!PrintReviewPage(report, dc, title, error))
-        return false;
-    jobId = dc.JobId();
-    return true;
+    return PrintOnPrinter(
+        printer, [&](CPrinterDC& dc, std::string& why) { return PrintReviewPage(report, dc, title, why); }, jobId,
+        error);
 }
 
 std::string ReviewFileName(const std::string& folder, const std::string& stamp, const std::string& namePart,
@@ -449,17 +459,8 @@ std::vector<RgbImage> DrawReviewTemplatePreview(const ReviewTemplateJob& job, in
 
 bool PrintReviewTemplate(const ReviewTemplateJob& job, const std::string& printer, int& jobId, std::string& error)
 {
-    jobId = 0;
-    std::string name = printer;
-    if (name.empty() && !DefaultPrinterName(name)) {
-        error = "no printer is installed";
-        return false;
-    }
-    CPrinterDC dc(name);
-    if (!PrintTemplatePages(job, dc, error))
-        return false;
-    jobId = dc.JobId();
-    return true;
+    return PrintOnPrinter(
+        printer, [&](CPrinterDC& dc, std::string& why) { return PrintTemplatePages(job, dc, why); }, jobId, error);
 }
 
 bool WriteReviewTemplatePdf(const ReviewTemplateJob& job, const std::string& path, std::string& error)
