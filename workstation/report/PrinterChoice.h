@@ -11,7 +11,13 @@
 //    file count as success. Its output is written beside the target and
 //    renamed over it, and any older PDF of that name is removed first, so a
 //    failed run never leaves a PDF that looks made.
+// 3. A PDF made by the report printer (UsePrinterPDF) is the file the
+//    printer's queue writes: its device must write into a file (a device
+//    URI naming a path), else nothing is printed at all. A PDF from the
+//    queue is taken as it is, PostScript is converted (rule 2); either way
+//    the PDF appears under its name only once complete.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +48,28 @@ std::unique_ptr<CPrinterDC> CreateReportPrinterDC(const std::string& programDir,
 // Results: the path of tmp.ps in the case folder, any old file of that
 // name deleted.
 std::string GetTempPsPath(const std::string& archiveDir, const std::string& caseId);
+
+// UsePrinterPDF: a PDF report made by the report printer (rule 3).
+struct ReportPrinterPdf {
+    bool enabled = false;     // off: the PDF device draws the PDF
+    std::string programDir;   // the folder of Printers.ini
+    std::string caseFolder;   // a PostScript output is kept as its tmp.ps; empty: beside the PDF, removed after
+    std::string noPrinterLog; // the log line when no report printer is installed
+    int timeoutMs = 120000;   // for the queue's job, and again for the conversion
+};
+
+enum class PrinterPdfResult {
+    Made,
+    NoPrinter, // no configured printer is installed (the log line is written)
+    Failed,    // error says why
+};
+
+// Draws the document on the report printer (paperType as CPrinterDC::SetPaper)
+// through `print`, which starts, draws and ends it, and makes the PDF at
+// pdfPath from what the queue writes.
+PrinterPdfResult MakePdfThroughReportPrinter(const ReportPrinterPdf& road, int paperType,
+                                             const std::function<bool(CPrinterDC& printer, std::string& error)>& print,
+                                             const std::string& pdfPath, std::string& error);
 
 // Converts the PostScript file into a PDF file (rule 2). Results: true
 // when gs ended with 0 within timeoutMs and the PDF is in place.

@@ -3,6 +3,12 @@
 // The printer queues of the print system (CUPS): the list of printers, the
 // default printer and print jobs. Paper and orientation travel as options
 // of each job; a printer's stored defaults are never changed.
+//
+// The print client library is opened on first use, not at program start:
+// most programs that link the report devices never print, and the library
+// brings some thirty others with it. Its file name is the one the build
+// linked against. Without it every printer list is empty, there is no
+// default printer and every job is refused ("no print system").
 
 #include <string>
 #include <vector>
@@ -22,3 +28,19 @@ struct PrintJobOptions {
 // 0 when the job was refused (error says why).
 int SubmitPrintFile(const std::string& printer, const std::string& pdfPath, const PrintJobOptions& options,
                     std::string* error = nullptr);
+
+enum class PrintJobEnd {
+    Completed, // the queue's device took the whole job
+    Failed,    // stopped, cancelled or aborted by the queue
+    TimedOut,  // still pending or printing when the time ran out
+};
+
+// Waits until the queue is done with the job. Results: how it ended;
+// error says why when it did not complete.
+PrintJobEnd WaitForPrintJob(const std::string& printer, int jobId, int timeoutMs, std::string* error = nullptr);
+
+// Results: true with the file the printer's device writes each job into
+// (a queue whose device URI names an absolute path, "file:///out.ps" and
+// the like); false for a queue that prints on paper or whose device
+// cannot be asked.
+bool PrinterOutputFile(const std::string& printer, std::string& path);

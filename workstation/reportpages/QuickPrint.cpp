@@ -4,6 +4,7 @@
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/report/CPdfDC.h"
+#include "workstation/report/PrinterChoice.h"
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/CRasterSurface.h"
 #include "workstation/report/PrinterQueue.h"
@@ -339,7 +340,8 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
     error.clear();
     PrintContext context = QuickPrintContext(qcase);
     // The frame follows the paper the pages go on.
-    context.settings.b5 = route == kQuickPaper && settings.paper == 1;
+    const bool throughPrinter = route == kQuickPdf && settings.printerPdf.enabled;
+    context.settings.b5 = (route == kQuickPaper || throughPrinter) && settings.paper == 1;
     const PrintSettings& report = context.settings;
     // A module page that cannot be drawn is named like a report whose files
     // cannot be read, and no file is kept of it.
@@ -427,7 +429,41 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
             QuickPrintFileName(settings.saveFolder, stamp, casePart, qcase.xmlId, page.slot, page.copy, route);
         bool written = false;
         bool drawnPage = true;
-        if (route == kQuickPdf) {
+        if (throughPrinter) {
+            ReportPrinterPdf road = settings.printerPdf;
+            road.caseFolder = qcase.caseFolder;
+            road.noPrinterLog = "快速打印: 创建打印机HDC=NULL。";
+            const auto print = [&](CPrinterDC& dc, std::string& why) {
+                dc.SetPaper(settings.paper == 1 ? 2 : 0);
+                if (!dc.StartDoc("Quick print " + QuickPrintSafePart(qcase.info.CaseID))) {
+                    why = "the print file cannot be made";
+                    return false;
+                }
+                const ReportRect sheet {0, 0, static_cast<int>(dc.PageWidth() / 0.12f),
+                                        static_cast<int>(dc.PageHeight() / 0.12f)};
+                dc.StartPage();
+                drawnPage = drawPage(dc, sheet, page.slot);
+                dc.EndPage();
+                if (!drawnPage) {
+                    dc.AbortDoc();
+                    return false;
+                }
+                if (!dc.EndDoc()) {
+                    why = dc.LastError();
+                    return false;
+                }
+                return true;
+            };
+            std::string why;
+            const PrinterPdfResult made =
+                MakePdfThroughReportPrinter(road, settings.paper == 1 ? 2 : 0, print, path, why);
+            // Without a report printer no page can be made: nothing is written.
+            if (made == PrinterPdfResult::NoPrinter) {
+                error = why;
+                return false;
+            }
+            written = made == PrinterPdfResult::Made;
+        } else if (route == kQuickPdf) {
             CPdfDC dc;
             // Nothing is drawn on a document that has no file to go to.
             if (dc.OpenFile(path)) {

@@ -6,6 +6,7 @@
 // the request and shows what comes back.
 
 #include "workstation/casestore/CaseInfo.h"
+#include "workstation/report/PrinterChoice.h"
 #include "workstation/report/ReportDC.h"
 #include "workstation/reportpages/PrintContext.h"
 
@@ -99,6 +100,9 @@ struct QuickPrintSettings {
     int paper = 0;          // 0 A4, 1 B5 (paper route)
     std::string printer;    // paper route; empty: the default printer
     std::string stamp;      // empty: the time now
+    // UsePrinterPDF: the PDF route's pages are made by the report printer
+    // (on the paper above); without one nothing is written.
+    ReportPrinterPdf printerPdf;
 };
 
 // The renderer's context for the case's pages: qcase.pages with the case.

@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "workstation/casestore/CaseInfoXml.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ProgramLog.h"
 #include "workstation/interchange/AecgExport.h"
 #include "workstation/core/NumberUtils.h"
 #include "workstation/report/CDrawObject.h"
@@ -11,6 +12,7 @@
 #include "workstation/report/ReportTemplatePrep.h"
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/CRasterSurface.h"
+#include "workstation/report/PrinterChoice.h"
 #include "workstation/report/PrinterQueue.h"
 #include "workstation/report/ReportExportSupport.h"
 #include "workstation/reportpages/CPrint.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 bool LoadReviewReport(const ReviewReportSource& source, ReviewReport& report, std::string& error)
 {
@@ -99,16 +102,11 @@ bool ReviewConclusionFits(const ReviewReport& report)
     return renderer.ConclusionFits(&dc, page, report.data, report.options);
 }
 
-bool PrintReviewReport(const ReviewReport& report, const std::string& printer, const std::string& title, int& jobId,
-                       std::string& error)
+namespace {
+
+// The page as one job on the printer device.
+bool PrintReviewPage(const ReviewReport& report, CPrinterDC& dc, const std::string& title, std::string& error)
 {
-    jobId = 0;
-    std::string name = printer;
-    if (name.empty() && !DefaultPrinterName(name)) {
-        error = "no printer is installed";
-        return false;
-    }
-    CPrinterDC dc(name);
     dc.SetPaper(report.paper != 0 ? 2 : 0);
     if (!dc.StartDoc(title)) {
         error = "the print file cannot be made";
@@ -122,8 +120,64 @@ bool PrintReviewReport(const ReviewReport& report, const std::string& printer, c
         error = dc.LastError();
         return false;
     }
+    return true;
+}
+
+bool PrintTemplatePages(const ReviewTemplateJob& job, CPrinterDC& dc, std::string& error);
+
+// Prints one job on `printer` (empty: the default one) through `print`.
+bool PrintOnPrinter(const std::string& printer, const std::function<bool(CPrinterDC&, std::string&)>& print, int& jobId,
+                    std::string& error)
+{
+    jobId = 0;
+    std::string name = printer;
+    if (name.empty() && !DefaultPrinterName(name)) {
+        error = "no printer is installed";
+        return false;
+    }
+    CPrinterDC dc(name);
+    if (!print(dc, error))
+        return false;
     jobId = dc.JobId();
     return true;
+}
+
+// The log lines of the report file and of Send when no report printer is installed.
+const char* const kFileNoPrinterLog = "ECG本地打印: 创建打印机HDC=NULL。";
+const char* const kSendNoPrinterLog = "ECG模块: 创建打印机HDC=NULL。";
+
+// The report's PDF at path: the built-in page or, with job, the template,
+// drawn by the PDF device or by the report printer (report.printerPdf).
+bool WriteReviewPdf(const ReviewReport& report, const ReviewTemplateJob* job, const std::string& path,
+                    const char* noPrinterLog, std::string& error)
+{
+    if (report.printerPdf.enabled) {
+        ReportPrinterPdf road = report.printerPdf;
+        road.noPrinterLog = noPrinterLog;
+        const std::string title = report.data.patient.CaseID + " " + report.data.patient.CaseName;
+        const auto print = [&](CPrinterDC& dc, std::string& why) {
+            return job != nullptr ? PrintTemplatePages(*job, dc, why) : PrintReviewPage(report, dc, title, why);
+        };
+        // The page sets the job's paper as it prints (a template its own).
+        return MakePdfThroughReportPrinter(road, report.paper != 0 ? 2 : 0, print, path, error) ==
+               PrinterPdfResult::Made;
+    }
+    if (job != nullptr)
+        return WriteReviewTemplatePdf(*job, path, error);
+    EcgReportFile file;
+    file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
+    EcgPageLayout layout;
+    return WriteEcgReportPdf(report.data, report.options, file, path, layout, error);
+}
+
+} // namespace
+
+bool PrintReviewReport(const ReviewReport& report, const std::string& printer, const std::string& title, int& jobId,
+                       std::string& error)
+{
+    return PrintOnPrinter(
+        printer, [&](CPrinterDC& dc, std::string& why) { return PrintReviewPage(report, dc, title, why); }, jobId,
+        error);
 }
 
 std::string ReviewFileName(const std::string& folder, const std::string& stamp, const std::string& namePart,
@@ -163,13 +217,10 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
     if (settings.templateJob != nullptr) {
         ReviewTemplateJob job = *settings.templateJob;
         job.asNamed = true;
-        written = settings.picType == 0 ? WriteReviewTemplatePdf(job, path, error)
+        written = settings.picType == 0 ? WriteReviewPdf(report, &job, path, kFileNoPrinterLog, error)
                                         : WriteReviewTemplatePicture(job, path, settings.smallBk ? 2 : 5, error);
     } else if (settings.picType == 0) {
-        EcgReportFile file;
-        file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
-        EcgPageLayout layout;
-        written = WriteEcgReportPdf(report.data, report.options, file, path, layout, error);
+        written = WriteReviewPdf(report, nullptr, path, kFileNoPrinterLog, error);
     } else {
         const ReportRect page = ReviewPageRect(report.paper);
         const int divisor = settings.smallBk ? 2 : 5;
@@ -217,18 +268,17 @@ bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFold
         singleReport ? std::string("ECG.pdf") : GetReportNameSuffix(report.data.patient, "_ECG.pdf");
     const std::string path = caseFolder + "/" + (IsPlainFileName(name) ? name : std::string("ECG.pdf"));
     RemoveReportFile(path);
-    EcgReportFile file;
-    file.paper = report.paper != 0 ? EcgPaper::B5 : EcgPaper::A4;
-    EcgPageLayout layout;
+    if (report.printerPdf.enabled)
+        WriteLog("进入使用打印机打印pdf报告");
     bool written = false;
     if (job != nullptr) {
         // An events-and-routine template sends both its pages; any other
         // its first page as named.
         ReviewTemplateJob named = *job;
         named.asNamed = !IsEventsAndRoutineTemplatePath(job->templatePath);
-        written = WriteReviewTemplatePdf(named, path, error);
+        written = WriteReviewPdf(report, &named, path, kSendNoPrinterLog, error);
     } else {
-        written = WriteEcgReportPdf(report.data, report.options, file, path, layout, error);
+        written = WriteReviewPdf(report, nullptr, path, kSendNoPrinterLog, error);
     }
     if (!written || !PathExists(path)) {
         RemoveReportFile(path);
@@ -273,6 +323,38 @@ int DrawTemplatePages(const ReviewTemplateJob& job, CReportDC& dc, BeginPage beg
         ++drawn;
     }
     return drawn;
+}
+
+// Every page of the template as one job on the printer device.
+bool PrintTemplatePages(const ReviewTemplateJob& job, CPrinterDC& dc, std::string& error)
+{
+    bool started = false;
+    const auto begin = [&](int paperType) {
+        if (!started) {
+            // Paper and orientation follow the template's paper line.
+            dc.SetPaper(paperType);
+            if (!dc.StartDoc(job.title))
+                return false;
+            started = true;
+        }
+        return dc.StartPage();
+    };
+    const int pages = DrawTemplatePages(
+        job, dc, begin, [&] { dc.EndPage(); }, error);
+    if (!started) {
+        if (error.empty())
+            error = "the print file cannot be made";
+        return false;
+    }
+    if (pages == 0) {
+        dc.AbortDoc();
+        return false;
+    }
+    if (!dc.EndDoc()) {
+        error = dc.LastError();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -377,41 +459,8 @@ std::vector<RgbImage> DrawReviewTemplatePreview(const ReviewTemplateJob& job, in
 
 bool PrintReviewTemplate(const ReviewTemplateJob& job, const std::string& printer, int& jobId, std::string& error)
 {
-    jobId = 0;
-    std::string name = printer;
-    if (name.empty() && !DefaultPrinterName(name)) {
-        error = "no printer is installed";
-        return false;
-    }
-    CPrinterDC dc(name);
-    bool started = false;
-    const auto begin = [&](int paperType) {
-        if (!started) {
-            // Paper and orientation follow the template's paper line.
-            dc.SetPaper(paperType);
-            if (!dc.StartDoc(job.title))
-                return false;
-            started = true;
-        }
-        return dc.StartPage();
-    };
-    const int pages = DrawTemplatePages(
-        job, dc, begin, [&] { dc.EndPage(); }, error);
-    if (!started) {
-        if (error.empty())
-            error = "the print file cannot be made";
-        return false;
-    }
-    if (pages == 0) {
-        dc.AbortDoc();
-        return false;
-    }
-    if (!dc.EndDoc()) {
-        error = dc.LastError();
-        return false;
-    }
-    jobId = dc.JobId();
-    return true;
+    return PrintOnPrinter(
+        printer, [&](CPrinterDC& dc, std::string& why) { return PrintTemplatePages(job, dc, why); }, jobId, error);
 }
 
 bool WriteReviewTemplatePdf(const ReviewTemplateJob& job, const std::string& path, std::string& error)

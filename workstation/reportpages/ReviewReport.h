@@ -8,6 +8,7 @@
 
 #include "workstation/casestore/CaseInfo.h"
 #include "workstation/report/BoxPrintParams.h"
+#include "workstation/report/PrinterChoice.h"
 #include "workstation/report/ReportDC.h"
 #include "workstation/reportpages/EcgPageData.h"
 #include "workstation/reportpages/EcgPageLayout.h"
@@ -48,6 +49,9 @@ struct ReviewReport {
     // The built-in page across the paper: the 12-lead report when the
     // print style asks for it or the case came from a cart that prints so.
     int landscape = 0;
+    // UsePrinterPDF: the report file's PDF and the sent PDF are made by the
+    // report printer.
+    ReportPrinterPdf printerPdf;
 };
 
 // Results: false with the reason when the case's samples or diagnosis file

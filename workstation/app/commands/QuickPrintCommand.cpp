@@ -38,6 +38,8 @@ void RunQuickPrintCommand(CQuillon2App& app)
     context.settings.smallBk = CSystemSettingStore::SmallBk != 0;
     // Quick print makes A4 pages whatever the paper setting.
     context.settings.paper = 0;
+    context.settings.printerPdf.enabled = CSystemSettingStore::UsePrinterPDF != 0;
+    context.settings.printerPdf.programDir = app.m_appDir;
     if (auto printer = CreateReportPrinterDC(app.m_appDir, 1, 9))
         context.settings.printer = printer->PrinterName();
     context.text = [](const std::string& key) { return g_language.GetString(key); };

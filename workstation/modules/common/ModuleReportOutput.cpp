@@ -120,6 +120,26 @@ bool MakePictureSurface(CRasterSurface& dc, const ReportRect& page, double divis
     return true;
 }
 
+// Prints every page as one job on the printer device.
+bool PrintPages(const ModuleReportJob& job, CReportPages& pages, CPrinterDC& dc, std::string& error)
+{
+    dc.SetPaper(pages.PaperType());
+    if (!dc.StartDoc(job.info.CaseID + " " + job.info.CaseName)) {
+        error = "the print file cannot be made";
+        return false;
+    }
+    for (int i = 0; i < pages.Count(); ++i) {
+        dc.StartPage();
+        pages.Draw(dc, i);
+        dc.EndPage();
+    }
+    if (!dc.EndDoc()) {
+        error = dc.LastError();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 ReportRect ModulePageRect(int paper)
@@ -168,6 +188,11 @@ bool WriteModuleReportPdf(const ModuleReportJob& job, const std::string& path, s
     CReportPages pages(job);
     if (!pages.Prepare(error))
         return false;
+    if (job.printerPdf.enabled) {
+        const auto print = [&](CPrinterDC& printer, std::string& why) { return PrintPages(job, pages, printer, why); };
+        return MakePdfThroughReportPrinter(job.printerPdf, pages.PaperType(), print, path, error) ==
+               PrinterPdfResult::Made;
+    }
     bool written = false;
     {
         CPdfDC dc;
@@ -228,20 +253,8 @@ bool PrintModuleReport(const ModuleReportJob& job, const std::string& printer, i
         return false;
     }
     CPrinterDC dc(name);
-    dc.SetPaper(pages.PaperType());
-    if (!dc.StartDoc(job.info.CaseID + " " + job.info.CaseName)) {
-        error = "the print file cannot be made";
+    if (!PrintPages(job, pages, dc, error))
         return false;
-    }
-    for (int i = 0; i < pages.Count(); ++i) {
-        dc.StartPage();
-        pages.Draw(dc, i);
-        dc.EndPage();
-    }
-    if (!dc.EndDoc()) {
-        error = dc.LastError();
-        return false;
-    }
     jobId = dc.JobId();
     return true;
 }

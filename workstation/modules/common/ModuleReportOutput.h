@@ -29,6 +29,7 @@
 
 #include "workstation/casestore/CaseInfo.h"
 #include "workstation/modules/common/ModuleRegistry.h"
+#include "workstation/report/PrinterChoice.h"
 #include "workstation/report/ReportDC.h"
 
 #include "platform/SystemTime.h"
@@ -83,6 +84,9 @@ struct ModuleReportJob {
     std::string samplePath;
     int aecgLeadSystem = 0;
     int64_t aecgByteOffset = 0;
+    // UsePrinterPDF: every PDF of the job (electronic report and Send) is
+    // made by the report printer.
+    ReportPrinterPdf printerPdf;
 
     const ModuleReportPart* Part() const { return module != nullptr ? module->Part(part) : nullptr; }
 };
@@ -101,7 +105,8 @@ bool DrawModuleReportPage(const ModuleReportJob& job, CReportDC& dc, int index, 
 // The preview: every page as a picture of 1/scale of the page units.
 std::vector<RgbImage> DrawModuleReportPreview(const ModuleReportJob& job, int scale, std::string& error);
 
-// Writes every page into one PDF at path. Results: false with the reason
+// Writes every page into one PDF at path, drawn by the PDF device or, with
+// job.printerPdf on, by the report printer. Results: false with the reason
 // when no complete file results (nothing is left at path then).
 bool WriteModuleReportPdf(const ModuleReportJob& job, const std::string& path, std::string& error);
 // Writes page `index` as a picture of 1/divisor of the page units; the

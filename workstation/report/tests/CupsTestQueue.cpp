@@ -48,12 +48,13 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
 
 } // namespace
 
-bool CCupsTestQueue::Start(const std::string& root, std::string& whyNot)
+bool CCupsTestQueue::Start(const std::string& root, std::string& whyNot, bool withOtherQueues)
 {
     if (access("/usr/sbin/cupsd", X_OK) != 0) {
         whyNot = "cupsd is not installed (cups-daemon); the print queue tests are skipped";
         return false;
     }
+    m_root = root;
     for (const char* sub : {"spool", "tmp", "cache", "state", "out", "ppd"}) {
         std::filesystem::create_directories(root + "/" + sub);
     }
@@ -81,9 +82,28 @@ bool CCupsTestQueue::Start(const std::string& root, std::string& whyNot)
         whyNot = "the scheduler files cannot be written";
         return false;
     }
-    std::filesystem::permissions(backend, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                              std::filesystem::perms::others_exec);
+    // The PostScript device converts the job (PDF) with Ghostscript.
+    const std::string psBackend = bin + "/backend/testps";
+    if (!(WriteFileAtomically(
+            psBackend, "#!/bin/sh\n"
+                       "if [ $# -eq 0 ]; then echo 'file testps \"Unknown\" \"Test PostScript\"'; exit 0; fi\n"
+                       "out=\"${DEVICE_URI#testps:}\"\n"
+                       // The scheduler's temporary folder is not the device user's.
+                       "TMPDIR=\"$(dirname \"$out\")\"; export TMPDIR\n"
+                       "in=\"$6\"\n"
+                       "if [ -z \"$in\" ]; then in=\"$out.job\"; cat > \"$in\"; fi\n"
+                       "/usr/bin/gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile=\"$out.part\" \"$in\" "
+                       "|| exit 1\n"
+                       "mv \"$out.part\" \"$out\"\n"))) {
+        whyNot = "the scheduler files cannot be written";
+        return false;
+    }
+    for (const std::string& program : {backend, psBackend}) {
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_read |
+                                                  std::filesystem::perms::others_exec);
+    }
     const int port = FreePort();
     if (port <= 0) {
         whyNot = "no free port";
@@ -109,11 +129,23 @@ bool CCupsTestQueue::Start(const std::string& root, std::string& whyNot)
         whyNot = "the scheduler files cannot be written";
         return false;
     }
+    m_postScriptOutput = withOtherQueues ? root + "/out/printed.ps" : std::string();
+    std::string otherQueues;
+    if (withOtherQueues) {
+        for (const auto& [name, device] :
+             {std::pair<std::string, std::string> {kPostScriptQueue, "testps:" + m_postScriptOutput},
+              std::pair<std::string, std::string> {kNetworkQueue, "socket://127.0.0.1:9"}}) {
+            otherQueues += "<Printer " + name + ">\nInfo Corvella test queue\nDeviceURI " + device +
+                           "\nState Idle\nAccepting Yes\nShared No\nJobSheets none none\n"
+                           "OpPolicy default\nErrorPolicy abort-job\n</Printer>\n";
+        }
+    }
     if (!(WriteFileAtomically(root + "/printers.conf",
                               std::string("<DefaultPrinter ") + kQueue +
                                   ">\nInfo Corvella test queue\nDeviceURI testfile:" + m_output +
                                   "\nState Idle\nAccepting Yes\nShared No\nJobSheets none none\n"
-                                  "OpPolicy default\nErrorPolicy abort-job\n</DefaultPrinter>\n"))) {
+                                  "OpPolicy default\nErrorPolicy abort-job\n</DefaultPrinter>\n" +
+                                  otherQueues))) {
         whyNot = "the scheduler files cannot be written";
         return false;
     }
@@ -148,6 +180,13 @@ void CCupsTestQueue::Stop()
         unsetenv("CUPS_SERVER");
         m_started = false;
     }
+}
+
+std::string CCupsTestQueue::SchedulerLog() const
+{
+    std::string log;
+    ReadWholeFile(m_root + "/error_log", log);
+    return log;
 }
 
 int CCupsTestQueue::PrintedPages()

@@ -217,6 +217,41 @@ TEST(QuickPrintPaper, CopiesGoToThePrintQueueAsOneJob)
     EXPECT_EQ(queue.PrintedPages(), 2);
 }
 
+// UsePrinterPDF: each PDF file is the file the report printer's queue
+// writes; without the report printer no file is written.
+TEST(QuickPrintPaper, PdfFilesMadeByTheReportPrinter)
+{
+    TempFolder folder("quickprintprinterpdf");
+    TempFolder cups("quickprintprinterpdfcups");
+    CCupsTestQueue queue;
+    std::string whyNot;
+    if (!queue.Start(cups.Path(), whyNot))
+        GTEST_SKIP() << whyNot;
+    const std::string caseFolder = folder.File("0000042");
+    WriteTwelveLeadCase(caseFolder);
+    QuickPrintRequest r;
+    r.copies[0] = 2;
+    QuickPrintSettings settings;
+    settings.saveFolder = folder.File("out");
+    settings.stamp = "20240309100507042";
+    settings.printerPdf.enabled = true;
+    settings.printerPdf.programDir = folder.Path() + "/";
+    QuickPrintOutcome outcome;
+    std::string error;
+    ASSERT_TRUE(RunQuickPrint(r, kQuickPdf, MakeCase(caseFolder, "0000042"), settings, outcome, error)) << error;
+    ASSERT_EQ(outcome.files.size(), 2u);
+    for (const std::string& file : outcome.files)
+        EXPECT_EQ(CheckedPdfPageCount(file), 1) << file;
+
+    ASSERT_TRUE(WriteFileAtomically(folder.File("Printers.ini"),
+                                    "[PRINTER_SET]\nUseSpecifyPrinter=1\nUseDefaultPrinter=0\n"
+                                    "[SPECIFYPRINTERS]\nPrinter00=no-such-queue\n"));
+    settings.stamp = "20240309100507043";
+    EXPECT_FALSE(RunQuickPrint(r, kQuickPdf, MakeCase(caseFolder, "0000042"), settings, outcome, error));
+    EXPECT_TRUE(outcome.files.empty());
+    EXPECT_TRUE(outcome.failed.empty());
+}
+
 // 8 s of X, Y, Z drawing one loop a second.
 void WriteFrankSamples(const std::string& folder)
 {

@@ -3,6 +3,7 @@
 // case folder's PDF with its counter and a hand-on that cannot send, and
 // the paper route onto the private print queue.
 
+#include "platform/AtomicFile.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/report/PictureFile.h"
@@ -257,4 +258,47 @@ TEST(ReviewReportPaper, PageGoesToThePrintQueue)
     ASSERT_TRUE(PrintReviewReport(report, "", "0000042 Review Patient", job, error)) << error;
     EXPECT_GT(job, 0);
     EXPECT_EQ(queue.PrintedPages(), 1);
+}
+
+// UsePrinterPDF: the report file and the sent PDF are the files the report
+// printer's queue writes; without the report printer neither is made and
+// nothing is counted.
+TEST(ReviewReportPaper, PdfsMadeByTheReportPrinter)
+{
+    TempFolder folder("reviewprinterpdf");
+    TempFolder cups("reviewprinterpdfcups");
+    CCupsTestQueue queue;
+    std::string whyNot;
+    if (!queue.Start(cups.Path(), whyNot))
+        GTEST_SKIP() << whyNot;
+    const std::string caseFolder = folder.File("0000042");
+    WriteTwelveLeadCase(caseFolder);
+    ReviewReport report = LoadCase(caseFolder, "0000042");
+    report.printerPdf.enabled = true;
+    report.printerPdf.programDir = folder.Path() + "/";
+    report.printerPdf.caseFolder = caseFolder;
+    ReviewFileSettings settings;
+    settings.saveFolder = folder.File("reports");
+    settings.stamp = "20240309100507042";
+    ReviewFileOutcome file;
+    std::string error;
+    ASSERT_TRUE(WriteReviewReportFile(report, settings, "", file, error)) << error;
+    std::string made, printed;
+    ASSERT_EQ(ReadWholeFile(file.report, made), FileReadResult::Ok);
+    ASSERT_EQ(ReadWholeFile(queue.Output(), printed), FileReadResult::Ok);
+    EXPECT_EQ(made, printed);
+    ReviewSendOutcome sent;
+    ASSERT_TRUE(MakeReviewPdfReport(report, caseFolder, true, sent, error)) << error;
+    EXPECT_EQ(CheckedPdfPageCount(sent.pdf), 1);
+    EXPECT_EQ(ReviewReportCount(caseFolder), 1);
+
+    ASSERT_TRUE(WriteFileAtomically(folder.File("Printers.ini"),
+                                    "[PRINTER_SET]\nUseSpecifyPrinter=1\nUseDefaultPrinter=0\n"
+                                    "[SPECIFYPRINTERS]\nPrinter00=no-such-queue\n"));
+    settings.stamp = "20240309100507043";
+    EXPECT_FALSE(WriteReviewReportFile(report, settings, "", file, error));
+    EXPECT_TRUE(file.report.empty());
+    EXPECT_FALSE(MakeReviewPdfReport(report, caseFolder, true, sent, error));
+    EXPECT_FALSE(fs::exists(caseFolder + "/ECG.pdf"));
+    EXPECT_EQ(ReviewReportCount(caseFolder), 1);
 }

@@ -211,7 +211,12 @@ bool GatherReviewReport(const CChanView& pane, const std::string& caseFolder, co
     source.waveStyle = wave->GetWaveStyle();
     source.leadShown.assign(wave->GetLeadShown(), wave->GetLeadShown() + 18);
     source.leadPositions.assign(wave->GetLeadPositions(), wave->GetLeadPositions() + 18);
-    return LoadReviewReport(source, report, error);
+    if (!LoadReviewReport(source, report, error))
+        return false;
+    report.printerPdf.enabled = Store::UsePrinterPDF != 0;
+    report.printerPdf.programDir = pane.GetOptions().programDir;
+    report.printerPdf.caseFolder = caseFolder;
+    return true;
 }
 
 bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, ReviewTemplateJob& job)

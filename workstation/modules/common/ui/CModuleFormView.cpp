@@ -280,6 +280,10 @@ bool CModuleFormView::MakeReportJob(ModuleReportJob& job, std::string& error)
     job.conclusion = GetConclusion();
     job.paper = ModulePaper(m_module, Store::A4);
     job.boxDrawers = &m_host.Registry();
+    job.printerPdf.enabled = Store::UsePrinterPDF != 0;
+    job.printerPdf.programDir = m_host.ProgramFolder();
+    job.printerPdf.caseFolder = job.caseFolder;
+    job.printerPdf.noPrinterLog = m_module.logName + "模块: 创建打印机HDC=NULL。";
     const std::string name = SelfTemplateName();
     if (const ModuleReportPart* part = job.Part(); part != nullptr && !name.empty()) {
         job.ownTemplate.path = TemplatePath(m_host.ProgramFolder(), part->templateFolder, name);

@@ -1,0 +1,138 @@
+// A module report whose PDF is made by the report printer (UsePrinterPDF):
+// printed through a real print scheduler, the queue's file becomes the
+// electronic report in the report folder and the sent PDF in the case
+// folder; without the report printer nothing is written at all.
+
+#include "platform/AtomicFile.h"
+#include "platform/ProgramFolder.h"
+#include "workstation/modules/common/ModuleReportOutput.h"
+#include "workstation/modules/common/ModuleSend.h"
+#include "workstation/report/tests/CupsTestQueue.h"
+#include "workstation/report/tests/ReportTestTools.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NoPrograms : public IProgramStarter {
+public:
+    bool Start(const std::vector<std::string>&, std::string& error) override
+    {
+        error = "not here";
+        return false;
+    }
+};
+
+std::string LogText()
+{
+    std::string text;
+    ReadWholeFile(ProgramPath("log/Log.txt"), text);
+    return text;
+}
+
+} // namespace
+
+class ModuleReportPrinter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        if (!ToolAvailable("qpdf"))
+            GTEST_SKIP() << "qpdf is needed (scripts/setup installs it)";
+        if (!queue.Start(cupsFolder.Path(), whyNot))
+            GTEST_SKIP() << whyNot;
+        caseFolder = folder.Path() + "/cases/0000001";
+        std::filesystem::create_directories(caseFolder);
+        std::filesystem::create_directories(folder.Path() + "/program");
+        job.module = registry.FindById("fcg");
+        job.info.CaseID = "0000001";
+        job.info.CaseName = "Alice Smith";
+        job.caseFolder = caseFolder;
+        job.conclusion = "Normal FCG";
+        job.drawPage = [](CReportDC& dc, const ReportRect& page, int index) {
+            dc.Rectangle(page.left + 200, page.top + 200, page.right - 200, page.bottom - 200);
+            dc.TextOut(400, 400, "FCG page " + std::to_string(index + 1));
+            return true;
+        };
+        job.printerPdf.enabled = true;
+        job.printerPdf.programDir = folder.Path() + "/program/";
+        job.printerPdf.caseFolder = caseFolder;
+        job.printerPdf.noPrinterLog = "FCG模块: 创建打印机HDC=NULL。";
+        job.printerPdf.timeoutMs = 60000;
+        settings.saveFolder = folder.Path() + "/reports";
+        settings.stamp = "20240309100507042";
+    }
+    void TearDown() override { queue.Stop(); }
+
+    TempFolder folder {"modprinter"};
+    // The scheduler's own (its devices write there as their own user).
+    TempFolder cupsFolder {"modprintercups"};
+    CCupsTestQueue queue;
+    std::string caseFolder;
+    CModuleRegistry registry;
+    ModuleReportJob job;
+    ModuleFileSettings settings;
+};
+
+TEST_F(ModuleReportPrinter, TheElectronicReportIsTheQueuesFile)
+{
+    NoPrograms programs;
+    ModuleFileOutcome outcome;
+    std::string error;
+    ASSERT_TRUE(WriteModuleReportFile(job, settings, programs, outcome, error)) << error;
+    ASSERT_EQ(outcome.reports.size(), 1u);
+    EXPECT_EQ(outcome.reports[0], settings.saveFolder + "/20240309100507042_0000001__FCGA.pdf");
+    EXPECT_EQ(CheckedPdfPageCount(outcome.reports[0]), 1);
+    std::string made, printed;
+    ASSERT_EQ(ReadWholeFile(outcome.reports[0], made), FileReadResult::Ok);
+    ASSERT_EQ(ReadWholeFile(queue.Output(), printed), FileReadResult::Ok);
+    EXPECT_EQ(made, printed);
+    EXPECT_FALSE(outcome.infoXml.empty());
+    EXPECT_TRUE(std::filesystem::exists(outcome.infoXml));
+}
+
+TEST_F(ModuleReportPrinter, SendHandsOnTheQueuesFile)
+{
+    std::vector<std::string> files, kinds;
+    std::string handed;
+    const ReportHandOver handOver = [&](const std::string& pdf, const std::string&, const std::string&) {
+        handed = pdf;
+        return true;
+    };
+    ModuleSendOutcome outcome;
+    std::string error;
+    ASSERT_TRUE(SendModuleReport(job, "Normal FCG", false, handOver, files, kinds, outcome, error)) << error;
+    EXPECT_EQ(handed, outcome.pdf);
+    EXPECT_EQ(std::filesystem::path(outcome.pdf).parent_path(), std::filesystem::path(caseFolder));
+    EXPECT_EQ(CheckedPdfPageCount(outcome.pdf), 1);
+    EXPECT_EQ(outcome.count, 1);
+}
+
+TEST_F(ModuleReportPrinter, WithoutTheReportPrinterNothingIsWritten)
+{
+    ASSERT_TRUE(WriteFileAtomically(job.printerPdf.programDir + "Printers.ini",
+                                    "[PRINTER_SET]\nUseSpecifyPrinter=1\nUseDefaultPrinter=0\n"
+                                    "[SPECIFYPRINTERS]\nPrinter00=no-such-queue\n"));
+    const size_t logged = LogText().size();
+    NoPrograms programs;
+    ModuleFileOutcome outcome;
+    std::string error;
+    EXPECT_FALSE(WriteModuleReportFile(job, settings, programs, outcome, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(outcome.reports.empty());
+    EXPECT_TRUE(outcome.infoXml.empty());
+    // The report folder was made, and holds nothing.
+    EXPECT_TRUE(std::filesystem::is_empty(settings.saveFolder));
+    EXPECT_NE(LogText().find("FCG模块: 创建打印机HDC=NULL。", logged), std::string::npos);
+
+    // Send: no PDF and no count.
+    std::vector<std::string> files, kinds;
+    ModuleSendOutcome sent;
+    EXPECT_FALSE(SendModuleReport(
+        job, "Normal FCG", false, [](const std::string&, const std::string&, const std::string&) { return true; },
+        files, kinds, sent, error));
+    EXPECT_FALSE(std::filesystem::exists(caseFolder + "/Rptlog.ini"));
+    for (const auto& entry : std::filesystem::directory_iterator(caseFolder))
+        EXPECT_NE(entry.path().extension(), ".pdf") << entry.path();
+}

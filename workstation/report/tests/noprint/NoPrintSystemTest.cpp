@@ -1,0 +1,23 @@
+// The printer queues when the print client library cannot be loaded (this
+// test's build names one that does not exist): no printers, no default
+// printer, every job refused with the reason, and never a crash.
+
+#include "workstation/report/PrinterQueue.h"
+
+#include <gtest/gtest.h>
+
+TEST(NoPrintSystem, EveryQueueOperationFailsPolitely)
+{
+    EXPECT_TRUE(ListPrinters().empty());
+    std::string name = "unchanged";
+    EXPECT_FALSE(DefaultPrinterName(name));
+    EXPECT_EQ(name, "unchanged");
+    std::string error;
+    EXPECT_EQ(SubmitPrintFile("any", "/nonexistent.pdf", PrintJobOptions {}, &error), 0);
+    EXPECT_NE(error.find("no print system"), std::string::npos) << error;
+    error.clear();
+    EXPECT_EQ(WaitForPrintJob("any", 1, 100, &error), PrintJobEnd::Failed);
+    EXPECT_FALSE(error.empty());
+    std::string output;
+    EXPECT_FALSE(PrinterOutputFile("any", output));
+}
