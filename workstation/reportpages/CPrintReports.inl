@@ -4,6 +4,7 @@
 #include "workstation/modules/repolarisation/CCalcPMEcg.h"
 
 #include <cstring>
+#include <limits>
 
 // The page data of the current case: samples and marks, the diagnosis
 // file's measurements and conclusion (or, with adviceFallback, the text of
@@ -65,8 +66,15 @@ void CPrint<T>::PrintPmecgReport(T* dc, const ReportRect& page, int leadCount)
     options.startFrame = cprint_detail::ReportStartFrame(m_context.caseFolder, leadCount);
     options.waveStyle = WaveStyle {};
     options.waveStyle.ROW = leadCount;
-    // The ratios of pacepm.kdx as its one reader checks them.
-    options.hasPaceStats = ReadPacingRatios(MakeCasePaths(m_context.caseFolder), options.paceStats.data());
+    // The ratios of pacepm.kdx as its one reader checks them; a record whose
+    // ratios cannot be had shows none ("- --"), never a value it holds.
+    const CasePaths paths = MakeCasePaths(m_context.caseFolder);
+    PaceMakerParams record;
+    if (ReadPaceMakerParams(paths.pacePm, record)) {
+        options.hasPaceStats = true;
+        if (!ReadPacingRatios(paths, options.paceStats.data()))
+            options.paceStats.fill(std::numeric_limits<double>::quiet_NaN());
+    }
     DrawEcgPage(dc, page, data, options);
 }
 
