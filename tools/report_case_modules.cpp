@@ -33,6 +33,12 @@ int RenderModulePage(const std::string& folder, const std::string& kind, const s
         std::fprintf(stderr, "report_case: the %s page is not in this version yet\n", kind.c_str());
         return 3;
     }
+    // A page never stands in for a case file it could not read (the
+    // module's results and the physician's conclusion live there).
+    if (const std::string unreadable = UnreadableModuleFile(module->index, folder); !unreadable.empty()) {
+        std::fprintf(stderr, "report_case: %s\n", unreadable.c_str());
+        return 2;
+    }
     ModuleCaseSource source;
     source.caseFolder = folder;
     source.leadCount = module->Frank() ? 3 : options.leads;

@@ -5,6 +5,7 @@
 #include "workstation/report/PictureFile.h"
 
 #include <climits>
+#include <cmath>
 
 // A signature picture fitted into box, centred along the spare direction;
 // a picture that cannot be loaded draws nothing.
@@ -96,7 +97,8 @@ void CPrint<T>::DrawDiagnosisBlock(T* dc, const ReportRect& B, const std::string
         dc->TextOut(B.left + u, B.top + u, Text("IDS_TXT375"));
         const int k = set.b5 ? 16 : 30;
         for (int n = 0; n < 8; ++n) {
-            const std::string value = casePace == "1" ? DoubleToText(paceStats[n] * 100, 2) + "%" : "- --";
+            const std::string value =
+                casePace == "1" && std::isfinite(paceStats[n]) ? DoubleToText(paceStats[n] * 100, 2) + "%" : "- --";
             const int r = n < 4 ? n + 1 : n - 3;
             const int top = B.top + 4 * u + r * (3 * u + h);
             const int bottom = B.bottom - r * (h - 3 * u);

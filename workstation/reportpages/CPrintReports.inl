@@ -1,7 +1,10 @@
 // Quick-print entries: one page of a report kind from the current case's
 // files alone. Included by CPrint.h only.
 
+#include "workstation/modules/repolarisation/CCalcPMEcg.h"
+
 #include <cstring>
+#include <limits>
 
 // The page data of the current case: samples and marks, the diagnosis
 // file's measurements and conclusion (or, with adviceFallback, the text of
@@ -63,16 +66,14 @@ void CPrint<T>::PrintPmecgReport(T* dc, const ReportRect& page, int leadCount)
     options.startFrame = cprint_detail::ReportStartFrame(m_context.caseFolder, leadCount);
     options.waveStyle = WaveStyle {};
     options.waveStyle.ROW = leadCount;
-    std::string record;
-    const std::string path = MakeCasePaths(m_context.caseFolder).pacePm;
-    if (ReadWholeFile(path, record, nullptr, 4096) == FileReadResult::Ok && record.size() >= 128) {
+    // The ratios of pacepm.kdx as its one reader checks them; a record whose
+    // ratios cannot be had shows none ("- --"), never a value it holds.
+    const CasePaths paths = MakeCasePaths(m_context.caseFolder);
+    PaceMakerParams record;
+    if (ReadPaceMakerParams(paths.pacePm, record)) {
         options.hasPaceStats = true;
-        for (size_t i = 0; i < 8; ++i) {
-            double value = 0;
-            std::memcpy(&value, record.data() + 64 + 8 * i, 8);
-            // Not greater than 0, and NaN, count as none.
-            options.paceStats[i] = value > 0 ? value : 0;
-        }
+        if (!ReadPacingRatios(paths, options.paceStats.data()))
+            options.paceStats.fill(std::numeric_limits<double>::quiet_NaN());
     }
     DrawEcgPage(dc, page, data, options);
 }

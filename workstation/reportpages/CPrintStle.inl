@@ -66,7 +66,8 @@ void CPrint<T>::DrawStlePage(T* dc, const ReportRect& rect, const std::string& s
             ReadBeatRecords(beatPath, bytes.data(), static_cast<uint32_t>(index), 1);
         return BeatRecord::Decode(bytes.data()).m_items[10].m_nRPos;
     };
-    const int beatA = std::max(0, beatIndex - 3);
+    // Any index is safe here: none below 0, and no sum that overflows.
+    const int beatA = beatIndex > 3 ? beatIndex - 3 : 0;
     const int64_t startFrame = std::max<int64_t>(0, static_cast<int64_t>(position(beatA)) - 500);
 
     const std::string folder = std::filesystem::path(samplePath).parent_path().string();

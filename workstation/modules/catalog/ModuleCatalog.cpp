@@ -1,9 +1,15 @@
 #include "workstation/modules/catalog/ModuleCatalog.h"
 
+#include "platform/AtomicFile.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/common/ModuleRegistry.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
+
+#include <unistd.h>
 
 void RegisterModuleEntries(CModuleRegistry& registry)
 {
@@ -18,6 +24,50 @@ void RegisterModuleEntries(CModuleRegistry& registry)
     RegisterSaecgEntry(registry);
     RegisterVcgEntry(registry);
     RegisterTvcgEntry(registry);
+}
+
+std::vector<std::string> ModuleCaseFiles(int moduleIndex, const std::string& caseFolder)
+{
+    const CasePaths p = MakeCasePaths(caseFolder);
+    switch (moduleIndex) {
+    case kModuleFcg:
+        return {p.fcgParam, p.fcgDiag};
+    case kModuleHfecg:
+        return {p.hfe};
+    case kModuleQt:
+        return {p.qt};
+    case kModuleHrv:
+        return {p.hrv};
+    case kModuleStle:
+        return {p.stle};
+    case kModuleHrt:
+        return {p.hrt};
+    case kModulePmecg:
+        return {p.pacePm, p.paceClass};
+    case kModuleSaecg:
+        return {p.vlp};
+    case kModuleVcg:
+        return {p.vcgReport};
+    case kModuleTvcg:
+        return {p.tvcg};
+    default:
+        return {};
+    }
+}
+
+std::string UnreadableModuleFile(int moduleIndex, const std::string& caseFolder)
+{
+    for (const std::string& path : ModuleCaseFiles(moduleIndex, caseFolder)) {
+        const int fd = OpenRegularFileForReading(path);
+        if (fd >= 0) {
+            ::close(fd);
+            continue;
+        }
+        if (errno == ENOENT)
+            continue;
+        return "cannot read " + path + ": " + (errno == EISDIR ? std::string("it is a folder") : std::strerror(errno));
+    }
+    return {};
 }
 
 QuickPrintModulePages ModuleQuickPrintPages(std::shared_ptr<const CModuleRegistry> registry)

@@ -8,6 +8,8 @@
 #include "workstation/reportpages/QuickPrint.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class CModuleRegistry;
 
@@ -25,6 +27,14 @@ void RegisterTvcgEntry(CModuleRegistry& registry);
 
 // All of the above, in module order.
 void RegisterModuleEntries(CModuleRegistry& registry);
+
+// The files a module keeps in the case folder (its results and the
+// physician's conclusion and choices), which its pages read.
+std::vector<std::string> ModuleCaseFiles(int moduleIndex, const std::string& caseFolder);
+// Results: why the first of the module's files that is there cannot be read
+// ("cannot read <path>: it is a folder"); empty when each is missing or a
+// file that opens for reading.
+std::string UnreadableModuleFile(int moduleIndex, const std::string& caseFolder);
 
 // Quick print's pages of the analysis modules: every slot a module's report
 // names, drawn by that module's page drawer from the case folder's files.

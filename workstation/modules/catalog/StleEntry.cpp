@@ -15,7 +15,7 @@
 namespace {
 
 // The page of the case folder's files: the beat and conclusion stle.kdx
-// keeps (beat 0 and none without it).
+// keeps (beat 0 and none without it), the beat held to the case's beats.
 bool DrawStleFromCase(CReportDC& dc, const ReportRect& page, const PrintContext& context, const std::string& caseFolder,
                       int leads, const ReportRect& box, int boxMode)
 {
@@ -23,7 +23,7 @@ bool DrawStleFromCase(CReportDC& dc, const ReportRect& page, const PrintContext&
     if (CountBeatRecords(paths.beats[kWilsonLeads]) == 0 && !std::filesystem::exists(paths.filtered[kWilsonLeads]))
         return false;
     StleResult stored;
-    ReadStleResult(paths.stle, stored);
+    ReadCaseStleResult(paths, stored);
     CPrint<CReportDC> renderer(context);
     renderer.DrawStlePages(&dc, page, paths.filtered[kWilsonLeads], paths.beats[kWilsonLeads], stored.text,
                            stored.selectedBeat, leads, box, boxMode);

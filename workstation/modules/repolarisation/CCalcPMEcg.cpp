@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -131,7 +132,13 @@ int PacingSettings::AnalysisLead(int leadCount) const
     return FilterWilsonChan12;
 }
 
-bool ReadPaceMakerParams(const std::string& path, PaceMakerParams& params)
+bool PacingRatiosUsable(const double* ratios)
+{
+    return ratios != nullptr && std::all_of(ratios, ratios + PacingClass::kCount,
+                                            [](double r) { return std::isfinite(r) && r >= 0.0 && r <= 1.0; });
+}
+
+bool ReadPaceMakerParams(const std::string& path, PaceMakerParams& params, bool* ratiosUsable)
 {
     analysis::CReadOnlyFile file;
     uint8_t bytes[PaceMakerParams::kSize];
@@ -140,6 +147,29 @@ bool ReadPaceMakerParams(const std::string& path, PaceMakerParams& params)
     if (file.ReadAt(0, bytes, sizeof bytes) != static_cast<int64_t>(sizeof bytes))
         return false;
     params = PaceMakerParams::Decode(bytes);
+    const bool usable = PacingRatiosUsable(params.m_dRatios);
+    if (!usable)
+        std::fill(params.m_dRatios, params.m_dRatios + PacingClass::kCount, 0.0);
+    if (ratiosUsable != nullptr)
+        *ratiosUsable = usable;
+    return true;
+}
+
+bool ReadPacingRatios(const CasePaths& paths, double ratios[8])
+{
+    PaceMakerParams params;
+    bool usable = false;
+    if (!ReadPaceMakerParams(paths.pacePm, params, &usable))
+        return false;
+    if (usable) {
+        std::copy(params.m_dRatios, params.m_dRatios + PacingClass::kCount, ratios);
+        return true;
+    }
+    std::vector<int> classes;
+    int pulses = 0;
+    if (!ReadPacingClasses(paths, classes, &pulses))
+        return false;
+    CCalcPMEcg::ComputePacingStatistics(static_cast<int>(classes.size()), pulses, classes.data(), ratios);
     return true;
 }
 
@@ -188,7 +218,10 @@ bool CCalcPMEcg::LoadOrAnalyse()
     PaceMakerParams record;
     std::vector<int> classes;
     int pulses = 0;
-    if (!ReadPaceMakerParams(m_paths.pacePm, record) || !ReadPacingClasses(m_paths, classes, &pulses))
+    bool usable = false;
+    // Ratios that cannot be are made again, the parameters read kept.
+    if (!ReadPaceMakerParams(m_paths.pacePm, record, &usable) || !usable ||
+        !ReadPacingClasses(m_paths, classes, &pulses))
         return AnalyseAndSave();
     ClearResults();
     m_params = record;

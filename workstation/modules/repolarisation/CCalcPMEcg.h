@@ -20,6 +20,10 @@
 //    file classifies fewer beats, never more, and never reads outside it.
 // 4. The ratios are computed in one place (ComputePacingStatistics), capped
 //    at 1, and the ones saved are the ones the object shows.
+// 5. pacepm.kdx is read in one place (ReadPaceMakerParams): saved ratios
+//    that are no number, infinite or outside 0 ... 1 are never shown or
+//    printed; they are computed again from the classes, and the programmed
+//    parameters of the file (the physician's) are kept.
 #pragma once
 
 #include "workstation/core/CaseMemberFiles.h"
@@ -168,8 +172,17 @@ private:
     CasePaths m_paths;
 };
 
-// Reads pacepm.kdx. Results: true when it holds exactly 128 bytes; false
-// (params unchanged) for a missing, unreadable or damaged file.
-bool ReadPaceMakerParams(const std::string& path, PaceMakerParams& params);
+// Reads pacepm.kdx. Ratios that are not usable (PacingRatiosUsable) are
+// read as 0, and ratiosUsable, when given, says so.
+// Results: true when it holds exactly 128 bytes; false (params unchanged)
+// for a missing, unreadable or damaged file.
+bool ReadPaceMakerParams(const std::string& path, PaceMakerParams& params, bool* ratiosUsable = nullptr);
+// Results: true when every one of the eight ratios is a number from 0 to 1.
+bool PacingRatiosUsable(const double* ratios);
+// The pacing ratios of a case for its report page, which writes nothing:
+// the saved ones, or, when they are not usable, the ones the saved classes
+// give (pacecls.kdx, current for the beats).
+// Results: true with the eight ratios; false when there are none to show.
+bool ReadPacingRatios(const CasePaths& paths, double ratios[8]);
 // Writes the 128-byte record. Results: true when the file is in place.
 bool WritePaceMakerParams(const std::string& path, const PaceMakerParams& params);

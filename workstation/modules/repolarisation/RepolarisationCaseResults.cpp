@@ -43,10 +43,9 @@ CaseResultPairs QtCaseResults(const std::string& caseFolder, int leads)
 CaseResultPairs StleCaseResults(const std::string& caseFolder, int leads)
 {
     const CasePaths paths = MakeCasePaths(caseFolder);
-    const int beats = CountBeatRecords(paths.beats[kWilsonLeads]);
     StleResult stored;
-    ReadStleResult(paths.stle, stored);
-    const int selected = std::clamp(stored.selectedBeat, 0, std::max(beats - 1, 0));
+    const int beats = ReadCaseStleResult(paths, stored);
+    const int selected = stored.selectedBeat;
     CaseResultPairs pairs = {{"beats", IntToText(beats)}, {"selected_beat", IntToText(selected)}};
     const int shown = std::clamp(leads, 0, kLeadNameCount);
     const StLevelPage page = ReadStLevels(paths.beats[kWilsonLeads], shown, 0, beats);

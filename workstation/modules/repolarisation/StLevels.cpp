@@ -6,8 +6,10 @@
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/LittleEndian.h"
 #include "platform/AtomicFile.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -24,12 +26,25 @@ constexpr int kRaised_uV = 100;
 bool ReadStleResult(const std::string& path, StleResult& result)
 {
     result = StleResult {};
-    std::string bytes;
-    if (ReadWholeFile(path, bytes) != FileReadResult::Ok || bytes.size() < 4)
+    analysis::CReadOnlyFile file;
+    if (!file.Open(path) || file.Length() < 4)
+        return false;
+    const size_t size = 4 + static_cast<size_t>(std::min<int64_t>(file.Length() - 4, kStleTextLimit));
+    std::string bytes(size, '\0');
+    if (file.ReadAt(0, bytes.data(), size) != static_cast<int64_t>(size))
         return false;
     result.selectedBeat = le::GetI32(reinterpret_cast<const uint8_t*>(bytes.data()), 0);
-    result.text = bytes.substr(4);
+    const std::string_view text(bytes.data() + 4, size - 4);
+    result.text = TruncateUtf8(text.substr(0, text.find('\0')), kStleTextLimit);
     return true;
+}
+
+int ReadCaseStleResult(const CasePaths& paths, StleResult& result)
+{
+    const int beats = CountBeatRecords(paths.beats[kWilsonLeads]);
+    ReadStleResult(paths.stle, result);
+    result.selectedBeat = std::clamp(result.selectedBeat, 0, std::max(beats - 1, 0));
+    return beats;
 }
 
 bool WriteStleResult(const std::string& path, const StleResult& result)

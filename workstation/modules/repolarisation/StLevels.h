@@ -4,7 +4,9 @@
 // wave points, and the module's result file stle.kdx.
 //
 // stle.kdx: int32 selected beat (index into qrs.kdx), then the conclusion
-// text to the end of the file (none: exactly 4 bytes).
+// text to the end of the file (none: exactly 4 bytes). Only these fields
+// are read: the text up to its first NUL and at most kStleTextLimit bytes,
+// so that bytes a damaged file carries behind them cost nothing.
 //
 // Rules:
 // 1. stle.kdx is replaced whole (platform/AtomicFile.h); a re-analysis
@@ -24,9 +26,17 @@ struct StleResult {
     std::string text;
 };
 
+// The module's conclusion holds at most 1000 characters, at most 4 bytes
+// each in UTF-8.
+inline constexpr size_t kStleTextLimit = 4000;
+
 // Results: true when stle.kdx holds at least its 4-byte index; false (result
-// reset to beat 0 and no text) for a missing or shorter file.
+// reset to beat 0 and no text) for a missing or shorter file. The index is
+// the file's, whatever it is (ReadCaseStleResult holds it to the beats).
 bool ReadStleResult(const std::string& path, StleResult& result);
+// stle.kdx of a case as its page and its results use it: the selected beat
+// held to the beats of qrs.kdx (0 without beats). Results: the beat count.
+int ReadCaseStleResult(const CasePaths& paths, StleResult& result);
 // Results: true when the file is in place.
 bool WriteStleResult(const std::string& path, const StleResult& result);
 // The beats changed (re-analysis, beat edit): the selection goes back to

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -69,7 +71,13 @@ static bool BoundariesFit(const int* b, int n)
 
 void CCalcVcgPara::Calculate(bool refreshSummary)
 {
-    LoadBeat(refreshSummary);
+    const bool loaded = LoadBeat(refreshSummary);
+    // Anything at the path that gave no beat (a folder included) is damaged.
+    std::error_code ec;
+    m_beatFile = loaded ? BeatFile::Loaded
+                 : std::filesystem::exists(std::filesystem::symlink_status(m_paths.diagnose[kFrankLeads], ec))
+                     ? BeatFile::Damaged
+                     : BeatFile::Missing;
     CalcLoopParams(m_x.data(), m_y.data(), m_z.data(), m_boundaries, m_sampleCount, &m_result);
     CalcQuadrantAreas(m_x.data(), m_y.data(), m_z.data(), m_boundaries, m_shares);
 }

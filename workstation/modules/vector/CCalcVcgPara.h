@@ -17,7 +17,9 @@
 // A beat is taken only when its file is whole and its boundaries lie inside
 // it (0 <= each boundary < samples, onset <= offset within each wave, QRS
 // onset + 40 < samples); any other file counts as no beat: sample count 0,
-// the record and shares keep what they held.
+// the record and shares keep what they held. GetBeatFile tells a damaged
+// file from a missing one, so that no caller takes a damaged file for a
+// case whose Frank leads were never analysed.
 #pragma once
 
 #include "workstation/core/CaseMemberFiles.h"
@@ -30,6 +32,12 @@ public:
     // Boundary indices into the six-int boundary arrays.
     enum Boundary { kPOn = 0, kPOff, kQrsOn, kQrsOff, kTOn, kTOff, kBoundaryCount };
     static constexpr int kQuadrantShares = 12; // plane-major, quadrants I..IV
+    // What the last Calculate found of DiagnoseF.kdx.
+    enum class BeatFile {
+        Missing, // no such file: the Frank leads were never analysed
+        Damaged, // there, but no whole beat with boundaries inside it
+        Loaded,
+    };
 
     // The Frank modules have 3 leads; the files are those of paths.
     explicit CCalcVcgPara(int leadCount = 3, const CasePaths& paths = g_casePaths);
@@ -48,6 +56,7 @@ public:
     // boundaries and the twelve quadrant shares (percent).
     void GetLoops(float* x, float* y, float* z, int* boundaries, float* shares) const;
     int GetSampleCount() const { return m_sampleCount; }
+    BeatFile GetBeatFile() const { return m_beatFile; }
 
     // The loop parameters of n samples of x, y, z with six boundaries. Used
     // by Calculate and by callers that moved a boundary on their own copy.
@@ -82,6 +91,7 @@ private:
     int m_leadCount;
     CasePaths m_paths;
     int m_sampleCount = 0;
+    BeatFile m_beatFile = BeatFile::Missing;
     std::vector<float> m_x;
     std::vector<float> m_y;
     std::vector<float> m_z;

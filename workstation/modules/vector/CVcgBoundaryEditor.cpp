@@ -109,7 +109,14 @@ bool CVcgBoundaryEditor::Save(const std::string& prompt, std::string* error)
             *error += (error->empty() ? "cannot write " : ", ") + path;
         ok = false;
     };
-    if (!SaveVcgReportFile(m_paths.vcgReport, m_params, prompt))
+    // Without a beat (none, or a damaged DiagnoseF.kdx) the record saved
+    // before stays; only the prompt is the window's.
+    VCG_PARAM record = m_params;
+    if (m_sampleCount == 0) {
+        std::string stored;
+        LoadVcgReportFile(m_paths.vcgReport, record, stored);
+    }
+    if (!SaveVcgReportFile(m_paths.vcgReport, record, prompt))
         fail(m_paths.vcgReport);
     if (m_sampleCount > 0 && Changed()) {
         if (WriteFrankBoundaries(m_paths.diagnose[kFrankLeads], m_paths, m_boundaries.data()))

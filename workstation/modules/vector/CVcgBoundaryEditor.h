@@ -14,7 +14,8 @@
 //    a drag that is cancelled puts the boundary back. Outside a drag the
 //    record is always that of Boundaries(), so the list shown and the record
 //    saved agree.
-// 3. Save replaces vcgrpt.kdx (record and prompt text) as a whole, and
+// 3. Save replaces vcgrpt.kdx (record and prompt text) as a whole (a case
+//    without a beat keeps the record saved before), and
 //    rewrites DiagnoseF.kdx only when a boundary differs from the loaded
 //    one: the six boundaries and the intervals that follow from them, the
 //    rest of the file kept. Both files are replaced through a temporary
@@ -43,6 +44,8 @@ public:
     bool Load();
 
     int SampleCount() const { return m_sampleCount; }
+    // What Load found of DiagnoseF.kdx (a damaged file is told from none).
+    CCalcVcgPara::BeatFile BeatFile() const { return m_calc.GetBeatFile(); }
     const std::vector<float>& X() const { return m_x; }
     const std::vector<float>& Y() const { return m_y; }
     const std::vector<float>& Z() const { return m_z; }

@@ -90,12 +90,15 @@ void AddPlane(CaseResultPairs& out, const VcgPageData& page, int code, const std
 
 namespace {
 
-// The averaged beat's loops and results, nothing read from vcgrpt.kdx.
-VcgPageData ComputeBeat(const CasePaths& paths)
+// The averaged beat's loops and results, nothing read from vcgrpt.kdx;
+// beatFile, when given, says what DiagnoseF.kdx held.
+VcgPageData ComputeBeat(const CasePaths& paths, CCalcVcgPara::BeatFile* beatFile = nullptr)
 {
     VcgPageData page;
     CCalcVcgPara calc(3, paths);
     calc.Calculate(false);
+    if (beatFile != nullptr)
+        *beatFile = calc.GetBeatFile();
     page.sampleCount = calc.GetSampleCount();
     page.x.assign(static_cast<size_t>(page.sampleCount), 0.0f);
     page.y.assign(static_cast<size_t>(page.sampleCount), 0.0f);
@@ -123,15 +126,17 @@ VcgPageData ComputeVcgPage(const CasePaths& paths)
 CaseResultPairs VcgCaseResults(const std::string& caseFolder, int wilsonLeads)
 {
     const CasePaths paths = MakeCasePaths(caseFolder);
-    CasePaths source = paths;
+    // The values of the beat itself, never a record a window saved. A
+    // damaged DiagnoseF.kdx counts as none: the Frank leads are analysed
+    // again, as for a case never analysed for them.
+    CCalcVcgPara::BeatFile beatFile = CCalcVcgPara::BeatFile::Missing;
+    VcgPageData page = ComputeBeat(paths, &beatFile);
     std::optional<ScratchFolder> scratch;
-    if (analysis::FileLength(paths.diagnose[kFrankLeads]) < 0) {
+    if (beatFile != CCalcVcgPara::BeatFile::Loaded) {
         scratch.emplace();
         if (!scratch->Path().empty() && AnalyseFrankLeads(paths, wilsonLeads, scratch->Path()))
-            source = MakeCasePaths(scratch->Path());
+            page = ComputeBeat(MakeCasePaths(scratch->Path()));
     }
-    // The values of the beat itself, never a record a window saved.
-    const VcgPageData page = ComputeBeat(source);
 
     static const char* const kBoundaryNames[6] = {"P_onset_ms",    "P_offset_ms", "QRS_onset_ms",
                                                   "QRS_offset_ms", "T_onset_ms",  "T_offset_ms"};

@@ -31,7 +31,8 @@ VcgPageData ComputeVcgPage(const CasePaths& paths);
 
 // The VCG results of the Frank leads of the case in caseFolder: the
 // averaged beat of DiagnoseF.kdx; for a case whose Frank leads were never
-// analysed, its vcg.kdx (recorded or derived), or else the Frank leads
+// analysed or whose DiagnoseF.kdx is damaged (no whole beat with its
+// boundaries inside it), its vcg.kdx (recorded or derived), or else the Frank leads
 // derived from its ecg.kdx of wilsonLeads channels, analysed in a scratch
 // folder that is removed afterwards. Names (plane-less names are the
 // frontal plane's): beat_samples, P_onset_ms, P_offset_ms, QRS_onset_ms,

@@ -564,10 +564,12 @@ TEST(EcgPageModes, AmplitudeLabelsAndPacemakerPage)
     std::vector<int16_t> samples(12 * 5000, 2048);
     std::ofstream(paths.filtered[0], std::ios::binary)
         .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
-    // The pacing record: eight doubles from byte 64.
+    // The pacing record: eight doubles from byte 64. Ratios no
+    // classification gives (below 0, above 1), with no saved classes to
+    // give them again, are printed as none, never as they stand.
     std::string record(128, '\0');
-    const double values[8] = {-3.5, 0, 7.25, 0.5, 0, 0, 0, 0};
-    std::memcpy(record.data() + 64, values, sizeof values);
+    const double damaged[8] = {-3.5, 0, 7.25, 0.5, 0, 0, 0, 0};
+    std::memcpy(record.data() + 64, damaged, sizeof damaged);
     std::ofstream(paths.pacePm, std::ios::binary) << record;
 
     PrintContext context;
@@ -575,11 +577,22 @@ TEST(EcgPageModes, AmplitudeLabelsAndPacemakerPage)
     context.currentCase.CaseID = "case";
     context.currentCase.CasePace = "1";
     CPrint<CReportDC> renderer(context);
+    {
+        RecordingDC none;
+        renderer.PrintPmecgReport(&none, {0, 0, 4958, 7008}, 12);
+        EXPECT_TRUE(none.Find("DD:  - --"));
+        EXPECT_TRUE(none.Find("AOS:  - --"));
+        EXPECT_TRUE(none.Find("VP:  - --"));
+        EXPECT_FALSE(none.Find("AOS:  725.00%"));
+    }
+    const double values[8] = {0, 0, 0.725, 0.5, 0, 0, 0, 0};
+    std::memcpy(record.data() + 64, values, sizeof values);
+    std::ofstream(paths.pacePm, std::ios::binary) << record;
     RecordingDC dc;
     renderer.PrintPmecgReport(&dc, {0, 0, 4958, 7008}, 12);
     EXPECT_TRUE(dc.Find("DD:  0.00%"));
     EXPECT_TRUE(dc.Find("AP:  0.00%"));
-    EXPECT_TRUE(dc.Find("AOS:  725.00%"));
+    EXPECT_TRUE(dc.Find("AOS:  72.50%"));
     EXPECT_TRUE(dc.Find("VP:  50.00%"));
     // The pacemaker page has the data column: P in the cell after V6, and
     // amplitude labels; no normal ranges.

@@ -4,6 +4,7 @@
 // case's summary and the module's lines.
 #include "platform/AtomicFile.h"
 #include "platform/tests/TempFolder.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/catalog/ModuleCatalog.h"
 #include "workstation/modules/catalog/tests/support/ToolRun.h"
 #include "workstation/modules/common/ModuleRegistry.h"
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -109,4 +113,52 @@ TEST_F(ModuleTools, ModuleCasePrintsTheSummaryAndTheModulesLines)
     EXPECT_EQ(RunTool(MODULE_CASE_PATH, {caseFolder, "twa", "Leads=14"}).status, 1);
     fs::create_directories(folder.Path() + "/empty");
     EXPECT_EQ(RunTool(MODULE_CASE_PATH, {folder.Path() + "/empty", "twa"}).status, 2);
+}
+
+// A module file replaced by a folder: report_case names that file instead of
+// saying it cannot write its output, writes no page, and leaves the folder.
+TEST_F(ModuleTools, ReportCaseNamesTheModuleFileItCannotRead)
+{
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    for (const auto& [kind, file] : {std::pair<std::string, std::string> {"hrv", paths.hrv}, {"hrt", paths.hrt}}) {
+        SCOPED_TRACE(kind);
+        fs::create_directories(file + "/inside");
+        const std::string out = folder.Path() + "/" + kind + ".pdf";
+        const ToolRun run = RunTool(REPORT_CASE_PATH, {caseFolder, kind, out}, true);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.out.find("cannot read " + file + ": it is a folder"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("cannot write"), std::string::npos) << run.out;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_TRUE(fs::is_directory(file + "/inside"));
+        fs::remove_all(file);
+    }
+}
+
+// stle.kdx with a stored beat no case has (INT_MIN) and a megabyte behind
+// its conclusion: the page is the page of beat 0 with that conclusion.
+TEST_F(ModuleTools, StlePageOfADamagedResultFileIsThePageOfItsFields)
+{
+    const std::string stle = MakeCasePaths(caseFolder).stle;
+    const auto page = [&](int32_t beat, const std::string& tail, const std::string& name) {
+        std::string bytes(4, '\0');
+        std::memcpy(bytes.data(), &beat, 4); // little endian on the test machines
+        EXPECT_TRUE(WriteFileAtomically(stle, bytes + tail));
+        const std::string png = folder.Path() + "/" + name;
+        EXPECT_EQ(RunTool(REPORT_CASE_PATH, {caseFolder, "stle", png, "Dpi=100"}).status, 0);
+        RgbImage picture;
+        EXPECT_TRUE(LoadPictureFile(png, picture));
+        return picture;
+    };
+    const std::string conclusion = "Horizontal ST depression in V5";
+    const RgbImage expected = page(0, conclusion, "stle-0.png");
+    const RgbImage damaged =
+        page(INT32_MIN, conclusion + std::string(1, '\0') + std::string(size_t {1} << 20, '\x9c'), "stle-min.png");
+    ASSERT_FALSE(expected.pixels.empty());
+    ASSERT_EQ(damaged.width, expected.width);
+    ASSERT_EQ(damaged.height, expected.height);
+    // Below the header, whose print time may differ by a second: strips,
+    // beat pointer and conclusion.
+    const size_t headerBytes = expected.pixels.size() / 10;
+    EXPECT_TRUE(std::equal(damaged.pixels.begin() + static_cast<std::ptrdiff_t>(headerBytes), damaged.pixels.end(),
+                           expected.pixels.begin() + static_cast<std::ptrdiff_t>(headerBytes)));
 }

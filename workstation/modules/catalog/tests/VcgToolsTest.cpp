@@ -125,3 +125,45 @@ TEST_F(VcgTools, ModuleCasePrintsTheLoopParametersOfTheCasesBeat)
     // module_case writes nothing either.
     EXPECT_FALSE(fs::exists(caseFolder + "/vcgrpt.kdx"));
 }
+
+// A DiagnoseF.kdx that is there but holds no whole beat counts as none: the
+// Frank leads are analysed again from the recording, as for a case never
+// analysed for them, instead of n/a for every value with exit status 0.
+// The case keeps the damaged file as it was.
+TEST_F(VcgTools, ModuleCaseAnalysesAgainForADamagedDiagnosisFile)
+{
+    const std::string diagnosis = MakeCasePaths(caseFolder).diagnose[kFrankLeads];
+    const ToolRun intact = RunTool(MODULE_CASE_PATH, {caseFolder, "vcg"});
+    ASSERT_EQ(intact.status, 0);
+    ASSERT_EQ(Lines(intact.out).at("beat_samples"), "1000");
+    std::string whole;
+    ASSERT_EQ(ReadWholeFile(diagnosis, whole), FileReadResult::Ok);
+    const struct {
+        const char* what;
+        std::string bytes; // none: a folder in its place
+        bool folder;
+    } damages[] = {
+        {"empty", "", false},
+        {"cut inside the beat", whole.substr(0, 3000), false},
+        {"cut before the global measures", whole.substr(0, 12 + 6000 + 200), false},
+        {"a folder", "", true},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        fs::remove_all(diagnosis);
+        if (d.folder)
+            fs::create_directories(diagnosis + "/inside");
+        else
+            ASSERT_TRUE(WriteFileAtomically(diagnosis, d.bytes));
+        const ToolRun run = RunTool(MODULE_CASE_PATH, {caseFolder, "vcg"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, intact.out);
+        if (d.folder) {
+            EXPECT_TRUE(fs::is_directory(diagnosis + "/inside"));
+        } else {
+            std::string after;
+            ASSERT_EQ(ReadWholeFile(diagnosis, after), FileReadResult::Ok);
+            EXPECT_EQ(after, d.bytes);
+        }
+    }
+}

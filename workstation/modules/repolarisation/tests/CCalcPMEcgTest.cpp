@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 
 using namespace repol_test;
@@ -508,4 +509,55 @@ TEST(CCalcPMEcg, CaseResultsAreTheSavedClassification)
     EXPECT_EQ(values.at("legacy_kinds"), "0");
     // Opening the module classified and saved, as the window does.
     EXPECT_DOUBLE_EQ(Ratio(pc.Stored(), PacingClass::kVP), 7 / 8.0);
+}
+
+// Saved ratios that no classification gives (no number, infinite, below 0
+// or above 1) are never shown or printed: the page computes them from the
+// saved classes without writing, opening the module computes and saves them
+// again, and the physician's parameters of the file stay.
+TEST(CCalcPMEcg, SavedRatiosThatCannotBeAreComputedAgainAndTheParametersKept)
+{
+    PacedCase pc(Regular(10, 800, 150));
+    PulseBeforeBeats(pc, 50);
+    pc.Write();
+    ASSERT_TRUE(pc.Run());
+    // The fixture's classification, by hand: of 8 pulses, beat 1's is the
+    // first met in rule D4 (class 9), the seven after it are class 12.
+    const double dd = 1 / 8.0, vp = 7 / 8.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {nan, inf, -inf, -0.25, 1.5, 1e300}) {
+        SCOPED_TRACE(bad);
+        PaceMakerParams damaged = pc.Stored();
+        damaged.m_nAVDelay_ms = 170; // the physician's
+        damaged.m_dRatios[PacingClass::kDD - PacingClass::kFirst] = bad;
+        damaged.m_dRatios[PacingClass::kVOS - PacingClass::kFirst] = bad;
+        ASSERT_TRUE(WritePaceMakerParams(pc.c.paths.pacePm, damaged));
+        const std::vector<uint8_t> file = testfiles::ReadBytes(pc.c.paths.pacePm);
+
+        PaceMakerParams read;
+        bool usable = true;
+        ASSERT_TRUE(ReadPaceMakerParams(pc.c.paths.pacePm, read, &usable));
+        EXPECT_FALSE(usable);
+        EXPECT_EQ(read.m_nAVDelay_ms, 170);
+        EXPECT_TRUE(PacingRatiosUsable(read.m_dRatios));
+
+        double page[8] = {};
+        ASSERT_TRUE(ReadPacingRatios(pc.c.paths, page));
+        EXPECT_DOUBLE_EQ(page[PacingClass::kDD - PacingClass::kFirst], dd);
+        EXPECT_DOUBLE_EQ(page[PacingClass::kVP - PacingClass::kFirst], vp);
+        EXPECT_EQ(page[PacingClass::kVOS - PacingClass::kFirst], 0.0);
+        EXPECT_EQ(testfiles::ReadBytes(pc.c.paths.pacePm), file); // the page wrote nothing
+
+        std::map<std::string, std::string> values;
+        for (const auto& [name, value] : PmecgCaseResults(pc.c.folder.Path(), kLeads))
+            values[name] = value;
+        EXPECT_EQ(values.at("DD_pct"), "12.50");
+        EXPECT_EQ(values.at("VP_pct"), "87.50");
+        EXPECT_EQ(values.at("VOS_pct"), "0.00");
+        const PaceMakerParams saved = pc.Stored();
+        EXPECT_EQ(saved.m_nAVDelay_ms, 170);
+        EXPECT_TRUE(PacingRatiosUsable(saved.m_dRatios));
+        EXPECT_DOUBLE_EQ(Ratio(saved, PacingClass::kDD), dd);
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <map>
 
 using namespace repol_test;
@@ -153,4 +155,44 @@ TEST(StLevels, CaseResultsOfTheSelectedBeat)
     // A stored beat past the end is brought inside.
     ASSERT_TRUE(WriteStleResult(c.paths.stle, {99, ""}));
     EXPECT_EQ(StleCaseResults(c.folder.Path(), kLeads)[1].second, "4");
+}
+
+// Damaged stle.kdx: an index no case has, and bytes behind the conclusion.
+// Only the fields are read: the index held to the case's beats, the text up
+// to its first NUL and never more than kStleTextLimit bytes.
+TEST(StLevels, DamagedResultFileGivesOnlyItsFields)
+{
+    CaseFolder c;
+    WriteRecords(c.paths.beats[kWilsonLeads], Beats(5));
+    const auto write = [&](int32_t beat, const std::string& tail) {
+        std::vector<uint8_t> bytes(4);
+        std::memcpy(bytes.data(), &beat, 4); // little endian on the test machines
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        testfiles::WriteBytes(c.paths.stle, bytes);
+    };
+    const std::string junk(size_t {1} << 20, '\x9c');
+    const struct {
+        int32_t beat;
+        std::string tail;
+        int selected;
+        std::string text;
+    } cases[] = {
+        {INT32_MIN, "Old inferior MI", 0, "Old inferior MI"},
+        {INT32_MAX, "", 4, ""},
+        {-1, "ST depression V5", 0, "ST depression V5"},
+        {2, std::string("ST depression V5") + '\0' + junk, 2, "ST depression V5"},
+        {3, "ST elevation " + junk, 3, ("ST elevation " + junk).substr(0, kStleTextLimit)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.beat);
+        write(k.beat, k.tail);
+        StleResult result;
+        EXPECT_EQ(ReadCaseStleResult(c.paths, result), 5);
+        EXPECT_EQ(result.selectedBeat, k.selected);
+        EXPECT_EQ(result.text, k.text);
+        std::map<std::string, std::string> values;
+        for (const auto& [name, value] : StleCaseResults(c.folder.Path(), kLeads))
+            values[name] = value;
+        EXPECT_EQ(values.at("selected_beat"), std::to_string(k.selected));
+    }
 }

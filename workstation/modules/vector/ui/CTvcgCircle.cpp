@@ -1,14 +1,12 @@
 #include "workstation/modules/vector/ui/CTvcgCircle.h"
 
 #include "workstation/modules/vector/TvcgLoopPlot.h"
+#include "workstation/modules/vector/ui/PlanePicture.h"
 #include "workstation/modules/vector/ui/TvcgTexts.h"
-#include "workstation/report/CRasterSurface.h"
-#include "workstation/reportpages/CPrint.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
-#include <wx/image.h>
 
 #include <algorithm>
 
@@ -51,21 +49,8 @@ void CTvcgCircle::OnPaint(wxPaintEvent&)
 const wxBitmap& CTvcgCircle::PlanePicture(int plane)
 {
     wxBitmap& picture = m_pictures[plane];
-    if (!picture.IsOk()) {
-        // Drawn once by the page's own drawing, on the pane's black.
-        constexpr int kWidth = 40, kHeight = 52;
-        CRasterSurface surface;
-        if (surface.Create(kWidth, kHeight)) {
-            surface.FillBackground(Rgb(0, 0, 0));
-            print_tvcg::DrawPlanePicture(&surface, ReportRect {0, 0, kWidth, kHeight}, plane);
-            RgbImage image = surface.Snapshot();
-            if (!image.IsEmpty()) {
-                wxImage copy(image.width, image.height, false);
-                std::copy(image.pixels.begin(), image.pixels.end(), copy.GetData());
-                picture = wxBitmap(copy);
-            }
-        }
-    }
+    if (!picture.IsOk())
+        picture = DrawPlanePictureBitmap(plane, wxSize(40, 52));
     return picture;
 }
 

@@ -267,6 +267,8 @@ void CVcgForm::Load()
     m_timer.Stop();
     m_playback.Redraw();
     m_editor.Load();
+    if (m_editor.BeatFile() == CCalcVcgPara::BeatFile::Damaged)
+        WriteLog("VCG模块: " + m_paths.diagnose[kFrankLeads] + " is damaged; the case needs a re-analysis");
     // The window opens with the record of the boundaries as loaded; the
     // prompt text behind it stays.
     if (m_editor.SampleCount() > 0 && !UpdateVcgReportRecord(m_paths.vcgReport, m_editor.Params()))

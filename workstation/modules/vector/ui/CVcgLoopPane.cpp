@@ -6,6 +6,8 @@
 #include "workstation/modules/vector/CVcgMarkerDrag.h"
 #include "workstation/modules/vector/VcgLoopSteps.h"
 #include "workstation/modules/vector/VcgPlayback.h"
+#include "workstation/modules/vector/ui/PlanePicture.h"
+#include "workstation/modules/vector/ui/VcgMarkerTips.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/dcbuffer.h>
@@ -68,6 +70,12 @@ CVcgLoopPane::CVcgLoopPane(wxWindow* parent, int tab)
     Bind(wxEVT_LEFT_UP, &CVcgLoopPane::OnMouse, this);
     Bind(wxEVT_MOTION, &CVcgLoopPane::OnMouse, this);
     Bind(wxEVT_LEFT_DCLICK, &CVcgLoopPane::OnMouse, this);
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+        HideTip();
+        event.Skip();
+    });
+    m_tipTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTipTimer(); });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
         if (m_drag->Active()) {
             m_drag->Cancel();
@@ -79,6 +87,7 @@ CVcgLoopPane::CVcgLoopPane(wxWindow* parent, int tab)
 
 CVcgLoopPane::~CVcgLoopPane()
 {
+    m_tipTimer.Stop();
     if (HasCapture())
         ReleaseMouse();
     delete m_drag;
@@ -149,9 +158,35 @@ int CVcgLoopPane::QuadrantAt(const wxPoint& point) const
 
 wxRect CVcgLoopPane::StripArea() const
 {
+    return QuadrantRect(3).Deflate(5);
+}
+
+wxRect CVcgLoopPane::QuadrantRect(int quadrant) const
+{
     wxRect q[4];
     OverviewQuadrants(GetClientRect(), q);
-    return q[3].Deflate(5);
+    return q[std::clamp(quadrant, 0, 3)];
+}
+
+void CVcgLoopPane::SetTipTimes(int delay_ms, int shown_ms)
+{
+    m_tipDelay_ms = std::max(1, delay_ms);
+    m_tipShown_ms = std::max(1, shown_ms);
+}
+
+const wxBitmap& CVcgLoopPane::PlanePicture(int planeCode, const wxSize& size)
+{
+    // The pages number the planes as the pictures do (VcgPagePlaneCode is
+    // its own inverse).
+    const int code = std::clamp(planeCode, 0, 2);
+    wxBitmap& picture = m_planePictures[code];
+    if (!picture.IsOk() || picture.GetSize() != size) {
+        picture = DrawPlanePictureBitmap(VcgPagePlaneCode(code), size);
+        // Drawn over the grid, whose lines show through its black.
+        if (picture.IsOk())
+            picture.SetMask(new wxMask(picture, *wxBLACK));
+    }
+    return picture;
 }
 
 void CVcgLoopPane::OnPaint(wxPaintEvent&)
@@ -170,10 +205,15 @@ void CVcgLoopPane::Render(wxDC& dc)
     else
         DrawPlane(dc, client);
     if (m_editor == nullptr || m_editor->SampleCount() == 0) {
-        // A case without an averaged Frank beat says so instead of empty axes.
-        const std::string text = g_language.GetString("IDS_VCG_NOBEAT");
+        // A case without an averaged Frank beat says so instead of empty
+        // axes; a damaged diagnosis file is named, never passed off as none.
+        const bool damaged = m_editor != nullptr && m_editor->BeatFile() == CCalcVcgPara::BeatFile::Damaged;
+        const std::string text = g_language.GetString(damaged ? "IDS_VCG_BADBEAT" : "IDS_VCG_NOBEAT");
         const wxString note = wxString::FromUTF8(
-            text.empty() ? "This case has no averaged Frank beat: there are no loops to show." : text);
+            !text.empty() ? text
+            : damaged     ? "The Frank diagnosis file DiagnoseF.kdx of this case is damaged: re-analyse the case to "
+                            "show its loops."
+                          : "This case has no averaged Frank beat: there are no loops to show.");
         dc.SetFont(wxFont(wxFontInfo(10).Bold()));
         dc.SetTextForeground(wxColour(255, 200, 0));
         dc.SetBackgroundMode(wxSOLID);
@@ -205,7 +245,7 @@ void CVcgLoopPane::Render(wxDC& dc)
     }
 }
 
-void CVcgLoopPane::DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool overview)
+void CVcgLoopPane::DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool overview, const wxRect& room)
 {
     const int l = r.x, t = r.y, right = r.GetRight(), b = r.GetBottom();
     const int w = r.width, h = r.height;
@@ -243,6 +283,17 @@ void CVcgLoopPane::DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool 
         dc.DrawLine(cx - 1, cy - 1, cx - k2, b);
         dc.DestroyClippingRegion();
     }
+    // Above and left of the axes, inside the room it has and, in a narrow
+    // quadrant, made smaller to stay clear of the quadrant values at
+    // (l + w / 10 + 5, t + w / 10).
+    {
+        const int x = std::max(l - d + 5, room.x), y = std::max(t - d + 5, room.y);
+        const int width = overview ? std::min(51, l + w / 10 + 3 - x) : 51;
+        const int code = std::clamp(planeCode, 0, 2);
+        m_pictureRects[code] = wxRect(x, y, width, width * 69 / 51);
+        if (const wxBitmap& picture = PlanePicture(code, m_pictureRects[code].GetSize()); picture.IsOk())
+            dc.DrawBitmap(picture, x, y, true);
+    }
     int horizontal = 0, vertical = 1;
     VcgPlaneLeads(planeCode, horizontal, vertical);
     dc.SetTextForeground(*wxWHITE);
@@ -259,7 +310,7 @@ void CVcgLoopPane::DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool 
     dc.SetTextForeground(wxColour(144, 151, 255));
     const wxString title = PlaneTitle(planeCode);
     if (overview)
-        dc.DrawText(title, l + 4, t + 2);
+        dc.DrawText(title, l - w / 15, b + h / 100);
     else
         dc.DrawText(title, l + w / 100 + 4, b - h / 30 - 18);
 }
@@ -273,10 +324,14 @@ void CVcgLoopPane::DrawOverview(wxDC& dc, const wxRect& client)
     dc.SetPen(wxPen(grey));
     for (const wxRect& r : q)
         dc.DrawRectangle(r);
-    // The strip's raised look: it takes the mouse.
-    dc.SetPen(wxPen(wxColour(240, 240, 240)));
-    dc.DrawLine(q[3].x, q[3].GetBottom() - 1, q[3].GetRight(), q[3].GetBottom() - 1);
-    dc.DrawLine(q[3].GetRight() - 1, q[3].y, q[3].GetRight() - 1, q[3].GetBottom());
+    // The strip looks raised (it takes the mouse) except in the one paint
+    // after a press, which shows the pressed quadrant.
+    if (m_bPressed) {
+        DrawQuadrantLook(dc, m_rcPressed, m_nPressed);
+        m_bPressed = false;
+    } else {
+        DrawQuadrantLook(dc, q[3], 0);
+    }
 
     const int n = m_editor != nullptr ? m_editor->SampleCount() : 0;
     wxPen green[3];
@@ -286,7 +341,7 @@ void CVcgLoopPane::DrawOverview(wxDC& dc, const wxRect& client)
         const int inset = quadrant.width / 12;
         const wxRect p(quadrant.x + inset, quadrant.y + inset, std::max(0, quadrant.width - 2 * inset),
                        std::max(0, quadrant.height - 2 * inset));
-        DrawPlaneAxes(dc, p, code, true);
+        DrawPlaneAxes(dc, p, code, true, wxRect(quadrant).Deflate(3));
         // The QRS loop's share of each quadrant; I lies right of and below
         // the centre (the vertical axis points down).
         dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
@@ -335,6 +390,84 @@ void CVcgLoopPane::DrawOverview(wxDC& dc, const wxRect& client)
         }
     }
     DrawOverviewStrip(dc, q[3].Deflate(5));
+    DrawMarkerTip(dc, client);
+}
+
+void CVcgLoopPane::DrawQuadrantLook(wxDC& dc, const wxRect& r, int style)
+{
+    // Lines end before their end point; r and b lie just outside.
+    const int l = r.x, t = r.y, right = r.x + r.width, b = r.y + r.height;
+    const wxColour light(240, 240, 240);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(light));
+    dc.DrawRectangle(r);
+    switch (style) {
+    case 0:
+        dc.DrawLine(l, b - 2, right - 1, b - 2);
+        dc.DrawLine(right - 2, t, right - 2, b);
+        break;
+    case 1:
+        dc.DrawLine(l + 1, b - 2, right - 1, b - 2);
+        dc.DrawLine(l + 1, t + 1, l + 1, b - 1);
+        dc.DrawLine(right - 2, t + 1, right - 2, b - 1);
+        break;
+    case 2:
+        dc.DrawLine(l + 1, t + 1, right - 1, t + 1);
+        dc.DrawLine(right - 2, t + 1, right - 2, b - 1);
+        dc.DrawLine(l + 1, b - 2, right - 1, b - 2);
+        break;
+    default:
+        dc.SetPen(wxPen(wxColour(196, 196, 196)));
+        dc.DrawRectangle(wxRect(r).Deflate(1));
+        break;
+    }
+}
+
+void CVcgLoopPane::DrawMarkerTip(wxDC& dc, const wxRect& client)
+{
+    if (m_tipMarker < 0)
+        return;
+    // Below and right of the pointer, kept inside the pane.
+    const wxString text = VcgMarkerTip(m_tipMarker);
+    dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+    const wxSize extent = dc.GetTextExtent(text);
+    const wxSize size(std::max(50, extent.x + 8), std::max(16, extent.y + 2));
+    const int x = std::clamp(m_tipAt.x, client.x, std::max(client.x, client.GetRight() - size.x));
+    const int y = std::clamp(m_tipAt.y + 26, client.y, std::max(client.y, client.GetBottom() - size.y));
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(wxBrush(wxColour(255, 255, 225)));
+    dc.DrawRectangle(x, y, size.x, size.y);
+    dc.SetTextForeground(*wxBLACK);
+    dc.SetBackgroundMode(wxTRANSPARENT);
+    dc.DrawText(text, x + 4, y + (size.y - extent.y) / 2);
+}
+
+void CVcgLoopPane::OnTipTimer()
+{
+    if (m_tipMarker >= 0) {
+        // Shown long enough; the next tip waits until the pointer comes
+        // back onto a marker.
+        m_tipMarker = -1;
+        Refresh();
+        return;
+    }
+    if (m_hovered < 0)
+        return;
+    m_tipMarker = m_hovered;
+    m_tipAt = m_hoverAt;
+    ++m_tipsShown;
+    m_tipTimer.StartOnce(m_tipShown_ms);
+    Refresh();
+}
+
+void CVcgLoopPane::HideTip()
+{
+    m_tipTimer.Stop();
+    m_hovered = -1;
+    if (m_tipMarker >= 0) {
+        m_tipMarker = -1;
+        Refresh();
+    }
 }
 
 void CVcgLoopPane::DrawOverviewStrip(wxDC& dc, const wxRect& a)
@@ -425,7 +558,7 @@ void CVcgLoopPane::DrawPlaneStep(wxDC& dc, const wxRect& r, int planeCode, int s
 void CVcgLoopPane::DrawPlaneBackground(wxDC& dc, const wxRect& client)
 {
     const wxRect s = wxRect(client).Deflate(5);
-    DrawPlaneAxes(dc, s, std::clamp(m_tab - 1, 0, 2), false);
+    DrawPlaneAxes(dc, s, std::clamp(m_tab - 1, 0, 2), false, s);
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(wxColour(196, 196, 196)));
     dc.DrawRectangle(s);
@@ -494,6 +627,13 @@ void CVcgLoopPane::OnMouse(wxMouseEvent& event)
         return;
     }
     if (event.LeftDown()) {
+        HideTip();
+        if (const int quadrant = QuadrantAt(at); quadrant >= 0) {
+            m_nPressed = quadrant;
+            m_rcPressed = QuadrantRect(quadrant);
+            m_bPressed = true;
+            Refresh();
+        }
         if (m_editor != nullptr && strip.Contains(at) &&
             m_drag->Press(m_editor, m_strip, m_editor->GetBoundaries().data(), width, at.x - strip.x)) {
             CaptureMouse();
@@ -520,5 +660,15 @@ void CVcgLoopPane::OnMouse(wxMouseEvent& event)
                                ? VcgMarkerAt(m_strip.MarkerX(m_editor->GetBoundaries().data(), width), at.x - strip.x)
                                : -1;
         SetCursor(marker >= 0 ? wxCursor(wxCURSOR_SIZEWE) : wxNullCursor);
+        // A tip shows after the pointer rested on a marker a while; leaving
+        // the marker takes it away.
+        if (marker != m_hovered) {
+            HideTip();
+            if (marker >= 0) {
+                m_hovered = marker;
+                m_tipTimer.StartOnce(m_tipDelay_ms);
+            }
+        }
+        m_hoverAt = at;
     }
 }

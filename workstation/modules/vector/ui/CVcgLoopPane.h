@@ -4,16 +4,23 @@
 // sagittal and horizontal loops with their QRS quadrant shares, and the
 // X/Y/Z strip with the six boundary markers, which the user may drag) or
 // one plane enlarged on a polar grid, whose loops play back step by step.
-// The pane draws what the form hands it (the case's editor, the playback,
-// gain, interruption mode and loop choice) and only in its paint handler.
+// Every plane shows its orientation picture. The pane draws what the form
+// hands it (the case's editor, the playback, gain, interruption mode and
+// loop choice) and only in its paint handler.
+//
+// In the overview a press on a quadrant shows that quadrant pressed for one
+// paint (the next shows the strip raised again), and a pointer resting on a
+// strip marker shows the marker's name for a while.
 
 #include "workstation/modules/vector/CVcgStrip.h"
 
 #include <wx/bitmap.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 class wxDC;
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -47,6 +54,25 @@ public:
     // its geometry.
     wxRect StripArea() const;
     const CVcgStrip& Strip() const { return m_strip; }
+    // Overview: the quadrant rectangles (client coordinates) of the pane's
+    // size, in QuadrantAt's order.
+    wxRect QuadrantRect(int quadrant) const;
+
+    // Where the last paint put the orientation picture of a plane code.
+    wxRect PictureRect(int planeCode) const { return m_pictureRects[std::clamp(planeCode, 0, 2)]; }
+
+    // Overview: the quadrant last pressed, and whether its pressed look
+    // waits for the next paint.
+    int PressedQuadrant() const { return m_nPressed; }
+    bool PressPending() const { return m_bPressed; }
+
+    // Overview: the marker whose tip shows (-1 none) and how many tips have
+    // shown so far.
+    int TipMarker() const { return m_tipMarker; }
+    int TipsShown() const { return m_tipsShown; }
+    // How long the pointer rests on a marker before its tip shows, and how
+    // long the tip stays (700 ms each).
+    void SetTipTimes(int delay_ms, int shown_ms);
 
     // A double click on a plane of the overview: the tab of that plane.
     std::function<void(int tab)> onOpenPlane;
@@ -66,8 +92,17 @@ private:
     // which each tick adds its own steps (rebuilt when anything it shows
     // changes). Results: false when there is no playback to show.
     bool RenderPlayback(wxDC& dc, const wxRect& client);
-    void DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool overview);
+    // The axes of a plane on r; its picture stays inside room.
+    void DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool overview, const wxRect& room);
     void DrawOverviewStrip(wxDC& dc, const wxRect& area);
+    // The raised (style 0) or pressed look (style = the pressed quadrant) on
+    // a quadrant.
+    void DrawQuadrantLook(wxDC& dc, const wxRect& r, int style);
+    void DrawMarkerTip(wxDC& dc, const wxRect& client);
+    // The orientation picture of a plane code, drawn once for a size.
+    const wxBitmap& PlanePicture(int planeCode, const wxSize& size);
+    void OnTipTimer();
+    void HideTip();
     // One loop step of the single plane in rect (r inset by 5 clips it).
     void DrawPlaneStep(wxDC& dc, const wxRect& r, int planeCode, int step);
     void OnMouse(wxMouseEvent& event);
@@ -80,6 +115,21 @@ private:
     int m_loopChoice = 3;
     CVcgStrip m_strip;
     CVcgMarkerDrag* m_drag = nullptr;
+    wxBitmap m_planePictures[3];
+    wxRect m_pictureRects[3];
+    // The press of the overview: quadrant, its rectangle, look pending.
+    int m_nPressed = 0;
+    wxRect m_rcPressed;
+    bool m_bPressed = false;
+    // Marker tips: the marker the pointer rests on, where, the tip shown.
+    wxTimer m_tipTimer;
+    int m_tipDelay_ms = 700;
+    int m_tipShown_ms = 700;
+    int m_hovered = -1;
+    wxPoint m_hoverAt;
+    int m_tipMarker = -1;
+    wxPoint m_tipAt;
+    int m_tipsShown = 0;
     // What the playback picture shows (RenderPlayback).
     struct PlaybackKey {
         wxSize size;

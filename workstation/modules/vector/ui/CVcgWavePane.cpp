@@ -4,6 +4,7 @@
 #include "workstation/modules/vector/CVcgBoundaryEditor.h"
 #include "workstation/modules/vector/CVcgMarkerDrag.h"
 #include "workstation/modules/vector/VcgPlayback.h"
+#include "workstation/modules/vector/ui/VcgMarkerTips.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/dcbuffer.h>
@@ -26,9 +27,6 @@ const char* AxisLetter(int lead)
     return CSystemSettingStore::FrankStandard != 0 ? kStandard[lead] : kOther[lead];
 }
 
-const char* const kMarkerTips[6] = {"IDS_TXT_057", "IDS_TXT_058", "IDS_TXT_059",
-                                    "IDS_TXT_060", "IDS_TXT_061", "IDS_TXT_062"};
-const char* const kMarkerEnglish[6] = {"P onset", "P offset", "QRS onset", "QRS offset", "T onset", "T offset"};
 const char* const kMarkerTags[6] = {"P1", "P2", "Q", "S", "T1", "T2"};
 
 } // namespace
@@ -195,7 +193,7 @@ void CVcgWavePane::OnMouse(wxMouseEvent& event)
         m_hovered = marker;
         SetCursor(marker >= 0 ? wxCursor(wxCURSOR_SIZEWE) : wxNullCursor);
         if (marker >= 0)
-            SetToolTip(VcgText(kMarkerTips[marker], kMarkerEnglish[marker]));
+            SetToolTip(VcgMarkerTip(marker));
         else
             UnsetToolTip();
         Refresh();

@@ -11,16 +11,17 @@
 
 struct ToolRun {
     int status = -1; // the exit status; -1 when the program did not end by itself
-    std::string out; // standard output (standard error is dropped)
+    std::string out; // standard output (and standard error when asked for)
 };
 
-// Runs `program` with `args`, each quoted for the shell.
-inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args)
+// Runs `program` with `args`, each quoted for the shell; standard error is
+// dropped unless withErrors joins it to the output.
+inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, bool withErrors = false)
 {
     std::string command = "'" + program + "'";
     for (const std::string& a : args)
         command += " '" + a + "'";
-    command += " 2>/dev/null";
+    command += withErrors ? " 2>&1" : " 2>/dev/null";
     ToolRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)

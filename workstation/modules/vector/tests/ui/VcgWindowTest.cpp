@@ -4,7 +4,9 @@
 // parameter list showing the case's own record, playback that advances,
 // pauses, stops and ends, a strip speed that is refused, boundary dragging
 // that keeps or puts back, and closing that writes the prompt and the
-// edited boundaries so that a re-opened module shows them again.
+// edited boundaries so that a re-opened module shows them again; the
+// overview's pressed quadrant, the planes' orientation pictures and the
+// strip markers' tips; a damaged diagnosis file named and kept.
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "workstation/analysis/DiagnosisFile.h"
@@ -16,26 +18,38 @@
 #include "workstation/modules/vector/ui/CVcgLoopPane.h"
 #include "workstation/modules/vector/ui/CVcgView.h"
 #include "workstation/modules/vector/ui/CVcgWavePane.h"
+#include "workstation/modules/vector/ui/PlanePicture.h"
+#include "workstation/modules/vector/VcgLoopSteps.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dcmemory.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace fs = std::filesystem;
 
 // The document templates are linked in with the start page's windows, which
 // name the application object; these tests never open them.
+// Colours in failure messages as their components.
+void PrintTo(const wxColour& c, std::ostream* os)
+{
+    *os << "(" << int(c.Red()) << ", " << int(c.Green()) << ", " << int(c.Blue()) << ")";
+}
+
 class CQuillon2App;
 CQuillon2App& wxGetApp()
 {
@@ -78,6 +92,61 @@ void ExpectInside(wxWindow* top, wxWindow* window, const std::string& what)
 {
     ASSERT_NE(window, nullptr) << what;
     EXPECT_TRUE(top->GetScreenRect().Contains(window->GetScreenRect())) << what;
+}
+
+// The pane as its paint draws it, into a picture of its client size.
+wxImage RenderPane(CVcgLoopPane* pane)
+{
+    const wxSize size = pane->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        pane->Render(dc);
+    }
+    return bitmap.ConvertToImage();
+}
+
+wxColour Pixel(const wxImage& image, int x, int y)
+{
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// The share of the picture's figure (its pixels that are not black) that
+// the rendered image shows at `at`.
+double PictureShown(const wxImage& image, const wxImage& picture, const wxPoint& at)
+{
+    int figure = 0, shown = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x) {
+            const wxColour p = Pixel(picture, x, y);
+            if (p == *wxBLACK)
+                continue;
+            ++figure;
+            const int ix = at.x + x, iy = at.y + y;
+            shown += ix >= 0 && iy >= 0 && ix < image.GetWidth() && iy < image.GetHeight() && Pixel(image, ix, iy) == p;
+        }
+    return figure > 0 ? static_cast<double>(shown) / figure : 0.0;
+}
+
+// Runs the event loop until done() or a generous deadline.
+bool WaitFor(const std::function<bool()>& done, int deadline_ms = 20000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        RunEventLoopFor(20);
+    }
+    return true;
+}
+
+void SendMouse(wxWindow* pane, wxEventType type, const wxPoint& at, bool down = false)
+{
+    wxMouseEvent event(type);
+    event.SetPosition(at);
+    event.m_leftDown = down;
+    event.SetEventObject(pane);
+    pane->GetEventHandler()->ProcessEvent(event);
 }
 
 // A drag on a strip pane with real mouse events.
@@ -415,3 +484,178 @@ TEST_F(VcgWindow, PlanePagesFollowThePrintSelectionAndNoneIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+const wxColour kLight(240, 240, 240);
+const wxColour kGrey(196, 196, 196);
+
+} // namespace
+
+// A press on an overview quadrant shows that quadrant's pressed look in
+// the next paint only; the paint after it shows the strip raised again.
+TEST_F(VcgWindow, APressedQuadrantShowsItsLookForOnePaint)
+{
+    CVcgForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    CVcgLoopPane* pane = form->LoopPane(0);
+    RunEventLoopFor(200);
+    // Per quadrant: a pixel of its pressed look (light lines, the strip's
+    // second grey outline) and what the same pixel is when not pressed.
+    struct Look {
+        int quadrant;
+        std::function<wxPoint(int l, int t, int r, int b)> at;
+        wxColour pressed, raised;
+    };
+    const Look looks[] = {
+        {0, [](int, int t, int r, int) { return wxPoint(r - 2, t + 3); }, kLight, *wxBLACK},
+        {1, [](int l, int t, int, int) { return wxPoint(l + 1, t + 3); }, kLight, *wxBLACK},
+        {2, [](int l, int t, int r, int) { return wxPoint((l + r) / 2, t + 1); }, kLight, *wxBLACK},
+        {3, [](int l, int t, int, int) { return wxPoint(l + 1, t + 3); }, kGrey, *wxBLACK},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.quadrant);
+        const wxRect q = pane->QuadrantRect(look.quadrant);
+        const wxPoint at = look.at(q.x, q.y, q.x + q.width, q.y + q.height);
+        SendMouse(pane, wxEVT_LEFT_DOWN, wxPoint(q.x + 2, q.y + 2), true);
+        SendMouse(pane, wxEVT_LEFT_UP, wxPoint(q.x + 2, q.y + 2));
+        EXPECT_EQ(pane->PressedQuadrant(), look.quadrant);
+        ASSERT_TRUE(pane->PressPending());
+        const wxImage pressed = RenderPane(pane);
+        EXPECT_FALSE(pane->PressPending());
+        EXPECT_EQ(Pixel(pressed, at.x, at.y), look.pressed);
+        // The pressed quadrant's outline is light; the strip is not raised
+        // unless it is the one pressed.
+        EXPECT_EQ(Pixel(pressed, q.x, q.y + 3), kLight);
+        const wxImage after = RenderPane(pane);
+        EXPECT_EQ(Pixel(after, at.x, at.y), look.raised);
+        EXPECT_EQ(Pixel(after, q.x, q.y + 3), look.quadrant == 3 ? kLight : kGrey);
+        const wxRect strip = pane->QuadrantRect(3);
+        EXPECT_EQ(Pixel(after, strip.x + strip.width - 2, strip.y + 3), kLight);
+    }
+    // The picture of a pressed quadrant, taken from the screen right after
+    // the one paint that shows it.
+    const wxRect sagittal = pane->QuadrantRect(1);
+    SendMouse(pane, wxEVT_LEFT_DOWN, wxPoint(sagittal.x + 20, sagittal.y + 20), true);
+    SendMouse(pane, wxEVT_LEFT_UP, wxPoint(sagittal.x + 20, sagittal.y + 20));
+    RunEventLoopFor(300);
+    EXPECT_FALSE(pane->PressPending());
+    const std::string artifacts = std::string(PROGRAM_DIR) + "/../test-artifacts";
+    fs::create_directories(artifacts);
+    EXPECT_TRUE(
+        GrabScreenRect(parent->GetScreenRect()).SaveFile(artifacts + "/vcg-pressed-english.png", wxBITMAP_TYPE_PNG));
+}
+
+// Every plane shows its orientation picture, the one the report page draws:
+// in the overview above and left of its axes inside its quadrant, on its
+// own page in the top left corner.
+TEST_F(VcgWindow, EveryPlaneShowsItsOrientationPicture)
+{
+    CVcgForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    // Plane codes 0 frontal (X-Y), 1 right sagittal (Z-Y), 2 horizontal
+    // (X-Z); the pictures by the pages' plane index: 0 X-Y, 1 X-Z, 2 Z-Y.
+    const int pictureOf[3] = {0, 2, 1};
+    const auto expectPicture = [&](const wxImage& image, const wxRect& at, int code) {
+        EXPECT_GE(at.width, 30) << "plane " << code;
+        for (int p = 0; p < 3; ++p) {
+            const wxImage picture = DrawPlanePictureBitmap(p, at.GetSize()).ConvertToImage();
+            ASSERT_TRUE(picture.IsOk());
+            const double shown = PictureShown(image, picture, at.GetPosition());
+            if (p == pictureOf[code])
+                EXPECT_GT(shown, 0.95) << "plane " << code;
+            else
+                EXPECT_LT(shown, 0.9) << "plane " << code << " shows picture " << p;
+        }
+    };
+    CVcgLoopPane* overview = form->LoopPane(0);
+    RunEventLoopFor(200);
+    const wxImage all = RenderPane(overview);
+    for (int code = 0; code < 3; ++code) {
+        const wxRect at = overview->PictureRect(code);
+        EXPECT_TRUE(overview->QuadrantRect(code).Contains(at)) << "plane " << code;
+        expectPicture(all, at, code);
+    }
+    for (int tab = 1; tab <= 3; ++tab) {
+        form->SelectTab(tab);
+        RunEventLoopFor(150);
+        CVcgLoopPane* pane = form->LoopPane(tab);
+        const wxImage page = RenderPane(pane);
+        EXPECT_EQ(pane->PictureRect(tab - 1), wxRect(10, 10, 51, 69));
+        expectPicture(page, pane->PictureRect(tab - 1), tab - 1);
+    }
+    SaveWindowPicture(parent, "vcg-plane-picture-english.png");
+}
+
+// A pointer resting on a marker of the overview's strip shows the marker's
+// name after a while, below and right of the pointer; it goes when the
+// pointer leaves the marker, or by itself a while later, and comes back only
+// when the pointer comes back onto a marker.
+TEST_F(VcgWindow, ARestingPointerShowsTheOverviewMarkersTip)
+{
+    CVcgForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    CVcgLoopPane* pane = form->LoopPane(0);
+    RunEventLoopFor(200);
+    const wxRect strip = pane->StripArea();
+    const auto markers = pane->Strip().MarkerX(form->Editor().GetBoundaries().data(), strip.width);
+    const int qrsOnset = CCalcVcgPara::kQrsOn;
+    const wxPoint onMarker(strip.x + markers[qrsOnset], strip.y + strip.height / 3);
+    const wxPoint offMarkers(strip.x + 2, strip.y + strip.height / 3);
+    ASSERT_EQ(VcgMarkerAt(markers, offMarkers.x - strip.x), -1);
+    ASSERT_EQ(VcgMarkerAt(markers, onMarker.x - strip.x), qrsOnset);
+
+    pane->SetTipTimes(700, 600000);
+    SendMouse(pane, wxEVT_MOTION, onMarker);
+    EXPECT_EQ(pane->TipMarker(), -1); // not at once
+    ASSERT_TRUE(WaitFor([&] { return pane->TipsShown() == 1; }));
+    EXPECT_EQ(pane->TipMarker(), qrsOnset);
+    const wxImage shown = RenderPane(pane);
+    EXPECT_EQ(Pixel(shown, onMarker.x + 3, onMarker.y + 26 + 3), wxColour(255, 255, 225));
+    SaveWindowPicture(parent, "vcg-marker-tip-english.png");
+    // Leaving the marker takes the tip away.
+    SendMouse(pane, wxEVT_MOTION, offMarkers);
+    EXPECT_EQ(pane->TipMarker(), -1);
+    EXPECT_NE(Pixel(RenderPane(pane), onMarker.x + 3, onMarker.y + 26 + 3), wxColour(255, 255, 225));
+
+    // A tip that was shown long enough goes by itself, and the pointer
+    // still resting there brings no second one.
+    pane->SetTipTimes(50, 50);
+    SendMouse(pane, wxEVT_MOTION, onMarker);
+    ASSERT_TRUE(WaitFor([&] { return pane->TipsShown() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return pane->TipMarker() == -1; }));
+    SendMouse(pane, wxEVT_MOTION, wxPoint(onMarker.x, onMarker.y + 1));
+    RunEventLoopFor(400);
+    EXPECT_EQ(pane->TipsShown(), 2);
+    EXPECT_EQ(pane->TipMarker(), -1);
+}
+
+// A DiagnoseF.kdx cut short: the window names it instead of saying the case
+// has no Frank beat, and closing leaves it, and the record saved before, as
+// they were (only the prompt is the window's).
+TEST_F(VcgWindow, ADamagedDiagnosisFileIsNamedAndKept)
+{
+    const std::string diagnosis = paths.diagnose[kFrankLeads];
+    const std::string cut = FileBytes(diagnosis).substr(0, 3000);
+    ASSERT_TRUE(WriteFileAtomically(diagnosis, cut));
+    VCG_PARAM saved;
+    saved.fQrsMax[0] = 1.25f;
+    std::strcpy(saved.szQrsRotation[0], "CCW");
+    ASSERT_TRUE(SaveVcgReportFile(paths.vcgReport, saved, "Counter-clockwise QRS loop"));
+    const std::string recordBefore = FileBytes(paths.vcgReport).substr(0, VCG_PARAM::kSize);
+
+    CVcgForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Editor().SampleCount(), 0);
+    EXPECT_EQ(form->Editor().BeatFile(), CCalcVcgPara::BeatFile::Damaged);
+    EXPECT_EQ(form->GetConclusion(), "Counter-clockwise QRS loop");
+    SaveWindowPicture(parent, "vcg-damaged-english.png");
+    form->SetConclusion("Re-analyse");
+    Close();
+    EXPECT_EQ(FileBytes(diagnosis), cut);
+    VCG_PARAM record;
+    std::string prompt;
+    ASSERT_TRUE(LoadVcgReportFile(paths.vcgReport, record, prompt));
+    EXPECT_EQ(FileBytes(paths.vcgReport).substr(0, VCG_PARAM::kSize), recordBefore);
+    EXPECT_EQ(prompt, "Re-analyse");
+}
