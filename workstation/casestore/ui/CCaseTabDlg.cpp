@@ -25,7 +25,6 @@
 #include <wx/textctrl.h>
 #include <wx/timectrl.h>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -650,17 +649,6 @@ void CCaseInfoDlg::UpdateLeadControls()
     m_orderWilson->Show(wilson && frank);
     m_orderFrank->Show(wilson && frank);
     Layout();
-    // The order buttons widen the lead rows: the dialog grows with them, or
-    // "Derive X/Y/Z from the 12 leads" at the rows' end is cut.
-    if (wxWindow* top = wxGetTopLevelParent(this); top != nullptr && top->GetSizer() != nullptr) {
-        for (wxWindow* w = this; w != nullptr && w != top; w = w->GetParent())
-            w->InvalidateBestSize();
-        const wxSize need = top->GetSizer()->CalcMin() + (top->GetSize() - top->GetClientSize());
-        const wxSize have = top->GetSize();
-        if (need.x > have.x || need.y > have.y)
-            top->SetSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));
-        top->Layout();
-    }
 }
 
 bool CCaseInfoDlg::CollectLeadChoice()
