@@ -111,6 +111,8 @@ TEST(HrvPages, ParameterTablesTwoDecimals)
     CPrint<CReportDC> print(Context());
     double params[kHrvParamCount] = {};
     params[kHrvPNN50] = 12.345;
+    params[kHrvLF] = 300;
+    params[kHrvHF] = 200;
     params[kHrvLFHF] = 1.5;
     RecordingDC dc;
     const ReportRect r1 {0, 0, 1100, 1100}, r2 {2000, 0, 3100, 1100};

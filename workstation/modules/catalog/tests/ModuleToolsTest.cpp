@@ -122,6 +122,7 @@ TEST_F(ModuleTools, ReportCaseNamesTheModuleFileItCannotRead)
     const CasePaths paths = MakeCasePaths(caseFolder);
     for (const auto& [kind, file] : {std::pair<std::string, std::string> {"hrv", paths.hrv}, {"hrt", paths.hrt}}) {
         SCOPED_TRACE(kind);
+        fs::remove(file); // the re-analysis that made the case may have written it
         fs::create_directories(file + "/inside");
         const std::string out = folder.Path() + "/" + kind + ".pdf";
         const ToolRun run = RunTool(REPORT_CASE_PATH, {caseFolder, kind, out}, true);
