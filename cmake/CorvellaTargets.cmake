@@ -238,3 +238,31 @@ function(corvella_sources out dir)
   list(SORT found)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# Libraries that a target setting CORVELLA_STATIC_LIBS takes from their
+# static archives (ARCHIVES, in link order), the others from the shared
+# objects (SHARED). A tool that starts, prints and ends spends most of its
+# time loading and relocating shared objects. Without every archive the
+# shared objects serve all targets.
+function(corvella_static_or_shared out)
+  cmake_parse_arguments(ARG "" "" "SHARED;ARCHIVES" ${ARGN})
+  set(archives "")
+  foreach(archive ${ARG_ARCHIVES})
+    string(MAKE_C_IDENTIFIER "CORVELLA_ARCHIVE_${archive}" var)
+    find_library(${var} NAMES lib${archive}.a)
+    if(NOT ${var})
+      set(${out} ${ARG_SHARED} PARENT_SCOPE)
+      return()
+    endif()
+    list(APPEND archives ${${var}})
+  endforeach()
+  set(static "$<BOOL:$<TARGET_PROPERTY:CORVELLA_STATIC_LIBS>>")
+  set(items "")
+  foreach(shared ${ARG_SHARED})
+    list(APPEND items "$<$<NOT:${static}>:${shared}>")
+  endforeach()
+  foreach(archive ${archives})
+    list(APPEND items "$<${static}:${archive}>")
+  endforeach()
+  set(${out} ${items} PARENT_SCOPE)
+endfunction()
