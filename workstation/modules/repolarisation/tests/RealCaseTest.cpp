@@ -24,6 +24,15 @@ bool Reanalyse(const CaseFolder& c, int leads, LeadSystemAnalysis& analysis)
     return ReanalyseLeadSystem(c.paths, kWilsonLeads, leads, AnalysisSettings {}, nullptr, analysis);
 }
 
+// The shared recordings are read-only; the re-analysis writes beside a
+// writable copy of the raw file.
+void CopyRecording(const std::filesystem::path& recording, const CaseFolder& c)
+{
+    std::filesystem::copy_file(recording / "ecg.kdx", c.paths.raw[kWilsonLeads]);
+    std::filesystem::permissions(c.paths.raw[kWilsonLeads], std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+}
+
 // Results: the QT in ms on the first line of a recording's reference.txt
 // ("PR=.. QRS=.. QT=.. HR=.."), or -1 when the file or the value is missing.
 double ReferenceQT(const std::filesystem::path& file)
@@ -92,9 +101,7 @@ TEST(RealCase, RecordingsGiveOrderedQTValues)
         if (!std::filesystem::exists(entry.path() / "ecg.kdx"))
             continue;
         CaseFolder c;
-        std::filesystem::copy_file(std::filesystem::path(data) / name / "ecg.kdx", c.paths.raw[kWilsonLeads]);
-        std::filesystem::permissions(c.paths.raw[kWilsonLeads], std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::add);
+        CopyRecording(entry.path(), c);
         LeadSystemAnalysis analysis;
         ASSERT_TRUE(Reanalyse(c, 12, analysis)) << name;
         if (CCalcQT(12, c.paths).GetBeatCount() < 5)
@@ -137,9 +144,7 @@ TEST(RealCase, LeadTEndsStayWithinTheReferenceTWave)
         const double referenceQT = ReferenceQT(entry.path() / "reference.txt");
         ASSERT_GT(referenceQT, 0) << name;
         CaseFolder c;
-        std::filesystem::copy_file(entry.path() / "ecg.kdx", c.paths.raw[kWilsonLeads]);
-        std::filesystem::permissions(c.paths.raw[kWilsonLeads], std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::add);
+        CopyRecording(entry.path(), c);
         LeadSystemAnalysis analysis;
         ASSERT_TRUE(Reanalyse(c, 12, analysis)) << name;
         ASSERT_EQ(analysis.leadPoints.size(), 12u) << name;
