@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
 using namespace repol_test;
 
 namespace {
@@ -18,6 +22,31 @@ namespace {
 bool Reanalyse(const CaseFolder& c, int leads, LeadSystemAnalysis& analysis)
 {
     return ReanalyseLeadSystem(c.paths, kWilsonLeads, leads, AnalysisSettings {}, nullptr, analysis);
+}
+
+// The shared recordings are read-only; the re-analysis writes beside a
+// writable copy of the raw file.
+void CopyRecording(const std::filesystem::path& recording, const CaseFolder& c)
+{
+    std::filesystem::copy_file(recording / "ecg.kdx", c.paths.raw[kWilsonLeads]);
+    std::filesystem::permissions(c.paths.raw[kWilsonLeads], std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+}
+
+// Results: the QT in ms on the first line of a recording's reference.txt
+// ("PR=.. QRS=.. QT=.. HR=.."), or -1 when the file or the value is missing.
+double ReferenceQT(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    if (!std::getline(in, line))
+        return -1;
+    std::istringstream fields(line);
+    std::string field;
+    while (fields >> field)
+        if (field.rfind("QT=", 0) == 0)
+            return std::stod(field.substr(3));
+    return -1;
 }
 
 QtResult MeasureFirstFive(const CaseFolder& c, int leads, std::vector<int16_t>& qt)
@@ -72,9 +101,7 @@ TEST(RealCase, RecordingsGiveOrderedQTValues)
         if (!std::filesystem::exists(entry.path() / "ecg.kdx"))
             continue;
         CaseFolder c;
-        std::filesystem::copy_file(std::filesystem::path(data) / name / "ecg.kdx", c.paths.raw[kWilsonLeads]);
-        std::filesystem::permissions(c.paths.raw[kWilsonLeads], std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::add);
+        CopyRecording(entry.path(), c);
         LeadSystemAnalysis analysis;
         ASSERT_TRUE(Reanalyse(c, 12, analysis)) << name;
         if (CCalcQT(12, c.paths).GetBeatCount() < 5)
@@ -89,6 +116,65 @@ TEST(RealCase, RecordingsGiveOrderedQTValues)
         EXPECT_NEAR(r.m_dMeanQT, analysis.global.m_nQTDur, 60) << name;
     }
     EXPECT_GT(measured, 30);
+}
+
+TEST(RealCase, LeadTEndsStayWithinTheReferenceTWave)
+{
+    const std::string data = LUDB_DIR;
+    if (data.empty())
+        GTEST_SKIP() << "recordings not found beside the checkout (shared/data/ludb-dev)";
+    // The latest lead T end here lies at most 1 ms past the reference's: 40 ms
+    // allows for the spread of the cardiologists' marks, not for a search that
+    // runs on past the T wave.
+    constexpr int kPastReference_ms = 40;
+    // The largest dispersion here is 100 ms (case 024; median 31): 120 leaves
+    // room for small shifts of any mark, while one lead's T end running on
+    // into the baseline pushes its case beyond it.
+    constexpr int kMaxDispersion_ms = 120;
+    int cases = 0;
+    int leadsWithT = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        const std::string name = entry.path().filename().string();
+        if (!std::filesystem::exists(entry.path() / "ecg.kdx"))
+            continue;
+        // Atrial flutter at 131 bpm: its reference QT of 804 ms is longer than
+        // the RR, so the marks run into the next beat's flutter waves.
+        if (name == "035")
+            continue;
+        const double referenceQT = ReferenceQT(entry.path() / "reference.txt");
+        ASSERT_GT(referenceQT, 0) << name;
+        CaseFolder c;
+        CopyRecording(entry.path(), c);
+        LeadSystemAnalysis analysis;
+        ASSERT_TRUE(Reanalyse(c, 12, analysis)) << name;
+        ASSERT_EQ(analysis.leadPoints.size(), 12u) << name;
+        ++cases;
+        // The reference has intervals only; its QT runs from the earliest QRS
+        // onset of any lead, so it is laid from our earliest lead onset.
+        int32_t earliestOnset = analysis.leadPoints[0].m_nQrsOn;
+        for (const WavePoints& w : analysis.leadPoints)
+            earliestOnset = std::min(earliestOnset, w.m_nQrsOn);
+        const double referenceTEnd = earliestOnset + referenceQT;
+        int minQT = 0;
+        int maxQT = 0;
+        bool anyT = false;
+        for (size_t k = 0; k < analysis.leadPoints.size(); ++k) {
+            const WavePoints& w = analysis.leadPoints[k];
+            EXPECT_LE(w.m_nTOff, referenceTEnd + kPastReference_ms) << name << " lead " << k;
+            if (w.m_nTOff == w.m_nTMid)
+                continue; // flat T: the mark is the curve's peak, not an end
+            ++leadsWithT;
+            const int qt = w.m_nTOff - w.m_nQrsOn;
+            minQT = anyT ? std::min(minQT, qt) : qt;
+            maxQT = anyT ? std::max(maxQT, qt) : qt;
+            anyT = true;
+        }
+        EXPECT_LE(maxQT - minQT, kMaxDispersion_ms) << name;
+    }
+    EXPECT_GE(cases, 39); // the forty recordings but 035
+    // Nearly every lead has a T wave (27 of 468 are flat): guards the check
+    // against a search that finds none.
+    EXPECT_GT(leadsWithT, 400);
 }
 
 TEST(RealCase, SyntheticVentricularPacingIsClassifiedAsPaced)
