@@ -39,6 +39,32 @@ bool ReadSamples(const analysis::CReadOnlyFile& file, int channels, int64_t firs
     return true;
 }
 
+// Rows first .. first + count - 1 of a beat window.
+struct WindowRows {
+    int first = CWaveDiagnose::kFiducial;
+    int count = 1;
+};
+
+// The window rows FillBeatRecord reads for the ST levels of these points:
+// the base before QRS onset and the level 60 ms after QRS offset of every
+// lead whose two rows lie in the window. One row when none does.
+WindowRows StLevelRows(const WavePoints* W, int channels)
+{
+    int low = CWaveDiagnose::kBeatSamples;
+    int high = -1;
+    for (int k = 0; k < channels; ++k) {
+        const int baseAt = W[k].m_nQrsOn - 5;
+        const int stAt = W[k].m_nQrsOff + 60;
+        if (baseAt < 0 || baseAt >= CWaveDiagnose::kBeatSamples || stAt < 0 || stAt >= CWaveDiagnose::kBeatSamples)
+            continue;
+        low = std::min({low, baseAt, stAt});
+        high = std::max({high, baseAt, stAt});
+    }
+    if (high < low)
+        return {};
+    return {low, high - low + 1};
+}
+
 } // namespace
 
 CWaveDiagnose::CWaveDiagnose(const CasePaths& paths, CAnalysisReporter* reporter)
@@ -219,6 +245,9 @@ int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints)
     BeatRecord record;
     std::vector<int16_t> window(static_cast<size_t>(kBeatSamples) * ch);
     std::vector<uint8_t> bytes;
+    // A record reads only the rows of its ST levels (the same for every
+    // beat); the whole window must still lie in the copy.
+    const WindowRows rows = StLevelRows(leadPoints, ch);
     std::string pending;
     pending.reserve(kRecordsPerWrite * BeatRecord::kSize);
     uint8_t recordBytes[BeatRecord::kSize];
@@ -229,7 +258,8 @@ int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints)
         m_reporter->SetProgressPos(static_cast<int>(50 * offset / std::max<int64_t>(indexLength, 1)));
         if (e.m_nRPos < kBefore || static_cast<int64_t>(e.m_nRPos) + kAfter > samplesPerChannel)
             continue;
-        if (!ReadSamples(copy, ch, e.m_nRPos - kBefore, kBeatSamples, bytes, window.data()))
+        if (!ReadSamples(copy, ch, e.m_nRPos - kBefore + rows.first, rows.count, bytes,
+                         window.data() + static_cast<size_t>(rows.first) * ch))
             continue;
         FillBeatRecord(window.data(), record, e, leadPoints);
         record.Encode(recordBytes);

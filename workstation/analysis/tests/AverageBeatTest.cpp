@@ -377,6 +377,42 @@ TEST(BeatFile, MovedPointsOutsideTheWindowGiveNoStLevel)
     EXPECT_EQ(record.m_items[0].m_sQrsOff, 960 - 398);
 }
 
+// Each record reads only the rows of its ST levels: leads whose base or
+// level lie at the window's first and last rows, beside one whose level is
+// outside it, still get the levels of their own beat.
+TEST(BeatFile, StLevelsOfTheWindowsEdgesForEveryBeat)
+{
+    TempFolder folder;
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    const std::vector<int> rPositions = {1000, 2237, 3561};
+    std::vector<BeatIndexEntry> beats;
+    for (int r : rPositions)
+        beats.push_back(Beat(r));
+    WriteSmallCase(paths, 5000, beats);
+    std::vector<WavePoints> points = LeadPoints(12);
+    points[0].m_nQrsOn = 5;    // base at row 0
+    points[1].m_nQrsOff = 939; // level at row 999
+    points[2].m_nQrsOn = 2;    // base before the window: no level
+    CWaveDiagnose wd(paths);
+    wd.Init(0, 12);
+    ASSERT_EQ(wd.BuildBeatFile(points.data()), 1);
+    std::vector<uint8_t> bytes(4 * BeatRecord::kSize);
+    ASSERT_EQ(ReadBeatRecords(paths.beats[0], bytes.data(), 0, 4), 3u);
+    for (size_t b = 0; b < rPositions.size(); ++b) {
+        const BeatRecord record = BeatRecord::Decode(&bytes[b * BeatRecord::kSize]);
+        // Row i of the window of beat r holds 2048 + c + (r - 400 + i) % 100.
+        const int start = rPositions[b] - 400;
+        const auto level = [start](int baseRow, int levelRow) {
+            return CountDiffToUv((start + levelRow) % 100 - (start + baseRow) % 100);
+        };
+        EXPECT_EQ(record.m_sST60[0], level(0, 510)) << "beat " << b;
+        EXPECT_EQ(record.m_sST60[1], level(355, 999)) << "beat " << b;
+        EXPECT_EQ(record.m_sST60[2], 0) << "beat " << b;
+        for (int k = 3; k < 12; ++k)
+            EXPECT_EQ(record.m_sST60[k], level(355, 510)) << "beat " << b << " lead " << k;
+    }
+}
+
 TEST(DamagedFiles, NeverCrashTheMeasurement)
 {
     // Beat indexes with absurd positions and classes, partial entries and
