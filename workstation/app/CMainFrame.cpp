@@ -24,6 +24,23 @@ namespace {
 // frame sizes like any other and opens maximised.
 constexpr long kFrameStyle = wxDEFAULT_FRAME_STYLE;
 
+// A new text has its pane drawn with the next frame of the toolkit. The
+// toolkit's own bar draws the whole main frame at once instead; on the
+// clock's tick that caught the page notebook between a module's page being
+// added and its layout, and GTK complained of a tab of negative size.
+class CFrameStatusBar : public wxStatusBar {
+public:
+    using wxStatusBar::wxStatusBar;
+
+protected:
+    void DoUpdateStatusText(int number) override
+    {
+        wxRect pane;
+        if (GetFieldRect(number, pane))
+            RefreshRect(pane);
+    }
+};
+
 } // namespace
 
 wxRect CMainFrame::InitialRect()
@@ -77,6 +94,13 @@ CMainFrame::~CMainFrame()
     SetMainWindowSink(nullptr);
     m_clockTimer.Stop();
     m_autoImportTimer.Stop();
+}
+
+wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name)
+{
+    auto* bar = new CFrameStatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
 }
 
 void CMainFrame::BuildMenuBar()

@@ -53,6 +53,7 @@ public:
     void GreyCloseButton();
 
 private:
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
     void BuildMenuBar();
     void PlaceProgressBar();
     void ApplyProgress(const StatusProgressCommand& command);

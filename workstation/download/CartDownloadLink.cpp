@@ -13,6 +13,7 @@
 
 #include "cartproto/Exchange.h"
 #include "cartproto/SevenBit.h"
+#include "platform/TextEncoding.h"
 #include "workstation/core/CaseDownloadLink.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/LeadOffMaps.h"
@@ -85,6 +86,11 @@ std::vector<std::string> UnpackCartZip(const std::string& zipPath, const std::st
         written.clear();
     }
     return written;
+}
+
+std::string CartTextToUtf8(const std::string& text)
+{
+    return IsValidUtf8(text) ? text : GbkToUtf8(text);
 }
 
 std::string LookupStatementText(const std::string& catalogue, int k)
@@ -233,6 +239,9 @@ bool CCartDownloadLink::ReadCaseInfos(int count, const std::string& catalogue, s
             text = text.substr(0, text.find('\0'));
             if (text.empty() && type != 20)
                 return false;
+            // The key names the cart's files and goes back to it as sent.
+            if (type != 0 && type != 20)
+                text = CartTextToUtf8(text);
             record.RowIndex = i;
             switch (type) {
             case 0:

@@ -101,6 +101,12 @@ private:
 // damaged archive (nothing is left then).
 std::vector<std::string> UnpackCartZip(const std::string& zipPath, const std::string& szID, const std::string& folder);
 
+// A text the cart sent, as the workstation keeps it: well-formed UTF-8 as
+// it came; anything else is the cart's GB2312 (read as GBK, a byte that fits
+// neither becoming U+FFFD), which the windows would otherwise show as
+// nothing.
+std::string CartTextToUtf8(const std::string& text);
+
 // Results: the statement text of number k ("text;") from the catalogue, or
 // empty when the catalogue has no such entry.
 std::string LookupStatementText(const std::string& catalogue, int k);

@@ -91,8 +91,8 @@ int PatientsRow(void* context, int columns, char** values, char** names)
         const std::string name = names[c] ? names[c] : "";
         std::string value = values[c] ? values[c] : "NUL";
         // Older carts write their code page; newer ones (iBkMode) UTF-8.
-        if (!utf8 && !IsValidUtf8(value))
-            value = GbkToUtf8(value);
+        if (!utf8)
+            value = CartTextToUtf8(value);
         if (name == "szID")
             record.szID = value;
         else if (name == "szCaseID")

@@ -183,13 +183,17 @@ void CCaseInfoDlg::Build()
                                  kShortestPartSeconds, kLongestPartSeconds, 60);
     m_orderFrank = new wxButton(this, wxID_ANY, "2", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     m_deriveBox = new wxCheckBox(this, wxID_ANY, Text("IDS_NC_DERIVEVCG", "Derive X/Y/Z"));
-    for (wxWindow* w :
-         std::initializer_list<wxWindow*> {m_wilsonBox, m_wilsonList, m_wilsonTimed, m_wilsonSpin, m_orderWilson})
-        leads->Add(w, 0, wxALIGN_CENTER_VERTICAL);
+    // The order buttons keep their room while hidden: showing them with
+    // both systems ticked would widen the rows past the page and cut the
+    // derive label at their end.
+    const auto addRow = [leads](std::initializer_list<wxWindow*> row, wxButton* order) {
+        for (wxWindow* w : row)
+            leads->Add(w, 0, wxALIGN_CENTER_VERTICAL);
+        leads->Add(order, 0, wxALIGN_CENTER_VERTICAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+    };
+    addRow({m_wilsonBox, m_wilsonList, m_wilsonTimed, m_wilsonSpin}, m_orderWilson);
     leads->Add(m_deriveBox, 0, wxALIGN_CENTER_VERTICAL);
-    for (wxWindow* w :
-         std::initializer_list<wxWindow*> {m_frankBox, m_frankList, m_frankTimed, m_frankSpin, m_orderFrank})
-        leads->Add(w, 0, wxALIGN_CENTER_VERTICAL);
+    addRow({m_frankBox, m_frankList, m_frankTimed, m_frankSpin}, m_orderFrank);
     leads->AddSpacer(1);
 
     auto* top = new wxBoxSizer(wxVERTICAL);

@@ -16,11 +16,14 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 #include "platform/SerialPort.h"
+#include "platform/TextEncoding.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/cartlink/demo/DemoSignal.h"
 #include "workstation/cartlink/tests/sim/CaseCartSide.h"
+#include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/core/CaseDownloadLink.h"
+#include "workstation/core/CaseListText.h"
 #include "workstation/core/LeadOffMaps.h"
 #include "workstation/core/SerialPortStream.h"
 #include "workstation/download/CaseDownloadJob.h"
@@ -167,6 +170,58 @@ TEST_F(SerialDownloadTest, ListsAndDownloadsTwoCasesThatAnalyse)
     ASSERT_EQ(matches.size(), 2u);
     EXPECT_EQ(matches[0].szID, "0001");
     EXPECT_EQ(matches[0].LocalState, 2);
+}
+
+// The road of a patient's name: typed on the cart, listed by the download,
+// kept in the case's row and shown on the start page's line. A Chinese cart
+// sends its names in GB2312; a cart that keeps UTF-8 sends that; a case
+// without a name sends no name field.
+TEST_F(SerialDownloadTest, CartNamesReachTheCaseListAsText)
+{
+    struct Name {
+        std::string sent;   // bytes on the line
+        std::string listed; // UTF-8
+    };
+    const Name names[] = {
+        {"Grace Hopper", "Grace Hopper"},
+        {"\xD5\xC5\xC8\xFD", "\xE5\xBC\xA0\xE4\xB8\x89"},         // 张三 in GB2312
+        {"\xE6\x9D\x8E\xE5\x9B\x9B", "\xE6\x9D\x8E\xE5\x9B\x9B"}, // 李四 in UTF-8
+        {"Zo\xC3\xAB M\xC3\xBCller", "Zo\xC3\xAB M\xC3\xBCller"},
+        {"", ""},
+    };
+    StartCart(0);
+    sim.With<CCaseCartSide>([&](CCaseCartSide& side) {
+        for (size_t i = 0; i < std::size(names); ++i) {
+            side.cases.push_back(DemoCase("000" + std::to_string(i + 1), names[i].sent));
+            if (names[i].sent.empty())
+                side.cases.back().fields.erase(2);
+        }
+    });
+    std::vector<tgDEVICECASEINFO> records;
+    ASSERT_TRUE(ListCases(records));
+    ASSERT_EQ(records.size(), std::size(names));
+    for (size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(records[i].szName, names[i].listed) << i;
+
+    std::vector<int> all;
+    for (size_t i = 0; i < records.size(); ++i)
+        all.push_back(static_cast<int>(i));
+    DownloadOutcome outcome;
+    ASSERT_EQ(DownloadSelectedCases(*link, db, records, all, settings, stop, {}, {}, outcome), 1);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        CADORecordset rs(db);
+        ASSERT_TRUE(rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {records[i].LocalCaseID}));
+        ASSERT_FALSE(rs.IsEOF());
+        CASE_INFO row;
+        ASSERT_TRUE(ReadCaseRecord(rs, row));
+        EXPECT_EQ(row.CaseName, names[i].listed) << i;
+        const CaseListFields fields {row.CaseID, " W12", row.CaseName, "", "2019-05-06 10:20:30", row.CaseRemark};
+        const std::string line = FormatCaseListItem(fields, CaseListColumnWidths({fields}, false));
+        EXPECT_TRUE(IsValidUtf8(line)) << i << ": the window would show no line";
+        if (!names[i].listed.empty()) {
+            EXPECT_NE(line.find(" " + names[i].listed), std::string::npos) << line;
+        }
+    }
 }
 
 TEST_F(SerialDownloadTest, StopInTheMiddleKeepsTheOldCaseWhole)

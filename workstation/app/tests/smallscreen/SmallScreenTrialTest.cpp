@@ -151,8 +151,7 @@ public:
 private:
     static GLogWriterOutput Write(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data)
     {
-        if (s_current != nullptr && (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0 &&
-            !IsKnownComplaint(fields, count)) {
+        if (s_current != nullptr && (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0) {
             std::string domain, message;
             for (gsize i = 0; i < count; ++i) {
                 const std::string key = fields[i].key;
@@ -166,18 +165,6 @@ private:
             s_current->m_messages.push_back(s_current->m_stage + ": " + domain + ": " + message);
         }
         return g_log_writer_default(level, fields, count, data);
-    }
-
-    // Still left: GTK now and then draws a notebook's tab before the page
-    // has its size while a module or the acquisition window opens on a busy
-    // machine. Printed, not counted, until it is mended.
-    static bool IsKnownComplaint(const GLogField* fields, gsize count)
-    {
-        for (gsize i = 0; i < count; ++i)
-            if (fields[i].length < 0 && fields[i].value != nullptr && std::string(fields[i].key) == "MESSAGE" &&
-                std::string(static_cast<const char*>(fields[i].value)).rfind("Drawing a gadget with negative", 0) == 0)
-                return true;
-        return false;
     }
 
     static inline ToolkitComplaints* s_current = nullptr;
@@ -531,9 +518,25 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
         "new-patient", [&] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemNewPatient); },
         OpenModalDialog,
         [](wxWindow* dialog) {
+            // The Frank leads too: the order buttons show beside the lead
+            // rows; the label at their end stays whole.
+            auto* tabs = dynamic_cast<CCaseTabDlg*>(dialog);
+            ASSERT_NE(tabs, nullptr);
+            tabs->m_pInfoPage->m_frankBox->SetValue(true);
+            tabs->m_pInfoPage->UpdateLeadControls();
+            for (int i = 0; i < 20; ++i) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(20);
+            }
             wxWindow* derive = wxWindow::FindWindowByLabel("Derive X/Y/Z from the 12 leads", dialog);
             ASSERT_NE(derive, nullptr);
             EXPECT_GE(derive->GetSize().x, derive->GetBestSize().x);
+            const wxRect page(tabs->m_pInfoPage->GetClientSize());
+            EXPECT_TRUE(page.Contains(derive->GetRect()))
+                << "the label ends at " << derive->GetRect().GetRight() << " of " << page.width;
+            ExpectLabelsWhole(dialog, "new patient with the Frank leads");
+            EXPECT_TRUE(wxRect(0, 0, kWidth, kHeight).Contains(dialog->GetScreenRect()));
+            SaveShot(dialog, "new-patient-frank");
         }));
 
     // A demo recording: the picture before it, Start, Stop and Exit; the

@@ -261,6 +261,18 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
             EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kPaneMessage), "Importing cases");
             EXPECT_TRUE(std::regex_match(frame->GetStatusBar()->GetStatusText(kPaneClock).utf8_string(),
                                          std::regex("\\d\\d:\\d\\d:\\d\\d")));
+            // A status text (the clock's, every second) draws nothing there
+            // and then: a paint of the whole frame at that moment caught a
+            // module's new page before its layout, and GTK complained.
+            wxStatusBar* status = frame->GetStatusBar();
+            auto paints = std::make_shared<int>(0);
+            status->Bind(wxEVT_PAINT, [paints](wxPaintEvent& event) {
+                ++*paints;
+                event.Skip();
+            });
+            status->Refresh();
+            frame->UpdateClock();
+            EXPECT_EQ(*paints, 0) << "the status bar was painted out of the toolkit's turn";
             // Module windows that do not exist in this build are not offered.
             start->GetToolBar()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
             EXPECT_FALSE(start->GetToolBar()->GetToolEnabled(ModuleCommand(40180)));

@@ -5,6 +5,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/core/tests/support/MessageBoxTexts.h"
+#include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
 #include "workstation/casestore/ui/CCaseTabDlg.h"
@@ -98,6 +99,50 @@ TEST_F(NewCaseDialogTest, NumbersAfterTheTableAndHandsBackTheChoice)
     CIniFile ini(dir + "/Settings.ini");
     EXPECT_EQ(ini.GetInt("SIGNALS", "SelWilsonTpye", -1), 2);
     EXPECT_EQ(ini.GetInt("SIGNALS", "SelFrank", -1), 1);
+    EXPECT_TRUE(messages.texts.empty());
+    dialog.Hide();
+}
+
+// Ticking the Frank leads beside the Wilson leads in the open dialog shows
+// the order buttons; the lead rows keep their width, so the derive label at
+// their end stays whole and inside the page.
+TEST_F(NewCaseDialogTest, BothLeadSystemsKeepTheDeriveLabelWhole)
+{
+    MessageBoxTexts messages;
+    CCaseTabDlg dialog(nullptr, context);
+    std::string error;
+    ASSERT_TRUE(dialog.Prepared(error)) << error;
+    CCaseInfoDlg& page = *dialog.m_pInfoPage;
+    ASSERT_TRUE(page.m_wilsonBox->GetValue());
+    ASSERT_FALSE(page.m_frankBox->GetValue());
+    ASSERT_FALSE(page.m_orderWilson->IsShown());
+    dialog.Show();
+    const auto settle = [] { RunEventLoopFor(300); };
+    settle();
+    const wxSize before = dialog.GetSize();
+    // As a click on the box does.
+    page.m_frankBox->SetValue(true);
+    wxCommandEvent tick(wxEVT_CHECKBOX, page.m_frankBox->GetId());
+    tick.SetEventObject(page.m_frankBox);
+    tick.SetInt(1);
+    page.m_frankBox->GetEventHandler()->ProcessEvent(tick);
+    settle();
+    ASSERT_TRUE(page.m_orderWilson->IsShown());
+    ASSERT_TRUE(page.m_orderFrank->IsShown());
+    EXPECT_EQ(dialog.GetSize(), before) << "the dialog keeps its size";
+
+    const wxRect pageArea(page.GetClientSize());
+    for (wxWindow* item : std::initializer_list<wxWindow*> {page.m_deriveBox, page.m_orderWilson, page.m_orderFrank,
+                                                            page.m_frankSpin, page.m_wilsonSpin}) {
+        const wxRect rect = item->GetRect();
+        EXPECT_GE(rect.width, item->GetBestSize().x) << item->GetLabel();
+        EXPECT_TRUE(pageArea.Contains(rect)) << "\"" << item->GetLabel() << "\" spans " << rect.x << ".."
+                                             << rect.GetRight() << " of a page " << pageArea.width << " wide";
+    }
+    // Nothing overlaps: the order buttons sit before the derive label.
+    EXPECT_LE(page.m_orderWilson->GetRect().GetRight(), page.m_deriveBox->GetRect().x);
+
+    SaveWindowPicture(&dialog, "newcase-both-lead-systems.png");
     EXPECT_TRUE(messages.texts.empty());
     dialog.Hide();
 }
