@@ -105,28 +105,17 @@ public:
         m_held = -1;
     }
 
-    void Encode(unsigned context, unsigned dot)
+    // The common case, a more probable dot that leaves A large enough, stays
+    // inline; the rest goes to EncodeRenormalising.
+    __attribute__((always_inline)) void Encode(unsigned context, unsigned dot)
     {
-        uint8_t& state = m_states[context];
-        const unsigned index = state & 0x7F;
-        const unsigned lps = kLpsSize[index];
-        m_a -= lps;
-        if (((dot << 7) ^ state) & 0x80) {
-            if (m_a >= lps) {
-                m_c += m_a;
-                m_a = lps;
-            }
-            state = static_cast<uint8_t>((state & 0x80) ^ kNextAfterLps[index]);
-        } else {
-            if (m_a & 0xFFFF8000UL)
-                return;
-            if (m_a < lps) {
-                m_c += m_a;
-                m_a = lps;
-            }
-            state = static_cast<uint8_t>((state & 0x80) | kNextAfterMps[index]);
+        const uint8_t state = m_states[context];
+        const unsigned long a = m_a - kLpsSize[state & 0x7F];
+        if (!(((dot << 7) ^ state) & 0x80) && (a & 0xFFFF8000UL)) {
+            m_a = a;
+            return;
         }
-        Renormalise();
+        EncodeRenormalising(context, dot);
     }
 
     // count white dots in the all-white context: while the white dot is the
@@ -178,6 +167,28 @@ public:
     }
 
 private:
+    __attribute__((noinline)) void EncodeRenormalising(unsigned context, unsigned dot)
+    {
+        uint8_t& state = m_states[context];
+        const unsigned index = state & 0x7F;
+        const unsigned lps = kLpsSize[index];
+        m_a -= lps;
+        if (((dot << 7) ^ state) & 0x80) {
+            if (m_a >= lps) {
+                m_c += m_a;
+                m_a = lps;
+            }
+            state = static_cast<uint8_t>((state & 0x80) ^ kNextAfterLps[index]);
+        } else {
+            if (m_a < lps) {
+                m_c += m_a;
+                m_a = lps;
+            }
+            state = static_cast<uint8_t>((state & 0x80) | kNextAfterMps[index]);
+        }
+        Renormalise();
+    }
+
     void Put(uint8_t byte)
     {
         m_out.push_back(byte);
@@ -356,13 +367,15 @@ private:
                     continue;
                 }
             }
-            unsigned long h1 =
-                static_cast<unsigned long>(row[b - 2]) << 16 | static_cast<unsigned long>(row[b - 1]) << 8 | row[b];
-            unsigned long h2 = static_cast<unsigned long>(above[b - 1]) << 16 |
-                               static_cast<unsigned long>(above[b]) << 8 | above[b + 1];
-            unsigned long h3 = kTwoLine ? 0
-                                        : static_cast<unsigned long>(aboveAbove[b - 1]) << 16 |
-                                              static_cast<unsigned long>(aboveAbove[b]) << 8 | aboveAbove[b + 1];
+            // The bytes around b, the guard bytes left of the row included.
+            const uint8_t* r = row + b;
+            const uint8_t* a = above + b;
+            const uint8_t* aa = aboveAbove + b;
+            unsigned long h1 = static_cast<unsigned long>(r[-2]) << 16 | static_cast<unsigned long>(r[-1]) << 8 | r[0];
+            unsigned long h2 = static_cast<unsigned long>(a[-1]) << 16 | static_cast<unsigned long>(a[0]) << 8 | a[1];
+            unsigned long h3 =
+                kTwoLine ? 0
+                         : static_cast<unsigned long>(aa[-1]) << 16 | static_cast<unsigned long>(aa[0]) << 8 | aa[1];
             const unsigned long byteEnd = std::min<unsigned long>(x + 8, m_width);
             for (; x < byteEnd; ++x) {
                 h1 <<= 1;

@@ -686,6 +686,24 @@ TEST(JbigEncoder, WritesJbigKitsStreamForEveryPageAndSetting)
             ExpectJbigKitsStream(page, setting);
 }
 
+TEST(JbigEncoder, WritesJbigKitsStreamForRandomSizesAndSettings)
+{
+    std::mt19937 random(21);
+    for (int round = 0; round < 150; ++round) {
+        const unsigned long width = 1 + random() % 300;
+        const unsigned long height = 1 + random() % 300;
+        const int blackPercent = static_cast<int>(random() % 100) * static_cast<int>(random() % 100) / 100;
+        Bitmap page = NoiseBitmap("random", width, height, blackPercent, static_cast<unsigned>(round));
+        // Some rows repeat the one above, as typical prediction looks for.
+        for (unsigned long y = 1; y < height; ++y)
+            if (random() % 4 == 0)
+                std::memcpy(&page.bits[y * page.RowBytes()], &page.bits[(y - 1) * page.RowBytes()], page.RowBytes());
+        const JbigSetting setting {0, (random() % 2 ? 0x40 : 0) | (random() % 2 ? 0x08 : 0), 1 + random() % 140,
+                                   random() % 3 == 0 ? 0 : static_cast<int>(random() % 128)};
+        ExpectJbigKitsStream(page, setting);
+    }
+}
+
 TEST(JbigEncoder, AtMovesAreExercised)
 {
     // The changing-period page must make JBIG-KIT move the adaptive pixel,
