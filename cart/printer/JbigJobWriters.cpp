@@ -5,10 +5,6 @@
 #include "cart/base/CartLog.h"
 #include "cart/printer/PageBitmap.h"
 
-extern "C" {
-#include <jbig.h>
-}
-
 #include <array>
 #include <cstring>
 #include <ctime>
@@ -18,6 +14,12 @@ extern "C" {
 namespace {
 
 constexpr int kJbigRows = 7012;
+// Order 3: interleaved, SMID.
+constexpr int kInterleavedOrder = 3;
+// Delay AT, two-line template, TPDON, TPBON, DPON.
+constexpr int kZjsXqxOptions = 0x15C;
+// Two-line template.
+constexpr int kHbplOptions = 0x40;
 constexpr size_t kBlockSize = 65536;
 const char kUel[] = "\x1B%-12345X";
 
@@ -201,19 +203,6 @@ void AppendToJbigChain(unsigned char* start, size_t length, void* context)
     }
 }
 
-JbigChain EncodeJbig(uint8_t* bitmap, unsigned long width, unsigned long height, int order, int options, long l0,
-                     int mx, int my)
-{
-    JbigChain chain;
-    jbg_enc_state state;
-    unsigned char* planes[1] = {bitmap};
-    jbg_enc_init(&state, width, height, 1, planes, AppendToJbigChain, &chain);
-    jbg_enc_options(&state, order, options, l0, mx, my);
-    jbg_enc_out(&state);
-    jbg_enc_free(&state);
-    return chain;
-}
-
 int WriteZjsJob(std::FILE* file, const uint8_t* page, int model, int p1, int p2, int p3, int resolutionFactor)
 {
     if (!file)
@@ -231,7 +220,7 @@ int WriteZjsJob(std::FILE* file, const uint8_t* page, int model, int p1, int p2,
         constexpr size_t kRowBytes = 1200;
         {
             std::printf("bpl16=%d\n", static_cast<int>(kRowBytes));
-            JbigChain chain = EncodeJbigRows(kRowBytes * 8, kJbigRows, JBG_ILEAVE | JBG_SMID, 0x15C, 128, 0,
+            JbigChain chain = EncodeJbigRows(kRowBytes * 8, kJbigRows, kInterleavedOrder, kZjsXqxOptions, 128, 0,
                                              [page](unsigned long y, uint8_t* row) { DoubledRow(page, y, 0, row); });
             if (ChainUsable(chain)) {
                 const std::vector<uint8_t>& bih = chain.blocks[0];
@@ -287,7 +276,7 @@ int WriteXqxJob(std::FILE* file, const uint8_t* page, int mode)
         constexpr size_t kRowBytes = 1248;
         std::puts("aaaaaaaaaaaaaaaaaaaaaaa");
         const JbigChain chain =
-            EncodeJbigRows(kRowBytes * 8, kJbigRows, JBG_ILEAVE | JBG_SMID, 0x15C, 128, 16,
+            EncodeJbigRows(kRowBytes * 8, kJbigRows, kInterleavedOrder, kZjsXqxOptions, 128, 16,
                            [page](unsigned long y, uint8_t* row) { DoubledRow(page, y, kPageLeftPad * 2 / 8, row); });
         std::puts("xxxxxxxxxxxxxxxx");
         if (ChainUsable(chain)) {
@@ -357,8 +346,8 @@ int WriteHbplJob(std::FILE* file, const uint8_t* page)
             // The page's first dot lands kPageLeftPad dots into the row.
             constexpr size_t kByteShift = kPageLeftPad / 8;
             constexpr int kBitShift = kPageLeftPad % 8;
-            const JbigChain chain =
-                EncodeJbigRows(kRowBytes * 8, kJbigRows, 0, JBG_LRLTWO, 128, 0, [page](unsigned long y, uint8_t* row) {
+            const JbigChain chain = EncodeJbigRows(
+                kRowBytes * 8, kJbigRows, 0, kHbplOptions, 128, 0, [page](unsigned long y, uint8_t* row) {
                     const uint8_t* source = page + y * kPageRowBytes;
                     uint8_t* target = row + kByteShift;
                     for (size_t b = 0; b < kPageRowBytes; ++b) {

@@ -16,11 +16,6 @@ struct JbigChain {
 // The encoders' output callback: context is the JbigChain to append to.
 void AppendToJbigChain(unsigned char* start, size_t length, void* context);
 
-// Encodes a 1-bit bitmap (rows of (width + 7) / 8 bytes, most significant bit
-// first) with the given JBIG order, options, L0, MX and MY.
-JbigChain EncodeJbig(uint8_t* bitmap, unsigned long width, unsigned long height, int order, int options, long l0,
-                     int mx, int my);
-
 // model, p1..p3 and the resolution factor come from the printer table (2, 0,
 // 0, 0, 2 for every entry). Results: 0; -1 when the file could not be written
 // or the page could not be encoded.

@@ -4,38 +4,19 @@
 #include "cart/printer/PageBitmap.h"
 #include "cart/printer/Pcl3GuiWriter.h"
 #include "cart/printer/Pcl5Writer.h"
+#include "cart/printer/tests/usbprint/support/EcgLikePage.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <vector>
 
 namespace {
 
-// An ECG page: a dotted grid, twelve wavy traces and some text-like blocks.
 const std::vector<uint8_t>& EcgLikePage()
 {
-    static const std::vector<uint8_t> page = [] {
-        std::vector<uint8_t> p(kPageBytes, 0);
-        for (int y = 1268; y < 4572; y += 24)
-            for (int x = 472; x < 6490 && x < kPageRows; x += 24)
-                SetPageDot(p.data(), y, kPageRows - 1 - x);
-        for (int lead = 0; lead < 12; ++lead) {
-            const int centre = 1268 + (3333 + 6666 * lead) / 24;
-            for (int x = 472; x < 6490; ++x) {
-                const int beat = x % 480;
-                const int dy = beat > 100 && beat < 130 ? (beat - 100) * 12 : (beat / 40) % 3;
-                for (int t = 0; t < 3; ++t)
-                    SetPageDot(p.data(), centre - dy + t, kPageRows - 1 - x);
-            }
-        }
-        std::mt19937 random(3);
-        for (int i = 0; i < 60000; ++i)
-            SetPageDot(p.data(), 118 + static_cast<int>(random() % 1100), 472 + static_cast<int>(random() % 6000));
-        return p;
-    }();
+    static const std::vector<uint8_t> page = MakeEcgLikePage();
     return page;
 }
 

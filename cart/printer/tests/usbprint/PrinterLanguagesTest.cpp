@@ -6,10 +6,17 @@
 #include "cart/printer/PageBitmap.h"
 #include "cart/printer/Pcl3GuiWriter.h"
 #include "cart/printer/Pcl5Writer.h"
+#include "support/EcgLikePage.h"
 #include "support/TestPages.h"
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <jbig.h>
+#include <jbig85.h>
+}
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -235,6 +242,40 @@ void ExpectPictureIsPage(const Pbm& picture, const uint8_t* page, int rows, int 
             }
         }
     }
+}
+
+// JBIG-KIT's whole-image encoder.
+JbigChain EncodeJbig(uint8_t* bitmap, unsigned long width, unsigned long height, int order, int options, long l0,
+                     int mx, int my)
+{
+    JbigChain chain;
+    jbg_enc_state state;
+    unsigned char* planes[1] = {bitmap};
+    jbg_enc_init(&state, width, height, 1, planes, AppendToJbigChain, &chain);
+    jbg_enc_options(&state, order, options, l0, mx, my);
+    jbg_enc_out(&state);
+    jbg_enc_free(&state);
+    return chain;
+}
+
+// JBIG-KIT's row encoder with the header's order and options as given.
+JbigChain EncodeJbig85(std::vector<uint8_t> bitmap, unsigned long width, unsigned long height, int order, int options,
+                       unsigned long l0, int mx)
+{
+    JbigChain chain;
+    jbg85_enc_state state;
+    jbg85_enc_init(&state, width, height, AppendToJbigChain, &chain);
+    jbg85_enc_options(&state, options & (JBG_LRLTWO | JBG_TPBON), l0, mx);
+    const size_t rowBytes = (width + 7) / 8;
+    for (unsigned long y = 0; y < height; ++y) {
+        uint8_t* row = bitmap.data() + y * rowBytes;
+        jbg85_enc_lineout(&state, row, y > 0 ? row - rowBytes : nullptr, y > 1 ? row - 2 * rowBytes : nullptr);
+    }
+    if (chain.blocks.size() > 0 && chain.blocks[0].size() == 20) {
+        chain.blocks[0][18] = static_cast<uint8_t>(order);
+        chain.blocks[0][19] = static_cast<uint8_t>(options & 0xFF);
+    }
+    return chain;
 }
 
 bool Installed(const char* program)
@@ -495,6 +536,194 @@ TEST_F(PrinterLanguages, RowEncoderWritesTheFullEncodersStream)
         ASSERT_FALSE(rows.failed);
         EXPECT_EQ(rows.blocks, whole.blocks) << "options " << setting.options << " mx " << setting.mx;
     }
+}
+
+// A 1-bit bitmap of rows of (width + 7) / 8 bytes for the JBIG encoders.
+struct Bitmap {
+    const char* name;
+    unsigned long width;
+    unsigned long height;
+    std::vector<uint8_t> bits;
+    size_t RowBytes() const { return (width + 7) / 8; }
+    void Set(unsigned long x, unsigned long y)
+    {
+        bits[y * RowBytes() + x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
+    }
+};
+
+Bitmap BlankBitmap(const char* name, unsigned long width, unsigned long height)
+{
+    return Bitmap {name, width, height, std::vector<uint8_t>((width + 7) / 8 * height, 0)};
+}
+
+// The page's dots each scale dots wide from column offset of a wider bitmap.
+Bitmap PageInRows(const char* name, const uint8_t* page, unsigned long width, unsigned long rows, int offset, int scale)
+{
+    Bitmap bitmap = BlankBitmap(name, width, rows);
+    for (unsigned long y = 0; y < rows; ++y)
+        for (int x = 0; x < kPageDots; ++x)
+            if (PageDot(page, x, static_cast<int>(y)))
+                for (int s = 0; s < scale; ++s)
+                    bitmap.Set(static_cast<unsigned long>(offset + scale * x + s), y);
+    return bitmap;
+}
+
+// Every byte random, the bits past the width included (both encoders must
+// clear those).
+Bitmap NoiseBitmap(const char* name, unsigned long width, unsigned long height, int blackPercent, unsigned seed)
+{
+    Bitmap bitmap = BlankBitmap(name, width, height);
+    std::mt19937 random(seed);
+    for (uint8_t& byte : bitmap.bits)
+        for (int bit = 0; bit < 8; ++bit)
+            if (static_cast<int>(random() % 100) < blackPercent)
+                byte |= static_cast<uint8_t>(1u << bit);
+    return bitmap;
+}
+
+Bitmap ThinLines(const char* name, unsigned long width, unsigned long height)
+{
+    Bitmap bitmap = BlankBitmap(name, width, height);
+    for (unsigned long y = 0; y < height; ++y) {
+        bitmap.Set(0, y);
+        bitmap.Set(width - 1, y);
+        bitmap.Set((y * 3) % width, y);
+        bitmap.Set(width / 2 + (y / 40) % 7, y);
+        if (y % 50 == 7)
+            for (unsigned long x = 0; x < width; ++x)
+                bitmap.Set(x, y);
+    }
+    return bitmap;
+}
+
+// Stripes of rows that repeat a random pattern along the row with a period
+// that changes from stripe to stripe: the dot one period to the left
+// predicts best, so the adaptive pixel follows the period. Every other
+// stripe holds scattered single dots, coded with the column the stripe
+// before chose.
+Bitmap ChangingPeriods(const char* name, unsigned long width, unsigned long height)
+{
+    Bitmap bitmap = BlankBitmap(name, width, height);
+    const unsigned periods[] = {7, 12, 30, 16, 9, 5, 100, 3};
+    std::mt19937 random(11);
+    for (unsigned long y = 0; y < height; ++y) {
+        const unsigned long stripe = y / 128;
+        if (stripe % 2) {
+            if (y % 2)
+                for (int i = 0; i < 5; ++i)
+                    bitmap.Set(random() % width, y);
+            continue;
+        }
+        const unsigned period = periods[(stripe / 2) % (sizeof periods / sizeof periods[0])];
+        std::vector<bool> pattern(period);
+        for (unsigned i = 0; i < period; ++i)
+            pattern[i] = random() % 2;
+        for (unsigned long x = 0; x < width; ++x)
+            if (pattern[x % period])
+                bitmap.Set(x, y);
+    }
+    return bitmap;
+}
+
+struct JbigSetting {
+    int order, options;
+    unsigned long l0;
+    int mx;
+};
+const JbigSetting kZjStreamSetting {3, 0x15C, 128, 0};
+const JbigSetting kXqxSetting {3, 0x15C, 128, 16};
+const JbigSetting kHbplSetting {0, 0x40, 128, 0};
+
+void ExpectJbigKitsStream(const Bitmap& page, const JbigSetting& setting)
+{
+    SCOPED_TRACE(std::string(page.name) + ", options " + std::to_string(setting.options) + ", l0 " +
+                 std::to_string(setting.l0) + ", mx " + std::to_string(setting.mx));
+    const JbigChain reference =
+        EncodeJbig85(page.bits, page.width, page.height, setting.order, setting.options, setting.l0, setting.mx);
+    const JbigChain ours = EncodeJbigRows(page.width, page.height, setting.order, setting.options, setting.l0,
+                                          setting.mx, [&](unsigned long y, uint8_t* row) {
+                                              std::memcpy(row, page.bits.data() + y * page.RowBytes(), page.RowBytes());
+                                          });
+    ASSERT_FALSE(ours.failed);
+    ASSERT_EQ(ours.blocks.size(), reference.blocks.size());
+    for (size_t i = 0; i < ours.blocks.size(); ++i) {
+        const auto& a = ours.blocks[i];
+        const auto& b = reference.blocks[i];
+        const size_t differs = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+        ASSERT_TRUE(a == b) << "block " << i << " of " << b.size() << " bytes differs at " << differs;
+    }
+}
+
+TEST(JbigEncoder, WritesJbigKitsStreamForTheEcgPageOfEachPrinter)
+{
+    const std::vector<uint8_t> ecg = MakeEcgLikePage();
+    ExpectJbigKitsStream(PageInRows("ECG page, ZjStream", ecg.data(), 9600, 7012, 0, 2), kZjStreamSetting);
+    ExpectJbigKitsStream(PageInRows("ECG page, XQX", ecg.data(), 9984, 7012, 2 * kPageLeftPad, 2), kXqxSetting);
+    ExpectJbigKitsStream(PageInRows("ECG page, HBPL", ecg.data(), 4992, 7012, kPageLeftPad, 1), kHbplSetting);
+}
+
+TEST(JbigEncoder, WritesJbigKitsStreamForEveryPageAndSetting)
+{
+    std::vector<Bitmap> pages;
+    pages.push_back(BlankBitmap("white", 4992, 1300));
+    pages.push_back(BlankBitmap("white, odd size", 997, 257));
+    Bitmap black = BlankBitmap("black", 1003, 300);
+    std::fill(black.bits.begin(), black.bits.end(), 0xFF);
+    pages.push_back(black);
+    pages.push_back(NoiseBitmap("noise", 333, 140, 50, 1));
+    pages.push_back(NoiseBitmap("sparse noise", 2001, 300, 1, 2));
+    pages.push_back(ThinLines("thin lines", 1001, 270));
+    pages.push_back(ChangingPeriods("changing periods", 1500, 2100));
+    pages.push_back(NoiseBitmap("one dot", 1, 1, 50, 3));
+    pages.push_back(NoiseBitmap("tiny", 9, 5, 50, 4));
+    pages.push_back(NoiseBitmap("narrow", 7, 300, 30, 5));
+    const JbigSetting settings[] = {
+        kZjStreamSetting,  kXqxSetting,      kHbplSetting, {0, 0x08, 128, 8}, // three-row template
+        {0, 0x00, 3, 127}, {0, 0x48, 5, 40},
+    };
+    for (const Bitmap& page : pages)
+        for (const JbigSetting& setting : settings)
+            ExpectJbigKitsStream(page, setting);
+}
+
+TEST(JbigEncoder, WritesJbigKitsStreamForRandomSizesAndSettings)
+{
+    std::mt19937 random(21);
+    for (int round = 0; round < 150; ++round) {
+        const unsigned long width = 1 + random() % 300;
+        const unsigned long height = 1 + random() % 300;
+        const int blackPercent = static_cast<int>(random() % 100) * static_cast<int>(random() % 100) / 100;
+        Bitmap page = NoiseBitmap("random", width, height, blackPercent, static_cast<unsigned>(round));
+        // Some rows repeat the one above, as typical prediction looks for.
+        for (unsigned long y = 1; y < height; ++y)
+            if (random() % 4 == 0)
+                std::memcpy(&page.bits[y * page.RowBytes()], &page.bits[(y - 1) * page.RowBytes()], page.RowBytes());
+        const JbigSetting setting {0, (random() % 2 ? 0x40 : 0) | (random() % 2 ? 0x08 : 0), 1 + random() % 140,
+                                   random() % 3 == 0 ? 0 : static_cast<int>(random() % 128)};
+        ExpectJbigKitsStream(page, setting);
+    }
+}
+
+TEST(JbigEncoder, AtMovesAreExercised)
+{
+    // The changing-period page must make JBIG-KIT move the adaptive pixel,
+    // or the comparison above proves nothing about the moves.
+    const Bitmap page = ChangingPeriods("changing periods", 1500, 2100);
+    const JbigChain reference = EncodeJbig85(page.bits, page.width, page.height, 3, 0x15C, 128, 16);
+    std::string stream;
+    for (size_t i = 1; i < reference.blocks.size(); ++i)
+        stream.append(reference.blocks[i].begin(), reference.blocks[i].end());
+    int moves = 0;
+    for (size_t at = stream.find("\xFF\x06"); at != std::string::npos; at = stream.find("\xFF\x06", at + 2))
+        ++moves;
+    EXPECT_GE(moves, 2);
+}
+
+TEST(JbigEncoder, EmptySizeFails)
+{
+    const auto none = [](unsigned long, uint8_t*) {};
+    EXPECT_TRUE(EncodeJbigRows(0, 10, 0, 0x40, 128, 0, none).failed);
+    EXPECT_TRUE(EncodeJbigRows(10, 0, 0, 0x40, 128, 0, none).failed);
 }
 
 struct JbigLanguage {
