@@ -72,8 +72,8 @@ public:
     }
     void Bind(const CADOParameter& value) { m_sql.params.push_back(value); }
     // The LIKE decides which rows match. For a text the trigram index can
-    // find, the index first narrows the rows to those holding it in any
-    // case of any letter, a superset of LIKE's ASCII-only case folding.
+    // find, the index first narrows the rows to those holding its chosen
+    // trigrams in any case of any letter, a superset of LIKE's matches.
     void Contains(const char* column, const std::string& text)
     {
         if (m_textIndex && UsesTextIndex(text)) {

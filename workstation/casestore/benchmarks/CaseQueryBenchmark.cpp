@@ -3,7 +3,9 @@
 // for any page of the case list (its lead and deleted choices; 44 ms for
 // the first and 113 ms for the last page when every page counted the whole
 // table) and for any page of a name search, which the trigram index finds
-// (0.25 s for the first and 0.57 s for the last page walking the table).
+// and the case list keeps between its pages (0.25 s for the first and
+// 0.57 s for the last page walking the table). A search just run finds its
+// rows first: measured apart.
 // Pages of texts too short for the index and of date and age filters, which
 // the database still counts and skips row by row, are measured beside it.
 
