@@ -24,22 +24,33 @@ namespace {
 // apart, which costs more than walking the table past about this many.
 constexpr int64_t kTextIndexMaxRows = 20000;
 
+// Looks the query's texts up in CaseText until one is on few enough rows;
+// `rows` then holds their row ids as a JSON array, so that a caller need
+// not look them up again. Result: false when none is.
+bool FindRareText(CADODatabase& db, CASE_QUERY_INFO condition, const CaseSexWords& words, std::string& rows)
+{
+    if (!HasCaseText(db))
+        return false;
+    const CaseQuerySql sql = BuildCaseQuerySql(condition, words, true);
+    for (const std::string& query : sql.textQueries) {
+        CADOParameter found;
+        if (db.ExecuteScalar("SELECT CASE WHEN COUNT(*) <= ? THEN json_group_array(Row) END FROM "
+                             "(SELECT rowid AS Row FROM CaseText WHERE CaseText MATCH ? LIMIT ?)",
+                             {kTextIndexMaxRows, query, kTextIndexMaxRows + 1}, found) &&
+            !found.IsNull()) {
+            rows = found.AsText();
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool UseTextIndex(CADODatabase& db, const CASE_QUERY_INFO& condition, const CaseSexWords& words)
 {
-    if (!HasCaseText(db))
-        return false;
-    CASE_QUERY_INFO probe = condition;
-    const CaseQuerySql sql = BuildCaseQuerySql(probe, words, true);
-    for (const std::string& query : sql.textQueries) {
-        CADOParameter found;
-        if (db.ExecuteScalar("SELECT COUNT(*) FROM (SELECT 1 FROM CaseText WHERE CaseText MATCH ? LIMIT ?)",
-                             {query, kTextIndexMaxRows + 1}, found) &&
-            found.AsInteger() <= kTextIndexMaxRows)
-            return true;
-    }
-    return false;
+    std::string rows;
+    return FindRareText(db, condition, words, rows);
 }
 
 int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, const CaseSexWords& words)
@@ -111,7 +122,13 @@ bool CaseSelection::Refresh(CADODatabase& db, CASE_QUERY_INFO& condition, const 
         m_params == query.params)
         return true;
     Clear();
-    const CaseQuerySql sql = BuildCaseQuerySql(condition, words, UseTextIndex(db, condition, words));
+    // The rows of a rare text are read one by one, others by walking.
+    CaseQuerySql sql = query;
+    std::string found;
+    if (FindRareText(db, condition, words, found)) {
+        sql.where += " AND rowid IN (SELECT value FROM json_each(?))";
+        sql.params.emplace_back(found);
+    }
     // All rows are read: in storage order, then sorted ("+" keeps the CaseID
     // index out of it), which beats seeking each row along the index.
     const char* order = sql.descending ? " ORDER BY +CaseID DESC" : " ORDER BY +CaseID";
