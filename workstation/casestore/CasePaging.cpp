@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 int PageCountForRows(int64_t rows)
 {
@@ -23,22 +24,33 @@ namespace {
 // apart, which costs more than walking the table past about this many.
 constexpr int64_t kTextIndexMaxRows = 20000;
 
+// Looks the query's texts up in CaseText until one is on few enough rows;
+// `rows` then holds their row ids as a JSON array, so that a caller need
+// not look them up again. Result: false when none is.
+bool FindRareText(CADODatabase& db, CASE_QUERY_INFO condition, const CaseSexWords& words, std::string& rows)
+{
+    if (!HasCaseText(db))
+        return false;
+    const CaseQuerySql sql = BuildCaseQuerySql(condition, words, true);
+    for (const std::string& query : sql.textQueries) {
+        CADOParameter found;
+        if (db.ExecuteScalar("SELECT CASE WHEN COUNT(*) <= ? THEN json_group_array(Row) END FROM "
+                             "(SELECT rowid AS Row FROM CaseText WHERE CaseText MATCH ? LIMIT ?)",
+                             {kTextIndexMaxRows, query, kTextIndexMaxRows + 1}, found) &&
+            !found.IsNull()) {
+            rows = found.AsText();
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool UseTextIndex(CADODatabase& db, const CASE_QUERY_INFO& condition, const CaseSexWords& words)
 {
-    if (!HasCaseText(db))
-        return false;
-    CASE_QUERY_INFO probe = condition;
-    const CaseQuerySql sql = BuildCaseQuerySql(probe, words, true);
-    for (const std::string& phrase : sql.textPhrases) {
-        CADOParameter found;
-        if (db.ExecuteScalar("SELECT COUNT(*) FROM (SELECT 1 FROM CaseText WHERE CaseText MATCH ? LIMIT ?)",
-                             {phrase, kTextIndexMaxRows + 1}, found) &&
-            found.AsInteger() <= kTextIndexMaxRows)
-            return true;
-    }
-    return false;
+    std::string rows;
+    return FindRareText(db, condition, words, rows);
 }
 
 int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, const CaseSexWords& words)
@@ -50,6 +62,107 @@ int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, 
     if (!db.ExecuteScalar(fromCounts ? sql.CountFromCountsSql() : sql.CountSql(), sql.params, count))
         return 0;
     rows = count.AsInteger();
+    return PageCountForRows(rows);
+}
+
+namespace {
+
+// Where the database stands: the rows this connection changed, the schema
+// (which a restore or VACUUM moves on) and the commits of other
+// connections. Equal texts mean the same rows with the same row ids.
+bool ReadDatabaseState(CADODatabase& db, std::string& state)
+{
+    CADOParameter value;
+    if (!db.ExecuteScalar("SELECT total_changes() || ' ' || (SELECT schema_version FROM pragma_schema_version) || ' ' "
+                          "|| (SELECT data_version FROM pragma_data_version)",
+                          {}, value))
+        return false;
+    state = value.AsText();
+    return true;
+}
+
+// Result: true when CaseCounts counts and pages the query.
+bool CountedQuery(CADODatabase& db, CASE_QUERY_INFO& condition, const CaseSexWords& words)
+{
+    return BuildCaseQuerySql(condition, words).counted && HasCaseCounts(db);
+}
+
+} // namespace
+
+void CaseSelection::Clear()
+{
+    m_db = nullptr;
+    m_where.clear();
+    m_order.clear();
+    m_params.clear();
+    m_state.clear();
+    m_rows.clear();
+    m_kept = false;
+}
+
+std::vector<int64_t> CaseSelection::Rows(int64_t first, int64_t count) const
+{
+    if (first < 0 || first >= RowCount() || count <= 0)
+        return {};
+    const int64_t end = std::min(RowCount(), first + count);
+    return std::vector<int64_t>(m_rows.begin() + first, m_rows.begin() + end);
+}
+
+bool CaseSelection::Refresh(CADODatabase& db, CASE_QUERY_INFO& condition, const CaseSexWords& words)
+{
+    // No other thread's write may fall between reading the state and the rows.
+    std::lock_guard<std::recursive_mutex> lock(db.GetMutex());
+    const CaseQuerySql query = BuildCaseQuerySql(condition, words);
+    std::string state;
+    if (!ReadDatabaseState(db, state)) {
+        Clear();
+        return false;
+    }
+    if (m_kept && m_db == &db && m_state == state && m_where == query.where && m_order == query.order &&
+        m_params == query.params)
+        return true;
+    Clear();
+    // The rows of a rare text are read one by one, others by walking.
+    CaseQuerySql sql = query;
+    std::string found;
+    if (FindRareText(db, condition, words, found)) {
+        sql.where += " AND rowid IN (SELECT value FROM json_each(?))";
+        sql.params.emplace_back(found);
+    }
+    // All rows are read: in storage order, then sorted ("+" keeps the CaseID
+    // index out of it), which beats seeking each row along the index.
+    const char* order = sql.descending ? " ORDER BY +CaseID DESC" : " ORDER BY +CaseID";
+    CADORecordset rs(db);
+    if (!rs.Open("SELECT rowid AS Row FROM CaseManage" + sql.where + order, sql.params))
+        return false;
+    std::vector<int64_t> rows;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        CADOParameter row;
+        if (!rs.GetFieldValue("Row", row))
+            return false;
+        rows.push_back(row.AsInteger());
+    }
+    if (!rs.GetLastError().empty())
+        return false;
+    m_db = &db;
+    m_where = query.where;
+    m_order = query.order;
+    m_params = query.params;
+    m_state = state;
+    m_rows = std::move(rows);
+    m_kept = true;
+    return true;
+}
+
+int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, CaseSelection& selection,
+                   const CaseSexWords& words)
+{
+    rows = 0;
+    if (CountedQuery(db, condition, words))
+        return CountCasePages(db, condition, rows, words);
+    if (!selection.Refresh(db, condition, words))
+        return 0;
+    rows = selection.RowCount();
     return PageCountForRows(rows);
 }
 
@@ -125,6 +238,22 @@ bool SeekThroughCounts(CADODatabase& db, const CaseQuerySql& sql, int64_t offset
     return true;
 }
 
+// Reads the rows of a page into records; a row that cannot be read ends
+// the page.
+bool ReadRecords(CADODatabase& db, const PageRead& read, std::vector<CASE_INFO>& records, const SYSTEMTIME& now)
+{
+    CADORecordset rs(db);
+    if (!rs.Open(read.sql, read.params))
+        return false;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        CASE_INFO record;
+        if (!ReadCaseRecord(rs, record, now))
+            break;
+        records.push_back(std::move(record));
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::vector<CASE_INFO>& records,
@@ -143,16 +272,36 @@ bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::v
     }
     if (read.beyondRows)
         return true;
-    CADORecordset rs(db);
-    if (!rs.Open(read.sql, read.params))
+    return ReadRecords(db, read, records, now);
+}
+
+bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::vector<CASE_INFO>& records,
+                  const SYSTEMTIME& now, CaseSelection& selection, const CaseSexWords& words)
+{
+    records.clear();
+    if (page < 1)
+        return true;
+    if (CountedQuery(db, condition, words))
+        return ReadCasePage(db, condition, page, records, now, words);
+    if (!selection.Refresh(db, condition, words))
         return false;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        CASE_INFO record;
-        if (!ReadCaseRecord(rs, record, now))
-            break;
-        records.push_back(std::move(record));
+    const std::vector<int64_t> rows =
+        selection.Rows(static_cast<int64_t>(page - 1) * kCasePageRows, static_cast<int64_t>(kCasePageRows));
+    if (rows.empty())
+        return true;
+    // The rows are found by their ids; the condition, without the index,
+    // checks them again.
+    const CaseQuerySql sql = BuildCaseQuerySql(condition, words);
+    PageRead read;
+    read.params = sql.params;
+    std::string marks;
+    for (const int64_t row : rows) {
+        marks += marks.empty() ? "?" : ", ?";
+        read.params.emplace_back(row);
     }
-    return true;
+    read.sql = "SELECT * FROM CaseManage" + sql.where + (sql.where.empty() ? " WHERE " : " AND ") + "rowid IN (" +
+               marks + ")" + sql.order;
+    return ReadRecords(db, read, records, now);
 }
 
 PagingButtons PagingButtonState(int pageCount, int page)

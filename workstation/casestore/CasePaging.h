@@ -15,7 +15,8 @@ class CADODatabase;
 // mark and the lead code alone (the case list's own choices) are counted
 // from CaseCounts and start their page in the bucket of case IDs that holds
 // it, so no page walks the table; other queries are counted and skipped by
-// the database (COUNT(*), LIMIT/OFFSET). Reading a page never writes.
+// the database (COUNT(*), LIMIT/OFFSET), or, for a case list, found once
+// and kept as a CaseSelection. Reading a page never writes.
 
 inline constexpr int kCasePageRows = 100;
 
@@ -31,6 +32,36 @@ bool UseTextIndex(CADODatabase& db, const CASE_QUERY_INFO& condition, const Case
 // the count cannot be run.
 int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, const CaseSexWords& words = {});
 
+// The rows of the last query a case list counted or paged that CaseCounts
+// cannot count, in query order, so that its recounts and pages neither look
+// its texts up again nor walk the table. The rows are found again when the
+// query differs or the database changed since they were found: any write
+// through this connection or another, or a change of the schema (a
+// restore). Belongs to one list on one connection, used by one thread.
+class CaseSelection {
+public:
+    // Makes the selection that of `condition` as the database holds it now.
+    // Result: false when the rows cannot be read (nothing is kept then).
+    bool Refresh(CADODatabase& db, CASE_QUERY_INFO& condition, const CaseSexWords& words);
+    void Clear();
+
+    int64_t RowCount() const { return static_cast<int64_t>(m_rows.size()); }
+    // Row ids of rows `first` .. `first + count - 1` (fewer at the end).
+    std::vector<int64_t> Rows(int64_t first, int64_t count) const;
+
+private:
+    const CADODatabase* m_db = nullptr;
+    std::string m_where, m_order;
+    std::vector<CADOParameter> m_params;
+    std::string m_state; // of the database when the rows were found
+    std::vector<int64_t> m_rows;
+    bool m_kept = false;
+};
+
+// As above, counting a query CaseCounts cannot count from `selection`.
+int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, CaseSelection& selection,
+                   const CaseSexWords& words = {});
+
 // How a page fill moves the page.
 enum class PageMove { First = 0, Previous = 1, Next = 2, Given = 3, Keep = 4 };
 
@@ -43,6 +74,10 @@ int MovePage(int page, int pageCount, PageMove move, int given);
 // beyond the rows is empty and true.
 bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::vector<CASE_INFO>& records,
                   const SYSTEMTIME& now, const CaseSexWords& words = {});
+// As above, reading a query CaseCounts cannot count from `selection`. The
+// page's rows are read again and must still meet the condition.
+bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::vector<CASE_INFO>& records,
+                  const SYSTEMTIME& now, CaseSelection& selection, const CaseSexWords& words = {});
 
 // Enabled state of the paging buttons "|<<", "<<", ">>", "|>>".
 struct PagingButtons {

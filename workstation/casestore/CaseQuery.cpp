@@ -2,6 +2,7 @@
 
 #include "platform/TextTrim.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -71,15 +72,16 @@ public:
     }
     void Bind(const CADOParameter& value) { m_sql.params.push_back(value); }
     // The LIKE decides which rows match. For a text the trigram index can
-    // find, the index first narrows the rows to those holding it in any
-    // case of any letter, a superset of LIKE's ASCII-only case folding.
+    // find, the index first narrows the rows to those holding its chosen
+    // trigrams in any case of any letter, a superset of LIKE's matches.
     void Contains(const char* column, const std::string& text)
     {
         if (m_textIndex && UsesTextIndex(text)) {
+            const std::string query = TextIndexQuery(column, text);
             Add("rowid IN (SELECT rowid FROM CaseText WHERE CaseText MATCH ?)");
-            Bind(TextIndexPhrase(column, text));
+            Bind(query);
             m_sql.textIndexed = true;
-            m_sql.textPhrases.push_back(TextIndexPhrase(column, text));
+            m_sql.textQueries.push_back(query);
         }
         Add(std::string(column) + " LIKE ? ESCAPE '\\'");
         Bind(ContainsPattern(text));
@@ -105,15 +107,30 @@ bool UsesTextIndex(const std::string& text)
     return Utf8Length(text) >= 3;
 }
 
-std::string TextIndexPhrase(const char* column, const std::string& text)
+std::string TextIndexQuery(const char* column, const std::string& text)
 {
-    std::string phrase = std::string(column) + " : \"";
-    for (char c : text) {
-        if (c == '"')
-            phrase += '"';
-        phrase += c;
+    std::vector<size_t> starts; // of the characters, and the end
+    for (size_t n = 0; n < text.size(); ++n)
+        if ((static_cast<unsigned char>(text[n]) & 0xC0) != 0x80)
+            starts.push_back(n);
+    starts.push_back(text.size());
+    const size_t characters = starts.size() - 1;
+    std::string query = std::string(column) + " : (";
+    for (size_t first = 0; first + 3 <= characters;) {
+        if (first > 0)
+            query += " AND ";
+        query += '"';
+        for (size_t n = starts[first]; n < starts[first + 3]; ++n) {
+            if (text[n] == '"')
+                query += '"';
+            query += text[n];
+        }
+        query += '"';
+        if (first + 3 == characters)
+            break;
+        first = std::min(first + 3, characters - 3);
     }
-    return phrase + '"';
+    return query + ')';
 }
 
 std::string ContainsPattern(const std::string& text)

@@ -21,7 +21,7 @@ struct CaseQuerySql {
     bool counted = false;
     // A text term is looked up in CaseText, with these MATCH values.
     bool textIndexed = false;
-    std::vector<std::string> textPhrases;
+    std::vector<std::string> textQueries;
 
     // All matching rows with all columns, in order.
     std::string SelectSql() const { return "SELECT * FROM CaseManage" + where + order; }
@@ -60,9 +60,12 @@ CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& w
 // least three characters (a trigram). Shorter texts walk the table.
 bool UsesTextIndex(const std::string& text);
 
-// The CaseText query that finds `text` as one phrase in `column`: every
-// trigram of it, in order, so the text as it stands, quotes doubled.
-std::string TextIndexPhrase(const char* column, const std::string& text);
+// The CaseText query that narrows the rows to those that may hold `text` in
+// `column` (a text UsesTextIndex takes): the rows holding, in any case of
+// any letter, every third trigram of it from the first and its last, so
+// that every character lies in one. Each trigram's list of rows is read
+// whole: the fewer, the faster; the LIKE decides. Quotes are doubled.
+std::string TextIndexQuery(const char* column, const std::string& text);
 
 // A LIKE pattern that finds `text` anywhere in a column: "%" + text with
 // %, _ and \ escaped by \ + "%", for "LIKE ? ESCAPE '\'".

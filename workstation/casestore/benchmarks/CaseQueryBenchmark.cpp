@@ -3,7 +3,9 @@
 // for any page of the case list (its lead and deleted choices; 44 ms for
 // the first and 113 ms for the last page when every page counted the whole
 // table) and for any page of a name search, which the trigram index finds
-// (0.25 s for the first and 0.57 s for the last page walking the table).
+// and the case list keeps between its pages (0.25 s for the first and
+// 0.57 s for the last page walking the table). A search just run finds its
+// rows first: measured apart.
 // Pages of texts too short for the index and of date and age filters, which
 // the database still counts and skips row by row, are measured beside it.
 
@@ -89,11 +91,18 @@ GeneratedTable& Table()
     return table;
 }
 
+// How a run keeps the rows of its query between counts and pages.
+enum class Selection {
+    Kept,  // as the case manager keeps them while its query and the table stay
+    Found, // found again each time, as for a query just run
+};
+
 // Counts the selection, then reads one page of it through the paging
 // functions the case manager calls; `where` places the page between the
 // first (0) and the last (1). `markMs` is the target of one count and page
 // (0: none), which scripts/bench prints beside the figure.
-void RunPage(benchmark::State& state, CASE_QUERY_INFO condition, double where, double markMs)
+void RunPage(benchmark::State& state, CASE_QUERY_INFO condition, double where, double markMs,
+             Selection kept = Selection::Kept)
 {
     if (markMs > 0)
         state.counters["mark_ms"] = markMs;
@@ -106,10 +115,13 @@ void RunPage(benchmark::State& state, CASE_QUERY_INFO condition, double where, d
     GetLocalTime(now);
     std::vector<CASE_INFO> records;
     int64_t rows = 0;
+    CaseSelection selection;
     for (auto _ : state) {
-        const int pages = CountCasePages(table.db, condition, rows);
+        if (kept == Selection::Found)
+            selection.Clear();
+        const int pages = CountCasePages(table.db, condition, rows, selection);
         const int page = std::max(1, static_cast<int>(1 + where * (pages - 1)));
-        if (!ReadCasePage(table.db, condition, page, records, now)) {
+        if (!ReadCasePage(table.db, condition, page, records, now, selection)) {
             state.SkipWithError("page failed");
             return;
         }
@@ -183,6 +195,15 @@ void BM_FamilyNameLastPage(benchmark::State& state)
 {
     RunPage(state, NameSearch("Zhang"), 1.0, kListMarkMs);
 }
+// A name search just run: its rows found, counted and the last page read.
+void BM_PatientNameNewSearch(benchmark::State& state)
+{
+    RunPage(state, NameSearch("zhang xiaoming"), 1.0, kListMarkMs, Selection::Found);
+}
+void BM_FamilyNameNewSearch(benchmark::State& state)
+{
+    RunPage(state, NameSearch("Zhang"), 1.0, 0, Selection::Found);
+}
 
 // Filters of the query fields; a name of two letters is too short for the
 // index.
@@ -233,6 +254,8 @@ BENCHMARK(BM_PatientNameFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatientNameLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FamilyNameFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FamilyNameLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatientNameNewSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FamilyNameNewSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NameContainsFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NameContainsLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckTimeYearAndSex)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,10 @@
 #include "workstation/casestore/CaseQuery.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -40,6 +43,8 @@ std::vector<TextQuery> TextQueries()
         // LIKE folds ASCII letters only: "émile" does not find "Émile".
         {CASE_QUERY_NAME, name, "\xc3\xa9mile", true},
         {CASE_QUERY_NAME, name, "\xc3\x89MILE", true},
+        // The index folds the Kelvin sign to "k", LIKE does not.
+        {CASE_QUERY_NAME, name, "kim", true},
         // Not UTF-8: walks.
         {CASE_QUERY_NAME, name, "\xd5\xc5\xc8\xfd", false},
         {CASE_QUERY_NAME, name, "nobody", true},
@@ -77,6 +82,7 @@ protected:
             "\xc3\xa9mile",
             "EMILE",
             "\xd5\xc5\xc8\xfd",
+            "\xe2\x84\xaaIM",
             "",
         };
         static const char* const offices[] = {"Cardiology", "CARDIOLOGY", "card", "Ward 3", ""};
@@ -91,7 +97,7 @@ protected:
                 std::snprintf(id, sizeof id, "01-%07d", 1000 - i * 3);
             else
                 std::snprintf(id, sizeof id, "%07d", 1000 - i * 3);
-            CASE_INFO record = MakeCase(id, names[i % 21]);
+            CASE_INFO record = MakeCase(id, names[i % std::size(names)]);
             record.Office = offices[i % 5];
             record.PhysicianName = physicians[i % 4];
             record.CaseRemark = remarks[i % 4];
@@ -105,14 +111,47 @@ protected:
         ASSERT_TRUE(tx.Commit());
     }
 
+    // The case IDs of pages 1 .. pages of a query, read with `selection` when
+    // given; the page after the last is empty.
+    std::vector<std::string> ReadPages(CASE_QUERY_INFO& condition, int pages, CaseSelection* selection)
+    {
+        SYSTEMTIME now;
+        GetLocalTime(now);
+        std::vector<std::string> ids;
+        for (int page = 1; page <= pages + 1; ++page) {
+            std::vector<CASE_INFO> records;
+            const bool read = selection ? ReadCasePage(m_db, condition, page, records, now, *selection)
+                                        : ReadCasePage(m_db, condition, page, records, now);
+            EXPECT_TRUE(read) << page;
+            EXPECT_EQ(records.empty(), page > pages) << page;
+            for (const std::string& id : IdsOf(records))
+                ids.push_back(id);
+        }
+        return ids;
+    }
+
+    // A kept selection counts and pages a query as the walk of the table
+    // does. Result: the number of rows.
+    size_t ExpectKeptAsTheTableWalks(CASE_QUERY_INFO condition, CaseSelection& selection)
+    {
+        CASE_QUERY_INFO walkCondition = condition;
+        const CaseQuerySql walk = BuildCaseQuerySql(walkCondition);
+        const std::vector<std::string> walked = QueryIds(m_db, walk.SelectSql(), walk.params);
+        int64_t rows = -1;
+        const int pages = CountCasePages(m_db, condition, rows, selection);
+        EXPECT_EQ(rows, static_cast<int64_t>(walked.size()));
+        EXPECT_EQ(ReadPages(condition, pages, &selection), walked);
+        return walked.size();
+    }
+
     // Every text query, alone and with the case list's choices, counts and
-    // pages as the walk of the table with LIKE does.
+    // pages as the walk of the table with LIKE does, with and without a
+    // kept selection.
     void ExpectAsTheTableWalks(const std::string& step)
     {
         SCOPED_TRACE(step);
         ASSERT_TRUE(HasCaseText(m_db));
-        SYSTEMTIME now;
-        GetLocalTime(now);
+        CaseSelection kept;
         for (const TextQuery& query : TextQueries()) {
             for (const int caseStyle : {2, 0, 1}) {
                 SCOPED_TRACE(query.text + " case style " + std::to_string(caseStyle));
@@ -130,14 +169,8 @@ protected:
                 int64_t rows = -1;
                 const int pages = CountCasePages(m_db, condition, rows);
                 ASSERT_EQ(rows, static_cast<int64_t>(walked.size()));
-                std::vector<std::string> paged;
-                for (int page = 1; page <= pages; ++page) {
-                    std::vector<CASE_INFO> records;
-                    ASSERT_TRUE(ReadCasePage(m_db, condition, page, records, now)) << page;
-                    for (const std::string& id : IdsOf(records))
-                        paged.push_back(id);
-                }
-                ASSERT_EQ(paged, walked);
+                ASSERT_EQ(ReadPages(condition, pages, nullptr), walked);
+                ExpectKeptAsTheTableWalks(condition, kept);
             }
         }
     }
@@ -181,6 +214,63 @@ TEST_F(CaseTextIndexTest, TheIndexFollowsEveryWriteOfTheTable)
 
     RunSql("DELETE FROM CaseManage");
     ExpectAsTheTableWalks("emptied");
+}
+
+// The case list keeps the rows of its query between pages; every change of
+// the rows, whoever makes it, finds them again.
+TEST_F(CaseTextIndexTest, AKeptSelectionFollowsEveryChangeOfTheDatabase)
+{
+    AddCases();
+    {
+        // Pages enough for the last to differ from the first.
+        CADOTransaction tx(m_db);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(InsertCase(m_db, MakeCase(std::to_string(2000000 + i * 7), "Zhang Junior")));
+        ASSERT_TRUE(tx.Commit());
+    }
+    CASE_QUERY_INFO condition = BuildStyleQuery(3, 0);
+    condition.Flags |= CASE_QUERY_NAME;
+    condition.Name = "zhang jun";
+    CaseSelection selection;
+    size_t rows = ExpectKeptAsTheTableWalks(condition, selection);
+    ASSERT_GT(rows, 100u);
+    const auto expectChanged = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const size_t now = ExpectKeptAsTheTableWalks(condition, selection);
+        EXPECT_NE(now, rows);
+        rows = now;
+    };
+    const std::string firstMatch =
+        "(SELECT MIN(CaseID) FROM CaseManage WHERE CaseName LIKE '%zhang jun%' AND CaseBeDelete = 0)";
+
+    ASSERT_TRUE(InsertCase(m_db, MakeCase("0000001", "Zhang Juniper")));
+    expectChanged("added");
+    RunSql("UPDATE CaseManage SET CaseName = 'Li Hua' WHERE CaseID = " + firstMatch);
+    expectChanged("renamed");
+    RunSql("UPDATE CaseManage SET CaseBeDelete = 1 WHERE CaseID = " + firstMatch);
+    expectChanged("marked deleted");
+    RunSql("DELETE FROM CaseManage WHERE CaseID = " + firstMatch);
+    expectChanged("removed");
+    {
+        CADODatabase other;
+        ASSERT_TRUE(OpenCaseDatabase(other, m_programDir)) << other.GetLastError();
+        ASSERT_TRUE(InsertCase(other, MakeCase("0000002", "ZHANG JUN")));
+    }
+    expectChanged("added through another connection");
+
+    // A restore copies another database into this connection: the same row
+    // ids then name other cases.
+    TempFolder otherFolder;
+    CADODatabase other;
+    ASSERT_TRUE(OpenCaseDatabase(other, otherFolder.Path() + "/")) << other.GetLastError();
+    for (const char* id : {"0000100", "0000101", "0000102"})
+        ASSERT_TRUE(InsertCase(other, MakeCase(id, "Zhang Jun")));
+    sqlite3_backup* backup = sqlite3_backup_init(m_db.GetHandle(), "main", other.GetHandle(), "main");
+    ASSERT_NE(backup, nullptr);
+    EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
+    sqlite3_backup_finish(backup);
+    expectChanged("restored");
+    EXPECT_EQ(rows, 3u);
 }
 
 TEST_F(CaseTextIndexTest, ADatabaseWithoutTheIndexOrWithAnotherGetsItWhenOpened)
@@ -238,11 +328,25 @@ TEST_F(CaseTextIndexTest, ATextOnMostRowsWalksTheTableAndARareOneIsLookedUp)
     EXPECT_EQ(rows, static_cast<int64_t>(QueryIds(m_db, sql.SelectSql(), sql.params).size()));
 }
 
-TEST(CaseTextPhrase, QuotesAreDoubledAndTheTextStaysAsItIs)
+TEST(CaseTextQuery, EveryCharacterLiesInOneTrigramAndQuotesAreDoubled)
 {
-    EXPECT_EQ(TextIndexPhrase("CaseName", "O'Brien"), "CaseName : \"O'Brien\"");
-    EXPECT_EQ(TextIndexPhrase("Office", "a\"b"), "Office : \"a\"\"b\"");
-    EXPECT_EQ(TextIndexPhrase("CaseName", "50%_*"), "CaseName : \"50%_*\"");
+    struct Case {
+        const char* column;
+        std::string text;
+        std::string query;
+    };
+    const Case cases[] = {
+        {"Office", "a\"b", "Office : (\"a\"\"b\")"},
+        {"CaseName", "O'Brien", "CaseName : (\"O'B\" AND \"rie\" AND \"ien\")"},
+        {"CaseName", "50%_*", "CaseName : (\"50%\" AND \"%_*\")"},
+        {"CaseName", "abcdef", "CaseName : (\"abc\" AND \"def\")"},
+        {"CaseName", "zhang xiaoming", "CaseName : (\"zha\" AND \"ng \" AND \"xia\" AND \"omi\" AND \"ing\")"},
+        // Trigrams of characters, not of bytes.
+        {"CaseName", "\xe6\x9d\x8e\xe5\xbc\xa0\xe4\xb8\x89\xe4\xb8\xb0",
+         "CaseName : (\"\xe6\x9d\x8e\xe5\xbc\xa0\xe4\xb8\x89\" AND \"\xe5\xbc\xa0\xe4\xb8\x89\xe4\xb8\xb0\")"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextIndexQuery(c.column, c.text), c.query) << c.text;
     EXPECT_FALSE(UsesTextIndex("ab"));
     EXPECT_TRUE(UsesTextIndex("abc"));
     EXPECT_FALSE(UsesTextIndex("\xe5\xbc\xa0\xe4\xb8\x89"));

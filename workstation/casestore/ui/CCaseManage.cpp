@@ -94,7 +94,7 @@ CCaseManage::CCaseManage(wxWindow* parent, const CaseManagerContext& context)
     CASE_QUERY_INFO query;
     query.Flags = CASE_QUERY_DELETED;
     m_query = query;
-    m_pageCount = CountCasePages(m_db, m_query, m_rowCount);
+    m_pageCount = CountCasePages(m_db, m_query, m_rowCount, m_selection);
     const std::string settings = m_context.programDir + "Settings.ini";
     const int lastPage = GetPrivateProfileInt("OPENCASE", "LastPage", m_pageCount, settings);
     FillPage(std::clamp(lastPage, m_pageCount > 0 ? 1 : 0, m_pageCount));
@@ -338,7 +338,7 @@ void CCaseManage::BuildControls()
 void CCaseManage::ShowQuery(const CASE_QUERY_INFO& query)
 {
     m_query = query;
-    m_pageCount = CountCasePages(m_db, m_query, m_rowCount);
+    m_pageCount = CountCasePages(m_db, m_query, m_rowCount, m_selection);
     FillPage(m_pageCount);
     UpdateTexts();
 }
@@ -352,7 +352,7 @@ void CCaseManage::FillPage(int page)
     m_curPage = page;
     m_list->DeleteAllItems();
     m_rows.clear();
-    if (!ReadCasePage(m_db, m_query, page, m_rows, Now()))
+    if (!ReadCasePage(m_db, m_query, page, m_rows, Now(), m_selection))
         m_curPage = 0;
     CaseListWords words;
     words.male = S(CaseText("IDS_TXT_MALE", "Male"));
@@ -403,7 +403,7 @@ void CCaseManage::OnPaging(int move)
 
 void CCaseManage::OnGoToPage()
 {
-    m_pageCount = CountCasePages(m_db, m_query, m_rowCount);
+    m_pageCount = CountCasePages(m_db, m_query, m_rowCount, m_selection);
     long page = -1;
     if (!m_page->GetValue().ToLong(&page) || !IsValidTypedPage(static_cast<int>(page), m_pageCount)) {
         wxMessageBox(CaseText("IDS_TXT_364", "There is no such page."), "", wxOK, this);
@@ -518,7 +518,7 @@ void CCaseManage::RememberPosition()
     WritePrivateProfileString("OPENCASE", "LastID", m_case.CaseID, settings);
     long page = -1;
     int64_t rows = 0;
-    const int pages = CountCasePages(m_db, m_query, rows);
+    const int pages = CountCasePages(m_db, m_query, rows, m_selection);
     if (m_page->GetValue().ToLong(&page) && IsValidTypedPage(static_cast<int>(page), pages))
         WritePrivateProfileString("OPENCASE", "LastPage", std::to_string(page), settings);
 }
@@ -870,7 +870,7 @@ bool CCaseManage::ModifySelectedCase(const std::function<bool(CPatientEditDlg&)>
     if (result == CaseUpdateResult::Failed)
         wxMessageBox(CaseText("IDS_TXT_MODIFYFAIL", "The patient data could not be saved."),
                      CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
-    m_pageCount = CountCasePages(m_db, m_query, m_rowCount);
+    m_pageCount = CountCasePages(m_db, m_query, m_rowCount, m_selection);
     FillPage(std::min(m_curPage, m_pageCount));
     UpdateTexts();
     if (result == CaseUpdateResult::Updated && m_context.refreshCaseList)

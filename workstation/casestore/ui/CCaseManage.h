@@ -120,6 +120,8 @@ private:
     int m_pageCount = 0;
     int64_t m_rowCount = 0;
     std::vector<CASE_INFO> m_rows;
+    // The rows of m_query, kept between its pages.
+    CaseSelection m_selection;
     std::atomic<bool> m_working {false};
     std::thread m_worker;
 
