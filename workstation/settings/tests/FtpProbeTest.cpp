@@ -20,6 +20,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The real server answers late on a busy machine (and a refused login only
+// after its own pause): its probes get a limit no answer should reach.
+constexpr int kServerLimitMs = 60000;
+
 // A listening socket on a free loopback port; `listening` keeps it open.
 int LoopbackSocket(int& port, bool listening)
 {
@@ -66,7 +70,10 @@ protected:
                                           std::to_string(m_port), "-d", m_temp.Path(), "-u", "ecg", "-P", "s3cret"}),
                            &error))
             << error;
-        for (int attempt = 0; attempt < 100 && !Answers(m_port); ++attempt)
+        // Python starts slowly on a busy machine; a server that quits (no
+        // pyftpdlib) ends the wait at once.
+        const auto deadline = Clock::now() + std::chrono::seconds(90);
+        while (!Answers(m_port) && m_server.IsRunning() && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(Answers(m_port)) << "the FTP server did not start (python3-pyftpdlib)";
     }
@@ -93,22 +100,22 @@ TEST_F(FtpProbeTest, LogsInAndOpensTheFolderInBothModes)
 {
     FtpProbeSettings settings = Settings();
     std::string detail;
-    EXPECT_EQ(ProbeFtpServer(settings, 5000, &detail), FtpProbeResult::Ok) << detail;
+    EXPECT_EQ(ProbeFtpServer(settings, kServerLimitMs, &detail), FtpProbeResult::Ok) << detail;
     settings.passive = false;
-    EXPECT_EQ(ProbeFtpServer(settings, 5000, &detail), FtpProbeResult::Ok) << detail;
+    EXPECT_EQ(ProbeFtpServer(settings, kServerLimitMs, &detail), FtpProbeResult::Ok) << detail;
 }
 
 TEST_F(FtpProbeTest, WrongPasswordAndMissingFolderAreTold)
 {
     FtpProbeSettings settings = Settings();
     settings.path = "in/none";
-    EXPECT_EQ(ProbeFtpServer(settings), FtpProbeResult::FolderMissing);
+    EXPECT_EQ(ProbeFtpServer(settings, kServerLimitMs), FtpProbeResult::FolderMissing);
     settings.path = "in\r\nRMD cases"; // refused, never sent as a command
-    EXPECT_NE(ProbeFtpServer(settings), FtpProbeResult::Ok);
+    EXPECT_NE(ProbeFtpServer(settings, kServerLimitMs), FtpProbeResult::Ok);
     EXPECT_TRUE(std::filesystem::exists(m_temp / "in/cases"));
     settings = Settings();
     settings.password = "wrong";
-    EXPECT_EQ(ProbeFtpServer(settings), FtpProbeResult::LoginRefused);
+    EXPECT_EQ(ProbeFtpServer(settings, kServerLimitMs), FtpProbeResult::LoginRefused);
 }
 
 TEST(FtpProbe, ClosedPortSilentServerAndBadAddressEndWithinTheLimit)
