@@ -67,20 +67,6 @@ int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, 
 
 namespace {
 
-// Where the database stands: the rows this connection changed, the schema
-// (which a restore or VACUUM moves on) and the commits of other
-// connections. Equal texts mean the same rows with the same row ids.
-bool ReadDatabaseState(CADODatabase& db, std::string& state)
-{
-    CADOParameter value;
-    if (!db.ExecuteScalar("SELECT total_changes() || ' ' || (SELECT schema_version FROM pragma_schema_version) || ' ' "
-                          "|| (SELECT data_version FROM pragma_data_version)",
-                          {}, value))
-        return false;
-    state = value.AsText();
-    return true;
-}
-
 // Result: true when CaseCounts counts and pages the query.
 bool CountedQuery(CADODatabase& db, CASE_QUERY_INFO& condition, const CaseSexWords& words)
 {
@@ -92,6 +78,7 @@ bool CountedQuery(CADODatabase& db, CASE_QUERY_INFO& condition, const CaseSexWor
 void CaseSelection::Clear()
 {
     m_db = nullptr;
+    m_fromImage = false;
     m_where.clear();
     m_order.clear();
     m_params.clear();
@@ -118,14 +105,40 @@ bool CaseSelection::Refresh(CADODatabase& db, CASE_QUERY_INFO& condition, const 
         Clear();
         return false;
     }
-    if (m_kept && m_db == &db && m_state == state && m_where == query.where && m_order == query.order &&
-        m_params == query.params)
+    const bool sameQuery =
+        m_kept && m_db == &db && m_where == query.where && m_order == query.order && m_params == query.params;
+    if (sameQuery && m_state == state)
         return true;
+    // The image answers once the list has one; it is read for a text the
+    // trigram index does not find on few rows.
+    std::string found;
+    bool rare = false;
+    if (CaseSearchImage::Answers(condition) &&
+        (m_image.IsOf(db) || !(rare = FindRareText(db, condition, words, found)))) {
+        if (m_image.Update(db, query, state)) {
+            std::vector<int64_t> rows;
+            if (sameQuery && m_fromImage && m_imageGeneration == m_image.Generation()) {
+                m_state = state;
+                return true;
+            }
+            if (m_image.Find(condition, query, rows)) {
+                m_db = &db;
+                m_where = query.where;
+                m_order = query.order;
+                m_params = query.params;
+                m_state = state;
+                m_rows = std::move(rows);
+                m_kept = true;
+                m_fromImage = true;
+                m_imageGeneration = m_image.Generation();
+                return true;
+            }
+        }
+    }
     Clear();
     // The rows of a rare text are read one by one, others by walking.
     CaseQuerySql sql = query;
-    std::string found;
-    if (FindRareText(db, condition, words, found)) {
+    if (rare || FindRareText(db, condition, words, found)) {
         sql.where += " AND rowid IN (SELECT value FROM json_each(?))";
         sql.params.emplace_back(found);
     }

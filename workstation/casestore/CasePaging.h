@@ -4,6 +4,7 @@
 #include "workstation/casestore/CaseInfo.h"
 #include "workstation/casestore/CaseQuery.h"
 #include "workstation/casestore/CaseQueryInfo.h"
+#include "workstation/casestore/CaseSearchImage.h"
 
 #include <cstdint>
 #include <string>
@@ -37,17 +38,24 @@ int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, 
 // its texts up again nor walk the table. The rows are found again when the
 // query differs or the database changed since they were found: any write
 // through this connection or another, or a change of the schema (a
-// restore). Belongs to one list on one connection, used by one thread.
+// restore). A query of contained texts, the deletion mark and the lead code
+// is answered from the list's CaseSearchImage once the list has one: it is
+// read when such a query's text is not one the trigram index finds on few
+// rows, and kept as long as the list. Belongs to one list on one
+// connection, used by one thread.
 class CaseSelection {
 public:
     // Makes the selection that of `condition` as the database holds it now.
     // Result: false when the rows cannot be read (nothing is kept then).
     bool Refresh(CADODatabase& db, CASE_QUERY_INFO& condition, const CaseSexWords& words);
+    // Forgets the rows; the image stays.
     void Clear();
 
     int64_t RowCount() const { return static_cast<int64_t>(m_rows.size()); }
     // Row ids of rows `first` .. `first + count - 1` (fewer at the end).
     std::vector<int64_t> Rows(int64_t first, int64_t count) const;
+
+    const CaseSearchImage& Image() const { return m_image; }
 
 private:
     const CADODatabase* m_db = nullptr;
@@ -56,6 +64,9 @@ private:
     std::string m_state; // of the database when the rows were found
     std::vector<int64_t> m_rows;
     bool m_kept = false;
+    CaseSearchImage m_image;
+    uint64_t m_imageGeneration = 0; // of the image the rows came from
+    bool m_fromImage = false;
 };
 
 // As above, counting a query CaseCounts cannot count from `selection`.

@@ -85,6 +85,7 @@ public:
         }
         Add(std::string(column) + " LIKE ? ESCAPE '\\'");
         Bind(ContainsPattern(text));
+        m_sql.textTerms.push_back({column, text, ContainsPattern(text)});
     }
 
 private:
@@ -100,6 +101,11 @@ std::vector<CADOParameter> CaseQuerySql::PageParams(int64_t offset, int64_t coun
     all.emplace_back(count);
     all.emplace_back(offset);
     return all;
+}
+
+int LeadCodeGroup(const std::string& leadCode)
+{
+    return leadCode == "10" ? 0 : leadCode == "01" ? 1 : 2;
 }
 
 bool UsesTextIndex(const std::string& text)
@@ -218,9 +224,8 @@ CaseQuerySql BuildCaseQuerySql(CASE_QUERY_INFO& condition, const CaseSexWords& w
         static const std::vector<const char*> wilson = {"10", "20", "30", "Wilson"};
         static const std::vector<const char*> frank = {"01", "Frank"};
         static const std::vector<const char*> both = {"11", "21", "31", "WilsonFrank"};
-        const std::vector<const char*>& codes = condition.LeadCode == "10"   ? wilson
-                                                : condition.LeadCode == "01" ? frank
-                                                                             : both;
+        const int group = LeadCodeGroup(condition.LeadCode);
+        const std::vector<const char*>& codes = group == 0 ? wilson : group == 1 ? frank : both;
         std::string marks;
         for (const char* code : codes) {
             marks += marks.empty() ? "?" : ", ?";

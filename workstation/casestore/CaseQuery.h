@@ -22,6 +22,13 @@ struct CaseQuerySql {
     // A text term is looked up in CaseText, with these MATCH values.
     bool textIndexed = false;
     std::vector<std::string> textQueries;
+    // The contained texts, in the order of their terms.
+    struct TextTerm {
+        const char* column;
+        std::string text;
+        std::string pattern; // the LIKE value bound for it
+    };
+    std::vector<TextTerm> textTerms;
 
     // All matching rows with all columns, in order.
     std::string SelectSql() const { return "SELECT * FROM CaseManage" + where + order; }
@@ -46,6 +53,15 @@ struct CaseSexWords {
     std::string male;
     std::string female;
 };
+
+// The condition bits that ask for a contained text.
+inline constexpr int32_t kCaseQueryTextBits = CASE_QUERY_NAME | CASE_QUERY_OFFICE | CASE_QUERY_PHYSICIAN |
+                                              CASE_QUERY_CUSTOM1 | CASE_QUERY_CUSTOM2 | CASE_QUERY_CUSTOM3 |
+                                              CASE_QUERY_CUSTOM4 | CASE_QUERY_REMARK | CASE_QUERY_HISTORYID;
+
+// The lead system a LeadCode asks for: 0 Wilson ("10"), 1 Frank ("01"),
+// 2 both (any other code).
+int LeadCodeGroup(const std::string& leadCode);
 
 // Turns a condition into its SQL. Flags 0 selects every row by CaseID; bit
 // CASE_QUERY_ALL_DESC every row by descending CaseID whatever the other

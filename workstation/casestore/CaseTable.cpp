@@ -15,6 +15,9 @@ const char* const kCaseColumns[kCaseColumnCount] = {
     "Custom4",      "Custom5",      "Custom6",       "Custom7",      "Custom8",       "Custom9",
 };
 
+const char* const kCaseTextColumns[kCaseTextColumnCount] = {
+    "CaseName", "Office", "PhysicianName", "Custom1", "Custom2", "Custom3", "Custom4", "CaseRemark", "CaseHistoryID"};
+
 namespace {
 
 const char* const kCreateTable =
@@ -85,14 +88,10 @@ const std::vector<SchemaObject>& CaseCountObjects()
     return objects;
 }
 
-// The columns of the text index: those a case query finds text in.
-const char* const kTextColumns[] = {"CaseName", "Office",  "PhysicianName", "Custom1",      "Custom2",
-                                    "Custom3",  "Custom4", "CaseRemark",    "CaseHistoryID"};
-
 std::string TextColumnList(const std::string& row)
 {
     std::string list;
-    for (const char* column : kTextColumns)
+    for (const char* column : kCaseTextColumns)
         list += (list.empty() ? "" : ", ") + row + column;
     return list;
 }
@@ -114,6 +113,29 @@ const std::vector<SchemaObject>& CaseTextObjects()
         {"CaseText_Delete", "CREATE TRIGGER CaseText_Delete AFTER DELETE ON CaseManage BEGIN " + removeOld + "END"},
         {"CaseText_Update", "CREATE TRIGGER CaseText_Update AFTER UPDATE OF " + TextColumnList("") +
                                 " ON CaseManage BEGIN " + removeOld + addNew + "END"},
+    };
+    return objects;
+}
+
+// The change log, kept by triggers as the counts are. An update logs the
+// row's id before and, when it moved, after. Every write drops the entries
+// past the newest kCaseChangesKept, one at a time.
+const std::vector<SchemaObject>& CaseChangeObjects()
+{
+    static const std::string trim = "DELETE FROM CaseChanges WHERE Seq <= (SELECT MAX(Seq) FROM CaseChanges) - " +
+                                    std::to_string(kCaseChangesKept) + "; ";
+    static const std::string logOld = "INSERT INTO CaseChanges (Row, Stamp) VALUES (OLD.rowid, random()); ";
+    static const std::vector<SchemaObject> objects = {
+        {"CaseChanges", "CREATE TABLE CaseChanges (Seq INTEGER PRIMARY KEY, Row INTEGER, Stamp INTEGER NOT NULL)"},
+        {"CaseChanges_Insert", "CREATE TRIGGER CaseChanges_Insert AFTER INSERT ON CaseManage BEGIN INSERT INTO "
+                               "CaseChanges (Row, Stamp) VALUES (NEW.rowid, random()); " +
+                                   trim + "END"},
+        {"CaseChanges_Delete",
+         "CREATE TRIGGER CaseChanges_Delete AFTER DELETE ON CaseManage BEGIN " + logOld + trim + "END"},
+        {"CaseChanges_Update", "CREATE TRIGGER CaseChanges_Update AFTER UPDATE ON CaseManage BEGIN " + logOld +
+                                   "INSERT INTO CaseChanges (Row, Stamp) SELECT NEW.rowid, random() WHERE NEW.rowid "
+                                   "IS NOT OLD.rowid; " +
+                                   trim + "END"},
     };
     return objects;
 }
@@ -197,6 +219,21 @@ bool KeepCaseText(CADODatabase& db)
         {"INSERT INTO CaseText (CaseText) VALUES ('rebuild')", "INSERT INTO CaseText (CaseText) VALUES ('optimize')"});
 }
 
+bool HasCaseChanges(CADODatabase& db)
+{
+    return ObjectsInPlace(db, CaseChangeObjects());
+}
+
+bool KeepCaseChanges(CADODatabase& db)
+{
+    if (HasCaseChanges(db))
+        return true;
+    return RebuildKept(db,
+                       {"DROP TRIGGER IF EXISTS CaseChanges_Insert", "DROP TRIGGER IF EXISTS CaseChanges_Delete",
+                        "DROP TRIGGER IF EXISTS CaseChanges_Update", "DROP TABLE IF EXISTS CaseChanges"},
+                       CaseChangeObjects(), 1, {"INSERT INTO CaseChanges (Row, Stamp) VALUES (NULL, random())"});
+}
+
 int CountCaseColumns(CADODatabase& db)
 {
     CADORecordset rs(db);
@@ -244,11 +281,13 @@ bool OpenCaseDatabase(CADODatabase& db, const std::string& programDir)
         db.SetError("the case table lacks columns");
         ok = false;
     }
-    // Without the counts or the text index (a read-only file) the case list
-    // walks the table.
+    // Without the counts, the text index or the change log (a read-only
+    // file) the case list walks or reads the whole table.
     if (ok && !KeepCaseCounts(db))
         db.ClearError();
     if (ok && !KeepCaseText(db))
+        db.ClearError();
+    if (ok && !KeepCaseChanges(db))
         db.ClearError();
     if (!ok) {
         const std::string error = db.GetLastError();

@@ -27,6 +27,12 @@ class CADODatabase;
 //    rows when opened, in one transaction. Texts of three or more
 //    characters are looked up in it instead of walking the table
 //    (CaseQuery).
+// 7. The table CaseChanges logs the row id of every row inserted, deleted
+//    or changed, by triggers as above, each entry with a random stamp; it
+//    keeps the newest kCaseChangesKept entries. A case list's image of the
+//    table (CaseSearchImage) reads the rows logged after the entry it last
+//    saw instead of the whole table; the stamp tells that entry from one of
+//    another database (a restore).
 
 // Name of the case database file in the program folder.
 inline constexpr const char* kCaseDatabaseFile = "CaseManage.db";
@@ -38,6 +44,11 @@ inline constexpr int kCaseColumnCount = 36;
 // The column count of the layout before Custom5 .. Custom9.
 inline constexpr int kOldCaseColumnCount = 31;
 extern const char* const kCaseColumns[kCaseColumnCount];
+// The text columns a case query finds contained texts in (rule 6).
+inline constexpr int kCaseTextColumnCount = 9;
+extern const char* const kCaseTextColumns[kCaseTextColumnCount];
+// Entries CaseChanges keeps (rule 7).
+inline constexpr int kCaseChangesKept = 10000;
 
 // Opens (creating when missing) the case database of a program folder and
 // brings its table up to date (rules 1 to 3). `programDir` ends in '/'.
@@ -69,3 +80,11 @@ bool KeepCaseText(CADODatabase& db);
 
 // Result: true when the database has CaseText with all its triggers.
 bool HasCaseText(CADODatabase& db);
+
+// Brings CaseChanges and its triggers in line with rule 7, as
+// KeepCaseCounts does for the counts (a new log holds one entry, for no
+// row). Result: true when the database then has them.
+bool KeepCaseChanges(CADODatabase& db);
+
+// Result: true when the database has CaseChanges with all its triggers.
+bool HasCaseChanges(CADODatabase& db);
