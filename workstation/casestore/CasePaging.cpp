@@ -122,15 +122,7 @@ bool CaseSelection::Refresh(CADODatabase& db, CASE_QUERY_INFO& condition, const 
                 return true;
             }
             if (m_image.Find(condition, query, rows)) {
-                m_db = &db;
-                m_where = query.where;
-                m_order = query.order;
-                m_params = query.params;
-                m_state = state;
-                m_rows = std::move(rows);
-                m_kept = true;
-                m_fromImage = true;
-                m_imageGeneration = m_image.Generation();
+                Keep(db, query, state, std::move(rows), true);
                 return true;
             }
         }
@@ -157,6 +149,13 @@ bool CaseSelection::Refresh(CADODatabase& db, CASE_QUERY_INFO& condition, const 
     }
     if (!rs.GetLastError().empty())
         return false;
+    Keep(db, query, state, std::move(rows), false);
+    return true;
+}
+
+void CaseSelection::Keep(const CADODatabase& db, const CaseQuerySql& query, const std::string& state,
+                         std::vector<int64_t> rows, bool fromImage)
+{
     m_db = &db;
     m_where = query.where;
     m_order = query.order;
@@ -164,7 +163,8 @@ bool CaseSelection::Refresh(CADODatabase& db, CASE_QUERY_INFO& condition, const 
     m_state = state;
     m_rows = std::move(rows);
     m_kept = true;
-    return true;
+    m_fromImage = fromImage;
+    m_imageGeneration = m_image.Generation();
 }
 
 int CountCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int64_t& rows, CaseSelection& selection,

@@ -58,6 +58,9 @@ public:
     const CaseSearchImage& Image() const { return m_image; }
 
 private:
+    void Keep(const CADODatabase& db, const CaseQuerySql& query, const std::string& state, std::vector<int64_t> rows,
+              bool fromImage);
+
     const CADODatabase* m_db = nullptr;
     std::string m_where, m_order;
     std::vector<CADOParameter> m_params;

@@ -4,6 +4,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -88,6 +92,39 @@ std::string LowerAscii(std::string_view text)
     return lowered;
 }
 
+// Calls `found(offset)` for every place of `needle` (not empty) in `text`,
+// in order. SSE2 compares its first and last bytes sixteen places at a
+// time (far faster than memmem on texts where the needle is common), the
+// bytes between only where both agree.
+template <typename Found>
+void FindAll(std::string_view text, std::string_view needle, Found found)
+{
+    const size_t size = text.size(), length = needle.size();
+    if (length > size)
+        return;
+    const char* base = text.data();
+    size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    for (; at + length - 1 + 16 <= size; at += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at + length - 1));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        while (mask != 0) {
+            const size_t place = at + static_cast<size_t>(__builtin_ctz(mask));
+            if (length <= 2 || std::memcmp(base + place + 1, needle.data() + 1, length - 2) == 0)
+                found(place);
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; at + length <= size; ++at)
+        if (std::memcmp(base + at, needle.data(), length) == 0)
+            found(at);
+}
+
 std::string_view TextOf(const Texts& texts, size_t row)
 {
     const size_t start = row == 0 ? 0 : texts.ends[row - 1] + 1;
@@ -163,6 +200,20 @@ bool InsertRow(Block& to, size_t at, const Block& from, size_t row, unsigned col
     to.minRow = std::min(to.minRow, from.rows[row]);
     to.maxRow = std::max(to.maxRow, from.rows[row]);
     return true;
+}
+
+// Gives back what appending left over.
+void Shrink(Block& block)
+{
+    block.rows.shrink_to_fit();
+    block.marks.shrink_to_fit();
+    block.keys.shrink_to_fit();
+    block.keyEnds.shrink_to_fit();
+    for (Texts& texts : block.texts) {
+        texts.bytes.shrink_to_fit();
+        texts.ends.shrink_to_fit();
+        texts.kinds.shrink_to_fit();
+    }
 }
 
 void EraseRow(Block& block, size_t at, unsigned columns)
@@ -410,6 +461,8 @@ bool CaseSearchImage::Rebuild(CADODatabase& db, unsigned columns)
         if (!InsertRow(blocks.back(), blocks.back().rows.size(), all, order[n], columns))
             return false;
     }
+    for (Block& block : blocks)
+        Shrink(block);
     m_blocks = std::move(blocks);
     m_db = &db;
     m_columns = columns;
@@ -555,8 +608,10 @@ bool CaseSearchImage::ReadColumn(CADODatabase& db, int column)
             texts.kinds.push_back(read.kinds[n]);
         }
     }
-    for (size_t b = 0; b < m_blocks.size(); ++b)
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
         m_blocks[b].texts[column] = std::move(columns[b]);
+        Shrink(m_blocks[b]);
+    }
     m_columns |= 1u << column;
     ++m_generation;
     return true;
@@ -658,20 +713,14 @@ bool CaseSearchImage::Find(const CASE_QUERY_INFO& condition, const CaseQuerySql&
         candidates.clear();
         const size_t count = block.rows.size();
         if (scan.kind == kAscii || scan.kind == kUtf8) {
-            const char* base = texts.bytes.data();
-            const size_t size = texts.bytes.size();
-            size_t from = 0, row = 0;
-            while (from < size) {
-                const void* hit = memmem(base + from, size - from, scan.needle.data(), scan.needle.size());
-                if (!hit)
-                    break;
-                const auto at = static_cast<size_t>(static_cast<const char*>(hit) - base);
+            // A place inside row `row` or a later one: the rows pass by in order.
+            size_t row = 0;
+            FindAll(texts.bytes, scan.needle, [&](size_t at) {
                 while (texts.ends[row] < at)
                     ++row;
-                candidates.push_back(static_cast<uint32_t>(row));
-                from = texts.ends[row] + 1;
-                ++row;
-            }
+                if (candidates.empty() || candidates.back() != row)
+                    candidates.push_back(static_cast<uint32_t>(row));
+            });
             // Rows SQLite may read otherwise than their bytes.
             if (scan.kind == kUtf8) {
                 const size_t found = candidates.size();

@@ -2,12 +2,15 @@
 // shows them, on a generated table of 1,000,000 cases. Target: under 20 ms
 // for any page of the case list (its lead and deleted choices; 44 ms for
 // the first and 113 ms for the last page when every page counted the whole
-// table) and for any page of a name search, which the trigram index finds
-// and the case list keeps between its pages (0.25 s for the first and
-// 0.57 s for the last page walking the table). A search just run finds its
-// rows first: measured apart.
-// Pages of texts too short for the index and of date and age filters, which
-// the database still counts and skips row by row, are measured beside it.
+// table) and for any page of a name search, which the case list keeps
+// between its pages (0.25 s for the first and 0.57 s for the last page
+// walking the table). A new search is answered from the list's image of the
+// table once it has one (180-260 ms for a family name on about 60,000 rows
+// when every new search walked the table): also under 20 ms, after a case
+// was added too. The list's first search reads the image: measured apart,
+// with the image's size.
+// Pages of date and age filters, which the database still counts and skips
+// row by row, are measured beside it.
 
 #include "platform/AdoCommand.h"
 #include "platform/AdoDatabase.h"
@@ -116,6 +119,8 @@ void RunPage(benchmark::State& state, CASE_QUERY_INFO condition, double where, d
     std::vector<CASE_INFO> records;
     int64_t rows = 0;
     CaseSelection selection;
+    // The list holds the search before the pages are timed.
+    CountCasePages(table.db, condition, rows, selection);
     for (auto _ : state) {
         if (kept == Selection::Found)
             selection.Clear();
@@ -200,9 +205,110 @@ void BM_PatientNameNewSearch(benchmark::State& state)
 {
     RunPage(state, NameSearch("zhang xiaoming"), 1.0, kListMarkMs, Selection::Found);
 }
+
+// Counts `condition` and reads its last page through `selection`. Result:
+// false when the page cannot be read.
+bool CountAndReadLastPage(GeneratedTable& table, CASE_QUERY_INFO& condition, CaseSelection& selection, int64_t& rows,
+                          std::vector<CASE_INFO>& records)
+{
+    SYSTEMTIME now;
+    GetLocalTime(now);
+    const int pages = CountCasePages(table.db, condition, rows, selection);
+    return ReadCasePage(table.db, condition, std::max(pages, 1), records, now, selection);
+}
+
+// New family-name searches of a list that searched before: each another
+// name than the one before, counted and its last page read.
 void BM_FamilyNameNewSearch(benchmark::State& state)
 {
-    RunPage(state, NameSearch("Zhang"), 1.0, 0, Selection::Found);
+    state.counters["mark_ms"] = kListMarkMs;
+    GeneratedTable& table = Table();
+    if (!table.ok) {
+        state.SkipWithError("table not generated");
+        return;
+    }
+    CASE_QUERY_INFO names[] = {NameSearch("Zhang"), NameSearch("Wang")};
+    CaseSelection selection;
+    std::vector<CASE_INFO> records;
+    int64_t rows = 0;
+    CountCasePages(table.db, names[1], rows, selection);
+    size_t next = 0;
+    for (auto _ : state) {
+        if (!CountAndReadLastPage(table, names[next], selection, rows, records)) {
+            state.SkipWithError("page failed");
+            return;
+        }
+        next = 1 - next;
+    }
+    state.counters["total"] = static_cast<double>(rows);
+    state.counters["rows"] = static_cast<double>(records.size());
+}
+
+// The search again after a case was added in the middle of the CaseIDs:
+// the image reads the one logged row.
+void BM_FamilyNameAfterInsert(benchmark::State& state)
+{
+    state.counters["mark_ms"] = kListMarkMs;
+    GeneratedTable& table = Table();
+    if (!table.ok) {
+        state.SkipWithError("table not generated");
+        return;
+    }
+    CASE_QUERY_INFO condition = NameSearch("Zhang");
+    CaseSelection selection;
+    std::vector<CASE_INFO> records;
+    int64_t rows = 0;
+    CountCasePages(table.db, condition, rows, selection);
+    int added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool inserted =
+            table.db.Execute("INSERT INTO CaseManage (CaseID, CaseName, SampleFasion) VALUES (?, ?, '10')",
+                             {"0500000+" + std::to_string(added++), std::string("Zhang Added")});
+        state.ResumeTiming();
+        if (!inserted || !CountAndReadLastPage(table, condition, selection, rows, records)) {
+            state.SkipWithError("insert or page failed");
+            return;
+        }
+    }
+    table.db.Execute("DELETE FROM CaseManage WHERE CaseID LIKE '0500000+%'");
+    state.counters["total"] = static_cast<double>(rows);
+}
+
+// The first search of a list: its image is read, then searched. The
+// image's size is reported in MB.
+void RunFirstSearch(benchmark::State& state, CASE_QUERY_INFO condition)
+{
+    GeneratedTable& table = Table();
+    if (!table.ok) {
+        state.SkipWithError("table not generated");
+        return;
+    }
+    std::vector<CASE_INFO> records;
+    int64_t rows = 0;
+    for (auto _ : state) {
+        CaseSelection selection;
+        if (!CountAndReadLastPage(table, condition, selection, rows, records)) {
+            state.SkipWithError("page failed");
+            return;
+        }
+        state.counters["image_mb"] = static_cast<double>(selection.Image().Bytes()) / 1e6;
+    }
+    state.counters["total"] = static_cast<double>(rows);
+}
+
+// The image of the names.
+void BM_FamilyNameFirstSearch(benchmark::State& state)
+{
+    RunFirstSearch(state, NameSearch("Zhang"));
+}
+
+// An image of every text column a search can ask for, read at once.
+void BM_ImageOfAllTextColumns(benchmark::State& state)
+{
+    CASE_QUERY_INFO condition = LiveCases();
+    condition.Flags |= kCaseQueryTextBits;
+    RunFirstSearch(state, condition);
 }
 
 // Filters of the query fields; a name of two letters is too short for the
@@ -256,6 +362,9 @@ BENCHMARK(BM_FamilyNameFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FamilyNameLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatientNameNewSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FamilyNameNewSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FamilyNameAfterInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FamilyNameFirstSearch)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImageOfAllTextColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_NameContainsFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NameContainsLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckTimeYearAndSex)->Unit(benchmark::kMillisecond);

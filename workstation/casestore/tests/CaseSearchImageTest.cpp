@@ -187,8 +187,18 @@ protected:
         }
         CASE_QUERY_INFO all;
         EXPECT_EQ(image.RowCount(), static_cast<int64_t>(WalkedRows(BuildCaseQuerySql(all)).size()));
+        m_found = total;
         return total;
     }
+
+    // As above, after a change the conditions see.
+    void ExpectChanged(CaseSearchImage& image, const std::string& step)
+    {
+        const size_t before = m_found;
+        EXPECT_NE(ExpectImageAsTheWalk(image, step), before) << step;
+    }
+
+    size_t m_found = 0; // by the conditions, when last compared
 };
 
 TEST_F(CaseSearchImageTest, FindsTheRowsOfAWalkWhateverTheTextsHold)
@@ -214,29 +224,24 @@ TEST_F(CaseSearchImageTest, FollowsEveryChangeOfTheTable)
 {
     AddCases();
     CaseSearchImage image;
-    size_t rows = ExpectImageAsTheWalk(image, "read");
-    const auto expectChanged = [&](const char* step) {
-        const size_t now = ExpectImageAsTheWalk(image, step);
-        EXPECT_NE(now, rows) << step;
-        rows = now;
-    };
+    ExpectImageAsTheWalk(image, "read");
     // New rows at the start, in the middle and at the end of the order.
     for (const char* id : {"0000001", "0000500", "9999999", "01-0000001"})
         ASSERT_TRUE(RunSql("INSERT INTO CaseManage (CaseID, CaseName, SampleFasion) VALUES (?, 'Zhang New', '10')",
                            {std::string(id)}));
-    expectChanged("added");
+    ExpectChanged(image, "added");
     // A row that moves in the order, a renamed one, marks and lead codes.
     RunSql("UPDATE CaseManage SET CaseID = '0000002' WHERE CaseID = '0000997'");
     RunSql("UPDATE CaseManage SET CaseID = '9999998' WHERE CaseID = '01-0001000'");
     ExpectImageAsTheWalk(image, "moved");
     RunSql("UPDATE CaseManage SET CaseName = 'Li Zhang' WHERE CaseID = '0000994'");
     RunSql("UPDATE CaseManage SET CaseName = NULL WHERE CaseID = '0000991'");
-    expectChanged("renamed");
+    ExpectChanged(image, "renamed");
     RunSql("UPDATE CaseManage SET CaseBeDelete = 1 - CaseBeDelete WHERE CaseName LIKE '%zhang%'");
     RunSql("UPDATE CaseManage SET SampleFasion = 'Frank' WHERE CaseName LIKE '%li%'");
-    expectChanged("marked");
+    ExpectChanged(image, "marked");
     RunSql("DELETE FROM CaseManage WHERE CaseName LIKE '%emile%'");
-    expectChanged("removed");
+    ExpectChanged(image, "removed");
     // A row id that changes: the log names both.
     RunSql("UPDATE CaseManage SET rowid = rowid + 100000 WHERE CaseName LIKE '%a%'");
     ExpectImageAsTheWalk(image, "renumbered");
@@ -246,25 +251,20 @@ TEST_F(CaseSearchImageTest, FollowsEveryChangeOfTheTable)
     RunSql("DELETE FROM CaseManage");
     ExpectImageAsTheWalk(image, "emptied");
     AddCases(60, 400);
-    expectChanged("filled again");
+    ExpectChanged(image, "filled again");
 }
 
 TEST_F(CaseSearchImageTest, ReadsTheTableAgainWhenTheLogCannotTell)
 {
     AddCases();
     CaseSearchImage image;
-    size_t rows = ExpectImageAsTheWalk(image, "read");
-    const auto expectChanged = [&](const char* step) {
-        const size_t now = ExpectImageAsTheWalk(image, step);
-        EXPECT_NE(now, rows) << step;
-        rows = now;
-    };
+    ExpectImageAsTheWalk(image, "read");
 
     // The log moved past the entry the image saw: its changes are gone.
     RunSql("UPDATE CaseManage SET CaseName = 'zhang' WHERE CaseID = '0000991'");
     RunSql("DELETE FROM CaseManage WHERE CaseName = 'Li'");
     RunSql("DELETE FROM CaseChanges WHERE Seq < (SELECT MAX(Seq) FROM CaseChanges)");
-    expectChanged("log cut");
+    ExpectChanged(image, "log cut");
 
     // The log keeps the newest entries only.
     {
@@ -279,9 +279,9 @@ TEST_F(CaseSearchImageTest, ReadsTheTableAgainWhenTheLogCannotTell)
     CADOParameter kept;
     ASSERT_TRUE(m_db.ExecuteScalar("SELECT COUNT(*) FROM CaseChanges", {}, kept));
     EXPECT_EQ(kept.AsInteger(), kCaseChangesKept);
-    expectChanged("log outgrown");
+    ExpectChanged(image, "log outgrown");
     RunSql("DELETE FROM CaseManage WHERE CaseID >= '5'");
-    expectChanged("many removed");
+    ExpectChanged(image, "many removed");
 
     // Another connection writes.
     {
@@ -289,7 +289,7 @@ TEST_F(CaseSearchImageTest, ReadsTheTableAgainWhenTheLogCannotTell)
         ASSERT_TRUE(OpenCaseDatabase(other, m_programDir)) << other.GetLastError();
         ASSERT_TRUE(other.Execute("UPDATE CaseManage SET CaseName = 'ZHANG' WHERE CaseName = 'a'"));
     }
-    expectChanged("written by another connection");
+    ExpectChanged(image, "written by another connection");
 
     // VACUUM may give the rows other ids; it logs nothing.
     RunSql("DELETE FROM CaseManage WHERE CaseID < '0000800'");
@@ -305,7 +305,7 @@ TEST_F(CaseSearchImageTest, ReadsTheTableAgainWhenTheLogCannotTell)
     RunSql("UPDATE CaseManage SET CaseName = 'Zhang Unseen' WHERE CaseName LIKE '%e%'");
     RunSql(trigger.AsText());
     ASSERT_TRUE(HasCaseChanges(m_db));
-    expectChanged("written past the log");
+    ExpectChanged(image, "written past the log");
 
     // A database without the log is read whole after each change.
     for (const char* drop : {"DROP TRIGGER CaseChanges_Insert", "DROP TRIGGER CaseChanges_Delete",
@@ -313,10 +313,10 @@ TEST_F(CaseSearchImageTest, ReadsTheTableAgainWhenTheLogCannotTell)
         RunSql(drop);
     ExpectImageAsTheWalk(image, "log dropped");
     RunSql("INSERT INTO CaseManage (CaseID, CaseName) VALUES ('0000003', 'Zhang Unlogged')");
-    expectChanged("written without the log");
+    ExpectChanged(image, "written without the log");
     ASSERT_TRUE(KeepCaseChanges(m_db));
     RunSql("DELETE FROM CaseManage WHERE CaseID = '0000003'");
-    expectChanged("log made again");
+    ExpectChanged(image, "log made again");
 }
 
 // A restore copies another database into the open connection: the same row
@@ -378,8 +378,6 @@ TEST_F(CaseSearchImageTest, TheCaseListAnswersFromItsImage)
 {
     AddCases();
     CaseSelection selection;
-    SYSTEMTIME now;
-    GetLocalTime(now);
     const auto expectAsTheWalk = [&](CASE_QUERY_INFO condition) {
         SCOPED_TRACE(condition.Name);
         CASE_QUERY_INFO walkCondition = condition;
@@ -388,14 +386,7 @@ TEST_F(CaseSearchImageTest, TheCaseListAnswersFromItsImage)
         int64_t rows = -1;
         const int pages = CountCasePages(m_db, condition, rows, selection);
         EXPECT_EQ(rows, static_cast<int64_t>(walked.size()));
-        std::vector<std::string> paged;
-        for (int page = 1; page <= pages; ++page) {
-            std::vector<CASE_INFO> records;
-            EXPECT_TRUE(ReadCasePage(m_db, condition, page, records, now, selection));
-            for (const std::string& id : IdsOf(records))
-                paged.push_back(id);
-        }
-        EXPECT_EQ(paged, walked);
+        EXPECT_EQ(ReadCasePages(m_db, condition, pages, &selection), walked);
     };
     // A text too short for the trigram index reads the image.
     CASE_QUERY_INFO condition = BuildStyleQuery(3, 2);

@@ -8,6 +8,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/casestore/CaseInfo.h"
+#include "workstation/casestore/CasePaging.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 
@@ -79,6 +80,26 @@ inline std::vector<std::string> IdsOf(const std::vector<CASE_INFO>& records)
     std::vector<std::string> ids;
     for (const CASE_INFO& record : records)
         ids.push_back(record.CaseID);
+    return ids;
+}
+
+// The case IDs of pages 1 .. pages of a query, read with `selection` when
+// given; the page after the last is empty.
+inline std::vector<std::string> ReadCasePages(CADODatabase& db, CASE_QUERY_INFO& condition, int pages,
+                                              CaseSelection* selection)
+{
+    SYSTEMTIME now;
+    GetLocalTime(now);
+    std::vector<std::string> ids;
+    for (int page = 1; page <= pages + 1; ++page) {
+        std::vector<CASE_INFO> records;
+        const bool read = selection ? ReadCasePage(db, condition, page, records, now, *selection)
+                                    : ReadCasePage(db, condition, page, records, now);
+        EXPECT_TRUE(read) << page;
+        EXPECT_EQ(records.empty(), page > pages) << page;
+        for (const std::string& id : IdsOf(records))
+            ids.push_back(id);
+    }
     return ids;
 }
 

@@ -111,25 +111,6 @@ protected:
         ASSERT_TRUE(tx.Commit());
     }
 
-    // The case IDs of pages 1 .. pages of a query, read with `selection` when
-    // given; the page after the last is empty.
-    std::vector<std::string> ReadPages(CASE_QUERY_INFO& condition, int pages, CaseSelection* selection)
-    {
-        SYSTEMTIME now;
-        GetLocalTime(now);
-        std::vector<std::string> ids;
-        for (int page = 1; page <= pages + 1; ++page) {
-            std::vector<CASE_INFO> records;
-            const bool read = selection ? ReadCasePage(m_db, condition, page, records, now, *selection)
-                                        : ReadCasePage(m_db, condition, page, records, now);
-            EXPECT_TRUE(read) << page;
-            EXPECT_EQ(records.empty(), page > pages) << page;
-            for (const std::string& id : IdsOf(records))
-                ids.push_back(id);
-        }
-        return ids;
-    }
-
     // A kept selection counts and pages a query as the walk of the table
     // does. Result: the number of rows.
     size_t ExpectKeptAsTheTableWalks(CASE_QUERY_INFO condition, CaseSelection& selection)
@@ -140,7 +121,7 @@ protected:
         int64_t rows = -1;
         const int pages = CountCasePages(m_db, condition, rows, selection);
         EXPECT_EQ(rows, static_cast<int64_t>(walked.size()));
-        EXPECT_EQ(ReadPages(condition, pages, &selection), walked);
+        EXPECT_EQ(ReadCasePages(m_db, condition, pages, &selection), walked);
         return walked.size();
     }
 
@@ -169,7 +150,7 @@ protected:
                 int64_t rows = -1;
                 const int pages = CountCasePages(m_db, condition, rows);
                 ASSERT_EQ(rows, static_cast<int64_t>(walked.size()));
-                ASSERT_EQ(ReadPages(condition, pages, nullptr), walked);
+                ASSERT_EQ(ReadCasePages(m_db, condition, pages, nullptr), walked);
                 ExpectKeptAsTheTableWalks(condition, kept);
             }
         }
