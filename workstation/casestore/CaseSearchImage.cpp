@@ -440,15 +440,15 @@ void CaseSearchImage::Clear()
 
 bool CaseSearchImage::Rebuild(CADODatabase& db, unsigned columns)
 {
-    const uint64_t generation = m_generation;
     Clear();
-    m_generation = generation + 1;
+    // The schema and the log's newest entry are read before the rows: a
+    // change between them is read again with the entries after it.
     int64_t schema = -1;
-    // The log's newest entry is read before the rows: a change between the
-    // two is read again with the entries after it.
+    if (!ReadSchemaVersion(db, schema))
+        return false;
     const bool logged = HasCaseChanges(db) && ReadNewestChange(db, m_seq, m_stamp);
     Block all;
-    if (!ReadSchemaVersion(db, schema) || !ReadRows(db, columns, "", {}, all))
+    if (!ReadRows(db, columns, "", {}, all))
         return false;
     std::vector<uint32_t> order(all.rows.size());
     std::iota(order.begin(), order.end(), 0u);

@@ -319,6 +319,29 @@ TEST_F(CaseSearchImageTest, ReadsTheTableAgainWhenTheLogCannotTell)
     ExpectChanged(image, "log made again");
 }
 
+TEST_F(CaseSearchImageTest, ADatabaseWithoutTheLogGetsItWhenOpened)
+{
+    AddCases(10);
+    for (const char* drop : {"DROP TRIGGER CaseChanges_Insert", "DROP TRIGGER CaseChanges_Delete",
+                             "DROP TRIGGER CaseChanges_Update", "DROP TABLE CaseChanges"})
+        RunSql(drop);
+    RunSql("CREATE TABLE CaseChanges (Seq INTEGER PRIMARY KEY, Row INTEGER)");
+    EXPECT_FALSE(HasCaseChanges(m_db));
+    m_db.Close();
+    ASSERT_TRUE(OpenCaseDatabase(m_db, m_programDir)) << m_db.GetLastError();
+    EXPECT_TRUE(HasCaseChanges(m_db));
+    // One entry for no row, then one per write.
+    ASSERT_TRUE(InsertCase(m_db, MakeCase("0000001")));
+    RunSql("UPDATE CaseManage SET CaseName = 'x' WHERE CaseID = '0000001'");
+    RunSql("DELETE FROM CaseManage WHERE CaseID = '0000001'");
+    const std::vector<std::string> logged =
+        QueryIds(m_db, "SELECT COALESCE(Row, 'none') AS CaseID FROM CaseChanges ORDER BY Seq", {});
+    CADOParameter row;
+    ASSERT_TRUE(m_db.ExecuteScalar("SELECT rowid FROM CaseManage ORDER BY rowid DESC LIMIT 1", {}, row));
+    const std::string added = std::to_string(row.AsInteger() + 1);
+    EXPECT_EQ(logged, (std::vector<std::string> {"none", added, added, added}));
+}
+
 // A restore copies another database into the open connection: the same row
 // ids then hold other cases, and that database's log has its own stamps.
 TEST_F(CaseSearchImageTest, ReadsTheTableAgainAfterARestore)
