@@ -116,11 +116,12 @@ bool CaseSelection::Refresh(CADODatabase& db, CASE_QUERY_INFO& condition, const 
     if (CaseSearchImage::Answers(condition) &&
         (m_image.IsOf(db) || !(rare = FindRareText(db, condition, words, found)))) {
         if (m_image.Update(db, query, state)) {
-            std::vector<int64_t> rows;
+            // A write that changed nothing the image holds keeps the rows.
             if (sameQuery && m_fromImage && m_imageGeneration == m_image.Generation()) {
                 m_state = state;
                 return true;
             }
+            std::vector<int64_t> rows;
             if (m_image.Find(condition, query, rows)) {
                 Keep(db, query, state, std::move(rows), true);
                 return true;
