@@ -401,15 +401,9 @@ TEST_F(CaseSearchImageTest, TheCaseListAnswersFromItsImage)
 {
     AddCases();
     CaseSelection selection;
-    const auto expectAsTheWalk = [&](CASE_QUERY_INFO condition) {
+    const auto expectAsTheWalk = [&](const CASE_QUERY_INFO& condition) {
         SCOPED_TRACE(condition.Name);
-        CASE_QUERY_INFO walkCondition = condition;
-        const CaseQuerySql walk = BuildCaseQuerySql(walkCondition);
-        const std::vector<std::string> walked = QueryIds(m_db, walk.SelectSql(), walk.params);
-        int64_t rows = -1;
-        const int pages = CountCasePages(m_db, condition, rows, selection);
-        EXPECT_EQ(rows, static_cast<int64_t>(walked.size()));
-        EXPECT_EQ(ReadCasePages(m_db, condition, pages, &selection), walked);
+        ExpectKeptAsTheTableWalks(m_db, condition, selection);
     };
     // A text too short for the trigram index reads the image.
     CASE_QUERY_INFO condition = BuildStyleQuery(3, 2);

@@ -103,6 +103,20 @@ inline std::vector<std::string> ReadCasePages(CADODatabase& db, CASE_QUERY_INFO&
     return ids;
 }
 
+// A kept selection counts and pages a query as the walk of the table does.
+// Result: the number of rows.
+inline size_t ExpectKeptAsTheTableWalks(CADODatabase& db, CASE_QUERY_INFO condition, CaseSelection& selection)
+{
+    CASE_QUERY_INFO walkCondition = condition;
+    const CaseQuerySql walk = BuildCaseQuerySql(walkCondition);
+    const std::vector<std::string> walked = QueryIds(db, walk.SelectSql(), walk.params);
+    int64_t rows = -1;
+    const int pages = CountCasePages(db, condition, rows, selection);
+    EXPECT_EQ(rows, static_cast<int64_t>(walked.size()));
+    EXPECT_EQ(ReadCasePages(db, condition, pages, &selection), walked);
+    return walked.size();
+}
+
 // A case table of the layout before Custom5 .. Custom9 (31 columns).
 inline bool CreateOldCaseTable(CADODatabase& db)
 {

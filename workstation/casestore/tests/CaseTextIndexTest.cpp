@@ -111,20 +111,6 @@ protected:
         ASSERT_TRUE(tx.Commit());
     }
 
-    // A kept selection counts and pages a query as the walk of the table
-    // does. Result: the number of rows.
-    size_t ExpectKeptAsTheTableWalks(CASE_QUERY_INFO condition, CaseSelection& selection)
-    {
-        CASE_QUERY_INFO walkCondition = condition;
-        const CaseQuerySql walk = BuildCaseQuerySql(walkCondition);
-        const std::vector<std::string> walked = QueryIds(m_db, walk.SelectSql(), walk.params);
-        int64_t rows = -1;
-        const int pages = CountCasePages(m_db, condition, rows, selection);
-        EXPECT_EQ(rows, static_cast<int64_t>(walked.size()));
-        EXPECT_EQ(ReadCasePages(m_db, condition, pages, &selection), walked);
-        return walked.size();
-    }
-
     // Every text query, alone and with the case list's choices, counts and
     // pages as the walk of the table with LIKE does, with and without a
     // kept selection.
@@ -151,7 +137,7 @@ protected:
                 const int pages = CountCasePages(m_db, condition, rows);
                 ASSERT_EQ(rows, static_cast<int64_t>(walked.size()));
                 ASSERT_EQ(ReadCasePages(m_db, condition, pages, nullptr), walked);
-                ExpectKeptAsTheTableWalks(condition, kept);
+                ExpectKeptAsTheTableWalks(m_db, condition, kept);
             }
         }
     }
@@ -213,11 +199,11 @@ TEST_F(CaseTextIndexTest, AKeptSelectionFollowsEveryChangeOfTheDatabase)
     condition.Flags |= CASE_QUERY_NAME;
     condition.Name = "zhang jun";
     CaseSelection selection;
-    size_t rows = ExpectKeptAsTheTableWalks(condition, selection);
+    size_t rows = ExpectKeptAsTheTableWalks(m_db, condition, selection);
     ASSERT_GT(rows, 100u);
     const auto expectChanged = [&](const char* step) {
         SCOPED_TRACE(step);
-        const size_t now = ExpectKeptAsTheTableWalks(condition, selection);
+        const size_t now = ExpectKeptAsTheTableWalks(m_db, condition, selection);
         EXPECT_NE(now, rows);
         rows = now;
     };
