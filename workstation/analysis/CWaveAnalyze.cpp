@@ -4,8 +4,10 @@
 #include "workstation/analysis/CAnalysisReporter.h"
 #include "workstation/analysis/FilterCoefficients.h"
 #include "workstation/analysis/LittleEndian.h"
+#include "workstation/analysis/StoredFront.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 std::atomic<int> g_bNeedBaseline {0};
@@ -69,11 +71,12 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     m_copyWriteFailed = false;
 
     const size_t ch = static_cast<size_t>(m_nChannels);
-    m_paceMarks.assign(kRing, 0);
-    m_raw.assign(kRing * ch, 0);
-    m_repaired.assign(kRing * ch, 0);
+    m_paceMarks.assign(kFrontRing, 0);
+    m_raw.assign(kFrontRing * ch, 0);
+    m_repaired.assign(kFrontRing * ch, 0);
     m_detRing.assign(kRing * ch, 0);
-    m_emgRing.assign(kRing * ch, 0);
+    m_emgRing.assign(kFrontRing * ch, 0);
+    m_detInput.assign(kFrontRing * ch, 0);
     m_segPower.assign(kSegment * ch, 0);
     m_segEmg.assign(kSegment * ch, 0);
     m_segBoth.assign(kSegment * ch, 0);
@@ -207,6 +210,9 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
             rawBytes.resize(static_cast<size_t>(blockBytes * runBlocks));
             std::vector<uint8_t> paceRun(static_cast<size_t>(kBlock * runBlocks));
             int64_t rawOffset = 0;
+            std::optional<StoredFront> front;
+            if (!copyExisted)
+                front.emplace(*this, ReadSwitches(Chain::Stored));
             for (bool more = true; more;) {
                 const int64_t run = raw.ReadAt(rawOffset, rawBytes.data(), rawBytes.size());
                 if (run <= 0)
@@ -232,17 +238,22 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
                         std::fill(pace + paceGot, pace + kBlock, uint8_t {0});
                     }
                     const int samples = static_cast<int>(got / 2 / ch);
-                    le::DecodeSamples(rawBytes.data() + first, block.data(), static_cast<size_t>(samples) * ch);
-                    for (int i = 0; i < samples; ++i) {
-                        int16_t* sample = &block[static_cast<size_t>(i) * ch];
-                        if (copyExisted) {
-                            DetectStoredSample(sample, pace[i]);
-                        } else {
-                            AnalyseStoredSample(sample, pace[i]);
-                        }
+                    if (copyExisted) {
+                        le::DecodeSamples(rawBytes.data() + first, block.data(), static_cast<size_t>(samples) * ch);
+                        for (int i = 0; i < samples; ++i)
+                            DetectStoredSample(&block[static_cast<size_t>(i) * ch], pace[i]);
+                    } else {
+                        StoredRun& next = front->NextRun();
+                        le::DecodeSamples(rawBytes.data() + first, next.samples.data(),
+                                          static_cast<size_t>(samples) * ch);
+                        std::copy_n(pace, samples, next.pace);
+                        next.count = samples;
+                        front->Submit();
                     }
                 }
             }
+            if (front)
+                front->Finish();
         }
     }
 
