@@ -202,6 +202,8 @@ private:
     // first sample `feeds` times.
     static void LoadAndPrime(CDynFilter& filter, const FilterCoefficientSet& set, const int16_t* first, int feeds);
     void WriteBlock();
+    // Logs the first block that could not be appended to the analysis copy.
+    void NoteCopyAppend(bool appended);
     int DelayEmg() const;
     int DelayPower() const;
     // Rows of the rings before the detector, of the detector's ring.
@@ -261,6 +263,7 @@ private:
     std::vector<int16_t> m_block;
     std::vector<uint8_t> m_blockBytes;
     bool m_copyWriteFailed = false;
+    StoredFront* m_storedFront = nullptr; // the re-analysis' thread, which appends the blocks
     CDynFilter m_filterPowerSeg;
     CDynFilter m_filterEmgSeg;
 };

@@ -1,5 +1,8 @@
 #include "workstation/analysis/StoredFront.h"
 
+#include "workstation/analysis/AnalysisFileIo.h"
+#include "workstation/analysis/LittleEndian.h"
+
 #include <system_error>
 
 namespace {
@@ -16,17 +19,22 @@ CWaveAnalyze::StoredFront::StoredFront(CWaveAnalyze& chain, const Switches& on) 
 {
     static_assert(kRunsInFlight * kBlock + kReadBack < kFrontRing,
                   "the front's runs in flight never overwrite what the detector's side still reads");
+    const size_t values = static_cast<size_t>(kBlock) * m_chain.m_nChannels;
     for (StoredRun& run : m_runs)
-        run.samples.assign(static_cast<size_t>(kBlock) * m_chain.m_nChannels, 0);
+        run.samples.assign(values, 0);
+    for (CopyBlock& block : m_blocks)
+        block.bytes.assign(values * 2, 0);
     try {
         m_thread = std::thread(&StoredFront::Work, this);
     } catch (const std::system_error&) {
-        // Both halves on the caller's thread.
+        // Everything on the caller's thread.
     }
+    m_chain.m_storedFront = this;
 }
 
 CWaveAnalyze::StoredFront::~StoredFront()
 {
+    m_chain.m_storedFront = nullptr;
     if (!m_thread.joinable())
         return;
     {
@@ -63,6 +71,44 @@ void CWaveAnalyze::StoredFront::Finish()
 {
     while (m_backed < m_submitted)
         BackOldest();
+    while (m_blocksChecked < m_blocksQueued)
+        CheckOldestBlock();
+}
+
+void CWaveAnalyze::StoredFront::AppendToCopy(const int16_t* block, size_t values)
+{
+    if (m_blocksQueued - m_blocksChecked == kCopyBlocksInFlight)
+        CheckOldestBlock();
+    CopyBlock& next = m_blocks[m_blocksQueued % kCopyBlocksInFlight];
+    next.size = values * 2;
+    le::EncodeSamples(block, next.bytes.data(), values);
+    if (!m_thread.joinable()) {
+        AppendBlock(next);
+        ++m_blocksQueued;
+        ++m_blocksAppended;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_blocksQueued;
+    }
+    m_changed.notify_all();
+}
+
+void CWaveAnalyze::StoredFront::AppendBlock(CopyBlock& block)
+{
+    block.appended =
+        analysis::AppendToFile(m_chain.m_paths.filtered[m_chain.m_nLeadSystem], block.bytes.data(), block.size);
+}
+
+void CWaveAnalyze::StoredFront::CheckOldestBlock()
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_blocksAppended > m_blocksChecked; });
+    }
+    m_chain.NoteCopyAppend(m_blocks[m_blocksChecked % kCopyBlocksInFlight].appended);
+    ++m_blocksChecked;
 }
 
 void CWaveAnalyze::StoredFront::BackOldest()
@@ -78,18 +124,26 @@ void CWaveAnalyze::StoredFront::BackOldest()
 void CWaveAnalyze::StoredFront::Work()
 {
     for (;;) {
+        bool front = false;
         int64_t next = 0;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_stop || m_fronted < m_submitted; });
+            m_changed.wait(lock,
+                           [this] { return m_stop || m_fronted < m_submitted || m_blocksAppended < m_blocksQueued; });
             if (m_stop)
                 return;
-            next = m_fronted;
+            // Blocks first: they are few and the caller may wait for a place.
+            front = m_blocksAppended == m_blocksQueued;
+            next = front ? m_fronted : m_blocksAppended;
         }
-        m_chain.FrontOfRun(m_runs[next % kRunsInFlight], m_on);
+        if (front) {
+            m_chain.FrontOfRun(m_runs[next % kRunsInFlight], m_on);
+        } else {
+            AppendBlock(m_blocks[next % kCopyBlocksInFlight]);
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_fronted;
+            ++(front ? m_fronted : m_blocksAppended);
         }
         m_changed.notify_all();
     }

@@ -9,6 +9,7 @@
 #include "workstation/analysis/CAnalysisReporter.h"
 #include "workstation/analysis/FilterCoefficients.h"
 #include "workstation/analysis/LittleEndian.h"
+#include "workstation/analysis/StoredFront.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -379,9 +380,17 @@ int CWaveAnalyze::RunBack(int16_t* sample, const Switches& on, Chain chain, cons
 void CWaveAnalyze::WriteBlock()
 {
     const size_t values = static_cast<size_t>(kBlock) * m_nChannels;
+    if (m_storedFront != nullptr) {
+        m_storedFront->AppendToCopy(m_block.data(), values);
+        return;
+    }
     le::EncodeSamples(m_block.data(), m_blockBytes.data(), values);
-    if (!analysis::AppendToFile(m_paths.filtered[m_nLeadSystem], m_blockBytes.data(), values * 2) &&
-        !m_copyWriteFailed) {
+    NoteCopyAppend(analysis::AppendToFile(m_paths.filtered[m_nLeadSystem], m_blockBytes.data(), values * 2));
+}
+
+void CWaveAnalyze::NoteCopyAppend(bool appended)
+{
+    if (!appended && !m_copyWriteFailed) {
         m_copyWriteFailed = true;
         Log("Cannot append to the analysis copy " + m_paths.filtered[m_nLeadSystem]);
     }

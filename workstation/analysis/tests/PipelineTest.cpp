@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -441,6 +442,34 @@ TEST(Pipeline, StoredRunsMatchTheSampleBySampleChainWithEverySetting)
         EXPECT_GE(index.size(), static_cast<size_t>(15 * BeatIndexEntry::kSize));
         EXPECT_TRUE(index == testfiles::ReadBytes(fedPaths.beatIndex[ls]));
     }
+}
+
+TEST(Pipeline, AnalysisCopyThatCannotGrowIsLoggedOnceAndTheBeatsAreKept)
+{
+    // The blocks of the copy are appended on the re-analysis' own thread;
+    // a copy that cannot be written (here a folder in its place) is logged
+    // once, on the caller's reporter, and the beat index is the one of a
+    // run whose copy was written.
+    const synth::Recording rec = NormalRecording(20000);
+    TempFolder normal, blocked;
+    ASSERT_TRUE(synth::WriteCase(rec, normal.Path()));
+    ASSERT_TRUE(synth::WriteCase(rec, blocked.Path()));
+    const CasePaths normalPaths = MakeCasePaths(normal.Path());
+    const CasePaths blockedPaths = MakeCasePaths(blocked.Path());
+    std::filesystem::create_directory(blockedPaths.filtered[0]);
+    for (const CasePaths* paths : {&normalPaths, &blockedPaths}) {
+        RecordingReporter reporter;
+        CWaveAnalyze wa(*paths, AnalysisSettings {}, &reporter);
+        wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 0);
+        wa.Reanalyse(1);
+        const std::vector<std::string> calls = reporter.Calls();
+        const auto failures =
+            std::count(calls.begin(), calls.end(), "log Cannot append to the analysis copy " + paths->filtered[0]);
+        EXPECT_EQ(failures, paths == &blockedPaths ? 1 : 0);
+    }
+    const std::vector<uint8_t> index = testfiles::ReadBytes(normalPaths.beatIndex[0]);
+    EXPECT_GE(index.size(), static_cast<size_t>(20 * BeatIndexEntry::kSize));
+    EXPECT_TRUE(index == testfiles::ReadBytes(blockedPaths.beatIndex[0]));
 }
 
 TEST(Pipeline, ReanalysisWithBothFilesPresentOnlyShowsProgress)
