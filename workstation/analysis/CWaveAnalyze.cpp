@@ -18,6 +18,10 @@ namespace {
 constexpr int kMinStoredRecording_ms = 6000;
 // Blocks of the raw recording (and their pace marks) read with one call.
 constexpr int kBlocksPerRead = 16;
+// A re-analysis of a recording from this length on runs the stages before
+// the detector on a thread of their own; for shorter ones starting it and
+// the larger rings cost more than the overlap gains.
+constexpr int kThreadedRecording_ms = 60000;
 
 } // namespace
 
@@ -71,6 +75,7 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     m_copyWriteFailed = false;
 
     const size_t ch = static_cast<size_t>(m_nChannels);
+    m_frontMask = kFrontRing - 1;
     m_paceMarks.assign(kFrontRing, 0);
     m_raw.assign(kFrontRing * ch, 0);
     m_repaired.assign(kFrontRing * ch, 0);
@@ -105,6 +110,19 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     // Every copy this run makes comes from the filter chain, whatever the
     // switches; Reanalyse changes the shift when it only detects.
     m_analyze.Init(m_nChannels, detectLead, m_writeFiles, ChainCopyStart());
+}
+
+bool CWaveAnalyze::UseThreadedRings()
+{
+    if (m_nFrames != 0)
+        return false;
+    const size_t ch = static_cast<size_t>(m_nChannels);
+    m_paceMarks.assign(kThreadedFrontRing, 0);
+    for (std::vector<int16_t>* ring : {&m_raw, &m_repaired, &m_emgRing, &m_detInput})
+        ring->assign(kThreadedFrontRing * ch, 0);
+    // Last: every ring has its rows by now.
+    m_frontMask = kThreadedFrontRing - 1;
+    return true;
 }
 
 void CWaveAnalyze::GetHeartRate(int* rate) const
@@ -211,8 +229,11 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
             std::vector<uint8_t> paceRun(static_cast<size_t>(kBlock * runBlocks));
             int64_t rawOffset = 0;
             std::optional<StoredFront> front;
-            if (!copyExisted)
-                front.emplace(*this, ReadSwitches(Chain::Stored));
+            if (!copyExisted) {
+                const bool threaded =
+                    rawLength >= static_cast<int64_t>(ch) * 2 * kThreadedRecording_ms && UseThreadedRings();
+                front.emplace(*this, ReadSwitches(Chain::Stored), threaded);
+            }
             for (bool more = true; more;) {
                 const int64_t run = raw.ReadAt(rawOffset, rawBytes.data(), rawBytes.size());
                 if (run <= 0)

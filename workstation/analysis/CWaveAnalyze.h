@@ -13,8 +13,9 @@
 // 3. Both files are opened and closed around every write, so a run that
 //    ends early leaves complete files up to its last block and beat.
 // 4. Nothing is allocated per sample: all per-sample work runs in fixed
-//    rings allocated by BeginAnalysis (3000 samples for the detector, 8192
-//    for the stages before it).
+//    rings allocated by BeginAnalysis (3000 samples for the detector, 4096
+//    for the stages before it, 8192 once a re-analysis runs them on a
+//    thread).
 // A re-analysis runs the stages before the detector on a thread of its
 // own, some runs of samples ahead of the detector and the stages after it;
 // every sample goes through the same steps in the same order as in the
@@ -55,9 +56,13 @@ extern std::atomic<int> g_bNeedBaseline;
 
 class CWaveAnalyze {
 public:
-    static constexpr int kRing = 3000;      // samples in the detector's ring
-    static constexpr int kFrontRing = 8192; // in the rings before the detector
-    static constexpr int kPaceWindow = 8;   // samples on each side of a pace mark
+    static constexpr int kRing = 3000; // samples in the detector's ring
+    // Rows of the rings before the detector: a run of kBlock samples ahead
+    // of what the later stages read back, or several while a re-analysis
+    // runs the front on a thread of its own.
+    static constexpr int kFrontRing = 4096;
+    static constexpr int kThreadedFrontRing = 8192;
+    static constexpr int kPaceWindow = 8; // samples on each side of a pace mark
     static constexpr int kBaselineWarmUp = 1030;
     static constexpr int kOutputWarmUp = 840;
     static constexpr int kSegment = 840;        // backward-filtered beat segment
@@ -184,11 +189,14 @@ private:
     void FrontOfRun(StoredRun& run, const Switches& on);
     void BackOfRun(StoredRun& run, const Switches& on);
     // Stores the input and interpolates over a pace pulse once the look-ahead
-    // is there, in `repaired` (m_repaired, or the detector's ring when only
-    // the detector runs). Results: false while the look-ahead is still
-    // filling.
-    template <int kRepairedRing>
-    bool TakeInput(const int16_t* sample, uint8_t paceMark, std::vector<int16_t>& repaired);
+    // is there, in m_repaired, or in the detector's ring when only the
+    // detector runs. Results: false while the look-ahead is still filling.
+    template <bool kIntoDetectorRing>
+    bool TakeInput(const int16_t* sample, uint8_t paceMark);
+    // Makes the rings before the detector large enough for the runs in
+    // flight of a threaded re-analysis. Results: false (nothing changed)
+    // once samples went in.
+    bool UseThreadedRings();
     // Runs up to `feeds` filter feeds of the live segment build (all that
     // remain when feeds < 0).
     void AdvanceSegmentsLive(int feeds);
@@ -227,9 +235,10 @@ private:
     std::atomic<int> m_baseFilterOn {1};
     std::atomic<int> m_powerFilterOn {1};
     std::atomic<int> m_emgFilterOn {1};
-    std::vector<int16_t> m_raw;       // input samples, slot = input index mod 8192
-    std::vector<uint8_t> m_paceMarks; // pace marks of the input samples
-    std::vector<int16_t> m_repaired;  // after pace interpolation (and baseline)
+    uint64_t m_frontMask = kFrontRing - 1; // rows of the rings before the detector, less 1
+    std::vector<int16_t> m_raw;            // input samples, slot = input index & m_frontMask
+    std::vector<uint8_t> m_paceMarks;      // pace marks of the input samples
+    std::vector<int16_t> m_repaired;       // after pace interpolation (and baseline)
     std::vector<int16_t> m_emgRing;
     std::vector<int16_t> m_detInput; // the power-frequency filter's output
     std::vector<int16_t> m_detRing;  // detector input and output source

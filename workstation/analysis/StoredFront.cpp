@@ -15,17 +15,20 @@ constexpr int kReadBack = CWaveAnalyze::kPaceWindow + CWaveAnalyze::kBaselineWar
 
 } // namespace
 
-CWaveAnalyze::StoredFront::StoredFront(CWaveAnalyze& chain, const Switches& on) : m_chain(chain), m_on(on)
+CWaveAnalyze::StoredFront::StoredFront(CWaveAnalyze& chain, const Switches& on, bool threaded)
+    : m_chain(chain), m_on(on)
 {
-    static_assert(kRunsInFlight * kBlock + kReadBack < kFrontRing,
+    static_assert(kRunsInFlight * kBlock + kReadBack < kThreadedFrontRing,
                   "the front's runs in flight never overwrite what the detector's side still reads");
+    static_assert(kBlock + kReadBack < kFrontRing, "nor does a run taken through both halves at once");
     const size_t values = static_cast<size_t>(kBlock) * m_chain.m_nChannels;
     for (StoredRun& run : m_runs)
         run.samples.assign(values, 0);
     for (CopyBlock& block : m_blocks)
         block.bytes.assign(values * 2, 0);
     try {
-        m_thread = std::thread(&StoredFront::Work, this);
+        if (threaded)
+            m_thread = std::thread(&StoredFront::Work, this);
     } catch (const std::system_error&) {
         // Everything on the caller's thread.
     }
@@ -55,9 +58,12 @@ CWaveAnalyze::StoredRun& CWaveAnalyze::StoredFront::NextRun()
 void CWaveAnalyze::StoredFront::Submit()
 {
     if (!m_thread.joinable()) {
-        m_chain.FrontOfRun(m_runs[m_submitted % kRunsInFlight], m_on);
+        StoredRun& run = m_runs[m_submitted % kRunsInFlight];
+        m_chain.FrontOfRun(run, m_on);
+        m_chain.BackOfRun(run, m_on);
         ++m_submitted;
         ++m_fronted;
+        ++m_backed;
         return;
     }
     {

@@ -13,8 +13,8 @@
 // appended is logged by the caller when it next hands one over or
 // finishes.
 //
-// Without a thread (none could be started) everything runs on the
-// caller's thread.
+// Without a thread (a short recording, or none could be started) each run
+// goes through both halves on the caller's thread as it is handed over.
 #pragma once
 
 #include "workstation/analysis/CWaveAnalyze.h"
@@ -27,7 +27,8 @@
 
 class CWaveAnalyze::StoredFront {
 public:
-    StoredFront(CWaveAnalyze& chain, const Switches& on);
+    // `threaded`: the rings before the detector hold the runs in flight.
+    StoredFront(CWaveAnalyze& chain, const Switches& on, bool threaded);
     // Stops and joins the thread; runs and blocks not finished are dropped.
     ~StoredFront();
     StoredFront(const StoredFront&) = delete;

@@ -50,38 +50,24 @@ inline void CopySample(int16_t* dst, const int16_t* src, int channels)
 
 } // namespace
 
-namespace {
-
-// A row of a ring of kSize samples: a mask where kSize is a power of two.
-template <int kSize>
-inline size_t RowOf(int64_t index)
-{
-    if constexpr ((kSize & (kSize - 1)) == 0)
-        return static_cast<size_t>(static_cast<uint64_t>(index) & (kSize - 1));
-    else
-        return static_cast<size_t>(RingSlot(index));
-}
-
-} // namespace
-
 inline int16_t* CWaveAnalyze::Slot(std::vector<int16_t>& ring, int64_t index)
 {
-    return &ring[RowOf<kFrontRing>(index) * m_nChannels];
+    return &ring[(static_cast<uint64_t>(index) & m_frontMask) * m_nChannels];
 }
 
 inline const int16_t* CWaveAnalyze::Slot(const std::vector<int16_t>& ring, int64_t index) const
 {
-    return &ring[RowOf<kFrontRing>(index) * m_nChannels];
+    return &ring[(static_cast<uint64_t>(index) & m_frontMask) * m_nChannels];
 }
 
 inline int16_t* CWaveAnalyze::DetSlot(int64_t index)
 {
-    return &m_detRing[RowOf<kRing>(index) * m_nChannels];
+    return &m_detRing[static_cast<size_t>(RingSlot(index)) * m_nChannels];
 }
 
 inline uint8_t& CWaveAnalyze::PaceSlot(int64_t index)
 {
-    return m_paceMarks[RowOf<kFrontRing>(index)];
+    return m_paceMarks[static_cast<uint64_t>(index) & m_frontMask];
 }
 
 int CWaveAnalyze::AnalyseSample(int16_t* sample, uint8_t paceMark)
@@ -103,17 +89,22 @@ int CWaveAnalyze::DetectStoredSample(const int16_t* sample, uint8_t paceMark)
     if (sample == nullptr || m_raw.empty())
         return 0;
     // The detector reads the repaired samples where they are repaired.
-    if (!TakeInput<kRing>(sample, paceMark, m_detRing))
+    if (!TakeInput<true>(sample, paceMark))
         return 0;
     m_analyze.Process(m_detRing.data());
     return 1;
 }
 
-template <int kRepairedRing>
-bool CWaveAnalyze::TakeInput(const int16_t* sample, uint8_t paceMark, std::vector<int16_t>& repaired)
+template <bool kIntoDetectorRing>
+bool CWaveAnalyze::TakeInput(const int16_t* sample, uint8_t paceMark)
 {
     const int ch = m_nChannels;
-    const auto repairedRow = [&](int64_t index) { return &repaired[RowOf<kRepairedRing>(index) * ch]; };
+    const auto repairedRow = [&](int64_t index) {
+        if constexpr (kIntoDetectorRing)
+            return DetSlot(index);
+        else
+            return Slot(m_repaired, index);
+    };
     // 1. Input.
     CopySample(Slot(m_raw, m_nFrames), sample, ch);
     CopySample(repairedRow(m_nFrames), sample, ch);
@@ -209,7 +200,7 @@ bool CWaveAnalyze::RunFront(const int16_t* sample, uint8_t paceMark, const Switc
     }
 
     // 1 to 3. Input, look-ahead and pace-pulse interpolation.
-    if (!TakeInput<kFrontRing>(sample, paceMark, m_repaired))
+    if (!TakeInput<false>(sample, paceMark))
         return false;
 
     // A stored run writes each stage's output straight into its ring: read

@@ -364,11 +364,11 @@ TEST(Pipeline, LongReanalysisMatchesTheSampleBySampleChain)
 
 TEST(Pipeline, StoredRunsMatchTheSampleBySampleChainWithEverySetting)
 {
-    // The re-analysis runs the stages before the detector on a thread of
-    // their own, runs of 1000 samples ahead; with every switch, filter
-    // type and channel count its files are those of the chain fed one
-    // sample at a time. 20 s wrap the rings before the detector twice;
-    // pace marks lie on run edges and ring edges.
+    // From a minute on the re-analysis runs the stages before the
+    // detector on a thread of their own, runs of 1000 samples ahead; with
+    // every switch, filter type and channel count its files are those of
+    // the chain fed one sample at a time. 61 s wrap the rings before the
+    // detector seven times; pace marks lie on run edges and ring edges.
     struct Case {
         const char* name;
         int leadSystem;
@@ -396,7 +396,7 @@ TEST(Pipeline, StoredRunsMatchTheSampleBySampleChainWithEverySetting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         synth::Options o;
-        o.duration_ms = 20000;
+        o.duration_ms = 61000;
         o.channels = c.channels;
         o.leadSystem = c.leadSystem;
         o.beats = synth::RegularBeats(400, 750, o.duration_ms - 300);
@@ -406,7 +406,7 @@ TEST(Pipeline, StoredRunsMatchTheSampleBySampleChainWithEverySetting)
         o.noise_uV = 15.0;
         const synth::Recording rec = synth::Generate(o);
         std::vector<uint8_t> pace(static_cast<size_t>(rec.SampleCount()), 0);
-        for (int at : {3, 999, 1000, 4017, 8191, 8192, 12345, 16383, 16384, 19990})
+        for (int at : {3, 999, 1000, 4017, 8191, 8192, 12345, 16383, 16384, 40000, 60990})
             pace[static_cast<size_t>(at)] = 1;
         AnalysisSettings settings;
         settings.BaseLineType = c.baseLineType;
@@ -436,21 +436,22 @@ TEST(Pipeline, StoredRunsMatchTheSampleBySampleChainWithEverySetting)
         }
 
         const std::vector<uint8_t> copy = testfiles::ReadBytes(storedPaths.filtered[ls]);
-        EXPECT_EQ(copy.size(), static_cast<size_t>(17 * 1000 * c.channels * 2));
+        EXPECT_EQ(copy.size(), static_cast<size_t>(58 * 1000 * c.channels * 2));
         EXPECT_TRUE(copy == testfiles::ReadBytes(fedPaths.filtered[ls]));
         const std::vector<uint8_t> index = testfiles::ReadBytes(storedPaths.beatIndex[ls]);
-        EXPECT_GE(index.size(), static_cast<size_t>(15 * BeatIndexEntry::kSize));
+        EXPECT_GE(index.size(), static_cast<size_t>(70 * BeatIndexEntry::kSize));
         EXPECT_TRUE(index == testfiles::ReadBytes(fedPaths.beatIndex[ls]));
     }
 }
 
 TEST(Pipeline, AnalysisCopyThatCannotGrowIsLoggedOnceAndTheBeatsAreKept)
 {
-    // The blocks of the copy are appended on the re-analysis' own thread;
-    // a copy that cannot be written (here a folder in its place) is logged
-    // once, on the caller's reporter, and the beat index is the one of a
-    // run whose copy was written.
-    const synth::Recording rec = NormalRecording(20000);
+    // The blocks of the copy are appended on the re-analysis' own thread
+    // (a recording of a minute or more); a copy that cannot be written
+    // (here a folder in its place) is logged once, on the caller's
+    // reporter, and the beat index is the one of a run whose copy was
+    // written.
+    const synth::Recording rec = NormalRecording(61000);
     TempFolder normal, blocked;
     ASSERT_TRUE(synth::WriteCase(rec, normal.Path()));
     ASSERT_TRUE(synth::WriteCase(rec, blocked.Path()));
@@ -468,7 +469,7 @@ TEST(Pipeline, AnalysisCopyThatCannotGrowIsLoggedOnceAndTheBeatsAreKept)
         EXPECT_EQ(failures, paths == &blockedPaths ? 1 : 0);
     }
     const std::vector<uint8_t> index = testfiles::ReadBytes(normalPaths.beatIndex[0]);
-    EXPECT_GE(index.size(), static_cast<size_t>(20 * BeatIndexEntry::kSize));
+    EXPECT_GE(index.size(), static_cast<size_t>(70 * BeatIndexEntry::kSize));
     EXPECT_TRUE(index == testfiles::ReadBytes(blockedPaths.beatIndex[0]));
 }
 
