@@ -75,13 +75,13 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     m_copyWriteFailed = false;
 
     const size_t ch = static_cast<size_t>(m_nChannels);
-    m_frontMask = kFrontRing - 1;
-    m_paceMarks.assign(kFrontRing, 0);
-    m_raw.assign(kFrontRing * ch, 0);
-    m_repaired.assign(kFrontRing * ch, 0);
+    m_threadedRings = false;
+    m_paceMarks.assign(kRing, 0);
+    m_raw.assign(kRing * ch, 0);
+    m_repaired.assign(kRing * ch, 0);
     m_detRing.assign(kRing * ch, 0);
-    m_emgRing.assign(kFrontRing * ch, 0);
-    m_detInput.assign(kFrontRing * ch, 0);
+    m_emgRing.assign(kRing * ch, 0);
+    m_detInput.assign(kRing * ch, 0);
     m_segPower.assign(kSegment * ch, 0);
     m_segEmg.assign(kSegment * ch, 0);
     m_segBoth.assign(kSegment * ch, 0);
@@ -121,7 +121,7 @@ bool CWaveAnalyze::UseThreadedRings()
     for (std::vector<int16_t>* ring : {&m_raw, &m_repaired, &m_emgRing, &m_detInput})
         ring->assign(kThreadedFrontRing * ch, 0);
     // Last: every ring has its rows by now.
-    m_frontMask = kThreadedFrontRing - 1;
+    m_threadedRings = true;
     return true;
 }
 

@@ -13,9 +13,8 @@
 // 3. Both files are opened and closed around every write, so a run that
 //    ends early leaves complete files up to its last block and beat.
 // 4. Nothing is allocated per sample: all per-sample work runs in fixed
-//    rings allocated by BeginAnalysis (3000 samples for the detector, 4096
-//    for the stages before it, 8192 once a re-analysis runs them on a
-//    thread).
+//    rings of 3000 samples allocated by BeginAnalysis (those before the
+//    detector grow to 8192 once a re-analysis runs them on a thread).
 // A re-analysis runs the stages before the detector on a thread of its
 // own, some runs of samples ahead of the detector and the stages after it;
 // every sample goes through the same steps in the same order as in the
@@ -57,10 +56,8 @@ extern std::atomic<int> g_bNeedBaseline;
 class CWaveAnalyze {
 public:
     static constexpr int kRing = 3000; // samples in the detector's ring
-    // Rows of the rings before the detector: a run of kBlock samples ahead
-    // of what the later stages read back, or several while a re-analysis
-    // runs the front on a thread of its own.
-    static constexpr int kFrontRing = 4096;
+    // Rows of the rings before the detector while a re-analysis runs them on
+    // a thread of their own, several runs ahead (kRing otherwise).
     static constexpr int kThreadedFrontRing = 8192;
     static constexpr int kPaceWindow = 8; // samples on each side of a pace mark
     static constexpr int kBaselineWarmUp = 1030;
@@ -215,6 +212,7 @@ private:
     int DelayEmg() const;
     int DelayPower() const;
     // Rows of the rings before the detector, of the detector's ring.
+    size_t FrontRow(int64_t index) const;
     int16_t* Slot(std::vector<int16_t>& ring, int64_t index);
     const int16_t* Slot(const std::vector<int16_t>& ring, int64_t index) const;
     int16_t* DetSlot(int64_t index);
@@ -235,10 +233,10 @@ private:
     std::atomic<int> m_baseFilterOn {1};
     std::atomic<int> m_powerFilterOn {1};
     std::atomic<int> m_emgFilterOn {1};
-    uint64_t m_frontMask = kFrontRing - 1; // rows of the rings before the detector, less 1
-    std::vector<int16_t> m_raw;            // input samples, slot = input index & m_frontMask
-    std::vector<uint8_t> m_paceMarks;      // pace marks of the input samples
-    std::vector<int16_t> m_repaired;       // after pace interpolation (and baseline)
+    bool m_threadedRings = false;     // the rings before the detector have kThreadedFrontRing rows
+    std::vector<int16_t> m_raw;       // input samples, slot = input index mod the rows
+    std::vector<uint8_t> m_paceMarks; // pace marks of the input samples
+    std::vector<int16_t> m_repaired;  // after pace interpolation (and baseline)
     std::vector<int16_t> m_emgRing;
     std::vector<int16_t> m_detInput; // the power-frequency filter's output
     std::vector<int16_t> m_detRing;  // detector input and output source

@@ -20,12 +20,13 @@ CWaveAnalyze::StoredFront::StoredFront(CWaveAnalyze& chain, const Switches& on, 
 {
     static_assert(kRunsInFlight * kBlock + kReadBack < kThreadedFrontRing,
                   "the front's runs in flight never overwrite what the detector's side still reads");
-    static_assert(kBlock + kReadBack < kFrontRing, "nor does a run taken through both halves at once");
+    static_assert(kBlock + kReadBack < kRing, "nor does a run taken through both halves at once");
     const size_t values = static_cast<size_t>(kBlock) * m_chain.m_nChannels;
-    for (StoredRun& run : m_runs)
-        run.samples.assign(values, 0);
-    for (CopyBlock& block : m_blocks)
-        block.bytes.assign(values * 2, 0);
+    // Without the thread one run and one block at a time.
+    for (int i = 0; i < (threaded ? kRunsInFlight : 1); ++i)
+        m_runs[i].samples.assign(values, 0);
+    for (int i = 0; i < (threaded ? kCopyBlocksInFlight : 1); ++i)
+        m_blocks[i].bytes.assign(values * 2, 0);
     try {
         if (threaded)
             m_thread = std::thread(&StoredFront::Work, this);
@@ -50,6 +51,8 @@ CWaveAnalyze::StoredFront::~StoredFront()
 
 CWaveAnalyze::StoredRun& CWaveAnalyze::StoredFront::NextRun()
 {
+    if (!m_thread.joinable())
+        return m_runs[0];
     if (m_submitted - m_backed == kRunsInFlight)
         BackOldest();
     return m_runs[m_submitted % kRunsInFlight];
@@ -58,7 +61,7 @@ CWaveAnalyze::StoredRun& CWaveAnalyze::StoredFront::NextRun()
 void CWaveAnalyze::StoredFront::Submit()
 {
     if (!m_thread.joinable()) {
-        StoredRun& run = m_runs[m_submitted % kRunsInFlight];
+        StoredRun& run = m_runs[0];
         m_chain.FrontOfRun(run, m_on);
         m_chain.BackOfRun(run, m_on);
         ++m_submitted;
@@ -83,17 +86,19 @@ void CWaveAnalyze::StoredFront::Finish()
 
 void CWaveAnalyze::StoredFront::AppendToCopy(const int16_t* block, size_t values)
 {
+    if (!m_thread.joinable()) {
+        CopyBlock& only = m_blocks[0];
+        only.size = values * 2;
+        le::EncodeSamples(block, only.bytes.data(), values);
+        AppendBlock(only);
+        m_chain.NoteCopyAppend(only.appended);
+        return;
+    }
     if (m_blocksQueued - m_blocksChecked == kCopyBlocksInFlight)
         CheckOldestBlock();
     CopyBlock& next = m_blocks[m_blocksQueued % kCopyBlocksInFlight];
     next.size = values * 2;
     le::EncodeSamples(block, next.bytes.data(), values);
-    if (!m_thread.joinable()) {
-        AppendBlock(next);
-        ++m_blocksQueued;
-        ++m_blocksAppended;
-        return;
-    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_blocksQueued;

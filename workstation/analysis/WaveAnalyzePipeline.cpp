@@ -50,14 +50,21 @@ inline void CopySample(int16_t* dst, const int16_t* src, int channels)
 
 } // namespace
 
+inline size_t CWaveAnalyze::FrontRow(int64_t index) const
+{
+    if (m_threadedRings)
+        return static_cast<size_t>(static_cast<uint64_t>(index) & (kThreadedFrontRing - 1));
+    return static_cast<size_t>(RingSlot(index));
+}
+
 inline int16_t* CWaveAnalyze::Slot(std::vector<int16_t>& ring, int64_t index)
 {
-    return &ring[(static_cast<uint64_t>(index) & m_frontMask) * m_nChannels];
+    return &ring[FrontRow(index) * m_nChannels];
 }
 
 inline const int16_t* CWaveAnalyze::Slot(const std::vector<int16_t>& ring, int64_t index) const
 {
-    return &ring[(static_cast<uint64_t>(index) & m_frontMask) * m_nChannels];
+    return &ring[FrontRow(index) * m_nChannels];
 }
 
 inline int16_t* CWaveAnalyze::DetSlot(int64_t index)
@@ -67,7 +74,7 @@ inline int16_t* CWaveAnalyze::DetSlot(int64_t index)
 
 inline uint8_t& CWaveAnalyze::PaceSlot(int64_t index)
 {
-    return m_paceMarks[static_cast<uint64_t>(index) & m_frontMask];
+    return m_paceMarks[FrontRow(index)];
 }
 
 int CWaveAnalyze::AnalyseSample(int16_t* sample, uint8_t paceMark)
