@@ -15,10 +15,10 @@
 // 4. Nothing is allocated per sample: all per-sample work runs in fixed
 //    rings of 3000 samples allocated by BeginAnalysis (those before the
 //    detector grow to 8192 once a re-analysis runs them on a thread).
-// A re-analysis runs the stages before the detector on a thread of its
-// own, some runs of samples ahead of the detector and the stages after it;
-// every sample goes through the same steps in the same order as in the
-// live chain, so the files are the same to the last bit.
+// A re-analysis of a minute or more runs the stages before the detector on
+// a thread of its own, some runs of samples ahead of the detector and the
+// stages after it; every sample goes through the same steps in the same
+// order as in the live chain, so the files are the same to the last bit.
 //
 // All state of a run lives in the object (rings, filters, baseline
 // corrector, detector, switches), so a live recording and a re-analysis
