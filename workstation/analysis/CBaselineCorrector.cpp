@@ -103,7 +103,23 @@ void CBaselineCorrector::Correct(const int16_t* in, int16_t* out, int mode, int 
         // Every term fits 32 bits: samples and baselines are 16-bit, the
         // step below 20.
         const int32_t step = m_step;
-        for (int ch = 0; ch < channels; ++ch) {
+        // Four channels are stored at once, as the filter after the
+        // corrector loads them: a read of four narrower stores would wait
+        // for all of them.
+        using Ints = int32_t __attribute__((vector_size(16)));
+        using Shorts = int16_t __attribute__((vector_size(8)));
+        int ch = 0;
+        for (; ch + 4 <= channels; ch += 4) {
+            const Ints xs = {x[ch], x[ch + 1], x[ch + 2], x[ch + 3]};
+            const Ints b0 = {m_b0[ch], m_b0[ch + 1], m_b0[ch + 2], m_b0[ch + 3]};
+            const Ints b1 = {m_b1[ch], m_b1[ch + 1], m_b1[ch + 2], m_b1[ch + 3]};
+            Ints v = xs - (b0 + (b1 - b0) * step / 20) + offset;
+            v = v < INT16_MIN ? Ints {} + INT16_MIN : v;
+            v = v > INT16_MAX ? Ints {} + INT16_MAX : v;
+            const Shorts narrow = __builtin_convertvector(v, Shorts);
+            std::memcpy(out + ch, &narrow, sizeof narrow);
+        }
+        for (; ch < channels; ++ch) {
             const int32_t b0 = m_b0[ch];
             const int32_t b1 = m_b1[ch];
             const int32_t v = x[ch] - (b0 + (b1 - b0) * step / 20) + offset;

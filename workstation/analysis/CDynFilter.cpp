@@ -77,6 +77,7 @@ template <typename V, int kVectors>
 {
     constexpr int kWidth = sizeof(V) / sizeof(double);
     using Ints = std::conditional_t<kWidth == 2, NarrowInts, WideInts>;
+    using Shorts = std::conditional_t<kWidth == 2, NarrowShorts, WideShorts>;
     V low, high;
     Splat(-32768.0, low);
     Splat(32767.0, high);
@@ -86,9 +87,16 @@ template <typename V, int kVectors>
         clamped = clamped < high ? clamped : high;
         whole[v] = __builtin_convertvector(clamped, Ints);
     }
+    // Whole registers are stored as the next stage loads them (LoadSample):
+    // a read of several narrower stores would wait for all of them.
+    int c = 0;
+    for (int v = 0; v < kVectors && c + kWidth <= channels; ++v, c += kWidth) {
+        const Shorts narrow = __builtin_convertvector(whole[v], Shorts);
+        std::memcpy(out + c, &narrow, sizeof narrow);
+    }
     const int32_t* values = reinterpret_cast<const int32_t*>(whole);
     const int n = std::min(channels, kVectors * kWidth);
-    for (int c = 0; c < n; ++c)
+    for (; c < n; ++c)
         out[c] = static_cast<int16_t>(values[c]);
 }
 

@@ -4,8 +4,10 @@
 #include "workstation/analysis/CAnalysisReporter.h"
 #include "workstation/analysis/FilterCoefficients.h"
 #include "workstation/analysis/LittleEndian.h"
+#include "workstation/analysis/StoredFront.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 std::atomic<int> g_bNeedBaseline {0};
@@ -16,6 +18,10 @@ namespace {
 constexpr int kMinStoredRecording_ms = 6000;
 // Blocks of the raw recording (and their pace marks) read with one call.
 constexpr int kBlocksPerRead = 16;
+// A re-analysis of a recording from this length on runs the stages before
+// the detector on a thread of their own; for shorter ones starting it and
+// the larger rings cost more than the overlap gains.
+constexpr int kThreadedRecording_ms = 60000;
 
 } // namespace
 
@@ -69,11 +75,13 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     m_copyWriteFailed = false;
 
     const size_t ch = static_cast<size_t>(m_nChannels);
+    m_threadedRings = false;
     m_paceMarks.assign(kRing, 0);
     m_raw.assign(kRing * ch, 0);
     m_repaired.assign(kRing * ch, 0);
     m_detRing.assign(kRing * ch, 0);
     m_emgRing.assign(kRing * ch, 0);
+    m_detInput.assign(kRing * ch, 0);
     m_segPower.assign(kSegment * ch, 0);
     m_segEmg.assign(kSegment * ch, 0);
     m_segBoth.assign(kSegment * ch, 0);
@@ -102,6 +110,19 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     // Every copy this run makes comes from the filter chain, whatever the
     // switches; Reanalyse changes the shift when it only detects.
     m_analyze.Init(m_nChannels, detectLead, m_writeFiles, ChainCopyStart());
+}
+
+bool CWaveAnalyze::UseThreadedRings()
+{
+    if (m_nFrames != 0)
+        return false;
+    const size_t ch = static_cast<size_t>(m_nChannels);
+    m_paceMarks.assign(kThreadedFrontRing, 0);
+    for (std::vector<int16_t>* ring : {&m_raw, &m_repaired, &m_emgRing, &m_detInput})
+        ring->assign(kThreadedFrontRing * ch, 0);
+    // Last: every ring has its rows by now.
+    m_threadedRings = true;
+    return true;
 }
 
 void CWaveAnalyze::GetHeartRate(int* rate) const
@@ -207,6 +228,12 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
             rawBytes.resize(static_cast<size_t>(blockBytes * runBlocks));
             std::vector<uint8_t> paceRun(static_cast<size_t>(kBlock * runBlocks));
             int64_t rawOffset = 0;
+            std::optional<StoredFront> front;
+            if (!copyExisted) {
+                const bool threaded =
+                    rawLength >= static_cast<int64_t>(ch) * 2 * kThreadedRecording_ms && UseThreadedRings();
+                front.emplace(*this, ReadSwitches(Chain::Stored), threaded);
+            }
             for (bool more = true; more;) {
                 const int64_t run = raw.ReadAt(rawOffset, rawBytes.data(), rawBytes.size());
                 if (run <= 0)
@@ -232,17 +259,22 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
                         std::fill(pace + paceGot, pace + kBlock, uint8_t {0});
                     }
                     const int samples = static_cast<int>(got / 2 / ch);
-                    le::DecodeSamples(rawBytes.data() + first, block.data(), static_cast<size_t>(samples) * ch);
-                    for (int i = 0; i < samples; ++i) {
-                        int16_t* sample = &block[static_cast<size_t>(i) * ch];
-                        if (copyExisted) {
-                            DetectStoredSample(sample, pace[i]);
-                        } else {
-                            AnalyseStoredSample(sample, pace[i]);
-                        }
+                    if (copyExisted) {
+                        le::DecodeSamples(rawBytes.data() + first, block.data(), static_cast<size_t>(samples) * ch);
+                        for (int i = 0; i < samples; ++i)
+                            DetectStoredSample(&block[static_cast<size_t>(i) * ch], pace[i]);
+                    } else {
+                        StoredRun& next = front->NextRun();
+                        le::DecodeSamples(rawBytes.data() + first, next.samples.data(),
+                                          static_cast<size_t>(samples) * ch);
+                        std::copy_n(pace, samples, next.pace);
+                        next.count = samples;
+                        front->Submit();
                     }
                 }
             }
+            if (front)
+                front->Finish();
         }
     }
 

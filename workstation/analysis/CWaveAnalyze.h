@@ -13,7 +13,12 @@
 // 3. Both files are opened and closed around every write, so a run that
 //    ends early leaves complete files up to its last block and beat.
 // 4. Nothing is allocated per sample: all per-sample work runs in fixed
-//    rings of 3000 samples allocated by BeginAnalysis.
+//    rings of 3000 samples allocated by BeginAnalysis (those before the
+//    detector grow to 8192 once a re-analysis runs them on a thread).
+// A re-analysis of a minute or more runs the stages before the detector on
+// a thread of its own, some runs of samples ahead of the detector and the
+// stages after it; every sample goes through the same steps in the same
+// order as in the live chain, so the files are the same to the last bit.
 //
 // All state of a run lives in the object (rings, filters, baseline
 // corrector, detector, switches), so a live recording and a re-analysis
@@ -50,7 +55,10 @@ extern std::atomic<int> g_bNeedBaseline;
 
 class CWaveAnalyze {
 public:
-    static constexpr int kRing = 3000;    // samples per ring
+    static constexpr int kRing = 3000; // samples in the detector's ring
+    // Rows of the rings before the detector while a re-analysis runs them on
+    // a thread of their own, several runs ahead (kRing otherwise).
+    static constexpr int kThreadedFrontRing = 8192;
     static constexpr int kPaceWindow = 8; // samples on each side of a pace mark
     static constexpr int kBaselineWarmUp = 1030;
     static constexpr int kOutputWarmUp = 840;
@@ -128,50 +136,122 @@ public:
     int LeadSystem() const { return m_nLeadSystem; }
     const CasePaths& Paths() const { return m_paths; }
 
+    // The members are grouped by the half of the chain that writes them,
+    // each group on cache lines of its own: a re-analysis runs the halves
+    // on two threads.
     CAnalyze m_analyze;
     // Read by the live acquisition; written only by the run.
-    int m_nFrames = 0; // input samples received in this run
-    int m_nOutput = 0; // output samples produced, the index of the next one
+    alignas(64) int m_nFrames = 0; // input samples received in this run
+    alignas(64) int m_nOutput = 0; // output samples produced, the index of the next one
 
 private:
     enum class Chain { Live, Stored };
+    // The switches as one sample sees them (a stored run reads them once).
+    struct Switches {
+        bool baseOn = true;
+        bool powerOn = true; // and the power-frequency stage present
+        bool emgOn = true;
+        bool needBaseline = true;
+    };
+    // How far the stages before the detector had come when a sample left
+    // them: what the stages from the detector on read of their counters.
+    struct FrontMarks {
+        int frames = 0;
+        int emgInd = 0;
+        int detInd = 0;
+    };
+    // Stored runs of up to kBlock samples the stages before the detector
+    // may be ahead of the later ones.
+    static constexpr int kRunsInFlight = 4;
+    struct StoredRun {
+        std::vector<int16_t> samples; // up to kBlock samples of the recording
+        uint8_t pace[kBlock] = {};
+        FrontMarks marks[kBlock];
+        bool reached[kBlock] = {};
+        int count = 0;
+    };
+    class StoredFront;
 
+    Switches ReadSwitches(Chain chain) const;
     int RunChain(int16_t* sample, uint8_t paceMark, Chain chain);
+    // Input, pace interpolation, baseline corrector, EMG and power-frequency
+    // filters into the detector ring. Results: true when the sample reached
+    // the detector ring.
+    bool RunFront(const int16_t* sample, uint8_t paceMark, const Switches& on, Chain chain);
+    // The detector, segments, pace hold, output and analysis copy of the
+    // sample the front left at `at`. Results as AnalyseSample.
+    int RunBack(int16_t* sample, const Switches& on, Chain chain, const FrontMarks& at);
+    FrontMarks Marks() const { return FrontMarks {m_nFrames, m_nEmgInd, m_nDetInd}; }
+    // The front or the back of the stored chain over a run of samples.
+    void FrontOfRun(StoredRun& run, const Switches& on);
+    void BackOfRun(StoredRun& run, const Switches& on);
     // Stores the input and interpolates over a pace pulse once the look-ahead
-    // is there. Results: false while the look-ahead is still filling.
+    // is there, in m_repaired, or in the detector's ring when only the
+    // detector runs. Results: false while the look-ahead is still filling.
+    template <bool kIntoDetectorRing>
     bool TakeInput(const int16_t* sample, uint8_t paceMark);
-    void StartSegmentsLive();
+    // Makes the rings before the detector large enough for the runs in
+    // flight of a threaded re-analysis. Results: false (nothing changed)
+    // once samples went in.
+    bool UseThreadedRings();
     // Runs up to `feeds` filter feeds of the live segment build (all that
     // remain when feeds < 0).
     void AdvanceSegmentsLive(int feeds);
-    void BuildSegmentsStored(bool emgOn, bool powerOn);
-    void FillSegmentInput();
-    void FeedRepeated(CDynFilter& filter, const int16_t* sample, int times);
+    void StartSegmentsLive(int detInd);
+    void BuildSegmentsStored(bool emgOn, bool powerOn, int detInd);
+    // Copies the 840 corrected samples from the output on, up to the sample
+    // before `detInd`, the newest first.
+    void FillSegmentInput(int detInd);
+    static void FeedRepeated(CDynFilter& filter, const int16_t* sample, int times);
     // Loads a coefficient set (which resets the filter) and feeds it the
     // first sample `feeds` times.
-    void LoadAndPrime(CDynFilter& filter, const FilterCoefficientSet& set, const int16_t* first, int feeds);
+    static void LoadAndPrime(CDynFilter& filter, const FilterCoefficientSet& set, const int16_t* first, int feeds);
     void WriteBlock();
+    // Logs the first block that could not be appended to the analysis copy.
+    void NoteCopyAppend(bool appended);
     int DelayEmg() const;
     int DelayPower() const;
+    // Rows of the rings before the detector, of the detector's ring.
+    size_t FrontRow(int64_t index) const;
     int16_t* Slot(std::vector<int16_t>& ring, int64_t index);
     const int16_t* Slot(const std::vector<int16_t>& ring, int64_t index) const;
+    int16_t* DetSlot(int64_t index);
     uint8_t& PaceSlot(int64_t index);
     void Log(const std::string& text) const;
 
-    CasePaths m_paths;
+    // Set by BeginAnalysis, read by both halves.
+    alignas(64) CasePaths m_paths;
     AnalysisSettings m_settings;
     CAnalysisReporter* m_reporter;
-
-    std::vector<int16_t> m_raw;       // input samples, slot = input index mod 3000
+    int m_nChannels = 12;
+    int m_nLeadSystem = 0;
+    int16_t m_nMidScale = 2048;
+    int m_nMainsType = 0;
+    int m_nFilterMethod = 0;
+    int m_writeFiles = 0;
+    bool m_segmentsAtOnce = false;
+    std::atomic<int> m_baseFilterOn {1};
+    std::atomic<int> m_powerFilterOn {1};
+    std::atomic<int> m_emgFilterOn {1};
+    bool m_threadedRings = false;     // the rings before the detector have kThreadedFrontRing rows
+    std::vector<int16_t> m_raw;       // input samples, slot = input index mod the rows
     std::vector<uint8_t> m_paceMarks; // pace marks of the input samples
     std::vector<int16_t> m_repaired;  // after pace interpolation (and baseline)
-    int m_nAnaInd = 0;
     std::vector<int16_t> m_emgRing;
+    std::vector<int16_t> m_detInput; // the power-frequency filter's output
+    std::vector<int16_t> m_detRing;  // detector input and output source
+
+    // The stages before the detector.
+    alignas(64) int m_nAnaInd = 0;
     int m_nEmgInd = 0;
     int m_nBaseInd = 0;
     int m_nDetInd = 0;
-    std::vector<int16_t> m_detRing; // detector input and output source
-    int m_nCurR = 0;
+    CDynFilter m_filterPower;
+    CDynFilter m_filterEmg;
+    CBaselineCorrector m_baseline;
+
+    // The detector and the stages after it.
+    alignas(64) int m_nCurR = 0;
     int m_nPrevR = 0;
     int m_nBeatSlot = -1;
     bool m_useSegment = false;
@@ -189,21 +269,8 @@ private:
     int m_nBlockFill = 0;
     std::vector<int16_t> m_block;
     std::vector<uint8_t> m_blockBytes;
-    int m_nChannels = 12;
-    int m_nLeadSystem = 0;
-    int16_t m_nMidScale = 2048;
-    int m_nMainsType = 0;
-    int m_nFilterMethod = 0;
-    int m_writeFiles = 0;
     bool m_copyWriteFailed = false;
-    bool m_segmentsAtOnce = false;
-    std::atomic<int> m_baseFilterOn {1};
-    std::atomic<int> m_powerFilterOn {1};
-    std::atomic<int> m_emgFilterOn {1};
-    CDynFilter m_filterPower;
+    StoredFront* m_storedFront = nullptr; // the re-analysis' thread, which appends the blocks
     CDynFilter m_filterPowerSeg;
-    CDynFilter m_filterEmg;
     CDynFilter m_filterEmgSeg;
-    CBaselineCorrector m_baseline;
-    int16_t m_scratch[analysis::kMaxChannels] = {};
 };

@@ -9,6 +9,7 @@
 #include "workstation/analysis/CAnalysisReporter.h"
 #include "workstation/analysis/FilterCoefficients.h"
 #include "workstation/analysis/LittleEndian.h"
+#include "workstation/analysis/StoredFront.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -49,19 +50,31 @@ inline void CopySample(int16_t* dst, const int16_t* src, int channels)
 
 } // namespace
 
+inline size_t CWaveAnalyze::FrontRow(int64_t index) const
+{
+    if (m_threadedRings)
+        return static_cast<size_t>(static_cast<uint64_t>(index) & (kThreadedFrontRing - 1));
+    return static_cast<size_t>(RingSlot(index));
+}
+
 inline int16_t* CWaveAnalyze::Slot(std::vector<int16_t>& ring, int64_t index)
 {
-    return &ring[static_cast<size_t>(RingSlot(index)) * m_nChannels];
+    return &ring[FrontRow(index) * m_nChannels];
 }
 
 inline const int16_t* CWaveAnalyze::Slot(const std::vector<int16_t>& ring, int64_t index) const
 {
-    return &ring[static_cast<size_t>(RingSlot(index)) * m_nChannels];
+    return &ring[FrontRow(index) * m_nChannels];
+}
+
+inline int16_t* CWaveAnalyze::DetSlot(int64_t index)
+{
+    return &m_detRing[static_cast<size_t>(RingSlot(index)) * m_nChannels];
 }
 
 inline uint8_t& CWaveAnalyze::PaceSlot(int64_t index)
 {
-    return m_paceMarks[static_cast<size_t>(RingSlot(index))];
+    return m_paceMarks[FrontRow(index)];
 }
 
 int CWaveAnalyze::AnalyseSample(int16_t* sample, uint8_t paceMark)
@@ -82,18 +95,26 @@ int CWaveAnalyze::DetectStoredSample(const int16_t* sample, uint8_t paceMark)
 {
     if (sample == nullptr || m_raw.empty())
         return 0;
-    if (!TakeInput(sample, paceMark))
+    // The detector reads the repaired samples where they are repaired.
+    if (!TakeInput<true>(sample, paceMark))
         return 0;
-    m_analyze.Process(m_repaired.data());
+    m_analyze.Process(m_detRing.data());
     return 1;
 }
 
+template <bool kIntoDetectorRing>
 bool CWaveAnalyze::TakeInput(const int16_t* sample, uint8_t paceMark)
 {
     const int ch = m_nChannels;
+    const auto repairedRow = [&](int64_t index) {
+        if constexpr (kIntoDetectorRing)
+            return DetSlot(index);
+        else
+            return Slot(m_repaired, index);
+    };
     // 1. Input.
     CopySample(Slot(m_raw, m_nFrames), sample, ch);
-    CopySample(Slot(m_repaired, m_nFrames), sample, ch);
+    CopySample(repairedRow(m_nFrames), sample, ch);
     PaceSlot(m_nFrames) = paceMark;
     ++m_nFrames;
 
@@ -106,7 +127,7 @@ bool CWaveAnalyze::TakeInput(const int16_t* sample, uint8_t paceMark)
         const int16_t* a = Slot(m_raw, m_nAnaInd - kPaceWindow);
         const int16_t* b = Slot(m_raw, m_nAnaInd + kPaceWindow);
         for (int r = 0; r < 2 * kPaceWindow; ++r) {
-            int16_t* dst = Slot(m_repaired, m_nAnaInd - kPaceWindow + r);
+            int16_t* dst = repairedRow(m_nAnaInd - kPaceWindow + r);
             for (int c = 0; c < ch; ++c)
                 dst[c] = static_cast<int16_t>(a[c] + (b[c] - a[c]) * r / 16.0);
         }
@@ -117,8 +138,9 @@ bool CWaveAnalyze::TakeInput(const int16_t* sample, uint8_t paceMark)
 
 void CWaveAnalyze::FeedRepeated(CDynFilter& filter, const int16_t* sample, int times)
 {
+    int16_t discarded[analysis::kMaxChannels];
     for (int i = 0; i < times; ++i)
-        filter.Filter(sample, m_scratch, 1);
+        filter.Filter(sample, discarded, 1);
 }
 
 void CWaveAnalyze::LoadAndPrime(CDynFilter& filter, const FilterCoefficientSet& set, const int16_t* first, int feeds)
@@ -127,92 +149,155 @@ void CWaveAnalyze::LoadAndPrime(CDynFilter& filter, const FilterCoefficientSet& 
     FeedRepeated(filter, first, feeds);
 }
 
+CWaveAnalyze::Switches CWaveAnalyze::ReadSwitches(Chain chain) const
+{
+    const bool stored = chain == Chain::Stored;
+    Switches on;
+    on.baseOn = m_baseFilterOn.load(std::memory_order_relaxed) != 0;
+    // Without the power-frequency stage its switch filters nothing.
+    on.powerOn = m_powerFilterOn.load(std::memory_order_relaxed) != 0 && m_nFilterMethod == 0;
+    on.emgOn = m_emgFilterOn.load(std::memory_order_relaxed) != 0;
+    on.needBaseline = stored || g_bNeedBaseline.load(std::memory_order_relaxed) != 0;
+    return on;
+}
+
 int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
+{
+    // The switches are read once per sample.
+    const Switches on = ReadSwitches(chain);
+    if (!RunFront(sample, paceMark, on, chain))
+        return 0;
+    return RunBack(sample, on, chain, Marks());
+}
+
+void CWaveAnalyze::FrontOfRun(StoredRun& run, const Switches& on)
+{
+    const int ch = m_nChannels;
+    for (int i = 0; i < run.count; ++i) {
+        run.reached[i] = RunFront(&run.samples[static_cast<size_t>(i) * ch], run.pace[i], on, Chain::Stored);
+        run.marks[i] = Marks();
+    }
+}
+
+void CWaveAnalyze::BackOfRun(StoredRun& run, const Switches& on)
+{
+    // The output goes on into the analysis copy alone.
+    int16_t output[analysis::kMaxChannels];
+    for (int i = 0; i < run.count; ++i)
+        if (run.reached[i])
+            RunBack(output, on, Chain::Stored, run.marks[i]);
+}
+
+bool CWaveAnalyze::RunFront(const int16_t* sample, uint8_t paceMark, const Switches& on, Chain chain)
 {
     const bool stored = chain == Chain::Stored;
     const int ch = m_nChannels;
-    // The switches are read once per sample.
-    const bool baseOn = m_baseFilterOn.load(std::memory_order_relaxed) != 0;
-    const bool powerSwitch = m_powerFilterOn.load(std::memory_order_relaxed) != 0;
-    const bool emgOn = m_emgFilterOn.load(std::memory_order_relaxed) != 0;
-    // Without the power-frequency stage its switch filters nothing.
-    const bool powerOn = powerSwitch && m_nFilterMethod == 0;
-    const bool needBaseline = stored || g_bNeedBaseline.load(std::memory_order_relaxed) != 0;
     const int dE = DelayEmg();
     const int dP = DelayPower();
 
-    // 1 to 3. Input, look-ahead and pace-pulse interpolation.
-    if (!TakeInput(sample, paceMark))
-        return 0;
+    // The rows the detector's side reads are in its cache when a stored run
+    // runs the halves on two threads: asked for ahead of the write, they
+    // do not hold up the stages here.
+    if (stored) {
+        constexpr int kAhead = 16;
+        __builtin_prefetch(Slot(m_detInput, m_nDetInd + kAhead), 1);
+        __builtin_prefetch(Slot(m_repaired, m_nFrames + kAhead), 1);
+        __builtin_prefetch(Slot(m_repaired, m_nBaseInd + kAhead), 1);
+        __builtin_prefetch(&PaceSlot(m_nFrames + 64), 1);
+    }
 
+    // 1 to 3. Input, look-ahead and pace-pulse interpolation.
+    if (!TakeInput<false>(sample, paceMark))
+        return false;
+
+    // A stored run writes each stage's output straight into its ring: read
+    // back at once from a copy of it, the filters' 16-bit stores would stall
+    // the next stage's reads.
     // 4. Baseline corrector input.
     int16_t corrected[analysis::kMaxChannels];
-    if (needBaseline) {
+    const bool baseDirect = stored && m_nAnaInd > kBaselineWarmUp;
+    if (on.needBaseline) {
         int mode = 0;
-        if (baseOn && m_settings.BaseLineType == 0)
+        if (on.baseOn && m_settings.BaseLineType == 0)
             mode = 1;
-        if (baseOn && m_settings.BaseLineType == 1)
+        if (on.baseOn && m_settings.BaseLineType == 1)
             mode = 2;
-        const int16_t* in = stored ? Slot(m_repaired, m_nFrames - 1) : sample;
-        BaselineCorrect(in, corrected, mode, 0, ch);
+        // The newest input, which no pace interpolation has reached yet.
+        const int16_t* in = stored ? Slot(m_raw, m_nFrames - 1) : sample;
+        BaselineCorrect(in, baseDirect ? Slot(m_repaired, m_nBaseInd) : corrected, mode, 0, ch);
     }
 
     // 5. Baseline warm-up.
     if (m_nAnaInd <= kBaselineWarmUp) {
         m_nBaseInd = 0;
-        return 0;
+        return false;
     }
 
     // 6. Baseline output.
-    if (needBaseline)
+    if (on.needBaseline && !baseDirect)
         CopySample(Slot(m_repaired, m_nBaseInd), corrected, ch);
     ++m_nBaseInd;
 
     // 7. EMG filter.
     int16_t emgOut[analysis::kMaxChannels];
-    const bool runEmg = !stored || emgOn;
+    const bool runEmg = !stored || on.emgOn;
+    const bool emgDirect = stored && on.emgOn && m_nBaseInd > dE;
     if (runEmg) {
         if (m_nBaseInd == 1)
             FeedRepeated(m_filterEmg, Slot(m_repaired, 0), kEmgPriming);
-        m_filterEmg.Filter(Slot(m_repaired, m_nBaseInd - 1), emgOut, 1);
+        m_filterEmg.Filter(Slot(m_repaired, m_nBaseInd - 1), emgDirect ? Slot(m_emgRing, m_nEmgInd) : emgOut, 1);
     }
 
     // 8. EMG delay.
     if (m_nBaseInd <= dE) {
         m_nEmgInd = 0;
-        return 0;
+        return false;
     }
 
     // 9. EMG ring.
-    CopySample(Slot(m_emgRing, m_nEmgInd), emgOn ? emgOut : Slot(m_repaired, m_nEmgInd), ch);
+    if (!emgDirect)
+        CopySample(Slot(m_emgRing, m_nEmgInd), on.emgOn ? emgOut : Slot(m_repaired, m_nEmgInd), ch);
     ++m_nEmgInd;
 
     // 10. Power-frequency filter into the detector ring.
     if (m_nFilterMethod == 0) {
         int16_t powerOut[analysis::kMaxChannels];
-        const bool runPower = !stored || powerOn;
+        const bool runPower = !stored || on.powerOn;
+        const bool powerDirect = stored && on.powerOn && m_nEmgInd > dP;
         if (runPower) {
             if (stored && m_nEmgInd == 1)
                 FeedRepeated(m_filterPower, Slot(m_emgRing, 0), kPowerPriming);
-            m_filterPower.Filter(Slot(m_emgRing, m_nEmgInd - 1), powerOut, 1);
+            m_filterPower.Filter(Slot(m_emgRing, m_nEmgInd - 1), powerDirect ? Slot(m_detInput, m_nDetInd) : powerOut,
+                                 1);
         }
         if (m_nEmgInd <= dP)
-            return 0;
+            return false;
         if (!stored && m_nDetInd == 0) {
             for (int i = 0; i < kPowerPriming; ++i)
                 m_filterPower.Filter(Slot(m_emgRing, 0), powerOut, 1);
         }
-        CopySample(Slot(m_detRing, m_nDetInd), powerOn ? powerOut : Slot(m_emgRing, m_nDetInd), ch);
+        if (!powerDirect)
+            CopySample(Slot(m_detInput, m_nDetInd), on.powerOn ? powerOut : Slot(m_emgRing, m_nDetInd), ch);
     } else {
-        CopySample(Slot(m_detRing, m_nDetInd), Slot(m_emgRing, m_nDetInd), ch);
+        CopySample(Slot(m_detInput, m_nDetInd), Slot(m_emgRing, m_nDetInd), ch);
     }
+    ++m_nDetInd;
+    return true;
+}
+
+int CWaveAnalyze::RunBack(int16_t* sample, const Switches& on, Chain chain, const FrontMarks& at)
+{
+    const bool stored = chain == Chain::Stored;
+    const int ch = m_nChannels;
+    const bool powerOn = on.powerOn;
+    const bool emgOn = on.emgOn;
 
     // 11. Detector.
-    ++m_nDetInd;
+    CopySample(DetSlot(at.detInd - 1), Slot(m_detInput, at.detInd - 1), ch);
     m_analyze.Process(m_detRing.data());
 
     // 12. Output warm-up.
-    if (m_nEmgInd <= kOutputWarmUp) {
+    if (at.emgInd <= kOutputWarmUp) {
         m_nPrevR = m_nCurR = m_nOutput = 0;
         m_nBeatSlot = -1;
         return 0;
@@ -228,9 +313,9 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
             m_useSegment = false;
         if (m_nCurR != 0 && m_nOutput == m_nCurR - kSegmentTrigger) {
             if (stored) {
-                BuildSegmentsStored(emgOn, powerOn);
+                BuildSegmentsStored(emgOn, powerOn, at.detInd);
             } else {
-                StartSegmentsLive();
+                StartSegmentsLive(at.detInd);
             }
             m_segmentReady = true;
         } else if (m_nSegStage >= 0) {
@@ -246,7 +331,7 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
         const int k = m_nOutput - m_nSegStart - 1;
         if ((powerOn || emgOn) && m_useSegment && k >= 0 && k < kSegment) {
             const std::vector<int16_t>& seg = (powerOn && emgOn) ? m_segBoth : (powerOn ? m_segPower : m_segEmg);
-            CopySample(Slot(m_detRing, m_nOutput), &seg[static_cast<size_t>(k) * ch], ch);
+            CopySample(DetSlot(m_nOutput), &seg[static_cast<size_t>(k) * ch], ch);
         }
     }
 
@@ -270,14 +355,14 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
     if (PaceSlot(m_nOutput - kPaceWindow) == 1)
         m_paceHold = false;
     if (m_paceHold)
-        CopySample(Slot(m_detRing, m_nOutput), Slot(m_raw, m_nOutput), ch);
+        CopySample(DetSlot(m_nOutput), Slot(m_raw, m_nOutput), ch);
 
     // 16. Output.
-    CopySample(sample, Slot(m_detRing, m_nOutput), ch);
+    CopySample(sample, DetSlot(m_nOutput), ch);
     ++m_nOutput;
 
     // 17. Analysis copy.
-    if (m_nFrames < kCopyStartInput) {
+    if (at.frames < kCopyStartInput) {
         m_nBlockFill = 0;
         return 0;
     }
@@ -293,19 +378,27 @@ int CWaveAnalyze::RunChain(int16_t* sample, uint8_t paceMark, Chain chain)
 void CWaveAnalyze::WriteBlock()
 {
     const size_t values = static_cast<size_t>(kBlock) * m_nChannels;
+    if (m_storedFront != nullptr) {
+        m_storedFront->AppendToCopy(m_block.data(), values);
+        return;
+    }
     le::EncodeSamples(m_block.data(), m_blockBytes.data(), values);
-    if (!analysis::AppendToFile(m_paths.filtered[m_nLeadSystem], m_blockBytes.data(), values * 2) &&
-        !m_copyWriteFailed) {
+    NoteCopyAppend(analysis::AppendToFile(m_paths.filtered[m_nLeadSystem], m_blockBytes.data(), values * 2));
+}
+
+void CWaveAnalyze::NoteCopyAppend(bool appended)
+{
+    if (!appended && !m_copyWriteFailed) {
         m_copyWriteFailed = true;
         Log("Cannot append to the analysis copy " + m_paths.filtered[m_nLeadSystem]);
     }
 }
 
-void CWaveAnalyze::FillSegmentInput()
+void CWaveAnalyze::FillSegmentInput(int detInd)
 {
     const int ch = m_nChannels;
     m_nSegStart = m_nOutput;
-    const int end = std::min(m_nOutput + kSegment, m_nDetInd - 1);
+    const int end = std::min(m_nOutput + kSegment, detInd - 1);
     // The 840 samples before end, newest first.
     for (int i = 0; i < kSegment; ++i) {
         const int16_t* src = Slot(m_repaired, end - 1 - i);
@@ -315,12 +408,12 @@ void CWaveAnalyze::FillSegmentInput()
     }
 }
 
-void CWaveAnalyze::StartSegmentsLive()
+void CWaveAnalyze::StartSegmentsLive(int detInd)
 {
     // A build still running (it never should be) is finished first.
     if (m_nSegStage >= 0)
         AdvanceSegmentsLive(-1);
-    FillSegmentInput();
+    FillSegmentInput(detInd);
     m_nSegStage = 0;
     m_nSegPos = 0;
     AdvanceSegmentsLive(m_segmentsAtOnce ? -1 : kSegmentFeedsPerFrame);
@@ -397,7 +490,7 @@ void CWaveAnalyze::AdvanceSegmentsLive(int feeds)
     }
 }
 
-void CWaveAnalyze::BuildSegmentsStored(bool emgOn, bool powerOn)
+void CWaveAnalyze::BuildSegmentsStored(bool emgOn, bool powerOn, int detInd)
 {
     const int ch = m_nChannels;
     const int dE = DelayEmg();
@@ -405,7 +498,7 @@ void CWaveAnalyze::BuildSegmentsStored(bool emgOn, bool powerOn)
     const size_t bytes = static_cast<size_t>(ch) * sizeof(int16_t);
     int16_t* E = m_segOutA.data();
     int16_t* X = m_segOutB.data();
-    FillSegmentInput();
+    FillSegmentInput(detInd);
 
     if (emgOn) {
         LoadAndPrime(m_filterEmgSeg, EmgCoefficientsFor(m_settings.EmgType), &m_segEmg[0], kSegmentEmgPriming);

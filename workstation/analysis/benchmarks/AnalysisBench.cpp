@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -98,6 +99,14 @@ bool WriteJoinedRecording(const std::string& folder, int seconds)
     return static_cast<bool>(out);
 }
 
+// Processor time of the process so far, all threads, in ms.
+double ProcessCpu_ms()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 // Re-analyses a real 12-lead recording of state.range(0) seconds from a
 // folder that holds only the recording, as a first re-analysis of a case.
 void BM_ReanalyseRealRecording(benchmark::State& state)
@@ -113,6 +122,7 @@ void BM_ReanalyseRealRecording(benchmark::State& state)
     const CasePaths paths = MakeCasePaths(folder.Path());
     LeadSystemAnalysis result;
     double total_ms = 0.0;
+    double cpu_ms = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         std::error_code ec;
@@ -120,13 +130,17 @@ void BM_ReanalyseRealRecording(benchmark::State& state)
             std::filesystem::remove(*made, ec);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpu_ms();
         const bool ok = ReanalyseLeadSystem(paths, 0, 12, AnalysisSettings {}, nullptr, result);
+        cpu_ms += ProcessCpu_ms() - cpuStart;
         total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(ok);
         if (!ok)
             state.SkipWithError("re-analysis failed");
     }
     state.counters["beats"] = result.beatCount;
+    // Processor time of all threads (the re-analysis runs two).
+    state.counters["cpu_ms"] = cpu_ms / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["ms_per_lead_minute"] =
         total_ms / static_cast<double>(std::max<int64_t>(state.iterations(), 1)) / 12.0 / (seconds / 60.0);
 }

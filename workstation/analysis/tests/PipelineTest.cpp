@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -359,6 +360,117 @@ TEST(Pipeline, LongReanalysisMatchesTheSampleBySampleChain)
         if (call.rfind("pos ", 0) == 0)
             positions.push_back(call);
     EXPECT_EQ(positions, expectedPositions);
+}
+
+TEST(Pipeline, StoredRunsMatchTheSampleBySampleChainWithEverySetting)
+{
+    // From a minute on the re-analysis runs the stages before the
+    // detector on a thread of their own, runs of 1000 samples ahead; with
+    // every switch, filter type and channel count its files are those of
+    // the chain fed one sample at a time. 61 s wrap the rings before the
+    // detector seven times; pace marks lie on run edges and ring edges.
+    struct Case {
+        const char* name;
+        int leadSystem;
+        int channels;
+        int mainsType;
+        int filterMethod;
+        int base;
+        int power;
+        int emg;
+        int baseLineType;
+        int emgType;
+    };
+    const Case cases[] = {
+        {"all on", 0, 12, 0, 0, 1, 1, 1, 0, 0},
+        {"no EMG filter", 0, 12, 0, 0, 1, 1, 0, 0, 0},
+        {"no power filter", 0, 12, 0, 0, 1, 0, 1, 0, 0},
+        {"neither filter", 0, 12, 0, 0, 1, 0, 0, 0, 0},
+        {"no baseline", 0, 12, 0, 0, 0, 1, 1, 0, 0},
+        {"short baseline, 36 Hz EMG, 60 Hz", 0, 12, 1, 0, 1, 1, 1, 1, 1},
+        {"other filter method", 0, 12, 0, 1, 1, 1, 1, 0, 0},
+        {"15 leads", 0, 15, 0, 0, 1, 1, 1, 0, 0},
+        {"18 leads, 60 Hz", 0, 18, 1, 0, 1, 1, 1, 0, 0},
+        {"Frank", 1, 3, 0, 0, 1, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        synth::Options o;
+        o.duration_ms = 61000;
+        o.channels = c.channels;
+        o.leadSystem = c.leadSystem;
+        o.beats = synth::RegularBeats(400, 750, o.duration_ms - 300);
+        o.wander_mV = 0.3;
+        o.mains_mV = 0.1;
+        o.mains_Hz = c.mainsType == 0 ? 50.0 : 60.0;
+        o.noise_uV = 15.0;
+        const synth::Recording rec = synth::Generate(o);
+        std::vector<uint8_t> pace(static_cast<size_t>(rec.SampleCount()), 0);
+        for (int at : {3, 999, 1000, 4017, 8191, 8192, 12345, 16383, 16384, 40000, 60990})
+            pace[static_cast<size_t>(at)] = 1;
+        AnalysisSettings settings;
+        settings.BaseLineType = c.baseLineType;
+        settings.EmgType = c.emgType;
+        const int ls = c.leadSystem;
+
+        TempFolder stored;
+        ASSERT_TRUE(synth::WriteCase(rec, stored.Path()));
+        const CasePaths storedPaths = MakeCasePaths(stored.Path());
+        testfiles::WriteBytes(storedPaths.pace[ls], pace);
+        {
+            CWaveAnalyze wa(storedPaths, settings);
+            wa.BeginAnalysis(ls, c.channels, c.mainsType, c.filterMethod, c.base, c.power, c.emg, 0, 1, 0);
+            wa.Reanalyse(1);
+        }
+
+        TempFolder fed;
+        const CasePaths fedPaths = MakeCasePaths(fed.Path());
+        {
+            CWaveAnalyze wa(fedPaths, settings);
+            wa.BeginAnalysis(ls, c.channels, c.mainsType, c.filterMethod, c.base, c.power, c.emg, 0, 1, 1);
+            std::vector<int16_t> frame(static_cast<size_t>(c.channels));
+            for (int i = 0; i < rec.SampleCount(); ++i) {
+                std::copy_n(&rec.samples[static_cast<size_t>(i) * c.channels], c.channels, frame.begin());
+                wa.AnalyseStoredSample(frame.data(), pace[static_cast<size_t>(i)]);
+            }
+        }
+
+        const std::vector<uint8_t> copy = testfiles::ReadBytes(storedPaths.filtered[ls]);
+        EXPECT_EQ(copy.size(), static_cast<size_t>(58 * 1000 * c.channels * 2));
+        EXPECT_TRUE(copy == testfiles::ReadBytes(fedPaths.filtered[ls]));
+        const std::vector<uint8_t> index = testfiles::ReadBytes(storedPaths.beatIndex[ls]);
+        EXPECT_GE(index.size(), static_cast<size_t>(70 * BeatIndexEntry::kSize));
+        EXPECT_TRUE(index == testfiles::ReadBytes(fedPaths.beatIndex[ls]));
+    }
+}
+
+TEST(Pipeline, AnalysisCopyThatCannotGrowIsLoggedOnceAndTheBeatsAreKept)
+{
+    // The blocks of the copy are appended on the re-analysis' own thread
+    // (a recording of a minute or more); a copy that cannot be written
+    // (here a folder in its place) is logged once, on the caller's
+    // reporter, and the beat index is the one of a run whose copy was
+    // written.
+    const synth::Recording rec = NormalRecording(61000);
+    TempFolder normal, blocked;
+    ASSERT_TRUE(synth::WriteCase(rec, normal.Path()));
+    ASSERT_TRUE(synth::WriteCase(rec, blocked.Path()));
+    const CasePaths normalPaths = MakeCasePaths(normal.Path());
+    const CasePaths blockedPaths = MakeCasePaths(blocked.Path());
+    std::filesystem::create_directory(blockedPaths.filtered[0]);
+    for (const CasePaths* paths : {&normalPaths, &blockedPaths}) {
+        RecordingReporter reporter;
+        CWaveAnalyze wa(*paths, AnalysisSettings {}, &reporter);
+        wa.BeginAnalysis(0, 12, 0, 0, 1, 1, 1, 10, 1, 0);
+        wa.Reanalyse(1);
+        const std::vector<std::string> calls = reporter.Calls();
+        const auto failures =
+            std::count(calls.begin(), calls.end(), "log Cannot append to the analysis copy " + paths->filtered[0]);
+        EXPECT_EQ(failures, paths == &blockedPaths ? 1 : 0);
+    }
+    const std::vector<uint8_t> index = testfiles::ReadBytes(normalPaths.beatIndex[0]);
+    EXPECT_GE(index.size(), static_cast<size_t>(70 * BeatIndexEntry::kSize));
+    EXPECT_TRUE(index == testfiles::ReadBytes(blockedPaths.beatIndex[0]));
 }
 
 TEST(Pipeline, ReanalysisWithBothFilesPresentOnlyShowsProgress)
