@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <numeric>
 #include <string_view>
@@ -230,23 +231,113 @@ void EraseRow(Block& block, size_t at, unsigned columns)
     block.marks.erase(block.marks.begin() + static_cast<ptrdiff_t>(at));
 }
 
-// Adds a text as LIKE reads it: NULL, a BLOB (which LIKE matches with
-// nothing in this build of SQLite) or the value's text up to its first NUL.
-bool AppendText(Texts& texts, sqlite3_stmt* statement, int column)
+// The places of `all`'s rows in CaseID order. Rows mostly come in that
+// order already (CaseIDs rise with the row ids); else they are sorted by
+// the first eight bytes of their CaseIDs, the whole only where those agree.
+std::vector<uint32_t> InCaseIdOrder(const Block& all)
 {
-    const int type = sqlite3_column_type(statement, column);
-    std::string_view text;
+    const size_t count = all.rows.size();
+    std::vector<uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    size_t n = 1;
+    while (n < count && Before(KeyOf(all, n - 1), all.rows[n - 1], KeyOf(all, n), all.rows[n]))
+        ++n;
+    if (n >= count)
+        return order;
+    struct Place {
+        uint64_t prefix; // the first bytes big-endian, NULs after a shorter key
+        uint32_t row;
+    };
+    std::vector<Place> places(count);
+    for (size_t row = 0; row < count; ++row) {
+        const std::string_view key = KeyOf(all, row);
+        uint64_t prefix = 0;
+        for (size_t k = 0; k < 8; ++k)
+            prefix = prefix << 8 | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
+        places[row] = {prefix, static_cast<uint32_t>(row)};
+    }
+    std::sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return Before(KeyOf(all, a.row), all.rows[a.row], KeyOf(all, b.row), all.rows[b.row]);
+    });
+    for (size_t row = 0; row < count; ++row)
+        order[row] = places[row].row;
+    return order;
+}
+
+// Cuts the rows of `all`, taken in `order`, into blocks of kBlockRows, each
+// sized to what it holds.
+bool CutBlocks(const Block& all, const std::vector<uint32_t>& order, unsigned columns, std::vector<Block>& blocks)
+{
+    blocks.reserve((order.size() + kBlockRows - 1) / kBlockRows);
+    for (size_t first = 0; first < order.size(); first += kBlockRows) {
+        const size_t last = std::min(order.size(), first + kBlockRows);
+        Block& block = blocks.emplace_back();
+        const size_t rows = last - first;
+        size_t keyBytes = 0;
+        std::array<size_t, kCaseTextColumnCount> textBytes {};
+        for (size_t n = first; n < last; ++n) {
+            keyBytes += KeyOf(all, order[n]).size();
+            for (int column = 0; column < kCaseTextColumnCount; ++column)
+                if (columns & (1u << column))
+                    textBytes[column] += TextOf(all.texts[column], order[n]).size() + 1;
+        }
+        block.rows.reserve(rows);
+        block.marks.reserve(rows);
+        block.keys.reserve(keyBytes);
+        block.keyEnds.reserve(rows);
+        for (int column = 0; column < kCaseTextColumnCount; ++column) {
+            if (!(columns & (1u << column)))
+                continue;
+            block.texts[column].bytes.reserve(textBytes[column]);
+            block.texts[column].ends.reserve(rows);
+            block.texts[column].kinds.reserve(rows);
+        }
+        for (size_t n = first; n < last; ++n)
+            if (!InsertRow(block, block.rows.size(), all, order[n], columns))
+                return false;
+    }
+    return true;
+}
+
+// Adds a text as LIKE reads it: NULL, a BLOB (which LIKE matches with
+// nothing in this build of SQLite) or the value's text up to its first NUL,
+// lowered as it is copied.
+// `utf8`: the database keeps texts in UTF-8, so that a text's bytes are
+// taken as they are stored (asking for a text copies it to end it in a NUL).
+bool AppendText(Texts& texts, sqlite3_value* value, bool utf8)
+{
+    const int type = sqlite3_value_type(value);
     TextKind kind = kNull;
     static const bool blobsNeverMatch = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0;
+    const size_t start = texts.bytes.size();
     if (type != SQLITE_NULL && !(type == SQLITE_BLOB && blobsNeverMatch)) {
-        const auto* bytes = sqlite3_column_text(statement, column);
-        if (!bytes)
+        const auto* bytes = static_cast<const unsigned char*>(type == SQLITE_TEXT && utf8 ? sqlite3_value_blob(value)
+                                                                                          : sqlite3_value_text(value));
+        if (!bytes && (type != SQLITE_TEXT || !utf8 || sqlite3_value_bytes(value) != 0))
             return false;
-        text = std::string_view(reinterpret_cast<const char*>(bytes));
-        kind = KindOf(bytes, text.size());
-    }
-    if (!InsertText(texts.bytes, texts.ends, texts.ends.size(), LowerAscii(text), true))
+        if (!bytes)
+            bytes = reinterpret_cast<const unsigned char*>("");
+        const auto size = static_cast<size_t>(sqlite3_value_bytes(value));
+        const void* nul = std::memchr(bytes, 0, size);
+        const size_t length = nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - bytes) : size;
+        if (start + length + 1 > std::numeric_limits<uint32_t>::max())
+            return false;
+        texts.bytes.resize(start + length);
+        auto* to = reinterpret_cast<unsigned char*>(&texts.bytes[start]);
+        unsigned char seen = 0;
+        for (size_t n = 0; n < length; ++n) {
+            const unsigned char c = bytes[n];
+            seen |= c;
+            to[n] = static_cast<unsigned char>(static_cast<unsigned>(c - 'A') < 26u ? c + ('a' - 'A') : c);
+        }
+        kind = seen < 0x80 ? kAscii : StrictUtf8(bytes, length) ? kUtf8 : kOther;
+    } else if (start + 1 > std::numeric_limits<uint32_t>::max()) {
         return false;
+    }
+    texts.ends.push_back(static_cast<uint32_t>(texts.bytes.size()));
+    texts.bytes.push_back('\0');
     texts.kinds.push_back(kind);
     return true;
 }
@@ -255,6 +346,11 @@ bool AppendText(Texts& texts, sqlite3_stmt* statement, int column)
 struct MarkTerms {
     std::string sql; // one value: the sum of the bits whose term holds
     std::vector<CADOParameter> params;
+    struct Code {
+        std::string text;
+        uint8_t bit;
+    };
+    std::vector<Code> leadCodes; // the texts each lead-code term takes
 };
 
 const MarkTerms& MarksSql()
@@ -274,10 +370,159 @@ const MarkTerms& MarksSql()
             made.sql += (n ? " + " : "") + std::string("(CASE WHEN ") + sql.where.substr(sizeof " WHERE " - 1) +
                         " THEN " + std::to_string(1 << n) + " ELSE 0 END)";
             made.params.insert(made.params.end(), sql.params.begin(), sql.params.end());
+            if (n >= 2)
+                for (const CADOParameter& code : sql.params)
+                    made.leadCodes.push_back({code.AsText(), static_cast<uint8_t>(1 << n)});
         }
         return made;
     }();
     return terms;
+}
+
+// Result: true when SampleFasion compares a text with the lead codes by its
+// bytes (text affinity, BINARY), so that the image can decide those terms.
+bool LeadCodesCompareAsBytes(CADODatabase& db)
+{
+    const char* type = nullptr;
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(db.GetHandle(), "main", "CaseManage", "SampleFasion", &type, &collation, nullptr,
+                                      nullptr, nullptr) != SQLITE_OK ||
+        !type || !collation || sqlite3_stricmp(collation, "BINARY") != 0)
+        return false;
+    std::string declared(type);
+    for (char& c : declared)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return declared.find("INT") == std::string::npos &&
+           (declared.find("CHAR") != std::string::npos || declared.find("CLOB") != std::string::npos ||
+            declared.find("TEXT") != std::string::npos);
+}
+
+// The marks of a row from its CaseBeDelete and SampleFasion, when they are
+// the ordinary values: an integer, and NULL or a text. Result: false for
+// other values, whose terms SQLite decides.
+bool OrdinaryMarks(sqlite3_value* deleted, sqlite3_value* lead, const MarkTerms& terms, uint8_t& marks)
+{
+    if (sqlite3_value_type(deleted) != SQLITE_INTEGER)
+        return false;
+    marks = sqlite3_value_int64(deleted) == 0 ? kLive : kDeleted;
+    const int type = sqlite3_value_type(lead);
+    if (type == SQLITE_NULL)
+        return true;
+    if (type != SQLITE_TEXT)
+        return false;
+    const void* code = sqlite3_value_blob(lead);
+    const auto size = static_cast<size_t>(sqlite3_value_bytes(lead));
+    for (const MarkTerms::Code& known : terms.leadCodes) {
+        if (known.text.size() == size && std::memcmp(known.text.data(), code, size) == 0) {
+            marks |= known.bit;
+            break;
+        }
+    }
+    return true;
+}
+
+// Sets the marks of the rows at `places` of `into` as SQLite's terms decide
+// them. A row gone meanwhile keeps none: its change is logged, or moves the
+// database's state, and is read again.
+bool ReadMarks(CADODatabase& db, Block& into, const std::vector<uint32_t>& places)
+{
+    const MarkTerms& marks = MarksSql();
+    std::vector<std::pair<int64_t, uint32_t>> byRow;
+    std::string list;
+    for (const uint32_t place : places) {
+        byRow.emplace_back(into.rows[place], place);
+        into.marks[place] = 0;
+        list += (list.empty() ? "[" : ",") + std::to_string(into.rows[place]);
+    }
+    std::sort(byRow.begin(), byRow.end());
+    std::vector<CADOParameter> params = marks.params;
+    params.emplace_back(list + "]");
+    sqlite3_stmt* statement = db.Prepare(
+        "SELECT rowid, " + marks.sql + " FROM CaseManage WHERE rowid IN (SELECT value FROM json_each(?))", params);
+    if (!statement)
+        return false;
+    int rc = SQLITE_ERROR;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const int64_t row = sqlite3_column_int64(statement, 0);
+        const auto found = std::lower_bound(byRow.begin(), byRow.end(), std::make_pair(row, uint32_t {0}));
+        if (found != byRow.end() && found->first == row)
+            into.marks[found->second] = static_cast<uint8_t>(sqlite3_column_int(statement, 1));
+    }
+    if (rc != SQLITE_DONE)
+        db.SetErrorFromEngine("reading the case image");
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
+}
+
+// Where the rows of a read go, handed to kRowsFunction as a pointer.
+struct RowSink {
+    Block& into;
+    unsigned columns;
+    bool utf8;                     // the database keeps its texts in UTF-8
+    bool decides;                  // the marks from CaseBeDelete and SampleFasion, else summed
+    std::vector<uint32_t> unusual; // rows whose marks SQLite decides
+    bool ok = true;
+};
+constexpr const char* kRowsFunction = "case_image_rows";
+constexpr const char* kSinkType = "CaseSearchImage.RowSink";
+
+// Takes one row: the sink, row id, CaseID, the marks (one sum, or
+// CaseBeDelete and SampleFasion), then the text columns.
+void TakeRow(sqlite3_context*, int count, sqlite3_value** values)
+{
+    auto* sink = count > 0 ? static_cast<RowSink*>(sqlite3_value_pointer(values[0], kSinkType)) : nullptr;
+    if (!sink || !sink->ok)
+        return;
+    Block& into = sink->into;
+    const int marksAt = 3, textsAt = sink->decides ? 5 : 4;
+    if (count < textsAt || sqlite3_value_type(values[2]) != SQLITE_TEXT ||
+        into.rows.size() >= std::numeric_limits<uint32_t>::max()) {
+        sink->ok = false;
+        return;
+    }
+    const auto* key = static_cast<const char*>(sqlite3_value_blob(values[2]));
+    const auto keySize = static_cast<size_t>(sqlite3_value_bytes(values[2]));
+    if (into.keys.size() + keySize > std::numeric_limits<uint32_t>::max()) {
+        sink->ok = false;
+        return;
+    }
+    into.keys.append(key ? key : "", keySize);
+    into.keyEnds.push_back(static_cast<uint32_t>(into.keys.size()));
+    const int64_t row = sqlite3_value_int64(values[1]);
+    uint8_t mark = 0;
+    if (!sink->decides)
+        mark = static_cast<uint8_t>(sqlite3_value_int(values[marksAt]));
+    else if (!OrdinaryMarks(values[marksAt], values[marksAt + 1], MarksSql(), mark))
+        sink->unusual.push_back(static_cast<uint32_t>(into.rows.size()));
+    into.rows.push_back(row);
+    into.marks.push_back(mark);
+    into.minRow = std::min(into.minRow, row);
+    into.maxRow = std::max(into.maxRow, row);
+    int field = textsAt;
+    for (int column = 0; column < kCaseTextColumnCount; ++column) {
+        if (!(sink->columns & (1u << column)))
+            continue;
+        if (field >= count || !AppendText(into.texts[column], values[field++], sink->utf8)) {
+            sink->ok = false;
+            return;
+        }
+    }
+}
+
+void RowsDone(sqlite3_context* context)
+{
+    sqlite3_result_null(context);
+}
+
+// Result: true when the connection has kRowsFunction.
+bool HasRowsFunction(sqlite3* handle)
+{
+    sqlite3_stmt* probe = nullptr;
+    const bool found = sqlite3_prepare_v2(handle, (std::string("SELECT ") + kRowsFunction + "()").c_str(), -1, &probe,
+                                          nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    return found || sqlite3_create_function_v2(handle, kRowsFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                               nullptr, TakeRow, RowsDone, nullptr) == SQLITE_OK;
 }
 
 // Reads rows (row id, CaseID, marks, then the columns of `columns` in
@@ -287,41 +532,39 @@ const MarkTerms& MarksSql()
 bool ReadRows(CADODatabase& db, unsigned columns, const std::string& tail, const std::vector<CADOParameter>& params,
               Block& into)
 {
+    // The rows go to a function of the query in one step: each value read
+    // through the statement would take the connection's mutex. The marks of
+    // ordinary values are decided there; SQL per row would cost more than
+    // reading the table.
+    if (!HasRowsFunction(db.GetHandle())) {
+        db.SetErrorFromEngine("reading the case image");
+        return false;
+    }
     const MarkTerms& marks = MarksSql();
-    std::string sql = "SELECT rowid, CaseID, " + marks.sql;
+    CADOParameter encoding;
+    if (!db.ExecuteScalar("SELECT encoding FROM pragma_encoding", {}, encoding))
+        return false;
+    const bool utf8 = encoding.AsText() == "UTF-8";
+    RowSink sink {into, columns, utf8, utf8 && LeadCodesCompareAsBytes(db), {}};
+    std::string sql = std::string("SELECT ") + kRowsFunction + "(?, rowid, CaseID, " +
+                      (sink.decides ? std::string("CaseBeDelete, SampleFasion") : marks.sql);
     for (int column = 0; column < kCaseTextColumnCount; ++column)
         if (columns & (1u << column))
             sql += std::string(", ") + kCaseTextColumns[column];
-    std::vector<CADOParameter> all = marks.params;
+    std::vector<CADOParameter> all(1);
+    if (!sink.decides)
+        all.insert(all.end(), marks.params.begin(), marks.params.end());
     all.insert(all.end(), params.begin(), params.end());
-    sqlite3_stmt* statement = db.Prepare(sql + " FROM CaseManage" + tail, all);
+    sqlite3_stmt* statement = db.Prepare(sql + ") FROM CaseManage" + tail, all);
     if (!statement)
         return false;
-    int rc = SQLITE_ERROR;
-    bool ok = true;
-    while (ok && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        if (sqlite3_column_type(statement, 1) != SQLITE_TEXT) {
-            ok = false;
-            break;
-        }
-        const auto* key = static_cast<const char*>(sqlite3_column_blob(statement, 1));
-        const std::string_view keyText(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(statement, 1)));
-        const int64_t row = sqlite3_column_int64(statement, 0);
-        ok = InsertText(into.keys, into.keyEnds, into.keyEnds.size(), keyText, false);
-        into.rows.push_back(row);
-        into.marks.push_back(static_cast<uint8_t>(sqlite3_column_int(statement, 2)));
-        into.minRow = std::min(into.minRow, row);
-        into.maxRow = std::max(into.maxRow, row);
-        int field = 3;
-        for (int column = 0; ok && column < kCaseTextColumnCount; ++column)
-            if (columns & (1u << column))
-                ok = AppendText(into.texts[column], statement, field++);
-    }
-    if (ok && rc != SQLITE_DONE)
+    int rc = sqlite3_bind_pointer(statement, 1, &sink, kSinkType, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW)
         db.SetErrorFromEngine("reading the case image");
-    ok = ok && rc == SQLITE_DONE;
     sqlite3_finalize(statement);
-    return ok;
+    return rc == SQLITE_ROW && sink.ok && (sink.unusual.empty() || ReadMarks(db, into, sink.unusual));
 }
 
 // Result: true when LIKE folds ASCII letters and nothing else, and CaseID
@@ -450,19 +693,9 @@ bool CaseSearchImage::Rebuild(CADODatabase& db, unsigned columns)
     Block all;
     if (!ReadRows(db, columns, "", {}, all))
         return false;
-    std::vector<uint32_t> order(all.rows.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return Before(KeyOf(all, a), all.rows[a], KeyOf(all, b), all.rows[b]); });
     std::vector<Block> blocks;
-    for (size_t n = 0; n < order.size(); ++n) {
-        if (n % kBlockRows == 0)
-            blocks.emplace_back();
-        if (!InsertRow(blocks.back(), blocks.back().rows.size(), all, order[n], columns))
-            return false;
-    }
-    for (Block& block : blocks)
-        Shrink(block);
+    if (!CutBlocks(all, InCaseIdOrder(all), columns, blocks))
+        return false;
     m_blocks = std::move(blocks);
     m_db = &db;
     m_columns = columns;
@@ -579,29 +812,22 @@ bool CaseSearchImage::ApplyLog(CADODatabase& db, bool& current)
 // when the table's rows are not the image's (the caller reads it whole).
 bool CaseSearchImage::ReadColumn(CADODatabase& db, int column)
 {
-    sqlite3_stmt* statement =
-        db.Prepare(std::string("SELECT rowid, ") + kCaseTextColumns[column] + " FROM CaseManage ORDER BY rowid", {});
-    if (!statement)
+    Block fresh;
+    if (!ReadRows(db, 1u << column, "", {}, fresh) || static_cast<int64_t>(fresh.rows.size()) != RowCount())
         return false;
-    std::vector<int64_t> ids;
-    Texts read;
-    int rc = SQLITE_ERROR;
-    bool ok = true;
-    while (ok && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        ids.push_back(sqlite3_column_int64(statement, 0));
-        ok = AppendText(read, statement, 1);
-    }
-    ok = ok && rc == SQLITE_DONE;
-    sqlite3_finalize(statement);
-    if (!ok || static_cast<int64_t>(ids.size()) != RowCount())
-        return false;
+    const Texts& read = fresh.texts[column];
+    std::vector<std::pair<int64_t, uint32_t>> ids(fresh.rows.size()); // row id, place in `fresh`
+    for (size_t n = 0; n < ids.size(); ++n)
+        ids[n] = {fresh.rows[n], static_cast<uint32_t>(n)};
+    if (!std::is_sorted(ids.begin(), ids.end()))
+        std::sort(ids.begin(), ids.end());
     std::vector<Texts> columns(m_blocks.size());
     for (size_t b = 0; b < m_blocks.size(); ++b) {
         for (const int64_t id : m_blocks[b].rows) {
-            const auto found = std::lower_bound(ids.begin(), ids.end(), id);
-            if (found == ids.end() || *found != id)
+            const auto found = std::lower_bound(ids.begin(), ids.end(), std::make_pair(id, uint32_t {0}));
+            if (found == ids.end() || found->first != id)
                 return false;
-            const auto n = static_cast<size_t>(found - ids.begin());
+            const size_t n = found->second;
             Texts& texts = columns[b];
             if (!InsertText(texts.bytes, texts.ends, texts.ends.size(), TextOf(read, n), true))
                 return false;

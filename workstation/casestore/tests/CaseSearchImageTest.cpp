@@ -220,6 +220,35 @@ TEST_F(CaseSearchImageTest, FindsTheRowsOfAWalkWhateverTheTextsHold)
     EXPECT_LT(names.Bytes(), image.Bytes());
 }
 
+// Deletion marks and lead codes that are not the ordinary integer and code
+// texts are decided as SQLite's terms decide them: in the first read (rows
+// in CaseID order) and when a change is read from the log.
+TEST_F(CaseSearchImageTest, DecidesTheMarksOfAnyValueAsSQLite)
+{
+    const char* const deleted[] = {"0", "1", "2", "-1", "'0'", "'x'", "''", "0.0", "0.5", "X'00'", "X''", "'1e0'"};
+    const char* const leads[] = {
+        "NULL",    "'10'", "10", "20.0",    "'10 '",         "' 10'", "'Wilson'", "'WILSON'",
+        "X'3130'", "'01'", "1",  "'Frank'", "'WilsonFrank'", "11",    "''",       "CAST('31' AS BLOB)"};
+    CADOTransaction tx(m_db);
+    int row = 0;
+    for (const char* mark : deleted) {
+        for (const char* lead : leads) {
+            char id[16];
+            std::snprintf(id, sizeof id, "%07d", ++row);
+            ASSERT_TRUE(RunSql(std::string("INSERT INTO CaseManage (CaseID, CaseName, CaseBeDelete, SampleFasion) "
+                                           "VALUES (?, ?, ") +
+                                   mark + ", " + lead + ")",
+                               {std::string(id), std::string(kNames[row % std::size(kNames)])}))
+                << mark << " " << lead;
+        }
+    }
+    ASSERT_TRUE(tx.Commit());
+    CaseSearchImage image;
+    ExpectImageAsTheWalk(image, "read");
+    RunSql("UPDATE CaseManage SET CaseBeDelete = 'y', SampleFasion = 30 WHERE CaseName LIKE '%zhang%'");
+    ExpectChanged(image, "marked");
+}
+
 TEST_F(CaseSearchImageTest, FollowsEveryChangeOfTheTable)
 {
     AddCases();
