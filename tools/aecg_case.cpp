@@ -1,14 +1,18 @@
 // aecg_case: the interchange of one case from the command line, the way the
 // workstation does it.
 //
-//   aecg_case export CASE_FOLDER OUT.xml       the case as HL7 aECG
+//   aecg_case export [--whole] CASE_FOLDER OUT.xml
+//                                              the case as HL7 aECG (its first
+//                                              10 s as the workstation's
+//                                              default, all with --whole)
 //   aecg_case export-info CASE_FOLDER OUT.xml  the case-information XML
 //   aecg_case stamp FILE.xml                   adds the integrity code
 //   aecg_case import FILE PROGRAM_FOLDER       imports an aECG file into the
 //                                              program folder's cases
 //
 // CASE_FOLDER is <program folder>/Archive/<case ID>; the case record comes
-// from that program folder's case database when it has the case.
+// from that program folder's case database when it has the case. An export
+// prints the seconds it took, and the recording's when it took fewer.
 
 #include "platform/AdoDatabase.h"
 #include "platform/AdoParameter.h"
@@ -21,6 +25,8 @@
 #include "workstation/interchange/CaseImport.h"
 #include "workstation/interchange/CaseInfoExport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,7 +37,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: aecg_case export CASE_FOLDER OUT.xml\n"
+    std::fprintf(stderr, "usage: aecg_case export [--whole] CASE_FOLDER OUT.xml\n"
                          "       aecg_case export-info CASE_FOLDER OUT.xml\n"
                          "       aecg_case stamp FILE.xml\n"
                          "       aecg_case import FILE PROGRAM_FOLDER\n");
@@ -65,16 +71,26 @@ int LeadCountOf(const CASE_INFO& record)
     return 12;
 }
 
-int Export(const fs::path& caseFolder, const std::string& out)
+int Export(const fs::path& caseFolder, const std::string& out, bool whole)
 {
     const CASE_INFO record = LoadCase(caseFolder);
     fs::path samples = caseFolder / "tmpecg.kdx";
     if (!fs::exists(samples))
         samples = caseFolder / "ecg.kdx";
-    if (!ExportAecgXml(samples.string(), out, record, kAecgWilsonLeads, LeadCountOf(record), 0, false)) {
+    const int leads = LeadCountOf(record);
+    if (!ExportAecgXml(samples.string(), out, record, kAecgWilsonLeads, leads, 0, whole)) {
         std::fprintf(stderr, "aecg_case: cannot export %s\n", samples.string().c_str());
         return 1;
     }
+    // A recording cut short without a word once passed for the whole one.
+    std::error_code error;
+    const uintmax_t bytes = fs::file_size(samples, error);
+    const uintmax_t frames = error ? 0 : bytes / (2u * static_cast<unsigned>(leads));
+    const uintmax_t exported = whole ? frames : std::min<uintmax_t>(frames, kAecgExportSamples);
+    std::printf("exported %g s", static_cast<double>(exported) / 1000.0);
+    if (exported < frames)
+        std::printf(" of %g s (--whole exports all)", static_cast<double>(frames) / 1000.0);
+    std::printf("\n");
     return 0;
 }
 
@@ -127,7 +143,9 @@ int main(int argc, char** argv)
         return Usage();
     const std::string command = argv[1];
     if (command == "export" && argc == 4)
-        return Export(CaseFolderOf(argv[2]), argv[3]);
+        return Export(CaseFolderOf(argv[2]), argv[3], false);
+    if (command == "export" && argc == 5 && std::string(argv[2]) == "--whole")
+        return Export(CaseFolderOf(argv[3]), argv[4], true);
     if (command == "export-info" && argc == 4)
         return ExportInfo(CaseFolderOf(argv[2]), argv[3]);
     if (command == "stamp" && argc == 3)

@@ -359,6 +359,53 @@ TEST_F(DriverTest, ImportThenExportGivesTheSameCase)
     EXPECT_NE(ReadText(temp.Path() + "/info.xml").find("<Name>Zhang &lt;San&gt; &amp; 张三</Name>"), std::string::npos);
 }
 
+// A folder of raw cases comes in by export, stamp and import. The export
+// once kept the first 10 s of every recording without a word; asked for
+// the whole one it takes all of it, and the case that comes in holds every
+// sample. A count is 2.25 uV and the document keeps whole microvolts (off
+// by at most 0.5 uV, under half a count), so the import gives back each
+// count exactly.
+TEST_F(DriverTest, AWholeExportBringsEverySampleOfALongRecordingIn)
+{
+    constexpr int kLeads = 12;
+    constexpr int kFrames = 38000; // 38 s at 1000 samples per second
+    std::vector<int16_t> recording(static_cast<size_t>(kLeads) * kFrames);
+    // Every 12-bit count shows up, in another order in each lead.
+    for (int k = 0; k < kFrames; ++k)
+        for (int c = 0; c < kLeads; ++c)
+            recording[static_cast<size_t>(k) * kLeads + c] =
+                static_cast<int16_t>((k * 37 + c * 1013 + k / 4096) % 4096);
+    const std::string caseFolder = temp.Path() + "/cases/L38";
+    fs::create_directories(caseFolder);
+    WriteRaw(caseFolder + "/ecg.kdx", recording);
+
+    const std::string file = source + "/L38.aECG";
+    const struct {
+        const char* option;
+        const char* said;
+    } exports[] = {{"", "exported 10 s of 38 s (--whole exports all)\n"}, {"--whole ", "exported 38 s\n"}};
+    int status = 0;
+    for (const auto& [option, said] : exports) {
+        const std::string out = Run("export " + std::string(option) + "'" + caseFolder + "' '" + file + "'", &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out, said);
+    }
+    std::string out = Run("stamp '" + file + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    out = Run("import '" + file + "' '" + programDir + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_EQ(out, "0000001\n");
+
+    const std::vector<int16_t> imported = ReadRaw(programDir + "Archive/0000001/ecg.kdx");
+    ASSERT_EQ(imported.size(), recording.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < recording.size(); ++i)
+        if (imported[i] != recording[i] && differing++ < 5)
+            ADD_FAILURE() << "frame " << i / kLeads << " lead " << i % kLeads << ": " << imported[i] << " for "
+                          << recording[i];
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(DriverTest, RefusedFilesLeaveNoCase)
 {
     MakeStampedAecg(source + "/good.aECG", "g");
