@@ -158,11 +158,26 @@ TEST_P(DownloadChoiceDialogsTest, CaseListHeadersShowTheirTitlesWhole)
 
     dialog.Show();
     dialog.Raise();
-    RunEventLoopFor(300);
-    const wxImage image = GrabScreenRect(header->GetScreenRect());
+    // Until the header's first title is on the screen: a busy machine may
+    // take its time to map and draw the dialog.
+    wxImage image;
     const auto ink = [&image](int x, int y) {
         return image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 128;
     };
+    const auto firstTitleDrawn = [&] {
+        for (int x = 2; x < list->GetColumnWidth(0) - 2 && x < image.GetWidth(); ++x)
+            for (int y = 1; y + 1 < image.GetHeight(); ++y)
+                if (ink(x, y))
+                    return true;
+        return false;
+    };
+    for (int waited = 0; waited < 30000; waited += 100) {
+        RunEventLoopFor(100);
+        image = GrabScreenRect(header->GetScreenRect());
+        if (image.IsOk() && firstTitleDrawn())
+            break;
+    }
+    ASSERT_TRUE(image.IsOk());
     int left = 0;
     for (int k = 0; k < 12; ++k) {
         const int right = left + list->GetColumnWidth(k);
