@@ -162,7 +162,7 @@ void CEcgView::ShowCaseInfo(const CASE_INFO& c)
         wxGetApp().m_archiveDir + "/" + c.CaseID,
         c.PhysicianName,
         c.PhysicianTel,
-        c.CaseRemark,
+        TextOnOneLine(c.CaseRemark), // a list row has one line
     };
     for (int row = 0; row < kCaseDetailRowCount; ++row)
         m_list->SetItem(row, 1, U8(values[row]));

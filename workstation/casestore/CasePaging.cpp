@@ -5,6 +5,7 @@
 #include "platform/TextTrim.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/core/CaseListText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -540,7 +541,7 @@ std::string CaseFieldText(const CASE_INFO& record, int field, const CaseListWord
     case 19:
         return LeadCodeDisplayText(record.SampleFasion);
     case 20:
-        return record.CaseRemark;
+        return TextOnOneLine(record.CaseRemark);
     case 21:
         return record.Custom1;
     case 22:

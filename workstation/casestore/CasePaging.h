@@ -130,7 +130,8 @@ bool BuildFieldsQuery(CADODatabase& db, const CaseQueryFields& fields, CASE_QUER
 // The condition of a radio button: only the lead and case styles count.
 CASE_QUERY_INFO BuildStyleQuery(int leadStyle, int caseStyle);
 
-// Texts of the 25 list fields of a case (field ids of the case list).
+// Texts of the 25 list fields of a case (field ids of the case list), each
+// for a one-line cell: the remark's lines joined (TextOnOneLine).
 inline constexpr int kCaseFieldCount = 25;
 struct CaseListWords {
     std::string male, female; // IDS_TXT_MALE, IDS_TXT_FEMALE

@@ -157,8 +157,34 @@ std::string FormatCaseListItem(const CaseListFields& fields, const CaseListWidth
     item += PadLeftColumns(fields.sexText, widths.sexText);
     item += PadLeftColumns(fields.checkTime, widths.checkTime);
     item += "  ";
-    item += fields.remark;
+    item += TextOnOneLine(fields.remark);
     return item;
+}
+
+std::string TextOnOneLine(const std::string& text)
+{
+    if (text.find_first_of("\r\n") == std::string::npos)
+        return text;
+    std::string joined;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        size_t first = start;
+        size_t last = end;
+        while (first < last && (text[first] == ' ' || text[first] == '\t'))
+            ++first;
+        while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t'))
+            --last;
+        if (last > first) {
+            if (!joined.empty())
+                joined += ' ';
+            joined.append(text, first, last - first);
+        }
+        start = end + 1;
+    }
+    return joined;
 }
 
 CaseListChoice ChooseCurrentCase(const std::vector<std::string>& listedIds, const std::string& currentId, int rowsRead)

@@ -49,8 +49,15 @@ struct CaseListWidths {
 CaseListWidths CaseListColumnWidths(const std::vector<CaseListFields>& rows, bool wideName);
 
 // One line of the case list: each field right-aligned in its width, then
-// two blanks and the remark. A field wider than its width is never cut.
+// two blanks and the remark on one line (TextOnOneLine). A field wider than
+// its width is never cut.
 std::string FormatCaseListItem(const CaseListFields& fields, const CaseListWidths& widths);
+
+// Results: the lines of a text (ended by CR LF, LF or CR) joined by one
+// blank, each without the blanks at its ends, empty lines left out; a text
+// without line ends as it is. A remark downloaded from a cart holds one
+// statement a line, and a one-line cell shows all of them this way.
+std::string TextOnOneLine(const std::string& text);
 
 // Results: text padded on the left with blanks to `width` display columns.
 std::string PadLeftColumns(const std::string& text, int width);

@@ -157,6 +157,30 @@ TEST(CaseListText, ItemColumnsAreRightAlignedAndNeverCut)
     EXPECT_EQ(FormatCaseListItem(jan, CaseListColumnWidths({jan}, true)).size(), 10u + 7 + 1 + 20 + 5 + 18 + 2);
 }
 
+// A remark downloaded from a cart holds one statement a line; a one-line
+// cell shows all its lines, joined by a blank.
+TEST(CaseListText, RemarkLinesJoinOnOneLine)
+{
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"Sinus rhythm;\r\nNormal QRS axis;\r\n", "Sinus rhythm; Normal QRS axis;"},
+        {"Sinus rhythm;\nNormal QRS axis;", "Sinus rhythm; Normal QRS axis;"},
+        {"a\rb", "a b"},
+        {"  a \r\n\r\n\tb\t\n\n", "a b"},
+        {"\r\n", ""},
+        {"", ""},
+        {" one line, its blanks kept ", " one line, its blanks kept "},
+        {"窦性心律;\r\n电轴正常;\r\n", "窦性心律; 电轴正常;"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextOnOneLine(c.stored), c.shown) << c.stored;
+    const CaseListFields cart {"0000001", " W12", "Li Si", "", "", "Sinus rhythm;\r\nNormal QRS axis;\r\n"};
+    const std::string line = FormatCaseListItem(cart, CaseListColumnWidths({cart}, false));
+    EXPECT_EQ(line.substr(line.size() - 32), "  Sinus rhythm; Normal QRS axis;");
+}
+
 // Rows of one list line up: every field starts in the same display column
 // in every row, at least one blank stands between fields, and CJK names
 // count two columns a character.

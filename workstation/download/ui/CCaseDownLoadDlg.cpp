@@ -25,6 +25,7 @@
 #include "workstation/core/SerialPortStream.h"
 #include "workstation/casestore/ui/CQueryBox.h"
 #include "workstation/core/ui/LanguageWindows.h"
+#include "workstation/core/ui/ListHeaderWidths.h"
 #include "workstation/download/CaseImport.h"
 #include "workstation/download/ui/CFindUsbFile.h"
 #include "workstation/download/ui/CSetDownInfo.h"
@@ -116,11 +117,13 @@ void CCaseDownLoadDlg::BuildWindow()
     m_delete->Bind(wxEVT_BUTTON, &CCaseDownLoadDlg::OnDelete, this);
     m_close->Bind(wxEVT_BUTTON, &CCaseDownLoadDlg::OnCloseButton, this);
     m_list->Bind(wxEVT_LIST_COL_CLICK, &CCaseDownLoadDlg::OnColumnClick, this);
-    // Column widths from the list's width: 13 units, two double, two one and a half.
+    // Column widths from the list's width: 13 units, two double, two one and a half;
+    // a column whose title is wider takes the title's width, so no header is cut.
     const int unit = (m_list->GetClientSize().GetWidth() - 17) / 13;
     for (int k = 0; k < 12; ++k) {
-        int width = (k == 0 || k == 3) ? 2 * unit : (k == 10 || k == 11) ? (3 * unit) / 2 : unit;
-        m_list->AppendColumn(Text("IDS_TXT_DOWNLOADLIST" + std::to_string(k + 1)), wxLIST_FORMAT_LEFT, width);
+        const wxString title = Text("IDS_TXT_DOWNLOADLIST" + std::to_string(k + 1));
+        const int width = (k == 0 || k == 3) ? 2 * unit : (k == 10 || k == 11) ? (3 * unit) / 2 : unit;
+        m_list->AppendColumn(title, wxLIST_FORMAT_LEFT, std::max(width, HeaderTitleWidth(m_list, title)));
     }
     m_stopButton->Enable(false);
 }

@@ -27,6 +27,7 @@
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/UserMessages.h"
 
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/display.h>
@@ -69,6 +70,7 @@ struct StoredCase {
     bool deleted;
     bool wilsonFile;
     bool frankFile;
+    const char* remark = nullptr; // null: "remark " and the ID
 };
 
 // Three listed cases, one soft-deleted and one without raw files.
@@ -124,7 +126,8 @@ private:
             record.CaseAge = "54";
             record.CheckTime = MakeDate(2024, 3, 5, 10, 20, std::atoi(stored.id + 5));
             record.SampleFasion = stored.leads;
-            record.CaseRemark = std::string("remark ") + stored.id;
+            record.CaseRemark =
+                stored.remark != nullptr ? std::string(stored.remark) : "remark " + std::string(stored.id);
             record.CaseBeDelete = stored.deleted ? 1 : 0;
             ASSERT_TRUE(InsertCase(db, record, Dir() + "/")) << db.GetLastError();
             const std::string folder = m_folder / (std::string("Archive/") + stored.id);
@@ -482,12 +485,15 @@ TEST(StartPage, SecondStartEndsQuietlyAndTheFirstShutsDownCleanly)
 
 namespace {
 
-// Seven listed cases, one with a Chinese name and one with a name longer
-// than its column, as a new user's list looks.
+// A remark as the cart download stores it: a statement a line.
+constexpr const char* kCartRemark = "Sinus rhythm;\r\nNormal QRS axis;\r\n";
+
+// Seven listed cases, one with a Chinese name, one with a name longer than
+// its column and one downloaded from a cart, as a new user's list looks.
 const std::vector<StoredCase> kSevenCases = {
     {"0000101", "Maria Schmidt", "1", "10", false, true, false},
     {"0000102", "王小明", "0", "11", false, true, true},
-    {"0000103", "John Smith", "0", "20", false, true, false},
+    {"0000103", "John Smith", "0", "20", false, true, false, kCartRemark},
     {"0000104", "Anna Lee", "1", "01", false, false, true},
     {"0000105", "Peter Jansen", "0", "30", false, true, false},
     {"0000106", "Olivia Brown", "1", "10", false, true, false},
@@ -542,6 +548,36 @@ void SaveScreen(const std::string& path)
         memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
     }
     EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << path;
+}
+
+// The current case's remark of two lines shows whole on one line in the
+// case list box and in the details list: its text lies within the box's
+// text area and the row's height.
+void ExpectTheRemarkInsideTheBoxes(CStartSplit* start)
+{
+    const wxString joined = "Sinus rhythm; Normal QRS axis;";
+    CCaseListBox* list = start->GetCaseList();
+    ASSERT_GE(list->GetSelection(), 0);
+    const wxString line = list->GetString(static_cast<unsigned>(list->GetSelection()));
+    EXPECT_TRUE(line.EndsWith("  " + joined)) << line;
+    wxClientDC listDc(list);
+    listDc.SetFont(list->GetFont());
+    // The case line is drawn with its first line's middle at the area's middle.
+    const wxRect area = list->GetTextRect();
+    const int top = area.y + (area.height - listDc.GetCharHeight()) / 2;
+    EXPECT_GE(top, area.y);
+    EXPECT_LE(top + listDc.GetMultiLineTextExtent(line).y, area.GetBottom() + 1) << "the case box cuts the remark";
+
+    wxListCtrl* details = start->GetStartView()->GetDetailsList();
+    ASSERT_EQ(details->GetItemCount(), kCaseDetailRowCount);
+    const wxString remark = details->GetItemText(kCaseDetailRowCount - 1, 1);
+    EXPECT_EQ(remark, joined);
+    wxRect cell;
+    ASSERT_TRUE(details->GetSubItemRect(kCaseDetailRowCount - 1, 1, cell));
+    wxClientDC detailsDc(details);
+    detailsDc.SetFont(details->GetFont());
+    EXPECT_LE(detailsDc.GetMultiLineTextExtent(remark).y, cell.height) << "the remark row cuts the remark";
+    details->EnsureVisible(kCaseDetailRowCount - 1);
 }
 
 // The start page as a new user meets it on a screen of the given size:
@@ -646,6 +682,9 @@ void RunStartPageOnScreen(int width, int height, const std::string& language = "
         [&] {
             EXPECT_EQ(catcher.texts.size(), 2u);
             start->GetOutlookBar()->Scroll(0, 0);
+            // The case chosen with the keys came from a cart.
+            EXPECT_EQ(app.m_curCase.CaseRemark, kCartRemark);
+            ExpectTheRemarkInsideTheBoxes(start);
         },
         [&] { SaveScreen(ArtifactFolder() + "/start-" + name + ".png"); },
         [&] {

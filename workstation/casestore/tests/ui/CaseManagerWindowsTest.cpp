@@ -19,6 +19,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
@@ -401,6 +402,42 @@ TEST_F(CaseManagerWindowsTest, ImportMergesAnotherWorkstationsDatabase)
     CADOParameter count;
     ASSERT_TRUE(db.ExecuteScalar("SELECT COUNT(*) FROM CaseManage WHERE CaseID = ?", {Id(9001)}, count));
     EXPECT_EQ(count.AsInteger(), 1);
+    window->Destroy();
+    Settle();
+}
+
+// A remark downloaded from a cart, one statement a line, shows whole in the
+// Remark cell of its row, its lines joined on the cell's one line; the
+// stored remark stays as it was.
+TEST_F(CaseManagerWindowsTest, RemarkOfTwoLinesShowsWholeOnItsRow)
+{
+    const std::string cartRemark = "Sinus rhythm;\r\nNormal QRS axis;\r\n";
+    ASSERT_TRUE(db.Execute("UPDATE CaseManage SET CaseRemark = ? WHERE CaseID = ?", {cartRemark, Id(249)}));
+    auto* window = new CCaseManage(nullptr, context);
+    window->SetSize(0, 0, 1024, 768);
+    window->Show();
+    Settle();
+    CCaseListCtrl* list = window->GetCaseList();
+    const int remarkColumn = list->FindFieldColumn(20);
+    ASSERT_GE(remarkColumn, 0);
+    const long row = list->FindItem(-1, wxString(Id(249)));
+    ASSERT_GE(row, 0);
+    const wxString remark = list->GetItemText(row, remarkColumn);
+    EXPECT_EQ(remark, "Sinus rhythm; Normal QRS axis;");
+    wxRect cell;
+    ASSERT_TRUE(list->GetSubItemRect(row, remarkColumn, cell));
+    {
+        wxClientDC dc(list);
+        dc.SetFont(list->GetFont());
+        const wxSize text = dc.GetMultiLineTextExtent(remark);
+        EXPECT_LE(text.y, cell.height) << "the row cuts the remark";
+        EXPECT_LE(text.x, cell.width) << "the Remark column cuts the remark";
+    }
+    list->EnsureVisible(row);
+    SaveScreenshot(window, "casemanager-remark-1024x768.png");
+    CADOParameter stored;
+    ASSERT_TRUE(db.ExecuteScalar("SELECT CaseRemark FROM CaseManage WHERE CaseID = ?", {Id(249)}, stored));
+    EXPECT_EQ(stored.AsText(), cartRemark);
     window->Destroy();
     Settle();
 }
