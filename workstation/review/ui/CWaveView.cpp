@@ -199,9 +199,7 @@ int CWaveView::SelectBeat(int index, int align)
         const int position = wave::BeatPosition(BeatRecord::Decode(buffer));
         const double mspp = wave::MsPerPixel(m_nSpeedIndex);
         const int width = GetClientSize().x;
-        const int scroll = wave::PositionForSample(position, width, mspp, m_scrollMaximum);
-        SetScrollPos(wxHORIZONTAL, scroll);
-        ScrollToPos(wave::OffsetForPosition(scroll, width, mspp, m_nLeadCount));
+        ScrollToPosition(wave::PositionForSample(position, width, mspp, m_scrollMaximum));
     }
     Refresh(false);
     NotifyFrame(kSelectionChanged, m_nSelectedBeat);
@@ -343,7 +341,12 @@ void CWaveView::OnScroll(wxScrollWinEvent& event)
         position += 10;
     else
         position = event.GetPosition();
-    position = std::clamp(position, 0, last);
+    ScrollToPosition(position);
+}
+
+void CWaveView::ScrollToPosition(int position)
+{
+    position = std::clamp(position, 0, std::max(0, m_scrollMaximum - 9));
     SetScrollPos(wxHORIZONTAL, position);
     ScrollToPos(wave::OffsetForPosition(position, GetClientSize().x, wave::MsPerPixel(m_nSpeedIndex), m_nLeadCount));
 }
@@ -815,25 +818,18 @@ void CWaveView::OnKeyDown(wxKeyEvent& event)
             return;
         }
     }
-    const int width = GetClientSize().x;
-    const double mspp = wave::MsPerPixel(m_nSpeedIndex);
-    const auto scrollTo = [&](int position) {
-        position = std::clamp(position, 0, std::max(0, m_scrollMaximum - 9));
-        SetScrollPos(wxHORIZONTAL, position);
-        ScrollToPos(wave::OffsetForPosition(position, width, mspp, m_nLeadCount));
-    };
     switch (code) {
     case WXK_HOME:
-        scrollTo(0);
+        ScrollToPosition(0);
         break;
     case WXK_END:
-        scrollTo(m_scrollMaximum);
+        ScrollToPosition(m_scrollMaximum);
         break;
     case WXK_PAGEUP:
-        scrollTo(GetScrollPos(wxHORIZONTAL) - 10);
+        ScrollToPosition(GetScrollPos(wxHORIZONTAL) - 10);
         break;
     case WXK_PAGEDOWN:
-        scrollTo(GetScrollPos(wxHORIZONTAL) + 10);
+        ScrollToPosition(GetScrollPos(wxHORIZONTAL) + 10);
         break;
     case WXK_LEFT:
         SelectAdjacentBeat(0);

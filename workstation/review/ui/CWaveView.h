@@ -111,6 +111,9 @@ protected:
     void OnKeyDown(wxKeyEvent& event);
 
     void UpdateScrollRange(bool keepStart);
+    // Scrolls to `position` (tenths of the client width), kept within the
+    // scroll range.
+    void ScrollToPosition(int position);
     void RebuildBuffers(const wxSize& size);
     void DrawGrid(wxDC& dc, const wxRect& rect, int zoom) const;
     void DrawWaves(wxDC& dc, const wxRect& rect);

@@ -7,6 +7,7 @@
 #include <wx/dcmemory.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -65,7 +66,30 @@ void CQTWaveView::SelectMark(int beatOfFive, int mark)
 {
     m_selectedBeatOfFive = std::clamp(beatOfFive, 0, 4);
     m_selectedMark = std::clamp(mark, 0, 2);
+    ShowSelectedBeat();
     Refresh(false);
+}
+
+void CQTWaveView::ShowSelectedBeat()
+{
+    if (m_data == nullptr || m_selectedBeatOfFive >= m_data->GetBeatCount() || m_selectedLead >= m_data->GetLeadCount())
+        return;
+    const QtMarks& row = m_data->Row(m_selectedBeatOfFive);
+    const uint32_t onset = row.m_marks[QtMarks::kQrsOnset + m_selectedLead];
+    const uint32_t end = row.m_marks[QtMarks::kTEnd + m_selectedLead];
+    const int width = GetClientSize().x;
+    const double mspp = wave::MsPerPixel(m_nSpeedIndex);
+    const int columns = wave::VisibleColumns(m_nSampleFileLength, m_nLeadCount, m_nStartOffset, width, mspp);
+    const auto shown = [&](uint32_t mark) {
+        const int column = ColumnOf(mark);
+        return column >= 0 && column < columns;
+    };
+    if (width <= 0 || (shown(onset) && shown(end)))
+        return;
+    // The QRS onset to T end of the beat half a screen from the left, in
+    // the scroll steps of the base (tenths of the width).
+    const double middle = (static_cast<double>(onset) + end) / 2 / (2.0 * m_nLeadCount) / mspp;
+    ScrollToPosition(static_cast<int>(std::floor(middle * 10 / width - 5)));
 }
 
 void CQTWaveView::CycleMark()
@@ -260,6 +284,7 @@ void CQTWaveView::OnQtLeftDown(wxMouseEvent& event)
                 m_selectedMark = k;
                 break;
             }
+        ShowSelectedBeat();
         break;
     }
     Refresh(false);

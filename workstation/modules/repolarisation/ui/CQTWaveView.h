@@ -6,7 +6,9 @@
 // on the selected lead. A click on a beat label measures the five beats
 // around it; a click near a mark selects it; Tab cycles the mark, Left and
 // Right move it one pixel of the strip (the document keeps every lead's
-// marks in order), Up and Down choose the lead.
+// marks in order), Up and Down choose the lead. A measured beat selected
+// whose marks on the selected lead do not all lie on the strip is scrolled
+// to the middle of it.
 
 #include "workstation/review/ui/CWaveView.h"
 
@@ -50,6 +52,9 @@ private:
     void OnQtLeftDown(wxMouseEvent& event);
     void OnQtKeyDown(wxKeyEvent& event);
     void DrawMarks(wxDC& dc, const wxSize& size);
+    // Scrolls the selected measured beat into view when a mark of it on the
+    // selected lead lies off the strip.
+    void ShowSelectedBeat();
     void Changed();
 
     CQtCaseData* m_data = nullptr;

@@ -190,7 +190,10 @@ void CQtForm::OnCharHook(wxKeyEvent& event)
     case WXK_PAGEUP:
     case WXK_PAGEDOWN:
         if (!text && focus != m_wave) {
+            // As the pane's own key: a hook event would climb back up to
+            // this form.
             wxKeyEvent forwarded(event);
+            forwarded.SetEventType(wxEVT_KEY_DOWN);
             forwarded.SetEventObject(m_wave);
             m_wave->GetEventHandler()->ProcessEvent(forwarded);
             return;

@@ -198,6 +198,7 @@ void CVcgLoopPane::OnPaint(wxPaintEvent&)
 void CVcgLoopPane::Render(wxDC& dc)
 {
     const wxRect client = GetClientRect();
+    m_noteRect = wxRect();
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
     if (m_tab == 0)
@@ -214,16 +215,26 @@ void CVcgLoopPane::Render(wxDC& dc)
             : damaged     ? "The Frank diagnosis file DiagnoseF.kdx of this case is damaged: re-analyse the case to "
                             "show its loops."
                           : "This case has no averaged Frank beat: there are no loops to show.");
+        // The overview keeps it inside the strip's quadrant, right of the
+        // axis letters, clear of the planes and their titles; a plane page
+        // has the whole pane.
+        wxRect room = wxRect(client).Deflate(10);
+        if (m_tab == 0) {
+            const wxRect strip = StripArea();
+            dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+            const int left = strip.x + strip.width / 10 + 2 * dc.GetCharWidth();
+            room = wxRect(wxPoint(left, strip.y + 4), wxPoint(strip.GetRight() - 4, strip.GetBottom() - 4));
+        }
         dc.SetFont(wxFont(wxFontInfo(10).Bold()));
         dc.SetTextForeground(wxColour(255, 200, 0));
         dc.SetBackgroundMode(wxSOLID);
         dc.SetTextBackground(*wxBLACK);
-        // Wrapped to the pane's width (at blanks, or anywhere in a text
+        // Wrapped to the room's width (at blanks, or anywhere in a text
         // without them), centred.
         std::vector<wxString> lines(1);
         for (const wxUniChar ch : note) {
             wxString& line = lines.back();
-            if (!line.empty() && dc.GetTextExtent(line + ch).x > client.width - 20) {
+            if (!line.empty() && dc.GetTextExtent(line + ch).x > room.width) {
                 const int blank = line.Find(' ', true);
                 if (blank != wxNOT_FOUND && ch != ' ') {
                     lines.push_back(line.Mid(blank + 1));
@@ -235,11 +246,20 @@ void CVcgLoopPane::Render(wxDC& dc)
             if (!(lines.back().empty() && ch == ' '))
                 lines.back() += ch;
         }
-        int y = client.y + client.height / 2 - 40;
-        for (const wxString& line : lines) {
-            const wxSize extent = dc.GetTextExtent(line);
-            dc.DrawText(line, std::max(5, client.x + (client.width - extent.x) / 2), y);
-            y += extent.y + 2;
+        int height = 0;
+        for (const wxString& line : lines)
+            height += dc.GetTextExtent(line).y + 2;
+        int y = room.y + std::max(0, (room.height - height) / 2);
+        if (!room.IsEmpty()) {
+            dc.SetClippingRegion(room);
+            for (const wxString& line : lines) {
+                const wxSize extent = dc.GetTextExtent(line);
+                const wxRect at(room.x + std::max(0, (room.width - extent.x) / 2), y, extent.x, extent.y);
+                dc.DrawText(line, at.x, at.y);
+                m_noteRect.Union(at.Intersect(room));
+                y += extent.y + 2;
+            }
+            dc.DestroyClippingRegion();
         }
         dc.SetBackgroundMode(wxTRANSPARENT);
     }
@@ -309,10 +329,9 @@ void CVcgLoopPane::DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool 
     dc.SetFont(wxFont(wxFontInfo(overview ? 8 : 10).Bold()));
     dc.SetTextForeground(wxColour(144, 151, 255));
     const wxString title = PlaneTitle(planeCode);
-    if (overview)
-        dc.DrawText(title, l - w / 15, b + h / 100);
-    else
-        dc.DrawText(title, l + w / 100 + 4, b - h / 30 - 18);
+    const wxPoint at = overview ? wxPoint(l - w / 15, b + h / 100) : wxPoint(l + w / 100 + 4, b - h / 30 - 18);
+    dc.DrawText(title, at);
+    m_titleRects[std::clamp(planeCode, 0, 2)] = wxRect(at, dc.GetTextExtent(title));
 }
 
 void CVcgLoopPane::DrawOverview(wxDC& dc, const wxRect& client)

@@ -60,6 +60,11 @@ public:
 
     // Where the last paint put the orientation picture of a plane code.
     wxRect PictureRect(int planeCode) const { return m_pictureRects[std::clamp(planeCode, 0, 2)]; }
+    // Where the last paint put the title of a plane code.
+    wxRect TitleRect(int planeCode) const { return m_titleRects[std::clamp(planeCode, 0, 2)]; }
+    // Where the last paint put the message of a case without loops to show
+    // (empty when it put none).
+    wxRect NoteRect() const { return m_noteRect; }
 
     // Overview: the quadrant last pressed, and whether its pressed look
     // waits for the next paint.
@@ -117,6 +122,8 @@ private:
     CVcgMarkerDrag* m_drag = nullptr;
     wxBitmap m_planePictures[3];
     wxRect m_pictureRects[3];
+    wxRect m_titleRects[3];
+    wxRect m_noteRect;
     // The press of the overview: quadrant, its rectangle, look pending.
     int m_nPressed = 0;
     wxRect m_rcPressed;

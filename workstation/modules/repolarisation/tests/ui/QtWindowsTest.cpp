@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -218,6 +219,96 @@ TEST_F(QtWindows, TheFiveBeatsMarksStandOnEveryShownLeadAndSendIsNotOffered)
     // The strip at 25 mm/s holds at least the first four of the five beats.
     EXPECT_GE(checked, 4 * 12 * 3);
     SaveWindowPicture(parent, "qtd-marks-every-lead.png");
+}
+
+// At 1024 x 768 and 25 mm/s the strip shows about 4.2 s: on this case of
+// 75 bpm the T end of the fifth measured beat lies past its right edge. The
+// scroll bar, Page Down (wherever the focus is in the form) and selecting
+// that beat by a click on its QRS-onset mark each bring the T end onto the
+// strip, where its tick is drawn.
+TEST_F(QtWindows, TheFifthBeatsTEndIsReachedByScrolling)
+{
+    struct Road {
+        const char* name;
+        std::function<void(CQtForm*, CQTWaveView*)> scroll;
+    };
+    // Marks are byte positions: 12 leads of 2 bytes a sample, 1000 samples
+    // a second, 10 samples a pixel at 25 mm/s.
+    constexpr int kFrame = 2 * 12, kSamplesPerPixel = 10, kBand = 35, kLead = 0;
+    const auto column = [](const CQTWaveView* wave, uint32_t mark) {
+        return static_cast<int>((static_cast<int64_t>(mark) - static_cast<int64_t>(wave->GetStartOffset())) / kFrame /
+                                kSamplesPerPixel);
+    };
+    const auto markOf = [](const CQTDoc* doc, int beat, int group) {
+        return doc->Data()->Row(beat).m_marks[group + kLead];
+    };
+    CQTDoc* doc = nullptr;
+    const Road roads[] = {
+        {"scroll-bar",
+         [](CQtForm*, CQTWaveView* wave) {
+             wxScrollWinEvent page(wxEVT_SCROLLWIN_PAGEDOWN, 0, wxHORIZONTAL);
+             page.SetEventObject(wave);
+             wave->GetEventHandler()->ProcessEvent(page);
+         }},
+        {"page-down",
+         [](CQtForm* form, CQTWaveView*) {
+             wxWindow* gain = form->FindWindow(CQtForm::kIdGain);
+             gain->SetFocus();
+             wxKeyEvent key(wxEVT_CHAR_HOOK);
+             key.m_keyCode = WXK_PAGEDOWN;
+             key.SetEventObject(gain);
+             gain->GetEventHandler()->ProcessEvent(key);
+         }},
+        {"select-beat",
+         [&](CQtForm*, CQTWaveView* wave) {
+             const int height = wave->GetClientSize().y - kBand;
+             wxMouseEvent click(wxEVT_LEFT_DOWN);
+             click.SetPosition(wxPoint(column(wave, markOf(doc, 4, QtMarks::kQrsOnset)),
+                                       kBand + static_cast<int>(height * wave->GetLeadPositions()[kLead])));
+             wave->GetEventHandler()->ProcessEvent(click);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        doc = Open();
+        ASSERT_NE(doc, nullptr);
+        CQtForm* form = FormOf(doc);
+        ASSERT_NE(form, nullptr);
+        CQTWaveView* wave = form->Wave();
+        ASSERT_EQ(wave->GetSpeedIndex(), 1);
+        ASSERT_EQ(doc->Data()->GetFirstBeat(), 0);
+        RunEventLoopFor(300);
+        const int width = wave->GetClientSize().x;
+        // A case of 72 to 82 bpm whose fifth beat's T end lies off the strip
+        // and its QRS onset on it.
+        const int rr_ms =
+            static_cast<int>((markOf(doc, 4, QtMarks::kQrsOnset) - markOf(doc, 3, QtMarks::kQrsOnset)) / kFrame);
+        ASSERT_GT(rr_ms, 60000 / 82);
+        ASSERT_LT(rr_ms, 60000 / 72);
+        ASSERT_GE(column(wave, markOf(doc, 4, QtMarks::kTEnd)), width);
+        ASSERT_LT(column(wave, markOf(doc, 4, QtMarks::kQrsOnset)), width);
+
+        road.scroll(form, wave);
+        RunEventLoopFor(300);
+        const int tEnd = column(wave, markOf(doc, 4, QtMarks::kTEnd));
+        EXPECT_GE(tEnd, 0);
+        ASSERT_LT(tEnd, width);
+        // Its grey tick (red when it is the selected mark) stands there on
+        // the lead.
+        const wxSize size = wave->GetClientSize();
+        const wxImage image = GrabScreenRect(wxRect(wave->ClientToScreen(wxPoint(0, 0)), size));
+        const int centre = kBand + static_cast<int>((size.y - kBand) * wave->GetLeadPositions()[kLead]);
+        const int reach = (size.y - kBand) / 12 / 2 + 10;
+        bool tick = false;
+        for (int y = std::max(centre - reach, 0); y < std::min(centre + reach, size.y) && !tick; ++y)
+            for (int x = std::max(tEnd - 1, 0); x <= std::min(tEnd + 1, size.x - 1) && !tick; ++x) {
+                const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+                tick = (r == 100 && g == 100 && b == 100) || (r == 255 && g == 0 && b == 0);
+            }
+        EXPECT_TRUE(tick);
+        SaveWindowPicture(parent, std::string("qtd-fifth-beat-") + road.name + ".png");
+        Close();
+    }
 }
 
 TEST_F(QtWindows, AReanalysisKeepsTheTypedConclusionAndTheReportIsWhatTheWindowShows)

@@ -395,6 +395,76 @@ TEST_F(VcgWindow, ACaseWithoutFrankLeadsOpensEmptyWithPlaybackDisabled)
     EXPECT_FALSE(fs::exists(folder.Path() + "/0000002/DiagnoseF.kdx"));
 }
 
+// The message of a case without loops stood across the overview's divider
+// over the right sagittal plane's title: it keeps inside one quadrant, clear
+// of every plane's title, in both languages; on a plane page inside the
+// pane.
+TEST_F(VcgWindow, TheNoBeatMessageStaysInsideOneQuadrantClearOfThePlaneTitles)
+{
+    ASSERT_FALSE(MakeAnalysedCase(folder, "0000002", 12).empty());
+    host->info.CaseID = "0000002";
+    CVcgForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->Editor().SampleCount(), 0);
+    form->SelectTab(0);
+    RunEventLoopFor(100);
+    CVcgLoopPane* overview = form->LoopPane(0);
+    const wxColour noteColour(255, 200, 0), titleColour(144, 151, 255);
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        const wxImage image = RenderPane(overview);
+        const wxRect note = overview->NoteRect();
+        ASSERT_FALSE(note.IsEmpty());
+        // Every pixel of the message lies in the rectangle the drawing
+        // reports.
+        int notePixels = 0, outside = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if (Pixel(image, x, y) == noteColour) {
+                    ++notePixels;
+                    outside += note.Contains(x, y) ? 0 : 1;
+                }
+        EXPECT_GT(notePixels, 50);
+        EXPECT_EQ(outside, 0);
+        int quadrants = 0;
+        for (int q = 0; q < 4; ++q)
+            quadrants += overview->QuadrantRect(q).Contains(note) ? 1 : 0;
+        EXPECT_EQ(quadrants, 1) << note.x << "," << note.y << " " << note.width << "x" << note.height;
+        for (int plane = 0; plane < 3; ++plane) {
+            // The title's pixels lie where the drawing reports it, and the
+            // message is not over it.
+            const wxRect title = overview->TitleRect(plane);
+            ASSERT_FALSE(title.IsEmpty()) << plane;
+            const wxRect quadrant = overview->QuadrantRect(plane);
+            int titlePixels = 0;
+            for (int y = quadrant.y; y <= quadrant.GetBottom(); ++y)
+                for (int x = quadrant.x; x <= quadrant.GetRight(); ++x)
+                    if (Pixel(image, x, y) == titleColour) {
+                        ++titlePixels;
+                        EXPECT_TRUE(title.Contains(x, y)) << plane << ": " << x << "," << y;
+                    }
+            EXPECT_GT(titlePixels, 0) << plane;
+            EXPECT_FALSE(note.Intersects(title)) << plane;
+        }
+        overview->Refresh();
+        RunEventLoopFor(100);
+        SaveWindowPicture(parent,
+                          std::string("vcg-nobeat-overview-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+    }
+    // A plane page has the pane to itself: the message stays inside it and
+    // off its title.
+    form->SelectTab(2);
+    RunEventLoopFor(100);
+    CVcgLoopPane* sagittal = form->LoopPane(2);
+    RenderPane(sagittal);
+    EXPECT_TRUE(wxRect(sagittal->GetClientSize()).Contains(sagittal->NoteRect()));
+    EXPECT_FALSE(sagittal->NoteRect().Intersects(sagittal->TitleRect(1)));
+    SaveWindowPicture(parent, "vcg-nobeat-sagittal-chinese.png");
+    g_language.Load("English");
+    Close();
+}
+
 TEST_F(VcgWindow, PlanePicturesAreNamedByThePlaneTheyShow)
 {
     using Store = CSystemSettingStore;
