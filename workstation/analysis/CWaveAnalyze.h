@@ -125,6 +125,12 @@ public:
     // Builds each live segment at once instead of spreading it over frames
     // (for comparison in tests).
     void SetSegmentsAtOnce(bool atOnce) { m_segmentsAtOnce = atOnce; }
+    // Makes a threaded re-analysis hold the detector's side, at every run,
+    // until the stages before it have taken every run handed over: the front
+    // is then as far ahead as it can ever be, on every run and however the
+    // threads are scheduled, so a test finds rings too small for that. The
+    // files are the same either way. Set before Reanalyse.
+    void SetBackWaitsForFront(bool wait) { m_backWaitsForFront = wait; }
 
     // The stream sample at which the chain's analysis copy begins: 1105 with
     // the 25 Hz EMG filter, 1109 with the 36 Hz one.
@@ -230,6 +236,7 @@ private:
     int m_nFilterMethod = 0;
     int m_writeFiles = 0;
     bool m_segmentsAtOnce = false;
+    bool m_backWaitsForFront = false;
     std::atomic<int> m_baseFilterOn {1};
     std::atomic<int> m_powerFilterOn {1};
     std::atomic<int> m_emgFilterOn {1};

@@ -16,7 +16,7 @@ constexpr int kReadBack = CWaveAnalyze::kPaceWindow + CWaveAnalyze::kBaselineWar
 } // namespace
 
 CWaveAnalyze::StoredFront::StoredFront(CWaveAnalyze& chain, const Switches& on, bool threaded)
-    : m_chain(chain), m_on(on)
+    : m_chain(chain), m_on(on), m_backWaits(chain.m_backWaitsForFront)
 {
     static_assert(kRunsInFlight * kBlock + kReadBack < kThreadedFrontRing,
                   "the front's runs in flight never overwrite what the detector's side still reads");
@@ -126,7 +126,7 @@ void CWaveAnalyze::StoredFront::BackOldest()
 {
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_fronted > m_backed; });
+        m_changed.wait(lock, [this] { return m_fronted > m_backed && (!m_backWaits || m_fronted == m_submitted); });
     }
     m_chain.BackOfRun(m_runs[m_backed % kRunsInFlight], m_on);
     ++m_backed;

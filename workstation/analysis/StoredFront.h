@@ -63,6 +63,8 @@ private:
 
     CWaveAnalyze& m_chain;
     const Switches m_on;
+    // The back waits until every run handed over is through the front.
+    const bool m_backWaits;
     StoredRun m_runs[kRunsInFlight];
     CopyBlock m_blocks[kCopyBlocksInFlight];
     std::mutex m_mutex;

@@ -369,6 +369,10 @@ TEST(Pipeline, StoredRunsMatchTheSampleBySampleChainWithEverySetting)
     // every switch, filter type and channel count its files are those of
     // the chain fed one sample at a time. 61 s wrap the rings before the
     // detector seven times; pace marks lie on run edges and ring edges.
+    // Each case runs as the threads happen to go and with the detector's
+    // side held at every run until the front is as far ahead as it may be:
+    // rings that cannot hold that much lose samples still in use on every
+    // run of the test, not only when the front happens to race ahead.
     struct Case {
         const char* name;
         int leadSystem;
@@ -413,16 +417,6 @@ TEST(Pipeline, StoredRunsMatchTheSampleBySampleChainWithEverySetting)
         settings.EmgType = c.emgType;
         const int ls = c.leadSystem;
 
-        TempFolder stored;
-        ASSERT_TRUE(synth::WriteCase(rec, stored.Path()));
-        const CasePaths storedPaths = MakeCasePaths(stored.Path());
-        testfiles::WriteBytes(storedPaths.pace[ls], pace);
-        {
-            CWaveAnalyze wa(storedPaths, settings);
-            wa.BeginAnalysis(ls, c.channels, c.mainsType, c.filterMethod, c.base, c.power, c.emg, 0, 1, 0);
-            wa.Reanalyse(1);
-        }
-
         TempFolder fed;
         const CasePaths fedPaths = MakeCasePaths(fed.Path());
         {
@@ -435,12 +429,28 @@ TEST(Pipeline, StoredRunsMatchTheSampleBySampleChainWithEverySetting)
             }
         }
 
-        const std::vector<uint8_t> copy = testfiles::ReadBytes(storedPaths.filtered[ls]);
-        EXPECT_EQ(copy.size(), static_cast<size_t>(58 * 1000 * c.channels * 2));
-        EXPECT_TRUE(copy == testfiles::ReadBytes(fedPaths.filtered[ls]));
-        const std::vector<uint8_t> index = testfiles::ReadBytes(storedPaths.beatIndex[ls]);
-        EXPECT_GE(index.size(), static_cast<size_t>(70 * BeatIndexEntry::kSize));
-        EXPECT_TRUE(index == testfiles::ReadBytes(fedPaths.beatIndex[ls]));
+        const std::vector<uint8_t> fedCopy = testfiles::ReadBytes(fedPaths.filtered[ls]);
+        const std::vector<uint8_t> fedIndex = testfiles::ReadBytes(fedPaths.beatIndex[ls]);
+
+        for (const bool backWaits : {false, true}) {
+            SCOPED_TRACE(backWaits ? "back held until the front is full" : "threads as they go");
+            TempFolder stored;
+            ASSERT_TRUE(synth::WriteCase(rec, stored.Path()));
+            const CasePaths storedPaths = MakeCasePaths(stored.Path());
+            testfiles::WriteBytes(storedPaths.pace[ls], pace);
+            {
+                CWaveAnalyze wa(storedPaths, settings);
+                wa.SetBackWaitsForFront(backWaits);
+                wa.BeginAnalysis(ls, c.channels, c.mainsType, c.filterMethod, c.base, c.power, c.emg, 0, 1, 0);
+                wa.Reanalyse(1);
+            }
+            const std::vector<uint8_t> copy = testfiles::ReadBytes(storedPaths.filtered[ls]);
+            EXPECT_EQ(copy.size(), static_cast<size_t>(58 * 1000 * c.channels * 2));
+            EXPECT_TRUE(copy == fedCopy);
+            const std::vector<uint8_t> index = testfiles::ReadBytes(storedPaths.beatIndex[ls]);
+            EXPECT_GE(index.size(), static_cast<size_t>(70 * BeatIndexEntry::kSize));
+            EXPECT_TRUE(index == fedIndex);
+        }
     }
 }
 
