@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -58,7 +59,6 @@ protected:
         job.printerPdf.enabled = true;
         job.printerPdf.programDir = folder.Path() + "/program/";
         job.printerPdf.caseFolder = caseFolder;
-        job.printerPdf.noPrinterLog = "FCG模块: 创建打印机HDC=NULL。";
         job.printerPdf.timeoutMs = 60000;
         settings.saveFolder = folder.Path() + "/reports";
         settings.stamp = "20240309100507042";
@@ -135,4 +135,25 @@ TEST_F(ModuleReportPrinter, WithoutTheReportPrinterNothingIsWritten)
     EXPECT_FALSE(std::filesystem::exists(caseFolder + "/Rptlog.ini"));
     for (const auto& entry : std::filesystem::directory_iterator(caseFolder))
         EXPECT_NE(entry.path().extension(), ".pdf") << entry.path();
+}
+
+// The log line without a report printer names the report: the VCG whole
+// report its own word, the plane pages the module's.
+TEST_F(ModuleReportPrinter, TheLogLineWithoutTheReportPrinterNamesTheReport)
+{
+    ASSERT_TRUE(WriteFileAtomically(job.printerPdf.programDir + "Printers.ini",
+                                    "[PRINTER_SET]\nUseSpecifyPrinter=1\nUseDefaultPrinter=0\n"
+                                    "[SPECIFYPRINTERS]\nPrinter00=no-such-queue\n"));
+    job.module = registry.FindById("vcg");
+    ASSERT_NE(job.module, nullptr);
+    for (const auto& [part, line] : {std::pair<int, std::string> {0, "VCGAll模块: 创建打印机HDC=NULL。"},
+                                     std::pair<int, std::string> {1, "VCG模块: 创建打印机HDC=NULL。"}}) {
+        job.part = part;
+        const size_t logged = LogText().size();
+        std::string error;
+        EXPECT_FALSE(WriteModuleReportPdf(job, folder.Path() + "/vcg.pdf", error));
+        const std::string log = LogText();
+        ASSERT_GE(log.size(), logged);
+        EXPECT_NE(log.find(line, logged), std::string::npos) << part;
+    }
 }
