@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstring>
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -43,7 +45,7 @@ bool WaitFor(pid_t pid, int wait_ms, int& status)
 
 } // namespace
 
-bool CChildProcess::Start(const std::vector<std::string>& argv, std::string* error)
+bool CChildProcess::Start(const std::vector<std::string>& argv, std::string* error, const ChildOutputFiles& files)
 {
     if (argv.empty() || argv.front().empty()) {
         if (error)
@@ -59,8 +61,16 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, std::string* err
     for (const auto& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+    if (!files.output.empty())
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, files.output.c_str(), flags, 0600);
+    if (!files.error.empty())
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, files.error.c_str(), flags, 0600);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, argv.front().c_str(), nullptr, nullptr, args.data(), environ);
+    const int rc = ::posix_spawn(&pid, argv.front().c_str(), &actions, nullptr, args.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         if (error)
             *error = argv.front() + ": " + std::strerror(rc);

@@ -14,6 +14,13 @@
 #include <sys/types.h>
 #include <vector>
 
+// Where a program's standard output and standard error go: each into a file
+// of its own, created or emptied (mode 0600); empty: the caller's own.
+struct ChildOutputFiles {
+    std::string output;
+    std::string error;
+};
+
 class CChildProcess {
 public:
     CChildProcess() = default;
@@ -24,8 +31,9 @@ public:
 
     // Starts argv[0] with the arguments argv[1..]. Results: true when the
     // program was started; false for an empty vector, a program already
-    // running under this object, or a failed start (error says why).
-    bool Start(const std::vector<std::string>& argv, std::string* error = nullptr);
+    // running under this object, or a failed start, a file of `files` that
+    // cannot be made included (error says why).
+    bool Start(const std::vector<std::string>& argv, std::string* error = nullptr, const ChildOutputFiles& files = {});
 
     // Results: true while the started program runs.
     bool IsRunning();

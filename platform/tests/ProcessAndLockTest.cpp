@@ -51,3 +51,24 @@ TEST(ChildProcess, StopEndsARunningProgramAndMissingProgramsFailToStart)
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(process.Start({}));
 }
+
+TEST(ChildProcess, OutputAndErrorGoIntoTheirFiles)
+{
+    TempFolder folder;
+    const std::string out = folder / "out";
+    const std::string err = folder / "err";
+    TempFolder::WriteFile(out, "an older and longer output");
+    CChildProcess process;
+    ASSERT_TRUE(process.Start({"/bin/sh", "-c", "printf 'to output'; printf 'to error' >&2"}, nullptr, {out, err}));
+    int code = -1;
+    ASSERT_TRUE(process.Wait(30000, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(TempFolder::ReadFile(out), "to output");
+    EXPECT_EQ(TempFolder::ReadFile(err), "to error");
+
+    // A file that cannot be made: the program does not start.
+    std::string error;
+    EXPECT_FALSE(process.Start({"/bin/true"}, &error, {folder / "missing/out", ""}));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(process.IsRunning());
+}

@@ -23,6 +23,7 @@ bool CPrinterDC::StartDoc(const std::string& title)
     if (m_inDoc) {
         return false;
     }
+    RemoveTemporary();
     std::error_code ec;
     std::string pattern = (std::filesystem::temp_directory_path(ec) / "corvella-print-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -56,6 +57,10 @@ bool CPrinterDC::EndDoc()
     }
     m_inDoc = false;
     bool ok = CloseFile(&m_error);
+    if (ok && m_keep) {
+        m_kept = FileName();
+        return true;
+    }
     if (ok) {
         PrintJobOptions options;
         options.title = m_title;
@@ -77,6 +82,7 @@ void CPrinterDC::AbortDoc()
 
 void CPrinterDC::RemoveTemporary()
 {
+    m_kept.clear();
     if (!m_folder.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);

@@ -9,55 +9,46 @@
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/PrinterQueue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
-// What identifies one version of a file the queue writes.
-struct FileVersion {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified {};
+enum class DriverOutputKind { Pdf, PostScript, Other };
 
-    bool operator==(const FileVersion& other) const
-    {
-        return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-    }
-};
-
-FileVersion VersionOf(const std::string& path)
+// Where the document begins: a driver may wrap it in a printer job
+// language envelope (the universal exit and @PJL lines before it).
+size_t DocumentStart(const std::string& data)
 {
-    FileVersion version;
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        version.exists = true;
-        version.device = info.st_dev;
-        version.inode = info.st_ino;
-        version.size = info.st_size;
-        version.modified = info.st_mtim;
+    static const std::string kUniversalExit = "\x1b%-12345X";
+    if (data.rfind(kUniversalExit, 0) != 0)
+        return 0;
+    size_t at = kUniversalExit.size();
+    while (data.compare(at, 4, "@PJL") == 0) {
+        const size_t end = data.find('\n', at);
+        if (end == std::string::npos)
+            return data.size();
+        at = end + 1;
     }
-    return version;
+    return at;
 }
 
-enum class QueueOutputKind { Pdf, PostScript, Other };
-
-// A complete PDF begins with its header and ends with its trailer mark;
-// PostScript begins with "%!".
-QueueOutputKind KindOf(const std::string& data)
+// By content, never by name: a PDF begins with its header, PostScript
+// with "%!". Either is whole only with its end-of-file mark near the end
+// (a PDF's trailer, a PostScript document's %%EOF comment): a driver
+// stopped halfway gives neither.
+DriverOutputKind KindOf(const std::string& data)
 {
-    if (data.rfind("%PDF-", 0) == 0) {
-        const size_t tail = data.size() > 1024 ? data.size() - 1024 : 0;
-        return data.find("%%EOF", tail) != std::string::npos ? QueueOutputKind::Pdf : QueueOutputKind::Other;
-    }
-    if (data.rfind("%!", 0) == 0)
-        return QueueOutputKind::PostScript;
-    return QueueOutputKind::Other;
+    const size_t start = DocumentStart(data);
+    const size_t tail = data.size() > 1024 ? data.size() - 1024 : 0;
+    const bool ends = data.find("%%EOF", std::max(start, tail)) != std::string::npos;
+    if (data.compare(start, 5, "%PDF-") == 0)
+        return ends ? DriverOutputKind::Pdf : DriverOutputKind::Other;
+    if (data.compare(start, 2, "%!") == 0)
+        return ends ? DriverOutputKind::PostScript : DriverOutputKind::Other;
+    return DriverOutputKind::Other;
 }
 
 } // namespace
@@ -155,69 +146,78 @@ PrinterPdfResult MakePdfThroughReportPrinter(const ReportPrinterPdf& road, int p
         return PrinterPdfResult::NoPrinter;
     }
     const std::string name = printer->PrinterName();
-    // A queue that prints on paper gives no file: nothing is printed then.
-    std::string output;
-    if (!PrinterOutputFile(name, output)) {
-        WriteLog("报告打印机 " + name + " 不输出文件，无法生成PDF");
-        error = "the report printer " + name + " writes no file";
-        return PrinterPdfResult::Failed;
-    }
-    const FileVersion before = VersionOf(output);
+    // The document stays with the device: it goes through the driver
+    // below, never to the queue, so nothing is printed on paper.
+    printer->KeepDocument(true);
     if (!print(*printer, error)) {
         if (error.empty())
             error = "the report could not be printed on " + name;
         return PrinterPdfResult::Failed;
     }
-    const int job = printer->JobId();
-    printer.reset();
-    if (WaitForPrintJob(name, job, road.timeoutMs, &error) != PrintJobEnd::Completed)
+    if (printer->KeptDocument().empty()) {
+        error = "the report was not printed on " + name;
         return PrinterPdfResult::Failed;
-    const FileVersion after = VersionOf(output);
-    if (!after.exists || after == before) {
-        error = "the report printer " + name + " wrote no file at " + output;
+    }
+    std::string caseFolder = road.caseFolder;
+    while (caseFolder.size() > 1 && caseFolder.back() == '/')
+        caseFolder.pop_back();
+    const bool besidePdf = caseFolder.empty();
+    const std::filesystem::path folder = caseFolder;
+    // An older tmp.ps is gone before the driver runs: what is read below
+    // is this report's or nothing.
+    const std::string psPath =
+        besidePdf ? pdfPath + ".ps.part" : GetTempPsPath(folder.parent_path().string(), folder.filename().string());
+    const auto dropPs = [&] {
+        if (besidePdf) {
+            std::error_code ec;
+            std::filesystem::remove(psPath, ec);
+        }
+    };
+    PrintJobOptions options;
+    options.title = printer->Title();
+    options.paperType = printer->PaperType();
+    std::string why;
+    const PrinterDriverRun run = RunPrinterDriver(name, printer->KeptDocument(), options, psPath, road.timeoutMs, &why);
+    printer.reset();
+    if (run != PrinterDriverRun::Written) {
+        dropPs();
+        if (run == PrinterDriverRun::NoDriver && !road.noPrinterLog.empty())
+            WriteLog(road.noPrinterLog);
+        WriteLog("报告打印机 " + name + " 的驱动无法生成PostScript: " + why);
+        error = why;
         return PrinterPdfResult::Failed;
     }
     std::string data;
-    if (ReadWholeFile(output, data, &error, size_t {256} << 20) != FileReadResult::Ok) {
-        error = "cannot read " + output + (error.empty() ? std::string() : ": " + error);
+    if (ReadWholeFile(psPath, data, &why, size_t {256} << 20) != FileReadResult::Ok) {
+        dropPs();
+        error = "cannot read " + psPath + (why.empty() ? std::string() : ": " + why);
         return PrinterPdfResult::Failed;
     }
     switch (KindOf(data)) {
-    case QueueOutputKind::Pdf:
+    case DriverOutputKind::Pdf:
+        dropPs();
         if (!WriteFileAtomically(pdfPath, data, &error)) {
             error = "cannot write " + pdfPath + ": " + error;
             return PrinterPdfResult::Failed;
         }
         return PrinterPdfResult::Made;
-    case QueueOutputKind::PostScript: {
-        // The queue's file is kept as it was when the job ended: a later
-        // job may write it again while the conversion still reads.
-        std::string caseFolder = road.caseFolder;
-        while (caseFolder.size() > 1 && caseFolder.back() == '/')
-            caseFolder.pop_back();
-        const bool besidePdf = caseFolder.empty();
-        const std::filesystem::path folder = caseFolder;
-        const std::string psPath =
-            besidePdf ? pdfPath + ".ps.part" : GetTempPsPath(folder.parent_path().string(), folder.filename().string());
-        if (!WriteFileAtomically(psPath, data, &error)) {
-            error = "cannot write " + psPath + ": " + error;
-            return PrinterPdfResult::Failed;
-        }
+    case DriverOutputKind::PostScript: {
         const bool converted = ConvertPsToPdf(psPath, pdfPath, road.timeoutMs);
-        if (besidePdf) {
-            std::error_code ec;
-            std::filesystem::remove(psPath, ec);
-        }
+        dropPs();
         if (!converted) {
             error = "the printer's PostScript could not be converted into " + pdfPath;
             return PrinterPdfResult::Failed;
         }
         return PrinterPdfResult::Made;
     }
-    case QueueOutputKind::Other:
+    case DriverOutputKind::Other:
         break;
     }
-    error = "the report printer " + name + " wrote neither PDF nor PostScript";
+    dropPs();
+    if (!road.noPrinterLog.empty())
+        WriteLog(road.noPrinterLog);
+    WriteLog("报告打印机 " + name + " 的驱动输出的既不是完整的PostScript也不是完整的PDF，无法生成PDF");
+    error = "the driver of the report printer " + name + " gave neither whole PostScript nor a whole PDF";
     return PrinterPdfResult::Failed;
 }
 

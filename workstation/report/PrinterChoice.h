@@ -11,11 +11,14 @@
 //    file count as success. Its output is written beside the target and
 //    renamed over it, and any older PDF of that name is removed first, so a
 //    failed run never leaves a PDF that looks made.
-// 3. A PDF made by the report printer (UsePrinterPDF) is the file the
-//    printer's queue writes: its device must write into a file (a device
-//    URI naming a path), else nothing is printed at all. A PDF from the
-//    queue is taken as it is, PostScript is converted (rule 2); either way
-//    the PDF appears under its name only once complete.
+// 3. A PDF made by the report printer (UsePrinterPDF) is what the printer's
+//    own driver makes of the report: the queue's filter chain runs into
+//    tmp.ps of the case folder and no job goes to the queue, so nothing is
+//    printed on paper, whatever the queue's device. What the driver wrote
+//    is judged by its content: whole PostScript is converted (rule 2), a
+//    whole PDF is taken as it is; a queue without a driver of its own (raw)
+//    or whose driver gives neither fails with the caller's log line. The
+//    PDF appears under its name only once complete.
 
 #include <functional>
 #include <memory>
@@ -53,9 +56,9 @@ std::string GetTempPsPath(const std::string& archiveDir, const std::string& case
 struct ReportPrinterPdf {
     bool enabled = false;     // off: the PDF device draws the PDF
     std::string programDir;   // the folder of Printers.ini
-    std::string caseFolder;   // a PostScript output is kept as its tmp.ps; empty: beside the PDF, removed after
-    std::string noPrinterLog; // the log line when no report printer is installed
-    int timeoutMs = 120000;   // for the queue's job, and again for the conversion
+    std::string caseFolder;   // the driver writes its tmp.ps; empty: beside the PDF, removed after
+    std::string noPrinterLog; // the log line when no report printer is installed or it has no usable driver
+    int timeoutMs = 120000;   // for the driver, and again for the conversion
 };
 
 enum class PrinterPdfResult {
@@ -66,7 +69,7 @@ enum class PrinterPdfResult {
 
 // Draws the document on the report printer (paperType as CPrinterDC::SetPaper)
 // through `print`, which starts, draws and ends it, and makes the PDF at
-// pdfPath from what the queue writes.
+// pdfPath from what the printer's driver writes (rule 3).
 PrinterPdfResult MakePdfThroughReportPrinter(const ReportPrinterPdf& road, int paperType,
                                              const std::function<bool(CPrinterDC& printer, std::string& error)>& print,
                                              const std::string& pdfPath, std::string& error);

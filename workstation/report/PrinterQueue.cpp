@@ -1,11 +1,18 @@
 #include "workstation/report/PrinterQueue.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/ChildProcess.h"
+
 #include <chrono>
+#include <cstdlib>
 #include <cups/cups.h>
 #include <dlfcn.h>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #ifndef CORVELLA_CUPS_LIBRARY
 #error "CORVELLA_CUPS_LIBRARY names the print client library the build found"
@@ -25,13 +32,9 @@ struct CupsClient {
     decltype(&cupsLastErrorString) lastErrorString = nullptr;
     decltype(&cupsGetJobs2) getJobs = nullptr;
     decltype(&cupsFreeJobs) freeJobs = nullptr;
-    decltype(&cupsDoRequest) doRequest = nullptr;
-    decltype(&ippNewRequest) newRequest = nullptr;
-    decltype(&ippAddString) addString = nullptr;
-    decltype(&ippFindAttribute) findAttribute = nullptr;
-    decltype(&ippGetString) getString = nullptr;
-    decltype(&ippDelete) deleteIpp = nullptr;
-    decltype(&httpAssembleURI) assembleUri = nullptr;
+    // cupsGetPPD3, spelt out: its declaration carries a deprecation mark.
+    // A print system without it still prints; only driver runs fail.
+    http_status_t (*getPpd)(http_t*, const char*, time_t*, char*, size_t) = nullptr;
     bool loaded = false;
 };
 
@@ -55,10 +58,8 @@ CupsClient Load()
         Take(library, "cupsGetDest", client.getDest) && Take(library, "cupsAddOption", client.addOption) &&
         Take(library, "cupsFreeOptions", client.freeOptions) && Take(library, "cupsPrintFile2", client.printFile) &&
         Take(library, "cupsLastErrorString", client.lastErrorString) && Take(library, "cupsGetJobs2", client.getJobs) &&
-        Take(library, "cupsFreeJobs", client.freeJobs) && Take(library, "cupsDoRequest", client.doRequest) &&
-        Take(library, "ippNewRequest", client.newRequest) && Take(library, "ippAddString", client.addString) &&
-        Take(library, "ippFindAttribute", client.findAttribute) && Take(library, "ippGetString", client.getString) &&
-        Take(library, "ippDelete", client.deleteIpp) && Take(library, "httpAssembleURI", client.assembleUri);
+        Take(library, "cupsFreeJobs", client.freeJobs);
+    Take(library, "cupsGetPPD3", client.getPpd);
     return client;
 }
 
@@ -70,33 +71,62 @@ const CupsClient* Client()
     return client.loaded ? &client : nullptr;
 }
 
-// "%20" and the like of a URI path; a '%' not followed by two hex digits
-// makes no path.
-std::string DecodeUriPath(const std::string& text)
+constexpr const char* kNoPrintSystem = "no print system (" CORVELLA_CUPS_LIBRARY " cannot be loaded)";
+
+// The job options of the paper (PrintJobOptions::paperType).
+std::vector<std::pair<std::string, std::string>> PaperOptions(const PrintJobOptions& options)
 {
-    const auto hex = [](char c) {
-        return c >= '0' && c <= '9'   ? c - '0'
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-               : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                      : -1;
-    };
-    std::string path;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            path += text[i];
-            continue;
-        }
-        const int high = i + 2 < text.size() ? hex(text[i + 1]) : -1;
-        const int low = i + 2 < text.size() ? hex(text[i + 2]) : -1;
-        if (high < 0 || low < 0 || (high == 0 && low == 0))
-            return std::string();
-        path += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return path;
+    const bool b5 = options.paperType == 2 || options.paperType == 3;
+    const bool landscape = options.paperType == 1 || options.paperType == 3;
+    return {{"media", b5 ? "jis_b5_182x257mm" : "iso_a4_210x297mm"}, {"orientation-requested", landscape ? "4" : "3"}};
 }
 
-constexpr const char* kNoPrintSystem = "no print system (" CORVELLA_CUPS_LIBRARY " cannot be loaded)";
+// The print system's own program that runs a queue's filter chain on a file.
+constexpr const char* kFilterProgram = "/usr/sbin/cupsfilter";
+
+// A private folder under the temporary folder, removed with its contents.
+class CWorkFolder {
+public:
+    CWorkFolder()
+    {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "corvella-driver-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            m_path = pattern;
+    }
+    ~CWorkFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ec);
+    }
+    CWorkFolder(const CWorkFolder&) = delete;
+    CWorkFolder& operator=(const CWorkFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// The last error line of the filter chain's messages, for the user.
+std::string LastErrorLine(const std::string& logPath)
+{
+    std::string log;
+    ReadWholeFile(logPath, log);
+    std::string last;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(start, end - start);
+        if (line.rfind("ERROR:", 0) == 0 ||
+            (line.rfind("cupsfilter:", 0) == 0 && line.find(" OK ") == std::string::npos))
+            last = line;
+        start = end + 1;
+    }
+    return last;
+}
 
 } // namespace
 
@@ -144,10 +174,8 @@ int SubmitPrintFile(const std::string& printer, const std::string& pdfPath, cons
     }
     cups_option_t* cupsOptions = nullptr;
     int optionCount = 0;
-    const bool b5 = options.paperType == 2 || options.paperType == 3;
-    const bool landscape = options.paperType == 1 || options.paperType == 3;
-    optionCount = cups->addOption("media", b5 ? "jis_b5_182x257mm" : "iso_a4_210x297mm", optionCount, &cupsOptions);
-    optionCount = cups->addOption("orientation-requested", landscape ? "4" : "3", optionCount, &cupsOptions);
+    for (const auto& [name, value] : PaperOptions(options))
+        optionCount = cups->addOption(name.c_str(), value.c_str(), optionCount, &cupsOptions);
     optionCount = cups->addOption("document-format", "application/pdf", optionCount, &cupsOptions);
     if (options.copies > 1) {
         optionCount = cups->addOption("copies", std::to_string(options.copies).c_str(), optionCount, &cupsOptions);
@@ -203,35 +231,67 @@ PrintJobEnd WaitForPrintJob(const std::string& printer, int jobId, int timeoutMs
     }
 }
 
-bool PrinterOutputFile(const std::string& printer, std::string& path)
+PrinterDriverRun RunPrinterDriver(const std::string& printer, const std::string& pdfPath,
+                                  const PrintJobOptions& options, const std::string& outputPath, int timeoutMs,
+                                  std::string* error)
 {
+    const auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return PrinterDriverRun::Failed;
+    };
     const CupsClient* cups = Client();
-    if (cups == nullptr || printer.empty())
-        return false;
-    char uri[1024];
-    if (cups->assembleUri(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                          ("/printers/" + printer).c_str()) != HTTP_URI_STATUS_OK)
-        return false;
-    ipp_t* request = cups->newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    cups->addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    cups->addString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "device-uri");
-    ipp_t* response = cups->doRequest(CUPS_HTTP_DEFAULT, request, "/");
-    std::string device;
-    if (response != nullptr) {
-        ipp_attribute_t* attribute = cups->findAttribute(response, "device-uri", IPP_TAG_URI);
-        const char* text = attribute != nullptr ? cups->getString(attribute, 0, nullptr) : nullptr;
-        device = text != nullptr ? text : "";
-        cups->deleteIpp(response);
+    if (cups == nullptr)
+        return fail(kNoPrintSystem);
+    if (cups->getPpd == nullptr)
+        return fail("the print system (" CORVELLA_CUPS_LIBRARY ") cannot give a queue's driver");
+    const CWorkFolder work;
+    if (work.Path().empty())
+        return fail("cannot make a temporary folder");
+    // The driver is the queue's PPD as the scheduler holds it: what it
+    // names (its filters, their options) is what a job would go through.
+    const std::string ppd = work.Path() + "/driver.ppd";
+    char ppdName[4096] = {};
+    if (ppd.size() >= sizeof ppdName)
+        return fail("the temporary folder's name is too long");
+    ppd.copy(ppdName, ppd.size());
+    time_t modified = 0;
+    const http_status_t fetched = cups->getPpd(CUPS_HTTP_DEFAULT, printer.c_str(), &modified, ppdName, sizeof ppdName);
+    if (fetched == HTTP_STATUS_NOT_FOUND) {
+        if (error)
+            *error = "the printer " + printer + " has no driver of its own (a raw queue) or is not installed";
+        return PrinterDriverRun::NoDriver;
     }
-    // "scheme:/path" or "scheme:///path": the device writes into that file.
-    const size_t colon = device.find(':');
-    if (colon == std::string::npos)
-        return false;
-    std::string rest = device.substr(colon + 1);
-    if (rest.rfind("///", 0) == 0)
-        rest.erase(0, 2);
-    if (rest.empty() || rest[0] != '/' || rest.rfind("//", 0) == 0 || rest.find('?') != std::string::npos)
-        return false;
-    path = DecodeUriPath(rest);
-    return !path.empty();
+    if (fetched != HTTP_STATUS_OK) {
+        const char* text = cups->lastErrorString();
+        return fail("the driver of " + printer + " cannot be read: " + (text ? text : "no answer"));
+    }
+    // -e: the PPD's own filters, up to what the printer takes (printer/...).
+    std::vector<std::string> argv = {kFilterProgram, "-p", ppdName, "-e", "-d", printer, "-i", "application/pdf"};
+    argv.insert(argv.end(), {"-m", "printer/" + printer, "-t", options.title.empty() ? "Report" : options.title});
+    for (const auto& [name, value] : PaperOptions(options)) {
+        argv.push_back("-o");
+        argv.push_back(name + "=" + value);
+    }
+    argv.push_back("--");
+    argv.push_back(pdfPath);
+    const std::string output = work.Path() + "/output";
+    const std::string log = work.Path() + "/log";
+    CChildProcess filters;
+    std::string why;
+    if (!filters.Start(argv, &why, {output, log}))
+        return fail("the driver of " + printer + " cannot be run: " + why);
+    int exitCode = -1;
+    if (!filters.Wait(timeoutMs, &exitCode)) {
+        filters.Stop(3000);
+        return fail("the driver of " + printer + " did not end within " + std::to_string(timeoutMs / 1000) + " s");
+    }
+    if (exitCode != 0) {
+        const std::string line = LastErrorLine(log);
+        return fail("the driver of " + printer + " failed (exit " + std::to_string(exitCode) + ")" +
+                    (line.empty() ? std::string() : ": " + line));
+    }
+    if (!CopyFileAtomically(output, outputPath, false, &why))
+        return fail("cannot write " + outputPath + ": " + why);
+    return PrinterDriverRun::Written;
 }

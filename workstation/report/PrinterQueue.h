@@ -39,8 +39,18 @@ enum class PrintJobEnd {
 // error says why when it did not complete.
 PrintJobEnd WaitForPrintJob(const std::string& printer, int jobId, int timeoutMs, std::string* error = nullptr);
 
-// Results: true with the file the printer's device writes each job into
-// (a queue whose device URI names an absolute path, "file:///out.ps" and
-// the like); false for a queue that prints on paper or whose device
-// cannot be asked.
-bool PrinterOutputFile(const std::string& printer, std::string& path);
+enum class PrinterDriverRun {
+    Written,  // the driver ended well and its output is in place
+    NoDriver, // the queue has no driver of its own (a raw queue) or is not there
+    Failed,   // error says why
+};
+
+// Runs the printer's own driver (the queue's filter chain, from its PPD) over
+// the PDF document into outputPath, as the print system would for a job on
+// that queue, but hands nothing to the queue: no job is made and nothing is
+// printed, whatever the queue's device. Paper and orientation travel as for
+// a job. outputPath is replaced, whole, only when the driver ended with 0
+// within timeoutMs; otherwise it is left as it was.
+PrinterDriverRun RunPrinterDriver(const std::string& printer, const std::string& pdfPath,
+                                  const PrintJobOptions& options, const std::string& outputPath, int timeoutMs,
+                                  std::string* error = nullptr);

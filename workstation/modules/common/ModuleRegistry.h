@@ -140,6 +140,12 @@ struct ModuleDescriptor {
     {
         return part >= 0 && static_cast<size_t>(part) < parts.size() ? &parts[static_cast<size_t>(part)] : nullptr;
     }
+    // The first words of a report's log lines ("VCGAll模块: "): the part's
+    // log name, else the module's; no part: the module's.
+    std::string LogWord(const ModuleReportPart* part) const
+    {
+        return (part != nullptr && !part->logName.empty() ? part->logName : logName) + "模块: ";
+    }
 };
 
 // The module descriptors (index 1 to 11), in index order.

@@ -190,8 +190,10 @@ bool WriteModuleReportPdf(const ModuleReportJob& job, const std::string& path, s
         return false;
     if (job.printerPdf.enabled) {
         const auto print = [&](CPrinterDC& printer, std::string& why) { return PrintPages(job, pages, printer, why); };
-        return MakePdfThroughReportPrinter(job.printerPdf, pages.PaperType(), print, path, error) ==
-               PrinterPdfResult::Made;
+        ReportPrinterPdf road = job.printerPdf;
+        if (job.module != nullptr)
+            road.noPrinterLog = job.module->LogWord(job.Part()) + "创建打印机HDC=NULL。";
+        return MakePdfThroughReportPrinter(road, pages.PaperType(), print, path, error) == PrinterPdfResult::Made;
     }
     bool written = false;
     {

@@ -85,7 +85,8 @@ struct ModuleReportJob {
     int aecgLeadSystem = 0;
     int64_t aecgByteOffset = 0;
     // UsePrinterPDF: every PDF of the job (electronic report and Send) is
-    // made by the report printer.
+    // made by the report printer; the line logged without one names the
+    // job's module and part (ModuleDescriptor::LogWord).
     ReportPrinterPdf printerPdf;
 
     const ModuleReportPart* Part() const { return module != nullptr ? module->Part(part) : nullptr; }

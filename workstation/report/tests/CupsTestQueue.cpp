@@ -46,6 +46,77 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+constexpr std::filesystem::perms kProgramMode =
+    std::filesystem::perms::owner_all | std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+    std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
+
+// A PostScript printer's description: A4 and JIS B5, and the lines given.
+std::string PostScriptPpd(const std::string& name, const std::string& more)
+{
+    return "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+           "*LanguageEncoding: ISOLatin1\n*PCFileName: \"CORVTEST.PPD\"\n*Manufacturer: \"Corvella\"\n"
+           "*Product: \"(" +
+           name + ")\"\n*ModelName: \"" + name + "\"\n*ShortNickName: \"" + name + "\"\n*NickName: \"" + name +
+           "\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
+           "*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n"
+           "*TTRasterizer: Type42\n"
+           "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n*DefaultPageSize: A4\n"
+           "*PageSize A4/A4: \"<</PageSize[595 842]/ImagingBBox null>>setpagedevice\"\n"
+           "*PageSize B5/JIS B5: \"<</PageSize[516 729]/ImagingBBox null>>setpagedevice\"\n*CloseUI: *PageSize\n"
+           "*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: A4\n"
+           "*PageRegion A4/A4: \"<</PageSize[595 842]/ImagingBBox null>>setpagedevice\"\n"
+           "*PageRegion B5/JIS B5: \"<</PageSize[516 729]/ImagingBBox null>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+           "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"0 0 595 842\"\n"
+           "*ImageableArea B5/JIS B5: \"0 0 516 729\"\n*DefaultPaperDimension: A4\n"
+           "*PaperDimension A4/A4: \"595 842\"\n*PaperDimension B5/JIS B5: \"516 729\"\n" +
+           more;
+}
+
+// The printers with drivers (see the header), their descriptions in the
+// scheduler's ppd folder and their entries for printers.conf.
+bool WriteOtherQueues(const std::string& root, std::string& entries)
+{
+    // Filters of the test's own, after the system's PostScript driver.
+    const std::string filters = root + "/bin/corvella";
+    std::filesystem::create_directories(filters);
+    const std::string cut = filters + "/cutafterfirstpage";
+    const std::string failing = filters + "/failafterwriting";
+    if (!WriteFileAtomically(cut, "#!/bin/sh\nexec sed '/^%%Page: 2/,$d' \"${6:-/dev/stdin}\"\n") ||
+        !WriteFileAtomically(failing, "#!/bin/sh\ncat \"${6:-/dev/stdin}\"\nexit 1\n"))
+        return false;
+    std::filesystem::permissions(cut, kProgramMode);
+    std::filesystem::permissions(failing, kProgramMode);
+    // Nothing listens on this port: a job sent there would never print.
+    const std::string network = "socket://127.0.0.1:" + std::to_string(FreePort());
+    struct Queue {
+        const char* name;
+        std::string device;
+        std::string driver;
+    };
+    const std::vector<Queue> queues = {
+        {CCupsTestQueue::kPostScriptQueue, network, ""},
+        {CCupsTestQueue::kJclPostScriptQueue, "serial:/dev/null",
+         "*JCLBegin: \"<1B>%-12345X@PJL JOB<0A>\"\n*JCLToPSInterpreter: \"@PJL ENTER LANGUAGE = POSTSCRIPT <0A>\"\n"
+         "*JCLEnd: \"<1B>%-12345X@PJL EOJ <0A><1B>%-12345X\"\n"},
+        {CCupsTestQueue::kPdfQueue, network, "*cupsFilter2: \"application/vnd.cups-pdf application/pdf 0 -\"\n"},
+        {CCupsTestQueue::kRasterQueue, network,
+         "*cupsVersion: 2.4\n*cupsModelNumber: 1\n*cupsManualCopies: True\n"
+         "*cupsFilter: \"application/vnd.cups-raster 50 rastertohp\"\n"},
+        {CCupsTestQueue::kCutQueue, network,
+         "*cupsFilter2: \"application/vnd.cups-postscript application/vnd.corvella-cut 0 " + cut + "\"\n"},
+        {CCupsTestQueue::kFailingQueue, network,
+         "*cupsFilter2: \"application/vnd.cups-postscript application/vnd.corvella-failing 0 " + failing + "\"\n"},
+    };
+    for (const Queue& queue : queues) {
+        if (!WriteFileAtomically(root + "/ppd/" + queue.name + ".ppd", PostScriptPpd(queue.name, queue.driver)))
+            return false;
+        entries += std::string("<Printer ") + queue.name + ">\nInfo Corvella test queue\nDeviceURI " + queue.device +
+                   "\nState Idle\nAccepting Yes\nShared No\nJobSheets none none\n"
+                   "OpPolicy default\nErrorPolicy abort-job\n</Printer>\n";
+    }
+    return true;
+}
+
 } // namespace
 
 bool CCupsTestQueue::Start(const std::string& root, std::string& whyNot, bool withOtherQueues)
@@ -82,28 +153,7 @@ bool CCupsTestQueue::Start(const std::string& root, std::string& whyNot, bool wi
         whyNot = "the scheduler files cannot be written";
         return false;
     }
-    // The PostScript device converts the job (PDF) with Ghostscript.
-    const std::string psBackend = bin + "/backend/testps";
-    if (!(WriteFileAtomically(
-            psBackend, "#!/bin/sh\n"
-                       "if [ $# -eq 0 ]; then echo 'file testps \"Unknown\" \"Test PostScript\"'; exit 0; fi\n"
-                       "out=\"${DEVICE_URI#testps:}\"\n"
-                       // The scheduler's temporary folder is not the device user's.
-                       "TMPDIR=\"$(dirname \"$out\")\"; export TMPDIR\n"
-                       "in=\"$6\"\n"
-                       "if [ -z \"$in\" ]; then in=\"$out.job\"; cat > \"$in\"; fi\n"
-                       "/usr/bin/gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile=\"$out.part\" \"$in\" "
-                       "|| exit 1\n"
-                       "mv \"$out.part\" \"$out\"\n"))) {
-        whyNot = "the scheduler files cannot be written";
-        return false;
-    }
-    for (const std::string& program : {backend, psBackend}) {
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                                  std::filesystem::perms::group_exec |
-                                                  std::filesystem::perms::others_read |
-                                                  std::filesystem::perms::others_exec);
-    }
+    std::filesystem::permissions(backend, kProgramMode);
     const int port = FreePort();
     if (port <= 0) {
         whyNot = "no free port";
@@ -129,16 +179,10 @@ bool CCupsTestQueue::Start(const std::string& root, std::string& whyNot, bool wi
         whyNot = "the scheduler files cannot be written";
         return false;
     }
-    m_postScriptOutput = withOtherQueues ? root + "/out/printed.ps" : std::string();
     std::string otherQueues;
-    if (withOtherQueues) {
-        for (const auto& [name, device] :
-             {std::pair<std::string, std::string> {kPostScriptQueue, "testps:" + m_postScriptOutput},
-              std::pair<std::string, std::string> {kNetworkQueue, "socket://127.0.0.1:9"}}) {
-            otherQueues += "<Printer " + name + ">\nInfo Corvella test queue\nDeviceURI " + device +
-                           "\nState Idle\nAccepting Yes\nShared No\nJobSheets none none\n"
-                           "OpPolicy default\nErrorPolicy abort-job\n</Printer>\n";
-        }
+    if (withOtherQueues && !WriteOtherQueues(root, otherQueues)) {
+        whyNot = "the scheduler files cannot be written";
+        return false;
     }
     if (!(WriteFileAtomically(root + "/printers.conf",
                               std::string("<DefaultPrinter ") + kQueue +
@@ -158,6 +202,7 @@ bool CCupsTestQueue::Start(const std::string& root, std::string& whyNot, bool wi
     // The print client's server choice is per thread; worker threads take
     // it from the environment.
     setenv("CUPS_SERVER", m_server.c_str(), 1);
+    setenv("CUPS_SERVERROOT", root.c_str(), 1);
     const bool up = WaitFor([] { return !ListPrinters().empty(); }, 15000);
     if (!up) {
         std::string log;
@@ -165,6 +210,7 @@ bool CCupsTestQueue::Start(const std::string& root, std::string& whyNot, bool wi
         m_scheduler.Stop(3000);
         cupsSetServer(nullptr);
         unsetenv("CUPS_SERVER");
+        unsetenv("CUPS_SERVERROOT");
         whyNot = "cupsd did not come up within 15 s: " + log;
         return false;
     }
@@ -178,8 +224,17 @@ void CCupsTestQueue::Stop()
         m_scheduler.Stop(3000);
         cupsSetServer(nullptr);
         unsetenv("CUPS_SERVER");
+        unsetenv("CUPS_SERVERROOT");
         m_started = false;
     }
+}
+
+int CCupsTestQueue::JobCount() const
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    cupsFreeJobs(count, jobs);
+    return count;
 }
 
 std::string CCupsTestQueue::SchedulerLog() const

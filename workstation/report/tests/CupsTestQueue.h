@@ -2,7 +2,9 @@
 
 // A print scheduler of the test's own: cupsd on a private configuration
 // folder and port of 127.0.0.1 with one raw queue, the default, whose device
-// writes each job into a file.
+// writes each job into a file. The scheduler's configuration folder is also
+// the print system's own for this process (CUPS_SERVERROOT), so the print
+// system's programs find the test's drivers.
 
 #include "platform/ChildProcess.h"
 
@@ -11,11 +13,19 @@
 class CCupsTestQueue {
 public:
     static constexpr const char* kQueue = "corvella-test";
-    // With withOtherQueues: a queue whose device turns each job into
-    // PostScript (as a PostScript printer's file would be), and one that
-    // sends to a network printer and so writes no file.
+    // With withOtherQueues, printers with drivers of their own, on devices
+    // that write no file (a network printer where nothing listens, a
+    // serial port): a PostScript printer, one whose PostScript comes in a
+    // printer job language envelope, a PDF printer, a raster printer (its
+    // driver gives PCL), a PostScript driver that stops after the first
+    // page and says nothing of it, and one that writes all of the
+    // PostScript and then fails.
     static constexpr const char* kPostScriptQueue = "corvella-test-ps";
-    static constexpr const char* kNetworkQueue = "corvella-test-net";
+    static constexpr const char* kJclPostScriptQueue = "corvella-test-ps-jcl";
+    static constexpr const char* kPdfQueue = "corvella-test-pdf";
+    static constexpr const char* kRasterQueue = "corvella-test-raster";
+    static constexpr const char* kCutQueue = "corvella-test-cut";
+    static constexpr const char* kFailingQueue = "corvella-test-failing";
 
     ~CCupsTestQueue() { Stop(); }
     // Starts the scheduler in `root` and points this process's print
@@ -27,7 +37,9 @@ public:
     // when none arrives in time.
     int PrintedPages();
     const std::string& Output() const { return m_output; }
-    const std::string& PostScriptOutput() const { return m_postScriptOutput; }
+    // Results: the jobs the scheduler holds or held, whatever their state;
+    // -1 when it cannot be asked.
+    int JobCount() const;
     // The scheduler's error log, for a failure's message.
     std::string SchedulerLog() const;
     pid_t SchedulerPid() const { return m_scheduler.Pid(); }
@@ -37,6 +49,5 @@ private:
     std::string m_root;
     std::string m_server;
     std::string m_output;
-    std::string m_postScriptOutput;
     bool m_started = false;
 };

@@ -1,7 +1,8 @@
 // A PDF made by the report printer (UsePrinterPDF) through a real print
-// scheduler: the queue's device writes the job into a file, as PDF or as
-// PostScript, and that file becomes the wanted PDF; a missing queue or one
-// that prints on paper gives no file and no print.
+// scheduler: the printer's own driver writes the report into the case's
+// tmp.ps, as PostScript or as PDF, and that becomes the wanted PDF; no job
+// ever reaches the queue. A missing printer, one without a driver of its
+// own and a driver whose output is not whole give no PDF.
 
 #include "CupsTestQueue.h"
 #include "ReportTestTools.h"
@@ -10,7 +11,6 @@
 #include "platform/ProgramFolder.h"
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/PrinterChoice.h"
-#include "workstation/report/PrinterQueue.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -93,22 +93,47 @@ protected:
     const std::string reports = folder.Path() + "/reports";
 };
 
-TEST_F(PrinterPdfTest, TheQueuesPdfBecomesTheReport)
+// The report printer is a PostScript printer whose device is no file: a
+// network printer where nothing listens, and one on a serial port whose
+// driver wraps its PostScript in a job language envelope.
+TEST_F(PrinterPdfTest, APostScriptPrinterGivesThePdfAndPrintsNothing)
 {
+    for (const char* printer : {CCupsTestQueue::kPostScriptQueue, CCupsTestQueue::kJclPostScriptQueue}) {
+        SCOPED_TRACE(printer);
+        ChoosePrinter(printer);
+        const std::string folder = reports + "/" + printer;
+        std::filesystem::create_directories(folder);
+        const std::string pdf = folder + "/report.pdf";
+        std::string error;
+        ASSERT_EQ(MakePdfThroughReportPrinter(road, 0, PrintTwoPages, pdf, error), PrinterPdfResult::Made)
+            << error << queue.SchedulerLog();
+        EXPECT_EQ(FilesIn(folder), std::vector<std::string> {"report.pdf"});
+        EXPECT_EQ(CheckedPdfPageCount(pdf), 2);
+        // The driver's PostScript is kept as the case's tmp.ps.
+        std::string ps;
+        ASSERT_EQ(ReadWholeFile(road.caseFolder + "/tmp.ps", ps), FileReadResult::Ok);
+        EXPECT_NE(ps.find("%!PS"), std::string::npos);
+        EXPECT_NE(ps.find("%%Pages: 2"), std::string::npos);
+        EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
+    }
+}
+
+TEST_F(PrinterPdfTest, APdfPrintersPdfIsTheReport)
+{
+    ChoosePrinter(CCupsTestQueue::kPdfQueue);
     const std::string pdf = reports + "/report.pdf";
     std::string error;
-    // No Printers.ini: the default printer, the PDF-writing queue.
     ASSERT_EQ(MakePdfThroughReportPrinter(road, 0, PrintTwoPages, pdf, error), PrinterPdfResult::Made)
         << error << queue.SchedulerLog();
     EXPECT_EQ(FilesIn(reports), std::vector<std::string> {"report.pdf"});
-    // The queue's own file is the same document.
-    std::string printed, made;
-    ASSERT_EQ(ReadWholeFile(queue.Output(), printed), FileReadResult::Ok);
-    ASSERT_EQ(ReadWholeFile(pdf, made), FileReadResult::Ok);
-    EXPECT_EQ(made, printed);
     EXPECT_EQ(CheckedPdfPageCount(pdf), 2);
+    // The driver's output itself, whatever its name in the case folder.
+    std::string driven, made;
+    ASSERT_EQ(ReadWholeFile(road.caseFolder + "/tmp.ps", driven), FileReadResult::Ok);
+    ASSERT_EQ(ReadWholeFile(pdf, made), FileReadResult::Ok);
+    EXPECT_EQ(made, driven);
 
-    // A second report takes the queue's new file, not the one before.
+    // A second report is the driver's new output, not the one before.
     const std::string second = reports + "/second.pdf";
     const auto onePage = [](CPrinterDC& printer, std::string& why) {
         printer.StartDoc("One page");
@@ -121,30 +146,68 @@ TEST_F(PrinterPdfTest, TheQueuesPdfBecomesTheReport)
     };
     ASSERT_EQ(MakePdfThroughReportPrinter(road, 0, onePage, second, error), PrinterPdfResult::Made) << error;
     EXPECT_EQ(CheckedPdfPageCount(second), 1);
+    EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
 }
 
-TEST_F(PrinterPdfTest, AQueuesPostScriptIsConverted)
+TEST_F(PrinterPdfTest, WithoutACaseFolderThePostScriptGoesBesideThePdfAndIsRemoved)
 {
     ChoosePrinter(CCupsTestQueue::kPostScriptQueue);
+    road.caseFolder.clear();
     const std::string pdf = reports + "/report.pdf";
     std::string error;
-    ASSERT_EQ(MakePdfThroughReportPrinter(road, 0, PrintTwoPages, pdf, error), PrinterPdfResult::Made)
-        << error << queue.SchedulerLog();
-    // The PostScript is kept as the case's tmp.ps; the report folder holds
-    // the PDF alone.
+    ASSERT_EQ(MakePdfThroughReportPrinter(road, 0, PrintTwoPages, pdf, error), PrinterPdfResult::Made) << error;
     EXPECT_EQ(FilesIn(reports), std::vector<std::string> {"report.pdf"});
-    std::string ps;
-    ASSERT_EQ(ReadWholeFile(road.caseFolder + "/tmp.ps", ps), FileReadResult::Ok);
-    EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
-
-    // Without a case folder the PostScript goes beside the PDF and is
-    // removed after the conversion.
-    road.caseFolder.clear();
-    const std::string second = reports + "/second.pdf";
-    ASSERT_EQ(MakePdfThroughReportPrinter(road, 0, PrintTwoPages, second, error), PrinterPdfResult::Made) << error;
-    EXPECT_EQ(FilesIn(reports), (std::vector<std::string> {"report.pdf", "second.pdf"}));
     EXPECT_EQ(CheckedPdfPageCount(pdf), 2);
-    EXPECT_EQ(CheckedPdfPageCount(second), 2);
+}
+
+// A raw queue has no driver of its own; a raster printer's driver gives
+// its own language. Neither gives a PDF: the caller's log line, no PDF, an
+// older report of that name as it was, and nothing printed.
+TEST_F(PrinterPdfTest, APrinterWithoutAPostScriptDriverFailsWithTheLogLine)
+{
+    const std::string pdf = reports + "/report.pdf";
+    ASSERT_TRUE(WriteFileAtomically(pdf, "older report"));
+    for (const char* printer : {CCupsTestQueue::kQueue, CCupsTestQueue::kRasterQueue}) {
+        SCOPED_TRACE(printer);
+        ChoosePrinter(printer);
+        const size_t logged = LogText().size();
+        std::string error;
+        EXPECT_EQ(MakePdfThroughReportPrinter(road, 0, PrintTwoPages, pdf, error), PrinterPdfResult::Failed);
+        EXPECT_NE(error.find(printer), std::string::npos) << error;
+        const std::string log = LogText();
+        ASSERT_GE(log.size(), logged);
+        EXPECT_NE(log.find("TEST模块: 创建打印机HDC=NULL。", logged), std::string::npos);
+        std::string kept;
+        ASSERT_EQ(ReadWholeFile(pdf, kept), FileReadResult::Ok);
+        EXPECT_EQ(kept, "older report");
+        EXPECT_EQ(FilesIn(reports), std::vector<std::string> {"report.pdf"});
+        EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
+    }
+}
+
+// Only this report's driver output, and only whole, becomes the PDF: a
+// driver that stops after the first page without a word, and one that
+// writes everything and then fails, give no PDF, and the tmp.ps of an
+// earlier report never passes for theirs.
+TEST_F(PrinterPdfTest, OnlyANewAndWholeDriverOutputBecomesThePdf)
+{
+    const std::string earlier = "%!PS\n/Helvetica findfont 24 scalefont setfont\n"
+                                "72 720 moveto (Earlier) show showpage\n72 720 moveto (Earlier) show showpage\n%%EOF\n";
+    for (const char* printer : {CCupsTestQueue::kCutQueue, CCupsTestQueue::kFailingQueue}) {
+        SCOPED_TRACE(printer);
+        ChoosePrinter(printer);
+        ASSERT_TRUE(WriteFileAtomically(road.caseFolder + "/tmp.ps", earlier));
+        const std::string pdf = reports + "/" + printer + ".pdf";
+        std::string error;
+        EXPECT_EQ(MakePdfThroughReportPrinter(road, 0, PrintTwoPages, pdf, error), PrinterPdfResult::Failed);
+        EXPECT_NE(error.find(printer), std::string::npos) << error;
+        EXPECT_TRUE(FilesIn(reports).empty());
+        std::string ps;
+        if (ReadWholeFile(road.caseFolder + "/tmp.ps", ps) == FileReadResult::Ok) {
+            EXPECT_NE(ps, earlier);
+        }
+        EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
+    }
 }
 
 TEST_F(PrinterPdfTest, AMissingQueueLogsItsLineAndMakesNoFile)
@@ -167,30 +230,9 @@ TEST_F(PrinterPdfTest, AMissingQueueLogsItsLineAndMakesNoFile)
     EXPECT_NE(log.find("TEST模块: 创建打印机HDC=NULL。", logged), std::string::npos);
 }
 
-TEST_F(PrinterPdfTest, AQueueThatPrintsOnPaperPrintsNothing)
-{
-    ChoosePrinter(CCupsTestQueue::kNetworkQueue);
-    std::string output;
-    EXPECT_FALSE(PrinterOutputFile(CCupsTestQueue::kNetworkQueue, output));
-    bool printed = false;
-    const auto print = [&](CPrinterDC& printer, std::string& why) {
-        printed = true;
-        return PrintTwoPages(printer, why);
-    };
-    // An older report of that name stays as it was.
-    const std::string pdf = reports + "/report.pdf";
-    ASSERT_TRUE(WriteFileAtomically(pdf, "older report"));
-    std::string error;
-    EXPECT_EQ(MakePdfThroughReportPrinter(road, 0, print, pdf, error), PrinterPdfResult::Failed);
-    EXPECT_FALSE(printed);
-    EXPECT_NE(error.find(CCupsTestQueue::kNetworkQueue), std::string::npos) << error;
-    std::string kept;
-    ASSERT_EQ(ReadWholeFile(pdf, kept), FileReadResult::Ok);
-    EXPECT_EQ(kept, "older report");
-}
-
 TEST_F(PrinterPdfTest, AJobThatIsNotHandedOverMakesNoFile)
 {
+    ChoosePrinter(CCupsTestQueue::kPostScriptQueue);
     const std::string pdf = reports + "/report.pdf";
     const auto refuse = [](CPrinterDC& printer, std::string& why) {
         printer.StartDoc("Dropped");
@@ -203,14 +245,12 @@ TEST_F(PrinterPdfTest, AJobThatIsNotHandedOverMakesNoFile)
     EXPECT_EQ(MakePdfThroughReportPrinter(road, 0, refuse, pdf, error), PrinterPdfResult::Failed);
     EXPECT_EQ(error, "dropped");
     EXPECT_TRUE(FilesIn(reports).empty());
-}
-
-TEST_F(PrinterPdfTest, TheQueuesFileIsFoundFromItsDevice)
-{
-    std::string output;
-    ASSERT_TRUE(PrinterOutputFile(CCupsTestQueue::kQueue, output));
-    EXPECT_EQ(output, queue.Output());
-    ASSERT_TRUE(PrinterOutputFile(CCupsTestQueue::kPostScriptQueue, output));
-    EXPECT_EQ(output, queue.PostScriptOutput());
-    EXPECT_FALSE(PrinterOutputFile("no-such-queue", output));
+    // Nor does a document that was never ended.
+    const auto unended = [](CPrinterDC& printer, std::string&) {
+        printer.StartDoc("Unended");
+        printer.StartPage();
+        return true;
+    };
+    EXPECT_EQ(MakePdfThroughReportPrinter(road, 0, unended, pdf, error), PrinterPdfResult::Failed);
+    EXPECT_TRUE(FilesIn(reports).empty());
 }

@@ -217,15 +217,17 @@ TEST(QuickPrintPaper, CopiesGoToThePrintQueueAsOneJob)
     EXPECT_EQ(queue.PrintedPages(), 2);
 }
 
-// UsePrinterPDF: each PDF file is the file the report printer's queue
-// writes; without the report printer no file is written.
+// UsePrinterPDF: each PDF file is made by the report printer's own driver,
+// with no job on its queue; without the report printer no file is written.
 TEST(QuickPrintPaper, PdfFilesMadeByTheReportPrinter)
 {
     TempFolder folder("quickprintprinterpdf");
     TempFolder cups("quickprintprinterpdfcups");
     CCupsTestQueue queue;
     std::string whyNot;
-    if (!queue.Start(cups.Path(), whyNot))
+    if (!ToolAvailable("gs") || !ToolAvailable("qpdf"))
+        GTEST_SKIP() << "ghostscript and qpdf are needed (scripts/setup installs them)";
+    if (!queue.Start(cups.Path(), whyNot, true))
         GTEST_SKIP() << whyNot;
     const std::string caseFolder = folder.File("0000042");
     WriteTwelveLeadCase(caseFolder);
@@ -236,12 +238,17 @@ TEST(QuickPrintPaper, PdfFilesMadeByTheReportPrinter)
     settings.stamp = "20240309100507042";
     settings.printerPdf.enabled = true;
     settings.printerPdf.programDir = folder.Path() + "/";
+    ASSERT_TRUE(WriteFileAtomically(folder.File("Printers.ini"),
+                                    std::string("[PRINTER_SET]\nUseSpecifyPrinter=1\nUseDefaultPrinter=0\n"
+                                                "[SPECIFYPRINTERS]\nPrinter00=") +
+                                        CCupsTestQueue::kPostScriptQueue + "\n"));
     QuickPrintOutcome outcome;
     std::string error;
     ASSERT_TRUE(RunQuickPrint(r, kQuickPdf, MakeCase(caseFolder, "0000042"), settings, outcome, error)) << error;
     ASSERT_EQ(outcome.files.size(), 2u);
     for (const std::string& file : outcome.files)
         EXPECT_EQ(CheckedPdfPageCount(file), 1) << file;
+    EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
 
     ASSERT_TRUE(WriteFileAtomically(folder.File("Printers.ini"),
                                     "[PRINTER_SET]\nUseSpecifyPrinter=1\nUseDefaultPrinter=0\n"

@@ -260,16 +260,18 @@ TEST(ReviewReportPaper, PageGoesToThePrintQueue)
     EXPECT_EQ(queue.PrintedPages(), 1);
 }
 
-// UsePrinterPDF: the report file and the sent PDF are the files the report
-// printer's queue writes; without the report printer neither is made and
-// nothing is counted.
+// UsePrinterPDF: the report file and the sent PDF are made by the report
+// printer's own driver, with no job on its queue; without the report
+// printer neither is made and nothing is counted.
 TEST(ReviewReportPaper, PdfsMadeByTheReportPrinter)
 {
     TempFolder folder("reviewprinterpdf");
     TempFolder cups("reviewprinterpdfcups");
     CCupsTestQueue queue;
     std::string whyNot;
-    if (!queue.Start(cups.Path(), whyNot))
+    if (!ToolAvailable("gs") || !ToolAvailable("qpdf"))
+        GTEST_SKIP() << "ghostscript and qpdf are needed (scripts/setup installs them)";
+    if (!queue.Start(cups.Path(), whyNot, true))
         GTEST_SKIP() << whyNot;
     const std::string caseFolder = folder.File("0000042");
     WriteTwelveLeadCase(caseFolder);
@@ -277,20 +279,25 @@ TEST(ReviewReportPaper, PdfsMadeByTheReportPrinter)
     report.printerPdf.enabled = true;
     report.printerPdf.programDir = folder.Path() + "/";
     report.printerPdf.caseFolder = caseFolder;
+    ASSERT_TRUE(WriteFileAtomically(folder.File("Printers.ini"),
+                                    std::string("[PRINTER_SET]\nUseSpecifyPrinter=1\nUseDefaultPrinter=0\n"
+                                                "[SPECIFYPRINTERS]\nPrinter00=") +
+                                        CCupsTestQueue::kPostScriptQueue + "\n"));
     ReviewFileSettings settings;
     settings.saveFolder = folder.File("reports");
     settings.stamp = "20240309100507042";
     ReviewFileOutcome file;
     std::string error;
     ASSERT_TRUE(WriteReviewReportFile(report, settings, "", file, error)) << error;
-    std::string made, printed;
-    ASSERT_EQ(ReadWholeFile(file.report, made), FileReadResult::Ok);
-    ASSERT_EQ(ReadWholeFile(queue.Output(), printed), FileReadResult::Ok);
-    EXPECT_EQ(made, printed);
+    EXPECT_EQ(CheckedPdfPageCount(file.report), 1);
+    std::string ps;
+    ASSERT_EQ(ReadWholeFile(caseFolder + "/tmp.ps", ps), FileReadResult::Ok);
+    EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
     ReviewSendOutcome sent;
     ASSERT_TRUE(MakeReviewPdfReport(report, caseFolder, true, sent, error)) << error;
     EXPECT_EQ(CheckedPdfPageCount(sent.pdf), 1);
     EXPECT_EQ(ReviewReportCount(caseFolder), 1);
+    EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
 
     ASSERT_TRUE(WriteFileAtomically(folder.File("Printers.ini"),
                                     "[PRINTER_SET]\nUseSpecifyPrinter=1\nUseDefaultPrinter=0\n"

@@ -34,11 +34,6 @@ using Store = CSystemSettingStore;
 
 constexpr int kCommandColumnWidth_px = 290;
 
-std::string ModuleLog(const ModuleDescriptor& module, const ModuleReportPart* part)
-{
-    return (part != nullptr && !part->logName.empty() ? part->logName : module.logName) + "模块: ";
-}
-
 } // namespace
 
 CModuleFormView::CModuleFormView(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount,
@@ -283,7 +278,6 @@ bool CModuleFormView::MakeReportJob(ModuleReportJob& job, std::string& error)
     job.printerPdf.enabled = Store::UsePrinterPDF != 0;
     job.printerPdf.programDir = m_host.ProgramFolder();
     job.printerPdf.caseFolder = job.caseFolder;
-    job.printerPdf.noPrinterLog = m_module.logName + "模块: 创建打印机HDC=NULL。";
     const std::string name = SelfTemplateName();
     if (const ModuleReportPart* part = job.Part(); part != nullptr && !name.empty()) {
         job.ownTemplate.path = TemplatePath(m_host.ProgramFolder(), part->templateFolder, name);
@@ -317,7 +311,7 @@ void CModuleFormView::OnPreview()
     if (MakeReportJob(job, error))
         pages = DrawModuleReportPreview(job, 5, error);
     if (pages.empty()) {
-        WriteLog(ModuleLog(m_module, job.Part()) + "no preview: " + error);
+        WriteLog(m_module.LogWord(job.Part()) + "no preview: " + error);
         Ask(Text("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" + wxString::FromUTF8(error),
             wxOK | wxICON_ERROR);
         return;
@@ -336,7 +330,7 @@ void CModuleFormView::PrintOnPaper(const ModuleReportJob& job)
     int printJob = 0;
     std::string error;
     if (!PrintModuleReport(job, printer, printJob, error)) {
-        WriteLog(ModuleLog(m_module, job.Part()) + "printing failed: " + error);
+        WriteLog(m_module.LogWord(job.Part()) + "printing failed: " + error);
         Ask(Text("IDS_TXT_PRINTERROR", "The report could not be printed.") + "\n" + wxString::FromUTF8(error),
             wxOK | wxICON_ERROR);
         return;
@@ -376,10 +370,10 @@ bool CModuleFormView::ExportElectronicReport()
     const bool gathered = MakeReportJob(job, error);
     m_makingElectronic = false;
     if (!gathered) {
-        WriteLog(ModuleLog(m_module, nullptr) + "no report: " + error);
+        WriteLog(m_module.LogWord(nullptr) + "no report: " + error);
         return false;
     }
-    const std::string log = ModuleLog(m_module, job.Part());
+    const std::string log = m_module.LogWord(job.Part());
     if (!ConfirmConclusion(job)) {
         WriteLog(log + "结论超限，点击了“取消”结束操作。");
         return false;
@@ -527,14 +521,14 @@ void CModuleFormView::OnSelectOwnTemplate(int index)
     if (!PathExists(path))
         return;
     if (!SaveTemplateChoice(m_host.ProgramFolder(), m_leadCount, part->selfReportKey, TemplateName(path)))
-        WriteLog(ModuleLog(m_module, part) + "the template choice could not be kept");
+        WriteLog(m_module.LogWord(part) + "the template choice could not be kept");
 }
 
 void CModuleFormView::OnSystemTemplate()
 {
     const ModuleReportPart* part = m_module.Part(ReportPart());
     if (part != nullptr && !SaveTemplateChoice(m_host.ProgramFolder(), m_leadCount, part->selfReportKey, ""))
-        WriteLog(ModuleLog(m_module, part) + "the template choice could not be kept");
+        WriteLog(m_module.LogWord(part) + "the template choice could not be kept");
 }
 
 wxDocument* CModuleFormView::OwnDocument()

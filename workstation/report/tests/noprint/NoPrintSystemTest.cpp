@@ -1,6 +1,7 @@
 // The printer queues when the print client library cannot be loaded (this
 // test's build names one that does not exist): no printers, no default
-// printer, every job refused with the reason, and never a crash.
+// printer, every job and driver run refused with the reason, and never a
+// crash.
 
 #include "workstation/report/PrinterQueue.h"
 
@@ -18,6 +19,8 @@ TEST(NoPrintSystem, EveryQueueOperationFailsPolitely)
     error.clear();
     EXPECT_EQ(WaitForPrintJob("any", 1, 100, &error), PrintJobEnd::Failed);
     EXPECT_FALSE(error.empty());
-    std::string output;
-    EXPECT_FALSE(PrinterOutputFile("any", output));
+    error.clear();
+    EXPECT_EQ(RunPrinterDriver("any", "/nonexistent.pdf", PrintJobOptions {}, "/nonexistent.ps", 100, &error),
+              PrinterDriverRun::Failed);
+    EXPECT_NE(error.find("no print system"), std::string::npos) << error;
 }

@@ -1,7 +1,8 @@
 // A module report whose PDF is made by the report printer (UsePrinterPDF):
-// printed through a real print scheduler, the queue's file becomes the
+// the PostScript printer's own driver of a real print scheduler makes the
 // electronic report in the report folder and the sent PDF in the case
-// folder; without the report printer nothing is written at all.
+// folder, and nothing reaches its queue; without the report printer
+// nothing is written at all.
 
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -38,9 +40,9 @@ protected:
     void SetUp() override
     {
         std::string whyNot;
-        if (!ToolAvailable("qpdf"))
-            GTEST_SKIP() << "qpdf is needed (scripts/setup installs it)";
-        if (!queue.Start(cupsFolder.Path(), whyNot))
+        if (!ToolAvailable("gs") || !ToolAvailable("qpdf"))
+            GTEST_SKIP() << "ghostscript and qpdf are needed (scripts/setup installs them)";
+        if (!queue.Start(cupsFolder.Path(), whyNot, true))
             GTEST_SKIP() << whyNot;
         caseFolder = folder.Path() + "/cases/0000001";
         std::filesystem::create_directories(caseFolder);
@@ -58,12 +60,21 @@ protected:
         job.printerPdf.enabled = true;
         job.printerPdf.programDir = folder.Path() + "/program/";
         job.printerPdf.caseFolder = caseFolder;
-        job.printerPdf.noPrinterLog = "FCG模块: 创建打印机HDC=NULL。";
         job.printerPdf.timeoutMs = 60000;
+        ChoosePrinter(CCupsTestQueue::kPostScriptQueue);
         settings.saveFolder = folder.Path() + "/reports";
         settings.stamp = "20240309100507042";
     }
     void TearDown() override { queue.Stop(); }
+
+    // Printers.ini naming one printer, the default printer not a candidate.
+    void ChoosePrinter(const std::string& name)
+    {
+        ASSERT_TRUE(WriteFileAtomically(job.printerPdf.programDir + "Printers.ini",
+                                        "[PRINTER_SET]\nUseSpecifyPrinter=1\nUseDefaultPrinter=0\n"
+                                        "[SPECIFYPRINTERS]\nPrinter00=" +
+                                            name + "\n"));
+    }
 
     TempFolder folder {"modprinter"};
     // The scheduler's own (its devices write there as their own user).
@@ -75,7 +86,7 @@ protected:
     ModuleFileSettings settings;
 };
 
-TEST_F(ModuleReportPrinter, TheElectronicReportIsTheQueuesFile)
+TEST_F(ModuleReportPrinter, TheElectronicReportIsThePrintersPostScript)
 {
     NoPrograms programs;
     ModuleFileOutcome outcome;
@@ -84,15 +95,15 @@ TEST_F(ModuleReportPrinter, TheElectronicReportIsTheQueuesFile)
     ASSERT_EQ(outcome.reports.size(), 1u);
     EXPECT_EQ(outcome.reports[0], settings.saveFolder + "/20240309100507042_0000001__FCGA.pdf");
     EXPECT_EQ(CheckedPdfPageCount(outcome.reports[0]), 1);
-    std::string made, printed;
-    ASSERT_EQ(ReadWholeFile(outcome.reports[0], made), FileReadResult::Ok);
-    ASSERT_EQ(ReadWholeFile(queue.Output(), printed), FileReadResult::Ok);
-    EXPECT_EQ(made, printed);
+    std::string ps;
+    ASSERT_EQ(ReadWholeFile(caseFolder + "/tmp.ps", ps), FileReadResult::Ok);
+    EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
+    EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
     EXPECT_FALSE(outcome.infoXml.empty());
     EXPECT_TRUE(std::filesystem::exists(outcome.infoXml));
 }
 
-TEST_F(ModuleReportPrinter, SendHandsOnTheQueuesFile)
+TEST_F(ModuleReportPrinter, SendHandsOnThePrintersPdf)
 {
     std::vector<std::string> files, kinds;
     std::string handed;
@@ -111,9 +122,7 @@ TEST_F(ModuleReportPrinter, SendHandsOnTheQueuesFile)
 
 TEST_F(ModuleReportPrinter, WithoutTheReportPrinterNothingIsWritten)
 {
-    ASSERT_TRUE(WriteFileAtomically(job.printerPdf.programDir + "Printers.ini",
-                                    "[PRINTER_SET]\nUseSpecifyPrinter=1\nUseDefaultPrinter=0\n"
-                                    "[SPECIFYPRINTERS]\nPrinter00=no-such-queue\n"));
+    ChoosePrinter("no-such-queue");
     const size_t logged = LogText().size();
     NoPrograms programs;
     ModuleFileOutcome outcome;
@@ -135,4 +144,23 @@ TEST_F(ModuleReportPrinter, WithoutTheReportPrinterNothingIsWritten)
     EXPECT_FALSE(std::filesystem::exists(caseFolder + "/Rptlog.ini"));
     for (const auto& entry : std::filesystem::directory_iterator(caseFolder))
         EXPECT_NE(entry.path().extension(), ".pdf") << entry.path();
+}
+
+// The log line without a report printer names the report: the VCG whole
+// report its own word, the plane pages the module's.
+TEST_F(ModuleReportPrinter, TheLogLineWithoutTheReportPrinterNamesTheReport)
+{
+    ChoosePrinter("no-such-queue");
+    job.module = registry.FindById("vcg");
+    ASSERT_NE(job.module, nullptr);
+    for (const auto& [part, line] : {std::pair<int, std::string> {0, "VCGAll模块: 创建打印机HDC=NULL。"},
+                                     std::pair<int, std::string> {1, "VCG模块: 创建打印机HDC=NULL。"}}) {
+        job.part = part;
+        const size_t logged = LogText().size();
+        std::string error;
+        EXPECT_FALSE(WriteModuleReportPdf(job, folder.Path() + "/vcg.pdf", error));
+        const std::string log = LogText();
+        ASSERT_GE(log.size(), logged);
+        EXPECT_NE(log.find(line, logged), std::string::npos) << part;
+    }
 }
