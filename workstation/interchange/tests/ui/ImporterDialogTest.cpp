@@ -7,9 +7,6 @@
 #include "workstation/interchange/tests/ui/UiTestSupport.h"
 
 #include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
 #include <wx/timer.h>
@@ -52,7 +49,7 @@ struct ImporterDialog : ::testing::Test {
     }
 
     // Runs the steps inside the event loop, the dialog made in the first
-    // step as the Import command makes it.
+    // step as the Import command makes it. The dialog goes with the test.
     void Run(std::vector<std::function<bool()>> steps)
     {
         steps.insert(steps.begin(), [this] {
@@ -69,8 +66,8 @@ struct ImporterDialog : ::testing::Test {
         script.Start();
         wxTheApp->OnRun();
         ASSERT_NE(dialog, nullptr);
-        dialog->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        delete dialog;
+        dialog = nullptr;
     }
 };
 
@@ -133,16 +130,9 @@ TEST_F(ImporterDialog, SkinnedHeaderSortsByTheClickedColumn)
     };
     // Orange pixels of the arrow on the screen, and the leftmost x of them.
     const auto arrowPixels = [&](int& leftmost) {
-        const wxRect rect = header->GetScreenRect();
-        wxBitmap bitmap(rect.width, rect.height, 24);
-        {
-            wxScreenDC screen;
-            wxMemoryDC memory(bitmap);
-            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-        }
-        const wxImage image = bitmap.ConvertToImage();
+        const wxImage image = GrabScreenRect(header->GetScreenRect());
         int count = 0;
-        leftmost = rect.width;
+        leftmost = image.GetWidth();
         for (int y = 0; y < image.GetHeight(); ++y)
             for (int x = 0; x < image.GetWidth(); ++x)
                 if (image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 158 && image.GetBlue(x, y) == 10) {
