@@ -6,7 +6,10 @@
 // the program's skin. It is a window of its own above a list shown without
 // its built-in header; the owner gives it the columns. A click on a column
 // moves the arrow there (turning it when it was there already) and sends
-// the parent wxEVT_LIST_COL_CLICK with the column (GetColumn).
+// the parent wxEVT_LIST_COL_CLICK with the column (GetColumn). Being part
+// of its list, it takes no language text of the dialog it sits in.
+
+#include "workstation/core/ui/LanguageWindows.h"
 
 #include <wx/window.h>
 
@@ -18,7 +21,7 @@ struct SkinHeaderColumn {
     int width_px = 80;
 };
 
-class CSkinHeadCtrl : public wxWindow {
+class CSkinHeadCtrl : public wxWindow, public CControlPart {
 public:
     static constexpr int kDefaultHeight_px = 20;
 

@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <chrono>
@@ -55,9 +56,7 @@ struct ImporterDialog : ::testing::Test {
         steps.insert(steps.begin(), [this] {
             dialog = new CDlgDownloadCase(nullptr, programDir, settings);
             dialog->Show();
-            for (wxWindow* child : dialog->GetChildren())
-                if (auto* found = dynamic_cast<wxListCtrl*>(child))
-                    list = found;
+            list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(CDlgDownloadCase::kIdList));
             EXPECT_NE(list, nullptr);
             return list != nullptr;
         });
@@ -185,6 +184,62 @@ TEST_F(ImporterDialog, SkinnedHeaderSortsByTheClickedColumn)
             return true;
         },
     });
+}
+
+// Every text of the dialog is the language file's text for its control,
+// in each language: the header, part of the list, takes none of them.
+TEST_F(ImporterDialog, EveryCaptionIsTheLanguageFilesText)
+{
+    struct Caption {
+        int id; // 0: the dialog's title
+        const char* section;
+        const char* key;
+    };
+    const Caption captions[] = {
+        {0, "IDD_DLG_DOWNLOAD_CASE", "CAPTION"},
+        {CDlgDownloadCase::kIdPathLabel, "IDD_DLG_DOWNLOAD_CASE", "IDC1"},
+        {CDlgDownloadCase::kIdBrowse, "IDD_DLG_DOWNLOAD_CASE", "IDC3"},
+        {CDlgDownloadCase::kIdRefresh, "IDD_DLG_DOWNLOAD_CASE", "IDC4"},
+        {CDlgDownloadCase::kIdHint, "STRING", "IDC_TXT_DOWLOADTIP3"},
+        {CDlgDownloadCase::kIdStart, "STRING", "IDC_TXT_DOWLOADTIP1"},
+    };
+    const char* const columnKeys[] = {"IDS_TXT_DOWNLOADLIST3", "IDS_TXT_DOWNLOADLIST5", "IDS_LIST_ITEM8",
+                                      "IDS_TXT_DOWNLOADLIST6", "IDS_TXT_DOWNLOADLIST4", "IDC_TXT_DOWLOADTIP4"};
+    struct EnglishAgain {
+        ~EnglishAgain() { g_language.Load("English"); }
+    } englishAgain;
+    for (const std::string language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        CLanguage file;
+        ASSERT_GT(file.Load(language), 0);
+        ASSERT_GT(g_language.Load(language), 0);
+        const auto text = [&](const char* section, const char* key) {
+            std::string value;
+            file.Lookup(section, key, value);
+            EXPECT_FALSE(value.empty()) << section << " " << key;
+            return value;
+        };
+        Run({[&] {
+            for (const Caption& caption : captions) {
+                wxWindow* window = caption.id == 0 ? dialog : dialog->FindWindow(caption.id);
+                if (window == nullptr) {
+                    ADD_FAILURE() << "no control " << caption.id;
+                    continue;
+                }
+                const std::string shown =
+                    caption.id == 0 ? dialog->GetTitle().utf8_string() : window->GetLabel().utf8_string();
+                EXPECT_EQ(shown, text(caption.section, caption.key)) << caption.id;
+            }
+            auto* path = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CDlgDownloadCase::kIdPath));
+            EXPECT_TRUE(path != nullptr && path->GetValue().utf8_string() == source) << "the path stays";
+            const std::vector<SkinHeaderColumn>& columns = dialog->Header()->GetColumns();
+            EXPECT_EQ(columns.size(), 7u);
+            for (size_t c = 0; c < columns.size() && c < 7; ++c)
+                EXPECT_EQ(columns[c].text, c == 0 ? std::string("ID") : text("STRING", columnKeys[c - 1])) << c;
+            SaveScreenshot(dialog, "interchange-importer-" + language + ".png");
+            return true;
+        }});
+    }
 }
 
 } // namespace
