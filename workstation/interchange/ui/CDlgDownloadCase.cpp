@@ -44,6 +44,7 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
     m_list = new wxListCtrl(this, kIdList, wxDefaultPosition, wxDefaultSize,
                             wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxLC_NO_HEADER);
     m_header = new CSkinHeadCtrl(this);
+    m_header->SetList(m_list);
     auto* pathLabel = new wxStaticText(this, kIdPathLabel, wxString::FromUTF8("病例路径:"), wxDefaultPosition,
                                        wxDefaultSize, wxALIGN_RIGHT);
     m_pathEdit = new wxTextCtrl(this, kIdPath, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);

@@ -7,8 +7,10 @@
 #include "workstation/interchange/tests/ui/UiTestSupport.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
@@ -38,15 +40,22 @@ struct ImporterDialog : ::testing::Test {
         ASSERT_TRUE(StartWindows()) << "no display (run under xvfb-run)";
         fs::create_directories(source);
         fs::create_directories(programDir);
-        for (const char* file : {"Case1", "Case2"}) {
-            const std::string path = source + "/" + file + ".aECG";
-            WriteRaw(path + ".raw", SyntheticFrames(12, 1000));
-            ASSERT_EQ(ExportAecgXml(path + ".raw", path, SyntheticCase(file), kAecgWilsonLeads, 12, 0, false), 1);
-            fs::remove(path + ".raw");
-            ASSERT_TRUE(AddCaseInformation(path));
-            ASSERT_EQ(StampAecgCode(path.c_str()), 1);
-        }
+        for (const char* file : {"Case1", "Case2"})
+            ASSERT_NO_FATAL_FAILURE(AddCase(file, SyntheticCase(file).CaseBirthday));
         settings.localPath = source;
+    }
+
+    // A case file waiting in the source, examined on 2023-04-05.
+    void AddCase(const std::string& name, const SYSTEMTIME& birthday)
+    {
+        const std::string path = source + "/" + name + ".aECG";
+        CASE_INFO record = SyntheticCase(name);
+        record.CaseBirthday = birthday;
+        WriteRaw(path + ".raw", SyntheticFrames(12, 1000));
+        ASSERT_EQ(ExportAecgXml(path + ".raw", path, record, kAecgWilsonLeads, 12, 0, false), 1);
+        fs::remove(path + ".raw");
+        ASSERT_TRUE(AddCaseInformation(path));
+        ASSERT_EQ(StampAecgCode(path.c_str()), 1);
     }
 
     // Runs the steps inside the event loop, the dialog made in the first
@@ -67,6 +76,30 @@ struct ImporterDialog : ::testing::Test {
         ASSERT_NE(dialog, nullptr);
         delete dialog;
         dialog = nullptr;
+    }
+
+    std::vector<std::string> Column(int column) const
+    {
+        std::vector<std::string> texts;
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            texts.push_back(list->GetItemText(row, column).utf8_string());
+        return texts;
+    }
+
+    // A press, a move and a release of the left button on the header.
+    static void Drag(CSkinHeadCtrl* header, int fromX, int toX)
+    {
+        for (auto [type, x] : {std::pair {wxEVT_LEFT_DOWN, fromX},
+                               {wxEVT_MOTION, fromX + (toX - fromX) / 2},
+                               {wxEVT_MOTION, toX},
+                               {wxEVT_LEFT_UP, toX}}) {
+            wxMouseEvent event(type);
+            event.m_x = x;
+            event.m_y = header->GetClientSize().y / 2;
+            event.m_leftDown = type != wxEVT_LEFT_UP;
+            event.SetEventObject(header);
+            header->GetEventHandler()->ProcessEvent(event);
+        }
     }
 };
 
@@ -117,16 +150,15 @@ TEST_F(ImporterDialog, ImportsWhileRunningAndStops)
 
 // The list's header is the skinned one: a click on a column puts the
 // orange sort arrow there and sorts the rows by it; a second click turns
-// both; a new listing clears the arrow.
+// both; a new listing clears the arrow. Ages sort as numbers.
 TEST_F(ImporterDialog, SkinnedHeaderSortsByTheClickedColumn)
 {
+    // Examined on 2023-04-05: 9, 10 and 65 years old; Case1 and Case2 are 43.
+    ASSERT_NO_FATAL_FAILURE(AddCase("Case3", SYSTEMTIME {2013, 6, 0, 1, 0, 0, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(AddCase("Case4", SYSTEMTIME {2013, 1, 0, 1, 0, 0, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(AddCase("Case5", SYSTEMTIME {1958, 1, 0, 1, 0, 0, 0, 0}));
+    using Texts = std::vector<std::string>;
     CSkinHeadCtrl* header = nullptr;
-    const auto fileNames = [&] {
-        std::vector<std::string> names;
-        for (long row = 0; row < list->GetItemCount(); ++row)
-            names.push_back(list->GetItemText(row, 6).utf8_string());
-        return names;
-    };
     // Orange pixels of the arrow on the screen, and the leftmost x of them.
     const auto arrowPixels = [&](int& leftmost) {
         const wxImage image = GrabScreenRect(header->GetScreenRect());
@@ -140,7 +172,13 @@ TEST_F(ImporterDialog, SkinnedHeaderSortsByTheClickedColumn)
                 }
         return count;
     };
-    int fileColumnLeft = 0;
+    const auto columnLeft = [&](int column) {
+        int left = 0;
+        for (int c = 0; c < column; ++c)
+            left += header->GetColumns()[static_cast<size_t>(c)].width_px;
+        return left;
+    };
+    constexpr int kAge = 4, kFile = 6;
     Run({
         [&] {
             header = dialog->Header();
@@ -152,35 +190,107 @@ TEST_F(ImporterDialog, SkinnedHeaderSortsByTheClickedColumn)
             dialog->OnRefresh(click);
             return true;
         },
-        [&] { return !dialog->IsListing() && list->GetItemCount() == 2; },
+        [&] { return !dialog->IsListing() && list->GetItemCount() == 5; },
         [&] {
-            EXPECT_EQ(fileNames(), (std::vector<std::string> {"Case1.aECG", "Case2.aECG"}));
-            for (int c = 0; c < 6; ++c) {
+            EXPECT_EQ(Column(kFile), (Texts {"Case1.aECG", "Case2.aECG", "Case3.aECG", "Case4.aECG", "Case5.aECG"}));
+            EXPECT_EQ(Column(kAge), (Texts {"43", "43", "9", "10", "65"}));
+            for (int c = 0; c < 6; ++c)
                 EXPECT_EQ(header->GetColumns()[c].width_px, list->GetColumnWidth(c)) << c;
-                fileColumnLeft += header->GetColumns()[c].width_px;
-            }
-            header->ClickAt(fileColumnLeft + 5);
-            EXPECT_EQ(header->GetSortColumn(), 6);
+            header->ClickAt(columnLeft(kAge) + 5);
+            EXPECT_EQ(header->GetSortColumn(), kAge);
             EXPECT_TRUE(header->IsSortAscending());
-            EXPECT_EQ(fileNames(), (std::vector<std::string> {"Case1.aECG", "Case2.aECG"}));
-            header->ClickAt(fileColumnLeft + 5);
+            EXPECT_EQ(Column(kAge), (Texts {"9", "10", "43", "43", "65"}));
+            EXPECT_EQ(Column(kFile), (Texts {"Case3.aECG", "Case4.aECG", "Case1.aECG", "Case2.aECG", "Case5.aECG"}));
+            header->ClickAt(columnLeft(kAge) + 5);
             EXPECT_FALSE(header->IsSortAscending());
-            EXPECT_EQ(fileNames(), (std::vector<std::string> {"Case2.aECG", "Case1.aECG"}));
+            EXPECT_EQ(Column(kAge), (Texts {"65", "43", "43", "10", "9"}));
+
+            header->ClickAt(columnLeft(kFile) + 5);
+            EXPECT_EQ(header->GetSortColumn(), kFile);
+            EXPECT_TRUE(header->IsSortAscending());
+            EXPECT_EQ(Column(kFile), (Texts {"Case1.aECG", "Case2.aECG", "Case3.aECG", "Case4.aECG", "Case5.aECG"}));
+            header->ClickAt(columnLeft(kFile) + 5);
+            EXPECT_FALSE(header->IsSortAscending());
+            EXPECT_EQ(Column(kFile), (Texts {"Case5.aECG", "Case4.aECG", "Case3.aECG", "Case2.aECG", "Case1.aECG"}));
             header->Update();
             return true;
         },
         [&] {
             int leftmost = 0;
             EXPECT_GT(arrowPixels(leftmost), 20) << "the arrow is drawn";
-            EXPECT_GE(leftmost, fileColumnLeft) << "in the sorted column";
+            EXPECT_GE(leftmost, columnLeft(kFile)) << "in the sorted column";
             SaveScreenshot(dialog, "interchange-importer-sorted.png");
+            dialog->OnRefresh(click);
+            return true;
+        },
+        [&] { return !dialog->IsListing() && list->GetItemCount() == 5; },
+        [&] {
+            EXPECT_EQ(header->GetSortColumn(), -1) << "a new listing clears the arrow";
+            EXPECT_EQ(Column(kFile), (Texts {"Case1.aECG", "Case2.aECG", "Case3.aECG", "Case4.aECG", "Case5.aECG"}));
+            return true;
+        },
+    });
+}
+
+// A column's right divider dragged on the header resizes the column in the
+// header and in the list, as the list's own header did; a press there
+// sorts nothing. Scrolled sideways, the header's columns stay over the
+// list's.
+TEST_F(ImporterDialog, ColumnsResizeByDraggingTheirDividers)
+{
+    CSkinHeadCtrl* header = nullptr;
+    const auto widths = [&] {
+        std::vector<int> header_px, list_px;
+        for (int c = 0; c < 7; ++c) {
+            header_px.push_back(header->GetColumns()[static_cast<size_t>(c)].width_px);
+            list_px.push_back(list->GetColumnWidth(c));
+        }
+        EXPECT_EQ(header_px, list_px) << "the header's columns are the list's";
+        return header_px;
+    };
+    Run({
+        [&] {
+            header = dialog->Header();
             dialog->OnRefresh(click);
             return true;
         },
         [&] { return !dialog->IsListing() && list->GetItemCount() == 2; },
         [&] {
-            EXPECT_EQ(header->GetSortColumn(), -1) << "a new listing clears the arrow";
-            EXPECT_EQ(fileNames(), (std::vector<std::string> {"Case1.aECG", "Case2.aECG"}));
+            const std::vector<int> before = widths();
+            // The divider between the name and the sex, pulled 40 pixels right.
+            const int divider = before[0] + before[1];
+            EXPECT_EQ(header->DividerAt(divider + 2), 1);
+            Drag(header, divider + 2, divider + 42);
+            std::vector<int> expected = before;
+            expected[1] += 40;
+            EXPECT_EQ(widths(), expected);
+            EXPECT_EQ(header->GetSortColumn(), -1) << "a press on a divider is no click on a column";
+            EXPECT_EQ(Column(6), (std::vector<std::string> {"Case1.aECG", "Case2.aECG"}));
+            // The ID column's divider pulled 60 pixels left.
+            Drag(header, before[0] - 1, before[0] - 61);
+            expected[0] -= 60;
+            EXPECT_EQ(widths(), expected);
+            // The ID column made wide enough for the list to scroll sideways.
+            Drag(header, expected[0], expected[0] + 600);
+            expected[0] += 600;
+            EXPECT_EQ(widths(), expected);
+            return true;
+        },
+        [&] {
+            // The scroll bar's thumb dragged 20 steps right.
+            wxScrollWinEvent scroll(wxEVT_SCROLLWIN_THUMBTRACK, 20, wxHORIZONTAL);
+            scroll.SetEventObject(list);
+            list->GetEventHandler()->ProcessEvent(scroll);
+            return true;
+        },
+        [&] {
+            const int offset = list->CalcUnscrolledPosition(wxPoint(0, 0)).x;
+            EXPECT_GT(offset, 0) << "the list scrolled sideways";
+            const std::vector<int> now = widths();
+            const int divider = now[0] + now[1] - offset;
+            EXPECT_EQ(header->DividerAt(divider), 1) << "the divider over the list's";
+            EXPECT_EQ(header->ColumnAt(divider - 5), 1);
+            SaveScreenshot(dialog, "interchange-importer-resized.png");
             return true;
         },
     });
