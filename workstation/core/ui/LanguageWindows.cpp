@@ -41,7 +41,7 @@ bool TranslateDialog(wxWindow* window, const std::string& section, const CLangua
         window->SetLabel(caption);
     int n = 0;
     for (wxWindow* child : window->GetChildren()) {
-        if (child->IsTopLevel())
+        if (child->IsTopLevel() || dynamic_cast<const CControlPart*>(child) != nullptr)
             continue;
         child->SetLabel(TextOf(language, section, CLanguage::ControlKey(n)));
         ++n;

@@ -20,12 +20,23 @@ class wxWindow;
 // in the order of its section's keys and as children of the dialog itself
 // (a wxStaticBox's controls are its siblings, not its children). Controls
 // inside a child panel are not numbered: a page panel translates itself
-// with its own section. A missing key blanks its child. Text fields take
-// the text as their label only; their contents stay as they are.
+// with its own section. A window that is part of another control (a
+// CControlPart, such as a list's skinned header) is no control of the
+// dialog: it takes no number and no text, so adding one leaves the
+// controls' numbers as they were. A missing key blanks its child. Text
+// fields take the text as their label only; their contents stay as they
+// are.
 //
 // Menu numbering: "IDM<i>" for item i of the top level (the bar's menus,
 // or a popup menu's items), "IDM<i>-<j>" for item j of its sub-menu, and so
 // on. Separators are skipped but keep their place in the numbering.
+
+// Base of windows that draw part of another control and sit beside it as
+// its dialog's child (a list's header, a wave pane's lead-name column).
+class CControlPart {
+public:
+    virtual ~CControlPart() = default;
+};
 
 // Sets the window's title and the label of each child. Results: false only
 // for a null window.

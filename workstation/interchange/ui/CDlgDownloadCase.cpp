@@ -38,18 +38,20 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
       m_programDir(std::move(programDir)), m_settings(std::move(settings)), m_columnTimer(this)
 {
     SetBackgroundColour(kBackground);
-    // Children in the order of the language section's IDC keys.
-    // The list shows the skinned header in place of its own.
-    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+    // Children in the order of the language section's IDC keys. The list
+    // shows the skinned header in place of its own; the header, part of the
+    // list, takes no key.
+    m_list = new wxListCtrl(this, kIdList, wxDefaultPosition, wxDefaultSize,
                             wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxLC_NO_HEADER);
     m_header = new CSkinHeadCtrl(this);
-    auto* pathLabel = new wxStaticText(this, wxID_ANY, wxString::FromUTF8("病例路径:"), wxDefaultPosition,
+    m_header->SetList(m_list);
+    auto* pathLabel = new wxStaticText(this, kIdPathLabel, wxString::FromUTF8("病例路径:"), wxDefaultPosition,
                                        wxDefaultSize, wxALIGN_RIGHT);
-    m_pathEdit = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
-    m_btnBrowse = new wxButton(this, wxID_ANY, "...");
-    m_btnRefresh = new wxButton(this, wxID_ANY, wxString::FromUTF8("刷新"));
-    m_hint = new wxStaticText(this, wxID_ANY, wxEmptyString);
-    m_btnStart = new wxButton(this, wxID_ANY, wxString::FromUTF8("上传"));
+    m_pathEdit = new wxTextCtrl(this, kIdPath, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    m_btnBrowse = new wxButton(this, kIdBrowse, "...");
+    m_btnRefresh = new wxButton(this, kIdRefresh, wxString::FromUTF8("刷新"));
+    m_hint = new wxStaticText(this, kIdHint, wxEmptyString);
+    m_btnStart = new wxButton(this, kIdStart, wxString::FromUTF8("上传"));
     TranslateDialog(this, "IDD_DLG_DOWNLOAD_CASE");
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
@@ -72,6 +74,7 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
         m_btnBrowse->SetLabel(wxString::FromUTF8(Text("IDC_TXT_DOWLOADTIP2")));
         m_strPath = m_settings.ftpPath;
     } else {
+        m_btnBrowse->SetLabel("...");
         m_strPath = m_settings.localPath;
     }
     ShowHint(Text("IDC_TXT_DOWLOADTIP3"));

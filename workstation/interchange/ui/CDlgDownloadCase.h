@@ -27,6 +27,15 @@ class wxTextCtrl;
 
 class CDlgDownloadCase : public wxDialog {
 public:
+    // The controls' ids, as in the dialog's template.
+    static constexpr int kIdList = 1003;
+    static constexpr int kIdPathLabel = 1007;
+    static constexpr int kIdPath = 1008;
+    static constexpr int kIdBrowse = 1009;
+    static constexpr int kIdRefresh = 1010;
+    static constexpr int kIdHint = 1154;
+    static constexpr int kIdStart = 1013;
+
     // `programDir` ends in '/'; `settings` are the import settings in force.
     CDlgDownloadCase(wxWindow* parent, std::string programDir, ImportSettings settings);
     ~CDlgDownloadCase() override;

@@ -88,6 +88,30 @@ TEST_F(LanguageWindowsTest, DialogChildrenTakeTheirNumberInCreationOrder)
     dialog->Destroy();
 }
 
+// A window drawn as part of another control (a list's header made beside
+// the list) is no control of the dialog: the controls after it keep their
+// numbers and it keeps its own text.
+TEST_F(LanguageWindowsTest, PartsOfControlsTakeNoNumber)
+{
+    struct Part : wxWindow, CControlPart {
+        explicit Part(wxWindow* parent) : wxWindow(parent, wxID_ANY) { SetLabel("part"); }
+    };
+    auto* dialog = new wxDialog(nullptr, wxID_ANY, "untranslated");
+    auto* label = new wxStaticText(dialog, wxID_ANY, "x"); // IDC0
+    auto* part = new Part(dialog);                         // not numbered
+    auto* box = new wxStaticBox(dialog, wxID_ANY, "x");    // IDC1
+    new wxTextCtrl(dialog, wxID_ANY, "typed text");        // IDC2
+    new wxPanel(dialog);                                   // IDC3
+    auto* ok = new wxButton(dialog, wxID_ANY, "x");        // IDC4
+
+    ASSERT_TRUE(TranslateDialog(dialog, "IDD_TEST", m_language));
+    EXPECT_EQ("Name:", label->GetLabelText());
+    EXPECT_EQ("part", part->GetLabel());
+    EXPECT_EQ("Deta", box->GetLabel());
+    EXPECT_EQ("OK", ok->GetLabel());
+    dialog->Destroy();
+}
+
 TEST_F(LanguageWindowsTest, MenuItemsTakeTheirPositionSeparatorsIncluded)
 {
     auto* file = new wxMenu;

@@ -69,9 +69,7 @@ TEST(ArchivePreviewPanel, ShowsTheSelectedArchive)
     });
     script.Start();
     wxTheApp->OnRun();
-    if (frame)
-        frame->Destroy();
-    wxTheApp->ProcessPendingEvents();
+    delete frame;
 }
 
 } // namespace

@@ -7,11 +7,11 @@
 #include "workstation/interchange/tests/ui/UiTestSupport.h"
 
 #include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/button.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <chrono>
@@ -40,27 +40,32 @@ struct ImporterDialog : ::testing::Test {
         ASSERT_TRUE(StartWindows()) << "no display (run under xvfb-run)";
         fs::create_directories(source);
         fs::create_directories(programDir);
-        for (const char* file : {"Case1", "Case2"}) {
-            const std::string path = source + "/" + file + ".aECG";
-            WriteRaw(path + ".raw", SyntheticFrames(12, 1000));
-            ASSERT_EQ(ExportAecgXml(path + ".raw", path, SyntheticCase(file), kAecgWilsonLeads, 12, 0, false), 1);
-            fs::remove(path + ".raw");
-            ASSERT_TRUE(AddCaseInformation(path));
-            ASSERT_EQ(StampAecgCode(path.c_str()), 1);
-        }
+        for (const char* file : {"Case1", "Case2"})
+            ASSERT_NO_FATAL_FAILURE(AddCase(file, SyntheticCase(file).CaseBirthday));
         settings.localPath = source;
     }
 
+    // A case file waiting in the source, examined on 2023-04-05.
+    void AddCase(const std::string& name, const SYSTEMTIME& birthday)
+    {
+        const std::string path = source + "/" + name + ".aECG";
+        CASE_INFO record = SyntheticCase(name);
+        record.CaseBirthday = birthday;
+        WriteRaw(path + ".raw", SyntheticFrames(12, 1000));
+        ASSERT_EQ(ExportAecgXml(path + ".raw", path, record, kAecgWilsonLeads, 12, 0, false), 1);
+        fs::remove(path + ".raw");
+        ASSERT_TRUE(AddCaseInformation(path));
+        ASSERT_EQ(StampAecgCode(path.c_str()), 1);
+    }
+
     // Runs the steps inside the event loop, the dialog made in the first
-    // step as the Import command makes it.
+    // step as the Import command makes it. The dialog goes with the test.
     void Run(std::vector<std::function<bool()>> steps)
     {
         steps.insert(steps.begin(), [this] {
             dialog = new CDlgDownloadCase(nullptr, programDir, settings);
             dialog->Show();
-            for (wxWindow* child : dialog->GetChildren())
-                if (auto* found = dynamic_cast<wxListCtrl*>(child))
-                    list = found;
+            list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(CDlgDownloadCase::kIdList));
             EXPECT_NE(list, nullptr);
             return list != nullptr;
         });
@@ -69,8 +74,32 @@ struct ImporterDialog : ::testing::Test {
         script.Start();
         wxTheApp->OnRun();
         ASSERT_NE(dialog, nullptr);
-        dialog->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        delete dialog;
+        dialog = nullptr;
+    }
+
+    std::vector<std::string> Column(int column) const
+    {
+        std::vector<std::string> texts;
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            texts.push_back(list->GetItemText(row, column).utf8_string());
+        return texts;
+    }
+
+    // A press, a move and a release of the left button on the header.
+    static void Drag(CSkinHeadCtrl* header, int fromX, int toX)
+    {
+        for (auto [type, x] : {std::pair {wxEVT_LEFT_DOWN, fromX},
+                               {wxEVT_MOTION, fromX + (toX - fromX) / 2},
+                               {wxEVT_MOTION, toX},
+                               {wxEVT_LEFT_UP, toX}}) {
+            wxMouseEvent event(type);
+            event.m_x = x;
+            event.m_y = header->GetClientSize().y / 2;
+            event.m_leftDown = type != wxEVT_LEFT_UP;
+            event.SetEventObject(header);
+            header->GetEventHandler()->ProcessEvent(event);
+        }
     }
 };
 
@@ -121,28 +150,20 @@ TEST_F(ImporterDialog, ImportsWhileRunningAndStops)
 
 // The list's header is the skinned one: a click on a column puts the
 // orange sort arrow there and sorts the rows by it; a second click turns
-// both; a new listing clears the arrow.
+// both; a new listing clears the arrow. Ages sort as numbers.
 TEST_F(ImporterDialog, SkinnedHeaderSortsByTheClickedColumn)
 {
+    // Examined on 2023-04-05: 9, 10 and 65 years old; Case1 and Case2 are 43.
+    ASSERT_NO_FATAL_FAILURE(AddCase("Case3", SYSTEMTIME {2013, 6, 0, 1, 0, 0, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(AddCase("Case4", SYSTEMTIME {2013, 1, 0, 1, 0, 0, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(AddCase("Case5", SYSTEMTIME {1958, 1, 0, 1, 0, 0, 0, 0}));
+    using Texts = std::vector<std::string>;
     CSkinHeadCtrl* header = nullptr;
-    const auto fileNames = [&] {
-        std::vector<std::string> names;
-        for (long row = 0; row < list->GetItemCount(); ++row)
-            names.push_back(list->GetItemText(row, 6).utf8_string());
-        return names;
-    };
     // Orange pixels of the arrow on the screen, and the leftmost x of them.
     const auto arrowPixels = [&](int& leftmost) {
-        const wxRect rect = header->GetScreenRect();
-        wxBitmap bitmap(rect.width, rect.height, 24);
-        {
-            wxScreenDC screen;
-            wxMemoryDC memory(bitmap);
-            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-        }
-        const wxImage image = bitmap.ConvertToImage();
+        const wxImage image = GrabScreenRect(header->GetScreenRect());
         int count = 0;
-        leftmost = rect.width;
+        leftmost = image.GetWidth();
         for (int y = 0; y < image.GetHeight(); ++y)
             for (int x = 0; x < image.GetWidth(); ++x)
                 if (image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 158 && image.GetBlue(x, y) == 10) {
@@ -151,7 +172,13 @@ TEST_F(ImporterDialog, SkinnedHeaderSortsByTheClickedColumn)
                 }
         return count;
     };
-    int fileColumnLeft = 0;
+    const auto columnLeft = [&](int column) {
+        int left = 0;
+        for (int c = 0; c < column; ++c)
+            left += header->GetColumns()[static_cast<size_t>(c)].width_px;
+        return left;
+    };
+    constexpr int kAge = 4, kFile = 6;
     Run({
         [&] {
             header = dialog->Header();
@@ -163,38 +190,166 @@ TEST_F(ImporterDialog, SkinnedHeaderSortsByTheClickedColumn)
             dialog->OnRefresh(click);
             return true;
         },
-        [&] { return !dialog->IsListing() && list->GetItemCount() == 2; },
+        [&] { return !dialog->IsListing() && list->GetItemCount() == 5; },
         [&] {
-            EXPECT_EQ(fileNames(), (std::vector<std::string> {"Case1.aECG", "Case2.aECG"}));
-            for (int c = 0; c < 6; ++c) {
+            EXPECT_EQ(Column(kFile), (Texts {"Case1.aECG", "Case2.aECG", "Case3.aECG", "Case4.aECG", "Case5.aECG"}));
+            EXPECT_EQ(Column(kAge), (Texts {"43", "43", "9", "10", "65"}));
+            for (int c = 0; c < 6; ++c)
                 EXPECT_EQ(header->GetColumns()[c].width_px, list->GetColumnWidth(c)) << c;
-                fileColumnLeft += header->GetColumns()[c].width_px;
-            }
-            header->ClickAt(fileColumnLeft + 5);
-            EXPECT_EQ(header->GetSortColumn(), 6);
+            header->ClickAt(columnLeft(kAge) + 5);
+            EXPECT_EQ(header->GetSortColumn(), kAge);
             EXPECT_TRUE(header->IsSortAscending());
-            EXPECT_EQ(fileNames(), (std::vector<std::string> {"Case1.aECG", "Case2.aECG"}));
-            header->ClickAt(fileColumnLeft + 5);
+            EXPECT_EQ(Column(kAge), (Texts {"9", "10", "43", "43", "65"}));
+            EXPECT_EQ(Column(kFile), (Texts {"Case3.aECG", "Case4.aECG", "Case1.aECG", "Case2.aECG", "Case5.aECG"}));
+            header->ClickAt(columnLeft(kAge) + 5);
             EXPECT_FALSE(header->IsSortAscending());
-            EXPECT_EQ(fileNames(), (std::vector<std::string> {"Case2.aECG", "Case1.aECG"}));
+            EXPECT_EQ(Column(kAge), (Texts {"65", "43", "43", "10", "9"}));
+
+            header->ClickAt(columnLeft(kFile) + 5);
+            EXPECT_EQ(header->GetSortColumn(), kFile);
+            EXPECT_TRUE(header->IsSortAscending());
+            EXPECT_EQ(Column(kFile), (Texts {"Case1.aECG", "Case2.aECG", "Case3.aECG", "Case4.aECG", "Case5.aECG"}));
+            header->ClickAt(columnLeft(kFile) + 5);
+            EXPECT_FALSE(header->IsSortAscending());
+            EXPECT_EQ(Column(kFile), (Texts {"Case5.aECG", "Case4.aECG", "Case3.aECG", "Case2.aECG", "Case1.aECG"}));
             header->Update();
             return true;
         },
         [&] {
             int leftmost = 0;
             EXPECT_GT(arrowPixels(leftmost), 20) << "the arrow is drawn";
-            EXPECT_GE(leftmost, fileColumnLeft) << "in the sorted column";
+            EXPECT_GE(leftmost, columnLeft(kFile)) << "in the sorted column";
             SaveScreenshot(dialog, "interchange-importer-sorted.png");
+            dialog->OnRefresh(click);
+            return true;
+        },
+        [&] { return !dialog->IsListing() && list->GetItemCount() == 5; },
+        [&] {
+            EXPECT_EQ(header->GetSortColumn(), -1) << "a new listing clears the arrow";
+            EXPECT_EQ(Column(kFile), (Texts {"Case1.aECG", "Case2.aECG", "Case3.aECG", "Case4.aECG", "Case5.aECG"}));
+            return true;
+        },
+    });
+}
+
+// A column's right divider dragged on the header resizes the column in the
+// header and in the list, as the list's own header did; a press there
+// sorts nothing. Scrolled sideways, the header's columns stay over the
+// list's.
+TEST_F(ImporterDialog, ColumnsResizeByDraggingTheirDividers)
+{
+    CSkinHeadCtrl* header = nullptr;
+    const auto widths = [&] {
+        std::vector<int> header_px, list_px;
+        for (int c = 0; c < 7; ++c) {
+            header_px.push_back(header->GetColumns()[static_cast<size_t>(c)].width_px);
+            list_px.push_back(list->GetColumnWidth(c));
+        }
+        EXPECT_EQ(header_px, list_px) << "the header's columns are the list's";
+        return header_px;
+    };
+    Run({
+        [&] {
+            header = dialog->Header();
             dialog->OnRefresh(click);
             return true;
         },
         [&] { return !dialog->IsListing() && list->GetItemCount() == 2; },
         [&] {
-            EXPECT_EQ(header->GetSortColumn(), -1) << "a new listing clears the arrow";
-            EXPECT_EQ(fileNames(), (std::vector<std::string> {"Case1.aECG", "Case2.aECG"}));
+            const std::vector<int> before = widths();
+            // The divider between the name and the sex, pulled 40 pixels right.
+            const int divider = before[0] + before[1];
+            EXPECT_EQ(header->DividerAt(divider + 2), 1);
+            Drag(header, divider + 2, divider + 42);
+            std::vector<int> expected = before;
+            expected[1] += 40;
+            EXPECT_EQ(widths(), expected);
+            EXPECT_EQ(header->GetSortColumn(), -1) << "a press on a divider is no click on a column";
+            EXPECT_EQ(Column(6), (std::vector<std::string> {"Case1.aECG", "Case2.aECG"}));
+            // The ID column's divider pulled 60 pixels left.
+            Drag(header, before[0] - 1, before[0] - 61);
+            expected[0] -= 60;
+            EXPECT_EQ(widths(), expected);
+            // The ID column made wide enough for the list to scroll sideways.
+            Drag(header, expected[0], expected[0] + 600);
+            expected[0] += 600;
+            EXPECT_EQ(widths(), expected);
+            return true;
+        },
+        [&] {
+            // The scroll bar's thumb dragged 20 steps right.
+            wxScrollWinEvent scroll(wxEVT_SCROLLWIN_THUMBTRACK, 20, wxHORIZONTAL);
+            scroll.SetEventObject(list);
+            list->GetEventHandler()->ProcessEvent(scroll);
+            return true;
+        },
+        [&] {
+            const int offset = list->CalcUnscrolledPosition(wxPoint(0, 0)).x;
+            EXPECT_GT(offset, 0) << "the list scrolled sideways";
+            const std::vector<int> now = widths();
+            const int divider = now[0] + now[1] - offset;
+            EXPECT_EQ(header->DividerAt(divider), 1) << "the divider over the list's";
+            EXPECT_EQ(header->ColumnAt(divider - 5), 1);
+            SaveScreenshot(dialog, "interchange-importer-resized.png");
             return true;
         },
     });
+}
+
+// Every text of the dialog is the language file's text for its control,
+// in each language: the header, part of the list, takes none of them.
+TEST_F(ImporterDialog, EveryCaptionIsTheLanguageFilesText)
+{
+    struct Caption {
+        int id; // 0: the dialog's title
+        const char* section;
+        const char* key;
+    };
+    const Caption captions[] = {
+        {0, "IDD_DLG_DOWNLOAD_CASE", "CAPTION"},
+        {CDlgDownloadCase::kIdPathLabel, "IDD_DLG_DOWNLOAD_CASE", "IDC1"},
+        {CDlgDownloadCase::kIdBrowse, "IDD_DLG_DOWNLOAD_CASE", "IDC3"},
+        {CDlgDownloadCase::kIdRefresh, "IDD_DLG_DOWNLOAD_CASE", "IDC4"},
+        {CDlgDownloadCase::kIdHint, "STRING", "IDC_TXT_DOWLOADTIP3"},
+        {CDlgDownloadCase::kIdStart, "STRING", "IDC_TXT_DOWLOADTIP1"},
+    };
+    const char* const columnKeys[] = {"IDS_TXT_DOWNLOADLIST3", "IDS_TXT_DOWNLOADLIST5", "IDS_LIST_ITEM8",
+                                      "IDS_TXT_DOWNLOADLIST6", "IDS_TXT_DOWNLOADLIST4", "IDC_TXT_DOWLOADTIP4"};
+    struct EnglishAgain {
+        ~EnglishAgain() { g_language.Load("English"); }
+    } englishAgain;
+    for (const std::string language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        CLanguage file;
+        ASSERT_GT(file.Load(language), 0);
+        ASSERT_GT(g_language.Load(language), 0);
+        const auto text = [&](const char* section, const char* key) {
+            std::string value;
+            file.Lookup(section, key, value);
+            EXPECT_FALSE(value.empty()) << section << " " << key;
+            return value;
+        };
+        Run({[&] {
+            for (const Caption& caption : captions) {
+                wxWindow* window = caption.id == 0 ? dialog : dialog->FindWindow(caption.id);
+                if (window == nullptr) {
+                    ADD_FAILURE() << "no control " << caption.id;
+                    continue;
+                }
+                const std::string shown =
+                    caption.id == 0 ? dialog->GetTitle().utf8_string() : window->GetLabel().utf8_string();
+                EXPECT_EQ(shown, text(caption.section, caption.key)) << caption.id;
+            }
+            auto* path = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CDlgDownloadCase::kIdPath));
+            EXPECT_TRUE(path != nullptr && path->GetValue().utf8_string() == source) << "the path stays";
+            const std::vector<SkinHeaderColumn>& columns = dialog->Header()->GetColumns();
+            EXPECT_EQ(columns.size(), 7u);
+            for (size_t c = 0; c < columns.size() && c < 7; ++c)
+                EXPECT_EQ(columns[c].text, c == 0 ? std::string("ID") : text("STRING", columnKeys[c - 1])) << c;
+            SaveScreenshot(dialog, "interchange-importer-" + language + ".png");
+            return true;
+        }});
+    }
 }
 
 } // namespace

@@ -4,11 +4,9 @@
 // per process, steps run from its event loop, screenshots.
 
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/tests/support/ScreenGrab.h"
 
 #include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -53,22 +51,20 @@ private:
     wxTimer m_timer;
 };
 
+// Read from the X server: the toolkit's screen device keeps returning its
+// first picture of the screen, which would show one test what an earlier
+// one drew.
 inline void SaveScreenshot(wxWindow* window, const std::string& name)
 {
     std::filesystem::create_directories(ARTIFACT_DIR);
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(std::string(ARTIFACT_DIR) + "/" + name), wxBITMAP_TYPE_PNG);
+    window->Update();
+    GrabScreenRect(window->GetScreenRect())
+        .SaveFile(wxString::FromUTF8(std::string(ARTIFACT_DIR) + "/" + name), wxBITMAP_TYPE_PNG);
 }
 
-// Starts the window library once per process. Under Xvfb a window stops
-// being redrawn on the screen after the screen was read once, so each test
-// takes one screenshot (CTest runs each test in a process of its own).
+// Starts the window library once per process. A test deletes the windows
+// it made before it returns: one left to the next test's event loop would
+// be deleted there, and as the program's last window end that loop.
 inline bool StartWindows()
 {
     static bool started = false;

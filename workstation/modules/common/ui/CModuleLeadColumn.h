@@ -7,7 +7,10 @@
 // it was when dragged out of the column), a right click on a name hides or
 // shows its lead (the name grey until the next arrangement), and the
 // context menu elsewhere arranges the leads (smart or evenly) or shows them
-// all. It paints only in its paint handler.
+// all. It paints only in its paint handler. Being part of the wave pane,
+// it takes no language text of the form it sits in.
+
+#include "workstation/core/ui/LanguageWindows.h"
 
 #include <wx/font.h>
 #include <wx/panel.h>
@@ -17,7 +20,7 @@
 
 class CWaveView;
 
-class CModuleLeadColumn : public wxPanel {
+class CModuleLeadColumn : public wxPanel, public CControlPart {
 public:
     static constexpr int kWidth = 34;
     // Commands of the arrangement menu.

@@ -9,8 +9,10 @@
 #include "platform/tests/TempFolder.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
+#include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/modules/common/tests/ui/TestModuleHost.h"
 #include "workstation/modules/common/ui/CModuleFormView.h"
+#include "workstation/modules/common/ui/CModuleLeadColumn.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -19,6 +21,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <gtest/gtest.h>
@@ -266,4 +269,30 @@ TEST_F(ModuleForm, TheElectronicReportAndSendFromTheForm)
     form->OnSend();
     EXPECT_EQ(asked, 3); // the question and the honest "not sent"
     EXPECT_EQ(CIniFile(folder.Path() + "/0000001/Rptlog.ini").GetInt("RPT_TYPE_NUM", "HRV", 0), 2);
+}
+
+// The lead-name column draws part of the wave pane: made among a form's
+// controls, it takes no number of the form's language section, and the
+// controls after it keep their texts.
+TEST(ModuleLeadColumn, TakesNoNumberOfTheFormsLanguageSection)
+{
+    TempFolder folder;
+    TempFolder::WriteFile(folder / "Test.ini", "[IDD_TEST_FORM]\nIDC0=Speed:\nIDC1=Previous\nIDC2=Next\n");
+    const std::string savedDir = g_languageDir;
+    g_languageDir = folder.Path();
+    CLanguage language;
+    ASSERT_GT(language.Load("Test"), 0);
+    g_languageDir = savedDir;
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Module");
+    auto* form = new wxPanel(frame);
+    auto* speed = new wxStaticText(form, wxID_ANY, "x");
+    new CModuleLeadColumn(form, nullptr, 12, "Arial");
+    auto* previous = new wxButton(form, wxID_ANY, "x");
+    auto* next = new wxButton(form, wxID_ANY, "x");
+    TranslateDialog(form, "IDD_TEST_FORM", language);
+    EXPECT_EQ(speed->GetLabel(), "Speed:");
+    EXPECT_EQ(previous->GetLabel(), "Previous");
+    EXPECT_EQ(next->GetLabel(), "Next");
+    delete frame;
 }
