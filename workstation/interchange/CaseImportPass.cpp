@@ -9,6 +9,7 @@
 #include "workstation/interchange/AecgCommon.h"
 #include "workstation/interchange/AecgDocument.h"
 #include "workstation/interchange/ImportNames.h"
+#include "platform/ScratchFolder.h"
 
 #include <curl/curl.h>
 
@@ -39,26 +40,26 @@ bool HasControlCharacter(const std::string& text)
     return false;
 }
 
-// A private work folder, removed with its contents.
+// `path`, made first when missing.
+const std::string& MadeFolder(const std::string& path)
+{
+    MakeDirectoryPath(path);
+    return path;
+}
+
+// A private work folder under `parent` (made when missing), removed with
+// its contents; its path ends with a slash, as the importer's folders do.
 class CWorkFolder {
 public:
-    explicit CWorkFolder(const std::string& parent)
+    explicit CWorkFolder(const std::string& parent) : m_folder("import-", MadeFolder(parent))
     {
-        MakeDirectoryPath(parent);
-        std::string pattern = parent + "import-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            m_path = pattern + "/";
-    }
-    ~CWorkFolder()
-    {
-        if (!m_path.empty()) {
-            std::error_code error;
-            fs::remove_all(m_path, error);
-        }
+        if (!m_folder.Path().empty())
+            m_path = m_folder.Path() + "/";
     }
     const std::string& Path() const { return m_path; }
 
 private:
+    ScratchFolder m_folder;
     std::string m_path;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ChildProcess.h"
+#include "platform/ScratchFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -83,30 +84,6 @@ std::vector<std::pair<std::string, std::string>> PaperOptions(const PrintJobOpti
 
 // The print system's own program that runs a queue's filter chain on a file.
 constexpr const char* kFilterProgram = "/usr/sbin/cupsfilter";
-
-// A private folder under the temporary folder, removed with its contents.
-class CWorkFolder {
-public:
-    CWorkFolder()
-    {
-        std::error_code ec;
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "corvella-driver-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~CWorkFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    CWorkFolder(const CWorkFolder&) = delete;
-    CWorkFolder& operator=(const CWorkFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 // The last error line of the filter chain's messages, for the user.
 std::string LastErrorLine(const std::string& logPath)
@@ -245,7 +222,7 @@ PrinterDriverRun RunPrinterDriver(const std::string& printer, const std::string&
         return fail(kNoPrintSystem);
     if (cups->getPpd == nullptr)
         return fail("the print system (" CORVELLA_CUPS_LIBRARY ") cannot give a queue's driver");
-    const CWorkFolder work;
+    const ScratchFolder work("corvella-driver-");
     if (work.Path().empty())
         return fail("cannot make a temporary folder");
     // The driver is the queue's PPD as the scheduler holds it: what it

@@ -9,6 +9,7 @@
 #include "workstation/core/NumberUtils.h"
 #include "workstation/modules/vector/CCalcVcgPara.h"
 #include "platform/AtomicFile.h"
+#include "platform/ScratchFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,31 +17,6 @@
 #include <system_error>
 
 namespace {
-
-// A folder of its own under the system's temporary folder, removed with
-// everything in it when the object goes.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::error_code ec;
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "corvella-vcg-XXXXXX").string();
-        if (!ec && mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 // The Frank leads of a case that was never analysed for them, analysed
 // in `scratch` as the Reanalyse command would. Results: true when the
@@ -133,7 +109,7 @@ CaseResultPairs VcgCaseResults(const std::string& caseFolder, int wilsonLeads)
     VcgPageData page = ComputeBeat(paths, &beatFile);
     std::optional<ScratchFolder> scratch;
     if (beatFile != CCalcVcgPara::BeatFile::Loaded) {
-        scratch.emplace();
+        scratch.emplace("corvella-vcg-");
         if (!scratch->Path().empty() && AnalyseFrankLeads(paths, wilsonLeads, scratch->Path()))
             page = ComputeBeat(MakeCasePaths(scratch->Path()));
     }
