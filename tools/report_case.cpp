@@ -28,6 +28,7 @@
 // success, 1 for a usage error, 2 when the case cannot be read or the file
 // cannot be written; the reason goes to stderr.
 #include "tools/report_case_modules.h"
+#include "workstation/report/CRasterSurface.h"
 #include "workstation/review/WaveStyle.h"
 #include "workstation/reportpages/EcgReportOutput.h"
 
@@ -82,6 +83,12 @@ bool EndsWith(const std::string& text, const std::string& tail)
 
 int main(int argc, char** argv)
 {
+    // Only the picture surfaces use fontconfig here: what it keeps for the
+    // process goes back on every way out, so that a leak check sees only
+    // what this program leaves behind.
+    struct FontLookupRelease {
+        ~FontLookupRelease() { CRasterSurface::ReleaseFontLookup(); }
+    } releaseFontLookup;
     if (argc < 4)
         return Usage();
     const std::string folder = argv[1];

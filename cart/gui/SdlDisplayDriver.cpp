@@ -251,9 +251,10 @@ bool CSdlDisplayDriver::Open(std::string* error)
 {
     m_window = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_width, m_height,
                                 SDL_WINDOW_RESIZABLE);
+    // The window shows one finished frame, stretched when resized: SDL's
+    // software renderer does that without loading the system's OpenGL
+    // driver (see the framebuffer hint in Run).
     if (m_window)
-        m_renderer = SDL_CreateRenderer(m_window, -1, 0);
-    if (m_window && !m_renderer)
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     if (m_renderer) {
         SDL_RenderSetLogicalSize(m_renderer, m_width, m_height);
@@ -306,8 +307,16 @@ void CSdlDisplayDriver::Present(Readback* readback)
 
 void CSdlDisplayDriver::Run(Handlers handlers)
 {
+    // SDL keeps data for each thread that calls it (its error text), which
+    // only threads SDL made itself give back when they end.
+    struct ThreadDataRelease {
+        ~ThreadDataRelease() { SDL_TLSCleanup(); }
+    } releaseThreadData;
     // Ctrl-C in the terminal ends the program as it always did.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL would keep the software renderer's window surface in an OpenGL
+    // texture, loading the driver after all; a plain X image serves as well.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::string error;
     int result = 0;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

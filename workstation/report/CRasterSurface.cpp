@@ -151,6 +151,11 @@ ImageSurfaceMaker CRasterSurface::Maker()
     return MakerOf<CRasterSurface>();
 }
 
+void CRasterSurface::ReleaseFontLookup()
+{
+    FcFini();
+}
+
 bool CRasterSurface::Create(int width, int height)
 {
     if (!m_pixels.empty() || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {

@@ -39,6 +39,11 @@ public:
 
     // Results: a surface maker for the template engine.
     static ImageSurfaceMaker Maker();
+    // Gives back what fontconfig keeps for the whole process once the first
+    // surface looked up a font (its configuration and font caches). For the
+    // end of a program in which only these surfaces use fontconfig, when no
+    // surface is left; a later surface loads them again.
+    static void ReleaseFontLookup();
 
     bool SaveImage(const std::string& path, int quality) override;
     RgbImage Snapshot() const override;
