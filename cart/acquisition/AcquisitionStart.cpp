@@ -274,7 +274,16 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case MSG_PAINT: {
         HDC hdc = BeginPaint(hDlg);
-        DrawGatherView(hdc, Screen(hDlg).view);
+        // Every frame repaints the whole screen from black: drawn aside and
+        // copied in one piece, the display never shows a half-drawn frame.
+        HDC frame = CreateCompatibleDCEx(hdc, kGatherWidth, kGatherHeight);
+        if (frame != HDC_INVALID) {
+            DrawGatherView(frame, Screen(hDlg).view);
+            BitBlt(frame, 0, 0, 0, 0, hdc, 0, 0, 0);
+            DeleteMemDC(frame);
+        } else {
+            DrawGatherView(hdc, Screen(hDlg).view);
+        }
         EndPaint(hDlg, hdc);
         return 0;
     }

@@ -240,15 +240,18 @@ void CDeviceContext::Blit(const CDeviceContext& src, int sx, int sy, int sw, int
     sx += src.m_origin.x;
     sy += src.m_origin.y;
     // The source block is read first, so a copy within one surface is safe.
+    // Pixels outside the source come out black.
     std::vector<uint32_t> block(static_cast<size_t>(sw) * sh, 0);
     {
         std::lock_guard<std::recursive_mutex> lock(from.Mutex());
-        for (int y = 0; y < sh; ++y)
-            for (int x = 0; x < sw; ++x)
-                if (PtInRect(from.Bounds(), sx + x, sy + y))
-                    block[static_cast<size_t>(y) * sw + x] = from.Get(sx + x, sy + y);
+        RECT inside;
+        if (IntersectRect(&inside, RECT {sx, sy, sx + sw, sy + sh}, from.Bounds()))
+            for (int y = inside.top; y < inside.bottom; ++y)
+                std::copy(from.Line(y) + inside.left, from.Line(y) + inside.right,
+                          block.begin() + static_cast<ptrdiff_t>(y - sy) * sw + (inside.left - sx));
     }
     RECT box {dx + m_origin.x, dy + m_origin.y, dx + m_origin.x + dw, dy + m_origin.y + dh};
+    const bool unscaled = sw == dw && sh == dh;
     std::lock_guard<std::recursive_mutex> lock(m_surface->Mutex());
     for (const RECT& c : m_clip.Rects()) {
         RECT part;
@@ -256,9 +259,14 @@ void CDeviceContext::Blit(const CDeviceContext& src, int sx, int sy, int sw, int
             continue;
         for (int y = part.top; y < part.bottom; ++y) {
             int by = static_cast<int>(static_cast<long long>(y - box.top) * sh / dh);
+            const uint32_t* row = block.data() + static_cast<size_t>(by) * sw;
+            if (unscaled) {
+                std::copy(row + (part.left - box.left), row + (part.right - box.left), m_surface->Line(y) + part.left);
+                continue;
+            }
             for (int x = part.left; x < part.right; ++x) {
                 int bx = static_cast<int>(static_cast<long long>(x - box.left) * sw / dw);
-                m_surface->Put(x, y, block[static_cast<size_t>(by) * sw + bx]);
+                m_surface->Put(x, y, row[bx]);
             }
         }
         m_surface->MarkDirty(part);

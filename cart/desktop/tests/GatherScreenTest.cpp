@@ -202,4 +202,79 @@ TEST_F(GatherScreenTest, IndicateMessageRenamesTheLeadOffLabels)
     g_BkSettings = BkSettings();
 }
 
+// Every frame repaints the whole screen from black; whoever reads the
+// screen meanwhile (the display's flusher, a snapshot) must find a whole
+// frame, never the black of one begun.
+TEST_F(GatherScreenTest, ScreenNeverShowsAFrameHalfDrawn)
+{
+    using namespace std::chrono_literals;
+    ASSERT_EQ(LoadLanguage("English"), 1);
+    g_BkSettings = BkSettings();
+    // Frames alternate two heart rates: a pixel of the rate's text tells
+    // when a frame has reached the screen.
+    const int rates[2] = {60, 180};
+    gal_pixel rateColour[2] = {0, 0};
+    POINT ratePixel {-1, -1};
+    {
+        HDC refs[2];
+        for (int i = 0; i < 2; ++i) {
+            GatherView view;
+            view.nHeartRate = rates[i];
+            refs[i] = CreateMemDC(kGatherWidth, kGatherHeight);
+            DrawGatherView(refs[i], view);
+        }
+        for (int y = 31; y < 59 && ratePixel.x < 0; ++y)
+            for (int x = 250; x < 400 && ratePixel.x < 0; ++x)
+                if (GetPixel(refs[0], x, y) != GetPixel(refs[1], x, y))
+                    ratePixel = POINT {x, y};
+        ASSERT_GE(ratePixel.x, 0);
+        for (int i = 0; i < 2; ++i) {
+            rateColour[i] = GetPixel(refs[i], ratePixel.x, ratePixel.y);
+            DeleteMemDC(refs[i]);
+        }
+    }
+    // The line above the selectors is the last thing a frame draws.
+    const POINT line {500, 481};
+    int frames = 0, reads = 0, halfDrawn = 0;
+    bool shown = true;
+    std::thread driver([&] {
+        HWND gather = HWND_NULL;
+        for (int i = 0; i < 3000 && gather == HWND_NULL; ++i) {
+            const HWND active = GetActiveWindow();
+            if (active != HWND_NULL && GetWindowTextString(active) == "Gather")
+                gather = active;
+            else
+                std::this_thread::sleep_for(10ms);
+        }
+        if (gather == HWND_NULL) {
+            ADD_FAILURE() << "no acquisition screen";
+            return;
+        }
+        int x0 = 0, y0 = 0;
+        ClientToScreen(gather, &x0, &y0);
+        for (; frames < 200 && shown; ++frames) {
+            const int which = frames % 2;
+            PostMessage(gather, MSG_GATHER_FRAME, 1, rates[which]);
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            for (;;) {
+                ++reads;
+                halfDrawn += GetPixel(HDC_SCREEN, x0 + line.x, y0 + line.y) != PIXEL_lightgray;
+                if (GetPixel(HDC_SCREEN, x0 + ratePixel.x, y0 + ratePixel.y) == rateColour[which])
+                    break;
+                if (std::chrono::steady_clock::now() > deadline) {
+                    shown = false;
+                    break;
+                }
+            }
+        }
+        PostMessage(gather, MSG_COMMAND, IDCANCEL, 0);
+    });
+    PatientInfo patient {};
+    EXPECT_EQ(StartGatherDialog(HWND_DESKTOP, &patient), 1);
+    driver.join();
+    EXPECT_TRUE(shown) << "frame " << frames << " never reached the screen";
+    EXPECT_EQ(halfDrawn, 0) << "of " << reads << " reads during " << frames << " frames";
+    g_BkSettings = BkSettings();
+}
+
 } // namespace
