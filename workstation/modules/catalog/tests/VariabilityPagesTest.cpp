@@ -37,6 +37,9 @@ RgbImage DrawPage(const std::string& kind, const std::string& folder, bool* draw
     source.leadCount = 12;
     source.context = PrintContextFromStore();
     source.context.currentCase = ReadFolderCaseInfo(folder);
+    // The test cases carry no recording time, which the page would take
+    // from the clock: one fixed time keeps two drawings of a case equal.
+    source.context.currentCase.CheckTime = SYSTEMTIME {2026, 3, 4, 5, 14, 30, 15, 0};
     source.context.caseFolder = folder;
     ModuleReportJob job;
     job.module = module;
@@ -82,24 +85,13 @@ TEST(HrvPage, EachCaseIsDrawnFromItsOwnResults)
     beatfiles::Case slow, fast;
     slow.Write(beatfiles::ModulatedBeats(1000, 40, 0.1, 400));
     fast.Write(beatfiles::ModulatedBeats(600, 10, 0.3, 400));
-    // The page prints the time of printing, which may turn over between two
-    // drawings of one case: a clock that ticked gets another try; a page
-    // drawn from another case's results fails every one.
-    bool same = false;
-    for (int attempt = 0; attempt < 3 && !same; ++attempt) {
-        const RgbImage fastAlone = DrawPage("hrv", fast.folder.Path());
-        const RgbImage slowFirst = DrawPage("hrv", slow.folder.Path());
-        const RgbImage fastAfter = DrawPage("hrv", fast.folder.Path());
-        ASSERT_FALSE(fastAlone.pixels.empty());
-        ASSERT_NE(slowFirst.pixels, fastAfter.pixels);
-        // The header's time is the likeliest to differ: compare below the
-        // header (the top fifth).
-        const size_t skip = fastAlone.pixels.size() / 5;
-        ASSERT_EQ(fastAlone.pixels.size(), fastAfter.pixels.size());
-        same = std::equal(fastAlone.pixels.begin() + static_cast<std::ptrdiff_t>(skip), fastAlone.pixels.end(),
-                          fastAfter.pixels.begin() + static_cast<std::ptrdiff_t>(skip));
-    }
-    EXPECT_TRUE(same) << "a case drawn after another differs from the same case drawn alone";
+    const RgbImage fastAlone = DrawPage("hrv", fast.folder.Path());
+    const RgbImage slowFirst = DrawPage("hrv", slow.folder.Path());
+    const RgbImage fastAfter = DrawPage("hrv", fast.folder.Path());
+    ASSERT_FALSE(fastAlone.pixels.empty());
+    EXPECT_NE(slowFirst.pixels, fastAfter.pixels);
+    EXPECT_TRUE(fastAlone.pixels == fastAfter.pixels)
+        << "a case drawn after another differs from the same case drawn alone";
 }
 
 TEST(HrtPage, ADamagedResultFileIsMadeAgainFromTheCasesEvents)
