@@ -44,7 +44,22 @@ struct GatherScreen {
     LeadOffWait leadOff;
     // The review of a frozen recording is open over the screen.
     bool reviewOpen = false;
+    // Where each frame is drawn before it goes to the screen in one piece.
+    HDC frame = HDC_INVALID;
+
+    GatherScreen() = default;
+    GatherScreen(const GatherScreen&) = delete;
+    GatherScreen& operator=(const GatherScreen&) = delete;
+    ~GatherScreen()
+    {
+        if (frame != HDC_INVALID)
+            DeleteMemDC(frame);
+    }
 };
+
+// What changes from frame to frame lies above the controls, which draw
+// themselves: a repaint of the view leaves them alone.
+constexpr RECT kViewBox {0, 0, kGatherWidth, 482};
 
 GatherScreen& Screen(HWND hDlg)
 {
@@ -274,15 +289,17 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case MSG_PAINT: {
         HDC hdc = BeginPaint(hDlg);
+        GatherScreen& screen = Screen(hDlg);
         // Every frame repaints the whole screen from black: drawn aside and
         // copied in one piece, the display never shows a half-drawn frame.
-        HDC frame = CreateCompatibleDCEx(hdc, kGatherWidth, kGatherHeight);
-        if (frame != HDC_INVALID) {
-            DrawGatherView(frame, Screen(hDlg).view);
-            BitBlt(frame, 0, 0, 0, 0, hdc, 0, 0, 0);
-            DeleteMemDC(frame);
+        if (screen.frame == HDC_INVALID)
+            screen.frame = CreateCompatibleDCEx(hdc, kGatherWidth, kGatherHeight);
+        if (screen.frame != HDC_INVALID) {
+            SelectFont(screen.frame, GetCurFont(hdc));
+            DrawGatherView(screen.frame, screen.view);
+            BitBlt(screen.frame, 0, 0, 0, 0, hdc, 0, 0, 0);
         } else {
-            DrawGatherView(hdc, Screen(hDlg).view);
+            DrawGatherView(hdc, screen.view);
         }
         EndPaint(hDlg, hdc);
         return 0;
@@ -305,28 +322,28 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             screen.savedArrhythmias = screen.sampler.arrhythmiaSaves.load();
             screen.view.nStatus = SaveRecording(screen, 10000, 10000) ? 6 : 8;
         }
-        InvalidateRect(hDlg, nullptr, FALSE);
+        InvalidateRect(hDlg, &kViewBox, FALSE);
         return 0;
     }
     case MSG_GATHER_LEADSTATE:
         Screen(hDlg).view.leadState = uint16_t(wParam);
-        InvalidateRect(hDlg, nullptr, FALSE);
+        InvalidateRect(hDlg, &kViewBox, FALSE);
         WatchLeadOff(hDlg, Screen(hDlg), uint16_t(wParam), uint16_t(lParam));
         return 0;
     case MSG_GATHER_STATUS:
         if (lParam == kStatusPrintStopped)
             Screen(hDlg).leadOff.seconds = 0;
         Screen(hDlg).view.nStatus = int(wParam);
-        InvalidateRect(hDlg, nullptr, FALSE);
+        InvalidateRect(hDlg, &kViewBox, FALSE);
         return 0;
     case MSG_GATHER_INDICATE:
         // The factory dialog switched the electrode naming.
         Screen(hDlg).view.aamiNames = g_BkSettings.indicate == 1;
-        InvalidateRect(hDlg, nullptr, FALSE);
+        InvalidateRect(hDlg, &kViewBox, FALSE);
         return 0;
     case MSG_GATHER_WAIT:
         Screen(hDlg).view.nWait = int(wParam);
-        InvalidateRect(hDlg, nullptr, FALSE);
+        InvalidateRect(hDlg, &kViewBox, FALSE);
         return 0;
     case MSG_GATHER_PATIENTLINE: {
         GatherScreen& screen = Screen(hDlg);
@@ -361,7 +378,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (LOWORD(wParam) == kPrinterStateKey) {
             Screen(hDlg).view.printerState = int(lParam);
-            InvalidateRect(hDlg, nullptr, FALSE);
+            InvalidateRect(hDlg, &kViewBox, FALSE);
             return 0;
         }
         break;
@@ -395,7 +412,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
                 break;
             }
             view.Restart();
-            InvalidateRect(hDlg, nullptr, FALSE);
+            InvalidateRect(hDlg, &kViewBox, FALSE);
             return 0;
         }
         switch (LOWORD(wParam)) {
@@ -404,7 +421,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             PatientInfo saved {};
             if (!SaveRecording(screen, kReviewFrames, 1000, &saved)) {
                 screen.view.nStatus = 8;
-                InvalidateRect(hDlg, nullptr, FALSE);
+                InvalidateRect(hDlg, &kViewBox, FALSE);
                 return 0;
             }
             // The frozen recording is stored; its review keeps it only when

@@ -239,6 +239,26 @@ void CDeviceContext::Blit(const CDeviceContext& src, int sx, int sy, int sw, int
     CSurface& from = *src.m_surface;
     sx += src.m_origin.x;
     sy += src.m_origin.y;
+    RECT box {dx + m_origin.x, dy + m_origin.y, dx + m_origin.x + dw, dy + m_origin.y + dh};
+    const bool unscaled = sw == dw && sh == dh;
+    const bool wholeSource = sx >= 0 && sy >= 0 && sx + sw <= from.Width() && sy + sh <= from.Height();
+    if (unscaled && wholeSource && &from != m_surface) {
+        // A whole picture from another surface (a frame drawn aside) goes
+        // straight across, without a copy in between.
+        std::scoped_lock both(from.Mutex(), m_surface->Mutex());
+        for (const RECT& c : m_clip.Rects()) {
+            RECT part;
+            if (!IntersectRect(&part, box, c))
+                continue;
+            for (int y = part.top; y < part.bottom; ++y) {
+                const uint32_t* row = from.Line(sy + y - box.top);
+                std::copy(row + (sx + part.left - box.left), row + (sx + part.right - box.left),
+                          m_surface->Line(y) + part.left);
+            }
+            m_surface->MarkDirty(part);
+        }
+        return;
+    }
     // The source block is read first, so a copy within one surface is safe.
     // Pixels outside the source come out black.
     std::vector<uint32_t> block(static_cast<size_t>(sw) * sh, 0);
@@ -250,8 +270,6 @@ void CDeviceContext::Blit(const CDeviceContext& src, int sx, int sy, int sw, int
                 std::copy(from.Line(y) + inside.left, from.Line(y) + inside.right,
                           block.begin() + static_cast<ptrdiff_t>(y - sy) * sw + (inside.left - sx));
     }
-    RECT box {dx + m_origin.x, dy + m_origin.y, dx + m_origin.x + dw, dy + m_origin.y + dh};
-    const bool unscaled = sw == dw && sh == dh;
     std::lock_guard<std::recursive_mutex> lock(m_surface->Mutex());
     for (const RECT& c : m_clip.Rects()) {
         RECT part;

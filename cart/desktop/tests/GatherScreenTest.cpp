@@ -204,7 +204,8 @@ TEST_F(GatherScreenTest, IndicateMessageRenamesTheLeadOffLabels)
 
 // Every frame repaints the whole screen from black; whoever reads the
 // screen meanwhile (the display's flusher, a snapshot) must find a whole
-// frame, never the black of one begun.
+// frame, never the black of one begun, and the controls that draw
+// themselves untouched by it.
 TEST_F(GatherScreenTest, ScreenNeverShowsAFrameHalfDrawn)
 {
     using namespace std::chrono_literals;
@@ -233,10 +234,11 @@ TEST_F(GatherScreenTest, ScreenNeverShowsAFrameHalfDrawn)
             DeleteMemDC(refs[i]);
         }
     }
-    // The line above the selectors is the last thing a frame draws.
-    const POINT line {500, 481};
-    int frames = 0, reads = 0, halfDrawn = 0;
-    bool shown = true;
+    // The line above the selectors is the last thing a frame draws; the
+    // Return button's face is the control's own.
+    const POINT line {500, 481}, button {880, 560};
+    int frames = 0, reads = 0, halfDrawn = 0, controlLost = 0;
+    bool shown = true, buttonDrawn = false;
     std::thread driver([&] {
         HWND gather = HWND_NULL;
         for (int i = 0; i < 3000 && gather == HWND_NULL; ++i) {
@@ -252,13 +254,21 @@ TEST_F(GatherScreenTest, ScreenNeverShowsAFrameHalfDrawn)
         }
         int x0 = 0, y0 = 0;
         ClientToScreen(gather, &x0, &y0);
-        for (; frames < 200 && shown; ++frames) {
+        gal_pixel face = 0;
+        for (int i = 0; i < 3000 && !buttonDrawn; ++i) {
+            face = GetPixel(HDC_SCREEN, x0 + button.x, y0 + button.y);
+            buttonDrawn = face != PIXEL_black;
+            if (!buttonDrawn)
+                std::this_thread::sleep_for(10ms);
+        }
+        for (; frames < 200 && shown && buttonDrawn; ++frames) {
             const int which = frames % 2;
             PostMessage(gather, MSG_GATHER_FRAME, 1, rates[which]);
             const auto deadline = std::chrono::steady_clock::now() + 30s;
             for (;;) {
                 ++reads;
                 halfDrawn += GetPixel(HDC_SCREEN, x0 + line.x, y0 + line.y) != PIXEL_lightgray;
+                controlLost += GetPixel(HDC_SCREEN, x0 + button.x, y0 + button.y) != face;
                 if (GetPixel(HDC_SCREEN, x0 + ratePixel.x, y0 + ratePixel.y) == rateColour[which])
                     break;
                 if (std::chrono::steady_clock::now() > deadline) {
@@ -272,8 +282,10 @@ TEST_F(GatherScreenTest, ScreenNeverShowsAFrameHalfDrawn)
     PatientInfo patient {};
     EXPECT_EQ(StartGatherDialog(HWND_DESKTOP, &patient), 1);
     driver.join();
+    EXPECT_TRUE(buttonDrawn) << "the Return button was never drawn";
     EXPECT_TRUE(shown) << "frame " << frames << " never reached the screen";
     EXPECT_EQ(halfDrawn, 0) << "of " << reads << " reads during " << frames << " frames";
+    EXPECT_EQ(controlLost, 0) << "of " << reads << " reads during " << frames << " frames";
     g_BkSettings = BkSettings();
 }
 
