@@ -60,6 +60,19 @@ protected:
         return view;
     }
 
+    // The acquisition screen once it is the active window (from another
+    // thread than the screen's); HWND_NULL after half a minute without it.
+    static HWND WaitForGatherScreen()
+    {
+        for (int i = 0; i < 3000; ++i) {
+            const HWND active = GetActiveWindow();
+            if (active != HWND_NULL && GetWindowTextString(active) == "Gather")
+                return active;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return HWND_NULL;
+    }
+
     // Pixels of a colour inside (x0, y0)-(x1, y1) of what a snapshot drew.
     int Count(int x0, int y0, int x1, int y1, gal_pixel colour) const
     {
@@ -166,14 +179,7 @@ TEST_F(GatherScreenTest, IndicateMessageRenamesTheLeadOffLabels)
     };
     bool iecBefore = false, iecAfterSwitch = false, aamiAfterMessage = false, registered = false;
     std::thread driver([&] {
-        HWND gather = HWND_NULL;
-        for (int i = 0; i < 1000 && gather == HWND_NULL; ++i) {
-            const HWND active = GetActiveWindow();
-            if (active != HWND_NULL && GetWindowTextString(active) == "Gather")
-                gather = active;
-            else
-                std::this_thread::sleep_for(10ms);
-        }
+        const HWND gather = WaitForGatherScreen();
         if (gather == HWND_NULL) {
             ADD_FAILURE() << "no acquisition screen";
             return;
@@ -240,14 +246,7 @@ TEST_F(GatherScreenTest, ScreenNeverShowsAFrameHalfDrawn)
     int frames = 0, reads = 0, halfDrawn = 0, controlLost = 0;
     bool shown = true, buttonDrawn = false;
     std::thread driver([&] {
-        HWND gather = HWND_NULL;
-        for (int i = 0; i < 3000 && gather == HWND_NULL; ++i) {
-            const HWND active = GetActiveWindow();
-            if (active != HWND_NULL && GetWindowTextString(active) == "Gather")
-                gather = active;
-            else
-                std::this_thread::sleep_for(10ms);
-        }
+        const HWND gather = WaitForGatherScreen();
         if (gather == HWND_NULL) {
             ADD_FAILURE() << "no acquisition screen";
             return;
