@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include <cmath>
@@ -200,6 +202,17 @@ TEST(QuickPrintDialog, AReportPrinterThatCannotMakeThePdfIsNamedWithItsReason)
         EXPECT_NE(status.find(printer.name), std::string::npos) << status;
         EXPECT_NE(status.find(printer.reason), std::string::npos) << status;
         EXPECT_EQ(status.find("cannot write"), std::string::npos) << status;
+        // The whole reason shows: the label holds every wrapped line and
+        // ends above the buttons.
+        const wxStaticText* label = dialog->StatusLabel();
+        wxClientDC dc(const_cast<wxStaticText*>(label));
+        dc.SetFont(label->GetFont());
+        const wxSize text = dc.GetMultiLineTextExtent(label->GetLabel());
+        EXPECT_GE(label->GetSize().y, text.y) << label->GetLabel();
+        EXPECT_LE(text.x, label->GetSize().x) << label->GetLabel();
+        const wxWindow* close = dialog->FindWindow(wxID_CANCEL);
+        ASSERT_NE(close, nullptr);
+        EXPECT_LE(label->GetRect().GetBottom(), close->GetRect().GetTop()) << label->GetLabel();
         if (std::string(printer.name) == CCupsTestQueue::kFailingQueue)
             SaveScreenshot(dialog, "report-quickprint-printer-failed.png");
     }
