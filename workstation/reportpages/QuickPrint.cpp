@@ -424,11 +424,15 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
     const std::string casePart = settings.fileSaveName == 0   ? qcase.info.CaseID
                                  : settings.fileSaveName == 1 ? qcase.info.CaseHistoryID
                                                               : std::string();
+    // Why the first page that failed was not written: the report printer's
+    // driver says its own reason, which the user must see.
+    std::string firstFailure;
     for (const QuickPrintPage& page : drawn) {
         const std::string path =
             QuickPrintFileName(settings.saveFolder, stamp, casePart, qcase.xmlId, page.slot, page.copy, route);
         bool written = false;
         bool drawnPage = true;
+        std::string failure;
         if (throughPrinter) {
             ReportPrinterPdf road = settings.printerPdf;
             road.caseFolder = qcase.caseFolder;
@@ -454,12 +458,11 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
                 }
                 return true;
             };
-            std::string why;
             const PrinterPdfResult made =
-                MakePdfThroughReportPrinter(road, settings.paper == 1 ? 2 : 0, print, path, why);
+                MakePdfThroughReportPrinter(road, settings.paper == 1 ? 2 : 0, print, path, failure);
             // Without a report printer no page can be made: nothing is written.
             if (made == PrinterPdfResult::NoPrinter) {
-                error = why;
+                error = failure;
                 return false;
             }
             written = made == PrinterPdfResult::Made;
@@ -486,10 +489,12 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
         // could not be drawn is already named among the missing reports.
         if (drawnPage)
             (written ? outcome.files : outcome.failed).push_back(path);
+        if (drawnPage && !written && firstFailure.empty())
+            firstFailure = failure.empty() ? "cannot write " + path : failure;
         step();
     }
     if (!outcome.failed.empty()) {
-        error = "cannot write " + outcome.failed.front();
+        error = firstFailure;
         return false;
     }
     return true;

@@ -128,7 +128,8 @@ using QuickPrintProgress = std::function<void(int done, int total)>;
 // every page that could be drawn went where it should (outcome lists what
 // was made, skipped and missing); false with the reason in error when no
 // requested report's files can be read, no printer takes the job, or a
-// file could not be written.
+// file could not be written (the first such page's reason: the report
+// printer driver's own where it made the PDF).
 bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrintCase& qcase,
                    const QuickPrintSettings& settings, QuickPrintOutcome& outcome, std::string& error,
                    const QuickPrintProgress& progress = {});

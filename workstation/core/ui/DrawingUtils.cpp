@@ -202,3 +202,27 @@ wxView* FindViewOfClass(wxDocument* document, wxClassInfo* viewClass)
     }
     return nullptr;
 }
+
+std::vector<wxString> WrapTextToWidth(const wxDC& dc, const wxString& text, int width)
+{
+    std::vector<wxString> lines(1);
+    for (const wxUniChar ch : text) {
+        if (ch == '\n') {
+            lines.emplace_back();
+            continue;
+        }
+        wxString& line = lines.back();
+        if (!line.empty() && dc.GetTextExtent(line + ch).x > width) {
+            const int blank = line.Find(' ', true);
+            if (blank != wxNOT_FOUND && ch != ' ') {
+                lines.push_back(line.Mid(blank + 1));
+                lines[lines.size() - 2].Truncate(blank);
+            } else {
+                lines.emplace_back();
+            }
+        }
+        if (!(lines.back().empty() && ch == ' '))
+            lines.back() += ch;
+    }
+    return lines;
+}

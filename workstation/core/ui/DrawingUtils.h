@@ -11,6 +11,7 @@
 #include <wx/pen.h>
 
 #include <string>
+#include <vector>
 
 class wxClassInfo;
 class wxDC;
@@ -31,6 +32,11 @@ void DrawDialPointer(wxDC& dc, int centreX, int centreY, double angle_rad, int r
 // The direction mark of a vector loop from point 1 to point 2, with three
 // pens; the pen used last stays selected.
 void DrawLoopArrow(wxDC& dc, float x1, float y1, float x2, float y2, const wxPen pens[3]);
+
+// Results: the text in lines no wider than `width` in the DC's font, broken
+// at blanks, at its own line breaks, and inside a word (a path) that alone
+// is wider; at least one line.
+std::vector<wxString> WrapTextToWidth(const wxDC& dc, const wxString& text, int width);
 
 // Results: the bitmap of a bitmap resource, the file Bitmaps/<id>.png of
 // the program folder; an invalid bitmap when there is none.

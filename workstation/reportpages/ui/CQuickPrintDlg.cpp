@@ -1,5 +1,6 @@
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
 
+#include "workstation/core/ui/DrawingUtils.h"
 #include "workstation/report/ui/PrinterPick.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/image.h>
@@ -97,7 +99,8 @@ CQuickPrintDlg::CQuickPrintDlg(wxWindow* parent, Context context)
     top->Add(folderRow, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
     m_folderButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseFolder(); });
     m_printMode->Bind(wxEVT_RADIOBOX, [this](wxCommandEvent&) { UpdateFolderRow(); });
-    m_statusText = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxSize(360, 48), wxST_NO_AUTORESIZE);
+    m_statusText =
+        new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxSize(360, kStatusMinHeight), wxST_NO_AUTORESIZE);
     top->Add(m_statusText, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* preview = new wxButton(this, wxID_ANY, U(Text("IDS_TXT_PREVIEW", "Preview")));
@@ -265,8 +268,25 @@ std::string CQuickPrintDlg::Run(int route)
     listSlots(outcome.skippedSlots, "Not available in this version:");
     listSlots(outcome.missingSlots, "The case files of these reports cannot be read:");
     m_status = status;
-    m_statusText->SetLabel(wxString::FromUTF8(status));
+    ShowStatus(status);
     return status;
+}
+
+// A driver's reason can take several lines: the label wraps at its width and
+// the dialog grows to show every line rather than cutting the cause off.
+void CQuickPrintDlg::ShowStatus(const std::string& status)
+{
+    const int width = m_statusText->GetSize().x;
+    wxClientDC dc(m_statusText);
+    dc.SetFont(m_statusText->GetFont());
+    wxString wrapped;
+    for (const wxString& line : WrapTextToWidth(dc, wxString::FromUTF8(status), width))
+        wrapped += (wrapped.empty() ? "" : "\n") + line;
+    m_statusText->SetLabel(wrapped);
+    const int height = std::max(kStatusMinHeight, dc.GetMultiLineTextExtent(wrapped).y + 4);
+    m_statusText->SetMinSize(wxSize(width, height));
+    GetSizer()->SetSizeHints(this);
+    Layout();
 }
 
 void RunQuickPrintDialog(wxWindow* parent, CQuickPrintDlg::Context context)

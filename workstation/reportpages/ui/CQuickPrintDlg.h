@@ -41,6 +41,7 @@ public:
     // Runs the request on the route; results: the status text shown.
     std::string Run(int route);
     const std::string& LastStatus() const { return m_status; }
+    const wxStaticText* StatusLabel() const { return m_statusText; }
     // Asks before a report whose diagnosis does not fit is printed; tests
     // answer for the user.
     std::function<bool(const std::string& question)> m_ask;
@@ -60,6 +61,9 @@ private:
     void OnSelectAll();
     // The folder row serves the file routes only.
     void UpdateFolderRow();
+    void ShowStatus(const std::string& status);
+
+    static constexpr int kStatusMinHeight = 48;
 
     Context m_context;
     int m_leads = 12;

@@ -4,6 +4,7 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
+#include "workstation/core/UserMessages.h"
 #include "workstation/core/ui/TreePosWindows.h"
 #include "workstation/core/ui/UserMessageEvent.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
@@ -340,10 +341,18 @@ void CModuleFormView::PrintOnPaper(const ModuleReportJob& job)
         ExportElectronicReport();
 }
 
+void CModuleFormView::ReportNotMade(const wxString& why)
+{
+    WriteLog(m_module.LogWord(m_module.Part(ReportPart())) + "no report: " + why.utf8_string());
+    PostStatusText((Text("IDS_TXT_PRINTERROR", "The report could not be made") + ": " + why).utf8_string());
+}
+
 void CModuleFormView::OnPrint()
 {
     if (!HasInstalledPrinter()) {
-        Ask(Text("IDS_NOPRINT", "No printer is installed."), wxOK | wxICON_INFORMATION);
+        const wxString why = Text("IDS_NOPRINT", "No printer is installed.");
+        ReportNotMade(why);
+        Ask(why, wxOK | wxICON_INFORMATION);
         return;
     }
     if (Store::NoPaper != 0) {

@@ -138,6 +138,9 @@ private:
     // Asks when the conclusion is too long for the page. Results: true to go on.
     bool ConfirmConclusion(const ModuleReportJob& job);
     void PrintOnPaper(const ModuleReportJob& job);
+    // A report that is not made says so and why in the status bar, where an
+    // earlier report's "made" must not stay, and in the log.
+    void ReportNotMade(const wxString& why);
     wxString Text(const char* key, const char* english) const;
     // The document whose frame holds this form; null when none.
     wxDocument* OwnDocument();

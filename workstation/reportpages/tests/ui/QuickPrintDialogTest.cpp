@@ -1,9 +1,13 @@
 // The Quick Print dialog: rows by the case's files, the request it builds,
-// a file route run from it, and the preview window, with screenshots.
+// a file route run from it, the preview window, and what it says when the
+// report printer cannot make a PDF, with screenshots.
 
+#include "platform/AtomicFile.h"
 #include "workstation/analysis/DiagnosisFile.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/report/PictureFile.h"
+#include "workstation/report/tests/CupsTestQueue.h"
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/reportpages/tests/TwelveLeadCase.h"
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
@@ -11,14 +15,17 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -140,5 +147,76 @@ TEST(QuickPrintDialog, FilesGoWhereTheUserSees)
     // Once chosen, the folder is used without asking again.
     dialog->Run(dialog->PrintMode() + 1);
     EXPECT_EQ(asked.size(), 2u);
+    dialog->Destroy();
+}
+
+// "Printer Create PDF" with a report printer that cannot make the PDF: the
+// dialog gives the driver's reason, never a file that could not be written
+// (which sent the user to look at the disk).
+TEST(QuickPrintDialog, AReportPrinterThatCannotMakeThePdfIsNamedWithItsReason)
+{
+    if (!ToolAvailable("gs") || !ToolAvailable("qpdf"))
+        GTEST_SKIP() << "ghostscript and qpdf are needed (scripts/setup installs them)";
+    TempFolder cups("quickprintdlgcups");
+    CCupsTestQueue queue;
+    std::string whyNot;
+    if (!queue.Start(cups.Path(), whyNot, true))
+        GTEST_SKIP() << whyNot;
+    TempFolder folder("quickprintdlgprinter");
+    const std::string caseFolder = folder.File("0000009");
+    WriteTwelveLeadCase(caseFolder);
+    const std::string languageDir = g_languageDir;
+    g_languageDir = std::string(PROGRAM_DIR) + "/Language";
+    auto english = std::make_shared<CLanguage>();
+    ASSERT_GT(english->Load("English"), 0);
+    g_languageDir = languageDir;
+    CQuickPrintDlg::Context context;
+    context.qcase.caseFolder = caseFolder;
+    context.qcase.info.CaseID = "0000009";
+    context.qcase.info.SampleFasion = "10";
+    context.settings.saveFolder = folder.File("reports");
+    context.settings.printerPdf.enabled = true;
+    context.settings.printerPdf.programDir = folder.Path() + "/";
+    context.settings.printerPdf.timeoutMs = 60000;
+    context.text = [english](const std::string& key) { return english->GetString(key); };
+    auto* dialog = new CQuickPrintDlg(nullptr, context);
+    dialog->Show();
+    dialog->SetPrintMode(1); // PDF
+
+    struct Printer {
+        const char* name;
+        const char* reason; // the driver's own words
+    };
+    const Printer printers[] = {
+        {CCupsTestQueue::kQueue, "has no driver of its own (a raw queue)"},
+        {CCupsTestQueue::kRasterQueue, "gave neither whole PostScript nor a whole PDF"},
+        {CCupsTestQueue::kFailingQueue, "failed (exit"},
+    };
+    for (const Printer& printer : printers) {
+        ASSERT_TRUE(WriteFileAtomically(folder.File("Printers.ini"),
+                                        std::string("[PRINTER_SET]\nUseSpecifyPrinter=1\nUseDefaultPrinter=0\n"
+                                                    "[SPECIFYPRINTERS]\nPrinter00=") +
+                                            printer.name + "\n"));
+        const std::string status = dialog->Run(dialog->PrintMode() + 1);
+        EXPECT_EQ(status.rfind("The report could not be made: ", 0), 0u) << status;
+        EXPECT_NE(status.find(printer.name), std::string::npos) << status;
+        EXPECT_NE(status.find(printer.reason), std::string::npos) << status;
+        EXPECT_EQ(status.find("cannot write"), std::string::npos) << status;
+        // The whole reason shows: the label holds every wrapped line and
+        // ends above the buttons.
+        const wxStaticText* label = dialog->StatusLabel();
+        wxClientDC dc(const_cast<wxStaticText*>(label));
+        dc.SetFont(label->GetFont());
+        const wxSize text = dc.GetMultiLineTextExtent(label->GetLabel());
+        EXPECT_GE(label->GetSize().y, text.y) << label->GetLabel();
+        EXPECT_LE(text.x, label->GetSize().x) << label->GetLabel();
+        const wxWindow* close = dialog->FindWindow(wxID_CANCEL);
+        ASSERT_NE(close, nullptr);
+        EXPECT_LE(label->GetRect().GetBottom(), close->GetRect().GetTop()) << label->GetLabel();
+        if (std::string(printer.name) == CCupsTestQueue::kFailingQueue)
+            SaveScreenshot(dialog, "report-quickprint-printer-failed.png");
+    }
+    EXPECT_TRUE(!fs::exists(context.settings.saveFolder) || fs::is_empty(context.settings.saveFolder));
+    EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
     dialog->Destroy();
 }

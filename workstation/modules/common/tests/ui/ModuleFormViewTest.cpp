@@ -2,12 +2,14 @@
 // command inside the window, the conclusion's term rules, the print-style
 // button only while the template folder holds a template, the choice of an
 // own template kept in Settings.ini, the electronic report and Send from
-// the form, in English and Chinese (screenshots module-form-*.png).
+// the form, a Print refused for want of a printer told in the status bar
+// and the log, in English and Chinese (screenshots module-form-*.png).
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/UserMessages.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/modules/common/tests/ui/TestModuleHost.h"
@@ -24,8 +26,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -60,6 +64,48 @@ protected:
         return true;
     }
 };
+
+// The texts the main window's status bar is given, while it lives.
+class StatusTexts {
+public:
+    StatusTexts()
+    {
+        SetMainWindowSink([this](const UserMessage& message) {
+            if (message.number != WM_STATUS_PROGRESS)
+                return;
+            const StatusProgressCommand command = DecodeStatusProgress(message);
+            if (command.kind == StatusProgressCommand::Kind::Text)
+                texts.push_back(command.text);
+        });
+    }
+    ~StatusTexts() { SetMainWindowSink(nullptr); }
+    // What the status bar shows now.
+    std::string Shown() const { return texts.empty() ? std::string() : texts.back(); }
+
+    std::vector<std::string> texts;
+};
+
+// While it lives, the print system answers nowhere: no printer is installed.
+class NoPrintSystem {
+public:
+    NoPrintSystem()
+    {
+        setenv("CUPS_SERVER", "127.0.0.1:1", 1);
+        cupsSetServer("127.0.0.1:1");
+    }
+    ~NoPrintSystem()
+    {
+        unsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+    }
+};
+
+std::string LogText()
+{
+    std::string text;
+    ReadWholeFile(ProgramPath("log/Log.txt"), text);
+    return text;
+}
 
 class ModuleForm : public ::testing::Test {
 protected:
@@ -269,6 +315,40 @@ TEST_F(ModuleForm, TheElectronicReportAndSendFromTheForm)
     form->OnSend();
     EXPECT_EQ(asked, 3); // the question and the honest "not sent"
     EXPECT_EQ(CIniFile(folder.Path() + "/0000001/Rptlog.ini").GetInt("RPT_TYPE_NUM", "HRV", 0), 2);
+}
+
+// Print without any printer: besides the message, the status bar no longer
+// says the earlier report was made but that this one was not, and why, and
+// the log says so.
+TEST_F(ModuleForm, APrintRefusedForWantOfAPrinterIsToldInTheStatusBarAndTheLog)
+{
+    Open("hrv");
+    StatusTexts status;
+    Store::PrintSavePath = folder.Path() + "/reports";
+    Store::PicRptType = 0;
+    ASSERT_TRUE(form->ExportElectronicReport());
+    ASSERT_EQ(status.Shown(), "The report was made.");
+
+    NoPrintSystem none;
+    std::vector<wxString> messages;
+    form->onAsk = [&messages](const wxString& text, long) {
+        messages.push_back(text);
+        return wxID_OK;
+    };
+    const size_t logged = LogText().size();
+    wxWindow* print = frame->FindWindow(TestForm::kIdPrint);
+    ASSERT_NE(print, nullptr);
+    wxCommandEvent press(wxEVT_BUTTON, TestForm::kIdPrint);
+    press.SetEventObject(print);
+    print->GetEventHandler()->ProcessEvent(press);
+
+    EXPECT_EQ(messages, std::vector<wxString> {"No printer is installed."});
+    EXPECT_EQ(status.Shown(), "The report could not be made: No printer is installed.");
+    const std::string log = LogText();
+    ASSERT_GT(log.size(), logged);
+    const std::string added = log.substr(logged);
+    EXPECT_NE(added.find("HRV模块: "), std::string::npos) << added;
+    EXPECT_NE(added.find("No printer is installed."), std::string::npos) << added;
 }
 
 // The lead-name column draws part of the wave pane: made among a form's
