@@ -330,7 +330,9 @@ LRESULT CalendarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
             ShellCommonKeyUp(hDlg, wParam, lParam, s->keyMark);
             return 0;
         }
-        return SendMessage(hDlg, message, wParam, lParam);
+        // The dialog had this key first and passed it down to its focused
+        // control; handing it back would bounce it between the two for ever.
+        break;
     }
     case MSG_SETFOCUS:
     case MSG_KILLFOCUS:
@@ -346,9 +348,10 @@ LRESULT CalendarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_KEYDOWN:
         return 0;
     default:
-        return s->calendarProc ? s->calendarProc(hWnd, message, wParam, lParam)
-                               : DefaultControlProc(hWnd, message, wParam, lParam);
+        break;
     }
+    return s->calendarProc ? s->calendarProc(hWnd, message, wParam, lParam)
+                           : DefaultControlProc(hWnd, message, wParam, lParam);
 }
 
 bool KeyUp(HWND hDlg, DateDialogState& s, WPARAM wParam, LPARAM lParam)

@@ -12,6 +12,7 @@
 #include "cart/base/UiTextTable.h"
 #include "cart/gui/EtcFile.h"
 #include "cart/gui/tests/GuiFixture.h"
+#include "cart/printer/RecorderLink.h"
 #include "cart/shell/AboutDialogs.h"
 #include "cart/shell/AnalyzeDialog.h"
 #include "cart/shell/CommonDialogs.h"
@@ -32,11 +33,13 @@
 #include "cart/sync/ui/SyncDialogs.h"
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -448,6 +451,111 @@ TEST_F(DialogScreensTest, ThirtyFirstOfJanuaryThenFebruarySetsTheTwentyNinth)
     EXPECT_EQ(set.tm_year + 1900, 2024);
     EXPECT_EQ(set.tm_mon, 1);
     EXPECT_EQ(set.tm_mday, 29) << "31 January with February chosen is the last day of February";
+}
+
+// A month of the calendar, worked out apart from the dialog: the weekday
+// of its first day (0 Sunday) and its length.
+struct CalendarMonth {
+    int year, month; // month 1..12
+    int first, days;
+};
+
+CalendarMonth MonthOf(int year, int month)
+{
+    const std::chrono::year_month ym {std::chrono::year {year}, std::chrono::month {static_cast<unsigned>(month)}};
+    return {year, month, static_cast<int>(std::chrono::weekday {std::chrono::sys_days {ym / 1}}.c_encoding()),
+            static_cast<int>(static_cast<unsigned>((ym / std::chrono::last).day()))};
+}
+
+// Top-left of a day's cell on the screen: the dialog at (513, 65), the
+// calendar in it at (26, 90), a 42-pixel weekday row, cells of 62 x 42.
+Point DayCell(const CalendarMonth& m, int day)
+{
+    const int n = m.first + day - 1;
+    return {513 + 26 + (n % 7) * 62, 65 + 90 + 42 + (n / 7) * 42};
+}
+
+// The days drawn as picked (the focused calendar's dark blue cell), once
+// they are just `day`, or what is drawn when the time runs out.
+std::vector<int> DaysDrawnPicked(const CalendarMonth& m, int day)
+{
+    std::vector<int> picked;
+    const auto end = Clock::now() + 3s;
+    do {
+        picked.clear();
+        for (int d = 1; d <= m.days; ++d) {
+            const Point cell = DayCell(m, d);
+            if (GetPixel(HDC_SCREEN, cell.x + 6, cell.y + 6) == PIXEL_darkblue)
+                picked.push_back(d);
+        }
+        if (picked == std::vector<int> {day})
+            break;
+        std::this_thread::sleep_for(10ms);
+    } while (Clock::now() < end);
+    return picked;
+}
+
+// Every day of the month shown on opening, and of the month after the
+// month field's up or down arrow, is picked by a tap and drawn picked (the
+// up arrow stops at December, the down arrow at January: one of the two
+// shows another month whatever today is). The key-ups that reach the
+// dialog while the calendar has the focus (a key it has no use for, the
+// printer's state reports) are taken without harm, and OK sets the day
+// tapped last.
+TEST_F(DialogScreensTest, EveryDayOfTheCalendarIsPickedByATap)
+{
+    std::atomic<long long> setTo {0};
+    SetClockSetter([&setTo](time_t t) {
+        setTo = static_cast<long long>(t);
+        return 0;
+    });
+    const int dx = 513, dy = 65;
+    CalendarMonth shown {};
+    const auto pickEveryDay = [&](int arrow) {
+        if (!WaitActive("Date Dialog"))
+            return;
+        const HWND hDlg = GetActiveWindow();
+        const auto month0 = [hDlg] {
+            return static_cast<int>(SendDlgItemMessage(hDlg, IDC_DATE_MONTH, CB_GETCURSEL, 0, 0));
+        };
+        const int wanted = std::clamp(month0() + arrow, 0, 11);
+        if (arrow != 0)
+            TapAt({dx + 26 + 219 - 15, dy + 35 + (arrow > 0 ? 12 : 38)});
+        const auto end = Clock::now() + 3s;
+        while (month0() != wanted && Clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(month0(), wanted) << "the month's arrow " << arrow;
+        shown = MonthOf(static_cast<int>(SendDlgItemMessage(hDlg, IDC_DATE_YEAR, CB_GETSPINVALUE, 0, 0)), month0() + 1);
+        std::vector<int> days;
+        for (int d = 1; d <= shown.days; ++d)
+            days.push_back(d);
+        days.push_back(24); // once more, so OK takes a day other than the last
+        for (const int d : days) {
+            const Point cell = DayCell(shown, d);
+            m_input.Tap(cell.x + 31, cell.y + 21);
+            m_input.WaitDrained(2000);
+            EXPECT_EQ(DaysDrawnPicked(shown, d), std::vector<int> {d})
+                << shown.year << "-" << shown.month << " day " << d;
+            m_input.KeyPress(SCANCODE_ENTER);
+            m_input.WaitDrained(2000);
+            PostPrinterState(kPrinterReady);
+        }
+        if (arrow < 0)
+            Snapshot("cart-dialog-date-time-day-picked-english.png");
+        TapAt(Centre(dx, dy, 223, 475, 128, 50)); // OK
+    };
+    for (const int arrow : {0, +1, -1}) {
+        setTo = 0;
+        EXPECT_EQ(Run([] { return ShowDateTimeDialog(HWND_DESKTOP); }, [&] { pickEveryDay(arrow); }), IDC_DATE_OK)
+            << "arrow " << arrow;
+        ASSERT_NE(setTo.load(), 0) << "arrow " << arrow;
+        const time_t t = static_cast<time_t>(setTo.load());
+        struct tm set {};
+        localtime_r(&t, &set);
+        EXPECT_EQ(set.tm_year + 1900, shown.year) << "arrow " << arrow;
+        EXPECT_EQ(set.tm_mon + 1, shown.month) << "arrow " << arrow;
+        EXPECT_EQ(set.tm_mday, 24) << "arrow " << arrow;
+    }
 }
 
 TEST_F(DialogScreensTest, CancelLeavesTheClockAlone)
