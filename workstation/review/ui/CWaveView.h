@@ -8,7 +8,9 @@
 // The view paints only in its paint handler, composing grid, waves and
 // texts in back buffers that follow the window's size, and copies the
 // result to the screen in one transfer. A drag holds the mouse capture and
-// lets it go when the capture is lost.
+// lets it go when the capture is lost. In a page of the main window the
+// view takes the keyboard whenever the page opens or comes to the front, so
+// its keys work without a click first.
 
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/review/WaveStyle.h"
@@ -109,6 +111,10 @@ protected:
     void OnWheel(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+    // The page (main-window tab) holding the view opened or came to the
+    // front: the view takes the keyboard.
+    void OnPageActivate(wxActivateEvent& event);
+    void TakeKeyboard();
 
     void UpdateScrollRange(bool keepStart);
     // Scrolls to `position` (tenths of the client width), kept within the

@@ -19,10 +19,12 @@
 #include "workstation/modules/repolarisation/tests/ui/QtStleWindowFixture.h"
 
 #include "platform/AtomicFile.h"
+#include "workstation/analysis/tests/support/SyntheticEcg.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,26 @@ protected:
 class QtWindows18 : public QtWindows {
 protected:
     QtWindows18() { leads = 18; }
+};
+
+// A regular rhythm of 82 bpm, 20 s long, its beats placed so that at
+// 1024 x 768 and 25 mm/s (a strip of 4.19 s) the fifth measured beat begins
+// on the first page and its T wave ends on the second.
+class QtWindowsAt82 : public QtWindows {
+protected:
+    static constexpr int kFrame = 2 * 12;       // bytes of one sample of the 12 leads
+    static constexpr int kSamplesPerPixel = 10; // 25 mm/s at 1000 samples a second
+
+    std::string MakeCase() override
+    {
+        const std::string caseFolder = folder.Path() + "/" + kCaseId;
+        synth::Options options;
+        options.duration_ms = 20000;
+        options.beats = synth::RegularBeats(1474, 60000 / 82, options.duration_ms);
+        if (!synth::WriteCase(synth::Generate(options), caseFolder))
+            return {};
+        return AnalyseCaseFolder(caseFolder, 12);
+    }
 };
 
 } // namespace
@@ -473,4 +495,32 @@ TEST_F(QtWindows, LeadNamesHideAndShowLeadsAndTheSpeedScalesTheMarks)
     EXPECT_EQ(wave->ColumnOf(oneSecond), 200);
     form->SetSpeedIndex(0);
     EXPECT_EQ(wave->ColumnOf(oneSecond), 50);
+}
+
+// Right after the window opened Page Down did nothing until a click into the
+// window: its page of the main window never gave the waves the keyboard.
+// Pressed on the keyboard with no click first, it turns the strip to the
+// next page, in English and in Chinese.
+TEST_F(QtWindowsAt82, PageDownTurnsTheStripFromTheWindowsOpening)
+{
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        CQtForm* form = FormOf(Open());
+        ASSERT_NE(form, nullptr);
+        CQTWaveView* wave = form->Wave();
+        ASSERT_EQ(wave->GetStartOffset(), 0u);
+        const wxSize size = wave->GetClientSize();
+        // The pointer rests on the strip, as a hand on the mouse leaves it;
+        // without a window manager the keys go to the window under it.
+        wxUIActionSimulator input;
+        input.MouseMove(wave->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+        input.Char(WXK_PAGEDOWN);
+        EXPECT_TRUE(RunEventLoopUntil([&] { return wave->GetStartOffset() != 0; })) << "the strip did not move";
+        // One page: ten steps of a tenth of the strip's width.
+        EXPECT_EQ(wave->GetStartOffset(), static_cast<uint64_t>(size.x) * kSamplesPerPixel * kFrame);
+        SaveWindowPicture(parent,
+                          std::string("qtd-page-down-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+        Close();
+    }
 }
