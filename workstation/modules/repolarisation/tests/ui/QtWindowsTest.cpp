@@ -68,6 +68,7 @@ class QtWindowsAt82 : public QtWindows {
 protected:
     static constexpr int kFrame = 2 * 12;       // bytes of one sample of the 12 leads
     static constexpr int kSamplesPerPixel = 10; // 25 mm/s at 1000 samples a second
+    static constexpr int kBand = 35;            // the beat labels above the leads
 
     std::string MakeCase() override
     {
@@ -78,6 +79,11 @@ protected:
         if (!synth::WriteCase(synth::Generate(options), caseFolder))
             return {};
         return AnalyseCaseFolder(caseFolder, 12);
+    }
+    // The sample of a mark of measured beat `beat` on `lead`.
+    static int64_t SampleOf(const CQTDoc* doc, int beat, int group, int lead)
+    {
+        return doc->Data()->Row(beat).m_marks[group + lead] / kFrame;
     }
 };
 
@@ -225,9 +231,9 @@ TEST_F(QtWindows, TheFiveBeatsMarksStandOnEveryShownLeadAndSendIsNotOffered)
                 const int64_t bytes =
                     static_cast<int64_t>(data->Row(b).m_marks[groups[k] + lead]) - wave->GetStartOffset();
                 const int column = bytes < 0 ? -1 : static_cast<int>(bytes / 24 / 10);
-                // A mark off the strip hides the lead's later marks of the beat.
+                // Every mark on the strip is drawn.
                 if (column < 0 || column >= size.x)
-                    break;
+                    continue;
                 const bool selected = b == 3 && lead == 4 && k == 2;
                 bool found = false;
                 for (int y = std::max(centre - reach, 0); y < std::min(centre + reach, size.y) && !found; ++y)
@@ -523,4 +529,66 @@ TEST_F(QtWindowsAt82, PageDownTurnsTheStripFromTheWindowsOpening)
                           std::string("qtd-page-down-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
         Close();
     }
+}
+
+// After Page Down the fifth measured beat, begun on the first page, had no
+// mark on the second: its QRS onset left of the strip hid its T end at the
+// strip's left edge. Every mark on the strip is drawn, whichever page its
+// beat began on.
+TEST_F(QtWindowsAt82, AfterPageDownTheFifthBeatsTEndStandsAtTheStripsLeftEdge)
+{
+    CQTDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    CQTWaveView* wave = form->Wave();
+    ASSERT_EQ(doc->Data()->GetFirstBeat(), 0);
+    ASSERT_EQ(wave->GetSpeedIndex(), 1);
+    const wxSize size = wave->GetClientSize();
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_PAGEDOWN;
+    key.SetEventObject(wave);
+    wave->GetEventHandler()->ProcessEvent(key);
+    // The second page starts one strip's width into the recording.
+    const int64_t pageStart = static_cast<int64_t>(size.x) * kSamplesPerPixel;
+    ASSERT_EQ(wave->GetStartOffset(), static_cast<uint64_t>(pageStart * kFrame));
+
+    constexpr int kFifth = 4, kLeads = 12;
+    const int height = size.y - kBand;
+    std::vector<int> columns(kLeads, -1);
+    for (int lead = 0; lead < kLeads; ++lead) {
+        const int64_t onset = SampleOf(doc, kFifth, QtMarks::kQrsOnset, lead);
+        const int64_t tEnd = SampleOf(doc, kFifth, QtMarks::kTEnd, lead);
+        ASSERT_LT(onset, pageStart) << "lead " << lead;
+        ASSERT_GE(tEnd, pageStart) << "lead " << lead;
+        columns[static_cast<size_t>(lead)] = static_cast<int>((tEnd - pageStart) / kSamplesPerPixel);
+        ASSERT_LT(columns[static_cast<size_t>(lead)], size.x) << "lead " << lead;
+    }
+    // The grey tick of the mark (red when selected) in the lead's band, at
+    // its column give or take a pixel.
+    const auto ticks = [&] {
+        const wxImage image = GrabScreenRect(wxRect(wave->ClientToScreen(wxPoint(0, 0)), size));
+        std::vector<bool> found(kLeads, false);
+        for (int lead = 0; lead < kLeads; ++lead) {
+            const int centre = kBand + static_cast<int>(height * wave->GetLeadPositions()[lead]);
+            const int reach = height / kLeads / 2 + 10;
+            const int column = columns[static_cast<size_t>(lead)];
+            for (int y = std::max(centre - reach, 0); y < std::min(centre + reach, size.y); ++y)
+                for (int x = std::max(column - 1, 0); x <= std::min(column + 1, size.x - 1); ++x) {
+                    const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+                    if ((r == 100 && g == 100 && b == 100) || (r == 255 && g == 0 && b == 0))
+                        found[static_cast<size_t>(lead)] = true;
+                }
+        }
+        return found;
+    };
+    std::vector<bool> found;
+    RunEventLoopUntil([&] {
+        found = ticks();
+        return std::find(found.begin(), found.end(), false) == found.end();
+    });
+    for (int lead = 0; lead < kLeads; ++lead)
+        EXPECT_TRUE(found[static_cast<size_t>(lead)])
+            << "lead " << lead << " column " << columns[static_cast<size_t>(lead)];
+    SaveWindowPicture(parent, "qtd-fifth-beat-after-page-down.png");
 }
