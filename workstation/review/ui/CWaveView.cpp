@@ -86,6 +86,7 @@ CWaveView::CWaveView(wxWindow* parent, wxWindowID id)
     // paging and beat keys did nothing until a click. The waves take it.
     if (wxMDIChildFrame* page = PageOf(this)) {
         page->Bind(wxEVT_ACTIVATE, &CWaveView::OnPageActivate, this);
+        page->Bind(wxEVT_CHILD_FOCUS, &CWaveView::OnPageChildFocus, this);
         // The first page of the main window is the front one before its
         // windows exist.
         CallAfter(&CWaveView::TakeKeyboard);
@@ -96,6 +97,11 @@ CWaveView::~CWaveView()
 {
     if (HasCapture())
         ReleaseMouse();
+    // A view may go before its page does.
+    if (wxMDIChildFrame* page = PageOf(this)) {
+        page->Unbind(wxEVT_ACTIVATE, &CWaveView::OnPageActivate, this);
+        page->Unbind(wxEVT_CHILD_FOCUS, &CWaveView::OnPageChildFocus, this);
+    }
 }
 
 void CWaveView::Setup(const CasePaths& paths, int leadCount, const std::string& settingsIni, int leadSort)
@@ -650,9 +656,19 @@ void CWaveView::OnPageActivate(wxActivateEvent& event)
         CallAfter(&CWaveView::TakeKeyboard);
 }
 
+void CWaveView::OnPageChildFocus(wxChildFocusEvent& event)
+{
+    event.Skip();
+    m_pageFocus = wxWindow::FindFocus();
+}
+
 void CWaveView::TakeKeyboard()
 {
-    if (IsShownOnScreen())
+    if (!IsShownOnScreen())
+        return;
+    if (m_pageFocus && m_pageFocus->IsShownOnScreen() && m_pageFocus->IsEnabled())
+        m_pageFocus->SetFocus();
+    else
         SetFocus();
 }
 

@@ -23,6 +23,7 @@
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/listctrl.h>
+#include <wx/mdi.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
@@ -529,6 +530,38 @@ TEST_F(QtWindowsAt82, PageDownTurnsTheStripFromTheWindowsOpening)
                           std::string("qtd-page-down-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
         Close();
     }
+}
+
+// The waves take the keyboard when the page opens, but a page brought back
+// to the front gives it back to the window that had it: a conclusion being
+// typed must not lose its caret to the waves.
+TEST_F(QtWindowsAt82, APageBroughtBackGivesTheKeyboardBackWhereItWas)
+{
+    CQtForm* form = FormOf(Open());
+    ASSERT_NE(form, nullptr);
+    CQTWaveView* wave = form->Wave();
+    wxWindow* conclusion = form->FindWindow(CModuleFormView::kIdConclusion);
+    ASSERT_NE(conclusion, nullptr);
+    wxMDIChildFrame* page = nullptr;
+    for (wxWindow* up = wave->GetParent(); up != nullptr && page == nullptr; up = up->GetParent())
+        page = dynamic_cast<wxMDIChildFrame*>(up);
+    ASSERT_NE(page, nullptr);
+    wxUIActionSimulator input;
+    input.MouseMove(wave->GetScreenRect().GetPosition() + wxPoint(20, 20));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return wxWindow::FindFocus() == wave; })) << "the waves never had the keyboard";
+
+    conclusion->SetFocus();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return wxWindow::FindFocus() == conclusion; }));
+    // The page goes behind another and comes to the front again.
+    parent->GetClientWindow()->SetFocus();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return wxWindow::FindFocus() != conclusion; }));
+    for (const bool active : {false, true}) {
+        wxActivateEvent activate(wxEVT_ACTIVATE, active, page->GetId());
+        activate.SetEventObject(page);
+        page->GetEventHandler()->ProcessEvent(activate);
+    }
+    EXPECT_TRUE(RunEventLoopUntil([&] { return wxWindow::FindFocus() == conclusion; }))
+        << "the keyboard went to " << (wxWindow::FindFocus() == wave ? "the waves" : "another window");
 }
 
 // After Page Down the fifth measured beat, begun on the first page, had no
