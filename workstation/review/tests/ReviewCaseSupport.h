@@ -14,6 +14,15 @@
 #include <filesystem>
 #include <string>
 
+// Analyses the recording (ecg.kdx) in `caseFolder` with the re-analysis
+// driver. Results: the case folder (empty when the driver failed).
+inline std::string AnalyseCaseFolder(const std::string& caseFolder, int leads)
+{
+    const std::string command = std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + caseFolder + "\" " +
+                                std::to_string(leads) + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? caseFolder : std::string();
+}
+
 // Results: the case folder (empty when the driver failed).
 inline std::string MakeAnalysedCase(const std::string& parent, const std::string& name, int leads, bool frank = false)
 {
@@ -24,9 +33,7 @@ inline std::string MakeAnalysedCase(const std::string& parent, const std::string
     if (frank)
         std::filesystem::copy_file(std::string(PROGRAM_DIR) + "/Demo.vcg", caseFolder + "/vcg.kdx",
                                    std::filesystem::copy_options::overwrite_existing);
-    const std::string command = std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + caseFolder + "\" " +
-                                std::to_string(leads) + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? caseFolder : std::string();
+    return AnalyseCaseFolder(caseFolder, leads);
 }
 
 inline std::string MakeAnalysedCase(const TempFolder& folder, const std::string& name, int leads, bool frank = false)

@@ -10,6 +10,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/mdi.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -28,6 +29,15 @@ const wxColour kRed(255, 0, 0);
 const wxColour kSelector(255, 155, 255);
 const wxColour kRuler(0, 128, 255);
 const wxColour kDrag(250, 250, 0);
+
+// The page of the main window the view lies in; null outside one.
+wxMDIChildFrame* PageOf(wxWindow* window)
+{
+    for (wxWindow* up = window->GetParent(); up != nullptr; up = up->GetParent())
+        if (auto* page = dynamic_cast<wxMDIChildFrame*>(up))
+            return page;
+    return nullptr;
+}
 
 uint64_t FileLength(const std::string& path)
 {
@@ -71,12 +81,27 @@ CWaveView::CWaveView(wxWindow* parent, wxWindowID id)
             OnScrollPosChanged(m_nLeadSort);
         },
         CommandId(32806), CommandId(32823));
+    // A page of the main window is no top-level window: nothing gives its
+    // windows the keyboard when it opens or comes to the front, and the
+    // paging and beat keys did nothing until a click. The waves take it.
+    if (wxMDIChildFrame* page = PageOf(this)) {
+        page->Bind(wxEVT_ACTIVATE, &CWaveView::OnPageActivate, this);
+        page->Bind(wxEVT_CHILD_FOCUS, &CWaveView::OnPageChildFocus, this);
+        // The first page of the main window is the front one before its
+        // windows exist.
+        CallAfter(&CWaveView::TakeKeyboard);
+    }
 }
 
 CWaveView::~CWaveView()
 {
     if (HasCapture())
         ReleaseMouse();
+    // A view may go before its page does.
+    if (wxMDIChildFrame* page = PageOf(this)) {
+        page->Unbind(wxEVT_ACTIVATE, &CWaveView::OnPageActivate, this);
+        page->Unbind(wxEVT_CHILD_FOCUS, &CWaveView::OnPageChildFocus, this);
+    }
 }
 
 void CWaveView::Setup(const CasePaths& paths, int leadCount, const std::string& settingsIni, int leadSort)
@@ -621,6 +646,30 @@ void CWaveView::OnPaint(wxPaintEvent&)
 wave::RulerResult CWaveView::MeasureDrag(const wxPoint& start, const wxPoint& end) const
 {
     return wave::MeasureRuler(end.x - start.x, end.y - start.y, m_nSpeedIndex, m_nGainIndex);
+}
+
+void CWaveView::OnPageActivate(wxActivateEvent& event)
+{
+    event.Skip();
+    // After the toolkit has moved the focus for the page switch.
+    if (event.GetActive())
+        CallAfter(&CWaveView::TakeKeyboard);
+}
+
+void CWaveView::OnPageChildFocus(wxChildFocusEvent& event)
+{
+    event.Skip();
+    m_pageFocus = wxWindow::FindFocus();
+}
+
+void CWaveView::TakeKeyboard()
+{
+    if (!IsShownOnScreen())
+        return;
+    if (m_pageFocus && m_pageFocus->IsShownOnScreen() && m_pageFocus->IsEnabled())
+        m_pageFocus->SetFocus();
+    else
+        SetFocus();
 }
 
 void CWaveView::OnLeftDown(wxMouseEvent& event)

@@ -8,13 +8,17 @@
 // The view paints only in its paint handler, composing grid, waves and
 // texts in back buffers that follow the window's size, and copies the
 // result to the screen in one transfer. A drag holds the mouse capture and
-// lets it go when the capture is lost.
+// lets it go when the capture is lost. In a page of the main window the
+// view takes the keyboard when the page opens, and the page's window that
+// had it last gets it back when the page comes to the front, so the keys
+// work without a click first.
 
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/review/WaveStyle.h"
 #include "workstation/review/WaveViewModel.h"
 
 #include <wx/bitmap.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include <functional>
@@ -109,6 +113,12 @@ protected:
     void OnWheel(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+    // The page (main-window tab) holding the view came to the front: the
+    // window of the page that had the keyboard last takes it again, the
+    // view when none did.
+    void OnPageActivate(wxActivateEvent& event);
+    void OnPageChildFocus(wxChildFocusEvent& event);
+    void TakeKeyboard();
 
     void UpdateScrollRange(bool keepStart);
     // Scrolls to `position` (tenths of the client width), kept within the
@@ -166,6 +176,7 @@ protected:
     int m_scrollMaximum = 0;
     int m_notifiedRate = -1;
     int m_notifiedBeat = -1;
-    wxBitmap m_grid;     // the millimetre grid of the current size
-    wxBitmap m_composed; // the picture before it goes to the screen
+    wxBitmap m_grid;                 // the millimetre grid of the current size
+    wxBitmap m_composed;             // the picture before it goes to the screen
+    wxWeakRef<wxWindow> m_pageFocus; // the page's window that had the keyboard last
 };

@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <filesystem>
 
 // A real event loop for ms milliseconds: the toolkit draws on its frame
@@ -22,6 +23,17 @@ void RunEventLoopFor(int ms)
     timer.StartOnce(ms);
     loop.Run();
     wxTheApp->ProcessPendingEvents();
+}
+
+bool RunEventLoopUntil(const std::function<bool()>& done, int deadline_ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return done();
+        RunEventLoopFor(20);
+    }
+    return true;
 }
 
 // The screen's pixels in rect.

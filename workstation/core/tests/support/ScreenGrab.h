@@ -8,6 +8,7 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
+#include <functional>
 #include <string>
 
 class wxWindow;
@@ -15,6 +16,10 @@ class wxWindow;
 // A real event loop for ms milliseconds: the toolkit draws on its frame
 // clock, which a yield alone does not run.
 void RunEventLoopFor(int ms);
+
+// Runs the event loop until done() holds or deadline_ms have passed.
+// Results: whether done() held.
+bool RunEventLoopUntil(const std::function<bool()>& done, int deadline_ms = 20000);
 
 // The screen's pixels in rect.
 wxImage GrabScreenRect(const wxRect& rect);

@@ -233,9 +233,10 @@ void CQTWaveView::DrawMarks(wxDC& dc, const wxSize& size)
             for (int k = 0; k < 3; ++k) {
                 const int column = ColumnOf(row.m_marks[kGroups[k] + lead]);
                 m_markColumns[b][k][lead] = column;
-                // A mark off screen hides the later marks of the lead.
+                // Every mark on the strip, also of a beat that began on the
+                // page before.
                 if (column < 0 || column >= columns)
-                    break;
+                    continue;
                 const bool selected = b == m_selectedBeatOfFive && lead == m_selectedLead && k == m_selectedMark;
                 dc.SetPen(wxPen(selected ? kMarkRed : kMarkGrey, kTickWidth_px));
                 const int at = y(lead, column);

@@ -1,7 +1,8 @@
 #pragma once
 
-// The module windows' workstation over one analysed demo case of `leads`
-// leads, for the QT-dispersion and ST-level window tests.
+// The module windows' workstation over one analysed case of `leads` leads
+// (the demo recording unless a test makes its own), for the QT-dispersion
+// and ST-level window tests.
 
 #include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
 
@@ -11,11 +12,15 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(ModuleWindowTest::SetUp());
         UseFolderAsProgramFolder();
-        caseFolder = MakeAnalysedCase(folder, kCaseId, leads);
+        caseFolder = MakeCase();
         ASSERT_FALSE(caseFolder.empty());
         OpenWorkstation("Corvella");
         host->info.SampleFasion = leads == 12 ? "10" : leads == 15 ? "20" : "30";
     }
+
+    // The case kCaseId in the temporary folder. Results: its folder (empty
+    // when it could not be made).
+    virtual std::string MakeCase() { return MakeAnalysedCase(folder, kCaseId, leads); }
 
     int leads = 12;
 };

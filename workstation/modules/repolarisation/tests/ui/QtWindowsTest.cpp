@@ -19,10 +19,13 @@
 #include "workstation/modules/repolarisation/tests/ui/QtStleWindowFixture.h"
 
 #include "platform/AtomicFile.h"
+#include "workstation/analysis/tests/support/SyntheticEcg.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/listctrl.h>
+#include <wx/mdi.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +60,32 @@ protected:
 class QtWindows18 : public QtWindows {
 protected:
     QtWindows18() { leads = 18; }
+};
+
+// A regular rhythm of 82 bpm, 20 s long, its beats placed so that at
+// 1024 x 768 and 25 mm/s (a strip of 4.19 s) the fifth measured beat begins
+// on the first page and its T wave ends on the second.
+class QtWindowsAt82 : public QtWindows {
+protected:
+    static constexpr int kFrame = 2 * 12;       // bytes of one sample of the 12 leads
+    static constexpr int kSamplesPerPixel = 10; // 25 mm/s at 1000 samples a second
+    static constexpr int kBand = 35;            // the beat labels above the leads
+
+    std::string MakeCase() override
+    {
+        const std::string caseFolder = folder.Path() + "/" + kCaseId;
+        synth::Options options;
+        options.duration_ms = 20000;
+        options.beats = synth::RegularBeats(1474, 60000 / 82, options.duration_ms);
+        if (!synth::WriteCase(synth::Generate(options), caseFolder))
+            return {};
+        return AnalyseCaseFolder(caseFolder, 12);
+    }
+    // The sample of a mark of measured beat `beat` on `lead`.
+    static int64_t SampleOf(const CQTDoc* doc, int beat, int group, int lead)
+    {
+        return doc->Data()->Row(beat).m_marks[group + lead] / kFrame;
+    }
 };
 
 } // namespace
@@ -203,9 +232,9 @@ TEST_F(QtWindows, TheFiveBeatsMarksStandOnEveryShownLeadAndSendIsNotOffered)
                 const int64_t bytes =
                     static_cast<int64_t>(data->Row(b).m_marks[groups[k] + lead]) - wave->GetStartOffset();
                 const int column = bytes < 0 ? -1 : static_cast<int>(bytes / 24 / 10);
-                // A mark off the strip hides the lead's later marks of the beat.
+                // Every mark on the strip is drawn.
                 if (column < 0 || column >= size.x)
-                    break;
+                    continue;
                 const bool selected = b == 3 && lead == 4 && k == 2;
                 bool found = false;
                 for (int y = std::max(centre - reach, 0); y < std::min(centre + reach, size.y) && !found; ++y)
@@ -473,4 +502,126 @@ TEST_F(QtWindows, LeadNamesHideAndShowLeadsAndTheSpeedScalesTheMarks)
     EXPECT_EQ(wave->ColumnOf(oneSecond), 200);
     form->SetSpeedIndex(0);
     EXPECT_EQ(wave->ColumnOf(oneSecond), 50);
+}
+
+// Right after the window opened Page Down did nothing until a click into the
+// window: its page of the main window never gave the waves the keyboard.
+// Pressed on the keyboard with no click first, it turns the strip to the
+// next page, in English and in Chinese.
+TEST_F(QtWindowsAt82, PageDownTurnsTheStripFromTheWindowsOpening)
+{
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        CQtForm* form = FormOf(Open());
+        ASSERT_NE(form, nullptr);
+        CQTWaveView* wave = form->Wave();
+        ASSERT_EQ(wave->GetStartOffset(), 0u);
+        const wxSize size = wave->GetClientSize();
+        // The pointer rests on the strip, as a hand on the mouse leaves it;
+        // without a window manager the keys go to the window under it.
+        wxUIActionSimulator input;
+        input.MouseMove(wave->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+        input.Char(WXK_PAGEDOWN);
+        EXPECT_TRUE(RunEventLoopUntil([&] { return wave->GetStartOffset() != 0; })) << "the strip did not move";
+        // One page: ten steps of a tenth of the strip's width.
+        EXPECT_EQ(wave->GetStartOffset(), static_cast<uint64_t>(size.x) * kSamplesPerPixel * kFrame);
+        SaveWindowPicture(parent,
+                          std::string("qtd-page-down-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+        Close();
+    }
+}
+
+// The waves take the keyboard when the page opens, but a page brought back
+// to the front gives it back to the window that had it: a conclusion being
+// typed must not lose its caret to the waves.
+TEST_F(QtWindowsAt82, APageBroughtBackGivesTheKeyboardBackWhereItWas)
+{
+    CQtForm* form = FormOf(Open());
+    ASSERT_NE(form, nullptr);
+    CQTWaveView* wave = form->Wave();
+    wxWindow* conclusion = form->FindWindow(CModuleFormView::kIdConclusion);
+    ASSERT_NE(conclusion, nullptr);
+    wxMDIChildFrame* page = nullptr;
+    for (wxWindow* up = wave->GetParent(); up != nullptr && page == nullptr; up = up->GetParent())
+        page = dynamic_cast<wxMDIChildFrame*>(up);
+    ASSERT_NE(page, nullptr);
+    wxUIActionSimulator input;
+    input.MouseMove(wave->GetScreenRect().GetPosition() + wxPoint(20, 20));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return wxWindow::FindFocus() == wave; })) << "the waves never had the keyboard";
+
+    conclusion->SetFocus();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return wxWindow::FindFocus() == conclusion; }));
+    // The page goes behind another and comes to the front again.
+    parent->GetClientWindow()->SetFocus();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return wxWindow::FindFocus() != conclusion; }));
+    for (const bool active : {false, true}) {
+        wxActivateEvent activate(wxEVT_ACTIVATE, active, page->GetId());
+        activate.SetEventObject(page);
+        page->GetEventHandler()->ProcessEvent(activate);
+    }
+    EXPECT_TRUE(RunEventLoopUntil([&] { return wxWindow::FindFocus() == conclusion; }))
+        << "the keyboard went to " << (wxWindow::FindFocus() == wave ? "the waves" : "another window");
+}
+
+// After Page Down the fifth measured beat, begun on the first page, had no
+// mark on the second: its QRS onset left of the strip hid its T end at the
+// strip's left edge. Every mark on the strip is drawn, whichever page its
+// beat began on.
+TEST_F(QtWindowsAt82, AfterPageDownTheFifthBeatsTEndStandsAtTheStripsLeftEdge)
+{
+    CQTDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    CQTWaveView* wave = form->Wave();
+    ASSERT_EQ(doc->Data()->GetFirstBeat(), 0);
+    ASSERT_EQ(wave->GetSpeedIndex(), 1);
+    const wxSize size = wave->GetClientSize();
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_PAGEDOWN;
+    key.SetEventObject(wave);
+    wave->GetEventHandler()->ProcessEvent(key);
+    // The second page starts one strip's width into the recording.
+    const int64_t pageStart = static_cast<int64_t>(size.x) * kSamplesPerPixel;
+    ASSERT_EQ(wave->GetStartOffset(), static_cast<uint64_t>(pageStart * kFrame));
+
+    constexpr int kFifth = 4, kLeads = 12;
+    const int height = size.y - kBand;
+    std::vector<int> columns(kLeads, -1);
+    for (int lead = 0; lead < kLeads; ++lead) {
+        const int64_t onset = SampleOf(doc, kFifth, QtMarks::kQrsOnset, lead);
+        const int64_t tEnd = SampleOf(doc, kFifth, QtMarks::kTEnd, lead);
+        ASSERT_LT(onset, pageStart) << "lead " << lead;
+        ASSERT_GE(tEnd, pageStart) << "lead " << lead;
+        columns[static_cast<size_t>(lead)] = static_cast<int>((tEnd - pageStart) / kSamplesPerPixel);
+        ASSERT_LT(columns[static_cast<size_t>(lead)], size.x) << "lead " << lead;
+    }
+    // The grey tick of the mark (red when selected) in the lead's band, at
+    // its column give or take a pixel.
+    const auto ticks = [&] {
+        const wxImage image = GrabScreenRect(wxRect(wave->ClientToScreen(wxPoint(0, 0)), size));
+        std::vector<bool> found(kLeads, false);
+        for (int lead = 0; lead < kLeads; ++lead) {
+            const int centre = kBand + static_cast<int>(height * wave->GetLeadPositions()[lead]);
+            const int reach = height / kLeads / 2 + 10;
+            const int column = columns[static_cast<size_t>(lead)];
+            for (int y = std::max(centre - reach, 0); y < std::min(centre + reach, size.y); ++y)
+                for (int x = std::max(column - 1, 0); x <= std::min(column + 1, size.x - 1); ++x) {
+                    const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+                    if ((r == 100 && g == 100 && b == 100) || (r == 255 && g == 0 && b == 0))
+                        found[static_cast<size_t>(lead)] = true;
+                }
+        }
+        return found;
+    };
+    std::vector<bool> found;
+    RunEventLoopUntil([&] {
+        found = ticks();
+        return std::find(found.begin(), found.end(), false) == found.end();
+    });
+    for (int lead = 0; lead < kLeads; ++lead)
+        EXPECT_TRUE(found[static_cast<size_t>(lead)])
+            << "lead " << lead << " column " << columns[static_cast<size_t>(lead)];
+    SaveWindowPicture(parent, "qtd-fifth-beat-after-page-down.png");
 }
