@@ -383,9 +383,10 @@ TEST_F(ImporterDialog, OpensCentredOnTheMainWindowWithTheTimesWhole)
             const wxPoint b = main->GetScreenRect().GetPosition() + main->GetSize() / 2;
             return wxPoint(a.x - b.x, a.y - b.y);
         };
+        wxPoint off;
         Run({
             [&] {
-                const wxPoint off = offCentre();
+                off = offCentre();
                 return std::abs(off.x) <= 1 && std::abs(off.y) <= 1;
             },
             [&] {
@@ -411,13 +412,15 @@ TEST_F(ImporterDialog, OpensCentredOnTheMainWindowWithTheTimesWhole)
                 const std::string title = dialog->Header()->GetColumns()[column].text;
                 EXPECT_LE(header.GetTextExtent(wxString::FromUTF8(title)).x + 4, width) << title;
                 EXPECT_EQ(dialog->Header()->GetColumns()[column].width_px, width);
-                const wxPoint off = offCentre();
-                EXPECT_LE(std::abs(off.x), 1) << "still centred";
-                EXPECT_LE(std::abs(off.y), 1);
+                off = offCentre();
                 SaveScreenshot(dialog, "interchange-importer-centred-" + language + ".png");
                 return true;
             },
         });
+        EXPECT_LE(std::abs(off.x), 1) << "the dialog's centre lies " << off.x << "," << off.y
+                                      << " off the main window's";
+        EXPECT_LE(std::abs(off.y), 1) << "the dialog's centre lies " << off.x << "," << off.y
+                                      << " off the main window's";
         wxTheApp->SetTopWindow(nullptr);
         main->Destroy();
         RunEventLoopFor(100);
