@@ -106,8 +106,9 @@ int ExportInfo(const fs::path& caseFolder, const std::string& out)
 
 int Stamp(const std::string& file)
 {
-    if (!AddCaseInformation(file) || !StampAecgCode(file.c_str())) {
-        std::fprintf(stderr, "aecg_case: cannot stamp %s\n", file.c_str());
+    std::string why;
+    if (!AddCaseInformation(file, &why) || !StampAecgCode(file.c_str(), CurrentAecgCodeKey(), &why)) {
+        std::fprintf(stderr, "aecg_case: cannot stamp %s: %s\n", file.c_str(), why.c_str());
         return 1;
     }
     return 0;

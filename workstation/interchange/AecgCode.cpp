@@ -7,9 +7,11 @@
 
 #include <tinyxml2.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 using tinyxml2::XMLDocument;
@@ -17,21 +19,25 @@ using tinyxml2::XMLElement;
 
 namespace {
 
-bool IsAecg(const XMLDocument& doc)
+int Refuse(std::string* why, const std::string& text)
 {
-    return doc.RootElement() && std::strcmp(doc.RootElement()->Name(), "AnnotatedECG") == 0;
+    if (why)
+        *why = text;
+    return 0;
 }
 
-bool LoadAecg(const char* path, XMLDocument& doc)
+bool LoadAecg(const char* path, XMLDocument& doc, std::string* why)
 {
-    return path && LoadXmlFile(path, doc) && IsAecg(doc);
+    if (!path)
+        return Refuse(why, "no file named");
+    return LoadXmlFile(path, doc, kMaxAecgDocumentBytes, why) && IsAecgRoot(doc, why);
 }
 
 // The code the document's data gives (ComputeAecgCode) and the one it holds
 // (ReadAecgCode).
-int ComputeCode(const XMLDocument& doc, char* code80, const std::string& key)
+int ComputeCode(const XMLDocument& doc, char* code80, const std::string& key, std::string* why)
 {
-    if (!code80 || !IsAecg(doc))
+    if (!code80 || !IsAecgRoot(doc, why))
         return 0;
     const XMLElement* root = doc.RootElement();
     int second = 0;
@@ -42,7 +48,8 @@ int ComputeCode(const XMLDocument& doc, char* code80, const std::string& key)
         if (stamp) {
             const char* value = stamp->Attribute("value");
             if (!value || std::strlen(value) < 14)
-                return 0;
+                return Refuse(why, std::string("the check time (effectiveTime/") + stamp->Name() +
+                                       " value) has not the 14 digits of a date and time");
             const char pair[3] = {value[12], value[13], 0};
             second = std::atoi(pair);
         }
@@ -56,11 +63,15 @@ int ComputeCode(const XMLDocument& doc, char* code80, const std::string& key)
             if (type && std::strcmp(type, "SLIST_PQ") == 0 && digits)
                 leads.push_back(digits->GetText());
         }
-    if (leads.empty() || second < 0)
-        return 0;
-    const char* text = leads[static_cast<size_t>(second) % leads.size()];
+    if (leads.empty())
+        return Refuse(why, "no lead sequence (component/series/component/sequenceSet/component/sequence/value of "
+                           "type SLIST_PQ with digits)");
+    if (second < 0)
+        return Refuse(why, "the seconds of the check time are negative");
+    const size_t chosen = static_cast<size_t>(second) % leads.size();
+    const char* text = leads[chosen];
     if (!text || !*text)
-        return 0;
+        return Refuse(why, "the digits of lead sequence " + std::to_string(chosen + 1) + " are empty");
     const size_t n = std::strlen(text);
     const size_t B = kAecgCodeBlockBytes;
     std::vector<uint8_t> mixed(B, 0);
@@ -83,48 +94,121 @@ int ComputeCode(const XMLDocument& doc, char* code80, const std::string& key)
     return 1;
 }
 
-int ReadCode(const XMLDocument& doc, char* code80)
+int ReadCode(const XMLDocument& doc, char* code80, std::string* why)
 {
-    if (!code80 || !IsAecg(doc))
+    if (!code80 || !IsAecgRoot(doc, why))
         return 0;
     const XMLElement* code = FollowPath(doc.RootElement(), {"caseinformation", "uniquecode"});
-    const char* text = code ? code->GetText() : nullptr;
+    if (!code)
+        return Refuse(why, "no integrity code (caseinformation/uniquecode)");
+    const char* text = code->GetText();
     const size_t n = text ? std::strlen(text) : 0;
-    if (n < 1 || n > kAecgCodeBufferBytes)
-        return 0;
+    if (n < 1)
+        return Refuse(why, "the integrity code (caseinformation/uniquecode) is empty");
+    if (n > kAecgCodeBufferBytes)
+        return Refuse(why, "the integrity code is " + std::to_string(n) + " characters long, more than " +
+                               std::to_string(kAecgCodeBufferBytes));
     std::memset(code80, 0, kAecgCodeBufferBytes);
     std::memcpy(code80, text, n);
     return 1;
 }
 
-int VerifyCode(const XMLDocument& doc, const std::string& key)
+int VerifyCode(const XMLDocument& doc, const std::string& key, std::string* why)
 {
     char computed[kAecgCodeBufferBytes] = {};
     char stored[kAecgCodeBufferBytes] = {};
-    if (!ComputeCode(doc, computed, key) || !ReadCode(doc, stored))
+    if (!ComputeCode(doc, computed, key, why) || !ReadCode(doc, stored, why))
         return 0;
-    return std::memcmp(computed, stored, kAecgCodeBufferBytes) == 0 ? 1 : 0;
+    if (std::memcmp(computed, stored, kAecgCodeBufferBytes) != 0)
+        return Refuse(why, "the integrity code does not match the document (its samples or check time were "
+                           "changed, or another key stamped it)");
+    return 1;
 }
 
-bool SaveDocument(XMLDocument& doc, const char* path)
+// TinyXML-2's normal printing, sent to the file in pieces as it comes:
+// documents of hundreds of megabytes are not copied into memory again.
+class CFilePrinter : public tinyxml2::XMLPrinter {
+public:
+    explicit CFilePrinter(CAtomicFileWriter& file) : m_file(file) {}
+
+    // Results: true when everything printed reached the file.
+    bool Finish(std::string* error)
+    {
+        Flush();
+        if (!m_ok && error)
+            *error = m_error;
+        return m_ok;
+    }
+
+protected:
+    using tinyxml2::XMLPrinter::Write;
+    void Write(const char* data, size_t size) override
+    {
+        m_pending.append(data, size);
+        if (m_pending.size() >= kPiece)
+            Flush();
+    }
+    void Putc(char ch) override { Write(&ch, 1); }
+    void Print(const char* format, ...) override
+    {
+        va_list args;
+        va_start(args, format);
+        va_list again;
+        va_copy(again, args);
+        const int length = std::vsnprintf(nullptr, 0, format, args);
+        va_end(args);
+        if (length > 0) {
+            std::vector<char> text(static_cast<size_t>(length) + 1);
+            std::vsnprintf(text.data(), text.size(), format, again);
+            Write(text.data(), static_cast<size_t>(length));
+        }
+        va_end(again);
+    }
+
+private:
+    static constexpr size_t kPiece = size_t {1} << 20;
+
+    void Flush()
+    {
+        if (m_ok && !m_pending.empty())
+            m_ok = m_file.Write(m_pending, &m_error);
+        m_pending.clear();
+    }
+
+    CAtomicFileWriter& m_file;
+    std::string m_pending;
+    std::string m_error;
+    bool m_ok = true;
+};
+
+bool SaveDocument(XMLDocument& doc, const char* path, std::string* why)
 {
-    tinyxml2::XMLPrinter printer;
-    doc.Print(&printer);
-    return WriteFileAtomically(path, std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)));
+    // A replaced file keeps its permission bits.
+    struct stat old {};
+    const unsigned mode = ::stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
+    CAtomicFileWriter file(path);
+    std::string error;
+    bool saved = file.Open(mode, &error);
+    if (saved) {
+        CFilePrinter printer(file);
+        doc.Print(&printer);
+        saved = printer.Finish(&error) && file.Commit(true, &error);
+    }
+    return saved || Refuse(why, "the file cannot be written (" + error + ")");
 }
 
 // Stores the code into the loaded document (WriteAecgCode) and saves it.
-int WriteCode(XMLDocument& doc, const char* code, const char* path)
+int WriteCode(XMLDocument& doc, const char* code, const char* path, std::string* why)
 {
     XMLElement* root = doc.RootElement();
     XMLElement* info = root->FirstChildElement("caseinformation");
     if (!info)
-        return 0;
+        return Refuse(why, "no caseinformation element to hold the integrity code");
     root->InsertEndChild(info);
     XMLElement* unique = doc.NewElement("uniquecode");
     unique->SetText(code);
     info->InsertEndChild(unique);
-    return SaveDocument(doc, path) ? 1 : 0;
+    return SaveDocument(doc, path, why) ? 1 : 0;
 }
 
 } // namespace
@@ -135,12 +219,12 @@ std::string CurrentAecgCodeKey()
                                                     : CSystemSettingStore::AecgCodeKey;
 }
 
-int ComputeAecgCode(const char* path, char* code80, const std::string& key)
+int ComputeAecgCode(const char* path, char* code80, const std::string& key, std::string* why)
 {
     XMLDocument doc;
-    if (!code80 || !LoadAecg(path, doc))
+    if (!code80 || !LoadAecg(path, doc, why))
         return 0;
-    return ComputeCode(doc, code80, key);
+    return ComputeCode(doc, code80, key, why);
 }
 
 int ComputeAecgCode(const char* path, char* code80)
@@ -148,25 +232,27 @@ int ComputeAecgCode(const char* path, char* code80)
     return ComputeAecgCode(path, code80, CurrentAecgCodeKey());
 }
 
-int ReadAecgCode(const char* path, char* code80)
+int ReadAecgCode(const char* path, char* code80, std::string* why)
 {
     XMLDocument doc;
-    if (!code80 || !LoadAecg(path, doc))
+    if (!code80 || !LoadAecg(path, doc, why))
         return 0;
-    return ReadCode(doc, code80);
+    return ReadCode(doc, code80, why);
 }
 
-int VerifyAecgCode(const char* path, const std::string& key)
+int VerifyAecgCode(const char* path, const std::string& key, std::string* why)
 {
     XMLDocument doc;
-    if (!LoadAecg(path, doc))
+    if (!LoadAecg(path, doc, why))
         return 0;
-    return VerifyCode(doc, key);
+    return VerifyCode(doc, key, why);
 }
 
-int VerifyAecgCode(const CAecgDocument& document, const std::string& key)
+int VerifyAecgCode(const CAecgDocument& document, const std::string& key, std::string* why)
 {
-    return document.IsLoaded() ? VerifyCode(document.Xml(), key) : 0;
+    if (!document.IsLoaded())
+        return Refuse(why, document.Problem());
+    return VerifyCode(document.Xml(), key, why);
 }
 
 int VerifyAecgCode(const char* path)
@@ -174,21 +260,23 @@ int VerifyAecgCode(const char* path)
     return VerifyAecgCode(path, CurrentAecgCodeKey());
 }
 
-int WriteAecgCode(const char* path, const char* code)
+int WriteAecgCode(const char* path, const char* code, std::string* why)
 {
     XMLDocument doc;
-    if (!code || !*code || !LoadAecg(path, doc))
+    if (!code || !*code)
+        return Refuse(why, "no integrity code to write");
+    if (!LoadAecg(path, doc, why))
         return 0;
-    return WriteCode(doc, code, path);
+    return WriteCode(doc, code, path, why);
 }
 
-int StampAecgCode(const char* path, const std::string& key)
+int StampAecgCode(const char* path, const std::string& key, std::string* why)
 {
     XMLDocument doc;
     char code[kAecgCodeBufferBytes] = {};
-    if (!LoadAecg(path, doc) || !ComputeCode(doc, code, key))
+    if (!LoadAecg(path, doc, why) || !ComputeCode(doc, code, key, why))
         return 0;
-    return WriteCode(doc, code, path);
+    return WriteCode(doc, code, path, why);
 }
 
 int StampAecgCode(const char* path)
@@ -196,13 +284,13 @@ int StampAecgCode(const char* path)
     return StampAecgCode(path, CurrentAecgCodeKey());
 }
 
-bool AddCaseInformation(const std::string& path)
+bool AddCaseInformation(const std::string& path, std::string* why)
 {
     XMLDocument doc;
-    if (!LoadAecg(path.c_str(), doc))
+    if (!LoadAecg(path.c_str(), doc, why))
         return false;
     if (doc.RootElement()->FirstChildElement("caseinformation"))
         return true;
     doc.RootElement()->InsertEndChild(doc.NewElement("caseinformation"));
-    return SaveDocument(doc, path.c_str());
+    return SaveDocument(doc, path.c_str(), why);
 }

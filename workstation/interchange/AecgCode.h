@@ -25,28 +25,33 @@ inline constexpr size_t kAecgCodeBufferBytes = 80;
 // The key in force: the setting, or the default when the setting is empty.
 std::string CurrentAecgCodeKey();
 
+// The functions below that take `why` put there, on failure, what in the
+// file or document is wrong: its size over the limit (both named), where
+// the XML fails to parse, another root than AnnotatedECG, the element or
+// value that is missing.
+
 // 1 and the code text in `code80` (80 bytes, zero-filled by the caller), or
 // 0 when the document gives no code (not loaded, wrong root, no check time
 // of 14 characters, no lead sequence, an empty chosen digit text).
-int ComputeAecgCode(const char* path, char* code80, const std::string& key);
+int ComputeAecgCode(const char* path, char* code80, const std::string& key, std::string* why = nullptr);
 int ComputeAecgCode(const char* path, char* code80);
 // 1 and the stored code (1 to 80 characters), or 0.
-int ReadAecgCode(const char* path, char* code80);
+int ReadAecgCode(const char* path, char* code80, std::string* why = nullptr);
 // 1 when the stored code equals the computed one exactly (one parse).
-int VerifyAecgCode(const char* path, const std::string& key);
+int VerifyAecgCode(const char* path, const std::string& key, std::string* why = nullptr);
 int VerifyAecgCode(const char* path);
 // The same for a document already read (0 when it is not loaded).
 class CAecgDocument;
-int VerifyAecgCode(const CAecgDocument& document, const std::string& key);
+int VerifyAecgCode(const CAecgDocument& document, const std::string& key, std::string* why = nullptr);
 // Stores the code as the last child of "caseinformation", which must exist
 // and is moved to the end of the root; the file is replaced atomically.
 // 1 on success, else 0.
-int WriteAecgCode(const char* path, const char* code);
+int WriteAecgCode(const char* path, const char* code, std::string* why = nullptr);
 // Computes and writes the code. 1 on success, else 0.
-int StampAecgCode(const char* path, const std::string& key);
+int StampAecgCode(const char* path, const std::string& key, std::string* why = nullptr);
 int StampAecgCode(const char* path);
 
 // Adds an empty "caseinformation" element at the end of the root when the
 // document has none, as the carts' writer does before stamping. Result:
 // true when the document has one afterwards.
-bool AddCaseInformation(const std::string& path);
+bool AddCaseInformation(const std::string& path, std::string* why = nullptr);

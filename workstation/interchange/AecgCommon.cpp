@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
@@ -51,12 +53,81 @@ int16_t SaturateToInt16(double value)
     return static_cast<int16_t>(RoundHalfAway(value));
 }
 
-bool LoadXmlFile(const std::string& path, XMLDocument& doc, size_t limit)
+namespace {
+
+bool Refuse(std::string* why, const std::string& text)
+{
+    if (why)
+        *why = text;
+    return false;
+}
+
+// "the document is N bytes, over the limit of L bytes (M MiB)" when the
+// file at path is larger than limit; "" otherwise.
+std::string OverLimit(const std::string& path, size_t limit)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<uint64_t>(status.st_size) <= limit)
+        return {};
+    return "the document is " + std::to_string(status.st_size) + " bytes, over the limit of " + std::to_string(limit) +
+           " bytes (" + std::to_string(limit >> 20) + " MiB)";
+}
+
+} // namespace
+
+bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit, std::string* why)
+{
+    bytes.clear();
+    // A file over the limit is refused by its size, before a byte of it is
+    // read.
+    if (std::string over = OverLimit(path, limit); !over.empty())
+        return Refuse(why, over);
+    std::string error;
+    switch (ReadWholeFile(path, bytes, &error, limit)) {
+    case FileReadResult::Ok:
+        return true;
+    case FileReadResult::Missing:
+        return Refuse(why, "there is no such file");
+    case FileReadResult::Error:
+        break;
+    }
+    // The reason goes to the log, its path not: a file's name may carry a
+    // patient's name.
+    if (const size_t at = error.find(" " + path); at != std::string::npos)
+        error.erase(at, path.size() + 1);
+    // It may have grown since it was measured.
+    const std::string over = OverLimit(path, limit);
+    return Refuse(why, over.empty() ? "the file cannot be read (" + error + ")" : over);
+}
+
+bool ParseXmlText(const std::string& bytes, XMLDocument& doc, std::string* why)
+{
+    const tinyxml2::XMLError error =
+        bytes.empty() ? tinyxml2::XML_ERROR_EMPTY_DOCUMENT : doc.Parse(bytes.data(), bytes.size());
+    if (error == tinyxml2::XML_ERROR_EMPTY_DOCUMENT)
+        return Refuse(why, "the file holds no XML (it is empty or blank)");
+    if (error != tinyxml2::XML_SUCCESS)
+        return Refuse(why, std::string("not well-formed XML: ") + doc.ErrorName() + " at line " +
+                               std::to_string(doc.ErrorLineNum()));
+    if (doc.RootElement() == nullptr)
+        return Refuse(why, "the XML text holds no element");
+    return true;
+}
+
+bool LoadXmlFile(const std::string& path, XMLDocument& doc, size_t limit, std::string* why)
 {
     std::string bytes;
-    if (ReadWholeFile(path, bytes, nullptr, limit) != FileReadResult::Ok)
-        return false;
-    return doc.Parse(bytes.data(), bytes.size()) == tinyxml2::XML_SUCCESS && doc.RootElement() != nullptr;
+    return ReadXmlFileBytes(path, bytes, limit, why) && ParseXmlText(bytes, doc, why);
+}
+
+bool IsAecgRoot(const XMLDocument& doc, std::string* why)
+{
+    const XMLElement* root = doc.RootElement();
+    if (root && std::strcmp(root->Name(), "AnnotatedECG") == 0)
+        return true;
+    return Refuse(why, "no aECG document: its root element is <" + std::string(root ? root->Name() : "").substr(0, 40) +
+                           ">, not <AnnotatedECG>");
 }
 
 const XMLElement* FollowPath(const XMLElement* from, std::initializer_list<const char*> names)

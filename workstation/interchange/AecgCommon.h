@@ -47,14 +47,33 @@ long long RoundHalfAway(double value);
 // The value clamped into the 16-bit range, after rounding.
 int16_t SaturateToInt16(double value);
 
-// aECG documents larger than this are not read: a 10-minute 18-lead export
-// is about 70 MB of digits, more is either not ours or not an ECG.
-inline constexpr size_t kMaxAecgDocumentBytes = size_t {96} << 20;
+// aECG documents larger than this are not read. The export writes at most
+// 7 bytes per sample and lead (the lowest 16-bit count, -78336 uV, and a
+// blank), so an hour of 12 leads at 1000 samples a second is at most
+// 302,400,000 bytes of digits; recordings of 12-bit carts take 5 to 6
+// bytes, about 1 h 30 min of 12 leads. A larger document is not ours, or
+// not an ECG, and would only fill the memory.
+inline constexpr size_t kMaxAecgDocumentBytes = size_t {320} << 20;
 
-// Loads an XML document: only a regular file, at most `limit` bytes, parsed
-// by TinyXML-2 (which expands no entity declarations and stops at its
-// element-depth limit). Result: true when the document parsed.
-bool LoadXmlFile(const std::string& path, tinyxml2::XMLDocument& doc, size_t limit = kMaxAecgDocumentBytes);
+// Reads the bytes of an XML document: only a regular file of at most
+// `limit` bytes. Results: true with the bytes; false with `why` saying what
+// is wrong (no such file, not a regular file, unreadable, or its size over
+// the limit, both named).
+bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit, std::string* why = nullptr);
+
+// Parses XML text with TinyXML-2 (which expands no entity declarations and
+// stops at its element-depth limit). Results: true when it parsed and has a
+// root element; false with `why` naming the error and its line.
+bool ParseXmlText(const std::string& bytes, tinyxml2::XMLDocument& doc, std::string* why = nullptr);
+
+// Loads an XML document: ReadXmlFileBytes, then ParseXmlText. Result: true
+// when the document parsed; false with `why` saying why not.
+bool LoadXmlFile(const std::string& path, tinyxml2::XMLDocument& doc, size_t limit = kMaxAecgDocumentBytes,
+                 std::string* why = nullptr);
+
+// Results: true when the document's root element is "AnnotatedECG"; false
+// with `why` naming the root it has.
+bool IsAecgRoot(const tinyxml2::XMLDocument& doc, std::string* why = nullptr);
 
 // First child element of that name along a path of names; null when a step
 // is missing.

@@ -1,7 +1,8 @@
 #include "workstation/interchange/AecgDocument.h"
 
-#include "platform/AtomicFile.h"
 #include "workstation/interchange/AecgCommon.h"
+#include "workstation/interchange/ImportedCaseInfo.h"
+#include "workstation/interchange/ImportedFiles.h"
 
 #include <tinyxml2.h>
 
@@ -13,16 +14,20 @@ bool CAecgDocument::Load(const std::string& path)
 {
     m_path = path;
     m_loaded = false;
-    m_bytes.clear();
+    m_utf8 = false;
+    m_problem.clear();
+    m_digest.clear();
     m_xml = std::make_unique<tinyxml2::XMLDocument>();
-    if (ReadWholeFile(path, m_bytes, nullptr, kMaxAecgDocumentBytes) != FileReadResult::Ok) {
-        m_bytes.clear();
-        return false;
-    }
-    m_loaded = m_xml->Parse(m_bytes.data(), m_bytes.size()) == tinyxml2::XML_SUCCESS && m_xml->RootElement();
-    if (!m_loaded) {
+    std::string bytes;
+    if (!ReadXmlFileBytes(path, bytes, kMaxAecgDocumentBytes, &m_problem) || !ParseXmlText(bytes, *m_xml, &m_problem)) {
         m_bytes.clear();
         m_xml = std::make_unique<tinyxml2::XMLDocument>();
+        return false;
     }
-    return m_loaded;
+    m_digest = BytesDigest(bytes);
+    m_utf8 = IsUtf8XmlText(bytes);
+    // The parser holds its own copy of the text.
+    m_bytes = m_utf8 ? std::string() : std::move(bytes);
+    m_loaded = true;
+    return true;
 }

@@ -3,7 +3,10 @@
 // An aECG file read and parsed once for every step of an import: the
 // integrity code, the patient's data, the waveforms and the file's digest
 // all come from the one reading, instead of each step reading and parsing
-// the file again.
+// the file again. Documents run to hundreds of megabytes, so only one copy
+// of the text is kept: the parsed one, besides the bytes as read when they
+// are not UTF-8 text (a foreign encoding the patient's data is converted
+// from).
 
 #include <memory>
 #include <string>
@@ -22,19 +25,30 @@ public:
     // Reads the file as LoadXmlFile does (a regular file of at most
     // kMaxAecgDocumentBytes) and parses its bytes as they stand. Result:
     // true when it parsed and has a root element; otherwise the document
-    // is not loaded and every reader refuses it as an unreadable file.
+    // is not loaded, every reader refuses it as an unreadable file and
+    // Problem() says why.
     bool Load(const std::string& path);
 
     bool IsLoaded() const { return m_loaded; }
     const std::string& Path() const { return m_path; }
-    // The file's bytes as read (empty when not loaded).
+    // Why the document is not loaded ("" when it is).
+    const std::string& Problem() const { return m_problem; }
+    // The SHA-256 of the file's bytes as read (ImportedFiles.h); "" when
+    // not loaded.
+    const std::string& Digest() const { return m_digest; }
+    // True when the bytes are UTF-8 text as the document declares them
+    // (Xml() is then that text); else Bytes() holds them as read.
+    bool IsUtf8Text() const { return m_utf8; }
     const std::string& Bytes() const { return m_bytes; }
     // The parsed document; an empty one when not loaded.
     const tinyxml2::XMLDocument& Xml() const { return *m_xml; }
 
 private:
     std::string m_path;
+    std::string m_problem;
+    std::string m_digest;
     std::string m_bytes;
     std::unique_ptr<tinyxml2::XMLDocument> m_xml;
+    bool m_utf8 = false;
     bool m_loaded = false;
 };

@@ -217,6 +217,7 @@ int ExportAecgXml(const std::string& samplePath, const std::string& outputPath, 
     close(fd);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    std::vector<unsigned char>().swap(bytes); // an hour's recording is 86 MB
     const std::string document =
         BuildAecgDocument(caseInfo, leadSystem, channelCount, samples, NewUuidText(), ReadSampleFilters(samplePath));
     return WriteFileAtomically(outputPath, document) ? 1 : 0;

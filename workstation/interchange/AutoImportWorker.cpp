@@ -1,5 +1,7 @@
 #include "workstation/interchange/AutoImportWorker.h"
 
+#include <algorithm>
+
 CAutoImportWorker::CAutoImportWorker(std::string programDir, ImportSettings settings, CCaseImporter::StatusFn status,
                                      PassDoneFn passDone)
     : m_programDir(std::move(programDir)), m_settings(std::move(settings)), m_status(std::move(status)),
@@ -57,19 +59,29 @@ void CAutoImportWorker::Run(std::chrono::milliseconds interval)
     }
 }
 
-std::string FormatImportProgress(const std::string& text, int count, int index)
+std::string FillImportText(const std::string& text,
+                           std::initializer_list<std::pair<std::string_view, std::string>> values)
 {
     std::string out;
-    for (size_t i = 0; i < text.size();) {
-        if (text.compare(i, 7, "{count}") == 0) {
-            out += std::to_string(count);
-            i += 7;
-        } else if (text.compare(i, 7, "{index}") == 0) {
-            out += std::to_string(index);
-            i += 7;
-        } else {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto placeholder = [&](std::string_view name) {
+            return text[i] == '{' && text.compare(i + 1, name.size(), name) == 0 &&
+                   text.compare(i + 1 + name.size(), 1, "}") == 0;
+        };
+        const auto found =
+            std::find_if(values.begin(), values.end(), [&](const auto& v) { return placeholder(v.first); });
+        if (found == values.end()) {
             out += text[i++];
+            continue;
         }
+        out += found->second;
+        i += found->first.size() + 2;
     }
     return out;
+}
+
+std::string FormatImportProgress(const std::string& text, int count, int index)
+{
+    return FillImportText(text, {{"count", std::to_string(count)}, {"index", std::to_string(index)}});
 }

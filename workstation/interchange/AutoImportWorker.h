@@ -12,8 +12,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <thread>
 
 class CAutoImportWorker {
@@ -47,7 +50,11 @@ private:
     std::thread m_thread;
 };
 
-// A progress text from a language text with our own placeholders: "{count}"
-// and "{index}" are replaced, nothing else is interpreted (a '%' in the
-// text stays a '%').
+// A language text with our own placeholders filled: each "{name}" of the
+// given names is replaced by its value, nothing else is interpreted (a '%'
+// in the text stays a '%', a value is never read for placeholders).
+std::string FillImportText(const std::string& text,
+                           std::initializer_list<std::pair<std::string_view, std::string>> values);
+
+// A progress text: "{count}" and "{index}" filled.
 std::string FormatImportProgress(const std::string& text, int count, int index);

@@ -91,8 +91,19 @@ std::string CompanionName(const std::string& fileName, const std::string& ecgExt
     return out == lower ? std::string() : out;
 }
 
+bool CheckListedFile(const CAecgDocument& document, const std::string& key, case_info_dev& record, std::string& reason)
+{
+    if (!VerifyAecgCode(document, key, &reason))
+        return false;
+    if (const int r = ReadOtherDeviceInfo(0, 0, document, record); r != 0) {
+        reason = r == kInfoBadEncoding ? "the patient's texts are in no known encoding" : AecgImportResultText(r);
+        return false;
+    }
+    return true;
+}
+
 int ListCaseFolder(const std::string& folder, std::vector<case_info_dev>& list, const std::string& pattern,
-                   const std::string& key)
+                   const std::string& key, std::vector<SetAsideFile>* setAside)
 {
     list.clear();
     if (folder.empty())
@@ -103,14 +114,11 @@ int ListCaseFolder(const std::string& folder, std::vector<case_info_dev>& list, 
     for (const std::string& name : names) {
         CAecgDocument document;
         document.Load(TrimmedFolder(folder) + "/" + name);
-        if (!VerifyAecgCode(document, codeKey))
-            continue;
         case_info_dev record;
-        if (const int r = ReadOtherDeviceInfo(0, 0, document, record); r != 0) {
-            // Named by its place only: file names may carry patient names.
-            if (r == kInfoBadEncoding)
-                WriteLog("Import: file " + std::to_string(&name - names.data() + 1) + " of " +
-                         std::to_string(names.size()) + " in the folder not taken: its texts are in no known encoding");
+        std::string reason;
+        if (!CheckListedFile(document, codeKey, record, reason)) {
+            if (setAside)
+                setAside->push_back({name, reason, {}});
             continue;
         }
         record.strFileName = name;
@@ -177,11 +185,12 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
     if (!read)
         loaded.Load(source);
     const CAecgDocument& document = read ? *read : loaded;
-    if (!VerifyAecgCode(document, Key()))
-        return bad("integrity code does not verify");
-    const std::string digest = BytesDigest(document.Bytes());
+    std::string why;
+    if (!VerifyAecgCode(document, Key(), &why))
+        return bad(why);
+    const std::string& digest = document.Digest();
     if (digest.empty()) {
-        reason = "the file cannot be read";
+        reason = "the file's digest cannot be computed";
         return false;
     }
 
@@ -195,8 +204,10 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
         reason = "case database: " + db.GetLastError();
         return false;
     }
-    if (!earlier.empty())
+    if (!earlier.empty()) {
+        caseId = earlier;
         return bad("already imported as case " + earlier);
+    }
 
     // The case is built in a stage folder and takes its number only when
     // complete; until its row exists it is marked, so a killed import
@@ -210,7 +221,6 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
     const auto dropStage = [&] { RemoveWorkFolder(stage); };
 
     int leads = 0, frankLeads = 0;
-    std::string why;
     const int r = ImportOtherDeviceFile(0, 0, document, stage + "/ecg.kdx", "", kWilsonRawBaseline, 1000,
                                         static_cast<float>(kRawCountsPerMv), &leads, &frankLeads, &why);
     if (r != 0 || leads < 12 || !PathExists(stage + "/ecg.kdx")) {
@@ -304,15 +314,9 @@ bool ImportSingleAecgFile(const std::string& file, const std::string& programDir
         settings.ecgExt = name.substr(dot + 1);
     CAecgDocument document;
     document.Load(file);
-    if (!VerifyAecgCode(document, CurrentAecgCodeKey())) {
-        reason = "integrity code missing or wrong";
-        return false;
-    }
     case_info_dev record;
-    if (const int r = ReadOtherDeviceInfo(0, 0, document, record); r != 0) {
-        reason = r == kInfoBadEncoding ? "the patient's texts are in no known encoding" : AecgImportResultText(r);
+    if (!CheckListedFile(document, CurrentAecgCodeKey(), record, reason))
         return false;
-    }
     record.strFileName = name;
     CCaseImporter importer(programDir, settings);
     return importer.ImportFile(folder, record, caseId, reason, nullptr, &document);

@@ -54,17 +54,32 @@ struct ImportSettings {
 inline constexpr int kMaxFtpDepth = 8;
 inline constexpr size_t kMaxFtpEntries = 10000;
 
+// A file of the import source that was not taken: not listed (rule 1) or
+// refused by its import. The name is the file's as listed (the plain name,
+// or the remote path on FTP); it is for the user's eyes, never the log's.
+struct SetAsideFile {
+    std::string fileName;
+    std::string reason;
+    std::string caseId; // the case it became, when it was imported before
+};
+
+// Rule 1 for one file already read. Results: true with its patient data
+// in `record`; false with the reason it is not listed.
+bool CheckListedFile(const CAecgDocument& document, const std::string& key, case_info_dev& record, std::string& reason);
+
 // Lists the local folder's files matching `pattern` ("*.aECG") that pass
-// rule 1, sorted by name; `strFileName` is the plain name. Result: the count.
+// rule 1, sorted by name; `strFileName` is the plain name. The others go to
+// `setAside`, when given, with the reason. Result: the count listed.
 int ListCaseFolder(const std::string& folder, std::vector<case_info_dev>& list, const std::string& pattern,
-                   const std::string& key = "");
+                   const std::string& key = "", std::vector<SetAsideFile>* setAside = nullptr);
 
 // Lists the FTP folder tree (rule 1); `strFileName` is the remote path.
 // Checked copies live in a private folder under `workDir` and are removed.
-// Result: true when the server was reached and listed (`error` says why
-// not, without the password).
+// Files that fail rule 1 go to `setAside`, when given. Result: true when
+// the server was reached and listed (`error` says why not, without the
+// password).
 bool FetchFtpCaseFiles(const ImportSettings& settings, const std::string& workDir, std::vector<case_info_dev>& list,
-                       std::string* error = nullptr);
+                       std::string* error = nullptr, std::vector<SetAsideFile>* setAside = nullptr);
 
 // The companion name of an ECG file: its name in lower case with the ECG
 // extension replaced; "" when the lower-case name does not hold the ECG
@@ -81,6 +96,8 @@ struct ImportPassResult {
     int imported = 0;
     int failed = 0; // moved to "failed"
     std::vector<std::string> caseIds;
+    // Files not listed, and files moved to "failed", each with its reason.
+    std::vector<SetAsideFile> setAside;
     std::string error; // listing or database failure
 };
 
@@ -95,13 +112,15 @@ public:
     // (may be empty); `stop` ends the pass between files.
     ImportPassResult RunPass(const StatusFn& status = {}, const std::atomic<bool>* stop = nullptr);
 
-    // Lists what the next pass would import.
-    std::vector<case_info_dev> List(std::string* error = nullptr);
+    // Lists what the next pass would import; the files it would not take
+    // go to `setAside`, when given.
+    std::vector<case_info_dev> List(std::string* error = nullptr, std::vector<SetAsideFile>* setAside = nullptr);
 
     // Imports one local aECG file (with its companions in the same folder)
     // as a new case; the source is left alone. `read`, when given, is that
     // file as the caller read it already, so it is not read again. Result:
-    // true with the case ID, or false with the reason.
+    // true with the case ID, or false with the reason; a file imported
+    // before is refused with `caseId` naming the case it became.
     bool ImportFile(const std::string& folder, const case_info_dev& record, std::string& caseId, std::string& reason,
                     bool* fileIsBad = nullptr, const CAecgDocument* read = nullptr);
 

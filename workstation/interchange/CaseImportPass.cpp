@@ -331,7 +331,7 @@ std::string Stamp()
 } // namespace
 
 bool FetchFtpCaseFiles(const ImportSettings& settings, const std::string& workDir, std::vector<case_info_dev>& list,
-                       std::string* error)
+                       std::string* error, std::vector<SetAsideFile>* setAside)
 {
     list.clear();
     if (settings.ftpAddress.empty() || HasControlCharacter(settings.ftpAddress) ||
@@ -360,27 +360,33 @@ bool FetchFtpCaseFiles(const ImportSettings& settings, const std::string& workDi
     const std::string local = work.Path() + "check.aecg";
     for (const std::string& remote : names) {
         unlink(local.c_str());
-        if (!ftp.Download(remote, local))
+        if (!ftp.Download(remote, local)) {
+            if (setAside)
+                setAside->push_back({remote, "download failed: " + ftp.Error(), {}});
             continue;
+        }
         CAecgDocument document;
         document.Load(local);
         case_info_dev record;
-        if (VerifyAecgCode(document, key) && ReadOtherDeviceInfo(0, 0, document, record) == 0) {
+        std::string reason;
+        if (CheckListedFile(document, key, record, reason)) {
             record.strFileName = remote;
             list.push_back(record);
+        } else if (setAside) {
+            setAside->push_back({remote, reason, {}});
         }
         unlink(local.c_str());
     }
     return true;
 }
 
-std::vector<case_info_dev> CCaseImporter::List(std::string* error)
+std::vector<case_info_dev> CCaseImporter::List(std::string* error, std::vector<SetAsideFile>* setAside)
 {
     std::vector<case_info_dev> list;
     if (m_settings.importSource == 0)
-        FetchFtpCaseFiles(m_settings, m_programDir + "datatmp/", list, error);
+        FetchFtpCaseFiles(m_settings, m_programDir + "datatmp/", list, error, setAside);
     else
-        ListCaseFolder(m_settings.localPath, list, "*." + m_settings.ecgExt, Key());
+        ListCaseFolder(m_settings.localPath, list, "*." + m_settings.ecgExt, Key(), setAside);
     return list;
 }
 
@@ -392,8 +398,12 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
             status(text, index, count);
     };
     say("searching", 0, 0);
-    std::vector<case_info_dev> files = List(&result.error);
+    std::vector<case_info_dev> files = List(&result.error, &result.setAside);
     result.listed = static_cast<int>(files.size());
+    // Named by their place only: file names may carry patient names.
+    for (size_t i = 0; i < result.setAside.size(); ++i)
+        WriteLog("Import: file " + std::to_string(i + 1) + " of " + std::to_string(result.setAside.size()) +
+                 " not taken from the import source: " + result.setAside[i].reason);
     const bool ftp = m_settings.importSource == 0;
     if (files.empty()) {
         say("nothing found", 0, 0);
@@ -472,6 +482,7 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
             WriteLog("Import: case " + caseId + " made from " + which + " of this pass");
         } else if (fileIsBad) {
             ++result.failed;
+            result.setAside.push_back({record.strFileName, reason, caseId});
             WriteLog("Import: " + which + " moved to the failed folder: " + reason);
         } else {
             WriteLog("Import: " + which + " left for the next pass: " + reason);

@@ -42,10 +42,15 @@ enum class XmlLoad { Ok, Failed, BadEncoding };
 // another encoding. Ok with `asIs` set when the bytes are that text already
 // (`converted` then stays empty); Ok with the text in `converted`; or
 // BadEncoding.
+bool IsUtf8Name(const std::string& encoding)
+{
+    return encoding == "UTF-8" || encoding == "UTF8";
+}
+
 XmlLoad ToUtf8(const std::string& bytes, std::string& converted, bool& asIs)
 {
     const std::string encoding = DeclaredEncoding(bytes);
-    asIs = encoding == "UTF-8" || encoding == "UTF8";
+    asIs = IsUtf8Name(encoding);
     if (asIs)
         return IsValidUtf8(bytes) ? XmlLoad::Ok : XmlLoad::BadEncoding;
     if (encoding == "GBK" || encoding == "GB2312" || encoding == "GB18030")
@@ -144,17 +149,22 @@ int ReadAecgPatientInfo(const std::string& path, case_info_dev& record)
     return PatientInfoOf(doc, record);
 }
 
+bool IsUtf8XmlText(const std::string& bytes)
+{
+    return IsUtf8Name(DeclaredEncoding(bytes)) && IsValidUtf8(bytes);
+}
+
 int ReadAecgPatientInfo(const CAecgDocument& document, case_info_dev& record)
 {
     if (!document.IsLoaded())
         return -1;
+    if (document.IsUtf8Text())
+        return PatientInfoOf(document.Xml(), record);
     std::string converted;
     bool asIs = false;
-    if (ToUtf8(document.Bytes(), converted, asIs) != XmlLoad::Ok)
+    // Bytes declared UTF-8 that are not: refused here too.
+    if (ToUtf8(document.Bytes(), converted, asIs) != XmlLoad::Ok || asIs)
         return kInfoBadEncoding;
-    // Bytes that are UTF-8 text already are the document as parsed.
-    if (asIs)
-        return PatientInfoOf(document.Xml(), record);
     XMLDocument doc;
     if (ParseText(converted, doc) != XmlLoad::Ok)
         return -1;

@@ -45,6 +45,9 @@ int ReadOtherDeviceInfo(int dataType, int subType, const std::string& path, case
 // more. -1 when the document is not loaded.
 class CAecgDocument;
 int ReadAecgPatientInfo(const CAecgDocument& document, case_info_dev& record);
+// Results: true when the bytes are valid UTF-8 and declare no other
+// encoding, so the document is that text as it stands.
+bool IsUtf8XmlText(const std::string& bytes);
 int ReadOtherDeviceInfo(int dataType, int subType, const CAecgDocument& document, case_info_dev& record);
 
 // Reads the companion info file (root "otherparam") into the new case's

@@ -8,6 +8,7 @@
 #include "workstation/interchange/AecgReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -22,15 +23,21 @@ std::vector<int16_t> BytesToSamples(const std::string& bytes)
     return samples;
 }
 
-std::string SamplesToBytes(const std::vector<int16_t>& samples)
+// Replaces path with the samples as 16-bit little-endian integers. On a
+// little-endian machine the vector's memory is that file already and is
+// written as it stands: no second copy of an hour's recording.
+bool WriteSamplesAtomically(const std::string& path, const std::vector<int16_t>& samples, std::string* error = nullptr)
 {
+    if constexpr (std::endian::native == std::endian::little)
+        return WriteFileAtomically(
+            path, std::string_view(reinterpret_cast<const char*>(samples.data()), samples.size() * 2), error);
     std::string bytes(samples.size() * 2, '\0');
     for (size_t i = 0; i < samples.size(); ++i) {
         const uint16_t v = static_cast<uint16_t>(samples[i]);
         bytes[2 * i] = static_cast<char>(v & 0xFF);
         bytes[2 * i + 1] = static_cast<char>(v >> 8);
     }
-    return bytes;
+    return WriteFileAtomically(path, bytes, error);
 }
 
 // Sample files of a case are a few megabytes; this bounds a wrong path.
@@ -62,12 +69,13 @@ int16_t ReduceSampleBlock(const int16_t* samples, int firstFrame, int count, int
     return static_cast<int16_t>(sum / count);
 }
 
-std::vector<int16_t> ConvertSamples(const std::vector<int16_t>& source, int targetBase, int sourceBase, int targetRate,
+std::vector<int16_t> ConvertSamples(std::vector<int16_t> source, int targetBase, int sourceBase, int targetRate,
                                     int sourceRate, double targetScale, double sourceScale, int channels)
 {
     const size_t ch = static_cast<size_t>(channels);
     const size_t frames = source.size() / ch;
-    std::vector<int16_t> values(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(frames * ch));
+    std::vector<int16_t> values = std::move(source);
+    values.resize(frames * ch);
     if (targetBase != sourceBase || targetScale != sourceScale) {
         const double factor = targetScale / sourceScale;
         for (int16_t& x : values)
@@ -127,7 +135,7 @@ int ConvertSampleFile(const std::string& source, const std::string& target, int 
         return kConvertTargetNotWritten;
     const std::vector<int16_t> out = ConvertSamples(BytesToSamples(bytes), targetBase, sourceBase, targetRate,
                                                     sourceRate, targetScale, sourceScale, channels);
-    if (!WriteFileAtomically(target, SamplesToBytes(out)))
+    if (!WriteSamplesAtomically(target, out))
         return kConvertTargetNotWritten;
     if (deleteSource)
         unlink(source.c_str());
@@ -186,7 +194,7 @@ int CombineLeadFiles(const std::vector<std::string>& files, const std::string& t
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < frames; ++j)
             combined[j * n + i] = leads[i][j];
-    if (!WriteFileAtomically(target, SamplesToBytes(combined)))
+    if (!WriteSamplesAtomically(target, combined))
         return -3;
     if (deleteInputs)
         for (const std::string& file : files)
@@ -228,8 +236,8 @@ int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarge
     const int r = ReadAecgLeads(document, targetBase, targetUnitsPerMv / 1000.0, waves);
     if (r != 0)
         return fail(r, waves.problem);
-    std::vector<const AecgLead*> wilson(kWilsonLeadCodeCount, nullptr), frank(kFrankLeadCodeCount, nullptr);
-    for (const AecgLead& lead : waves.leads) {
+    std::vector<AecgLead*> wilson(kWilsonLeadCodeCount, nullptr), frank(kFrankLeadCodeCount, nullptr);
+    for (AecgLead& lead : waves.leads) {
         const int w = WilsonLeadIndex(lead.code);
         const int f = FrankLeadIndex(lead.code);
         // A code outside the tables, or one given twice, is not a document
@@ -243,8 +251,7 @@ int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarge
     }
     if (waves.rate < 1)
         return fail(-12, {});
-    const auto convert = [&](std::vector<const AecgLead*> list, const std::string& target, int convertBase,
-                             int* count) {
+    const auto convert = [&](std::vector<AecgLead*> list, const std::string& target, int convertBase, int* count) {
         list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
         if (list.empty())
             return 0;
@@ -256,20 +263,24 @@ int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarge
         for (const AecgLead* lead : list)
             frames = std::min(frames, lead->samples.size());
         const size_t n = list.size();
+        // Each lead goes once it is combined: the recording is held twice
+        // at most, never three or four times.
         std::vector<int16_t> combined(frames * n);
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < n; ++i) {
             for (size_t j = 0; j < frames; ++j)
                 combined[j * n + i] = list[i]->samples[j];
-        const std::vector<int16_t> out = ConvertSamples(combined, targetBase, targetBase, targetRate, waves.rate,
-                                                        targetUnitsPerMv, targetUnitsPerMv, static_cast<int>(n));
-        const std::string bytes = SamplesToBytes(out);
+            std::vector<int16_t>().swap(list[i]->samples);
+        }
+        const std::vector<int16_t> out =
+            ConvertSamples(std::move(combined), targetBase, targetBase, targetRate, waves.rate, targetUnitsPerMv,
+                           targetUnitsPerMv, static_cast<int>(n));
         std::string error;
-        if (!WriteFileAtomically(target, bytes, &error) ||
+        if (!WriteSamplesAtomically(target, out, &error) ||
             (waves.filters.Any() ? !WriteSampleFilters(target, waves.filters) : !RemoveSampleFilters(target))) {
             const size_t slash = target.find_last_of('/');
-            return fail(
-                convertBase + kConvertTargetNotWritten,
-                DescribeWriteFailure(slash == std::string::npos ? "." : target.substr(0, slash), bytes.size(), error));
+            return fail(convertBase + kConvertTargetNotWritten,
+                        DescribeWriteFailure(slash == std::string::npos ? "." : target.substr(0, slash), out.size() * 2,
+                                             error));
         }
         *count = static_cast<int>(n);
         return 0;

@@ -13,8 +13,9 @@
 // else its new peak, or its mean when it overshoots both ways.
 int16_t ReduceSampleBlock(const int16_t* samples, int firstFrame, int count, int channels, int channel);
 
-// In-memory form of ConvertSampleFile's work on whole frames.
-std::vector<int16_t> ConvertSamples(const std::vector<int16_t>& source, int targetBase, int sourceBase, int targetRate,
+// In-memory form of ConvertSampleFile's work on whole frames. The source is
+// taken over (moved in, it is converted in place where it can be).
+std::vector<int16_t> ConvertSamples(std::vector<int16_t> source, int targetBase, int sourceBase, int targetRate,
                                     int sourceRate, double targetScale, double sourceScale, int channels);
 
 // Results of ConvertSampleFile.

@@ -182,6 +182,12 @@ void CSkinHeadCtrl::SetHeight(int height)
     SetMinSize(wxSize(-1, m_nHeight));
 }
 
+int CSkinHeadCtrl::TitleWidth(const std::string& text) const
+{
+    // The title is drawn inside the edges (OnPaint), a pixel of air beside it.
+    return GetTextExtent(wxString::FromUTF8(text)).x + 2 * kEdge_px + 2;
+}
+
 wxSize CSkinHeadCtrl::DoGetBestSize() const
 {
     int width = 0;

@@ -50,6 +50,10 @@ public:
     void SetHeight(int height);
     int GetHeaderHeight() const { return m_nHeight; }
 
+    // Results: the width a column needs to show `text` whole as its title:
+    // the text in the header's font inside the face's edges.
+    int TitleWidth(const std::string& text) const;
+
     // Results: the column under x (client pixels); -1 for none.
     int ColumnAt(int x) const;
     // Results: the column whose right divider is within the grip of x

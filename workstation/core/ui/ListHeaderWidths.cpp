@@ -22,3 +22,9 @@ int HeaderTitleWidth(wxListCtrl* list, const wxString& title)
     const int margin = wxRendererNative::GetGeneric().GetHeaderButtonMargin(header);
     return header->GetTextExtent(title).x + 2 * margin;
 }
+
+int CellTextWidth(wxListCtrl* list, const wxString& text)
+{
+    constexpr int kCellMargin_px = 8;
+    return list->GetTextExtent(text).x + kCellMargin_px;
+}

@@ -2,6 +2,7 @@
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -130,6 +131,29 @@ TEST_F(CodeTest, SecondsChooseTheLead)
     edited[mid] = edited[mid] == '3' ? '4' : '3';
     WriteText(path, edited);
     EXPECT_EQ(VerifyAecgCode(path.c_str(), "QVX"), 0);
+}
+
+TEST_F(CodeTest, EveryRefusedStampSaysWhy)
+{
+    Write();
+    ASSERT_EQ(StampAecgCode(path.c_str(), "QVX"), 1);
+    for (const RefusedStamp& bad : RefusedStamps(ReadText(path))) {
+        SCOPED_TRACE(bad.what);
+        const std::string file = temp.Path() + "/bad.aECG";
+        WriteText(file, bad.text);
+        if (bad.bytes)
+            std::filesystem::resize_file(file, bad.bytes);
+        std::string why;
+        EXPECT_EQ(StampAecgCode(file.c_str(), "QVX", &why), 0);
+        EXPECT_NE(why.find(bad.reason), std::string::npos) << why;
+        EXPECT_EQ(std::filesystem::file_size(file), bad.bytes ? bad.bytes : bad.text.size()) << "the file is kept";
+        if (!bad.bytes)
+            EXPECT_EQ(ReadText(file), bad.text);
+        std::filesystem::remove(file);
+    }
+    std::string why;
+    EXPECT_EQ(StampAecgCode((temp.Path() + "/none.aECG").c_str(), "QVX", &why), 0);
+    EXPECT_EQ(why, "there is no such file");
 }
 
 } // namespace

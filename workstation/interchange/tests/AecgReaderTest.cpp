@@ -144,17 +144,14 @@ TEST_F(ReaderTest, HostileDocumentsAreRefusedWithoutHarm)
     WriteText(path, deep);
     EXPECT_EQ(ReadAecgLeads(path, 0, 1.0, waves), kAecgNotLoaded);
 
-    // A text node past the size cap is not even read.
+    // A document past the size cap is not even read: a sparse file one byte
+    // over it (nothing of it on the disk) is refused by its size.
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << "<AnnotatedECG><component><series><component><sequenceSet><component><sequence>"
                "<code code=\"MDC_ECG_LEAD_I\"/><value><origin value=\"0\"/><scale value=\"1\"/><digits>";
-        const std::string block(1 << 20, '1');
-        for (int i = 0; i < 100; ++i)
-            out << block;
-        out << "</digits></value></sequence></component></sequenceSet></component></series></component>"
-               "</AnnotatedECG>";
     }
+    std::filesystem::resize_file(path, kMaxAecgDocumentBytes + 1);
     EXPECT_EQ(ReadAecgLeads(path, 0, 1.0, waves), kAecgNotLoaded);
     case_info_dev info;
     EXPECT_EQ(ReadAecgPatientInfo(path, info), -1);

@@ -67,6 +67,9 @@ TEST(AutoImportWorker, ProgressTextUsesOnlyOurPlaceholders)
 {
     EXPECT_EQ(FormatImportProgress("Found {count}, importing {index} %s %n%d", 4, 2), "Found 4, importing 2 %s %n%d");
     EXPECT_EQ(FormatImportProgress("{index}/{count}{", 3, 1), "1/3{");
+    // A file's name is shown as it is, never read for placeholders.
+    EXPECT_EQ(FillImportText("{file}: {reason} {case}", {{"file", "{reason}%s.aECG"}, {"reason", "bad"}}),
+              "{reason}%s.aECG: bad {case}");
 }
 
 } // namespace

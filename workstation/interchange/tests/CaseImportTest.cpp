@@ -322,12 +322,7 @@ TEST_F(ImportTest, CompanionNames)
 }
 
 struct DriverTest : ImportTest {
-    std::string Run(const std::string& args, int* status)
-    {
-        std::string out;
-        *status = RunCommand(std::string(AECG_CASE_PATH) + " " + args + " 2>&1", &out);
-        return out;
-    }
+    std::string Run(const std::string& args, int* status) { return RunAecgCase(args, status); }
 };
 
 TEST_F(DriverTest, ImportThenExportGivesTheSameCase)
@@ -369,41 +364,17 @@ TEST_F(DriverTest, AWholeExportBringsEverySampleOfALongRecordingIn)
 {
     constexpr int kLeads = 12;
     constexpr int kFrames = 38000; // 38 s at 1000 samples per second
-    std::vector<int16_t> recording(static_cast<size_t>(kLeads) * kFrames);
-    // Every 12-bit count shows up, in another order in each lead.
-    for (int k = 0; k < kFrames; ++k)
-        for (int c = 0; c < kLeads; ++c)
-            recording[static_cast<size_t>(k) * kLeads + c] =
-                static_cast<int16_t>((k * 37 + c * 1013 + k / 4096) % 4096);
+    const std::vector<int16_t> recording = EveryCountRecording(kLeads, kFrames);
     const std::string caseFolder = temp.Path() + "/cases/L38";
     fs::create_directories(caseFolder);
     WriteRaw(caseFolder + "/ecg.kdx", recording);
 
     const std::string file = source + "/L38.aECG";
-    const struct {
-        const char* option;
-        const char* said;
-    } exports[] = {{"", "exported 10 s of 38 s (--whole exports all)\n"}, {"--whole ", "exported 38 s\n"}};
     int status = 0;
-    for (const auto& [option, said] : exports) {
-        const std::string out = Run("export " + std::string(option) + "'" + caseFolder + "' '" + file + "'", &status);
-        ASSERT_EQ(status, 0) << out;
-        EXPECT_EQ(out, said);
-    }
-    std::string out = Run("stamp '" + file + "'", &status);
+    const std::string out = Run("export '" + caseFolder + "' '" + file + "'", &status);
     ASSERT_EQ(status, 0) << out;
-    out = Run("import '" + file + "' '" + programDir + "'", &status);
-    ASSERT_EQ(status, 0) << out;
-    ASSERT_EQ(out, "0000001\n");
-
-    const std::vector<int16_t> imported = ReadRaw(programDir + "Archive/0000001/ecg.kdx");
-    ASSERT_EQ(imported.size(), recording.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < recording.size(); ++i)
-        if (imported[i] != recording[i] && differing++ < 5)
-            ADD_FAILURE() << "frame " << i / kLeads << " lead " << i % kLeads << ": " << imported[i] << " for "
-                          << recording[i];
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(out, "exported 10 s of 38 s (--whole exports all)\n");
+    ExpectSameSamples(BringInWhole(caseFolder, file, programDir, "exported 38 s\n"), recording, kLeads);
 }
 
 TEST_F(DriverTest, RefusedFilesLeaveNoCase)
@@ -425,6 +396,50 @@ TEST_F(DriverTest, RefusedFilesLeaveNoCase)
         EXPECT_NE(status, 0) << name << ": " << out;
         EXPECT_FALSE(out.empty()) << name;
     }
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_FALSE(fs::exists(programDir + "Archive/0000001"));
+}
+
+// aecg_case stamp once refused every bad document with "cannot stamp FILE"
+// alone. It now says why, with exit status 1, and leaves the file alone.
+TEST_F(DriverTest, StampRefusalsSayWhy)
+{
+    MakeStampedAecg(source + "/good.aECG", "g");
+    for (const RefusedStamp& bad : RefusedStamps(ReadText(source + "/good.aECG"))) {
+        if (bad.toolMends)
+            continue;
+        SCOPED_TRACE(bad.what);
+        const std::string file = source + "/bad.aECG";
+        WriteText(file, bad.text);
+        if (bad.bytes)
+            fs::resize_file(file, bad.bytes);
+        int status = 0;
+        const std::string out = Run("stamp '" + file + "'", &status);
+        EXPECT_EQ(status, 1);
+        const std::string said = "aecg_case: cannot stamp " + file + ": ";
+        EXPECT_EQ(out.substr(0, said.size()), said) << out;
+        EXPECT_NE(out.find(bad.reason, said.size()), std::string::npos) << out;
+        EXPECT_EQ(fs::file_size(file), bad.bytes ? bad.bytes : bad.text.size()) << "the file is kept";
+        fs::remove(file);
+    }
+}
+
+// A document over the size limit was imported as one whose integrity code
+// is "missing or wrong"; the import names its size and the limit.
+TEST_F(DriverTest, AnOverSizeDocumentIsRefusedByItsSize)
+{
+    const std::string file = source + "/huge.aECG";
+    MakeStampedAecg(file, "h");
+    fs::resize_file(file, kMaxAecgDocumentBytes + 1); // sparse: nothing more on the disk
+    const std::string reason = "the document is " + std::to_string(kMaxAecgDocumentBytes + 1) +
+                               " bytes, over the limit of " + std::to_string(kMaxAecgDocumentBytes) +
+                               " bytes (320 MiB)";
+    std::string caseId, why;
+    EXPECT_FALSE(ImportSingleAecgFile(file, programDir, caseId, why));
+    EXPECT_EQ(why, reason);
+    int status = 0;
+    EXPECT_EQ(Run("import '" + file + "' '" + programDir + "'", &status), "aecg_case: " + reason + "\n");
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(Rows(), 0);
     EXPECT_FALSE(fs::exists(programDir + "Archive/0000001"));
 }

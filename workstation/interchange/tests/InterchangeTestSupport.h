@@ -4,6 +4,7 @@
 // files and the outside programs the tests check against.
 
 #include "platform/tests/TempFolder.h"
+#include "workstation/interchange/AecgCommon.h"
 #include "workstation/casestore/CaseInfo.h"
 
 #include <gtest/gtest.h>
@@ -138,4 +139,101 @@ inline std::vector<std::string> TwelveLeadCodes()
     return {"MDC_ECG_LEAD_I",   "MDC_ECG_LEAD_II",  "MDC_ECG_LEAD_III", "MDC_ECG_LEAD_AVR",
             "MDC_ECG_LEAD_AVL", "MDC_ECG_LEAD_AVF", "MDC_ECG_LEAD_V1",  "MDC_ECG_LEAD_V2",
             "MDC_ECG_LEAD_V3",  "MDC_ECG_LEAD_V4",  "MDC_ECG_LEAD_V5",  "MDC_ECG_LEAD_V6"};
+}
+
+// Documents the stamp refuses, each with what is wrong in it. The stamp
+// once said only "cannot stamp"; every refusal now names its cause, and
+// the file stays as it was.
+struct RefusedStamp {
+    const char* what;
+    std::string text;       // the file's content ("" with `bytes` for a sparse file)
+    uintmax_t bytes;        // the file's size when sparse (0: `text` as it is)
+    std::string reason;     // a part of the reason the stamp gives
+    bool toolMends = false; // aecg_case stamp adds what is missing first
+};
+
+// The bad documents; `good` is a stamped document of twelve leads.
+inline std::vector<RefusedStamp> RefusedStamps(const std::string& good)
+{
+    std::string noInfo = good;
+    const size_t info = noInfo.find("<caseinformation>");
+    noInfo.erase(info, noInfo.find("</caseinformation>") + 18 - info);
+    // The check time cut to its hour: the root's first effectiveTime, in
+    // its "low" or "center".
+    std::string shortTime = good;
+    const size_t time = shortTime.find('<', shortTime.find("<effectiveTime>") + 15) + 1;
+    const std::string stamp = shortTime.substr(time, shortTime.find(' ', time) - time);
+    const size_t value = shortTime.find("value=\"", time) + 7;
+    shortTime.erase(value + 10, shortTime.find('"', value) - value - 10);
+    const std::string max = std::to_string(kMaxAecgDocumentBytes);
+    return {
+        {"over the size limit", "<AnnotatedECG>", kMaxAecgDocumentBytes + 1,
+         "the document is " + std::to_string(kMaxAecgDocumentBytes + 1) + " bytes, over the limit of " + max +
+             " bytes (320 MiB)"},
+        {"not XML", "hello there", 0, "not well-formed XML: XML_ERROR_PARSING_TEXT at line 1"},
+        {"truncated inside line 4", "<AnnotatedECG>\n  <component>\n    <series>\n      <code code=\"RHY", 0,
+         "not well-formed XML: XML_ERROR_PARSING_ATTRIBUTE at line 4"},
+        {"empty", "", 0, "the file holds no XML (it is empty or blank)"},
+        {"XML that is no aECG", "<?xml version=\"1.0\"?>\n<ClinicalDocument/>\n", 0,
+         "no aECG document: its root element is <ClinicalDocument>, not <AnnotatedECG>"},
+        {"no lead sequence", "<AnnotatedECG><caseinformation/></AnnotatedECG>", 0, "no lead sequence"},
+        {"check time cut short", shortTime, 0,
+         "the check time (effectiveTime/" + stamp + " value) has not the 14 digits of a date and time"},
+        {"no caseinformation", noInfo, 0, "no caseinformation element to hold the integrity code", true},
+    };
+}
+
+// A recording of `leads` x `frames` raw counts in which every 12-bit count
+// shows up, in another order in each lead.
+inline std::vector<int16_t> EveryCountRecording(int leads, int frames)
+{
+    std::vector<int16_t> recording(static_cast<size_t>(leads) * static_cast<size_t>(frames));
+    for (size_t k = 0; k < static_cast<size_t>(frames); ++k)
+        for (size_t c = 0; c < static_cast<size_t>(leads); ++c)
+            recording[k * static_cast<size_t>(leads) + c] = static_cast<int16_t>((k * 37 + c * 1013 + k / 4096) % 4096);
+    return recording;
+}
+
+#ifdef AECG_CASE_PATH
+// Runs aecg_case with the arguments. Result: what it printed, its standard
+// error after its standard output.
+inline std::string RunAecgCase(const std::string& args, int* status)
+{
+    std::string out;
+    *status = RunCommand(std::string(AECG_CASE_PATH) + " " + args + " 2>&1", &out);
+    return out;
+}
+
+// The road the README gives for a case folder of raw samples (ecg.kdx, 12
+// leads): aecg_case export --whole, stamp and import into `programDir`,
+// each checked to succeed; the export must say `exportSaid`. Result: the
+// samples of the case that came in (none when a step failed).
+inline std::vector<int16_t> BringInWhole(const std::string& caseFolder, const std::string& file,
+                                         const std::string& programDir, const std::string& exportSaid)
+{
+    int status = 0;
+    std::string out = RunAecgCase("export --whole '" + caseFolder + "' '" + file + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, exportSaid);
+    out = RunAecgCase("stamp '" + file + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    out = RunAecgCase("import '" + file + "' '" + programDir + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    if (status != 0 || out.size() < 2)
+        return {};
+    return ReadRaw(programDir + "Archive/" + out.substr(0, out.size() - 1) + "/ecg.kdx");
+}
+#endif
+
+// Every sample of `imported` equals the one of `recording` (the first few
+// that differ are named).
+inline void ExpectSameSamples(const std::vector<int16_t>& imported, const std::vector<int16_t>& recording, int leads)
+{
+    ASSERT_EQ(imported.size(), recording.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < recording.size(); ++i)
+        if (imported[i] != recording[i] && differing++ < 5)
+            ADD_FAILURE() << "frame " << i / static_cast<size_t>(leads) << " lead " << i % static_cast<size_t>(leads)
+                          << ": " << imported[i] << " for " << recording[i];
+    EXPECT_EQ(differing, 0u);
 }

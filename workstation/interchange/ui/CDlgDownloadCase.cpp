@@ -5,10 +5,12 @@
 #include "workstation/controls/ui/CSkinHeadCtrl.h"
 #include "workstation/core/NumberUtils.h"
 #include "workstation/core/ui/LanguageWindows.h"
+#include "workstation/core/ui/ListHeaderWidths.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -29,7 +31,12 @@ const std::string& ColumnText(const case_info_dev& file, int column)
     return *texts[std::clamp(column, 0, 6)];
 }
 
+constexpr int kBirthdayColumn = 3;
 constexpr int kAgeColumn = 4;
+constexpr int kCheckTimeColumn = 5;
+
+// Files set aside that the hint names; the rest are counted.
+constexpr size_t kSetAsideShown = 3;
 
 } // namespace
 
@@ -79,7 +86,14 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
     }
     ShowHint(Text("IDC_TXT_DOWLOADTIP3"));
     m_pathEdit->ChangeValue(wxString::FromUTF8(m_strPath));
-    CentreOnParent();
+    CentreOnOwner();
+    // The window manager may place a dialog where it likes as it maps it
+    // (the top-left corner, under openbox): centred again once on screen.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            CallAfter([this] { CentreOnOwner(); });
+    });
 
     m_btnBrowse->Bind(wxEVT_BUTTON, &CDlgDownloadCase::OnBrowse, this);
     m_btnRefresh->Bind(wxEVT_BUTTON, &CDlgDownloadCase::OnRefresh, this);
@@ -109,14 +123,60 @@ std::string CDlgDownloadCase::Text(const char* key) const
     return g_language.GetString(key);
 }
 
+// The Import command makes the dialog without a parent: it is centred on
+// the window it is modal for, the main window, on the part of it the
+// display shows.
+void CDlgDownloadCase::CentreOnOwner()
+{
+    wxWindow* owner = GetParentForModalDialog();
+    if (owner == nullptr) {
+        Centre();
+        return;
+    }
+    const int display = wxDisplay::GetFromWindow(owner);
+    wxRect area = owner->GetScreenRect();
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    if (area.Intersects(screen))
+        area.Intersect(screen);
+    SetPosition(wxRect(GetSize()).CentreIn(area).GetTopLeft());
+}
+
 std::string CDlgDownloadCase::HintText() const
 {
-    return m_hint->GetLabel().utf8_string();
+    std::string text = m_status;
+    for (size_t i = 0; i < m_setAside.size() && i < kSetAsideShown; ++i) {
+        const SetAsideFile& file = m_setAside[i];
+        text += "\n";
+        text += file.caseId.empty()
+                    ? FillImportText(Text("IDC_TXT_DOWLOADTIP21"), {{"file", file.fileName}, {"reason", file.reason}})
+                    : FillImportText(Text("IDC_TXT_DOWLOADTIP20"), {{"file", file.fileName}, {"case", file.caseId}});
+    }
+    if (m_setAside.size() > kSetAsideShown)
+        text += "\n" + FillImportText(Text("IDC_TXT_DOWLOADTIP22"),
+                                      {{"count", std::to_string(m_setAside.size() - kSetAsideShown)}});
+    return text;
 }
 
 void CDlgDownloadCase::ShowHint(const std::string& text)
 {
-    m_hint->SetLabel(wxString::FromUTF8(text));
+    m_status = text;
+    UpdateHint();
+}
+
+void CDlgDownloadCase::ShowSetAside(std::vector<SetAsideFile> files)
+{
+    m_setAside = std::move(files);
+    UpdateHint();
+}
+
+void CDlgDownloadCase::UpdateHint()
+{
+    m_hint->SetLabel(wxString::FromUTF8(HintText()));
+    // Long reasons wrap within the hint's share of the bottom row.
+    const int width = GetClientSize().x - m_btnStart->GetSize().x - FromDIP(8) * 2 - FromDIP(6);
+    if (width > 0)
+        m_hint->Wrap(width);
+    Layout();
 }
 
 void CDlgDownloadCase::OnTimer(wxTimerEvent&)
@@ -139,8 +199,10 @@ void CDlgDownloadCase::BuildColumns()
     int index = 0;
     std::vector<SkinHeaderColumn> headerColumns;
     for (const auto& [header, width] : columns) {
-        m_list->InsertColumn(index++, wxString::FromUTF8(header), wxLIST_FORMAT_LEFT, FromDIP(width));
-        headerColumns.push_back({header, FromDIP(width)});
+        // At least as wide as the title, in either language.
+        const int shown = std::max(FromDIP(width), m_header->TitleWidth(header));
+        m_list->InsertColumn(index++, wxString::FromUTF8(header), wxLIST_FORMAT_LEFT, shown);
+        headerColumns.push_back({header, shown});
     }
     m_header->SetColumns(std::move(headerColumns));
     FitColumns();
@@ -157,17 +219,35 @@ void CDlgDownloadCase::FitColumns()
     int others = 0;
     for (int c = 0; c + 1 < count; ++c)
         others += m_list->GetColumnWidth(c);
-    const int last = std::max(FromDIP(80), m_list->GetClientSize().x - others);
-    if (m_list->GetColumnWidth(count - 1) != last)
-        m_list->SetColumnWidth(count - 1, last);
-    std::vector<SkinHeaderColumn> header = m_header->GetColumns();
-    if (static_cast<int>(header.size()) == count && header.back().width_px != last) {
-        header.back().width_px = last;
-        const int sorted = m_header->GetSortColumn();
-        const bool ascending = m_header->IsSortAscending();
-        m_header->SetColumns(std::move(header));
-        m_header->SetSortArrow(sorted, ascending);
+    SetColumnWidth(count - 1, std::max(FromDIP(80), m_list->GetClientSize().x - others));
+}
+
+// Dates and times have one form and are shown whole: their columns grow
+// to the widest shown (the check time was cut at its first width).
+void CDlgDownloadCase::FitDateColumns()
+{
+    for (const int column : {kBirthdayColumn, kCheckTimeColumn}) {
+        int widest = m_list->GetColumnWidth(column);
+        for (const case_info_dev& file : m_caseFiles)
+            widest = std::max(widest, CellTextWidth(m_list, wxString::FromUTF8(ColumnText(file, column))));
+        SetColumnWidth(column, widest);
     }
+    FitColumns();
+}
+
+// A column's width in the list and in the header; the sort arrow stays.
+void CDlgDownloadCase::SetColumnWidth(int column, int width)
+{
+    if (m_list->GetColumnWidth(column) != width)
+        m_list->SetColumnWidth(column, width);
+    std::vector<SkinHeaderColumn> header = m_header->GetColumns();
+    if (column >= static_cast<int>(header.size()) || header[static_cast<size_t>(column)].width_px == width)
+        return;
+    header[static_cast<size_t>(column)].width_px = width;
+    const int sorted = m_header->GetSortColumn();
+    const bool ascending = m_header->IsSortAscending();
+    m_header->SetColumns(std::move(header));
+    m_header->SetSortArrow(sorted, ascending);
 }
 
 void CDlgDownloadCase::FillRows()
@@ -206,6 +286,7 @@ void CDlgDownloadCase::ShowRows()
         for (int c = 1; c < 7; ++c)
             m_list->SetItem(at, c, wxString::FromUTF8(ColumnText(file, c)));
     }
+    FitDateColumns();
 }
 
 void CDlgDownloadCase::StartListing()
@@ -220,11 +301,16 @@ void CDlgDownloadCase::StartListing()
     const std::string programDir = m_programDir;
     m_listThread = std::thread([this, settings, programDir] {
         CCaseImporter importer(programDir, settings);
-        std::vector<case_info_dev> files = importer.List();
-        CallAfter([this, files = std::move(files)]() mutable {
+        std::vector<SetAsideFile> setAside;
+        std::vector<case_info_dev> files = importer.List(nullptr, &setAside);
+        CallAfter([this, files = std::move(files), setAside = std::move(setAside)]() mutable {
             m_caseFiles = std::move(files);
             m_listing = false;
             m_btnRefresh->Enable(!m_running);
+            // While running, the hint keeps what the last pass set aside:
+            // a file it moved to "failed" is listed no more.
+            if (!m_running)
+                ShowSetAside(std::move(setAside));
             FillRows();
         });
     });
@@ -295,6 +381,7 @@ void CDlgDownloadCase::OnStartStop(wxCommandEvent&)
     }
     m_running = true;
     m_btnStart->SetLabel(wxString::FromUTF8(Text("IDC_TXT_DOWLOADTIP7")));
+    m_setAside.clear();
     ShowHint(Text("IDC_TXT_DOWLOADTIP8"));
     m_btnRefresh->Disable();
     m_worker = std::make_unique<CAutoImportWorker>(
@@ -308,6 +395,7 @@ void CDlgDownloadCase::OnStartStop(wxCommandEvent&)
                     onImported(result.caseIds);
                 if (!m_running)
                     return;
+                m_setAside = result.setAside;
                 ShowHint(result.imported || result.failed ? Text("IDC_TXT_DOWLOADTIP19") : Text("IDC_TXT_DOWLOADTIP9"));
                 StartListing();
             });

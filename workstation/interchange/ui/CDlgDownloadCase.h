@@ -45,6 +45,7 @@ public:
     CSkinHeadCtrl* Header() const { return m_header; }
     bool IsRunning() const { return m_running; }
     bool IsListing() const { return m_listing; }
+    // The hint as composed: the status, then a line per file set aside.
     std::string HintText() const;
 
     void OnRefresh(wxCommandEvent& event);
@@ -63,8 +64,13 @@ private:
     void ShowRows();
     void OnColumnClick(wxListEvent& event);
     void FitColumns();
+    void FitDateColumns();
+    void SetColumnWidth(int column, int width);
+    void CentreOnOwner();
     void StartListing();
     void ShowHint(const std::string& text);
+    void ShowSetAside(std::vector<SetAsideFile> files);
+    void UpdateHint();
     void OnPassStatus(const std::string& status, int index, int count);
     std::string Text(const char* key) const;
 
@@ -72,6 +78,10 @@ private:
     ImportSettings m_settings;
     std::string m_strPath;
     std::vector<case_info_dev> m_caseFiles;
+    // What the hint says: the status, and the files the last pass (or,
+    // when idle, the last listing) set aside.
+    std::string m_status;
+    std::vector<SetAsideFile> m_setAside;
     bool m_running = false;
     bool m_listing = false;
 

@@ -2,12 +2,15 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgExport.h"
+#include "workstation/interchange/CaseImport.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
 #include "workstation/interchange/ui/CDlgDownloadCase.h"
 #include "workstation/interchange/tests/ui/UiTestSupport.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
@@ -34,6 +37,8 @@ struct ImporterDialog : ::testing::Test {
     CDlgDownloadCase* dialog = nullptr;
     wxListCtrl* list = nullptr;
     wxCommandEvent click;
+    // Called between making the dialog and showing it.
+    std::function<void()> beforeShow;
 
     void SetUp() override
     {
@@ -64,6 +69,8 @@ struct ImporterDialog : ::testing::Test {
     {
         steps.insert(steps.begin(), [this] {
             dialog = new CDlgDownloadCase(nullptr, programDir, settings);
+            if (beforeShow)
+                beforeShow();
             dialog->Show();
             list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(CDlgDownloadCase::kIdList));
             EXPECT_NE(list, nullptr);
@@ -350,6 +357,134 @@ TEST_F(ImporterDialog, EveryCaptionIsTheLanguageFilesText)
             return true;
         }});
     }
+}
+
+// A main window of 1024x768 with the dialog made as the Import command
+// makes it, without a parent. The dialog opened at the screen's top-left
+// corner (where openbox maps it) in Chinese, and centred on the screen,
+// not on the main window, in English; its Check Time column cut the time.
+// Now it is centred on the main window wherever it was put before it
+// showed, and the time shows whole in the list's font, in both languages.
+TEST_F(ImporterDialog, OpensCentredOnTheMainWindowWithTheTimesWhole)
+{
+    struct EnglishAgain {
+        ~EnglishAgain() { g_language.Load("English"); }
+    } englishAgain;
+    for (const std::string language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        auto* main = new wxFrame(nullptr, wxID_ANY, "Corvella", wxPoint(0, 0), wxSize(1024, 768));
+        main->Show();
+        wxTheApp->SetTopWindow(main);
+        // Where the window manager put it.
+        beforeShow = [&] { dialog->Move(0, 0); };
+        const auto offCentre = [&] {
+            const wxPoint a = dialog->GetScreenRect().GetPosition() + dialog->GetSize() / 2;
+            const wxPoint b = main->GetScreenRect().GetPosition() + main->GetSize() / 2;
+            return wxPoint(a.x - b.x, a.y - b.y);
+        };
+        wxPoint off;
+        Run({
+            [&] {
+                off = offCentre();
+                return std::abs(off.x) <= 1 && std::abs(off.y) <= 1;
+            },
+            [&] {
+                dialog->OnRefresh(click);
+                return true;
+            },
+            [&] { return !dialog->IsListing() && list->GetItemCount() == 2; },
+            [&] {
+                // The generic list ellipsizes a cell's text wider than its
+                // column less 8 pixels; the header draws its title inside
+                // 2-pixel edges.
+                wxClientDC cells(list);
+                cells.SetFont(list->GetFont());
+                wxClientDC header(dialog->Header());
+                header.SetFont(dialog->Header()->GetFont());
+                const int column = 5;
+                const int width = list->GetColumnWidth(column);
+                for (long row = 0; row < list->GetItemCount(); ++row) {
+                    const wxString time = list->GetItemText(row, column);
+                    EXPECT_EQ(time.utf8_string(), "2023-04-05 14:30:27");
+                    EXPECT_LE(cells.GetTextExtent(time).x + 8, width) << row;
+                }
+                const std::string title = dialog->Header()->GetColumns()[column].text;
+                EXPECT_LE(header.GetTextExtent(wxString::FromUTF8(title)).x + 4, width) << title;
+                EXPECT_EQ(dialog->Header()->GetColumns()[column].width_px, width);
+                off = offCentre();
+                SaveScreenshot(dialog, "interchange-importer-centred-" + language + ".png");
+                return true;
+            },
+        });
+        EXPECT_LE(std::abs(off.x), 1) << "the dialog's centre lies " << off.x << "," << off.y
+                                      << " off the main window's";
+        EXPECT_LE(std::abs(off.y), 1) << "the dialog's centre lies " << off.x << "," << off.y
+                                      << " off the main window's";
+        wxTheApp->SetTopWindow(nullptr);
+        main->Destroy();
+        RunEventLoopFor(100);
+    }
+}
+
+// A file the importer sets aside once left the dialog saying only "no case
+// files found". In a folder with a file imported before and a damaged one,
+// the dialog names each with its reason.
+TEST_F(ImporterDialog, NamesEveryFileSetAsideAndWhy)
+{
+    std::string caseId, reason;
+    ASSERT_TRUE(ImportSingleAecgFile(source + "/Case1.aECG", programDir, caseId, reason)) << reason;
+    ASSERT_EQ(caseId, "0000001");
+    fs::remove(source + "/Case2.aECG");
+    // Cut short inside the attribute on its fourth line.
+    WriteText(source + "/damaged.aECG", "<AnnotatedECG>\n  <component>\n    <series>\n      <code code=\"RHY");
+    struct EnglishAgain {
+        ~EnglishAgain() { g_language.Load("English"); }
+    } englishAgain;
+    for (const std::string language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        if (language == "Chinese")
+            fs::copy_file(source + "/failed/" + fs::directory_iterator(source + "/failed")->path().filename().string(),
+                          source + "/Case1.aECG");
+        std::vector<std::string> lines;
+        Run({
+            [&] {
+                dialog->OnStartStop(click);
+                return true;
+            },
+            [&] { return dialog->HintText().find("damaged.aECG") != std::string::npos && !dialog->IsListing(); },
+            [&] {
+                std::string text = dialog->HintText();
+                for (size_t start = 0; start <= text.size();) {
+                    const size_t end = std::min(text.find('\n', start), text.size());
+                    lines.push_back(text.substr(start, end - start));
+                    start = end + 1;
+                }
+                SaveScreenshot(dialog, "interchange-importer-set-aside-" + language + ".png");
+                dialog->OnStartStop(click);
+                return true;
+            },
+        });
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], g_language.GetString("IDC_TXT_DOWLOADTIP19")) << "the pass, then the files set aside";
+        const auto line = [&](const std::string& file) {
+            for (const std::string& l : lines)
+                if (l.find(file) != std::string::npos)
+                    return l;
+            return std::string();
+        };
+        EXPECT_NE(line("Case1.aECG").find("0000001"), std::string::npos) << line("Case1.aECG");
+        EXPECT_NE(line("damaged.aECG").find("not well-formed XML: XML_ERROR_PARSING_ATTRIBUTE at line 4"),
+                  std::string::npos)
+            << line("damaged.aECG");
+        if (language == "English") {
+            EXPECT_EQ(line("Case1.aECG"), "Set aside: Case1.aECG, already imported as case 0000001");
+            EXPECT_EQ(line("damaged.aECG"), "Set aside: damaged.aECG, cannot be imported: not well-formed XML: "
+                                            "XML_ERROR_PARSING_ATTRIBUTE at line 4");
+        }
+    }
+    EXPECT_TRUE(fs::exists(source + "/damaged.aECG")) << "a file not listed stays where it is";
 }
 
 } // namespace
