@@ -324,6 +324,10 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_INITDIALOG: {
         state = reinterpret_cast<ReviewDialogState*>(lParam);
         SetWindowUserData(hDlg, state);
+        // Cleared from x 5, so that left of the screen (at x 8) nothing of
+        // the screen under it shows.
+        SetBrushColor(HDC_SCREEN, PIXEL_black);
+        FillBox(HDC_SCREEN, 5, 30, 1044, 600);
         ReviewState& review = state->review;
         g_nPrintStart = 0;
         FillMenuItems(hDlg, kIdSpeed, {"5 mm/s", "6.25 mm/s", "10 mm/s", "12.5 mm/s", "25 mm/s", "50 mm/s", "100 mm/s"},
