@@ -187,8 +187,12 @@ void DrawWaveArea(HDC hdc, const ReviewState& state)
 
 void DrawFrameAndTitle(HDC hdc, const ReviewState& state)
 {
+    // The paint covers the whole screen, so nothing of a list or a screen
+    // that stood there stays: black above the strip and left of the strip
+    // and the waves, and (below) from the row under the waves down.
     SetBrushColor(hdc, PIXEL_black);
     FillBox(hdc, 0, 0, 1009, 30);
+    FillBox(hdc, 0, 30, 5, 451);
     SetBrushColor(hdc, kStripBlue);
     FillBox(hdc, 5, 30, 1004, 30);
     SetTextColor(hdc, kTitleText);
@@ -206,7 +210,7 @@ void DrawFrameAndTitle(HDC hdc, const ReviewState& state)
     MoveTo(hdc, 573, 30);
     LineTo(hdc, 573, 59);
     SetBrushColor(hdc, PIXEL_black);
-    FillBox(hdc, 0, 481, 1009, 119);
+    FillBox(hdc, 0, 480, 1009, 120);
     SetPenColor(hdc, PIXEL_lightgray);
     MoveTo(hdc, 5, 481);
     LineTo(hdc, 1009, 481);
