@@ -260,6 +260,10 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         screen->patient = reinterpret_cast<PatientInfo*>(lParam);
         SetWindowUserData(hDlg, screen);
         SetWindowBkColor(hDlg, PIXEL_black);
+        // The display is cleared from its left edge: the screen stands at
+        // x 8, and what the menu drew left of it would stay there.
+        SetBrushColor(HDC_SCREEN, PIXEL_black);
+        FillBox(HDC_SCREEN, 0, 30, 1009, 600);
         GatherView& view = screen->view;
         view.nSpeed = g_Settings.ecgspeed >= 0 && g_Settings.ecgspeed < 7 ? g_Settings.ecgspeed : 4;
         view.nGain = g_Settings.ecggain >= 0 && g_Settings.ecggain < 7 ? g_Settings.ecggain : 2;

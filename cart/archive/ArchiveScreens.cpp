@@ -719,6 +719,10 @@ LRESULT ArchiveDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_INITDIALOG:
         state = reinterpret_cast<ArchiveDialogState*>(lParam);
         SetWindowUserData(hDlg, state);
+        // Left of the screen (at x 8) the display takes its background, not
+        // what the menu drew there.
+        SetBrushColor(HDC_SCREEN, kScreenBack);
+        FillBox(HDC_SCREEN, 0, 30, 1009, 600);
         CheckPatientsNotNormalsec(CurrentPatientsDatabase(), g_Settings.storagedevice == 1,
                                   [](const char* caseId) { DeleteCaseFiles(caseId); });
         ReloadArchiveState(state->screen);

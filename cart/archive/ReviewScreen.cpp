@@ -187,8 +187,12 @@ void DrawWaveArea(HDC hdc, const ReviewState& state)
 
 void DrawFrameAndTitle(HDC hdc, const ReviewState& state)
 {
+    // The paint covers the whole screen, so nothing of a list or a screen
+    // that stood there stays: black above the strip and left of the strip
+    // and the waves, and (below) from the row under the waves down.
     SetBrushColor(hdc, PIXEL_black);
     FillBox(hdc, 0, 0, 1009, 30);
+    FillBox(hdc, 0, 30, 5, 451);
     SetBrushColor(hdc, kStripBlue);
     FillBox(hdc, 5, 30, 1004, 30);
     SetTextColor(hdc, kTitleText);
@@ -206,7 +210,7 @@ void DrawFrameAndTitle(HDC hdc, const ReviewState& state)
     MoveTo(hdc, 573, 30);
     LineTo(hdc, 573, 59);
     SetBrushColor(hdc, PIXEL_black);
-    FillBox(hdc, 0, 481, 1009, 119);
+    FillBox(hdc, 0, 480, 1009, 120);
     SetPenColor(hdc, PIXEL_lightgray);
     MoveTo(hdc, 5, 481);
     LineTo(hdc, 1009, 481);
@@ -324,6 +328,10 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_INITDIALOG: {
         state = reinterpret_cast<ReviewDialogState*>(lParam);
         SetWindowUserData(hDlg, state);
+        // Cleared from x 5, so that left of the screen (at x 8) nothing of
+        // the screen under it shows.
+        SetBrushColor(HDC_SCREEN, PIXEL_black);
+        FillBox(HDC_SCREEN, 5, 30, 1044, 600);
         ReviewState& review = state->review;
         g_nPrintStart = 0;
         FillMenuItems(hDlg, kIdSpeed, {"5 mm/s", "6.25 mm/s", "10 mm/s", "12.5 mm/s", "25 mm/s", "50 mm/s", "100 mm/s"},

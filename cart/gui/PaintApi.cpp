@@ -65,6 +65,11 @@ HDC BeginPaint(HWND hWnd)
         w->invalid = false;
         w->erase = false;
         w->paintBegun = true;
+        // The drawing context does not leave the controls out, and the
+        // invalid area is one rectangle around every part asked for: the
+        // controls under it draw again after the window.
+        if (!IsRectEmpty(invalid))
+            WM().InvalidateChildren(hWnd, invalid);
         hdc = MakeWindowDC(hWnd, &invalid, nullptr);
     }
     if (hdc && erase && !IsRectEmpty(invalid))

@@ -173,16 +173,24 @@ void CWindowManager::InvalidateTree(CWindow* w, const RECT& clientRect, bool era
     w->invalidRect = w->invalid ? UnionRect(w->invalidRect, part) : part;
     w->invalid = true;
     w->erase = w->erase || erase;
+    InvalidateChildren(w->handle, part);
+    if (w->queue)
+        w->queue->Wake();
+}
+
+void CWindowManager::InvalidateChildren(HWND hwnd, const RECT& rect)
+{
+    CWindow* w = Find(hwnd);
+    if (!w)
+        return;
     for (HWND h : w->children) {
         CWindow* c = Find(h);
         if (!c || !(c->style & WS_VISIBLE))
             continue;
-        RECT childPart = part;
+        RECT childPart = rect;
         OffsetRect(&childPart, -c->rect.left, -c->rect.top);
         InvalidateTree(c, childPart, true);
     }
-    if (w->queue)
-        w->queue->Wake();
 }
 
 void CWindowManager::Invalidate(HWND hwnd, const RECT* rect, bool erase)

@@ -98,6 +98,9 @@ public:
 
     // rect in client coordinates (null: all); the controls under it too.
     void Invalidate(HWND hwnd, const RECT* rect, bool erase);
+    // The visible controls under rect (client coordinates) of a window, and
+    // theirs: what the window paints there covers them.
+    void InvalidateChildren(HWND hwnd, const RECT& rect);
     void InvalidateScreen(const RECT& screenRect);
     // The next window of this queue that needs painting, parents first.
     HWND NextToPaint(const CMessageQueue* queue);

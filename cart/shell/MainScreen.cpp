@@ -38,6 +38,9 @@ constexpr uint32_t kRemoteStartParam = 0x00010001;
 constexpr int kRemoteStartKey = 10;
 constexpr int kIconWidth = 142;
 constexpr int kIconHeight = 137;
+// The menu's frame is (12, 65)-(509, 595); inside it, the items.
+constexpr RECT kMenuFrame {12, 65, 509, 595};
+constexpr RECT kMenuInside {kMenuFrame.left + 1, kMenuFrame.top + 1, kMenuFrame.right, kMenuFrame.bottom};
 
 struct MenuItemDef {
     TextGroup group;
@@ -214,7 +217,7 @@ void MainScreen::Paint(HDC hdc)
     SetPenColor(hdc, PIXEL_lightgray);
     MoveTo(hdc, 5, 60);
     LineTo(hdc, 1010, 60);
-    Rectangle(hdc, 12, 65, 509, 595);
+    Rectangle(hdc, kMenuFrame.left, kMenuFrame.top, kMenuFrame.right, kMenuFrame.bottom);
     SetBrushColor(hdc, TitleBlue(hdc));
     FillBox(hdc, 5, 30, 1005, 30);
     // The clock after the strip, so a repaint never hides it until the
@@ -791,9 +794,14 @@ void MoveMenuSelection(HWND hWnd, MainMenu* menu, int index)
         return;
     const int old = menu->selected;
     for (int i : {old, index}) {
+        // The highlighted caption is 5 pixels wider on each side; what is
+        // cleared for it stays inside the menu's frame.
         const RECT& r = menu->rect[i];
+        RECT clear;
+        if (!IntersectRect(&clear, RECT {r.left - 5, r.top, r.right + 5, r.bottom}, kMenuInside))
+            continue;
         SetBrushColor(hdc, PIXEL_black);
-        FillBox(hdc, r.left - 5, r.top, RECTW(r) + 10, RECTH(r));
+        FillBox(hdc, clear.left, clear.top, RECTW(clear), RECTH(clear));
     }
     DrawMenuItem(hdc, *menu, old, false);
     DrawMenuItem(hdc, *menu, index, true);

@@ -288,6 +288,9 @@ LRESULT SeeResDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_INITDIALOG:
         state = reinterpret_cast<ResultScreenState*>(lParam);
         SetWindowUserData(hDlg, state);
+        // The whole display is cleared first: the screen stands at x 8.
+        SetBrushColor(HDC_SCREEN, PIXEL_black);
+        FillBox(HDC_SCREEN, 0, 0, 1024, 660);
         SetDlgItemText(hDlg, kReturnButton, Text(*state, "Return").c_str());
         return 0;
     case MSG_ERASEBKGND:

@@ -11,6 +11,7 @@
 #include "cart/gui/EtcFile.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
+#include "cart/gui/tests/ScreenChecks.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/PrintThreads.h"
 #include "cart/printer/ReportPages.h"
@@ -416,6 +417,98 @@ TEST_F(ArchiveScreensTest, ReviewScreenOfAStoredCase)
     EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
     driver.join();
     EXPECT_FALSE(fs::exists(base + ".app"));
+}
+
+// After every choice in a selector's list, and a list left without one,
+// each control of the review stays drawn, on the review of a stored case
+// as on that of a recording just frozen, and nothing of the list, or of
+// what the display showed before the screen opened, stays. The controls of
+// the first row vanished after a change of the rhythm lead or the layout
+// (the list's place and the waves made one area to repaint, which the
+// screen painted over them); the row under the waves and the columns left
+// of them kept what a list or the archive screen had drawn there.
+TEST_F(ArchiveScreensTest, ReviewKeepsEveryControlDrawnAndNothingOlder)
+{
+    using namespace screenchecks;
+    cartsynth::Options options;
+    options.duration_ms = 12000;
+    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
+    const cartsynth::Recording recording = cartsynth::Generate(options);
+    const struct {
+        const char* what;
+        int (*open)(HWND owner);
+        const char* shot;
+    } reviews[] = {{"stored case", ReviewDialog, "cart-review-after-lists-stored.png"},
+                   {"frozen recording", ReviewNewRecording, "cart-review-after-lists-frozen.png"}};
+    const ListChoice choices[] = {
+        {"Rhythm", 0xF003, 1}, {"Show", 0xF004, 1}, {"Pages", 0xF010, 1},     {"Show back", 0xF004, -1},
+        {"Speed", 0xF001, 1},  {"Gain", 0xF002, 1}, {"PrintMode", 0xF011, 1}, {"Rhythm, no choice", 0xF003, 0},
+    };
+    for (const auto& review : reviews) {
+        std::snprintf(g_Patient.szID, sizeof g_Patient.szID, "20240101100000");
+        std::snprintf(g_Patient.szDateTime, sizeof g_Patient.szDateTime, "2024-01-01 10:00:00");
+        ASSERT_TRUE(cartsynth::WriteEcg(recording, folder.Program("archive/20240101100000")));
+        std::thread driver([&] {
+            const HWND dialog = WaitForActive("Review");
+            if (dialog == HWND_NULL) {
+                ADD_FAILURE() << review.what << ": no review screen";
+                return;
+            }
+            // A step of the position redraws the waves and the position.
+            RECT position {307, 30, 572, 59};
+            OffsetRect(&position, ScreenRectOf(dialog).left, ScreenRectOf(dialog).top);
+            const auto redrawnAfter = [&](int command) {
+                std::vector<gal_pixel> before;
+                for (int y = position.top; y < position.bottom; ++y)
+                    for (int x = position.left; x < position.right; ++x)
+                        before.push_back(GetPixel(HDC_SCREEN, x, y));
+                PostMessage(dialog, MSG_COMMAND, static_cast<WPARAM>(command), 0);
+                return WaitUntil([&] {
+                    size_t i = 0;
+                    for (int y = position.top; y < position.bottom; ++y)
+                        for (int x = position.left; x < position.right; ++x)
+                            if (GetPixel(HDC_SCREEN, x, y) != before[i++])
+                                return true;
+                    return false;
+                });
+            };
+            std::string why = WaitForNoLeftovers(dialog);
+            EXPECT_EQ(why, "") << review.what << ", opened";
+            // A screen that stood over the whole review closes: all of it
+            // is painted again.
+            if (why.empty()) {
+                PaintSentinel(ScreenRectOf(dialog));
+                InvalidateRect(dialog, nullptr, TRUE);
+                why = WaitForNoLeftovers(dialog);
+                EXPECT_EQ(why, "") << review.what << ", uncovered";
+            }
+            for (const ListChoice& choice : choices) {
+                if (!why.empty())
+                    break;
+                why = MakeChoice(m_input, dialog, choice);
+                EXPECT_EQ(why, "") << review.what << ", " << choice.what;
+                for (const int command : {0xF00E, 0xF00D}) {
+                    if (!why.empty())
+                        break;
+                    why = redrawnAfter(command) ? Leftovers(dialog) : "not redrawn";
+                    EXPECT_EQ(why, "") << review.what << ", " << choice.what << ", after command " << std::hex
+                                       << command;
+                }
+            }
+            if (why.empty()) {
+                EXPECT_TRUE(SaveScreenPng(SnapshotPath(review.shot).c_str()));
+            }
+            PostMessage(dialog, MSG_COMMAND, 1, 0);
+        });
+        // Whatever the display showed before must go.
+        ProcessPendingMessages();
+        PaintSentinel(RECT {0, 0, 1024, 600});
+        review.open(HWND_DESKTOP);
+        driver.join();
+        if (HasFailure())
+            break;
+    }
+    g_Settings = DeviceSettings();
 }
 
 TEST_F(ArchiveScreensTest, PrintOnTheReviewScreenPrintsTheStoredCase)

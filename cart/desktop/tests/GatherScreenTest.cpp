@@ -13,6 +13,7 @@
 #include "cart/desktop/EcgBoardSimulator.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
+#include "cart/gui/tests/ScreenChecks.h"
 
 #include <chrono>
 #include <filesystem>
@@ -71,6 +72,46 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return HWND_NULL;
+    }
+
+    // Frames alternate two heart rates: a pixel of the rate's text tells
+    // when a frame has reached the screen.
+    struct RateProbe {
+        int rates[2] = {60, 180};
+        POINT pixel {-1, -1}; // client coordinates; x -1 when none differs
+        gal_pixel colour[2] = {0, 0};
+    };
+
+    static RateProbe MakeRateProbe()
+    {
+        RateProbe probe;
+        HDC refs[2];
+        for (int i = 0; i < 2; ++i) {
+            GatherView view;
+            view.nHeartRate = probe.rates[i];
+            refs[i] = CreateMemDC(kGatherWidth, kGatherHeight);
+            DrawGatherView(refs[i], view);
+        }
+        for (int y = 31; y < 59 && probe.pixel.x < 0; ++y)
+            for (int x = 250; x < 400 && probe.pixel.x < 0; ++x)
+                if (GetPixel(refs[0], x, y) != GetPixel(refs[1], x, y))
+                    probe.pixel = POINT {x, y};
+        for (int i = 0; i < 2; ++i) {
+            if (probe.pixel.x >= 0)
+                probe.colour[i] = GetPixel(refs[i], probe.pixel.x, probe.pixel.y);
+            DeleteMemDC(refs[i]);
+        }
+        return probe;
+    }
+
+    // Posts a frame of heart rate `which` of the probe to the screen and
+    // waits until it shows. Results: true when it did.
+    static bool ShowFrame(HWND gather, const RateProbe& probe, int which)
+    {
+        PostMessage(gather, MSG_GATHER_FRAME, 1, probe.rates[which]);
+        int x = probe.pixel.x, y = probe.pixel.y;
+        ClientToScreen(gather, &x, &y);
+        return screenchecks::WaitUntil([&] { return GetPixel(HDC_SCREEN, x, y) == probe.colour[which]; });
     }
 
     // Pixels of a colour inside (x0, y0)-(x1, y1) of what a snapshot drew.
@@ -217,29 +258,11 @@ TEST_F(GatherScreenTest, ScreenNeverShowsAFrameHalfDrawn)
     using namespace std::chrono_literals;
     ASSERT_EQ(LoadLanguage("English"), 1);
     g_BkSettings = BkSettings();
-    // Frames alternate two heart rates: a pixel of the rate's text tells
-    // when a frame has reached the screen.
-    const int rates[2] = {60, 180};
-    gal_pixel rateColour[2] = {0, 0};
-    POINT ratePixel {-1, -1};
-    {
-        HDC refs[2];
-        for (int i = 0; i < 2; ++i) {
-            GatherView view;
-            view.nHeartRate = rates[i];
-            refs[i] = CreateMemDC(kGatherWidth, kGatherHeight);
-            DrawGatherView(refs[i], view);
-        }
-        for (int y = 31; y < 59 && ratePixel.x < 0; ++y)
-            for (int x = 250; x < 400 && ratePixel.x < 0; ++x)
-                if (GetPixel(refs[0], x, y) != GetPixel(refs[1], x, y))
-                    ratePixel = POINT {x, y};
-        ASSERT_GE(ratePixel.x, 0);
-        for (int i = 0; i < 2; ++i) {
-            rateColour[i] = GetPixel(refs[i], ratePixel.x, ratePixel.y);
-            DeleteMemDC(refs[i]);
-        }
-    }
+    const RateProbe probe = MakeRateProbe();
+    ASSERT_GE(probe.pixel.x, 0);
+    const int* rates = probe.rates;
+    const gal_pixel* rateColour = probe.colour;
+    const POINT ratePixel = probe.pixel;
     // The line above the selectors is the last thing a frame draws; the
     // Return button's face is the control's own.
     const POINT line {500, 481}, button {880, 560};
@@ -286,6 +309,61 @@ TEST_F(GatherScreenTest, ScreenNeverShowsAFrameHalfDrawn)
     EXPECT_EQ(halfDrawn, 0) << "of " << reads << " reads during " << frames << " frames";
     EXPECT_EQ(controlLost, 0) << "of " << reads << " reads during " << frames << " frames";
     g_BkSettings = BkSettings();
+}
+
+// After every choice in a selector's list, and a list left without one,
+// each control stays drawn through the frames that follow, and nothing of
+// the list, or of what the display showed before the screen opened, stays.
+// The first row of controls vanished after a change of the layout or of
+// the rhythm lead (the list's place and the waves made one area to repaint,
+// which the screen painted over them), and a piece of the main menu stayed
+// left of the screen.
+TEST_F(GatherScreenTest, EveryControlStaysDrawnAndNothingOlderStays)
+{
+    using namespace screenchecks;
+    const RateProbe probe = MakeRateProbe();
+    ASSERT_GE(probe.pixel.x, 0);
+    const ListChoice choices[] = {
+        {"Show", 0xF004, 1},  {"Show back", 0xF004, -1}, {"Rhythm", 0xF003, 1},
+        {"Speed", 0xF001, 1}, {"Gain", 0xF002, 1},       {"Show, no choice", 0xF004, 0},
+    };
+    for (const char* language : {"English", "Chinese"}) {
+        ASSERT_EQ(LoadLanguage(language), 1);
+        std::thread driver([&] {
+            const HWND gather = WaitForGatherScreen();
+            if (gather == HWND_NULL) {
+                ADD_FAILURE() << "no acquisition screen";
+                return;
+            }
+            std::string why = WaitForNoLeftovers(gather);
+            EXPECT_EQ(why, "") << language << ", opened";
+            for (const ListChoice& choice : choices) {
+                if (!why.empty())
+                    break;
+                why = MakeChoice(m_input, gather, choice);
+                EXPECT_EQ(why, "") << language << ", " << choice.what;
+                for (int frame = 0; why.empty() && frame < 4; ++frame) {
+                    why = ShowFrame(gather, probe, frame % 2) ? Leftovers(gather) : "no frame";
+                    EXPECT_EQ(why, "") << language << ", " << choice.what << ", frame " << frame;
+                }
+            }
+            if (why.empty()) {
+                const std::string shot =
+                    std::string(TEST_ARTIFACTS_DIR) + "/cart-acquisition-after-lists-" + language + ".png";
+                EXPECT_TRUE(SaveScreenPng(shot.c_str()));
+            }
+            PostMessage(gather, MSG_COMMAND, IDCANCEL, 0);
+        });
+        // Whatever the display showed before must go.
+        ProcessPendingMessages();
+        PaintSentinel(RECT {0, 0, 1024, 600});
+        PatientInfo patient {};
+        EXPECT_EQ(StartGatherDialog(HWND_DESKTOP, &patient), 1);
+        driver.join();
+        if (HasFailure())
+            break;
+    }
+    g_Settings = DeviceSettings();
 }
 
 } // namespace

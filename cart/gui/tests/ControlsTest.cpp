@@ -1,4 +1,5 @@
 #include "cart/gui/ComboBoxControl.h"
+#include "cart/gui/ControlDrawing.h"
 #include "cart/gui/RangeControls.h"
 #include "cart/gui/tests/GuiFixture.h"
 
@@ -262,6 +263,60 @@ TEST_F(ControlsTest, MenuButtonAndListBoxKeepTheirItems)
     EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0) << "the selection is kept in view";
     EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 20);
     EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 99, 0), LB_ERR);
+}
+
+// A screen that paints its whole client area, controls' places included:
+// its drawing context does not leave them out.
+constexpr gal_pixel kScreenColour = MakePixel(0, 0, 64);
+
+LRESULT CoveringProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MSG_PAINT) {
+        HDC hdc = BeginPaint(hwnd);
+        SetBrushColor(hdc, kScreenColour);
+        FillBox(hdc, 0, 0, 600, 400);
+        EndPaint(hwnd, hdc);
+        return 0;
+    }
+    if (message == MSG_ERASEBKGND)
+        return 1;
+    return DefaultMainWinProc(hwnd, message, wParam, lParam);
+}
+
+// What a window paints over, its controls draw again after it. The
+// recording and review screens lost their first row of controls after a
+// selector's list closed: the list's place and the wave area made one
+// invalid rectangle over that row, which the screen painted over while the
+// controls there were never asked to paint.
+TEST_F(ControlsTest, ControlsUnderWhatTheirWindowPaintsDrawAgain)
+{
+    HWND screen = MakeMainWindow(0, 0, 600, 400, kScreenColour, CoveringProc);
+    ASSERT_NE(screen, HWND_INVALID);
+    HWND left = CreateWindow(CTRL_BUTTON, "L", WS_VISIBLE | BS_PUSHBUTTON, 80, 20, 300, 100, 40, screen, 0);
+    CreateWindow(CTRL_BUTTON, "R", WS_VISIBLE | BS_PUSHBUTTON, 81, 400, 300, 100, 40, screen, 0);
+    ProcessPendingMessages();
+    const RECT above {0, 0, 600, 250};
+    const RECT aroundLeft {0, 280, 140, 350};
+    const struct {
+        const char* what;
+        std::vector<RECT> parts;
+        HWND paintedFirst;
+    } cases[] = {
+        {"two parts whose box holds the right control", {above, aroundLeft}, HWND_NULL},
+        {"a control that drew before the screen", {RECT {0, 0, 600, 400}}, left},
+    };
+    for (const auto& c : cases) {
+        for (const RECT& part : c.parts)
+            InvalidateRect(screen, &part, FALSE);
+        if (c.paintedFirst != HWND_NULL)
+            UpdateWindow(c.paintedFirst, FALSE);
+        ProcessPendingMessages();
+        // Inside the bevel, away from the caption: the face.
+        EXPECT_EQ(GetPixel(HDC_SCREEN, 20 + 8, 300 + 8), kFaceColor) << c.what << ": left";
+        EXPECT_EQ(GetPixel(HDC_SCREEN, 400 + 8, 300 + 8), kFaceColor) << c.what << ": right";
+        EXPECT_EQ(GetPixel(HDC_SCREEN, 250, 150), kScreenColour) << c.what;
+    }
+    DestroyMainWindow(screen);
 }
 
 TEST_F(ControlsTest, RangeControlsKeepTheirPositionInsideTheRange)

@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <termios.h>
 #include <thread>
@@ -148,6 +149,28 @@ protected:
         ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << GetPixel(HDC_SCREEN, x, y) << ", not "
                       << colour;
         return false;
+    }
+
+    // Waits until every pixel of (x0, y0)-(x1, y1) shows the colour.
+    // Results: true when they did; false, with the first that did not.
+    static bool WaitArea(int x0, int y0, int x1, int y1, gal_pixel colour, int timeoutMs = 5000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            POINT wrong {-1, -1};
+            for (int y = y0; y < y1 && wrong.x < 0; ++y)
+                for (int x = x0; x < x1 && wrong.x < 0; ++x)
+                    if (GetPixel(HDC_SCREEN, x, y) != colour)
+                        wrong = POINT {x, y};
+            if (wrong.x < 0)
+                return true;
+            if (Clock::now() > end) {
+                ADD_FAILURE() << "pixel (" << wrong.x << ", " << wrong.y << ") is " << std::hex
+                              << GetPixel(HDC_SCREEN, wrong.x, wrong.y) << ", not " << colour;
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
     }
 
     // The main screen is up and painted (its right panel's frame is the
@@ -297,6 +320,49 @@ TEST_F(CartRunTest, EnglishCartWalksItsScreensAndSwitchesOff)
     for (size_t i = 0; i + 1 < sent.size(); ++i)
         switchOffs += sent[i] == 0x82 && sent[i + 1] == 0x00;
     EXPECT_EQ(switchOffs, 7);
+}
+
+// The screens the menu opens stand at x 8; left of them the display showed
+// a piece of the menu's title strip (x 5 to 7, y 30 to 60) for as long as
+// they were open. And moving the selection away from an item of the left
+// column wiped the menu's frame at x 12.
+TEST_F(CartRunTest, MenuLeavesNothingBesideItsScreensAndKeepsItsFrame)
+{
+    const gal_pixel archiveBack = MakePixel(0, 0, 64);
+    const int result = Run({"tavroa"}, [&] {
+        if (!WaitActive("Gather"))
+            return;
+        Press(13);
+        if (!WaitMainScreen())
+            return;
+        EXPECT_TRUE(WaitArea(12, 65, 13, 596, PIXEL_lightgray)) << "the menu's frame";
+        Press(8); // from New to Archive
+        if (!WaitPixel(190, 97, MakePixel(236, 242, 252)))
+            return;
+        EXPECT_TRUE(WaitArea(12, 65, 13, 596, PIXEL_lightgray)) << "the menu's frame after the selection moved";
+
+        const struct {
+            const char* screen;
+            std::function<void()> open, leave;
+            gal_pixel beside;
+        } screens[] = {
+            {"Gather", [&] { Press(13); }, [&] { Press(13); }, PIXEL_black},
+            {"Archive", [&] { touch->Tap(250, 150); }, [&] { Press(3); }, archiveBack},
+        };
+        for (const auto& s : screens) {
+            s.open();
+            if (!WaitActive(s.screen))
+                return;
+            EXPECT_TRUE(WaitArea(0, 30, 8, 600, s.beside)) << s.screen;
+            Snapshot(std::string("beside-") + s.screen + ".png");
+            s.leave();
+            if (!WaitMainScreen())
+                return;
+        }
+        SwitchOffWithThePowerKey();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(m_switchedOff);
 }
 
 TEST_F(CartRunTest, ChineseCartStartsOnItsSettingsAndDropsDemoAndTheMissingDisk)

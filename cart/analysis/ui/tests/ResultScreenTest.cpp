@@ -4,10 +4,12 @@
 #include "cart/analysis/ui/ResultScreen.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
+#include "cart/gui/tests/ScreenChecks.h"
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -106,6 +108,29 @@ TEST_F(ResultScreenTest, MissingCaseShowsNoResult)
     EXPECT_EQ(state->result.app.global.hr, 0);
     EXPECT_TRUE(state->statements.empty());
     Snapshot(*state, "cart-result-none.png");
+}
+
+// The screen stands at x 8: when it opens, nothing the display showed
+// before stays on it or left of it (a piece of the main menu's title strip
+// stayed at x 5 to 7).
+TEST_F(ResultScreenTest, NothingOlderStaysWhenItOpens)
+{
+    using namespace screenchecks;
+    const ResultScreenInput input = Load(true)->input;
+    std::thread driver([] {
+        const HWND dialog = WaitForActive("Review");
+        if (dialog == HWND_NULL) {
+            ADD_FAILURE() << "no result screen";
+            return;
+        }
+        EXPECT_EQ(WaitForNoLeftovers(dialog), "");
+        EXPECT_TRUE(SaveScreenPng(SnapshotPath("cart-result-screen.png").c_str()));
+        PostMessage(dialog, MSG_COMMAND, 2, 0);
+    });
+    ProcessPendingMessages();
+    PaintSentinel(RECT {0, 0, 1024, 600});
+    EXPECT_EQ(ShowResultDialog(HWND_DESKTOP, input), 2);
+    driver.join();
 }
 
 TEST_F(ResultScreenTest, DoubleTapCells)
