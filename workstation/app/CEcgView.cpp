@@ -73,12 +73,7 @@ void CEcgView::OnInitialUpdate()
     CQuillon2App& app = wxGetApp();
     if (app.m_reanalysing != 0 || m_window == nullptr)
         return;
-    if (wxDocument* doc = GetDocument()) {
-        // The page's own caption: IDS_TXT_374 is the Quick Print item's text.
-        doc->SetTitle(Text("IDS_TXT_START_PAGE"));
-        if (wxWindow* frame = GetFrame())
-            frame->SetLabel(doc->GetTitle());
-    }
+    ShowPageTitle();
     TranslateDialog(m_window, "IDD_ECGDLG");
 
     m_rowIcons = std::make_unique<wxImageList>(16, 16, true, kDetailIconCount);
@@ -91,6 +86,16 @@ void CEcgView::OnInitialUpdate()
     if (CSystemSettingStore::MainBmp == 0 && app.m_startFrame != nullptr)
         SendUserMessage(app.m_startFrame, WM_SHOW_CASEINFO);
     ShowPicture(CSystemSettingStore::MainBmp);
+}
+
+void CEcgView::ShowPageTitle()
+{
+    if (wxDocument* doc = GetDocument()) {
+        // The page's own caption: IDS_TXT_374 is the Quick Print item's text.
+        doc->SetTitle(Text("IDS_TXT_START_PAGE"));
+        if (wxWindow* frame = GetFrame())
+            frame->SetLabel(doc->GetTitle());
+    }
 }
 
 void CEcgView::BuildCaseInfoList()

@@ -35,6 +35,9 @@ public:
     void ShowCaseInfo(const CASE_INFO& record);
     // Renews the headings and captions after a language or settings change.
     void InitCaseInfoList();
+    // Titles the page (its document and its frame's tab) in the current
+    // language.
+    void ShowPageTitle();
     // The end of a print job started by the quick-print dialog.
     void OnEndPrinting();
 

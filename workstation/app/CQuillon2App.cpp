@@ -3,6 +3,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
 #include "workstation/app/CAboutDlg.h"
+#include "workstation/app/CEcgView.h"
 #include "workstation/app/CHelpFrame.h"
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CStartSplit.h"
@@ -195,6 +196,7 @@ bool CQuillon2App::SetLanguage(const std::string& name, bool refresh)
         if (m_curModule == -1 && m_startFrame != nullptr) {
             m_startFrame->RetranslateToolbar();
             m_startFrame->RetranslateOutbar();
+            m_startFrame->GetStartView()->ShowPageTitle();
         }
     }
     return true;

@@ -17,6 +17,7 @@
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/StartCommands.h"
+#include "workstation/app/CorvellaProgram.h"
 #include "workstation/app/tests/support/PacedSteps.h"
 #include "workstation/app/tests/support/VirtualScreen.h"
 #include "workstation/app/tests/support/WorkstationStart.h"
@@ -26,7 +27,10 @@
 #include "workstation/core/CaseListText.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/UserMessages.h"
+#include "workstation/settings/ui/CSettingsPagePanel.h"
+#include "workstation/settings/ui/CSystemSettingDlg.h"
 
+#include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -51,6 +55,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include <poll.h>
@@ -179,8 +184,11 @@ int CountOf(const std::string& text, const std::string& part)
     return count;
 }
 
-// Starts the application object on the program folder. The window library
-// starts once per process: CTest runs each test in a process of its own.
+// Starts the application object (the shell alone, or with the windows of
+// the libraries above it joined in, as the program has them) on the program
+// folder. The window library starts once per process: CTest runs each test
+// in a process of its own.
+template <class Program = CQuillon2App>
 bool StartApplication(const ProgramFolder& program)
 {
     static bool started = false;
@@ -189,7 +197,7 @@ bool StartApplication(const ProgramFolder& program)
         return false;
     }
     started = true;
-    if (!EnterWorkstation(program.Dir(), program.Config())) {
+    if (!EnterWorkstation<Program>(program.Dir(), program.Config())) {
         ADD_FAILURE() << "no display (run the window tests under xvfb-run)";
         return false;
     }
@@ -382,6 +390,89 @@ TEST(StartPage, ChineseInterfaceWithTheProgramPicture)
     app.OnExit();
     wxEntryCleanup();
     EXPECT_EQ(CountOf(program.Log(), "-----------------------------------------------------------END"), 1);
+    SetProgramFolder("");
+}
+
+// The text of a STRING key as the program folder's language file has it.
+wxString LanguageFileText(const ProgramFolder& program, const std::string& language, const std::string& key)
+{
+    std::istringstream lines(TempFolder::ReadFile(program.Dir() + "/Language/" + language + ".ini"));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind(key + "=", 0) == 0)
+            return wxString::FromUTF8(line.substr(key.size() + 1));
+    }
+    return wxString();
+}
+
+// After the interface language was switched with the settings' OK, the
+// start page's tab kept its old text until a restart: it takes the new
+// language's text at once, as the side bar does.
+TEST(StartPage, ALanguageSwitchedWithTheSettingsOkRetitlesThePageAtOnce)
+{
+    ProgramFolder program;
+    ASSERT_TRUE(StartApplication<CCorvellaProgram>(program));
+    CQuillon2App& app = wxGetApp();
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(app.m_startFrame, nullptr);
+    CStartSplit* start = app.m_startFrame;
+    const wxString english = LanguageFileText(program, "English", "IDS_TXT_START_PAGE");
+    const wxString chinese = LanguageFileText(program, "Chinese", "IDS_TXT_START_PAGE");
+    ASSERT_FALSE(english.empty());
+    ASSERT_FALSE(chinese.empty());
+    ASSERT_NE(english, chinese);
+    const auto openSettings = []() -> CSystemSettingDlg* {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<CSystemSettingDlg*>(window); dialog != nullptr && dialog->IsModal())
+                return dialog;
+        return nullptr;
+    };
+
+    PacedSteps steps(
+        std::vector<PacedSteps::Wait> {
+            {[&] {
+                 EXPECT_EQ(start->GetTitle(), english);
+                 wxTheApp->CallAfter([start] { start->GetOutlookBar()->ClickItem(CStartSplit::kItemSettings); });
+                 return true;
+             },
+             "the start page"},
+            {[&] {
+                 CSystemSettingDlg* dialog = openSettings();
+                 if (dialog == nullptr)
+                     return false;
+                 auto* list = dynamic_cast<wxChoice*>(dialog->PageOf(SettingsPage::Interface)->ControlOf("Language"));
+                 EXPECT_NE(list, nullptr);
+                 EXPECT_TRUE(list != nullptr && list->SetStringSelection("Chinese"));
+                 wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                 ok.SetEventObject(dialog->FindWindow(wxID_OK));
+                 dialog->GetEventHandler()->ProcessEvent(ok);
+                 return true;
+             },
+             "the settings dialog"},
+            {[&] {
+                 if (openSettings() != nullptr)
+                     return false;
+                 EXPECT_EQ(app.m_startFrame, start);
+                 EXPECT_EQ(start->GetTitle(), chinese);
+                 EXPECT_EQ(start->GetOutlookBar()->GetItemCaption(0),
+                           LanguageFileText(program, "Chinese", "IDS_TXT_282"));
+                 return true;
+             },
+             "the settings dialog to close"},
+            {[&] {
+                 EXPECT_TRUE(SaveScreenshot(frame, ArtifactFolder() + "/start_page_switched_chinese.png").IsOk());
+                 frame->Close();
+                 return true;
+             },
+             "the screenshot"},
+        },
+        400);
+    steps.Start();
+    app.OnRun();
+    app.OnExit();
+    wxEntryCleanup();
     SetProgramFolder("");
 }
 

@@ -36,6 +36,28 @@ wxString PlaneTitle(int planeCode)
     return wxString::FromUTF8(text.empty() ? kEnglish[planeCode] : text);
 }
 
+// The text wrapped to `width` in the dc's font: at blanks, or anywhere in
+// a text without them (as Chinese is).
+std::vector<wxString> WrapText(wxDC& dc, const wxString& text, int width)
+{
+    std::vector<wxString> lines(1);
+    for (const wxUniChar ch : text) {
+        wxString& line = lines.back();
+        if (!line.empty() && dc.GetTextExtent(line + ch).x > width) {
+            const int blank = line.Find(' ', true);
+            if (blank != wxNOT_FOUND && ch != ' ') {
+                lines.push_back(line.Mid(blank + 1));
+                lines[lines.size() - 2].Truncate(blank);
+            } else {
+                lines.emplace_back();
+            }
+        }
+        if (!(lines.back().empty() && ch == ' '))
+            lines.back() += ch;
+    }
+    return lines;
+}
+
 float LeadOf(const VcgLoopPoint& p, int lead)
 {
     return lead == 0 ? p.x : lead == 1 ? p.y : p.z;
@@ -198,7 +220,8 @@ void CVcgLoopPane::OnPaint(wxPaintEvent&)
 void CVcgLoopPane::Render(wxDC& dc)
 {
     const wxRect client = GetClientRect();
-    m_noteRect = wxRect();
+    m_noteLines.clear();
+    m_letterRects.clear();
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
     if (m_tab == 0)
@@ -215,54 +238,79 @@ void CVcgLoopPane::Render(wxDC& dc)
             : damaged     ? "The Frank diagnosis file DiagnoseF.kdx of this case is damaged: re-analyse the case to "
                             "show its loops."
                           : "This case has no averaged Frank beat: there are no loops to show.");
-        // The overview keeps it inside the strip's quadrant, right of the
-        // axis letters, clear of the planes and their titles; a plane page
-        // has the whole pane.
-        wxRect room = wxRect(client).Deflate(10);
-        if (m_tab == 0) {
-            const wxRect strip = StripArea();
-            dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
-            const int left = strip.x + strip.width / 10 + 2 * dc.GetCharWidth();
-            room = wxRect(wxPoint(left, strip.y + 4), wxPoint(strip.GetRight() - 4, strip.GetBottom() - 4));
-        }
-        dc.SetFont(wxFont(wxFontInfo(10).Bold()));
-        dc.SetTextForeground(wxColour(255, 200, 0));
-        dc.SetBackgroundMode(wxSOLID);
-        dc.SetTextBackground(*wxBLACK);
-        // Wrapped to the room's width (at blanks, or anywhere in a text
-        // without them), centred.
-        std::vector<wxString> lines(1);
-        for (const wxUniChar ch : note) {
-            wxString& line = lines.back();
-            if (!line.empty() && dc.GetTextExtent(line + ch).x > room.width) {
-                const int blank = line.Find(' ', true);
-                if (blank != wxNOT_FOUND && ch != ' ') {
-                    lines.push_back(line.Mid(blank + 1));
-                    lines[lines.size() - 2].Truncate(blank);
-                } else {
-                    lines.emplace_back();
-                }
-            }
-            if (!(lines.back().empty() && ch == ' '))
-                lines.back() += ch;
-        }
-        int height = 0;
-        for (const wxString& line : lines)
-            height += dc.GetTextExtent(line).y + 2;
-        int y = room.y + std::max(0, (room.height - height) / 2);
-        if (!room.IsEmpty()) {
-            dc.SetClippingRegion(room);
-            for (const wxString& line : lines) {
-                const wxSize extent = dc.GetTextExtent(line);
-                const wxRect at(room.x + std::max(0, (room.width - extent.x) / 2), y, extent.x, extent.y);
-                dc.DrawText(line, at.x, at.y);
-                m_noteRect.Union(at.Intersect(room));
-                y += extent.y + 2;
-            }
-            dc.DestroyClippingRegion();
-        }
-        dc.SetBackgroundMode(wxTRANSPARENT);
+        DrawNote(dc, note, NoteRoom(dc, client));
     }
+}
+
+wxRect CVcgLoopPane::NoteRoom(wxDC& dc, const wxRect& client) const
+{
+    // The overview keeps it inside the strip's quadrant, right of the axis
+    // letters, clear of the planes and their titles.
+    if (m_tab == 0) {
+        const wxRect strip = StripArea();
+        dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+        const int left = strip.x + strip.width / 10 + 2 * dc.GetCharWidth();
+        return wxRect(wxPoint(left, strip.y + 4), wxPoint(strip.GetRight() - 4, strip.GetBottom() - 4));
+    }
+    // A plane page: above its title and the vertical axis letter, and as far
+    // from the left edge as the horizontal axis letter is from the right, so
+    // the message stays centred.
+    wxRect room = wxRect(client).Deflate(10);
+    if (m_letterRects.size() < 2)
+        return room;
+    const wxRect& horizontal = m_letterRects[0];
+    const wxRect& vertical = m_letterRects[1];
+    const wxRect& title = m_titleRects[std::clamp(m_tab - 1, 0, 2)];
+    const int inset = std::max(10, client.GetRight() - horizontal.x + 4);
+    const int bottom = std::min({room.GetBottom(), vertical.y - 4, title.y - 4});
+    return wxRect(wxPoint(client.x + inset, room.y), wxPoint(client.GetRight() - inset, bottom));
+}
+
+void CVcgLoopPane::DrawNote(wxDC& dc, const wxString& note, const wxRect& room)
+{
+    if (room.IsEmpty())
+        return;
+    // The largest type, down to a smallest, in which the wrapped message
+    // fits the room whole.
+    constexpr int kLargest_pt = 10, kSmallest_pt = 6;
+    std::vector<wxString> lines;
+    int height = 0;
+    for (int size = kLargest_pt; size >= kSmallest_pt; --size) {
+        dc.SetFont(wxFont(wxFontInfo(size).Bold()));
+        lines = WrapText(dc, note, room.width);
+        height = 0;
+        int width = 0;
+        for (const wxString& line : lines) {
+            const wxSize extent = dc.GetTextExtent(line);
+            height += extent.y + 2;
+            width = std::max(width, extent.x);
+        }
+        if (height - 2 <= room.height && width <= room.width)
+            break;
+    }
+    dc.SetTextForeground(wxColour(255, 200, 0));
+    dc.SetBackgroundMode(wxSOLID);
+    dc.SetTextBackground(*wxBLACK);
+    // Centred; what even the smallest type cannot fit stays inside the room.
+    int y = room.y + std::max(0, (room.height - height) / 2);
+    dc.SetClippingRegion(room);
+    for (const wxString& line : lines) {
+        const wxSize extent = dc.GetTextExtent(line);
+        const wxRect at(room.x + std::max(0, (room.width - extent.x) / 2), y, extent.x, extent.y);
+        dc.DrawText(line, at.x, at.y);
+        m_noteLines.push_back({line, at});
+        y += extent.y + 2;
+    }
+    dc.DestroyClippingRegion();
+    dc.SetBackgroundMode(wxTRANSPARENT);
+}
+
+wxRect CVcgLoopPane::NoteRect() const
+{
+    wxRect all;
+    for (const NoteLine& line : m_noteLines)
+        all.Union(line.rect);
+    return all;
 }
 
 void CVcgLoopPane::DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool overview, const wxRect& room)
@@ -319,19 +367,24 @@ void CVcgLoopPane::DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool 
     dc.SetTextForeground(*wxWHITE);
     dc.SetBackgroundMode(wxTRANSPARENT);
     dc.SetFont(wxFont(wxFontInfo(overview ? 8 : 10).Family(wxFONTFAMILY_SWISS)));
-    if (overview) {
-        dc.DrawText(AxisLetter(horizontal), right - d + 5 - dc.GetTextExtent(AxisLetter(horizontal)).x - 4, cy - 16);
-        dc.DrawText(AxisLetter(vertical), cx + 4, b - d - 8);
-    } else {
-        dc.DrawText(AxisLetter(horizontal), right - w / 30 - 8, cy - h / 30 - 8);
-        dc.DrawText(AxisLetter(vertical), cx + w / 50, b - h / 30 - 16);
-    }
+    const wxString across = AxisLetter(horizontal), down = AxisLetter(vertical);
+    const wxPoint acrossAt = overview ? wxPoint(right - d + 5 - dc.GetTextExtent(across).x - 4, cy - 16)
+                                      : wxPoint(right - w / 30 - 8, cy - h / 30 - 8);
+    const wxPoint downAt = overview ? wxPoint(cx + 4, b - d - 8) : wxPoint(cx + w / 50, b - h / 30 - 16);
+    DrawAxisLetter(dc, across, acrossAt);
+    DrawAxisLetter(dc, down, downAt);
     dc.SetFont(wxFont(wxFontInfo(overview ? 8 : 10).Bold()));
     dc.SetTextForeground(wxColour(144, 151, 255));
     const wxString title = PlaneTitle(planeCode);
     const wxPoint at = overview ? wxPoint(l - w / 15, b + h / 100) : wxPoint(l + w / 100 + 4, b - h / 30 - 18);
     dc.DrawText(title, at);
     m_titleRects[std::clamp(planeCode, 0, 2)] = wxRect(at, dc.GetTextExtent(title));
+}
+
+void CVcgLoopPane::DrawAxisLetter(wxDC& dc, const wxString& letter, const wxPoint& at)
+{
+    dc.DrawText(letter, at);
+    m_letterRects.emplace_back(at, dc.GetTextExtent(letter));
 }
 
 void CVcgLoopPane::DrawOverview(wxDC& dc, const wxRect& client)
@@ -523,7 +576,7 @@ void CVcgLoopPane::DrawOverviewStrip(wxDC& dc, const wxRect& a)
             dc.DrawLines(static_cast<int>(points.size()), points.data());
         }
         dc.SetTextForeground(*wxWHITE);
-        dc.DrawText(AxisLetter(lead), a.x + a.width / 10, rowY - 5 - charHeight / 2);
+        DrawAxisLetter(dc, AxisLetter(lead), wxPoint(a.x + a.width / 10, rowY - 5 - charHeight / 2));
     }
     if (m_editor == nullptr || m_editor->SampleCount() == 0)
         return;

@@ -23,6 +23,7 @@ class wxDC;
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <vector>
 
 class CVcgBoundaryEditor;
 class CVcgPlayback;
@@ -62,9 +63,18 @@ public:
     wxRect PictureRect(int planeCode) const { return m_pictureRects[std::clamp(planeCode, 0, 2)]; }
     // Where the last paint put the title of a plane code.
     wxRect TitleRect(int planeCode) const { return m_titleRects[std::clamp(planeCode, 0, 2)]; }
-    // Where the last paint put the message of a case without loops to show
-    // (empty when it put none).
-    wxRect NoteRect() const { return m_noteRect; }
+    // Where the last paint put the axis letters: of each plane the
+    // horizontal lead's, then the vertical lead's, then the strip's.
+    const std::vector<wxRect>& AxisLetterRects() const { return m_letterRects; }
+    // The lines of the message of a case without loops to show, as the last
+    // paint wrapped and placed them (none when it put none), and where all
+    // of them lie (empty when none).
+    struct NoteLine {
+        wxString text;
+        wxRect rect;
+    };
+    const std::vector<NoteLine>& NoteLines() const { return m_noteLines; }
+    wxRect NoteRect() const;
 
     // Overview: the quadrant last pressed, and whether its pressed look
     // waits for the next paint.
@@ -99,6 +109,14 @@ private:
     bool RenderPlayback(wxDC& dc, const wxRect& client);
     // The axes of a plane on r; its picture stays inside room.
     void DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool overview, const wxRect& room);
+    // Draws an axis letter in the dc's font and keeps where it lies.
+    void DrawAxisLetter(wxDC& dc, const wxString& letter, const wxPoint& at);
+    // Where the message of a case without loops may go, clear of the axis
+    // letters and the titles the paint drew.
+    wxRect NoteRoom(wxDC& dc, const wxRect& client) const;
+    // The message wrapped and centred in room, in the largest type (down
+    // to a smallest) in which it fits whole.
+    void DrawNote(wxDC& dc, const wxString& note, const wxRect& room);
     void DrawOverviewStrip(wxDC& dc, const wxRect& area);
     // The raised (style 0) or pressed look (style = the pressed quadrant) on
     // a quadrant.
@@ -123,7 +141,8 @@ private:
     wxBitmap m_planePictures[3];
     wxRect m_pictureRects[3];
     wxRect m_titleRects[3];
-    wxRect m_noteRect;
+    std::vector<wxRect> m_letterRects;
+    std::vector<NoteLine> m_noteLines;
     // The press of the overview: quadrant, its rectangle, look pending.
     int m_nPressed = 0;
     wxRect m_rcPressed;

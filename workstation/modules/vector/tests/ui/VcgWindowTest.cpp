@@ -38,7 +38,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -463,6 +465,128 @@ TEST_F(VcgWindow, TheNoBeatMessageStaysInsideOneQuadrantClearOfThePlaneTitles)
     SaveWindowPicture(parent, "vcg-nobeat-sagittal-chinese.png");
     g_language.Load("English");
     Close();
+}
+
+// On a plane page the message of a case without loops stood over the
+// horizontal axis letter (the "Z" of the right sagittal plane, the "X" of
+// the frontal one), and a short pane cut it off without a sign. On every
+// plane page, in both languages, at 1024 x 768 and in short panes, it keeps
+// clear of the axis letters and the title, and every line of it lies whole
+// inside the pane.
+TEST_F(VcgWindow, OnAPlanePageTheNoBeatMessageClearsTheLettersAndTitleAndShowsWhole)
+{
+    const char* const kLanguages[2] = {"English", "Chinese"};
+    // The pane's own size at 1024 x 768 (0 for its own), a short one and a
+    // short, narrow one, where the message wraps to more lines than fit.
+    struct PaneSize {
+        wxSize size;
+        const char* name;
+    };
+    const PaneSize kSizes[3] = {{{0, 0}, ""}, {{0, 96}, "-short"}, {{200, 80}, "-small"}};
+    using Look = std::function<void(int language, int tab, int size, CVcgLoopPane* pane)>;
+    // Every plane page in each language at each size, drawn by `look`.
+    const auto eachPage = [&](const Look& look) {
+        CVcgForm* form = Open();
+        ASSERT_NE(form, nullptr);
+        for (int language = 0; language < 2; ++language) {
+            ASSERT_GT(g_language.Load(kLanguages[language]), 0);
+            for (int tab = 1; tab <= 3; ++tab) {
+                form->SelectTab(tab);
+                RunEventLoopFor(100);
+                CVcgLoopPane* pane = form->LoopPane(tab);
+                const wxSize own = pane->GetSize();
+                for (int size = 0; size < 3; ++size) {
+                    const wxSize wanted = kSizes[size].size;
+                    pane->SetSize(wanted.x > 0 ? wanted.x : own.x, wanted.y > 0 ? wanted.y : own.y);
+                    look(language, tab, size, pane);
+                }
+                pane->SetSize(own);
+            }
+        }
+        g_language.Load("English");
+        Close();
+    };
+
+    // The case with loops draws no message: its axis letters and title are
+    // the reference.
+    std::map<std::tuple<int, int, int>, wxImage> withLoops;
+    eachPage([&](int language, int tab, int size, CVcgLoopPane* pane) {
+        withLoops[{language, tab, size}] = RenderPane(pane);
+        EXPECT_TRUE(pane->NoteLines().empty());
+    });
+
+    const wxColour titleColour(144, 151, 255), noteColour(255, 200, 0);
+    ASSERT_FALSE(MakeAnalysedCase(folder, "0000002", 12).empty());
+    host->info.CaseID = "0000002";
+    eachPage([&](int language, int tab, int size, CVcgLoopPane* pane) {
+        const wxRect inside(pane->GetClientSize());
+        SCOPED_TRACE(std::string(kLanguages[language]) + " tab " + std::to_string(tab) + " " +
+                     std::to_string(inside.width) + "x" + std::to_string(inside.height));
+        const wxImage image = RenderPane(pane);
+        const wxImage& reference = withLoops[{language, tab, size}];
+        ASSERT_EQ(image.GetSize(), reference.GetSize());
+        // Independently of where the drawing says it put them: every pixel
+        // of the letters (white, smoothed into greys brighter than the axes)
+        // and of the title is still there. The orientation picture's light
+        // grey is no letter.
+        const wxRect picture = pane->PictureRect(tab - 1);
+        int letterPixels = 0, lost = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) {
+                const wxColour p = Pixel(reference, x, y);
+                const int low = std::min({p.Red(), p.Green(), p.Blue()});
+                const int high = std::max({p.Red(), p.Green(), p.Blue()});
+                const bool letter = low >= 150 && high - low <= 10 && !picture.Contains(x, y);
+                if (letter || p == titleColour) {
+                    letterPixels += letter ? 1 : 0;
+                    lost += Pixel(image, x, y) == p ? 0 : 1;
+                }
+            }
+        EXPECT_GT(letterPixels, 10);
+        EXPECT_EQ(lost, 0);
+
+        // Every line lies whole inside the pane, clear of the letters and
+        // the title, and together they are the whole message.
+        const std::vector<CVcgLoopPane::NoteLine>& lines = pane->NoteLines();
+        ASSERT_FALSE(lines.empty());
+        const wxRect title = pane->TitleRect(tab - 1);
+        ASSERT_FALSE(title.IsEmpty());
+        ASSERT_EQ(pane->AxisLetterRects().size(), 2u);
+        wxString drawn;
+        for (const CVcgLoopPane::NoteLine& line : lines) {
+            EXPECT_TRUE(inside.Contains(line.rect))
+                << line.rect.x << "," << line.rect.y << " " << line.rect.width << "x" << line.rect.height;
+            EXPECT_FALSE(line.rect.Intersects(title));
+            for (const wxRect& letter : pane->AxisLetterRects())
+                EXPECT_FALSE(line.rect.Intersects(letter)) << letter.x << "," << letter.y;
+            drawn += line.text;
+        }
+        wxString message = wxString::FromUTF8(g_language.GetString("IDS_VCG_NOBEAT"));
+        ASSERT_FALSE(message.empty());
+        message.Replace(" ", "");
+        drawn.Replace(" ", "");
+        EXPECT_EQ(drawn, message);
+        // Every pixel of the message lies where the drawing says.
+        int notePixels = 0, outside = 0;
+        const wxRect note = pane->NoteRect();
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if (Pixel(image, x, y) == noteColour) {
+                    ++notePixels;
+                    outside += note.Contains(x, y) ? 0 : 1;
+                }
+        EXPECT_GT(notePixels, 50);
+        EXPECT_EQ(outside, 0);
+
+        const std::string name = std::string("vcg-nobeat-plane") + std::to_string(tab) + "-" +
+                                 (language == 0 ? "english" : "chinese") + kSizes[size].name + ".png";
+        if (size == 0) {
+            SaveWindowPicture(parent, name);
+        } else {
+            fs::create_directories(ARTIFACT_DIR);
+            EXPECT_TRUE(image.SaveFile(std::string(ARTIFACT_DIR) + "/" + name, wxBITMAP_TYPE_PNG));
+        }
+    });
 }
 
 TEST_F(VcgWindow, PlanePicturesAreNamedByThePlaneTheyShow)
