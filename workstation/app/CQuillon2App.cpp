@@ -197,6 +197,8 @@ bool CQuillon2App::SetLanguage(const std::string& name, bool refresh)
             m_startFrame->RetranslateToolbar();
             m_startFrame->RetranslateOutbar();
             m_startFrame->GetStartView()->ShowPageTitle();
+            // The lines of the case list carry words of the language too.
+            m_startFrame->RefreshCaseList();
         }
     }
     return true;

@@ -458,6 +458,16 @@ TEST(StartPage, ALanguageSwitchedWithTheSettingsOkRetitlesThePageAtOnce)
                  EXPECT_EQ(start->GetTitle(), chinese);
                  EXPECT_EQ(start->GetOutlookBar()->GetItemCaption(0),
                            LanguageFileText(program, "Chinese", "IDS_TXT_282"));
+                 // The case list's lines name the sex in the new language.
+                 const wxString male = LanguageFileText(program, "Chinese", "IDS_TXT_MALE");
+                 const wxString female = LanguageFileText(program, "Chinese", "IDS_TXT_FEMALE");
+                 CCaseListBox* list = start->GetCaseList();
+                 EXPECT_GT(list->GetCount(), 0u);
+                 for (unsigned int line = 0; line < list->GetCount(); ++line) {
+                     const wxString text = list->GetString(line);
+                     EXPECT_TRUE(text.Contains(male) || text.Contains(female)) << text;
+                     EXPECT_FALSE(text.Contains("Male") || text.Contains("Female")) << text;
+                 }
                  return true;
              },
              "the settings dialog to close"},

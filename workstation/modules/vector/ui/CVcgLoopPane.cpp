@@ -36,28 +36,6 @@ wxString PlaneTitle(int planeCode)
     return wxString::FromUTF8(text.empty() ? kEnglish[planeCode] : text);
 }
 
-// The text wrapped to `width` in the dc's font: at blanks, or anywhere in
-// a text without them (as Chinese is).
-std::vector<wxString> WrapText(wxDC& dc, const wxString& text, int width)
-{
-    std::vector<wxString> lines(1);
-    for (const wxUniChar ch : text) {
-        wxString& line = lines.back();
-        if (!line.empty() && dc.GetTextExtent(line + ch).x > width) {
-            const int blank = line.Find(' ', true);
-            if (blank != wxNOT_FOUND && ch != ' ') {
-                lines.push_back(line.Mid(blank + 1));
-                lines[lines.size() - 2].Truncate(blank);
-            } else {
-                lines.emplace_back();
-            }
-        }
-        if (!(lines.back().empty() && ch == ' '))
-            lines.back() += ch;
-    }
-    return lines;
-}
-
 float LeadOf(const VcgLoopPoint& p, int lead)
 {
     return lead == 0 ? p.x : lead == 1 ? p.y : p.z;
@@ -277,7 +255,7 @@ void CVcgLoopPane::DrawNote(wxDC& dc, const wxString& note, const wxRect& room)
     int height = 0;
     for (int size = kLargest_pt; size >= kSmallest_pt; --size) {
         dc.SetFont(wxFont(wxFontInfo(size).Bold()));
-        lines = WrapText(dc, note, room.width);
+        lines = WrapTextToWidth(dc, note, room.width);
         height = 0;
         int width = 0;
         for (const wxString& line : lines) {
@@ -288,10 +266,29 @@ void CVcgLoopPane::DrawNote(wxDC& dc, const wxString& note, const wxRect& room)
         if (height - 2 <= room.height && width <= room.width)
             break;
     }
+    // What even the smallest type cannot hold is cut with a sign: the last
+    // line that fits ends in an ellipsis.
+    if (height - 2 > room.height) {
+        size_t fit = 0;
+        int used = 0;
+        for (; fit < lines.size(); ++fit) {
+            const int line = dc.GetTextExtent(lines[fit]).y + 2;
+            if (fit > 0 && used + line - 2 > room.height)
+                break;
+            used += line;
+        }
+        lines.resize(fit);
+        const wxString ellipsis = wxString::FromUTF8("\u2026");
+        wxString& last = lines.back();
+        while (!last.empty() && dc.GetTextExtent(last + ellipsis).x > room.width)
+            last.RemoveLast();
+        last += ellipsis;
+        height = used;
+    }
     dc.SetTextForeground(wxColour(255, 200, 0));
     dc.SetBackgroundMode(wxSOLID);
     dc.SetTextBackground(*wxBLACK);
-    // Centred; what even the smallest type cannot fit stays inside the room.
+    // Centred; a room lower than one line clips it.
     int y = room.y + std::max(0, (room.height - height) / 2);
     dc.SetClippingRegion(room);
     for (const wxString& line : lines) {

@@ -473,6 +473,39 @@ TEST_F(VcgWindow, TheNoBeatMessageStaysInsideOneQuadrantClearOfThePlaneTitles)
 // plane page, in both languages, at 1024 x 768 and in short panes, it keeps
 // clear of the axis letters and the title, and every line of it lies whole
 // inside the pane.
+// A pane too small for the whole message even in the smallest type cut it
+// without a sign: what shows ends in an ellipsis.
+TEST_F(VcgWindow, OnATinyPlanePageTheCutMessageEndsInAnEllipsis)
+{
+    ASSERT_FALSE(MakeAnalysedCase(folder, "0000002", 12).empty());
+    host->info.CaseID = "0000002";
+    CVcgForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    form->SelectTab(1);
+    RunEventLoopFor(100);
+    CVcgLoopPane* pane = form->LoopPane(1);
+    const wxSize own = pane->GetSize();
+    pane->SetSize(200, 56);
+    RenderPane(pane);
+    const std::vector<CVcgLoopPane::NoteLine>& lines = pane->NoteLines();
+    ASSERT_FALSE(lines.empty());
+    wxString drawn;
+    for (const CVcgLoopPane::NoteLine& line : lines) {
+        EXPECT_TRUE(wxRect(pane->GetClientSize()).Contains(line.rect));
+        drawn += line.text;
+    }
+    const wxString ellipsis = wxString::FromUTF8("\u2026");
+    EXPECT_TRUE(drawn.EndsWith(ellipsis)) << drawn;
+    wxString message = wxString::FromUTF8(g_language.GetString("IDS_VCG_NOBEAT"));
+    message.Replace(" ", "");
+    drawn.Replace(" ", "");
+    drawn.RemoveLast();
+    EXPECT_TRUE(message.StartsWith(drawn)) << drawn;
+    EXPECT_LT(drawn.length(), message.length());
+    pane->SetSize(own);
+    Close();
+}
+
 TEST_F(VcgWindow, OnAPlanePageTheNoBeatMessageClearsTheLettersAndTitleAndShowsWhole)
 {
     const char* const kLanguages[2] = {"English", "Chinese"};
