@@ -276,7 +276,9 @@ void CQTWaveView::OnQtLeftDown(wxMouseEvent& event)
     for (int b = 0; b < 5; ++b) {
         const int onset = m_markColumns[b][0][m_selectedLead];
         const int end = m_markColumns[b][2][m_selectedLead];
-        if (onset < 0 || p.x < onset - kPick_px || p.x > std::max(end, onset) + kPick_px)
+        // A beat is picked while its T end is on the strip, also when its
+        // QRS onset lies on the page before (a negative column).
+        if (end < 0 || p.x < onset - kPick_px || p.x > std::max(end, onset) + kPick_px)
             continue;
         m_selectedBeatOfFive = b;
         for (int k = 0; k < 3; ++k)

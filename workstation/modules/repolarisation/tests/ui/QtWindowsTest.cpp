@@ -624,4 +624,14 @@ TEST_F(QtWindowsAt82, AfterPageDownTheFifthBeatsTEndStandsAtTheStripsLeftEdge)
         EXPECT_TRUE(found[static_cast<size_t>(lead)])
             << "lead " << lead << " column " << columns[static_cast<size_t>(lead)];
     SaveWindowPicture(parent, "qtd-fifth-beat-after-page-down.png");
+
+    // The mark drawn is a mark to pick: a click on it selects the fifth
+    // beat's T end.
+    constexpr int kLead = 1;
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetPosition(wxPoint(columns[kLead], kBand + static_cast<int>(height * wave->GetLeadPositions()[kLead])));
+    wave->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(wave->SelectedLead(), kLead);
+    EXPECT_EQ(wave->SelectedBeatOfFive(), kFifth);
+    EXPECT_EQ(wave->SelectedMark(), 2);
 }
