@@ -113,6 +113,21 @@ wxColour Pixel(const wxImage& image, int x, int y)
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
+// Every pixel of the message's colour lies in the rectangle the drawing
+// reports for it, and there are enough of them to be a message.
+void ExpectNotePixelsInside(const wxImage& image, const wxColour& noteColour, const wxRect& note)
+{
+    int notePixels = 0, outside = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (Pixel(image, x, y) == noteColour) {
+                ++notePixels;
+                outside += note.Contains(x, y) ? 0 : 1;
+            }
+    EXPECT_GT(notePixels, 50);
+    EXPECT_EQ(outside, 0);
+}
+
 // The share of the picture's figure (its pixels that are not black) that
 // the rendered image shows at `at`.
 double PictureShown(const wxImage& image, const wxImage& picture, const wxPoint& at)
@@ -418,17 +433,7 @@ TEST_F(VcgWindow, TheNoBeatMessageStaysInsideOneQuadrantClearOfThePlaneTitles)
         const wxImage image = RenderPane(overview);
         const wxRect note = overview->NoteRect();
         ASSERT_FALSE(note.IsEmpty());
-        // Every pixel of the message lies in the rectangle the drawing
-        // reports.
-        int notePixels = 0, outside = 0;
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x)
-                if (Pixel(image, x, y) == noteColour) {
-                    ++notePixels;
-                    outside += note.Contains(x, y) ? 0 : 1;
-                }
-        EXPECT_GT(notePixels, 50);
-        EXPECT_EQ(outside, 0);
+        ExpectNotePixelsInside(image, noteColour, note);
         int quadrants = 0;
         for (int q = 0; q < 4; ++q)
             quadrants += overview->QuadrantRect(q).Contains(note) ? 1 : 0;
@@ -599,17 +604,7 @@ TEST_F(VcgWindow, OnAPlanePageTheNoBeatMessageClearsTheLettersAndTitleAndShowsWh
         message.Replace(" ", "");
         drawn.Replace(" ", "");
         EXPECT_EQ(drawn, message);
-        // Every pixel of the message lies where the drawing says.
-        int notePixels = 0, outside = 0;
-        const wxRect note = pane->NoteRect();
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x)
-                if (Pixel(image, x, y) == noteColour) {
-                    ++notePixels;
-                    outside += note.Contains(x, y) ? 0 : 1;
-                }
-        EXPECT_GT(notePixels, 50);
-        EXPECT_EQ(outside, 0);
+        ExpectNotePixelsInside(image, noteColour, pane->NoteRect());
 
         const std::string name = std::string("vcg-nobeat-plane") + std::to_string(tab) + "-" +
                                  (language == 0 ? "english" : "chinese") + kSizes[size].name + ".png";
