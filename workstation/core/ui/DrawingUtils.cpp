@@ -203,26 +203,17 @@ wxView* FindViewOfClass(wxDocument* document, wxClassInfo* viewClass)
     return nullptr;
 }
 
-std::vector<wxString> WrapTextToWidth(const wxDC& dc, const wxString& text, int width)
+std::vector<wxString> WrapTextToWidth(const wxDC& dc, const wxString& text, int width, OverlongPiece overlong,
+                                      bool* wasOverlong)
 {
-    std::vector<wxString> lines(1);
-    for (const wxUniChar ch : text) {
-        if (ch == '\n') {
-            lines.emplace_back();
-            continue;
-        }
-        wxString& line = lines.back();
-        if (!line.empty() && dc.GetTextExtent(line + ch).x > width) {
-            const int blank = line.Find(' ', true);
-            if (blank != wxNOT_FOUND && ch != ' ') {
-                lines.push_back(line.Mid(blank + 1));
-                lines[lines.size() - 2].Truncate(blank);
-            } else {
-                lines.emplace_back();
-            }
-        }
-        if (!(lines.back().empty() && ch == ' '))
-            lines.back() += ch;
-    }
+    const TextLines broken = BreakTextLines(
+        text.utf8_string(), width,
+        [&dc](const std::string& part) { return dc.GetTextExtent(wxString::FromUTF8(part)).x; }, overlong);
+    if (wasOverlong != nullptr)
+        *wasOverlong = broken.overlong;
+    std::vector<wxString> lines;
+    lines.reserve(broken.lines.size());
+    for (const std::string& line : broken.lines)
+        lines.push_back(wxString::FromUTF8(line));
     return lines;
 }

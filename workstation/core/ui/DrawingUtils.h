@@ -6,6 +6,7 @@
 // except where said. The geometry comes from workstation/core/DrawingGeometry.h.
 
 #include "workstation/core/DrawingGeometry.h"
+#include "workstation/core/TextLineBreak.h"
 
 #include <wx/gdicmn.h>
 #include <wx/pen.h>
@@ -34,9 +35,14 @@ void DrawDialPointer(wxDC& dc, int centreX, int centreY, double angle_rad, int r
 void DrawLoopArrow(wxDC& dc, float x1, float y1, float x2, float y2, const wxPen pens[3]);
 
 // Results: the text in lines no wider than `width` in the DC's font, broken
-// at blanks, at its own line breaks, and inside a word (a path) that alone
-// is wider; at least one line.
-std::vector<wxString> WrapTextToWidth(const wxDC& dc, const wxString& text, int width);
+// where TextLineBreak.h allows (between words, between Chinese characters,
+// at its own line breaks); at least one line. A word that alone is wider
+// breaks at the character (a path shows whole), or with `overlong` Keep
+// stands whole on its own line, wider than `width`, for the caller to
+// shrink the type or cut it; `wasOverlong` (may be null) tells whether
+// there was such a word.
+std::vector<wxString> WrapTextToWidth(const wxDC& dc, const wxString& text, int width,
+                                      OverlongPiece overlong = OverlongPiece::Break, bool* wasOverlong = nullptr);
 
 // Results: the bitmap of a bitmap resource, the file Bitmaps/<id>.png of
 // the program folder; an invalid bitmap when there is none.

@@ -5,6 +5,7 @@
 #include "workstation/modules/vector/CVcgBoundaryEditor.h"
 #include "workstation/modules/vector/CVcgMarkerDrag.h"
 #include "workstation/modules/vector/VcgLoopSteps.h"
+#include "workstation/modules/vector/VcgPaneLayout.h"
 #include "workstation/modules/vector/VcgPlayback.h"
 #include "workstation/modules/vector/ui/PlanePicture.h"
 #include "workstation/modules/vector/ui/VcgMarkerTips.h"
@@ -227,7 +228,10 @@ wxRect CVcgLoopPane::NoteRoom(wxDC& dc, const wxRect& client) const
     if (m_tab == 0) {
         const wxRect strip = StripArea();
         dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
-        const int left = strip.x + strip.width / 10 + 2 * dc.GetCharWidth();
+        int left = strip.x + strip.width / 10 + 2 * dc.GetCharWidth();
+        for (const wxRect& letter : m_letterRects)
+            if (strip.Contains(letter))
+                left = std::max(left, letter.GetRight() + 5);
         return wxRect(wxPoint(left, strip.y + 4), wxPoint(strip.GetRight() - 4, strip.GetBottom() - 4));
     }
     // A plane page: above its title and the vertical axis letter, and as far
@@ -248,41 +252,56 @@ void CVcgLoopPane::DrawNote(wxDC& dc, const wxString& note, const wxRect& room)
 {
     if (room.IsEmpty())
         return;
-    // The largest type, down to a smallest, in which the wrapped message
-    // fits the room whole.
+    // The message wrapped between words in a type size. Results: how many
+    // lines are wider than the room (a word that does not fit whole).
     constexpr int kLargest_pt = 10, kSmallest_pt = 6;
     std::vector<wxString> lines;
     int height = 0;
-    for (int size = kLargest_pt; size >= kSmallest_pt; --size) {
+    const auto wrap = [&](int size) {
         dc.SetFont(wxFont(wxFontInfo(size).Bold()));
-        lines = WrapTextToWidth(dc, note, room.width);
+        lines = WrapTextToWidth(dc, note, room.width, OverlongPiece::Keep);
         height = 0;
-        int width = 0;
+        int wide = 0;
         for (const wxString& line : lines) {
             const wxSize extent = dc.GetTextExtent(line);
             height += extent.y + 2;
-            width = std::max(width, extent.x);
+            wide += extent.x > room.width ? 1 : 0;
         }
-        if (height - 2 <= room.height && width <= room.width)
-            break;
-    }
-    // What even the smallest type cannot hold is cut with a sign: the last
-    // line that fits ends in an ellipsis.
+        return wide;
+    };
+    // The largest type, down to a smallest, in which the lines fit the
+    // room's height and no word is too wide but those too wide even in the
+    // smallest type.
+    const int tooWide = wrap(kSmallest_pt);
+    int size = kLargest_pt;
+    while (size > kSmallest_pt && !(wrap(size) <= tooWide && height - 2 <= room.height))
+        --size;
+    if (size == kSmallest_pt)
+        wrap(kSmallest_pt);
+    // What the room cannot hold is cut with a sign: a word too wide ends in
+    // an ellipsis where it is cut (the message goes on after it), and the
+    // last line the room's height holds ends in one when more would follow.
+    const wxString ellipsis = wxString::FromUTF8("\u2026");
+    const auto cut = [&](wxString& line) {
+        while (!line.empty() && dc.GetTextExtent(line + ellipsis).x > room.width)
+            line.RemoveLast();
+        line += ellipsis;
+    };
+    for (wxString& line : lines)
+        if (dc.GetTextExtent(line).x > room.width)
+            cut(line);
     if (height - 2 > room.height) {
-        size_t fit = 0;
+        size_t kept = 0;
         int used = 0;
-        for (; fit < lines.size(); ++fit) {
-            const int line = dc.GetTextExtent(lines[fit]).y + 2;
-            if (fit > 0 && used + line - 2 > room.height)
+        for (; kept < lines.size(); ++kept) {
+            const int line = dc.GetTextExtent(lines[kept]).y;
+            if (kept > 0 && used + line > room.height)
                 break;
-            used += line;
+            used += line + 2;
         }
-        lines.resize(fit);
-        const wxString ellipsis = wxString::FromUTF8("\u2026");
-        wxString& last = lines.back();
-        while (!last.empty() && dc.GetTextExtent(last + ellipsis).x > room.width)
-            last.RemoveLast();
-        last += ellipsis;
+        lines.resize(kept);
+        if (!lines.back().EndsWith(ellipsis))
+            cut(lines.back());
         height = used;
     }
     dc.SetTextForeground(wxColour(255, 200, 0));
@@ -310,78 +329,152 @@ wxRect CVcgLoopPane::NoteRect() const
     return all;
 }
 
-void CVcgLoopPane::DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool overview, const wxRect& room)
+namespace {
+
+VcgRect ToVcg(const wxRect& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
+
+wxRect ToWx(const VcgRect& r)
+{
+    return wxRect(r.x, r.y, r.width, r.height);
+}
+
+VcgSize Extent(wxDC& dc, const wxString& text)
+{
+    const wxSize size = dc.GetTextExtent(text);
+    return {size.x, size.y};
+}
+
+} // namespace
+
+void CVcgLoopPane::DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode)
 {
     const int l = r.x, t = r.y, right = r.GetRight(), b = r.GetBottom();
     const int w = r.width, h = r.height;
     const int cx = l + w / 2, cy = t + h / 2;
-    const int d = overview ? h / 10 : 0;
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    if (!overview) {
-        // The polar grid: a ring every millimetre, bright every 5.
-        dc.SetClippingRegion(r);
-        for (int radius = 4; radius < (w / 2) * 1.414; radius += 4) {
-            dc.SetPen(wxPen(radius % 20 == 0 ? wxColour(80, 80, 80) : wxColour(40, 40, 40)));
-            dc.DrawCircle(cx, cy, radius);
-        }
-        dc.DestroyClippingRegion();
-        dc.SetPen(wxPen(wxColour(128, 128, 128)));
-    } else {
-        dc.SetPen(*wxWHITE_PEN);
+    // The polar grid: a ring every millimetre, bright every 5.
+    dc.SetClippingRegion(r);
+    for (int radius = 4; radius < (w / 2) * 1.414; radius += 4) {
+        dc.SetPen(wxPen(radius % 20 == 0 ? wxColour(80, 80, 80) : wxColour(40, 40, 40)));
+        dc.DrawCircle(cx, cy, radius);
     }
-    dc.DrawLine(l + d, cy, right - d, cy);
-    dc.DrawLine(cx, t + d, cx, b - d);
-    dc.DrawLine(right - d, cy, right - d - 8, cy - 4);
-    dc.DrawLine(right - d, cy, right - d - 8, cy + 4);
-    dc.DrawLine(cx, b - d, cx - 4, b - d - 8);
-    dc.DrawLine(cx, b - d, cx + 4, b - d - 8);
-    if (!overview) {
-        const int k = static_cast<int>(w / 1.732 / 2), k2 = static_cast<int>(h / 1.732 / 2);
-        dc.SetClippingRegion(r);
-        dc.DrawLine(cx - 1, cy - 1, l, cy - k);
-        dc.DrawLine(cx - 1, cy - 1, right, cy + k);
-        dc.DrawLine(cx - 1, cy - 1, l, cy + k);
-        dc.DrawLine(cx - 1, cy - 1, right, cy - k);
-        dc.DrawLine(cx - 1, cy - 1, cx - k2, t);
-        dc.DrawLine(cx - 1, cy - 1, cx + k2, b);
-        dc.DrawLine(cx - 1, cy - 1, cx + k2, t);
-        dc.DrawLine(cx - 1, cy - 1, cx - k2, b);
-        dc.DestroyClippingRegion();
-    }
-    // Above and left of the axes, inside the room it has and, in a narrow
-    // quadrant, made smaller to stay clear of the quadrant values at
-    // (l + w / 10 + 5, t + w / 10).
-    {
-        const int x = std::max(l - d + 5, room.x), y = std::max(t - d + 5, room.y);
-        const int width = overview ? std::min(51, l + w / 10 + 3 - x) : 51;
-        const int code = std::clamp(planeCode, 0, 2);
-        m_pictureRects[code] = wxRect(x, y, width, width * 69 / 51);
-        if (const wxBitmap& picture = PlanePicture(code, m_pictureRects[code].GetSize()); picture.IsOk())
-            dc.DrawBitmap(picture, x, y, true);
-    }
+    dc.DestroyClippingRegion();
+    dc.SetPen(wxPen(wxColour(128, 128, 128)));
+    dc.DrawLine(l, cy, right, cy);
+    dc.DrawLine(cx, t, cx, b);
+    dc.DrawLine(right, cy, right - 8, cy - 4);
+    dc.DrawLine(right, cy, right - 8, cy + 4);
+    dc.DrawLine(cx, b, cx - 4, b - 8);
+    dc.DrawLine(cx, b, cx + 4, b - 8);
+    const int k = static_cast<int>(w / 1.732 / 2), k2 = static_cast<int>(h / 1.732 / 2);
+    dc.SetClippingRegion(r);
+    dc.DrawLine(cx - 1, cy - 1, l, cy - k);
+    dc.DrawLine(cx - 1, cy - 1, right, cy + k);
+    dc.DrawLine(cx - 1, cy - 1, l, cy + k);
+    dc.DrawLine(cx - 1, cy - 1, right, cy - k);
+    dc.DrawLine(cx - 1, cy - 1, cx - k2, t);
+    dc.DrawLine(cx - 1, cy - 1, cx + k2, b);
+    dc.DrawLine(cx - 1, cy - 1, cx + k2, t);
+    dc.DrawLine(cx - 1, cy - 1, cx - k2, b);
+    dc.DestroyClippingRegion();
+    // The picture in the top left corner.
+    const int code = std::clamp(planeCode, 0, 2);
+    m_pictureRects[code] = wxRect(l + 5, t + 5, 51, 69);
+    if (const wxBitmap& picture = PlanePicture(code, m_pictureRects[code].GetSize()); picture.IsOk())
+        dc.DrawBitmap(picture, l + 5, t + 5, true);
     int horizontal = 0, vertical = 1;
     VcgPlaneLeads(planeCode, horizontal, vertical);
+    const wxString across = AxisLetter(horizontal), down = AxisLetter(vertical);
+    const wxString title = PlaneTitle(planeCode);
+    const wxFont letterFont(wxFontInfo(10).Family(wxFONTFAMILY_SWISS)), titleFont(wxFontInfo(10).Bold());
+    dc.SetFont(letterFont);
+    const VcgSize acrossSize = Extent(dc, across), downSize = Extent(dc, down);
+    dc.SetFont(titleFont);
+    const VcgPlanePage page = LayoutPlanePage(ToVcg(r), acrossSize, downSize, Extent(dc, title));
     dc.SetTextForeground(*wxWHITE);
     dc.SetBackgroundMode(wxTRANSPARENT);
-    dc.SetFont(wxFont(wxFontInfo(overview ? 8 : 10).Family(wxFONTFAMILY_SWISS)));
-    const wxString across = AxisLetter(horizontal), down = AxisLetter(vertical);
-    const wxPoint acrossAt = overview ? wxPoint(right - d + 5 - dc.GetTextExtent(across).x - 4, cy - 16)
-                                      : wxPoint(right - w / 30 - 8, cy - h / 30 - 8);
-    const wxPoint downAt = overview ? wxPoint(cx + 4, b - d - 8) : wxPoint(cx + w / 50, b - h / 30 - 16);
-    DrawAxisLetter(dc, across, acrossAt);
-    DrawAxisLetter(dc, down, downAt);
-    dc.SetFont(wxFont(wxFontInfo(overview ? 8 : 10).Bold()));
-    dc.SetTextForeground(wxColour(144, 151, 255));
-    const wxString title = PlaneTitle(planeCode);
-    const wxPoint at = overview ? wxPoint(l - w / 15, b + h / 100) : wxPoint(l + w / 100 + 4, b - h / 30 - 18);
-    dc.DrawText(title, at);
-    m_titleRects[std::clamp(planeCode, 0, 2)] = wxRect(at, dc.GetTextExtent(title));
+    dc.SetFont(letterFont);
+    DrawAxisLetter(dc, across, ToWx(page.across));
+    DrawAxisLetter(dc, down, ToWx(page.down));
+    DrawTitle(dc, title, titleFont, ToWx(page.title), code);
 }
 
-void CVcgLoopPane::DrawAxisLetter(wxDC& dc, const wxString& letter, const wxPoint& at)
+void CVcgLoopPane::DrawOverviewPlane(wxDC& dc, const wxRect& quadrant, int planeCode)
 {
-    dc.DrawText(letter, at);
-    m_letterRects.emplace_back(at, dc.GetTextExtent(letter));
+    const int code = std::clamp(planeCode, 0, 2);
+    const float* shares = m_editor != nullptr ? m_editor->Shares() : nullptr;
+    static const char* const kQuadrants[4] = {"I", "II", "III", "IV"};
+    wxString values[4];
+    for (int i = 0; i < 4; ++i)
+        values[i] = wxString::Format("%s: %2.2f%%", kQuadrants[i], shares != nullptr ? shares[4 * code + i] : 0.0f);
+    int horizontal = 0, vertical = 1;
+    VcgPlaneLeads(code, horizontal, vertical);
+    const wxString across = AxisLetter(horizontal), down = AxisLetter(vertical);
+    const wxString title = PlaneTitle(code);
+    // The largest type, down to a smallest, in which every text stands
+    // whole and clear; a quadrant smaller than the window allows takes the
+    // smallest.
+    wxFont textFont, titleFont;
+    VcgOverviewPlane layout;
+    for (int size = 8; size >= 6; --size) {
+        textFont = wxFont(wxFontInfo(size).Family(wxFONTFAMILY_SWISS));
+        titleFont = wxFont(wxFontInfo(size).Bold());
+        VcgPlaneTexts texts;
+        dc.SetFont(textFont);
+        for (int i = 0; i < 4; ++i)
+            texts.values[i] = Extent(dc, values[i]);
+        texts.across = Extent(dc, across);
+        texts.down = Extent(dc, down);
+        dc.SetFont(titleFont);
+        texts.title = Extent(dc, title);
+        layout = LayoutOverviewPlane(ToVcg(quadrant), texts);
+        if (layout.clear)
+            break;
+    }
+    m_planes[code] = layout;
+
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(*wxWHITE_PEN);
+    const int cx = layout.centreX, cy = layout.centreY;
+    dc.DrawLine(layout.left, cy, layout.right, cy);
+    dc.DrawLine(cx, layout.top, cx, layout.bottom);
+    dc.DrawLine(layout.right, cy, layout.right - 8, cy - 4);
+    dc.DrawLine(layout.right, cy, layout.right - 8, cy + 4);
+    dc.DrawLine(cx, layout.bottom, cx - 4, layout.bottom - 8);
+    dc.DrawLine(cx, layout.bottom, cx + 4, layout.bottom - 8);
+    m_pictureRects[code] = ToWx(layout.picture);
+    if (!layout.picture.Empty())
+        if (const wxBitmap& picture = PlanePicture(code, m_pictureRects[code].GetSize()); picture.IsOk())
+            dc.DrawBitmap(picture, layout.picture.x, layout.picture.y, true);
+    dc.SetTextForeground(*wxWHITE);
+    dc.SetBackgroundMode(wxTRANSPARENT);
+    dc.SetFont(textFont);
+    DrawAxisLetter(dc, across, ToWx(layout.across));
+    DrawAxisLetter(dc, down, ToWx(layout.down));
+    // The QRS loop's share of each quadrant; I lies right of and below the
+    // centre (the vertical axis points down).
+    for (int i = 0; i < 4; ++i) {
+        m_valueRects[code][i] = ToWx(layout.values[i]);
+        dc.DrawText(values[i], layout.values[i].x, layout.values[i].y);
+    }
+    DrawTitle(dc, title, titleFont, ToWx(layout.title), code);
+}
+
+void CVcgLoopPane::DrawTitle(wxDC& dc, const wxString& title, const wxFont& font, const wxRect& at, int planeCode)
+{
+    dc.SetFont(font);
+    dc.SetTextForeground(wxColour(144, 151, 255));
+    dc.DrawText(title, at.GetPosition());
+    m_titleRects[std::clamp(planeCode, 0, 2)] = at;
+}
+
+void CVcgLoopPane::DrawAxisLetter(wxDC& dc, const wxString& letter, const wxRect& at)
+{
+    dc.DrawText(letter, at.GetPosition());
+    m_letterRects.push_back(at);
 }
 
 void CVcgLoopPane::DrawOverview(wxDC& dc, const wxRect& client)
@@ -406,30 +499,7 @@ void CVcgLoopPane::DrawOverview(wxDC& dc, const wxRect& client)
     wxPen green[3];
     MakePens(green, wxColour(0, 255, 0), wxColour(0, 127, 0), wxColour(0, 80, 0));
     for (int code = 0; code < 3; ++code) {
-        const wxRect& quadrant = q[code];
-        const int inset = quadrant.width / 12;
-        const wxRect p(quadrant.x + inset, quadrant.y + inset, std::max(0, quadrant.width - 2 * inset),
-                       std::max(0, quadrant.height - 2 * inset));
-        DrawPlaneAxes(dc, p, code, true, wxRect(quadrant).Deflate(3));
-        // The QRS loop's share of each quadrant; I lies right of and below
-        // the centre (the vertical axis points down).
-        dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
-        dc.SetTextForeground(*wxWHITE);
-        const int k = p.width / 10;
-        const float* shares = m_editor != nullptr ? m_editor->Shares() : nullptr;
-        const auto share = [&](int i) {
-            return wxString::Format("%s: %2.2f%%",
-                                    i == 0   ? "I"
-                                    : i == 1 ? "II"
-                                    : i == 2 ? "III"
-                                             : "IV",
-                                    shares != nullptr ? shares[4 * code + i] : 0.0f);
-        };
-        const int right = p.GetRight(), bottom = p.GetBottom();
-        dc.DrawText(share(0), right - 3 * k, bottom - k);
-        dc.DrawText(share(1), p.x + k + 5, bottom - k);
-        dc.DrawText(share(2), p.x + k + 5, p.y + k);
-        dc.DrawText(share(3), right - 3 * k, p.y + k);
+        DrawOverviewPlane(dc, q[code], code);
         if (n == 0)
             continue;
         int horizontal = 0, vertical = 1;
@@ -439,7 +509,7 @@ void CVcgLoopPane::DrawOverview(wxDC& dc, const wxRect& client)
         const float* hl = LeadData(*m_editor, horizontal);
         const float* vl = LeadData(*m_editor, vertical);
         const double g = kPixelsPerCount * m_gain;
-        const double cx = p.x + p.width / 2, cy = p.y + p.height / 2;
+        const double cx = m_planes[code].centreX, cy = m_planes[code].centreY;
         const int steps = VcgLoopStepCount(m_tear, n);
         for (int j = 0; j < steps; ++j) {
             VcgLoopStep s;
@@ -573,7 +643,9 @@ void CVcgLoopPane::DrawOverviewStrip(wxDC& dc, const wxRect& a)
             dc.DrawLines(static_cast<int>(points.size()), points.data());
         }
         dc.SetTextForeground(*wxWHITE);
-        DrawAxisLetter(dc, AxisLetter(lead), wxPoint(a.x + a.width / 10, rowY - 5 - charHeight / 2));
+        const wxString letter = AxisLetter(lead);
+        DrawAxisLetter(dc, letter,
+                       wxRect(wxPoint(a.x + a.width / 10, rowY - 5 - charHeight / 2), dc.GetTextExtent(letter)));
     }
     if (m_editor == nullptr || m_editor->SampleCount() == 0)
         return;
@@ -627,7 +699,7 @@ void CVcgLoopPane::DrawPlaneStep(wxDC& dc, const wxRect& r, int planeCode, int s
 void CVcgLoopPane::DrawPlaneBackground(wxDC& dc, const wxRect& client)
 {
     const wxRect s = wxRect(client).Deflate(5);
-    DrawPlaneAxes(dc, s, std::clamp(m_tab - 1, 0, 2), false, s);
+    DrawPlaneAxes(dc, s, std::clamp(m_tab - 1, 0, 2));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(wxColour(196, 196, 196)));
     dc.DrawRectangle(s);

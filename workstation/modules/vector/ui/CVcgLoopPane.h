@@ -13,12 +13,14 @@
 // strip marker shows the marker's name for a while.
 
 #include "workstation/modules/vector/CVcgStrip.h"
+#include "workstation/modules/vector/VcgPaneLayout.h"
 
 #include <wx/bitmap.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
 class wxDC;
+class wxFont;
 
 #include <algorithm>
 #include <array>
@@ -63,6 +65,13 @@ public:
     wxRect PictureRect(int planeCode) const { return m_pictureRects[std::clamp(planeCode, 0, 2)]; }
     // Where the last paint put the title of a plane code.
     wxRect TitleRect(int planeCode) const { return m_titleRects[std::clamp(planeCode, 0, 2)]; }
+    // Overview: where the last paint put the quadrant values of a plane
+    // code (quadrants I to IV), and the plane's layout (its axes).
+    wxRect ValueRect(int planeCode, int quadrant) const
+    {
+        return m_valueRects[std::clamp(planeCode, 0, 2)][std::clamp(quadrant, 0, 3)];
+    }
+    const VcgOverviewPlane& OverviewPlane(int planeCode) const { return m_planes[std::clamp(planeCode, 0, 2)]; }
     // Where the last paint put the axis letters: of each plane the
     // horizontal lead's, then the vertical lead's, then the strip's.
     const std::vector<wxRect>& AxisLetterRects() const { return m_letterRects; }
@@ -107,10 +116,14 @@ private:
     // which each tick adds its own steps (rebuilt when anything it shows
     // changes). Results: false when there is no playback to show.
     bool RenderPlayback(wxDC& dc, const wxRect& client);
-    // The axes of a plane on r; its picture stays inside room.
-    void DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode, bool overview, const wxRect& room);
-    // Draws an axis letter in the dc's font and keeps where it lies.
-    void DrawAxisLetter(wxDC& dc, const wxString& letter, const wxPoint& at);
+    // The axes, picture, letters and title of a plane page on r.
+    void DrawPlaneAxes(wxDC& dc, const wxRect& r, int planeCode);
+    // A plane of the overview in its quadrant, but for its loops.
+    void DrawOverviewPlane(wxDC& dc, const wxRect& quadrant, int planeCode);
+    // Draws an axis letter in the dc's font at `at` (its extent) and keeps
+    // where it lies.
+    void DrawAxisLetter(wxDC& dc, const wxString& letter, const wxRect& at);
+    void DrawTitle(wxDC& dc, const wxString& title, const wxFont& font, const wxRect& at, int planeCode);
     // Where the message of a case without loops may go, clear of the axis
     // letters and the titles the paint drew.
     wxRect NoteRoom(wxDC& dc, const wxRect& client) const;
@@ -141,6 +154,8 @@ private:
     wxBitmap m_planePictures[3];
     wxRect m_pictureRects[3];
     wxRect m_titleRects[3];
+    wxRect m_valueRects[3][4];
+    VcgOverviewPlane m_planes[3];
     std::vector<wxRect> m_letterRects;
     std::vector<NoteLine> m_noteLines;
     // The press of the overview: quadrant, its rectangle, look pending.

@@ -881,3 +881,198 @@ TEST_F(VcgWindow, ADamagedDiagnosisFileIsNamedAndKept)
     EXPECT_EQ(FileBytes(paths.vcgReport).substr(0, VCG_PARAM::kSize), recordBefore);
     EXPECT_EQ(prompt, "Re-analyse");
 }
+
+namespace {
+
+// Every rectangle of `texts` lies inside `room`, and none over another.
+void ExpectInsideAndApart(const std::vector<std::pair<std::string, wxRect>>& texts, const wxRect& room)
+{
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const wxRect& r = texts[i].second;
+        EXPECT_FALSE(r.IsEmpty()) << texts[i].first;
+        EXPECT_TRUE(room.Contains(r)) << texts[i].first << " at " << r.x << "," << r.y << " " << r.width << "x"
+                                      << r.height << " outside " << room.x << "," << room.y << " " << room.width << "x"
+                                      << room.height;
+        for (size_t j = i + 1; j < texts.size(); ++j)
+            EXPECT_FALSE(r.Intersects(texts[j].second)) << texts[i].first << " over " << texts[j].first;
+    }
+}
+
+// The message's lines: together the whole message (in English broken only
+// between words, whose blanks the breaks take) but where an ellipsis shows
+// a cut: a word too wide for the room cut inside itself (the message goes
+// on after it), or the message cut at its end. No line starts with a
+// closing mark.
+void ExpectNoteWhole(const std::vector<CVcgLoopPane::NoteLine>& lines, const wxString& message, bool english)
+{
+    ASSERT_FALSE(lines.empty());
+    wxString drawn;
+    for (const CVcgLoopPane::NoteLine& line : lines) {
+        ASSERT_FALSE(line.text.empty());
+        EXPECT_EQ(
+            wxString::FromUTF8("\u3002\uFF0C\u3001\uFF1B\uFF1A\uFF1F\uFF01\uFF09\u300B\u300D.,;:").Find(line.text[0]),
+            wxNOT_FOUND)
+            << line.text.utf8_string();
+        drawn += (english && !drawn.empty() ? " " : "") + line.text;
+    }
+    const wxString ellipsis = wxString::FromUTF8("\u2026");
+    wxArrayString parts = wxSplit(drawn, ellipsis[0], 0);
+    size_t at = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const wxString& part = parts[i];
+        if (i + 1 == parts.size() && part.empty() && i > 0)
+            return; // cut at the end
+        const size_t found = message.find(part, at);
+        ASSERT_NE(found, wxString::npos) << part.utf8_string() << " in " << drawn.utf8_string();
+        if (i == 0) {
+            EXPECT_EQ(found, 0u) << drawn.utf8_string();
+        } else {
+            // What the ellipsis stands for: the rest of one word.
+            const wxString rest = message.Mid(at, found - at);
+            EXPECT_FALSE(rest.empty()) << drawn.utf8_string();
+            EXPECT_EQ(rest.Find(' '), wxNOT_FOUND) << drawn.utf8_string();
+        }
+        at = found + part.length();
+    }
+    EXPECT_EQ(at, message.length()) << drawn.utf8_string();
+}
+
+} // namespace
+
+// At 800 x 600 and at the window's smallest the overview's values III and
+// IV (and II and I) ran into each other and into the next quadrant, the
+// plane titles sat on the frame lines and "Horizontal" was cut at the
+// bottom, the message of a case without loops broke inside words ("average
+// / d Frank", "F / rank") and left the Chinese "。" alone on a line, and on
+// the right sagittal page the title covered the "Y". At every size, in both
+// languages, with loops, without and with a damaged diagnosis file: every
+// text whole inside its quadrant (or its page), off the frame lines, clear
+// of every other text and of the axes.
+TEST_F(VcgWindow, AtEverySizeEveryTextStandsWholeInsideItsQuadrantClearOfTheOthers)
+{
+    ASSERT_FALSE(MakeAnalysedCase(folder, "0000002", 12).empty());
+    ASSERT_FALSE(MakeAnalysedCase(folder, "0000003", 12, true).empty());
+    const std::string damaged = MakeCasePaths(folder.Path() + "/0000003").diagnose[kFrankLeads];
+    ASSERT_TRUE(WriteFileAtomically(damaged, FileBytes(damaged).substr(0, 3000)));
+    // The main window at 800 x 600; at its smallest, 800 x 560, where the
+    // workstation's menu, tool and status bars leave the loop pane 198 x
+    // 431, as this bare frame does at 800 x 513; and larger.
+    struct WindowSize {
+        wxSize size;
+        const char* name;
+    };
+    const WindowSize kSizes[] = {
+        {{800, 600}, "800x600"}, {{800, 513}, "smallest"}, {{1024, 768}, "1024x768"}, {{1280, 1000}, "1280x1000"}};
+    struct Case {
+        const char* id;
+        const char* name;
+        const char* note; // the message's key, or none
+    };
+    const Case kCases[] = {{kCaseId, "loops", nullptr},
+                           {"0000002", "nobeat", "IDS_VCG_NOBEAT"},
+                           {"0000003", "damaged", "IDS_VCG_BADBEAT"}};
+    const wxColour noteColour(255, 200, 0), titleColour(144, 151, 255);
+    static const char* const kPlanes[3] = {"frontal", "sagittal", "horizontal"};
+    for (const Case& c : kCases)
+        for (const char* language : {"English", "Chinese"}) {
+            const bool english = language[0] == 'E';
+            ASSERT_GT(g_language.Load(language), 0);
+            host->info.CaseID = c.id;
+            CVcgForm* form = Open();
+            ASSERT_NE(form, nullptr);
+            ASSERT_EQ(form->Editor().SampleCount() > 0, c.note == nullptr);
+            const wxString message = c.note != nullptr ? wxString::FromUTF8(g_language.GetString(c.note)) : "";
+            for (const WindowSize& size : kSizes) {
+                SCOPED_TRACE(std::string(c.name) + " " + language + " " + size.name);
+                parent->SetSize(size.size);
+                form->SelectTab(0);
+                RunEventLoopFor(300);
+                CVcgLoopPane* overview = form->LoopPane(0);
+                const wxImage image = RenderPane(overview);
+                const std::vector<wxRect>& letters = overview->AxisLetterRects();
+                ASSERT_EQ(letters.size(), 9u);
+                std::vector<std::pair<std::string, wxRect>> all;
+                for (int code = 0; code < 3; ++code) {
+                    // Off the frame line and the pressed look's lines.
+                    const wxRect inside = overview->QuadrantRect(code).Deflate(2);
+                    std::vector<std::pair<std::string, wxRect>> texts;
+                    for (int q = 0; q < 4; ++q)
+                        texts.emplace_back(std::string(kPlanes[code]) + " value " + std::to_string(q + 1),
+                                           overview->ValueRect(code, q));
+                    texts.emplace_back(std::string(kPlanes[code]) + " title", overview->TitleRect(code));
+                    texts.emplace_back(std::string(kPlanes[code]) + " across", letters[2 * code]);
+                    texts.emplace_back(std::string(kPlanes[code]) + " down", letters[2 * code + 1]);
+                    texts.emplace_back(std::string(kPlanes[code]) + " picture", overview->PictureRect(code));
+                    ExpectInsideAndApart(texts, inside);
+                    // Clear of the axes and their arrows.
+                    VcgRect axes[4];
+                    VcgAxisRects(overview->OverviewPlane(code), axes);
+                    for (const auto& [name, r] : texts)
+                        for (const VcgRect& a : axes)
+                            EXPECT_FALSE(r.Intersects(wxRect(a.x, a.y, a.width, a.height))) << name;
+                    // The title's pixels lie in its rectangle, so it shows
+                    // whole.
+                    int titlePixels = 0, astray = 0;
+                    for (int y = inside.y; y <= inside.GetBottom(); ++y)
+                        for (int x = inside.x; x <= inside.GetRight(); ++x)
+                            if (Pixel(image, x, y) == titleColour) {
+                                ++titlePixels;
+                                astray += overview->TitleRect(code).Contains(x, y) ? 0 : 1;
+                            }
+                    EXPECT_GT(titlePixels, 0) << kPlanes[code];
+                    EXPECT_EQ(astray, 0) << kPlanes[code];
+                    texts.pop_back(); // the picture is no text
+                    all.insert(all.end(), texts.begin(), texts.end());
+                }
+                // The strip's letters and the message in the strip's
+                // quadrant.
+                std::vector<std::pair<std::string, wxRect>> strip;
+                for (size_t i = 6; i < 9; ++i)
+                    strip.emplace_back("strip letter " + std::to_string(i - 6), letters[i]);
+                for (const CVcgLoopPane::NoteLine& line : overview->NoteLines())
+                    strip.emplace_back("message line " + line.text.utf8_string(), line.rect);
+                ExpectInsideAndApart(strip, overview->QuadrantRect(3).Deflate(2));
+                all.insert(all.end(), strip.begin(), strip.end());
+                ExpectInsideAndApart(all, wxRect(overview->GetClientSize()));
+                if (c.note != nullptr) {
+                    ExpectNoteWhole(overview->NoteLines(), message, english);
+                    ExpectNotePixelsInside(image, noteColour, overview->NoteRect());
+                } else {
+                    EXPECT_TRUE(overview->NoteLines().empty());
+                }
+                const std::string suffix = std::string(c.name) + "-" + (english ? "english" : "chinese") + ".png";
+                if (size.name == std::string("smallest"))
+                    SaveWindowPicture(parent, "vcg-smallest-overview-" + suffix);
+
+                // The plane pages: title, letters and message inside the
+                // page, clear of each other.
+                for (int tab = 1; tab <= 3; ++tab) {
+                    SCOPED_TRACE(kPlanes[tab - 1]);
+                    form->SelectTab(tab);
+                    RunEventLoopFor(150);
+                    CVcgLoopPane* page = form->LoopPane(tab);
+                    const wxImage pageImage = RenderPane(page);
+                    std::vector<std::pair<std::string, wxRect>> texts;
+                    texts.emplace_back("title", page->TitleRect(tab - 1));
+                    ASSERT_EQ(page->AxisLetterRects().size(), 2u);
+                    texts.emplace_back("across", page->AxisLetterRects()[0]);
+                    texts.emplace_back("down", page->AxisLetterRects()[1]);
+                    for (const CVcgLoopPane::NoteLine& line : page->NoteLines())
+                        texts.emplace_back("message line " + line.text.utf8_string(), line.rect);
+                    ExpectInsideAndApart(texts, wxRect(page->GetClientSize()));
+                    int astray = 0;
+                    for (int y = 0; y < pageImage.GetHeight(); ++y)
+                        for (int x = 0; x < pageImage.GetWidth(); ++x)
+                            astray += Pixel(pageImage, x, y) == titleColour && !page->TitleRect(tab - 1).Contains(x, y);
+                    EXPECT_EQ(astray, 0);
+                    if (c.note != nullptr)
+                        ExpectNoteWhole(page->NoteLines(), message, english);
+                    if (size.name == std::string("smallest") && tab == 2)
+                        SaveWindowPicture(parent, "vcg-smallest-sagittal-" + suffix);
+                }
+            }
+            Close();
+            parent->SetSize(1024, 768);
+        }
+    g_language.Load("English");
+}
