@@ -17,15 +17,12 @@
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/anybutton.h>
 #include <wx/checkbox.h>
 #include <wx/image.h>
 #include <wx/radiobox.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <cctype>
@@ -39,28 +36,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void SaveScreenshot(wxWindow* window, const std::string& name)
-{
-    const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
-    fs::create_directories(folder);
-    window->Raise();
-    window->Refresh();
-    window->Update();
-    for (int i = 0; i < 30; ++i) {
-        wxTheApp->ProcessIdle();
-        wxYield();
-        wxMilliSleep(10);
-    }
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(folder + "/" + name), wxBITMAP_TYPE_PNG);
-}
 
 std::shared_ptr<CLanguage> LoadLanguage(const std::string& name)
 {
@@ -200,7 +175,7 @@ TEST(QuickPrintDialog, RowsRequestFilesAndPreview)
         ++pictures;
     }
     EXPECT_EQ(pictures, 2);
-    SaveScreenshot(dialog, "report-quickprint-dialog.png");
+    SaveWindowPicture(dialog, "report-quickprint-dialog.png");
 
     std::vector<RgbImage> shown;
     dialog->m_showPreview = [&](const std::vector<RgbImage>& pages) { shown = pages; };
@@ -300,6 +275,7 @@ TEST(QuickPrintDialog, AReportPrinterThatCannotMakeThePdfIsNamedWithItsReason)
         {CCupsTestQueue::kQueue, "has no driver of its own (a raw queue)"},
         {CCupsTestQueue::kRasterQueue, "gave neither whole PostScript nor a whole PDF"},
         {CCupsTestQueue::kFailingQueue, "failed (exit"},
+        {CCupsTestQueue::kReasonedFailQueue, CCupsTestQueue::kReasonedFailReason},
     };
     for (const Printer& printer : printers) {
         ASSERT_TRUE(WriteFileAtomically(folder.File("Printers.ini"),
@@ -323,7 +299,9 @@ TEST(QuickPrintDialog, AReportPrinterThatCannotMakeThePdfIsNamedWithItsReason)
         ASSERT_NE(close, nullptr);
         EXPECT_LE(label->GetRect().GetBottom(), close->GetRect().GetTop()) << label->GetLabel();
         if (std::string(printer.name) == CCupsTestQueue::kFailingQueue)
-            SaveScreenshot(dialog, "report-quickprint-printer-failed.png");
+            SaveWindowPicture(dialog, "report-quickprint-printer-failed.png");
+        if (std::string(printer.name) == CCupsTestQueue::kReasonedFailQueue)
+            SaveWindowPicture(dialog, "report-quickprint-printer-reason.png");
     }
     EXPECT_TRUE(!fs::exists(context.settings.saveFolder) || fs::is_empty(context.settings.saveFolder));
     EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
