@@ -338,7 +338,15 @@ void CModuleFormView::PrintOnPaper(const ModuleReportJob& job)
     }
     // A paper print also makes the electronic report when asked.
     if (Store::PrintPic != 0)
-        ExportElectronicReport();
+        PrintElectronicReport();
+}
+
+void CModuleFormView::PrintElectronicReport()
+{
+    std::string why;
+    if (!ExportElectronicReport(&why) && !why.empty())
+        Ask(Text("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" + wxString::FromUTF8(why),
+            wxOK | wxICON_ERROR);
 }
 
 void CModuleFormView::ReportNotMade(const wxString& why)
@@ -357,7 +365,7 @@ void CModuleFormView::OnPrint()
     }
     if (Store::NoPaper != 0) {
         if (Store::PrintPic != 0)
-            ExportElectronicReport();
+            PrintElectronicReport();
         return;
     }
     ModuleReportJob job;
@@ -371,15 +379,19 @@ void CModuleFormView::OnPrint()
         PrintOnPaper(job);
 }
 
-bool CModuleFormView::ExportElectronicReport()
+bool CModuleFormView::ExportElectronicReport(std::string* why)
 {
     ModuleReportJob job;
     std::string error;
     m_makingElectronic = true;
     const bool gathered = MakeReportJob(job, error);
     m_makingElectronic = false;
+    if (why != nullptr)
+        why->clear();
     if (!gathered) {
-        WriteLog(m_module.LogWord(nullptr) + "no report: " + error);
+        ReportNotMade(wxString::FromUTF8(error));
+        if (why != nullptr)
+            *why = error;
         return false;
     }
     const std::string log = m_module.LogWord(job.Part());
@@ -401,11 +413,15 @@ bool CModuleFormView::ExportElectronicReport()
         CReportProgress progress(Text("IDS_TXT_PRINT", "Printing...").utf8_string());
         made = WriteModuleReportFile(job, settings, m_host.Programs(), outcome, error);
         progress.Made(made);
-        progress.End(made ? Text("IDS_TXT_PRINTSUCCEED", "The report was made.").utf8_string()
-                          : Text("IDS_TXT_PRINTERROR", "The report could not be made.").utf8_string());
+        progress.End(
+            made ? Text("IDS_TXT_PRINTSUCCEED", "The report was made.").utf8_string()
+                 : (Text("IDS_TXT_PRINTERROR", "The report could not be made") + ": " + wxString::FromUTF8(error))
+                       .utf8_string());
     }
     if (!made) {
         WriteLog(log + "no report file: " + error);
+        if (why != nullptr)
+            *why = error;
         return false;
     }
     for (const std::string& file : outcome.reports)
