@@ -5,6 +5,7 @@
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/core/UserMessages.h"
+#include "workstation/core/ui/ButtonLabels.h"
 #include "workstation/core/ui/TreePosWindows.h"
 #include "workstation/core/ui/UserMessageEvent.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
@@ -79,7 +80,9 @@ void CModuleFormView::CreateCommandColumn(wxWindow* column, const ModuleFormOpti
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const auto button = [&](wxWindow* parent, int id, const char* key, const char* english) {
-        return new wxButton(parent, id, Text(key, english), wxDefaultPosition, wxSize(-1, -1), wxBU_EXACTFIT);
+        auto* made = new wxButton(parent, id, Text(key, english), wxDefaultPosition, wxSize(-1, -1), wxBU_EXACTFIT);
+        KeepRoomAroundLabel(made);
+        return made;
     };
     if (options.conclusion) {
         auto* box = new wxStaticBoxSizer(wxVERTICAL, column, Text("IDS_MODULE_CONCLUSION", "Conclusion"));

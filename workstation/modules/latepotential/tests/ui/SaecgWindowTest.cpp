@@ -9,6 +9,7 @@
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/tests/support/ControlRoom.h"
 #include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
 #include "workstation/modules/latepotential/CCalcVLP.h"
 #include "workstation/modules/latepotential/SaecgMeasures.h"
@@ -504,6 +505,31 @@ TEST_F(SaecgWindow, ACaseWithoutFrankLeadsSaysSo)
             EXPECT_EQ(squeezed(shown), squeezed(note));
             SaveWindowPicture(view->GetFrame(), "saecg-nofrank-" + std::string(mode.name) + "-" + lang + ".png");
         }
+        Close();
+    }
+}
+
+// The texts of the command row and of Close touched the buttons' borders:
+// each button leaves room beside its text, in both languages.
+TEST_F(SaecgWindow, TheButtonsLeaveRoomBesideTheirTexts)
+{
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        CVLPView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CVLPFormView* form = view->Form();
+        for (int id :
+             {static_cast<int>(CVLPFormView::kIdAutoCheck), static_cast<int>(CVLPFormView::kIdWaveAffirm),
+              static_cast<int>(CVLPFormView::kIdTimeDomain), static_cast<int>(CVLPFormView::kIdFrequencyDomain),
+              static_cast<int>(CVLPFormView::kIdDiagnose), static_cast<int>(CModuleFormView::kIdClose)}) {
+            auto* button = dynamic_cast<wxButton*>(form->FindWindow(id));
+            ASSERT_NE(button, nullptr) << id;
+            EXPECT_GE(RoomBesideLabel(*button), kLeastRoomBesideLabel_px)
+                << button->GetLabel() << " in a button of " << button->GetSize().x;
+        }
+        SaveWindowPicture(view->GetFrame(),
+                          std::string("saecg-buttons-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
         Close();
     }
 }
