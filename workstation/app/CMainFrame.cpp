@@ -60,16 +60,15 @@ CMainFrame::CMainFrame(wxDocManager* manager, std::vector<std::string> serviceCo
     BuildMenuBar();
 
     wxStatusBar* status = CreateStatusBar(3);
-    const int clockWidth = status->GetTextExtent("00:00:00").x + 16;
-    const int widths[] = {-1, kProgressPaneWidth_px, clockWidth};
     const int styles[] = {wxSB_NORMAL, wxSB_FLAT, wxSB_NORMAL};
-    status->SetStatusWidths(3, widths);
+    SizeClockPane();
     status->SetStatusStyles(3, styles);
     SetStatusText("00:00:00", kPaneClock);
     m_progress = new wxGauge(status, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
     m_progress->Hide();
     PlaceProgressBar();
     status->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        SizeClockPane();
         PlaceProgressBar();
         event.Skip();
     });
@@ -153,6 +152,25 @@ void CMainFrame::PlaceProgressBar()
         return;
     rect.width += 5;
     m_progress->SetSize(rect);
+}
+
+void CMainFrame::SizeClockPane()
+{
+    wxStatusBar* status = GetStatusBar();
+    if (status == nullptr)
+        return;
+    int text = 0;
+    for (char d = '0'; d <= '9'; ++d)
+        text = std::max(text, status->GetTextExtent(wxString::Format("%c%c:%c%c:%c%c", d, d, d, d, d, d)).x);
+    // The grip is as wide as the bar is high; it shows whenever the frame
+    // is not maximised, so its room is always kept.
+    const int grip = status->HasFlag(wxSTB_SIZEGRIP) ? status->GetClientSize().y : 0;
+    const int width = text + 16 + grip;
+    if (width == m_clockWidth)
+        return;
+    m_clockWidth = width;
+    const int widths[] = {-1, kProgressPaneWidth_px, width};
+    status->SetStatusWidths(3, widths);
 }
 
 void CMainFrame::UpdateClock()

@@ -56,6 +56,9 @@ private:
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
     void BuildMenuBar();
     void PlaceProgressBar();
+    // The clock's pane as wide as the widest time of day, the bar's
+    // margins and the size grip the bar draws into its last pane.
+    void SizeClockPane();
     void ApplyProgress(const StatusProgressCommand& command);
     void SetProgressPosition(int position);
 
@@ -67,6 +70,7 @@ private:
     void OnUpgrade(CUserMessageEvent& event);
 
     wxGauge* m_progress = nullptr;
+    int m_clockWidth = 0;
     int m_lower = 0;
     int m_upper = 100;
     int m_position = 0;

@@ -85,24 +85,39 @@ std::vector<std::pair<std::string, std::string>> PaperOptions(const PrintJobOpti
 // The print system's own program that runs a queue's filter chain on a file.
 constexpr const char* kFilterProgram = "/usr/sbin/cupsfilter";
 
-// The last error line of the filter chain's messages, for the user.
+// Whether an error line is the filter runner's own note that a program of
+// the chain ended badly ("ERROR: <program> (PID <n>) stopped with status
+// <s>"): the words around the process number follow the locale.
+bool IsRunnerNote(const std::string& line)
+{
+    size_t at = line.find("(PID ");
+    if (at == std::string::npos)
+        return false;
+    at += 5;
+    const size_t digits = line.find_first_not_of("0123456789", at);
+    return digits != std::string::npos && digits > at && line[digits] == ')';
+}
+
+// The error line of the filter chain's messages for the user: the last one
+// a driver wrote of its own; without any, the runner's last.
 std::string LastErrorLine(const std::string& logPath)
 {
     std::string log;
     ReadWholeFile(logPath, log);
-    std::string last;
+    std::string driver, runner;
     size_t start = 0;
     while (start < log.size()) {
         size_t end = log.find('\n', start);
         if (end == std::string::npos)
             end = log.size();
         const std::string line = log.substr(start, end - start);
-        if (line.rfind("ERROR:", 0) == 0 ||
-            (line.rfind("cupsfilter:", 0) == 0 && line.find(" OK ") == std::string::npos))
-            last = line;
+        if (line.rfind("cupsfilter:", 0) == 0 && line.find(" OK ") == std::string::npos)
+            runner = line;
+        else if (line.rfind("ERROR:", 0) == 0)
+            (IsRunnerNote(line) ? runner : driver) = line;
         start = end + 1;
     }
-    return last;
+    return driver.empty() ? runner : driver;
 }
 
 } // namespace

@@ -81,11 +81,16 @@ bool WriteOtherQueues(const std::string& root, std::string& entries)
     std::filesystem::create_directories(filters);
     const std::string cut = filters + "/cutafterfirstpage";
     const std::string failing = filters + "/failafterwriting";
+    const std::string reasoned = filters + "/failwithreason";
     if (!WriteFileAtomically(cut, "#!/bin/sh\nexec sed '/^%%Page: 2/,$d' \"${6:-/dev/stdin}\"\n") ||
-        !WriteFileAtomically(failing, "#!/bin/sh\ncat \"${6:-/dev/stdin}\"\nexit 1\n"))
+        !WriteFileAtomically(failing, "#!/bin/sh\ncat \"${6:-/dev/stdin}\"\nexit 1\n") ||
+        !WriteFileAtomically(reasoned, std::string("#!/bin/sh\ncat \"${6:-/dev/stdin}\" >/dev/null\necho '") +
+                                           CCupsTestQueue::kReasonedFailReason +
+                                           "' >&2\necho 'DEBUG: giving up' >&2\nexit 3\n"))
         return false;
     std::filesystem::permissions(cut, kProgramMode);
     std::filesystem::permissions(failing, kProgramMode);
+    std::filesystem::permissions(reasoned, kProgramMode);
     // Nothing listens on this port: a job sent there would never print.
     const std::string network = "socket://127.0.0.1:" + std::to_string(FreePort());
     struct Queue {
@@ -106,6 +111,8 @@ bool WriteOtherQueues(const std::string& root, std::string& entries)
          "*cupsFilter2: \"application/vnd.cups-postscript application/vnd.corvella-cut 0 " + cut + "\"\n"},
         {CCupsTestQueue::kFailingQueue, network,
          "*cupsFilter2: \"application/vnd.cups-postscript application/vnd.corvella-failing 0 " + failing + "\"\n"},
+        {CCupsTestQueue::kReasonedFailQueue, network,
+         "*cupsFilter2: \"application/vnd.cups-postscript application/vnd.corvella-reasoned 0 " + reasoned + "\"\n"},
     };
     for (const Queue& queue : queues) {
         if (!WriteFileAtomically(root + "/ppd/" + queue.name + ".ppd", PostScriptPpd(queue.name, queue.driver)))

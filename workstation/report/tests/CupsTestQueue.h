@@ -18,14 +18,16 @@ public:
     // serial port): a PostScript printer, one whose PostScript comes in a
     // printer job language envelope, a PDF printer, a raster printer (its
     // driver gives PCL), a PostScript driver that stops after the first
-    // page and says nothing of it, and one that writes all of the
-    // PostScript and then fails.
+    // page and says nothing of it, one that writes all of the PostScript
+    // and then fails, and one that fails with its reason on its error output.
     static constexpr const char* kPostScriptQueue = "corvella-test-ps";
     static constexpr const char* kJclPostScriptQueue = "corvella-test-ps-jcl";
     static constexpr const char* kPdfQueue = "corvella-test-pdf";
     static constexpr const char* kRasterQueue = "corvella-test-raster";
     static constexpr const char* kCutQueue = "corvella-test-cut";
     static constexpr const char* kFailingQueue = "corvella-test-failing";
+    static constexpr const char* kReasonedFailQueue = "corvella-test-failing-reason";
+    static constexpr const char* kReasonedFailReason = "ERROR: The paper tray is empty";
 
     ~CCupsTestQueue() { Stop(); }
     // Starts the scheduler in `root` and points this process's print

@@ -210,6 +210,24 @@ TEST_F(PrinterPdfTest, OnlyANewAndWholeDriverOutputBecomesThePdf)
     }
 }
 
+// A driver that writes its reason before it fails: that line, not the
+// filter runner's closing "... stopped with status 3", is told and logged.
+TEST_F(PrinterPdfTest, ADriversOwnReasonIsToldAndLogged)
+{
+    ChoosePrinter(CCupsTestQueue::kReasonedFailQueue);
+    const std::string pdf = reports + "/report.pdf";
+    const size_t logged = LogText().size();
+    std::string error;
+    EXPECT_EQ(MakePdfThroughReportPrinter(road, 0, PrintTwoPages, pdf, error), PrinterPdfResult::Failed);
+    EXPECT_NE(error.find(CCupsTestQueue::kReasonedFailQueue), std::string::npos) << error;
+    EXPECT_NE(error.find(CCupsTestQueue::kReasonedFailReason), std::string::npos) << error;
+    const std::string log = LogText();
+    ASSERT_GE(log.size(), logged);
+    EXPECT_NE(log.find(CCupsTestQueue::kReasonedFailReason, logged), std::string::npos) << log.substr(logged);
+    EXPECT_TRUE(FilesIn(reports).empty());
+    EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
+}
+
 TEST_F(PrinterPdfTest, AMissingQueueLogsItsLineAndMakesNoFile)
 {
     ChoosePrinter("no-such-queue");

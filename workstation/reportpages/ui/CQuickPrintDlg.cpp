@@ -48,9 +48,9 @@ wxImage ToImage(const RgbImage& page)
 } // namespace
 
 CQuickPrintDlg::CQuickPrintDlg(wxWindow* parent, Context context)
-    : wxDialog(parent, wxID_ANY, "Quick Print"), m_context(std::move(context))
+    : wxDialog(parent, wxID_ANY, wxString()), m_context(std::move(context))
 {
-    SetTitle(wxString::FromUTF8(Text("IDS_TXT_QUICKPRINT", "Quick Print")));
+    SetTitle(U(Text("IDS_TXT_374", "Quick Print")));
     m_leads = QuickPrintLeadCount(m_context.qcase.info.SampleFasion);
     QuickPrintAvailableRows(m_context.qcase.caseFolder, m_bAvailable);
 
@@ -119,7 +119,11 @@ CQuickPrintDlg::CQuickPrintDlg(wxWindow* parent, Context context)
     m_ask = [this](const std::string& question) {
         return wxMessageBox(wxString::FromUTF8(question), "Corvella", wxYES_NO | wxICON_QUESTION, this) == wxYES;
     };
-    m_showPreview = [this](const std::vector<RgbImage>& pages) { ShowQuickPrintPreview(this, pages); };
+    m_showPreview = [this](const std::vector<RgbImage>& pages) {
+        wxDialog* window = MakePreview(pages);
+        window->ShowModal();
+        window->Destroy();
+    };
     m_chooseFolder = [this](const std::string& start) {
         wxDirDialog chooser(this, U(Text("IDS_TXT_QP_SAVETO", "Save files in:")), U(start), wxDD_DEFAULT_STYLE);
         return chooser.ShowModal() == wxID_OK ? chooser.GetPath().utf8_string() : std::string();
@@ -132,8 +136,12 @@ CQuickPrintDlg::CQuickPrintDlg(wxWindow* parent, Context context)
 
 std::string CQuickPrintDlg::Text(const char* key, const char* english) const
 {
-    std::string text = m_context.text ? m_context.text(key) : std::string();
-    return text.empty() ? english : text;
+    return QuickPrintText(m_context.text, key, english);
+}
+
+wxDialog* CQuickPrintDlg::MakePreview(const std::vector<RgbImage>& pages)
+{
+    return MakeQuickPrintPreview(this, pages, m_context.text);
 }
 
 void CQuickPrintDlg::OnCheckRow(int row)
@@ -246,12 +254,15 @@ std::string CQuickPrintDlg::Run(int route)
         if (m_showPreview && !outcome.previewPages.empty())
             m_showPreview(outcome.previewPages);
     } else if (route == kQuickPaper) {
-        status = Text("IDS_TXT_PRINTFINISH", "Printing finished") + " (job " + std::to_string(outcome.jobId) + ")";
+        std::string job = Text("IDS_TXT_QP_JOB", "(job {n})");
+        if (const size_t at = job.find("{n}"); at != std::string::npos)
+            job.replace(at, 3, std::to_string(outcome.jobId));
+        status = Text("IDS_TXT_PRINTFINISH", "Printing finished") + " " + job;
     } else {
         status = Text("IDS_TXT_PRINTFINISH", "Printing finished") + ": " + std::to_string(outcome.files.size()) +
                  Text("IDS_TXT_QP_FILESIN", " file(s) in ") + m_context.settings.saveFolder;
     }
-    auto listSlots = [&](const std::vector<int>& slots, const char* heading) {
+    auto listSlots = [&](const std::vector<int>& slots, const std::string& heading) {
         if (slots.empty())
             return;
         status += status.empty() ? "" : "\n";
@@ -265,8 +276,8 @@ std::string CQuickPrintDlg::Run(int route)
         for (const std::string& name : names)
             status += " " + name;
     };
-    listSlots(outcome.skippedSlots, "Not available in this version:");
-    listSlots(outcome.missingSlots, "The case files of these reports cannot be read:");
+    listSlots(outcome.skippedSlots, Text("IDS_TXT_QP_NOTAVAILABLE", "Not available in this version:"));
+    listSlots(outcome.missingSlots, Text("IDS_TXT_QP_UNREADABLE", "The case files of these reports cannot be read:"));
     m_status = status;
     ShowStatus(status);
     return status;
@@ -296,13 +307,19 @@ void RunQuickPrintDialog(wxWindow* parent, CQuickPrintDlg::Context context)
     dialog.ShowModal();
 }
 
-wxDialog* MakeQuickPrintPreview(wxWindow* parent, const std::vector<RgbImage>& pages)
+std::string QuickPrintText(const QuickPrintTextLookup& text, const char* key, const char* english)
+{
+    std::string found = text ? text(key) : std::string();
+    return found.empty() ? english : found;
+}
+
+wxDialog* MakeQuickPrintPreview(wxWindow* parent, const std::vector<RgbImage>& pages, const QuickPrintTextLookup& text)
 {
     // Never taller than the screen: its Close button stays in reach.
     const wxRect screen = wxDisplay(parent != nullptr ? wxDisplay::GetFromWindow(parent) : 0).GetClientArea();
     const wxSize size(std::min(640, screen.width), std::min(820, screen.height));
-    auto* dialog = new wxDialog(parent, wxID_ANY, "Print Preview", wxDefaultPosition, size,
-                                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    auto* dialog = new wxDialog(parent, wxID_ANY, U(QuickPrintText(text, "IDS_TXT_PREVIEW", "Preview")),
+                                wxDefaultPosition, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     wxDialog& window = *dialog;
     auto* scroll = new wxScrolledWindow(&window);
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -319,15 +336,9 @@ wxDialog* MakeQuickPrintPreview(wxWindow* parent, const std::vector<RgbImage>& p
     scroll->SetScrollRate(0, 20);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(scroll, 1, wxEXPAND);
-    top->Add(new wxButton(&window, wxID_CANCEL, "Close"), 0, wxALL | wxALIGN_RIGHT, 6);
+    top->Add(new wxButton(&window, wxID_CANCEL, U(QuickPrintText(text, "IDS_TXT_CLOSE", "Close"))), 0,
+             wxALL | wxALIGN_RIGHT, 6);
     window.SetSizer(top);
     window.Layout();
     return dialog;
-}
-
-void ShowQuickPrintPreview(wxWindow* parent, const std::vector<RgbImage>& pages)
-{
-    wxDialog* window = MakeQuickPrintPreview(parent, pages);
-    window->ShowModal();
-    window->Destroy();
 }

@@ -19,6 +19,9 @@ class wxRadioBox;
 class wxSpinCtrl;
 class wxStaticText;
 
+// A language lookup: the text of a key; empty when it has none.
+using QuickPrintTextLookup = std::function<std::string(const std::string& key)>;
+
 class CQuickPrintDlg : public wxDialog {
 public:
     // What the dialog prints: the case, the folders and settings; the
@@ -26,7 +29,7 @@ public:
     struct Context {
         QuickPrintCase qcase;
         QuickPrintSettings settings;
-        std::function<std::string(const std::string&)> text; // language lookup; may be null
+        QuickPrintTextLookup text;  // may be null: English
         bool choosePrinter = false; // SelectPrinter: the user picks the printer of each paper run
     };
     CQuickPrintDlg(wxWindow* parent, Context context);
@@ -45,6 +48,9 @@ public:
     // Asks before a report whose diagnosis does not fit is printed; tests
     // answer for the user.
     std::function<bool(const std::string& question)> m_ask;
+    // The preview window of the pages, in the dialog's language; the caller
+    // shows and destroys it.
+    wxDialog* MakePreview(const std::vector<RgbImage>& pages);
     // Shows preview pages; tests look at them instead.
     std::function<void(const std::vector<RgbImage>& pages)> m_showPreview;
     // Asks for the folder of the report files, starting at `start`.
@@ -81,8 +87,9 @@ private:
 // Opens the dialog over `parent` for the case; modal.
 void RunQuickPrintDialog(wxWindow* parent, CQuickPrintDlg::Context context);
 
-// A window showing report pages one under the other, scaled to its width;
-// the caller shows and destroys it.
-wxDialog* MakeQuickPrintPreview(wxWindow* parent, const std::vector<RgbImage>& pages);
-// The same, shown modally and destroyed.
-void ShowQuickPrintPreview(wxWindow* parent, const std::vector<RgbImage>& pages);
+// The text of `key` through `text`; `english` when there is none.
+std::string QuickPrintText(const QuickPrintTextLookup& text, const char* key, const char* english);
+
+// A window showing report pages one under the other, scaled to its width,
+// its texts through `text`; the caller shows and destroys it.
+wxDialog* MakeQuickPrintPreview(wxWindow* parent, const std::vector<RgbImage>& pages, const QuickPrintTextLookup& text);

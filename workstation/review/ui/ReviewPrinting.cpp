@@ -37,6 +37,11 @@ wxString TextOr(const char* key, const char* english)
     return text.IsEmpty() ? wxString::FromUTF8(english) : text;
 }
 
+std::string LanguageText(const std::string& key)
+{
+    return g_language.GetString(key);
+}
+
 std::string CurrentCaseFolder()
 {
     return std::filesystem::path(g_casePaths.filtered[0]).parent_path().string();
@@ -287,16 +292,14 @@ wxDialog* MakeReviewTemplatePreview(wxWindow* parent, const ReviewTemplateJob& j
     std::vector<RgbImage> pages = DrawReviewTemplatePreview(job, 5, error);
     if (pages.empty())
         return nullptr;
-    wxDialog* dialog = MakeQuickPrintPreview(parent, pages);
-    dialog->SetTitle(TextOr("IDS_TXT_PREVIEW", "Print Preview"));
+    wxDialog* dialog = MakeQuickPrintPreview(parent, pages, LanguageText);
     AddPrintButton(dialog);
     return dialog;
 }
 
 wxDialog* MakeReviewPreview(wxWindow* parent, const ReviewReport& report)
 {
-    wxDialog* dialog = MakeQuickPrintPreview(parent, {DrawReviewPreview(report, 5)});
-    dialog->SetTitle(TextOr("IDS_TXT_PREVIEW", "Print Preview"));
+    wxDialog* dialog = MakeQuickPrintPreview(parent, {DrawReviewPreview(report, 5)}, LanguageText);
     AddPrintButton(dialog);
     return dialog;
 }

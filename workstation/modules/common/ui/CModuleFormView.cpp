@@ -5,6 +5,7 @@
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/core/UserMessages.h"
+#include "workstation/core/ui/ButtonLabels.h"
 #include "workstation/core/ui/TreePosWindows.h"
 #include "workstation/core/ui/UserMessageEvent.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
@@ -79,7 +80,9 @@ void CModuleFormView::CreateCommandColumn(wxWindow* column, const ModuleFormOpti
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const auto button = [&](wxWindow* parent, int id, const char* key, const char* english) {
-        return new wxButton(parent, id, Text(key, english), wxDefaultPosition, wxSize(-1, -1), wxBU_EXACTFIT);
+        auto* made = new wxButton(parent, id, Text(key, english), wxDefaultPosition, wxSize(-1, -1), wxBU_EXACTFIT);
+        KeepRoomAroundLabel(made);
+        return made;
     };
     if (options.conclusion) {
         auto* box = new wxStaticBoxSizer(wxVERTICAL, column, Text("IDS_MODULE_CONCLUSION", "Conclusion"));
@@ -338,7 +341,15 @@ void CModuleFormView::PrintOnPaper(const ModuleReportJob& job)
     }
     // A paper print also makes the electronic report when asked.
     if (Store::PrintPic != 0)
-        ExportElectronicReport();
+        PrintElectronicReport();
+}
+
+void CModuleFormView::PrintElectronicReport()
+{
+    std::string why;
+    if (!ExportElectronicReport(&why) && !why.empty())
+        Ask(Text("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" + wxString::FromUTF8(why),
+            wxOK | wxICON_ERROR);
 }
 
 void CModuleFormView::ReportNotMade(const wxString& why)
@@ -357,7 +368,7 @@ void CModuleFormView::OnPrint()
     }
     if (Store::NoPaper != 0) {
         if (Store::PrintPic != 0)
-            ExportElectronicReport();
+            PrintElectronicReport();
         return;
     }
     ModuleReportJob job;
@@ -371,15 +382,19 @@ void CModuleFormView::OnPrint()
         PrintOnPaper(job);
 }
 
-bool CModuleFormView::ExportElectronicReport()
+bool CModuleFormView::ExportElectronicReport(std::string* why)
 {
     ModuleReportJob job;
     std::string error;
     m_makingElectronic = true;
     const bool gathered = MakeReportJob(job, error);
     m_makingElectronic = false;
+    if (why != nullptr)
+        why->clear();
     if (!gathered) {
-        WriteLog(m_module.LogWord(nullptr) + "no report: " + error);
+        ReportNotMade(wxString::FromUTF8(error));
+        if (why != nullptr)
+            *why = error;
         return false;
     }
     const std::string log = m_module.LogWord(job.Part());
@@ -401,11 +416,15 @@ bool CModuleFormView::ExportElectronicReport()
         CReportProgress progress(Text("IDS_TXT_PRINT", "Printing...").utf8_string());
         made = WriteModuleReportFile(job, settings, m_host.Programs(), outcome, error);
         progress.Made(made);
-        progress.End(made ? Text("IDS_TXT_PRINTSUCCEED", "The report was made.").utf8_string()
-                          : Text("IDS_TXT_PRINTERROR", "The report could not be made.").utf8_string());
+        progress.End(
+            made ? Text("IDS_TXT_PRINTSUCCEED", "The report was made.").utf8_string()
+                 : (Text("IDS_TXT_PRINTERROR", "The report could not be made") + ": " + wxString::FromUTF8(error))
+                       .utf8_string());
     }
     if (!made) {
         WriteLog(log + "no report file: " + error);
+        if (why != nullptr)
+            *why = error;
         return false;
     }
     for (const std::string& file : outcome.reports)

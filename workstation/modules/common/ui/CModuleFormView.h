@@ -102,8 +102,10 @@ public:
     // GatherReport. Results: false with the reason when nothing can be drawn.
     bool MakeReportJob(ModuleReportJob& job, std::string& error);
     // Writes the electronic report, with progress and status in the main
-    // window. Results: true when a report file was written.
-    bool ExportElectronicReport();
+    // window (a report not made with its reason). Results: true when a
+    // report file was written; otherwise why in `why`, empty when the user
+    // cancelled.
+    bool ExportElectronicReport(std::string* why = nullptr);
 
     // Places the term dialog beside the view (or where it was left) and
     // loads its term tree; hides it and keeps its place when the view goes.
@@ -141,6 +143,9 @@ private:
     // A report that is not made says so and why in the status bar, where an
     // earlier report's "made" must not stay, and in the log.
     void ReportNotMade(const wxString& why);
+    // The electronic report of a Print, with the box that tells why when it
+    // was not made.
+    void PrintElectronicReport();
     wxString Text(const char* key, const char* english) const;
     // The document whose frame holds this form; null when none.
     wxDocument* OwnDocument();

@@ -2,6 +2,7 @@
 
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/ProgramLog.h"
+#include "workstation/core/ui/ButtonLabels.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/reportpages/SaecgPage.h"
@@ -67,6 +68,8 @@ void CVLPFormView::CreatePanes()
     }
     commands->SetSizer(row);
     TranslateDialog(commands, "IDD_VLP_FORM");
+    for (const Command& c : list)
+        KeepRoomAroundLabel(dynamic_cast<wxButton*>(commands->FindWindow(c.id)));
     commands->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
         switch (event.GetId()) {
         case kIdAutoCheck:

@@ -2,6 +2,7 @@
 
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/NumberUtils.h"
+#include "workstation/core/ui/DrawingUtils.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/modules/latepotential/SaecgMeasures.h"
 #include "workstation/modules/latepotential/ui/CVLPFormView.h"
@@ -58,6 +59,32 @@ void DrawPaneGrid(wxDC& dc, const wxRect& r)
 bool Near(int x, int mark)
 {
     return x > mark - 5 && x < mark + 5;
+}
+
+// A case recorded without the Frank leads leaves the panes empty: the
+// pane says why, in its middle, wrapped to its width.
+std::vector<SaecgNoteLine> DrawNoFrankNote(wxDC& dc, const wxRect& pane)
+{
+    std::vector<SaecgNoteLine> drawn;
+    const wxRect room = wxRect(pane).Deflate(10);
+    if (room.IsEmpty())
+        return drawn;
+    dc.SetFont(PaneFont(16, true));
+    const std::vector<wxString> lines =
+        WrapTextToWidth(dc, LangText("IDS_TVCG_NOFRANK", "This case has no Frank (X, Y, Z) recording."), room.width);
+    int height = 0;
+    for (const wxString& line : lines)
+        height += dc.GetTextExtent(line).y;
+    int y = room.y + std::max(0, (room.height - height) / 2);
+    dc.SetTextForeground(wxColour(255, 200, 0));
+    for (const wxString& line : lines) {
+        const wxSize extent = dc.GetTextExtent(line);
+        const wxRect at(room.x + std::max(0, (room.width - extent.x) / 2), y, extent.x, extent.y);
+        dc.DrawText(line, at.x, at.y);
+        drawn.push_back({line, at});
+        y += extent.y;
+    }
+    return drawn;
 }
 
 } // namespace
@@ -280,8 +307,13 @@ void CVLPWaveView::Draw(wxDC& dc)
     const wxColour grey(60, 60, 60);
     dc.SetBackground(wxBrush(grey));
     dc.Clear();
-    LoadPageColumns();
+    m_noteLines.clear();
     const CSaecgRecording& recording = m_form.Recording();
+    if (recording.SampleCount() == 0) {
+        m_noteLines = DrawNoFrankNote(dc, wxRect(GetClientSize()));
+        return;
+    }
+    LoadPageColumns();
     const std::vector<int>& flags = m_form.Flags();
     const int W = StripWidth();
     const int h = RowHeight();
@@ -673,6 +705,11 @@ void CVLPTimeOrFreView::Draw(wxDC& dc)
     dc.SetBackground(wxBrush(SaecgPaneBackground()));
     dc.Clear();
     const wxRect r(GetClientSize());
+    m_noteLines.clear();
+    if (m_form.Recording().SampleCount() == 0) {
+        m_noteLines = DrawNoFrankNote(dc, r);
+        return;
+    }
     if (m_bTimeMode)
         PaintTime(dc, r);
     else

@@ -18,6 +18,13 @@ class CVLPFormView;
 // The background of the analysis panes.
 wxColour SaecgPaneBackground();
 
+// A line of the note a pane shows in place of what it cannot show: its
+// text and where it was drawn.
+struct SaecgNoteLine {
+    wxString text;
+    wxRect rect;
+};
+
 // Bars of the RR interval of every selected beat, one column per beat, 300 ms at the bottom to 1500 ms at the top; a red cursor on the
 // current beat. A click in the chart turns the strip to that beat.
 class CVLPRRTrendView : public wxWindow {
@@ -77,6 +84,9 @@ public:
     // The column data of the page were read anew (for tests: a paint of an
     // unchanged page reads nothing).
     int ColumnReads() const { return m_nColumnReads; }
+    // The note of the last paint: a case without the Frank recording says
+    // so; empty otherwise.
+    const std::vector<SaecgNoteLine>& NoteLines() const { return m_noteLines; }
 
     // What a paint draws, on any device of the pane's size.
     void Draw(wxDC& dc);
@@ -86,6 +96,7 @@ private:
     void LoadPageColumns();
 
     CVLPFormView& m_form;
+    std::vector<SaecgNoteLine> m_noteLines;
     int m_nPage = 0;
     int m_nCurBeat = 0;
     // Columns of the shown page: X, Y, Z of each, and which page and width
@@ -158,6 +169,8 @@ public:
     void Release() { m_nDrag = 0; }
     void ArrowKey(int step);
     int Selected() const { return m_nSelected; }
+    // The note of the last paint, as the recording strip's.
+    const std::vector<SaecgNoteLine>& NoteLines() const { return m_noteLines; }
 
     // What a paint draws, on any device of the pane's size.
     void Draw(wxDC& dc);
@@ -169,6 +182,7 @@ private:
     void PaintFrequency(wxDC& dc, const wxRect& r);
 
     CVLPFormView& m_form;
+    std::vector<SaecgNoteLine> m_noteLines;
     bool m_bTimeMode = true;
     int m_nDrag = 0;
     int m_nSelected = 2;

@@ -1,6 +1,7 @@
 #include "workstation/modules/variability/ui/CHRTView.h"
 
 #include "workstation/core/LeadNames.h"
+#include "workstation/core/ui/ButtonLabels.h"
 #include "workstation/modules/common/ui/CModuleDoc.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/modules/common/ui/CModuleLeadColumn.h"
@@ -56,12 +57,15 @@ CHRTForm::CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& 
     m_heartRate = new wxTextCtrl(content, kIdHeartRate, wxString(), wxDefaultPosition, wxSize(44, -1), wxTE_READONLY);
     strip->Add(m_heartRate, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 2);
     label("IDS_TXT_HRT_BEATS");
-    m_beat = new wxTextCtrl(content, kIdBeat, wxString(), wxDefaultPosition, wxSize(80, -1), wxTE_READONLY);
+    m_beat = new wxTextCtrl(content, kIdBeat, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    // Wide enough for the beat and the count of a long recording.
+    m_beat->SetMinSize(wxSize(m_beat->GetSizeFromTextSize(m_beat->GetTextExtent("88888/88888").x).x, -1));
     strip->Add(m_beat, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 2);
 
     auto* commands = new wxBoxSizer(wxHORIZONTAL);
     const auto command = [&](int id, const char* key, void (CHRTForm::*handler)()) {
         auto* button = new wxButton(content, id, ReviewText(key), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        KeepRoomAroundLabel(button);
         commands->Add(button, 0, wxRIGHT, 2);
         button->Bind(wxEVT_BUTTON, [this, handler](wxCommandEvent&) { (this->*handler)(); });
     };
@@ -186,8 +190,10 @@ void CHRTForm::OnMeasure()
 {
     m_waves->ToggleRuler();
     const bool ruler = m_waves->GetRulerMode() != 0;
-    if (wxWindow* button = FindWindow(kIdMeasure))
+    if (auto* button = dynamic_cast<wxButton*>(FindWindow(kIdMeasure))) {
         button->SetLabel(ReviewText(ruler ? "IDS_TXT_HRT_MEASUREOFF" : "IDS_TXT_HRT_MEASURE"));
+        KeepRoomAroundLabel(button);
+    }
     if (wxFrame* main = Host().MainWindow(); main != nullptr && main->GetStatusBar() != nullptr)
         main->SetStatusText(ruler ? ReviewText("IDS_MEASURE_STRING") : wxString());
     ContentPanel()->Layout();

@@ -1,6 +1,7 @@
 #include "workstation/modules/vector/ui/CTvcgFormView.h"
 
 #include "workstation/core/ProgramLog.h"
+#include "workstation/core/ui/ButtonLabels.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/modules/vector/TvcgClose.h"
 #include "workstation/modules/vector/TvcgLoopPlot.h"
@@ -83,10 +84,15 @@ void CTvcgFormView::CreateControls()
         return new wxStaticText(content, wxID_ANY, TvcgText(key, english));
     };
     const auto button = [content](int id, const char* key, const char* english) {
-        return new wxButton(content, id, TvcgText(key, english), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        auto* made = new wxButton(content, id, TvcgText(key, english), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        KeepRoomAroundLabel(made);
+        return made;
     };
     const auto toggle = [content](int id, const char* key, const char* english) {
-        return new wxToggleButton(content, id, TvcgText(key, english), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        auto* made =
+            new wxToggleButton(content, id, TvcgText(key, english), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        KeepRoomAroundLabel(made);
+        return made;
     };
     m_speed = new wxChoice(content, kIdSpeed);
     m_gain = new wxChoice(content, kIdGain);

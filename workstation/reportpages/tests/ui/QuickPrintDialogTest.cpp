@@ -6,6 +6,7 @@
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/report/PictureFile.h"
 #include "workstation/report/tests/CupsTestQueue.h"
 #include "workstation/report/tests/ReportTestTools.h"
@@ -16,41 +17,124 @@
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/anybutton.h>
+#include <wx/checkbox.h>
 #include <wx/image.h>
+#include <wx/radiobox.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
-#include <wx/utils.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void SaveScreenshot(wxWindow* window, const std::string& name)
+std::shared_ptr<CLanguage> LoadLanguage(const std::string& name)
 {
-    const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
-    fs::create_directories(folder);
-    window->Raise();
-    window->Refresh();
-    window->Update();
-    for (int i = 0; i < 30; ++i) {
-        wxTheApp->ProcessIdle();
-        wxYield();
-        wxMilliSleep(10);
+    const std::string languageDir = g_languageDir;
+    g_languageDir = std::string(PROGRAM_DIR) + "/Language";
+    auto language = std::make_shared<CLanguage>();
+    EXPECT_GT(language->Load(name), 0) << name;
+    g_languageDir = languageDir;
+    return language;
+}
+
+std::vector<std::string> WordsOf(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (std::isalpha(static_cast<unsigned char>(c)) != 0) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else {
+            if (word.size() >= 2)
+                words.push_back(word);
+            word.clear();
+        }
     }
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    return words;
+}
+
+// The English words that the Chinese file puts in other words: those of
+// every English text whose Chinese counterpart differs, less the words the
+// Chinese texts themselves keep (PDF, QT, ...).
+std::set<std::string> TranslatedEnglishWords(const CLanguage& english, const CLanguage& chinese)
+{
+    std::set<std::string> translated;
+    std::string section;
+    for (const std::string& raw : english.Lines()) {
+        const std::string line = raw.substr(std::min(raw.find_first_not_of(" \t"), raw.size()));
+        if (line.rfind("[", 0) == 0) {
+            section = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (line.empty() || std::isalpha(static_cast<unsigned char>(line[0])) == 0 || equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, line.find_last_not_of(' ', equals - 1) + 1);
+        std::string inEnglish, inChinese;
+        english.Lookup(section, key, inEnglish);
+        chinese.Lookup(section, key, inChinese);
+        if (inEnglish.empty() || inChinese.empty() || inEnglish == inChinese)
+            continue;
+        for (const std::string& word : WordsOf(inEnglish))
+            translated.insert(word);
     }
-    bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(folder + "/" + name), wxBITMAP_TYPE_PNG);
+    for (const std::string& line : chinese.Lines()) {
+        const bool chineseText =
+            std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        const size_t equals = line.find('=');
+        if (chineseText && equals != std::string::npos)
+            for (const std::string& word : WordsOf(line.substr(equals + 1)))
+                translated.erase(word);
+    }
+    return translated;
+}
+
+// Every text a user reads in the window and its children: its title, the
+// labels of texts, buttons, boxes and choices.
+void CollectShownTexts(wxWindow* window, std::vector<std::string>& texts)
+{
+    if (window->IsTopLevel())
+        texts.push_back(window->GetLabel().utf8_string());
+    if (dynamic_cast<wxStaticText*>(window) != nullptr || dynamic_cast<wxAnyButton*>(window) != nullptr ||
+        dynamic_cast<wxCheckBox*>(window) != nullptr || dynamic_cast<wxStaticBox*>(window) != nullptr)
+        texts.push_back(window->GetLabel().utf8_string());
+    if (auto* choices = dynamic_cast<wxRadioBox*>(window)) {
+        texts.push_back(choices->GetLabel().utf8_string());
+        for (unsigned i = 0; i < choices->GetCount(); ++i)
+            texts.push_back(choices->GetString(i).utf8_string());
+    }
+    for (wxWindow* child : window->GetChildren())
+        if (!child->IsTopLevel())
+            CollectShownTexts(child, texts);
+}
+
+// The texts of the window that hold a word the Chinese file translates;
+// `folder` (a path the user chose) is left out of them.
+std::vector<std::string> EnglishLeftIn(wxWindow* window, const std::set<std::string>& translated,
+                                       const std::string& folder)
+{
+    std::vector<std::string> texts, english;
+    CollectShownTexts(window, texts);
+    for (std::string text : texts) {
+        if (const size_t at = folder.empty() ? std::string::npos : text.find(folder); at != std::string::npos)
+            text.erase(at, folder.size());
+        for (const std::string& word : WordsOf(text))
+            if (translated.count(word) != 0) {
+                english.push_back("\"" + text + "\" (" + word + ")");
+                break;
+            }
+    }
+    return english;
 }
 
 } // namespace
@@ -91,7 +175,7 @@ TEST(QuickPrintDialog, RowsRequestFilesAndPreview)
         ++pictures;
     }
     EXPECT_EQ(pictures, 2);
-    SaveScreenshot(dialog, "report-quickprint-dialog.png");
+    SaveWindowPicture(dialog, "report-quickprint-dialog.png");
 
     std::vector<RgbImage> shown;
     dialog->m_showPreview = [&](const std::vector<RgbImage>& pages) { shown = pages; };
@@ -103,7 +187,7 @@ TEST(QuickPrintDialog, RowsRequestFilesAndPreview)
     std::copy(shown[0].pixels.begin(), shown[0].pixels.end(), page.GetData());
     page.SaveFile(wxString::FromUTF8(std::string(PROGRAM_DIR) + "/../test-artifacts/report-quickprint-preview.png"),
                   wxBITMAP_TYPE_PNG);
-    wxDialog* preview = MakeQuickPrintPreview(dialog, shown);
+    wxDialog* preview = dialog->MakePreview(shown);
     EXPECT_GT(preview->GetChildren().size(), 0u);
     preview->Destroy();
 
@@ -191,6 +275,7 @@ TEST(QuickPrintDialog, AReportPrinterThatCannotMakeThePdfIsNamedWithItsReason)
         {CCupsTestQueue::kQueue, "has no driver of its own (a raw queue)"},
         {CCupsTestQueue::kRasterQueue, "gave neither whole PostScript nor a whole PDF"},
         {CCupsTestQueue::kFailingQueue, "failed (exit"},
+        {CCupsTestQueue::kReasonedFailQueue, CCupsTestQueue::kReasonedFailReason},
     };
     for (const Printer& printer : printers) {
         ASSERT_TRUE(WriteFileAtomically(folder.File("Printers.ini"),
@@ -214,9 +299,57 @@ TEST(QuickPrintDialog, AReportPrinterThatCannotMakeThePdfIsNamedWithItsReason)
         ASSERT_NE(close, nullptr);
         EXPECT_LE(label->GetRect().GetBottom(), close->GetRect().GetTop()) << label->GetLabel();
         if (std::string(printer.name) == CCupsTestQueue::kFailingQueue)
-            SaveScreenshot(dialog, "report-quickprint-printer-failed.png");
+            SaveWindowPicture(dialog, "report-quickprint-printer-failed.png");
+        if (std::string(printer.name) == CCupsTestQueue::kReasonedFailQueue)
+            SaveWindowPicture(dialog, "report-quickprint-printer-reason.png");
     }
     EXPECT_TRUE(!fs::exists(context.settings.saveFolder) || fs::is_empty(context.settings.saveFolder));
     EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
     dialog->Destroy();
+}
+
+// The dialog's title, the preview's title and its Close button stayed
+// English in the Chinese interface: every text of both windows comes from
+// the language file, in either language.
+TEST(QuickPrintDialog, ItsWindowsShowNoEnglishWordInChinese)
+{
+    const auto english = LoadLanguage("English");
+    const auto chinese = LoadLanguage("Chinese");
+    const std::set<std::string> translated = TranslatedEnglishWords(*english, *chinese);
+    ASSERT_GT(translated.count("close"), 0u);
+    ASSERT_EQ(translated.count("pdf"), 0u); // Chinese texts say PDF too
+    TempFolder folder("qpchinese");
+    const std::string caseFolder = folder.File("0000010");
+    WriteTwelveLeadCase(caseFolder);
+    for (const auto& language : {english, chinese}) {
+        SCOPED_TRACE(language->Name());
+        CQuickPrintDlg::Context context;
+        context.qcase.caseFolder = caseFolder;
+        context.qcase.info.CaseID = "0000010";
+        context.qcase.info.SampleFasion = "10";
+        context.settings.saveFolder = folder.File("reports");
+        context.text = [language](const std::string& key) { return language->GetString(key); };
+        auto* dialog = new CQuickPrintDlg(nullptr, context);
+        dialog->Show();
+        EXPECT_EQ(dialog->GetTitle().utf8_string(), language->GetString("IDS_TXT_374"));
+        dialog->SetPrintMode(4); // PNG
+        EXPECT_FALSE(dialog->Run(dialog->PrintMode() + 1).empty());
+        const std::string lang = language == english ? "english" : "chinese";
+        SaveWindowPicture(dialog, "report-quickprint-dialog-" + lang + ".png");
+        if (language == chinese)
+            EXPECT_EQ(EnglishLeftIn(dialog, translated, context.settings.saveFolder), std::vector<std::string> {});
+        std::vector<RgbImage> pages;
+        dialog->m_showPreview = [&](const std::vector<RgbImage>& shown) { pages = shown; };
+        dialog->Run(kQuickPreview);
+        ASSERT_EQ(pages.size(), 1u);
+        wxDialog* preview = dialog->MakePreview(pages);
+        preview->SetSize(wxSize(420, 360));
+        preview->Show();
+        SaveWindowPicture(preview, "report-quickprint-preview-window-" + lang + ".png");
+        if (language == chinese)
+            EXPECT_EQ(EnglishLeftIn(preview, translated, ""), std::vector<std::string> {});
+        preview->Destroy();
+        dialog->Destroy();
+        RunEventLoopFor(50);
+    }
 }

@@ -9,6 +9,7 @@
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/tests/support/ControlRoom.h"
 #include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
 #include "workstation/modules/latepotential/CCalcVLP.h"
 #include "workstation/modules/latepotential/SaecgMeasures.h"
@@ -456,6 +457,81 @@ TEST_F(SaecgWindow, ACaseWithoutFrankLeadsOpensEmptyAndMakesNoReport)
     EXPECT_EQ(host->module, -1);
     EXPECT_FALSE(fs::exists(folder.Path() + "/0000002/vlp.kdx"));
     EXPECT_FALSE(fs::exists(folder.Path() + "/0000002/vlp.diag"));
+}
+
+// Opened on a case without the Frank leads, the panes stayed empty beside
+// "Length 0sec" and "0 beats" with no word why: the strip of the overview
+// and the pane of each analysis mode say that the case has no Frank
+// recording, as the VCG and TVCG windows do, whole and inside the pane.
+TEST_F(SaecgWindow, ACaseWithoutFrankLeadsSaysSo)
+{
+    ASSERT_FALSE(MakeAnalysedCase(folder, "0000002", 12, false).empty());
+    host->info.CaseID = "0000002";
+    const auto squeezed = [](wxString text) {
+        text.Replace(" ", "");
+        return text;
+    };
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        const wxString note = wxString::FromUTF8(g_language.GetString("IDS_TVCG_NOFRANK"));
+        ASSERT_FALSE(note.empty());
+        CVLPView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CVLPFormView* form = view->Form();
+        const std::string lang = language[0] == 'E' ? "english" : "chinese";
+        const struct {
+            int mode;
+            const char* name;
+        } modes[] = {{CVLPFormView::kOverview, "overview"},
+                     {CVLPFormView::kTimeDomain, "time"},
+                     {CVLPFormView::kFrequencyDomain, "frequency"}};
+        for (const auto& mode : modes) {
+            SCOPED_TRACE(mode.name);
+            form->SetMode(mode.mode);
+            wxWindow* pane =
+                mode.mode == CVLPFormView::kOverview ? static_cast<wxWindow*>(form->WavePane()) : form->SpectrumPane();
+            pane->Refresh();
+            RunEventLoopFor(200);
+            const std::vector<SaecgNoteLine>& lines = mode.mode == CVLPFormView::kOverview
+                                                          ? form->WavePane()->NoteLines()
+                                                          : form->SpectrumPane()->NoteLines();
+            ASSERT_FALSE(lines.empty());
+            wxString shown;
+            for (const SaecgNoteLine& line : lines) {
+                shown += line.text;
+                EXPECT_TRUE(wxRect(pane->GetClientSize()).Contains(line.rect)) << line.text;
+            }
+            EXPECT_EQ(squeezed(shown), squeezed(note));
+            SaveWindowPicture(view->GetFrame(), "saecg-nofrank-" + std::string(mode.name) + "-" + lang + ".png");
+        }
+        Close();
+    }
+}
+
+// The texts of the command row and of Close touched the buttons' borders:
+// each button leaves room beside its text, in both languages.
+TEST_F(SaecgWindow, TheButtonsLeaveRoomBesideTheirTexts)
+{
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        CVLPView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CVLPFormView* form = view->Form();
+        for (int id :
+             {static_cast<int>(CVLPFormView::kIdAutoCheck), static_cast<int>(CVLPFormView::kIdWaveAffirm),
+              static_cast<int>(CVLPFormView::kIdTimeDomain), static_cast<int>(CVLPFormView::kIdFrequencyDomain),
+              static_cast<int>(CVLPFormView::kIdDiagnose), static_cast<int>(CModuleFormView::kIdClose)}) {
+            auto* button = dynamic_cast<wxButton*>(form->FindWindow(id));
+            ASSERT_NE(button, nullptr) << id;
+            EXPECT_GE(RoomBesideLabel(*button), kLeastRoomBesideLabel_px)
+                << button->GetLabel() << " in a button of " << button->GetSize().x;
+        }
+        SaveWindowPicture(view->GetFrame(),
+                          std::string("saecg-buttons-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+        Close();
+    }
 }
 
 TEST_F(SaecgWindow, DialogsInBothLanguages)

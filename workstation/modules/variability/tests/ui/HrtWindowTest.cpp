@@ -5,6 +5,7 @@
 // hrt.kdx by the Close button (and not by the frame's close box) over a
 // re-open, and a re-analysis that finds fewer events (screenshots
 // hrt-*.png, English and Chinese).
+#include "workstation/core/tests/support/ControlRoom.h"
 #include "workstation/modules/common/ui/CModuleLeadColumn.h"
 #include "workstation/modules/variability/HrtResultFile.h"
 #include "workstation/modules/variability/tests/support/BeatFiles.h"
@@ -14,6 +15,8 @@
 #include "workstation/modules/variability/ui/CHRTView.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/textctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,43 @@ TEST_F(HrtModuleWindow, ShowsTheEventsOnsetAndSlopeAndStepsThroughThem)
         CloseWithButton(view);
         ASSERT_TRUE(ReadHrtFile(paths.hrt, stored));
         EXPECT_EQ(stored.eventIndex, 2);
+    }
+}
+
+// The Beat field cut "1902/2341" of a long recording, and the texts of the
+// buttons touched their borders: every text is whole, with room beside
+// it, in both languages and with the ruler's other label too.
+TEST_F(HrtModuleWindow, TheFieldsAndButtonsHoldTheirTextsWhole)
+{
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        CHRTView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CHRTForm* form = view->Form();
+        auto* beat = dynamic_cast<wxTextCtrl*>(form->FindWindow(CHRTForm::kIdBeat));
+        ASSERT_NE(beat, nullptr);
+        for (const char* value : {"1902/2341", "9999/9999"}) {
+            beat->ChangeValue(value);
+            EXPECT_TRUE(ShowsWholeValue(*beat)) << value << " in a field of " << beat->GetSize().x;
+        }
+        const auto checkButtons = [&] {
+            for (int id : {static_cast<int>(CHRTForm::kIdPrevious), static_cast<int>(CHRTForm::kIdNext),
+                           static_cast<int>(CHRTForm::kIdAverage), static_cast<int>(CHRTForm::kIdMeasure),
+                           static_cast<int>(CModuleFormView::kIdClose)}) {
+                auto* button = dynamic_cast<wxButton*>(form->FindWindow(id));
+                ASSERT_NE(button, nullptr) << id;
+                EXPECT_GE(RoomBesideLabel(*button), kLeastRoomBesideLabel_px)
+                    << button->GetLabel() << " in a button of " << button->GetSize().x;
+            }
+        };
+        checkButtons();
+        form->OnMeasure(); // the ruler on: the button's other label
+        RunEventLoopFor(100);
+        checkButtons();
+        SaveWindowPicture(parent, std::string("hrt-texts-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+        form->OnMeasure();
+        Close();
     }
 }
 

@@ -6,6 +6,7 @@
 // and what a re-analysis and a re-opening keep. Screenshots tvcg-*.png.
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/LittleEndian.h"
+#include "workstation/core/tests/support/ControlRoom.h"
 #include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
 #include "workstation/modules/vector/ui/CTvcgCircle.h"
 #include "workstation/modules/vector/ui/CTvcgDoc.h"
@@ -150,6 +151,28 @@ TEST_F(TvcgWindows, OpensOnTheCaseWithEveryCommandInsideTheWindowInBothLanguages
         RunEventLoopFor(100);
         SaveWindowPicture(parent, "tvcg-select-" + tag + ".png");
         form->OnSelect();
+        Close();
+    }
+}
+
+// The texts of Previous and Next touched the buttons' borders: each button
+// leaves room beside its text, in both languages.
+TEST_F(TvcgWindows, TheButtonsLeaveRoomBesideTheirTexts)
+{
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        CTvcgFormView* form = Open();
+        ASSERT_NE(form, nullptr);
+        for (int id :
+             std::initializer_list<int> {CTvcgFormView::kIdPrevious, CTvcgFormView::kIdNext, CTvcgFormView::kIdRuler,
+                                         CTvcgFormView::kIdEdit, CTvcgFormView::kIdSelect, CTvcgFormView::kIdClose}) {
+            auto* button = dynamic_cast<wxAnyButton*>(form->FindWindow(id));
+            ASSERT_NE(button, nullptr) << id;
+            EXPECT_GE(RoomBesideLabel(*button), kLeastRoomBesideLabel_px)
+                << button->GetLabel() << " in a button of " << button->GetSize().x;
+        }
+        SaveWindowPicture(parent, std::string("tvcg-buttons-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
         Close();
     }
 }

@@ -1,0 +1,51 @@
+// The main window's status bar in a frame narrower than the screen: the
+// clock was cut to "12:0..." once the frame was 900 pixels wide or less,
+// where the window is no longer maximised and the bar draws its size grip
+// into the clock's pane. Every time of day shows whole at any width the
+// frame allows (screenshots main-statusbar-*.png).
+#include "workstation/app/CMainFrame.h"
+#include "workstation/core/tests/support/ScreenGrab.h"
+
+#include <wx/app.h>
+#include <wx/docview.h>
+#include <wx/statusbr.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+TEST(MainFrameStatusBar, TheClockIsWholeAtEveryWidth)
+{
+    auto* manager = new wxDocManager;
+    auto* frame = new CMainFrame(manager, {}, false);
+    frame->Show();
+    wxStatusBar* status = frame->GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    // The widest time of each digit, and a time the report showed cut.
+    std::vector<wxString> times = {"12:08:30"};
+    for (char d = '0'; d <= '9'; ++d)
+        times.push_back(wxString::Format("%c%c:%c%c:%c%c", d, d, d, d, d, d));
+    for (const int width : {1024, 900, CMainFrame::kMinWidth_px}) {
+        SCOPED_TRACE(width);
+        frame->SetSize(0, 0, width, 700);
+        RunEventLoopFor(200);
+        wxRect pane;
+        ASSERT_TRUE(status->GetFieldRect(kPaneClock, pane));
+        // The bar writes its text 2 pixels in from the pane's edges, and
+        // keeps it 2 pixels clear of the size grip it draws into the last
+        // pane while the frame is not maximised.
+        int room = pane.width - 2 * 2;
+        if (status->HasFlag(wxSTB_SIZEGRIP) && !frame->IsMaximized())
+            room -= status->GetClientSize().y - 2 + 2;
+        for (const wxString& time : times) {
+            status->SetStatusText(time, kPaneClock);
+            EXPECT_LE(status->GetTextExtent(time).x, room) << time << " in a clock pane of " << pane.width;
+        }
+        status->SetStatusText("12:08:30", kPaneClock);
+        SaveWindowPicture(status, "main-statusbar-" + std::to_string(width) + ".png");
+    }
+    frame->Destroy();
+    RunEventLoopFor(100);
+    delete manager;
+}
