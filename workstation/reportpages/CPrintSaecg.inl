@@ -96,6 +96,11 @@ void CPrint<T>::DrawSaecgFilterPage(T* dc, const ReportRect& page, const PageDat
                       : criteria.latePotentials
                           ? label("IDS_TXT_VLP_YES", "Yes") + " (" + std::to_string(criteria.met) + "/3)"
                           : label("IDS_TXT_VLP_NO", "No") + " (" + std::to_string(criteria.met) + "/3)");
+    // An average of no beat (a case without the Frank recording) measures
+    // nothing: the measures and their verdict print no value.
+    if (d.beatsAveraged == 0)
+        for (auto& row : rows)
+            row.second.clear();
     rows.emplace_back(label("IDS_TXT_139", "Filter"), label(SaecgBandKey(d.band), band.c_str()));
     rows.emplace_back(label("IDS_TXT_140", "Beats averaged"), std::to_string(d.beatsAveraged));
     const std::string noteKey = SaecgFilterNoteKey(d.band);

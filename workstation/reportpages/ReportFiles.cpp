@@ -1,6 +1,7 @@
 #include "workstation/reportpages/ReportFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/UserMessages.h"
 #include "workstation/interchange/AecgExport.h"
@@ -60,6 +61,19 @@ void CReportProgress::End(const std::string& text)
     PostStatusText(text);
     PostStatusProgress(kProgressSetPos, 0);
     PostStatusProgress(kProgressShow, 0);
+}
+
+ReportNotMadeTexts MakeReportNotMadeTexts(const std::string& why, bool sentPdf)
+{
+    const auto text = [](const char* key, const char* english) {
+        const std::string found = g_language.GetString(key);
+        return found.empty() ? std::string(english) : found;
+    };
+    const std::string notMade = text("IDS_TXT_PRINTERROR", "The report could not be made");
+    const std::string heading = sentPdf ? text("IDS_TXT_460", "The PDF report could not be made.") : notMade;
+    if (why.empty())
+        return {notMade, heading};
+    return {notMade + ": " + why, heading + "\n" + why};
 }
 
 std::string ReportNamePart(const CASE_INFO& info, int fileSaveName)

@@ -44,6 +44,17 @@ private:
     bool m_ended = false;
 };
 
+// How a report that was not made is told, with its reason (none: the
+// words alone): the status bar's line, the words of IDS_TXT_PRINTERROR,
+// ": " and the reason; a box's text, its heading and the reason below it.
+struct ReportNotMadeTexts {
+    std::string status;
+    std::string box;
+};
+// `sentPdf`: the box is headed by the PDF report's words (IDS_TXT_460), as
+// a Send's is; otherwise by those of the status line.
+ReportNotMadeTexts MakeReportNotMadeTexts(const std::string& why, bool sentPdf = false);
+
 // The naming rule's part (FileSaveName): 0 the case ID, 1 the history
 // number, any other value none.
 std::string ReportNamePart(const CASE_INFO& info, int fileSaveName);

@@ -47,8 +47,15 @@ std::string CurrentCaseFolder()
     return std::filesystem::path(g_casePaths.filtered[0]).parent_path().string();
 }
 
-// The report file of the report folder, when the settings ask for it.
-void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, const CChanView& pane,
+// A box over the pane that tells a report not made and why.
+void ShowNotMade(CChanView& pane, const std::string& why, bool sentPdf = false)
+{
+    wxMessageBox(wxString::FromUTF8(MakeReportNotMadeTexts(why, sentPdf).box), "Corvella", wxOK | wxICON_ERROR, &pane);
+}
+
+// The report file of the report folder, when the settings ask for it; one
+// not made says why in the status bar and a box, as a paper print does.
+void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, CChanView& pane,
                      const ReviewTemplateJob* job = nullptr)
 {
     ReviewFileSettings settings;
@@ -71,10 +78,11 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
     if (made) {
         WriteLog("review: report file " + outcome.report);
         progress.End(TextOr("IDS_TXT_PRINTSUCCEED", "The report was made.").utf8_string());
-    } else {
-        WriteLog("review: no report file: " + error);
-        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.").utf8_string());
+        return;
     }
+    WriteLog("review: no report file: " + error);
+    progress.End(MakeReportNotMadeTexts(error).status);
+    ShowNotMade(pane, error);
 }
 
 // The printer of the report: the one of Printers.ini (empty: the default
@@ -172,9 +180,8 @@ void Send(const ReviewOutputContext& context, CChanView& pane, const ReviewRepor
     progress.Made(made);
     if (!made) {
         WriteLog("review: the PDF report was not made: " + error);
-        progress.End(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.").utf8_string());
-        wxMessageBox(TextOr("IDS_TXT_460", "The PDF report could not be made."), "Corvella", wxOK | wxICON_ERROR,
-                     &pane);
+        progress.End(MakeReportNotMadeTexts(error).status);
+        ShowNotMade(pane, error, true);
         return;
     }
     wxString status = TextOr("IDS_TXT_PRINTSUCCEED", "The report was made.");
@@ -311,8 +318,7 @@ void RunReviewOutput(const ReviewOutputContext& context, CChanView& pane, Review
     std::string error;
     if (!GatherReviewReport(pane, caseFolder, context.currentCase, report, error)) {
         WriteLog("review: the report cannot be drawn: " + error);
-        wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" + wxString::FromUTF8(error),
-                     "Corvella", wxOK | wxICON_ERROR, &pane);
+        ShowNotMade(pane, error);
         return;
     }
     ReviewTemplateJob job;
@@ -324,9 +330,7 @@ void RunReviewOutput(const ReviewOutputContext& context, CChanView& pane, Review
         wxDialog* dialog = MakeReviewTemplatePreview(&pane, job, error);
         if (dialog == nullptr) {
             WriteLog("review: no preview of the template: " + error);
-            wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" +
-                             wxString::FromUTF8(error),
-                         "Corvella", wxOK | wxICON_ERROR, &pane);
+            ShowNotMade(pane, error);
             return;
         }
         const int answer = dialog->ShowModal();

@@ -348,14 +348,13 @@ void CModuleFormView::PrintElectronicReport()
 {
     std::string why;
     if (!ExportElectronicReport(&why) && !why.empty())
-        Ask(Text("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" + wxString::FromUTF8(why),
-            wxOK | wxICON_ERROR);
+        Ask(wxString::FromUTF8(MakeReportNotMadeTexts(why).box), wxOK | wxICON_ERROR);
 }
 
 void CModuleFormView::ReportNotMade(const wxString& why)
 {
     WriteLog(m_module.LogWord(m_module.Part(ReportPart())) + "no report: " + why.utf8_string());
-    PostStatusText((Text("IDS_TXT_PRINTERROR", "The report could not be made") + ": " + why).utf8_string());
+    PostStatusText(MakeReportNotMadeTexts(why.utf8_string()).status);
 }
 
 void CModuleFormView::OnPrint()
@@ -416,10 +415,8 @@ bool CModuleFormView::ExportElectronicReport(std::string* why)
         CReportProgress progress(Text("IDS_TXT_PRINT", "Printing...").utf8_string());
         made = WriteModuleReportFile(job, settings, m_host.Programs(), outcome, error);
         progress.Made(made);
-        progress.End(
-            made ? Text("IDS_TXT_PRINTSUCCEED", "The report was made.").utf8_string()
-                 : (Text("IDS_TXT_PRINTERROR", "The report could not be made") + ": " + wxString::FromUTF8(error))
-                       .utf8_string());
+        progress.End(made ? Text("IDS_TXT_PRINTSUCCEED", "The report was made.").utf8_string()
+                          : MakeReportNotMadeTexts(error).status);
     }
     if (!made) {
         WriteLog(log + "no report file: " + error);

@@ -321,6 +321,9 @@ std::string CVLPFormView::ListValue(int row) const
         const int max = m_rrStats[0], min = m_rrStats[1], mean = m_rrStats[2], count = m_rrStats[3],
                   rejected = m_rrStats[4];
         const SYSTEMTIME& t = Host().CurrentCase().CheckTime;
+        // No RR interval without a selected beat: no value rather than 0 ms.
+        if (row >= 5 && count == 0)
+            return std::string();
         switch (row) {
         case 0:
             return text(wxString::Format("%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond));
@@ -345,6 +348,10 @@ std::string CVLPFormView::ListValue(int row) const
     const CVlpAnalysis& a = m_analysis;
     const SaecgMeasures& m = a.Measures();
     const SaecgBand band = a.Band();
+    // An average of no beat (a case without the Frank recording) measures
+    // nothing: the measures and their verdict show no value.
+    if (row <= 5 && a.BeatsAveraged() == 0)
+        return std::string();
     switch (row) {
     case 0:
         return text(wxString::Format("%dms", a.m_nShowQrsOff - a.m_nShowQrsOn));

@@ -10,8 +10,12 @@
 #include "workstation/report/PictureFile.h"
 #include "workstation/report/tests/CupsTestQueue.h"
 #include "workstation/report/tests/ReportTestTools.h"
+#include "workstation/reportpages/PrintContext.h"
+#include "workstation/reportpages/QuickPrint.h"
+#include "workstation/reportpages/tests/RecordingDC.h"
 #include "workstation/reportpages/tests/TwelveLeadCase.h"
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
+#include "workstation/settings/CSystemSettingStore.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -135,6 +139,45 @@ std::vector<std::string> EnglishLeftIn(wxWindow* window, const std::set<std::str
             }
     }
     return english;
+}
+
+// The program's interface language (g_language and the settings' name of
+// it) for a test's scope; the empty language again afterwards.
+class ProgramLanguage {
+public:
+    ProgramLanguage() : m_savedDir(g_languageDir), m_savedName(CSystemSettingStore::Language)
+    {
+        g_languageDir = std::string(PROGRAM_DIR) + "/Language";
+    }
+    ~ProgramLanguage()
+    {
+        g_languageDir = m_savedDir;
+        g_language.Load("");
+        CSystemSettingStore::Language = m_savedName;
+    }
+    ProgramLanguage(const ProgramLanguage&) = delete;
+    ProgramLanguage& operator=(const ProgramLanguage&) = delete;
+    bool Choose(const std::string& name)
+    {
+        CSystemSettingStore::Language = name;
+        return g_language.Load(name) > 0;
+    }
+
+private:
+    std::string m_savedDir;
+    std::string m_savedName;
+};
+
+// The labels of the report page's header (name, outpatient number, sex,
+// age, department, inpatient number, bed number, time).
+const char* const kHeaderLabelKeys[] = {"IDS_TXT_109", "IDS_TXT_112", "IDS_TXT_110", "IDS_TXT_111",
+                                        "IDS_TXT_113", "IDS_TXT_115", "IDS_TXT_116", "IDS_TXT_117"};
+
+// Results: true when the page drew a text that begins with `label` and ":".
+bool DrawsLabel(const box_test::RecordingDC& page, const std::string& label)
+{
+    return std::any_of(page.texts.begin(), page.texts.end(),
+                       [&](const box_test::RecordingDC::Text& text) { return text.text.rfind(label + ":", 0) == 0; });
 }
 
 } // namespace
@@ -310,7 +353,10 @@ TEST(QuickPrintDialog, AReportPrinterThatCannotMakeThePdfIsNamedWithItsReason)
 
 // The dialog's title, the preview's title and its Close button stayed
 // English in the Chinese interface: every text of both windows comes from
-// the language file, in either language.
+// the language file, in either language. The page is made as the program's
+// Quick Print command makes it, in the program's language: its header
+// labels are those of the language file (the page once seen here with
+// English labels was made without the program's page texts).
 TEST(QuickPrintDialog, ItsWindowsShowNoEnglishWordInChinese)
 {
     const auto english = LoadLanguage("English");
@@ -321,14 +367,24 @@ TEST(QuickPrintDialog, ItsWindowsShowNoEnglishWordInChinese)
     TempFolder folder("qpchinese");
     const std::string caseFolder = folder.File("0000010");
     WriteTwelveLeadCase(caseFolder);
+    ProgramLanguage program;
     for (const auto& language : {english, chinese}) {
         SCOPED_TRACE(language->Name());
+        ASSERT_TRUE(program.Choose(language->Name()));
         CQuickPrintDlg::Context context;
         context.qcase.caseFolder = caseFolder;
         context.qcase.info.CaseID = "0000010";
         context.qcase.info.SampleFasion = "10";
+        context.qcase.pages = PrintContextFromStore();
         context.settings.saveFolder = folder.File("reports");
-        context.text = [language](const std::string& key) { return language->GetString(key); };
+        context.text = [](const std::string& key) { return g_language.GetString(key); };
+        box_test::RecordingDC page;
+        DrawQuickPrintPage(page, ReportRect {0, 0, 4950, 7008}, 0, QuickPrintContext(context.qcase), 12);
+        for (const char* key : kHeaderLabelKeys) {
+            EXPECT_TRUE(DrawsLabel(page, language->GetString(key))) << key << " " << language->GetString(key);
+            if (language == chinese)
+                EXPECT_FALSE(DrawsLabel(page, english->GetString(key))) << key << " " << english->GetString(key);
+        }
         auto* dialog = new CQuickPrintDlg(nullptr, context);
         dialog->Show();
         EXPECT_EQ(dialog->GetTitle().utf8_string(), language->GetString("IDS_TXT_374"));

@@ -23,6 +23,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 
 #include <gtest/gtest.h>
@@ -530,6 +531,47 @@ TEST_F(SaecgWindow, TheButtonsLeaveRoomBesideTheirTexts)
         }
         SaveWindowPicture(view->GetFrame(),
                           std::string("saecg-buttons-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+        Close();
+    }
+}
+
+// On a case without the Frank leads the time-domain list showed the
+// measures of an average of no beat (QRS 0 ms, fQRSd and LAS40 199 ms,
+// RMS40 0 uV) with a verdict on them, and the overview RR intervals of
+// 0 ms: where nothing was measured the list shows no value. The counts,
+// true as they stand, and the filter chosen stay.
+TEST_F(SaecgWindow, ACaseWithoutFrankLeadsShowsNoMeasures)
+{
+    ASSERT_FALSE(MakeAnalysedCase(folder, "0000002", 12, false).empty());
+    host->info.CaseID = "0000002";
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        const std::string beats = g_language.GetString("IDS_TXT_002");
+        CVLPView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CVLPFormView* form = view->Form();
+        auto* list = dynamic_cast<wxListCtrl*>(form->FindWindow(CVLPFormView::kIdList));
+        ASSERT_NE(list, nullptr);
+        // Rows 0..3 in columns 0 and 1, rows 4..7 in columns 2 and 3.
+        const auto shown = [list](int row) { return list->GetItemText(row % 4, row < 4 ? 1 : 3).utf8_string(); };
+        form->SetMode(CVLPFormView::kOverview);
+        EXPECT_EQ(form->ListValue(2), "0" + beats);
+        EXPECT_EQ(form->ListValue(3), "0" + beats);
+        for (int row = 5; row <= 7; ++row) {
+            EXPECT_EQ(form->ListValue(row), "") << "overview row " << row;
+            EXPECT_EQ(shown(row), "") << "overview row " << row;
+        }
+        form->SetMode(CVLPFormView::kTimeDomain);
+        RunEventLoopFor(200);
+        for (int row = 0; row <= 5; ++row) {
+            EXPECT_EQ(form->ListValue(row), "") << "time-domain row " << row;
+            EXPECT_EQ(shown(row), "") << "time-domain row " << row;
+        }
+        EXPECT_EQ(form->ListValue(6), g_language.GetString("IDS_TXT_VLP_BAND_25"));
+        EXPECT_EQ(form->ListValue(7), "0" + beats);
+        SaveWindowPicture(view->GetFrame(),
+                          std::string("saecg-nofrank-list-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
         Close();
     }
 }
