@@ -448,8 +448,10 @@ void CModuleFormView::OnSend()
     ModuleReportJob job;
     std::string error;
     if (!MakeReportJob(job, error)) {
-        Ask(Text("IDS_TXT_460", "The PDF report could not be made.") + "\n" + wxString::FromUTF8(error),
-            wxOK | wxICON_ERROR);
+        const ReportNotMadeTexts texts = MakeReportNotMadeTexts(error, true);
+        WriteLog(m_module.logName + "模块: PDF文件生成失败了. " + error);
+        PostStatusText(texts.status);
+        Ask(wxString::FromUTF8(texts.box), wxOK | wxICON_ERROR);
         return;
     }
     const ModuleReportPart* part = job.Part();
@@ -473,7 +475,7 @@ void CModuleFormView::OnSend()
             m_host.ReportFiles(), m_host.ReportKinds(), outcome, error);
         progress.Made(made);
         status = made ? Text("IDS_TXT_PRINTSUCCEED", "The report was made.")
-                      : Text("IDS_TXT_PRINTERROR", "The report could not be made.");
+                      : wxString::FromUTF8(MakeReportNotMadeTexts(error, true).status);
         if (made && !single)
             status += "   " + (outcome.sent ? Text("IDS_TXT_SENDOK", "Sent.")
                                             : Text(kSendNotAvailableKey,
@@ -482,7 +484,7 @@ void CModuleFormView::OnSend()
     }
     if (!made) {
         WriteLog(type + "模块: PDF文件生成失败了. " + error);
-        Ask(Text("IDS_TXT_460", "The PDF report could not be made."), wxOK | wxICON_ERROR);
+        Ask(wxString::FromUTF8(MakeReportNotMadeTexts(error, true).box), wxOK | wxICON_ERROR);
         return;
     }
     WriteLog(type + "模块: PDF文件生成成功了.");

@@ -82,7 +82,7 @@ protected:
         host.info.CaseName = "Alice Smith";
         host.programFolder = folder.Path() + "/";
         host.archiveFolder = folder.Path();
-        saved = {Store::NoPaper, Store::PrintPic, Store::PicRptType, Store::UsePrinterPDF};
+        saved = {Store::NoPaper, Store::PrintPic, Store::PicRptType, Store::UsePrinterPDF, Store::SingleReport};
         savedFolder = Store::PrintSavePath;
         Store::NoPaper = 1;
         Store::PrintPic = 1;
@@ -106,6 +106,7 @@ protected:
         Store::PrintPic = saved[1];
         Store::PicRptType = saved[2];
         Store::UsePrinterPDF = saved[3];
+        Store::SingleReport = saved[4];
         Store::PrintSavePath = savedFolder;
         if (frame != nullptr)
             frame->Destroy();
@@ -129,14 +130,15 @@ protected:
         return form;
     }
 
-    void PressPrint()
+    void Press(int id)
     {
-        wxWindow* print = frame->FindWindow(TestForm::kIdPrint);
-        ASSERT_NE(print, nullptr);
-        wxCommandEvent press(wxEVT_BUTTON, TestForm::kIdPrint);
-        press.SetEventObject(print);
-        print->GetEventHandler()->ProcessEvent(press);
+        wxWindow* button = frame->FindWindow(id);
+        ASSERT_NE(button, nullptr);
+        wxCommandEvent press(wxEVT_BUTTON, id);
+        press.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(press);
     }
+    void PressPrint() { Press(TestForm::kIdPrint); }
 
     TempFolder folder {"modprintfail"};
     TempFolder cupsFolder {"modprintfailcups"};
@@ -208,4 +210,58 @@ TEST_F(ModulePrintFailure, TheStatusBarAndABoxGiveTheReason)
         RunEventLoopFor(150);
     }
     EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
+}
+
+// Send that cannot make its PDF: the status bar and the box give the reason
+// too. Before, the status bar said only that the report could not be made
+// and the box held no reason at all.
+TEST_F(ModulePrintFailure, SendGivesTheReason)
+{
+    Store::SingleReport = 1;
+    // A folder where the case's PDF would go, so the PDF cannot be written.
+    const std::string pdfPath = folder.Path() + "/0000001/HRV.pdf";
+    std::filesystem::create_directories(pdfPath);
+    std::ofstream(pdfPath + "/keep") << "a file in the way";
+    struct Cause {
+        const char* name;
+        std::string gather; // the form's reason not to gather the job
+        std::string reason; // what the user and the log must read
+    };
+    const std::vector<Cause> causes = {
+        {"PDF path taken", "", pdfPath},
+        {"nothing to report", "the case has no beats", "the case has no beats"},
+    };
+    for (const char* language : {"English", "Chinese"}) {
+        ASSERT_GT(g_language.Load(language), 0);
+        const std::string notMade = g_language.GetString("IDS_TXT_PRINTERROR");
+        const std::string pdfNotMade = g_language.GetString("IDS_TXT_460");
+        ASSERT_FALSE(notMade.empty());
+        ASSERT_FALSE(pdfNotMade.empty());
+        Open();
+        std::vector<std::string> boxes;
+        form->onAsk = [&boxes](const wxString& text, long) {
+            boxes.push_back(text.utf8_string());
+            return wxID_OK;
+        };
+        for (const Cause& cause : causes) {
+            SCOPED_TRACE(std::string(language) + ", " + cause.name);
+            form->gatherError = cause.gather;
+            boxes.clear();
+            status.clear();
+            const size_t logged = LogText().size();
+            Press(TestForm::kIdSend);
+            EXPECT_EQ(status.rfind(notMade + ": ", 0), 0u) << status;
+            EXPECT_NE(status.find(cause.reason), std::string::npos) << status;
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].rfind(pdfNotMade, 0), 0u) << boxes[0];
+            EXPECT_NE(boxes[0].find(cause.reason), std::string::npos) << boxes[0];
+            const std::string log = LogText();
+            ASSERT_GE(log.size(), logged);
+            EXPECT_NE(log.find(cause.reason, logged), std::string::npos) << log.substr(logged);
+        }
+        frame->Destroy();
+        frame = nullptr;
+        RunEventLoopFor(150);
+    }
+    EXPECT_TRUE(std::filesystem::exists(pdfPath + "/keep"));
 }
