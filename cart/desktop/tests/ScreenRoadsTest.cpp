@@ -115,6 +115,24 @@ std::string Differences(const Look& look, const Picture& a, const Picture& b)
     return out.str();
 }
 
+// Where a picture does not show the screen's own colour beside its dialog:
+// the count and the first place; empty when it does everywhere.
+std::string NotBeside(const Look& look, const Picture& p)
+{
+    int wrong = 0;
+    POINT first {0, 0};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if ((x < look.left || x >= look.right) && p[static_cast<size_t>(y) * kWidth + x] != look.beside &&
+                wrong++ == 0)
+                first = POINT {x, y};
+    if (wrong == 0)
+        return "";
+    std::ostringstream out;
+    out << wrong << " pixels beside the dialog not in its colour, the first at (" << first.x << ", " << first.y << ")";
+    return out.str();
+}
+
 // Whether a shown window of the toolkit still waits for its paint.
 bool PaintPending()
 {
@@ -345,11 +363,16 @@ public:
                    const std::function<void()>& close)
     {
         const HWND screen = m_screen;
+        screenchecks::PaintSentinel(RECT {0, 0, kWidth, kHeight});
         open();
         if (!WaitUntil([&] { return GetWindowTextString(GetActiveWindow()) == caption; }) || !WaitPaintsDone()) {
             ADD_FAILURE() << "no " << caption << " over the " << look.name;
             return false;
         }
+        // It covers the whole display, black beside it.
+        const Look dialog {caption, caption, 0, 1009, PIXEL_black, {}};
+        EXPECT_EQ(SentinelLeft(dialog), "") << caption << " over the " << look.name;
+        EXPECT_EQ(NotBeside(dialog, Grab()), "") << caption << " over the " << look.name;
         screenchecks::PaintSentinel(RECT {0, 0, kWidth, kHeight});
         close();
         if (!WaitUntil([&] { return GetActiveWindow() == screen; })) {
@@ -407,15 +430,7 @@ public:
         if (!differences.empty() || !freshLeft.empty())
             Save(fresh, shot + "-fresh.png");
 
-        // Beside the dialog the display shows the screen's own colour.
-        int wrong = 0;
-        POINT first {0, 0};
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                if ((x < look.left || x >= look.right) && fresh[static_cast<size_t>(y) * kWidth + x] != look.beside &&
-                    wrong++ == 0)
-                    first = POINT {x, y};
-        EXPECT_EQ(wrong, 0) << where << ": beside the dialog, the first at (" << first.x << ", " << first.y << ")";
+        EXPECT_EQ(NotBeside(look, fresh), "") << where;
     }
 
     void RunWalk(const Walk& walk)
