@@ -719,8 +719,8 @@ LRESULT ArchiveDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_INITDIALOG:
         state = reinterpret_cast<ArchiveDialogState*>(lParam);
         SetWindowUserData(hDlg, state);
-        // Left of the screen (at x 8) the display takes its background, not
-        // what the menu drew there.
+        // Also beside the screen (at x 8) the display shows its background.
+        SetWindowBkColor(hDlg, kScreenBack);
         SetBrushColor(HDC_SCREEN, kScreenBack);
         FillBox(HDC_SCREEN, 0, 30, 1009, 600);
         CheckPatientsNotNormalsec(CurrentPatientsDatabase(), g_Settings.storagedevice == 1,

@@ -328,6 +328,7 @@ LRESULT ReviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_INITDIALOG: {
         state = reinterpret_cast<ReviewDialogState*>(lParam);
         SetWindowUserData(hDlg, state);
+        SetWindowBkColor(hDlg, PIXEL_black);
         // Cleared from x 5, so that left of the screen (at x 8) nothing of
         // the screen under it shows.
         SetBrushColor(HDC_SCREEN, PIXEL_black);

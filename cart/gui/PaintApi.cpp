@@ -37,6 +37,23 @@ HDC MakeWindowDC(HWND hwnd, const RECT* area, CWindow** found)
     return dc;
 }
 
+// A screen's area beside its rectangle takes its background colour; its
+// procedure paints only its client area, as every window does.
+void PaintBesideClient(CWindow& w, const RECT& invalid)
+{
+    POINT origin = WM().ClientOrigin(w.handle);
+    RECT area = invalid;
+    OffsetRect(&area, origin.x, origin.y);
+    CRegion beside = WM().VisibleRegion(w.handle);
+    beside.Intersect(area);
+    beside.Subtract(WM().ScreenRect(w.handle));
+    if (beside.IsEmpty())
+        return;
+    RECT screen = WM().Screen();
+    CDeviceContext dc(ScreenSurface(), false, POINT {0, 0}, SIZE {RECTW(screen), RECTH(screen)}, beside, w.handle);
+    dc.Fill(screen.left, screen.top, RECTW(screen), RECTH(screen), w.bkColor);
+}
+
 RECT CaretRect(const CWindow& w)
 {
     return RECT {w.caret.pos.x, w.caret.pos.y, w.caret.pos.x + w.caret.width, w.caret.pos.y + w.caret.height};
@@ -70,6 +87,12 @@ HDC BeginPaint(HWND hWnd)
         // controls under it draw again after the window.
         if (!IsRectEmpty(invalid))
             WM().InvalidateChildren(hWnd, invalid);
+        if (w->kind == CWindow::Kind::Main) {
+            PaintBesideClient(*w, invalid);
+            RECT client {0, 0, RECTW(w->rect), RECTH(w->rect)};
+            if (!IntersectRect(&invalid, invalid, client))
+                invalid = RECT {0, 0, 0, 0};
+        }
         hdc = MakeWindowDC(hWnd, &invalid, nullptr);
     }
     if (hdc && erase && !IsRectEmpty(invalid))

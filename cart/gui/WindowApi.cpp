@@ -131,7 +131,7 @@ BOOL DestroyMainWindow(HWND hWnd)
         if (!w)
             return TRUE;
         bool shown = (w->style & WS_VISIBLE) != 0;
-        RECT r = w->rect;
+        RECT r = WM().Area(*w);
         KillWindowTimers(hWnd);
         if (w->queue)
             w->queue->Forget(hWnd);
@@ -364,7 +364,7 @@ BOOL ShowWindow(HWND hWnd, int cmd)
     } else {
         w->style &= ~WS_VISIBLE;
         if (w->kind == CWindow::Kind::Main) {
-            WM().InvalidateScreen(w->rect);
+            WM().InvalidateScreen(WM().Area(*w));
         } else {
             RECT r = w->rect;
             WM().Invalidate(w->parent, &r, true);
@@ -384,7 +384,7 @@ BOOL MoveWindow(HWND hWnd, int x, int y, int w, int h, BOOL)
     CWindow* win = WM().Find(hWnd);
     if (!win || win->kind == CWindow::Kind::Desktop)
         return FALSE;
-    RECT old = win->rect;
+    RECT old = win->kind == CWindow::Kind::Main ? WM().Area(*win) : win->rect;
     win->rect = RECT {x, y, x + std::max(w, 0), y + std::max(h, 0)};
     if (win->style & WS_VISIBLE) {
         if (win->kind == CWindow::Kind::Main) {

@@ -78,7 +78,7 @@ void CWindowManager::RaiseToTop(HWND main)
     for (HWND h : hosted)
         RaiseToTop(h);
     if (CWindow* w = Find(main))
-        InvalidateTree(w, RECT {0, 0, RECTW(w->rect), RECTH(w->rect)}, true);
+        InvalidateTree(w, ClientArea(*w), true);
 }
 
 HWND CWindowManager::MainOf(HWND hwnd)
@@ -133,6 +133,25 @@ POINT CWindowManager::ClientOrigin(HWND hwnd)
     return POINT {r.left, r.top};
 }
 
+RECT CWindowManager::Area(const CWindow& w)
+{
+    if (w.kind == CWindow::Kind::Desktop)
+        return m_screen;
+    if (w.kind == CWindow::Kind::Control)
+        return ScreenRect(w.handle);
+    const bool screen =
+        w.rect.top <= m_screen.top && w.rect.bottom >= m_screen.bottom && 2 * RECTW(w.rect) >= RECTW(m_screen);
+    return screen ? m_screen : w.rect;
+}
+
+RECT CWindowManager::ClientArea(const CWindow& w)
+{
+    RECT r = Area(w);
+    POINT origin = ClientOrigin(w.handle);
+    OffsetRect(&r, -origin.x, -origin.y);
+    return r;
+}
+
 CRegion CWindowManager::VisibleRegion(HWND hwnd)
 {
     CRegion region;
@@ -143,10 +162,10 @@ CRegion CWindowManager::VisibleRegion(HWND hwnd)
         region.Set(m_screen);
         for (HWND h : m_zOrder)
             if (CWindow* m = Find(h); m && (m->style & WS_VISIBLE))
-                region.Subtract(m->rect);
+                region.Subtract(Area(*m));
         return region;
     }
-    region.Set(ScreenRect(hwnd));
+    region.Set(Area(*w));
     region.Intersect(m_screen);
     for (CWindow* a = w; a && a->kind == CWindow::Kind::Control;) {
         a = Find(a->parent);
@@ -158,17 +177,14 @@ CRegion CWindowManager::VisibleRegion(HWND hwnd)
     if (it != m_zOrder.end())
         for (++it; it != m_zOrder.end(); ++it)
             if (CWindow* above = Find(*it); above && (above->style & WS_VISIBLE))
-                region.Subtract(above->rect);
+                region.Subtract(Area(*above));
     return region;
 }
 
 void CWindowManager::InvalidateTree(CWindow* w, const RECT& clientRect, bool erase)
 {
-    RECT client {0, 0, RECTW(w->rect), RECTH(w->rect)};
-    if (w->kind == CWindow::Kind::Desktop)
-        client = m_screen;
     RECT part;
-    if (!IntersectRect(&part, clientRect, client))
+    if (!IntersectRect(&part, clientRect, ClientArea(*w)))
         return;
     w->invalidRect = w->invalid ? UnionRect(w->invalidRect, part) : part;
     w->invalid = true;
@@ -198,21 +214,25 @@ void CWindowManager::Invalidate(HWND hwnd, const RECT* rect, bool erase)
     CWindow* w = Find(hwnd);
     if (!w)
         return;
-    RECT all = w->kind == CWindow::Kind::Desktop ? m_screen : RECT {0, 0, RECTW(w->rect), RECTH(w->rect)};
-    InvalidateTree(w, rect ? *rect : all, erase);
+    InvalidateTree(w, rect ? *rect : ClientArea(*w), erase);
 }
 
 void CWindowManager::InvalidateScreen(const RECT& screenRect)
 {
-    Invalidate(HWND_DESKTOP, &screenRect, true);
-    for (HWND h : m_zOrder) {
-        CWindow* m = Find(h);
-        if (!m || !(m->style & WS_VISIBLE))
-            continue;
-        RECT r = screenRect;
-        OffsetRect(&r, -m->rect.left, -m->rect.top);
-        InvalidateTree(m, r, true);
-    }
+    // Only what a window shows there: a window hidden under a screen has
+    // nothing to paint, and must not paint what the screen stands for.
+    auto expose = [&](CWindow* w) {
+        RECT shown;
+        if (!w || !IntersectRect(&shown, VisibleRegion(w->handle).Bounds(), screenRect))
+            return;
+        POINT origin = ClientOrigin(w->handle);
+        OffsetRect(&shown, -origin.x, -origin.y);
+        InvalidateTree(w, shown, true);
+    };
+    expose(Desktop());
+    for (HWND h : m_zOrder)
+        if (CWindow* m = Find(h); m && (m->style & WS_VISIBLE))
+            expose(m);
 }
 
 HWND CWindowManager::NextToPaint(const CMessageQueue* queue)

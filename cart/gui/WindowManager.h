@@ -92,8 +92,17 @@ public:
 
     RECT ScreenRect(HWND hwnd); // window rectangle in screen coordinates
     POINT ClientOrigin(HWND hwnd);
-    // What a window may draw on (screen coordinates): its rectangle within
-    // its ancestors', without the main windows above its own.
+    // What a window stands for on the display (screen coordinates). A main
+    // window as tall as the display and at least half as wide is a screen:
+    // it stands for the whole display, the strips beside its rectangle
+    // included (the cart's screens stand a few pixels in from the edges),
+    // and hides every window under it. Any other window: its rectangle.
+    RECT Area(const CWindow& w);
+    // The same in the window's client coordinates.
+    RECT ClientArea(const CWindow& w);
+    // What a window may draw on (screen coordinates): its area within its
+    // ancestors' client areas, without the areas of the main windows above
+    // its own.
     CRegion VisibleRegion(HWND hwnd);
 
     // rect in client coordinates (null: all); the controls under it too.
@@ -101,6 +110,8 @@ public:
     // The visible controls under rect (client coordinates) of a window, and
     // theirs: what the window paints there covers them.
     void InvalidateChildren(HWND hwnd, const RECT& rect);
+    // A window closed, hid or moved away from screenRect: each window shown
+    // there paints again what it shows of it.
     void InvalidateScreen(const RECT& screenRect);
     // The next window of this queue that needs painting, parents first.
     HWND NextToPaint(const CMessageQueue* queue);

@@ -7,6 +7,9 @@
 namespace {
 
 constexpr int kRowHeight = 40;
+// Room beside an item's text inside its cell: the highlight's edge and a
+// little air.
+constexpr int kTextMargin = 4;
 
 struct PopupList {
     HWND window = HWND_NULL;
@@ -134,33 +137,56 @@ HWND ShowPopupList(HWND parent, HWND selector, const std::vector<std::string>& i
     g_list.parent = parent;
     g_list.layout = PopupListLayoutFor(Count());
     g_list.highlight = std::clamp(current, 0, Count() - 1);
-    const int width = RECTW(field);
-    const int height = g_list.layout.rows * kRowHeight + 4;
-    const int cellWidth = (width - 4) / g_list.layout.columns;
-    g_list.cells.clear();
-    for (int i = 0; i < Count(); ++i) {
-        const int column = i / g_list.layout.rows;
-        const int row = i % g_list.layout.rows;
-        g_list.cells.push_back(RECT {2 + column * cellWidth, 2 + row * kRowHeight, 2 + (column + 1) * cellWidth,
-                                     2 + (row + 1) * kRowHeight});
-    }
+    const int rows = g_list.layout.rows;
+    const int columns = g_list.layout.columns;
+    const int height = rows * kRowHeight + 4;
     int top = y + RECTH(field);
     if (top + height > 600)
         top = std::max(0, y - height);
     MAINWINCREATE create {};
-    create.dwStyle = WS_VISIBLE;
+    create.dwStyle = WS_NONE;
     create.spCaption = "";
     create.MainWindowProc = PopupProc;
     create.lx = x;
     create.ty = top;
-    create.rx = x + width;
+    create.rx = x + RECTW(field);
     create.by = top + height;
     create.iBkColor = PIXEL_black;
     create.hHosting = GetMainWindowHandle(parent);
     g_list.window = CreateMainWindow(&create);
-    if (g_list.window == HWND_INVALID)
+    if (g_list.window == HWND_INVALID) {
         g_list.window = HWND_NULL;
-    return g_list.window == HWND_NULL ? HWND_INVALID : g_list.window;
+        return HWND_INVALID;
+    }
+    // The list takes the selector's width, wider when an item would not
+    // show whole, and stays on the screen.
+    int width = RECTW(field);
+    int cellWidth = (width - 4) / columns;
+    int needed = 0;
+    HDC hdc = GetClientDC(g_list.window);
+    for (const std::string& item : g_list.items) {
+        SIZE extent {0, 0};
+        GetTextExtent(hdc, item.c_str(), -1, &extent);
+        needed = std::max(needed, static_cast<int>(extent.cx) + 2 * kTextMargin);
+    }
+    ReleaseDC(hdc);
+    if (needed > cellWidth) {
+        cellWidth = needed;
+        width = columns * cellWidth + 4;
+    }
+    RECT screen;
+    GetWindowRect(HWND_DESKTOP, &screen);
+    const int left = std::max(0, std::min(x, static_cast<int>(screen.right) - width));
+    g_list.cells.clear();
+    for (int i = 0; i < Count(); ++i) {
+        const int column = i / rows;
+        const int row = i % rows;
+        g_list.cells.push_back(RECT {2 + column * cellWidth, 2 + row * kRowHeight, 2 + (column + 1) * cellWidth,
+                                     2 + (row + 1) * kRowHeight});
+    }
+    MoveWindow(g_list.window, left, top, width, height, FALSE);
+    ShowWindow(g_list.window, SW_SHOWNORMAL);
+    return g_list.window;
 }
 
 void ClosePopupList(int selection)

@@ -30,6 +30,7 @@ LRESULT PowerMenuProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case MSG_INITDIALOG: {
         SetWindowUserData(hDlg, reinterpret_cast<void*>(lParam));
+        SetWindowBkColor(hDlg, PIXEL_black);
         SetBrushColor(HDC_SCREEN, PIXEL_black);
         FillBox(HDC_SCREEN, 0, 0, 1024, 660);
         SetDlgItemText(hDlg, IDC_POWER_TURNOFF, UiText(TextGroup::Buttons, "Turn Off"));
@@ -38,8 +39,6 @@ LRESULT PowerMenuProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         SetDlgItemText(hDlg, IDCANCEL, UiText(TextGroup::Buttons, "Cancel"));
         return 1;
     }
-    case MSG_ERASEBKGND:
-        return 0;
     case MSG_PAINT: {
         HDC hdc = BeginPaint(hDlg);
         SetBrushColor(hdc, PIXEL_lightwhite);

@@ -109,6 +109,7 @@ LRESULT SaverProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_INITDIALOG:
         state = reinterpret_cast<SaverState*>(lParam);
         SetWindowUserData(hDlg, state);
+        SetWindowBkColor(hDlg, PIXEL_black);
         state->font =
             CreateLogFont(FONT_TYPE_NAME_SCALE_TTF, "song", FONT_CHARSET_GB2312, FONT_WEIGHT_REGULAR, FONT_SLANT_ROMAN,
                           FONT_FLIP_NIL, FONT_OTHER_NIL, FONT_UNDERLINE_NONE, FONT_STRUCKOUT_NONE, 20, 0);

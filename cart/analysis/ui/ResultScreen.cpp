@@ -288,6 +288,7 @@ LRESULT SeeResDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_INITDIALOG:
         state = reinterpret_cast<ResultScreenState*>(lParam);
         SetWindowUserData(hDlg, state);
+        SetWindowBkColor(hDlg, PIXEL_black);
         // The whole display is cleared first: the screen stands at x 8.
         SetBrushColor(HDC_SCREEN, PIXEL_black);
         FillBox(HDC_SCREEN, 0, 0, 1024, 660);

@@ -453,6 +453,85 @@ TEST_F(DialogScreensTest, ThirtyFirstOfJanuaryThenFebruarySetsTheTwentyNinth)
     EXPECT_EQ(set.tm_mday, 29) << "31 January with February chosen is the last day of February";
 }
 
+// Each month's name shows whole in its cell of the month list, in both
+// languages: the English list cut "September", "November" and "December"
+// on both sides. Twelve items make three columns of four rows of 40 pixels
+// inside a 2-pixel frame; a name fits when its extent lies inside its cell
+// less the highlight's 1-pixel edge, and every pixel of it is on the screen
+// (as many as the same name drawn alone with the list's font).
+TEST_F(DialogScreensTest, MonthListShowsEveryNameWhole)
+{
+    const char* const keys[12] = {"January", "Febuary", "March",     "April",   "May",      "June",
+                                  "July",    "August",  "September", "October", "November", "December"};
+    for (const char* language : {"English", "Chinese"}) {
+        UseLanguage(language);
+        const int result =
+            Run([] { return ShowDateTimeDialog(HWND_DESKTOP); },
+                [&] {
+                    if (!WaitActive("Date Dialog"))
+                        return;
+                    const HWND dialog = GetActiveWindow();
+                    TapAt({513 + 26 + 60, 65 + 35 + 25});
+                    HWND list = HWND_NULL;
+                    RECT box {0, 0, 0, 0};
+                    const auto end = Clock::now() + 5s;
+                    while (Clock::now() < end) {
+                        list = GetActiveWindow();
+                        if (list != dialog && list != HWND_NULL && GetWindowRect(list, &box) &&
+                            GetPixel(HDC_SCREEN, box.right - 1, box.bottom - 1) == MakePixel(0, 128, 128))
+                            break;
+                        list = HWND_NULL;
+                        std::this_thread::sleep_for(10ms);
+                    }
+                    if (list == HWND_NULL) {
+                        ADD_FAILURE() << language << ": no month list";
+                        return;
+                    }
+                    std::this_thread::sleep_for(100ms);
+                    Snapshot(std::string("cart-dialog-month-list-whole-") + language + ".png");
+                    const int cellWidth = (RECTW(box) - 4) / 3;
+                    EXPECT_EQ(RECTH(box), 4 * 40 + 4) << language;
+                    HDC listDc = GetClientDC(list);
+                    const PLOGFONT font = GetCurFont(listDc);
+                    for (int i = 0; i < 12; ++i) {
+                        const char* name = UiText(TextGroup::DateTime, keys[i]);
+                        SIZE extent {0, 0};
+                        GetTextExtent(listDc, name, -1, &extent);
+                        EXPECT_LE(extent.cx, cellWidth - 2)
+                            << language << ": " << name << " in a cell " << cellWidth << " wide";
+                        const RECT cell {box.left + 2 + (i / 4) * cellWidth, box.top + 2 + (i % 4) * 40,
+                                         box.left + 2 + (i / 4 + 1) * cellWidth, box.top + 2 + (i % 4 + 1) * 40};
+                        if (GetPixel(HDC_SCREEN, cell.left + 3, cell.top + 3) != PIXEL_black)
+                            continue; // the highlighted month: its extent alone
+                        int shown = 0;
+                        for (int y = cell.top; y < cell.bottom; ++y)
+                            for (int x = cell.left; x < cell.right; ++x)
+                                shown += GetPixel(HDC_SCREEN, x, y) != PIXEL_black;
+                        HDC alone = CreateMemDC(600, 40);
+                        SelectFont(alone, font);
+                        SetBrushColor(alone, PIXEL_black);
+                        FillBox(alone, 0, 0, 600, 40);
+                        SetBkMode(alone, BM_TRANSPARENT);
+                        SetTextColor(alone, PIXEL_lightwhite);
+                        RECT wide {0, 0, 600, 40};
+                        DrawText(alone, name, -1, &wide, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+                        int whole = 0;
+                        for (int y = 0; y < 40; ++y)
+                            for (int x = 0; x < 600; ++x)
+                                whole += GetPixel(alone, x, y) != PIXEL_black;
+                        DeleteMemDC(alone);
+                        EXPECT_GT(whole, 0) << language << ": " << name;
+                        EXPECT_EQ(shown, whole)
+                            << language << ": " << name << " shows " << shown << " of its " << whole << " pixels";
+                    }
+                    ReleaseDC(listDc);
+                    Key(SCANCODE_ESCAPE); // the list takes the first
+                    Key(SCANCODE_ESCAPE);
+                });
+        EXPECT_NE(result, IDC_DATE_OK) << language;
+    }
+}
+
 // A month of the calendar, worked out apart from the dialog: the weekday
 // of its first day (0 Sunday) and its length.
 struct CalendarMonth {
