@@ -475,13 +475,13 @@ TEST_F(ImporterDialog, NamesEveryFileSetAsideAndWhy)
             return std::string();
         };
         EXPECT_NE(line("Case1.aECG").find("0000001"), std::string::npos) << line("Case1.aECG");
-        EXPECT_NE(line("damaged.aECG").find("not well-formed XML: XML_ERROR_PARSING_ATTRIBUTE at line 4"),
+        EXPECT_NE(line("damaged.aECG").find("the document ends early: the tag <code> begun on line 4 is not finished"),
                   std::string::npos)
             << line("damaged.aECG");
         if (language == "English") {
             EXPECT_EQ(line("Case1.aECG"), "Set aside: Case1.aECG, already imported as case 0000001");
-            EXPECT_EQ(line("damaged.aECG"), "Set aside: damaged.aECG, cannot be imported: not well-formed XML: "
-                                            "XML_ERROR_PARSING_ATTRIBUTE at line 4");
+            EXPECT_EQ(line("damaged.aECG"), "Set aside: damaged.aECG, cannot be imported: the document ends early: "
+                                            "the tag <code> begun on line 4 is not finished");
         }
     }
     EXPECT_TRUE(fs::exists(source + "/damaged.aECG")) << "a file not listed stays where it is";
