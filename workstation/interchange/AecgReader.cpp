@@ -69,6 +69,13 @@ int RateOf(const XMLElement* increment)
 bool ReadDigits(const char* text, double scale, double origin, double gain, int base, std::vector<int16_t>& out,
                 std::string& problem)
 {
+    // Counted first: a vector grown sample by sample ends up to twice the
+    // size of its samples.
+    size_t count = 0;
+    for (const char* c = text; *c; ++c)
+        if (!IsXmlSpace(*c) && (c == text || IsXmlSpace(c[-1])))
+            ++count;
+    out.reserve(out.size() + count);
     const char* p = text;
     while (*p) {
         while (IsXmlSpace(*p))

@@ -376,25 +376,45 @@ int ImportAecgDocument(const CAecgDocument& document, const std::string& wilsonT
         for (const AecgLead* lead : list)
             frames = std::min(frames, lead->samples.size());
         const size_t n = list.size();
-        // Each lead goes once it is combined: the recording is held twice
-        // at most, never three or four times.
-        std::vector<int16_t> combined(frames * n);
-        for (size_t i = 0; i < n; ++i) {
-            for (size_t j = 0; j < frames; ++j)
-                combined[j * n + i] = list[i]->samples[j];
-            std::vector<int16_t>().swap(list[i]->samples);
+        // The conversion goes channel by channel: each lead is converted on
+        // its own in place of its samples, and the frames are interleaved
+        // into the file a piece at a time. The recording is held once, not
+        // a second time interleaved.
+        for (AecgLead* lead : list) {
+            lead->samples.resize(frames);
+            lead->samples = ConvertSamples(std::move(lead->samples), targetBase, targetBase, targetRate, waves.rate,
+                                           targetUnitsPerMv, targetUnitsPerMv, 1);
         }
-        const std::vector<int16_t> out =
-            ConvertSamples(std::move(combined), targetBase, targetBase, targetRate, waves.rate, targetUnitsPerMv,
-                           targetUnitsPerMv, static_cast<int>(n));
+        const size_t outFrames = list.front()->samples.size();
         std::string error;
-        if (!WriteSamplesAtomically(target, out, &error) ||
+        bool written = false;
+        {
+            CAtomicFileWriter file(target);
+            written = file.Open(0644, &error);
+            std::string piece;
+            constexpr size_t kPieceBytes = size_t {1} << 20;
+            for (size_t k = 0; written && k < outFrames; ++k) {
+                for (const AecgLead* lead : list) {
+                    const uint16_t v = static_cast<uint16_t>(lead->samples[k]);
+                    piece += static_cast<char>(v & 0xFF);
+                    piece += static_cast<char>(v >> 8);
+                }
+                if (piece.size() >= kPieceBytes || k + 1 == outFrames) {
+                    written = file.Write(piece, &error);
+                    piece.clear();
+                }
+            }
+            written = written && file.Commit(true, &error);
+        }
+        if (!written ||
             (waves.filters.Any() ? !WriteSampleFilters(target, waves.filters) : !RemoveSampleFilters(target))) {
             const size_t slash = target.find_last_of('/');
             return fail(convertBase + kConvertTargetNotWritten,
-                        DescribeWriteFailure(slash == std::string::npos ? "." : target.substr(0, slash), out.size() * 2,
-                                             error));
+                        DescribeWriteFailure(slash == std::string::npos ? "." : target.substr(0, slash),
+                                             outFrames * n * 2, error));
         }
+        for (AecgLead* lead : list)
+            std::vector<int16_t>().swap(lead->samples);
         *count = static_cast<int>(n);
         return 0;
     };
