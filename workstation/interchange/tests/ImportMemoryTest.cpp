@@ -8,7 +8,8 @@
 //
 // The checks of memory run the import in a child process under an address
 // space limit (RLIMIT_AS); the sanitizers reserve terabytes of address
-// space, so there those checks are skipped.
+// space, so under them the imports run without the limit, and the one
+// check that needs the limit to fail is skipped.
 
 #include "platform/AdoDatabase.h"
 #include "platform/ProgramFolder.h"
@@ -189,6 +190,7 @@ struct MemoryTest : ::testing::Test {
 // may be had again on top); its result is the exit status.
 [[noreturn]] void RunBounded(size_t bytes, const std::function<int()>& child)
 {
+#ifndef CORVELLA_TEST_SANITIZED
     long pages = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(statm, "%ld", &pages) != 1)
@@ -199,6 +201,9 @@ struct MemoryTest : ::testing::Test {
     const rlimit bound {limit, limit};
     if (pages == 0 || setrlimit(RLIMIT_AS, &bound) != 0)
         _exit(90);
+#else
+    (void)bytes;
+#endif
     _exit(child());
 }
 
@@ -208,9 +213,6 @@ struct MemoryTest : ::testing::Test {
 // than the test process holds it comes in, to 201 frames at 1000 a second.
 TEST_F(MemoryTest, APrimeRateNearOneMegahertzComesInWithinTheSamplesMemory)
 {
-#ifdef CORVELLA_TEST_SANITIZED
-    GTEST_SKIP() << "an address space limit and the sanitizers do not mix";
-#endif
     const std::string file = source + "/prime.aECG";
     ASSERT_NO_FATAL_FAILURE(WriteStamped(file, TwelveLeadDocument(200000, "0.000001000017")));
     const auto import = [&] {
@@ -228,9 +230,6 @@ TEST_F(MemoryTest, APrimeRateNearOneMegahertzComesInWithinTheSamplesMemory)
 // takes the document in, and aecg_case does, each under the same bound.
 TEST_F(MemoryTest, TheAutomaticImportAndTheToolTakeThePrimeRateToo)
 {
-#ifdef CORVELLA_TEST_SANITIZED
-    GTEST_SKIP() << "an address space limit and the sanitizers do not mix";
-#endif
     const std::string file = source + "/prime.aECG";
     ASSERT_NO_FATAL_FAILURE(WriteStamped(file, TwelveLeadDocument(200000, "0.000001000017")));
     const std::string other = temp.Path() + "/prime.aECG";
