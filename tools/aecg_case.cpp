@@ -6,7 +6,8 @@
 //                                              10 s as the workstation's
 //                                              default, all with --whole)
 //   aecg_case export-info CASE_FOLDER OUT.xml  the case-information XML
-//   aecg_case stamp FILE.xml                   adds the integrity code
+//   aecg_case stamp FILE.xml                   adds the integrity code (in
+//                                              place of one it held)
 //   aecg_case import FILE PROGRAM_FOLDER       imports an aECG file into the
 //                                              program folder's cases
 //
@@ -21,6 +22,7 @@
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/interchange/AecgCode.h"
+#include "workstation/interchange/AecgCommon.h"
 #include "workstation/interchange/AecgExport.h"
 #include "workstation/interchange/CaseImport.h"
 #include "workstation/interchange/CaseInfoExport.h"
@@ -107,7 +109,7 @@ int ExportInfo(const fs::path& caseFolder, const std::string& out)
 int Stamp(const std::string& file)
 {
     std::string why;
-    if (!AddCaseInformation(file, &why) || !StampAecgCode(file.c_str(), CurrentAecgCodeKey(), &why)) {
+    if (!StampAecgFile(file, CurrentAecgCodeKey(), kMaxAecgDocumentBytes, &why)) {
         std::fprintf(stderr, "aecg_case: cannot stamp %s: %s\n", file.c_str(), why.c_str());
         return 1;
     }

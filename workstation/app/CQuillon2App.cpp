@@ -570,7 +570,7 @@ void CQuillon2App::ImportCaseFolders()
     m_importThread = std::thread([this, settings] {
         CCaseImporter importer(m_appDir, settings);
         const auto status = [](const std::string& text, int, int) { PostStatusText(text); };
-        importer.RunPass(status, &m_importStop);
+        importer.RunPass(status, &m_importStop, &m_importLog);
         PostStatusText("");
         if (m_importStop) {
             m_importRunning = false;

@@ -8,6 +8,7 @@
 #include "workstation/core/AppStartup.h"
 #include "workstation/core/PortSearchService.h"
 #include "workstation/core/TouchKeyboard.h"
+#include "workstation/interchange/CaseImport.h"
 
 #include <wx/app.h>
 #include <wx/weakref.h>
@@ -270,6 +271,9 @@ private:
     std::thread m_importThread;
     std::atomic<bool> m_importStop {false};
     std::atomic<bool> m_importRunning {false};
+    // What the passes logged of the files they set aside; used by the pass
+    // thread alone.
+    CSetAsideLog m_importLog;
     // How long shut-down waits for an import pass to see its stop flag.
     static constexpr int kWorkerWait_ms = 10000;
 };

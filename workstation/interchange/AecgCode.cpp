@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <vector>
 
@@ -113,23 +114,35 @@ int ReadCode(const XMLDocument& doc, char* code80, std::string* why)
     return 1;
 }
 
-int VerifyCode(const XMLDocument& doc, const std::string& key, std::string* why)
+int VerifyCode(const XMLDocument& doc, const std::string& key, std::string* why, AecgCodeFault* fault)
 {
+    const auto failed = [&](AecgCodeFault kind) {
+        if (fault)
+            *fault = kind;
+        return 0;
+    };
     char computed[kAecgCodeBufferBytes] = {};
     char stored[kAecgCodeBufferBytes] = {};
-    if (!ComputeCode(doc, computed, key, why) || !ReadCode(doc, stored, why))
-        return 0;
-    if (std::memcmp(computed, stored, kAecgCodeBufferBytes) != 0)
-        return Refuse(why, "the integrity code does not match the document (its samples or check time were "
-                           "changed, or another key stamped it)");
+    if (!IsAecgRoot(doc, why))
+        return failed(AecgCodeFault::NotAecg);
+    if (!ComputeCode(doc, computed, key, why))
+        return failed(AecgCodeFault::NoCodeInputs);
+    if (!ReadCode(doc, stored, why))
+        return failed(AecgCodeFault::NoCode);
+    if (std::memcmp(computed, stored, kAecgCodeBufferBytes) != 0) {
+        Refuse(why, "the integrity code does not match the document (its samples or check time were "
+                    "changed, or another key stamped it)");
+        return failed(AecgCodeFault::Mismatch);
+    }
     return 1;
 }
 
 // TinyXML-2's normal printing, sent to the file in pieces as it comes:
 // documents of hundreds of megabytes are not copied into memory again.
+// Past `limit` bytes nothing more is written, only counted.
 class CFilePrinter : public tinyxml2::XMLPrinter {
 public:
-    explicit CFilePrinter(CAtomicFileWriter& file) : m_file(file) {}
+    CFilePrinter(CAtomicFileWriter& file, size_t limit) : m_file(file), m_limit(limit) {}
 
     // Results: true when everything printed reached the file.
     bool Finish(std::string* error)
@@ -139,11 +152,16 @@ public:
             *error = m_error;
         return m_ok;
     }
+    // Bytes printed, also those past the limit.
+    uint64_t Printed() const { return m_printed; }
 
 protected:
     using tinyxml2::XMLPrinter::Write;
     void Write(const char* data, size_t size) override
     {
+        m_printed += size;
+        if (m_printed > m_limit)
+            return;
         m_pending.append(data, size);
         if (m_pending.size() >= kPiece)
             Flush();
@@ -176,39 +194,58 @@ private:
     }
 
     CAtomicFileWriter& m_file;
+    size_t m_limit;
+    uint64_t m_printed = 0;
     std::string m_pending;
     std::string m_error;
     bool m_ok = true;
 };
 
-bool SaveDocument(XMLDocument& doc, const char* path, std::string* why)
+// Replaces the file with the document printed, only when the print is at
+// most `limit` bytes: a file the import would refuse is never written.
+bool SaveDocument(XMLDocument& doc, const char* path, size_t limit, std::string* why)
 {
     // A replaced file keeps its permission bits.
     struct stat old {};
-    const unsigned mode = ::stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
+    const bool existed = ::stat(path, &old) == 0;
+    const unsigned mode = existed ? (old.st_mode & 07777) : 0644;
     CAtomicFileWriter file(path);
     std::string error;
-    bool saved = file.Open(mode, &error);
-    if (saved) {
-        CFilePrinter printer(file);
-        doc.Print(&printer);
-        saved = printer.Finish(&error) && file.Commit(true, &error);
-    }
-    return saved || Refuse(why, "the file cannot be written (" + error + ")");
+    if (!file.Open(mode, &error))
+        return Refuse(why, "the file cannot be written (" + error + ")");
+    CFilePrinter printer(file, limit);
+    doc.Print(&printer);
+    if (!printer.Finish(&error))
+        return Refuse(why, "the file cannot be written (" + error + ")");
+    if (printer.Printed() > limit)
+        return Refuse(why, (existed ? "the document is " + std::to_string(old.st_size) + " bytes; stamped it"
+                                    : std::string("it")) +
+                               " would be " + std::to_string(printer.Printed()) + " bytes, over the limit of " +
+                               std::to_string(limit) + " bytes (" + std::to_string(limit >> 20) + " MiB)");
+    return file.Commit(true, &error) || Refuse(why, "the file cannot be written (" + error + ")");
 }
 
-// Stores the code into the loaded document (WriteAecgCode) and saves it.
-int WriteCode(XMLDocument& doc, const char* code, const char* path, std::string* why)
+// Stores the code into the loaded document's "caseinformation" in place of
+// any code it held: a file stamped again holds one code, the one in force.
+bool PutCode(XMLDocument& doc, const char* code, std::string* why)
 {
     XMLElement* root = doc.RootElement();
     XMLElement* info = root->FirstChildElement("caseinformation");
     if (!info)
         return Refuse(why, "no caseinformation element to hold the integrity code");
     root->InsertEndChild(info);
+    while (XMLElement* old = info->FirstChildElement("uniquecode"))
+        info->DeleteChild(old);
     XMLElement* unique = doc.NewElement("uniquecode");
     unique->SetText(code);
     info->InsertEndChild(unique);
-    return SaveDocument(doc, path, why) ? 1 : 0;
+    return true;
+}
+
+// Stores the code (WriteAecgCode) and saves the document.
+int WriteCode(XMLDocument& doc, const char* code, const char* path, std::string* why)
+{
+    return PutCode(doc, code, why) && SaveDocument(doc, path, kMaxAecgDocumentBytes, why) ? 1 : 0;
 }
 
 } // namespace
@@ -245,14 +282,17 @@ int VerifyAecgCode(const char* path, const std::string& key, std::string* why)
     XMLDocument doc;
     if (!LoadAecg(path, doc, why))
         return 0;
-    return VerifyCode(doc, key, why);
+    return VerifyCode(doc, key, why, nullptr);
 }
 
-int VerifyAecgCode(const CAecgDocument& document, const std::string& key, std::string* why)
+int VerifyAecgCode(const CAecgDocument& document, const std::string& key, std::string* why, AecgCodeFault* fault)
 {
-    if (!document.IsLoaded())
+    if (!document.IsLoaded()) {
+        if (fault)
+            *fault = AecgCodeFault::NotLoaded;
         return Refuse(why, document.Problem());
-    return VerifyCode(document.Xml(), key, why);
+    }
+    return VerifyCode(document.Xml(), key, why, fault);
 }
 
 int VerifyAecgCode(const char* path)
@@ -292,5 +332,22 @@ bool AddCaseInformation(const std::string& path, std::string* why)
     if (doc.RootElement()->FirstChildElement("caseinformation"))
         return true;
     doc.RootElement()->InsertEndChild(doc.NewElement("caseinformation"));
-    return SaveDocument(doc, path.c_str(), why);
+    return SaveDocument(doc, path.c_str(), kMaxAecgDocumentBytes, why);
+}
+
+int StampAecgFile(const std::string& path, const std::string& key, size_t limit, std::string* why)
+{
+    try {
+        XMLDocument doc;
+        char code[kAecgCodeBufferBytes] = {};
+        // Everything is checked on the document in memory; the file changes
+        // only by the one atomic replacement at the end.
+        if (!LoadXmlFile(path, doc, limit, why) || !IsAecgRoot(doc, why) || !ComputeCode(doc, code, key, why))
+            return 0;
+        if (!doc.RootElement()->FirstChildElement("caseinformation"))
+            doc.RootElement()->InsertEndChild(doc.NewElement("caseinformation"));
+        return PutCode(doc, code, why) && SaveDocument(doc, path.c_str(), limit, why) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return Refuse(why, "there is not enough memory to read the document");
+    }
 }

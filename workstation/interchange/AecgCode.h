@@ -40,16 +40,37 @@ int ReadAecgCode(const char* path, char* code80, std::string* why = nullptr);
 // 1 when the stored code equals the computed one exactly (one parse).
 int VerifyAecgCode(const char* path, const std::string& key, std::string* why = nullptr);
 int VerifyAecgCode(const char* path);
-// The same for a document already read (0 when it is not loaded).
+// What a failed check found, for the words a user reads.
+enum class AecgCodeFault {
+    None,
+    NotLoaded,    // the document was not read (CAecgDocument::Fault says why)
+    NotAecg,      // another root element
+    NoCodeInputs, // no check time of 14 digits, no lead sequence, empty digits
+    NoCode,       // no stored code, an empty one or one over 80 characters
+    Mismatch,     // the stored code is not the one the document gives
+};
+// The same for a document already read (0 when it is not loaded); `fault`
+// says what failed.
 class CAecgDocument;
-int VerifyAecgCode(const CAecgDocument& document, const std::string& key, std::string* why = nullptr);
-// Stores the code as the last child of "caseinformation", which must exist
-// and is moved to the end of the root; the file is replaced atomically.
-// 1 on success, else 0.
+int VerifyAecgCode(const CAecgDocument& document, const std::string& key, std::string* why = nullptr,
+                   AecgCodeFault* fault = nullptr);
+// Stores the code as the only "uniquecode" of "caseinformation" (a code
+// stored before is replaced), which must exist and is moved to the end of
+// the root; the file is replaced atomically. 1 on success, else 0.
 int WriteAecgCode(const char* path, const char* code, std::string* why = nullptr);
 // Computes and writes the code. 1 on success, else 0.
 int StampAecgCode(const char* path, const std::string& key, std::string* why = nullptr);
 int StampAecgCode(const char* path);
+
+// The stamp of a file as aecg_case gives it: the document is read once (at
+// most `limit` bytes), given an empty "caseinformation" when it has none,
+// its code computed and stored in place of any code it held, and written
+// over the file atomically only when the stamped document is at most
+// `limit` bytes, so that what is stamped is what the import takes. A
+// refused stamp leaves the file as it was, byte for byte. Results: 1; or 0
+// with `why` (a file over the limit, or one the stamp would take over it,
+// named with its size and the limit).
+int StampAecgFile(const std::string& path, const std::string& key, size_t limit, std::string* why = nullptr);
 
 // Adds an empty "caseinformation" element at the end of the root when the
 // document has none, as the carts' writer does before stamping. Result:

@@ -76,19 +76,26 @@ std::string OverLimit(const std::string& path, size_t limit)
 
 } // namespace
 
-bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit, std::string* why)
+bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit, std::string* why, XmlFault* fault)
 {
     bytes.clear();
+    const auto fail = [&](XmlFault kind, const std::string& text) {
+        if (fault)
+            *fault = kind;
+        return Refuse(why, text);
+    };
     // A file over the limit is refused by its size, before a byte of it is
     // read.
     if (std::string over = OverLimit(path, limit); !over.empty())
-        return Refuse(why, over);
+        return fail(XmlFault::TooLarge, over);
     std::string error;
     switch (ReadWholeFile(path, bytes, &error, limit)) {
     case FileReadResult::Ok:
+        if (fault)
+            *fault = XmlFault::None;
         return true;
     case FileReadResult::Missing:
-        return Refuse(why, "there is no such file");
+        return fail(XmlFault::Unreadable, "there is no such file");
     case FileReadResult::Error:
         break;
     }
@@ -98,27 +105,139 @@ bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit,
         error.erase(at, path.size() + 1);
     // It may have grown since it was measured.
     const std::string over = OverLimit(path, limit);
-    return Refuse(why, over.empty() ? "the file cannot be read (" + error + ")" : over);
+    return over.empty() ? fail(XmlFault::Unreadable, "the file cannot be read (" + error + ")")
+                        : fail(XmlFault::TooLarge, over);
 }
 
-bool ParseXmlText(const std::string& bytes, XMLDocument& doc, std::string* why)
+namespace {
+
+// An XML name starting at `at` (up to white space, '/', '>' or '=').
+std::string_view NameAt(std::string_view text, size_t at)
 {
+    size_t end = at;
+    while (end < text.size() && end - at < 64 && !std::strchr(" \t\r\n/>=", text[end]))
+        ++end;
+    return text.substr(at, end - at);
+}
+
+} // namespace
+
+std::string DescribeEarlyEnd(std::string_view text)
+{
+    struct Open {
+        std::string_view name;
+        int line;
+    };
+    std::vector<Open> open;
+    int line = 1;
+    size_t i = 0;
+    const auto countLines = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to && k < text.size(); ++k)
+            if (text[k] == '\n')
+                ++line;
+    };
+    // Skips to just past `end`; false when the text ends first.
+    const auto skipPast = [&](std::string_view end) {
+        const size_t at = text.find(end, i);
+        if (at == std::string_view::npos)
+            return false;
+        countLines(i, at + end.size());
+        i = at + end.size();
+        return true;
+    };
+    const std::string early = "the document ends early: ";
+    const auto where = [](int at) { return " begun on line " + std::to_string(at); };
+    while (i < text.size()) {
+        const size_t lt = text.find('<', i);
+        if (lt == std::string_view::npos)
+            break;
+        countLines(i, lt);
+        i = lt;
+        const int begun = line;
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("<!--")) {
+            if (!skipPast("-->"))
+                return early + "a comment" + where(begun) + " is not closed";
+        } else if (rest.starts_with("<![CDATA[")) {
+            if (!skipPast("]]>"))
+                return early + "a CDATA section" + where(begun) + " is not closed";
+        } else if (rest.starts_with("<?")) {
+            if (!skipPast("?>"))
+                return early + "the declaration" + where(begun) + " is not closed";
+        } else if (rest.starts_with("<!")) {
+            if (!skipPast(">"))
+                return early + "the document type" + where(begun) + " is not closed";
+        } else {
+            const bool closing = rest.starts_with("</");
+            const std::string_view name = NameAt(text, i + (closing ? 2 : 1));
+            if (name.empty())
+                return {}; // malformed here, not cut short
+            // The tag's end, past quoted attribute values.
+            size_t k = i + 1;
+            char quote = 0;
+            for (; k < text.size(); ++k) {
+                if (quote) {
+                    if (text[k] == quote)
+                        quote = 0;
+                } else if (text[k] == '"' || text[k] == '\'') {
+                    quote = text[k];
+                } else if (text[k] == '>') {
+                    break;
+                }
+            }
+            if (k >= text.size())
+                return early + "the tag <" + std::string(closing ? "/" : "") + std::string(name) + ">" + where(begun) +
+                       " is not finished";
+            const bool empty = !closing && text[k - 1] == '/';
+            countLines(i, k + 1);
+            i = k + 1;
+            if (closing) {
+                if (open.empty() || open.back().name != name)
+                    return {}; // a wrong end tag: malformed, not cut short
+                open.pop_back();
+            } else if (!empty) {
+                open.push_back({name, begun});
+            }
+        }
+    }
+    if (open.empty())
+        return {};
+    const Open& inner = open.back();
+    std::string said = early + "the element <" + std::string(inner.name) + ">" + where(inner.line) + " is not closed";
+    if (open.size() > 1)
+        said +=
+            ", nor " + std::to_string(open.size() - 1) + (open.size() == 2 ? " element" : " elements") + " around it";
+    return said;
+}
+
+bool ParseXmlText(const std::string& bytes, XMLDocument& doc, std::string* why, XmlFault* fault)
+{
+    const auto fail = [&](XmlFault kind, const std::string& text) {
+        if (fault)
+            *fault = kind;
+        return Refuse(why, text);
+    };
     const tinyxml2::XMLError error =
         bytes.empty() ? tinyxml2::XML_ERROR_EMPTY_DOCUMENT : doc.Parse(bytes.data(), bytes.size());
     if (error == tinyxml2::XML_ERROR_EMPTY_DOCUMENT)
-        return Refuse(why, "the file holds no XML (it is empty or blank)");
-    if (error != tinyxml2::XML_SUCCESS)
-        return Refuse(why, std::string("not well-formed XML: ") + doc.ErrorName() + " at line " +
-                               std::to_string(doc.ErrorLineNum()));
+        return fail(XmlFault::NotXml, "the file holds no XML (it is empty or blank)");
+    if (error != tinyxml2::XML_SUCCESS) {
+        if (std::string early = DescribeEarlyEnd(bytes); !early.empty())
+            return fail(XmlFault::CutShort, early);
+        return fail(XmlFault::NotXml, std::string("not well-formed XML: ") + doc.ErrorName() + " at line " +
+                                          std::to_string(doc.ErrorLineNum()));
+    }
     if (doc.RootElement() == nullptr)
-        return Refuse(why, "the XML text holds no element");
+        return fail(XmlFault::NotXml, "the XML text holds no element");
+    if (fault)
+        *fault = XmlFault::None;
     return true;
 }
 
-bool LoadXmlFile(const std::string& path, XMLDocument& doc, size_t limit, std::string* why)
+bool LoadXmlFile(const std::string& path, XMLDocument& doc, size_t limit, std::string* why, XmlFault* fault)
 {
     std::string bytes;
-    return ReadXmlFileBytes(path, bytes, limit, why) && ParseXmlText(bytes, doc, why);
+    return ReadXmlFileBytes(path, bytes, limit, why, fault) && ParseXmlText(bytes, doc, why, fault);
 }
 
 bool IsAecgRoot(const XMLDocument& doc, std::string* why)

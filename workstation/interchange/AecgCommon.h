@@ -55,21 +55,41 @@ int16_t SaturateToInt16(double value);
 // not an ECG, and would only fill the memory.
 inline constexpr size_t kMaxAecgDocumentBytes = size_t {320} << 20;
 
+// What kept an XML document from loading, for the words a user reads.
+enum class XmlFault {
+    None,
+    Unreadable, // no such file, not a regular file, or a read failed
+    TooLarge,   // over the size limit
+    NotXml,     // empty, or not well-formed
+    CutShort,   // the text ends inside an element, a tag or a comment
+    NoMemory,   // the memory to read or parse it could not be had
+};
+
 // Reads the bytes of an XML document: only a regular file of at most
 // `limit` bytes. Results: true with the bytes; false with `why` saying what
 // is wrong (no such file, not a regular file, unreadable, or its size over
-// the limit, both named).
-bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit, std::string* why = nullptr);
+// the limit, both named) and `fault` its kind.
+bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit, std::string* why = nullptr,
+                      XmlFault* fault = nullptr);
 
 // Parses XML text with TinyXML-2 (which expands no entity declarations and
 // stops at its element-depth limit). Results: true when it parsed and has a
-// root element; false with `why` naming the error and its line.
-bool ParseXmlText(const std::string& bytes, tinyxml2::XMLDocument& doc, std::string* why = nullptr);
+// root element; false with `why` naming the error and its line, or, for a
+// text cut short, the element or tag it ends in (the parser names only the
+// line where the unclosed root began).
+bool ParseXmlText(const std::string& bytes, tinyxml2::XMLDocument& doc, std::string* why = nullptr,
+                  XmlFault* fault = nullptr);
+
+// Where a text that is not well-formed ends too early: "the document ends
+// early: ..." naming the innermost element (or tag, comment, section) left
+// open and its line; "" when every element it opens is closed, or when it
+// is malformed before its end (a wrong end tag, no markup at all).
+std::string DescribeEarlyEnd(std::string_view text);
 
 // Loads an XML document: ReadXmlFileBytes, then ParseXmlText. Result: true
 // when the document parsed; false with `why` saying why not.
 bool LoadXmlFile(const std::string& path, tinyxml2::XMLDocument& doc, size_t limit = kMaxAecgDocumentBytes,
-                 std::string* why = nullptr);
+                 std::string* why = nullptr, XmlFault* fault = nullptr);
 
 // Results: true when the document's root element is "AnnotatedECG"; false
 // with `why` naming the root it has.

@@ -8,6 +8,8 @@
 // are not UTF-8 text (a foreign encoding the patient's data is converted
 // from).
 
+#include "workstation/interchange/AecgCommon.h"
+
 #include <memory>
 #include <string>
 
@@ -33,6 +35,8 @@ public:
     const std::string& Path() const { return m_path; }
     // Why the document is not loaded ("" when it is).
     const std::string& Problem() const { return m_problem; }
+    // Its kind (XmlFault::None when loaded).
+    XmlFault Fault() const { return m_fault; }
     // The SHA-256 of the file's bytes as read (ImportedFiles.h); "" when
     // not loaded.
     const std::string& Digest() const { return m_digest; }
@@ -46,6 +50,7 @@ public:
 private:
     std::string m_path;
     std::string m_problem;
+    XmlFault m_fault = XmlFault::None;
     std::string m_digest;
     std::string m_bytes;
     std::unique_ptr<tinyxml2::XMLDocument> m_xml;

@@ -69,6 +69,13 @@ int RateOf(const XMLElement* increment)
 bool ReadDigits(const char* text, double scale, double origin, double gain, int base, std::vector<int16_t>& out,
                 std::string& problem)
 {
+    // Counted first: a vector grown sample by sample ends up to twice the
+    // size of its samples.
+    size_t count = 0;
+    for (const char* c = text; *c; ++c)
+        if (!IsXmlSpace(*c) && (c == text || IsXmlSpace(c[-1])))
+            ++count;
+    out.reserve(out.size() + count);
     const char* p = text;
     while (*p) {
         while (IsXmlSpace(*p))
@@ -186,10 +193,17 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
         const XMLElement* origin = value->FirstChildElement("origin");
         const XMLElement* scale = value->FirstChildElement("scale");
         const XMLElement* digits = value->FirstChildElement("digits");
-        if (!origin || !scale || !digits)
-            continue;
         const XMLElement* code = sequence->FirstChildElement("code");
         const char* codeText = code ? code->Attribute("code") : nullptr;
+        const bool known = codeText && (WilsonLeadIndex(codeText) >= 0 || FrankLeadIndex(codeText) >= 0);
+        // A lead we take that lacks a part would leave the document a lead
+        // short, and the reason would name only the count.
+        if (known && (!digits || !scale || !origin))
+            return refuse(codeText, !digits  ? "it has no digits (value/digits)"
+                                    : !scale ? "it has no scale (value/scale)"
+                                             : "it has no origin (value/origin)");
+        if (!origin || !scale || !digits)
+            continue;
         if (!codeText || !*codeText)
             continue;
         const std::string lead = std::string(codeText).substr(0, 40);
@@ -213,9 +227,31 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
             text && !ReadDigits(text, scaleValue * scaleUnit, originValue * originUnit, gain, base,
                                 sequenceLead.samples, problem))
             return refuse(lead, problem);
+        if (sequenceLead.samples.empty())
+            return refuse(lead, "its digits are empty");
         out.leads.push_back(std::move(sequenceLead));
     }
     return out.leads.empty() ? kAecgNoLeads : 0;
+}
+
+std::vector<std::string> AecgLeadCodes(const CAecgDocument& document)
+{
+    std::vector<std::string> codes;
+    if (!document.IsLoaded())
+        return codes;
+    const XMLElement* set =
+        FollowPath(document.Xml().RootElement(), {"component", "series", "component", "sequenceSet"});
+    for (const XMLElement* component = set ? set->FirstChildElement("component") : nullptr; component;
+         component = component->NextSiblingElement("component")) {
+        const XMLElement* sequence = component->FirstChildElement("sequence");
+        const XMLElement* value = sequence ? sequence->FirstChildElement("value") : nullptr;
+        const char* type = value ? value->Attribute("xsi:type") : nullptr;
+        const XMLElement* code = sequence ? sequence->FirstChildElement("code") : nullptr;
+        const char* text = code ? code->Attribute("code") : nullptr;
+        if (type && std::strcmp(type, "SLIST_PQ") == 0 && text)
+            codes.emplace_back(std::string(text).substr(0, 40));
+    }
+    return codes;
 }
 
 std::string AecgImportResultText(int code)
@@ -232,11 +268,15 @@ std::string AecgImportResultText(int code)
     case kAecgNoLeads:
         return "the document holds no lead with a code, origin, scale and digits";
     case kAecgBadValue:
-        return "a value of the document is wrong";
+        return "a lead of the document lacks a part or holds a wrong value";
     case -11:
         return "a lead code is not one of the 21 known leads, or a lead is given twice";
     case -12:
         return "the document gives no sampling rate (no usable increment)";
+    case -13:
+        return "the document's sampling rate gives a recording too long to convert";
+    case kAecgNoMemory:
+        return "there is not enough memory to convert the document";
     case -32:
         return "the ECG sample file could not be written";
     case -52:

@@ -26,6 +26,7 @@ inline constexpr int kAecgWrongRoot = -2;   // root is not AnnotatedECG
 inline constexpr int kAecgNoSequences = -3; // no component/series/component/sequenceSet
 inline constexpr int kAecgNoLeads = -4;     // no lead could be read
 inline constexpr int kAecgBadValue = -5;    // a digit, origin, scale or unit that is no usable value
+inline constexpr int kAecgNoMemory = -14;   // the memory to convert the document could not be had
 
 // Reads the first sequence set of the document. A lead sample is
 // (digit x scale + origin) in microvolts (the units "uV", "mV", "V" and
@@ -37,7 +38,8 @@ inline constexpr int kAecgBadValue = -5;    // a digit, origin, scale or unit th
 // variables (low-pass and high-pass cut-off, notch frequency, in Hz) fill
 // `filters`; one that cannot be read declares nothing.
 // A document is refused whole (kAecgBadValue, `problem` naming the lead
-// and element) when a digit is no whole number or does not fit 64 bits, an
+// and element) when one of the 21 known leads lacks its digits, scale or
+// origin or has no digit, when a digit is no whole number or does not fit 64 bits, an
 // origin or scale is not a finite number, a scale is 0 or negative, a unit
 // is no voltage, or a sample falls outside the 16-bit range: such a lead
 // would otherwise import as a flat or clipped line without a word.
@@ -46,6 +48,10 @@ int ReadAecgLeads(const std::string& path, int base, double gain, AecgWaveforms&
 // The same for a document already read (kAecgNotLoaded when it is not).
 class CAecgDocument;
 int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWaveforms& out);
+
+// The lead codes of the document's first sequence set, in document order
+// (sequences whose value is of type SLIST_PQ); none when it is not loaded.
+std::vector<std::string> AecgLeadCodes(const CAecgDocument& document);
 
 // The words for a result of the aECG import (the codes above and those of
 // ImportAecgFile), for the user and the log.

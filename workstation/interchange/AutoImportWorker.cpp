@@ -51,7 +51,7 @@ void CAutoImportWorker::Run(std::chrono::milliseconds interval)
             settings = m_settings;
         }
         CCaseImporter importer(m_programDir, settings);
-        const ImportPassResult result = importer.RunPass(m_status, &m_stop);
+        const ImportPassResult result = importer.RunPass(m_status, &m_stop, &m_logged);
         if (m_passDone)
             m_passDone(result);
         std::unique_lock<std::mutex> lock(m_mutex);

@@ -47,6 +47,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::atomic<bool> m_stop {false};
+    CSetAsideLog m_logged; // the pass thread's alone
     std::thread m_thread;
 };
 

@@ -20,10 +20,12 @@
 #include "workstation/interchange/SampleConversion.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -91,12 +93,84 @@ std::string CompanionName(const std::string& fileName, const std::string& ecgExt
     return out == lower ? std::string() : out;
 }
 
-bool CheckListedFile(const CAecgDocument& document, const std::string& key, case_info_dev& record, std::string& reason)
+namespace {
+
+ImportFault FaultOfCheck(const CAecgDocument& document, AecgCodeFault check)
 {
-    if (!VerifyAecgCode(document, key, &reason))
+    switch (check) {
+    case AecgCodeFault::NotLoaded:
+        switch (document.Fault()) {
+        case XmlFault::TooLarge:
+            return ImportFault::TooLarge;
+        case XmlFault::NotXml:
+            return ImportFault::NotXml;
+        case XmlFault::CutShort:
+            return ImportFault::CutShort;
+        case XmlFault::NoMemory:
+            return ImportFault::NoMemory;
+        default:
+            return ImportFault::Unreadable;
+        }
+    case AecgCodeFault::NotAecg:
+        return ImportFault::NotAecg;
+    case AecgCodeFault::NoCodeInputs:
+        return ImportFault::Incomplete;
+    case AecgCodeFault::NoCode:
+        return ImportFault::NoCode;
+    case AecgCodeFault::Mismatch:
+        return ImportFault::CodeMismatch;
+    case AecgCodeFault::None:
+        break;
+    }
+    return ImportFault::Other;
+}
+
+void SetFault(ImportFault* out, ImportFault fault)
+{
+    if (out)
+        *out = fault;
+}
+
+} // namespace
+
+std::string FileFingerprint(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return {};
+    return std::to_string(status.st_size) + "/" + std::to_string(status.st_mtim.tv_sec) + "." +
+           std::to_string(status.st_mtim.tv_nsec) + "/" + std::to_string(status.st_ctim.tv_sec) + "." +
+           std::to_string(status.st_ctim.tv_nsec) + "/" + std::to_string(status.st_ino);
+}
+
+bool CSetAsideLog::ShouldLog(const SetAsideFile& file)
+{
+    const std::string what = file.fingerprint + "\n" + file.reason;
+    m_seen[file.fileName] = what;
+    const auto known = m_logged.find(file.fileName);
+    if (known != m_logged.end() && known->second == what)
         return false;
+    m_logged[file.fileName] = what;
+    return true;
+}
+
+void CSetAsideLog::EndPass()
+{
+    m_logged = std::move(m_seen);
+    m_seen.clear();
+}
+
+bool CheckListedFile(const CAecgDocument& document, const std::string& key, case_info_dev& record, std::string& reason,
+                     ImportFault* fault)
+{
+    AecgCodeFault check = AecgCodeFault::None;
+    if (!VerifyAecgCode(document, key, &reason, &check)) {
+        SetFault(fault, FaultOfCheck(document, check));
+        return false;
+    }
     if (const int r = ReadOtherDeviceInfo(0, 0, document, record); r != 0) {
         reason = r == kInfoBadEncoding ? "the patient's texts are in no known encoding" : AecgImportResultText(r);
+        SetFault(fault, ImportFault::PatientData);
         return false;
     }
     return true;
@@ -112,13 +186,15 @@ int ListCaseFolder(const std::string& folder, std::vector<case_info_dev>& list, 
     ListFolderFiles(TrimmedFolder(folder) + "/", names, pattern, false);
     const std::string codeKey = key.empty() ? CurrentAecgCodeKey() : key;
     for (const std::string& name : names) {
+        const std::string path = TrimmedFolder(folder) + "/" + name;
         CAecgDocument document;
-        document.Load(TrimmedFolder(folder) + "/" + name);
+        document.Load(path);
         case_info_dev record;
         std::string reason;
-        if (!CheckListedFile(document, codeKey, record, reason)) {
+        ImportFault fault = ImportFault::Other;
+        if (!CheckListedFile(document, codeKey, record, reason, &fault)) {
             if (setAside)
-                setAside->push_back({name, reason, {}});
+                setAside->push_back({name, reason, {}, fault, FileFingerprint(path)});
             continue;
         }
         record.strFileName = name;
@@ -164,20 +240,54 @@ std::string CCaseImporter::Key() const
     return m_settings.codeKey.empty() ? CurrentAecgCodeKey() : m_settings.codeKey;
 }
 
+// What an import has made so far, for the hand that clears it up when
+// memory runs out in the middle.
+struct CCaseImporter::Work {
+    std::string stage;      // the stage folder while it stands
+    std::string archiveDir; // with caseId: the case folder made, its row not yet
+    std::string caseId;
+};
+
 bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& record, std::string& caseId,
-                               std::string& reason, bool* fileIsBad, const CAecgDocument* read)
+                               std::string& reason, bool* fileIsBad, const CAecgDocument* read, ImportFault* fault)
+{
+    Work work;
+    try {
+        return ImportFileIn(work, folder, record, caseId, reason, fileIsBad, read, fault);
+    } catch (const std::bad_alloc&) {
+        // Everything the import held is given back as the exception leaves
+        // it; what it made on disk goes too.
+        if (!work.stage.empty())
+            RemoveWorkFolder(work.stage);
+        if (!work.caseId.empty()) {
+            RemoveWorkFolder(work.archiveDir + "/" + work.caseId);
+            FinishIncompleteCase(work.archiveDir, work.caseId);
+        }
+        reason = "there is not enough memory to import the file";
+        SetFault(fault, ImportFault::NoMemory);
+        if (fileIsBad)
+            *fileIsBad = true;
+        return false;
+    }
+}
+
+bool CCaseImporter::ImportFileIn(Work& work, const std::string& folder, const case_info_dev& record,
+                                 std::string& caseId, std::string& reason, bool* fileIsBad, const CAecgDocument* read,
+                                 ImportFault* fault)
 {
     if (fileIsBad)
         *fileIsBad = false;
-    const auto bad = [&](const std::string& why) {
+    SetFault(fault, ImportFault::Other);
+    const auto bad = [&](const std::string& why, ImportFault kind) {
         reason = why;
+        SetFault(fault, kind);
         if (fileIsBad)
             *fileIsBad = true;
         return false;
     };
     const std::string name = record.strFileName;
     if (!IsPlainFileName(name))
-        return bad("not a plain file name");
+        return bad("not a plain file name", ImportFault::Unreadable);
     const std::string source = TrimmedFolder(folder) + "/" + name;
     // The file is read and parsed once for the code, the digest and the
     // samples.
@@ -186,8 +296,9 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
         loaded.Load(source);
     const CAecgDocument& document = read ? *read : loaded;
     std::string why;
-    if (!VerifyAecgCode(document, Key(), &why))
-        return bad(why);
+    AecgCodeFault check = AecgCodeFault::None;
+    if (!VerifyAecgCode(document, Key(), &why, &check))
+        return bad(why, FaultOfCheck(document, check));
     const std::string& digest = document.Digest();
     if (digest.empty()) {
         reason = "the file's digest cannot be computed";
@@ -206,7 +317,7 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
     }
     if (!earlier.empty()) {
         caseId = earlier;
-        return bad("already imported as case " + earlier);
+        return bad("already imported as case " + earlier, ImportFault::AlreadyImported);
     }
 
     // The case is built in a stage folder and takes its number only when
@@ -218,19 +329,39 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
         reason = "the case root " + archiveDir + " cannot be written: " + DescribeWriteFailure(archiveDir, 1, {});
         return false;
     }
-    const auto dropStage = [&] { RemoveWorkFolder(stage); };
+    work.stage = stage;
+    const auto dropStage = [&] {
+        RemoveWorkFolder(stage);
+        work.stage.clear();
+    };
 
+    // The twelve standard leads are what a case is made of; the lead that
+    // is missing is named, not only the count that is left.
+    std::string missing;
+    const std::vector<std::string> present = AecgLeadCodes(document);
+    for (size_t i = 0; i < 12; ++i)
+        if (std::find(present.begin(), present.end(), kWilsonLeadCodes[i]) == present.end())
+            missing += (missing.empty() ? "" : ", ") + std::string(kWilsonLeadCodes[i]);
     int leads = 0, frankLeads = 0;
-    const int r = ImportOtherDeviceFile(0, 0, document, stage + "/ecg.kdx", "", kWilsonRawBaseline, 1000,
-                                        static_cast<float>(kRawCountsPerMv), &leads, &frankLeads, &why);
-    if (r != 0 || leads < 12 || !PathExists(stage + "/ecg.kdx")) {
+    const int r = missing.empty()
+                      ? ImportOtherDeviceFile(0, 0, document, stage + "/ecg.kdx", "", kWilsonRawBaseline, 1000,
+                                              static_cast<float>(kRawCountsPerMv), &leads, &frankLeads, &why)
+                      : 0;
+    if (!missing.empty() || r != 0 || leads < 12 || !PathExists(stage + "/ecg.kdx")) {
         dropStage();
         if (r == -32) {
             // Our disk, not the file: it stays for the next pass.
             reason = "conversion failed: " + why;
             return false;
         }
-        return bad(r != 0 ? "conversion failed: " + why : "only " + std::to_string(leads) + " Wilson leads");
+        if (r == kAecgNoMemory)
+            return bad("there is not enough memory to import the file", ImportFault::NoMemory);
+        if (!missing.empty())
+            return bad("the document has no sequence of lead " + missing + " (it holds " +
+                           std::to_string(present.size()) + " lead sequences)",
+                       ImportFault::Waveform);
+        return bad(r != 0 ? "conversion failed: " + why : "only " + std::to_string(leads) + " Wilson leads",
+                   ImportFault::Waveform);
     }
     const std::string infoName = CompanionName(name, ToLowerText(m_settings.ecgExt), m_settings.infoExt);
     const std::string paceName = CompanionName(name, ToLowerText(m_settings.ecgExt), m_settings.paceExt);
@@ -253,7 +384,7 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
     ParseSqlDateTime(record.strBirthday, caseInfo.CaseBirthday);
     if (ReadImportedCaseInfo(stage + "/info.xml", caseInfo) == kInfoBadEncoding) {
         dropStage();
-        return bad("the info file's texts are in no known encoding");
+        return bad("the info file's texts are in no known encoding", ImportFault::PatientData);
     }
     caseInfo.CaseSex = SexCodeFromText(caseInfo.CaseSex); // the info file may hold the words
     // The lead count is what the file holds, whatever the info file says.
@@ -272,6 +403,9 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
         }
         if (RenameWithoutReplacing(stage, archiveDir + "/" + candidate)) {
             id = candidate;
+            work.stage.clear();
+            work.archiveDir = archiveDir;
+            work.caseId = id;
             continue;
         }
         const int error = errno;
@@ -294,9 +428,11 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
         WriteLog("Import: case " + id + " not inserted into the case table");
         RemoveWorkFolder(caseFolder);
         FinishIncompleteCase(archiveDir, id);
+        work.caseId.clear();
         return false;
     }
     FinishIncompleteCase(archiveDir, id);
+    work.caseId.clear();
     if (!RememberImportedCase(db, digest, id))
         WriteLog("Import: case " + id + " made, but its source file is not remembered: " + db.GetLastError());
     caseId = id;
@@ -312,12 +448,17 @@ bool ImportSingleAecgFile(const std::string& file, const std::string& programDir
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos)
         settings.ecgExt = name.substr(dot + 1);
-    CAecgDocument document;
-    document.Load(file);
-    case_info_dev record;
-    if (!CheckListedFile(document, CurrentAecgCodeKey(), record, reason))
+    try {
+        CAecgDocument document;
+        document.Load(file);
+        case_info_dev record;
+        if (!CheckListedFile(document, CurrentAecgCodeKey(), record, reason))
+            return false;
+        record.strFileName = name;
+        CCaseImporter importer(programDir, settings);
+        return importer.ImportFile(folder, record, caseId, reason, nullptr, &document);
+    } catch (const std::bad_alloc&) {
+        reason = "there is not enough memory to import the file";
         return false;
-    record.strFileName = name;
-    CCaseImporter importer(programDir, settings);
-    return importer.ImportFile(folder, record, caseId, reason, nullptr, &document);
+    }
 }

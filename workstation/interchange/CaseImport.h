@@ -17,13 +17,17 @@
 // 4. FTP files are fetched into a private work folder under names we make;
 //    remote names with control characters are not touched, the folder walk
 //    is bounded in depth and entries, every request in time.
-// 5. The log names cases by case ID and files by their place in the pass:
-//    file names may carry patient names, which never go to the log.
+// 5. The log names cases by case ID and each file set aside by its name
+//    with the reason, once: again only when the file or its reason changes
+//    (CSetAsideLog), not on every pass.
+// 6. No failure to get memory ends the program: the file is refused with
+//    that reason and its work folders are removed.
 
 #include "workstation/interchange/ImportedCaseInfo.h"
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,18 +58,62 @@ struct ImportSettings {
 inline constexpr int kMaxFtpDepth = 8;
 inline constexpr size_t kMaxFtpEntries = 10000;
 
+// What kind of fault set a file aside: the dialog says it in the user's
+// words, the reason text gives the detail.
+enum class ImportFault {
+    Other,
+    Unreadable,      // missing, not a regular file, a read failed
+    TooLarge,        // over the document limit
+    NotXml,          // empty, or not well-formed
+    CutShort,        // the document ends early
+    NotAecg,         // another root element
+    NoCode,          // no integrity code: not stamped
+    CodeMismatch,    // changed after the stamp, or stamped with another key
+    Incomplete,      // no check time or lead sequences to make its code of
+    PatientData,     // the patient's texts cannot be read
+    Waveform,        // a lead missing or incomplete, a value or rate unusable
+    NoMemory,        // the memory to read or convert it could not be had
+    Download,        // not fetched from the FTP server
+    AlreadyImported, // `caseId` names the case it became
+};
+
 // A file of the import source that was not taken: not listed (rule 1) or
 // refused by its import. The name is the file's as listed (the plain name,
-// or the remote path on FTP); it is for the user's eyes, never the log's.
+// or the remote path on FTP).
 struct SetAsideFile {
     std::string fileName;
     std::string reason;
     std::string caseId; // the case it became, when it was imported before
+    ImportFault fault = ImportFault::Other;
+    // What the file was when set aside (its size and times, or its
+    // digest): a change logs it again.
+    std::string fingerprint;
 };
 
+// What the log said of the files set aside (rule 5): a file's line is
+// written once, and again only when the file or its reason changed. Owned
+// by whatever runs the passes; used by one pass at a time.
+class CSetAsideLog {
+public:
+    // True when the line for this file must be written now.
+    bool ShouldLog(const SetAsideFile& file);
+    // Ends a pass: files not seen in it are forgotten, so one that comes
+    // back is logged again.
+    void EndPass();
+
+private:
+    std::map<std::string, std::string> m_logged; // name: fingerprint and reason
+    std::map<std::string, std::string> m_seen;
+};
+
+// What a local file is now (size, times, inode): "" when it is gone.
+std::string FileFingerprint(const std::string& path);
+
 // Rule 1 for one file already read. Results: true with its patient data
-// in `record`; false with the reason it is not listed.
-bool CheckListedFile(const CAecgDocument& document, const std::string& key, case_info_dev& record, std::string& reason);
+// in `record`; false with the reason it is not listed and, when given,
+// `fault` its kind.
+bool CheckListedFile(const CAecgDocument& document, const std::string& key, case_info_dev& record, std::string& reason,
+                     ImportFault* fault = nullptr);
 
 // Lists the local folder's files matching `pattern` ("*.aECG") that pass
 // rule 1, sorted by name; `strFileName` is the plain name. The others go to
@@ -109,8 +157,11 @@ public:
     CCaseImporter(std::string programDir, ImportSettings settings);
 
     // One pass over the import source (rules above). `status` gets progress
-    // (may be empty); `stop` ends the pass between files.
-    ImportPassResult RunPass(const StatusFn& status = {}, const std::atomic<bool>* stop = nullptr);
+    // (may be empty); `stop` ends the pass between files; `logged`, kept
+    // from pass to pass by the caller, keeps a file set aside from being
+    // logged again on every pass (without it every pass logs it).
+    ImportPassResult RunPass(const StatusFn& status = {}, const std::atomic<bool>* stop = nullptr,
+                             CSetAsideLog* logged = nullptr);
 
     // Lists what the next pass would import; the files it would not take
     // go to `setAside`, when given.
@@ -119,12 +170,16 @@ public:
     // Imports one local aECG file (with its companions in the same folder)
     // as a new case; the source is left alone. `read`, when given, is that
     // file as the caller read it already, so it is not read again. Result:
-    // true with the case ID, or false with the reason; a file imported
-    // before is refused with `caseId` naming the case it became.
+    // true with the case ID, or false with the reason (`fault` its kind);
+    // a file imported before is refused with `caseId` naming the case it
+    // became.
     bool ImportFile(const std::string& folder, const case_info_dev& record, std::string& caseId, std::string& reason,
-                    bool* fileIsBad = nullptr, const CAecgDocument* read = nullptr);
+                    bool* fileIsBad = nullptr, const CAecgDocument* read = nullptr, ImportFault* fault = nullptr);
 
 private:
+    struct Work;
+    bool ImportFileIn(Work& work, const std::string& folder, const case_info_dev& record, std::string& caseId,
+                      std::string& reason, bool* fileIsBad, const CAecgDocument* read, ImportFault* fault);
     std::string Key() const;
 
     std::string m_programDir;
@@ -132,6 +187,7 @@ private:
 };
 
 // The driver's import: verifies and imports FILE into the program folder's
-// cases. Result: true with the case ID; false with the reason.
+// cases. Result: true with the case ID; false with the reason (also when
+// the memory for it could not be had).
 bool ImportSingleAecgFile(const std::string& file, const std::string& programDir, std::string& caseId,
                           std::string& reason);

@@ -9,6 +9,7 @@
 #include "workstation/interchange/AecgCommon.h"
 #include "workstation/interchange/AecgDocument.h"
 #include "workstation/interchange/ImportNames.h"
+#include "workstation/interchange/ImportedFiles.h"
 #include "platform/ScratchFolder.h"
 
 #include <curl/curl.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <unistd.h>
 
@@ -362,18 +364,22 @@ bool FetchFtpCaseFiles(const ImportSettings& settings, const std::string& workDi
         unlink(local.c_str());
         if (!ftp.Download(remote, local)) {
             if (setAside)
-                setAside->push_back({remote, "download failed: " + ftp.Error(), {}});
+                setAside->push_back({remote, "download failed: " + ftp.Error(), {}, ImportFault::Download, {}});
             continue;
         }
         CAecgDocument document;
         document.Load(local);
         case_info_dev record;
         std::string reason;
-        if (CheckListedFile(document, key, record, reason)) {
+        ImportFault fault = ImportFault::Other;
+        if (CheckListedFile(document, key, record, reason, &fault)) {
             record.strFileName = remote;
             list.push_back(record);
         } else if (setAside) {
-            setAside->push_back({remote, reason, {}});
+            // The server's times are not ours to trust: its bytes tell a
+            // change.
+            const std::string digest = document.IsLoaded() ? document.Digest() : FileDigest(local);
+            setAside->push_back({remote, reason, {}, fault, digest});
         }
         unlink(local.c_str());
     }
@@ -390,22 +396,33 @@ std::vector<case_info_dev> CCaseImporter::List(std::string* error, std::vector<S
     return list;
 }
 
-ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomic<bool>* stop)
+ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomic<bool>* stop, CSetAsideLog* logged)
 {
     ImportPassResult result;
     const auto say = [&](const std::string& text, int index, int count) {
         if (status)
             status(text, index, count);
     };
+    // Rule 5: a file's line once, again when the file or its reason changed.
+    CSetAsideLog thisPass;
+    CSetAsideLog& log = logged ? *logged : thisPass;
+    const auto logOnce = [&](const SetAsideFile& file, const std::string& line) {
+        if (log.ShouldLog(file))
+            WriteLog(line);
+    };
     say("searching", 0, 0);
-    std::vector<case_info_dev> files = List(&result.error, &result.setAside);
+    std::vector<case_info_dev> files;
+    try {
+        files = List(&result.error, &result.setAside);
+    } catch (const std::bad_alloc&) {
+        result.error = "there is not enough memory to list the import source";
+    }
     result.listed = static_cast<int>(files.size());
-    // Named by their place only: file names may carry patient names.
-    for (size_t i = 0; i < result.setAside.size(); ++i)
-        WriteLog("Import: file " + std::to_string(i + 1) + " of " + std::to_string(result.setAside.size()) +
-                 " not taken from the import source: " + result.setAside[i].reason);
+    for (const SetAsideFile& file : result.setAside)
+        logOnce(file, "Import: file " + file.fileName + " not taken from the import source: " + file.reason);
     const bool ftp = m_settings.importSource == 0;
     if (files.empty()) {
+        log.EndPass();
         say("nothing found", 0, 0);
         return result;
     }
@@ -418,13 +435,16 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
         const int index = static_cast<int>(i) + 1;
         const int count = static_cast<int>(files.size());
         say("importing", index, count);
-        const std::string which = "file " + std::to_string(index) + " of " + std::to_string(count);
         case_info_dev record = files[i];
+        const std::string which = "file " + record.strFileName;
         std::string caseId, reason;
         bool fileIsBad = false;
         bool done = false;
+        ImportFault fault = ImportFault::Other;
+        std::string fingerprint;
         if (!ftp) {
-            done = ImportFile(m_settings.localPath, record, caseId, reason, &fileIsBad);
+            fingerprint = FileFingerprint(TrimmedFolder(m_settings.localPath) + "/" + record.strFileName);
+            done = ImportFile(m_settings.localPath, record, caseId, reason, &fileIsBad, nullptr, &fault);
             const std::string dir = TrimmedFolder(m_settings.localPath) + "/";
             const std::string name = record.strFileName;
             const std::string info = CompanionName(name, ToLowerText(m_settings.ecgExt), m_settings.infoExt);
@@ -462,7 +482,8 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
                 CCaseImporter worker(m_programDir, local);
                 case_info_dev copy = record;
                 copy.strFileName = "case.aecg";
-                done = worker.ImportFile(work.Path(), copy, caseId, reason, &fileIsBad);
+                fingerprint = FileDigest(work.Path() + "case.aecg");
+                done = worker.ImportFile(work.Path(), copy, caseId, reason, &fileIsBad, nullptr, &fault);
                 if (done || fileIsBad) {
                     const std::string target =
                         (remoteDir.empty() ? std::string() : remoteDir) + "/" + (done ? "done" : "failed");
@@ -479,15 +500,17 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
         if (done) {
             ++result.imported;
             result.caseIds.push_back(caseId);
-            WriteLog("Import: case " + caseId + " made from " + which + " of this pass");
+            WriteLog("Import: case " + caseId + " made from " + which);
         } else if (fileIsBad) {
             ++result.failed;
-            result.setAside.push_back({record.strFileName, reason, caseId});
+            result.setAside.push_back({record.strFileName, reason, caseId, fault, fingerprint});
             WriteLog("Import: " + which + " moved to the failed folder: " + reason);
         } else {
-            WriteLog("Import: " + which + " left for the next pass: " + reason);
+            logOnce({record.strFileName, reason, {}, fault, fingerprint},
+                    "Import: " + which + " left for the next pass: " + reason);
         }
     }
+    log.EndPass();
     say("", 0, 0);
     return result;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -40,19 +41,128 @@ bool WriteSamplesAtomically(const std::string& path, const std::vector<int16_t>&
     return WriteFileAtomically(path, bytes, error);
 }
 
-// Sample files of a case are a few megabytes; this bounds a wrong path.
-constexpr size_t kMaxSampleFileBytes = size_t {512} << 20;
+} // namespace
+
+namespace {
+
+// The rule of ReduceSampleBlock on a block's end values, extremes and sum.
+int16_t ReduceBlock(int first, int last, int max, int min, long long sum, uint64_t count)
+{
+    const int hi = std::max(first, last);
+    const int lo = std::min(first, last);
+    if (max == hi && min == lo)
+        return static_cast<int16_t>(last);
+    if (max > hi && min == lo)
+        return static_cast<int16_t>(max);
+    if (max == hi && min < lo)
+        return static_cast<int16_t>(min);
+    return static_cast<int16_t>(sum / static_cast<long long>(count));
+}
+
+// Sum of floor((a x i + b) / m) for i = 0 .. n-1 (a, b >= 0, m >= 1), in
+// steps of Euclid's algorithm: a rate's interpolated stretch is summed
+// without visiting its samples.
+unsigned __int128 FloorSum(uint64_t n, uint64_t m, uint64_t a, uint64_t b)
+{
+    unsigned __int128 sum = 0;
+    for (;;) {
+        if (a >= m) {
+            sum += static_cast<unsigned __int128>(n) * (n - 1) / 2 * (a / m);
+            a %= m;
+        }
+        if (b >= m) {
+            sum += static_cast<unsigned __int128>(n) * (b / m);
+            b %= m;
+        }
+        const unsigned __int128 top = static_cast<unsigned __int128>(a) * n + b;
+        if (top < m)
+            return sum;
+        n = static_cast<uint64_t>(top / m);
+        b = static_cast<uint64_t>(top % m);
+        std::swap(m, a);
+    }
+}
+
+// One channel of a recording raised by `up` (linear interpolation between
+// neighbouring frames, the last frame repeated) and lowered by `down`
+// (ReduceBlock over blocks of `down` raised frames), computed from the
+// source frames alone: the raised recording, `up` times the source, is
+// never held.
+class CRaisedChannel {
+public:
+    CRaisedChannel(const int16_t* samples, size_t frames, size_t channels, uint64_t up)
+        : m_samples(samples), m_frames(frames), m_channels(channels), m_up(up)
+    {}
+
+    int At(uint64_t t) const
+    {
+        const uint64_t j = t / m_up;
+        if (j + 1 >= m_frames)
+            return Source(m_frames - 1);
+        const long long d = Source(j + 1) - Source(j);
+        return Source(j) + static_cast<int>(d * static_cast<long long>(t % m_up) / static_cast<long long>(m_up));
+    }
+
+    // The value that stands for raised frames first .. last (inclusive).
+    int16_t Reduce(uint64_t first, uint64_t last) const
+    {
+        const int a = At(first);
+        const int z = At(last);
+        if (first == last)
+            return static_cast<int16_t>(z);
+        int max = std::max(a, z), min = std::min(a, z);
+        long long sum = 0;
+        for (uint64_t j = first / m_up; j <= last / m_up; ++j) {
+            const uint64_t m0 = j == first / m_up ? first % m_up : 0;
+            const uint64_t m1 = j == last / m_up ? last % m_up : m_up - 1;
+            const uint64_t n = m1 - m0 + 1;
+            const int s = Source(std::min<uint64_t>(j, m_frames - 1));
+            if (j + 1 >= m_frames) {
+                max = std::max(max, s);
+                min = std::min(min, s);
+                sum += static_cast<long long>(n) * s;
+                continue;
+            }
+            // Between two frames the values run one way: their ends are
+            // the stretch's extremes.
+            const int from = At(j * m_up + m0);
+            const int to = At(j * m_up + m1);
+            max = std::max({max, from, to});
+            min = std::min({min, from, to});
+            const long long d = Source(j + 1) - s;
+            const uint64_t step = static_cast<uint64_t>(d < 0 ? -d : d);
+            const auto part = static_cast<long long>(FloorSum(n, m_up, step, step * m0));
+            sum += static_cast<long long>(n) * s + (d < 0 ? -part : part);
+        }
+        return ReduceBlock(a, z, max, min, sum, last - first + 1);
+    }
+
+private:
+    int Source(uint64_t frame) const { return m_samples[frame * m_channels]; }
+
+    const int16_t* m_samples;
+    size_t m_frames;
+    size_t m_channels;
+    uint64_t m_up;
+};
+
+struct RateSteps {
+    uint64_t up;
+    uint64_t down;
+};
+
+RateSteps StepsOf(int sourceRate, int targetRate)
+{
+    const uint32_t g = Gcd(static_cast<uint32_t>(sourceRate), static_cast<uint32_t>(targetRate));
+    return {static_cast<uint64_t>(targetRate) / g, static_cast<uint64_t>(sourceRate) / g};
+}
 
 } // namespace
 
 int16_t ReduceSampleBlock(const int16_t* samples, int firstFrame, int count, int channels, int channel)
 {
     const auto at = [&](int k) { return samples[static_cast<size_t>(firstFrame + k) * channels + channel]; };
-    const int first = at(0);
-    const int last = at(count - 1);
-    const int hi = std::max(first, last);
-    const int lo = std::min(first, last);
-    int max = first, min = first;
+    int max = at(0), min = at(0);
     long long sum = 0;
     for (int k = 0; k < count; ++k) {
         const int v = at(k);
@@ -60,13 +170,17 @@ int16_t ReduceSampleBlock(const int16_t* samples, int firstFrame, int count, int
         min = std::min(min, v);
         sum += v;
     }
-    if (max == hi && min == lo)
-        return static_cast<int16_t>(last);
-    if (max > hi && min == lo)
-        return static_cast<int16_t>(max);
-    if (max == hi && min < lo)
-        return static_cast<int16_t>(min);
-    return static_cast<int16_t>(sum / count);
+    return ReduceBlock(at(0), at(count - 1), max, min, sum, static_cast<uint64_t>(count));
+}
+
+uint64_t ConvertedFrameCount(uint64_t frames, int sourceRate, int targetRate)
+{
+    if (sourceRate < 1 || targetRate < 1)
+        return 0;
+    const RateSteps steps = StepsOf(sourceRate, targetRate);
+    const unsigned __int128 raised = static_cast<unsigned __int128>(frames) * steps.up;
+    const unsigned __int128 out = (raised + steps.down - 1) / steps.down;
+    return out > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(out);
 }
 
 std::vector<int16_t> ConvertSamples(std::vector<int16_t> source, int targetBase, int sourceBase, int targetRate,
@@ -81,44 +195,23 @@ std::vector<int16_t> ConvertSamples(std::vector<int16_t> source, int targetBase,
         for (int16_t& x : values)
             x = SaturateToInt16((x - sourceBase) * factor + targetBase);
     }
-    const uint32_t g = Gcd(static_cast<uint32_t>(sourceRate), static_cast<uint32_t>(targetRate));
-    const uint64_t lcm = static_cast<uint64_t>(sourceRate) / g * static_cast<uint64_t>(targetRate);
-    const size_t up = static_cast<size_t>(lcm / static_cast<uint64_t>(sourceRate));
-    const size_t down = static_cast<size_t>(lcm / static_cast<uint64_t>(targetRate));
-
-    std::vector<int16_t> raised;
-    if (up == 1) {
-        raised = std::move(values);
-    } else {
-        raised.assign(frames * up * ch, 0);
-        for (size_t c = 0; c < ch; ++c) {
-            if (frames < 2)
-                continue; // a channel of one frame has nothing to interpolate
-            size_t o = 0;
-            for (size_t j = 0; j + 1 < frames; ++j) {
-                const int s = values[j * ch + c];
-                const int d = values[(j + 1) * ch + c] - s;
-                raised[(o++) * ch + c] = static_cast<int16_t>(s);
-                for (size_t m = 1; m < up; ++m)
-                    raised[(o++) * ch + c] = static_cast<int16_t>(s + d * static_cast<int>(m) / static_cast<int>(up));
-            }
-            for (size_t m = 0; m < up; ++m)
-                raised[(o++) * ch + c] = values[(frames - 1) * ch + c];
+    const RateSteps steps = StepsOf(sourceRate, targetRate);
+    if (steps.up == 1 && steps.down == 1)
+        return values;
+    const uint64_t total = static_cast<uint64_t>(frames) * steps.up;
+    const size_t outFrames = static_cast<size_t>(ConvertedFrameCount(frames, sourceRate, targetRate));
+    std::vector<int16_t> out(outFrames * ch, 0);
+    for (size_t c = 0; c < ch; ++c) {
+        if (steps.up > 1 && frames < 2)
+            continue; // a channel of one frame has nothing to interpolate
+        const CRaisedChannel raised(values.data() + c, frames, ch, steps.up);
+        for (size_t b = 0; b < outFrames; ++b) {
+            const uint64_t first = b * steps.down;
+            const uint64_t last = std::min(first + steps.down, total) - 1;
+            out[b * ch + c] = raised.Reduce(first, last);
         }
     }
-    if (down == 1)
-        return raised;
-    const size_t total = raised.size() / ch;
-    const size_t outFrames = (total + down - 1) / down;
-    std::vector<int16_t> lowered(outFrames * ch);
-    for (size_t c = 0; c < ch; ++c)
-        for (size_t b = 0; b < outFrames; ++b) {
-            const size_t first = b * down;
-            const size_t count = std::min(down, total - first);
-            lowered[b * ch + c] = ReduceSampleBlock(raised.data(), static_cast<int>(first), static_cast<int>(count),
-                                                    channels, static_cast<int>(c));
-        }
-    return lowered;
+    return out;
 }
 
 int ConvertSampleFile(const std::string& source, const std::string& target, int targetBase, int sourceBase,
@@ -221,9 +314,11 @@ int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarge
                           frankLeads, why);
 }
 
-int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarget, const std::string& frankTarget,
-                   int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
-                   std::string* why)
+namespace {
+
+int ImportAecgDocument(const CAecgDocument& document, const std::string& wilsonTarget, const std::string& frankTarget,
+                       int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
+                       std::string* why)
 {
     const auto fail = [&](int code, const std::string& detail) {
         if (why)
@@ -251,6 +346,24 @@ int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarge
     }
     if (waves.rate < 1)
         return fail(-12, {});
+    // A rate far below the target's multiplies the samples: the converted
+    // recording must stay a case's sample file.
+    for (const auto& [list, target] : {std::pair {&wilson, &wilsonTarget}, std::pair {&frank, &frankTarget}}) {
+        size_t frames = SIZE_MAX, n = 0;
+        for (const AecgLead* lead : target->empty() ? std::vector<AecgLead*>() : *list)
+            if (lead) {
+                frames = std::min(frames, lead->samples.size());
+                ++n;
+            }
+        if (n == 0)
+            continue;
+        const uint64_t out = ConvertedFrameCount(frames, waves.rate, targetRate);
+        if (out > kMaxSampleFileBytes / 2 / n)
+            return fail(-13, "at " + std::to_string(waves.rate) + " samples per second its " + std::to_string(frames) +
+                                 " samples a lead would become " + std::to_string(out) + " at " +
+                                 std::to_string(targetRate) + ", over the " +
+                                 std::to_string(kMaxSampleFileBytes >> 20) + " MiB of a case's sample file");
+    }
     const auto convert = [&](std::vector<AecgLead*> list, const std::string& target, int convertBase, int* count) {
         list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
         if (list.empty())
@@ -263,25 +376,45 @@ int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarge
         for (const AecgLead* lead : list)
             frames = std::min(frames, lead->samples.size());
         const size_t n = list.size();
-        // Each lead goes once it is combined: the recording is held twice
-        // at most, never three or four times.
-        std::vector<int16_t> combined(frames * n);
-        for (size_t i = 0; i < n; ++i) {
-            for (size_t j = 0; j < frames; ++j)
-                combined[j * n + i] = list[i]->samples[j];
-            std::vector<int16_t>().swap(list[i]->samples);
+        // The conversion goes channel by channel: each lead is converted on
+        // its own in place of its samples, and the frames are interleaved
+        // into the file a piece at a time. The recording is held once, not
+        // a second time interleaved.
+        for (AecgLead* lead : list) {
+            lead->samples.resize(frames);
+            lead->samples = ConvertSamples(std::move(lead->samples), targetBase, targetBase, targetRate, waves.rate,
+                                           targetUnitsPerMv, targetUnitsPerMv, 1);
         }
-        const std::vector<int16_t> out =
-            ConvertSamples(std::move(combined), targetBase, targetBase, targetRate, waves.rate, targetUnitsPerMv,
-                           targetUnitsPerMv, static_cast<int>(n));
+        const size_t outFrames = list.front()->samples.size();
         std::string error;
-        if (!WriteSamplesAtomically(target, out, &error) ||
+        bool written = false;
+        {
+            CAtomicFileWriter file(target);
+            written = file.Open(0644, &error);
+            std::string piece;
+            constexpr size_t kPieceBytes = size_t {1} << 20;
+            for (size_t k = 0; written && k < outFrames; ++k) {
+                for (const AecgLead* lead : list) {
+                    const uint16_t v = static_cast<uint16_t>(lead->samples[k]);
+                    piece += static_cast<char>(v & 0xFF);
+                    piece += static_cast<char>(v >> 8);
+                }
+                if (piece.size() >= kPieceBytes || k + 1 == outFrames) {
+                    written = file.Write(piece, &error);
+                    piece.clear();
+                }
+            }
+            written = written && file.Commit(true, &error);
+        }
+        if (!written ||
             (waves.filters.Any() ? !WriteSampleFilters(target, waves.filters) : !RemoveSampleFilters(target))) {
             const size_t slash = target.find_last_of('/');
             return fail(convertBase + kConvertTargetNotWritten,
-                        DescribeWriteFailure(slash == std::string::npos ? "." : target.substr(0, slash), out.size() * 2,
-                                             error));
+                        DescribeWriteFailure(slash == std::string::npos ? "." : target.substr(0, slash),
+                                             outFrames * n * 2, error));
         }
+        for (AecgLead* lead : list)
+            std::vector<int16_t>().swap(lead->samples);
         *count = static_cast<int>(n);
         return 0;
     };
@@ -295,6 +428,23 @@ int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarge
     if (frankCount && frankLeads)
         *frankLeads = frankCount;
     return 0;
+}
+
+} // namespace
+
+int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarget, const std::string& frankTarget,
+                   int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
+                   std::string* why)
+{
+    try {
+        return ImportAecgDocument(document, wilsonTarget, frankTarget, targetBase, targetRate, targetUnitsPerMv,
+                                  wilsonLeads, frankLeads, why);
+    } catch (const std::bad_alloc&) {
+        // The samples are given back as the exception leaves.
+        if (why)
+            *why = AecgImportResultText(kAecgNoMemory);
+        return kAecgNoMemory;
+    }
 }
 
 int ImportOtherDeviceFile(int dataType, int subType, const std::string& sourcePath, const std::string& wilsonTarget,

@@ -13,8 +13,20 @@
 // else its new peak, or its mean when it overshoots both ways.
 int16_t ReduceSampleBlock(const int16_t* samples, int firstFrame, int count, int channels, int channel);
 
+// Sample files of a case are a few megabytes; this bounds a wrong path and
+// a converted recording (half an hour of 18 leads at 1000 samples a second
+// is some 65 MB).
+inline constexpr size_t kMaxSampleFileBytes = size_t {512} << 20;
+
+// Frames a recording of `frames` frames has once converted from
+// `sourceRate` to `targetRate` (0 for a rate below 1).
+uint64_t ConvertedFrameCount(uint64_t frames, int sourceRate, int targetRate);
+
 // In-memory form of ConvertSampleFile's work on whole frames. The source is
-// taken over (moved in, it is converted in place where it can be).
+// taken over (moved in, it is converted in place where it can be). Besides
+// the source only the result is held, whatever the two rates: each output
+// frame is computed from the source frames it covers. The caller bounds
+// the result (ConvertedFrameCount).
 std::vector<int16_t> ConvertSamples(std::vector<int16_t> source, int targetBase, int sourceBase, int targetRate,
                                     int sourceRate, double targetScale, double sourceScale, int channels);
 
@@ -64,7 +76,9 @@ int CombineLeadFiles(const std::vector<std::string>& files, const std::string& t
 // filters the document declares are recorded beside each target
 // (SampleFilterRecord.h), so the analysis does not apply them again.
 // Results: 0; -1 .. -5 from the reader; -11 a lead whose code is not in the
-// tables or is given twice; -12 the document gives no sampling rate; -32 /
+// tables or is given twice; -12 the document gives no sampling rate; -13 its
+// rate would make the converted recording larger than kMaxSampleFileBytes;
+// -14 (kAecgNoMemory) the memory to convert it could not be had; -32 /
 // -52 the Wilson / Frank target could not be written. `why`, when given,
 // says in words what failed (AecgImportResultText, with the element at
 // fault or "the disk is full").

@@ -1,6 +1,8 @@
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
 
+#include <tinyxml2.h>
+
 #include <cstring>
 #include <filesystem>
 
@@ -154,6 +156,85 @@ TEST_F(CodeTest, EveryRefusedStampSaysWhy)
     std::string why;
     EXPECT_EQ(StampAecgCode((temp.Path() + "/none.aECG").c_str(), "QVX", &why), 0);
     EXPECT_EQ(why, "there is no such file");
+}
+
+// At the limit the stamp refused a document of exactly the limit naming
+// its own rewrite's size, left it altered, and stamped one a little under
+// the limit to a size over it, which the import then refused. The stamp
+// refuses what the import would refuse, names the file's size against the
+// limit and leaves the file as it was; what it stamps, the import takes.
+// The rule is the same at any limit: here at the size of a small document.
+TEST_F(CodeTest, TheStampKeepsWithinTheImportsLimit)
+{
+    Write();
+    const std::string unstamped = ReadText(path);
+    ASSERT_EQ(StampAecgFile(path, "QVX", kMaxAecgDocumentBytes), 1);
+    const size_t stamped = ReadText(path).size();
+    const size_t size = unstamped.size();
+    ASSERT_GT(stamped, size) << "the stamp adds its code";
+    struct Case {
+        size_t limit;
+        std::string reason; // "" when the stamp succeeds
+    };
+    const auto over = [](size_t limit) {
+        return ", over the limit of " + std::to_string(limit) + " bytes (" + std::to_string(limit >> 20) + " MiB)";
+    };
+    const Case cases[] = {
+        {size - 1, "the document is " + std::to_string(size) + " bytes" + over(size - 1)},
+        {size, "the document is " + std::to_string(size) + " bytes; stamped it would be " + std::to_string(stamped) +
+                   " bytes" + over(size)},
+        {stamped - 1, "the document is " + std::to_string(size) + " bytes; stamped it would be " +
+                          std::to_string(stamped) + " bytes" + over(stamped - 1)},
+        {stamped, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        WriteText(path, unstamped);
+        std::string why;
+        const int result = StampAecgFile(path, "QVX", c.limit, &why);
+        if (!c.reason.empty()) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(why, c.reason);
+            EXPECT_EQ(ReadText(path), unstamped) << "the file as it was";
+            continue;
+        }
+        EXPECT_EQ(result, 1) << why;
+        std::string bytes;
+        EXPECT_TRUE(ReadXmlFileBytes(path, bytes, c.limit, &why)) << "the import takes it: " << why;
+        EXPECT_EQ(VerifyAecgCode(path.c_str(), "QVX"), 1);
+    }
+}
+
+// A document cut short was refused as the parser saw it: "XML_ERROR_PARSING
+// at line 2", the line where its unclosed root began. It says now that it
+// ends early and what it ends in; a document wrong before its end keeps the
+// parser's words.
+TEST(EarlyEnd, SaysWhatTheDocumentEndsIn)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"<?xml version=\"1.0\"?>\n<AnnotatedECG>\n<id/>\n",
+         "the element <AnnotatedECG> begun on line 2 is not closed"},
+        {"<a>\n<b x=\"1\">\n<c>12 13", "the element <c> begun on line 3 is not closed, nor 2 elements around it"},
+        {"<a><b x=\"1>2\n", "the tag <b> begun on line 1 is not finished"},
+        {"<a>\n<!-- note", "a comment begun on line 2 is not closed"},
+        {"<a><![CDATA[x", "a CDATA section begun on line 1 is not closed"},
+        {"<?xml version", "the declaration begun on line 1 is not closed"},
+        {"<a></a", "the tag </a> begun on line 1 is not finished"},
+    };
+    for (const auto& [text, said] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(DescribeEarlyEnd(text), "the document ends early: " + said);
+        tinyxml2::XMLDocument doc;
+        std::string why;
+        XmlFault fault = XmlFault::None;
+        EXPECT_FALSE(ParseXmlText(text, doc, &why, &fault));
+        EXPECT_EQ(why, "the document ends early: " + said);
+        EXPECT_EQ(fault, XmlFault::CutShort);
+    }
+    for (const std::string text : {"hello", "<a></b>", "<a><b></a></b>"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(DescribeEarlyEnd(text), "") << "malformed, not cut short";
+    }
 }
 
 } // namespace

@@ -84,7 +84,8 @@ TEST_F(ReaderTest, ValuesThatAreNoSamplesRefuseTheDocument)
     std::string why;
     EXPECT_EQ(ImportAecgFile(path, temp.Path() + "/ecg.kdx", "", 2048, 1000, 444.444f, &wilson, &frank, &why),
               kAecgBadValue);
-    EXPECT_EQ(why, "a value of the document is wrong: lead MDC_ECG_LEAD_I: digit 1 (\"abc\") is not a whole number");
+    EXPECT_EQ(why, "a lead of the document lacks a part or holds a wrong value: lead MDC_ECG_LEAD_I: digit 1 (\"abc\") "
+                   "is not a whole number");
     EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/ecg.kdx"));
 }
 

@@ -444,4 +444,165 @@ TEST_F(DriverTest, AnOverSizeDocumentIsRefusedByItsSize)
     EXPECT_FALSE(fs::exists(programDir + "Archive/0000001"));
 }
 
+// A refused stamp once still rewrote the file: it added an empty
+// <caseinformation/> and printed the document again (<digits></digits>
+// became <digits/>). A refused stamp leaves the file byte for byte.
+TEST_F(DriverTest, ARefusedStampLeavesTheFileByteForByte)
+{
+    std::vector<std::pair<std::string, std::string>> leads;
+    for (const std::string& code : TwelveLeadCodes())
+        leads.emplace_back(code, "1 2 3 4");
+    const std::string good = MiniAecg(leads);
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::pair<const char*, std::string> documents[] = {
+        {"no lead sequences", edited("xsi:type=\"SLIST_PQ\"", "xsi:type=\"GLIST_TS\"")},
+        {"no digits", edited("<digits>1 2 3 4</digits>", "")},
+        {"empty digits", edited("<digits>1 2 3 4</digits>", "<digits></digits>")},
+    };
+    const std::string file = source + "/refused.aECG";
+    for (const auto& [what, text] : documents) {
+        SCOPED_TRACE(what);
+        WriteText(file, text);
+        int status = 0;
+        const std::string out = Run("stamp '" + file + "'", &status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_EQ(ReadText(file), text) << "the file as it was";
+    }
+}
+
+// Stamping a stamped file appended a second code and the import read the
+// first: a document edited and stamped again was refused as "the
+// integrity code does not match" after the stamp said it succeeded.
+TEST_F(DriverTest, StampingAgainReplacesTheCode)
+{
+    const std::string file = source + "/again.aECG";
+    MakeStampedAecg(file, "a", 12, false);
+    int status = 0;
+    std::string out = Run("stamp '" + file + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string once = ReadText(file);
+    out = Run("stamp '" + file + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(ReadText(file), once) << "stamped twice, the same file";
+    // Every digits text edited: the code's lead is among them.
+    std::string text = once;
+    for (size_t at = text.find("<digits>"); at != std::string::npos; at = text.find("<digits>", at + 1))
+        text.insert(at + 8, "7 ");
+    WriteText(file, text);
+    out = Run("stamp '" + file + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string twice = ReadText(file);
+    size_t codes = 0;
+    for (size_t at = twice.find("<uniquecode>"); at != std::string::npos; at = twice.find("<uniquecode>", at + 1))
+        ++codes;
+    EXPECT_EQ(codes, 1u);
+    out = Run("import '" + file + "' '" + programDir + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "0000001\n");
+}
+
+// Reasons that named only a count or the parser's code: a document that
+// lacks one lead's digits, scale or origin, or its whole sequence, was
+// refused as "only 11 Wilson leads"; one cut short as
+// "XML_ERROR_PARSING at line 2". Each now says what is wrong.
+TEST_F(DriverTest, RefusalsNameTheLeadAndWhatItLacks)
+{
+    std::vector<std::pair<std::string, std::string>> leads;
+    for (const std::string& code : TwelveLeadCodes())
+        leads.emplace_back(code, "10 20 30 40 50 60");
+    const std::string good = MiniAecg(leads);
+    // The sequence of lead V3, and the parts of its value.
+    const size_t v3 = good.find("<code code=\"MDC_ECG_LEAD_V3\"");
+    const size_t begin = good.rfind("<component><sequence>", v3);
+    const size_t end = good.find("</component>", v3) + 12;
+    const auto without = [&](const std::string& part) {
+        std::string text = good;
+        const size_t at = text.find(part, v3);
+        text.erase(at, text.find("/>", at) + 2 - at);
+        return text;
+    };
+    std::string noDigits = good;
+    const size_t digits = noDigits.find("<digits>", v3);
+    noDigits.erase(digits, noDigits.find("</digits>", digits) + 9 - digits);
+    std::string noSequence = good;
+    noSequence.erase(begin, end - begin);
+    const std::pair<std::string, std::string> cases[] = {
+        {noDigits, "lead MDC_ECG_LEAD_V3: it has no digits (value/digits)"},
+        {without("<scale"), "lead MDC_ECG_LEAD_V3: it has no scale (value/scale)"},
+        {without("<origin"), "lead MDC_ECG_LEAD_V3: it has no origin (value/origin)"},
+        {noSequence, "the document has no sequence of lead MDC_ECG_LEAD_V3 (it holds 11 lead sequences)"},
+    };
+    const std::string file = source + "/lacking.aECG";
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(reason);
+        WriteText(file, text);
+        int status = 0;
+        std::string out = Run("stamp '" + file + "'", &status);
+        ASSERT_EQ(status, 0) << out;
+        out = Run("import '" + file + "' '" + programDir + "'", &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(out.find(reason), std::string::npos) << out;
+    }
+
+    // Cut short inside the digits of the fourth lead.
+    MakeStampedAecg(file, "c");
+    const std::string whole = ReadText(file);
+    size_t cut = whole.find("<digits>");
+    for (int lead = 1; lead < 4; ++lead)
+        cut = whole.find("<digits>", cut + 1);
+    WriteText(file, whole.substr(0, cut + 100));
+    const int line = static_cast<int>(std::count(whole.begin(), whole.begin() + static_cast<long>(cut), '\n')) + 1;
+    int status = 0;
+    const std::string out = Run("import '" + file + "' '" + programDir + "'", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("the document ends early: the element <digits> begun on line " + std::to_string(line) +
+                       " is not closed, nor 8 elements around it"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(Rows(), 0);
+}
+
+// Each file set aside was logged again on every pass, by its place in the
+// pass alone ("file 4 of 6"): with the dialog's pass every 10 s one foreign
+// file wrote some 8,640 lines a day. A file is logged by name with its
+// reason once, and again only when it changes.
+TEST_F(ImportTest, AFileSetAsideIsLoggedOnceByNameAndAgainWhenItChanges)
+{
+    SetProgramFolder(temp.Path());
+    WriteText(source + "/foreign.aECG", "<AnnotatedECG><caseinformation/></AnnotatedECG>");
+    WriteText(source + "/cut.aECG", "<AnnotatedECG>\n<component>");
+    const std::string logFile = temp.Path() + "/log/Log.txt";
+    const auto lines = [&](const std::string& name) {
+        const std::string log = ReadText(logFile);
+        size_t n = 0;
+        for (size_t at = log.find("Import: file " + name + " not taken"); at != std::string::npos;
+             at = log.find("Import: file " + name + " not taken", at + 1))
+            ++n;
+        return n;
+    };
+    CSetAsideLog logged;
+    CCaseImporter importer(programDir, Local());
+    for (int pass = 0; pass < 3; ++pass)
+        importer.RunPass({}, nullptr, &logged);
+    EXPECT_EQ(lines("foreign.aECG"), 1u) << ReadText(logFile);
+    EXPECT_EQ(lines("cut.aECG"), 1u);
+    EXPECT_NE(ReadText(logFile).find("Import: file cut.aECG not taken from the import source: the document ends early: "
+                                     "the element <component> begun on line 2 is not closed, nor 1 element around it"),
+              std::string::npos)
+        << ReadText(logFile);
+
+    // Changed, it is logged again, once.
+    WriteText(source + "/foreign.aECG", "<AnnotatedECG><caseinformation/></AnnotatedECG>\n");
+    for (int pass = 0; pass < 2; ++pass)
+        importer.RunPass({}, nullptr, &logged);
+    EXPECT_EQ(lines("foreign.aECG"), 2u);
+    EXPECT_EQ(lines("cut.aECG"), 1u);
+    SetProgramFolder("");
+}
+
 } // namespace

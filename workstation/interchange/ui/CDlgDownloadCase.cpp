@@ -35,8 +35,43 @@ constexpr int kBirthdayColumn = 3;
 constexpr int kAgeColumn = 4;
 constexpr int kCheckTimeColumn = 5;
 
-// Files set aside that the hint names; the rest are counted.
-constexpr size_t kSetAsideShown = 3;
+// The words a user reads for each kind of fault, by language key.
+const char* FaultKey(ImportFault fault)
+{
+    switch (fault) {
+    case ImportFault::Unreadable:
+        return "IDS_TXT_IMPORTWHY2";
+    case ImportFault::TooLarge:
+        return "IDS_TXT_IMPORTWHY3";
+    case ImportFault::NotXml:
+        return "IDS_TXT_IMPORTWHY4";
+    case ImportFault::CutShort:
+        return "IDS_TXT_IMPORTWHY5";
+    case ImportFault::NotAecg:
+        return "IDS_TXT_IMPORTWHY6";
+    case ImportFault::NoCode:
+        return "IDS_TXT_IMPORTWHY7";
+    case ImportFault::CodeMismatch:
+        return "IDS_TXT_IMPORTWHY8";
+    case ImportFault::Incomplete:
+        return "IDS_TXT_IMPORTWHY9";
+    case ImportFault::PatientData:
+        return "IDS_TXT_IMPORTWHY10";
+    case ImportFault::Waveform:
+        return "IDS_TXT_IMPORTWHY11";
+    case ImportFault::NoMemory:
+        return "IDS_TXT_IMPORTWHY12";
+    case ImportFault::Download:
+        return "IDS_TXT_IMPORTWHY13";
+    case ImportFault::Other:
+    case ImportFault::AlreadyImported:
+        break;
+    }
+    return "IDS_TXT_IMPORTWHY1";
+}
+
+// Lines of the set-aside box shown before it scrolls.
+constexpr int kSetAsideLines = 4;
 
 } // namespace
 
@@ -60,6 +95,11 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
     m_hint = new wxStaticText(this, kIdHint, wxEmptyString);
     m_btnStart = new wxButton(this, kIdStart, wxString::FromUTF8("上传"));
     TranslateDialog(this, "IDD_DLG_DOWNLOAD_CASE");
+    // Made after the translation: it has no text of the template's own.
+    m_setAsideText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
+    m_setAsideText->SetMinSize(wxSize(-1, m_setAsideText->GetCharHeight() * kSetAsideLines + FromDIP(8)));
+    m_setAsideText->Hide();
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(pathLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
@@ -73,6 +113,7 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
     sizer->Add(top, 0, wxEXPAND | wxALL, 8);
     sizer->Add(m_header, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     sizer->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    sizer->Add(m_setAsideText, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     sizer->Add(bottom, 0, wxEXPAND | wxALL, 8);
     SetSizer(sizer);
 
@@ -89,10 +130,21 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
     CentreOnOwner();
     // The window manager may place a dialog where it likes as it maps it
     // (the top-left corner, under openbox): centred again once on screen.
+    // At the first dialog of a run the toolkit learns the frame's size from
+    // the window manager only after the map, and the dialog is for a moment
+    // as small as its frame (centred then, its corner lay at the centre):
+    // it is centred again as its size comes. The user cannot size it, so a
+    // size that changes is the toolkit's and a move the user's.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         event.Skip();
-        if (event.IsShown())
-            CallAfter([this] { CentreOnOwner(); });
+        if (event.IsShown()) {
+            m_centreWhenSized = true;
+            CallAfter([this] { PlaceOnOwner(); });
+        }
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { PlaceOnOwner(); });
     });
 
     m_btnBrowse->Bind(wxEVT_BUTTON, &CDlgDownloadCase::OnBrowse, this);
@@ -105,9 +157,17 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
         CallAfter([this] { FitColumns(); });
     });
     Bind(wxEVT_TIMER, &CDlgDownloadCase::OnTimer, this);
-    // Enter imports nothing and closes nothing; Esc closes.
+    // Enter imports nothing and closes nothing; Esc ends the dialog with
+    // Cancel, as the close box does (the dialog has no Cancel button for
+    // the toolkit's own Esc to press).
     SetAffirmativeId(wxID_NONE);
     SetEscapeId(wxID_CANCEL);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers())
+            EndDialog(wxID_CANCEL);
+        else
+            event.Skip();
+    });
     m_columnTimer.StartOnce(100);
 }
 
@@ -141,19 +201,34 @@ void CDlgDownloadCase::CentreOnOwner()
     SetPosition(wxRect(GetSize()).CentreIn(area).GetTopLeft());
 }
 
+void CDlgDownloadCase::PlaceOnOwner()
+{
+    const wxSize size = GetSize();
+    // Smaller than its controls: the frame's size is still to come.
+    if (GetSizer() != nullptr && (size.x < GetSizer()->GetMinSize().x || size.y < GetSizer()->GetMinSize().y))
+        return;
+    if ((!m_centreWhenSized && size == m_centredSize) || IsMaximized())
+        return;
+    CentreOnOwner();
+    m_centredSize = size;
+    m_centreWhenSized = false;
+}
+
+std::string CDlgDownloadCase::SetAsideLine(const SetAsideFile& file) const
+{
+    if (!file.caseId.empty())
+        return FillImportText(Text("IDC_TXT_DOWLOADTIP20"), {{"file", file.fileName}, {"case", file.caseId}});
+    // The user's words in the interface's language; the detail as the
+    // engine gives it after them.
+    const std::string reason = Text(FaultKey(file.fault)) + (file.reason.empty() ? "" : " (" + file.reason + ")");
+    return FillImportText(Text("IDC_TXT_DOWLOADTIP21"), {{"file", file.fileName}, {"reason", reason}});
+}
+
 std::string CDlgDownloadCase::HintText() const
 {
     std::string text = m_status;
-    for (size_t i = 0; i < m_setAside.size() && i < kSetAsideShown; ++i) {
-        const SetAsideFile& file = m_setAside[i];
-        text += "\n";
-        text += file.caseId.empty()
-                    ? FillImportText(Text("IDC_TXT_DOWLOADTIP21"), {{"file", file.fileName}, {"reason", file.reason}})
-                    : FillImportText(Text("IDC_TXT_DOWLOADTIP20"), {{"file", file.fileName}, {"case", file.caseId}});
-    }
-    if (m_setAside.size() > kSetAsideShown)
-        text += "\n" + FillImportText(Text("IDC_TXT_DOWLOADTIP22"),
-                                      {{"count", std::to_string(m_setAside.size() - kSetAsideShown)}});
+    for (const SetAsideFile& file : m_setAside)
+        text += "\n" + SetAsideLine(file);
     return text;
 }
 
@@ -166,13 +241,18 @@ void CDlgDownloadCase::ShowHint(const std::string& text)
 void CDlgDownloadCase::ShowSetAside(std::vector<SetAsideFile> files)
 {
     m_setAside = std::move(files);
+    std::string lines;
+    for (const SetAsideFile& file : m_setAside)
+        lines += (lines.empty() ? "" : "\n") + SetAsideLine(file);
+    m_setAsideText->ChangeValue(wxString::FromUTF8(lines));
+    m_setAsideText->Show(!m_setAside.empty());
     UpdateHint();
 }
 
 void CDlgDownloadCase::UpdateHint()
 {
-    m_hint->SetLabel(wxString::FromUTF8(HintText()));
-    // Long reasons wrap within the hint's share of the bottom row.
+    m_hint->SetLabel(wxString::FromUTF8(m_status));
+    // A long status wraps within the hint's share of the bottom row.
     const int width = GetClientSize().x - m_btnStart->GetSize().x - FromDIP(8) * 2 - FromDIP(6);
     if (width > 0)
         m_hint->Wrap(width);
@@ -381,7 +461,7 @@ void CDlgDownloadCase::OnStartStop(wxCommandEvent&)
     }
     m_running = true;
     m_btnStart->SetLabel(wxString::FromUTF8(Text("IDC_TXT_DOWLOADTIP7")));
-    m_setAside.clear();
+    ShowSetAside({});
     ShowHint(Text("IDC_TXT_DOWLOADTIP8"));
     m_btnRefresh->Disable();
     m_worker = std::make_unique<CAutoImportWorker>(
@@ -395,7 +475,7 @@ void CDlgDownloadCase::OnStartStop(wxCommandEvent&)
                     onImported(result.caseIds);
                 if (!m_running)
                     return;
-                m_setAside = result.setAside;
+                ShowSetAside(result.setAside);
                 ShowHint(result.imported || result.failed ? Text("IDC_TXT_DOWLOADTIP19") : Text("IDC_TXT_DOWLOADTIP9"));
                 StartListing();
             });

@@ -45,7 +45,8 @@ public:
     CSkinHeadCtrl* Header() const { return m_header; }
     bool IsRunning() const { return m_running; }
     bool IsListing() const { return m_listing; }
-    // The hint as composed: the status, then a line per file set aside.
+    // The hint as composed: the status, then a line per file set aside
+    // (the dialog shows those lines, all of them, in a box that scrolls).
     std::string HintText() const;
 
     void OnRefresh(wxCommandEvent& event);
@@ -67,9 +68,11 @@ private:
     void FitDateColumns();
     void SetColumnWidth(int column, int width);
     void CentreOnOwner();
+    void PlaceOnOwner();
     void StartListing();
     void ShowHint(const std::string& text);
     void ShowSetAside(std::vector<SetAsideFile> files);
+    std::string SetAsideLine(const SetAsideFile& file) const;
     void UpdateHint();
     void OnPassStatus(const std::string& status, int index, int count);
     std::string Text(const char* key) const;
@@ -84,6 +87,10 @@ private:
     std::vector<SetAsideFile> m_setAside;
     bool m_running = false;
     bool m_listing = false;
+    // Centring after the show waits for the dialog's size; the size it was
+    // last centred with.
+    bool m_centreWhenSized = false;
+    wxSize m_centredSize;
 
     wxListCtrl* m_list = nullptr;
     CSkinHeadCtrl* m_header = nullptr;
@@ -91,6 +98,7 @@ private:
     wxButton* m_btnBrowse = nullptr;
     wxButton* m_btnRefresh = nullptr;
     wxStaticText* m_hint = nullptr;
+    wxTextCtrl* m_setAsideText = nullptr;
     wxButton* m_btnStart = nullptr;
     wxTimer m_columnTimer;
 

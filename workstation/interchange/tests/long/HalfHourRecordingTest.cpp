@@ -2,8 +2,8 @@
 // whole by the README's road. A 12-lead recording of 30 min 5 s exports
 // to about 106 MB, and the stamp and the import took no document over
 // 96 MiB: the road refused exactly these recordings. 31 min of every
-// 12-bit count (about 5.7 bytes of text a sample) make a document of some
-// 127 MB, which must come back sample for sample.
+// 12-bit count (about 5.26 bytes of text a sample) make a document of some
+// 117 MB, which must come back sample for sample.
 
 #include "platform/tests/TempFolder.h"
 #include "workstation/interchange/AecgCommon.h"

@@ -475,16 +475,97 @@ TEST_F(ImporterDialog, NamesEveryFileSetAsideAndWhy)
             return std::string();
         };
         EXPECT_NE(line("Case1.aECG").find("0000001"), std::string::npos) << line("Case1.aECG");
-        EXPECT_NE(line("damaged.aECG").find("not well-formed XML: XML_ERROR_PARSING_ATTRIBUTE at line 4"),
+        // The user's words in the interface's language, the detail after.
+        EXPECT_NE(line("damaged.aECG")
+                      .find(g_language.GetString("IDS_TXT_IMPORTWHY5") +
+                            " (the document ends early: the tag <code> begun on line 4 is not finished)"),
                   std::string::npos)
             << line("damaged.aECG");
         if (language == "English") {
             EXPECT_EQ(line("Case1.aECG"), "Set aside: Case1.aECG, already imported as case 0000001");
-            EXPECT_EQ(line("damaged.aECG"), "Set aside: damaged.aECG, cannot be imported: not well-formed XML: "
-                                            "XML_ERROR_PARSING_ATTRIBUTE at line 4");
+            EXPECT_EQ(line("damaged.aECG"), "Set aside: damaged.aECG, cannot be imported: the file is incomplete: it "
+                                            "ends early (the document ends early: the tag <code> begun on line 4 is "
+                                            "not finished)");
         }
     }
     EXPECT_TRUE(fs::exists(source + "/damaged.aECG")) << "a file not listed stays where it is";
+}
+
+// Esc did nothing (the dialog has no Cancel button for the toolkit's own
+// Esc handling to press); System Settings closes on Esc. Esc and the close
+// box end the dialog with Cancel, also while it imports.
+TEST_F(ImporterDialog, EscAndTheCloseBoxEndItWithCancel)
+{
+    struct Way {
+        const char* what;
+        std::function<void(CDlgDownloadCase*)> close;
+    };
+    const Way ways[] = {
+        {"Esc",
+         [](CDlgDownloadCase* d) {
+             wxKeyEvent press(wxEVT_CHAR_HOOK);
+             press.m_keyCode = WXK_ESCAPE;
+             press.SetEventObject(d);
+             d->GetEventHandler()->ProcessEvent(press);
+         }},
+        {"the close box", [](CDlgDownloadCase* d) { d->Close(); }},
+    };
+    for (const Way& way : ways) {
+        for (const bool running : {false, true}) {
+            SCOPED_TRACE(std::string(way.what) + (running ? ", importing" : ""));
+            CDlgDownloadCase modal(nullptr, programDir, settings);
+            // Ends a dialog the key did not end, so the test fails instead
+            // of waiting for ever.
+            wxTimer rescue;
+            rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { modal.EndModal(wxID_OK); });
+            modal.CallAfter([&] {
+                if (running)
+                    modal.OnStartStop(click);
+                modal.CallAfter([&] { way.close(&modal); });
+                rescue.StartOnce(20000);
+            });
+            EXPECT_EQ(modal.ShowModal(), wxID_CANCEL);
+            rescue.Stop();
+        }
+    }
+}
+
+// The dialog named three files set aside and counted the rest ("... and 3
+// more files set aside"). It names each with its reason, in a box that
+// scrolls when they are many.
+TEST_F(ImporterDialog, NamesEverySetAsideFileHoweverMany)
+{
+    for (int i = 1; i <= 6; ++i)
+        WriteText(source + "/foreign" + std::to_string(i) + ".aECG", "<Other/>");
+    wxTextCtrl* box = nullptr;
+    Run({
+        [&] {
+            dialog->OnStartStop(click);
+            return true;
+        },
+        [&] { return dialog->HintText().find("foreign6.aECG") != std::string::npos && !dialog->IsListing(); },
+        [&] {
+            for (wxWindow* child : dialog->GetChildren())
+                if (auto* text = dynamic_cast<wxTextCtrl*>(child); text != nullptr && text->IsMultiLine())
+                    box = text;
+            EXPECT_NE(box, nullptr);
+            if (box != nullptr) {
+                EXPECT_TRUE(box->IsShown());
+                EXPECT_EQ(box->GetNumberOfLines(), 6);
+                for (int i = 1; i <= 6; ++i) {
+                    const std::string line = box->GetLineText(i - 1).utf8_string();
+                    EXPECT_EQ(line, "Set aside: foreign" + std::to_string(i) +
+                                        ".aECG, cannot be imported: the file is not an HL7 aECG document (no aECG "
+                                        "document: its root element is <Other>, not <AnnotatedECG>)");
+                }
+                EXPECT_TRUE(dialog->GetClientRect().Contains(box->GetRect())) << "inside the dialog";
+            }
+            EXPECT_EQ(dialog->HintText().find("more files"), std::string::npos);
+            SaveScreenshot(dialog, "interchange-importer-six-set-aside.png");
+            dialog->OnStartStop(click);
+            return true;
+        },
+    });
 }
 
 } // namespace
