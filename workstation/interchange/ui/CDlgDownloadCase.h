@@ -66,7 +66,6 @@ private:
     void FitColumns();
     void FitDateColumns();
     void SetColumnWidth(int column, int width);
-    void CentreOnOwner();
     void StartListing();
     void ShowHint(const std::string& text);
     void ShowSetAside(std::vector<SetAsideFile> files);
