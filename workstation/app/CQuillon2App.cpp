@@ -78,6 +78,8 @@ CQuillon2App::CQuillon2App()
     Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateReanalyse, this, ID_REANALYSE);
     Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateModule, this, ModuleCommand(kFirstModuleNumber),
          ModuleCommand(kLastModuleNumber));
+    for (int id : {ID_CASE_DOWNLOAD, ID_DATABASE_MANAGEMENT, ID_QUICK_PRINT, ID_SYSTEM_SETTINGS, ID_LEADS_PLACEMENT})
+        Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateStartPageCommand, this, id);
 }
 
 CQuillon2App::~CQuillon2App() = default;
@@ -600,6 +602,14 @@ void CQuillon2App::OnOpenModule(wxCommandEvent& event)
     } else {
         TellNotAvailable("module window");
     }
+}
+
+void CQuillon2App::OnUpdateStartPageCommand(wxUpdateUIEvent& event)
+{
+    // The start page runs these commands: while a module or a recording
+    // has taken its place they are not offered (chosen anyway they would
+    // do nothing).
+    event.Enable(m_startFrame != nullptr && m_acquisitionOpen == 0);
 }
 
 void CQuillon2App::OnUpdateModule(wxUpdateUIEvent& event)

@@ -255,6 +255,7 @@ private:
     void OnAppAbout(wxCommandEvent& event);
     void OnHelpCommand(wxCommandEvent& event);
     void OnUpdateModule(wxUpdateUIEvent& event);
+    void OnUpdateStartPageCommand(wxUpdateUIEvent& event);
     void OnOpenModule(wxCommandEvent& event);
     static void OnTerminateSignal(int signal);
     static void RestoreDefaultSignals();

@@ -21,6 +21,7 @@
 #include "workstation/controls/ui/CComboGridCtrl.h"
 #include "workstation/controls/ui/CDlgLoding.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ui/WindowPlacement.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -89,7 +90,9 @@ CCaseManage::CCaseManage(wxWindow* parent, const CaseManagerContext& context)
       m_context(context), m_db(*context.db)
 {
     BuildControls();
-    SetSize(wxSize(1100, 720));
+    // Roomy where the screen allows; the layout itself fits 1024x768.
+    SizeWithinWorkArea(this, wxSize(1100, 720));
+    CentreOnOwner(this);
     // The initial query: the undeleted cases; the page and case last left.
     CASE_QUERY_INFO query;
     query.Flags = CASE_QUERY_DELETED;

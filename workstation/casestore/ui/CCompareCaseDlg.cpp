@@ -4,6 +4,7 @@
 #include "workstation/casestore/ui/CaseManagerTexts.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ui/WindowPlacement.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -619,7 +620,7 @@ void CCompareWaveView::OnWheel(wxMouseEvent& event)
 }
 
 CCompareCaseDlg::CCompareCaseDlg(wxWindow* parent, const std::vector<CASE_INFO>& cases, const std::string& archiveDir)
-    : wxDialog(parent, wxID_ANY, CaseText("IDC_COMPAREWAVE", "Compare Cases"), wxDefaultPosition, wxSize(1200, 800),
+    : wxDialog(parent, wxID_ANY, CaseText("IDC_COMPAREWAVE", "Compare Cases"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -670,6 +671,8 @@ CCompareCaseDlg::CCompareCaseDlg(wxWindow* parent, const std::vector<CASE_INFO>&
         top->Add(panes, 1, wxEXPAND);
     }
     SetSizer(top);
+    SizeWithinWorkArea(this, wxSize(1200, 800));
+    CentreOnOwner(this);
 
     m_speed->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         for (CCompareWaveView* pane : m_panes)

@@ -6,11 +6,11 @@
 #include "workstation/core/NumberUtils.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/core/ui/ListHeaderWidths.h"
+#include "workstation/core/ui/WindowPlacement.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
-#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -127,25 +127,9 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
     }
     ShowHint(Text("IDC_TXT_DOWLOADTIP3"));
     m_pathEdit->ChangeValue(wxString::FromUTF8(m_strPath));
-    CentreOnOwner();
-    // The window manager may place a dialog where it likes as it maps it
-    // (the top-left corner, under openbox): centred again once on screen.
-    // At the first dialog of a run the toolkit learns the frame's size from
-    // the window manager only after the map, and the dialog is for a moment
-    // as small as its frame (centred then, its corner lay at the centre):
-    // it is centred again as its size comes. The user cannot size it, so a
-    // size that changes is the toolkit's and a move the user's.
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        event.Skip();
-        if (event.IsShown()) {
-            m_centreWhenSized = true;
-            CallAfter([this] { PlaceOnOwner(); });
-        }
-    });
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        CallAfter([this] { PlaceOnOwner(); });
-    });
+    // The Import command makes the dialog without a parent: it is centred
+    // on the window it is modal for, the main window.
+    CentreOnOwner(this);
 
     m_btnBrowse->Bind(wxEVT_BUTTON, &CDlgDownloadCase::OnBrowse, this);
     m_btnRefresh->Bind(wxEVT_BUTTON, &CDlgDownloadCase::OnRefresh, this);
@@ -181,37 +165,6 @@ CDlgDownloadCase::~CDlgDownloadCase()
 std::string CDlgDownloadCase::Text(const char* key) const
 {
     return g_language.GetString(key);
-}
-
-// The Import command makes the dialog without a parent: it is centred on
-// the window it is modal for, the main window, on the part of it the
-// display shows.
-void CDlgDownloadCase::CentreOnOwner()
-{
-    wxWindow* owner = GetParentForModalDialog();
-    if (owner == nullptr) {
-        Centre();
-        return;
-    }
-    const int display = wxDisplay::GetFromWindow(owner);
-    wxRect area = owner->GetScreenRect();
-    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-    if (area.Intersects(screen))
-        area.Intersect(screen);
-    SetPosition(wxRect(GetSize()).CentreIn(area).GetTopLeft());
-}
-
-void CDlgDownloadCase::PlaceOnOwner()
-{
-    const wxSize size = GetSize();
-    // Smaller than its controls: the frame's size is still to come.
-    if (GetSizer() != nullptr && (size.x < GetSizer()->GetMinSize().x || size.y < GetSizer()->GetMinSize().y))
-        return;
-    if ((!m_centreWhenSized && size == m_centredSize) || IsMaximized())
-        return;
-    CentreOnOwner();
-    m_centredSize = size;
-    m_centreWhenSized = false;
 }
 
 std::string CDlgDownloadCase::SetAsideLine(const SetAsideFile& file) const

@@ -67,8 +67,6 @@ private:
     void FitColumns();
     void FitDateColumns();
     void SetColumnWidth(int column, int width);
-    void CentreOnOwner();
-    void PlaceOnOwner();
     void StartListing();
     void ShowHint(const std::string& text);
     void ShowSetAside(std::vector<SetAsideFile> files);
@@ -87,10 +85,6 @@ private:
     std::vector<SetAsideFile> m_setAside;
     bool m_running = false;
     bool m_listing = false;
-    // Centring after the show waits for the dialog's size; the size it was
-    // last centred with.
-    bool m_centreWhenSized = false;
-    wxSize m_centredSize;
 
     wxListCtrl* m_list = nullptr;
     CSkinHeadCtrl* m_header = nullptr;

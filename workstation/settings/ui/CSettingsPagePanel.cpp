@@ -3,10 +3,12 @@
 #include "workstation/controls/ui/CColorPicker.h"
 #include "workstation/core/AppStartup.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/ui/DrawingUtils.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/radiobut.h>
@@ -155,6 +157,8 @@ void CSettingsPagePanel::Build()
                 column->Add(row, 0, wxEXPAND);
                 bound.note = new wxStaticText(this, wxID_ANY, "");
                 bound.note->SetForegroundColour(wxColour(160, 80, 0));
+                // Its width is the field's: WrapNotes sets its lines.
+                bound.note->SetMinSize(wxSize(0, -1));
                 bound.note->Hide();
                 column->Add(bound.note, 0, wxTOP, 2);
                 grid->Add(column, 0, wxEXPAND);
@@ -194,6 +198,36 @@ void CSettingsPagePanel::Build()
     m_body = new wxBoxSizer(wxVERTICAL);
     outer->Add(m_body, 1, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
     SetSizer(outer);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent&) {
+        Layout();
+        if (WrapNotes())
+            Layout();
+    });
+}
+
+bool CSettingsPagePanel::WrapNotes()
+{
+    bool changed = false;
+    for (Bound& bound : m_bound) {
+        if (bound.note == nullptr || !bound.note->IsShown() || bound.controls.size() < 2)
+            continue;
+        // The field and its Browse button.
+        const int width = bound.controls[1]->GetRect().GetRight() + 1 - bound.controls[0]->GetRect().x;
+        if (width <= 0)
+            continue;
+        wxClientDC dc(bound.note);
+        dc.SetFont(bound.note->GetFont());
+        wxString text;
+        for (const wxString& line : WrapTextToWidth(dc, bound.noteText, width))
+            text += (text.empty() ? "" : "\n") + line;
+        const wxSize size(width, dc.GetMultiLineTextExtent(text).y);
+        if (text == bound.note->GetLabelText() && size == bound.note->GetMinSize())
+            continue;
+        bound.note->SetLabelText(text);
+        bound.note->SetMinSize(size);
+        changed = true;
+    }
+    return changed;
 }
 
 void CSettingsPagePanel::UpdateEnabled()
@@ -213,7 +247,7 @@ void CSettingsPagePanel::UpdateEnabled()
 
 void CSettingsPagePanel::Load(const CSettingsCopy& copy)
 {
-    for (const Bound& bound : m_bound) {
+    for (Bound& bound : m_bound) {
         const PageItem& item = bound.item;
         if (bound.controls.empty())
             continue;
@@ -267,7 +301,7 @@ void CSettingsPagePanel::Load(const CSettingsCopy& copy)
                                "you press OK.";
                     if (const std::size_t at = text.find("%s"); at != std::string::npos)
                         text.replace(at, 2, stored);
-                    bound.note->SetLabelText(wxString::FromUTF8(text));
+                    bound.noteText = wxString::FromUTF8(text);
                 }
                 bound.note->Show(replaced);
             }
@@ -280,6 +314,8 @@ void CSettingsPagePanel::Load(const CSettingsCopy& copy)
     }
     UpdateEnabled();
     Layout();
+    if (WrapNotes())
+        Layout();
 }
 
 void CSettingsPagePanel::Save(CSettingsCopy& copy) const

@@ -83,9 +83,14 @@ private:
         PageItem item;
         std::vector<wxWindow*> controls; // radio: one per choice; folder/file: the text field
         wxStaticText* note = nullptr;    // folder: shown when the stored path was replaced
+        wxString noteText {};            // the note before it is wrapped
     };
     void Build();
     void UpdateEnabled();
+    // Wraps each shown note to the width of its field and button, so a
+    // long stored path neither widens the dialog nor runs past its edge.
+    // Results: whether a note changed.
+    bool WrapNotes();
 
     SettingsPage m_page;
     std::string m_section;

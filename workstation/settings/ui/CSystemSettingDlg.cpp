@@ -1,6 +1,7 @@
 #include "workstation/settings/ui/CSystemSettingDlg.h"
 
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/ui/WindowPlacement.h"
 #include "workstation/settings/AnalysisLimits.h"
 
 #include <wx/button.h>
@@ -81,7 +82,8 @@ CSystemSettingDlg::CSystemSettingDlg(wxWindow* parent, SettingsDialogHost host)
     sizer->Add(m_tree, 1, wxEXPAND | wxALL, 6);
     sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     SetSizerAndFit(sizer);
-    SetSize(wxSize(std::max(GetSize().x, 780), std::max(GetSize().y, 640)));
+    SizeWithinWorkArea(this, wxSize(std::max(GetSize().x, 780), std::max(GetSize().y, 640)));
+    CentreOnOwner(this);
 
     defaults->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDefault(); });
     Bind(

@@ -1,0 +1,827 @@
+// Every top-level window and dialog of the workstation on a 1024x768 screen
+// under a window manager, in English and in Chinese: each asks for no more
+// room than the screen's work area, lies on the screen once the window
+// manager has placed it, and shows every control it holds inside itself,
+// every label whole, on every page of its tabs. Windows that a command of
+// the main frame opens are opened by that command; the dialogs that other
+// windows open are made as those windows make them. Pictures of each go to
+// build/test-artifacts/fit-<language>-<name>.png.
+//
+// Also: System Settings opens centred on the main window, the first time
+// after start-up too; the Express Task commands either run when chosen
+// during the review or are not offered, and none runs later.
+//
+// What went wrong before: Database Management asked for 1100x720 and,
+// opened first after start-up, came up 1098 pixels wide at the screen's
+// left edge, its command column, the Case No. field and the second date
+// cut off; a stored backup folder's note, one line long, widened System
+// Settings to the screen's width; System Settings lay wherever the window
+// manager put it; the start page's Express Task items, chosen during the
+// review, did nothing.
+#include "platform/AdoDatabase.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RegistryStore.h"
+#include "platform/tests/TempFolder.h"
+#include "workstation/acquisition/ui/CDlgSelSmpType.h"
+#include "workstation/acquisition/ui/CUpgrade.h"
+#include "workstation/app/CAboutDlg.h"
+#include "workstation/app/CHelpFrame.h"
+#include "workstation/app/CMainFrame.h"
+#include "workstation/app/COutlookBar.h"
+#include "workstation/app/CPopDlg.h"
+#include "workstation/app/CStartDoc.h"
+#include "workstation/app/CStartSplit.h"
+#include "workstation/app/CorvellaProgram.h"
+#include "workstation/app/StartCommands.h"
+#include "workstation/app/tests/support/PacedSteps.h"
+#include "workstation/app/tests/support/VirtualScreen.h"
+#include "workstation/app/tests/support/WindowFit.h"
+#include "workstation/app/tests/support/WorkstationStart.h"
+#include "workstation/cartlink/CartLinkHost.h"
+#include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/tests/CaseTestSupport.h"
+#include "workstation/casestore/ui/CCaseManage.h"
+#include "workstation/casestore/ui/CCaseTabDlg.h"
+#include "workstation/casestore/ui/CCompareCaseDlg.h"
+#include "workstation/casestore/ui/CDlgQuery.h"
+#include "workstation/casestore/ui/CPatientEditDlg.h"
+#include "workstation/casestore/ui/CQueryBox.h"
+#include "workstation/casestore/ui/CResumeBKDlg.h"
+#include "workstation/controls/WaitJobs.h"
+#include "workstation/controls/ui/CDlgLoding.h"
+#include "workstation/controls/ui/CGlossaryCombo.h"
+#include "workstation/core/tests/support/ScreenGrab.h"
+#include "workstation/core/ui/CLeadHlpDlg.h"
+#include "workstation/download/ui/CCaseDownLoadDlg.h"
+#include "workstation/download/ui/CDlgDownLoadDevData.h"
+#include "workstation/download/ui/CFindUsbFile.h"
+#include "workstation/download/ui/CSetDownInfo.h"
+#include "workstation/interchange/ui/CDlgDownloadCase.h"
+#include "workstation/modules/common/ui/CModulePreview.h"
+#include "workstation/modules/latepotential/ui/SaecgDialogs.h"
+#include "workstation/modules/repolarisation/ui/CPaceMaker.h"
+#include "workstation/report/ui/CSelWord.h"
+#include "workstation/report/ui/CSonAdjustDlg.h"
+#include "workstation/reportpages/ui/CQuickPrintDlg.h"
+#include "workstation/review/ui/CCHANSFrame.h"
+#include "workstation/review/ui/CChanView.h"
+#include "workstation/review/ui/CDlgChangeLeads.h"
+#include "workstation/review/ui/CDlgScaler.h"
+#include "workstation/review/ui/CResultOfMeasure.h"
+#include "workstation/review/ui/CTermDialog.h"
+#include "workstation/settings/ui/CDlgAbnormalParamSet.h"
+#include "workstation/settings/ui/CDlgFactorySet.h"
+#include "workstation/settings/ui/CDlgUserSet.h"
+#include "workstation/settings/ui/CEditDiagnose.h"
+#include "workstation/settings/ui/CSystemSettingDlg.h"
+
+#include <wx/dialog.h>
+#include <wx/init.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <thread>
+
+wxIMPLEMENT_APP_NO_MAIN(CQuillon2App);
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr const char* kCaseId = "0000001";
+// How far off the middle of the main window a dialog may lie and still
+// count as centred on it.
+constexpr int kCentred_px = 12;
+
+// The one case of the program folder, recorded with the 12 Wilson leads
+// and the Frank leads.
+CASE_INFO StoredCase()
+{
+    CASE_INFO record;
+    record.CaseID = kCaseId;
+    record.CaseName = "Alice Smith";
+    record.CaseSex = "1";
+    record.CheckTime = MakeDate(2024, 3, 5, 10, 20, 1);
+    record.SampleFasion = "11";
+    return record;
+}
+
+// A program folder as installed, in the language given, with the stored
+// case analysed.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const std::string& language)
+    {
+        for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
+            const std::string name = entry.path().filename().string();
+            const std::string ext = entry.path().extension().string();
+            if (name == "Language" || ext == ".jpg" || ext == ".sys" || ext == ".html" || ext == ".xml" ||
+                ext == ".ecg" || ext == ".vcg")
+                fs::copy(entry.path(), fs::path(Dir()) / name, fs::copy_options::recursive);
+        }
+        TempFolder::WriteFile(m_folder / "Settings.ini", "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=" +
+                                                             language + "\n[OPENCASE]\nLastID=" + kCaseId + "\n");
+        CRegistryStore registry(Config());
+        EXPECT_TRUE(registry.SetString("Version", "Versioninfo", "V2.0.2"));
+        CADODatabase db;
+        EXPECT_TRUE(OpenCaseDatabase(db, Dir() + "/")) << db.GetLastError();
+        EXPECT_TRUE(InsertCase(db, StoredCase(), Dir() + "/")) << db.GetLastError();
+        const std::string folder = m_folder / (std::string("Archive/") + kCaseId);
+        fs::create_directories(folder);
+        fs::copy_file(std::string(PROGRAM_DIR) + "/Demo12.ecg", folder + "/ecg.kdx");
+        fs::copy_file(std::string(PROGRAM_DIR) + "/Demo.vcg", folder + "/vcg.kdx");
+        const std::string command =
+            std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + folder + "\" 12 >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    std::string Dir() const { return m_folder.Path(); }
+    std::string Config() const { return m_folder / "config/Norvane/Corvel V2.0.2"; }
+
+private:
+    TempFolder m_folder;
+};
+
+// Answers the message boxes at once; every other modal dialog shows, and
+// the size it asks for as it is about to show is kept: the window manager
+// may make a window smaller than it asked for, or not.
+class ModalWatch : public wxModalDialogHook {
+public:
+    ModalWatch() { Register(); }
+    std::map<wxDialog*, wxSize> asked;
+    std::vector<std::string> messages;
+    int shown = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            messages.push_back(box->GetMessage().utf8_string());
+            return wxID_OK;
+        }
+        ++shown;
+        asked[dialog] = dialog->GetSize();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override { asked.erase(dialog); }
+};
+
+// The modal dialog shown last (dialogs opened from dialogs lie above).
+wxDialog* TopModalDialog()
+{
+    wxDialog* top = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog != nullptr && dialog->IsModal() && dialog->IsShown())
+            top = dialog;
+    }
+    return top;
+}
+
+template <typename Dialog>
+std::function<wxWindow*()> Modal()
+{
+    return []() -> wxWindow* { return dynamic_cast<Dialog*>(TopModalDialog()); };
+}
+
+wxDocument* OpenDocument(CQuillon2App& app)
+{
+    for (wxDocument* doc : app.GetDocManager()->GetDocumentsVector())
+        if (dynamic_cast<CStartDoc*>(doc) == nullptr)
+            return doc;
+    return nullptr;
+}
+
+void SendMenuCommand(CQuillon2App& app, int id)
+{
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetEventObject(app.GetMainFrame());
+    app.GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+}
+
+// A blank page for the previews.
+RgbImage BlankPage()
+{
+    RgbImage page;
+    page.width = 210;
+    page.height = 297;
+    page.pixels.assign(static_cast<size_t>(page.width * page.height * 3), 255);
+    return page;
+}
+
+// Where the window manager shows a top-level window: `outer` with the
+// frame it draws around it, `inner` without (a frame's menu and status bar
+// included). Read from the X server: the toolkit knows its windows' frames
+// only roughly. The window is the topmost of those the window manager
+// manages that holds the window's client area, one of the window's own
+// title when there is one.
+struct ManagedRect {
+    wxRect outer, inner;
+    bool found = false;
+};
+
+ManagedRect FindManagedRect(wxTopLevelWindow* top)
+{
+    ManagedRect result;
+    Display* display = top != nullptr ? XOpenDisplay(nullptr) : nullptr;
+    if (display == nullptr)
+        return result;
+    const Window root = DefaultRootWindow(display);
+    const auto property = [&](Window window, const char* name, Atom wanted, std::vector<unsigned long>& values,
+                              std::string* text) {
+        values.clear();
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, wanted, &type,
+                               &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 32)
+                values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+            else if (format == 8 && text != nullptr)
+                text->assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+        }
+    };
+    const wxPoint client = top->ClientToScreen(wxPoint(0, 0));
+    const std::string title = top->GetTitle().utf8_string();
+    std::vector<unsigned long> stacking;
+    property(root, "_NET_CLIENT_LIST_STACKING", AnyPropertyType, stacking, nullptr);
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        const Window window = *it;
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+            continue;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+        const wxRect inner(x, y, attributes.width, attributes.height);
+        if (!inner.Contains(client))
+            continue;
+        std::vector<unsigned long> extents;
+        property(window, "_NET_FRAME_EXTENTS", AnyPropertyType, extents, nullptr);
+        wxRect outer = inner;
+        if (extents.size() == 4) {
+            outer.x -= static_cast<int>(extents[0]);
+            outer.width += static_cast<int>(extents[0] + extents[1]);
+            outer.y -= static_cast<int>(extents[2]);
+            outer.height += static_cast<int>(extents[2] + extents[3]);
+        }
+        std::string name;
+        std::vector<unsigned long> unused;
+        property(window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False), unused, &name);
+        if (!result.found || name == title)
+            result = {outer, inner, true};
+        if (title.empty() || name == title)
+            break;
+    }
+    XCloseDisplay(display);
+    return result;
+}
+
+using Steps = std::vector<PacedSteps::Wait>;
+
+PacedSteps::Wait Do(std::function<void()> step)
+{
+    return {[step] {
+                step();
+                return true;
+            },
+            std::string(), 0};
+}
+
+PacedSteps::Wait Until(const std::string& what, std::function<bool()> ready)
+{
+    return {std::move(ready), what};
+}
+
+// One window of the program: how it is opened, found once it shows, and
+// closed; a window with tabs is checked on each of its pages.
+struct WindowCase {
+    std::string name;
+    std::function<void()> open;                     // run from the event loop; may run a modal loop
+    std::function<wxWindow*()> find;                // null until the window shows
+    std::function<void(wxWindow*)> close = nullptr; // ends a modal dialog with Cancel when null
+    // The window the checks walk when it is not the one found (an MDI
+    // child shows inside the main frame).
+    std::function<wxWindow*()> checked = nullptr;
+};
+
+class WindowTrial {
+public:
+    WindowTrial(const std::string& language, ModalWatch& watch) : m_language(language), m_watch(watch) {}
+
+    // The steps that open `window`, check it on each page, save its
+    // pictures and close it.
+    void Add(const WindowCase& window)
+    {
+        struct Pages {
+            std::vector<wxBookCtrlBase*> books;
+            int page = 0;
+            bool chosen = false;
+        };
+        auto pages = std::make_shared<Pages>();
+        const std::string what = m_language + " " + window.name;
+        m_steps.push_back(Do([open = window.open] { wxTheApp->CallAfter(open); }));
+        m_steps.push_back(Until(what, [find = window.find] {
+            wxWindow* found = find();
+            return found != nullptr && found->IsShown();
+        }));
+        m_steps.push_back(Do([] {})); // the window manager places and draws it
+        m_steps.push_back(Do([this, window, what, pages] {
+            wxWindow* found = window.find();
+            ASSERT_NE(found, nullptr) << what << " did not stay open";
+            if (auto* dialog = dynamic_cast<wxDialog*>(found)) {
+                const auto asked = m_watch.asked.find(dialog);
+                if (asked != m_watch.asked.end()) {
+                    const wxRect area = ScreenWorkArea();
+                    EXPECT_LE(asked->second.x, area.width) << what << " asks to be " << asked->second.x << " wide";
+                    EXPECT_LE(asked->second.y, area.height) << what << " asks to be " << asked->second.y << " high";
+                }
+            }
+            wxWindow* top = window.checked ? window.checked() : found;
+            pages->books = BooksIn(top);
+            Check(top, what, window.name);
+        }));
+        // Every further page of every book, each drawn before its picture.
+        m_steps.push_back(Until(what + " pages", [this, window, what, pages] {
+            size_t most = 0;
+            for (wxBookCtrlBase* book : pages->books)
+                most = std::max(most, book->GetPageCount());
+            if (!pages->chosen) {
+                if (++pages->page >= static_cast<int>(most))
+                    return true;
+                for (wxBookCtrlBase* book : pages->books)
+                    if (static_cast<size_t>(pages->page) < book->GetPageCount())
+                        book->SetSelection(static_cast<size_t>(pages->page));
+                pages->chosen = true;
+                return false;
+            }
+            pages->chosen = false;
+            wxWindow* top = window.checked ? window.checked() : window.find();
+            if (top != nullptr) {
+                const std::string page = std::to_string(pages->page + 1);
+                Check(top, what + " page " + page, window.name + "-" + page);
+            }
+            return false;
+        }));
+        m_steps.push_back(Do([window, what] {
+            wxWindow* found = window.find();
+            ASSERT_NE(found, nullptr) << what;
+            if (window.close)
+                window.close(found);
+            else if (auto* dialog = dynamic_cast<wxDialog*>(found); dialog != nullptr && dialog->IsModal())
+                dialog->EndModal(wxID_CANCEL);
+            else
+                found->Close(true);
+        }));
+        m_steps.push_back(Until(what + " closed", [find = window.find] { return find() == nullptr; }));
+    }
+
+    Steps& StepsToRun() { return m_steps; }
+
+private:
+    // Checks the window where the window manager shows it and saves it as
+    // fit-<language>-<name>.png.
+    void Check(wxWindow* top, const std::string& what, const std::string& name) const
+    {
+        const ManagedRect managed = FindManagedRect(dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(top)));
+        ASSERT_TRUE(managed.found) << what << " is not on the screen";
+        ExpectWindowFits(top, managed.outer, managed.inner, what);
+        const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+        fs::create_directories(folder);
+        wxRect rect = managed.outer;
+        rect.Intersect(wxRect(0, 0, kWidth, kHeight));
+        EXPECT_TRUE(GrabScreenRect(rect).SaveFile(
+            wxString::FromUTF8(folder + "/fit-" + m_language + "-" + name + ".png"), wxBITMAP_TYPE_PNG));
+    }
+
+    std::string m_language;
+    ModalWatch& m_watch;
+    Steps m_steps;
+};
+
+// The modal dialog `make` makes, shown as its window shows it.
+template <typename Dialog, typename Make>
+std::function<void()> ShowModalOf(Make make)
+{
+    return [make] {
+        std::unique_ptr<Dialog> dialog = make();
+        dialog->ShowModal();
+    };
+}
+
+// Runs `body` in a child process with a 1024x768 screen and its window
+// manager of its own and ends it with the body's verdict, its failures told
+// on standard error, which the test program shows when the child fails.
+// The toolkit keeps state from one start of the program to the next that a
+// second start in the same process trips over (a header control's drawing
+// crashed), so every start of the program gets a process of its own.
+[[noreturn]] void RunOnOwnScreen(const std::function<void()>& body)
+{
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+        VirtualScreen screen(kWidth, kHeight);
+        EXPECT_TRUE(screen.IsUp()) << "Xvfb did not start";
+        EXPECT_TRUE(screen.StartWindowManager()) << "openbox did not start (scripts/setup installs it)";
+        if (results.size() == 0)
+            body();
+    }
+    bool failed = false;
+    for (int i = 0; i < results.size(); ++i) {
+        const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+        if (!result.failed())
+            continue;
+        failed = true;
+        std::fprintf(stderr, "%s:%d: %s\n", result.file_name() != nullptr ? result.file_name() : "",
+                     result.line_number(), result.message());
+    }
+    std::fflush(stderr);
+    std::_Exit(failed ? 1 : 0);
+}
+
+#define EXPECT_ON_OWN_SCREEN(body) EXPECT_EXIT(RunOnOwnScreen([&] { body; }), ::testing::ExitedWithCode(0), "")
+
+// The program started on a program folder of the language given.
+struct RunningProgram {
+    explicit RunningProgram(const std::string& language) : program(language)
+    {
+        started = EnterWorkstation<CCorvellaProgram>(program.Dir(), program.Config()) && wxGetApp().CallOnInit() &&
+                  wxGetApp().GetMainFrame() != nullptr && wxGetApp().m_startFrame != nullptr;
+    }
+    // Runs the steps, ending with Exit, in the program's event loop.
+    void Run(Steps steps)
+    {
+        CQuillon2App& app = wxGetApp();
+        steps.push_back(Do([&app] {
+            ASSERT_NE(app.m_startFrame, nullptr);
+            app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemExit);
+        }));
+        PacedSteps script(steps, 300);
+        script.Start();
+        app.OnRun();
+        EXPECT_EQ(app.GetMainFrame(), nullptr);
+        app.OnExit();
+        wxEntryCleanup();
+        SetProgramFolder("");
+    }
+
+    ProgramFolder program;
+    bool started = false;
+};
+
+void RunEveryWindow(const std::string& language)
+{
+    RunningProgram running(language);
+    ASSERT_TRUE(running.started);
+    const ProgramFolder& program = running.program;
+    CQuillon2App& app = wxGetApp();
+    ModalWatch watch;
+    WindowTrial trial(language, watch);
+    const std::string dir = program.Dir() + "/";
+    const auto outlook = [&app](int item) {
+        return [&app, item] {
+            if (app.m_startFrame != nullptr)
+                app.m_startFrame->GetOutlookBar()->ClickItem(item);
+        };
+    };
+    CaseManagerContext caseContext;
+    caseContext.db = &app.m_database;
+    caseContext.programDir = dir;
+    caseContext.currentCase = &app.m_curCase;
+    const auto mainFrame = [&app]() -> wxWindow* { return app.GetMainFrame(); };
+    const auto document = [&app]() -> wxWindow* { return OpenDocument(app) != nullptr ? app.GetMainFrame() : nullptr; };
+    const auto closeDocument = [&app](wxWindow*) {
+        if (wxDocument* doc = OpenDocument(app))
+            app.GetDocManager()->CloseDocument(doc);
+    };
+    std::atomic<bool> releaseJob {false};
+
+    // Database Management first after start-up, as a new user meets it;
+    // the windows that the main frame's commands open, by those commands.
+    trial.Add({"case-manager", outlook(CStartSplit::kItemDatabase), Modal<CCaseManage>()});
+    trial.Add({"settings", outlook(CStartSplit::kItemSettings), Modal<CSystemSettingDlg>()});
+    trial.Add({"new-patient", outlook(CStartSplit::kItemNewPatient), Modal<CCaseTabDlg>()});
+    trial.Add({"quick-print", outlook(CStartSplit::kItemQuickPrint), Modal<CQuickPrintDlg>()});
+    trial.Add({"leads-placement", outlook(CStartSplit::kItemLeadsPlacement), Modal<CLeadHlpDlg>()});
+    trial.Add({"import", [&app] { SendMenuCommand(app, ID_IMPORT); }, Modal<CDlgDownloadCase>()});
+    trial.Add({"help", outlook(CStartSplit::kItemHelp), [&app]() -> wxWindow* { return app.GetHelpFrame(); }});
+    trial.Add({"about", [&app] { SendMenuCommand(app, wxID_ABOUT); }, Modal<CAboutDlg>()});
+    trial.Add({"about-service", ShowModalOf<CPopDlg>([&app] { return std::make_unique<CPopDlg>(app.GetMainFrame()); }),
+               Modal<CPopDlg>()});
+    trial.Add({"factory-settings", [&app] { app.OpenFactorySettings(); }, Modal<CDlgFactorySet>()});
+    trial.Add({"user-settings", [&app] { app.OpenUserSettings(); }, Modal<CDlgUserSet>()});
+    trial.Add({"caliper", [&app] { SendMenuCommand(app, ID_REANALYSE); }, Modal<CDlgScaler>()});
+
+    // The case manager's dialogs.
+    trial.Add({"case-query", ShowModalOf<CDlgQuery>([&] {
+                   return std::make_unique<CDlgQuery>(app.GetMainFrame(), app.m_database, caseContext);
+               }),
+               Modal<CDlgQuery>()});
+    trial.Add({"case-modify", ShowModalOf<CPatientEditDlg>([&] {
+                   return std::make_unique<CPatientEditDlg>(app.GetMainFrame(), StoredCase(),
+                                                            std::vector<std::string> {"Cardiology"},
+                                                            std::vector<std::string> {"Dr. Wang"});
+               }),
+               Modal<CPatientEditDlg>()});
+    trial.Add({"case-compare", ShowModalOf<CCompareCaseDlg>([&] {
+                   return std::make_unique<CCompareCaseDlg>(app.GetMainFrame(), std::vector<CASE_INFO> {StoredCase()},
+                                                            dir + "Archive");
+               }),
+               Modal<CCompareCaseDlg>()});
+    trial.Add({"case-restore", ShowModalOf<CResumeBKDlg>([&] {
+                   return std::make_unique<CResumeBKDlg>(app.GetMainFrame(), app.m_database, dir + "Backup", 0);
+               }),
+               Modal<CResumeBKDlg>()});
+    trial.Add({"case-overwrite", ShowModalOf<CQueryBox>([&] {
+                   return std::make_unique<CQueryBox>(kCaseId, "Alice Smith", app.GetMainFrame());
+               }),
+               Modal<CQueryBox>()});
+    trial.Add({"wait", ShowModalOf<CDlgLoding>([&] {
+                   WaitJobServices services;
+                   services.mergeDatabase = [&releaseJob](const std::string&, const std::string&) {
+                       while (!releaseJob)
+                           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                       return true;
+                   };
+                   releaseJob = false;
+                   return std::make_unique<CDlgLoding>(kWaitJobMergeDatabase, dir + "Archive", dir, app.GetMainFrame(),
+                                                       services, dir + "Settings.ini");
+               }),
+               Modal<CDlgLoding>(), [&releaseJob](wxWindow*) { releaseJob = true; }});
+
+    // The settings' own dialogs.
+    trial.Add({"abnormal-values", ShowModalOf<CDlgAbnormalParamSet>([&] {
+                   return std::make_unique<CDlgAbnormalParamSet>(app.GetMainFrame(), dir);
+               }),
+               Modal<CDlgAbnormalParamSet>()});
+    trial.Add({"conclusion-list", ShowModalOf<CEditDiagnose>([&] {
+                   return std::make_unique<CEditDiagnose>(
+                       app.GetMainFrame(), dir + (language == "Chinese" ? "conclusion_cn.sys" : "conclusion_en.sys"),
+                       [](const std::string&) {});
+               }),
+               Modal<CEditDiagnose>()});
+    trial.Add({"terms",
+               ShowModalOf<CEditTermDlg>([&] { return std::make_unique<CEditTermDlg>(app.GetMainFrame(), dir); }),
+               Modal<CEditTermDlg>()});
+
+    // New Patient's and the recording's dialogs.
+    trial.Add({"sampling-type",
+               ShowModalOf<CDlgSelSmpType>([&] { return std::make_unique<CDlgSelSmpType>(app.GetMainFrame(), dir); }),
+               Modal<CDlgSelSmpType>()});
+    CCartLinkHost upgradeHost;
+    upgradeHost.appDir = dir;
+    trial.Add({"upgrade",
+               ShowModalOf<CUpgrade>([&] { return std::make_unique<CUpgrade>(app.GetMainFrame(), upgradeHost); }),
+               Modal<CUpgrade>()});
+
+    // The case download's dialogs (without a cart, the command says so).
+    CaseDownloadContext download;
+    download.programDir = dir;
+    download.archiveDir = dir + "Archive";
+    download.db = &app.m_database;
+    download.mounts.mountsFile = dir + "no-mounts";
+    trial.Add({"case-download", ShowModalOf<CCaseDownLoadDlg>([&] {
+                   return std::make_unique<CCaseDownLoadDlg>(app.GetMainFrame(), download);
+               }),
+               Modal<CCaseDownLoadDlg>()});
+    trial.Add({"download-sources", ShowModalOf<CSetDownInfo>([&] {
+                   return std::make_unique<CSetDownInfo>(app.GetMainFrame(), dir + "Settings.ini");
+               }),
+               Modal<CSetDownInfo>()});
+    trial.Add({"download-usb", ShowModalOf<CFindUsbFile>([&] {
+                   return std::make_unique<CFindUsbFile>(app.GetMainFrame(),
+                                                         std::vector<std::string> {"/media/usb/CaseManage.db"});
+               }),
+               Modal<CFindUsbFile>()});
+    trial.Add({"download-device", ShowModalOf<CDlgDownLoadDevData>([&] {
+                   return std::make_unique<CDlgDownLoadDevData>(
+                       app.GetMainFrame(), dir, dir + "tmp/", dir + "tmp/converted.dat", 2048, 1000.0f / 4.5f, 500, 11);
+               }),
+               Modal<CDlgDownLoadDevData>()});
+
+    // The previews.
+    trial.Add({"quick-print-preview",
+               [&] {
+                   wxDialog* preview = MakeQuickPrintPreview(app.GetMainFrame(), {BlankPage()});
+                   preview->ShowModal();
+                   preview->Destroy();
+               },
+               [] { return dynamic_cast<wxWindow*>(TopModalDialog()); }});
+    trial.Add({"module-preview", ShowModalOf<CModulePreview>([&] {
+                   return std::make_unique<CModulePreview>(app.GetMainFrame(), "Preview",
+                                                           std::vector<RgbImage> {BlankPage()});
+               }),
+               Modal<CModulePreview>()});
+
+    // The review and its dialogs.
+    trial.Add({"review", [&app] { SendMenuCommand(app, ModuleCommand(kFirstModuleNumber)); }, document, closeDocument,
+               mainFrame});
+    trial.Add({"measure-result",
+               ShowModalOf<CResultOfMeasure>([&] { return std::make_unique<CResultOfMeasure>(app.GetMainFrame()); }),
+               Modal<CResultOfMeasure>()});
+    trial.Add({"diagnosis-terms", ShowModalOf<CTermDialog>([&] {
+                   return std::make_unique<CTermDialog>(app.GetMainFrame(), "Sinus rhythm",
+                                                        [] { return wxString("Sinus rhythm"); });
+               }),
+               Modal<CTermDialog>()});
+    trial.Add({"swap-leads",
+               ShowModalOf<CDlgChangeLeads>([&] { return std::make_unique<CDlgChangeLeads>(app.GetMainFrame(), 12); }),
+               Modal<CDlgChangeLeads>()});
+    trial.Add({"words", ShowModalOf<CSelWord>([&] {
+                   auto dialog = std::make_unique<CSelWord>(app.GetMainFrame());
+                   dialog->OnInitDialog();
+                   return dialog;
+               }),
+               Modal<CSelWord>()});
+    trial.Add({"term-adjust",
+               ShowModalOf<CSonAdjustDlg>([&] { return std::make_unique<CSonAdjustDlg>(app.GetMainFrame()); }),
+               Modal<CSonAdjustDlg>()});
+
+    // Every module of the Analysis menu and the modules' dialogs.
+    const std::pair<int, const char*> modules[] = {
+        {40181, "fcg"}, {40182, "hfecg"}, {40183, "qt"},    {40184, "hrv"}, {40185, "st-level"},
+        {40186, "hrt"}, {40187, "pmecg"}, {40189, "saecg"}, {40190, "vcg"}, {40191, "tvcg"},
+    };
+    for (const auto& [number, name] : modules)
+        trial.Add({std::string("module-") + name,
+                   [&app, number = number] { SendMenuCommand(app, ModuleCommand(number)); }, document, closeDocument,
+                   mainFrame});
+    trial.Add({"pacemaker", ShowModalOf<CPaceMaker>([&] {
+                   return std::make_unique<CPaceMaker>(app.GetMainFrame(), dir + "Archive/" + kCaseId + "/pm.kdx");
+               }),
+               Modal<CPaceMaker>()});
+    trial.Add({"saecg-auto", ShowModalOf<CVLPAutoCheckDlg>([&] {
+                   return std::make_unique<CVLPAutoCheckDlg>(app.GetMainFrame(), 10, 10);
+               }),
+               Modal<CVLPAutoCheckDlg>()});
+    trial.Add({"saecg-conclusion", ShowModalOf<CVLPConclusionDlg>([&] {
+                   return std::make_unique<CVLPConclusionDlg>(app.GetMainFrame(), "No late potentials");
+               }),
+               Modal<CVLPConclusionDlg>()});
+
+    running.Run(trial.StepsToRun());
+}
+
+// The centre of a rectangle.
+wxPoint Centre(const wxRect& rect)
+{
+    return wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2);
+}
+
+// Opens System Settings by `open`, checks that it lies centred on the main
+// window and closes it.
+Steps SettingsCentred(const std::string& what, std::function<void()> open)
+{
+    return {
+        Do([open] { wxTheApp->CallAfter(open); }),
+        Until(what,
+              [] {
+                  wxWindow* dialog = Modal<CSystemSettingDlg>()();
+                  return dialog != nullptr && dialog->IsShown();
+              }),
+        Do([] {}), // the window manager places it
+        Do([what] {
+            auto* dialog = dynamic_cast<wxTopLevelWindow*>(Modal<CSystemSettingDlg>()());
+            ASSERT_NE(dialog, nullptr) << what;
+            const ManagedRect shown = FindManagedRect(dialog);
+            const ManagedRect main = FindManagedRect(dynamic_cast<wxTopLevelWindow*>(wxGetApp().GetMainFrame()));
+            ASSERT_TRUE(shown.found && main.found) << what;
+            const wxPoint off = Centre(shown.outer) - Centre(main.outer);
+            // Within the part of the title bars the toolkit cannot know
+            // before the window manager has drawn them.
+            EXPECT_LE(std::abs(off.x), kCentred_px)
+                << what << " lies at " << RectText(shown.outer) << ", the main window at " << RectText(main.outer);
+            EXPECT_LE(std::abs(off.y), kCentred_px)
+                << what << " lies at " << RectText(shown.outer) << ", the main window at " << RectText(main.outer);
+            EXPECT_TRUE(ScreenWorkArea().Contains(shown.outer)) << what << " lies at " << RectText(shown.outer);
+            static_cast<wxDialog*>(dialog)->EndModal(wxID_CANCEL);
+        }),
+        Until(what + " closed", [] { return Modal<CSystemSettingDlg>()() == nullptr; }),
+    };
+}
+
+void RunSettingsPlacement()
+{
+    RunningProgram running("English");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    ModalWatch watch;
+    Steps steps;
+    const auto add = [&steps](Steps more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    // The first window after start-up, from the Express Task bar.
+    add(SettingsCentred("System Settings first",
+                        [&app] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemSettings); }));
+    add(SettingsCentred("System Settings from the menu", [&app] { SendMenuCommand(app, ID_SYSTEM_SETTINGS); }));
+    add(SettingsCentred("System Settings a third time",
+                        [&app] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemSettings); }));
+    running.Run(steps);
+}
+
+// Chooses a command of the menu bar as a click on the item does: the menu
+// is brought up to date first, and an item that is not offered cannot be
+// chosen. Results: whether the item was offered.
+bool ChooseMenuItem(CQuillon2App& app, int id)
+{
+    wxMenuBar* bar = app.GetMainFrame()->GetMenuBar();
+    wxMenu* menu = nullptr;
+    wxMenuItem* item = bar->FindItem(id, &menu);
+    if (item == nullptr || menu == nullptr)
+        return false;
+    menu->UpdateUI();
+    if (!item->IsEnabled())
+        return false;
+    menu->SendEvent(id);
+    return true;
+}
+
+void RunCommandsDuringTheReview()
+{
+    RunningProgram running("English");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    ModalWatch watch;
+    const int startPageCommands[] = {ID_CASE_DOWNLOAD, ID_DATABASE_MANAGEMENT, ID_QUICK_PRINT, ID_SYSTEM_SETTINGS,
+                                     ID_LEADS_PLACEMENT};
+    const auto reviewOpen = [&app] {
+        for (wxDocument* doc : app.GetDocManager()->GetDocumentsVector())
+            if (auto* review = dynamic_cast<CWaveDoc*>(doc))
+                return review;
+        return static_cast<CWaveDoc*>(nullptr);
+    };
+    Steps steps = {
+        Do([&app] { SendMenuCommand(app, ModuleCommand(kFirstModuleNumber)); }),
+        Until("the review", [&] { return reviewOpen() != nullptr && app.m_startFrame == nullptr; }),
+        Do([&] {
+            // The start page's commands cannot run without it: not offered.
+            for (int id : startPageCommands)
+                EXPECT_FALSE(ChooseMenuItem(app, id)) << "Express Task item " << id << " is offered during the review";
+            EXPECT_EQ(watch.shown, 0) << "a window opened";
+        }),
+        // The Express Task items that are offered run when chosen.
+        Do([&app] { app.CallAfter([&app] { EXPECT_TRUE(ChooseMenuItem(app, ID_IMPORT)); }); }),
+        Until("Import during the review", [] { return Modal<CDlgDownloadCase>()() != nullptr; }),
+        Do([] { static_cast<wxDialog*>(Modal<CDlgDownloadCase>()())->EndModal(wxID_CANCEL); }),
+        Until("the import closed", [] { return Modal<CDlgDownloadCase>()() == nullptr; }),
+        Do([&] {
+            EXPECT_EQ(watch.shown, 1);
+            ASSERT_NE(reviewOpen(), nullptr);
+            reviewOpen()->Pane()->onClose();
+        }),
+        Until("the start page after the review",
+              [&] { return reviewOpen() == nullptr && app.m_startFrame != nullptr; }),
+        // Nothing chosen during the review opens now.
+        Do([] {}),
+        Do([] {}),
+        Do([&] {
+            EXPECT_EQ(watch.shown, 1) << "a window opened after the review closed";
+            EXPECT_EQ(TopModalDialog(), nullptr);
+        }),
+        // With the start page the commands are offered and run at once.
+        Do([&app] { app.CallAfter([&app] { EXPECT_TRUE(ChooseMenuItem(app, ID_SYSTEM_SETTINGS)); }); }),
+        Until("System Settings on the start page", [] { return Modal<CSystemSettingDlg>()() != nullptr; }),
+        Do([] { static_cast<wxDialog*>(Modal<CSystemSettingDlg>()())->EndModal(wxID_CANCEL); }),
+        Until("System Settings closed", [] { return Modal<CSystemSettingDlg>()() == nullptr; }),
+    };
+    running.Run(steps);
+}
+
+} // namespace
+
+TEST(WindowsAt1024x768, EveryWindowFitsInEnglish)
+{
+    EXPECT_ON_OWN_SCREEN(RunEveryWindow("English"));
+}
+
+TEST(WindowsAt1024x768, EveryWindowFitsInChinese)
+{
+    EXPECT_ON_OWN_SCREEN(RunEveryWindow("Chinese"));
+}
+
+// It opened the width of the screen, or at the screen's top-left corner.
+TEST(WindowsAt1024x768, SystemSettingsOpensCentredOnTheMainWindow)
+{
+    EXPECT_ON_OWN_SCREEN(RunSettingsPlacement());
+}
+
+// Express Task items chosen during the review did nothing.
+TEST(WindowsAt1024x768, CommandsDuringTheReviewRunOrAreNotOffered)
+{
+    EXPECT_ON_OWN_SCREEN(RunCommandsDuringTheReview());
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// Where a window of the program opens: inside the work area of the display
+// it belongs on (a dialog that asks for more than the screen holds opens
+// cut off), centred on the window it belongs to.
+
+#include <wx/gdicmn.h>
+
+class wxDialog;
+class wxTopLevelWindow;
+class wxWindow;
+
+// Results: the work area (the screen without the desktop's panels) of the
+// display that shows `window`, else of the display of its parent, else of
+// the first display.
+wxRect WorkAreaOf(const wxWindow* window);
+
+// Sets the size of `window` to `wanted`, but no larger than the work area
+// of its display.
+void SizeWithinWorkArea(wxTopLevelWindow* window, const wxSize& wanted);
+
+// Centres `dialog` on the window it belongs to (its parent, else the window
+// it is modal for), on the part of that window the display shows, and
+// keeps it inside the work area. Once the dialog is on the screen it is
+// centred again: the window manager may place a window where it likes as
+// it maps it (the top-left corner, under openbox), and only then does the
+// toolkit know the size of the frame the window manager draws around it.
+void CentreOnOwner(wxDialog* dialog);
