@@ -38,6 +38,7 @@
 #include "workstation/app/tests/support/WindowFit.h"
 #include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/cartlink/CartLinkHost.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
@@ -619,7 +620,9 @@ void RunEveryWindow(const std::string& language)
     // The previews.
     trial.Add({"quick-print-preview",
                [&] {
-                   wxDialog* preview = MakeQuickPrintPreview(app.GetMainFrame(), {BlankPage()});
+                   wxDialog* preview =
+                       MakeQuickPrintPreview(app.GetMainFrame(), {BlankPage()},
+                                             [](const std::string& key) { return g_language.GetString(key); });
                    preview->ShowModal();
                    preview->Destroy();
                },
