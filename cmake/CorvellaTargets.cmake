@@ -8,10 +8,12 @@
 #   every library it uses: the programs link in that order, with no rescan,
 #   and libraries that use each other in a cycle stop the configuration.
 #
-# corvella_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s])
+# corvella_test(<name> [GUI [OWN_DISPLAY]] [SERIAL] SOURCES ... [LIBS ...] [TIMEOUT s])
 #   One GoogleTest executable per subsystem; each test case becomes a CTest
 #   test with a time limit, so a hung port or window fails instead of
-#   stalling. TEST_DATA_DIR points at the folder's tests/data.
+#   stalling. TEST_DATA_DIR points at the folder's tests/data. GUI tests
+#   take the shared X display one at a time, unless OWN_DISPLAY says each
+#   starts a virtual screen of its own.
 #
 # corvella_benchmark(<name> SOURCES ... [LIBS ...])
 #   Google Benchmark program, built only with CORVELLA_BUILD_BENCHMARKS.
@@ -104,7 +106,7 @@ function(corvella_test name)
   if(NOT CORVELLA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL;OWN_DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -131,8 +133,10 @@ function(corvella_test name)
   # Tests never touch the real user's configuration.
   # Window tests share one X display: one at a time, so no window of one
   # test lies over another's screenshot.
+  # Tests that start a virtual screen of their own (OWN_DISPLAY) share none
+  # and run beside the others.
   set(display_lock "")
-  if(ARG_GUI)
+  if(ARG_GUI AND NOT ARG_OWN_DISPLAY)
     set(display_lock RESOURCE_LOCK x_display)
   endif()
   # Tests that run a whole program in real time run alone, so a loaded
