@@ -10,41 +10,28 @@
 // screens at x 8, the archive's colour beside the review) or by nothing
 // (black at x 1009 to 1016 after the power menu).
 #include "cart/analysis/tests/support/SyntheticCartEcg.h"
-#include "cart/base/tests/CartFolder.h"
 #include "cart/desktop/EcgBoardSimulator.h"
-#include "cart/desktop/KeyBoardSimulator.h"
-#include "cart/desktop/ScriptedTouch.h"
+#include "cart/desktop/tests/InProcessCart.h"
 
 #include "cart/archive/PatientDatabase.h"
-#include "cart/base/CartHelpers.h"
-#include "cart/base/Settings.h"
-#include "cart/base/UiTextTable.h"
 #include "cart/gui/Gui.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/WindowManager.h"
 #include "cart/gui/tests/ScreenChecks.h"
-#include "cart/shell/BatteryAlarm.h"
-#include "cart/shell/InputEngine.h"
 #include "cart/shell/StartUp.h"
-#include "cart/shell/ToolkitInput.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
 using screenchecks::kSentinel;
 using screenchecks::WaitUntil;
 
@@ -222,83 +209,25 @@ void PrintTo(const Walk& walk, std::ostream* out)
     *out << walk.name;
 }
 
-class ScreenRoadsTest : public ::testing::TestWithParam<Walk> {
+class ScreenRoadsTest : public InProcessCartTest, public ::testing::WithParamInterface<Walk> {
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(board.IsOpen());
         ASSERT_TRUE(ecg.IsOpen());
-        std::filesystem::copy(SOURCE_ROOT_DIR "/resources/cart", folder.Program(""),
-                              std::filesystem::copy_options::recursive);
-        board.UseInCartPaths();
+        PrepareCart();
+        if (HasFatalFailure())
+            return;
         SetCartPath(CartPathId::AcquisitionBoard, ecg.SlavePath());
-        SetCartPath(CartPathId::CpuInfo, folder.Write("cpuinfo", "Processor : ARM926EJ-S\nHardware : SmartARM3250\n"));
-        SetCartPath(CartPathId::InputDevices, folder.File("no-input-devices"));
-        SetCartPath(CartPathId::InputEventPrefix, folder.File("event"));
-        SetCartPath(CartPathId::BacklightDevice, folder.File("no-pwm"));
-        SetCartPath(CartPathId::BacklightBrightness, folder.Write("brightness", ""));
-        SetCartPath(CartPathId::ThermalHead, folder.File("no-spi"));
-        SetCartPath(CartPathId::HelperSocket, folder.File("helper/temp.unix"));
-        SetCartPath(CartPathId::SyncPort, folder.File("syncfd"));
-        SetCartPath(CartPathId::SyncPortBridge, folder.File("ttyCp2102"));
-        SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi", "Attached devices:\n"));
-        SetCartPath(CartPathId::Mounts, folder.Write("mounts", "proc /proc proc rw 0 0\n"));
-        SetCartPath(CartPathId::UsbMountPoint, folder.File("mnt"));
-        SetCartPath(CartPathId::UsbArchiveDir, folder.File("mnt/tavroa_archive") + "/");
-        SetCartPath(CartPathId::InternalStorage, folder.Path());
-
-        // Commands the cart may run end up here, never on this machine.
-        std::filesystem::create_directories(folder.File("bin"));
-        for (const char* name : {"mount", "umount", "hwclock", "reboot"}) {
-            const std::string path = folder.File(std::string("bin/") + name);
-            std::ofstream(path) << "#!/bin/sh\nexit 0\n";
-            chmod(path.c_str(), 0755);
-        }
-        m_oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", (folder.File("bin") + ":" + m_oldPath).c_str(), 1);
-
-        SetShellDelayPercent(2);
-        SetBatteryAlarmStarter([] {});
-        ResetPlatformDetection();
-        g_Settings = DeviceSettings();
-        g_DavaSettings = DavaSettings();
-        g_BkSettings = BkSettings();
-
         if (GetParam().storedCase)
             StoreCase();
-
         ecg.Start();
-        InputEngineConfig config;
-        config.sink = &sink;
-        auto scripted = std::make_unique<ScriptedTouch>();
-        touch = scripted.get();
-        config.touch = std::move(scripted);
-        config.startTimerThread = false;
-        TheInputEngine().Init(std::move(config));
-
-        SetDesktopPictureHook(DesktopPicturePath);
-        GuiOptions options;
-        options.skipConfigSearch = true;
-        options.useFramebufferDevice = false;
-        options.input = &input;
-        options.programDir = folder.Program("");
-        ASSERT_EQ(InitGUIWithOptions(options), 0);
+        StartCart();
     }
 
     void TearDown() override
     {
-        TerminateGUI(0);
-        TheInputEngine().Term();
+        StopCart();
         ecg.Stop();
-        SetDesktopPictureHook(nullptr);
-        setenv("PATH", m_oldPath.c_str(), 1);
-        SetShellDelayPercent(100);
-        SetBatteryAlarmStarter({});
-        ResetPlatformDetection();
-        g_Settings = DeviceSettings();
-        g_DavaSettings = DavaSettings();
-        g_BkSettings = BkSettings();
-        ClearUiTexts();
     }
 
     // A twelve-second recording in the archive, long enough for a report.
@@ -324,11 +253,6 @@ public:
 
     // ---- what a user does ---------------------------------------------------
 
-    void Press(uint8_t key)
-    {
-        board.PressKey(key);
-        std::this_thread::sleep_for(150ms);
-    }
     void Tap(int x, int y) { touch->Tap(x, y); }
 
     // The active window once it is a new one with the caption, drawn whole
@@ -468,13 +392,7 @@ public:
         driver.join();
     }
 
-    CartFolder folder;
-    CKeyBoardSimulator board;
     CEcgBoardSimulator ecg;
-    CToolkitInputSink sink;
-    CMpc823Input input {TheInputEngine()};
-    ScriptedTouch* touch = nullptr;
-    std::string m_oldPath;
     HWND m_screen = HWND_NULL;
 };
 

@@ -4,32 +4,24 @@
 // driver thread presses keys on the simulated key and power board, taps
 // the scripted touch screen and saves snapshots of the screens under the
 // build tree (snapshots/).
-#include "cart/base/tests/CartFolder.h"
-#include "cart/desktop/KeyBoardSimulator.h"
-#include "cart/desktop/ScriptedTouch.h"
+#include "cart/desktop/tests/InProcessCart.h"
 
 #include "cart/base/CartHelpers.h"
 #include "cart/base/Settings.h"
-#include "cart/base/UiTextTable.h"
 #include "cart/gui/EtcFile.h"
 #include "cart/gui/Gui.h"
-#include "cart/shell/BatteryAlarm.h"
 #include "cart/shell/CommonDialogs.h"
 #include "cart/shell/InputEngine.h"
 #include "cart/shell/MainScreen.h"
 #include "cart/shell/StartUp.h"
-#include "cart/shell/ToolkitInput.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -39,78 +31,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-class CartRunTest : public ::testing::Test {
+class CartRunTest : public InProcessCartTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(board.IsOpen());
-        std::filesystem::copy(SOURCE_ROOT_DIR "/resources/cart", folder.Program(""),
-                              std::filesystem::copy_options::recursive);
-        board.UseInCartPaths();
-        SetCartPath(CartPathId::CpuInfo, folder.Write("cpuinfo", "Processor : ARM926EJ-S\nHardware : SmartARM3250\n"));
-        SetCartPath(CartPathId::InputDevices, folder.File("no-input-devices"));
-        SetCartPath(CartPathId::InputEventPrefix, folder.File("event"));
-        SetCartPath(CartPathId::BacklightDevice, folder.File("no-pwm"));
-        SetCartPath(CartPathId::BacklightBrightness, folder.Write("brightness", ""));
-        SetCartPath(CartPathId::ThermalHead, folder.File("no-spi"));
-        SetCartPath(CartPathId::HelperSocket, folder.File("helper/temp.unix"));
-        SetCartPath(CartPathId::SyncPort, folder.File("syncfd"));
-        SetCartPath(CartPathId::SyncPortBridge, folder.File("ttyCp2102"));
-        SetCartPath(CartPathId::ScsiDevices, folder.Write("scsi", "Attached devices:\n"));
-        SetCartPath(CartPathId::Mounts, folder.Write("mounts", "proc /proc proc rw 0 0\n"));
-        SetCartPath(CartPathId::UsbMountPoint, folder.File("mnt"));
-        SetCartPath(CartPathId::UsbArchiveDir, folder.File("mnt/tavroa_archive") + "/");
-        SetCartPath(CartPathId::InternalStorage, folder.Path());
-
-        // Commands the cart may run end up here, never on this machine.
-        std::filesystem::create_directories(folder.File("bin"));
-        for (const char* name : {"mount", "umount", "hwclock", "reboot"}) {
-            const std::string path = folder.File(std::string("bin/") + name);
-            std::ofstream(path) << "#!/bin/sh\necho \"" << name << " $*\" >> '" << folder.File("calls") << "'\n";
-            chmod(path.c_str(), 0755);
-        }
-        m_oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", (folder.File("bin") + ":" + m_oldPath).c_str(), 1);
-
-        SetShellDelayPercent(2);
-        SetBatteryAlarmStarter([] {});
-        ResetPlatformDetection();
-        g_Settings = DeviceSettings();
-        g_DavaSettings = DavaSettings();
-        g_BkSettings = BkSettings();
-
-        InputEngineConfig config;
-        config.sink = &sink;
-        auto scripted = std::make_unique<ScriptedTouch>();
-        touch = scripted.get();
-        config.touch = std::move(scripted);
-        config.startTimerThread = false;
-        TheInputEngine().Init(std::move(config));
-
-        SetDesktopPictureHook(DesktopPicturePath);
-        GuiOptions options;
-        options.skipConfigSearch = true;
-        options.useFramebufferDevice = false;
-        options.input = &input;
-        options.programDir = folder.Program("");
-        ASSERT_EQ(InitGUIWithOptions(options), 0);
-    }
-
-    void TearDown() override
-    {
-        TerminateGUI(0);
-        TheInputEngine().Term();
-        SetDesktopPictureHook(nullptr);
-        setenv("PATH", m_oldPath.c_str(), 1);
-        SetShellDelayPercent(100);
-        SetBatteryAlarmStarter({});
-        ResetPlatformDetection();
-        g_Settings = DeviceSettings();
-        g_DavaSettings = DavaSettings();
-        g_BkSettings = BkSettings();
-        ClearUiTexts();
-    }
-
     // Runs the program with a driver; a driver that gets stuck ends the
     // program with a quit, so the test fails instead of hanging.
     int Run(std::vector<const char*> args, const std::function<void()>& driver)
@@ -199,13 +121,6 @@ protected:
         return lit;
     }
 
-    // A keypad key, and time for the engine to report it down and up.
-    void Press(uint8_t key)
-    {
-        board.PressKey(key);
-        std::this_thread::sleep_for(150ms);
-    }
-
     // Power key twice: the power menu, then "Turn Off" with the focus.
     void SwitchOffWithThePowerKey()
     {
@@ -223,12 +138,6 @@ protected:
         return value;
     }
 
-    CartFolder folder;
-    CKeyBoardSimulator board;
-    CToolkitInputSink sink;
-    CMpc823Input input {TheInputEngine()};
-    ScriptedTouch* touch = nullptr;
-    std::string m_oldPath;
     std::atomic<bool> m_switchedOff {false};
 };
 

@@ -18,10 +18,7 @@
 // Settings to the screen's width; System Settings lay wherever the window
 // manager put it; the start page's Express Task items, chosen during the
 // review, did nothing.
-#include "platform/AdoDatabase.h"
 #include "platform/ProgramFolder.h"
-#include "platform/RegistryStore.h"
-#include "platform/tests/TempFolder.h"
 #include "workstation/acquisition/ui/CDlgSelSmpType.h"
 #include "workstation/acquisition/ui/CUpgrade.h"
 #include "workstation/app/CAboutDlg.h"
@@ -34,14 +31,13 @@
 #include "workstation/app/CorvellaProgram.h"
 #include "workstation/app/StartCommands.h"
 #include "workstation/app/tests/support/PacedSteps.h"
+#include "workstation/app/tests/support/TrialProgramFolder.h"
 #include "workstation/app/tests/support/VirtualScreen.h"
 #include "workstation/app/tests/support/WindowFit.h"
 #include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/casestore/CaseRecord.h"
-#include "workstation/casestore/CaseTable.h"
-#include "workstation/casestore/tests/CaseTestSupport.h"
 #include "workstation/casestore/ui/CCaseManage.h"
 #include "workstation/casestore/ui/CCaseTabDlg.h"
 #include "workstation/casestore/ui/CCompareCaseDlg.h"
@@ -102,59 +98,9 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr const char* kCaseId = "0000001";
 // How far off the middle of the main window a dialog may lie and still
 // count as centred on it.
 constexpr int kCentred_px = 12;
-
-// The one case of the program folder, recorded with the 12 Wilson leads
-// and the Frank leads.
-CASE_INFO StoredCase()
-{
-    CASE_INFO record;
-    record.CaseID = kCaseId;
-    record.CaseName = "Alice Smith";
-    record.CaseSex = "1";
-    record.CheckTime = MakeDate(2024, 3, 5, 10, 20, 1);
-    record.SampleFasion = "11";
-    return record;
-}
-
-// A program folder as installed, in the language given, with the stored
-// case analysed.
-class ProgramFolder {
-public:
-    explicit ProgramFolder(const std::string& language)
-    {
-        for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
-            const std::string name = entry.path().filename().string();
-            const std::string ext = entry.path().extension().string();
-            if (name == "Language" || ext == ".jpg" || ext == ".sys" || ext == ".html" || ext == ".xml" ||
-                ext == ".ecg" || ext == ".vcg")
-                fs::copy(entry.path(), fs::path(Dir()) / name, fs::copy_options::recursive);
-        }
-        TempFolder::WriteFile(m_folder / "Settings.ini", "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=" +
-                                                             language + "\n[OPENCASE]\nLastID=" + kCaseId + "\n");
-        CRegistryStore registry(Config());
-        EXPECT_TRUE(registry.SetString("Version", "Versioninfo", "V2.0.2"));
-        CADODatabase db;
-        EXPECT_TRUE(OpenCaseDatabase(db, Dir() + "/")) << db.GetLastError();
-        EXPECT_TRUE(InsertCase(db, StoredCase(), Dir() + "/")) << db.GetLastError();
-        const std::string folder = m_folder / (std::string("Archive/") + kCaseId);
-        fs::create_directories(folder);
-        fs::copy_file(std::string(PROGRAM_DIR) + "/Demo12.ecg", folder + "/ecg.kdx");
-        fs::copy_file(std::string(PROGRAM_DIR) + "/Demo.vcg", folder + "/vcg.kdx");
-        const std::string command =
-            std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + folder + "\" 12 >/dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-
-    std::string Dir() const { return m_folder.Path(); }
-    std::string Config() const { return m_folder / "config/Norvane/Corvel V2.0.2"; }
-
-private:
-    TempFolder m_folder;
-};
 
 // Answers the message boxes at once; every other modal dialog shows, and
 // the size it asks for as it is about to show is kept: the window manager
@@ -292,22 +238,6 @@ ManagedRect FindManagedRect(wxTopLevelWindow* top)
     }
     XCloseDisplay(display);
     return result;
-}
-
-using Steps = std::vector<PacedSteps::Wait>;
-
-PacedSteps::Wait Do(std::function<void()> step)
-{
-    return {[step] {
-                step();
-                return true;
-            },
-            std::string(), 0};
-}
-
-PacedSteps::Wait Until(const std::string& what, std::function<bool()> ready)
-{
-    return {std::move(ready), what};
 }
 
 // One window of the program: how it is opened, found once it shows, and
@@ -483,7 +413,7 @@ struct RunningProgram {
         SetProgramFolder("");
     }
 
-    ProgramFolder program;
+    TrialProgramFolder program;
     bool started = false;
 };
 
@@ -491,7 +421,7 @@ void RunEveryWindow(const std::string& language)
 {
     RunningProgram running(language);
     ASSERT_TRUE(running.started);
-    const ProgramFolder& program = running.program;
+    const TrialProgramFolder& program = running.program;
     CQuillon2App& app = wxGetApp();
     ModalWatch watch;
     WindowTrial trial(language, watch);
@@ -536,14 +466,14 @@ void RunEveryWindow(const std::string& language)
                }),
                Modal<CDlgQuery>()});
     trial.Add({"case-modify", ShowModalOf<CPatientEditDlg>([&] {
-                   return std::make_unique<CPatientEditDlg>(app.GetMainFrame(), StoredCase(),
+                   return std::make_unique<CPatientEditDlg>(app.GetMainFrame(), TrialProgramFolder::StoredCase(),
                                                             std::vector<std::string> {"Cardiology"},
                                                             std::vector<std::string> {"Dr. Wang"});
                }),
                Modal<CPatientEditDlg>()});
     trial.Add({"case-compare", ShowModalOf<CCompareCaseDlg>([&] {
-                   return std::make_unique<CCompareCaseDlg>(app.GetMainFrame(), std::vector<CASE_INFO> {StoredCase()},
-                                                            dir + "Archive");
+                   return std::make_unique<CCompareCaseDlg>(
+                       app.GetMainFrame(), std::vector<CASE_INFO> {TrialProgramFolder::StoredCase()}, dir + "Archive");
                }),
                Modal<CCompareCaseDlg>()});
     trial.Add({"case-restore", ShowModalOf<CResumeBKDlg>([&] {
@@ -551,7 +481,7 @@ void RunEveryWindow(const std::string& language)
                }),
                Modal<CResumeBKDlg>()});
     trial.Add({"case-overwrite", ShowModalOf<CQueryBox>([&] {
-                   return std::make_unique<CQueryBox>(kCaseId, "Alice Smith", app.GetMainFrame());
+                   return std::make_unique<CQueryBox>(TrialProgramFolder::kCaseId, "Alice Smith", app.GetMainFrame());
                }),
                Modal<CQueryBox>()});
     trial.Add({"wait", ShowModalOf<CDlgLoding>([&] {
@@ -667,7 +597,8 @@ void RunEveryWindow(const std::string& language)
                    [&app, number = number] { SendMenuCommand(app, ModuleCommand(number)); }, document, closeDocument,
                    mainFrame});
     trial.Add({"pacemaker", ShowModalOf<CPaceMaker>([&] {
-                   return std::make_unique<CPaceMaker>(app.GetMainFrame(), dir + "Archive/" + kCaseId + "/pm.kdx");
+                   return std::make_unique<CPaceMaker>(app.GetMainFrame(),
+                                                       dir + "Archive/" + TrialProgramFolder::kCaseId + "/pm.kdx");
                }),
                Modal<CPaceMaker>()});
     trial.Add({"saecg-auto", ShowModalOf<CVLPAutoCheckDlg>([&] {

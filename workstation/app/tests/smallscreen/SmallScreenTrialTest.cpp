@@ -14,10 +14,7 @@
 // the lead-placement picture now and then opened at the dialog's default
 // size; New Patient cut its "Derive X/Y/Z" label; the ST-level hint ran
 // past the status bar's message pane.
-#include "platform/AdoDatabase.h"
 #include "platform/ProgramFolder.h"
-#include "platform/RegistryStore.h"
-#include "platform/tests/TempFolder.h"
 #include "workstation/app/CHelpFrame.h"
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/COutlookBar.h"
@@ -26,11 +23,9 @@
 #include "workstation/app/CorvellaProgram.h"
 #include "workstation/app/StartCommands.h"
 #include "workstation/app/tests/support/PacedSteps.h"
+#include "workstation/app/tests/support/TrialProgramFolder.h"
 #include "workstation/app/tests/support/VirtualScreen.h"
 #include "workstation/app/tests/support/WorkstationStart.h"
-#include "workstation/casestore/CaseRecord.h"
-#include "workstation/casestore/CaseTable.h"
-#include "workstation/casestore/tests/CaseTestSupport.h"
 #include "workstation/casestore/ui/CCaseTabDlg.h"
 #include "workstation/core/ui/CLeadHlpDlg.h"
 #include "workstation/core/ui/CommandIds.h"
@@ -71,50 +66,6 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr const char* kCaseId = "0000001";
-
-// A program folder as installed, with one analysed case recorded with the
-// 12 Wilson leads and the Frank leads.
-class ProgramFolder {
-public:
-    ProgramFolder()
-    {
-        for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
-            const std::string name = entry.path().filename().string();
-            const std::string ext = entry.path().extension().string();
-            if (name == "Language" || ext == ".jpg" || ext == ".sys" || ext == ".html" || ext == ".xml" ||
-                ext == ".ecg" || ext == ".vcg")
-                fs::copy(entry.path(), fs::path(Dir()) / name, fs::copy_options::recursive);
-        }
-        TempFolder::WriteFile(m_folder / "Settings.ini",
-                              "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=English\n[OPENCASE]\nLastID=" +
-                                  std::string(kCaseId) + "\n");
-        CRegistryStore registry(Config());
-        EXPECT_TRUE(registry.SetString("Version", "Versioninfo", "V2.0.2"));
-        CADODatabase db;
-        EXPECT_TRUE(OpenCaseDatabase(db, Dir() + "/")) << db.GetLastError();
-        CASE_INFO record;
-        record.CaseID = kCaseId;
-        record.CaseName = "Alice Smith";
-        record.CaseSex = "1";
-        record.CheckTime = MakeDate(2024, 3, 5, 10, 20, 1);
-        record.SampleFasion = "11";
-        EXPECT_TRUE(InsertCase(db, record, Dir() + "/")) << db.GetLastError();
-        const std::string folder = m_folder / (std::string("Archive/") + kCaseId);
-        fs::create_directories(folder);
-        fs::copy_file(std::string(PROGRAM_DIR) + "/Demo12.ecg", folder + "/ecg.kdx");
-        fs::copy_file(std::string(PROGRAM_DIR) + "/Demo.vcg", folder + "/vcg.kdx");
-        const std::string command =
-            std::string("\"") + REANALYSE_CASE_PATH + "\" \"" + folder + "\" 12 >/dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-
-    std::string Dir() const { return m_folder.Path(); }
-    std::string Config() const { return m_folder / "config/Norvane/Corvel V2.0.2"; }
-
-private:
-    TempFolder m_folder;
-};
 
 // Collects what the toolkit complains of (warnings and criticals of any
 // log domain) while it lives, each line with the stage of the trial it came
@@ -178,22 +129,6 @@ class Script : public PacedSteps {
 public:
     explicit Script(std::vector<PacedSteps::Wait> steps) : PacedSteps(std::move(steps), 700) {}
 };
-
-using Steps = std::vector<PacedSteps::Wait>;
-
-PacedSteps::Wait Do(std::function<void()> step)
-{
-    return {[step] {
-                step();
-                return true;
-            },
-            std::string(), 0};
-}
-
-PacedSteps::Wait Until(const std::string& what, std::function<bool()> ready)
-{
-    return {std::move(ready), what};
-}
 
 // Saves what the screen shows of a window, its title bar included (read
 // from the X server: a screen device context of the toolkit keeps showing
@@ -412,7 +347,7 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
     VirtualScreen screen(kWidth, kHeight);
     ASSERT_TRUE(screen.IsUp()) << "Xvfb did not start";
     ASSERT_TRUE(screen.StartWindowManager()) << "openbox did not start (scripts/setup installs it)";
-    ProgramFolder program;
+    TrialProgramFolder program;
     ToolkitComplaints complaints;
     ASSERT_TRUE(EnterWorkstation<CCorvellaProgram>(program.Dir(), program.Config()));
     CQuillon2App& app = wxGetApp();
@@ -588,7 +523,7 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
         Do([&] { Click(AcquisitionButton(app, "Exit")); }),
         Until("the start page back",
               [&] { return app.m_acquisitionOpen == 0 && app.m_startFrame != nullptr && app.m_busy == 0; }),
-        Do([&] { EXPECT_EQ(app.m_curCase.CaseID, kCaseId); }),
+        Do([&] { EXPECT_EQ(app.m_curCase.CaseID, TrialProgramFolder::kCaseId); }),
     });
 
     // The review: every command in reach; Edit works again after the

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PacedSteps : public wxEvtHandler {
@@ -69,3 +70,21 @@ private:
     std::chrono::steady_clock::time_point m_since;
     wxTimer m_timer;
 };
+
+using Steps = std::vector<PacedSteps::Wait>;
+
+// A step that runs once.
+inline PacedSteps::Wait Do(std::function<void()> step)
+{
+    return {[step] {
+                step();
+                return true;
+            },
+            std::string(), 0};
+}
+
+// A step that waits for `ready`, named `what` in the failure.
+inline PacedSteps::Wait Until(const std::string& what, std::function<bool()> ready)
+{
+    return {std::move(ready), what};
+}

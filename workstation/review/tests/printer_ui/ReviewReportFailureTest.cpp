@@ -12,6 +12,7 @@
 #include "workstation/core/UserMessages.h"
 #include "workstation/core/tests/support/MessageBoxTexts.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
+#include "workstation/core/tests/support/UserNotices.h"
 #include "workstation/report/tests/CupsTestQueue.h"
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/review/ui/CCHANSFrame.h"
@@ -33,13 +34,6 @@
 namespace {
 
 using Store = CSystemSettingStore;
-
-std::string LogText()
-{
-    std::string text;
-    ReadWholeFile(ProgramPath("log/Log.txt"), text);
-    return text;
-}
 
 // A case folder with the 12-lead demo recording, analysed by the
 // re-analysis driver as a recorded case is. Results: false when it failed.
@@ -77,13 +71,8 @@ protected:
         Store::SingleReport = 1;
         Store::SelectPrinter = 0;
         Store::CreateaEcg = 0;
-        SetMainWindowSink([this](const UserMessage& message) {
-            if (message.number != WM_STATUS_PROGRESS)
-                return;
-            const StatusProgressCommand command = DecodeStatusProgress(message);
-            if (command.kind != StatusProgressCommand::Kind::Text)
-                return;
-            status = command.text;
+        SetStatusTextSink([this](const std::string& text) {
+            status = text;
             if (parent != nullptr)
                 parent->SetStatusText(wxString::FromUTF8(status));
         });
@@ -188,18 +177,12 @@ TEST_F(ReviewReportFailure, TheStatusBarAndABoxGiveTheReason)
             Store::PrintSavePath = cause.folder;
             Store::UsePrinterPDF = cause.printerPdf ? 1 : 0;
             status.clear();
-            const size_t logged = LogText().size();
+            const size_t logged = ProgramLogText().size();
             MessageBoxTexts boxes;
             RunReviewOutput(context, *doc->Pane(), cause.command);
-            EXPECT_EQ(status.rfind(notMade + ": ", 0), 0u) << status;
-            EXPECT_NE(status.find(cause.reason), std::string::npos) << status;
-            ASSERT_EQ(boxes.texts.size(), 1u);
             const std::string& heading = cause.command == ReviewOutput::Send ? pdfNotMade : notMade;
-            EXPECT_EQ(boxes.texts[0].rfind(heading + "\n", 0), 0u) << boxes.texts[0];
-            EXPECT_NE(boxes.texts[0].find(cause.reason), std::string::npos) << boxes.texts[0];
-            const std::string log = LogText();
-            ASSERT_GE(log.size(), logged);
-            EXPECT_NE(log.find(cause.reason, logged), std::string::npos) << log.substr(logged);
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectFailureTold(cause.reason, status, notMade, boxes.texts, heading + "\n", logged));
             if (cause.command == ReviewOutput::Send && cause.printerPdf)
                 SaveWindowPicture(parent, std::string("review-report-failed-") +
                                               (language[0] == 'E' ? "english" : "chinese") + ".png");

@@ -10,6 +10,7 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/UserMessages.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
+#include "workstation/core/tests/support/UserNotices.h"
 #include "workstation/modules/common/tests/ui/TestModuleHost.h"
 #include "workstation/modules/common/ui/CModuleFormView.h"
 #include "workstation/report/tests/CupsTestQueue.h"
@@ -58,13 +59,6 @@ protected:
     }
 };
 
-std::string LogText()
-{
-    std::string text;
-    ReadWholeFile(ProgramPath("log/Log.txt"), text);
-    return text;
-}
-
 class ModulePrintFailure : public ::testing::Test {
 protected:
     void SetUp() override
@@ -88,13 +82,8 @@ protected:
         Store::PrintPic = 1;
         Store::PicRptType = 0;
         // The form's status texts go to its frame's status bar.
-        SetMainWindowSink([this](const UserMessage& message) {
-            if (message.number != WM_STATUS_PROGRESS)
-                return;
-            const StatusProgressCommand command = DecodeStatusProgress(message);
-            if (command.kind != StatusProgressCommand::Kind::Text)
-                return;
-            status = command.text;
+        SetStatusTextSink([this](const std::string& text) {
+            status = text;
             if (frame != nullptr)
                 frame->SetStatusText(wxString::FromUTF8(status));
         });
@@ -189,16 +178,9 @@ TEST_F(ModulePrintFailure, TheStatusBarAndABoxGiveTheReason)
             form->gatherError = cause.gather;
             boxes.clear();
             status.clear();
-            const size_t logged = LogText().size();
+            const size_t logged = ProgramLogText().size();
             PressPrint();
-            EXPECT_EQ(status.rfind(notMade + ": ", 0), 0u) << status;
-            EXPECT_NE(status.find(cause.reason), std::string::npos) << status;
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].rfind(notMade, 0), 0u) << boxes[0];
-            EXPECT_NE(boxes[0].find(cause.reason), std::string::npos) << boxes[0];
-            const std::string log = LogText();
-            ASSERT_GE(log.size(), logged);
-            EXPECT_NE(log.find(cause.reason, logged), std::string::npos) << log.substr(logged);
+            ASSERT_NO_FATAL_FAILURE(ExpectFailureTold(cause.reason, status, notMade, boxes, notMade, logged));
             if (cause.printerPdf)
                 SaveWindowPicture(frame, std::string("module-print-failed-") +
                                              (language[0] == 'E' ? "english" : "chinese") + ".png");
@@ -248,16 +230,9 @@ TEST_F(ModulePrintFailure, SendGivesTheReason)
             form->gatherError = cause.gather;
             boxes.clear();
             status.clear();
-            const size_t logged = LogText().size();
+            const size_t logged = ProgramLogText().size();
             Press(TestForm::kIdSend);
-            EXPECT_EQ(status.rfind(notMade + ": ", 0), 0u) << status;
-            EXPECT_NE(status.find(cause.reason), std::string::npos) << status;
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].rfind(pdfNotMade, 0), 0u) << boxes[0];
-            EXPECT_NE(boxes[0].find(cause.reason), std::string::npos) << boxes[0];
-            const std::string log = LogText();
-            ASSERT_GE(log.size(), logged);
-            EXPECT_NE(log.find(cause.reason, logged), std::string::npos) << log.substr(logged);
+            ASSERT_NO_FATAL_FAILURE(ExpectFailureTold(cause.reason, status, notMade, boxes, pdfNotMade, logged));
         }
         frame->Destroy();
         frame = nullptr;

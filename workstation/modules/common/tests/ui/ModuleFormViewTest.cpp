@@ -11,6 +11,7 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/UserMessages.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
+#include "workstation/core/tests/support/UserNotices.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/modules/common/tests/ui/TestModuleHost.h"
 #include "workstation/modules/common/ui/CModuleFormView.h"
@@ -70,13 +71,7 @@ class StatusTexts {
 public:
     StatusTexts()
     {
-        SetMainWindowSink([this](const UserMessage& message) {
-            if (message.number != WM_STATUS_PROGRESS)
-                return;
-            const StatusProgressCommand command = DecodeStatusProgress(message);
-            if (command.kind == StatusProgressCommand::Kind::Text)
-                texts.push_back(command.text);
-        });
+        SetStatusTextSink([this](const std::string& text) { texts.push_back(text); });
     }
     ~StatusTexts() { SetMainWindowSink(nullptr); }
     // What the status bar shows now.
@@ -99,13 +94,6 @@ public:
         cupsSetServer(nullptr);
     }
 };
-
-std::string LogText()
-{
-    std::string text;
-    ReadWholeFile(ProgramPath("log/Log.txt"), text);
-    return text;
-}
 
 class ModuleForm : public ::testing::Test {
 protected:
@@ -335,7 +323,7 @@ TEST_F(ModuleForm, APrintRefusedForWantOfAPrinterIsToldInTheStatusBarAndTheLog)
         messages.push_back(text);
         return wxID_OK;
     };
-    const size_t logged = LogText().size();
+    const size_t logged = ProgramLogText().size();
     wxWindow* print = frame->FindWindow(TestForm::kIdPrint);
     ASSERT_NE(print, nullptr);
     wxCommandEvent press(wxEVT_BUTTON, TestForm::kIdPrint);
@@ -344,7 +332,7 @@ TEST_F(ModuleForm, APrintRefusedForWantOfAPrinterIsToldInTheStatusBarAndTheLog)
 
     EXPECT_EQ(messages, std::vector<wxString> {"No printer is installed."});
     EXPECT_EQ(status.Shown(), "The report could not be made: No printer is installed.");
-    const std::string log = LogText();
+    const std::string log = ProgramLogText();
     ASSERT_GT(log.size(), logged);
     const std::string added = log.substr(logged);
     EXPECT_NE(added.find("HRV模块: "), std::string::npos) << added;
