@@ -196,6 +196,11 @@ std::string DescribeEarlyEnd(std::string_view text)
                     return {}; // a wrong end tag: malformed, not cut short
                 open.pop_back();
             } else if (!empty) {
+                // Deeper than the parser goes, its own words hold; and a
+                // hostile text of nothing but start tags keeps no list the
+                // size of itself.
+                if (open.size() == static_cast<size_t>(TINYXML2_MAX_ELEMENT_DEPTH))
+                    return {};
                 open.push_back({name, begun});
             }
         }

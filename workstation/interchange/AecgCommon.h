@@ -82,8 +82,9 @@ bool ParseXmlText(const std::string& bytes, tinyxml2::XMLDocument& doc, std::str
 
 // Where a text that is not well-formed ends too early: "the document ends
 // early: ..." naming the innermost element (or tag, comment, section) left
-// open and its line; "" when every element it opens is closed, or when it
-// is malformed before its end (a wrong end tag, no markup at all).
+// open and its line; "" when every element it opens is closed, when it is
+// malformed before its end (a wrong end tag, no markup at all), or when it
+// nests deeper than the parser goes.
 std::string DescribeEarlyEnd(std::string_view text);
 
 // Loads an XML document: ReadXmlFileBytes, then ParseXmlText. Result: true

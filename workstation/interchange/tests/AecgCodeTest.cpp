@@ -235,6 +235,10 @@ TEST(EarlyEnd, SaysWhatTheDocumentEndsIn)
         SCOPED_TRACE(text);
         EXPECT_EQ(DescribeEarlyEnd(text), "") << "malformed, not cut short";
     }
+    std::string deep;
+    for (int k = 0; k <= TINYXML2_MAX_ELEMENT_DEPTH; ++k)
+        deep += "<a>";
+    EXPECT_EQ(DescribeEarlyEnd(deep), "") << "deeper than the parser goes: its own words hold";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "platform/tests/TempFolder.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/interchange/AecgCode.h"
+#include "workstation/interchange/AecgDocument.h"
 #include "workstation/interchange/CaseImport.h"
 #include "workstation/interchange/SampleConversion.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
@@ -301,6 +302,32 @@ TEST_F(MemoryTest, ARateThatWouldMakeTheRecordingTooLargeIsRefusedByName)
               std::string::npos)
         << reason;
     EXPECT_EQ(Archive(), std::vector<std::string>());
+}
+
+// A document of nothing but start tags (48 MB of "<a>") fails the parser at
+// its depth limit. Telling where it ends early kept a list of every element
+// left open, 16 million of them and some 400 MB, so under a bound it came
+// out as memory that could not be had, and without one that memory went to
+// it. It is refused as too deep within the memory of its text.
+TEST_F(MemoryTest, ADocumentOfOnlyStartTagsIsRefusedWithinItsTextsMemory)
+{
+    const std::string file = source + "/deep.aECG";
+    std::string text;
+    text.reserve(size_t {48} << 20);
+    while (text.size() + 3 <= text.capacity())
+        text += "<a>";
+    WriteText(file, text);
+    std::string().swap(text);
+    const auto load = [&] {
+        CAecgDocument document;
+        document.Load(file);
+        std::fprintf(stderr, "%s\n", document.Problem().c_str());
+        return !document.IsLoaded() && document.Fault() == XmlFault::NotXml &&
+                       document.Problem().find("XML_ELEMENT_DEPTH_EXCEEDED") != std::string::npos
+                   ? 0
+                   : 1;
+    };
+    EXPECT_EXIT(RunBounded(size_t {256} << 20, load), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -180,8 +180,8 @@ std::string CDlgDownloadCase::SetAsideLine(const SetAsideFile& file) const
 std::string CDlgDownloadCase::HintText() const
 {
     std::string text = m_status;
-    for (const SetAsideFile& file : m_setAside)
-        text += "\n" + SetAsideLine(file);
+    if (!m_setAside.empty())
+        text += "\n" + m_setAsideText->GetValue().utf8_string();
     return text;
 }
 

@@ -45,8 +45,8 @@ public:
     CSkinHeadCtrl* Header() const { return m_header; }
     bool IsRunning() const { return m_running; }
     bool IsListing() const { return m_listing; }
-    // The hint as composed: the status, then a line per file set aside
-    // (the dialog shows those lines, all of them, in a box that scrolls).
+    // The hint as shown: the status, then the box that lists a line per
+    // file set aside (all of them; it scrolls).
     std::string HintText() const;
 
     void OnRefresh(wxCommandEvent& event);
