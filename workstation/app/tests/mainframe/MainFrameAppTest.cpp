@@ -1,9 +1,12 @@
 // The main frame of the whole program on a 1024x768 screen under a window
 // manager: the Express Task menu offers each command only where its rule
-// says, on the start page, during a recording, the review and a module.
+// says, on the start page, during a recording, the review and a module;
+// restored from maximised, the frame and the window manager's frame
+// around it lie on the screen.
 //
 // What went wrong before: New Patient stayed offered during a recording
-// and, chosen, asked for a new patient while the recording went on.
+// and, chosen, asked for a new patient while the recording went on; the
+// restored frame took 1026x770 of a 1024x768 screen.
 #include "platform/tests/TempFolder.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
@@ -252,10 +255,89 @@ void RunExpressTaskStates()
     running.Run(steps);
 }
 
+// The frame as the window manager shows it, its decorations included.
+struct FrameOnScreen {
+    ManagedRect managed;
+    bool maximised = false;
+};
+
+FrameOnScreen MainFrameOnScreen(CQuillon2App& app)
+{
+    FrameOnScreen shown;
+    if (CMainFrame* frame = app.GetMainFrame()) {
+        shown.managed = FindManagedRect(frame);
+        shown.maximised = frame->IsMaximized();
+    }
+    return shown;
+}
+
+// Restores the frame from maximised, as a double click on its title does,
+// and waits until the window manager shows it inside the work area.
+Steps RestoreAndCheck(CQuillon2App& app, const std::string& what, FrameOnScreen& last)
+{
+    return {
+        Do([&app] { app.GetMainFrame()->Maximize(false); }),
+        Until(what + ": the restored frame inside the work area",
+              [&app, &last] {
+                  last = MainFrameOnScreen(app);
+                  return !last.maximised && last.managed.found && ScreenWorkArea().Contains(last.managed.outer);
+              }),
+        Do([&app, &last, what] {
+            EXPECT_TRUE(last.managed.found) << what;
+            EXPECT_TRUE(ScreenWorkArea().Contains(last.managed.outer))
+                << what << ": the frame takes " << RectText(last.managed.outer) << " of the work area "
+                << RectText(ScreenWorkArea()) << " (its window " << RectText(last.managed.inner) << ")";
+            // Restored, it is still a window to work in.
+            EXPECT_GE(last.managed.inner.width, 800) << what;
+            EXPECT_GE(last.managed.inner.height, 560) << what;
+            const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+            fs::create_directories(folder);
+            EXPECT_TRUE(GrabScreenRect(wxRect(0, 0, kOwnScreenWidth, kOwnScreenHeight))
+                            .SaveFile(wxString::FromUTF8(folder + "/mainframe-restored.png"), wxBITMAP_TYPE_PNG));
+        }),
+    };
+}
+
+void RunRestoredFrame()
+{
+    RunningProgram running("English");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    FrameOnScreen last;
+    Steps steps = {
+        Until("the frame maximised on the screen",
+              [&app] {
+                  const FrameOnScreen shown = MainFrameOnScreen(app);
+                  return shown.maximised && shown.managed.found;
+              }),
+    };
+    const auto add = [&steps](Steps more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    add(RestoreAndCheck(app, "first restore", last));
+    add({
+        Do([&app] { app.GetMainFrame()->Maximize(true); }),
+        Until("the frame maximised again", [&app] { return MainFrameOnScreen(app).maximised; }),
+    });
+    add(RestoreAndCheck(app, "second restore", last));
+    add({
+        // A size the user gives the restored frame stays as given.
+        Do([&app] { app.GetMainFrame()->SetSize(wxRect(40, 30, 900, 650)); }),
+        Do([] {}),
+        Do([&app] { EXPECT_EQ(app.GetMainFrame()->GetRect(), wxRect(40, 30, 900, 650)); }),
+        Do([&app] { app.GetMainFrame()->Maximize(true); }),
+    });
+    running.Run(steps);
+}
+
 } // namespace
 
 // New Patient was offered during a recording and asked for a new patient.
 TEST(ExpressTaskMenu, EachItemFollowsItsRuleOnTheStartPageDuringARecordingTheReviewAndAModule)
 {
     EXPECT_ON_OWN_SCREEN(RunExpressTaskStates());
+}
+
+// Restored, the frame took 1026x770 of the 1024x768 screen.
+TEST(MainFrame, RestoredFrameLiesInsideTheWorkAreaWithItsDecorations)
+{
+    EXPECT_ON_OWN_SCREEN(RunRestoredFrame());
 }
