@@ -2,7 +2,9 @@
 // manager: the Express Task menu offers each command only where its rule
 // says, on the start page, during a recording, the review and a module;
 // restored from maximised, the frame and the window manager's frame
-// around it lie on the screen.
+// around it lie on the screen; a termination signal that comes while the
+// case list is dropped down closes the program without a complaint of the
+// class library or GTK.
 //
 // What went wrong before: New Patient stayed offered during a recording
 // and, chosen, asked for a new patient while the recording went on; the
@@ -328,6 +330,68 @@ void RunRestoredFrame()
     running.Run(steps);
 }
 
+std::string ReadLog(const TrialProgramFolder& program)
+{
+    return TempFolder::ReadFile(fs::path(program.Dir()) / "log/Log.txt");
+}
+
+void RunSignalWithTheCaseListOpen()
+{
+    ToolkitComplaints complaints;
+    RunningProgram running("English");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    complaints.Stage("the case list dropped down");
+    running.Run({
+        // Nine cases, the last one current.
+        Do([&app, &running] {
+            const std::string dir = running.program.Dir() + "/";
+            for (int i = 2; i <= 9; ++i) {
+                CASE_INFO record = TrialProgramFolder::StoredCase();
+                record.CaseID = "000000" + std::to_string(i);
+                ASSERT_TRUE(InsertCase(app.m_database, record, dir));
+                fs::create_directories(dir + "Archive/" + record.CaseID);
+                TempFolder::WriteFile(dir + "Archive/" + record.CaseID + "/ecg.kdx", std::string(64, '\0'));
+            }
+            app.m_startFrame->RefreshCaseList();
+            app.m_startFrame->ChooseCase(8);
+            app.m_startFrame->SelectCurrentCase();
+        }),
+        Do([&app] {
+            // A click on the list's button, as the user drops it down.
+            const wxRect list = app.m_startFrame->GetCaseList()->GetScreenRect();
+            wxUIActionSimulator click;
+            click.MouseMove(list.GetRight() - 6, list.y + list.height / 2);
+            click.MouseClick();
+        }),
+        Until("the case list dropped down", [&app] { return app.m_startFrame->GetCaseList()->IsPopupShown(); }),
+        // The pointer rests on another line than the chosen case's.
+        Do([&app] {
+            auto* lines = dynamic_cast<wxVListBox*>(app.m_startFrame->GetCaseList()->GetPopupControl()->GetControl());
+            ASSERT_NE(lines, nullptr);
+            const wxRect shown = lines->GetScreenRect();
+            wxUIActionSimulator().MouseMove(shown.x + shown.width / 2, shown.y + 25);
+        }),
+        Until("a line under the pointer",
+              [&app] {
+                  CCaseListBox* list = app.m_startFrame->GetCaseList();
+                  auto* lines = dynamic_cast<wxVListBox*>(list->GetPopupControl()->GetControl());
+                  return lines != nullptr && lines->GetSelection() != list->GetSelection();
+              }),
+        Do([&complaints, &app] {
+            EXPECT_TRUE(app.m_startFrame->GetCaseList()->IsPopupShown());
+            complaints.Stage("closing on the signal");
+            std::raise(SIGTERM);
+        }),
+        // The program closes by itself; a program still open is a failure.
+        Until("the program to close on the signal", [] { return false; }),
+    });
+    const std::string log = ReadLog(running.program);
+    EXPECT_NE(log.find("termination signal"), std::string::npos) << log;
+    EXPECT_EQ(log.find("wx check failed"), std::string::npos) << log;
+    EXPECT_EQ(complaints.Text(), "");
+}
+
 } // namespace
 
 // New Patient was offered during a recording and asked for a new patient.
@@ -340,4 +404,11 @@ TEST(ExpressTaskMenu, EachItemFollowsItsRuleOnTheStartPageDuringARecordingTheRev
 TEST(MainFrame, RestoredFrameLiesInsideTheWorkAreaWithItsDecorations)
 {
     EXPECT_ON_OWN_SCREEN(RunRestoredFrame());
+}
+
+// Reported once: closing on a signal with the list dropped down wrote five
+// failed checks of the class library (measuring the list's lines) to the log.
+TEST(MainFrame, TerminationSignalWithTheCaseListDroppedDownClosesQuietly)
+{
+    EXPECT_ON_OWN_SCREEN(RunSignalWithTheCaseListOpen());
 }
