@@ -47,11 +47,6 @@ void CQuillon2App::OnNewPatient(wxCommandEvent&)
     NewPatient();
 }
 
-void CQuillon2App::OnUpdateNewPatient(wxUpdateUIEvent& event)
-{
-    event.Enable(m_acquisitionOpen == 0);
-}
-
 void CQuillon2App::OnUpdateReanalyse(wxUpdateUIEvent& event)
 {
     // A demo run leaves its case number current with nothing recorded: only
@@ -63,11 +58,6 @@ void CQuillon2App::OnUpdateReanalyse(wxUpdateUIEvent& event)
                    IsRegularFile(folder + CaseMember::kRaw[kFrankLeads]);
     }
     event.Enable(recorded);
-}
-
-void CQuillon2App::OnUpdateImport(wxUpdateUIEvent& event)
-{
-    event.Enable(m_autoImport == 0);
 }
 
 void CQuillon2App::OnReanalyseCommand(wxCommandEvent&)
@@ -132,6 +122,12 @@ bool CQuillon2App::RunOutsideInput(const std::string& caseId, CommandWindows::Ne
 
 void CQuillon2App::NewPatient()
 {
+    // The start page's task item and the case manager's Resample come here
+    // without the menu: a recording that runs goes on alone.
+    if (!IsExpressTaskEnabled(kTaskNewPatient, CurrentExpressTaskState())) {
+        m_resampleMode = 0;
+        return;
+    }
     m_sampleFlag = 1;
     if (m_curModule != -1 && m_docManager != nullptr) {
         m_docManager->CloseDocuments(true);
@@ -331,7 +327,7 @@ void CQuillon2App::Reanalyse()
 
 void CQuillon2App::Import()
 {
-    if (m_autoImport == 1)
+    if (!IsExpressTaskEnabled(kTaskImport, CurrentExpressTaskState()))
         return;
     if (!m_commandWindows.importDialog) {
         TellNotAvailable("import");

@@ -6,6 +6,7 @@
 #include "workstation/app/StartCommands.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/ui/CommandIds.h"
+#include "workstation/core/ui/WindowPlacement.h"
 
 #include <wx/accel.h>
 #include <wx/datetime.h>
@@ -49,6 +50,14 @@ wxRect CMainFrame::InitialRect()
     return wxDisplay(0u).GetClientArea();
 }
 
+wxRect CMainFrame::FitInto(const wxRect& rect, const wxRect& area)
+{
+    wxRect fitted(rect.GetPosition(), wxSize(std::min(rect.width, area.width), std::min(rect.height, area.height)));
+    fitted.x = std::max(area.x, std::min(fitted.x, area.GetRight() + 1 - fitted.width));
+    fitted.y = std::max(area.y, std::min(fitted.y, area.GetBottom() + 1 - fitted.height));
+    return fitted;
+}
+
 CMainFrame::CMainFrame(wxDocManager* manager, std::vector<std::string> serviceCodes, bool autoImport)
     : wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "Corvella", InitialRect().GetPosition(), InitialRect().GetSize(),
                           kFrameStyle),
@@ -74,6 +83,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, std::vector<std::string> serviceCo
     });
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_SIZE, &CMainFrame::OnFrameSize, this);
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
     Bind(EVT_USER_MESSAGE, &CMainFrame::OnSampleEnd, this, WM_SAMPLE_END);
     Bind(EVT_USER_MESSAGE, &CMainFrame::OnAutoImportMessage, this, WM_AUTOIMPORT);
@@ -209,6 +219,28 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         return;
     }
     event.Skip();
+}
+
+void CMainFrame::OnFrameSize(wxSizeEvent& event)
+{
+    event.Skip();
+    // The window manager restores the size the frame was given before it
+    // knew the frame's decorations (they differ while maximised), so the
+    // restored frame reached past the screen's edges. Its decorations are
+    // known once the size has come.
+    if (!IsMaximized() && !IsIconized())
+        CallAfter(&CMainFrame::FitRestoredFrame);
+}
+
+void CMainFrame::FitRestoredFrame()
+{
+    if (IsMaximized() || IsIconized() || !IsShown())
+        return;
+    // The frame's rectangle takes in its decorations.
+    const wxRect shown = GetRect();
+    const wxRect fitted = FitInto(shown, WorkAreaOf(this));
+    if (fitted != shown)
+        SetSize(fitted);
 }
 
 bool CMainFrame::OnTypedChar(wxChar c)

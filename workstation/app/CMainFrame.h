@@ -30,6 +30,9 @@ public:
 
     // Where the frame opens before it is maximised: the screen's work area.
     static wxRect InitialRect();
+    // Results: `rect` moved, and made smaller where it must be, to lie
+    // inside `area`.
+    static wxRect FitInto(const wxRect& rect, const wxRect& area);
 
     // `serviceCodes` are the typed codes in their order (TypedCodeRing.h).
     CMainFrame(wxDocManager* manager, std::vector<std::string> serviceCodes, bool autoImport);
@@ -63,6 +66,10 @@ private:
     void SetProgressPosition(int position);
 
     void OnClose(wxCloseEvent& event);
+    void OnFrameSize(wxSizeEvent& event);
+    // The restored frame, its window manager's frame included, inside the
+    // work area.
+    void FitRestoredFrame();
     void OnTimer(wxTimerEvent& event);
     void OnSampleEnd(CUserMessageEvent& event);
     void OnAutoImportMessage(CUserMessageEvent& event);

@@ -59,6 +59,25 @@ bool IsTextField(wxObject* object)
     return dynamic_cast<wxTextCtrl*>(object) != nullptr || dynamic_cast<wxComboBox*>(object) != nullptr;
 }
 
+// The items of the Express Task menu: the menu's ids and the command
+// numbers the rules know them by.
+struct ExpressTaskItem {
+    int id;
+    int command;
+};
+constexpr ExpressTaskItem kExpressTaskItems[] = {
+    {wxID_NEW, kTaskNewPatient},
+    {ID_CASE_DOWNLOAD, kTaskCaseDownload},
+    {ID_DATABASE_MANAGEMENT, kTaskDatabaseManagement},
+    {ID_QUICK_PRINT, kTaskQuickPrint},
+    {ID_SYSTEM_SETTINGS, kTaskSystemSettings},
+    {ID_LEADS_PLACEMENT, kTaskLeadsPlacement},
+    {ID_CHANGE_CASEINFO, kTaskChangeCaseInfo},
+    {ID_SIMILAR_CASES, kTaskSimilarCases},
+    {ID_IMPORT, kTaskImport},
+    {wxID_EXIT, kTaskExit},
+};
+
 } // namespace
 
 CQuillon2App::CQuillon2App()
@@ -70,16 +89,13 @@ CQuillon2App::CQuillon2App()
     Bind(wxEVT_MENU, &CQuillon2App::OnHelpCommand, this, wxID_HELP);
     Bind(wxEVT_MENU, &CQuillon2App::OnReanalyseCommand, this, ID_REANALYSE);
     Bind(wxEVT_MENU, &CQuillon2App::OnImportCommand, this, ID_IMPORT);
-    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateNewPatient, this, wxID_NEW);
-    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateNewPatient, this, wxID_EXIT);
-    Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateImport, this, ID_IMPORT);
     Bind(wxEVT_MENU, &CQuillon2App::OnOpenModule, this, ModuleCommand(kFirstModuleNumber),
          ModuleCommand(kLastModuleNumber));
     Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateReanalyse, this, ID_REANALYSE);
     Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateModule, this, ModuleCommand(kFirstModuleNumber),
          ModuleCommand(kLastModuleNumber));
-    for (int id : {ID_CASE_DOWNLOAD, ID_DATABASE_MANAGEMENT, ID_QUICK_PRINT, ID_SYSTEM_SETTINGS, ID_LEADS_PLACEMENT})
-        Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateStartPageCommand, this, id);
+    for (const ExpressTaskItem& item : kExpressTaskItems)
+        Bind(wxEVT_UPDATE_UI, &CQuillon2App::OnUpdateExpressTask, this, item.id);
 }
 
 CQuillon2App::~CQuillon2App() = default;
@@ -604,12 +620,24 @@ void CQuillon2App::OnOpenModule(wxCommandEvent& event)
     }
 }
 
-void CQuillon2App::OnUpdateStartPageCommand(wxUpdateUIEvent& event)
+ExpressTaskState CQuillon2App::CurrentExpressTaskState() const
 {
-    // The start page runs these commands: while a module or a recording
-    // has taken its place they are not offered (chosen anyway they would
-    // do nothing).
-    event.Enable(m_startFrame != nullptr && m_acquisitionOpen == 0);
+    ExpressTaskState state;
+    state.acquisitionOpen = m_acquisitionOpen != 0;
+    state.startPageOpen = m_startFrame != nullptr;
+    state.autoImport = m_autoImport != 0;
+    return state;
+}
+
+void CQuillon2App::OnUpdateExpressTask(wxUpdateUIEvent& event)
+{
+    for (const ExpressTaskItem& item : kExpressTaskItems) {
+        if (item.id == event.GetId()) {
+            event.Enable(IsExpressTaskEnabled(item.command, CurrentExpressTaskState()));
+            return;
+        }
+    }
+    event.Skip();
 }
 
 void CQuillon2App::OnUpdateModule(wxUpdateUIEvent& event)

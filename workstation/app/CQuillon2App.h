@@ -6,6 +6,7 @@
 #include "workstation/casestore/AcquisitionPlan.h"
 #include "workstation/casestore/CaseInfo.h"
 #include "workstation/core/AppStartup.h"
+#include "workstation/core/ExpressTaskRules.h"
 #include "workstation/core/PortSearchService.h"
 #include "workstation/core/TouchKeyboard.h"
 #include "workstation/interchange/CaseImport.h"
@@ -246,16 +247,16 @@ private:
     void OnNewPatient(wxCommandEvent& event);
     void OnReanalyseCommand(wxCommandEvent& event);
     void OnImportCommand(wxCommandEvent& event);
-    void OnUpdateNewPatient(wxUpdateUIEvent& event);
     void OnUpdateReanalyse(wxUpdateUIEvent& event);
-    void OnUpdateImport(wxUpdateUIEvent& event);
+    // Every item of the Express Task menu (ExpressTaskRules.h).
+    void OnUpdateExpressTask(wxUpdateUIEvent& event);
+    ExpressTaskState CurrentExpressTaskState() const;
     // Outside input program of New Patient. Results: false when the command ends.
     bool RunOutsideInput(const std::string& caseId, CommandWindows::NewCase& result);
 
     void OnAppAbout(wxCommandEvent& event);
     void OnHelpCommand(wxCommandEvent& event);
     void OnUpdateModule(wxUpdateUIEvent& event);
-    void OnUpdateStartPageCommand(wxUpdateUIEvent& event);
     void OnOpenModule(wxCommandEvent& event);
     static void OnTerminateSignal(int signal);
     static void RestoreDefaultSignals();

@@ -66,10 +66,20 @@ wxDocument* OpenNewDocument(wxDocManager& manager, int index)
 
 CDocManager::CDocManager()
 {
+    // The manager sees these before the application does, whichever window
+    // is active: its own handlers would open a document of the first
+    // template and offer New whenever a template exists.
     for (int id : {wxID_NEW, wxID_OPEN}) {
         Bind(
             wxEVT_MENU,
             [](wxCommandEvent& event) {
+                if (wxTheApp != nullptr)
+                    wxTheApp->ProcessEvent(event);
+            },
+            id);
+        Bind(
+            wxEVT_UPDATE_UI,
+            [](wxUpdateUIEvent& event) {
                 if (wxTheApp != nullptr)
                     wxTheApp->ProcessEvent(event);
             },

@@ -30,11 +30,12 @@
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/CorvellaProgram.h"
 #include "workstation/app/StartCommands.h"
+#include "workstation/app/tests/support/ManagedRect.h"
+#include "workstation/app/tests/support/OwnScreen.h"
 #include "workstation/app/tests/support/PacedSteps.h"
+#include "workstation/app/tests/support/RunningProgram.h"
 #include "workstation/app/tests/support/TrialProgramFolder.h"
-#include "workstation/app/tests/support/VirtualScreen.h"
 #include "workstation/app/tests/support/WindowFit.h"
-#include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/casestore/CaseRecord.h"
@@ -169,77 +170,6 @@ RgbImage BlankPage()
     return page;
 }
 
-// Where the window manager shows a top-level window: `outer` with the
-// frame it draws around it, `inner` without (a frame's menu and status bar
-// included). Read from the X server: the toolkit knows its windows' frames
-// only roughly. The window is the topmost of those the window manager
-// manages that holds the window's client area, one of the window's own
-// title when there is one.
-struct ManagedRect {
-    wxRect outer, inner;
-    bool found = false;
-};
-
-ManagedRect FindManagedRect(wxTopLevelWindow* top)
-{
-    ManagedRect result;
-    Display* display = top != nullptr ? XOpenDisplay(nullptr) : nullptr;
-    if (display == nullptr)
-        return result;
-    const Window root = DefaultRootWindow(display);
-    const auto property = [&](Window window, const char* name, Atom wanted, std::vector<unsigned long>& values,
-                              std::string* text) {
-        values.clear();
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, wanted, &type,
-                               &format, &count, &after, &data) == Success &&
-            data != nullptr) {
-            if (format == 32)
-                values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-            else if (format == 8 && text != nullptr)
-                text->assign(reinterpret_cast<char*>(data), count);
-            XFree(data);
-        }
-    };
-    const wxPoint client = top->ClientToScreen(wxPoint(0, 0));
-    const std::string title = top->GetTitle().utf8_string();
-    std::vector<unsigned long> stacking;
-    property(root, "_NET_CLIENT_LIST_STACKING", AnyPropertyType, stacking, nullptr);
-    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
-        const Window window = *it;
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
-            continue;
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
-        const wxRect inner(x, y, attributes.width, attributes.height);
-        if (!inner.Contains(client))
-            continue;
-        std::vector<unsigned long> extents;
-        property(window, "_NET_FRAME_EXTENTS", AnyPropertyType, extents, nullptr);
-        wxRect outer = inner;
-        if (extents.size() == 4) {
-            outer.x -= static_cast<int>(extents[0]);
-            outer.width += static_cast<int>(extents[0] + extents[1]);
-            outer.y -= static_cast<int>(extents[2]);
-            outer.height += static_cast<int>(extents[2] + extents[3]);
-        }
-        std::string name;
-        std::vector<unsigned long> unused;
-        property(window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False), unused, &name);
-        if (!result.found || name == title)
-            result = {outer, inner, true};
-        if (title.empty() || name == title)
-            break;
-    }
-    XCloseDisplay(display);
-    return result;
-}
-
 // One window of the program: how it is opened, found once it shows, and
 // closed; a window with tabs is checked on each of its pages.
 struct WindowCase {
@@ -355,67 +285,6 @@ std::function<void()> ShowModalOf(Make make)
         dialog->ShowModal();
     };
 }
-
-// Runs `body` in a child process with a 1024x768 screen and its window
-// manager of its own and ends it with the body's verdict, its failures told
-// on standard error, which the test program shows when the child fails.
-// The toolkit keeps state from one start of the program to the next that a
-// second start in the same process trips over (a header control's drawing
-// crashed), so every start of the program gets a process of its own.
-[[noreturn]] void RunOnOwnScreen(const std::function<void()>& body)
-{
-    ::testing::TestPartResultArray results;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
-        VirtualScreen screen(kWidth, kHeight);
-        EXPECT_TRUE(screen.IsUp()) << "Xvfb did not start";
-        EXPECT_TRUE(screen.StartWindowManager()) << "openbox did not start (scripts/setup installs it)";
-        if (results.size() == 0)
-            body();
-    }
-    bool failed = false;
-    for (int i = 0; i < results.size(); ++i) {
-        const ::testing::TestPartResult& result = results.GetTestPartResult(i);
-        if (!result.failed())
-            continue;
-        failed = true;
-        std::fprintf(stderr, "%s:%d: %s\n", result.file_name() != nullptr ? result.file_name() : "",
-                     result.line_number(), result.message());
-    }
-    std::fflush(stderr);
-    std::_Exit(failed ? 1 : 0);
-}
-
-#define EXPECT_ON_OWN_SCREEN(body) EXPECT_EXIT(RunOnOwnScreen([&] { body; }), ::testing::ExitedWithCode(0), "")
-
-// The program started on a program folder of the language given.
-struct RunningProgram {
-    explicit RunningProgram(const std::string& language) : program(language)
-    {
-        started = EnterWorkstation<CCorvellaProgram>(program.Dir(), program.Config()) && wxGetApp().CallOnInit() &&
-                  wxGetApp().GetMainFrame() != nullptr && wxGetApp().m_startFrame != nullptr;
-    }
-    // Runs the steps, ending with Exit, in the program's event loop.
-    void Run(Steps steps)
-    {
-        CQuillon2App& app = wxGetApp();
-        steps.push_back(Do([&app] {
-            ASSERT_NE(app.m_startFrame, nullptr);
-            app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemExit);
-        }));
-        PacedSteps script(steps, 300);
-        script.Start();
-        app.OnRun();
-        EXPECT_EQ(app.GetMainFrame(), nullptr);
-        app.OnExit();
-        wxEntryCleanup();
-        SetProgramFolder("");
-    }
-
-    TrialProgramFolder program;
-    bool started = false;
-};
 
 void RunEveryWindow(const std::string& language)
 {

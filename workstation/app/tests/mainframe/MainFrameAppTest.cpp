@@ -1,0 +1,414 @@
+// The main frame of the whole program on a 1024x768 screen under a window
+// manager: the Express Task menu offers each command only where its rule
+// says, on the start page, during a recording, the review and a module;
+// restored from maximised, the frame and the window manager's frame
+// around it lie on the screen; a termination signal that comes while the
+// case list is dropped down closes the program without a complaint of the
+// class library or GTK.
+//
+// What went wrong before: New Patient stayed offered during a recording
+// and, chosen, asked for a new patient while the recording went on; the
+// restored frame took 1026x770 of a 1024x768 screen.
+#include "platform/tests/TempFolder.h"
+#include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/tests/CaseTestSupport.h"
+#include "workstation/app/CCaseListBox.h"
+#include "workstation/app/CMainFrame.h"
+#include "workstation/app/CStartDoc.h"
+#include "workstation/app/StartCommands.h"
+#include "workstation/app/tests/support/ManagedRect.h"
+#include "workstation/app/tests/support/OwnScreen.h"
+#include "workstation/app/tests/support/RunningProgram.h"
+#include "workstation/app/tests/support/ToolkitComplaints.h"
+#include "workstation/app/tests/support/WindowFit.h"
+#include "workstation/casestore/ui/CCaseTabDlg.h"
+#include "workstation/core/tests/support/ScreenGrab.h"
+#include "workstation/core/ui/CLeadHlpDlg.h"
+#include "workstation/review/ui/CCHANSFrame.h"
+
+#include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/vlbox.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+wxIMPLEMENT_APP_NO_MAIN(CQuillon2App);
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts the new-case dialogs that open; message boxes are answered at
+// once, every other dialog shows.
+class DialogWatch : public wxModalDialogHook {
+public:
+    DialogWatch() { Register(); }
+    int newCaseDialogs = 0;
+    std::vector<std::string> messages;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            messages.push_back(box->GetMessage().utf8_string());
+            return wxID_OK;
+        }
+        if (dynamic_cast<CCaseTabDlg*>(dialog) != nullptr)
+            ++newCaseDialogs;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+template <typename Dialog>
+Dialog* OpenModal()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<Dialog*>(window);
+        if (dialog != nullptr && dialog->IsModal() && dialog->IsShown())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// The open document other than the start page; null when none is.
+wxDocument* OpenModule(CQuillon2App& app)
+{
+    for (wxDocument* doc : app.GetDocManager()->GetDocumentsVector())
+        if (dynamic_cast<CStartDoc*>(doc) == nullptr)
+            return doc;
+    return nullptr;
+}
+
+wxWindow* AcquisitionButton(CQuillon2App& app, const char* label)
+{
+    if (app.m_acquisitionOpen == 0)
+        return nullptr;
+    return wxWindow::FindWindowByLabel(label, app.GetMainFrame());
+}
+
+void Click(wxWindow* button)
+{
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+// Results: whether the item of the menu bar is offered, as the menu finds
+// it when it opens; -1 when the menu bar holds no such item.
+int Offered(CQuillon2App& app, int id)
+{
+    wxMenu* menu = nullptr;
+    wxMenuItem* item = app.GetMainFrame()->GetMenuBar()->FindItem(id, &menu);
+    if (item == nullptr || menu == nullptr)
+        return -1;
+    menu->UpdateUI();
+    return item->IsEnabled() ? 1 : 0;
+}
+
+enum State : int { kStartPage, kRecording, kReview, kModule, kStateCount };
+constexpr const char* kStateNames[kStateCount] = {"the start page", "a recording", "the review", "a module"};
+
+// Each item of the Express Task menu and whether it is offered in each
+// state: New Patient and Exit unless a recording is open; the start page's
+// tasks only while the start page is there; Import unless folders are
+// imported automatically (they are not here) or a recording is open.
+struct ExpectedItem {
+    int id;
+    const char* name;
+    bool offered[kStateCount];
+};
+constexpr ExpectedItem kExpressTask[] = {
+    {wxID_NEW, "New Patient", {true, false, true, true}},
+    {ID_CASE_DOWNLOAD, "Case Download", {true, false, false, false}},
+    {ID_DATABASE_MANAGEMENT, "Database Management", {true, false, false, false}},
+    {ID_QUICK_PRINT, "Quick Print", {true, false, false, false}},
+    {ID_SYSTEM_SETTINGS, "System Settings", {true, false, false, false}},
+    {ID_LEADS_PLACEMENT, "Leads Placement", {true, false, false, false}},
+    {ID_IMPORT, "Import", {true, false, true, true}},
+    {wxID_EXIT, "Exit", {true, false, true, true}},
+};
+
+void ExpectMenuIn(CQuillon2App& app, State state)
+{
+    for (const ExpectedItem& item : kExpressTask)
+        EXPECT_EQ(Offered(app, item.id), item.offered[state] ? 1 : 0) << item.name << " during " << kStateNames[state];
+}
+
+void RunExpressTaskStates()
+{
+    RunningProgram running("English");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    DialogWatch watch;
+    const auto chooseAnalysis = [&app](int number) {
+        return Do([&app, number] {
+            app.CallAfter([&app, number] {
+                ASSERT_EQ(Offered(app, ModuleCommand(number)), 1) << number;
+                wxCommandEvent command(wxEVT_MENU, ModuleCommand(number));
+                command.SetEventObject(app.GetMainFrame());
+                app.GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+            });
+        });
+    };
+    const auto closeModule = [&app](const std::string& what) {
+        return Steps {
+            Do([&app] {
+                ASSERT_NE(OpenModule(app), nullptr);
+                app.GetDocManager()->CloseDocument(OpenModule(app));
+            }),
+            Until("the start page after " + what,
+                  [&app] { return OpenModule(app) == nullptr && app.m_startFrame != nullptr; }),
+        };
+    };
+    Steps steps = {Do([&app] { ExpectMenuIn(app, kStartPage); })};
+    const auto add = [&steps](Steps more) { steps.insert(steps.end(), more.begin(), more.end()); };
+
+    // A demo recording, started from the start page's task item.
+    add({
+        Do([&app] {
+            app.CallAfter([&app] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemNewPatient); });
+        }),
+        Until("the new-case dialog",
+              [] {
+                  auto* dialog = OpenModal<CCaseTabDlg>();
+                  if (dialog == nullptr)
+                      return false;
+                  dialog->m_pInfoPage->m_name->SetValue("Menu Trial");
+                  dialog->m_pInfoPage->m_type->SetSelection(1);
+                  wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                  dialog->GetEventHandler()->ProcessEvent(ok);
+                  return true;
+              }),
+        Until("the lead-placement picture before the recording",
+              [] {
+                  auto* dialog = OpenModal<CLeadHlpDlg>();
+                  if (dialog != nullptr)
+                      dialog->EndModal(wxID_OK);
+                  return dialog != nullptr;
+              }),
+        Until("the acquisition window ready to start",
+              [&app] {
+                  wxWindow* start = AcquisitionButton(app, "Start");
+                  return start != nullptr && start->IsEnabled() && app.m_startFrame == nullptr;
+              }),
+        Do([&app] { Click(AcquisitionButton(app, "Start")); }),
+        Until("the recording running",
+              [&app] {
+                  wxWindow* stop = AcquisitionButton(app, "Stop");
+                  return stop != nullptr && stop->IsEnabled();
+              }),
+        Do([&app, &watch] {
+            EXPECT_EQ(watch.newCaseDialogs, 1);
+            ExpectMenuIn(app, kRecording);
+            // New Patient as the start page's task item and the case
+            // manager's Resample send it, past the menu.
+            app.CallAfter([&app] {
+                wxCommandEvent command(wxEVT_MENU, wxID_NEW);
+                app.ProcessEvent(command);
+            });
+        }),
+        Do([&watch] {
+            EXPECT_EQ(watch.newCaseDialogs, 1) << "New Patient asked for a patient during the recording";
+            if (auto* dialog = OpenModal<CCaseTabDlg>())
+                dialog->EndModal(wxID_CANCEL);
+        }),
+        Until("no dialog over the recording", [] { return OpenModal<wxDialog>() == nullptr; }),
+        Do([&app] {
+            EXPECT_EQ(app.m_acquisitionOpen, 1);
+            Click(AcquisitionButton(app, "Stop"));
+        }),
+        Until("Exit of the acquisition window",
+              [&app] {
+                  wxWindow* exit = AcquisitionButton(app, "Exit");
+                  return exit != nullptr && exit->IsEnabled();
+              }),
+        Do([&app] { Click(AcquisitionButton(app, "Exit")); }),
+        Until("the start page after the recording",
+              [&app] { return app.m_acquisitionOpen == 0 && app.m_startFrame != nullptr && app.m_busy == 0; }),
+        Do([&app] { ExpectMenuIn(app, kStartPage); }),
+    });
+
+    // The review, then a module, each from the Analysis menu.
+    add({
+        chooseAnalysis(kFirstModuleNumber),
+        Until("the review",
+              [&app] { return dynamic_cast<CWaveDoc*>(OpenModule(app)) != nullptr && app.m_startFrame == nullptr; }),
+        Do([&app] { ExpectMenuIn(app, kReview); }),
+    });
+    add(closeModule("the review"));
+    add({
+        chooseAnalysis(40184),
+        Until("the HRV module", [&app] { return OpenModule(app) != nullptr && app.m_startFrame == nullptr; }),
+        Do([&app] { ExpectMenuIn(app, kModule); }),
+    });
+    add(closeModule("the HRV module"));
+    steps.push_back(Do([&app] { ExpectMenuIn(app, kStartPage); }));
+    running.Run(steps);
+}
+
+// The frame as the window manager shows it, its decorations included.
+struct FrameOnScreen {
+    ManagedRect managed;
+    bool maximised = false;
+};
+
+FrameOnScreen MainFrameOnScreen(CQuillon2App& app)
+{
+    FrameOnScreen shown;
+    if (CMainFrame* frame = app.GetMainFrame()) {
+        shown.managed = FindManagedRect(frame);
+        shown.maximised = frame->IsMaximized();
+    }
+    return shown;
+}
+
+// Restores the frame from maximised, as a double click on its title does,
+// and waits until the window manager shows it inside the work area.
+Steps RestoreAndCheck(CQuillon2App& app, const std::string& what, FrameOnScreen& last)
+{
+    return {
+        Do([&app] { app.GetMainFrame()->Maximize(false); }),
+        Until(what + ": the restored frame inside the work area",
+              [&app, &last] {
+                  last = MainFrameOnScreen(app);
+                  return !last.maximised && last.managed.found && ScreenWorkArea().Contains(last.managed.outer);
+              }),
+        Do([&app, &last, what] {
+            EXPECT_TRUE(last.managed.found) << what;
+            EXPECT_TRUE(ScreenWorkArea().Contains(last.managed.outer))
+                << what << ": the frame takes " << RectText(last.managed.outer) << " of the work area "
+                << RectText(ScreenWorkArea()) << " (its window " << RectText(last.managed.inner) << ")";
+            // Restored, it is still a window to work in.
+            EXPECT_GE(last.managed.inner.width, 800) << what;
+            EXPECT_GE(last.managed.inner.height, 560) << what;
+            const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+            fs::create_directories(folder);
+            EXPECT_TRUE(GrabScreenRect(wxRect(0, 0, kOwnScreenWidth, kOwnScreenHeight))
+                            .SaveFile(wxString::FromUTF8(folder + "/mainframe-restored.png"), wxBITMAP_TYPE_PNG));
+        }),
+    };
+}
+
+void RunRestoredFrame()
+{
+    RunningProgram running("English");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    FrameOnScreen last;
+    Steps steps = {
+        Until("the frame maximised on the screen",
+              [&app] {
+                  const FrameOnScreen shown = MainFrameOnScreen(app);
+                  return shown.maximised && shown.managed.found;
+              }),
+    };
+    const auto add = [&steps](Steps more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    add(RestoreAndCheck(app, "first restore", last));
+    add({
+        Do([&app] { app.GetMainFrame()->Maximize(true); }),
+        Until("the frame maximised again", [&app] { return MainFrameOnScreen(app).maximised; }),
+    });
+    add(RestoreAndCheck(app, "second restore", last));
+    add({
+        // A size the user gives the restored frame stays as given.
+        Do([&app] { app.GetMainFrame()->SetSize(wxRect(40, 30, 900, 650)); }),
+        Do([] {}),
+        Do([&app] { EXPECT_EQ(app.GetMainFrame()->GetRect(), wxRect(40, 30, 900, 650)); }),
+        Do([&app] { app.GetMainFrame()->Maximize(true); }),
+    });
+    running.Run(steps);
+}
+
+std::string ReadLog(const TrialProgramFolder& program)
+{
+    return TempFolder::ReadFile(fs::path(program.Dir()) / "log/Log.txt");
+}
+
+void RunSignalWithTheCaseListOpen()
+{
+    ToolkitComplaints complaints;
+    RunningProgram running("English");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    complaints.Stage("the case list dropped down");
+    running.Run({
+        // Nine cases, the last one current.
+        Do([&app, &running] {
+            const std::string dir = running.program.Dir() + "/";
+            for (int i = 2; i <= 9; ++i) {
+                CASE_INFO record = TrialProgramFolder::StoredCase();
+                record.CaseID = "000000" + std::to_string(i);
+                ASSERT_TRUE(InsertCase(app.m_database, record, dir));
+                fs::create_directories(dir + "Archive/" + record.CaseID);
+                TempFolder::WriteFile(dir + "Archive/" + record.CaseID + "/ecg.kdx", std::string(64, '\0'));
+            }
+            app.m_startFrame->RefreshCaseList();
+            app.m_startFrame->ChooseCase(8);
+            app.m_startFrame->SelectCurrentCase();
+        }),
+        Do([&app] {
+            // A click on the list's button, as the user drops it down.
+            const wxRect list = app.m_startFrame->GetCaseList()->GetScreenRect();
+            wxUIActionSimulator click;
+            click.MouseMove(list.GetRight() - 6, list.y + list.height / 2);
+            click.MouseClick();
+        }),
+        Until("the case list dropped down", [&app] { return app.m_startFrame->GetCaseList()->IsPopupShown(); }),
+        // The pointer rests on another line than the chosen case's.
+        Do([&app] {
+            auto* lines = dynamic_cast<wxVListBox*>(app.m_startFrame->GetCaseList()->GetPopupControl()->GetControl());
+            ASSERT_NE(lines, nullptr);
+            const wxRect shown = lines->GetScreenRect();
+            wxUIActionSimulator().MouseMove(shown.x + shown.width / 2, shown.y + 25);
+        }),
+        Until("a line under the pointer",
+              [&app] {
+                  CCaseListBox* list = app.m_startFrame->GetCaseList();
+                  auto* lines = dynamic_cast<wxVListBox*>(list->GetPopupControl()->GetControl());
+                  return lines != nullptr && lines->GetSelection() != list->GetSelection();
+              }),
+        Do([&complaints, &app] {
+            EXPECT_TRUE(app.m_startFrame->GetCaseList()->IsPopupShown());
+            complaints.Stage("closing on the signal");
+            std::raise(SIGTERM);
+        }),
+        // The program closes by itself; a program still open is a failure.
+        Until("the program to close on the signal", [] { return false; }),
+    });
+    const std::string log = ReadLog(running.program);
+    EXPECT_NE(log.find("termination signal"), std::string::npos) << log;
+    EXPECT_EQ(log.find("wx check failed"), std::string::npos) << log;
+    EXPECT_EQ(complaints.Text(), "");
+}
+
+} // namespace
+
+// New Patient was offered during a recording and asked for a new patient.
+TEST(ExpressTaskMenu, EachItemFollowsItsRuleOnTheStartPageDuringARecordingTheReviewAndAModule)
+{
+    EXPECT_ON_OWN_SCREEN(RunExpressTaskStates());
+}
+
+// Restored, the frame took 1026x770 of the 1024x768 screen.
+TEST(MainFrame, RestoredFrameLiesInsideTheWorkAreaWithItsDecorations)
+{
+    EXPECT_ON_OWN_SCREEN(RunRestoredFrame());
+}
+
+// Reported once: closing on a signal with the list dropped down wrote five
+// failed checks of the class library (measuring the list's lines) to the log.
+TEST(MainFrame, TerminationSignalWithTheCaseListDroppedDownClosesQuietly)
+{
+    EXPECT_ON_OWN_SCREEN(RunSignalWithTheCaseListOpen());
+}
