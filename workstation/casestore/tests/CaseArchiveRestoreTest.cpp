@@ -160,8 +160,9 @@ TEST_F(CaseArchiveRestoreTest, AnOlderArchiveRestoresWithoutTheReplacedAnalysis)
 }
 
 // A ZIP patched so that two entries are named ecg.kdx: the second copy once
-// won. A link entry made ecg.kdx whatever the link named. Both are refused,
-// and so is an archive without a recording; the case stays as it was.
+// won; one with ecg.kdx and ECG.KDX was taken whole. A link entry made
+// ecg.kdx whatever the link named. All are refused, and so is an archive
+// without a recording; the case stays as it was.
 TEST_F(CaseArchiveRestoreTest, ArchivesWithTwoCopiesALinkOrNoRecordingAreRefused)
 {
     const std::string id = "0000003";
@@ -188,12 +189,24 @@ TEST_F(CaseArchiveRestoreTest, ArchivesWithTwoCopiesALinkOrNoRecordingAreRefused
                   0);
         ASSERT_EQ(zip_close(zip), 0);
     }
+    // Two copies whose names differ only in letter case were both unpacked.
+    const std::string cased = m_temp / "cased.zip";
+    {
+        int code = 0;
+        zip_t* zip = zip_open(cased.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(zip, nullptr);
+        static const char first[] = "first", second[] = "second copy";
+        ASSERT_GE(zip_file_add(zip, "ecg.kdx", zip_source_buffer(zip, first, sizeof first - 1, 0), 0), 0);
+        ASSERT_GE(zip_file_add(zip, "ECG.KDX", zip_source_buffer(zip, second, sizeof second - 1, 0), 0), 0);
+        ASSERT_EQ(zip_close(zip), 0);
+    }
     const std::string noRecording = ZipOf({{"pmsW.kdx", "marks only"}}, "marks");
 
     const struct {
         std::string zip;
         CaseRestoreResult result;
     } archives[] = {{m_temp / "twice.zip", CaseRestoreResult::Failed},
+                    {cased, CaseRestoreResult::Failed},
                     {link, CaseRestoreResult::Failed},
                     {noRecording, CaseRestoreResult::Refused}};
     for (const auto& bad : archives) {
