@@ -4,6 +4,7 @@
 #include "CaseTestSupport.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/WorkFileOwner.h"
 #include "workstation/casestore/CaseArchive.h"
 #include "workstation/casestore/CaseArchiveTransfer.h"
 #include "workstation/casestore/InterruptedWork.h"
@@ -323,6 +324,83 @@ TEST_F(CaseArchiveRestoreTest, RestoresKilledAtAnyPointLeaveAWholeCase)
             }
         }
     }
+}
+
+// A backup killed part-way left its staging files (".case-ctb-*",
+// ".case-zip-*" and libzip's ".case-zip-*.*", megabytes each) in the chosen
+// folder for good. The next backup run into that folder removes every one
+// whose writer is gone, and nothing else of the folder.
+TEST_F(CaseArchiveRestoreTest, BackupsKilledAtAnyPointLeaveNothingTheNextBackupKeeps)
+{
+    std::string big(6 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string id = "0000030";
+    PutFiles(CaseFolder(id), {{"ecg.kdx", big}, {"pmsW.kdx", std::string(1000, '\0')}});
+    ASSERT_TRUE(InsertCase(m_db, MakeCase(id)));
+    const std::string out = m_temp / "out";
+    ASSERT_TRUE(MakeDirectoryPath(out));
+
+    // Not a killed backup's: the user's files, a folder, a file of an older
+    // version's naming (no writer in it), the staging files of a backup that
+    // runs (this process) and of another machine sharing the folder.
+    WorkFileOwner elsewhere = ThisWorkFileOwner();
+    elsewhere.machine.back() = elsewhere.machine.back() == '0' ? '1' : '0';
+    const std::string live = ".case-ctb-" + FormatWorkFileOwner(ThisWorkFileOwner()) + "-a1B2c3";
+    const std::string remote = ".case-zip-" + FormatWorkFileOwner(elsewhere) + "-a1B2c3.q9w8e7";
+    PutFiles(out, {{"notes.txt", "mine"}, {".case-ctb-Xy12Zq", "older"}, {live, "running"}, {remote, "running"}});
+    ASSERT_TRUE(MakeDirectoryPath(out + "/.case-zip-" + FormatWorkFileOwner(elsewhere) + "-folder"));
+    const Files kept = FolderFiles(out);
+
+    const auto backupInChild = [&]() -> pid_t {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            CADODatabase db;
+            const bool ok = OpenCaseDatabase(db, m_programDir) &&
+                            BackupCaseArchive(db, id, Archive(), out) == CaseBackupResult::Written;
+            _exit(ok ? 0 : 1);
+        }
+        return pid;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_EQ(waitpid(backupInChild(), &status, 0) > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0, true);
+    const auto whole =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(fs::remove(out + "/" + id + ".ctb"));
+
+    int left = 0;
+    for (int k = 0; k < 20; ++k) {
+        const pid_t pid = backupInChild();
+        ASSERT_GT(pid, 0);
+        usleep(static_cast<useconds_t>(whole * k / 20));
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        for (const auto& [name, data] : FolderFiles(out))
+            left += name.rfind(".case-", 0) == 0 && kept.count(name) == 0;
+    }
+    EXPECT_GT(left, 0) << "no kill came while the backup staged its files";
+
+    // Names first: a failure then shows names, not megabytes.
+    const auto names = [](const Files& files) {
+        std::vector<std::string> list;
+        for (const auto& [name, data] : files)
+            list.push_back(name);
+        return list;
+    };
+    RemoveStaleBackupFiles(out);
+    Files now = FolderFiles(out);
+    // A backup that ran to its end left only its archive.
+    now.erase(id + ".ctb");
+    ASSERT_EQ(names(now), names(kept));
+    EXPECT_EQ(now, kept);
+
+    // And the next backup writes a whole archive beside them.
+    ASSERT_EQ(BackupCaseArchive(m_db, id, Archive(), out), CaseBackupResult::Written);
+    now = FolderFiles(out);
+    ASSERT_EQ(now.erase(id + ".ctb"), 1u);
+    ASSERT_EQ(names(now), names(kept));
+    EXPECT_EQ(now, kept);
 }
 
 } // namespace
