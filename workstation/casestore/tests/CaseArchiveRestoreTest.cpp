@@ -267,6 +267,59 @@ TEST_F(CaseArchiveRestoreTest, StartUpClearsWhatInterruptedRunsLeft)
     EXPECT_TRUE(DirectoryExists(CaseFolder("0000019")));
 }
 
+// A program killed while it recorded left Archive/<ID> with partial files
+// and no row; start-up kept it where a case belongs and the next case
+// numbers moved past it. Now a recording's folder is marked until its row
+// is written, and start-up sets a marked folder without a row aside.
+TEST_F(CaseArchiveRestoreTest, StartUpSetsAsideRecordingsTheProgramDiedIn)
+{
+    const auto recording = [&](const std::string& id, const Files& files) {
+        ASSERT_TRUE(BeginRecordingFolder(Archive(), id));
+        PutFiles(CaseFolder(id), files);
+    };
+    // Died while recording: kept aside whole.
+    recording("0000001", {{"ecg.kdx", std::string(24000, 'r')}, {"pmsW.kdx", std::string(1000, '\0')}});
+    // Died before the first sample: nothing to keep.
+    recording("0000002", {{"ecg.kdx", ""}, {"pmsW.kdx", ""}, {"LostW.kdx", ""}, {"OverW.kdx", ""}});
+    // Died in the second part of a case whose first part is saved: a case.
+    recording("0000003", {{"ecg.kdx", "saved part"}, {"vcg.kdx", "cut off"}});
+    ASSERT_TRUE(InsertCase(m_db, MakeCase("0000003")));
+    // A journal whose folder another path made (no marker): not a recording.
+    PutFiles(CaseFolder("0000004"), {{"ecg.kdx", "downloaded, row to come"}});
+    TempFolder::WriteFile(Archive() + "/~recording-0000004", "0000004");
+    // A marked folder without a journal is not looked into at start-up.
+    PutFiles(CaseFolder("0000005"), {{"ecg.kdx", "unknown"}, {kRecordingMarker, ""}});
+    TempFolder::WriteFile(Archive() + "/~recording-not-a-case", "");
+
+    // While the table cannot be read nothing is decided.
+    CADODatabase closed;
+    RemoveInterruptedWork(closed, Archive());
+    EXPECT_TRUE(PathExists(CaseFolder("0000001") + "/" + kRecordingMarker));
+    EXPECT_TRUE(PathExists(CaseFolder("0000002")));
+
+    const InterruptedWorkReport report = RemoveInterruptedWork(m_db, Archive());
+    EXPECT_EQ(report.recordingsSetAside, 1);
+    EXPECT_EQ(report.emptyRemoved, 1);
+    EXPECT_FALSE(PathExists(CaseFolder("0000001")));
+    EXPECT_FALSE(PathExists(CaseFolder("0000002")));
+    EXPECT_EQ(FolderFiles(CaseFolder("0000003")), (Files {{"ecg.kdx", "saved part"}, {"vcg.kdx", "cut off"}}));
+    EXPECT_EQ(FolderFiles(CaseFolder("0000004")), (Files {{"ecg.kdx", "downloaded, row to come"}}));
+    EXPECT_EQ(FolderFiles(CaseFolder("0000005")), (Files {{"ecg.kdx", "unknown"}, {kRecordingMarker, ""}}));
+    EXPECT_EQ(Leftovers(), std::vector<std::string> {kUnsavedRecordingsFolder});
+    const Files aside = FolderFiles(Archive() + "/" + kUnsavedRecordingsFolder);
+    ASSERT_EQ(aside.size(), 1u);
+    const std::string name = aside.begin()->first;
+    EXPECT_EQ(name.rfind("0000001-", 0), 0u) << name;
+    EXPECT_EQ(FolderFiles(Archive() + "/" + kUnsavedRecordingsFolder + "/" + name),
+              (Files {{"ecg.kdx", std::string(24000, 'r')}, {"pmsW.kdx", std::string(1000, '\0')}}));
+    EXPECT_EQ(Rows("0000001"), 0);
+
+    // A later start changes nothing.
+    const InterruptedWorkReport again = RemoveInterruptedWork(m_db, Archive());
+    EXPECT_EQ(again.recordingsSetAside + again.emptyRemoved, 0);
+    EXPECT_EQ(FolderFiles(Archive() + "/" + kUnsavedRecordingsFolder).size(), 1u);
+}
+
 // Restores killed at points spread over their run, into a new case and over
 // an existing one. After start-up's clean-up the case is whole: the old
 // folder or exactly the archived one, a row exactly when there is a
