@@ -1,7 +1,9 @@
 #include "casefetch/CaseData.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -234,6 +236,23 @@ bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder
     std::remove((workFolder + "Data.ecg").c_str());
     DeleteFolderTree(workFolder);
     return ok;
+}
+
+CCaseOutput::CCaseOutput(const std::string& base) : m_base(base)
+{
+    for (const char* extension : {".ecg", ".vcg", ".xml"}) {
+        const std::string path = base + extension;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+            m_made.push_back(path);
+    }
+}
+
+void CCaseOutput::Discard() const
+{
+    DeleteFolderTree(m_base + "/");
+    for (const std::string& path : m_made)
+        std::remove(path.c_str());
 }
 
 } // namespace casefetch

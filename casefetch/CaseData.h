@@ -57,4 +57,19 @@ int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int o
 // the work folder. Results: true when the signed file is there.
 bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder, const CaseRecord& record);
 
+// What the download of one case makes from its base name: the work folder
+// base + "/" and, beside it, base + ".ecg", ".vcg" and ".xml". A case that
+// fails or is cut off at any step leaves none of them: Discard removes the
+// work folder and each of the three files that was not there when the
+// object was made, so no earlier file of that name is touched.
+class CCaseOutput {
+public:
+    explicit CCaseOutput(const std::string& base);
+    void Discard() const;
+
+private:
+    std::string m_base;
+    std::vector<std::string> m_made; // the names no file had beforehand
+};
+
 } // namespace casefetch

@@ -316,14 +316,15 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
         const std::string base = CaseBaseName(folder, Text(item.namePrefix, sizeof item.namePrefix), device,
                                               record.fields[kFieldIndexInDevice], stamp);
         const std::string work = base + "/";
+        const CCaseOutput output(base);
         int error = CmdCaseData(port, record.fields[kFieldSelector], work, item.index, params.option, progress);
         if (stopped()) {
-            DeleteFolderTree(work);
+            output.Discard();
             break;
         }
         if (error != 0) {
             log.Write(Formatted("获取病例数据失败!Error Code: %d", error));
-            DeleteFolderTree(work);
+            output.Discard();
             m_notifier.Post(7, 0);
             Sleep(params.intervalMs, &m_download.stop);
             failed = true;
@@ -331,7 +332,9 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
         }
         record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
         if (params.option != 1 && !WriteAecgForCase(base + ".xml", work, record)) {
+            // A file of no samples (a cart that declares size 0) ends here.
             log.Write("创建AECG病例文件失败!");
+            output.Discard();
             m_notifier.Post(7, 0);
             Sleep(params.intervalMs, &m_download.stop);
             failed = true;
@@ -446,9 +449,10 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
         log.Write(line);
         const std::string base = CaseBaseName(folder, "", device, record.fields[kFieldIndexInDevice], stamp);
         const std::string work = base + "/";
+        const CCaseOutput output(base);
         error = CmdCaseData(port, record.fields[kFieldSelector], work, 0, params.option, progress);
         if (stopped() || error != 0) {
-            DeleteFolderTree(work);
+            output.Discard();
             if (stopped())
                 continue;
             log.Write(Formatted("获取病例数据失败!Error Code: %d", error));
@@ -460,6 +464,7 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
         record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
         if (params.option != 1 && !WriteAecgForCase(base + ".xml", work, record)) {
             log.Write("创建AECG病例文件失败!");
+            output.Discard();
             m_notifier.Post(7, 0);
             log.Close();
             Sleep(params.intervalMs, &m_download.stop);

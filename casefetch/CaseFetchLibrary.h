@@ -9,6 +9,9 @@
 //    cut off by a stop is neither kept nor deleted on the cart.
 // 3. Every ending path closes the port; failures reach the host only as
 //    callback codes and log lines.
+// 4. A case whose data transfer, processing or aECG fails (the host is
+//    told 7), or that a stop cuts off, leaves none of its files
+//    (CCaseOutput).
 
 #include <atomic>
 #include <mutex>

@@ -283,6 +283,56 @@ TEST_F(LibraryTest, CutLineEndsTheCaseWithSevenAndNoFiles)
         EXPECT_FALSE(entry.is_directory()) << entry.path();
 }
 
+// A cart that declared a file of 0 bytes: the transfer holds no samples, so
+// the aECG fails (code 7), and the raw copy was left as a 0-byte
+// ECG100_0001_*.ecg. A failed case now leaves none of its files.
+TEST_F(LibraryTest, ACaseOfAnEmptyFileIsSevenAndLeavesNoFile)
+{
+    std::vector<cartsim::SimCase> cases = ThreeCases();
+    cases[0].ecg.clear();
+    StartCart(cases);
+    for (const int option : {2, 0}) {
+        SCOPED_TRACE(option);
+        {
+            std::lock_guard<std::mutex> lock(g_codesMutex);
+            g_codes.clear();
+        }
+        SpecifiedCaseInfo one = Chosen(0, true);
+        ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, option), 1);
+        ASSERT_TRUE(WaitForCode(7, 30)) << ::testing::PrintToString(Codes());
+        StopDownloadCase();
+        EXPECT_EQ(Codes(), (std::vector<int> {7}));
+        for (const auto& entry : fs::directory_iterator(folder))
+            ADD_FAILURE() << entry.path();
+    }
+    // Nothing was taken, so the cart keeps its case.
+    sim.With<CCaseCartSide>([](CCaseCartSide& side) { EXPECT_EQ(side.cases.size(), 3u); });
+}
+
+// A line cut in a case's second file (its VCG) left the first (its raw ECG).
+TEST_F(LibraryTest, ALineCutInTheSecondFileLeavesNoFileOfTheCase)
+{
+    std::vector<cartsim::SimCase> cases = ThreeCases();
+    cases[0].ecg = cartsim::MakeCaseEcg(0.25);
+    cases[0].vcg = cartsim::MakeCaseEcg(60, 3);
+    cases[0].fields[18] = "2";
+    cartsim::CaseCartConfig config;
+    config.microsPerByte = 87;
+    StartCart(cases, config);
+    SpecifiedCaseInfo one = Chosen(0, true);
+    ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 2), 1);
+    // The raw ECG is written once its transfer ends; the VCG then takes seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Files(".ecg").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(Files(".ecg").size(), 1u);
+    sim.Unplug();
+    ASSERT_TRUE(WaitForCode(7, 30)) << ::testing::PrintToString(Codes());
+    StopDownloadCase();
+    for (const auto& entry : fs::directory_iterator(folder))
+        ADD_FAILURE() << entry.path();
+}
+
 TEST_F(LibraryTest, SilentCartPartWayIsAFailureNotAHang)
 {
     cartsim::CaseCartConfig config;

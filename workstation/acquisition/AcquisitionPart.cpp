@@ -5,6 +5,7 @@
 #include "workstation/cartlink/LinkLog.h"
 #include "workstation/cartlink/LiveWaveAnalysis.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/RecentPatients.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
@@ -70,7 +71,9 @@ bool CAcquisitionPart::CreateSampleFiles()
 {
     if (!m_setup.demo && !IsCaseIdForm(m_setup.caseId))
         return false;
-    if (!MakeDirectoryPath(Folder()))
+    // A case folder is marked as a recording until its row is written, so a
+    // program that dies meanwhile leaves no folder taken for a case.
+    if (!(m_setup.demo ? MakeDirectoryPath(Folder()) : BeginRecordingFolder(m_setup.archiveDir, m_setup.caseId)))
         return false;
     return m_session->CreateSampleFiles();
 }

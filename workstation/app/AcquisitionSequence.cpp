@@ -9,6 +9,7 @@
 #include "workstation/app/StartCommands.h"
 #include "workstation/casestore/CaseInfoXml.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/NewCase.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
@@ -140,6 +141,13 @@ void CQuillon2App::NewPatient()
     bool outside = false;
     CASE_INFO resampled = kept;
     const bool useProgram = Store::UseExe1 != 0 && IsRegularFile(Store::OutExeFile1);
+    // The folder made here for the new case goes with the command when it
+    // ends before a recording.
+    std::string madeId;
+    const auto dropMadeFolder = [&] {
+        if (!madeId.empty() && DeleteCaseFolder(m_archiveDir + "/", madeId))
+            EndRecordingFolder(m_archiveDir, madeId);
+    };
     if (useProgram || m_resampleMode != 0) {
         // The next free number, as the new-case dialog takes it: a database
         // error stops here, never with an empty or used ID.
@@ -150,14 +158,15 @@ void CQuillon2App::NewPatient()
             m_resampleMode = 0;
             return;
         }
-        if (MakeDirectoryPath(m_archiveDir + "/" + caseId)) {
+        if (BeginRecordingFolder(m_archiveDir, caseId)) {
+            madeId = caseId;
             if (m_resampleMode != 0)
                 resampled.CaseID = caseId;
             else
                 outside = true;
         }
         if (outside && !RunOutsideInput(caseId, result)) {
-            DeleteCaseFolder(m_archiveDir + "/", caseId);
+            dropMadeFolder();
             return;
         }
     }
@@ -165,15 +174,19 @@ void CQuillon2App::NewPatient()
     if (!outside) {
         if (!m_commandWindows.newCaseDialog) {
             m_resampleMode = 0;
+            dropMadeFolder();
             TellNotAvailable("new-case dialog");
             return;
         }
         const int answer = m_commandWindows.newCaseDialog(*this, m_resampleMode != 0 ? &resampled : nullptr,
                                                           resampled.CaseRemark, result);
         m_resampleMode = 0;
-        if (answer != 1 || !result.leadChosen)
+        if (answer != 1 || !result.leadChosen) {
+            dropMadeFolder();
             return;
+        }
         if (!IsCaseIdForm(result.record.CaseID)) {
+            dropMadeFolder();
             WriteLog("new patient: the dialog gave no usable case ID");
             TellKey("IDS_TXT_NOCASEID", "No case number could be given to the new case.");
             return;

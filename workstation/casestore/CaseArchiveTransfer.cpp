@@ -3,6 +3,7 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 #include "platform/SystemTime.h"
+#include "platform/WorkFileOwner.h"
 #include "workstation/casestore/CaseArchive.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/InterruptedWork.h"
@@ -15,20 +16,56 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A private file name in a folder, reserved by creating it (mode 0600).
-std::string MakeTempFile(const std::string& folder, const std::string& stem)
+constexpr std::string_view kZipStagePrefix = ".case-zip-";
+constexpr std::string_view kArchiveStagePrefix = ".case-ctb-";
+// The characters mkstemp and libzip put in place of "XXXXXX".
+constexpr size_t kUniqueChars = 6;
+
+// A private staging file in a folder, named by its prefix and this
+// process's tag, reserved by creating it (mode 0600).
+std::string MakeStagingFile(const std::string& folder, std::string_view prefix)
 {
-    std::string pattern = folder + "/" + stem + "XXXXXX";
+    std::string pattern =
+        folder + "/" + std::string(prefix) + FormatWorkFileOwner(ThisWorkFileOwner()) + "-" + "XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0)
         return {};
     ::close(fd);
     return pattern;
+}
+
+bool IsUniqueSuffix(std::string_view text)
+{
+    if (text.size() != kUniqueChars)
+        return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    return true;
+}
+
+// Results: true with `owner` set when `name` is a backup's staging file:
+// "<prefix><tag>-XXXXXX", or libzip's temporary "<that>.XXXXXX" of the ZIP.
+bool StagingFileOwner(std::string_view name, WorkFileOwner& owner)
+{
+    const bool zip = name.substr(0, kZipStagePrefix.size()) == kZipStagePrefix;
+    if (!zip && name.substr(0, kArchiveStagePrefix.size()) != kArchiveStagePrefix)
+        return false;
+    name.remove_prefix(kZipStagePrefix.size());
+    const size_t suffix = kUniqueChars + 1;
+    if (zip && name.size() > 2 * suffix && name[name.size() - suffix] == '.' &&
+        IsUniqueSuffix(name.substr(name.size() - kUniqueChars)))
+        name.remove_suffix(suffix);
+    if (name.size() <= suffix || name[name.size() - suffix] != '-' ||
+        !IsUniqueSuffix(name.substr(name.size() - kUniqueChars)))
+        return false;
+    return ParseWorkFileOwner(name.substr(0, name.size() - suffix), owner);
 }
 
 bool LoadRow(CADODatabase& db, const std::string& caseId, CASE_INFO& record, bool& found)
@@ -67,6 +104,31 @@ std::vector<std::string> CaseArchiveFiles(const std::string& caseFolder)
     return names;
 }
 
+int RemoveStaleBackupFiles(const std::string& folder)
+{
+    std::vector<std::string> stale;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            WorkFileOwner owner;
+            if (entry->d_name[0] == '.' && StagingFileOwner(entry->d_name, owner) && IsWorkFileOwnerGone(owner))
+                stale.push_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    int removed = 0;
+    for (const std::string& name : stale) {
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        // A plain file of this user only: a name alone proves nothing more.
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    if (removed > 0)
+        WriteLog("Backup: removed " + std::to_string(removed) + " files an interrupted backup left in " + folder);
+    return removed;
+}
+
 CaseBackupResult BackupCaseArchive(CADODatabase& db, const std::string& caseId, const std::string& archiveDir,
                                    const std::string& folder)
 {
@@ -77,8 +139,8 @@ CaseBackupResult BackupCaseArchive(CADODatabase& db, const std::string& caseId, 
     if (record.CaseBeDelete || !IsCaseIdForm(record.CaseID))
         return CaseBackupResult::Skipped;
 
-    const std::string zipPath = MakeTempFile(folder, ".case-zip-");
-    const std::string tempArchive = MakeTempFile(folder, ".case-ctb-");
+    const std::string zipPath = MakeStagingFile(folder, kZipStagePrefix);
+    const std::string tempArchive = MakeStagingFile(folder, kArchiveStagePrefix);
     if (zipPath.empty() || tempArchive.empty()) {
         if (!zipPath.empty())
             std::remove(zipPath.c_str());

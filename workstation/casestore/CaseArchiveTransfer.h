@@ -24,6 +24,12 @@ class CADODatabase;
 // 4. An archive without a raw recording (ecg.kdx or vcg.kdx) is refused: it
 //    would leave the case without its samples.
 // 5. Archives are written mode 0600.
+// 6. The staging files of a backup in the chosen folder carry the writer's
+//    tag (platform/WorkFileOwner.h): ".case-zip-<tag>-XXXXXX" (libzip adds
+//    ".XXXXXX" while it writes) and ".case-ctb-<tag>-XXXXXX". A backup that
+//    fails removes its own; those of a backup killed half way are removed
+//    by the next backup run into that folder once their writer is proven
+//    gone. No other file of the folder is touched.
 
 // The files of the case folder a backup carries, as names: every plain
 // file except the temporaries of unfinished writes, marker and dot files
@@ -31,6 +37,10 @@ class CADODatabase;
 std::vector<std::string> CaseArchiveFiles(const std::string& caseFolder);
 
 enum class CaseBackupResult { Written, Skipped, Failed };
+
+// Rule 6, for a backup run to call on its folder before its first case.
+// Results: the number of files removed.
+int RemoveStaleBackupFiles(const std::string& folder);
 
 // Writes <folder>/<CaseID>.ctb for one case. Skipped: no such row, the row
 // is soft-deleted, or its CaseID has no case-ID form. Failed: the archive

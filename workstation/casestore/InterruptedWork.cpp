@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <filesystem>
 #include <fcntl.h>
@@ -64,10 +65,70 @@ int RowExists(CADODatabase& db, const std::string& caseId)
 }
 
 constexpr const char* kJournalPrefix = "~incomplete-";
+constexpr const char* kRecordingJournalPrefix = "~recording-";
 
 std::string JournalPath(const std::string& archiveDir, const std::string& caseId)
 {
     return archiveDir + "/" + kJournalPrefix + caseId;
+}
+
+std::string WithoutTrailingSlash(const std::string& folder)
+{
+    return folder.empty() || folder.back() != '/' ? folder : folder.substr(0, folder.size() - 1);
+}
+
+std::string RecordingJournalPath(const std::string& archiveDir, const std::string& caseId)
+{
+    return WithoutTrailingSlash(archiveDir) + "/" + kRecordingJournalPrefix + caseId;
+}
+
+// Results: true when no file in the folder (the marker aside) holds a byte.
+// The files a recording starts with are there from its first moment, empty.
+bool HoldsNoData(const std::string& folder)
+{
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename() == kRecordingMarker)
+            continue;
+        std::error_code sizeError;
+        if (!it->is_directory(sizeError) && (!it->is_regular_file(sizeError) || it->file_size(sizeError) != 0))
+            return false;
+    }
+    return !error;
+}
+
+// Moves a recording the program died in to the unsaved recordings, named by
+// its case ID and the time it last changed. Results: the new path, "" when
+// it could not be moved (it then stays where it is).
+std::string SetRecordingAside(const std::string& root, const std::string& caseId)
+{
+    const std::string folder = root + "/" + caseId;
+    const std::string aside = root + "/" + kUnsavedRecordingsFolder;
+    if (!MakeDirectoryPath(aside))
+        return {};
+    struct stat st {};
+    std::time_t changed = ::lstat(folder.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        struct stat file {};
+        if (::lstat(it->path().c_str(), &file) == 0 && file.st_mtime > changed)
+            changed = file.st_mtime;
+    }
+    std::tm local {};
+    localtime_r(&changed, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string name = aside + "/" + caseId + "-" + stamp;
+    for (int n = 1; n < 100; ++n) {
+        const std::string target = n == 1 ? name : name + "-" + std::to_string(n);
+        if (RenameWithoutReplacing(folder, target))
+            return target;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 
 // The highest case number of the table's plain "%07d" IDs; 0 when none, -1
@@ -143,6 +204,25 @@ void FinishIncompleteCase(const std::string& archiveDir, const std::string& case
     AbandonIncompleteCase(archiveDir, caseId);
 }
 
+bool BeginRecordingFolder(const std::string& archiveDir, const std::string& caseId)
+{
+    if (!IsCaseIdForm(caseId))
+        return false;
+    const std::string folder = WithoutTrailingSlash(archiveDir) + "/" + caseId;
+    return MakeDirectoryPath(WithoutTrailingSlash(archiveDir)) &&
+           WriteFileAtomically(RecordingJournalPath(archiveDir, caseId), caseId, nullptr, 0600) &&
+           MakeDirectoryPath(folder) && WriteFileAtomically(folder + "/" + kRecordingMarker, "", nullptr, 0600);
+}
+
+void EndRecordingFolder(const std::string& archiveDir, const std::string& caseId)
+{
+    if (!IsCaseIdForm(caseId))
+        return;
+    // The marker first: a journal without a marker names no folder.
+    ::unlink((WithoutTrailingSlash(archiveDir) + "/" + caseId + "/" + kRecordingMarker).c_str());
+    ::unlink(RecordingJournalPath(archiveDir, caseId).c_str());
+}
+
 bool SwapInCaseFolder(const std::string& staged, const std::string& target, const std::string& aside)
 {
     if (!IsFolder(target))
@@ -178,12 +258,17 @@ InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string&
     const std::string root =
         archiveDir.empty() || archiveDir.back() != '/' ? archiveDir : archiveDir.substr(0, archiveDir.size() - 1);
     std::vector<std::string> journals;
+    std::vector<std::string> recordings;
     for (const std::string& name : EntryNames(root)) {
         if (name[0] != '~')
             continue;
         const std::string path = root + "/" + name;
         if (StartsWith(name, kJournalPrefix)) {
             journals.push_back(name.substr(std::strlen(kJournalPrefix)));
+            continue;
+        }
+        if (StartsWith(name, kRecordingJournalPrefix)) {
+            recordings.push_back(name.substr(std::strlen(kRecordingJournalPrefix)));
             continue;
         }
         if (!IsFolder(path))
@@ -213,6 +298,36 @@ InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string&
             AbandonIncompleteCase(root, caseId);
         }
     }
+    // Recordings the program died in: kept, but never as cases.
+    for (const std::string& caseId : recordings) {
+        const std::string folder = root + "/" + caseId;
+        if (IsCaseIdForm(caseId) && IsFile(folder + "/" + kRecordingMarker)) {
+            const int row = RowExists(db, caseId);
+            if (row < 0)
+                continue;
+            if (row == 0) {
+                if (HoldsNoData(folder)) {
+                    if (!RemoveWorkFolder(folder))
+                        continue;
+                    ++report.emptyRemoved;
+                } else {
+                    const std::string aside = SetRecordingAside(root, caseId);
+                    if (aside.empty()) {
+                        WriteLog("Start-up: the unsaved recording of case " + caseId + " could not be set aside");
+                        continue;
+                    }
+                    ::unlink((aside + "/" + kRecordingMarker).c_str());
+                    WriteLog("Start-up: the recording of case " + caseId +
+                             " was cut off before it was saved; it is kept, not as a case, in " + aside);
+                    ++report.recordingsSetAside;
+                }
+            }
+        }
+        if (IsCaseIdForm(caseId))
+            EndRecordingFolder(root, caseId);
+        else
+            ::unlink((root + "/" + kRecordingJournalPrefix + caseId).c_str());
+    }
     // Empty folders right after the highest numbered case.
     for (long long n = HighestPlainCaseNumber(db) + 1, tries = 0; n > 0 && tries < 1000; ++n, ++tries) {
         char id[24];
@@ -222,7 +337,7 @@ InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string&
         ++report.emptyRemoved;
     }
     if (report.stagesRemoved + report.incompleteRemoved + report.emptyRemoved + report.casesGivenBack +
-            report.markersCleared >
+            report.markersCleared + report.recordingsSetAside >
         0)
         WriteLog("Start-up: cleared what interrupted runs left in the case root (" +
                  std::to_string(report.stagesRemoved) + " unfinished restores or imports, " +

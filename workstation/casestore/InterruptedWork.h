@@ -24,10 +24,22 @@
 //      removed when no row names its case (its source, an import file or an
 //      archive, is still where it was), and loses the marker when one does;
 //      the journal goes;
+//    - a recording journal (rule 5) whose case folder still carries the
+//      recording marker, while the table has no row of its case, is a
+//      recording the program died in: the folder is removed when it holds
+//      no data, else moved into kUnsavedRecordingsFolder of the case root
+//      as "<case ID>-<time of its last change>", which is no case and is
+//      never listed, and the move is logged; with a row the marker goes;
 //    - empty folders of the case numbers right after the highest numbered
 //      case (an import killed by an earlier version left them, and the next
 //      import skipped their numbers) are removed.
-//    Nothing else is touched: a folder that holds data stays.
+//    Nothing else is touched: a folder that holds data stays, and nothing
+//    that needs the table is done when it cannot be read.
+// 5. The case folder of a new recording (New Patient and each recorded
+//    part) carries the marker file "~recording" from when it is made until
+//    its row is written or the folder is removed, and the case root holds
+//    the journal "~recording-<case ID>" from just before the marker until
+//    the marker is gone.
 
 #include <string>
 
@@ -36,6 +48,9 @@ class CADODatabase;
 inline constexpr const char* kRestoreStageKind = "restore";
 inline constexpr const char* kImportStageKind = "import";
 inline constexpr const char* kIncompleteCaseMarker = "~incomplete";
+inline constexpr const char* kRecordingMarker = "~recording";
+// Where start-up keeps the recordings the program died in.
+inline constexpr const char* kUnsavedRecordingsFolder = "UnsavedRecordings";
 
 // Makes a private stage folder (mode 0700) in `archiveDir` for `caseId`
 // (may be empty when the ID is not known yet). Results: its path without a
@@ -61,6 +76,14 @@ void AbandonIncompleteCase(const std::string& archiveDir, const std::string& cas
 // journal go.
 void FinishIncompleteCase(const std::string& archiveDir, const std::string& caseId);
 
+// Rule 5. Makes the case folder of a recording with its parents, its
+// journal and its marker (again, when the folder is there). Results: true
+// when the folder is there and marked.
+bool BeginRecordingFolder(const std::string& archiveDir, const std::string& caseId);
+// Rule 5. The recording's row is written, or its folder removed: the marker,
+// then the journal go.
+void EndRecordingFolder(const std::string& archiveDir, const std::string& caseId);
+
 // Rule 3: puts the complete folder `staged` in the place of `target`. A
 // previous `target` ends up at `aside` (which must not exist; inside the
 // stage). Results: true when `target` holds what `staged` held; false with
@@ -76,6 +99,7 @@ struct InterruptedWorkReport {
     int incompleteRemoved = 0;
     int markersCleared = 0;
     int emptyRemoved = 0;
+    int recordingsSetAside = 0;
 };
 
 // Rule 4, over the case root `archiveDir` and the case table of `db`.

@@ -3,6 +3,7 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/NumberUtils.h"
 
@@ -240,13 +241,17 @@ PartOutcome FinishRecordedPart(CADODatabase& db, const std::string& archiveDir, 
                         std::remove((archiveDir + record.CaseID + "/" + name).c_str());
                 }
             }
-        } else {
-            DeleteCaseFolder(archiveDir, record.CaseID);
+        } else if (!DeleteCaseFolder(archiveDir, record.CaseID)) {
+            return PartOutcome::Discarded; // still marked: the next start clears it
         }
+        EndRecordingFolder(archiveDir, record.CaseID);
         return PartOutcome::Discarded;
     }
+    // A failed save keeps the folder marked: the files stay for another try,
+    // and a program that ends before one sets them aside at its next start.
     if (!SaveCasePart(db, record, wilsonLeadCode, part, deriveVcg, otherPartSaved, programDir, error))
         return PartOutcome::SaveFailed;
+    EndRecordingFolder(archiveDir, record.CaseID);
     return PartOutcome::Saved;
 }
 

@@ -77,7 +77,9 @@ enum class PartOutcome {
 // Exit after a recording: a part whose analysis copy is shorter than eight
 // seconds is discarded (only `partFiles`, names inside the case folder, when
 // the other part is saved; otherwise the whole case folder); any other part
-// is saved with SaveCasePart. `error` is set for SaveFailed.
+// is saved with SaveCasePart. `error` is set for SaveFailed. The folder's
+// recording mark (InterruptedWork.h, rule 5) goes once the part is saved or
+// discarded, and stays while a failed save keeps its files.
 PartOutcome FinishRecordedPart(CADODatabase& db, const std::string& archiveDir, CASE_INFO& record,
                                unsigned long long analysisBytes, int leads, int wilsonLeadCode, int part,
                                bool deriveVcg, bool otherPartSaved, const std::vector<std::string>& partFiles,

@@ -1,6 +1,7 @@
 #include "workstation/core/ArchiveUtils.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +27,15 @@ std::string BaseName(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name as a file system that ignores letter case sees it (rule 7).
+std::string FoldedName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        c = ToLowerAscii(c);
+    return folded;
 }
 
 // An archive without entries: just the end-of-central-directory record.
@@ -139,11 +149,13 @@ bool ZipFiles(const std::vector<std::string>& paths, const std::string& archiveP
     if (!archive)
         return false;
     zip_int64_t added = 0;
+    std::set<std::string, std::less<>> names;
     for (const auto& path : paths) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
             continue;
-        if (!AddFile(archive, path, nullptr)) {
+        // An archive that unpacking would refuse is not written.
+        if (!names.insert(FoldedName(BaseName(path))).second || !AddFile(archive, path, nullptr)) {
             zip_discard(archive);
             return false;
         }
@@ -203,8 +215,8 @@ bool UnzipToFolder(const std::string& archivePath, const std::string& folder, st
             continue; // a folder entry
         else if (!IsSafeEntryName(text))
             refusal = "refused entry name \"" + std::string(text) + "\" in ";
-        else if (!names.insert(std::string(text)).second)
-            refusal = "refused entry \"" + std::string(text) + "\" (given twice) in ";
+        else if (!names.insert(FoldedName(text)).second)
+            refusal = "refused entry \"" + std::string(text) + "\" (given twice, or in another letter case) in ";
         if (!refusal.empty()) {
             SetError(error, refusal + archivePath);
             zip_discard(archive);

@@ -20,10 +20,12 @@
 // 6. Every entry is unpacked to a temporary beside its final name; the files
 //    take their names only when every entry is complete and checked, so a
 //    refused or damaged archive leaves nothing behind.
-// 7. Two entries of one name, and entries that a Unix archiver marked as
-//    anything but a file or a folder (a symbolic link, a device), are
-//    refused: which of two copies, or what a link points at, would win is
-//    no choice to leave to the order of the entries.
+// 7. Two entries of one name, also names that differ only in the case of
+//    ASCII letters ("ecg.kdx" and "ECG.KDX": one file where the case was
+//    made and on every file system that ignores case), and entries that a
+//    Unix archiver marked as anything but a file or a folder (a symbolic
+//    link, a device), are refused: which of two copies, or what a link
+//    points at, would win is no choice to leave to the order of the entries.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +54,7 @@ inline constexpr std::size_t kUnzipEntryLimit = 256;
 // files are passed over.
 // Results: true when the archive was written (an archive without entries
 // when no file existed); false when a file cannot be read, two files share a
-// name, or the archive cannot be written.
+// name (letter case aside, rule 7), or the archive cannot be written.
 bool ZipFiles(const std::vector<std::string>& paths, const std::string& archivePath);
 
 // Result: the most an archive of archiveBytes may unpack to (rule 5):

@@ -10,15 +10,19 @@
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/cartlink/tests/sim/CartSides.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/RecentPatients.h"
 #include "workstation/core/LeadOffMaps.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -140,6 +144,9 @@ TEST_F(AcquisitionPartTest, ShortRecordingIsDiscardedWithItsFolderLongOneSaved)
         ASSERT_TRUE(part.CreateSampleFiles());
         RecordAll(part);
         const PartEnd end = part.Finish(db, record, plan);
+        // Saved or discarded, the part is no longer a recording in progress.
+        EXPECT_FALSE(fs::exists(dir + "/Archive/~recording-0000007"));
+        EXPECT_FALSE(fs::exists(dir + "/Archive/0000007/" + kRecordingMarker));
         std::string code;
         if (frames == 9000) {
             EXPECT_EQ(end.state, 2);
@@ -207,6 +214,63 @@ TEST_F(AcquisitionPartTest, DemoNeverTouchesTheCaseFolderOrItsId)
     EXPECT_TRUE(fs::exists(dir + "/Archive/0000007/keep.txt"));
     std::string code;
     EXPECT_EQ(Rows(code), 0);
+}
+
+// The program killed while a recording ran left Archive/<ID> with partial
+// files and no row; start-up kept it and the case numbers moved past it. A
+// recording's folder is now marked until its row is written: start-up sets
+// it aside as an unsaved recording, never a case, and the number is free.
+TEST_F(AcquisitionPartTest, RecordingOfAKilledProgramIsSetAsideAtTheNextStart)
+{
+    record.CaseID = "0000001";
+    const std::string caseFolder = dir + "/Archive/0000001";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The recording runs in a process of its own, which is then killed.
+        cartsim::CCartSimulator cart;
+        auto side = std::make_unique<cartsim::CLegacyRecorderSide>();
+        cartsim::StreamPlan streamPlan;
+        streamPlan.framesPerSecond = 1000;
+        side->SetPlan(streamPlan);
+        cart.Start(std::move(side));
+        host.m_devices.Add({cart.PortPath(), 960000, 0, "NORVANEM1", ""});
+        CAcquisitionPart part(host, sink, Setup(), AnalysisSettings());
+        if (!part.CreateSampleFiles() || part.StartRecording() != 1)
+            _exit(1);
+        for (;;)
+            std::this_thread::sleep_for(1s);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::error_code error;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (fs::file_size(caseFolder + "/ecg.kdx", error) < 24000 || error))
+        std::this_thread::sleep_for(20ms);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_GE(fs::file_size(caseFolder + "/ecg.kdx"), 24000u) << "the recording never began";
+    const uintmax_t recorded = fs::file_size(caseFolder + "/ecg.kdx");
+
+    const InterruptedWorkReport report = RemoveInterruptedWork(db, dir + "/Archive");
+    EXPECT_EQ(report.recordingsSetAside, 1);
+    EXPECT_FALSE(fs::exists(caseFolder));
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(dir + "/Archive", error))
+        entries.push_back(entry.path().filename());
+    EXPECT_EQ(entries, std::vector<fs::path> {kUnsavedRecordingsFolder});
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(dir + "/Archive/" + kUnsavedRecordingsFolder, error))
+        aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].filename().string().rfind("0000001-", 0), 0u) << aside[0];
+    EXPECT_EQ(fs::file_size(aside[0] / "ecg.kdx"), recorded);
+    EXPECT_FALSE(fs::exists(aside[0] / kRecordingMarker));
+    std::string code;
+    EXPECT_EQ(Rows(code), 0);
+    std::string next, why;
+    ASSERT_TRUE(NextCaseId(db, dir + "/Archive/", "", next, why)) << why;
+    EXPECT_EQ(next, "0000001");
 }
 
 TEST_F(AcquisitionPartTest, NoFilesForAnEmptyCaseId)

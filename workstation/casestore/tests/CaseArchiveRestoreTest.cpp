@@ -4,6 +4,7 @@
 #include "CaseTestSupport.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/WorkFileOwner.h"
 #include "workstation/casestore/CaseArchive.h"
 #include "workstation/casestore/CaseArchiveTransfer.h"
 #include "workstation/casestore/InterruptedWork.h"
@@ -160,8 +161,9 @@ TEST_F(CaseArchiveRestoreTest, AnOlderArchiveRestoresWithoutTheReplacedAnalysis)
 }
 
 // A ZIP patched so that two entries are named ecg.kdx: the second copy once
-// won. A link entry made ecg.kdx whatever the link named. Both are refused,
-// and so is an archive without a recording; the case stays as it was.
+// won; one with ecg.kdx and ECG.KDX was taken whole. A link entry made
+// ecg.kdx whatever the link named. All are refused, and so is an archive
+// without a recording; the case stays as it was.
 TEST_F(CaseArchiveRestoreTest, ArchivesWithTwoCopiesALinkOrNoRecordingAreRefused)
 {
     const std::string id = "0000003";
@@ -188,12 +190,24 @@ TEST_F(CaseArchiveRestoreTest, ArchivesWithTwoCopiesALinkOrNoRecordingAreRefused
                   0);
         ASSERT_EQ(zip_close(zip), 0);
     }
+    // Two copies whose names differ only in letter case were both unpacked.
+    const std::string cased = m_temp / "cased.zip";
+    {
+        int code = 0;
+        zip_t* zip = zip_open(cased.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(zip, nullptr);
+        static const char first[] = "first", second[] = "second copy";
+        ASSERT_GE(zip_file_add(zip, "ecg.kdx", zip_source_buffer(zip, first, sizeof first - 1, 0), 0), 0);
+        ASSERT_GE(zip_file_add(zip, "ECG.KDX", zip_source_buffer(zip, second, sizeof second - 1, 0), 0), 0);
+        ASSERT_EQ(zip_close(zip), 0);
+    }
     const std::string noRecording = ZipOf({{"pmsW.kdx", "marks only"}}, "marks");
 
     const struct {
         std::string zip;
         CaseRestoreResult result;
     } archives[] = {{m_temp / "twice.zip", CaseRestoreResult::Failed},
+                    {cased, CaseRestoreResult::Failed},
                     {link, CaseRestoreResult::Failed},
                     {noRecording, CaseRestoreResult::Refused}};
     for (const auto& bad : archives) {
@@ -253,6 +267,59 @@ TEST_F(CaseArchiveRestoreTest, StartUpClearsWhatInterruptedRunsLeft)
     EXPECT_TRUE(DirectoryExists(CaseFolder("0000019")));
 }
 
+// A program killed while it recorded left Archive/<ID> with partial files
+// and no row; start-up kept it where a case belongs and the next case
+// numbers moved past it. Now a recording's folder is marked until its row
+// is written, and start-up sets a marked folder without a row aside.
+TEST_F(CaseArchiveRestoreTest, StartUpSetsAsideRecordingsTheProgramDiedIn)
+{
+    const auto recording = [&](const std::string& id, const Files& files) {
+        ASSERT_TRUE(BeginRecordingFolder(Archive(), id));
+        PutFiles(CaseFolder(id), files);
+    };
+    // Died while recording: kept aside whole.
+    recording("0000001", {{"ecg.kdx", std::string(24000, 'r')}, {"pmsW.kdx", std::string(1000, '\0')}});
+    // Died before the first sample: nothing to keep.
+    recording("0000002", {{"ecg.kdx", ""}, {"pmsW.kdx", ""}, {"LostW.kdx", ""}, {"OverW.kdx", ""}});
+    // Died in the second part of a case whose first part is saved: a case.
+    recording("0000003", {{"ecg.kdx", "saved part"}, {"vcg.kdx", "cut off"}});
+    ASSERT_TRUE(InsertCase(m_db, MakeCase("0000003")));
+    // A journal whose folder another path made (no marker): not a recording.
+    PutFiles(CaseFolder("0000004"), {{"ecg.kdx", "downloaded, row to come"}});
+    TempFolder::WriteFile(Archive() + "/~recording-0000004", "0000004");
+    // A marked folder without a journal is not looked into at start-up.
+    PutFiles(CaseFolder("0000005"), {{"ecg.kdx", "unknown"}, {kRecordingMarker, ""}});
+    TempFolder::WriteFile(Archive() + "/~recording-not-a-case", "");
+
+    // While the table cannot be read nothing is decided.
+    CADODatabase closed;
+    RemoveInterruptedWork(closed, Archive());
+    EXPECT_TRUE(PathExists(CaseFolder("0000001") + "/" + kRecordingMarker));
+    EXPECT_TRUE(PathExists(CaseFolder("0000002")));
+
+    const InterruptedWorkReport report = RemoveInterruptedWork(m_db, Archive());
+    EXPECT_EQ(report.recordingsSetAside, 1);
+    EXPECT_EQ(report.emptyRemoved, 1);
+    EXPECT_FALSE(PathExists(CaseFolder("0000001")));
+    EXPECT_FALSE(PathExists(CaseFolder("0000002")));
+    EXPECT_EQ(FolderFiles(CaseFolder("0000003")), (Files {{"ecg.kdx", "saved part"}, {"vcg.kdx", "cut off"}}));
+    EXPECT_EQ(FolderFiles(CaseFolder("0000004")), (Files {{"ecg.kdx", "downloaded, row to come"}}));
+    EXPECT_EQ(FolderFiles(CaseFolder("0000005")), (Files {{"ecg.kdx", "unknown"}, {kRecordingMarker, ""}}));
+    EXPECT_EQ(Leftovers(), std::vector<std::string> {kUnsavedRecordingsFolder});
+    const Files aside = FolderFiles(Archive() + "/" + kUnsavedRecordingsFolder);
+    ASSERT_EQ(aside.size(), 1u);
+    const std::string name = aside.begin()->first;
+    EXPECT_EQ(name.rfind("0000001-", 0), 0u) << name;
+    EXPECT_EQ(FolderFiles(Archive() + "/" + kUnsavedRecordingsFolder + "/" + name),
+              (Files {{"ecg.kdx", std::string(24000, 'r')}, {"pmsW.kdx", std::string(1000, '\0')}}));
+    EXPECT_EQ(Rows("0000001"), 0);
+
+    // A later start changes nothing.
+    const InterruptedWorkReport again = RemoveInterruptedWork(m_db, Archive());
+    EXPECT_EQ(again.recordingsSetAside + again.emptyRemoved, 0);
+    EXPECT_EQ(FolderFiles(Archive() + "/" + kUnsavedRecordingsFolder).size(), 1u);
+}
+
 // Restores killed at points spread over their run, into a new case and over
 // an existing one. After start-up's clean-up the case is whole: the old
 // folder or exactly the archived one, a row exactly when there is a
@@ -310,6 +377,83 @@ TEST_F(CaseArchiveRestoreTest, RestoresKilledAtAnyPointLeaveAWholeCase)
             }
         }
     }
+}
+
+// A backup killed part-way left its staging files (".case-ctb-*",
+// ".case-zip-*" and libzip's ".case-zip-*.*", megabytes each) in the chosen
+// folder for good. The next backup run into that folder removes every one
+// whose writer is gone, and nothing else of the folder.
+TEST_F(CaseArchiveRestoreTest, BackupsKilledAtAnyPointLeaveNothingTheNextBackupKeeps)
+{
+    std::string big(6 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string id = "0000030";
+    PutFiles(CaseFolder(id), {{"ecg.kdx", big}, {"pmsW.kdx", std::string(1000, '\0')}});
+    ASSERT_TRUE(InsertCase(m_db, MakeCase(id)));
+    const std::string out = m_temp / "out";
+    ASSERT_TRUE(MakeDirectoryPath(out));
+
+    // Not a killed backup's: the user's files, a folder, a file of an older
+    // version's naming (no writer in it), the staging files of a backup that
+    // runs (this process) and of another machine sharing the folder.
+    WorkFileOwner elsewhere = ThisWorkFileOwner();
+    elsewhere.machine.back() = elsewhere.machine.back() == '0' ? '1' : '0';
+    const std::string live = ".case-ctb-" + FormatWorkFileOwner(ThisWorkFileOwner()) + "-a1B2c3";
+    const std::string remote = ".case-zip-" + FormatWorkFileOwner(elsewhere) + "-a1B2c3.q9w8e7";
+    PutFiles(out, {{"notes.txt", "mine"}, {".case-ctb-Xy12Zq", "older"}, {live, "running"}, {remote, "running"}});
+    ASSERT_TRUE(MakeDirectoryPath(out + "/.case-zip-" + FormatWorkFileOwner(elsewhere) + "-folder"));
+    const Files kept = FolderFiles(out);
+
+    const auto backupInChild = [&]() -> pid_t {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            CADODatabase db;
+            const bool ok = OpenCaseDatabase(db, m_programDir) &&
+                            BackupCaseArchive(db, id, Archive(), out) == CaseBackupResult::Written;
+            _exit(ok ? 0 : 1);
+        }
+        return pid;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_EQ(waitpid(backupInChild(), &status, 0) > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0, true);
+    const auto whole =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(fs::remove(out + "/" + id + ".ctb"));
+
+    int left = 0;
+    for (int k = 0; k < 20; ++k) {
+        const pid_t pid = backupInChild();
+        ASSERT_GT(pid, 0);
+        usleep(static_cast<useconds_t>(whole * k / 20));
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        for (const auto& [name, data] : FolderFiles(out))
+            left += name.rfind(".case-", 0) == 0 && kept.count(name) == 0;
+    }
+    EXPECT_GT(left, 0) << "no kill came while the backup staged its files";
+
+    // Names first: a failure then shows names, not megabytes.
+    const auto names = [](const Files& files) {
+        std::vector<std::string> list;
+        for (const auto& [name, data] : files)
+            list.push_back(name);
+        return list;
+    };
+    RemoveStaleBackupFiles(out);
+    Files now = FolderFiles(out);
+    // A backup that ran to its end left only its archive.
+    now.erase(id + ".ctb");
+    ASSERT_EQ(names(now), names(kept));
+    EXPECT_EQ(now, kept);
+
+    // And the next backup writes a whole archive beside them.
+    ASSERT_EQ(BackupCaseArchive(m_db, id, Archive(), out), CaseBackupResult::Written);
+    now = FolderFiles(out);
+    ASSERT_EQ(now.erase(id + ".ctb"), 1u);
+    ASSERT_EQ(names(now), names(kept));
+    EXPECT_EQ(now, kept);
 }
 
 } // namespace

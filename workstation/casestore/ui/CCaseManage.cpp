@@ -612,6 +612,7 @@ void CCaseManage::OnBackup()
     SetWorking(true);
     m_worker = std::thread([this, ids, folder] {
         int written = 0, failed = 0;
+        RemoveStaleBackupFiles(folder);
         for (size_t i = 0; i < ids.size(); ++i) {
             const CaseBackupResult result = BackupCaseArchive(m_db, ids[i], ArchiveDir(), folder);
             written += result == CaseBackupResult::Written;

@@ -157,6 +157,43 @@ TEST(ArchiveUtils, ArchiveUnpackingPastItsLimitIsRefusedAndLeavesNothing)
 }
 
 // An archive path that names a FIFO once blocked the unpacking in open().
+// An archive holding both "ecg.kdx" and "ECG.KDX" was unpacked as two
+// files: which one a case-blind reader, or the case once copied to such a
+// disk, would take was left to chance. Names that differ only in letter
+// case are two copies of one file, refused in packing and in unpacking.
+TEST(ArchiveUtils, NamesDifferingOnlyInCaseAreTwoCopies)
+{
+    TempFolder dir;
+    const std::string archive = dir / "cases.zip";
+    {
+        int code = 0;
+        zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(zip, nullptr);
+        static const char lower[] = "the recording", upper[] = "another recording";
+        ASSERT_GE(zip_file_add(zip, "ecg.kdx", zip_source_buffer(zip, lower, sizeof lower - 1, 0), 0), 0);
+        ASSERT_GE(zip_file_add(zip, "pmsW.kdx", zip_source_buffer(zip, lower, sizeof lower - 1, 0), 0), 0);
+        ASSERT_GE(zip_file_add(zip, "ECG.KDX", zip_source_buffer(zip, upper, sizeof upper - 1, 0), 0), 0);
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+    fs::create_directories(dir / "case");
+    std::string error;
+    EXPECT_FALSE(UnzipToFolder(archive, dir / "case", &error));
+    EXPECT_NE(error.find("ECG.KDX"), std::string::npos) << error;
+    EXPECT_TRUE(FolderNames(dir / "case").empty());
+
+    TempFolder::WriteFile(dir / "case/ecg.kdx", "one");
+    TempFolder::WriteFile(dir / "case/Ecg.Kdx", "two");
+    TempFolder::WriteFile(dir / "case/pmsW.kdx", "marks");
+    const std::string packed = dir / "packed.zip";
+    EXPECT_FALSE(ZipFiles({dir / "case/ecg.kdx", dir / "case/pmsW.kdx", dir / "case/Ecg.Kdx"}, packed));
+    EXPECT_FALSE(fs::exists(packed));
+    // Without the second copy the files pack and unpack.
+    ASSERT_TRUE(ZipFiles({dir / "case/ecg.kdx", dir / "case/pmsW.kdx"}, packed));
+    fs::create_directories(dir / "restored");
+    ASSERT_TRUE(UnzipToFolder(packed, dir / "restored", &error)) << error;
+    EXPECT_EQ(FolderNames(dir / "restored"), (std::vector<std::string> {"ecg.kdx", "pmsW.kdx"}));
+}
+
 TEST(ArchiveUtils, ArchiveThatIsNoRegularFileIsRefused)
 {
     TempFolder dir;
