@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,9 +27,26 @@ namespace {
 
 constexpr const char* kDamagedCopyInfix = ".damaged-";
 constexpr const char* kScratchPrefix = "~casedb-";
+constexpr const char* kRollbackCopyInfix = ".restore-"; // DatabaseRestore's, made with mkstemp
 // Lines of the check kept for the log; the box shows the first few.
 constexpr int kFindingsLogged = 20;
 constexpr int kFindingsShown = 2;
+
+// A restore's rollback copy of the live database and its journal: the
+// restore itself is one transaction of the live file, so after a kill the
+// copy is never the only one of anything.
+bool IsRollbackCopyName(const std::string& name, const std::string& head)
+{
+    if (name.compare(0, head.size(), head) != 0)
+        return false;
+    std::string_view rest(name);
+    rest.remove_prefix(head.size());
+    if (rest.size() > 6 && rest.substr(6) == "-journal")
+        rest = rest.substr(0, 6);
+    return rest.size() == 6 &&
+           rest.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") ==
+               std::string_view::npos;
+}
 
 std::string WithoutTrailingSlash(const std::string& folder)
 {
@@ -419,15 +437,21 @@ bool FindNewestBackupSet(const std::string& backupFolder, BackupSetRow& set)
 int RemoveDatabaseScratch(const std::string& programDir)
 {
     const std::string root = WithoutTrailingSlash(programDir);
+    const std::string rollback = std::string(kCaseDatabaseFile) + kRollbackCopyInfix;
     int removed = 0;
     for (const std::string& name : EntryNames(root)) {
-        if (name.rfind(kScratchPrefix, 0) != 0 || !IsFolder(root + "/" + name))
-            continue;
-        std::error_code ec;
-        std::filesystem::remove_all(root + "/" + name, ec);
-        if (!ec)
+        const std::string path = root + "/" + name;
+        if (name.rfind(kScratchPrefix, 0) == 0 && IsFolder(path)) {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+            removed += ec ? 0 : 1;
+        } else if (IsRollbackCopyName(name, rollback) && ::unlink(path.c_str()) == 0) {
             ++removed;
+        }
     }
+    if (removed > 0)
+        WriteLog("Start-up: removed " + std::to_string(removed) +
+                 " scratch folders and rollback copies that killed checks and restores of the case database left");
     return removed;
 }
 

@@ -30,7 +30,8 @@
 //    rows per deletion mark as the table; an index that disagrees is built
 //    again (REINDEX), counts that disagree are made again from the rows.
 // 8. Scratch work lives in a folder "~casedb-XXXXXX" of the program folder;
-//    one that a killed start left is removed at the next.
+//    one that a killed start left is removed at the next, as is the
+//    rollback copy ("CaseManage.db.restore-XXXXXX") of a killed restore.
 
 #include "platform/SystemTime.h"
 #include "workstation/casestore/DatabaseRestore.h"
@@ -86,7 +87,8 @@ int CountCaseFolders(const std::string& archiveDir);
 // the newest by the time its copy was written.
 bool FindNewestBackupSet(const std::string& backupFolder, BackupSetRow& set);
 
-// Rule 8. Results: how many scratch folders were removed.
+// Rule 8. Results: how many scratch folders and rollback copies were
+// removed.
 int RemoveDatabaseScratch(const std::string& programDir);
 
 // The boxes the settling shows: the program shows windows, tests answer.

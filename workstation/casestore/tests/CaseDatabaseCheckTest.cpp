@@ -412,16 +412,26 @@ TEST_F(CaseDatabaseCheckTest, BoxClosedByTerminationEndsTheSettling)
     EXPECT_EQ(endedAgain.asked.size(), 1u);
 }
 
-// Scratch folders a killed check left go at the next start; others stay.
-TEST(CaseDatabaseScratch, LeftoversOfAKilledCheckGo)
+// Scratch folders a killed check left, and the rollback copy of a killed
+// restore, go at the next start; others stay.
+TEST(CaseDatabaseScratch, LeftoversOfAKilledCheckOrRestoreGo)
 {
     TempFolder program;
+    SetProgramFolder(program.Path());
     fs::create_directories(program / "~casedb-AbC123");
     TempFolder::WriteFile(program / "~casedb-AbC123/table.db", "half a copy");
-    fs::create_directories(program / "~import-0000001-AbC123");
-    TempFolder::WriteFile(program / "~casedb-file", "not a folder");
-    EXPECT_EQ(RemoveDatabaseScratch(program.Path() + "/"), 1);
+    TempFolder::WriteFile(program / "CaseManage.db.restore-x1Y2z3", "half a copy");
+    TempFolder::WriteFile(program / "CaseManage.db.restore-x1Y2z3-journal", "");
+    const std::vector<std::string> kept = {"~import-0000001-AbC123", "~casedb-file", "CaseManage.db",
+                                           "CaseManage.db.damaged-20240506-070809", "CaseManage.db.restore-x1Y2"};
+    fs::create_directories(program / kept[0]);
+    for (size_t n = 1; n < kept.size(); ++n)
+        TempFolder::WriteFile(program / kept[n], "kept");
+    EXPECT_EQ(RemoveDatabaseScratch(program.Path() + "/"), 3);
     EXPECT_FALSE(fs::exists(program / "~casedb-AbC123"));
-    EXPECT_TRUE(fs::exists(program / "~import-0000001-AbC123"));
-    EXPECT_TRUE(fs::exists(program / "~casedb-file"));
+    EXPECT_FALSE(fs::exists(program / "CaseManage.db.restore-x1Y2z3"));
+    EXPECT_FALSE(fs::exists(program / "CaseManage.db.restore-x1Y2z3-journal"));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(program / name)) << name;
+    SetProgramFolder("");
 }
