@@ -251,8 +251,11 @@ bool CADODatabase::BackupToFile(const std::string& path)
         SetError("cannot close " + path);
         ok = false;
     }
-    if (!ok)
-        ::unlink(path.c_str());
+    if (!ok) {
+        // The journal goes with the copy it belonged to.
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            ::unlink((path + suffix).c_str());
+    }
     return ok;
 }
 

@@ -60,7 +60,8 @@ public:
     // Copies the whole database, as one consistent snapshot, into a new file
     // through SQLite's online backup (never a byte copy of the live file).
     // The file is created with mode 0600; an existing file is replaced.
-    // Result: true when the copy is complete.
+    // Result: true when the copy is complete; false with the file and its
+    // journal removed.
     bool BackupToFile(const std::string& path);
 
     // The text of the last error of this connection (empty after success).

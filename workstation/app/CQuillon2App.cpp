@@ -22,13 +22,17 @@
 #include "workstation/core/ui/CLeadHlpDlg.h"
 #include "workstation/core/ui/CommandIds.h"
 #include "workstation/core/ui/DocTemplates.h"
+#include "workstation/core/ui/DrawingUtils.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/interchange/CaseImport.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
+#include <wx/bitmap.h>
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
@@ -43,6 +47,8 @@ namespace {
 using Store = CSystemSettingStore;
 
 constexpr const char* kInstanceLockName = "Corvella.lock";
+// Text width of a start-up box: with its icon it fits a 1024x768 screen.
+constexpr int kStartupBoxTextWidth = 600;
 
 // Results: true for a text field or combo box the user can type into.
 bool IsEditableField(wxObject* object)
@@ -113,6 +119,12 @@ bool CQuillon2App::OnInit()
     for (int i = 0; i < argc; ++i)
         args.push_back(argv[i].utf8_string());
     if (!RunStartup(*this, *this, args, GetProgramFolder(), CRegistryStore::Instance())) {
+        if (m_terminationRequested) {
+            // A termination signal closed a start-up box: the program
+            // closes as Exit does, through OnRun and OnExit.
+            m_closedAtStartup = true;
+            return true;
+        }
         // The class library skips OnExit when start-up fails; shut-down runs all the same.
         RunShutdown(*this);
         delete m_docManager;
@@ -120,6 +132,13 @@ bool CQuillon2App::OnInit()
         return false;
     }
     return true;
+}
+
+int CQuillon2App::OnRun()
+{
+    if (m_closedAtStartup)
+        return 0;
+    return wxApp::OnRun();
 }
 
 int CQuillon2App::OnExit()
@@ -167,6 +186,8 @@ void CQuillon2App::OnTerminateSignal(int)
     RestoreDefaultSignals();
     WriteLog("termination signal: the program closes");
     CQuillon2App& app = wxGetApp();
+    // Before the main loop runs, start-up ends when its box closes.
+    app.m_terminationRequested = true;
     // Open dialogs run loops of their own that would outlive the frame.
     for (wxWindow* window : wxTopLevelWindows) {
         auto* dialog = dynamic_cast<wxDialog*>(window);
@@ -247,6 +268,12 @@ void CQuillon2App::StopGraphics() {}
 
 bool CQuillon2App::OpenCaseDatabase(std::string& error)
 {
+    // Looked at before anything writes to it; the start is told later,
+    // in the user's language.
+    RemoveDatabaseScratch(m_appDir);
+    SYSTEMTIME now;
+    GetLocalTime(now);
+    m_databaseFinding = ExamineCaseDatabase(m_appDir, now);
     if (::OpenCaseDatabase(m_database, m_appDir))
         return true;
     error = m_database.GetLastError();
@@ -256,7 +283,10 @@ bool CQuillon2App::OpenCaseDatabase(std::string& error)
 bool CQuillon2App::UpgradeCaseTable(std::string& error)
 {
     if (AddCustomColumns(m_database)) {
-        RemoveInterruptedWork(m_database, m_archiveDir);
+        // Which cases have rows only a whole database tells: with a damaged
+        // or new one the case root waits for the next start.
+        if (m_databaseFinding.file == CaseDatabaseFile::Present && !m_databaseFinding.damaged)
+            RemoveInterruptedWork(m_database, m_archiveDir);
         return true;
     }
     error = m_database.GetLastError();
@@ -355,6 +385,43 @@ bool CQuillon2App::BackupCaseDatabase(const std::string& backupFolder)
     return ::BackupCaseDatabase(programDir, backupFolder, MakeBackupName(), 0) == 1;
 }
 
+void CQuillon2App::RemoveUnfinishedBackups(const std::string& backupFolder)
+{
+    ::RemoveUnfinishedBackups(backupFolder);
+}
+
+CaseDatabaseVerdict CQuillon2App::SettleCaseDatabase(const std::string& backupFolder)
+{
+    class Boxes : public CStartupQuestions {
+    public:
+        explicit Boxes(CQuillon2App& app) : m_app(app) {}
+        Answer Tell(const std::string& text) override
+        {
+            m_app.ShowStartupBox(text, wxOK | wxICON_WARNING);
+            return m_app.m_terminationRequested ? Answer::Ended : Answer::Yes;
+        }
+        Answer Ask(const std::string& text) override
+        {
+            const int answer = m_app.ShowStartupBox(text, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+            if (m_app.m_terminationRequested)
+                return Answer::Ended;
+            return answer == wxID_YES ? Answer::Yes : Answer::No;
+        }
+
+    private:
+        CQuillon2App& m_app;
+    } boxes(*this);
+    switch (::SettleCaseDatabase(m_database, m_databaseFinding, m_appDir, backupFolder, boxes)) {
+    case CaseDatabaseOutcome::Whole:
+        return CaseDatabaseVerdict::Whole;
+    case CaseDatabaseOutcome::Untrusted:
+        return CaseDatabaseVerdict::Untrusted;
+    case CaseDatabaseOutcome::Ended:
+        break;
+    }
+    return CaseDatabaseVerdict::Ended;
+}
+
 void CQuillon2App::RegisterDocumentTemplates()
 {
     m_docManager = new CDocManager;
@@ -446,7 +513,37 @@ bool CQuillon2App::WaitForPortSearch(int timeout_ms)
 
 void CQuillon2App::ShowMessage(const std::string& text)
 {
-    wxMessageBox(wxString::FromUTF8(text), "Corvella", wxOK | wxICON_ERROR);
+    ShowStartupBox(text, wxOK | wxICON_ERROR);
+}
+
+int CQuillon2App::ShowStartupBox(const std::string& text, long style)
+{
+    if (m_terminationRequested)
+        return wxID_CANCEL;
+    // The class library's own box, not the toolkit's: with no main loop yet,
+    // only a dialog of its own can be ended by the termination signal.
+    wxGenericMessageDialog box(nullptr, wxString::FromUTF8(text), "Corvella", style);
+    // The box sizes to its longest line: a reason or a path could make it
+    // wider than the screen.
+    {
+        wxBitmap scratch(1, 1);
+        wxMemoryDC dc(scratch);
+        dc.SetFont(box.GetFont());
+        wxString wrapped;
+        for (const wxString& line : WrapTextToWidth(dc, wxString::FromUTF8(text), kStartupBoxTextWidth))
+            wrapped += (wrapped.empty() ? "" : "\n") + line;
+        box.SetMessage(wrapped);
+    }
+    // The buttons in the interface's language, not the system's.
+    const std::string yes = g_language.GetString("IDS_TXT_YES");
+    const std::string no = g_language.GetString("IDS_TXT_NO");
+    const std::string ok = g_language.GetString("IDS_BTN_OK");
+    if (!yes.empty() && !no.empty())
+        box.SetYesNoLabels(wxString::FromUTF8(yes), wxString::FromUTF8(no));
+    if (!ok.empty())
+        box.SetOKLabel(wxString::FromUTF8(ok));
+    const int answer = box.ShowModal();
+    return m_terminationRequested ? wxID_CANCEL : answer;
 }
 
 // Entry points.

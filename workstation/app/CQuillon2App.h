@@ -4,6 +4,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/SingleInstanceLock.h"
 #include "workstation/casestore/AcquisitionPlan.h"
+#include "workstation/casestore/CaseDatabaseCheck.h"
 #include "workstation/casestore/CaseInfo.h"
 #include "workstation/core/AppStartup.h"
 #include "workstation/core/ExpressTaskRules.h"
@@ -99,6 +100,8 @@ public:
     ~CQuillon2App() override;
 
     bool OnInit() override;
+    // Runs the main loop, unless a termination signal closed a start-up box.
+    int OnRun() override;
     int OnExit() override;
     // The main frame's character filter (service codes) and the focus
     // changes the touch keyboard follows.
@@ -232,6 +235,8 @@ private:
     void LoadLanguage(const std::string& language) override;
     void CopySettings() override;
     bool BackupCaseDatabase(const std::string& backupFolder) override;
+    void RemoveUnfinishedBackups(const std::string& backupFolder) override;
+    CaseDatabaseVerdict SettleCaseDatabase(const std::string& backupFolder) override;
     void RegisterDocumentTemplates() override;
     bool CreateMainFrame() override;
     void CreateWordSelectionDialog() override;
@@ -243,6 +248,11 @@ private:
     bool StartPortSearch() override;
     bool WaitForPortSearch(int timeout_ms) override;
     void ShowMessage(const std::string& text) override;
+    // A box of start-up, before the main loop runs, with the buttons of
+    // `style`. Results: the button pressed; wxID_CANCEL when a termination
+    // signal closed it (or came before it: it is then not shown), which
+    // m_terminationRequested tells.
+    int ShowStartupBox(const std::string& text, long style);
 
     void OnNewPatient(wxCommandEvent& event);
     void OnReanalyseCommand(wxCommandEvent& event);
@@ -263,6 +273,12 @@ private:
     // Results: true when no import pass runs (any more) within the time.
     bool WaitForImportPass(int timeout_ms);
 
+    // What start-up found of the case database before opening it.
+    CaseDatabaseFinding m_databaseFinding;
+    // A termination signal came; set by its handler on the interface thread.
+    bool m_terminationRequested = false;
+    // Start-up ended because a termination signal closed its box.
+    bool m_closedAtStartup = false;
     CSingleInstanceLock m_instanceLock;
     CDocManager* m_docManager = nullptr;
     CMainFrame* m_mainFrame = nullptr;

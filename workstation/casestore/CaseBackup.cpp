@@ -4,10 +4,18 @@
 #include "platform/AtomicFile.h"
 #include "workstation/casestore/CaseQuery.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/LittleEndian.h"
+#include "workstation/core/ProgramLog.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +39,56 @@ void SyncFolder(const std::string& folder)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+constexpr const char* kTempCopyTail = ".tmp";
+constexpr time_t kSecondsPerDay = 24 * 60 * 60;
+
+std::string TempCopyName(const std::string& name)
+{
+    return "." + name + ".cmg." + std::to_string(::getpid()) + kTempCopyTail;
+}
+
+// Results: the process id of a temporary copy's name (with or without a
+// journal's suffix), 0 when the name is none.
+pid_t TempCopyOwner(const std::string& file)
+{
+    std::string_view name(file);
+    if (name.size() < 2 || name[0] != '.')
+        return 0;
+    for (std::string_view suffix : {"-journal", "-wal", "-shm"}) {
+        if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix) {
+            name.remove_suffix(suffix.size());
+            break;
+        }
+    }
+    const std::string_view tail(kTempCopyTail);
+    if (name.size() <= tail.size() || name.substr(name.size() - tail.size()) != tail)
+        return 0;
+    name.remove_suffix(tail.size());
+    // ".<name>.cmg.<pid>": at most 9 digits of a process id.
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot < 5 || name.substr(dot - 4, 4) != ".cmg" || dot + 1 == name.size() ||
+        name.size() - dot > 10 || name.find_first_not_of("0123456789", dot + 1) != std::string_view::npos)
+        return 0;
+    return static_cast<pid_t>(std::strtol(std::string(name.substr(dot + 1)).c_str(), nullptr, 10));
+}
+
+// Results: true for "<name>.cmg.tmp-XXXXXX" or "<name>.cmgi.tmp-XXXXXX".
+bool IsSetWriteTemporary(const std::string& file)
+{
+    if (!IsUnfinishedWriteName(file))
+        return false;
+    const std::string target = file.substr(0, file.rfind(".tmp-"));
+    const auto endsWith = [&target](const std::string& tail) {
+        return target.size() > tail.size() && target.compare(target.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith(".cmg") || endsWith(".cmgi");
+}
+
+bool ProcessRuns(pid_t pid)
+{
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 } // namespace
@@ -73,7 +131,7 @@ int BackupCaseDatabase(const std::string& sourceFolder, const std::string& backu
     const std::string sourcePath = JoinPath(sourceFolder, kCaseDatabaseFile);
     const std::string copyPath = JoinPath(backupFolder, name + ".cmg");
     const std::string indexPath = JoinPath(backupFolder, name + ".cmgi");
-    const std::string tempPath = JoinPath(backupFolder, "." + name + ".cmg." + std::to_string(::getpid()) + ".tmp");
+    const std::string tempPath = JoinPath(backupFolder, TempCopyName(name));
 
     // Rule 1: a consistent copy of the live file.
     CADODatabase source;
@@ -116,6 +174,40 @@ int BackupCaseDatabase(const std::string& sourceFolder, const std::string& backu
         return 0;
     ::chmod(indexPath.c_str(), kBackupFileMode);
     return 1;
+}
+
+int RemoveUnfinishedBackups(const std::string& backupFolder)
+{
+    // The temporary copies are dot-named, so the folder is read itself.
+    std::vector<std::string> files;
+    if (DIR* dir = ::opendir(backupFolder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            files.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    const time_t now = std::time(nullptr);
+    int removed = 0;
+    for (const std::string& file : files) {
+        const std::string path = JoinPath(backupFolder, file);
+        const pid_t owner = TempCopyOwner(file);
+        if (owner > 0) {
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            // A copy whose process still runs may be in the making; a pid
+            // taken over by another process is found out by its age.
+            if (ProcessRuns(owner) && now - st.st_mtime < kSecondsPerDay)
+                continue;
+        } else if (!IsSetWriteTemporary(file)) {
+            continue;
+        }
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    if (removed > 0)
+        WriteLog("Start-up: removed " + std::to_string(removed) + " files that unfinished database backups left in " +
+                 backupFolder);
+    return removed;
 }
 
 bool ReadBackupIndex(const std::string& path, BackupIndex& index)

@@ -19,6 +19,9 @@ class CADODatabase;
 //    copy, not from the live table that may have changed meanwhile.
 // 4. Both files end read-only for their owner alone (mode 0400); Linux has
 //    no hidden attribute, the names stay as they are.
+// 5. A backup that does not end leaves nothing under a set's name: its
+//    temporary copy (".<name>.cmg.<pid>.tmp") goes with the engine's journal
+//    when it fails, and what a killed one left goes at the next start.
 
 // The index record of a backup set, four 32-bit little-endian integers.
 struct BackupIndex {
@@ -39,6 +42,12 @@ std::string MakeBackupName(const SYSTEMTIME& date);
 // index could not be written (an earlier set of that name then stays).
 int BackupCaseDatabase(const std::string& sourceFolder, const std::string& backupFolder, const std::string& name,
                        int kind);
+
+// Rule 5: removes from `backupFolder` the temporary copies (and their
+// journals) of backups whose process is gone (or that are older than a
+// day), and the temporaries of copies or indexes written atomically there.
+// Sets are never touched. Results: how many files were removed.
+int RemoveUnfinishedBackups(const std::string& backupFolder);
 
 // Counts all rows of the case table and the rows not marked deleted. Both
 // start at 0; a query that fails leaves its count at 0 and ends the

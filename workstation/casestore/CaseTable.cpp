@@ -18,6 +18,8 @@ const char* const kCaseColumns[kCaseColumnCount] = {
 const char* const kCaseTextColumns[kCaseTextColumnCount] = {
     "CaseName", "Office", "PhysicianName", "Custom1", "Custom2", "Custom3", "Custom4", "CaseRemark", "CaseHistoryID"};
 
+const char* const kCaseIndexes[kCaseIndexCount] = {"CaseManage_CaseID", "CaseManage_CheckTime", "CaseManage_Deleted"};
+
 namespace {
 
 const char* const kCreateTable =
@@ -189,8 +191,11 @@ bool HasCaseCounts(CADODatabase& db)
 
 bool KeepCaseCounts(CADODatabase& db)
 {
-    if (HasCaseCounts(db))
-        return true;
+    return HasCaseCounts(db) || RebuildCaseCounts(db);
+}
+
+bool RebuildCaseCounts(CADODatabase& db)
+{
     return RebuildKept(db,
                        {"DROP TRIGGER IF EXISTS CaseCounts_Insert", "DROP TRIGGER IF EXISTS CaseCounts_Delete",
                         "DROP TRIGGER IF EXISTS CaseCounts_Update", "DROP TABLE IF EXISTS CaseCounts"},
@@ -267,11 +272,21 @@ bool AddCustomColumns(CADODatabase& db)
     return tx.Commit();
 }
 
+bool CreateCaseTable(CADODatabase& db)
+{
+    return db.Execute(kCreateTable);
+}
+
 bool OpenCaseDatabase(CADODatabase& db, const std::string& programDir)
 {
-    if (!db.Open(programDir + kCaseDatabaseFile, CADODatabase::OpenMode::ReadWriteCreate))
+    return OpenCaseDatabaseFile(db, programDir + kCaseDatabaseFile);
+}
+
+bool OpenCaseDatabaseFile(CADODatabase& db, const std::string& path)
+{
+    if (!db.Open(path, CADODatabase::OpenMode::ReadWriteCreate))
         return false;
-    bool ok = db.Execute(kCreateTable) && AddCustomColumns(db);
+    bool ok = CreateCaseTable(db) && AddCustomColumns(db);
     for (const char* sql : kCreateIndexes) {
         if (!ok)
             break;

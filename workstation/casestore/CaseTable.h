@@ -47,6 +47,9 @@ extern const char* const kCaseColumns[kCaseColumnCount];
 // The text columns a case query finds contained texts in (rule 6).
 inline constexpr int kCaseTextColumnCount = 9;
 extern const char* const kCaseTextColumns[kCaseTextColumnCount];
+// The indexes of CaseManage (rule 3).
+inline constexpr int kCaseIndexCount = 3;
+extern const char* const kCaseIndexes[kCaseIndexCount];
 // Entries CaseChanges keeps (rule 7).
 inline constexpr int kCaseChangesKept = 10000;
 
@@ -56,6 +59,12 @@ inline constexpr int kCaseChangesKept = 10000;
 // false with the database's error text set otherwise (the connection is
 // then closed).
 bool OpenCaseDatabase(CADODatabase& db, const std::string& programDir);
+// The same for a database file of another name (a rebuild's new file).
+bool OpenCaseDatabaseFile(CADODatabase& db, const std::string& path);
+
+// Creates CaseManage with its 36 columns when the database has none.
+// Result: true when the table exists.
+bool CreateCaseTable(CADODatabase& db);
 
 // Adds whichever of Custom5 .. Custom9 the table lacks (rule 2). Result:
 // true when the table then has them all; false (table unchanged) otherwise.
@@ -69,6 +78,9 @@ int CountCaseColumns(CADODatabase& db);
 // transaction. Result: true when the database then has them; false (and
 // nothing changed) otherwise: the case list then counts by walking.
 bool KeepCaseCounts(CADODatabase& db);
+// Makes CaseCounts again from the rows whatever it holds (counts that
+// disagree with the rows). Result as KeepCaseCounts.
+bool RebuildCaseCounts(CADODatabase& db);
 
 // Result: true when the database has CaseCounts with all its triggers.
 bool HasCaseCounts(CADODatabase& db);

@@ -66,6 +66,14 @@ bool RetireSet(const std::string& folder, const std::string& stem)
 
 } // namespace
 
+bool CopyDatabaseInto(CADODatabase& from, CADODatabase& to)
+{
+    std::lock_guard lock(to.GetMutex());
+    std::lock_guard sourceLock(from.GetMutex());
+    return from.IsOpen() && to.IsOpen() && to.GetTransactionDepth() == 0 &&
+           CopyDatabaseInto(from.GetHandle(), to.GetHandle());
+}
+
 std::vector<BackupSetRow> ListBackupSets(const std::string& folder)
 {
     std::vector<BackupSetRow> rows;

@@ -32,6 +32,12 @@ std::vector<BackupSetRow> ListBackupSets(const std::string& folder);
 // "yy-mm-dd" of an index date ("%06d" with two dashes).
 std::string BackupDateText(int32_t date);
 
+// Copies the whole database `from` into the open connection `to` in one
+// step of SQLite's online backup, never touching `to`'s file otherwise.
+// Results: true when `to` holds the copy; false with `to` as it was (also
+// while `to` has a transaction open).
+bool CopyDatabaseInto(CADODatabase& from, CADODatabase& to);
+
 // Result: true when the database passes PRAGMA integrity_check.
 bool CheckDatabaseIntegrity(CADODatabase& db);
 

@@ -184,7 +184,8 @@ bool RunStartup(CStartupHost& host, CAppState& app, const std::vector<std::strin
     if (!host.OpenCaseDatabase(error)) {
         WriteLog("case database not opened: " + error);
         EnsureLanguageForMessage(iniPath);
-        host.ShowMessage(g_language.GetString("IDS_TXT_FAILTOCONNECTDB"));
+        // The reason too: a file that is no database is told as damaged.
+        host.ShowMessage(g_language.GetString("IDS_TXT_FAILTOCONNECTDB") + (error.empty() ? "" : "\n\n" + error));
         return false;
     }
     if (!host.UpgradeCaseTable(error)) {
@@ -204,10 +205,19 @@ bool RunStartup(CStartupHost& host, CAppState& app, const std::vector<std::strin
     if (settings.importSource == 0)
         MakeDirectoryPath(app.m_appDir + "datatmp");
     app.m_hospitalName = settings.hospitalName;
-    if (!settings.savePath.empty() && settings.savePath.front() == '/' && !DirectoryExists(settings.savePath))
+    const bool backupFolderUsable = !settings.savePath.empty() && settings.savePath.front() == '/';
+    if (backupFolderUsable && !DirectoryExists(settings.savePath))
         MakeDirectoryPath(settings.savePath);
     MakeDirectoryPath(app.m_appDir + "CaseFilter");
-    RunAutomaticBackup(host, registry, settings, static_cast<std::int64_t>(std::time(nullptr)));
+    if (backupFolderUsable)
+        host.RemoveUnfinishedBackups(settings.savePath);
+    const CaseDatabaseVerdict verdict = host.SettleCaseDatabase(backupFolderUsable ? settings.savePath : "");
+    if (verdict == CaseDatabaseVerdict::Ended)
+        return false;
+    // A damaged or lost database copied now could replace today's backup of
+    // the whole one.
+    if (verdict == CaseDatabaseVerdict::Whole)
+        RunAutomaticBackup(host, registry, settings, static_cast<std::int64_t>(std::time(nullptr)));
 
     host.RegisterDocumentTemplates();
     if (!host.CreateMainFrame())

@@ -16,12 +16,15 @@
 // 10. interface language and last case of Settings.ini
 // 11. settings: defaults on first run or version change, then load
 // 12. load the language file       13. copies of settings
-// 14. temporary, backup and case-filter folders
-// 15. automatic database backup when due
-// 16. document templates            17. main frame (end when it fails)
-// 18. word-selection dialog         19. on-screen keyboards
-// 20. show the main frame           21. start page
-// 22. port search
+// 14. temporary, backup and case-filter folders; what unfinished backups
+//     left in the backup folder goes
+// 15. settle the case database: a damaged or lost one is told and the way
+//     back taken (end when a termination signal closed its box)
+// 16. automatic database backup when due, of a whole database only
+// 17. document templates            18. main frame (end when it fails)
+// 19. word-selection dialog         20. on-screen keyboards
+// 21. show the main frame           22. start page
+// 23. port search
 // Shut-down runs after every start-up, also a failed one, and releases
 // only what was made: word-selection dialog, port search (waited for up to
 // 60 s), graphics library, case database, END line, keyboard program.
@@ -56,6 +59,13 @@ struct StartupSettings {
     int floatKeyboard = 0;    // ShowKeyboardFloatWnd
 };
 
+// What settling the case database found (step 15).
+enum class CaseDatabaseVerdict {
+    Whole,     // the automatic backup may copy it
+    Untrusted, // damaged or lost, and told: not backed up at this start
+    Ended,     // a termination signal closed its box: start-up ends
+};
+
 class CStartupHost {
 public:
     virtual ~CStartupHost() = default;
@@ -82,6 +92,12 @@ public:
     virtual void CopySettings() = 0;
     // Backs the case database up into `backupFolder`. Results: true when done.
     virtual bool BackupCaseDatabase(const std::string& backupFolder) = 0;
+    // Removes what unfinished backups left in `backupFolder`.
+    virtual void RemoveUnfinishedBackups(const std::string& backupFolder) = 0;
+    // Tells what start-up found of the case database when it is damaged or
+    // made anew, and takes the way back the user chooses. `backupFolder` is
+    // "" when none is set.
+    virtual CaseDatabaseVerdict SettleCaseDatabase(const std::string& backupFolder) = 0;
     virtual void RegisterDocumentTemplates() = 0;
     // Results: false when the main frame cannot be made.
     virtual bool CreateMainFrame() = 0;
@@ -97,7 +113,8 @@ public:
     virtual bool StartPortSearch() = 0;
     // Results: true when no search runs any more; false when the time ran out.
     virtual bool WaitForPortSearch(int timeout_ms) = 0;
-    // Shows a message to the user and waits until it is read.
+    // Shows a message to the user and waits until it is read (or a
+    // termination signal closes it).
     virtual void ShowMessage(const std::string& text) = 0;
 };
 

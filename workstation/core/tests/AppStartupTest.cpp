@@ -27,6 +27,7 @@ public:
     bool backupOk = true;
     bool searchEnds = true;
     bool keyboardRuns = false;
+    CaseDatabaseVerdict verdict = CaseDatabaseVerdict::Whole;
     StartupSettings settings;
     std::vector<std::string> messages;
     std::vector<std::string> backupFolders;
@@ -54,6 +55,12 @@ public:
     {
         backupFolders.push_back(folder);
         return Call("backup", backupOk);
+    }
+    void RemoveUnfinishedBackups(const std::string& folder) override { Call("unfinished backups " + folder); }
+    CaseDatabaseVerdict SettleCaseDatabase(const std::string& folder) override
+    {
+        Call("settle " + folder);
+        return verdict;
     }
     void RegisterDocumentTemplates() override { Call("templates"); }
     bool CreateMainFrame() override { return Call("main frame", frameOk); }
@@ -124,9 +131,24 @@ TEST_F(AppStartupTest, RunsEveryStepInOrder)
     m_host.settings.autoBackup = 1;
     ASSERT_TRUE(Start());
     const std::vector<std::string> expected = {
-        "instance",         "graphics",      "database",   "table",       "case ",      "settings English",
-        "language English", "copy settings", "backup",     "templates",   "main frame", "word dialog",
-        "keyboards 01",     "show",          "start page", "port search",
+        "instance",
+        "graphics",
+        "database",
+        "table",
+        "case ",
+        "settings English",
+        "language English",
+        "copy settings",
+        "unfinished backups " + m_backup.Path(),
+        "settle " + m_backup.Path(),
+        "backup",
+        "templates",
+        "main frame",
+        "word dialog",
+        "keyboards 01",
+        "show",
+        "start page",
+        "port search",
     };
     EXPECT_EQ(m_host.calls, expected);
     EXPECT_EQ(m_app.m_appDir, m_program.Path() + "/");
@@ -170,7 +192,7 @@ TEST_F(AppStartupTest, DatabaseFailureShowsTheMessageOfTheChosenLanguage)
     TempFolder::WriteFile(m_program / "Settings.ini", "[INTERFACE_SET]\nLanguage=Chinese\n");
     m_host.databaseOk = false;
     EXPECT_FALSE(Start());
-    EXPECT_EQ(m_host.messages, (std::vector<std::string> {"无法连接病例数据库。"}));
+    EXPECT_EQ(m_host.messages, (std::vector<std::string> {"无法连接病例数据库。\n\ndisk gone"}));
     EXPECT_EQ(m_host.calls.back(), "database");
 }
 
@@ -326,4 +348,38 @@ TEST_F(AppStartupTest, UnwritableBackupTimeDoesNotStopStartUp)
     EXPECT_TRUE(RunAutomaticBackup(m_host, blocked, m_host.settings, 1'700'000'000));
     EXPECT_EQ(m_host.backupFolders.size(), 1u);
     EXPECT_NE(Log().find("could not be stored"), std::string::npos);
+}
+
+// A damaged or lost case database is not backed up at that start: a copy of
+// it could replace the same day's backup of the whole one.
+TEST_F(AppStartupTest, UntrustedCaseDatabaseIsNotBackedUp)
+{
+    m_host.settings.autoBackup = 1; // due: the backup folder is empty
+    m_host.verdict = CaseDatabaseVerdict::Untrusted;
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(m_host.backupFolders.empty());
+    EXPECT_NE(std::find(m_host.calls.begin(), m_host.calls.end(), "start page"), m_host.calls.end());
+}
+
+// A termination signal that closes a box of the case database ends start-up
+// before any window is made.
+TEST_F(AppStartupTest, BoxClosedByTerminationEndsStartUp)
+{
+    m_host.settings.autoBackup = 1;
+    m_host.verdict = CaseDatabaseVerdict::Ended;
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(m_host.calls.back(), "settle " + m_backup.Path());
+    EXPECT_TRUE(m_host.backupFolders.empty());
+}
+
+// Without a usable backup folder nothing is cleaned there and no backup is
+// offered for a restore.
+TEST_F(AppStartupTest, NoBackupFolderIsHandedOn)
+{
+    m_host.settings.savePath = "C:\\Backup3";
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(std::count_if(m_host.calls.begin(), m_host.calls.end(),
+                            [](const std::string& call) { return call.rfind("unfinished backups", 0) == 0; }),
+              0);
+    EXPECT_NE(std::find(m_host.calls.begin(), m_host.calls.end(), "settle "), m_host.calls.end());
 }

@@ -1,0 +1,116 @@
+#pragma once
+
+// The case database as start-up finds it, and the ways back from a damaged
+// or lost one.
+//
+// Rules:
+// 1. Before anything writes to it, start-up reads every page of the
+//    database (PRAGMA quick_check: about 0.2 s for 100,000 cases). A damaged
+//    file is first copied aside, as "CaseManage.db.damaged-YYYYMMDD-HHMMSS"
+//    beside it (the copy an earlier start made is kept instead when it holds
+//    the same bytes); without that copy nothing changes the file.
+// 2. Whether the case table itself is whole is checked on a scratch copy
+//    from which every other object is unlisted, so that the check reads the
+//    table's own pages alone.
+// 3. A database whose table is whole is rebuilt from the table's rows: they
+//    go into a new file (row ids kept), where the indexes, counts, text index
+//    and change log are made from them; that file is checked and only then
+//    copied into the open connection (online backup), so a failure leaves
+//    the database as it was.
+// 4. A damaged table is never rebuilt (its rows may be short without a
+//    trace): the way back is the newest database backup, restored only when
+//    the user agrees; otherwise the program goes on with the damaged file,
+//    having said so.
+// 5. A database made anew beside case folders in Archive is told, with how
+//    many there are.
+// 6. A damaged, lost or declined database is not backed up automatically at
+//    that start: no backup of it replaces a same-day backup of the whole one.
+// 7. What the case list counts from agrees with the table at every start:
+//    each index of CaseManage holds one entry per row and CaseCounts as many
+//    rows per deletion mark as the table; an index that disagrees is built
+//    again (REINDEX), counts that disagree are made again from the rows.
+// 8. Scratch work lives in a folder "~casedb-XXXXXX" of the program folder;
+//    one that a killed start left is removed at the next, as is the
+//    rollback copy ("CaseManage.db.restore-XXXXXX") of a killed restore.
+
+#include "platform/SystemTime.h"
+#include "workstation/casestore/DatabaseRestore.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CADODatabase;
+
+enum class CaseDatabaseFile {
+    Present,
+    Missing,
+    Empty, // 0 bytes: the engine takes it for a new database
+};
+
+// What start-up found of the database file before it opened it.
+struct CaseDatabaseFinding {
+    CaseDatabaseFile file = CaseDatabaseFile::Present;
+    bool damaged = false;
+    std::string reason;    // what the check found; "" when sound
+    std::string keptCopy;  // the copy of the damaged file; "" when none
+    std::string copyError; // why there is no copy
+};
+
+// Rule 1, before the database is opened for use (`programDir` ends in
+// '/'). `now` names the copy. A file the engine cannot open at all is left
+// to the opening, which reports it.
+CaseDatabaseFinding ExamineCaseDatabase(const std::string& programDir, const SYSTEMTIME& now);
+
+// Reads every page of an open database. Results: true when sound; false
+// with `findings` (the check's first lines, or the engine's error) set.
+bool QuickCheckDatabase(CADODatabase& db, std::string& findings);
+
+// Rule 2, on the database file `path`, working in `scratchFolder`.
+// Results: true when the table CaseManage is whole; false with `finding`.
+bool IsCaseTableWhole(const std::string& path, const std::string& scratchFolder, std::string& finding);
+
+// Rule 3, working in `scratchFolder`. Results: true with `rows` set when the
+// open database is the rebuilt one; false with `error` (the database is then
+// as it was).
+bool RebuildCaseDatabase(CADODatabase& db, const std::string& scratchFolder, int64_t& rows, std::string& error);
+
+// Rule 7. Results: true when the counts agree with the table (made again
+// where they did not; `remade` names what was); false with `error` when a
+// check or a repair failed.
+bool KeepCountsInStep(CADODatabase& db, std::vector<std::string>& remade, std::string& error);
+
+// Results: the folders of the case root named like a case ID.
+int CountCaseFolders(const std::string& archiveDir);
+
+// Results: true with `set` when the backup folder holds a set with its copy;
+// the newest by the time its copy was written.
+bool FindNewestBackupSet(const std::string& backupFolder, BackupSetRow& set);
+
+// Rule 8. Results: how many scratch folders and rollback copies were
+// removed.
+int RemoveDatabaseScratch(const std::string& programDir);
+
+// The boxes the settling shows: the program shows windows, tests answer.
+class CStartupQuestions {
+public:
+    enum class Answer { Yes, No, Ended };
+    virtual ~CStartupQuestions() = default;
+    // A message with OK. Results: Ended when a termination signal closed it.
+    virtual Answer Tell(const std::string& text) = 0;
+    // A question with Yes and No. Results: Ended as for Tell.
+    virtual Answer Ask(const std::string& text) = 0;
+};
+
+enum class CaseDatabaseOutcome {
+    Whole,     // sound, repaired or restored: the automatic backup may run
+    Untrusted, // lost or damaged and told: no automatic backup this start
+    Ended,     // a termination signal closed a box: start-up ends
+};
+
+// After the database is open and the language loaded: tells what the
+// finding means and takes the way back (rules 3 to 7). `backupFolder` is
+// where the database backups are ("" when none is set).
+CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFinding& finding,
+                                       const std::string& programDir, const std::string& backupFolder,
+                                       CStartupQuestions& user);

@@ -1,0 +1,114 @@
+// What every start costs on a large case database: the look at the file
+// before it is opened (every page read by the engine's quick check) and the
+// check that the case list's counts agree with the table, on 100,000 cases
+// (about 60 MB). Target: the two together under 1 s; measured on a busy
+// machine 0.24 s (0.17 s for the look, 0.06 s for the counts), growing
+// with the file (a million cases take about ten times as long).
+
+#include "platform/AdoCommand.h"
+#include "platform/AdoDatabase.h"
+#include "platform/tests/TempFolder.h"
+#include "workstation/casestore/CaseDatabaseCheck.h"
+#include "workstation/casestore/CaseTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr int kCases = 100000;
+constexpr double kStartCheckMarkMs = 1000;
+
+// One database for the whole run, closed: each start opens it anew.
+struct StartTable {
+    TempFolder folder;
+    std::string programDir;
+    bool ok = false;
+
+    StartTable() : programDir(folder.Path() + "/")
+    {
+        CADODatabase db;
+        if (!OpenCaseDatabase(db, programDir))
+            return;
+        static const char* const names[] = {"Li Ming", "Wang Fang", "Zhang Wei", "Liu Yang", "Chen Jing"};
+        static const char* const leads[] = {"10", "20", "30", "01", "11"};
+        std::mt19937 random(20240305);
+        db.Execute("PRAGMA cache_size = -262144");
+        CADOTransaction tx(db);
+        CADOCommand insert(db, "INSERT INTO CaseManage (CaseID, CaseName, CaseSex, CaseBirthday, CaseAge, Office, "
+                               "CaseHistoryID, HospitalName, PhysicianName, CheckTime, CaseBeDelete, SampleFasion, "
+                               "CaseRemark) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        for (int i = 1; i <= kCases; ++i) {
+            char id[16], history[16], check[32];
+            std::snprintf(id, sizeof id, "%07d", i);
+            std::snprintf(history, sizeof history, "H%08d", i);
+            std::snprintf(check, sizeof check, "2024-%02d-%02d 10:20:00", i % 12 + 1, i % 28 + 1);
+            insert.SetParameters({id, std::string(names[random() % 5]) + " " + std::to_string(i),
+                                  std::to_string(random() % 3), "1970-06-15 00:00:00", "54", "Cardiology", history,
+                                  "General Hospital", "Dr Wang", check, static_cast<int>(random() % 20 == 0),
+                                  leads[random() % 5], "Sinus rhythm;\r\nNormal QRS axis;\r\n"});
+            if (!insert.Execute())
+                return;
+        }
+        ok = tx.Commit();
+    }
+};
+
+StartTable& Table()
+{
+    static StartTable table;
+    return table;
+}
+
+// The start's look at the file, then the counts' check on the opened
+// database, as start-up runs them.
+void BM_StartCheckOf100000Cases(benchmark::State& state)
+{
+    state.counters["mark_ms"] = kStartCheckMarkMs;
+    StartTable& table = Table();
+    if (!table.ok) {
+        state.SkipWithError("table not generated");
+        return;
+    }
+    SYSTEMTIME now;
+    GetLocalTime(now);
+    for (auto _ : state) {
+        const CaseDatabaseFinding finding = ExamineCaseDatabase(table.programDir, now);
+        CADODatabase db;
+        std::vector<std::string> remade;
+        std::string error;
+        if (finding.damaged || !OpenCaseDatabase(db, table.programDir) || !KeepCountsInStep(db, remade, error) ||
+            !remade.empty()) {
+            state.SkipWithError("the generated database is not whole");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_StartCheckOf100000Cases)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The parts alone.
+void BM_QuickCheckOf100000Cases(benchmark::State& state)
+{
+    StartTable& table = Table();
+    SYSTEMTIME now;
+    GetLocalTime(now);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExamineCaseDatabase(table.programDir, now));
+}
+BENCHMARK(BM_QuickCheckOf100000Cases)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_CountsInStepOf100000Cases(benchmark::State& state)
+{
+    StartTable& table = Table();
+    CADODatabase db;
+    OpenCaseDatabase(db, table.programDir);
+    std::vector<std::string> remade;
+    std::string error;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KeepCountsInStep(db, remade, error));
+}
+BENCHMARK(BM_CountsInStepOf100000Cases)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

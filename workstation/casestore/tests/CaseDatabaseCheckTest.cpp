@@ -1,0 +1,437 @@
+// The case database as start-up finds it: a damaged index once started the
+// program with an empty case list and no word, a lost database was made anew
+// beside its case folders without a word. Here the file is damaged the way
+// the tester did it and start-up's settling is answered by a fake user.
+#include "workstation/casestore/CaseDatabaseCheck.h"
+
+#include "workstation/casestore/CaseBackup.h"
+#include "workstation/casestore/tests/CaseTestSupport.h"
+#include "workstation/core/CLanguage.h"
+
+#include <filesystem>
+#include <fstream>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kCases = 300; // every tenth soft-deleted
+constexpr int kLive = 270;
+constexpr int kPageBytes = 4096;
+
+// Answers the boxes of the settling and keeps their texts.
+class FakeUser : public CStartupQuestions {
+public:
+    explicit FakeUser(Answer reply = Answer::Yes) : m_reply(reply) {}
+    Answer Tell(const std::string& text) override
+    {
+        told.push_back(text);
+        return m_reply == Answer::Ended ? Answer::Ended : Answer::Yes;
+    }
+    Answer Ask(const std::string& text) override
+    {
+        asked.push_back(text);
+        return m_reply;
+    }
+    std::vector<std::string> told;
+    std::vector<std::string> asked;
+
+private:
+    Answer m_reply;
+};
+
+// The shipped English texts for the test's life.
+class ShippedEnglish {
+public:
+    ShippedEnglish() : m_saved(g_languageDir)
+    {
+        g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+        EXPECT_GT(g_language.Load("English"), 0);
+    }
+    ~ShippedEnglish()
+    {
+        g_languageDir = m_saved;
+        g_language.Load("");
+    }
+
+private:
+    std::string m_saved;
+};
+
+std::string CaseId(int n)
+{
+    char id[16];
+    std::snprintf(id, sizeof id, "%07d", n);
+    return id;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class CaseDatabaseCheckTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_programDir = m_temp.Path() + "/";
+        m_backupDir = m_temp / "backup";
+        fs::create_directories(m_backupDir);
+        SetProgramFolder(m_temp.Path());
+    }
+    void TearDown() override { SetProgramFolder(""); }
+
+    std::string DatabasePath() const { return m_programDir + kCaseDatabaseFile; }
+    std::string Log() const { return TempFolder::ReadFile(m_temp / "log/Log.txt"); }
+
+    // A closed case database of `cases` cases in the program folder.
+    void MakeStore(int cases)
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, m_programDir)) << db.GetLastError();
+        CADOTransaction tx(db);
+        for (int n = 1; n <= cases; ++n) {
+            CASE_INFO record = MakeCase(CaseId(n), "Patient " + std::to_string(n));
+            record.CaseBeDelete = n % 10 == 0 ? 1 : 0;
+            ASSERT_TRUE(InsertCase(db, record)) << db.GetLastError();
+        }
+        ASSERT_TRUE(tx.Commit());
+    }
+
+    // A backup set of the store as it is now, its copy dated `mtime`.
+    void MakeBackupSet(const std::string& name, time_t mtime)
+    {
+        ASSERT_EQ(BackupCaseDatabase(m_programDir, m_backupDir, name, 0), 1);
+        struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (m_backupDir + "/" + name + ".cmg").c_str(), times, 0), 0);
+    }
+
+    // Writes `count` pseudo-random bytes at `offset` of the database file.
+    void Damage(long offset, int count)
+    {
+        std::mt19937 random(1234);
+        std::string bytes(static_cast<size_t>(count), '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        std::fstream file(DatabasePath(), std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(file.is_open());
+        file.seekp(offset);
+        file.write(bytes.data(), count);
+        ASSERT_TRUE(file.good());
+    }
+
+    int RootPage(const std::string& name)
+    {
+        CADODatabase db;
+        CADOParameter page;
+        EXPECT_TRUE(db.Open(DatabasePath(), CADODatabase::OpenMode::ReadOnly));
+        EXPECT_TRUE(db.ExecuteScalar("SELECT rootpage FROM sqlite_master WHERE name = ?", {name}, page));
+        return static_cast<int>(page.AsInteger());
+    }
+
+    // The case list's own query: the live cases in case-ID order.
+    static std::vector<std::string> ListedIds(CADODatabase& db)
+    {
+        CASE_QUERY_INFO live;
+        live.Flags = CASE_QUERY_DELETED;
+        live.Deleted = 0;
+        const CaseQuerySql sql = BuildCaseQuerySql(live);
+        std::vector<std::string> ids;
+        CADORecordset rs(db);
+        if (!rs.Open(sql.SelectSql(), sql.params))
+            return ids;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            std::string id;
+            rs.GetFieldValue("CaseID", id);
+            ids.push_back(id);
+        }
+        return ids;
+    }
+
+    static std::vector<std::string> LiveIds(int cases)
+    {
+        std::vector<std::string> ids;
+        for (int n = 1; n <= cases; ++n)
+            if (n % 10 != 0)
+                ids.push_back(CaseId(n));
+        return ids;
+    }
+
+    static int64_t Scalar(CADODatabase& db, const std::string& sql)
+    {
+        CADOParameter value;
+        EXPECT_TRUE(db.ExecuteScalar(sql, {}, value)) << sql << ": " << db.GetLastError();
+        return value.AsInteger();
+    }
+
+    // Start-up's order: look, open, settle.
+    CaseDatabaseOutcome Start(CADODatabase& db, CaseDatabaseFinding& finding, FakeUser& user,
+                              const std::string& backupFolder)
+    {
+        finding = ExamineCaseDatabase(m_programDir, MakeDate(2024, 5, 6, 7, 8, 9));
+        EXPECT_TRUE(OpenCaseDatabase(db, m_programDir)) << db.GetLastError();
+        return SettleCaseDatabase(db, finding, m_programDir, backupFolder, user);
+    }
+
+    TempFolder m_temp;
+    std::string m_programDir;
+    std::string m_backupDir;
+    ShippedEnglish m_english;
+};
+
+} // namespace
+
+// The tester's damage: 4,096 random bytes at offset 16,384, the root page of
+// the CaseManage_Deleted index. The list's query read through that index and
+// failed, so the list came up empty although every row was in the table.
+TEST_F(CaseDatabaseCheckTest, DamagedIndexIsRebuiltFromTheRowsAndEveryCaseIsListed)
+{
+    MakeStore(kCases);
+    ASSERT_EQ(RootPage("CaseManage_Deleted"), 16384 / kPageBytes + 1);
+    Damage(16384, kPageBytes);
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+        EXPECT_TRUE(ListedIds(db).empty()); // the fault as the start page met it
+    }
+    const std::string damagedBytes = TempFolder::ReadFile(DatabasePath());
+
+    CADODatabase db;
+    CaseDatabaseFinding finding;
+    FakeUser user;
+    EXPECT_EQ(Start(db, finding, user, m_backupDir), CaseDatabaseOutcome::Whole);
+
+    EXPECT_TRUE(finding.damaged);
+    EXPECT_TRUE(Contains(finding.reason, "Page 5")) << finding.reason;
+    EXPECT_EQ(finding.keptCopy, DatabasePath() + ".damaged-20240506-070809");
+    EXPECT_EQ(TempFolder::ReadFile(finding.keptCopy), damagedBytes);
+
+    // Every case is listed and counted again, and found by its name.
+    EXPECT_EQ(ListedIds(db), LiveIds(kCases));
+    EXPECT_EQ(Scalar(db, "SELECT SUM(Rows) FROM CaseCounts WHERE CaseBeDelete = 0"), kLive);
+    EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseText WHERE CaseText MATCH '\"Patient 123\"'"), 1);
+    std::string findings;
+    EXPECT_TRUE(QuickCheckDatabase(db, findings)) << findings;
+
+    // Told once, with the reason, what was done and where the damaged file is.
+    ASSERT_EQ(user.told.size(), 1u);
+    EXPECT_TRUE(user.asked.empty());
+    EXPECT_TRUE(Contains(user.told[0], "The case database is damaged (Page 5")) << user.told[0];
+    EXPECT_TRUE(Contains(user.told[0], "rebuilt from the 300 cases")) << user.told[0];
+    EXPECT_TRUE(Contains(user.told[0], finding.keptCopy)) << user.told[0];
+    EXPECT_TRUE(Contains(Log(), "CaseManage.db is damaged: Page 5")) << Log();
+    EXPECT_TRUE(Contains(Log(), "rebuilt from its 300 rows")) << Log();
+    // The scratch work is gone.
+    for (const auto& entry : fs::directory_iterator(m_temp.Path()))
+        EXPECT_NE(entry.path().filename().string().rfind("~casedb-", 0), 0u) << entry.path();
+}
+
+// A damaged page of the case table itself: the rows cannot be trusted, so
+// nothing is rebuilt from them. The newest backup (by the time its copy was
+// made, not by its name) is offered; Yes restores it, No leaves the file as
+// it was, and either way the damaged file has a copy.
+TEST_F(CaseDatabaseCheckTest, DamagedTableOffersTheNewestBackup)
+{
+    for (const auto reply : {CStartupQuestions::Answer::Yes, CStartupQuestions::Answer::No}) {
+        SCOPED_TRACE(reply == CStartupQuestions::Answer::Yes ? "Yes" : "No");
+        TempFolder program;
+        m_programDir = program.Path() + "/";
+        m_backupDir = program / "backup";
+        fs::create_directories(m_backupDir);
+        MakeStore(100);
+        // An old set whose name sorts last, and the newest one.
+        MakeBackupSet("cmg991231", 946'000'000);
+        {
+            CADODatabase db;
+            ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+            CADOTransaction tx(db);
+            for (int n = 101; n <= 250; ++n)
+                ASSERT_TRUE(InsertCase(db, MakeCase(CaseId(n))));
+            ASSERT_TRUE(tx.Commit());
+        }
+        MakeBackupSet("cmg240102", 1'704'200'000);
+        {
+            CADODatabase db;
+            ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+            for (int n = 251; n <= 260; ++n)
+                ASSERT_TRUE(InsertCase(db, MakeCase(CaseId(n))));
+        }
+        Damage(static_cast<long>(RootPage("CaseManage") - 1) * kPageBytes, kPageBytes);
+        const std::string damagedBytes = TempFolder::ReadFile(DatabasePath());
+
+        CADODatabase db;
+        CaseDatabaseFinding finding;
+        FakeUser user(reply);
+        const CaseDatabaseOutcome outcome = Start(db, finding, user, m_backupDir);
+        ASSERT_TRUE(finding.damaged);
+        EXPECT_EQ(TempFolder::ReadFile(finding.keptCopy), damagedBytes);
+        ASSERT_EQ(user.asked.size(), 1u);
+        EXPECT_TRUE(Contains(user.asked[0], "case table itself is damaged")) << user.asked[0];
+        EXPECT_TRUE(Contains(user.asked[0], "(24-01-02, 250 cases)")) << user.asked[0];
+        EXPECT_TRUE(Contains(user.asked[0], finding.keptCopy)) << user.asked[0];
+        if (reply == CStartupQuestions::Answer::Yes) {
+            EXPECT_EQ(outcome, CaseDatabaseOutcome::Whole);
+            EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseManage"), 250);
+            EXPECT_EQ(ListedIds(db).size(), 240u); // ten of the first hundred are deleted
+            ASSERT_EQ(user.told.size(), 1u);
+            EXPECT_TRUE(Contains(user.told[0], "The database backup of 24-01-02 is restored: 250 cases."))
+                << user.told[0];
+        } else {
+            EXPECT_EQ(outcome, CaseDatabaseOutcome::Untrusted);
+            EXPECT_TRUE(user.told.empty());
+            db.Close();
+            EXPECT_EQ(TempFolder::ReadFile(DatabasePath()), damagedBytes);
+            EXPECT_TRUE(Contains(Log(), "was declined")) << Log();
+        }
+        EXPECT_TRUE(Contains(Log(), "the case table itself is damaged")) << Log();
+    }
+}
+
+// No backup to go back to: said so, and the file stays as it was.
+TEST_F(CaseDatabaseCheckTest, DamagedTableWithoutBackupIsToldAndLeftAsItIs)
+{
+    MakeStore(100);
+    Damage(static_cast<long>(RootPage("CaseManage") - 1) * kPageBytes, kPageBytes);
+    const std::string damagedBytes = TempFolder::ReadFile(DatabasePath());
+    CADODatabase db;
+    CaseDatabaseFinding finding;
+    FakeUser user;
+    EXPECT_EQ(Start(db, finding, user, m_backupDir), CaseDatabaseOutcome::Untrusted);
+    EXPECT_TRUE(user.asked.empty());
+    ASSERT_EQ(user.told.size(), 1u);
+    EXPECT_TRUE(Contains(user.told[0], "case list may lack cases")) << user.told[0];
+    EXPECT_TRUE(Contains(user.told[0], "System Settings > Backup > DataBase Resume")) << user.told[0];
+    db.Close();
+    EXPECT_EQ(TempFolder::ReadFile(DatabasePath()), damagedBytes);
+}
+
+// A file that stays damaged over several starts is copied aside once.
+TEST_F(CaseDatabaseCheckTest, AnUnchangedDamagedFileIsCopiedOnce)
+{
+    MakeStore(50);
+    Damage(16384, kPageBytes);
+    const CaseDatabaseFinding first = ExamineCaseDatabase(m_programDir, MakeDate(2024, 5, 6, 7, 8, 9));
+    const CaseDatabaseFinding second = ExamineCaseDatabase(m_programDir, MakeDate(2024, 5, 7, 7, 8, 9));
+    ASSERT_TRUE(first.damaged);
+    EXPECT_EQ(second.keptCopy, first.keptCopy);
+    Damage(20480, 64); // changed again: a copy of its own
+    const CaseDatabaseFinding third = ExamineCaseDatabase(m_programDir, MakeDate(2024, 5, 8, 7, 8, 9));
+    EXPECT_EQ(third.keptCopy, DatabasePath() + ".damaged-20240508-070809");
+    EXPECT_EQ(TempFolder::ReadFile(third.keptCopy), TempFolder::ReadFile(DatabasePath()));
+}
+
+// A missing or empty database is made anew; beside case folders in Archive
+// that is said, with their number (stages, files and other names are no
+// case folders). With none it is a first start and nothing is said.
+TEST_F(CaseDatabaseCheckTest, DatabaseMadeAnewBesideCaseFoldersIsTold)
+{
+    struct Case {
+        bool emptyFile;
+        bool folders;
+        const char* text; // "" when nothing is told
+    };
+    const Case cases[] = {
+        {false, true,
+         "The case database file was missing and has been made anew, without cases. The Archive folder "
+         "holds 3 case folders that are not listed."},
+        {true, true,
+         "The case database file was empty (0 bytes) and has been made anew, without cases. The Archive "
+         "folder holds 3 case folders that are not listed."},
+        {false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempFolder program;
+        m_programDir = program.Path() + "/";
+        if (c.emptyFile)
+            TempFolder::WriteFile(DatabasePath(), "");
+        fs::create_directories(program / "Archive");
+        if (c.folders) {
+            for (const char* name : {"0000001", "0000002", "01-0000003", "~import-0000004-AbCdEf", "notes"})
+                fs::create_directories(program / (std::string("Archive/") + name));
+            TempFolder::WriteFile(program / "Archive/0000009", "a file");
+        }
+        CADODatabase db;
+        CaseDatabaseFinding finding;
+        FakeUser user;
+        const CaseDatabaseOutcome outcome = Start(db, finding, user, m_backupDir);
+        EXPECT_EQ(finding.file, c.emptyFile ? CaseDatabaseFile::Empty : CaseDatabaseFile::Missing);
+        EXPECT_TRUE(user.asked.empty());
+        if (*c.text == '\0') {
+            EXPECT_EQ(outcome, CaseDatabaseOutcome::Whole);
+            EXPECT_TRUE(user.told.empty());
+            continue;
+        }
+        EXPECT_EQ(outcome, CaseDatabaseOutcome::Untrusted);
+        ASSERT_EQ(user.told.size(), 1u);
+        EXPECT_EQ(user.told[0], std::string(c.text) + "\n\nSystem Settings > Backup > DataBase Resume lists them "
+                                                      "again from a database backup.");
+        EXPECT_TRUE(Contains(Log(), "3 case folders that it does not list")) << Log();
+    }
+}
+
+// The counts beside the table hid cases once they fell behind the rows: the
+// case list counts and pages from them. A start makes them again.
+TEST_F(CaseDatabaseCheckTest, CountsThatDisagreeWithTheRowsAreMadeAgain)
+{
+    MakeStore(kCases);
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+        ASSERT_TRUE(db.Execute("UPDATE CaseCounts SET Rows = Rows - 1 WHERE CaseBeDelete = 0 AND Rows > 0"));
+    }
+    CADODatabase db;
+    CaseDatabaseFinding finding;
+    FakeUser user;
+    EXPECT_EQ(Start(db, finding, user, m_backupDir), CaseDatabaseOutcome::Whole);
+    EXPECT_FALSE(finding.damaged);
+    EXPECT_TRUE(user.told.empty());
+    EXPECT_EQ(Scalar(db, "SELECT SUM(Rows) FROM CaseCounts WHERE CaseBeDelete = 0"), kLive);
+    EXPECT_EQ(Scalar(db, "SELECT SUM(Rows) FROM CaseCounts WHERE CaseBeDelete = 1"), kCases - kLive);
+    EXPECT_TRUE(Contains(Log(), "the case counts disagreed with the case table")) << Log();
+}
+
+// A termination signal that closes a box ends start-up, whatever the box.
+TEST_F(CaseDatabaseCheckTest, BoxClosedByTerminationEndsTheSettling)
+{
+    fs::create_directories(m_temp / "Archive/0000001");
+    CADODatabase db;
+    CaseDatabaseFinding finding;
+    FakeUser ended(CStartupQuestions::Answer::Ended);
+    EXPECT_EQ(Start(db, finding, ended, m_backupDir), CaseDatabaseOutcome::Ended);
+    db.Close();
+
+    // The question of a damaged table with a backup to go back to.
+    MakeBackupSet("cmg240101", 1'704'100'000);
+    Damage(static_cast<long>(RootPage("CaseManage") - 1) * kPageBytes, kPageBytes);
+    FakeUser endedAgain(CStartupQuestions::Answer::Ended);
+    EXPECT_EQ(Start(db, finding, endedAgain, m_backupDir), CaseDatabaseOutcome::Ended);
+    EXPECT_EQ(endedAgain.asked.size(), 1u);
+}
+
+// Scratch folders a killed check left, and the rollback copy of a killed
+// restore, go at the next start; others stay.
+TEST(CaseDatabaseScratch, LeftoversOfAKilledCheckOrRestoreGo)
+{
+    TempFolder program;
+    SetProgramFolder(program.Path());
+    fs::create_directories(program / "~casedb-AbC123");
+    TempFolder::WriteFile(program / "~casedb-AbC123/table.db", "half a copy");
+    TempFolder::WriteFile(program / "CaseManage.db.restore-x1Y2z3", "half a copy");
+    TempFolder::WriteFile(program / "CaseManage.db.restore-x1Y2z3-journal", "");
+    const std::vector<std::string> kept = {"~import-0000001-AbC123", "~casedb-file", "CaseManage.db",
+                                           "CaseManage.db.damaged-20240506-070809", "CaseManage.db.restore-x1Y2"};
+    fs::create_directories(program / kept[0]);
+    for (size_t n = 1; n < kept.size(); ++n)
+        TempFolder::WriteFile(program / kept[n], "kept");
+    EXPECT_EQ(RemoveDatabaseScratch(program.Path() + "/"), 3);
+    EXPECT_FALSE(fs::exists(program / "~casedb-AbC123"));
+    EXPECT_FALSE(fs::exists(program / "CaseManage.db.restore-x1Y2z3"));
+    EXPECT_FALSE(fs::exists(program / "CaseManage.db.restore-x1Y2z3-journal"));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(program / name)) << name;
+    SetProgramFolder("");
+}
