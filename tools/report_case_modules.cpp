@@ -5,6 +5,7 @@
 // with a message (exit status 3).
 #include "tools/report_case_modules.h"
 
+#include "workstation/analysis/AnalysisFileCheck.h"
 #include "workstation/modules/catalog/ModuleCatalog.h"
 #include "workstation/modules/common/ModuleReportOutput.h"
 #include "workstation/reportpages/EcgPageData.h"
@@ -37,6 +38,14 @@ int RenderModulePage(const std::string& folder, const std::string& kind, const s
     // module's results and the physician's conclusion live there).
     if (const std::string unreadable = UnreadableModuleFile(module->index, folder); !unreadable.empty()) {
         std::fprintf(stderr, "report_case: %s\n", unreadable.c_str());
+        return 2;
+    }
+    // Nor for the recording of an analysis cut off part-way.
+    const int leadSystem = module->Frank() ? kFrankLeads : kWilsonLeads;
+    if (const std::string cut = CutAnalysisFile(MakeCasePaths(folder), leadSystem, module->Frank() ? 3 : options.leads);
+        !cut.empty()) {
+        std::fprintf(stderr, "report_case: the analysis of the case is incomplete (%s); analyse the case again\n",
+                     cut.c_str());
         return 2;
     }
     ModuleCaseSource source;

@@ -1,11 +1,14 @@
 #include "workstation/acquisition/CaseMeasurement.h"
 
+#include "workstation/analysis/AnalysisFileCheck.h"
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/CAnalysisReporter.h"
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/analysis/CaseReanalysis.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/analysis/AnalysisUnits.h"
+#include "workstation/casestore/InterruptedWork.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/ProgramLog.h"
 
 #include <cstdio>
@@ -19,12 +22,16 @@ public:
     void Log(const std::string& text) override { WriteLog("measurement: " + text); }
 };
 
+// Results: true when measured and written; writeFailed set when a file could
+// not be written.
 bool MeasureLeadSystem(const CasePaths& paths, int leadSystem, int channels, const AnalysisSettings& settings,
-                       const InterpretationSettings& interpretation)
+                       const InterpretationSettings& interpretation, bool& writeFailed)
 {
     LogReporter reporter;
     LeadSystemAnalysis r;
-    if (!ReanalyseLeadSystem(paths, leadSystem, channels, settings, &reporter, r))
+    const bool analysed = ReanalyseLeadSystem(paths, leadSystem, channels, settings, &reporter, r);
+    writeFailed = writeFailed || r.writeFailed;
+    if (!analysed)
         return false;
     CWaveDiagnose diagnose(paths);
     diagnose.Init(r.leadSystem, r.channels);
@@ -35,9 +42,13 @@ bool MeasureLeadSystem(const CasePaths& paths, int leadSystem, int channels, con
     diagnose.MakeConclusion(r.averageBeat.data(), r.leadPoints.data(), r.leadMeasures.data(), r.global, shapes,
                             conclusion, &flags);
     const std::string& path = paths.diagnose[LeadSystemIndex(r.leadSystem)];
-    return SaveDiagnosisFile(path, r.averageBeat.data(), CWaveDiagnose::kBeatSamples, r.channels, r.meanRR_ms,
-                             r.leadMeasures.data(), r.global, r.leadPoints.data(), shapes, conclusion,
-                             interpretation) == 1;
+    if (SaveDiagnosisFile(path, r.averageBeat.data(), CWaveDiagnose::kBeatSamples, r.channels, r.meanRR_ms,
+                          r.leadMeasures.data(), r.global, r.leadPoints.data(), shapes, conclusion,
+                          interpretation) == 1)
+        return true;
+    reporter.Log("Cannot write the diagnosis file " + path);
+    writeFailed = true;
+    return false;
 }
 
 void RemovePair(const std::string& beats, const std::string& index)
@@ -54,12 +65,30 @@ void RemovePair(const std::string& beats, const std::string& index)
 bool MeasureRecordedCase(const CasePaths& paths, int wilsonLeads, bool frank, const AnalysisSettings& settings,
                          const InterpretationSettings& interpretation)
 {
+    const std::string folder = CaseFolderOf(paths);
+    CStagedCaseFolder work;
+    std::string why;
+    if (folder.empty() || !work.Begin(folder, kAnalysisStageKind, &why)) {
+        WriteLog("measurement: no working copy of the case " + (folder.empty() ? paths.raw[0] : why));
+        return false;
+    }
+    const CasePaths copy = MakeCasePaths(work.Work());
     bool ok = true;
-    if (wilsonLeads != 0 && analysis::FileLength(paths.raw[0]) > 0)
-        ok = MeasureLeadSystem(paths, 0, wilsonLeads, settings, interpretation) && ok;
-    if (frank && analysis::FileLength(paths.raw[1]) > 0)
-        ok = MeasureLeadSystem(paths, 1, 3, settings, interpretation) && ok;
-    RemoveEmptyBeatFiles(paths);
+    bool writeFailed = false;
+    if (wilsonLeads != 0 && analysis::FileLength(copy.raw[0]) > 0)
+        ok = MeasureLeadSystem(copy, 0, wilsonLeads, settings, interpretation, writeFailed) && ok;
+    if (frank && analysis::FileLength(copy.raw[1]) > 0)
+        ok = MeasureLeadSystem(copy, 1, 3, settings, interpretation, writeFailed) && ok;
+    RemoveEmptyBeatFiles(copy);
+    if (!writeFailed && wilsonLeads != 0)
+        why = CutAnalysisFile(copy, 0, wilsonLeads);
+    if (!writeFailed && why.empty() && frank)
+        why = CutAnalysisFile(copy, 1, 3);
+    if (writeFailed || !why.empty() || !work.Commit(&why)) {
+        // The copy goes with `work`; the case keeps what it had.
+        WriteLog("measurement: the files of " + folder + " are not put in place" + (why.empty() ? "" : ": " + why));
+        return false;
+    }
     return ok;
 }
 

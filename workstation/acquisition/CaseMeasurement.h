@@ -1,7 +1,10 @@
 #pragma once
 // The measurement that follows a recording when no caliper dialog runs it:
 // each recorded lead system is analysed, its conclusion built and its beat
-// and diagnosis files written, as the Reanalyse command leaves them.
+// and diagnosis files written, as the Reanalyse command leaves them. The
+// files are written into a working copy of the case folder, which takes the
+// folder's place only when every write succeeded and the analysis files are
+// whole (StagedCaseFolder.h); otherwise the case keeps what it had.
 
 #include "workstation/analysis/AnalysisSettings.h"
 #include "workstation/analysis/InterpretationSettings.h"
@@ -9,7 +12,8 @@
 
 // `wilsonLeads` 0 when no Wilson leads were recorded; `frank` when the
 // folder holds (recorded or derived) Frank leads. Results: true when every
-// lead system present was analysed and its diagnosis file written.
+// lead system present was analysed and its diagnosis file written and put in
+// place.
 bool MeasureRecordedCase(const CasePaths& paths, int wilsonLeads, bool frank, const AnalysisSettings& settings,
                          const InterpretationSettings& interpretation);
 

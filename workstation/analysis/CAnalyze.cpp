@@ -518,8 +518,8 @@ void CAnalyze::TrimBeatIndex()
         if (entries[i].m_nRPos > samples) {
             std::error_code ec;
             std::filesystem::resize_file(indexPath, i * BeatIndexEntry::kSize, ec);
-            if (ec && m_reporter)
-                m_reporter->Log("Cannot cut the beat index " + indexPath);
+            if (ec)
+                ReportOnce("Cannot cut the beat index");
             return;
         }
     }
@@ -591,8 +591,6 @@ void CAnalyze::ReclassifyBeats()
     std::vector<uint8_t> bytes(beats.size() * BeatIndexEntry::kSize);
     for (size_t i = 0; i < beats.size(); ++i)
         beats[i].Encode(&bytes[i * BeatIndexEntry::kSize]);
-    if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
-        m_reporter) {
-        m_reporter->Log("Cannot rewrite the beat index " + path);
-    }
+    if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        ReportOnce("Cannot rewrite the beat index");
 }

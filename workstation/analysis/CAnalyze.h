@@ -53,6 +53,10 @@ public:
     // to the beat index (beats whose QRS begins earlier are not written);
     // 0 writes the positions as detected.
     void Init(int channels, int detectLead, int writeFlag, int shiftSamples);
+    // Results: true when a write of the beat index failed since Init (an
+    // entry not appended, the index not cut or not rewritten): the index
+    // does not hold the run's beats.
+    bool WriteFailed() const { return m_reportedWriteFailure; }
 
     // Processes the newest sample of the caller's ring (kRing samples x
     // channels); the caller has written it at ring index m_nRecvInd.

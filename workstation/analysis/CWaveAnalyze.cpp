@@ -73,6 +73,7 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     m_nBeatSlot = -1;
     m_paceHold = false;
     m_copyWriteFailed = false;
+    m_createFailed = false;
 
     const size_t ch = static_cast<size_t>(m_nChannels);
     m_threadedRings = false;
@@ -208,10 +209,14 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
         } else {
             if (!paceFile.Open(m_paths.pace[ls]))
                 Log("No pace marks in " + m_paths.pace[ls] + "; none assumed");
-            if (!copyExisted && !analysis::CreateEmptyFile(copyPath))
+            if (!copyExisted && !analysis::CreateEmptyFile(copyPath)) {
+                m_createFailed = true;
                 Log("Cannot create the analysis copy " + copyPath);
-            if (!indexExisted && !analysis::CreateEmptyFile(indexPath))
+            }
+            if (!indexExisted && !analysis::CreateEmptyFile(indexPath)) {
+                m_createFailed = true;
                 Log("Cannot create the beat index " + indexPath);
+            }
             BaselineCorrect(nullptr, nullptr, 0, 1, ch);
             if (copyExisted) {
                 // Detection runs on the raw samples. A byte copy of the raw

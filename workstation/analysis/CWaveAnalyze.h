@@ -106,6 +106,10 @@ public:
     // Results: beats in the beat index of the run's lead system; 0 when it
     // is missing.
     int GetBeatCount() const;
+    // Results: true when a write of the run's analysis copy or beat index
+    // failed (a full disk, a file that cannot be made): the files do not
+    // hold the whole run.
+    bool WriteFailed() const { return m_copyWriteFailed || m_createFailed || m_analyze.WriteFailed(); }
 
     // Re-analysis steps: the whole chain (the copy is being rebuilt) or the
     // detector alone (the copy exists). Results as AnalyseSample; the
@@ -277,6 +281,7 @@ private:
     std::vector<int16_t> m_block;
     std::vector<uint8_t> m_blockBytes;
     bool m_copyWriteFailed = false;
+    bool m_createFailed = false;          // a file of the re-analysis could not be made
     StoredFront* m_storedFront = nullptr; // the re-analysis' thread, which appends the blocks
     CDynFilter m_filterPowerSeg;
     CDynFilter m_filterEmgSeg;

@@ -76,11 +76,21 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
         return false;
     }
 
-    // A complete re-analysis starts from the raw recording alone.
+    // Rule 6.
+    const auto writeFailed = [&](const std::string& text) {
+        report.Log(text);
+        result.writeFailed = true;
+        return false;
+    };
+    // A complete re-analysis starts from the raw recording alone. The two
+    // files grow in place below, so the old ones must be gone, not emptied.
     std::error_code ec;
-    std::filesystem::remove(paths.filtered[ls], ec);
-    RemoveSampleFilters(paths.filtered[ls]);
-    std::filesystem::remove(paths.beatIndex[ls], ec);
+    for (const std::string* path : {&paths.filtered[ls], &paths.beatIndex[ls]}) {
+        if (!std::filesystem::remove(*path, ec) && ec)
+            return writeFailed("Cannot remove " + *path);
+    }
+    if (!RemoveSampleFilters(paths.filtered[ls]))
+        return writeFailed("Cannot remove the filter record of " + paths.filtered[ls]);
     const SampleFilters held = ReadSampleFilters(paths.raw[ls]);
     const AnalysisSettings settings = WithoutHeldFilters(storeSettings, held);
 
@@ -101,15 +111,12 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
         // Pace marks that do not match the recording are replaced by none.
         std::vector<uint8_t> none(static_cast<size_t>(samples), 0);
         if (!WriteFileAtomically(paths.pace[ls],
-                                 std::string_view(reinterpret_cast<const char*>(none.data()), none.size()))) {
-            report.Log("Cannot write the pace marks " + paths.pace[ls]);
-        }
+                                 std::string_view(reinterpret_cast<const char*>(none.data()), none.size())))
+            return writeFailed("Cannot write the pace marks " + paths.pace[ls]);
     }
     const bool anyFilter = settings.FilterBase || settings.Filter50Hz || settings.FilterEMG;
-    if (!anyFilter && !CopyFileAtomically(paths.raw[ls], paths.filtered[ls], false)) {
-        report.Log("Cannot copy the raw recording to " + paths.filtered[ls]);
-        return false;
-    }
+    if (!anyFilter && !CopyFileAtomically(paths.raw[ls], paths.filtered[ls], false))
+        return writeFailed("Cannot copy the raw recording to " + paths.filtered[ls]);
 
     {
         CWaveAnalyze analyse(paths, settings, &report);
@@ -117,11 +124,13 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
                               settings.Filter50Hz, settings.FilterEMG, settings.DetectLeadFor(ls, channels), 1, 0);
         analyse.Reanalyse(1);
         analyse.ResetDetector();
+        if (analyse.WriteFailed())
+            return writeFailed("The analysis files of " + paths.raw[ls] + " were not written whole");
         result.beatCount = analyse.GetBeatCount();
     }
     if (std::filesystem::exists(paths.filtered[ls], ec) &&
         !WriteSampleFilters(paths.filtered[ls], CombinedFilters(held, FiltersOfSettings(settings))))
-        report.Log("Cannot record the filters of " + paths.filtered[ls]);
+        return writeFailed("Cannot record the filters of " + paths.filtered[ls]);
     if (result.beatCount <= 0) {
         report.Log("Re-analysis found no beat in " + paths.raw[ls]);
         return false;
@@ -142,7 +151,7 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
     diagnose.FinishWavePoints(result.averageBeat.data(), CWaveDiagnose::kBeatSamples, channels, result.global,
                               result.meanRR_ms);
     if (!diagnose.BuildBeatFile(result.leadPoints.data()))
-        return false;
+        return writeFailed("Cannot write the beat-record file " + paths.beats[ls]);
     ShiftToIsoelectric(result.averageBeat.data(), channels, diagnose.m_nMidScale, result.global);
 
     result.leadMeasures.assign(static_cast<size_t>(channels), LeadMeasure {});
@@ -151,7 +160,7 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
     CCalcCom calc(channels, paths);
     calc.Calc(paths.beats[ls], paths.filtered[ls], ls == 0 ? "Wilson" : "Frank");
     if (!calc.SaveSummary())
-        report.Log("Cannot write the case summary " + paths.summary[ls]);
+        return writeFailed("Cannot write the case summary " + paths.summary[ls]);
     result.summary = calc.Summary();
     return true;
 }

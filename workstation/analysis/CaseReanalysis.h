@@ -16,6 +16,9 @@
 //    is at least as strong as the setting's: a low-pass at or below the EMG
 //    cut-off, a high-pass at or above the baseline cut-off, a notch at the
 //    mains frequency. The analysis copy records what it then holds.
+// 6. A write that fails (a full disk) fails the run and says so
+//    (LeadSystemAnalysis::writeFailed): the files may then hold part of the
+//    run, so the caller puts none of them in place (StagedCaseFolder.h).
 #pragma once
 
 #include "workstation/core/CaseMemberFiles.h"
@@ -39,13 +42,14 @@ struct LeadSystemAnalysis {
     std::vector<WavePoints> leadPoints;    // one per channel
     std::vector<LeadMeasure> leadMeasures; // one per channel
     CaseSummary summary;
+    bool writeFailed = false; // rule 6
 };
 
-// Results: true when beats were found and the beat-record file written;
-// false (with the reason in the log) when the raw recording is missing, too
-// short or longer than kMaxRecordingBytes (then with the message
+// Results: true when beats were found and every file written; false (with
+// the reason in the log) when the raw recording is missing, too short or
+// longer than kMaxRecordingBytes (then with the message
 // kRecordingTooLongText and no file written), no beat was found or a file
-// could not be written.
+// could not be written (then with result.writeFailed set).
 bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, const AnalysisSettings& settings,
                          CAnalysisReporter* reporter, LeadSystemAnalysis& result);
 

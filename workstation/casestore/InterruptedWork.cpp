@@ -340,7 +340,7 @@ InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string&
             report.markersCleared + report.recordingsSetAside >
         0)
         WriteLog("Start-up: cleared what interrupted runs left in the case root (" +
-                 std::to_string(report.stagesRemoved) + " unfinished restores or imports, " +
+                 std::to_string(report.stagesRemoved) + " unfinished restores, imports or analyses, " +
                  std::to_string(report.incompleteRemoved + report.emptyRemoved) + " unlisted case folders, " +
                  std::to_string(report.casesGivenBack) + " case folders put back)");
     return report;

@@ -14,7 +14,8 @@
 // 3. Replacing an existing case folder exchanges the two folders in one
 //    step where the file system allows it; elsewhere the old folder is moved
 //    into the stage ("old") first and moved back when the new one cannot
-//    take its place.
+//    take its place. An analysis of a stored case works on such a stage too
+//    (StagedCaseFolder.h).
 // 4. At start-up, before any case is worked on, the case root's own entries
 //    are looked at (never the inside of every case folder, so a large
 //    archive starts as fast as a small one):
@@ -47,6 +48,7 @@ class CADODatabase;
 
 inline constexpr const char* kRestoreStageKind = "restore";
 inline constexpr const char* kImportStageKind = "import";
+inline constexpr const char* kAnalysisStageKind = "analysis";
 inline constexpr const char* kIncompleteCaseMarker = "~incomplete";
 inline constexpr const char* kRecordingMarker = "~recording";
 // Where start-up keeps the recordings the program died in.

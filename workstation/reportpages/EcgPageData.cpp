@@ -1,6 +1,7 @@
 #include "workstation/reportpages/EcgPageData.h"
 
 #include "platform/AtomicFile.h"
+#include "workstation/analysis/AnalysisFileCheck.h"
 #include "workstation/analysis/BeatRecord.h"
 
 #include "workstation/analysis/CWaveDiagnose.h"
@@ -109,6 +110,12 @@ bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, st
     }
     const CasePaths paths = MakeCasePaths(folder);
     data.channels = leads;
+    // A part of the recording left by an analysis cut off is not drawn as the whole.
+    const std::string cut = CutAnalysisFile(paths, kWilsonLeads, leads);
+    if (!cut.empty()) {
+        error = "the analysis of the case is incomplete (" + cut + "); analyse the case again";
+        return false;
+    }
     if (!ReadSamples(paths.filtered[0], leads, data, error))
         return false;
     std::vector<int16_t> beat(static_cast<size_t>(CWaveDiagnose::kBeatSamples) * 18);

@@ -53,7 +53,8 @@ CASE_INFO ReadFolderCaseInfo(const std::string& folder);
 
 // Reads the case folder's Wilson files. leads is 12, 15 or 18. Results:
 // true when the samples and the diagnosis file were read; false with the
-// reason in error otherwise.
+// reason in error otherwise, also when the analysis files were left short
+// by an analysis cut off (AnalysisFileCheck.h).
 // With requireDiagnosis clear a missing diagnosis file leaves the
 // measurements zero and the conclusion empty.
 bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, std::string& error,

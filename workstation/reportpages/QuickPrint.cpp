@@ -1,6 +1,7 @@
 #include "workstation/reportpages/QuickPrint.h"
 
 #include "platform/AtomicFile.h"
+#include "workstation/analysis/AnalysisFileCheck.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/report/CPdfDC.h"
@@ -304,12 +305,23 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
     const int leads = CaseLeads(qcase);
     int wilsonReadable = -1;
     std::string wilsonError;
+    // Nothing is drawn from what an analysis cut off part-way left.
+    const CasePaths casePaths = MakeCasePaths(qcase.caseFolder);
+    const std::string wilsonCut = CutAnalysisFile(casePaths, kWilsonLeads, leads);
+    const std::string frankCut = CutAnalysisFile(casePaths, kFrankLeads, 3);
+    auto whole = [&](const std::string& cut) {
+        if (!cut.empty())
+            error = "the analysis of the case is incomplete (" + cut + "); analyse the case again";
+        return cut.empty();
+    };
     auto slotReadable = [&](int slot) {
         // A module's page reads the files it needs and draws what it has.
         if (moduleSlot(slot))
-            return true;
+            return whole(wilsonCut) && whole(frankCut);
         if (slot == 12) {
-            const std::string frank = MakeCasePaths(qcase.caseFolder).filtered[kFrankLeads];
+            const std::string& frank = casePaths.filtered[kFrankLeads];
+            if (!whole(frankCut))
+                return false;
             if (GetFileLength(frank) >= 6)
                 return true;
             error = "cannot read " + frank;

@@ -1,7 +1,10 @@
 #include "workstation/review/CaliperSession.h"
 
+#include "workstation/analysis/AnalysisFileCheck.h"
+#include "workstation/analysis/CAnalysisReporter.h"
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/analysis/CaseReanalysis.h"
+#include "workstation/casestore/InterruptedWork.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/review/BeatEditing.h"
 #include "workstation/review/BestSegment.h"
@@ -13,13 +16,15 @@
 namespace {
 
 bool LoadSet(const CasePaths& paths, int system, int channels, const AnalysisSettings& settings,
-             CAnalysisReporter* reporter, CaliperLeadSet& set)
+             CAnalysisReporter* reporter, CaliperLeadSet& set, bool& writeFailed)
 {
     set = CaliperLeadSet {};
     set.leadSystem = system;
     set.channels = channels;
     LeadSystemAnalysis result;
-    if (!ReanalyseLeadSystem(paths, system, channels, settings, reporter, result))
+    const bool analysed = ReanalyseLeadSystem(paths, system, channels, settings, reporter, result);
+    writeFailed = writeFailed || result.writeFailed;
+    if (!analysed)
         return false;
     set.beat = std::move(result.averageBeat);
     set.leadPoints = std::move(result.leadPoints);
@@ -52,6 +57,9 @@ bool CCaliperSession::Open(const CasePaths& paths, int sampleFashion, const Anal
 {
     if (sampleFashion <= 0)
         return false;
+    EndWork();
+    m_reporter = reporter;
+    m_casePaths = paths;
     m_paths = paths;
     // Before the beat files are made again (rule 5).
     m_kept = ReadModuleEntries(paths);
@@ -60,10 +68,14 @@ bool CCaliperSession::Open(const CasePaths& paths, int sampleFashion, const Anal
     const bool frank = sampleFashion % 10 != 0;
     const int wilson = sampleFashion == 1 ? 0 : std::max(WilsonLeadCount(sampleFashion), 12);
     m_both = frank && wilson > 0;
-    if (frank)
-        LoadSet(paths, kFrankLeads, 3, analysis, reporter, m_frank);
-    if (wilson > 0)
-        LoadSet(paths, kWilsonLeads, wilson, analysis, reporter, m_wilson);
+    m_wilson = CaliperLeadSet {};
+    m_frank = CaliperLeadSet {};
+    if (BeginWork()) {
+        if (frank)
+            LoadSet(m_paths, kFrankLeads, 3, analysis, reporter, m_frank, m_writeFailed);
+        if (wilson > 0)
+            LoadSet(m_paths, kWilsonLeads, wilson, analysis, reporter, m_wilson, m_writeFailed);
+    }
     m_frankShown = wilson == 0;
     m_windowPOnset = Shown().global.m_nPOn;
     return true;
@@ -157,9 +169,75 @@ bool CCaliperSession::Analyse()
     return AnalyseSet(Shown(), m_conclusion);
 }
 
+bool CCaliperSession::BeginWork()
+{
+    m_writeFailed = false;
+    m_confirmFailed = false;
+    const std::string folder = CaseFolderOf(m_casePaths);
+    std::string why;
+    if (folder.empty() || !m_work.Begin(folder, kAnalysisStageKind, &why)) {
+        m_writeFailed = true;
+        CAnalysisReporter& report = m_reporter ? *m_reporter : NullAnalysisReporter();
+        report.Log("Re-analysis: no working copy of the case " +
+                   (folder.empty() ? m_casePaths.raw[kWilsonLeads] + " (not the files of one folder)" : why));
+        return false;
+    }
+    m_paths = MakeCasePaths(m_work.Work());
+    return true;
+}
+
+bool CCaliperSession::PutWorkInPlace()
+{
+    std::string why;
+    for (const CaliperLeadSet* set : {&m_wilson, &m_frank}) {
+        if (set->channels > 0 && why.empty())
+            why = CutAnalysisFile(m_paths, set->leadSystem, set->channels);
+    }
+    const bool placed = why.empty() && m_work.Commit(&why);
+    if (!placed) {
+        CAnalysisReporter& report = m_reporter ? *m_reporter : NullAnalysisReporter();
+        report.Log("Re-analysis: the new files of " + m_work.CaseFolder() + " are not put in place: " + why);
+    }
+    EndWork();
+    return placed;
+}
+
+std::string CCaliperSession::CaseFolderText() const
+{
+    const std::string folder = CaseFolderOf(m_casePaths);
+    return folder.empty() ? m_casePaths.raw[kWilsonLeads] : folder;
+}
+
+void CCaliperSession::EndWork()
+{
+    m_work.Abandon();
+    m_paths = m_casePaths;
+    m_writeFailed = false;
+    m_confirmFailed = false;
+}
+
 bool CCaliperSession::Confirm()
 {
+    return ConfirmWork(false);
+}
+
+bool CCaliperSession::ConfirmAndClose()
+{
+    const bool confirmed = ConfirmWork(true);
+    Close();
+    return confirmed;
+}
+
+bool CCaliperSession::ConfirmWork(bool withStrip)
+{
     m_saveFailures.clear();
+    // Rule 6: a copy that missed a write is never put in place; without a
+    // copy (after Close) a new one is made from the case.
+    if (m_writeFailed || (!m_work.IsOpen() && !BeginWork())) {
+        m_saveFailures.push_back(CaseFolderText());
+        return false;
+    }
+    m_confirmFailed = true;
     std::string wilsonText, frankText;
     if (m_wilson.loaded && !AnalyseSet(m_wilson, wilsonText))
         return false;
@@ -194,11 +272,34 @@ bool CCaliperSession::Confirm()
         if (!frank)
             m_conclusion = text;
     }
-    return m_saveFailures.empty();
+    if (!m_saveFailures.empty()) {
+        // Named as the case's files: the working copy is no place the user knows.
+        const std::string work = m_work.Work() + "/";
+        const std::string folder = CaseFolderOf(m_casePaths) + "/";
+        for (std::string& failure : m_saveFailures)
+            if (failure.compare(0, work.size(), work) == 0)
+                failure = folder + failure.substr(work.size());
+        return false;
+    }
+    // The strip goes in with the rest, so the folder is whole the moment it appears.
+    if (withStrip && m_wilson.channels > 3)
+        EnsureStripPosition(m_paths.ecgPos, m_paths.filtered[kWilsonLeads], m_wilson.channels);
+    m_confirmFailed = false;
+    if (!PutWorkInPlace()) {
+        m_saveFailures.push_back(CaseFolderText());
+        return false;
+    }
+    return true;
 }
 
 void CCaliperSession::Close()
 {
+    if (m_work.IsOpen()) {
+        if (m_writeFailed || m_confirmFailed)
+            EndWork();
+        else
+            PutWorkInPlace();
+    }
     if (m_wilson.channels > 3)
         EnsureStripPosition(m_paths.ecgPos, m_paths.filtered[kWilsonLeads], m_wilson.channels);
 }
@@ -214,7 +315,10 @@ bool ReanalyseCase(CCaliperSession& session, const CasePaths& paths, int sampleF
     const bool wilson = sampleFashion != 1;
     // What was measured is kept, as OK keeps it; a lead system that could
     // not be measured still fails the whole.
-    const bool measured = (session.HasWilson() || session.HasFrank()) && session.Confirm();
-    session.Close();
+    bool measured = false;
+    if (session.HasWilson() || session.HasFrank())
+        measured = session.ConfirmAndClose();
+    else
+        session.Close();
     return measured && session.HasWilson() == wilson && session.HasFrank() == frank;
 }

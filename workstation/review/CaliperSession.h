@@ -18,8 +18,19 @@
 //    beat choices, the pacemaker's programmed values) is read when the
 //    session opens, before the beats are found again, and survives Confirm
 //    (ModuleEntries.h).
+// 6. The session writes into a working copy of the case folder
+//    (StagedCaseFolder.h), never into the case itself: Open's analysis files
+//    (analysis copy, beat index, beat records, summary) and Analyse's beat
+//    records go there, and Confirm writes its files there too and then puts
+//    the whole copy in place in one step, after checking that the analysis
+//    files are whole (AnalysisFileCheck.h). Close without Confirm puts in
+//    place what Open and Analyse wrote, as Cancel keeps it. After a write
+//    that failed (a full disk), or a Confirm that failed, nothing is put in
+//    place: the case keeps every file it had. A session ended any other way
+//    (destroyed, the process killed) leaves the case as it was.
 
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/analysis/AnalysisSettings.h"
 #include "workstation/analysis/InterpretationRecords.h"
 #include "workstation/analysis/InterpretationSettings.h"
@@ -82,19 +93,41 @@ public:
     bool Analyse();
     // The case's pace field is "1": the pacemaker result is refreshed too.
     void SetPaced(bool paced) { m_paced = paced; }
-    // Rule 2. Results: true when every loaded set and its module results
-    // were saved; the files that were not are in SaveFailures().
+    // Rules 2 and 6. Results: true when every loaded set and its module
+    // results were saved and put in place; the files that were not (or the
+    // case folder, when the copy could not take its place) are in
+    // SaveFailures().
     bool Confirm();
     const std::vector<std::string>& SaveFailures() const { return m_saveFailures; }
-    // Rule 4.
+    // Rules 4 and 6.
     void Close();
+    // Confirm and Close in one, the report-strip position put in place with
+    // the rest (the one-step road of ReanalyseCase). Results: as Confirm.
+    bool ConfirmAndClose();
 
     const std::string& Conclusion() const { return m_conclusion; }
 
 private:
     bool AnalyseSet(CaliperLeadSet& set, std::string& conclusion) const;
+    // Confirm's work; withStrip also writes the report-strip position into
+    // the copy before it is put in place.
+    bool ConfirmWork(bool withStrip);
+    // Rule 6: m_paths names the working copy's files. Results: false when
+    // no copy could be made (the reason is logged).
+    bool BeginWork();
+    // Checks the working copy and puts it in place. Results: false with the
+    // case as it was.
+    bool PutWorkInPlace();
+    void EndWork();
+    // The case folder as a failure names it.
+    std::string CaseFolderText() const;
 
-    CasePaths m_paths;
+    CasePaths m_casePaths; // the case's own files
+    CasePaths m_paths;     // where the session reads and writes
+    CStagedCaseFolder m_work;
+    bool m_writeFailed = false;   // a write into the copy failed
+    bool m_confirmFailed = false; // the copy holds a Confirm that failed
+    CAnalysisReporter* m_reporter = nullptr;
     AnalysisSettings m_analysis;
     InterpretationSettings m_interpretation;
     CaliperLeadSet m_wilson;

@@ -3,6 +3,7 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
+#include "workstation/analysis/AnalysisFileCheck.h"
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/core/LeadNames.h"
@@ -245,6 +246,7 @@ bool UpdateCaseRemark(CADODatabase& database, const std::string& caseId, const s
 
 bool CReviewModel::Open(const CasePaths& paths, int leadCount, const ReviewSettings& settings)
 {
+    m_analysisCut.clear();
     if (leadCount < 1 || leadCount > 18)
         return false;
     m_paths = paths;
@@ -260,6 +262,12 @@ bool CReviewModel::Open(const CasePaths& paths, int leadCount, const ReviewSetti
     m_refusal.clear();
     for (std::string& text : m_adviceOverride)
         text.clear();
+    // A recording an analysis cut off left in part is never shown as the whole.
+    m_analysisCut = CutAnalysisFile(paths, kWilsonLeads, leadCount);
+    if (!m_analysisCut.empty()) {
+        WriteLog("review: the analysis of " + paths.raw[kWilsonLeads] + " is incomplete: " + m_analysisCut);
+        return false;
+    }
 
     const std::string& diagnosis = paths.diagnose[kWilsonLeads];
     std::error_code error;

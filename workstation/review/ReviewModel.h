@@ -87,11 +87,14 @@ public:
     static constexpr int kTableColumns = 25;
     static constexpr const char* kAdviceFileName = "Ecg_advice.txt";
 
-    // Loads the case whose member files `paths` names. Results: false only
-    // for a lead count outside 1 ... 18; a missing or refused diagnosis file
-    // still opens (State says which).
+    // Loads the case whose member files `paths` names. Results: false for a
+    // lead count outside 1 ... 18 and for analysis files that an analysis
+    // cut off left short (AnalysisCut says why); a missing or refused
+    // diagnosis file still opens (State says which).
     bool Open(const CasePaths& paths, int leadCount, const ReviewSettings& settings);
 
+    // Why Open refused the case's analysis files; "" when it did not.
+    const std::string& AnalysisCut() const { return m_analysisCut; }
     DiagnosisState State() const { return m_state; }
     const std::string& RefusalReason() const { return m_refusal; }
     int LeadCount() const { return m_leadCount; }
@@ -165,6 +168,7 @@ private:
     int m_leadCount = 12;
     DiagnosisState m_state = DiagnosisState::Missing;
     std::string m_refusal;
+    std::string m_analysisCut;
     std::string m_adviceOverride[3];
 };
 

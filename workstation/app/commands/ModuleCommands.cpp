@@ -111,7 +111,8 @@ void RunModuleCommand(CQuillon2App& app, int number)
 {
     const std::shared_ptr<CAppModuleHost> host = HostOf(app);
     const ModuleDescriptor* module = host->Registry().FindByCommand(number);
-    const ModuleOpenResult result = OpenModule(*host, host->Registry(), number);
+    std::string why;
+    const ModuleOpenResult result = OpenModule(*host, host->Registry(), number, &why);
     if (result == ModuleOpenResult::Opened)
         return;
     const wxString name = module != nullptr ? Text(module->titleKey.c_str(), module->title.c_str()) : wxString();
@@ -123,6 +124,11 @@ void RunModuleCommand(CQuillon2App& app, int number)
     case ModuleOpenResult::NotAvailable:
         WriteLog("module command " + std::to_string(number) + ": the module's windows are not in this version");
         text = Text("IDS_MODULE_NOTAVAILABLE", "This analysis module is not in this version yet:") + " " + name;
+        break;
+    case ModuleOpenResult::AnalysisCut:
+        WriteLog("module command " + std::to_string(number) + ": the analysis of case " + app.m_curCase.CaseID +
+                 " is incomplete: " + why);
+        text = Text("IDS_TXT_ANALYSISCUT", "The analysis of this case was cut off before it was complete.");
         break;
     case ModuleOpenResult::Failed:
         WriteLog("module command " + std::to_string(number) + ": the module could not be opened");

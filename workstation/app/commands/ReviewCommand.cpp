@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "workstation/acquisition/AnalysisStoreSettings.h"
+#include "workstation/analysis/AnalysisFileCheck.h"
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/CStartSplit.h"
@@ -103,7 +104,14 @@ void RunReview(CQuillon2App& app, bool reanalyse)
             if (open->GetDocumentTemplate() == tmpl)
                 app.GetDocManager()->CloseDocument(open);
     }
-    if (reanalyse || HasWilsonAnalysisFiles() == 0)
+    // Files an analysis cut off left short are analysed again before anything reads them.
+    const std::string cut = CutAnalysisFile(g_casePaths, kWilsonLeads, leads);
+    if (!reanalyse && !cut.empty()) {
+        WriteLog("review: the analysis of case " + app.m_curCase.CaseID + " is incomplete: " + cut);
+        wxMessageBox(ReviewText("IDS_TXT_ANALYSISCUT_AGAIN"), "Corvella", wxOK | wxICON_INFORMATION,
+                     app.GetMainFrame());
+    }
+    if (reanalyse || !cut.empty() || HasWilsonAnalysisFiles() == 0)
         RunCaliperDialog(app, code, false);
     if (app.m_startFrame != nullptr) {
         if (wxDocument* start = app.m_startFrame->GetDocument())

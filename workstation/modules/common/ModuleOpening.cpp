@@ -1,6 +1,8 @@
 #include "workstation/modules/common/ModuleOpening.h"
 
-ModuleOpenResult OpenModule(IModuleShell& shell, const CModuleRegistry& registry, int commandNumber)
+#include "workstation/analysis/AnalysisFileCheck.h"
+
+ModuleOpenResult OpenModule(IModuleShell& shell, const CModuleRegistry& registry, int commandNumber, std::string* why)
 {
     const ModuleDescriptor* module = registry.FindByCommand(commandNumber);
     if (module == nullptr)
@@ -9,6 +11,15 @@ ModuleOpenResult OpenModule(IModuleShell& shell, const CModuleRegistry& registry
         return ModuleOpenResult::NoCase;
     if (!shell.HasModuleWindows(module->index))
         return ModuleOpenResult::NotAvailable;
+    if (const std::string folder = shell.CaseFolder(); !folder.empty()) {
+        const std::string cut = CutAnalysisFile(MakeCasePaths(folder), module->Frank() ? kFrankLeads : kWilsonLeads,
+                                                ModuleLeadCount(*module, shell.CurrentCase()));
+        if (!cut.empty()) {
+            if (why != nullptr)
+                *why = cut;
+            return ModuleOpenResult::AnalysisCut;
+        }
+    }
     shell.CloseAllDocuments();
     shell.SetCurrentModule(module->index);
     shell.SetLeadCount(ModuleLeadCount(*module, shell.CurrentCase()));

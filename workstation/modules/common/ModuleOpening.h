@@ -10,9 +10,10 @@
 //    then sets the open module and the lead count (3 for the Frank
 //    modules, else 12, 15 or 18 by the case's sampling type) before the
 //    module's document is made, so its document, frame and views see them.
-// 2. A module whose windows are not in this version, or a command without
-//    a current case, opens nothing and changes nothing; the caller says
-//    why.
+// 2. A module whose windows are not in this version, a command without a
+//    current case, or a case whose analysis files of the module's lead
+//    system were left short by an analysis cut off (AnalysisFileCheck.h),
+//    opens nothing and changes nothing; the caller says why.
 // 3. Closing a module document (every module, T-wave alternans too) sets
 //    the open module to -1 and then has the start page opened again.
 
@@ -34,6 +35,9 @@ public:
     // false when the document or its windows could not be made.
     virtual bool OpenModuleDocument(const ModuleDescriptor& module) = 0;
     virtual void ReopenStartPage() = 0;
+    // The current case's folder; "" when the shell does not say (its
+    // analysis files are then not looked at).
+    virtual std::string CaseFolder() const { return {}; }
 };
 
 enum class ModuleOpenResult {
@@ -41,10 +45,12 @@ enum class ModuleOpenResult {
     NotAModule,   // the command names no analysis module
     NoCase,       // no current case
     NotAvailable, // the module's windows are not in this version
+    AnalysisCut,  // the case's analysis is incomplete (rule 2)
     Failed,       // its document could not be made
 };
 
-// Rules 1 and 2.
-ModuleOpenResult OpenModule(IModuleShell& shell, const CModuleRegistry& registry, int commandNumber);
+// Rules 1 and 2. `why`, when given, receives the reason of AnalysisCut.
+ModuleOpenResult OpenModule(IModuleShell& shell, const CModuleRegistry& registry, int commandNumber,
+                            std::string* why = nullptr);
 // Rule 3.
 void CloseModule(IModuleShell& shell);

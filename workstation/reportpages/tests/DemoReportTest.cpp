@@ -1,4 +1,5 @@
 #include "pdfsift/PdfSift.h"
+#include "platform/ChildProcess.h"
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/report/PictureFile.h"
 #include "workstation/reportpages/EcgPageData.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -154,4 +156,58 @@ TEST(DemoReport, DriverFailsWithAReason)
         EXPECT_EQ(RunTool(argv), c.exitCode) << c.args.size();
     }
     EXPECT_FALSE(fs::exists(folder.File("a.pdf")));
+}
+
+// A case whose re-analysis was cut off part-way held a quarter of its
+// analysis copy beside the old conclusion, and the report drew that part as
+// the whole recording. Such files are refused with the reason; a case never
+// analysed stays refused too.
+TEST(DemoReport, AnAnalysisCutOffPartWayIsRefusedWithTheReason)
+{
+    TempFolder folder("demoreportcut");
+    const std::string analysed = folder.File("analysed");
+    fs::create_directories(analysed);
+    fs::copy_file(std::string(PROGRAM_DIR) + "/Demo12.ecg", analysed + "/ecg.kdx");
+    ASSERT_EQ(RunTool({REANALYSE_CASE_PATH, analysed, "12"}), 0);
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string copy = bytes(analysed + "/tmpecg.kdx");
+    const std::string index = bytes(analysed + "/tmpqrs.kdx");
+    ASSERT_GT(copy.size(), 2 * 24000u);
+    const struct {
+        const char* what;
+        const char* file;
+        std::string bytes; // "" removes the file
+        const char* reason;
+    } cases[] = {
+        {"the copy cut after its first block", "tmpecg.kdx", copy.substr(0, 24000), "tmpecg.kdx holds 24000 bytes"},
+        {"the copy cut mid-block", "tmpecg.kdx", copy.substr(0, copy.size() - 100), "tmpecg.kdx holds"},
+        {"the beat index cut mid-entry", "tmpqrs.kdx", index.substr(0, index.size() - 3), "tmpqrs.kdx holds"},
+        {"never analysed", "tmpecg.kdx", "", "tmpecg.kdx"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string caseFolder = folder.File("case" + std::to_string(n++));
+        fs::copy(analysed, caseFolder);
+        if (c.bytes.empty())
+            fs::remove(caseFolder + "/" + c.file);
+        else
+            std::ofstream(caseFolder + "/" + c.file, std::ios::binary | std::ios::trunc) << c.bytes;
+        const std::string pdf = folder.File("cut.pdf");
+        const std::string errors = folder.File("errors.txt");
+        CChildProcess driver;
+        ASSERT_TRUE(driver.Start({REPORT_CASE_PATH, caseFolder, "12", pdf}, nullptr, {"/dev/null", errors}));
+        int status = -1;
+        ASSERT_TRUE(driver.Wait(60000, &status));
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(bytes(errors).find(c.reason), std::string::npos) << bytes(errors);
+        EXPECT_FALSE(fs::exists(pdf));
+        EcgPageData data;
+        std::string error;
+        EXPECT_FALSE(LoadEcgPageData(caseFolder, 12, data, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
 }

@@ -340,3 +340,40 @@ TEST(QuickPrintFiles, EachReportNeedsOnlyItsOwnFiles)
     EXPECT_TRUE(outcome.files.empty());
     EXPECT_EQ(outcome.missingSlots, std::vector<int> {0});
 }
+
+// A re-analysis cut off part-way left the first blocks of an analysis copy:
+// no page of its lead system is drawn from them, nor a module's page; the
+// other lead system's pages still print.
+TEST(QuickPrintFiles, NoPageIsDrawnFromAnAnalysisCutOffPartWay)
+{
+    TempFolder folder("quickprintcut");
+    const std::string caseFolder = folder.File("0000047");
+    WriteTwelveLeadCase(caseFolder);
+    WriteFrankSamples(caseFolder); // 8 s of the Frank copy
+    // ...from a Frank recording of 20 s, whose copy holds 17 s.
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    ASSERT_TRUE(WriteFileAtomically(paths.raw[kFrankLeads], std::string(20000 * 6, '\0')));
+    QuickPrintCase qcase = MakeCase(caseFolder, "0000047");
+    qcase.modules.draws = [](int slot) { return slot == 6; };
+    qcase.modules.draw = [](CReportDC&, const ReportRect&, int, const PrintContext&, int) { return true; };
+    QuickPrintSettings settings;
+    settings.saveFolder = folder.File("out");
+    settings.stamp = "20261213101010123";
+    QuickPrintRequest r;
+    r.copies[0] = 1;
+    r.copies[6] = 1;
+    r.copies[12] = 1;
+    QuickPrintOutcome outcome;
+    std::string error;
+    ASSERT_TRUE(RunQuickPrint(r, kQuickPdf, qcase, settings, outcome, error)) << error;
+    ASSERT_EQ(outcome.files.size(), 1u);
+    EXPECT_NE(outcome.files[0].find("_ECG_1."), std::string::npos);
+    EXPECT_EQ(outcome.missingSlots, (std::vector<int> {6, 12}));
+
+    // The Wilson copy too, from a recording of 20 s: nothing prints.
+    ASSERT_TRUE(WriteFileAtomically(paths.raw[kWilsonLeads], std::string(20000 * 24, '\0')));
+    EXPECT_FALSE(RunQuickPrint(r, kQuickPdf, qcase, settings, outcome, error));
+    EXPECT_NE(error.find("the analysis of the case is incomplete"), std::string::npos) << error;
+    EXPECT_TRUE(outcome.files.empty());
+    EXPECT_EQ(outcome.missingSlots, (std::vector<int> {0, 6, 12}));
+}

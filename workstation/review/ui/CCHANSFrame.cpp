@@ -45,11 +45,15 @@ CCHANSFrame::CCHANSFrame(wxDocument* doc, wxView* view, wxDocMDIParentFrame* par
 bool CWaveDoc::Start(const ReviewOpenOptions& options)
 {
     m_options = options;
-    if (!m_model.Open(options.paths, options.pane.leadCount, options.settings))
-        return false;
-    WriteLog("\r\n********ECG*************");
     wxView* view = GetFirstView();
     wxWindow* frame = view != nullptr ? view->GetFrame() : nullptr;
+    if (!m_model.Open(options.paths, options.pane.leadCount, options.settings)) {
+        // The review says why it shows nothing rather than a cut recording.
+        if (!m_model.AnalysisCut().empty())
+            wxMessageBox(ReviewText("IDS_TXT_ANALYSISCUT"), "Corvella", wxOK | wxICON_WARNING, frame);
+        return false;
+    }
+    WriteLog("\r\n********ECG*************");
     if (frame == nullptr)
         return false;
     SetTitle(wxString::FromUTF8(options.title));

@@ -87,6 +87,23 @@ TEST_F(ModuleTools, ReportCaseRefusesWhatIsNotThere)
     EXPECT_EQ(RunTool(REPORT_CASE_PATH, {caseFolder, "twa", folder.Path() + "/twa.txt"}).status, 1);
 }
 
+// A re-analysis cut off part-way left the first blocks of the analysis copy:
+// no module page is drawn from them.
+TEST_F(ModuleTools, ReportCaseRefusesTheModulePagesOfAnAnalysisCutOffPartWay)
+{
+    const std::string copyPath = MakeCasePaths(caseFolder).filtered[kWilsonLeads];
+    std::string copy;
+    ASSERT_EQ(ReadWholeFile(copyPath, copy), FileReadResult::Ok);
+    ASSERT_TRUE(WriteFileAtomically(copyPath, copy.substr(0, 2 * 24000)));
+    const std::string out = folder.Path() + "/page.pdf";
+    for (const char* kind : {"pmecg", "twa"}) {
+        const ToolRun page = RunTool(REPORT_CASE_PATH, {caseFolder, kind, out}, true);
+        EXPECT_EQ(page.status, 2) << kind;
+        EXPECT_NE(page.out.find("incomplete (tmpecg.kdx holds 48000 bytes"), std::string::npos) << page.out;
+        EXPECT_FALSE(fs::exists(out)) << kind;
+    }
+}
+
 TEST_F(ModuleTools, ModuleCasePrintsTheSummaryAndTheModulesLines)
 {
     // The beat count, independently: the beat file's records.

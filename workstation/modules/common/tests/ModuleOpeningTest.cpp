@@ -4,6 +4,8 @@
 // closing brings the start page back with no module open.
 #include "workstation/modules/common/ModuleOpening.h"
 
+#include "platform/tests/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -40,6 +42,7 @@ public:
         events.push_back("start page");
         startPageOpen = curModule == -1;
     }
+    std::string CaseFolder() const override { return folder; }
 
     CASE_INFO caseInfo;
     int curModule = -1;
@@ -48,6 +51,7 @@ public:
     bool openSucceeds = true;
     bool startPageOpen = true;
     std::vector<std::string> events;
+    std::string folder;
 };
 
 // A demo case as the start page names it.
@@ -110,4 +114,36 @@ TEST(ModuleOpening, ADocumentThatCannotBeMadeLeavesNoModuleOpen)
     EXPECT_EQ(OpenModule(shell, registry, 40188), ModuleOpenResult::Failed);
     EXPECT_EQ(shell.curModule, -1);
     EXPECT_TRUE(shell.startPageOpen);
+}
+
+// A re-analysis cut off part-way left a part of the analysis copy; the
+// module of that lead system is not opened on it (the caller says why),
+// while a module of the other, whole lead system still opens.
+TEST(ModuleOpening, AnAnalysisCutOffPartWayOpensNoModuleOfItsLeadSystem)
+{
+    TempFolder folder;
+    const auto zeros = [&folder](const char* name, size_t bytes) {
+        TempFolder::WriteFile(folder / name, std::string(bytes, '\0'));
+    };
+    // 20 s of 12 leads, filtered into 17 blocks; 20 s of the Frank leads.
+    zeros("ecg.kdx", 20000 * 24);
+    zeros("tmpecg.kdx", 5 * 24000);
+    zeros("vcg.kdx", 20000 * 6);
+    zeros("tmpvcg.kdx", 17000 * 6);
+    CModuleRegistry registry;
+    FakeShell shell = DemoCase("11");
+    shell.folder = folder.Path();
+    std::string why;
+    EXPECT_EQ(OpenModule(shell, registry, 40188, &why), ModuleOpenResult::AnalysisCut);
+    EXPECT_NE(why.find("tmpecg.kdx holds 120000 bytes"), std::string::npos) << why;
+    EXPECT_TRUE(shell.events.empty());
+    EXPECT_EQ(shell.curModule, -1);
+    EXPECT_TRUE(shell.startPageOpen);
+    EXPECT_EQ(OpenModule(shell, registry, 40194), ModuleOpenResult::Opened);
+    EXPECT_EQ(shell.curModule, kModuleVcg);
+
+    zeros("tmpecg.kdx", 17000 * 24);
+    FakeShell whole = DemoCase("11");
+    whole.folder = folder.Path();
+    EXPECT_EQ(OpenModule(whole, registry, 40188), ModuleOpenResult::Opened);
 }

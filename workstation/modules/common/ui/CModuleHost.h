@@ -25,7 +25,7 @@ public:
     virtual std::string ProgramFolder() const = 0;
     virtual std::string ArchiveFolder() const = 0;
     // The current case's folder (archive folder + '/' + case ID).
-    std::string CaseFolder() const { return ArchiveFolder() + "/" + CurrentCase().CaseID; }
+    std::string CaseFolder() const override { return ArchiveFolder() + "/" + CurrentCase().CaseID; }
     // The lead count the open module was opened with (g_leadCount).
     virtual int LeadCount() const = 0;
     // Set while the Reanalyse command runs the views' initial update again.

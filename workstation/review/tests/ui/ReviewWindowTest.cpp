@@ -12,6 +12,7 @@
 #include "workstation/core/LittleEndian.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/tests/support/MessageBoxTexts.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
 #include "workstation/review/ui/CCHANSFrame.h"
@@ -149,6 +150,23 @@ void SaveScreenshotOf(const wxRect& rect, const std::string& name)
 }
 
 } // namespace
+
+// A re-analysis cut off part-way left the first blocks of the analysis copy
+// under the old conclusion, and the review showed them as the recording.
+// Now it says why and opens no window on them.
+TEST_F(ReviewWindow, ARecordingACutOffAnalysisLeftShortIsNotShown)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "0000031", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    std::string copy;
+    ASSERT_EQ(ReadWholeFile(paths.filtered[kWilsonLeads], copy), FileReadResult::Ok);
+    ASSERT_TRUE(WriteFileAtomically(paths.filtered[kWilsonLeads], copy.substr(0, 2 * 24000)));
+    MessageBoxTexts messages;
+    EXPECT_EQ(Open(caseFolder, 12), nullptr);
+    EXPECT_EQ(messages.texts, std::vector<std::string> {g_language.GetString("IDS_TXT_ANALYSISCUT")});
+    EXPECT_TRUE(manager->GetDocumentsVector().empty());
+}
 
 TEST_F(ReviewWindow, OpensEveryLeadCountAndKeepsEditsOnClose)
 {

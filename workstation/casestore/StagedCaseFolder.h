@@ -1,0 +1,57 @@
+#pragma once
+
+// A case folder changed as a whole: the work is done on a copy of the folder,
+// and the copy takes the folder's place in one step once the work is
+// complete. The analysis (re-analysis, the measurement after a recording)
+// writes a case this way.
+//
+// Rules:
+// 1. The copy is made in a stage folder beside the case folder,
+//    "~<kind>-<folder name>-XXXXXX" (InterruptedWork.h), of hard links to the
+//    case's files (copies where the file system has no hard links), so it
+//    costs neither room nor time whatever the recording's length.
+// 2. The work replaces files of the copy (a temporary renamed over it, or the
+//    file removed and made anew); it never writes into a file of the copy in
+//    place, since that file is still the case's own.
+// 3. Commit makes the new files durable and exchanges the copy with the case
+//    folder in one step (SwapInCaseFolder): a reader sees the whole folder as
+//    it was or the whole new one, never a mix.
+// 4. Until Commit the case folder is untouched: Abandon, the destructor, a
+//    failed Commit or a killed process leave it as it was (the start-up
+//    clean-up removes a killed run's stage, RemoveInterruptedWork).
+
+#include "workstation/core/CaseMemberFiles.h"
+
+#include <string>
+
+// Results: the folder whose members `paths` names (MakeCasePaths of it gives
+// `paths`); "" when the paths are not the members of one folder.
+std::string CaseFolderOf(const CasePaths& paths);
+
+class CStagedCaseFolder {
+public:
+    CStagedCaseFolder() = default;
+    ~CStagedCaseFolder();
+    CStagedCaseFolder(const CStagedCaseFolder&) = delete;
+    CStagedCaseFolder& operator=(const CStagedCaseFolder&) = delete;
+
+    // Rule 1. A stage still open is abandoned first. Results: true when
+    // Work() holds the copy; false (error says why) with nothing left behind.
+    bool Begin(const std::string& caseFolder, const std::string& kind, std::string* error = nullptr);
+    bool IsOpen() const { return !m_stage.empty(); }
+    // The copy to work on, without a trailing '/'; "" when none is open.
+    const std::string& Work() const { return m_work; }
+    const std::string& CaseFolder() const { return m_caseFolder; }
+
+    // Rule 3. Results: true when the case folder holds what Work() held;
+    // false (error says why) with the case folder as it was. The stage is
+    // closed either way.
+    bool Commit(std::string* error = nullptr);
+    // Rule 4: the copy goes, the case folder stays as it was.
+    void Abandon();
+
+private:
+    std::string m_caseFolder;
+    std::string m_stage;
+    std::string m_work;
+};

@@ -1,0 +1,158 @@
+// A case folder worked on through a copy: the case shows the whole old
+// folder or the whole new one, and a run killed in between leaves a copy
+// that start-up clears.
+
+#include "CaseTestSupport.h"
+
+#include "platform/AtomicFile.h"
+#include "workstation/casestore/InterruptedWork.h"
+#include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/core/FileUtils.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+class StagedCaseFolderTest : public CaseDatabaseTest {
+protected:
+    std::string Archive() const { return m_programDir + "Archive"; }
+    std::string CaseFolder(const std::string& id) const { return Archive() + "/" + id; }
+
+    void PutFiles(const std::string& folder, const Files& files)
+    {
+        for (const auto& [name, data] : files) {
+            ASSERT_TRUE(MakeDirectoryPath(fs::path(folder + "/" + name).parent_path().string()));
+            ASSERT_TRUE(WriteFileAtomically(folder + "/" + name, data));
+        }
+    }
+    // Every file under a folder by its relative name, with its bytes.
+    Files FolderFiles(const std::string& folder)
+    {
+        Files files;
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::string data;
+            ReadWholeFile(entry.path().string(), data);
+            files[fs::relative(entry.path(), folder).string()] = data;
+        }
+        return files;
+    }
+    std::vector<std::string> RootNames()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Archive()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static ino_t Inode(const std::string& path)
+    {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+
+    // The work of an analysis: one file replaced, one removed, one added.
+    static void Work(const std::string& folder)
+    {
+        ASSERT_TRUE(WriteFileAtomically(folder + "/tmpecg.kdx", "new copy"));
+        ASSERT_TRUE(fs::remove(folder + "/DiagnoseW.kdx"));
+        ASSERT_TRUE(WriteFileAtomically(folder + "/qrs.kdx", "new beats"));
+    }
+
+    const Files m_old = {{"ecg.kdx", "the recording"},
+                         {"tmpecg.kdx", "old copy"},
+                         {"DiagnoseW.kdx", "old diagnosis"},
+                         {"notes/remark.txt", "kept"}};
+    const Files m_new = {{"ecg.kdx", "the recording"},
+                         {"tmpecg.kdx", "new copy"},
+                         {"qrs.kdx", "new beats"},
+                         {"notes/remark.txt", "kept"}};
+};
+
+} // namespace
+
+TEST_F(StagedCaseFolderTest, TheCaseShowsTheOldFolderUntilTheWholeNewOneTakesItsPlace)
+{
+    const std::string folder = CaseFolder("0000007");
+    PutFiles(folder, m_old);
+    ASSERT_EQ(::chmod(folder.c_str(), 0750), 0);
+    const ino_t recording = Inode(folder + "/ecg.kdx");
+
+    CStagedCaseFolder stage;
+    ASSERT_TRUE(stage.Begin(folder + "/", kAnalysisStageKind));
+    ASSERT_TRUE(stage.IsOpen());
+    // The copy holds links to the case's files, not copies of the recording.
+    EXPECT_EQ(Inode(stage.Work() + "/ecg.kdx"), recording);
+    EXPECT_EQ(FolderFiles(stage.Work()), m_old);
+    Work(stage.Work());
+    EXPECT_EQ(FolderFiles(folder), m_old);
+    stage.Abandon();
+    EXPECT_EQ(FolderFiles(folder), m_old);
+    EXPECT_EQ(RootNames(), std::vector<std::string> {"0000007"});
+
+    ASSERT_TRUE(stage.Begin(folder, kAnalysisStageKind));
+    Work(stage.Work());
+    ASSERT_TRUE(stage.Commit());
+    EXPECT_FALSE(stage.IsOpen());
+    EXPECT_EQ(FolderFiles(folder), m_new);
+    EXPECT_EQ(Inode(folder + "/ecg.kdx"), recording);
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_EQ(RootNames(), std::vector<std::string> {"0000007"});
+
+    // A copy destroyed unused leaves nothing behind.
+    {
+        CStagedCaseFolder unused;
+        ASSERT_TRUE(unused.Begin(folder, kAnalysisStageKind));
+        ASSERT_TRUE(WriteFileAtomically(unused.Work() + "/tmpecg.kdx", "a third copy"));
+    }
+    EXPECT_EQ(FolderFiles(folder), m_new);
+    EXPECT_EQ(RootNames(), std::vector<std::string> {"0000007"});
+    // No folder, no copy.
+    EXPECT_FALSE(stage.Begin(CaseFolder("0000008"), kAnalysisStageKind));
+    EXPECT_EQ(RootNames(), std::vector<std::string> {"0000007"});
+}
+
+TEST_F(StagedCaseFolderTest, StartUpClearsTheCopyOfAKilledRun)
+{
+    const std::string folder = CaseFolder("0000007");
+    PutFiles(folder, m_old);
+    ASSERT_TRUE(InsertCase(m_db, MakeCase("0000007")));
+    // Killed while it worked: the copy stays beside the case.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        CStagedCaseFolder stage;
+        const bool begun = stage.Begin(folder, kAnalysisStageKind);
+        if (begun)
+            Work(stage.Work());
+        _exit(begun ? 0 : 1); // no destructor runs, as in a killed process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(RootNames().size(), 2u);
+    // Killed where the exchange fell back to two renames, with the old folder
+    // stepped aside: it comes back.
+    PutFiles(Archive() + "/~analysis-0000009-abcdef/old", m_old);
+    ASSERT_TRUE(InsertCase(m_db, MakeCase("0000009")));
+
+    const InterruptedWorkReport report = RemoveInterruptedWork(m_db, Archive());
+    EXPECT_EQ(report.stagesRemoved, 2);
+    EXPECT_EQ(report.casesGivenBack, 1);
+    EXPECT_EQ(RootNames(), (std::vector<std::string> {"0000007", "0000009"}));
+    EXPECT_EQ(FolderFiles(folder), m_old);
+    EXPECT_EQ(FolderFiles(CaseFolder("0000009")), m_old);
+}
