@@ -1,9 +1,14 @@
 // Every dialog of the cart, reached from the main menu by taps and keys as
-// a user reaches it, on the whole program with simulated boards: over each
-// one the power key opens the power menu, and "Cancel" brings the dialog
-// back. What went wrong: the sync settings (System Setup, RORO Set) and the
-// Wi-Fi dialogs behind them did nothing with the key, as their procedures
-// never passed it on to the keys common to all dialogs.
+// a user reaches it, on the whole program with simulated boards:
+// - over each one the power key opens the power menu, and "Cancel" brings
+//   the dialog back. What went wrong: the sync settings (System Setup, RORO
+//   Set) and the Wi-Fi dialogs behind them did nothing with the key, as
+//   their procedures never passed it on to the keys common to all dialogs.
+// - every choice of every selector on each shows whole in the closed
+//   selector, in English and in Chinese. What went wrong: the recording
+//   screen's and the review's Gain selectors cut "10/5 mm/mV" and
+//   "20/10mm/mV" on both sides, and the month selector of the date dialog
+//   cut the hook of the J of January, June and July.
 #include "cart/analysis/tests/support/SyntheticCartEcg.h"
 #include "cart/desktop/EcgBoardSimulator.h"
 #include "cart/desktop/tests/InProcessCart.h"
@@ -23,6 +28,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -412,6 +418,59 @@ TEST_P(PowerKeyOverEveryDialogTest, PowerKeyOpensThePowerMenuOverIt)
     EXPECT_GT(dialogs, 1);
 }
 
+class SelectorsOnEveryDialogTest : public EveryDialogTest {};
+
+// Saves a picture of the dialog with each of its selectors on its widest
+// choice (build/test-artifacts/cart-selectors-*.png), then puts them back.
+void SnapshotWidestChoices(HWND dialog, const std::string& name)
+{
+    std::vector<std::pair<HWND, int>> had;
+    for (HWND control : ChildControls(dialog)) {
+        const screenchecks::SelectorChoices selector(control);
+        if (!IsWindowVisible(control) || !selector.Valid())
+            continue;
+        had.emplace_back(control, selector.Current());
+        HDC probe = CreateMemDC(1, 1);
+        SelectFont(probe, GetWindowFont(control));
+        int widest = 0, widestWidth = -1;
+        for (int i = 0; i < selector.Count(); ++i) {
+            SIZE extent {0, 0};
+            GetTextExtent(probe, selector.Text(i).c_str(), -1, &extent);
+            if (extent.cx > widestWidth) {
+                widest = i;
+                widestWidth = static_cast<int>(extent.cx);
+            }
+        }
+        DeleteMemDC(probe);
+        selector.Choose(widest);
+        screenchecks::WaitDrawn(control);
+    }
+    if (had.empty())
+        return;
+    const std::string folder = TEST_ARTIFACTS_DIR;
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(SaveScreenPng((folder + "/" + name).c_str())) << name;
+    for (const auto& [control, current] : had) {
+        screenchecks::SelectorChoices(control).Choose(current);
+        screenchecks::WaitDrawn(control);
+    }
+}
+
+TEST_P(SelectorsOnEveryDialogTest, EveryChoiceOfEverySelectorShowsWhole)
+{
+    int selectors = 0;
+    int shot = 0;
+    WalkChecking([&](HWND dialog, const std::string& where) {
+        for (HWND control : ChildControls(dialog))
+            selectors += IsWindowVisible(control) && screenchecks::SelectorChoices(control).Valid();
+        EXPECT_EQ(screenchecks::ChoicesNotWhole(dialog), "") << where << " in " << GetParam().language;
+        char name[96];
+        std::snprintf(name, sizeof name, "cart-selectors-%s-%s-%02d.png", GetParam().name, GetParam().language, ++shot);
+        SnapshotWidestChoices(dialog, name);
+    });
+    EXPECT_GT(selectors, 0);
+}
+
 std::string WalkName(const ::testing::TestParamInfo<Walk>& info)
 {
     return std::string(info.param.name) + info.param.language;
@@ -423,6 +482,12 @@ const Walk kEnglishWalks[] = {
     {"service", &kService, "English"},
 };
 
+const Walk kWalks[] = {
+    {"records", &kRecords, "English"},   {"records", &kRecords, "Chinese"}, {"settings", &kSettings, "English"},
+    {"settings", &kSettings, "Chinese"}, {"service", &kService, "English"}, {"service", &kService, "Chinese"},
+};
+
 INSTANTIATE_TEST_SUITE_P(Walks, PowerKeyOverEveryDialogTest, ::testing::ValuesIn(kEnglishWalks), WalkName);
+INSTANTIATE_TEST_SUITE_P(Walks, SelectorsOnEveryDialogTest, ::testing::ValuesIn(kWalks), WalkName);
 
 } // namespace
