@@ -1,21 +1,16 @@
 #include "cart/base/CommonKeys.h"
 
-#include <atomic>
+#include "cart/gui/Gui.h"
 
-namespace {
-
-// Set once at start-up; read by every dialog's key-up.
-std::atomic<CommonKeyHandler> g_handler {nullptr};
-
-} // namespace
-
+// The handler lives in the toolkit, which also runs it for every dialog
+// that leaves a key-up to the default dialog procedure.
 void SetCommonKeyHandler(CommonKeyHandler handler)
 {
-    g_handler = handler;
+    SetDialogKeyUpHook(handler);
 }
 
 bool HandleCommonKeyUp(HWND hDlg, WPARAM wParam, LPARAM lParam, int& mark)
 {
-    const CommonKeyHandler handler = g_handler;
+    const CommonKeyHandler handler = GetDialogKeyUpHook();
     return handler != nullptr && handler(hDlg, wParam, lParam, mark);
 }

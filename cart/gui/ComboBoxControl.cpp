@@ -75,6 +75,25 @@ RECT CComboBoxControl::ArrowArea(HWND hwnd) const
     return RECT {r.right - width, r.top, r.right, r.bottom};
 }
 
+RECT CComboBoxControl::TextBox(HWND hwnd) const
+{
+    RECT r = Client(hwnd);
+    return RECT {8, 2, ArrowArea(hwnd).left - 4, r.bottom - 2};
+}
+
+void CComboBoxControl::FitWidth(HWND hwnd)
+{
+    std::vector<std::string> texts = m_items.Texts();
+    if (IsAutoSpin(hwnd)) {
+        for (int value : {m_min, m_max}) {
+            char text[kItemText];
+            std::snprintf(text, sizeof text, m_format.c_str(), value);
+            texts.push_back(text);
+        }
+    }
+    m_width.Fit(hwnd, texts, RECTW(Client(hwnd)) - RECTW(TextBox(hwnd)));
+}
+
 bool CComboBoxControl::Spin(HWND hwnd, bool up, int steps)
 {
     bool loop = (GetWindowStyle(hwnd) & CBS_AUTOLOOP) != 0;
@@ -134,16 +153,19 @@ LRESULT CComboBoxControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         const char* text = reinterpret_cast<const char*>(lParam);
         int at = message == CB_ADDSTRING ? -1 : static_cast<int>(static_cast<intptr_t>(wParam));
         at = m_items.Insert(at, text ? text : "");
+        FitWidth(hwnd);
         Redraw(hwnd);
         return at;
     }
     case CB_DELETESTRING:
         if (!m_items.Erase(static_cast<int>(wParam)))
             return CB_ERR;
+        FitWidth(hwnd);
         Redraw(hwnd);
         return m_items.Count();
     case CB_RESETCONTENT:
         m_items.Clear();
+        FitWidth(hwnd);
         Redraw(hwnd);
         return CB_OKAY;
     case CB_GETCOUNT:
@@ -174,6 +196,7 @@ LRESULT CComboBoxControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         m_min = low;
         m_max = high;
         m_value = std::clamp(m_value, m_min, m_max);
+        FitWidth(hwnd);
         Redraw(hwnd);
         return CB_OKAY;
     }
@@ -206,6 +229,7 @@ LRESULT CComboBoxControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         if (!format || std::strlen(format) > 64 || !IsIntegerFormat(format))
             return CB_ERR;
         m_format = format;
+        FitWidth(hwnd);
         Redraw(hwnd);
         return CB_OKAY;
     }
@@ -249,6 +273,9 @@ LRESULT CComboBoxControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         Redraw(hwnd);
         Notify(hwnd, message == MSG_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS);
         return 0;
+    case MSG_FONTCHANGED:
+        FitWidth(hwnd);
+        return CControl::OnMessage(hwnd, message, wParam, lParam);
     default:
         return CControl::OnMessage(hwnd, message, wParam, lParam);
     }
@@ -276,14 +303,14 @@ void CComboBoxControl::Paint(HWND hwnd, HDC hdc)
         DrawRaisedFrame(hdc, RECT {arrows.left, arrows.top + 2, arrows.right - 2, arrows.bottom - 2});
         DrawDropArrow(hdc, arrows, ink);
     }
-    RECT text {4, 2, arrows.left - 2, r.bottom - 2};
+    RECT inner = TextBox(hwnd);
     if (focused) {
+        // The highlight reaches a little past the text on both sides.
         SetBrushColor(hdc, kSelectionColor);
-        FillBox(hdc, text.left, text.top + 2, RECTW(text), RECTH(text) - 4);
+        FillBox(hdc, inner.left - 4, inner.top + 2, RECTW(inner) + 6, RECTH(inner) - 4);
     }
     std::string shown = Shown(hwnd);
     SetBkMode(hdc, BM_TRANSPARENT);
     SetTextColor(hdc, focused ? PIXEL_lightwhite : ink);
-    RECT inner {text.left + 4, text.top, text.right - 2, text.bottom};
-    DrawText(hdc, shown.c_str(), -1, &inner, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawChoiceText(hdc, shown, inner, DT_LEFT);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cart/gui/Control.h"
+#include "cart/gui/SelectorWidth.h"
 #include "cart/gui/TextItems.h"
 
 #include <string>
@@ -33,8 +34,13 @@ private:
     bool Spin(HWND hwnd, bool up, int steps);
     void Open(HWND hwnd);
     RECT ArrowArea(HWND hwnd) const;
+    // Where the shown text goes.
+    RECT TextBox(HWND hwnd) const;
+    // Widens the box when one of its items (or numbers) would not show whole.
+    void FitWidth(HWND hwnd);
 
     CTextItems m_items;
+    CSelectorWidth m_width;
     int m_min = 0;
     int m_max = 100;
     int m_value = 0;

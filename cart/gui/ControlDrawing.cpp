@@ -57,3 +57,12 @@ void DrawDropArrow(HDC hdc, const RECT& r, gal_pixel color)
 {
     DrawSpinArrow(hdc, r, false, color);
 }
+
+void DrawChoiceText(HDC hdc, const std::string& text, const RECT& box, UINT format)
+{
+    SIZE extent {0, 0};
+    GetTextExtent(hdc, text.c_str(), -1, &extent);
+    RECT r = box;
+    const UINT fits = extent.cx <= RECTW(box) ? DT_NOCLIP : 0;
+    DrawText(hdc, text.c_str(), -1, &r, format | fits | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}

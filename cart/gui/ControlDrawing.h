@@ -4,6 +4,8 @@
 
 #include "cart/gui/GuiDraw.h"
 
+#include <string>
+
 // Face, light and shadow of raised and sunken frames.
 constexpr gal_pixel kFaceColor = MakePixel(212, 208, 200);
 constexpr gal_pixel kLightColor = PIXEL_lightwhite;
@@ -21,3 +23,8 @@ void DrawSunkenFrame(HDC hdc, const RECT& r);
 void DrawDropArrow(HDC hdc, const RECT& r, gal_pixel color);
 // An up- or down-pointing triangle centred in r.
 void DrawSpinArrow(HDC hdc, const RECT& r, bool up, gal_pixel color);
+// A selector's shown choice: one line in its box, aligned by format (DT_LEFT,
+// DT_CENTER or DT_RIGHT). A text that fits is not clipped to the box, so
+// that a glyph reaching a pixel or two past its advance (the hook of a J)
+// shows in the margin beside it; one that does not fit stays in the box.
+void DrawChoiceText(HDC hdc, const std::string& text, const RECT& box, UINT format);

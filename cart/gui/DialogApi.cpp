@@ -131,7 +131,41 @@ LRESULT CommonDefaults(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// Runs the key-up hook for a key-up a dialog left to the default procedure.
+// Results: true when the hook handled it.
+bool DialogKeyUpHookTook(HWND hDlg, WPARAM wParam, LPARAM lParam)
+{
+    const DialogKeyUpHook hook = WM().KeyUpHook();
+    int mark = 0;
+    {
+        Lock lock(WM().Lock());
+        CWindow* w = WM().Find(hDlg);
+        if (!w || !w->dialog || w->kind != CWindow::Kind::Main)
+            return false;
+        w->keyUpLeftToDefault = w->keyUpSerial;
+        mark = w->keyUpMark;
+    }
+    if (!hook)
+        return false;
+    // The hook may run dialogs of its own (the power menu): no lock held.
+    const bool took = hook(hDlg, wParam, lParam, mark);
+    Lock lock(WM().Lock());
+    if (CWindow* w = WM().Find(hDlg))
+        w->keyUpMark = mark;
+    return took;
+}
+
 } // namespace
+
+void SetDialogKeyUpHook(DialogKeyUpHook hook)
+{
+    WM().SetKeyUpHook(hook);
+}
+
+DialogKeyUpHook GetDialogKeyUpHook()
+{
+    return WM().KeyUpHook();
+}
 
 int DialogBoxIndirectParam(const DLGTEMPLATE* dlg, HWND owner, WNDPROC proc, LPARAM param)
 {
@@ -226,6 +260,10 @@ LRESULT DefaultDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case MSG_INITDIALOG:
         return 1;
+    case MSG_KEYUP:
+        if (DialogKeyUpHookTook(hDlg, wParam, lParam))
+            return 0;
+        return DefaultMainWinProc(hDlg, message, wParam, lParam);
     case MSG_KEYDOWN: {
         HWND focus = GetFocus(hDlg);
         int code = focus ? static_cast<int>(SendMessage(focus, MSG_GETDLGCODE, 0, 0)) : 0;

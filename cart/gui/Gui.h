@@ -92,9 +92,25 @@ BOOL EndDialog(HWND hDlg, int code);
 HWND CreateMainWindowIndirectParam(const DLGTEMPLATE* dlg, HWND owner, WNDPROC proc, LPARAM param);
 BOOL DestroyMainWindowIndirect(HWND hMainWin);
 
+// The default dialog procedure runs the dialog key-up hook (below) on every
+// key-up a dialog's own procedure leaves to it, before the focused control
+// gets it.
 LRESULT DefaultDialogProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT DefaultMainWinProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT DefaultControlProc(HWND, UINT, WPARAM, LPARAM);
+
+// The key-ups every dialog of the program answers alike (on the cart: the
+// power key, the screen saver, switch-off, battery reports), so that a
+// dialog whose procedure does not run them itself still does. mark is the
+// hook's memory of the dialog's key-ups before: the toolkit keeps it for
+// each dialog across the key-ups the dialog leaves to the default
+// procedure, and clears it after one the dialog takes itself. Results of
+// the hook: true when it handled the key (nobody else gets it).
+//
+// Installs the hook (null removes it); it outlives InitGUI and TerminateGUI.
+void SetDialogKeyUpHook(DialogKeyUpHook hook);
+// Results: the installed hook; null when none is.
+DialogKeyUpHook GetDialogKeyUpHook();
 
 // ---- Main windows with their own loop --------------------------------------
 

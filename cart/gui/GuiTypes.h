@@ -25,6 +25,8 @@ constexpr HWND HWND_INVALID = ~static_cast<HWND>(0);
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using NOTIFPROC = void (*)(HWND hwnd, int id, int nc, DWORD addData);
+// See SetDialogKeyUpHook (Gui.h).
+using DialogKeyUpHook = bool (*)(HWND hDlg, WPARAM wParam, LPARAM lParam, int& mark);
 
 struct RECT {
     int left, top, right, bottom;

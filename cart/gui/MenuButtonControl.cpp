@@ -10,6 +10,22 @@ std::unique_ptr<CControl> CMenuButtonControl::Create(HWND)
     return std::make_unique<CMenuButtonControl>();
 }
 
+int CMenuButtonControl::ArrowWidth(HWND hwnd)
+{
+    return (GetWindowStyle(hwnd) & MBS_NOBUTTON) ? 0 : std::min(RECTH(Client(hwnd)), 24);
+}
+
+RECT CMenuButtonControl::TextBox(HWND hwnd)
+{
+    RECT r = Client(hwnd);
+    return RECT {r.left + 6, r.top, r.right - ArrowWidth(hwnd) - 4, r.bottom};
+}
+
+void CMenuButtonControl::FitWidth(HWND hwnd)
+{
+    m_width.Fit(hwnd, m_items.Texts(), RECTW(Client(hwnd)) - RECTW(TextBox(hwnd)));
+}
+
 void CMenuButtonControl::Open(HWND hwnd)
 {
     if (m_items.Count() == 0)
@@ -38,16 +54,19 @@ LRESULT CMenuButtonControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LP
             return MB_ERR;
         int at = m_items.Insert(static_cast<int>(static_cast<intptr_t>(wParam)), item->text ? item->text : "",
                                 item->data, (GetWindowStyle(hwnd) & MBS_SORT) != 0);
+        FitWidth(hwnd);
         Redraw(hwnd);
         return at;
     }
     case MBM_DELITEM:
         if (!m_items.Erase(static_cast<int>(wParam)))
             return MB_INV_ITEM;
+        FitWidth(hwnd);
         Redraw(hwnd);
         return MB_OKAY;
     case MBM_RESETCTRL:
         m_items.Clear();
+        FitWidth(hwnd);
         Redraw(hwnd);
         return MB_OKAY;
     case MBM_SETITEMDATA:
@@ -61,6 +80,7 @@ LRESULT CMenuButtonControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LP
             if (item->text)
                 mine.text = item->text;
             mine.data = item->data;
+            FitWidth(hwnd);
             Redraw(hwnd);
         } else {
             item->text = mine.text.c_str();
@@ -106,6 +126,9 @@ LRESULT CMenuButtonControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LP
     case MSG_KILLFOCUS:
         Redraw(hwnd);
         return 0;
+    case MSG_FONTCHANGED:
+        FitWidth(hwnd);
+        return CControl::OnMessage(hwnd, message, wParam, lParam);
     default:
         return CControl::OnMessage(hwnd, message, wParam, lParam);
     }
@@ -122,16 +145,16 @@ void CMenuButtonControl::Paint(HWND hwnd, HDC hdc)
         DrawSunkenFrame(hdc, r);
     else
         DrawRaisedFrame(hdc, r);
-    int arrow = (style & MBS_NOBUTTON) ? 0 : std::min(RECTH(r), 24);
+    int arrow = ArrowWidth(hwnd);
     if (arrow)
         DrawDropArrow(hdc, RECT {r.right - arrow - 2, 0, r.right - 2, r.bottom},
                       enabled ? PIXEL_black : kDisabledTextColor);
     std::string text = m_items.Current() >= 0 ? m_items.CurrentText() : Caption(hwnd);
-    RECT t {r.left + 6, r.top, r.right - arrow - 4, r.bottom};
+    RECT t = TextBox(hwnd);
     UINT align = (style & MBS_ALIGNLEFT) ? DT_LEFT : (style & MBS_ALIGNRIGHT) ? DT_RIGHT : DT_CENTER;
     SetBkMode(hdc, BM_TRANSPARENT);
     SetTextColor(hdc, enabled ? PIXEL_black : kDisabledTextColor);
-    DrawText(hdc, text.c_str(), -1, &t, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawChoiceText(hdc, text, t, align);
     if (HasFocus(hwnd)) {
         SetPenColor(hdc, PIXEL_black);
         FocusRect(hdc, 3, 3, r.right - 4, r.bottom - 4);

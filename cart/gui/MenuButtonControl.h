@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cart/gui/Control.h"
+#include "cart/gui/SelectorWidth.h"
 #include "cart/gui/TextItems.h"
 
 #include <string>
@@ -20,7 +21,13 @@ protected:
 
 private:
     void Open(HWND hwnd);
+    // The drop arrow's width and where the current item's text goes.
+    static int ArrowWidth(HWND hwnd);
+    static RECT TextBox(HWND hwnd);
+    // Widens the button when one of its items would not show whole.
+    void FitWidth(HWND hwnd);
 
     CTextItems m_items;
+    CSelectorWidth m_width;
     bool m_pushed = false;
 };

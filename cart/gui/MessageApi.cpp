@@ -15,14 +15,25 @@ CWindowManager& WM()
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WNDPROC proc = nullptr;
+    unsigned keyUp = 0; // a dialog's key-up: its serial
     {
         Lock lock(WM().Lock());
         CWindow* w = WM().Find(hwnd);
         if (!w)
             return 0;
         proc = w->proc;
+        if (message == MSG_KEYUP && w->dialog)
+            keyUp = ++w->keyUpSerial;
     }
-    return proc ? proc(hwnd, message, wParam, lParam) : 0;
+    const LRESULT result = proc ? proc(hwnd, message, wParam, lParam) : 0;
+    if (keyUp != 0) {
+        // A key-up the dialog took itself ends what the hook remembered.
+        Lock lock(WM().Lock());
+        CWindow* w = WM().Find(hwnd);
+        if (w && w->keyUpLeftToDefault != keyUp)
+            w->keyUpMark = 0;
+    }
+    return result;
 }
 
 std::shared_ptr<CMessageQueue> MyQueue()

@@ -10,6 +10,7 @@
 #include "cart/gui/MessageQueue.h"
 #include "cart/gui/Region.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,12 @@ struct CWindow {
     bool paintBegun = false;
 
     std::shared_ptr<CMessageQueue> queue;
+
+    // Dialogs: the key-up hook's mark, and which key-up reached the
+    // default procedure (serials count the key-ups the dialog received).
+    int keyUpMark = 0;
+    unsigned keyUpSerial = 0;
+    unsigned keyUpLeftToDefault = 0;
 
     bool modal = false;
     bool modalEnded = false;
@@ -130,6 +137,9 @@ public:
     HWND Grab() const { return m_grab; }
     void SetGrab(HWND hwnd) { m_grab = hwnd; }
 
+    DialogKeyUpHook KeyUpHook() const { return m_keyUpHook; }
+    void SetKeyUpHook(DialogKeyUpHook hook) { m_keyUpHook = hook; }
+
     void SetScreenSize(int w, int h) { m_screen = RECT {0, 0, w, h}; }
     RECT Screen() const { return m_screen; }
 
@@ -146,4 +156,5 @@ private:
     HWND m_capture = HWND_NULL;
     HWND m_grab = HWND_NULL;
     RECT m_screen {0, 0, 1024, 600};
+    std::atomic<DialogKeyUpHook> m_keyUpHook {nullptr}; // kept over Reset()
 };

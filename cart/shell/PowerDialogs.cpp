@@ -81,7 +81,10 @@ LRESULT PowerMenuProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             CheckLowBatteryAlarm(hDlg, 0);
             return 0;
         }
-        break;
+        // The menu answers its own keys only: the keys common to the other
+        // dialogs would open a second menu over it. The focused button
+        // still gets the key.
+        return DefaultMainWinProc(hDlg, message, wParam, lParam);
     }
     default:
         break;
@@ -122,6 +125,8 @@ LRESULT PowerOffProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         // power; nothing returns from here.
         ShowPowerOffScreen(HWND_INVALID);
     }
+    case MSG_KEYUP:
+        return 0; // the power goes off whatever is pressed
     default:
         break;
     }

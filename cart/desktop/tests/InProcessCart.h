@@ -13,6 +13,7 @@
 #include "cart/desktop/ScriptedTouch.h"
 
 #include "cart/base/CartHelpers.h"
+#include "cart/base/CommonKeys.h"
 #include "cart/base/Settings.h"
 #include "cart/base/UiTextTable.h"
 #include "cart/gui/Gui.h"
@@ -115,6 +116,7 @@ protected:
     void StopCart()
     {
         TerminateGUI(0);
+        SetCommonKeyHandler(nullptr); // start-up installed it
         TheInputEngine().Term();
         SetDesktopPictureHook(nullptr);
         if (m_oldPath)

@@ -2,6 +2,7 @@
 #include "cart/gui/ControlDrawing.h"
 #include "cart/gui/RangeControls.h"
 #include "cart/gui/tests/GuiFixture.h"
+#include "cart/gui/tests/ScreenChecks.h"
 
 #include <vector>
 
@@ -263,6 +264,51 @@ TEST_F(ControlsTest, MenuButtonAndListBoxKeepTheirItems)
     EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0) << "the selection is kept in view";
     EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 20);
     EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 99, 0), LB_ERR);
+}
+
+// A selector keeps the width its window gave it while its choices fit, and
+// widens to the right only when one would be cut; once they fit again it
+// takes back its width. At its window's right edge it widens leftwards.
+TEST_F(ControlsTest, SelectorsWidenOnlyForAChoiceThatWouldBeCut)
+{
+    const std::string longChoice = "a choice far too long for a hundred pixels";
+    for (const char* cls : {CTRL_MENUBUTTON, CTRL_COMBOBOX}) {
+        const bool menu = std::string(cls) == CTRL_MENUBUTTON;
+        auto add = [menu](HWND selector, const std::string& text) {
+            if (menu) {
+                MENUBUTTONITEM item {text.c_str(), 0};
+                SendMessage(selector, MBM_ADDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+            } else {
+                SendMessage(selector, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            }
+        };
+        auto reset = [menu](HWND selector) { SendMessage(selector, menu ? MBM_RESETCTRL : CB_RESETCONTENT, 0, 0); };
+        auto place = [](HWND selector) {
+            RECT r {0, 0, 0, 0};
+            GetWindowRect(selector, &r);
+            return r;
+        };
+
+        HWND selector = Make(cls, menu ? 0 : CBS_DROPDOWNLIST, 70, 10, 10, 100, 40);
+        add(selector, "A");
+        add(selector, "B");
+        EXPECT_EQ(RECTW(place(selector)), 100) << cls << ": short choices fit";
+        add(selector, longChoice);
+        EXPECT_GT(RECTW(place(selector)), 100) << cls;
+        EXPECT_EQ(place(selector).left, 10) << cls << ": it widens to the right";
+        EXPECT_EQ(screenchecks::ChoicesNotWhole(m_main), "") << cls;
+        reset(selector);
+        add(selector, "A");
+        EXPECT_EQ(RECTW(place(selector)), 100) << cls << ": the width its window gave it";
+
+        HWND atEdge = Make(cls, menu ? 0 : CBS_DROPDOWNLIST, 71, 490, 60, 100, 40);
+        add(atEdge, longChoice);
+        EXPECT_EQ(place(atEdge).right, 600) << cls << ": it stays in its window";
+        EXPECT_LT(place(atEdge).left, 490) << cls;
+        EXPECT_EQ(screenchecks::ChoicesNotWhole(m_main), "") << cls;
+        DestroyWindow(selector);
+        DestroyWindow(atEdge);
+    }
 }
 
 // A screen that paints its whole client area, controls' places included:

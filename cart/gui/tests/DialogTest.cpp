@@ -194,3 +194,65 @@ TEST_F(DialogTest, QuitEndsEveryOpenDialogAndStaysForTheOuterLoop)
 }
 
 } // namespace
+
+namespace {
+
+// The key-ups a dialog leaves to the default procedure reach the dialog
+// key-up hook, which remembers the key before in its mark; a key-up the
+// dialog takes itself ends what the mark held, so that the hook never
+// pairs keys the dialog did not leave to it one after the other.
+struct HookCall {
+    int key;
+    int markIn;
+    bool operator==(const HookCall&) const = default;
+};
+std::vector<HookCall> g_hookCalls;
+
+bool RecordingHook(HWND, WPARAM wParam, LPARAM, int& mark)
+{
+    const int key = static_cast<int>(wParam);
+    g_hookCalls.push_back({key, mark});
+    mark = key == SCANCODE_P ? 1 : 0;
+    return key == SCANCODE_W; // the hook's own key
+}
+
+constexpr UINT kEndKeys = MSG_USER + 9;
+
+LRESULT TakesDownProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case MSG_INITDIALOG:
+        for (int key : {SCANCODE_P, SCANCODE_CURSORBLOCKUP, SCANCODE_P, SCANCODE_CURSORBLOCKDOWN,
+                        SCANCODE_CURSORBLOCKUP, SCANCODE_W})
+            PostMessage(hDlg, MSG_KEYUP, static_cast<WPARAM>(key), 0);
+        PostMessage(hDlg, kEndKeys, 0, 0);
+        return 1;
+    case MSG_KEYUP:
+        if (wParam == SCANCODE_CURSORBLOCKDOWN)
+            return 0; // the dialog's own key
+        break;
+    case kEndKeys:
+        EndDialog(hDlg, 5);
+        return 0;
+    default:
+        break;
+    }
+    return DefaultDialogProc(hDlg, message, wParam, lParam);
+}
+
+TEST_F(DialogTest, KeyUpsLeftToTheDefaultReachTheHookWithItsMark)
+{
+    g_hookCalls.clear();
+    SetDialogKeyUpHook(RecordingHook);
+    DLGTEMPLATE dlg = MakeTemplate(0, 1);
+    EXPECT_EQ(DialogBoxIndirectParam(&dlg, HWND_DESKTOP, TakesDownProc, 0), 5);
+    SetDialogKeyUpHook(nullptr);
+    const std::vector<HookCall> expected {
+        {SCANCODE_P, 0}, {SCANCODE_CURSORBLOCKUP, 1}, // P then Up: the pair
+        {SCANCODE_P, 0}, {SCANCODE_CURSORBLOCKUP, 0}, // Down between them went to the dialog
+        {SCANCODE_W, 0},
+    };
+    EXPECT_EQ(g_hookCalls, expected);
+}
+
+} // namespace

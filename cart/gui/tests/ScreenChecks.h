@@ -1,19 +1,26 @@
 // Checks of what a running screen shows, read from the display by a driver
 // thread while the screen's own thread runs it: a sentinel colour painted
 // where the screen must draw (no pixel of it may stay), every control's
-// face, and the selectors' drop-down lists opened and chosen from by taps.
+// face, the selectors' drop-down lists opened and chosen from by taps, and
+// every choice of the selectors shown whole.
 #pragma once
 
 #include "cart/gui/Control.h"
 #include "cart/gui/ControlDrawing.h"
 #include "cart/gui/Gui.h"
 #include "cart/gui/ScriptedInput.h"
+#include "cart/gui/WindowManager.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace screenchecks {
 
@@ -183,6 +190,193 @@ inline std::string MakeChoice(CScriptedInput& input, HWND screen, const ListChoi
     if (SendMessage(selector, MBM_GETCURITEM, 0, 0) != chosen)
         return "item " + std::to_string(chosen) + " not chosen";
     return "";
+}
+
+// Whether a window has painted all it was asked to and is not painting.
+inline bool WindowDrawn(HWND window)
+{
+    CWindowManager& wm = CWindowManager::Instance();
+    std::lock_guard<std::recursive_mutex> lock(wm.Lock());
+    const CWindow* w = wm.Find(window);
+    return w != nullptr && !w->invalid && !w->paintBegun;
+}
+
+// Waits until the window painted what it was asked to; on the window's own
+// thread it has its paints done here. Results: false when its thread never
+// got there.
+inline bool WaitDrawn(HWND window)
+{
+    bool ownThread = false;
+    {
+        CWindowManager& wm = CWindowManager::Instance();
+        std::lock_guard<std::recursive_mutex> lock(wm.Lock());
+        const std::shared_ptr<CMessageQueue> queue = wm.QueueOf(window);
+        ownThread = queue && queue->Owner() == std::this_thread::get_id();
+    }
+    if (ownThread) {
+        ProcessPendingMessages();
+        return WindowDrawn(window);
+    }
+    return WaitUntil([window] {
+        if (!WindowDrawn(window))
+            return false;
+        // Its thread answers this in its loop only, past any paint it had
+        // begun.
+        SendMessage(window, MSG_NULL, 0, 0);
+        return WindowDrawn(window);
+    });
+}
+
+// The display's pixels in a rectangle, row by row.
+inline std::vector<gal_pixel> GrabScreen(const RECT& area)
+{
+    std::vector<gal_pixel> pixels;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            pixels.push_back(GetPixel(HDC_SCREEN, x, y));
+    return pixels;
+}
+
+// How many pixels differ between two pictures of the same area.
+inline int PixelsChanged(const std::vector<gal_pixel>& a, const std::vector<gal_pixel>& b)
+{
+    int changed = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        changed += a[i] != b[i];
+    return changed;
+}
+
+// How many pixels a text changes when drawn alone, whole, in the font and
+// colour on paper of the colour given.
+inline int PixelsOfText(PLOGFONT font, const std::string& text, gal_pixel ink, gal_pixel paper)
+{
+    HDC probe = CreateMemDC(1, 1);
+    SelectFont(probe, font);
+    SIZE extent {0, 0};
+    GetTextExtent(probe, text.c_str(), -1, &extent);
+    DeleteMemDC(probe);
+    const int w = static_cast<int>(extent.cx) + 40;
+    const int h = static_cast<int>(extent.cy) + 20;
+    HDC alone = CreateMemDC(w, h);
+    SelectFont(alone, font);
+    SetBrushColor(alone, paper);
+    FillBox(alone, 0, 0, w, h);
+    SetBkMode(alone, BM_TRANSPARENT);
+    SetTextColor(alone, ink);
+    RECT box {0, 0, w, h};
+    DrawText(alone, text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    int count = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            count += GetPixel(alone, x, y) != paper;
+    DeleteMemDC(alone);
+    return count;
+}
+
+// The toolkit's class of a control, in lower case.
+inline std::string ControlClass(HWND control)
+{
+    CWindowManager& wm = CWindowManager::Instance();
+    std::lock_guard<std::recursive_mutex> lock(wm.Lock());
+    const CWindow* w = wm.Find(control);
+    std::string name = w ? w->className : "";
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name;
+}
+
+// A selector's choices through its messages: menu buttons and drop-down or
+// spin lists of texts.
+class SelectorChoices {
+public:
+    explicit SelectorChoices(HWND control)
+        : m_control(control), m_menu(ControlClass(control) == "menubutton"), m_list(ControlClass(control) == "combobox")
+    {}
+    // A selector with texts to choose from.
+    bool Valid() const { return (m_menu || m_list) && Count() > 0; }
+    int Count() const { return Send(m_menu ? MBM_GETITEMCOUNT : CB_GETCOUNT, 0, 0); }
+    int Current() const { return Send(m_menu ? MBM_GETCURITEM : CB_GETCURSEL, 0, 0); }
+    void Choose(int index) const { Send(m_menu ? MBM_SETCURITEM : CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+    std::string Text(int index) const
+    {
+        if (m_menu) {
+            MENUBUTTONITEM item {nullptr, 0};
+            Send(MBM_GETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+            return item.text ? item.text : "";
+        }
+        char text[130] = {};
+        Send(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+    // Results: where the blank choice went.
+    int AddBlank() const
+    {
+        if (m_menu) {
+            MENUBUTTONITEM item {"", 0};
+            return Send(MBM_ADDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+        }
+        return Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(""));
+    }
+    void Remove(int index) const { Send(m_menu ? MBM_DELITEM : CB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+    // The colour the selector draws its text in now.
+    gal_pixel Ink() const
+    {
+        if (!IsWindowEnabled(m_control))
+            return kDisabledTextColor;
+        const bool focused = GetFocus(GetMainWindowHandle(m_control)) == m_control;
+        return m_list && focused ? PIXEL_lightwhite : PIXEL_black;
+    }
+
+private:
+    int Send(UINT message, WPARAM wParam, LPARAM lParam) const
+    {
+        return static_cast<int>(SendMessage(m_control, message, wParam, lParam));
+    }
+
+    HWND m_control;
+    bool m_menu;
+    bool m_list;
+};
+
+// Each choice of each shown selector of a dialog in turn, read back from
+// the closed selector on the display: the choice's text must change as
+// many pixels of the selector as it has when drawn alone in the selector's
+// font and colour, on the selector's paper. What the selector shows without
+// a text is taken with a blank choice added for the purpose and removed
+// again; each selector is left on the choice it had. Results: the choices
+// not shown whole, one a line; empty when all are.
+inline std::string ChoicesNotWhole(HWND dialog)
+{
+    std::ostringstream out;
+    for (HWND control : ChildControls(dialog)) {
+        const SelectorChoices selector(control);
+        if (!IsWindowVisible(control) || !selector.Valid())
+            continue;
+        const int had = selector.Current();
+        const gal_pixel ink = selector.Ink();
+        const PLOGFONT font = GetWindowFont(control);
+        const int blank = selector.AddBlank();
+        selector.Choose(blank);
+        WaitDrawn(control);
+        const RECT area = ScreenRectOf(control);
+        const std::vector<gal_pixel> empty = GrabScreen(area);
+        const gal_pixel paper = GetPixel(HDC_SCREEN, (area.left + area.right) / 2, (area.top + area.bottom) / 2);
+        for (int i = 0; i < selector.Count(); ++i) {
+            if (i == blank)
+                continue;
+            const std::string text = selector.Text(i);
+            selector.Choose(i);
+            WaitDrawn(control);
+            const int shown = PixelsChanged(empty, GrabScreen(area));
+            const int whole = PixelsOfText(font, text, ink, paper);
+            if (shown != whole)
+                out << "selector " << std::hex << std::showbase << GetDlgCtrlID(control) << std::dec << " \"" << text
+                    << "\" shows " << shown << " of its " << whole << " pixels\n";
+        }
+        selector.Remove(blank);
+        selector.Choose(had);
+        WaitDrawn(control);
+    }
+    return out.str();
 }
 
 } // namespace screenchecks

@@ -12,6 +12,7 @@
 #include "cart/archive/ArchiveScreens.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
+#include "cart/base/CommonKeys.h"
 #include "cart/base/ScreenDrawing.h"
 #include "cart/base/Settings.h"
 #include "cart/base/ShellHooks.h"
@@ -158,6 +159,7 @@ struct ConnectState {
     int mode = 0;
     int openedIndex = 0;
     std::string openedHost, openedPort;
+    int keyMark = 0;
 };
 
 void ShowWifiFields(HWND hDlg, ConnectState& state, int mode)
@@ -264,6 +266,8 @@ LRESULT ConnectDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     case MSG_KEYUP:
+        if (state && HandleCommonKeyUp(hDlg, wParam, lParam, state->keyMark))
+            return 0;
         if (wParam == SCANCODE_CURSORBLOCKDOWN || wParam == SCANCODE_CURSORBLOCKUP) {
             MoveFocusById(hDlg, kConnectMode, kConnectCancel, wParam == SCANCODE_CURSORBLOCKDOWN);
             return 0;
@@ -277,13 +281,20 @@ LRESULT ConnectDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---- Address dialog ---------------------------------------------------------
 
+struct AdvNetInfoState {
+    RouterRecord* record = nullptr;
+    int keyMark = 0;
+};
+
 LRESULT AdvNetInfoDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* record = static_cast<RouterRecord*>(GetWindowUserData(hDlg));
+    auto* state = static_cast<AdvNetInfoState*>(GetWindowUserData(hDlg));
+    RouterRecord* record = state ? state->record : nullptr;
     switch (message) {
     case MSG_INITDIALOG:
-        record = reinterpret_cast<RouterRecord*>(lParam);
-        SetWindowUserData(hDlg, record);
+        state = reinterpret_cast<AdvNetInfoState*>(lParam);
+        SetWindowUserData(hDlg, state);
+        record = state->record;
         SetDlgItemText(hDlg, kAdvIp, record->ip.c_str());
         SetDlgItemText(hDlg, kAdvNetmask, record->netmask.c_str());
         SetDlgItemText(hDlg, kAdvGateway, record->gateway.c_str());
@@ -339,6 +350,8 @@ LRESULT AdvNetInfoDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case MSG_KEYUP:
+        if (state && HandleCommonKeyUp(hDlg, wParam, lParam, state->keyMark))
+            return 0;
         if (wParam == SCANCODE_CURSORBLOCKDOWN || wParam == SCANCODE_CURSORBLOCKUP) {
             MoveFocusById(hDlg, kAdvIp, kAdvCancel, wParam == SCANCODE_CURSORBLOCKDOWN);
             return 0;
@@ -448,6 +461,7 @@ struct NetInfoState {
     const WifiPlatform* platform = nullptr;
     RouterRecord* record = nullptr;
     int mode = 0;
+    int keyMark = 0;
 };
 
 LRESULT NetInfoDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
@@ -525,6 +539,8 @@ LRESULT NetInfoDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case MSG_KEYUP:
+        if (state && HandleCommonKeyUp(hDlg, wParam, lParam, state->keyMark))
+            return 0;
         if (wParam == SCANCODE_CURSORBLOCKDOWN || wParam == SCANCODE_CURSORBLOCKUP) {
             MoveFocusById(hDlg, kNetEssid, kNetCancel, wParam == SCANCODE_CURSORBLOCKDOWN);
             return 0;
@@ -598,6 +614,7 @@ struct RouterListState {
     std::vector<RouterRecord> records;
     int selected = 0;
     int top = 0;
+    int keyMark = 0;
 };
 
 std::string RouterPath(const WifiPlatform& platform)
@@ -713,6 +730,8 @@ LRESULT RouterListDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     case MSG_KEYUP:
+        if (state && HandleCommonKeyUp(hDlg, wParam, lParam, state->keyMark))
+            return 0;
         if (wParam == SCANCODE_CURSORBLOCKRIGHT || wParam == SCANCODE_CURSORBLOCKLEFT) {
             MoveFocusById(hDlg, kRouterList, kRouterCancel, wParam == SCANCODE_CURSORBLOCKRIGHT);
             return 0;
@@ -836,8 +855,9 @@ int ShowAdvNetInfoDialog(HWND parent, RouterRecord& record)
         PushButton(369, 121, kAdvCancel, "Cancel"),
         Control(CTRL_STATIC, SS_CENTER, 10, 420, 470, 40, kAdvStatus),
     };
-    return RunDialog("Advanced Net Information", 513, 65, kWidth, kHeight, controls, AdvNetInfoDlgProc, &record,
-                     parent);
+    AdvNetInfoState state;
+    state.record = &record;
+    return RunDialog("Advanced Net Information", 513, 65, kWidth, kHeight, controls, AdvNetInfoDlgProc, &state, parent);
 }
 
 int ShowSearchDialog(HWND parent, RouterRecord& record, const WifiPlatform& platform)

@@ -2,10 +2,13 @@
 // from a second thread as a user would, with snapshots in test-artifacts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
+#include "cart/base/CommonKeys.h"
 #include "cart/base/Settings.h"
 #include "cart/base/tests/CartFolder.h"
 #include "cart/gui/EtcFile.h"
@@ -44,6 +47,7 @@ protected:
     }
     void TearDown() override
     {
+        SetCommonKeyHandler(nullptr);
         g_DavaSettings = DavaSettings();
         GuiFixture::TearDown();
     }
@@ -205,6 +209,60 @@ TEST(QualityWordTest, PercentAndDbmReadings)
                                                  {-79, "Good"}, {-84, "Weak"},  {-85, "Poor"}};
     for (auto [quality, word] : cases)
         EXPECT_STREQ(QualityWord(quality), word) << quality;
+}
+
+// The keys common to every dialog come before a screen's own: the print key
+// then Up is the screen-saver pair, not a move of the focus. The sync
+// settings and the network editors moved the focus on Up before the common
+// keys saw it, so the pair never opened the screen saver there.
+std::atomic<int> g_saverPairs {0};
+
+bool CountSaverPairs(HWND, WPARAM wParam, LPARAM, int& mark)
+{
+    const int key = static_cast<int>(LOWORD(wParam));
+    const bool pair = key == SCANCODE_CURSORBLOCKUP && mark == 1;
+    mark = key == SCANCODE_P ? 1 : 0;
+    if (pair)
+        ++g_saverPairs;
+    return pair;
+}
+
+TEST_F(SyncDialogsTest, PrintKeyThenUpIsTheScreenSaverPairOnEveryScreen)
+{
+    RouterRecord record;
+    const struct {
+        const char* caption;
+        std::function<int()> open;
+        int close;  // the screen's Cancel
+        int result; // what it ends with
+    } screens[] = {
+        {"Connect Dialog", [&] { return ShowConnectDialog(HWND_DESKTOP, platform); }, kConnectCancel, kConnectCancel},
+        {"RouterList Dialog", [&] { return ShowRouterListDialog(HWND_DESKTOP, 0, platform); }, kRouterCancel,
+         kRouterCancel},
+        {"Net Information", [&] { return ShowNetInfoDialog(HWND_DESKTOP, 0, record, platform); }, kNetCancel, 2},
+        {"Advanced Net Information", [&] { return ShowAdvNetInfoDialog(HWND_DESKTOP, record); }, kAdvCancel, 2},
+    };
+    SetCommonKeyHandler(CountSaverPairs);
+    for (const auto& screen : screens) {
+        g_saverPairs = 0;
+        HWND focusBefore = HWND_NULL, focusAfter = HWND_NULL;
+        std::thread driver([&] {
+            ASSERT_TRUE(WaitActive(screen.caption));
+            const HWND dialog = GetActiveWindow();
+            focusBefore = GetFocus(dialog);
+            m_input.KeyPress(SCANCODE_P);
+            m_input.KeyPress(SCANCODE_CURSORBLOCKUP);
+            EXPECT_TRUE(m_input.WaitDrained(5000));
+            for (int i = 0; i < 500 && g_saverPairs == 0; ++i)
+                std::this_thread::sleep_for(10ms);
+            focusAfter = GetFocus(dialog);
+            Press(dialog, screen.close);
+        });
+        EXPECT_EQ(screen.open(), screen.result) << screen.caption;
+        driver.join();
+        EXPECT_EQ(g_saverPairs.load(), 1) << screen.caption;
+        EXPECT_EQ(focusAfter, focusBefore) << screen.caption << ": Up moved the focus";
+    }
 }
 
 } // namespace

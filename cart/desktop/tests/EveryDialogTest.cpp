@@ -1,0 +1,493 @@
+// Every dialog of the cart, reached from the main menu by taps and keys as
+// a user reaches it, on the whole program with simulated boards:
+// - over each one the power key opens the power menu, and "Cancel" brings
+//   the dialog back. What went wrong: the sync settings (System Setup, RORO
+//   Set) and the Wi-Fi dialogs behind them did nothing with the key, as
+//   their procedures never passed it on to the keys common to all dialogs.
+// - every choice of every selector on each shows whole in the closed
+//   selector, in English and in Chinese. What went wrong: the recording
+//   screen's and the review's Gain selectors cut "10/5 mm/mV" and
+//   "20/10mm/mV" on both sides, and the month selector of the date dialog
+//   cut the hook of the J of January, June and July.
+#include "cart/analysis/tests/support/SyntheticCartEcg.h"
+#include "cart/desktop/EcgBoardSimulator.h"
+#include "cart/desktop/tests/InProcessCart.h"
+
+#include "cart/archive/PatientDatabase.h"
+#include "cart/gui/Gui.h"
+#include "cart/gui/tests/ScreenChecks.h"
+#include "cart/shell/StartUp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using screenchecks::WaitUntil;
+
+// Keys of the key board.
+constexpr uint8_t kKeyNew = 13;
+
+// The main menu's items, where a tap opens them.
+constexpr POINT kMenuArchive {257, 166};
+constexpr POINT kMenuFigure {427, 166};
+constexpr POINT kMenuDateTime {87, 336};
+constexpr POINT kMenuSystem {257, 336};
+constexpr POINT kMenuSample {427, 336};
+constexpr POINT kMenuAnalysis {87, 506};
+constexpr POINT kMenuPrint {257, 506};
+constexpr POINT kMenuAbout {427, 506};
+
+// The power menu's "Cancel".
+constexpr POINT kPowerMenuCancel {411 + 96, 382 + 25};
+
+// The manufacturer password the walks type.
+constexpr const char* kPassword = "1";
+
+// A step a user takes: a tap on a control of the active dialog (by its
+// identifier), a tap on the display, a key, or waiting for a dialog to be
+// up before the next step.
+struct Step {
+    enum class Kind { Control, Point, Key, Await } kind;
+    int id = 0;
+    POINT at {0, 0};
+    uint8_t key = 0;
+    const char* caption = nullptr;
+};
+
+Step Tap(int id)
+{
+    return Step {Step::Kind::Control, id, {0, 0}, 0, nullptr};
+}
+Step Tap(POINT at)
+{
+    return Step {Step::Kind::Point, 0, at, 0, nullptr};
+}
+Step Press(uint8_t key)
+{
+    return Step {Step::Kind::Key, 0, {0, 0}, key, nullptr};
+}
+Step Await(const char* caption)
+{
+    return Step {Step::Kind::Await, 0, {0, 0}, 0, caption};
+}
+
+// A dialog: its caption, the steps that open it over the dialog it belongs
+// to and that close it again, and the dialogs opened from it.
+struct Dialog {
+    const char* caption;
+    std::vector<Step> open;
+    std::vector<Step> close;
+    std::vector<Dialog> inner;
+};
+
+// The password dialog answered with the password, typed on the on-screen
+// keyboard.
+std::vector<Step> TypePassword()
+{
+    return {Await("Input Password"), Tap(2650), Await("Input Dialog"), Tap(0x1133) /* 1 */, Tap(1),
+            Await("Input Password"), Tap(2651)};
+}
+
+// The About screen's service button, then the password.
+std::vector<Step> OpenProject()
+{
+    std::vector<Step> steps {Tap(8203)};
+    for (const Step& step : TypePassword())
+        steps.push_back(step);
+    return steps;
+}
+
+// The About screen's hidden key sequence (Up, Up, Down, Down, Left, Right,
+// Left, Right, M, M, then the print key), then the password.
+std::vector<Step> OpenManufacturerMenu()
+{
+    std::vector<Step> steps;
+    for (uint8_t key : {5, 5, 6, 6, 7, 8, 7, 8, 11, 11, 2})
+        steps.push_back(Press(key));
+    for (const Step& step : TypePassword())
+        steps.push_back(step);
+    return steps;
+}
+
+const Dialog kRecords {
+    "TVX-EKG",
+    {},
+    {},
+    {
+        {"Gather", {Press(kKeyNew)}, {Press(kKeyNew)}, {}},
+        {"Archive",
+         {Tap(kMenuArchive)},
+         {Tap(2)},
+         {
+             {"Adv Operations", {Tap(0x802)}, {Tap(0x13)}, {}},
+             {"Storage Device Dialog", {Tap(0x802), Await("Adv Operations"), Tap(0x12)}, {Tap(2)}, {}},
+             {"Select Conditions", {Tap(0x809)}, {Tap(0x2002)}, {}},
+             {"Verify Dialog", {Tap(0x80A)}, {Tap(2)}, {}},
+             {"Patient Information", {Tap(0x807)}, {Tap(0x2002)}, {}},
+             {"Review",
+              {Tap(0x807), Await("Patient Information"), Tap(0x2007)},
+              {Tap(1)},
+              {
+                  {"Review", {Tap(0xF012)}, {Tap(2)}, {}}, // the report
+              }},
+         }},
+    },
+};
+
+const Dialog kSettings {
+    "TVX-EKG",
+    {},
+    {},
+    {
+        {"System Setup",
+         {Tap(kMenuSystem)},
+         {Tap(0x60E)},
+         {
+             {"Connect Dialog",
+              {Tap(0x60C)},
+              {Tap(0x617)},
+              {
+                  {"RouterList Dialog",
+                   {Tap(0x615)},
+                   {Tap(0x627)},
+                   {
+                       {"Net Information",
+                        {Tap(0x622)},
+                        {Tap(0x637)},
+                        {
+                            {"Advanced Net Information", {Tap(0x635)}, {Tap(0x658)}, {}},
+                            {"Search Dialog", {Tap(0x634)}, {Tap(2)}, {}},
+                        }},
+                   }},
+              }},
+         }},
+        {"Sample Setup",
+         {Tap(kMenuSample)},
+         {Tap(0xD0B)},
+         {
+             {"SET Dialog", {Tap(0xD09)}, {Tap(0xA15)}, {}},
+         }},
+        {"Print Setup",
+         {Tap(kMenuPrint)},
+         {Tap(0xA0B)},
+         {
+             {"Adv Print Setup", {Tap(0xA09)}, {Tap(0xA15)}, {}},
+             {"Input Dialog", {Tap(0xA07)}, {Tap(1)}, {}},
+         }},
+        {"Analyze Dialog",
+         {Tap(kMenuAnalysis)},
+         {Tap(2832)},
+         {
+             {"Input Dialog", {Tap(2817)}, {Tap(1)}, {}},
+         }},
+    },
+};
+
+const Dialog kService {
+    "TVX-EKG",
+    {},
+    {},
+    {
+        {"Placement", {Tap(kMenuFigure)}, {Tap(0x2100)}, {}},
+        {"Date Dialog", {Tap(kMenuDateTime)}, {Tap(1801)}, {}},
+        {"About Dialog",
+         {Tap(kMenuAbout)},
+         {Tap(2)},
+         {
+             {"Version Dialog", {Tap(8204)}, {Tap(2)}, {}},
+             {"Input Password",
+              {Tap(8203)},
+              {Tap(2652)},
+              {
+                  {"Input Dialog", {Tap(2650)}, {Tap(1)}, {}},
+              }},
+             {"Project",
+              OpenProject(),
+              {Tap(2)},
+              {
+                  {"Choose Language", {Tap(0xF015)}, {Tap(61466)}, {}},
+                  {"Set Count", {Tap(0xF017)}, {Tap(1)}, {}}, // OK with nothing typed keeps the password
+                  {"NetMode",
+                   {Tap(0xF032)},
+                   {Tap(2)},
+                   {
+                       {"Choose QTc Print Mode", {Tap(61505)}, {Tap(61496)}, {}},
+                   }},
+              }},
+             {"Manufacturter Set", OpenManufacturerMenu(), {Tap(2)}, {}},
+         }},
+    },
+};
+
+struct Walk {
+    const char* name;
+    const Dialog* root;
+    const char* language;
+};
+
+void PrintTo(const Walk& walk, std::ostream* out)
+{
+    *out << walk.name << " in " << walk.language;
+}
+
+class EveryDialogTest : public InProcessCartTest, public ::testing::WithParamInterface<Walk> {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ecg.IsOpen());
+        PrepareCart();
+        if (HasFatalFailure())
+            return;
+        SetCartPath(CartPathId::AcquisitionBoard, ecg.SlavePath());
+        // The Wi-Fi dialogs' commands find no adapter, and nothing of this
+        // machine's network is touched.
+        for (const char* name : {"ifconfig", "iwlist"}) {
+            const std::string path = folder.File(std::string("bin/") + name);
+            std::ofstream(path) << "#!/bin/sh\nexit 1\n";
+            chmod(path.c_str(), 0755);
+        }
+        if (std::string(GetParam().language) != "English")
+            folder.WriteProgram("settings.ini", std::string("[SETTINGS]\nlanguage=") + GetParam().language + "\n");
+        StoreCase();
+        ecg.Start();
+        StartCart();
+        if (HasFatalFailure())
+            return;
+        // A known manufacturer password; the factory settings beside it are
+        // the defaults, so start-up keeps it.
+        ASSERT_EQ(WriteBkSettings(BkSettings()), 0);
+        ASSERT_EQ(SetManufacturerPassword(kPassword), 0);
+    }
+
+    void TearDown() override
+    {
+        StopCart();
+        ecg.Stop();
+        g_Passwords = PasswordSettings();
+    }
+
+    // A recording in the archive, for the review and its report.
+    void StoreCase()
+    {
+        cartsynth::Options options;
+        options.duration_ms = 12000;
+        options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
+        std::filesystem::create_directories(folder.Program("archive"));
+        ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(options), folder.Program("archive/20240101100000")));
+        ASSERT_EQ(OpenDatabase(), 0);
+        PatientInfo patient {};
+        std::snprintf(patient.szID, sizeof patient.szID, "20240101100000");
+        std::snprintf(patient.szCaseID, sizeof patient.szCaseID, "P-0100");
+        std::snprintf(patient.szName, sizeof patient.szName, "Every Dialog");
+        std::snprintf(patient.szDateTime, sizeof patient.szDateTime, "2024-01-01 10:00:00");
+        patient.iSex = 1;
+        patient.iAge = 60;
+        patient.iNum = 1;
+        EXPECT_EQ(SaveNewPatientInfo(&patient), 1);
+        CloseDatabase();
+    }
+
+    // Results: false, with a failure, when a step could not be taken.
+    bool Take(const Step& step)
+    {
+        switch (step.kind) {
+        case Step::Kind::Control: {
+            const HWND control = GetDlgItem(GetActiveWindow(), step.id);
+            if (control == HWND_NULL || control == HWND_INVALID) {
+                ADD_FAILURE() << "no control " << step.id << " on \"" << GetWindowTextString(GetActiveWindow()) << "\"";
+                return false;
+            }
+            const RECT r = screenchecks::ScreenRectOf(control);
+            touch->Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            return true;
+        }
+        case Step::Kind::Point:
+            touch->Tap(step.at.x, step.at.y);
+            return true;
+        case Step::Kind::Key:
+            Press(step.key);
+            return true;
+        case Step::Kind::Await:
+            if (screenchecks::WaitForActive(step.caption) == HWND_NULL) {
+                ADD_FAILURE() << "no \"" << step.caption << "\" but \"" << GetWindowTextString(GetActiveWindow())
+                              << "\"";
+                return false;
+            }
+            return true;
+        }
+        return false;
+    }
+
+    bool TakeAll(const std::vector<Step>& steps)
+    {
+        for (const Step& step : steps)
+            if (!Take(step))
+                return false;
+        return true;
+    }
+
+    // Opens the dialog over the active one, checks it and the dialogs
+    // opened from it, and closes it. Results: false, with a failure, when
+    // the walk cannot go on.
+    bool Visit(const Dialog& dialog, const std::function<void(HWND, const std::string&)>& check,
+               const std::string& road)
+    {
+        const HWND below = GetActiveWindow();
+        if (!TakeAll(dialog.open))
+            return false;
+        HWND shown = HWND_NULL;
+        if (!WaitUntil([&] {
+                shown = GetActiveWindow();
+                return shown != HWND_NULL && shown != below && GetWindowTextString(shown) == dialog.caption;
+            })) {
+            ADD_FAILURE() << "no \"" << dialog.caption << "\" (" << road << ") but \""
+                          << GetWindowTextString(GetActiveWindow()) << "\"";
+            return false;
+        }
+        const std::string here = road + " > " + dialog.caption;
+        check(shown, here);
+        for (const Dialog& inner : dialog.inner)
+            if (!Visit(inner, check, here))
+                return false;
+        if (!TakeAll(dialog.close))
+            return false;
+        if (!WaitUntil([&] { return GetActiveWindow() == below; })) {
+            ADD_FAILURE() << "\"" << dialog.caption << "\" did not close (" << road << ")";
+            return false;
+        }
+        return true;
+    }
+
+    // Runs the program and walks from its main menu, checking each dialog.
+    void WalkChecking(const std::function<void(HWND, const std::string&)>& check)
+    {
+        std::thread driver([&] {
+            // Power-on goes straight into a recording; New leaves it.
+            if (screenchecks::WaitForActive("Gather") == HWND_NULL) {
+                ADD_FAILURE() << "no recording screen at power-on";
+            } else {
+                Press(kKeyNew);
+                const HWND menu = screenchecks::WaitForActive("TVX-EKG");
+                if (menu == HWND_NULL) {
+                    ADD_FAILURE() << "no main menu";
+                } else {
+                    check(menu, "main menu");
+                    for (const Dialog& dialog : GetParam().root->inner)
+                        if (!Visit(dialog, check, "main menu"))
+                            break;
+                }
+            }
+            PostQuitMessage(HWND_DESKTOP);
+        });
+        const char* args[] = {"tavroa"};
+        MiniGUIAppMain(1, args);
+        driver.join();
+    }
+
+    CEcgBoardSimulator ecg;
+};
+
+// The power key is the same in every language: the walks run in English.
+class PowerKeyOverEveryDialogTest : public EveryDialogTest {};
+
+TEST_P(PowerKeyOverEveryDialogTest, PowerKeyOpensThePowerMenuOverIt)
+{
+    int dialogs = 0;
+    WalkChecking([&](HWND dialog, const std::string& where) {
+        ++dialogs;
+        board.PowerKey();
+        if (!WaitUntil([] { return GetWindowTextString(GetActiveWindow()) == "Close"; }, std::chrono::seconds(10))) {
+            ADD_FAILURE() << "no power menu over " << where;
+            return;
+        }
+        touch->Tap(kPowerMenuCancel.x, kPowerMenuCancel.y);
+        EXPECT_TRUE(WaitUntil([&] { return GetActiveWindow() == dialog; }))
+            << "the power menu's Cancel did not bring back " << where;
+    });
+    EXPECT_GT(dialogs, 1);
+}
+
+class SelectorsOnEveryDialogTest : public EveryDialogTest {};
+
+// Saves a picture of the dialog with each of its selectors on its widest
+// choice (build/test-artifacts/cart-selectors-*.png), then puts them back.
+void SnapshotWidestChoices(HWND dialog, const std::string& name)
+{
+    std::vector<std::pair<HWND, int>> had;
+    for (HWND control : ChildControls(dialog)) {
+        const screenchecks::SelectorChoices selector(control);
+        if (!IsWindowVisible(control) || !selector.Valid())
+            continue;
+        had.emplace_back(control, selector.Current());
+        HDC probe = CreateMemDC(1, 1);
+        SelectFont(probe, GetWindowFont(control));
+        int widest = 0, widestWidth = -1;
+        for (int i = 0; i < selector.Count(); ++i) {
+            SIZE extent {0, 0};
+            GetTextExtent(probe, selector.Text(i).c_str(), -1, &extent);
+            if (extent.cx > widestWidth) {
+                widest = i;
+                widestWidth = static_cast<int>(extent.cx);
+            }
+        }
+        DeleteMemDC(probe);
+        selector.Choose(widest);
+        screenchecks::WaitDrawn(control);
+    }
+    if (had.empty())
+        return;
+    const std::string folder = TEST_ARTIFACTS_DIR;
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(SaveScreenPng((folder + "/" + name).c_str())) << name;
+    for (const auto& [control, current] : had) {
+        screenchecks::SelectorChoices(control).Choose(current);
+        screenchecks::WaitDrawn(control);
+    }
+}
+
+TEST_P(SelectorsOnEveryDialogTest, EveryChoiceOfEverySelectorShowsWhole)
+{
+    int selectors = 0;
+    int shot = 0;
+    WalkChecking([&](HWND dialog, const std::string& where) {
+        for (HWND control : ChildControls(dialog))
+            selectors += IsWindowVisible(control) && screenchecks::SelectorChoices(control).Valid();
+        EXPECT_EQ(screenchecks::ChoicesNotWhole(dialog), "") << where << " in " << GetParam().language;
+        char name[96];
+        std::snprintf(name, sizeof name, "cart-selectors-%s-%s-%02d.png", GetParam().name, GetParam().language, ++shot);
+        SnapshotWidestChoices(dialog, name);
+    });
+    EXPECT_GT(selectors, 0);
+}
+
+std::string WalkName(const ::testing::TestParamInfo<Walk>& info)
+{
+    return std::string(info.param.name) + info.param.language;
+}
+
+const Walk kEnglishWalks[] = {
+    {"records", &kRecords, "English"},
+    {"settings", &kSettings, "English"},
+    {"service", &kService, "English"},
+};
+
+const Walk kWalks[] = {
+    {"records", &kRecords, "English"},   {"records", &kRecords, "Chinese"}, {"settings", &kSettings, "English"},
+    {"settings", &kSettings, "Chinese"}, {"service", &kService, "English"}, {"service", &kService, "Chinese"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Walks, PowerKeyOverEveryDialogTest, ::testing::ValuesIn(kEnglishWalks), WalkName);
+INSTANTIATE_TEST_SUITE_P(Walks, SelectorsOnEveryDialogTest, ::testing::ValuesIn(kWalks), WalkName);
+
+} // namespace
