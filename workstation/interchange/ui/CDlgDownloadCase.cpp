@@ -152,6 +152,19 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
         else
             event.Skip();
     });
+    // GTK gives the keyboard to nobody when the control holding it is
+    // disabled (Refresh while it lists), and the dialog gets it back so
+    // when it is active again: Esc, like every key, then reached no window.
+    for (wxWindow* child : GetChildren())
+        child->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+            event.Skip();
+            CallAfter([this] { KeepKeyboard(); });
+        });
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive())
+            CallAfter([this] { KeepKeyboard(); });
+    });
     m_columnTimer.StartOnce(100);
 }
 
@@ -160,6 +173,16 @@ CDlgDownloadCase::~CDlgDownloadCase()
     m_worker.reset();
     if (m_listThread.joinable())
         m_listThread.join();
+}
+
+void CDlgDownloadCase::KeepKeyboard()
+{
+    if (!IsActive())
+        return;
+    for (const wxWindow* window = FindFocus(); window != nullptr; window = window->GetParent())
+        if (window == this)
+            return;
+    m_list->SetFocus();
 }
 
 std::string CDlgDownloadCase::Text(const char* key) const

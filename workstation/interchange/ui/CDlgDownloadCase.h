@@ -68,6 +68,8 @@ private:
     void FitDateColumns();
     void SetColumnWidth(int column, int width);
     void StartListing();
+    // Gives the keyboard to the list when the active dialog has lost it.
+    void KeepKeyboard();
     void ShowHint(const std::string& text);
     void ShowSetAside(std::vector<SetAsideFile> files);
     std::string SetAsideLine(const SetAsideFile& file) const;

@@ -13,9 +13,12 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
@@ -566,6 +569,101 @@ TEST_F(ImporterDialog, NamesEverySetAsideFileHoweverMany)
             return true;
         },
     });
+}
+
+// Notes the message boxes the dialog shows.
+struct BoxWatch : wxModalDialogHook {
+    int opened = 0;
+    int closed = 0;
+    BoxWatch() { Register(); }
+    ~BoxWatch() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        if (dynamic_cast<wxMessageDialogBase*>(dialog) != nullptr)
+            ++opened;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        if (dynamic_cast<wxMessageDialogBase*>(dialog) != nullptr)
+            ++closed;
+    }
+};
+
+// Esc did nothing after Refresh (English 3 of 3, Chinese 1 of 1): the
+// button clicked had the keyboard and was disabled while the folder was
+// listed, and GTK gave the keyboard to nobody. Esc, pressed through the
+// toolkit as a user presses it, ends the dialog whatever held the
+// keyboard; also after Start without a folder, whose message box takes
+// the keyboard for a while.
+TEST_F(ImporterDialog, EscEndsItAfterRefreshAndAfterStartWithoutAFolder)
+{
+    struct EnglishAgain {
+        ~EnglishAgain() { g_language.Load("English"); }
+    } englishAgain;
+    struct Case {
+        const char* what;
+        int button;
+        bool withFolder;
+    };
+    const Case cases[] = {
+        {"after Refresh", CDlgDownloadCase::kIdRefresh, true},
+        {"after Start without a folder", CDlgDownloadCase::kIdStart, false},
+    };
+    for (const std::string language : {"English", "Chinese"}) {
+        ASSERT_GT(g_language.Load(language), 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(language + ", " + c.what);
+            ImportSettings chosen = settings;
+            if (!c.withFolder)
+                chosen.localPath.clear();
+            CDlgDownloadCase modal(nullptr, programDir, chosen);
+            BoxWatch boxes;
+            wxUIActionSimulator input;
+            // Each step waits for its moment, tried again every 200 ms.
+            const std::vector<std::function<bool()>> steps = {
+                [&] { return modal.IsShown() && modal.Header()->GetColumns().size() == 7; },
+                [&] {
+                    // The button clicked with the mouse, as a user does.
+                    const wxWindow* button = modal.FindWindow(c.button);
+                    input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+                    input.MouseClick();
+                    return true;
+                },
+                [&] { return c.withFolder ? !modal.IsListing() && modal.CaseFiles().size() == 2 : boxes.opened == 1; },
+                [&] {
+                    if (!c.withFolder)
+                        input.Char(WXK_RETURN); // the message box's OK
+                    return true;
+                },
+                [&] { return boxes.closed == boxes.opened; },
+                [&] {
+                    input.MouseMove(modal.GetScreenRect().GetPosition() + wxPoint(40, 40));
+                    input.Char(WXK_ESCAPE);
+                    return true;
+                },
+            };
+            size_t next = 0;
+            wxTimer pace;
+            pace.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                if (next < steps.size() && steps[next]())
+                    ++next;
+            });
+            // Ends a dialog the key did not end, so the test fails instead
+            // of waiting for ever.
+            wxTimer rescue;
+            rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { modal.EndModal(wxID_OK); });
+            modal.CallAfter([&] {
+                pace.Start(200);
+                rescue.StartOnce(30000);
+            });
+            EXPECT_EQ(modal.ShowModal(), wxID_CANCEL);
+            EXPECT_EQ(next, steps.size()) << "step " << next << " never came true";
+            EXPECT_EQ(boxes.opened, c.withFolder ? 0 : 1);
+            pace.Stop();
+            rescue.Stop();
+        }
+    }
 }
 
 } // namespace
