@@ -143,21 +143,15 @@ std::string FileFingerprint(const std::string& path)
            std::to_string(status.st_ctim.tv_nsec) + "/" + std::to_string(status.st_ino);
 }
 
-bool CSetAsideLog::ShouldLog(const SetAsideFile& file)
+bool CSetAsideLog::ShouldLog(const std::string& source, const SetAsideFile& file)
 {
     const std::string what = file.fingerprint + "\n" + file.reason;
-    m_seen[file.fileName] = what;
-    const auto known = m_logged.find(file.fileName);
-    if (known != m_logged.end() && known->second == what)
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    std::string& logged = m_logged[source + "\n" + file.fileName];
+    if (logged == what)
         return false;
-    m_logged[file.fileName] = what;
+    logged = what;
     return true;
-}
-
-void CSetAsideLog::EndPass()
-{
-    m_logged = std::move(m_seen);
-    m_seen.clear();
 }
 
 bool CheckListedFile(const CAecgDocument& document, const std::string& key, case_info_dev& record, std::string& reason,

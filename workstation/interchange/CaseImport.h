@@ -28,6 +28,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -91,19 +92,18 @@ struct SetAsideFile {
 };
 
 // What the log said of the files set aside (rule 5): a file's line is
-// written once, and again only when the file or its reason changed. Owned
-// by whatever runs the passes; used by one pass at a time.
+// written once in a run of the program, and again only when the file or
+// its reason changed. One lives as long as the program and serves every
+// pass, the import timer's and the Import dialog's, from their threads.
 class CSetAsideLog {
 public:
-    // True when the line for this file must be written now.
-    bool ShouldLog(const SetAsideFile& file);
-    // Ends a pass: files not seen in it are forgotten, so one that comes
-    // back is logged again.
-    void EndPass();
+    // True when the line for this file, listed in `source` (the folder or
+    // the server), must be written now.
+    bool ShouldLog(const std::string& source, const SetAsideFile& file);
 
 private:
-    std::map<std::string, std::string> m_logged; // name: fingerprint and reason
-    std::map<std::string, std::string> m_seen;
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_logged; // source and name: fingerprint and reason
 };
 
 // What a local file is now (size, times, inode): "" when it is gone.
@@ -157,9 +157,9 @@ public:
     CCaseImporter(std::string programDir, ImportSettings settings);
 
     // One pass over the import source (rules above). `status` gets progress
-    // (may be empty); `stop` ends the pass between files; `logged`, kept
-    // from pass to pass by the caller, keeps a file set aside from being
-    // logged again on every pass (without it every pass logs it).
+    // (may be empty); `stop` ends the pass between files; `logged`, the
+    // program's, keeps a file set aside from being logged again on every
+    // pass (without it every pass logs it).
     ImportPassResult RunPass(const StatusFn& status = {}, const std::atomic<bool>* stop = nullptr,
                              CSetAsideLog* logged = nullptr);
 

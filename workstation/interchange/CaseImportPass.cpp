@@ -406,8 +406,11 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
     // Rule 5: a file's line once, again when the file or its reason changed.
     CSetAsideLog thisPass;
     CSetAsideLog& log = logged ? *logged : thisPass;
+    const std::string source = m_settings.importSource == 0
+                                   ? "ftp://" + m_settings.ftpAddress + ":" + m_settings.ftpPort + "/"
+                                   : TrimmedFolder(m_settings.localPath) + "/";
     const auto logOnce = [&](const SetAsideFile& file, const std::string& line) {
-        if (log.ShouldLog(file))
+        if (log.ShouldLog(source, file))
             WriteLog(line);
     };
     say("searching", 0, 0);
@@ -422,7 +425,6 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
         logOnce(file, "Import: file " + file.fileName + " not taken from the import source: " + file.reason);
     const bool ftp = m_settings.importSource == 0;
     if (files.empty()) {
-        log.EndPass();
         say("nothing found", 0, 0);
         return result;
     }
@@ -510,7 +512,6 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
                     "Import: " + which + " left for the next pass: " + reason);
         }
     }
-    log.EndPass();
     say("", 0, 0);
     return result;
 }

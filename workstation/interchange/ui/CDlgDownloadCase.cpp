@@ -75,9 +75,11 @@ constexpr int kSetAsideLines = 4;
 
 } // namespace
 
-CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, ImportSettings settings)
+CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, ImportSettings settings,
+                                   CSetAsideLog* logged)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8("选择病例文件"), wxDefaultPosition, wxSize(734, 396)),
-      m_programDir(std::move(programDir)), m_settings(std::move(settings)), m_columnTimer(this)
+      m_programDir(std::move(programDir)), m_settings(std::move(settings)), m_columnTimer(this),
+      m_logged(logged ? logged : &m_ownLog)
 {
     SetBackgroundColour(kBackground);
     // Children in the order of the language section's IDC keys. The list
@@ -455,6 +457,7 @@ void CDlgDownloadCase::OnStartStop(wxCommandEvent&)
                 ShowHint(result.imported || result.failed ? Text("IDC_TXT_DOWLOADTIP19") : Text("IDC_TXT_DOWLOADTIP9"));
                 StartListing();
             });
-        });
+        },
+        m_logged);
     m_worker->Start(std::chrono::seconds(10));
 }

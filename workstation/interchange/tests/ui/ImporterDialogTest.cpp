@@ -2,6 +2,7 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgExport.h"
+#include "platform/ProgramFolder.h"
 #include "workstation/interchange/CaseImport.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
 #include "workstation/interchange/ui/CDlgDownloadCase.h"
@@ -42,6 +43,8 @@ struct ImporterDialog : ::testing::Test {
     wxCommandEvent click;
     // Called between making the dialog and showing it.
     std::function<void()> beforeShow;
+    // The program's record of the files set aside that were logged.
+    CSetAsideLog* logged = nullptr;
 
     void SetUp() override
     {
@@ -71,7 +74,7 @@ struct ImporterDialog : ::testing::Test {
     void Run(std::vector<std::function<bool()>> steps)
     {
         steps.insert(steps.begin(), [this] {
-            dialog = new CDlgDownloadCase(nullptr, programDir, settings);
+            dialog = new CDlgDownloadCase(nullptr, programDir, settings, logged);
             if (beforeShow)
                 beforeShow();
             dialog->Show();
@@ -569,6 +572,41 @@ TEST_F(ImporterDialog, NamesEverySetAsideFileHoweverMany)
             return true;
         },
     });
+}
+
+// In manual mode Stop, close, open again and Start logged every unchanged
+// file set aside once more: the record of what was logged went with the
+// dialog's import worker. It lives as long as the program (the one the
+// import timer's passes use): a file is logged once in a run, however
+// often the dialog is opened, started and stopped.
+TEST_F(ImporterDialog, AFileSetAsideIsLoggedOnceInTheProgramsRun)
+{
+    SetProgramFolder(temp.Path());
+    struct NoProgramFolder {
+        ~NoProgramFolder() { SetProgramFolder(""); }
+    } noProgramFolder;
+    for (int i = 1; i <= 3; ++i)
+        WriteText(source + "/foreign" + std::to_string(i) + ".aECG", "<Other/>");
+    CSetAsideLog program;
+    logged = &program;
+    const auto passShown = [&] {
+        return dialog->IsRunning() && !dialog->IsListing() &&
+               dialog->HintText().find("foreign3.aECG") != std::string::npos;
+    };
+    const auto startStop = [&] {
+        dialog->OnStartStop(click);
+        return true;
+    };
+    for (int opening = 0; opening < 2; ++opening)
+        Run({startStop, passShown, startStop, startStop, passShown, startStop});
+    const std::string log = ReadText(temp.Path() + "/log/Log.txt");
+    for (int i = 1; i <= 3; ++i) {
+        const std::string line = "Import: file foreign" + std::to_string(i) + ".aECG not taken";
+        size_t lines = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << line << "\n" << log;
+    }
 }
 
 // Notes the message boxes the dialog shows.
