@@ -115,6 +115,14 @@ std::string FileFingerprint(const std::string& path);
 bool CheckListedFile(const CAecgDocument& document, const std::string& key, case_info_dev& record, std::string& reason,
                      ImportFault* fault = nullptr);
 
+// What the import takes of a document already read, its integrity code
+// aside: patient texts it can read and a recording of the twelve standard
+// leads at one whole sampling rate, all of one length (aecg_case stamps
+// nothing else). Results: true, with `note` (when given) naming the leads
+// the case would leave out ("" none); false with the reason the import
+// would give.
+bool CheckImportableDocument(const CAecgDocument& document, std::string& reason, std::string* note = nullptr);
+
 // Lists the local folder's files matching `pattern` ("*.aECG") that pass
 // rule 1, sorted by name; `strFileName` is the plain name. The others go to
 // `setAside`, when given, with the reason. Result: the count listed.
@@ -170,16 +178,19 @@ public:
     // Imports one local aECG file (with its companions in the same folder)
     // as a new case; the source is left alone. `read`, when given, is that
     // file as the caller read it already, so it is not read again. Result:
-    // true with the case ID, or false with the reason (`fault` its kind);
-    // a file imported before is refused with `caseId` naming the case it
+    // true with the case ID and, in `note` when given, the leads the case
+    // left out ("" none); or false with the reason (`fault` its kind); a
+    // file imported before is refused with `caseId` naming the case it
     // became.
     bool ImportFile(const std::string& folder, const case_info_dev& record, std::string& caseId, std::string& reason,
-                    bool* fileIsBad = nullptr, const CAecgDocument* read = nullptr, ImportFault* fault = nullptr);
+                    bool* fileIsBad = nullptr, const CAecgDocument* read = nullptr, ImportFault* fault = nullptr,
+                    std::string* note = nullptr);
 
 private:
     struct Work;
     bool ImportFileIn(Work& work, const std::string& folder, const case_info_dev& record, std::string& caseId,
-                      std::string& reason, bool* fileIsBad, const CAecgDocument* read, ImportFault* fault);
+                      std::string& reason, bool* fileIsBad, const CAecgDocument* read, ImportFault* fault,
+                      std::string* note);
     std::string Key() const;
 
     std::string m_programDir;
@@ -187,7 +198,8 @@ private:
 };
 
 // The driver's import: verifies and imports FILE into the program folder's
-// cases. Result: true with the case ID; false with the reason (also when
-// the memory for it could not be had).
+// cases. Result: true with the case ID and, in `note` when given, the leads
+// the case left out; false with the reason (also when the memory for it
+// could not be had).
 bool ImportSingleAecgFile(const std::string& file, const std::string& programDir, std::string& caseId,
-                          std::string& reason);
+                          std::string& reason, std::string* note = nullptr);
