@@ -100,12 +100,24 @@ ImportFault FaultOfCheck(const CAecgDocument& document, AecgCodeFault check)
     switch (check) {
     case AecgCodeFault::NotLoaded:
         switch (document.Fault()) {
+        case XmlFault::NotAFile:
+            return ImportFault::NotAFile;
         case XmlFault::TooLarge:
             return ImportFault::TooLarge;
         case XmlFault::NotXml:
             return ImportFault::NotXml;
+        case XmlFault::Utf16:
+            return ImportFault::Utf16;
+        case XmlFault::Utf32:
+            return ImportFault::Utf32;
+        case XmlFault::Binary:
+            return ImportFault::Binary;
+        case XmlFault::Pdf:
+            return ImportFault::Pdf;
         case XmlFault::CutShort:
             return ImportFault::CutShort;
+        case XmlFault::TooDeep:
+            return ImportFault::TooDeep;
         case XmlFault::NoMemory:
             return ImportFault::NoMemory;
         default:

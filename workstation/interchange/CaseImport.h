@@ -63,10 +63,16 @@ inline constexpr size_t kMaxFtpEntries = 10000;
 // words, the reason text gives the detail.
 enum class ImportFault {
     Other,
-    Unreadable,      // missing, not a regular file, a read failed
+    Unreadable,      // missing, a read failed
+    NotAFile,        // a folder, pipe, device or socket of the name
     TooLarge,        // over the document limit
     NotXml,          // empty, or not well-formed
+    Utf16,           // XML in UTF-16, which the import does not read
+    Utf32,           // the same in UTF-32
+    Binary,          // binary data, not text
+    Pdf,             // a PDF document
     CutShort,        // the document ends early
+    TooDeep,         // elements nested deeper than any ECG document's
     NotAecg,         // another root element
     NoCode,          // no integrity code: not stamped
     CodeMismatch,    // changed after the stamp, or stamped with another key

@@ -63,6 +63,17 @@ const char* FaultKey(ImportFault fault)
         return "IDS_TXT_IMPORTWHY12";
     case ImportFault::Download:
         return "IDS_TXT_IMPORTWHY13";
+    case ImportFault::Utf16:
+    case ImportFault::Utf32:
+        return "IDS_TXT_IMPORTWHY14";
+    case ImportFault::Binary:
+        return "IDS_TXT_IMPORTWHY15";
+    case ImportFault::Pdf:
+        return "IDS_TXT_IMPORTWHY16";
+    case ImportFault::TooDeep:
+        return "IDS_TXT_IMPORTWHY17";
+    case ImportFault::NotAFile:
+        return "IDS_TXT_IMPORTWHY18";
     case ImportFault::Other:
     case ImportFault::AlreadyImported:
         break;
@@ -198,7 +209,9 @@ std::string CDlgDownloadCase::SetAsideLine(const SetAsideFile& file) const
         return FillImportText(Text("IDC_TXT_DOWLOADTIP20"), {{"file", file.fileName}, {"case", file.caseId}});
     // The user's words in the interface's language; the detail as the
     // engine gives it after them.
-    const std::string reason = Text(FaultKey(file.fault)) + (file.reason.empty() ? "" : " (" + file.reason + ")");
+    const std::string words = FillImportText(Text(FaultKey(file.fault)),
+                                             {{"encoding", file.fault == ImportFault::Utf32 ? "UTF-32" : "UTF-16"}});
+    const std::string reason = words + (file.reason.empty() ? "" : " (" + file.reason + ")");
     return FillImportText(Text("IDC_TXT_DOWLOADTIP21"), {{"file", file.fileName}, {"reason", reason}});
 }
 

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -606,6 +607,71 @@ TEST_F(ImporterDialog, AFileSetAsideIsLoggedOnceInTheProgramsRun)
         for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
             ++lines;
         EXPECT_EQ(lines, 1u) << line << "\n" << log;
+    }
+}
+
+// The reasons said what the parser met, not what the file is: a UTF-16
+// document "not well-formed XML: XML_ERROR_PARSING at line 1", a binary
+// file "empty or blank", a PDF "ends early: the element <<>", deep nesting
+// "XML_ELEMENT_DEPTH_EXCEEDED at line 2", a pipe "not a regular file::".
+// Each line says in the user's words, in the interface's language, what
+// the file is.
+TEST_F(ImporterDialog, EachReasonSaysWhatTheFileIsInTheInterfacesLanguage)
+{
+    fs::remove(source + "/Case1.aECG");
+    fs::remove(source + "/Case2.aECG");
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("<?xml version=\"1.0\"?>\n<AnnotatedECG/>\n"))
+        utf16 += std::string {c, '\0'};
+    std::string deep = "<AnnotatedECG>\n";
+    for (int k = 0; k < 600; ++k)
+        deep += "<component>";
+    WriteText(source + "/wide.aECG", utf16);
+    WriteText(source + "/binary.aECG", std::string("\0\x01\x02\x03", 4));
+    WriteText(source + "/report.aECG", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
+    WriteText(source + "/deep.aECG", deep);
+    ASSERT_EQ(mkfifo((source + "/pipe.aECG").c_str(), 0600), 0);
+    const std::pair<const char*, const char*> files[] = {
+        {"wide.aECG", "IDS_TXT_IMPORTWHY14"},   {"binary.aECG", "IDS_TXT_IMPORTWHY15"},
+        {"report.aECG", "IDS_TXT_IMPORTWHY16"}, {"deep.aECG", "IDS_TXT_IMPORTWHY17"},
+        {"pipe.aECG", "IDS_TXT_IMPORTWHY18"},
+    };
+    struct EnglishAgain {
+        ~EnglishAgain() { g_language.Load("English"); }
+    } englishAgain;
+    for (const std::string language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        std::string text;
+        Run({
+            [&] {
+                dialog->OnRefresh(click);
+                return true;
+            },
+            [&] { return !dialog->IsListing() && dialog->HintText().find("pipe.aECG") != std::string::npos; },
+            [&] {
+                text = dialog->HintText();
+                SaveScreenshot(dialog, "interchange-importer-reasons-" + language + ".png");
+                return true;
+            },
+        });
+        for (const auto& [file, key] : files) {
+            std::string words = g_language.GetString(key);
+            ASSERT_FALSE(words.empty()) << key;
+            const size_t at = words.find("{encoding}");
+            if (at != std::string::npos)
+                words.replace(at, 10, "UTF-16");
+            const std::string line = text.substr(text.find(file), text.find('\n', text.find(file)) - text.find(file));
+            EXPECT_NE(line.find(words), std::string::npos) << line;
+            EXPECT_EQ(line.find("XML_"), std::string::npos) << line;
+            EXPECT_EQ(line.find("::"), std::string::npos) << line;
+        }
+        if (language == "English")
+            EXPECT_NE(
+                text.find("Set aside: report.aECG, cannot be imported: the file is a PDF document, not an HL7 aECG "
+                          "document (the file is a PDF document, not XML: it begins with \"%PDF-1.4\")"),
+                std::string::npos)
+                << text;
     }
 }
 
