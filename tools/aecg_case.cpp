@@ -7,9 +7,12 @@
 //                                              default, all with --whole)
 //   aecg_case export-info CASE_FOLDER OUT.xml  the case-information XML
 //   aecg_case stamp FILE.xml                   adds the integrity code (in
-//                                              place of one it held)
+//                                              place of one it held) to a
+//                                              document the import takes
 //   aecg_case import FILE PROGRAM_FOLDER       imports an aECG file into the
-//                                              program folder's cases
+//                                              program folder's cases (the
+//                                              leads a case leaves out are
+//                                              named on standard error)
 //
 // CASE_FOLDER is <program folder>/Archive/<case ID>; the case record comes
 // from that program folder's case database when it has the case. An export
@@ -23,6 +26,7 @@
 #include "workstation/core/FileUtils.h"
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgCommon.h"
+#include "workstation/interchange/AecgDocument.h"
 #include "workstation/interchange/AecgExport.h"
 #include "workstation/interchange/CaseImport.h"
 #include "workstation/interchange/CaseInfoExport.h"
@@ -106,10 +110,22 @@ int ExportInfo(const fs::path& caseFolder, const std::string& out)
     return 0;
 }
 
+// What the import would refuse is not stamped: the reason comes now, not
+// at the import. A document the stamp itself refuses is left to the stamp
+// to say why. Results: true when it may be stamped; false with `why`.
+bool ImportWouldTake(const std::string& file, std::string& why)
+{
+    CAecgDocument document;
+    char code[kAecgCodeBufferBytes] = {};
+    if (!document.Load(file) || !ComputeAecgCode(document, code, CurrentAecgCodeKey()))
+        return true;
+    return CheckImportableDocument(document, why);
+}
+
 int Stamp(const std::string& file)
 {
     std::string why;
-    if (!StampAecgFile(file, CurrentAecgCodeKey(), kMaxAecgDocumentBytes, &why)) {
+    if (!ImportWouldTake(file, why) || !StampAecgFile(file, CurrentAecgCodeKey(), kMaxAecgDocumentBytes, &why)) {
         std::fprintf(stderr, "aecg_case: cannot stamp %s: %s\n", file.c_str(), why.c_str());
         return 1;
     }
@@ -120,11 +136,15 @@ int Import(const std::string& file, const std::string& programDir)
 {
     std::string caseId;
     std::string reason;
-    if (!ImportSingleAecgFile(file, programDir.back() == '/' ? programDir : programDir + "/", caseId, reason)) {
+    std::string note;
+    if (!ImportSingleAecgFile(file, programDir.back() == '/' ? programDir : programDir + "/", caseId, reason, &note)) {
         std::fprintf(stderr, "aecg_case: %s\n", reason.c_str());
         return 1;
     }
     std::printf("%s\n", caseId.c_str());
+    std::fflush(stdout);
+    if (!note.empty())
+        std::fprintf(stderr, "aecg_case: case %s: %s\n", caseId.c_str(), note.c_str());
     return 0;
 }
 

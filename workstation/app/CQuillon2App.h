@@ -214,6 +214,9 @@ public:
     std::string m_ftpPath;
     std::string m_ftpLocalPath;
     int m_autoImport = 0;
+    // What the import passes, the timer's and the Import dialog's, logged
+    // of the files they set aside, for the program's run.
+    CSetAsideLog m_importLog;
     int m_importSource = 0;
     int m_ftpPassive = 0;
     int m_ftpAnonymous = 0;
@@ -289,9 +292,6 @@ private:
     std::thread m_importThread;
     std::atomic<bool> m_importStop {false};
     std::atomic<bool> m_importRunning {false};
-    // What the passes logged of the files they set aside; used by the pass
-    // thread alone.
-    CSetAsideLog m_importLog;
     // How long shut-down waits for an import pass to see its stop flag.
     static constexpr int kWorkerWait_ms = 10000;
 };

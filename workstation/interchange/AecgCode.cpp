@@ -269,6 +269,13 @@ int ComputeAecgCode(const char* path, char* code80)
     return ComputeAecgCode(path, code80, CurrentAecgCodeKey());
 }
 
+int ComputeAecgCode(const CAecgDocument& document, char* code80, const std::string& key, std::string* why)
+{
+    if (!document.IsLoaded())
+        return Refuse(why, document.Problem());
+    return ComputeCode(document.Xml(), code80, key, why);
+}
+
 int ReadAecgCode(const char* path, char* code80, std::string* why)
 {
     XMLDocument doc;

@@ -35,6 +35,9 @@ std::string CurrentAecgCodeKey();
 // of 14 characters, no lead sequence, an empty chosen digit text).
 int ComputeAecgCode(const char* path, char* code80, const std::string& key, std::string* why = nullptr);
 int ComputeAecgCode(const char* path, char* code80);
+// The same for a document already read (0 when it is not loaded).
+class CAecgDocument;
+int ComputeAecgCode(const CAecgDocument& document, char* code80, const std::string& key, std::string* why = nullptr);
 // 1 and the stored code (1 to 80 characters), or 0.
 int ReadAecgCode(const char* path, char* code80, std::string* why = nullptr);
 // 1 when the stored code equals the computed one exactly (one parse).
@@ -51,7 +54,6 @@ enum class AecgCodeFault {
 };
 // The same for a document already read (0 when it is not loaded); `fault`
 // says what failed.
-class CAecgDocument;
 int VerifyAecgCode(const CAecgDocument& document, const std::string& key, std::string* why = nullptr,
                    AecgCodeFault* fault = nullptr);
 // Stores the code as the only "uniquecode" of "caseinformation" (a code

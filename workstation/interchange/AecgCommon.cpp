@@ -74,6 +74,24 @@ std::string OverLimit(const std::string& path, size_t limit)
            " bytes (" + std::to_string(limit >> 20) + " MiB)";
 }
 
+// What the path names when it is no regular file ("" when it is one, or
+// is not there).
+std::string NotAFile(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return {};
+    if (S_ISDIR(status.st_mode))
+        return "it is a folder, not a file";
+    if (S_ISFIFO(status.st_mode))
+        return "it is a named pipe, not a file";
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return "it is a device, not a file";
+    if (S_ISSOCK(status.st_mode))
+        return "it is a socket, not a file";
+    return "it is not a regular file";
+}
+
 } // namespace
 
 bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit, std::string* why, XmlFault* fault)
@@ -84,6 +102,8 @@ bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit,
             *fault = kind;
         return Refuse(why, text);
     };
+    if (std::string what = NotAFile(path); !what.empty())
+        return fail(XmlFault::NotAFile, what);
     // A file over the limit is refused by its size, before a byte of it is
     // read.
     if (std::string over = OverLimit(path, limit); !over.empty())
@@ -103,6 +123,8 @@ bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit,
     // patient's name.
     if (const size_t at = error.find(" " + path); at != std::string::npos)
         error.erase(at, path.size() + 1);
+    if (const size_t at = error.find("::"); at != std::string::npos)
+        error.erase(at, 1);
     // It may have grown since it was measured.
     const std::string over = OverLimit(path, limit);
     return over.empty() ? fail(XmlFault::Unreadable, "the file cannot be read (" + error + ")")
@@ -110,6 +132,14 @@ bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit,
 }
 
 namespace {
+
+// True for a character an XML name may begin with (any byte of a UTF-8
+// sequence passes).
+bool IsNameStart(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == ':' || u >= 0x80;
+}
 
 // An XML name starting at `at` (up to white space, '/', '>' or '=').
 std::string_view NameAt(std::string_view text, size_t at)
@@ -170,7 +200,7 @@ std::string DescribeEarlyEnd(std::string_view text)
         } else {
             const bool closing = rest.starts_with("</");
             const std::string_view name = NameAt(text, i + (closing ? 2 : 1));
-            if (name.empty())
+            if (name.empty() || !IsNameStart(name.front()))
                 return {}; // malformed here, not cut short
             // The tag's end, past quoted attribute values.
             size_t k = i + 1;
@@ -215,6 +245,56 @@ std::string DescribeEarlyEnd(std::string_view text)
     return said;
 }
 
+namespace {
+
+// What bytes the parser cannot read as XML text are instead: a PDF
+// document, text in UTF-16 or UTF-32 (by its byte-order mark, or by the
+// zero bytes around the first characters, as XML's own encoding guess
+// goes), binary data (a zero byte, where the parser would stop and see an
+// empty or cut document). XmlFault::None with `said` empty for none.
+XmlFault ForeignBytes(const std::string& bytes, std::string& said)
+{
+    if (bytes.starts_with("%PDF-")) {
+        std::string version;
+        for (size_t i = 0; i < bytes.size() && i < 8 && bytes[i] > ' ' && bytes[i] < 0x7F; ++i)
+            version += bytes[i];
+        said = "the file is a PDF document, not XML: it begins with \"" + version + "\"";
+        return XmlFault::Pdf;
+    }
+    const auto at = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
+    const bool z0 = at(0) == 0, z1 = at(1) == 0, z2 = at(2) == 0, z3 = at(3) == 0;
+    const char* wide = nullptr;
+    const char* order = nullptr;
+    if (at(0) == 0xFF && at(1) == 0xFE && z2 && z3)
+        wide = "UTF-32", order = "little-endian, with a byte-order mark";
+    else if (z0 && z1 && at(2) == 0xFE && at(3) == 0xFF)
+        wide = "UTF-32", order = "big-endian, with a byte-order mark";
+    else if (at(0) == 0xFF && at(1) == 0xFE)
+        wide = "UTF-16", order = "little-endian, with a byte-order mark";
+    else if (at(0) == 0xFE && at(1) == 0xFF)
+        wide = "UTF-16", order = "big-endian, with a byte-order mark";
+    else if (bytes.size() >= 4 && !z0 && z1 && z2 && z3)
+        wide = "UTF-32", order = "little-endian";
+    else if (bytes.size() >= 4 && z0 && z1 && z2 && !z3)
+        wide = "UTF-32", order = "big-endian";
+    else if (bytes.size() >= 4 && !z0 && z1 && !z2 && z3)
+        wide = "UTF-16", order = "little-endian";
+    else if (bytes.size() >= 4 && z0 && !z1 && z2 && !z3)
+        wide = "UTF-16", order = "big-endian";
+    if (wide) {
+        said = std::string("the document is ") + wide + " text (" + order +
+               "); the import reads XML in UTF-8, or in an ASCII-based encoding its declaration names (such as GBK)";
+        return std::string_view(wide) == "UTF-16" ? XmlFault::Utf16 : XmlFault::Utf32;
+    }
+    if (const size_t zero = bytes.find('\0'); zero != std::string::npos) {
+        said = "the file holds binary data, not text: byte " + std::to_string(zero + 1) + " is a zero byte";
+        return XmlFault::Binary;
+    }
+    return XmlFault::None;
+}
+
+} // namespace
+
 bool ParseXmlText(const std::string& bytes, XMLDocument& doc, std::string* why, XmlFault* fault)
 {
     const auto fail = [&](XmlFault kind, const std::string& text) {
@@ -222,10 +302,16 @@ bool ParseXmlText(const std::string& bytes, XMLDocument& doc, std::string* why, 
             *fault = kind;
         return Refuse(why, text);
     };
+    std::string said;
+    if (const XmlFault foreign = ForeignBytes(bytes, said); foreign != XmlFault::None)
+        return fail(foreign, said);
     const tinyxml2::XMLError error =
         bytes.empty() ? tinyxml2::XML_ERROR_EMPTY_DOCUMENT : doc.Parse(bytes.data(), bytes.size());
     if (error == tinyxml2::XML_ERROR_EMPTY_DOCUMENT)
         return fail(XmlFault::NotXml, "the file holds no XML (it is empty or blank)");
+    if (error == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED)
+        return fail(XmlFault::TooDeep, "its elements nest deeper than " + std::to_string(TINYXML2_MAX_ELEMENT_DEPTH) +
+                                           " levels (at line " + std::to_string(doc.ErrorLineNum()) + ")");
     if (error != tinyxml2::XML_SUCCESS) {
         if (std::string early = DescribeEarlyEnd(bytes); !early.empty())
             return fail(XmlFault::CutShort, early);

@@ -58,25 +58,34 @@ inline constexpr size_t kMaxAecgDocumentBytes = size_t {320} << 20;
 // What kept an XML document from loading, for the words a user reads.
 enum class XmlFault {
     None,
-    Unreadable, // no such file, not a regular file, or a read failed
+    Unreadable, // no such file, or a read failed
+    NotAFile,   // a folder, pipe, device or socket of that name
     TooLarge,   // over the size limit
     NotXml,     // empty, or not well-formed
+    Utf16,      // XML in UTF-16, which the readers do not take
+    Utf32,      // the same in UTF-32
+    Binary,     // binary data, not text
+    Pdf,        // a PDF document
     CutShort,   // the text ends inside an element, a tag or a comment
+    TooDeep,    // elements nested deeper than the parser goes
     NoMemory,   // the memory to read or parse it could not be had
 };
 
 // Reads the bytes of an XML document: only a regular file of at most
 // `limit` bytes. Results: true with the bytes; false with `why` saying what
-// is wrong (no such file, not a regular file, unreadable, or its size over
-// the limit, both named) and `fault` its kind.
+// is wrong (no such file, a folder, pipe or device of the name, unreadable,
+// or its size over the limit, both named) and `fault` its kind.
 bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit, std::string* why = nullptr,
                       XmlFault* fault = nullptr);
 
 // Parses XML text with TinyXML-2 (which expands no entity declarations and
-// stops at its element-depth limit). Results: true when it parsed and has a
-// root element; false with `why` naming the error and its line, or, for a
-// text cut short, the element or tag it ends in (the parser names only the
-// line where the unclosed root began).
+// stops at its element-depth limit). Text the parser cannot read is told
+// for what it is: a PDF document, UTF-16 or UTF-32 text (the readers take
+// UTF-8 and the ASCII-based encodings a declaration names), binary data.
+// Results: true when it parsed and has a root element; false with `why`
+// naming the error and its line, or, for a text cut short, the element or
+// tag it ends in (the parser names only the line where the unclosed root
+// began), and `fault` its kind.
 bool ParseXmlText(const std::string& bytes, tinyxml2::XMLDocument& doc, std::string* why = nullptr,
                   XmlFault* fault = nullptr);
 

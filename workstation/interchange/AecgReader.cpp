@@ -47,8 +47,9 @@ bool ReadDouble(const XMLElement* element, double& value)
     return end != text && *end == '\0' && std::isfinite(value);
 }
 
-// Samples per second of an increment element; 0 when it gives none.
-int RateOf(const XMLElement* increment)
+// Samples per second an increment element gives, exactly; 0 when it gives
+// none.
+double ExactRateOf(const XMLElement* increment)
 {
     double step = 0;
     if (!ReadDouble(increment, step) || step <= 0)
@@ -59,9 +60,27 @@ int RateOf(const XMLElement* increment)
     else if (unit && *unit && std::strcmp(unit, "s") != 0)
         return 0;
     const double rate = 1.0 / step;
-    if (rate < 0.5 || rate > 1e6)
+    return std::isfinite(rate) && rate <= 1e6 ? rate : 0;
+}
+
+// The same rounded to whole samples per second; 0 when it gives none.
+int RateOf(const XMLElement* increment)
+{
+    const double rate = ExactRateOf(increment);
+    if (rate < 0.5)
         return 0;
     return static_cast<int>(RoundHalfAway(rate));
+}
+
+// An increment as written: its value and unit, cut to a readable length.
+std::string WrittenIncrement(const XMLElement* increment)
+{
+    const char* value = increment->Attribute("value");
+    const char* unit = increment->Attribute("unit");
+    std::string text = value ? std::string(value).substr(0, 24) : std::string("(no value)");
+    if (unit && *unit)
+        text.append(" ").append(std::string(unit).substr(0, 8));
+    return text;
 }
 
 // Reads one lead's digits. Results: true with the samples; false with
@@ -188,8 +207,10 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
         const XMLElement* value = sequence ? sequence->FirstChildElement("value") : nullptr;
         if (!value)
             continue;
-        if (const XMLElement* increment = value->FirstChildElement("increment"))
+        if (const XMLElement* increment = value->FirstChildElement("increment")) {
             out.rate = RateOf(increment);
+            out.increments.push_back({WrittenIncrement(increment), ExactRateOf(increment)});
+        }
         const XMLElement* origin = value->FirstChildElement("origin");
         const XMLElement* scale = value->FirstChildElement("scale");
         const XMLElement* digits = value->FirstChildElement("digits");
@@ -275,6 +296,12 @@ std::string AecgImportResultText(int code)
         return "the document gives no sampling rate (no usable increment)";
     case -13:
         return "the document's sampling rate gives a recording too long to convert";
+    case -15:
+        return "the document's leads are sampled at more than one rate";
+    case -16:
+        return "the document's sampling rate is no whole number of samples per second";
+    case -17:
+        return "the document's leads are of unequal length";
     case kAecgNoMemory:
         return "there is not enough memory to convert the document";
     case -32:

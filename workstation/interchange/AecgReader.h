@@ -13,8 +13,16 @@ struct AecgLead {
     std::vector<int16_t> samples; // in the caller's units and baseline
 };
 
+// A sampling interval the sequence set declares: a time sequence's, or
+// one given inside a lead's own sequence.
+struct AecgIncrement {
+    std::string written; // the value and its unit as written ("0.002 s")
+    double rate_Hz = 0;  // 1 / interval; 0 when it is no usable interval
+};
+
 struct AecgWaveforms {
-    int rate = 0; // samples per second; 0 when no usable increment was found
+    int rate = 0;                          // samples per second of the last increment, rounded; 0 when it is none
+    std::vector<AecgIncrement> increments; // every increment, in document order
     std::vector<AecgLead> leads;
     SampleFilters filters; // what the series declares its samples went through
     std::string problem;   // why the document was refused, naming the element
@@ -34,7 +42,9 @@ inline constexpr int kAecgNoMemory = -14;   // the memory to convert the documen
 // half away from zero. Digits are whole decimal numbers separated by any
 // XML white space. The rate is 1 / increment rounded to the nearest whole
 // number (unit "s" or "ms"); a zero, negative or unreadable increment gives
-// no rate. Leads without a code are skipped. The series' filter control
+// no rate. Every increment met is kept with its exact rate, so a document
+// of more than one rate, or of a rate that is no whole number, can be told
+// from one of a single whole rate. Leads without a code are skipped. The series' filter control
 // variables (low-pass and high-pass cut-off, notch frequency, in Hz) fill
 // `filters`; one that cannot be read declares nothing.
 // A document is refused whole (kAecgBadValue, `problem` naming the lead

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 CAutoImportWorker::CAutoImportWorker(std::string programDir, ImportSettings settings, CCaseImporter::StatusFn status,
-                                     PassDoneFn passDone)
+                                     PassDoneFn passDone, CSetAsideLog* logged)
     : m_programDir(std::move(programDir)), m_settings(std::move(settings)), m_status(std::move(status)),
-      m_passDone(std::move(passDone))
+      m_passDone(std::move(passDone)), m_logged(logged ? logged : &m_ownLog)
 {}
 
 CAutoImportWorker::~CAutoImportWorker()
@@ -51,7 +51,7 @@ void CAutoImportWorker::Run(std::chrono::milliseconds interval)
             settings = m_settings;
         }
         CCaseImporter importer(m_programDir, settings);
-        const ImportPassResult result = importer.RunPass(m_status, &m_stop, &m_logged);
+        const ImportPassResult result = importer.RunPass(m_status, &m_stop, m_logged);
         if (m_passDone)
             m_passDone(result);
         std::unique_lock<std::mutex> lock(m_mutex);

@@ -23,8 +23,10 @@ class CAutoImportWorker {
 public:
     using PassDoneFn = std::function<void(const ImportPassResult&)>;
 
+    // `logged` is the program's record of the files set aside that were
+    // logged (it outlives the worker); without it the worker keeps its own.
     CAutoImportWorker(std::string programDir, ImportSettings settings, CCaseImporter::StatusFn status,
-                      PassDoneFn passDone);
+                      PassDoneFn passDone, CSetAsideLog* logged = nullptr);
     ~CAutoImportWorker();
     CAutoImportWorker(const CAutoImportWorker&) = delete;
     CAutoImportWorker& operator=(const CAutoImportWorker&) = delete;
@@ -47,7 +49,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::atomic<bool> m_stop {false};
-    CSetAsideLog m_logged; // the pass thread's alone
+    CSetAsideLog m_ownLog;
+    CSetAsideLog* m_logged; // the program's, or m_ownLog
     std::thread m_thread;
 };
 

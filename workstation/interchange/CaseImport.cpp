@@ -100,12 +100,24 @@ ImportFault FaultOfCheck(const CAecgDocument& document, AecgCodeFault check)
     switch (check) {
     case AecgCodeFault::NotLoaded:
         switch (document.Fault()) {
+        case XmlFault::NotAFile:
+            return ImportFault::NotAFile;
         case XmlFault::TooLarge:
             return ImportFault::TooLarge;
         case XmlFault::NotXml:
             return ImportFault::NotXml;
+        case XmlFault::Utf16:
+            return ImportFault::Utf16;
+        case XmlFault::Utf32:
+            return ImportFault::Utf32;
+        case XmlFault::Binary:
+            return ImportFault::Binary;
+        case XmlFault::Pdf:
+            return ImportFault::Pdf;
         case XmlFault::CutShort:
             return ImportFault::CutShort;
+        case XmlFault::TooDeep:
+            return ImportFault::TooDeep;
         case XmlFault::NoMemory:
             return ImportFault::NoMemory;
         default:
@@ -131,6 +143,57 @@ void SetFault(ImportFault* out, ImportFault fault)
         *out = fault;
 }
 
+// CaseRecording's result for a document that lacks a standard lead.
+constexpr int kLacksStandardLead = -200;
+
+// The recording a case takes of a document: the twelve standard leads (and
+// V3R to V9 as far as the document fills a 15- or 18-lead layout) in the
+// workstation's raw format, written to `ecgTarget`, or only checked when it
+// is "". Results: 0 with the lead count and the leads left out; otherwise
+// kLacksStandardLead or the conversion's result (ImportAecgFile) with
+// `why` in words.
+int CaseRecording(const CAecgDocument& document, const std::string& ecgTarget, int& leads, std::string& why,
+                  std::vector<std::string>& leftOut)
+{
+    // The twelve standard leads are what a case is made of; the lead that
+    // is missing is named, not only the count that is left.
+    std::string missing;
+    const std::vector<std::string> present = AecgLeadCodes(document);
+    for (size_t i = 0; i < 12; ++i)
+        if (std::find(present.begin(), present.end(), kWilsonLeadCodes[i]) == present.end())
+            missing += (missing.empty() ? "" : ", ") + std::string(kWilsonLeadCodes[i]);
+    if (!missing.empty()) {
+        why = "the document has no sequence of lead " + missing + " (it holds " + std::to_string(present.size()) +
+              " lead sequences)";
+        return kLacksStandardLead;
+    }
+    int frankLeads = 0;
+    std::string detail;
+    const float unitsPerMv = static_cast<float>(kRawCountsPerMv);
+    const int r = ecgTarget.empty() ? CheckAecgImport(document, true, false, kWilsonRawBaseline, 1000, unitsPerMv,
+                                                      &leads, &frankLeads, &detail, &leftOut)
+                                    : ImportOtherDeviceFile(0, 0, document, ecgTarget, "", kWilsonRawBaseline, 1000,
+                                                            unitsPerMv, &leads, &frankLeads, &detail, &leftOut);
+    if (r != 0)
+        why = "conversion failed: " + detail;
+    return r;
+}
+
+// What the log says of the leads a case left out; "" when none.
+std::string LeftOutNote(const std::vector<std::string>& leftOut, int leads)
+{
+    if (leftOut.empty())
+        return {};
+    std::string names;
+    for (const std::string& code : leftOut)
+        names += (names.empty() ? "" : ", ") + code.substr(0, 40);
+    const char* layout = leads == 18   ? "I to V6, V3R to V5R and V7 to V9"
+                         : leads == 15 ? "I to V6 and V3R to V5R"
+                                       : "I to V6";
+    return std::string(leftOut.size() == 1 ? "lead " : "leads ") + names + " left out: the case holds the " +
+           std::to_string(leads) + " leads " + layout;
+}
+
 } // namespace
 
 std::string FileFingerprint(const std::string& path)
@@ -143,21 +206,15 @@ std::string FileFingerprint(const std::string& path)
            std::to_string(status.st_ctim.tv_nsec) + "/" + std::to_string(status.st_ino);
 }
 
-bool CSetAsideLog::ShouldLog(const SetAsideFile& file)
+bool CSetAsideLog::ShouldLog(const std::string& source, const SetAsideFile& file)
 {
     const std::string what = file.fingerprint + "\n" + file.reason;
-    m_seen[file.fileName] = what;
-    const auto known = m_logged.find(file.fileName);
-    if (known != m_logged.end() && known->second == what)
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    std::string& logged = m_logged[source + "\n" + file.fileName];
+    if (logged == what)
         return false;
-    m_logged[file.fileName] = what;
+    logged = what;
     return true;
-}
-
-void CSetAsideLog::EndPass()
-{
-    m_logged = std::move(m_seen);
-    m_seen.clear();
 }
 
 bool CheckListedFile(const CAecgDocument& document, const std::string& key, case_info_dev& record, std::string& reason,
@@ -173,6 +230,22 @@ bool CheckListedFile(const CAecgDocument& document, const std::string& key, case
         SetFault(fault, ImportFault::PatientData);
         return false;
     }
+    return true;
+}
+
+bool CheckImportableDocument(const CAecgDocument& document, std::string& reason, std::string* note)
+{
+    case_info_dev record;
+    if (const int r = ReadOtherDeviceInfo(0, 0, document, record); r != 0) {
+        reason = r == kInfoBadEncoding ? "the patient's texts are in no known encoding" : AecgImportResultText(r);
+        return false;
+    }
+    int leads = 0;
+    std::vector<std::string> leftOut;
+    if (CaseRecording(document, "", leads, reason, leftOut) != 0)
+        return false;
+    if (note)
+        *note = LeftOutNote(leftOut, leads);
     return true;
 }
 
@@ -249,11 +322,14 @@ struct CCaseImporter::Work {
 };
 
 bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& record, std::string& caseId,
-                               std::string& reason, bool* fileIsBad, const CAecgDocument* read, ImportFault* fault)
+                               std::string& reason, bool* fileIsBad, const CAecgDocument* read, ImportFault* fault,
+                               std::string* note)
 {
     Work work;
+    if (note)
+        note->clear();
     try {
-        return ImportFileIn(work, folder, record, caseId, reason, fileIsBad, read, fault);
+        return ImportFileIn(work, folder, record, caseId, reason, fileIsBad, read, fault, note);
     } catch (const std::bad_alloc&) {
         // Everything the import held is given back as the exception leaves
         // it; what it made on disk goes too.
@@ -273,7 +349,7 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
 
 bool CCaseImporter::ImportFileIn(Work& work, const std::string& folder, const case_info_dev& record,
                                  std::string& caseId, std::string& reason, bool* fileIsBad, const CAecgDocument* read,
-                                 ImportFault* fault)
+                                 ImportFault* fault, std::string* note)
 {
     if (fileIsBad)
         *fileIsBad = false;
@@ -335,33 +411,19 @@ bool CCaseImporter::ImportFileIn(Work& work, const std::string& folder, const ca
         work.stage.clear();
     };
 
-    // The twelve standard leads are what a case is made of; the lead that
-    // is missing is named, not only the count that is left.
-    std::string missing;
-    const std::vector<std::string> present = AecgLeadCodes(document);
-    for (size_t i = 0; i < 12; ++i)
-        if (std::find(present.begin(), present.end(), kWilsonLeadCodes[i]) == present.end())
-            missing += (missing.empty() ? "" : ", ") + std::string(kWilsonLeadCodes[i]);
-    int leads = 0, frankLeads = 0;
-    const int r = missing.empty()
-                      ? ImportOtherDeviceFile(0, 0, document, stage + "/ecg.kdx", "", kWilsonRawBaseline, 1000,
-                                              static_cast<float>(kRawCountsPerMv), &leads, &frankLeads, &why)
-                      : 0;
-    if (!missing.empty() || r != 0 || leads < 12 || !PathExists(stage + "/ecg.kdx")) {
+    int leads = 0;
+    std::vector<std::string> leftOut;
+    const int r = CaseRecording(document, stage + "/ecg.kdx", leads, why, leftOut);
+    if (r != 0 || leads < 12 || !PathExists(stage + "/ecg.kdx")) {
         dropStage();
         if (r == -32) {
             // Our disk, not the file: it stays for the next pass.
-            reason = "conversion failed: " + why;
+            reason = why;
             return false;
         }
         if (r == kAecgNoMemory)
             return bad("there is not enough memory to import the file", ImportFault::NoMemory);
-        if (!missing.empty())
-            return bad("the document has no sequence of lead " + missing + " (it holds " +
-                           std::to_string(present.size()) + " lead sequences)",
-                       ImportFault::Waveform);
-        return bad(r != 0 ? "conversion failed: " + why : "only " + std::to_string(leads) + " Wilson leads",
-                   ImportFault::Waveform);
+        return bad(r != 0 ? why : "only " + std::to_string(leads) + " Wilson leads", ImportFault::Waveform);
     }
     const std::string infoName = CompanionName(name, ToLowerText(m_settings.ecgExt), m_settings.infoExt);
     const std::string paceName = CompanionName(name, ToLowerText(m_settings.ecgExt), m_settings.paceExt);
@@ -436,11 +498,13 @@ bool CCaseImporter::ImportFileIn(Work& work, const std::string& folder, const ca
     if (!RememberImportedCase(db, digest, id))
         WriteLog("Import: case " + id + " made, but its source file is not remembered: " + db.GetLastError());
     caseId = id;
+    if (note)
+        *note = LeftOutNote(leftOut, leads);
     return true;
 }
 
 bool ImportSingleAecgFile(const std::string& file, const std::string& programDir, std::string& caseId,
-                          std::string& reason)
+                          std::string& reason, std::string* note)
 {
     const std::string folder = FolderOf(file).empty() ? "." : FolderOf(file);
     const std::string name = FileNameOf(file);
@@ -456,7 +520,7 @@ bool ImportSingleAecgFile(const std::string& file, const std::string& programDir
             return false;
         record.strFileName = name;
         CCaseImporter importer(programDir, settings);
-        return importer.ImportFile(folder, record, caseId, reason, nullptr, &document);
+        return importer.ImportFile(folder, record, caseId, reason, nullptr, &document, nullptr, note);
     } catch (const std::bad_alloc&) {
         reason = "there is not enough memory to import the file";
         return false;

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,10 +63,16 @@ inline constexpr size_t kMaxFtpEntries = 10000;
 // words, the reason text gives the detail.
 enum class ImportFault {
     Other,
-    Unreadable,      // missing, not a regular file, a read failed
+    Unreadable,      // missing, a read failed
+    NotAFile,        // a folder, pipe, device or socket of the name
     TooLarge,        // over the document limit
     NotXml,          // empty, or not well-formed
+    Utf16,           // XML in UTF-16, which the import does not read
+    Utf32,           // the same in UTF-32
+    Binary,          // binary data, not text
+    Pdf,             // a PDF document
     CutShort,        // the document ends early
+    TooDeep,         // elements nested deeper than any ECG document's
     NotAecg,         // another root element
     NoCode,          // no integrity code: not stamped
     CodeMismatch,    // changed after the stamp, or stamped with another key
@@ -91,19 +98,18 @@ struct SetAsideFile {
 };
 
 // What the log said of the files set aside (rule 5): a file's line is
-// written once, and again only when the file or its reason changed. Owned
-// by whatever runs the passes; used by one pass at a time.
+// written once in a run of the program, and again only when the file or
+// its reason changed. One lives as long as the program and serves every
+// pass, the import timer's and the Import dialog's, from their threads.
 class CSetAsideLog {
 public:
-    // True when the line for this file must be written now.
-    bool ShouldLog(const SetAsideFile& file);
-    // Ends a pass: files not seen in it are forgotten, so one that comes
-    // back is logged again.
-    void EndPass();
+    // True when the line for this file, listed in `source` (the folder or
+    // the server), must be written now.
+    bool ShouldLog(const std::string& source, const SetAsideFile& file);
 
 private:
-    std::map<std::string, std::string> m_logged; // name: fingerprint and reason
-    std::map<std::string, std::string> m_seen;
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_logged; // source and name: fingerprint and reason
 };
 
 // What a local file is now (size, times, inode): "" when it is gone.
@@ -114,6 +120,14 @@ std::string FileFingerprint(const std::string& path);
 // `fault` its kind.
 bool CheckListedFile(const CAecgDocument& document, const std::string& key, case_info_dev& record, std::string& reason,
                      ImportFault* fault = nullptr);
+
+// What the import takes of a document already read, its integrity code
+// aside: patient texts it can read and a recording of the twelve standard
+// leads at one whole sampling rate, all of one length (aecg_case stamps
+// nothing else). Results: true, with `note` (when given) naming the leads
+// the case would leave out ("" none); false with the reason the import
+// would give.
+bool CheckImportableDocument(const CAecgDocument& document, std::string& reason, std::string* note = nullptr);
 
 // Lists the local folder's files matching `pattern` ("*.aECG") that pass
 // rule 1, sorted by name; `strFileName` is the plain name. The others go to
@@ -157,9 +171,9 @@ public:
     CCaseImporter(std::string programDir, ImportSettings settings);
 
     // One pass over the import source (rules above). `status` gets progress
-    // (may be empty); `stop` ends the pass between files; `logged`, kept
-    // from pass to pass by the caller, keeps a file set aside from being
-    // logged again on every pass (without it every pass logs it).
+    // (may be empty); `stop` ends the pass between files; `logged`, the
+    // program's, keeps a file set aside from being logged again on every
+    // pass (without it every pass logs it).
     ImportPassResult RunPass(const StatusFn& status = {}, const std::atomic<bool>* stop = nullptr,
                              CSetAsideLog* logged = nullptr);
 
@@ -170,16 +184,19 @@ public:
     // Imports one local aECG file (with its companions in the same folder)
     // as a new case; the source is left alone. `read`, when given, is that
     // file as the caller read it already, so it is not read again. Result:
-    // true with the case ID, or false with the reason (`fault` its kind);
-    // a file imported before is refused with `caseId` naming the case it
+    // true with the case ID and, in `note` when given, the leads the case
+    // left out ("" none); or false with the reason (`fault` its kind); a
+    // file imported before is refused with `caseId` naming the case it
     // became.
     bool ImportFile(const std::string& folder, const case_info_dev& record, std::string& caseId, std::string& reason,
-                    bool* fileIsBad = nullptr, const CAecgDocument* read = nullptr, ImportFault* fault = nullptr);
+                    bool* fileIsBad = nullptr, const CAecgDocument* read = nullptr, ImportFault* fault = nullptr,
+                    std::string* note = nullptr);
 
 private:
     struct Work;
     bool ImportFileIn(Work& work, const std::string& folder, const case_info_dev& record, std::string& caseId,
-                      std::string& reason, bool* fileIsBad, const CAecgDocument* read, ImportFault* fault);
+                      std::string& reason, bool* fileIsBad, const CAecgDocument* read, ImportFault* fault,
+                      std::string* note);
     std::string Key() const;
 
     std::string m_programDir;
@@ -187,7 +204,8 @@ private:
 };
 
 // The driver's import: verifies and imports FILE into the program folder's
-// cases. Result: true with the case ID; false with the reason (also when
-// the memory for it could not be had).
+// cases. Result: true with the case ID and, in `note` when given, the leads
+// the case left out; false with the reason (also when the memory for it
+// could not be had).
 bool ImportSingleAecgFile(const std::string& file, const std::string& programDir, std::string& caseId,
-                          std::string& reason);
+                          std::string& reason, std::string* note = nullptr);

@@ -406,8 +406,11 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
     // Rule 5: a file's line once, again when the file or its reason changed.
     CSetAsideLog thisPass;
     CSetAsideLog& log = logged ? *logged : thisPass;
+    const std::string source = m_settings.importSource == 0
+                                   ? "ftp://" + m_settings.ftpAddress + ":" + m_settings.ftpPort + "/"
+                                   : TrimmedFolder(m_settings.localPath) + "/";
     const auto logOnce = [&](const SetAsideFile& file, const std::string& line) {
-        if (log.ShouldLog(file))
+        if (log.ShouldLog(source, file))
             WriteLog(line);
     };
     say("searching", 0, 0);
@@ -422,7 +425,6 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
         logOnce(file, "Import: file " + file.fileName + " not taken from the import source: " + file.reason);
     const bool ftp = m_settings.importSource == 0;
     if (files.empty()) {
-        log.EndPass();
         say("nothing found", 0, 0);
         return result;
     }
@@ -437,14 +439,14 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
         say("importing", index, count);
         case_info_dev record = files[i];
         const std::string which = "file " + record.strFileName;
-        std::string caseId, reason;
+        std::string caseId, reason, note;
         bool fileIsBad = false;
         bool done = false;
         ImportFault fault = ImportFault::Other;
         std::string fingerprint;
         if (!ftp) {
             fingerprint = FileFingerprint(TrimmedFolder(m_settings.localPath) + "/" + record.strFileName);
-            done = ImportFile(m_settings.localPath, record, caseId, reason, &fileIsBad, nullptr, &fault);
+            done = ImportFile(m_settings.localPath, record, caseId, reason, &fileIsBad, nullptr, &fault, &note);
             const std::string dir = TrimmedFolder(m_settings.localPath) + "/";
             const std::string name = record.strFileName;
             const std::string info = CompanionName(name, ToLowerText(m_settings.ecgExt), m_settings.infoExt);
@@ -483,7 +485,7 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
                 case_info_dev copy = record;
                 copy.strFileName = "case.aecg";
                 fingerprint = FileDigest(work.Path() + "case.aecg");
-                done = worker.ImportFile(work.Path(), copy, caseId, reason, &fileIsBad, nullptr, &fault);
+                done = worker.ImportFile(work.Path(), copy, caseId, reason, &fileIsBad, nullptr, &fault, &note);
                 if (done || fileIsBad) {
                     const std::string target =
                         (remoteDir.empty() ? std::string() : remoteDir) + "/" + (done ? "done" : "failed");
@@ -500,7 +502,7 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
         if (done) {
             ++result.imported;
             result.caseIds.push_back(caseId);
-            WriteLog("Import: case " + caseId + " made from " + which);
+            WriteLog("Import: case " + caseId + " made from " + which + (note.empty() ? "" : "; " + note));
         } else if (fileIsBad) {
             ++result.failed;
             result.setAside.push_back({record.strFileName, reason, caseId, fault, fingerprint});
@@ -510,7 +512,6 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
                     "Import: " + which + " left for the next pass: " + reason);
         }
     }
-    log.EndPass();
     say("", 0, 0);
     return result;
 }

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <new>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -306,19 +309,107 @@ std::string DescribeWriteFailure(const std::string& folder, uint64_t bytes, cons
 
 int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarget, const std::string& frankTarget,
                    int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
-                   std::string* why)
+                   std::string* why, std::vector<std::string>* leftOut)
 {
     CAecgDocument document;
     document.Load(sourcePath);
     return ImportAecgFile(document, wilsonTarget, frankTarget, targetBase, targetRate, targetUnitsPerMv, wilsonLeads,
-                          frankLeads, why);
+                          frankLeads, why, leftOut);
 }
 
 namespace {
 
+// A rate within this fraction of a whole number of samples per second is
+// taken as that number: an increment written to a few digits (0.0033333 s
+// for 300 a second) is off by less, while one off by more would stretch
+// the recording visibly (0.003 s is 333.3 a second; taken as 333, 10 s
+// would become 10.01 s).
+constexpr double kWholeRateTolerance = 1e-4;
+
+// The whole number of samples per second a rate stands for; 0 when none.
+int WholeRate(double rate_Hz)
+{
+    const double whole = std::round(rate_Hz);
+    return whole >= 1 && std::fabs(rate_Hz - whole) <= kWholeRateTolerance * whole ? static_cast<int>(whole) : 0;
+}
+
+std::string RateText(double rate_Hz)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", rate_Hz);
+    return text;
+}
+
+// The one whole sampling rate the document's increments give. Results: 0
+// with `rate`; -12 no increment, or one that is no time interval; -15 more
+// than one rate; -16 a rate that is no whole number of samples per second;
+// `detail` names the increments at fault.
+int SamplingRate(const std::vector<AecgIncrement>& increments, int& rate, std::string& detail)
+{
+    std::vector<const AecgIncrement*> rates; // the first increment of each rate
+    for (const AecgIncrement& increment : increments) {
+        if (increment.rate_Hz <= 0) {
+            detail = "the increment \"" + increment.written + "\" is no time interval";
+            return -12;
+        }
+        const auto same = [&](const AecgIncrement* seen) {
+            const int whole = WholeRate(seen->rate_Hz);
+            return whole != 0 ? whole == WholeRate(increment.rate_Hz)
+                              : std::fabs(seen->rate_Hz - increment.rate_Hz) <= kWholeRateTolerance * seen->rate_Hz;
+        };
+        if (std::none_of(rates.begin(), rates.end(), same))
+            rates.push_back(&increment);
+    }
+    if (rates.empty())
+        return -12;
+    const auto named = [](const AecgIncrement& increment) {
+        return RateText(increment.rate_Hz) + " a second (increment " + increment.written + ")";
+    };
+    if (rates.size() > 1) {
+        for (size_t k = 0; k < rates.size(); ++k)
+            detail += (k == 0 ? "" : k + 1 == rates.size() ? " and " : ", ") + named(*rates[k]);
+        return -15;
+    }
+    rate = WholeRate(rates.front()->rate_Hz);
+    if (rate == 0) {
+        detail = "the increment " + rates.front()->written + " gives " + RateText(rates.front()->rate_Hz) +
+                 " samples a second";
+        return -16;
+    }
+    return 0;
+}
+
+// Names the leads whose length differs from that of most leads; "" when
+// all are of one length.
+std::string UnequalLengths(const std::vector<const AecgLead*>& leads)
+{
+    std::map<size_t, size_t> lengths;
+    for (const AecgLead* lead : leads)
+        ++lengths[lead->samples.size()];
+    if (lengths.size() < 2)
+        return {};
+    const size_t common = std::max_element(lengths.begin(), lengths.end(), [](const auto& a, const auto& b) {
+                              return a.second < b.second;
+                          })->first;
+    std::string named;
+    size_t count = 0;
+    constexpr size_t kNamed = 6;
+    for (const AecgLead* lead : leads) {
+        if (lead->samples.size() == common || ++count > kNamed)
+            continue;
+        named += (named.empty() ? "lead " : ", lead ") + lead->code.substr(0, 40) + " has " +
+                 std::to_string(lead->samples.size()) + " samples";
+    }
+    if (count > kNamed)
+        named += " and " + std::to_string(count - kNamed) + " more leads differ";
+    return named + ", the other leads " + std::to_string(common);
+}
+
+// What ImportAecgFile does; with `write` false it checks everything and
+// writes nothing (the targets count only for being empty or not).
 int ImportAecgDocument(const CAecgDocument& document, const std::string& wilsonTarget, const std::string& frankTarget,
                        int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
-                       std::string* why)
+                       std::string* why, std::vector<std::string>* leftOut, bool write)
 {
     const auto fail = [&](int code, const std::string& detail) {
         if (why)
@@ -344,8 +435,37 @@ int ImportAecgDocument(const CAecgDocument& document, const std::string& wilsonT
         else
             return fail(-11, "lead " + lead.code.substr(0, 40));
     }
-    if (waves.rate < 1)
-        return fail(-12, {});
+    int rate = 0;
+    std::string detail;
+    if (const int r = SamplingRate(waves.increments, rate, detail); r != 0)
+        return fail(r, detail);
+    // A case holds the 12 standard leads, then V3R to V5R (15), then V7 to
+    // V9 (18), in table order: leads past the largest of these the document
+    // fills are left out, or the case would read them as the next layout's
+    // leads, or its channels interleaved wrong.
+    const auto filled = [&](int from, int to) {
+        return std::all_of(wilson.begin() + from, wilson.begin() + to, [](const AecgLead* l) { return l != nullptr; });
+    };
+    const int layout = !filled(0, 12) ? 0 : !filled(12, 15) ? 12 : !filled(15, 18) ? 15 : 18;
+    std::vector<std::string> dropped;
+    for (int i = layout; layout > 0 && i < kWilsonLeadCodeCount; ++i)
+        if (AecgLead*& lead = wilson[static_cast<size_t>(i)]; lead != nullptr) {
+            dropped.push_back(lead->code);
+            lead = nullptr;
+        }
+    if (frankTarget.empty())
+        for (const AecgLead* lead : frank)
+            if (lead)
+                dropped.push_back(lead->code);
+    // The leads of one sequence set share one time base: of unequal length
+    // they would be cut or padded without a word.
+    std::vector<const AecgLead*> stored;
+    for (const auto& [list, target] : {std::pair {&wilson, &wilsonTarget}, std::pair {&frank, &frankTarget}})
+        for (const AecgLead* lead : target->empty() ? std::vector<AecgLead*>() : *list)
+            if (lead)
+                stored.push_back(lead);
+    if (std::string unequal = UnequalLengths(stored); !unequal.empty())
+        return fail(-17, unequal);
     // A rate far below the target's multiplies the samples: the converted
     // recording must stay a case's sample file.
     for (const auto& [list, target] : {std::pair {&wilson, &wilsonTarget}, std::pair {&frank, &frankTarget}}) {
@@ -357,9 +477,9 @@ int ImportAecgDocument(const CAecgDocument& document, const std::string& wilsonT
             }
         if (n == 0)
             continue;
-        const uint64_t out = ConvertedFrameCount(frames, waves.rate, targetRate);
+        const uint64_t out = ConvertedFrameCount(frames, rate, targetRate);
         if (out > kMaxSampleFileBytes / 2 / n)
-            return fail(-13, "at " + std::to_string(waves.rate) + " samples per second its " + std::to_string(frames) +
+            return fail(-13, "at " + std::to_string(rate) + " samples per second its " + std::to_string(frames) +
                                  " samples a lead would become " + std::to_string(out) + " at " +
                                  std::to_string(targetRate) + ", over the " +
                                  std::to_string(kMaxSampleFileBytes >> 20) + " MiB of a case's sample file");
@@ -368,7 +488,7 @@ int ImportAecgDocument(const CAecgDocument& document, const std::string& wilsonT
         list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
         if (list.empty())
             return 0;
-        if (target.empty()) {
+        if (target.empty() || !write) {
             *count = static_cast<int>(list.size());
             return 0;
         }
@@ -382,7 +502,7 @@ int ImportAecgDocument(const CAecgDocument& document, const std::string& wilsonT
         // a second time interleaved.
         for (AecgLead* lead : list) {
             lead->samples.resize(frames);
-            lead->samples = ConvertSamples(std::move(lead->samples), targetBase, targetBase, targetRate, waves.rate,
+            lead->samples = ConvertSamples(std::move(lead->samples), targetBase, targetBase, targetRate, rate,
                                            targetUnitsPerMv, targetUnitsPerMv, 1);
         }
         const size_t outFrames = list.front()->samples.size();
@@ -427,18 +547,22 @@ int ImportAecgDocument(const CAecgDocument& document, const std::string& wilsonT
         *wilsonLeads = wilsonCount;
     if (frankCount && frankLeads)
         *frankLeads = frankCount;
+    if (leftOut)
+        *leftOut = std::move(dropped);
     return 0;
 }
 
 } // namespace
 
-int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarget, const std::string& frankTarget,
-                   int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
-                   std::string* why)
+namespace {
+
+int GuardedImport(const CAecgDocument& document, const std::string& wilsonTarget, const std::string& frankTarget,
+                  int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
+                  std::string* why, std::vector<std::string>* leftOut, bool write)
 {
     try {
         return ImportAecgDocument(document, wilsonTarget, frankTarget, targetBase, targetRate, targetUnitsPerMv,
-                                  wilsonLeads, frankLeads, why);
+                                  wilsonLeads, frankLeads, why, leftOut, write);
     } catch (const std::bad_alloc&) {
         // The samples are given back as the exception leaves.
         if (why)
@@ -447,20 +571,39 @@ int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarge
     }
 }
 
+} // namespace
+
+int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarget, const std::string& frankTarget,
+                   int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
+                   std::string* why, std::vector<std::string>* leftOut)
+{
+    return GuardedImport(document, wilsonTarget, frankTarget, targetBase, targetRate, targetUnitsPerMv, wilsonLeads,
+                         frankLeads, why, leftOut, true);
+}
+
+int CheckAecgImport(const CAecgDocument& document, bool wilsonTarget, bool frankTarget, int targetBase, int targetRate,
+                    float targetUnitsPerMv, int* wilsonLeads, int* frankLeads, std::string* why,
+                    std::vector<std::string>* leftOut)
+{
+    // Any text names a target: nothing is written.
+    return GuardedImport(document, wilsonTarget ? "ecg" : "", frankTarget ? "vcg" : "", targetBase, targetRate,
+                         targetUnitsPerMv, wilsonLeads, frankLeads, why, leftOut, false);
+}
+
 int ImportOtherDeviceFile(int dataType, int subType, const std::string& sourcePath, const std::string& wilsonTarget,
                           const std::string& frankTarget, int targetBase, int targetRate, float targetUnitsPerMv,
-                          int* wilsonLeads, int* frankLeads, std::string* why)
+                          int* wilsonLeads, int* frankLeads, std::string* why, std::vector<std::string>* leftOut)
 {
     CAecgDocument document;
     if (dataType == 0 && subType == 0)
         document.Load(sourcePath);
     return ImportOtherDeviceFile(dataType, subType, document, wilsonTarget, frankTarget, targetBase, targetRate,
-                                 targetUnitsPerMv, wilsonLeads, frankLeads, why);
+                                 targetUnitsPerMv, wilsonLeads, frankLeads, why, leftOut);
 }
 
 int ImportOtherDeviceFile(int dataType, int subType, const CAecgDocument& document, const std::string& wilsonTarget,
                           const std::string& frankTarget, int targetBase, int targetRate, float targetUnitsPerMv,
-                          int* wilsonLeads, int* frankLeads, std::string* why)
+                          int* wilsonLeads, int* frankLeads, std::string* why, std::vector<std::string>* leftOut)
 {
     if (dataType != 0 || subType != 0) {
         if (why)
@@ -468,5 +611,5 @@ int ImportOtherDeviceFile(int dataType, int subType, const CAecgDocument& docume
         return -100;
     }
     return ImportAecgFile(document, wilsonTarget, frankTarget, targetBase, targetRate, targetUnitsPerMv, wilsonLeads,
-                          frankLeads, why);
+                          frankLeads, why, leftOut);
 }

@@ -71,35 +71,51 @@ int CombineLeadFiles(const std::vector<std::string>& files, const std::string& t
 // Imports an HL7 aECG document into raw sample files: the Wilson leads in
 // table order into `wilsonTarget`, the Frank leads into `frankTarget` (an
 // empty Frank target drops them but still reports their count), converted
-// to `targetBase`, `targetRate` and `targetUnitsPerMv`. The leads are
-// combined in memory; only the targets are written (atomically). The
-// filters the document declares are recorded beside each target
+// to `targetBase`, `targetRate` and `targetUnitsPerMv`. The Wilson file
+// holds a case's lead layout: the 12 standard leads, with V3R to V5R 15,
+// with V7 to V9 as well 18; Wilson leads past the largest layout the
+// document fills, and Frank leads dropped, are named in `leftOut` (when
+// given). A document without all 12 standard leads gives what it has. The
+// leads are combined in memory; only the targets are written (atomically).
+// The filters the document declares are recorded beside each target
 // (SampleFilterRecord.h), so the analysis does not apply them again.
 // Results: 0; -1 .. -5 from the reader; -11 a lead whose code is not in the
-// tables or is given twice; -12 the document gives no sampling rate; -13 its
-// rate would make the converted recording larger than kMaxSampleFileBytes;
-// -14 (kAecgNoMemory) the memory to convert it could not be had; -32 /
-// -52 the Wilson / Frank target could not be written. `why`, when given,
-// says in words what failed (AecgImportResultText, with the element at
-// fault or "the disk is full").
+// tables or is given twice; -12 the document gives no sampling rate (or an
+// increment that is no time interval); -13 its rate would make the
+// converted recording larger than kMaxSampleFileBytes; -14 (kAecgNoMemory)
+// the memory to convert it could not be had; -15 its increments give more
+// than one rate; -16 its rate is not within 0.01 % of a whole number of
+// samples per second; -17 the leads to be stored are of unequal length;
+// -32 / -52 the Wilson / Frank target could not be written. `why`, when
+// given, says in words what failed (AecgImportResultText, with the leads,
+// rates or element at fault, or "the disk is full").
 int ImportAecgFile(const std::string& sourcePath, const std::string& wilsonTarget, const std::string& frankTarget,
                    int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
-                   std::string* why = nullptr);
+                   std::string* why = nullptr, std::vector<std::string>* leftOut = nullptr);
 
 // The same for a document already read (CAecgDocument): nothing is read
 // or parsed again.
 class CAecgDocument;
 int ImportAecgFile(const CAecgDocument& document, const std::string& wilsonTarget, const std::string& frankTarget,
                    int targetBase, int targetRate, float targetUnitsPerMv, int* wilsonLeads, int* frankLeads,
-                   std::string* why = nullptr);
+                   std::string* why = nullptr, std::vector<std::string>* leftOut = nullptr);
+
+// What ImportAecgFile would do with the document given a Wilson and a
+// Frank target (or none): every check and every result but the writing
+// ones, and nothing is written.
+int CheckAecgImport(const CAecgDocument& document, bool wilsonTarget, bool frankTarget, int targetBase, int targetRate,
+                    float targetUnitsPerMv, int* wilsonLeads, int* frankLeads, std::string* why = nullptr,
+                    std::vector<std::string>* leftOut = nullptr);
 
 // Data type 0, sub-type 0 is the HL7 aECG document; other kinds give -100.
 int ImportOtherDeviceFile(int dataType, int subType, const std::string& sourcePath, const std::string& wilsonTarget,
                           const std::string& frankTarget, int targetBase, int targetRate, float targetUnitsPerMv,
-                          int* wilsonLeads, int* frankLeads, std::string* why = nullptr);
+                          int* wilsonLeads, int* frankLeads, std::string* why = nullptr,
+                          std::vector<std::string>* leftOut = nullptr);
 int ImportOtherDeviceFile(int dataType, int subType, const CAecgDocument& document, const std::string& wilsonTarget,
                           const std::string& frankTarget, int targetBase, int targetRate, float targetUnitsPerMv,
-                          int* wilsonLeads, int* frankLeads, std::string* why = nullptr);
+                          int* wilsonLeads, int* frankLeads, std::string* why = nullptr,
+                          std::vector<std::string>* leftOut = nullptr);
 
 // Results: "the disk is full" when the folder's file system has less room
 // than `bytes`, else `error` (the text a failed write gave).

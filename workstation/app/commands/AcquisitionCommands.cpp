@@ -154,7 +154,7 @@ void JoinAcquisitionWindows(CommandWindows& windows)
         return RunFirmwareUpgradeDialog(app.GetMainFrame(), *app.m_cartLink);
     };
     windows.importDialog = [](CQuillon2App& app) {
-        CDlgDownloadCase dialog(nullptr, app.m_appDir, ImportSettings::FromStore(app.m_appDir));
+        CDlgDownloadCase dialog(nullptr, app.m_appDir, ImportSettings::FromStore(app.m_appDir), &app.m_importLog);
         dialog.onImported = [&app](const std::vector<std::string>&) {
             if (app.m_curModule == -1 && app.m_startFrame != nullptr)
                 app.m_startFrame->RefreshCaseList();

@@ -1,10 +1,12 @@
 #include "workstation/interchange/AecgCode.h"
+#include "workstation/interchange/AecgDocument.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
 
 #include <tinyxml2.h>
 
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -239,6 +241,86 @@ TEST(EarlyEnd, SaysWhatTheDocumentEndsIn)
     for (int k = 0; k <= TINYXML2_MAX_ELEMENT_DEPTH; ++k)
         deep += "<a>";
     EXPECT_EQ(DescribeEarlyEnd(deep), "") << "deeper than the parser goes: its own words hold";
+}
+
+// Reasons that did not say what is wrong: a UTF-16 or UTF-32 document was
+// "not well-formed XML: XML_ERROR_PARSING at line 1", a binary file that
+// begins with a zero byte "empty or blank", a PDF "ends early: the element
+// <<>", deep nesting "XML_ELEMENT_DEPTH_EXCEEDED at line 2", a pipe of the
+// name "not a regular file:: ...". Each says what the file is instead.
+TEST(XmlFaults, WhatTheFileIsInsteadIsSaid)
+{
+    const std::string xml = "<?xml version=\"1.0\"?>\n<AnnotatedECG/>\n";
+    // The text in UTF-16 or UTF-32, with or without a byte-order mark.
+    const auto wide = [&](bool utf32, bool big, bool mark) {
+        std::vector<unsigned> units;
+        if (mark)
+            units.push_back(0xFEFF);
+        for (char c : xml)
+            units.push_back(static_cast<unsigned char>(c));
+        const int width = utf32 ? 4 : 2;
+        std::string out;
+        for (unsigned u : units)
+            for (int b = 0; b < width; ++b)
+                out += static_cast<char>((u >> (8 * (big ? width - 1 - b : b))) & 0xFF);
+        return out;
+    };
+    std::string deep = "<AnnotatedECG>\n";
+    for (int k = 0; k < 600; ++k)
+        deep += "<component>";
+    const std::string tail = "the import reads XML in UTF-8, or in an ASCII-based encoding its declaration names "
+                             "(such as GBK)";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        XmlFault fault;
+        std::string said;
+    } cases[] = {
+        {"UTF-16, little-endian, marked", wide(false, false, true), XmlFault::Utf16,
+         "the document is UTF-16 text (little-endian, with a byte-order mark); " + tail},
+        {"UTF-16, big-endian, marked", wide(false, true, true), XmlFault::Utf16,
+         "the document is UTF-16 text (big-endian, with a byte-order mark); " + tail},
+        {"UTF-16, little-endian", wide(false, false, false), XmlFault::Utf16,
+         "the document is UTF-16 text (little-endian); " + tail},
+        {"UTF-16, big-endian", wide(false, true, false), XmlFault::Utf16,
+         "the document is UTF-16 text (big-endian); " + tail},
+        {"UTF-32, little-endian, marked", wide(true, false, true), XmlFault::Utf32,
+         "the document is UTF-32 text (little-endian, with a byte-order mark); " + tail},
+        {"UTF-32, big-endian", wide(true, true, false), XmlFault::Utf32,
+         "the document is UTF-32 text (big-endian); " + tail},
+        {"binary, a zero byte first", std::string("\0\x01\x02<AnnotatedECG/>", 18), XmlFault::Binary,
+         "the file holds binary data, not text: byte 1 is a zero byte"},
+        {"binary after some text", std::string("<AnnotatedECG>\0</AnnotatedECG>", 30), XmlFault::Binary,
+         "the file holds binary data, not text: byte 15 is a zero byte"},
+        {"a PDF", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", XmlFault::Pdf,
+         "the file is a PDF document, not XML: it begins with \"%PDF-1.4\""},
+        {"nested 600 deep", deep, XmlFault::TooDeep,
+         "its elements nest deeper than " + std::to_string(TINYXML2_MAX_ELEMENT_DEPTH) + " levels (at line 2)"},
+    };
+    TempFolder temp;
+    const std::string path = temp.Path() + "/a.aECG";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(path, c.bytes);
+        CAecgDocument document;
+        EXPECT_FALSE(document.Load(path));
+        EXPECT_EQ(document.Fault(), c.fault);
+        EXPECT_EQ(document.Problem(), c.said);
+    }
+    // Markup that is no XML name is malformed, not cut short.
+    EXPECT_EQ(DescribeEarlyEnd("<< /Type /Catalog >>\n<<"), "");
+
+    const std::string pipe = temp.Path() + "/pipe.aECG";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = temp.Path() + "/folder.aECG";
+    std::filesystem::create_directory(folder);
+    for (const auto& [name, said] :
+         {std::pair {pipe, "it is a named pipe, not a file"}, std::pair {folder, "it is a folder, not a file"}}) {
+        CAecgDocument document;
+        EXPECT_FALSE(document.Load(name));
+        EXPECT_EQ(document.Fault(), XmlFault::NotAFile);
+        EXPECT_EQ(document.Problem(), said);
+    }
 }
 
 } // namespace

@@ -252,6 +252,186 @@ TEST(AecgImport, LeadSetsAndForeignCodes)
     EXPECT_EQ(ImportAecgFile(doc, ecg, "", 2048, 1000, 444.444f, &wilson, &frank), -12);
 }
 
+// Digits that tell the leads apart: lead `code` holds 4 samples of its
+// own, its table index times 10 plus 1 to 4 (I 1 2 3 4, II 11 12 13 14 ...).
+std::string DigitsOf(const std::string& code, size_t samples = 4)
+{
+    const int w = WilsonLeadIndex(code);
+    const int index = w >= 0 ? w : 20 + FrankLeadIndex(code);
+    std::string digits;
+    for (size_t k = 1; k <= samples; ++k)
+        digits += (digits.empty() ? "" : " ") + std::to_string(index * 10 + static_cast<int>(k));
+    return digits;
+}
+
+// A document of these leads, given in reverse order, at 1000 a second.
+std::string LeadsDocument(const std::vector<std::string>& codes)
+{
+    std::vector<std::pair<std::string, std::string>> leads;
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        leads.emplace_back(*it, DigitsOf(*it));
+    return MiniAecg(leads, "0.001");
+}
+
+std::vector<std::string> Codes(std::initializer_list<const char*> extra, bool twelve = true)
+{
+    std::vector<std::string> codes = twelve ? TwelveLeadCodes() : std::vector<std::string>();
+    for (const char* name : extra)
+        codes.push_back(std::string("MDC_ECG_LEAD_") + name);
+    return codes;
+}
+
+// A document with the twelve standard leads and one more (V3R, V7), two or
+// four more came in as a 12-lead case whose sample file held 13, 14 or 16
+// channels: the analysis read its leads interleaved wrong. The sample file
+// holds exactly a case's layout (12; with V3R to V5R 15; with V7 to V9 as
+// well 18) in table order, whatever order the document gives them in; the
+// leads beyond it are named as left out. The 15-, 18- and 21-lead sets
+// (the last without a Frank target) come in as before.
+TEST(AecgImport, TheSampleFileHoldsExactlyTheCasesLayout)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> document;
+        std::vector<std::string> stored;  // table order
+        std::vector<std::string> leftOut; // table order, Wilson then Frank
+    } cases[] = {
+        {"12", Codes({}), Codes({}), {}},
+        {"12 + V3R", Codes({"V3R"}), Codes({}), Codes({"V3R"}, false)},
+        {"12 + V7 + V3R", Codes({"V7", "V3R"}), Codes({}), Codes({"V3R", "V7"}, false)},
+        {"12 + V7 to V9", Codes({"V7", "V8", "V9"}), Codes({}), Codes({"V7", "V8", "V9"}, false)},
+        {"12 + V3R, V4R, V7, V8", Codes({"V3R", "V4R", "V7", "V8"}), Codes({}),
+         Codes({"V3R", "V4R", "V7", "V8"}, false)},
+        {"15", Codes({"V3R", "V4R", "V5R"}), Codes({"V3R", "V4R", "V5R"}), {}},
+        {"15 + V7", Codes({"V3R", "V4R", "V5R", "V7"}), Codes({"V3R", "V4R", "V5R"}), Codes({"V7"}, false)},
+        {"18", Codes({"V3R", "V4R", "V5R", "V7", "V8", "V9"}), Codes({"V3R", "V4R", "V5R", "V7", "V8", "V9"}), {}},
+        {"21", Codes({"V3R", "V4R", "V5R", "V7", "V8", "V9", "X", "Y", "Z"}),
+         Codes({"V3R", "V4R", "V5R", "V7", "V8", "V9"}), Codes({"X", "Y", "Z"}, false)},
+    };
+    TempFolder temp;
+    const std::string doc = temp.Path() + "/a.aECG";
+    const std::string ecg = temp.Path() + "/ecg.kdx";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(doc, LeadsDocument(c.document));
+        std::filesystem::remove(ecg);
+        int wilson = 0, frank = 0;
+        std::vector<std::string> leftOut {"stale"};
+        std::string why;
+        // Baseline 0 and 1000 counts a millivolt: a count is a microvolt,
+        // the digit itself.
+        ASSERT_EQ(ImportAecgFile(doc, ecg, "", 0, 1000, 1000.0f, &wilson, &frank, &why, &leftOut), 0) << why;
+        EXPECT_EQ(wilson, static_cast<int>(c.stored.size()));
+        EXPECT_EQ(leftOut, c.leftOut);
+        std::vector<int16_t> expected;
+        for (size_t k = 0; k < 4; ++k)
+            for (const std::string& code : c.stored)
+                expected.push_back(static_cast<int16_t>(WilsonLeadIndex(code) * 10 + static_cast<int>(k) + 1));
+        EXPECT_EQ(ReadRaw(ecg), expected);
+    }
+}
+
+// A second time sequence at 0.002 s, or an increment inside one lead's
+// sequence, set every lead to 500 a second: a 10-s document became a 20-s
+// case. Increments of 2 s and 0.6667 s both came in as 1 a second. A
+// document of more than one rate, or of a rate that is no whole number of
+// samples a second, is refused naming the rates; one written to a few
+// digits short of a whole rate is that rate.
+TEST(AecgImport, OneWholeSamplingRateOrTheDocumentIsRefusedNamingIt)
+{
+    const std::string twelve = LeadsDocument(Codes({}));
+    const std::string time = "<increment value=\"0.001\" unit=\"s\"/></value>\n      </sequence></component>\n";
+    const auto withIncrement = [&](const std::string& increment) {
+        std::string text = twelve;
+        const size_t at = text.find("value=\"0.001\"");
+        text.replace(at, 13, "value=\"" + increment + "\"");
+        return text;
+    };
+    // A second time sequence after the first, and a lead that carries an
+    // increment of its own.
+    std::string secondTime = twelve;
+    const size_t end = secondTime.find(time) + time.size();
+    secondTime.insert(end, "      <component><sequence><code code=\"TIME_RELATIVE\"/><value xsi:type=\"GLIST_PQ\">"
+                           "<head value=\"0\" unit=\"s\"/><increment value=\"0.002\" unit=\"s\"/></value>"
+                           "</sequence></component>\n");
+    std::string leadIncrement = twelve;
+    const size_t v2 = leadIncrement.find("<origin", leadIncrement.find("MDC_ECG_LEAD_V2\""));
+    leadIncrement.insert(v2, "<increment value=\"2\" unit=\"ms\"/>");
+    struct Case {
+        const char* what;
+        std::string document;
+        int result;
+        std::string why; // "" when it comes in
+        size_t frames;   // at 1000 a second, per lead
+    } cases[] = {
+        {"a second time sequence", secondTime, -15,
+         "the document's leads are sampled at more than one rate: 1000 a second (increment 0.001 s) and 500 a "
+         "second (increment 0.002 s)",
+         0},
+        {"an increment inside a lead", leadIncrement, -15,
+         "the document's leads are sampled at more than one rate: 1000 a second (increment 0.001 s) and 500 a "
+         "second (increment 2 ms)",
+         0},
+        {"2 s", withIncrement("2"), -16,
+         "the document's sampling rate is no whole number of samples per second: the increment 2 s gives 0.5 "
+         "samples a second",
+         0},
+        {"0.6667 s", withIncrement("0.6667"), -16,
+         "the document's sampling rate is no whole number of samples per second: the increment 0.6667 s gives "
+         "1.49993 samples a second",
+         0},
+        {"0.003 s", withIncrement("0.003"), -16,
+         "the document's sampling rate is no whole number of samples per second: the increment 0.003 s gives "
+         "333.333 samples a second",
+         0},
+        {"0.0033333 s", withIncrement("0.0033333"), 0, "", 14}, // 300 a second: 4 frames to 1000 make 14
+        {"0.002 s", withIncrement("0.002"), 0, "", 8},
+        {"0.001 s", withIncrement("0.001"), 0, "", 4},
+    };
+    TempFolder temp;
+    const std::string doc = temp.Path() + "/a.aECG";
+    const std::string ecg = temp.Path() + "/ecg.kdx";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(doc, c.document);
+        std::filesystem::remove(ecg);
+        int wilson = 0, frank = 0;
+        std::string why;
+        EXPECT_EQ(ImportAecgFile(doc, ecg, "", 0, 1000, 1000.0f, &wilson, &frank, &why), c.result);
+        EXPECT_EQ(why, c.why);
+        if (c.result != 0) {
+            EXPECT_FALSE(std::filesystem::exists(ecg));
+            continue;
+        }
+        EXPECT_EQ(ReadRaw(ecg).size(), 12u * c.frames);
+    }
+}
+
+// Leads of unequal length were cut to the shortest without a word. The
+// document is refused naming the leads that differ and their lengths.
+TEST(AecgImport, LeadsOfUnequalLengthAreRefusedNamingThem)
+{
+    std::vector<std::pair<std::string, std::string>> leads;
+    for (const std::string& code : TwelveLeadCodes())
+        leads.emplace_back(code, DigitsOf(code, code == "MDC_ECG_LEAD_V2" ? 3 : code == "MDC_ECG_LEAD_AVL" ? 6 : 4));
+    TempFolder temp;
+    const std::string doc = temp.Path() + "/a.aECG";
+    WriteText(doc, MiniAecg(leads, "0.001"));
+    int wilson = 0, frank = 0;
+    std::string why;
+    EXPECT_EQ(ImportAecgFile(doc, temp.Path() + "/ecg.kdx", "", 0, 1000, 1000.0f, &wilson, &frank, &why), -17);
+    EXPECT_EQ(why, "the document's leads are of unequal length: lead MDC_ECG_LEAD_AVL has 6 samples, lead "
+                   "MDC_ECG_LEAD_V2 has 3 samples, the other leads 4");
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/ecg.kdx"));
+    // A lead the case leaves out does not count.
+    leads.clear();
+    for (const std::string& code : Codes({"V7"}))
+        leads.emplace_back(code, DigitsOf(code, code == "MDC_ECG_LEAD_V7" ? 9 : 4));
+    WriteText(doc, MiniAecg(leads, "0.001"));
+    EXPECT_EQ(ImportAecgFile(doc, temp.Path() + "/ecg.kdx", "", 0, 1000, 1000.0f, &wilson, &frank, &why), 0) << why;
+    EXPECT_EQ(ReadRaw(temp.Path() + "/ecg.kdx").size(), 48u);
+}
+
 TEST(PatientInfo, AgesAndTimes)
 {
     const auto date = [](int y, int m, int d) {

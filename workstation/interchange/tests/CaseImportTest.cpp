@@ -506,6 +506,96 @@ TEST_F(DriverTest, StampingAgainReplacesTheCode)
     EXPECT_EQ(out, "0000001\n");
 }
 
+// A real 10-s recording (LUDB 1) with a thirteenth lead, V3R, given first:
+// it came in as a 12-lead case whose sample file held 13 channels, and the
+// analysis read its leads interleaved wrong. It comes in as the twelve
+// leads it has, sample for sample, and V3R is named as left out, by
+// aecg_case and in the log of the import pass; so does one with V3R and V7.
+TEST_F(DriverTest, ARecordingWithLeadsPastTheCasesLayoutComesInAsItsTwelveLeads)
+{
+    const std::string recording = std::string(RECORDINGS_DIR) + "/001/ecg.kdx";
+    if (!fs::exists(recording))
+        GTEST_SKIP() << "real recordings not found beside the checkout (shared/data/ludb-dev)";
+    SetProgramFolder(temp.Path());
+    const std::string caseFolder = temp.Path() + "/cases/001";
+    fs::create_directories(caseFolder);
+    fs::copy_file(recording, caseFolder + "/ecg.kdx");
+    const std::string twelve = temp.Path() + "/001.aECG";
+    int status = 0;
+    std::string out = Run("export '" + caseFolder + "' '" + twelve + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    // The sequence of lead `from` again as lead `to`, before lead I.
+    const auto withLead = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t code = text.find("<code code=\"MDC_ECG_LEAD_" + from + "\"");
+        const size_t begin = text.rfind("<component>", code);
+        std::string copy = text.substr(begin, text.find("</component>", code) + 12 - begin);
+        copy.replace(copy.find("MDC_ECG_LEAD_" + from + "\""), 14 + from.size(), "MDC_ECG_LEAD_" + to + "\"");
+        const size_t first = text.rfind("<component>", text.find("<code code=\"MDC_ECG_LEAD_I\""));
+        return text.insert(first, copy + "\n");
+    };
+    const std::string file = source + "/001-13.aECG";
+    WriteText(file, withLead(ReadText(twelve), "V1", "V3R"));
+    out = Run("stamp '" + file + "'", &status);
+    ASSERT_EQ(status, 0) << "the import takes it, so the stamp does: " << out;
+    out = Run("import '" + file + "' '" + programDir + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "0000001\naecg_case: case 0000001: lead MDC_ECG_LEAD_V3R left out: the case holds the 12 leads "
+                   "I to V6\n");
+    ExpectSameSamples(ReadRaw(programDir + "Archive/0000001/ecg.kdx"), ReadRaw(recording), 12);
+    EXPECT_EQ(Row("0000001").SampleFasion, "10");
+
+    fs::remove(file);
+    WriteText(source + "/001-14.aECG", withLead(withLead(ReadText(twelve), "V6", "V7"), "V1", "V3R"));
+    ASSERT_TRUE(AddCaseInformation(source + "/001-14.aECG"));
+    ASSERT_EQ(StampAecgCode((source + "/001-14.aECG").c_str()), 1);
+    EXPECT_EQ(CCaseImporter(programDir, Local()).RunPass().caseIds, std::vector<std::string> {"0000002"});
+    ExpectSameSamples(ReadRaw(programDir + "Archive/0000002/ecg.kdx"), ReadRaw(recording), 12);
+    EXPECT_NE(ReadText(temp.Path() + "/log/Log.txt")
+                  .find("Import: case 0000002 made from file 001-14.aECG; leads MDC_ECG_LEAD_V3R, MDC_ECG_LEAD_V7 "
+                        "left out: the case holds the 12 leads I to V6"),
+              std::string::npos)
+        << ReadText(temp.Path() + "/log/Log.txt");
+    SetProgramFolder("");
+}
+
+// The stamp and the import agree: aecg_case stamps no document the import
+// refuses for its rates or its leads' lengths; it says the import's reason
+// and leaves the file as it was.
+TEST_F(DriverTest, TheStampRefusesWhatTheImportRefusesForItsRatesOrLengths)
+{
+    std::vector<std::pair<std::string, std::string>> leads;
+    for (const std::string& code : TwelveLeadCodes())
+        leads.emplace_back(code, code == "MDC_ECG_LEAD_V4" ? "1 2 3" : "1 2 3 4");
+    const std::string unequal = MiniAecg(leads, "0.001");
+    for (auto& lead : leads)
+        lead.second = "1 2 3 4";
+    std::string twoRates = MiniAecg(leads, "0.001");
+    twoRates.insert(twoRates.find("<origin", twoRates.find("MDC_ECG_LEAD_V5\"")), "<increment value=\"0.002\"/>");
+    const std::pair<std::string, std::string> cases[] = {
+        {unequal, "the document's leads are of unequal length: lead MDC_ECG_LEAD_V4 has 3 samples, the other leads 4"},
+        {twoRates, "the document's leads are sampled at more than one rate: 1000 a second (increment 0.001 s) and 500 "
+                   "a second (increment 0.002)"},
+        {MiniAecg(leads, "0.6667"), "the increment 0.6667 s gives 1.49993 samples a second"},
+    };
+    const std::string file = source + "/refused.aECG";
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(reason);
+        WriteText(file, text);
+        int status = 0;
+        std::string out = Run("stamp '" + file + "'", &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(out.find("aecg_case: cannot stamp " + file + ": conversion failed: "), std::string::npos) << out;
+        EXPECT_NE(out.find(reason), std::string::npos) << out;
+        EXPECT_EQ(ReadText(file), text) << "the file as it was";
+        ASSERT_TRUE(AddCaseInformation(file));
+        ASSERT_EQ(StampAecgCode(file.c_str()), 1);
+        out = Run("import '" + file + "' '" + programDir + "'", &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(out.find(reason), std::string::npos) << out;
+    }
+    EXPECT_EQ(Rows(), 0);
+}
+
 // Reasons that named only a count or the parser's code: a document that
 // lacks one lead's digits, scale or origin, or its whole sequence, was
 // refused as "only 11 Wilson leads"; one cut short as
@@ -541,9 +631,16 @@ TEST_F(DriverTest, RefusalsNameTheLeadAndWhatItLacks)
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(reason);
         WriteText(file, text);
+        // aecg_case stamps only what the import takes: it refuses with the
+        // import's reason and leaves the file as it was.
         int status = 0;
         std::string out = Run("stamp '" + file + "'", &status);
-        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(out.find(reason), std::string::npos) << out;
+        EXPECT_EQ(ReadText(file), text);
+        // Stamped as a cart stamps it, the import refuses it the same way.
+        ASSERT_TRUE(AddCaseInformation(file));
+        ASSERT_EQ(StampAecgCode(file.c_str()), 1);
         out = Run("import '" + file + "' '" + programDir + "'", &status);
         EXPECT_EQ(status, 1);
         EXPECT_NE(out.find(reason), std::string::npos) << out;

@@ -322,8 +322,8 @@ TEST_F(MemoryTest, ADocumentOfOnlyStartTagsIsRefusedWithinItsTextsMemory)
         CAecgDocument document;
         document.Load(file);
         std::fprintf(stderr, "%s\n", document.Problem().c_str());
-        return !document.IsLoaded() && document.Fault() == XmlFault::NotXml &&
-                       document.Problem().find("XML_ELEMENT_DEPTH_EXCEEDED") != std::string::npos
+        return !document.IsLoaded() && document.Fault() == XmlFault::TooDeep &&
+                       document.Problem().find("its elements nest deeper than") != std::string::npos
                    ? 0
                    : 1;
     };

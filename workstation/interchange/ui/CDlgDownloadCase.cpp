@@ -63,6 +63,17 @@ const char* FaultKey(ImportFault fault)
         return "IDS_TXT_IMPORTWHY12";
     case ImportFault::Download:
         return "IDS_TXT_IMPORTWHY13";
+    case ImportFault::Utf16:
+    case ImportFault::Utf32:
+        return "IDS_TXT_IMPORTWHY14";
+    case ImportFault::Binary:
+        return "IDS_TXT_IMPORTWHY15";
+    case ImportFault::Pdf:
+        return "IDS_TXT_IMPORTWHY16";
+    case ImportFault::TooDeep:
+        return "IDS_TXT_IMPORTWHY17";
+    case ImportFault::NotAFile:
+        return "IDS_TXT_IMPORTWHY18";
     case ImportFault::Other:
     case ImportFault::AlreadyImported:
         break;
@@ -75,9 +86,11 @@ constexpr int kSetAsideLines = 4;
 
 } // namespace
 
-CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, ImportSettings settings)
+CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, ImportSettings settings,
+                                   CSetAsideLog* logged)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8("选择病例文件"), wxDefaultPosition, wxSize(734, 396)),
-      m_programDir(std::move(programDir)), m_settings(std::move(settings)), m_columnTimer(this)
+      m_programDir(std::move(programDir)), m_settings(std::move(settings)), m_columnTimer(this),
+      m_logged(logged ? logged : &m_ownLog)
 {
     SetBackgroundColour(kBackground);
     // Children in the order of the language section's IDC keys. The list
@@ -152,6 +165,19 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
         else
             event.Skip();
     });
+    // GTK gives the keyboard to nobody when the control holding it is
+    // disabled (Refresh while it lists), and the dialog gets it back so
+    // when it is active again: Esc, like every key, then reached no window.
+    for (wxWindow* child : GetChildren())
+        child->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+            event.Skip();
+            CallAfter([this] { KeepKeyboard(); });
+        });
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive())
+            CallAfter([this] { KeepKeyboard(); });
+    });
     m_columnTimer.StartOnce(100);
 }
 
@@ -160,6 +186,16 @@ CDlgDownloadCase::~CDlgDownloadCase()
     m_worker.reset();
     if (m_listThread.joinable())
         m_listThread.join();
+}
+
+void CDlgDownloadCase::KeepKeyboard()
+{
+    if (!IsActive())
+        return;
+    for (const wxWindow* window = FindFocus(); window != nullptr; window = window->GetParent())
+        if (window == this)
+            return;
+    m_list->SetFocus();
 }
 
 std::string CDlgDownloadCase::Text(const char* key) const
@@ -173,7 +209,9 @@ std::string CDlgDownloadCase::SetAsideLine(const SetAsideFile& file) const
         return FillImportText(Text("IDC_TXT_DOWLOADTIP20"), {{"file", file.fileName}, {"case", file.caseId}});
     // The user's words in the interface's language; the detail as the
     // engine gives it after them.
-    const std::string reason = Text(FaultKey(file.fault)) + (file.reason.empty() ? "" : " (" + file.reason + ")");
+    const std::string words = FillImportText(Text(FaultKey(file.fault)),
+                                             {{"encoding", file.fault == ImportFault::Utf32 ? "UTF-32" : "UTF-16"}});
+    const std::string reason = words + (file.reason.empty() ? "" : " (" + file.reason + ")");
     return FillImportText(Text("IDC_TXT_DOWLOADTIP21"), {{"file", file.fileName}, {"reason", reason}});
 }
 
@@ -432,6 +470,7 @@ void CDlgDownloadCase::OnStartStop(wxCommandEvent&)
                 ShowHint(result.imported || result.failed ? Text("IDC_TXT_DOWLOADTIP19") : Text("IDC_TXT_DOWLOADTIP9"));
                 StartListing();
             });
-        });
+        },
+        m_logged);
     m_worker->Start(std::chrono::seconds(10));
 }

@@ -36,8 +36,11 @@ public:
     static constexpr int kIdHint = 1154;
     static constexpr int kIdStart = 1013;
 
-    // `programDir` ends in '/'; `settings` are the import settings in force.
-    CDlgDownloadCase(wxWindow* parent, std::string programDir, ImportSettings settings);
+    // `programDir` ends in '/'; `settings` are the import settings in force;
+    // `logged` is the program's record of the files set aside that were
+    // logged, so a file is logged once in the program's run however often
+    // the dialog is opened and started (without it, once while it is open).
+    CDlgDownloadCase(wxWindow* parent, std::string programDir, ImportSettings settings, CSetAsideLog* logged = nullptr);
     ~CDlgDownloadCase() override;
 
     // For tests and the caller: the rows shown and the running state.
@@ -68,6 +71,8 @@ private:
     void FitDateColumns();
     void SetColumnWidth(int column, int width);
     void StartListing();
+    // Gives the keyboard to the list when the active dialog has lost it.
+    void KeepKeyboard();
     void ShowHint(const std::string& text);
     void ShowSetAside(std::vector<SetAsideFile> files);
     std::string SetAsideLine(const SetAsideFile& file) const;
@@ -95,6 +100,9 @@ private:
     wxTextCtrl* m_setAsideText = nullptr;
     wxButton* m_btnStart = nullptr;
     wxTimer m_columnTimer;
+
+    CSetAsideLog m_ownLog;
+    CSetAsideLog* m_logged;
 
     std::thread m_listThread;
     std::unique_ptr<CAutoImportWorker> m_worker;

@@ -2,6 +2,7 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgExport.h"
+#include "platform/ProgramFolder.h"
 #include "workstation/interchange/CaseImport.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
 #include "workstation/interchange/ui/CDlgDownloadCase.h"
@@ -13,14 +14,18 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -39,6 +44,8 @@ struct ImporterDialog : ::testing::Test {
     wxCommandEvent click;
     // Called between making the dialog and showing it.
     std::function<void()> beforeShow;
+    // The program's record of the files set aside that were logged.
+    CSetAsideLog* logged = nullptr;
 
     void SetUp() override
     {
@@ -68,7 +75,7 @@ struct ImporterDialog : ::testing::Test {
     void Run(std::vector<std::function<bool()>> steps)
     {
         steps.insert(steps.begin(), [this] {
-            dialog = new CDlgDownloadCase(nullptr, programDir, settings);
+            dialog = new CDlgDownloadCase(nullptr, programDir, settings, logged);
             if (beforeShow)
                 beforeShow();
             dialog->Show();
@@ -566,6 +573,201 @@ TEST_F(ImporterDialog, NamesEverySetAsideFileHoweverMany)
             return true;
         },
     });
+}
+
+// In manual mode Stop, close, open again and Start logged every unchanged
+// file set aside once more: the record of what was logged went with the
+// dialog's import worker. It lives as long as the program (the one the
+// import timer's passes use): a file is logged once in a run, however
+// often the dialog is opened, started and stopped.
+TEST_F(ImporterDialog, AFileSetAsideIsLoggedOnceInTheProgramsRun)
+{
+    SetProgramFolder(temp.Path());
+    struct NoProgramFolder {
+        ~NoProgramFolder() { SetProgramFolder(""); }
+    } noProgramFolder;
+    for (int i = 1; i <= 3; ++i)
+        WriteText(source + "/foreign" + std::to_string(i) + ".aECG", "<Other/>");
+    CSetAsideLog program;
+    logged = &program;
+    const auto passShown = [&] {
+        return dialog->IsRunning() && !dialog->IsListing() &&
+               dialog->HintText().find("foreign3.aECG") != std::string::npos;
+    };
+    const auto startStop = [&] {
+        dialog->OnStartStop(click);
+        return true;
+    };
+    for (int opening = 0; opening < 2; ++opening)
+        Run({startStop, passShown, startStop, startStop, passShown, startStop});
+    const std::string log = ReadText(temp.Path() + "/log/Log.txt");
+    for (int i = 1; i <= 3; ++i) {
+        const std::string line = "Import: file foreign" + std::to_string(i) + ".aECG not taken";
+        size_t lines = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << line << "\n" << log;
+    }
+}
+
+// The reasons said what the parser met, not what the file is: a UTF-16
+// document "not well-formed XML: XML_ERROR_PARSING at line 1", a binary
+// file "empty or blank", a PDF "ends early: the element <<>", deep nesting
+// "XML_ELEMENT_DEPTH_EXCEEDED at line 2", a pipe "not a regular file::".
+// Each line says in the user's words, in the interface's language, what
+// the file is.
+TEST_F(ImporterDialog, EachReasonSaysWhatTheFileIsInTheInterfacesLanguage)
+{
+    fs::remove(source + "/Case1.aECG");
+    fs::remove(source + "/Case2.aECG");
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("<?xml version=\"1.0\"?>\n<AnnotatedECG/>\n"))
+        utf16 += std::string {c, '\0'};
+    std::string deep = "<AnnotatedECG>\n";
+    for (int k = 0; k < 600; ++k)
+        deep += "<component>";
+    WriteText(source + "/wide.aECG", utf16);
+    WriteText(source + "/binary.aECG", std::string("\0\x01\x02\x03", 4));
+    WriteText(source + "/report.aECG", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
+    WriteText(source + "/deep.aECG", deep);
+    ASSERT_EQ(mkfifo((source + "/pipe.aECG").c_str(), 0600), 0);
+    const std::pair<const char*, const char*> files[] = {
+        {"wide.aECG", "IDS_TXT_IMPORTWHY14"},   {"binary.aECG", "IDS_TXT_IMPORTWHY15"},
+        {"report.aECG", "IDS_TXT_IMPORTWHY16"}, {"deep.aECG", "IDS_TXT_IMPORTWHY17"},
+        {"pipe.aECG", "IDS_TXT_IMPORTWHY18"},
+    };
+    struct EnglishAgain {
+        ~EnglishAgain() { g_language.Load("English"); }
+    } englishAgain;
+    for (const std::string language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        std::string text;
+        Run({
+            [&] {
+                dialog->OnRefresh(click);
+                return true;
+            },
+            [&] { return !dialog->IsListing() && dialog->HintText().find("pipe.aECG") != std::string::npos; },
+            [&] {
+                text = dialog->HintText();
+                SaveScreenshot(dialog, "interchange-importer-reasons-" + language + ".png");
+                return true;
+            },
+        });
+        for (const auto& [file, key] : files) {
+            std::string words = g_language.GetString(key);
+            ASSERT_FALSE(words.empty()) << key;
+            const size_t at = words.find("{encoding}");
+            if (at != std::string::npos)
+                words.replace(at, 10, "UTF-16");
+            const std::string line = text.substr(text.find(file), text.find('\n', text.find(file)) - text.find(file));
+            EXPECT_NE(line.find(words), std::string::npos) << line;
+            EXPECT_EQ(line.find("XML_"), std::string::npos) << line;
+            EXPECT_EQ(line.find("::"), std::string::npos) << line;
+        }
+        if (language == "English")
+            EXPECT_NE(
+                text.find("Set aside: report.aECG, cannot be imported: the file is a PDF document, not an HL7 aECG "
+                          "document (the file is a PDF document, not XML: it begins with \"%PDF-1.4\")"),
+                std::string::npos)
+                << text;
+    }
+}
+
+// Notes the message boxes the dialog shows.
+struct BoxWatch : wxModalDialogHook {
+    int opened = 0;
+    int closed = 0;
+    BoxWatch() { Register(); }
+    ~BoxWatch() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        if (dynamic_cast<wxMessageDialogBase*>(dialog) != nullptr)
+            ++opened;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        if (dynamic_cast<wxMessageDialogBase*>(dialog) != nullptr)
+            ++closed;
+    }
+};
+
+// Esc did nothing after Refresh (English 3 of 3, Chinese 1 of 1): the
+// button clicked had the keyboard and was disabled while the folder was
+// listed, and GTK gave the keyboard to nobody. Esc, pressed through the
+// toolkit as a user presses it, ends the dialog whatever held the
+// keyboard; also after Start without a folder, whose message box takes
+// the keyboard for a while.
+TEST_F(ImporterDialog, EscEndsItAfterRefreshAndAfterStartWithoutAFolder)
+{
+    struct EnglishAgain {
+        ~EnglishAgain() { g_language.Load("English"); }
+    } englishAgain;
+    struct Case {
+        const char* what;
+        int button;
+        bool withFolder;
+    };
+    const Case cases[] = {
+        {"after Refresh", CDlgDownloadCase::kIdRefresh, true},
+        {"after Start without a folder", CDlgDownloadCase::kIdStart, false},
+    };
+    for (const std::string language : {"English", "Chinese"}) {
+        ASSERT_GT(g_language.Load(language), 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(language + ", " + c.what);
+            ImportSettings chosen = settings;
+            if (!c.withFolder)
+                chosen.localPath.clear();
+            CDlgDownloadCase modal(nullptr, programDir, chosen);
+            BoxWatch boxes;
+            wxUIActionSimulator input;
+            // Each step waits for its moment, tried again every 200 ms.
+            const std::vector<std::function<bool()>> steps = {
+                [&] { return modal.IsShown() && modal.Header()->GetColumns().size() == 7; },
+                [&] {
+                    // The button clicked with the mouse, as a user does.
+                    const wxWindow* button = modal.FindWindow(c.button);
+                    input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+                    input.MouseClick();
+                    return true;
+                },
+                [&] { return c.withFolder ? !modal.IsListing() && modal.CaseFiles().size() == 2 : boxes.opened == 1; },
+                [&] {
+                    if (!c.withFolder)
+                        input.Char(WXK_RETURN); // the message box's OK
+                    return true;
+                },
+                [&] { return boxes.closed == boxes.opened; },
+                [&] {
+                    input.MouseMove(modal.GetScreenRect().GetPosition() + wxPoint(40, 40));
+                    input.Char(WXK_ESCAPE);
+                    return true;
+                },
+            };
+            size_t next = 0;
+            wxTimer pace;
+            pace.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                if (next < steps.size() && steps[next]())
+                    ++next;
+            });
+            // Ends a dialog the key did not end, so the test fails instead
+            // of waiting for ever.
+            wxTimer rescue;
+            rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { modal.EndModal(wxID_OK); });
+            modal.CallAfter([&] {
+                pace.Start(200);
+                rescue.StartOnce(30000);
+            });
+            EXPECT_EQ(modal.ShowModal(), wxID_CANCEL);
+            EXPECT_EQ(next, steps.size()) << "step " << next << " never came true";
+            EXPECT_EQ(boxes.opened, c.withFolder ? 0 : 1);
+            pace.Stop();
+            rescue.Stop();
+        }
+    }
 }
 
 } // namespace
