@@ -24,9 +24,10 @@ public:
     static constexpr int kClockPeriod_ms = 1000;
     static constexpr int kAutoImportPeriod_ms = 10000;
     static constexpr int kProgressPaneWidth_px = 300;
-    // The frame shrinks no further than this (or the screen, when smaller).
-    static constexpr int kMinWidth_px = 800;
-    static constexpr int kMinHeight_px = 560;
+    // The frame shrinks no further than this (or the screen, when smaller):
+    // the least at which every module shows its fields and labels whole.
+    static constexpr int kMinWidth_px = 940;
+    static constexpr int kMinHeight_px = 630;
 
     // Where the frame opens before it is maximised: the screen's work area.
     static wxRect InitialRect();

@@ -9,7 +9,12 @@
 //
 // Also: System Settings opens centred on the main window, the first time
 // after start-up too; the Express Task commands either run when chosen
-// during the review or are not offered, and none runs later.
+// during the review or are not offered, and none runs later; with the main
+// window at its smallest size (which fits the screen with its frame), every
+// module shows each of its parts whole: controls at their least size and
+// clear of each other, fields, choices and tabs as wide as their texts, and
+// the labels its panes draw inside them and clear of each other
+// (build/test-artifacts/smallest-<language>-module-<name>.png).
 //
 // What went wrong before: Database Management asked for 1100x720 and,
 // opened first after start-up, came up 1098 pixels wide at the screen's
@@ -17,7 +22,9 @@
 // cut off; a stored backup folder's note, one line long, widened System
 // Settings to the screen's width; System Settings lay wherever the window
 // manager put it; the start page's Express Task items, chosen during the
-// review, did nothing.
+// review, did nothing; at the smallest size HRT cut its HR label to "HI",
+// showed its HR and Beat fields at no width and its risk rows only down to
+// TO, and FCG drew the names of its lead scores over each other.
 #include "platform/ProgramFolder.h"
 #include "workstation/acquisition/ui/CDlgSelSmpType.h"
 #include "workstation/acquisition/ui/CUpgrade.h"
@@ -184,7 +191,11 @@ struct WindowCase {
 
 class WindowTrial {
 public:
-    WindowTrial(const std::string& language, ModalWatch& watch) : m_language(language), m_watch(watch) {}
+    // Pictures go to <prefix>-<language>-<name>.png; with `whole` every
+    // part of each window is checked to show whole as well.
+    WindowTrial(const std::string& language, ModalWatch& watch, const std::string& prefix = "fit", bool whole = false)
+        : m_language(language), m_watch(watch), m_prefix(prefix), m_whole(whole)
+    {}
 
     // The steps that open `window`, check it on each page, save its
     // pictures and close it.
@@ -256,23 +267,31 @@ public:
     Steps& StepsToRun() { return m_steps; }
 
 private:
-    // Checks the window where the window manager shows it and saves it as
-    // fit-<language>-<name>.png.
+    // Checks the window where the window manager shows it and saves its
+    // picture.
     void Check(wxWindow* top, const std::string& what, const std::string& name) const
     {
         const ManagedRect managed = FindManagedRect(dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(top)));
         ASSERT_TRUE(managed.found) << what << " is not on the screen";
         ExpectWindowFits(top, managed.outer, managed.inner, what);
+        if (m_whole) {
+            // What the window draws itself is checked as it is drawn now.
+            top->Refresh();
+            top->Update();
+            ExpectPartsWhole(top, what);
+        }
         const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
         fs::create_directories(folder);
         wxRect rect = managed.outer;
         rect.Intersect(wxRect(0, 0, kWidth, kHeight));
         EXPECT_TRUE(GrabScreenRect(rect).SaveFile(
-            wxString::FromUTF8(folder + "/fit-" + m_language + "-" + name + ".png"), wxBITMAP_TYPE_PNG));
+            wxString::FromUTF8(folder + "/" + m_prefix + "-" + m_language + "-" + name + ".png"), wxBITMAP_TYPE_PNG));
     }
 
     std::string m_language;
     ModalWatch& m_watch;
+    std::string m_prefix;
+    bool m_whole;
     Steps m_steps;
 };
 
@@ -482,6 +501,49 @@ void RunEveryWindow(const std::string& language)
     running.Run(trial.StepsToRun());
 }
 
+// Every module of the Analysis menu on the case with the main window at its
+// smallest size: the size fits the screen's work area with the window
+// manager's frame, and each module shows every control and label whole,
+// on every page of its tabs, the texts its panes draw as well.
+void RunModulesAtSmallestSize(const std::string& language)
+{
+    RunningProgram running(language);
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    CMainFrame* frame = app.GetMainFrame();
+    ModalWatch watch;
+    WindowTrial trial(language, watch, "smallest", true);
+    Steps& steps = trial.StepsToRun();
+    const wxSize smallest = frame->GetMinSize();
+    steps.push_back(Do([frame] { frame->Maximize(false); }));
+    steps.push_back(Until("the main window restored", [frame] { return !frame->IsMaximized(); }));
+    steps.push_back(Do([frame, smallest] { frame->SetSize(wxRect(ScreenWorkArea().GetPosition(), smallest)); }));
+    steps.push_back(Until("the main window at its smallest size",
+                          [frame, smallest] { return !frame->IsMaximized() && frame->GetSize() == smallest; }));
+    steps.push_back(Do([frame, language] {
+        const ManagedRect managed = FindManagedRect(frame);
+        ASSERT_TRUE(managed.found);
+        EXPECT_TRUE(ScreenWorkArea().Contains(managed.outer))
+            << language << ": the smallest main window is " << RectText(managed.outer) << " with its frame";
+    }));
+    const auto mainFrame = [&app]() -> wxWindow* { return app.GetMainFrame(); };
+    const auto document = [&app]() -> wxWindow* { return OpenDocument(app) != nullptr ? app.GetMainFrame() : nullptr; };
+    const auto closeDocument = [&app](wxWindow*) {
+        if (wxDocument* doc = OpenDocument(app))
+            app.GetDocManager()->CloseDocument(doc);
+    };
+    const std::pair<int, const char*> modules[] = {
+        {40181, "fcg"},   {40182, "hfecg"}, {40183, "qt"},    {40184, "hrv"}, {40185, "st-level"}, {40186, "hrt"},
+        {40187, "pmecg"}, {40188, "twa"},   {40189, "saecg"}, {40190, "vcg"}, {40191, "tvcg"},
+    };
+    for (const auto& [number, name] : modules)
+        trial.Add({std::string("module-") + name,
+                   [&app, number = number] { SendMenuCommand(app, ModuleCommand(number)); }, document, closeDocument,
+                   mainFrame});
+    steps.push_back(Do([frame, smallest] { EXPECT_EQ(frame->GetSize(), smallest) << "the main window changed size"; }));
+    running.Run(steps);
+}
+
 // The centre of a rectangle.
 wxPoint Centre(const wxRect& rect)
 {
@@ -615,6 +677,18 @@ TEST(WindowsAt1024x768, EveryWindowFitsInEnglish)
 TEST(WindowsAt1024x768, EveryWindowFitsInChinese)
 {
     EXPECT_ON_OWN_SCREEN(RunEveryWindow("Chinese"));
+}
+
+// HRT cut its HR label and its risk rows and lost its HR and Beat fields;
+// FCG drew its lead scores' names over each other.
+TEST(WindowsAt1024x768, EveryModuleShowsWholeAtTheSmallestSizeInEnglish)
+{
+    EXPECT_ON_OWN_SCREEN(RunModulesAtSmallestSize("English"));
+}
+
+TEST(WindowsAt1024x768, EveryModuleShowsWholeAtTheSmallestSizeInChinese)
+{
+    EXPECT_ON_OWN_SCREEN(RunModulesAtSmallestSize("Chinese"));
 }
 
 // It opened the width of the screen, or at the screen's top-left corner.

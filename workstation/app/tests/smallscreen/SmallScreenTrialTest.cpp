@@ -338,10 +338,10 @@ TEST(SmallScreen, NewUserReachesEveryCommandAt1024x768)
         stage("restore and resize"),
         // Restored, the frame is smaller than the screen and can be sized.
         Do([&] { frame->Maximize(false); }),
-        Do([&] { frame->SetSize(wxRect(40, 30, 900, 650)); }),
+        Do([&] { frame->SetSize(wxRect(30, 20, 960, 680)); }),
         Do([&] {
             EXPECT_FALSE(frame->IsMaximized());
-            EXPECT_EQ(frame->GetSize(), wxSize(900, 650));
+            EXPECT_EQ(frame->GetSize(), wxSize(960, 680));
             frame->Maximize(true);
         }),
         Do([&] { EXPECT_TRUE(frame->IsMaximized()); }),

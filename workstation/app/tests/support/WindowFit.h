@@ -6,15 +6,21 @@
 // label has the room its text needs. The window tests of the whole program
 // use these checks on each window they open.
 
+#include "workstation/core/ui/CDrawnTexts.h"
+
 #include <wx/anybutton.h>
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/control.h>
 #include <wx/display.h>
+#include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/scrolwin.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
 #include <gtest/gtest.h>
@@ -116,6 +122,117 @@ inline int ExpectWindowFits(wxWindow* top, const wxRect& outer, const wxRect& in
         }
     };
     walk(top, wxRect(screen).Intersect(inner));
+    return checked;
+}
+
+// The room a tab of a notebook takes beside its text (the theme's padding
+// on either side), and the strip of tabs beside its tabs.
+constexpr int kTabPadding_px = 32;
+constexpr int kTabStripEnds_px = 16;
+
+// The room a label's text needs in height.
+inline int NeededLabelHeight(wxWindow* label)
+{
+    if (dynamic_cast<wxAnyButton*>(label) == nullptr)
+        return label->GetBestSize().y;
+    return label->GetTextExtent(wxControl::RemoveMnemonics(label->GetLabel())).y;
+}
+
+// Where a control shows: a static box where the layout put it (the toolkit
+// reports its place below its title but its whole height).
+inline wxRect ShownRect(wxWindow* window)
+{
+    if (dynamic_cast<wxStaticBox*>(window) != nullptr && window->GetParent() != nullptr)
+        return wxRect(window->GetParent()->ClientToScreen(window->GetPosition()), window->GetSize());
+    return window->GetScreenRect();
+}
+
+// Beyond ExpectWindowFits: every part shown inside `top` shows whole. No
+// control is shown at no size or below the least size it was given, no
+// control lies over a sibling (a static box over the controls it frames
+// aside), every label is as high as its text, every one-line text field
+// as wide as the text it holds, every choice as wide as its entries, every
+// notebook as wide as its tabs, and every text a window drew itself
+// (CDrawnTexts) lies inside that window, clear of its other texts.
+// Results: how many parts were checked.
+inline int ExpectPartsWhole(wxWindow* top, const std::string& what)
+{
+    int checked = 0;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
+        std::vector<wxWindow*> shown;
+        for (wxWindow* child : parent->GetChildren())
+            if (!child->IsTopLevel() && child->IsShown())
+                shown.push_back(child);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            wxWindow* child = shown[i];
+            const wxRect area = ShownRect(child);
+            ++checked;
+            EXPECT_TRUE(area.width > 0 && area.height > 0)
+                << what << ": " << Describe(child) << " is shown at " << RectText(area);
+            // A window given the least size it can show its contents in.
+            const wxSize least = child->GetMinSize();
+            EXPECT_TRUE(area.width >= least.x && area.height >= least.y)
+                << what << ": " << Describe(child) << " is shown at " << RectText(area) << ", it needs " << least.x
+                << "x" << least.y;
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                wxWindow* other = shown[j];
+                const wxRect otherArea = ShownRect(other);
+                const bool framed = (dynamic_cast<wxStaticBox*>(child) != nullptr && area.Contains(otherArea)) ||
+                                    (dynamic_cast<wxStaticBox*>(other) != nullptr && otherArea.Contains(area));
+                EXPECT_TRUE(framed || !wxRect(area).Deflate(1).Intersects(wxRect(otherArea).Deflate(1)))
+                    << what << ": " << Describe(child) << " at " << RectText(area) << " lies over " << Describe(other)
+                    << " at " << RectText(otherArea);
+            }
+            if (IsLabel(child) && !child->GetLabel().empty()) {
+                EXPECT_GE(area.height, NeededLabelHeight(child))
+                    << what << ": " << Describe(child) << " is " << area.height << " high, its text needs "
+                    << NeededLabelHeight(child);
+            }
+            if (auto* field = dynamic_cast<wxTextCtrl*>(child); field != nullptr && !field->IsMultiLine()) {
+                const wxString value = field->GetValue();
+                const int needed = field->GetSizeFromTextSize(field->GetTextExtent(value).x).x;
+                EXPECT_TRUE(value.empty() || area.width >= needed)
+                    << what << ": " << Describe(child) << " is " << area.width << " wide, \"" << value.utf8_string()
+                    << "\" needs " << needed;
+            }
+            if (auto* tabs = dynamic_cast<wxNotebook*>(child)) {
+                // The toolkit scrolls tabs that do not fit in a row and cuts
+                // the ones at the ends: every tab's text and its padding.
+                int needed = kTabStripEnds_px;
+                for (size_t page = 0; page < tabs->GetPageCount(); ++page)
+                    needed += tabs->GetTextExtent(tabs->GetPageText(page)).x + kTabPadding_px;
+                EXPECT_GE(area.width, needed)
+                    << what << ": " << Describe(child) << " is " << area.width << " wide, its tabs need " << needed;
+            }
+            if (auto* choice = dynamic_cast<wxChoice*>(child);
+                choice != nullptr && dynamic_cast<wxComboBox*>(child) == nullptr) {
+                EXPECT_GE(area.width, choice->GetBestSize().x)
+                    << what << ": " << Describe(child) << " is " << area.width << " wide, its entries need "
+                    << choice->GetBestSize().x;
+            }
+            if (const auto* drawn = dynamic_cast<const CDrawnTexts*>(child)) {
+                // What a scrolled window draws beyond its edge the user
+                // scrolls to.
+                const bool scrolls = dynamic_cast<wxScrollHelperBase*>(child) != nullptr;
+                const wxRect client(child->GetClientSize());
+                const std::vector<DrawnText>& texts = drawn->DrawnTexts();
+                for (size_t t = 0; t < texts.size(); ++t) {
+                    ++checked;
+                    EXPECT_TRUE(scrolls || client.Contains(texts[t].rect))
+                        << what << ": \"" << texts[t].text.utf8_string() << "\" drawn at " << RectText(texts[t].rect)
+                        << " in " << Describe(child) << ", which shows " << RectText(client);
+                    for (size_t u = t + 1; u < texts.size(); ++u)
+                        EXPECT_FALSE(texts[t].rect.Intersects(texts[u].rect))
+                            << what << ": \"" << texts[t].text.utf8_string() << "\" drawn at "
+                            << RectText(texts[t].rect) << " over \"" << texts[u].text.utf8_string() << "\" at "
+                            << RectText(texts[u].rect) << " in " << Describe(child);
+                }
+            }
+            if (HoldsOwnControls(child))
+                walk(child);
+        }
+    };
+    walk(top);
     return checked;
 }
 

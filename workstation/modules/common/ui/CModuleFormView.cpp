@@ -34,7 +34,12 @@ namespace {
 
 using Store = CSystemSettingStore;
 
+// The command column's width where the form has room for it, and its share
+// of a narrower form: below that it gives way to the module's panes, down
+// to what its own buttons need.
 constexpr int kCommandColumnWidth_px = 290;
+constexpr int kCommandColumnShare_percent = 29;
+constexpr int kConclusionLeastHeight_px = 72;
 
 } // namespace
 
@@ -43,12 +48,21 @@ CModuleFormView::CModuleFormView(wxWindow* parent, CModuleHost& host, const Modu
     : wxPanel(parent, wxID_ANY), m_host(host), m_module(module), m_leadCount(leadCount)
 {
     m_content = new wxPanel(this, wxID_ANY);
-    auto* column = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(kCommandColumnWidth_px, -1));
-    CreateCommandColumn(column, options);
+    m_column = new wxPanel(this, wxID_ANY);
+    CreateCommandColumn(m_column, options);
+    m_columnNeeds_px = m_column->GetSizer()->CalcMin().x;
+    // Until the form has its size, as wide as where it has room.
+    m_column->SetMinSize(wxSize(ColumnWidth(kCommandColumnWidth_px * 100 / kCommandColumnShare_percent + 100), -1));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_content, 1, wxEXPAND);
-    sizer->Add(column, 0, wxEXPAND | wxLEFT, 4);
+    sizer->Add(m_column, 0, wxEXPAND | wxLEFT, 4);
     SetSizer(sizer);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        const int width = ColumnWidth(event.GetSize().x);
+        if (m_column->GetMinSize().x != width)
+            m_column->SetMinSize(wxSize(width, -1));
+        event.Skip(); // the sizer lays the form out
+    });
 
     Bind(
         EVT_USER_MESSAGE,
@@ -68,6 +82,20 @@ CModuleFormView::~CModuleFormView()
         dialog->Hide();
         dialog->SetReceiver(nullptr);
     }
+}
+
+void CModuleFormView::AddAboveCommands(wxWindow* window, int flags)
+{
+    wxSizer* sizer = m_column->GetSizer();
+    sizer->Insert(m_aboveCommands++, window, 0, flags, 2);
+    m_columnNeeds_px = sizer->CalcMin().x;
+    m_column->SetMinSize(wxSize(ColumnWidth(GetSize().x), -1));
+    Layout();
+}
+
+int CModuleFormView::ColumnWidth(int formWidth) const
+{
+    return std::max(m_columnNeeds_px, std::min(kCommandColumnWidth_px, formWidth * kCommandColumnShare_percent / 100));
 }
 
 wxString CModuleFormView::Text(const char* key, const char* english) const
@@ -93,6 +121,10 @@ void CModuleFormView::CreateCommandColumn(wxWindow* column, const ModuleFormOpti
         box->Add(m_conclusion, 1, wxEXPAND | wxALL, 2);
         m_terms = new CGlossaryCombo(owner, kIdTerms, m_host.ProgramFolder());
         m_terms->LoadGlossary();
+        // The text and the terms take the column's width; the buttons set it.
+        // The text takes the column's height left over, a few lines at least.
+        m_conclusion->SetMinSize(wxSize(1, kConclusionLeastHeight_px));
+        m_terms->SetMinSize(wxSize(1, -1));
         box->Add(m_terms, 0, wxEXPAND | wxALL, 2);
         auto* terms = new wxGridSizer(2, 2, 2, 2);
         wxButton* insert = button(owner, kIdInsert, "IDS_TXT_INSERTTERM", "Insert");
@@ -219,7 +251,7 @@ void CModuleFormView::PlaceWordDialog()
     // Left of the command column, as high as the form.
     const wxRect form = GetScreenRect();
     const int width = dialog->GetSize().x;
-    dialog->SetSize(form.GetRight() - kCommandColumnWidth_px - width, form.y, width, form.height);
+    dialog->SetSize(form.GetRight() - m_column->GetSize().x - width, form.y, width, form.height);
     if (!m_module.treePosFile.empty())
         RestoreWindowTreePos(m_host.ProgramFolder() + m_module.treePosFile, dialog);
     const std::string termFile = g_language.GetString("IDS_TXT_FILENAME");

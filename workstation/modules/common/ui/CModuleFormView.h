@@ -8,7 +8,8 @@
 // one of the user's own templates), Send where the module shows it, and
 // Close. The module's own panes go into ContentPanel(); the commands sit
 // in a column on the right, so that everything stays reachable at
-// 1024 x 768.
+// 1024 x 768. The column gives way to the panes in a narrow form, down to
+// what its buttons need.
 //
 // A module derives from it and implements GatherReport, which gives the
 // job the pages (and template boxes) of what the view shows.
@@ -62,6 +63,11 @@ public:
 
     // Where the module puts its own panes.
     wxPanel* ContentPanel() const { return m_content; }
+    // The command column, parent of what a module adds above the commands.
+    wxPanel* CommandColumn() const { return m_column; }
+    // Puts a window made in the command column above the column's commands
+    // (FCG's axis wheel), the column at least as wide as it needs.
+    void AddAboveCommands(wxWindow* window, int flags);
 
     std::string GetConclusion() const;
     void SetConclusion(const std::string& text);
@@ -136,6 +142,8 @@ protected:
 
 private:
     void CreateCommandColumn(wxWindow* column, const ModuleFormOptions& options);
+    // The command column's width in a form `formWidth` wide.
+    int ColumnWidth(int formWidth) const;
     int Ask(const wxString& text, long style);
     // Asks when the conclusion is too long for the page. Results: true to go on.
     bool ConfirmConclusion(const ModuleReportJob& job);
@@ -154,6 +162,9 @@ private:
     const ModuleDescriptor& m_module;
     int m_leadCount;
     wxPanel* m_content = nullptr;
+    wxPanel* m_column = nullptr;
+    int m_columnNeeds_px = 0;   // what the column's buttons need
+    size_t m_aboveCommands = 0; // windows the module put above them
     wxTextCtrl* m_conclusion = nullptr;
     CGlossaryCombo* m_terms = nullptr;
     wxButton* m_printStyle = nullptr;

@@ -14,6 +14,7 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
+#include <wx/wrapsizer.h>
 
 #include <algorithm>
 
@@ -50,9 +51,9 @@ void CVLPFormView::CreatePanes()
 {
     wxPanel* content = ContentPanel();
     // The module's commands in a row above the panes, in the order of the
-    // dialog section's keys.
+    // dialog section's keys; a narrow form takes them over further rows.
     auto* commands = new wxPanel(content, wxID_ANY);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* row = new wxWrapSizer(wxHORIZONTAL, wxREMOVE_LEADING_SPACES);
     struct Command {
         int id;
         const char* english;
@@ -64,7 +65,7 @@ void CVLPFormView::CreatePanes()
                             {kIdDiagnose, "Diagnose"}};
     for (const Command& c : list) {
         auto* button = new wxButton(commands, c.id, c.english, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-        row->Add(button, 0, wxRIGHT, 3);
+        row->Add(button, 0, wxRIGHT | wxBOTTOM, 3);
     }
     commands->SetSizer(row);
     TranslateDialog(commands, "IDD_VLP_FORM");

@@ -308,6 +308,7 @@ void CVLPWaveView::Draw(wxDC& dc)
     dc.SetBackground(wxBrush(grey));
     dc.Clear();
     m_noteLines.clear();
+    ForgetDrawnTexts();
     const CSaecgRecording& recording = m_form.Recording();
     if (recording.SampleCount() == 0) {
         m_noteLines = DrawNoFrankNote(dc, wxRect(GetClientSize()));
@@ -322,24 +323,36 @@ void CVLPWaveView::Draw(wxDC& dc)
     const int b = (h - 2 * (h / 4)) / 3;
     const wxPen selected(wxColour(255, 255, 255), 1);
     const wxPen excluded(wxColour(100, 100, 100), 1);
-    dc.SetFont(PaneFont(12, false));
+    const wxRect client(GetClientSize());
+    // The lead names in the type that fits a lane (the time keeps its own);
+    // lanes too low for any leave them out.
+    int namePixels = 12;
+    dc.SetFont(PaneFont(namePixels, false));
+    while (namePixels > 8 && dc.GetTextExtent("Ch.X").y > b)
+        dc.SetFont(PaneFont(--namePixels, false));
+    const wxFont nameFont = dc.GetFont();
+    const wxFont timeFont = PaneFont(12, false);
     for (int row = 0; row < kRows; ++row) {
         const int rowTop = row * h;
         const int64_t rowFirst = pageFirst + int64_t {row} * W;
         const int inRow = static_cast<int>(std::clamp<int64_t>(m_nColumnsRead - int64_t {row} * W, 0, W));
         if (inRow <= 0)
             continue;
-        // Lead names and the row's start time in the left margin.
+        // The row's start time and the lead names in the left margin.
         dc.SetTextForeground(wxColour(0, 255, 255));
-        for (int k = 0; k < 3; ++k) {
-            const wxString name = LeadName(k, true);
-            const int y = rowTop + ((2 * k + 1) * b) / 2 + top;
-            dc.DrawText(name, kLeftMargin / 2 - dc.GetTextExtent(name).x / 2, y - 6);
-        }
         const int64_t secs = rowFirst * CSaecgRecording::kSamplesPerColumn / 1000;
         const wxString time = wxString::Format("%02d:%02d:%02d", static_cast<int>(secs / 3600),
                                                static_cast<int>(secs % 3600 / 60), static_cast<int>(secs % 60));
-        dc.DrawText(time, kLeftMargin / 2 - dc.GetTextExtent(time).x / 2, rowTop + 2);
+        dc.SetFont(timeFont);
+        DrawKeptText(dc, time, kLeftMargin / 2 - dc.GetTextExtent(time).x / 2, rowTop + 2);
+        dc.SetFont(nameFont);
+        for (int k = 0; k < 3; ++k) {
+            const wxString name = LeadName(k, true);
+            const wxSize extent = dc.GetTextExtent(name);
+            const int y = rowTop + ((2 * k + 1) * b) / 2 + top;
+            DrawTextIfClear(dc, name, kLeftMargin / 2 - extent.x / 2, y - extent.y / 2, client);
+        }
+        dc.SetFont(timeFont);
 
         // Whether each column's beat is selected, then each lead as runs of
         // one pen (a run shares its first point with the one before).
@@ -382,6 +395,9 @@ void CVLPWaveView::Draw(wxDC& dc)
         const int row = static_cast<int>((centre - pageFirst) / W);
         const int x = kLeftMargin + static_cast<int>(centre - rowStart) - t.x / 2;
         const int y = row * h + 18 - t.y;
+        // A label with no room beside its neighbour is left out.
+        if (!IsClear(wxRect(x, y, t.x, t.y), client))
+            continue;
         const bool on = i < flags.size() && flags[i] != 0;
         if (static_cast<int>(i) == m_nCurBeat) {
             dc.SetBrush(wxBrush(wxColour(255, 255, 0)));
@@ -391,7 +407,7 @@ void CVLPWaveView::Draw(wxDC& dc)
         dc.SetTextForeground(on ? wxColour(0, 160, 0) : wxColour(100, 100, 100));
         if (static_cast<int>(i) != m_nCurBeat)
             dc.SetTextForeground(on ? wxColour(0, 255, 0) : wxColour(140, 140, 140));
-        dc.DrawText(label, x, y);
+        DrawKeptText(dc, label, x, y);
     }
     dc.SetPen(wxPen(wxColour(90, 90, 90), 1));
     for (int row = 1; row < kRows; ++row)

@@ -6,6 +6,8 @@
 // compute it; a change they make (beat selection, marks, filter, gain,
 // window start) goes to the form, which computes once and refreshes them.
 
+#include "workstation/core/ui/CDrawnTexts.h"
+
 #include <wx/window.h>
 
 class wxDC;
@@ -56,7 +58,7 @@ private:
 // ones grey, above each beat the RR interval that ends at it. A click on a
 // beat toggles it. Only the columns of the shown page are read, once per
 // page (or size).
-class CVLPWaveView : public wxWindow {
+class CVLPWaveView : public wxWindow, public CDrawnTexts {
 public:
     static constexpr int kLeftMargin = 70;
     static constexpr int kRightMargin = 10;

@@ -30,6 +30,9 @@ namespace {
 
 using Store = CSystemSettingStore;
 
+// Result rows the list shows at the least (with its header).
+constexpr int kLeastResultRows = 3;
+
 constexpr const char* kRowKeys[10][2] = {
     {"IDS_QT_ROW0", "Max QT"}, {"IDS_QT_ROW1", "Min QT"},  {"IDS_QT_ROW2", "Average QT"}, {"IDS_QT_ROW3", "QTd"},
     {"IDS_QT_ROW4", "QTcd"},   {"IDS_QT_ROW5", "Max QTc"}, {"IDS_QT_ROW6", "Min QTc"},    {"IDS_QT_ROW7", "QTc"},
@@ -83,6 +86,11 @@ CQtForm::CQtForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& mo
     m_results->AppendColumn(QtStleText("IDS_TXT_013", "Value"), wxLIST_FORMAT_LEFT, CQTColorView::kWidth_px / 2);
     for (int i = 0; i < 10; ++i)
         m_results->InsertItem(i, QtStleText(kRowKeys[i][0], kRowKeys[i][1]));
+    // The list takes the column's height below the map; a low form shows
+    // its first rows and scrolls to the others.
+    wxRect row;
+    const int rowHeight = m_results->GetItemRect(0, row) ? row.height : 24;
+    m_results->SetMinSize(wxSize(CQTColorView::kWidth_px, rowHeight * (kLeastResultRows + 1) + 8));
     right->Add(m_results, 1, wxEXPAND | wxTOP, 4);
     middle->Add(right, 0, wxEXPAND | wxLEFT, 4);
 

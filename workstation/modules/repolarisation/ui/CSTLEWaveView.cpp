@@ -222,6 +222,7 @@ void CSTLEWaveView::OnPaint(wxPaintEvent&)
 
 void CSTLEWaveView::Draw(wxDC& dc)
 {
+    ForgetDrawnTexts();
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
     const wxRect left = LeftArea();
@@ -261,16 +262,18 @@ void CSTLEWaveView::DrawScales(wxDC& dc, const wxRect& left, const wxRect& trend
         if (e + 1 < m_visible && m_firstLead + e + 1 < m_leads)
             dc.DrawLine(trend.x, trend.y + static_cast<int>((2 * e + 2) * h), trend.GetRight(),
                         trend.y + static_cast<int>((2 * e + 2) * h));
+        // The lead's name at the top of its band; the scale's values give
+        // way to it, and to each other in a low band.
+        dc.SetFont(large);
+        DrawKeptText(dc, g_leadNames[m_firstLead + e], left.GetRight() + 3, trend.y + static_cast<int>(2 * e * h) + 1);
         dc.SetFont(small);
         for (int k = 0; k <= 4; ++k) {
             const int y = zero + static_cast<int>((2 - k) * t);
             dc.DrawLine(trend.x - 3, y, trend.x, y);
             const wxString label = wxString::Format("%d", k - 2);
-            dc.DrawText(label, trend.x - 4 - dc.GetTextExtent(label).x, y - dc.GetCharHeight() / 2);
+            const wxSize extent = dc.GetTextExtent(label);
+            DrawTextIfClear(dc, label, trend.x - 4 - extent.x, y - extent.y / 2, wxRect(GetClientSize()));
         }
-        // The lead's name at the top of its band, clear of the scale.
-        dc.SetFont(large);
-        dc.DrawText(g_leadNames[m_firstLead + e], left.GetRight() + 3, trend.y + static_cast<int>(2 * e * h) + 1);
     }
     dc.SetPen(wxPen(wxColour(100, 100, 100), 1, wxPENSTYLE_DOT_DASH));
     for (int zero : m_bandCentres)
@@ -337,13 +340,28 @@ void CSTLEWaveView::DrawBox(wxDC& dc, const wxRect& box, int lead)
             dc.DrawLines(static_cast<int>(points.size()), points.data());
         return points;
     };
+    // A beat's time and its ST level in a row, the level ending inside the
+    // box; below the time where the box is too narrow for both (above it
+    // with `up`).
+    const auto timeAndLevel = [&](const wxString& time, const wxString& level, int y, bool up) {
+        const int timeX = box.x + w / 30;
+        const wxSize timeSize = dc.GetTextExtent(time), levelSize = dc.GetTextExtent(level);
+        DrawKeptText(dc, time, timeX, y);
+        int levelX = std::min(box.x + w / 3 + 20, box.GetRight() - 2 - levelSize.x);
+        int levelY = y;
+        if (levelX < timeX + timeSize.x + 4) {
+            levelX = timeX;
+            levelY = up ? y - levelSize.y : y + timeSize.y;
+        }
+        DrawKeptText(dc, level, levelX, levelY);
+    };
     if (m_compare >= 0) {
         const StBeatBox compare = LoadStBeatBox(m_paths, m_leads, m_compare, lead);
         if (compare.ok) {
             dc.SetTextForeground(wxColour(0, 255, 255));
-            const int y = box.GetBottom() - w / 10;
-            dc.DrawText(FormatHms(compare.position / 1000), box.x + w / 30, y);
-            dc.DrawText(wxString::Format("ST:%3d", compare.level_uV), box.x + w / 3 + 20, y);
+            const wxString time = FormatHms(compare.position / 1000);
+            timeAndLevel(time, wxString::Format("ST:%3d", compare.level_uV),
+                         std::min(box.GetBottom() - w / 10, box.GetBottom() + 1 - dc.GetTextExtent(time).y), true);
             trace(compare, wxColour(0, 255, 255), false);
         }
     }
@@ -351,9 +369,10 @@ void CSTLEWaveView::DrawBox(wxDC& dc, const wxRect& box, int lead)
     if (!beat.ok)
         return;
     dc.SetTextForeground(wxColour(250, 250, 250));
-    dc.DrawText(g_leadNames[lead], box.x + w / 30, box.y + w / 30);
-    dc.DrawText(FormatHms(beat.position / 1000), box.x + w / 30, box.y + w / 10 + 4);
-    dc.DrawText(wxString::Format("ST:%3d uV", beat.level_uV), box.x + w / 3 + 20, box.y + w / 10 + 4);
+    const wxString name = g_leadNames[lead];
+    DrawKeptText(dc, name, box.x + w / 30, box.y + w / 30);
+    timeAndLevel(FormatHms(beat.position / 1000), wxString::Format("ST:%3d uV", beat.level_uV),
+                 std::max(box.y + w / 10 + 4, box.y + w / 30 + dc.GetTextExtent(name).y), false);
     const std::vector<wxPoint> points = trace(beat, wxColour(250, 250, 250), true);
     // The baseline point, the J point and the ST point.
     dc.SetPen(wxPen(wxColour(0, 250, 0), 1));

@@ -5,11 +5,12 @@
 // blue from +100 uV, red below -100 uV, green between), one pixel column a
 // beat, one page of beats at a time; at the left four boxes each showing
 // one lead of the cursor beat by its own wave points (with the baseline,
-// J and ST points) and, when set, a compare beat. It reads the case files
-// on every paint and shows any message only after the paint, once per
-// condition.
+// J and ST points) and, when set, a compare beat; a low band leaves out the
+// scale values it has no room for. It reads the case files on every paint
+// and shows any message only after the paint, once per condition.
 
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/ui/CDrawnTexts.h"
 #include "workstation/modules/repolarisation/StLevels.h"
 
 #include <wx/window.h>
@@ -17,7 +18,7 @@
 #include <functional>
 #include <string>
 
-class CSTLEWaveView : public wxWindow {
+class CSTLEWaveView : public wxWindow, public CDrawnTexts {
 public:
     static constexpr int kNoCompare = -2;
     enum : int { kIdSetCompare = 40085, kIdDeleteCompare = 40086, kIdFirstLead = 32806 };

@@ -2,6 +2,7 @@
 
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/core/UserMessages.h"
+#include "workstation/modules/common/ui/CFlowGridSizer.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/modules/repolarisation/StLevels.h"
 #include "workstation/modules/repolarisation/ui/CSTLEWaveView.h"
@@ -44,12 +45,16 @@ CStleForm::CStleForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor
     : CModuleFormView(parent, host, module, leadCount, StleFormOptions(module))
 {
     wxPanel* content = ContentPanel();
-    auto* info = new wxFlexGridSizer(2, 8, 2, 4);
+    // Four read-outs a row where the form has room, fewer where it has not;
+    // each name ends at its field.
+    auto* info = new CFlowGridSizer(4, 2, 4);
     for (int i = 0; i < 7; ++i) {
-        info->Add(new wxStaticText(content, wxID_ANY, QtStleText(kReadOutKeys[i][0], kReadOutKeys[i][1])), 0,
-                  wxALIGN_CENTRE_VERTICAL | wxALIGN_RIGHT);
+        auto* pair = new wxBoxSizer(wxHORIZONTAL);
+        pair->Add(new wxStaticText(content, wxID_ANY, QtStleText(kReadOutKeys[i][0], kReadOutKeys[i][1])), 0,
+                  wxALIGN_CENTRE_VERTICAL | wxRIGHT, 4);
         m_readOuts[i] = new wxTextCtrl(content, wxID_ANY, wxString(), wxDefaultPosition, wxSize(84, -1), wxTE_READONLY);
-        info->Add(m_readOuts[i], 0, wxEXPAND);
+        pair->Add(m_readOuts[i], 0, wxALIGN_CENTRE_VERTICAL);
+        info->Add(pair, 0, wxALIGN_RIGHT);
     }
     m_tabs = new wxNotebook(content, kIdTabs, wxDefaultPosition, wxDefaultSize, wxNB_TOP);
     m_tabs->AddPage(new wxPanel(m_tabs, wxID_ANY, wxDefaultPosition, wxSize(1, 1)), PageTabText(0), true);
@@ -67,7 +72,7 @@ CStleForm::CStleForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor
             m_leadScroll->Bind(type, scroll);
     }
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(info, 0, wxALL, 2);
+    sizer->Add(info, 0, wxEXPAND | wxALL, 2);
     sizer->Add(m_tabs, 0, wxEXPAND | wxTOP, 2);
     sizer->Add(trendRow, 1, wxEXPAND);
     content->SetSizer(sizer);

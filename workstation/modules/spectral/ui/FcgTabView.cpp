@@ -45,16 +45,6 @@ wxColour ScoreColour(int c)
                    : wxColour(255, static_cast<unsigned char>(std::clamp(511 - c, 0, 255)), 0);
 }
 
-void CentredText(wxDC& dc, const wxString& text, int x, int y)
-{
-    dc.DrawText(text, x - dc.GetTextExtent(text).x / 2, y);
-}
-
-void RightText(wxDC& dc, const wxString& text, int x, int y)
-{
-    dc.DrawText(text, x - dc.GetTextExtent(text).x, y);
-}
-
 } // namespace
 
 CFcgTabView::CFcgTabView(wxWindow* parent, CFcgSpectra& spectra, int tab)
@@ -77,6 +67,16 @@ CFcgTabView::CFcgTabView(wxWindow* parent, CFcgSpectra& spectra, int tab)
         fcg_view::kFirstLeadCommand + fcg_view::kLeadCommandCount - 1);
 }
 
+void CFcgTabView::CentredText(wxDC& dc, const wxString& text, int x, int y)
+{
+    DrawKeptText(dc, text, x - dc.GetTextExtent(text).x / 2, y);
+}
+
+void CFcgTabView::RightText(wxDC& dc, const wxString& text, int x, int y)
+{
+    DrawKeptText(dc, text, x - dc.GetTextExtent(text).x, y);
+}
+
 void CFcgTabView::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
@@ -85,6 +85,7 @@ void CFcgTabView::OnPaint(wxPaintEvent&)
 
 void CFcgTabView::Draw(wxDC& dc)
 {
+    ForgetDrawnTexts();
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
     const wxRect client = GetClientRect();
@@ -113,13 +114,34 @@ void CFcgTabView::DrawMessage(wxDC& dc, const wxRect& client, const wxString& te
 
 // --- Tab 0: scores on the lead circles ---------------------------------
 
+namespace {
+
+// Score rows in a block `height` high whose names are `textHeight` high:
+// 23 pixels where there is room, fewer where there is not.
+int ScoreRowHeight(int height, int textHeight)
+{
+    return std::clamp((height - (5 + textHeight + 13)) / 13, 1, 23);
+}
+
+} // namespace
+
 void CFcgTabView::DrawScores(wxDC& dc, const wxRect& client)
 {
+    constexpr int kBlockGap = 10;
     const wxRect area = wxRect(client).Deflate(5);
-    const wxRect top(area.x, area.y, area.width, client.height / 2 - 5 - area.y);
-    const wxRect bottom(area.x, client.height / 2 + 5, area.width, area.GetBottom() - (client.height / 2 + 5));
-    DrawScorePanel(dc, top, 1);
-    DrawScorePanel(dc, bottom, 0);
+    dc.SetFont(SmallFont());
+    const int textHeight = dc.GetCharHeight();
+    // The limb-lead block over the chest-lead block while each block's rows
+    // are as high as their names; side by side where they are not.
+    const int half = (area.height - kBlockGap) / 2;
+    if (ScoreRowHeight(half, textHeight) >= textHeight) {
+        DrawScorePanel(dc, wxRect(area.x, area.y, area.width, half), 1);
+        DrawScorePanel(dc, wxRect(area.x, area.GetBottom() + 1 - half, area.width, half), 0);
+    } else {
+        const int width = (area.width - kBlockGap) / 2;
+        DrawScorePanel(dc, wxRect(area.x, area.y, width, area.height), 1);
+        DrawScorePanel(dc, wxRect(area.GetRight() + 1 - width, area.y, width, area.height), 0);
+    }
 }
 
 void CFcgTabView::DrawScorePanel(wxDC& dc, const wxRect& panel, int block)
@@ -130,51 +152,60 @@ void CFcgTabView::DrawScorePanel(wxDC& dc, const wxRect& panel, int block)
     dc.DrawRectangle(panel);
     dc.SetFont(SmallFont());
     const int tmH = dc.GetCharHeight();
-    const int x0 = panel.x + 30, y0 = panel.y + 5;
-    constexpr int kColumns = 445;
-    int rowHeight = 23, barHeight = 16;
-    if (y0 + 13 * rowHeight + tmH + 13 > panel.GetBottom()) {
-        rowHeight = std::max(1, (panel.height - (5 + tmH + 13)) / 13);
-        barHeight = std::max(1, rowHeight - rowHeight / 3);
-    }
+    const int first = block == 1 ? 13 : 0;
+    int names = 0;
+    for (int r = 0; r < 13; ++r)
+        names = std::max(names, dc.GetTextExtent(kFcgFindingNames[first + r]).x);
+    const int x0 = panel.x + names + 9, y0 = panel.y + 5;
+    // The colour scale and the bars span 445 columns where the block has
+    // room, fewer where it has not; a column stands for the same score.
+    constexpr int kScaleColumns = 445;
+    constexpr int kLamp_px = 14;
+    const int columns = std::clamp(panel.GetRight() - x0 - kLamp_px - 10, 40, kScaleColumns);
+    const auto scale = [columns](int i) { return i * kScaleColumns / columns; };
+    const int rowHeight = ScoreRowHeight(panel.height, tmH);
+    const int barHeight = std::max(1, rowHeight < 23 ? rowHeight - rowHeight / 3 : 16);
     dc.SetPen(*wxTRANSPARENT_PEN);
-    for (int i = 0; i < kColumns; ++i) {
-        dc.SetBrush(wxBrush(ScoreColour(50 + i)));
+    for (int i = 0; i < columns; ++i) {
+        dc.SetBrush(wxBrush(ScoreColour(50 + scale(i))));
         dc.DrawRectangle(x0 + i, y0 + tmH, 1, 13);
     }
     const CCalcFcg& calc = Calc();
-    const int first = block == 1 ? 13 : 0;
     for (int r = 0; r < 13; ++r) {
         const int lead = kFcgFindingLeads[first + r];
         const bool scored = lead < calc.m_nLeads && calc.m_bScored[static_cast<size_t>(lead)];
         const int score = scored ? calc.m_nScore[static_cast<size_t>(lead)] : 0;
         const int rowY = y0 + tmH + 15 + r * rowHeight;
-        for (int i = 0; i < kColumns; i += 4) {
-            dc.SetBrush(wxBrush(ScoreColour(i < score * 208 / 50.0 ? 50 + i : 0)));
+        for (int i = 0; i < columns; i += 4) {
+            dc.SetBrush(wxBrush(ScoreColour(scale(i) < score * 208 / 50.0 ? 50 + scale(i) : 0)));
             dc.DrawRectangle(x0 + i, rowY, 2, barHeight);
         }
         const int labelY = y0 + tmH + 13 + r * rowHeight;
         if (m_spectra.parameterFile && scored) {
             dc.SetBrush(score > CCalcFcg::kAbnormalScore ? *wxRED_BRUSH : *wxGREEN_BRUSH);
-            dc.DrawEllipse(x0 + kColumns + 4, labelY + 2, std::min(14, rowHeight), std::min(14, rowHeight));
+            dc.DrawEllipse(x0 + columns + 4, labelY + 2, std::min(kLamp_px, rowHeight), std::min(kLamp_px, rowHeight));
         } else {
             // A lead without a score shows no lamp: nothing to judge it by.
             dc.SetTextForeground(kGrid);
-            dc.DrawText("--", x0 + kColumns + 4, labelY);
+            DrawKeptText(dc, "--", x0 + columns + 4, labelY);
         }
         dc.SetTextForeground(*wxWHITE);
         RightText(dc, kFcgFindingNames[first + r], x0 - 3, labelY);
     }
     dc.SetTextForeground(*wxWHITE);
-    RightText(dc, FcgText("IDS_TXT_066", "Normal"), x0 + 111, y0 - 3);
-    RightText(dc, FcgText("IDS_TXT_067", "Abnormal"), x0 + 333, y0 - 3);
+    const auto heading = [&](const wxString& text, int right) {
+        RightText(dc, text, std::max(right, panel.x + 2 + dc.GetTextExtent(text).x), y0 - 3);
+    };
+    heading(FcgText("IDS_TXT_066", "Normal"), x0 + 111 * columns / kScaleColumns);
+    heading(FcgText("IDS_TXT_067", "Abnormal"), x0 + 333 * columns / kScaleColumns);
 
-    // The circle the rows stand for, right of the lamps.
-    const int pictureLeft = x0 + kColumns + 25;
+    // The circle the rows stand for, right of the lamps, where its names
+    // have room around it.
+    const int pictureLeft = x0 + columns + 25;
     const int side = std::min(panel.GetRight() - pictureLeft - 8, panel.height - 40);
-    if (side < 40)
-        return;
     const int cx = pictureLeft + side / 2, cy = panel.y + panel.height / 2 + 10, radius = side * 2 / 5;
+    if (radius < names * 3 / 2 + 4)
+        return;
     dc.SetFont(BoldFont());
     dc.SetTextForeground(kLightBlue);
     CentredText(dc, FcgText("IDS_TXT_068", "Lead order"), cx, std::max(panel.y + 2, cy - radius - 40));
@@ -194,8 +225,8 @@ void CFcgTabView::DrawScorePanel(wxDC& dc, const wxRect& panel, int block)
         dc.SetTextForeground(!scored ? kGrid : abnormal ? *wxRED : *wxGREEN);
         const wxString name = kFcgFindingNames[first + i];
         const wxSize extent = dc.GetTextExtent(name);
-        dc.DrawText(name, cx + static_cast<int>(std::cos(rad) * (radius + 14)) - extent.x / 2,
-                    cy + static_cast<int>(std::sin(rad) * (radius + 10)) - extent.y / 2);
+        DrawKeptText(dc, name, cx + static_cast<int>(std::cos(rad) * (radius + 14)) - extent.x / 2,
+                     cy + static_cast<int>(std::sin(rad) * (radius + 10)) - extent.y / 2);
     }
     dc.DrawCircle(cx, cy, radius);
 }
@@ -281,7 +312,7 @@ void CFcgTabView::DrawPair(wxDC& dc, const wxRect& client)
         dc.SetTextForeground(wxColour(200, 255, 200));
         dc.SetBackgroundMode(wxSOLID);
         dc.SetTextBackground(*wxBLACK);
-        dc.DrawText(m_readout, x0 + 10, plotTop - 20);
+        DrawKeptText(dc, m_readout, x0 + 10, plotTop - 20);
         dc.SetBackgroundMode(wxTRANSPARENT);
     }
 
@@ -328,13 +359,13 @@ void CFcgTabView::DrawPanel(wxDC& dc, const wxRect& panel, const float* data, in
         const int x = x0 + i * (x1 - x0) / 25;
         dc.DrawLine(x, base, x, base + (i % 5 == 0 ? 8 : 3));
         if ((kind == 1 || kind == 2) && i % 5 == 0)
-            dc.DrawText(wxString::Format("%d", i), x + 5 - 4, base + 8);
+            DrawKeptText(dc, wxString::Format("%d", i), x + 5 - 4, base + 8);
     }
     if (kind == 1 || kind == 2)
-        dc.DrawText("Hz", x1 + 10, base - 5);
+        DrawKeptText(dc, "Hz", x1 + 10, base - 5);
     dc.SetFont(BoldFont());
     dc.SetTextForeground(wxColour(150, 200, 255));
-    dc.DrawText(caption, panel.x + 5, panel.y + 3);
+    DrawKeptText(dc, caption, panel.x + 5, panel.y + 3);
     if (!m_spectra.parameterFile || data == nullptr || count <= 0)
         return;
     const int span = x1 - x0;
@@ -426,7 +457,8 @@ void CFcgTabView::DrawLeadSpectra(wxDC& dc, const wxRect& client)
             }
         }
         CentredText(dc, "uW", x0 - 18, std::max(rowTop - 8, plotTop - 20));
-        CentredText(dc, "Hz", x1 + 10, baseline - 5);
+        // The unit ends above the row of frequencies under the axis.
+        CentredText(dc, "Hz", x1 + 10, baseline + 4 - dc.GetTextExtent("Hz").y);
         dc.SetTextForeground(*wxWHITE);
         CentredText(dc, g_leadNames[lead], x0 + width / 2, std::max(rowTop, plotTop - 15));
         DrawPowerCurve(dc, lead, x0, width, baseline, plotTop, *wxWHITE);

@@ -13,6 +13,7 @@
 // what the user chose live in CFcgSpectra, which the form owns and every
 // tab shares; a tab only draws it and passes the mouse on.
 
+#include "workstation/core/ui/CDrawnTexts.h"
 #include "workstation/modules/spectral/CCalcFcg.h"
 
 #include <wx/window.h>
@@ -33,7 +34,7 @@ struct CFcgSpectra {
     std::array<int, 5> panelPoints {};
 };
 
-class CFcgTabView : public wxWindow {
+class CFcgTabView : public wxWindow, public CDrawnTexts {
 public:
     CFcgTabView(wxWindow* parent, CFcgSpectra& spectra, int tab);
 
@@ -71,6 +72,9 @@ private:
     void DrawPowerCurve(wxDC& dc, int lead, int left, int width, int baseline, int top, const wxColour& colour);
     void DrawMarker(wxDC& dc, int x, int y, int harmonic, int height = 22);
     void DrawMessage(wxDC& dc, const wxRect& client, const wxString& text);
+    // Texts centred on x, or ending at x, their top at y.
+    void CentredText(wxDC& dc, const wxString& text, int x, int y);
+    void RightText(wxDC& dc, const wxString& text, int x, int y);
     void ShowLeadPopup(bool limb, const wxPoint& at);
     CCalcFcg& Calc() const { return *m_spectra.calc; }
 

@@ -3,6 +3,7 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/ProgramLog.h"
+#include "workstation/core/ui/CDrawnTexts.h"
 #include "workstation/modules/common/ui/CModuleDoc.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/modules/spectral/FcgPages.h"
@@ -15,6 +16,7 @@
 
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
@@ -22,6 +24,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -45,12 +48,22 @@ bool FileExists(const std::string& path)
 
 // The cardiac-axis wheel: the frontal plane's circle with its degree
 // marks, the QRS axis as a blue ray with an arc from 0 degrees, and its
-// value (0 .. 360 with the setting SetAxis).
-class CFcgAxisWheel : public wxWindow {
+// value (0 .. 360 with the setting SetAxis) beside the circle.
+class CFcgAxisWheel : public wxWindow, public CDrawnTexts {
 public:
-    explicit CFcgAxisWheel(wxWindow* parent) : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(260, 112))
+    static constexpr int kHeight_px = 112;
+
+    explicit CFcgAxisWheel(wxWindow* parent) : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, kHeight_px))
     {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
+        // As wide as the circle and the widest value beside it need.
+        wxClientDC dc(this);
+        dc.SetFont(ValueFont());
+        int texts = dc.GetTextExtent(Caption()).x;
+        for (const bool setAxis : {false, true})
+            for (const double angle_rad : {-3.14, 3.14})
+                texts = std::max(texts, dc.GetTextExtent(ValueText(angle_rad, setAxis)).x);
+        SetMinSize(wxSize(TextLeft(Radius(kHeight_px)) + texts + 6, kHeight_px));
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxAutoBufferedPaintDC dc(this);
             Draw(dc);
@@ -63,13 +76,25 @@ public:
     }
 
 private:
+    static int Radius(int height) { return std::max(10, std::min(height / 2 - 14, 42)); }
+    static int CentreX(int radius) { return 12 + radius + 20; }
+    static int TextLeft(int radius) { return CentreX(radius) + radius + 28; }
+    static wxFont ValueFont() { return wxFont(wxFontInfo(wxSize(0, 14)).Family(wxFONTFAMILY_SWISS).Bold()); }
+    static wxString Caption() { return FcgText("IDS_TXT_169", "QRS axis:"); }
+    static wxString ValueText(double angle_rad, bool setAxis)
+    {
+        return wxString::FromUTF8(CPrint<CReportDC>::FcgAxisText(angle_rad, setAxis) +
+                                  g_language.GetString("IDS_TXT_026"));
+    }
+
     void Draw(wxDC& dc)
     {
+        ForgetDrawnTexts();
         dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
         dc.Clear();
         const wxSize size = GetClientSize();
-        const int r = std::max(10, std::min(size.y / 2 - 14, 42));
-        const int cx = 12 + r + 20, cy = size.y / 2;
+        const int r = Radius(size.y);
+        const int cx = CentreX(r), cy = size.y / 2;
         const bool setAxis = CSystemSettingStore::SetAxis != 0;
         dc.SetPen(wxPen(wxColour(90, 90, 90)));
         dc.SetBrush(*wxWHITE_BRUSH);
@@ -80,7 +105,7 @@ private:
         dc.SetTextForeground(*wxBLACK);
         const auto label = [&](const wxString& text, int x, int y) {
             const wxSize e = dc.GetTextExtent(text);
-            dc.DrawText(text, x - e.x / 2, y - e.y / 2);
+            DrawKeptText(dc, text, x - e.x / 2, y - e.y / 2);
         };
         label("0", cx + r + 8, cy);
         label(setAxis ? "270" : "-90", cx, cy - r - 7);
@@ -103,11 +128,9 @@ private:
             dc.DrawArc(p, q, wxPoint(cx, cy));
         else if (m_angle < 0)
             dc.DrawArc(q, p, wxPoint(cx, cy));
-        dc.SetFont(wxFont(wxFontInfo(wxSize(0, 14)).Family(wxFONTFAMILY_SWISS).Bold()));
-        const wxString value =
-            wxString::FromUTF8(CPrint<CReportDC>::FcgAxisText(m_angle, setAxis) + g_language.GetString("IDS_TXT_026"));
-        dc.DrawText(FcgText("IDS_TXT_169", "QRS axis:"), cx + r + 28, cy - 18);
-        dc.DrawText(value, cx + r + 28, cy + 2);
+        dc.SetFont(ValueFont());
+        DrawKeptText(dc, Caption(), TextLeft(r), cy - 18);
+        DrawKeptText(dc, ValueText(m_angle, setAxis), TextLeft(r), cy + 2);
     }
 
     double m_angle = 0.0;
@@ -134,19 +157,18 @@ CFcgForm::CFcgForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& 
         m_notebook->AddPage(view, FcgText(kTabKeys[tab][0], kTabKeys[tab][1]), tab == 0);
     }
     m_notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CFcgForm::OnTabChanged, this);
-    m_wheel = new CFcgAxisWheel(content);
-    m_findings = new wxButton(content, kIdFindings, FcgText("IDS_FCG_FINDINGS", "Findings to conclusion"));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_notebook, 1, wxEXPAND | wxALL, 2);
+    content->SetSizer(sizer);
+    // The wheel and the findings command head the right-hand column, as the
+    // axis picture heads it in the dialog: the tabs keep the form's height.
+    m_wheel = new CFcgAxisWheel(CommandColumn());
+    m_findings = new wxButton(CommandColumn(), kIdFindings, FcgText("IDS_FCG_FINDINGS", "Findings to conclusion"));
     m_findings->SetToolTip(
         FcgText("IDS_FCG_FINDINGS_TIP", "Replace the conclusion by the finding of the current scores"));
     m_findings->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TakeFindings(); });
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(m_wheel, 0, wxALIGN_CENTRE_VERTICAL);
-    row->AddStretchSpacer(1);
-    row->Add(m_findings, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 6);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_notebook, 1, wxEXPAND | wxALL, 2);
-    sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
-    content->SetSizer(sizer);
+    AddAboveCommands(m_wheel, wxEXPAND | wxALL);
+    AddAboveCommands(m_findings, wxEXPAND | wxALL);
 }
 
 void CFcgForm::LoadData(bool reanalysing)

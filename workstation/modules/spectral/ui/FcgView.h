@@ -2,10 +2,10 @@
 
 // The FCG module's view and form (language section IDD_FCGDLG): four tabs
 // of the spectrum display on the left (scores, lead pair, limb-lead and
-// chest-lead spectra), below them the cardiac-axis wheel with the case's
-// QRS axis and the command that takes the finding of the current scores
-// into the conclusion; on the right the common module commands (the
-// conclusion with its terms, Preview, Print, print style, Close).
+// chest-lead spectra); on the right the cardiac-axis wheel with the case's
+// QRS axis, the command that takes the finding of the current scores into
+// the conclusion, and the common module commands (the conclusion with its
+// terms, Preview, Print, print style, Close).
 //
 // The conclusion is the text after the table of FcgDiag.kdx: shown when the
 // module opens, written back when it closes (and before a re-analysis).

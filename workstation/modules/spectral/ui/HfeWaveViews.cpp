@@ -126,6 +126,7 @@ void CHFWaveView::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
     DoPrepareDC(dc);
+    ForgetDrawnTexts();
     const wxSize client = GetClientSize();
     const int height = client.y;
     const wxRect picture(0, 0, std::max(client.x, 1), kPictureHeight);
@@ -141,16 +142,21 @@ void CHFWaveView::OnPaint(wxPaintEvent&)
     dc.SetFont(LabelFont());
     dc.SetTextForeground(kLabel);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    const int step = height / 13;
+    // Rows of a thirteenth of the pane, never lower than the text: the
+    // lead, gain and speed below the baseline, the marks above it.
+    const int line = dc.GetCharHeight();
+    const int step = std::max(height / 13, line);
     const std::string unit = g_language.GetString("IDC_UNIT_GAIN");
-    dc.DrawText(g_leadNames[lead], 10, height + step - step / 2);
-    dc.DrawText(wxString::FromUTF8(HfeGainCaption(m_nGain, unit.empty() ? "mm/mV" : unit)), 10,
-                height + 2 * step - step / 2);
-    dc.DrawText("25 cm/s", 10, height + 3 * step - step / 2);
+    const int labels = height + step / 2;
+    DrawKeptText(dc, g_leadNames[lead], 10, labels);
+    DrawKeptText(dc, wxString::FromUTF8(HfeGainCaption(m_nGain, unit.empty() ? "mm/mV" : unit)), 10, labels + step);
+    DrawKeptText(dc, "25 cm/s", 10, labels + 2 * step);
     const CHfeResult& result = *m_result;
+    const int markStep = std::max(height / 10, line);
+    const int marks = std::min(7 * height / 9, labels - kHfeMarkKinds * markStep);
     for (int k = 0; k < kHfeMarkKinds; ++k)
         if (result.HasMark(m_nBeat, lead, kMarkKinds[k].bit) == 1)
-            dc.DrawText(LanguageText(kMarkKinds[k].key, kMarkKinds[k].english), 10, 7 * height / 9 + k * (height / 10));
+            DrawKeptText(dc, LanguageText(kMarkKinds[k].key, kMarkKinds[k].english), 10, marks + k * markStep);
 
     HfeBeatWindow window;
     if (!LoadHfeBeatWindow(m_strEcgPath, m_strQrsPath, m_nBeat, lead, leads, window))

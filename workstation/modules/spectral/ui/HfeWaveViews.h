@@ -12,6 +12,8 @@
 // document and are read at every paint. Drawing happens only in the paint
 // handlers, through one buffered picture.
 
+#include "workstation/core/ui/CDrawnTexts.h"
+
 #include <wx/scrolwin.h>
 #include <wx/window.h>
 
@@ -21,7 +23,7 @@
 
 class CHfeResult;
 
-class CHFWaveView : public wxScrolledCanvas {
+class CHFWaveView : public wxScrolledCanvas, public CDrawnTexts {
 public:
     static constexpr int kPictureHeight = 1000;
     // Commands of the mark menu (notching, slurring, beading).

@@ -60,19 +60,28 @@ void CHFEcgForm::CreateContent(wxPanel* content)
     m_stripLead = new wxChoice(content, kIdStripLead);
     m_strip = new CHFSingleWaveView(content, m_nLeads, paths.filtered[kWilsonLeads], paths.beats[kWilsonLeads],
                                     paths.raw[kWilsonLeads], paths.pace[kWilsonLeads]);
-    m_strip->SetMinSize(wxSize(200, 100));
+    m_strip->SetMinSize(wxSize(120, 100));
     auto* infoBox = new wxStaticBox(content, wxID_ANY, "Sampling Data Information");
     static const char* const kInfo[6] = {
         "Start Time:", "Length:", "Frequency:", "Leads Mode:", "Total Beats:", "Current Beat:"};
     std::array<wxStaticText*, 6> infoLabels {};
+    // The values as wide as the longest they take (the beats of a long
+    // recording), so that the strip keeps the row's width.
+    wxString beat = Text("IDS_HFE_CURRENT_BEAT", "Beat {n}");
+    beat.Replace("{n}", "88888");
+    const int valueWidth =
+        std::max({content->GetTextExtent(beat).x, content->GetTextExtent("88888" + Text("IDS_TXT_002", " beats")).x,
+                  content->GetTextExtent("88:88:88").x}) +
+        8;
     for (size_t i = 0; i < m_info.size(); ++i) {
         infoLabels[i] = new wxStaticText(content, wxID_ANY, kInfo[i]);
         m_info[i] = new wxStaticText(content, i == 5 ? kIdCurrentBeatText : wxID_ANY, wxString(), wxDefaultPosition,
-                                     wxSize(120, -1), wxST_NO_AUTORESIZE);
+                                     wxSize(valueWidth, -1), wxST_NO_AUTORESIZE);
     }
     auto* paneArea = new wxPanel(content, wxID_ANY);
-    // Room for a sideways scroll bar where 15 or 18 leads do not fit.
-    m_stats = new wxListCtrl(content, kIdStatistics, wxDefaultPosition, wxSize(-1, m_nLeads > 12 ? 112 : 96),
+    // Room for a sideways scroll bar where the leads do not fit (15 or 18
+    // leads, or 12 in a narrow window).
+    m_stats = new wxListCtrl(content, kIdStatistics, wxDefaultPosition, wxSize(-1, 112),
                              wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
     auto* groupBox = new wxStaticBox(content, wxID_ANY, "Change leads");
     m_prevGroup = new wxButton(content, kIdPrevGroup, "Prev Group");

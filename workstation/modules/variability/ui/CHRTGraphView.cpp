@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/settings.h>
 
 namespace {
@@ -29,7 +30,7 @@ CHRTGraphView::CHRTGraphView(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetMinSize(wxSize(300, 200));
+    UpdateMinSize();
     Bind(wxEVT_PAINT, &CHRTGraphView::OnPaint, this);
 }
 
@@ -85,12 +86,88 @@ bool CHRTGraphView::Save()
 void CHRTGraphView::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
+    ForgetDrawnTexts();
     dc.SetBackground(wxBrush(wxColour(240, 240, 240)));
     dc.Clear();
     const wxSize size = GetClientSize();
-    const int split = size.x - size.x / 4;
+    dc.SetFont(PanelFont());
+    const int split = size.x - PanelWidth(dc, size.x);
     DrawChart(dc, wxRect(0, 0, split, size.y));
     DrawPanel(dc, wxRect(split, 0, size.x - split, size.y));
+}
+
+wxFont CHRTGraphView::PanelFont() const
+{
+    const int screenLines = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+    return wxFont(wxFontInfo(wxSize(0, screenLines > 600 ? 13 : 11)).Family(wxFONTFAMILY_SWISS));
+}
+
+std::vector<CHRTGraphView::PanelRow> CHRTGraphView::PanelRows() const
+{
+    const bool none = m_noEvents;
+    const HrtResult& r = m_average ? m_contents.average : m_contents.event;
+    const wxString dashes = "----";
+    // The risk rows: green where the value is in its normal range.
+    const wxColour green(0, 160, 0);
+    const HrtRiskRows normal = HrtNormalRows(r, m_age);
+    const auto colour = [&](bool inRange) { return none ? kBlue : (inRange ? green : kRed); };
+    return {
+        {Row("IDS_TXT_HRT3", wxString::Format("%d", m_counts.total)), kBlue, false},
+        {Row("IDS_TXT_HRT4", wxString::Format("%d", m_counts.normal)), kBlue, false},
+        {Row("IDS_TXT_HRT5", wxString::Format("%d", m_counts.ventricular)), kBlue, false},
+        {Row("IDS_TXT_HRT6", wxString::Format("%d", none ? 0 : m_contents.eventCount)), kBlue, true},
+        {none        ? ReviewText("IDS_TXT_HRT23")
+         : m_average ? ReviewText("IDS_TXT_HRT7")
+                     : ReviewText("IDS_TXT_HRT8") + wxString::Format(" %d", m_contents.eventIndex + 1),
+         kBlue, false},
+        // TO in percent, TS in ms per RR interval.
+        {Row("IDS_TXT_HRT9", none ? dashes : wxString::Format("%.2f %%", r.to * 100)), kBlue, false},
+        {Row("IDS_TXT_HRT10", none ? dashes : wxString::Format("%.2f ms/RR", r.ts)), kBlue, false},
+        {Row("IDS_TXT_HRT11", none || r.slopeStart <= 0 ? dashes : wxString::Format("%d", r.slopeStart - 2)), kBlue,
+         true},
+        {ReviewText("IDS_TXT_HRT18"), kBlue, false},
+        {Row("IDS_TXT_HRT12", none ? dashes : wxString::Format("%.2f %%", r.to * 100)), colour(normal.onset), false},
+        {Row("IDS_TXT_HRT13", none ? dashes : wxString::Format("%.2f ms/RR", r.ts)), colour(normal.slope), false},
+        {Row("IDS_TXT_HRT14", none ? dashes : wxString::Format("%d", m_age)), colour(normal.age), false},
+        {Row("IDS_TXT_HRT16", none ? dashes : wxString::Format("%d", r.heartRate)), colour(normal.heartRate), false},
+        {Row("IDS_TXT_HRT15", none ? dashes : wxString::Format("%.2f ms", r.deviation)), colour(normal.deviation),
+         false},
+    };
+}
+
+int CHRTGraphView::PanelWidth(wxDC& dc, int clientWidth) const
+{
+    int widest = 0;
+    for (const PanelRow& row : PanelRows())
+        widest = std::max(widest, dc.GetTextExtent(row.text).x);
+    // Its rows whole where the chart keeps half the view; at least a fifth.
+    return std::clamp(kPanelTextLeft_px + widest + kPanelTextRight_px, clientWidth / 5, clientWidth / 2);
+}
+
+int CHRTGraphView::PanelLineHeight(wxDC& dc) const
+{
+    // Chinese characters stand higher than digits.
+    int height = dc.GetTextExtent("10000").y;
+    for (const PanelRow& row : PanelRows())
+        height = std::max(height, dc.GetTextExtent(row.text).y);
+    return height + 1;
+}
+
+int CHRTGraphView::PanelHeight(wxDC& dc) const
+{
+    const int lineHeight = PanelLineHeight(dc);
+    int height = kPanelTop_px + kPanelTop_px;
+    for (const PanelRow& row : PanelRows())
+        height += lineHeight + (row.separatorAfter ? kSeparator_px : 0);
+    return height;
+}
+
+void CHRTGraphView::UpdateMinSize()
+{
+    wxClientDC dc(this);
+    dc.SetFont(PanelFont());
+    // Every row of the panel shows: the splitter keeps this pane as high.
+    SetMinSize(wxSize(300, std::max(kLeastHeight_px, PanelHeight(dc))));
 }
 
 void CHRTGraphView::DrawChart(wxDC& dc, const wxRect& area)
@@ -99,7 +176,7 @@ void CHRTGraphView::DrawChart(wxDC& dc, const wxRect& area)
     if (m_noEvents) {
         dc.SetFont(wxFont(wxFontInfo(wxSize(0, 18)).Family(wxFONTFAMILY_SWISS)));
         dc.SetTextForeground(*wxBLACK);
-        dc.DrawText(ReviewText("IDS_TXT_HRT23"), area.x + area.width / 3, area.y + area.height / 2);
+        DrawKeptText(dc, ReviewText("IDS_TXT_HRT23"), area.x + area.width / 3, area.y + area.height / 2);
         return;
     }
     dc.SetFont(wxFont(wxFontInfo(wxSize(0, 12)).Family(wxFONTFAMILY_SWISS)));
@@ -120,16 +197,16 @@ void CHRTGraphView::DrawChart(wxDC& dc, const wxRect& area)
             dc.DrawLine(left - 2, y, left + 3, y);
         const wxString label = wxString::Format("%d", 300 + 300 * t);
         const wxSize size = dc.GetTextExtent(label);
-        dc.DrawText(label, left - size.x - 3, y - size.y / 2);
+        DrawKeptText(dc, label, left - size.x - 3, y - size.y / 2);
         if (t == 6)
-            dc.DrawText("RR (ms)", left + 4, y - size.y / 2);
+            DrawKeptText(dc, "RR (ms)", left + 4, y - size.y / 2);
     }
     for (int t = 0; t <= 23; ++t) {
         const int x = left + static_cast<int>(t * xStep);
         if (t > 0)
             dc.DrawLine(x, bottom - 2, x, bottom + 3);
         const wxString label = wxString::Format("%d", t - 3);
-        dc.DrawText(label, x - dc.GetTextExtent(label).x / 2, bottom + 3);
+        DrawKeptText(dc, label, x - dc.GetTextExtent(label).x / 2, bottom + 3);
     }
     dc.DrawLine(left, Y(2100), left, bottom);
     dc.DrawLine(left, bottom, left + static_cast<int>(23 * xStep), bottom);
@@ -149,8 +226,16 @@ void CHRTGraphView::DrawChart(wxDC& dc, const wxRect& area)
         for (int row = 0; row < 3; ++row) {
             dc.SetTextForeground(row == 1 ? kGreen : *wxBLACK);
             const wxString caption = ReviewText(captions[row]);
-            dc.DrawText(caption, std::max(area.x + 1, left - dc.GetTextExtent(caption).x - 3), rowTop + row * cy);
+            DrawKeptText(dc, caption, std::max(area.x + 1, left - dc.GetTextExtent(caption).x - 3), rowTop + row * cy);
         }
+        // Each number within its position's step: a narrow chart takes a
+        // smaller type.
+        unsigned widest = 0;
+        for (int k = 0; k < kHrtWindowLength; ++k)
+            widest = std::max({widest, c.maxRR[static_cast<size_t>(k)], c.meanRR[static_cast<size_t>(k)],
+                               c.minRR[static_cast<size_t>(k)]});
+        for (int pixels = 12; pixels > 8 && dc.GetTextExtent(wxString::Format("%u", widest)).x > xStep - 2; --pixels)
+            dc.SetFont(wxFont(wxFontInfo(wxSize(0, pixels - 1)).Family(wxFONTFAMILY_SWISS)));
         dc.SetPen(wxPen(kBlue, 1));
         for (int k = 0; k < kHrtWindowLength; ++k) {
             const int x = X(k);
@@ -163,7 +248,7 @@ void CHRTGraphView::DrawChart(wxDC& dc, const wxRect& area)
             for (int row = 0; row < 3; ++row) {
                 dc.SetTextForeground(row == 1 ? kGreen : *wxBLACK);
                 const wxString value = wxString::Format("%u", values[row]);
-                dc.DrawText(value, x - dc.GetTextExtent(value).x / 2, rowTop + row * cy);
+                DrawKeptText(dc, value, x - dc.GetTextExtent(value).x / 2, rowTop + row * cy);
             }
         }
     }
@@ -191,22 +276,21 @@ void CHRTGraphView::DrawChart(wxDC& dc, const wxRect& area)
 
 void CHRTGraphView::DrawPanel(wxDC& dc, const wxRect& area)
 {
-    const int screenLines = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
-    dc.SetFont(wxFont(wxFontInfo(wxSize(0, screenLines > 600 ? 13 : 11)).Family(wxFONTFAMILY_SWISS)));
-    const int lineHeight = dc.GetTextExtent("10000").y + 1;
+    dc.SetFont(PanelFont());
+    const int lineHeight = PanelLineHeight(dc);
     const int left = area.x + 5;
     dc.SetPen(wxPen(wxColour(128, 128, 128)));
     dc.DrawLine(left, area.y, left, area.GetBottom());
     dc.SetPen(*wxWHITE_PEN);
     dc.DrawLine(left + 1, area.y, left + 1, area.GetBottom());
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    int y = area.y + 4;
-    const int x = left + 10;
+    int y = area.y + kPanelTop_px;
+    const int x = area.x + kPanelTextLeft_px;
     // A row; a text wider than the panel goes on over further rows, broken
     // at blanks where it has them.
     const auto line = [&](const wxString& text, const wxColour& colour) {
         dc.SetTextForeground(colour);
-        const int width = std::max(20, area.GetRight() - 4 - x);
+        const int width = std::max(20, area.GetRight() + 1 - kPanelTextRight_px - x);
         wxString rest = text;
         while (!rest.empty()) {
             size_t fit = rest.length();
@@ -217,41 +301,17 @@ void CHRTGraphView::DrawPanel(wxDC& dc, const wxRect& area)
                 if (blank != wxString::npos && blank > 0)
                     fit = blank + 1;
             }
-            dc.DrawText(rest.Left(fit).Strip(wxString::trailing), x, y);
+            DrawKeptText(dc, rest.Left(fit).Strip(wxString::trailing), x, y);
             rest = rest.Mid(fit);
             y += lineHeight;
         }
     };
-    const auto separator = [&] {
-        dc.SetPen(wxPen(wxColour(128, 128, 128)));
-        dc.DrawLine(x, y + 2, area.GetRight() - 4, y + 2);
-        y += 6;
-    };
-    const bool none = m_noEvents;
-    line(Row("IDS_TXT_HRT3", wxString::Format("%d", m_counts.total)), kBlue);
-    line(Row("IDS_TXT_HRT4", wxString::Format("%d", m_counts.normal)), kBlue);
-    line(Row("IDS_TXT_HRT5", wxString::Format("%d", m_counts.ventricular)), kBlue);
-    line(Row("IDS_TXT_HRT6", wxString::Format("%d", none ? 0 : m_contents.eventCount)), kBlue);
-    separator();
-    const HrtResult& r = m_average ? m_contents.average : m_contents.event;
-    const wxString dashes = "----";
-    line(none        ? ReviewText("IDS_TXT_HRT23")
-         : m_average ? ReviewText("IDS_TXT_HRT7")
-                     : ReviewText("IDS_TXT_HRT8") + wxString::Format(" %d", m_contents.eventIndex + 1),
-         kBlue);
-    // TO in percent, TS in ms per RR interval.
-    line(Row("IDS_TXT_HRT9", none ? dashes : wxString::Format("%.2f %%", r.to * 100)), kBlue);
-    line(Row("IDS_TXT_HRT10", none ? dashes : wxString::Format("%.2f ms/RR", r.ts)), kBlue);
-    line(Row("IDS_TXT_HRT11", none || r.slopeStart <= 0 ? dashes : wxString::Format("%d", r.slopeStart - 2)), kBlue);
-    separator();
-    line(ReviewText("IDS_TXT_HRT18"), kBlue);
-    // The risk rows: green where the value is in its normal range.
-    const wxColour green(0, 160, 0);
-    const HrtRiskRows normal = HrtNormalRows(r, m_age);
-    const auto colour = [&](bool inRange) { return none ? kBlue : (inRange ? green : kRed); };
-    line(Row("IDS_TXT_HRT12", none ? dashes : wxString::Format("%.2f %%", r.to * 100)), colour(normal.onset));
-    line(Row("IDS_TXT_HRT13", none ? dashes : wxString::Format("%.2f ms/RR", r.ts)), colour(normal.slope));
-    line(Row("IDS_TXT_HRT14", none ? dashes : wxString::Format("%d", m_age)), colour(normal.age));
-    line(Row("IDS_TXT_HRT16", none ? dashes : wxString::Format("%d", r.heartRate)), colour(normal.heartRate));
-    line(Row("IDS_TXT_HRT15", none ? dashes : wxString::Format("%.2f ms", r.deviation)), colour(normal.deviation));
+    for (const PanelRow& row : PanelRows()) {
+        line(row.text, row.colour);
+        if (row.separatorAfter) {
+            dc.SetPen(wxPen(wxColour(128, 128, 128)));
+            dc.DrawLine(x, y + 2, area.GetRight() - 4, y + 2);
+            y += kSeparator_px;
+        }
+    }
 }

@@ -4,8 +4,8 @@
 // event, or of the average of all events with each position's range and
 // its maximum, mean and minimum, on the left; the case's beat counts, the
 // shown window's TO (percent) and TS (ms per RR interval) and the risk
-// rows on the right. It steps through the events and keeps hrt.kdx in
-// step with what it shows.
+// rows on the right, as wide as they need and the view no lower. It steps
+// through the events and keeps hrt.kdx in step with what it shows.
 //
 // Rules:
 // 1. Every loading (the opening and each re-analysis) finds the case's
@@ -14,6 +14,7 @@
 //    taken (the file is made again).
 // 2. Without events the file is removed and nothing is stepped or saved.
 
+#include "workstation/core/ui/CDrawnTexts.h"
 #include "workstation/modules/variability/CCalcHRT.h"
 #include "workstation/modules/variability/HrtDisplay.h"
 #include "workstation/modules/variability/HrtResultFile.h"
@@ -21,8 +22,9 @@
 #include <wx/window.h>
 
 #include <string>
+#include <vector>
 
-class CHRTGraphView : public wxWindow {
+class CHRTGraphView : public wxWindow, public CDrawnTexts {
 public:
     explicit CHRTGraphView(wxWindow* parent);
 
@@ -48,9 +50,29 @@ public:
     int Age() const { return m_age; }
 
 private:
+    // A row of the result panel, a separator line below it where flagged.
+    struct PanelRow {
+        wxString text;
+        wxColour colour;
+        bool separatorAfter = false;
+    };
+    static constexpr int kPanelTop_px = 4;
+    static constexpr int kPanelTextLeft_px = 15; // from the panel's left edge
+    static constexpr int kPanelTextRight_px = 4;
+    static constexpr int kSeparator_px = 6;
+    static constexpr int kLeastHeight_px = 200;
+
     void OnPaint(wxPaintEvent& event);
     void DrawChart(wxDC& dc, const wxRect& area);
     void DrawPanel(wxDC& dc, const wxRect& area);
+    wxFont PanelFont() const;
+    std::vector<PanelRow> PanelRows() const;
+    // The panel as wide as its widest row (between a fifth and half of the
+    // view) and as high as its rows, in the DC's panel font.
+    int PanelWidth(wxDC& dc, int clientWidth) const;
+    int PanelHeight(wxDC& dc) const;
+    int PanelLineHeight(wxDC& dc) const;
+    void UpdateMinSize();
 
     CCalcHRT m_calc;
     HrtFileContents m_contents;

@@ -21,6 +21,7 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/wrapsizer.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CHRTView, CModuleView);
 
@@ -28,16 +29,19 @@ CHRTForm::CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& 
     : CModuleFormView(parent, host, module, leadCount, ModuleFormOptions {false, module.showsSend, true})
 {
     wxPanel* content = ContentPanel();
-    auto* strip = new wxBoxSizer(wxHORIZONTAL);
-    const auto label = [&](const char* key) {
-        strip->Add(new wxStaticText(content, wxID_ANY, ReviewText(key)), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 4);
+    // The tool strip and the event commands take further rows in a narrow
+    // form; a name stays with its field.
+    auto* strip = new wxWrapSizer(wxHORIZONTAL, wxREMOVE_LEADING_SPACES);
+    const auto group = [&](const char* key, wxWindow* field) {
+        auto* pair = new wxBoxSizer(wxHORIZONTAL);
+        pair->Add(new wxStaticText(content, wxID_ANY, ReviewText(key)), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 4);
+        pair->Add(field, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 2);
+        strip->Add(pair, 0, wxALIGN_CENTRE_VERTICAL | wxTOP | wxBOTTOM, 1);
     };
-    label("IDS_TXT_HRT_SPEED");
     m_speed = new wxChoice(content, kIdSpeed);
     for (const char* speed : {"12.5", "25.0", "50.0"})
         m_speed->Append(wxString(speed) + ReviewText("IDC_UNIT_SPEED"));
-    strip->Add(m_speed, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 2);
-    label("IDS_TXT_HRT_GAIN");
+    group("IDS_TXT_HRT_SPEED", m_speed);
     m_gain = new wxChoice(content, kIdGain);
     const wxString unit = ReviewText("IDC_UNIT_GAIN");
     m_gain->Append("5" + unit);
@@ -46,27 +50,28 @@ CHRTForm::CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& 
         for (const char* pages : {"IDS_TXT_PAGE2", "IDS_TXT_PAGE3", "IDS_TXT_PAGE4"})
             m_gain->Append(gain + unit + ReviewText(pages));
     }
-    strip->Add(m_gain, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 2);
+    group("IDS_TXT_HRT_GAIN", m_gain);
+    auto* pageButtons = new wxBoxSizer(wxHORIZONTAL);
     for (int p = 0; p < 4; ++p) {
         m_pages[static_cast<size_t>(p)] = new wxButton(content, kIdPage1 + p, wxString::Format("%d", p + 1),
                                                        wxDefaultPosition, wxSize(28, -1), wxBU_EXACTFIT);
-        strip->Add(m_pages[static_cast<size_t>(p)], 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, p == 0 ? 6 : 1);
+        pageButtons->Add(m_pages[static_cast<size_t>(p)], 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, p == 0 ? 6 : 1);
         m_pages[static_cast<size_t>(p)]->Bind(wxEVT_BUTTON, [this, p](wxCommandEvent&) { ShowPage(p + 1); });
     }
-    label("IDS_TXT_HRT_HR");
+    strip->Add(pageButtons, 0, wxALIGN_CENTRE_VERTICAL);
     m_heartRate = new wxTextCtrl(content, kIdHeartRate, wxString(), wxDefaultPosition, wxSize(44, -1), wxTE_READONLY);
-    strip->Add(m_heartRate, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 2);
-    label("IDS_TXT_HRT_BEATS");
+    group("IDS_TXT_HRT_HR", m_heartRate);
     m_beat = new wxTextCtrl(content, kIdBeat, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     // Wide enough for the beat and the count of a long recording.
     m_beat->SetMinSize(wxSize(m_beat->GetSizeFromTextSize(m_beat->GetTextExtent("88888/88888").x).x, -1));
-    strip->Add(m_beat, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 2);
+    group("IDS_TXT_HRT_BEATS", m_beat);
 
-    auto* commands = new wxBoxSizer(wxHORIZONTAL);
+    // A gap before the commands, none at the start of a row.
+    strip->AddSpacer(6);
     const auto command = [&](int id, const char* key, void (CHRTForm::*handler)()) {
         auto* button = new wxButton(content, id, ReviewText(key), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
         KeepRoomAroundLabel(button);
-        commands->Add(button, 0, wxRIGHT, 2);
+        strip->Add(button, 0, wxALIGN_CENTRE_VERTICAL | wxTOP | wxBOTTOM | wxLEFT, 2);
         button->Bind(wxEVT_BUTTON, [this, handler](wxCommandEvent&) { (this->*handler)(); });
     };
     command(kIdPrevious, "IDS_TXT_HRT_PREVIOUS", &CHRTForm::OnPrevious);
@@ -94,8 +99,7 @@ CHRTForm::CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& 
     splitter->SetMinimumPaneSize(120);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(strip, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
-    sizer->Add(commands, 0, wxLEFT | wxBOTTOM, 2);
+    sizer->Add(strip, 0, wxEXPAND | wxTOP | wxBOTTOM, 1);
     sizer->Add(splitter, 1, wxEXPAND);
     content->SetSizer(sizer);
 

@@ -23,18 +23,9 @@ wxFont LabelFont()
     return wxFont(wxFontInfo(wxSize(0, 12)).Family(wxFONTFAMILY_SWISS));
 }
 
-// A label right-aligned at x, its middle at y.
-void LabelLeft(wxDC& dc, const wxString& text, int x, int y)
+wxFont TitleFont()
 {
-    const wxSize size = dc.GetTextExtent(text);
-    dc.DrawText(text, x - size.x, y - size.y / 2);
-}
-
-// A label centred at x, its top at y.
-void LabelBelow(wxDC& dc, const wxString& text, int x, int y)
-{
-    const wxSize size = dc.GetTextExtent(text);
-    dc.DrawText(text, x - size.x / 2, y);
+    return wxFont(wxFontInfo(wxSize(0, 14)).Family(wxFONTFAMILY_SWISS).Bold());
 }
 
 // The spectrum's colour ramp, red over yellow and green to blue, n 0 .. 249.
@@ -73,11 +64,37 @@ void CHRVDotView::SetSelectedSegment(int segment)
     Refresh(false);
 }
 
+void CHRVDotView::LabelLeft(wxDC& dc, const wxString& text, int x, int y)
+{
+    const wxSize size = dc.GetTextExtent(text);
+    DrawTextIfClear(dc, text, x - size.x, y - size.y / 2, wxRect(GetClientSize()));
+}
+
+void CHRVDotView::LabelBelow(wxDC& dc, const wxString& text, int x, int y)
+{
+    const wxSize size = dc.GetTextExtent(text);
+    DrawTextIfClear(dc, text, x - size.x / 2, y, wxRect(GetClientSize()));
+}
+
+wxString CHRVDotView::Title() const
+{
+    const char* key = kTitleKeys[std::clamp(m_kind, 0, 7)];
+    return *key == '\0' ? wxString() : ReviewText(key);
+}
+
 wxRect CHRVDotView::PlotRect() const
 {
     const wxSize size = GetClientSize();
     const int w = size.x, h = size.y;
-    return wxRect(wxPoint(w / 10, h / 10), wxPoint(w - w / 20 - 1, h - h / 10 - 1));
+    // Below the title in a low pane.
+    int top = h / 10;
+    if (const wxString title = Title(); !title.empty()) {
+        const wxFont font = TitleFont();
+        int titleHeight = 0;
+        GetTextExtent(title, nullptr, &titleHeight, nullptr, nullptr, &font);
+        top = std::max(top, 3 + titleHeight + 4);
+    }
+    return wxRect(wxPoint(w / 10, top), wxPoint(w - w / 20 - 1, std::max(top + 1, h - h / 10 - 1)));
 }
 
 int CHRVDotView::SegmentAt(int x) const
@@ -109,6 +126,7 @@ void CHRVDotView::OnLeftDown(wxMouseEvent& event)
 void CHRVDotView::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
+    ForgetDrawnTexts();
     const wxRect client(GetClientSize());
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
@@ -144,14 +162,13 @@ void CHRVDotView::OnPaint(wxPaintEvent&)
 
 void CHRVDotView::DrawTitle(wxDC& dc, const wxRect& client)
 {
-    const char* key = kTitleKeys[std::clamp(m_kind, 0, 7)];
-    if (*key == '\0')
+    const wxString title = Title();
+    if (title.empty())
         return;
-    dc.SetFont(wxFont(wxFontInfo(wxSize(0, 14)).Family(wxFONTFAMILY_SWISS).Bold()));
+    dc.SetFont(TitleFont());
     dc.SetTextForeground(kTitleColour);
-    const wxString title = ReviewText(key);
     const wxSize size = dc.GetTextExtent(title);
-    dc.DrawText(title, client.x + (client.width - size.x) / 2, client.y + 3);
+    DrawKeptText(dc, title, client.x + (client.width - size.x) / 2, client.y + 3);
 }
 
 void CHRVDotView::DrawScatter(wxDC& dc, const wxRect& plot)
@@ -217,6 +234,19 @@ void CHRVDotView::DrawSpectrum(wxDC& dc, const wxRect& area)
     dc.SetPen(*wxWHITE_PEN);
     dc.DrawLine(left, top, left, bottom);
     dc.DrawLine(left, bottom, left + plot.width, bottom);
+    // The density's unit beside the title, the frequency's at the axis end:
+    // before the values, which give way to them.
+    const wxRect client(GetClientSize());
+    const wxString density = wxString::FromUTF8("ms\xC2\xB2/Hz");
+    if (!DrawTextIfClear(dc, density, 3, 3, client)) {
+        // Under the title where the pane is too narrow for both in a row.
+        const wxFont font = TitleFont();
+        int titleHeight = 0;
+        GetTextExtent(Title(), nullptr, &titleHeight, nullptr, nullptr, &font);
+        DrawTextIfClear(dc, density, 3, 3 + titleHeight + 1, client);
+    }
+    const wxString hz = "Hz";
+    DrawTextIfClear(dc, hz, left + plot.width - dc.GetTextExtent(hz).x, bottom - dc.GetTextExtent(hz).y - 1, client);
     for (int k = 0; k <= 5; ++k) {
         const int y = top + k * r;
         dc.DrawLine(left - 3, y, left, y);
@@ -226,10 +256,6 @@ void CHRVDotView::DrawSpectrum(wxDC& dc, const wxRect& area)
         dc.DrawLine(left + k * w, bottom, left + k * w, bottom + 3);
         LabelBelow(dc, wxString::Format("%.1f", k / 10.0), left + k * w, bottom + 3);
     }
-    // The density's unit beside the title.
-    dc.DrawText(wxString::FromUTF8("ms\xC2\xB2/Hz"), 3, 3);
-    const wxString hz = "Hz";
-    dc.DrawText(hz, left + plot.width - dc.GetTextExtent(hz).x, bottom - dc.GetTextExtent(hz).y - 1);
     // The band edges at 0.04 and 0.15 Hz.
     dc.SetPen(wxPen(*wxWHITE, 1, wxPENSTYLE_DOT));
     for (double edge : {0.04, 0.15}) {

@@ -6,8 +6,10 @@
 // of the chosen five-minute segment and the heart-rate trend on which that
 // segment is chosen with the mouse. Every pane of a form draws from the
 // form's one calculation (HrvDisplay); the pane only draws, in its paint
-// handler, scaled to its size.
+// handler, scaled to its size; a small pane leaves out the axis values it
+// has no room for.
 
+#include "workstation/core/ui/CDrawnTexts.h"
 #include "workstation/modules/variability/HrvDisplay.h"
 
 #include <wx/window.h>
@@ -15,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-class CHRVDotView : public wxWindow {
+class CHRVDotView : public wxWindow, public CDrawnTexts {
 public:
     enum Kind : int {
         kPoincare = 0,
@@ -47,6 +49,11 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void DrawTitle(wxDC& dc, const wxRect& client);
+    // An axis value right-aligned at x with its middle at y, or centred at
+    // x with its top at y, where it has room.
+    void LabelLeft(wxDC& dc, const wxString& text, int x, int y);
+    void LabelBelow(wxDC& dc, const wxString& text, int x, int y);
+    wxString Title() const;
     void DrawScatter(wxDC& dc, const wxRect& plot);
     void DrawSpectrum(wxDC& dc, const wxRect& plot);
     void DrawHistogram(wxDC& dc, const wxRect& plot);

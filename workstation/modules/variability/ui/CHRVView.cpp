@@ -3,6 +3,7 @@
 #include "workstation/analysis/LittleEndian.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/interchange/CaseInfoExport.h"
+#include "workstation/modules/common/ui/CFlowGridSizer.h"
 #include "workstation/modules/common/ui/CModuleDoc.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/modules/variability/HrvInterpretation.h"
@@ -205,13 +206,12 @@ CHRVForm::CHRVForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& 
     // A segment chosen on the trend is the tachogram's.
     m_panes[7]->onSegmentChosen = [this](int segment) { m_panes[6]->SetSelectedSegment(segment); };
 
-    auto* info = new wxFlexGridSizer(4, 4, 2, 8);
+    // Four facts a row where the form has room, fewer where it has not.
+    auto* info = new CFlowGridSizer(4, 2, 8);
     for (size_t i = 0; i < m_info.size(); ++i) {
         m_info[i] = new wxStaticText(content, wxID_ANY, wxString());
         info->Add(m_info[i], 0, wxALIGN_CENTRE_VERTICAL);
     }
-    for (int c = 0; c < 4; ++c)
-        info->AddGrowableCol(c, 1);
     m_table = new CHrvParamTable(content);
     m_caveats = new wxStaticText(content, wxID_ANY, wxString());
     m_caveats->SetForegroundColour(wxColour(180, 0, 0));

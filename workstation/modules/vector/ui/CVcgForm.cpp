@@ -29,7 +29,12 @@
 
 namespace {
 
+// The column's width where the form has room for it.
 constexpr int kColumnWidth_px = 300;
+// The room a plane tab takes beside its text (the theme's padding), and
+// the strip of tabs beside its tabs.
+constexpr int kTabPadding_px = 32;
+constexpr int kTabStripEnds_px = 16;
 
 wxString VcgText(const char* key, const char* english)
 {
@@ -100,17 +105,27 @@ void CVcgForm::CreateContent()
         ShowModeControls();
     });
 
-    auto* column = new wxPanel(content, wxID_ANY, wxDefaultPosition, wxSize(kColumnWidth_px, -1));
-    m_overviewControls = CreateOverviewControls(column);
-    m_planeControls = CreatePlaneControls(column);
+    m_column = new wxPanel(content, wxID_ANY);
+    m_overviewControls = CreateOverviewControls(m_column);
+    m_planeControls = CreatePlaneControls(m_column);
     auto* columnSizer = new wxBoxSizer(wxVERTICAL);
     columnSizer->Add(m_overviewControls, 1, wxEXPAND);
     columnSizer->Add(m_planeControls, 1, wxEXPAND);
-    column->SetSizer(columnSizer);
+    m_column->SetSizer(columnSizer);
+    m_column->SetMinSize(wxSize(kColumnWidth_px, -1));
+    // The parameter list scrolls in a narrow column.
+    m_params->SetMinSize(wxSize(1, m_params->GetMinSize().y));
+    m_tabsNeed_px = 4 + kTabStripEnds_px; // the notebook's border in the form
+    for (size_t tab = 0; tab < m_tabs->GetPageCount(); ++tab)
+        m_tabsNeed_px += m_tabs->GetTextExtent(m_tabs->GetPageText(tab)).x + kTabPadding_px;
+    content->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        FitColumn(event.GetSize().x);
+        event.Skip(); // the sizer lays the form out
+    });
 
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_tabs, 1, wxEXPAND | wxALL, 2);
-    sizer->Add(column, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
+    sizer->Add(m_column, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
     content->SetSizer(sizer);
 
     const std::string ini = Host().ProgramFolder() + "Settings.ini";
@@ -206,7 +221,8 @@ wxWindow* CVcgForm::CreatePlaneControls(wxWindow* parent)
     m_show->Bind(wxEVT_RADIOBOX, [this](wxCommandEvent& e) { SetLoopChoice(e.GetSelection()); });
     sizer->Add(m_show, 0, wxEXPAND | wxBOTTOM, 4);
 
-    auto* buttons = new wxGridSizer(2, 4, 2, 2);
+    // Two rows of two: the column stays narrow enough for the plane tabs.
+    auto* buttons = new wxGridSizer(2, 2, 2, 2);
     m_play = new wxButton(panel, kIdPlay, VcgText("IDS_VCG_PLAY", "Play"));
     m_pause = new wxButton(panel, kIdPause, VcgText("IDS_VCG_PAUSE", "Pause"));
     m_stop = new wxButton(panel, kIdStop, VcgText("IDS_VCG_STOP", "Stop"));
@@ -246,8 +262,19 @@ void CVcgForm::ShowModeControls()
     const bool plane = CurrentTab() != 0;
     m_overviewControls->Show(!plane);
     m_planeControls->Show(plane);
-    m_overviewControls->GetParent()->Layout();
+    FitColumn(ContentPanel()->GetSize().x);
+    ContentPanel()->Layout();
     UpdatePlayButtons();
+}
+
+void CVcgForm::FitColumn(int formWidth)
+{
+    // In a narrow form the column gives way to the plane tabs, so that every
+    // tab shows its name, down to what the controls it shows need.
+    const int needs = m_column->GetSizer()->CalcMin().x;
+    const int width = std::max(needs, std::min(kColumnWidth_px, formWidth - m_tabsNeed_px));
+    if (m_column->GetMinSize().x != width)
+        m_column->SetMinSize(wxSize(width, -1));
 }
 
 int CVcgForm::CurrentTab() const

@@ -107,6 +107,8 @@ private:
     wxWindow* CreateOverviewControls(wxWindow* parent);
     wxWindow* CreatePlaneControls(wxWindow* parent);
     void ShowModeControls();
+    // The column's width in a form `formWidth` wide.
+    void FitColumn(int formWidth);
     void FillParamList();
     // The editor's boundaries or record changed: list and panes follow.
     void BoundariesChanged();
@@ -122,6 +124,8 @@ private:
 
     wxNotebook* m_tabs = nullptr;
     CVcgLoopPane* m_loopPanes[4] = {};
+    wxPanel* m_column = nullptr;
+    int m_tabsNeed_px = 0; // the plane tabs with their names whole
     wxWindow* m_overviewControls = nullptr;
     wxWindow* m_planeControls = nullptr;
     wxListCtrl* m_params = nullptr;

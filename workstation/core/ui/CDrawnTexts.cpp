@@ -1,0 +1,28 @@
+#include "workstation/core/ui/CDrawnTexts.h"
+
+#include <wx/dc.h>
+
+void CDrawnTexts::DrawKeptText(wxDC& dc, const wxString& text, int x, int y)
+{
+    dc.DrawText(text, x, y);
+    if (!text.empty())
+        m_texts.push_back({text, wxRect(wxPoint(x, y), dc.GetMultiLineTextExtent(text))});
+}
+
+bool CDrawnTexts::DrawTextIfClear(wxDC& dc, const wxString& text, int x, int y, const wxRect& bounds)
+{
+    if (!IsClear(wxRect(wxPoint(x, y), dc.GetMultiLineTextExtent(text)), bounds))
+        return false;
+    DrawKeptText(dc, text, x, y);
+    return true;
+}
+
+bool CDrawnTexts::IsClear(const wxRect& rect, const wxRect& bounds) const
+{
+    if (!bounds.Contains(rect))
+        return false;
+    for (const DrawnText& kept : m_texts)
+        if (kept.rect.Intersects(rect))
+            return false;
+    return true;
+}
