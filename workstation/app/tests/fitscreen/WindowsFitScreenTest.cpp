@@ -73,6 +73,7 @@
 #include "workstation/settings/ui/CEditDiagnose.h"
 #include "workstation/settings/ui/CSystemSettingDlg.h"
 
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/init.h>
 #include <wx/modalhook.h>
@@ -250,6 +251,8 @@ struct WindowCase {
     // The window the checks walk when it is not the one found (an MDI
     // child shows inside the main frame).
     std::function<wxWindow*()> checked = nullptr;
+    // Checks of the window's own, once it shows (`what` names it).
+    std::function<void(wxWindow*, const std::string& what)> verify = nullptr;
 };
 
 class WindowTrial {
@@ -287,6 +290,8 @@ public:
             wxWindow* top = window.checked ? window.checked() : found;
             pages->books = BooksIn(top);
             Check(top, what, window.name);
+            if (window.verify)
+                window.verify(top, what);
         }));
         // Every further page of every book, each drawn before its picture.
         m_steps.push_back(Until(what + " pages", [this, window, what, pages] {
@@ -345,6 +350,17 @@ private:
     ModalWatch& m_watch;
     Steps m_steps;
 };
+
+// Button `id` of the window reads `caption`, mnemonic and all: each
+// window's caption comes from its own language key.
+std::function<void(wxWindow*, const std::string&)> ButtonReads(int id, const std::string& caption)
+{
+    return [id, caption](wxWindow* window, const std::string& what) {
+        auto* button = dynamic_cast<wxButton*>(window->FindWindow(id));
+        ASSERT_NE(button, nullptr) << what << " has no button " << id;
+        EXPECT_EQ(button->GetLabel().utf8_string(), caption) << what << ": button " << id;
+    };
+}
 
 // The modal dialog `make` makes, shown as its window shows it.
 template <typename Dialog, typename Make>
@@ -446,7 +462,11 @@ void RunEveryWindow(const std::string& language)
 
     // Database Management first after start-up, as a new user meets it;
     // the windows that the main frame's commands open, by those commands.
-    trial.Add({"case-manager", outlook(CStartSplit::kItemDatabase), Modal<CCaseManage>()});
+    const bool chinese = language == "Chinese";
+    trial.Add({.name = "case-manager",
+               .open = outlook(CStartSplit::kItemDatabase),
+               .find = Modal<CCaseManage>(),
+               .verify = ButtonReads(1214, chinese ? "删除所选病例(&D)" : "&Delete Selected Patient")});
     trial.Add({"settings", outlook(CStartSplit::kItemSettings), Modal<CSystemSettingDlg>()});
     trial.Add({"new-patient", outlook(CStartSplit::kItemNewPatient), Modal<CCaseTabDlg>()});
     trial.Add({"quick-print", outlook(CStartSplit::kItemQuickPrint), Modal<CQuickPrintDlg>()});
@@ -461,10 +481,11 @@ void RunEveryWindow(const std::string& language)
     trial.Add({"caliper", [&app] { SendMenuCommand(app, ID_REANALYSE); }, Modal<CDlgScaler>()});
 
     // The case manager's dialogs.
-    trial.Add({"case-query", ShowModalOf<CDlgQuery>([&] {
-                   return std::make_unique<CDlgQuery>(app.GetMainFrame(), app.m_database, caseContext);
-               }),
-               Modal<CDlgQuery>()});
+    trial.Add({.name = "case-query",
+               .open = ShowModalOf<CDlgQuery>(
+                   [&] { return std::make_unique<CDlgQuery>(app.GetMainFrame(), app.m_database, caseContext); }),
+               .find = Modal<CDlgQuery>(),
+               .verify = ButtonReads(2276, chinese ? "删除(&D)" : "&Delete")});
     trial.Add({"case-modify", ShowModalOf<CPatientEditDlg>([&] {
                    return std::make_unique<CPatientEditDlg>(app.GetMainFrame(), TrialProgramFolder::StoredCase(),
                                                             std::vector<std::string> {"Cardiology"},
@@ -476,10 +497,12 @@ void RunEveryWindow(const std::string& language)
                        app.GetMainFrame(), std::vector<CASE_INFO> {TrialProgramFolder::StoredCase()}, dir + "Archive");
                }),
                Modal<CCompareCaseDlg>()});
-    trial.Add({"case-restore", ShowModalOf<CResumeBKDlg>([&] {
+    trial.Add({.name = "case-restore",
+               .open = ShowModalOf<CResumeBKDlg>([&] {
                    return std::make_unique<CResumeBKDlg>(app.GetMainFrame(), app.m_database, dir + "Backup", 0);
                }),
-               Modal<CResumeBKDlg>()});
+               .find = Modal<CResumeBKDlg>(),
+               .verify = ButtonReads(2154, chinese ? "删除(&D)" : "&Delete")});
     trial.Add({"case-overwrite", ShowModalOf<CQueryBox>([&] {
                    return std::make_unique<CQueryBox>(TrialProgramFolder::kCaseId, "Alice Smith", app.GetMainFrame());
                }),
