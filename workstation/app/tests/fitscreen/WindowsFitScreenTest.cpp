@@ -31,6 +31,7 @@
 #include "workstation/app/CorvellaProgram.h"
 #include "workstation/app/StartCommands.h"
 #include "workstation/app/tests/support/PacedSteps.h"
+#include "workstation/app/tests/support/ToolkitComplaints.h"
 #include "workstation/app/tests/support/TrialProgramFolder.h"
 #include "workstation/app/tests/support/VirtualScreen.h"
 #include "workstation/app/tests/support/WindowFit.h"
@@ -67,6 +68,7 @@
 #include "workstation/review/ui/CDlgScaler.h"
 #include "workstation/review/ui/CResultOfMeasure.h"
 #include "workstation/review/ui/CTermDialog.h"
+#include "workstation/settings/CSystemSettingStore.h"
 #include "workstation/settings/ui/CDlgAbnormalParamSet.h"
 #include "workstation/settings/ui/CDlgFactorySet.h"
 #include "workstation/settings/ui/CDlgUserSet.h"
@@ -691,6 +693,96 @@ void RunSettingsPlacement()
     running.Run(steps);
 }
 
+// A stored backup folder of 200 characters, of another system (whose note
+// then wraps under the field in many lines) and of this one, each opened
+// as the first window after start-up: System Settings opens as large as it
+// does with the folder stored at first, centred on the main window, shows
+// the Backup page whole, and the toolkit does not complain. It opened the
+// screen's height, off centre, with a button squeezed to a negative height.
+void RunSettingsWithLongBackupFolders(const std::string& language)
+{
+    RunningProgram running(language);
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    ModalWatch watch;
+    ToolkitComplaints complaints;
+    std::string here = "/srv/hospital", there = "D:\\Hospital";
+    for (int ward = 1; here.size() < 200; ++ward)
+        here += "/ward" + std::to_string(ward) + "-ecg-backups";
+    for (int ward = 1; there.size() < 200; ++ward)
+        there += "\\Ward" + std::to_string(ward) + "EcgBackups";
+    here.resize(200);
+    there.resize(200);
+    // The folder stored at first last, to measure the others by.
+    const std::pair<std::string, std::string> folders[] = {
+        {"a long folder of another system", there},
+        {"a long folder", here},
+        {"the folder stored at first", CSystemSettingStore::SavePath},
+    };
+    auto sizes = std::make_shared<std::vector<wxSize>>();
+    Steps steps;
+    for (const auto& entry : folders) {
+        const std::string what = language + " System Settings with " + entry.first;
+        const std::string shot = language + "-settings-backup-" + std::to_string(&entry - folders + 1);
+        steps.push_back(Do([&app, &complaints, what, folder = entry.second] {
+            complaints.Stage(what);
+            // Cancel reloads the store: each opening stores its folder anew.
+            CSystemSettingStore::SavePath = folder;
+            wxTheApp->CallAfter([&app] { SendMenuCommand(app, ID_SYSTEM_SETTINGS); });
+        }));
+        steps.push_back(Until(what, [] {
+            wxWindow* dialog = Modal<CSystemSettingDlg>()();
+            return dialog != nullptr && dialog->IsShown();
+        }));
+        // Where the window manager shows it, once it has placed it there.
+        auto shown = std::make_shared<ManagedRect>();
+        auto main = std::make_shared<ManagedRect>();
+        const auto centred = [shown, main] {
+            const wxPoint off = Centre(shown->outer) - Centre(main->outer);
+            return shown->found && main->found && std::abs(off.x) <= kCentred_px && std::abs(off.y) <= kCentred_px;
+        };
+        PacedSteps::Wait placed = Until(what + " centred on the main window", [shown, main, centred] {
+            *shown = FindManagedRect(dynamic_cast<wxTopLevelWindow*>(Modal<CSystemSettingDlg>()()));
+            *main = FindManagedRect(dynamic_cast<wxTopLevelWindow*>(wxGetApp().GetMainFrame()));
+            return centred();
+        });
+        placed.limitMs = 20000;
+        steps.push_back(placed);
+        steps.push_back(Do([what, sizes, shown, main, centred] {
+            EXPECT_TRUE(centred()) << what << " lies at " << RectText(shown->outer) << ", the main window at "
+                                   << RectText(main->outer);
+            sizes->push_back(shown->outer.GetSize());
+            auto* dialog = dynamic_cast<CSystemSettingDlg*>(Modal<CSystemSettingDlg>()());
+            ASSERT_NE(dialog, nullptr) << what;
+            dialog->ShowPage(SettingsPage::Backup);
+        }));
+        steps.push_back(Do([what, shot] {
+            auto* dialog = dynamic_cast<CSystemSettingDlg*>(Modal<CSystemSettingDlg>()());
+            ASSERT_NE(dialog, nullptr) << what;
+            const ManagedRect shown = FindManagedRect(dialog);
+            ASSERT_TRUE(shown.found) << what;
+            ExpectWindowFits(dialog, shown.outer, shown.inner, what + ", Backup page");
+            wxRect rect = shown.outer;
+            rect.Intersect(wxRect(0, 0, kWidth, kHeight));
+            const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+            fs::create_directories(folder);
+            EXPECT_TRUE(
+                GrabScreenRect(rect).SaveFile(wxString::FromUTF8(folder + "/fit-" + shot + ".png"), wxBITMAP_TYPE_PNG));
+            dialog->EndModal(wxID_CANCEL);
+        }));
+        steps.push_back(Until(what + " closed", [] { return Modal<CSystemSettingDlg>()() == nullptr; }));
+    }
+    steps.push_back(Do([&complaints, &folders, sizes, language] {
+        ASSERT_EQ(sizes->size(), std::size(folders));
+        for (size_t i = 0; i + 1 < sizes->size(); ++i)
+            EXPECT_EQ((*sizes)[i], sizes->back())
+                << language << " System Settings with " << folders[i].first << " is " << (*sizes)[i].x << "x"
+                << (*sizes)[i].y << ", with the folder stored at first " << sizes->back().x << "x" << sizes->back().y;
+        EXPECT_EQ(complaints.Text(), "") << "the toolkit complained";
+    }));
+    running.Run(steps);
+}
+
 // Chooses a command of the menu bar as a click on the item does: the menu
 // is brought up to date first, and an item that is not offered cannot be
 // chosen. Results: whether the item was offered.
@@ -775,6 +867,16 @@ TEST(WindowsAt1024x768, EveryWindowFitsInChinese)
 TEST(WindowsAt1024x768, SystemSettingsOpensCentredOnTheMainWindow)
 {
     EXPECT_ON_OWN_SCREEN(RunSettingsPlacement());
+}
+
+TEST(WindowsAt1024x768, SystemSettingsWithALongBackupFolderInEnglish)
+{
+    EXPECT_ON_OWN_SCREEN(RunSettingsWithLongBackupFolders("English"));
+}
+
+TEST(WindowsAt1024x768, SystemSettingsWithALongBackupFolderInChinese)
+{
+    EXPECT_ON_OWN_SCREEN(RunSettingsWithLongBackupFolders("Chinese"));
 }
 
 // Express Task items chosen during the review did nothing.
