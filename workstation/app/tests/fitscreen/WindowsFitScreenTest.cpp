@@ -8,8 +8,12 @@
 // build/test-artifacts/fit-<language>-<name>.png.
 //
 // Also: System Settings opens centred on the main window, the first time
-// after start-up too; the Express Task commands either run when chosen
-// during the review or are not offered, and none runs later.
+// after start-up too, and with a stored backup folder of 200 characters
+// as large as with the folder stored at first; the Express Task commands
+// either run when chosen during the review or are not offered, and none
+// runs later. The Delete buttons of the case manager, the filter dialog
+// and the restore dialog read their own texts; the help page keeps to its
+// window's width.
 //
 // What went wrong before: Database Management asked for 1100x720 and,
 // opened first after start-up, came up 1098 pixels wide at the screen's
@@ -17,7 +21,11 @@
 // cut off; a stored backup folder's note, one line long, widened System
 // Settings to the screen's width; System Settings lay wherever the window
 // manager put it; the start page's Express Task items, chosen during the
-// review, did nothing.
+// review, did nothing. System Settings, opened first in Chinese or with a
+// long stored folder, took the screen's height, off centre, and GTK
+// complained of a button's negative height; the filter dialog's and the
+// restore dialog's Delete read "Delete Selected Patient"; the Chinese help
+// table stood wider than its window, its text cut at the right edge.
 #include "platform/ProgramFolder.h"
 #include "workstation/acquisition/ui/CDlgSelSmpType.h"
 #include "workstation/acquisition/ui/CUpgrade.h"
@@ -77,6 +85,8 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/html/htmlcell.h>
+#include <wx/html/htmlwin.h>
 #include <wx/init.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -364,6 +374,30 @@ std::function<void(wxWindow*, const std::string&)> ButtonReads(int id, const std
     };
 }
 
+// Every word of the help page, those in its tables too, ends inside the
+// page's width: nothing is cut at the right edge and no sideways scrolling
+// is needed.
+void ExpectHelpWithinItsWindow(wxWindow* window, const std::string& what)
+{
+    auto* help = dynamic_cast<CHelpFrame*>(window);
+    ASSERT_NE(help, nullptr) << what;
+    wxHtmlWindow* page = help->GetPage();
+    const wxHtmlContainerCell* top = page->GetInternalRepresentation();
+    ASSERT_NE(top, nullptr) << what << " shows no page";
+    const int width = page->GetClientSize().x;
+    int words = 0, beyond = 0;
+    for (wxHtmlTerminalCellsInterator cell(top->GetFirstTerminal(), top->GetLastTerminal()); cell; ++cell) {
+        ++words;
+        const int right = cell->GetAbsPos().x + cell->GetWidth();
+        if (right > width && ++beyond <= 3)
+            ADD_FAILURE() << what << ": \"" << cell->ConvertToText(nullptr).utf8_string() << "\" ends at " << right
+                          << ", the page is " << width << " wide";
+    }
+    EXPECT_GT(words, 100) << what << " shows too little of its file";
+    EXPECT_EQ(beyond, 0) << what << ": " << beyond << " words end past the right edge";
+    EXPECT_LE(top->GetWidth(), width) << what << " is wider than its window";
+}
+
 // The modal dialog `make` makes, shown as its window shows it.
 template <typename Dialog, typename Make>
 std::function<void()> ShowModalOf(Make make)
@@ -474,7 +508,10 @@ void RunEveryWindow(const std::string& language)
     trial.Add({"quick-print", outlook(CStartSplit::kItemQuickPrint), Modal<CQuickPrintDlg>()});
     trial.Add({"leads-placement", outlook(CStartSplit::kItemLeadsPlacement), Modal<CLeadHlpDlg>()});
     trial.Add({"import", [&app] { SendMenuCommand(app, ID_IMPORT); }, Modal<CDlgDownloadCase>()});
-    trial.Add({"help", outlook(CStartSplit::kItemHelp), [&app]() -> wxWindow* { return app.GetHelpFrame(); }});
+    trial.Add({.name = "help",
+               .open = outlook(CStartSplit::kItemHelp),
+               .find = [&app]() -> wxWindow* { return app.GetHelpFrame(); },
+               .verify = ExpectHelpWithinItsWindow});
     trial.Add({"about", [&app] { SendMenuCommand(app, wxID_ABOUT); }, Modal<CAboutDlg>()});
     trial.Add({"about-service", ShowModalOf<CPopDlg>([&app] { return std::make_unique<CPopDlg>(app.GetMainFrame()); }),
                Modal<CPopDlg>()});
