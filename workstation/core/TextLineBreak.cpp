@@ -72,8 +72,7 @@ void BreakParagraph(const std::vector<Character>& c, int width, const std::funct
     for (size_t i = 1; i <= c.size(); ++i) {
         bool breaks = i == c.size();
         if (!breaks) {
-            const char32_t a = c[i - 1].code, b = c[i].code;
-            breaks = !IsBlank(b) && !IsClosingMark(b) && !IsOpeningMark(a) && (IsBlank(a) || IsWide(a) || IsWide(b));
+            breaks = MayBreakBetween(c[i - 1].code, c[i].code);
         }
         if (!breaks)
             continue;
@@ -151,6 +150,12 @@ bool IsOpeningMark(char32_t c)
                                                     U"\u3008\u300A\u300C\u300E\u3010\u3014\u3016\u3018\u301A\u301D"
                                                     U"\uFF08\uFF3B\uFF5B\uFF5F\uFF62";
     return kOpening.find(c) != std::u32string_view::npos;
+}
+
+bool MayBreakBetween(char32_t before, char32_t after)
+{
+    return !IsBlank(after) && !IsClosingMark(after) && !IsOpeningMark(before) &&
+           (IsBlank(before) || IsWide(before) || IsWide(after));
 }
 
 TextLines BreakTextLines(const std::string& text, int width, const std::function<int(const std::string&)>& widthOf,

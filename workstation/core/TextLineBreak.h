@@ -41,3 +41,9 @@ TextLines BreakTextLines(const std::string& text, int width, const std::function
 // line, or an opening one that never ends one (rule 3).
 bool IsClosingMark(char32_t c);
 bool IsOpeningMark(char32_t c);
+
+// Results: whether a line may break between two neighbouring characters
+// (rules 2 and 3): after a blank, or between two characters of which one
+// is wide, never before a blank or a closing mark, never after an opening
+// mark.
+bool MayBreakBetween(char32_t before, char32_t after);

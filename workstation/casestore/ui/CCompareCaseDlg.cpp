@@ -41,6 +41,23 @@ std::vector<char> ReadSpan(const std::string& path, int64_t offset, size_t bytes
 
 } // namespace
 
+void DrawCompareHeader(wxDC& dc, int x, int y, const std::vector<std::pair<wxString, wxString>>& fields)
+{
+    dc.SetTextForeground(wxColour(0, 0, 255));
+    dc.SetFont(wxFont(wxFontInfo(8).Weight(wxFONTWEIGHT_SEMIBOLD)));
+    // Each piece is placed by its own measure, a space after a label and
+    // two after a value: drawn as one text, a Chinese label's colon ran
+    // into the value after it.
+    const int space = dc.GetTextExtent(" ").x;
+    for (const auto& [label, value] : fields) {
+        const wxString caption = label + ":";
+        dc.DrawText(caption, x, y);
+        x += dc.GetTextExtent(caption).x + space;
+        dc.DrawText(value, x, y);
+        x += dc.GetTextExtent(value).x + 2 * space;
+    }
+}
+
 bool CCompareWaveView::s_rulerOn = false;
 bool CCompareWaveView::s_zoomOn = false;
 int CCompareWaveView::s_zoomFactor = 2;
@@ -391,16 +408,14 @@ void CCompareWaveView::OnPaint(wxPaintEvent&)
     DrawGrid(dc, wave, 1);
 
     // Header: name and check time.
-    dc.SetTextForeground(wxColour(0, 0, 255));
-    dc.SetFont(wxFont(wxFontInfo(8).Weight(wxFONTWEIGHT_SEMIBOLD)));
     if (!m_case.CaseID.empty()) {
         char time[40];
         std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d", m_case.CheckTime.wYear,
                       m_case.CheckTime.wMonth, m_case.CheckTime.wDay, m_case.CheckTime.wHour, m_case.CheckTime.wMinute,
                       m_case.CheckTime.wSecond);
-        dc.DrawText(CaseText("IDS_TXT_109", "Name") + ":" + wxString::FromUTF8(m_case.CaseName) + "  " +
-                        CaseText("IDS_TXT_226", "Time") + ":" + time,
-                    wave.x + 4, 1);
+        DrawCompareHeader(dc, wave.x + 4, 1,
+                          {{CaseText("IDS_TXT_109", "Name"), wxString::FromUTF8(m_case.CaseName)},
+                           {CaseText("IDS_TXT_226", "Time"), time}});
     }
 
     const int64_t position = std::max(0, GetScrollPos(wxHORIZONTAL));

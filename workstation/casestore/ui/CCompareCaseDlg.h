@@ -6,10 +6,15 @@
 #include <wx/window.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class wxButton;
 class wxChoice;
+
+// The header line of a comparison pane at (x, y), in the header's font and
+// colour: each field's label with its ":", then the field's value.
+void DrawCompareHeader(wxDC& dc, int x, int y, const std::vector<std::pair<wxString, wxString>>& fields);
 
 // One pane of the comparison: the Wilson leads of one case on an ECG grid,
 // read from its sample file for the visible span at every paint. Drawing

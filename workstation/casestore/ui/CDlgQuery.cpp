@@ -137,7 +137,7 @@ CDlgQuery::CDlgQuery(wxWindow* parent, CADODatabase& db, const CaseManagerContex
         else
             Message("IDC_SAVE_FAIL", "The filter could not be saved.");
     });
-    button(2276, "IDS_BTN_DELETE", "&Delete", [this](wxCommandEvent&) {
+    button(2276, "IDS_BTN_DELFILTER", "&Delete", [this](wxCommandEvent&) {
         const std::string name = Selected();
         if (name.empty()) {
             Message("IDC_SLECECT_ONE", "Select a filter first.");

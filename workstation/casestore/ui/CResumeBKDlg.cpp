@@ -23,7 +23,7 @@ CResumeBKDlg::CResumeBKDlg(wxWindow* parent, CADODatabase& db, const std::string
     top->Add(m_list, 1, wxEXPAND | wxALL, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* resume = new wxButton(this, wxID_OK, CaseText("IDS_BTN_RESUMEDB", "Resume"));
-    auto* remove = new wxButton(this, 2154, CaseText("IDS_BTN_DELETE", "&Delete"));
+    auto* remove = new wxButton(this, 2154, CaseText("IDS_BTN_DELETEDB", "&Delete"));
     auto* exit = new wxButton(this, wxID_CANCEL, CaseText("IDS_BTN_EXIT", "E&xit"));
     resume->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnResume(); });
     remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); });

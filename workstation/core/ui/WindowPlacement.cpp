@@ -50,18 +50,31 @@ void CentreOnOwner(wxDialog* dialog)
 {
     PlaceOnOwner(dialog);
     // As the first window of the program maps, the toolkit sizes it for a
-    // moment to its frame alone: it is placed once it has its size again.
-    auto pending = std::make_shared<bool>(false);
-    const auto placeWhenSized = [dialog, pending] {
+    // moment to its frame alone, and it learns the size of the frame the
+    // window manager draws only later: the dialog is placed once it has
+    // its size again, and again whenever the frame's size turns out other
+    // than at the last placing. A resize by the user keeps the frame's
+    // size and moves nothing.
+    struct Placing {
+        bool pending = false;
+        wxSize frame;
+    };
+    auto placing = std::make_shared<Placing>();
+    const auto placeWhenSized = [dialog, placing] {
         const wxSize client = dialog->GetClientSize();
-        if (!*pending || client.x < kSizedAtLeast_px || client.y < kSizedAtLeast_px)
+        const wxSize frame = dialog->GetSize() - client;
+        // A maximised window has a frame of its own and is not moved.
+        if (!dialog->IsShown() || dialog->IsMaximized() || client.x < kSizedAtLeast_px || client.y < kSizedAtLeast_px)
             return;
-        *pending = false;
+        if (!placing->pending && frame == placing->frame)
+            return;
+        placing->pending = false;
+        placing->frame = frame;
         PlaceOnOwner(dialog);
     };
-    dialog->Bind(wxEVT_SHOW, [dialog, pending, placeWhenSized](wxShowEvent& event) {
+    dialog->Bind(wxEVT_SHOW, [dialog, placing, placeWhenSized](wxShowEvent& event) {
         event.Skip();
-        *pending = event.IsShown();
+        placing->pending = event.IsShown();
         if (event.IsShown())
             dialog->CallAfter(placeWhenSized);
     });

@@ -22,7 +22,8 @@ void SizeWithinWorkArea(wxTopLevelWindow* window, const wxSize& wanted);
 // Centres `dialog` on the window it belongs to (its parent, else the window
 // it is modal for), on the part of that window the display shows, and
 // keeps it inside the work area. Once the dialog is on the screen it is
-// centred again: the window manager may place a window where it likes as
-// it maps it (the top-left corner, under openbox), and only then does the
-// toolkit know the size of the frame the window manager draws around it.
+// centred again, and once more when the toolkit learns the size of the
+// frame the window manager draws around it: the window manager may place
+// a window where it likes as it maps it (the top-left corner, under
+// openbox), and the frame's size comes only after.
 void CentreOnOwner(wxDialog* dialog);

@@ -157,10 +157,11 @@ void CSettingsPagePanel::Build()
                 column->Add(row, 0, wxEXPAND);
                 bound.note = new wxStaticText(this, wxID_ANY, "");
                 bound.note->SetForegroundColour(wxColour(160, 80, 0));
-                // Its width is the field's: WrapNotes sets its lines.
+                // As wide as the field and its button, never wider: WrapNotes
+                // sets its lines.
                 bound.note->SetMinSize(wxSize(0, -1));
                 bound.note->Hide();
-                column->Add(bound.note, 0, wxTOP, 2);
+                column->Add(bound.note, 0, wxTOP | wxEXPAND, 2);
                 grid->Add(column, 0, wxEXPAND);
             } else {
                 grid->Add(row, 0, wxEXPAND);
@@ -211,21 +212,42 @@ bool CSettingsPagePanel::WrapNotes()
     for (Bound& bound : m_bound) {
         if (bound.note == nullptr || !bound.note->IsShown() || bound.controls.size() < 2)
             continue;
+        const wxWindow* field = bound.controls[0];
+        // A field squeezed below its own minimum is a passing size (a window
+        // is mapped at the size of its frame alone for a moment): lines
+        // wrapped to it would ask the dialog for the screen's height when
+        // it takes its size again.
+        if (field->GetSize().x < field->GetMinSize().x)
+            continue;
         // The field and its Browse button.
-        const int width = bound.controls[1]->GetRect().GetRight() + 1 - bound.controls[0]->GetRect().x;
+        const int width = bound.controls[1]->GetRect().GetRight() + 1 - field->GetRect().x;
         if (width <= 0)
             continue;
         wxClientDC dc(bound.note);
         dc.SetFont(bound.note->GetFont());
+        // The label asks a pixel or so more than the text's measure: the
+        // lines are wrapped narrower until it fits.
         wxString text;
-        for (const wxString& line : WrapTextToWidth(dc, bound.noteText, width))
-            text += (text.empty() ? "" : "\n") + line;
-        const wxSize size(width, dc.GetMultiLineTextExtent(text).y);
-        if (text == bound.note->GetLabelText() && size == bound.note->GetMinSize())
-            continue;
-        bound.note->SetLabelText(text);
-        bound.note->SetMinSize(size);
-        changed = true;
+        for (int wrapWidth = width, round = 0; round < 3; ++round) {
+            text.clear();
+            for (const wxString& line : WrapTextToWidth(dc, bound.noteText, wrapWidth))
+                text += (text.empty() ? "" : "\n") + line;
+            if (text != bound.note->GetLabelText()) {
+                bound.note->SetLabelText(text);
+                changed = true;
+            }
+            const int excess = bound.note->GetBestSize().x - width;
+            if (excess <= 0)
+                break;
+            wrapWidth -= excess;
+        }
+        // Its height follows its lines; its width is the column's, so the
+        // note never widens the page.
+        const wxSize size(0, bound.note->GetBestSize().y);
+        if (size != bound.note->GetMinSize()) {
+            bound.note->SetMinSize(size);
+            changed = true;
+        }
     }
     return changed;
 }

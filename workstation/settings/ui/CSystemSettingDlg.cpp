@@ -81,8 +81,13 @@ CSystemSettingDlg::CSystemSettingDlg(wxWindow* parent, SettingsDialogHost host)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_tree, 1, wxEXPAND | wxALL, 6);
     sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    // The least size goes into the fitting: a dialog resized after it was
+    // fitted was squeezed to its frame alone for a moment as it first
+    // showed (GTK complained of a button of negative height) and then
+    // fitted again to what its pages asked in that moment.
+    sizer->SetMinSize(wxSize(780, 640));
     SetSizerAndFit(sizer);
-    SizeWithinWorkArea(this, wxSize(std::max(GetSize().x, 780), std::max(GetSize().y, 640)));
+    SizeWithinWorkArea(this, GetSize());
     CentreOnOwner(this);
 
     defaults->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDefault(); });

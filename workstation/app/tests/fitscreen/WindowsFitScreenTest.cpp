@@ -8,6 +8,7 @@
 // build/test-artifacts/fit-<language>-<name>.png.
 //
 // Also: System Settings opens centred on the main window, the first time
+<<<<<<< HEAD
 // after start-up too; the Express Task commands either run when chosen
 // during the review or are not offered, and none runs later; with the main
 // window at its smallest size (which fits the screen with its frame), every
@@ -15,6 +16,14 @@
 // clear of each other, fields, choices and tabs as wide as their texts, and
 // the labels its panes draw inside them and clear of each other
 // (build/test-artifacts/smallest-<language>-module-<name>.png).
+=======
+// after start-up too, and with a stored backup folder of 200 characters
+// as large as with the folder stored at first; the Express Task commands
+// either run when chosen during the review or are not offered, and none
+// runs later. The Delete buttons of the case manager, the filter dialog
+// and the restore dialog read their own texts; the help page keeps to its
+// window's width.
+>>>>>>> dialogs
 //
 // What went wrong before: Database Management asked for 1100x720 and,
 // opened first after start-up, came up 1098 pixels wide at the screen's
@@ -22,9 +31,17 @@
 // cut off; a stored backup folder's note, one line long, widened System
 // Settings to the screen's width; System Settings lay wherever the window
 // manager put it; the start page's Express Task items, chosen during the
+<<<<<<< HEAD
 // review, did nothing; at the smallest size HRT cut its HR label to "HI",
 // showed its HR and Beat fields at no width and its risk rows only down to
 // TO, and FCG drew the names of its lead scores over each other.
+=======
+// review, did nothing. System Settings, opened first in Chinese or with a
+// long stored folder, took the screen's height, off centre, and GTK
+// complained of a button's negative height; the filter dialog's and the
+// restore dialog's Delete read "Delete Selected Patient"; the Chinese help
+// table stood wider than its window, its text cut at the right edge.
+>>>>>>> dialogs
 #include "platform/ProgramFolder.h"
 #include "workstation/acquisition/ui/CDlgSelSmpType.h"
 #include "workstation/acquisition/ui/CUpgrade.h"
@@ -40,7 +57,11 @@
 #include "workstation/app/tests/support/ManagedRect.h"
 #include "workstation/app/tests/support/OwnScreen.h"
 #include "workstation/app/tests/support/PacedSteps.h"
+<<<<<<< HEAD
 #include "workstation/app/tests/support/RunningProgram.h"
+=======
+#include "workstation/app/tests/support/ToolkitComplaints.h"
+>>>>>>> dialogs
 #include "workstation/app/tests/support/TrialProgramFolder.h"
 #include "workstation/app/tests/support/WindowFit.h"
 #include "workstation/cartlink/CartLinkHost.h"
@@ -75,13 +96,17 @@
 #include "workstation/review/ui/CDlgScaler.h"
 #include "workstation/review/ui/CResultOfMeasure.h"
 #include "workstation/review/ui/CTermDialog.h"
+#include "workstation/settings/CSystemSettingStore.h"
 #include "workstation/settings/ui/CDlgAbnormalParamSet.h"
 #include "workstation/settings/ui/CDlgFactorySet.h"
 #include "workstation/settings/ui/CDlgUserSet.h"
 #include "workstation/settings/ui/CEditDiagnose.h"
 #include "workstation/settings/ui/CSystemSettingDlg.h"
 
+#include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/html/htmlcell.h>
+#include <wx/html/htmlwin.h>
 #include <wx/init.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -187,6 +212,8 @@ struct WindowCase {
     // The window the checks walk when it is not the one found (an MDI
     // child shows inside the main frame).
     std::function<wxWindow*()> checked = nullptr;
+    // Checks of the window's own, once it shows (`what` names it).
+    std::function<void(wxWindow*, const std::string& what)> verify = nullptr;
 };
 
 class WindowTrial {
@@ -228,6 +255,8 @@ public:
             wxWindow* top = window.checked ? window.checked() : found;
             pages->books = BooksIn(top);
             Check(top, what, window.name);
+            if (window.verify)
+                window.verify(top, what);
         }));
         // Every further page of every book, each drawn before its picture.
         m_steps.push_back(Until(what + " pages", [this, window, what, pages] {
@@ -295,6 +324,41 @@ private:
     Steps m_steps;
 };
 
+// Button `id` of the window reads `caption`, mnemonic and all: each
+// window's caption comes from its own language key.
+std::function<void(wxWindow*, const std::string&)> ButtonReads(int id, const std::string& caption)
+{
+    return [id, caption](wxWindow* window, const std::string& what) {
+        auto* button = dynamic_cast<wxButton*>(window->FindWindow(id));
+        ASSERT_NE(button, nullptr) << what << " has no button " << id;
+        EXPECT_EQ(button->GetLabel().utf8_string(), caption) << what << ": button " << id;
+    };
+}
+
+// Every word of the help page, those in its tables too, ends inside the
+// page's width: nothing is cut at the right edge and no sideways scrolling
+// is needed.
+void ExpectHelpWithinItsWindow(wxWindow* window, const std::string& what)
+{
+    auto* help = dynamic_cast<CHelpFrame*>(window);
+    ASSERT_NE(help, nullptr) << what;
+    wxHtmlWindow* page = help->GetPage();
+    const wxHtmlContainerCell* top = page->GetInternalRepresentation();
+    ASSERT_NE(top, nullptr) << what << " shows no page";
+    const int width = page->GetClientSize().x;
+    int words = 0, beyond = 0;
+    for (wxHtmlTerminalCellsInterator cell(top->GetFirstTerminal(), top->GetLastTerminal()); cell; ++cell) {
+        ++words;
+        const int right = cell->GetAbsPos().x + cell->GetWidth();
+        if (right > width && ++beyond <= 3)
+            ADD_FAILURE() << what << ": \"" << cell->ConvertToText(nullptr).utf8_string() << "\" ends at " << right
+                          << ", the page is " << width << " wide";
+    }
+    EXPECT_GT(words, 100) << what << " shows too little of its file";
+    EXPECT_EQ(beyond, 0) << what << ": " << beyond << " words end past the right edge";
+    EXPECT_LE(top->GetWidth(), width) << what << " is wider than its window";
+}
+
 // The modal dialog `make` makes, shown as its window shows it.
 template <typename Dialog, typename Make>
 std::function<void()> ShowModalOf(Make make)
@@ -334,13 +398,20 @@ void RunEveryWindow(const std::string& language)
 
     // Database Management first after start-up, as a new user meets it;
     // the windows that the main frame's commands open, by those commands.
-    trial.Add({"case-manager", outlook(CStartSplit::kItemDatabase), Modal<CCaseManage>()});
+    const bool chinese = language == "Chinese";
+    trial.Add({.name = "case-manager",
+               .open = outlook(CStartSplit::kItemDatabase),
+               .find = Modal<CCaseManage>(),
+               .verify = ButtonReads(1214, chinese ? "删除所选病例(&D)" : "&Delete Selected Patient")});
     trial.Add({"settings", outlook(CStartSplit::kItemSettings), Modal<CSystemSettingDlg>()});
     trial.Add({"new-patient", outlook(CStartSplit::kItemNewPatient), Modal<CCaseTabDlg>()});
     trial.Add({"quick-print", outlook(CStartSplit::kItemQuickPrint), Modal<CQuickPrintDlg>()});
     trial.Add({"leads-placement", outlook(CStartSplit::kItemLeadsPlacement), Modal<CLeadHlpDlg>()});
     trial.Add({"import", [&app] { SendMenuCommand(app, ID_IMPORT); }, Modal<CDlgDownloadCase>()});
-    trial.Add({"help", outlook(CStartSplit::kItemHelp), [&app]() -> wxWindow* { return app.GetHelpFrame(); }});
+    trial.Add({.name = "help",
+               .open = outlook(CStartSplit::kItemHelp),
+               .find = [&app]() -> wxWindow* { return app.GetHelpFrame(); },
+               .verify = ExpectHelpWithinItsWindow});
     trial.Add({"about", [&app] { SendMenuCommand(app, wxID_ABOUT); }, Modal<CAboutDlg>()});
     trial.Add({"about-service", ShowModalOf<CPopDlg>([&app] { return std::make_unique<CPopDlg>(app.GetMainFrame()); }),
                Modal<CPopDlg>()});
@@ -349,10 +420,11 @@ void RunEveryWindow(const std::string& language)
     trial.Add({"caliper", [&app] { SendMenuCommand(app, ID_REANALYSE); }, Modal<CDlgScaler>()});
 
     // The case manager's dialogs.
-    trial.Add({"case-query", ShowModalOf<CDlgQuery>([&] {
-                   return std::make_unique<CDlgQuery>(app.GetMainFrame(), app.m_database, caseContext);
-               }),
-               Modal<CDlgQuery>()});
+    trial.Add({.name = "case-query",
+               .open = ShowModalOf<CDlgQuery>(
+                   [&] { return std::make_unique<CDlgQuery>(app.GetMainFrame(), app.m_database, caseContext); }),
+               .find = Modal<CDlgQuery>(),
+               .verify = ButtonReads(2276, chinese ? "删除(&D)" : "&Delete")});
     trial.Add({"case-modify", ShowModalOf<CPatientEditDlg>([&] {
                    return std::make_unique<CPatientEditDlg>(app.GetMainFrame(), TrialProgramFolder::StoredCase(),
                                                             std::vector<std::string> {"Cardiology"},
@@ -364,10 +436,12 @@ void RunEveryWindow(const std::string& language)
                        app.GetMainFrame(), std::vector<CASE_INFO> {TrialProgramFolder::StoredCase()}, dir + "Archive");
                }),
                Modal<CCompareCaseDlg>()});
-    trial.Add({"case-restore", ShowModalOf<CResumeBKDlg>([&] {
+    trial.Add({.name = "case-restore",
+               .open = ShowModalOf<CResumeBKDlg>([&] {
                    return std::make_unique<CResumeBKDlg>(app.GetMainFrame(), app.m_database, dir + "Backup", 0);
                }),
-               Modal<CResumeBKDlg>()});
+               .find = Modal<CResumeBKDlg>(),
+               .verify = ButtonReads(2154, chinese ? "删除(&D)" : "&Delete")});
     trial.Add({"case-overwrite", ShowModalOf<CQueryBox>([&] {
                    return std::make_unique<CQueryBox>(TrialProgramFolder::kCaseId, "Alice Smith", app.GetMainFrame());
                }),
@@ -599,6 +673,96 @@ void RunSettingsPlacement()
     running.Run(steps);
 }
 
+// A stored backup folder of 200 characters, of another system (whose note
+// then wraps under the field in many lines) and of this one, each opened
+// as the first window after start-up: System Settings opens as large as it
+// does with the folder stored at first, centred on the main window, shows
+// the Backup page whole, and the toolkit does not complain. It opened the
+// screen's height, off centre, with a button squeezed to a negative height.
+void RunSettingsWithLongBackupFolders(const std::string& language)
+{
+    RunningProgram running(language);
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    ModalWatch watch;
+    ToolkitComplaints complaints;
+    std::string here = "/srv/hospital", there = "D:\\Hospital";
+    for (int ward = 1; here.size() < 200; ++ward)
+        here += "/ward" + std::to_string(ward) + "-ecg-backups";
+    for (int ward = 1; there.size() < 200; ++ward)
+        there += "\\Ward" + std::to_string(ward) + "EcgBackups";
+    here.resize(200);
+    there.resize(200);
+    // The folder stored at first last, to measure the others by.
+    const std::pair<std::string, std::string> folders[] = {
+        {"a long folder of another system", there},
+        {"a long folder", here},
+        {"the folder stored at first", CSystemSettingStore::SavePath},
+    };
+    auto sizes = std::make_shared<std::vector<wxSize>>();
+    Steps steps;
+    for (const auto& entry : folders) {
+        const std::string what = language + " System Settings with " + entry.first;
+        const std::string shot = language + "-settings-backup-" + std::to_string(&entry - folders + 1);
+        steps.push_back(Do([&app, &complaints, what, folder = entry.second] {
+            complaints.Stage(what);
+            // Cancel reloads the store: each opening stores its folder anew.
+            CSystemSettingStore::SavePath = folder;
+            wxTheApp->CallAfter([&app] { SendMenuCommand(app, ID_SYSTEM_SETTINGS); });
+        }));
+        steps.push_back(Until(what, [] {
+            wxWindow* dialog = Modal<CSystemSettingDlg>()();
+            return dialog != nullptr && dialog->IsShown();
+        }));
+        // Where the window manager shows it, once it has placed it there.
+        auto shown = std::make_shared<ManagedRect>();
+        auto main = std::make_shared<ManagedRect>();
+        const auto centred = [shown, main] {
+            const wxPoint off = Centre(shown->outer) - Centre(main->outer);
+            return shown->found && main->found && std::abs(off.x) <= kCentred_px && std::abs(off.y) <= kCentred_px;
+        };
+        PacedSteps::Wait placed = Until(what + " centred on the main window", [shown, main, centred] {
+            *shown = FindManagedRect(dynamic_cast<wxTopLevelWindow*>(Modal<CSystemSettingDlg>()()));
+            *main = FindManagedRect(dynamic_cast<wxTopLevelWindow*>(wxGetApp().GetMainFrame()));
+            return centred();
+        });
+        placed.limitMs = 20000;
+        steps.push_back(placed);
+        steps.push_back(Do([what, sizes, shown, main, centred] {
+            EXPECT_TRUE(centred()) << what << " lies at " << RectText(shown->outer) << ", the main window at "
+                                   << RectText(main->outer);
+            sizes->push_back(shown->outer.GetSize());
+            auto* dialog = dynamic_cast<CSystemSettingDlg*>(Modal<CSystemSettingDlg>()());
+            ASSERT_NE(dialog, nullptr) << what;
+            dialog->ShowPage(SettingsPage::Backup);
+        }));
+        steps.push_back(Do([what, shot] {
+            auto* dialog = dynamic_cast<CSystemSettingDlg*>(Modal<CSystemSettingDlg>()());
+            ASSERT_NE(dialog, nullptr) << what;
+            const ManagedRect shown = FindManagedRect(dialog);
+            ASSERT_TRUE(shown.found) << what;
+            ExpectWindowFits(dialog, shown.outer, shown.inner, what + ", Backup page");
+            wxRect rect = shown.outer;
+            rect.Intersect(wxRect(0, 0, kWidth, kHeight));
+            const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+            fs::create_directories(folder);
+            EXPECT_TRUE(
+                GrabScreenRect(rect).SaveFile(wxString::FromUTF8(folder + "/fit-" + shot + ".png"), wxBITMAP_TYPE_PNG));
+            dialog->EndModal(wxID_CANCEL);
+        }));
+        steps.push_back(Until(what + " closed", [] { return Modal<CSystemSettingDlg>()() == nullptr; }));
+    }
+    steps.push_back(Do([&complaints, &folders, sizes, language] {
+        ASSERT_EQ(sizes->size(), std::size(folders));
+        for (size_t i = 0; i + 1 < sizes->size(); ++i)
+            EXPECT_EQ((*sizes)[i], sizes->back())
+                << language << " System Settings with " << folders[i].first << " is " << (*sizes)[i].x << "x"
+                << (*sizes)[i].y << ", with the folder stored at first " << sizes->back().x << "x" << sizes->back().y;
+        EXPECT_EQ(complaints.Text(), "") << "the toolkit complained";
+    }));
+    running.Run(steps);
+}
+
 // Chooses a command of the menu bar as a click on the item does: the menu
 // is brought up to date first, and an item that is not offered cannot be
 // chosen. Results: whether the item was offered.
@@ -695,6 +859,16 @@ TEST(WindowsAt1024x768, EveryModuleShowsWholeAtTheSmallestSizeInChinese)
 TEST(WindowsAt1024x768, SystemSettingsOpensCentredOnTheMainWindow)
 {
     EXPECT_ON_OWN_SCREEN(RunSettingsPlacement());
+}
+
+TEST(WindowsAt1024x768, SystemSettingsWithALongBackupFolderInEnglish)
+{
+    EXPECT_ON_OWN_SCREEN(RunSettingsWithLongBackupFolders("English"));
+}
+
+TEST(WindowsAt1024x768, SystemSettingsWithALongBackupFolderInChinese)
+{
+    EXPECT_ON_OWN_SCREEN(RunSettingsWithLongBackupFolders("Chinese"));
 }
 
 // Express Task items chosen during the review did nothing.

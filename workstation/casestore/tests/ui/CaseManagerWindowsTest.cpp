@@ -15,6 +15,7 @@
 #include "workstation/casestore/ui/CCaseManage.h"
 #include "workstation/casestore/ui/CCompareCaseDlg.h"
 #include "workstation/casestore/ui/CDlgQuery.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
 
 #include <wx/app.h>
@@ -226,6 +227,70 @@ TEST_F(CaseManagerWindowsTest, ComparisonOfFourCases)
     dialog->Hide();
     dialog->Destroy();
     Settle();
+}
+
+// The columns of a picture that hold ink: any pixel that is not white.
+std::vector<bool> InkColumns(const wxImage& image)
+{
+    std::vector<bool> ink(static_cast<size_t>(image.GetWidth()), false);
+    for (int x = 0; x < image.GetWidth(); ++x)
+        for (int y = 0; y < image.GetHeight() && !ink[x]; ++y)
+            ink[x] = image.GetRed(x, y) < 255 || image.GetGreen(x, y) < 255 || image.GetBlue(x, y) < 255;
+    return ink;
+}
+
+// The header's fields drawn on white.
+wxImage HeaderPicture(const std::vector<std::pair<wxString, wxString>>& fields)
+{
+    wxBitmap bitmap(700, 24, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        DrawCompareHeader(dc, 4, 2, fields);
+    }
+    return bitmap.ConvertToImage();
+}
+
+// In the header of a comparison pane every label, its colon included,
+// stands clear of the value after it: at least two columns without ink
+// between them, in both languages. In Chinese "检查时间:" ran into the
+// date beside it. A label's last ink is found by drawing the header up to
+// that label alone; its value's first ink is the first column that the
+// header up to the value changes.
+TEST_F(CaseManagerWindowsTest, ComparisonHeaderLabelsStandClearOfTheirValues)
+{
+    const std::string languageDir = g_languageDir, language = g_language.Name();
+    g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+    for (const char* name : {"Chinese", "English"}) {
+        ASSERT_GT(g_language.Load(name), 0);
+        const std::vector<std::pair<wxString, wxString>> fields = {
+            {wxString::FromUTF8(g_language.GetString("IDS_TXT_109")), "Alice Smith"},
+            {wxString::FromUTF8(g_language.GetString("IDS_TXT_226")), "2024-03-05 10:20:01"}};
+        for (size_t field = 0; field < fields.size(); ++field) {
+            std::vector<std::pair<wxString, wxString>> upToLabel(fields.begin(), fields.begin() + field + 1);
+            const std::vector<std::pair<wxString, wxString>> upToValue = upToLabel;
+            upToLabel.back().second.clear();
+            const wxImage label = HeaderPicture(upToLabel), value = HeaderPicture(upToValue);
+            const std::vector<bool> labelInk = InkColumns(label);
+            int labelEnd = -1, valueStart = -1;
+            for (int x = 0; x < label.GetWidth(); ++x)
+                if (labelInk[x])
+                    labelEnd = x;
+            for (int x = 0; x < value.GetWidth() && valueStart < 0; ++x)
+                for (int y = 0; y < value.GetHeight() && valueStart < 0; ++y)
+                    if (value.GetRed(x, y) != label.GetRed(x, y) || value.GetGreen(x, y) != label.GetGreen(x, y) ||
+                        value.GetBlue(x, y) != label.GetBlue(x, y))
+                        valueStart = x;
+            ASSERT_GE(labelEnd, 0) << name;
+            ASSERT_GE(valueStart, 0) << name;
+            EXPECT_GE(valueStart - labelEnd - 1, 2)
+                << name << ": \"" << upToValue.back().first.utf8_string() << ":\" ends at column " << labelEnd
+                << ", its value begins at " << valueStart;
+        }
+    }
+    g_languageDir = languageDir;
+    g_language.Load(language);
 }
 
 } // namespace

@@ -396,6 +396,44 @@ TEST_F(SettingsDialogTest, AWindowsFolderBecomesAFolderOfTheProgramAndIsNamed)
     EXPECT_FALSE(replaced);
 }
 
+// A stored folder's note is as wide as its field and has the lines that
+// width needs: it never makes the dialog wider or taller, however long the
+// stored path, in either language. It kept the width of the page's first
+// layout as its least width, and took its lines from a page not laid out
+// yet, so a stored path of 200 characters opened the dialog the screen's
+// height.
+TEST_F(SettingsDialogTest, AFolderNoteNeverEnlargesTheDialog)
+{
+    std::string longFolder = "D:\\Hospital";
+    for (int ward = 1; longFolder.size() < 200; ++ward)
+        longFolder += "\\Ward" + std::to_string(ward) + "EcgBackups";
+    longFolder.resize(200);
+    for (const char* language : {"English", "Chinese"}) {
+        ASSERT_GT(g_language.Load(language), 0);
+        // The first without a note, the others with one.
+        const std::string folders[] = {m_dir + "Backup", "C:\\Backup3", longFolder};
+        // What the pages ask of the dialog, and the size the toolkit gives
+        // the dialog as it shows.
+        std::vector<std::pair<wxSize, wxSize>> asked;
+        for (const std::string& folder : folders) {
+            Store::SavePath = folder;
+            CSystemSettingDlg dialog(nullptr, m_host);
+            CSettingsPagePanel* backup = dialog.PageOf(SettingsPage::Backup);
+            EXPECT_EQ(backup->FolderNoteOf("SavePath").empty(), folder.front() == '/') << language << " " << folder;
+            asked.emplace_back(dialog.Tree()->GetBestSize(), dialog.GetSizer()->ComputeFittingClientSize(&dialog));
+        }
+        for (size_t i = 1; i < asked.size(); ++i) {
+            EXPECT_EQ(asked[i].first, asked[0].first)
+                << language << " with " << folders[i] << ": the pages ask " << asked[i].first.x << "x"
+                << asked[i].first.y << ", without a note " << asked[0].first.x << "x" << asked[0].first.y;
+            EXPECT_EQ(asked[i].second, asked[0].second)
+                << language << " with " << folders[i] << ": the dialog fits " << asked[i].second.x << "x"
+                << asked[i].second.y << ", without a note " << asked[0].second.x << "x" << asked[0].second.y;
+        }
+    }
+    g_language.Load("English");
+}
+
 // The manual backup hands the folder the page shows, before OK, to the
 // program's backup job on a thread of its own, and tells the result.
 TEST_F(SettingsDialogTest, ManualBackupGoesToTheShownFolder)
