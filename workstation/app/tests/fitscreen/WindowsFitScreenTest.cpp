@@ -8,22 +8,17 @@
 // build/test-artifacts/fit-<language>-<name>.png.
 //
 // Also: System Settings opens centred on the main window, the first time
-<<<<<<< HEAD
-// after start-up too; the Express Task commands either run when chosen
-// during the review or are not offered, and none runs later; with the main
-// window at its smallest size (which fits the screen with its frame), every
-// module shows each of its parts whole: controls at their least size and
-// clear of each other, fields, choices and tabs as wide as their texts, and
-// the labels its panes draw inside them and clear of each other
-// (build/test-artifacts/smallest-<language>-module-<name>.png).
-=======
 // after start-up too, and with a stored backup folder of 200 characters
 // as large as with the folder stored at first; the Express Task commands
 // either run when chosen during the review or are not offered, and none
 // runs later. The Delete buttons of the case manager, the filter dialog
 // and the restore dialog read their own texts; the help page keeps to its
-// window's width.
->>>>>>> dialogs
+// window's width. With the main window at its smallest size (which fits
+// the screen with its frame), every module shows each of its parts whole:
+// controls at their least size and clear of each other, fields, choices
+// and tabs as wide as their texts, and the labels its panes draw inside
+// them and clear of each other
+// (build/test-artifacts/smallest-<language>-module-<name>.png).
 //
 // What went wrong before: Database Management asked for 1100x720 and,
 // opened first after start-up, came up 1098 pixels wide at the screen's
@@ -31,17 +26,14 @@
 // cut off; a stored backup folder's note, one line long, widened System
 // Settings to the screen's width; System Settings lay wherever the window
 // manager put it; the start page's Express Task items, chosen during the
-<<<<<<< HEAD
 // review, did nothing; at the smallest size HRT cut its HR label to "HI",
 // showed its HR and Beat fields at no width and its risk rows only down to
-// TO, and FCG drew the names of its lead scores over each other.
-=======
-// review, did nothing. System Settings, opened first in Chinese or with a
-// long stored folder, took the screen's height, off centre, and GTK
-// complained of a button's negative height; the filter dialog's and the
-// restore dialog's Delete read "Delete Selected Patient"; the Chinese help
-// table stood wider than its window, its text cut at the right edge.
->>>>>>> dialogs
+// TO, and FCG drew the names of its lead scores over each other. System
+// Settings, opened first in Chinese or with a long stored folder, took the
+// screen's height, off centre, and GTK complained of a button's negative
+// height; the filter dialog's and the restore dialog's Delete read "Delete
+// Selected Patient"; the Chinese help table stood wider than its window,
+// its text cut at the right edge.
 #include "platform/ProgramFolder.h"
 #include "workstation/acquisition/ui/CDlgSelSmpType.h"
 #include "workstation/acquisition/ui/CUpgrade.h"
@@ -57,11 +49,8 @@
 #include "workstation/app/tests/support/ManagedRect.h"
 #include "workstation/app/tests/support/OwnScreen.h"
 #include "workstation/app/tests/support/PacedSteps.h"
-<<<<<<< HEAD
 #include "workstation/app/tests/support/RunningProgram.h"
-=======
 #include "workstation/app/tests/support/ToolkitComplaints.h"
->>>>>>> dialogs
 #include "workstation/app/tests/support/TrialProgramFolder.h"
 #include "workstation/app/tests/support/WindowFit.h"
 #include "workstation/cartlink/CartLinkHost.h"
