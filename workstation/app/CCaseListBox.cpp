@@ -24,6 +24,16 @@ CCaseListBox::CCaseListBox(wxWindow* parent, wxWindowID id, const wxSize& size)
         m_icons[icon] = CaseLeadBitmap(icon);
 }
 
+CCaseListBox::~CCaseListBox()
+{
+    // The toolkit's base class closes a dropped-down list and sizes its
+    // lines again after this class is gone, measuring each one through a
+    // measure it can no longer reach: empty the list while it still can.
+    if (IsPopupShown())
+        Dismiss();
+    Clear();
+}
+
 int CCaseListBox::AppendCase(const wxString& text, int icon)
 {
     return Append(text, reinterpret_cast<void*>(static_cast<std::intptr_t>(icon)));

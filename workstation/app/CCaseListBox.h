@@ -19,6 +19,7 @@ void DrawCaseLine(wxDC& dc, const wxRect& rect, const wxString& text, const wxBi
 class CCaseListBox : public wxOwnerDrawnComboBox {
 public:
     CCaseListBox(wxWindow* parent, wxWindowID id, const wxSize& size);
+    ~CCaseListBox() override;
 
     // Appends a line with icon `icon` (CaseListIcon). Results: its index.
     int AppendCase(const wxString& text, int icon);
