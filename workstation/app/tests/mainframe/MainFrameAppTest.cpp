@@ -322,9 +322,9 @@ void RunRestoredFrame()
     add(RestoreAndCheck(app, "second restore", last));
     add({
         // A size the user gives the restored frame stays as given.
-        Do([&app] { app.GetMainFrame()->SetSize(wxRect(40, 30, 900, 650)); }),
+        Do([&app] { app.GetMainFrame()->SetSize(wxRect(40, 30, 960, 660)); }),
         Do([] {}),
-        Do([&app] { EXPECT_EQ(app.GetMainFrame()->GetRect(), wxRect(40, 30, 900, 650)); }),
+        Do([&app] { EXPECT_EQ(app.GetMainFrame()->GetRect(), wxRect(40, 30, 960, 660)); }),
         Do([&app] { app.GetMainFrame()->Maximize(true); }),
     });
     running.Run(steps);
