@@ -17,6 +17,7 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ModuleCommandRules.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/core/TypedCodeRing.h"
 #include "workstation/core/ui/CLeadHlpDlg.h"
@@ -739,10 +740,15 @@ void CQuillon2App::OnUpdateExpressTask(wxUpdateUIEvent& event)
 
 void CQuillon2App::OnUpdateModule(wxUpdateUIEvent& event)
 {
-    // A module command stays offered while no recording runs: a module that
-    // is not in this version says so when chosen.
-    const bool review = event.GetId() == ModuleCommand(kFirstModuleNumber) || event.GetId() == ModuleCommand(40192);
+    const int number = kFirstModuleNumber + (event.GetId() - ModuleCommand(kFirstModuleNumber));
+    ModuleCommandState state;
+    state.acquisitionOpen = m_acquisitionOpen != 0;
+    if (!state.acquisitionOpen)
+        state.files = ReadModuleCaseFiles(CurrentCasePaths());
+    // Only where something is joined to open it; a module whose windows
+    // this version lacks says so when chosen.
+    const bool review = number == kFirstModuleNumber || number == 40192;
     const bool available =
         review ? static_cast<bool>(m_commandWindows.review) : static_cast<bool>(m_commandWindows.openModule);
-    event.Enable(m_acquisitionOpen == 0 && available);
+    event.Enable(available && IsModuleCommandEnabled(number, state));
 }

@@ -59,22 +59,39 @@ CasePaths MakeCasePaths(std::string folder)
     return p;
 }
 
+namespace {
+
+CurrentCaseLocation CurrentLocation()
+{
+    if (const CurrentCaseSource& source = CaseSource())
+        return source();
+    return CurrentCaseLocation {};
+}
+
+CasePaths PathsOfCase(const CurrentCaseLocation& where)
+{
+    // A case ID names one folder inside the archive; one that would reach
+    // elsewhere leaves no usable path rather than the previous case's.
+    if (!IsPlainFileName(where.caseId))
+        return CasePaths {};
+    return MakeCasePaths(where.archiveDir + '/' + where.caseId);
+}
+
+} // namespace
+
+CasePaths CurrentCasePaths()
+{
+    return PathsOfCase(CurrentLocation());
+}
+
 void SetCurrentCasePaths(const std::string& folder)
 {
     if (!folder.empty()) {
         g_casePaths = MakeCasePaths(folder);
         return;
     }
-    CurrentCaseLocation where;
-    if (const CurrentCaseSource& source = CaseSource())
-        where = source();
+    const CurrentCaseLocation where = CurrentLocation();
     if (where.caseId.empty())
         return;
-    // A case ID names one folder inside the archive; one that would reach
-    // elsewhere leaves no usable path rather than the previous case's.
-    if (!IsPlainFileName(where.caseId)) {
-        g_casePaths = CasePaths {};
-        return;
-    }
-    g_casePaths = MakeCasePaths(where.archiveDir + '/' + where.caseId);
+    g_casePaths = PathsOfCase(where);
 }

@@ -89,6 +89,12 @@ void SetCurrentCaseSource(CurrentCaseSource source);
 // removed first). Touches no file.
 CasePaths MakeCasePaths(std::string folder);
 
+// Results: the member paths of the current case's folder, archive folder +
+// '/' + case ID; every path empty with no current case (an empty case ID)
+// or a case ID that is not a plain folder name. Touches no file and leaves
+// g_casePaths as it is.
+CasePaths CurrentCasePaths();
+
 // Points g_casePaths at the members of `folder`; an empty `folder` means the
 // current case's folder, archive folder + '/' + case ID. With an empty
 // folder and an empty current case ID nothing changes; a case ID that is

@@ -97,3 +97,16 @@ TEST_F(CurrentCasePathsTest, ACaseIdThatLeavesTheArchiveLeavesNoPaths)
             EXPECT_EQ("", path) << id;
     }
 }
+
+TEST_F(CurrentCasePathsTest, CurrentCasePathsNameTheCurrentCaseAndSetNothing)
+{
+    SetCurrentCasePaths("/x/Case9");
+    for (const char* id : {"", "..", "a/b"}) {
+        m_where.caseId = id;
+        for (const std::string& path : AllPaths(CurrentCasePaths()))
+            EXPECT_EQ("", path) << '"' << id << '"';
+    }
+    m_where.caseId = "0000042";
+    EXPECT_EQ(AllPaths(MakeCasePaths("/opt/corvella/Archive/0000042")), AllPaths(CurrentCasePaths()));
+    EXPECT_EQ("/x/Case9/qrs.kdx", g_casePaths.beats[kWilsonLeads]);
+}

@@ -181,6 +181,37 @@ void SendMenuCommand(CQuillon2App& app, int id)
     app.GetMainFrame()->GetEventHandler()->ProcessEvent(command);
 }
 
+// Chooses a command of the menu bar as a click on the item does: the menu
+// is brought up to date first, and an item that is not offered cannot be
+// chosen. Results: whether the item was offered.
+bool ChooseMenuItem(CQuillon2App& app, int id)
+{
+    wxMenuBar* bar = app.GetMainFrame()->GetMenuBar();
+    wxMenu* menu = nullptr;
+    wxMenuItem* item = bar->FindItem(id, &menu);
+    if (item == nullptr || menu == nullptr)
+        return false;
+    menu->UpdateUI();
+    if (!item->IsEnabled())
+        return false;
+    menu->SendEvent(id);
+    return true;
+}
+
+// Opens the module `number` on the trial case: through the Analysis menu,
+// which offers every module but FCG (the demo recording is too short for
+// its parameters) and T-wave alternans (never offered); those by their
+// command sent straight to the application.
+void OpenModuleOfTrialCase(CQuillon2App& app, int number)
+{
+    const bool offered = number != 40181 && number != 40188;
+    EXPECT_EQ(ChooseMenuItem(app, ModuleCommand(number)), offered) << number;
+    if (!offered) {
+        wxCommandEvent command(wxEVT_MENU, ModuleCommand(number));
+        app.ProcessEvent(command);
+    }
+}
+
 // A blank page for the previews.
 RgbImage BlankPage()
 {
@@ -544,9 +575,8 @@ void RunEveryWindow(const std::string& language)
         {40186, "hrt"}, {40187, "pmecg"}, {40189, "saecg"}, {40190, "vcg"}, {40191, "tvcg"},
     };
     for (const auto& [number, name] : modules)
-        trial.Add({std::string("module-") + name,
-                   [&app, number = number] { SendMenuCommand(app, ModuleCommand(number)); }, document, closeDocument,
-                   mainFrame});
+        trial.Add({std::string("module-") + name, [&app, number = number] { OpenModuleOfTrialCase(app, number); },
+                   document, closeDocument, mainFrame});
     trial.Add({"pacemaker", ShowModalOf<CPaceMaker>([&] {
                    return std::make_unique<CPaceMaker>(app.GetMainFrame(),
                                                        dir + "Archive/" + TrialProgramFolder::kCaseId + "/pm.kdx");
@@ -600,9 +630,8 @@ void RunModulesAtSmallestSize(const std::string& language)
         {40187, "pmecg"}, {40188, "twa"},   {40189, "saecg"}, {40190, "vcg"}, {40191, "tvcg"},
     };
     for (const auto& [number, name] : modules)
-        trial.Add({std::string("module-") + name,
-                   [&app, number = number] { SendMenuCommand(app, ModuleCommand(number)); }, document, closeDocument,
-                   mainFrame});
+        trial.Add({std::string("module-") + name, [&app, number = number] { OpenModuleOfTrialCase(app, number); },
+                   document, closeDocument, mainFrame});
     steps.push_back(Do([frame, smallest] { EXPECT_EQ(frame->GetSize(), smallest) << "the main window changed size"; }));
     running.Run(steps);
 }
@@ -750,23 +779,6 @@ void RunSettingsWithLongBackupFolders(const std::string& language)
         EXPECT_EQ(complaints.Text(), "") << "the toolkit complained";
     }));
     running.Run(steps);
-}
-
-// Chooses a command of the menu bar as a click on the item does: the menu
-// is brought up to date first, and an item that is not offered cannot be
-// chosen. Results: whether the item was offered.
-bool ChooseMenuItem(CQuillon2App& app, int id)
-{
-    wxMenuBar* bar = app.GetMainFrame()->GetMenuBar();
-    wxMenu* menu = nullptr;
-    wxMenuItem* item = bar->FindItem(id, &menu);
-    if (item == nullptr || menu == nullptr)
-        return false;
-    menu->UpdateUI();
-    if (!item->IsEnabled())
-        return false;
-    menu->SendEvent(id);
-    return true;
 }
 
 void RunCommandsDuringTheReview()

@@ -1,14 +1,16 @@
 // The main frame of the whole program on a 1024x768 screen under a window
 // manager: the Express Task menu offers each command only where its rule
 // says, on the start page, during a recording, the review and a module;
-// restored from maximised, the frame and the window manager's frame
-// around it lie on the screen; a termination signal that comes while the
-// case list is dropped down closes the program without a complaint of the
-// class library or GTK.
+// the Analysis menu offers the modules the stored case's files allow and
+// none during a recording; restored from maximised, the frame and the
+// window manager's frame around it lie on the screen; a termination signal
+// that comes while the case list is dropped down closes the program
+// without a complaint of the class library or GTK.
 //
 // What went wrong before: New Patient stayed offered during a recording
 // and, chosen, asked for a new patient while the recording went on; the
-// restored frame took 1026x770 of a 1024x768 screen.
+// restored frame took 1026x770 of a 1024x768 screen; every module item was
+// offered whatever the case held, T-wave alternans too.
 #include "platform/tests/TempFolder.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
@@ -39,6 +41,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <string>
 
 wxIMPLEMENT_APP_NO_MAIN(CQuillon2App);
@@ -145,6 +148,21 @@ void ExpectMenuIn(CQuillon2App& app, State state)
         EXPECT_EQ(Offered(app, item.id), item.offered[state] ? 1 : 0) << item.name << " during " << kStateNames[state];
 }
 
+// The module items of the Analysis menu (40180 .. 40191) that are offered.
+std::set<int> OfferedModules(CQuillon2App& app)
+{
+    std::set<int> offered;
+    for (int number = 40180; number <= 40191; ++number)
+        if (Offered(app, ModuleCommand(number)) == 1)
+            offered.insert(number);
+    return offered;
+}
+
+// On the stored case, analysed with both lead systems: every module but FCG
+// (the demo recording is too short for its parameters) and T-wave
+// alternans (never offered).
+const std::set<int> kStoredCaseModules = {40180, 40182, 40183, 40184, 40185, 40186, 40187, 40189, 40190, 40191};
+
 void RunExpressTaskStates()
 {
     RunningProgram running("English");
@@ -171,7 +189,10 @@ void RunExpressTaskStates()
                   [&app] { return OpenModule(app) == nullptr && app.m_startFrame != nullptr; }),
         };
     };
-    Steps steps = {Do([&app] { ExpectMenuIn(app, kStartPage); })};
+    Steps steps = {Do([&app] {
+        ExpectMenuIn(app, kStartPage);
+        EXPECT_EQ(OfferedModules(app), kStoredCaseModules);
+    })};
     const auto add = [&steps](Steps more) { steps.insert(steps.end(), more.begin(), more.end()); };
 
     // A demo recording, started from the start page's task item.
@@ -211,6 +232,7 @@ void RunExpressTaskStates()
         Do([&app, &watch] {
             EXPECT_EQ(watch.newCaseDialogs, 1);
             ExpectMenuIn(app, kRecording);
+            EXPECT_EQ(OfferedModules(app), std::set<int> {}) << "a module is offered during the recording";
             // New Patient as the start page's task item and the case
             // manager's Resample send it, past the menu.
             app.CallAfter([&app] {

@@ -1,13 +1,19 @@
 // The analysis modules in the running workstation with one analysed case:
-// the Analysis menu's T-wave alternans command opens its window in place of
-// the start page (screenshots twa-*.png, English and Chinese), the
-// Reanalyse road reloads it without making its windows again, its Close
-// brings the start page back with no module open, and a module that is not
-// in this version says so and leaves the start page as it was.
+// the Analysis menu and the start page's buttons offer each module only
+// where the case's files allow it, nothing without a current case, and
+// T-wave alternans never; its command, sent to the application, opens its
+// window in place of the start page (screenshots twa-*.png, English and
+// Chinese), the Reanalyse road reloads it without making its windows again,
+// its Close brings the start page back with no module open, and a module
+// that is not in this version says so and leaves the start page as it was.
+//
+// What went wrong before: every module item was offered whatever the case
+// held, T-wave alternans too.
 #include "workstation/core/LeadNames.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CQuillon2App.h"
+#include "workstation/app/CStartSplit.h"
 #include "workstation/app/StartCommands.h"
 #include "workstation/app/tests/support/AnalysisMenu.h"
 #include "workstation/app/tests/support/WorkstationStart.h"
@@ -24,8 +30,13 @@
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/toolbar.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
 
 wxIMPLEMENT_APP_NO_MAIN(CQuillon2App);
 
@@ -50,7 +61,7 @@ protected:
 
 } // namespace
 
-TEST(ModulesOfTheWorkstation, TwaFromTheAnalysisMenuOpensReloadsAndClosesToTheStartPage)
+TEST(ModulesOfTheWorkstation, AnalysisItemsFollowTheCaseFilesAndTwaOpensReloadsAndClosesToTheStartPage)
 {
     AnalysedProgramFolder program(kCaseId);
     ASSERT_TRUE(EnterWorkstation(program.Dir(), program.Config()))
@@ -65,10 +76,53 @@ TEST(ModulesOfTheWorkstation, TwaFromTheAnalysisMenuOpensReloadsAndClosesToTheSt
     app.GetMainFrame()->SetSize(0, 0, 1024, 768);
     RunEventLoopFor(300);
 
+    // The analysed 12-lead case holds the Wilson analysis with QT and pace
+    // marks, no FCG parameters (the demo is too short for them) and no
+    // Frank leads.
+    namespace fs = std::filesystem;
+    const std::string folder = program.CaseFolder() + "/";
+    for (const char* member : {"tmpecg.kdx", "qrs.kdx", "DiagnoseW.kdx", "qt.kdx", "pmsW.kdx"})
+        ASSERT_TRUE(fs::exists(folder + member)) << member;
+    ASSERT_GT(fs::file_size(folder + "qrs.kdx"), 0u);
+    for (const char* member : {"FcgParam.kdx", "tmpvcg.kdx", "vrs.kdx", "DiagnoseF.kdx"})
+        ASSERT_FALSE(fs::exists(folder + member)) << member;
+    const auto offered = [&app] {
+        std::set<int> items;
+        for (int number = 40180; number <= 40191; ++number)
+            if (AnalysisItemOffered(app, number))
+                items.insert(number);
+        return items;
+    };
+    // HFECG, QT, HRV, ST level, HRT, pacemaker ECG; not FCG (a diagnosis
+    // with beats and no FCG parameters), not T-wave alternans, none of the
+    // Frank modules; not the review, whose command this program lacks.
+    const std::set<int> analysed = {40182, 40183, 40184, 40185, 40186, 40187};
+    EXPECT_EQ(offered(), analysed);
+    // The start page's module buttons share the commands.
+    wxToolBar* tools = app.m_startFrame->GetToolBar();
+    tools->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    for (int number = 40180; number <= 40191; ++number)
+        if (tools->FindById(ModuleCommand(number)) != nullptr)
+            EXPECT_EQ(tools->GetToolEnabled(ModuleCommand(number)), analysed.count(number) == 1) << number;
+    EXPECT_EQ(tools->FindById(ModuleCommand(40188)), nullptr);
+    // Without qt.kdx QT dispersion is not offered; the others stay.
+    fs::rename(folder + "qt.kdx", folder + "qt.kdx.kept");
+    std::set<int> withoutQt = analysed;
+    withoutQt.erase(40183);
+    EXPECT_EQ(offered(), withoutQt);
+    fs::rename(folder + "qt.kdx.kept", folder + "qt.kdx");
+    // No current case: nothing.
+    const CASE_INFO current = app.m_curCase;
+    app.m_curCase = CASE_INFO();
+    EXPECT_EQ(offered(), std::set<int> {});
+    app.m_curCase = current;
+    EXPECT_EQ(offered(), analysed);
+
     for (const char* language : {"English", "Chinese"}) {
         SCOPED_TRACE(language);
         app.SetLanguage(language, true);
-        ChooseAnalysisItem(app, 40188);
+        EXPECT_FALSE(AnalysisItemOffered(app, 40188));
+        SendModuleCommand(app, 40188);
         CTWADoc* doc = OpenDocument<CTWADoc>(app);
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(app.m_curModule, 8);
