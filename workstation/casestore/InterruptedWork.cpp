@@ -4,6 +4,7 @@
 #include "platform/AdoRecordset.h"
 #include "platform/AtomicFile.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
 
@@ -174,6 +175,36 @@ bool MarkedPartFiles(const std::string& folder, std::vector<std::string>& names)
         start = end + 1;
     }
     return true;
+}
+
+// Whether the case's row already records the part whose files `names`
+// lists (its raw file tells which): the kill came after the row was written
+// and before the marker went, so the part is saved and stays. Results: 1
+// when recorded, 0 when not, -1 when the row cannot be read.
+int RowRecordsPart(CADODatabase& db, const std::string& caseId, const std::vector<std::string>& names)
+{
+    int part = -1;
+    for (int p = kWilsonLeads; p <= kFrankLeads; ++p)
+        if (std::find(names.begin(), names.end(), CaseMember::kRaw[p]) != names.end())
+            part = p;
+    if (part < 0)
+        return 0;
+    CADORecordset rs(db);
+    std::string code;
+    if (!rs.Open("SELECT SampleFasion FROM CaseManage WHERE CaseID = ?", {caseId}) || rs.IsEOF() ||
+        !rs.GetFieldValue("SampleFasion", code))
+        return -1;
+    // Tens digit: the Wilson lead set recorded (0 none); units digit: 1 when
+    // the Frank leads are.
+    int value = 0;
+    for (const char c : code) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+        if (value > 1000)
+            return -1;
+    }
+    return (part == kWilsonLeads ? value / 10 > 0 : value % 10 == 1) ? 1 : 0;
 }
 
 // A later part cut off in a case whose row is written: only its files leave
@@ -414,6 +445,11 @@ InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string&
                 std::string aside;
                 if (!MarkedPartFiles(folder, names))
                     continue;
+                const int saved = RowRecordsPart(db, caseId, names);
+                if (saved < 0)
+                    continue;
+                if (saved == 1)
+                    names.clear();
                 if (!SetPartAside(root, caseId, names, aside)) {
                     WriteLog("Start-up: the cut-off part of case " + caseId + " could not be taken out of the case");
                     continue;

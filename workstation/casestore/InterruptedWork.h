@@ -30,10 +30,11 @@
 //      recording the program died in: the folder is removed when it holds
 //      no data, else moved into kUnsavedRecordingsFolder of the case root
 //      as "<case ID>-<time of its last change>", which is no case and is
-//      never listed, and the move is logged; with a row it is a later part
-//      cut off in a saved case: only the files the marker names leave the
-//      folder, the same way (as "<case ID>-<time>", removed when they hold
-//      no data), and the marker goes;
+//      never listed, and the move is logged; with a row whose lead-system
+//      code does not yet record the marked part, it is a later part cut off
+//      in a saved case: only the files the marker names leave the folder,
+//      the same way (as "<case ID>-<time>", removed when they hold no
+//      data); a part the row records is saved and stays; the marker goes;
 //    - empty folders of the case numbers right after the highest numbered
 //      case (an import killed by an earlier version left them, and the next
 //      import skipped their numbers) are removed.

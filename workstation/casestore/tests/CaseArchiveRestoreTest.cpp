@@ -401,6 +401,45 @@ TEST_F(CaseArchiveRestoreTest, ACutOffPartWithoutDataGoesAndAMarkerNamesNothingO
     EXPECT_EQ(Rows("0000002"), 1);
 }
 
+// A kill after a part's row was written and before its marker went leaves
+// a saved part: the row tells which parts are saved, and a saved one stays.
+TEST_F(CaseArchiveRestoreTest, APartItsRowAlreadyRecordsStaysInTheCase)
+{
+    const std::vector<std::string> wilson = {"ecg.kdx", "pmsW.kdx"};
+    const std::vector<std::string> frank = {"vcg.kdx", "pmsF.kdx"};
+    struct Row {
+        const char* code;
+        const std::vector<std::string>* part;
+        bool stays;
+    };
+    const Row rows[] = {
+        {"10", &wilson, true},  // Wilson first, its row just written
+        {"01", &frank, true},   // Frank first, its row just written
+        {"11", &frank, true},   // Frank second, the row updated
+        {"21", &wilson, true},  // Wilson second after Frank, updated
+        {"10", &frank, false},  // Frank second, cut off before its update
+        {"01", &wilson, false}, // Wilson second, cut off before its update
+    };
+    int n = 10;
+    for (const Row& row : rows) {
+        const std::string id = "00000" + std::to_string(n++);
+        SCOPED_TRACE(id + " " + row.code + " " + row.part->front());
+        CASE_INFO saved = MakeCase(id);
+        saved.SampleFasion = row.code;
+        ASSERT_TRUE(InsertCase(m_db, saved));
+        Files files;
+        for (const std::string& name : *row.part)
+            files[name] = std::string(3000, 'd');
+        PutFiles(CaseFolder(id), files);
+        ASSERT_TRUE(BeginRecordingFolder(Archive(), id, *row.part));
+
+        const InterruptedWorkReport report = RemoveInterruptedWork(m_db, Archive());
+        EXPECT_EQ(report.partsSetAside, row.stays ? 0 : 1);
+        EXPECT_EQ(FolderFiles(CaseFolder(id)), row.stays ? files : Files {});
+        EXPECT_EQ(Rows(id), 1);
+    }
+}
+
 // Restores killed at points spread over their run, into a new case and over
 // an existing one. After start-up's clean-up the case is whole: the old
 // folder or exactly the archived one, a row exactly when there is a
