@@ -72,8 +72,11 @@ bool CAcquisitionPart::CreateSampleFiles()
     if (!m_setup.demo && !IsCaseIdForm(m_setup.caseId))
         return false;
     // A case folder is marked as a recording until its row is written, so a
-    // program that dies meanwhile leaves no folder taken for a case.
-    if (!(m_setup.demo ? MakeDirectoryPath(Folder()) : BeginRecordingFolder(m_setup.archiveDir, m_setup.caseId)))
+    // program that dies meanwhile leaves no folder taken for a case; the
+    // marker names this part's files, which start-up takes out of a case
+    // whose other part is saved.
+    if (!(m_setup.demo ? MakeDirectoryPath(Folder())
+                       : BeginRecordingFolder(m_setup.archiveDir, m_setup.caseId, PartFileNames())))
         return false;
     return m_session->CreateSampleFiles();
 }

@@ -4,9 +4,11 @@
 #include "platform/AdoRecordset.h"
 #include "platform/AtomicFile.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -98,37 +101,148 @@ bool HoldsNoData(const std::string& folder)
     return !error;
 }
 
+// The time of the last change of `paths` (and what is in them) as the
+// unsaved recordings' names carry it.
+std::string ChangeStamp(const std::vector<std::string>& paths)
+{
+    std::time_t changed = 0;
+    const auto see = [&changed](const std::string& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && st.st_mtime > changed)
+            changed = st.st_mtime;
+    };
+    for (const std::string& path : paths) {
+        see(path);
+        std::error_code error;
+        if (IsFolder(path))
+            for (std::filesystem::recursive_directory_iterator it(path, error), end; !error && it != end;
+                 it.increment(error))
+                see(it->path());
+    }
+    if (changed == 0)
+        changed = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&changed, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return stamp;
+}
+
+// Gives `take` the names "<case ID>-<stamp>" in the unsaved recordings, then
+// with "-2", "-3"... while it fails with EEXIST. Results: the name taken, ""
+// when none could be.
+std::string TakeAsideName(const std::string& root, const std::string& caseId, const std::string& stamp,
+                          const std::function<bool(const std::string&)>& take)
+{
+    const std::string aside = root + "/" + kUnsavedRecordingsFolder;
+    if (!MakeDirectoryPath(aside))
+        return {};
+    const std::string name = aside + "/" + caseId + "-" + stamp;
+    for (int n = 1; n < 100; ++n) {
+        const std::string target = n == 1 ? name : name + "-" + std::to_string(n);
+        if (take(target))
+            return target;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
 // Moves a recording the program died in to the unsaved recordings, named by
 // its case ID and the time it last changed. Results: the new path, "" when
 // it could not be moved (it then stays where it is).
 std::string SetRecordingAside(const std::string& root, const std::string& caseId)
 {
     const std::string folder = root + "/" + caseId;
-    const std::string aside = root + "/" + kUnsavedRecordingsFolder;
-    if (!MakeDirectoryPath(aside))
-        return {};
-    struct stat st {};
-    std::time_t changed = ::lstat(folder.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        struct stat file {};
-        if (::lstat(it->path().c_str(), &file) == 0 && file.st_mtime > changed)
-            changed = file.st_mtime;
+    return TakeAsideName(root, caseId, ChangeStamp({folder}),
+                         [&folder](const std::string& target) { return RenameWithoutReplacing(folder, target); });
+}
+
+// The part files a recording marker names, one a line. Only plain names
+// count, so a damaged marker never reaches outside its folder. Results:
+// false when the marker cannot be read.
+bool MarkedPartFiles(const std::string& folder, std::vector<std::string>& names)
+{
+    std::string text;
+    if (ReadWholeFile(folder + "/" + kRecordingMarker, text) != FileReadResult::Ok)
+        return false;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string name = text.substr(start, end - start);
+        if (IsPlainFileName(name) && name != kRecordingMarker &&
+            std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+        start = end + 1;
     }
-    std::tm local {};
-    localtime_r(&changed, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string name = aside + "/" + caseId + "-" + stamp;
-    for (int n = 1; n < 100; ++n) {
-        const std::string target = n == 1 ? name : name + "-" + std::to_string(n);
-        if (RenameWithoutReplacing(folder, target))
-            return target;
-        if (errno != EEXIST)
-            break;
+    return true;
+}
+
+// Whether the case's row already records the part whose files `names`
+// lists (its raw file tells which): the kill came after the row was written
+// and before the marker went, so the part is saved and stays. Results: 1
+// when recorded, 0 when not, -1 when the row cannot be read.
+int RowRecordsPart(CADODatabase& db, const std::string& caseId, const std::vector<std::string>& names)
+{
+    int part = -1;
+    for (int p = kWilsonLeads; p <= kFrankLeads; ++p)
+        if (std::find(names.begin(), names.end(), CaseMember::kRaw[p]) != names.end())
+            part = p;
+    if (part < 0)
+        return 0;
+    CADORecordset rs(db);
+    std::string code;
+    if (!rs.Open("SELECT SampleFasion FROM CaseManage WHERE CaseID = ?", {caseId}) || rs.IsEOF() ||
+        !rs.GetFieldValue("SampleFasion", code))
+        return -1;
+    // Tens digit: the Wilson lead set recorded (0 none); units digit: 1 when
+    // the Frank leads are.
+    int value = 0;
+    for (const char c : code) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+        if (value > 1000)
+            return -1;
     }
-    return {};
+    return (part == kWilsonLeads ? value / 10 > 0 : value % 10 == 1) ? 1 : 0;
+}
+
+// A later part cut off in a case whose row is written: only its files leave
+// the case folder, moved into the unsaved recordings (removed when they hold
+// no data), so the case is read as it was saved. Results: false when a file
+// could not be taken out (the folder then stays marked for the next start);
+// `aside` is the folder they went to, "" when none.
+bool SetPartAside(const std::string& root, const std::string& caseId, const std::vector<std::string>& names,
+                  std::string& aside)
+{
+    const std::string folder = root + "/" + caseId;
+    std::vector<std::string> present;
+    bool holdsData = false;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::lstat((folder + "/" + name).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        present.push_back(folder + "/" + name);
+        holdsData = holdsData || !S_ISREG(st.st_mode) || st.st_size != 0;
+    }
+    if (!holdsData) {
+        bool removed = true;
+        for (const std::string& path : present)
+            removed = ::unlink(path.c_str()) == 0 && removed;
+        return removed;
+    }
+    aside = TakeAsideName(root, caseId, ChangeStamp(present),
+                          [](const std::string& target) { return ::mkdir(target.c_str(), 0755) == 0; });
+    if (aside.empty())
+        return false;
+    for (const std::string& path : present) {
+        const std::string name = std::filesystem::path(path).filename();
+        if (::rename(path.c_str(), (aside + "/" + name).c_str()) != 0) {
+            WriteLog("Start-up: " + path + " could not be moved to " + aside + ": " + std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
 }
 
 // The highest case number of the table's plain "%07d" IDs; 0 when none, -1
@@ -204,14 +318,19 @@ void FinishIncompleteCase(const std::string& archiveDir, const std::string& case
     AbandonIncompleteCase(archiveDir, caseId);
 }
 
-bool BeginRecordingFolder(const std::string& archiveDir, const std::string& caseId)
+bool BeginRecordingFolder(const std::string& archiveDir, const std::string& caseId,
+                          const std::vector<std::string>& partFiles)
 {
     if (!IsCaseIdForm(caseId))
         return false;
+    std::string names;
+    for (const std::string& name : partFiles)
+        if (IsPlainFileName(name) && name.find('\n') == std::string::npos)
+            names += name + "\n";
     const std::string folder = WithoutTrailingSlash(archiveDir) + "/" + caseId;
     return MakeDirectoryPath(WithoutTrailingSlash(archiveDir)) &&
            WriteFileAtomically(RecordingJournalPath(archiveDir, caseId), caseId, nullptr, 0600) &&
-           MakeDirectoryPath(folder) && WriteFileAtomically(folder + "/" + kRecordingMarker, "", nullptr, 0600);
+           MakeDirectoryPath(folder) && WriteFileAtomically(folder + "/" + kRecordingMarker, names, nullptr, 0600);
 }
 
 void EndRecordingFolder(const std::string& archiveDir, const std::string& caseId)
@@ -320,6 +439,27 @@ InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string&
                     WriteLog("Start-up: the recording of case " + caseId +
                              " was cut off before it was saved; it is kept, not as a case, in " + aside);
                     ++report.recordingsSetAside;
+                }
+            } else {
+                std::vector<std::string> names;
+                std::string aside;
+                if (!MarkedPartFiles(folder, names))
+                    continue;
+                const int saved = RowRecordsPart(db, caseId, names);
+                if (saved < 0)
+                    continue;
+                if (saved == 1)
+                    names.clear();
+                if (!SetPartAside(root, caseId, names, aside)) {
+                    WriteLog("Start-up: the cut-off part of case " + caseId + " could not be taken out of the case");
+                    continue;
+                }
+                if (!aside.empty()) {
+                    WriteLog("Start-up: a later part of case " + caseId +
+                             " was cut off before it was saved; the case stays as it was saved and the part's "
+                             "files are kept, not as a case, in " +
+                             aside);
+                    ++report.partsSetAside;
                 }
             }
         }

@@ -30,7 +30,11 @@
 //      recording the program died in: the folder is removed when it holds
 //      no data, else moved into kUnsavedRecordingsFolder of the case root
 //      as "<case ID>-<time of its last change>", which is no case and is
-//      never listed, and the move is logged; with a row the marker goes;
+//      never listed, and the move is logged; with a row whose lead-system
+//      code does not yet record the marked part, it is a later part cut off
+//      in a saved case: only the files the marker names leave the folder,
+//      the same way (as "<case ID>-<time>", removed when they hold no
+//      data); a part the row records is saved and stays; the marker goes;
 //    - empty folders of the case numbers right after the highest numbered
 //      case (an import killed by an earlier version left them, and the next
 //      import skipped their numbers) are removed.
@@ -40,9 +44,11 @@
 //    part) carries the marker file "~recording" from when it is made until
 //    its row is written or the folder is removed, and the case root holds
 //    the journal "~recording-<case ID>" from just before the marker until
-//    the marker is gone.
+//    the marker is gone. The marker names the files of the part being
+//    recorded, one plain name a line, before the first of them is written.
 
 #include <string>
+#include <vector>
 
 class CADODatabase;
 
@@ -79,9 +85,11 @@ void AbandonIncompleteCase(const std::string& archiveDir, const std::string& cas
 void FinishIncompleteCase(const std::string& archiveDir, const std::string& caseId);
 
 // Rule 5. Makes the case folder of a recording with its parents, its
-// journal and its marker (again, when the folder is there). Results: true
-// when the folder is there and marked.
-bool BeginRecordingFolder(const std::string& archiveDir, const std::string& caseId);
+// journal and its marker (again, when the folder is there), the marker
+// naming `partFiles` (names inside the folder; others are left out).
+// Results: true when the folder is there and marked.
+bool BeginRecordingFolder(const std::string& archiveDir, const std::string& caseId,
+                          const std::vector<std::string>& partFiles = {});
 // Rule 5. The recording's row is written, or its folder removed: the marker,
 // then the journal go.
 void EndRecordingFolder(const std::string& archiveDir, const std::string& caseId);
@@ -102,6 +110,7 @@ struct InterruptedWorkReport {
     int markersCleared = 0;
     int emptyRemoved = 0;
     int recordingsSetAside = 0;
+    int partsSetAside = 0;
 };
 
 // Rule 4, over the case root `archiveDir` and the case table of `db`.

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <sys/wait.h>
 #include <thread>
@@ -271,6 +272,93 @@ TEST_F(AcquisitionPartTest, RecordingOfAKilledProgramIsSetAsideAtTheNextStart)
     std::string next, why;
     ASSERT_TRUE(NextCaseId(db, dir + "/Archive/", "", next, why)) << why;
     EXPECT_EQ(next, "0000001");
+}
+
+// Wilson then Frank: the first part is saved as a case and the second is
+// recorded into the same folder. A program killed during the second part
+// left its partial files inside the listed case.
+TEST_F(AcquisitionPartTest, ASecondPartOfAKilledProgramLeavesTheSavedCaseAsItWas)
+{
+    record.CaseID = "0000001";
+    const std::string caseFolder = dir + "/Archive/0000001";
+    const auto contents = [](const std::string& folder) {
+        std::map<std::string, std::string> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            std::string data;
+            EXPECT_EQ(ReadWholeFile(entry.path(), data), FileReadResult::Ok) << entry.path();
+            files[entry.path().filename()] = data;
+        }
+        return files;
+    };
+    {
+        cartsim::CCartSimulator cart;
+        auto side = std::make_unique<cartsim::CLegacyRecorderSide>();
+        cartsim::StreamPlan streamPlan;
+        streamPlan.framesPerSecond = 0;
+        streamPlan.frameLimit = 13000;
+        side->SetPlan(streamPlan);
+        ASSERT_TRUE(cart.Ok());
+        cart.Start(std::move(side));
+        host.m_devices.Add({cart.PortPath(), 960000, 0, "NORVANEM1", ""});
+        CAcquisitionPart wilson(host, sink, Setup(0), AnalysisSettings());
+        ASSERT_TRUE(wilson.CreateSampleFiles());
+        RecordAll(wilson);
+        ASSERT_EQ(wilson.Finish(db, record, plan).state, 3);
+        host.m_devices.Clear();
+        host.m_curDevice = -1;
+    }
+    const auto savedFiles = contents(caseFolder);
+    std::string savedCode;
+    ASSERT_EQ(Rows(savedCode), 1);
+    ASSERT_EQ(savedCode, "10");
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        cartsim::CCartSimulator cart;
+        auto side = std::make_unique<cartsim::CLegacyRecorderSide>();
+        cartsim::StreamPlan streamPlan;
+        streamPlan.framesPerSecond = 1000;
+        side->SetPlan(streamPlan);
+        cart.Start(std::move(side));
+        host.m_devices.Add({cart.PortPath(), 960000, 0, "NORVANEM1", ""});
+        CAcquisitionPart frank(host, sink, Setup(1), AnalysisSettings());
+        if (!frank.CreateSampleFiles() || frank.StartRecording() != 1)
+            _exit(1);
+        for (;;)
+            std::this_thread::sleep_for(1s);
+    }
+    const std::string frankRaw = caseFolder + "/vcg.kdx";
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::error_code error;
+    while (std::chrono::steady_clock::now() < deadline && (fs::file_size(frankRaw, error) < 6000 || error))
+        std::this_thread::sleep_for(20ms);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_GE(fs::file_size(frankRaw), 6000u) << "the second part never began";
+    const uintmax_t recorded = fs::file_size(frankRaw);
+
+    const InterruptedWorkReport report = RemoveInterruptedWork(db, dir + "/Archive");
+    EXPECT_EQ(report.partsSetAside, 1);
+    // Compared whole but never printed: the recordings run to megabytes.
+    const auto after = contents(caseFolder);
+    std::string names;
+    for (const auto& [name, data] : after)
+        names += name + " (" + std::to_string(data.size()) + " bytes) ";
+    EXPECT_TRUE(after == savedFiles) << names;
+    std::string code;
+    EXPECT_EQ(Rows(code), 1);
+    EXPECT_EQ(code, "10");
+    EXPECT_FALSE(fs::exists(dir + "/Archive/~recording-0000001"));
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(dir + "/Archive/" + kUnsavedRecordingsFolder, error))
+        aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].filename().string().rfind("0000001-", 0), 0u) << aside[0];
+    EXPECT_EQ(fs::file_size(aside[0] / "vcg.kdx"), recorded);
+    EXPECT_TRUE(fs::exists(aside[0] / "pmsF.kdx"));
 }
 
 TEST_F(AcquisitionPartTest, NoFilesForAnEmptyCaseId)

@@ -89,6 +89,21 @@ protected:
         EXPECT_TRUE(ZipFiles(paths, zip));
         return zip;
     }
+    // Every column of the case's row, to compare before and after.
+    std::string RowText(const std::string& id)
+    {
+        CADORecordset rs(m_db);
+        EXPECT_TRUE(rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {id}));
+        std::string text;
+        for (int i = 0; !rs.IsEOF() && i < rs.GetFieldCount(); ++i) {
+            std::string value = "<null>";
+            const std::string column = rs.GetFieldName(i);
+            if (!rs.IsFieldNull(column))
+                rs.GetFieldValue(column, value);
+            text += column + "=" + value + "\n";
+        }
+        return text;
+    }
     int Rows(const std::string& id)
     {
         CADORecordset rs(m_db);
@@ -318,6 +333,111 @@ TEST_F(CaseArchiveRestoreTest, StartUpSetsAsideRecordingsTheProgramDiedIn)
     const InterruptedWorkReport again = RemoveInterruptedWork(m_db, Archive());
     EXPECT_EQ(again.recordingsSetAside + again.emptyRemoved, 0);
     EXPECT_EQ(FolderFiles(Archive() + "/" + kUnsavedRecordingsFolder).size(), 1u);
+}
+
+// A two-part recording saves its first part as a listed case and records the
+// second into the same folder. Killed meanwhile, start-up only dropped the
+// marker, and the second part's partial files stayed in the case to be read
+// as whole. Now the marker names the part's files and they leave the case.
+TEST_F(CaseArchiveRestoreTest, StartUpTakesACutOffLaterPartOutOfItsSavedCase)
+{
+    const Files firstPart = {{"ecg.kdx", std::string(48000, 'w')},   {"LostW.kdx", std::string(200, '\0')},
+                             {"OverW.kdx", std::string(200, '\0')},  {"pmsW.kdx", std::string(400, 'p')},
+                             {"tmpecg.kdx", std::string(9000, 'a')}, {"DiagnoseW.kdx", "normal"}};
+    const Files secondPart = {{"vcg.kdx", std::string(7000, 'f')},
+                              {"LostF.kdx", std::string(50, '\0')},
+                              {"OverF.kdx", ""},
+                              {"pmsF.kdx", std::string(70, 'q')}};
+    CASE_INFO saved = MakeCase("0000001");
+    saved.SampleFasion = "10";
+    ASSERT_TRUE(InsertCase(m_db, saved));
+    PutFiles(CaseFolder("0000001"), firstPart);
+    const std::string rowBefore = RowText("0000001");
+    // tmpvcg.kdx and tmpvrs.kdx were never made before the kill.
+    ASSERT_TRUE(BeginRecordingFolder(Archive(), "0000001",
+                                     {"vcg.kdx", "pmsF.kdx", "OverF.kdx", "LostF.kdx", "tmpvcg.kdx", "tmpvrs.kdx"}));
+    PutFiles(CaseFolder("0000001"), secondPart);
+
+    const InterruptedWorkReport report = RemoveInterruptedWork(m_db, Archive());
+    EXPECT_EQ(report.partsSetAside, 1);
+    EXPECT_EQ(report.recordingsSetAside, 0);
+    EXPECT_EQ(FolderFiles(CaseFolder("0000001")), firstPart);
+    EXPECT_EQ(RowText("0000001"), rowBefore);
+    EXPECT_EQ(Leftovers(), std::vector<std::string> {kUnsavedRecordingsFolder});
+    const Files aside = FolderFiles(Archive() + "/" + kUnsavedRecordingsFolder);
+    ASSERT_EQ(aside.size(), 1u);
+    const std::string name = aside.begin()->first;
+    EXPECT_EQ(name.rfind("0000001-", 0), 0u) << name;
+    EXPECT_EQ(FolderFiles(Archive() + "/" + kUnsavedRecordingsFolder + "/" + name), secondPart);
+
+    // A later start changes nothing.
+    const InterruptedWorkReport again = RemoveInterruptedWork(m_db, Archive());
+    EXPECT_EQ(again.partsSetAside, 0);
+    EXPECT_EQ(FolderFiles(CaseFolder("0000001")), firstPart);
+    EXPECT_EQ(FolderFiles(Archive() + "/" + kUnsavedRecordingsFolder).size(), 1u);
+}
+
+// A part cut off before its first sample leaves nothing to keep; a damaged
+// marker that names paths reaches nothing outside the case folder.
+TEST_F(CaseArchiveRestoreTest, ACutOffPartWithoutDataGoesAndAMarkerNamesNothingOutside)
+{
+    ASSERT_TRUE(InsertCase(m_db, MakeCase("0000002")));
+    PutFiles(CaseFolder("0000002"), {{"ecg.kdx", "saved part"}});
+    PutFiles(CaseFolder("0000002") + "/a", {{"b", "inside a folder"}});
+    PutFiles(Archive(), {{"x", "beside the cases"}});
+    PutFiles(m_programDir, {{"y", "beside the archive"}});
+    ASSERT_TRUE(BeginRecordingFolder(Archive(), "0000002"));
+    ASSERT_TRUE(WriteFileAtomically(CaseFolder("0000002") + "/" + kRecordingMarker,
+                                    "../x\na/b\n../../y\n" + Archive() + "/x\n..\n.\na\n\nvcg.kdx\npmsF.kdx\n"));
+    PutFiles(CaseFolder("0000002"), {{"vcg.kdx", ""}, {"pmsF.kdx", ""}});
+
+    const InterruptedWorkReport report = RemoveInterruptedWork(m_db, Archive());
+    EXPECT_EQ(report.partsSetAside, 0);
+    EXPECT_EQ(FolderFiles(CaseFolder("0000002")), (Files {{"ecg.kdx", "saved part"}, {"a", "<dir>"}}));
+    EXPECT_EQ(FolderFiles(CaseFolder("0000002") + "/a"), (Files {{"b", "inside a folder"}}));
+    EXPECT_EQ(FolderFiles(Archive()), (Files {{"0000002", "<dir>"}, {"x", "beside the cases"}}));
+    std::string y;
+    EXPECT_EQ(ReadWholeFile(m_programDir + "y", y), FileReadResult::Ok);
+    EXPECT_EQ(Rows("0000002"), 1);
+}
+
+// A kill after a part's row was written and before its marker went leaves
+// a saved part: the row tells which parts are saved, and a saved one stays.
+TEST_F(CaseArchiveRestoreTest, APartItsRowAlreadyRecordsStaysInTheCase)
+{
+    const std::vector<std::string> wilson = {"ecg.kdx", "pmsW.kdx"};
+    const std::vector<std::string> frank = {"vcg.kdx", "pmsF.kdx"};
+    struct Row {
+        const char* code;
+        const std::vector<std::string>* part;
+        bool stays;
+    };
+    const Row rows[] = {
+        {"10", &wilson, true},  // Wilson first, its row just written
+        {"01", &frank, true},   // Frank first, its row just written
+        {"11", &frank, true},   // Frank second, the row updated
+        {"21", &wilson, true},  // Wilson second after Frank, updated
+        {"10", &frank, false},  // Frank second, cut off before its update
+        {"01", &wilson, false}, // Wilson second, cut off before its update
+    };
+    int n = 10;
+    for (const Row& row : rows) {
+        const std::string id = "00000" + std::to_string(n++);
+        SCOPED_TRACE(id + " " + row.code + " " + row.part->front());
+        CASE_INFO saved = MakeCase(id);
+        saved.SampleFasion = row.code;
+        ASSERT_TRUE(InsertCase(m_db, saved));
+        Files files;
+        for (const std::string& name : *row.part)
+            files[name] = std::string(3000, 'd');
+        PutFiles(CaseFolder(id), files);
+        ASSERT_TRUE(BeginRecordingFolder(Archive(), id, *row.part));
+
+        const InterruptedWorkReport report = RemoveInterruptedWork(m_db, Archive());
+        EXPECT_EQ(report.partsSetAside, row.stays ? 0 : 1);
+        EXPECT_EQ(FolderFiles(CaseFolder(id)), row.stays ? files : Files {});
+        EXPECT_EQ(Rows(id), 1);
+    }
 }
 
 // Restores killed at points spread over their run, into a new case and over
