@@ -31,7 +31,10 @@ CCaseListBox::~CCaseListBox()
     // measure it can no longer reach: empty the list while it still can.
     if (IsPopupShown())
         Dismiss();
-    Clear();
+    // The popup's own store: the combo's Clear would make a popup that was
+    // never shown and send a text event from a window being destroyed.
+    if (wxVListBoxComboPopup* lines = GetVListBoxComboPopup())
+        lines->Clear();
 }
 
 int CCaseListBox::AppendCase(const wxString& text, int icon)
