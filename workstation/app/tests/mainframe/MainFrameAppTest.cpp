@@ -345,8 +345,14 @@ void RunRestoredFrame()
     add({
         // A size the user gives the restored frame stays as given.
         Do([&app] { app.GetMainFrame()->SetSize(wxRect(40, 30, 960, 660)); }),
+        // The window manager answers in its own time: wait for its word,
+        // then see that nothing of ours moves the frame afterwards.
+        Until("the frame at the place and size given",
+              [&app] { return app.GetMainFrame()->GetRect() == wxRect(40, 30, 960, 660); }),
         Do([] {}),
-        Do([&app] { EXPECT_EQ(app.GetMainFrame()->GetRect(), wxRect(40, 30, 960, 660)); }),
+        Do([] {}),
+        Until("the frame still at the place and size given",
+              [&app] { return app.GetMainFrame()->GetRect() == wxRect(40, 30, 960, 660); }),
         Do([&app] { app.GetMainFrame()->Maximize(true); }),
     });
     running.Run(steps);
