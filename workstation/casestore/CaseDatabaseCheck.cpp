@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
@@ -51,26 +50,6 @@ bool IsRollbackCopyName(const std::string& name, const std::string& head)
 std::string WithoutTrailingSlash(const std::string& folder)
 {
     return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
-}
-
-std::vector<std::string> EntryNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Results: true when both files hold the same bytes.
@@ -114,7 +93,7 @@ std::string KeepDamagedCopy(const std::string& path, const SYSTEMTIME& now, std:
     const std::string folder = file.parent_path().string();
     const std::string head = file.filename().string() + kDamagedCopyInfix;
     std::vector<std::string> copies;
-    for (const std::string& name : EntryNames(folder))
+    for (const std::string& name : FolderEntryNames(folder))
         if (name.compare(0, head.size(), head) == 0)
             copies.push_back(name);
     if (!copies.empty()) {
@@ -409,8 +388,8 @@ int CountCaseFolders(const std::string& archiveDir)
 {
     const std::string root = WithoutTrailingSlash(archiveDir);
     int folders = 0;
-    for (const std::string& name : EntryNames(root))
-        if (IsCaseIdForm(name) && IsFolder(root + "/" + name))
+    for (const std::string& name : FolderEntryNames(root))
+        if (IsCaseIdForm(name) && IsFolderNotLink(root + "/" + name))
             ++folders;
     return folders;
 }
@@ -439,9 +418,9 @@ int RemoveDatabaseScratch(const std::string& programDir)
     const std::string root = WithoutTrailingSlash(programDir);
     const std::string rollback = std::string(kCaseDatabaseFile) + kRollbackCopyInfix;
     int removed = 0;
-    for (const std::string& name : EntryNames(root)) {
+    for (const std::string& name : FolderEntryNames(root)) {
         const std::string path = root + "/" + name;
-        if (name.rfind(kScratchPrefix, 0) == 0 && IsFolder(path)) {
+        if (name.rfind(kScratchPrefix, 0) == 0 && IsFolderNotLink(path)) {
             std::error_code ec;
             std::filesystem::remove_all(path, ec);
             removed += ec ? 0 : 1;

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <filesystem>
 #include <fcntl.h>
 #include <functional>
@@ -25,26 +24,6 @@ namespace {
 
 // The suffix mkdtemp and mkostemp fill in.
 constexpr size_t kUniqueChars = 6;
-
-std::vector<std::string> EntryNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool IsFile(const std::string& path)
 {
@@ -114,7 +93,7 @@ std::string ChangeStamp(const std::vector<std::string>& paths)
     for (const std::string& path : paths) {
         see(path);
         std::error_code error;
-        if (IsFolder(path))
+        if (IsFolderNotLink(path))
             for (std::filesystem::recursive_directory_iterator it(path, error), end; !error && it != end;
                  it.increment(error))
                 see(it->path());
@@ -344,7 +323,7 @@ void EndRecordingFolder(const std::string& archiveDir, const std::string& caseId
 
 bool SwapInCaseFolder(const std::string& staged, const std::string& target, const std::string& aside)
 {
-    if (!IsFolder(target))
+    if (!IsFolderNotLink(target))
         return RenameWithoutReplacing(staged, target);
     if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
         if (::rename(staged.c_str(), aside.c_str()) != 0)
@@ -368,7 +347,7 @@ bool SwapBackCaseFolder(const std::string& staged, const std::string& target, co
 {
     if (::rename(target.c_str(), staged.c_str()) != 0)
         return false;
-    return !IsFolder(aside) || ::rename(aside.c_str(), target.c_str()) == 0;
+    return !IsFolderNotLink(aside) || ::rename(aside.c_str(), target.c_str()) == 0;
 }
 
 InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string& archiveDir)
@@ -378,7 +357,7 @@ InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string&
         archiveDir.empty() || archiveDir.back() != '/' ? archiveDir : archiveDir.substr(0, archiveDir.size() - 1);
     std::vector<std::string> journals;
     std::vector<std::string> recordings;
-    for (const std::string& name : EntryNames(root)) {
+    for (const std::string& name : FolderEntryNames(root)) {
         if (name[0] != '~')
             continue;
         const std::string path = root + "/" + name;
@@ -390,11 +369,11 @@ InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string&
             recordings.push_back(name.substr(std::strlen(kRecordingJournalPrefix)));
             continue;
         }
-        if (!IsFolder(path))
+        if (!IsFolderNotLink(path))
             continue;
         // An "old" folder that is its case's only copy goes back.
         const std::string caseId = StageCaseId(name);
-        if (IsCaseIdForm(caseId) && IsFolder(path + "/old") && !IsFolder(root + "/" + caseId) &&
+        if (IsCaseIdForm(caseId) && IsFolderNotLink(path + "/old") && !IsFolderNotLink(root + "/" + caseId) &&
             ::rename((path + "/old").c_str(), (root + "/" + caseId).c_str()) == 0)
             ++report.casesGivenBack;
         if (RemoveWorkFolder(path))

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <filesystem>
 #include <fnmatch.h>
 #include <string_view>
@@ -73,6 +74,26 @@ std::uint64_t GetFileLength(const std::string& path)
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return 0;
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool IsFolderNotLink(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> FolderEntryNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
 }
 
 bool DirectoryExists(const std::string& path)

@@ -36,6 +36,13 @@ std::uint64_t GetFileLength(const std::string& path);
 // folder.
 bool DirectoryExists(const std::string& path);
 
+// Result: true when `path` itself is a folder (a link to one is not).
+bool IsFolderNotLink(const std::string& path);
+
+// Results: the names of what `folder` holds, "." and ".." left out; none
+// when it cannot be read.
+std::vector<std::string> FolderEntryNames(const std::string& folder);
+
 // Makes the folder and its missing parents, from the top down.
 // Results: true when the folder exists afterwards; false for "", a path
 // without any '/', or when a folder cannot be made.
