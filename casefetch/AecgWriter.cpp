@@ -262,38 +262,51 @@ bool ComputeAecgCode(const std::string& path, std::string& code)
     XMLElement* root = document.RootElement();
     if (!root || std::strcmp(root->Name(), "AnnotatedECG") != 0)
         return false;
-    // This copy takes the second only from effectiveTime/low.
+    // This copy takes the second only from effectiveTime/low, of a time
+    // given to the second (14 digits).
     XMLElement* effective = root->FirstChildElement("effectiveTime");
     XMLElement* low = effective ? effective->FirstChildElement("low") : nullptr;
     const char* value = low ? low->Attribute("value") : nullptr;
-    if (!value || std::strlen(value) < 14)
+    if (!value || std::strspn(value, "0123456789") < 14)
         return false;
     int second = std::atoi(std::string(value + 12, 2).c_str());
-    std::vector<const char*> leads;
-    XMLElement* step = root->FirstChildElement("component");
-    step = step ? step->FirstChildElement("series") : nullptr;
-    step = step ? step->FirstChildElement("component") : nullptr;
-    step = step ? step->FirstChildElement("sequenceSet") : nullptr;
-    for (XMLElement* c = step ? step->FirstChildElement("component") : nullptr; c;
-         c = c->NextSiblingElement("component")) {
-        XMLElement* sequence = c->FirstChildElement("sequence");
-        XMLElement* v = sequence ? sequence->FirstChildElement("value") : nullptr;
-        const char* type = v ? v->Attribute("xsi:type") : nullptr;
-        XMLElement* digits = v ? v->FirstChildElement("digits") : nullptr;
-        if (type && std::strcmp(type, "SLIST_PQ") == 0 && digits)
-            leads.push_back(digits->GetText());
+    // The lead sequences of every sequence set of the series.
+    std::vector<const XMLElement*> leads;
+    XMLElement* series = root->FirstChildElement("component");
+    series = series ? series->FirstChildElement("series") : nullptr;
+    for (XMLElement* part = series ? series->FirstChildElement("component") : nullptr; part;
+         part = part->NextSiblingElement("component")) {
+        XMLElement* set = part->FirstChildElement("sequenceSet");
+        for (XMLElement* c = set ? set->FirstChildElement("component") : nullptr; c;
+             c = c->NextSiblingElement("component")) {
+            XMLElement* sequence = c->FirstChildElement("sequence");
+            XMLElement* v = sequence ? sequence->FirstChildElement("value") : nullptr;
+            const char* type = v ? v->Attribute("xsi:type") : nullptr;
+            XMLElement* digits = v ? v->FirstChildElement("digits") : nullptr;
+            if (type && std::strcmp(type, "SLIST_PQ") == 0 && digits)
+                leads.push_back(digits);
+        }
     }
     if (leads.empty() || second < 0)
         return false;
-    const char* text = leads[static_cast<size_t>(second) % leads.size()];
-    if (!text || !*text)
+    // The digits as XML reads them: text and CDATA pieces, comments
+    // skipped; an element among them gives no code.
+    std::string text;
+    for (const tinyxml2::XMLNode* node = leads[static_cast<size_t>(second) % leads.size()]->FirstChild(); node;
+         node = node->NextSibling()) {
+        if (node->ToText())
+            text += node->Value();
+        else if (!node->ToComment())
+            return false;
+    }
+    if (text.empty())
         return false;
-    size_t n = std::strlen(text);
+    size_t n = text.size();
     uint8_t block[kCodeBlock + 3] = {};
     if (n <= 2 * kCodeBlock)
-        std::memcpy(block, text, n < kCodeBlock ? n : kCodeBlock);
+        std::memcpy(block, text.data(), n < kCodeBlock ? n : kCodeBlock);
     else
-        std::memcpy(block, text + n / 2 - kCodeBlock, kCodeBlock);
+        std::memcpy(block, text.data() + n / 2 - kCodeBlock, kCodeBlock);
     std::memcpy(block + kCodeBlock, kCodeKey, 3);
     for (uint8_t& b : block)
         b ^= static_cast<uint8_t>(second & 0xFF);

@@ -199,6 +199,50 @@ TEST(Aecg, DigitsAreMicrovoltsAndTheCodeVerifies)
     EXPECT_FALSE(WriteAecgFile(t / "none.xml", t / "Empty.ecg", record));
 }
 
+// The code covers a lead's digits as XML reads them (a comment among them
+// changes nothing) and counts the leads of every sequence set; a time
+// given to less than the second gives none.
+TEST(Aecg, TheCodeReadsTheDigitsAndSequenceSetsAsXmlDoes)
+{
+    TempFolder t;
+    std::vector<int16_t> samples(200 * 12);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(2048 + (i % 12) * 10 + (i / 12) % 50);
+    WriteSamples(t / "Data.ecg", samples);
+    ASSERT_TRUE(WriteAecgFile(t / "case.xml", t / "Data.ecg", SampleRecord()));
+    std::string text;
+    {
+        std::ifstream in(t / "case.xml");
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Second 13: of 12 leads the second is chosen, of 24 the 14th.
+    const size_t low = text.find("value=\"", text.find("<low")) + 7;
+    text.replace(low, 14, text.substr(low, 12) + "13");
+    const auto codeOf = [&](const std::string& document) {
+        std::ofstream(t / "variant.xml", std::ios::trunc) << document;
+        std::string code;
+        return ComputeAecgCode(t / "variant.xml", code) ? code : std::string("none");
+    };
+    const std::string plain = codeOf(text);
+    ASSERT_NE(plain, "none");
+    std::string commented = text;
+    for (size_t at = commented.find("<digits>"); at != std::string::npos; at = commented.find("<digits>", at + 1))
+        commented.insert(at + 10, "<!--x-->");
+    EXPECT_EQ(codeOf(commented), plain);
+    // The same set again, every digit text of it begun with "7 ".
+    const size_t setStart = text.rfind("<component>", text.find("<sequenceSet>"));
+    const size_t setEnd = text.find("</component>", text.find("</sequenceSet>")) + 12;
+    std::string second = text.substr(setStart, setEnd - setStart);
+    for (size_t at = second.find("<digits>"); at != std::string::npos; at = second.find("<digits>", at + 1))
+        second.insert(at + 8, "7 ");
+    std::string twoSets = text;
+    twoSets.insert(setEnd, second);
+    EXPECT_NE(codeOf(twoSets), plain);
+    std::string minute = text;
+    minute.replace(low, 14, text.substr(low, 12) + "+0");
+    EXPECT_EQ(codeOf(minute), "none");
+}
+
 TEST(Aecg, ValidatesAgainstTheHl7SchemaAndReadsInBiosig)
 {
     const std::string schema = "/work/shared/data/hl7-aecg/schema/PORT_MT020001.xsd";

@@ -48,21 +48,36 @@ int ComputeCode(const XMLDocument& doc, char* code80, const std::string& key, st
             stamp = time->FirstChildElement("center");
         if (stamp) {
             const char* value = stamp->Attribute("value");
-            if (!value || std::strlen(value) < 14)
-                return Refuse(why, std::string("the check time (effectiveTime/") + stamp->Name() +
-                                       " value) has not the 14 digits of a date and time");
+            const std::string where = std::string("the check time (effectiveTime/") + stamp->Name() + " value";
+            if (!value)
+                return Refuse(why, where + ") is missing");
+            // A time of HL7 is given to the precision its digits reach; the
+            // code takes its seconds, so one given to the minute or less
+            // gives none.
+            const size_t digits = std::strspn(value, "0123456789");
+            if (digits < 14) {
+                static const char* const kPrecisions[] = {"the year", "the month", "the day", "the hour", "the minute"};
+                const std::string shown = std::string(value).substr(0, 40);
+                return Refuse(
+                    why, where + " \"" + shown + "\") " +
+                             (digits >= 4 && digits % 2 == 0 && digits <= 12
+                                  ? "is given to " + std::string(kPrecisions[(digits - 4) / 2]) + ", not the second: "
+                                  : "is no date and time: ") +
+                             "the integrity code takes the seconds of 14 digits (YYYYMMDDhhmmss)");
+            }
             const char pair[3] = {value[12], value[13], 0};
             second = std::atoi(pair);
         }
     }
-    std::vector<const char*> leads;
-    if (const XMLElement* set = FollowPath(root, {"component", "series", "component", "sequenceSet"}))
+    // The lead sequences of every sequence set of the series, in order.
+    std::vector<const XMLElement*> leads;
+    for (const XMLElement* set : AecgSequenceSets(root))
         for (const XMLElement* c = set->FirstChildElement("component"); c; c = c->NextSiblingElement("component")) {
             const XMLElement* value = FollowPath(c, {"sequence", "value"});
             const char* type = value ? value->Attribute("xsi:type") : nullptr;
             const XMLElement* digits = value ? value->FirstChildElement("digits") : nullptr;
             if (type && std::strcmp(type, "SLIST_PQ") == 0 && digits)
-                leads.push_back(digits->GetText());
+                leads.push_back(digits);
         }
     if (leads.empty())
         return Refuse(why, "no lead sequence (component/series/component/sequenceSet/component/sequence/value of "
@@ -70,16 +85,26 @@ int ComputeCode(const XMLDocument& doc, char* code80, const std::string& key, st
     if (second < 0)
         return Refuse(why, "the seconds of the check time are negative");
     const size_t chosen = static_cast<size_t>(second) % leads.size();
-    const char* text = leads[chosen];
-    if (!text || !*text)
+    // The digits as XML reads them: the code covers the text the import
+    // takes, not the piece before a comment.
+    std::string_view text;
+    std::string joined, problem;
+    if (!ElementCharacterData(leads[chosen], text, joined, problem)) {
+        const XMLElement* code = FollowPath(leads[chosen]->Parent()->Parent()->ToElement(), {"code"});
+        const char* name = code ? code->Attribute("code") : nullptr;
+        return Refuse(why, "lead " +
+                               (name ? std::string(name).substr(0, 40) : "sequence " + std::to_string(chosen + 1)) +
+                               ": its digits " + problem);
+    }
+    if (text.empty())
         return Refuse(why, "the digits of lead sequence " + std::to_string(chosen + 1) + " are empty");
-    const size_t n = std::strlen(text);
+    const size_t n = text.size();
     const size_t B = kAecgCodeBlockBytes;
     std::vector<uint8_t> mixed(B, 0);
     if (n <= 2 * B)
-        std::memcpy(mixed.data(), text, std::min(n, B));
+        std::memcpy(mixed.data(), text.data(), std::min(n, B));
     else
-        std::memcpy(mixed.data(), text + (n / 2 - B), B);
+        std::memcpy(mixed.data(), text.data() + (n / 2 - B), B);
     mixed.insert(mixed.end(), key.begin(), key.end());
     for (uint8_t& byte : mixed)
         byte ^= static_cast<uint8_t>(second & 0xFF);

@@ -152,7 +152,16 @@ std::string_view NameAt(std::string_view text, size_t at)
 
 } // namespace
 
-std::string DescribeEarlyEnd(std::string_view text)
+namespace {
+
+enum class MarkupScan {
+    EarlyEnd,    // where the text ends inside markup
+    Instruction, // a processing instruction inside or after the root
+};
+
+// Walks the markup of a text for what `scan` looks for; "" when it finds
+// nothing, or when the text is malformed in another way.
+std::string ScanMarkup(std::string_view text, MarkupScan scan)
 {
     struct Open {
         std::string_view name;
@@ -175,6 +184,8 @@ std::string DescribeEarlyEnd(std::string_view text)
         i = at + end.size();
         return true;
     };
+    bool rootClosed = false;
+    const bool wantEnd = scan == MarkupScan::EarlyEnd;
     const std::string early = "the document ends early: ";
     const auto where = [](int at) { return " begun on line " + std::to_string(at); };
     while (i < text.size()) {
@@ -187,16 +198,26 @@ std::string DescribeEarlyEnd(std::string_view text)
         const std::string_view rest = text.substr(i);
         if (rest.starts_with("<!--")) {
             if (!skipPast("-->"))
-                return early + "a comment" + where(begun) + " is not closed";
+                return wantEnd ? early + "a comment" + where(begun) + " is not closed" : "";
         } else if (rest.starts_with("<![CDATA[")) {
             if (!skipPast("]]>"))
-                return early + "a CDATA section" + where(begun) + " is not closed";
+                return wantEnd ? early + "a CDATA section" + where(begun) + " is not closed" : "";
         } else if (rest.starts_with("<?")) {
+            if (!wantEnd && (!open.empty() || rootClosed)) {
+                std::string_view name = NameAt(text, i + 2);
+                name = name.substr(0, name.find('?'));
+                return "the document holds a processing instruction <?" + std::string(name) + "?> on line " +
+                       std::to_string(begun) +
+                       (open.empty()
+                            ? std::string(" after its root element")
+                            : " inside the element <" + std::string(open.back().name) + ">" + where(open.back().line)) +
+                       "; the import does not read processing instructions inside or after the root element";
+            }
             if (!skipPast("?>"))
-                return early + "the declaration" + where(begun) + " is not closed";
+                return wantEnd ? early + "the declaration" + where(begun) + " is not closed" : "";
         } else if (rest.starts_with("<!")) {
             if (!skipPast(">"))
-                return early + "the document type" + where(begun) + " is not closed";
+                return wantEnd ? early + "the document type" + where(begun) + " is not closed" : "";
         } else {
             const bool closing = rest.starts_with("</");
             const std::string_view name = NameAt(text, i + (closing ? 2 : 1));
@@ -215,6 +236,8 @@ std::string DescribeEarlyEnd(std::string_view text)
                     break;
                 }
             }
+            if (k >= text.size() && !wantEnd)
+                return {};
             if (k >= text.size())
                 return early + "the tag <" + std::string(closing ? "/" : "") + std::string(name) + ">" + where(begun) +
                        " is not finished";
@@ -225,7 +248,10 @@ std::string DescribeEarlyEnd(std::string_view text)
                 if (open.empty() || open.back().name != name)
                     return {}; // a wrong end tag: malformed, not cut short
                 open.pop_back();
-            } else if (!empty) {
+                rootClosed = open.empty();
+            } else if (empty) {
+                rootClosed = rootClosed || open.empty();
+            } else {
                 // Deeper than the parser goes, its own words hold; and a
                 // hostile text of nothing but start tags keeps no list the
                 // size of itself.
@@ -235,7 +261,7 @@ std::string DescribeEarlyEnd(std::string_view text)
             }
         }
     }
-    if (open.empty())
+    if (open.empty() || !wantEnd)
         return {};
     const Open& inner = open.back();
     std::string said = early + "the element <" + std::string(inner.name) + ">" + where(inner.line) + " is not closed";
@@ -243,6 +269,18 @@ std::string DescribeEarlyEnd(std::string_view text)
         said +=
             ", nor " + std::to_string(open.size() - 1) + (open.size() == 2 ? " element" : " elements") + " around it";
     return said;
+}
+
+} // namespace
+
+std::string DescribeEarlyEnd(std::string_view text)
+{
+    return ScanMarkup(text, MarkupScan::EarlyEnd);
+}
+
+std::string DescribeMisplacedInstruction(std::string_view text)
+{
+    return ScanMarkup(text, MarkupScan::Instruction);
 }
 
 namespace {
@@ -315,6 +353,11 @@ bool ParseXmlText(const std::string& bytes, XMLDocument& doc, std::string* why, 
     if (error != tinyxml2::XML_SUCCESS) {
         if (std::string early = DescribeEarlyEnd(bytes); !early.empty())
             return fail(XmlFault::CutShort, early);
+        // The parser takes a processing instruction for a misplaced
+        // declaration: a well-formed document is told what is not read.
+        if (error == tinyxml2::XML_ERROR_PARSING_DECLARATION)
+            if (std::string instruction = DescribeMisplacedInstruction(bytes); !instruction.empty())
+                return fail(XmlFault::Unsupported, instruction);
         return fail(XmlFault::NotXml, std::string("not well-formed XML: ") + doc.ErrorName() + " at line " +
                                           std::to_string(doc.ErrorLineNum()));
     }
@@ -348,6 +391,66 @@ const XMLElement* FollowPath(const XMLElement* from, std::initializer_list<const
         from = from->FirstChildElement(name);
     }
     return from;
+}
+
+std::vector<const XMLElement*> AecgSequenceSets(const XMLElement* root)
+{
+    std::vector<const XMLElement*> sets;
+    const XMLElement* series = FollowPath(root, {"component", "series"});
+    for (const XMLElement* component = series ? series->FirstChildElement("component") : nullptr; component;
+         component = component->NextSiblingElement("component"))
+        if (const XMLElement* set = component->FirstChildElement("sequenceSet"))
+            sets.push_back(set);
+    return sets;
+}
+
+namespace {
+
+bool IsXmlWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+bool ElementCharacterData(const XMLElement* element, std::string_view& text, std::string& joined, std::string& problem)
+{
+    text = {};
+    joined.clear();
+    size_t pieces = 0;
+    for (const tinyxml2::XMLNode* node = element->FirstChild(); node; node = node->NextSibling())
+        if (node->ToText())
+            ++pieces;
+    bool markupBefore = false; // markup since the last piece of text
+    bool dropped = false;      // two markups in a row: white space between them is lost
+    for (const tinyxml2::XMLNode* node = element->FirstChild(); node; node = node->NextSibling()) {
+        const std::string at = " on line " + std::to_string(node->GetLineNum());
+        if (const tinyxml2::XMLText* piece = node->ToText()) {
+            const std::string_view value = piece->Value();
+            if (pieces == 1) {
+                text = value;
+                return true;
+            }
+            if (dropped && !joined.empty() && !IsXmlWhiteSpace(joined.back()) && !value.empty() &&
+                !IsXmlWhiteSpace(value.front())) {
+                problem = "are split by comments" + at + " where white space may have stood between two of them";
+                return false;
+            }
+            joined += value;
+            markupBefore = dropped = false;
+        } else if (const tinyxml2::XMLElement* child = node->ToElement()) {
+            problem = "hold an element <" + std::string(child->Name()).substr(0, 40) + ">" + at + ", not only text";
+            return false;
+        } else if (node->ToComment()) {
+            dropped = dropped || markupBefore;
+            markupBefore = true;
+        } else {
+            problem = "hold markup that is no text or comment" + at;
+            return false;
+        }
+    }
+    text = joined;
+    return true;
 }
 
 std::string FormatAecgTime(int year, int month, int day, int hour, int minute, int second)

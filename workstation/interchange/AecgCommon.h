@@ -58,17 +58,18 @@ inline constexpr size_t kMaxAecgDocumentBytes = size_t {320} << 20;
 // What kept an XML document from loading, for the words a user reads.
 enum class XmlFault {
     None,
-    Unreadable, // no such file, or a read failed
-    NotAFile,   // a folder, pipe, device or socket of that name
-    TooLarge,   // over the size limit
-    NotXml,     // empty, or not well-formed
-    Utf16,      // XML in UTF-16, which the readers do not take
-    Utf32,      // the same in UTF-32
-    Binary,     // binary data, not text
-    Pdf,        // a PDF document
-    CutShort,   // the text ends inside an element, a tag or a comment
-    TooDeep,    // elements nested deeper than the parser goes
-    NoMemory,   // the memory to read or parse it could not be had
+    Unreadable,  // no such file, or a read failed
+    NotAFile,    // a folder, pipe, device or socket of that name
+    TooLarge,    // over the size limit
+    NotXml,      // empty, or not well-formed
+    Utf16,       // XML in UTF-16, which the readers do not take
+    Utf32,       // the same in UTF-32
+    Binary,      // binary data, not text
+    Pdf,         // a PDF document
+    CutShort,    // the text ends inside an element, a tag or a comment
+    TooDeep,     // elements nested deeper than the parser goes
+    Unsupported, // well-formed, but holds markup the parser does not take
+    NoMemory,    // the memory to read or parse it could not be had
 };
 
 // Reads the bytes of an XML document: only a regular file of at most
@@ -96,6 +97,12 @@ bool ParseXmlText(const std::string& bytes, tinyxml2::XMLDocument& doc, std::str
 // nests deeper than the parser goes.
 std::string DescribeEarlyEnd(std::string_view text);
 
+// Where a text holds a processing instruction the parser does not take
+// (one inside or after the root element): "the document holds a processing
+// instruction ..." naming it, its line and the element it stands in; ""
+// when it holds none.
+std::string DescribeMisplacedInstruction(std::string_view text);
+
 // Loads an XML document: ReadXmlFileBytes, then ParseXmlText. Result: true
 // when the document parsed; false with `why` saying why not.
 bool LoadXmlFile(const std::string& path, tinyxml2::XMLDocument& doc, size_t limit = kMaxAecgDocumentBytes,
@@ -108,6 +115,20 @@ bool IsAecgRoot(const tinyxml2::XMLDocument& doc, std::string* why = nullptr);
 // First child element of that name along a path of names; null when a step
 // is missing.
 const tinyxml2::XMLElement* FollowPath(const tinyxml2::XMLElement* from, std::initializer_list<const char*> names);
+
+// The sequence sets of an aECG document's series (root / component /
+// series / every component / sequenceSet), in document order.
+std::vector<const tinyxml2::XMLElement*> AecgSequenceSets(const tinyxml2::XMLElement* root);
+
+// The character data of an element as XML reads it: its text and CDATA
+// pieces in order, comments skipped. Results: true with `text` (a view of
+// the document's text when it is one piece, else of `joined`); false with
+// `problem` saying, after "its digits ", what else it holds (an element,
+// other markup), or that two pieces meet across comments where white
+// space may have stood (the parser drops white space between two markups,
+// so "1<!--a--> <!--b-->2" cannot be told from "1<!--a--><!--b-->2").
+bool ElementCharacterData(const tinyxml2::XMLElement* element, std::string_view& text, std::string& joined,
+                          std::string& problem);
 
 // The 14-digit time stamp "YYYYMMDDhhmmss" of a time given by its fields.
 std::string FormatAecgTime(int year, int month, int day, int hour, int minute, int second);

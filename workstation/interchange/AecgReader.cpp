@@ -47,27 +47,37 @@ bool ReadDouble(const XMLElement* element, double& value)
     return end != text && *end == '\0' && std::isfinite(value);
 }
 
-// Samples per second an increment element gives, exactly; 0 when it gives
-// none.
+// Seconds per unit of an increment's time unit; 0 for a unit we cannot
+// take. A missing unit is the second.
+double SecondsPer(const char* unit)
+{
+    if (!unit || !*unit || std::strcmp(unit, "s") == 0)
+        return 1.0;
+    if (std::strcmp(unit, "ms") == 0)
+        return 1e-3;
+    if (std::strcmp(unit, "us") == 0)
+        return 1e-6;
+    return 0.0;
+}
+
+// Samples per second an increment element gives, exactly (infinity for
+// an interval too short to divide by); 0 when it gives none.
 double ExactRateOf(const XMLElement* increment)
 {
     double step = 0;
-    if (!ReadDouble(increment, step) || step <= 0)
+    const double unit = SecondsPer(increment->Attribute("unit"));
+    if (!ReadDouble(increment, step) || step <= 0 || unit == 0)
         return 0;
-    const char* unit = increment->Attribute("unit");
-    if (unit && std::strcmp(unit, "ms") == 0)
-        step /= 1000.0;
-    else if (unit && *unit && std::strcmp(unit, "s") != 0)
-        return 0;
-    const double rate = 1.0 / step;
-    return std::isfinite(rate) && rate <= 1e6 ? rate : 0;
+    const double rate = 1.0 / (step * unit);
+    return std::isnan(rate) ? 0 : rate;
 }
 
-// The same rounded to whole samples per second; 0 when it gives none.
+// The same rounded to whole samples per second; 0 when it gives none or
+// one above kMaxAecgRate.
 int RateOf(const XMLElement* increment)
 {
     const double rate = ExactRateOf(increment);
-    if (rate < 0.5)
+    if (rate < 0.5 || rate > kMaxAecgRate)
         return 0;
     return static_cast<int>(RoundHalfAway(rate));
 }
@@ -85,35 +95,36 @@ std::string WrittenIncrement(const XMLElement* increment)
 
 // Reads one lead's digits. Results: true with the samples; false with
 // `problem` saying which digit is wrong.
-bool ReadDigits(const char* text, double scale, double origin, double gain, int base, std::vector<int16_t>& out,
+bool ReadDigits(std::string_view text, double scale, double origin, double gain, int base, std::vector<int16_t>& out,
                 std::string& problem)
 {
     // Counted first: a vector grown sample by sample ends up to twice the
     // size of its samples.
     size_t count = 0;
-    for (const char* c = text; *c; ++c)
-        if (!IsXmlSpace(*c) && (c == text || IsXmlSpace(c[-1])))
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!IsXmlSpace(text[i]) && (i == 0 || IsXmlSpace(text[i - 1])))
             ++count;
     out.reserve(out.size() + count);
-    const char* p = text;
-    while (*p) {
-        while (IsXmlSpace(*p))
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        while (p < end && IsXmlSpace(*p))
             ++p;
-        if (!*p)
+        if (p == end)
             break;
         const char* pieceEnd = p;
-        while (*pieceEnd && !IsXmlSpace(*pieceEnd))
+        while (pieceEnd < end && !IsXmlSpace(*pieceEnd))
             ++pieceEnd;
         const std::string piece(p, std::min<size_t>(static_cast<size_t>(pieceEnd - p), 24));
         const std::string where = "digit " + std::to_string(out.size() + 1) + " (\"" + piece + "\")";
         long long digit = 0;
         const char* first = *p == '+' ? p + 1 : p;
-        const auto [end, error] = std::from_chars(first, pieceEnd, digit);
+        const auto [last, error] = std::from_chars(first, pieceEnd, digit);
         if (error == std::errc::result_out_of_range) {
             problem = where + " is too large";
             return false;
         }
-        if (error != std::errc() || end != pieceEnd) {
+        if (error != std::errc() || last != pieceEnd) {
             problem = where + " is not a whole number";
             return false;
         }
@@ -186,14 +197,16 @@ int ReadAecgLeads(const std::string& path, int base, double gain, AecgWaveforms&
 int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWaveforms& out)
 {
     out = {};
-    if (!document.IsLoaded())
+    if (!document.IsLoaded()) {
+        out.problem = document.Problem();
         return kAecgNotLoaded;
+    }
     const XMLElement* root = document.Xml().RootElement();
     if (std::strcmp(root->Name(), "AnnotatedECG") != 0)
         return kAecgWrongRoot;
     const XMLElement* series = FollowPath(root, {"component", "series"});
-    const XMLElement* set = FollowPath(series, {"component", "sequenceSet"});
-    if (!set)
+    const std::vector<const XMLElement*> sets = AecgSequenceSets(root);
+    if (sets.empty())
         return kAecgNoSequences;
     out.filters = DeclaredFilters(series);
     const auto refuse = [&](const std::string& lead, const std::string& what) {
@@ -201,57 +214,64 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
         out.problem = "lead " + lead + ": " + what;
         return kAecgBadValue;
     };
-    for (const XMLElement* component = set->FirstChildElement("component"); component;
-         component = component->NextSiblingElement("component")) {
-        const XMLElement* sequence = component->FirstChildElement("sequence");
-        const XMLElement* value = sequence ? sequence->FirstChildElement("value") : nullptr;
-        if (!value)
-            continue;
-        if (const XMLElement* increment = value->FirstChildElement("increment")) {
-            out.rate = RateOf(increment);
-            out.increments.push_back({WrittenIncrement(increment), ExactRateOf(increment)});
+    // Every sequence set of the series is read under the same rules: the
+    // leads of a second set are part of the recording.
+    std::string joined;
+    for (const XMLElement* set : sets)
+        for (const XMLElement* component = set->FirstChildElement("component"); component;
+             component = component->NextSiblingElement("component")) {
+            const XMLElement* sequence = component->FirstChildElement("sequence");
+            const XMLElement* value = sequence ? sequence->FirstChildElement("value") : nullptr;
+            if (!value)
+                continue;
+            if (const XMLElement* increment = value->FirstChildElement("increment")) {
+                out.rate = RateOf(increment);
+                out.increments.push_back({WrittenIncrement(increment), ExactRateOf(increment)});
+            }
+            const XMLElement* origin = value->FirstChildElement("origin");
+            const XMLElement* scale = value->FirstChildElement("scale");
+            const XMLElement* digits = value->FirstChildElement("digits");
+            const XMLElement* code = sequence->FirstChildElement("code");
+            const char* codeText = code ? code->Attribute("code") : nullptr;
+            const bool known = codeText && (WilsonLeadIndex(codeText) >= 0 || FrankLeadIndex(codeText) >= 0);
+            // A lead we take that lacks a part would leave the document a
+            // lead short, and the reason would name only the count.
+            if (known && (!digits || !scale || !origin))
+                return refuse(codeText, !digits  ? "it has no digits (value/digits)"
+                                        : !scale ? "it has no scale (value/scale)"
+                                                 : "it has no origin (value/origin)");
+            if (!origin || !scale || !digits)
+                continue;
+            if (!codeText || !*codeText)
+                continue;
+            const std::string lead = std::string(codeText).substr(0, 40);
+            double originValue = 0, scaleValue = 0;
+            if (!ReadDouble(origin, originValue))
+                return refuse(lead, "the origin is not a finite number");
+            if (!ReadDouble(scale, scaleValue))
+                return refuse(lead, "the scale is not a finite number");
+            if (scaleValue <= 0)
+                return refuse(lead, "the scale is " + std::string(scale->Attribute("value")) + ", not above 0");
+            const double originUnit = MicrovoltsPer(origin->Attribute("unit"));
+            const double scaleUnit = MicrovoltsPer(scale->Attribute("unit"));
+            if (originUnit == 0)
+                return refuse(lead, "the origin's unit is no voltage");
+            if (scaleUnit == 0)
+                return refuse(lead, "the scale's unit is no voltage");
+            AecgLead sequenceLead;
+            sequenceLead.code = codeText;
+            std::string problem;
+            std::string_view text;
+            if (!ElementCharacterData(digits, text, joined, problem))
+                return refuse(lead, "its digits " + problem);
+            if (!ReadDigits(text, scaleValue * scaleUnit, originValue * originUnit, gain, base, sequenceLead.samples,
+                            problem))
+                return refuse(lead, problem);
+            std::string().swap(joined);
+            if (sequenceLead.samples.empty())
+                return refuse(lead, "its digits are empty");
+            out.leads.push_back(std::move(sequenceLead));
         }
-        const XMLElement* origin = value->FirstChildElement("origin");
-        const XMLElement* scale = value->FirstChildElement("scale");
-        const XMLElement* digits = value->FirstChildElement("digits");
-        const XMLElement* code = sequence->FirstChildElement("code");
-        const char* codeText = code ? code->Attribute("code") : nullptr;
-        const bool known = codeText && (WilsonLeadIndex(codeText) >= 0 || FrankLeadIndex(codeText) >= 0);
-        // A lead we take that lacks a part would leave the document a lead
-        // short, and the reason would name only the count.
-        if (known && (!digits || !scale || !origin))
-            return refuse(codeText, !digits  ? "it has no digits (value/digits)"
-                                    : !scale ? "it has no scale (value/scale)"
-                                             : "it has no origin (value/origin)");
-        if (!origin || !scale || !digits)
-            continue;
-        if (!codeText || !*codeText)
-            continue;
-        const std::string lead = std::string(codeText).substr(0, 40);
-        double originValue = 0, scaleValue = 0;
-        if (!ReadDouble(origin, originValue))
-            return refuse(lead, "the origin is not a finite number");
-        if (!ReadDouble(scale, scaleValue))
-            return refuse(lead, "the scale is not a finite number");
-        if (scaleValue <= 0)
-            return refuse(lead, "the scale is " + std::string(scale->Attribute("value")) + ", not above 0");
-        const double originUnit = MicrovoltsPer(origin->Attribute("unit"));
-        const double scaleUnit = MicrovoltsPer(scale->Attribute("unit"));
-        if (originUnit == 0)
-            return refuse(lead, "the origin's unit is no voltage");
-        if (scaleUnit == 0)
-            return refuse(lead, "the scale's unit is no voltage");
-        AecgLead sequenceLead;
-        sequenceLead.code = codeText;
-        std::string problem;
-        if (const char* text = digits->GetText();
-            text && !ReadDigits(text, scaleValue * scaleUnit, originValue * originUnit, gain, base,
-                                sequenceLead.samples, problem))
-            return refuse(lead, problem);
-        if (sequenceLead.samples.empty())
-            return refuse(lead, "its digits are empty");
-        out.leads.push_back(std::move(sequenceLead));
-    }
     return out.leads.empty() ? kAecgNoLeads : 0;
 }
 
@@ -260,18 +280,17 @@ std::vector<std::string> AecgLeadCodes(const CAecgDocument& document)
     std::vector<std::string> codes;
     if (!document.IsLoaded())
         return codes;
-    const XMLElement* set =
-        FollowPath(document.Xml().RootElement(), {"component", "series", "component", "sequenceSet"});
-    for (const XMLElement* component = set ? set->FirstChildElement("component") : nullptr; component;
-         component = component->NextSiblingElement("component")) {
-        const XMLElement* sequence = component->FirstChildElement("sequence");
-        const XMLElement* value = sequence ? sequence->FirstChildElement("value") : nullptr;
-        const char* type = value ? value->Attribute("xsi:type") : nullptr;
-        const XMLElement* code = sequence ? sequence->FirstChildElement("code") : nullptr;
-        const char* text = code ? code->Attribute("code") : nullptr;
-        if (type && std::strcmp(type, "SLIST_PQ") == 0 && text)
-            codes.emplace_back(std::string(text).substr(0, 40));
-    }
+    for (const XMLElement* set : AecgSequenceSets(document.Xml().RootElement()))
+        for (const XMLElement* component = set->FirstChildElement("component"); component;
+             component = component->NextSiblingElement("component")) {
+            const XMLElement* sequence = component->FirstChildElement("sequence");
+            const XMLElement* value = sequence ? sequence->FirstChildElement("value") : nullptr;
+            const char* type = value ? value->Attribute("xsi:type") : nullptr;
+            const XMLElement* code = sequence ? sequence->FirstChildElement("code") : nullptr;
+            const char* text = code ? code->Attribute("code") : nullptr;
+            if (type && std::strcmp(type, "SLIST_PQ") == 0 && text)
+                codes.emplace_back(std::string(text).substr(0, 40));
+        }
     return codes;
 }
 
@@ -281,7 +300,7 @@ std::string AecgImportResultText(int code)
     case 0:
         return "converted";
     case kAecgNotLoaded:
-        return "the file cannot be read or is not well-formed XML";
+        return "the file cannot be read as an XML document";
     case kAecgWrongRoot:
         return "the document is no HL7 aECG (its root element is not AnnotatedECG)";
     case kAecgNoSequences:
@@ -302,6 +321,8 @@ std::string AecgImportResultText(int code)
         return "the document's sampling rate is no whole number of samples per second";
     case -17:
         return "the document's leads are of unequal length";
+    case -18:
+        return "the document's sampling rate is above the highest the import reads";
     case kAecgNoMemory:
         return "there is not enough memory to convert the document";
     case -32:

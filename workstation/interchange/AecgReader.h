@@ -17,7 +17,7 @@ struct AecgLead {
 // one given inside a lead's own sequence.
 struct AecgIncrement {
     std::string written; // the value and its unit as written ("0.002 s")
-    double rate_Hz = 0;  // 1 / interval; 0 when it is no usable interval
+    double rate_Hz = 0;  // 1 / interval (may exceed kMaxAecgRate); 0 when it is no usable interval
 };
 
 struct AecgWaveforms {
@@ -36,20 +36,28 @@ inline constexpr int kAecgNoLeads = -4;     // no lead could be read
 inline constexpr int kAecgBadValue = -5;    // a digit, origin, scale or unit that is no usable value
 inline constexpr int kAecgNoMemory = -14;   // the memory to convert the document could not be had
 
-// Reads the first sequence set of the document. A lead sample is
+// The highest sampling rate the import reads, in samples per second.
+inline constexpr double kMaxAecgRate = 1e6;
+
+// Reads every sequence set of the document's series (in document order,
+// under the same rules). A lead sample is
 // (digit x scale + origin) in microvolts (the units "uV", "mV", "V" and
 // "nV" are honoured, a missing unit is uV), then x gain + base, rounded
 // half away from zero. Digits are whole decimal numbers separated by any
-// XML white space. The rate is 1 / increment rounded to the nearest whole
-// number (unit "s" or "ms"); a zero, negative or unreadable increment gives
-// no rate. Every increment met is kept with its exact rate, so a document
+// XML white space, in the character data of the digits element (its text
+// and CDATA pieces read as one text, comments skipped). The rate is
+// 1 / increment rounded to the nearest whole number (unit "s", "ms" or
+// "us"; none is "s"); a zero, negative or unreadable increment, or one of
+// another unit, gives no rate, and one of more than kMaxAecgRate gives 0
+// in `rate` while its exact rate is kept. Every increment met is kept with its exact rate, so a document
 // of more than one rate, or of a rate that is no whole number, can be told
 // from one of a single whole rate. Leads without a code are skipped. The series' filter control
 // variables (low-pass and high-pass cut-off, notch frequency, in Hz) fill
 // `filters`; one that cannot be read declares nothing.
 // A document is refused whole (kAecgBadValue, `problem` naming the lead
 // and element) when one of the 21 known leads lacks its digits, scale or
-// origin or has no digit, when a digit is no whole number or does not fit 64 bits, an
+// origin or has no digit, when its digits hold an element or other markup
+// besides text and comments, when a digit is no whole number or does not fit 64 bits, an
 // origin or scale is not a finite number, a scale is 0 or negative, a unit
 // is no voltage, or a sample falls outside the 16-bit range: such a lead
 // would otherwise import as a flat or clipped line without a word.
@@ -59,7 +67,7 @@ int ReadAecgLeads(const std::string& path, int base, double gain, AecgWaveforms&
 class CAecgDocument;
 int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWaveforms& out);
 
-// The lead codes of the document's first sequence set, in document order
+// The lead codes of the document's sequence sets, in document order
 // (sequences whose value is of type SLIST_PQ); none when it is not loaded.
 std::vector<std::string> AecgLeadCodes(const CAecgDocument& document);
 

@@ -120,6 +120,8 @@ ImportFault FaultOfCheck(const CAecgDocument& document, AecgCodeFault check)
             return ImportFault::TooDeep;
         case XmlFault::NoMemory:
             return ImportFault::NoMemory;
+        case XmlFault::Unsupported:
+            return ImportFault::Other;
         default:
             return ImportFault::Unreadable;
         }

@@ -336,14 +336,15 @@ int WholeRate(double rate_Hz)
 std::string RateText(double rate_Hz)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.6g", rate_Hz);
+    // Rates past a million are told in full, not as 2e+06.
+    std::snprintf(text, sizeof text, rate_Hz >= 1e6 && rate_Hz < 1e15 ? "%.0f" : "%.6g", rate_Hz);
     return text;
 }
 
 // The one whole sampling rate the document's increments give. Results: 0
 // with `rate`; -12 no increment, or one that is no time interval; -15 more
 // than one rate; -16 a rate that is no whole number of samples per second;
-// `detail` names the increments at fault.
+// -18 a rate above kMaxAecgRate; `detail` names the increments at fault.
 int SamplingRate(const std::vector<AecgIncrement>& increments, int& rate, std::string& detail)
 {
     std::vector<const AecgIncrement*> rates; // the first increment of each rate
@@ -351,6 +352,13 @@ int SamplingRate(const std::vector<AecgIncrement>& increments, int& rate, std::s
         if (increment.rate_Hz <= 0) {
             detail = "the increment \"" + increment.written + "\" is no time interval";
             return -12;
+        }
+        if (increment.rate_Hz > kMaxAecgRate) {
+            detail = "the increment \"" + increment.written + "\" gives " +
+                     (std::isfinite(increment.rate_Hz) ? RateText(increment.rate_Hz)
+                                                       : std::string("more than ") + RateText(kMaxAecgRate)) +
+                     " samples a second, above the " + RateText(kMaxAecgRate) + " the import reads";
+            return -18;
         }
         const auto same = [&](const AecgIncrement* seen) {
             const int whole = WholeRate(seen->rate_Hz);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -165,6 +166,17 @@ inline std::vector<RefusedStamp> RefusedStamps(const std::string& good)
     const std::string stamp = shortTime.substr(time, shortTime.find(' ', time) - time);
     const size_t value = shortTime.find("value=\"", time) + 7;
     shortTime.erase(value + 10, shortTime.find('"', value) - value - 10);
+    const std::string hour = shortTime.substr(value, 10);
+    // The check time to the minute, as in the HL7 example.
+    std::string minuteTime = good;
+    minuteTime.replace(value, minuteTime.find('"', value) - value, "200211220910");
+    // A processing instruction, and an element, inside every lead's digits.
+    std::string instruction = good, element = good;
+    const size_t digits = good.find("<digits>") + 8;
+    const std::string instructionLine = std::to_string(std::count(good.begin(), good.begin() + digits, '\n') + 1);
+    instruction.insert(digits, "<?pi x?>");
+    for (size_t at = element.find("<digits>"); at != std::string::npos; at = element.find("<digits>", at + 1))
+        element.insert(at + 8, "<x/>");
     const std::string max = std::to_string(kMaxAecgDocumentBytes);
     return {
         {"over the size limit", "<AnnotatedECG>", kMaxAecgDocumentBytes + 1,
@@ -182,7 +194,16 @@ inline std::vector<RefusedStamp> RefusedStamps(const std::string& good)
          "no aECG document: its root element is <ClinicalDocument>, not <AnnotatedECG>"},
         {"no lead sequence", "<AnnotatedECG><caseinformation/></AnnotatedECG>", 0, "no lead sequence"},
         {"check time cut short", shortTime, 0,
-         "the check time (effectiveTime/" + stamp + " value) has not the 14 digits of a date and time"},
+         "the check time (effectiveTime/" + stamp + " value \"" + hour +
+             "\") is given to the hour, not the second: the integrity code takes the seconds of 14 digits"},
+        {"check time to the minute", minuteTime, 0,
+         "the check time (effectiveTime/" + stamp +
+             " value \"200211220910\") is given to the minute, not the second: the integrity code takes the "
+             "seconds of 14 digits (YYYYMMDDhhmmss)"},
+        {"a processing instruction in the digits", instruction, 0,
+         "the document holds a processing instruction <?pi?> on line " + instructionLine +
+             " inside the element <digits>"},
+        {"an element in the digits", element, 0, ": its digits hold an element <x> on line"},
         {"no caseinformation", noInfo, 0, "no caseinformation element to hold the integrity code", true},
     };
 }

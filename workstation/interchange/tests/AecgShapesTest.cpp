@@ -1,0 +1,398 @@
+// Document shapes the schema allows that the readers once took in part
+// without a word: digits split by markup, a second sequence set, an
+// increment in microseconds. Each is read whole by the import and the
+// stamp alike, or refused naming what is not read.
+
+#include "workstation/interchange/AecgCode.h"
+#include "workstation/interchange/AecgReader.h"
+#include "workstation/interchange/SampleConversion.h"
+#include "workstation/interchange/tests/InterchangeTestSupport.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lead i of the twelve holds the samples i * 100 + 1 .. i * 100 + n.
+std::vector<int> LeadSamples(size_t lead, size_t n)
+{
+    std::vector<int> samples;
+    for (size_t k = 1; k <= n; ++k)
+        samples.push_back(static_cast<int>(lead * 100 + k));
+    return samples;
+}
+
+std::string Join(const std::vector<int>& samples, size_t from, size_t to)
+{
+    std::string text;
+    for (size_t k = from; k < to && k < samples.size(); ++k)
+        text += (text.empty() ? "" : " ") + std::to_string(samples[k]);
+    return text;
+}
+
+// Twelve leads at 1000 a second; lead i's digits are `digits(i)`.
+std::string TwelveLeads(const std::function<std::string(size_t)>& digits)
+{
+    std::vector<std::pair<std::string, std::string>> leads;
+    const std::vector<std::string> codes = TwelveLeadCodes();
+    for (size_t i = 0; i < codes.size(); ++i)
+        leads.emplace_back(codes[i], digits(i));
+    return MiniAecg(leads, "0.001");
+}
+
+// The frames of a case's sample file, interleaved, from each lead's
+// samples (baseline 0, one count a microvolt).
+std::vector<int16_t> Frames(const std::vector<std::vector<int>>& leads)
+{
+    std::vector<int16_t> frames;
+    for (size_t k = 0; !leads.empty() && k < leads.front().size(); ++k)
+        for (const std::vector<int>& lead : leads)
+            frames.push_back(static_cast<int16_t>(lead[k]));
+    return frames;
+}
+
+struct ShapeTest : ::testing::Test {
+    TempFolder temp;
+    std::string doc = temp.Path() + "/a.aECG";
+    std::string ecg = temp.Path() + "/ecg.kdx";
+
+    // Imports the text with baseline 0 and 1000 counts a millivolt (a
+    // count is a microvolt, the digit itself).
+    int Import(const std::string& text, std::string& why, int* leads = nullptr,
+               std::vector<std::string>* leftOut = nullptr)
+    {
+        WriteText(doc, text);
+        fs::remove(ecg);
+        int wilson = 0, frank = 0;
+        const int r = ImportAecgFile(doc, ecg, "", 0, 1000, 1000.0f, &wilson, &frank, &why, leftOut);
+        if (leads)
+            *leads = wilson;
+        return r;
+    }
+
+    // Writes the text with an empty caseinformation and stamps it.
+    // Result: the stamp's reason, "" when it stamped.
+    std::string Stamp(std::string text)
+    {
+        text.replace(text.find("</AnnotatedECG>"), 0, "<caseinformation/>\n");
+        WriteText(doc, text);
+        std::string why;
+        return StampAecgFile(doc, "QVX", kMaxAecgDocumentBytes, &why) == 1 ? std::string() : why;
+    }
+};
+
+// " <!-- x --> " after the 5th number of every lead (or the 9th of 10)
+// imported 5 (9) of 10 frames with nothing said. Text, CDATA and comments
+// are one text as XML reads them, a number split across pieces included;
+// an element or markup that may hide white space refuses the document
+// naming the lead.
+TEST_F(ShapeTest, EveryPieceOfTheDigitsIsReadOrTheLeadIsNamed)
+{
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::vector<int>&)> digits;
+        std::function<std::vector<int>(const std::vector<int>&)> samples; // null: refused
+        std::string why;
+    };
+    const auto same = [](const std::vector<int>& s) { return s; };
+    const Case cases[] = {
+        {"a comment after the 5th of 10", [](const auto& s) { return Join(s, 0, 5) + " <!-- x --> " + Join(s, 5, 10); },
+         same, ""},
+        {"a comment after the 9th of 10", [](const auto& s) { return Join(s, 0, 9) + " <!-- x --> " + Join(s, 9, 10); },
+         same, ""},
+        {"a CDATA section in the middle",
+         [](const auto& s) { return Join(s, 0, 3) + " <![CDATA[" + Join(s, 3, 7) + "]]> " + Join(s, 7, 10); }, same,
+         ""},
+        {"two comments with white space on both sides",
+         [](const auto& s) { return Join(s, 0, 5) + " <!--a--><!--b--> " + Join(s, 5, 10); }, same, ""},
+        {"a number split by a comment", [](const auto& s) { return Join(s, 0, 9) + " 1<!--x-->2"; },
+         [](const auto& s) {
+             std::vector<int> out(s.begin(), s.begin() + 9);
+             out.push_back(12);
+             return out;
+         },
+         ""},
+        {"a number split by CDATA", [](const auto& s) { return Join(s, 0, 9) + " 1<![CDATA[2]]>3"; },
+         [](const auto& s) {
+             std::vector<int> out(s.begin(), s.begin() + 9);
+             out.push_back(123);
+             return out;
+         },
+         ""},
+        {"an element among the digits", [](const auto& s) { return Join(s, 0, 5) + " <x>7</x> " + Join(s, 5, 10); },
+         nullptr, "lead MDC_ECG_LEAD_I: its digits hold an element <x> on line"},
+        {"white space the parser drops between two comments",
+         [](const auto& s) { return Join(s, 0, 5) + "<!--a--> <!--b-->" + Join(s, 5, 10); }, nullptr,
+         "lead MDC_ECG_LEAD_I: its digits are split by comments on line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = TwelveLeads([&](size_t i) { return c.digits(LeadSamples(i, 10)); });
+        std::string why;
+        int leads = 0;
+        const int r = Import(text, why, &leads);
+        if (!c.samples) {
+            EXPECT_EQ(r, kAecgBadValue);
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+            EXPECT_FALSE(fs::exists(ecg));
+            // The stamp refuses it alike: the document's code would cover
+            // a part of its digits.
+            EXPECT_NE(Stamp(text).find(": its digits "), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(r, 0) << why;
+        EXPECT_EQ(leads, 12);
+        std::vector<std::vector<int>> expected;
+        for (size_t i = 0; i < 12; ++i)
+            expected.push_back(c.samples(LeadSamples(i, 10)));
+        EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+    }
+}
+
+// The stamp read only the text before the split: a sample edited after a
+// comment kept the code in force. The code covers the digits as XML reads
+// them, the same as the digits with the markup taken out.
+TEST_F(ShapeTest, TheStampCoversEveryPieceOfTheDigits)
+{
+    const auto split = [](const std::string& markup, int edited) {
+        return TwelveLeads([&](size_t i) {
+            std::vector<int> s = LeadSamples(i, 10);
+            s[7] += edited;
+            return Join(s, 0, 5) + " " + markup + " " + Join(s, 5, 10);
+        });
+    };
+    for (const std::string markup : {"<!-- x -->", "<![CDATA[]]>"}) {
+        SCOPED_TRACE(markup);
+        ASSERT_EQ(Stamp(split(markup, 0)), "");
+        char stamped[kAecgCodeBufferBytes] = {}, plain[kAecgCodeBufferBytes] = {};
+        ASSERT_EQ(ReadAecgCode(doc.c_str(), stamped), 1);
+        // Independently: the same digits with the markup deleted.
+        ASSERT_EQ(Stamp(split("", 0)), "");
+        ASSERT_EQ(ReadAecgCode(doc.c_str(), plain), 1);
+        EXPECT_STREQ(stamped, plain);
+        // A sample after the split, edited in the stamped file, breaks it.
+        std::string text = split(markup, 1);
+        text.replace(text.find("</AnnotatedECG>"), 0,
+                     "<caseinformation><uniquecode>" + std::string(stamped) + "</uniquecode></caseinformation>\n");
+        WriteText(doc, text);
+        EXPECT_EQ(VerifyAecgCode(doc.c_str(), "QVX"), 0);
+    }
+}
+
+// A document of twelve leads whose series holds a second sequence set of
+// `extra` leads (lead i's samples as in LeadSamples, 4 of them) at the
+// increment given, after the first.
+std::string WithSecondSet(const std::vector<std::string>& first, const std::vector<std::string>& extra,
+                          const std::string& increment = "0.001", size_t length = 4)
+{
+    std::vector<std::pair<std::string, std::string>> leads;
+    for (const std::string& code : first)
+        leads.emplace_back(code, Join(LeadSamples(static_cast<size_t>(WilsonLeadIndex(code)), 4), 0, 4));
+    std::string text = MiniAecg(leads, "0.001");
+    std::string set = "    <component><sequenceSet>\n      <component><sequence><code code=\"TIME_ABSOLUTE\"/>"
+                      "<value xsi:type=\"GLIST_TS\"><head value=\"20230405143012\"/><increment value=\"" +
+                      increment + "\" unit=\"s\"/></value></sequence></component>\n";
+    for (const std::string& code : extra)
+        set += "      <component><sequence><code code=\"" + code +
+               "\"/><value xsi:type=\"SLIST_PQ\"><origin value=\"0\" unit=\"uV\"/><scale value=\"1\" "
+               "unit=\"uV\"/><digits>" +
+               Join(LeadSamples(static_cast<size_t>(WilsonLeadIndex(code)), length), 0, length) +
+               "</digits></value></sequence></component>\n";
+    set += "    </sequenceSet></component>\n";
+    text.insert(text.find("  </series>"), set);
+    return text;
+}
+
+std::vector<std::string> Lead(std::initializer_list<const char*> names)
+{
+    std::vector<std::string> codes;
+    for (const char* name : names)
+        codes.push_back(std::string("MDC_ECG_LEAD_") + name);
+    return codes;
+}
+
+// A second component/sequenceSet was never read: V3R to V5R there gave a
+// 12-lead case, V7 to V9 after 15 leads went unnamed, 12 leads at 250 a
+// second escaped the two-rates refusal. Its leads come under the same
+// rules as the first set's.
+TEST_F(ShapeTest, ASecondSequenceSetIsReadUnderTheSameRules)
+{
+    const std::vector<std::string> twelve = TwelveLeadCodes();
+    std::vector<std::string> fifteen = twelve;
+    for (const std::string& code : Lead({"V3R", "V4R", "V5R"}))
+        fifteen.push_back(code);
+    struct Case {
+        const char* what;
+        std::string text;
+        int result;
+        std::vector<std::string> stored; // table order
+        std::vector<std::string> leftOut;
+        std::string why;
+    } cases[] = {
+        {"V3R to V5R in the second set", WithSecondSet(twelve, Lead({"V3R", "V4R", "V5R"})), 0, fifteen, {}, ""},
+        {"V7 and V8 after 15 leads", WithSecondSet(fifteen, Lead({"V7", "V8"})), 0, fifteen, Lead({"V7", "V8"}), ""},
+        {"V3R to V5R at 250 a second",
+         WithSecondSet(twelve, Lead({"V3R", "V4R", "V5R"}), "0.004"),
+         -15,
+         {},
+         {},
+         "the document's leads are sampled at more than one rate: 1000 a second (increment 0.001 s) and 250 a "
+         "second (increment 0.004 s)"},
+        {"the twelve again at 250 a second",
+         WithSecondSet(twelve, twelve, "0.004"),
+         -11,
+         {},
+         {},
+         "lead MDC_ECG_LEAD_I"},
+        {"V3R to V5R of another length",
+         WithSecondSet(twelve, Lead({"V3R", "V4R", "V5R"}), "0.001", 6),
+         -17,
+         {},
+         {},
+         "lead MDC_ECG_LEAD_V3R has 6 samples"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        int leads = 0;
+        std::vector<std::string> leftOut;
+        EXPECT_EQ(Import(c.text, why, &leads, &leftOut), c.result) << why;
+        if (c.result != 0) {
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+            EXPECT_FALSE(fs::exists(ecg));
+            continue;
+        }
+        EXPECT_EQ(leads, static_cast<int>(c.stored.size()));
+        EXPECT_EQ(leftOut, c.leftOut);
+        std::vector<std::vector<int>> expected;
+        for (const std::string& code : c.stored)
+            expected.push_back(LeadSamples(static_cast<size_t>(WilsonLeadIndex(code)), 4));
+        EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+    }
+}
+
+// The stamp counted only the first set's leads: with the check time's
+// second 12 and 15 lead sequences, the chosen lead is the 13th, V3R of
+// the second set, and editing it breaks the code.
+TEST_F(ShapeTest, TheStampCountsTheLeadsOfEverySequenceSet)
+{
+    const std::string text = WithSecondSet(TwelveLeadCodes(), Lead({"V3R", "V4R", "V5R"}));
+    ASSERT_EQ(Stamp(text), "");
+    std::string stamped = ReadText(doc);
+    const size_t v3r = stamped.find("<digits>", stamped.find("MDC_ECG_LEAD_V3R")) + 8;
+    stamped[v3r] = stamped[v3r] == '1' ? '2' : '1';
+    WriteText(doc, stamped);
+    std::string why;
+    EXPECT_EQ(VerifyAecgCode(doc.c_str(), "QVX", &why), 0) << why;
+}
+
+// Increments in microseconds were "no time interval" while "1 ms" came in;
+// a rate above a million a second was told the same. Every time unit of
+// the schema's physical quantity is read, and a rate out of range is named.
+TEST_F(ShapeTest, IncrementsInEveryTimeUnitAndARateOutOfRangeNamed)
+{
+    struct Case {
+        const char* value;
+        const char* unit; // nullptr: none written
+        int rate;         // 0: refused
+        std::string why;
+    } cases[] = {
+        {"0.001", "s", 1000, ""},
+        {"0.001", nullptr, 1000, ""},
+        {"1", "ms", 1000, ""},
+        {"1000", "us", 1000, ""},
+        {"2000", "us", 500, ""}, // the HL7 example's
+        {"4000", "us", 250, ""},
+        {"1", "us", 1000000, ""},
+        {"0.5", "us", 0,
+         "the document's sampling rate is above the highest the import reads: the increment \"0.5 us\" gives "
+         "2000000 samples a second, above the 1000000 the import reads"},
+        {"1e-300", "s", 0, "the increment \"1e-300 s\" gives 1e+300 samples a second"},
+        {"1e-320", "s", 0, "the increment \"1e-320 s\" gives more than 1000000 samples a second"},
+        {"1", "min", 0, "the increment \"1 min\" is no time interval"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " " + (c.unit ? c.unit : "(none)"));
+        std::string text = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 4), 0, 4); });
+        const std::string written = "value=\"0.001\" unit=\"s\"";
+        text.replace(text.find(written), written.size(),
+                     std::string("value=\"") + c.value + "\"" +
+                         (c.unit ? std::string(" unit=\"") + c.unit + "\"" : ""));
+        WriteText(doc, text);
+        AecgWaveforms waves;
+        ASSERT_EQ(ReadAecgLeads(doc, 0, 1.0, waves), 0);
+        EXPECT_EQ(waves.rate, c.rate);
+        if (c.rate == 1000000)
+            continue; // 4 samples at a million a second make no millisecond
+        std::string why;
+        const int r = Import(text, why);
+        if (c.rate == 0) {
+            EXPECT_NE(r, 0);
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+            continue;
+        }
+        ASSERT_EQ(r, 0) << why;
+        EXPECT_EQ(ReadRaw(ecg).size(), 12u * 4u * static_cast<size_t>(1000 / c.rate));
+    }
+}
+
+// A processing instruction inside the digits was "not well-formed XML:
+// XML_ERROR_PARSING_DECLARATION" for a well-formed document. The import
+// and the stamp say what they do not read and where.
+TEST_F(ShapeTest, AProcessingInstructionIsNamedAsWhatIsNotRead)
+{
+    const std::string text = TwelveLeads(
+        [](size_t i) { return Join(LeadSamples(i, 10), 0, 5) + " <?pi x?> " + Join(LeadSamples(i, 10), 5, 10); });
+    const size_t at = text.find("<?pi");
+    const std::string line = std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1);
+    const std::string said = "the document holds a processing instruction <?pi?> on line " + line +
+                             " inside the element <digits> begun on line " + line +
+                             "; the import does not read processing instructions inside or after the root element";
+    std::string why;
+    EXPECT_EQ(Import(text, why), kAecgNotLoaded);
+    EXPECT_NE(why.find(said), std::string::npos) << why;
+    EXPECT_EQ(why.find("not well-formed"), std::string::npos) << why;
+    EXPECT_NE(Stamp(text).find(said), std::string::npos);
+    // After the root, the same; before it (a style sheet) it is read.
+    std::string after = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 4), 0, 4); }) + "<?pi?>\n";
+    Import(after, why);
+    EXPECT_NE(why.find("a processing instruction <?pi?> on line"), std::string::npos) << why;
+    EXPECT_NE(why.find("after its root element"), std::string::npos) << why;
+    std::string before = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 4), 0, 4); });
+    before.insert(before.find("<AnnotatedECG"), "<?xml-stylesheet href=\"a.xsl\"?>\n");
+    EXPECT_EQ(Import(before, why), 0) << why;
+}
+
+// The HL7 example's check time 200211220910 is a valid time to the minute;
+// the stamp said only that it "has not the 14 digits". The integrity code
+// takes the seconds, so the stamp refuses it naming its precision, and a
+// time to the second with a zone still stamps.
+TEST_F(ShapeTest, ACheckTimeOfReducedPrecisionIsNamedByItsPrecision)
+{
+    struct Case {
+        const char* value;
+        std::string why; // "" when it stamps
+    } cases[] = {
+        {"200211220910", "value \"200211220910\") is given to the minute, not the second"},
+        {"200211220910+0100", "value \"200211220910+0100\") is given to the minute, not the second"},
+        {"2002112209", "value \"2002112209\") is given to the hour, not the second"},
+        {"20021122", "value \"20021122\") is given to the day, not the second"},
+        {"20021122091030", ""},
+        {"20021122091030.250-0500", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string text = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 4), 0, 4); });
+        const std::string low = "<low value=\"20230405143012.500+0800\"/>";
+        text.replace(text.find(low), low.size(), std::string("<low value=\"") + c.value + "\"/>");
+        const std::string why = Stamp(text);
+        if (c.why.empty())
+            EXPECT_EQ(why, "");
+        else
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+}
+
+} // namespace
