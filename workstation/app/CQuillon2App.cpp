@@ -34,7 +34,7 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/generic/msgdlgg.h>
-#include <wx/generic/progdlgg.h>
+#include <wx/progdlg.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
