@@ -11,9 +11,6 @@
 
 namespace {
 
-// Milliseconds a statement waits for another connection's lock.
-constexpr int kBusyTimeout_ms = 5000;
-
 // Creates an empty file with mode 0600 when none exists, so the database
 // that SQLite then builds in it is never readable by others.
 bool CreatePrivateFile(const std::string& path, std::string& error)
@@ -36,7 +33,7 @@ CADODatabase::~CADODatabase()
     Close();
 }
 
-bool CADODatabase::Open(const std::string& path, OpenMode mode)
+bool CADODatabase::Open(const std::string& path, OpenMode mode, int busyTimeout_ms)
 {
     std::lock_guard lock(m_mutex);
     Close();
@@ -62,16 +59,19 @@ bool CADODatabase::Open(const std::string& path, OpenMode mode)
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         SetError(std::string("cannot open ") + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+        m_lastErrorCode = rc & 0xff;
         sqlite3_close(db);
         return false;
     }
-    sqlite3_busy_timeout(db, kBusyTimeout_ms);
+    sqlite3_busy_timeout(db, busyTimeout_ms);
     sqlite3_extended_result_codes(db, 1);
     // Reading the schema proves the file is a database: a damaged or foreign
     // file fails here rather than at the first query.
     char* message = nullptr;
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message) != SQLITE_OK) {
+    if (const int schema = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message);
+        schema != SQLITE_OK) {
         SetError(std::string("not a usable database: ") + path + ": " + (message ? message : ""));
+        m_lastErrorCode = schema & 0xff;
         sqlite3_free(message);
         sqlite3_close(db);
         return false;
@@ -271,22 +271,37 @@ std::string CADODatabase::GetLastError() const
     return m_lastError;
 }
 
+bool CADODatabase::LastErrorIsDamage() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastErrorCode == SQLITE_CORRUPT || m_lastErrorCode == SQLITE_NOTADB;
+}
+
+bool CADODatabase::LastErrorIsBusy() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastErrorCode == SQLITE_BUSY || m_lastErrorCode == SQLITE_LOCKED;
+}
+
 void CADODatabase::SetError(const std::string& text)
 {
     std::lock_guard lock(m_mutex);
     m_lastError = text;
+    m_lastErrorCode = 0;
 }
 
 void CADODatabase::SetErrorFromEngine(const std::string& context)
 {
     std::lock_guard lock(m_mutex);
     m_lastError = context + ": " + (m_db ? sqlite3_errmsg(m_db) : "database not open");
+    m_lastErrorCode = m_db ? sqlite3_errcode(m_db) & 0xff : 0;
 }
 
 void CADODatabase::ClearError()
 {
     std::lock_guard lock(m_mutex);
     m_lastError.clear();
+    m_lastErrorCode = 0;
 }
 
 CADOTransaction::CADOTransaction(CADODatabase& db) : m_db(db)

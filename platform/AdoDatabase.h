@@ -26,6 +26,7 @@ struct sqlite3_stmt;
 class CADODatabase {
 public:
     enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly };
+    static constexpr int kDefaultBusyTimeout_ms = 5000;
 
     CADODatabase() = default;
     ~CADODatabase();
@@ -34,7 +35,9 @@ public:
 
     // Opens the file. Result: true when open; false with the error text kept
     // (the object then stays closed). An open connection is closed first.
-    bool Open(const std::string& path, OpenMode mode = OpenMode::ReadWriteCreate);
+    // A statement waits up to `busyTimeout_ms` for another connection's lock.
+    bool Open(const std::string& path, OpenMode mode = OpenMode::ReadWriteCreate,
+              int busyTimeout_ms = kDefaultBusyTimeout_ms);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
     const std::string& GetPath() const { return m_path; }
@@ -66,6 +69,11 @@ public:
 
     // The text of the last error of this connection (empty after success).
     std::string GetLastError() const;
+    // True when the last error was the engine's finding that the file is no
+    // database or a damaged one (not a lock, a permission or the disk).
+    bool LastErrorIsDamage() const;
+    // True when the last error was another connection's lock.
+    bool LastErrorIsBusy() const;
 
     // For the other objects of the kit and for the backup helper.
     sqlite3* GetHandle() const { return m_db; }
@@ -88,6 +96,7 @@ private:
     std::string m_path;
     mutable std::recursive_mutex m_mutex;
     std::string m_lastError;
+    int m_lastErrorCode = 0; // the engine's primary result code, 0 when none
     int m_transactionDepth = 0;
 };
 

@@ -34,6 +34,7 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/generic/msgdlgg.h>
+#include <wx/progdlg.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
@@ -267,27 +268,67 @@ bool CQuillon2App::StartGraphics()
 
 void CQuillon2App::StopGraphics() {}
 
+bool CQuillon2App::WaitForFreeCaseDatabase(std::string& error)
+{
+    // A short wait is not shown; a longer one shows what the program waits
+    // for and ends on a termination signal or the user's Cancel.
+    constexpr int kQuietWait_ms = 500;
+    constexpr int kLongestWait_ms = 60000;
+    std::unique_ptr<wxGenericProgressDialog> window;
+    bool cancelled = false;
+    const CaseDatabaseWait wait = WaitForCaseDatabase(m_appDir, [&](int waited_ms) {
+        if (m_terminationRequested || waited_ms >= kLongestWait_ms)
+            return false;
+        if (waited_ms < kQuietWait_ms)
+            return true;
+        if (!window) {
+            EnsureStartupLanguage(m_appDir + "Settings.ini");
+            window = std::make_unique<wxGenericProgressDialog>(
+                "Corvella", wxString::FromUTF8(g_language.GetString("IDS_TXT_DB_WAITING")), kLongestWait_ms / 1000,
+                nullptr, wxPD_CAN_ABORT | wxPD_ELAPSED_TIME | wxPD_SMOOTH);
+        }
+        // The window's update runs the events, the termination signal's too.
+        cancelled = !window->Update(waited_ms / 1000);
+        return !cancelled && !m_terminationRequested;
+    });
+    window.reset();
+    if (wait != CaseDatabaseWait::Stopped)
+        return true;
+    WriteLog("Case database: another program holds it; start-up stopped waiting" +
+             std::string(m_terminationRequested ? " at a termination signal"
+                         : cancelled            ? " when asked"
+                                                : ""));
+    EnsureStartupLanguage(m_appDir + "Settings.ini");
+    std::string text = g_language.GetString("IDS_TXT_DB_LOCKED");
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(kLongestWait_ms / 1000));
+    error = text;
+    return false;
+}
+
 bool CQuillon2App::OpenCaseDatabase(std::string& error)
 {
     // Looked at before anything writes to it; the start is told later,
     // in the user's language.
     RemoveDatabaseScratch(m_appDir);
+    // A case folder a kill left in a stage comes back whatever the state
+    // of the database.
+    RemoveInterruptedStages(m_archiveDir);
+    if (!WaitForFreeCaseDatabase(error))
+        return false;
     SYSTEMTIME now;
     GetLocalTime(now);
     m_databaseFinding = ExamineCaseDatabase(m_appDir, now);
-    if (::OpenCaseDatabase(m_database, m_appDir))
-        return true;
-    error = m_database.GetLastError();
-    return false;
+    return OpenExaminedCaseDatabase(m_database, m_appDir, m_databaseFinding, error);
 }
 
 bool CQuillon2App::UpgradeCaseTable(std::string& error)
 {
     if (AddCustomColumns(m_database)) {
         // Which cases have rows only a whole database tells: with a damaged
-        // or new one the case root waits for the next start.
+        // or new one the rest waits for the next start.
         if (m_databaseFinding.file == CaseDatabaseFile::Present && !m_databaseFinding.damaged)
-            RemoveInterruptedWork(m_database, m_archiveDir);
+            m_interruptedWork = RemoveInterruptedWork(m_database, m_archiveDir);
         return true;
     }
     error = m_database.GetLastError();
@@ -412,15 +453,12 @@ CaseDatabaseVerdict CQuillon2App::SettleCaseDatabase(const std::string& backupFo
     private:
         CQuillon2App& m_app;
     } boxes(*this);
-    switch (::SettleCaseDatabase(m_database, m_databaseFinding, m_appDir, backupFolder, boxes)) {
-    case CaseDatabaseOutcome::Whole:
-        return CaseDatabaseVerdict::Whole;
-    case CaseDatabaseOutcome::Untrusted:
-        return CaseDatabaseVerdict::Untrusted;
-    case CaseDatabaseOutcome::Ended:
-        break;
-    }
-    return CaseDatabaseVerdict::Ended;
+    const CaseDatabaseOutcome outcome =
+        ::SettleCaseDatabase(m_database, m_databaseFinding, m_appDir, backupFolder, boxes);
+    if (outcome == CaseDatabaseOutcome::Ended ||
+        TellSetAsideRecordings(m_interruptedWork.setAside, boxes) == CStartupQuestions::Answer::Ended)
+        return CaseDatabaseVerdict::Ended;
+    return outcome == CaseDatabaseOutcome::Whole ? CaseDatabaseVerdict::Whole : CaseDatabaseVerdict::Untrusted;
 }
 
 void CQuillon2App::RegisterDocumentTemplates()

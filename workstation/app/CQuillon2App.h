@@ -6,6 +6,7 @@
 #include "workstation/casestore/AcquisitionPlan.h"
 #include "workstation/casestore/CaseDatabaseCheck.h"
 #include "workstation/casestore/CaseInfo.h"
+#include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/AppStartup.h"
 #include "workstation/core/ExpressTaskRules.h"
 #include "workstation/core/PortSearchService.h"
@@ -278,6 +279,12 @@ private:
 
     // What start-up found of the case database before opening it.
     CaseDatabaseFinding m_databaseFinding;
+    // What start-up cleared of interrupted work, told once the language is loaded.
+    InterruptedWorkReport m_interruptedWork;
+    // Waits, in a window of its own, while another program holds the case
+    // database. Results: false with `error` when it stayed held or a
+    // termination signal came.
+    bool WaitForFreeCaseDatabase(std::string& error);
     // A termination signal came; set by its handler on the interface thread.
     bool m_terminationRequested = false;
     // Start-up ended because a termination signal closed its box.

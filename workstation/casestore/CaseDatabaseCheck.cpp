@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ScratchFolder.h"
 #include "workstation/casestore/CaseBackup.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/core/CLanguage.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -174,6 +177,180 @@ void LogCountsRepair(CADODatabase& db)
         WriteLog("Case database: " + what + " disagreed with the case table and was made again from its rows");
 }
 
+// How long one look at a locked database waits.
+constexpr int kLockPoll_ms = 250;
+
+// Tables the rebuild makes from the case table's rows, and the engine's own.
+bool IsMadeFromRows(const std::string& name)
+{
+    return name == "CaseManage" || name == "CaseCounts" || name == "CaseChanges" || name == "CaseText" ||
+           name.rfind("CaseText_", 0) == 0 || name.rfind("sqlite_", 0) == 0;
+}
+
+std::string Quoted(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (const char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// Rule 11: the tables of `schema` the program keeps beside the case table
+// (virtual tables aside). Results: false when the schema cannot be read.
+bool KeptTables(CADODatabase& db, const std::string& schema, std::vector<std::string>& tables)
+{
+    tables.clear();
+    CADORecordset rs(db);
+    if (!rs.Open("SELECT name FROM " + schema +
+                 ".sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
+                 "ORDER BY name"))
+        return false;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::string name;
+        rs.GetFieldValue("name", name);
+        if (!IsMadeFromRows(name))
+            tables.push_back(name);
+    }
+    return rs.GetLastError().empty();
+}
+
+// Results: "ok" when the pages of table `name` are whole, else the first
+// finding (or the engine's error). The case table is checked page by page;
+// a kept table is read row by row from the table itself, since its key's own
+// index must stay listed with it.
+std::string CheckTablePages(CADODatabase& db, const std::string& name)
+{
+    CADORecordset rs(db);
+    if (name != "CaseManage") {
+        if (!rs.Open("SELECT * FROM " + Quoted(name) + " NOT INDEXED"))
+            return rs.GetLastError();
+        while (!rs.IsEOF())
+            rs.MoveNext();
+        return rs.GetLastError().empty() ? "ok" : rs.GetLastError();
+    }
+    if (!rs.Open("PRAGMA quick_check(" + Quoted(name) + ")") || rs.IsEOF())
+        return rs.GetLastError().empty() ? "no answer" : rs.GetLastError();
+    std::string text;
+    rs.GetFieldValue(rs.GetFieldName(0), text);
+    rs.MoveNext();
+    if (text == "ok" && !(rs.IsEOF() && rs.GetLastError().empty()))
+        return rs.GetLastError().empty() ? "more than one answer" : rs.GetLastError();
+    return text;
+}
+
+// Rule 11: copies the kept tables of the attached "damaged" into the main
+// database of `fresh`, with their indexes and triggers, read from the tables
+// alone. Results: false with `error`.
+bool CopyKeptTables(CADODatabase& fresh, std::string& error)
+{
+    std::vector<std::string> tables;
+    if (!KeptTables(fresh, "damaged", tables)) {
+        error = fresh.GetLastError();
+        return false;
+    }
+    for (const std::string& table : tables) {
+        std::vector<std::string> statements;
+        {
+            CADORecordset rs(fresh);
+            if (!rs.Open("SELECT sql FROM damaged.sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL "
+                         "ORDER BY type = 'table' DESC, type = 'index' DESC",
+                         {table})) {
+                error = rs.GetLastError();
+                return false;
+            }
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                std::string sql;
+                rs.GetFieldValue("sql", sql);
+                statements.push_back(sql);
+            }
+        }
+        if (statements.empty() || !fresh.Execute(statements.front())) {
+            error = "the table " + table + " could not be made again: " + fresh.GetLastError();
+            return false;
+        }
+        int copied = 0;
+        CADOParameter rows;
+        // The WHERE keeps the engine from copying the table with its indexes
+        // page by page, the damaged ones too.
+        if (!fresh.Execute("INSERT INTO main." + Quoted(table) + " SELECT * FROM damaged." + Quoted(table) +
+                               " NOT INDEXED WHERE 1",
+                           {}, &copied) ||
+            !fresh.ExecuteScalar("SELECT COUNT(*) FROM damaged." + Quoted(table) + " NOT INDEXED", {}, rows) ||
+            rows.AsInteger() != copied) {
+            error = "the rows of the table " + table + " could not be copied: " + fresh.GetLastError();
+            return false;
+        }
+        for (size_t n = 1; n < statements.size(); ++n) {
+            if (!fresh.Execute(statements[n])) {
+                error =
+                    "an index or trigger of the table " + table + " could not be made again: " + fresh.GetLastError();
+                return false;
+            }
+        }
+    }
+    // The counters of AUTOINCREMENT tables go with them.
+    CADOParameter sequences;
+    if (fresh.ExecuteScalar("SELECT COUNT(*) FROM damaged.sqlite_master WHERE name = 'sqlite_sequence'", {},
+                            sequences) &&
+        sequences.AsInteger() > 0 &&
+        fresh.ExecuteScalar("SELECT COUNT(*) FROM main.sqlite_master WHERE name = 'sqlite_sequence'", {}, sequences) &&
+        sequences.AsInteger() > 0 &&
+        (!fresh.Execute("DELETE FROM main.sqlite_sequence") ||
+         !fresh.Execute("INSERT INTO main.sqlite_sequence (name, seq) SELECT name, seq FROM damaged.sqlite_sequence "
+                        "WHERE name <> 'CaseManage'"))) {
+        error = fresh.GetLastError();
+        return false;
+    }
+    return true;
+}
+
+// Rule 9: the damaged file (whose copy is kept) takes its copy's name, its
+// journal beside it, so nothing of it is lost and nothing of it reaches the
+// new database. Results: true when the file is gone from its place.
+bool SetDamagedFileAside(const std::string& path, const std::string& copy, std::string& error)
+{
+    const std::string journal = path + "-journal";
+    if (PathExists(journal) && ::rename(journal.c_str(), (copy + "-journal").c_str()) != 0) {
+        error = "its journal cannot be moved: " + std::string(std::strerror(errno));
+        return false;
+    }
+    if (::rename(path.c_str(), copy.c_str()) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// The raw files of a case folder tell its lead-system code: a Wilson
+// recording is taken for twelve leads, since its file does not say.
+std::string LeadCodeOfFolder(const std::string& folder)
+{
+    const bool wilson = PathExists(folder + "/" + CaseMember::kRaw[kWilsonLeads]);
+    const bool frank = PathExists(folder + "/" + CaseMember::kRaw[kFrankLeads]);
+    return std::string(wilson ? "1" : "0") + (frank ? "1" : "0");
+}
+
+// The time of the recording: its raw file's last change, else the folder's.
+SYSTEMTIME RecordingTime(const std::string& folder)
+{
+    struct stat st {};
+    if (::stat((folder + "/" + CaseMember::kRaw[kWilsonLeads]).c_str(), &st) != 0 &&
+        ::stat((folder + "/" + CaseMember::kRaw[kFrankLeads]).c_str(), &st) != 0)
+        ::stat(folder.c_str(), &st);
+    std::tm local {};
+    const time_t when = st.st_mtime;
+    localtime_r(&when, &local);
+    SYSTEMTIME time {};
+    time.wYear = static_cast<uint16_t>(local.tm_year + 1900);
+    time.wMonth = static_cast<uint16_t>(local.tm_mon + 1);
+    time.wDayOfWeek = static_cast<uint16_t>(local.tm_wday);
+    time.wDay = static_cast<uint16_t>(local.tm_mday);
+    time.wHour = static_cast<uint16_t>(local.tm_hour);
+    time.wMinute = static_cast<uint16_t>(local.tm_min);
+    time.wSecond = static_cast<uint16_t>(local.tm_sec);
+    return time;
+}
+
 } // namespace
 
 bool QuickCheckDatabase(CADODatabase& db, std::string& findings)
@@ -232,10 +409,15 @@ CaseDatabaseFinding ExamineCaseDatabase(const std::string& programDir, const SYS
         // Read-write, so that the journal of a write a crash cut short is
         // rolled back as any later opening would.
         CADODatabase check;
-        if (!check.Open(path, CADODatabase::OpenMode::ReadWrite) && !check.Open(path, CADODatabase::OpenMode::ReadOnly))
+        if (!check.Open(path, CADODatabase::OpenMode::ReadWrite) &&
+            !check.Open(path, CADODatabase::OpenMode::ReadOnly)) {
+            // A lock or a permission is the opening's to report.
+            if (!check.LastErrorIsDamage())
+                return finding;
+            finding.reason = check.GetLastError();
+        } else if (QuickCheckDatabase(check, finding.reason)) {
             return finding;
-        if (QuickCheckDatabase(check, finding.reason))
-            return finding;
+        }
     }
     finding.damaged = true;
     finding.keptCopy = KeepDamagedCopy(path, now, finding.copyError);
@@ -253,23 +435,41 @@ bool IsCaseTableWhole(const std::string& path, const std::string& scratchFolder,
     bool whole = false;
     {
         CADODatabase db;
-        // Every object but the table is unlisted (its pages stay, unread).
-        if (db.Open(copy, CADODatabase::OpenMode::ReadWrite) && db.Execute("PRAGMA writable_schema = ON") &&
-            db.Execute("DELETE FROM sqlite_master WHERE NOT (type = 'table' AND name = 'CaseManage')") &&
-            db.Open(copy, CADODatabase::OpenMode::ReadWrite)) {
-            CADOParameter tables;
-            if (!db.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master", {}, tables) || tables.AsInteger() != 1) {
+        std::vector<std::string> tables;
+        // Every object but the tables the rebuild keeps is unlisted (its
+        // pages stay, unread).
+        if (db.Open(copy, CADODatabase::OpenMode::ReadWrite) && KeptTables(db, "main", tables)) {
+            tables.insert(tables.begin(), "CaseManage");
+            std::string list;
+            std::vector<CADOParameter> names;
+            for (const std::string& table : tables) {
+                list += list.empty() ? "?" : ", ?";
+                names.emplace_back(table);
+            }
+            CADOParameter listed;
+            if (!db.Execute("PRAGMA writable_schema = ON") ||
+                !db.Execute("DELETE FROM sqlite_master WHERE NOT ((type = 'table' AND name IN (" + list +
+                                "))) AND NOT (type = 'index' AND sql IS NULL AND tbl_name IN (" + list + "))",
+                            [&names] {
+                                std::vector<CADOParameter> twice = names;
+                                twice.insert(twice.end(), names.begin(), names.end());
+                                return twice;
+                            }()) ||
+                !db.Open(copy, CADODatabase::OpenMode::ReadWrite)) {
+                finding = db.GetLastError();
+            } else if (!db.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'CaseManage'", {}, listed) ||
+                       listed.AsInteger() != 1) {
                 finding = "the case table is not in the schema";
             } else {
-                CADORecordset rs(db);
-                whole = rs.Open("PRAGMA quick_check(CaseManage)") && !rs.IsEOF();
-                std::string text;
-                if (whole)
-                    rs.GetFieldValue(rs.GetFieldName(0), text);
-                rs.MoveNext();
-                whole = whole && text == "ok" && rs.IsEOF() && rs.GetLastError().empty();
-                if (!whole)
-                    finding = !text.empty() && text != "ok" ? text : rs.GetLastError();
+                whole = true;
+                for (const std::string& table : tables) {
+                    const std::string text = CheckTablePages(db, table);
+                    if (text != "ok") {
+                        finding = table == "CaseManage" ? text : "the table " + table + ": " + text;
+                        whole = false;
+                        break;
+                    }
+                }
             }
         } else {
             finding = db.GetLastError();
@@ -303,12 +503,14 @@ bool RebuildCaseDatabase(CADODatabase& db, const std::string& scratchFolder, int
             return fail(fresh.GetLastError());
         CADOTransaction tx(fresh);
         const std::string columns = ColumnList();
+        std::string copyError;
         const bool ok = tx.IsActive() &&
                         fresh.Execute("INSERT INTO main.CaseManage (rowid, " + columns + ") SELECT rowid, " + columns +
                                           " FROM damaged.CaseManage NOT INDEXED",
                                       {}, &copied) &&
-                        tx.Commit();
-        const std::string copyError = fresh.GetLastError();
+                        CopyKeptTables(fresh, copyError) && tx.Commit();
+        if (copyError.empty())
+            copyError = fresh.GetLastError();
         fresh.Execute("DETACH DATABASE damaged");
         if (!ok)
             return fail(copyError);
@@ -413,6 +615,150 @@ bool FindNewestBackupSet(const std::string& backupFolder, BackupSetRow& set)
     return found;
 }
 
+bool OpenExaminedCaseDatabase(CADODatabase& db, const std::string& programDir, CaseDatabaseFinding& finding,
+                              std::string& error)
+{
+    if (OpenCaseDatabase(db, programDir))
+        return true;
+    error = db.GetLastError();
+    // Only damage with its copy kept goes aside: a lock or a permission
+    // leaves the file where it is.
+    if (!db.LastErrorIsDamage() || finding.file != CaseDatabaseFile::Present || !finding.damaged ||
+        finding.keptCopy.empty())
+        return false;
+    const std::string path = programDir + kCaseDatabaseFile;
+    std::string why;
+    if (!SetDamagedFileAside(path, finding.keptCopy, why)) {
+        WriteLog("Case database: the damaged file cannot be set aside (" + why + ")");
+        error += " (it cannot be set aside: " + why + ")";
+        return false;
+    }
+    WriteLog("Case database: the engine cannot open " + path + " (" + error + "); it is set aside as " +
+             finding.keptCopy + " and a new database is made");
+    if (finding.reason.empty())
+        finding.reason = error;
+    finding.file = CaseDatabaseFile::SetAside;
+    if (OpenCaseDatabase(db, programDir))
+        return true;
+    error = db.GetLastError();
+    return false;
+}
+
+CaseDatabaseWait WaitForCaseDatabase(const std::string& programDir,
+                                     const std::function<bool(int waited_ms)>& keepWaiting)
+{
+    const std::string path = programDir + kCaseDatabaseFile;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (!PathExists(path))
+            return CaseDatabaseWait::Free;
+        CADODatabase probe;
+        if (probe.Open(path, CADODatabase::OpenMode::ReadWrite, kLockPoll_ms)) {
+            // A writer's lock too: start-up writes.
+            CADOTransaction tx(probe);
+            if (tx.IsActive())
+                return CaseDatabaseWait::Free;
+        }
+        if (!probe.LastErrorIsBusy())
+            return probe.IsOpen() ? CaseDatabaseWait::Free : CaseDatabaseWait::Failed;
+        probe.Close();
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (!keepWaiting(static_cast<int>(waited.count())))
+            return CaseDatabaseWait::Stopped;
+    }
+}
+
+bool CanWriteDatabase(CADODatabase& db, std::string& why)
+{
+    CADOParameter version;
+    if (!db.ExecuteScalar("PRAGMA user_version", {}, version)) {
+        why = db.GetLastError();
+        return false;
+    }
+    // The same value written again touches the first page and so the
+    // journal; the transaction is rolled back.
+    CADOTransaction tx(db);
+    if (!tx.IsActive() || !db.Execute("PRAGMA user_version = " + std::to_string(version.AsInteger()))) {
+        why = db.GetLastError();
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> UnlistedCaseFolders(CADODatabase& db, const std::string& archiveDir)
+{
+    const std::string root = WithoutTrailingSlash(archiveDir);
+    std::vector<std::string> unlisted;
+    for (const std::string& name : FolderEntryNames(root)) {
+        if (!IsCaseIdForm(name) || !IsFolderNotLink(root + "/" + name))
+            continue;
+        CADORecordset rs(db);
+        if (rs.Open("SELECT 1 FROM CaseManage WHERE CaseID = ?", {name}) && rs.IsEOF())
+            unlisted.push_back(name);
+    }
+    std::sort(unlisted.begin(), unlisted.end());
+    return unlisted;
+}
+
+int RelistCaseFolders(CADODatabase& db, const std::string& archiveDir, const std::vector<std::string>& caseIds)
+{
+    const std::string root = WithoutTrailingSlash(archiveDir);
+    int listed = 0;
+    for (const std::string& id : caseIds) {
+        const std::string folder = root + "/" + id;
+        if (!IsCaseIdForm(id) || !IsFolderNotLink(folder))
+            continue;
+        CASE_INFO record;
+        record.CaseID = id;
+        record.CaseSex = "2";
+        record.CaseBirthday = SYSTEMTIME {kNoBirthdayYear, 1, 0, 1, 1, 1, 1, 0};
+        record.CheckTime = RecordingTime(folder);
+        record.SampleFasion = LeadCodeOfFolder(folder);
+        CADORecordset rs(db);
+        std::string signPath;
+        if (rs.Open("SELECT 1 FROM CaseManage WHERE CaseID = ?", {id}) && !rs.IsEOF())
+            continue;
+        rs.Close();
+        if (rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew() && WriteCaseRecord(rs, record, "", signPath) &&
+            rs.Update())
+            ++listed;
+        else
+            WriteLog("Case database: the case folder " + folder + " could not be listed again: " + rs.GetLastError());
+    }
+    return listed;
+}
+
+bool FindBackupHoldingCases(const std::string& backupFolder, const std::vector<std::string>& caseIds, BackupSetRow& set,
+                            int& held)
+{
+    held = 0;
+    struct timespec newest {};
+    for (const BackupSetRow& row : ListBackupSets(backupFolder)) {
+        const std::string copy = backupFolder + "/" + row.stem + ".cmg";
+        struct stat st {};
+        if (::stat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        CADODatabase backup;
+        if (!backup.Open(copy, CADODatabase::OpenMode::ReadOnly))
+            continue;
+        int holds = 0;
+        for (const std::string& id : caseIds) {
+            CADORecordset rs(backup);
+            if (rs.Open("SELECT 1 FROM CaseManage WHERE CaseID = ?", {id}) && !rs.IsEOF())
+                ++holds;
+        }
+        const bool newer = st.st_mtim.tv_sec > newest.tv_sec ||
+                           (st.st_mtim.tv_sec == newest.tv_sec && st.st_mtim.tv_nsec >= newest.tv_nsec);
+        if (holds > held || (holds == held && holds > 0 && newer)) {
+            set = row;
+            held = holds;
+            newest = st.st_mtim;
+        }
+    }
+    return held > 0;
+}
+
 int RemoveDatabaseScratch(const std::string& programDir)
 {
     const std::string root = WithoutTrailingSlash(programDir);
@@ -434,32 +780,124 @@ int RemoveDatabaseScratch(const std::string& programDir)
     return removed;
 }
 
+namespace {
+
+using Answer = CStartupQuestions::Answer;
+
+CaseDatabaseOutcome Told(Answer answer, CaseDatabaseOutcome outcome)
+{
+    return answer == Answer::Ended ? CaseDatabaseOutcome::Ended : outcome;
+}
+
+// Rule 5's last way back: the folders no row lists, listed again when the
+// user agrees. `lead` is what is still to be told before.
+CaseDatabaseOutcome OfferRelisting(CADODatabase& db, const std::string& archiveDir,
+                                   const std::vector<std::string>& unlisted, std::string lead,
+                                   CaseDatabaseOutcome outcome, CStartupQuestions& user)
+{
+    if (!unlisted.empty()) {
+        const std::string count = std::to_string(unlisted.size());
+        WriteLog("Case database: Archive holds " + count + " case folders that it does not list");
+        const Answer answer = user.Ask(Paragraphs({lead, FillIn("IDS_TXT_DB_ASK_RELIST", {count})}));
+        lead.clear();
+        if (answer == Answer::Ended)
+            return CaseDatabaseOutcome::Ended;
+        if (answer == Answer::Yes) {
+            const int listed = RelistCaseFolders(db, archiveDir, unlisted);
+            WriteLog("Case database: " + std::to_string(listed) + " of the " + count +
+                     " case folders are listed again as cases, their patient fields empty");
+            lead = FillIn("IDS_TXT_DB_RELISTED", {std::to_string(listed), count});
+        } else {
+            WriteLog("Case database: listing the case folders again was declined; they stay in Archive, unlisted");
+        }
+    }
+    return lead.empty() ? outcome : Told(user.Tell(lead), outcome);
+}
+
+// Rules 5 and 9: a database made anew, empty or in place of one set aside.
+CaseDatabaseOutcome SettleNewDatabase(CADODatabase& db, const CaseDatabaseFinding& finding,
+                                      const std::string& programDir, const std::string& backupFolder,
+                                      CStartupQuestions& user)
+{
+    const std::string archiveDir = programDir + kArchiveFolder;
+    std::vector<std::string> unlisted = UnlistedCaseFolders(db, archiveDir);
+    const bool setAside = finding.file == CaseDatabaseFile::SetAside;
+    std::string lead;
+    if (setAside) {
+        WriteLog(std::string("Case database: ") + kCaseDatabaseFile + " is damaged: " + finding.reason);
+        lead = Paragraphs({FillIn("IDS_TXT_DB_DAMAGED", {ShownReason(finding.reason)}),
+                           FillIn("IDS_TXT_DB_SET_ASIDE", {finding.keptCopy})});
+    } else {
+        if (unlisted.empty())
+            return CaseDatabaseOutcome::Whole; // a first start
+        const bool missing = finding.file == CaseDatabaseFile::Missing;
+        WriteLog(std::string("Case database: ") + kCaseDatabaseFile +
+                 (missing ? " was missing" : " was empty (0 bytes)") +
+                 " and has been made anew; no automatic backup at this start");
+        lead = FillIn(missing ? "IDS_TXT_DB_MISSING_ANEW" : "IDS_TXT_DB_EMPTY_ANEW", {std::to_string(unlisted.size())});
+    }
+
+    // Only a backup that holds the unlisted folders' cases is offered for
+    // them; a set-aside file's newest backup when there are none.
+    BackupSetRow set;
+    int held = 0;
+    bool offer = false;
+    if (!backupFolder.empty())
+        offer = unlisted.empty() ? setAside && FindNewestBackupSet(backupFolder, set)
+                                 : FindBackupHoldingCases(backupFolder, unlisted, set, held);
+    CaseDatabaseOutcome outcome = CaseDatabaseOutcome::Untrusted;
+    if (offer) {
+        const std::string date = BackupDateText(set.index.date);
+        const std::string question =
+            unlisted.empty()
+                ? FillIn("IDS_TXT_DB_ASK_RESTORE_NEWEST", {date, std::to_string(set.index.caseCount)})
+                : FillIn("IDS_TXT_DB_ASK_RESTORE_HOLDING", {date, std::to_string(held), std::to_string(unlisted.size()),
+                                                            std::to_string(set.index.caseCount)});
+        const Answer answer = user.Ask(Paragraphs({lead, question}));
+        lead.clear();
+        if (answer == Answer::Ended)
+            return CaseDatabaseOutcome::Ended;
+        if (answer == Answer::Yes) {
+            const DatabaseRestoreResult result =
+                RestoreDatabaseBackup(db, backupFolder, set.stem, false, MakeBackupName());
+            if (result == DatabaseRestoreResult::Restored) {
+                LogCountsRepair(db);
+                const int64_t rows = CountRows(db);
+                WriteLog("Case database: backup " + set.stem + " restored, " + std::to_string(rows) + " cases");
+                lead = FillIn("IDS_TXT_DB_RESTORED", {date, std::to_string(rows)});
+                outcome = CaseDatabaseOutcome::Whole;
+                unlisted = UnlistedCaseFolders(db, archiveDir);
+            } else {
+                WriteLog("Case database: backup " + set.stem + " could not be restored (" +
+                         std::to_string(static_cast<int>(result)) + ")");
+                lead = g_language.GetString("IDS_TXT_RESTOREDBFAIL");
+            }
+        } else {
+            WriteLog("Case database: the restore of backup " + set.stem + " was declined");
+        }
+    }
+    return OfferRelisting(db, archiveDir, unlisted, lead, outcome, user);
+}
+
+} // namespace
+
 CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFinding& finding,
                                        const std::string& programDir, const std::string& backupFolder,
                                        CStartupQuestions& user)
 {
-    using Answer = CStartupQuestions::Answer;
-    const auto told = [](Answer answer, CaseDatabaseOutcome outcome) {
-        return answer == Answer::Ended ? CaseDatabaseOutcome::Ended : outcome;
-    };
-
-    // Rule 5: made anew beside case folders.
-    if (finding.file != CaseDatabaseFile::Present) {
-        const int folders = CountCaseFolders(programDir + kArchiveFolder);
-        if (folders == 0)
-            return CaseDatabaseOutcome::Whole;
-        const bool missing = finding.file == CaseDatabaseFile::Missing;
-        WriteLog(std::string("Case database: ") + kCaseDatabaseFile +
-                 (missing ? " was missing" : " was empty (0 bytes)") + " and has been made anew; Archive holds " +
-                 std::to_string(folders) +
-                 " case folders that it does not list (System Settings > Backup > DataBase Resume restores a "
-                 "database backup); no automatic backup at this start");
-        const std::string count = std::to_string(folders);
-        return told(
-            user.Tell(Paragraphs({FillIn(missing ? "IDS_TXT_DB_MISSING_ANEW" : "IDS_TXT_DB_EMPTY_ANEW", {count}),
-                                  g_language.GetString("IDS_TXT_DB_RELIST")})),
-            CaseDatabaseOutcome::Untrusted);
+    // Rule 10: nothing can be repaired or restored in a file that cannot be
+    // written, and the user would lose every new case unwarned.
+    std::string why;
+    if (!CanWriteDatabase(db, why)) {
+        const std::string path = programDir + kCaseDatabaseFile;
+        WriteLog("Case database: " + path + " cannot be written: " + why + "; no automatic backup at this start");
+        return Told(user.Tell(Paragraphs(
+                        {finding.damaged ? FillIn("IDS_TXT_DB_DAMAGED", {ShownReason(finding.reason)}) : std::string(),
+                         FillIn("IDS_TXT_DB_READ_ONLY", {path, why})})),
+                    CaseDatabaseOutcome::Untrusted);
     }
+    if (finding.file != CaseDatabaseFile::Present)
+        return SettleNewDatabase(db, finding, programDir, backupFolder, user);
     if (!finding.damaged) {
         LogCountsRepair(db);
         return CaseDatabaseOutcome::Whole;
@@ -471,7 +909,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
     if (finding.keptCopy.empty()) {
         WriteLog("Case database: no copy of the damaged file could be made (" + finding.copyError +
                  "); it is left as it is, no automatic backup at this start");
-        return told(user.Tell(Paragraphs({damaged, FillIn("IDS_TXT_DB_NOT_KEPT", {finding.copyError}), goesOn})),
+        return Told(user.Tell(Paragraphs({damaged, FillIn("IDS_TXT_DB_NOT_KEPT", {finding.copyError}), goesOn})),
                     CaseDatabaseOutcome::Untrusted);
     }
     WriteLog("Case database: the damaged file is kept as " + finding.keptCopy);
@@ -492,7 +930,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
                 WriteLog("Case database: the case table is whole; the database was rebuilt from its " +
                          std::to_string(rows) + " rows");
                 LogCountsRepair(db);
-                return told(
+                return Told(
                     user.Tell(Paragraphs({damaged, FillIn("IDS_TXT_DB_REBUILT", {std::to_string(rows)}), kept})),
                     CaseDatabaseOutcome::Whole);
             }
@@ -509,7 +947,9 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
     if (backupFolder.empty() || !FindNewestBackupSet(backupFolder, set)) {
         WriteLog("Case database: no database backup to restore; the program goes on with the damaged database, "
                  "no automatic backup at this start");
-        return told(user.Tell(Paragraphs({damaged, what, kept, goesOn})), CaseDatabaseOutcome::Untrusted);
+        // No backup: no road through one is named.
+        return Told(user.Tell(Paragraphs({damaged, what, kept, g_language.GetString("IDS_TXT_DB_GOES_ON_NO_BACKUP")})),
+                    CaseDatabaseOutcome::Untrusted);
     }
     const std::string date = BackupDateText(set.index.date);
     const Answer answer = user.Ask(Paragraphs(
@@ -525,11 +965,25 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
     if (result != DatabaseRestoreResult::Restored) {
         WriteLog("Case database: backup " + set.stem + " could not be restored (" +
                  std::to_string(static_cast<int>(result)) + "); the program goes on with the damaged database");
-        return told(user.Tell(Paragraphs({g_language.GetString("IDS_TXT_RESTOREDBFAIL"), goesOn})),
+        return Told(user.Tell(Paragraphs({g_language.GetString("IDS_TXT_RESTOREDBFAIL"), goesOn})),
                     CaseDatabaseOutcome::Untrusted);
     }
     LogCountsRepair(db);
     const int64_t rows = CountRows(db);
     WriteLog("Case database: backup " + set.stem + " restored, " + std::to_string(rows) + " cases");
-    return told(user.Tell(FillIn("IDS_TXT_DB_RESTORED", {date, std::to_string(rows)})), CaseDatabaseOutcome::Whole);
+    // Cases recorded after the backup keep their folders: they can be
+    // listed again.
+    return OfferRelisting(db, programDir + kArchiveFolder, UnlistedCaseFolders(db, programDir + kArchiveFolder),
+                          FillIn("IDS_TXT_DB_RESTORED", {date, std::to_string(rows)}), CaseDatabaseOutcome::Whole,
+                          user);
+}
+
+CStartupQuestions::Answer TellSetAsideRecordings(const std::vector<SetAsideRecording>& recordings,
+                                                 CStartupQuestions& user)
+{
+    std::string text;
+    for (const SetAsideRecording& recording : recordings)
+        text = Paragraphs({text, FillIn(recording.part ? "IDS_TXT_UNSAVED_PART" : "IDS_TXT_UNSAVED_RECORDING",
+                                        {recording.caseId, recording.path})});
+    return text.empty() ? Answer::Yes : user.Tell(text);
 }

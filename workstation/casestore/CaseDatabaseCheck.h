@@ -22,7 +22,20 @@
 //    the user agrees; otherwise the program goes on with the damaged file,
 //    having said so.
 // 5. A database made anew beside case folders in Archive is told, with how
-//    many there are.
+//    many there are and a way back that works: the backup that holds the
+//    most of their cases is offered (only one that holds some), and then
+//    the folders no row lists are offered to be listed again as cases under
+//    their folder's number, their patient fields empty.
+// 9. A file the engine cannot open as a database at all (cut short,
+//    overwritten) is damage too: once its copy is kept it is set aside under
+//    that copy's name (its journal beside it), a new database is made, the
+//    newest backup is offered and then rule 5 applies; the program starts
+//    either way.
+// 10. A database the program cannot write is told at start-up, and nothing
+//    else is tried on it.
+// 11. The rebuild of rule 3 keeps every table the program keeps beside the
+//    case table (ImportedFiles and any other that is not made from the rows),
+//    with its indexes; the check of rule 2 reads those tables' pages too.
 // 6. A damaged, lost or declined database is not backed up automatically at
 //    that start: no backup of it replaces a same-day backup of the whole one.
 // 7. What the case list counts from agrees with the table at every start:
@@ -35,8 +48,10 @@
 
 #include "platform/SystemTime.h"
 #include "workstation/casestore/DatabaseRestore.h"
+#include "workstation/casestore/InterruptedWork.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,7 +60,8 @@ class CADODatabase;
 enum class CaseDatabaseFile {
     Present,
     Missing,
-    Empty, // 0 bytes: the engine takes it for a new database
+    Empty,    // 0 bytes: the engine takes it for a new database
+    SetAside, // the engine could not open it: rule 9
 };
 
 // What start-up found of the database file before it opened it.
@@ -58,9 +74,46 @@ struct CaseDatabaseFinding {
 };
 
 // Rule 1, before the database is opened for use (`programDir` ends in
-// '/'). `now` names the copy. A file the engine cannot open at all is left
-// to the opening, which reports it.
+// '/'). `now` names the copy. A file the engine finds no database at all is
+// damaged with the engine's words as the reason.
 CaseDatabaseFinding ExamineCaseDatabase(const std::string& programDir, const SYSTEMTIME& now);
+
+// Opens the examined database for use (OpenCaseDatabase); a damaged file
+// the engine cannot open is set aside by rule 9 and a new one opened.
+// Results: true when `db` is open; false with `error` (a lock, a permission,
+// a full disk: nothing is then set aside).
+bool OpenExaminedCaseDatabase(CADODatabase& db, const std::string& programDir, CaseDatabaseFinding& finding,
+                              std::string& error);
+
+enum class CaseDatabaseWait {
+    Free,    // no other connection holds it
+    Stopped, // `keepWaiting` said no
+    Failed,  // not for a lock: the opening reports why
+};
+
+// Waits while another program holds the database locked, asking
+// `keepWaiting` with the time waited so far at least every 250 ms; a
+// missing file is free.
+CaseDatabaseWait WaitForCaseDatabase(const std::string& programDir,
+                                     const std::function<bool(int waited_ms)>& keepWaiting);
+
+// Rule 10. Results: true when a change can be written (tried and rolled
+// back); false with `why`.
+bool CanWriteDatabase(CADODatabase& db, std::string& why);
+
+// The case folders of Archive that no row of the table names, in name order.
+std::vector<std::string> UnlistedCaseFolders(CADODatabase& db, const std::string& archiveDir);
+
+// Rule 5: lists each folder of `caseIds` (in `archiveDir`) as a case of
+// that number with empty patient fields, the recording's time as its check
+// time and the lead system its raw files tell. Results: how many were
+// listed.
+int RelistCaseFolders(CADODatabase& db, const std::string& archiveDir, const std::vector<std::string>& caseIds);
+
+// Rule 5. Results: true with `set` and `held` when a backup set holds rows
+// of some of `caseIds`: the one holding the most, the newest of equals.
+bool FindBackupHoldingCases(const std::string& backupFolder, const std::vector<std::string>& caseIds, BackupSetRow& set,
+                            int& held);
 
 // Reads every page of an open database. Results: true when sound; false
 // with `findings` (the check's first lines, or the engine's error) set.
@@ -114,3 +167,8 @@ enum class CaseDatabaseOutcome {
 CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFinding& finding,
                                        const std::string& programDir, const std::string& backupFolder,
                                        CStartupQuestions& user);
+
+// Tells which recordings the program died in start-up set aside, and
+// where (InterruptedWork.h). Results: Yes when there were none.
+CStartupQuestions::Answer TellSetAsideRecordings(const std::vector<SetAsideRecording>& recordings,
+                                                 CStartupQuestions& user);

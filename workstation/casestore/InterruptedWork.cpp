@@ -350,34 +350,48 @@ bool SwapBackCaseFolder(const std::string& staged, const std::string& target, co
     return !IsFolderNotLink(aside) || ::rename(aside.c_str(), target.c_str()) == 0;
 }
 
-InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string& archiveDir)
+InterruptedWorkReport RemoveInterruptedStages(const std::string& archiveDir)
 {
     InterruptedWorkReport report;
-    const std::string root =
-        archiveDir.empty() || archiveDir.back() != '/' ? archiveDir : archiveDir.substr(0, archiveDir.size() - 1);
-    std::vector<std::string> journals;
-    std::vector<std::string> recordings;
+    const std::string root = WithoutTrailingSlash(archiveDir);
     for (const std::string& name : FolderEntryNames(root)) {
-        if (name[0] != '~')
-            continue;
         const std::string path = root + "/" + name;
-        if (StartsWith(name, kJournalPrefix)) {
-            journals.push_back(name.substr(std::strlen(kJournalPrefix)));
-            continue;
-        }
-        if (StartsWith(name, kRecordingJournalPrefix)) {
-            recordings.push_back(name.substr(std::strlen(kRecordingJournalPrefix)));
-            continue;
-        }
-        if (!IsFolderNotLink(path))
+        if (name[0] != '~' || StartsWith(name, kJournalPrefix) || StartsWith(name, kRecordingJournalPrefix) ||
+            !IsFolderNotLink(path))
             continue;
         // An "old" folder that is its case's only copy goes back.
         const std::string caseId = StageCaseId(name);
         if (IsCaseIdForm(caseId) && IsFolderNotLink(path + "/old") && !IsFolderNotLink(root + "/" + caseId) &&
-            ::rename((path + "/old").c_str(), (root + "/" + caseId).c_str()) == 0)
+            ::rename((path + "/old").c_str(), (root + "/" + caseId).c_str()) == 0) {
+            WriteLog("Start-up: case folder " + caseId + " was left in a stage by an interrupted run and is put back");
             ++report.casesGivenBack;
+        }
         if (RemoveWorkFolder(path))
             ++report.stagesRemoved;
+    }
+    return report;
+}
+
+bool HasSetAsideRecording(const std::string& archiveDir, const std::string& caseId)
+{
+    const std::string head = caseId + "-";
+    for (const std::string& name : FolderEntryNames(WithoutTrailingSlash(archiveDir) + "/" + kUnsavedRecordingsFolder))
+        if (StartsWith(name, head))
+            return true;
+    return false;
+}
+
+InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string& archiveDir)
+{
+    InterruptedWorkReport report = RemoveInterruptedStages(archiveDir);
+    const std::string root = WithoutTrailingSlash(archiveDir);
+    std::vector<std::string> journals;
+    std::vector<std::string> recordings;
+    for (const std::string& name : FolderEntryNames(root)) {
+        if (StartsWith(name, kJournalPrefix))
+            journals.push_back(name.substr(std::strlen(kJournalPrefix)));
+        else if (StartsWith(name, kRecordingJournalPrefix))
+            recordings.push_back(name.substr(std::strlen(kRecordingJournalPrefix)));
     }
     for (const std::string& caseId : journals) {
         const std::string folder = root + "/" + caseId;
@@ -417,6 +431,7 @@ InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string&
                     ::unlink((aside + "/" + kRecordingMarker).c_str());
                     WriteLog("Start-up: the recording of case " + caseId +
                              " was cut off before it was saved; it is kept, not as a case, in " + aside);
+                    report.setAside.push_back({caseId, aside, false});
                     ++report.recordingsSetAside;
                 }
             } else {
@@ -438,6 +453,7 @@ InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string&
                              " was cut off before it was saved; the case stays as it was saved and the part's "
                              "files are kept, not as a case, in " +
                              aside);
+                    report.setAside.push_back({caseId, aside, true});
                     ++report.partsSetAside;
                 }
             }

@@ -103,7 +103,15 @@ bool SwapInCaseFolder(const std::string& staged, const std::string& target, cons
 // `aside`, when there is one, returns to `target`. Results: true when done.
 bool SwapBackCaseFolder(const std::string& staged, const std::string& target, const std::string& aside);
 
+// A recording, or a later part of one, the program died in, set aside.
+struct SetAsideRecording {
+    std::string caseId;
+    std::string path;  // where its files are now
+    bool part = false; // a later part of a saved case
+};
+
 struct InterruptedWorkReport {
+    std::vector<SetAsideRecording> setAside;
     int stagesRemoved = 0;
     int casesGivenBack = 0;
     int incompleteRemoved = 0;
@@ -115,3 +123,12 @@ struct InterruptedWorkReport {
 
 // Rule 4, over the case root `archiveDir` and the case table of `db`.
 InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string& archiveDir);
+
+// The part of rule 4 that needs no table: the stages, each "old" folder
+// that is its case's only copy given back first. Start-up runs it whatever
+// state the case database is in.
+InterruptedWorkReport RemoveInterruptedStages(const std::string& archiveDir);
+
+// Rule 4's case numbers: true when a recording of `caseId` lies among the
+// unsaved recordings, so a new case does not take its number.
+bool HasSetAsideRecording(const std::string& archiveDir, const std::string& caseId);

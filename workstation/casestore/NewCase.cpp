@@ -103,7 +103,9 @@ bool NextCaseId(CADODatabase& db, const std::string& archiveDir, const std::stri
             error = db.GetLastError();
             return false;
         }
-        if (!rowExists && !PathExists(archiveDir + candidate)) {
+        // A recording set aside under this number keeps it: a new case of
+        // the same number would be taken for it.
+        if (!rowExists && !PathExists(archiveDir + candidate) && !HasSetAsideRecording(archiveDir, candidate)) {
             caseId = candidate;
             return true;
         }

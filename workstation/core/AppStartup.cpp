@@ -23,9 +23,15 @@ constexpr const char* kGraphicsFailed = "GdiplusStartup 失败了。。。";
 constexpr const char* kSearchTimedOut = "ExitInstance 里查找线程超时退出";
 constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
 
-// The language file is loaded only after the database opens; a failure to
-// open it must still speak the user's language.
-void EnsureLanguageForMessage(const std::string& iniPath)
+// Results: the leading decimal number of a text, as the C library reads it.
+long long ParsePeriod(const std::string& text)
+{
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+} // namespace
+
+void EnsureStartupLanguage(const std::string& iniPath)
 {
     if (!g_language.Lines().empty())
         return;
@@ -37,14 +43,6 @@ void EnsureLanguageForMessage(const std::string& iniPath)
         language = "English";
     g_language.Load(language);
 }
-
-// Results: the leading decimal number of a text, as the C library reads it.
-long long ParsePeriod(const std::string& text)
-{
-    return std::strtoll(text.c_str(), nullptr, 10);
-}
-
-} // namespace
 
 std::string FormatCommandLine(const std::vector<std::string>& argv)
 {
@@ -183,7 +181,7 @@ bool RunStartup(CStartupHost& host, CAppState& app, const std::vector<std::strin
     std::string error;
     if (!host.OpenCaseDatabase(error)) {
         WriteLog("case database not opened: " + error);
-        EnsureLanguageForMessage(iniPath);
+        EnsureStartupLanguage(iniPath);
         // The reason too: a file that is no database is told as damaged.
         host.ShowMessage(g_language.GetString("IDS_TXT_FAILTOCONNECTDB") + (error.empty() ? "" : "\n\n" + error));
         return false;

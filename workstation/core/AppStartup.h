@@ -131,6 +131,10 @@ void RunShutdown(CStartupHost& host);
 
 // Start-up steps with their own rules, for the tests.
 
+// Loads the language Settings.ini names when none is loaded yet: what
+// start-up shows before the language step speaks the user's language.
+void EnsureStartupLanguage(const std::string& iniPath);
+
 // Results: every argument in double quotes followed by one blank.
 std::string FormatCommandLine(const std::vector<std::string>& argv);
 

@@ -7,6 +7,7 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/FileUtils.h"
 
 namespace fs = std::filesystem;
@@ -92,7 +93,7 @@ std::string NextFreeCaseId(CADODatabase& db, const std::string& archiveDir, int&
         bool taken = db.ExecuteScalar("SELECT COUNT(*) FROM CaseManage WHERE CaseID = ?", {id}, found);
         if (!taken)
             return {};
-        if (found.AsInteger() == 0 && !PathExists(FolderOf(archiveDir, id)))
+        if (found.AsInteger() == 0 && !PathExists(FolderOf(archiveDir, id)) && !HasSetAsideRecording(archiveDir, id))
             return id;
     }
     return {};

@@ -297,7 +297,7 @@ std::string NextFreeCaseId(CADODatabase& db, const std::string& archiveDir, long
         CADORecordset check(db);
         if (!check.Open("SELECT 1 FROM CaseManage WHERE CaseID = ?", {CADOParameter(std::string(id))}))
             return {};
-        if (check.IsEOF() && !PathExists(archiveDir + id))
+        if (check.IsEOF() && !PathExists(archiveDir + id) && !HasSetAsideRecording(archiveDir, id))
             return id;
     }
     return {};

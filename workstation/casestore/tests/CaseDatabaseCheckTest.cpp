@@ -7,9 +7,11 @@
 #include "workstation/casestore/CaseBackup.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/interchange/ImportedFiles.h"
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -303,7 +305,9 @@ TEST_F(CaseDatabaseCheckTest, DamagedTableWithoutBackupIsToldAndLeftAsItIs)
     EXPECT_TRUE(user.asked.empty());
     ASSERT_EQ(user.told.size(), 1u);
     EXPECT_TRUE(Contains(user.told[0], "case list may lack cases")) << user.told[0];
-    EXPECT_TRUE(Contains(user.told[0], "System Settings > Backup > DataBase Resume")) << user.told[0];
+    // No backup: no road through one is named.
+    EXPECT_TRUE(Contains(user.told[0], "there is no database backup to restore")) << user.told[0];
+    EXPECT_FALSE(Contains(user.told[0], "DataBase Resume")) << user.told[0];
     db.Close();
     EXPECT_EQ(TempFolder::ReadFile(DatabasePath()), damagedBytes);
 }
@@ -325,52 +329,384 @@ TEST_F(CaseDatabaseCheckTest, AnUnchangedDamagedFileIsCopiedOnce)
 
 // A missing or empty database is made anew; beside case folders in Archive
 // that is said, with their number (stages, files and other names are no
-// case folders). With none it is a first start and nothing is said.
+// case folders), and the way back offered is one that works: the tester's
+// only backup, the automatic one of the first start, holds none of them and
+// is not offered; the folders are listed again as cases when the user
+// agrees. With no case folders it is a first start and nothing is said.
 TEST_F(CaseDatabaseCheckTest, DatabaseMadeAnewBesideCaseFoldersIsTold)
 {
     struct Case {
         bool emptyFile;
         bool folders;
-        const char* text; // "" when nothing is told
+        CStartupQuestions::Answer reply;
+        const char* text; // "" when nothing is asked
     };
     const Case cases[] = {
-        {false, true,
+        {false, true, CStartupQuestions::Answer::Yes,
          "The case database file was missing and has been made anew, without cases. The Archive folder "
          "holds 3 case folders that are not listed."},
-        {true, true,
+        {true, true, CStartupQuestions::Answer::Yes,
          "The case database file was empty (0 bytes) and has been made anew, without cases. The Archive "
          "folder holds 3 case folders that are not listed."},
-        {false, false, ""},
+        {false, true, CStartupQuestions::Answer::No,
+         "The case database file was missing and has been made anew, without cases. The Archive folder "
+         "holds 3 case folders that are not listed."},
+        {false, false, CStartupQuestions::Answer::Yes, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TempFolder program;
         m_programDir = program.Path() + "/";
+        m_backupDir = program / "backup";
+        fs::create_directories(m_backupDir);
+        // The automatic backup of the first start: no cases.
+        MakeStore(0);
+        MakeBackupSet("cmg240101", 1'704'100'000);
+        fs::remove(DatabasePath());
         if (c.emptyFile)
             TempFolder::WriteFile(DatabasePath(), "");
         fs::create_directories(program / "Archive");
         if (c.folders) {
             for (const char* name : {"0000001", "0000002", "01-0000003", "~import-0000004-AbCdEf", "notes"})
                 fs::create_directories(program / (std::string("Archive/") + name));
+            TempFolder::WriteFile(program / "Archive/0000001/ecg.kdx", std::string(64, '\0'));
+            TempFolder::WriteFile(program / "Archive/0000002/ecg.kdx", std::string(64, '\0'));
+            TempFolder::WriteFile(program / "Archive/0000002/vcg.kdx", std::string(64, '\0'));
+            TempFolder::WriteFile(program / "Archive/01-0000003/vcg.kdx", std::string(64, '\0'));
             TempFolder::WriteFile(program / "Archive/0000009", "a file");
         }
         CADODatabase db;
         CaseDatabaseFinding finding;
-        FakeUser user;
+        FakeUser user(c.reply);
         const CaseDatabaseOutcome outcome = Start(db, finding, user, m_backupDir);
         EXPECT_EQ(finding.file, c.emptyFile ? CaseDatabaseFile::Empty : CaseDatabaseFile::Missing);
-        EXPECT_TRUE(user.asked.empty());
         if (*c.text == '\0') {
             EXPECT_EQ(outcome, CaseDatabaseOutcome::Whole);
             EXPECT_TRUE(user.told.empty());
+            EXPECT_TRUE(user.asked.empty());
             continue;
         }
         EXPECT_EQ(outcome, CaseDatabaseOutcome::Untrusted);
-        ASSERT_EQ(user.told.size(), 1u);
-        EXPECT_EQ(user.told[0], std::string(c.text) + "\n\nSystem Settings > Backup > DataBase Resume lists them "
-                                                      "again from a database backup.");
+        // One question, and it is not about the backup that holds none.
+        ASSERT_EQ(user.asked.size(), 1u);
+        EXPECT_EQ(user.asked[0].rfind(std::string(c.text) + "\n\n", 0), 0u) << user.asked[0];
+        EXPECT_TRUE(Contains(user.asked[0], "List their recordings again as cases")) << user.asked[0];
+        EXPECT_FALSE(Contains(user.asked[0], "DataBase Resume")) << user.asked[0];
+        EXPECT_FALSE(Contains(user.asked[0], "backup")) << user.asked[0];
         EXPECT_TRUE(Contains(Log(), "3 case folders that it does not list")) << Log();
+        if (c.reply == CStartupQuestions::Answer::No) {
+            EXPECT_TRUE(user.told.empty());
+            EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseManage"), 0);
+            continue;
+        }
+        ASSERT_EQ(user.told.size(), 1u);
+        EXPECT_EQ(user.told[0], "3 of the 3 case folders are listed again as cases.");
+        // Listed under their folders' numbers, patient fields empty, the
+        // lead system their raw files tell.
+        EXPECT_EQ(ListedIds(db), (std::vector<std::string> {"0000001", "0000002", "01-0000003"}));
+        CADORecordset rs(db);
+        ASSERT_TRUE(rs.Open("SELECT CaseID, CaseName, SampleFasion FROM CaseManage ORDER BY CaseID"));
+        std::vector<std::string> rows;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            std::string id, name, code;
+            rs.GetFieldValue("CaseID", id);
+            rs.GetFieldValue("CaseName", name);
+            rs.GetFieldValue("SampleFasion", code);
+            rows.push_back(id + "|" + name + "|" + code);
+        }
+        EXPECT_EQ(rows, (std::vector<std::string> {"0000001||10", "0000002||11", "01-0000003||01"}));
     }
+}
+
+// A backup that holds the lost database's cases is offered, the one holding
+// the most of them; what it lacks is then offered to be listed again.
+TEST_F(CaseDatabaseCheckTest, BackupHoldingTheUnlistedCasesIsOffered)
+{
+    MakeStore(0);
+    MakeBackupSet("cmg240301", 1'709'300'000); // newest, but no cases
+    fs::remove(DatabasePath());
+    MakeStore(2);
+    MakeBackupSet("cmg240201", 1'706'800'000); // cases 1 and 2
+    fs::remove(DatabasePath());
+    for (int n = 1; n <= 3; ++n)
+        fs::create_directories(m_temp / ("Archive/" + CaseId(n)));
+    CADODatabase db;
+    CaseDatabaseFinding finding;
+    FakeUser user;
+    EXPECT_EQ(Start(db, finding, user, m_backupDir), CaseDatabaseOutcome::Whole);
+    ASSERT_EQ(user.asked.size(), 2u);
+    EXPECT_TRUE(Contains(user.asked[0], "The database backup of 24-02-01 holds 2 of these 3 cases (2 cases in all)."))
+        << user.asked[0];
+    EXPECT_TRUE(Contains(user.asked[1], "The database backup of 24-02-01 is restored: 2 cases.")) << user.asked[1];
+    EXPECT_TRUE(Contains(user.asked[1], "holds 1 case folders that the database does not list")) << user.asked[1];
+    EXPECT_EQ(ListedIds(db), (std::vector<std::string> {CaseId(1), CaseId(2), CaseId(3)}));
+    CASE_INFO first;
+    ASSERT_TRUE(LoadCase(db, CaseId(1), first, MakeDate(2024, 5, 6)));
+    EXPECT_EQ(first.CaseName, "Patient 1"); // from the backup, not listed empty
+}
+
+// The tester's files: CaseManage.db cut short (61,440 to 30,720 bytes) or
+// overwritten with random bytes. The engine cannot open either; start-up
+// ended at "Cannot connect" at every start. Now the file is set aside as
+// its copy, a new database opens, the newest backup is offered, and without
+// one the program starts, told where the file is.
+TEST_F(CaseDatabaseCheckTest, FileTheEngineCannotOpenIsSetAsideAndTheStartGoesOn)
+{
+    struct Case {
+        const char* name;
+        bool cut; // else random bytes
+        bool backup;
+    };
+    for (const Case& c : {Case {"cut short, backup", true, true}, Case {"random bytes, backup", false, true},
+                          Case {"cut short, no backup", true, false}, Case {"random bytes, no backup", false, false}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder program;
+        m_programDir = program.Path() + "/";
+        m_backupDir = program / "backup";
+        fs::create_directories(m_backupDir);
+        MakeStore(200);
+        if (c.backup)
+            MakeBackupSet("cmg240102", 1'704'200'000);
+        const auto size = fs::file_size(DatabasePath());
+        if (c.cut) {
+            fs::resize_file(DatabasePath(), size / 2);
+        } else {
+            fs::remove(DatabasePath());
+            TempFolder::WriteFile(DatabasePath(), std::string(static_cast<size_t>(size), '\0'));
+            Damage(0, static_cast<int>(size));
+        }
+        TempFolder::WriteFile(DatabasePath() + "-journal", "");
+        const std::string damagedBytes = TempFolder::ReadFile(DatabasePath());
+        {
+            CADODatabase before;
+            ASSERT_FALSE(OpenCaseDatabase(before, m_programDir)); // the fault as start-up met it
+            EXPECT_TRUE(before.LastErrorIsDamage()) << before.GetLastError();
+        }
+
+        CaseDatabaseFinding finding = ExamineCaseDatabase(m_programDir, MakeDate(2024, 5, 6, 7, 8, 9));
+        CADODatabase db;
+        std::string error;
+        ASSERT_TRUE(OpenExaminedCaseDatabase(db, m_programDir, finding, error)) << error;
+        EXPECT_EQ(finding.file, CaseDatabaseFile::SetAside);
+        EXPECT_EQ(finding.keptCopy, DatabasePath() + ".damaged-20240506-070809");
+        EXPECT_EQ(TempFolder::ReadFile(finding.keptCopy), damagedBytes);
+        EXPECT_TRUE(fs::exists(finding.keptCopy + "-journal"));
+        FakeUser user;
+        const CaseDatabaseOutcome outcome = SettleCaseDatabase(db, finding, m_programDir, m_backupDir, user);
+        if (c.backup) {
+            EXPECT_EQ(outcome, CaseDatabaseOutcome::Whole);
+            ASSERT_EQ(user.asked.size(), 1u);
+            EXPECT_TRUE(Contains(user.asked[0], "set aside as " + finding.keptCopy)) << user.asked[0];
+            EXPECT_TRUE(Contains(user.asked[0], "Restore the newest database backup (24-01-02, 200 cases) now?"))
+                << user.asked[0];
+            EXPECT_EQ(ListedIds(db), LiveIds(200));
+        } else {
+            EXPECT_EQ(outcome, CaseDatabaseOutcome::Untrusted);
+            EXPECT_TRUE(user.asked.empty());
+            ASSERT_EQ(user.told.size(), 1u);
+            EXPECT_TRUE(Contains(user.told[0], "The case database is damaged (")) << user.told[0];
+            EXPECT_TRUE(Contains(user.told[0], "set aside as " + finding.keptCopy)) << user.told[0];
+            EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseManage"), 0);
+        }
+        db.Close();
+        // The next start finds a whole database.
+        const CaseDatabaseFinding next = ExamineCaseDatabase(m_programDir, MakeDate(2024, 5, 7, 7, 8, 9));
+        EXPECT_EQ(next.file, CaseDatabaseFile::Present);
+        EXPECT_FALSE(next.damaged);
+    }
+}
+
+// A lock or a permission is no damage: nothing is set aside.
+TEST_F(CaseDatabaseCheckTest, AFileThatCannotBeOpenedForOtherReasonsStaysWhereItIs)
+{
+    fs::create_directories(DatabasePath()); // a folder in the database's place
+    CaseDatabaseFinding finding = ExamineCaseDatabase(m_programDir, MakeDate(2024, 5, 6, 7, 8, 9));
+    CADODatabase db;
+    std::string error;
+    EXPECT_FALSE(OpenExaminedCaseDatabase(db, m_programDir, finding, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_directory(DatabasePath()));
+    EXPECT_EQ(finding.file, CaseDatabaseFile::Present);
+}
+
+// The rebuild of a database with a damaged index kept the case rows but
+// dropped ImportedFiles, so a document imported before came in again as a
+// new case. Every table the program keeps beside the case table comes
+// through the rebuild with its rows, indexes, triggers and counters; the
+// tables made from the rows are made again. Damage on a kept table's own
+// index does not lose its rows either.
+TEST_F(CaseDatabaseCheckTest, RebuildKeepsEveryTableTheProgramKeeps)
+{
+    for (const char* damagedIndex : {"CaseManage_Deleted", "sqlite_autoindex_ImportedFiles_1"}) {
+        SCOPED_TRACE(damagedIndex);
+        TempFolder program;
+        m_programDir = program.Path() + "/";
+        MakeStore(kCases);
+        {
+            CADODatabase db;
+            ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+            for (int n = 1; n <= 400; ++n)
+                ASSERT_TRUE(
+                    RememberImportedCase(db, BytesDigest("document " + std::to_string(n)), CaseId(n % 250 + 1)));
+            // A table of a later version, with an index, a trigger and an
+            // AUTOINCREMENT counter.
+            ASSERT_TRUE(
+                db.Execute("CREATE TABLE Notes (Id INTEGER PRIMARY KEY AUTOINCREMENT, CaseID TEXT, Text TEXT)"));
+            ASSERT_TRUE(db.Execute("CREATE INDEX Notes_Case ON Notes (CaseID)"));
+            ASSERT_TRUE(db.Execute("CREATE TRIGGER Notes_Stamp AFTER INSERT ON Notes BEGIN UPDATE Notes SET Text = "
+                                   "NEW.Text || '.' WHERE Id = NEW.Id; END"));
+            for (int n = 1; n <= 50; ++n)
+                ASSERT_TRUE(db.Execute("INSERT INTO Notes (CaseID, Text) VALUES (?, ?)", {CaseId(n), "note"}));
+            ASSERT_TRUE(db.Execute("DELETE FROM Notes WHERE Id > 45"));
+        }
+        // Every table's rows before the damage, whatever tables there are.
+        const auto contents = [](CADODatabase& db) {
+            std::map<std::string, std::string> tables;
+            std::vector<std::string> names;
+            CADORecordset list(db);
+            EXPECT_TRUE(list.Open("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'CaseText%' "
+                                  "AND name <> 'CaseChanges' ORDER BY name"));
+            for (; !list.IsEOF(); list.MoveNext()) {
+                std::string name;
+                list.GetFieldValue("name", name);
+                names.push_back(name);
+            }
+            for (const std::string& name : names) {
+                CADORecordset rs(db);
+                EXPECT_TRUE(rs.Open("SELECT * FROM \"" + name + "\" NOT INDEXED ORDER BY 1, 2")) << name;
+                std::string text;
+                for (; !rs.IsEOF(); rs.MoveNext())
+                    for (int f = 0; f < rs.GetFieldCount(); ++f) {
+                        std::string value;
+                        rs.GetFieldValue(rs.GetFieldName(f), value);
+                        text += value + (f + 1 < rs.GetFieldCount() ? "|" : "\n");
+                    }
+                tables[name] = text;
+            }
+            return tables;
+        };
+        std::map<std::string, std::string> before;
+        {
+            CADODatabase db;
+            ASSERT_TRUE(db.Open(DatabasePath(), CADODatabase::OpenMode::ReadOnly));
+            before = contents(db);
+        }
+        ASSERT_EQ(before.count("ImportedFiles"), 1u);
+        ASSERT_EQ(before.count("Notes"), 1u);
+        Damage(static_cast<long>(RootPage(damagedIndex) - 1) * kPageBytes, kPageBytes);
+
+        CADODatabase db;
+        CaseDatabaseFinding finding;
+        FakeUser user;
+        EXPECT_EQ(Start(db, finding, user, m_backupDir), CaseDatabaseOutcome::Whole);
+        ASSERT_EQ(user.told.size(), 1u);
+        EXPECT_TRUE(Contains(user.told[0], "rebuilt from the 300 cases")) << user.told[0] << Log();
+        EXPECT_EQ(contents(db), before);
+        // A document imported before is still known as its case.
+        std::string caseId;
+        ASSERT_TRUE(FindImportedCase(db, BytesDigest("document 1"), caseId));
+        EXPECT_EQ(caseId, CaseId(2));
+        EXPECT_FALSE(db.Execute("INSERT INTO ImportedFiles (Digest, CaseID) VALUES (?, '1')",
+                                {BytesDigest("document 1")})); // its key holds
+        // The kept table's index, trigger and counter work.
+        ASSERT_TRUE(db.Execute("INSERT INTO Notes (CaseID, Text) VALUES ('0000001', 'x')"));
+        EXPECT_EQ(Scalar(db, "SELECT MAX(Id) FROM Notes"), 51);
+        EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM Notes INDEXED BY Notes_Case WHERE CaseID = '0000001'"), 2);
+        EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM Notes WHERE Text = 'x.'"), 1);
+        std::string findings;
+        EXPECT_TRUE(QuickCheckDatabase(db, findings)) << findings;
+    }
+}
+
+// A kept table whose own pages are damaged is no table to rebuild from.
+TEST_F(CaseDatabaseCheckTest, DamagedKeptTableIsNotRebuiltFrom)
+{
+    MakeStore(50);
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+        for (int n = 1; n <= 300; ++n)
+            ASSERT_TRUE(RememberImportedCase(db, BytesDigest(std::to_string(n)), CaseId(n % 50 + 1)));
+    }
+    Damage(static_cast<long>(RootPage("ImportedFiles") - 1) * kPageBytes, kPageBytes);
+    CADODatabase db;
+    CaseDatabaseFinding finding;
+    FakeUser user(CStartupQuestions::Answer::No);
+    EXPECT_EQ(Start(db, finding, user, m_backupDir), CaseDatabaseOutcome::Untrusted);
+    ASSERT_EQ(user.told.size(), 1u);
+    EXPECT_FALSE(Contains(user.told[0], "rebuilt")) << user.told[0];
+    EXPECT_TRUE(Contains(Log(), "the table ImportedFiles")) << Log();
+}
+
+// A database the program cannot write started with no box and no log line;
+// every new case was then lost. Root ignores permission bits, so the file
+// is opened for reading only.
+TEST_F(CaseDatabaseCheckTest, DatabaseThatCannotBeWrittenIsTold)
+{
+    MakeStore(5);
+    {
+        CADODatabase db;
+        ASSERT_TRUE(db.Open(DatabasePath(), CADODatabase::OpenMode::ReadOnly));
+        std::string why;
+        EXPECT_FALSE(CanWriteDatabase(db, why));
+        EXPECT_FALSE(why.empty());
+        FakeUser user;
+        EXPECT_EQ(SettleCaseDatabase(db, CaseDatabaseFinding {}, m_programDir, m_backupDir, user),
+                  CaseDatabaseOutcome::Untrusted);
+        ASSERT_EQ(user.told.size(), 1u);
+        EXPECT_TRUE(Contains(user.told[0], "The case database " + DatabasePath() + " cannot be written ("))
+            << user.told[0];
+        EXPECT_TRUE(Contains(Log(), "cannot be written")) << Log();
+    }
+}
+
+// Another program holding the database locked: the wait is reported as it
+// goes (so start-up can show it) and ends as soon as the answer is no, or
+// when the lock goes.
+TEST_F(CaseDatabaseCheckTest, WaitForALockedDatabaseIsShownAndCanBeEnded)
+{
+    MakeStore(5);
+    CADODatabase holder;
+    ASSERT_TRUE(holder.Open(DatabasePath(), CADODatabase::OpenMode::ReadWrite));
+    ASSERT_TRUE(holder.Execute("BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(holder.Execute("UPDATE CaseManage SET CaseName = 'held'"));
+    int asked = 0;
+    EXPECT_EQ(WaitForCaseDatabase(m_programDir,
+                                  [&asked](int) {
+                                      ++asked;
+                                      return asked < 3;
+                                  }),
+              CaseDatabaseWait::Stopped);
+    EXPECT_EQ(asked, 3);
+    asked = 0;
+    EXPECT_EQ(WaitForCaseDatabase(m_programDir,
+                                  [&](int) {
+                                      if (++asked == 2)
+                                          holder.Execute("ROLLBACK");
+                                      return true;
+                                  }),
+              CaseDatabaseWait::Free);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(WaitForCaseDatabase(m_programDir, [](int) { return false; }), CaseDatabaseWait::Free);
+}
+
+// Start-up told nothing of a recording it set aside: the patient was simply
+// missing from the list.
+TEST_F(CaseDatabaseCheckTest, SetAsideRecordingsAreTold)
+{
+    FakeUser user;
+    EXPECT_EQ(TellSetAsideRecordings({}, user), CStartupQuestions::Answer::Yes);
+    EXPECT_TRUE(user.told.empty());
+    EXPECT_EQ(TellSetAsideRecordings({{"0000007", "/p/Archive/UnsavedRecordings/0000007-20240506-070809", false},
+                                      {"0000003", "/p/Archive/UnsavedRecordings/0000003-20240506-070000", true}},
+                                     user),
+              CStartupQuestions::Answer::Yes);
+    ASSERT_EQ(user.told.size(), 1u);
+    EXPECT_EQ(user.told[0],
+              "The program ended during the recording of case 0000007, before it was saved. The recording is kept, "
+              "not as a case, in /p/Archive/UnsavedRecordings/0000007-20240506-070809.\n\nThe program ended during a "
+              "later part of case 0000003, before it was saved. The case stays as it was saved; the part's files are "
+              "kept in /p/Archive/UnsavedRecordings/0000003-20240506-070000.");
 }
 
 // The counts beside the table hid cases once they fell behind the rows: the

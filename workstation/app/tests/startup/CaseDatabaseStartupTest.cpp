@@ -15,6 +15,7 @@
 #include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/casestore/CaseBackup.h"
 #include "workstation/casestore/DatabaseRestore.h"
+#include "workstation/casestore/NewCase.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
@@ -276,7 +277,7 @@ TEST(CaseDatabaseStartup, DamagedTableIsRestoredFromTheNewestBackupWhenAsked)
 }
 
 // A missing CaseManage.db is made anew beside the case folders of Archive:
-// said with their number and the command that lists them again; this start
+// said with their number, and Yes lists them again as cases; this start
 // makes no automatic backup (it could replace today's backup of the lost
 // database with one of the empty).
 TEST(CaseDatabaseStartup, DatabaseMadeAnewBesideCaseFoldersIsTold)
@@ -286,10 +287,15 @@ TEST(CaseDatabaseStartup, DatabaseMadeAnewBesideCaseFoldersIsTold)
         program.MakeCaseFolder(CaseId(n));
     StartupBoxes boxes("startup_database_anew.png");
     ASSERT_TRUE(StartApplication(program));
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0], "The case database file was missing and has been made anew, without cases. The Archive "
-                              "folder holds 4 case folders that are not listed. System Settings > Backup > "
-                              "DataBase Resume lists them again from a database backup.");
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_TRUE(Contains(boxes.texts[0], "The case database file was missing and has been made anew, without cases. "
+                                         "The Archive folder holds 4 case folders that are not listed."))
+        << boxes.texts[0];
+    EXPECT_FALSE(Contains(boxes.texts[0], "DataBase Resume")) << boxes.texts[0];
+    EXPECT_TRUE(Contains(boxes.texts[0], "List their recordings again as cases")) << boxes.texts[0];
+    EXPECT_EQ(boxes.texts[1], "4 of the 4 case folders are listed again as cases.");
+    EXPECT_EQ(wxGetApp().m_startFrame->ListedCaseIds(),
+              (std::vector<std::string> {CaseId(1), CaseId(2), CaseId(3), CaseId(4)}));
     CloseApplication();
     EXPECT_TRUE(Contains(program.Log(), "Archive holds 4 case folders that it does not list")) << program.Log();
     EXPECT_TRUE(program.BackupFiles().empty());
@@ -345,7 +351,8 @@ TEST(CaseDatabaseStartup, TerminationSignalClosesAStartUpBox)
 TEST(CaseDatabaseStartup, TerminationSignalEndsTheProgramAtTheCannotConnectBox)
 {
     ProgramFolder program;
-    TempFolder::WriteFile(program.Database(), std::string(8192, 'x')); // no database at all
+    // A folder in the database's place: no damage to set aside, so the box.
+    fs::create_directories(program.Database());
     for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
         const std::string name = entry.path().filename().string();
         if (name == "Corvella" || entry.path().extension() == ".so")
@@ -373,4 +380,48 @@ TEST(CaseDatabaseStartup, TerminationSignalEndsTheProgramAtTheCannotConnectBox)
     const std::string log = program.Log();
     EXPECT_TRUE(Contains(log, "termination signal")) << log;
     EXPECT_EQ(log.substr(log.size() - 5), "END\r\n");
+}
+
+// A kill left a case folder in the stage of the two-rename exchange while
+// the database was lost: the folder stayed missing until a start with a
+// whole database. It comes back at the first start.
+TEST(CaseDatabaseStartup, CaseFolderLeftInAStageComesBackWithANewDatabase)
+{
+    ProgramFolder program;
+    program.MakeCaseFolder(CaseId(1));
+    fs::create_directories(program.Dir() + "/Archive/~analysis-" + CaseId(2) + "-AbC123");
+    fs::rename(program.Dir() + "/Archive/" + CaseId(1),
+               program.Dir() + "/Archive/~analysis-" + CaseId(2) + "-AbC123/old");
+    program.MakeCaseFolder(CaseId(3));
+    StartupBoxes boxes;
+    ASSERT_TRUE(StartApplication(program));
+    CloseApplication();
+    EXPECT_TRUE(fs::exists(program.Dir() + "/Archive/" + CaseId(2) + "/" + CaseMember::kRaw[kWilsonLeads]));
+    EXPECT_FALSE(fs::exists(program.Dir() + "/Archive/~analysis-" + CaseId(2) + "-AbC123"));
+    EXPECT_TRUE(Contains(program.Log(), "case folder 0000002 was left in a stage")) << program.Log();
+}
+
+// A recording the program died in was set aside with no box: the patient
+// was simply missing, and New Patient offered the same number again.
+TEST(CaseDatabaseStartup, SetAsideRecordingIsToldAndItsNumberNotOfferedAgain)
+{
+    ProgramFolder program;
+    program.AddCases(2);
+    program.MakeCaseFolder(CaseId(3));
+    TempFolder::WriteFile(program.Dir() + "/Archive/" + CaseId(3) + "/~recording", "ecg.kdx\n");
+    TempFolder::WriteFile(program.Dir() + "/Archive/~recording-" + CaseId(3), CaseId(3));
+    StartupBoxes boxes("startup_unsaved_recording.png");
+    ASSERT_TRUE(StartApplication(program));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(Contains(boxes.texts[0], "The program ended during the recording of case 0000003, before it was "
+                                         "saved. The recording is kept, not as a case, in " +
+                                             program.Dir() + "/Archive/UnsavedRecordings/0000003-"))
+        << boxes.texts[0];
+    CADODatabase db;
+    ASSERT_TRUE(OpenCaseDatabase(db, program.Dir() + "/"));
+    std::string next, error;
+    ASSERT_TRUE(NextCaseId(db, program.Dir() + "/Archive/", "", next, error)) << error;
+    EXPECT_EQ(next, CaseId(4));
+    db.Close();
+    CloseApplication();
 }
