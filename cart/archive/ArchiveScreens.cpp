@@ -27,6 +27,8 @@ namespace {
 std::mutex g_updateLock;
 std::string g_updateVersion;
 int g_updateSize = 0;
+UpdateProgressView g_updateProgress;
+HWND g_updateWindow = HWND_NULL;
 
 constexpr gal_pixel kStripBlue = MakePixel(0, 0, 160);
 constexpr gal_pixel kScreenBack = MakePixel(0, 0, 64);
@@ -1166,23 +1168,156 @@ void SetUpdatePackage(const char* versionText, int packageSize)
     g_updateSize = packageSize;
 }
 
-int ReceiveProgramUpdate(HDC)
+void BeginUpdateProgress(const char* versionText, int packageSize)
 {
     std::lock_guard<std::mutex> lock(g_updateLock);
-    CART_LOG("program update %s (%d bytes): no sync link to receive it\n", g_updateVersion.c_str(), g_updateSize);
-    return -1;
+    g_updateVersion = versionText ? versionText : "";
+    g_updateSize = packageSize;
+    g_updateProgress = UpdateProgressView {};
 }
+
+std::string UpdateVersionText()
+{
+    std::lock_guard<std::mutex> lock(g_updateLock);
+    return g_updateVersion;
+}
+
+void ReportUpdateProgress(int stage, int percent, const std::string& text)
+{
+    HWND window = HWND_NULL;
+    {
+        std::lock_guard<std::mutex> lock(g_updateLock);
+        UpdateProgressView& view = g_updateProgress;
+        if (stage == kUpdateReceiving) {
+            view.received = std::clamp(percent, 0, 100);
+            view.receiveText = text;
+        } else if (stage == kUpdateInstalling) {
+            view.received = 100;
+            view.installed = std::clamp(percent, 0, 100);
+            view.installText = text;
+        } else {
+            view.ended = true;
+            view.failed = stage != kUpdateDone;
+            view.endText = text;
+        }
+        window = g_updateWindow;
+    }
+    if (window != HWND_NULL)
+        PostMessage(window, MSG_UPDATE_PROGRESS, 0, 0);
+}
+
+UpdateProgressView CurrentUpdateProgress()
+{
+    std::lock_guard<std::mutex> lock(g_updateLock);
+    return g_updateProgress;
+}
+
+namespace {
+
+constexpr int kUpdateEndTimer = 1;
+// The last words stay three seconds (in the timer's 10 ms ticks) before
+// the screen closes.
+constexpr unsigned kUpdateEndShownTicks = 300;
+
+// In the screen's own coordinates: it stands at (5, 30).
+void PaintUpdateScreen(HDC hdc)
+{
+    std::string version;
+    UpdateProgressView view;
+    {
+        std::lock_guard<std::mutex> lock(g_updateLock);
+        version = g_updateVersion;
+        view = g_updateProgress;
+    }
+    SetBrushColor(hdc, RGB2Pixel(hdc, 0, 0, 200));
+    FillBox(hdc, 0, 0, 1004, 570);
+    SetPenColor(hdc, PIXEL_lightwhite);
+    Rectangle(hdc, 1, 1, 1003, 569);
+    Rectangle(hdc, 10, 10, 994, 560);
+    MoveTo(hdc, 10, 30);
+    LineTo(hdc, 994, 30);
+    SetBkMode(hdc, BM_TRANSPARENT);
+    SetTextColor(hdc, PIXEL_lightwhite);
+    RECT title {15, 15, 949, 29};
+    DrawText(hdc, "UPDATE   PROGRAM", -1, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    const std::string heading = std::string("FROM ") + " 1.6.16-TVX" + " TO VERSION " + version;
+    RECT headingBox {196, 84, 852, 112};
+    DrawText(hdc, heading.c_str(), -1, &headingBox, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    auto bar = [&](int top, int right, int percent) {
+        Rectangle(hdc, 198, top, right, top + 32);
+        const int width = percent * (right - 201) / 100;
+        if (width > 0) {
+            SetBrushColor(hdc, PIXEL_lightwhite);
+            FillBox(hdc, 200, top + 2, width, 29);
+        }
+    };
+    const std::string receiveText =
+        view.ended && view.failed && view.installText.empty() ? view.endText : view.receiveText;
+    RECT receiveBox {196, 141, 852, 198};
+    DrawText(hdc, receiveText.c_str(), -1, &receiveBox, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    bar(226, 802, view.received);
+    if (!view.installText.empty()) {
+        const std::string installText = view.ended && view.failed ? view.endText : view.installText;
+        RECT installBox {196, 312, 852, 369};
+        DrawText(hdc, installText.c_str(), -1, &installBox, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        bar(416, 803, view.installed);
+    }
+    if (view.ended && !view.failed) {
+        SetBrushColor(hdc, RGB2Pixel(hdc, 0, 0, 200));
+        FillBox(hdc, 10, 40, 280, 150);
+        TextOut(hdc, 95, 90, view.endText.c_str());
+    }
+}
+
+} // namespace
 
 LRESULT UpdateDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == MSG_PAINT) {
-        HDC hdc = BeginPaint(hDlg);
-        SetBrushColor(hdc, RGB2Pixel(hdc, 0, 0, 200));
-        FillBox(hdc, 0, 0, 1004, 570);
-        ReceiveProgramUpdate(hdc);
-        EndPaint(hDlg, hdc);
-        EndDialog(hDlg, 0);
+    switch (message) {
+    case MSG_INITDIALOG: {
+        bool ended = false;
+        {
+            std::lock_guard<std::mutex> lock(g_updateLock);
+            g_updateWindow = hDlg;
+            ended = g_updateProgress.ended;
+        }
+        if (ended)
+            SetTimer(hDlg, kUpdateEndTimer, kUpdateEndShownTicks);
         return 0;
+    }
+    case MSG_PAINT: {
+        HDC hdc = BeginPaint(hDlg);
+        PaintUpdateScreen(hdc);
+        EndPaint(hDlg, hdc);
+        return 0;
+    }
+    case MSG_ERASEBKGND:
+        return 0;
+    case MSG_UPDATE_PROGRESS:
+        InvalidateRect(hDlg, nullptr, FALSE);
+        if (CurrentUpdateProgress().ended)
+            SetTimer(hDlg, kUpdateEndTimer, kUpdateEndShownTicks);
+        return 0;
+    case MSG_TIMER:
+        if (static_cast<int>(wParam) == kUpdateEndTimer) {
+            KillTimer(hDlg, kUpdateEndTimer);
+            EndDialog(hDlg, 0);
+        }
+        return 0;
+    case MSG_KEYUP: {
+        // The update runs on: only the keys every screen answers.
+        int mark = 0;
+        HandleCommonKeyUp(hDlg, wParam, lParam, mark);
+        return 0;
+    }
+    case MSG_DESTROY: {
+        std::lock_guard<std::mutex> lock(g_updateLock);
+        if (g_updateWindow == hDlg)
+            g_updateWindow = HWND_NULL;
+        break;
+    }
+    default:
+        break;
     }
     return DefaultDialogProc(hDlg, message, wParam, lParam);
 }

@@ -8,6 +8,8 @@
 #include "cart/archive/ReviewState.h"
 #include "cart/gui/Gui.h"
 
+#include <string>
+
 // The language text of an English key (the key itself when untranslated).
 const char* ArchiveText(const char* key);
 
@@ -75,12 +77,32 @@ int ReviewNewRecording(HWND owner);
 // The review screen on a drawing context (wave area, labels, title).
 void PaintReviewScreen(HDC hdc, const ReviewState& state);
 
-// The program update: the version text and package size announced by the
-// workstation, kept for the update screen.
+// The program update screen. The package comes on the sync link's thread,
+// which reports how far it is; the screen, on the GUI thread, shows it.
+// The version text and package size announced by the workstation.
 void SetUpdatePackage(const char* versionText, int packageSize);
-// The update screen's procedure: on its first paint it runs the update and
-// ends the screen with 0.
+std::string UpdateVersionText();
+// The same at the start of a transfer, which starts from an empty progress.
+void BeginUpdateProgress(const char* versionText, int packageSize);
+
+enum UpdateScreenStage : int { kUpdateReceiving, kUpdateInstalling, kUpdateDone, kUpdateFailed };
+// The screen is told to repaint from the progress.
+inline constexpr UINT MSG_UPDATE_PROGRESS = 0x2882;
+
+struct UpdateProgressView {
+    int received = 0;  // percent of the package received
+    int installed = 0; // percent of the install
+    std::string receiveText;
+    std::string installText;
+    bool ended = false;
+    bool failed = false;
+    std::string endText;
+};
+
+// From any thread: the stage, its percentage and its line of text.
+void ReportUpdateProgress(int stage, int percent, const std::string& text);
+UpdateProgressView CurrentUpdateProgress();
+
+// The update screen's procedure: shows the progress as it is reported and
+// closes three seconds after the update ended.
 LRESULT UpdateDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
-// Receives and installs the announced package. Results: 1 when received;
-// -1 when it could not be.
-int ReceiveProgramUpdate(HDC hdc);

@@ -131,28 +131,39 @@ LRESULT CommonDefaults(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// Runs the key-up hook on hWnd's kept mark. Results: true when the hook
+// handled the key.
+bool RunKeyUpHook(HWND hWnd, WPARAM wParam, LPARAM lParam)
+{
+    const DialogKeyUpHook hook = WM().KeyUpHook();
+    if (!hook)
+        return false;
+    int mark = 0;
+    {
+        Lock lock(WM().Lock());
+        if (CWindow* w = WM().Find(hWnd))
+            mark = w->keyUpMark;
+    }
+    // The hook may run dialogs of its own (the power menu): no lock held.
+    const bool took = hook(hWnd, wParam, lParam, mark);
+    Lock lock(WM().Lock());
+    if (CWindow* w = WM().Find(hWnd))
+        w->keyUpMark = mark;
+    return took;
+}
+
 // Runs the key-up hook for a key-up a dialog left to the default procedure.
 // Results: true when the hook handled it.
 bool DialogKeyUpHookTook(HWND hDlg, WPARAM wParam, LPARAM lParam)
 {
-    const DialogKeyUpHook hook = WM().KeyUpHook();
-    int mark = 0;
     {
         Lock lock(WM().Lock());
         CWindow* w = WM().Find(hDlg);
         if (!w || !w->dialog || w->kind != CWindow::Kind::Main)
             return false;
         w->keyUpLeftToDefault = w->keyUpSerial;
-        mark = w->keyUpMark;
     }
-    if (!hook)
-        return false;
-    // The hook may run dialogs of its own (the power menu): no lock held.
-    const bool took = hook(hDlg, wParam, lParam, mark);
-    Lock lock(WM().Lock());
-    if (CWindow* w = WM().Find(hDlg))
-        w->keyUpMark = mark;
-    return took;
+    return RunKeyUpHook(hDlg, wParam, lParam);
 }
 
 } // namespace
@@ -165,6 +176,17 @@ void SetDialogKeyUpHook(DialogKeyUpHook hook)
 DialogKeyUpHook GetDialogKeyUpHook()
 {
     return WM().KeyUpHook();
+}
+
+bool PopupKeyUpHookTook(HWND popup, WPARAM wParam, LPARAM lParam)
+{
+    {
+        Lock lock(WM().Lock());
+        CWindow* w = WM().Find(popup);
+        if (!w || w->kind != CWindow::Kind::Main)
+            return false;
+    }
+    return RunKeyUpHook(popup, wParam, lParam);
 }
 
 int DialogBoxIndirectParam(const DLGTEMPLATE* dlg, HWND owner, WNDPROC proc, LPARAM param)

@@ -111,6 +111,12 @@ LRESULT DefaultControlProc(HWND, UINT, WPARAM, LPARAM);
 void SetDialogKeyUpHook(DialogKeyUpHook hook);
 // Results: the installed hook; null when none is.
 DialogKeyUpHook GetDialogKeyUpHook();
+// Pop-ups over a dialog (drop-down lists, pickers) are main windows of
+// their own that take the keys while they are up; they run the hook first,
+// as a dialog does, so that the power key and the screen saver are not lost
+// under them. The mark is kept with the pop-up. Results: true when the hook
+// handled the key (the pop-up does nothing more with it).
+bool PopupKeyUpHookTook(HWND popup, WPARAM wParam, LPARAM lParam);
 
 // ---- Main windows with their own loop --------------------------------------
 

@@ -15,6 +15,14 @@ struct PopupState {
     bool done = false;
 };
 
+void SetPopupGrab(HWND popup)
+{
+    auto& wm = CWindowManager::Instance();
+    std::lock_guard<std::recursive_mutex> lock(wm.Lock());
+    if (popup != HWND_NULL || wm.Grab() != HWND_NULL)
+        wm.SetGrab(popup);
+}
+
 PopupState* State(HWND hwnd)
 {
     return static_cast<PopupState*>(GetWindowUserData(hwnd));
@@ -83,12 +91,21 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         default:
             return 0;
         }
-    case MSG_KEYUP:
+    case MSG_KEYUP: {
+        // The pop-up takes the pointer while it is up; a dialog the hook
+        // opens over it (the power menu) must have it meanwhile.
+        SetPopupGrab(HWND_NULL);
+        const bool took = PopupKeyUpHookTook(hwnd, wParam, lParam);
+        if (IsWindow(hwnd) && !s->done)
+            SetPopupGrab(hwnd);
+        if (took)
+            return 0;
         if (wParam == SCANCODE_ENTER && s->highlight >= 0)
             Finish(s, s->highlight);
         else if (wParam == SCANCODE_ESCAPE)
             Finish(s, -1);
         return 0;
+    }
     case MSG_ERASEBKGND:
         return 0;
     default:
@@ -139,11 +156,7 @@ int RunPopupList(HWND control, const std::vector<std::string>& items, int curren
         return -1;
     SetWindowUserData(popup, &state);
     ShowWindow(popup, SW_SHOWNORMAL);
-    {
-        auto& wm = CWindowManager::Instance();
-        std::lock_guard<std::recursive_mutex> lock(wm.Lock());
-        wm.SetGrab(popup);
-    }
+    SetPopupGrab(popup);
     while (!state.done && IsWindow(popup)) {
         MSG msg;
         if (!GetMessage(&msg, popup)) {

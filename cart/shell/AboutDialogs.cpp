@@ -135,6 +135,10 @@ bool AboutKeyUp(HWND hDlg, AboutState& s, WPARAM wParam, LPARAM lParam)
         // Return -> FirmInfo -> Servicing upward, the reverse downward.
         MoveFocusInRing(hDlg, {IDC_ABOUT_SERVICE, IDC_ABOUT_FIRMINFO, IDC_ABOUT_RETURN}, key == 108);
     }
+    // States and reports that threads post as key-ups (the recorder's code
+    // 11 among them) are no keys of the sequence and leave it as it is.
+    if (!IsKeyBoardKey(key))
+        return true;
     if (s.stepA == 10) {
         s.stepA = 0;
         if (key == 18) {

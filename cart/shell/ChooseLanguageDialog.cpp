@@ -4,8 +4,10 @@
 #include "cart/base/ScreenDrawing.h"
 #include "cart/base/UiTextTable.h"
 #include "cart/gui/Gui.h"
+#include "cart/shell/DialogKit.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -53,30 +55,11 @@ void ApplyChoice(HWND hDlg, const ChooseLanguageState& state)
 // Arrow keys walk Cancel, the boxes and OK in a ring.
 void MoveFocus(HWND hDlg, const ChooseLanguageState& state, bool down)
 {
-    const HWND focused = GetFocus(hDlg);
-    const int id = focused ? GetDlgCtrlID(focused) : kChooseLanguageCancel;
-    const int firstBox = kChooseLanguageFirstBox;
-    const int lastBox = kChooseLanguageFirstBox + state.boxCount - 1;
-    int next;
-    if (down) {
-        if (id == kChooseLanguageCancel)
-            next = state.boxCount > 0 ? firstBox : kChooseLanguageOk;
-        else if (id == lastBox)
-            next = kChooseLanguageOk;
-        else if (id == kChooseLanguageOk)
-            next = kChooseLanguageCancel;
-        else
-            next = id + 1;
-    } else {
-        if (id == firstBox)
-            next = kChooseLanguageCancel;
-        else if (id == kChooseLanguageOk)
-            next = state.boxCount > 0 ? lastBox : kChooseLanguageCancel;
-        else
-            next = id - 1;
-    }
-    if (HWND target = GetDlgItem(hDlg, next))
-        SetFocus(target);
+    std::vector<int> ring {kChooseLanguageCancel};
+    for (int k = 0; k < state.boxCount; ++k)
+        ring.push_back(kChooseLanguageFirstBox + k);
+    ring.push_back(kChooseLanguageOk);
+    MoveFocusInRing(hDlg, ring, down);
 }
 
 LRESULT ChooseLanguageDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)

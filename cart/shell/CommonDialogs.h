@@ -20,6 +20,9 @@ inline constexpr UINT MSG_CART_SETTINGS_CHANGED = 0x2804;
 inline constexpr UINT MSG_CART_SWITCH_SYNC = 0x2808;
 // The main screen stops drawing the connection icon (the power goes off).
 inline constexpr UINT MSG_CART_ICONS_OFF = 0x2880;
+// A program update has begun on the sync link (first parameter: the package
+// size): the main screen opens the update screen over what is shown.
+inline constexpr UINT MSG_CART_PROGRAM_UPDATE = 0x2881;
 inline constexpr int IDC_USB_DISK_REMOVED = 0x2010;
 // The sync changed the archive: the main screen redraws its case counter.
 inline constexpr int IDC_CASE_COUNT_CHANGED = 0x2011;

@@ -763,6 +763,14 @@ void SetBacklight(int level)
 {
     TheInputEngine().SetBacklight(level);
 }
+bool IsKeyBoardKey(int scanCode)
+{
+    for (int key = 1; key <= 13; ++key)
+        if (scanCode != 0 && KeypadScanCode(key) == scanCode)
+            return true;
+    return false;
+}
+
 void PostPrinterStatus(int code)
 {
     TheInputEngine().PostPrinterStatus(code);

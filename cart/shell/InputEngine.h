@@ -214,6 +214,9 @@ void SetBacklightSeconds(int seconds);
 void SetAutoPowerOffSeconds(int seconds);
 int SetKeySound(int on);
 void SetKeyTargetWindow(InputWindow window);
+// Whether a key-up's code is one a person presses on the key board (or its
+// USB keypad), unlike the codes threads post for states and reports.
+bool IsKeyBoardKey(int scanCode);
 // The window the board keys go to: the main screen while it is open, else 0.
 InputWindow KeyTargetWindow();
 

@@ -309,7 +309,7 @@ bool MoveKeyFocus(HWND hDlg, int key)
             column = static_cast<int>(at - rows[r].begin());
         }
     }
-    auto usable = [&](int id) { return IsWindowEnabled(Item(hDlg, id)); };
+    auto usable = [&](int id) { return IsWindowEnabled(Item(hDlg, id)) && IsWindowVisible(Item(hDlg, id)); };
     if (key == SCANCODE_CURSORBLOCKLEFT || key == SCANCODE_CURSORBLOCKRIGHT) {
         const auto& keys = rows[static_cast<size_t>(row)];
         const int n = static_cast<int>(keys.size());

@@ -309,6 +309,9 @@ void MainScreen::EnterKey()
         m_menuBusy = true;
         OpenMenuItem(m_window, m_menu.selected);
         m_menuBusy = false;
+        // The right pane always presents New: the menu comes back on it,
+        // whatever keys the closed screen sent on its way out.
+        SelectFirstItem();
     }
     SetDavaUiState(0);
 }
@@ -555,6 +558,14 @@ LRESULT MainScreen::Handle(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
     case MSG_CART_ICONS_OFF:
         m_iconsOn = false;
         return 0;
+    case MSG_CART_PROGRAM_UPDATE: {
+        // Over whatever screen is in front, so that nothing is used while
+        // the program is replaced.
+        const HWND front = GetActiveWindow();
+        ShowUpdateDialog(front != HWND_NULL && IsWindow(front) ? front : hDlg, static_cast<int>(wParam),
+                         UpdateVersionText().c_str());
+        return 0;
+    }
     case MSG_LBUTTONDOWN:
         Tap(LOSWORD(static_cast<uintptr_t>(lParam)), HISWORD(static_cast<uintptr_t>(lParam)));
         return 0;

@@ -4,6 +4,7 @@
 #include "cart/base/ScreenDrawing.h"
 #include "cart/base/UiTextTable.h"
 #include "cart/shell/CommonDialogs.h"
+#include "cart/shell/DialogKit.h"
 
 #include <iterator>
 
@@ -42,9 +43,8 @@ LRESULT ValidateProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         if (ShellCommonKeyUp(hDlg, wParam, lParam, *static_cast<int*>(GetWindowUserData(hDlg))))
             return 0;
         if (IsUpOrDown(wParam)) {
-            const HWND check = GetDlgItem(hDlg, IDC_VALIDATE_CHECK);
-            const HWND ok = GetDlgItem(hDlg, IDCANCEL);
-            SetFocus(GetFocus(hDlg) == ok ? check : ok);
+            // The check button stays hidden: the focus never goes to it.
+            MoveFocusInRing(hDlg, {IDC_VALIDATE_CHECK, IDCANCEL}, LOWORD(wParam) == kScanCursorDown);
             return 0;
         }
         break;

@@ -80,6 +80,10 @@ LRESULT PopupProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case MSG_KEYUP: {
+        if (PopupKeyUpHookTook(hWnd, wParam, lParam))
+            return 0;
+        if (g_list.window != hWnd)
+            return 0; // closed under the hook's dialog
         const int rows = g_list.layout.rows;
         const int row = g_list.highlight % rows;
         const int column = g_list.highlight / rows;

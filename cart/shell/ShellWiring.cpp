@@ -1,5 +1,6 @@
 #include "cart/shell/ShellWiring.h"
 
+#include "cart/archive/ArchiveScreens.h"
 #include "cart/archive/PatientDatabase.h"
 #include "cart/base/CartHelpers.h"
 #include "cart/base/CartLog.h"
@@ -18,6 +19,7 @@
 #include "cart/shell/NotifyPopup.h"
 #include "cart/shell/SystemClock.h"
 #include "cart/shell/TouchCalibration.h"
+#include "cart/sync/ProgramUpdate.h"
 #include "cart/sync/SyncLinks.h"
 
 #include <cerrno>
@@ -94,9 +96,45 @@ void InstallSyncHooks()
     hooks.stopPrint = [] { SetPrintBusy(); };
     hooks.pressPrintKey = [] { PostMessage(HWND_DESKTOP, MSG_KEYUP, kPrintKeyCode, kSyncKeyFlags); };
     hooks.refreshCaseCount = [] { PostToMainScreen(MSG_COMMAND, IDC_CASE_COUNT_CHANGED, 0); };
+    hooks.programUpdate = [](cartproto::IByteStream& link, uint32_t size, const std::string& version) {
+        return RunProgramUpdate(link, size, version, CartProgramFile("TAVROA_UPDATE"),
+                                CartPath(CartPathId::InternalStorage));
+    };
     SetSyncServiceHooks(std::move(hooks));
     SetSyncCommandRunner(
         [](const std::vector<std::string>& argv, std::string* output) { return RunWifiCommand(argv, output); });
+}
+
+bool RunProgramUpdate(cartproto::IByteStream& link, uint32_t size, const std::string& version,
+                      const std::string& packagePath, const std::string& installRoot)
+{
+    // The transfer stays on the link's thread; the screen only shows what
+    // it reports.
+    BeginUpdateProgress(version.c_str(), static_cast<int>(size));
+    PostToMainScreen(MSG_CART_PROGRAM_UPDATE, size, 0);
+    const cartsync::UpdateResult result = cartsync::ReceiveProgramUpdate(
+        link, size, packagePath, installRoot, [](cartsync::UpdateStage stage, int percent, const std::string& text) {
+            int shown = kUpdateFailed;
+            switch (stage) {
+            case cartsync::UpdateStage::Receiving:
+                shown = kUpdateReceiving;
+                break;
+            case cartsync::UpdateStage::Installing:
+                shown = kUpdateInstalling;
+                break;
+            case cartsync::UpdateStage::Done:
+                shown = kUpdateDone;
+                break;
+            case cartsync::UpdateStage::Failed:
+                shown = kUpdateFailed;
+                break;
+            }
+            ReportUpdateProgress(shown, percent, text);
+        });
+    if (!CurrentUpdateProgress().ended)
+        ReportUpdateProgress(result.Ok() ? kUpdateDone : kUpdateFailed, 0,
+                             result.Ok() ? "update the program end!" : "");
+    return result.Ok();
 }
 
 int RunWifiCommand(const std::vector<std::string>& argv, std::string* output, int timeoutMs)

@@ -4,11 +4,21 @@
 // programs.
 #pragma once
 
+#include "cartproto/ByteStream.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
 void InstallShellHooks();
 void InstallSyncHooks();
+
+// The sync link's program update with its screen: the package is taken on
+// the calling (link) thread into packagePath and installed into
+// installRoot; the main screen is asked to show the update screen, which
+// follows the progress. Results: true when installed.
+bool RunProgramUpdate(cartproto::IByteStream& link, uint32_t size, const std::string& version,
+                      const std::string& packagePath, const std::string& installRoot);
 
 // Runs one of the fixed Wi-Fi programs (IsAllowedWifiCommand) from the
 // program folder, never through a shell; output, when given, receives the

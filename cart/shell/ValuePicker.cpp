@@ -272,7 +272,8 @@ LRESULT ValuePickerProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         return DefaultMainWinProc(hWnd, message, wParam, lParam);
     }
     case MSG_KEYUP:
-        KeyUp(hWnd, static_cast<int>(LOWORD(wParam)));
+        if (!PopupKeyUpHookTook(hWnd, wParam, lParam) && s.window == hWnd)
+            KeyUp(hWnd, static_cast<int>(LOWORD(wParam)));
         return 0;
     case MSG_KEYDOWN:
         return 0;

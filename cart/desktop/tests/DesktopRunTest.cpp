@@ -430,6 +430,67 @@ TEST_F(DesktopRunTest, ChineseMainScreen)
     EXPECT_GT(main.Lit(20, 207, 150, 229, kSelectedBand), 30) << "the New caption";
 }
 
+// The About screen's hidden sequence typed on the desktop keyboard, as a
+// person types it, while the simulated recorder reports its state. What went
+// wrong: the recorder's state reports come as key-ups too and reset the
+// sequence at every report, so it never completed.
+TEST_F(DesktopRunTest, AboutHiddenSequenceTypedOnTheDesktopKeysAsksForThePassword)
+{
+    const std::string screen = Artifact("cart-about-sequence-password.png");
+    std::filesystem::remove(screen);
+    const int code = RunCart("wait Gather\n"
+                             "key E\n"
+                             "wait TVX-EKG\n"
+                             "tap 427 506\n"
+                             "wait About Dialog\n"
+                             "key Up\nkey Up\nkey Down\nkey Down\nkey Left\nkey Right\nkey Left\nkey Right\n"
+                             "key M\nkey M\nkey P\n"
+                             "wait Input Password\n"
+                             "snapshot " +
+                             screen +
+                             "\n"
+                             "tap 506 407\n"
+                             "wait About Dialog\n"
+                             "key F10\n"
+                             "wait Close\n"
+                             "key F10\n");
+    EXPECT_EQ(code, 0) << "the sequence did not lead to the password";
+}
+
+// Leaving a screen of the main menu brings the highlight back to New, the
+// item the right pane presents. What went wrong: System Setup's and Print
+// Setup's keys on the way out left About and Figure highlighted.
+TEST_F(DesktopRunTest, LeavingAMenuScreenHighlightsNewBesideItsPane)
+{
+    struct Road {
+        const char* caption;
+        int x, y; // the item on the menu
+        const char* file;
+    };
+    const Road roads[] = {
+        {"System Setup", 257, 336, "cart-main-after-system-setup.png"},
+        {"Print Setup", 257, 506, "cart-main-after-print-setup.png"},
+        {"Sample Setup", 427, 336, "cart-main-after-sample-setup.png"},
+        {"About Dialog", 427, 506, "cart-main-after-about.png"},
+    };
+    std::string script = "wait Gather\nkey E\nwait TVX-EKG\n";
+    for (const Road& road : roads) {
+        std::filesystem::remove(Artifact(road.file));
+        // Return stands at the right of the bottom row on each of them.
+        script += "tap " + std::to_string(road.x) + " " + std::to_string(road.y) + "\nwait " + road.caption +
+                  "\ntap 934 565\nwait TVX-EKG\nsleep 300\nsnapshot " + Artifact(road.file) + "\n";
+    }
+    script += "key F10\nwait Close\nkey F10\n";
+    EXPECT_EQ(RunCart(script), 0);
+    for (const Road& road : roads) {
+        const Picture main = Load(Artifact(road.file));
+        ASSERT_EQ(main.width, 1024) << road.caption;
+        EXPECT_EQ(main.At(20, 97), kSelected) << "New is highlighted after " << road.caption;
+        EXPECT_NE(main.At(358, 439), kSelected) << "About is not highlighted after " << road.caption;
+        EXPECT_NE(main.At(358, 99), kSelected) << "Figure is not highlighted after " << road.caption;
+    }
+}
+
 // The window's own input: keys and a mouse click sent to the window by
 // xdotool; the script only waits for the screens and says when they came.
 // The pointer is the X server's, so this test has an X server of its own.

@@ -285,12 +285,29 @@ TEST_F(CommonDialogsTest, DialogsPassBatteryReportsToTheirOwner)
     DestroyMainWindow(owner);
 }
 
-TEST_F(CommonDialogsTest, UpdateScreenHandsTheAnnouncedPackageOnAndCloses)
+// The update screen shows what the link's thread reports and closes after
+// the update ended. What went wrong: the screen only logged the package and
+// closed at once, and nothing showed a running update.
+TEST_F(CommonDialogsTest, UpdateScreenFollowsTheReportedProgressAndCloses)
 {
-    testing::internal::CaptureStderr();
+    BeginUpdateProgress("1.07", 140000);
+    std::thread link([] {
+        if (!WaitActive("Update Dialog"))
+            return;
+        ReportUpdateProgress(kUpdateReceiving, 50, "downloading the program...");
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end && GetPixel(HDC_SCREEN, 205 + 200, 258 + 10) != PIXEL_lightwhite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(SaveScreenPng(SnapshotPath("update-screen-receiving.png").c_str()));
+        ReportUpdateProgress(kUpdateInstalling, 100, "decompressing the program...");
+        ReportUpdateProgress(kUpdateDone, 100, "update the program end!");
+    });
+    const auto start = Clock::now();
     ShowUpdateDialog(HWND_DESKTOP, 140000, "1.07");
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("program update 1.07 (140000 bytes)"), std::string::npos) << log;
+    link.join();
+    EXPECT_TRUE(CurrentUpdateProgress().ended);
+    EXPECT_EQ(CurrentUpdateProgress().received, 100);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(15)) << "the screen closes after the end";
 }
 
 TEST_F(CommonDialogsTest, ReviewScreenOpensAndReturns)

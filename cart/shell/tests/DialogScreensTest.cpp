@@ -1190,3 +1190,106 @@ TEST_F(DialogScreensTest, AboutHiddenSequenceAsksForThePassword)
 }
 
 } // namespace
+
+namespace {
+
+// Waits (on the driving thread) for a window other than below to come in
+// front. Results: it; HWND_NULL when none came.
+HWND WaitOver(HWND below)
+{
+    const auto end = Clock::now() + 5s;
+    while (Clock::now() < end) {
+        const HWND active = GetActiveWindow();
+        if (active != HWND_NULL && active != below)
+            return active;
+        std::this_thread::sleep_for(10ms);
+    }
+    return HWND_NULL;
+}
+
+bool WaitUntilGone(HWND window)
+{
+    const auto end = Clock::now() + 3s;
+    while (Clock::now() < end) {
+        if (!IsWindow(window))
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+} // namespace
+
+// The power key over an open drop-down list or picker opens the power menu
+// as over a dialog, and its Cancel brings the list back. What went wrong:
+// the lists and pickers swallowed every key they had no use for, so the
+// key was lost. The table names how each is opened from its dialog.
+TEST_F(DialogScreensTest, PowerKeyOverEveryListAndPickerOpensThePowerMenu)
+{
+    struct Opener {
+        const char* dialog;
+        std::function<int()> show;
+        int downs; // from the first focus to the field
+        const char* what;
+        const char* file;
+    };
+    const Opener openers[] = {
+        {"Date Dialog", [] { return ShowDateTimeDialog(HWND_DESKTOP); }, 1, "month list", "month-list"},
+        {"Date Dialog", [] { return ShowDateTimeDialog(HWND_DESKTOP); }, 2, "year picker", "year-picker"},
+        {"Date Dialog", [] { return ShowDateTimeDialog(HWND_DESKTOP); }, 4, "hour picker", "hour-picker"},
+        {"Sample Setup", [] { return ShowEcgDispDialog(HWND_DESKTOP); }, 1, "selector's drop-down list",
+         "selector-list"},
+    };
+    for (const Opener& opener : openers) {
+        SCOPED_TRACE(opener.what);
+        Run(opener.show, [&] {
+            if (!WaitActive(opener.dialog))
+                return;
+            const HWND dialog = GetActiveWindow();
+            for (int i = 0; i < opener.downs; ++i)
+                Key(SCANCODE_CURSORBLOCKDOWN);
+            Key(SCANCODE_ENTER);
+            const HWND popup = WaitOver(dialog);
+            ASSERT_NE(popup, HWND_NULL) << "no " << opener.what;
+            EXPECT_NE(GetWindowTextString(popup), "Close");
+            Key(kScanW);
+            EXPECT_TRUE(WaitActive("Close")) << "no power menu over the " << opener.what;
+            if (GetWindowTextString(GetActiveWindow()) == "Close") {
+                Snapshot(std::string("cart-power-menu-over-") + opener.file + ".png");
+                TapAt({411 + 96, 382 + 25}); // Cancel
+                EXPECT_EQ(WaitOver(HWND_NULL), popup) << "Cancel brings the " << opener.what << " back";
+                std::this_thread::sleep_for(200ms);
+                Snapshot(std::string("cart-power-menu-cancelled-over-") + opener.file + ".png");
+            }
+            Key(SCANCODE_ESCAPE);
+            if (WaitOver(popup) != dialog)
+                ADD_FAILURE() << "the " << opener.what << " did not close";
+            Key(SCANCODE_ESCAPE); // leaves the dialog
+        });
+    }
+}
+
+// "Save Over" has a hidden check button: the arrow keys leave the focus on
+// the button a user sees, so Down then Enter closes it.
+TEST_F(DialogScreensTest, SaveOverArrowsSkipTheHiddenCheckButton)
+{
+    const int result = Run([] { return ShowValidateDialog(HWND_DESKTOP); },
+                           [&] {
+                               if (!WaitActive("Validate Dialog"))
+                                   return;
+                               const HWND dialog = GetActiveWindow();
+                               for (int key : {SCANCODE_CURSORBLOCKDOWN, SCANCODE_CURSORBLOCKUP}) {
+                                   Key(key);
+                                   const HWND focus = GetFocus(dialog);
+                                   EXPECT_TRUE(focus != HWND_NULL && IsWindowVisible(focus))
+                                       << "the focus went to a hidden control";
+                               }
+                               Key(SCANCODE_CURSORBLOCKDOWN);
+                               Key(SCANCODE_ENTER);
+                               if (!WaitUntilGone(dialog)) {
+                                   ADD_FAILURE() << "Down then Enter did not close \"Save Over\"";
+                                   TapAt({349 + 95 + 64, 217 + 139 + 25}); // OK
+                               }
+                           });
+    EXPECT_EQ(result, 1);
+}

@@ -113,7 +113,8 @@ CTRLDATA PushButton(int x, int w, int id, const char* caption, int y = 475, int 
     return Control(CTRL_BUTTON, WS_TABSTOP | BS_PUSHBUTTON, x, y, w, h, id, caption);
 }
 
-// Up and down walk the controls by id in a ring, past disabled ones.
+// Up and down walk the controls by id in a ring, past disabled and hidden
+// ones.
 void MoveFocusById(HWND hDlg, int first, int last, bool down)
 {
     const HWND focused = GetFocus(hDlg);
@@ -121,7 +122,7 @@ void MoveFocusById(HWND hDlg, int first, int last, bool down)
     for (int step = 0; step <= last - first; ++step) {
         id = down ? (id >= last ? first : id + 1) : (id <= first ? last : id - 1);
         HWND control = GetDlgItem(hDlg, id);
-        if (control && IsWindowEnabled(control)) {
+        if (control && IsWindowEnabled(control) && IsWindowVisible(control)) {
             SetFocus(control);
             return;
         }
