@@ -317,11 +317,12 @@ TEST_F(CartRunTest, ConnectionIconFollowsTheSyncLinkSwitch)
             return;
         EXPECT_TRUE(WaitArea(857, 33, 893, 54, blue)) << "USB, not connected: no icon";
         const HWND main = KeyTargetWindow();
-        // As RORO Set does after its OK: the new link is stored, then the
-        // main screen restarts the sync.
+        // The new link is stored, then the main screen switches the sync
+        // (the Wi-Fi side by the switch that starts no join: a started
+        // join's leave would stay pending for the tests after this one).
         auto switchTo = [&](int syncindex) {
             g_DavaSettings.syncindex = syncindex;
-            SendMessage(main, MSG_CART_SWITCH_SYNC, 0, 0);
+            SendMessage(main, MSG_CART_SWITCH_SYNC, syncindex == 1 ? 1 : 0, 0);
         };
         switchTo(1);
         for (int i = 0; i < 300 && Lit(879, 36, 889, 46, blue) < 20; ++i)
