@@ -3,6 +3,7 @@
 #include "cart/base/CartHelpers.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/Settings.h"
+#include "cart/printer/ColumnLabels.h"
 #include "cart/printer/LeadStateMarks.h"
 #include "cart/printer/PrintCaseHooks.h"
 #include "cart/printer/PrintBitmap.h"
@@ -80,6 +81,26 @@ int FinishPageBlock(PrintBlock& block, int endLine)
     }
     g_nX += free * PRT_POINT;
     return block.Send();
+}
+
+// Ends a column before the next one's lead-in: a partly filled block goes
+// out with its free steps carrying the bottom text on while the text runs
+// over them (the lines skipped between columns would cut it); otherwise
+// blank, and 5 lines skipped.
+int EndColumn(PrintBlock& block, int* bottomAhead)
+{
+    if (*bottomAhead > 0) {
+        const int from = g_nX;
+        if (FinishPageBlock(block, g_nX + *bottomAhead) != 0)
+            return 1;
+        *bottomAhead -= g_nX - from;
+        return 0;
+    }
+    if (block.steps > 0 && block.Send() != 0)
+        return 1;
+    g_nX += 5;
+    *bottomAhead -= 5;
+    return 0;
 }
 
 void FillCentres(int rows, int slots, int nameOffset, int16_t* centres, int16_t* names)
@@ -221,8 +242,15 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         top = ReviewAutoText(gain, task->speed, true);
         bottom = ReviewBottomText(task, gain);
     }
+    const int leadIn = PulseLeadInOffset(task->speed);
+    const int planned = review ? limit : std::min(limit, task->nDots);
+    top = FitColumnLabel(top, gain, FramePaperLines(planned, task->speed) + (cols > 1 ? 5 + leadIn : 0), g_dot);
     int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
-    DrawPrintText(top, 0, PRT_POINT);
+    // Lines of the bottom text still ahead of the print position: the next
+    // columns' pulses stay above it while it reaches them.
+    int bottomAhead = g_dot * bottomWidth;
+    if (!top.empty())
+        DrawPrintText(top, 0, PRT_POINT);
     DrawLeadNames(0, rows, names, task->additionalLeads);
 
     int slow = 0;
@@ -247,15 +275,20 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         if (g_BkSettings.markoverlost == 1)
             MarkLeadStates(s.leadOff, s.overload, 0, rows, centres, &marks);
         DrawLeadColumns(s.frame.lead, 0, rows, gain, centres, s.pace);
+        bottomAhead -= PRT_POINT;
         block.TakeStep(g_nX - PRT_POINT);
         if (block.Full() && block.Send() != 0)
             return 1;
         CheckBitmapEnd(&bottomWidth);
     }
     const int length = columnLength;
-    if (block.steps > 0 && block.Send() != 0)
+    if (cols > 1 && EndColumn(block, &bottomAhead) != 0)
         return 1;
-    g_nX += 5;
+    if (cols == 1) {
+        if (block.steps > 0 && block.Send() != 0)
+            return 1;
+        g_nX += 5;
+    }
 
     bool logged = false;
     for (int c = 1; c < cols; ++c) {
@@ -274,14 +307,17 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             resetdraw_split(g_nX);
             g_nX = 0;
         }
-        if (PrintOneSignal(task->speed, gain, kThermalDots, block.bytes, bitmap, 1, centres, first, rows, 0, 0) != 0)
+        const int pulseBand = bottomAhead + LabelClearance(g_dot) > leadIn ? 790 - 4 : kThermalDots;
+        if (PrintOneSignal(task->speed, gain, pulseBand, block.bytes, bitmap, 1, centres, first, rows, 0, 0) != 0)
             return 1;
+        bottomAhead -= SIGNAL_LEN;
         if (g_bForceStop)
             return 2;
-        {
+        const std::string text = FitColumnLabel(
+            GainText(gain), gain, FramePaperLines(length, task->speed) + (c < cols - 1 ? 5 + leadIn : 0), g_dot);
+        if (!text.empty()) {
             int width = 0;
             int height = 0;
-            const std::string text = GainText(gain);
             uint8_t* image = GetPrintTextBitmap(text.c_str(), &width, &height);
             if (g_nX + width * (g_dot + 3) >= kThermalLines - SIGNAL_LEN) {
                 resetdraw_split(g_nX);
@@ -305,6 +341,7 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             if (g_BkSettings.markoverlost == 1)
                 MarkLeadStates(s.leadOff, s.overload, first, rows, centres, &marks);
             DrawLeadColumns(s.frame.lead, first, rows, gain, centres, s.pace);
+            bottomAhead -= PRT_POINT;
             block.TakeStep(g_nX - PRT_POINT);
             if (block.Full() && block.Send() != 0)
                 return 1;
@@ -316,9 +353,8 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             logged = true;
         }
         if (c < cols - 1) {
-            if (block.steps > 0 && block.Send() != 0)
+            if (EndColumn(block, &bottomAhead) != 0)
                 return 1;
-            g_nX += 5;
         } else {
             const int end = SIGNAL_LEN + g_dot * bottomWidth;
             if (block.steps > 0 && g_nX < end) {
@@ -402,8 +438,17 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         bottom = ReviewBottomText(task, groupGain);
         CART_LOG("chBottom = %s\n", bottom.c_str());
     }
+    const int subDots = task->nSubDots > 0 ? task->nSubDots : StripLimit();
+    // A group's label has the group's lines and the next group's gap up to
+    // its pulses; the last group's ends with the page.
+    const int leadIn = PulseLeadInOffset(task->speed);
+    auto groupLabel = [&](const std::string& text, int gain, bool last) {
+        return FitColumnLabel(text, gain, FramePaperLines(subDots, task->speed) + (last ? 0 : leadIn), g_dot);
+    };
+    top = groupLabel(top, groupGain, cols == 1);
     int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
-    DrawPrintText(top, 0, PRT_POINT);
+    if (!top.empty())
+        DrawPrintText(top, 0, PRT_POINT);
     DrawLeadNames(0, rows, names, task->additionalLeads);
     const int rhythmPosition = ChannelPagePosition(std::clamp(task->rhythmLead, 0, kPrintLeads - 1));
     outtextxy((std::string(PrintLeadName(rhythmPosition, task->additionalLeads)) + " " + GainText(pageGain)).c_str(),
@@ -417,7 +462,6 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     int slow = 0;
     LeadMarkState groupMarks;
     LeadMarkState rhythmMarks;
-    const int subDots = task->nSubDots > 0 ? task->nSubDots : StripLimit();
     const int tickBase = names[rows - 1];
 
     auto groupStep = [&](int t) -> int {
@@ -472,7 +516,9 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             counter = 0;
             groupFrame = 0;
         } else if (phase == kGap && counter == 324) {
-            DrawPrintText(GainText(groupGain), 0, SIGNAL_LEN + PRT_POINT);
+            const std::string label = groupLabel(GainText(groupGain), groupGain, first + rows >= kPrintLeads);
+            if (!label.empty())
+                DrawPrintText(label, 0, SIGNAL_LEN + PRT_POINT);
             DrawLeadNames(first, rows, names, task->additionalLeads);
             groupMarks = LeadMarkState();
             ClearPreviousPoints();

@@ -104,6 +104,11 @@ int PulseHeight(int gainIndex)
     return gainIndex >= 0 && gainIndex <= 6 ? kHeights[gainIndex] : 80;
 }
 
+int PulseLeadInOffset(int speedIndex)
+{
+    return (SIGNAL_LEN - ShapeOf(speedIndex).a) / 4;
+}
+
 int PrintOneSignal(int speedIndex, int gainIndex, int height, uint8_t* block, uint8_t*, int send,
                    const int16_t* baselines, int first, int rows, int averagePage, int chest)
 {
@@ -123,7 +128,7 @@ int PrintOneSignal(int speedIndex, int gainIndex, int height, uint8_t* block, ui
         else
             h = ChestHeight(gainIndex);
     }
-    const int x0 = g_nX + (SIGNAL_LEN - shape.a) / 4;
+    const int x0 = g_nX + PulseLeadInOffset(speedIndex);
 
     bool single = !g_BkSettings.multisignal || rows <= 1;
     int y0 = 0;
@@ -194,8 +199,9 @@ int PrintOneSignalAdditional(int speedIndex, int gainIndex, int height, const in
 {
     PrintOneSignal(speedIndex, gainIndex, height, nullptr, nullptr, 0, baselines, 0, rows, 0, 0);
     const int stripHeight = rhythmGain == 5 ? 40 : rhythmGain == 6 ? 80 : PulseHeight(rhythmGain);
-    const PulseShape shape = ShapeOf(speedIndex >= 0 && speedIndex <= 6 ? speedIndex : 4);
-    DrawPulse(g_nX + (SIGNAL_LEN - shape.a) / 4, std::max(2, rhythmCentre - stripHeight / 2), stripHeight, shape);
+    const int speed = speedIndex >= 0 && speedIndex <= 6 ? speedIndex : 4;
+    DrawPulse(g_nX + PulseLeadInOffset(speed), std::max(2, rhythmCentre - stripHeight / 2), stripHeight,
+              ShapeOf(speed));
     ++g_pulses;
     return 0;
 }

@@ -15,6 +15,9 @@ int PulseCounter();
 
 // Pulse height in dots by gain index.
 int PulseHeight(int gainIndex);
+// Lines from the start of a lead-in to its first pulse at a speed (with
+// the speed's SIGNAL_LEN set).
+int PulseLeadInOffset(int speedIndex);
 
 // Draws the pulses of rows first .. first + rows - 1 at g_nX in a band of
 // height dots and, with send, sends the lead-in (SIGNAL_LEN lines) block

@@ -204,10 +204,21 @@ void MainScreen::DrawClock(HDC hdc)
     m_clockColon = !m_clockColon;
 }
 
+namespace {
+constexpr RECT kConnectionIcon {857, 33, 893, 54};
+} // namespace
+
 void MainScreen::DrawConnectionIcon(HDC hdc)
 {
     if (const char* picture = ConnectionIconFor(m_syncConnected, g_DavaSettings.syncindex, m_wifiSignal))
-        DrawPicture(hdc, picture, 857, 33, 36, 21);
+        DrawPicture(hdc, picture, kConnectionIcon.left, kConnectionIcon.top, RECTW(kConnectionIcon),
+                    RECTH(kConnectionIcon));
+}
+
+void MainScreen::ConnectionStateChanged()
+{
+    // The title strip's icon place is repainted from the strip's blue.
+    InvalidateRect(m_window, &kConnectionIcon, FALSE);
 }
 
 void MainScreen::Paint(HDC hdc)
@@ -427,6 +438,7 @@ void MainScreen::UsbDiskRemoved()
 void MainScreen::SwitchSyncLink(int parameter)
 {
     m_syncConnected = 0;
+    ConnectionStateChanged();
     const SyncSwitch step = SyncSwitchFor(parameter, g_DavaSettings.syncindex);
     if (step.closeUsb)
         CloseDava();
@@ -557,6 +569,7 @@ LRESULT MainScreen::Handle(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
     }
     case MSG_CART_ICONS_OFF:
         m_iconsOn = false;
+        ConnectionStateChanged();
         return 0;
     case MSG_CART_PROGRAM_UPDATE: {
         // Over whatever screen is in front, so that nothing is used while

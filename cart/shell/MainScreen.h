@@ -108,6 +108,8 @@ private:
     void Paint(HDC hdc);
     void DrawClock(HDC hdc);
     void DrawConnectionIcon(HDC hdc);
+    // Has the connection icon drawn anew after its state changed.
+    void ConnectionStateChanged();
     bool KeyUp(WPARAM wParam, LPARAM lParam);
     void Battery(int key, LPARAM lParam);
     void Tap(int x, int y);

@@ -137,7 +137,8 @@ int ShowNotifyPopup(HWND owner, uint16_t off, uint16_t overload)
     CTRLDATA controls[] = {
         {CTRL_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 240, 495, 96, 50, IDC_NOTIFY_RETURN, "Return", 0, 0},
     };
-    DLGTEMPLATE dialog {WS_VISIBLE, 0, 289, 60, 435, 550, "", nullptr, nullptr, 1, controls, 0};
+    // 550 high: at y 25 the whole pop-up and its button stand on the 600-line screen.
+    DLGTEMPLATE dialog {WS_VISIBLE, 0, 289, 25, 435, 550, "", nullptr, nullptr, 1, controls, 0};
     DialogBoxIndirectParam(&dialog, owner, NotifyPopupProc, 0);
     return 0;
 }

@@ -146,6 +146,18 @@ void DrawSpeedGainText(HDC hdc, const ResultScreenState& /*state*/, int speedSte
     DrawText(hdc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
+int LeadColumnLeft(int column)
+{
+    return 30 + ((979 * column / 3) * 2) / 3;
+}
+
+int LeadColumnRight(int column)
+{
+    // A beat ends before the next column's lead name, the last one before
+    // the measurement column at x 625.
+    return column < 2 ? LeadColumnLeft(column + 1) - 22 : 620;
+}
+
 void DrawECGWave(HDC hdc, const ResultScreenState& state, int speedStep, int gainStep)
 {
     static const int kDivisors[3] = {10, 5, 2};
@@ -158,7 +170,8 @@ void DrawECGWave(HDC hdc, const ResultScreenState& state, int speedStep, int gai
     for (int p = 0; p < 12; ++p) {
         const int c = p / 4;
         const int r = p % 4;
-        const int x0 = 30 + ((979 * c / 3) * 2) / 3;
+        const int x0 = LeadColumnLeft(c);
+        const int right = LeadColumnRight(c);
         const int yb = static_cast<int>((2 * r + 1) * 67.5) + 61;
         const char* name = nullptr;
         bool inverted = false;
@@ -169,6 +182,8 @@ void DrawECGWave(HDC hdc, const ResultScreenState& state, int speedStep, int gai
         if (state.haveResult) {
             for (int m : {kMarkPOn, kMarkPOff, kMarkQrsOn, kMarkQrsOff, kMarkTOn, kMarkTOff}) {
                 const int x = marks.mark[m] / d + x0;
+                if (x > right)
+                    continue;
                 MoveTo(hdc, x, y0 < 92 ? 61 : y0 - 30);
                 LineTo(hdc, x, y0 + 30);
             }
@@ -177,7 +192,7 @@ void DrawECGWave(HDC hdc, const ResultScreenState& state, int speedStep, int gai
         TextOut(hdc, x0 - 20, y0 < 77 ? 61 : y0 - 15, name);
         SetPenColor(hdc, PIXEL_green);
         MoveTo(hdc, x0, y0);
-        for (int k = 1; k < width; ++k)
+        for (int k = 1; k < std::min(width, right - x0 + 1); ++k)
             LineTo(hdc, x0 + k, Level(yb, Sample(state, lead, k * d, inverted), g));
     }
 }

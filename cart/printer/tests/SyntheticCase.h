@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -51,11 +52,10 @@ inline std::vector<int16_t> Frames(int seconds, int bpm = 75)
     return out;
 }
 
-// Writes base.ecg, .pace, .lost, .over. leadOffFrom >= 0 marks V1 off from
-// that frame on.
-inline void WriteCase(const std::string& base, int seconds, int leadOffFrom = -1)
+// Writes frames as base.ecg, .pace, .lost, .over. leadOffFrom >= 0 marks
+// V1 off from that frame on.
+inline void WriteFrames(const std::string& base, const std::vector<int16_t>& frames, int leadOffFrom = -1)
 {
-    const std::vector<int16_t> frames = Frames(seconds);
     const size_t count = frames.size() / 12;
     std::ofstream(base + ".ecg", std::ios::binary)
         .write(reinterpret_cast<const char*>(frames.data()), static_cast<std::streamsize>(frames.size() * 2));
@@ -70,6 +70,18 @@ inline void WriteCase(const std::string& base, int seconds, int leadOffFrom = -1
     std::vector<uint16_t> over(count, 0);
     std::ofstream(base + ".over", std::ios::binary)
         .write(reinterpret_cast<const char*>(over.data()), static_cast<std::streamsize>(count * 2));
+}
+
+// The base path of a case in an archive folder, the folder made.
+inline std::string CaseIn(const std::string& archive)
+{
+    std::filesystem::create_directories(archive);
+    return archive + "/20260101120000";
+}
+
+inline void WriteCase(const std::string& base, int seconds, int leadOffFrom = -1)
+{
+    WriteFrames(base, Frames(seconds), leadOffFrom);
 }
 
 } // namespace synthetic

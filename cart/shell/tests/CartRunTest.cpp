@@ -303,4 +303,38 @@ TEST_F(CartRunTest, ChineseCartStartsOnItsSettingsAndDropsDemoAndTheMissingDisk)
     EXPECT_STREQ(g_ProductName, "TVX-EKG 心电图机");
 }
 
+// The title bar's connection icon follows the sync link when RORO Set
+// switches it: the red-crossed Wi-Fi icon stayed after going back to USB
+// until something repainted the whole screen.
+TEST_F(CartRunTest, ConnectionIconFollowsTheSyncLinkSwitch)
+{
+    const gal_pixel blue = MakePixel(0, 0, 160);
+    const int result = Run({"tavroa"}, [&] {
+        if (!WaitActive("Gather"))
+            return;
+        Press(13);
+        if (!WaitMainScreen())
+            return;
+        EXPECT_TRUE(WaitArea(857, 33, 893, 54, blue)) << "USB, not connected: no icon";
+        const HWND main = KeyTargetWindow();
+        // The new link is stored, then the main screen switches the sync
+        // (the Wi-Fi side by the switch that starts no join: a started
+        // join's leave would stay pending for the tests after this one).
+        auto switchTo = [&](int syncindex) {
+            g_DavaSettings.syncindex = syncindex;
+            SendMessage(main, MSG_CART_SWITCH_SYNC, syncindex == 1 ? 1 : 0, 0);
+        };
+        switchTo(1);
+        for (int i = 0; i < 300 && Lit(879, 36, 889, 46, blue) < 20; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_GE(Lit(879, 36, 889, 46, blue), 20) << "the red cross of Wi-Fi not connected";
+        Snapshot("main-wifi-icon.png");
+        switchTo(0);
+        EXPECT_TRUE(WaitArea(857, 33, 893, 54, blue)) << "back to USB: the Wi-Fi icon is gone";
+        Snapshot("main-usb-icon.png");
+        SwitchOffWithThePowerKey();
+    });
+    EXPECT_EQ(result, 0);
+}
+
 } // namespace

@@ -1147,10 +1147,12 @@ TEST_F(DialogScreensTest, LeadOffPopupColoursEachElectrodeByItsState)
                 std::this_thread::sleep_for(10ms);
             wasShown = g_bNotifyShown == 1;
             std::this_thread::sleep_for(100ms);
+            RECT popup {};
+            GetWindowRect(GetActiveWindow(), &popup);
             const gal_pixel red = MakePixel(250, 0, 0);
             int redPixels = 0;
-            for (int y = 60 + 438; y < 60 + 475; ++y)
-                for (int x = 289 + 172; x < 289 + 196; ++x)
+            for (int y = popup.top + 438; y < popup.top + 475; ++y)
+                for (int x = popup.left + 172; x < popup.left + 196; ++x)
                     redPixels += GetPixel(HDC_SCREEN, x, y) == red;
             EXPECT_GT(redPixels, 0) << "the first electrode's label is red";
             UpdateNotifyPopup(0, 0);
@@ -1158,6 +1160,36 @@ TEST_F(DialogScreensTest, LeadOffPopupColoursEachElectrodeByItsState)
     EXPECT_TRUE(wasShown.load());
     EXPECT_EQ(g_bNotifyShown.load(), 0);
     EXPECT_EQ(ShowNotifyPopup(HWND_DESKTOP, 0, 0), 0) << "nothing off: nothing shown";
+}
+
+// The lead-off pop-up showed a black box with loose labels (its picture was
+// not shipped) and its Return button ran off the screen's bottom edge.
+TEST_F(DialogScreensTest, LeadOffPopupShowsItsPictureWholeOnTheScreen)
+{
+    RECT popup {}, button {};
+    int skin = 0;
+    Run([] { return ShowNotifyPopup(HWND_DESKTOP, 0x200 | 0x004, 0x010); },
+        [&] {
+            if (!WaitActive(""))
+                return;
+            const HWND dialog = GetActiveWindow();
+            GetWindowRect(dialog, &popup);
+            GetWindowRect(GetDlgItem(dialog, IDC_NOTIFY_RETURN), &button);
+            Snapshot("cart-dialog-lead-off-whole.png");
+            // The figure's skin tone inside the picture's place (30, 50) to (414, 492).
+            for (int y = popup.top + 50; y < popup.top + 492; y += 2)
+                for (int x = popup.left + 30; x < popup.left + 414; x += 2) {
+                    const gal_pixel p = GetPixel(HDC_SCREEN, x, y);
+                    skin += p == MakePixel(232, 196, 168);
+                }
+            PostMessage(dialog, MSG_COMMAND, IDC_NOTIFY_RETURN, 0);
+        });
+    EXPECT_GE(popup.top, 0);
+    EXPECT_LE(popup.bottom, 600) << "the pop-up runs off the screen";
+    EXPECT_GE(popup.left, 0);
+    EXPECT_LE(popup.right, 1024);
+    EXPECT_LE(popup.top + button.bottom, 600) << "the Return button is cut";
+    EXPECT_GT(skin, 1000) << "the placement picture is not shown";
 }
 
 TEST_F(DialogScreensTest, NoTouchDeviceMeansNoCalibrationAndNoReboot)

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <thread>
@@ -65,7 +66,19 @@ int MenuSelection(HWND hDlg, int id)
     return static_cast<int>(SendDlgItemMessage(hDlg, id, MBM_GETCURITEM, 0, 0));
 }
 
-void PaintFrame(HWND hDlg, const char* title, int width, int height, int lineY)
+// Draws a text on its own box cleared to the window's background: a repaint
+// draws it once, never over itself.
+void DrawTextOnClearBox(HWND hDlg, HDC hdc, const char* text, RECT box, UINT format)
+{
+    SetBrushColor(hdc, GetWindowBkColor(hDlg));
+    FillBox(hdc, box.left, box.top, RECTW(box), RECTH(box));
+    DrawText(hdc, text, -1, &box, format);
+}
+
+// Paints the frame and title, then what extra draws, all in the paint pass
+// (clipped to what needs painting).
+void PaintFrame(HWND hDlg, const char* title, int width, int height, int lineY,
+                const std::function<void(HDC)>& extra = {})
 {
     HDC hdc = BeginPaint(hDlg);
     SetPenColor(hdc, PIXEL_lightgray);
@@ -79,20 +92,22 @@ void PaintFrame(HWND hDlg, const char* title, int width, int height, int lineY)
         MoveTo(hdc, 0, lineY);
         LineTo(hdc, width - 1, lineY);
     }
+    if (extra)
+        extra(hdc);
     EndPaint(hDlg, hdc);
 }
 
-// Labels right-aligned from x 6 to 169, one row of 51 pixels each from y 33.
-void PaintLabels(HWND hDlg, const std::vector<const char*>& labels)
+// Labels (router information texts) right-aligned from x 6 to 169, one row
+// of 51 pixels each from y 33.
+void PaintLabels(HWND hDlg, HDC hdc, const std::vector<const char*>& labels)
 {
-    HDC hdc = GetClientDC(hDlg);
     SetTextColor(hdc, PIXEL_black);
     SetBkMode(hdc, BM_TRANSPARENT);
     for (size_t i = 0; i < labels.size(); ++i) {
-        RECT row {6, 33 + 51 * static_cast<int>(i), 169, 33 + 51 * static_cast<int>(i) + 50};
-        DrawText(hdc, labels[i], -1, &row, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        const RECT row {6, 33 + 51 * static_cast<int>(i), 169, 33 + 51 * static_cast<int>(i) + 50};
+        DrawTextOnClearBox(hDlg, hdc, Text(TextGroup::RouterInfo, labels[i]), row,
+                           DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
     }
-    ReleaseDC(hdc);
 }
 
 int RunDialog(const char* caption, int x, int y, int w, int h, std::vector<CTRLDATA>& controls, WNDPROC proc,
@@ -172,18 +187,15 @@ void ShowWifiFields(HWND hDlg, ConnectState& state, int mode)
 }
 
 // The labels of the rows shown: the mode alone over USB, all four on Wi-Fi.
-void PaintConnectLabels(HWND hDlg, int mode)
+void PaintConnectLabels(HWND hDlg, HDC hdc, int mode)
 {
     static const char* const kLabels[4] = {"RORO Mode:", "RORO Host:", "RORO Port:", "MAC Address:"};
-    HDC hdc = GetClientDC(hDlg);
     SetTextColor(hdc, PIXEL_black);
     SetBkMode(hdc, BM_TRANSPARENT);
     const int right = std::strcmp(g_Settings.language, "Turkish") == 0 ? 210 : 188;
-    for (int i = 0; i < (mode == 1 ? 4 : 1); ++i) {
-        RECT row {4, 35 + 51 * i, right, 85 + 51 * i};
-        DrawText(hdc, Text(TextGroup::DavaSetup, kLabels[i]), -1, &row, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    }
-    ReleaseDC(hdc);
+    for (int i = 0; i < (mode == 1 ? 4 : 1); ++i)
+        DrawTextOnClearBox(hDlg, hdc, Text(TextGroup::DavaSetup, kLabels[i]), RECT {4, 35 + 51 * i, right, 85 + 51 * i},
+                           DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
 }
 
 LRESULT ConnectDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
@@ -194,10 +206,11 @@ LRESULT ConnectDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         state = reinterpret_cast<ConnectState*>(lParam);
         SetWindowUserData(hDlg, state);
         SetDlgItemText(hDlg, kConnectCancel, Text(TextGroup::Buttons, "Cancel"));
-        SetDlgItemText(hDlg, kConnectDefault, Text(TextGroup::DavaSetup, "Default"));
+        SetDlgItemText(hDlg, kConnectDefault, Text(TextGroup::Buttons, "Default"));
         SetDlgItemText(hDlg, kConnectOk, Text(TextGroup::Buttons, "OK"));
         SetDlgItemText(hDlg, kConnectRouterSet, Text(TextGroup::DavaSetup, "Router Set"));
-        AddMenuItems(hDlg, kConnectMode, {"USB", "WIFI"}, g_DavaSettings.syncindex == 1 ? 1 : 0);
+        AddMenuItems(hDlg, kConnectMode, {Text(TextGroup::Buttons, "USB"), Text(TextGroup::NetConnect, "WIFI")},
+                     g_DavaSettings.syncindex == 1 ? 1 : 0);
         state->mode = g_DavaSettings.syncindex == 1 ? 1 : 0;
         SetDlgItemText(hDlg, kConnectHost, g_DavaSettings.hostsync);
         SetDlgItemText(hDlg, kConnectPort, g_DavaSettings.portsync);
@@ -221,9 +234,10 @@ LRESULT ConnectDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case MSG_PAINT:
-        PaintFrame(hDlg, Text(TextGroup::DavaSetup, "RORO Set"), kWidth, kHeight, 470);
-        if (state)
-            PaintConnectLabels(hDlg, state->mode);
+        PaintFrame(hDlg, Text(TextGroup::DavaSetup, "RORO Set"), kWidth, kHeight, 470, [&](HDC hdc) {
+            if (state)
+                PaintConnectLabels(hDlg, hdc, state->mode);
+        });
         return 0;
     case MSG_COMMAND: {
         if (!state)
@@ -304,14 +318,17 @@ LRESULT AdvNetInfoDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             SendDlgItemMessage(hDlg, id, EM_LIMITTEXT, 63, 0);
         CheckDlgButton(hDlg, kAdvDhcp, record->dhcp == 1 ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(hDlg, kAdvEnable, record->enable == 1 ? BST_CHECKED : BST_UNCHECKED);
-        SetDlgItemText(hDlg, kAdvDefault, Text(TextGroup::RouterInfo, "Default"));
+        SetDlgItemText(hDlg, kAdvDhcp, Text(TextGroup::RouterInfo, "DHCP"));
+        SetDlgItemText(hDlg, kAdvEnable, Text(TextGroup::RouterInfo, "ENABLE"));
+        SetDlgItemText(hDlg, kAdvDefault, Text(TextGroup::Buttons, "Default"));
         SetDlgItemText(hDlg, kAdvOk, Text(TextGroup::Buttons, "OK"));
         SetDlgItemText(hDlg, kAdvCancel, Text(TextGroup::Buttons, "Cancel"));
         SetFocus(GetDlgItem(hDlg, kAdvCancel));
         return 0;
     case MSG_PAINT:
-        PaintFrame(hDlg, Text(TextGroup::RouterInfo, "Router Information"), kWidth, kHeight, 470);
-        PaintLabels(hDlg, {"IP:", "SUBNET", "GATE WAY", "DNS"});
+        PaintFrame(hDlg, Text(TextGroup::RouterInfo, "Router Information"), kWidth, kHeight, 470, [&](HDC hdc) {
+            PaintLabels(hDlg, hdc, {"IP:", "SUBNET", "GATE WAY", "DNS"});
+        });
         return 0;
     case MSG_COMMAND:
         if (!record)
@@ -380,7 +397,8 @@ void FillScanList(HWND hDlg, SearchState& state)
     SendDlgItemMessage(hDlg, kSearchList, LB_RESETCONTENT, 0, 0);
     for (const ScanRecord& r : state.found) {
         char row[96];
-        std::snprintf(row, sizeof row, "%-40s%-20s", r.essid.c_str(), QualityWord(r.quality));
+        std::snprintf(row, sizeof row, "%-40s%-20s", r.essid.c_str(),
+                      Text(TextGroup::Worklist, QualityWord(r.quality)));
         SendDlgItemMessage(hDlg, kSearchList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
     }
     if (!state.found.empty())
@@ -417,20 +435,18 @@ LRESULT SearchDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             InvalidateRect(hDlg, nullptr, TRUE);
         }
         return 0;
-    case MSG_PAINT: {
-        PaintFrame(hDlg, "", 431, 410, 0);
-        HDC hdc = GetClientDC(hDlg);
-        SetTextColor(hdc, PIXEL_lightwhite);
-        SetBkMode(hdc, BM_TRANSPARENT);
-        RECT left {0, 0, 215, 30}, right {215, 0, 430, 30}, status {-15, 375, 185, 410};
-        DrawText(hdc, "ESSID:", -1, &left, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        DrawText(hdc, "Signal", -1, &right, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        SetTextColor(hdc, PIXEL_black);
-        DrawText(hdc, state && state->done ? "Check Finish" : "Checking", -1, &status,
-                 DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        ReleaseDC(hdc);
+    case MSG_PAINT:
+        PaintFrame(hDlg, "", 431, 410, 0, [&](HDC hdc) {
+            SetTextColor(hdc, PIXEL_lightwhite);
+            SetBkMode(hdc, BM_TRANSPARENT);
+            RECT left {0, 0, 215, 30}, right {215, 0, 430, 30};
+            DrawText(hdc, Text(TextGroup::RouterInfo, "ESSID:"), -1, &left, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            DrawText(hdc, Text(TextGroup::RouterInfo, "Signal"), -1, &right, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            SetTextColor(hdc, PIXEL_black);
+            DrawTextOnClearBox(hDlg, hdc, Text(TextGroup::Worklist, state && state->done ? "Check Finish" : "Checking"),
+                               RECT {1, 375, 185, 409}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        });
         return 0;
-    }
     case MSG_COMMAND:
         if (!state)
             break;
@@ -473,8 +489,11 @@ LRESULT NetInfoDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         state = reinterpret_cast<NetInfoState*>(lParam);
         SetWindowUserData(hDlg, state);
         const bool edit = state->mode == 1;
-        AddMenuItems(hDlg, kNetType, {"NOKEY", "WEP", "WPA"}, edit ? std::min<int>(state->record->security, 2) : 1);
-        AddMenuItems(hDlg, kNetMethod, {"ASCII", "HEX"}, edit ? std::min<int>(state->record->keyFormat, 1) : 1);
+        const TextGroup info = TextGroup::RouterInfo;
+        AddMenuItems(hDlg, kNetType, {Text(info, "NOKEY"), Text(info, "WEP"), Text(info, "WPA")},
+                     edit ? std::min<int>(state->record->security, 2) : 1);
+        AddMenuItems(hDlg, kNetMethod, {Text(info, "ASCII"), Text(info, "HEX")},
+                     edit ? std::min<int>(state->record->keyFormat, 1) : 1);
         SendDlgItemMessage(hDlg, kNetEssid, EM_LIMITTEXT, 32, 0);
         SendDlgItemMessage(hDlg, kNetPass, EM_LIMITTEXT, 64, 0);
         if (edit) {
@@ -482,15 +501,16 @@ LRESULT NetInfoDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             SetDlgItemText(hDlg, kNetPass, state->record->key.c_str());
         }
         SetDlgItemText(hDlg, kNetSearch, Text(TextGroup::RouterInfo, "Search"));
-        SetDlgItemText(hDlg, kNetAdvanced, Text(TextGroup::RouterInfo, "Adv-opr"));
+        SetDlgItemText(hDlg, kNetAdvanced, Text(TextGroup::Buttons, "Adv-opr"));
         SetDlgItemText(hDlg, kNetOk, Text(TextGroup::Buttons, "OK"));
         SetDlgItemText(hDlg, kNetCancel, Text(TextGroup::Buttons, "Cancel"));
         SetFocus(GetDlgItem(hDlg, kNetCancel));
         return 0;
     }
     case MSG_PAINT:
-        PaintFrame(hDlg, Text(TextGroup::RouterInfo, "Router Information"), kWidth, kHeight, 470);
-        PaintLabels(hDlg, {"ESSID:", "TYPE:", "Method:", "PASS:"});
+        PaintFrame(hDlg, Text(TextGroup::RouterInfo, "Router Information"), kWidth, kHeight, 470, [&](HDC hdc) {
+            PaintLabels(hDlg, hdc, {"ESSID:", "TYPE:", "Method:", "PASS:"});
+        });
         return 0;
     case MSG_COMMAND:
         if (!state)
@@ -582,21 +602,18 @@ LRESULT ConnectingDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         SetDlgItemText(hDlg, IDOK, Text(TextGroup::Buttons, "OK"));
         InvalidateRect(hDlg, nullptr, TRUE);
         return 0;
-    case MSG_PAINT: {
-        PaintFrame(hDlg, Text(TextGroup::NetConnect, "Connect"), 228, 195, 0);
-        HDC hdc = GetClientDC(hDlg);
-        SetTextColor(hdc, PIXEL_green);
-        SetBkMode(hdc, BM_TRANSPARENT);
-        RECT box {6, 36, 222, 134};
-        const int result = state ? state->result.load() : 0;
-        DrawText(hdc,
-                 result == 1   ? "router has connected"
-                 : result == 2 ? "router has failed"
-                               : "conning...",
-                 -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        ReleaseDC(hdc);
+    case MSG_PAINT:
+        PaintFrame(hDlg, Text(TextGroup::NetConnect, "Connect"), 228, 195, 0, [&](HDC hdc) {
+            SetTextColor(hdc, PIXEL_green);
+            SetBkMode(hdc, BM_TRANSPARENT);
+            const int result = state ? state->result.load() : 0;
+            DrawTextOnClearBox(hDlg, hdc,
+                               result == 1   ? Text(TextGroup::NetConnect, "router has connected")
+                               : result == 2 ? Text(TextGroup::NetConnect, "router has failed")
+                                             : Text(TextGroup::RemoteStates, "conning..."),
+                               RECT {6, 36, 222, 134}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        });
         return 0;
-    }
     case MSG_COMMAND:
         if (LOWORD(wParam) == IDOK) {
             EndDialog(hDlg, IDOK);
@@ -627,11 +644,11 @@ void FillRouterList(HWND hDlg, RouterListState& state)
 {
     state.records = LoadRouters(RouterPath(*state.platform));
     SendDlgItemMessage(hDlg, kRouterList, LB_RESETCONTENT, 0, 0);
-    static const char* types[] = {"NOKEY", "WEP", "WPA"};
+    static const char* const types[] = {"NOKEY", "WEP", "WPA"};
     for (const RouterRecord& r : state.records) {
         char row[128];
-        std::snprintf(row, sizeof row, "%-32s%-10s%s", r.ssid.c_str(), r.security <= 2 ? types[r.security] : "",
-                      r.dhcp == 1 ? "Y" : "N");
+        std::snprintf(row, sizeof row, "%-32s%-10s%s", r.ssid.c_str(),
+                      r.security <= 2 ? Text(TextGroup::RouterInfo, types[r.security]) : "", r.dhcp == 1 ? "Y" : "N");
         SendDlgItemMessage(hDlg, kRouterList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
     }
     if (!state.records.empty()) {
@@ -655,10 +672,12 @@ LRESULT RouterListDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_INITDIALOG:
         state = reinterpret_cast<RouterListState*>(lParam);
         SetWindowUserData(hDlg, state);
-        SetDlgItemText(hDlg, kRouterConnect, Text(TextGroup::RouterInfo, "Connect"));
-        SetDlgItemText(hDlg, kRouterAdd, Text(TextGroup::RouterInfo, "Add"));
-        SetDlgItemText(hDlg, kRouterEdit, Text(TextGroup::RouterInfo, "Edit"));
-        SetDlgItemText(hDlg, kRouterDel, Text(TextGroup::RouterInfo, "Del"));
+        SetDlgItemText(hDlg, kRouterConnect, Text(TextGroup::NetConnect, "Connect"));
+        SetDlgItemText(hDlg, kRouterAdd, Text(TextGroup::NetConnect, "Add"));
+        SetDlgItemText(hDlg, kRouterEdit, Text(TextGroup::NetConnect, "Edit"));
+        SetDlgItemText(hDlg, kRouterDel, Text(TextGroup::NetConnect, "Del"));
+        SetDlgItemText(hDlg, kRouterPageBack, Text(TextGroup::NetConnect, "<<"));
+        SetDlgItemText(hDlg, kRouterPageOn, Text(TextGroup::NetConnect, ">>"));
         SetDlgItemText(hDlg, kRouterCancel, Text(TextGroup::Buttons, "Cancel"));
         FillRouterList(hDlg, *state);
         if (state->syncMode == 0)
@@ -666,7 +685,7 @@ LRESULT RouterListDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         SetFocus(GetDlgItem(hDlg, kRouterCancel));
         return 0;
     case MSG_PAINT:
-        PaintFrame(hDlg, Text(TextGroup::RouterInfo, "Router List"), kWidth, kHeight, 470);
+        PaintFrame(hDlg, Text(TextGroup::NetConnect, "Router List"), kWidth, kHeight, 470);
         return 0;
     case MSG_COMMAND: {
         if (!state)

@@ -133,6 +133,38 @@ TEST_F(ResultScreenTest, NothingOlderStaysWhenItOpens)
     driver.join();
 }
 
+// The third column's beats (V3 to V6) ran into the measurement column at
+// x 625, and every column's into the next column's lead names. At every
+// speed and gain each beat and its marks stay in its own column.
+TEST_F(ResultScreenTest, BeatsStayInTheirColumns)
+{
+    auto state = Load(true);
+    ASSERT_TRUE(state->haveResult);
+    // Columns start at 30, 247 and 464; a lead name stands 20 pixels left of its column.
+    const int lastX[3] = {247 - 21, 464 - 21, 624};
+    const gal_pixel mark = MakePixel(0, 64, 64);
+    for (int speed = 0; speed < 3; ++speed)
+        for (int gain = 0; gain < 3; ++gain) {
+            state->speedStep = speed;
+            state->gainStep = gain;
+            HDC mem = CreateMemDC(1009, 600);
+            ASSERT_NE(mem, HDC_INVALID);
+            PaintResultScreen(mem, *state);
+            for (int y = 61; y < 600; ++y)
+                for (int x = 5; x < 1009; ++x) {
+                    const gal_pixel p = GetPixel(mem, x, y);
+                    if (p != PIXEL_green && p != mark)
+                        continue;
+                    const int column = x < 247 - 20 ? 0 : x < 464 - 20 ? 1 : 2;
+                    ASSERT_LE(x, lastX[column])
+                        << "speed step " << speed << ", gain step " << gain << ": at (" << x << ", " << y << ")";
+                }
+            if (speed == 2 && gain == 0)
+                Snapshot(*state, "cart-result-100mms.png");
+            DeleteMemDC(mem);
+        }
+}
+
 TEST_F(ResultScreenTest, DoubleTapCells)
 {
     EXPECT_EQ(LeadPositionAt(100, 100), 0);

@@ -5,13 +5,18 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "cart/base/CommonKeys.h"
+#include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/base/tests/CartFolder.h"
 #include "cart/gui/EtcFile.h"
+#include "cart/gui/Control.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
 #include "cart/sync/tests/SyncTestSupport.h"
@@ -48,6 +53,8 @@ protected:
     void TearDown() override
     {
         SetCommonKeyHandler(nullptr);
+        ClearUiTexts();
+        g_Settings = DeviceSettings();
         g_DavaSettings = DavaSettings();
         GuiFixture::TearDown();
     }
@@ -262,6 +269,217 @@ TEST_F(SyncDialogsTest, PrintKeyThenUpIsTheScreenSaverPairOnEveryScreen)
         driver.join();
         EXPECT_EQ(g_saverPairs.load(), 1) << screen.caption;
         EXPECT_EQ(focusAfter, focusBefore) << screen.caption << ": Up moved the focus";
+    }
+}
+
+// ---- language and repaint of the Wi-Fi screens -------------------------------------
+
+// The screens of the sync and Wi-Fi set-up, each opened by its own way.
+struct SyncScreen {
+    const char* name;
+    const char* caption;
+    std::function<int()> open;
+    int close;
+};
+
+class SyncScreensLanguageTest : public SyncDialogsTest {
+protected:
+    void SetUp() override
+    {
+        SyncDialogsTest::SetUp();
+        fs::copy(SOURCE_ROOT_DIR "/resources/cart", folder.Program(""),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        RouterRecord r;
+        r.ssid = "Ward7";
+        r.security = 2;
+        r.key = "pass phrase";
+        r.dhcp = 1;
+        ASSERT_TRUE(SaveRouter(platform.programDir + "/router.txt", r));
+        g_DavaSettings.syncindex = 1;
+    }
+    void Use(const char* language)
+    {
+        std::snprintf(g_Settings.language, sizeof g_Settings.language, "%s", language);
+        ASSERT_EQ(LoadLanguage(language), 1);
+    }
+    // English key -> Chinese text of the shipped language file.
+    static std::map<std::string, std::string> ChineseTable()
+    {
+        std::map<std::string, std::string> table;
+        std::ifstream in(SOURCE_ROOT_DIR "/resources/cart/language/Chinese.ini");
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const size_t eq = line.find('=');
+            if (eq != std::string::npos && eq > 0)
+                table[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        return table;
+    }
+    static std::vector<uint32_t> Area(HWND dialog, RECT r)
+    {
+        RECT w {};
+        GetWindowRect(dialog, &w);
+        std::vector<uint32_t> pixels;
+        for (int y = w.top + r.top; y < w.top + r.bottom; ++y)
+            for (int x = w.left + r.left; x < w.left + r.right; ++x)
+                pixels.push_back(GetPixel(HDC_SCREEN, x, y));
+        return pixels;
+    }
+    // Opens a screen and runs look on it once it is painted.
+    void Look(const SyncScreen& screen, const std::function<void(HWND)>& look)
+    {
+        std::thread driver([&] {
+            ASSERT_TRUE(WaitActive(screen.caption)) << screen.name;
+            const HWND dialog = GetActiveWindow();
+            std::this_thread::sleep_for(300ms);
+            look(dialog);
+            Press(dialog, screen.close);
+        });
+        screen.open();
+        driver.join();
+        ProcessPendingMessages();
+    }
+    std::vector<SyncScreen> Screens()
+    {
+        RouterRecord* record = &m_record;
+        return {
+            {"connect", "Connect Dialog", [this] { return ShowConnectDialog(HWND_DESKTOP, platform); }, kConnectCancel},
+            {"routerlist", "RouterList Dialog", [this] { return ShowRouterListDialog(HWND_DESKTOP, 1, platform); },
+             kRouterCancel},
+            {"netinfo", "Net Information",
+             [this, record] { return ShowNetInfoDialog(HWND_DESKTOP, 1, *record, platform); }, kNetCancel},
+            {"advnetinfo", "Advanced Net Information", [record] { return ShowAdvNetInfoDialog(HWND_DESKTOP, *record); },
+             kAdvCancel},
+            {"search", "Search Dialog", [this, record] { return ShowSearchDialog(HWND_DESKTOP, *record, platform); },
+             IDCANCEL},
+        };
+    }
+    RouterRecord m_record;
+};
+
+// In Chinese the "Default" of RORO Set, the Connecting dialog and other
+// texts of these screens stayed English though the language file gives
+// them in Chinese. No control of any of them shows an English text that
+// has a Chinese one.
+TEST_F(SyncScreensLanguageTest, EveryControlTextShowsInChinese)
+{
+    const std::map<std::string, std::string> chinese = ChineseTable();
+    ASSERT_GT(chinese.size(), 400u);
+    Use("Chinese");
+    for (const SyncScreen& screen : Screens()) {
+        Look(screen, [&](HWND dialog) {
+            for (HWND control : ChildControls(dialog)) {
+                std::vector<std::string> texts {GetWindowTextString(control)};
+                const int items = static_cast<int>(SendMessage(control, MBM_GETITEMCOUNT, 0, 0));
+                for (int i = 0; i < items && i < 8; ++i) {
+                    MENUBUTTONITEM item {};
+                    if (SendMessage(control, MBM_GETITEMDATA, static_cast<WPARAM>(i),
+                                    reinterpret_cast<LPARAM>(&item)) == 0 &&
+                        item.text)
+                        texts.emplace_back(item.text);
+                }
+                for (const std::string& text : texts) {
+                    const auto it = chinese.find(text);
+                    EXPECT_TRUE(it == chinese.end() || it->second == text)
+                        << screen.name << ": \"" << text << "\" shows in English, not \"" << it->second << "\"";
+                }
+            }
+            Snapshot(std::string("cart-sync-") + screen.name + "-chinese.png");
+        });
+    }
+}
+
+// The painted labels and states follow the language: each place shows
+// other pixels in Chinese than in English where the two texts differ.
+TEST_F(SyncScreensLanguageTest, PaintedTextsShowInChinese)
+{
+    const std::map<std::string, std::string> chinese = ChineseTable();
+    struct Place {
+        size_t screen;
+        const char* key;
+        RECT area;
+    };
+    const Place places[] = {
+        {0, "RORO Mode:", {4, 35, 188, 85}},     {0, "RORO Host:", {4, 86, 188, 136}},
+        {2, "TYPE:", {6, 84, 169, 134}},         {2, "Method:", {6, 135, 169, 185}},
+        {2, "PASS:", {6, 186, 169, 236}},        {3, "SUBNET", {6, 84, 169, 134}},
+        {3, "GATE WAY", {6, 135, 169, 185}},     {4, "Signal", {215, 0, 430, 30}},
+        {4, "Check Finish", {1, 375, 185, 409}}, {1, "Router List", {0, 0, 491, 30}},
+    };
+    std::map<std::string, std::vector<uint32_t>> seen[2];
+    const std::vector<SyncScreen> screens = Screens();
+    for (int pass = 0; pass < 2; ++pass) {
+        Use(pass == 0 ? "English" : "Chinese");
+        for (size_t s = 0; s < screens.size(); ++s)
+            Look(screens[s], [&](HWND dialog) {
+                if (s == 4) // the scan's end shows its state
+                    for (int i = 0; i < 200 && SendDlgItemMessage(dialog, kSearchList, LB_GETCOUNT, 0, 0) <= 0; ++i)
+                        std::this_thread::sleep_for(10ms);
+                std::this_thread::sleep_for(100ms);
+                for (const Place& p : places)
+                    if (p.screen == s)
+                        seen[pass][p.key] = Area(dialog, p.area);
+            });
+    }
+    for (const Place& p : places) {
+        ASSERT_NE(chinese.at(p.key), p.key) << p.key;
+        EXPECT_NE(seen[0][p.key], seen[1][p.key]) << p.key << " is painted in English in Chinese";
+    }
+}
+
+// The Connecting dialog's states are language texts too.
+TEST_F(SyncScreensLanguageTest, ConnectingDialogShowsItsStateInChinese)
+{
+    std::vector<uint32_t> state[2];
+    std::string button[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        Use(pass == 0 ? "English" : "Chinese");
+        std::thread driver([&] {
+            ASSERT_TRUE(WaitActive("RouterList Dialog"));
+            Press(GetActiveWindow(), kRouterConnect);
+            ASSERT_TRUE(WaitActive("Validate Dialog"));
+            const HWND connecting = GetActiveWindow();
+            const std::string ok = UiText(TextGroup::Buttons, "OK");
+            for (int i = 0; i < 500 && Item(connecting, IDOK) != ok; ++i)
+                std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(200ms);
+            button[pass] = Item(connecting, IDOK);
+            state[pass] = Area(connecting, RECT {6, 36, 222, 134});
+            if (pass == 1)
+                Snapshot("cart-sync-connecting-chinese.png");
+            Press(connecting, IDOK);
+            ASSERT_TRUE(WaitActive("RouterList Dialog"));
+            Press(GetActiveWindow(), kRouterCancel);
+        });
+        ShowRouterListDialog(HWND_DESKTOP, 1, platform);
+        driver.join();
+    }
+    EXPECT_EQ(button[1], UiText(TextGroup::Buttons, "OK"));
+    EXPECT_NE(state[0], state[1]) << "the join's state is painted in English in Chinese";
+}
+
+// Router Information's labels were drawn again over themselves, unclipped
+// and without their background, on every repaint (the keyboard closing
+// repainted part of the screen): they turned bold. A repaint of a part
+// leaves them exactly as the first paint drew them.
+TEST_F(SyncScreensLanguageTest, LabelsStayAsDrawnAfterAPartRepaint)
+{
+    Use("English");
+    const std::vector<SyncScreen> screens = Screens();
+    for (size_t s : {size_t {0}, size_t {2}, size_t {3}}) {
+        Look(screens[s], [&](HWND dialog) {
+            const RECT labels {4, 33, 188, 240};
+            const std::vector<uint32_t> first = Area(dialog, labels);
+            for (int k = 0; k < 3; ++k) {
+                // Where the on-screen keyboard stood, over the fields and part of the labels.
+                const RECT keyboard {100, 60, 480, 400};
+                InvalidateRect(dialog, &keyboard, TRUE);
+                UpdateWindow(dialog, FALSE);
+            }
+            EXPECT_EQ(Area(dialog, labels), first) << screens[s].name << ": the labels changed on a repaint";
+            Snapshot(std::string("cart-sync-") + screens[s].name + "-repainted.png");
+        });
     }
 }
 
