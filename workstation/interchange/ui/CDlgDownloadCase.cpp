@@ -420,7 +420,12 @@ void CDlgDownloadCase::OnStartStop(wxCommandEvent&)
                 if (!m_running)
                     return;
                 ShowSetAside(result.setAside);
-                ShowHint(result.imported || result.failed ? Text("IDC_TXT_DOWLOADTIP19") : Text("IDC_TXT_DOWLOADTIP9"));
+                // A new case holds the recording alone: the user is told
+                // how its measurement, and so its review, comes.
+                if (result.imported)
+                    ShowHint(Text("IDC_TXT_DOWLOADTIP19") + "\n" + Text("IDC_TXT_DOWLOADTIP22"));
+                else
+                    ShowHint(result.failed ? Text("IDC_TXT_DOWLOADTIP19") : Text("IDC_TXT_DOWLOADTIP9"));
                 StartListing();
             });
         },

@@ -147,8 +147,12 @@ TEST_F(ImporterDialog, ImportsWhileRunningAndStops)
             return true;
         },
         [&] {
+            // The imported cases are measured by Reanalyse before their
+            // review opens: the dialog says so.
             return fs::exists(source + "/done/0000002_Case2.aECG") && !dialog->IsListing() &&
-                   dialog->HintText() == "Import pass done; looking again in 10 seconds.";
+                   dialog->HintText() == "Import pass done; looking again in 10 seconds.\nAn imported case holds its "
+                                         "recording only: choose it on the start page and Reanalyse it; 12-Lead ECG "
+                                         "then opens its review.";
         },
         [&] { return true; },
         [&] {
