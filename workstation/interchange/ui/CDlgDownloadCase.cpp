@@ -352,7 +352,9 @@ void CDlgDownloadCase::OnBrowse(wxCommandEvent&)
         ShowHint(Text("IDC_TXT_DOWLOADTIP2"));
         return;
     }
-    wxDirDialog chooser(this, wxEmptyString, wxString::FromUTF8(m_strPath), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    // The chooser says what it chooses: the folder the aECG files wait in.
+    wxDirDialog chooser(this, wxString::FromUTF8(Text("IDS_TXT_IMPORTSOURCEFOLDER")), wxString::FromUTF8(m_strPath),
+                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (chooser.ShowModal() != wxID_OK)
         return;
     std::string folder = chooser.GetPath().utf8_string();

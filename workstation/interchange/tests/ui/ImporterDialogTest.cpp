@@ -11,6 +11,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dirdlg.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -789,3 +790,44 @@ TEST_F(ImporterDialog, EscEndsItAfterRefreshAndAfterStartWithoutAFolder)
 }
 
 } // namespace
+
+// The folder chooser of the Browse button opened with an empty title. It
+// says what it chooses, in English and in Chinese.
+TEST_F(ImporterDialog, TheFolderChooserSaysWhatItChooses)
+{
+    struct ChooserWatch : wxModalDialogHook {
+        std::vector<std::string> messages;
+        ChooserWatch() { Register(); }
+        ~ChooserWatch() override { Unregister(); }
+        int Enter(wxDialog* dialog) override
+        {
+            if (auto* chooser = dynamic_cast<wxDirDialog*>(dialog)) {
+                messages.push_back(chooser->GetMessage().utf8_string());
+                return wxID_CANCEL;
+            }
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override {}
+    };
+    struct EnglishAgain {
+        ~EnglishAgain() { g_language.Load("English"); }
+    } englishAgain;
+    for (const std::string language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        ChooserWatch watch;
+        Run({[&] {
+            wxWindow* browse = dialog->FindWindow(CDlgDownloadCase::kIdBrowse);
+            EXPECT_NE(browse, nullptr);
+            if (browse != nullptr) {
+                wxCommandEvent press(wxEVT_BUTTON, browse->GetId());
+                press.SetEventObject(browse);
+                browse->GetEventHandler()->ProcessEvent(press);
+            }
+            return true;
+        }});
+        ASSERT_EQ(watch.messages.size(), 1u);
+        EXPECT_EQ(watch.messages[0], g_language.GetString("IDS_TXT_IMPORTSOURCEFOLDER"));
+        EXPECT_FALSE(watch.messages[0].empty());
+    }
+}
