@@ -1,6 +1,7 @@
 #include "workstation/interchange/ui/CDlgDownloadCase.h"
 
 #include "platform/IniFile.h"
+#include "workstation/core/ui/Choosers.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/controls/ui/CSkinHeadCtrl.h"
 #include "workstation/core/NumberUtils.h"
@@ -355,6 +356,7 @@ void CDlgDownloadCase::OnBrowse(wxCommandEvent&)
     // The chooser says what it chooses: the folder the aECG files wait in.
     wxDirDialog chooser(this, wxString::FromUTF8(Text("IDS_TXT_IMPORTSOURCEFOLDER")), wxString::FromUTF8(m_strPath),
                         wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    PrepareChooser(chooser, m_strPath);
     if (chooser.ShowModal() != wxID_OK)
         return;
     std::string folder = chooser.GetPath().utf8_string();
