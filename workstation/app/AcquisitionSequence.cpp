@@ -301,8 +301,11 @@ void CQuillon2App::StartAcquisitionPart()
         return;
     }
     // Posted: the start page may be the window whose command runs here.
+    // The recording's own window tells whether it still runs: the end of
+    // the first part clears m_busy after this part has begun, and the start
+    // page left open then offered its commands beside the recording.
     CallAfter([this] {
-        if (m_startFrame != nullptr && m_busy != 0)
+        if (m_startFrame != nullptr && m_acquisitionOpen != 0)
             m_startFrame->Close(true);
     });
 }
@@ -317,6 +320,9 @@ void CQuillon2App::RunCaliperMeasurement()
 
 void CQuillon2App::Reanalyse()
 {
+    // The recording's case is measured when the recording ends.
+    if (m_acquisitionOpen != 0)
+        return;
     // The analysis copies are rebuilt by the re-analysis itself when it
     // runs; nothing is deleted before, so a Cancel leaves every file.
     if (!m_commandWindows.caliperDialog) {

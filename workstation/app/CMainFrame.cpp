@@ -275,9 +275,12 @@ void CMainFrame::OnSampleEnd(CUserMessageEvent& event)
     const SampleEnd end = DecodeSampleEnd(event.LParam());
     if (end.goOn)
         app.RunAcquisitionSequence(end.part);
-    app.m_busy = 0;
-    EnableCloseButton(true);
-    m_closeGreyed = false;
+    // A next part that has begun keeps the program busy until it ends.
+    if (app.m_acquisitionOpen == 0) {
+        app.m_busy = 0;
+        EnableCloseButton(true);
+        m_closeGreyed = false;
+    }
     event.SetResult(1);
 }
 

@@ -741,6 +741,10 @@ void CQuillon2App::ImportCaseFolders()
 
 void CQuillon2App::OnOpenModule(wxCommandEvent& event)
 {
+    // No module during a recording, however the command came (the menu
+    // greys them all then).
+    if (m_acquisitionOpen != 0)
+        return;
     int number = kFirstModuleNumber + (event.GetId() - ModuleCommand(kFirstModuleNumber));
     if (number == 40192)
         number = 40180;

@@ -120,6 +120,8 @@ public:
 
     // Opens the start page when no module is open.
     void ReopenStartPage();
+    // The program's state as the Express Task rules read it.
+    ExpressTaskState CurrentExpressTaskState() const;
     // The start page's entry points.
     void ShowLeadPlacementHelp();
     void OpenCaseManager();
@@ -264,7 +266,6 @@ private:
     void OnUpdateReanalyse(wxUpdateUIEvent& event);
     // Every item of the Express Task menu (ExpressTaskRules.h).
     void OnUpdateExpressTask(wxUpdateUIEvent& event);
-    ExpressTaskState CurrentExpressTaskState() const;
     // Outside input program of New Patient. Results: false when the command ends.
     bool RunOutsideInput(const std::string& caseId, CommandWindows::NewCase& result);
 

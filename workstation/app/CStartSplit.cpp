@@ -49,6 +49,19 @@ constexpr const char* kOutbarKeys[kOutlookItemCount] = {"IDS_TXT_282", "IDS_TXT_
                                                         "IDS_TXT_374", "IDS_TXT_284",          "IDS_TXT_285",
                                                         "IDS_TXT_286", "IDS_TXT_287"};
 
+// The Express Task command of each task item; 0 for Help, which any state
+// offers.
+constexpr int kItemCommands[kOutlookItemCount] = {
+    kTaskNewPatient,
+    kTaskCaseDownload,
+    kTaskDatabaseManagement,
+    kTaskQuickPrint,
+    kTaskSystemSettings,
+    kTaskLeadsPlacement,
+    0,
+    kTaskExit,
+};
+
 wxString Text(const char* key)
 {
     return wxString::FromUTF8(g_language.GetString(key));
@@ -316,7 +329,12 @@ void CStartSplit::OnOutbarNotify(CUserMessageEvent& event)
     if (event.WParam() != 1)
         return;
     CQuillon2App& app = wxGetApp();
-    switch (static_cast<int>(event.LParam())) {
+    const int item = static_cast<int>(event.LParam());
+    // A task item runs only where the menu offers its command.
+    if (item >= 0 && item < kOutlookItemCount && kItemCommands[item] != 0 &&
+        !IsExpressTaskEnabled(kItemCommands[item], app.CurrentExpressTaskState()))
+        return;
+    switch (item) {
     case kItemNewPatient: {
         wxCommandEvent command(wxEVT_MENU, wxID_NEW);
         app.ProcessEvent(command);

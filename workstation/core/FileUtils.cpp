@@ -104,6 +104,18 @@ bool DirectoryExists(const std::string& path)
     return ::stat(WithoutTrailingSlash(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string NearestExistingFolder(const std::string& folder)
+{
+    std::string path = WithoutTrailingSlash(folder);
+    while (!path.empty() && !DirectoryExists(path)) {
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos)
+            return {};
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    return path;
+}
+
 bool MakeDirectoryPath(const std::string& path)
 {
     if (path.empty())

@@ -36,6 +36,11 @@ std::uint64_t GetFileLength(const std::string& path);
 // folder.
 bool DirectoryExists(const std::string& path);
 
+// Results: `folder` when it is an existing folder, else the nearest existing
+// folder above it ("/" at last for an absolute path); "" for "" or a relative
+// path none of whose folders exists.
+std::string NearestExistingFolder(const std::string& folder);
+
 // Result: true when `path` itself is a folder (a link to one is not).
 bool IsFolderNotLink(const std::string& path);
 

@@ -2,6 +2,7 @@
 
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/cartlink/UpgradePackage.h"
+#include "workstation/core/ui/Choosers.h"
 #include "workstation/core/CLanguage.h"
 
 #include <wx/button.h>
@@ -85,8 +86,9 @@ void CUpgrade::ChoosePackage(const std::string& path)
 
 void CUpgrade::OnSelect()
 {
-    wxFileDialog dialog(this, Text("IDS_UPG_SELECT", "Select"), wxString(), wxString(),
+    wxFileDialog dialog(this, Text("IDS_UPG_PACKAGE", "Upgrade package"), wxString(), wxString(),
                         "TVX (*.TVX)|*.TVX;*.tvx|All Files (*.*)|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    PrepareChooser(dialog);
     if (dialog.ShowModal() == wxID_OK)
         ChoosePackage(dialog.GetPath().utf8_string());
 }

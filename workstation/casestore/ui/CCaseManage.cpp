@@ -20,6 +20,7 @@
 #include "workstation/casestore/ui/CaseManagerTexts.h"
 #include "workstation/controls/ui/CComboGridCtrl.h"
 #include "workstation/controls/ui/CDlgLoding.h"
+#include "workstation/core/ui/Choosers.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ui/WindowPlacement.h"
 
@@ -604,6 +605,7 @@ void CCaseManage::OnBackup()
                 return;
             }
     wxDirDialog chooser(this, CaseText("IDS_TXT_BACKUPFOLDER", "Backup folder"));
+    PrepareChooser(chooser);
     if (m_working || chooser.ShowModal() != wxID_OK)
         return;
     const std::string folder = S(chooser.GetPath());
@@ -640,6 +642,7 @@ void CCaseManage::OnRestore()
         return;
     wxFileDialog chooser(this, CaseText("IDS_TXT_RESTOREFILES", "Case archives"), "", "", "Chart Files (*.ctb)|*.ctb",
                          wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    PrepareChooser(chooser);
     if (chooser.ShowModal() != wxID_OK)
         return;
     wxArrayString chosen;
@@ -917,6 +920,7 @@ void CCaseManage::OnImport()
     if (m_working)
         return;
     wxDirDialog chooser(this, CaseText("IDS_TXT_IMPORTFOLDER", "Folder of the other workstation"));
+    PrepareChooser(chooser);
     if (chooser.ShowModal() != wxID_OK)
         return;
     std::string folder = S(chooser.GetPath());

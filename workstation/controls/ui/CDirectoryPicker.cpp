@@ -1,6 +1,7 @@
 #include "workstation/controls/ui/CDirectoryPicker.h"
 
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ui/Choosers.h"
 
 #include <wx/app.h>
 #include <wx/dirdlg.h>
@@ -21,8 +22,9 @@ int CDirectoryPicker::Browse(wxWindow* owner)
 
 bool CDirectoryPicker::RunDialog(wxWindow* owner, const std::string& initial, std::string& chosen)
 {
-    wxDirDialog dialog(owner, wxDirSelectorPromptStr, wxString::FromUTF8(initial),
+    wxDirDialog dialog(owner, wxString::FromUTF8(m_title), wxString::FromUTF8(initial),
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    PrepareChooser(dialog, initial);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     chosen = dialog.GetPath().utf8_string();

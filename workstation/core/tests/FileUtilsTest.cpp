@@ -50,6 +50,30 @@ TEST_F(FileUtilsTest, ExistenceAndSize)
     EXPECT_FALSE(DirectoryExists(""));
 }
 
+// A chooser starts in the stored folder, or the nearest one above it that
+// is there: a missing folder left it showing nothing.
+TEST_F(FileUtilsTest, NearestExistingFolder)
+{
+    const std::string here = m_program.Path();
+    fs::create_directories(here + "/backups/ward1");
+    TempFolder::WriteFile(here + "/backups/notes", "a file, not a folder");
+    const struct {
+        std::string folder, nearest;
+    } cases[] = {
+        {here + "/backups/ward1", here + "/backups/ward1"},
+        {here + "/backups/ward1/", here + "/backups/ward1"},
+        {here + "/backups/ward2/daily/ecg", here + "/backups"},
+        {here + "/backups/notes/ward3", here + "/backups"},
+        {"/no-such-root-folder/of/this/machine", "/"},
+        {"/", "/"},
+        {"D:\\Hospital\\Backups", ""},
+        {"relative/missing", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NearestExistingFolder(c.folder), c.nearest) << c.folder;
+}
+
 TEST_F(FileUtilsTest, MakeDirectoryPath)
 {
     const std::string deep = m_program / "a/b/c";

@@ -1,12 +1,14 @@
 #include "workstation/interchange/ui/CDlgDownloadCase.h"
 
 #include "platform/IniFile.h"
+#include "workstation/core/ui/Choosers.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/controls/ui/CSkinHeadCtrl.h"
 #include "workstation/core/NumberUtils.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/core/ui/ListHeaderWidths.h"
 #include "workstation/core/ui/WindowPlacement.h"
+#include "workstation/interchange/SetAsideReason.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/button.h>
@@ -34,52 +36,6 @@ const std::string& ColumnText(const case_info_dev& file, int column)
 constexpr int kBirthdayColumn = 3;
 constexpr int kAgeColumn = 4;
 constexpr int kCheckTimeColumn = 5;
-
-// The words a user reads for each kind of fault, by language key.
-const char* FaultKey(ImportFault fault)
-{
-    switch (fault) {
-    case ImportFault::Unreadable:
-        return "IDS_TXT_IMPORTWHY2";
-    case ImportFault::TooLarge:
-        return "IDS_TXT_IMPORTWHY3";
-    case ImportFault::NotXml:
-        return "IDS_TXT_IMPORTWHY4";
-    case ImportFault::CutShort:
-        return "IDS_TXT_IMPORTWHY5";
-    case ImportFault::NotAecg:
-        return "IDS_TXT_IMPORTWHY6";
-    case ImportFault::NoCode:
-        return "IDS_TXT_IMPORTWHY7";
-    case ImportFault::CodeMismatch:
-        return "IDS_TXT_IMPORTWHY8";
-    case ImportFault::Incomplete:
-        return "IDS_TXT_IMPORTWHY9";
-    case ImportFault::PatientData:
-        return "IDS_TXT_IMPORTWHY10";
-    case ImportFault::Waveform:
-        return "IDS_TXT_IMPORTWHY11";
-    case ImportFault::NoMemory:
-        return "IDS_TXT_IMPORTWHY12";
-    case ImportFault::Download:
-        return "IDS_TXT_IMPORTWHY13";
-    case ImportFault::Utf16:
-    case ImportFault::Utf32:
-        return "IDS_TXT_IMPORTWHY14";
-    case ImportFault::Binary:
-        return "IDS_TXT_IMPORTWHY15";
-    case ImportFault::Pdf:
-        return "IDS_TXT_IMPORTWHY16";
-    case ImportFault::TooDeep:
-        return "IDS_TXT_IMPORTWHY17";
-    case ImportFault::NotAFile:
-        return "IDS_TXT_IMPORTWHY18";
-    case ImportFault::Other:
-    case ImportFault::AlreadyImported:
-        break;
-    }
-    return "IDS_TXT_IMPORTWHY1";
-}
 
 // Lines of the set-aside box shown before it scrolls.
 constexpr int kSetAsideLines = 4;
@@ -207,11 +163,9 @@ std::string CDlgDownloadCase::SetAsideLine(const SetAsideFile& file) const
 {
     if (!file.caseId.empty())
         return FillImportText(Text("IDC_TXT_DOWLOADTIP20"), {{"file", file.fileName}, {"case", file.caseId}});
-    // The user's words in the interface's language; the detail as the
-    // engine gives it after them.
-    const std::string words = FillImportText(Text(FaultKey(file.fault)),
+    const std::string words = FillImportText(Text(SetAsideFaultKey(file.fault)),
                                              {{"encoding", file.fault == ImportFault::Utf32 ? "UTF-32" : "UTF-16"}});
-    const std::string reason = words + (file.reason.empty() ? "" : " (" + file.reason + ")");
+    const std::string reason = SetAsideReason(file.fault, words, file.reason, IsDetailLanguage(g_language.Name()));
     return FillImportText(Text("IDC_TXT_DOWLOADTIP21"), {{"file", file.fileName}, {"reason", reason}});
 }
 
@@ -399,7 +353,10 @@ void CDlgDownloadCase::OnBrowse(wxCommandEvent&)
         ShowHint(Text("IDC_TXT_DOWLOADTIP2"));
         return;
     }
-    wxDirDialog chooser(this, wxEmptyString, wxString::FromUTF8(m_strPath), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    // The chooser says what it chooses: the folder the aECG files wait in.
+    wxDirDialog chooser(this, wxString::FromUTF8(Text("IDS_TXT_IMPORTSOURCEFOLDER")), wxString::FromUTF8(m_strPath),
+                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    PrepareChooser(chooser, m_strPath);
     if (chooser.ShowModal() != wxID_OK)
         return;
     std::string folder = chooser.GetPath().utf8_string();
@@ -467,7 +424,12 @@ void CDlgDownloadCase::OnStartStop(wxCommandEvent&)
                 if (!m_running)
                     return;
                 ShowSetAside(result.setAside);
-                ShowHint(result.imported || result.failed ? Text("IDC_TXT_DOWLOADTIP19") : Text("IDC_TXT_DOWLOADTIP9"));
+                // A new case holds the recording alone: the user is told
+                // how its measurement, and so its review, comes.
+                if (result.imported)
+                    ShowHint(Text("IDC_TXT_DOWLOADTIP19") + "\n" + Text("IDC_TXT_DOWLOADTIP22"));
+                else
+                    ShowHint(result.failed ? Text("IDC_TXT_DOWLOADTIP19") : Text("IDC_TXT_DOWLOADTIP9"));
                 StartListing();
             });
         },

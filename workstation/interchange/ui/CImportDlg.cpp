@@ -1,6 +1,7 @@
 #include "workstation/interchange/ui/CImportDlg.h"
 
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/ui/Choosers.h"
 #include "workstation/interchange/ArchivePreview.h"
 
 #include <wx/listctrl.h>
@@ -83,8 +84,9 @@ void CArchivePreviewPanel::OnUpdateUi(wxUpdateUIEvent& event)
 }
 
 CImportDlg::CImportDlg(wxWindow* parent)
-    : wxFileDialog(parent, wxEmptyString, wxEmptyString, wxEmptyString, "Chart Files (*.ctb)|*.ctb",
-                   wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST)
+    : wxFileDialog(parent, wxString::FromUTF8(g_language.GetString("IDS_TXT_RESTOREFILES")), wxEmptyString,
+                   wxEmptyString, "Chart Files (*.ctb)|*.ctb", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST)
 {
     SetExtraControlCreator(CreatePreview);
+    PrepareChooser(*this);
 }

@@ -1,5 +1,6 @@
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
 
+#include "workstation/core/ui/Choosers.h"
 #include "workstation/core/ui/DrawingUtils.h"
 #include "workstation/report/ui/PrinterPick.h"
 
@@ -126,6 +127,7 @@ CQuickPrintDlg::CQuickPrintDlg(wxWindow* parent, Context context)
     };
     m_chooseFolder = [this](const std::string& start) {
         wxDirDialog chooser(this, U(Text("IDS_TXT_QP_SAVETO", "Save files in:")), U(start), wxDD_DEFAULT_STYLE);
+        PrepareChooser(chooser, start);
         return chooser.ShowModal() == wxID_OK ? chooser.GetPath().utf8_string() : std::string();
     };
     UpdateFolderRow();

@@ -3,6 +3,7 @@
 #include "workstation/controls/ui/CColorPicker.h"
 #include "workstation/core/AppStartup.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/ui/Choosers.h"
 #include "workstation/core/ui/DrawingUtils.h"
 
 #include <wx/button.h>
@@ -168,10 +169,16 @@ void CSettingsPagePanel::Build()
             }
             wxStaticText* note = bound.note;
             const bool folder = item.kind == Kind::Folder;
-            browse->Bind(wxEVT_BUTTON, [this, text, folder, note](wxCommandEvent&) {
+            // The chooser is titled as its field is labelled.
+            wxString title = label;
+            title.Trim();
+            for (const char* colon : {":", "\xEF\xBC\x9A"}) // ASCII and full-width
+                title.EndsWith(wxString::FromUTF8(colon), &title);
+            browse->Bind(wxEVT_BUTTON, [this, text, folder, note, title](wxCommandEvent&) {
                 // A cancelled choice keeps what the field held.
                 if (folder) {
-                    wxDirDialog dialog(this, wxEmptyString, text->GetValue());
+                    wxDirDialog dialog(this, title, text->GetValue());
+                    PrepareChooser(dialog, text->GetValue().utf8_string());
                     if (dialog.ShowModal() == wxID_OK) {
                         text->ChangeValue(wxString::FromUTF8(FolderFieldText(dialog.GetPath().utf8_string())));
                         if (note && note->IsShown()) {
@@ -180,9 +187,10 @@ void CSettingsPagePanel::Build()
                         }
                     }
                 } else {
-                    wxFileDialog dialog(this, wxEmptyString, wxEmptyString, text->GetValue(),
+                    wxFileDialog dialog(this, title, wxEmptyString, text->GetValue(),
                                         wxString::FromUTF8(Tr("EXEFILTER", "Executable files")) + "|*",
                                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                    PrepareChooser(dialog);
                     if (dialog.ShowModal() == wxID_OK)
                         text->ChangeValue(dialog.GetPath());
                 }

@@ -2,6 +2,7 @@
 
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ui/Choosers.h"
 #include "workstation/settings/CConclusionFile.h"
 #include "workstation/settings/FtpProbe.h"
 #include "workstation/settings/ui/CDlgAbnormalParamSet.h"
@@ -77,8 +78,9 @@ wxImage ImageOfBytes(const std::string& bytes)
 
 std::string ChooseFile(wxWindow* parent)
 {
-    wxFileDialog dialog(parent, wxEmptyString, wxEmptyString, wxEmptyString, kPictureFilter,
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(parent, wxString::FromUTF8(StringKey("IDS_TXT_SIGNPICTURE", "Signature picture")),
+                        wxEmptyString, wxEmptyString, kPictureFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    PrepareChooser(dialog);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
 }
 

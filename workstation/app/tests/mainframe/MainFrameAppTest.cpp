@@ -17,6 +17,7 @@
 #include "workstation/app/CCaseListBox.h"
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CStartDoc.h"
+#include "workstation/app/ShellArt.h"
 #include "workstation/app/StartCommands.h"
 #include "workstation/app/tests/support/ManagedRect.h"
 #include "workstation/app/tests/support/OwnScreen.h"
@@ -24,13 +25,16 @@
 #include "workstation/app/tests/support/ToolkitComplaints.h"
 #include "workstation/app/tests/support/WindowFit.h"
 #include "workstation/casestore/ui/CCaseTabDlg.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/core/ui/CLeadHlpDlg.h"
 #include "workstation/review/ui/CCHANSFrame.h"
 
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/mdi.h>
 #include <wx/menu.h>
+#include <wx/toolbar.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -96,7 +100,10 @@ wxWindow* AcquisitionButton(CQuillon2App& app, const char* label)
 {
     if (app.m_acquisitionOpen == 0)
         return nullptr;
-    return wxWindow::FindWindowByLabel(label, app.GetMainFrame());
+    // The label in the interface's language.
+    const std::string key = std::string("IDS_ACQ_") + wxString(label).Upper().utf8_string();
+    const std::string text = g_language.GetString(key);
+    return wxWindow::FindWindowByLabel(wxString::FromUTF8(text.empty() ? label : text), app.GetMainFrame());
 }
 
 void Click(wxWindow* button)
@@ -279,6 +286,196 @@ void RunExpressTaskStates()
     running.Run(steps);
 }
 
+// The dialogs that open while it watches: each is counted by its class and
+// answered at once, so a command that should not run never waits.
+class AnyDialogWatch : public wxModalDialogHook {
+public:
+    AnyDialogWatch() { Register(); }
+    ~AnyDialogWatch() override { Unregister(); }
+    bool watching = false;
+    std::vector<std::string> opened;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (!watching)
+            return wxID_NONE;
+        opened.push_back(wxString(dialog->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
+                         dialog->GetTitle().utf8_string() + "\"");
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// Shown windows of the program other than the main frame and its pages.
+int ShownTopLevels(CQuillon2App& app)
+{
+    int shown = 0;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window->IsShown() && window != app.GetMainFrame() && dynamic_cast<wxMDIChildFrame*>(window) == nullptr)
+            ++shown;
+    return shown;
+}
+
+// A recording of both lead systems, the Frank part after the Wilson part:
+// the start page came back between the parts and stayed beside the
+// Frank recording as a tab, and its Express Task bar opened Database
+// Management with its Delete, Modify and Resume while the menu greyed it.
+// During the second part no road runs a command its rule greys: the menu,
+// the commands sent to the frame as a menu or a key sends them, the start
+// page's task items and module buttons (on a start page made to show, as
+// it did), Reanalyse and the modules sent straight to the application.
+void RunCommandsDuringTheSecondPart(const std::string& language)
+{
+    RunningProgram running(language);
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    AnyDialogWatch watch;
+    const auto sendToFrame = [&app](int id) {
+        wxCommandEvent command(wxEVT_MENU, id);
+        command.SetEventObject(app.GetMainFrame());
+        app.GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+    };
+    const auto expectNothingOpened = [&app, &watch](const std::string& road) {
+        EXPECT_EQ(watch.opened, std::vector<std::string> {}) << road << " opened a dialog during the recording";
+        watch.opened.clear();
+        EXPECT_EQ(ShownTopLevels(app), 0) << road << " opened a window during the recording";
+        size_t documents = 0;
+        for (wxDocument* doc : app.GetDocManager()->GetDocumentsVector())
+            documents += dynamic_cast<CStartDoc*>(doc) == nullptr ? 1 : 0;
+        EXPECT_EQ(documents, 0u) << road << ": a module opened beside the recording";
+        EXPECT_EQ(app.m_acquisitionOpen, 1) << road;
+        EXPECT_NE(app.GetMainFrame(), nullptr) << road;
+    };
+    const auto passPicture = [](const std::string& what) {
+        return Until("the lead-placement picture " + what, [] {
+            auto* dialog = OpenModal<CLeadHlpDlg>();
+            if (dialog != nullptr)
+                dialog->EndModal(wxID_OK);
+            return dialog != nullptr;
+        });
+    };
+    const auto recordPart = [&app](const std::string& what) {
+        return Steps {
+            Until("the acquisition window of " + what + " ready to start",
+                  [&app] {
+                      wxWindow* start = AcquisitionButton(app, "Start");
+                      return start != nullptr && start->IsEnabled() && app.m_busy == 1;
+                  }),
+            Do([&app] { Click(AcquisitionButton(app, "Start")); }),
+            Until("the recording of " + what + " running",
+                  [&app] {
+                      wxWindow* stop = AcquisitionButton(app, "Stop");
+                      return stop != nullptr && stop->IsEnabled();
+                  }),
+        };
+    };
+    const auto endPart = [&app](const std::string& what) {
+        return Steps {
+            Do([&app] { Click(AcquisitionButton(app, "Stop")); }),
+            Until("Exit of the acquisition window of " + what,
+                  [&app] {
+                      wxWindow* exit = AcquisitionButton(app, "Exit");
+                      return exit != nullptr && exit->IsEnabled();
+                  }),
+            Do([&app] { Click(AcquisitionButton(app, "Exit")); }),
+        };
+    };
+    Steps steps = {
+        Do([&app] {
+            app.CallAfter([&app] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemNewPatient); });
+        }),
+        Until("the new-case dialog",
+              [] {
+                  auto* dialog = OpenModal<CCaseTabDlg>();
+                  if (dialog == nullptr)
+                      return false;
+                  dialog->m_pInfoPage->m_name->SetValue("Two Parts");
+                  dialog->m_pInfoPage->m_type->SetSelection(1);
+                  dialog->m_pInfoPage->m_frankBox->SetValue(true);
+                  dialog->m_pInfoPage->UpdateLeadControls();
+                  wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                  dialog->GetEventHandler()->ProcessEvent(ok);
+                  return true;
+              }),
+        passPicture("of the Wilson leads"),
+    };
+    const auto add = [&steps](Steps more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    add(recordPart("the Wilson leads"));
+    add(endPart("the Wilson leads"));
+    add({passPicture("of the Frank leads")});
+    add(recordPart("the Frank leads"));
+    add({
+        // The start page's own close is posted: give it its turn.
+        Do([] {}),
+        Do([&app, &watch, language] {
+            EXPECT_EQ(app.m_startFrame, nullptr) << "the start page stays beside the recording";
+            // Each page of the main frame shows as a tab.
+            int pages = 0;
+            for (wxWindow* child : app.GetMainFrame()->GetClientWindow()->GetChildren())
+                pages += dynamic_cast<wxMDIChildFrame*>(child) != nullptr ? 1 : 0;
+            EXPECT_EQ(pages, 1) << "the recording has tabs beside it";
+            const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+            fs::create_directories(folder);
+            GrabScreenRect(wxRect(0, 0, kOwnScreenWidth, kOwnScreenHeight))
+                .SaveFile(wxString::FromUTF8(folder + "/mainframe-second-part-" + language + ".png"),
+                          wxBITMAP_TYPE_PNG);
+            ExpectMenuIn(app, kRecording);
+            EXPECT_EQ(OfferedModules(app), std::set<int> {});
+            EXPECT_EQ(Offered(app, ID_REANALYSE), 0);
+            watch.watching = true;
+        }),
+        // The menu's commands as the menu or a key sends them.
+        Do([&] {
+            for (const ExpectedItem& item : kExpressTask) {
+                sendToFrame(item.id);
+                expectNothingOpened(std::string("the menu's ") + item.name);
+            }
+            for (int number = kFirstModuleNumber; number <= kLastModuleNumber; ++number) {
+                sendToFrame(ModuleCommand(number));
+                expectNothingOpened("the menu's module " + std::to_string(number));
+            }
+            sendToFrame(ID_REANALYSE);
+            expectNothingOpened("the menu's Reanalyse");
+        }),
+        // The start page as it stood beside the recording: its task items
+        // and module buttons.
+        Do([&app] {
+            app.ReopenStartPage();
+            ASSERT_NE(app.m_startFrame, nullptr);
+        }),
+        Do([&] {
+            ASSERT_NE(app.m_startFrame, nullptr);
+            for (int item = 0; item < kOutlookItemCount; ++item) {
+                if (item == CStartSplit::kItemHelp)
+                    continue;
+                app.m_startFrame->GetOutlookBar()->ClickItem(item);
+                expectNothingOpened("the start page's task item " + std::to_string(item));
+            }
+            wxToolBar* tools = app.m_startFrame->GetToolBar();
+            for (int number = kFirstModuleNumber; number <= kLastModuleNumber; ++number) {
+                wxCommandEvent command(wxEVT_TOOL, ModuleCommand(number));
+                command.SetEventObject(tools);
+                tools->GetEventHandler()->ProcessEvent(command);
+                expectNothingOpened("the start page's module button " + std::to_string(number));
+            }
+            app.m_startFrame->Close(true);
+        }),
+        Until("the start page made to show gone", [&app] { return app.m_startFrame == nullptr; }),
+        Do([&app, &watch] {
+            watch.watching = false;
+            ExpectMenuIn(app, kRecording);
+        }),
+    });
+    add(endPart("the Frank leads"));
+    add({
+        Until("the start page after the recording",
+              [&app] { return app.m_acquisitionOpen == 0 && app.m_startFrame != nullptr && app.m_busy == 0; }),
+        Do([&app] { ExpectMenuIn(app, kStartPage); }),
+    });
+    running.Run(steps);
+}
+
 // The frame as the window manager shows it, its decorations included.
 struct FrameOnScreen {
     ManagedRect managed;
@@ -426,6 +623,18 @@ void RunSignalWithTheCaseListOpen()
 TEST(ExpressTaskMenu, EachItemFollowsItsRuleOnTheStartPageDuringARecordingTheReviewAndAModule)
 {
     EXPECT_ON_OWN_SCREEN(RunExpressTaskStates());
+}
+
+// The start page came back as a tab beside the second part of a recording,
+// and its task items opened what the menu greyed.
+TEST(ExpressTaskMenu, NoRoadRunsAGreyedCommandDuringTheSecondPartInEnglish)
+{
+    EXPECT_ON_OWN_SCREEN(RunCommandsDuringTheSecondPart("English"));
+}
+
+TEST(ExpressTaskMenu, NoRoadRunsAGreyedCommandDuringTheSecondPartInChinese)
+{
+    EXPECT_ON_OWN_SCREEN(RunCommandsDuringTheSecondPart("Chinese"));
 }
 
 // Restored, the frame took 1026x770 of the 1024x768 screen.

@@ -1,7 +1,7 @@
 #pragma once
 
 // A test body run in a process of its own on a virtual 1024x768 screen
-// under a window manager, as a new user's desk has it.
+// under a window manager, as a new user's desk has it (or without one).
 
 #include "workstation/app/tests/support/VirtualScreen.h"
 
@@ -21,7 +21,7 @@ constexpr int kOwnScreenHeight = 768;
 // The toolkit keeps state from one start of the program to the next that a
 // second start in the same process trips over (a header control's drawing
 // crashed), so every start of the program gets a process of its own.
-[[noreturn]] inline void RunOnOwnScreen(const std::function<void()>& body)
+[[noreturn]] inline void RunOnOwnScreen(const std::function<void()>& body, bool windowManager = true)
 {
     ::testing::TestPartResultArray results;
     {
@@ -29,7 +29,8 @@ constexpr int kOwnScreenHeight = 768;
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
         VirtualScreen screen(kOwnScreenWidth, kOwnScreenHeight);
         EXPECT_TRUE(screen.IsUp()) << "Xvfb did not start";
-        EXPECT_TRUE(screen.StartWindowManager()) << "openbox did not start (scripts/setup installs it)";
+        if (windowManager)
+            EXPECT_TRUE(screen.StartWindowManager()) << "openbox did not start (scripts/setup installs it)";
         if (results.size() == 0)
             body();
     }

@@ -144,7 +144,7 @@ TEST(ControlsGallery, EveryControlInOneDialog)
     });
     auto* browse = new wxButton(dialog, wxID_ANY, "Folder...");
     browse->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
-        CDirectoryPicker chooser;
+        CDirectoryPicker chooser("Backup folder");
         chooser.Browse();
     });
     buttonsRow->Add(editTerms, 0, wxRIGHT, 6);

@@ -434,6 +434,7 @@ TEST(ResizableDialog, MinimumSizeKeysAndAnchors)
 TEST(DirectoryPicker, CancelKeepsThePathAndOnlyFoldersAnswer)
 {
     struct Scripted : CDirectoryPicker {
+        Scripted() : CDirectoryPicker("Backup folder") {}
         bool ok = false;
         std::string answer;
         bool RunDialog(wxWindow*, const std::string&, std::string& chosen) override

@@ -3,6 +3,7 @@
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgExport.h"
 #include "platform/ProgramFolder.h"
+#include "workstation/interchange/AutoImportWorker.h"
 #include "workstation/interchange/CaseImport.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
 #include "workstation/interchange/ui/CDlgDownloadCase.h"
@@ -10,6 +11,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dirdlg.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -146,8 +148,12 @@ TEST_F(ImporterDialog, ImportsWhileRunningAndStops)
             return true;
         },
         [&] {
+            // The imported cases are measured by Reanalyse before their
+            // review opens: the dialog says so.
             return fs::exists(source + "/done/0000002_Case2.aECG") && !dialog->IsListing() &&
-                   dialog->HintText() == "Import pass done; looking again in 10 seconds.";
+                   dialog->HintText() == "Import pass done; looking again in 10 seconds.\nAn imported case holds its "
+                                         "recording only: choose it on the start page and Reanalyse it; 12-Lead ECG "
+                                         "then opens its review.";
         },
         [&] { return true; },
         [&] {
@@ -482,17 +488,18 @@ TEST_F(ImporterDialog, NamesEveryFileSetAsideAndWhy)
             return std::string();
         };
         EXPECT_NE(line("Case1.aECG").find("0000001"), std::string::npos) << line("Case1.aECG");
-        // The user's words in the interface's language, the detail after.
-        EXPECT_NE(line("damaged.aECG")
-                      .find(g_language.GetString("IDS_TXT_IMPORTWHY5") +
-                            " (the document ends early: the tag <code> begun on line 4 is not finished)"),
-                  std::string::npos)
+        // The user's words in the interface's language; in English the
+        // detail after them, its own summary left out.
+        EXPECT_NE(line("damaged.aECG").find(g_language.GetString("IDS_TXT_IMPORTWHY5")), std::string::npos)
             << line("damaged.aECG");
         if (language == "English") {
             EXPECT_EQ(line("Case1.aECG"), "Set aside: Case1.aECG, already imported as case 0000001");
             EXPECT_EQ(line("damaged.aECG"), "Set aside: damaged.aECG, cannot be imported: the file is incomplete: it "
-                                            "ends early (the document ends early: the tag <code> begun on line 4 is "
-                                            "not finished)");
+                                            "ends early: the tag <code> begun on line 4 is not finished");
+        } else {
+            EXPECT_EQ(line("damaged.aECG"), FillImportText(g_language.GetString("IDC_TXT_DOWLOADTIP21"),
+                                                           {{"file", "damaged.aECG"},
+                                                            {"reason", g_language.GetString("IDS_TXT_IMPORTWHY5")}}));
         }
     }
     EXPECT_TRUE(fs::exists(source + "/damaged.aECG")) << "a file not listed stays where it is";
@@ -562,8 +569,8 @@ TEST_F(ImporterDialog, NamesEverySetAsideFileHoweverMany)
                 for (int i = 1; i <= 6; ++i) {
                     const std::string line = box->GetLineText(i - 1).utf8_string();
                     EXPECT_EQ(line, "Set aside: foreign" + std::to_string(i) +
-                                        ".aECG, cannot be imported: the file is not an HL7 aECG document (no aECG "
-                                        "document: its root element is <Other>, not <AnnotatedECG>)");
+                                        ".aECG, cannot be imported: the file is not an HL7 aECG document: its "
+                                        "root element is <Other>, not <AnnotatedECG>");
                 }
                 EXPECT_TRUE(dialog->GetClientRect().Contains(box->GetRect())) << "inside the dialog";
             }
@@ -665,13 +672,25 @@ TEST_F(ImporterDialog, EachReasonSaysWhatTheFileIsInTheInterfacesLanguage)
             EXPECT_NE(line.find(words), std::string::npos) << line;
             EXPECT_EQ(line.find("XML_"), std::string::npos) << line;
             EXPECT_EQ(line.find("::"), std::string::npos) << line;
+            // The words once; in Chinese nothing but them.
+            EXPECT_EQ(line.find(words, line.find(words) + 1), std::string::npos) << line;
+            if (language == "Chinese") {
+                // The line from the file's name on.
+                const std::string whole =
+                    FillImportText(g_language.GetString("IDC_TXT_DOWLOADTIP21"), {{"file", file}, {"reason", words}});
+                EXPECT_EQ(line, whole.substr(whole.find(file)));
+            }
         }
-        if (language == "English")
-            EXPECT_NE(
-                text.find("Set aside: report.aECG, cannot be imported: the file is a PDF document, not an HL7 aECG "
-                          "document (the file is a PDF document, not XML: it begins with \"%PDF-1.4\")"),
-                std::string::npos)
+        if (language == "English") {
+            EXPECT_NE(text.find("Set aside: report.aECG, cannot be imported: the file is a PDF document, not an HL7 "
+                                "aECG document: it begins with \"%PDF-1.4\""),
+                      std::string::npos)
                 << text;
+            EXPECT_NE(text.find("Set aside: binary.aECG, cannot be imported: the file holds binary data, not text: "
+                                "byte 1 is a zero byte"),
+                      std::string::npos)
+                << text;
+        }
     }
 }
 
@@ -771,3 +790,44 @@ TEST_F(ImporterDialog, EscEndsItAfterRefreshAndAfterStartWithoutAFolder)
 }
 
 } // namespace
+
+// The folder chooser of the Browse button opened with an empty title. It
+// says what it chooses, in English and in Chinese.
+TEST_F(ImporterDialog, TheFolderChooserSaysWhatItChooses)
+{
+    struct ChooserWatch : wxModalDialogHook {
+        std::vector<std::string> messages;
+        ChooserWatch() { Register(); }
+        ~ChooserWatch() override { Unregister(); }
+        int Enter(wxDialog* dialog) override
+        {
+            if (auto* chooser = dynamic_cast<wxDirDialog*>(dialog)) {
+                messages.push_back(chooser->GetMessage().utf8_string());
+                return wxID_CANCEL;
+            }
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override {}
+    };
+    struct EnglishAgain {
+        ~EnglishAgain() { g_language.Load("English"); }
+    } englishAgain;
+    for (const std::string language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        ChooserWatch watch;
+        Run({[&] {
+            wxWindow* browse = dialog->FindWindow(CDlgDownloadCase::kIdBrowse);
+            EXPECT_NE(browse, nullptr);
+            if (browse != nullptr) {
+                wxCommandEvent press(wxEVT_BUTTON, browse->GetId());
+                press.SetEventObject(browse);
+                browse->GetEventHandler()->ProcessEvent(press);
+            }
+            return true;
+        }});
+        ASSERT_EQ(watch.messages.size(), 1u);
+        EXPECT_EQ(watch.messages[0], g_language.GetString("IDS_TXT_IMPORTSOURCEFOLDER"));
+        EXPECT_FALSE(watch.messages[0].empty());
+    }
+}
