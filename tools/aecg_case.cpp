@@ -145,6 +145,11 @@ int Import(const std::string& file, const std::string& programDir)
     std::fflush(stdout);
     if (!note.empty())
         std::fprintf(stderr, "aecg_case: case %s: %s\n", caseId.c_str(), note.c_str());
+    // As the Import dialog says: the review opens once the case is measured.
+    std::fprintf(stderr,
+                 "aecg_case: case %s holds its recording only: Reanalyse it (or run reanalyse_case on its "
+                 "folder) before 12-Lead ECG opens its review\n",
+                 caseId.c_str());
     return 0;
 }
 

@@ -271,7 +271,8 @@ TEST_F(AcquisitionPartTest, RecordingOfAKilledProgramIsSetAsideAtTheNextStart)
     EXPECT_EQ(Rows(code), 0);
     std::string next, why;
     ASSERT_TRUE(NextCaseId(db, dir + "/Archive/", "", next, why)) << why;
-    EXPECT_EQ(next, "0000001");
+    // The set-aside recording keeps its number: a new case does not take it.
+    EXPECT_EQ(next, "0000002");
 }
 
 // Wilson then Frank: the first part is saved as a case and the second is

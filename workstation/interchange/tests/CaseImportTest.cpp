@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What aecg_case import says after the case number: the imported case is
+// measured before its review opens.
+const std::string kMeasureHint = "aecg_case: case 0000001 holds its recording only: Reanalyse it (or run "
+                                 "reanalyse_case on its folder) before 12-Lead ECG opens its review\n";
+
 // A stamped aECG file of `channels` Wilson leads made by our own export.
 void MakeStampedAecg(const std::string& path, const std::string& caseId, int channels = 12, bool stamp = true)
 {
@@ -331,7 +336,7 @@ TEST_F(DriverTest, ImportThenExportGivesTheSameCase)
     int status = 0;
     std::string out = Run("import '" + source + "/a.aECG' '" + programDir + "'", &status);
     ASSERT_EQ(status, 0) << out;
-    EXPECT_EQ(out, "0000001\n");
+    EXPECT_EQ(out, "0000001\n" + kMeasureHint);
     EXPECT_TRUE(fs::exists(source + "/a.aECG")) << "the driver leaves the source alone";
 
     const std::string again = temp.Path() + "/again.xml";
@@ -503,7 +508,7 @@ TEST_F(DriverTest, StampingAgainReplacesTheCode)
     EXPECT_EQ(codes, 1u);
     out = Run("import '" + file + "' '" + programDir + "'", &status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_EQ(out, "0000001\n");
+    EXPECT_EQ(out, "0000001\n" + kMeasureHint);
 }
 
 // A real 10-s recording (LUDB 1) with a thirteenth lead, V3R, given first:
@@ -540,7 +545,8 @@ TEST_F(DriverTest, ARecordingWithLeadsPastTheCasesLayoutComesInAsItsTwelveLeads)
     out = Run("import '" + file + "' '" + programDir + "'", &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(out, "0000001\naecg_case: case 0000001: lead MDC_ECG_LEAD_V3R left out: the case holds the 12 leads "
-                   "I to V6\n");
+                   "I to V6\n" +
+                       kMeasureHint);
     ExpectSameSamples(ReadRaw(programDir + "Archive/0000001/ecg.kdx"), ReadRaw(recording), 12);
     EXPECT_EQ(Row("0000001").SampleFasion, "10");
 

@@ -244,9 +244,11 @@ inline std::vector<int16_t> BringInWhole(const std::string& caseFolder, const st
     EXPECT_EQ(status, 0) << out;
     out = RunAecgCase("import '" + file + "' '" + programDir + "'", &status);
     EXPECT_EQ(status, 0) << out;
-    if (status != 0 || out.size() < 2)
+    // The case number is the first line; notes follow it.
+    const std::string caseId = out.substr(0, out.find('\n'));
+    if (status != 0 || caseId.empty() || caseId.size() == out.size())
         return {};
-    return ReadRaw(programDir + "Archive/" + out.substr(0, out.size() - 1) + "/ecg.kdx");
+    return ReadRaw(programDir + "Archive/" + caseId + "/ecg.kdx");
 }
 #endif
 
