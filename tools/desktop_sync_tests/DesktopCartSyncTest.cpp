@@ -2,18 +2,25 @@
 // beside the workstation on one machine: the workstation's own port search
 // and case download reach the cart through the serial device the desktop
 // cart bridges to its sync port, and get the cart's cases. A cart whose
-// screen is not its main menu is found, and said to be busy.
+// screen is not its main menu is found, and said to be busy. A program
+// update sent on the same link shows the cart's update screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 
 #include "cart/analysis/tests/support/SyntheticCartEcg.h"
 #include "cart/archive/PatientDatabase.h"
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
 #include "cart/desktop/tests/ChildProgram.h"
+#include "cart/sync/ProgramPackage.h"
+#include "cartproto/SevenBit.h"
+#include "cartproto/SyncCommands.h"
 #include "platform/AdoDatabase.h"
 #include "platform/SerialPort.h"
 #include "platform/tests/TempFolder.h"
@@ -177,6 +184,112 @@ TEST_F(DesktopCartSyncTest, WorkstationFindsAndDownloadsTheDesktopCartsCases)
 
     Sign("go-off");
     EXPECT_EQ(cart.Wait(60s), 0);
+}
+
+// The cart says where the workstation reaches it. Results: the port; empty
+// when it never said.
+std::string WorkstationPort(ChildProgram& cart)
+{
+    std::string line;
+    const auto end = ChildProgram::Clock::now() + 60s;
+    const std::string said = "tavroa: workstation serial port ";
+    while (cart.NextLine(line, end))
+        if (line.rfind(said, 0) == 0)
+            return line.substr(said.size());
+    return "";
+}
+
+// The next byte from the cart; -1 when none came within the limit.
+int NextByte(cartproto::IByteStream& stream, std::chrono::seconds limit = 10s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        uint8_t byte = 0;
+        const int got = stream.Read(&byte, 1);
+        if (got < 0)
+            return -1;
+        if (got == 1)
+            return byte;
+    }
+    return -1;
+}
+
+bool Send(cartproto::IByteStream& stream, const std::vector<uint8_t>& bytes)
+{
+    return stream.Write(bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+}
+
+// A program update (command 0xA0) on the sync link opens the update screen
+// over the main menu, which follows the transfer and the install and
+// closes after it. What went wrong: the sync service ran the update with
+// no screen at all, as nothing in the program opened it.
+TEST_F(DesktopCartSyncTest, ProgramUpdateOnTheLinkShowsTheUpdateScreenUntilItEnds)
+{
+    // The new program, as a package of the kind the cart installs.
+    const std::string tree = temp.Path() + "/tree";
+    fs::create_directories(tree + "/tavroa");
+    std::ofstream(tree + "/tavroa/tavroa") << std::string(3000, 'n');
+    const std::string packagePath = temp.Path() + "/package.tgz";
+    ASSERT_TRUE(cartsync::BuildProgramPackage(tree, packagePath));
+    std::string package;
+    {
+        std::ifstream in(packagePath, std::ios::binary);
+        package.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(package.empty());
+
+    const std::string screen = std::string(TEST_ARTIFACTS_DIR) + "/cart-update-screen-from-the-link.png";
+    fs::create_directories(TEST_ARTIFACTS_DIR);
+    fs::remove(screen);
+    const std::string script = temp.Path() + "/script.txt";
+    std::ofstream(script) << "wait Gather\n"
+                             "key E\n"
+                             "wait TVX-EKG\n"
+                             "echo main\n"
+                             "wait Update Dialog\n"
+                             "echo update\n"
+                             "sleep 500\n"
+                             "snapshot "
+                          << screen
+                          << "\n"
+                             "wait TVX-EKG\n"
+                             "echo update-closed\n"
+                             "key F10\n"
+                             "wait Close\n"
+                             "key F10\n";
+    ChildProgram cart({TAVROA_PROGRAM, "--device-root", root, "--script", script});
+    ASSERT_TRUE(cart.Started());
+    const std::string port = WorkstationPort(cart);
+    ASSERT_EQ(port, root + "/workstation-sync");
+    ASSERT_TRUE(cart.WaitForLine("main", 60s));
+
+    std::unique_ptr<CSerialPort> serial = OpenComPort(port, 115200);
+    ASSERT_TRUE(serial);
+    SerialPortStream stream(*serial);
+    namespace sc = cartproto::sync;
+    ASSERT_TRUE(Send(stream, {sc::kLinkCheck}));
+    ASSERT_EQ(NextByte(stream), sc::kLinkCheck);
+
+    // Size in four 7-bit groups, then the version 1.07.
+    const auto size = static_cast<uint32_t>(package.size());
+    ASSERT_TRUE(Send(stream, {sc::kProgramUpdate, static_cast<uint8_t>((size >> 21) & 0x7F),
+                              static_cast<uint8_t>((size >> 14) & 0x7F), static_cast<uint8_t>((size >> 7) & 0x7F),
+                              static_cast<uint8_t>(size & 0x7F), 1, 7}));
+    ASSERT_EQ(NextByte(stream), sc::kProgramUpdate);
+    for (size_t at = 0, block = 0; at < package.size(); at += 140, ++block) {
+        const size_t n = std::min<size_t>(140, package.size() - at);
+        const std::vector<uint8_t> packed =
+            cartproto::PackSevenBit(reinterpret_cast<const uint8_t*>(package.data()) + at, n);
+        ASSERT_TRUE(Send(stream, packed));
+        ASSERT_EQ(NextByte(stream), sc::kAck) << "block " << block;
+    }
+
+    EXPECT_TRUE(cart.WaitForLine("update", 60s)) << "no update screen";
+    EXPECT_TRUE(cart.WaitForLine("update-closed", 60s)) << "the update screen did not close";
+    EXPECT_EQ(cart.Wait(60s), 0);
+    // The program the screen reported is in place.
+    std::ifstream installed(root + "/opt/tavroa/tavroa", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(installed), {}), std::string(3000, 'n'));
 }
 
 } // namespace

@@ -431,13 +431,23 @@ TEST_F(DesktopRunTest, ChineseMainScreen)
 }
 
 // The About screen's hidden sequence typed on the desktop keyboard, as a
-// person types it, while the simulated recorder reports its state. What went
-// wrong: the recorder's state reports come as key-ups too and reset the
-// sequence at every report, so it never completed.
-TEST_F(DesktopRunTest, AboutHiddenSequenceTypedOnTheDesktopKeysAsksForThePassword)
+// person types it, while the simulated recorder reports its state, then the
+// factory password on the on-screen keyboard: the manufacturer menu with its
+// Upgrade buttons. What went wrong: the recorder's state reports come as
+// key-ups too and reset the sequence at every report, so it never completed.
+TEST_F(DesktopRunTest, AboutHiddenSequenceTypedOnTheDesktopKeysOpensTheManufacturerMenu)
 {
-    const std::string screen = Artifact("cart-about-sequence-password.png");
-    std::filesystem::remove(screen);
+    const std::string password = Artifact("cart-about-sequence-password.png");
+    const std::string menu = Artifact("cart-about-sequence-manufacturer-menu.png");
+    std::filesystem::remove(password);
+    std::filesystem::remove(menu);
+    // The keyboard's digit keys stand in one row from x 143, 73 pixels
+    // apart: "1" first, "0" last.
+    std::string digits;
+    for (const char digit : std::string("407315")) {
+        const int column = digit == '0' ? 9 : digit - '1';
+        digits += "tap " + std::to_string(143 + 35 + column * 73) + " 330\n";
+    }
     const int code = RunCart("wait Gather\n"
                              "key E\n"
                              "wait TVX-EKG\n"
@@ -447,14 +457,39 @@ TEST_F(DesktopRunTest, AboutHiddenSequenceTypedOnTheDesktopKeysAsksForThePasswor
                              "key M\nkey M\nkey P\n"
                              "wait Input Password\n"
                              "snapshot " +
-                             screen +
+                             password +
                              "\n"
-                             "tap 506 407\n"
+                             // The field opens the keyboard; its OK, then the dialog's.
+                             "tap 506 299\n"
+                             "wait Input Dialog\n" +
+                             digits +
+                             "tap 798 566\n"
+                             "wait Input Password\n"
+                             "tap 674 299\n"
+                             "wait Manufacturter Set\n"
+                             "sleep 300\n"
+                             "snapshot " +
+                             menu +
+                             "\n"
+                             "tap 858 458\n"
                              "wait About Dialog\n"
                              "key F10\n"
                              "wait Close\n"
                              "key F10\n");
-    EXPECT_EQ(code, 0) << "the sequence did not lead to the password";
+    EXPECT_EQ(code, 0) << "the sequence and the password did not lead to the manufacturer menu";
+    const Picture shown = Load(menu);
+    ASSERT_EQ(shown.width, 1024) << "no picture of the manufacturer menu";
+    // The Upgrade buttons (program, OEM texts, acquisition board): their
+    // faces stand on the black pane, their dark captions on the faces.
+    const struct {
+        const char* name;
+        int x, y; // the button's top left on the screen
+    } upgrades[] = {{"Upgrade Tvxekg", 564, 213}, {"Upgrade OEM", 762, 213}, {"Upgrade 1298", 762, 323}};
+    for (const auto& button : upgrades) {
+        EXPECT_EQ(shown.Count(button.x + 4, button.y + 4, button.x + 188, button.y + 10, 0x000000), 0) << button.name;
+        EXPECT_GT(shown.Count(button.x + 10, button.y + 12, button.x + 182, button.y + 38, 0x000000), 30)
+            << button.name;
+    }
 }
 
 // Leaving a screen of the main menu brings the highlight back to New, the

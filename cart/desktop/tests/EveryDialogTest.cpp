@@ -4,6 +4,8 @@
 //   the dialog back. What went wrong: the sync settings (System Setup, RORO
 //   Set) and the Wi-Fi dialogs behind them did nothing with the key, as
 //   their procedures never passed it on to the keys common to all dialogs.
+//   Each drop-down list and picker on each is opened, and the power key,
+//   the screen saver and switch-off act over it too.
 // - every choice of every selector on each shows whole in the closed
 //   selector, in English and in Chinese. What went wrong: the recording
 //   screen's and the review's Gain selectors cut "10/5 mm/mV" and
@@ -14,12 +16,15 @@
 #include "cart/desktop/tests/InProcessCart.h"
 
 #include "cart/archive/PatientDatabase.h"
+#include "cart/base/InputCodes.h"
 #include "cart/gui/Gui.h"
 #include "cart/gui/tests/ScreenChecks.h"
+#include "cart/shell/DateTimeDialog.h"
 #include "cart/shell/StartUp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -398,8 +403,171 @@ public:
     CEcgBoardSimulator ecg;
 };
 
-// The power key is the same in every language: the walks run in English.
-class PowerKeyOverEveryDialogTest : public EveryDialogTest {};
+// The date dialog's fields are spin boxes that open a picker of their own
+// when tapped.
+bool OpensPicker(HWND dialog, HWND control)
+{
+    const int id = GetDlgCtrlID(control);
+    return GetWindowTextString(dialog) == "Date Dialog" &&
+           (id == IDC_DATE_MONTH || id == IDC_DATE_YEAR || id == IDC_DATE_HOUR || id == IDC_DATE_MINUTE ||
+            id == IDC_DATE_SECOND);
+}
+
+// The shown controls of a dialog a tap opens a drop-down list or a picker
+// from.
+std::vector<HWND> ListOpeners(HWND dialog)
+{
+    std::vector<HWND> openers;
+    for (HWND control : ChildControls(dialog)) {
+        if (!IsWindowVisible(control) || !IsWindowEnabled(control))
+            continue;
+        const bool spin = screenchecks::ControlClass(control) == "combobox" &&
+                          (GetWindowStyle(control) & CBS_TYPEMASK) == CBS_SPINLIST;
+        if ((screenchecks::SelectorChoices(control).Valid() && !spin) || OpensPicker(dialog, control))
+            openers.push_back(control);
+    }
+    return openers;
+}
+
+std::string Hex(int id)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%#x", id);
+    return text;
+}
+
+// The power key, switch-off and the screen saver act over an open list or
+// picker as over a dialog. What went wrong: the lists and pickers took
+// every key-up for themselves, so the power key was lost while one was
+// open, and so were the idle screen saver and switch-off.
+class PowerKeyOverEveryDialogTest : public EveryDialogTest {
+public:
+    // Taps the control and waits for its list or picker to be up and drawn.
+    // Results: the pop-up; HWND_NULL, with a failure, when none came.
+    HWND OpenFrom(HWND dialog, HWND control, const std::string& what)
+    {
+        const RECT r = screenchecks::ScreenRectOf(control);
+        // Left of a spin box's arrows.
+        touch->Tap(r.left + std::min(20, RECTW(r) / 4), (r.top + r.bottom) / 2);
+        HWND popup = HWND_NULL;
+        if (!WaitUntil(
+                [&] {
+                    popup = GetActiveWindow();
+                    return popup != HWND_NULL && popup != dialog;
+                },
+                std::chrono::seconds(10)) ||
+            !screenchecks::WaitDrawn(popup)) {
+            ADD_FAILURE() << "no list or picker from " << what;
+            return HWND_NULL;
+        }
+        EXPECT_EQ(GetWindowTextString(popup), "") << what << " opened a dialog, not a list";
+        return popup;
+    }
+
+    // Opens a dialog over the pop-up (the power menu, the screen saver),
+    // paints over it and closes it: the pop-up comes back as it was and
+    // what the dialog covered is drawn again.
+    void DialogOverPopup(HWND popup, const char* caption, const std::function<void()>& open,
+                         const std::function<void()>& close, const std::string& what, const std::string& shot)
+    {
+        RECT box {0, 0, 0, 0};
+        GetWindowRect(popup, &box);
+        const std::vector<gal_pixel> before = screenchecks::GrabScreen(box);
+        open();
+        HWND over = HWND_NULL;
+        if (!WaitUntil(
+                [&] {
+                    over = GetActiveWindow();
+                    return GetWindowTextString(over) == caption;
+                },
+                std::chrono::seconds(5)) ||
+            !screenchecks::WaitDrawn(over)) {
+            ADD_FAILURE() << "no \"" << caption << "\" over " << what;
+            return;
+        }
+        RECT covered {0, 0, 0, 0};
+        GetWindowRect(over, &covered);
+        screenchecks::PaintSentinel(covered);
+        close();
+        if (!WaitUntil([&] { return GetActiveWindow() == popup; })) {
+            ADD_FAILURE() << "\"" << caption << "\" did not bring back " << what;
+            return;
+        }
+        std::string left;
+        EXPECT_TRUE(WaitUntil([&] {
+            left = screenchecks::SentinelLeft(covered);
+            return left.empty();
+        })) << "not drawn again after \""
+            << caption << "\" over " << what << ": " << left;
+        EXPECT_EQ(screenchecks::PixelsChanged(before, screenchecks::GrabScreen(box)), 0)
+            << what << " is not whole after \"" << caption << "\"";
+        if (!shot.empty()) {
+            const std::string folder = TEST_ARTIFACTS_DIR;
+            std::filesystem::create_directories(folder);
+            EXPECT_TRUE(SaveScreenPng((folder + "/" + shot).c_str())) << shot;
+        }
+    }
+
+    // As the input engine asks for it when the cart stood idle; the board
+    // must get the switch-off command.
+    void SwitchOffOver(HWND popup, const std::string& what)
+    {
+        board.Receive(CKeyBoardSimulator::kPower, 4096, 20);
+        sink.SendKeyUpToDesktop(kScanD, 0);
+        std::vector<uint8_t> sent;
+        const auto switchOff = [&] {
+            for (size_t i = 0; i + 1 < sent.size(); ++i)
+                if (sent[i] == 0x82 && sent[i + 1] == 0x00)
+                    return true;
+            return false;
+        };
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!switchOff() && std::chrono::steady_clock::now() < end) {
+            const std::vector<uint8_t> more = board.Receive(CKeyBoardSimulator::kPower, 64, 100);
+            sent.insert(sent.end(), more.begin(), more.end());
+        }
+        EXPECT_TRUE(switchOff()) << "no switch-off over " << what;
+        EXPECT_EQ(GetActiveWindow(), popup) << what << " went away at the switch-off";
+    }
+
+    // Over each list and picker of the dialog in turn.
+    void CommonKeysOverLists(HWND dialog, const std::string& where)
+    {
+        // Keys lost over one list are lost over the others alike: the walk
+        // goes on without them once it failed.
+        if (HasFailure())
+            return;
+        int n = 0;
+        for (HWND control : ListOpeners(dialog)) {
+            const std::string what = "the list of " + Hex(GetDlgCtrlID(control)) + " on " + where;
+            const HWND popup = OpenFrom(dialog, control, what);
+            if (popup == HWND_NULL)
+                continue;
+            ++lists;
+            char shot[96];
+            std::snprintf(shot, sizeof shot, "cart-list-after-power-menu-%s-%02d.png", GetParam().name, ++shots);
+            DialogOverPopup(
+                popup, "Close", [&] { board.PowerKey(); }, [&] { touch->Tap(kPowerMenuCancel.x, kPowerMenuCancel.y); },
+                what, shot);
+            // The screen saver over one list or picker of each dialog.
+            if (n++ == 0)
+                DialogOverPopup(
+                    popup, "ScreenSaver", [&] { sink.SendKeyUpToDesktop(kScanV, 0); }, [&] { Press(5); }, what, "");
+            SwitchOffOver(popup, what);
+            // Esc leaves it on the choice it had.
+            sink.SendKeyUpToDesktop(SCANCODE_ESCAPE, 0);
+            if (!WaitUntil([&] { return GetActiveWindow() == dialog; })) {
+                ADD_FAILURE() << what << " did not close";
+                return;
+            }
+            if (HasFailure())
+                return;
+        }
+    }
+
+    int lists = 0;
+    int shots = 0;
+};
 
 TEST_P(PowerKeyOverEveryDialogTest, PowerKeyOpensThePowerMenuOverIt)
 {
@@ -414,8 +582,10 @@ TEST_P(PowerKeyOverEveryDialogTest, PowerKeyOpensThePowerMenuOverIt)
         touch->Tap(kPowerMenuCancel.x, kPowerMenuCancel.y);
         EXPECT_TRUE(WaitUntil([&] { return GetActiveWindow() == dialog; }))
             << "the power menu's Cancel did not bring back " << where;
+        CommonKeysOverLists(dialog, where);
     });
     EXPECT_GT(dialogs, 1);
+    EXPECT_GT(lists, 0);
 }
 
 class SelectorsOnEveryDialogTest : public EveryDialogTest {};
