@@ -562,8 +562,8 @@ CCollectFView::CCollectFView(wxWindow* parent, const AcquisitionWindowContext& c
     m_view->OnSampleNotify(7, 0, m_layout);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
-    m_help =
-        new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
+    m_help = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 70),
+                            wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL);
     m_channel = new wxChoice(this, wxID_ANY);
     m_style = new wxChoice(this, wxID_ANY);
     m_speed = new wxChoice(this, wxID_ANY);
@@ -571,7 +571,8 @@ CCollectFView::CCollectFView(wxWindow* parent, const AcquisitionWindowContext& c
     m_baseFilter = new wxCheckBox(this, wxID_ANY, WText("IDS_ACQ_BASEFILTER", "Base Filter"));
     m_pfFilter = new wxCheckBox(this, wxID_ANY, WText("IDS_ACQ_PFFILTER", "PF Filter"));
     m_emgFilter = new wxCheckBox(this, wxID_ANY, WText("IDS_ACQ_EMGFILTER", "EMG Filter"));
-    m_strips = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+    // Made at a size its scroll bars have room in; the layout sizes it.
+    m_strips = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 110),
                               wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
     m_recordStrip = new wxButton(this, wxID_ANY, WText("IDS_TXT_264", "Record ECG Strip"));
     m_currentPrint = new wxButton(this, wxID_ANY, WText("IDS_TXT_CURPRINT", "Current Print"));
@@ -579,7 +580,8 @@ CCollectFView::CCollectFView(wxWindow* parent, const AcquisitionWindowContext& c
     m_stop = new wxButton(this, wxID_ANY, WText("IDS_ACQ_STOP", "Stop"));
     m_exit = new wxButton(this, wxID_ANY, WText("IDS_ACQ_EXIT", "Exit"));
     // The column holds every control at the main window's smallest size:
-    // two lines of help (it scrolls when longer), the heart-rate channel
+    // two lines of help (every help text takes two; a scroll bar has no
+    // room beside them), the heart-rate channel
     // beside its heading, the filters as many to a row as fit, the strip
     // list in what is left, down to its heading and two strips.
     const auto heading = [&](const char* key, const char* fallback) {
