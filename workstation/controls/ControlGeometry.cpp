@@ -1,5 +1,7 @@
 #include "workstation/controls/ControlGeometry.h"
 
+#include <algorithm>
+
 ControlAnchor MakeControlAnchor(int clientWidth, int clientHeight, const PixelRect& rect, AnchorPoint topLeft,
                                 AnchorPoint bottomRight)
 {
@@ -45,4 +47,30 @@ int ColumnAtX(const std::vector<int>& columnWidths, int rowLeft, int x)
         left += columnWidths[column];
     }
     return -1;
+}
+
+std::vector<int> FitColumnWidths(const std::vector<int>& wanted, const std::vector<int>& least, int width)
+{
+    std::vector<int> widths(wanted.size());
+    int total = 0;
+    for (size_t c = 0; c < wanted.size(); ++c) {
+        widths[c] = std::max(wanted[c], c < least.size() ? least[c] : 0);
+        total += widths[c];
+    }
+    while (total > width) {
+        size_t widest = widths.size();
+        int spare = 0;
+        for (size_t c = 0; c < widths.size(); ++c) {
+            const int room = widths[c] - (c < least.size() ? least[c] : 0);
+            if (room > spare) {
+                spare = room;
+                widest = c;
+            }
+        }
+        if (widest == widths.size())
+            break;
+        --widths[widest];
+        --total;
+    }
+    return widths;
 }

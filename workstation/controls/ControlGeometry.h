@@ -59,3 +59,13 @@ std::optional<std::array<PixelPoint, 3>> SortArrowTriangle(const PixelRect& text
 // Results: the column whose span [left, left + width] holds x, counting the
 // columns' widths from rowLeft; -1 when none does.
 int ColumnAtX(const std::vector<int>& columnWidths, int rowLeft, int x);
+
+// What a list's cell takes beside its text; a narrower cell cuts its text
+// short with an ellipsis.
+constexpr int kListCellMargins_px = 10;
+
+// Results: the columns' widths for a table `width` pixels wide, each as
+// `wanted` and at least `least`: what the least widths raise the row by is
+// taken back from the columns with the most to spare. The row stays wider
+// than `width` only where the least widths alone are.
+std::vector<int> FitColumnWidths(const std::vector<int>& wanted, const std::vector<int>& least, int width);

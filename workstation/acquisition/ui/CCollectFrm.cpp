@@ -28,6 +28,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+#include <wx/wrapsizer.h>
 
 #include <algorithm>
 #include <cstring>
@@ -561,8 +562,8 @@ CCollectFView::CCollectFView(wxWindow* parent, const AcquisitionWindowContext& c
     m_view->OnSampleNotify(7, 0, m_layout);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
-    m_help =
-        new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 70), wxTE_MULTILINE | wxTE_READONLY);
+    m_help = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 70),
+                            wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL);
     m_channel = new wxChoice(this, wxID_ANY);
     m_style = new wxChoice(this, wxID_ANY);
     m_speed = new wxChoice(this, wxID_ANY);
@@ -570,6 +571,7 @@ CCollectFView::CCollectFView(wxWindow* parent, const AcquisitionWindowContext& c
     m_baseFilter = new wxCheckBox(this, wxID_ANY, WText("IDS_ACQ_BASEFILTER", "Base Filter"));
     m_pfFilter = new wxCheckBox(this, wxID_ANY, WText("IDS_ACQ_PFFILTER", "PF Filter"));
     m_emgFilter = new wxCheckBox(this, wxID_ANY, WText("IDS_ACQ_EMGFILTER", "EMG Filter"));
+    // Made at a size its scroll bars have room in; the layout sizes it.
     m_strips = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 110),
                               wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
     m_recordStrip = new wxButton(this, wxID_ANY, WText("IDS_TXT_264", "Record ECG Strip"));
@@ -577,35 +579,45 @@ CCollectFView::CCollectFView(wxWindow* parent, const AcquisitionWindowContext& c
     m_start = new wxButton(this, wxID_ANY, WText("IDS_ACQ_START", "Start"));
     m_stop = new wxButton(this, wxID_ANY, WText("IDS_ACQ_STOP", "Stop"));
     m_exit = new wxButton(this, wxID_ANY, WText("IDS_ACQ_EXIT", "Exit"));
-    const auto group = [&](const char* key, const char* fallback) {
+    // The column holds every control at the main window's smallest size:
+    // two lines of help (every help text takes two; a scroll bar has no
+    // room beside them), the heart-rate channel
+    // beside its heading, the filters as many to a row as fit, the strip
+    // list in what is left, down to its heading and two strips.
+    const auto heading = [&](const char* key, const char* fallback) {
         auto* label = new wxStaticText(this, wxID_ANY, WText(key, fallback));
         label->SetFont(label->GetFont().Bold());
-        column->Add(label, 0, wxTOP, 6);
+        return label;
     };
-    group("IDS_ACQ_HELP", "Help Information");
+    column->Add(heading("IDS_ACQ_HELP", "Help Information"), 0, wxTOP, 2);
+    m_help->SetMinSize(m_help->GetSizeFromTextSize(-1, 2 * m_help->GetCharHeight()));
     column->Add(m_help, 0, wxEXPAND);
-    group("IDS_ACQ_HRCHANNEL", "Heart Rate Channel");
-    column->Add(m_channel, 0, wxEXPAND);
-    group("IDS_ACQ_VIEW", "View Preferences");
+    auto* channel = new wxBoxSizer(wxHORIZONTAL);
+    channel->Add(heading("IDS_ACQ_HRCHANNEL", "Heart Rate Channel"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    channel->Add(m_channel, 1);
+    column->Add(channel, 0, wxEXPAND | wxTOP, 2);
+    column->Add(heading("IDS_ACQ_VIEW", "View Preferences"), 0, wxTOP, 2);
+    auto* view = new wxFlexGridSizer(2, 2, 4);
+    view->AddGrowableCol(1);
     const auto row = [&](const char* key, const char* fallback, wxWindow* control) {
-        auto* line = new wxBoxSizer(wxHORIZONTAL);
-        line->Add(new wxStaticText(this, wxID_ANY, WText(key, fallback), wxDefaultPosition, wxSize(50, -1)), 0,
-                  wxALIGN_CENTER_VERTICAL);
-        line->Add(control, 1);
-        column->Add(line, 0, wxEXPAND | wxTOP, 2);
+        view->Add(new wxStaticText(this, wxID_ANY, WText(key, fallback)), 0, wxALIGN_CENTER_VERTICAL);
+        view->Add(control, 1, wxEXPAND);
     };
     row("IDS_ACQ_STYLE", "Style:", m_style);
     row("IDS_ACQ_SPEED", "Speed:", m_speed);
     row("IDS_ACQ_GAIN", "Gain:", m_gain);
-    group("IDS_ACQ_FILTERS", "Filter Settings");
-    auto* filters = new wxBoxSizer(wxHORIZONTAL);
-    filters->Add(m_baseFilter);
-    filters->Add(m_pfFilter, 0, wxLEFT, 6);
-    column->Add(filters);
-    column->Add(m_emgFilter);
-    column->Add(m_strips, 1, wxEXPAND | wxTOP, 6);
-    column->Add(m_recordStrip, 0, wxEXPAND | wxTOP, 4);
-    column->Add(m_currentPrint, 0, wxEXPAND | wxTOP, 2);
+    column->Add(view, 0, wxEXPAND | wxTOP, 2);
+    column->Add(heading("IDS_ACQ_FILTERS", "Filter Settings"), 0, wxTOP, 2);
+    auto* filters = new wxWrapSizer(wxHORIZONTAL);
+    filters->Add(m_baseFilter, 0, wxRIGHT, 2);
+    filters->Add(m_pfFilter, 0, wxRIGHT, 2);
+    filters->Add(m_emgFilter);
+    column->Add(filters, 0, wxEXPAND);
+    column->Add(m_strips, 1, wxEXPAND | wxTOP, 2);
+    auto* strip = new wxBoxSizer(wxHORIZONTAL);
+    strip->Add(m_recordStrip, 1);
+    strip->Add(m_currentPrint, 1, wxLEFT, 3);
+    column->Add(strip, 0, wxEXPAND | wxTOP, 4);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(m_start, 1);
     buttons->Add(m_stop, 1, wxLEFT, 3);
@@ -659,6 +671,8 @@ CCollectFView::CCollectFView(wxWindow* parent, const AcquisitionWindowContext& c
     m_strips->InsertColumn(0, WText("IDS_TXT_261", "Strip"), wxLIST_FORMAT_CENTRE, 60);
     m_strips->InsertColumn(1, WText("IDS_TXT_262", "Elapsed"), wxLIST_FORMAT_CENTRE, 60);
     m_strips->InsertColumn(2, WText("IDS_TXT_263", "Time"), wxLIST_FORMAT_CENTRE, 70);
+    // Its heading and two strips.
+    m_strips->SetMinSize(wxSize(-1, 4 * m_strips->GetCharHeight() + 24));
     m_strips->Disable();
     m_start->Disable();
     m_stop->Disable();

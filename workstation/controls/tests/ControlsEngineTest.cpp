@@ -160,6 +160,26 @@ TEST(ControlGeometry, SortArrowAndColumns)
     EXPECT_EQ(ColumnAtX({50, 60, 70}, 0, 181), -1);
 }
 
+// A table's columns in a narrow list: no column below its least width, the
+// row no wider than the list where the least widths allow.
+TEST(ControlGeometry, FitColumnWidthsKeepsEachColumnWholeInsideTheWidth)
+{
+    struct Case {
+        std::vector<int> wanted, least;
+        int width;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {{50, 30, 30}, {40, 20, 20}, 200, {50, 30, 30}},              // fits as wanted
+        {{100, 20, 20, 20}, {60, 30, 30, 30}, 160, {70, 30, 30, 30}}, // raised, taken from the first
+        {{80, 80, 10}, {50, 50, 40}, 150, {55, 55, 40}},              // taken evenly from the widest spare
+        {{10, 10}, {100, 100}, 150, {100, 100}},                      // the least widths alone are wider
+        {{}, {}, 100, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitColumnWidths(c.wanted, c.least, c.width), c.expected) << c.width;
+}
+
 TEST(WaitJobs, PortSearchTriesAndKeepsTheFoundPort)
 {
     TempFolder folder;

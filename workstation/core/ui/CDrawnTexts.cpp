@@ -21,8 +21,11 @@ bool CDrawnTexts::IsClear(const wxRect& rect, const wxRect& bounds) const
 {
     if (!bounds.Contains(rect))
         return false;
+    // Texts that touch side by side read as one ("aVR" and its scale's "2"
+    // read "aVR2"); lines of text stand one under the other.
+    const wxRect apart = wxRect(rect).Inflate(kDrawnTextGap_px, 0);
     for (const DrawnText& kept : m_texts)
-        if (kept.rect.Intersects(rect))
+        if (kept.rect.Intersects(apart))
             return false;
     return true;
 }

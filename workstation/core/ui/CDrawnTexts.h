@@ -11,6 +11,9 @@
 
 class wxDC;
 
+// The least room between two texts drawn side by side.
+constexpr int kDrawnTextGap_px = 4;
+
 struct DrawnText {
     wxString text;
     wxRect rect; // client coordinates

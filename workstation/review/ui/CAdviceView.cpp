@@ -22,7 +22,10 @@ CAdviceView::CAdviceView(wxWindow* parent, CReviewModel& model, const std::strin
     m_bLockAdvice = CIniFile(programDir + "Settings.ini").GetInt("INTERFACE_SET", "LockAdvice", 1);
     auto* textBox = new wxStaticBoxSizer(wxVERTICAL, this, ReviewText("IDS_TXT_SUGGESTION"));
     m_text = new wxTextCtrl(textBox->GetStaticBox(), 312, wxString::FromUTF8(model.m_conclusion), wxDefaultPosition,
-                            wxSize(-1, 160), wxTE_MULTILINE);
+                            wxDefaultSize, wxTE_MULTILINE);
+    // In a low window the text and the measurements share what is left,
+    // down to three lines of text and three rows; both scroll.
+    m_text->SetMinSize(m_text->GetSizeFromTextSize(-1, 3 * m_text->GetCharHeight()));
     LimitTextLength(m_text, kMaxTextChars);
     textBox->Add(m_text, 1, wxEXPAND | wxALL, 2);
     auto* termBox = new wxStaticBoxSizer(wxVERTICAL, this, ReviewText("IDS_TXT_DICTIONARY"));
@@ -37,7 +40,8 @@ CAdviceView::CAdviceView(wxWindow* parent, CReviewModel& model, const std::strin
     termRow->Add(dictionary, 1, wxALL, 2);
     termBox->Add(m_terms, 0, wxEXPAND | wxALL, 2);
     termBox->Add(termRow, 0, wxEXPAND);
-    m_list = new ClistCtrlEx(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 280));
+    m_list = new ClistCtrlEx(this, wxID_ANY);
+    m_list->SetMinSize(wxSize(-1, 5 * m_list->GetCharHeight() + 30));
     m_list->InsertColumn(0, ReviewText("IDS_TXT_012"), wxLIST_FORMAT_LEFT, 150);
     m_list->InsertColumn(1, ReviewText("IDS_TXT_013"), wxLIST_FORMAT_LEFT, 110);
     for (int row = 0; row < CReviewModel::kAdviceRows; ++row) {
@@ -55,9 +59,9 @@ CAdviceView::CAdviceView(wxWindow* parent, CReviewModel& model, const std::strin
     m_lock = new wxToggleButton(this, 2272, ReviewText("IDS_TXT_LOCKADVICE"));
     m_lock->SetValue(m_bLockAdvice != 0);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(textBox, 1, wxEXPAND | wxALL, 2);
+    sizer->Add(textBox, 2, wxEXPAND | wxALL, 2);
     sizer->Add(termBox, 0, wxEXPAND | wxALL, 2);
-    sizer->Add(m_list, 0, wxEXPAND | wxALL, 2);
+    sizer->Add(m_list, 3, wxEXPAND | wxALL, 2);
     sizer->Add(m_lock, 0, wxALIGN_RIGHT | wxALL, 2);
     SetSizer(sizer);
 

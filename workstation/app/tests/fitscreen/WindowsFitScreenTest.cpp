@@ -300,6 +300,8 @@ public:
             }
             return false;
         }));
+        if (m_whole)
+            AddMaximiseAndRestore(window, what);
         m_steps.push_back(Do([window, what] {
             wxWindow* found = window.find();
             ASSERT_NE(found, nullptr) << what;
@@ -316,6 +318,39 @@ public:
     Steps& StepsToRun() { return m_steps; }
 
 private:
+    // The main window maximised and restored with the window open: restored,
+    // it takes the size it had, and the window shows whole again.
+    void AddMaximiseAndRestore(const WindowCase& window, const std::string& what)
+    {
+        auto before = std::make_shared<wxSize>();
+        m_steps.push_back(Do([before] {
+            wxFrame* frame = wxGetApp().GetMainFrame();
+            *before = frame->GetSize();
+            frame->Maximize(true);
+        }));
+        m_steps.push_back(Until(what + ": the main window maximised", [] {
+            wxFrame* frame = wxGetApp().GetMainFrame();
+            return frame->IsMaximized() && frame->GetSize().x > kWidth / 2 + frame->GetMinSize().x / 2;
+        }));
+        m_steps.push_back(Do([] { wxGetApp().GetMainFrame()->Maximize(false); }));
+        PacedSteps::Wait restored = Until(what + ": the main window restored", [before] {
+            wxFrame* frame = wxGetApp().GetMainFrame();
+            return !frame->IsMaximized() && frame->GetSize() == *before;
+        });
+        restored.limitMs = 15000;
+        m_steps.push_back(restored);
+        m_steps.push_back(Do([] {})); // the window lays itself out and draws
+        m_steps.push_back(Do([this, window, what, before] {
+            wxFrame* frame = wxGetApp().GetMainFrame();
+            EXPECT_EQ(frame->GetSize(), *before) << what << ": the main window restored to another size";
+            EXPECT_TRUE(frame->GetSize().x >= frame->GetMinSize().x && frame->GetSize().y >= frame->GetMinSize().y)
+                << what << ": the restored main window is " << frame->GetSize().x << "x" << frame->GetSize().y;
+            wxWindow* top = window.checked ? window.checked() : window.find();
+            ASSERT_NE(top, nullptr) << what << " did not stay open";
+            Check(top, what + " maximised and restored", window.name + "-restored");
+        }));
+    }
+
     // Checks the window where the window manager shows it and saves its
     // picture.
     void Check(wxWindow* top, const std::string& what, const std::string& name) const
@@ -594,6 +629,90 @@ void RunEveryWindow(const std::string& language)
     running.Run(trial.StepsToRun());
 }
 
+// Clicks a button as the user does.
+void Click(wxWindow* button)
+{
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+// A button of the recording window by its text's key; null when no
+// recording window is open.
+wxWindow* RecordingButton(CQuillon2App& app, const char* key)
+{
+    if (app.m_acquisitionOpen == 0)
+        return nullptr;
+    return wxWindow::FindWindowByLabel(wxString::FromUTF8(g_language.GetString(key)), app.GetMainFrame());
+}
+
+// The recording window, opened by New Patient on the start page (the
+// patient's dialog and the lead-placement picture answered as the user
+// does) and seen during the recording: Start pressed. Closed by Stop and
+// Exit.
+WindowCase RecordingWindow(CQuillon2App& app)
+{
+    struct Road {
+        bool started = false;
+        bool stopped = false;
+        bool exited = false;
+    };
+    auto road = std::make_shared<Road>();
+    WindowCase window;
+    window.name = "recording";
+    window.open = [&app, road] {
+        *road = Road();
+        app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemNewPatient);
+    };
+    window.find = [&app, road]() -> wxWindow* {
+        if (auto* patient = Modal<CCaseTabDlg>()()) {
+            auto* dialog = static_cast<CCaseTabDlg*>(patient);
+            dialog->m_pInfoPage->m_name->SetValue("Smallest Trial");
+            dialog->m_pInfoPage->m_type->SetSelection(1);
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            dialog->GetEventHandler()->ProcessEvent(ok);
+            return nullptr;
+        }
+        if (auto* placement = Modal<CLeadHlpDlg>()()) {
+            static_cast<wxDialog*>(placement)->EndModal(wxID_OK);
+            return nullptr;
+        }
+        if (app.m_acquisitionOpen == 0) {
+            // Closed once the start page is back.
+            const bool back = road->stopped && app.m_startFrame != nullptr && app.m_busy == 0;
+            return road->stopped && !back ? app.GetMainFrame() : nullptr;
+        }
+        wxWindow* stop = RecordingButton(app, "IDS_ACQ_STOP");
+        if (stop == nullptr)
+            return nullptr;
+        if (road->stopped) {
+            // Exit once the stop has come through.
+            wxWindow* exit = RecordingButton(app, "IDS_ACQ_EXIT");
+            if (exit != nullptr && exit->IsEnabled() && !road->exited) {
+                road->exited = true;
+                Click(exit);
+            }
+            return app.GetMainFrame();
+        }
+        if (!road->started) {
+            wxWindow* start = RecordingButton(app, "IDS_ACQ_START");
+            if (start != nullptr && start->IsEnabled() && app.m_startFrame == nullptr) {
+                road->started = true;
+                Click(start);
+            }
+            return nullptr;
+        }
+        return stop->IsEnabled() ? app.GetMainFrame() : nullptr;
+    };
+    window.close = [&app, road](wxWindow*) {
+        road->stopped = true;
+        Click(RecordingButton(app, "IDS_ACQ_STOP"));
+    };
+    window.checked = [&app]() -> wxWindow* { return app.GetMainFrame(); };
+    return window;
+}
+
 // Every module of the Analysis menu on the case with the main window at its
 // smallest size: the size fits the screen's work area with the window
 // manager's frame, and each module shows every control and label whole,
@@ -625,6 +744,9 @@ void RunModulesAtSmallestSize(const std::string& language)
         if (wxDocument* doc = OpenDocument(app))
             app.GetDocManager()->CloseDocument(doc);
     };
+    trial.Add(RecordingWindow(app));
+    trial.Add(
+        {"review", [&app] { OpenModuleOfTrialCase(app, kFirstModuleNumber); }, document, closeDocument, mainFrame});
     const std::pair<int, const char*> modules[] = {
         {40181, "fcg"},   {40182, "hfecg"}, {40183, "qt"},    {40184, "hrv"}, {40185, "st-level"}, {40186, "hrt"},
         {40187, "pmecg"}, {40188, "twa"},   {40189, "saecg"}, {40190, "vcg"}, {40191, "tvcg"},

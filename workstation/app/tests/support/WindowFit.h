@@ -6,6 +6,7 @@
 // label has the room its text needs. The window tests of the whole program
 // use these checks on each window they open.
 
+#include "workstation/controls/ControlGeometry.h"
 #include "workstation/core/ui/CDrawnTexts.h"
 
 #include <wx/anybutton.h>
@@ -15,6 +16,7 @@
 #include <wx/combobox.h>
 #include <wx/control.h>
 #include <wx/display.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/scrolwin.h>
@@ -147,12 +149,24 @@ inline wxRect ShownRect(wxWindow* window)
     return window->GetScreenRect();
 }
 
+// The width a report list shows its rows in: the generic list's window of
+// rows (below its header), less its scroll bar.
+inline int ListRowsWidth(wxListCtrl* list)
+{
+    wxWindow* rows = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (rows == nullptr || child->GetSize().y > rows->GetSize().y)
+            rows = child;
+    return rows != nullptr ? rows->GetClientSize().x : list->GetClientSize().x;
+}
+
 // Beyond ExpectWindowFits: every part shown inside `top` shows whole. No
 // control is shown at no size or below the least size it was given, no
 // control lies over a sibling (a static box over the controls it frames
 // aside), every label is as high as its text, every one-line text field
 // as wide as the text it holds, every choice as wide as its entries, every
-// notebook as wide as its tabs, and every text a window drew itself
+// notebook as wide as its tabs, every column of a table beside the others
+// inside its rows' width, and every text a window drew itself
 // (CDrawnTexts) lies inside that window, clear of its other texts.
 // Results: how many parts were checked.
 inline int ExpectPartsWhole(wxWindow* top, const std::string& what)
@@ -210,6 +224,32 @@ inline int ExpectPartsWhole(wxWindow* top, const std::string& what)
                     << what << ": " << Describe(child) << " is " << area.width << " wide, its entries need "
                     << choice->GetBestSize().x;
             }
+            if (auto* list = dynamic_cast<wxListCtrl*>(child); list != nullptr && list->InReportView()) {
+                // Every column whole beside the others in the rows' area:
+                // a table the user must scroll sideways hides its last
+                // columns (a sum, a plane).
+                const int rows = ListRowsWidth(list);
+                int right = 0;
+                for (int column = 0; column < list->GetColumnCount(); ++column) {
+                    const int width = list->GetColumnWidth(column);
+                    right += width;
+                    wxListItem item;
+                    item.SetMask(wxLIST_MASK_TEXT);
+                    list->GetColumn(column, item);
+                    EXPECT_GE(width, list->GetTextExtent(item.GetText()).x)
+                        << what << ": column \"" << item.GetText().utf8_string() << "\" of " << Describe(child)
+                        << " is " << width << " wide";
+                    // Cells cut short end in an ellipsis.
+                    int cells = 0;
+                    for (long row = 0; row < list->GetItemCount(); ++row)
+                        cells = std::max(cells, list->GetTextExtent(list->GetItemText(row, column)).x);
+                    EXPECT_GE(width, cells == 0 ? 0 : cells + kListCellMargins_px)
+                        << what << ": column \"" << item.GetText().utf8_string() << "\" of " << Describe(child)
+                        << " is " << width << " wide, its widest cell needs " << cells;
+                    EXPECT_LE(right, rows) << what << ": column \"" << item.GetText().utf8_string() << "\" of "
+                                           << Describe(child) << " ends at " << right << ", its rows show " << rows;
+                }
+            }
             if (const auto* drawn = dynamic_cast<const CDrawnTexts*>(child)) {
                 // What a scrolled window draws beyond its edge the user
                 // scrolls to.
@@ -221,8 +261,11 @@ inline int ExpectPartsWhole(wxWindow* top, const std::string& what)
                     EXPECT_TRUE(scrolls || client.Contains(texts[t].rect))
                         << what << ": \"" << texts[t].text.utf8_string() << "\" drawn at " << RectText(texts[t].rect)
                         << " in " << Describe(child) << ", which shows " << RectText(client);
+                    // Texts that touch side by side read as one.
                     for (size_t u = t + 1; u < texts.size(); ++u)
-                        EXPECT_FALSE(texts[t].rect.Intersects(texts[u].rect))
+                        EXPECT_FALSE(wxRect(texts[t].rect)
+                                         .Inflate(kDrawnTextGap_px / 2, 0)
+                                         .Intersects(wxRect(texts[u].rect).Inflate(kDrawnTextGap_px / 2, 0)))
                             << what << ": \"" << texts[t].text.utf8_string() << "\" drawn at "
                             << RectText(texts[t].rect) << " over \"" << texts[u].text.utf8_string() << "\" at "
                             << RectText(texts[u].rect) << " in " << Describe(child);

@@ -45,7 +45,8 @@ constexpr int kConclusionLeastHeight_px = 72;
 
 CModuleFormView::CModuleFormView(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount,
                                  const ModuleFormOptions& options)
-    : wxPanel(parent, wxID_ANY), m_host(host), m_module(module), m_leadCount(leadCount)
+    : wxPanel(parent, wxID_ANY), m_host(host), m_module(module), m_leadCount(leadCount),
+      m_columnShare_percent(kCommandColumnShare_percent)
 {
     m_content = new wxPanel(this, wxID_ANY);
     m_column = new wxPanel(this, wxID_ANY);
@@ -93,9 +94,16 @@ void CModuleFormView::AddAboveCommands(wxWindow* window, int flags)
     Layout();
 }
 
+void CModuleFormView::SetCommandColumnShare(int percent)
+{
+    m_columnShare_percent = percent;
+    m_column->SetMinSize(wxSize(ColumnWidth(GetSize().x), -1));
+    Layout();
+}
+
 int CModuleFormView::ColumnWidth(int formWidth) const
 {
-    return std::max(m_columnNeeds_px, std::min(kCommandColumnWidth_px, formWidth * kCommandColumnShare_percent / 100));
+    return std::max(m_columnNeeds_px, std::min(kCommandColumnWidth_px, formWidth * m_columnShare_percent / 100));
 }
 
 wxString CModuleFormView::Text(const char* key, const char* english) const

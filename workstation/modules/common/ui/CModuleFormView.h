@@ -127,6 +127,10 @@ public:
     std::function<int(const wxString& text, long style)> onAsk;
 
 protected:
+    // A module whose panes need more of a narrow form takes it from the
+    // command column: the column's share of the form, in percent.
+    void SetCommandColumnShare(int percent);
+
     // The pages (and template inputs) of what the view shows: the module
     // sets job.drawPage and job.pageCount, and where it has them
     // job.ownTemplate.fillBox, job.hrvValues, job.samplePath.
@@ -164,6 +168,7 @@ private:
     wxPanel* m_content = nullptr;
     wxPanel* m_column = nullptr;
     int m_columnNeeds_px = 0;   // what the column's buttons need
+    int m_columnShare_percent;  // of a narrow form
     size_t m_aboveCommands = 0; // windows the module put above them
     wxTextCtrl* m_conclusion = nullptr;
     CGlossaryCombo* m_terms = nullptr;

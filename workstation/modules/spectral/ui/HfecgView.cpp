@@ -1,5 +1,6 @@
 #include "workstation/modules/spectral/ui/HfecgView.h"
 
+#include "workstation/controls/ControlGeometry.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/LeadNames.h"
@@ -124,9 +125,11 @@ void CHFEcgForm::CreateContent(wxPanel* content)
     top->Add(m_strip, 1, wxEXPAND | wxRIGHT, 4);
     top->Add(info, 0, wxEXPAND);
 
-    auto* groups = new wxStaticBoxSizer(groupBox, wxHORIZONTAL);
-    groups->Add(m_prevGroup, 1, wxALL, 2);
-    groups->Add(m_nextGroup, 1, wxALL, 2);
+    // The group buttons one over the other leave the marks table the width
+    // of its columns.
+    auto* groups = new wxStaticBoxSizer(groupBox, wxVERTICAL);
+    groups->Add(m_prevGroup, 0, wxEXPAND | wxALL, 2);
+    groups->Add(m_nextGroup, 0, wxEXPAND | wxALL, 2);
     auto* gain = new wxStaticBoxSizer(gainBox, wxVERTICAL);
     gain->Add(m_gain, 0, wxEXPAND | wxALL, 2);
     auto* controls = new wxBoxSizer(wxVERTICAL);
@@ -162,19 +165,38 @@ void CHFEcgForm::CreateContent(wxPanel* content)
     m_prevGroup->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrevGroup(); });
     m_nextGroup->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNextGroup(); });
     m_stats->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        // The kind column as wide as its longest name.
-        int kindWidth = 0;
-        for (long k = 0; k < m_stats->GetItemCount(); ++k)
-            kindWidth = std::max(kindWidth, m_stats->GetTextExtent(m_stats->GetItemText(k)).x + 12);
-        std::vector<int> widths = HfeStatColumnWidths(m_stats->GetClientSize().x, m_nLeads, kindWidth);
-        // A lead column never narrower than its name: with 15 or 18 leads the
-        // table scrolls sideways instead.
-        for (size_t c = 1; c + 1 < widths.size() && c - 1 < static_cast<size_t>(kLeadNameCount); ++c)
-            widths[c] = std::max(widths[c], m_stats->GetTextExtent(g_leadNames[c - 1]).x + 10);
-        for (size_t c = 0; c < widths.size() && c < static_cast<size_t>(m_stats->GetColumnCount()); ++c)
-            m_stats->SetColumnWidth(static_cast<long>(c), widths[c]);
+        FitStatColumns();
         event.Skip();
     });
+}
+
+void CHFEcgForm::FitStatColumns()
+{
+    // Every column as wide as its title and its counts: the kind column as
+    // its longest name; with 15 or 18 leads the table scrolls sideways
+    // when even that is too wide.
+    const int columns = m_stats->GetColumnCount();
+    const auto textWidth = [this](const wxString& text) {
+        return m_stats->GetTextExtent(text).x + kListCellMargins_px;
+    };
+    int kindWidth = 0;
+    for (long k = 0; k < m_stats->GetItemCount(); ++k)
+        kindWidth = std::max(kindWidth, textWidth(m_stats->GetItemText(k)));
+    const int width = m_stats->GetClientSize().x;
+    std::vector<int> least(static_cast<size_t>(columns), 0);
+    for (int c = 0; c < columns; ++c) {
+        wxListItem title;
+        title.SetMask(wxLIST_MASK_TEXT);
+        m_stats->GetColumn(c, title);
+        least[static_cast<size_t>(c)] =
+            std::max(textWidth(title.GetText()), textWidth(c + 1 == columns ? "000" : "00"));
+    }
+    if (columns > 0)
+        least.front() = std::max(least.front(), kindWidth);
+    const std::vector<int> widths = FitColumnWidths(HfeStatColumnWidths(width, m_nLeads, kindWidth), least, width);
+    for (size_t c = 0; c < widths.size() && c < static_cast<size_t>(columns); ++c)
+        if (m_stats->GetColumnWidth(static_cast<long>(c)) != widths[c])
+            m_stats->SetColumnWidth(static_cast<long>(c), widths[c]);
 }
 
 void CHFEcgForm::SetupStatTable()

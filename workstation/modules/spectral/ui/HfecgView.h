@@ -77,6 +77,7 @@ protected:
 private:
     void CreateContent(wxPanel* content);
     void SetupStatTable();
+    void FitStatColumns();
     void FillInfoPanel();
     void ShowBeat(int beat);
     void UpdateGroupButtons();

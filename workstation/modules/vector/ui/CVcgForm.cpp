@@ -1,6 +1,7 @@
 #include "workstation/modules/vector/ui/CVcgForm.h"
 
 #include "platform/IniFile.h"
+#include "workstation/controls/ControlGeometry.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/NumberUtils.h"
 #include "workstation/core/ProgramLog.h"
@@ -113,8 +114,15 @@ void CVcgForm::CreateContent()
     columnSizer->Add(m_planeControls, 1, wxEXPAND);
     m_column->SetSizer(columnSizer);
     m_column->SetMinSize(wxSize(kColumnWidth_px, -1));
-    // The parameter list scrolls in a narrow column.
+    // The parameter list scrolls down in a low column; its columns share
+    // its width.
     m_params->SetMinSize(wxSize(1, m_params->GetMinSize().y));
+    m_params->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        CallAfter([this] { FitParamColumns(); });
+        event.Skip();
+    });
+    // The plane tabs and the parameters' columns beside them.
+    SetCommandColumnShare(26);
     m_tabsNeed_px = 4 + kTabStripEnds_px; // the notebook's border in the form
     for (size_t tab = 0; tab < m_tabs->GetPageCount(); ++tab)
         m_tabsNeed_px += m_tabs->GetTextExtent(m_tabs->GetPageText(tab)).x + kTabPadding_px;
@@ -271,7 +279,7 @@ void CVcgForm::FitColumn(int formWidth)
 {
     // In a narrow form the column gives way to the plane tabs, so that every
     // tab shows its name, down to what the controls it shows need.
-    const int needs = m_column->GetSizer()->CalcMin().x;
+    const int needs = std::max(m_column->GetSizer()->CalcMin().x, m_overviewControls->IsShown() ? m_paramsNeed_px : 0);
     const int width = std::max(needs, std::min(kColumnWidth_px, formWidth - m_tabsNeed_px));
     if (m_column->GetMinSize().x != width)
         m_column->SetMinSize(wxSize(width, -1));
@@ -339,6 +347,46 @@ void CVcgForm::FillParamList()
         for (int row = 0; row < kParamRows; ++row)
             m_params->SetItem(row, code + 1, wxString::FromUTF8(cells[row]));
     }
+    FitParamColumns();
+}
+
+void CVcgForm::FitParamColumns()
+{
+    // Every column as wide as its title and its values inside the rows'
+    // width, the item column taking what is left.
+    const int columns = m_params->GetColumnCount();
+    std::vector<int> wanted(static_cast<size_t>(columns), 44), least(static_cast<size_t>(columns), 0);
+    for (int c = 0; c < columns; ++c) {
+        wxListItem title;
+        title.SetMask(wxLIST_MASK_TEXT);
+        m_params->GetColumn(c, title);
+        int widest = m_params->GetTextExtent(title.GetText()).x;
+        for (long row = 0; row < m_params->GetItemCount(); ++row)
+            widest = std::max(widest, m_params->GetTextExtent(m_params->GetItemText(row, c)).x);
+        least[static_cast<size_t>(c)] = widest + kListCellMargins_px;
+    }
+    // The rows' window, below the header, less its scroll bar.
+    wxWindow* rows = m_params;
+    for (wxWindow* child : m_params->GetChildren())
+        if (rows == m_params || child->GetSize().y > rows->GetSize().y)
+            rows = child;
+    const int width = rows->GetClientSize().x;
+    // The column as wide as the list's columns need, its border and scroll
+    // bar beside them.
+    int need = m_params->GetSize().x - width;
+    for (int least_px : least)
+        need += least_px;
+    if (need != m_paramsNeed_px) {
+        m_paramsNeed_px = need;
+        FitColumn(ContentPanel()->GetSize().x);
+        ContentPanel()->Layout();
+    }
+    if (columns > 0)
+        wanted.front() = std::max(least.front(), width - 44 * (columns - 1));
+    const std::vector<int> widths = FitColumnWidths(wanted, least, width);
+    for (int c = 0; c < columns; ++c)
+        if (m_params->GetColumnWidth(c) != widths[static_cast<size_t>(c)])
+            m_params->SetColumnWidth(c, widths[static_cast<size_t>(c)]);
 }
 
 std::string CVcgForm::ParamText(int row, int column) const

@@ -110,6 +110,7 @@ private:
     // The column's width in a form `formWidth` wide.
     void FitColumn(int formWidth);
     void FillParamList();
+    void FitParamColumns();
     // The editor's boundaries or record changed: list and panes follow.
     void BoundariesChanged();
     void UpdatePlayButtons();
@@ -129,6 +130,7 @@ private:
     wxWindow* m_overviewControls = nullptr;
     wxWindow* m_planeControls = nullptr;
     wxListCtrl* m_params = nullptr;
+    int m_paramsNeed_px = 0; // the column's width the list's columns need
     wxChoice* m_overviewGain = nullptr;
     wxChoice* m_tearChoice = nullptr;
     wxRadioBox* m_reportKind = nullptr;
