@@ -1263,9 +1263,12 @@ void PaintUpdateScreen(HDC hdc)
         bar(416, 803, view.installed);
     }
     if (view.ended && !view.failed) {
+        // Only the progress gives way to the end text: the frame and the
+        // heading stay whole, and the text keeps out of the heading's row.
         SetBrushColor(hdc, RGB2Pixel(hdc, 0, 0, 200));
-        FillBox(hdc, 10, 40, 280, 150);
-        TextOut(hdc, 95, 90, view.endText.c_str());
+        FillBox(hdc, 11, headingBox.bottom + 1, 983, 559 - headingBox.bottom);
+        RECT endBox {95, receiveBox.top, receiveBox.right, receiveBox.bottom};
+        DrawText(hdc, view.endText.c_str(), -1, &endBox, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     }
 }
 

@@ -13,10 +13,12 @@
 #include "cart/base/Settings.h"
 #include "cart/base/UiTextTable.h"
 #include "cart/gui/tests/GuiFixture.h"
+#include "cart/gui/tests/ScreenChecks.h"
 #include "cart/shell/BatteryAlarm.h"
 #include "cart/shell/CommonDialogs.h"
 #include "cart/shell/InputEngine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -308,6 +310,73 @@ TEST_F(CommonDialogsTest, UpdateScreenFollowsTheReportedProgressAndCloses)
     EXPECT_TRUE(CurrentUpdateProgress().ended);
     EXPECT_EQ(CurrentUpdateProgress().received, 100);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(15)) << "the screen closes after the end";
+}
+
+// When the update ended, its end text stands whole and alone inside the
+// frame below the heading, and the frames, the title and the heading are
+// as they were before. What went wrong: the end step cleared a box over the
+// frame's left line, the heading's start and half the download line, and
+// wrote its text into the heading's row.
+TEST_F(CommonDialogsTest, UpdateScreenEndKeepsItsFrameAndHeadingWhole)
+{
+    using namespace screenchecks;
+    // On the screen: strips over the outer and inner frame lines (the top one
+    // with the title and its line) and the heading's box.
+    const std::vector<RECT> kept {
+        {6, 31, 1009, 62}, {6, 31, 17, 600}, {997, 31, 1009, 600}, {6, 588, 1009, 600}, {201, 114, 857, 142},
+    };
+    const RECT belowHeading {16, 143, 999, 590};
+    const RECT downloadLine {201, 171, 857, 228};
+    const std::string endText = "update the program end!";
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(LoadLanguage(language), 1);
+        BeginUpdateProgress("1.07", 140000);
+        std::vector<std::vector<gal_pixel>> before;
+        std::vector<std::vector<gal_pixel>> after;
+        std::vector<gal_pixel> below;
+        gal_pixel paper = 0;
+        int endWhole = -1;
+        bool shownToTheEnd = false;
+        std::thread link([&] {
+            const HWND screen = WaitForActive("Update Dialog");
+            if (screen == HWND_NULL)
+                return;
+            ReportUpdateProgress(kUpdateReceiving, 100, "download the program end!");
+            ReportUpdateProgress(kUpdateInstalling, 100, "decompressing the program...");
+            // The install bar full: the last progress is on the screen.
+            if (!WaitUntil([] { return GetPixel(HDC_SCREEN, 800, 460) == PIXEL_lightwhite; }) || !WaitDrawn(screen)) {
+                ReportUpdateProgress(kUpdateFailed, 0, "no progress shown"); // closes the screen
+                return;
+            }
+            for (const RECT& area : kept)
+                before.push_back(GrabScreen(area));
+            const std::vector<gal_pixel> download = GrabScreen(downloadLine);
+            paper = GetPixel(HDC_SCREEN, 500, 550);
+            endWhole = PixelsOfText(GetWindowFont(screen), endText, PIXEL_lightwhite, paper);
+            EXPECT_TRUE(
+                SaveScreenPng(SnapshotPath(std::string("update-screen-before-end-") + language + ".png").c_str()));
+            ReportUpdateProgress(kUpdateDone, 100, endText);
+            if (!WaitUntil([&] { return PixelsChanged(download, GrabScreen(downloadLine)) > 0; }) || !WaitDrawn(screen))
+                return;
+            for (const RECT& area : kept)
+                after.push_back(GrabScreen(area));
+            below = GrabScreen(belowHeading);
+            // The pictures are of the update screen only while it is still up.
+            shownToTheEnd = GetActiveWindow() == screen;
+            EXPECT_TRUE(SaveScreenPng(SnapshotPath(std::string("update-screen-end-") + language + ".png").c_str()));
+        });
+        ShowUpdateDialog(HWND_DESKTOP, 140000, "1.07");
+        link.join();
+        ASSERT_TRUE(shownToTheEnd) << "the end was not seen on the update screen";
+        ASSERT_EQ(after.size(), kept.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(PixelsChanged(before[i], after[i]), 0)
+                << "area (" << kept[i].left << ", " << kept[i].top << ", " << kept[i].right << ", " << kept[i].bottom
+                << ") changed at the end";
+        const auto shown = std::count_if(below.begin(), below.end(), [&](gal_pixel p) { return p != paper; });
+        EXPECT_EQ(shown, endWhole) << "below the heading: the end text alone, whole";
+    }
 }
 
 TEST_F(CommonDialogsTest, ReviewScreenOpensAndReturns)
