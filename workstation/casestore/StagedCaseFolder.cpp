@@ -1,6 +1,7 @@
 #include "workstation/casestore/StagedCaseFolder.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/WorkFileOwner.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/ProgramLog.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -177,7 +179,101 @@ bool SamePaths(const CasePaths& a, const CasePaths& b)
     return true;
 }
 
+// The file in a stage that names the process working in it (rule 5).
+constexpr const char* kStageOwnerFile = "owner";
+
+// Rule 6: `folder` opened and locked, the lock taken on the folder that
+// holds the name once the lock is held. Results: the descriptor; -1 with
+// errno set when there is no folder.
+int HoldFolder(const std::string& folder, int operation)
+{
+    for (;;) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        int locked = 0;
+        while ((locked = ::flock(fd, operation)) != 0 && errno == EINTR) {
+        }
+        struct stat held {
+        }, named {};
+        if (locked == 0 && ::fstat(fd, &held) == 0 && ::stat(folder.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return fd;
+        const int error = locked == 0 ? ESTALE : errno;
+        ::close(fd);
+        // A folder exchanged while we waited: the new one is the case's.
+        if (error != ESTALE) {
+            errno = error;
+            return -1;
+        }
+    }
+}
+
+// Rule 5: the stages of `kind` for case folder `name` in `parent` that a
+// killed run left.
+void RemoveKilledStages(const std::string& parent, const std::string& kind, const std::string& name)
+{
+    std::vector<std::string> names;
+    if (!EntryNames(parent, names))
+        return;
+    const std::string head = "~" + kind + "-" + name + "-";
+    for (const std::string& entry : names) {
+        if (entry.size() <= head.size() || entry.compare(0, head.size(), head) != 0 ||
+            entry.find('-', head.size()) != std::string::npos)
+            continue;
+        const std::string stage = parent + "/" + entry;
+        std::string tag;
+        WorkFileOwner owner;
+        if (!IsFolder(stage) || ReadWholeFile(stage + "/" + kStageOwnerFile, tag, nullptr, 256) != FileReadResult::Ok ||
+            !ParseWorkFileOwner(tag, owner) || !IsWorkFileOwnerGone(owner))
+            continue;
+        const std::string folder = parent + "/" + name;
+        if (!IsFolder(folder) && IsFolder(stage + "/old") && ::rename((stage + "/old").c_str(), folder.c_str()) != 0) {
+            WriteLog("Case folder: " + folder + " stays at " + stage + "/old");
+            continue;
+        }
+        if (RemoveWorkFolder(stage))
+            WriteLog("Case folder: removed the stage " + stage + " a killed run left");
+    }
+}
+
 } // namespace
+
+CCaseFolderRead::CCaseFolderRead(const std::string& folder)
+{
+    Open(folder);
+}
+
+CCaseFolderRead::~CCaseFolderRead()
+{
+    Close();
+}
+
+bool CCaseFolderRead::Open(const std::string& folder, std::string* error)
+{
+    Close();
+    m_fd = HoldFolder(folder, LOCK_SH);
+    if (m_fd < 0)
+        SetError(error, SystemError("cannot open the case folder", folder));
+    return m_fd >= 0;
+}
+
+bool CCaseFolderRead::Identity(uint64_t& device, uint64_t& inode) const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return false;
+    device = static_cast<uint64_t>(st.st_dev);
+    inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
+void CCaseFolderRead::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
 
 std::string CaseFolderOf(const CasePaths& paths)
 {
@@ -202,6 +298,9 @@ bool CStagedCaseFolder::Begin(const std::string& caseFolder, const std::string& 
         folder.pop_back();
     std::string parent, name;
     SplitFolder(folder, parent, name);
+    if (!name.empty() && name != "." && name != "..")
+        for (const std::string& staged : {kind, std::string(kAnalysisStageKind), std::string(kModuleStageKind)})
+            RemoveKilledStages(parent, staged, name);
     if (name.empty() || name == "." || name == ".." || !IsFolder(folder)) {
         SetError(error, "no case folder " + caseFolder);
         return false;
@@ -212,7 +311,14 @@ bool CStagedCaseFolder::Begin(const std::string& caseFolder, const std::string& 
         return false;
     }
     const std::string work = stage + "/files";
-    if (!LinkTree(folder, work, error)) {
+    std::string why;
+    if (!WriteFileAtomically(stage + "/" + kStageOwnerFile, FormatWorkFileOwner(ThisWorkFileOwner()), &why)) {
+        SetError(error, "cannot write in the stage " + stage + ": " + why);
+        RemoveWorkFolder(stage);
+        return false;
+    }
+    CCaseFolderRead read;
+    if (!read.Open(folder, error) || !read.Identity(m_device, m_inode) || !LinkTree(folder, work, error)) {
         RemoveWorkFolder(stage);
         return false;
     }
@@ -230,8 +336,16 @@ bool CStagedCaseFolder::Commit(std::string* error)
     }
     const std::string aside = m_stage + "/old";
     bool done = false;
-    if (!SyncTree(m_work)) {
+    const bool synced = SyncTree(m_work);
+    // Readers of the folder finish before it goes (rule 6).
+    const int held = synced ? HoldFolder(m_caseFolder, LOCK_EX) : -1;
+    if (!synced) {
         SetError(error, SystemError("cannot write the new files of", m_caseFolder));
+    } else if (held < 0) {
+        SetError(error, SystemError("cannot open the case folder", m_caseFolder));
+    } else if (struct stat st {}; ::fstat(held, &st) != 0 || static_cast<uint64_t>(st.st_dev) != m_device ||
+                                  static_cast<uint64_t>(st.st_ino) != m_inode) {
+        SetError(error, "the case folder " + m_caseFolder + " was replaced while the work was done");
     } else if (!SwapInCaseFolder(m_work, m_caseFolder, aside)) {
         SetError(error, SystemError("cannot put the new files in place in", m_caseFolder));
     } else {
@@ -240,6 +354,8 @@ bool CStagedCaseFolder::Commit(std::string* error)
         SyncFolder(parent);
         done = true;
     }
+    if (held >= 0)
+        ::close(held);
     // A failed exchange that could not bring the old folder back leaves it
     // in the stage, for the start-up clean-up to give back.
     if (!done && !IsFolder(m_caseFolder) && IsFolder(aside)) {

@@ -19,14 +19,50 @@
 // 4. Until Commit the case folder is untouched: Abandon, the destructor, a
 //    failed Commit or a killed process leave it as it was (the start-up
 //    clean-up removes a killed run's stage, RemoveInterruptedWork).
+// 5. A stage names the process that made it (platform/WorkFileOwner.h);
+//    Begin removes the stages of its kind and case whose process is proven
+//    gone (and those of the analysis and the modules), giving back a case
+//    folder a killed exchange left in one.
+// 6. A reader of a case's files holds the folder (CCaseFolderRead) for the
+//    whole read; Commit waits for the readers of the folder it replaces, and
+//    Begin copies the folder while holding it. So a read takes every file
+//    from one state of the folder, and a copy is one state too. A copy
+//    whose case folder was replaced meanwhile (another analysis put in
+//    place) is not put in place over it.
 
 #include "workstation/core/CaseMemberFiles.h"
 
+#include <cstdint>
 #include <string>
+
+// The stage of a module's calculation: its files go in place as one set.
+inline constexpr const char* kModuleStageKind = "module";
 
 // Results: the folder whose members `paths` names (MakeCasePaths of it gives
 // `paths`); "" when the paths are not the members of one folder.
 std::string CaseFolderOf(const CasePaths& paths);
+
+// Rule 6: holds one state of a case folder while its files are read.
+class CCaseFolderRead {
+public:
+    CCaseFolderRead() = default;
+    // Opens `folder`; IsOpen() tells whether it could.
+    explicit CCaseFolderRead(const std::string& folder);
+    ~CCaseFolderRead();
+    CCaseFolderRead(const CCaseFolderRead&) = delete;
+    CCaseFolderRead& operator=(const CCaseFolderRead&) = delete;
+
+    // Results: true when the folder at `folder` is held; false (error says
+    // why) when there is none.
+    bool Open(const std::string& folder, std::string* error = nullptr);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    // Results: the held folder's device and inode; false when none is held.
+    bool Identity(uint64_t& device, uint64_t& inode) const;
+
+private:
+    int m_fd = -1;
+};
 
 class CStagedCaseFolder {
 public:
@@ -54,4 +90,6 @@ private:
     std::string m_caseFolder;
     std::string m_stage;
     std::string m_work;
+    uint64_t m_device = 0;
+    uint64_t m_inode = 0;
 };

@@ -1,4 +1,5 @@
 #include "workstation/review/ReviewModel.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 
 #include "platform/AdoDatabase.h"
 #include "platform/AtomicFile.h"
@@ -262,6 +263,8 @@ bool CReviewModel::Open(const CasePaths& paths, int leadCount, const ReviewSetti
     m_refusal.clear();
     for (std::string& text : m_adviceOverride)
         text.clear();
+    // Every file from one state of the folder.
+    const CCaseFolderRead read(CaseFolderOf(paths));
     // A recording an analysis cut off left in part is never shown as the whole.
     m_analysisCut = CutAnalysisFile(paths, kWilsonLeads, leadCount);
     if (!m_analysisCut.empty()) {

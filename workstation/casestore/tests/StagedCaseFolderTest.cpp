@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,4 +157,38 @@ TEST_F(StagedCaseFolderTest, StartUpClearsTheCopyOfAKilledRun)
     EXPECT_EQ(RootNames(), (std::vector<std::string> {"0000007", "0000009"}));
     EXPECT_EQ(FolderFiles(folder), m_old);
     EXPECT_EQ(FolderFiles(CaseFolder("0000009")), m_old);
+}
+
+// A report read while the case was analysed again took some files before
+// the exchange and some after. A reader holds the folder for the whole read:
+// the exchange waits for it, and a copy begun from the old folder is never
+// put in place over a newer one.
+TEST_F(StagedCaseFolderTest, ReadersHoldOneStateOfTheFolderAndAStaleCopyIsNotPutInPlace)
+{
+    const std::string folder = CaseFolder("0000009");
+    PutFiles(folder, m_old);
+    {
+        CCaseFolderRead read(folder);
+        ASSERT_TRUE(read.IsOpen());
+        // What Commit takes before the exchange cannot be had while a read lasts.
+        const int writer = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        EXPECT_NE(::flock(writer, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        ::close(writer);
+    }
+    CCaseFolderRead none;
+    EXPECT_FALSE(none.Open(CaseFolder("0000010")));
+
+    CStagedCaseFolder first, second;
+    ASSERT_TRUE(first.Begin(folder, kAnalysisStageKind));
+    ASSERT_TRUE(second.Begin(folder, kAnalysisStageKind));
+    Work(first.Work());
+    ASSERT_TRUE(WriteFileAtomically(second.Work() + "/tmpecg.kdx", "a copy of the old state"));
+    ASSERT_TRUE(first.Commit());
+    std::string why;
+    EXPECT_FALSE(second.Commit(&why));
+    EXPECT_NE(why.find("was replaced"), std::string::npos) << why;
+    EXPECT_EQ(FolderFiles(folder), m_new);
+    EXPECT_EQ(RootNames(), std::vector<std::string> {"0000009"});
 }
