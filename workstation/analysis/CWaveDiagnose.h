@@ -15,6 +15,7 @@
 #include "workstation/analysis/InterpretationRecords.h"
 #include "workstation/analysis/InterpretationSettings.h"
 #include "workstation/analysis/MeasureRecords.h"
+#include "platform/AtomicFile.h"
 
 #include <cstdint>
 #include <string>
@@ -48,8 +49,9 @@ public:
     // Rebuilds the beat-record file from the beat index and the analysis
     // copy with the per-lead wave points (one per channel). Results: 1 on
     // success; 0 when an input cannot be opened (the old beat-record file is
-    // kept) or the file cannot be written.
-    int BuildBeatFile(const WavePoints* leadPoints);
+    // kept) or the file cannot be written; failure, when given, then names
+    // the file and why.
+    int BuildBeatFile(const WavePoints* leadPoints, FileWriteFailure* failure = nullptr);
 
     // Fills one beat record from the 1000-sample window of a beat.
     void FillBeatRecord(const int16_t* window, BeatRecord& record, const BeatIndexEntry& entry,

@@ -835,7 +835,7 @@ bool CWaveView::EditBeatAt(char key, int x)
     // line with the beat file, also when nothing was written.
     CModuleRefresh refresh(m_nLeadCount, false, m_paths, &kept);
     if (!refresh.RefreshAfterBeatEdit() && onSaveFailed)
-        onSaveFailed(refresh.Report().failures);
+        onSaveFailed(refresh.Report().Lines());
     if (onBeatsEdited)
         onBeatsEdited();
     Refresh(false);
