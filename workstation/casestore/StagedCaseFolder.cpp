@@ -275,6 +275,26 @@ void CCaseFolderRead::Close()
     m_fd = -1;
 }
 
+bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const CasePaths& staged)>& write,
+                      std::string* error)
+{
+    const std::string folder = CaseFolderOf(paths);
+    if (folder.empty()) {
+        if (write(paths))
+            return true;
+        SetError(error, "a file of the set could not be written");
+        return false;
+    }
+    CStagedCaseFolder stage;
+    if (!stage.Begin(folder, kModuleStageKind, error))
+        return false;
+    if (!write(MakeCasePaths(stage.Work()))) {
+        SetError(error, "a file of the set for " + folder + " could not be written; none is put in place");
+        return false;
+    }
+    return stage.Commit(error);
+}
+
 std::string CaseFolderOf(const CasePaths& paths)
 {
     const std::string& raw = paths.raw[kWilsonLeads];

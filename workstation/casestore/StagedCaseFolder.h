@@ -33,6 +33,7 @@
 #include "workstation/core/CaseMemberFiles.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The stage of a module's calculation: its files go in place as one set.
@@ -41,6 +42,16 @@ inline constexpr const char* kModuleStageKind = "module";
 // Results: the folder whose members `paths` names (MakeCasePaths of it gives
 // `paths`); "" when the paths are not the members of one folder.
 std::string CaseFolderOf(const CasePaths& paths);
+
+// Writes a set of a case's files as one: `write` makes them with the paths
+// of a stage of the case folder, and the stage takes the folder's place
+// only when it returns true. Paths that are not the members of one folder
+// are written where they are. The exchange waits for the folder's readers
+// (rule 6), so this thread must hold no CCaseFolderRead of it.
+// Results: true when the whole set is in place; false (error says why)
+// with the case as it was.
+bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const CasePaths& staged)>& write,
+                      std::string* error = nullptr);
 
 // Rule 6: holds one state of a case folder while its files are read.
 class CCaseFolderRead {
