@@ -108,8 +108,9 @@ TEST_F(ModuleTools, ReportCaseRefusesTheModulePagesOfAnAnalysisCutOffPartWay)
     }
 }
 
-// module_case took an analysis copy cut short and a beat-record file of no
-// whole number of records, and printed results from them with exit 0.
+// module_case and aecg_case export took an analysis copy cut short and a
+// beat-record file of no whole number of records, and printed results (or
+// exported "4 s") from them with exit 0.
 TEST_F(ModuleTools, ModuleCaseRefusesAnAnalysisCutOffPartWay)
 {
     const CasePaths paths = MakeCasePaths(caseFolder);
@@ -126,6 +127,18 @@ TEST_F(ModuleTools, ModuleCaseRefusesAnAnalysisCutOffPartWay)
         const ToolRun run = RunTool(MODULE_CASE_PATH, {caseFolder, "hrv"}, true);
         EXPECT_EQ(run.status, 2) << cut.says;
         EXPECT_NE(run.out.find(cut.says), std::string::npos) << run.out;
+        const std::string xml = folder.Path() + "/export.xml";
+        for (const bool whole : {false, true}) {
+            std::vector<std::string> args = {"export", caseFolder, xml};
+            if (whole)
+                args.insert(args.begin() + 1, "--whole");
+            const ToolRun exported = RunTool(AECG_CASE_PATH, args, true);
+            EXPECT_EQ(exported.status, 1) << cut.says;
+            EXPECT_NE(exported.out.find("incomplete (" + fs::path(cut.path).filename().string()), std::string::npos)
+                << exported.out;
+            EXPECT_NE(exported.out.find(cut.says), std::string::npos) << exported.out;
+            EXPECT_FALSE(fs::exists(xml));
+        }
         ASSERT_TRUE(WriteFileAtomically(cut.path, whole));
     }
 }
