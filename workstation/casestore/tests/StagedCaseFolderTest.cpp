@@ -10,6 +10,8 @@
 #include "workstation/core/FileUtils.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <fcntl.h>
@@ -191,4 +193,47 @@ TEST_F(StagedCaseFolderTest, ReadersHoldOneStateOfTheFolderAndAStaleCopyIsNotPut
     EXPECT_NE(why.find("was replaced"), std::string::npos) << why;
     EXPECT_EQ(FolderFiles(folder), m_new);
     EXPECT_EQ(RootNames(), std::vector<std::string> {"0000009"});
+}
+
+// A reader that took one file, then the next after an analysis was put in
+// place, mixed two analyses. With the folder held, the exchange waits (its
+// lock request shows as a blocked waiter in /proc/locks): every file the
+// reader takes is of the old analysis, and the new one follows the read.
+TEST_F(StagedCaseFolderTest, AnExchangeWaitsForAReadInProgress)
+{
+    const std::string folder = CaseFolder("0000011");
+    PutFiles(folder, m_old);
+    CStagedCaseFolder stage;
+    ASSERT_TRUE(stage.Begin(folder, kAnalysisStageKind));
+    Work(stage.Work());
+
+    CCaseFolderRead read(folder);
+    ASSERT_TRUE(read.IsOpen());
+    std::string first;
+    ASSERT_EQ(ReadWholeFile(folder + "/tmpecg.kdx", first), FileReadResult::Ok);
+    const std::string inode = ":" + std::to_string(Inode(folder)) + " ";
+    std::atomic<bool> committed {false};
+    std::atomic<bool> done {false};
+    std::thread writer([&] {
+        committed = stage.Commit();
+        done = true;
+    });
+    // The event: the exchange asks for the folder and is made to wait.
+    bool waiting = false;
+    while (!waiting && !done) {
+        std::string locks;
+        ASSERT_EQ(ReadWholeFile("/proc/locks", locks), FileReadResult::Ok);
+        for (size_t at = locks.find("-> FLOCK"); at != std::string::npos && !waiting;
+             at = locks.find("-> FLOCK", at + 1))
+            waiting = locks.substr(at, locks.find('\n', at) - at).find(inode) != std::string::npos;
+        std::this_thread::yield();
+    }
+    Files taken = FolderFiles(folder);
+    taken["tmpecg.kdx"] = first;
+    EXPECT_EQ(taken, m_old);
+    EXPECT_FALSE(committed);
+    read.Close();
+    writer.join();
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(FolderFiles(folder), m_new);
 }
