@@ -5,6 +5,7 @@
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/ProgramLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -268,11 +269,129 @@ bool CCaseFolderRead::Identity(uint64_t& device, uint64_t& inode) const
     return true;
 }
 
+int CCaseFolderRead::OpenMember(const std::string& name) const
+{
+    if (m_fd < 0)
+        return -1;
+    int fd = -1;
+    while ((fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)) < 0 && errno == EINTR) {
+    }
+    return fd;
+}
+
 void CCaseFolderRead::Close()
 {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+CCaseFileSet::~CCaseFileSet()
+{
+    Close();
+}
+
+bool CCaseFileSet::Open(const std::vector<std::string>& paths, std::string* error)
+{
+    Close();
+    bool whole = true;
+    std::vector<bool> done(paths.size(), false);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (done[i] || paths[i].empty())
+            continue;
+        const size_t slash = paths[i].rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : paths[i].substr(0, std::max<size_t>(slash, 1));
+        const std::string head = slash == std::string::npos ? std::string() : paths[i].substr(0, slash + 1);
+        // Every file of this folder while it is held.
+        CCaseFolderRead read;
+        if (!read.Open(folder, whole ? error : nullptr)) {
+            whole = false;
+            continue;
+        }
+        for (size_t j = i; j < paths.size(); ++j) {
+            const std::string& path = paths[j];
+            const bool here = slash == std::string::npos ? path.find('/') == std::string::npos
+                                                         : path.compare(0, head.size(), head) == 0 &&
+                                                               path.find('/', head.size()) == std::string::npos;
+            if (done[j] || path.empty() || !here)
+                continue;
+            done[j] = true;
+            if (Find(path) != nullptr)
+                continue;
+            int fd = read.OpenMember(path.substr(head.size()));
+            struct stat st {};
+            if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+                ::close(fd);
+                fd = -1;
+            }
+            if (fd < 0)
+                m_files.push_back({path});
+            else
+                m_files.push_back({path, fd, static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_dev),
+                                   static_cast<uint64_t>(st.st_ino)});
+        }
+    }
+    return whole;
+}
+
+void CCaseFileSet::Close()
+{
+    for (const File& file : m_files)
+        if (file.fd >= 0)
+            ::close(file.fd);
+    m_files.clear();
+}
+
+const CCaseFileSet::File* CCaseFileSet::Find(const std::string& path) const
+{
+    for (const File& file : m_files)
+        if (file.path == path)
+            return &file;
+    return nullptr;
+}
+
+bool CCaseFileSet::Has(const std::string& path) const
+{
+    const File* file = Find(path);
+    return file != nullptr && file->fd >= 0;
+}
+
+uint64_t CCaseFileSet::Length(const std::string& path) const
+{
+    const File* file = Find(path);
+    return file != nullptr ? file->length : 0;
+}
+
+size_t CCaseFileSet::ReadAt(const std::string& path, uint64_t offset, void* buffer, size_t count) const
+{
+    const File* file = Find(path);
+    if (file == nullptr || file->fd < 0 || buffer == nullptr || offset >= file->length)
+        return 0;
+    count = static_cast<size_t>(std::min<uint64_t>(count, file->length - offset));
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pread(file->fd, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+bool CCaseFileSet::Current() const
+{
+    for (const File& file : m_files) {
+        struct stat st {};
+        const bool there = ::stat(file.path.c_str(), &st) == 0;
+        if (file.fd < 0 ? there
+                        : !there || static_cast<uint64_t>(st.st_dev) != file.device ||
+                              static_cast<uint64_t>(st.st_ino) != file.inode)
+            return false;
+    }
+    return true;
 }
 
 bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const CasePaths& staged)>& write,

@@ -27,10 +27,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CADODatabase;
+class CCaseFileSet;
 
 struct ReviewSettings {
     int SetAxis = 0;
@@ -99,6 +101,9 @@ public:
     const std::string& RefusalReason() const { return m_refusal; }
     int LeadCount() const { return m_leadCount; }
     const CasePaths& Paths() const { return m_paths; }
+    // The Wilson files the wave pane shows (wave::WaveFilePaths), opened
+    // with the rest of Open's reads from one state of the case folder.
+    std::shared_ptr<const CCaseFileSet> WaveFiles() const { return m_waveFiles; }
     const ReviewSettings& Settings() const { return m_settings; }
     ReviewSettings& Settings() { return m_settings; }
 
@@ -164,6 +169,7 @@ private:
     bool StoreGlobalRow(int row, const std::string& text);
 
     CasePaths m_paths;
+    std::shared_ptr<const CCaseFileSet> m_waveFiles;
     ReviewSettings m_settings;
     int m_leadCount = 12;
     DiagnosisState m_state = DiagnosisState::Missing;

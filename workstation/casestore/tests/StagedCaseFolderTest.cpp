@@ -237,3 +237,52 @@ TEST_F(StagedCaseFolderTest, AnExchangeWaitsForAReadInProgress)
     EXPECT_TRUE(committed);
     EXPECT_EQ(FolderFiles(folder), m_new);
 }
+
+// A window read its files again on every paint, so an analysis put in place
+// while it was open came into the picture file by file. Files opened from
+// one state read that state, whole, until they are opened again; an
+// analysis put in place meanwhile takes no lock the window holds.
+TEST_F(StagedCaseFolderTest, FilesOpenedFromOneStateReadThatStateAfterAnExchange)
+{
+    const std::string folder = CaseFolder("0000012");
+    PutFiles(folder, m_old);
+    const std::vector<std::string> paths = {folder + "/tmpecg.kdx", folder + "/DiagnoseW.kdx", folder + "/qrs.kdx",
+                                            folder + "/notes/remark.txt"};
+    CCaseFileSet files;
+    ASSERT_TRUE(files.Open(paths));
+    EXPECT_TRUE(files.Current());
+    EXPECT_FALSE(files.Has(paths[2])); // no beats yet
+
+    CStagedCaseFolder stage;
+    ASSERT_TRUE(stage.Begin(folder, kAnalysisStageKind));
+    Work(stage.Work());
+    ASSERT_TRUE(stage.Commit());
+    ASSERT_EQ(FolderFiles(folder), m_new);
+
+    EXPECT_FALSE(files.Current());
+    const auto read = [&files](const std::string& path) {
+        std::string data(files.Length(path), '\0');
+        data.resize(files.ReadAt(path, 0, data.data(), data.size()));
+        return data;
+    };
+    EXPECT_EQ(read(paths[0]), "old copy");
+    EXPECT_EQ(read(paths[1]), "old diagnosis");
+    EXPECT_FALSE(files.Has(paths[2]));
+    EXPECT_EQ(read(paths[3]), "kept");
+    char tail[8] = {};
+    EXPECT_EQ(files.ReadAt(paths[0], 4, tail, sizeof tail), 4u);
+    EXPECT_EQ(std::string(tail, 4), "copy");
+    EXPECT_EQ(files.ReadAt(paths[0], 8, tail, sizeof tail), 0u);
+
+    ASSERT_TRUE(files.Open(paths));
+    EXPECT_TRUE(files.Current());
+    EXPECT_EQ(read(paths[0]), "new copy");
+    EXPECT_FALSE(files.Has(paths[1]));
+    EXPECT_EQ(read(paths[2]), "new beats");
+    // A module's set put in place beside them changes none of them.
+    ASSERT_TRUE(WriteCaseFileSet(MakeCasePaths(folder), [](const CasePaths& staged) {
+        return WriteFileAtomically(staged.hrv, "module result");
+    }));
+    EXPECT_TRUE(files.Current());
+    EXPECT_FALSE(files.Open({CaseFolder("0000013") + "/tmpecg.kdx"}));
+}

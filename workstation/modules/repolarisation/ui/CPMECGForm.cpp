@@ -186,10 +186,6 @@ void CPMECGForm::CreateContent()
 void CPMECGForm::LoadCase()
 {
     m_paths = MakeCasePaths(Host().CaseFolder());
-    m_wave->SetupCase(m_paths, LeadCount(), Paced());
-    m_wave->SetSpeedIndex(std::max(0, m_speed->GetSelection()));
-    m_wave->SetGainIndex(pmecg::GainIndexOfEntry(m_gainEntry));
-
     // The parameters, and for a paced case its classification: the saved
     // one while it is current for the beats, else made and saved now.
     m_ratioValues.fill(0);
@@ -218,6 +214,11 @@ void CPMECGForm::LoadCase()
         if (!WritePaceMakerParams(m_paths.pacePm, m_params))
             WriteLog("PMECG模块: " + m_paths.pacePm + " could not be written");
     }
+    // The waves open the case's files once the classification is saved: a
+    // save puts a new set in place, which the waves then show.
+    m_wave->SetupCase(m_paths, LeadCount(), Paced());
+    m_wave->SetSpeedIndex(std::max(0, m_speed->GetSelection()));
+    m_wave->SetGainIndex(pmecg::GainIndexOfEntry(m_gainEntry));
     ShowRatios();
 
     // Previous and Next walk the beats of the measurement.
