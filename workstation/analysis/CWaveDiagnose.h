@@ -18,6 +18,7 @@
 #include "platform/AtomicFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,10 @@ private:
 // numbers of normal, premature and wide beats in the interface language,
 // ended by CR LF. Results: empty when the file cannot be read.
 std::string BeatCountSentence(const std::string& beatPath);
+// Reads `bytes` bytes from `offset` of a file. Results: the bytes read.
+using BeatFileRead = std::function<int64_t(int64_t offset, void* buffer, size_t bytes)>;
+// The same for a beat-record file of `length` bytes read through `read`.
+std::string BeatCountSentence(int64_t length, const BeatFileRead& read);
 
 // FindExtremes over positions a ... b (clamped into 0 ... n - 1) of one
 // column: maximum and minimum with their first positions. An empty range

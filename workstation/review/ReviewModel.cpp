@@ -619,9 +619,23 @@ bool CReviewModel::EditGlobal(int row, const std::string& text)
     return StoreGlobalRow(row - 2, text);
 }
 
+void CReviewModel::AdoptWaveFiles(std::shared_ptr<const CCaseFileSet> files)
+{
+    if (files != nullptr)
+        m_waveFiles = std::move(files);
+}
+
 CReviewModel::SaveReport CReviewModel::SaveOnClose(const std::string& adviceText, uint64_t stripOffset)
 {
     SaveReport report;
+    // Held from the check to the last write: no exchange comes between.
+    const CCaseFolderRead held(CaseFolderOf(m_paths));
+    if (m_waveFiles != nullptr && !m_waveFiles->Current()) {
+        report.reanalysed = true;
+        WriteLog("review: the case " + CaseFolderOf(m_paths) +
+                 " was analysed again since the review opened; its edits are not written over the new analysis");
+        return report;
+    }
     if (stripOffset > UINT32_MAX || !WriteStripPosition(m_paths.ecgPos, static_cast<uint32_t>(stripOffset)))
         report.failures.push_back(CaseMember::kEcgPos);
 

@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "workstation/report/ReportTemplatePrep.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/UserMessages.h"
@@ -185,14 +186,19 @@ CChanView::~CChanView()
 
 bool CChanView::CanEditBeats() const
 {
-    return m_model.State() == DiagnosisState::Loaded && std::filesystem::exists(m_model.Paths().beats[kWilsonLeads]);
+    const auto files = m_model.WaveFiles();
+    return m_model.State() == DiagnosisState::Loaded && files != nullptr &&
+           files->Has(m_model.Paths().beats[kWilsonLeads]);
 }
 
 void CChanView::OnBeatsEdited()
 {
+    // The files the edit left are the analysis the review works on now.
+    const auto files = m_wave->Files();
+    m_model.AdoptWaveFiles(files);
     // The conclusion's first sentence counts the beats by kind.
     const wxString text = m_advice->GetAdviceText();
-    const std::string recounted = RecountConclusion(text.utf8_string(), m_model.Paths().beats[kWilsonLeads]);
+    const std::string recounted = RecountConclusion(text.utf8_string(), *files, m_model.Paths().beats[kWilsonLeads]);
     if (recounted != text.utf8_string())
         m_advice->SetAdviceText(wxString::FromUTF8(recounted));
 }

@@ -793,10 +793,15 @@ bool CWaveView::EditBeatAt(char key, int x)
     const int h = static_cast<int>(150 / mspp);
     const int index = m_nSelectedBeat - m_beatWindow.first;
     const bool selectedShown = index >= 0 && index < m_beatWindow.Count();
+    // Held from the check until the edit's files are opened again: no other
+    // analysis comes in place between (the module refresh below, which puts
+    // its files in place through an exchange, runs after).
+    CCaseFolderRead held(CaseFolderOf(m_paths));
     // Another analysis put in place since the view opened its files: the
     // beats shown are not that analysis's, and the key edits nothing.
     if (!m_files->Current()) {
         WriteLog("wave view: the case was analysed again since it was opened; the beat edit is not made");
+        held.Close();
         if (onRefusal)
             onRefusal("IDS_TXT_REANALYSED");
         return false;
@@ -835,6 +840,7 @@ bool CWaveView::EditBeatAt(char key, int x)
         else if (selectedShown && std::abs(sx - beatX) <= static_cast<int>(180 / mspp))
             refusal = "IDS_TXT_221";
         if (refusal != nullptr) {
+            held.Close();
             if (onRefusal)
                 onRefusal(refusal);
             return false;
@@ -844,6 +850,7 @@ bool CWaveView::EditBeatAt(char key, int x)
         changed = EditBeatFile(m_strBeatPath, m_strSamplePath, m_nLeadCount, BeatEdit::Insert, at, kind, sample);
     }
     ReloadFiles();
+    held.Close();
     // Every accepted key press brings the summary and the module results in
     // line with the beat file, also when nothing was written.
     CModuleRefresh refresh(m_nLeadCount, false, m_paths, &kept);

@@ -45,6 +45,9 @@ public:
     // them again (after a beat edit of its own).
     void Setup(const CasePaths& paths, int leadCount, const std::string& settingsIni, int leadSort,
                std::shared_ptr<const CCaseFileSet> files = nullptr);
+    // The files shown: those of Setup, or those opened after the view's own
+    // beat edit.
+    std::shared_ptr<const CCaseFileSet> Files() const { return m_files; }
 
     // Virtual operations of the derived views.
     virtual int SetLeadPosition(double fraction, int row, const wxColour& colour);

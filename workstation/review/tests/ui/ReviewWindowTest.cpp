@@ -577,8 +577,12 @@ TEST_F(ReviewWindow, AnAnalysisPutInPlaceWhileOpenDoesNotMixIntoTheWaves)
     ASSERT_EQ(ReadWholeFile(paths.beats[kWilsonLeads], beatsNow), FileReadResult::Ok);
     EXPECT_TRUE(beatsNow == newBeats) << "the new analysis's beats were edited";
     EXPECT_EQ(BeatKinds(wave->GetBeatWindow()), kinds);
-    manager->CloseDocument(doc);
-    Settle();
+    {
+        MessageBoxTexts messages;
+        manager->CloseDocument(doc);
+        Settle();
+        EXPECT_EQ(messages.texts, std::vector<std::string> {g_language.GetString("IDS_TXT_REANALYSEDCLOSE")});
+    }
 
     // Opened again, the review shows the new analysis.
     doc = Open(caseFolder, 12);
@@ -589,6 +593,55 @@ TEST_F(ReviewWindow, AnAnalysisPutInPlaceWhileOpenDoesNotMixIntoTheWaves)
     SaveScreenshot(doc->GetFirstView()->GetFrame(), "review-reopened-another-analysis-english.png");
     manager->CloseDocument(doc);
     Settle();
+}
+
+// Closing the review wrote its measures and conclusion into whatever
+// analysis was in place then: edits made on one analysis went over another
+// put in place meanwhile. They go only into the analysis the review works
+// on (its own beat edits included); over another, nothing is written and a
+// box says why.
+TEST_F(ReviewWindow, ClosingWritesTheEditsOnlyIntoTheAnalysisTheyWereMadeOn)
+{
+    const std::string advice = "Edited on the analysis shown";
+    for (const bool reanalysed : {false, true}) {
+        SCOPED_TRACE(reanalysed ? "another analysis put in place" : "the review's own beat edit");
+        const std::string caseFolder = MakeAnalysedCase(folder, reanalysed ? "0000072" : "0000073", 12);
+        ASSERT_FALSE(caseFolder.empty());
+        const CasePaths paths = MakeCasePaths(caseFolder);
+        CWaveDoc* doc = Open(caseFolder, 12);
+        ASSERT_NE(doc, nullptr);
+        CChanWaveView* wave = doc->Pane()->GetWavePane();
+        ASSERT_EQ(wave->SelectBeat(1, 0), 1);
+        Settle();
+        const wave::BeatWindow& beats = wave->GetBeatWindow();
+        const int shown = 1 - beats.first;
+        ASSERT_TRUE(shown >= 0 && shown < beats.Count());
+        ASSERT_TRUE(wave->EditBeatAt('V', beats.x[static_cast<size_t>(shown)]));
+        Settle();
+        std::string error;
+        if (reanalysed) {
+            bool committed = false;
+            std::thread reanalysis([&] { committed = PutAnotherAnalysisInPlace(caseFolder, error); });
+            reanalysis.join();
+            ASSERT_TRUE(committed) << error;
+        }
+        std::string placed;
+        ASSERT_EQ(ReadWholeFile(paths.diagnose[kWilsonLeads], placed), FileReadResult::Ok);
+        doc->Pane()->GetAdviceView()->SetAdviceText(advice);
+        MessageBoxTexts messages;
+        manager->CloseDocument(doc);
+        Settle();
+        std::string closed;
+        ASSERT_EQ(ReadWholeFile(paths.diagnose[kWilsonLeads], closed), FileReadResult::Ok);
+        if (reanalysed) {
+            EXPECT_TRUE(closed == placed) << "the edits were written over the new analysis";
+            EXPECT_EQ(messages.texts, std::vector<std::string> {g_language.GetString("IDS_TXT_REANALYSEDCLOSE")});
+        } else {
+            ASSERT_GE(closed.size(), advice.size());
+            EXPECT_EQ(closed.substr(closed.size() - advice.size()), advice);
+            EXPECT_TRUE(messages.texts.empty());
+        }
+    }
 }
 
 TEST_F(ReviewWindow, SingleLeadFromTheLeadMenuPreviewsThatLeadUpright)
