@@ -217,6 +217,14 @@ bool CCalcPMEcg::AnalyseAndSave()
 
 bool CCalcPMEcg::LoadOrAnalyse()
 {
+    bool read = false;
+    return LoadSaved(&read) ? read : AnalyseAndSave();
+}
+
+bool CCalcPMEcg::LoadSaved(bool* beatsRead)
+{
+    if (beatsRead != nullptr)
+        *beatsRead = false;
     PaceMakerParams record;
     std::vector<int> classes;
     int pulses = 0;
@@ -224,7 +232,7 @@ bool CCalcPMEcg::LoadOrAnalyse()
     // Ratios that cannot be are made again, the parameters read kept.
     if (!ReadPaceMakerParams(m_paths.pacePm, record, &usable) || !usable ||
         !ReadPacingClasses(m_paths, classes, &pulses))
-        return AnalyseAndSave();
+        return false;
     ClearResults();
     m_params = record;
     m_nPulses = pulses;
@@ -234,7 +242,10 @@ bool CCalcPMEcg::LoadOrAnalyse()
             ++m_nClassCounts[cls - PacingClass::kFirst];
     // The ratios the window shows are the ones the report prints: the saved.
     std::copy(record.m_dRatios, record.m_dRatios + PacingClass::kCount, m_dRatios);
-    return ReadBeatList();
+    const bool read = ReadBeatList();
+    if (beatsRead != nullptr)
+        *beatsRead = read;
+    return true;
 }
 
 bool CCalcPMEcg::ReadBeatList()
