@@ -121,7 +121,7 @@ int CmdCaseData(CCartPort& port, const std::string& selector, const std::string&
 {
     if (!port.IsOpen() || workFolder.empty())
         return 1;
-    if (!CreateFolderPath(workFolder))
+    if (!CreateFolderPath(workFolder) || !MarkDownloadFolder(workFolder))
         return 2;
     int first = 0, last = 0; // file range, inclusive
     if (!selector.empty()) {

@@ -9,8 +9,12 @@
 #include <fstream>
 
 #include "casefetch/AecgWriter.h"
+#include "platform/AtomicFile.h"
+#include "platform/WorkFileOwner.h"
 
 namespace casefetch {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -215,7 +219,13 @@ int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int o
             return 9;
         std::remove(transfer.c_str());
     }
-    caseBytes += std::max<int64_t>(FileSize(temporary), 0);
+    // A file of no whole frame holds no recording, whatever the option.
+    const int64_t bytes = FileSize(temporary);
+    if (bytes < 2 * leads) {
+        std::remove(temporary.c_str());
+        return compressed ? 9 : 5;
+    }
+    caseBytes += bytes;
     if (option == 1)
         return RenameFile(temporary, raw) ? 0 : 12;
     if (option == 2) {
@@ -236,6 +246,30 @@ bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder
     std::remove((workFolder + "Data.ecg").c_str());
     DeleteFolderTree(workFolder);
     return ok;
+}
+
+bool MarkDownloadFolder(const std::string& workFolder)
+{
+    return WriteFileAtomically(workFolder + kDownloadOwnerFile, FormatWorkFileOwner(ThisWorkFileOwner()));
+}
+
+int RemoveKilledDownloads(const std::string& folder)
+{
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_directory(ec) || it->is_symlink(ec))
+            continue;
+        const std::string work = it->path().string() + "/";
+        std::string tag;
+        WorkFileOwner owner;
+        if (ReadWholeFile(work + kDownloadOwnerFile, tag, nullptr, 256) != FileReadResult::Ok ||
+            !ParseWorkFileOwner(tag, owner) || !IsWorkFileOwnerGone(owner))
+            continue;
+        if (DeleteFolderTree(work))
+            ++removed;
+    }
+    return removed;
 }
 
 CCaseOutput::CCaseOutput(const std::string& base) : m_base(base)

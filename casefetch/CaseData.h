@@ -50,12 +50,23 @@ bool Resample400To1000(const std::string& source, const std::string& destination
 bool InflateFile(const std::string& source, const std::string& destination, int64_t alreadyUsed = 0);
 bool CopyFileChunks(const std::string& source, const std::string& destination);
 // Turns the work folder's "Data.zip" (file k: 0 ECG, 1 VCG) into the
-// option's products. Results: 0, or 9 (inflate), 10 (resample, option 2),
+// option's products. Results: 0, or 5 (a sent file of no whole frame), 9
+// (inflate, or an inflated file of no whole frame), 10 (resample, option 2),
 // 11 (resample, option 0), 12 (a file that cannot be renamed).
 int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int option, int64_t& caseBytes);
 // Writes and signs the aECG from the work folder's "Data.ecg", then removes
 // the work folder. Results: true when the signed file is there.
 bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder, const CaseRecord& record);
+
+// The file in a case's work folder that names the process downloading into
+// it (platform/WorkFileOwner.h).
+inline constexpr const char* kDownloadOwnerFile = "~owner";
+// Results: true when the work folder names this process as its owner.
+bool MarkDownloadFolder(const std::string& workFolder);
+// Removes the work folders in `folder` whose owner is proven gone: a host
+// killed during a download left them. A folder of a download still running,
+// or of no known owner, stays. Results: how many were removed.
+int RemoveKilledDownloads(const std::string& folder);
 
 // What the download of one case makes from its base name: the work folder
 // base + "/" and, beside it, base + ".ecg", ".vcg" and ".xml". A case that

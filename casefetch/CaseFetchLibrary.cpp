@@ -274,6 +274,8 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
     port.SetStopCheck([this] { return m_download.stop.load(); });
     std::string device;
     const std::string folder = WithSlash(params.path);
+    // What a host killed during an earlier download left.
+    RemoveKilledDownloads(folder);
     auto stopped = [this] { return m_download.stop.load(); };
     auto progress = [this](int percent) { m_notifier.Post(11, percent); };
     int code = OpenConversation(port, params, log, device);
@@ -393,6 +395,8 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
     port.SetStopCheck([this] { return m_download.stop.load(); });
     std::string device;
     const std::string folder = WithSlash(params.path);
+    // What a host killed during an earlier download left.
+    RemoveKilledDownloads(folder);
     auto stopped = [this] { return m_download.stop.load(); };
     auto progress = [this](int percent) { m_notifier.Post(11, percent); };
     int code = OpenConversation(port, params, log, device);

@@ -18,6 +18,15 @@ void SetError(std::string* error, const std::string& what, const std::string& pa
         *error = what + " " + path + ": " + std::strerror(err);
 }
 
+} // namespace
+
+std::string WriteErrorText(int err)
+{
+    return err != 0 ? std::strerror(err) : "not written whole";
+}
+
+namespace {
+
 std::string FolderOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 enum class FileReadResult {
     Ok,      // data holds the whole file
@@ -85,6 +86,20 @@ private:
     std::string m_temp; // the named temporary, "" while it has no name
     int m_fd = -1;
     bool m_unnamed = false;
+};
+
+// The system's words for the errno of a failed write; for 0 (a failure the
+// system gave no number for) that the file was not written whole.
+std::string WriteErrorText(int err);
+
+// A write that failed: the file and why; an empty file for none.
+struct FileWriteFailure {
+    std::string file;
+    std::string why;
+
+    FileWriteFailure() = default;
+    FileWriteFailure(std::string path, int err) : file(std::move(path)), why(WriteErrorText(err)) {}
+    bool Failed() const { return !file.empty(); }
 };
 
 // Renames from to to unless to already exists, in one step where the file

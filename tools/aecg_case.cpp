@@ -21,8 +21,10 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoParameter.h"
 #include "platform/AdoRecordset.h"
+#include "workstation/analysis/AnalysisFileCheck.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgCommon.h"
@@ -80,10 +82,19 @@ int LeadCountOf(const CASE_INFO& record)
 int Export(const fs::path& caseFolder, const std::string& out, bool whole)
 {
     const CASE_INFO record = LoadCase(caseFolder);
-    fs::path samples = caseFolder / "tmpecg.kdx";
-    if (!fs::exists(samples))
-        samples = caseFolder / "ecg.kdx";
     const int leads = LeadCountOf(record);
+    // The files from one state of the folder, and never a part of an
+    // analysis cut off as the whole recording.
+    const CCaseFolderRead read(caseFolder.string());
+    const CasePaths paths = MakeCasePaths(caseFolder.string());
+    if (const std::string cut = CutAnalysisFile(paths, kWilsonLeads, leads); !cut.empty()) {
+        std::fprintf(stderr, "aecg_case: the analysis of the case is incomplete (%s); analyse the case again\n",
+                     cut.c_str());
+        return 1;
+    }
+    fs::path samples = paths.filtered[kWilsonLeads];
+    if (!fs::exists(samples))
+        samples = paths.raw[kWilsonLeads];
     if (!ExportAecgXml(samples.string(), out, record, kAecgWilsonLeads, leads, 0, whole)) {
         std::fprintf(stderr, "aecg_case: cannot export %s\n", samples.string().c_str());
         return 1;

@@ -12,7 +12,9 @@
 // files (tools/reanalyse_case writes them). Exit status 0 on success, 1
 // for a usage error, 2 when the case cannot be read, 3 when the module's
 // results are not in this version yet; the reason goes to stderr.
+#include "workstation/analysis/AnalysisFileCheck.h"
 #include "workstation/analysis/CCalcCom.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/catalog/ModuleCatalog.h"
 #include "workstation/modules/common/ModuleRegistry.h"
@@ -53,10 +55,23 @@ int main(int argc, char** argv)
     if (module->Frank())
         leads = 3;
 
+    // The module works on a copy of one state of the case folder; the files
+    // it writes go in place as one set, or none of them does.
+    CStagedCaseFolder work;
+    std::string error;
+    if (!work.Begin(folder, kModuleStageKind, &error)) {
+        std::fprintf(stderr, "module_case: %s\n", error.c_str());
+        return 2;
+    }
+    const CasePaths paths = MakeCasePaths(work.Work());
+    const int system = module->Frank() ? kFrankLeads : kWilsonLeads;
+    if (const std::string cut = CutAnalysisFile(paths, system, leads); !cut.empty()) {
+        std::fprintf(stderr, "module_case: the analysis of the case is incomplete (%s); analyse the case again\n",
+                     cut.c_str());
+        return 2;
+    }
     // The summary of the module's lead system, computed from the beat and
     // sample files when the case has none.
-    const CasePaths paths = MakeCasePaths(folder);
-    const int system = module->Frank() ? kFrankLeads : kWilsonLeads;
     CaseSummary summary;
     if (!ReadCaseSummary(paths.summary[system], summary)) {
         CCalcCom calc(leads, paths);
@@ -82,9 +97,15 @@ int main(int argc, char** argv)
         return 3;
     }
     ModuleResults lines;
-    std::string error;
-    if (!(*results)(folder, leads, lines, error)) {
+    if (!(*results)(work.Work(), leads, lines, error)) {
+        // Named as the case's files: the copy is no place the user knows.
+        for (size_t at = error.find(work.Work()); at != std::string::npos; at = error.find(work.Work(), at))
+            error.replace(at, work.Work().size(), folder);
         std::fprintf(stderr, "module_case: %s\n", error.c_str());
+        return 2;
+    }
+    if (!work.Commit(&error)) {
+        std::fprintf(stderr, "module_case: the results are not put in place: %s\n", error.c_str());
         return 2;
     }
     for (const auto& [name, value] : lines)

@@ -225,7 +225,7 @@ int main(int argc, char** argv)
     CCaliperSession session;
     const bool ok = ReanalyseCase(session, paths, sampleFashion, settings, interpretation.settings,
                                   interpretation.paced != 0, &reporter);
-    for (const std::string& failure : session.SaveFailures())
+    for (const std::string& failure : session.SaveFailureLines())
         std::fprintf(stderr, "cannot write %s\n", failure.c_str());
     if (!session.HasWilson())
         std::fprintf(stderr, "the analysis of %s failed\n", paths.raw[kWilsonLeads].c_str());

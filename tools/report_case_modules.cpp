@@ -4,6 +4,7 @@
 // draws them. A kind whose module has not added its pages yet is refused
 // with a message (exit status 3).
 #include "tools/report_case_modules.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 
 #include "workstation/analysis/AnalysisFileCheck.h"
 #include "workstation/modules/catalog/ModuleCatalog.h"
@@ -34,6 +35,8 @@ int RenderModulePage(const std::string& folder, const std::string& kind, const s
         std::fprintf(stderr, "report_case: the %s page is not in this version yet\n", kind.c_str());
         return 3;
     }
+    // Every file of the page from one state of the folder.
+    const CCaseFolderRead read(folder);
     // A page never stands in for a case file it could not read (the
     // module's results and the physician's conclusion live there).
     if (const std::string unreadable = UnreadableModuleFile(module->index, folder); !unreadable.empty()) {

@@ -12,8 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "casefetch/AecgWriter.h"
 #include "casefetch/CaseFetch.h"
+#include "platform/WorkFileOwner.h"
 #include "workstation/cartlink/tests/sim/CaseCartSide.h"
 
 namespace fs = std::filesystem;
@@ -285,13 +289,14 @@ TEST_F(LibraryTest, CutLineEndsTheCaseWithSevenAndNoFiles)
 
 // A cart that declared a file of 0 bytes: the transfer holds no samples, so
 // the aECG fails (code 7), and the raw copy was left as a 0-byte
-// ECG100_0001_*.ecg. A failed case now leaves none of its files.
+// ECG100_0001_*.ecg. With option 1 (raw files only) it was a success (0,
+// then 15). A failed case now leaves none of its files.
 TEST_F(LibraryTest, ACaseOfAnEmptyFileIsSevenAndLeavesNoFile)
 {
     std::vector<cartsim::SimCase> cases = ThreeCases();
     cases[0].ecg.clear();
     StartCart(cases);
-    for (const int option : {2, 0}) {
+    for (const int option : {2, 0, 1}) {
         SCOPED_TRACE(option);
         {
             std::lock_guard<std::mutex> lock(g_codesMutex);
@@ -307,6 +312,40 @@ TEST_F(LibraryTest, ACaseOfAnEmptyFileIsSevenAndLeavesNoFile)
     }
     // Nothing was taken, so the cart keeps its case.
     sim.With<CCaseCartSide>([](CCaseCartSide& side) { EXPECT_EQ(side.cases.size(), 3u); });
+}
+
+// A host killed during a download left its work folder with the transfer
+// (Data.zip); a later download removes it, and leaves the work folder of a
+// download still running and a folder of no known owner.
+TEST_F(LibraryTest, ALaterDownloadRemovesWhatAKilledHostLeft)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto leftover = [&](const std::string& name, const std::string& tag) {
+        fs::create_directories(folder / name);
+        std::ofstream(folder / name / "Data.zip") << "part of a transfer";
+        if (!tag.empty())
+            std::ofstream(folder / name / "~owner") << tag;
+    };
+    std::string killed = FormatWorkFileOwner(ThisWorkFileOwner());
+    killed = killed.substr(0, killed.rfind('.') + 1);
+    leftover("ECG100_0009_killed", killed + std::to_string(child));
+    leftover("ECG100_0010_running", killed + std::to_string(::getpid()));
+    leftover("ECG100_0011_unknown", "");
+
+    StartCart(ThreeCases());
+    SpecifiedCaseInfo one = Chosen(0, false);
+    ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 1), 1);
+    ASSERT_TRUE(WaitForCode(15, 30)) << ::testing::PrintToString(Codes());
+    StopDownloadCase();
+    EXPECT_FALSE(fs::exists(folder / "ECG100_0009_killed"));
+    EXPECT_TRUE(fs::exists(folder / "ECG100_0010_running" / "Data.zip"));
+    EXPECT_TRUE(fs::exists(folder / "ECG100_0011_unknown" / "Data.zip"));
+    EXPECT_EQ(Files(".ecg").size(), 1u);
 }
 
 // A line cut in a case's second file (its VCG) left the first (its raw ECG).

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -85,6 +87,15 @@ std::string JoinedRecordings(int seconds)
     for (size_t i = 0; !records.empty() && joined.size() < static_cast<size_t>(seconds) * 24000; ++i)
         joined += records[i % records.size()];
     return joined.substr(0, static_cast<size_t>(seconds) * 24000);
+}
+
+// The bytes the files take on a disk of 4096-byte pages.
+uint64_t PagesOf(const Files& files)
+{
+    uint64_t bytes = 0;
+    for (const auto& [name, data] : files)
+        bytes += (data.size() + 4095) / 4096 * 4096;
+    return bytes;
 }
 
 // Runs a program to its end. Results: its exit status, -1 when a signal
@@ -201,15 +212,9 @@ TEST_F(CutOffReanalysis, AFullDiskLeavesTheEarlierAnalysisOrTheWholeNewOne)
     ASSERT_NO_FATAL_FAILURE(MakeCases(60));
     if (IsSkipped())
         return;
-    const auto pages = [](const Files& files) {
-        uint64_t bytes = 0;
-        for (const auto& [name, data] : files)
-            bytes += (data.size() + 4095) / 4096 * 4096;
-        return bytes;
-    };
     // A disk with no room left beside the case, then more and more of what
     // the new analysis writes, up to all of it beside the old files.
-    const uint64_t written = pages(m_afterFiles);
+    const uint64_t written = PagesOf(m_afterFiles);
     constexpr int kSizes = 24;
     int failed = 0;
     for (int i = 0; i <= kSizes; ++i) {
@@ -234,4 +239,57 @@ TEST_F(CutOffReanalysis, AFullDiskLeavesTheEarlierAnalysisOrTheWholeNewOne)
     }
     EXPECT_GT(failed, 0);
     EXPECT_EQ(StateOf(Root() / ("disk" + std::to_string(kSizes)) / "case"), "after");
+}
+
+// A full disk at the beat records written again on confirmation failed the
+// run with nothing said (exit 2, an empty list of failed files). Every page
+// of room the new analysis can find: each failed run names the case's file
+// it could not write, and why, and keeps the earlier analysis.
+TEST_F(CutOffReanalysis, EveryWriteAFullDiskStopsNamesItsFileAndWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeCases(10));
+    if (IsSkipped())
+        return;
+    const std::string full = std::strerror(ENOSPC);
+    std::map<std::string, int> named;
+    int failed = 0;
+    for (uint64_t room = 0; room <= PagesOf(m_afterFiles); room += 4096) {
+        SCOPED_TRACE(std::to_string(room) + " bytes free");
+        const fs::path out = Root() / ("page" + std::to_string(room / 4096));
+        const fs::path said = Root() / ("page" + std::to_string(room / 4096) + ".err");
+        CChildProcess child;
+        ASSERT_TRUE(child.Start({FULL_DISK_RUN_PATH, std::to_string(room), m_before.string(), out.string(),
+                                 REANALYSE_CASE_PATH, "@CASE@", "12"},
+                                nullptr, {"/dev/null", said.string()}));
+        int status = -1;
+        ASSERT_TRUE(child.Wait(120000, &status));
+        if (status == 77)
+            GTEST_SKIP() << "no file system of its own can be made for a test here";
+        ASSERT_NE(status, 78) << "the case was not copied";
+        if (status == 0)
+            continue;
+        ++failed;
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(StateOf(out / "case"), "before");
+        std::string text;
+        ASSERT_EQ(ReadWholeFile(said.string(), text), FileReadResult::Ok);
+        // "cannot write <the case's file or folder>: <why>", why the disk's.
+        fs::path caseFolder = out;
+        caseFolder += ".disk";
+        caseFolder /= "case";
+        const std::string head = "cannot write " + caseFolder.string();
+        size_t lines = 0;
+        for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+            const std::string line = text.substr(at, text.find('\n', at) - at);
+            const size_t colon = line.find(": ", head.size());
+            ASSERT_NE(colon, std::string::npos) << line;
+            EXPECT_NE(line.find(full, colon), std::string::npos) << line;
+            ++named[line.substr(head.size(), colon - head.size())];
+            ++lines;
+        }
+        EXPECT_GT(lines, 0u) << text;
+    }
+    EXPECT_GT(failed, 0);
+    // The silent road among them: the beat records of the confirmation.
+    EXPECT_GT(named["/qrs.kdx"], 0);
 }

@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -100,9 +101,11 @@ void CAnalyze::SetReporter(CAnalysisReporter* reporter)
 
 void CAnalyze::ReportOnce(const char* text)
 {
+    const int err = errno;
     if (m_reportedWriteFailure)
         return;
     m_reportedWriteFailure = true;
+    m_writeFailure = FileWriteFailure(m_beatIndexPath[m_nLeadSystem], err);
     if (m_reporter)
         m_reporter->Log(std::string(text) + " " + m_beatIndexPath[m_nLeadSystem]);
 }
@@ -132,6 +135,7 @@ void CAnalyze::Init(int channels, int detectLead, int writeFlag, int shiftSample
     SetDetectLead(detectLead);
     m_writeIndex = writeFlag;
     m_reportedWriteFailure = false;
+    m_writeFailure = {};
     if (m_writeIndex && !analysis::CreateEmptyFile(m_beatIndexPath[m_nLeadSystem]))
         ReportOnce("Cannot create the beat index");
     m_nThreshold = kInitialThreshold;

@@ -24,10 +24,12 @@
 
 #include "workstation/analysis/AnalysisUnits.h"
 #include "workstation/analysis/BeatIndexEntry.h"
+#include "platform/AtomicFile.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 class CAnalysisReporter;
@@ -57,6 +59,8 @@ public:
     // entry not appended, the index not cut or not rewritten): the index
     // does not hold the run's beats.
     bool WriteFailed() const { return m_reportedWriteFailure; }
+    // The first failed write since Init.
+    const FileWriteFailure& WriteFailure() const { return m_writeFailure; }
 
     // Processes the newest sample of the caller's ring (kRing samples x
     // channels); the caller has written it at ring index m_nRecvInd.
@@ -137,4 +141,5 @@ private:
     int m_nLongRR = 2000;
     CAnalysisReporter* m_reporter = nullptr;
     bool m_reportedWriteFailure = false;
+    FileWriteFailure m_writeFailure;
 };

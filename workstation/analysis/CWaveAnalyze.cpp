@@ -7,6 +7,7 @@
 #include "workstation/analysis/StoredFront.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -74,6 +75,7 @@ void CWaveAnalyze::BeginAnalysis(int leadSystem, int channels, int mainsType, in
     m_paceHold = false;
     m_copyWriteFailed = false;
     m_createFailed = false;
+    m_writeFailure = {};
 
     const size_t ch = static_cast<size_t>(m_nChannels);
     m_threadedRings = false;
@@ -210,10 +212,12 @@ void CWaveAnalyze::Reanalyse(int /*unused*/)
             if (!paceFile.Open(m_paths.pace[ls]))
                 Log("No pace marks in " + m_paths.pace[ls] + "; none assumed");
             if (!copyExisted && !analysis::CreateEmptyFile(copyPath)) {
+                NoteWriteFailure(copyPath, errno);
                 m_createFailed = true;
                 Log("Cannot create the analysis copy " + copyPath);
             }
             if (!indexExisted && !analysis::CreateEmptyFile(indexPath)) {
+                NoteWriteFailure(indexPath, errno);
                 m_createFailed = true;
                 Log("Cannot create the beat index " + indexPath);
             }

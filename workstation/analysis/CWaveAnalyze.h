@@ -110,6 +110,11 @@ public:
     // failed (a full disk, a file that cannot be made): the files do not
     // hold the whole run.
     bool WriteFailed() const { return m_copyWriteFailed || m_createFailed || m_analyze.WriteFailed(); }
+    // The first failed write of the run.
+    const FileWriteFailure& WriteFailure() const
+    {
+        return m_writeFailure.Failed() ? m_writeFailure : m_analyze.WriteFailure();
+    }
 
     // Re-analysis steps: the whole chain (the copy is being rebuilt) or the
     // detector alone (the copy exists). Results as AnalyseSample; the
@@ -218,7 +223,9 @@ private:
     static void LoadAndPrime(CDynFilter& filter, const FilterCoefficientSet& set, const int16_t* first, int feeds);
     void WriteBlock();
     // Logs the first block that could not be appended to the analysis copy.
-    void NoteCopyAppend(bool appended);
+    // err: the errno of a failed append, 0 for a block appended.
+    void NoteCopyAppend(int err);
+    void NoteWriteFailure(const std::string& path, int err);
     int DelayEmg() const;
     int DelayPower() const;
     // Rows of the rings before the detector, of the detector's ring.
@@ -281,7 +288,8 @@ private:
     std::vector<int16_t> m_block;
     std::vector<uint8_t> m_blockBytes;
     bool m_copyWriteFailed = false;
-    bool m_createFailed = false;          // a file of the re-analysis could not be made
+    bool m_createFailed = false; // a file of the re-analysis could not be made
+    FileWriteFailure m_writeFailure;
     StoredFront* m_storedFront = nullptr; // the re-analysis' thread, which appends the blocks
     CDynFilter m_filterPowerSeg;
     CDynFilter m_filterEmgSeg;

@@ -15,6 +15,7 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -222,7 +223,7 @@ void CWaveDiagnose::MakeBeatRelative(BeatRecord& record, const BeatIndexEntry& e
     }
 }
 
-int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints)
+int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints, FileWriteFailure* failure)
 {
     if (leadPoints == nullptr)
         return 0;
@@ -231,9 +232,18 @@ int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints)
     analysis::CReadOnlyFile copy;
     analysis::CReadOnlyFile index;
     CAtomicFileWriter out(target);
-    if (!copy.Open(CopyPath()) || !index.Open(IndexPath()) || !out.Open(0644)) {
-        m_reporter->ShowMessage("IDS_TXT_1026");
+    const auto failed = [&](const std::string& path, int err) {
+        if (failure)
+            *failure = FileWriteFailure(path, err);
         return 0;
+    };
+    if (!copy.Open(CopyPath()) || !index.Open(IndexPath())) {
+        m_reporter->ShowMessage("IDS_TXT_1026");
+        return failed(copy.IsOpen() ? IndexPath() : CopyPath(), errno);
+    }
+    if (!out.Open(0644)) {
+        m_reporter->ShowMessage("IDS_TXT_1026");
+        return failed(target, errno);
     }
     const int64_t samplesPerChannel = copy.Length() / ch / 2;
     const int64_t indexLength = index.Length();
@@ -272,8 +282,9 @@ int CWaveDiagnose::BuildBeatFile(const WavePoints* leadPoints)
     if (ok && !pending.empty())
         ok = out.Write(pending);
     if (!ok || !out.Commit(true)) {
+        const int err = errno;
         m_reporter->Log("Cannot write the beat-record file " + target);
-        return 0;
+        return failed(target, err);
     }
     return 1;
 }

@@ -15,8 +15,10 @@
 #include "workstation/analysis/InterpretationRecords.h"
 #include "workstation/analysis/InterpretationSettings.h"
 #include "workstation/analysis/MeasureRecords.h"
+#include "platform/AtomicFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,8 +50,9 @@ public:
     // Rebuilds the beat-record file from the beat index and the analysis
     // copy with the per-lead wave points (one per channel). Results: 1 on
     // success; 0 when an input cannot be opened (the old beat-record file is
-    // kept) or the file cannot be written.
-    int BuildBeatFile(const WavePoints* leadPoints);
+    // kept) or the file cannot be written; failure, when given, then names
+    // the file and why.
+    int BuildBeatFile(const WavePoints* leadPoints, FileWriteFailure* failure = nullptr);
 
     // Fills one beat record from the 1000-sample window of a beat.
     void FillBeatRecord(const int16_t* window, BeatRecord& record, const BeatIndexEntry& entry,
@@ -172,6 +175,10 @@ private:
 // numbers of normal, premature and wide beats in the interface language,
 // ended by CR LF. Results: empty when the file cannot be read.
 std::string BeatCountSentence(const std::string& beatPath);
+// Reads `bytes` bytes from `offset` of a file. Results: the bytes read.
+using BeatFileRead = std::function<int64_t(int64_t offset, void* buffer, size_t bytes)>;
+// The same for a beat-record file of `length` bytes read through `read`.
+std::string BeatCountSentence(int64_t length, const BeatFileRead& read);
 
 // FindExtremes over positions a ... b (clamped into 0 ... n - 1) of one
 // column: maximum and minimum with their first positions. An empty range

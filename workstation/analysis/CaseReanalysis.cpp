@@ -7,6 +7,7 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <system_error>
@@ -77,9 +78,13 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
     }
 
     // Rule 6.
-    const auto writeFailed = [&](const std::string& text) {
-        report.Log(text);
+    // failure: the file and why; path and the errno of the write by default.
+    const auto writeFailed = [&](const std::string& text, const std::string& path, FileWriteFailure failure = {}) {
+        if (!failure.Failed())
+            failure = FileWriteFailure(path, errno);
+        report.Log(text + " (" + failure.file + ": " + failure.why + ")");
         result.writeFailed = true;
+        result.writeFailure = std::move(failure);
         return false;
     };
     // A complete re-analysis starts from the raw recording alone. The two
@@ -87,10 +92,11 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
     std::error_code ec;
     for (const std::string* path : {&paths.filtered[ls], &paths.beatIndex[ls]}) {
         if (!std::filesystem::remove(*path, ec) && ec)
-            return writeFailed("Cannot remove " + *path);
+            return writeFailed("Cannot remove " + *path, *path, FileWriteFailure(*path, ec.value()));
     }
     if (!RemoveSampleFilters(paths.filtered[ls]))
-        return writeFailed("Cannot remove the filter record of " + paths.filtered[ls]);
+        return writeFailed("Cannot remove the filter record of " + paths.filtered[ls],
+                           SampleFilterRecordPath(paths.filtered[ls]));
     const SampleFilters held = ReadSampleFilters(paths.raw[ls]);
     const AnalysisSettings settings = WithoutHeldFilters(storeSettings, held);
 
@@ -112,11 +118,11 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
         std::vector<uint8_t> none(static_cast<size_t>(samples), 0);
         if (!WriteFileAtomically(paths.pace[ls],
                                  std::string_view(reinterpret_cast<const char*>(none.data()), none.size())))
-            return writeFailed("Cannot write the pace marks " + paths.pace[ls]);
+            return writeFailed("Cannot write the pace marks " + paths.pace[ls], paths.pace[ls]);
     }
     const bool anyFilter = settings.FilterBase || settings.Filter50Hz || settings.FilterEMG;
     if (!anyFilter && !CopyFileAtomically(paths.raw[ls], paths.filtered[ls], false))
-        return writeFailed("Cannot copy the raw recording to " + paths.filtered[ls]);
+        return writeFailed("Cannot copy the raw recording to " + paths.filtered[ls], paths.filtered[ls]);
 
     {
         CWaveAnalyze analyse(paths, settings, &report);
@@ -125,12 +131,14 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
         analyse.Reanalyse(1);
         analyse.ResetDetector();
         if (analyse.WriteFailed())
-            return writeFailed("The analysis files of " + paths.raw[ls] + " were not written whole");
+            return writeFailed("The analysis files of " + paths.raw[ls] + " were not written whole", paths.filtered[ls],
+                               analyse.WriteFailure());
         result.beatCount = analyse.GetBeatCount();
     }
     if (std::filesystem::exists(paths.filtered[ls], ec) &&
         !WriteSampleFilters(paths.filtered[ls], CombinedFilters(held, FiltersOfSettings(settings))))
-        return writeFailed("Cannot record the filters of " + paths.filtered[ls]);
+        return writeFailed("Cannot record the filters of " + paths.filtered[ls],
+                           SampleFilterRecordPath(paths.filtered[ls]));
     if (result.beatCount <= 0) {
         report.Log("Re-analysis found no beat in " + paths.raw[ls]);
         return false;
@@ -150,8 +158,8 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
     diagnose.MeasureLeads(result.averageBeat.data(), result.global.Points(), result.leadPoints.data());
     diagnose.FinishWavePoints(result.averageBeat.data(), CWaveDiagnose::kBeatSamples, channels, result.global,
                               result.meanRR_ms);
-    if (!diagnose.BuildBeatFile(result.leadPoints.data()))
-        return writeFailed("Cannot write the beat-record file " + paths.beats[ls]);
+    if (FileWriteFailure failure; !diagnose.BuildBeatFile(result.leadPoints.data(), &failure))
+        return writeFailed("Cannot write the beat-record file " + paths.beats[ls], paths.beats[ls], failure);
     ShiftToIsoelectric(result.averageBeat.data(), channels, diagnose.m_nMidScale, result.global);
 
     result.leadMeasures.assign(static_cast<size_t>(channels), LeadMeasure {});
@@ -160,7 +168,7 @@ bool ReanalyseLeadSystem(const CasePaths& paths, int leadSystem, int channels, c
     CCalcCom calc(channels, paths);
     calc.Calc(paths.beats[ls], paths.filtered[ls], ls == 0 ? "Wilson" : "Frank");
     if (!calc.SaveSummary())
-        return writeFailed("Cannot write the case summary " + paths.summary[ls]);
+        return writeFailed("Cannot write the case summary " + paths.summary[ls], paths.summary[ls]);
     result.summary = calc.Summary();
     return true;
 }

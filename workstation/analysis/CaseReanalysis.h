@@ -17,8 +17,9 @@
 //    cut-off, a high-pass at or above the baseline cut-off, a notch at the
 //    mains frequency. The analysis copy records what it then holds.
 // 6. A write that fails (a full disk) fails the run and says so
-//    (LeadSystemAnalysis::writeFailed): the files may then hold part of the
-//    run, so the caller puts none of them in place (StagedCaseFolder.h).
+//    (LeadSystemAnalysis::writeFailed, and writeFailure names the file and
+//    why): the files may then hold part of the run, so the caller puts none
+//    of them in place (StagedCaseFolder.h).
 #pragma once
 
 #include "workstation/core/CaseMemberFiles.h"
@@ -26,8 +27,10 @@
 #include "workstation/analysis/AnalysisSettings.h"
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/analysis/MeasureRecords.h"
+#include "platform/AtomicFile.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CAnalysisReporter;
@@ -42,7 +45,8 @@ struct LeadSystemAnalysis {
     std::vector<WavePoints> leadPoints;    // one per channel
     std::vector<LeadMeasure> leadMeasures; // one per channel
     CaseSummary summary;
-    bool writeFailed = false; // rule 6
+    bool writeFailed = false;      // rule 6
+    FileWriteFailure writeFailure; // the write that failed
 };
 
 // Results: true when beats were found and every file written; false (with

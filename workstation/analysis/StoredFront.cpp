@@ -3,6 +3,7 @@
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/LittleEndian.h"
 
+#include <cerrno>
 #include <system_error>
 
 namespace {
@@ -91,7 +92,7 @@ void CWaveAnalyze::StoredFront::AppendToCopy(const int16_t* block, size_t values
         only.size = values * 2;
         le::EncodeSamples(block, only.bytes.data(), values);
         AppendBlock(only);
-        m_chain.NoteCopyAppend(only.appended);
+        m_chain.NoteCopyAppend(only.error);
         return;
     }
     if (m_blocksQueued - m_blocksChecked == kCopyBlocksInFlight)
@@ -108,8 +109,9 @@ void CWaveAnalyze::StoredFront::AppendToCopy(const int16_t* block, size_t values
 
 void CWaveAnalyze::StoredFront::AppendBlock(CopyBlock& block)
 {
-    block.appended =
+    const bool appended =
         analysis::AppendToFile(m_chain.m_paths.filtered[m_chain.m_nLeadSystem], block.bytes.data(), block.size);
+    block.error = appended ? 0 : errno;
 }
 
 void CWaveAnalyze::StoredFront::CheckOldestBlock()
@@ -118,7 +120,7 @@ void CWaveAnalyze::StoredFront::CheckOldestBlock()
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return m_blocksAppended > m_blocksChecked; });
     }
-    m_chain.NoteCopyAppend(m_blocks[m_blocksChecked % kCopyBlocksInFlight].appended);
+    m_chain.NoteCopyAppend(m_blocks[m_blocksChecked % kCopyBlocksInFlight].error);
     ++m_blocksChecked;
 }
 

@@ -52,7 +52,7 @@ private:
     struct CopyBlock {
         std::vector<uint8_t> bytes;
         size_t size = 0;
-        bool appended = true;
+        int error = 0; // errno of a failed append
     };
 
     void Work();

@@ -10,8 +10,10 @@
 #include "workstation/analysis/FilterCoefficients.h"
 #include "workstation/analysis/LittleEndian.h"
 #include "workstation/analysis/StoredFront.h"
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -383,12 +385,20 @@ void CWaveAnalyze::WriteBlock()
         return;
     }
     le::EncodeSamples(m_block.data(), m_blockBytes.data(), values);
-    NoteCopyAppend(analysis::AppendToFile(m_paths.filtered[m_nLeadSystem], m_blockBytes.data(), values * 2));
+    NoteCopyAppend(analysis::AppendToFile(m_paths.filtered[m_nLeadSystem], m_blockBytes.data(), values * 2) ? 0
+                                                                                                            : errno);
 }
 
-void CWaveAnalyze::NoteCopyAppend(bool appended)
+void CWaveAnalyze::NoteWriteFailure(const std::string& path, int err)
 {
-    if (!appended && !m_copyWriteFailed) {
+    if (!m_writeFailure.Failed())
+        m_writeFailure = FileWriteFailure(path, err);
+}
+
+void CWaveAnalyze::NoteCopyAppend(int err)
+{
+    if (err != 0 && !m_copyWriteFailed) {
+        NoteWriteFailure(m_paths.filtered[m_nLeadSystem], err);
         m_copyWriteFailed = true;
         Log("Cannot append to the analysis copy " + m_paths.filtered[m_nLeadSystem]);
     }

@@ -26,22 +26,20 @@ struct BeatClassCounts {
     int64_t premature = 0; // class 3
 };
 
-// Counts the whole records of a beat-record file by class, reading at most
-// one block of records at a time. Results: false when the file cannot be
-// opened or read.
-bool CountBeatClasses(const std::string& path, BeatClassCounts& counts)
+// Counts the whole records of a beat-record file of `length` bytes by
+// class, reading at most one block of records at a time. Results: false
+// when the file cannot be read.
+bool CountBeatClasses(int64_t length, const BeatFileRead& read, BeatClassCounts& counts)
 {
     counts = BeatClassCounts {};
-    analysis::CReadOnlyFile file;
-    if (!file.Open(path))
+    if (length < 0)
         return false;
-    counts.total = file.Length() / static_cast<int64_t>(BeatRecord::kSize);
+    counts.total = length / static_cast<int64_t>(BeatRecord::kSize);
     std::vector<uint8_t> block(static_cast<size_t>(kRecordsPerBlock) * BeatRecord::kSize);
     for (int64_t first = 0; first < counts.total; first += kRecordsPerBlock) {
         const int64_t n = std::min<int64_t>(kRecordsPerBlock, counts.total - first);
         const size_t bytes = static_cast<size_t>(n) * BeatRecord::kSize;
-        if (file.ReadAt(first * static_cast<int64_t>(BeatRecord::kSize), block.data(), bytes) !=
-            static_cast<int64_t>(bytes))
+        if (read(first * static_cast<int64_t>(BeatRecord::kSize), block.data(), bytes) != static_cast<int64_t>(bytes))
             return false;
         for (int64_t i = 0; i < n; ++i) {
             switch (le::GetI32(block.data(), static_cast<size_t>(i) * BeatRecord::kSize)) {
@@ -91,10 +89,20 @@ void AppendShapeWave(std::string& s, int32_t amp_uV, bool positive, const char* 
 
 } // namespace
 
-std::string BeatCountSentence(const std::string& beatPath)
+std::string BeatCountSentence(int64_t length, const BeatFileRead& read)
 {
     BeatClassCounts counts;
-    return CountBeatClasses(beatPath, counts) ? BeatSentence(counts) : std::string();
+    return CountBeatClasses(length, read, counts) ? BeatSentence(counts) : std::string();
+}
+
+std::string BeatCountSentence(const std::string& beatPath)
+{
+    analysis::CReadOnlyFile file;
+    if (!file.Open(beatPath))
+        return std::string();
+    return BeatCountSentence(file.Length(), [&file](int64_t offset, void* buffer, size_t bytes) {
+        return file.ReadAt(offset, buffer, bytes);
+    });
 }
 
 void CWaveDiagnose::MakeConclusion(const int16_t* beat, const WavePoints* leadPoints, LeadMeasure* measures,

@@ -1,13 +1,16 @@
 #include "workstation/casestore/StagedCaseFolder.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/WorkFileOwner.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/ProgramLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -177,7 +180,239 @@ bool SamePaths(const CasePaths& a, const CasePaths& b)
     return true;
 }
 
+// The file in a stage that names the process working in it (rule 5).
+constexpr const char* kStageOwnerFile = "owner";
+
+// Rule 6: `folder` opened and locked, the lock taken on the folder that
+// holds the name once the lock is held. Results: the descriptor; -1 with
+// errno set when there is no folder.
+int HoldFolder(const std::string& folder, int operation)
+{
+    for (;;) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        int locked = 0;
+        while ((locked = ::flock(fd, operation)) != 0 && errno == EINTR) {
+        }
+        struct stat held {
+        }, named {};
+        if (locked == 0 && ::fstat(fd, &held) == 0 && ::stat(folder.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return fd;
+        const int error = locked == 0 ? ESTALE : errno;
+        ::close(fd);
+        // A folder exchanged while we waited: the new one is the case's.
+        if (error != ESTALE) {
+            errno = error;
+            return -1;
+        }
+    }
+}
+
+// Rule 5: the stages of `kind` for case folder `name` in `parent` that a
+// killed run left.
+void RemoveKilledStages(const std::string& parent, const std::string& kind, const std::string& name)
+{
+    std::vector<std::string> names;
+    if (!EntryNames(parent, names))
+        return;
+    const std::string head = "~" + kind + "-" + name + "-";
+    for (const std::string& entry : names) {
+        if (entry.size() <= head.size() || entry.compare(0, head.size(), head) != 0 ||
+            entry.find('-', head.size()) != std::string::npos)
+            continue;
+        const std::string stage = parent + "/" + entry;
+        std::string tag;
+        WorkFileOwner owner;
+        if (!IsFolder(stage) || ReadWholeFile(stage + "/" + kStageOwnerFile, tag, nullptr, 256) != FileReadResult::Ok ||
+            !ParseWorkFileOwner(tag, owner) || !IsWorkFileOwnerGone(owner))
+            continue;
+        const std::string folder = parent + "/" + name;
+        if (!IsFolder(folder) && IsFolder(stage + "/old") && ::rename((stage + "/old").c_str(), folder.c_str()) != 0) {
+            WriteLog("Case folder: " + folder + " stays at " + stage + "/old");
+            continue;
+        }
+        if (RemoveWorkFolder(stage))
+            WriteLog("Case folder: removed the stage " + stage + " a killed run left");
+    }
+}
+
 } // namespace
+
+CCaseFolderRead::CCaseFolderRead(const std::string& folder)
+{
+    Open(folder);
+}
+
+CCaseFolderRead::~CCaseFolderRead()
+{
+    Close();
+}
+
+bool CCaseFolderRead::Open(const std::string& folder, std::string* error)
+{
+    Close();
+    m_fd = HoldFolder(folder, LOCK_SH);
+    if (m_fd < 0)
+        SetError(error, SystemError("cannot open the case folder", folder));
+    return m_fd >= 0;
+}
+
+bool CCaseFolderRead::Identity(uint64_t& device, uint64_t& inode) const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return false;
+    device = static_cast<uint64_t>(st.st_dev);
+    inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
+int CCaseFolderRead::OpenMember(const std::string& name) const
+{
+    if (m_fd < 0)
+        return -1;
+    int fd = -1;
+    while ((fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)) < 0 && errno == EINTR) {
+    }
+    return fd;
+}
+
+void CCaseFolderRead::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+CCaseFileSet::~CCaseFileSet()
+{
+    Close();
+}
+
+bool CCaseFileSet::Open(const std::vector<std::string>& paths, std::string* error)
+{
+    Close();
+    bool whole = true;
+    std::vector<bool> done(paths.size(), false);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (done[i] || paths[i].empty())
+            continue;
+        const size_t slash = paths[i].rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : paths[i].substr(0, std::max<size_t>(slash, 1));
+        const std::string head = slash == std::string::npos ? std::string() : paths[i].substr(0, slash + 1);
+        // Every file of this folder while it is held.
+        CCaseFolderRead read;
+        if (!read.Open(folder, whole ? error : nullptr)) {
+            whole = false;
+            continue;
+        }
+        for (size_t j = i; j < paths.size(); ++j) {
+            const std::string& path = paths[j];
+            const bool here = slash == std::string::npos ? path.find('/') == std::string::npos
+                                                         : path.compare(0, head.size(), head) == 0 &&
+                                                               path.find('/', head.size()) == std::string::npos;
+            if (done[j] || path.empty() || !here)
+                continue;
+            done[j] = true;
+            if (Find(path) != nullptr)
+                continue;
+            int fd = read.OpenMember(path.substr(head.size()));
+            struct stat st {};
+            if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+                ::close(fd);
+                fd = -1;
+            }
+            if (fd < 0)
+                m_files.push_back({path});
+            else
+                m_files.push_back({path, fd, static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_dev),
+                                   static_cast<uint64_t>(st.st_ino)});
+        }
+    }
+    return whole;
+}
+
+void CCaseFileSet::Close()
+{
+    for (const File& file : m_files)
+        if (file.fd >= 0)
+            ::close(file.fd);
+    m_files.clear();
+}
+
+const CCaseFileSet::File* CCaseFileSet::Find(const std::string& path) const
+{
+    for (const File& file : m_files)
+        if (file.path == path)
+            return &file;
+    return nullptr;
+}
+
+bool CCaseFileSet::Has(const std::string& path) const
+{
+    const File* file = Find(path);
+    return file != nullptr && file->fd >= 0;
+}
+
+uint64_t CCaseFileSet::Length(const std::string& path) const
+{
+    const File* file = Find(path);
+    return file != nullptr ? file->length : 0;
+}
+
+size_t CCaseFileSet::ReadAt(const std::string& path, uint64_t offset, void* buffer, size_t count) const
+{
+    const File* file = Find(path);
+    if (file == nullptr || file->fd < 0 || buffer == nullptr || offset >= file->length)
+        return 0;
+    count = static_cast<size_t>(std::min<uint64_t>(count, file->length - offset));
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pread(file->fd, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+bool CCaseFileSet::Current() const
+{
+    for (const File& file : m_files) {
+        struct stat st {};
+        const bool there = ::stat(file.path.c_str(), &st) == 0;
+        if (file.fd < 0 ? there
+                        : !there || static_cast<uint64_t>(st.st_dev) != file.device ||
+                              static_cast<uint64_t>(st.st_ino) != file.inode)
+            return false;
+    }
+    return true;
+}
+
+bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const CasePaths& staged)>& write,
+                      std::string* error)
+{
+    const std::string folder = CaseFolderOf(paths);
+    if (folder.empty()) {
+        if (write(paths))
+            return true;
+        SetError(error, "a file of the set could not be written");
+        return false;
+    }
+    CStagedCaseFolder stage;
+    if (!stage.Begin(folder, kModuleStageKind, error))
+        return false;
+    if (!write(MakeCasePaths(stage.Work()))) {
+        SetError(error, "a file of the set for " + folder + " could not be written; none is put in place");
+        return false;
+    }
+    return stage.Commit(error);
+}
 
 std::string CaseFolderOf(const CasePaths& paths)
 {
@@ -202,6 +437,9 @@ bool CStagedCaseFolder::Begin(const std::string& caseFolder, const std::string& 
         folder.pop_back();
     std::string parent, name;
     SplitFolder(folder, parent, name);
+    if (!name.empty() && name != "." && name != "..")
+        for (const std::string& staged : {kind, std::string(kAnalysisStageKind), std::string(kModuleStageKind)})
+            RemoveKilledStages(parent, staged, name);
     if (name.empty() || name == "." || name == ".." || !IsFolder(folder)) {
         SetError(error, "no case folder " + caseFolder);
         return false;
@@ -212,7 +450,14 @@ bool CStagedCaseFolder::Begin(const std::string& caseFolder, const std::string& 
         return false;
     }
     const std::string work = stage + "/files";
-    if (!LinkTree(folder, work, error)) {
+    std::string why;
+    if (!WriteFileAtomically(stage + "/" + kStageOwnerFile, FormatWorkFileOwner(ThisWorkFileOwner()), &why)) {
+        SetError(error, "cannot write in the stage " + stage + ": " + why);
+        RemoveWorkFolder(stage);
+        return false;
+    }
+    CCaseFolderRead read;
+    if (!read.Open(folder, error) || !read.Identity(m_device, m_inode) || !LinkTree(folder, work, error)) {
         RemoveWorkFolder(stage);
         return false;
     }
@@ -230,8 +475,16 @@ bool CStagedCaseFolder::Commit(std::string* error)
     }
     const std::string aside = m_stage + "/old";
     bool done = false;
-    if (!SyncTree(m_work)) {
+    const bool synced = SyncTree(m_work);
+    // Readers of the folder finish before it goes (rule 6).
+    const int held = synced ? HoldFolder(m_caseFolder, LOCK_EX) : -1;
+    if (!synced) {
         SetError(error, SystemError("cannot write the new files of", m_caseFolder));
+    } else if (held < 0) {
+        SetError(error, SystemError("cannot open the case folder", m_caseFolder));
+    } else if (struct stat st {}; ::fstat(held, &st) != 0 || static_cast<uint64_t>(st.st_dev) != m_device ||
+                                  static_cast<uint64_t>(st.st_ino) != m_inode) {
+        SetError(error, "the case folder " + m_caseFolder + " was replaced while the work was done");
     } else if (!SwapInCaseFolder(m_work, m_caseFolder, aside)) {
         SetError(error, SystemError("cannot put the new files in place in", m_caseFolder));
     } else {
@@ -240,6 +493,8 @@ bool CStagedCaseFolder::Commit(std::string* error)
         SyncFolder(parent);
         done = true;
     }
+    if (held >= 0)
+        ::close(held);
     // A failed exchange that could not bring the old folder back leaves it
     // in the stage, for the start-up clean-up to give back.
     if (!done && !IsFolder(m_caseFolder) && IsFolder(aside)) {

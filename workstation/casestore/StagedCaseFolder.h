@@ -19,14 +19,111 @@
 // 4. Until Commit the case folder is untouched: Abandon, the destructor, a
 //    failed Commit or a killed process leave it as it was (the start-up
 //    clean-up removes a killed run's stage, RemoveInterruptedWork).
+// 5. A stage names the process that made it (platform/WorkFileOwner.h);
+//    Begin removes the stages of its kind and case whose process is proven
+//    gone (and those of the analysis and the modules), giving back a case
+//    folder a killed exchange left in one.
+// 6. A reader of a case's files holds the folder (CCaseFolderRead) for the
+//    whole read; Commit waits for the readers of the folder it replaces, and
+//    Begin copies the folder while holding it. So a read takes every file
+//    from one state of the folder, and a copy is one state too. A copy
+//    whose case folder was replaced meanwhile (another analysis put in
+//    place) is not put in place over it.
+// 7. A reader that reads again later (a window that draws on every paint)
+//    opens its files while it holds the folder (CCaseFileSet) and reads
+//    from them afterwards without holding it: what it shows stays the state
+//    opened, never a mix with an analysis put in place meanwhile, until it
+//    opens the set again.
 
 #include "workstation/core/CaseMemberFiles.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+// The stage of a module's calculation: its files go in place as one set.
+inline constexpr const char* kModuleStageKind = "module";
 
 // Results: the folder whose members `paths` names (MakeCasePaths of it gives
 // `paths`); "" when the paths are not the members of one folder.
 std::string CaseFolderOf(const CasePaths& paths);
+
+// Writes a set of a case's files as one: `write` makes them with the paths
+// of a stage of the case folder, and the stage takes the folder's place
+// only when it returns true. Paths that are not the members of one folder
+// are written where they are. The exchange waits for the folder's readers
+// (rule 6), so this thread must hold no CCaseFolderRead of it.
+// Results: true when the whole set is in place; false (error says why)
+// with the case as it was.
+bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const CasePaths& staged)>& write,
+                      std::string* error = nullptr);
+
+// Rule 6: holds one state of a case folder while its files are read.
+class CCaseFolderRead {
+public:
+    CCaseFolderRead() = default;
+    // Opens `folder`; IsOpen() tells whether it could.
+    explicit CCaseFolderRead(const std::string& folder);
+    ~CCaseFolderRead();
+    CCaseFolderRead(const CCaseFolderRead&) = delete;
+    CCaseFolderRead& operator=(const CCaseFolderRead&) = delete;
+
+    // Results: true when the folder at `folder` is held; false (error says
+    // why) when there is none.
+    bool Open(const std::string& folder, std::string* error = nullptr);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    // Results: the held folder's device and inode; false when none is held.
+    bool Identity(uint64_t& device, uint64_t& inode) const;
+    // Opens member `name` of the held folder for reading. Results: the
+    // descriptor (the caller closes it); -1 when there is none.
+    int OpenMember(const std::string& name) const;
+
+private:
+    int m_fd = -1;
+};
+
+// Rule 7: files of a case opened from one state of their folder.
+class CCaseFileSet {
+public:
+    CCaseFileSet() = default;
+    ~CCaseFileSet();
+    CCaseFileSet(const CCaseFileSet&) = delete;
+    CCaseFileSet& operator=(const CCaseFileSet&) = delete;
+
+    // Opens the files at `paths` ("" is skipped), each folder of them held
+    // while its files are opened; a missing file is read as missing.
+    // Results: false (error says why) when a folder cannot be opened; the
+    // files of the folders that could are open then.
+    bool Open(const std::vector<std::string>& paths, std::string* error = nullptr);
+    void Close();
+    // Results: whether the file at `path` was opened.
+    bool Has(const std::string& path) const;
+    // Results: its length as opened; 0 when it was not.
+    uint64_t Length(const std::string& path) const;
+    // Reads up to `count` bytes from `offset` of the file at `path`.
+    // Results: the bytes read, fewer near its end; 0 when it was not opened.
+    size_t ReadAt(const std::string& path, uint64_t offset, void* buffer, size_t count) const;
+    // Results: whether every path still names the file opened (a missing
+    // one is still missing): no other version of these files was put in
+    // place since Open. A set of a module's files put in place beside them
+    // leaves them current.
+    bool Current() const;
+
+private:
+    struct File {
+        std::string path;
+        int fd = -1; // -1: missing at Open
+        uint64_t length = 0;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+    };
+    const File* Find(const std::string& path) const;
+
+    std::vector<File> m_files;
+};
 
 class CStagedCaseFolder {
 public:
@@ -54,4 +151,6 @@ private:
     std::string m_caseFolder;
     std::string m_stage;
     std::string m_work;
+    uint64_t m_device = 0;
+    uint64_t m_inode = 0;
 };

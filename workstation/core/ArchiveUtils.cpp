@@ -29,12 +29,35 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The name as a file system that ignores letter case sees it (rule 7).
+// The parts of an entry name, split at '/' or '\\' as either archiver writes it.
+std::vector<std::string_view> NameParts(std::string_view name)
+{
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        parts.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The file a name comes to once its path is resolved ("./ecg.kdx" and
+// ".//ecg.kdx" are "ecg.kdx"), as a file system that ignores letter case
+// sees it (rule 7).
 std::string FoldedName(std::string_view name)
 {
-    std::string folded(name);
-    for (char& c : folded)
-        c = ToLowerAscii(c);
+    std::string folded;
+    for (const std::string_view part : NameParts(name)) {
+        if (part.empty() || part == ".")
+            continue;
+        if (!folded.empty())
+            folded += '/';
+        for (const char c : part)
+            folded += ToLowerAscii(c);
+    }
     return folded;
 }
 
@@ -46,16 +69,8 @@ bool IsSafeEntryName(std::string_view name)
 {
     if (name.empty() || name[0] == '/' || name[0] == '\\')
         return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find_first_of("/\\", start);
-        if (end == std::string_view::npos)
-            end = name.size();
-        if (name.substr(start, end - start) == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
+    const std::vector<std::string_view> parts = NameParts(name);
+    return std::find(parts.begin(), parts.end(), "..") == parts.end();
 }
 
 // Result: true when a Unix archiver recorded the entry as something other
@@ -216,7 +231,8 @@ bool UnzipToFolder(const std::string& archivePath, const std::string& folder, st
         else if (!IsSafeEntryName(text))
             refusal = "refused entry name \"" + std::string(text) + "\" in ";
         else if (!names.insert(FoldedName(text)).second)
-            refusal = "refused entry \"" + std::string(text) + "\" (given twice, or in another letter case) in ";
+            refusal = "refused entry \"" + std::string(text) +
+                      "\" (given twice, by another path or in another letter case) in ";
         if (!refusal.empty()) {
             SetError(error, refusal + archivePath);
             zip_discard(archive);

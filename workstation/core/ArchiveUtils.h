@@ -22,7 +22,9 @@
 //    refused or damaged archive leaves nothing behind.
 // 7. Two entries of one name, also names that differ only in the case of
 //    ASCII letters ("ecg.kdx" and "ECG.KDX": one file where the case was
-//    made and on every file system that ignores case), and entries that a
+//    made and on every file system that ignores case) or in "." parts and
+//    doubled separators ("./ecg.kdx": one file once the path is resolved),
+//    and entries that a
 //    Unix archiver marked as anything but a file or a folder (a symbolic
 //    link, a device), are refused: which of two copies, or what a link
 //    points at, would win is no choice to leave to the order of the entries.

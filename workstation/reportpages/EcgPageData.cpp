@@ -1,4 +1,5 @@
 #include "workstation/reportpages/EcgPageData.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 
 #include "platform/AtomicFile.h"
 #include "workstation/analysis/AnalysisFileCheck.h"
@@ -109,6 +110,9 @@ bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, st
         return false;
     }
     const CasePaths paths = MakeCasePaths(folder);
+    // Every file from one state of the folder: an analysis put in place
+    // meanwhile waits for the read to end.
+    const CCaseFolderRead read(folder);
     data.channels = leads;
     // A part of the recording left by an analysis cut off is not drawn as the whole.
     const std::string cut = CutAnalysisFile(paths, kWilsonLeads, leads);

@@ -6,6 +6,7 @@
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseDataReads.h"
 
 #include <algorithm>
@@ -154,12 +155,15 @@ int RefreshCaseSummary(const CasePaths& paths, int leadCount)
     return calc.Summary().m_nBeats;
 }
 
-std::string RecountConclusion(const std::string& conclusion, const std::string& beatPath)
+std::string RecountConclusion(const std::string& conclusion, const CCaseFileSet& files, const std::string& beatPath)
 {
     const std::string lead = g_language.GetString("IDS_TXT_001");
-    if (lead.empty() || conclusion.compare(0, lead.size(), lead) != 0)
+    if (lead.empty() || conclusion.compare(0, lead.size(), lead) != 0 || !files.Has(beatPath))
         return conclusion;
-    const std::string sentence = BeatCountSentence(beatPath);
+    const std::string sentence = BeatCountSentence(
+        static_cast<int64_t>(files.Length(beatPath)), [&](int64_t offset, void* buffer, size_t bytes) {
+            return static_cast<int64_t>(files.ReadAt(beatPath, static_cast<uint64_t>(offset), buffer, bytes));
+        });
     if (sentence.empty())
         return conclusion;
     // The sentence's own CR LF replaces the line's end, whichever it was.

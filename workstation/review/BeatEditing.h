@@ -13,6 +13,8 @@
 
 #include "workstation/core/CaseMemberFiles.h"
 
+class CCaseFileSet;
+
 #include <cstdint>
 #include <string>
 
@@ -37,4 +39,6 @@ int RefreshCaseSummary(const CasePaths& paths, int leadCount);
 // again from the beat-record file. A conclusion whose first line is not
 // such a sentence (the physician rewrote it) or a file that cannot be read
 // leaves the text as it is.
-std::string RecountConclusion(const std::string& conclusion, const std::string& beatPath);
+// The beat file is read from `files`, the state of the case the review
+// shows.
+std::string RecountConclusion(const std::string& conclusion, const CCaseFileSet& files, const std::string& beatPath);

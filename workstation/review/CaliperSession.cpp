@@ -11,12 +11,14 @@
 #include "workstation/review/ModuleRefresh.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 namespace {
 
 bool LoadSet(const CasePaths& paths, int system, int channels, const AnalysisSettings& settings,
-             CAnalysisReporter* reporter, CaliperLeadSet& set, bool& writeFailed)
+             CAnalysisReporter* reporter, CaliperLeadSet& set, bool& writeFailed,
+             std::vector<FileWriteFailure>& failures)
 {
     set = CaliperLeadSet {};
     set.leadSystem = system;
@@ -24,6 +26,8 @@ bool LoadSet(const CasePaths& paths, int system, int channels, const AnalysisSet
     LeadSystemAnalysis result;
     const bool analysed = ReanalyseLeadSystem(paths, system, channels, settings, reporter, result);
     writeFailed = writeFailed || result.writeFailed;
+    if (result.writeFailed)
+        failures.push_back(result.writeFailure.Failed() ? result.writeFailure : FileWriteFailure(paths.raw[system], 0));
     if (!analysed)
         return false;
     set.beat = std::move(result.averageBeat);
@@ -70,12 +74,19 @@ bool CCaliperSession::Open(const CasePaths& paths, int sampleFashion, const Anal
     m_both = frank && wilson > 0;
     m_wilson = CaliperLeadSet {};
     m_frank = CaliperLeadSet {};
+    m_saveFailures.clear();
+    m_saveReasons.clear();
     if (BeginWork()) {
         if (frank)
-            LoadSet(m_paths, kFrankLeads, 3, analysis, reporter, m_frank, m_writeFailed);
+            LoadSet(m_paths, kFrankLeads, 3, analysis, reporter, m_frank, m_writeFailed, m_openFailures);
         if (wilson > 0)
-            LoadSet(m_paths, kWilsonLeads, wilson, analysis, reporter, m_wilson, m_writeFailed);
+            LoadSet(m_paths, kWilsonLeads, wilson, analysis, reporter, m_wilson, m_writeFailed, m_openFailures);
     }
+    // Told at once: a set whose files failed is not loaded, and Confirm
+    // never comes for a case with none.
+    for (const FileWriteFailure& failure : m_openFailures)
+        AddSaveFailure(failure.file, failure.why);
+    NameAsCaseFiles();
     m_frankShown = wilson == 0;
     m_windowPOnset = Shown().global.m_nPOn;
     return true;
@@ -141,7 +152,7 @@ void CCaliperSession::MarkerIntervals(int out[6]) const
     out[5] = qt < 1 || t <= 0 ? -1 : qt;
 }
 
-bool CCaliperSession::AnalyseSet(CaliperLeadSet& set, std::string& conclusion) const
+bool CCaliperSession::AnalyseSet(CaliperLeadSet& set, std::string& conclusion, FileWriteFailure* failure) const
 {
     if (!set.loaded || set.beat.empty())
         return false;
@@ -152,7 +163,7 @@ bool CCaliperSession::AnalyseSet(CaliperLeadSet& set, std::string& conclusion) c
     std::fill(copy.leadPoints.begin(), copy.leadPoints.end(), copy.global.Points());
     diagnose.MeasureLeads(copy.beat.data(), copy.global.Points(), copy.leadPoints.data());
     diagnose.FinishWavePoints(copy.beat.data(), CWaveDiagnose::kBeatSamples, copy.channels, copy.global, copy.meanRR);
-    if (diagnose.BuildBeatFile(copy.leadPoints.data()) != 1)
+    if (diagnose.BuildBeatFile(copy.leadPoints.data(), failure) != 1)
         return false;
     ShiftToIsoelectric(copy.beat.data(), copy.channels, diagnose.m_nMidScale, copy.global);
     std::string text;
@@ -173,10 +184,15 @@ bool CCaliperSession::BeginWork()
 {
     m_writeFailed = false;
     m_confirmFailed = false;
+    m_openFailures.clear();
     const std::string folder = CaseFolderOf(m_casePaths);
     std::string why;
     if (folder.empty() || !m_work.Begin(folder, kAnalysisStageKind, &why)) {
         m_writeFailed = true;
+        FileWriteFailure failure;
+        failure.file = CaseFolderText();
+        failure.why = folder.empty() ? "not the files of one folder" : why;
+        m_openFailures.push_back(failure);
         CAnalysisReporter& report = m_reporter ? *m_reporter : NullAnalysisReporter();
         report.Log("Re-analysis: no working copy of the case " +
                    (folder.empty() ? m_casePaths.raw[kWilsonLeads] + " (not the files of one folder)" : why));
@@ -186,7 +202,7 @@ bool CCaliperSession::BeginWork()
     return true;
 }
 
-bool CCaliperSession::PutWorkInPlace()
+bool CCaliperSession::PutWorkInPlace(std::string* reason)
 {
     std::string why;
     for (const CaliperLeadSet* set : {&m_wilson, &m_frank}) {
@@ -197,6 +213,8 @@ bool CCaliperSession::PutWorkInPlace()
     if (!placed) {
         CAnalysisReporter& report = m_reporter ? *m_reporter : NullAnalysisReporter();
         report.Log("Re-analysis: the new files of " + m_work.CaseFolder() + " are not put in place: " + why);
+        if (reason)
+            *reason = why;
     }
     EndWork();
     return placed;
@@ -208,11 +226,26 @@ std::string CCaliperSession::CaseFolderText() const
     return folder.empty() ? m_casePaths.raw[kWilsonLeads] : folder;
 }
 
+void CCaliperSession::AddSaveFailure(const std::string& file, const std::string& why)
+{
+    m_saveFailures.push_back(file);
+    m_saveReasons.push_back(why);
+}
+
+std::vector<std::string> CCaliperSession::SaveFailureLines() const
+{
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < m_saveFailures.size(); ++i)
+        lines.push_back(m_saveFailures[i] + ": " + (i < m_saveReasons.size() ? m_saveReasons[i] : std::string()));
+    return lines;
+}
+
 void CCaliperSession::EndWork()
 {
     m_work.Abandon();
     m_paths = m_casePaths;
     m_writeFailed = false;
+    m_openFailures.clear();
     m_confirmFailed = false;
 }
 
@@ -231,18 +264,32 @@ bool CCaliperSession::ConfirmAndClose()
 bool CCaliperSession::ConfirmWork(bool withStrip)
 {
     m_saveFailures.clear();
+    m_saveReasons.clear();
     // Rule 6: a copy that missed a write is never put in place; without a
     // copy (after Close) a new one is made from the case.
     if (m_writeFailed || (!m_work.IsOpen() && !BeginWork())) {
-        m_saveFailures.push_back(CaseFolderText());
+        for (const FileWriteFailure& failure : m_openFailures)
+            AddSaveFailure(failure.file, failure.why);
+        if (m_saveFailures.empty())
+            AddSaveFailure(CaseFolderText(), "an earlier write of the analysis failed");
+        NameAsCaseFiles();
         return false;
     }
     m_confirmFailed = true;
     std::string wilsonText, frankText;
-    if (m_wilson.loaded && !AnalyseSet(m_wilson, wilsonText))
-        return false;
-    if (m_frank.loaded && !AnalyseSet(m_frank, frankText))
-        return false;
+    for (CaliperLeadSet* set : {&m_wilson, &m_frank}) {
+        FileWriteFailure failure;
+        if (set->loaded && !AnalyseSet(*set, set == &m_frank ? frankText : wilsonText, &failure)) {
+            // Rule 7: the beat records that could not be written, or the
+            // measurement that could not be made.
+            if (failure.Failed())
+                AddSaveFailure(failure.file, failure.why);
+            else
+                AddSaveFailure(m_paths.beats[set->leadSystem], "the averaged beat could not be measured");
+            NameAsCaseFiles();
+            return false;
+        }
+    }
     // The results of the old measurement go now; the new diagnosis files
     // replace theirs whole below, and the refresh writes the results again
     // with what the physician entered (rule 5). The pacemaker record stays
@@ -261,35 +308,44 @@ bool CCaliperSession::ConfirmWork(bool withStrip)
             continue;
         const bool frank = set == &m_frank;
         std::string& text = frank ? frankText : wilsonText;
+        errno = 0;
         if (SaveDiagnosisFile(m_paths.diagnose[set->leadSystem], set->beat.data(), CWaveDiagnose::kBeatSamples,
                               set->channels, set->meanRR, set->measures.data(), set->global, set->leadPoints.data(),
                               set->shapes, text, m_interpretation) != 1)
-            m_saveFailures.push_back(m_paths.diagnose[set->leadSystem]);
+            AddSaveFailure(m_paths.diagnose[set->leadSystem], WriteErrorText(errno));
         CModuleRefresh refresh(set->channels, m_paced, m_paths, &m_kept);
         refresh.RefreshModuleResults(frank ? 3 : set->channels);
-        const auto& failed = refresh.Report().failures;
-        m_saveFailures.insert(m_saveFailures.end(), failed.begin(), failed.end());
+        const ModuleRefreshReport& report = refresh.Report();
+        for (size_t i = 0; i < report.failures.size(); ++i)
+            AddSaveFailure(report.failures[i], i < report.reasons.size() ? report.reasons[i] : WriteErrorText(0));
         if (!frank)
             m_conclusion = text;
     }
     if (!m_saveFailures.empty()) {
-        // Named as the case's files: the working copy is no place the user knows.
-        const std::string work = m_work.Work() + "/";
-        const std::string folder = CaseFolderOf(m_casePaths) + "/";
-        for (std::string& failure : m_saveFailures)
-            if (failure.compare(0, work.size(), work) == 0)
-                failure = folder + failure.substr(work.size());
+        NameAsCaseFiles();
         return false;
     }
     // The strip goes in with the rest, so the folder is whole the moment it appears.
     if (withStrip && m_wilson.channels > 3)
         EnsureStripPosition(m_paths.ecgPos, m_paths.filtered[kWilsonLeads], m_wilson.channels);
     m_confirmFailed = false;
-    if (!PutWorkInPlace()) {
-        m_saveFailures.push_back(CaseFolderText());
+    if (std::string why; !PutWorkInPlace(&why)) {
+        AddSaveFailure(CaseFolderText(), why);
         return false;
     }
     return true;
+}
+
+void CCaliperSession::NameAsCaseFiles()
+{
+    // The working copy is no place the user knows.
+    const std::string work = m_work.Work() + "/";
+    const std::string folder = CaseFolderOf(m_casePaths) + "/";
+    if (work.size() <= 1)
+        return;
+    for (std::string& failure : m_saveFailures)
+        if (failure.compare(0, work.size(), work) == 0)
+            failure = folder + failure.substr(work.size());
 }
 
 void CCaliperSession::Close()

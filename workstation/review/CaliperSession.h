@@ -28,6 +28,8 @@
 //    that failed (a full disk), or a Confirm that failed, nothing is put in
 //    place: the case keeps every file it had. A session ended any other way
 //    (destroyed, the process killed) leaves the case as it was.
+// 7. Every save that failed names the case's file (or the case folder) and
+//    why, from Open's writes on.
 
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
@@ -36,6 +38,7 @@
 #include "workstation/analysis/InterpretationSettings.h"
 #include "workstation/analysis/MeasureRecords.h"
 #include "workstation/review/ModuleEntries.h"
+#include "platform/AtomicFile.h"
 
 #include <string>
 #include <vector>
@@ -93,12 +96,15 @@ public:
     bool Analyse();
     // The case's pace field is "1": the pacemaker result is refreshed too.
     void SetPaced(bool paced) { m_paced = paced; }
-    // Rules 2 and 6. Results: true when every loaded set and its module
+    // Rules 2, 6 and 7. Results: true when every loaded set and its module
     // results were saved and put in place; the files that were not (or the
     // case folder, when the copy could not take its place) are in
-    // SaveFailures().
+    // SaveFailures(), and why in SaveFailureReasons() (one each).
     bool Confirm();
     const std::vector<std::string>& SaveFailures() const { return m_saveFailures; }
+    const std::vector<std::string>& SaveFailureReasons() const { return m_saveReasons; }
+    // "<file>: <why>", one line for each failure.
+    std::vector<std::string> SaveFailureLines() const;
     // Rules 4 and 6.
     void Close();
     // Confirm and Close in one, the report-strip position put in place with
@@ -108,7 +114,12 @@ public:
     const std::string& Conclusion() const { return m_conclusion; }
 
 private:
-    bool AnalyseSet(CaliperLeadSet& set, std::string& conclusion) const;
+    // failure, when given, names the file and why when the set's beat
+    // records could not be written.
+    bool AnalyseSet(CaliperLeadSet& set, std::string& conclusion, FileWriteFailure* failure = nullptr) const;
+    void AddSaveFailure(const std::string& file, const std::string& why);
+    // The failures' files in the working copy named as the case's files.
+    void NameAsCaseFiles();
     // Confirm's work; withStrip also writes the report-strip position into
     // the copy before it is put in place.
     bool ConfirmWork(bool withStrip);
@@ -116,8 +127,8 @@ private:
     // no copy could be made (the reason is logged).
     bool BeginWork();
     // Checks the working copy and puts it in place. Results: false with the
-    // case as it was.
-    bool PutWorkInPlace();
+    // case as it was (why, when given, says why).
+    bool PutWorkInPlace(std::string* why = nullptr);
     void EndWork();
     // The case folder as a failure names it.
     std::string CaseFolderText() const;
@@ -137,6 +148,8 @@ private:
     bool m_paced = false;
     int m_windowPOnset = 0;
     std::vector<std::string> m_saveFailures;
+    std::vector<std::string> m_saveReasons;
+    std::vector<FileWriteFailure> m_openFailures; // Open's writes that failed (rule 7)
     std::string m_conclusion;
     ModuleEntries m_kept;
 };

@@ -18,6 +18,7 @@
 #include "workstation/modules/vector/VcgParam.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
 
@@ -87,6 +88,22 @@ CModuleRefresh::CModuleRefresh(int leadCount, bool paced, const CasePaths& paths
     : m_nLeadCount(leadCount), m_paced(paced), m_paths(paths), m_kept(kept ? *kept : ReadModuleEntries(paths))
 {}
 
+std::vector<std::string> ModuleRefreshReport::Lines() const
+{
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < failures.size(); ++i)
+        lines.push_back(failures[i] + ": " + (i < reasons.size() ? reasons[i] : WriteErrorText(0)));
+    return lines;
+}
+
+void CModuleRefresh::Fail(const std::string& path, const std::string& reason)
+{
+    m_report.failures.push_back(path);
+    m_report.reasons.push_back(reason.empty() ? WriteErrorText(errno) : reason);
+    // The next failure's reason is its own.
+    errno = 0;
+}
+
 void CModuleRefresh::Note(const std::string& text)
 {
     m_report.notes.push_back(text);
@@ -95,9 +112,10 @@ void CModuleRefresh::Note(const std::string& text)
 
 bool CModuleRefresh::Write(const std::string& path, const std::string& bytes)
 {
+    errno = 0;
     if (!path.empty() && WriteFileAtomically(path, bytes))
         return true;
-    m_report.failures.push_back(path);
+    Fail(path);
     return false;
 }
 
@@ -106,7 +124,7 @@ bool CModuleRefresh::Remove(const std::string& path)
     std::error_code error;
     if (path.empty() || std::filesystem::remove(path, error) || !error)
         return true;
-    m_report.failures.push_back(path);
+    Fail(path, error.message());
     return false;
 }
 
@@ -127,12 +145,13 @@ void CModuleRefresh::RemoveAll(std::initializer_list<const std::string*> paths)
 
 int CModuleRefresh::WriteSummary(int system)
 {
+    errno = 0;
     const int channels = system == kFrankLeads ? 3 : m_nLeadCount;
     CCalcCom calc(channels, m_paths);
     calc.Calc(m_paths.beats[system], m_paths.filtered[system], system == kFrankLeads ? "Frank" : "Wilson");
     CaseSummary summary;
     if (!calc.SaveSummary(m_paths.summary[system]) || !ReadCaseSummary(m_paths.summary[system], summary)) {
-        m_report.failures.push_back(m_paths.summary[system]);
+        Fail(m_paths.summary[system]);
         return -1;
     }
     return summary.m_nBeats;
@@ -140,6 +159,7 @@ int CModuleRefresh::WriteSummary(int system)
 
 bool CModuleRefresh::RefreshModuleResults(int leadCount)
 {
+    errno = 0;
     m_report = ModuleRefreshReport {};
     m_nLeadCount = leadCount;
     const CasePaths& p = m_paths;
@@ -177,6 +197,7 @@ bool CModuleRefresh::RefreshModuleResults(int leadCount)
 
 bool CModuleRefresh::RefreshAfterBeatEdit()
 {
+    errno = 0;
     m_report = ModuleRefreshReport {};
     const CasePaths& p = m_paths;
     if (m_nLeadCount <= 3) {
@@ -205,20 +226,22 @@ bool CModuleRefresh::RefreshAfterBeatEdit()
 
 bool CModuleRefresh::WriteHrvResult(const std::string& path)
 {
+    errno = 0;
     CCalcHRV calc(m_nLeadCount, m_paths);
     calc.Calculate();
     if (WriteHrvFile(calc, path, m_kept.hrvConclusion.value_or(std::string())))
         return true;
-    m_report.failures.push_back(path);
+    Fail(path);
     return false;
 }
 
 bool CModuleRefresh::WriteHfeResult(int /*beats*/, const std::string& path)
 {
+    errno = 0;
     // The physician's marks and conclusion stay when the beats still match.
     CCalcHFE calc(m_nLeadCount, path, m_paths);
     if (calc.Calculate() != 1) {
-        m_report.failures.push_back(path);
+        Fail(path);
         return false;
     }
     if (!m_kept.hfe)
@@ -233,7 +256,7 @@ bool CModuleRefresh::WriteHfeResult(int /*beats*/, const std::string& path)
     if (calc.ReadHeader(&header) != 1 ||
         calc.AllocResultBuffers(&counts, header.m_nCountSize / 4, &marks, header.m_nMarkSize) != 1 ||
         calc.ReadResult(&header, &counters, &counts, &marks, &text) != 1) {
-        m_report.failures.push_back(path);
+        Fail(path);
         return false;
     }
     const size_t leads = static_cast<size_t>(m_nLeadCount);
@@ -267,7 +290,7 @@ bool CModuleRefresh::WriteHfeResult(int /*beats*/, const std::string& path)
     counters.m_nGainIndex = old.gainIndex;
     if (CountHfeMarks(counts, marks, m_nLeadCount, static_cast<int>(rows)) != 1 ||
         calc.WriteResult(header, counters, counts, marks, old.text) != 1) {
-        m_report.failures.push_back(path);
+        Fail(path);
         return false;
     }
     return true;
@@ -275,35 +298,38 @@ bool CModuleRefresh::WriteHfeResult(int /*beats*/, const std::string& path)
 
 bool CModuleRefresh::WriteVcgResult(const std::string& path)
 {
+    errno = 0;
     CCalcVcgPara calc(3, m_paths);
     calc.Calculate();
     VCG_PARAM record;
     calc.GetParams(&record);
     if (SaveVcgReportFile(path, record, m_kept.vcgPrompt.value_or(std::string())))
         return true;
-    m_report.failures.push_back(path);
+    Fail(path);
     return false;
 }
 
 bool CModuleRefresh::WriteQtResult(int beats, const std::string& path)
 {
+    errno = 0;
     // Five beats are measured; a case with fewer keeps no QT result.
     if (beats < kQtMinBeats)
         return true;
     if (MeasureAndWriteQtResult(m_nLeadCount, m_paths, path))
         return true;
-    m_report.failures.push_back(path);
+    Fail(path);
     return false;
 }
 
 bool CModuleRefresh::WriteVlpResult(int beats, const std::string& path)
 {
+    errno = 0;
     if (!m_kept.vlp) {
         // The SAECG module's writer keeps the band, the scale and the marks
         // of a file still there; the conclusion (vlp.diag) is not touched.
         if (!path.empty() && WriteVlpAfterReanalysis(m_paths, beats, path))
             return true;
-        m_report.failures.push_back(path);
+        Fail(path);
         return false;
     }
     std::vector<int32_t> flags(static_cast<size_t>(std::max(beats, 0)), 1);
@@ -326,14 +352,16 @@ bool CModuleRefresh::WriteVlpResult(int beats, const std::string& path)
 
 bool CModuleRefresh::WriteHrtResult(const std::string& path)
 {
+    errno = 0;
     if (MakeHrtFile(m_nLeadCount, path, m_paths) != HrtFileOutcome::Failed)
         return true;
-    m_report.failures.push_back(path);
+    Fail(path);
     return false;
 }
 
 bool CModuleRefresh::ResetStleResult(const std::string& path)
 {
+    errno = 0;
     std::string bytes(4, '\0');
     if (m_kept.stle) {
         const StleEntries& old = *m_kept.stle;
@@ -349,6 +377,7 @@ bool CModuleRefresh::ResetStleResult(const std::string& path)
 
 bool CModuleRefresh::ResetTvcgResult(int beats, const std::string& path)
 {
+    errno = 0;
     std::vector<int32_t> flags(static_cast<size_t>(std::max(beats, 0)), 0);
     if (m_kept.tvcg) {
         const std::vector<int32_t> positions = ReadBeatPositions(m_paths.beats[kFrankLeads]);
@@ -365,12 +394,13 @@ bool CModuleRefresh::ResetTvcgResult(int beats, const std::string& path)
 
 bool CModuleRefresh::WriteFcgResult(int leadCount)
 {
+    errno = 0;
     CCalcFcg calc(leadCount, m_paths);
     if (!calc.HasEnoughData())
         return KeepFcgConclusion();
     // The scores are computed only while the parameter file exists.
     if (!calc.WriteParamHeader(FcgParamHeader::Defaults())) {
-        m_report.failures.push_back(m_paths.fcgParam);
+        Fail(m_paths.fcgParam);
         return false;
     }
     calc.Analyse();
@@ -383,6 +413,7 @@ bool CModuleRefresh::WriteFcgResult(int leadCount)
 
 bool CModuleRefresh::KeepFcgConclusion()
 {
+    errno = 0;
     const std::string& path = m_paths.fcgDiag;
     if (path.empty() || !m_kept.fcgConclusion || m_kept.fcgConclusion->empty() || std::filesystem::exists(path))
         return true;
@@ -391,9 +422,10 @@ bool CModuleRefresh::KeepFcgConclusion()
 
 bool CModuleRefresh::RunPacemakerAnalysis()
 {
+    errno = 0;
     CCalcPMEcg calc(m_nLeadCount, m_paths);
     if (calc.AnalyseAndSave())
         return true;
-    m_report.failures.push_back(m_paths.pacePm);
+    Fail(m_paths.pacePm);
     return false;
 }

@@ -8,7 +8,7 @@
 // Rules:
 // 1. Every result file is written whole through a temporary file and a
 //    rename (platform/AtomicFile.h): a failed write leaves the old file,
-//    never a part of the new one, and is reported by its path.
+//    never a part of the new one, and is reported by its path and why.
 // 2. A beat-record file that is missing or shorter than one record removes
 //    the lead system's result files instead.
 // 3. A summary that counts no beats leaves the result files as they are.
@@ -32,9 +32,12 @@
 struct ModuleRefreshReport {
     int beats = -1;                    // of the new summary; -1 when none was written
     std::vector<std::string> failures; // files not written or not removed
+    std::vector<std::string> reasons;  // why, one for each failure
     std::vector<std::string> notes;    // entries of the physician that were dropped
 
     bool Ok() const { return failures.empty(); }
+    // "<file>: <why>", one line for each failure.
+    std::vector<std::string> Lines() const;
 };
 
 class CModuleRefresh {
@@ -79,6 +82,10 @@ private:
     int WriteSummary(int system);
     bool Write(const std::string& path, const std::string& bytes);
     bool Remove(const std::string& path);
+    // Records a file not written or not removed, and why (by default the
+    // errno of the failure; each writer clears errno first, so that a
+    // reason is never one an earlier call left).
+    void Fail(const std::string& path, const std::string& reason = {});
     bool RunPacemakerAnalysis();
     void RemoveAll(std::initializer_list<const std::string*> paths);
     // Adds a note of a dropped entry and puts it into the program log.

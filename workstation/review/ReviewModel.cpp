@@ -1,4 +1,6 @@
 #include "workstation/review/ReviewModel.h"
+#include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/review/WaveViewModel.h"
 
 #include "platform/AdoDatabase.h"
 #include "platform/AtomicFile.h"
@@ -262,6 +264,13 @@ bool CReviewModel::Open(const CasePaths& paths, int leadCount, const ReviewSetti
     m_refusal.clear();
     for (std::string& text : m_adviceOverride)
         text.clear();
+    // Every file from one state of the folder, the wave pane's too.
+    const CCaseFolderRead read(CaseFolderOf(paths));
+    auto waveFiles = std::make_shared<CCaseFileSet>();
+    std::string unopened;
+    if (!waveFiles->Open(wave::WaveFilePaths(paths, kWilsonLeads), &unopened))
+        WriteLog("review: " + unopened);
+    m_waveFiles = std::move(waveFiles);
     // A recording an analysis cut off left in part is never shown as the whole.
     m_analysisCut = CutAnalysisFile(paths, kWilsonLeads, leadCount);
     if (!m_analysisCut.empty()) {
@@ -590,9 +599,8 @@ std::vector<std::string> CReviewModel::GlobalValues() const
 {
     std::vector<std::string> values(kGlobalRows);
     values[0] = "1000";
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(m_paths.filtered[kWilsonLeads], error);
-    const int seconds = error || m_leadCount < 1 ? 0 : static_cast<int>(bytes / 2 / m_leadCount / 1000.0);
+    const uint64_t bytes = m_waveFiles != nullptr ? m_waveFiles->Length(m_paths.filtered[kWilsonLeads]) : 0;
+    const int seconds = m_leadCount < 1 ? 0 : static_cast<int>(bytes / 2 / m_leadCount / 1000.0);
     values[1] = std::to_string(seconds);
     values[2] = std::to_string(m_global.m_nHR);
     for (int row = 1; row <= 6; ++row) {
@@ -611,9 +619,23 @@ bool CReviewModel::EditGlobal(int row, const std::string& text)
     return StoreGlobalRow(row - 2, text);
 }
 
+void CReviewModel::AdoptWaveFiles(std::shared_ptr<const CCaseFileSet> files)
+{
+    if (files != nullptr)
+        m_waveFiles = std::move(files);
+}
+
 CReviewModel::SaveReport CReviewModel::SaveOnClose(const std::string& adviceText, uint64_t stripOffset)
 {
     SaveReport report;
+    // Held from the check to the last write: no exchange comes between.
+    const CCaseFolderRead held(CaseFolderOf(m_paths));
+    if (m_waveFiles != nullptr && !m_waveFiles->Current()) {
+        report.reanalysed = true;
+        WriteLog("review: the case " + CaseFolderOf(m_paths) +
+                 " was analysed again since the review opened; its edits are not written over the new analysis");
+        return report;
+    }
     if (stripOffset > UINT32_MAX || !WriteStripPosition(m_paths.ecgPos, static_cast<uint32_t>(stripOffset)))
         report.failures.push_back(CaseMember::kEcgPos);
 

@@ -19,6 +19,9 @@
 //    typed amplitude keeps the sign typed.
 // 5. The report strip position is read when the case opens and written back
 //    when it closes.
+// 6. The write-back goes only into the analysis the review opened: when
+//    another analysis was put in place meanwhile, nothing is written over
+//    it (the edits were made on the old one).
 
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/InterpretationRecords.h"
@@ -27,10 +30,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CADODatabase;
+class CCaseFileSet;
 
 struct ReviewSettings {
     int SetAxis = 0;
@@ -99,6 +104,12 @@ public:
     const std::string& RefusalReason() const { return m_refusal; }
     int LeadCount() const { return m_leadCount; }
     const CasePaths& Paths() const { return m_paths; }
+    // The Wilson files the wave pane shows (wave::WaveFilePaths), opened
+    // with the rest of Open's reads from one state of the case folder.
+    std::shared_ptr<const CCaseFileSet> WaveFiles() const { return m_waveFiles; }
+    // The files of the analysis the review works on after its own beat edit
+    // replaced some (rule 6): the edit is the review's, not another analysis.
+    void AdoptWaveFiles(std::shared_ptr<const CCaseFileSet> files);
     const ReviewSettings& Settings() const { return m_settings; }
     ReviewSettings& Settings() { return m_settings; }
 
@@ -143,7 +154,8 @@ public:
     struct SaveReport {
         std::vector<std::string> failures; // language keys or file names
         bool writeRemark = false;
-        std::string remark; // first 254 characters of the text
+        std::string remark;      // first 254 characters of the text
+        bool reanalysed = false; // rule 6: nothing was written
         bool Ok() const { return failures.empty(); }
     };
     SaveReport SaveOnClose(const std::string& adviceText, uint64_t stripOffset);
@@ -164,6 +176,7 @@ private:
     bool StoreGlobalRow(int row, const std::string& text);
 
     CasePaths m_paths;
+    std::shared_ptr<const CCaseFileSet> m_waveFiles;
     ReviewSettings m_settings;
     int m_leadCount = 12;
     DiagnosisState m_state = DiagnosisState::Missing;

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace wave {
 
@@ -147,13 +145,32 @@ int RateFromRR(double rr_ms)
     return static_cast<int>(60000.0 / rr_ms + 0.5);
 }
 
-void LoadBeats(const std::string& beatPath, int leadCount, uint64_t start, uint64_t end, BeatWindow& window)
+std::vector<std::string> WaveFilePaths(const CasePaths& paths, int system)
+{
+    return {paths.filtered[system], paths.beats[system],   paths.pace[system],
+            paths.raw[system],      paths.leadOff[system], paths.overload[system]};
+}
+
+uint32_t ReadBeatRecords(const CCaseFileSet& files, const std::string& beatPath, void* buffer, uint32_t first,
+                         uint32_t count)
+{
+    const uint64_t records = files.Length(beatPath) / kBeatRecordBytes;
+    if (first >= records || buffer == nullptr)
+        return 0;
+    const uint64_t wanted = std::min<uint64_t>(count, records - first);
+    return static_cast<uint32_t>(files.ReadAt(beatPath, uint64_t {first} * kBeatRecordBytes, buffer,
+                                              static_cast<size_t>(wanted * kBeatRecordBytes)) /
+                                 kBeatRecordBytes);
+}
+
+void LoadBeats(const CCaseFileSet& files, const std::string& beatPath, int leadCount, uint64_t start, uint64_t end,
+               BeatWindow& window)
 {
     window.Clear();
     constexpr uint32_t kBlock = 1000;
     std::vector<uint8_t> buffer(static_cast<size_t>(kBlock) * kBeatRecordBytes);
     for (uint32_t first = 0;; first += kBlock) {
-        const uint32_t read = ReadBeatRecords(beatPath, buffer.data(), first, kBlock);
+        const uint32_t read = ReadBeatRecords(files, beatPath, buffer.data(), first, kBlock);
         for (uint32_t i = 0; i < read; ++i) {
             const BeatRecord record = BeatRecord::Decode(buffer.data() + static_cast<size_t>(i) * kBeatRecordBytes);
             const int position = BeatPosition(record);
@@ -171,18 +188,16 @@ void LoadBeats(const std::string& beatPath, int leadCount, uint64_t start, uint6
     }
 }
 
-void UpdateBeatWindow(const std::string& beatPath, uint64_t sampleFileLength, int leadCount, uint64_t start, int width,
-                      double mspp, BeatWindow& window)
+void UpdateBeatWindow(const CCaseFileSet& files, const std::string& beatPath, uint64_t sampleFileLength, int leadCount,
+                      uint64_t start, int width, double mspp, BeatWindow& window)
 {
-    std::error_code error;
-    const auto beatLength = std::filesystem::file_size(beatPath, error);
-    if (error || beatLength == 0 || sampleFileLength == 0 || width <= 0 || mspp <= 0) {
+    if (files.Length(beatPath) == 0 || sampleFileLength == 0 || width <= 0 || mspp <= 0) {
         window.Clear();
         return;
     }
     const uint64_t frameBytes = FrameBytes(leadCount);
     const uint64_t end = std::min<uint64_t>(start + static_cast<uint64_t>(width * mspp) * frameBytes, sampleFileLength);
-    LoadBeats(beatPath, leadCount, start, end, window);
+    LoadBeats(files, beatPath, leadCount, start, end, window);
     window.x.resize(window.records.size());
     for (size_t i = 0; i < window.records.size(); ++i) {
         const int64_t d = static_cast<int64_t>(BeatPosition(window.records[i])) * static_cast<int64_t>(frameBytes) -
@@ -215,8 +230,8 @@ int NearestBeat(const BeatWindow& window, int x)
     return n - 1;
 }
 
-SampleBlock ReadBlock(const std::string& samplePath, const std::string& pacePath, int leadCount, uint64_t start,
-                      int frames, int paceHeader)
+SampleBlock ReadBlock(const CCaseFileSet& files, const std::string& samplePath, const std::string& pacePath,
+                      int leadCount, uint64_t start, int frames, int paceHeader)
 {
     SampleBlock block;
     block.leadCount = ValidLeads(leadCount);
@@ -226,34 +241,28 @@ SampleBlock ReadBlock(const std::string& samplePath, const std::string& pacePath
     if (bytes > UINT32_MAX)
         return block;
     block.samples.assign(static_cast<size_t>(frames) * block.leadCount, static_cast<int16_t>(kMidScale));
-    const uint32_t read = ReadSampleBlock(samplePath, block.samples.data(), static_cast<uint32_t>(start),
-                                          static_cast<uint32_t>(bytes), block.leadCount);
+    const uint64_t aligned = start / FrameBytes(leadCount) * FrameBytes(leadCount);
+    const size_t read = files.ReadAt(samplePath, aligned, block.samples.data(), static_cast<size_t>(bytes));
     block.frames = static_cast<int>(read / FrameBytes(leadCount));
     block.samples.resize(static_cast<size_t>(block.frames) * block.leadCount);
     block.pace.assign(static_cast<size_t>(block.frames), 0);
-    if (!pacePath.empty() && block.frames > 0) {
-        std::ifstream pace(pacePath, std::ios::binary);
-        pace.seekg(static_cast<std::streamoff>(start / FrameBytes(leadCount) + static_cast<uint64_t>(paceHeader)));
-        if (pace)
-            pace.read(reinterpret_cast<char*>(block.pace.data()), block.frames);
-    }
+    if (!pacePath.empty() && block.frames > 0)
+        files.ReadAt(pacePath, start / FrameBytes(leadCount) + static_cast<uint64_t>(paceHeader), block.pace.data(),
+                     block.pace.size());
     return block;
 }
 
-void ReadMarkWords(SampleBlock& block, const std::string& leadOffPath, const std::string& overloadPath, uint64_t start,
-                   int header)
+void ReadMarkWords(SampleBlock& block, const CCaseFileSet& files, const std::string& leadOffPath,
+                   const std::string& overloadPath, uint64_t start, int header)
 {
     const auto read = [&](const std::string& path, std::vector<uint16_t>& words) {
         words.clear();
-        std::ifstream file(path, std::ios::binary);
-        if (!file || block.frames <= 0)
+        if (!files.Has(path) || block.frames <= 0)
             return;
         words.assign(static_cast<size_t>(block.frames), 0);
         const uint64_t frame = start / FrameBytes(block.leadCount) + static_cast<uint64_t>(header);
-        file.seekg(static_cast<std::streamoff>(frame * 2));
         std::vector<uint8_t> bytes(static_cast<size_t>(block.frames) * 2, 0);
-        if (file)
-            file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        files.ReadAt(path, frame * 2, bytes.data(), bytes.size());
         for (size_t i = 0; i < words.size(); ++i)
             words[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     };
@@ -304,12 +313,10 @@ std::vector<MarkTip> MarkTips(const SampleBlock& block, LeadOffLayout layout, in
     return tips;
 }
 
-int MarkHeader(const std::string& filteredPath, const std::string& rawPath)
+int MarkHeader(const CCaseFileSet& files, const std::string& filteredPath, const std::string& rawPath)
 {
-    std::error_code e1, e2;
-    const auto a = std::filesystem::file_size(filteredPath, e1);
-    const auto b = std::filesystem::file_size(rawPath, e2);
-    return !e1 && !e2 && a == b ? 0 : 1109;
+    return files.Has(filteredPath) && files.Has(rawPath) && files.Length(filteredPath) == files.Length(rawPath) ? 0
+                                                                                                                : 1109;
 }
 
 int VisibleColumns(uint64_t fileLength, int leadCount, uint64_t start, int width, double mspp)

@@ -14,8 +14,13 @@
 // 3. A beat window holds at most kMaxBeats records: beats beyond that are
 //    not loaded, and the stretch's rate is taken over the loaded ones.
 // 4. Heart rates are 60000 / RR ms rounded half up, 0 for an RR of 0.
+// 5. The samples, beats and marks are read from a set of the case's files
+//    opened from one state of the folder (casestore/StagedCaseFolder.h,
+//    rule 7): every paint shows that state until the set is opened again.
 
 #include "workstation/analysis/BeatRecord.h"
+#include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/LeadOffMaps.h"
 #include "workstation/review/WaveStyle.h"
 
@@ -80,12 +85,20 @@ struct BeatWindow {
 int BeatPosition(const BeatRecord& record);
 // Heart rate of an RR interval in ms (rule 4).
 int RateFromRR(double rr_ms);
+// The files of lead system `system` a wave view reads (rule 5): analysis
+// copy, beat records, pace marks, recording, lead-off and overload marks.
+std::vector<std::string> WaveFilePaths(const CasePaths& paths, int system);
+// Results: the whole records of the beat file `beatPath` of `files`, from
+// record `first`, at most `count` into `buffer` (count x 504 bytes).
+uint32_t ReadBeatRecords(const CCaseFileSet& files, const std::string& beatPath, void* buffer, uint32_t first,
+                         uint32_t count);
 // Loads the records whose byte position lies between start and end.
-void LoadBeats(const std::string& beatPath, int leadCount, uint64_t start, uint64_t end, BeatWindow& window);
+void LoadBeats(const CCaseFileSet& files, const std::string& beatPath, int leadCount, uint64_t start, uint64_t end,
+               BeatWindow& window);
 // Loads the beats of the stretch a wave area of `width` pixels shows from
 // `start` and fills their x, mean RR and rate.
-void UpdateBeatWindow(const std::string& beatPath, uint64_t sampleFileLength, int leadCount, uint64_t start, int width,
-                      double mspp, BeatWindow& window);
+void UpdateBeatWindow(const CCaseFileSet& files, const std::string& beatPath, uint64_t sampleFileLength, int leadCount,
+                      uint64_t start, int width, double mspp, BeatWindow& window);
 // Index of the loaded beat nearest to x by the midpoints between beats; -1
 // when none is loaded.
 int NearestBeat(const BeatWindow& window, int x);
@@ -101,13 +114,13 @@ struct SampleBlock {
 };
 // Reads `frames` frames from byte `start` of the sample file and the pace
 // marks at frame start / (2 x leads) + paceHeader of the pace file.
-SampleBlock ReadBlock(const std::string& samplePath, const std::string& pacePath, int leadCount, uint64_t start,
-                      int frames, int paceHeader);
+SampleBlock ReadBlock(const CCaseFileSet& files, const std::string& samplePath, const std::string& pacePath,
+                      int leadCount, uint64_t start, int frames, int paceHeader);
 // Adds the lead-off and overload words of the block's frames, read from
 // frame start / (2 x leads) + header of the two mark files (missing files
 // leave them empty, missing words read 0).
-void ReadMarkWords(SampleBlock& block, const std::string& leadOffPath, const std::string& overloadPath, uint64_t start,
-                   int header);
+void ReadMarkWords(SampleBlock& block, const CCaseFileSet& files, const std::string& leadOffPath,
+                   const std::string& overloadPath, uint64_t start, int header);
 
 // Where the lead-off and overload tips of one lead go: the columns of the
 // first flagged sample of each run, a tip only when it keeps `textWidth`
@@ -122,7 +135,7 @@ std::vector<MarkTip> MarkTips(const SampleBlock& block, LeadOffLayout layout, in
 
 // The frames from which pace marks and marks files are offset against the
 // analysis copy: 1109, or 0 when the copy and the raw file have one length.
-int MarkHeader(const std::string& filteredPath, const std::string& rawPath);
+int MarkHeader(const CCaseFileSet& files, const std::string& filteredPath, const std::string& rawPath);
 // Columns a wave area of `width` pixels can draw from `start`.
 int VisibleColumns(uint64_t fileLength, int leadCount, uint64_t start, int width, double mspp);
 // The drawn value of a lead for screen column k.

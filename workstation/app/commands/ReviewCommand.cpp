@@ -60,19 +60,22 @@ void SwapLeads(CQuillon2App& app, CWaveDoc* doc, int leads)
     if (wxMessageBox(ReviewText("IDS_TXT_SWAPCONFIRM"), "Corvella", wxYES_NO | wxICON_QUESTION, app.GetMainFrame()) !=
         wxYES)
         return;
+    // The review closes first, saving its edits on the recording they were
+    // made on; then the leads are swapped, the case is re-analysed and the
+    // review opens again.
+    if (wxDocManager* manager = doc->GetDocumentManager())
+        manager->CloseDocument(doc);
     const LeadSwapResult result =
         RewriteSwappedLeads(dialog.m_nLeft, dialog.m_nRight, leads, 2048, g_casePaths.raw[kWilsonLeads]);
     if (result == LeadSwapResult::ReadFailed || result == LeadSwapResult::WriteFailed) {
         wxMessageBox(ReviewText("IDS_TXT_SWAPFAILED"), "Corvella", wxOK | wxICON_ERROR, app.GetMainFrame());
+        app.CallAfter([&app] { RunReview(app, false); });
         return;
     }
     const int code = SampleFashionCode(app.m_curCase.SampleFasion);
     if (result == LeadSwapResult::Rewritten &&
         !RederiveFrankLeads(leads, g_casePaths.raw[kWilsonLeads], g_casePaths.raw[kFrankLeads], code % 10 != 0))
         WriteLog("review: the Frank leads could not be derived again after the lead swap");
-    // The review closes (saving its edits), the case is re-analysed and opens again.
-    if (wxDocManager* manager = doc->GetDocumentManager())
-        manager->CloseDocument(doc);
     app.CallAfter([&app, code] {
         RunCaliperDialog(app, code, true);
         RunReview(app, false);

@@ -176,7 +176,7 @@ TEST_F(CaseArchiveRestoreTest, AnOlderArchiveRestoresWithoutTheReplacedAnalysis)
 }
 
 // A ZIP patched so that two entries are named ecg.kdx: the second copy once
-// won; one with ecg.kdx and ECG.KDX was taken whole. A link entry made
+// won; one with ecg.kdx and ECG.KDX (or ./ecg.kdx) was taken whole. A link entry made
 // ecg.kdx whatever the link named. All are refused, and so is an archive
 // without a recording; the case stays as it was.
 TEST_F(CaseArchiveRestoreTest, ArchivesWithTwoCopiesALinkOrNoRecordingAreRefused)
@@ -216,6 +216,21 @@ TEST_F(CaseArchiveRestoreTest, ArchivesWithTwoCopiesALinkOrNoRecordingAreRefused
         ASSERT_GE(zip_file_add(zip, "ECG.KDX", zip_source_buffer(zip, second, sizeof second - 1, 0), 0), 0);
         ASSERT_EQ(zip_close(zip), 0);
     }
+    // A second copy named by another path to the same file replaced the recording.
+    const auto pathCopy = [&](const char* second, const std::string& name) {
+        const std::string path = m_temp / (name + ".zip");
+        int code = 0;
+        zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        EXPECT_NE(zip, nullptr);
+        static const char first[] = "first";
+        static const std::string hundred(100, 'x');
+        EXPECT_GE(zip_file_add(zip, "ecg.kdx", zip_source_buffer(zip, first, sizeof first - 1, 0), 0), 0);
+        EXPECT_GE(zip_file_add(zip, second, zip_source_buffer(zip, hundred.data(), hundred.size(), 0), 0), 0);
+        EXPECT_EQ(zip_close(zip), 0);
+        return path;
+    };
+    const std::string dotted = pathCopy("./ecg.kdx", "dotted");
+    const std::string doubled = pathCopy(".//./ecg.kdx", "doubled");
     const std::string noRecording = ZipOf({{"pmsW.kdx", "marks only"}}, "marks");
 
     const struct {
@@ -223,6 +238,8 @@ TEST_F(CaseArchiveRestoreTest, ArchivesWithTwoCopiesALinkOrNoRecordingAreRefused
         CaseRestoreResult result;
     } archives[] = {{m_temp / "twice.zip", CaseRestoreResult::Failed},
                     {cased, CaseRestoreResult::Failed},
+                    {dotted, CaseRestoreResult::Failed},
+                    {doubled, CaseRestoreResult::Failed},
                     {link, CaseRestoreResult::Failed},
                     {noRecording, CaseRestoreResult::Refused}};
     for (const auto& bad : archives) {

@@ -10,8 +10,12 @@
 #include "workstation/core/FileUtils.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <map>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,4 +159,130 @@ TEST_F(StagedCaseFolderTest, StartUpClearsTheCopyOfAKilledRun)
     EXPECT_EQ(RootNames(), (std::vector<std::string> {"0000007", "0000009"}));
     EXPECT_EQ(FolderFiles(folder), m_old);
     EXPECT_EQ(FolderFiles(CaseFolder("0000009")), m_old);
+}
+
+// A report read while the case was analysed again took some files before
+// the exchange and some after. A reader holds the folder for the whole read:
+// the exchange waits for it, and a copy begun from the old folder is never
+// put in place over a newer one.
+TEST_F(StagedCaseFolderTest, ReadersHoldOneStateOfTheFolderAndAStaleCopyIsNotPutInPlace)
+{
+    const std::string folder = CaseFolder("0000009");
+    PutFiles(folder, m_old);
+    {
+        CCaseFolderRead read(folder);
+        ASSERT_TRUE(read.IsOpen());
+        // What Commit takes before the exchange cannot be had while a read lasts.
+        const int writer = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        EXPECT_NE(::flock(writer, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        ::close(writer);
+    }
+    CCaseFolderRead none;
+    EXPECT_FALSE(none.Open(CaseFolder("0000010")));
+
+    CStagedCaseFolder first, second;
+    ASSERT_TRUE(first.Begin(folder, kAnalysisStageKind));
+    ASSERT_TRUE(second.Begin(folder, kAnalysisStageKind));
+    Work(first.Work());
+    ASSERT_TRUE(WriteFileAtomically(second.Work() + "/tmpecg.kdx", "a copy of the old state"));
+    ASSERT_TRUE(first.Commit());
+    std::string why;
+    EXPECT_FALSE(second.Commit(&why));
+    EXPECT_NE(why.find("was replaced"), std::string::npos) << why;
+    EXPECT_EQ(FolderFiles(folder), m_new);
+    EXPECT_EQ(RootNames(), std::vector<std::string> {"0000009"});
+}
+
+// A reader that took one file, then the next after an analysis was put in
+// place, mixed two analyses. With the folder held, the exchange waits (its
+// lock request shows as a blocked waiter in /proc/locks): every file the
+// reader takes is of the old analysis, and the new one follows the read.
+TEST_F(StagedCaseFolderTest, AnExchangeWaitsForAReadInProgress)
+{
+    const std::string folder = CaseFolder("0000011");
+    PutFiles(folder, m_old);
+    CStagedCaseFolder stage;
+    ASSERT_TRUE(stage.Begin(folder, kAnalysisStageKind));
+    Work(stage.Work());
+
+    CCaseFolderRead read(folder);
+    ASSERT_TRUE(read.IsOpen());
+    std::string first;
+    ASSERT_EQ(ReadWholeFile(folder + "/tmpecg.kdx", first), FileReadResult::Ok);
+    const std::string inode = ":" + std::to_string(Inode(folder)) + " ";
+    std::atomic<bool> committed {false};
+    std::atomic<bool> done {false};
+    std::thread writer([&] {
+        committed = stage.Commit();
+        done = true;
+    });
+    // The event: the exchange asks for the folder and is made to wait.
+    bool waiting = false;
+    while (!waiting && !done) {
+        std::string locks;
+        ASSERT_EQ(ReadWholeFile("/proc/locks", locks), FileReadResult::Ok);
+        for (size_t at = locks.find("-> FLOCK"); at != std::string::npos && !waiting;
+             at = locks.find("-> FLOCK", at + 1))
+            waiting = locks.substr(at, locks.find('\n', at) - at).find(inode) != std::string::npos;
+        std::this_thread::yield();
+    }
+    Files taken = FolderFiles(folder);
+    taken["tmpecg.kdx"] = first;
+    EXPECT_EQ(taken, m_old);
+    EXPECT_FALSE(committed);
+    read.Close();
+    writer.join();
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(FolderFiles(folder), m_new);
+}
+
+// A window read its files again on every paint, so an analysis put in place
+// while it was open came into the picture file by file. Files opened from
+// one state read that state, whole, until they are opened again; an
+// analysis put in place meanwhile takes no lock the window holds.
+TEST_F(StagedCaseFolderTest, FilesOpenedFromOneStateReadThatStateAfterAnExchange)
+{
+    const std::string folder = CaseFolder("0000012");
+    PutFiles(folder, m_old);
+    const std::vector<std::string> paths = {folder + "/tmpecg.kdx", folder + "/DiagnoseW.kdx", folder + "/qrs.kdx",
+                                            folder + "/notes/remark.txt"};
+    CCaseFileSet files;
+    ASSERT_TRUE(files.Open(paths));
+    EXPECT_TRUE(files.Current());
+    EXPECT_FALSE(files.Has(paths[2])); // no beats yet
+
+    CStagedCaseFolder stage;
+    ASSERT_TRUE(stage.Begin(folder, kAnalysisStageKind));
+    Work(stage.Work());
+    ASSERT_TRUE(stage.Commit());
+    ASSERT_EQ(FolderFiles(folder), m_new);
+
+    EXPECT_FALSE(files.Current());
+    const auto read = [&files](const std::string& path) {
+        std::string data(files.Length(path), '\0');
+        data.resize(files.ReadAt(path, 0, data.data(), data.size()));
+        return data;
+    };
+    EXPECT_EQ(read(paths[0]), "old copy");
+    EXPECT_EQ(read(paths[1]), "old diagnosis");
+    EXPECT_FALSE(files.Has(paths[2]));
+    EXPECT_EQ(read(paths[3]), "kept");
+    char tail[8] = {};
+    EXPECT_EQ(files.ReadAt(paths[0], 4, tail, sizeof tail), 4u);
+    EXPECT_EQ(std::string(tail, 4), "copy");
+    EXPECT_EQ(files.ReadAt(paths[0], 8, tail, sizeof tail), 0u);
+
+    ASSERT_TRUE(files.Open(paths));
+    EXPECT_TRUE(files.Current());
+    EXPECT_EQ(read(paths[0]), "new copy");
+    EXPECT_FALSE(files.Has(paths[1]));
+    EXPECT_EQ(read(paths[2]), "new beats");
+    // A module's set put in place beside them changes none of them.
+    ASSERT_TRUE(WriteCaseFileSet(MakeCasePaths(folder), [](const CasePaths& staged) {
+        return WriteFileAtomically(staged.hrv, "module result");
+    }));
+    EXPECT_TRUE(files.Current());
+    EXPECT_FALSE(files.Open({CaseFolder("0000013") + "/tmpecg.kdx"}));
 }

@@ -11,6 +11,8 @@
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/analysis/LittleEndian.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/core/ProgramLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,9 +70,9 @@ CVlpAnalysis::CVlpAnalysis(int leadCount, const CasePaths& paths) : m_leadCount(
 
 CVlpAnalysis::~CVlpAnalysis() = default;
 
-std::string CVlpAnalysis::DiagnosisPath() const
+std::string CVlpAnalysis::DiagnosisPath(const CasePaths* of) const
 {
-    return (std::filesystem::path(m_paths.vlp).parent_path() / "vlp.diag").string();
+    return (std::filesystem::path((of ? *of : m_paths).vlp).parent_path() / "vlp.diag").string();
 }
 
 bool CVlpAnalysis::LoadSelection()
@@ -470,7 +472,7 @@ SaecgPageData CVlpAnalysis::PageData()
     return d;
 }
 
-bool CVlpAnalysis::SaveVlpFile(int paneGain)
+bool CVlpAnalysis::SaveVlpFile(int paneGain, const CasePaths* into)
 {
     m_nQrsOn = m_nShowQrsOn;
     m_nQrsOff = m_nShowQrsOff;
@@ -484,7 +486,7 @@ bool CVlpAnalysis::SaveVlpFile(int paneGain)
         le::PutI32(bytes, 4 * k, header[k]);
     for (int i = 0; i < m_nBeatCount && i < static_cast<int>(m_beatFlags.size()); ++i)
         le::PutI32(bytes, kHeaderBytes + 4 * static_cast<size_t>(i), m_beatFlags[i]);
-    return WriteFileAtomically(m_paths.vlp, data);
+    return WriteFileAtomically((into ? *into : m_paths).vlp, data);
 }
 
 bool CVlpAnalysis::LoadDiagnosis()
@@ -499,14 +501,30 @@ bool CVlpAnalysis::LoadDiagnosis()
     return true;
 }
 
-bool CVlpAnalysis::SaveDiagnosis()
+bool CVlpAnalysis::SaveDiagnosis(const CasePaths* into)
 {
     if (m_strDiagnosis == m_loadedDiagnosis)
         return true;
-    if (!WriteFileAtomically(DiagnosisPath(), m_strDiagnosis))
+    if (!WriteFileAtomically(DiagnosisPath(into), m_strDiagnosis))
         return false;
     m_loadedDiagnosis = m_strDiagnosis;
     return true;
+}
+
+bool CVlpAnalysis::SaveConclusionAndChoice(bool choice)
+{
+    const std::string loaded = m_loadedDiagnosis;
+    std::string why;
+    const bool saved = WriteCaseFileSet(
+        m_paths,
+        [&](const CasePaths& staged) { return SaveDiagnosis(&staged) && (!choice || SaveVlpFile(m_nGain, &staged)); },
+        &why);
+    if (!saved) {
+        // The text is not in the case: the next save writes it again.
+        m_loadedDiagnosis = loaded;
+        WriteLog("SAECG: vlp.diag and vlp.kdx of " + m_paths.vlp + " are not saved: " + why);
+    }
+    return saved;
 }
 
 void CVlpAnalysis::GetFilteredMagnitude(double* out) const

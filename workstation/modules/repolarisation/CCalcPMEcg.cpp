@@ -6,6 +6,8 @@
 #include "workstation/core/LittleEndian.h"
 #include "workstation/settings/CSystemSettingStore.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/core/ProgramLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -215,6 +217,14 @@ bool CCalcPMEcg::AnalyseAndSave()
 
 bool CCalcPMEcg::LoadOrAnalyse()
 {
+    bool read = false;
+    return LoadSaved(&read) ? read : AnalyseAndSave();
+}
+
+bool CCalcPMEcg::LoadSaved(bool* beatsRead)
+{
+    if (beatsRead != nullptr)
+        *beatsRead = false;
     PaceMakerParams record;
     std::vector<int> classes;
     int pulses = 0;
@@ -222,7 +232,7 @@ bool CCalcPMEcg::LoadOrAnalyse()
     // Ratios that cannot be are made again, the parameters read kept.
     if (!ReadPaceMakerParams(m_paths.pacePm, record, &usable) || !usable ||
         !ReadPacingClasses(m_paths, classes, &pulses))
-        return AnalyseAndSave();
+        return false;
     ClearResults();
     m_params = record;
     m_nPulses = pulses;
@@ -232,7 +242,10 @@ bool CCalcPMEcg::LoadOrAnalyse()
             ++m_nClassCounts[cls - PacingClass::kFirst];
     // The ratios the window shows are the ones the report prints: the saved.
     std::copy(record.m_dRatios, record.m_dRatios + PacingClass::kCount, m_dRatios);
-    return ReadBeatList();
+    const bool read = ReadBeatList();
+    if (beatsRead != nullptr)
+        *beatsRead = read;
+    return true;
 }
 
 bool CCalcPMEcg::ReadBeatList()
@@ -277,11 +290,20 @@ bool CCalcPMEcg::SaveResults()
     for (size_t i = 0; i < m_references.size(); ++i)
         classes.entries[i] = {m_references[i], i < m_labels.size() ? m_labels[i] : 0};
     std::copy(m_dRatios, m_dRatios + PacingClass::kCount, m_params.m_dRatios);
-    // The ratios first: if the classes then fail, the next opening finds
-    // them stale and classifies again; the other order could show new
-    // classes beside old ratios.
-    return !m_paths.paceClass.empty() && !m_paths.pacePm.empty() && WritePaceMakerParams(m_paths.pacePm, m_params) &&
-           WritePacingClassFile(m_paths.paceClass, classes);
+    // The ratios and the classes go in place together: a run cut off
+    // between the two once left new ratios beside old classes, or none.
+    if (m_paths.paceClass.empty() || m_paths.pacePm.empty())
+        return false;
+    std::string why;
+    if (WriteCaseFileSet(
+            m_paths,
+            [&](const CasePaths& staged) {
+                return WritePaceMakerParams(staged.pacePm, m_params) && WritePacingClassFile(staged.paceClass, classes);
+            },
+            &why))
+        return true;
+    WriteLog("PMECG: " + m_paths.pacePm + " and " + m_paths.paceClass + " are not saved: " + why);
+    return false;
 }
 
 void CCalcPMEcg::ComputePacingStatistics(int beatCount, int markCount, const int* labels, double ratios[8])

@@ -124,6 +124,11 @@ public:
     // AnalyseAndSave.
     // Results: true when the object holds the case's classes and ratios.
     bool LoadOrAnalyse();
+    // The reading half of LoadOrAnalyse: writes nothing.
+    // Results: false when the saved classes and ratios are not usable
+    // (AnalyseAndSave makes them); `beatsRead` tells whether the beat list
+    // could be read.
+    bool LoadSaved(bool* beatsRead = nullptr);
 
     // Classifies the beats of qrs.kdx with the parameters (a copy) into the
     // object's classes, counts and ratios; writes nothing.

@@ -645,11 +645,12 @@ bool CCalcFcg::ReadParamHeader(FcgParamHeader& header) const
     return true;
 }
 
-bool CCalcFcg::WriteParamHeader(const FcgParamHeader& header) const
+bool CCalcFcg::WriteParamHeader(const FcgParamHeader& header, const std::string& path) const
 {
-    if (m_paths.fcgParam.empty())
+    const std::string& target = path.empty() ? m_paths.fcgParam : path;
+    if (target.empty())
         return false;
     uint8_t bytes[FcgParamHeader::kSize];
     header.Encode(bytes);
-    return WriteFileAtomically(m_paths.fcgParam, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    return WriteFileAtomically(target, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }

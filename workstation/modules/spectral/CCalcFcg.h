@@ -183,8 +183,8 @@ public:
     // Zeroes the record, then reads it from FcgParam.kdx when it exists.
     // Results: true when it was read whole.
     bool ReadParamHeader(FcgParamHeader& header) const;
-    // Replaces FcgParam.kdx with the record. Results: true when written.
-    bool WriteParamHeader(const FcgParamHeader& header) const;
+    // Replaces FcgParam.kdx (or `path`) with the record. Results: true when written.
+    bool WriteParamHeader(const FcgParamHeader& header, const std::string& path = {}) const;
     // Zero-fills bufferSize bytes of buffer, then reads length bytes of
     // ecg.kdx from byte offset into it.
     // Results: 1 read; 0 cannot open; -1 file too short; -2 short read;

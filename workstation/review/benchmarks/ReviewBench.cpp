@@ -22,8 +22,9 @@ void BM_OpenTenSecondCase(benchmark::State& state)
         model.Open(stored.paths, 12, ReviewSettings {});
         wave::BeatWindow beats;
         const uint64_t length = 10000ULL * 24;
-        wave::UpdateBeatWindow(stored.paths.beats[0], length, 12, 0, 1920, wave::MsPerPixel(1), beats);
-        const auto block = wave::ReadBlock(stored.paths.filtered[0], stored.paths.pace[0], 12, 0, 19200, 0);
+        const CCaseFileSet& files = *model.WaveFiles();
+        wave::UpdateBeatWindow(files, stored.paths.beats[0], length, 12, 0, 1920, wave::MsPerPixel(1), beats);
+        const auto block = wave::ReadBlock(files, stored.paths.filtered[0], stored.paths.pace[0], 12, 0, 19200, 0);
         benchmark::DoNotOptimize(block.frames);
         benchmark::DoNotOptimize(model.m_global.m_nHR);
     }

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/analysis/BeatRecord.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/tests/support/TestLanguage.h"
 #include "workstation/core/LittleEndian.h"
 #include "workstation/review/BeatEditing.h"
@@ -230,15 +231,21 @@ TEST(BeatEditing, RelabelledBeatIsCountedAgainInTheConclusion)
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(EditBeatFile(beats, samples, 12, BeatEdit::Relabel, i, 1, 0));
     const std::string before = "Total 5 beats, normal 5 beats.\r\nSinus rhythm;";
-    EXPECT_EQ(RecountConclusion(before, beats), before);
+    const std::string missing = folder.Path() + "/missing.kdx";
+    CCaseFileSet files;
+    ASSERT_TRUE(files.Open({beats, missing}));
+    EXPECT_EQ(RecountConclusion(before, files, beats), before);
 
     ASSERT_TRUE(EditBeatFile(beats, samples, 12, BeatEdit::Relabel, 2, BeatKindForKey('V'), 0));
     ASSERT_TRUE(EditBeatFile(beats, samples, 12, BeatEdit::Relabel, 3, BeatKindForKey('S'), 0));
+    // Counted from the beats the set opened, not from the file now there.
+    EXPECT_EQ(RecountConclusion(before, files, beats), before);
+    ASSERT_TRUE(files.Open({beats, missing}));
     // Premature beats are named before wide ones.
-    EXPECT_EQ(RecountConclusion(before, beats),
+    EXPECT_EQ(RecountConclusion(before, files, beats),
               "Total 5 beats, normal 3 beats, premature 1 beats, wide QRS 1 beats.\r\nSinus rhythm;");
-    EXPECT_EQ(RecountConclusion("Total 5 beats, normal 5 beats.", beats),
+    EXPECT_EQ(RecountConclusion("Total 5 beats, normal 5 beats.", files, beats),
               "Total 5 beats, normal 3 beats, premature 1 beats, wide QRS 1 beats.\r\n");
-    EXPECT_EQ(RecountConclusion("Sinus rhythm; reviewed", beats), "Sinus rhythm; reviewed");
-    EXPECT_EQ(RecountConclusion(before, folder.Path() + "/missing.kdx"), before);
+    EXPECT_EQ(RecountConclusion("Sinus rhythm; reviewed", files, beats), "Sinus rhythm; reviewed");
+    EXPECT_EQ(RecountConclusion(before, files, missing), before);
 }

@@ -35,11 +35,13 @@ TEST(WaveViewModel, BeatWindowIsCappedAndRatesAreNotTruncated)
     ASSERT_TRUE(WriteFileAtomically(beats, data));
     BeatWindow window;
     const uint64_t length = 400ULL * 700 * 24 + 24000;
-    UpdateBeatWindow(beats, length, 12, 0, 100000, 5, window);
+    CCaseFileSet files;
+    ASSERT_TRUE(files.Open({beats}));
+    UpdateBeatWindow(files, beats, length, 12, 0, 100000, 5, window);
     EXPECT_EQ(window.Count(), kMaxBeats);
     EXPECT_EQ(window.meanRR, 700);
     EXPECT_EQ(window.rate, 86); // 60000 / 700 = 85.7
-    UpdateBeatWindow(beats, length, 12, 1001ULL * 24, 100, 10, window);
+    UpdateBeatWindow(files, beats, length, 12, 1001ULL * 24, 100, 10, window);
     EXPECT_EQ(window.first, 1);
     EXPECT_EQ(window.Count(), 1);
     EXPECT_EQ(window.rate, 0);

@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "workstation/report/ReportTemplatePrep.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/UserMessages.h"
@@ -105,7 +106,7 @@ CChanView::CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOpti
     m_diagnose->getAdviceText = [this] { return m_advice->GetAdviceText(); };
     m_diagnose->setAdviceText = [this](const wxString& text) { m_advice->SetAdviceText(text); };
     m_diagnose->onRecordsChanged = [this] { m_advice->FillParamList(); };
-    m_wave->Setup(model.Paths(), m_nLeads, options.programDir + "Settings.ini", options.leadSort);
+    m_wave->Setup(model.Paths(), m_nLeads, options.programDir + "Settings.ini", options.leadSort, model.WaveFiles());
     m_wave->onNotify = [this](int kind, int value) { OnWaveNotify(kind, value); };
     m_wave->onScrollPosChanged = [this](int mode) { UpdateLeadLayout(mode, 1); };
     m_wave->onRuler = [this](const wave::RulerResult& result) {
@@ -185,14 +186,19 @@ CChanView::~CChanView()
 
 bool CChanView::CanEditBeats() const
 {
-    return m_model.State() == DiagnosisState::Loaded && std::filesystem::exists(m_model.Paths().beats[kWilsonLeads]);
+    const auto files = m_model.WaveFiles();
+    return m_model.State() == DiagnosisState::Loaded && files != nullptr &&
+           files->Has(m_model.Paths().beats[kWilsonLeads]);
 }
 
 void CChanView::OnBeatsEdited()
 {
+    // The files the edit left are the analysis the review works on now.
+    const auto files = m_wave->Files();
+    m_model.AdoptWaveFiles(files);
     // The conclusion's first sentence counts the beats by kind.
     const wxString text = m_advice->GetAdviceText();
-    const std::string recounted = RecountConclusion(text.utf8_string(), m_model.Paths().beats[kWilsonLeads]);
+    const std::string recounted = RecountConclusion(text.utf8_string(), *files, m_model.Paths().beats[kWilsonLeads]);
     if (recounted != text.utf8_string())
         m_advice->SetAdviceText(wxString::FromUTF8(recounted));
 }
@@ -330,9 +336,7 @@ void CChanView::OnWaveNotify(int kind, int value)
         if (m_editHeartRate->GetValue() != text)
             m_editHeartRate->ChangeValue(text);
     } else if (kind == CWaveView::kBeatIndex) {
-        std::error_code error;
-        const auto bytes = std::filesystem::file_size(m_model.Paths().beats[kWilsonLeads], error);
-        const int n = error ? 0 : static_cast<int>(bytes / kBeatRecordBytes);
+        const int n = m_wave->GetBeatCount();
         const wxString text = n > 0 ? wxString::Format("%d/%d", value + 1, n) : wxString::Format("%d/0", value);
         if (m_editBeats->GetValue() != text)
             m_editBeats->ChangeValue(text);

@@ -140,7 +140,7 @@ bool CDlgScaler::Accept()
         return false;
     if (!m_session.Confirm()) {
         wxString files;
-        for (const std::string& failure : m_session.SaveFailures())
+        for (const std::string& failure : m_session.SaveFailureLines())
             files += "\n" + wxString::FromUTF8(failure);
         wxMessageBox(ReviewText("IDS_TXT_SAVEFAILED") + files, "Corvella", wxOK | wxICON_ERROR, this);
         return false;

@@ -2,6 +2,7 @@
 
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/LeadNames.h"
+#include "workstation/core/ProgramLog.h"
 #include "workstation/core/ui/CommandIds.h"
 #include "workstation/review/BeatEditing.h"
 #include "workstation/review/ModuleRefresh.h"
@@ -37,13 +38,6 @@ wxMDIChildFrame* PageOf(wxWindow* window)
         if (auto* page = dynamic_cast<wxMDIChildFrame*>(up))
             return page;
     return nullptr;
-}
-
-uint64_t FileLength(const std::string& path)
-{
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : size;
 }
 
 } // namespace
@@ -104,7 +98,8 @@ CWaveView::~CWaveView()
     }
 }
 
-void CWaveView::Setup(const CasePaths& paths, int leadCount, const std::string& settingsIni, int leadSort)
+void CWaveView::Setup(const CasePaths& paths, int leadCount, const std::string& settingsIni, int leadSort,
+                      std::shared_ptr<const CCaseFileSet> files)
 {
     m_paths = paths;
     m_nLeadCount = leadCount >= 1 && leadCount <= 18 ? leadCount : 12;
@@ -115,10 +110,14 @@ void CWaveView::Setup(const CasePaths& paths, int leadCount, const std::string& 
     m_strRawPath = paths.raw[system];
     m_strLeadOffPath = paths.leadOff[system];
     m_strOverloadPath = paths.overload[system];
+    if (files != nullptr)
+        m_files = std::move(files);
+    else
+        ReloadFiles();
     {
         // The layout of the lead-off words, from the record beside the file.
-        std::ifstream file(m_strLeadOffPath, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string bytes(m_files->Length(m_strLeadOffPath), '\0');
+        bytes.resize(m_files->ReadAt(m_strLeadOffPath, 0, bytes.data(), bytes.size()));
         m_leadOffLayout = DetectLeadOffLayout(m_strLeadOffPath, bytes, LeadOffLayout::Workstation);
     }
     m_settingsIni = settingsIni;
@@ -129,14 +128,20 @@ void CWaveView::Setup(const CasePaths& paths, int leadCount, const std::string& 
     m_bRuler = m_bRulerLines = m_bEdit = m_bMagnifier = m_bSelect = 0;
     m_nSpeedIndex = m_nGainIndex = 1;
     m_beatWindow.Clear();
-    ReloadLengths();
+    m_nSampleFileLength = m_files->Length(m_strSamplePath);
+    m_nBeatFileLength = m_files->Length(m_strBeatPath);
     UpdateScrollRange(false);
 }
 
-void CWaveView::ReloadLengths()
+void CWaveView::ReloadFiles()
 {
-    m_nSampleFileLength = FileLength(m_strSamplePath);
-    m_nBeatFileLength = FileLength(m_strBeatPath);
+    auto files = std::make_shared<CCaseFileSet>();
+    std::string error;
+    if (!files->Open(wave::WaveFilePaths(m_paths, m_nLeadCount > 3 ? kWilsonLeads : kFrankLeads), &error))
+        WriteLog("wave view: " + error);
+    m_files = std::move(files);
+    m_nSampleFileLength = m_files->Length(m_strSamplePath);
+    m_nBeatFileLength = m_files->Length(m_strBeatPath);
 }
 
 int CWaveView::SetLeadPosition(double fraction, int row, const wxColour& colour)
@@ -168,8 +173,8 @@ void CWaveView::ArrangeLeads(int* shown, double* positions, int equalSpacing, in
     const double mspp = wave::MsPerPixel(m_nSpeedIndex);
     const int columns = wave::VisibleColumns(m_nSampleFileLength, m_nLeadCount, m_nStartOffset, size.x, mspp);
     const wave::SampleBlock block =
-        wave::ReadBlock(m_strSamplePath, m_strPacePath, m_nLeadCount, m_nStartOffset, static_cast<int>(columns * mspp),
-                        wave::MarkHeader(m_strSamplePath, m_strRawPath));
+        wave::ReadBlock(*m_files, m_strSamplePath, m_strPacePath, m_nLeadCount, m_nStartOffset,
+                        static_cast<int>(columns * mspp), wave::MarkHeader(*m_files, m_strSamplePath, m_strRawPath));
     wave::Arrangement arrangement;
     std::copy(std::begin(m_rowMax), std::end(m_rowMax), arrangement.rowMax);
     std::copy(std::begin(m_rowMin), std::end(m_rowMin), arrangement.rowMin);
@@ -220,7 +225,7 @@ int CWaveView::SelectBeat(int index, int align)
         return 0;
     m_nSelectedBeat = index;
     uint8_t buffer[kBeatRecordBytes];
-    if (ReadBeatRecords(m_strBeatPath, buffer, static_cast<uint32_t>(index), 1) == 1) {
+    if (wave::ReadBeatRecords(*m_files, m_strBeatPath, buffer, static_cast<uint32_t>(index), 1) == 1) {
         const int position = wave::BeatPosition(BeatRecord::Decode(buffer));
         const double mspp = wave::MsPerPixel(m_nSpeedIndex);
         const int width = GetClientSize().x;
@@ -427,10 +432,10 @@ void CWaveView::DrawWaves(wxDC& dc, const wxRect& rect)
     const int columns = wave::VisibleColumns(m_nSampleFileLength, m_nLeadCount, m_nStartOffset, rect.width, mspp);
     if (columns <= 0)
         return;
-    const int header = wave::MarkHeader(m_strSamplePath, m_strRawPath);
-    wave::SampleBlock block = wave::ReadBlock(m_strSamplePath, m_strPacePath, m_nLeadCount, m_nStartOffset,
+    const int header = wave::MarkHeader(*m_files, m_strSamplePath, m_strRawPath);
+    wave::SampleBlock block = wave::ReadBlock(*m_files, m_strSamplePath, m_strPacePath, m_nLeadCount, m_nStartOffset,
                                               static_cast<int>(columns * mspp), header);
-    wave::ReadMarkWords(block, m_strLeadOffPath, m_strOverloadPath, m_nStartOffset, header);
+    wave::ReadMarkWords(block, *m_files, m_strLeadOffPath, m_strOverloadPath, m_nStartOffset, header);
     const wxString offTip = ReviewText("IDS_TXT_LEADFALLTIP");
     const wxString overTip = ReviewText("IDS_TXT_LEADOVERTIP");
     dc.SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_SWISS)));
@@ -575,7 +580,7 @@ void CWaveView::DrawAll(wxDC& dc, const wxSize& size)
 {
     wxRect waveRect(0, wave::kLabelBand, size.x, std::max(0, size.y - wave::kLabelBand));
     if (m_nBeatFileLength > 0)
-        wave::UpdateBeatWindow(m_strBeatPath, m_nSampleFileLength, m_nLeadCount, m_nStartOffset, size.x,
+        wave::UpdateBeatWindow(*m_files, m_strBeatPath, m_nSampleFileLength, m_nLeadCount, m_nStartOffset, size.x,
                                wave::MsPerPixel(m_nSpeedIndex), m_beatWindow);
     else
         m_beatWindow.Clear();
@@ -788,6 +793,19 @@ bool CWaveView::EditBeatAt(char key, int x)
     const int h = static_cast<int>(150 / mspp);
     const int index = m_nSelectedBeat - m_beatWindow.first;
     const bool selectedShown = index >= 0 && index < m_beatWindow.Count();
+    // Held from the check until the edit's files are opened again: no other
+    // analysis comes in place between (the module refresh below, which puts
+    // its files in place through an exchange, runs after).
+    CCaseFolderRead held(CaseFolderOf(m_paths));
+    // Another analysis put in place since the view opened its files: the
+    // beats shown are not that analysis's, and the key edits nothing.
+    if (!m_files->Current()) {
+        WriteLog("wave view: the case was analysed again since it was opened; the beat edit is not made");
+        held.Close();
+        if (onRefusal)
+            onRefusal("IDS_TXT_REANALYSED");
+        return false;
+    }
     const int sx = selectedShown ? m_beatWindow.x[static_cast<size_t>(index)] : -100000;
     // The modules' marks and choices go with their beats: read them before
     // the beat file changes.
@@ -822,6 +840,7 @@ bool CWaveView::EditBeatAt(char key, int x)
         else if (selectedShown && std::abs(sx - beatX) <= static_cast<int>(180 / mspp))
             refusal = "IDS_TXT_221";
         if (refusal != nullptr) {
+            held.Close();
             if (onRefusal)
                 onRefusal(refusal);
             return false;
@@ -830,12 +849,13 @@ bool CWaveView::EditBeatAt(char key, int x)
         const int at = selectedShown && beatX < sx ? m_nSelectedBeat : std::min(m_nSelectedBeat + 1, count);
         changed = EditBeatFile(m_strBeatPath, m_strSamplePath, m_nLeadCount, BeatEdit::Insert, at, kind, sample);
     }
-    ReloadLengths();
+    ReloadFiles();
+    held.Close();
     // Every accepted key press brings the summary and the module results in
     // line with the beat file, also when nothing was written.
     CModuleRefresh refresh(m_nLeadCount, false, m_paths, &kept);
     if (!refresh.RefreshAfterBeatEdit() && onSaveFailed)
-        onSaveFailed(refresh.Report().failures);
+        onSaveFailed(refresh.Report().Lines());
     if (onBeatsEdited)
         onBeatsEdited();
     Refresh(false);

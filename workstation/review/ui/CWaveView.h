@@ -13,6 +13,7 @@
 // had it last gets it back when the page comes to the front, so the keys
 // work without a click first.
 
+#include "workstation/core/CaseDataReads.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/review/WaveStyle.h"
 #include "workstation/review/WaveViewModel.h"
@@ -22,6 +23,7 @@
 #include <wx/window.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +39,15 @@ public:
 
     // The files of the case shown: the Wilson (more than 3 leads) or Frank
     // analysis copy and beat file of `paths`; the settings file of the wave
-    // layout.
-    void Setup(const CasePaths& paths, int leadCount, const std::string& settingsIni, int leadSort);
+    // layout. They are read from one state of the case folder: `files` when
+    // given (opened with the owner's other reads of the case), else opened
+    // here; an analysis put in place later is shown once the view opens
+    // them again (after a beat edit of its own).
+    void Setup(const CasePaths& paths, int leadCount, const std::string& settingsIni, int leadSort,
+               std::shared_ptr<const CCaseFileSet> files = nullptr);
+    // The files shown: those of Setup, or those opened after the view's own
+    // beat edit.
+    std::shared_ptr<const CCaseFileSet> Files() const { return m_files; }
 
     // Virtual operations of the derived views.
     virtual int SetLeadPosition(double fraction, int row, const wxColour& colour);
@@ -77,6 +86,8 @@ public:
     // A pixel below the label band as a share of the leads' area.
     double PixelToRatio(int y) const;
     int GetSelectedBeat() const { return m_nSelectedBeat; }
+    // The records of the beat file shown.
+    int GetBeatCount() const { return static_cast<int>(m_nBeatFileLength / kBeatRecordBytes); }
     int GetLeadCount() const { return m_nLeadCount; }
     const wave::BeatWindow& GetBeatWindow() const { return m_beatWindow; }
     const double* GetLeadPositions() const { return m_leadPos; }
@@ -130,7 +141,8 @@ protected:
     void DrawBeatLabels(wxDC& dc);
     void DrawTimeAxis(wxDC& dc, const wxRect& rect);
     int SampleY(const wave::SampleBlock& block, int column, int lead, int baseline, bool inverted) const;
-    void ReloadLengths();
+    // Opens the case's files shown again, from the folder's state now.
+    void ReloadFiles();
 
     std::string m_strSamplePath;
     std::string m_strBeatPath;
@@ -141,6 +153,7 @@ protected:
     LeadOffLayout m_leadOffLayout = LeadOffLayout::Workstation;
     std::string m_settingsIni;
     CasePaths m_paths;
+    std::shared_ptr<const CCaseFileSet> m_files = std::make_shared<CCaseFileSet>();
     uint64_t m_nStartOffset = 0;
     uint64_t m_nSampleFileLength = 0;
     uint64_t m_nBeatFileLength = 0;

@@ -3,6 +3,7 @@
 // yet are refused with their own exit status, and module_case prints the
 // case's summary and the module's lines.
 #include "platform/AtomicFile.h"
+#include "platform/WorkFileOwner.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/catalog/ModuleCatalog.h"
@@ -18,6 +19,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -102,6 +106,84 @@ TEST_F(ModuleTools, ReportCaseRefusesTheModulePagesOfAnAnalysisCutOffPartWay)
         EXPECT_NE(page.out.find("incomplete (tmpecg.kdx holds 48000 bytes"), std::string::npos) << page.out;
         EXPECT_FALSE(fs::exists(out)) << kind;
     }
+}
+
+// module_case and aecg_case export took an analysis copy cut short and a
+// beat-record file of no whole number of records, and printed results (or
+// exported "4 s") from them with exit 0.
+TEST_F(ModuleTools, ModuleCaseRefusesAnAnalysisCutOffPartWay)
+{
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    const struct {
+        std::string path;
+        size_t keep; // bytes left, 0: one byte less
+        std::string says;
+    } cuts[] = {{paths.filtered[kWilsonLeads], 2 * 24000, "tmpecg.kdx holds 48000 bytes"},
+                {paths.beats[kWilsonLeads], 0, "not a whole number of 504-byte records"}};
+    for (const auto& cut : cuts) {
+        std::string whole;
+        ASSERT_EQ(ReadWholeFile(cut.path, whole), FileReadResult::Ok);
+        ASSERT_TRUE(WriteFileAtomically(cut.path, whole.substr(0, cut.keep ? cut.keep : whole.size() - 1)));
+        const ToolRun run = RunTool(MODULE_CASE_PATH, {caseFolder, "hrv"}, true);
+        EXPECT_EQ(run.status, 2) << cut.says;
+        EXPECT_NE(run.out.find(cut.says), std::string::npos) << run.out;
+        const std::string xml = folder.Path() + "/export.xml";
+        for (const bool whole : {false, true}) {
+            std::vector<std::string> args = {"export", caseFolder, xml};
+            if (whole)
+                args.insert(args.begin() + 1, "--whole");
+            const ToolRun exported = RunTool(AECG_CASE_PATH, args, true);
+            EXPECT_EQ(exported.status, 1) << cut.says;
+            EXPECT_NE(exported.out.find("incomplete (" + fs::path(cut.path).filename().string()), std::string::npos)
+                << exported.out;
+            EXPECT_NE(exported.out.find(cut.says), std::string::npos) << exported.out;
+            EXPECT_FALSE(fs::exists(xml));
+        }
+        ASSERT_TRUE(WriteFileAtomically(cut.path, whole));
+    }
+}
+
+// A killed module_case left pacepm.kdx without pacecls.kdx, and every
+// killed tool run its stage beside the case. A run puts the module's files
+// in place together and removes the stages a killed run left, never one of
+// a run still alive.
+TEST_F(ModuleTools, ModuleCasePutsItsFilesInPlaceTogetherAndClearsKilledStages)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::string tag = FormatWorkFileOwner(ThisWorkFileOwner());
+    tag = tag.substr(0, tag.rfind('.') + 1);
+    const std::string root = fs::path(caseFolder).parent_path().string();
+    const std::string name = fs::path(caseFolder).filename().string();
+    const auto stage = [&](const std::string& kind, const std::string& suffix, long pid) {
+        const std::string path = root + "/~" + kind + "-" + name + "-" + suffix;
+        fs::create_directories(path + "/files");
+        EXPECT_TRUE(WriteFileAtomically(path + "/files/ecg.kdx", std::string(1000, 'x')));
+        EXPECT_TRUE(WriteFileAtomically(path + "/owner", tag + std::to_string(pid)));
+        return path;
+    };
+    const std::string killedAnalysis = stage("analysis", "aaaaaa", child);
+    const std::string killedModule = stage("module", "bbbbbb", child);
+    const std::string alive = stage("analysis", "cccccc", ::getpid());
+
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    fs::remove(paths.pacePm);
+    fs::remove(paths.paceClass);
+    const ToolRun run = RunTool(MODULE_CASE_PATH, {caseFolder, "pmecg"}, true);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(fs::exists(paths.pacePm));
+    EXPECT_TRUE(fs::exists(paths.paceClass));
+    EXPECT_FALSE(fs::exists(killedAnalysis));
+    EXPECT_FALSE(fs::exists(killedModule));
+    EXPECT_TRUE(fs::exists(alive + "/files/ecg.kdx"));
+    size_t stages = 0;
+    for (const auto& entry : fs::directory_iterator(root))
+        stages += entry.path().filename().string().rfind("~", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(stages, 1u);
 }
 
 TEST_F(ModuleTools, ModuleCasePrintsTheSummaryAndTheModulesLines)

@@ -48,4 +48,7 @@ public:
     virtual IProgramStarter& Programs() = 0;
     // The module registry (descriptors and the modules' hooks).
     virtual const CModuleRegistry& Registry() const = 0;
+    // Called at the end of a module view's read of the case, while the
+    // case folder is still held (a test's seam; nothing by default).
+    virtual void CaseReadHeld() {}
 };

@@ -1,5 +1,7 @@
 #include "workstation/modules/common/ui/CModuleView.h"
 
+#include "workstation/casestore/StagedCaseFolder.h"
+
 #include "workstation/modules/common/ui/CModuleDoc.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 
@@ -33,5 +35,12 @@ void CModuleView::OnInitialUpdate()
         }
         m_windowsMade = true;
     }
-    LoadData();
+    CModuleHost* host = Host();
+    {
+        const CCaseFolderRead held(host != nullptr ? host->CaseFolder() : std::string());
+        LoadData();
+        if (host != nullptr)
+            host->CaseReadHeld();
+    }
+    FinishLoad();
 }

@@ -3,7 +3,10 @@
 // The view of an analysis module: its windows are made once in the frame,
 // and its data are loaded at every initial update. While the Reanalyse
 // command runs the initial update again (the host's re-analysis flag), the
-// windows stay and only the data are loaded again.
+// windows stay and only the data are loaded again. The load holds the case
+// folder (casestore/StagedCaseFolder.h, rule 6), so every file it reads is
+// of one state of the case; what the load must save is saved after, in
+// FinishLoad (an exchange waits for the folder's readers).
 
 #include "workstation/core/ui/DocTemplates.h"
 
@@ -29,8 +32,12 @@ public:
 protected:
     // The one-time set-up: the view's windows in `frame`.
     virtual void CreateWindows(wxWindow* frame) = 0;
-    // Loads or computes the data and shows them.
+    // Loads or computes the data and shows them; saves nothing that is put
+    // in place through an exchange (WriteCaseFileSet).
     virtual void LoadData() {}
+    // After LoadData, the case folder no longer held: what the load found
+    // it must save.
+    virtual void FinishLoad() {}
 
 private:
     bool m_windowsMade = false;

@@ -10,11 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -183,6 +188,46 @@ TEST_F(VlpFiles, ClosingKeepsAConclusionItDidNotChange)
     open.m_strDiagnosis.clear();
     ASSERT_TRUE(open.SaveDiagnosis());
     EXPECT_TRUE(ReadBytes(diag).empty());
+}
+
+// Closing wrote vlp.diag and vlp.kdx one after the other: a failure between
+// them left the new conclusion beside the old beat choice. A write of
+// vlp.kdx that fails (a file size limit lets the conclusion through, not the
+// choice) leaves both as they were.
+TEST_F(VlpFiles, ConclusionAndChoiceGoInPlaceTogether)
+{
+    WriteBeatFile(m_paths.beats[kFrankLeads], std::vector<int>(40, 800));
+    const std::string diag = m_folder.Path() + "/vlp.diag";
+    WriteBytes(diag, {'o', 'l', 'd'});
+    const std::vector<uint8_t> choice = VlpFile({0, 100, 0, 0, 0, 0});
+    WriteBytes(m_paths.vlp, choice);
+    constexpr rlim_t kLimit = 100; // above the conclusion and the stage's owner tag, below vlp.kdx
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit {kLimit, kLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        CVlpAnalysis vlp(3, m_paths);
+        vlp.LoadSelection();
+        vlp.m_strDiagnosis = "new text";
+        ::_exit(vlp.SaveConclusionAndChoice(true) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadBytes(diag), (std::vector<uint8_t> {'o', 'l', 'd'}));
+    EXPECT_EQ(ReadBytes(m_paths.vlp), choice);
+
+    // Without the limit both are written.
+    CVlpAnalysis vlp(3, m_paths);
+    vlp.LoadSelection();
+    vlp.m_strDiagnosis = "new text";
+    ASSERT_TRUE(vlp.SaveConclusionAndChoice(true));
+    EXPECT_EQ(ReadBytes(diag), (std::vector<uint8_t> {'n', 'e', 'w', ' ', 't', 'e', 'x', 't'}));
+    EXPECT_EQ(ReadBytes(m_paths.vlp).size(), 24u + 4 * 40);
 }
 
 TEST_F(VlpFiles, RrStatisticsOfTheSelectedBeats)

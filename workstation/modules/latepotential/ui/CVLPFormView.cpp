@@ -162,12 +162,8 @@ void CVLPFormView::LoadCase(bool reanalysing)
 bool CVLPFormView::SaveCase()
 {
     m_analysis.m_strDiagnosis = GetConclusion();
-    const bool diagnosis = m_analysis.SaveDiagnosis();
     // A case without Frank beats has no selection to keep.
-    const bool vlp = m_analysis.m_nBeatCount == 0 || m_analysis.SaveVlpFile();
-    if (!diagnosis || !vlp)
-        WriteLog(std::string("VLP模块: ") + (vlp ? "vlp.diag" : "vlp.kdx") + " could not be written");
-    return diagnosis && vlp;
+    return m_analysis.SaveConclusionAndChoice(m_analysis.m_nBeatCount != 0);
 }
 
 void CVLPFormView::SetMode(int mode)

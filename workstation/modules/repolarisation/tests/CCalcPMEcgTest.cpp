@@ -9,10 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <map>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace repol_test;
 
@@ -368,6 +373,44 @@ TEST(CCalcPMEcg, StoredParametersAreUsedAndKept)
     EXPECT_STREQ(stored.m_szMode, "R");
     EXPECT_STREQ(stored.m_szType, "VVI");
     EXPECT_DOUBLE_EQ(Ratio(stored, PacingClass::kVOS), 1.0);
+}
+
+// A save cut off after pacepm.kdx left the new ratios without pacecls.kdx.
+// The two go in place together: a write of the classes that fails (a file
+// size limit lets the 128 bytes of the ratios through, not the classes)
+// leaves both as they were, and no stage beside the case.
+TEST(CCalcPMEcg, RatiosAndClassesGoInPlaceTogether)
+{
+    PacedCase pc(Regular(40, 800, 150));
+    PulseBeforeBeats(pc, 50);
+    pc.Write("VVI");
+    const std::vector<uint8_t> ratios = testfiles::ReadBytes(pc.c.paths.pacePm);
+    ASSERT_EQ(ratios.size(), static_cast<size_t>(PaceMakerParams::kSize));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit {PaceMakerParams::kSize, PaceMakerParams::kSize};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        CCalcPMEcg calc(kLeads, PacingSettings {}, pc.c.paths);
+        ::_exit(calc.AnalyseAndSave() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(testfiles::ReadBytes(pc.c.paths.pacePm), ratios);
+    EXPECT_FALSE(std::filesystem::exists(pc.c.paths.paceClass));
+    const std::filesystem::path folder = pc.c.folder.Path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(folder.filename().string() + "-"), std::string::npos)
+            << entry.path();
+
+    // Without the limit both are written, and the ratios are new ones.
+    ASSERT_TRUE(pc.Run());
+    EXPECT_NE(testfiles::ReadBytes(pc.c.paths.pacePm), ratios);
+    EXPECT_TRUE(std::filesystem::exists(pc.c.paths.paceClass));
 }
 
 // A cut pacepm.kdx used to fill only the front of the record: a zero type

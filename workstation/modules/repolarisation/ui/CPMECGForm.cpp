@@ -1,6 +1,7 @@
 #include "workstation/modules/repolarisation/ui/CPMECGForm.h"
 
 #include "platform/IniFile.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/controls/ui/ClistCtrlEx.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
@@ -186,38 +187,69 @@ void CPMECGForm::CreateContent()
 void CPMECGForm::LoadCase()
 {
     m_paths = MakeCasePaths(Host().CaseFolder());
-    m_wave->SetupCase(m_paths, LeadCount(), Paced());
-    m_wave->SetSpeedIndex(std::max(0, m_speed->GetSelection()));
-    m_wave->SetGainIndex(pmecg::GainIndexOfEntry(m_gainEntry));
-
     // The parameters, and for a paced case its classification: the saved
-    // one while it is current for the beats, else made and saved now.
+    // one while it is current for the beats, else made and saved by
+    // FinishLoad.
     m_ratioValues.fill(0);
+    m_classify = false;
     if (Paced()) {
         CCalcPMEcg calc(LeadCount(), m_paths);
-        if (!calc.LoadOrAnalyse())
+        bool read = false;
+        if (!calc.LoadSaved(&read)) {
+            m_classify = true;
+            return;
+        }
+        if (!read)
             WriteLog("PMECG模块: the pacing classes could not be read or saved");
-        m_params = calc.GetParams();
-        std::copy(calc.GetRatios(), calc.GetRatios() + 8, m_ratioValues.begin());
-        // Beat kinds that an older version overwrote mislead HRT and the
-        // review until a re-analysis: say so once the window stands.
-        const bool newlyFound = calc.LegacyKindCount() > 0 && m_legacyKinds == 0;
-        m_legacyKinds = calc.LegacyKindCount();
-        if (newlyFound)
-            CallAfter([this] {
-                const wxString text =
-                    Text("IDS_TXT_PM_LEGACYKINDS", "An older version wrote pacing classes into the beat kinds of this "
-                                                   "case. Re-analyse the case to give the beats their kinds again.");
-                if (onAsk)
-                    onAsk(text, wxOK | wxICON_WARNING);
-                else
-                    wxMessageBox(text, "Corvella", wxOK | wxICON_WARNING, this);
-            });
+        TakeClasses(calc);
     } else if (!ReadPaceMakerParams(m_paths.pacePm, m_params)) {
         m_params = PaceMakerParams::Defaults();
         if (!WritePaceMakerParams(m_paths.pacePm, m_params))
             WriteLog("PMECG模块: " + m_paths.pacePm + " could not be written");
     }
+    ShowCase();
+}
+
+void CPMECGForm::FinishLoad()
+{
+    if (!m_classify)
+        return;
+    m_classify = false;
+    CCalcPMEcg calc(LeadCount(), m_paths);
+    if (!calc.AnalyseAndSave())
+        WriteLog("PMECG模块: the pacing classes could not be read or saved");
+    TakeClasses(calc);
+    const CCaseFolderRead held(Host().CaseFolder());
+    ShowCase();
+}
+
+void CPMECGForm::TakeClasses(const CCalcPMEcg& calc)
+{
+    m_params = calc.GetParams();
+    std::copy(calc.GetRatios(), calc.GetRatios() + 8, m_ratioValues.begin());
+    // Beat kinds that an older version overwrote mislead HRT and the
+    // review until a re-analysis: say so once the window stands.
+    const bool newlyFound = calc.LegacyKindCount() > 0 && m_legacyKinds == 0;
+    m_legacyKinds = calc.LegacyKindCount();
+    if (newlyFound)
+        CallAfter([this] {
+            const wxString text =
+                Text("IDS_TXT_PM_LEGACYKINDS", "An older version wrote pacing classes into the beat kinds of this "
+                                               "case. Re-analyse the case to give the beats their kinds again.");
+            if (onAsk)
+                onAsk(text, wxOK | wxICON_WARNING);
+            else
+                wxMessageBox(text, "Corvella", wxOK | wxICON_WARNING, this);
+        });
+}
+
+void CPMECGForm::ShowCase()
+{
+    // The waves open the case's files once the classification is saved: a
+    // save puts a new set in place, which the waves then show.
+    m_wave->SetupCase(m_paths, LeadCount(), Paced());
+    m_wave->SetSpeedIndex(std::max(0, m_speed->GetSelection()));
+    m_wave->SetGainIndex(pmecg::GainIndexOfEntry(m_gainEntry));
     ShowRatios();
 
     // Previous and Next walk the beats of the measurement.

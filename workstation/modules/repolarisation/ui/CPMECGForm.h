@@ -46,8 +46,11 @@ public:
     ~CPMECGForm() override;
 
     // Reads the case again: the waves, the parameters and the ratios
-    // (classified once and kept; again only when the beats changed).
+    // (classified once and kept; again only when the beats changed). It
+    // saves nothing through an exchange: classes to make are made, saved
+    // and shown by FinishLoad, once the read no longer holds the case.
     void LoadCase();
+    void FinishLoad();
 
     // The commands (public for the window tests).
     void SelectSpeed(int index);
@@ -81,6 +84,10 @@ protected:
 private:
     void CreateContent();
     void ShowRatios();
+    // The parameters, ratios and legacy kinds of a classification.
+    void TakeClasses(const CCalcPMEcg& calc);
+    // Everything but the classification, read from the case.
+    void ShowCase();
     void UpdateBeatFields(int kind, int value);
     bool Paced() const;
     wxString Text(const char* key, const char* english) const;
@@ -101,6 +108,7 @@ private:
     int m_page = 0;
     int m_singleLead = -1;
     int m_legacyKinds = 0;
+    bool m_classify = false; // LoadCase left the classes to FinishLoad
     PaceMakerParams m_params;
     std::array<double, 8> m_ratioValues {};
     // The page of the last report job (the conclusion check reads it).

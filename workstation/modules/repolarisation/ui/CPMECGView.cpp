@@ -25,3 +25,9 @@ void CPMECGView::LoadData()
     if (m_form != nullptr)
         m_form->LoadCase();
 }
+
+void CPMECGView::FinishLoad()
+{
+    if (m_form != nullptr)
+        m_form->FinishLoad();
+}

@@ -15,6 +15,7 @@ public:
 protected:
     void CreateWindows(wxWindow* frame) override;
     void LoadData() override;
+    void FinishLoad() override;
 
 private:
     CPMECGForm* m_form = nullptr;

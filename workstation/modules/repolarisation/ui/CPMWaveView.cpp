@@ -47,8 +47,8 @@ std::vector<int> CPMWaveView::PaceColumns() const
     if (columns <= 0)
         return {};
     const wave::SampleBlock block =
-        wave::ReadBlock(m_strSamplePath, m_strPacePath, m_nLeadCount, m_nStartOffset, static_cast<int>(columns * mspp),
-                        wave::MarkHeader(m_strSamplePath, m_strRawPath));
+        wave::ReadBlock(*m_files, m_strSamplePath, m_strPacePath, m_nLeadCount, m_nStartOffset,
+                        static_cast<int>(columns * mspp), wave::MarkHeader(*m_files, m_strSamplePath, m_strRawPath));
     return pmecg::PaceMarkColumns(block.pace, columns, mspp);
 }
 

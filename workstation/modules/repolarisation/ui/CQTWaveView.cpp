@@ -190,8 +190,8 @@ void CQTWaveView::DrawMarks(wxDC& dc, const wxSize& size)
     if (columns <= 0)
         return;
     const wave::SampleBlock block =
-        wave::ReadBlock(m_strSamplePath, m_strPacePath, m_nLeadCount, m_nStartOffset, static_cast<int>(columns * mspp),
-                        wave::MarkHeader(m_strSamplePath, m_strRawPath));
+        wave::ReadBlock(*m_files, m_strSamplePath, m_strPacePath, m_nLeadCount, m_nStartOffset,
+                        static_cast<int>(columns * mspp), wave::MarkHeader(*m_files, m_strSamplePath, m_strRawPath));
     const int leads = std::min(m_nLeadCount, m_data->GetLeadCount());
     // The labels of the five measured beats are filled (the selected one
     // stays red).

@@ -1,6 +1,7 @@
 #include "workstation/modules/spectral/ui/FcgView.h"
 
 #include "workstation/core/CLanguage.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/core/ui/CDrawnTexts.h"
@@ -222,16 +223,23 @@ bool CFcgForm::SaveData()
     bool saved = ReleaseWordDialog();
     const CasePaths paths = MakeCasePaths(Host().CaseFolder());
     const CCalcFcg& calc = *m_spectra.calc;
-    if (FileExists(paths.fcgParam)) {
-        FcgParamHeader header;
-        header.m_nFundamental = calc.m_nFundamental;
-        header.m_dScale = calc.m_dScale;
-        header.m_nLeadA = calc.m_nLeadA;
-        header.m_nLeadB = calc.m_nLeadB;
-        saved = calc.WriteParamHeader(header) && saved;
-    }
-    if (!WriteFcgConclusion(paths.fcgDiag, GetConclusion())) {
-        WriteLog("FCG模块: the conclusion could not be written to " + paths.fcgDiag);
+    const bool withParams = FileExists(paths.fcgParam);
+    FcgParamHeader header;
+    header.m_nFundamental = calc.m_nFundamental;
+    header.m_dScale = calc.m_dScale;
+    header.m_nLeadA = calc.m_nLeadA;
+    header.m_nLeadB = calc.m_nLeadB;
+    const std::string conclusion = GetConclusion();
+    // The view's parameters and the conclusion go in place together.
+    std::string why;
+    if (!WriteCaseFileSet(
+            paths,
+            [&](const CasePaths& staged) {
+                return (!withParams || calc.WriteParamHeader(header, staged.fcgParam)) &&
+                       WriteFcgConclusion(staged.fcgDiag, conclusion);
+            },
+            &why)) {
+        WriteLog("FCG模块: " + paths.fcgParam + " and " + paths.fcgDiag + " are not saved: " + why);
         saved = false;
     }
     return saved;

@@ -251,9 +251,9 @@ void CTvcgView::DrawStrip(wxDC& dc, const wxRect& area)
     const int frames = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(area.width * k), remaining));
     if (frames <= 0)
         return;
-    wave::SampleBlock block = wave::ReadBlock(m_strSamplePath, std::string(), 3, m_nStartOffset, frames, 0);
-    wave::ReadMarkWords(block, m_strLeadOffPath, m_strOverloadPath, m_nStartOffset,
-                        wave::MarkHeader(m_strSamplePath, m_strRawPath));
+    wave::SampleBlock block = wave::ReadBlock(*m_files, m_strSamplePath, std::string(), 3, m_nStartOffset, frames, 0);
+    wave::ReadMarkWords(block, *m_files, m_strLeadOffPath, m_strOverloadPath, m_nStartOffset,
+                        wave::MarkHeader(*m_files, m_strSamplePath, m_strRawPath));
     const auto value = [&](int frame, int lead) {
         return frame >= 0 && frame < block.frames ? block.samples[static_cast<size_t>(frame) * 3 + lead] : 0;
     };

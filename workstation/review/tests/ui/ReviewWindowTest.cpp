@@ -8,6 +8,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 #include "workstation/controls/tests/ui/WordTreeTicks.h"
+#include "workstation/analysis/BeatRecord.h"
+#include "workstation/casestore/InterruptedWork.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/controls/ui/CWordTreeCtr.h"
 #include "workstation/core/LittleEndian.h"
 #include "workstation/core/CLanguage.h"
@@ -24,6 +27,7 @@
 #include "workstation/review/ui/ReviewPrinting.h"
 #include "workstation/reportpages/EcgReportOutput.h"
 
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
 
 #include <wx/app.h>
@@ -465,6 +469,179 @@ TEST_F(ReviewWindow, RelabelledBeatRefreshesTheModuleResults)
     EXPECT_EQ(stle, std::string(4, '\0'));
     manager->CloseDocument(doc);
     Settle();
+}
+
+namespace {
+
+// Another analysis of the case put in place through a stage, as a
+// re-analysis does: every beat a ventricular one, the waves upside down.
+bool PutAnotherAnalysisInPlace(const std::string& caseFolder, std::string& error)
+{
+    CStagedCaseFolder stage;
+    if (!stage.Begin(caseFolder, kAnalysisStageKind, &error))
+        return false;
+    const CasePaths work = MakeCasePaths(stage.Work());
+    std::string beats, samples;
+    if (ReadWholeFile(work.beats[kWilsonLeads], beats) != FileReadResult::Ok ||
+        ReadWholeFile(work.filtered[kWilsonLeads], samples) != FileReadResult::Ok) {
+        error = "the analysis cannot be read";
+        return false;
+    }
+    for (size_t at = 0; at + BeatRecord::kSize <= beats.size(); at += BeatRecord::kSize) {
+        auto* bytes = reinterpret_cast<uint8_t*>(beats.data() + at);
+        BeatRecord record = BeatRecord::Decode(bytes);
+        record.m_nClass = 2;
+        record.Encode(bytes);
+    }
+    for (size_t at = 0; at + 2 <= samples.size(); at += 2) {
+        auto* bytes = reinterpret_cast<uint8_t*>(samples.data() + at);
+        le::PutI16(bytes, 0, static_cast<int16_t>(4096 - le::GetI16(bytes, 0)));
+    }
+    if (!WriteFileAtomically(work.beats[kWilsonLeads], beats) ||
+        !WriteFileAtomically(work.filtered[kWilsonLeads], samples)) {
+        error = "the analysis cannot be written";
+        return false;
+    }
+    return stage.Commit(&error);
+}
+
+// The wave pane's picture as it paints it.
+wxImage PaintedWaves(CWaveView& view)
+{
+    const wxSize size = view.GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        view.DrawAll(dc, size);
+    }
+    return bitmap.ConvertToImage();
+}
+
+std::vector<int> BeatKinds(const wave::BeatWindow& window)
+{
+    std::vector<int> kinds;
+    for (const BeatRecord& record : window.records)
+        kinds.push_back(record.m_nClass);
+    return kinds;
+}
+
+} // namespace
+
+// The open review drew its samples and beats from the case's files on every
+// paint: a re-analysis put in place meanwhile showed the labels of one
+// analysis on the waves of the other. The pane keeps showing the analysis
+// it opened, whole, and a beat edit on it is not made into the other one.
+TEST_F(ReviewWindow, AnAnalysisPutInPlaceWhileOpenDoesNotMixIntoTheWaves)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "0000071", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    CWaveDoc* doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    CChanWaveView* wave = doc->Pane()->GetWavePane();
+    const std::vector<int> kinds = BeatKinds(wave->GetBeatWindow());
+    ASSERT_GT(kinds.size(), 2u);
+    ASSERT_NE(std::count(kinds.begin(), kinds.end(), 2), static_cast<std::ptrdiff_t>(kinds.size()));
+    const wxImage before = PaintedWaves(*wave);
+
+    // A re-analysis of another thread, finished before the pane paints again.
+    std::string error;
+    bool committed = false;
+    std::thread reanalysis([&] { committed = PutAnotherAnalysisInPlace(caseFolder, error); });
+    reanalysis.join();
+    ASSERT_TRUE(committed) << error;
+    std::string newBeats;
+    ASSERT_EQ(ReadWholeFile(paths.beats[kWilsonLeads], newBeats), FileReadResult::Ok);
+
+    wave->Refresh();
+    wave->Update();
+    Settle();
+    EXPECT_EQ(BeatKinds(wave->GetBeatWindow()), kinds);
+    const wxImage after = PaintedWaves(*wave);
+    ASSERT_EQ(after.GetSize(), before.GetSize());
+    EXPECT_TRUE(
+        std::equal(before.GetData(), before.GetData() + 3 * before.GetWidth() * before.GetHeight(), after.GetData()));
+    SaveScreenshot(doc->GetFirstView()->GetFrame(), "review-after-another-analysis-english.png");
+
+    // A beat key on the old beats edits nothing and says why.
+    {
+        MessageBoxTexts messages;
+        wave->ToggleEdit();
+        EXPECT_FALSE(wave->EditBeatAt('V', wave->GetBeatWindow().x[1]));
+        wave->ToggleEdit();
+        EXPECT_EQ(messages.texts, std::vector<std::string> {g_language.GetString("IDS_TXT_REANALYSED")});
+    }
+    std::string beatsNow;
+    ASSERT_EQ(ReadWholeFile(paths.beats[kWilsonLeads], beatsNow), FileReadResult::Ok);
+    EXPECT_TRUE(beatsNow == newBeats) << "the new analysis's beats were edited";
+    EXPECT_EQ(BeatKinds(wave->GetBeatWindow()), kinds);
+    {
+        MessageBoxTexts messages;
+        manager->CloseDocument(doc);
+        Settle();
+        EXPECT_EQ(messages.texts, std::vector<std::string> {g_language.GetString("IDS_TXT_REANALYSEDCLOSE")});
+    }
+
+    // Opened again, the review shows the new analysis.
+    doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    const std::vector<int> reloaded = BeatKinds(doc->Pane()->GetWavePane()->GetBeatWindow());
+    ASSERT_FALSE(reloaded.empty());
+    EXPECT_EQ(std::count(reloaded.begin(), reloaded.end(), 2), static_cast<std::ptrdiff_t>(reloaded.size()));
+    SaveScreenshot(doc->GetFirstView()->GetFrame(), "review-reopened-another-analysis-english.png");
+    manager->CloseDocument(doc);
+    Settle();
+}
+
+// Closing the review wrote its measures and conclusion into whatever
+// analysis was in place then: edits made on one analysis went over another
+// put in place meanwhile. They go only into the analysis the review works
+// on (its own beat edits included); over another, nothing is written and a
+// box says why.
+TEST_F(ReviewWindow, ClosingWritesTheEditsOnlyIntoTheAnalysisTheyWereMadeOn)
+{
+    const std::string advice = "Edited on the analysis shown";
+    for (const bool reanalysed : {false, true}) {
+        SCOPED_TRACE(reanalysed ? "another analysis put in place" : "the review's own beat edit");
+        const std::string caseFolder = MakeAnalysedCase(folder, reanalysed ? "0000072" : "0000073", 12);
+        ASSERT_FALSE(caseFolder.empty());
+        const CasePaths paths = MakeCasePaths(caseFolder);
+        CWaveDoc* doc = Open(caseFolder, 12);
+        ASSERT_NE(doc, nullptr);
+        CChanWaveView* wave = doc->Pane()->GetWavePane();
+        ASSERT_EQ(wave->SelectBeat(1, 0), 1);
+        Settle();
+        const wave::BeatWindow& beats = wave->GetBeatWindow();
+        const int shown = 1 - beats.first;
+        ASSERT_TRUE(shown >= 0 && shown < beats.Count());
+        ASSERT_TRUE(wave->EditBeatAt('V', beats.x[static_cast<size_t>(shown)]));
+        Settle();
+        std::string error;
+        if (reanalysed) {
+            bool committed = false;
+            std::thread reanalysis([&] { committed = PutAnotherAnalysisInPlace(caseFolder, error); });
+            reanalysis.join();
+            ASSERT_TRUE(committed) << error;
+        }
+        std::string placed;
+        ASSERT_EQ(ReadWholeFile(paths.diagnose[kWilsonLeads], placed), FileReadResult::Ok);
+        doc->Pane()->GetAdviceView()->SetAdviceText(advice);
+        MessageBoxTexts messages;
+        manager->CloseDocument(doc);
+        Settle();
+        std::string closed;
+        ASSERT_EQ(ReadWholeFile(paths.diagnose[kWilsonLeads], closed), FileReadResult::Ok);
+        if (reanalysed) {
+            EXPECT_TRUE(closed == placed) << "the edits were written over the new analysis";
+            EXPECT_EQ(messages.texts, std::vector<std::string> {g_language.GetString("IDS_TXT_REANALYSEDCLOSE")});
+        } else {
+            ASSERT_GE(closed.size(), advice.size());
+            EXPECT_EQ(closed.substr(closed.size() - advice.size()), advice);
+            EXPECT_TRUE(messages.texts.empty());
+        }
+    }
 }
 
 TEST_F(ReviewWindow, SingleLeadFromTheLeadMenuPreviewsThatLeadUpright)

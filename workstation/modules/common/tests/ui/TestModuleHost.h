@@ -11,6 +11,7 @@
 #include <wx/docview.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ public:
     wxDocManager* DocManager() const override { return manager; }
     IProgramStarter& Programs() override { return programs; }
     const CModuleRegistry& Registry() const override { return registry; }
+    void CaseReadHeld() override
+    {
+        if (onCaseReadHeld)
+            onCaseReadHeld();
+    }
 
     // A report template (an empty page) of the program folder's
     // ReportTemplate/<templateFolder>. Results: true when written.
@@ -72,6 +78,8 @@ public:
     CModuleRegistry registry;
     CModuleWindowRegistry windows;
     wxDocManager* manager = nullptr;
+    // Called while a module view's read still holds the case folder.
+    std::function<void()> onCaseReadHeld;
     // The host itself, for the templates it registers.
     std::weak_ptr<CModuleHost> self;
 };
