@@ -37,6 +37,7 @@
 #include <wx/progdlg.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 
@@ -85,6 +86,27 @@ constexpr ExpressTaskItem kExpressTaskItems[] = {
     {ID_IMPORT, kTaskImport},
     {wxID_EXIT, kTaskExit},
 };
+
+// The class library's own words on its progress window ("Elapsed time:",
+// "Cancel") are in the system's language, not the interface's.
+void SpeakInterfaceLanguage(wxGenericProgressDialog& window)
+{
+    const wxString elapsed = wxString::FromUTF8(g_language.GetString("IDS_TXT_262"));
+    const wxString cancel = wxString::FromUTF8(g_language.GetString("IDS_TXT_CANCEL"));
+    for (wxWindow* child : window.GetChildren()) {
+        auto* label = dynamic_cast<wxStaticText*>(child);
+        if (label != nullptr && !elapsed.empty() && label->GetLabel() == wxGetTranslation("Elapsed time:")) {
+            label->SetLabel(elapsed);
+            label->SetInitialSize();
+        }
+    }
+    if (wxWindow* button = window.FindWindow(wxID_CANCEL); button != nullptr && !cancel.empty())
+        button->SetLabel(cancel);
+    // Other words take other room.
+    window.Fit();
+    window.Layout();
+    window.Centre();
+}
 
 } // namespace
 
@@ -282,10 +304,12 @@ bool CQuillon2App::WaitForFreeCaseDatabase(std::string& error)
         if (waited_ms < kQuietWait_ms)
             return true;
         if (!window) {
+            WriteLog("Case database: another program holds it; start-up waits");
             EnsureStartupLanguage(m_appDir + "Settings.ini");
             window = std::make_unique<wxGenericProgressDialog>(
                 "Corvella", wxString::FromUTF8(g_language.GetString("IDS_TXT_DB_WAITING")), kLongestWait_ms / 1000,
                 nullptr, wxPD_CAN_ABORT | wxPD_ELAPSED_TIME | wxPD_SMOOTH);
+            SpeakInterfaceLanguage(*window);
         }
         // The window's update runs the events, the termination signal's too.
         cancelled = !window->Update(waited_ms / 1000);

@@ -1,9 +1,11 @@
 // The program started on a case database as testers left it: a damaged
 // index once gave an empty case list with no word, a lost database was made
 // anew beside its case folders with no word, a killed backup's temporary
-// stayed in the backup folder, and a termination signal did not end the
-// program while a start-up box was shown. Each test reads the program log
-// and the boxes start-up showed.
+// stayed in the backup folder, a termination signal did not end the
+// program while a start-up box was shown, a database another program held
+// locked left a blank screen and a database that cannot be written started
+// with no word. Each test reads the program log and the boxes or windows
+// start-up showed.
 #include "platform/ChildProcess.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
@@ -23,6 +25,9 @@
 #include <wx/init.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include <gtest/gtest.h>
 
@@ -30,10 +35,18 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 #include <thread>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +100,21 @@ public:
         EXPECT_TRUE(registry.SetDword("Setting\\Backup", "AutoBackup", 1));
         EXPECT_TRUE(registry.SetString("Setting\\Backup", "SavePath", Backup()));
         fs::create_directories(Backup());
+    }
+
+    void SetLanguage(const std::string& language)
+    {
+        TempFolder::WriteFile(m_folder / "Settings.ini",
+                              "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=" + language + "\n");
+    }
+    // The program itself, for the roads that need a process of its own.
+    void InstallProgram()
+    {
+        for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "Corvella" || entry.path().extension() == ".so")
+                fs::copy(entry.path(), fs::path(Dir()) / name);
+        }
     }
 
     std::string Dir() const { return m_folder.Path(); }
@@ -216,6 +244,193 @@ void CloseApplication()
     SetProgramFolder("");
 }
 
+// The installed program started on the folder as a process of its own; it
+// keeps its settings, lock and log in the folder and dies with the test.
+class ProgramProcess {
+public:
+    explicit ProgramProcess(ProgramFolder& program)
+    {
+        program.InstallProgram();
+        setenv("XDG_CONFIG_HOME", (program.Dir() + "/config").c_str(), 1);
+        started = m_child.Start(DyingWithTest({program.Dir() + "/Corvella"}));
+    }
+    ~ProgramProcess()
+    {
+        if (m_child.IsRunning())
+            m_child.Stop();
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    pid_t Pid() const { return m_child.Pid(); }
+    // Sends the termination signal and waits for the program to end (the
+    // time it took is written to the test's output). Results: whether it
+    // ended with exit code 0.
+    bool EndBySignal()
+    {
+        const auto sent = std::chrono::steady_clock::now();
+        ::kill(m_child.Pid(), SIGTERM);
+        int exitCode = -1;
+        // Far above the time it takes; below the 60 s after which start-up
+        // stops waiting for a locked database by itself.
+        const bool ended = m_child.Wait(30000, &exitCode);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+        std::cout << "the program " << (ended ? "ended " : "had not ended ") << took
+                  << " ms after the termination signal\n";
+        EXPECT_TRUE(ended) << "the program did not end";
+        EXPECT_EQ(exitCode, 0);
+        return ended && exitCode == 0;
+    }
+
+    bool started = false;
+
+private:
+    CChildProcess m_child;
+};
+
+// A top-level window of a process as the X server shows it.
+struct ShownWindow {
+    wxRect rect;
+    bool dialog = false;
+};
+
+// The windows `pid` shows (mapped and viewable), read from the X server.
+std::vector<ShownWindow> ShownWindowsOf(pid_t pid)
+{
+    std::vector<ShownWindow> shown;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return shown;
+    const Window root = DefaultRootWindow(display);
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    const Atom typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialogAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    const auto cardinals = [&](Window window, Atom name) {
+        std::vector<unsigned long> values;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, name, 0, 64, False, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr) {
+            if (format == 32)
+                values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+            XFree(data);
+        }
+        return values;
+    };
+    Window parent = 0, rootReturn = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count; ++i) {
+            const std::vector<unsigned long> owner = cardinals(children[i], pidAtom);
+            XWindowAttributes attributes;
+            if (owner.size() != 1 || owner[0] != static_cast<unsigned long>(pid) ||
+                XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+            ShownWindow window;
+            window.rect = wxRect(attributes.x, attributes.y, attributes.width, attributes.height);
+            for (const unsigned long type : cardinals(children[i], typeAtom))
+                window.dialog = window.dialog || type == dialogAtom;
+            shown.push_back(window);
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return shown;
+}
+
+// Whether a picture of a window shows something drawn: text dark on a light
+// ground. A window that was never drawn is one colour.
+bool ShowsText(const wxImage& picture)
+{
+    int dark = 0, light = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x) {
+            const int luma = (picture.GetRed(x, y) * 3 + picture.GetGreen(x, y) * 6 + picture.GetBlue(x, y)) / 10;
+            dark += luma < 80 ? 1 : 0;
+            light += luma > 180 ? 1 : 0;
+        }
+    return dark > 50 && light > picture.GetWidth() * picture.GetHeight() / 4;
+}
+
+// Polls `done` every 50 ms for up to `limit_ms`. Results: whether it held.
+bool PollUntil(const std::function<bool()>& done, int limit_ms = 30000)
+{
+    for (int waited = 0; waited < limit_ms; waited += 50) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+// Waits for the one dialog `pid` shows to be drawn and saves its picture as
+// build/test-artifacts/name. Results: whether it was shown and drawn.
+bool SaveShownDialog(pid_t pid, const std::string& name)
+{
+    wxImage picture;
+    const bool drawn = PollUntil([&] {
+        const std::vector<ShownWindow> shown = ShownWindowsOf(pid);
+        if (shown.size() != 1 || !shown[0].dialog)
+            return false;
+        picture = GrabScreenRect(shown[0].rect);
+        return ShowsText(picture);
+    });
+    if (picture.IsOk()) {
+        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+            wxImage::AddHandler(new wxPNGHandler);
+        const std::string artifacts = std::string(PROGRAM_DIR) + "/../test-artifacts";
+        fs::create_directories(artifacts);
+        EXPECT_TRUE(picture.SaveFile(wxString::FromUTF8(artifacts + "/" + name), wxBITMAP_TYPE_PNG));
+    }
+    return drawn;
+}
+
+// Another program's connection holding CaseManage.db locked for writing
+// until Release.
+class DatabaseLock {
+public:
+    explicit DatabaseLock(const ProgramFolder& program)
+    {
+        held = m_db.Open(program.Database(), CADODatabase::OpenMode::ReadWrite) && m_db.Execute("BEGIN EXCLUSIVE");
+    }
+    void Release() { EXPECT_TRUE(m_db.Execute("ROLLBACK")) << m_db.GetLastError(); }
+
+    bool held = false;
+
+private:
+    CADODatabase m_db;
+};
+
+// A file the file system lets no one write, not even the superuser.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(std::string path) : m_path(std::move(path)) { made = SetImmutable(true); }
+    ~ImmutableFile()
+    {
+        if (made)
+            SetImmutable(false);
+    }
+    bool made = false;
+
+private:
+    bool SetImmutable(bool on)
+    {
+        const int fd = ::open(m_path.c_str(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    std::string m_path;
+};
+
 } // namespace
 
 // The tester's damage: 4,096 random bytes at offset 16,384 of CaseManage.db,
@@ -250,8 +465,7 @@ TEST(CaseDatabaseStartup, DamagedIndexIsToldAndEveryCaseListed)
 TEST(CaseDatabaseStartup, DamagedTableIsRestoredFromTheNewestBackupWhenAsked)
 {
     ProgramFolder program;
-    TempFolder::WriteFile(program.Dir() + "/Settings.ini",
-                          "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=Chinese\n");
+    program.SetLanguage("Chinese");
     program.AddCases(200);
     ASSERT_EQ(BackupCaseDatabase(program.Dir(), program.Backup(), "cmg240102", 0), 1);
     int rootPage = 0;
@@ -353,30 +567,11 @@ TEST(CaseDatabaseStartup, TerminationSignalEndsTheProgramAtTheCannotConnectBox)
     ProgramFolder program;
     // A folder in the database's place: no damage to set aside, so the box.
     fs::create_directories(program.Database());
-    for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "Corvella" || entry.path().extension() == ".so")
-            fs::copy(entry.path(), fs::path(program.Dir()) / name);
-    }
-    // The child keeps its settings, lock and log in the test's folder.
-    setenv("XDG_CONFIG_HOME", (program.Dir() + "/config").c_str(), 1);
-    CChildProcess child;
-    ASSERT_TRUE(child.Start(DyingWithTest({program.Dir() + "/Corvella"})));
-    bool boxShown = false;
-    for (int i = 0; i < 1200 && !boxShown; ++i) {
-        boxShown = Contains(program.Log(), "case database not opened");
-        if (!boxShown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    ProgramProcess child(program);
+    ASSERT_TRUE(child.started);
+    const bool boxShown = PollUntil([&] { return Contains(program.Log(), "case database not opened"); }, 60000);
     ASSERT_TRUE(boxShown) << program.Log();
-    ::kill(child.Pid(), SIGTERM);
-    int exitCode = -1;
-    const bool ended = child.Wait(30000, &exitCode);
-    if (!ended)
-        child.Stop();
-    unsetenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(ended) << "the program did not end";
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(child.EndBySignal());
     const std::string log = program.Log();
     EXPECT_TRUE(Contains(log, "termination signal")) << log;
     EXPECT_EQ(log.substr(log.size() - 5), "END\r\n");
@@ -423,5 +618,129 @@ TEST(CaseDatabaseStartup, SetAsideRecordingIsToldAndItsNumberNotOfferedAgain)
     ASSERT_TRUE(NextCaseId(db, program.Dir() + "/Archive/", "", next, error)) << error;
     EXPECT_EQ(next, CaseId(4));
     db.Close();
+    CloseApplication();
+}
+
+// Another program held CaseManage.db locked: the screen stayed blank for
+// 15 s before a box, and a termination signal in that wait took 8.2 s. The
+// wait shows a window that says what it waits for, in the interface's
+// language, and the program ends at a termination signal.
+TEST(CaseDatabaseStartup, WaitForALockedDatabaseShowsAWindowAndEndsOnATerminationSignal)
+{
+    for (const std::string language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ProgramFolder program;
+        program.SetLanguage(language);
+        program.AddCases(3);
+        DatabaseLock lock(program);
+        ASSERT_TRUE(lock.held);
+        ProgramProcess child(program);
+        ASSERT_TRUE(child.started);
+        EXPECT_TRUE(SaveShownDialog(child.Pid(), "startup-waiting-for-database-" + language + ".png"))
+            << "no waiting window drawn; log:\n"
+            << program.Log();
+        EXPECT_TRUE(Contains(program.Log(), "another program holds it; start-up waits")) << program.Log();
+        ASSERT_TRUE(child.EndBySignal());
+        const std::string log = program.Log();
+        EXPECT_TRUE(Contains(log, "stopped waiting at a termination signal")) << log;
+        EXPECT_EQ(log.substr(log.size() - 5), "END\r\n");
+    }
+}
+
+// The lock goes while the waiting window shows: start-up goes on to the
+// main frame as on a free database.
+TEST(CaseDatabaseStartup, StartUpGoesOnWhenTheLockGoesWhileItWaits)
+{
+    ProgramFolder program;
+    program.AddCases(3);
+    DatabaseLock lock(program);
+    ASSERT_TRUE(lock.held);
+    ProgramProcess child(program);
+    ASSERT_TRUE(child.started);
+    ASSERT_TRUE(SaveShownDialog(child.Pid(), "startup-waiting-for-database-released.png")) << program.Log();
+    lock.Release();
+    const bool mainFrameShown = PollUntil([&] {
+        const std::vector<ShownWindow> shown = ShownWindowsOf(child.Pid());
+        return shown.size() == 1 && !shown[0].dialog;
+    });
+    EXPECT_TRUE(mainFrameShown) << program.Log();
+    ASSERT_TRUE(child.EndBySignal());
+    const std::string log = program.Log();
+    EXPECT_FALSE(Contains(log, "stopped waiting")) << log;
+    EXPECT_FALSE(Contains(log, "case database not opened")) << log;
+    EXPECT_EQ(log.substr(log.size() - 5), "END\r\n");
+}
+
+// A database file no one may write (as with chattr +i) started with no box
+// and no log line, and every new case would have been lost. Start-up tells
+// it and the program runs on for looking at the cases.
+TEST(CaseDatabaseStartup, DatabaseThatCannotBeWrittenIsToldAtStartUp)
+{
+    ProgramFolder program;
+    program.AddCases(3);
+    ImmutableFile immutable(program.Database());
+    if (!immutable.made)
+        GTEST_SKIP() << "the file system does not let the test make a file immutable";
+    StartupBoxes boxes("startup-database-read-only.png");
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    ASSERT_NE(app.m_startFrame, nullptr);
+    EXPECT_EQ(app.m_startFrame->ListedCaseIds(), (std::vector<std::string> {CaseId(1), CaseId(2), CaseId(3)}));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(Contains(boxes.texts[0], "The case database " + program.Database() + " cannot be written ("))
+        << boxes.texts[0];
+    CloseApplication();
+    EXPECT_TRUE(Contains(program.Log(), program.Database() + " cannot be written")) << program.Log();
+    EXPECT_TRUE(program.BackupFiles().empty());
+}
+
+// The waiting window's words are the interface's and shown whole: the class
+// library's own ("Elapsed time:", "Cancel") showed in English on a Chinese
+// screen.
+TEST(CaseDatabaseStartup, WaitingWindowSpeaksTheInterfaceLanguage)
+{
+    ProgramFolder program;
+    program.SetLanguage("Chinese");
+    program.AddCases(3);
+    DatabaseLock lock(program);
+    ASSERT_TRUE(lock.held);
+    ASSERT_TRUE(EnterWorkstation(program.Dir(), program.Config())) << "no display";
+    std::vector<std::string> labels;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* top : wxTopLevelWindows) {
+            auto* window = dynamic_cast<wxGenericProgressDialog*>(top);
+            if (window == nullptr || !window->IsShown() || !labels.empty())
+                continue;
+            const wxRect client(window->GetClientSize());
+            for (wxWindow* child : window->GetChildren()) {
+                const bool label =
+                    dynamic_cast<wxStaticText*>(child) != nullptr || dynamic_cast<wxAnyButton*>(child) != nullptr;
+                if (!label || !child->IsShown())
+                    continue;
+                const std::string text = wxControl::RemoveMnemonics(child->GetLabel()).utf8_string();
+                labels.push_back(text);
+                EXPECT_GE(child->GetSize().x, child->GetBestSize().x) << text << " is cut";
+                EXPECT_TRUE(client.Contains(child->GetRect())) << text << " runs past the window's edge";
+            }
+            lock.Release();
+        }
+    });
+    look.Start(50);
+    ASSERT_TRUE(wxGetApp().CallOnInit());
+    look.Stop();
+    EXPECT_NE(wxGetApp().m_startFrame, nullptr) << "start-up did not go on when the lock went";
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "正在等待病例数据库，另一个程序正在使用它……"), labels.end());
+    // An English word is two Latin letters in a row (the access key of
+    // "取消(C)" is one).
+    const auto hasLatinWord = [](const std::string& text) {
+        for (size_t i = 1; i < text.size(); ++i)
+            if (std::isalpha(static_cast<unsigned char>(text[i - 1])) &&
+                std::isalpha(static_cast<unsigned char>(text[i])))
+                return true;
+        return false;
+    };
+    for (const std::string& text : labels)
+        EXPECT_FALSE(hasLatinWord(text)) << "\"" << text << "\" on the Chinese screen";
     CloseApplication();
 }
