@@ -5,7 +5,10 @@
 //   Set) and the Wi-Fi dialogs behind them did nothing with the key, as
 //   their procedures never passed it on to the keys common to all dialogs.
 //   Each drop-down list and picker on each is opened, and the power key,
-//   the screen saver and switch-off act over it too.
+//   the screen saver and switch-off act over it too. Down and Up, pressed
+//   once more than the dialog has controls, put the focus only on controls
+//   a user sees and can use. What went wrong: "Save Over" moved it to its
+//   hidden check button, where Enter did nothing.
 // - every choice of every selector on each shows whole in the closed
 //   selector, in English and in Chinese. What went wrong: the recording
 //   screen's and the review's Gain selectors cut "10/5 mm/mV" and
@@ -30,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -59,11 +63,18 @@ constexpr POINT kPowerMenuCancel {411 + 96, 382 + 25};
 // The manufacturer password the walks type.
 constexpr const char* kPassword = "1";
 
+std::string Hex(int id)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%#x", id);
+    return text;
+}
+
 // A step a user takes: a tap on a control of the active dialog (by its
 // identifier), a tap on the display, a key, or waiting for a dialog to be
 // up before the next step.
 struct Step {
-    enum class Kind { Control, Point, Key, Await } kind;
+    enum class Kind { Control, Point, Key, Await, ControlUntil } kind;
     int id = 0;
     POINT at {0, 0};
     uint8_t key = 0;
@@ -85,6 +96,13 @@ Step Press(uint8_t key)
 Step Await(const char* caption)
 {
     return Step {Step::Kind::Await, 0, {0, 0}, 0, caption};
+}
+// A tap on a control that does its work only once the program is ready for
+// it (Freezing keeps a recording of a second at least), taken again until
+// the dialog with the caption is up.
+Step TapUntil(int id, const char* caption)
+{
+    return Step {Step::Kind::ControlUntil, id, {0, 0}, 0, caption};
 }
 
 // A dialog: its caption, the steps that open it over the dialog it belongs
@@ -130,7 +148,17 @@ const Dialog kRecords {
     {},
     {},
     {
-        {"Gather", {Press(kKeyNew)}, {Press(kKeyNew)}, {}},
+        {"Gather",
+         {Press(kKeyNew)},
+         {Press(kKeyNew)},
+         {
+             {"Review", // of the frozen recording
+              {TapUntil(0xF009, "Review")},
+              {Tap(1)},
+              {
+                  {"Validate Dialog", {Tap(0xF015)}, {Tap(2)}, {}}, // "Save Over"
+              }},
+         }},
         {"Archive",
          {Tap(kMenuArchive)},
          {Tap(2)},
@@ -323,6 +351,23 @@ public:
         case Step::Kind::Key:
             Press(step.key);
             return true;
+        case Step::Kind::ControlUntil: {
+            const HWND dialog = GetActiveWindow();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            do {
+                if (!Take(Tap(step.id)))
+                    return false;
+                if (WaitUntil(
+                        [&] {
+                            const HWND active = GetActiveWindow();
+                            return active != dialog && GetWindowTextString(active) == step.caption;
+                        },
+                        std::chrono::seconds(1)))
+                    return true;
+            } while (std::chrono::steady_clock::now() < end);
+            ADD_FAILURE() << "no \"" << step.caption << "\" from " << Hex(step.id);
+            return false;
+        }
         case Step::Kind::Await:
             if (screenchecks::WaitForActive(step.caption) == HWND_NULL) {
                 ADD_FAILURE() << "no \"" << step.caption << "\" but \"" << GetWindowTextString(GetActiveWindow())
@@ -427,13 +472,6 @@ std::vector<HWND> ListOpeners(HWND dialog)
             openers.push_back(control);
     }
     return openers;
-}
-
-std::string Hex(int id)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%#x", id);
-    return text;
 }
 
 // The power key, switch-off and the screen saver act over an open list or
@@ -565,8 +603,51 @@ public:
         }
     }
 
+    // Down, then Up, each once more than the dialog has controls a user can
+    // move to; each key as the desktop hands it to the dialog, answered
+    // before the next.
+    void ArrowsKeepToShownControls(HWND dialog, const std::string& where)
+    {
+        // Up and Down move a list's choice there, or a page, or nothing.
+        static const std::set<std::string> kArrowsMoveNoFocus {"Gather",
+                                                               "Review",
+                                                               "Archive",
+                                                               "Adv Operations",
+                                                               "Storage Device Dialog",
+                                                               "Select Conditions",
+                                                               "Verify Dialog",
+                                                               "Patient Information",
+                                                               "RouterList Dialog",
+                                                               "Search Dialog",
+                                                               "Project",
+                                                               "Choose QTc Print Mode"};
+        int usable = 0;
+        for (HWND control : ChildControls(dialog))
+            usable +=
+                IsWindowVisible(control) && IsWindowEnabled(control) && screenchecks::ControlClass(control) != "static";
+        bool moved = false;
+        for (const int key : {kScanCursorDown, kScanCursorUp}) {
+            for (int i = 0; i <= usable; ++i) {
+                const HWND before = GetFocus(dialog);
+                SendMessage(dialog, MSG_KEYUP, static_cast<WPARAM>(key), 0);
+                const HWND focus = GetFocus(dialog);
+                moved = moved || focus != before;
+                if (focus != HWND_NULL && (!IsWindowVisible(focus) || !IsWindowEnabled(focus))) {
+                    ADD_FAILURE() << (key == kScanCursorDown ? "Down" : "Up") << " put the focus on "
+                                  << (IsWindowVisible(focus) ? "disabled " : "hidden ") << Hex(GetDlgCtrlID(focus))
+                                  << " on " << where;
+                    return;
+                }
+            }
+        }
+        ++arrowed;
+        EXPECT_TRUE(usable < 2 || moved || kArrowsMoveNoFocus.count(GetWindowTextString(dialog)) > 0)
+            << "Down and Up did not move the focus on " << where;
+    }
+
     int lists = 0;
     int shots = 0;
+    int arrowed = 0;
 };
 
 TEST_P(PowerKeyOverEveryDialogTest, PowerKeyOpensThePowerMenuOverIt)
@@ -583,9 +664,11 @@ TEST_P(PowerKeyOverEveryDialogTest, PowerKeyOpensThePowerMenuOverIt)
         EXPECT_TRUE(WaitUntil([&] { return GetActiveWindow() == dialog; }))
             << "the power menu's Cancel did not bring back " << where;
         CommonKeysOverLists(dialog, where);
+        ArrowsKeepToShownControls(dialog, where);
     });
     EXPECT_GT(dialogs, 1);
     EXPECT_GT(lists, 0);
+    EXPECT_GT(arrowed, 1);
 }
 
 class SelectorsOnEveryDialogTest : public EveryDialogTest {};
