@@ -4,12 +4,11 @@
 #include <ctime>
 #include <sys/time.h>
 
-void GetLocalTime(SYSTEMTIME& time)
+SYSTEMTIME LocalSystemTime(time_t seconds)
 {
-    timeval now {};
-    gettimeofday(&now, nullptr);
     std::tm local {};
-    localtime_r(&now.tv_sec, &local);
+    localtime_r(&seconds, &local);
+    SYSTEMTIME time {};
     time.wYear = static_cast<uint16_t>(local.tm_year + 1900);
     time.wMonth = static_cast<uint16_t>(local.tm_mon + 1);
     time.wDayOfWeek = static_cast<uint16_t>(local.tm_wday);
@@ -18,6 +17,14 @@ void GetLocalTime(SYSTEMTIME& time)
     time.wMinute = static_cast<uint16_t>(local.tm_min);
     // A leap second shows as 60; the block keeps 0..59.
     time.wSecond = static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    return time;
+}
+
+void GetLocalTime(SYSTEMTIME& time)
+{
+    timeval now {};
+    gettimeofday(&now, nullptr);
+    time = LocalSystemTime(now.tv_sec);
     time.wMilliseconds = static_cast<uint16_t>(now.tv_usec / 1000);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 // The date-time block of the case record and the database kit: eight 16-bit
@@ -18,6 +19,10 @@ struct SYSTEMTIME {
 
 // Fills the block with the current local time, day of week included.
 void GetLocalTime(SYSTEMTIME& time);
+
+// The block of a moment given in seconds since the epoch, in local time
+// (milliseconds 0).
+SYSTEMTIME LocalSystemTime(time_t seconds);
 
 // True when year, month and day name a day of the proleptic Gregorian
 // calendar (years 1 to 9999) and the time of day is in range.

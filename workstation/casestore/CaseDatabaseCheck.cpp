@@ -4,6 +4,7 @@
 #include "platform/AdoRecordset.h"
 #include "platform/AtomicFile.h"
 #include "platform/ScratchFolder.h"
+#include "platform/SystemTime.h"
 #include "workstation/casestore/CaseBackup.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/casestore/CaseRecord.h"
@@ -337,18 +338,7 @@ SYSTEMTIME RecordingTime(const std::string& folder)
     if (::stat((folder + "/" + CaseMember::kRaw[kWilsonLeads]).c_str(), &st) != 0 &&
         ::stat((folder + "/" + CaseMember::kRaw[kFrankLeads]).c_str(), &st) != 0)
         ::stat(folder.c_str(), &st);
-    std::tm local {};
-    const time_t when = st.st_mtime;
-    localtime_r(&when, &local);
-    SYSTEMTIME time {};
-    time.wYear = static_cast<uint16_t>(local.tm_year + 1900);
-    time.wMonth = static_cast<uint16_t>(local.tm_mon + 1);
-    time.wDayOfWeek = static_cast<uint16_t>(local.tm_wday);
-    time.wDay = static_cast<uint16_t>(local.tm_mday);
-    time.wHour = static_cast<uint16_t>(local.tm_hour);
-    time.wMinute = static_cast<uint16_t>(local.tm_min);
-    time.wSecond = static_cast<uint16_t>(local.tm_sec);
-    return time;
+    return LocalSystemTime(st.st_mtime);
 }
 
 } // namespace
