@@ -144,6 +144,18 @@ int OpenEcgPort(const std::string& device, int baud, int flag)
     return fd;
 }
 
+void ResetBoardDetection()
+{
+    s_is1298 = -1;
+    g_bIsAds1298 = 0;
+    g_blinAds1298 = 0;
+    g_blIsNew1298 = 0;
+    g_blIsAds131 = 0;
+    g_szBoardVersion[0] = '\0';
+    g_LeadStatus = 0;
+    g_OverStatus = 0;
+}
+
 int CheckEcgVersion()
 {
     CART_LOG("CheckEcgVersion\n");

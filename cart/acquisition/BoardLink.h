@@ -61,6 +61,9 @@ int OpenEcgPort(const std::string& device, int baud, int flag);
 
 // Identifies the board: the version query at 230400 baud. Results: 0.
 int CheckEcgVersion();
+// Forgets the identified board and the last lead status, as at power-on, so
+// the next CheckEcgVersion asks the board again (tests).
+void ResetBoardDetection();
 
 // Producer of one acquisition.
 class CBoardProducer {

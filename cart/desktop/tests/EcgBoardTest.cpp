@@ -103,6 +103,10 @@ TEST(EcgBoard, PacketsReachTheBoardLinkAndResynchroniseAfterGarbageAndACut)
 
 TEST(EcgBoard, Board1298IsIdentifiedAndItsPacketsReachTheLink)
 {
+    // A 1298 board, once identified, stays identified for the process.
+    struct Forget {
+        ~Forget() { ResetBoardDetection(); }
+    } forget;
     CEcgBoardSimulator board;
     board.Use1298(19, 7, 11);
     board.SetSource(Counting);
@@ -134,9 +138,6 @@ TEST(EcgBoard, Board1298IsIdentifiedAndItsPacketsReachTheLink)
     producer.Stop();
     std::this_thread::sleep_for(200ms);
     board.Stop();
-    g_bIsAds1298 = 0;
-    g_blinAds1298 = 0;
-    g_blIsNew1298 = 0;
 
     ASSERT_GE(frames.size(), 1500u);
     int paced = 0;
@@ -164,6 +165,36 @@ TEST(EcgBoard, Board1298IsIdentifiedAndItsPacketsReachTheLink)
     const std::vector<uint8_t> drift = {0x85, 0x00};
     EXPECT_NE(std::search(commands.begin(), commands.end(), start.begin(), start.end()), commands.end());
     EXPECT_NE(std::search(commands.begin(), commands.end(), drift.begin(), drift.end()), commands.end());
+}
+
+// A legacy board put in after a 1298 one is seen as legacy once the cart
+// forgets what it identified (a new start of the cart).
+TEST(EcgBoard, AForgottenBoardIsAskedAgain)
+{
+    struct Forget {
+        ~Forget() { ResetBoardDetection(); }
+    } forget;
+    {
+        CEcgBoardSimulator board;
+        board.Use1298(19, 7, 11);
+        board.Start();
+        SetCartPath(CartPathId::AcquisitionBoard, board.SlavePath());
+        CheckEcgVersion();
+        ResetCartPaths();
+        board.Stop();
+        ASSERT_EQ(g_bIsAds1298.load(), 1);
+    }
+    ResetBoardDetection();
+    CEcgBoardSimulator legacy;
+    legacy.Start();
+    SetCartPath(CartPathId::AcquisitionBoard, legacy.SlavePath());
+    CheckEcgVersion();
+    ResetCartPaths();
+    legacy.Stop();
+    EXPECT_EQ(g_bIsAds1298.load(), 0);
+    EXPECT_EQ(g_blinAds1298.load(), 0);
+    EXPECT_EQ(g_blIsNew1298.load(), 0);
+    EXPECT_STREQ(g_szBoardVersion, "");
 }
 
 TEST(EcgBoard, ACutLineIsReportedAndItsEndToo)

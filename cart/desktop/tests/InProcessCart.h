@@ -8,6 +8,7 @@
 // main function on its own thread; all of it is put back afterwards.
 #pragma once
 
+#include "cart/acquisition/BoardLink.h"
 #include "cart/base/tests/CartFolder.h"
 #include "cart/desktop/KeyBoardSimulator.h"
 #include "cart/desktop/ScriptedTouch.h"
@@ -124,6 +125,7 @@ protected:
         SetShellDelayPercent(100);
         SetBatteryAlarmStarter({});
         ResetSettings();
+        ResetBoardDetection(); // start-up identified the board
         ClearUiTexts();
     }
 
