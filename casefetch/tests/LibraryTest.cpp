@@ -18,6 +18,7 @@
 #include "casefetch/AecgWriter.h"
 #include "casefetch/CaseFetch.h"
 #include "platform/WorkFileOwner.h"
+#include "platform/tests/EndedProcess.h"
 #include "workstation/cartlink/tests/sim/CaseCartSide.h"
 
 namespace fs = std::filesystem;
@@ -319,12 +320,8 @@ TEST_F(LibraryTest, ACaseOfAnEmptyFileIsSevenAndLeavesNoFile)
 // download still running and a folder of no known owner.
 TEST_F(LibraryTest, ALaterDownloadRemovesWhatAKilledHostLeft)
 {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const pid_t child = EndedProcessId();
+    ASSERT_GT(child, 0);
     const auto leftover = [&](const std::string& name, const std::string& tag) {
         fs::create_directories(folder / name);
         std::ofstream(folder / name / "Data.zip") << "part of a transfer";

@@ -1,4 +1,5 @@
 #include "platform/WorkFileOwner.h"
+#include "platform/tests/EndedProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -6,17 +7,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The id of a process that has ended and been reaped.
-long EndedProcessId()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return static_cast<long>(child);
-}
 
 // The same id with its last digit changed: another machine or boot.
 std::string Other(std::string id)

@@ -4,6 +4,7 @@
 // case's summary and the module's lines.
 #include "platform/AtomicFile.h"
 #include "platform/WorkFileOwner.h"
+#include "platform/tests/EndedProcess.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/catalog/ModuleCatalog.h"
@@ -149,12 +150,8 @@ TEST_F(ModuleTools, ModuleCaseRefusesAnAnalysisCutOffPartWay)
 // a run still alive.
 TEST_F(ModuleTools, ModuleCasePutsItsFilesInPlaceTogetherAndClearsKilledStages)
 {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const pid_t child = EndedProcessId();
+    ASSERT_GT(child, 0);
     std::string tag = FormatWorkFileOwner(ThisWorkFileOwner());
     tag = tag.substr(0, tag.rfind('.') + 1);
     const std::string root = fs::path(caseFolder).parent_path().string();
