@@ -14,6 +14,7 @@
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/StartCommands.h"
+#include "workstation/app/tests/support/ManagedRect.h"
 #include "workstation/app/tests/support/OwnScreen.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/app/tests/support/RunningProgram.h"
@@ -110,21 +111,7 @@ ShownWindow TopmostShownWindow()
     const Window root = DefaultRootWindow(display);
     Window root_ = 0;
     const auto property = [&](Window window, const char* name, Atom wanted, std::vector<unsigned long>* values,
-                              std::string* text) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, wanted, &type,
-                               &format, &count, &after, &data) == Success &&
-            data != nullptr) {
-            if (format == 32 && values != nullptr)
-                values->assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-            else if (format == 8 && text != nullptr)
-                text->assign(reinterpret_cast<char*>(data), count);
-            XFree(data);
-        }
-    };
+                              std::string* text) { ReadWindowProperty(display, window, name, wanted, values, text); };
     std::vector<unsigned long> stacking;
     property(root, "_NET_CLIENT_LIST_STACKING", AnyPropertyType, &stacking, nullptr);
     // Without a window manager the windows are the root's children.

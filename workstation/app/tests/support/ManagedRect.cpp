@@ -6,6 +6,24 @@
 #include <string>
 #include <vector>
 
+void ReadWindowProperty(Display* display, unsigned long window, const char* name, unsigned long wanted,
+                        std::vector<unsigned long>* values, std::string* text)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, wanted, &type, &format,
+                           &count, &after, &data) != Success ||
+        data == nullptr)
+        return;
+    if (format == 32 && values != nullptr)
+        values->assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    else if (format == 8 && text != nullptr)
+        text->assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+}
+
 ManagedRect FindManagedRect(wxTopLevelWindow* top)
 {
     ManagedRect result;
@@ -16,19 +34,7 @@ ManagedRect FindManagedRect(wxTopLevelWindow* top)
     const auto property = [&](Window window, const char* name, Atom wanted, std::vector<unsigned long>& values,
                               std::string* text) {
         values.clear();
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, wanted, &type,
-                               &format, &count, &after, &data) == Success &&
-            data != nullptr) {
-            if (format == 32)
-                values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-            else if (format == 8 && text != nullptr)
-                text->assign(reinterpret_cast<char*>(data), count);
-            XFree(data);
-        }
+        ReadWindowProperty(display, window, name, wanted, &values, text);
     };
     const wxPoint client = top->ClientToScreen(wxPoint(0, 0));
     const std::string title = top->GetTitle().utf8_string();

@@ -7,6 +7,12 @@
 #include <wx/gdicmn.h>
 #include <wx/toplevel.h>
 
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+using Display = _XDisplay;
+
 // Where the window manager shows a top-level window: `outer` with the
 // frame it draws around it, `inner` without (a frame's menu and status bar
 // included). Read from the X server: the toolkit knows its windows' frames
@@ -19,3 +25,9 @@ struct ManagedRect {
 };
 
 ManagedRect FindManagedRect(wxTopLevelWindow* top);
+
+// The value of an X window property: 32-bit items into `values`, 8-bit text
+// into `text` (either may be null); both left as they were when the window
+// has no such property.
+void ReadWindowProperty(Display* display, unsigned long window, const char* name, unsigned long wanted,
+                        std::vector<unsigned long>* values, std::string* text);
