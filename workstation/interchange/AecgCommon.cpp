@@ -428,8 +428,9 @@ bool ElementCharacterData(const XMLElement* element, std::string_view& text, std
         if (const tinyxml2::XMLText* piece = node->ToText()) {
             const std::string_view value = piece->Value();
             if (pieces == 1) {
+                // One piece needs no copy, but markup after it is still seen.
                 text = value;
-                return true;
+                continue;
             }
             if (dropped && !joined.empty() && !IsXmlWhiteSpace(joined.back()) && !value.empty() &&
                 !IsXmlWhiteSpace(value.front())) {
@@ -449,7 +450,8 @@ bool ElementCharacterData(const XMLElement* element, std::string_view& text, std
             return false;
         }
     }
-    text = joined;
+    if (pieces != 1)
+        text = joined;
     return true;
 }
 

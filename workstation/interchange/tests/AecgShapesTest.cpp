@@ -123,6 +123,14 @@ TEST_F(ShapeTest, EveryPieceOfTheDigitsIsReadOrTheLeadIsNamed)
          ""},
         {"an element among the digits", [](const auto& s) { return Join(s, 0, 5) + " <x>7</x> " + Join(s, 5, 10); },
          nullptr, "lead MDC_ECG_LEAD_I: its digits hold an element <x> on line"},
+        // The digits' only text beside an element: its numbers were taken
+        // and the element's left unread.
+        {"an element after all the text",
+         [](const auto& s) { return Join(s, 0, 9) + " <x>" + Join(s, 9, 10) + "</x>"; }, nullptr,
+         "lead MDC_ECG_LEAD_I: its digits hold an element <x> on line"},
+        {"an element before all the text",
+         [](const auto& s) { return "<x>" + Join(s, 0, 1) + "</x> " + Join(s, 1, 10); }, nullptr,
+         "lead MDC_ECG_LEAD_I: its digits hold an element <x> on line"},
         {"white space the parser drops between two comments",
          [](const auto& s) { return Join(s, 0, 5) + "<!--a--> <!--b-->" + Join(s, 5, 10); }, nullptr,
          "lead MDC_ECG_LEAD_I: its digits are split by comments on line"},
