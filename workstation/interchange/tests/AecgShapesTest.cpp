@@ -73,6 +73,23 @@ struct ShapeTest : ::testing::Test {
         return r;
     }
 
+    // Imports the text and checks the result: refused with a reason that
+    // holds `said` and no sample file, or stored with `leads` leads.
+    // Result: true when it was stored.
+    bool ImportsAs(const std::string& text, int result, const std::string& said, int leads)
+    {
+        std::string why;
+        int stored = 0;
+        EXPECT_EQ(Import(text, why, &stored), result) << why;
+        if (result != 0) {
+            EXPECT_NE(why.find(said), std::string::npos) << why;
+            EXPECT_FALSE(fs::exists(ecg));
+            return false;
+        }
+        EXPECT_EQ(stored, leads);
+        return true;
+    }
+
     // Writes the text with an empty caseinformation and stamps it.
     // Result: the stamp's reason, "" when it stamped.
     std::string Stamp(std::string text)
@@ -487,20 +504,12 @@ TEST_F(ShapeTest, TextIsReadAsXmlDefinesIt)
         expected.push_back(LeadSamples(i, 10));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string why;
-        int leads = 0;
-        EXPECT_EQ(Import(c.text, why, &leads), c.result) << why;
-        if (c.result != 0) {
-            EXPECT_NE(why.find(c.why), std::string::npos) << why;
-            EXPECT_FALSE(fs::exists(ecg));
-            // The stamp reads the text alike (the digits' numbers are the
-            // import's to judge).
-            if (c.result == kAecgNotLoaded)
-                EXPECT_NE(Stamp(c.text).find(c.why), std::string::npos);
-            continue;
-        }
-        EXPECT_EQ(leads, 12);
-        EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        if (ImportsAs(c.text, c.result, c.why, 12))
+            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        // The stamp reads the text alike (the digits' numbers are the
+        // import's to judge).
+        if (c.result == kAecgNotLoaded)
+            EXPECT_NE(Stamp(c.text).find(c.why), std::string::npos);
     }
 }
 
@@ -634,15 +643,7 @@ TEST_F(ShapeTest, SequenceSetsOfDifferentTimesAreRefusedNamingThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string why;
-        int leads = 0;
-        EXPECT_EQ(Import(c.text, why, &leads), c.result) << why;
-        if (c.result != 0) {
-            EXPECT_NE(why.find(c.why), std::string::npos) << why;
-            EXPECT_FALSE(fs::exists(ecg));
-        } else {
-            EXPECT_EQ(leads, 15);
-        }
+        ImportsAs(c.text, c.result, c.why, 15);
     }
 }
 
