@@ -10,8 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "aecg/AecgIntegrity.h"
 #include "casefetch/CaseList.h"
-#include "platform/Md5.h"
 
 namespace casefetch {
 
@@ -20,11 +20,6 @@ namespace {
 constexpr const char* kLeadCodes[12] = {"MDC_ECG_LEAD_I",   "MDC_ECG_LEAD_II",  "MDC_ECG_LEAD_III", "MDC_ECG_LEAD_AVR",
                                         "MDC_ECG_LEAD_AVL", "MDC_ECG_LEAD_AVF", "MDC_ECG_LEAD_V1",  "MDC_ECG_LEAD_V2",
                                         "MDC_ECG_LEAD_V3",  "MDC_ECG_LEAD_V4",  "MDC_ECG_LEAD_V5",  "MDC_ECG_LEAD_V6"};
-
-// The integrity code's key and block length; the workstation checks with the
-// same two (its AecgCodeKey setting defaults to this key).
-constexpr char kCodeKey[3] = {'Q', 'V', 'X'};
-constexpr size_t kCodeBlock = 64;
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
@@ -253,89 +248,31 @@ bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, c
     return document.SaveFile(aecgPath.c_str()) == tinyxml2::XML_SUCCESS;
 }
 
-bool ComputeAecgCode(const std::string& path, std::string& code)
+namespace {
+
+// The integrity code is the workstation's own routine; this library takes
+// the check time's second from effectiveTime/low only.
+AecgCodeStamp CaseFetchStamp()
 {
-    code.clear();
-    XMLDocument document;
-    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
-        return false;
-    XMLElement* root = document.RootElement();
-    if (!root || std::strcmp(root->Name(), "AnnotatedECG") != 0)
-        return false;
-    // This copy takes the second only from effectiveTime/low, of a time
-    // given to the second (14 digits).
-    XMLElement* effective = root->FirstChildElement("effectiveTime");
-    XMLElement* low = effective ? effective->FirstChildElement("low") : nullptr;
-    const char* value = low ? low->Attribute("value") : nullptr;
-    if (!value || std::strspn(value, "0123456789") < 14)
-        return false;
-    int second = std::atoi(std::string(value + 12, 2).c_str());
-    // The lead sequences of every sequence set of the series.
-    std::vector<const XMLElement*> leads;
-    XMLElement* series = root->FirstChildElement("component");
-    series = series ? series->FirstChildElement("series") : nullptr;
-    for (XMLElement* part = series ? series->FirstChildElement("component") : nullptr; part;
-         part = part->NextSiblingElement("component")) {
-        XMLElement* set = part->FirstChildElement("sequenceSet");
-        for (XMLElement* c = set ? set->FirstChildElement("component") : nullptr; c;
-             c = c->NextSiblingElement("component")) {
-            XMLElement* sequence = c->FirstChildElement("sequence");
-            XMLElement* v = sequence ? sequence->FirstChildElement("value") : nullptr;
-            const char* type = v ? v->Attribute("xsi:type") : nullptr;
-            XMLElement* digits = v ? v->FirstChildElement("digits") : nullptr;
-            if (type && std::strcmp(type, "SLIST_PQ") == 0 && digits)
-                leads.push_back(digits);
-        }
-    }
-    if (leads.empty() || second < 0)
-        return false;
-    // The digits as XML reads them: text and CDATA pieces, comments
-    // skipped; an element among them gives no code.
-    std::string text;
-    for (const tinyxml2::XMLNode* node = leads[static_cast<size_t>(second) % leads.size()]->FirstChild(); node;
-         node = node->NextSibling()) {
-        if (node->ToText())
-            text += node->Value();
-        else if (!node->ToComment())
-            return false;
-    }
-    if (text.empty())
-        return false;
-    size_t n = text.size();
-    uint8_t block[kCodeBlock + 3] = {};
-    if (n <= 2 * kCodeBlock)
-        std::memcpy(block, text.data(), n < kCodeBlock ? n : kCodeBlock);
-    else
-        std::memcpy(block, text.data() + n / 2 - kCodeBlock, kCodeBlock);
-    std::memcpy(block + kCodeBlock, kCodeKey, 3);
-    for (uint8_t& b : block)
-        b ^= static_cast<uint8_t>(second & 0xFF);
-    std::array<uint8_t, 16> digest = Md5Digest(block, sizeof block);
-    char part[4];
-    for (int i = 0; i < 8; ++i) {
-        std::snprintf(part, sizeof part, "%X", digest[static_cast<size_t>(i)] ^ digest[static_cast<size_t>(i + 8)]);
-        code += part;
-    }
-    return !code.empty();
+    AecgCodeStamp stamp;
+    stamp.key = kDefaultAecgCodeKey;
+    stamp.time = AecgCheckTime::LowOnly;
+    return stamp;
 }
 
-bool StampAecgCode(const std::string& path)
+} // namespace
+
+bool ComputeAecgCode(const std::string& path, std::string& code, std::string* why)
 {
-    std::string code;
-    if (!ComputeAecgCode(path, code))
-        return false;
-    XMLDocument document;
-    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
-        return false;
-    XMLElement* root = document.RootElement();
-    if (!root || std::strcmp(root->Name(), "AnnotatedECG") != 0)
-        return false;
-    XMLElement* information = root->FirstChildElement("caseinformation");
-    if (!information)
-        return false;
-    root->InsertEndChild(information);
-    Child(document, information, "uniquecode")->SetText(code.c_str());
-    return document.SaveFile(path.c_str()) == tinyxml2::XML_SUCCESS;
+    code.clear();
+    tinyxml2::XMLDocument document;
+    return LoadXmlFile(path, document, CaseFetchStamp().limit, why) &&
+           ComputeIntegrityCode(document, kDefaultAecgCodeKey, AecgCheckTime::LowOnly, code, why);
+}
+
+bool StampAecgCode(const std::string& path, std::string* why)
+{
+    return StampAecgDocument(path, CaseFetchStamp(), why);
 }
 
 } // namespace casefetch

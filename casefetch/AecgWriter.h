@@ -19,10 +19,13 @@ bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, c
 int64_t RecordDurationMs(const std::string& path, int leads, int rate_Hz);
 // "YYYYMMDDhhmmss.mmm" plus ms, carried through every field.
 std::string AddMilliseconds(const std::string& time, int64_t ms);
-// Computes the integrity code of the saved document and appends it as
-// "uniquecode" under "caseinformation". Results: true when stored.
-bool StampAecgCode(const std::string& path);
-// Results: true with the code text when the document allows one.
-bool ComputeAecgCode(const std::string& path, std::string& code);
+// Computes the integrity code of the saved document and stores it as the
+// only "uniquecode" under "caseinformation" (aecg/AecgIntegrity.h, the
+// check time's second from effectiveTime/low). Results: true when stored
+// and read back; false with `why`, the file then as it was.
+bool StampAecgCode(const std::string& path, std::string* why = nullptr);
+// Results: true with the code text when the document allows one; false
+// with `why`.
+bool ComputeAecgCode(const std::string& path, std::string& code, std::string* why = nullptr);
 
 } // namespace casefetch

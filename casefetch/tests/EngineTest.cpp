@@ -58,6 +58,33 @@ bool HaveCommand(const char* command)
     return std::system(probe.c_str()) == 0;
 }
 
+std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The document the library writes of a case of 200 frames, each lead its
+// own values.
+std::string WrittenDocument(TempFolder& t)
+{
+    std::vector<int16_t> samples(200 * 12);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(2048 + (i % 12) * 10 + (i / 12) % 50);
+    WriteSamples(t / "Data.ecg", samples);
+    EXPECT_TRUE(WriteAecgFile(t / "case.xml", t / "Data.ecg", SampleRecord()));
+    return ReadFileText(t / "case.xml");
+}
+
+// The code of a document's text, "none" when it gives none (`why` then
+// says why).
+std::string CodeOfText(TempFolder& t, const std::string& document, std::string* why = nullptr)
+{
+    std::ofstream(t / "variant.xml", std::ios::trunc) << document;
+    std::string code;
+    return ComputeAecgCode(t / "variant.xml", code, why) ? code : std::string("none");
+}
+
 } // namespace
 
 TEST(MinnesotaMask, LowestBitDecidesTheLeadingComma)
@@ -205,24 +232,11 @@ TEST(Aecg, DigitsAreMicrovoltsAndTheCodeVerifies)
 TEST(Aecg, TheCodeReadsTheDigitsAndSequenceSetsAsXmlDoes)
 {
     TempFolder t;
-    std::vector<int16_t> samples(200 * 12);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(2048 + (i % 12) * 10 + (i / 12) % 50);
-    WriteSamples(t / "Data.ecg", samples);
-    ASSERT_TRUE(WriteAecgFile(t / "case.xml", t / "Data.ecg", SampleRecord()));
-    std::string text;
-    {
-        std::ifstream in(t / "case.xml");
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string text = WrittenDocument(t);
     // Second 13: of 12 leads the second is chosen, of 24 the 14th.
     const size_t low = text.find("value=\"", text.find("<low")) + 7;
     text.replace(low, 14, text.substr(low, 12) + "13");
-    const auto codeOf = [&](const std::string& document) {
-        std::ofstream(t / "variant.xml", std::ios::trunc) << document;
-        std::string code;
-        return ComputeAecgCode(t / "variant.xml", code) ? code : std::string("none");
-    };
+    const auto codeOf = [&](const std::string& document) { return CodeOfText(t, document); };
     const std::string plain = codeOf(text);
     ASSERT_NE(plain, "none");
     std::string commented = text;
@@ -241,6 +255,45 @@ TEST(Aecg, TheCodeReadsTheDigitsAndSequenceSetsAsXmlDoes)
     std::string minute = text;
     minute.replace(low, 14, text.substr(low, 12) + "+0");
     EXPECT_EQ(codeOf(minute), "none");
+}
+
+// CaseFetch computed the code with a copy of its own that joined a lead's
+// CDATA pieces without the blank between them and gave no reason for a
+// time to the minute. It computes with the workstation's routine: the code
+// of digits split into CDATA sections is the code of the plain digits,
+// and a check time given to the minute is named.
+TEST(Aecg, TheCodeIsTheWorkstationsAndSaysWhyItGivesNone)
+{
+    TempFolder t;
+    const std::string text = WrittenDocument(t);
+    const std::string plain = CodeOfText(t, text);
+    ASSERT_NE(plain, "none");
+    // Every lead's digits as two CDATA sections, split at the blank the
+    // code's block ends on (just before the middle of the text).
+    std::string split = text;
+    for (size_t at = split.find("<digits>"); at != std::string::npos; at = split.find("<digits>", at + 1)) {
+        const size_t from = at + 8;
+        const size_t to = split.find("</digits>", from);
+        const size_t blank = split.rfind(' ', from + (to - from) / 2 - 2);
+        ASSERT_GT(blank, from);
+        split.replace(to, 0, "]]>");
+        split.replace(blank, 1, "]]> <![CDATA[");
+        split.replace(from, 0, "<![CDATA[");
+    }
+    EXPECT_EQ(CodeOfText(t, split), plain);
+    // Stamped, the CDATA sections stay as written and the code verifies.
+    std::ofstream(t / "split.xml", std::ios::trunc) << split;
+    std::string why;
+    ASSERT_TRUE(StampAecgCode(t / "split.xml", &why)) << why;
+    const std::string stamped = ReadFileText(t / "split.xml");
+    EXPECT_NE(stamped.find("]]> <![CDATA["), std::string::npos);
+    EXPECT_NE(stamped.find("<uniquecode>" + plain + "</uniquecode>"), std::string::npos);
+    // A check time to the minute gives no code, and says so.
+    std::string minute = text;
+    const size_t low = minute.find("value=\"", minute.find("<low")) + 7;
+    minute.replace(low, minute.find('"', low) - low, "202403051407");
+    EXPECT_EQ(CodeOfText(t, minute, &why), "none");
+    EXPECT_NE(why.find("is given to the minute, not the second"), std::string::npos) << why;
 }
 
 TEST(Aecg, ValidatesAgainstTheHl7SchemaAndReadsInBiosig)

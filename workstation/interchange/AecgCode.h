@@ -1,26 +1,13 @@
 #pragma once
 
-// The integrity code of the product line's aECG files: root "AnnotatedECG"
-// / "caseinformation" / "uniquecode" holds 8 bytes printed "%X" each, an
-// MD5 digest (folded to 8 bytes) of a stretch of one lead's digit text and
-// a key, mixed with the seconds of the check time.
-//
-// It is a checksum against edits and foreign files, not tamper protection:
-// the key travels with every deliverable that writes or checks codes, so
-// anybody holding one can stamp any file. The key is the setting
-// AecgCodeKey (Setting\Others); its default is the key the carts use.
+// The integrity code of the product line's aECG files (aecg/AecgIntegrity.h
+// computes, reads and stores it for the workstation and CaseFetch alike).
+// The key is the setting AecgCodeKey (Setting\Others); its default is the
+// key the carts use.
 
-#include "platform/Md5.h"
+#include "aecg/AecgIntegrity.h"
 
-#include <array>
-#include <cstdint>
 #include <string>
-
-// The default key and the length of the digit block that enters the code;
-// both are the same in every deliverable.
-inline constexpr const char* kDefaultAecgCodeKey = "QVX";
-inline constexpr size_t kAecgCodeBlockBytes = 64;
-inline constexpr size_t kAecgCodeBufferBytes = 80;
 
 // The key in force: the setting, or the default when the setting is empty.
 std::string CurrentAecgCodeKey();
@@ -56,9 +43,10 @@ enum class AecgCodeFault {
 // says what failed.
 int VerifyAecgCode(const CAecgDocument& document, const std::string& key, std::string* why = nullptr,
                    AecgCodeFault* fault = nullptr);
-// Stores the code as the only "uniquecode" of "caseinformation" (a code
-// stored before is replaced), which must exist and is moved to the end of
-// the root; the file is replaced atomically. 1 on success, else 0.
+// Stores the code as the only "uniquecode" of the first "caseinformation"
+// (a code stored before is replaced), which must exist, as
+// StampAecgDocument does: the rest of the file stays as written, and the
+// new text is read back before it replaces the file. 1 on success, else 0.
 int WriteAecgCode(const char* path, const char* code, std::string* why = nullptr);
 // Computes and writes the code. 1 on success, else 0.
 int StampAecgCode(const char* path, const std::string& key, std::string* why = nullptr);
@@ -66,12 +54,12 @@ int StampAecgCode(const char* path);
 
 // The stamp of a file as aecg_case gives it: the document is read once (at
 // most `limit` bytes), given an empty "caseinformation" when it has none,
-// its code computed and stored in place of any code it held, and written
-// over the file atomically only when the stamped document is at most
-// `limit` bytes, so that what is stamped is what the import takes. A
-// refused stamp leaves the file as it was, byte for byte. Results: 1; or 0
-// with `why` (a file over the limit, or one the stamp would take over it,
-// named with its size and the limit).
+// its code computed and stored in place of any code it held, read back and
+// written over the file atomically only when the stamped document reads as
+// the one given, verifies and is at most `limit` bytes, so that what is
+// stamped is what the import takes. A refused stamp leaves the file as it
+// was, byte for byte. Results: 1; or 0 with `why` (a file over the limit,
+// or one the stamp would take over it, named with its size and the limit).
 int StampAecgFile(const std::string& path, const std::string& key, size_t limit, std::string* why = nullptr);
 
 // Adds an empty "caseinformation" element at the end of the root when the

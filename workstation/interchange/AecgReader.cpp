@@ -37,10 +37,41 @@ double MicrovoltsPer(const char* unit)
     return 0.0;
 }
 
+// A decimal number as a physical quantity's value is written: a sign, digits
+// with a decimal point, an exponent; no hexadecimal, no infinity or NaN,
+// one sign only.
+bool IsDecimalNumber(std::string_view text)
+{
+    size_t k = 0;
+    if (k < text.size() && (text[k] == '+' || text[k] == '-'))
+        ++k;
+    const auto digits = [&] {
+        const size_t from = k;
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9')
+            ++k;
+        return k - from;
+    };
+    size_t mantissa = digits();
+    if (k < text.size() && text[k] == '.') {
+        ++k;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (k < text.size() && (text[k] == 'e' || text[k] == 'E')) {
+        ++k;
+        if (k < text.size() && (text[k] == '+' || text[k] == '-'))
+            ++k;
+        if (digits() == 0)
+            return false;
+    }
+    return k == text.size();
+}
+
 bool ReadDouble(const XMLElement* element, double& value)
 {
     const char* text = element ? element->Attribute("value") : nullptr;
-    if (!text || !*text)
+    if (!text || !IsDecimalNumber(text))
         return false;
     char* end = nullptr;
     value = std::strtod(text, &end);
@@ -61,13 +92,22 @@ double SecondsPer(const char* unit)
 }
 
 // Samples per second an increment element gives, exactly (infinity for
-// an interval too short to divide by); 0 when it gives none.
-double ExactRateOf(const XMLElement* increment)
+// an interval too short to divide by); 0 when it gives none, with `why`
+// saying why.
+double ExactRateOf(const XMLElement* increment, std::string* why = nullptr)
 {
     double step = 0;
     const double unit = SecondsPer(increment->Attribute("unit"));
-    if (!ReadDouble(increment, step) || step <= 0 || unit == 0)
+    if (unit == 0) {
+        if (why)
+            *why = "is in a unit the import does not read (it reads s, ms and us)";
         return 0;
+    }
+    if (!ReadDouble(increment, step) || step <= 0) {
+        if (why)
+            *why = "is no time interval";
+        return 0;
+    }
     const double rate = 1.0 / (step * unit);
     return std::isnan(rate) ? 0 : rate;
 }
@@ -118,7 +158,8 @@ bool ReadDigits(std::string_view text, double scale, double origin, double gain,
         const std::string piece(p, std::min<size_t>(static_cast<size_t>(pieceEnd - p), 24));
         const std::string where = "digit " + std::to_string(out.size() + 1) + " (\"" + piece + "\")";
         long long digit = 0;
-        const char* first = *p == '+' ? p + 1 : p;
+        // One sign: "+-5" is no number.
+        const char* first = *p == '+' && p + 1 < pieceEnd && p[1] != '-' ? p + 1 : p;
         const auto [last, error] = std::from_chars(first, pieceEnd, digit);
         if (error == std::errc::result_out_of_range) {
             problem = where + " is too large";
@@ -185,6 +226,64 @@ SampleFilters DeclaredFilters(const XMLElement* series)
     return filters;
 }
 
+// A time stamp of HL7 in one form for comparing: its digits to the second
+// (a time to the minute or hour stands for its first second), its fraction
+// without trailing zeros, its zone as written.
+std::string ComparableTime(std::string_view written)
+{
+    size_t k = 0;
+    while (k < written.size() && k < 14 && written[k] >= '0' && written[k] <= '9')
+        ++k;
+    if (k == 0)
+        return std::string(written);
+    std::string time(written.substr(0, k));
+    time.resize(14, '0');
+    std::string fraction;
+    if (k < written.size() && written[k] == '.') {
+        ++k;
+        while (k < written.size() && written[k] >= '0' && written[k] <= '9')
+            fraction += written[k++];
+        while (!fraction.empty() && fraction.back() == '0')
+            fraction.pop_back();
+    }
+    return time + "." + fraction + std::string(written.substr(k));
+}
+
+// Sequence sets whose absolute time sequences begin at different times are
+// not one recording's leads side by side. Result: "" when every set that
+// gives a start gives the same one; else the starts, each with its set.
+std::string SetsApart(const std::vector<const XMLElement*>& sets)
+{
+    std::vector<std::pair<std::string, std::string>> starts; // comparable, as written with its set
+    std::vector<std::string> distinct;
+    for (size_t k = 0; k < sets.size(); ++k)
+        for (const XMLElement* component = sets[k]->FirstChildElement("component"); component;
+             component = component->NextSiblingElement("component")) {
+            const XMLElement* code = FollowPath(component, {"sequence", "code"});
+            const XMLElement* head = FollowPath(component, {"sequence", "value", "head"});
+            const char* name = code ? code->Attribute("code") : nullptr;
+            const char* value = head ? head->Attribute("value") : nullptr;
+            if (!name || std::strcmp(name, "TIME_ABSOLUTE") != 0 || !value)
+                continue;
+            const std::string comparable = ComparableTime(value);
+            if (std::find(distinct.begin(), distinct.end(), comparable) == distinct.end()) {
+                distinct.push_back(comparable);
+                starts.emplace_back(comparable,
+                                    std::string(value).substr(0, 40) + " (sequence set " + std::to_string(k + 1) + ")");
+            }
+            break;
+        }
+    if (distinct.size() < 2)
+        return {};
+    std::string said;
+    const size_t shown = std::min<size_t>(starts.size(), 6);
+    for (size_t k = 0; k < shown; ++k)
+        said += (k == 0 ? "" : k + 1 == shown && shown == starts.size() ? " and " : ", ") + starts[k].second;
+    if (starts.size() > shown)
+        said += " and " + std::to_string(starts.size() - shown) + " more";
+    return said;
+}
+
 } // namespace
 
 int ReadAecgLeads(const std::string& path, int base, double gain, AecgWaveforms& out)
@@ -214,6 +313,10 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
         out.problem = "lead " + lead + ": " + what;
         return kAecgBadValue;
     };
+    if (std::string apart = SetsApart(sets); !apart.empty()) {
+        out.problem = apart;
+        return kAecgSetsApart;
+    }
     // Every sequence set of the series is read under the same rules: the
     // leads of a second set are part of the recording.
     std::string joined;
@@ -226,7 +329,9 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
                 continue;
             if (const XMLElement* increment = value->FirstChildElement("increment")) {
                 out.rate = RateOf(increment);
-                out.increments.push_back({WrittenIncrement(increment), ExactRateOf(increment)});
+                AecgIncrement written {WrittenIncrement(increment), 0, {}};
+                written.rate_Hz = ExactRateOf(increment, &written.problem);
+                out.increments.push_back(std::move(written));
             }
             const XMLElement* origin = value->FirstChildElement("origin");
             const XMLElement* scale = value->FirstChildElement("scale");
@@ -309,6 +414,8 @@ std::string AecgImportResultText(int code)
         return "the document holds no lead with a code, origin, scale and digits";
     case kAecgBadValue:
         return "a lead of the document lacks a part or holds a wrong value";
+    case kAecgSetsApart:
+        return "the document's sequence sets begin at different times";
     case -11:
         return "a lead code is not one of the 21 known leads, or a lead is given twice";
     case -12:

@@ -18,6 +18,7 @@ struct AecgLead {
 struct AecgIncrement {
     std::string written; // the value and its unit as written ("0.002 s")
     double rate_Hz = 0;  // 1 / interval (may exceed kMaxAecgRate); 0 when it is no usable interval
+    std::string problem; // why it is none ("is no time interval", "is in a unit ..."); "" when usable
 };
 
 struct AecgWaveforms {
@@ -35,6 +36,7 @@ inline constexpr int kAecgNoSequences = -3; // no component/series/component/seq
 inline constexpr int kAecgNoLeads = -4;     // no lead could be read
 inline constexpr int kAecgBadValue = -5;    // a digit, origin, scale or unit that is no usable value
 inline constexpr int kAecgNoMemory = -14;   // the memory to convert the document could not be had
+inline constexpr int kAecgSetsApart = -19;  // sequence sets whose absolute times begin apart
 
 // The highest sampling rate the import reads, in samples per second.
 inline constexpr double kMaxAecgRate = 1e6;
@@ -61,6 +63,9 @@ inline constexpr double kMaxAecgRate = 1e6;
 // origin or scale is not a finite number, a scale is 0 or negative, a unit
 // is no voltage, or a sample falls outside the 16-bit range: such a lead
 // would otherwise import as a flat or clipped line without a word.
+// Sequence sets whose TIME_ABSOLUTE sequences begin at different heads
+// are refused (kAecgSetsApart, `problem` naming the times): their leads
+// would be taken as simultaneous.
 // Result: 0 when at least one lead was read, else one of the codes above.
 int ReadAecgLeads(const std::string& path, int base, double gain, AecgWaveforms& out);
 // The same for a document already read (kAecgNotLoaded when it is not).

@@ -205,8 +205,6 @@ std::vector<int16_t> ConvertSamples(std::vector<int16_t> source, int targetBase,
     const size_t outFrames = static_cast<size_t>(ConvertedFrameCount(frames, sourceRate, targetRate));
     std::vector<int16_t> out(outFrames * ch, 0);
     for (size_t c = 0; c < ch; ++c) {
-        if (steps.up > 1 && frames < 2)
-            continue; // a channel of one frame has nothing to interpolate
         const CRaisedChannel raised(values.data() + c, frames, ch, steps.up);
         for (size_t b = 0; b < outFrames; ++b) {
             const uint64_t first = b * steps.down;
@@ -350,7 +348,8 @@ int SamplingRate(const std::vector<AecgIncrement>& increments, int& rate, std::s
     std::vector<const AecgIncrement*> rates; // the first increment of each rate
     for (const AecgIncrement& increment : increments) {
         if (increment.rate_Hz <= 0) {
-            detail = "the increment \"" + increment.written + "\" is no time interval";
+            detail = "the increment \"" + increment.written + "\" " +
+                     (increment.problem.empty() ? std::string("is no time interval") : increment.problem);
             return -12;
         }
         if (increment.rate_Hz > kMaxAecgRate) {

@@ -1,3 +1,4 @@
+#include "platform/Md5.h"
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgDocument.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <tinyxml2.h>
 
 namespace {
 
@@ -72,6 +73,23 @@ struct ShapeTest : ::testing::Test {
         return r;
     }
 
+    // Imports the text and checks the result: refused with a reason that
+    // holds `said` and no sample file, or stored with `leads` leads.
+    // Result: true when it was stored.
+    bool ImportsAs(const std::string& text, int result, const std::string& said, int leads)
+    {
+        std::string why;
+        int stored = 0;
+        EXPECT_EQ(Import(text, why, &stored), result) << why;
+        if (result != 0) {
+            EXPECT_NE(why.find(said), std::string::npos) << why;
+            EXPECT_FALSE(fs::exists(ecg));
+            return false;
+        }
+        EXPECT_EQ(stored, leads);
+        return true;
+    }
+
     // Writes the text with an empty caseinformation and stamps it.
     // Result: the stamp's reason, "" when it stamped.
     std::string Stamp(std::string text)
@@ -86,8 +104,7 @@ struct ShapeTest : ::testing::Test {
 // " <!-- x --> " after the 5th number of every lead (or the 9th of 10)
 // imported 5 (9) of 10 frames with nothing said. Text, CDATA and comments
 // are one text as XML reads them, a number split across pieces included;
-// an element or markup that may hide white space refuses the document
-// naming the lead.
+// an element among them refuses the document naming the lead.
 TEST_F(ShapeTest, EveryPieceOfTheDigitsIsReadOrTheLeadIsNamed)
 {
     struct Case {
@@ -131,9 +148,10 @@ TEST_F(ShapeTest, EveryPieceOfTheDigitsIsReadOrTheLeadIsNamed)
         {"an element before all the text",
          [](const auto& s) { return "<x>" + Join(s, 0, 1) + "</x> " + Join(s, 1, 10); }, nullptr,
          "lead MDC_ECG_LEAD_I: its digits hold an element <x> on line"},
-        {"white space the parser drops between two comments",
-         [](const auto& s) { return Join(s, 0, 5) + "<!--a--> <!--b-->" + Join(s, 5, 10); }, nullptr,
-         "lead MDC_ECG_LEAD_I: its digits are split by comments on line"},
+        // Refused once as "split by comments": the parser dropped the
+        // blank between two markups. It is read as XML spells it.
+        {"a blank between two comments",
+         [](const auto& s) { return Join(s, 0, 5) + "<!--a--> <!--b-->" + Join(s, 5, 10); }, same, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,15 +211,16 @@ TEST_F(ShapeTest, TheStampCoversEveryPieceOfTheDigits)
 // `extra` leads (lead i's samples as in LeadSamples, 4 of them) at the
 // increment given, after the first.
 std::string WithSecondSet(const std::vector<std::string>& first, const std::vector<std::string>& extra,
-                          const std::string& increment = "0.001", size_t length = 4)
+                          const std::string& increment = "0.001", size_t length = 4,
+                          const std::string& head = "20230405143012")
 {
     std::vector<std::pair<std::string, std::string>> leads;
     for (const std::string& code : first)
         leads.emplace_back(code, Join(LeadSamples(static_cast<size_t>(WilsonLeadIndex(code)), 4), 0, 4));
     std::string text = MiniAecg(leads, "0.001");
     std::string set = "    <component><sequenceSet>\n      <component><sequence><code code=\"TIME_ABSOLUTE\"/>"
-                      "<value xsi:type=\"GLIST_TS\"><head value=\"20230405143012\"/><increment value=\"" +
-                      increment + "\" unit=\"s\"/></value></sequence></component>\n";
+                      "<value xsi:type=\"GLIST_TS\"><head value=\"" +
+                      head + "\"/><increment value=\"" + increment + "\" unit=\"s\"/></value></sequence></component>\n";
     for (const std::string& code : extra)
         set += "      <component><sequence><code code=\"" + code +
                "\"/><value xsi:type=\"SLIST_PQ\"><origin value=\"0\" unit=\"uV\"/><scale value=\"1\" "
@@ -319,7 +338,16 @@ TEST_F(ShapeTest, IncrementsInEveryTimeUnitAndARateOutOfRangeNamed)
          "2000000 samples a second, above the 1000000 the import reads"},
         {"1e-300", "s", 0, "the increment \"1e-300 s\" gives 1e+300 samples a second"},
         {"1e-320", "s", 0, "the increment \"1e-320 s\" gives more than 1000000 samples a second"},
-        {"1", "min", 0, "the increment \"1 min\" is no time interval"},
+        // Units the import does not read were "no time interval"; they are
+        // named with the units it reads. A hexadecimal value was read as
+        // C reads it, 0x1p-10 s as 1024 a second.
+        {"1", "min", 0, "the increment \"1 min\" is in a unit the import does not read (it reads s, ms and us)"},
+        {"1000000", "ns", 0,
+         "the increment \"1000000 ns\" is in a unit the import does not read (it reads s, ms and us)"},
+        {"0.000001", "ks", 0,
+         "the increment \"0.000001 ks\" is in a unit the import does not read (it reads s, ms and us)"},
+        {"0x1p-10", "s", 0, "the increment \"0x1p-10 s\" is no time interval"},
+        {"+-0.001", "s", 0, "the increment \"+-0.001 s\" is no time interval"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " " + (c.unit ? c.unit : "(none)"));
@@ -400,6 +428,245 @@ TEST_F(ShapeTest, ACheckTimeOfReducedPrecisionIsNamedByItsPrecision)
             EXPECT_EQ(why, "");
         else
             EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+}
+
+// Text XML reads one way that the readers read another: blanks between
+// CDATA sections and comments dropped (numbers run together, or a digit
+// named that is not in the document), a character reference to NUL
+// cutting a lead, markup XML forbids taken in, a second declaration or
+// root, a sign read twice. Each document is read as XML defines it, or
+// refused saying what is not well-formed and where.
+TEST_F(ShapeTest, TextIsReadAsXmlDefinesIt)
+{
+    const auto digitsWith = [](const std::function<std::string(const std::vector<int>&)>& digits) {
+        return TwelveLeads([&](size_t i) { return digits(LeadSamples(i, 10)); });
+    };
+    const std::string plain = digitsWith([](const auto& s) { return Join(s, 0, 10); });
+    const auto withHeader = [&](const std::string& header) {
+        return header + plain.substr(plain.find("<AnnotatedECG"));
+    };
+    std::string dashes = plain;
+    dashes.insert(dashes.find("<id "), "<!-- made -- by hand -->\n");
+    struct Case {
+        const char* what;
+        std::string text;
+        int result;
+        std::string why; // a part of the reason, for a refusal
+    } cases[] = {
+        {"a blank between two CDATA sections", digitsWith([](const auto& s) {
+             return Join(s, 0, 3) + " <![CDATA[" + Join(s, 3, 5) + "]]> <![CDATA[" + Join(s, 5, 7) + "]]> " +
+                    Join(s, 7, 10);
+         }),
+         0, ""},
+        {"a blank between a comment and a CDATA section",
+         digitsWith([](const auto& s) { return Join(s, 0, 5) + "<!--c--> <![CDATA[" + Join(s, 5, 10) + "]]>"; }), 0,
+         ""},
+        {"a line break between a CDATA section and a comment", digitsWith([](const auto& s) {
+             return "<![CDATA[" + Join(s, 0, 5) + "]]>\n<!--c--><![CDATA[" + Join(s, 5, 10) + "]]>";
+         }),
+         0, ""},
+        {"&#13; between the numbers", digitsWith([](const auto& s) {
+             std::string text = Join(s, 0, 10);
+             for (size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at))
+                 text.replace(at, 1, "&#13;");
+             return text;
+         }),
+         0, ""},
+        {"a style sheet after a comment in the prolog",
+         withHeader("<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<?xml-stylesheet href=\"a.xsl\"?>\n"), 0, ""},
+        {"an internal document type subset",
+         withHeader("<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n  <!ELEMENT digits (#PCDATA)>\n]>\n"), 0, ""},
+        {"&#0; among the digits", digitsWith([](const auto& s) { return Join(s, 0, 5) + "&#0;" + Join(s, 5, 10); }),
+         kAecgNotLoaded, "not well-formed XML: the character reference \"&#0;\" names no character XML allows on line"},
+        {"&#4294967349; among the digits",
+         digitsWith([](const auto& s) { return Join(s, 0, 5) + " &#4294967349; " + Join(s, 5, 10); }), kAecgNotLoaded,
+         "not well-formed XML: the character reference \"&#4294967349;\" names no character XML allows"},
+        {"a lone &", digitsWith([](const auto& s) { return Join(s, 0, 5) + " & " + Join(s, 5, 10); }), kAecgNotLoaded,
+         "not well-formed XML: a \"&\" begins no reference"},
+        {"an entity no one declared",
+         digitsWith([](const auto& s) { return Join(s, 0, 5) + "&nbsp;" + Join(s, 5, 10); }), kAecgNotLoaded,
+         "not well-formed XML: the entity reference &nbsp; names no entity the document declares"},
+        {"two root elements", plain + "<AnnotatedECG/>\n", kAecgNotLoaded,
+         "not well-formed XML: the document holds a second root element <AnnotatedECG>"},
+        {"two XML declarations", "<?xml version=\"1.0\"?>\n" + plain, kAecgNotLoaded,
+         "not well-formed XML: the document holds a second XML declaration on line 2"},
+        {"-- inside a comment", dashes, kAecgNotLoaded, "not well-formed XML: a comment holds \"--\""},
+        {"a UTF-8 byte-order mark under a UTF-16 declaration",
+         withHeader("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"), kAecgNotLoaded,
+         "not well-formed XML: the document begins with the byte-order mark of UTF-8, but its declaration names "
+         "the encoding UTF-16"},
+        {"+-5 among the digits", digitsWith([](const auto& s) { return Join(s, 0, 5) + " +-5 " + Join(s, 5, 10); }),
+         kAecgBadValue, "lead MDC_ECG_LEAD_I: digit 6 (\"+-5\") is not a whole number"},
+    };
+    std::vector<std::vector<int>> expected;
+    for (size_t i = 0; i < 12; ++i)
+        expected.push_back(LeadSamples(i, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (ImportsAs(c.text, c.result, c.why, 12))
+            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        // The stamp reads the text alike (the digits' numbers are the
+        // import's to judge).
+        if (c.result == kAecgNotLoaded)
+            EXPECT_NE(Stamp(c.text).find(c.why), std::string::npos);
+    }
+}
+
+// The stamp printed the document again: "&#13;" came back as a raw CR,
+// which reads as a line feed, and the code no longer matched; of two
+// caseinformation elements it moved the first to the end, so the import
+// read the other's old code; an internal document type subset came back
+// as "]&gt;", no XML. The stamp changes only the code's bytes and puts
+// nothing in place that does not read as the document given and verify.
+TEST_F(ShapeTest, TheStampChangesOnlyTheCodeAndVerifiesWhatItWrote)
+{
+    const std::string plain = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 10), 0, 10); });
+    std::string returns = plain;
+    for (size_t at = returns.find("<digits>"); at != std::string::npos; at = returns.find("<digits>", at + 1)) {
+        const size_t end = returns.find("</digits>", at);
+        for (size_t k = returns.find(' ', at); k < end; k = returns.find(' ', k))
+            returns.replace(k, 1, "&#13;"), k += 5;
+    }
+    const std::string subset = "<!DOCTYPE AnnotatedECG [\n  <!ELEMENT digits (#PCDATA)>\n]>\n";
+    const std::string withSubset = subset + plain.substr(plain.find("<AnnotatedECG"));
+    std::string twoInfos = plain;
+    twoInfos.insert(twoInfos.find("</AnnotatedECG>"),
+                    "  <caseinformation><uniquecode>0</uniquecode></caseinformation>\n"
+                    "  <caseinformation><uniquecode>OLD</uniquecode></caseinformation>\n");
+    std::string cdata = TwelveLeads([](size_t i) {
+        const std::vector<int> s = LeadSamples(i, 10);
+        return "<![CDATA[" + Join(s, 0, 5) + "]]> <![CDATA[" + Join(s, 5, 10) + "]]>";
+    });
+    std::vector<std::vector<int>> expected;
+    for (size_t i = 0; i < 12; ++i)
+        expected.push_back(LeadSamples(i, 10));
+    const std::pair<const char*, std::string> cases[] = {
+        {"&#13; between the numbers", returns},
+        {"an internal document type subset", withSubset},
+        {"two caseinformation elements", twoInfos},
+        {"CDATA sections with a blank between", cdata},
+    };
+    for (const auto& [what, given] : cases) {
+        SCOPED_TRACE(what);
+        std::string text = given;
+        if (text.find("<caseinformation>") == std::string::npos)
+            text.replace(text.find("</AnnotatedECG>"), 0, "<caseinformation/>\n");
+        WriteText(doc, text);
+        std::string why;
+        ASSERT_EQ(StampAecgFile(doc, "QVX", kMaxAecgDocumentBytes, &why), 1) << why;
+        EXPECT_EQ(VerifyAecgCode(doc.c_str(), "QVX", &why), 1) << why;
+        // The file is the one given with the code in its first
+        // caseinformation, the codes it held there taken out.
+        std::string stamped = ReadText(doc);
+        char code[kAecgCodeBufferBytes] = {};
+        ASSERT_EQ(ReadAecgCode(doc.c_str(), code), 1);
+        const std::string element = "<uniquecode>" + std::string(code) + "</uniquecode>";
+        const size_t at = stamped.find(element);
+        ASSERT_NE(at, std::string::npos);
+        stamped.erase(at, element.size());
+        std::string unstamped = text;
+        if (const size_t empty = unstamped.find("<caseinformation/>"); empty != std::string::npos)
+            unstamped.replace(empty, 18, "<caseinformation></caseinformation>");
+        else
+            unstamped.erase(unstamped.find("<uniquecode>0</uniquecode>"), 26);
+        EXPECT_EQ(stamped, unstamped);
+        ASSERT_EQ(Import(ReadText(doc), why), 0) << why;
+        EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+    }
+}
+
+// The read-back refuses a stamped text that reads otherwise than the
+// document given: the old stamp's print of "&#13;" as a raw CR.
+TEST_F(ShapeTest, TheReadBackRefusesATextThatReadsOtherwise)
+{
+    std::string text = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 10), 0, 10); });
+    text.replace(text.find("</AnnotatedECG>"), 0, "<caseinformation/>\n");
+    std::string returns = text;
+    const size_t digits = returns.find("<digits>") + 8;
+    returns.replace(returns.find(' ', digits), 1, "&#13;");
+    tinyxml2::XMLDocument given;
+    ASSERT_TRUE(ParseXmlText(returns, given));
+    std::string code;
+    ASSERT_TRUE(ComputeIntegrityCode(given, "QVX", AecgCheckTime::LowOrCenter, code));
+    const CAecgReading reading(given);
+    AecgCodeStamp stamp;
+    stamp.key = "QVX";
+    // The document as the parser prints it, with the code.
+    given.RootElement()
+        ->FirstChildElement("caseinformation")
+        ->InsertNewChildElement("uniquecode")
+        ->SetText(code.c_str());
+    tinyxml2::XMLPrinter printer;
+    given.Print(&printer);
+    const std::string printed = printer.CStr();
+    ASSERT_EQ(printed.find("&#13;"), std::string::npos) << "printed as a raw CR";
+    std::string why;
+    EXPECT_FALSE(CheckStampedText(printed, reading, code, stamp, &why));
+    EXPECT_EQ(why, "the stamped document would read differently from the one given");
+    // The same code put in by hand, the rest as given, reads back.
+    std::string spliced = returns;
+    spliced.replace(spliced.find("<caseinformation/>"), 18,
+                    "<caseinformation><uniquecode>" + code + "</uniquecode></caseinformation>");
+    EXPECT_TRUE(CheckStampedText(spliced, reading, code, stamp, &why)) << why;
+}
+
+// Sequence sets whose absolute times begin apart were stored side by side
+// as one recording's leads. Such a document is refused naming the times;
+// the same start written to another precision is the same time.
+TEST_F(ShapeTest, SequenceSetsOfDifferentTimesAreRefusedNamingThem)
+{
+    const std::vector<std::string> twelve = TwelveLeadCodes();
+    const std::vector<std::string> right = Lead({"V3R", "V4R", "V5R"});
+    std::string three = WithSecondSet(twelve, right, "0.001", 4, "20230405143014.5");
+    {
+        // A third set, 2.5 s after the second.
+        const std::string again = WithSecondSet({}, Lead({"V7", "V8", "V9"}), "0.001", 4, "20230405143017");
+        const size_t from = again.rfind("    <component><sequenceSet>");
+        const size_t to = again.find("  </series>");
+        three.insert(three.find("  </series>"), again.substr(from, to - from));
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        int result;
+        std::string why;
+    } cases[] = {
+        {"10 s apart", WithSecondSet(twelve, right, "0.001", 4, "20230405143022"), kAecgSetsApart,
+         "the document's sequence sets begin at different times: 20230405143012 (sequence set 1) and "
+         "20230405143022 (sequence set 2)"},
+        {"1 h apart", WithSecondSet(twelve, right, "0.001", 4, "20230405153012"), kAecgSetsApart,
+         "20230405143012 (sequence set 1) and 20230405153012 (sequence set 2)"},
+        {"three sets 2.5 s apart", three, kAecgSetsApart,
+         "20230405143012 (sequence set 1), 20230405143014.5 (sequence set 2) and 20230405143017 (sequence set 3)"},
+        {"the same start to the millisecond", WithSecondSet(twelve, right, "0.001", 4, "20230405143012.000"), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportsAs(c.text, c.result, c.why, 15);
+    }
+}
+
+// One sample a lead at 500 or 250 a second was stored as 0 counts: the
+// conversion skipped a lead of fewer than two frames. The sample stands
+// for its interval: it is stored 2 (4) times at 1000 a second.
+TEST_F(ShapeTest, OneSampleALeadIsStoredAsItsValue)
+{
+    for (const auto& [increment, times] : {std::pair {"0.002", 2}, std::pair {"0.004", 4}}) {
+        SCOPED_TRACE(increment);
+        std::vector<std::pair<std::string, std::string>> leads;
+        const std::vector<std::string> codes = TwelveLeadCodes();
+        std::vector<int16_t> frame;
+        for (size_t i = 0; i < codes.size(); ++i) {
+            leads.emplace_back(codes[i], std::to_string(i * 100 + 1));
+            frame.push_back(static_cast<int16_t>(i * 100 + 1));
+        }
+        std::string why;
+        ASSERT_EQ(Import(MiniAecg(leads, increment), why), 0) << why;
+        std::vector<int16_t> expected;
+        for (int k = 0; k < times; ++k)
+            expected.insert(expected.end(), frame.begin(), frame.end());
+        EXPECT_EQ(ReadRaw(ecg), expected);
     }
 }
 

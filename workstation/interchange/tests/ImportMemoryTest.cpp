@@ -58,9 +58,8 @@ std::vector<int16_t> ReferenceConversion(const std::vector<int16_t>& samples, in
     std::vector<int> raised;
     if (up == 1) {
         raised.assign(samples.begin(), samples.end());
-    } else if (frames < 2) {
-        raised.assign(static_cast<size_t>(frames * up), 0);
-    } else {
+    } else if (frames > 0) {
+        // A recording of one frame is that frame, repeated.
         for (long long j = 0; j + 1 < frames; ++j) {
             const int s = samples[static_cast<size_t>(j)];
             const int d = samples[static_cast<size_t>(j + 1)] - s;
