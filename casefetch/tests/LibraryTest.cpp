@@ -62,6 +62,20 @@ bool WaitForCode(int code, int seconds = 30)
     return false;
 }
 
+// Results: the first code that ends a specified-case download (15 or a
+// failure), -1 when none came in time.
+int WaitForTheEnd(int seconds = 30)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        for (int c : Codes())
+            if (c != 0 && c != 11)
+                return c;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
 class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -407,4 +421,22 @@ TEST_F(LibraryTest, CHostDownloadsThroughTheCallback)
     EXPECT_NE(output.find("cases 3"), std::string::npos) << output;
     EXPECT_EQ(Files(".ecg").size(), 1u);
     EXPECT_EQ(Files(".xml").size(), 2u); // info.xml and the case's aECG
+}
+
+// The cart's first file block carries a byte with bit 7 set where 0x00 was
+// meant. The 7-bit line cannot carry such a byte, so it is no data: it was
+// stored as 0x80 and the case told as done (0, then 15).
+TEST_F(LibraryTest, ADataByteWithBit7FailsTheCase)
+{
+    cartsim::CaseCartConfig config;
+    config.bit7InFileData = true;
+    StartCart(ThreeCases(), config);
+    SpecifiedCaseInfo one = Chosen(0, true);
+    ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 1), 1);
+    ASSERT_EQ(WaitForTheEnd(), 7) << ::testing::PrintToString(Codes());
+    StopDownloadCase();
+    EXPECT_EQ(Codes(), (std::vector<int> {7}));
+    for (const auto& entry : fs::directory_iterator(folder))
+        ADD_FAILURE() << entry.path();
+    sim.With<CCaseCartSide>([](CCaseCartSide& side) { EXPECT_EQ(side.cases.size(), 3u); });
 }
