@@ -250,7 +250,7 @@ bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, c
         return false;
     if (!WriteCaseInformationElement(&document, Child(document, root, "caseinformation"), record))
         return false;
-    return document.SaveFile(aecgPath.c_str()) == tinyxml2::XML_SUCCESS;
+    return SaveXmlDocument(document, aecgPath);
 }
 
 bool ComputeAecgCode(const std::string& path, std::string& code)
@@ -335,7 +335,7 @@ bool StampAecgCode(const std::string& path)
         return false;
     root->InsertEndChild(information);
     Child(document, information, "uniquecode")->SetText(code.c_str());
-    return document.SaveFile(path.c_str()) == tinyxml2::XML_SUCCESS;
+    return SaveXmlDocument(document, path);
 }
 
 } // namespace casefetch

@@ -72,6 +72,10 @@ void FillFromInfo(const CaseInformation& info, CaseRecord& record)
     f[kFieldParameters] = parameters;
 }
 
+// The case data command's error for a file that cannot be moved to its
+// name: also a case whose files cannot be put in place together.
+constexpr int kErrorFileNotMoved = 12;
+
 std::string Formatted(const char* format, int value)
 {
     char text[128];
@@ -333,7 +337,7 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
             break;
         }
         record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
-        if (params.option != 1 && !WriteAecgForCase(base + ".xml", work, record)) {
+        if (params.option != 1 && !WriteAecgForCase(CasePiece(work, ".xml"), work, record)) {
             // A file of no samples (a cart that declares size 0) ends here.
             log.Write("创建AECG病例文件失败!");
             output.Discard();
@@ -342,8 +346,14 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
             failed = true;
             break;
         }
-        if (params.option == 1)
-            DeleteFolderTree(work); // only the raw files stay
+        if (!output.Commit()) {
+            log.Write(Formatted("获取病例数据失败!Error Code: %d", kErrorFileNotMoved));
+            output.Discard();
+            m_notifier.Post(7, 0);
+            Sleep(params.intervalMs, &m_download.stop);
+            failed = true;
+            break;
+        }
         if (stopped())
             break;
         if (item.deleteAfterDownload) {
@@ -466,8 +476,16 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
             continue;
         }
         record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
-        if (params.option != 1 && !WriteAecgForCase(base + ".xml", work, record)) {
+        if (params.option != 1 && !WriteAecgForCase(CasePiece(work, ".xml"), work, record)) {
             log.Write("创建AECG病例文件失败!");
+            output.Discard();
+            m_notifier.Post(7, 0);
+            log.Close();
+            Sleep(params.intervalMs, &m_download.stop);
+            continue;
+        }
+        if (!output.Commit()) {
+            log.Write(Formatted("获取病例数据失败!Error Code: %d", kErrorFileNotMoved));
             output.Discard();
             m_notifier.Post(7, 0);
             log.Close();

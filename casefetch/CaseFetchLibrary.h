@@ -10,7 +10,8 @@
 // 3. Every ending path closes the port; failures reach the host only as
 //    callback codes and log lines.
 // 4. A case whose data transfer, processing or aECG fails (the host is
-//    told 7), or that a stop cuts off, leaves none of its files
+//    told 7), or that a stop cuts off, leaves none of its files; a case's
+//    files take their final names together once all are whole
 //    (CCaseOutput).
 
 #include <atomic>
