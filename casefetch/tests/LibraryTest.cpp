@@ -55,6 +55,17 @@ std::vector<int> Codes(bool withProgress = false)
     return codes;
 }
 
+std::vector<std::pair<int, int>> CodesAndValues()
+{
+    std::lock_guard<std::mutex> lock(g_codesMutex);
+    std::vector<std::pair<int, int>> codes;
+    for (auto [code, value] : g_codes) {
+        if (code != 11)
+            codes.emplace_back(code, value);
+    }
+    return codes;
+}
+
 bool WaitForCode(int code, int seconds = 30)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -453,6 +464,42 @@ TEST_F(LibraryTest, ADataByteWithBit7FailsTheCase)
     for (const auto& entry : fs::directory_iterator(folder))
         ADD_FAILURE() << entry.path();
     sim.With<CCaseCartSide>([](CCaseCartSide& side) { EXPECT_EQ(side.cases.size(), 3u); });
+}
+
+// Download-all with a first case that always fails (a file of no sample)
+// tried it without end (417 tries in 8 s at interval 0), and the cases
+// behind it never came. Three tries, each told as 7 with the case's number
+// on the cart; then the run goes on with the next case, and the case given
+// up stays on the cart.
+TEST_F(LibraryTest, DownloadAllGivesUpACaseThatKeepsFailing)
+{
+    std::vector<cartsim::SimCase> cases = ThreeCases();
+    cases[0].ecg.clear();
+    cases.pop_back();
+    StartCart(cases);
+    ASSERT_EQ(StartDownloadCase(kPort, 0, folder.c_str(), Record), 1);
+    ASSERT_TRUE(WaitForCode(0, 30)) << ::testing::PrintToString(Codes());
+    // Later passes find only the case given up, and leave it.
+    const auto countsAsked = [&] {
+        const cartsim::Bytes sent = sim.Received();
+        return std::count(sent.begin(), sent.end(), uint8_t {0x86});
+    };
+    const auto asked = countsAsked();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (countsAsked() < asked + 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    StopDownloadCase();
+    std::vector<std::pair<int, int>> codes = CodesAndValues();
+    if (!codes.empty() && codes.back().first == 10)
+        codes.pop_back();
+    EXPECT_EQ(codes, (std::vector<std::pair<int, int>> {{7, 0}, {7, 0}, {7, 0}, {0, 0}}));
+    sim.With<CCaseCartSide>([](CCaseCartSide& side) {
+        ASSERT_EQ(side.cases.size(), 1u);
+        EXPECT_EQ(side.cases[0].fields[0], "0001");
+    });
+    const std::vector<fs::path> xml = Files(".xml");
+    ASSERT_EQ(xml.size(), 1u);
+    EXPECT_NE(xml[0].filename().string().find("ECG100_0002_"), std::string::npos);
 }
 
 // What a killed host left, met by each road: a work folder of a transfer
