@@ -595,69 +595,82 @@ std::map<std::string, fs::path> CaseFilesIn(const fs::path& folder, bool swept)
 
 } // namespace
 
+// The download option (0 aECG, 1 raw files, 2 both) and the number of files
+// it leaves of a case of an ECG and a VCG.
+class KilledHostTest : public LibraryTest, public ::testing::WithParamInterface<std::pair<int, size_t>> {};
+
 // A host killed at any point of a case's download: right after each call
-// that names or removes a file, in turn (NamingHook.h), for each option, with
-// a case of an ECG and a VCG. At the kill, every file under one of the case's
+// that names or removes a file, in turn (NamingHook.h), with a case of an
+// ECG and a VCG. At the kill, every file under one of the case's
 // names is whole, and the ".ecg" is there only with the case's other files;
 // after the next download's sweep the case has all its files or none, and
 // nothing of the killed host is left but at most an empty folder (a kill
 // between the last two removals of its work folder). The files used to be
 // written under their final names: a kill left a partial ".ecg" or ".xml",
 // or the ".ecg" without its ".vcg", and they stayed.
-TEST_F(LibraryTest, AHostKilledAnywhereLeavesACaseWholeOrNotAtAll)
+TEST_P(KilledHostTest, AHostKilledAnywhereLeavesACaseWholeOrNotAtAll)
 {
     cartsim::SimCase sent = MakeSimCase("0001", "Li Si", "2024-03-01 09:00:00", 0.25);
     sent.vcg = cartsim::MakeCaseEcg(0.25, 3);
     sent.fields[18] = "2";
-    struct Run {
-        int option;
-        size_t files; // of the case, when whole
-    } const runs[] = {{0, 1}, {1, 2}, {2, 3}};
-    for (const Run& run : runs) {
-        bool finished = false;
-        int kills = 0;
-        for (int calls = 1; !finished && calls <= 300; ++calls) {
-            SCOPED_TRACE("option " + std::to_string(run.option) + ", killed after naming call " +
-                         std::to_string(calls));
-            StartCart({sent});
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                DieAfterNamingCalls(calls);
-                SpecifiedCaseInfo one = Chosen(0, false);
-                const bool started =
-                    StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, run.option) == 1;
-                ::_exit(started && WaitForTheEnd() == 15 ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            finished = WIFEXITED(status);
-            if (finished) {
-                ASSERT_EQ(WEXITSTATUS(status), 0) << "the download failed";
-            } else {
-                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-                ++kills;
-            }
-            const std::map<std::string, fs::path> atKill = CaseFilesIn(folder, false);
-            for (const auto& [extension, path] : atKill)
-                ExpectWhole(extension, path, sent);
-            if (atKill.count(".ecg") != 0) {
-                EXPECT_EQ(atKill.size(), run.files) << "the .ecg without the case's other files";
-            }
-            casefetch::RemoveKilledDownloads(folder.string());
-            const std::map<std::string, fs::path> swept = CaseFilesIn(folder, true);
-            EXPECT_TRUE(swept.empty() || swept.size() == run.files) << swept.size() << " files of the case";
-            if (finished) {
-                EXPECT_EQ(swept.size(), run.files);
-            }
-            for (const auto& [extension, path] : swept)
-                ExpectWhole(extension, path, sent);
-            for (const auto& entry : fs::directory_iterator(folder))
-                fs::remove_all(entry.path());
-            if (HasFailure())
-                return;
+    const auto [option, files] = GetParam();
+    bool finished = false;
+    int kills = 0;
+    for (int calls = 1; !finished && calls <= 300; ++calls) {
+        SCOPED_TRACE("killed after naming call " + std::to_string(calls));
+        // The child is made from a process of one thread (the cart is
+        // started afterwards): no lock of another thread is copied held.
+        sim.Stop();
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(go[1]);
+            char start = 0;
+            if (::read(go[0], &start, 1) != 1)
+                ::_exit(2);
+            DieAfterNamingCalls(calls);
+            SpecifiedCaseInfo one = Chosen(0, false);
+            const bool started = StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, option) == 1;
+            ::_exit(started && WaitForTheEnd() == 15 ? 0 : 1);
         }
-        EXPECT_TRUE(finished);
-        EXPECT_GT(kills, 0);
+        ::close(go[0]);
+        StartCart({sent});
+        EXPECT_EQ(::write(go[1], "g", 1), 1);
+        ::close(go[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        finished = WIFEXITED(status);
+        if (finished) {
+            ASSERT_EQ(WEXITSTATUS(status), 0) << "the download failed";
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            ++kills;
+        }
+        const std::map<std::string, fs::path> atKill = CaseFilesIn(folder, false);
+        for (const auto& [extension, path] : atKill)
+            ExpectWhole(extension, path, sent);
+        if (atKill.count(".ecg") != 0) {
+            EXPECT_EQ(atKill.size(), files) << "the .ecg without the case's other files";
+        }
+        casefetch::RemoveKilledDownloads(folder.string());
+        const std::map<std::string, fs::path> swept = CaseFilesIn(folder, true);
+        EXPECT_TRUE(swept.empty() || swept.size() == files) << swept.size() << " files of the case";
+        if (finished) {
+            EXPECT_EQ(swept.size(), files);
+        }
+        for (const auto& [extension, path] : swept)
+            ExpectWhole(extension, path, sent);
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+        if (HasFailure())
+            return;
     }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(kills, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryOption, KilledHostTest,
+                         ::testing::Values(std::pair<int, size_t> {0, 1}, std::pair<int, size_t> {1, 2},
+                                           std::pair<int, size_t> {2, 3}));
