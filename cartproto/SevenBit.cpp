@@ -29,10 +29,12 @@ void SplitHighBits(const uint8_t* data, size_t count, size_t group, uint8_t* hig
     }
 }
 
-size_t UnpackSevenBit(const uint8_t* block, size_t count, uint8_t* out, size_t group)
+bool UnpackSevenBit(const uint8_t* block, size_t count, uint8_t* out, size_t group)
 {
+    if (!AllDataBytes(block, PackedSize(count, group)))
+        return false;
     RestoreHighBits(block, block + HighBitBytes(count, group), count, group, out);
-    return PackedSize(count, group);
+    return true;
 }
 
 std::vector<uint8_t> PackSevenBit(const uint8_t* data, size_t count, size_t group)

@@ -74,8 +74,12 @@ void RestoreHighBits(const uint8_t* highBits, const uint8_t* lowParts, size_t co
 void SplitHighBits(const uint8_t* data, size_t count, size_t group, uint8_t* highBits, uint8_t* lowParts);
 
 // Unpacks a block (high-bit bytes first, then the parts) into `count` data
-// bytes. Results: the block bytes used, PackedSize(count, group).
-size_t UnpackSevenBit(const uint8_t* block, size_t count, uint8_t* out, size_t group = kGroup);
+// bytes. Every byte of a block is a data byte (rule 1): one with bit 7 set
+// was not sent as such, so the block is refused rather than taken with a
+// wrong bit.
+// Results: true with `count` bytes in out; false, out untouched, when a byte
+// of the block's PackedSize(count, group) has bit 7 set.
+[[nodiscard]] bool UnpackSevenBit(const uint8_t* block, size_t count, uint8_t* out, size_t group = kGroup);
 // Results: the block of the `count` data bytes, PackedSize(count, group) bytes.
 std::vector<uint8_t> PackSevenBit(const uint8_t* data, size_t count, size_t group = kGroup);
 

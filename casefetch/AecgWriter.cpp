@@ -245,7 +245,7 @@ bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, c
         return false;
     if (!WriteCaseInformationElement(&document, Child(document, root, "caseinformation"), record))
         return false;
-    return document.SaveFile(aecgPath.c_str()) == tinyxml2::XML_SUCCESS;
+    return SaveXmlDocument(document, aecgPath);
 }
 
 namespace {

@@ -94,9 +94,9 @@ int CmdCaseInfo(CCartPort& port, int index, CaseRecord& record, std::string& log
         if (n == 0)
             continue;
         std::vector<uint8_t> packed(cartproto::PackedSize(n)), data(n);
-        if (!port.ReadExact(packed.data(), static_cast<int>(packed.size()), kAttempts))
+        if (!port.ReadExact(packed.data(), static_cast<int>(packed.size()), kAttempts) ||
+            !cartproto::UnpackSevenBit(packed.data(), n, data.data()))
             return 7;
-        cartproto::UnpackSevenBit(packed.data(), n, data.data());
         std::string bytes(data.begin(), data.end());
         if (field != kFieldMinnesota) {
             record.fields[field] = CartTextToUtf8(bytes);
@@ -161,7 +161,10 @@ int CmdCaseData(CCartPort& port, const std::string& selector, const std::string&
             }
             if (progress)
                 progress(static_cast<int>((i + 1) / static_cast<double>(blocks) * 100));
-            cartproto::UnpackSevenBit(packed.data(), static_cast<size_t>(length), data.data());
+            if (!cartproto::UnpackSevenBit(packed.data(), static_cast<size_t>(length), data.data())) {
+                std::fclose(file);
+                return 7;
+            }
             if (std::fwrite(data.data(), 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
                 std::fclose(file);
                 return 12;

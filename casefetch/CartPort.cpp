@@ -121,8 +121,8 @@ bool CCartPort::ReadPackedText(std::string& text, int attempts)
     if (!packed.empty() && !ReadExact(packed.data(), static_cast<int>(packed.size()), attempts))
         return false;
     std::vector<uint8_t> data(n);
-    if (n > 0)
-        cartproto::UnpackSevenBit(packed.data(), n, data.data());
+    if (n > 0 && !cartproto::UnpackSevenBit(packed.data(), n, data.data()))
+        return false;
     text.assign(data.begin(), data.end());
     return true;
 }

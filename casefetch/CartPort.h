@@ -48,7 +48,8 @@ public:
     // a pointer or length is zero, the write fails or the echo differs.
     bool SendCommand(const uint8_t* command, int commandLength, const uint8_t* echo, int echoLength, int attempts);
     // Reads a packed text: a length byte (low 7 bits n), then
-    // PackedSize(n) bytes. Results: true with the n bytes as they came.
+    // PackedSize(n) bytes. Results: true with the n bytes as they came;
+    // false when a byte of the block has bit 7 set.
     bool ReadPackedText(std::string& text, int attempts);
 
 private:

@@ -1,9 +1,7 @@
 #include "casefetch/CaseData.h"
 
-#include <sys/stat.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,9 +35,46 @@ std::string BaseOf(const std::string& workFolder)
 bool RenameFile(const std::string& from, const std::string& to)
 {
     // Moving onto an existing name fails, as the cart's case names are unique.
-    if (FileExists(to))
+    return RenameWithoutReplacing(from, to);
+}
+
+// The order in which a case's files take their final names: the ".ecg",
+// which the host looks for, last.
+constexpr const char* kPlacingOrder[] = {".vcg", ".xml", ".ecg"};
+
+// Moves the pieces found in base's work folder to their final names.
+// Results: true when every piece found was moved; `placed` gets the
+// extensions moved, in order.
+bool PlaceCaseFiles(const std::string& base, std::vector<const char*>* placed)
+{
+    for (const char* extension : kPlacingOrder) {
+        const std::string piece = CasePiece(base + "/", extension);
+        if (!FileExists(piece))
+            continue;
+        if (!RenameWithoutReplacing(piece, base + extension))
+            return false;
+        if (placed)
+            placed->push_back(extension);
+    }
+    return true;
+}
+
+// Removes a work folder, its owner file last: a process killed part way
+// leaves a folder that the next sweep still knows as a killed one.
+bool RemoveWorkFolder(const std::string& workFolder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(BaseOf(workFolder), ec)))
         return false;
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(workFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename() != kDownloadOwnerFile)
+            entries.push_back(it->path());
+    }
+    for (const fs::path& entry : entries)
+        fs::remove_all(entry, ec);
+    std::remove((workFolder + kDownloadOwnerFile).c_str());
+    return DeleteFolderTree(workFolder);
 }
 
 } // namespace
@@ -179,35 +214,14 @@ bool CopyFileChunks(const std::string& source, const std::string& destination)
 {
     if (source.empty() || destination.empty())
         return false;
-    std::FILE* in = std::fopen(source.c_str(), "rb");
-    if (!in)
-        return false;
-    std::FILE* out = std::fopen(destination.c_str(), "wb");
-    if (!out) {
-        std::fclose(in);
-        return false;
-    }
-    char piece[5120];
-    size_t got;
-    bool ok = true;
-    while ((got = std::fread(piece, 1, sizeof piece, in)) > 0) {
-        if (std::fwrite(piece, 1, got, out) != got) {
-            ok = false;
-            break;
-        }
-    }
-    std::fclose(in);
-    if (std::fclose(out) != 0)
-        ok = false;
-    return ok;
+    return CopyFileAtomically(source, destination, false);
 }
 
 int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int option, int64_t& caseBytes)
 {
     const std::string transfer = workFolder + "Data.zip";
     const std::string temporary = workFolder + "Data.Tmp";
-    const std::string base = BaseOf(workFolder);
-    const std::string raw = base + (k == 0 ? ".ecg" : ".vcg");
+    const std::string raw = CasePiece(workFolder, k == 0 ? ".ecg" : ".vcg");
     const std::string resampled = workFolder + (k == 0 ? "Data.ecg" : "Data.vcg");
     const int leads = k == 0 ? 12 : 3;
     std::remove(temporary.c_str());
@@ -244,13 +258,15 @@ bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder
     if (!ok)
         std::remove(aecgPath.c_str());
     std::remove((workFolder + "Data.ecg").c_str());
-    DeleteFolderTree(workFolder);
     return ok;
 }
 
 bool MarkDownloadFolder(const std::string& workFolder)
 {
-    return WriteFileAtomically(workFolder + kDownloadOwnerFile, FormatWorkFileOwner(ThisWorkFileOwner()));
+    // Named in one step where the file system allows it: no temporary name
+    // that a kill could leave in place of the mark.
+    CAtomicFileWriter owner(workFolder + kDownloadOwnerFile);
+    return owner.Open(0644) && owner.Write(FormatWorkFileOwner(ThisWorkFileOwner())) && owner.Commit(false);
 }
 
 int RemoveKilledDownloads(const std::string& folder)
@@ -266,27 +282,49 @@ int RemoveKilledDownloads(const std::string& folder)
         if (ReadWholeFile(work + kDownloadOwnerFile, tag, nullptr, 256) != FileReadResult::Ok ||
             !ParseWorkFileOwner(tag, owner) || !IsWorkFileOwnerGone(owner))
             continue;
-        if (DeleteFolderTree(work))
+        if (FileExists(work + kCaseCompleteFile))
+            PlaceCaseFiles(BaseOf(work), nullptr);
+        if (RemoveWorkFolder(work))
             ++removed;
     }
     return removed;
 }
 
-CCaseOutput::CCaseOutput(const std::string& base) : m_base(base)
+std::string CasePiece(const std::string& workFolder, const char* extension)
 {
-    for (const char* extension : {".ecg", ".vcg", ".xml"}) {
-        const std::string path = base + extension;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
-            m_made.push_back(path);
+    return workFolder + fs::path(BaseOf(workFolder)).filename().string() + extension;
+}
+
+bool CCaseOutput::Commit() const
+{
+    const std::string work = m_base + "/";
+    for (const char* extension : kPlacingOrder) {
+        const std::string piece = CasePiece(work, extension);
+        if (FileExists(piece) && !SyncToDisk(piece))
+            return false;
     }
+    if (!WriteFileAtomically(work + kCaseCompleteFile, ""))
+        return false;
+    std::vector<const char*> placed;
+    if (!PlaceCaseFiles(m_base, &placed)) {
+        // Back into the work folder, so that the case stays whole there
+        // until Discard removes it.
+        for (auto extension = placed.rbegin(); extension != placed.rend(); ++extension) {
+            const std::string final = m_base + *extension;
+            if (!RenameWithoutReplacing(final, CasePiece(work, *extension)))
+                std::remove(final.c_str());
+        }
+        std::remove((work + kCaseCompleteFile).c_str());
+        return false;
+    }
+    SyncToDisk(fs::path(m_base).parent_path().string());
+    RemoveWorkFolder(work);
+    return true;
 }
 
 void CCaseOutput::Discard() const
 {
-    DeleteFolderTree(m_base + "/");
-    for (const std::string& path : m_made)
-        std::remove(path.c_str());
+    RemoveWorkFolder(m_base + "/");
 }
 
 } // namespace casefetch

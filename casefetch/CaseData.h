@@ -10,6 +10,8 @@
 //    clamped to 0..4096.
 // 3. Every file is read and written in binary; an inflated file is bounded
 //    (kMaxInflated) and a partial output is removed on failure.
+// 4. A case's products are made in its work folder (CasePiece) and take
+//    their final names only together, once all are whole (CCaseOutput).
 
 #include <cstdint>
 #include <string>
@@ -48,39 +50,72 @@ bool Resample400To1000(const std::string& source, const std::string& destination
 // Results: true when the zlib stream inflated whole within kMaxInflated
 // bytes (less `alreadyUsed`); the destination is removed on failure.
 bool InflateFile(const std::string& source, const std::string& destination, int64_t alreadyUsed = 0);
+// Results: true when the destination holds the whole source; it is written
+// under a temporary name and holds the old file or the whole copy, never a
+// part.
 bool CopyFileChunks(const std::string& source, const std::string& destination);
 // Turns the work folder's "Data.zip" (file k: 0 ECG, 1 VCG) into the
-// option's products. Results: 0, or 5 (a sent file of no whole frame), 9
-// (inflate, or an inflated file of no whole frame), 10 (resample, option 2),
-// 11 (resample, option 0), 12 (a file that cannot be renamed).
+// option's products: the raw file as the case's piece (CasePiece), the
+// resampled file as "Data.ecg" / "Data.vcg". Results: 0, or 5 (a sent file
+// of no whole frame), 9 (inflate, or an inflated file of no whole frame), 10
+// (resample, option 2), 11 (resample, option 0), 12 (a file that cannot be
+// renamed or copied).
 int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int option, int64_t& caseBytes);
-// Writes and signs the aECG from the work folder's "Data.ecg", then removes
-// the work folder. Results: true when the signed file is there.
+// Writes and signs the aECG from the work folder's "Data.ecg" into aecgPath
+// (the case's ".xml" piece), then removes "Data.ecg"; the work folder stays
+// for CCaseOutput. Results: true when the signed file is there; otherwise
+// there is none.
 bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder, const CaseRecord& record);
 
 // The file in a case's work folder that names the process downloading into
 // it (platform/WorkFileOwner.h).
 inline constexpr const char* kDownloadOwnerFile = "~owner";
+// The file in a case's work folder that says all its pieces are whole and
+// on disk: from then on the case goes in place, also after a kill.
+inline constexpr const char* kCaseCompleteFile = "~complete";
 // Results: true when the work folder names this process as its owner.
 bool MarkDownloadFolder(const std::string& workFolder);
 // Removes the work folders in `folder` whose owner is proven gone: a host
-// killed during a download left them. A folder of a download still running,
-// or of no known owner, stays. Results: how many were removed.
+// killed during a download left them. The pieces of a folder marked
+// complete are first put under their final names (CCaseOutput, rule 3). A
+// folder of a download still running, or of no known owner, stays.
+// Results: how many were removed.
 int RemoveKilledDownloads(const std::string& folder);
 
+// Results: where a product of the case (extension ".ecg", ".vcg" or ".xml")
+// is written before it takes its final name: in the work folder, under the
+// final file's own name.
+std::string CasePiece(const std::string& workFolder, const char* extension);
+
 // What the download of one case makes from its base name: the work folder
-// base + "/" and, beside it, base + ".ecg", ".vcg" and ".xml". A case that
-// fails or is cut off at any step leaves none of them: Discard removes the
-// work folder and each of the three files that was not there when the
-// object was made, so no earlier file of that name is touched.
+// base + "/" and, beside it, base + ".ecg", ".vcg" and ".xml" as the option
+// asks.
+//
+// Rules of a case's files:
+// 1. Each is written whole in the work folder first (CasePiece); nothing of
+//    the case has a final name while it downloads.
+// 2. Commit puts them in place once all are whole: it syncs them, marks the
+//    work folder complete, renames them (none replaces a file) in the order
+//    ".vcg", ".xml", ".ecg" and removes the work folder. A rename moves one
+//    file at a time, so the guarantee is: every file under a final name is
+//    whole, and the ".ecg", the file the host looks for, appears last; with
+//    it all the case's files are there.
+// 3. A process killed between the renames leaves some files in place and the
+//    rest in the marked work folder; the next download's sweep
+//    (RemoveKilledDownloads) puts the rest in place. Killed before the mark,
+//    it leaves no final name, and the sweep removes the work folder.
+// 4. A case that fails or is cut off before Commit leaves none of its files:
+//    Discard removes the work folder; no file outside it is touched.
 class CCaseOutput {
 public:
-    explicit CCaseOutput(const std::string& base);
+    explicit CCaseOutput(std::string base) : m_base(std::move(base)) {}
+    // Results: true when the case's files are in place; false with none of
+    // them in place (a name already taken, a disk that fails).
+    bool Commit() const;
     void Discard() const;
 
 private:
     std::string m_base;
-    std::vector<std::string> m_made; // the names no file had beforehand
 };
 
 } // namespace casefetch

@@ -72,6 +72,15 @@ void FillFromInfo(const CaseInformation& info, CaseRecord& record)
     f[kFieldParameters] = parameters;
 }
 
+// The case data command's error for a file that cannot be moved to its
+// name: also a case whose files cannot be put in place together.
+constexpr int kErrorFileNotMoved = 12;
+
+// Download-all tries a case this often in a row before it gives the case up
+// until the next start: one that always fails would otherwise hold up every
+// case behind it for ever.
+constexpr int kTriesPerCase = 3;
+
 std::string Formatted(const char* format, int value)
 {
     char text[128];
@@ -333,7 +342,7 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
             break;
         }
         record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
-        if (params.option != 1 && !WriteAecgForCase(base + ".xml", work, record)) {
+        if (params.option != 1 && !WriteAecgForCase(CasePiece(work, ".xml"), work, record)) {
             // A file of no samples (a cart that declares size 0) ends here.
             log.Write("创建AECG病例文件失败!");
             output.Discard();
@@ -342,8 +351,14 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
             failed = true;
             break;
         }
-        if (params.option == 1)
-            DeleteFolderTree(work); // only the raw files stay
+        if (!output.Commit()) {
+            log.Write(Formatted("获取病例数据失败!Error Code: %d", kErrorFileNotMoved));
+            output.Discard();
+            m_notifier.Post(7, 0);
+            Sleep(params.intervalMs, &m_download.stop);
+            failed = true;
+            break;
+        }
         if (stopped())
             break;
         if (item.deleteAfterDownload) {
@@ -409,6 +424,21 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
         m_download.finished.store(true);
         return;
     }
+    // The cases before `next` were given up for this run and stay on the
+    // cart; `failures` counts the failed tries in a row of case `next`.
+    int next = 0;
+    int failures = 0;
+    // A failed try of case `next`: the code goes to the host with the case's
+    // number on the cart, and the last allowed try gives the case up.
+    auto failedTry = [&](int code, const std::string& id) {
+        m_notifier.Post(code, next);
+        if (++failures < kTriesPerCase)
+            return;
+        log.Write(Formatted("第%d条病例", next) + (id.empty() ? "" : "（" + id + "）") +
+                  Formatted("连续%d次下载失败，本次不再下载！", failures));
+        ++next;
+        failures = 0;
+    };
     for (;;) {
         log.Open("DownloadLog");
         CaseRecord record;
@@ -438,47 +468,63 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
             Sleep(params.intervalMs, &m_download.stop);
             continue;
         }
+        if (count <= next) {
+            // Only cases given up are left.
+            log.Close();
+            Sleep(params.intervalMs, &m_download.stop);
+            continue;
+        }
         const std::string stamp = CaseStamp();
         std::string line;
-        int error = CmdCaseInfo(port, 0, record, line);
+        int error = CmdCaseInfo(port, next, record, line);
         if (stopped())
             continue; // the check at the top ends the run
         if (error != 0) {
             log.Write(Formatted("获取病例信息失败!Error Code: %d", error));
-            m_notifier.Post(6, 0);
+            failedTry(6, "");
             log.Close();
             Sleep(params.intervalMs, &m_download.stop);
             continue;
         }
         log.Write(line);
-        const std::string base = CaseBaseName(folder, "", device, record.fields[kFieldIndexInDevice], stamp);
+        const std::string id = record.fields[kFieldIndexInDevice];
+        const std::string base = CaseBaseName(folder, "", device, id, stamp);
         const std::string work = base + "/";
         const CCaseOutput output(base);
-        error = CmdCaseData(port, record.fields[kFieldSelector], work, 0, params.option, progress);
+        error = CmdCaseData(port, record.fields[kFieldSelector], work, next, params.option, progress);
         if (stopped() || error != 0) {
             output.Discard();
             if (stopped())
                 continue;
             log.Write(Formatted("获取病例数据失败!Error Code: %d", error));
-            m_notifier.Post(7, 0);
+            failedTry(7, id);
             log.Close();
             Sleep(params.intervalMs, &m_download.stop);
             continue;
         }
         record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
-        if (params.option != 1 && !WriteAecgForCase(base + ".xml", work, record)) {
+        if (params.option != 1 && !WriteAecgForCase(CasePiece(work, ".xml"), work, record)) {
             log.Write("创建AECG病例文件失败!");
             output.Discard();
-            m_notifier.Post(7, 0);
+            failedTry(7, id);
             log.Close();
             Sleep(params.intervalMs, &m_download.stop);
             continue;
         }
+        if (!output.Commit()) {
+            log.Write(Formatted("获取病例数据失败!Error Code: %d", kErrorFileNotMoved));
+            output.Discard();
+            failedTry(7, id);
+            log.Close();
+            Sleep(params.intervalMs, &m_download.stop);
+            continue;
+        }
+        failures = 0;
         if (stopped())
             continue;
-        // A case that cannot be deleted would come back as case 0 on every
-        // pass: the run ends instead of downloading it for ever.
-        bool deleted = CmdDeleteCase(port, 0);
+        // A case that cannot be deleted would come back on every pass: the
+        // run ends instead of downloading it for ever.
+        bool deleted = CmdDeleteCase(port, next);
         if (!deleted && stopped())
             continue;
         if (!deleted) {

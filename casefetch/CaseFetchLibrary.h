@@ -10,8 +10,12 @@
 // 3. Every ending path closes the port; failures reach the host only as
 //    callback codes and log lines.
 // 4. A case whose data transfer, processing or aECG fails (the host is
-//    told 7), or that a stop cuts off, leaves none of its files
+//    told 7), or that a stop cuts off, leaves none of its files; a case's
+//    files take their final names together once all are whole
 //    (CCaseOutput).
+// 5. Download-all gives a case up for the rest of its run after three failed
+//    tries in a row, logs it by its number and goes on with the next case;
+//    codes 6 and 7 carry the number on the cart of the case that failed.
 
 #include <atomic>
 #include <mutex>

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/AtomicFile.h"
 #include "platform/TextEncoding.h"
 
 namespace casefetch {
@@ -140,16 +141,15 @@ bool WriteCaseListFile(const std::string& path, const std::vector<ListedCase>& c
         AddText(&document, information, "sex", SexLetter(record.fields[kFieldSex]));
         WriteCaseInformationElement(&document, information, record);
     }
-    std::string temporary = path + ".part";
-    if (document.SaveFile(temporary.c_str()) != tinyxml2::XML_SUCCESS) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return SaveXmlDocument(document, path);
+}
+
+bool SaveXmlDocument(tinyxml2::XMLDocument& document, const std::string& path)
+{
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    // The printed size counts the terminating zero.
+    return WriteFileAtomically(path, std::string_view(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)));
 }
 
 int ReadCaseListFile(const char* path, CaseInformation* buffer, int capacity)

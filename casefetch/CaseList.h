@@ -5,8 +5,8 @@
 // Rules of the file:
 // 1. UTF-8 XML, root "case_list", one "information" element per listed case
 //    in the cart's order.
-// 2. The file is written whole to a temporary beside it and renamed, so a
-//    reader never meets half a list.
+// 2. The file is written whole to a temporary beside it and renamed
+//    (SaveXmlDocument), so a reader never meets half a list.
 
 #include <optional>
 #include <string>
@@ -25,6 +25,10 @@ namespace casefetch {
 
 using ListedCase = std::pair<int, CaseRecord>; // number on the cart, texts
 
+// Saves the document as TinyXML-2 prints it, whole or not at all: the old
+// file, or none, stays until the new one is complete (platform/AtomicFile.h).
+// Results: true when the file holds the document.
+bool SaveXmlDocument(tinyxml2::XMLDocument& document, const std::string& path);
 // Results: true when the whole list was written.
 bool WriteCaseListFile(const std::string& path, const std::vector<ListedCase>& cases);
 // Appends caseid ... Parameters to the parent. Results: false without a

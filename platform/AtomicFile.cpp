@@ -62,11 +62,7 @@ bool WriteAll(int fd, std::string_view data)
 // loses data.
 void SyncFolderOf(const std::string& path)
 {
-    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    SyncToDisk(FolderOf(path));
 }
 
 // Gives the unnamed file of `fd` the name `path` (which must not exist).
@@ -316,6 +312,16 @@ bool CopyFileAtomically(const std::string& source, const std::string& destinatio
     }
     ::close(in);
     return ok && file.Commit(!failIfExists, error);
+}
+
+bool SyncToDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to)

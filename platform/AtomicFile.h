@@ -102,6 +102,12 @@ struct FileWriteFailure {
     bool Failed() const { return !file.empty(); }
 };
 
+// Makes a file's data, or a folder's entries (the renames and links made in
+// it), durable: for files made whole by other means before they are renamed
+// into place.
+// Results: true when the system reports them on disk.
+bool SyncToDisk(const std::string& path);
+
 // Renames from to to unless to already exists, in one step where the file
 // system allows it.
 // Results: true when renamed; false with errno set (EEXIST when to exists).

@@ -423,7 +423,8 @@ bool CDavaService::WriteIdentity()
     if (!ReadExact(packed.data(), packed.size(), kPayloadMs))
         return false;
     std::vector<uint8_t> text(length);
-    cartproto::UnpackSevenBit(packed.data(), length, text.data());
+    if (!cartproto::UnpackSevenBit(packed.data(), length, text.data()))
+        return Send(sc::kRefuse);
     std::string identity(text.begin(), text.end());
     if (!PlainSettingText(identity))
         return Send(sc::kRefuse);

@@ -92,6 +92,9 @@ UpdateResult ReceiveProgramUpdate(cartproto::IByteStream& link, uint32_t size, c
         int got = 0;
         for (int attempt = 0; attempt < kBlockTries; ++attempt) {
             got = ReadBlock(link, packed.data(), m, blockTimeoutMs);
+            // A byte with bit 7 among the block's is as broken as a short block.
+            if (got == 1 && !cartproto::UnpackSevenBit(packed.data(), n, data.data()))
+                got = 0;
             if (got != 0 || attempt + 1 == kBlockTries)
                 break; // the tenth failure ends the transfer: nothing more is asked for
             // The rest of a broken block is dropped before it is asked again.
@@ -105,7 +108,6 @@ UpdateResult ReceiveProgramUpdate(cartproto::IByteStream& link, uint32_t size, c
             ok = false;
             break;
         }
-        cartproto::UnpackSevenBit(packed.data(), n, data.data());
         ok = WriteFile(fd, data.data(), n) && cartproto::WriteAll(link, &sc::kAck, 1);
         if (ok && b % 10 == 0)
             report(UpdateStage::Receiving, BlockPercent(b + 1, blocks), "downloading the program...");

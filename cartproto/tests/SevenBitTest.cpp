@@ -37,7 +37,8 @@ TEST(SevenBit, KnownBlocks)
     };
     for (const Case& c : cases) {
         Bytes data(c.data.size());
-        EXPECT_EQ(UnpackSevenBit(c.block.data(), data.size(), data.data(), c.group), c.block.size());
+        EXPECT_TRUE(UnpackSevenBit(c.block.data(), data.size(), data.data(), c.group));
+        EXPECT_EQ(PackedSize(data.size(), c.group), c.block.size());
         EXPECT_EQ(data, c.data);
         EXPECT_EQ(PackSevenBit(c.data.data(), c.data.size(), c.group), c.block);
     }
@@ -55,10 +56,42 @@ TEST(SevenBit, RoundTripsAndEveryPackedByteIsADataByte)
             ASSERT_EQ(block.size(), PackedSize(count, group));
             EXPECT_TRUE(AllDataBytes(block.data(), block.size()));
             Bytes back(count);
-            UnpackSevenBit(block.data(), count, back.data(), group);
+            EXPECT_TRUE(UnpackSevenBit(block.data(), count, back.data(), group));
             EXPECT_EQ(back, data) << group << " " << count;
         }
     }
+}
+
+// A byte with bit 7 set cannot be a data byte of a block: 0xC1 arriving
+// where 0x41 was sent used to be taken as 0xC1. Wherever it stands (a part,
+// a high-bit byte, the last byte of a file block) the block is refused and
+// nothing is written out.
+TEST(SevenBit, ABlockHoldingAByteWithBit7IsRefused)
+{
+    Bytes long140(PackedSize(140), 0x11);
+    long140.back() = 0x91;
+    struct Case {
+        Bytes block;
+        size_t count;
+        size_t group;
+    } cases[] = {
+        {{0x00, 0xC1, 0x42, 0x43}, 3, 7}, // a part
+        {{0x85, 0x41, 0x42, 0x43}, 3, 7}, // the high-bit byte
+        {{0x40, 0x81, 1, 2, 3, 4, 5, 6, 7, 8}, 8, 7},
+        {{0x20, 0x01, 1, 2, 3, 4, 5, 0x86, 7}, 7, 6},
+        {long140, 140, 7},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.block.size(), PackedSize(c.count, c.group));
+        Bytes out(c.count, 0x5A);
+        EXPECT_FALSE(UnpackSevenBit(c.block.data(), c.count, out.data(), c.group)) << ::testing::PrintToString(c.block);
+        EXPECT_EQ(out, Bytes(c.count, 0x5A)) << "out untouched";
+    }
+    // The bytes after the block are none of its business.
+    const Bytes followed = {0x05, 0x41, 0x42, 0x43, 0x88};
+    Bytes out(3);
+    EXPECT_TRUE(UnpackSevenBit(followed.data(), 3, out.data()));
+    EXPECT_EQ(out, (Bytes {0xC1, 0x42, 0xC3}));
 }
 
 // The high-bit bytes may stand apart from the parts they cover (the

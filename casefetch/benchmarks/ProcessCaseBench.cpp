@@ -1,5 +1,6 @@
 // The library's processing of a downloaded 10-s 12-lead case: the raw file
-// kept, the ECG resampled to 1000 Hz, the aECG written and signed.
+// kept, the ECG resampled to 1000 Hz, the aECG written and signed, and the
+// case's files put in place.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -32,7 +33,8 @@ static void BM_ProcessDownloadedCase(benchmark::State& state)
         state.ResumeTiming();
         int64_t bytes = 0;
         if (casefetch::ProcessCaseFile(work, 0, false, 2, bytes) != 0 ||
-            !casefetch::WriteAecgForCase(work.substr(0, work.size() - 1) + ".xml", work, record))
+            !casefetch::WriteAecgForCase(casefetch::CasePiece(work, ".xml"), work, record) ||
+            !casefetch::CCaseOutput(work.substr(0, work.size() - 1)).Commit())
             state.SkipWithError("processing failed");
     }
     fs::remove_all(root);

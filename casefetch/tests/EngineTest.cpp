@@ -345,3 +345,45 @@ TEST(Aecg, ValidatesAgainstTheHl7SchemaAndReadsInBiosig)
         }
     }
 }
+
+// A case's files go in place together or not at all: with one of its names
+// taken, none is put in place (the ".vcg", moved first, goes back), the file
+// of that name is kept, and the whole pieces stay in the work folder until
+// Discard. With the name free they all go in place and the work folder goes.
+TEST(CaseOutput, ATakenNameKeepsTheWholeCaseOut)
+{
+    TempFolder t;
+    const std::string base = t / "ECG100_0001_20240305140709";
+    const std::string work = base + "/";
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto writePieces = [&] {
+        fs::create_directories(work);
+        std::ofstream(CasePiece(work, ".ecg")) << "ecg";
+        std::ofstream(CasePiece(work, ".vcg")) << "vcg";
+        std::ofstream(CasePiece(work, ".xml")) << "xml";
+    };
+    writePieces();
+    EXPECT_EQ(CasePiece(work, ".xml"), work + "ECG100_0001_20240305140709.xml");
+    std::ofstream(base + ".xml") << "earlier";
+    const CCaseOutput output(base);
+    EXPECT_FALSE(output.Commit());
+    EXPECT_FALSE(fs::exists(base + ".ecg"));
+    EXPECT_FALSE(fs::exists(base + ".vcg"));
+    EXPECT_EQ(read(base + ".xml"), "earlier");
+    EXPECT_EQ(read(CasePiece(work, ".vcg")), "vcg");
+    EXPECT_FALSE(fs::exists(work + kCaseCompleteFile));
+    output.Discard();
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_EQ(read(base + ".xml"), "earlier");
+
+    fs::remove(base + ".xml");
+    writePieces();
+    EXPECT_TRUE(output.Commit());
+    EXPECT_EQ(read(base + ".ecg"), "ecg");
+    EXPECT_EQ(read(base + ".vcg"), "vcg");
+    EXPECT_EQ(read(base + ".xml"), "xml");
+    EXPECT_FALSE(fs::exists(work));
+}

@@ -3,20 +3,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <sys/wait.h>
+#include <tinyxml2.h>
 #include <unistd.h>
 
 #include "casefetch/AecgWriter.h"
+#include "casefetch/CaseData.h"
 #include "casefetch/CaseFetch.h"
+#include "casefetch/tests/NamingHook.h"
 #include "platform/WorkFileOwner.h"
 #include "platform/tests/EndedProcess.h"
 #include "workstation/cartlink/tests/sim/CaseCartSide.h"
@@ -50,6 +55,17 @@ std::vector<int> Codes(bool withProgress = false)
     return codes;
 }
 
+std::vector<std::pair<int, int>> CodesAndValues()
+{
+    std::lock_guard<std::mutex> lock(g_codesMutex);
+    std::vector<std::pair<int, int>> codes;
+    for (auto [code, value] : g_codes) {
+        if (code != 11)
+            codes.emplace_back(code, value);
+    }
+    return codes;
+}
+
 bool WaitForCode(int code, int seconds = 30)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -60,6 +76,20 @@ bool WaitForCode(int code, int seconds = 30)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+// Results: the first code that ends a specified-case download (15 or a
+// failure), -1 when none came in time.
+int WaitForTheEnd(int seconds = 30)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        for (int c : Codes())
+            if (c != 0 && c != 11)
+                return c;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
 }
 
 class LibraryTest : public ::testing::Test {
@@ -357,11 +387,20 @@ TEST_F(LibraryTest, ALineCutInTheSecondFileLeavesNoFileOfTheCase)
     StartCart(cases, config);
     SpecifiedCaseInfo one = Chosen(0, true);
     ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 2), 1);
-    // The raw ECG is written once its transfer ends; the VCG then takes seconds.
+    // The raw ECG is written (in the work folder) once its transfer ends;
+    // the VCG then takes seconds.
+    const auto ecgWritten = [&] {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ".ecg")
+                return true;
+        return false;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Files(".ecg").empty() && std::chrono::steady_clock::now() < deadline)
+    while (!ecgWritten() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(Files(".ecg").size(), 1u);
+    ASSERT_TRUE(ecgWritten());
+    EXPECT_TRUE(Files(".ecg").empty()) << "a case's files take their names together";
     sim.Unplug();
     ASSERT_TRUE(WaitForCode(7, 30)) << ::testing::PrintToString(Codes());
     StopDownloadCase();
@@ -408,3 +447,230 @@ TEST_F(LibraryTest, CHostDownloadsThroughTheCallback)
     EXPECT_EQ(Files(".ecg").size(), 1u);
     EXPECT_EQ(Files(".xml").size(), 2u); // info.xml and the case's aECG
 }
+
+// The cart's first file block carries a byte with bit 7 set where 0x00 was
+// meant. The 7-bit line cannot carry such a byte, so it is no data: it was
+// stored as 0x80 and the case told as done (0, then 15).
+TEST_F(LibraryTest, ADataByteWithBit7FailsTheCase)
+{
+    cartsim::CaseCartConfig config;
+    config.bit7InFileData = true;
+    StartCart(ThreeCases(), config);
+    SpecifiedCaseInfo one = Chosen(0, true);
+    ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 1), 1);
+    ASSERT_EQ(WaitForTheEnd(), 7) << ::testing::PrintToString(Codes());
+    StopDownloadCase();
+    EXPECT_EQ(Codes(), (std::vector<int> {7}));
+    for (const auto& entry : fs::directory_iterator(folder))
+        ADD_FAILURE() << entry.path();
+    sim.With<CCaseCartSide>([](CCaseCartSide& side) { EXPECT_EQ(side.cases.size(), 3u); });
+}
+
+// Download-all with a first case that always fails (a file of no sample)
+// tried it without end (417 tries in 8 s at interval 0), and the cases
+// behind it never came. Three tries, each told as 7 with the case's number
+// on the cart; then the run goes on with the next case, and the case given
+// up stays on the cart.
+TEST_F(LibraryTest, DownloadAllGivesUpACaseThatKeepsFailing)
+{
+    std::vector<cartsim::SimCase> cases = ThreeCases();
+    cases[0].ecg.clear();
+    cases.pop_back();
+    StartCart(cases);
+    ASSERT_EQ(StartDownloadCase(kPort, 0, folder.c_str(), Record), 1);
+    ASSERT_TRUE(WaitForCode(0, 30)) << ::testing::PrintToString(Codes());
+    // Later passes find only the case given up, and leave it.
+    const auto countsAsked = [&] {
+        const cartsim::Bytes sent = sim.Received();
+        return std::count(sent.begin(), sent.end(), uint8_t {0x86});
+    };
+    const auto asked = countsAsked();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (countsAsked() < asked + 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    StopDownloadCase();
+    std::vector<std::pair<int, int>> codes = CodesAndValues();
+    if (!codes.empty() && codes.back().first == 10)
+        codes.pop_back();
+    EXPECT_EQ(codes, (std::vector<std::pair<int, int>> {{7, 0}, {7, 0}, {7, 0}, {0, 0}}));
+    sim.With<CCaseCartSide>([](CCaseCartSide& side) {
+        ASSERT_EQ(side.cases.size(), 1u);
+        EXPECT_EQ(side.cases[0].fields[0], "0001");
+    });
+    const std::vector<fs::path> xml = Files(".xml");
+    ASSERT_EQ(xml.size(), 1u);
+    EXPECT_NE(xml[0].filename().string().find("ECG100_0002_"), std::string::npos);
+}
+
+// What a killed host left, met by each road: a work folder of a transfer
+// (removed) and a case whose files it had begun to put in place (marked
+// complete, its ".vcg" in place and its ".ecg" still in the work folder),
+// which is completed. The Download-all road's sweep was held by no test.
+TEST_F(LibraryTest, EveryRoadSweepsAndCompletesWhatAKilledHostLeft)
+{
+    const pid_t ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    std::string killed = FormatWorkFileOwner(ThisWorkFileOwner());
+    killed = killed.substr(0, killed.rfind('.') + 1) + std::to_string(ended);
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "Download-all" : "specified cases");
+        fs::create_directories(folder / "ECG100_0009_killed");
+        std::ofstream(folder / "ECG100_0009_killed" / "Data.zip") << "part of a transfer";
+        std::ofstream(folder / "ECG100_0009_killed" / "~owner") << killed;
+        const fs::path placing = folder / "ECG100_0008_placing";
+        fs::create_directories(placing);
+        std::ofstream(placing / "~owner") << killed;
+        std::ofstream(placing / "~complete");
+        std::ofstream(placing / "ECG100_0008_placing.ecg") << "whole ecg";
+        std::ofstream(folder / "ECG100_0008_placing.vcg") << "whole vcg";
+        {
+            std::lock_guard<std::mutex> lock(g_codesMutex);
+            g_codes.clear();
+        }
+        StartCart(ThreeCases());
+        if (all) {
+            ASSERT_EQ(StartDownloadCase(kPort, 0, folder.c_str(), Record), 1);
+            ASSERT_TRUE(WaitForCode(0, 30)) << ::testing::PrintToString(Codes());
+        } else {
+            SpecifiedCaseInfo one = Chosen(0, false);
+            ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 1), 1);
+            ASSERT_TRUE(WaitForCode(15, 30)) << ::testing::PrintToString(Codes());
+        }
+        StopDownloadCase();
+        EXPECT_FALSE(fs::exists(folder / "ECG100_0009_killed"));
+        EXPECT_FALSE(fs::exists(placing));
+        std::ifstream ecg(folder / "ECG100_0008_placing.ecg");
+        std::string text((std::istreambuf_iterator<char>(ecg)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "whole ecg");
+        EXPECT_TRUE(fs::exists(folder / "ECG100_0008_placing.vcg"));
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+    }
+}
+
+namespace {
+
+cartsim::Bytes FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return cartsim::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A downloaded case's file as it must be: the cart's bytes, or a signed aECG.
+void ExpectWhole(const std::string& extension, const fs::path& path, const cartsim::SimCase& sent)
+{
+    if (extension == ".ecg" || extension == ".vcg") {
+        EXPECT_TRUE(FileBytes(path) == (extension == ".ecg" ? sent.ecg : sent.vcg)) << path << " is not whole";
+        return;
+    }
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.LoadFile(path.c_str()), tinyxml2::XML_SUCCESS) << path << " is not whole";
+    const tinyxml2::XMLElement* information = document.RootElement()->FirstChildElement("caseinformation");
+    ASSERT_NE(information, nullptr) << path;
+    EXPECT_NE(information->FirstChildElement("uniquecode"), nullptr) << path << " is not signed";
+    std::string code;
+    EXPECT_TRUE(casefetch::ComputeAecgCode(path.string(), code)) << path;
+}
+
+// The case's files in the folder by extension; any other file fails, and so
+// does a folder holding anything once the sweep has run.
+std::map<std::string, fs::path> CaseFilesIn(const fs::path& folder, bool swept)
+{
+    std::map<std::string, fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_directory()) {
+            if (swept && !fs::is_empty(entry.path()))
+                ADD_FAILURE() << "left after the sweep: " << entry.path();
+        } else if (name.rfind("ECG100_0001_", 0) == 0 &&
+                   (extension == ".ecg" || extension == ".vcg" || extension == ".xml")) {
+            files[extension] = entry.path();
+        } else {
+            ADD_FAILURE() << "a file under another name: " << entry.path();
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+// The download option (0 aECG, 1 raw files, 2 both) and the number of files
+// it leaves of a case of an ECG and a VCG.
+class KilledHostTest : public LibraryTest, public ::testing::WithParamInterface<std::pair<int, size_t>> {};
+
+// A host killed at any point of a case's download: right after each call
+// that names or removes a file, in turn (NamingHook.h), with a case of an
+// ECG and a VCG. At the kill, every file under one of the case's
+// names is whole, and the ".ecg" is there only with the case's other files;
+// after the next download's sweep the case has all its files or none, and
+// nothing of the killed host is left but at most an empty folder (a kill
+// between the last two removals of its work folder). The files used to be
+// written under their final names: a kill left a partial ".ecg" or ".xml",
+// or the ".ecg" without its ".vcg", and they stayed.
+TEST_P(KilledHostTest, AHostKilledAnywhereLeavesACaseWholeOrNotAtAll)
+{
+    cartsim::SimCase sent = MakeSimCase("0001", "Li Si", "2024-03-01 09:00:00", 0.25);
+    sent.vcg = cartsim::MakeCaseEcg(0.25, 3);
+    sent.fields[18] = "2";
+    const auto [option, files] = GetParam();
+    bool finished = false;
+    int kills = 0;
+    for (int calls = 1; !finished && calls <= 300; ++calls) {
+        SCOPED_TRACE("killed after naming call " + std::to_string(calls));
+        // The child is made from a process of one thread (the cart is
+        // started afterwards): no lock of another thread is copied held.
+        sim.Stop();
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(go[1]);
+            char start = 0;
+            if (::read(go[0], &start, 1) != 1)
+                ::_exit(2);
+            DieAfterNamingCalls(calls);
+            SpecifiedCaseInfo one = Chosen(0, false);
+            const bool started = StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, option) == 1;
+            ::_exit(started && WaitForTheEnd() == 15 ? 0 : 1);
+        }
+        ::close(go[0]);
+        StartCart({sent});
+        EXPECT_EQ(::write(go[1], "g", 1), 1);
+        ::close(go[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        finished = WIFEXITED(status);
+        if (finished) {
+            ASSERT_EQ(WEXITSTATUS(status), 0) << "the download failed";
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            ++kills;
+        }
+        const std::map<std::string, fs::path> atKill = CaseFilesIn(folder, false);
+        for (const auto& [extension, path] : atKill)
+            ExpectWhole(extension, path, sent);
+        if (atKill.count(".ecg") != 0) {
+            EXPECT_EQ(atKill.size(), files) << "the .ecg without the case's other files";
+        }
+        casefetch::RemoveKilledDownloads(folder.string());
+        const std::map<std::string, fs::path> swept = CaseFilesIn(folder, true);
+        EXPECT_TRUE(swept.empty() || swept.size() == files) << swept.size() << " files of the case";
+        if (finished) {
+            EXPECT_EQ(swept.size(), files);
+        }
+        for (const auto& [extension, path] : swept)
+            ExpectWhole(extension, path, sent);
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+        if (HasFailure())
+            return;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(kills, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOption, KilledHostTest,
+                         ::testing::Values(std::pair<int, size_t> {0, 1}, std::pair<int, size_t> {1, 2},
+                                           std::pair<int, size_t> {2, 3}));

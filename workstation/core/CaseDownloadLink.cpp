@@ -46,7 +46,8 @@ int DecodeSevenBitBlock(uint8_t* destination, const uint8_t* source, int n)
 {
     if (n <= 0 || destination == nullptr || source == nullptr)
         return 0;
-    return static_cast<int>(cartproto::UnpackSevenBit(source, static_cast<size_t>(n), destination));
+    const size_t count = static_cast<size_t>(n);
+    return cartproto::UnpackSevenBit(source, count, destination) ? static_cast<int>(cartproto::PackedSize(count)) : 0;
 }
 
 int DecodeEcgPacket12(int16_t samples[12], const uint8_t packet[21])

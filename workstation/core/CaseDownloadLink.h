@@ -24,7 +24,8 @@ bool PingCartPort(CSerialPort* port);
 // Unpacks a 7-bit transport block: ceil(n / 7) leading bytes, then n data
 // bytes whose bit 7 leading byte g carries in bit k for data byte 7g + k.
 // The source must hold n + ceil(n / 7) bytes, the destination n.
-// Results: the source bytes used, n + ceil(n / 7); 0 for n <= 0.
+// Results: the source bytes used, n + ceil(n / 7); 0 for n <= 0 or a block
+// holding a byte with bit 7 set (the destination is then left untouched).
 int DecodeSevenBitBlock(uint8_t* destination, const uint8_t* source, int n);
 
 // Decodes one 21-byte 12-channel sample packet into twelve 12-bit samples

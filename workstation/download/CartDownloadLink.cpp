@@ -162,12 +162,8 @@ bool CCartDownloadLink::ReadPacked(int n, std::vector<uint8_t>& data, int reads)
         // Each read asks for the whole block afresh; a block that comes in
         // pieces is not pieced together.
         if (ReadAll(packed.data(), static_cast<int>(packed.size()))) {
-            if (!cartproto::AllDataBytes(packed.data() + cartproto::HighBitBytes(static_cast<size_t>(n)),
-                                         static_cast<size_t>(n)))
-                return false;
             data.resize(static_cast<size_t>(n));
-            cartproto::UnpackSevenBit(packed.data(), static_cast<size_t>(n), data.data());
-            return true;
+            return cartproto::UnpackSevenBit(packed.data(), static_cast<size_t>(n), data.data());
         }
         if (Stopped())
             return false;

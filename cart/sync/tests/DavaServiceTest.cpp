@@ -199,7 +199,7 @@ TEST_F(DavaServiceTest, CaseDataOfAnEmptyRecordingIsAnEmptyStream)
     Bytes block = cart.Receive(cartproto::PackedSize(size));
     cart.Send({sc::kAck});
     std::vector<uint8_t> data(size);
-    cartproto::UnpackSevenBit(block.data(), size, data.data());
+    ASSERT_TRUE(cartproto::UnpackSevenBit(block.data(), size, data.data()));
     uint8_t out[16];
     uLongf outLength = sizeof out;
     EXPECT_EQ(uncompress(out, &outLength, data.data(), size), Z_OK);

@@ -217,7 +217,10 @@ void CCaseCartSide::Command(uint8_t command, CLineOut& out)
                                 false});
             for (size_t at = 0; at < data.size(); at += 140) {
                 size_t length = std::min<size_t>(140, data.size() - at);
-                m_chunks.push_back({cartproto::PackSevenBit(data.data() + at, length), true});
+                Bytes block = cartproto::PackSevenBit(data.data() + at, length);
+                if (m_config.bit7InFileData && at == 0)
+                    block[cartproto::HighBitBytes(length)] |= 0x80;
+                m_chunks.push_back({block, true});
             }
         }
         SendUntilAck(out);

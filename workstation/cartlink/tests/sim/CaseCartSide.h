@@ -4,7 +4,7 @@
 // case information, 0x88 case data, 0x8A/0x8B/0x8D delete; 0x8F
 // acknowledges each field and block). Faults to inject: answers that are
 // garbage, a line that goes silent after so many bytes, a delete the cart
-// refuses.
+// refuses, a data byte with bit 7 set.
 
 #include <cstdint>
 #include <deque>
@@ -36,6 +36,9 @@ struct CaseCartConfig {
     bool workstationDialect = false;
     int rate_Hz = 400;     // answer to 0x93; 0 leaves 0x93 unanswered
     int claimedCases = -1; // answer to 0x86 when not -1, whatever the cart holds
+    // The first data byte of every file's first block goes out with bit 7
+    // set, which the 7-bit line cannot carry.
+    bool bit7InFileData = false;
 };
 
 // Results: a 12-lead recording of `seconds` at 400 Hz, int16 little-endian,
