@@ -9,7 +9,10 @@
 // the cart's sample layout (12 int16 a frame, 1 ms a frame, 400 counts per
 // mV) and LEADS the lead count of the recording (12 or 7); it is copied
 // into a temporary case first. The case files of the analysis (.qrs,
-// .app, .all) are written beside the recording, as on the cart.
+// .app, .all) are written beside the recording, as on the cart. As on a
+// cart that has made no rhythm print, the analysis reads the first 10 s; a
+// case whose .lost marks a limb electrode off within them, or whose first
+// 3 s carry no signal, has no result (Error=4).
 //
 // Settings: Sex (1 male, 2 female), Age, Bradycardia, Tachycardia,
 // AnalysisLead (0-11), Arrhythmia (0/1), ConclusionFolder (where

@@ -1,6 +1,7 @@
 #include "cart/acquisition/AcquisitionStart.h"
 
 #include "cart/acquisition/GatherView.h"
+#include "cart/analysis/BeatDetector.h"
 #include "cart/archive/ArchiveScreens.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
@@ -22,6 +23,8 @@
 #include <ctime>
 #include <memory>
 #include <thread>
+
+static_assert(kPrintRhythm == kLastPrintRhythm, "the detector knows a rhythm print by the print task's kind");
 
 namespace {
 
@@ -154,6 +157,8 @@ void TogglePrint(GatherScreen& screen)
         g_Patient = PatientInfo {};
     std::snprintf(g_Patient.szID, sizeof g_Patient.szID, "%s", id);
     std::snprintf(g_Patient.szDateTime, sizeof g_Patient.szDateTime, "%s", dateTime);
+    // The analysis of the job's case reads as much of it as this kind asks.
+    g_nLastPrintStyle = task.kind;
     if (!PrintBegin(&task))
         CART_LOG("print refused: a job runs or the recorder is missing\n");
 }

@@ -15,6 +15,11 @@ uint16_t LeadWordFromBits(unsigned bits)
     return word;
 }
 
+uint16_t LegacyLeadWord(uint8_t a, uint8_t b)
+{
+    return uint16_t(LeadWordFromBits(a | unsigned(b & 1) << 8) | ((b & 2) ? 0x40 : 0));
+}
+
 void DecodeChannels(const RawFrame& frame, bool is1298, int channels[8])
 {
     for (int k = 0; k < 4; ++k) {

@@ -39,6 +39,9 @@ struct RawFrame {
 // The 10-bit lead-off or overload word from a 9-bit value laid out as byte A
 // with LL as bit 8.
 uint16_t LeadWordFromBits(unsigned bits);
+// The lead-off word of the legacy board's status bytes A and B (that board
+// sends no word of its own): LL from B bit 0 and RL from B bit 1.
+uint16_t LegacyLeadWord(uint8_t a, uint8_t b);
 
 // The 8 channels of a record as raw 12-bit values (0..4095).
 void DecodeChannels(const RawFrame& frame, bool is1298, int channels[8]);

@@ -383,10 +383,13 @@ void CSampleThread::Legacy(const RawFrame& raw, uint8_t a, uint8_t b)
     if (!st.emg.Step(frame, pace, switches & 2))
         return;
     Blank(frame, a, b, 0, false);
+    // The electrodes that are off go with the frames blanked for them, as
+    // the 1298 board's word does; the legacy board reports no overload.
+    const uint16_t leadoff = LegacyLeadWord(a, b);
     for (bool first = true;; first = false) {
         LiveFrame out = frame;
         const int again = st.up.Step(out, st.u);
-        Output(out, first ? pace : 0, 0, 0, again == 0);
+        Output(out, first ? pace : 0, leadoff, 0, again == 0);
         if (!again) {
             ++st.u;
             break;

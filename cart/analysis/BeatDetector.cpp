@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 int32_t g_nRhythmCode = 22;
+std::atomic<int32_t> g_nLastPrintStyle {0};
 
 namespace {
 
@@ -420,6 +421,12 @@ int32_t AmplitudeDivisor(int fd)
     return s;
 }
 
+int64_t AnalysedFrames(int64_t frames)
+{
+    constexpr int64_t kShortSpan = 10000;
+    return g_nLastPrintStyle.load() == kLastPrintRhythm ? frames : std::min(frames, kShortSpan);
+}
+
 int32_t ClassifyBeat(const BeatClassInput& beat, const BeatClassInput& previous, int32_t meanInterval,
                      int32_t heartRate)
 {
@@ -466,7 +473,8 @@ int32_t DetectBeatsWithClasses(int rawFd, int beatFd, int firstLead, int32_t* cl
     auto detector = std::make_unique<Detector>(beatFd, Mod(firstLead, kLeadCount), divisor, classes, maxClasses);
     FrameReader reader(rawFd);
     int16_t frame[kLeadCount];
-    while (reader.Next(frame))
+    const int64_t span = AnalysedFrames(INT64_MAX);
+    for (int64_t n = 0; n < span && reader.Next(frame); ++n)
         detector->AddFrame(frame);
     return detector->Finish();
 }

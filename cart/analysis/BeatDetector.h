@@ -9,11 +9,23 @@
 // g_nRhythmCode (22: none).
 //
 // Limits: integer arithmetic on fixed rings (1000 frames, 40 beats); the
-// whole recording is analysed, however long. Evaluated by the tests on
-// synthetic recordings with known beat positions (every beat within 50 ms,
-// no false beats).
+// first 10 s of the recording are analysed, the whole of it after a rhythm
+// print (AnalysedFrames). Evaluated by the tests on synthetic recordings
+// with known beat positions (every beat within 50 ms, no false beats).
 
+#include <atomic>
 #include <cstdint>
+
+// The kind of the last print the acquisition screen started: 0 automatic,
+// 1 manual, 2 rhythm; 0 before any. Only the detector reads it.
+extern std::atomic<int32_t> g_nLastPrintStyle;
+inline constexpr int32_t kLastPrintRhythm = 2;
+
+// Frames the detector reads of a recording of `frames` frames: its first
+// 10,000 (10 s, the stretch an automatic print analyses), or all of them
+// while the last print was a rhythm print, whose case is as long as its
+// strips and whose RR page covers them all.
+int64_t AnalysedFrames(int64_t frames);
 
 // Beat classes of the rhythm screen.
 enum BeatClass : int32_t {

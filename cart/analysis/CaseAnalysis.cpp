@@ -396,11 +396,67 @@ bool WriteAll(int fd, const std::string& data)
     return true;
 }
 
+// Electrodes that every lead is taken from (RA, LL, LA): lead-off word
+// bits 9, 8 and 7 of the case's .lost file.
+constexpr uint16_t kLimbElectrodesOff = 0x380;
+// A lead whose samples move by no more than this (0.1 mV) carries no beat:
+// the detector places a fiducial only on a lead that moves by more.
+constexpr int32_t kFlatRange = 40;
+// The frames the detector sets its energy scale from.
+constexpr int64_t kScaleFrames = 3000;
+
+// Whether the first `span` frames of the recording carry a signal whose
+// beats can be measured: no limb electrode off in any of them (when the
+// case has its .lost file) and some lead moving within the frames the
+// detector scales by. Without one, the detector would count the noise or
+// the edges of a blanked stretch as beats.
+bool SpanCarriesSignal(int ecgFd, const std::string& lostPath, int64_t span)
+{
+    constexpr int kBlock = 1000;
+    const Fd lost(::open(lostPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (lost.Ok()) {
+        uint8_t words[2 * kBlock];
+        for (int64_t first = 0; first < span; first += kBlock) {
+            const size_t want = static_cast<size_t>(2 * std::min<int64_t>(kBlock, span - first));
+            const ssize_t got = ReadAt(lost.Get(), words, want, static_cast<off_t>(2 * first));
+            for (ssize_t i = 0; i + 1 < got; i += 2)
+                if ((words[i] | words[i + 1] << 8) & kLimbElectrodesOff)
+                    return false;
+            if (got < static_cast<ssize_t>(want))
+                break;
+        }
+    }
+    std::vector<uint8_t> raw(static_cast<size_t>(kBlock) * kFrameBytes);
+    int32_t low[kLeadCount], high[kLeadCount];
+    std::fill(std::begin(low), std::end(low), INT32_MAX);
+    std::fill(std::begin(high), std::end(high), INT32_MIN);
+    const int64_t frames = std::min(span, kScaleFrames);
+    for (int64_t first = 0; first < frames; first += kBlock) {
+        const int64_t want = std::min<int64_t>(kBlock, frames - first);
+        const ssize_t got =
+            ReadAt(ecgFd, raw.data(), static_cast<size_t>(want * kFrameBytes), static_cast<off_t>(first * kFrameBytes));
+        const int whole = got > 0 ? static_cast<int>(got / kFrameBytes) : 0;
+        for (int f = 0; f < whole; ++f)
+            for (int l = 0; l < kLeadCount; ++l) {
+                const uint8_t* b = &raw[static_cast<size_t>(f * kFrameBytes + 2 * l)];
+                const int32_t v = static_cast<int16_t>(b[0] | b[1] << 8);
+                low[l] = std::min(low[l], v);
+                high[l] = std::max(high[l], v);
+            }
+        if (whole < want)
+            break;
+    }
+    for (int l = 0; l < kLeadCount; ++l)
+        if (high[l] > low[l] && high[l] - low[l] > kFlatRange)
+            return true;
+    return false;
+}
+
 class CaseRun {
 public:
     CaseRun(const std::string& base, bool makeApp)
-        : m_ecg(base + ".ecg"), m_tmp(base + ".tmp"), m_qrs(base + ".qrs"), m_app(base + ".app"), m_all(base + ".all"),
-          m_makeApp(makeApp)
+        : m_ecg(base + ".ecg"), m_lost(base + ".lost"), m_tmp(base + ".tmp"), m_qrs(base + ".qrs"),
+          m_app(base + ".app"), m_all(base + ".all"), m_makeApp(makeApp)
     {}
 
     int Run(int firstLead, int leadCount, AppFileContents& app, CaseAnalysisDetails& details);
@@ -421,7 +477,7 @@ private:
         return code;
     }
 
-    std::string m_ecg, m_tmp, m_qrs, m_app, m_all;
+    std::string m_ecg, m_lost, m_tmp, m_qrs, m_app, m_all;
     bool m_makeApp;
     Fd m_ecgFd, m_tmpFd, m_qrsFd;
 };
@@ -446,7 +502,13 @@ int CaseRun::Run(int firstLead, int leadCount, AppFileContents& app, CaseAnalysi
     }
 
     // Stage 1 and 2: beat positions, then the records of the beats that
-    // have a whole window in the recording.
+    // have a whole window in the recording. A span without a signal has
+    // none: no finding of an earlier case stays either.
+    if (!SpanCarriesSignal(m_ecgFd.Get(), m_lost, AnalysedFrames(ecgSize / kFrameBytes))) {
+        g_nRhythmCode = 22;
+        g_bIrregularRR = 0;
+        return Fail(kAnalysisNoBeats);
+    }
     details.detectedBeats = DetectBeats(m_ecgFd.Get(), m_tmpFd.Get(), firstLead);
     if (details.detectedBeats < 1)
         return Fail(kAnalysisNoBeats);

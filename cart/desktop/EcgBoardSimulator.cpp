@@ -17,8 +17,13 @@ double Wave(double t, double centre, double width, double height)
 
 void SyntheticEcg::Frame(int64_t n, int leads[8], bool& pace) const
 {
-    const double period = 60.0 / (heartRate > 0 ? heartRate : 60);
-    const double t = std::fmod(double(n) / 400.0, period);
+    // The beat and the frame within it in whole frames: a phase taken from a
+    // floating remainder lands on either side of a frame boundary now and
+    // then, and the beat whose spike frame it skipped would go unpaced.
+    const int64_t rate = heartRate > 0 ? heartRate : 60;
+    const int64_t beat = n * rate / 24000;
+    const int64_t frameInBeat = n - (beat * 24000 + rate - 1) / rate;
+    const double t = double(frameInBeat) / 400.0;
     // Millivolts of a lead-II-like complex.
     const double p = Wave(t, 0.10, 0.025, 0.15);
     const double q = Wave(t, 0.235, 0.008, -0.10);
@@ -31,7 +36,6 @@ void SyntheticEcg::Frame(int64_t n, int leads[8], bool& pace) const
         leads[k] = int(std::lround(400.0 * complexMv * scale[k]));
     pace = false;
     if (paced) {
-        const int64_t frameInBeat = int64_t(t * 400.0);
         const int64_t spikeAt = int64_t(0.20 * 400.0);
         if (frameInBeat == spikeAt) {
             pace = true;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -52,6 +54,28 @@ public:
 private:
     std::string m_dir;
 };
+
+// Samples of a recording of the shared set (10 s of 12 leads, 1000 frames a
+// second, around a mid-scale of 2048) in the cart's layout, around 0.
+std::string CartSamplesOf(const std::string& recording)
+{
+    std::ifstream in(std::string(RECORDINGS_DIR) + "/" + recording + "/ecg.kdx", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const int v =
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8) - 2048;
+        bytes[i] = static_cast<char>(v & 0xFF);
+        bytes[i + 1] = static_cast<char>((v >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
 
 } // namespace
 
@@ -122,4 +146,49 @@ TEST(CartAnalyseCaseDriver, PrintsRV5AndSV1InMicrovolts)
     ASSERT_EQ(status, 0) << line;
     EXPECT_NEAR(std::atoi(Value(line, "RV5").c_str()), 1500, 3) << line;
     EXPECT_NEAR(std::atoi(Value(line, "SV1").c_str()), 600, 3) << line;
+}
+
+// The analysis reads the first 10 s of a recording (the whole of it only
+// after a rhythm print, which this program never follows): a 30-s one once
+// gave every beat of the 30 s.
+TEST(CartAnalyseCaseDriver, RawRecordingIsAnalysedForItsFirstTenSeconds)
+{
+    cartsynth::Options o;
+    o.duration_ms = 30000;
+    o.beats = cartsynth::RegularBeats(600, 800, 30000); // 12 R peaks before 10 s, 37 in all
+    TempCase tc;
+    ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(o), tc.Base()));
+    int status = -1;
+    const std::string line = RunDriver("--raw " + tc.Base() + ".ecg 12", &status);
+    ASSERT_EQ(status, 0) << line;
+    EXPECT_EQ(Value(line, "Beats"), "12") << line;
+    EXPECT_EQ(Value(line, "HR"), "75") << line;
+}
+
+// A real recording begun with the electrodes off (13 s of blanked samples
+// marked in the case's .lost, then 25 s of signal) once gave a made-up rate,
+// axis and findings; it gives no result. The same recording without its
+// first 13 s gives the rate of the recording's reference (65.8 bpm).
+TEST(CartAnalyseCaseDriver, RecordingBegunWithTheElectrodesOffGivesNoResult)
+{
+    const std::string signal = CartSamplesOf("002") + CartSamplesOf("003") + CartSamplesOf("010").substr(0, 5 * 24000);
+    if (signal.size() != 25u * 24000)
+        GTEST_SKIP() << "recordings not found beside the checkout (shared/data/ludb-dev)";
+    std::string lost(2 * 38000, '\0');
+    for (int f = 0; f < 13000; ++f)
+        lost[2 * static_cast<size_t>(f) + 1] = '\x01'; // LL off: bit 8 of the word
+    TempCase offFirst;
+    ASSERT_TRUE(WriteFile(offFirst.Base() + ".ecg", std::string(13 * 24000, '\0') + signal));
+    ASSERT_TRUE(WriteFile(offFirst.Base() + ".lost", lost));
+    int status = -1;
+    const std::string refused = RunDriver(offFirst.Base(), &status);
+    EXPECT_EQ(status, 2) << refused;
+    EXPECT_NE(refused.find("Error=4"), std::string::npos) << refused;
+
+    TempCase signalOnly;
+    ASSERT_TRUE(WriteFile(signalOnly.Base() + ".ecg", signal));
+    const std::string line = RunDriver(signalOnly.Base(), &status);
+    ASSERT_EQ(status, 0) << line;
+    EXPECT_NEAR(std::atoi(Value(line, "HR").c_str()), 65.8, 2.0) << line;
+    EXPECT_NE(line.find("Sinus rhythm"), std::string::npos) << line;
 }

@@ -53,6 +53,21 @@ TEST(BoardFrames, LeadWordPermutation)
         EXPECT_EQ(LeadWordFromBits(c.bits), c.word) << c.bits;
 }
 
+// The legacy board sends only its status bytes; its recordings keep the
+// word of the 1298 board's layout (bit 9 I, 8 LL, 7 II, 6 RL, 5..0 V1..V6),
+// which they once stored as 0 whatever was off.
+TEST(BoardFrames, LegacyStatusBytesGiveTheLeadOffWord)
+{
+    struct Case {
+        uint8_t a, b;
+        uint16_t word;
+    } cases[] = {{0x00, 0x00, 0x000}, {0x01, 0x00, 0x020}, {0x20, 0x00, 0x001},
+                 {0x40, 0x00, 0x200}, {0x80, 0x00, 0x080}, {0x00, 0x01, 0x100},
+                 {0x00, 0x02, 0x040}, {0x02, 0x01, 0x110}, {0xFF, 0x03, 0x3FF}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LegacyLeadWord(c.a, c.b), c.word) << int(c.a) << " " << int(c.b);
+}
+
 TEST(BoardFrames, LegacyStreamKeepsStatusAndPaceAndResynchronises)
 {
     std::vector<uint8_t> stream;

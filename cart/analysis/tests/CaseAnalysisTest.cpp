@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace cartsynth;
 namespace fs = std::filesystem;
@@ -37,6 +38,26 @@ Options NormalCase(int rr = 857)
     Options o;
     o.beats = RegularBeats(600, rr, 10000);
     return o;
+}
+
+// A stretch of frames with the same lead-off word, for a case's .lost file.
+struct LeadOff {
+    int from;
+    int to; // frame after the stretch
+    uint16_t word;
+};
+
+bool WriteLost(const std::string& base, int frames, const std::vector<LeadOff>& stretches)
+{
+    std::vector<char> bytes(2 * static_cast<size_t>(frames), 0);
+    for (const LeadOff& s : stretches)
+        for (int f = s.from; f < s.to; ++f) {
+            bytes[2 * static_cast<size_t>(f)] = static_cast<char>(s.word & 0xFF);
+            bytes[2 * static_cast<size_t>(f) + 1] = static_cast<char>(s.word >> 8);
+        }
+    std::ofstream out(base + ".lost", std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }
 
 } // namespace
@@ -195,4 +216,76 @@ TEST(CartAnalyzeCase, SingleBeatGivesRateTwenty)
     EcgGlobalMeasure g {};
     ASSERT_EQ(AnalyzeCase(folder.Base().c_str(), 0, nullptr, &g, 1, 12), 0);
     EXPECT_EQ(g.hr, 20);
+}
+
+// A recording begun with the electrodes off holds blanked (zero) samples
+// until they are on. Its analysis once took those seconds for a signal: a
+// rate of 216, no QRS, an axis of -360 and a list of made-up findings. A
+// span the cart recorded with a limb electrode off, or whose first seconds
+// (where the detector sets its scale) do not move, gives no result; a
+// chest electrode off, or a limb electrode off after the span, does not
+// stop the analysis.
+TEST(CartAnalyzeCase, SpanWithoutASignalGivesNoResult)
+{
+    constexpr uint16_t kLegWord = 0x110;   // LL and V2 off, as the board reports them
+    constexpr uint16_t kArmWord = 0x080;   // LA off
+    constexpr uint16_t kChestWord = 0x010; // V2 off
+    struct Case {
+        const char* name;
+        int blank;    // frames of zeros at the start
+        int duration; // frames
+        std::vector<LeadOff> lost;
+        bool hasLost;
+        int expected;
+    };
+    const Case cases[] = {
+        {"13 s with the electrodes off, then 25 s of signal",
+         13000,
+         38000,
+         {{0, 13000, kLegWord}},
+         true,
+         kAnalysisNoBeats},
+        {"the same stored before its lead-off was kept", 13000, 38000, {}, false, kAnalysisNoBeats},
+        {"3.5 s without a signal at the start, nothing marked", 3500, 13500, {}, true, kAnalysisNoBeats},
+        {"LA off for 0.3 s within the first 10 s", 0, 20000, {{5000, 5300, kArmWord}}, true, kAnalysisNoBeats},
+        {"the same 25 s of signal alone", 0, 25000, {}, true, kAnalysisOk},
+        {"V2 off throughout", 0, 20000, {{0, 20000, kChestWord}}, true, kAnalysisOk},
+        {"LA off after the first 10 s", 0, 20000, {{12000, 14000, kArmWord}}, true, kAnalysisOk},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        o.duration_ms = c.duration;
+        o.beats = RegularBeats(c.blank + 600, 833, c.duration); // 72 bpm
+        Recording rec = Generate(o);
+        std::fill(rec.samples.begin(), rec.samples.begin() + 12 * static_cast<ptrdiff_t>(c.blank), 0);
+        CaseFolder folder;
+        ASSERT_TRUE(WriteEcg(rec, folder.Base()));
+        if (c.hasLost) {
+            ASSERT_TRUE(WriteLost(folder.Base(), c.duration, c.lost));
+        }
+        // Findings of an earlier case; none stays after the test.
+        struct Findings {
+            Findings()
+            {
+                g_nRhythmCode = 7;
+                g_bIrregularRR = 1;
+            }
+            ~Findings()
+            {
+                g_nRhythmCode = 22;
+                g_bIrregularRR = 0;
+            }
+        } earlier;
+        EcgGlobalMeasure g {};
+        ASSERT_EQ(AnalyzeCase(folder.Base().c_str(), 1, nullptr, &g, 1, 12), c.expected) << c.name;
+        if (c.expected == kAnalysisOk) {
+            EXPECT_EQ(g.hr, 72) << c.name;
+            continue;
+        }
+        EXPECT_EQ(folder.Size(".app"), 0u) << c.name;
+        EXPECT_FALSE(folder.Exists(".qrs")) << c.name;
+        EXPECT_FALSE(folder.Exists(".tmp")) << c.name;
+        EXPECT_EQ(g_nRhythmCode, 22) << c.name;
+        EXPECT_EQ(g_bIrregularRR, 0) << c.name;
+    }
 }

@@ -2,6 +2,7 @@
 // beat found within 50 ms, no false beats.
 #include "cart/analysis/AnalysisTypes.h"
 #include "cart/analysis/BeatDetector.h"
+#include "cart/analysis/tests/support/LastPrintKind.h"
 #include "cart/analysis/tests/support/SyntheticCartEcg.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,7 @@ void ExpectMatches(const Recording& rec, const std::vector<int>& found, const st
 struct DetectionCase {
     const char* name;
     Options options;
+    int32_t lastPrintKind = 0;
 };
 
 std::vector<Beat> Mixed(std::initializer_list<std::pair<int, BeatKind>> list)
@@ -156,9 +158,10 @@ TEST(CartDetectBeats, FindsEveryBeatWithinFiftyMsAndNoFalseBeats)
         Options o;
         o.beats = RegularBeats(600, 900, 30000);
         o.duration_ms = 30000;
-        cases.push_back({"30 s recording", o});
+        cases.push_back({"30 s recording after a rhythm print", o, kLastPrintRhythm});
     }
     for (const DetectionCase& c : cases) {
+        const LastPrintKind kind(c.lastPrintKind);
         const Recording rec = Generate(c.options);
         const DetectionRun run = Detect(rec);
         ExpectMatches(rec, run.fiducials, c.name);
@@ -174,16 +177,30 @@ TEST(CartDetectBeats, ShortFileGivesNoBeatsAndNoFinding)
     EXPECT_EQ(run.rhythmCode, 22);
 }
 
-// The analysed length once depended on the kind of the last print: a long
-// recording lost every beat after 10 s unless a rhythm print had run.
-TEST(CartDetectBeats, AnalysesTheWholeRecording)
+// The detector reads the first 10 s of a recording; after a rhythm print
+// from the acquisition screen it reads all of it. It once read every
+// recording whole, so a long one was measured over a stretch no print
+// showed.
+TEST(CartDetectBeats, ReadsTenSecondsUnlessTheLastPrintWasARhythmPrint)
 {
     Options o;
     o.duration_ms = 25000;
-    o.beats = RegularBeats(600, 1000, 25000);
-    const DetectionRun run = Detect(Generate(o));
-    ASSERT_FALSE(run.fiducials.empty());
-    EXPECT_GT(run.fiducials.back(), 23000);
+    o.beats = RegularBeats(600, 1000, 25000); // R peaks at 600, 1600, ... 24600
+    const Recording rec = Generate(o);
+    struct Case {
+        int32_t kind;
+        size_t beats;
+        int lastR;
+    };
+    // Before any print, after an automatic, a manual and a rhythm print.
+    for (const Case& c : {Case {0, 10, 9600}, Case {1, 10, 9600}, Case {kLastPrintRhythm, 25, 24600}}) {
+        const LastPrintKind kind(c.kind);
+        const DetectionRun run = Detect(rec);
+        ASSERT_EQ(run.fiducials.size(), c.beats) << "last print " << c.kind;
+        EXPECT_NEAR(run.fiducials.back(), c.lastR, 50) << "last print " << c.kind;
+    }
+    EXPECT_EQ(AnalysedFrames(25000), 10000);
+    EXPECT_EQ(AnalysedFrames(8000), 8000);
 }
 
 TEST(CartDetectBeats, NormalBeatsAreClassNormalAndWideBeatsWide)

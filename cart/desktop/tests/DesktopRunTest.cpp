@@ -16,6 +16,8 @@
 #include <poll.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -278,48 +280,68 @@ TEST_F(DesktopRunTest, FrozenRecordingLeftUnsavedIsDeleted)
     EXPECT_EQ(files, 0) << "no case file of the unsaved recording is left";
 }
 
-// The road of a recording to its analysis: Freezing saves the case, the
-// archive lists it, its review's Report opens the result screen, which
-// analyses the case afresh; the driver gives the same measurements.
+// The road of a recording to its analysis: `recording` (steps on the
+// acquisition screen), then Freezing saves the case, the archive lists it,
+// its review's Report opens the result screen, which analyses the case
+// afresh and is saved as `screen`; the cart is then switched off.
+std::string ReportRoad(const std::string& recording, const std::string& screen)
+{
+    return "wait Gather\n" + recording +
+           "tap 797 566\n"
+           "wait Review\n"
+           "tap 725 566\n"
+           "wait Validate Dialog\n"
+           "tap 508 381\n"
+           "wait Review\n"
+           "tap 943 566\n"
+           "wait Gather\n"
+           "sleep 500\n"
+           "key E\n"
+           "wait TVX-EKG\n"
+           "key Right\n"
+           "tap 250 150\n"
+           "wait Archive\n"
+           "tap 581 568\n"
+           "wait Patient Information\n"
+           "tap 375 509\n"
+           "wait Review\n"
+           "sleep 1000\n"
+           "tap 822 566\n"
+           "sleep 3000\n"
+           "snapshot " +
+           screen +
+           "\n"
+           "tap 933 567\n"
+           "sleep 1000\n"
+           "tap 943 566\n"
+           "wait Archive\n"
+           "tap 956 568\n"
+           "wait TVX-EKG\n"
+           "key F10\n"
+           "wait Close\n"
+           "key F10\n";
+}
+
+// What the driver prints for a case, and its exit status.
+std::string DriverLine(const std::string& base, int* status)
+{
+    FILE* tool = popen((std::string(CART_ANALYSE_CASE_PROGRAM) + " " + base).c_str(), "r");
+    if (tool == nullptr) {
+        *status = -1;
+        return {};
+    }
+    char line[8192] = {};
+    const bool read = std::fgets(line, sizeof line, tool) != nullptr;
+    const int rc = pclose(tool);
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return read ? line : "";
+}
+
 TEST_F(DesktopRunTest, RecordedCaseOpensInTheResultScreen)
 {
     const std::string screen = Artifact("cart-result-after-recording.png");
     std::filesystem::remove(screen);
-    const int code = RunCart("wait Gather\n"
-                             "sleep 16000\n"
-                             "tap 797 566\n"
-                             "wait Review\n"
-                             "tap 725 566\n"
-                             "wait Validate Dialog\n"
-                             "tap 508 381\n"
-                             "wait Review\n"
-                             "tap 943 566\n"
-                             "wait Gather\n"
-                             "sleep 500\n"
-                             "key E\n"
-                             "wait TVX-EKG\n"
-                             "key Right\n"
-                             "tap 250 150\n"
-                             "wait Archive\n"
-                             "tap 581 568\n"
-                             "wait Patient Information\n"
-                             "tap 375 509\n"
-                             "wait Review\n"
-                             "sleep 1000\n"
-                             "tap 822 566\n"
-                             "sleep 3000\n"
-                             "snapshot " +
-                             screen +
-                             "\n"
-                             "tap 933 567\n"
-                             "sleep 1000\n"
-                             "tap 943 566\n"
-                             "wait Archive\n"
-                             "tap 956 568\n"
-                             "wait TVX-EKG\n"
-                             "key F10\n"
-                             "wait Close\n"
-                             "key F10\n");
+    const int code = RunCart(ReportRoad("sleep 16000\n", screen));
     EXPECT_EQ(code, 0);
 
     std::string base;
@@ -335,15 +357,50 @@ TEST_F(DesktopRunTest, RecordedCaseOpensInTheResultScreen)
     EXPECT_GT(result.Count(630, 80, 1000, 345, kText), 1000) << "the measurement table";
     EXPECT_GT(result.Count(630, 385, 1000, 430, kText), 60) << "the conclusion under its heading";
 
-    FILE* tool = popen((std::string(CART_ANALYSE_CASE_PROGRAM) + " " + base).c_str(), "r");
-    ASSERT_NE(tool, nullptr);
-    char line[8192] = {};
-    const bool read = std::fgets(line, sizeof line, tool) != nullptr;
-    EXPECT_EQ(pclose(tool), 0);
-    ASSERT_TRUE(read);
-    const std::string values = line;
+    int status = -1;
+    const std::string values = DriverLine(base, &status);
+    EXPECT_EQ(status, 0);
     EXPECT_NE(values.find(" HR=72 "), std::string::npos) << values;
     EXPECT_NE(values.find("Sinus rhythm"), std::string::npos) << values;
+}
+
+// A recording begun with the electrodes off (the board's LL and V2 for its
+// first seconds) keeps that lead-off in its case, and its analysis gives
+// no result: no beats, no measurements, no statements. It once showed a
+// rate of 216, an axis of -360 and a list of made-up findings.
+TEST_F(DesktopRunTest, RecordingBegunWithTheElectrodesOffShowsNoResult)
+{
+    const std::string screen = Artifact("cart-result-after-lead-off.png");
+    std::filesystem::remove(screen);
+    const int code = RunCart(ReportRoad("key F8\n"
+                                        "sleep 5000\n"
+                                        "key F8\n"
+                                        "sleep 8000\n",
+                                        screen));
+    EXPECT_EQ(code, 0);
+
+    std::string base;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File("root/program/archive")))
+        if (entry.path().extension() == ".ecg" && entry.path().stem().string().size() == 14)
+            base = (entry.path().parent_path() / entry.path().stem()).string();
+    ASSERT_FALSE(base.empty()) << "Freezing saved no case";
+    std::ifstream lostFile(base + ".lost", std::ios::binary);
+    const std::string lost((std::istreambuf_iterator<char>(lostFile)), std::istreambuf_iterator<char>());
+    int offFrames = 0;
+    for (size_t i = 0; i + 1 < lost.size(); i += 2)
+        offFrames += (static_cast<uint8_t>(lost[i]) | static_cast<uint8_t>(lost[i + 1]) << 8) == 0x110;
+    EXPECT_GT(offFrames, 1000) << "the lead-off is kept with the case";
+
+    const Picture result = Load(screen);
+    ASSERT_EQ(result.width, 1024);
+    constexpr uint32_t kWave = 0x00FF00, kText = 0xC0C0C0;
+    // Twelve empty beats: a flat stub of 20 pixels each.
+    EXPECT_LT(result.Count(20, 70, 620, 590, kWave), 400) << "no average beats";
+    EXPECT_LT(result.Count(630, 80, 1000, 345, kText), 3500) << "labels without values";
+    int status = -1;
+    const std::string values = DriverLine(base, &status);
+    EXPECT_EQ(status, 2) << values;
+    EXPECT_NE(values.find("Error=4"), std::string::npos) << values;
 }
 
 // A switch of the storage device ends the archive screen and restarts the

@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -384,3 +386,114 @@ TEST(EcgBoard, ALost1298BoardIsOpenedAndStartedAgain)
 }
 
 } // namespace
+
+// The simulated heart of a paced patient: one pacing spike 80 frames (at
+// 400 a second) after each beat's start, at any rate. A beat phase from a
+// floating remainder once skipped the spike frame of a beat now and then
+// (two beats in 14 s at 72 a minute), and that beat was sent unpaced.
+TEST(EcgBoard, EveryPacedBeatHasItsSpike)
+{
+    for (const int rate : {60, 72, 75, 90, 110, 150}) {
+        SyntheticEcg ecg;
+        ecg.heartRate = rate;
+        ecg.paced = true;
+        constexpr int64_t kFrames = 400 * 600; // ten minutes
+        std::vector<int64_t> spikes;
+        int lowSpikes = 0;
+        for (int64_t n = 0; n < kFrames; ++n) {
+            int leads[8];
+            bool pace = false;
+            ecg.Frame(n, leads, pace);
+            if (!pace)
+                continue;
+            spikes.push_back(n);
+            int before[8];
+            ecg.Frame(n - 1, before, pace);
+            lowSpikes += leads[0] - before[0] < 1000; // the spike is in the samples
+        }
+        EXPECT_EQ(lowSpikes, 0) << rate;
+        // Beat k starts at k x 60 / rate s: its spike lies on the frame of
+        // that moment + 0.2 s (rounded either way).
+        size_t next = 0;
+        for (int64_t k = 0;; ++k) {
+            const double at = double(k) * 24000.0 / rate + 80.0;
+            if (at + 2 >= kFrames)
+                break;
+            ASSERT_LT(next, spikes.size()) << rate << " bpm: no spike for beat " << k;
+            EXPECT_LE(std::abs(double(spikes[next]) - at), 1.0) << rate << " bpm: beat " << k;
+            ++next;
+        }
+        EXPECT_GE(next + 1, spikes.size()) << rate << " bpm: spikes without a beat";
+    }
+}
+
+// The desktop board with the electrodes off for its first seconds and a
+// paced heart, through the board link and the sampling thread into a
+// case: the lead-off the screen showed is in the case's .lost, and each
+// spike of the samples carries its pace mark.
+TEST(EcgBoard, LeadOffAndPaceMarksOfTheBoardReachTheCase)
+{
+    char pattern[] = "/tmp/ecgmarksXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/";
+    struct SwitchesBack {
+        int saved = g_nFilterSwitch.load();
+        ~SwitchesBack() { g_nFilterSwitch = saved; }
+    } switches;
+    g_nFilterSwitch = 4;
+    CEcgBoardSimulator board;
+    board.SetPaced(true);
+    board.SetLeadOff(0x02, 0x01); // V2 and LL, as the desktop cart's F8
+    board.Start();
+    CSampleThread sampler;
+    AcquisitionOptions options;
+    options.boardKind = 0;
+    options.source = board.SlavePath();
+    options.reviewFolder = folder;
+    ASSERT_TRUE(sampler.Start(options, [](unsigned, uintptr_t, intptr_t) {}));
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (sampler.Review().Offset() < 2000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    board.SetLeadOff(0, 0);
+    const int onFrom = sampler.Review().FreezeDots();
+    while (sampler.Review().Offset() < onFrom + 7000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    sampler.Stop();
+    board.Stop();
+    const int frames = sampler.Review().Offset();
+    ASSERT_GE(frames, onFrom + 7000);
+    ASSERT_EQ(SaveCaseFromReview(folder, frames, frames, frames, folder, "case", false), CaseSaveResult::Saved);
+    auto bytes = [&folder](const char* name) {
+        std::ifstream in(folder + name, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<uint8_t> lost = bytes("case.lost"), pace = bytes("case.pace"), ecg = bytes("case.ecg");
+    ASSERT_EQ(lost.size(), 2u * size_t(frames));
+    int offWords = 0;
+    for (int f = 0; f < onFrom; ++f)
+        offWords += (lost[2 * size_t(f)] | lost[2 * size_t(f) + 1] << 8) == 0x110;
+    EXPECT_GT(offWords, onFrom / 2) << "lead-off while the board reported it";
+    auto leadI = [&ecg](int f) { return int16_t(ecg[24 * size_t(f)] | ecg[24 * size_t(f) + 1] << 8); };
+    // After the blanked stretch (and the pipeline's delay) each spike of the
+    // samples carries a mark, and each mark lies on a spike. The up-sampler
+    // spreads a board frame over two or three, the mark going with the
+    // first: the spike's peak (lead I above 900 counts; 0.8 or all of its
+    // 1200) is that frame or one of the next two.
+    const int from = onFrom + 1000;
+    auto peakFrom = [&](int f) { return leadI(f) > 900 || leadI(f + 1) > 900 || leadI(f + 2) > 900; };
+    int spikes = 0, unmarkedSpikes = 0, marks = 0, strayMarks = 0;
+    for (int f = from; f + 3 < frames; ++f) {
+        if (leadI(f) > 900 && leadI(f - 1) <= 900) {
+            ++spikes;
+            unmarkedSpikes += !pace[size_t(f) - 2] && !pace[size_t(f) - 1] && !pace[size_t(f)];
+        }
+        if (pace[size_t(f)]) {
+            ++marks;
+            strayMarks += !peakFrom(f);
+        }
+    }
+    EXPECT_GE(spikes, 6);
+    EXPECT_EQ(unmarkedSpikes, 0) << "of " << spikes;
+    EXPECT_EQ(strayMarks, 0) << "of " << marks;
+    std::system(("rm -rf " + std::string(pattern)).c_str());
+}

@@ -7,6 +7,7 @@
 #include "cart/acquisition/AlarmThread.h"
 #include "cart/acquisition/GatherView.h"
 #include "cart/acquisition/SampleThread.h"
+#include "cart/analysis/tests/support/LastPrintKind.h"
 #include "cart/base/GatherWindow.h"
 #include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
@@ -367,3 +368,42 @@ TEST_F(GatherScreenTest, EveryControlStaysDrawnAndNothingOlderStays)
 }
 
 } // namespace
+
+// The print key notes the kind of the print it starts, so that the case
+// analysis reads a rhythm print's whole recording and 10 s of any other.
+TEST_F(GatherScreenTest, PrintKeyNotesTheKindOfItsPrintForTheAnalysis)
+{
+    using namespace std::chrono_literals;
+    ASSERT_EQ(LoadLanguage("English"), 1);
+    const cartsynth::LastPrintKind before(-1);
+    const int savedMode = g_Settings.printmode;
+    struct Case {
+        int printmode;
+        int32_t kind;
+    };
+    // Manual, Auto 6x2+1, Rhythm 5.
+    for (const Case& c : {Case {0, 1}, Case {1, 0}, Case {12, kLastPrintRhythm}}) {
+        g_nLastPrintStyle = -1;
+        g_Settings.printmode = c.printmode;
+        bool noted = false;
+        std::thread driver([&] {
+            const HWND gather = WaitForGatherScreen();
+            if (gather == HWND_NULL) {
+                ADD_FAILURE() << "no acquisition screen";
+                return;
+            }
+            PostMessage(gather, MSG_COMMAND, 0xF00A, 0); // the Print button
+            for (int i = 0; i < 1000 && !noted; ++i) {
+                noted = g_nLastPrintStyle.load() == c.kind;
+                if (!noted)
+                    std::this_thread::sleep_for(10ms);
+            }
+            PostMessage(gather, MSG_COMMAND, IDCANCEL, 0);
+        });
+        PatientInfo patient {};
+        EXPECT_EQ(StartGatherDialog(HWND_DESKTOP, &patient), 1);
+        driver.join();
+        EXPECT_TRUE(noted) << "print mode " << c.printmode << " left " << g_nLastPrintStyle.load();
+    }
+    g_Settings.printmode = savedMode;
+}
