@@ -61,6 +61,7 @@ void CWindowManager::Reset()
     m_zOrder.clear();
     m_capture = HWND_NULL;
     m_grab = HWND_NULL;
+    m_dialogArrows = true;
 }
 
 void CWindowManager::RaiseToTop(HWND main)

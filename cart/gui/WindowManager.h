@@ -140,6 +140,11 @@ public:
     DialogKeyUpHook KeyUpHook() const { return m_keyUpHook; }
     void SetKeyUpHook(DialogKeyUpHook hook) { m_keyUpHook = hook; }
 
+    // Whether the arrow keys move the focus of dialogs that leave them to
+    // the default procedure (on unless switched off).
+    bool DialogArrows() const { return m_dialogArrows; }
+    bool SetDialogArrows(bool on) { return m_dialogArrows.exchange(on); }
+
     void SetScreenSize(int w, int h) { m_screen = RECT {0, 0, w, h}; }
     RECT Screen() const { return m_screen; }
 
@@ -157,4 +162,5 @@ private:
     HWND m_grab = HWND_NULL;
     RECT m_screen {0, 0, 1024, 600};
     std::atomic<DialogKeyUpHook> m_keyUpHook {nullptr}; // kept over Reset()
+    std::atomic<bool> m_dialogArrows {true};
 };

@@ -191,6 +191,37 @@ TEST_F(SyncDialogsTest, RouterListPagesAndKeepsConnectOffInUsbMode)
     EXPECT_EQ(afterThree, 24);
 }
 
+// "Del" asks before a saved network goes; Right then Enter is "No" there,
+// as on every delete confirmation. What went wrong: the box had no focus
+// and Enter answered "Yes", so the network went.
+TEST_F(SyncDialogsTest, RightThenEnterOnDelKeepsTheNetwork)
+{
+    for (const char* name : {"Ward7", "Lobby"}) {
+        RouterRecord r;
+        r.ssid = name;
+        r.security = 0;
+        ASSERT_TRUE(SaveRouter(platform.programDir + "/router.txt", r));
+    }
+    std::thread driver([&] {
+        ASSERT_TRUE(WaitActive("RouterList Dialog"));
+        const HWND list = GetActiveWindow();
+        PostMessage(list, MSG_COMMAND, MAKELONG(kRouterDel, BN_CLICKED), 0);
+        ASSERT_TRUE(WaitActive("Validate Dialog"));
+        const HWND box = GetActiveWindow();
+        m_input.KeyPress(SCANCODE_CURSORBLOCKRIGHT);
+        m_input.KeyPress(SCANCODE_ENTER);
+        for (int i = 0; i < 1000 && IsWindow(box); ++i)
+            std::this_thread::sleep_for(10ms);
+        if (IsWindow(box))
+            EndDialog(box, 99);
+        ASSERT_TRUE(WaitActive("RouterList Dialog"));
+        Press(list, kRouterCancel);
+    });
+    EXPECT_EQ(ShowRouterListDialog(HWND_DESKTOP, 0, platform), kRouterCancel);
+    driver.join();
+    EXPECT_EQ(LoadRouters(platform.programDir + "/router.txt").size(), 2u);
+}
+
 TEST_F(SyncDialogsTest, SearchPicksAVisibleNetwork)
 {
     RouterRecord record;
