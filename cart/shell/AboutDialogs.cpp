@@ -801,14 +801,6 @@ LRESULT ManufacturerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             ShowScreenSaver(hDlg);
             return 0;
         }
-        if (key == 103 || key == 108) {
-            MoveFocusInRing(hDlg,
-                            {IDC_MFR_UPGRADE_PROGRAM, IDC_MFR_UPGRADE_OEM, IDC_MFR_SET_PASSWORD, IDC_MFR_SPI_BAUDRATE,
-                             IDC_MFR_NO_ANALYSIS, IDC_MFR_UPGRADE_BOARD, IDC_MFR_IMPORT_CSV, IDC_MFR_PARAMETERS,
-                             IDC_MFR_MANUAL_200, IDCANCEL},
-                            key == 108);
-            return 0;
-        }
         break;
     }
     default:
@@ -887,13 +879,6 @@ LRESULT SwitchProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (key == 47) {
             ShowScreenSaver(hDlg);
-            return 0;
-        }
-        if (key == 103 || key == 108) {
-            MoveFocusInRing(
-                hDlg,
-                {IDC_SWITCH_PCSYNC, IDC_SWITCH_DFT001, IDC_SWITCH_DFT067, IDC_SWITCH_QTC, IDC_SWITCH_TSCAL, IDCANCEL},
-                key == 108);
             return 0;
         }
         break;

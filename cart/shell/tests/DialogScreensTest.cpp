@@ -12,6 +12,7 @@
 #include "cart/base/UiTextTable.h"
 #include "cart/gui/EtcFile.h"
 #include "cart/gui/tests/GuiFixture.h"
+#include "cart/gui/tests/ScreenChecks.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/shell/AboutDialogs.h"
 #include "cart/shell/AnalyzeDialog.h"
@@ -948,6 +949,28 @@ TEST_F(DialogScreensTest, RussianKeyboardTypesCyrillicAndWalksItsRows)
     }
 }
 
+// The Russian keyboard walks its keys on the arrows' key-downs; the
+// toolkit's own moves stay off while it is up. What went wrong: each arrow
+// took a second step on its key-up, so Down from "OK" and Right typed "2"
+// where the key under the focus was "~".
+TEST_F(DialogScreensTest, RussianKeyboardTakesOneStepAnArrow)
+{
+    char text[kKeyboardTextSize] = "";
+    const int result = Run([&] { return RussianKeyboardDialog(HWND_DESKTOP, text, 20, false); },
+                           [&] {
+                               if (!WaitActive("Input Dialog"))
+                                   return;
+                               // From "OK" (row 4, column 2): Down to row 0, column 10, Right to 11.
+                               m_input.KeyPress(SCANCODE_CURSORBLOCKDOWN);
+                               m_input.KeyPress(SCANCODE_CURSORBLOCKRIGHT);
+                               m_input.KeyPress(SCANCODE_ENTER);
+                               EXPECT_TRUE(m_input.WaitDrained(5000));
+                               TapAt({151 + 593 + 57, 139 + 56 + 59 * 4 + 28});
+                           });
+    EXPECT_EQ(result, IDC_KB_OK);
+    EXPECT_STREQ(text, "~");
+}
+
 TEST_F(DialogScreensTest, PasswordOfEightCharactersStopsAtSeven)
 {
     ASSERT_EQ(SetManufacturerPassword("1234567"), 0);
@@ -1190,6 +1213,54 @@ TEST_F(DialogScreensTest, LeadOffPopupShowsItsPictureWholeOnTheScreen)
     EXPECT_LE(popup.right, 1024);
     EXPECT_LE(popup.top + button.bottom, 600) << "the Return button is cut";
     EXPECT_GT(skin, 1000) << "the placement picture is not shown";
+}
+
+// The lead-off picture's one button has the focus, so the cart's Enter
+// closes it as a tap on "Return" does; its arrows move nothing. What went
+// wrong: nothing had the focus and Enter did nothing.
+TEST_F(DialogScreensTest, LeadOffPopupClosesOnEnter)
+{
+    bool closedByEnter = false;
+    Run([] { return ShowNotifyPopup(HWND_DESKTOP, 0x200, 0); },
+        [&] {
+            if (!WaitActive(""))
+                return;
+            const HWND popup = GetActiveWindow();
+            m_input.KeyPress(SCANCODE_CURSORBLOCKDOWN);
+            m_input.KeyPress(SCANCODE_ENTER);
+            closedByEnter = screenchecks::WaitUntil([&] { return !IsWindow(popup); }, 10s);
+            if (!closedByEnter)
+                PostMessage(popup, MSG_COMMAND, IDC_NOTIFY_RETURN, 0);
+        });
+    EXPECT_TRUE(closedByEnter);
+    EXPECT_EQ(g_bNotifyShown.load(), 0);
+}
+
+// Left and Right on the focused calendar move its day; the toolkit's focus
+// moves leave the arrows to a control that asks for them.
+TEST_F(DialogScreensTest, ArrowsOnTheCalendarMoveItsDay)
+{
+    HWND focusAfter = HWND_NULL, calendar = HWND_NULL;
+    Run([] { return ShowDateTimeDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("Date Dialog"))
+                return;
+            const HWND dialog = GetActiveWindow();
+            calendar = GetDlgItem(dialog, IDC_DATE_CALENDAR);
+            const RECT r = screenchecks::ScreenRectOf(calendar);
+            TapAt({r.left + kCalendarCellW * 3 + 20, r.top + kCalendarHeader + kCalendarCellH * 2 + 20});
+            if (!screenchecks::WaitUntil([&] { return GetFocus(dialog) == calendar; }, 10s))
+                ADD_FAILURE() << "a tap does not focus the calendar";
+            // Each key as the desktop hands it over, answered before the next.
+            for (int key : {SCANCODE_CURSORBLOCKRIGHT, SCANCODE_CURSORBLOCKLEFT, SCANCODE_CURSORBLOCKRIGHT}) {
+                SendMessage(dialog, MSG_KEYDOWN, static_cast<WPARAM>(key), 0);
+                SendMessage(dialog, MSG_KEYUP, static_cast<WPARAM>(key), 0);
+            }
+            focusAfter = GetFocus(dialog);
+            PostMessage(dialog, MSG_COMMAND, IDC_DATE_CANCEL, 0);
+        });
+    EXPECT_NE(calendar, HWND_NULL);
+    EXPECT_EQ(focusAfter, calendar);
 }
 
 TEST_F(DialogScreensTest, NoTouchDeviceMeansNoCalibrationAndNoReboot)
