@@ -8,6 +8,7 @@
 #include "cart/base/CartHelpers.h"
 #include "cart/base/CommonKeys.h"
 #include "cart/base/LanguageTexts.h"
+#include "cart/base/ScreenDrawing.h"
 #include "cart/base/Settings.h"
 #include "cart/base/UiTextTable.h"
 #include "cart/gui/EtcFile.h"
@@ -911,6 +912,25 @@ TEST_F(DialogScreensTest, KeyboardTypesLatinAndChineseThroughTheInputMethod)
     }
 }
 
+// A number's keyboard takes digits alone, also once its text box has the
+// focus. What went wrong: after a tap on the box the cart's E and P keys
+// typed "ep" behind the number ("60ep" in Bradycardia).
+TEST_F(DialogScreensTest, NumberKeyboardTypesNoLettersFromTheKeyBoard)
+{
+    char text[kKeyboardTextSize] = "60";
+    const int result = Run([&] { return RunKeyboard(HWND_DESKTOP, text, 20, kKeyboardNumbers, kImeSwitchable); },
+                           [&] {
+                               if (!WaitActive("Input Dialog"))
+                                   return;
+                               TapAt({139 + 300, 166 + 4 + 25}); // the text box
+                               for (int key : {SCANCODE_E, SCANCODE_P, SCANCODE_M})
+                                   Key(key);
+                               TapAt({139 + 588 + 71, 166 + 372 + 28}); // OK
+                           });
+    EXPECT_EQ(result, IDC_KB_OK);
+    EXPECT_STREQ(text, "60");
+}
+
 TEST_F(DialogScreensTest, RussianKeyboardTypesCyrillicAndWalksItsRows)
 {
     // Row 1, key 0 is "й"; the space bar types a space whatever its caption;
@@ -1261,6 +1281,48 @@ TEST_F(DialogScreensTest, ArrowsOnTheCalendarMoveItsDay)
         });
     EXPECT_NE(calendar, HWND_NULL);
     EXPECT_EQ(focusAfter, calendar);
+}
+
+// The touch calibration's hint names a key of the cart's key board, and
+// that key leaves it. What went wrong: it said "Esc leaves", and the cart
+// (and the desktop cart) has no Esc.
+TEST_F(DialogScreensTest, TouchCalibrationNamesTheKeyThatLeavesIt)
+{
+    CToolkitInputSink sink;
+    InputEngineConfig config;
+    config.sink = &sink;
+    config.touch = std::make_unique<ScriptedTouch>();
+    config.startTimerThread = false;
+    config.openTslib = false;
+    TheInputEngine().Init(std::move(config));
+    SetCartPath(CartPathId::TouchCalibration, folder.File("pointercal"));
+    // The hint as it should read, drawn as the screen draws its line.
+    const RECT line {5, 30 + 570 / 2 + 60, 5 + 1004, 30 + 570 / 2 + 100};
+    HDC expected = CreateMemDC(RECTW(line), RECTH(line));
+    SetBrushColor(expected, PIXEL_black);
+    FillBox(expected, 0, 0, RECTW(line), RECTH(line));
+    SetBkMode(expected, BM_TRANSPARENT);
+    DrawCentredLine(expected, "Touch the centre of the cross. Enter leaves.", RECT {0, 0, RECTW(line), RECTH(line)},
+                    PIXEL_lightwhite);
+    int differing = -1;
+    const int result =
+        Run([] { return ShowTsCalDialog(HWND_DESKTOP); },
+            [&] {
+                if (!WaitActive("TS CAL"))
+                    return;
+                if (!screenchecks::WaitDrawn(GetActiveWindow()))
+                    ADD_FAILURE() << "the calibration screen is not drawn";
+                differing = 0;
+                for (int y = line.top; y < line.bottom; ++y)
+                    for (int x = line.left; x < line.right; ++x)
+                        differing += GetPixel(HDC_SCREEN, x, y) != GetPixel(expected, x - line.left, y - line.top);
+                Key(SCANCODE_ENTER);
+            });
+    DeleteMemDC(expected);
+    TheInputEngine().Term();
+    EXPECT_EQ(differing, 0) << "the hint does not read \"... Enter leaves.\"";
+    EXPECT_EQ(result, -1) << "Enter leaves without a calibration";
+    EXPECT_FALSE(std::filesystem::exists(folder.File("pointercal")));
 }
 
 TEST_F(DialogScreensTest, NoTouchDeviceMeansNoCalibrationAndNoReboot)
