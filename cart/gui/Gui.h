@@ -191,6 +191,9 @@ BOOL EnableWindow(HWND hWnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hWnd);
 BOOL ShowWindow(HWND hWnd, int cmd);
 BOOL IsWindowVisible(HWND hWnd);
+// Whether the window and each of its shown controls has finished a paint
+// since the window was last shown: what a person sees of it is there.
+BOOL IsWindowDrawn(HWND hWnd);
 BOOL MoveWindow(HWND hWnd, int x, int y, int w, int h, BOOL paint);
 
 HWND GetParent(HWND hWnd);

@@ -48,6 +48,7 @@ struct CWindow {
     RECT invalidRect {0, 0, 0, 0}; // client coordinates
     bool erase = false;
     bool paintBegun = false;
+    bool painted = false; // a paint has ended since the window was last shown
 
     std::shared_ptr<CMessageQueue> queue;
 

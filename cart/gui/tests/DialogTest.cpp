@@ -255,6 +255,25 @@ TEST_F(DialogTest, KeyUpsLeftToTheDefaultReachTheHookWithItsMark)
     EXPECT_EQ(g_hookCalls, expected);
 }
 
+// A window is drawn once it and each shown control has painted since it
+// was shown; a window up but not yet painted is not.
+TEST_F(DialogTest, WindowIsDrawnOnceItAndItsControlsHavePainted)
+{
+    DLGTEMPLATE dlg = MakeTemplate(0, 1);
+    const HWND window = CreateMainWindowIndirectParam(&dlg, HWND_DESKTOP, DefaultDialogProc, 0);
+    ASSERT_NE(window, HWND_INVALID);
+    EXPECT_FALSE(IsWindowDrawn(window)) << "shown, not yet painted";
+    ProcessPendingMessages();
+    EXPECT_TRUE(IsWindowDrawn(window));
+    ShowWindow(window, SW_HIDE);
+    ShowWindow(window, SW_SHOWNORMAL);
+    EXPECT_FALSE(IsWindowDrawn(window)) << "shown again";
+    ProcessPendingMessages();
+    EXPECT_TRUE(IsWindowDrawn(window));
+    EXPECT_FALSE(IsWindowDrawn(HWND_NULL));
+    DestroyMainWindowIndirect(window);
+}
+
 // The toolkit's own keys on a dialog that has none: the arrows move the
 // focus over the controls a user can reach, without coming round at the
 // ends; Enter presses the focused button; Esc cancels. What went wrong: the
