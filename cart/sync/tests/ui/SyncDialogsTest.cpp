@@ -19,6 +19,7 @@
 #include "cart/gui/Control.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
+#include "cart/gui/tests/ScreenChecks.h"
 #include "cart/sync/tests/SyncTestSupport.h"
 #include "cart/sync/ui/SyncDialogs.h"
 
@@ -357,13 +358,29 @@ protected:
                 pixels.push_back(GetPixel(HDC_SCREEN, x, y));
         return pixels;
     }
+    // Waits until the dialog and each of its controls has painted all it
+    // was asked to, on the dialog's own thread. Results: false when that
+    // never came.
+    static bool WaitAllDrawn(HWND dialog)
+    {
+        if (!screenchecks::WaitUntil([&] { return IsWindowDrawn(dialog) == TRUE; }))
+            return false;
+        for (int pass = 0; pass < 2; ++pass) { // the controls paint after the dialog that covered them
+            if (!screenchecks::WaitDrawn(dialog))
+                return false;
+            for (HWND control : ChildControls(dialog))
+                if (IsWindowVisible(control) && !screenchecks::WaitDrawn(control))
+                    return false;
+        }
+        return true;
+    }
     // Opens a screen and runs look on it once it is painted.
     void Look(const SyncScreen& screen, const std::function<void(HWND)>& look)
     {
         std::thread driver([&] {
             ASSERT_TRUE(WaitActive(screen.caption)) << screen.name;
             const HWND dialog = GetActiveWindow();
-            std::this_thread::sleep_for(300ms);
+            EXPECT_TRUE(WaitAllDrawn(dialog)) << screen.name << " is not drawn";
             look(dialog);
             Press(dialog, screen.close);
         });
@@ -493,7 +510,10 @@ TEST_F(SyncScreensLanguageTest, ConnectingDialogShowsItsStateInChinese)
 // Router Information's labels were drawn again over themselves, unclipped
 // and without their background, on every repaint (the keyboard closing
 // repainted part of the screen): they turned bold. A repaint of a part
-// leaves them exactly as the first paint drew them.
+// leaves them exactly as the first paint drew them. The dialog repaints on
+// its own thread, and the pixels are read once it has: beside busy
+// processes a look 300 ms after the dialog came up could find it still
+// painting, and a repaint run from the test's thread raced its own.
 TEST_F(SyncScreensLanguageTest, LabelsStayAsDrawnAfterAPartRepaint)
 {
     Use("English");
@@ -506,7 +526,7 @@ TEST_F(SyncScreensLanguageTest, LabelsStayAsDrawnAfterAPartRepaint)
                 // Where the on-screen keyboard stood, over the fields and part of the labels.
                 const RECT keyboard {100, 60, 480, 400};
                 InvalidateRect(dialog, &keyboard, TRUE);
-                UpdateWindow(dialog, FALSE);
+                ASSERT_TRUE(WaitAllDrawn(dialog)) << screens[s].name << " is not drawn again";
             }
             EXPECT_EQ(Area(dialog, labels), first) << screens[s].name << ": the labels changed on a repaint";
             Snapshot(std::string("cart-sync-") + screens[s].name + "-repainted.png");
