@@ -62,6 +62,7 @@ void CWindowManager::Reset()
     m_capture = HWND_NULL;
     m_grab = HWND_NULL;
     m_dialogArrows = true;
+    m_pressedOn.fill(HWND_NULL);
 }
 
 void CWindowManager::RaiseToTop(HWND main)

@@ -10,6 +10,7 @@
 #include "cart/gui/MessageQueue.h"
 #include "cart/gui/Region.h"
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -146,6 +147,15 @@ public:
     bool DialogArrows() const { return m_dialogArrows; }
     bool SetDialogArrows(bool on) { return m_dialogArrows.exchange(on); }
 
+    // The window a key's key-down went to (HWND_NULL: none since its last
+    // key-up), so that its key-up goes nowhere else.
+    HWND PressedOn(WPARAM key) const { return key < m_pressedOn.size() ? m_pressedOn[key] : HWND_NULL; }
+    void SetPressedOn(WPARAM key, HWND hwnd)
+    {
+        if (key < m_pressedOn.size())
+            m_pressedOn[key] = hwnd;
+    }
+
     void SetScreenSize(int w, int h) { m_screen = RECT {0, 0, w, h}; }
     RECT Screen() const { return m_screen; }
 
@@ -164,4 +174,5 @@ private:
     RECT m_screen {0, 0, 1024, 600};
     std::atomic<DialogKeyUpHook> m_keyUpHook {nullptr}; // kept over Reset()
     std::atomic<bool> m_dialogArrows {true};
+    std::array<HWND, NR_KEYS> m_pressedOn {};
 };

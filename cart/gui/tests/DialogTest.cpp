@@ -255,6 +255,49 @@ TEST_F(DialogTest, KeyUpsLeftToTheDefaultReachTheHookWithItsMark)
     EXPECT_EQ(g_hookCalls, expected);
 }
 
+// A key belongs to the window it was pressed on: when its key-down closes
+// that window (Esc on a box), its key-up does not act on the window below,
+// whose keys act on key-ups. Key-ups that come alone (the boards' reports)
+// still go to the window in front.
+std::atomic<int> g_escapeUps {0};
+
+LRESULT CountEscapeUpsProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MSG_KEYUP && wParam == SCANCODE_ESCAPE)
+        ++g_escapeUps;
+    return DefaultMainWinProc(hWnd, message, wParam, lParam);
+}
+
+TEST_F(DialogTest, KeyUpOfAKeyThatClosedItsDialogReachesNoOtherWindow)
+{
+    g_escapeUps = 0;
+    const HWND below = MakeMainWindow(0, 0, 1024, 600, PIXEL_black, CountEscapeUpsProc);
+    ASSERT_NE(below, HWND_INVALID);
+    ProcessPendingMessages();
+    m_input.KeyPress(SCANCODE_ESCAPE);
+    DLGTEMPLATE dlg = MakeTemplate(100, 1);
+    const WNDPROC box = [](HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == MSG_COMMAND && LOWORD(wParam) == IDCANCEL) {
+            EndDialog(hDlg, IDCANCEL);
+            return 0;
+        }
+        return DefaultDialogProc(hDlg, message, wParam, lParam);
+    };
+    EXPECT_EQ(DialogBoxIndirectParam(&dlg, below, box, 0), IDCANCEL) << "Esc closes the box";
+    ASSERT_TRUE(m_input.WaitDrained(5000));
+    ProcessPendingMessages();
+    EXPECT_EQ(g_escapeUps.load(), 0) << "the box's Esc acted on the window below";
+
+    m_input.KeyPress(SCANCODE_ESCAPE);
+    ASSERT_TRUE(m_input.WaitDrained(5000));
+    ProcessPendingMessages();
+    EXPECT_EQ(g_escapeUps.load(), 1) << "a key pressed on the window";
+    PostMessage(HWND_DESKTOP, MSG_KEYUP, SCANCODE_ESCAPE, 0);
+    ProcessPendingMessages();
+    EXPECT_EQ(g_escapeUps.load(), 2) << "a key-up alone";
+    DestroyMainWindow(below);
+}
+
 // A window is drawn once it and each shown control has painted since it
 // was shown; a window up but not yet painted is not.
 TEST_F(DialogTest, WindowIsDrawnOnceItAndItsControlsHavePainted)

@@ -1434,6 +1434,35 @@ TEST_F(DialogScreensTest, PowerKeyOverEveryListAndPickerOpensThePowerMenu)
     }
 }
 
+// Esc closes the power menu on its key-down; its key-up ends there and does
+// not leave the dialog below. What went wrong: the key-up reached System
+// Setup, which leaves on Esc's key-up, so one Esc closed both screens.
+TEST_F(DialogScreensTest, EscThatClosesThePowerMenuLeavesTheDialogBelowOpen)
+{
+    bool stayed = false;
+    Run([] { return ShowSystemDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("System Setup"))
+                return;
+            const HWND dialog = GetActiveWindow();
+            Key(kScanW);
+            if (!WaitActive("Close")) {
+                ADD_FAILURE() << "no power menu";
+                Key(SCANCODE_ESCAPE);
+                return;
+            }
+            const HWND focus = GetFocus(dialog);
+            Key(SCANCODE_ESCAPE);
+            // Down moves System Setup's focus: it comes after the Esc's key-up.
+            Key(SCANCODE_CURSORBLOCKDOWN);
+            stayed = screenchecks::WaitUntil([&] { return !IsWindow(dialog) || GetFocus(dialog) != focus; }) &&
+                     IsWindow(dialog);
+            if (IsWindow(dialog))
+                Key(SCANCODE_ESCAPE);
+        });
+    EXPECT_TRUE(stayed) << "System Setup left with the power menu's Esc";
+}
+
 // "Save Over" has a hidden check button: the arrow keys leave the focus on
 // the button a user sees, so Down then Enter closes it.
 TEST_F(DialogScreensTest, SaveOverArrowsSkipTheHiddenCheckButton)
