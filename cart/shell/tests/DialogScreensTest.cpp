@@ -1139,6 +1139,81 @@ TEST_F(DialogScreensTest, ImportCsvAnalysesTheDiskWhileTheMenuWaits)
     EXPECT_NE(folder.Read("mnt/result_1.csv").find("short,"), std::string::npos);
 }
 
+// The panel's text tells how the last upgrade or analysis ended; the next
+// action takes it away. What went wrong: "Upgrade Finished." and the like
+// stayed on after other actions, as if they had ended so.
+TEST_F(DialogScreensTest, ManufacturerMenuDropsTheLastResultAtTheNextAction)
+{
+    std::filesystem::create_directories(folder.File("mnt/ecgdata"));
+    folder.Write("mnt/ecgdata/short.ecg", std::string(240, '\0'));
+    SetCartPath(CartPathId::UsbMountPoint, folder.File("mnt"));
+    SetCartPath(CartPathId::Mounts, folder.Write("mounts", "/dev/sdb1 /mnt vfat rw 0 0\n"));
+    g_bHasUSB = 1;
+    g_bDoMount = 0;
+    const int before = g_BkSettings.baudrate;
+    auto lit = [] {
+        int count = 0;
+        for (int y = 66 + 445; y < 66 + 495; ++y)
+            for (int x = 514 + 40; x < 514 + 450; ++x)
+                count += GetPixel(HDC_SCREEN, x, y) == PIXEL_yellow;
+        return count;
+    };
+    bool shown = false, dropped = false;
+    Run([] { return ShowManufacturerDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("Manufacturter Set"))
+                return;
+            TapAt({514 + 50 + 96, 66 + 312 + 25});                       // Import CSV
+            shown = screenchecks::WaitUntil([&] { return lit() > 50; }); // its result
+            TapAt({514 + 248 + 96, 66 + 202 + 25});                      // Spi BaudRate
+            dropped = screenchecks::WaitUntil([&] { return lit() == 0; });
+            Snapshot("cart-manufacturer-after-another-action.png");
+            Key(SCANCODE_ESCAPE);
+        });
+    g_bHasUSB = 0;
+    g_bDoMount = 0;
+    g_BkSettings.baudrate = before;
+    EXPECT_TRUE(shown) << "no result of the analysis";
+    EXPECT_TRUE(dropped) << "the analysis's result stays after another action";
+}
+
+// The service panels keep their buttons inside their frame (32, 112) to
+// (457, 436). What went wrong: the factory switches' Cancel stood below it.
+TEST_F(DialogScreensTest, ServicePanelsKeepTheirButtonsInsideTheFrame)
+{
+    const struct {
+        const char* caption;
+        std::function<int()> open;
+    } panels[] = {
+        {"NetMode", [] { return ShowSwitchDialog(HWND_DESKTOP); }},
+        {"Manufacturter Set", [] { return ShowManufacturerDialog(HWND_DESKTOP); }},
+    };
+    for (const auto& panel : panels) {
+        std::vector<std::string> outside;
+        int controls = 0;
+        Run(panel.open, [&] {
+            if (!WaitActive(panel.caption))
+                return;
+            const HWND dialog = GetActiveWindow();
+            RECT box {};
+            GetWindowRect(dialog, &box);
+            for (HWND control : ChildControls(dialog)) {
+                if (!IsWindowVisible(control))
+                    continue;
+                ++controls;
+                const RECT r = screenchecks::ScreenRectOf(control);
+                if (r.left < box.left + 32 || r.top < box.top + 112 || r.right > box.left + 457 ||
+                    r.bottom > box.top + 436)
+                    outside.push_back(GetWindowTextString(control));
+            }
+            Key(SCANCODE_ESCAPE);
+        });
+        EXPECT_GT(controls, 0) << panel.caption;
+        EXPECT_TRUE(outside.empty()) << panel.caption << ": \"" << (outside.empty() ? "" : outside[0])
+                                     << "\" stands outside the frame";
+    }
+}
+
 TEST_F(DialogScreensTest, FiveTapsCalibrateTheTouchScreen)
 {
     CToolkitInputSink sink;
@@ -1238,6 +1313,29 @@ TEST_F(DialogScreensTest, LeadOffPopupShowsItsPictureWholeOnTheScreen)
 // The lead-off picture's one button has the focus, so the cart's Enter
 // closes it as a tap on "Return" does; its arrows move nothing. What went
 // wrong: nothing had the focus and Enter did nothing.
+// The lead-off pop-up blanks its label places with six black boxes before
+// it writes the names; over its picture (drawn at 30, 50) the boxes may
+// take away nothing but black. What went wrong: they cut the label
+// panels' borders, the limb panel's at its foot and the chest panel's at
+// its right.
+TEST_F(DialogScreensTest, LeadOffBoxesTakeNothingFromThePicture)
+{
+    const RECT boxes[] = {{20, 457, 64, 519},   {250, 350, 288, 412}, {310, 350, 348, 412},
+                          {369, 350, 407, 412}, {84, 437, 122, 499},  {166, 437, 204, 499}};
+    HDC picture = CreateMemDC(384, 442);
+    BITMAP bitmap {};
+    ASSERT_EQ(LoadBitmapFromFile(picture, &bitmap, SOURCE_ROOT_DIR "/resources/cart/res-color/placement_lost.bmp"), 0);
+    FillBoxWithBitmap(picture, 0, 0, 384, 442, &bitmap);
+    UnloadBitmap(&bitmap);
+    int covered = 0;
+    for (const RECT& box : boxes)
+        for (int y = std::max(0, box.top - 50); y < std::min(442, box.bottom - 50); ++y)
+            for (int x = std::max(0, box.left - 30); x < std::min(384, box.right - 30); ++x)
+                covered += GetPixel(picture, x, y) != PIXEL_black;
+    DeleteMemDC(picture);
+    EXPECT_EQ(covered, 0) << "pixels of the picture under the black boxes";
+}
+
 TEST_F(DialogScreensTest, LeadOffPopupClosesOnEnter)
 {
     bool closedByEnter = false;
