@@ -741,6 +741,7 @@ TEST_P(PowerKeyOverEveryDialogTest, PowerKeyOpensThePowerMenuOverIt)
             ADD_FAILURE() << "no power menu over " << where;
             return;
         }
+        ToolkitArrows(GetActiveWindow(), "the power menu over " + where, 4);
         touch->Tap(kPowerMenuCancel.x, kPowerMenuCancel.y);
         EXPECT_TRUE(WaitUntil([&] { return GetActiveWindow() == dialog; }))
             << "the power menu's Cancel did not bring back " << where;

@@ -1532,6 +1532,23 @@ TEST_F(DialogScreensTest, PowerKeyOverEveryListAndPickerOpensThePowerMenu)
     }
 }
 
+// The power menu's arrows are the toolkit's: they walk its buttons, and
+// Enter presses the one with the focus. What went wrong: the arrows moved
+// nothing, so Enter could only switch off.
+TEST_F(DialogScreensTest, PowerMenuArrowsWalkItsButtons)
+{
+    const int result = Run([] { return PowerMenuDialog(HWND_DESKTOP); },
+                           [&] {
+                               if (!WaitActive("Close"))
+                                   return;
+                               // From "Turn Off": Reboot, Lamp Off, Cancel, and no further.
+                               for (int i = 0; i < 4; ++i)
+                                   Key(SCANCODE_CURSORBLOCKDOWN);
+                               Key(SCANCODE_ENTER);
+                           });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
 // Esc closes the power menu on its key-down; its key-up ends there and does
 // not leave the dialog below. What went wrong: the key-up reached System
 // Setup, which leaves on Esc's key-up, so one Esc closed both screens.
