@@ -1058,7 +1058,7 @@ TEST_F(DialogScreensTest, DriftSwitchOffResetsTheStoredDrift)
             if (!WaitActive("NetMode"))
                 return;
             TapAt({513 + 248 + 96, 65 + 147 + 25}); // DFT 0.01HZ off
-            TapAt({513 + 248 + 96, 65 + 479 + 25}); // Cancel
+            TapAt({513 + 248 + 96, 65 + 367 + 25}); // Cancel
         });
     EXPECT_EQ(g_BkSettings.dft001hz_switch, 0);
     EXPECT_EQ(BkValue("dft001hz_switch"), "0");
@@ -1077,7 +1077,7 @@ TEST_F(DialogScreensTest, QtcChoiceChangesTheSampleAndIsStored)
             std::vector<gal_pixel> before;
             for (int x = 513 + 6; x < 513 + 485; ++x)
                 before.push_back(GetPixel(HDC_SCREEN, x, 85 + 170));
-            Key(SCANCODE_CURSORBLOCKDOWN); // nothing: the dialog has no keys of its own
+            Key(SCANCODE_CURSORBLOCKDOWN); // nothing: "Cancel", which has the focus, is the last control
             TapAt({513 + 210 + 96, 85 + 35 + 25});
             Key(SCANCODE_CURSORBLOCKDOWN);
             Key(SCANCODE_ENTER); // Hodges
