@@ -380,9 +380,14 @@ BOOL IsWindowDrawn(HWND hWnd)
     auto drawn = [](auto&& self, CWindow* w) -> bool {
         if (!w || !(w->style & WS_VISIBLE) || !w->painted)
             return false;
+        const RECT client = WM().ClientArea(*w);
         for (HWND c : w->children) {
             CWindow* child = WM().Find(c);
-            if (child && (child->style & WS_VISIBLE) && !self(self, child))
+            // A control with nothing on show (no size, or outside the
+            // window) is never asked to paint.
+            RECT shown;
+            if (child && (child->style & WS_VISIBLE) && IntersectRect(&shown, child->rect, client) &&
+                !self(self, child))
                 return false;
         }
         return true;

@@ -315,6 +315,20 @@ TEST_F(DialogTest, WindowIsDrawnOnceItAndItsControlsHavePainted)
     EXPECT_TRUE(IsWindowDrawn(window));
     EXPECT_FALSE(IsWindowDrawn(HWND_NULL));
     DestroyMainWindowIndirect(window);
+
+    // A control with nothing to show (a focus holder of no size, one beyond
+    // the window's edge) is never painted, and holds nothing up.
+    CTRLDATA hidden[] = {
+        {CTRL_BUTTON, WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 100, 40, IDOK, "OK", 0, 0},
+        {CTRL_STATIC, WS_VISIBLE, 0, 0, 0, 0, 20, "", 0, 0},
+        {CTRL_STATIC, WS_VISIBLE, 400, 10, 20, 20, 21, "", 0, 0},
+    };
+    DLGTEMPLATE holder {WS_VISIBLE, 0, 0, 20, 300, 200, "holder", nullptr, nullptr, 3, hidden, 0};
+    const HWND second = CreateMainWindowIndirectParam(&holder, HWND_DESKTOP, DefaultDialogProc, 0);
+    ASSERT_NE(second, HWND_INVALID);
+    ProcessPendingMessages();
+    EXPECT_TRUE(IsWindowDrawn(second));
+    DestroyMainWindowIndirect(second);
 }
 
 // The toolkit's own keys on a dialog that has none: the arrows move the
