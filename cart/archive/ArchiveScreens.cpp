@@ -468,6 +468,9 @@ LRESULT VerifyDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         state = reinterpret_cast<VerifyState*>(lParam);
         SetWindowUserData(hDlg, state);
         SetCommonTexts(hDlg, {{1, "Yes"}, {2, "No"}});
+        // The answer stands at "No" until the user moves to "Yes": Enter at
+        // once, or after a Right, deletes nothing.
+        SetFocus(GetDlgItem(hDlg, 2));
         return 0;
     case MSG_PAINT: {
         HDC hdc = BeginPaint(hDlg);
@@ -1123,6 +1126,7 @@ int ProjectValidateDialog(HWND owner, int mode)
                 state = reinterpret_cast<Validate*>(lParam);
                 SetWindowUserData(hDlg, state);
                 SetCommonTexts(hDlg, {{1, "Yes"}, {2, "No"}});
+                SetFocus(GetDlgItem(hDlg, 2)); // as the verify dialog: "No" until moved
                 return 0;
             case MSG_PAINT: {
                 HDC hdc = BeginPaint(hDlg);

@@ -117,10 +117,20 @@ bool RunCartScript(const std::vector<ScriptStep>& steps, const ScriptActions& ac
         if (step.command == "wait") {
             const auto end = Clock::now() + kWaitLimit;
             std::string caption;
-            while (!stop && (caption = actions.activeCaption()) != step.text && Clock::now() < end)
+            bool drawn = false;
+            // A window comes up active before it paints: a snapshot or a tap
+            // right after would find it blank.
+            auto up = [&] {
+                caption = actions.activeCaption();
+                drawn = caption == step.text && (!actions.activeDrawn || actions.activeDrawn());
+                return drawn;
+            };
+            while (!stop && !up() && Clock::now() < end)
                 std::this_thread::sleep_for(20ms);
             if (caption != step.text)
                 failure = "no \"" + step.text + "\" screen but \"" + caption + "\"";
+            else if (!drawn)
+                failure = "the \"" + step.text + "\" screen is not drawn";
         } else if (step.command == "wait-file") {
             const auto end = Clock::now() + kFileWaitLimit;
             std::error_code ec;

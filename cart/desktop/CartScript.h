@@ -2,7 +2,8 @@
 // one step a line, run on a thread of its own while the cart runs.
 //
 //   wait CAPTION           until the active window's caption is CAPTION
-//                          (the rest of the line; at most 30 seconds)
+//                          (the rest of the line) and it is drawn, as a
+//                          person sees it come up (at most 30 seconds)
 //   key NAME               a key of the desktop keyboard (DesktopKeys.h)
 //   tap X Y                a tap on the touch screen
 //   sleep MS               a pause
@@ -40,6 +41,8 @@ struct ScriptActions {
     std::function<bool(const std::string& file)> snapshot;
     std::function<bool(const std::string& file)> windowSnapshot;
     std::function<std::string()> activeCaption;
+    // Results: whether the active window is drawn; none: taken as drawn.
+    std::function<bool()> activeDrawn;
     // Results: the screen's 0xRRGGBB colour at x, y; false off the screen.
     std::function<bool(int x, int y, uint32_t& rgb)> pixel;
     std::function<void(const std::string& text)> echo;

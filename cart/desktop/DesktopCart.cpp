@@ -436,6 +436,7 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
                 actions.snapshot = [](const std::string& file) { return SaveScreenPng(file.c_str()) == TRUE; };
                 actions.windowSnapshot = [&display](const std::string& file) { return display.SaveWindowPng(file); };
                 actions.activeCaption = [] { return GetWindowTextString(GetActiveWindow()); };
+                actions.activeDrawn = [] { return IsWindowDrawn(GetActiveWindow()) == TRUE; };
                 actions.pixel = [](int x, int y, uint32_t& rgb) {
                     DWORD colour = 0;
                     if (!GetScreenPixelRgb(x, y, &colour))

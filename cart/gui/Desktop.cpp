@@ -138,6 +138,18 @@ LRESULT DesktopProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_KEYUP:
     case MSG_CHAR: {
         HWND active = GetActiveWindow();
+        if (message != MSG_CHAR) {
+            auto& wm = CWindowManager::Instance();
+            Lock lock(wm.Lock());
+            const HWND pressedOn = wm.PressedOn(wParam);
+            wm.SetPressedOn(wParam, message == MSG_KEYDOWN ? active : HWND_NULL);
+            // A key-down that closed its window (Esc on the power menu) must
+            // not have its key-up act on the window below, whose keys act
+            // on key-ups; key-ups that come alone (the boards' reports, the
+            // threads' notices) go to the window in front.
+            if (message == MSG_KEYUP && pressedOn != HWND_NULL && pressedOn != active)
+                return 0;
+        }
         if (active)
             Deliver(active, message, wParam, lParam);
         return 0;

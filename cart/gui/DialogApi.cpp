@@ -5,7 +5,9 @@
 #include "cart/gui/TextLayout.h"
 #include "cart/gui/WindowManager.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -166,7 +168,56 @@ bool DialogKeyUpHookTook(HWND hDlg, WPARAM wParam, LPARAM lParam)
     return RunKeyUpHook(hDlg, wParam, lParam);
 }
 
+bool IsArrowKey(WPARAM key)
+{
+    return key == SCANCODE_CURSORBLOCKUP || key == SCANCODE_CURSORBLOCKDOWN || key == SCANCODE_CURSORBLOCKLEFT ||
+           key == SCANCODE_CURSORBLOCKRIGHT;
+}
+
+// The control a user can move to from `from` (none: from before the first
+// or after the last): shown, enabled, with a tab stop. Results: HWND_NULL at
+// either end.
+HWND NextReachable(HWND hDlg, HWND from, bool forward)
+{
+    Lock lock(WM().Lock());
+    CWindow* dlg = WM().Find(hDlg);
+    if (!dlg)
+        return HWND_NULL;
+    std::vector<HWND> order = dlg->children;
+    if (!forward)
+        std::reverse(order.begin(), order.end());
+    auto it = std::find(order.begin(), order.end(), from);
+    it = it == order.end() ? order.begin() : it + 1;
+    for (; it != order.end(); ++it) {
+        CWindow* c = WM().Find(*it);
+        if (c && (c->style & WS_TABSTOP) && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED))
+            return c->handle;
+    }
+    return HWND_NULL;
+}
+
+// An arrow's key-up the dialog left to the default procedure. Results: true
+// when it was the toolkit's to move the focus with (the focused control
+// does not ask for it).
+bool ArrowMovedFocus(HWND hDlg, WPARAM key)
+{
+    if (!IsArrowKey(key) || !WM().DialogArrows())
+        return false;
+    const HWND focus = GetFocus(hDlg);
+    if (focus && (SendMessage(focus, MSG_GETDLGCODE, key, 0) & DLGC_WANTARROWS))
+        return false;
+    const HWND next = NextReachable(hDlg, focus, key == SCANCODE_CURSORBLOCKDOWN || key == SCANCODE_CURSORBLOCKRIGHT);
+    if (next)
+        SetFocus(next);
+    return true;
+}
+
 } // namespace
+
+BOOL SetDialogArrowKeys(BOOL on)
+{
+    return WM().SetDialogArrows(on != FALSE) ? TRUE : FALSE;
+}
 
 void SetDialogKeyUpHook(DialogKeyUpHook hook)
 {
@@ -283,7 +334,7 @@ LRESULT DefaultDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_INITDIALOG:
         return 1;
     case MSG_KEYUP:
-        if (DialogKeyUpHookTook(hDlg, wParam, lParam))
+        if (DialogKeyUpHookTook(hDlg, wParam, lParam) || ArrowMovedFocus(hDlg, wParam))
             return 0;
         return DefaultMainWinProc(hDlg, message, wParam, lParam);
     case MSG_KEYDOWN: {

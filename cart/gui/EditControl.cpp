@@ -313,6 +313,9 @@ LRESULT CEditControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             return 0;
         }
     case MSG_GETDLGCODE:
+        // One line: Left and Right move the caret, Up and Down lead out.
+        if (wParam == SCANCODE_CURSORBLOCKUP || wParam == SCANCODE_CURSORBLOCKDOWN)
+            return DLGC_WANTCHARS | DLGC_HASSETSEL;
         return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
     case MSG_SETFOCUS: {
         m_focused = true;

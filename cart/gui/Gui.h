@@ -94,8 +94,22 @@ BOOL DestroyMainWindowIndirect(HWND hMainWin);
 
 // The default dialog procedure runs the dialog key-up hook (below) on every
 // key-up a dialog's own procedure leaves to it, before the focused control
-// gets it.
+// gets it. Its keys, for a dialog that has none of its own:
+// - the arrows move the focus over the shown, enabled controls with a tab
+//   stop in their order, Down and Right to the next, Up and Left to the one
+//   before, and stop at either end (a confirmation's Right never comes
+//   round to "Yes"); a focused control that asks for an arrow keeps it
+//   (MSG_GETDLGCODE with the key in wParam answers DLGC_WANTARROWS);
+// - Enter presses the focused button (key-down pushes it, key-up clicks);
+//   with anything else focused it sends IDOK;
+// - Esc sends IDCANCEL.
+// Like every key of the cart's screens the arrows act on their key-up, so a
+// dialog that answers a key-up itself replaces the default for that key.
 LRESULT DefaultDialogProc(HWND, UINT, WPARAM, LPARAM);
+// Switches the arrows' focus moves of the default dialog procedure on or
+// off for every dialog (screens that use the arrows otherwise while they
+// are up). Results: whether they were on.
+BOOL SetDialogArrowKeys(BOOL on);
 LRESULT DefaultMainWinProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT DefaultControlProc(HWND, UINT, WPARAM, LPARAM);
 
@@ -177,6 +191,9 @@ BOOL EnableWindow(HWND hWnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hWnd);
 BOOL ShowWindow(HWND hWnd, int cmd);
 BOOL IsWindowVisible(HWND hWnd);
+// Whether the window and each of its shown controls has finished a paint
+// since the window was last shown: what a person sees of it is there.
+BOOL IsWindowDrawn(HWND hWnd);
 BOOL MoveWindow(HWND hWnd, int x, int y, int w, int h, BOOL paint);
 
 HWND GetParent(HWND hWnd);

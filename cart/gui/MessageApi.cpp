@@ -210,8 +210,10 @@ LRESULT DispatchMessage(const MSG* msg)
         Lock lock(WM().Lock());
         if (CWindow* w = WM().Find(msg->hwnd); w && w->invalid && !w->paintBegun)
             w->invalid = false;
-        if (CWindow* w = WM().Find(msg->hwnd))
+        if (CWindow* w = WM().Find(msg->hwnd)) {
             w->paintBegun = false;
+            w->painted = true;
+        }
         return r;
     }
     return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);

@@ -358,6 +358,7 @@ BOOL ShowWindow(HWND hWnd, int cmd)
         return TRUE;
     if (show) {
         w->style |= WS_VISIBLE;
+        w->painted = false;
         if (w->kind == CWindow::Kind::Main)
             WM().RaiseToTop(hWnd);
         WM().Invalidate(hWnd, nullptr, true);
@@ -371,6 +372,27 @@ BOOL ShowWindow(HWND hWnd, int cmd)
         }
     }
     return TRUE;
+}
+
+BOOL IsWindowDrawn(HWND hWnd)
+{
+    Lock lock(WM().Lock());
+    auto drawn = [](auto&& self, CWindow* w) -> bool {
+        if (!w || !(w->style & WS_VISIBLE) || !w->painted)
+            return false;
+        const RECT client = WM().ClientArea(*w);
+        for (HWND c : w->children) {
+            CWindow* child = WM().Find(c);
+            // A control with nothing on show (no size, or outside the
+            // window) is never asked to paint.
+            RECT shown;
+            if (child && (child->style & WS_VISIBLE) && IntersectRect(&shown, child->rect, client) &&
+                !self(self, child))
+                return false;
+        }
+        return true;
+    };
+    return drawn(drawn, WM().Find(hWnd)) ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hWnd)

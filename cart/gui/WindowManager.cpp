@@ -61,6 +61,8 @@ void CWindowManager::Reset()
     m_zOrder.clear();
     m_capture = HWND_NULL;
     m_grab = HWND_NULL;
+    m_dialogArrows = true;
+    m_pressedOn.fill(HWND_NULL);
 }
 
 void CWindowManager::RaiseToTop(HWND main)

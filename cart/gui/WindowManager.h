@@ -10,6 +10,7 @@
 #include "cart/gui/MessageQueue.h"
 #include "cart/gui/Region.h"
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -48,6 +49,7 @@ struct CWindow {
     RECT invalidRect {0, 0, 0, 0}; // client coordinates
     bool erase = false;
     bool paintBegun = false;
+    bool painted = false; // a paint has ended since the window was last shown
 
     std::shared_ptr<CMessageQueue> queue;
 
@@ -140,6 +142,20 @@ public:
     DialogKeyUpHook KeyUpHook() const { return m_keyUpHook; }
     void SetKeyUpHook(DialogKeyUpHook hook) { m_keyUpHook = hook; }
 
+    // Whether the arrow keys move the focus of dialogs that leave them to
+    // the default procedure (on unless switched off).
+    bool DialogArrows() const { return m_dialogArrows; }
+    bool SetDialogArrows(bool on) { return m_dialogArrows.exchange(on); }
+
+    // The window a key's key-down went to (HWND_NULL: none since its last
+    // key-up), so that its key-up goes nowhere else.
+    HWND PressedOn(WPARAM key) const { return key < m_pressedOn.size() ? m_pressedOn[key] : HWND_NULL; }
+    void SetPressedOn(WPARAM key, HWND hwnd)
+    {
+        if (key < m_pressedOn.size())
+            m_pressedOn[key] = hwnd;
+    }
+
     void SetScreenSize(int w, int h) { m_screen = RECT {0, 0, w, h}; }
     RECT Screen() const { return m_screen; }
 
@@ -157,4 +173,6 @@ private:
     HWND m_grab = HWND_NULL;
     RECT m_screen {0, 0, 1024, 600};
     std::atomic<DialogKeyUpHook> m_keyUpHook {nullptr}; // kept over Reset()
+    std::atomic<bool> m_dialogArrows {true};
+    std::array<HWND, NR_KEYS> m_pressedOn {};
 };

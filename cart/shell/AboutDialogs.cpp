@@ -759,6 +759,11 @@ LRESULT ManufacturerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         if (s->batchRunning)
             return 0;
+        // The panel's text tells how the last upgrade or analysis ended;
+        // another action makes it old news.
+        if (id != IDC_MFR_UPGRADE_PROGRAM && id != IDC_MFR_UPGRADE_OEM && id != IDC_MFR_UPGRADE_BOARD &&
+            id != IDC_MFR_IMPORT_CSV && id != IDCANCEL && !s->message.empty())
+            ShowPanelText(hDlg, *s, "");
         switch (id) {
         case IDC_MFR_UPGRADE_PROGRAM:
         case IDC_MFR_UPGRADE_OEM:
@@ -799,14 +804,6 @@ LRESULT ManufacturerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (key == 47) {
             ShowScreenSaver(hDlg);
-            return 0;
-        }
-        if (key == 103 || key == 108) {
-            MoveFocusInRing(hDlg,
-                            {IDC_MFR_UPGRADE_PROGRAM, IDC_MFR_UPGRADE_OEM, IDC_MFR_SET_PASSWORD, IDC_MFR_SPI_BAUDRATE,
-                             IDC_MFR_NO_ANALYSIS, IDC_MFR_UPGRADE_BOARD, IDC_MFR_IMPORT_CSV, IDC_MFR_PARAMETERS,
-                             IDC_MFR_MANUAL_200, IDCANCEL},
-                            key == 108);
             return 0;
         }
         break;
@@ -887,13 +884,6 @@ LRESULT SwitchProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (key == 47) {
             ShowScreenSaver(hDlg);
-            return 0;
-        }
-        if (key == 103 || key == 108) {
-            MoveFocusInRing(
-                hDlg,
-                {IDC_SWITCH_PCSYNC, IDC_SWITCH_DFT001, IDC_SWITCH_DFT067, IDC_SWITCH_QTC, IDC_SWITCH_TSCAL, IDCANCEL},
-                key == 108);
             return 0;
         }
         break;
@@ -1035,7 +1025,8 @@ int ShowSwitchDialog(HWND owner)
         {CTRL_BUTTON, check, 44, 202, 192, 50, IDC_SWITCH_DFT067, "DFT 0.67HZ", 0, 0},
         {CTRL_BUTTON, button, 248, 202, 192, 50, IDC_SWITCH_QTC, "QTc Mode", 0, 0},
         {CTRL_BUTTON, button, 44, 257, 192, 50, IDC_SWITCH_TSCAL, "TS CAL", 0, 0},
-        {CTRL_BUTTON, button, 248, 479, 192, 50, IDCANCEL, "Cancel", 0, 0},
+        // Inside the panel's frame, where the manufacturer menu has its own.
+        {CTRL_BUTTON, button, 248, 367, 192, 50, IDCANCEL, "Cancel", 0, 0},
     };
     DLGTEMPLATE dialog {WS_VISIBLE, 0, 513, 65, 491, 530, "NetMode", nullptr, nullptr, 6, controls, 0};
     return DialogBoxIndirectParam(&dialog, owner, SwitchProc, 0);

@@ -340,7 +340,8 @@ LRESULT CalendarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(hWnd, nullptr, TRUE);
         return 0;
     case MSG_GETDLGCODE:
-        return 0x4098;
+        // The arrows move its day.
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTENTER | DLGC_HASSETSEL;
     case 0xd08:
         InvalidateRect(hWnd, nullptr, TRUE);
         return 0;

@@ -427,6 +427,12 @@ LRESULT KeyboardDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     }
+    case MSG_CHAR:
+        // A number takes digits alone: the key board's E, P and M type
+        // nothing into it.
+        if (s != nullptr && s->mode == kKeyboardNumbers && (wParam < '0' || wParam > '9'))
+            return 0;
+        break;
     case MSG_DESTROY:
         if (g_keyboard == hDlg)
             g_keyboard = HWND_NULL;

@@ -54,7 +54,8 @@ LRESULT NotifyPopupProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             SetDlgItemText(hDlg, IDC_NOTIFY_RETURN, UiText(TextGroup::Buttons, "Return"));
             g_bNotifyShown = 1;
         }
-        return 0;
+        return 1; // the toolkit focuses "Return": Enter closes the picture
+
     case MSG_PAINT: {
         HDC hdc = BeginPaint(hDlg);
         DrawProgramBitmap(hdc, "res-color/placement_lost.bmp", 30, 50, 384, 442);
@@ -139,7 +140,9 @@ int ShowNotifyPopup(HWND owner, uint16_t off, uint16_t overload)
     };
     // 550 high: at y 25 the whole pop-up and its button stand on the 600-line screen.
     DLGTEMPLATE dialog {WS_VISIBLE, 0, 289, 25, 435, 550, "", nullptr, nullptr, 1, controls, 0};
+    const BOOL arrows = SetDialogArrowKeys(FALSE);
     DialogBoxIndirectParam(&dialog, owner, NotifyPopupProc, 0);
+    SetDialogArrowKeys(arrows);
     return 0;
 }
 

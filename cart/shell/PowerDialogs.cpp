@@ -81,6 +81,9 @@ LRESULT PowerMenuProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             CheckLowBatteryAlarm(hDlg, 0);
             return 0;
         }
+        // Its arrows are the toolkit's: they walk its four buttons.
+        if (key == kScanCursorUp || key == kScanCursorDown || key == kScanCursorLeft || key == kScanCursorRight)
+            return DefaultDialogProc(hDlg, message, wParam, lParam);
         // The menu answers its own keys only: the keys common to the other
         // dialogs would open a second menu over it. The focused button
         // still gets the key.

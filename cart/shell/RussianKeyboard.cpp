@@ -299,6 +299,10 @@ int RussianKeyboardDialog(HWND owner, char* text, int limit, bool numbersOnly, b
     state.result = text;
     state.limit = limit;
     state.numbersOnly = numbersOnly;
+    // The keyboard walks its rows itself, on the key-downs: the toolkit's
+    // moves would take a second step on the key-ups.
+    const BOOL arrows = SetDialogArrowKeys(FALSE);
     const int result = DialogBoxIndirectParam(&dialog, owner, RussianKeyboardProc, reinterpret_cast<LPARAM>(&state));
+    SetDialogArrowKeys(arrows);
     return result == IDC_KB_OK ? IDC_KB_OK : IDCANCEL;
 }

@@ -21,6 +21,10 @@ constexpr int kH = 570;
 constexpr int kScreenW = 1024;
 constexpr int kScreenH = 600;
 
+// The cart's key board has no Esc: the hint names its Enter, which leaves
+// as Esc on a USB keyboard does.
+constexpr const char* kTouchCalibrationHint = "Touch the centre of the cross. Enter leaves.";
+
 struct CalState {
     CalibrationPoint targets[kCalibrationPoints] {};
     CalibrationPoint measured[kCalibrationPoints] {};
@@ -104,7 +108,7 @@ LRESULT TsCalDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             if (s->next < kCalibrationPoints && HasTouchDevice())
                 DrawTarget(hdc, static_cast<int>(s->targets[s->next].x) - kX,
                            static_cast<int>(s->targets[s->next].y) - kY);
-            const char* text = s->message ? s->message : "Touch the centre of the cross. Esc leaves.";
+            const char* text = s->message ? s->message : kTouchCalibrationHint;
             DrawCentredLine(hdc, text, RECT {0, kH / 2 + 60, kW, kH / 2 + 100}, PIXEL_lightwhite);
         }
         EndPaint(hDlg, hdc);

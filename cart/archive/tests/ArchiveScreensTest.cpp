@@ -22,6 +22,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -290,6 +291,123 @@ TEST_F(ArchiveScreensTest, DeleteAllAnsweredNoKeepsEveryCase)
     EXPECT_TRUE(asked) << "the validate dialog asks first";
     EXPECT_EQ(GetPatientCount(), 3);
     for (const char* id : ids)
+        EXPECT_TRUE(fs::exists(folder.Program("archive/" + std::string(id) + ".ecg"))) << id;
+}
+
+// The yes/no boxes before a deletion: the answer stands at "No", shown by
+// the focus, and every way a user says "No" with the keys keeps the data.
+// What went wrong: no button had the focus, the arrows moved nothing and
+// Enter answered "Yes", so Right then Enter deleted the whole archive.
+class DeleteConfirmationTest : public ArchiveScreensTest {
+protected:
+    // Waits for the box, notes whether "No" shows the focus, presses the
+    // keys, and ends the box with 99 when they left it open.
+    void Answer(const char* caption, const std::vector<int>& keys)
+    {
+        const HWND box = screenchecks::WaitForActive(caption);
+        if (box == HWND_NULL) {
+            ADD_FAILURE() << "no " << caption;
+            return;
+        }
+        noFocused = (SendDlgItemMessage(box, 2, BM_GETSTATE, 0, 0) & BST_FOCUS) != 0 &&
+                    !(SendDlgItemMessage(box, 1, BM_GETSTATE, 0, 0) & BST_FOCUS);
+        for (int key : keys)
+            m_input.KeyPress(key);
+        if (!screenchecks::WaitUntil([&] { return !IsWindow(box); }, 10s))
+            EndDialog(box, 99);
+    }
+    // A row and a recording file for each case.
+    void StoreCases(const std::vector<std::string>& ids)
+    {
+        int number = 0;
+        for (const std::string& id : ids) {
+            PatientInfo patient {};
+            std::snprintf(patient.szID, sizeof patient.szID, "%s", id.c_str());
+            patient.iNum = ++number;
+            ASSERT_EQ(SaveNewPatientInfo(&patient), 1);
+            folder.WriteProgram("archive/" + id + ".ecg", std::string(48000, '\0'));
+        }
+    }
+    bool noFocused = false;
+};
+
+const int kLeft = SCANCODE_CURSORBLOCKLEFT, kRight = SCANCODE_CURSORBLOCKRIGHT, kUp = SCANCODE_CURSORBLOCKUP,
+          kDown = SCANCODE_CURSORBLOCKDOWN, kEnter = SCANCODE_ENTER;
+
+// The sequences a user presses for "No", and the one for "Yes".
+const struct {
+    std::vector<int> keys;
+    int answer;
+} kAnswers[] = {
+    {{kEnter}, 2},          {{kRight, kEnter}, 2},        {{kRight, kRight, kEnter}, 2},
+    {{kDown, kEnter}, 2},   {{kLeft, kRight, kEnter}, 2}, {{kUp, kDown, kEnter}, 2},
+    {{SCANCODE_ESCAPE}, 2}, {{kLeft, kEnter}, 1},
+};
+
+TEST_F(DeleteConfirmationTest, EveryKeyForNoAnswersNo)
+{
+    const struct {
+        const char* caption;
+        std::function<int()> open;
+    } boxes[] = {
+        {"Verify Dialog", [] { return VerifyDialog(HWND_DESKTOP, 0); }},
+        {"Validate Dialog", [] { return ProjectValidateDialog(HWND_DESKTOP, 5); }},
+    };
+    for (const auto& box : boxes) {
+        for (const auto& a : kAnswers) {
+            noFocused = false;
+            std::thread driver([&] { Answer(box.caption, a.keys); });
+            EXPECT_EQ(box.open(), a.answer) << box.caption << " after " << a.keys.size() << " keys";
+            driver.join();
+            EXPECT_TRUE(noFocused) << box.caption << ": \"No\" does not show the focus";
+        }
+    }
+}
+
+// The archive's "Delete All", answered with Right then Enter.
+TEST_F(DeleteConfirmationTest, RightThenEnterOnDeleteAllKeepsTheArchive)
+{
+    StoreCases({"20240101100000", "20240101100001"});
+    std::thread driver([&] {
+        const HWND archive = screenchecks::WaitForActive("Archive");
+        if (archive == HWND_NULL) {
+            ADD_FAILURE() << "no archive screen";
+            return;
+        }
+        PostMessage(archive, MSG_COMMAND, MAKELONG(0x80A, BN_CLICKED), 0); // "Delete All"
+        Answer("Verify Dialog", {kRight, kEnter});
+        if (screenchecks::WaitForActive("Archive") == HWND_NULL)
+            ADD_FAILURE() << "the archive did not come back";
+        PostMessage(archive, MSG_COMMAND, MAKELONG(2, BN_CLICKED), 0); // "Return"
+    });
+    ArchiveDialog(HWND_DESKTOP, 0);
+    driver.join();
+    EXPECT_EQ(GetPatientCount(), 2);
+    for (const char* id : {"20240101100000", "20240101100001"})
+        EXPECT_TRUE(fs::exists(folder.Program("archive/" + std::string(id) + ".ecg"))) << id;
+}
+
+// The factory Project dialog's "Delete All" (its box would first start a
+// new, empty table), answered with Right then Enter.
+TEST_F(DeleteConfirmationTest, RightThenEnterOnTheProjectsDeleteAllKeepsTheArchive)
+{
+    StoreCases({"20240101100000", "20240101100001"});
+    std::thread driver([&] {
+        const HWND project = screenchecks::WaitForActive("Project");
+        if (project == HWND_NULL) {
+            ADD_FAILURE() << "no project dialog";
+            return;
+        }
+        PostMessage(project, MSG_COMMAND, MAKELONG(0xF010, BN_CLICKED), 0); // "Delete All"
+        Answer("Validate Dialog", {kRight, kEnter});
+        if (screenchecks::WaitForActive("Project") == HWND_NULL)
+            ADD_FAILURE() << "the project dialog did not come back";
+        PostMessage(project, MSG_COMMAND, MAKELONG(2, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(ProjectDialog(HWND_DESKTOP), 2);
+    driver.join();
+    EXPECT_EQ(GetPatientCount(), 2);
+    for (const char* id : {"20240101100000", "20240101100001"})
         EXPECT_TRUE(fs::exists(folder.Program("archive/" + std::string(id) + ".ecg"))) << id;
 }
 

@@ -182,6 +182,30 @@ TEST(CartScriptTest, WaitPixelWaitsUntilTheScreenShowsTheColour)
     EXPECT_EQ(keys.load(), 1);
 }
 
+// "wait" lasts until the screen is drawn, not only up: a window is active
+// before it paints. What went wrong: a snapshot right after the damaged
+// table's notice came up was black when the machine was busy.
+TEST(CartScriptTest, WaitLastsUntilTheScreenIsDrawn)
+{
+    std::vector<ScriptStep> steps;
+    ASSERT_TRUE(ParseCartScript("wait Confirm Dialog\nsnapshot a.png\n", steps, nullptr));
+    std::atomic<int> looks {0};
+    std::atomic<int> drawnLooks {0};
+    int looksAtSnapshot = -1;
+    ScriptActions actions;
+    actions.activeCaption = [] { return std::string("Confirm Dialog"); };
+    // Up at once, drawn from the sixth look on.
+    actions.activeDrawn = [&] { return ++looks > 5 && ++drawnLooks > 0; };
+    actions.snapshot = [&](const std::string&) {
+        looksAtSnapshot = drawnLooks.load();
+        return true;
+    };
+    std::atomic<bool> stop {false};
+    std::string error;
+    EXPECT_TRUE(RunCartScript(steps, actions, stop, &error)) << error;
+    EXPECT_EQ(looksAtSnapshot, 1) << "the snapshot waits for the screen to be drawn";
+}
+
 class DeviceRootTest : public ::testing::Test {
 protected:
     void SetUp() override

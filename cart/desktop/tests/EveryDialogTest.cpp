@@ -8,7 +8,8 @@
 //   the screen saver and switch-off act over it too. Down and Up, pressed
 //   once more than the dialog has controls, put the focus only on controls
 //   a user sees and can use. What went wrong: "Save Over" moved it to its
-//   hidden check button, where Enter did nothing.
+//   hidden check button, where Enter did nothing. The arrows a dialog gives
+//   no meaning of its own move the focus as the toolkit does.
 // - every choice of every selector on each shows whole in the closed
 //   selector, in English and in Chinese. What went wrong: the recording
 //   screen's and the review's Gain selectors cut "10/5 mm/mV" and
@@ -33,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -261,6 +263,34 @@ const Dialog kService {
              {"Manufacturter Set", OpenManufacturerMenu(), {Tap(2)}, {}},
          }},
     },
+};
+
+// The arrows (Up, Down, Left, Right) to which a screen gives a meaning of
+// its own; a screen not named, and every other arrow, has the toolkit's.
+const std::map<std::string, std::string> kOwnArrows = {
+    {"TVX-EKG", "UDLR"},       // the menu grid
+    {"Gather", "UDLR"},        // the focus order of its own, the shown lead group
+    {"Review", "LR"},          // a step back and on (the result screen shares the caption, and has none)
+    {"Validate Dialog", "UD"}, // "Save Over": between its two buttons
+    {"Archive", "UD"},         // the list's selection
+    {"Adv Operations", "UDR"}, // the menu's items; Right closes it
+    {"System Setup", "UD"},    // the settings dialogs' focus ring
+    {"Sample Setup", "UD"},    //
+    {"Print Setup", "UD"},     //
+    {"Adv Print Setup", "UD"}, //
+    {"SET Dialog", "UD"},      //
+    {"Analyze Dialog", "UD"},  //
+    {"Date Dialog", "UD"},     //
+    {"Connect Dialog", "UD"},  //
+    {"Net Information", "UD"}, //
+    {"Advanced Net Information", "UD"},
+    {"RouterList Dialog", "UDLR"}, // the list's selection; the buttons' ring
+    {"Search Dialog", "UDLR"},     //
+    {"Input Dialog", "UDLR"},      // the on-screen keyboard's keys
+    {"About Dialog", "UDLR"},      // its three buttons; the hidden key sequences
+    {"Input Password", "UDLR"},    // its three controls; the others go to the screen below
+    {"Set Count", "UD"},           //
+    {"Choose Language", "UD"},     //
 };
 
 struct Walk {
@@ -608,19 +638,6 @@ public:
     // before the next.
     void ArrowsKeepToShownControls(HWND dialog, const std::string& where)
     {
-        // Up and Down move a list's choice there, or a page, or nothing.
-        static const std::set<std::string> kArrowsMoveNoFocus {"Gather",
-                                                               "Review",
-                                                               "Archive",
-                                                               "Adv Operations",
-                                                               "Storage Device Dialog",
-                                                               "Select Conditions",
-                                                               "Verify Dialog",
-                                                               "Patient Information",
-                                                               "RouterList Dialog",
-                                                               "Search Dialog",
-                                                               "Project",
-                                                               "Choose QTc Print Mode"};
         int usable = 0;
         for (HWND control : ChildControls(dialog))
             usable +=
@@ -629,7 +646,7 @@ public:
         for (const int key : {kScanCursorDown, kScanCursorUp}) {
             for (int i = 0; i <= usable; ++i) {
                 const HWND before = GetFocus(dialog);
-                SendMessage(dialog, MSG_KEYUP, static_cast<WPARAM>(key), 0);
+                PressOn(dialog, key);
                 const HWND focus = GetFocus(dialog);
                 moved = moved || focus != before;
                 if (focus != HWND_NULL && (!IsWindowVisible(focus) || !IsWindowEnabled(focus))) {
@@ -641,13 +658,77 @@ public:
             }
         }
         ++arrowed;
+        // Up and Down move a list's choice there, or a menu's item.
+        static const std::set<std::string> kArrowsMoveNoFocus {"Archive", "Adv Operations", "RouterList Dialog",
+                                                               "Search Dialog"};
         EXPECT_TRUE(usable < 2 || moved || kArrowsMoveNoFocus.count(GetWindowTextString(dialog)) > 0)
             << "Down and Up did not move the focus on " << where;
+        ToolkitArrows(dialog, where, usable);
+    }
+
+    // A key pressed on the dialog: down, then up, each answered before the
+    // next.
+    static void PressOn(HWND dialog, int key)
+    {
+        SendMessage(dialog, MSG_KEYDOWN, static_cast<WPARAM>(key), 0);
+        SendMessage(dialog, MSG_KEYUP, static_cast<WPARAM>(key), 0);
+    }
+
+    // Where the toolkit's arrow moves the focus from `from`: the next (or
+    // previous) control a user can reach, in the dialog's order; nowhere
+    // past either end, and nowhere when the focused control asks for the
+    // key itself.
+    static HWND ToolkitTarget(HWND dialog, HWND from, int key)
+    {
+        if (from != HWND_NULL && (SendMessage(from, MSG_GETDLGCODE, static_cast<WPARAM>(key), 0) & DLGC_WANTARROWS))
+            return from;
+        std::vector<HWND> order;
+        for (HWND control : ChildControls(dialog))
+            if ((GetWindowStyle(control) & WS_TABSTOP) && IsWindowVisible(control) && IsWindowEnabled(control))
+                order.push_back(control);
+        if (key == kScanCursorUp || key == kScanCursorLeft)
+            std::reverse(order.begin(), order.end());
+        const auto at = std::find(order.begin(), order.end(), from);
+        if (at == order.end())
+            return order.empty() ? from : order.front();
+        return at + 1 == order.end() ? from : *(at + 1);
+    }
+
+    // The arrows a dialog does not answer itself are the toolkit's: each
+    // press moves the focus as the toolkit does. What went wrong: the delete
+    // confirmations, the new-patient dialog and the Project dialog moved
+    // no focus at all, and the manufacturer menu and the factory switches
+    // went round and round a ring of their own.
+    void ToolkitArrows(HWND dialog, const std::string& where, int usable)
+    {
+        const auto own = kOwnArrows.find(GetWindowTextString(dialog));
+        const std::string mine = own == kOwnArrows.end() ? "" : own->second;
+        const struct {
+            int key;
+            char name;
+        } arrows[] = {{kScanCursorDown, 'D'}, {kScanCursorRight, 'R'}, {kScanCursorUp, 'U'}, {kScanCursorLeft, 'L'}};
+        for (const auto& arrow : arrows) {
+            if (mine.find(arrow.name) != std::string::npos)
+                continue;
+            for (int i = 0; i <= usable; ++i) {
+                const HWND before = GetFocus(dialog);
+                const HWND expected = ToolkitTarget(dialog, before, arrow.key);
+                PressOn(dialog, arrow.key);
+                if (GetFocus(dialog) != expected) {
+                    ADD_FAILURE() << arrow.name << " moved the focus from " << Hex(GetDlgCtrlID(before)) << " to "
+                                  << Hex(GetDlgCtrlID(GetFocus(dialog))) << ", not to " << Hex(GetDlgCtrlID(expected))
+                                  << ", on " << where;
+                    return;
+                }
+            }
+            ++toolkitArrows;
+        }
     }
 
     int lists = 0;
     int shots = 0;
     int arrowed = 0;
+    int toolkitArrows = 0;
 };
 
 TEST_P(PowerKeyOverEveryDialogTest, PowerKeyOpensThePowerMenuOverIt)
@@ -660,6 +741,7 @@ TEST_P(PowerKeyOverEveryDialogTest, PowerKeyOpensThePowerMenuOverIt)
             ADD_FAILURE() << "no power menu over " << where;
             return;
         }
+        ToolkitArrows(GetActiveWindow(), "the power menu over " + where, 4);
         touch->Tap(kPowerMenuCancel.x, kPowerMenuCancel.y);
         EXPECT_TRUE(WaitUntil([&] { return GetActiveWindow() == dialog; }))
             << "the power menu's Cancel did not bring back " << where;
@@ -669,6 +751,7 @@ TEST_P(PowerKeyOverEveryDialogTest, PowerKeyOpensThePowerMenuOverIt)
     EXPECT_GT(dialogs, 1);
     EXPECT_GT(lists, 0);
     EXPECT_GT(arrowed, 1);
+    EXPECT_GT(toolkitArrows, 1);
 }
 
 class SelectorsOnEveryDialogTest : public EveryDialogTest {};

@@ -8,10 +8,12 @@
 #include "cart/base/CartHelpers.h"
 #include "cart/base/CommonKeys.h"
 #include "cart/base/LanguageTexts.h"
+#include "cart/base/ScreenDrawing.h"
 #include "cart/base/Settings.h"
 #include "cart/base/UiTextTable.h"
 #include "cart/gui/EtcFile.h"
 #include "cart/gui/tests/GuiFixture.h"
+#include "cart/gui/tests/ScreenChecks.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/shell/AboutDialogs.h"
 #include "cart/shell/AnalyzeDialog.h"
@@ -910,6 +912,25 @@ TEST_F(DialogScreensTest, KeyboardTypesLatinAndChineseThroughTheInputMethod)
     }
 }
 
+// A number's keyboard takes digits alone, also once its text box has the
+// focus. What went wrong: after a tap on the box the cart's E and P keys
+// typed "ep" behind the number ("60ep" in Bradycardia).
+TEST_F(DialogScreensTest, NumberKeyboardTypesNoLettersFromTheKeyBoard)
+{
+    char text[kKeyboardTextSize] = "60";
+    const int result = Run([&] { return RunKeyboard(HWND_DESKTOP, text, 20, kKeyboardNumbers, kImeSwitchable); },
+                           [&] {
+                               if (!WaitActive("Input Dialog"))
+                                   return;
+                               TapAt({139 + 300, 166 + 4 + 25}); // the text box
+                               for (int key : {SCANCODE_E, SCANCODE_P, SCANCODE_M})
+                                   Key(key);
+                               TapAt({139 + 588 + 71, 166 + 372 + 28}); // OK
+                           });
+    EXPECT_EQ(result, IDC_KB_OK);
+    EXPECT_STREQ(text, "60");
+}
+
 TEST_F(DialogScreensTest, RussianKeyboardTypesCyrillicAndWalksItsRows)
 {
     // Row 1, key 0 is "й"; the space bar types a space whatever its caption;
@@ -946,6 +967,28 @@ TEST_F(DialogScreensTest, RussianKeyboardTypesCyrillicAndWalksItsRows)
         EXPECT_EQ(row, m.toRow) << m.row << "," << m.column << " key " << m.key;
         EXPECT_EQ(column, m.toColumn) << m.row << "," << m.column << " key " << m.key;
     }
+}
+
+// The Russian keyboard walks its keys on the arrows' key-downs; the
+// toolkit's own moves stay off while it is up. What went wrong: each arrow
+// took a second step on its key-up, so Down from "OK" and Right typed "2"
+// where the key under the focus was "~".
+TEST_F(DialogScreensTest, RussianKeyboardTakesOneStepAnArrow)
+{
+    char text[kKeyboardTextSize] = "";
+    const int result = Run([&] { return RussianKeyboardDialog(HWND_DESKTOP, text, 20, false); },
+                           [&] {
+                               if (!WaitActive("Input Dialog"))
+                                   return;
+                               // From "OK" (row 4, column 2): Down to row 0, column 10, Right to 11.
+                               m_input.KeyPress(SCANCODE_CURSORBLOCKDOWN);
+                               m_input.KeyPress(SCANCODE_CURSORBLOCKRIGHT);
+                               m_input.KeyPress(SCANCODE_ENTER);
+                               EXPECT_TRUE(m_input.WaitDrained(5000));
+                               TapAt({151 + 593 + 57, 139 + 56 + 59 * 4 + 28});
+                           });
+    EXPECT_EQ(result, IDC_KB_OK);
+    EXPECT_STREQ(text, "~");
 }
 
 TEST_F(DialogScreensTest, PasswordOfEightCharactersStopsAtSeven)
@@ -1015,7 +1058,7 @@ TEST_F(DialogScreensTest, DriftSwitchOffResetsTheStoredDrift)
             if (!WaitActive("NetMode"))
                 return;
             TapAt({513 + 248 + 96, 65 + 147 + 25}); // DFT 0.01HZ off
-            TapAt({513 + 248 + 96, 65 + 479 + 25}); // Cancel
+            TapAt({513 + 248 + 96, 65 + 367 + 25}); // Cancel
         });
     EXPECT_EQ(g_BkSettings.dft001hz_switch, 0);
     EXPECT_EQ(BkValue("dft001hz_switch"), "0");
@@ -1034,7 +1077,7 @@ TEST_F(DialogScreensTest, QtcChoiceChangesTheSampleAndIsStored)
             std::vector<gal_pixel> before;
             for (int x = 513 + 6; x < 513 + 485; ++x)
                 before.push_back(GetPixel(HDC_SCREEN, x, 85 + 170));
-            Key(SCANCODE_CURSORBLOCKDOWN); // nothing: the dialog has no keys of its own
+            Key(SCANCODE_CURSORBLOCKDOWN); // nothing: "Cancel", which has the focus, is the last control
             TapAt({513 + 210 + 96, 85 + 35 + 25});
             Key(SCANCODE_CURSORBLOCKDOWN);
             Key(SCANCODE_ENTER); // Hodges
@@ -1094,6 +1137,81 @@ TEST_F(DialogScreensTest, ImportCsvAnalysesTheDiskWhileTheMenuWaits)
     g_bHasUSB = 0;
     g_bDoMount = 0;
     EXPECT_NE(folder.Read("mnt/result_1.csv").find("short,"), std::string::npos);
+}
+
+// The panel's text tells how the last upgrade or analysis ended; the next
+// action takes it away. What went wrong: "Upgrade Finished." and the like
+// stayed on after other actions, as if they had ended so.
+TEST_F(DialogScreensTest, ManufacturerMenuDropsTheLastResultAtTheNextAction)
+{
+    std::filesystem::create_directories(folder.File("mnt/ecgdata"));
+    folder.Write("mnt/ecgdata/short.ecg", std::string(240, '\0'));
+    SetCartPath(CartPathId::UsbMountPoint, folder.File("mnt"));
+    SetCartPath(CartPathId::Mounts, folder.Write("mounts", "/dev/sdb1 /mnt vfat rw 0 0\n"));
+    g_bHasUSB = 1;
+    g_bDoMount = 0;
+    const int before = g_BkSettings.baudrate;
+    auto lit = [] {
+        int count = 0;
+        for (int y = 66 + 445; y < 66 + 495; ++y)
+            for (int x = 514 + 40; x < 514 + 450; ++x)
+                count += GetPixel(HDC_SCREEN, x, y) == PIXEL_yellow;
+        return count;
+    };
+    bool shown = false, dropped = false;
+    Run([] { return ShowManufacturerDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("Manufacturter Set"))
+                return;
+            TapAt({514 + 50 + 96, 66 + 312 + 25});                       // Import CSV
+            shown = screenchecks::WaitUntil([&] { return lit() > 50; }); // its result
+            TapAt({514 + 248 + 96, 66 + 202 + 25});                      // Spi BaudRate
+            dropped = screenchecks::WaitUntil([&] { return lit() == 0; });
+            Snapshot("cart-manufacturer-after-another-action.png");
+            Key(SCANCODE_ESCAPE);
+        });
+    g_bHasUSB = 0;
+    g_bDoMount = 0;
+    g_BkSettings.baudrate = before;
+    EXPECT_TRUE(shown) << "no result of the analysis";
+    EXPECT_TRUE(dropped) << "the analysis's result stays after another action";
+}
+
+// The service panels keep their buttons inside their frame (32, 112) to
+// (457, 436). What went wrong: the factory switches' Cancel stood below it.
+TEST_F(DialogScreensTest, ServicePanelsKeepTheirButtonsInsideTheFrame)
+{
+    const struct {
+        const char* caption;
+        std::function<int()> open;
+    } panels[] = {
+        {"NetMode", [] { return ShowSwitchDialog(HWND_DESKTOP); }},
+        {"Manufacturter Set", [] { return ShowManufacturerDialog(HWND_DESKTOP); }},
+    };
+    for (const auto& panel : panels) {
+        std::vector<std::string> outside;
+        int controls = 0;
+        Run(panel.open, [&] {
+            if (!WaitActive(panel.caption))
+                return;
+            const HWND dialog = GetActiveWindow();
+            RECT box {};
+            GetWindowRect(dialog, &box);
+            for (HWND control : ChildControls(dialog)) {
+                if (!IsWindowVisible(control))
+                    continue;
+                ++controls;
+                const RECT r = screenchecks::ScreenRectOf(control);
+                if (r.left < box.left + 32 || r.top < box.top + 112 || r.right > box.left + 457 ||
+                    r.bottom > box.top + 436)
+                    outside.push_back(GetWindowTextString(control));
+            }
+            Key(SCANCODE_ESCAPE);
+        });
+        EXPECT_GT(controls, 0) << panel.caption;
+        EXPECT_TRUE(outside.empty()) << panel.caption << ": \"" << (outside.empty() ? "" : outside[0])
+                                     << "\" stands outside the frame";
+    }
 }
 
 TEST_F(DialogScreensTest, FiveTapsCalibrateTheTouchScreen)
@@ -1190,6 +1308,119 @@ TEST_F(DialogScreensTest, LeadOffPopupShowsItsPictureWholeOnTheScreen)
     EXPECT_LE(popup.right, 1024);
     EXPECT_LE(popup.top + button.bottom, 600) << "the Return button is cut";
     EXPECT_GT(skin, 1000) << "the placement picture is not shown";
+}
+
+// The lead-off picture's one button has the focus, so the cart's Enter
+// closes it as a tap on "Return" does; its arrows move nothing. What went
+// wrong: nothing had the focus and Enter did nothing.
+// The lead-off pop-up blanks its label places with six black boxes before
+// it writes the names; over its picture (drawn at 30, 50) the boxes may
+// take away nothing but black. What went wrong: they cut the label
+// panels' borders, the limb panel's at its foot and the chest panel's at
+// its right.
+TEST_F(DialogScreensTest, LeadOffBoxesTakeNothingFromThePicture)
+{
+    const RECT boxes[] = {{20, 457, 64, 519},   {250, 350, 288, 412}, {310, 350, 348, 412},
+                          {369, 350, 407, 412}, {84, 437, 122, 499},  {166, 437, 204, 499}};
+    HDC picture = CreateMemDC(384, 442);
+    BITMAP bitmap {};
+    ASSERT_EQ(LoadBitmapFromFile(picture, &bitmap, SOURCE_ROOT_DIR "/resources/cart/res-color/placement_lost.bmp"), 0);
+    FillBoxWithBitmap(picture, 0, 0, 384, 442, &bitmap);
+    UnloadBitmap(&bitmap);
+    int covered = 0;
+    for (const RECT& box : boxes)
+        for (int y = std::max(0, box.top - 50); y < std::min(442, box.bottom - 50); ++y)
+            for (int x = std::max(0, box.left - 30); x < std::min(384, box.right - 30); ++x)
+                covered += GetPixel(picture, x, y) != PIXEL_black;
+    DeleteMemDC(picture);
+    EXPECT_EQ(covered, 0) << "pixels of the picture under the black boxes";
+}
+
+TEST_F(DialogScreensTest, LeadOffPopupClosesOnEnter)
+{
+    bool closedByEnter = false;
+    Run([] { return ShowNotifyPopup(HWND_DESKTOP, 0x200, 0); },
+        [&] {
+            if (!WaitActive(""))
+                return;
+            const HWND popup = GetActiveWindow();
+            m_input.KeyPress(SCANCODE_CURSORBLOCKDOWN);
+            m_input.KeyPress(SCANCODE_ENTER);
+            closedByEnter = screenchecks::WaitUntil([&] { return !IsWindow(popup); }, 10s);
+            if (!closedByEnter)
+                PostMessage(popup, MSG_COMMAND, IDC_NOTIFY_RETURN, 0);
+        });
+    EXPECT_TRUE(closedByEnter);
+    EXPECT_EQ(g_bNotifyShown.load(), 0);
+}
+
+// Left and Right on the focused calendar move its day; the toolkit's focus
+// moves leave the arrows to a control that asks for them.
+TEST_F(DialogScreensTest, ArrowsOnTheCalendarMoveItsDay)
+{
+    HWND focusAfter = HWND_NULL, calendar = HWND_NULL;
+    Run([] { return ShowDateTimeDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("Date Dialog"))
+                return;
+            const HWND dialog = GetActiveWindow();
+            calendar = GetDlgItem(dialog, IDC_DATE_CALENDAR);
+            const RECT r = screenchecks::ScreenRectOf(calendar);
+            TapAt({r.left + kCalendarCellW * 3 + 20, r.top + kCalendarHeader + kCalendarCellH * 2 + 20});
+            if (!screenchecks::WaitUntil([&] { return GetFocus(dialog) == calendar; }, 10s))
+                ADD_FAILURE() << "a tap does not focus the calendar";
+            // Each key as the desktop hands it over, answered before the next.
+            for (int key : {SCANCODE_CURSORBLOCKRIGHT, SCANCODE_CURSORBLOCKLEFT, SCANCODE_CURSORBLOCKRIGHT}) {
+                SendMessage(dialog, MSG_KEYDOWN, static_cast<WPARAM>(key), 0);
+                SendMessage(dialog, MSG_KEYUP, static_cast<WPARAM>(key), 0);
+            }
+            focusAfter = GetFocus(dialog);
+            PostMessage(dialog, MSG_COMMAND, IDC_DATE_CANCEL, 0);
+        });
+    EXPECT_NE(calendar, HWND_NULL);
+    EXPECT_EQ(focusAfter, calendar);
+}
+
+// The touch calibration's hint names a key of the cart's key board, and
+// that key leaves it. What went wrong: it said "Esc leaves", and the cart
+// (and the desktop cart) has no Esc.
+TEST_F(DialogScreensTest, TouchCalibrationNamesTheKeyThatLeavesIt)
+{
+    CToolkitInputSink sink;
+    InputEngineConfig config;
+    config.sink = &sink;
+    config.touch = std::make_unique<ScriptedTouch>();
+    config.startTimerThread = false;
+    config.openTslib = false;
+    TheInputEngine().Init(std::move(config));
+    SetCartPath(CartPathId::TouchCalibration, folder.File("pointercal"));
+    // The hint as it should read, drawn as the screen draws its line.
+    const RECT line {5, 30 + 570 / 2 + 60, 5 + 1004, 30 + 570 / 2 + 100};
+    HDC expected = CreateMemDC(RECTW(line), RECTH(line));
+    SetBrushColor(expected, PIXEL_black);
+    FillBox(expected, 0, 0, RECTW(line), RECTH(line));
+    SetBkMode(expected, BM_TRANSPARENT);
+    DrawCentredLine(expected, "Touch the centre of the cross. Enter leaves.", RECT {0, 0, RECTW(line), RECTH(line)},
+                    PIXEL_lightwhite);
+    int differing = -1;
+    const int result =
+        Run([] { return ShowTsCalDialog(HWND_DESKTOP); },
+            [&] {
+                if (!WaitActive("TS CAL"))
+                    return;
+                if (!screenchecks::WaitDrawn(GetActiveWindow()))
+                    ADD_FAILURE() << "the calibration screen is not drawn";
+                differing = 0;
+                for (int y = line.top; y < line.bottom; ++y)
+                    for (int x = line.left; x < line.right; ++x)
+                        differing += GetPixel(HDC_SCREEN, x, y) != GetPixel(expected, x - line.left, y - line.top);
+                Key(SCANCODE_ENTER);
+            });
+    DeleteMemDC(expected);
+    TheInputEngine().Term();
+    EXPECT_EQ(differing, 0) << "the hint does not read \"... Enter leaves.\"";
+    EXPECT_EQ(result, -1) << "Enter leaves without a calibration";
+    EXPECT_FALSE(std::filesystem::exists(folder.File("pointercal")));
 }
 
 TEST_F(DialogScreensTest, NoTouchDeviceMeansNoCalibrationAndNoReboot)
@@ -1299,6 +1530,52 @@ TEST_F(DialogScreensTest, PowerKeyOverEveryListAndPickerOpensThePowerMenu)
             Key(SCANCODE_ESCAPE); // leaves the dialog
         });
     }
+}
+
+// The power menu's arrows are the toolkit's: they walk its buttons, and
+// Enter presses the one with the focus. What went wrong: the arrows moved
+// nothing, so Enter could only switch off.
+TEST_F(DialogScreensTest, PowerMenuArrowsWalkItsButtons)
+{
+    const int result = Run([] { return PowerMenuDialog(HWND_DESKTOP); },
+                           [&] {
+                               if (!WaitActive("Close"))
+                                   return;
+                               // From "Turn Off": Reboot, Lamp Off, Cancel, and no further.
+                               for (int i = 0; i < 4; ++i)
+                                   Key(SCANCODE_CURSORBLOCKDOWN);
+                               Key(SCANCODE_ENTER);
+                           });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+// Esc closes the power menu on its key-down; its key-up ends there and does
+// not leave the dialog below. What went wrong: the key-up reached System
+// Setup, which leaves on Esc's key-up, so one Esc closed both screens.
+TEST_F(DialogScreensTest, EscThatClosesThePowerMenuLeavesTheDialogBelowOpen)
+{
+    bool stayed = false;
+    Run([] { return ShowSystemDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("System Setup"))
+                return;
+            const HWND dialog = GetActiveWindow();
+            Key(kScanW);
+            if (!WaitActive("Close")) {
+                ADD_FAILURE() << "no power menu";
+                Key(SCANCODE_ESCAPE);
+                return;
+            }
+            const HWND focus = GetFocus(dialog);
+            Key(SCANCODE_ESCAPE);
+            // Down moves System Setup's focus: it comes after the Esc's key-up.
+            Key(SCANCODE_CURSORBLOCKDOWN);
+            stayed = screenchecks::WaitUntil([&] { return !IsWindow(dialog) || GetFocus(dialog) != focus; }) &&
+                     IsWindow(dialog);
+            if (IsWindow(dialog))
+                Key(SCANCODE_ESCAPE);
+        });
+    EXPECT_TRUE(stayed) << "System Setup left with the power menu's Esc";
 }
 
 // "Save Over" has a hidden check button: the arrow keys leave the focus on

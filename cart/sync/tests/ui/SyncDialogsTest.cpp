@@ -19,6 +19,7 @@
 #include "cart/gui/Control.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
+#include "cart/gui/tests/ScreenChecks.h"
 #include "cart/sync/tests/SyncTestSupport.h"
 #include "cart/sync/ui/SyncDialogs.h"
 
@@ -191,6 +192,37 @@ TEST_F(SyncDialogsTest, RouterListPagesAndKeepsConnectOffInUsbMode)
     EXPECT_EQ(afterThree, 24);
 }
 
+// "Del" asks before a saved network goes; Right then Enter is "No" there,
+// as on every delete confirmation. What went wrong: the box had no focus
+// and Enter answered "Yes", so the network went.
+TEST_F(SyncDialogsTest, RightThenEnterOnDelKeepsTheNetwork)
+{
+    for (const char* name : {"Ward7", "Lobby"}) {
+        RouterRecord r;
+        r.ssid = name;
+        r.security = 0;
+        ASSERT_TRUE(SaveRouter(platform.programDir + "/router.txt", r));
+    }
+    std::thread driver([&] {
+        ASSERT_TRUE(WaitActive("RouterList Dialog"));
+        const HWND list = GetActiveWindow();
+        PostMessage(list, MSG_COMMAND, MAKELONG(kRouterDel, BN_CLICKED), 0);
+        ASSERT_TRUE(WaitActive("Validate Dialog"));
+        const HWND box = GetActiveWindow();
+        m_input.KeyPress(SCANCODE_CURSORBLOCKRIGHT);
+        m_input.KeyPress(SCANCODE_ENTER);
+        for (int i = 0; i < 1000 && IsWindow(box); ++i)
+            std::this_thread::sleep_for(10ms);
+        if (IsWindow(box))
+            EndDialog(box, 99);
+        ASSERT_TRUE(WaitActive("RouterList Dialog"));
+        Press(list, kRouterCancel);
+    });
+    EXPECT_EQ(ShowRouterListDialog(HWND_DESKTOP, 0, platform), kRouterCancel);
+    driver.join();
+    EXPECT_EQ(LoadRouters(platform.programDir + "/router.txt").size(), 2u);
+}
+
 TEST_F(SyncDialogsTest, SearchPicksAVisibleNetwork)
 {
     RouterRecord record;
@@ -326,13 +358,29 @@ protected:
                 pixels.push_back(GetPixel(HDC_SCREEN, x, y));
         return pixels;
     }
+    // Waits until the dialog and each of its controls has painted all it
+    // was asked to, on the dialog's own thread. Results: false when that
+    // never came.
+    static bool WaitAllDrawn(HWND dialog)
+    {
+        if (!screenchecks::WaitUntil([&] { return IsWindowDrawn(dialog) == TRUE; }))
+            return false;
+        for (int pass = 0; pass < 2; ++pass) { // the controls paint after the dialog that covered them
+            if (!screenchecks::WaitDrawn(dialog))
+                return false;
+            for (HWND control : ChildControls(dialog))
+                if (IsWindowVisible(control) && !screenchecks::WaitDrawn(control))
+                    return false;
+        }
+        return true;
+    }
     // Opens a screen and runs look on it once it is painted.
     void Look(const SyncScreen& screen, const std::function<void(HWND)>& look)
     {
         std::thread driver([&] {
             ASSERT_TRUE(WaitActive(screen.caption)) << screen.name;
             const HWND dialog = GetActiveWindow();
-            std::this_thread::sleep_for(300ms);
+            EXPECT_TRUE(WaitAllDrawn(dialog)) << screen.name << " is not drawn";
             look(dialog);
             Press(dialog, screen.close);
         });
@@ -462,7 +510,10 @@ TEST_F(SyncScreensLanguageTest, ConnectingDialogShowsItsStateInChinese)
 // Router Information's labels were drawn again over themselves, unclipped
 // and without their background, on every repaint (the keyboard closing
 // repainted part of the screen): they turned bold. A repaint of a part
-// leaves them exactly as the first paint drew them.
+// leaves them exactly as the first paint drew them. The dialog repaints on
+// its own thread, and the pixels are read once it has: beside busy
+// processes a look 300 ms after the dialog came up could find it still
+// painting, and a repaint run from the test's thread raced its own.
 TEST_F(SyncScreensLanguageTest, LabelsStayAsDrawnAfterAPartRepaint)
 {
     Use("English");
@@ -475,7 +526,7 @@ TEST_F(SyncScreensLanguageTest, LabelsStayAsDrawnAfterAPartRepaint)
                 // Where the on-screen keyboard stood, over the fields and part of the labels.
                 const RECT keyboard {100, 60, 480, 400};
                 InvalidateRect(dialog, &keyboard, TRUE);
-                UpdateWindow(dialog, FALSE);
+                ASSERT_TRUE(WaitAllDrawn(dialog)) << screens[s].name << " is not drawn again";
             }
             EXPECT_EQ(Area(dialog, labels), first) << screens[s].name << ": the labels changed on a repaint";
             Snapshot(std::string("cart-sync-") + screens[s].name + "-repainted.png");
