@@ -63,9 +63,10 @@ bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder
 inline constexpr const char* kDownloadOwnerFile = "~owner";
 // Results: true when the work folder names this process as its owner.
 bool MarkDownloadFolder(const std::string& workFolder);
-// Removes the work folders in `folder` whose owner is proven gone: a host
-// killed during a download left them. A folder of a download still running,
-// or of no known owner, stays. Results: how many were removed.
+// Removes the work folders in `folder` whose download has ended
+// (platform/WorkFileHold.h): a host killed during a download left them. A
+// folder of a download still running, or of no known owner, stays.
+// Results: how many were removed.
 int RemoveKilledDownloads(const std::string& folder);
 
 // What the download of one case makes from its base name: the work folder

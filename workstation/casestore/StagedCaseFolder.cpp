@@ -180,9 +180,6 @@ bool SamePaths(const CasePaths& a, const CasePaths& b)
     return true;
 }
 
-// The file in a stage that names the process working in it (rule 5).
-constexpr const char* kStageOwnerFile = "owner";
-
 // Rule 6: `folder` opened and locked, the lock taken on the folder that
 // holds the name once the lock is held. Results: the descriptor; -1 with
 // errno set when there is no folder.
@@ -223,17 +220,7 @@ void RemoveKilledStages(const std::string& parent, const std::string& kind, cons
             entry.find('-', head.size()) != std::string::npos)
             continue;
         const std::string stage = parent + "/" + entry;
-        std::string tag;
-        WorkFileOwner owner;
-        if (!IsFolder(stage) || ReadWholeFile(stage + "/" + kStageOwnerFile, tag, nullptr, 256) != FileReadResult::Ok ||
-            !ParseWorkFileOwner(tag, owner) || !IsWorkFileOwnerGone(owner))
-            continue;
-        const std::string folder = parent + "/" + name;
-        if (!IsFolder(folder) && IsFolder(stage + "/old") && ::rename((stage + "/old").c_str(), folder.c_str()) != 0) {
-            WriteLog("Case folder: " + folder + " stays at " + stage + "/old");
-            continue;
-        }
-        if (RemoveWorkFolder(stage))
+        if (RemoveAbandonedStage(stage, parent + "/" + name).removed)
             WriteLog("Case folder: removed the stage " + stage + " a killed run left");
     }
 }
@@ -444,7 +431,7 @@ bool CStagedCaseFolder::Begin(const std::string& caseFolder, const std::string& 
         SetError(error, "no case folder " + caseFolder);
         return false;
     }
-    const std::string stage = MakeStageFolder(parent, kind, name);
+    const std::string stage = MakeStageFolder(parent, kind, name, m_hold);
     if (stage.empty()) {
         SetError(error, SystemError("cannot make a stage folder in", parent));
         return false;
@@ -454,11 +441,13 @@ bool CStagedCaseFolder::Begin(const std::string& caseFolder, const std::string& 
     if (!WriteFileAtomically(stage + "/" + kStageOwnerFile, FormatWorkFileOwner(ThisWorkFileOwner()), &why)) {
         SetError(error, "cannot write in the stage " + stage + ": " + why);
         RemoveWorkFolder(stage);
+        m_hold.Release();
         return false;
     }
     CCaseFolderRead read;
     if (!read.Open(folder, error) || !read.Identity(m_device, m_inode) || !LinkTree(folder, work, error)) {
         RemoveWorkFolder(stage);
+        m_hold.Release();
         return false;
     }
     m_caseFolder = folder;
@@ -502,6 +491,7 @@ bool CStagedCaseFolder::Commit(std::string* error)
     } else if (!RemoveWorkFolder(m_stage)) {
         WriteLog("Case folder: the stage " + m_stage + " could not be removed");
     }
+    m_hold.Release();
     m_stage.clear();
     m_work.clear();
     return done;
@@ -513,6 +503,7 @@ void CStagedCaseFolder::Abandon()
         return;
     if (!RemoveWorkFolder(m_stage))
         WriteLog("Case folder: the stage " + m_stage + " could not be removed");
+    m_hold.Release();
     m_stage.clear();
     m_work.clear();
 }

@@ -19,10 +19,12 @@
 // 4. Until Commit the case folder is untouched: Abandon, the destructor, a
 //    failed Commit or a killed process leave it as it was (the start-up
 //    clean-up removes a killed run's stage, RemoveInterruptedWork).
-// 5. A stage names the process that made it (platform/WorkFileOwner.h);
-//    Begin removes the stages of its kind and case whose process is proven
-//    gone (and those of the analysis and the modules), giving back a case
-//    folder a killed exchange left in one.
+// 5. The process that made a stage holds it while it works in it, and the
+//    stage names that process (platform/WorkFileHold.h, WorkFileOwner.h);
+//    Begin removes the stages of its kind and case whose run has ended (and
+//    those of the analysis and the modules), also one whose owner file a
+//    cut-off removal took first, giving back a case folder a killed
+//    exchange left in one.
 // 6. A reader of a case's files holds the folder (CCaseFolderRead) for the
 //    whole read; Commit waits for the readers of the folder it replaces, and
 //    Begin copies the folder while holding it. So a read takes every file
@@ -35,6 +37,7 @@
 //    opened, never a mix with an analysis put in place meanwhile, until it
 //    opens the set again.
 
+#include "platform/WorkFileHold.h"
 #include "workstation/core/CaseMemberFiles.h"
 
 #include <cstddef>
@@ -153,4 +156,5 @@ private:
     std::string m_work;
     uint64_t m_device = 0;
     uint64_t m_inode = 0;
+    CWorkFileHold m_hold; // of the stage (rule 5)
 };

@@ -5,6 +5,10 @@
 #include "CaseTestSupport.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/WorkFileHold.h"
+#include "platform/WorkFileOwner.h"
+#include "platform/tests/EndedProcess.h"
+#include "platform/tests/WorkHolderProcess.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/FileUtils.h"
@@ -13,6 +17,7 @@
 #include <atomic>
 #include <thread>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -285,4 +290,68 @@ TEST_F(StagedCaseFolderTest, FilesOpenedFromOneStateReadThatStateAfterAnExchange
     }));
     EXPECT_TRUE(files.Current());
     EXPECT_FALSE(files.Open({CaseFolder("0000013") + "/tmpecg.kdx"}));
+}
+
+// A start-up beside a tool's re-analysis removed the tool's stage, and the
+// re-analysis failed ("cannot write the new files ..."); a stage a kill
+// left after its exchange, its owner file taken first by the cut-off
+// removal, stayed beside the case for good. Every clean-up of stages keeps
+// a live run's stage and clears what a killed run left.
+TEST_F(StagedCaseFolderTest, EveryCleanUpOfStagesKeepsALiveRunsStageAndClearsAKilledRunsOnes)
+{
+    const std::string folder = CaseFolder("0000007");
+    PutFiles(folder, m_old);
+    WorkFileOwner ended = ThisWorkFileOwner();
+    ended.pid = EndedProcessId();
+    const struct {
+        const char* what;
+        std::function<void()> sweep;
+        bool clearsImports; // the case's own clean-up looks at its case's stages only
+    } sweeps[] = {
+        {"the start-up's", [&] { RemoveInterruptedStages(Archive()); }, true},
+        {"a writer's", [&] { EXPECT_TRUE(CStagedCaseFolder().Begin(folder, kModuleStageKind)); }, false},
+    };
+    const auto count = [this](const std::string& head) {
+        const std::vector<std::string> names = RootNames();
+        return std::count_if(names.begin(), names.end(),
+                             [&head](const std::string& name) { return name.rfind(head, 0) == 0; });
+    };
+    for (const auto& sweep : sweeps) {
+        SCOPED_TRACE(sweep.what);
+        // A kill between the exchange and the stage's removal: the old
+        // folder half removed, the owner file gone; and one left empty.
+        PutFiles(Archive() + "/~module-0000007-cutoff/old", {{"ecg.kdx", "the earlier analysis"}});
+        ASSERT_TRUE(MakeDirectoryPath(Archive() + "/~module-0000007-emptyy"));
+        // Live runs: a re-analysis, a module whose tag names no process this
+        // system can see (another process namespace), an import whose
+        // stage has no owner file.
+        CWorkHolderProcess analysis, module, import;
+        ASSERT_TRUE(analysis.Start([&] { return (new CStagedCaseFolder)->Begin(folder, kAnalysisStageKind); }));
+        ASSERT_TRUE(module.Start([&] {
+            auto* stage = new CStagedCaseFolder;
+            return stage->Begin(folder, kModuleStageKind) &&
+                   WriteFileAtomically(fs::path(stage->Work()).parent_path().string() + "/" + kStageOwnerFile,
+                                       FormatWorkFileOwner(ended));
+        }));
+        ASSERT_TRUE(import.Start(
+            [&] { return !MakeStageFolder(Archive(), kImportStageKind, "", *new CWorkFileHold).empty(); }));
+
+        sweep.sweep();
+        EXPECT_EQ(count("~analysis-0000007-"), 1);
+        EXPECT_EQ(count("~module-0000007-"), 1);
+        EXPECT_EQ(count("~import--"), 1);
+        EXPECT_FALSE(fs::exists(Archive() + "/~module-0000007-cutoff"));
+        EXPECT_FALSE(fs::exists(Archive() + "/~module-0000007-emptyy"));
+
+        analysis.Kill();
+        module.Kill();
+        import.Kill();
+        sweep.sweep();
+        EXPECT_EQ(count("~analysis-"), 0);
+        EXPECT_EQ(count("~module-"), 0);
+        EXPECT_EQ(count("~import-"), sweep.clearsImports ? 0 : 1);
+        EXPECT_EQ(FolderFiles(folder), m_old);
+        RemoveInterruptedStages(Archive());
+        ASSERT_EQ(RootNames(), std::vector<std::string> {"0000007"});
+    }
 }
