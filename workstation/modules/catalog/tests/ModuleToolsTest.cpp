@@ -185,6 +185,27 @@ TEST_F(ModuleTools, ModuleCasePutsItsFilesInPlaceTogetherAndClearsKilledStages)
     EXPECT_EQ(stages, 1u);
 }
 
+// module_case put a new copy of the whole case folder in place on every
+// run though it changed no file, so a re-analysis beside a module_case loop
+// found its folder replaced and failed. A run that changes nothing leaves
+// the folder as it was, the same folder.
+TEST_F(ModuleTools, ModuleCaseThatChangesNoFileLeavesTheFolderAsItWas)
+{
+    const auto inode = [this] {
+        struct stat st {};
+        return ::stat(caseFolder.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    ASSERT_EQ(RunTool(MODULE_CASE_PATH, {caseFolder, "hrv"}).status, 0); // its results may be new
+    const ino_t before = inode();
+    ASSERT_NE(before, 0u);
+    const ToolRun again = RunTool(MODULE_CASE_PATH, {caseFolder, "hrv"}, true);
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_NE(again.out.find("\nSDNN_ms="), std::string::npos) << again.out;
+    EXPECT_EQ(inode(), before);
+    for (const auto& entry : fs::directory_iterator(fs::path(caseFolder).parent_path()))
+        EXPECT_NE(entry.path().filename().string()[0], '~') << entry.path();
+}
+
 // On a full disk report_case said "cannot write full/r.png" without the
 // reason, and aecg_case export named its input ("cannot export
 // C/tmpecg.kdx"). Every failed write names the file written and why.
