@@ -491,3 +491,15 @@ TEST_F(StagedCaseFolderTest, AWriterOvertakenEveryTimeGivesUpAndSaysSo)
     EXPECT_EQ(FolderFiles(folder), others);
     EXPECT_EQ(RootNames(), std::vector<std::string> {"0000007"});
 }
+
+// The start-up removed a killed run's stage even when the case's only copy
+// in it could not be put back: the case was lost. It stays in the stage.
+TEST_F(StagedCaseFolderTest, AStageWhoseCaseCannotBePutBackStays)
+{
+    PutFiles(Archive() + "/~analysis-0000009-abcdef/old", m_old);
+    // Something that is no folder holds the case's name.
+    ASSERT_TRUE(WriteFileAtomically(CaseFolder("0000009"), "not a case folder"));
+    const InterruptedWorkReport report = RemoveInterruptedStages(Archive());
+    EXPECT_EQ(report.stagesRemoved, 0);
+    EXPECT_EQ(FolderFiles(Archive() + "/~analysis-0000009-abcdef/old"), m_old);
+}
