@@ -8,6 +8,7 @@
 
 #include "casefetch/AecgWriter.h"
 #include "platform/AtomicFile.h"
+#include "platform/WorkFileHold.h"
 #include "platform/WorkFileOwner.h"
 
 namespace casefetch {
@@ -277,10 +278,11 @@ int RemoveKilledDownloads(const std::string& folder)
         if (!it->is_directory(ec) || it->is_symlink(ec))
             continue;
         const std::string work = it->path().string() + "/";
+        // Only a folder that names its owner is known to be a work folder.
         std::string tag;
-        WorkFileOwner owner;
-        if (ReadWholeFile(work + kDownloadOwnerFile, tag, nullptr, 256) != FileReadResult::Ok ||
-            !ParseWorkFileOwner(tag, owner) || !IsWorkFileOwnerGone(owner))
+        CWorkFileHold sweep;
+        if (ReadWholeFile(work + kDownloadOwnerFile, tag, nullptr, 256) != FileReadResult::Ok || tag.empty() ||
+            !TakeAbandonedWorkFile(it->path().string(), tag, sweep))
             continue;
         if (FileExists(work + kCaseCompleteFile))
             PlaceCaseFiles(BaseOf(work), nullptr);

@@ -75,10 +75,11 @@ inline constexpr const char* kDownloadOwnerFile = "~owner";
 inline constexpr const char* kCaseCompleteFile = "~complete";
 // Results: true when the work folder names this process as its owner.
 bool MarkDownloadFolder(const std::string& workFolder);
-// Removes the work folders in `folder` whose owner is proven gone: a host
-// killed during a download left them. The pieces of a folder marked
-// complete are first put under their final names (CCaseOutput, rule 3). A
-// folder of a download still running, or of no known owner, stays.
+// Removes the work folders in `folder` whose download has ended
+// (platform/WorkFileHold.h): a host killed during a download left them. The
+// pieces of a folder marked complete are first put under their final names
+// (CCaseOutput, rule 3). A folder of a download still running, or of no
+// known owner, stays.
 // Results: how many were removed.
 int RemoveKilledDownloads(const std::string& folder);
 

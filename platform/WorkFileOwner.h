@@ -13,6 +13,10 @@
 //    The tag of another machine, of an unknown machine, or a process id in
 //    use (also by a later process that took the number) is never gone: such
 //    a file is kept rather than removed while it may still be written.
+// 3. Whether work is abandoned is asked of WorkFileHold.h alone: the hold
+//    of a live process decides first, and rule 2 speaks only for work that
+//    nobody holds (that of earlier versions, which held nothing, or where
+//    the file system keeps no locks).
 
 #include <string>
 #include <string_view>

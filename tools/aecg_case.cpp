@@ -95,8 +95,8 @@ int Export(const fs::path& caseFolder, const std::string& out, bool whole)
     fs::path samples = paths.filtered[kWilsonLeads];
     if (!fs::exists(samples))
         samples = paths.raw[kWilsonLeads];
-    if (!ExportAecgXml(samples.string(), out, record, kAecgWilsonLeads, leads, 0, whole)) {
-        std::fprintf(stderr, "aecg_case: cannot export %s\n", samples.string().c_str());
+    if (std::string why; !ExportAecgXml(samples.string(), out, record, kAecgWilsonLeads, leads, 0, whole, &why)) {
+        std::fprintf(stderr, "aecg_case: %s\n", why.c_str());
         return 1;
     }
     // A recording cut short without a word once passed for the whole one.

@@ -56,57 +56,72 @@ int main(int argc, char** argv)
         leads = 3;
 
     // The module works on a copy of one state of the case folder; the files
-    // it writes go in place as one set, or none of them does.
-    CStagedCaseFolder work;
-    std::string error;
-    if (!work.Begin(folder, kModuleStageKind, &error)) {
-        std::fprintf(stderr, "module_case: %s\n", error.c_str());
-        return 2;
-    }
-    const CasePaths paths = MakeCasePaths(work.Work());
+    // it writes go in place as one set, or none of them does. When another
+    // writer put the folder in place first, the work is done again on the
+    // newer state.
     const int system = module->Frank() ? kFrankLeads : kWilsonLeads;
-    if (const std::string cut = CutAnalysisFile(paths, system, leads); !cut.empty()) {
-        std::fprintf(stderr, "module_case: the analysis of the case is incomplete (%s); analyse the case again\n",
-                     cut.c_str());
-        return 2;
-    }
-    // The summary of the module's lead system, computed from the beat and
-    // sample files when the case has none.
     CaseSummary summary;
-    if (!ReadCaseSummary(paths.summary[system], summary)) {
-        CCalcCom calc(leads, paths);
-        calc.Calc(paths.beats[system], paths.filtered[system], module->Frank() ? "Frank" : "Wilson");
-        summary = calc.Summary();
-        if (summary.m_nBeats <= 0) {
-            std::fprintf(stderr, "module_case: no beats in %s (run the analysis first)\n", folder.c_str());
-            return 2;
-        }
+    bool summarised = false;
+    bool worked = false;
+    int status = 2;
+    ModuleResults lines;
+    std::string error;
+    const bool ok = DoStagedWork(
+        folder, kModuleStageKind,
+        [&](const std::string& copy, std::string& why) {
+            summarised = worked = false;
+            const CasePaths paths = MakeCasePaths(copy);
+            if (const std::string cut = CutAnalysisFile(paths, system, leads); !cut.empty()) {
+                why = "the analysis of the case is incomplete (" + cut + "); analyse the case again";
+                return false;
+            }
+            // The summary of the module's lead system, computed from the beat
+            // and sample files when the case has none.
+            summary = CaseSummary {};
+            if (!ReadCaseSummary(paths.summary[system], summary)) {
+                CCalcCom calc(leads, paths);
+                calc.Calc(paths.beats[system], paths.filtered[system], module->Frank() ? "Frank" : "Wilson");
+                summary = calc.Summary();
+                if (summary.m_nBeats <= 0) {
+                    why = "no beats in " + folder + " (run the analysis first)";
+                    return false;
+                }
+            }
+            summarised = true;
+            if (!module->hasResults) {
+                status = 0; // nothing of the module's own to put in place
+                return false;
+            }
+            const ModuleResultsFunction* results = registry.Results(module->index);
+            if (results == nullptr) {
+                status = 3;
+                why = "the " + module->id + " results are not in this version yet";
+                return false;
+            }
+            lines.clear();
+            if (!(*results)(copy, leads, lines, why)) {
+                // Named as the case's files: the copy is no place the user knows.
+                for (size_t at = why.find(copy); at != std::string::npos; at = why.find(copy, at))
+                    why.replace(at, copy.size(), folder);
+                return false;
+            }
+            worked = true;
+            return true;
+        },
+        &error);
+    if (summarised) {
+        std::printf("module=%s\n", module->id.c_str());
+        std::printf("case_beats=%d\n", summary.m_nBeats);
+        std::printf("case_recording_s=%d\n", summary.m_nSeconds);
+        std::printf("case_mean_heart_rate_bpm=%d\n", summary.m_nMeanHR);
     }
-    std::printf("module=%s\n", module->id.c_str());
-    std::printf("case_beats=%d\n", summary.m_nBeats);
-    std::printf("case_recording_s=%d\n", summary.m_nSeconds);
-    std::printf("case_mean_heart_rate_bpm=%d\n", summary.m_nMeanHR);
-
-    if (!module->hasResults) {
+    if (!ok && summarised && status == 0) {
         std::printf("results=none\n");
         return 0;
     }
-    const ModuleResultsFunction* results = registry.Results(module->index);
-    if (results == nullptr) {
-        std::fprintf(stderr, "module_case: the %s results are not in this version yet\n", module->id.c_str());
-        return 3;
-    }
-    ModuleResults lines;
-    if (!(*results)(work.Work(), leads, lines, error)) {
-        // Named as the case's files: the copy is no place the user knows.
-        for (size_t at = error.find(work.Work()); at != std::string::npos; at = error.find(work.Work(), at))
-            error.replace(at, work.Work().size(), folder);
-        std::fprintf(stderr, "module_case: %s\n", error.c_str());
-        return 2;
-    }
-    if (!work.Commit(&error)) {
-        std::fprintf(stderr, "module_case: the results are not put in place: %s\n", error.c_str());
-        return 2;
+    if (!ok) {
+        std::fprintf(stderr, "module_case: %s%s\n", worked ? "the results are not put in place: " : "", error.c_str());
+        return status == 3 ? 3 : 2;
     }
     for (const auto& [name, value] : lines)
         std::printf("%s=%s\n", name.c_str(), value.c_str());

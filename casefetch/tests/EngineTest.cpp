@@ -17,6 +17,11 @@
 #include "casefetch/CaseList.h"
 #include "casefetch/CaseRecord.h"
 #include "casefetch/MinnesotaCodes.h"
+#include "platform/AtomicFile.h"
+#include "platform/WorkFileHold.h"
+#include "platform/WorkFileOwner.h"
+#include "platform/tests/EndedProcess.h"
+#include "platform/tests/WorkHolderProcess.h"
 
 namespace fs = std::filesystem;
 using namespace casefetch;
@@ -385,5 +390,27 @@ TEST(CaseOutput, ATakenNameKeepsTheWholeCaseOut)
     EXPECT_EQ(read(base + ".ecg"), "ecg");
     EXPECT_EQ(read(base + ".vcg"), "vcg");
     EXPECT_EQ(read(base + ".xml"), "xml");
+    EXPECT_FALSE(fs::exists(work));
+}
+
+// The work folder of a download still running stays, also when its tag
+// names no process this system can see (a process id of another
+// namespace); a killed host's goes.
+TEST(Downloads, AWorkFolderGoesOnlyWhenNoLiveDownloadHoldsIt)
+{
+    TempFolder folder;
+    WorkFileOwner unseen = ThisWorkFileOwner();
+    unseen.pid = EndedProcessId();
+    const std::string work = folder / "ECG100_0009";
+    CWorkHolderProcess host;
+    ASSERT_TRUE(host.Start([&] {
+        return fs::create_directory(work) &&
+               WriteFileAtomically(work + "/" + kDownloadOwnerFile, FormatWorkFileOwner(unseen)) &&
+               (new CWorkFileHold)->HoldNewWorkFile(work);
+    }));
+    EXPECT_EQ(RemoveKilledDownloads(folder.path.string() + "/"), 0);
+    EXPECT_TRUE(fs::exists(work + "/" + kDownloadOwnerFile));
+    host.Kill();
+    EXPECT_EQ(RemoveKilledDownloads(folder.path.string() + "/"), 1);
     EXPECT_FALSE(fs::exists(work));
 }

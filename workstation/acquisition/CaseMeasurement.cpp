@@ -66,27 +66,40 @@ bool MeasureRecordedCase(const CasePaths& paths, int wilsonLeads, bool frank, co
                          const InterpretationSettings& interpretation)
 {
     const std::string folder = CaseFolderOf(paths);
-    CStagedCaseFolder work;
-    std::string why;
-    if (folder.empty() || !work.Begin(folder, kAnalysisStageKind, &why)) {
-        WriteLog("measurement: no working copy of the case " + (folder.empty() ? paths.raw[0] : why));
+    if (folder.empty()) {
+        WriteLog("measurement: no working copy of the case " + paths.raw[0]);
         return false;
     }
-    const CasePaths copy = MakeCasePaths(work.Work());
     bool ok = true;
-    bool writeFailed = false;
-    if (wilsonLeads != 0 && analysis::FileLength(copy.raw[0]) > 0)
-        ok = MeasureLeadSystem(copy, 0, wilsonLeads, settings, interpretation, writeFailed) && ok;
-    if (frank && analysis::FileLength(copy.raw[1]) > 0)
-        ok = MeasureLeadSystem(copy, 1, 3, settings, interpretation, writeFailed) && ok;
-    RemoveEmptyBeatFiles(copy);
-    if (!writeFailed && wilsonLeads != 0)
-        why = CutAnalysisFile(copy, 0, wilsonLeads);
-    if (!writeFailed && why.empty() && frank)
-        why = CutAnalysisFile(copy, 1, 3);
-    if (writeFailed || !why.empty() || !work.Commit(&why)) {
-        // The copy goes with `work`; the case keeps what it had.
-        WriteLog("measurement: the files of " + folder + " are not put in place" + (why.empty() ? "" : ": " + why));
+    bool begun = false;
+    std::string why;
+    // Done again on a newer state when another writer put the folder in place first.
+    const bool placed = DoStagedWork(
+        folder, kAnalysisStageKind,
+        [&](const std::string& work, std::string& error) {
+            const CasePaths copy = MakeCasePaths(work);
+            ok = true;
+            begun = true;
+            bool writeFailed = false;
+            if (wilsonLeads != 0 && analysis::FileLength(copy.raw[0]) > 0)
+                ok = MeasureLeadSystem(copy, 0, wilsonLeads, settings, interpretation, writeFailed) && ok;
+            if (frank && analysis::FileLength(copy.raw[1]) > 0)
+                ok = MeasureLeadSystem(copy, 1, 3, settings, interpretation, writeFailed) && ok;
+            RemoveEmptyBeatFiles(copy);
+            if (!writeFailed && wilsonLeads != 0)
+                error = CutAnalysisFile(copy, 0, wilsonLeads);
+            if (!writeFailed && error.empty() && frank)
+                error = CutAnalysisFile(copy, 1, 3);
+            if (writeFailed && error.empty())
+                error = "a file could not be written";
+            return !writeFailed && error.empty();
+        },
+        &why);
+    if (!placed) {
+        // The copy is gone; the case keeps what it had.
+        WriteLog((begun ? "measurement: the files of " + folder + " are not put in place"
+                        : "measurement: no working copy of the case " + folder) +
+                 (why.empty() ? "" : ": " + why));
         return false;
     }
     return ok;

@@ -3,6 +3,7 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 #include "platform/SystemTime.h"
+#include "platform/WorkFileHold.h"
 #include "platform/WorkFileOwner.h"
 #include "workstation/casestore/CaseArchive.h"
 #include "workstation/casestore/CaseRecord.h"
@@ -28,8 +29,8 @@ constexpr std::string_view kArchiveStagePrefix = ".case-ctb-";
 constexpr size_t kUniqueChars = 6;
 
 // A private staging file in a folder, named by its prefix and this
-// process's tag, reserved by creating it (mode 0600).
-std::string MakeStagingFile(const std::string& folder, std::string_view prefix)
+// process's tag, reserved by creating it (mode 0600) and held by `hold`.
+std::string MakeStagingFile(const std::string& folder, std::string_view prefix, CWorkFileHold& hold)
 {
     std::string pattern =
         folder + "/" + std::string(prefix) + FormatWorkFileOwner(ThisWorkFileOwner()) + "-" + "XXXXXX";
@@ -37,6 +38,10 @@ std::string MakeStagingFile(const std::string& folder, std::string_view prefix)
     if (fd < 0)
         return {};
     ::close(fd);
+    if (!hold.HoldNewWorkFile(pattern)) {
+        std::remove(pattern.c_str());
+        return {};
+    }
     return pattern;
 }
 
@@ -50,9 +55,9 @@ bool IsUniqueSuffix(std::string_view text)
     return true;
 }
 
-// Results: true with `owner` set when `name` is a backup's staging file:
+// Results: true with `tag` set when `name` is a backup's staging file:
 // "<prefix><tag>-XXXXXX", or libzip's temporary "<that>.XXXXXX" of the ZIP.
-bool StagingFileOwner(std::string_view name, WorkFileOwner& owner)
+bool StagingFileTag(std::string_view name, std::string_view& tag)
 {
     const bool zip = name.substr(0, kZipStagePrefix.size()) == kZipStagePrefix;
     if (!zip && name.substr(0, kArchiveStagePrefix.size()) != kArchiveStagePrefix)
@@ -65,7 +70,9 @@ bool StagingFileOwner(std::string_view name, WorkFileOwner& owner)
     if (name.size() <= suffix || name[name.size() - suffix] != '-' ||
         !IsUniqueSuffix(name.substr(name.size() - kUniqueChars)))
         return false;
-    return ParseWorkFileOwner(name.substr(0, name.size() - suffix), owner);
+    tag = name.substr(0, name.size() - suffix);
+    WorkFileOwner owner;
+    return ParseWorkFileOwner(tag, owner);
 }
 
 bool LoadRow(CADODatabase& db, const std::string& caseId, CASE_INFO& record, bool& found)
@@ -106,22 +113,25 @@ std::vector<std::string> CaseArchiveFiles(const std::string& caseFolder)
 
 int RemoveStaleBackupFiles(const std::string& folder)
 {
-    std::vector<std::string> stale;
+    std::vector<std::string> staging;
     if (DIR* dir = opendir(folder.c_str())) {
         while (const dirent* entry = readdir(dir)) {
-            WorkFileOwner owner;
-            if (entry->d_name[0] == '.' && StagingFileOwner(entry->d_name, owner) && IsWorkFileOwnerGone(owner))
-                stale.push_back(entry->d_name);
+            std::string_view tag;
+            if (entry->d_name[0] == '.' && StagingFileTag(entry->d_name, tag))
+                staging.push_back(entry->d_name);
         }
         closedir(dir);
     }
     int removed = 0;
-    for (const std::string& name : stale) {
+    for (const std::string& name : staging) {
         const std::string path = folder + "/" + name;
+        std::string_view tag;
+        StagingFileTag(name, tag);
+        CWorkFileHold sweep;
         struct stat st {};
         // A plain file of this user only: a name alone proves nothing more.
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::unlink(path.c_str()) == 0)
+        if (TakeAbandonedWorkFile(path, tag, sweep) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid() && ::unlink(path.c_str()) == 0)
             ++removed;
     }
     if (removed > 0)
@@ -139,8 +149,9 @@ CaseBackupResult BackupCaseArchive(CADODatabase& db, const std::string& caseId, 
     if (record.CaseBeDelete || !IsCaseIdForm(record.CaseID))
         return CaseBackupResult::Skipped;
 
-    const std::string zipPath = MakeStagingFile(folder, kZipStagePrefix);
-    const std::string tempArchive = MakeStagingFile(folder, kArchiveStagePrefix);
+    CWorkFileHold zipHold, archiveHold;
+    const std::string zipPath = MakeStagingFile(folder, kZipStagePrefix, zipHold);
+    const std::string tempArchive = MakeStagingFile(folder, kArchiveStagePrefix, archiveHold);
     if (zipPath.empty() || tempArchive.empty()) {
         if (!zipPath.empty())
             std::remove(zipPath.c_str());
@@ -244,7 +255,8 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
             return CaseRestoreResult::Cancelled;
     }
 
-    const std::string stage = MakeStageFolder(archiveDir, kRestoreStageKind, caseId);
+    CWorkFileHold hold;
+    const std::string stage = MakeStageFolder(archiveDir, kRestoreStageKind, caseId, hold);
     if (stage.empty())
         return CaseRestoreResult::Failed;
     const std::string zipPath = stage + "/case.zip";

@@ -24,6 +24,8 @@ namespace {
 
 // The suffix mkdtemp and mkostemp fill in.
 constexpr size_t kUniqueChars = 6;
+// New stage folders a clean-up may take before they are held.
+constexpr int kStageAttempts = 8;
 
 bool IsFile(const std::string& path)
 {
@@ -252,12 +254,43 @@ std::string StageCaseId(const std::string& name)
 
 } // namespace
 
-std::string MakeStageFolder(const std::string& archiveDir, const std::string& kind, const std::string& caseId)
+std::string MakeStageFolder(const std::string& archiveDir, const std::string& kind, const std::string& caseId,
+                            CWorkFileHold& hold)
 {
     if (!MakeDirectoryPath(archiveDir))
         return {};
-    std::string pattern = archiveDir + "/" + StageName(kind, caseId) + std::string(kUniqueChars, 'X');
-    return mkdtemp(pattern.data()) ? pattern : std::string();
+    // A clean-up may take the new folder before it is held: another is made.
+    for (int attempt = 0; attempt < kStageAttempts; ++attempt) {
+        std::string pattern = archiveDir + "/" + StageName(kind, caseId) + std::string(kUniqueChars, 'X');
+        if (mkdtemp(pattern.data()) == nullptr)
+            return {};
+        if (hold.HoldNewWorkFile(pattern))
+            return pattern;
+    }
+    return {};
+}
+
+StageClearing RemoveAbandonedStage(const std::string& stage, const std::string& caseFolder)
+{
+    StageClearing clearing;
+    std::string tag;
+    CWorkFileHold sweep;
+    if (!IsFolderNotLink(stage) || !ReadWorkFileTag(stage + "/" + kStageOwnerFile, tag) ||
+        !TakeAbandonedWorkFile(stage, tag, sweep))
+        return clearing;
+    // An "old" folder that is its case's only copy goes back first.
+    const std::string old = stage + "/old";
+    if (!caseFolder.empty() && IsFolderNotLink(old) && !IsFolderNotLink(caseFolder)) {
+        if (::rename(old.c_str(), caseFolder.c_str()) != 0) {
+            WriteLog("Case folder: " + caseFolder + " stays at " + old + ": " + std::strerror(errno));
+            return clearing;
+        }
+        WriteLog("Clean-up: case folder " + std::filesystem::path(caseFolder).filename().string() +
+                 " was left in a stage by an interrupted run and is put back from " + stage);
+        clearing.givenBack = true;
+    }
+    clearing.removed = RemoveWorkFolder(stage);
+    return clearing;
 }
 
 bool IsUnfinishedWriteName(const std::string& name)
@@ -359,15 +392,10 @@ InterruptedWorkReport RemoveInterruptedStages(const std::string& archiveDir)
         if (name[0] != '~' || StartsWith(name, kJournalPrefix) || StartsWith(name, kRecordingJournalPrefix) ||
             !IsFolderNotLink(path))
             continue;
-        // An "old" folder that is its case's only copy goes back.
         const std::string caseId = StageCaseId(name);
-        if (IsCaseIdForm(caseId) && IsFolderNotLink(path + "/old") && !IsFolderNotLink(root + "/" + caseId) &&
-            ::rename((path + "/old").c_str(), (root + "/" + caseId).c_str()) == 0) {
-            WriteLog("Start-up: case folder " + caseId + " was left in a stage by an interrupted run and is put back");
-            ++report.casesGivenBack;
-        }
-        if (RemoveWorkFolder(path))
-            ++report.stagesRemoved;
+        const StageClearing clearing = RemoveAbandonedStage(path, IsCaseIdForm(caseId) ? root + "/" + caseId : "");
+        report.casesGivenBack += clearing.givenBack ? 1 : 0;
+        report.stagesRemoved += clearing.removed ? 1 : 0;
     }
     return report;
 }

@@ -19,8 +19,10 @@
 // 4. At start-up, before any case is worked on, the case root's own entries
 //    are looked at (never the inside of every case folder, so a large
 //    archive starts as fast as a small one):
-//    - a stage whose "old" folder is its case's only copy (the case folder
-//      is missing) gives it back; every stage is then removed;
+//    - a stage whose run has ended (platform/WorkFileHold.h) is removed,
+//      its "old" folder given back first when that is its case's only copy
+//      (the case folder is missing); a stage of a run still at work (a tool
+//      beside the program) stays;
 //    - a journal whose case folder carries the marker: the folder is
 //      removed when no row names its case (its source, an import file or an
 //      archive, is still where it was), and loses the marker when one does;
@@ -47,6 +49,8 @@
 //    the marker is gone. The marker names the files of the part being
 //    recorded, one plain name a line, before the first of them is written.
 
+#include "platform/WorkFileHold.h"
+
 #include <string>
 #include <vector>
 
@@ -60,10 +64,25 @@ inline constexpr const char* kRecordingMarker = "~recording";
 // Where start-up keeps the recordings the program died in.
 inline constexpr const char* kUnsavedRecordingsFolder = "UnsavedRecordings";
 
+// The file in a stage that names the process working in it
+// (platform/WorkFileOwner.h), for earlier versions, which look for no hold.
+inline constexpr const char* kStageOwnerFile = "owner";
+
 // Makes a private stage folder (mode 0700) in `archiveDir` for `caseId`
-// (may be empty when the ID is not known yet). Results: its path without a
-// trailing '/', or "" when it cannot be made.
-std::string MakeStageFolder(const std::string& archiveDir, const std::string& kind, const std::string& caseId);
+// (may be empty when the ID is not known yet), which `hold` holds until the
+// work in it is done. Results: its path without a trailing '/', or "" when
+// it cannot be made.
+std::string MakeStageFolder(const std::string& archiveDir, const std::string& kind, const std::string& caseId,
+                            CWorkFileHold& hold);
+
+// Rule 4 for one stage folder: removed when its run has ended, its "old"
+// folder first given back to `caseFolder` ("" for none) when that is
+// missing. Every clean-up of stages goes through here.
+struct StageClearing {
+    bool removed = false;
+    bool givenBack = false;
+};
+StageClearing RemoveAbandonedStage(const std::string& stage, const std::string& caseFolder);
 
 // Results: true when a file name is that of a temporary an interrupted write
 // leaves: "<name>.tmp-XXXXXX" (atomic writes) or "<name>.part".

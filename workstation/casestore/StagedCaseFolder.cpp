@@ -180,9 +180,6 @@ bool SamePaths(const CasePaths& a, const CasePaths& b)
     return true;
 }
 
-// The file in a stage that names the process working in it (rule 5).
-constexpr const char* kStageOwnerFile = "owner";
-
 // Rule 6: `folder` opened and locked, the lock taken on the folder that
 // holds the name once the lock is held. Results: the descriptor; -1 with
 // errno set when there is no folder.
@@ -223,19 +220,75 @@ void RemoveKilledStages(const std::string& parent, const std::string& kind, cons
             entry.find('-', head.size()) != std::string::npos)
             continue;
         const std::string stage = parent + "/" + entry;
-        std::string tag;
-        WorkFileOwner owner;
-        if (!IsFolder(stage) || ReadWholeFile(stage + "/" + kStageOwnerFile, tag, nullptr, 256) != FileReadResult::Ok ||
-            !ParseWorkFileOwner(tag, owner) || !IsWorkFileOwnerGone(owner))
-            continue;
-        const std::string folder = parent + "/" + name;
-        if (!IsFolder(folder) && IsFolder(stage + "/old") && ::rename((stage + "/old").c_str(), folder.c_str()) != 0) {
-            WriteLog("Case folder: " + folder + " stays at " + stage + "/old");
-            continue;
-        }
-        if (RemoveWorkFolder(stage))
+        if (RemoveAbandonedStage(stage, parent + "/" + name).removed)
             WriteLog("Case folder: removed the stage " + stage + " a killed run left");
     }
+}
+
+// Rule 8: a file the work wrote again holds the same bytes as the case's.
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool same = fa >= 0 && fb >= 0;
+    std::vector<char> bufferA(size_t {1} << 16), bufferB(bufferA.size());
+    for (off_t offset = 0; same;) {
+        const ssize_t n = ::pread(fa, bufferA.data(), bufferA.size(), offset);
+        const ssize_t m = n <= 0 ? n : ::pread(fb, bufferB.data(), static_cast<size_t>(n), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        same = n >= 0 && m == n && std::equal(bufferA.begin(), bufferA.begin() + n, bufferB.begin());
+        if (n == 0)
+            break;
+        offset += n;
+    }
+    if (fa >= 0)
+        ::close(fa);
+    if (fb >= 0)
+        ::close(fb);
+    return same;
+}
+
+// Rule 8: whether folder `a` holds what `b` holds: the same names, kinds,
+// modes and contents. A file the work never replaced is the case's own (one
+// inode); only the files written again are read.
+bool SameTree(const std::string& a, const std::string& b)
+{
+    struct stat folderA {
+    }, folderB {};
+    std::vector<std::string> namesA, namesB;
+    if (::lstat(a.c_str(), &folderA) != 0 || ::lstat(b.c_str(), &folderB) != 0 || folderA.st_mode != folderB.st_mode ||
+        !EntryNames(a, namesA) || !EntryNames(b, namesB))
+        return false;
+    std::sort(namesA.begin(), namesA.end());
+    std::sort(namesB.begin(), namesB.end());
+    if (namesA != namesB)
+        return false;
+    for (const std::string& name : namesA) {
+        const std::string pathA = a + "/" + name, pathB = b + "/" + name;
+        struct stat stA {
+        }, stB {};
+        if (::lstat(pathA.c_str(), &stA) != 0 || ::lstat(pathB.c_str(), &stB) != 0 ||
+            (stA.st_mode & S_IFMT) != (stB.st_mode & S_IFMT))
+            return false;
+        if (S_ISDIR(stA.st_mode)) {
+            if (!SameTree(pathA, pathB))
+                return false;
+        } else if (S_ISREG(stA.st_mode)) {
+            const bool linked = stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
+            if (!linked && (stA.st_mode != stB.st_mode || stA.st_size != stB.st_size || !SameBytes(pathA, pathB)))
+                return false;
+        } else if (S_ISLNK(stA.st_mode)) {
+            std::string targetA(static_cast<size_t>(stA.st_size) + 1, '\0'), targetB(targetA.size(), '\0');
+            const ssize_t n = ::readlink(pathA.c_str(), targetA.data(), targetA.size());
+            const ssize_t m = ::readlink(pathB.c_str(), targetB.data(), targetB.size());
+            if (n < 0 || n != m || targetA != targetB)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -404,14 +457,35 @@ bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const Cas
         SetError(error, "a file of the set could not be written");
         return false;
     }
+    return DoStagedWork(
+        folder, kModuleStageKind,
+        [&](const std::string& work, std::string& why) {
+            if (write(MakeCasePaths(work)))
+                return true;
+            why = "a file of the set for " + folder + " could not be written; none is put in place";
+            return false;
+        },
+        error);
+}
+
+bool DoStagedWork(const std::string& caseFolder, const std::string& kind,
+                  const std::function<bool(const std::string& work, std::string& error)>& work, std::string* error)
+{
     CStagedCaseFolder stage;
-    if (!stage.Begin(folder, kModuleStageKind, error))
-        return false;
-    if (!write(MakeCasePaths(stage.Work()))) {
-        SetError(error, "a file of the set for " + folder + " could not be written; none is put in place");
-        return false;
+    for (;;) {
+        if (!stage.Begin(caseFolder, kind, error))
+            return false;
+        std::string why;
+        if (!work(stage.Work(), why)) {
+            stage.Abandon();
+            SetError(error, why);
+            return false;
+        }
+        if (stage.Commit(error))
+            return true;
+        if (stage.ReplacedCommits() == 0 || stage.ReplacedCommits() >= kStagedWorkAttempts)
+            return false;
     }
-    return stage.Commit(error);
 }
 
 std::string CaseFolderOf(const CasePaths& paths)
@@ -444,7 +518,9 @@ bool CStagedCaseFolder::Begin(const std::string& caseFolder, const std::string& 
         SetError(error, "no case folder " + caseFolder);
         return false;
     }
-    const std::string stage = MakeStageFolder(parent, kind, name);
+    if (folder != m_caseFolder)
+        m_replacedCommits = 0;
+    const std::string stage = MakeStageFolder(parent, kind, name, m_hold);
     if (stage.empty()) {
         SetError(error, SystemError("cannot make a stage folder in", parent));
         return false;
@@ -454,11 +530,13 @@ bool CStagedCaseFolder::Begin(const std::string& caseFolder, const std::string& 
     if (!WriteFileAtomically(stage + "/" + kStageOwnerFile, FormatWorkFileOwner(ThisWorkFileOwner()), &why)) {
         SetError(error, "cannot write in the stage " + stage + ": " + why);
         RemoveWorkFolder(stage);
+        m_hold.Release();
         return false;
     }
     CCaseFolderRead read;
     if (!read.Open(folder, error) || !read.Identity(m_device, m_inode) || !LinkTree(folder, work, error)) {
         RemoveWorkFolder(stage);
+        m_hold.Release();
         return false;
     }
     m_caseFolder = folder;
@@ -475,16 +553,31 @@ bool CStagedCaseFolder::Commit(std::string* error)
     }
     const std::string aside = m_stage + "/old";
     bool done = false;
-    const bool synced = SyncTree(m_work);
+    bool replaced = false;
+    bool unchanged = false;
+    {
+        // Rule 8, with the folder held so that no exchange comes between.
+        CCaseFolderRead read;
+        uint64_t device = 0, inode = 0;
+        if (read.Open(m_caseFolder) && read.Identity(device, inode)) {
+            replaced = device != m_device || inode != m_inode;
+            unchanged = !replaced && SameTree(m_work, m_caseFolder);
+        }
+    }
+    const bool synced = replaced || unchanged || SyncTree(m_work);
     // Readers of the folder finish before it goes (rule 6).
-    const int held = synced ? HoldFolder(m_caseFolder, LOCK_EX) : -1;
-    if (!synced) {
+    const int held = synced && !replaced && !unchanged ? HoldFolder(m_caseFolder, LOCK_EX) : -1;
+    if (unchanged) {
+        done = true;
+    } else if (!synced) {
         SetError(error, SystemError("cannot write the new files of", m_caseFolder));
+    } else if (replaced) {
+        // Told below.
     } else if (held < 0) {
         SetError(error, SystemError("cannot open the case folder", m_caseFolder));
     } else if (struct stat st {}; ::fstat(held, &st) != 0 || static_cast<uint64_t>(st.st_dev) != m_device ||
                                   static_cast<uint64_t>(st.st_ino) != m_inode) {
-        SetError(error, "the case folder " + m_caseFolder + " was replaced while the work was done");
+        replaced = true;
     } else if (!SwapInCaseFolder(m_work, m_caseFolder, aside)) {
         SetError(error, SystemError("cannot put the new files in place in", m_caseFolder));
     } else {
@@ -495,6 +588,15 @@ bool CStagedCaseFolder::Commit(std::string* error)
     }
     if (held >= 0)
         ::close(held);
+    m_replacedCommits = replaced ? m_replacedCommits + 1 : 0;
+    if (replaced) {
+        std::string text =
+            "the case folder " + m_caseFolder + " was replaced by another writer while the work was done";
+        if (m_replacedCommits >= kStagedWorkAttempts)
+            text += "; the work was done " + std::to_string(m_replacedCommits) +
+                    " times, and each time another writer's was put in place first";
+        SetError(error, text);
+    }
     // A failed exchange that could not bring the old folder back leaves it
     // in the stage, for the start-up clean-up to give back.
     if (!done && !IsFolder(m_caseFolder) && IsFolder(aside)) {
@@ -502,6 +604,7 @@ bool CStagedCaseFolder::Commit(std::string* error)
     } else if (!RemoveWorkFolder(m_stage)) {
         WriteLog("Case folder: the stage " + m_stage + " could not be removed");
     }
+    m_hold.Release();
     m_stage.clear();
     m_work.clear();
     return done;
@@ -513,6 +616,7 @@ void CStagedCaseFolder::Abandon()
         return;
     if (!RemoveWorkFolder(m_stage))
         WriteLog("Case folder: the stage " + m_stage + " could not be removed");
+    m_hold.Release();
     m_stage.clear();
     m_work.clear();
 }

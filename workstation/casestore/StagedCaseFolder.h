@@ -19,10 +19,12 @@
 // 4. Until Commit the case folder is untouched: Abandon, the destructor, a
 //    failed Commit or a killed process leave it as it was (the start-up
 //    clean-up removes a killed run's stage, RemoveInterruptedWork).
-// 5. A stage names the process that made it (platform/WorkFileOwner.h);
-//    Begin removes the stages of its kind and case whose process is proven
-//    gone (and those of the analysis and the modules), giving back a case
-//    folder a killed exchange left in one.
+// 5. The process that made a stage holds it while it works in it, and the
+//    stage names that process (platform/WorkFileHold.h, WorkFileOwner.h);
+//    Begin removes the stages of its kind and case whose run has ended (and
+//    those of the analysis and the modules), also one whose owner file a
+//    cut-off removal took first, giving back a case folder a killed
+//    exchange left in one.
 // 6. A reader of a case's files holds the folder (CCaseFolderRead) for the
 //    whole read; Commit waits for the readers of the folder it replaces, and
 //    Begin copies the folder while holding it. So a read takes every file
@@ -34,7 +36,14 @@
 //    from them afterwards without holding it: what it shows stays the state
 //    opened, never a mix with an analysis put in place meanwhile, until it
 //    opens the set again.
+// 8. Commit puts nothing in place when the copy holds what the case folder
+//    holds: the folder stays the same folder, so a writer beside it finds
+//    it unreplaced. A writer whose copy is not put in place because another
+//    writer's was meanwhile (rule 6) does its work again on a copy of the
+//    new state (DoStagedWork, WriteCaseFileSet), at most
+//    kStagedWorkAttempts times, so two writers of different files both land.
 
+#include "platform/WorkFileHold.h"
 #include "workstation/core/CaseMemberFiles.h"
 
 #include <cstddef>
@@ -46,19 +55,36 @@
 // The stage of a module's calculation: its files go in place as one set.
 inline constexpr const char* kModuleStageKind = "module";
 
+// Rule 8: how many times a writer does its work while other writers put
+// the case folder in place first each time (as a busy handler that gives up
+// after a few tries).
+inline constexpr int kStagedWorkAttempts = 5;
+
 // Results: the folder whose members `paths` names (MakeCasePaths of it gives
 // `paths`); "" when the paths are not the members of one folder.
 std::string CaseFolderOf(const CasePaths& paths);
 
 // Writes a set of a case's files as one: `write` makes them with the paths
 // of a stage of the case folder, and the stage takes the folder's place
-// only when it returns true. Paths that are not the members of one folder
-// are written where they are. The exchange waits for the folder's readers
+// only when it returns true (rule 8: `write` may be called again, on a copy
+// of a newer state). Paths that are not the members of one folder are
+// written where they are. The exchange waits for the folder's readers
 // (rule 6), so this thread must hold no CCaseFolderRead of it.
 // Results: true when the whole set is in place; false (error says why)
 // with the case as it was.
 bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const CasePaths& staged)>& write,
                       std::string* error = nullptr);
+
+// Rule 8: does `work` on a copy of `caseFolder` in a stage of `kind` (its
+// argument is the copy's folder, Work()) and puts the copy in place; when
+// another writer's copy was put in place meanwhile, does it again on a new
+// copy. `work` returns false (its error says why) to put nothing in place.
+// The exchange waits for the folder's readers, so this thread must hold no
+// CCaseFolderRead of it. Results: true when the case folder holds what the
+// work made; false (error says why) with the case as it was.
+bool DoStagedWork(const std::string& caseFolder, const std::string& kind,
+                  const std::function<bool(const std::string& work, std::string& error)>& work,
+                  std::string* error = nullptr);
 
 // Rule 6: holds one state of a case folder while its files are read.
 class CCaseFolderRead {
@@ -140,12 +166,16 @@ public:
     const std::string& Work() const { return m_work; }
     const std::string& CaseFolder() const { return m_caseFolder; }
 
-    // Rule 3. Results: true when the case folder holds what Work() held;
-    // false (error says why) with the case folder as it was. The stage is
-    // closed either way.
+    // Rules 3 and 8. Results: true when the case folder holds what Work()
+    // held; false (error says why) with the case folder as it was. The
+    // stage is closed either way.
     bool Commit(std::string* error = nullptr);
     // Rule 4: the copy goes, the case folder stays as it was.
     void Abandon();
+    // Rule 8: how many Commits in a row, of copies of this case folder,
+    // found another writer's copy put in place since Begin; 0 after any
+    // other end. The error of the kStagedWorkAttempts-th says so.
+    int ReplacedCommits() const { return m_replacedCommits; }
 
 private:
     std::string m_caseFolder;
@@ -153,4 +183,6 @@ private:
     std::string m_work;
     uint64_t m_device = 0;
     uint64_t m_inode = 0;
+    CWorkFileHold m_hold; // of the stage (rule 5)
+    int m_replacedCommits = 0;
 };

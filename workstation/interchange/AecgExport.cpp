@@ -7,8 +7,10 @@
 
 #include <uuid/uuid.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -179,21 +181,25 @@ std::string BuildAecgDocument(const CASE_INFO& caseInfo, int leadSystem, int cha
 }
 
 int ExportAecgXml(const std::string& samplePath, const std::string& outputPath, const CASE_INFO& caseInfo,
-                  int leadSystem, int channelCount, int64_t byteOffset, bool wholeFile)
+                  int leadSystem, int channelCount, int64_t byteOffset, bool wholeFile, std::string* error)
 {
-    if (channelCount < 1 || byteOffset < 0)
+    const auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
         return 0;
-    if (leadSystem == kAecgWilsonLeads && channelCount > kWilsonLeadCodeCount)
-        return 0;
-    if (leadSystem == kAecgFrankLeads && channelCount != kFrankLeadCodeCount)
-        return 0;
+    };
+    if (channelCount < 1 || byteOffset < 0 || (leadSystem == kAecgWilsonLeads && channelCount > kWilsonLeadCodeCount) ||
+        (leadSystem == kAecgFrankLeads && channelCount != kFrankLeadCodeCount))
+        return fail("no aECG of " + std::to_string(channelCount) + " leads of that lead system");
     const int fd = OpenRegularFileForReading(samplePath);
     if (fd < 0)
-        return 0;
+        return fail("cannot read " + samplePath + ": " + std::strerror(errno));
     struct stat status {};
     if (fstat(fd, &status) != 0 || status.st_size < byteOffset) {
+        const int err = errno;
         close(fd);
-        return 0;
+        return fail("cannot read " + samplePath + ": " +
+                    (status.st_size < byteOffset ? "it ends before the samples asked for" : std::strerror(err)));
     }
     const int64_t frameBytes = 2LL * channelCount;
     int64_t offset = byteOffset / frameBytes * frameBytes;
@@ -208,9 +214,12 @@ int ExportAecgXml(const std::string& samplePath, const std::string& outputPath, 
     int64_t done = 0;
     while (done < length) {
         const ssize_t n = pread(fd, bytes.data() + done, static_cast<size_t>(length - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
+            const int err = errno;
             close(fd);
-            return 0;
+            return fail("cannot read " + samplePath + ": " + (n == 0 ? "it became shorter" : std::strerror(err)));
         }
         done += n;
     }
@@ -220,7 +229,7 @@ int ExportAecgXml(const std::string& samplePath, const std::string& outputPath, 
     std::vector<unsigned char>().swap(bytes); // an hour's recording is 86 MB
     const std::string document =
         BuildAecgDocument(caseInfo, leadSystem, channelCount, samples, NewUuidText(), ReadSampleFilters(samplePath));
-    return WriteFileAtomically(outputPath, document) ? 1 : 0;
+    return WriteFileAtomically(outputPath, document, error) ? 1 : 0;
 }
 
 int ExportAecgXml(const std::string& samplePath, const std::string& outputPath, const CASE_INFO& caseInfo,

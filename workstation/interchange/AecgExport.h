@@ -36,9 +36,10 @@ std::string BuildAecgDocument(const CASE_INFO& caseInfo, int leadSystem, int cha
 // so that an import does not apply them a second time. Result: 1 when written;
 // 0 when the arguments make no sense (channel count, lead system), the
 // offset lies beyond the file's end, the file cannot be read or the
-// document cannot be saved (an existing file then stays as it was).
+// document cannot be saved (an existing file then stays as it was); error,
+// when given, then names the file and why.
 int ExportAecgXml(const std::string& samplePath, const std::string& outputPath, const CASE_INFO& caseInfo,
-                  int leadSystem, int channelCount, int64_t byteOffset, bool wholeFile);
+                  int leadSystem, int channelCount, int64_t byteOffset, bool wholeFile, std::string* error = nullptr);
 // The same with `wholeFile` from the settings store's aEcgTime.
 int ExportAecgXml(const std::string& samplePath, const std::string& outputPath, const CASE_INFO& caseInfo,
                   int leadSystem, int channelCount, int64_t byteOffset);

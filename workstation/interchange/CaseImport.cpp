@@ -318,6 +318,7 @@ std::string CCaseImporter::Key() const
 // What an import has made so far, for the hand that clears it up when
 // memory runs out in the middle.
 struct CCaseImporter::Work {
+    CWorkFileHold hold;     // of the stage, until it takes its case ID
     std::string stage;      // the stage folder while it stands
     std::string archiveDir; // with caseId: the case folder made, its row not yet
     std::string caseId;
@@ -402,7 +403,7 @@ bool CCaseImporter::ImportFileIn(Work& work, const std::string& folder, const ca
     // complete; until its row exists it is marked, so a killed import
     // leaves nothing start-up does not clear.
     const std::string archiveDir = m_programDir + kArchiveFolder;
-    const std::string stage = MakeStageFolder(archiveDir, kImportStageKind, "");
+    const std::string stage = MakeStageFolder(archiveDir, kImportStageKind, "", work.hold);
     if (stage.empty()) {
         reason = "the case root " + archiveDir + " cannot be written: " + DescribeWriteFailure(archiveDir, 1, {});
         return false;
@@ -468,6 +469,8 @@ bool CCaseImporter::ImportFileIn(Work& work, const std::string& folder, const ca
         if (RenameWithoutReplacing(stage, archiveDir + "/" + candidate)) {
             id = candidate;
             work.stage.clear();
+            // A case folder is held by its readers and writers only.
+            work.hold.Release();
             work.archiveDir = archiveDir;
             work.caseId = id;
             continue;

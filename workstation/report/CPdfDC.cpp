@@ -9,9 +9,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -137,25 +140,38 @@ int CPdfDC::GetDeviceCaps(int index) const
     }
 }
 
-bool CPdfDC::OpenFile(const std::string& path)
+bool CPdfDC::OpenFile(const std::string& path, std::string* error)
 {
     if (!path.empty()) {
         m_fileName = path;
     }
     m_open = false;
-    if (!m_doc) {
+    const auto fail = [error](const std::string& why) {
+        if (error) {
+            *error = why;
+        }
         return false;
+    };
+    if (!m_doc) {
+        return fail("the PDF document could not be made");
     }
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::path(m_fileName).parent_path();
     if (folder.empty()) {
         folder = ".";
     }
-    if (!std::filesystem::is_directory(folder, ec) || access(folder.c_str(), W_OK) != 0) {
-        return false;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        return fail(std::strerror(errno));
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return fail(std::strerror(ENOTDIR));
+    }
+    if (access(folder.c_str(), W_OK) != 0) {
+        return fail(std::strerror(errno));
     }
     if (std::filesystem::is_directory(m_fileName, ec)) {
-        return false;
+        return fail(std::strerror(EISDIR));
     }
     HPDF_Doc doc = static_cast<HPDF_Doc>(m_doc);
     for (const char* key : {"NORVANE"}) {
@@ -243,7 +259,7 @@ bool CPdfDC::CloseFile(std::string* error)
     EndPage();
     if (!m_open) {
         if (error) {
-            *error = "no PDF file was opened";
+            *error = "cannot write " + m_fileName + ": no PDF file was opened";
         }
         return false;
     }
@@ -255,7 +271,7 @@ bool CPdfDC::CloseFile(std::string* error)
     if (HPDF_SaveToStream(doc) != HPDF_OK) {
         HPDF_ResetError(doc);
         if (error) {
-            *error = "the PDF document could not be built";
+            *error = "cannot write " + m_fileName + ": the PDF document could not be built";
         }
         return false;
     }

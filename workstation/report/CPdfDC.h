@@ -52,8 +52,8 @@ public:
 
     // Results: true when path (if not empty, it replaces the stored name)
     // can be written: its folder exists and is writable. Nothing is written
-    // before CloseFile.
-    bool OpenFile(const std::string& path);
+    // before CloseFile. False (error, when given, says why) otherwise.
+    bool OpenFile(const std::string& path, std::string* error = nullptr);
     // 0 A4 portrait (595 x 842 pt), 1 A4 landscape, 2 B5 (JIS) portrait
     // (517 x 729 pt), 3 B5 landscape; any other value A4 portrait. Takes
     // effect at the next BeginPage.
@@ -66,7 +66,7 @@ public:
     int EndPage();
     // Writes the file (rule 3). Results: true when the file was written;
     // false when none was opened, no page was drawn or the write failed
-    // (error says why).
+    // (error names the file and says why).
     bool CloseFile(std::string* error = nullptr);
 
     const std::string& FileName() const { return m_fileName; }

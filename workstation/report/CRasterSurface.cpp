@@ -924,9 +924,23 @@ bool CRasterSurface::EncodeGif(std::string& out) const
 
 bool CRasterSurface::SaveImage(const std::string& path, int quality)
 {
-    ImageFormat format;
-    if (m_pixels.empty() || !ImageFormatFromPath(path, format)) {
+    return SaveImage(path, quality, nullptr);
+}
+
+bool CRasterSurface::SaveImage(const std::string& path, int quality, std::string* error)
+{
+    const auto fail = [&](const char* why) {
+        if (error) {
+            *error = "cannot write " + path + ": " + why;
+        }
         return false;
+    };
+    ImageFormat format;
+    if (m_pixels.empty()) {
+        return fail("no picture was made");
+    }
+    if (!ImageFormatFromPath(path, format)) {
+        return fail("not the name of a picture file");
     }
     std::string bytes;
     bool encoded = false;
@@ -951,7 +965,7 @@ bool CRasterSurface::SaveImage(const std::string& path, int quality)
     }
     }
     if (!encoded || bytes.empty()) {
-        return false;
+        return fail("the picture could not be encoded");
     }
-    return WriteFileAtomically(path, bytes);
+    return WriteFileAtomically(path, bytes, error);
 }

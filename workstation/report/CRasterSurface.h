@@ -46,6 +46,8 @@ public:
     static void ReleaseFontLookup();
 
     bool SaveImage(const std::string& path, int quality) override;
+    // The same; when the file is not written, error says which and why.
+    bool SaveImage(const std::string& path, int quality, std::string* error);
     RgbImage Snapshot() const override;
 
     bool LineTo(int x, int y) override;

@@ -41,8 +41,8 @@ bool WriteEcgReportPdf(const EcgPageData& data, const EcgPageOptions& options, c
 {
     CPdfDC dc;
     // Nothing is drawn on a document that has no file to go to.
-    if (!dc.OpenFile(path)) {
-        error = "cannot write " + path;
+    if (std::string why; !dc.OpenFile(path, &why)) {
+        error = "cannot write " + path + ": " + why;
         return false;
     }
     dc.SetPaperSize(file.paper == EcgPaper::B5 ? 2 : 0);
@@ -55,12 +55,7 @@ bool WriteEcgReportPdf(const EcgPageData& data, const EcgPageOptions& options, c
     paged.context.settings.b5 = file.paper == EcgPaper::B5;
     layout = DrawEcgReportPage(dc, EcgPageRect(file.paper), data, paged);
     dc.EndPage();
-    std::string why;
-    if (!dc.CloseFile(&why)) {
-        error = "cannot write " + path + ": " + why;
-        return false;
-    }
-    return true;
+    return dc.CloseFile(&error);
 }
 
 namespace {
@@ -97,10 +92,8 @@ bool WriteEcgReportPicture(const EcgPageData& data, const EcgPageOptions& option
         error = "no memory for a picture of this size";
         return false;
     }
-    if (!dc.SaveImage(path, 100)) {
-        error = "cannot write " + path;
+    if (!dc.SaveImage(path, 100, &error))
         return false;
-    }
     return true;
 }
 
@@ -119,9 +112,7 @@ bool WriteEcgReportPicture(const EcgPageData& data, const EcgPageOptions& option
         error = "no memory for a picture of this size";
         return false;
     }
-    if (!dc.SaveImage(path, 100)) {
-        error = "cannot write " + path;
+    if (!dc.SaveImage(path, 100, &error))
         return false;
-    }
     return true;
 }

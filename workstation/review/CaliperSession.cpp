@@ -365,16 +365,21 @@ bool ReanalyseCase(CCaliperSession& session, const CasePaths& paths, int sampleF
                    CAnalysisReporter* reporter)
 {
     session.SetPaced(paced);
-    if (!session.Open(paths, sampleFashion, analysis, interpretation, reporter))
-        return false;
     const bool frank = sampleFashion % 10 != 0;
     const bool wilson = sampleFashion != 1;
-    // What was measured is kept, as OK keeps it; a lead system that could
-    // not be measured still fails the whole.
-    bool measured = false;
-    if (session.HasWilson() || session.HasFrank())
-        measured = session.ConfirmAndClose();
-    else
-        session.Close();
-    return measured && session.HasWilson() == wilson && session.HasFrank() == frank;
+    // Done again on the newer state when another writer put the case in
+    // place first (StagedCaseFolder.h rule 8).
+    for (;;) {
+        if (!session.Open(paths, sampleFashion, analysis, interpretation, reporter))
+            return false;
+        // What was measured is kept, as OK keeps it; a lead system that could
+        // not be measured still fails the whole.
+        bool measured = false;
+        if (session.HasWilson() || session.HasFrank())
+            measured = session.ConfirmAndClose();
+        else
+            session.Close();
+        if (measured || session.ReplacedCommits() == 0 || session.ReplacedCommits() >= kStagedWorkAttempts)
+            return measured && session.HasWilson() == wilson && session.HasFrank() == frank;
+    }
 }

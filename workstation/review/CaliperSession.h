@@ -112,6 +112,9 @@ public:
     bool ConfirmAndClose();
 
     const std::string& Conclusion() const { return m_conclusion; }
+    // How many puts in place in a row found another writer's copy of the
+    // case put in place first (StagedCaseFolder.h rule 8).
+    int ReplacedCommits() const { return m_work.ReplacedCommits(); }
 
 private:
     // failure, when given, names the file and why when the set's beat
@@ -157,7 +160,9 @@ private:
 // The Reanalyse command with no marker moved: the session opened on the case,
 // confirmed at once and closed, so the case holds exactly the files OK in the
 // caliper dialog leaves (diagnosis files, module results, report strip). The
-// re-analysis tool takes this road too. Results: true when every lead system
+// re-analysis tool takes this road too. When another writer put the case in
+// place while it worked, it is done again on the newer state (at most
+// kStagedWorkAttempts times). Results: true when every lead system
 // the code names was measured and all its files written; `session` keeps
 // the measurement and the files that failed.
 bool ReanalyseCase(CCaliperSession& session, const CasePaths& paths, int sampleFashion,

@@ -8,7 +8,8 @@
 //
 //   full_disk_run <free bytes> <case folder> <out folder> <program> [argument ...]
 //
-// An argument "@CASE@" stands for the copy's path. Exit status: the
+// An argument "@CASE@", or one that starts with it, stands for the copy's
+// path (a file in the copy, for an output that meets the full disk). Exit status: the
 // program's (128 + the signal when one ended it); 77 when the system gives
 // this process no file system of its own (the caller skips); 78 when the
 // arguments are wrong or a copy fails.
@@ -113,8 +114,8 @@ int main(int argc, char** argv)
             fill.close();
             std::vector<std::string> args(argv + 4, argv + argc);
             for (std::string& a : args)
-                if (a == "@CASE@")
-                    a = copy.string();
+                if (a.rfind("@CASE@", 0) == 0)
+                    a = copy.string() + a.substr(6);
             status = Run(args);
             if (status < 0)
                 status = kFailed;

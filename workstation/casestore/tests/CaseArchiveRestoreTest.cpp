@@ -4,7 +4,10 @@
 #include "CaseTestSupport.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/WorkFileHold.h"
 #include "platform/WorkFileOwner.h"
+#include "platform/tests/EndedProcess.h"
+#include "platform/tests/WorkHolderProcess.h"
 #include "workstation/casestore/CaseArchive.h"
 #include "workstation/casestore/CaseArchiveTransfer.h"
 #include "workstation/casestore/InterruptedWork.h"
@@ -591,6 +594,26 @@ TEST_F(CaseArchiveRestoreTest, BackupsKilledAtAnyPointLeaveNothingTheNextBackupK
     ASSERT_EQ(now.erase(id + ".ctb"), 1u);
     ASSERT_EQ(names(now), names(kept));
     EXPECT_EQ(now, kept);
+}
+
+// A backup's staging file stays while a live backup holds it, also when its
+// tag names no process this system can see (a process id of another
+// namespace), and goes once that backup was killed.
+TEST_F(CaseArchiveRestoreTest, AStagingFileGoesOnlyWhenNoLiveBackupHoldsIt)
+{
+    const std::string out = m_temp / "out";
+    ASSERT_TRUE(MakeDirectoryPath(out));
+    WorkFileOwner unseen = ThisWorkFileOwner();
+    unseen.pid = EndedProcessId();
+    const std::string staging = out + "/.case-ctb-" + FormatWorkFileOwner(unseen) + "-a1B2c3";
+    CWorkHolderProcess backup;
+    ASSERT_TRUE(backup.Start(
+        [&] { return WriteFileAtomically(staging, "staged") && (new CWorkFileHold)->HoldNewWorkFile(staging); }));
+    EXPECT_EQ(RemoveStaleBackupFiles(out), 0);
+    EXPECT_TRUE(fs::exists(staging));
+    backup.Kill();
+    EXPECT_EQ(RemoveStaleBackupFiles(out), 1);
+    EXPECT_FALSE(fs::exists(staging));
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #include "CaseTestSupport.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/WorkFileHold.h"
+#include "platform/WorkFileOwner.h"
+#include "platform/tests/EndedProcess.h"
+#include "platform/tests/WorkHolderProcess.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/FileUtils.h"
@@ -13,6 +17,7 @@
 #include <atomic>
 #include <thread>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -285,4 +290,216 @@ TEST_F(StagedCaseFolderTest, FilesOpenedFromOneStateReadThatStateAfterAnExchange
     }));
     EXPECT_TRUE(files.Current());
     EXPECT_FALSE(files.Open({CaseFolder("0000013") + "/tmpecg.kdx"}));
+}
+
+// A start-up beside a tool's re-analysis removed the tool's stage, and the
+// re-analysis failed ("cannot write the new files ..."); a stage a kill
+// left after its exchange, its owner file taken first by the cut-off
+// removal, stayed beside the case for good. Every clean-up of stages keeps
+// a live run's stage and clears what a killed run left.
+TEST_F(StagedCaseFolderTest, EveryCleanUpOfStagesKeepsALiveRunsStageAndClearsAKilledRunsOnes)
+{
+    const std::string folder = CaseFolder("0000007");
+    PutFiles(folder, m_old);
+    WorkFileOwner ended = ThisWorkFileOwner();
+    ended.pid = EndedProcessId();
+    const struct {
+        const char* what;
+        std::function<void()> sweep;
+        bool clearsImports; // the case's own clean-up looks at its case's stages only
+    } sweeps[] = {
+        {"the start-up's", [&] { RemoveInterruptedStages(Archive()); }, true},
+        {"a writer's", [&] { EXPECT_TRUE(CStagedCaseFolder().Begin(folder, kModuleStageKind)); }, false},
+    };
+    const auto count = [this](const std::string& head) {
+        const std::vector<std::string> names = RootNames();
+        return std::count_if(names.begin(), names.end(),
+                             [&head](const std::string& name) { return name.rfind(head, 0) == 0; });
+    };
+    for (const auto& sweep : sweeps) {
+        SCOPED_TRACE(sweep.what);
+        // A kill between the exchange and the stage's removal: the old
+        // folder half removed, the owner file gone; and one left empty.
+        PutFiles(Archive() + "/~module-0000007-cutoff/old", {{"ecg.kdx", "the earlier analysis"}});
+        ASSERT_TRUE(MakeDirectoryPath(Archive() + "/~module-0000007-emptyy"));
+        // Live runs: a re-analysis, a module whose tag names no process this
+        // system can see (another process namespace), an import whose
+        // stage has no owner file.
+        CWorkHolderProcess analysis, module, import;
+        ASSERT_TRUE(analysis.Start([&] { return (new CStagedCaseFolder)->Begin(folder, kAnalysisStageKind); }));
+        ASSERT_TRUE(module.Start([&] {
+            auto* stage = new CStagedCaseFolder;
+            return stage->Begin(folder, kModuleStageKind) &&
+                   WriteFileAtomically(fs::path(stage->Work()).parent_path().string() + "/" + kStageOwnerFile,
+                                       FormatWorkFileOwner(ended));
+        }));
+        ASSERT_TRUE(import.Start(
+            [&] { return !MakeStageFolder(Archive(), kImportStageKind, "", *new CWorkFileHold).empty(); }));
+
+        sweep.sweep();
+        EXPECT_EQ(count("~analysis-0000007-"), 1);
+        EXPECT_EQ(count("~module-0000007-"), 1);
+        EXPECT_EQ(count("~import--"), 1);
+        EXPECT_FALSE(fs::exists(Archive() + "/~module-0000007-cutoff"));
+        EXPECT_FALSE(fs::exists(Archive() + "/~module-0000007-emptyy"));
+
+        analysis.Kill();
+        module.Kill();
+        import.Kill();
+        sweep.sweep();
+        EXPECT_EQ(count("~analysis-"), 0);
+        EXPECT_EQ(count("~module-"), 0);
+        EXPECT_EQ(count("~import-"), sweep.clearsImports ? 0 : 1);
+        EXPECT_EQ(FolderFiles(folder), m_old);
+        RemoveInterruptedStages(Archive());
+        ASSERT_EQ(RootNames(), std::vector<std::string> {"0000007"});
+    }
+}
+
+// module_case put a new copy of the whole case folder in place on every run
+// though it changed no file, so a re-analysis beside it found its folder
+// replaced and failed. A copy that holds what the folder holds puts nothing
+// in place; one that changes anything puts the whole copy in place.
+TEST_F(StagedCaseFolderTest, AWorkThatChangesNothingPutsNothingInPlace)
+{
+    const std::string folder = CaseFolder("0000007");
+    PutFiles(folder, m_old);
+    const ino_t kept = Inode(folder);
+    CCaseFileSet files;
+    ASSERT_TRUE(files.Open({folder + "/tmpecg.kdx", folder + "/notes/remark.txt"}));
+    const auto rewrite = [](const std::string& path, const std::string& data, unsigned mode = 0644) {
+        return fs::remove(path) && WriteFileAtomically(path, data, nullptr, mode);
+    };
+    const struct {
+        const char* what;
+        std::function<bool(const std::string& work)> work;
+    } same[] = {
+        {"nothing written", [](const std::string&) { return true; }},
+        {"a file written again with its bytes",
+         [](const std::string& work) { return WriteFileAtomically(work + "/tmpecg.kdx", "old copy"); }},
+        {"a file removed and made again",
+         [&](const std::string& work) { return rewrite(work + "/notes/remark.txt", "kept"); }},
+        {"a file made and removed",
+         [](const std::string& work) {
+             return WriteFileAtomically(work + "/hrv.kdx", "x") && fs::remove(work + "/hrv.kdx");
+         }},
+    };
+    for (const auto& row : same) {
+        SCOPED_TRACE(row.what);
+        CStagedCaseFolder stage;
+        ASSERT_TRUE(stage.Begin(folder, kModuleStageKind));
+        ASSERT_TRUE(row.work(stage.Work()));
+        std::string why;
+        EXPECT_TRUE(stage.Commit(&why)) << why;
+        EXPECT_EQ(Inode(folder), kept);
+        EXPECT_TRUE(files.Current());
+        EXPECT_EQ(FolderFiles(folder), m_old);
+        EXPECT_EQ(RootNames(), std::vector<std::string> {"0000007"});
+    }
+    // The same through a module's set of files.
+    ASSERT_TRUE(WriteCaseFileSet(MakeCasePaths(folder), [](const CasePaths& staged) {
+        return WriteFileAtomically(staged.filtered[kWilsonLeads], "old copy");
+    }));
+    EXPECT_EQ(Inode(folder), kept);
+
+    const struct {
+        const char* what;
+        std::function<bool(const std::string& work)> work;
+    } changes[] = {
+        {"one byte", [](const std::string& work) { return WriteFileAtomically(work + "/tmpecg.kdx", "old copz"); }},
+        {"a file's mode", [&](const std::string& work) { return rewrite(work + "/tmpecg.kdx", "old copz", 0600); }},
+        {"a new file", [](const std::string& work) { return WriteFileAtomically(work + "/hrv.kdx", ""); }},
+        {"a file removed", [](const std::string& work) { return fs::remove(work + "/DiagnoseW.kdx"); }},
+        {"a new empty folder", [](const std::string& work) { return fs::create_directory(work + "/empty"); }},
+    };
+    for (const auto& row : changes) {
+        SCOPED_TRACE(row.what);
+        const ino_t before = Inode(folder);
+        CStagedCaseFolder stage;
+        ASSERT_TRUE(stage.Begin(folder, kModuleStageKind));
+        ASSERT_TRUE(row.work(stage.Work()));
+        ASSERT_TRUE(stage.Commit());
+        EXPECT_NE(Inode(folder), before);
+    }
+    EXPECT_EQ(
+        FolderFiles(folder),
+        (Files {
+            {"ecg.kdx", "the recording"}, {"tmpecg.kdx", "old copz"}, {"hrv.kdx", ""}, {"notes/remark.txt", "kept"}}));
+}
+
+// Two writers of different files: the one whose copy was overtaken by the
+// other's does its work again on the new state, so both land. The other
+// writer runs, by the first one's hand, while the first one works.
+TEST_F(StagedCaseFolderTest, TwoWritersOfDifferentFilesBothLand)
+{
+    const std::string folder = CaseFolder("0000007");
+    PutFiles(folder, m_old);
+    const CasePaths paths = MakeCasePaths(folder);
+    std::vector<std::string> seen; // the other writer's file in each copy of this one
+    std::string why;
+    ASSERT_TRUE(WriteCaseFileSet(
+        paths,
+        [&](const CasePaths& staged) {
+            if (seen.empty()) {
+                std::thread other([&] {
+                    EXPECT_TRUE(WriteCaseFileSet(
+                        paths, [](const CasePaths& s) { return WriteFileAtomically(s.hrv, "the other writer's"); }));
+                });
+                other.join();
+            }
+            std::string theirs;
+            ReadWholeFile(staged.hrv, theirs);
+            seen.push_back(theirs);
+            return WriteFileAtomically(staged.qt, "this writer's");
+        },
+        &why))
+        << why;
+    EXPECT_EQ(seen, (std::vector<std::string> {"", "the other writer's"}));
+    Files both = m_old;
+    both["hrv.kdx"] = "the other writer's";
+    both["qt.kdx"] = "this writer's";
+    EXPECT_EQ(FolderFiles(folder), both);
+    EXPECT_EQ(RootNames(), std::vector<std::string> {"0000007"});
+}
+
+// A writer overtaken on every attempt gives up after a bounded number of
+// them and says so; the case holds the other writers' work only.
+TEST_F(StagedCaseFolderTest, AWriterOvertakenEveryTimeGivesUpAndSaysSo)
+{
+    const std::string folder = CaseFolder("0000007");
+    PutFiles(folder, m_old);
+    const CasePaths paths = MakeCasePaths(folder);
+    int attempts = 0;
+    std::string why;
+    EXPECT_FALSE(WriteCaseFileSet(
+        paths,
+        [&](const CasePaths& staged) {
+            const std::string version = "version " + std::to_string(++attempts);
+            std::thread other([&] {
+                EXPECT_TRUE(
+                    WriteCaseFileSet(paths, [&](const CasePaths& s) { return WriteFileAtomically(s.hrv, version); }));
+            });
+            other.join();
+            return WriteFileAtomically(staged.qt, "this writer's");
+        },
+        &why));
+    EXPECT_EQ(attempts, kStagedWorkAttempts);
+    EXPECT_NE(why.find("was replaced"), std::string::npos) << why;
+    EXPECT_NE(why.find(std::to_string(kStagedWorkAttempts) + " times"), std::string::npos) << why;
+    Files others = m_old;
+    others["hrv.kdx"] = "version " + std::to_string(kStagedWorkAttempts);
+    EXPECT_EQ(FolderFiles(folder), others);
+    EXPECT_EQ(RootNames(), std::vector<std::string> {"0000007"});
+}
+
+// The start-up removed a killed run's stage even when the case's only copy
+// in it could not be put back: the case was lost. It stays in the stage.
+TEST_F(StagedCaseFolderTest, AStageWhoseCaseCannotBePutBackStays)
+{
+    PutFiles(Archive() + "/~analysis-0000009-abcdef/old", m_old);
+    // Something that is no folder holds the case's name.
+    ASSERT_TRUE(WriteFileAtomically(CaseFolder("0000009"), "not a case folder"));
+    const InterruptedWorkReport report = RemoveInterruptedStages(Archive());
+    EXPECT_EQ(report.stagesRemoved, 0);
+    EXPECT_EQ(FolderFiles(Archive() + "/~analysis-0000009-abcdef/old"), m_old);
 }

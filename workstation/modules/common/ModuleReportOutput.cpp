@@ -199,8 +199,8 @@ bool WriteModuleReportPdf(const ModuleReportJob& job, const std::string& path, s
     {
         CPdfDC dc;
         // Nothing is drawn on a document that has no file to go to.
-        if (!dc.OpenFile(path)) {
-            error = "cannot write " + path;
+        if (std::string why; !dc.OpenFile(path, &why)) {
+            error = "cannot write " + path + ": " + why;
             return false;
         }
         int drawn = 0;
@@ -213,7 +213,7 @@ bool WriteModuleReportPdf(const ModuleReportJob& job, const std::string& path, s
         std::string why;
         written = dc.CloseFile(&why) && drawn == pages.Count() && drawn > 0;
         if (!written && error.empty())
-            error = "cannot write " + path + (why.empty() ? std::string() : ": " + why);
+            error = why.empty() ? "cannot write " + path + ": a page could not be drawn" : why;
     }
     if (!written)
         RemoveReportFile(path);
@@ -235,9 +235,8 @@ bool WriteModuleReportPicture(const ModuleReportJob& job, int index, const std::
         error = "page " + std::to_string(index + 1) + " cannot be drawn";
         return false;
     }
-    if (!dc.SaveImage(path, 100)) {
+    if (!dc.SaveImage(path, 100, &error)) {
         RemoveReportFile(path);
-        error = "cannot write " + path;
         return false;
     }
     return true;

@@ -4,6 +4,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/tests/TempFolder.h"
+#include "workstation/analysis/CAnalysisReporter.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/review/CaliperSession.h"
 #include "workstation/settings/CSystemSettingStore.h"
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -128,4 +131,52 @@ TEST_F(ReanalysisRoad, TheToolLeavesTheFilesTheProgramLeaves)
             EXPECT_TRUE(it->second == bytes) << name << " differs";
         }
     }
+}
+
+namespace {
+
+// Puts another writer's file in place the first time the analysis reports:
+// the interleaving of a module run beside the re-analysis.
+class OvertakingReporter : public CAnalysisReporter {
+public:
+    explicit OvertakingReporter(std::string caseFolder) : m_caseFolder(std::move(caseFolder)) {}
+    void SetStatusText(const std::string&, const std::string&) override { Overtake(); }
+    void SetProgressPos(int) override { Overtake(); }
+    void Log(const std::string&) override { Overtake(); }
+    int overtaken = 0;
+
+private:
+    void Overtake()
+    {
+        if (overtaken > 0)
+            return;
+        ++overtaken;
+        std::thread other([this] {
+            EXPECT_TRUE(WriteCaseFileSet(MakeCasePaths(m_caseFolder), [](const CasePaths& staged) {
+                return WriteFileAtomically(CaseFolderOf(staged) + "/remark.txt", "the other writer's");
+            }));
+        });
+        other.join();
+    }
+    std::string m_caseFolder;
+};
+
+} // namespace
+
+// A re-analysis beside a module_case loop failed with "the case folder ...
+// was replaced while the work was done". Overtaken by another writer, the
+// re-analysis starts again from the new state, and both land.
+TEST_F(ReanalysisRoad, AReanalysisOvertakenByAnotherWriterStartsAgainAndBothLand)
+{
+    const std::string caseFolder = MakeCase("overtaken", Demo("Demo12.ecg"), std::string());
+    OvertakingReporter reporter(caseFolder);
+    CCaliperSession session;
+    ASSERT_TRUE(ReanalyseCase(session, MakeCasePaths(caseFolder), 10, AnalysisSettings {}, InterpretationSettings {},
+                              false, &reporter));
+    EXPECT_EQ(reporter.overtaken, 1);
+    const auto files = Files(caseFolder);
+    ASSERT_EQ(files.count("remark.txt"), 1u);
+    EXPECT_EQ(files.at("remark.txt"), "the other writer's");
+    EXPECT_EQ(files.count("DiagnoseW.kdx"), 1u);
+    EXPECT_EQ(files.count("qrs.kdx"), 1u);
 }

@@ -16,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,6 +183,62 @@ TEST_F(ModuleTools, ModuleCasePutsItsFilesInPlaceTogetherAndClearsKilledStages)
     for (const auto& entry : fs::directory_iterator(root))
         stages += entry.path().filename().string().rfind("~", 0) == 0 ? 1 : 0;
     EXPECT_EQ(stages, 1u);
+}
+
+// module_case put a new copy of the whole case folder in place on every
+// run though it changed no file, so a re-analysis beside a module_case loop
+// found its folder replaced and failed. A run that changes nothing leaves
+// the folder as it was, the same folder.
+TEST_F(ModuleTools, ModuleCaseThatChangesNoFileLeavesTheFolderAsItWas)
+{
+    const auto inode = [this] {
+        struct stat st {};
+        return ::stat(caseFolder.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    ASSERT_EQ(RunTool(MODULE_CASE_PATH, {caseFolder, "hrv"}).status, 0); // its results may be new
+    const ino_t before = inode();
+    ASSERT_NE(before, 0u);
+    const ToolRun again = RunTool(MODULE_CASE_PATH, {caseFolder, "hrv"}, true);
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_NE(again.out.find("\nSDNN_ms="), std::string::npos) << again.out;
+    EXPECT_EQ(inode(), before);
+    for (const auto& entry : fs::directory_iterator(fs::path(caseFolder).parent_path()))
+        EXPECT_NE(entry.path().filename().string()[0], '~') << entry.path();
+}
+
+// On a full disk report_case said "cannot write full/r.png" without the
+// reason, and aecg_case export named its input ("cannot export
+// C/tmpecg.kdx"). Every failed write names the file written and why.
+TEST_F(ModuleTools, AWriteToAFullDiskNamesTheFileWrittenAndWhy)
+{
+    const std::string out = folder.Path() + "/full";
+    const std::string copy = out + ".disk/" + fs::path(caseFolder).filename().string();
+    const struct {
+        const char* what;
+        std::vector<std::string> run;
+        std::string file;
+    } writes[] = {
+        {"the 12-lead page as a picture", {REPORT_CASE_PATH, "@CASE@", "12", "@CASE@/r.png"}, "r.png"},
+        {"the 12-lead page as a PDF", {REPORT_CASE_PATH, "@CASE@", "12", "@CASE@/r.pdf"}, "r.pdf"},
+        {"a module page as a picture", {REPORT_CASE_PATH, "@CASE@", "twa", "@CASE@/m.png"}, "m.png"},
+        {"a module page as a PDF", {REPORT_CASE_PATH, "@CASE@", "twa", "@CASE@/m.pdf"}, "m.pdf"},
+        {"the aECG export", {AECG_CASE_PATH, "export", "@CASE@", "@CASE@/e.xml"}, "e.xml"},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.what);
+        std::vector<std::string> args = {"0", caseFolder, out};
+        args.insert(args.end(), write.run.begin(), write.run.end());
+        const ToolRun run = RunTool(FULL_DISK_RUN_PATH, args, true);
+        if (run.status == 77)
+            GTEST_SKIP() << "this system gives a test no file system of its own";
+        EXPECT_NE(run.status, 0);
+        const std::string said = "cannot write " + copy + "/" + write.file + ": " + std::strerror(ENOSPC);
+        EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("cannot write " + copy + "/" + write.file + ": cannot write"), std::string::npos)
+            << run.out;
+        EXPECT_FALSE(fs::exists(out + "/" + fs::path(caseFolder).filename().string() + "/" + write.file));
+        fs::remove_all(out);
+    }
 }
 
 TEST_F(ModuleTools, ModuleCasePrintsTheSummaryAndTheModulesLines)

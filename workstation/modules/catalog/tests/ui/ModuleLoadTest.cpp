@@ -3,6 +3,7 @@
 // of two analyses. Every module's load holds the case folder: an analysis
 // put in place meanwhile waits until the load has read all it reads.
 
+#include "platform/AtomicFile.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
@@ -62,6 +63,8 @@ TEST_F(ModuleLoad, AnAnalysisPutInPlaceWaitsForEveryModulesRead)
         }
         CStagedCaseFolder stage;
         ASSERT_TRUE(stage.Begin(caseFolder, kAnalysisStageKind));
+        // A copy that changes nothing would put nothing in place.
+        ASSERT_TRUE(WriteFileAtomically(stage.Work() + "/remark.txt", road.module->id + (road.paced ? " paced" : "")));
         struct stat folderStat {};
         ASSERT_EQ(::stat(caseFolder.c_str(), &folderStat), 0);
         std::atomic<bool> done {false};
