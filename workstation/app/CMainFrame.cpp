@@ -179,7 +179,18 @@ void CMainFrame::SizeClockPane()
     if (width == m_clockWidth)
         return;
     m_clockWidth = width;
-    const int widths[] = {-1, kProgressPaneWidth_px, width};
+    SizePanes();
+}
+
+void CMainFrame::SizePanes()
+{
+    wxStatusBar* status = GetStatusBar();
+    if (status == nullptr)
+        return;
+    // The progress pane takes its room only while the bar shows in it: a
+    // long hint (ST level's, in a frame at its smallest) keeps it otherwise.
+    const bool progress = m_progress != nullptr && m_progress->IsShown();
+    const int widths[] = {-1, progress ? kProgressPaneWidth_px : 0, m_clockWidth};
     status->SetStatusWidths(3, widths);
 }
 
@@ -305,9 +316,12 @@ void CMainFrame::ApplyProgress(const StatusProgressCommand& command)
     switch (command.kind) {
     case Kind::Show:
         m_progress->Show();
+        SizePanes();
+        PlaceProgressBar();
         break;
     case Kind::Hide:
         m_progress->Hide();
+        SizePanes();
         break;
     case Kind::Range:
         m_lower = command.lower;

@@ -63,6 +63,8 @@ private:
     // The clock's pane as wide as the widest time of day, the bar's
     // margins and the size grip the bar draws into its last pane.
     void SizeClockPane();
+    // The panes' widths: the message pane takes what the others leave.
+    void SizePanes();
     void ApplyProgress(const StatusProgressCommand& command);
     void SetProgressPosition(int position);
 

@@ -52,6 +52,15 @@ wxString WText(const char* key, const char* fallback)
     return wxString::FromUTF8(Text(key, fallback));
 }
 
+// The help texts of the recording's steps: before Start, while recording,
+// stopped with marked strips, stopped.
+const std::pair<const char*, const char*> kHelpTexts[4] = {
+    {"IDS_TXT_273", "Check the electrodes, then press Start."},
+    {"IDS_TXT_274", "Recording. Press Stop to end it."},
+    {"IDS_TXT_275", "Stopped. Choose a marked strip to show it, or press Exit."},
+    {"IDS_TXT_276", "Stopped. Press Exit to save the recording."},
+};
+
 const char* const kSpeeds[3] = {"12.5", "25", "50"};
 const char* const kGains[3] = {"5", "10", "20"};
 const int kGainValues[3] = {5, 10, 20};
@@ -590,7 +599,13 @@ CCollectFView::CCollectFView(wxWindow* parent, const AcquisitionWindowContext& c
         return label;
     };
     column->Add(heading("IDS_ACQ_HELP", "Help Information"), 0, wxTOP, 2);
-    m_help->SetMinSize(m_help->GetSizeFromTextSize(-1, 2 * m_help->GetCharHeight()));
+    // A line as high as the help texts themselves (Chinese glyphs come
+    // from a taller font than the field's own), and the spacing the text
+    // view adds to its lines.
+    int line = m_help->GetCharHeight();
+    for (const auto& [key, english] : kHelpTexts)
+        line = std::max(line, m_help->GetTextExtent(WText(key, english)).y);
+    m_help->SetMinSize(m_help->GetSizeFromTextSize(-1, 2 * line + line / 4));
     column->Add(m_help, 0, wxEXPAND);
     auto* channel = new wxBoxSizer(wxHORIZONTAL);
     channel->Add(heading("IDS_ACQ_HRCHANNEL", "Heart Rate Channel"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
@@ -661,7 +676,7 @@ CCollectFView::CCollectFView(wxWindow* parent, const AcquisitionWindowContext& c
             m_style->SetSelection(m_layout);
     }
     m_band->SetElapsed(0);
-    m_help->SetValue(WText("IDS_TXT_273", "Check the electrodes, then press Start."));
+    m_help->SetValue(WText(kHelpTexts[0].first, kHelpTexts[0].second));
     for (int k = 0; k < 3; ++k) {
         m_speed->Append(wxString(kSpeeds[k]) + WText("IDC_UNIT_SPEED", "mm/s"));
         m_gain->Append(wxString(kGains[k]) + WText("IDC_UNIT_GAIN", "mm/mV"));
@@ -777,7 +792,7 @@ void CCollectFView::OnStart()
     m_strips->DeleteAllItems();
     m_strips->Disable();
     m_stop->Enable();
-    m_help->SetValue(WText("IDS_TXT_274", "Recording. Press Stop to end it."));
+    m_help->SetValue(WText(kHelpTexts[1].first, kHelpTexts[1].second));
     m_recordStrip->SetLabel(WText("IDS_TXT_264", "Record ECG Strip"));
     m_recordStrip->Enable();
     m_stripMarks.Reset(Text("IDS_TXT_035", "Strip "));
@@ -806,10 +821,10 @@ void CCollectFView::OnStop()
     if (m_stripMarks.count > 0) {
         m_strips->Enable();
         m_recordStrip->SetLabel(WText("IDS_TXT_265", "Print ECG Strip"));
-        m_help->SetValue(WText("IDS_TXT_275", "Stopped. Choose a marked strip to show it, or press Exit."));
+        m_help->SetValue(WText(kHelpTexts[2].first, kHelpTexts[2].second));
         m_recordStrip->Disable();
     } else {
-        m_help->SetValue(WText("IDS_TXT_276", "Stopped. Press Exit to save the recording."));
+        m_help->SetValue(WText(kHelpTexts[3].first, kHelpTexts[3].second));
     }
     m_time->SetText(Text("IDS_TXT_270", "Stopped"));
     ShowAlarm(0, false, 0);

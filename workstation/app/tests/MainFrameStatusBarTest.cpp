@@ -4,10 +4,13 @@
 // into the clock's pane. Every time of day shows whole at any width the
 // frame allows (screenshots main-statusbar-*.png).
 #include "workstation/app/CMainFrame.h"
+#include "workstation/core/UserMessages.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
+#include "workstation/core/ui/UserMessageEvent.h"
 
 #include <wx/app.h>
 #include <wx/docview.h>
+#include <wx/gauge.h>
 #include <wx/statusbr.h>
 
 #include <gtest/gtest.h>
@@ -45,6 +48,47 @@ TEST(MainFrameStatusBar, TheClockIsWholeAtEveryWidth)
         status->SetStatusText("12:08:30", kPaneClock);
         SaveWindowPicture(status, "main-statusbar-" + std::to_string(width) + ".png");
     }
+    frame->Destroy();
+    RunEventLoopFor(100);
+    delete manager;
+}
+
+// A hint as long as ST level's shows whole in the message pane of a frame
+// at its smallest while no progress is shown; the progress bar takes its
+// pane back while it shows. What went wrong before: the empty progress
+// pane kept its 300 pixels and cut the hint to "... c...".
+TEST(MainFrameStatusBar, TheMessagePaneTakesTheProgressPaneWhileNoProgressShows)
+{
+    auto* manager = new wxDocManager;
+    auto* frame = new CMainFrame(manager, {}, false);
+    frame->Show();
+    wxStatusBar* status = frame->GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    frame->SetSize(0, 0, CMainFrame::kMinWidth_px, CMainFrame::kMinHeight_px);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->GetSize().x == CMainFrame::kMinWidth_px; }, 5000));
+    const wxString hint = "Click or N, P: beat; Home, End: page ends; right-click a box: lead, the trend: compare beat";
+    frame->SetStatusText(hint, kPaneMessage);
+    const auto pane = [status](int number) {
+        wxRect rect;
+        status->GetFieldRect(number, rect);
+        return rect;
+    };
+    const auto progress = [frame](int op, std::intptr_t value) {
+        SendUserMessage(frame->GetEventHandler(), WM_STATUS_PROGRESS, op, value);
+    };
+    // The bar writes its text 2 pixels in from the pane's edges.
+    EXPECT_GE(pane(kPaneMessage).width - 2 * 2, status->GetTextExtent(hint).x);
+    SaveWindowPicture(status, "main-statusbar-hint.png");
+
+    progress(kProgressShow, 1);
+    EXPECT_TRUE(frame->GetProgressBar()->IsShown());
+    // (The field's rectangle is the pane less its borders.)
+    EXPECT_GE(pane(kPaneProgress).width, CMainFrame::kProgressPaneWidth_px - 8);
+    EXPECT_TRUE(pane(kPaneProgress).Intersects(frame->GetProgressBar()->GetRect()));
+    progress(kProgressShow, 0);
+    EXPECT_FALSE(frame->GetProgressBar()->IsShown());
+    EXPECT_GE(pane(kPaneMessage).width - 2 * 2, status->GetTextExtent(hint).x);
+
     frame->Destroy();
     RunEventLoopFor(100);
     delete manager;

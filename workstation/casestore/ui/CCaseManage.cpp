@@ -410,7 +410,8 @@ void CCaseManage::OnGoToPage()
     m_pageCount = CountCasePages(m_db, m_query, m_rowCount, m_selection);
     long page = -1;
     if (!m_page->GetValue().ToLong(&page) || !IsValidTypedPage(static_cast<int>(page), m_pageCount)) {
-        wxMessageBox(CaseText("IDS_TXT_364", "There is no such page."), "", wxOK, this);
+        wxMessageBox(CaseText("IDS_TXT_364", "There is no such page."), CaseText("IDS_TXT_052", "Corvella"), wxOK,
+                     this);
         m_page->ChangeValue(wxString::Format("%d", m_curPage));
         return;
     }
@@ -547,7 +548,8 @@ void CCaseManage::OnDelete()
     SoftDeleteResult result;
     SoftDeleteCases(m_db, ids, ArchiveDir(), result);
     for (const std::string& id : result.alreadyDeleted)
-        wxMessageBox(U(id) + CaseText("IDS_TXT_363", " has been deleted already."), "", wxOK, this);
+        wxMessageBox(U(id) + CaseText("IDS_TXT_363", " has been deleted already."), CaseText("IDS_TXT_052", "Corvella"),
+                     wxOK, this);
     if (!result.marked.empty())
         ShowQuery(m_query);
 }
@@ -772,7 +774,8 @@ void CCaseManage::OnExportCsv()
     CaseCrossTable table;
     if (!BuildCaseCrossTable(m_db, m_query, static_cast<StatisticRows>(std::max(0, m_statRows->GetSelection())),
                              static_cast<StatisticColumns>(std::max(0, m_statColumns->GetSelection())), table)) {
-        wxMessageBox(CaseText("IDC_FILE_EXPORT_FAIL", "Export failed."), "", wxOK, this);
+        wxMessageBox(CaseText("IDC_FILE_EXPORT_FAIL", "Export failed."), CaseText("IDS_TXT_052", "Corvella"),
+                     wxOK | wxICON_ERROR, this);
         return;
     }
     std::string error;
@@ -780,10 +783,11 @@ void CCaseManage::OnExportCsv()
                             FormatStatisticCsv(table, S(CaseText("IDC_TXT_STATISTIC_TOTAL", "Total")),
                                                S(CaseText("IDC_TXT_STATISTIC_OTHER", "Other"))),
                             error)) {
-        wxMessageBox(U(error), "", wxOK | wxICON_ERROR, this);
+        wxMessageBox(U(error), CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_ERROR, this);
         return;
     }
-    wxMessageBox(U(path) + "  " + CaseText("IDC_FILE_EXPORT_OK", "exported."), "", wxOK, this);
+    wxMessageBox(U(path) + "  " + CaseText("IDC_FILE_EXPORT_OK", "exported."), CaseText("IDS_TXT_052", "Corvella"),
+                 wxOK, this);
 }
 
 void CCaseManage::RefreshFilters()

@@ -1,5 +1,7 @@
 #include "workstation/core/ui/DocTemplates.h"
 
+#include "workstation/core/ui/DrawingUtils.h"
+
 #include <wx/app.h>
 
 wxIMPLEMENT_ABSTRACT_CLASS(CFramedView, wxView);
@@ -49,6 +51,9 @@ wxDocument* OpenNewDocument(wxDocManager& manager, int index)
     CMultiDocTemplate* tmpl = FindDocTemplate(manager, index);
     if (tmpl == nullptr)
         return nullptr;
+    // A hint in the message pane belongs to the window that showed it:
+    // every window opens here, so none shows another's.
+    SetStatusText(std::string());
     wxDocument* doc = tmpl->CreateDocument(wxString(), wxDOC_NEW | wxDOC_SILENT);
     if (doc == nullptr)
         return nullptr;

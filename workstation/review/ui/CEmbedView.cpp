@@ -122,6 +122,11 @@ int CEmbedView::HitMarker(int x) const
 void CEmbedView::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
+    Draw(dc);
+}
+
+void CEmbedView::Draw(wxDC& dc)
+{
     const wxSize size = GetClientSize();
     dc.SetBackground(wxBrush(kBackground));
     dc.Clear();
@@ -161,25 +166,39 @@ void CEmbedView::OnPaint(wxPaintEvent&)
                 dc.DrawLines(static_cast<int>(points.size()), points.data());
         }
     }
+    ForgetDrawnTexts();
     dc.SetFont(wxFont(wxFontInfo(9)));
     dc.SetTextForeground(*wxBLACK);
-    dc.DrawText(ReviewText("IDS_TXT_048") +
-                    wxString::Format("%d%s", static_cast<int>(scale * 250), ReviewText("IDC_UNIT_SPEED")),
-                size.x / 5, size.y * 3 / 4);
-    dc.DrawText(ReviewText("IDS_TXT_049") +
-                    wxString::Format("%d%s", static_cast<int>(gain * 10), ReviewText("IDC_UNIT_GAIN")),
-                size.x / 5, size.y * 3 / 4 + 20);
+    DrawKeptText(dc,
+                 ReviewText("IDS_TXT_048") +
+                     wxString::Format("%d%s", static_cast<int>(scale * 250), ReviewText("IDC_UNIT_SPEED")),
+                 size.x / 5, size.y * 3 / 4);
+    DrawKeptText(dc,
+                 ReviewText("IDS_TXT_049") +
+                     wxString::Format("%d%s", static_cast<int>(gain * 10), ReviewText("IDC_UNIT_GAIN")),
+                 size.x / 5, size.y * 3 / 4 + 20);
     const wxString leadName = m_nShownLead >= 0 && m_nShownLead < m_nLeadCount ? g_leadNames[m_nShownLead] : "ALL";
     dc.SetFont(wxFont(wxFontInfo(14).Bold()));
-    dc.DrawText(leadName, size.x / 5, size.y / 4 - 20);
+    DrawKeptText(dc, leadName, size.x / 5, size.y / 4 - 20);
     if (m_pMarkers != nullptr) {
+        // Each name at its marker in one of two rows, inside the pane (the
+        // T end lies near its right edge in a narrow window) and clear of
+        // the names placed before it; a name is never left out.
         dc.SetFont(wxFont(wxFontInfo(8)));
+        const int row = dc.GetTextExtent("Pon").y;
+        const wxRect pane(size);
         for (int k = 0; k < 6; ++k) {
             const int x = MarkerX(k);
+            const wxSize text = dc.GetTextExtent(kMarkerNames[k]);
+            const int left = std::clamp(x - 8, 0, std::max(size.x - text.x, 0));
+            int top = (k % 2) * row;
+            if (!IsClear(wxRect(wxPoint(left, top), text), pane) &&
+                IsClear(wxRect(wxPoint(left, row - top), text), pane))
+                top = row - top;
             dc.SetPen(wxPen(kMarkers[k], k == m_nDragMarker || k == m_nHoverMarker ? 3 : 1));
-            dc.DrawLine(x, 14, x, size.y);
+            dc.DrawLine(x, top + text.y, x, size.y);
             dc.SetTextForeground(kMarkers[k]);
-            dc.DrawText(kMarkerNames[k], x - 8, (k % 2) * 7);
+            DrawKeptText(dc, kMarkerNames[k], left, top);
         }
     }
 }

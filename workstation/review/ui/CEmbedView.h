@@ -5,13 +5,16 @@
 // change in place. A drag that ends on its marker calls onRemeasure.
 
 #include "workstation/analysis/MeasureRecords.h"
+#include "workstation/core/ui/CDrawnTexts.h"
 
 #include <wx/window.h>
 
 #include <cstdint>
 #include <functional>
 
-class CEmbedView : public wxWindow {
+class wxDC;
+
+class CEmbedView : public wxWindow, public CDrawnTexts {
 public:
     static constexpr int kAllLeads = 18;
 
@@ -42,6 +45,9 @@ public:
     void DragMarkerTo(int k, int x);
 
     std::function<void()> onRemeasure;
+
+    // What a paint draws, on any device of the pane's size.
+    void Draw(wxDC& dc);
 
 private:
     void OnPaint(wxPaintEvent& event);

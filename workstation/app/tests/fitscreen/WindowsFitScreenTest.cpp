@@ -80,6 +80,8 @@
 #include "workstation/report/ui/CSonAdjustDlg.h"
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
 #include "workstation/review/ui/CCHANSFrame.h"
+#include "workstation/review/ui/CDiagnoseView.h"
+#include "workstation/review/ui/CEmbedView.h"
 #include "workstation/review/ui/CChanView.h"
 #include "workstation/review/ui/CDlgChangeLeads.h"
 #include "workstation/review/ui/CDlgScaler.h"
@@ -94,6 +96,7 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/dcmemory.h>
 #include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
 #include <wx/init.h>
@@ -734,6 +737,34 @@ WindowCase RecordingWindow(CQuillon2App& app)
     return window;
 }
 
+// The averaged beat of the review's diagnosis page drawn at its size: the
+// six marker names inside the pane and clear of each other and of its
+// other texts. What went wrong before: at the smallest size the T end's
+// name ran past the pane's right edge ("To").
+void ExpectMarkerNamesWhole(CEmbedView& embed, const std::string& what, const std::string& picture)
+{
+    wxBitmap bitmap(embed.GetClientSize());
+    {
+        wxMemoryDC dc(bitmap);
+        embed.Draw(dc);
+    }
+    bitmap.SaveFile(wxString::FromUTF8(std::string(PROGRAM_DIR) + "/../test-artifacts/" + picture), wxBITMAP_TYPE_PNG);
+    const wxRect client(embed.GetClientSize());
+    const std::vector<DrawnText>& texts = embed.DrawnTexts();
+    int names = 0;
+    for (const char* name : {"Pon", "Poff", "QRSon", "QRSoff", "Ton", "Toff"})
+        for (const DrawnText& text : texts)
+            names += text.text == name;
+    EXPECT_EQ(names, 6) << what;
+    for (size_t t = 0; t < texts.size(); ++t) {
+        EXPECT_TRUE(client.Contains(texts[t].rect)) << what << ": \"" << texts[t].text.utf8_string() << "\" drawn at "
+                                                    << RectText(texts[t].rect) << " in a pane of " << RectText(client);
+        for (size_t u = t + 1; u < texts.size(); ++u)
+            EXPECT_FALSE(texts[t].rect.Intersects(texts[u].rect))
+                << what << ": \"" << texts[t].text.utf8_string() << "\" over \"" << texts[u].text.utf8_string() << "\"";
+    }
+}
+
 // Every module of the Analysis menu on the case with the main window at its
 // smallest size: the size fits the screen's work area with the window
 // manager's frame, and each module shows every control and label whole,
@@ -766,8 +797,25 @@ void RunModulesAtSmallestSize(const std::string& language)
             app.GetDocManager()->CloseDocument(doc);
     };
     trial.Add(RecordingWindow(app));
-    trial.Add(
-        {"review", [&app] { OpenModuleOfTrialCase(app, kFirstModuleNumber); }, document, closeDocument, mainFrame});
+    // The review, and on its diagnosis page the marker names over the
+    // averaged beat, each inside the pane and clear of the others.
+    const auto review = [&app]() -> CChanView* {
+        for (wxDocument* doc : app.GetDocManager()->GetDocumentsVector())
+            if (auto* wave = dynamic_cast<CWaveDoc*>(doc))
+                return wave->Pane();
+        return nullptr;
+    };
+    trial.Add({"review", [&app] { OpenModuleOfTrialCase(app, kFirstModuleNumber); }, document, closeDocument, mainFrame,
+               [review, language](wxWindow*, const std::string& what) {
+                   CChanView* view = review();
+                   ASSERT_NE(view, nullptr) << what;
+                   view->ShowDiagnosis(true);
+                   CEmbedView* embed = view->GetDiagnoseView()->GetEmbedView();
+                   ASSERT_TRUE(embed->IsShownOnScreen()) << what;
+                   ExpectMarkerNamesWhole(*embed, what + " diagnosis page",
+                                          "smallest-" + language + "-review-diagnose-beat.png");
+                   view->ShowDiagnosis(false);
+               }});
     const std::pair<int, const char*> modules[] = {
         {40181, "fcg"},   {40182, "hfecg"}, {40183, "qt"},    {40184, "hrv"}, {40185, "st-level"}, {40186, "hrt"},
         {40187, "pmecg"}, {40188, "twa"},   {40189, "saecg"}, {40190, "vcg"}, {40191, "tvcg"},

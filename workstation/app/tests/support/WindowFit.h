@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -160,6 +162,55 @@ inline int ListRowsWidth(wxListCtrl* list)
     return rows != nullptr ? rows->GetClientSize().x : list->GetClientSize().x;
 }
 
+// The toolkit's layout of a multi-line field's text (its text view is the
+// field's connect widget), asked through the toolkit loaded in the process.
+struct TextViewLayout {
+    using GetBuffer = void* (*)(void* view);
+    using GetEndIter = void (*)(void* buffer, void* iter);
+    using GetLineRange = void (*)(void* view, const void* iter, int* y, int* height);
+    struct Rectangle {
+        int x, y, width, height;
+    };
+    using GetVisibleRect = void (*)(void* view, Rectangle* rect);
+
+    GetBuffer buffer = reinterpret_cast<GetBuffer>(dlsym(RTLD_DEFAULT, "gtk_text_view_get_buffer"));
+    GetEndIter endIter = reinterpret_cast<GetEndIter>(dlsym(RTLD_DEFAULT, "gtk_text_buffer_get_end_iter"));
+    GetLineRange lineRange = reinterpret_cast<GetLineRange>(dlsym(RTLD_DEFAULT, "gtk_text_view_get_line_yrange"));
+    GetVisibleRect visibleRect =
+        reinterpret_cast<GetVisibleRect>(dlsym(RTLD_DEFAULT, "gtk_text_view_get_visible_rect"));
+
+    bool Loaded() const { return buffer && endIter && lineRange && visibleRect; }
+};
+
+// How high the toolkit lays out the field's whole text, from the top of
+// its first line to the foot of its last; 0 when it cannot be asked.
+inline int MultiLineTextHeight(wxTextCtrl* field)
+{
+    static const TextViewLayout gtk;
+    void* view = field->GetConnectWidget();
+    if (!gtk.Loaded() || view == nullptr)
+        return 0;
+    // Room for the toolkit's iterator, whose size its headers give.
+    alignas(16) unsigned char iter[256] = {};
+    gtk.endIter(gtk.buffer(view), iter);
+    int y = 0;
+    int height = 0;
+    gtk.lineRange(view, iter, &y, &height);
+    return y + height;
+}
+
+// How much of its text the field shows, from the text's top.
+inline int MultiLineShownHeight(wxTextCtrl* field)
+{
+    static const TextViewLayout gtk;
+    void* view = field->GetConnectWidget();
+    if (!gtk.Loaded() || view == nullptr)
+        return 0;
+    TextViewLayout::Rectangle visible {};
+    gtk.visibleRect(view, &visible);
+    return visible.y + visible.height;
+}
+
 // Beyond ExpectWindowFits: every part shown inside `top` shows whole. No
 // control is shown at no size or below the least size it was given, no
 // control lies over a sibling (a static box over the controls it frames
@@ -208,6 +259,15 @@ inline int ExpectPartsWhole(wxWindow* top, const std::string& what)
                 EXPECT_TRUE(value.empty() || area.width >= needed)
                     << what << ": " << Describe(child) << " is " << area.width << " wide, \"" << value.utf8_string()
                     << "\" needs " << needed;
+            }
+            if (auto* field = dynamic_cast<wxTextCtrl*>(child);
+                field != nullptr && field->IsMultiLine() && field->HasFlag(wxTE_NO_VSCROLL)) {
+                // No scroll bar reaches lines below the field's foot: the
+                // toolkit's own layout of its text must end inside it.
+                const int needed = MultiLineTextHeight(field);
+                const int shown = MultiLineShownHeight(field);
+                EXPECT_LE(needed, shown) << what << ": " << Describe(child) << " shows " << shown
+                                         << " pixels of its text, which needs " << needed;
             }
             if (auto* tabs = dynamic_cast<wxNotebook*>(child)) {
                 // The toolkit scrolls tabs that do not fit in a row and cuts

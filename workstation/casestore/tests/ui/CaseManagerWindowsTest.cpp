@@ -684,3 +684,50 @@ TEST_F(CaseManagerWindowsTest, ColumnTitlesFollowTheLanguage)
 }
 
 } // namespace
+
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+namespace {
+
+// Answers every box at once and keeps its title and text.
+class BoxTitles : public wxModalDialogHook {
+public:
+    BoxTitles() { Register(); }
+    std::vector<std::pair<std::string, std::string>> boxes;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            boxes.emplace_back(box->GetTitle().utf8_string(), box->GetMessage().utf8_string());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+} // namespace
+
+// The statistics' Export CSV tells where it wrote in a box with a title, as
+// every other box of the case manager. What went wrong before: its boxes
+// had an empty title bar.
+TEST_F(CaseManagerWindowsTest, ExportCsvTellsItsResultInABoxWithATitle)
+{
+    context.exportFolder = folder.Path() + "/export";
+    auto* window = new CCaseManage(nullptr, context);
+    window->Show();
+    Settle();
+    window->ShowStatistic();
+    auto* exportCsv = dynamic_cast<wxButton*>(window->FindWindow(2272));
+    ASSERT_NE(exportCsv, nullptr);
+    BoxTitles titles;
+    wxCommandEvent click(wxEVT_BUTTON, exportCsv->GetId());
+    click.SetEventObject(exportCsv);
+    exportCsv->GetEventHandler()->ProcessEvent(click);
+    ASSERT_EQ(titles.boxes.size(), 1u);
+    EXPECT_FALSE(titles.boxes[0].first.empty()) << "the box of \"" << titles.boxes[0].second << "\" has no title";
+    EXPECT_NE(titles.boxes[0].second.find("exported"), std::string::npos) << titles.boxes[0].second;
+    window->Hide();
+    window->Destroy();
+    Settle();
+}

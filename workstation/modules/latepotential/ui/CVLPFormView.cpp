@@ -102,6 +102,20 @@ void CVLPFormView::CreatePanes()
     overview->Add(m_tabs, 0, wxEXPAND);
     overview->Add(m_wave, 1, wxEXPAND);
     m_overview->SetSizer(overview);
+    // The trend gives up height, down to what its scale needs, before the
+    // strip's rows grow too low for their labels and lead names.
+    m_overview->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        constexpr int kTrend_px = 160;
+        constexpr int kLeastTrend_px = 100;
+        constexpr int kLeastRow_px = 42;
+        const int strip = event.GetSize().y - m_tabs->GetBestSize().y - 3;
+        const int trend = std::clamp(strip - CVLPWaveView::kRows * kLeastRow_px, kLeastTrend_px, kTrend_px);
+        if (m_trend->GetMinSize().y != trend) {
+            m_trend->SetMinSize(wxSize(-1, trend));
+            m_trend->SetSize(wxSize(m_trend->GetSize().x, trend));
+        }
+        event.Skip();
+    });
     m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
         if (event.GetEventObject() == m_tabs && event.GetSelection() >= 0)
             m_wave->SetPage(m_wave->CurrentBeat(), event.GetSelection());

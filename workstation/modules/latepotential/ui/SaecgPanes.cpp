@@ -319,19 +319,10 @@ void CVLPWaveView::Draw(wxDC& dc)
     const int W = StripWidth();
     const int h = RowHeight();
     const int64_t pageFirst = int64_t {kRows} * m_nPage * W;
-    const int top = h / 4;
-    const int b = (h - 2 * (h / 4)) / 3;
     const wxPen selected(wxColour(255, 255, 255), 1);
     const wxPen excluded(wxColour(100, 100, 100), 1);
     const wxRect client(GetClientSize());
-    // The lead names in the type that fits a lane (the time keeps its own);
-    // lanes too low for any leave them out.
-    int namePixels = 12;
-    dc.SetFont(PaneFont(namePixels, false));
-    while (namePixels > 8 && dc.GetTextExtent("Ch.X").y > b)
-        dc.SetFont(PaneFont(--namePixels, false));
-    const wxFont nameFont = dc.GetFont();
-    const wxFont timeFont = PaneFont(12, false);
+    const StripRowLayout layout = LayOutRows(dc);
     for (int row = 0; row < kRows; ++row) {
         const int rowTop = row * h;
         const int64_t rowFirst = pageFirst + int64_t {row} * W;
@@ -343,16 +334,18 @@ void CVLPWaveView::Draw(wxDC& dc)
         const int64_t secs = rowFirst * CSaecgRecording::kSamplesPerColumn / 1000;
         const wxString time = wxString::Format("%02d:%02d:%02d", static_cast<int>(secs / 3600),
                                                static_cast<int>(secs % 3600 / 60), static_cast<int>(secs % 60));
-        dc.SetFont(timeFont);
-        DrawKeptText(dc, time, kLeftMargin / 2 - dc.GetTextExtent(time).x / 2, rowTop + 2);
-        dc.SetFont(nameFont);
+        dc.SetFont(layout.timeFont);
+        const int timeX = layout.compact ? 2 : kLeftMargin / 2 - dc.GetTextExtent(time).x / 2;
+        DrawKeptText(dc, time, timeX, rowTop + layout.timeTop);
+        dc.SetFont(layout.nameFont);
+        // Always drawn: a name left out leaves a lead unnamed (the window
+        // tests catch any that cross).
         for (int k = 0; k < 3; ++k) {
             const wxString name = LeadName(k, true);
-            const wxSize extent = dc.GetTextExtent(name);
-            const int y = rowTop + ((2 * k + 1) * b) / 2 + top;
-            DrawTextIfClear(dc, name, kLeftMargin / 2 - extent.x / 2, y - extent.y / 2, client);
+            const int x = layout.compact ? kLeftMargin - 3 - dc.GetTextExtent(name).x
+                                         : kLeftMargin / 2 - dc.GetTextExtent(name).x / 2;
+            DrawKeptText(dc, name, x, rowTop + layout.nameTop[k]);
         }
-        dc.SetFont(timeFont);
 
         // Whether each column's beat is selected, then each lead as runs of
         // one pen (a run shares its first point with the one before).
@@ -363,7 +356,7 @@ void CVLPWaveView::Draw(wxDC& dc)
         }
         std::vector<wxPoint> run;
         for (int k = 0; k < 3; ++k) {
-            const int y0 = rowTop + ((2 * k + 1) * b) / 2 + top;
+            const int y0 = rowTop + layout.LaneY(k);
             const auto point = [&](int j) {
                 const size_t at = (static_cast<size_t>(row) * W + j) * 3 + k;
                 return wxPoint(kLeftMargin + j, std::clamp(y0 - m_columns[at] / 40, rowTop, rowTop + h - 1));
@@ -380,6 +373,7 @@ void CVLPWaveView::Draw(wxDC& dc)
     }
     // RR labels above each beat of the page, centred between it and the
     // beat before; the current beat on yellow.
+    dc.SetFont(layout.labelFont);
     const std::vector<VlpBeat>& beats = recording.Beats();
     const int64_t pageEnd = pageFirst + int64_t {kRows} * W;
     for (size_t i = 0; i < beats.size(); ++i) {
@@ -394,7 +388,7 @@ void CVLPWaveView::Draw(wxDC& dc)
         centre = std::max(centre, rowStart + t.x / 2);
         const int row = static_cast<int>((centre - pageFirst) / W);
         const int x = kLeftMargin + static_cast<int>(centre - rowStart) - t.x / 2;
-        const int y = row * h + 18 - t.y;
+        const int y = row * h + layout.labelBottom - t.y;
         // A label with no room beside its neighbour is left out.
         if (!IsClear(wxRect(x, y, t.x, t.y), client))
             continue;
@@ -412,6 +406,59 @@ void CVLPWaveView::Draw(wxDC& dc)
     dc.SetPen(wxPen(wxColour(90, 90, 90), 1));
     for (int row = 1; row < kRows; ++row)
         dc.DrawLine(kLeftMargin, row * h, kLeftMargin + W, row * h);
+    m_layout = layout;
+}
+
+CVLPWaveView::StripRowLayout CVLPWaveView::LayOutRows(wxDC& dc) const
+{
+    const int h = RowHeight();
+    StripRowLayout layout;
+    const auto fontOfHeight = [&dc](int largest, int least, int room) {
+        int pixels = largest;
+        dc.SetFont(PaneFont(pixels, false));
+        while (pixels > least && dc.GetTextExtent("Ch.X0").y > room)
+            dc.SetFont(PaneFont(--pixels, false));
+        return dc.GetFont();
+    };
+    // A row a quarter of whose height holds the RR labels keeps the lanes
+    // between its quarters, the labels ending 18 pixels down, the time at
+    // the top of the margin and each name beside its lane.
+    if (h / 4 >= 18) {
+        layout.labelFont = PaneFont(12, false);
+        layout.timeFont = layout.labelFont;
+        layout.labelBottom = 18;
+        layout.laneTop = h / 4;
+        layout.laneStep = (h - 2 * (h / 4)) / 3;
+        layout.timeTop = 2;
+        layout.nameFont = fontOfHeight(12, 8, layout.laneStep);
+        const int name = dc.GetTextExtent("Ch.X").y;
+        for (int k = 0; k < 3; ++k)
+            layout.nameTop[k] = layout.LaneY(k) - name / 2;
+        return layout;
+    }
+    // A lower row (the main window at its smallest) would draw the labels
+    // over lead X and the names over each other: the labels get a band of
+    // their height over the lanes, the time the margin's left and the
+    // names its right, one under the other as near their lanes as they fit.
+    layout.compact = true;
+    layout.labelFont = fontOfHeight(11, 8, std::max(h / 4, 10));
+    layout.labelBottom = dc.GetTextExtent("0").y + 1;
+    layout.laneTop = layout.labelBottom + 1;
+    layout.laneStep = std::max((h - layout.laneTop - 2) / 3, 1);
+    layout.timeFont = fontOfHeight(10, 8, h / 3);
+    layout.timeTop = 1;
+    layout.nameFont = fontOfHeight(11, 7, std::max((h - 2) / 3, 1));
+    const int name = dc.GetTextExtent("Ch.X").y;
+    int top = 1;
+    for (int k = 0; k < 3; ++k) {
+        layout.nameTop[k] = std::max(layout.LaneY(k) - name / 2, top);
+        top = layout.nameTop[k] + name;
+    }
+    // Pushed past the row's foot: the names move up together.
+    const int over = layout.nameTop[2] + name - (h - 1);
+    for (int k = 0; over > 0 && k < 3; ++k)
+        layout.nameTop[k] -= over;
+    return layout;
 }
 
 namespace {
@@ -722,6 +769,7 @@ void CVLPTimeOrFreView::Draw(wxDC& dc)
     dc.Clear();
     const wxRect r(GetClientSize());
     m_noteLines.clear();
+    ForgetDrawnTexts();
     if (m_form.Recording().SampleCount() == 0) {
         m_noteLines = DrawNoFrankNote(dc, r);
         return;
@@ -794,13 +842,26 @@ void CVLPTimeOrFreView::PaintFrequency(wxDC& dc, const wxRect& r)
     const int lead = channel == 3 ? 0 : channel;
     const std::vector<float>& spectra = a.Spectra();
 
+    // The title and the lead's box first: the map starts under them.
+    dc.SetBackgroundMode(wxTRANSPARENT);
+    dc.SetTextForeground(*wxWHITE);
+    dc.SetFont(PaneFont(16, true));
+    const wxString title = LangText("IDS_TXT_213", "Spectral-temporal map");
+    const int titleBottom = r.y + 4 + dc.GetTextExtent(title).y;
+    dc.SetFont(PaneFont(13, true));
+    const wxString info =
+        LangText("IDS_TXT_050", "Lead: ") + LeadName(lead, false) + "   " +
+        wxString::Format(LangText("IDS_TXT_216", "Segments from %d ms, 25 x 80 ms"), a.WindowStart() - 200);
+    const wxSize extent = dc.GetTextExtent(info);
+    const wxRect infoBox(r.GetRight() - extent.x - 30, r.y + 6, extent.x + 20, extent.y + 8);
+
     // The plot less 50 pixels left, right and bottom; the 25 slices step
     // 5 pixels right and up, the 200 bins (0 to 195 Hz) span what is left.
-    const int l = r.x + 60, b = r.GetBottom() - 40, t = r.y + 10;
+    const int l = r.x + 60, b = r.GetBottom() - 40, t = std::max(titleBottom, infoBox.GetBottom() + 1) + 4;
     const int depth = 5 * (kSpectrumSlices - 1);
     const double binStep = std::max(r.GetRight() - 20 - depth - l, 100) / 200.0;
     // A magnitude of 25.4 (the colour scale's top) fills the height.
-    const double yScale = std::max(b - t - depth, 40) / 25.4;
+    const double yScale = std::max(b - t - depth, 1) / 25.4;
     const auto X = [&](int q, int k) { return l + 5 * q + static_cast<int>(k * binStep); };
     const auto Y = [&](int q, float m) { return static_cast<int>(b - 5 * q - std::min(m, 25.4f) * yScale); };
     if (spectra.size() == static_cast<size_t>(3 * kSpectrumSlices * kSpectrumBins)) {
@@ -819,7 +880,8 @@ void CVLPTimeOrFreView::PaintFrequency(wxDC& dc, const wxRect& r)
             const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
             int err = dx + dy;
             for (;;) {
-                if (x0 >= 0 && y0 >= 0 && x0 < r.width && y0 < r.height) {
+                // A pane too low for the slices' depth cuts them under the title.
+                if (x0 >= 0 && y0 >= t - r.y && x0 < r.width && y0 < r.height) {
                     unsigned char* px = rgb + 3 * (static_cast<size_t>(y0) * r.width + x0);
                     px[0] = c;
                     px[1] = green;
@@ -869,14 +931,10 @@ void CVLPTimeOrFreView::PaintFrequency(wxDC& dc, const wxRect& r)
         dc.DrawText(wxString::Format("%dHz", 50 * k), x - 10, b + 10);
     }
     dc.SetFont(PaneFont(16, true));
-    dc.DrawText(LangText("IDS_TXT_213", "Spectral-temporal map"), r.x + 20, r.y + 4);
+    DrawKeptText(dc, title, r.x + 20, r.y + 4);
     dc.SetFont(PaneFont(13, true));
-    const wxString info =
-        LangText("IDS_TXT_050", "Lead: ") + LeadName(lead, false) + "   " +
-        wxString::Format(LangText("IDS_TXT_216", "Segments from %d ms, 25 x 80 ms"), a.WindowStart() - 200);
-    const wxSize extent = dc.GetTextExtent(info);
     dc.SetBrush(wxBrush(wxColour(0, 100, 200)));
     dc.SetPen(*wxBLACK_PEN);
-    dc.DrawRectangle(r.GetRight() - extent.x - 30, r.y + 6, extent.x + 20, extent.y + 8);
-    dc.DrawText(info, r.GetRight() - extent.x - 20, r.y + 10);
+    dc.DrawRectangle(infoBox);
+    DrawKeptText(dc, info, infoBox.x + 10, infoBox.y + 4);
 }

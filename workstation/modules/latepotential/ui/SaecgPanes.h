@@ -8,6 +8,7 @@
 
 #include "workstation/core/ui/CDrawnTexts.h"
 
+#include <wx/font.h>
 #include <wx/window.h>
 
 class wxDC;
@@ -92,12 +93,30 @@ public:
 
     // What a paint draws, on any device of the pane's size.
     void Draw(wxDC& dc);
+    // The baseline of a lead's trace in a row of the last paint, in client
+    // coordinates.
+    int LaneBaseline(int row, int lead) const { return row * RowHeight() + m_layout.LaneY(lead); }
 
 private:
+    // Where a row's texts and lanes go (offsets from the row's top).
+    struct StripRowLayout {
+        bool compact = false;
+        wxFont labelFont, timeFont, nameFont;
+        int labelBottom = 18; // the RR labels' foot
+        int laneTop = 0;
+        int laneStep = 1;
+        int timeTop = 2;
+        int nameTop[3] = {};
+        int LaneY(int lead) const { return laneTop + ((2 * lead + 1) * laneStep) / 2; }
+    };
+
     void OnPaint(wxPaintEvent&);
     void LoadPageColumns();
+    // Leaves the DC's font changed.
+    StripRowLayout LayOutRows(wxDC& dc) const;
 
     CVLPFormView& m_form;
+    StripRowLayout m_layout;
     std::vector<SaecgNoteLine> m_noteLines;
     int m_nPage = 0;
     int m_nCurBeat = 0;
@@ -155,7 +174,7 @@ private:
 // chooses the high pass (25 or 40 Hz) and the scale (10 or 5 uV/div).
 // Frequency mode: the spectra of 80-ms segments of one lead as a
 // waterfall.
-class CVLPTimeOrFreView : public wxWindow {
+class CVLPTimeOrFreView : public wxWindow, public CDrawnTexts {
 public:
     enum : int { kIdFilter25 = 1502, kIdFilter40, kIdGain10, kIdGain5 };
 

@@ -604,3 +604,112 @@ TEST_F(SaecgWindow, DialogsInBothLanguages)
         RunEventLoopFor(100);
     }
 }
+
+// At the window's usual size and at the size the main window's smallest
+// leaves the module, every row of the strip names its three leads and
+// every RR label ends above lead X's trace. What went wrong before: rows
+// under 72 pixels showed one lead name of three and drew the labels over
+// lead X.
+TEST_F(SaecgWindow, EveryRowOfTheStripNamesItsLeadsAndKeepsItsLabelsOffTheTraces)
+{
+    ASSERT_GT(g_language.Load("English"), 0);
+    CVLPView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CVLPFormView* form = view->Form();
+    CVLPWaveView* wave = form->WavePane();
+    for (const wxSize& size : {wxSize(1024, 768), wxSize(940, 630), wxSize(900, 560)}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        const int before = wave->GetClientSize().y;
+        parent->SetSize(size);
+        ASSERT_TRUE(RunEventLoopUntil([&] { return parent->GetSize() == size && wave->GetClientSize().y != 0; }, 5000));
+        if (size != wxSize(1024, 768))
+            ASSERT_TRUE(RunEventLoopUntil([&] { return wave->GetClientSize().y < before; }, 5000));
+        wxBitmap bitmap(wave->GetClientSize());
+        {
+            wxMemoryDC dc(bitmap);
+            wave->Draw(dc);
+        }
+        SaveWindowPicture(parent, "saecg-strip-" + std::to_string(size.x) + "x" + std::to_string(size.y) + ".png");
+        const int h = wave->RowHeight();
+        const std::vector<DrawnText>& texts = wave->DrawnTexts();
+        int labels = 0;
+        for (int row = 0; row < CVLPWaveView::kRows; ++row) {
+            const wxRect band(0, row * h, wave->GetClientSize().x, h);
+            bool hasTime = false;
+            int names = 0;
+            for (const DrawnText& text : texts) {
+                if (!band.Contains(text.rect.GetTopLeft()))
+                    continue;
+                if (text.text.Contains(":"))
+                    hasTime = true;
+                else if (text.text.StartsWith("Ch."))
+                    ++names;
+                else {
+                    ++labels;
+                    EXPECT_LT(text.rect.GetBottom(), wave->LaneBaseline(row, 0))
+                        << "RR label " << text.text.utf8_string() << " of row " << row << " at y " << text.rect.y;
+                }
+            }
+            if (hasTime)
+                EXPECT_EQ(names, 3) << "row " << row << " is " << h << " pixels high";
+        }
+        EXPECT_GT(labels, 0);
+        // Whole and clear of each other.
+        const wxRect client(wave->GetClientSize());
+        for (size_t t = 0; t < texts.size(); ++t) {
+            EXPECT_TRUE(client.Contains(texts[t].rect)) << texts[t].text.utf8_string();
+            for (size_t u = t + 1; u < texts.size(); ++u)
+                EXPECT_FALSE(texts[t].rect.Intersects(texts[u].rect))
+                    << texts[t].text.utf8_string() << " over " << texts[u].text.utf8_string();
+        }
+    }
+    Close();
+}
+
+// The spectral-temporal map starts under its title and the lead's box, at
+// every size. What went wrong before: its peaks covered the title.
+TEST_F(SaecgWindow, TheSpectralMapLeavesItsTitleClear)
+{
+    ASSERT_GT(g_language.Load("English"), 0);
+    CVLPView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CVLPFormView* form = view->Form();
+    form->SetMode(CVLPFormView::kFrequencyDomain);
+    CVLPTimeOrFreView* pane = form->SpectrumPane();
+    for (const wxSize& size : {wxSize(660, 280), wxSize(660, 180), wxSize(900, 420)}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        pane->SetClientSize(size);
+        wxBitmap bitmap(size);
+        {
+            wxMemoryDC dc(bitmap);
+            pane->Draw(dc);
+        }
+        bitmap.SaveFile(wxString::FromUTF8(std::string(PROGRAM_DIR) + "/../test-artifacts/saecg-map-" +
+                                           std::to_string(size.x) + "x" + std::to_string(size.y) + ".png"),
+                        wxBITMAP_TYPE_PNG);
+        int header = 0;
+        for (const DrawnText& text : pane->DrawnTexts())
+            header = std::max(header, text.rect.GetBottom());
+        ASSERT_GT(header, 0) << "no title drawn";
+        // The map's lines are the only pixels whose blue is their red
+        // plus 128; the title, the box and the background are not.
+        // (Inside the lead's blue box its text's smoothed edges can be so too.)
+        const wxImage image = bitmap.ConvertToImage();
+        const auto inText = [pane](int x, int y) {
+            for (const DrawnText& text : pane->DrawnTexts())
+                if (wxRect(text.rect).Inflate(12, 6).Contains(x, y))
+                    return true;
+            return false;
+        };
+        int mapPixels = 0, mapInHeader = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) {
+                const bool map = image.GetBlue(x, y) == image.GetRed(x, y) + 128 && !inText(x, y);
+                mapPixels += map;
+                mapInHeader += map && y <= header + 1;
+            }
+        EXPECT_GT(mapPixels, 1000) << "no map drawn";
+        EXPECT_EQ(mapInHeader, 0) << "the map reaches into the title's rows (down to " << header << ")";
+    }
+    Close();
+}
