@@ -113,10 +113,11 @@ void FillCentres(int rows, int slots, int nameOffset, int16_t* centres, int16_t*
     }
 }
 
-void DrawLeadNames(int first, int rows, const int16_t* names, bool additional)
+// Each name over its row's baseline, clear of the trace at rest.
+void DrawLeadNames(int first, int rows, const int16_t* baselines, bool additional)
 {
     for (int i = first; i < first + rows && i < kPrintLeads; ++i)
-        outtextxy(PrintLeadName(i, additional), g_nX, names[i]);
+        PlaceLabelAbove(PrintLeadName(i, additional), g_nX, baselines[i]);
 }
 
 bool SlowSpeedDrop(int speedIndex, int* count, bool paced)
@@ -191,11 +192,12 @@ int DrawPrintText(const std::string& text, int y, int endMargin)
     uint8_t* image = GetPrintTextBitmap(text.c_str(), &width, &height);
     if (!image)
         return 0;
-    if (g_nX + g_dot * width >= kThermalLines - endMargin) {
+    // The label's box starts at g_nX, its ink up to a margin later.
+    if (g_nX + g_dot * (width + 2) >= kThermalLines - endMargin) {
         resetdraw_split(g_nX);
         g_nX = 0;
     }
-    textout(image, g_nX, y, width, height);
+    PlaceLabel(image, g_nX, y, width, height);
     return width;
 }
 
@@ -258,7 +260,7 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     int bottomAhead = g_dot * bottomWidth;
     if (!top.empty())
         DrawPrintText(top, 0, PRT_POINT);
-    DrawLeadNames(0, rows, names, task->additionalLeads);
+    DrawLeadNames(0, rows, centres, task->additionalLeads);
 
     int slow = 0;
     LeadMarkState marks;
@@ -334,9 +336,9 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
                 resetdraw_split(g_nX);
                 g_nX = 0;
             }
-            textout(image, g_nX, 0, width, height);
+            PlaceLabel(image, g_nX, 0, width, height);
         }
-        DrawLeadNames(first, rows, names, task->additionalLeads);
+        DrawLeadNames(first, rows, centres, task->additionalLeads);
         for (int i = 0; i < group.frames && !g_bForceStop; ++i) {
             const int index = group.firstFrame + i;
             // A frame the recording does not hold yet is not made up.
@@ -466,10 +468,11 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
     if (!top.empty())
         DrawPrintText(top, 0, PRT_POINT);
-    DrawLeadNames(0, rows, names, task->additionalLeads);
+    DrawLeadNames(0, rows, centres, task->additionalLeads);
     const int rhythmPosition = ChannelPagePosition(std::clamp(task->rhythmLead, 0, kPrintLeads - 1));
-    outtextxy((std::string(PrintLeadName(rhythmPosition, task->additionalLeads)) + " " + GainText(pageGain)).c_str(),
-              g_nX, rhythmText);
+    PlaceLabelText(
+        (std::string(PrintLeadName(rhythmPosition, task->additionalLeads)) + " " + GainText(pageGain)).c_str(), g_nX,
+        rhythmText);
 
     enum Phase { kFirstGroup, kGap, kLaterGroup };
     Phase phase = kFirstGroup;
@@ -534,7 +537,7 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             const std::string label = groupLabel(GainText(groupGain), groupGain, first + rows >= kPrintLeads);
             if (!label.empty())
                 DrawPrintText(label, 0, SIGNAL_LEN + PRT_POINT);
-            DrawLeadNames(first, rows, names, task->additionalLeads);
+            DrawLeadNames(first, rows, centres, task->additionalLeads);
             groupMarks = LeadMarkState();
             ClearPreviousPoints();
             phase = kLaterGroup;

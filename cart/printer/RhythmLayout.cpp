@@ -161,7 +161,7 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
         const long start = static_cast<long>(k) * lineFrames;
         char text[16];
         std::snprintf(text, sizeof text, "%02ld:%02ld", start / 60000, (start / 1000) % 60);
-        outtextxy(text, g_nX, labels[k]);
+        PlaceLabelAbove(text, g_nX, centres[k]);
     }
     CART_LOG("chBottom:%s\n", bottom.c_str());
 
