@@ -5,6 +5,7 @@
 #include "cart/base/Settings.h"
 #include "cart/base/tests/CartFolder.h"
 #include "cart/printer/LeadGroups.h"
+#include "cart/printer/PaperRender.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/tests/PaperMarkers.h"
@@ -89,6 +90,8 @@ TEST_F(StoredCasePrintTest, ATenSecondRecordPrintsEveryGroupOfTwoBySixWithStrip)
     page.groupFrames = 1396;
     page.firsts = {0, 0, 0, 0, 0, 0};
     paper_markers::ExpectPageTime(paper, page, "2x6+1 of 10 s");
+    std::filesystem::create_directories(ARTIFACT_DIR);
+    WritePaperPng(std::string(ARTIFACT_DIR) + "/cart-print-stored-2x6-strip-10s.png", paper);
 }
 
 // The review's print key sends that record to "Auto 6x2" of 3 s, every
@@ -108,6 +111,8 @@ TEST_F(StoredCasePrintTest, TheReviewPrintsATenSecondRecordInSixByTwo)
     page.groupFrames = 3000;
     page.firsts = {0, 0};
     paper_markers::ExpectPageTime(paper, page, "6x2 of 10 s");
+    std::filesystem::create_directories(ARTIFACT_DIR);
+    WritePaperPng(std::string(ARTIFACT_DIR) + "/cart-print-review-6x2-10s.png", paper);
 }
 
 TEST_F(StoredCasePrintTest, AMissingCaseEndsWithAFileError)
