@@ -7,9 +7,10 @@
 // a folder holding one .ecg file. LAYOUT is auto, auto-rhythm, rhythm,
 // average or stmap. Settings: Speed (index 0-6, 4 = 25 mm/s), Gain (index
 // 0-6, 2 = 10 mm/mV), Columns (2, 3, 4, 6, 12), Strips (2-7), RhythmLead
-// (0-11), Frames (per column or strip), Sync (0 every column shows the same
-// time, 1 they follow one another), Arrange (0 rows placed by amplitude),
-// Length (strip limit index 0-8).
+// (0-11), Frames (per column or strip; a case shorter than the page
+// shortens every column or strip alike), Sync (0 every column shows the
+// same time, 1 they follow one another), Arrange (0 rows placed by
+// amplitude), Length (strip limit index 0-8).
 //
 //   cart_print_case CASE usb-LANGUAGE OUT [name=value ...]
 //

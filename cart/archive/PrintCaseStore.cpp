@@ -31,6 +31,11 @@ void InstallPrintCaseHooks()
         fields.systolic = g_Patient.iSys;
         fields.diastolic = g_Patient.iDia;
         fields.paced = g_Patient.iPace != 0;
+        fields.caseNumber = g_Patient.szCaseID;
+        if (const auto row = GetPatientByID(g_Patient.szID)) {
+            fields.hasRow = true;
+            fields.filterCode = row->iFilter;
+        }
         return fields;
     };
     hooks.sexText = [](int sex) {

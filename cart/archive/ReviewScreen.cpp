@@ -8,10 +8,10 @@
 #include "cart/base/Settings.h"
 #include "cart/base/ShellHooks.h"
 #include "cart/gui/GuiControls.h"
+#include "cart/printer/LeadGroups.h"
 #include "cart/printer/OutsideReport.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/StoredCaseBuffers.h"
-#include "cart/printer/ThermalLayouts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,11 +63,15 @@ void PrintReviewedCase(ReviewDialogState& state)
         return;
     PrintTask task;
     task.kind = kPrintStoredCase;
-    task.nStyle = state.printStyle;
+    // The layout and its strip length by the record's length: a record too
+    // short for the chosen layout prints in a shorter one.
+    const StoredPrintChoice choice = ChooseStoredPrint(state.printStyle, state.review.FrameCount());
+    task.nStyle = choice.style;
+    task.nSubDots = choice.subDots;
+    CART_LOG("task.nStyle:%d task.nSubDots:%d\n", task.nStyle, task.nSubDots);
     task.speed = state.review.speed;
     task.gain = state.review.gain;
     task.rhythmLead = state.review.rhythmLead;
-    task.nSubDots = state.printStyle >= 9 ? 10000 : StripLimit();
     // A paced patient's print carries the pace marks and, like the live
     // print, no statements.
     task.paceSwitch = g_Patient.iPace != 0 ? 1 : 0;
@@ -76,8 +80,18 @@ void PrintReviewedCase(ReviewDialogState& state)
     std::snprintf(task.szID, sizeof task.szID, "%s", g_Patient.szID);
     if (state.newRecording)
         state.saved = true;
-    if (!PrintBegin(&task))
+    // The fallback prints every group over the same time; the recorder's
+    // job reads the settings back from their file when it ends (the USB
+    // page has no groups).
+    const int syncMode = g_Settings.printsyncmode;
+    if (choice.synchronous && g_Settings.printdevice != 1) {
+        CART_LOG("printsyncmode:0\n");
+        g_Settings.printsyncmode = 0;
+    }
+    if (!PrintBegin(&task)) {
+        g_Settings.printsyncmode = syncMode;
         CART_LOG("print refused: a job runs or the recorder is missing\n");
+    }
 }
 
 int RowCount(const ReviewState& state)

@@ -4,6 +4,7 @@
 #include "cart/base/CartLog.h"
 #include "cart/base/Settings.h"
 #include "cart/printer/ColumnLabels.h"
+#include "cart/printer/LeadGroups.h"
 #include "cart/printer/LeadStateMarks.h"
 #include "cart/printer/PrintCaseHooks.h"
 #include "cart/printer/PrintBitmap.h"
@@ -112,10 +113,11 @@ void FillCentres(int rows, int slots, int nameOffset, int16_t* centres, int16_t*
     }
 }
 
-void DrawLeadNames(int first, int rows, const int16_t* names, bool additional)
+// Each name over its row's baseline, clear of the trace at rest.
+void DrawLeadNames(int first, int rows, const int16_t* baselines, bool additional)
 {
     for (int i = first; i < first + rows && i < kPrintLeads; ++i)
-        outtextxy(PrintLeadName(i, additional), g_nX, names[i]);
+        PlaceLabelAbove(PrintLeadName(i, additional), g_nX, baselines[i]);
 }
 
 bool SlowSpeedDrop(int speedIndex, int* count, bool paced)
@@ -190,11 +192,12 @@ int DrawPrintText(const std::string& text, int y, int endMargin)
     uint8_t* image = GetPrintTextBitmap(text.c_str(), &width, &height);
     if (!image)
         return 0;
-    if (g_nX + g_dot * width >= kThermalLines - endMargin) {
+    // The label's box starts at g_nX, its ink up to a margin later.
+    if (g_nX + g_dot * (width + 2) >= kThermalLines - endMargin) {
         resetdraw_split(g_nX);
         g_nX = 0;
     }
-    textout(image, g_nX, y, width, height);
+    PlaceLabel(image, g_nX, y, width, height);
     return width;
 }
 
@@ -210,13 +213,19 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     int16_t centres[kPrintLeads];
     int16_t names[kPrintLeads];
     FillCentres(rows, rows, 32, centres, names);
+    const int sync = g_Settings.printsyncmode == 1 ? 1 : 0;
     const int limit = review ? std::max(task->nSubDots, 1) : StripLimit();
-    // Stored cases in the continuous mode: one running record index for the
-    // page, held back by the slow-speed drops.
-    const bool running = review && g_Settings.printsyncmode == 1;
-    int record = 0;
+    // What the page may read: a stored case's loaded span, a live
+    // recording's planned length.
+    const int available = review ? task->nBufDots.load() : task->nDots;
+    LeadGroupPlan plan = PlanLeadGroups(cols, false, sync, limit, available);
     CART_LOG("PrintAuto %dX%d\n", rows, cols);
     CART_LOG("ptask->nDots:%d ptask->nSubDots:%d\n", task->nDots, task->nSubDots);
+    if (review && plan.groupFrames <= 0) {
+        CART_LOG("no frames to print\n");
+        PostPrinterState(kPrinterFileError);
+        return 1;
+    }
 
     int gain = task->gain;
     int16_t amplitudes[2 * kPrintLeads] = {};
@@ -243,35 +252,36 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         bottom = ReviewBottomText(task, gain);
     }
     const int leadIn = PulseLeadInOffset(task->speed);
-    const int planned = review ? limit : std::min(limit, task->nDots);
-    top = FitColumnLabel(top, gain, FramePaperLines(planned, task->speed) + (cols > 1 ? 5 + leadIn : 0), g_dot);
+    top =
+        FitColumnLabel(top, gain, FramePaperLines(plan.groupFrames, task->speed) + (cols > 1 ? 5 + leadIn : 0), g_dot);
     int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
     // Lines of the bottom text still ahead of the print position: the next
     // columns' pulses stay above it while it reaches them.
     int bottomAhead = g_dot * bottomWidth;
     if (!top.empty())
         DrawPrintText(top, 0, PRT_POINT);
-    DrawLeadNames(0, rows, names, task->additionalLeads);
+    DrawLeadNames(0, rows, centres, task->additionalLeads);
 
     int slow = 0;
     LeadMarkState marks;
+    // A live column 0 never waits for the sampling thread: when the print
+    // catches up with the recording the column ends there, and the page's
+    // groups take its length.
     int columnLength = 0;
-    for (int i = 0;; ++i) {
+    for (int i = 0; i < plan.groups[0].frames; ++i) {
         if (g_bForceStop)
             return 2;
         if (printabort)
             break;
-        if (review ? i >= limit : i >= std::min(task->nBufDots.load(), limit) || i >= task->nDots)
+        const int index = plan.groups[0].firstFrame + i;
+        if (!review && index >= task->nBufDots)
             break;
         columnLength = i + 1;
-        Sample s = ReadSample(task, running ? record : i);
-        if (!GetPrintLeadSample(s.frame.lead, i, task->paceSwitch ? &s.pace : nullptr)) {
-            ++record;
+        Sample s = ReadSample(task, index);
+        if (!GetPrintLeadSample(s.frame.lead, i, task->paceSwitch ? &s.pace : nullptr))
             continue;
-        }
         if (SlowSpeedDrop(task->speed, &slow, s.pace == 1))
             continue;
-        ++record;
         if (g_BkSettings.markoverlost == 1)
             MarkLeadStates(s.leadOff, s.overload, 0, rows, centres, &marks);
         DrawLeadColumns(s.frame.lead, 0, rows, gain, centres, s.pace);
@@ -281,7 +291,9 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             return 1;
         CheckBitmapEnd(&bottomWidth);
     }
-    const int length = columnLength;
+    if (columnLength < plan.groupFrames)
+        plan = PlanLeadGroups(cols, false, sync, columnLength, available);
+    const int length = plan.groupFrames;
     if (cols > 1 && EndColumn(block, &bottomAhead) != 0)
         return 1;
     if (cols == 1) {
@@ -292,7 +304,8 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
 
     bool logged = false;
     for (int c = 1; c < cols; ++c) {
-        const int first = c * rows;
+        const LeadGroup& group = plan.groups[c];
+        const int first = group.firstLead;
         gain = task->gain;
         if (g_Settings.printarrange == 0) {
             {
@@ -323,21 +336,19 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
                 resetdraw_split(g_nX);
                 g_nX = 0;
             }
-            textout(image, g_nX, 0, width, height);
+            PlaceLabel(image, g_nX, 0, width, height);
         }
-        DrawLeadNames(first, rows, names, task->additionalLeads);
-        for (int i = 0; i < length && !g_bForceStop; ++i) {
-            const int index = running ? record : g_Settings.printsyncmode == 1 ? c * length + i : i;
-            if (!review && index >= task->nDots)
+        DrawLeadNames(first, rows, centres, task->additionalLeads);
+        for (int i = 0; i < group.frames && !g_bForceStop; ++i) {
+            const int index = group.firstFrame + i;
+            // A frame the recording does not hold yet is not made up.
+            if (!review && index >= task->nBufDots)
                 break;
             Sample s = ReadSample(task, index);
-            if (!GetPrintLeadSample(s.frame.lead, i, task->paceSwitch ? &s.pace : nullptr)) {
-                ++record;
+            if (!GetPrintLeadSample(s.frame.lead, i, task->paceSwitch ? &s.pace : nullptr))
                 continue;
-            }
             if (SlowSpeedDrop(task->speed, &slow, s.pace == 1))
                 continue;
-            ++record;
             if (g_BkSettings.markoverlost == 1)
                 MarkLeadStates(s.leadOff, s.overload, first, rows, centres, &marks);
             DrawLeadColumns(s.frame.lead, first, rows, gain, centres, s.pace);
@@ -386,6 +397,15 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     int16_t centres[kPrintLeads];
     int16_t names[kPrintLeads];
     FillCentres(rows, slots, 28, centres, names);
+    const int sync = g_Settings.printsyncmode == 1 ? 1 : 0;
+    const LeadGroupPlan plan = PlanLeadGroups(cols, true, sync, task->nSubDots > 0 ? task->nSubDots : StripLimit(),
+                                              review ? task->nBufDots.load() : task->nDots);
+    if (review && plan.groupFrames <= 0) {
+        CART_LOG("no frames to print\n");
+        PostPrinterState(kPrinterFileError);
+        return 1;
+    }
+    const int subDots = plan.groupFrames;
     int rhythmCentre = kThermalDots - kThermalDots / (2 * slots);
     int bandEnd = kThermalDots - kThermalDots / slots;
     int pageGain = task->gain;
@@ -438,7 +458,6 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         bottom = ReviewBottomText(task, groupGain);
         CART_LOG("chBottom = %s\n", bottom.c_str());
     }
-    const int subDots = task->nSubDots > 0 ? task->nSubDots : StripLimit();
     // A group's label has the group's lines and the next group's gap up to
     // its pulses; the last group's ends with the page.
     const int leadIn = PulseLeadInOffset(task->speed);
@@ -449,10 +468,11 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
     if (!top.empty())
         DrawPrintText(top, 0, PRT_POINT);
-    DrawLeadNames(0, rows, names, task->additionalLeads);
+    DrawLeadNames(0, rows, centres, task->additionalLeads);
     const int rhythmPosition = ChannelPagePosition(std::clamp(task->rhythmLead, 0, kPrintLeads - 1));
-    outtextxy((std::string(PrintLeadName(rhythmPosition, task->additionalLeads)) + " " + GainText(pageGain)).c_str(),
-              g_nX, rhythmText);
+    PlaceLabelText(
+        (std::string(PrintLeadName(rhythmPosition, task->additionalLeads)) + " " + GainText(pageGain)).c_str(), g_nX,
+        rhythmText);
 
     enum Phase { kFirstGroup, kGap, kLaterGroup };
     Phase phase = kFirstGroup;
@@ -464,10 +484,9 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     LeadMarkState rhythmMarks;
     const int tickBase = names[rows - 1];
 
-    auto groupStep = [&](int t) -> int {
+    auto groupStep = [&]() {
         if (groupFrame <= subDots) {
-            const int index = g_Settings.printsyncmode == 1 ? t : groupFrame;
-            Sample g = ReadSample(task, index);
+            Sample g = ReadSample(task, plan.groups[first / rows].firstFrame + groupFrame);
             if (LatchPaceMark(groupFrame, &g.pace)) {
                 if (g_BkSettings.markoverlost == 1)
                     MarkLeadStates(g.leadOff, g.overload, first, rows, centres, &groupMarks);
@@ -483,7 +502,6 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             ++groupFrame;
             ++counter;
         }
-        return 0;
     };
 
     for (int t = 0;; ++t) {
@@ -494,7 +512,7 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         }
         if (g_bForceStop)
             return 2;
-        if (t >= task->nBufDots) {
+        if (t >= task->nBufDots || (review && t >= plan.frames)) {
             if (t == task->nDots && block.steps > 0 && FinishPageBlock(block, SIGNAL_LEN + g_dot * bottomWidth) != 0)
                 return 1;
             break;
@@ -519,7 +537,7 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             const std::string label = groupLabel(GainText(groupGain), groupGain, first + rows >= kPrintLeads);
             if (!label.empty())
                 DrawPrintText(label, 0, SIGNAL_LEN + PRT_POINT);
-            DrawLeadNames(first, rows, names, task->additionalLeads);
+            DrawLeadNames(first, rows, centres, task->additionalLeads);
             groupMarks = LeadMarkState();
             ClearPreviousPoints();
             phase = kLaterGroup;
@@ -555,10 +573,10 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
                 g_nX += PRT_POINT;
                 ++counter;
             } else {
-                groupStep(t);
+                groupStep();
             }
         } else if (phase == kLaterGroup) {
-            groupStep(t);
+            groupStep();
         } else {
             ++counter;
         }

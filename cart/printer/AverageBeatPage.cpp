@@ -100,7 +100,7 @@ int PrintAverageQrsFrom(const std::string& appPath, PrintTask* task, int cols, i
         if (!gain.empty())
             DrawPrintText(gain, 0, PRT_POINT);
         for (int lead = first; lead < first + rows; ++lead)
-            outtextxy(PrintLeadName(lead, task->additionalLeads), g_nX, names[lead]);
+            PlaceLabelText(PrintLeadName(lead, task->additionalLeads), g_nX, names[lead]);
         if (g_bForceStop)
             return 2;
         for (int i = 0; i < length; ++i) {

@@ -6,6 +6,7 @@
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
 #include "cart/printer/PrintBitmap.h"
+#include "cart/printer/LeadGroups.h"
 #include "cart/printer/OutsideReport.h"
 #include "cart/printer/PrintCaseHooks.h"
 #include "cart/printer/PrintResampler.h"
@@ -540,16 +541,14 @@ void PrintFileThread(PrintTask* task)
     const int style = std::clamp(task->nStyle, 0, 8);
     static constexpr bool kStrip[] = {true, false, true, false, true, false, true, false, false};
     task->nSubDots = subDots;
-    int wanted = subDots * kColumns[style];
-    if (rhythm)
-        wanted = subDots * (16 - std::min(task->nStyle, 14));
-    else if (!kStrip[style] && g_Settings.printsyncmode != 1)
-        wanted = subDots;
+    // The whole page from the print start: the start moves back when the
+    // case ends before the page does.
+    const int wanted =
+        rhythm ? subDots * (16 - std::min(task->nStyle, 14))
+               : PlanLeadGroups(kColumns[style], kStrip[style], g_Settings.printsyncmode, subDots, -1).frames;
     const std::string base = PrintCaseDirectory() + task->szID;
     if (!IsBareName(task->szID) || task->nStyle > 14 ||
-        !LoadStoredCaseIntoTask(base, wanted, task->additionalLeads != 0, task) ||
-        (!rhythm && kStrip[style] &&
-         !ExtendStoredCaseFrames(base, 324 * (kColumns[style] - 1), task->additionalLeads != 0, task))) {
+        !LoadStoredCaseIntoTask(base, wanted, task->additionalLeads != 0, task)) {
         PostPrinterState(kPrinterFileError);
         EndStoredCaseJob(task);
         return;

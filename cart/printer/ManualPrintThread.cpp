@@ -146,7 +146,7 @@ void PrintManualThread(PrintTask* task)
             DrawPrintText(bottom, 790, PRT_POINT);
             DrawPrintText(top, 0, PRT_POINT);
             for (int k = 0; k < kRows; ++k)
-                outtextxy(PrintLeadName(r.first + k, task->additionalLeads), g_nX, names[r.first + k]);
+                PlaceLabelAbove(PrintLeadName(r.first + k, task->additionalLeads), g_nX, baselines[r.first + k]);
             sampleCount = 0;
             slow = 0;
             previous = r;

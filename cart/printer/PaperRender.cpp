@@ -6,6 +6,7 @@
 #include "cart/analysis/CaseAnalysis.h"
 #include "cart/base/Settings.h"
 #include "cart/gui/PngFile.h"
+#include "cart/printer/LeadGroups.h"
 #include "cart/printer/PrintBitmap.h"
 #include "cart/printer/PrintResampler.h"
 #include "cart/printer/PrintThreads.h"
@@ -62,32 +63,17 @@ int RenderCasePaper(const std::string& basePath, const PaperOptions& options, st
     task.paceSwitch = 1;
     const int subDots = options.subDots > 0 ? options.subDots : StripLimit();
     task.nSubDots = subDots;
-    int wanted = 0;
-    switch (options.layout) {
-    case PaperLayout::Auto:
-        wanted = subDots * (g_Settings.printsyncmode == 1 ? options.columns : 1);
-        break;
-    case PaperLayout::AutoRhythm:
-        wanted = subDots * options.columns + 324 * (options.columns - 1);
-        break;
-    case PaperLayout::Rhythm:
+    const int cols = std::max(options.columns, 1);
+    int wanted = 1;
+    if (options.layout == PaperLayout::Auto || options.layout == PaperLayout::AutoRhythm)
+        wanted = PlanLeadGroups(cols, options.layout == PaperLayout::AutoRhythm, g_Settings.printsyncmode, subDots, -1)
+                     .frames;
+    else if (options.layout == PaperLayout::Rhythm)
         wanted = subDots * std::clamp(options.strips, 2, 7);
-        break;
-    default:
-        wanted = 1;
-        break;
-    }
     if (options.storedCase) {
-        const int cols = std::max(options.columns, 1);
-        if (options.layout == PaperLayout::AutoRhythm)
-            wanted = subDots * cols;
-        else if (options.layout == PaperLayout::Auto)
-            wanted = g_Settings.printsyncmode == 1 ? subDots * cols : subDots;
         task.nStyle = 16 - std::clamp(options.strips, 2, 7);
         g_nPrintStart = options.start;
-        if (!LoadStoredCaseIntoTask(basePath, wanted, false, &task) ||
-            (options.layout == PaperLayout::AutoRhythm &&
-             !ExtendStoredCaseFrames(basePath, 324 * (cols - 1), false, &task)))
+        if (!LoadStoredCaseIntoTask(basePath, wanted, false, &task))
             return 1;
     } else if (!LoadCaseIntoTask(basePath, 0, wanted, &task)) {
         return 1;

@@ -39,22 +39,78 @@ int LineBits()
     return g_drawbmp.bitsperdot == 8 ? g_drawbmp.bytesperline : g_drawbmp.bytesperline * 8;
 }
 
+// Inside a placed label's box (column order).
+bool UnderLabel(int x, int y)
+{
+    for (const LabelBox& box : g_drawbmp.labels)
+        if (x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1)
+            return true;
+    return false;
+}
+
 // Dot (x, y) at bit position B - y (column) or x (row).
 void SetDot(int x, int y)
 {
-    if (g_drawbmp.rasterorder == 0)
+    if (g_drawbmp.rasterorder == 0) {
+        if (!g_drawbmp.labels.empty() && UnderLabel(x, y))
+            return;
         SetBitmapBit(x, LineBits() - y);
-    else
+    } else {
         SetBitmapBit(y, x);
+    }
 }
 
 // The lower twin of a dot: B - 1 - y in column order.
 void SetDotBelow(int x, int y)
 {
-    if (g_drawbmp.rasterorder == 0)
+    if (g_drawbmp.rasterorder == 0) {
+        if (!g_drawbmp.labels.empty() && UnderLabel(x, y + 1))
+            return;
         SetBitmapBit(x, LineBits() - 1 - y);
-    else
+    } else {
         SetBitmapBit(y + 1, x);
+    }
+}
+
+// First byte of the band a text image of height dots placed at y takes
+// (column order).
+int TextFirstByte(int y, int height)
+{
+    return (LineBits() - y - height) / 8;
+}
+
+// Inked rows (dots counted as q from the bottom of the cell, as the
+// image holds them) and inked columns of an image, its bold included.
+struct Ink {
+    int qLow = -1;
+    int qHigh = -1;
+    int cFirst = -1;
+    int cLast = -1;
+};
+
+Ink InkOf(const uint8_t* image, int width, int height)
+{
+    Ink ink;
+    const int columnBytes = (height + 7) / 8;
+    for (int c = 0; image && c < width; ++c)
+        for (int q = 0; q < 8 * columnBytes; ++q)
+            if (image[c * columnBytes + q / 8] & (0x80 >> (q % 8))) {
+                ink.qLow = ink.qLow < 0 ? q : std::min(ink.qLow, q);
+                ink.qHigh = std::max(ink.qHigh, q);
+                ink.cFirst = ink.cFirst < 0 ? c : std::min(ink.cFirst, c);
+                ink.cLast = std::max(ink.cLast, c);
+            }
+    if (ink.cFirst >= 0)
+        ink.cFirst = std::max(0, ink.cFirst - textbold);
+    return ink;
+}
+
+// A quarter of a millimetre: dots across (8 a millimetre), lines along
+// (colstep lines a text column, 8 text columns a millimetre).
+constexpr int kLabelMarginDots = 2;
+int LabelMarginLines()
+{
+    return 2 * std::max(colstep, 1);
 }
 
 bool Refused(const char* name, int x, int y)
@@ -110,6 +166,7 @@ uint8_t* initdraw(int width, int height, int bitsperdot)
         g_drawbmp.lines = height;
     }
     g_drawbmp.curx = g_drawbmp.cury = 0;
+    g_drawbmp.labels.clear();
     delete[] g_drawbmp.size;
     g_drawbmp.size = new int32_t[2] {width, height};
 
@@ -163,6 +220,7 @@ void closedraw()
     g_drawbmp.bytesperline = 0;
     g_drawbmp.lines = 0;
     g_drawbmp.curx = g_drawbmp.cury = 0;
+    g_drawbmp.labels.clear();
     mapfd = -1;
 }
 
@@ -181,9 +239,18 @@ void resetdraw_split(int n)
     const size_t total = lineBytes * static_cast<size_t>(g_drawbmp.lines);
     if (g_drawbmp.rasterorder != 0 || n <= 0 || n >= g_drawbmp.lines) {
         std::memset(g_drawbmp.bits, 0, total);
+        g_drawbmp.labels.clear();
         return;
     }
     const int moved = std::min(n, g_drawbmp.lines - n);
+    std::vector<LabelBox> kept;
+    for (LabelBox box : g_drawbmp.labels) {
+        box.x0 -= n;
+        box.x1 -= n;
+        if (box.x1 >= 0 && box.x0 < moved)
+            kept.push_back(box);
+    }
+    g_drawbmp.labels = std::move(kept);
     std::memmove(g_drawbmp.bits, g_drawbmp.bits + static_cast<size_t>(n) * lineBytes,
                  static_cast<size_t>(moved) * lineBytes);
     std::memset(g_drawbmp.bits + static_cast<size_t>(moved) * lineBytes, 0,
@@ -382,4 +449,86 @@ void outtextxy(const char* text, int x, int y)
     int height = 0;
     uint8_t* image = GetPrintTextBitmap(text, &width, &height);
     textout(image, x, y, width, height);
+}
+
+namespace {
+
+// A label image emboldened as textout does it, its bit q at bit position
+// p0 + q (dot LineBits - p0 - q) of its lines: column c on colstep lines
+// from x + c x colstep on (the last on at least 4), a column's lines that
+// the next one reaches being the next one's. Its dots are added to what
+// lies there, so that a label never takes dots from another; the box is
+// kept.
+LabelBox PlaceLabelBits(uint8_t* image, int x, int p0, int width, int height)
+{
+    LabelBox box;
+    const Ink ink = InkOf(image, width, height);
+    if (ink.qLow < 0) {
+        std::free(image);
+        return box;
+    }
+    const int columnBytes = (height + 7) / 8;
+    for (int c = 0; textbold > 0 && c < width; ++c)
+        for (int k = 1; k <= textbold && c + k < width; ++k)
+            for (int b = 0; b < columnBytes; ++b)
+                image[c * columnBytes + b] |= image[(c + k) * columnBytes + b];
+    // The lines before x are drawn (and may be on the paper already): the
+    // box starts at x, the ink a margin after it.
+    x += std::max(0, LabelMarginLines() - ink.cFirst * colstep);
+    const int lines = (width - 1) * colstep + std::max(4, colstep);
+    for (int i = 0; i < lines; ++i) {
+        const uint8_t* column = image + std::min(width - 1, i / std::max(colstep, 1)) * columnBytes;
+        for (int q = 0; q < 8 * columnBytes; ++q)
+            if (column[q / 8] & (0x80 >> (q % 8)))
+                SetBitmapBit(x + i, p0 + q);
+    }
+    std::free(image);
+    box.y0 = LineBits() - p0 - ink.qHigh - kLabelMarginDots;
+    box.y1 = LineBits() - p0 - ink.qLow + kLabelMarginDots;
+    box.x0 = x + ink.cFirst * colstep - LabelMarginLines();
+    box.x1 = x + ink.cLast * colstep + std::max(4, colstep) - 1 + LabelMarginLines();
+    g_drawbmp.labels.push_back(box);
+    return box;
+}
+
+} // namespace
+
+LabelBox PlaceLabel(uint8_t* image, int x, int y, int width, int height)
+{
+    if (!image)
+        return LabelBox();
+    const int first = TextFirstByte(y, height);
+    if (!g_drawbmp.bits || g_drawbmp.rasterorder != 0 || first < 0 ||
+        first + (height + 7) / 8 > g_drawbmp.bytesperline) {
+        textout(image, x, y, width, height);
+        return LabelBox();
+    }
+    // On the byte rows textout puts it on.
+    return PlaceLabelBits(image, x, 8 * first, width, height);
+}
+
+LabelBox PlaceLabelText(const char* text, int x, int y)
+{
+    int width = 0;
+    int height = 0;
+    uint8_t* image = GetPrintTextBitmap(text, &width, &height);
+    return PlaceLabel(image, x, y, width, height);
+}
+
+LabelBox PlaceLabelAbove(const char* text, int x, int baseline)
+{
+    int width = 0;
+    int height = 0;
+    uint8_t* image = GetPrintTextBitmap(text, &width, &height);
+    if (!image)
+        return LabelBox();
+    if (!g_drawbmp.bits || g_drawbmp.rasterorder != 0) {
+        textout(image, x, baseline - height, width, height);
+        return LabelBox();
+    }
+    // The box's bottom row, LineBits - p0 - qLow + margin, just above the
+    // baseline.
+    const Ink ink = InkOf(image, width, height);
+    const int qLow = std::max(ink.qLow, 0);
+    return PlaceLabelBits(image, x, LineBits() - baseline + 1 + kLabelMarginDots - qLow, width, height);
 }

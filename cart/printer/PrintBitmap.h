@@ -13,9 +13,22 @@
 //    edge (the end of the head line). Row order (page): line y, bit x.
 // 4. No primitive writes outside the bitmap: a dot whose line or bit
 //    position does not exist is dropped.
+// 5. A label placed with PlaceLabel keeps its box clear: no dot drawn
+//    after it (trace, mark, pulse) lands inside it, so a trace passes
+//    under a label unseen instead of through its letters.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+// Lines x0..x1 and dots y0..y1 (inclusive) nothing drawn after a label
+// may set.
+struct LabelBox {
+    int x0 = 0;
+    int x1 = -1;
+    int y0 = 0;
+    int y1 = -1;
+};
 
 struct DrawBitmap {
     int32_t* size = nullptr; // {width, height}, allocated by initdraw
@@ -26,6 +39,9 @@ struct DrawBitmap {
     int32_t lines = 0;
     int32_t curx = 0;
     int32_t cury = 0;
+    // The boxes of the labels placed (column order); they move with
+    // resetdraw_split and go with a blank reset and closedraw.
+    std::vector<LabelBox> labels;
 };
 
 extern DrawBitmap g_drawbmp;
@@ -67,6 +83,19 @@ void hatchrect(int x, int y, int w, int h);
 void textout(uint8_t* image, int x, int y, int width, int height);
 // Renders text with the printer font and places it at (x, y).
 void outtextxy(const char* text, int x, int y);
+
+// Places a label image on the byte rows textout puts it on and keeps its
+// ink, widened by a quarter of a millimetre each way, clear of everything
+// drawn after it; its dots are added to what lies there. The box starts at
+// line x (the ink moves on by at most the margin), as the lines before x
+// hold what was drawn before. Results: the box kept (column order; none
+// in row order).
+LabelBox PlaceLabel(uint8_t* image, int x, int y, int width, int height);
+// The same for a text.
+LabelBox PlaceLabelText(const char* text, int x, int y);
+// A text placed as PlaceLabel does with its box just above dot row
+// baseline (a row's trace at rest there stays whole).
+LabelBox PlaceLabelAbove(const char* text, int x, int baseline);
 
 // One dot, as the primitives set it (column order: bit position p of line
 // x). Dots outside the bitmap are dropped.

@@ -18,10 +18,11 @@ struct PrintPatientFields {
     int systolic = 0;
     int diastolic = 0;
     bool paced = false;
-    // The case's patient row: whether there is one, its case number and its
-    // filter code (decimal digits mains, muscle, drift + 1, low pass).
-    bool hasRow = false;
+    // The case number the user typed (szID is the record's own ID).
     std::string caseNumber;
+    // The case's patient row: whether there is one and its filter code
+    // (decimal digits mains, muscle, drift + 1, low pass).
+    bool hasRow = false;
     int filterCode = 0;
 };
 

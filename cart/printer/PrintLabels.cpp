@@ -179,7 +179,8 @@ int PadLabelField(const char* value, char* templateText, int templateSize)
 void FillReportPatientFields(char (*lines)[128])
 {
     const PrintPatientFields patient = PrintPatient();
-    PadLabelField(patient.szID.c_str(), lines[25], 128);
+    // The case number the user typed; the record's own ID names files.
+    PadLabelField(patient.caseNumber.c_str(), lines[25], 128);
     const int afterName = PadLabelField(patient.name.c_str(), lines[24], 128);
     if (afterName > 0 && afterName < 128) {
         const std::string sex = PrintHooks().sexText && (patient.sex == 1 || patient.sex == 2)

@@ -27,5 +27,5 @@ void PrintLabel(std::string* first, std::string* second, std::string* filter, in
 int PadLabelField(const char* value, char* templateText, int templateSize);
 
 // Lines 23 to 25 of a report page's text table (128 bytes a line): height,
-// weight and pressures; name, sex and age; the case ID.
+// weight and pressures; name, sex and age; the case number.
 void FillReportPatientFields(char (*lines)[128]);

@@ -102,6 +102,10 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
 {
     const int n = std::clamp(lines, 2, kMaxStrips);
     const int lead = std::clamp(task->rhythmLead, 0, kPrintLeads - 1);
+    // The lines follow one another in time; a recording shorter than the
+    // page shortens every line alike, so that no line runs past its end.
+    const int available = review ? task->nBufDots.load() : task->nDots;
+    const int lineFrames = std::max(0, std::min(task->nSubDots, available / n));
     const int step = (review ? kThermalDots : 800) / (2 * n);
     int16_t centres[kPrintLeads] = {};
     int16_t labels[kPrintLeads] = {};
@@ -154,10 +158,10 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
     int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
     DrawPrintText(top, 0, PRT_POINT);
     for (int k = 0; k < n; ++k) {
-        const long start = static_cast<long>(k) * task->nSubDots;
+        const long start = static_cast<long>(k) * lineFrames;
         char text[16];
         std::snprintf(text, sizeof text, "%02ld:%02ld", start / 60000, (start / 1000) % 60);
-        outtextxy(text, g_nX, labels[k]);
+        PlaceLabelAbove(text, g_nX, centres[k]);
     }
     CART_LOG("chBottom:%s\n", bottom.c_str());
 
@@ -165,15 +169,14 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
     int slow = 0;
     int waits = 0;
     bool skipNext = false;
-    const int older = (n - 1) * task->nSubDots;
-    // A stored case prints whole lines; samples past its end stay blank.
-    const int end = review ? older + task->nSubDots : 0;
+    const int older = (n - 1) * lineFrames;
+    const int end = older + lineFrames;
     for (int t = review ? older : 0;;) {
         if (printabort)
             return g_bForceStop ? 2 : 0;
         if (g_bForceStop)
             return 2;
-        if (review ? t >= end : t >= task->nDots) {
+        if (t >= end) {
             if (FinishRhythmPage(block, SIGNAL_LEN + g_dot * bottomWidth) != 0)
                 return 1;
             if (review && FeedRhythmTail(block, task->speed) != 0)
@@ -201,7 +204,7 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
         {
             std::lock_guard<std::mutex> lock(g_FrameLock);
             for (int k = 0; k < n && task->frames; ++k) {
-                const int f = t - (n - 1 - k) * task->nSubDots;
+                const int f = t - (n - 1 - k) * lineFrames;
                 if (f >= task->nBufDots)
                     continue;
                 values[k] = task->frames[f].lead[lead];

@@ -112,35 +112,3 @@ bool LoadStoredCaseIntoTask(const std::string& basePath, int requested, bool add
     g_nPrintStart = span.start;
     return true;
 }
-
-bool ExtendStoredCaseFrames(const std::string& basePath, int extra, bool additionalLeads, PrintTask* task)
-{
-    if (extra <= 0 || !task->frames)
-        return true;
-    const int loaded = task->nBufDots;
-    const size_t count = static_cast<size_t>(loaded) + static_cast<size_t>(extra);
-    PrintBuffers buffers = AllocatePrintBuffers(count);
-    if (!buffers.Complete()) {
-        buffers.Free();
-        return false;
-    }
-    const std::string recording = basePath + (additionalLeads ? ".recg" : ".ecg");
-    const long records = EntriesOf(recording, 24);
-    PrintSpan further;
-    further.start = g_nPrintStart + loaded;
-    further.length = static_cast<int>(std::clamp<long>(records - further.start, 0, extra));
-    if (further.length > 0 && !ReadSpan(recording, buffers.frames + loaded, 24, further))
-        std::memset(buffers.frames + loaded, 0, static_cast<size_t>(extra) * sizeof(PrintFrame));
-    std::lock_guard<std::mutex> lock(g_FrameLock);
-    std::memcpy(buffers.frames, task->frames, static_cast<size_t>(loaded) * sizeof(PrintFrame));
-    if (task->pace)
-        std::memcpy(buffers.pace, task->pace, static_cast<size_t>(loaded));
-    if (task->leadOff)
-        std::memcpy(buffers.leadOff, task->leadOff, static_cast<size_t>(loaded) * 2);
-    if (task->overload)
-        std::memcpy(buffers.overload, task->overload, static_cast<size_t>(loaded) * 2);
-    ReplacePrintBuffers(*task, buffers);
-    task->nDots = static_cast<int>(count);
-    task->nBufDots = static_cast<int>(count);
-    return true;
-}

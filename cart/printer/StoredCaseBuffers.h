@@ -29,10 +29,3 @@ PrintSpan AdjustPrintSpan(int fileLength, int requested, int start);
 // shortest of the four files. Results: false (logged, buffers freed) when a
 // file cannot be read or memory is short.
 bool LoadStoredCaseIntoTask(const std::string& basePath, int requested, bool additionalLeads, PrintTask* task);
-
-// Grows the task's loaded span by up to extra records read on from the
-// record file (the rhythm strip runs on through the gaps between the
-// groups); the lead-state entries of the added records stay 0. Records the
-// file does not hold stay 0 too. Results: false when memory is short (the
-// loaded span is kept).
-bool ExtendStoredCaseFrames(const std::string& basePath, int extra, bool additionalLeads, PrintTask* task);

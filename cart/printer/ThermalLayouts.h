@@ -37,6 +37,6 @@ int PrintST_Map(uint8_t* bitmap, const EcgLeadMeasure* result);
 // Frames of a column by the printlength setting (3000 .. 25000).
 int StripLimit();
 
-// Draws a text along the paper at g_nX (after the bitmap-end check).
+// Draws a label along the paper at g_nX (after the bitmap-end check).
 // Results: its width in text columns.
 int DrawPrintText(const std::string& text, int y, int endMargin);

@@ -5,6 +5,7 @@
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
 #include "cart/gui/PngFile.h"
+#include "cart/printer/LeadGroups.h"
 #include "cart/printer/LeadStateMarks.h"
 #include "cart/printer/OutsideReport.h"
 #include "cart/printer/PageBitmap.h"
@@ -211,7 +212,9 @@ void DrawWaves(const CaseFiles& files, const PrintTask* task, const UsbPageOptio
         const char* name = options.recgCase && p >= 6 ? kExtraChest[p - 6] : names[p];
         outtextxy(name, kBottomLineX, static_cast<int>(PositionCentre(p) - 70.86614));
     }
-    const int frames = std::min(files.Frames(), kSpeeds[speed].maxFrames);
+    // One group of all twelve rows over the frames the page's width holds.
+    const LeadGroup page = PlanLeadGroups(1, false, 0, kSpeeds[speed].maxFrames, files.Frames()).groups[0];
+    const int frames = page.firstFrame + page.frames;
     const double step = 1.1811024 / kSpeeds[speed].divisor;
     const int segment = speed == 5 ? 2 : 1;
     int16_t centres[kPrintLeads];
@@ -221,9 +224,9 @@ void DrawWaves(const CaseFiles& files, const PrintTask* task, const UsbPageOptio
     int previous[kPrintLeads] = {};
     bool first = true;
     int lastColumn = -1;
-    int groupStart = 0;
+    int groupStart = page.firstFrame;
     double position = 0;
-    for (int f = 0; f < frames; ++f) {
+    for (int f = page.firstFrame; f < frames; ++f) {
         position += step;
         const int column = static_cast<int>(position + 0.5);
         if (column == lastColumn)
@@ -244,7 +247,7 @@ void DrawWaves(const CaseFiles& files, const PrintTask* task, const UsbPageOptio
         lastColumn = column;
         const int x = kGridX0 + column;
         g_nX = x;
-        for (int p = 0; p < kPrintLeads; ++p) {
+        for (int p = page.firstLead; p < page.firstLead + page.rows; ++p) {
             const int channel = cabrera ? kCabreraChannel[p] : p;
             double dy = merged[channel] * 57.0 * factor / 1000.0;
             if (channel >= 6 && (gain == 5 || gain == 6))

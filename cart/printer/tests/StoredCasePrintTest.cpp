@@ -4,8 +4,11 @@
 // recorder.
 #include "cart/base/Settings.h"
 #include "cart/base/tests/CartFolder.h"
+#include "cart/printer/LeadGroups.h"
+#include "cart/printer/PaperRender.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/RecorderLink.h"
+#include "cart/printer/tests/PaperMarkers.h"
 #include "cart/printer/tests/SyntheticCase.h"
 
 #include <gtest/gtest.h>
@@ -39,14 +42,14 @@ protected:
         SetPrinterStateSink(nullptr);
         g_Settings = DeviceSettings();
     }
-    void RunJob(const char* id, int style)
+    void RunJob(const char* id, int style, int subDots = 2500)
     {
         PrintTask task;
         task.kind = kPrintStoredCase;
         task.nStyle = style;
         task.speed = 4;
         task.gain = 2;
-        task.nSubDots = 2500;
+        task.nSubDots = subDots;
         std::snprintf(task.szID, sizeof task.szID, "%s", id);
         ASSERT_EQ(PrintBegin(&task), 1);
         for (int wait = 0; wait < 2000 && (printerfree == 0 || GetPrintTask()->printing); ++wait)
@@ -69,6 +72,47 @@ TEST_F(StoredCasePrintTest, LayoutAndResultPagesComeOut)
     EXPECT_TRUE(std::filesystem::exists(folder.Program("archive/20260101120000.app")));
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(states.back(), kPrinterReady);
+}
+
+// A 10-s recording in "Auto 2x6+1" with the strip limit's 3000 frames a
+// group: the six groups and their gaps do not fit in 10 s, so each group
+// takes (10000 - 5 x 324) / 6 = 1396 frames, all six print, and the strip
+// ends with the recording.
+TEST_F(StoredCasePrintTest, ATenSecondRecordPrintsEveryGroupOfTwoBySixWithStrip)
+{
+    synthetic::WriteMarkerCase(folder.Program("archive/20261216121157"), 10000);
+    g_BkSettings.noanaly = 1;
+    RunJob("20261216121157", 6, 3000);
+    paper_markers::PageTime page;
+    page.cols = 6;
+    page.strip = true;
+    page.caseFrames = 10000;
+    page.groupFrames = 1396;
+    page.firsts = {0, 0, 0, 0, 0, 0};
+    paper_markers::ExpectPageTime(paper, page, "2x6+1 of 10 s");
+    std::filesystem::create_directories(ARTIFACT_DIR);
+    WritePaperPng(std::string(ARTIFACT_DIR) + "/cart-print-stored-2x6-strip-10s.png", paper);
+}
+
+// The review's print key sends that record to "Auto 6x2" of 3 s, every
+// group over the same frames.
+TEST_F(StoredCasePrintTest, TheReviewPrintsATenSecondRecordInSixByTwo)
+{
+    synthetic::WriteMarkerCase(folder.Program("archive/20261216121157"), 10000);
+    g_BkSettings.noanaly = 1;
+    g_Settings.printsyncmode = 1;
+    const StoredPrintChoice choice = ChooseStoredPrint(6, 10000);
+    ASSERT_TRUE(choice.synchronous);
+    g_Settings.printsyncmode = 0;
+    RunJob("20261216121157", choice.style, choice.subDots);
+    paper_markers::PageTime page;
+    page.cols = 2;
+    page.caseFrames = 10000;
+    page.groupFrames = 3000;
+    page.firsts = {0, 0};
+    paper_markers::ExpectPageTime(paper, page, "6x2 of 10 s");
+    std::filesystem::create_directories(ARTIFACT_DIR);
+    WritePaperPng(std::string(ARTIFACT_DIR) + "/cart-print-review-6x2-10s.png", paper);
 }
 
 TEST_F(StoredCasePrintTest, AMissingCaseEndsWithAFileError)

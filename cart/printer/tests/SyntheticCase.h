@@ -84,4 +84,27 @@ inline void WriteCase(const std::string& base, int seconds, int leadOffFrom = -1
     WriteFrames(base, Frames(seconds), leadOffFrom);
 }
 
+// Frames of the markers of a case of frames frames: the gaps between two
+// markers all differ (410, 433, 456, ... frames), so the markers a stretch
+// of paper shows tell which frames of the case it shows.
+inline std::vector<int> MarkerFrames(int frames)
+{
+    std::vector<int> markers;
+    for (int at = 137, gap = 410; at + 8 < frames; at += gap, gap += 23)
+        markers.push_back(at);
+    return markers;
+}
+
+// Every lead rests at +0.25 mV and dips to -0.5 mV for the 8 frames from
+// each marker on.
+inline void WriteMarkerCase(const std::string& base, int frames)
+{
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 12, 100);
+    for (int at : MarkerFrames(frames))
+        for (int f = at; f < at + 8; ++f)
+            for (int lead = 0; lead < 12; ++lead)
+                out[static_cast<size_t>(f) * 12 + lead] = -200;
+    WriteFrames(base, out);
+}
+
 } // namespace synthetic

@@ -115,6 +115,25 @@ TEST_F(ReportPage, RhythmPageAndFailedAnalysisKeepOnlyTheFrame)
     EXPECT_EQ(lines[25].rfind(" ID:", 0), 0u);
 }
 
+// The ID line holds the case number the user typed, not the record's own
+// ID (the recording's start time) that names the case files.
+TEST_F(ReportPage, IdLineHoldsTheTypedCaseNumber)
+{
+    PrintCaseHooks hooks;
+    hooks.patient = [] {
+        PrintPatientFields patient;
+        patient.szID = "20261216121157";
+        patient.caseNumber = "p1";
+        return patient;
+    };
+    SetPrintCaseHooks(hooks);
+    const auto lines = BuildReportLines(input, nullptr);
+    SetPrintCaseHooks({});
+    EXPECT_EQ(lines[25], " ID:    p1            ");
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("20261216121157"), std::string::npos) << line;
+}
+
 TEST(RrStatistics, AxisAndHistogramFollowTheIntervals)
 {
     RrStatistics s = ComputeRrStatistics(std::vector<int>(10, 800));

@@ -1,0 +1,55 @@
+// How a print lays the 12 leads out in time: the groups of rows that
+// follow one another along the paper, the page positions each group
+// shows, and the frames its samples come from. Every page that prints
+// leads (the column layouts with and without the rhythm strip, live and
+// stored, and the USB page) takes its groups from here.
+//
+// The sync mode (printsyncmode) sets the frames: 0, every group shows the
+// first group's frames; 1, the groups follow one another in time (on a
+// page with a rhythm strip the groups keep to the strip's time, so the
+// frames under the gaps between two groups are the strip's alone).
+//
+// A recording shorter than the page shortens every group alike until the
+// whole page fits in it: every lead prints, and no trace runs on past the
+// recording's last frame.
+#pragma once
+
+#include "cart/printer/PrintTask.h"
+
+// Frames the rhythm strip runs on between two groups (under the next
+// group's calibration pulses).
+inline constexpr int kStripGapFrames = 324;
+
+struct LeadGroup {
+    int firstLead = 0; // page position of the group's top row
+    int rows = 0;
+    int firstFrame = 0; // counted from the page's first frame
+    int frames = 0;
+};
+
+struct LeadGroupPlan {
+    int cols = 0;
+    int rows = 0;
+    bool strip = false;
+    int groupFrames = 0; // every group's length; 0: the recording is too short for the page
+    int stripFrames = 0; // the rhythm strip: frames 0 .. stripFrames - 1; 0 without one
+    int frames = 0;      // frames the page reads, from its first frame on
+    LeadGroup groups[kPrintLeads];
+};
+
+// cols: 1, 2, 3, 4, 6 or 12 (another count is taken as 2). groupFrames:
+// the length a group asks for. available: frames the recording holds from
+// the page's first frame on (negative: as many as the page needs).
+LeadGroupPlan PlanLeadGroups(int cols, bool strip, int syncMode, int groupFrames, int available);
+
+// The print the review screen starts for a print style (0..14, the stored
+// layout codes) on a record of recordFrames frames: the layout (nStyle),
+// the frames of a group or rhythm line, and whether the print falls back
+// to the synchronous mode. Reads printlength, printrlength and
+// printsyncmode.
+struct StoredPrintChoice {
+    int style = 1;
+    int subDots = 0;
+    bool synchronous = false;
+};
+StoredPrintChoice ChooseStoredPrint(int printStyle, int recordFrames);

@@ -1,0 +1,271 @@
+// Every lead of every column layout reaches the paper with the frames its
+// sync mode gives it: with 0 every group shows the first group's frames,
+// with 1 the groups follow one another (on a page with a rhythm strip, in
+// the strip's time). The groups' frames are worked out by hand from the
+// group length, the strip's 324-frame gaps and the recording's length.
+#include "cart/base/Settings.h"
+#include "cart/base/tests/CartFolder.h"
+#include "cart/printer/PaperRender.h"
+#include "cart/printer/StoredCaseBuffers.h"
+#include "cart/printer/tests/PaperMarkers.h"
+#include "cart/printer/tests/SyntheticCase.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TimeCase {
+    const char* name;
+    PaperLayout layout;
+    int cols;
+    bool stored;
+    int sync;
+    int speed;
+    int recordFrames;
+    int wanted;
+    int start;
+    // Worked out by hand.
+    int groupFrames;
+    std::vector<int> firsts; // each group's first frame, from the page's first
+    int expectedStart;       // the page's first frame in the case
+};
+
+class LayoutTime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_Settings = DeviceSettings();
+        g_BkSettings = BkSettings();
+        g_Settings.printarrange = 1;
+    }
+    void TearDown() override
+    {
+        g_Settings = DeviceSettings();
+        g_BkSettings = BkSettings();
+        g_nPrintStart = 0;
+    }
+
+    void Check(const TimeCase& c)
+    {
+        const std::string name = c.name;
+        CartFolder folder;
+        const std::string base = synthetic::CaseIn(folder.Program("archive"));
+        synthetic::WriteMarkerCase(base, c.recordFrames);
+        g_Settings.printsyncmode = c.sync;
+        PaperOptions options;
+        options.layout = c.layout;
+        options.columns = c.cols;
+        options.speed = c.speed;
+        options.gain = 2;
+        options.subDots = c.wanted;
+        options.storedCase = c.stored;
+        options.start = c.start;
+        std::vector<uint8_t> paper;
+        ASSERT_EQ(RenderCasePaper(base, options, &paper), 0) << name;
+        if (c.stored) {
+            EXPECT_EQ(g_nPrintStart, c.expectedStart) << name << ": the page's first frame";
+        }
+        std::filesystem::create_directories(ARTIFACT_DIR);
+        WritePaperPng(std::string(ARTIFACT_DIR) + "/cart-print-time-" + name + ".png", paper);
+        paper_markers::PageTime page;
+        page.cols = c.cols;
+        page.strip = c.layout == PaperLayout::AutoRhythm;
+        page.speed = c.speed;
+        page.caseFrames = c.recordFrames;
+        page.pageStart = c.expectedStart;
+        page.groupFrames = c.groupFrames;
+        page.firsts = c.firsts;
+        paper_markers::ExpectPageTime(paper, page, name);
+    }
+};
+
+TEST_F(LayoutTime, EveryLeadOfEveryLayoutShowsTheFramesOfItsSyncMode)
+{
+    const std::vector<int> two = {0, 0};
+    const std::vector<int> three = {0, 0, 0};
+    const std::vector<int> four = {0, 0, 0, 0};
+    const std::vector<int> six = {0, 0, 0, 0, 0, 0};
+    const std::vector<int> twelve(12, 0);
+    const TimeCase cases[] = {
+        // Live layouts (frames from the recording's start), 25 mm/s,
+        // groups of 2500 frames on a 25-s recording.
+        {"auto-6x2-sync0", PaperLayout::Auto, 2, false, 0, 4, 25000, 2500, 0, 2500, two, 0},
+        {"auto-6x2-sync1", PaperLayout::Auto, 2, false, 1, 4, 25000, 2500, 0, 2500, {0, 2500}, 0},
+        {"auto-4x3-sync0", PaperLayout::Auto, 3, false, 0, 4, 25000, 2500, 0, 2500, three, 0},
+        {"auto-4x3-sync1", PaperLayout::Auto, 3, false, 1, 4, 25000, 2500, 0, 2500, {0, 2500, 5000}, 0},
+        {"auto-3x4-sync0", PaperLayout::Auto, 4, false, 0, 4, 25000, 2500, 0, 2500, four, 0},
+        {"auto-3x4-sync1", PaperLayout::Auto, 4, false, 1, 4, 25000, 2500, 0, 2500, {0, 2500, 5000, 7500}, 0},
+        {"auto-2x6-sync0", PaperLayout::Auto, 6, false, 0, 4, 25000, 2500, 0, 2500, six, 0},
+        {"auto-2x6-sync1",
+         PaperLayout::Auto,
+         6,
+         false,
+         1,
+         4,
+         25000,
+         2500,
+         0,
+         2500,
+         {0, 2500, 5000, 7500, 10000, 12500},
+         0},
+        {"auto-1x12-sync0", PaperLayout::Auto, 12, false, 0, 4, 25000, 2500, 0, 2500, twelve, 0},
+        // Twelve groups of 2500 would need 30 s: 25000 / 12 = 2083 each.
+        {"auto-1x12-sync1",
+         PaperLayout::Auto,
+         12,
+         false,
+         1,
+         4,
+         25000,
+         2500,
+         0,
+         2083,
+         {0, 2083, 4166, 6249, 8332, 10415, 12498, 14581, 16664, 18747, 20830, 22913},
+         0},
+        // With the strip, the groups keep to the strip's time: group c
+        // starts at c x (2500 + 324).
+        {"strip-6x2-sync0", PaperLayout::AutoRhythm, 2, false, 0, 4, 25000, 2500, 0, 2500, two, 0},
+        {"strip-6x2-sync1", PaperLayout::AutoRhythm, 2, false, 1, 4, 25000, 2500, 0, 2500, {0, 2824}, 0},
+        {"strip-4x3-sync0", PaperLayout::AutoRhythm, 3, false, 0, 4, 25000, 2500, 0, 2500, three, 0},
+        {"strip-4x3-sync1", PaperLayout::AutoRhythm, 3, false, 1, 4, 25000, 2500, 0, 2500, {0, 2824, 5648}, 0},
+        {"strip-3x4-sync1", PaperLayout::AutoRhythm, 4, false, 1, 4, 25000, 2500, 0, 2500, {0, 2824, 5648, 8472}, 0},
+        {"strip-2x6-sync0", PaperLayout::AutoRhythm, 6, false, 0, 4, 25000, 2500, 0, 2500, six, 0},
+        {"strip-2x6-sync1",
+         PaperLayout::AutoRhythm,
+         6,
+         false,
+         1,
+         4,
+         25000,
+         2500,
+         0,
+         2500,
+         {0, 2824, 5648, 8472, 11296, 14120},
+         0},
+        // A 10-s recording: 3x4 in sync 1 takes 10000 / 4 a group; 2x6+1
+        // takes (10000 - 5 x 324) / 6 = 1396 a group, its strip 10000.
+        {"short-auto-3x4-sync1", PaperLayout::Auto, 4, false, 1, 4, 10000, 3000, 0, 2500, {0, 2500, 5000, 7500}, 0},
+        {"short-strip-2x6-sync0", PaperLayout::AutoRhythm, 6, false, 0, 4, 10000, 3000, 0, 1396, six, 0},
+        {"short-strip-2x6-sync1",
+         PaperLayout::AutoRhythm,
+         6,
+         false,
+         1,
+         4,
+         10000,
+         3000,
+         0,
+         1396,
+         {0, 1720, 3440, 5160, 6880, 8600},
+         0},
+        // 5 mm/s: 0.64 lines a frame in every group.
+        {"slow-auto-4x3-sync1", PaperLayout::Auto, 3, false, 1, 0, 25000, 2500, 0, 2500, {0, 2500, 5000}, 0},
+        // Stored cases from a start inside the case.
+        {"stored-auto-4x3-sync0", PaperLayout::Auto, 3, true, 0, 4, 25000, 2500, 2000, 2500, three, 2000},
+        {"stored-auto-4x3-sync1", PaperLayout::Auto, 3, true, 1, 4, 25000, 2500, 2000, 2500, {0, 2500, 5000}, 2000},
+        {"stored-strip-4x3-sync0", PaperLayout::AutoRhythm, 3, true, 0, 4, 25000, 2500, 2000, 2500, three, 2000},
+        {"stored-strip-4x3-sync1",
+         PaperLayout::AutoRhythm,
+         3,
+         true,
+         1,
+         4,
+         25000,
+         2500,
+         2000,
+         2500,
+         {0, 2824, 5648},
+         2000},
+        // A start too late for the page: back to 25000 - (4 x 2500 + 3 x
+        // 324) = 14028.
+        {"stored-late-strip-3x4-sync1",
+         PaperLayout::AutoRhythm,
+         4,
+         true,
+         1,
+         4,
+         25000,
+         2500,
+         20000,
+         2500,
+         {0, 2824, 5648, 8472},
+         14028},
+        {"stored-short-strip-2x6-sync1",
+         PaperLayout::AutoRhythm,
+         6,
+         true,
+         1,
+         4,
+         10000,
+         3000,
+         0,
+         1396,
+         {0, 1720, 3440, 5160, 6880, 8600},
+         0},
+        {"stored-short-auto-3x4-sync1",
+         PaperLayout::Auto,
+         4,
+         true,
+         1,
+         4,
+         10000,
+         3000,
+         0,
+         2500,
+         {0, 2500, 5000, 7500},
+         0},
+        // 5 mm/s in sync 1: a dropped sample skips its frame as on the live
+        // page, so the paper keeps its time scale.
+        {"stored-slow-auto-4x3-sync1", PaperLayout::Auto, 3, true, 1, 0, 25000, 2500, 0, 2500, {0, 2500, 5000}, 0},
+    };
+    for (const TimeCase& c : cases)
+        Check(c);
+}
+
+} // namespace
+
+namespace {
+
+// A rhythm page's lines follow one another in time. Three lines of 5000
+// frames do not fit in 10 s: each takes 10000 / 3 = 3333, and the last
+// ends with the recording rather than running on at rest.
+TEST_F(LayoutTime, RhythmLinesFollowOneAnotherWithinTheRecording)
+{
+    CartFolder folder;
+    const std::string base = synthetic::CaseIn(folder.Program("archive"));
+    synthetic::WriteMarkerCase(base, 10000);
+    for (const bool stored : {false, true}) {
+        const std::string name = stored ? "stored rhythm" : "live rhythm";
+        PaperOptions options;
+        options.layout = PaperLayout::Rhythm;
+        options.strips = 3;
+        options.rhythmLead = 1;
+        options.speed = 4;
+        options.gain = 2;
+        options.subDots = 5000;
+        options.storedCase = stored;
+        std::vector<uint8_t> paper;
+        ASSERT_EQ(RenderCasePaper(base, options, &paper), 0) << name;
+        // Line k's centre: (2k + 1) x 832 / 6 on the stored page, x 800 / 6
+        // on the live one.
+        const int step = (stored ? 832 : 800) / 6;
+        for (int k = 0; k < 3; ++k) {
+            const std::vector<int> window = paper_markers::WindowMarkers(10000, k * 3333, 3333, name);
+            paper_markers::ExpectRow(paper_markers::MarkerLines(paper, (2 * k + 1) * step), {window},
+                                     paper_markers::LinesPerFrame(4), name + ", line " + std::to_string(k));
+        }
+        const std::vector<int> last = paper_markers::WindowMarkers(10000, 6666, 3333, name);
+        const std::vector<long> seen = paper_markers::MarkerLines(paper, 5 * step);
+        ASSERT_FALSE(seen.empty()) << name;
+        const double expectedEnd = (3333 - last.front()) * paper_markers::LinesPerFrame(4);
+        EXPECT_NEAR(static_cast<double>(paper_markers::LastTraceLine(paper, 5 * step) - seen.front()), expectedEnd,
+                    6 + expectedEnd * 0.003)
+            << name << ": the last line's end";
+    }
+}
+
+} // namespace
