@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,8 +71,15 @@ bool CADODatabase::Open(const std::string& path, OpenMode mode, int busyTimeout_
     char* message = nullptr;
     if (const int schema = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message);
         schema != SQLITE_OK) {
-        SetError(std::string("not a usable database: ") + path + ": " + (message ? message : ""));
-        m_lastErrorCode = schema & 0xff;
+        const int code = schema & 0xff;
+        // A lock is no finding about the file.
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            SetError(path + " is locked by another program: it was not free within " +
+                     (busyTimeout_ms % 1000 == 0 ? std::to_string(busyTimeout_ms / 1000) + " s"
+                                                 : std::to_string(busyTimeout_ms) + " ms"));
+        else
+            SetError(std::string("not a usable database: ") + path + ": " + (message ? message : ""));
+        m_lastErrorCode = code;
         sqlite3_free(message);
         sqlite3_close(db);
         return false;

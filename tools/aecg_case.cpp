@@ -22,6 +22,7 @@
 #include "platform/AdoParameter.h"
 #include "platform/AdoRecordset.h"
 #include "workstation/analysis/AnalysisFileCheck.h"
+#include "workstation/casestore/CaseDatabaseCheck.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/StagedCaseFolder.h"
@@ -143,12 +144,43 @@ int Stamp(const std::string& file)
     return 0;
 }
 
+// The workstation reads every page of the case database before it writes
+// to it, and mends what it finds; the tool, which may run before any start,
+// writes into no damaged one. Results: true when the database is sound or
+// not made yet; false with `why`.
+bool CaseDatabaseIsSound(const std::string& programDir, std::string& why)
+{
+    const std::string path = programDir + kCaseDatabaseFile;
+    std::error_code error;
+    if (!fs::exists(path, error) || fs::file_size(path, error) == 0)
+        return true;
+    const auto damaged = [&](const std::string& findings) {
+        why = "the case database " + path + " is damaged (" + findings +
+              "); nothing is imported (a start of the workstation checks the database and mends it)";
+        return false;
+    };
+    CADODatabase db;
+    if (!db.Open(path, CADODatabase::OpenMode::ReadOnly)) {
+        if (db.LastErrorIsDamage())
+            return damaged(db.GetLastError());
+        why = "case database: " + db.GetLastError();
+        return false;
+    }
+    std::string findings;
+    return QuickCheckDatabase(db, findings) || damaged(findings);
+}
+
 int Import(const std::string& file, const std::string& programDir)
 {
     std::string caseId;
     std::string reason;
     std::string note;
-    if (!ImportSingleAecgFile(file, programDir.back() == '/' ? programDir : programDir + "/", caseId, reason, &note)) {
+    const std::string folder = programDir.back() == '/' ? programDir : programDir + "/";
+    if (!CaseDatabaseIsSound(folder, reason)) {
+        std::fprintf(stderr, "aecg_case: %s\n", reason.c_str());
+        return 1;
+    }
+    if (!ImportSingleAecgFile(file, folder, caseId, reason, &note)) {
         std::fprintf(stderr, "aecg_case: %s\n", reason.c_str());
         return 1;
     }

@@ -298,7 +298,9 @@ bool CQuillon2App::WaitForFreeCaseDatabase(std::string& error)
     constexpr int kLongestWait_ms = 60000;
     std::unique_ptr<wxGenericProgressDialog> window;
     bool cancelled = false;
+    int waitedLast_ms = 0;
     const CaseDatabaseWait wait = WaitForCaseDatabase(m_appDir, [&](int waited_ms) {
+        waitedLast_ms = waited_ms;
         if (m_terminationRequested || waited_ms >= kLongestWait_ms)
             return false;
         if (waited_ms < kQuietWait_ms)
@@ -323,9 +325,11 @@ bool CQuillon2App::WaitForFreeCaseDatabase(std::string& error)
                          : cancelled            ? " when asked"
                                                 : ""));
     EnsureStartupLanguage(m_appDir + "Settings.ini");
-    std::string text = g_language.GetString("IDS_TXT_DB_LOCKED");
+    // The time it waited, as it ended: its bound, or earlier when stopped.
+    const bool bounded = !cancelled && !m_terminationRequested;
+    std::string text = g_language.GetString(bounded ? "IDS_TXT_DB_LOCKED" : "IDS_TXT_DB_LOCK_WAIT_STOPPED");
     if (const size_t at = text.find("%s"); at != std::string::npos)
-        text.replace(at, 2, std::to_string(kLongestWait_ms / 1000));
+        text.replace(at, 2, std::to_string(((bounded ? kLongestWait_ms : waitedLast_ms) + 500) / 1000));
     error = text;
     return false;
 }

@@ -6,7 +6,9 @@
 #include "platform/WorkFileHold.h"
 #include "platform/WorkFileOwner.h"
 #include "workstation/casestore/CaseArchive.h"
+#include "workstation/casestore/CaseCompare.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/ImportedFileTable.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/ArchiveUtils.h"
 #include "workstation/core/CaseMemberFiles.h"
@@ -20,6 +22,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -87,6 +90,45 @@ bool LoadRow(CADODatabase& db, const std::string& caseId, CASE_INFO& record, boo
     GetLocalTime(now);
     found = ReadCaseRecord(rs, record, now);
     return found;
+}
+
+// The unpacking's words about the archive's own files, without the paths
+// of the stage they were unpacked in.
+std::string ArchiveWords(std::string text, const std::string& zipPath, const std::string& unpacked)
+{
+    for (const auto& [from, to] : {std::pair<std::string, std::string>(" in " + zipPath, ""),
+                                   std::pair<std::string, std::string>(" from " + zipPath, ""),
+                                   std::pair<std::string, std::string>(unpacked + "/", "")})
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+            text.replace(at, from.size(), to);
+    return text;
+}
+
+// Rule 4: a raw recording, each present one whole frames of the leads the
+// record names (16-bit samples; a Wilson file of a record that names none
+// is taken for twelve leads). Results: true when so; false with `why`.
+bool IsWholeRecording(const std::string& folder, const std::string& leadCode, std::string& why)
+{
+    const int wilson = WilsonLeadCount(leadCode);
+    const int leads[2] = {wilson > 0 ? wilson : 12, 3};
+    bool any = false;
+    for (const int pair : {kWilsonLeads, kFrankLeads}) {
+        const std::string name = CaseMember::kRaw[pair];
+        struct stat st {};
+        if (::lstat((folder + "/" + name).c_str(), &st) != 0)
+            continue;
+        any = true;
+        const auto frameBytes = static_cast<off_t>(2 * leads[pair]);
+        if (!S_ISREG(st.st_mode) || st.st_size == 0 || st.st_size % frameBytes != 0) {
+            why = "its recording " + name + " (" + std::to_string(st.st_size) + " bytes) is not whole frames of " +
+                  std::to_string(leads[pair]) + " leads (" + std::to_string(frameBytes) + " bytes each)";
+            return false;
+        }
+    }
+    if (!any)
+        why = std::string("it holds no recording (") + CaseMember::kRaw[kWilsonLeads] + " or " +
+              CaseMember::kRaw[kFrankLeads] + ")";
+    return any;
 }
 
 } // namespace
@@ -223,11 +265,19 @@ int OverwriteMemory::Decide(const std::function<OverwriteAnswer()>& ask)
 CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archivePath, const std::string& archiveDir,
                                      OverwriteMemory& memory,
                                      const std::function<OverwriteAnswer(const std::string&, const std::string&)>& ask,
-                                     std::string* caseIdOut)
+                                     std::string* caseIdOut, std::string* whyOut)
 {
+    std::string why;
+    const auto end = [&](CaseRestoreResult result) {
+        if (whyOut)
+            *whyOut = why;
+        return result;
+    };
     CCaseBackup archive;
-    if (!archive.Open(archivePath, 1))
-        return CaseRestoreResult::Refused;
+    if (!archive.Open(archivePath, 1)) {
+        why = "the file cannot be opened";
+        return end(CaseRestoreResult::Refused);
+    }
     uint8_t block[kBackupCaseBytes] = {};
     tgBAKITEM info;
     info.name = kCaseInfoItem;
@@ -235,30 +285,33 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
     info.length = kBackupCaseBytes;
     info.data = block;
     CASE_INFO stored;
-    if (!archive.ExtractItem(info) || info.length != kBackupCaseBytes || !UnpackCaseRecord(block, stored))
-        return CaseRestoreResult::Refused;
+    if (!archive.ExtractItem(info) || info.length != kBackupCaseBytes || !UnpackCaseRecord(block, stored)) {
+        why = std::string("it holds no whole case record (\"") + kCaseInfoItem + "\")";
+        return end(CaseRestoreResult::Refused);
+    }
     const std::string caseId = stored.CaseID;
     if (caseIdOut)
         *caseIdOut = caseId;
-    if (!IsCaseIdForm(caseId))
-        return CaseRestoreResult::Refused;
+    if (!IsCaseIdForm(caseId)) {
+        why = "its case ID \"" + caseId + "\" is no case number";
+        return end(CaseRestoreResult::Refused);
+    }
 
     CASE_INFO existing;
     bool exists = false;
-    if (!LoadRow(db, caseId, existing, exists) && !exists)
-        return CaseRestoreResult::Failed;
-    if (exists && !existing.CaseBeDelete) {
-        const int decision = memory.Decide([&] { return ask(caseId, stored.CaseName); });
-        if (decision == 0)
-            return CaseRestoreResult::Skipped;
-        if (decision < 0)
-            return CaseRestoreResult::Cancelled;
+    if (!LoadRow(db, caseId, existing, exists) && !exists) {
+        why = "the case table cannot be read: " + db.GetLastError();
+        return end(CaseRestoreResult::Failed);
     }
 
+    // Every check runs before the question: a case is never offered to be
+    // overwritten by what would then be refused.
     CWorkFileHold hold;
     const std::string stage = MakeStageFolder(archiveDir, kRestoreStageKind, caseId, hold);
-    if (stage.empty())
-        return CaseRestoreResult::Failed;
+    if (stage.empty()) {
+        why = "no folder to unpack it in can be made in " + archiveDir;
+        return end(CaseRestoreResult::Failed);
+    }
     const std::string zipPath = stage + "/case.zip";
     const std::string unpacked = stage + "/files";
     tgBAKITEM files;
@@ -266,22 +319,34 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
     files.kind = 2;
     std::string zipTarget = zipPath;
     files.data = zipTarget.data();
-    std::string why;
-    bool ok =
-        archive.ExtractItem(files) && ::mkdir(unpacked.c_str(), 0755) == 0 && UnzipToFolder(zipPath, unpacked, &why);
+    const bool extracted = archive.ExtractItem(files);
     archive.Close();
+    bool ok = extracted && ::mkdir(unpacked.c_str(), 0755) == 0 && UnzipToFolder(zipPath, unpacked, &why);
     std::remove(zipPath.c_str());
     if (!ok) {
-        WriteLog("Restore: case " + caseId + " not restored: " + (why.empty() ? "its files cannot be unpacked" : why));
+        if (!extracted)
+            why = std::string("its files (\"") + kCaseFilesItem + "\") cannot be read";
+        else if (why.empty())
+            why = "its files cannot be unpacked";
+        else
+            why = ArchiveWords(why, zipPath, unpacked);
+        WriteLog("Restore: case " + caseId + " not restored from " + archivePath + ": " + why);
         RemoveWorkFolder(stage);
-        return CaseRestoreResult::Failed;
+        return end(CaseRestoreResult::Failed);
     }
-    if (!PathExists(unpacked + "/" + CaseMember::kRaw[kWilsonLeads]) &&
-        !PathExists(unpacked + "/" + CaseMember::kRaw[kFrankLeads])) {
-        WriteLog("Restore: the archive of case " + caseId + " holds no recording; refused");
+    if (!IsWholeRecording(unpacked, LeadCodeFromText(stored.SampleFasion), why)) {
+        WriteLog("Restore: the archive " + archivePath + " of case " + caseId + " is refused: " + why);
         RemoveWorkFolder(stage);
-        return CaseRestoreResult::Refused;
+        return end(CaseRestoreResult::Refused);
     }
+    if (exists && !existing.CaseBeDelete) {
+        const int decision = memory.Decide([&] { return ask(caseId, stored.CaseName); });
+        if (decision <= 0) {
+            RemoveWorkFolder(stage);
+            return end(decision == 0 ? CaseRestoreResult::Skipped : CaseRestoreResult::Cancelled);
+        }
+    }
+
     // A case that has no row yet is marked until its row is written, so a
     // run killed in between leaves no folder the table does not know.
     const std::string caseFolder = archiveDir + "/" + caseId;
@@ -290,13 +355,15 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
     if (marked && (!MarkCaseFolderIncomplete(unpacked) || !BeginIncompleteCase(archiveDir, caseId))) {
         AbandonIncompleteCase(archiveDir, caseId);
         RemoveWorkFolder(stage);
-        return CaseRestoreResult::Failed;
+        why = "the case root " + archiveDir + " cannot be written";
+        return end(CaseRestoreResult::Failed);
     }
     if (!SwapInCaseFolder(unpacked, caseFolder, aside)) {
         if (marked)
             AbandonIncompleteCase(archiveDir, caseId);
         RemoveWorkFolder(stage);
-        return CaseRestoreResult::Failed;
+        why = "the case folder " + caseFolder + " cannot be replaced";
+        return end(CaseRestoreResult::Failed);
     }
 
     // The row: normalised codes, never soft-deleted; other columns of an
@@ -339,16 +406,21 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
     const bool opened = exists ? rs.OpenTable("CaseManage", "WHERE CaseID = ?", {caseId}) && !rs.IsEOF() && rs.Edit()
                                : rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew();
     if (!opened || !WriteCaseRecord(rs, row, std::string(), signPath) || !rs.Update()) {
+        why = "its row cannot be written: " + rs.GetLastError();
         // The case keeps the folder it had.
         if (!SwapBackCaseFolder(unpacked, caseFolder, aside))
             WriteLog("Restore: case " + caseId + " row not written and its previous folder not put back");
         if (marked)
             AbandonIncompleteCase(archiveDir, caseId);
         RemoveWorkFolder(stage);
-        return CaseRestoreResult::Failed;
+        return end(CaseRestoreResult::Failed);
     }
     if (marked)
         FinishIncompleteCase(archiveDir, caseId);
     RemoveWorkFolder(stage);
-    return CaseRestoreResult::Restored;
+    // The document an imported case came from stays known.
+    if (!RememberKeptDigest(db, caseFolder, caseId))
+        WriteLog("Restore: case " + caseId +
+                 " is restored, but the document it was imported from is not recorded: " + db.GetLastError());
+    return end(CaseRestoreResult::Restored);
 }

@@ -22,7 +22,10 @@ class CADODatabase;
 //    older archive does not carry (it held the raw files only) are computed
 //    again from the recording when the case is opened.
 // 4. An archive without a raw recording (ecg.kdx or vcg.kdx) is refused: it
-//    would leave the case without its samples.
+//    would leave the case without its samples; so is one whose recording is
+//    not whole frames of the leads its case record names (16-bit samples a
+//    frame; a Wilson file of a record that names none is taken for twelve
+//    leads). Every check runs before the overwrite question.
 // 5. Archives are written mode 0600.
 // 6. The staging files of a backup in the chosen folder carry the writer's
 //    tag (platform/WorkFileOwner.h): ".case-zip-<tag>-XXXXXX" (libzip adds
@@ -72,8 +75,10 @@ enum class CaseRestoreResult {
 };
 
 // Restores one archive into the table and Archive. `ask` is called with
-// the CaseID and name when a live case of that CaseID exists.
+// the CaseID and name when a live case of that CaseID exists, once the
+// archive has passed every check. `why`, when given, receives the reason
+// of a Refused or Failed result (naming the entry where one is at fault).
 CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archivePath, const std::string& archiveDir,
                                      OverwriteMemory& memory,
                                      const std::function<OverwriteAnswer(const std::string&, const std::string&)>& ask,
-                                     std::string* caseId = nullptr);
+                                     std::string* caseId = nullptr, std::string* why = nullptr);

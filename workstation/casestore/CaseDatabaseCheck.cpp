@@ -9,6 +9,7 @@
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/ImportedFileTable.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
@@ -176,6 +177,11 @@ void LogCountsRepair(CADODatabase& db)
         WriteLog("Case database: the counts beside the case table could not be checked: " + error);
     for (const std::string& what : remade)
         WriteLog("Case database: " + what + " disagreed with the case table and was made again from its rows");
+    bool reindexed = false;
+    if (!KeepImportedFilesWhole(db, reindexed, error))
+        WriteLog("Case database: the record of imported files could not be made whole: " + error);
+    else if (reindexed)
+        WriteLog("Case database: the index of the imported files missed rows of its table and was built again");
 }
 
 // How long one look at a locked database waits.
@@ -680,12 +686,29 @@ std::vector<std::string> UnlistedCaseFolders(CADODatabase& db, const std::string
 {
     const std::string root = WithoutTrailingSlash(archiveDir);
     std::vector<std::string> unlisted;
-    for (const std::string& name : FolderEntryNames(root)) {
-        if (!IsCaseIdForm(name) || !IsFolderNotLink(root + "/" + name))
-            continue;
+    // Every start asks: one read of the case IDs and one walk of the case
+    // root, never a look into a listed case's folder.
+    std::vector<std::string> listed;
+    {
         CADORecordset rs(db);
-        if (rs.Open("SELECT 1 FROM CaseManage WHERE CaseID = ?", {name}) && rs.IsEOF())
-            unlisted.push_back(name);
+        if (!rs.Open("SELECT CaseID FROM CaseManage"))
+            return unlisted;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            std::string id;
+            rs.GetFieldValue("CaseID", id);
+            listed.push_back(id);
+        }
+        if (!rs.GetLastError().empty())
+            return unlisted;
+    }
+    std::sort(listed.begin(), listed.end());
+    for (const std::string& name : FolderEntryNames(root)) {
+        const std::string folder = root + "/" + name;
+        // A marked folder is another run's work, not a case to list.
+        if (!IsCaseIdForm(name) || std::binary_search(listed.begin(), listed.end(), name) || !IsFolderNotLink(folder) ||
+            PathExists(folder + "/" + kIncompleteCaseMarker) || PathExists(folder + "/" + kRecordingMarker))
+            continue;
+        unlisted.push_back(name);
     }
     std::sort(unlisted.begin(), unlisted.end());
     return unlisted;
@@ -711,9 +734,12 @@ int RelistCaseFolders(CADODatabase& db, const std::string& archiveDir, const std
             continue;
         rs.Close();
         if (rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew() && WriteCaseRecord(rs, record, "", signPath) &&
-            rs.Update())
+            rs.Update()) {
             ++listed;
-        else
+            if (!RememberKeptDigest(db, folder, id))
+                WriteLog("Case database: case " + id + " is listed again, but the document it was imported from " +
+                         "is not recorded: " + db.GetLastError());
+        } else
             WriteLog("Case database: the case folder " + folder + " could not be listed again: " + rs.GetLastError());
     }
     return listed;
@@ -888,9 +914,12 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
     }
     if (finding.file != CaseDatabaseFile::Present)
         return SettleNewDatabase(db, finding, programDir, backupFolder, user);
+    const std::string archiveDir = programDir + kArchiveFolder;
     if (!finding.damaged) {
         LogCountsRepair(db);
-        return CaseDatabaseOutcome::Whole;
+        // Folders declined at an earlier start stay offered.
+        return OfferRelisting(db, archiveDir, UnlistedCaseFolders(db, archiveDir), "", CaseDatabaseOutcome::Whole,
+                              user);
     }
 
     WriteLog(std::string("Case database: ") + kCaseDatabaseFile + " is damaged: " + finding.reason);
@@ -920,9 +949,9 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
                 WriteLog("Case database: the case table is whole; the database was rebuilt from its " +
                          std::to_string(rows) + " rows");
                 LogCountsRepair(db);
-                return Told(
-                    user.Tell(Paragraphs({damaged, FillIn("IDS_TXT_DB_REBUILT", {std::to_string(rows)}), kept})),
-                    CaseDatabaseOutcome::Whole);
+                return OfferRelisting(db, archiveDir, UnlistedCaseFolders(db, archiveDir),
+                                      Paragraphs({damaged, FillIn("IDS_TXT_DB_REBUILT", {std::to_string(rows)}), kept}),
+                                      CaseDatabaseOutcome::Whole, user);
             }
             WriteLog("Case database: the case table is whole but the database could not be rebuilt: " + error);
             what = FillIn("IDS_TXT_DB_NOT_REBUILT", {error});
@@ -963,7 +992,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
     WriteLog("Case database: backup " + set.stem + " restored, " + std::to_string(rows) + " cases");
     // Cases recorded after the backup keep their folders: they can be
     // listed again.
-    return OfferRelisting(db, programDir + kArchiveFolder, UnlistedCaseFolders(db, programDir + kArchiveFolder),
+    return OfferRelisting(db, archiveDir, UnlistedCaseFolders(db, archiveDir),
                           FillIn("IDS_TXT_DB_RESTORED", {date, std::to_string(rows)}), CaseDatabaseOutcome::Whole,
                           user);
 }

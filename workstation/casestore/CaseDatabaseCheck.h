@@ -25,7 +25,10 @@
 //    many there are and a way back that works: the backup that holds the
 //    most of their cases is offered (only one that holds some), and then
 //    the folders no row lists are offered to be listed again as cases under
-//    their folder's number, their patient fields empty.
+//    their folder's number, their patient fields empty. Folders left
+//    unlisted are offered again at every start with a whole database until
+//    they are listed or removed; a folder that carries another run's marker
+//    is none to offer.
 // 9. A file the engine cannot open as a database at all (cut short,
 //    overwritten) is damage too: once its copy is kept it is set aside under
 //    that copy's name (its journal beside it), a new database is made, the
@@ -42,6 +45,8 @@
 //    each index of CaseManage holds one entry per row and CaseCounts as many
 //    rows per deletion mark as the table; an index that disagrees is built
 //    again (REINDEX), counts that disagree are made again from the rows.
+//    The record of imported files is checked with its index the same way
+//    (ImportedFileTable.h, rule 5).
 // 8. Scratch work lives in a folder "~casedb-XXXXXX" of the program folder;
 //    one that a killed start left is removed at the next, as is the
 //    rollback copy ("CaseManage.db.restore-XXXXXX") of a killed restore.
@@ -101,13 +106,16 @@ CaseDatabaseWait WaitForCaseDatabase(const std::string& programDir,
 // back); false with `why`.
 bool CanWriteDatabase(CADODatabase& db, std::string& why);
 
-// The case folders of Archive that no row of the table names, in name order.
+// Rule 5: the case folders of Archive that no row of the table names and
+// no other run is making (no marker), in name order; none when the table
+// cannot be read.
 std::vector<std::string> UnlistedCaseFolders(CADODatabase& db, const std::string& archiveDir);
 
 // Rule 5: lists each folder of `caseIds` (in `archiveDir`) as a case of
 // that number with empty patient fields, the recording's time as its check
-// time and the lead system its raw files tell. Results: how many were
-// listed.
+// time and the lead system its raw files tell; the document a folder says
+// it was imported from is recorded as its case's (ImportedFileTable.h).
+// Results: how many were listed.
 int RelistCaseFolders(CADODatabase& db, const std::string& archiveDir, const std::vector<std::string>& caseIds);
 
 // Rule 5. Results: true with `set` and `held` when a backup set holds rows

@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/ImportedFileTable.h"
 #include "workstation/core/ProgramLog.h"
 
 #include <cerrno>
@@ -134,6 +135,9 @@ int MergeCaseDatabase(CADODatabase& db, const std::string& programDir, const std
         fs::create_directories(archive, ec);
         if (!MoveCaseFolder(otherArchive + caseId, archive + caseId))
             WriteLog("Merge: the folder of " + caseId + " stays in " + otherArchive);
+        else if (!RememberKeptDigest(db, archive + caseId, caseId))
+            WriteLog("Merge: case " + caseId +
+                     " is merged, but the document it was imported from is not recorded: " + db.GetLastError());
     }
     if (!rows.GetLastError().empty())
         WriteLog("Merge: stopped reading " + otherPath + " " + rows.GetLastError());

@@ -85,6 +85,17 @@ bool IsSpecialEntry(zip_t* archive, zip_uint64_t index)
     return type != 0 && type != S_IFREG && type != S_IFDIR;
 }
 
+// Result: true when the entry holds bytes, or says it does (a folder entry
+// must hold none: what it carries would be passed over unread).
+bool CarriesData(zip_t* archive, zip_uint64_t index)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, index, 0, &st) != 0)
+        return true;
+    return ((st.valid & ZIP_STAT_SIZE) && st.size > 0) || ((st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size > 0);
+}
+
 bool AddFile(zip_t* archive, const std::string& path, std::string* error)
 {
     // Open first: a file that cannot be read fails here, not at the close.
@@ -226,6 +237,8 @@ bool UnzipToFolder(const std::string& archivePath, const std::string& folder, st
         std::string refusal;
         if (IsSpecialEntry(archive, index))
             refusal = "refused entry \"" + std::string(text) + "\" (a link or special file) in ";
+        else if (folderName && CarriesData(archive, index))
+            refusal = "refused entry \"" + std::string(text) + "\" (a folder entry that carries data) in ";
         else if (folderName)
             continue; // a folder entry
         else if (!IsSafeEntryName(text))

@@ -28,6 +28,9 @@
 //    Unix archiver marked as anything but a file or a folder (a symbolic
 //    link, a device), are refused: which of two copies, or what a link
 //    points at, would win is no choice to leave to the order of the entries.
+// 8. A folder entry (a name ending in a separator) that carries data is
+//    refused, not passed over: its bytes are a file the archive names
+//    wrongly, and leaving them out would restore something else.
 
 #include <cstddef>
 #include <cstdint>
@@ -67,8 +70,8 @@ std::uint64_t UnzipOutputLimit(std::uint64_t archiveBytes);
 // Unpacks every entry of the archive into folder, replacing files of the
 // same names.
 // Results: true when every entry was extracted; false when the archive is
-// not a regular file or cannot be opened, an entry name is refused (rules 2
-// and 7), the archive holds more than kUnzipEntryLimit files or unpacks to more than
+// not a regular file or cannot be opened, an entry is refused (rules 2, 7
+// and 8), the archive holds more than kUnzipEntryLimit files or unpacks to more than
 // UnzipOutputLimit of its size, or an entry cannot be read or written; no
 // file of the archive is then written (rule 6), unless renaming the complete
 // files into place fails part way. error, when given, says which entry and

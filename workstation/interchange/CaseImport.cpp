@@ -390,8 +390,9 @@ bool CCaseImporter::ImportFileIn(Work& work, const std::string& folder, const ca
         return false;
     }
     std::string earlier;
-    if (!FindImportedCase(db, digest, earlier)) {
-        reason = "case database: " + db.GetLastError();
+    std::string lookupError;
+    if (!FindImportedCase(db, digest, earlier, lookupError)) {
+        reason = "the case database cannot tell whether the file was imported before: " + lookupError;
         return false;
     }
     if (!earlier.empty()) {
@@ -434,7 +435,8 @@ bool CCaseImporter::ImportFileIn(Work& work, const std::string& folder, const ca
     const bool companionsCopied =
         (infoName.empty() || !PathExists(dir + infoName) || CopyFile(dir + infoName, stage + "/info.xml", false)) &&
         (paceName.empty() || !PathExists(dir + paceName) || CopyFile(dir + paceName, stage + "/pmsW.kdx", false));
-    if (!companionsCopied || !MarkCaseFolderIncomplete(stage)) {
+    std::string keepError;
+    if (!companionsCopied || !KeepImportedDigest(stage, digest, keepError) || !MarkCaseFolderIncomplete(stage)) {
         reason = "the case files cannot be written: " + DescribeWriteFailure(stage, 1 << 20, {});
         dropStage();
         return false;

@@ -1,7 +1,5 @@
 #include "workstation/interchange/ImportedFiles.h"
 
-#include "platform/AdoDatabase.h"
-#include "platform/AdoRecordset.h"
 #include "platform/AtomicFile.h"
 
 #include <openssl/evp.h>
@@ -9,15 +7,6 @@
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
-
-namespace {
-
-bool EnsureTable(CADODatabase& db)
-{
-    return db.Execute("CREATE TABLE IF NOT EXISTS ImportedFiles (Digest TEXT PRIMARY KEY, CaseID TEXT NOT NULL)");
-}
-
-} // namespace
 
 namespace {
 
@@ -73,25 +62,4 @@ std::string BytesDigest(std::string_view bytes)
     if (!context || EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1)
         return {};
     return FinishDigest(context.get());
-}
-
-bool FindImportedCase(CADODatabase& db, const std::string& digest, std::string& caseId)
-{
-    caseId.clear();
-    if (!EnsureTable(db))
-        return false;
-    CADORecordset rs(db);
-    if (!rs.Open("SELECT f.CaseID AS CaseID FROM ImportedFiles f JOIN CaseManage c ON c.CaseID = f.CaseID "
-                 "WHERE f.Digest = ? AND c.CaseBeDelete = 0",
-                 {digest}))
-        return false;
-    if (!rs.IsEOF())
-        rs.GetFieldValue("CaseID", caseId);
-    return true;
-}
-
-bool RememberImportedCase(CADODatabase& db, const std::string& digest, const std::string& caseId)
-{
-    return EnsureTable(db) &&
-           db.Execute("INSERT OR REPLACE INTO ImportedFiles (Digest, CaseID) VALUES (?, ?)", {digest, caseId});
 }

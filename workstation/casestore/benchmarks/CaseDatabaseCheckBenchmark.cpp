@@ -1,15 +1,20 @@
 // What every start costs on a large case database: the look at the file
-// before it is opened (every page read by the engine's quick check) and the
-// check that the case list's counts agree with the table, on 100,000 cases
-// (about 60 MB). Target: the two together under 1 s; measured on a busy
-// machine 0.24 s (0.17 s for the look, 0.06 s for the counts), growing
-// with the file (a million cases take about ten times as long).
+// before it is opened (every page read by the engine's quick check), the
+// check that the case list's counts agree with the table, the check of the
+// record of imported files with its index and the look for case folders no
+// row lists, on 100,000 cases (about 60 MB), each imported and with its
+// folder. Target: all together under 1 s; measured on a busy machine 0.36 s
+// (0.14 s for the look, 0.04 s for the counts, 0.08 s for the imported
+// files, 0.12 s for the folders), growing with the file and the folders (a
+// million cases take about ten times as long).
 
 #include "platform/AdoCommand.h"
 #include "platform/AdoDatabase.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/casestore/CaseDatabaseCheck.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/ImportedFileTable.h"
+#include "workstation/core/FileUtils.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +56,10 @@ struct StartTable {
                                   leads[random() % 5], "Sinus rhythm;\r\nNormal QRS axis;\r\n"});
             if (!insert.Execute())
                 return;
+            char digest[72];
+            std::snprintf(digest, sizeof digest, "%064x", i);
+            if (!RememberImportedCase(db, digest, id) || !MakeDirectoryPath(programDir + kArchiveFolder + "/" + id))
+                return;
         }
         ok = tx.Commit();
     }
@@ -79,8 +88,10 @@ void BM_StartCheckOf100000Cases(benchmark::State& state)
         CADODatabase db;
         std::vector<std::string> remade;
         std::string error;
+        bool reindexed = false;
         if (finding.damaged || !OpenCaseDatabase(db, table.programDir) || !KeepCountsInStep(db, remade, error) ||
-            !remade.empty()) {
+            !remade.empty() || !KeepImportedFilesWhole(db, reindexed, error) || reindexed ||
+            !UnlistedCaseFolders(db, table.programDir + kArchiveFolder).empty()) {
             state.SkipWithError("the generated database is not whole");
             return;
         }
@@ -110,5 +121,27 @@ void BM_CountsInStepOf100000Cases(benchmark::State& state)
         benchmark::DoNotOptimize(KeepCountsInStep(db, remade, error));
 }
 BENCHMARK(BM_CountsInStepOf100000Cases)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ImportedFilesCheckOf100000Cases(benchmark::State& state)
+{
+    StartTable& table = Table();
+    CADODatabase db;
+    OpenCaseDatabase(db, table.programDir);
+    bool reindexed = false;
+    std::string error;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KeepImportedFilesWhole(db, reindexed, error));
+}
+BENCHMARK(BM_ImportedFilesCheckOf100000Cases)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_UnlistedFoldersOf100000Cases(benchmark::State& state)
+{
+    StartTable& table = Table();
+    CADODatabase db;
+    OpenCaseDatabase(db, table.programDir);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UnlistedCaseFolders(db, table.programDir + kArchiveFolder));
+}
+BENCHMARK(BM_UnlistedFoldersOf100000Cases)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -19,6 +19,8 @@
 #include <zip.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -120,8 +122,8 @@ protected:
 TEST_F(CaseArchiveRestoreTest, BackupCarriesTheWholeCaseAndRestoreBringsBackExactlyIt)
 {
     const std::string id = "0000001";
-    const Files edited = {{"ecg.kdx", std::string(4000, 'e')},    {"pmsW.kdx", std::string(166, '\0')},
-                          {"tmpecg.kdx", std::string(4000, 'f')}, {"qrs.kdx", "relabelled beats"},
+    const Files edited = {{"ecg.kdx", std::string(4008, 'e')},    {"pmsW.kdx", std::string(166, '\0')},
+                          {"tmpecg.kdx", std::string(4008, 'f')}, {"qrs.kdx", "relabelled beats"},
                           {"DiagnoseW.kdx", "moved wave points"}, {"Ecg_advice.txt", "confirmed conclusion"},
                           {"hrv.kdx", "module result"},           {"LostW.kdx.layout", "workstation 0 0"}};
     PutFiles(CaseFolder(id), edited);
@@ -251,6 +253,85 @@ TEST_F(CaseArchiveRestoreTest, ArchivesWithTwoCopiesALinkOrNoRecordingAreRefused
         EXPECT_EQ(FolderFiles(CaseFolder(id)), before) << bad.zip;
         EXPECT_TRUE(Leftovers().empty()) << bad.zip;
     }
+}
+
+// A lone "./ecg.kdx" of 100 bytes replaced a recording of 240,000 bytes
+// after the overwrite question had been answered Yes, and an "ecg.kdx/"
+// entry that carried the recording was passed over as a folder. Each is
+// refused before any question, with the entry and the reason, and the case
+// stays as it was.
+TEST_F(CaseArchiveRestoreTest, ARecordingThatIsNotWholeFramesIsRefusedBeforeTheQuestion)
+{
+    const std::string id = "0000004";
+    const Files before = {{"ecg.kdx", std::string(240000, 'r')}, {"qrs.kdx", "its beats"}};
+    PutFiles(CaseFolder(id), before);
+    ASSERT_TRUE(InsertCase(m_db, MakeCase(id)));
+    const std::string rowBefore = RowText(id);
+    const auto zipOf = [&](const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+        const std::string path = m_temp / (name + ".zip");
+        int code = 0;
+        zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        EXPECT_NE(zip, nullptr);
+        for (const auto& [entry, data] : entries) {
+            void* copy = std::malloc(data.size() + 1);
+            std::memcpy(copy, data.data(), data.size());
+            EXPECT_GE(zip_file_add(zip, entry.c_str(), zip_source_buffer(zip, copy, data.size(), 1), 0), 0) << entry;
+        }
+        EXPECT_EQ(zip_close(zip), 0);
+        return path;
+    };
+    // Frames of twelve leads are 24 bytes; of the Frank leads 6.
+    const struct {
+        std::string zip;
+        const char* why;
+    } archives[] = {
+        {zipOf("lone", {{"./ecg.kdx", std::string(100, 'x')}}),
+         "its recording ecg.kdx (100 bytes) is not whole frames of 12 leads (24 bytes each)"},
+        {zipOf("empty", {{"ecg.kdx", ""}, {"pmsW.kdx", "marks"}}),
+         "its recording ecg.kdx (0 bytes) is not whole frames of 12 leads (24 bytes each)"},
+        {zipOf("frank", {{"ecg.kdx", std::string(2400, 'w')}, {"vcg.kdx", std::string(100, 'f')}}),
+         "its recording vcg.kdx (100 bytes) is not whole frames of 3 leads (6 bytes each)"},
+        {zipOf("folder", {{"ecg.kdx/", std::string(2400, 'w')}, {"pmsW.kdx", "marks"}}),
+         "refused entry \"ecg.kdx/\" (a folder entry that carries data)"},
+    };
+    for (const auto& bad : archives) {
+        SCOPED_TRACE(bad.zip);
+        OverwriteMemory memory;
+        int asked = 0;
+        std::string why;
+        const CaseRestoreResult result = RestoreCaseArchive(
+            m_db, MakeArchive(id, bad.zip), Archive(), memory,
+            [&](const std::string&, const std::string&) {
+                ++asked;
+                return OverwriteAnswer::Yes;
+            },
+            nullptr, &why);
+        EXPECT_TRUE(result == CaseRestoreResult::Refused || result == CaseRestoreResult::Failed);
+        EXPECT_EQ(why, bad.why);
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(FolderFiles(CaseFolder(id)), before);
+        EXPECT_EQ(RowText(id), rowBefore);
+        EXPECT_TRUE(Leftovers().empty());
+    }
+    // Whole frames of the fifteen leads the record names restore.
+    CASE_INFO fifteen = MakeCase(id, "Restored");
+    fifteen.SampleFasion = "20";
+    uint8_t record[kBackupCaseBytes];
+    PackCaseRecord(fifteen, record);
+    const std::string path = m_temp / "fifteen.ctb";
+    {
+        CCaseBackup archive;
+        ASSERT_TRUE(archive.Open(path, 0));
+        tgBAKITEM info {kCaseInfoItem, 1, kBackupCaseBytes, record};
+        std::string zip = zipOf("fifteen", {{"ecg.kdx", std::string(3030, 'w')}});
+        tgBAKITEM files {kCaseFilesItem, 2, 0, zip.data()};
+        ASSERT_TRUE(archive.AddItem(info) && archive.AddItem(files));
+    }
+    OverwriteMemory memory;
+    std::string why;
+    EXPECT_EQ(RestoreCaseArchive(m_db, path, Archive(), memory, kYes, nullptr, &why), CaseRestoreResult::Restored)
+        << why;
+    EXPECT_EQ(FolderFiles(CaseFolder(id)), (Files {{"ecg.kdx", std::string(3030, 'w')}}));
 }
 
 // Each state a killed run can leave, and what start-up makes of it.

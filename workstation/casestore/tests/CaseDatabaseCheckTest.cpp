@@ -418,6 +418,95 @@ TEST_F(CaseDatabaseCheckTest, DatabaseMadeAnewBesideCaseFoldersIsTold)
     }
 }
 
+// The tester's case: the database deleted beside case folders whose only
+// backup is empty. Answering No once hid the folders at every later start
+// (and new cases skipped their numbers). They are offered at each start
+// until they are listed; a folder another run is still making is none.
+TEST_F(CaseDatabaseCheckTest, CaseFoldersDeclinedOnceAreOfferedAgainAtTheNextStart)
+{
+    MakeStore(0);
+    MakeBackupSet("cmg240101", 1'704'100'000);
+    fs::remove(DatabasePath());
+    for (int n = 1; n <= 4; ++n)
+        fs::create_directories(m_temp / ("Archive/" + CaseId(n)));
+    for (int n = 1; n <= 3; ++n)
+        TempFolder::WriteFile(m_temp / ("Archive/" + CaseId(n) + "/ecg.kdx"), std::string(240, '\0'));
+    TempFolder::WriteFile(m_temp / ("Archive/" + CaseId(4) + "/" + kIncompleteCaseMarker), "");
+    const std::string offer = "The Archive folder holds 3 case folders that the database does not list.";
+    const struct {
+        CStartupQuestions::Answer reply;
+        CaseDatabaseOutcome outcome;
+        bool asked;
+    } starts[] = {
+        {CStartupQuestions::Answer::No, CaseDatabaseOutcome::Untrusted, true}, // the database made anew
+        {CStartupQuestions::Answer::No, CaseDatabaseOutcome::Whole, true},
+        {CStartupQuestions::Answer::Yes, CaseDatabaseOutcome::Whole, true},
+        {CStartupQuestions::Answer::Yes, CaseDatabaseOutcome::Whole, false}, // all listed
+    };
+    int start = 0;
+    for (const auto& s : starts) {
+        SCOPED_TRACE("start " + std::to_string(++start));
+        CADODatabase db;
+        CaseDatabaseFinding finding;
+        FakeUser user(s.reply);
+        EXPECT_EQ(Start(db, finding, user, m_backupDir), s.outcome);
+        ASSERT_EQ(user.asked.size(), s.asked ? 1u : 0u);
+        if (s.asked) {
+            EXPECT_TRUE(Contains(user.asked[0], offer)) << user.asked[0];
+        }
+        if (s.asked && s.reply == CStartupQuestions::Answer::Yes) {
+            ASSERT_EQ(user.told.size(), 1u);
+            EXPECT_EQ(user.told[0], "3 of the 3 case folders are listed again as cases.");
+        } else {
+            EXPECT_TRUE(user.told.empty());
+        }
+        EXPECT_EQ(ListedIds(db).size(), start < 3 ? 0u : 3u);
+    }
+}
+
+// An index page of ImportedFiles replaced by a well-formed empty leaf: the
+// page check passes, and an earlier version's replacing write then added
+// the same document a second time. Start-up finds the index that misses
+// rows and builds it again, keeping the document's newest row.
+TEST_F(CaseDatabaseCheckTest, AnIndexOfTheImportedFilesThatMissesRowsIsBuiltAgain)
+{
+    MakeStore(3);
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+        ASSERT_TRUE(RememberImportedCase(db, BytesDigest("document 1"), CaseId(1)));
+        ASSERT_TRUE(RememberImportedCase(db, BytesDigest("document 2"), CaseId(2)));
+    }
+    ASSERT_TRUE(EmptyIndexLeaf(DatabasePath(), "sqlite_autoindex_ImportedFiles_1"));
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+        ASSERT_TRUE(db.Execute("INSERT OR REPLACE INTO ImportedFiles (Digest, CaseID) VALUES (?, ?)",
+                               {BytesDigest("document 1"), CaseId(3)}));
+        ASSERT_EQ(Scalar(db, "SELECT COUNT(*) FROM ImportedFiles NOT INDEXED"), 3);
+    }
+    CADODatabase db;
+    CaseDatabaseFinding finding;
+    FakeUser user;
+    EXPECT_EQ(Start(db, finding, user, m_backupDir), CaseDatabaseOutcome::Whole);
+    EXPECT_FALSE(finding.damaged);
+    EXPECT_TRUE(user.told.empty());
+    EXPECT_TRUE(user.asked.empty());
+    EXPECT_TRUE(Contains(Log(), "the index of the imported files missed rows of its table and was built again"))
+        << Log();
+    CADORecordset check(db);
+    ASSERT_TRUE(check.Open("PRAGMA integrity_check"));
+    std::string verdict;
+    check.GetFieldValue(check.GetFieldName(0), verdict);
+    EXPECT_EQ(verdict, "ok");
+    EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM ImportedFiles INDEXED BY sqlite_autoindex_ImportedFiles_1"), 2);
+    for (const auto& [document, id] : {std::pair<const char*, int>("document 1", 3), {"document 2", 2}}) {
+        std::string caseId, error;
+        ASSERT_TRUE(FindImportedCase(db, BytesDigest(document), caseId, error)) << error;
+        EXPECT_EQ(caseId, CaseId(id)) << document;
+    }
+}
+
 // A backup that holds the lost database's cases is offered, the one holding
 // the most of them; what it lacks is then offered to be listed again.
 TEST_F(CaseDatabaseCheckTest, BackupHoldingTheUnlistedCasesIsOffered)
@@ -603,8 +692,8 @@ TEST_F(CaseDatabaseCheckTest, RebuildKeepsEveryTableTheProgramKeeps)
         EXPECT_TRUE(Contains(user.told[0], "rebuilt from the 300 cases")) << user.told[0] << Log();
         EXPECT_EQ(contents(db), before);
         // A document imported before is still known as its case.
-        std::string caseId;
-        ASSERT_TRUE(FindImportedCase(db, BytesDigest("document 1"), caseId));
+        std::string caseId, error;
+        ASSERT_TRUE(FindImportedCase(db, BytesDigest("document 1"), caseId, error)) << error;
         EXPECT_EQ(caseId, CaseId(2));
         EXPECT_FALSE(db.Execute("INSERT INTO ImportedFiles (Digest, CaseID) VALUES (?, '1')",
                                 {BytesDigest("document 1")})); // its key holds

@@ -374,7 +374,7 @@ TEST_F(CaseTransferTest, BackupThreeCasesAndRestoreIntoAnEmptyDatabase)
     for (int i = 1; i <= 3; ++i) {
         const std::string dir = archiveDir + "/" + Id(i) + "/";
         ASSERT_TRUE(MakeDirectoryPath(dir.substr(0, dir.size() - 1)));
-        WriteFile(dir + "ecg.kdx", std::string(2000 + i, static_cast<char>('a' + i)));
+        WriteFile(dir + "ecg.kdx", std::string(24 * (100 + i), static_cast<char>('a' + i)));
         WriteFile(dir + "pmsW.kdx", std::string(100, static_cast<char>(i)));
     }
     for (int i = 1; i <= 3; ++i)

@@ -1,5 +1,6 @@
 #include "workstation/casestore/CaseMerge.h"
 
+#include "workstation/casestore/ImportedFileTable.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
 
 #include <filesystem>
@@ -69,6 +70,22 @@ TEST_F(CaseMergeTest, NewCasesMoveInWithTheirFoldersAndPresentOnesStay)
 
     // Merging again finds nothing new.
     EXPECT_EQ(Merge(), 0);
+}
+
+// A case the other workstation imported came over without the record of
+// its document, so the document could make a second case here. The case
+// folder keeps its digest, and the merge records it.
+TEST_F(CaseMergeTest, AMergedCaseKeepsTheDocumentItWasImportedFrom)
+{
+    const std::string digest(64, 'c');
+    AddOther("0000002", "imported");
+    std::string error;
+    ASSERT_TRUE(KeepImportedDigest(m_otherDir + "Archive/0000002", digest, error)) << error;
+    m_otherDb.Close();
+    EXPECT_EQ(Merge(), 1);
+    std::string caseId;
+    ASSERT_TRUE(FindImportedCase(m_db, digest, caseId, error)) << error;
+    EXPECT_EQ(caseId, "0000002");
 }
 
 TEST_F(CaseMergeTest, HostileIdsNeverNameAFolderOrChangeTheQuery)

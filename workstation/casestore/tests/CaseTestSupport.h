@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,38 @@ inline bool CreateOldCaseTable(CADODatabase& db)
         sql += std::string(kCaseColumns[i]) == "CaseBeDelete" ? " INTEGER NOT NULL DEFAULT 0" : " TEXT";
     }
     return db.Execute(sql + ")");
+}
+
+// The damage the engine's page check does not see: the root page of index
+// `name` of the closed database `path` replaced by a well-formed leaf that
+// holds no entry. Result: true when written.
+inline bool EmptyIndexLeaf(const std::string& path, const std::string& name)
+{
+    int64_t page = 0, pageBytes = 0;
+    {
+        CADODatabase db;
+        CADOParameter value;
+        if (!db.Open(path, CADODatabase::OpenMode::ReadOnly) ||
+            !db.ExecuteScalar("SELECT rootpage FROM sqlite_master WHERE type = 'index' AND name = ?", {name}, value))
+            return false;
+        page = value.AsInteger();
+        if (!db.ExecuteScalar("PRAGMA page_size", {}, value))
+            return false;
+        pageBytes = value.AsInteger();
+    }
+    if (page < 2 || pageBytes < 512 || pageBytes > 32768)
+        return false;
+    // Leaf index page: no free block, no cell, the content area at the end.
+    std::string leaf(static_cast<size_t>(pageBytes), '\0');
+    leaf[0] = 0x0A;
+    leaf[5] = static_cast<char>(pageBytes >> 8);
+    leaf[6] = static_cast<char>(pageBytes & 0xff);
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fseek(file, static_cast<long>((page - 1) * pageBytes), SEEK_SET) == 0 &&
+                         std::fwrite(leaf.data(), 1, leaf.size(), file) == leaf.size();
+    return std::fclose(file) == 0 && written;
 }
 
 // A temporary program folder holding an open case database.

@@ -652,12 +652,20 @@ void CCaseManage::OnRestore()
     std::vector<std::string> paths;
     for (const wxString& path : chosen)
         paths.push_back(S(path));
+    RestoreArchives(paths);
+}
+
+void CCaseManage::RestoreArchives(const std::vector<std::string>& paths)
+{
+    if (m_working)
+        return;
     if (m_worker.joinable())
         m_worker.join();
     SetWorking(true);
     m_worker = std::thread([this, paths] {
         OverwriteMemory memory;
-        int restored = 0, refused = 0;
+        int restored = 0;
+        std::vector<std::string> refused; // "<archive>: <why>"
         for (size_t i = 0; i < paths.size(); ++i) {
             // The question is a window: the worker waits for its answer.
             const auto ask = [this](const std::string& id, const std::string& name) {
@@ -685,9 +693,12 @@ void CCaseManage::OnRestore()
                 });
                 return answer.get();
             };
-            const CaseRestoreResult result = RestoreCaseArchive(m_db, paths[i], ArchiveDir(), memory, ask);
+            std::string why;
+            const CaseRestoreResult result =
+                RestoreCaseArchive(m_db, paths[i], ArchiveDir(), memory, ask, nullptr, &why);
             restored += result == CaseRestoreResult::Restored;
-            refused += result == CaseRestoreResult::Refused || result == CaseRestoreResult::Failed;
+            if (result == CaseRestoreResult::Refused || result == CaseRestoreResult::Failed)
+                refused.push_back(paths[i] + ": " + why);
             const int percent = ProgressPercent(static_cast<int64_t>(i + 1), static_cast<int64_t>(paths.size()));
             CallAfter([this, percent] { m_progress->SetValue(percent); });
             if (result == CaseRestoreResult::Cancelled)
@@ -695,11 +706,13 @@ void CCaseManage::OnRestore()
         }
         CallAfter([this, restored, refused] {
             SetWorking(false);
-            if (refused > 0)
-                wxMessageBox(
-                    CaseText("IDS_TXT_RESTOREREFUSED", "Some archives were damaged or could not be restored.") +
-                        wxString::Format(" (%d)", refused),
-                    CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
+            if (!refused.empty()) {
+                wxString text =
+                    CaseText("IDS_TXT_RESTOREREFUSED", "Some archives were damaged or could not be restored.");
+                for (const std::string& line : refused)
+                    text += "\n\n" + U(line);
+                wxMessageBox(text, CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
+            }
             if (restored > 0)
                 ShowQuery(m_query);
         });

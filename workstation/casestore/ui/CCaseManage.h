@@ -76,6 +76,9 @@ public:
     // CaseManage.db beside its Archive). Results: -1 when the folder holds
     // no such database, else what the merge returned (cases merged, or -1).
     int ImportDatabase(const std::string& folder);
+    // Restores the case archives on the worker; the chooser of Restore Case
+    // hands them in. Every archive refused is named at the end with why.
+    void RestoreArchives(const std::vector<std::string>& paths);
 
 private:
     void BuildControls();

@@ -6,7 +6,11 @@
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgExport.h"
 #include "platform/ProgramFolder.h"
+#include "workstation/casestore/CaseArchiveTransfer.h"
+#include "workstation/casestore/CaseDatabaseCheck.h"
 #include "workstation/casestore/InterruptedWork.h"
+#include "workstation/casestore/tests/CaseTestSupport.h"
+#include "workstation/interchange/ImportedFiles.h"
 #include "workstation/interchange/CaseImport.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
 
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,6 +223,57 @@ TEST_F(ImportTest, TheSameFileTwiceIsRefusedNamingItsCase)
     EXPECT_EQ(id, "0000003");
 }
 
+// The same document once made a second case when what recorded it was
+// lost: an index page of ImportedFiles replaced by a well-formed empty leaf
+// (the page check at start-up passes it), a database made anew with the
+// case folders listed again (it had no ImportedFiles at all), and the case
+// restored from its archive into another program folder. Each refuses it,
+// naming the case.
+TEST_F(ImportTest, TheSameDocumentIsKnownWhateverBecameOfItsRecord)
+{
+    const std::string file = source + "/a.aECG";
+    MakeStampedAecg(file, "x");
+    std::string id, reason;
+    ASSERT_TRUE(ImportSingleAecgFile(file, programDir, id, reason)) << reason;
+    ASSERT_EQ(id, "0000001");
+    EXPECT_EQ(KeptImportedDigest(programDir + "Archive/0000001"), FileDigest(file));
+    const auto refused = [&](const std::string& program) {
+        std::string again;
+        const bool made = ImportSingleAecgFile(file, program, again, reason);
+        EXPECT_FALSE(made) << "made case " << again;
+        EXPECT_EQ(reason, "already imported as case 0000001");
+    };
+    db.Close();
+
+    ASSERT_TRUE(EmptyIndexLeaf(programDir + kCaseDatabaseFile, "sqlite_autoindex_ImportedFiles_1"));
+    refused(programDir);
+    ASSERT_TRUE(EmptyIndexLeaf(programDir + kCaseDatabaseFile, "CaseManage_CaseID"));
+    refused(programDir);
+
+    fs::remove(programDir + kCaseDatabaseFile);
+    ASSERT_TRUE(OpenCaseDatabase(db, programDir));
+    EXPECT_EQ(RelistCaseFolders(db, programDir + "Archive", {"0000001"}), 1);
+    refused(programDir);
+
+    const std::string out = temp.Path() + "/out";
+    fs::create_directories(out);
+    ASSERT_EQ(BackupCaseArchive(db, "0000001", programDir + "Archive", out), CaseBackupResult::Written);
+    db.Close();
+    const std::string other = temp.Path() + "/other/";
+    fs::create_directories(other + "Archive");
+    {
+        CADODatabase otherDb;
+        ASSERT_TRUE(OpenCaseDatabase(otherDb, other));
+        OverwriteMemory memory;
+        ASSERT_EQ(RestoreCaseArchive(otherDb, out + "/0000001.ctb", other + "Archive", memory,
+                                     [](const std::string&, const std::string&) { return OverwriteAnswer::Yes; }),
+                  CaseRestoreResult::Restored);
+    }
+    refused(other);
+    EXPECT_FALSE(fs::exists(programDir + "Archive/0000002"));
+    EXPECT_FALSE(fs::exists(other + "Archive/0000002"));
+}
+
 // A document declaring the filters its samples went through leaves that
 // record beside the imported recording, for the analysis.
 TEST_F(ImportTest, DeclaredFiltersAreRecordedBesideTheRecording)
@@ -403,6 +459,55 @@ TEST_F(DriverTest, RefusedFilesLeaveNoCase)
     }
     EXPECT_EQ(Rows(), 0);
     EXPECT_FALSE(fs::exists(programDir + "Archive/0000001"));
+}
+
+// aecg_case import under another program's lock said "not a usable
+// database: ... database is locked", which reads as damage; on a damaged
+// index, run before any start of the workstation, it said "aecg_case: case
+// database: " and no more. Each says what happened, and makes no case.
+TEST_F(DriverTest, ImportSaysWhatKeepsTheDatabaseFromIt)
+{
+    MakeStampedAecg(source + "/a.aECG", "a");
+    MakeStampedAecg(source + "/b.aECG", "b");
+    int status = 0;
+    std::string out = Run("import '" + source + "/a.aECG' '" + programDir + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    {
+        CADODatabase holder;
+        ASSERT_TRUE(holder.Open(programDir + kCaseDatabaseFile, CADODatabase::OpenMode::ReadWrite));
+        ASSERT_TRUE(holder.Execute("BEGIN EXCLUSIVE"));
+        out = Run("import '" + source + "/b.aECG' '" + programDir + "'", &status);
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(out, "aecg_case: case database: " + programDir + kCaseDatabaseFile +
+                           " is locked by another program: it was not free within 5 s\n");
+    }
+    db.Close();
+    int64_t page = 0;
+    {
+        CADODatabase reader;
+        CADOParameter root;
+        ASSERT_TRUE(reader.Open(programDir + kCaseDatabaseFile, CADODatabase::OpenMode::ReadOnly));
+        ASSERT_TRUE(
+            reader.ExecuteScalar("SELECT rootpage FROM sqlite_master WHERE name = 'CaseManage_Deleted'", {}, root));
+        page = root.AsInteger();
+    }
+    {
+        std::fstream file(programDir + kCaseDatabaseFile, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((page - 1) * 4096);
+        std::string noise(4096, '\0');
+        for (size_t i = 0; i < noise.size(); ++i)
+            noise[i] = static_cast<char>((i * 2654435761u) >> 11);
+        file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+        ASSERT_TRUE(file.good());
+    }
+    out = Run("import '" + source + "/b.aECG' '" + programDir + "'", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(out.rfind("aecg_case: the case database " + programDir + kCaseDatabaseFile + " is damaged (", 0), 0u)
+        << out;
+    EXPECT_NE(out.find("); nothing is imported (a start of the workstation checks the database and mends it)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(fs::exists(programDir + "Archive/0000002"));
 }
 
 // aecg_case stamp once refused every bad document with "cannot stamp FILE"

@@ -22,6 +22,7 @@
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
 
+#include <wx/button.h>
 #include <wx/init.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -252,6 +254,7 @@ public:
     {
         program.InstallProgram();
         setenv("XDG_CONFIG_HOME", (program.Dir() + "/config").c_str(), 1);
+        startedAt = std::chrono::steady_clock::now();
         started = m_child.Start(DyingWithTest({program.Dir() + "/Corvella"}));
     }
     ~ProgramProcess()
@@ -281,7 +284,13 @@ public:
         return ended && exitCode == 0;
     }
 
+    // The last moment to look at the program's lock wait: it stops waiting
+    // by itself 60 s after it began, which is later than its start; what
+    // the test does after its look takes a few seconds at most.
+    std::chrono::steady_clock::time_point LockWaitLooksEnd() const { return startedAt + std::chrono::seconds(50); }
+
     bool started = false;
+    std::chrono::steady_clock::time_point startedAt;
 
 private:
     CChildProcess m_child;
@@ -289,6 +298,7 @@ private:
 
 // A top-level window of a process as the X server shows it.
 struct ShownWindow {
+    Window id = 0;
     wxRect rect;
     bool dialog = false;
 };
@@ -330,6 +340,7 @@ std::vector<ShownWindow> ShownWindowsOf(pid_t pid)
                 XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
                 continue;
             ShownWindow window;
+            window.id = children[i];
             window.rect = wxRect(attributes.x, attributes.y, attributes.width, attributes.height);
             for (const unsigned long type : cardinals(children[i], typeAtom))
                 window.dialog = window.dialog || type == dialogAtom;
@@ -355,10 +366,11 @@ bool ShowsText(const wxImage& picture)
     return dark > 50 && light > picture.GetWidth() * picture.GetHeight() / 4;
 }
 
-// Polls `done` every 50 ms for up to `limit_ms`. Results: whether it held.
-bool PollUntil(const std::function<bool()>& done, int limit_ms = 30000)
+// Polls `done` every 50 ms until `deadline`, by the clock: on a busy
+// machine a look itself takes long. Results: whether it held.
+bool PollUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline)
 {
-    for (int waited = 0; waited < limit_ms; waited += 50) {
+    while (std::chrono::steady_clock::now() < deadline) {
         if (done())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -366,18 +378,40 @@ bool PollUntil(const std::function<bool()>& done, int limit_ms = 30000)
     return done();
 }
 
-// Waits for the one dialog `pid` shows to be drawn and saves its picture as
-// build/test-artifacts/name. Results: whether it was shown and drawn.
-bool SaveShownDialog(pid_t pid, const std::string& name)
+bool PollUntil(const std::function<bool()>& done, int limit_ms = 30000)
+{
+    return PollUntil(done, std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms));
+}
+
+// Puts a window above every other of the display: the display is shared,
+// and a window another program shows (a test beside this one) may lie over
+// it.
+void RaiseWindow(Window window)
+{
+    if (Display* display = XOpenDisplay(nullptr)) {
+        XRaiseWindow(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+}
+
+// Waits until `deadline` for the one dialog `pid` shows to be drawn and
+// saves its picture as build/test-artifacts/name. Results: whether it was
+// shown and drawn.
+bool SaveShownDialog(pid_t pid, const std::string& name, std::chrono::steady_clock::time_point deadline)
 {
     wxImage picture;
-    const bool drawn = PollUntil([&] {
-        const std::vector<ShownWindow> shown = ShownWindowsOf(pid);
-        if (shown.size() != 1 || !shown[0].dialog)
-            return false;
-        picture = GrabScreenRect(shown[0].rect);
-        return ShowsText(picture);
-    });
+    const bool drawn = PollUntil(
+        [&] {
+            const std::vector<ShownWindow> shown = ShownWindowsOf(pid);
+            if (shown.size() != 1 || !shown[0].dialog)
+                return false;
+            // Raised, it is drawn again at its next turn; a later look sees it.
+            RaiseWindow(shown[0].id);
+            picture = GrabScreenRect(shown[0].rect);
+            return ShowsText(picture);
+        },
+        deadline);
     if (picture.IsOk()) {
         if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
             wxImage::AddHandler(new wxPNGHandler);
@@ -636,7 +670,8 @@ TEST(CaseDatabaseStartup, WaitForALockedDatabaseShowsAWindowAndEndsOnATerminatio
         ASSERT_TRUE(lock.held);
         ProgramProcess child(program);
         ASSERT_TRUE(child.started);
-        EXPECT_TRUE(SaveShownDialog(child.Pid(), "startup-waiting-for-database-" + language + ".png"))
+        EXPECT_TRUE(
+            SaveShownDialog(child.Pid(), "startup-waiting-for-database-" + language + ".png", child.LockWaitLooksEnd()))
             << "no waiting window drawn; log:\n"
             << program.Log();
         EXPECT_TRUE(Contains(program.Log(), "another program holds it; start-up waits")) << program.Log();
@@ -657,12 +692,16 @@ TEST(CaseDatabaseStartup, StartUpGoesOnWhenTheLockGoesWhileItWaits)
     ASSERT_TRUE(lock.held);
     ProgramProcess child(program);
     ASSERT_TRUE(child.started);
-    ASSERT_TRUE(SaveShownDialog(child.Pid(), "startup-waiting-for-database-released.png")) << program.Log();
+    ASSERT_TRUE(SaveShownDialog(child.Pid(), "startup-waiting-for-database-released.png", child.LockWaitLooksEnd()))
+        << program.Log();
     lock.Release();
-    const bool mainFrameShown = PollUntil([&] {
-        const std::vector<ShownWindow> shown = ShownWindowsOf(child.Pid());
-        return shown.size() == 1 && !shown[0].dialog;
-    });
+    // Past the lock nothing bounds the start but the test's own limit.
+    const bool mainFrameShown = PollUntil(
+        [&] {
+            const std::vector<ShownWindow> shown = ShownWindowsOf(child.Pid());
+            return shown.size() == 1 && !shown[0].dialog;
+        },
+        60000);
     EXPECT_TRUE(mainFrameShown) << program.Log();
     ASSERT_TRUE(child.EndBySignal());
     const std::string log = program.Log();
@@ -743,4 +782,47 @@ TEST(CaseDatabaseStartup, WaitingWindowSpeaksTheInterfaceLanguage)
     for (const std::string& text : labels)
         EXPECT_FALSE(hasLatinWord(text)) << "\"" << text << "\" on the Chinese screen";
     CloseApplication();
+}
+
+// Cancel in the lock wait after 17 s said "it was not free after 60
+// seconds". The box says the wait was stopped, and after how long.
+TEST(CaseDatabaseStartup, ACancelledLockWaitSaysItWasStopped)
+{
+    ProgramFolder program;
+    program.AddCases(3);
+    DatabaseLock lock(program);
+    ASSERT_TRUE(lock.held);
+    ASSERT_TRUE(EnterWorkstation(program.Dir(), program.Config())) << "no display";
+    StartupBoxes boxes("startup-lock-wait-cancelled.png");
+    bool cancelled = false;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* top : wxTopLevelWindows) {
+            auto* window = dynamic_cast<wxGenericProgressDialog*>(top);
+            auto* cancel = window != nullptr ? dynamic_cast<wxButton*>(window->FindWindow(wxID_CANCEL)) : nullptr;
+            if (cancel == nullptr || !window->IsShown() || cancelled)
+                continue;
+            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+            click.SetEventObject(cancel);
+            cancel->GetEventHandler()->ProcessEvent(click);
+            cancelled = true;
+        }
+    });
+    look.Start(50);
+    EXPECT_FALSE(wxGetApp().CallOnInit());
+    look.Stop();
+    EXPECT_TRUE(cancelled);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    const std::string said = "Another program holds the case database; the wait for it was stopped after ";
+    const size_t at = boxes.texts[0].find(said);
+    ASSERT_NE(at, std::string::npos) << boxes.texts[0];
+    // Cancelled as soon as the window showed: well before the 60 s bound.
+    const int seconds = std::atoi(boxes.texts[0].c_str() + at + said.size());
+    EXPECT_GE(seconds, 0);
+    EXPECT_LT(seconds, 60) << boxes.texts[0];
+    CQuillon2App& app = wxGetApp();
+    app.OnExit();
+    wxEntryCleanup();
+    SetProgramFolder("");
+    EXPECT_TRUE(Contains(program.Log(), "start-up stopped waiting when asked")) << program.Log();
 }

@@ -685,8 +685,186 @@ TEST_F(CaseManagerWindowsTest, ColumnTitlesFollowTheLanguage)
 
 } // namespace
 
+#include "workstation/casestore/CaseArchive.h"
+#include "workstation/core/tests/support/ScreenGrab.h"
+
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/timer.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <map>
+#include <unistd.h>
+#include <zip.h>
+
+namespace {
+
+// The dialogs this process shows, as the X server knows them.
+std::map<Window, wxRect> ShownDialogs()
+{
+    std::map<Window, wxRect> shown;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return shown;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            unsigned long pid = 0;
+            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data != nullptr) {
+                if (format == 32 && items == 1)
+                    pid = *reinterpret_cast<unsigned long*>(data);
+                XFree(data);
+            }
+            XWindowAttributes attributes;
+            if (pid == static_cast<unsigned long>(::getpid()) &&
+                XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                shown[children[i]] = wxRect(attributes.x, attributes.y, attributes.width, attributes.height);
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return shown;
+}
+
+// Closes a window as its close button does.
+void CloseShownWindow(Window window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    XEvent close {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XCloseDisplay(display);
+}
+
+// The restore's questions and boxes: a question is answered Yes, as the
+// tester did; a box is let show, pictured and closed.
+class RestoreBoxes : public wxModalDialogHook {
+public:
+    RestoreBoxes() { Register(); }
+    int questions = 0;
+    std::vector<std::string> texts;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (dynamic_cast<CQueryBox*>(dialog) != nullptr) {
+            ++questions;
+            return CQueryBox::kYes;
+        }
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            texts.push_back(box->GetMessage().utf8_string());
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+std::string ArchiveOf(const std::string& folder, const std::string& name, const std::string& entry,
+                      const std::string& data)
+{
+    const std::string zipPath = folder + "/" + name + ".zip";
+    int code = 0;
+    zip_t* zip = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    EXPECT_NE(zip, nullptr);
+    EXPECT_GE(zip_file_add(zip, entry.c_str(), zip_source_buffer(zip, data.data(), data.size(), 0), 0), 0);
+    EXPECT_EQ(zip_close(zip), 0);
+    CASE_INFO record;
+    record.CaseID = Id(236);
+    record.CaseName = "Zhang Wei";
+    record.SampleFasion = std::string("10");
+    uint8_t block[kBackupCaseBytes];
+    PackCaseRecord(record, block);
+    const std::string path = folder + "/" + name + ".ctb";
+    CCaseBackup archive;
+    EXPECT_TRUE(archive.Open(path, 0));
+    tgBAKITEM info {kCaseInfoItem, 1, kBackupCaseBytes, block};
+    std::string zipTarget = zipPath;
+    tgBAKITEM files {kCaseFilesItem, 2, 0, zipTarget.data()};
+    EXPECT_TRUE(archive.AddItem(info) && archive.AddItem(files));
+    return path;
+}
+
+// The tester's restore: a lone "./ecg.kdx" of 100 bytes (not whole frames)
+// replaced the 240,000-byte recording of a live case after the question
+// "Overwrite?", and the box said only "Some archives were damaged or could
+// not be restored. (1)"; an "ecg.kdx/" entry that carried the recording
+// was passed over as a folder. Now nothing is asked, the case stays, and
+// the box names each archive, the entry and the reason.
+TEST_F(CaseManagerWindowsTest, RestoreNamesEachRefusedArchiveWithItsEntryAndReason)
+{
+    const std::string recording = programDir + "Archive/" + Id(236) + "/ecg.kdx";
+    std::string before;
+    ASSERT_EQ(ReadWholeFile(recording, before), FileReadResult::Ok);
+    ASSERT_EQ(before.size(), 240000u);
+    const std::string lone = ArchiveOf(folder.Path(), "lone", "./ecg.kdx", std::string(100, 'x'));
+    const std::string folderEntry = ArchiveOf(folder.Path(), "folder", "ecg.kdx/", MakeRecording(1));
+
+    auto* window = new CCaseManage(nullptr, context);
+    window->Show();
+    Settle();
+    const std::map<Window, wxRect> manager = ShownDialogs();
+    RestoreBoxes boxes;
+    bool pictured = false;
+    int seen = 0;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (const auto& [id, rect] : ShownDialogs()) {
+            // A few looks after it is shown: drawn by then.
+            if (manager.count(id) > 0 || pictured || ++seen < 5)
+                continue;
+            const wxImage picture = GrabScreenRect(rect);
+            const std::string artifacts = std::string(PROGRAM_DIR) + "/../test-artifacts";
+            std::filesystem::create_directories(artifacts);
+            if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+                wxImage::AddHandler(new wxPNGHandler);
+            EXPECT_TRUE(picture.SaveFile(wxString::FromUTF8(artifacts + "/casemanager-restore-refused.png"),
+                                         wxBITMAP_TYPE_PNG));
+            pictured = true;
+            CloseShownWindow(id);
+        }
+    });
+    look.Start(100);
+    window->RestoreArchives({lone, folderEntry});
+    EXPECT_TRUE(RunEventLoopUntil([&] { return !window->IsWorking() && pictured; }, 60000));
+    RunEventLoopFor(300);
+    look.Stop();
+
+    EXPECT_EQ(boxes.questions, 0);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    const std::string& text = boxes.texts[0];
+    EXPECT_NE(text.find("Some archives were damaged or could not be restored."), std::string::npos) << text;
+    EXPECT_NE(text.find(lone + ": its recording ecg.kdx (100 bytes) is not whole frames of 12 leads (24 bytes "
+                               "each)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(folderEntry + ": refused entry \"ecg.kdx/\" (a folder entry that carries data)"),
+              std::string::npos)
+        << text;
+    std::string after;
+    ASSERT_EQ(ReadWholeFile(recording, after), FileReadResult::Ok);
+    EXPECT_EQ(after, before);
+    window->Destroy();
+    Settle();
+}
+
+} // namespace
 
 namespace {
 

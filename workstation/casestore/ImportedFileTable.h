@@ -1,0 +1,57 @@
+#pragma once
+
+// Which documents have become cases, so that the same document imported a
+// second time is refused instead of making a second case. Every road that
+// imports a document, lists a case folder again or restores a case asks and
+// tells here.
+//
+// Rules:
+// 1. A document is known by the SHA-256 of its bytes (64 lower-case hex
+//    digits), whatever its name or folder; the table "ImportedFiles" of the
+//    case database keeps the digest with the case ID it became.
+// 2. A document counts as imported only while its case is listed (a row
+//    that is not soft-deleted): a document whose case was deleted may come
+//    in again.
+// 3. The case folder keeps the digest too (kImportedFromFile),
+//    written into the import's stage so that it takes its place with the
+//    case. A case folder listed again, or restored from an archive, tells
+//    the table what it keeps, so a database made anew still knows which
+//    documents its cases came from.
+// 4. The lookup rests on no single index: the table's rows are read
+//    themselves, and the case's row is looked for through two indexes of
+//    the case table, so that an index that misses entries cannot let a
+//    document in twice.
+// 5. At start-up the table is checked with its index (integrity_check of
+//    that table alone); an index that disagrees with its rows is built
+//    again, a digest the table holds twice keeping its newest row, as a
+//    replacing write would have.
+
+#include <string>
+
+class CADODatabase;
+
+// Rule 3: the member file of a case folder that keeps the digest.
+inline constexpr const char* kImportedFromFile = "ImportedFrom.sha256";
+
+// Results: true when the lookup could be made, with `caseId` the listed
+// case the document became ("" when none); false with `error`.
+bool FindImportedCase(CADODatabase& db, const std::string& digest, std::string& caseId, std::string& error);
+
+// Records that the document became the case (replacing what the table held
+// for it). Results: true when recorded; false with the database's error.
+bool RememberImportedCase(CADODatabase& db, const std::string& digest, const std::string& caseId);
+
+// Rule 3: writes the digest into the (staged) case folder. Results: true
+// when written; false with `error`.
+bool KeepImportedDigest(const std::string& folder, const std::string& digest, std::string& error);
+
+// Rule 3: the digest a case folder keeps; "" when it keeps none.
+std::string KeptImportedDigest(const std::string& caseFolder);
+
+// Rule 3: records the digest the folder keeps, if any, as the case's.
+// Results: true when there was none or it is recorded.
+bool RememberKeptDigest(CADODatabase& db, const std::string& caseFolder, const std::string& caseId);
+
+// Rule 5. Results: true when the table agrees with its index (made so when
+// it did not: `remade` is then set); false with `error`.
+bool KeepImportedFilesWhole(CADODatabase& db, bool& remade, std::string& error);
