@@ -257,6 +257,26 @@ void MakeButton(HWND hDlg, int id, const char* text, DWORD style, int x, int y, 
     CreateWindow(CTRL_BUTTON, text, WS_VISIBLE | WS_TABSTOP | style, id, x, y, w, kButtonHeight, hDlg, 0);
 }
 
+// Up and Down, after the toolkit moved the focus by its order from `from`:
+// on a board without the baseline reset (any but the ADS131) the layout
+// selector and the AC filter are neighbours; with the screen's settings
+// locked, Print and Return are, both ways.
+void CorrectFocus(HWND hDlg, GatherView& view, int from, bool up)
+{
+    int to = 0;
+    if (g_blIsAds131.load() == 0) {
+        if (g_Settings.gathersettingslock == 1)
+            to = up && from == kIdAc ? kIdShow : !up && from == kIdShow ? kIdAc : 0;
+        else
+            to = up && from == kIdPrint ? IDCANCEL : !up && from == IDCANCEL ? kIdPrint : 0;
+    }
+    const HWND target = to ? GetDlgItem(hDlg, to) : HWND_NULL;
+    if (target && IsWindowVisible(target) && IsWindowEnabled(target))
+        SetFocus(target);
+    const HWND focus = GetFocus(hDlg);
+    view.nFocusId = focus ? GetDlgCtrlID(focus) : 0;
+}
+
 LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -274,7 +294,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         view.nGain = g_Settings.ecggain >= 0 && g_Settings.ecggain < 7 ? g_Settings.ecggain : 2;
         view.nAnalyLead = g_Settings.analylead >= 0 && g_Settings.analylead < 12 ? g_Settings.analylead : 1;
         view.demo = g_Settings.demo != 0;
-        view.nLeads = LeadsOfStyle(g_Settings.ecgstyle);
+        view.SetLeads(LeadsOfStyle(g_Settings.ecgstyle));
         view.paced = screen->patient && screen->patient->iPace;
         view.aamiNames = g_BkSettings.indicate == 1;
         view.SetPatientInfo(g_BkSettings.showpatientinfo != 0);
@@ -385,6 +405,20 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             TogglePrint(Screen(hDlg));
             return 0;
         }
+        if (LOWORD(wParam) == kScanCursorLeft || LOWORD(wParam) == kScanCursorRight) {
+            // The shown group of leads, not the focus.
+            GatherView& view = Screen(hDlg).view;
+            if (view.StepLeadGroup(LOWORD(wParam) == kScanCursorRight))
+                view.Restart();
+            InvalidateRect(hDlg, &kViewBox, FALSE);
+            return 0;
+        }
+        if (LOWORD(wParam) == kScanCursorUp || LOWORD(wParam) == kScanCursorDown) {
+            const HWND from = GetFocus(hDlg);
+            DefaultDialogProc(hDlg, message, wParam, lParam);
+            CorrectFocus(hDlg, Screen(hDlg).view, from ? GetDlgCtrlID(from) : 0, LOWORD(wParam) == kScanCursorUp);
+            return 0;
+        }
         if (LOWORD(wParam) == kPrinterStateKey) {
             Screen(hDlg).view.printerState = int(lParam);
             InvalidateRect(hDlg, &kViewBox, FALSE);
@@ -414,7 +448,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
                 break;
             case kIdShow:
                 g_Settings.ecgstyle = item;
-                view.nLeads = LeadsOfStyle(item);
+                view.SetLeads(LeadsOfStyle(item));
                 WriteSettingsKey("ecgstyle", item);
                 break;
             default:

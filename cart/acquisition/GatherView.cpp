@@ -72,6 +72,33 @@ void GatherView::SetPatientInfo(bool shown)
     nWaveBottom = shown ? 464 : 479;
 }
 
+void GatherView::SetLeads(int leads)
+{
+    nLeads = leads;
+    nPage = nFirstLead = nHiLead = 0;
+}
+
+bool GatherView::StepLeadGroup(bool right)
+{
+    if (nLeads == 12) {
+        nFirstLead = 0;
+        nHiLead = (nHiLead + 6) % 12;
+        return false;
+    }
+    // The highlighted group goes with the page, so that the next step goes
+    // on from the group shown.
+    const int step = nLeads == 6 ? 6 : right ? 3 : 9;
+    nHiLead = (nHiLead + step) % 12;
+    nPage = nHiLead / nLeads;
+    nFirstLead = nPage * nLeads;
+    return true;
+}
+
+bool GatherView::LeadShown(int lead) const
+{
+    return nLeads == 12 || (lead >= nFirstLead && lead < nFirstLead + nLeads);
+}
+
 int GatherView::Baseline(int lead) const
 {
     const int rows = nLeads == 12 ? 6 : nLeads;
@@ -154,15 +181,17 @@ void DrawGatherView(HDC hdc, const GatherView& view)
     const int columns = view.nLeads == 12 ? 2 : 1;
     const int width = view.ColumnWidth();
     for (int lead = 0; lead < kLeads; ++lead) {
-        if (view.nLeads != 12 && lead >= view.nLeads)
-            break;
+        if (!view.LeadShown(lead))
+            continue;
         const int column = columns == 2 && lead >= 6 ? 1 : 0;
         const int left = column == 0 ? 47 : 549;
         const int c = view.Baseline(lead);
         const bool leadOff = lead >= 6 && (view.leadState >> (lead - 6)) & 1;
+        const bool highlighted = lead >= view.nHiLead && lead < view.nHiLead + 6;
         const gal_pixel nameColor = leadOff                   ? Rgb(hdc, 250, 0, 0)
                                     : lead == view.nAnalyLead ? PIXEL_green
-                                                              : PIXEL_lightwhite;
+                                    : highlighted             ? PIXEL_lightwhite
+                                                              : PIXEL_yellow;
         RECT box {column == 0 ? 2 : 504, c - 28, column == 0 ? 42 : 544, c - 10};
         const char* name = view.recgCase && lead >= 6 ? kExtraNames[lead - 6] : kLeadNames[lead];
         SetTextColor(hdc, nameColor);

@@ -33,6 +33,14 @@ struct GatherView {
     bool recgCase = false;
     bool paced = false;
     int nSweepX = 0;
+    // The group of leads shown in the 3- and 6-lead layouts (page nPage,
+    // from lead nFirstLead) and the first lead of the group of six whose
+    // names stand out (nHiLead); all twelve are shown in the 12-lead one.
+    int nPage = 0;
+    int nFirstLead = 0;
+    int nHiLead = 0;
+    // The control the arrows left the focus on (its id; 0 before the first).
+    int nFocusId = 0;
     // The patient line above the waves (showpatientinfo): the wave area
     // gives up its top rows to it.
     bool patientInfo = false;
@@ -47,6 +55,12 @@ struct GatherView {
     int ColumnWidth() const { return nLeads == 12 ? 457 : 960; }
     void Restart();
     void SetPatientInfo(bool shown);
+    // Another layout (3, 6 or 12 leads): from its first group.
+    void SetLeads(int leads);
+    // Left (false) or Right (true): the previous or next group of leads.
+    // Results: true when other leads are shown (the trace starts anew).
+    bool StepLeadGroup(bool right);
+    bool LeadShown(int lead) const;
     // One display entry at the sweep position.
     void AddEntry(const DisplayEntry& entry);
     int Baseline(int lead) const;

@@ -269,7 +269,7 @@ const Dialog kService {
 // its own; a screen not named, and every other arrow, has the toolkit's.
 const std::map<std::string, std::string> kOwnArrows = {
     {"TVX-EKG", "UDLR"},       // the menu grid
-    {"Gather", "UDLR"},        // the focus order of its own, the shown lead group
+    {"Gather", "LR"},          // the shown lead group; Up and Down go in the toolkit's order
     {"Review", "LR"},          // a step back and on (the result screen shares the caption, and has none)
     {"Validate Dialog", "UD"}, // "Save Over": between its two buttons
     {"Archive", "UD"},         // the list's selection
@@ -695,7 +695,9 @@ public:
     }
 
     // The arrows a dialog does not answer itself are the toolkit's: each
-    // press moves the focus as the toolkit does. What went wrong: the delete
+    // press moves the focus as the toolkit does. Down runs to the last
+    // control, then Left, Right and Up each run to the other end, so that
+    // none is tried only where it has nowhere to go. What went wrong: the delete
     // confirmations, the new-patient dialog and the Project dialog moved
     // no focus at all, and the manufacturer menu and the factory switches
     // went round and round a ring of their own.
@@ -706,7 +708,7 @@ public:
         const struct {
             int key;
             char name;
-        } arrows[] = {{kScanCursorDown, 'D'}, {kScanCursorRight, 'R'}, {kScanCursorUp, 'U'}, {kScanCursorLeft, 'L'}};
+        } arrows[] = {{kScanCursorDown, 'D'}, {kScanCursorLeft, 'L'}, {kScanCursorRight, 'R'}, {kScanCursorUp, 'U'}};
         for (const auto& arrow : arrows) {
             if (mine.find(arrow.name) != std::string::npos)
                 continue;

@@ -367,6 +367,187 @@ TEST_F(GatherScreenTest, EveryControlStaysDrawnAndNothingOlderStays)
     g_Settings = DeviceSettings();
 }
 
+// The lead names on the open screen: each shown lead's name drawn alone in
+// its colour in its box (right-aligned above its baseline, left of its
+// column) matches the screen's pixels of that colour there.
+struct ShownName {
+    int lead;
+    gal_pixel colour;
+};
+
+bool NamesShown(HWND gather, int leads, const std::vector<ShownName>& names)
+{
+    static const char* const kNames[12] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6"};
+    GatherView rows;
+    rows.SetLeads(leads);
+    int x0 = 0, y0 = 0;
+    ClientToScreen(gather, &x0, &y0);
+    HDC mem = CreateMemDC(kGatherWidth, kGatherHeight);
+    bool same = true;
+    for (size_t i = 0; i < names.size() && same; ++i) {
+        const ShownName& name = names[i];
+        const int c = rows.Baseline(name.lead);
+        const bool right = leads == 12 && name.lead >= 6;
+        RECT box {right ? 504 : 2, c - 28, right ? 544 : 42, c - 10};
+        SetBrushColor(mem, PIXEL_black);
+        FillBox(mem, box.left, box.top, RECTW(box), RECTH(box));
+        SetBkMode(mem, BM_TRANSPARENT);
+        SetTextColor(mem, name.colour);
+        DrawText(mem, kNames[name.lead], -1, &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        for (int y = box.top; y < box.bottom && same; ++y)
+            for (int x = box.left; x < box.right && same; ++x)
+                same = (GetPixel(mem, x, y) == name.colour) == (GetPixel(HDC_SCREEN, x0 + x, y0 + y) == name.colour);
+    }
+    DeleteMemDC(mem);
+    return same;
+}
+
+// Left and Right on the acquisition screen step through the groups of
+// leads its layout shows, round at either end: four groups of three, two of
+// six; on the 12-lead layout the half whose names stand out (the other
+// half's are yellow). The focus stays where it is. What went wrong: the
+// arrows moved the focus, and only the first group of a layout was ever
+// shown. Snapshots after the steps: cart-acquisition-3-leads-*.png and
+// cart-acquisition-6-leads-*.png.
+TEST_F(GatherScreenTest, LeftAndRightStepThroughTheLeadGroups)
+{
+    using namespace std::chrono_literals;
+    ASSERT_EQ(LoadLanguage("English"), 1);
+    CEcgBoardSimulator ecg;
+    ASSERT_TRUE(ecg.IsOpen());
+    SetCartPath(CartPathId::AcquisitionBoard, ecg.SlavePath());
+    ecg.Start();
+    const int left = SCANCODE_CURSORBLOCKLEFT, right = SCANCODE_CURSORBLOCKRIGHT;
+    // The rhythm lead is green, the highlighted six white, the rest yellow.
+    const int rhythm = g_Settings.analylead;
+    const auto colourOf = [rhythm](int lead, int hiLead) {
+        return lead == rhythm ? PIXEL_green : lead >= hiLead && lead < hiLead + 6 ? PIXEL_lightwhite : PIXEL_yellow;
+    };
+    const auto group = [&](int first, int count, int hiLead) {
+        std::vector<ShownName> names;
+        for (int lead = first; lead < first + count; ++lead)
+            names.push_back({lead, colourOf(lead, hiLead)});
+        return names;
+    };
+    const struct Step {
+        int key; // 0: as opened
+        int first;
+        const char* shot;
+    } threeLeads[] = {{0, 0, nullptr},     {right, 3, "3-leads-right"}, {right, 6, nullptr}, {right, 9, nullptr},
+                      {right, 0, nullptr}, {left, 9, "3-leads-left"},   {left, 6, nullptr}},
+      sixLeads[] = {{0, 0, nullptr}, {right, 6, "6-leads-right"}, {right, 0, nullptr}, {left, 6, "6-leads-left"}},
+      twelveLeads[] = {{0, 0, nullptr}, {right, 6, nullptr}, {left, 0, nullptr}, {left, 6, nullptr}};
+    const struct {
+        int style;
+        int leads;
+        std::vector<Step> steps;
+    } layouts[] = {
+        {0, 3, {std::begin(threeLeads), std::end(threeLeads)}},
+        {1, 6, {std::begin(sixLeads), std::end(sixLeads)}},
+        {2, 12, {std::begin(twelveLeads), std::end(twelveLeads)}},
+    };
+    for (const auto& layout : layouts) {
+        g_Settings.ecgstyle = layout.style;
+        std::thread driver([&] {
+            const HWND gather = WaitForGatherScreen();
+            if (gather == HWND_NULL) {
+                ADD_FAILURE() << "no acquisition screen";
+                return;
+            }
+            for (const Step& step : layout.steps) {
+                const HWND focus = GetFocus(gather);
+                if (step.key)
+                    m_input.KeyPress(step.key);
+                // On the 12-lead layout `first` names the highlighted half.
+                const std::vector<ShownName> names =
+                    layout.leads == 12 ? group(0, 12, step.first) : group(step.first, layout.leads, step.first);
+                if (!screenchecks::WaitUntil([&] { return NamesShown(gather, layout.leads, names); }, 10s)) {
+                    ADD_FAILURE() << layout.leads << " leads: lead " << step.first << " on not shown after "
+                                  << (step.key == right ? "Right" : "Left");
+                    break;
+                }
+                EXPECT_EQ(GetFocus(gather), focus) << layout.leads << " leads: the focus moved";
+                if (step.shot) {
+                    // The trace, begun anew with the group, runs a while.
+                    screenchecks::WaitUntil([&] {
+                        int x0 = 0, y0 = 0;
+                        ClientToScreen(gather, &x0, &y0);
+                        int traced = 0;
+                        for (int x = 47; x < 1000; x += 2)
+                            for (int y = 70; y < 470; ++y)
+                                traced += GetPixel(HDC_SCREEN, x0 + x, y0 + y) == PIXEL_green;
+                        return traced > 1500;
+                    });
+                    const std::string shot =
+                        std::string(TEST_ARTIFACTS_DIR) + "/cart-acquisition-" + step.shot + ".png";
+                    EXPECT_TRUE(SaveScreenPng(shot.c_str()));
+                }
+            }
+            PostMessage(gather, MSG_COMMAND, IDCANCEL, 0);
+        });
+        PatientInfo patient {};
+        EXPECT_EQ(StartGatherDialog(HWND_DESKTOP, &patient), 1);
+        driver.join();
+    }
+    ecg.Stop();
+    g_Settings = DeviceSettings();
+}
+
+// Up and Down on the acquisition screen move the focus in the toolkit's
+// order, with Print and Return as neighbours both ways when the screen's
+// settings are locked (gathersettingslock 0), and the layout selector and
+// the AC filter neighbours otherwise. What went wrong: with
+// the lock, Down on Return stayed there and Up on Print went to Freezing.
+TEST_F(GatherScreenTest, UpAndDownKeepTheScreensNeighbours)
+{
+    using namespace std::chrono_literals;
+    ASSERT_EQ(LoadLanguage("English"), 1);
+    constexpr int kShow = 0xF004, kLead = 0xF003, kAc = 0xF006, kPrint = 0xF00A, kReturn = IDCANCEL;
+    const int up = SCANCODE_CURSORBLOCKUP, down = SCANCODE_CURSORBLOCKDOWN;
+    const struct {
+        int lock;
+        int start;                              // reached with Down
+        std::vector<std::pair<int, int>> steps; // key, the focus after it
+    } cases[] = {
+        {0, kReturn, {{down, kPrint}, {down, kReturn}, {up, kPrint}, {up, kReturn}}},
+        {1, kShow, {{down, kAc}, {up, kShow}, {up, kLead}}},
+    };
+    for (const auto& c : cases) {
+        g_Settings.gathersettingslock = c.lock;
+        std::vector<int> seen;
+        std::thread driver([&] {
+            const HWND gather = WaitForGatherScreen();
+            if (gather == HWND_NULL) {
+                ADD_FAILURE() << "no acquisition screen";
+                return;
+            }
+            const auto focusId = [gather] {
+                const HWND focus = GetFocus(gather);
+                return focus ? GetDlgCtrlID(focus) : 0;
+            };
+            for (int i = 0; i < 12 && focusId() != c.start; ++i) {
+                const int before = focusId();
+                m_input.KeyPress(down);
+                screenchecks::WaitUntil([&] { return focusId() != before; }, 5s);
+            }
+            for (const auto& [key, expected] : c.steps) {
+                m_input.KeyPress(key);
+                screenchecks::WaitUntil([&] { return focusId() == expected; }, 5s);
+                seen.push_back(focusId());
+            }
+            PostMessage(gather, MSG_COMMAND, IDCANCEL, 0);
+        });
+        PatientInfo patient {};
+        EXPECT_EQ(StartGatherDialog(HWND_DESKTOP, &patient), 1);
+        driver.join();
+        std::vector<int> expected;
+        for (const auto& step : c.steps)
+            expected.push_back(step.second);
+        EXPECT_EQ(seen, expected) << "gathersettingslock " << c.lock;
+    }
+    g_Settings = DeviceSettings();
+}
+
 } // namespace
 
 // The print key notes the kind of the print it starts, so that the case

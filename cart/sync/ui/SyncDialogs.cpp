@@ -287,6 +287,13 @@ LRESULT ConnectDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             MoveFocusById(hDlg, kConnectMode, kConnectCancel, wParam == SCANCODE_CURSORBLOCKDOWN);
             return 0;
         }
+        if (LOWORD(wParam) == SCANCODE_ESCAPE) {
+            // Esc of a keyboard on the cart: Down, then Right.
+            const HWND active = GetActiveWindow();
+            SendMessage(active, MSG_KEYUP, SCANCODE_CURSORBLOCKDOWN, 0);
+            SendMessage(active, MSG_KEYUP, SCANCODE_CURSORBLOCKRIGHT, 0);
+            return 0;
+        }
         break;
     default:
         break;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "cart/base/CommonKeys.h"
 #include "cart/base/LanguageTexts.h"
@@ -131,6 +132,46 @@ TEST_F(SyncDialogsTest, SyncSettingsStoreTheChangeAndRestartTheLink)
     again.join();
     EXPECT_EQ(restarts.load(), 1);
     DestroyMainWindow(main);
+}
+
+// A keyboard's Esc (key code 1) on the sync settings is Down, then Right:
+// Down walks the controls by id in a ring, Right is the toolkit's step to
+// the next control a user can reach (none past the last; an edit keeps
+// Right for its caret). What went wrong: Esc did nothing there.
+TEST_F(SyncDialogsTest, EscOnTheSyncSettingsIsDownThenRight)
+{
+    const struct {
+        int syncindex;
+        std::vector<int> foci; // after each Esc, from "Cancel"
+    } cases[] = {
+        // Down to the mode, Right past the hidden Wi-Fi rows to "Default";
+        // Down to "Router Set", Right to "OK"; Down to "Cancel", the last.
+        {0, {kConnectDefault, kConnectOk, kConnectCancel}},
+        // Down to the mode, Right to the host; then Down alone, as the
+        // edits keep Right; Down to "Default", Right to "Router Set".
+        {1, {kConnectHost, kConnectPort, kConnectMac, kConnectRouterSet}},
+    };
+    for (const auto& c : cases) {
+        g_DavaSettings.syncindex = c.syncindex;
+        std::vector<int> seen;
+        std::thread driver([&] {
+            ASSERT_TRUE(WaitActive("Connect Dialog"));
+            const HWND dialog = GetActiveWindow();
+            const auto focusId = [dialog] {
+                const HWND focus = GetFocus(dialog);
+                return focus ? GetDlgCtrlID(focus) : 0;
+            };
+            for (const int expected : c.foci) {
+                m_input.KeyPress(SCANCODE_ESCAPE);
+                screenchecks::WaitUntil([&] { return focusId() == expected; }, std::chrono::seconds(5));
+                seen.push_back(focusId());
+            }
+            Press(dialog, kConnectCancel);
+        });
+        EXPECT_EQ(ShowConnectDialog(HWND_DESKTOP, platform), kConnectCancel);
+        driver.join();
+        EXPECT_EQ(seen, c.foci) << "syncindex " << c.syncindex;
+    }
 }
 
 TEST_F(SyncDialogsTest, NetworkEditorRefusesABadKeyAndStoresAGoodOne)
