@@ -254,9 +254,15 @@ bool CCaseFolderRead::Open(const std::string& folder, std::string* error)
 {
     Close();
     m_fd = HoldFolder(folder, LOCK_SH);
-    if (m_fd < 0)
+    if (m_fd < 0) {
         SetError(error, SystemError("cannot open the case folder", folder));
-    return m_fd >= 0;
+        return false;
+    }
+    m_folder = folder;
+    while (m_folder.size() > 1 && m_folder.back() == '/')
+        m_folder.pop_back();
+    m_paths = MakeCasePaths(m_folder);
+    return true;
 }
 
 bool CCaseFolderRead::Identity(uint64_t& device, uint64_t& inode) const
@@ -284,6 +290,8 @@ void CCaseFolderRead::Close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_folder.clear();
+    m_paths = {};
 }
 
 CCaseFileSet::~CCaseFileSet()
@@ -515,4 +523,14 @@ void CStagedCaseFolder::Abandon()
         WriteLog("Case folder: the stage " + m_stage + " could not be removed");
     m_stage.clear();
     m_work.clear();
+}
+
+bool WriteCaseFileSet(const std::string& caseFolder, const std::function<bool(const CasePaths& staged)>& write,
+                      std::string* error)
+{
+    if (caseFolder.empty()) {
+        SetError(error, "no case folder");
+        return false;
+    }
+    return WriteCaseFileSet(MakeCasePaths(caseFolder), write, error);
 }

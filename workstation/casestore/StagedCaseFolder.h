@@ -34,6 +34,11 @@
 //    from them afterwards without holding it: what it shows stays the state
 //    opened, never a mix with an analysis put in place meanwhile, until it
 //    opens the set again.
+// 8. Code outside the case store takes the paths of a case's files from
+//    here: a reader from the folder it holds (CCaseFolderRead::Paths), a
+//    writer from its stage (CStagedCaseFolder::Paths, WriteCaseFileSet). A
+//    reader that cannot hold the folder says why and reads nothing. The
+//    build's layering check refuses any other way to name a case's file.
 
 #include "workstation/core/CaseMemberFiles.h"
 
@@ -59,6 +64,9 @@ std::string CaseFolderOf(const CasePaths& paths);
 // with the case as it was.
 bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const CasePaths& staged)>& write,
                       std::string* error = nullptr);
+// The same for the files of the case folder `caseFolder`.
+bool WriteCaseFileSet(const std::string& caseFolder, const std::function<bool(const CasePaths& staged)>& write,
+                      std::string* error = nullptr);
 
 // Rule 6: holds one state of a case folder while its files are read.
 class CCaseFolderRead {
@@ -77,12 +85,19 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Results: the held folder's device and inode; false when none is held.
     bool Identity(uint64_t& device, uint64_t& inode) const;
+    // Rule 8: the held folder (no trailing '/') and the paths of its
+    // members, for reads while it is held; empty when none is held, so a
+    // read that did not take the hold finds nothing.
+    const std::string& Folder() const { return m_folder; }
+    const CasePaths& Paths() const { return m_paths; }
     // Opens member `name` of the held folder for reading. Results: the
     // descriptor (the caller closes it); -1 when there is none.
     int OpenMember(const std::string& name) const;
 
 private:
     int m_fd = -1;
+    std::string m_folder;
+    CasePaths m_paths;
 };
 
 // Rule 7: files of a case opened from one state of their folder.
@@ -139,6 +154,8 @@ public:
     // The copy to work on, without a trailing '/'; "" when none is open.
     const std::string& Work() const { return m_work; }
     const std::string& CaseFolder() const { return m_caseFolder; }
+    // Rule 8: the paths of the copy's members; empty when none is open.
+    CasePaths Paths() const { return IsOpen() ? MakeCasePaths(m_work) : CasePaths {}; }
 
     // Rule 3. Results: true when the case folder holds what Work() held;
     // false (error says why) with the case folder as it was. The stage is
