@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "module_case: %s\n", error.c_str());
         return 2;
     }
-    const CasePaths paths = MakeCasePaths(work.Work());
+    const CasePaths paths = work.Paths();
     const int system = module->Frank() ? kFrankLeads : kWilsonLeads;
     if (const std::string cut = CutAnalysisFile(paths, system, leads); !cut.empty()) {
         std::fprintf(stderr, "module_case: the analysis of the case is incomplete (%s); analyse the case again\n",
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
         return 3;
     }
     ModuleResults lines;
-    if (!(*results)(work.Work(), leads, lines, error)) {
+    if (!(*results)(paths, leads, lines, error)) {
         // Named as the case's files: the copy is no place the user knows.
         for (size_t at = error.find(work.Work()); at != std::string::npos; at = error.find(work.Work(), at))
             error.replace(at, work.Work().size(), folder);

@@ -62,17 +62,16 @@ void RemovePair(const std::string& beats, const std::string& index)
 
 } // namespace
 
-bool MeasureRecordedCase(const CasePaths& paths, int wilsonLeads, bool frank, const AnalysisSettings& settings,
+bool MeasureRecordedCase(const std::string& folder, int wilsonLeads, bool frank, const AnalysisSettings& settings,
                          const InterpretationSettings& interpretation)
 {
-    const std::string folder = CaseFolderOf(paths);
     CStagedCaseFolder work;
     std::string why;
     if (folder.empty() || !work.Begin(folder, kAnalysisStageKind, &why)) {
-        WriteLog("measurement: no working copy of the case " + (folder.empty() ? paths.raw[0] : why));
+        WriteLog("measurement: no working copy of the case " + (folder.empty() ? std::string("(none)") : why));
         return false;
     }
-    const CasePaths copy = MakeCasePaths(work.Work());
+    const CasePaths copy = work.Paths();
     bool ok = true;
     bool writeFailed = false;
     if (wilsonLeads != 0 && analysis::FileLength(copy.raw[0]) > 0)
