@@ -287,17 +287,17 @@ bool CReviewModel::Open(const CasePaths& casePaths, int leadCount, const ReviewS
     m_refusal.clear();
     for (std::string& text : m_adviceOverride)
         text.clear();
-    auto waveFiles = std::make_shared<CCaseFileSet>();
-    std::string unopened;
-    if (!waveFiles->Open(wave::WaveFilePaths(paths, kWilsonLeads), &unopened))
-        WriteLog("review: " + unopened);
-    m_waveFiles = std::move(waveFiles);
     // A recording an analysis cut off left in part is never shown as the whole.
     m_analysisCut = CutAnalysisFile(paths, kWilsonLeads, leadCount);
     if (!m_analysisCut.empty()) {
         WriteLog("review: the analysis of " + paths.raw[kWilsonLeads] + " is incomplete: " + m_analysisCut);
         return false;
     }
+    auto waveFiles = std::make_shared<CCaseFileSet>();
+    std::string unopened;
+    if (!waveFiles->Open(wave::WaveFilePaths(paths, kWilsonLeads), &unopened))
+        WriteLog("review: " + unopened);
+    m_waveFiles = std::move(waveFiles);
 
     const std::string& diagnosis = paths.diagnose[kWilsonLeads];
     std::error_code error;

@@ -39,15 +39,24 @@ protected:
 
 } // namespace
 
+// The review judged the analysis files of one analysis and read those of
+// the next.
 TEST_F(ReviewCaseHold, OpenWaitsForAnExchangeAndReadsTheNewAnalysisWhole)
 {
+    // The case as a re-analysis cut off left it: its copy of the recording
+    // ends after two seconds; the next analysis is whole.
+    const std::string copy = Bytes(paths.filtered[kWilsonLeads]);
+    ASSERT_GT(copy.size(), 2u * 24000u);
+    ASSERT_TRUE(WriteFileAtomically(paths.filtered[kWilsonLeads], copy.substr(0, 2 * 24000)));
     CReviewModel model;
     bool opened = false;
     const CaseExchangeProbe probe = ReadDuringExchange(
         caseFolder,
-        [](const std::string& work) {
-            // The next analysis: another conclusion, another strip position.
+        [&](const std::string& work) {
+            // The next analysis: whole, another conclusion, another strip position.
             const CasePaths next = MakeCasePaths(work);
+            std::filesystem::remove(next.filtered[kWilsonLeads]);
+            ASSERT_TRUE(WriteFileAtomically(next.filtered[kWilsonLeads], copy));
             std::string diagnosis = Bytes(next.diagnose[kWilsonLeads]);
             ASSERT_GE(diagnosis.size(), kConclusionAt);
             diagnosis.resize(kConclusionAt);
@@ -58,7 +67,7 @@ TEST_F(ReviewCaseHold, OpenWaitsForAnExchangeAndReadsTheNewAnalysisWhole)
         },
         [&] { opened = model.Open(paths, 12, ReviewSettings {}); });
     EXPECT_TRUE(probe.Ok()) << "the review read the case without holding its folder";
-    ASSERT_TRUE(opened) << model.Unreadable();
+    ASSERT_TRUE(opened) << model.Unreadable() << model.AnalysisCut();
     EXPECT_EQ(model.m_conclusion, "Next analysis");
     EXPECT_EQ(model.m_stripOffset, 24u * 2000u);
     ASSERT_NE(model.WaveFiles(), nullptr);
