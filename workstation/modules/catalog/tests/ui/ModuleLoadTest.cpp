@@ -115,6 +115,7 @@ TEST_F(ModuleLoad, AModuleThatCannotHoldItsCaseReadsNothingAndSaysWhy)
     // command's second load finds none to hold.
     const std::string away = caseFolder + "-away";
     std::filesystem::rename(caseFolder, away);
+    DialogAnswers answers; // what a load without its files would ask
     int reads = 0;
     host->onCaseReadHeld = [&] { ++reads; };
     view->OnInitialUpdate();
