@@ -122,6 +122,12 @@ bool ReadTable(const fs::path& path, Table& table)
             return false;
         }
     }
+    for (const Rule& rule : table.rules)
+        if (rule.target.front() == '@' && table.uses.count(rule.target) == 0) {
+            std::fprintf(stderr, "%s:%d: no use line names %s\n", path.string().c_str(), rule.line,
+                         rule.target.c_str());
+            return false;
+        }
     return true;
 }
 
