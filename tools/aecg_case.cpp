@@ -84,10 +84,15 @@ int Export(const fs::path& caseFolder, const std::string& out, bool whole)
 {
     const CASE_INFO record = LoadCase(caseFolder);
     const int leads = LeadCountOf(record);
-    // The files from one state of the folder, and never a part of an
-    // analysis cut off as the whole recording.
-    const CCaseFolderRead read(caseFolder.string());
-    const CasePaths paths = MakeCasePaths(caseFolder.string());
+    // The files from one state of the folder, or none; and never a part
+    // of an analysis cut off as the whole recording.
+    CCaseFolderRead read;
+    std::string why;
+    if (!read.Open(caseFolder.string(), &why)) {
+        std::fprintf(stderr, "aecg_case: %s\n", why.c_str());
+        return 1;
+    }
+    const CasePaths& paths = read.Paths();
     if (const std::string cut = CutAnalysisFile(paths, kWilsonLeads, leads); !cut.empty()) {
         std::fprintf(stderr, "aecg_case: the analysis of the case is incomplete (%s); analyse the case again\n",
                      cut.c_str());

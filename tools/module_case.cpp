@@ -68,9 +68,10 @@ int main(int argc, char** argv)
     std::string error;
     const bool ok = DoStagedWork(
         folder, kModuleStageKind,
-        [&](const std::string& copy, std::string& why) {
+        [&](const CStagedCaseFolder& stage, std::string& why) {
             summarised = worked = false;
-            const CasePaths paths = MakeCasePaths(copy);
+            const std::string& copy = stage.Work();
+            const CasePaths paths = stage.Paths();
             if (const std::string cut = CutAnalysisFile(paths, system, leads); !cut.empty()) {
                 why = "the analysis of the case is incomplete (" + cut + "); analyse the case again";
                 return false;
@@ -99,7 +100,7 @@ int main(int argc, char** argv)
                 return false;
             }
             lines.clear();
-            if (!(*results)(copy, leads, lines, why)) {
+            if (!(*results)(paths, leads, lines, why)) {
                 // Named as the case's files: the copy is no place the user knows.
                 for (size_t at = why.find(copy); at != std::string::npos; at = why.find(copy, at))
                     why.replace(at, copy.size(), folder);

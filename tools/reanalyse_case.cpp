@@ -29,6 +29,7 @@
 // written as \\, \", \r and \n. Exit status 0 on success, 1 for a usage
 // error, 2 when an analysis failed or a file could not be written (the
 // files are named on stderr).
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/AnalysisSettings.h"
@@ -216,7 +217,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot read the language file %s\n", interpretation.language.c_str());
         return 2;
     }
-    const CasePaths paths = MakeCasePaths(folder.string());
+    // The case's files named by the store; the re-analysis works on a stage of them.
+    std::string why;
+    CCaseFolderRead held;
+    if (!held.Open(folder.string(), &why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 2;
+    }
+    const CasePaths paths = held.Paths();
+    held.Close();
     // Tens digit the Wilson system (1, 2, 3: 12, 15, 18 leads), units the
     // Frank leads, as the case record keeps it.
     const int sampleFashion = (leads / 3 - 3) * 10 + (analysis::FileLength(paths.raw[1]) >= 0 ? 1 : 0);

@@ -35,17 +35,22 @@ int RenderModulePage(const std::string& folder, const std::string& kind, const s
         std::fprintf(stderr, "report_case: the %s page is not in this version yet\n", kind.c_str());
         return 3;
     }
-    // Every file of the page from one state of the folder.
-    const CCaseFolderRead read(folder);
+    // Every file of the page from one state of the folder, or none.
+    CCaseFolderRead read;
+    std::string why;
+    if (!read.Open(folder, &why)) {
+        std::fprintf(stderr, "report_case: %s\n", why.c_str());
+        return 2;
+    }
     // A page never stands in for a case file it could not read (the
     // module's results and the physician's conclusion live there).
-    if (const std::string unreadable = UnreadableModuleFile(module->index, folder); !unreadable.empty()) {
+    if (const std::string unreadable = UnreadableModuleFile(module->index, read.Paths()); !unreadable.empty()) {
         std::fprintf(stderr, "report_case: %s\n", unreadable.c_str());
         return 2;
     }
     // Nor for the recording of an analysis cut off part-way.
     const int leadSystem = module->Frank() ? kFrankLeads : kWilsonLeads;
-    if (const std::string cut = CutAnalysisFile(MakeCasePaths(folder), leadSystem, module->Frank() ? 3 : options.leads);
+    if (const std::string cut = CutAnalysisFile(read.Paths(), leadSystem, module->Frank() ? 3 : options.leads);
         !cut.empty()) {
         std::fprintf(stderr, "report_case: the analysis of the case is incomplete (%s); analyse the case again\n",
                      cut.c_str());

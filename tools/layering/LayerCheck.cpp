@@ -1,7 +1,10 @@
 // Checks the include graph of the source tree against the layering table
 // (tools/layering/layers.txt): every #include of every source file whose
 // folder and included path cross a "deny" edge, and no "allow" line covers,
-// is reported as "<file>:<line>: <include> (<rule>)".
+// is reported as "<file>:<line>: <include> (<rule>)". A use (a named set of
+// words, such as the ways to name a case's member files) is checked the
+// same way in the code of each file, comments left out: "<file>:<line>:
+// uses <word> (<rule>)".
 //
 // Usage: LayerCheck <table> <root> [--expect <file>]
 //   Results: 0 when the tree keeps the table (with --expect: when the
@@ -14,21 +17,28 @@
 //   allow <from> <target>...   exception to a deny: the narrower the better
 //   skip  <folder>             not scanned (fixtures that break the rules on
 //                              purpose)
-// <from> is a folder ("platform/") or a file ("workstation/core/X.cpp") of
-// the tree. A <target> is one of:
+//   use   <name> <word>...     the words of use @<name>, for targets below
+// <from> is a folder ("platform/"), the files right in a folder
+// ("workstation/casestore/*"), a folder of that name anywhere ("*/tests/")
+// or a file ("workstation/core/X.cpp") of the tree. A <target> is one of:
 //   cart/shell/   a quoted include whose path, from the root, starts so
 //   */ui/         a quoted include with a "ui" folder anywhere in its path
 //   <wx/          an angle-bracket include that starts so
+//   @name         a word of use `name` in the code (string literals count,
+//                 comments do not); a word that begins (ends) with a letter,
+//                 digit or '_' must begin (end) one in the code
 // A quoted include names a path from the root; a bare name that exists
 // beside the including file ("Foo.h") is taken from that folder.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -45,6 +55,14 @@ struct Rule {
 struct Table {
     std::vector<Rule> rules;
     std::vector<std::string> skipped;
+    std::map<std::string, std::vector<std::string>> uses; // "@name" -> words
+};
+
+// A word of a use found in a file.
+struct Use {
+    std::string target; // "@name"
+    std::string word;
+    int line = 0;
 };
 
 struct Include {
@@ -80,6 +98,16 @@ bool ReadTable(const fs::path& path, Table& table)
             table.skipped.push_back(from);
             continue;
         }
+        if (kind == "use" && (words >> from)) {
+            std::vector<std::string>& list = table.uses["@" + from];
+            while (words >> target)
+                list.push_back(target);
+            if (list.empty()) {
+                std::fprintf(stderr, "%s:%d: use without a word\n", path.string().c_str(), number);
+                return false;
+            }
+            continue;
+        }
         if ((kind != "deny" && kind != "allow") || !(words >> from)) {
             std::fprintf(stderr, "%s:%d: not a rule\n", path.string().c_str(), number);
             return false;
@@ -94,16 +122,30 @@ bool ReadTable(const fs::path& path, Table& table)
             return false;
         }
     }
+    for (const Rule& rule : table.rules)
+        if (rule.target.front() == '@' && table.uses.count(rule.target) == 0) {
+            std::fprintf(stderr, "%s:%d: no use line names %s\n", path.string().c_str(), rule.line,
+                         rule.target.c_str());
+            return false;
+        }
     return true;
 }
 
 bool FromMatches(const std::string& from, const std::string& file)
 {
+    if (StartsWith(from, "*/"))
+        return ("/" + file).find(from.substr(1)) != std::string::npos;
+    if (from.size() >= 2 && from.compare(from.size() - 2, 2, "/*") == 0) {
+        const std::string folder = from.substr(0, from.size() - 1);
+        return StartsWith(file, folder) && file.find('/', folder.size()) == std::string::npos;
+    }
     return file == from || (!from.empty() && from.back() == '/' && StartsWith(file, from));
 }
 
 bool TargetMatches(const std::string& target, const Include& include)
 {
+    if (target.front() == '@')
+        return false;
     if (target.front() == '<')
         return include.angle && StartsWith(include.path, target.substr(1));
     if (include.angle)
@@ -113,6 +155,88 @@ bool TargetMatches(const std::string& target, const Include& include)
         return StartsWith(include.path, folder.substr(1)) || include.path.find(folder) != std::string::npos;
     }
     return StartsWith(include.path, target);
+}
+
+bool IsWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The text of a file with its comments blanked out (line breaks kept, so
+// lines keep their numbers); string and character literals stay.
+std::string CodeOf(const std::string& text)
+{
+    std::string code = text;
+    size_t i = 0;
+    const auto blank = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to && k < code.size(); ++k)
+            if (code[k] != '\n')
+                code[k] = ' ';
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            const size_t end = text.find('\n', i);
+            blank(i, end == std::string::npos ? text.size() : end);
+            i = end == std::string::npos ? text.size() : end;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const size_t end = text.find("*/", i + 2);
+            const size_t stop = end == std::string::npos ? text.size() : end + 2;
+            blank(i, stop);
+            i = stop;
+        } else if (c == 'R' && i + 1 < text.size() && text[i + 1] == '"' && (i == 0 || !IsWordChar(text[i - 1]))) {
+            // A raw string: R"delimiter( ... )delimiter"
+            const size_t open = text.find('(', i + 2);
+            if (open == std::string::npos) {
+                i += 2;
+                continue;
+            }
+            std::string close = ")";
+            close.append(text, i + 2, open - i - 2);
+            close += '"';
+            const size_t end = text.find(close, open);
+            i = end == std::string::npos ? text.size() : end + close.size();
+        } else if (c == '"' || c == '\'') {
+            size_t k = i + 1;
+            while (k < text.size() && text[k] != c && text[k] != '\n')
+                k += text[k] == '\\' ? 2 : 1;
+            i = k + 1;
+        } else {
+            ++i;
+        }
+    }
+    return code;
+}
+
+// The words of every use of the table in one file's code.
+std::vector<Use> ReadUses(const fs::path& root, const std::string& file, const Table& table)
+{
+    std::vector<Use> found;
+    if (table.uses.empty())
+        return found;
+    std::ifstream in(root / file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string code = CodeOf(buffer.str());
+    std::vector<size_t> lineStarts = {0};
+    for (size_t i = 0; i < code.size(); ++i)
+        if (code[i] == '\n')
+            lineStarts.push_back(i + 1);
+    for (const auto& [target, words] : table.uses)
+        for (const std::string& word : words)
+            for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1)) {
+                const size_t end = at + word.size();
+                if (IsWordChar(word.front()) && at > 0 && IsWordChar(code[at - 1]))
+                    continue;
+                if (IsWordChar(word.back()) && end < code.size() && IsWordChar(code[end]))
+                    continue;
+                const int line =
+                    static_cast<int>(std::upper_bound(lineStarts.begin(), lineStarts.end(), at) - lineStarts.begin());
+                found.push_back({target, word, line});
+            }
+    std::sort(found.begin(), found.end(),
+              [](const Use& a, const Use& b) { return std::tie(a.line, a.word) < std::tie(b.line, b.word); });
+    return found;
 }
 
 // The includes of one file. A line that does not open with #include (after
@@ -192,6 +316,21 @@ std::vector<std::string> Violations(const fs::path& root, const Table& table, co
 {
     std::vector<std::string> found;
     for (const std::string& file : files) {
+        for (const Use& use : ReadUses(root, file, table)) {
+            const Rule* denied = nullptr;
+            bool allowed = false;
+            for (const Rule& rule : table.rules) {
+                if (rule.target != use.target || !FromMatches(rule.from, file))
+                    continue;
+                if (rule.allow)
+                    allowed = true;
+                else if (denied == nullptr)
+                    denied = &rule;
+            }
+            if (denied != nullptr && !allowed)
+                found.push_back(file + ":" + std::to_string(use.line) + ": uses " + use.word + " (deny " +
+                                denied->from + " " + denied->target + ")");
+        }
         for (const Include& include : ReadIncludes(root, file)) {
             const Rule* denied = nullptr;
             bool allowed = false;
@@ -260,9 +399,9 @@ int main(int argc, char** argv)
     }
 
     for (const std::string& line : found)
-        std::printf("forbidden include: %s\n", line.c_str());
+        std::printf("forbidden: %s\n", line.c_str());
     if (!found.empty()) {
-        std::printf("%zu forbidden includes; the layering is in tools/layering/layers.txt\n", found.size());
+        std::printf("%zu forbidden includes or uses; the layering is in tools/layering/layers.txt\n", found.size());
         return 1;
     }
     std::printf("%zu files keep the layering\n", files.size());

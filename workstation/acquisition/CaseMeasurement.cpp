@@ -62,22 +62,17 @@ void RemovePair(const std::string& beats, const std::string& index)
 
 } // namespace
 
-bool MeasureRecordedCase(const CasePaths& paths, int wilsonLeads, bool frank, const AnalysisSettings& settings,
+bool MeasureRecordedCase(const std::string& folder, int wilsonLeads, bool frank, const AnalysisSettings& settings,
                          const InterpretationSettings& interpretation)
 {
-    const std::string folder = CaseFolderOf(paths);
-    if (folder.empty()) {
-        WriteLog("measurement: no working copy of the case " + paths.raw[0]);
-        return false;
-    }
     bool ok = true;
     bool begun = false;
     std::string why;
     // Done again on a newer state when another writer put the folder in place first.
     const bool placed = DoStagedWork(
         folder, kAnalysisStageKind,
-        [&](const std::string& work, std::string& error) {
-            const CasePaths copy = MakeCasePaths(work);
+        [&](const CStagedCaseFolder& work, std::string& error) {
+            const CasePaths copy = work.Paths();
             ok = true;
             begun = true;
             bool writeFailed = false;

@@ -14,7 +14,7 @@
 // folder holds (recorded or derived) Frank leads. Results: true when every
 // lead system present was analysed and its diagnosis file written and put in
 // place.
-bool MeasureRecordedCase(const CasePaths& paths, int wilsonLeads, bool frank, const AnalysisSettings& settings,
+bool MeasureRecordedCase(const std::string& caseFolder, int wilsonLeads, bool frank, const AnalysisSettings& settings,
                          const InterpretationSettings& interpretation);
 
 // Empty beat files are removed in pairs: an empty qrs.kdx or tmpqrs.kdx

@@ -33,7 +33,7 @@ bool ReadCaseSummary(const std::filesystem::path& path, CaseSummary& summary)
 
 CCalcCom::CCalcCom(int channels, const CasePaths& paths) : m_nChannels(channels), m_paths(paths) {}
 
-CCalcCom::CCalcCom() : m_paths(g_casePaths) {}
+CCalcCom::CCalcCom() = default;
 
 CCalcCom::~CCalcCom() = default;
 

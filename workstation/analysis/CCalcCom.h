@@ -34,9 +34,10 @@ bool ReadCaseSummary(const std::filesystem::path& path, CaseSummary& summary);
 class CCalcCom {
 public:
     // The constructor of Wilson calculations with the channel count; the
-    // summary goes to the case of paths (the current case by default).
-    explicit CCalcCom(int channels, const CasePaths& paths = g_casePaths);
-    // Without a channel count a "Wilson" calculation has no length (0 s).
+    // summary goes to the case of paths.
+    CCalcCom(int channels, const CasePaths& paths);
+    // Without a channel count a "Wilson" calculation has no length (0 s);
+    // without case paths the summary goes only where SaveSummary is told.
     CCalcCom();
     virtual ~CCalcCom();
 

@@ -76,7 +76,7 @@ public:
     // segment's trigger and its first use.
     static constexpr int kSegmentFeedsPerFrame = 64;
 
-    explicit CWaveAnalyze(const CasePaths& paths = g_casePaths, const AnalysisSettings& settings = AnalysisSettings {},
+    explicit CWaveAnalyze(const CasePaths& paths, const AnalysisSettings& settings = AnalysisSettings {},
                           CAnalysisReporter* reporter = nullptr);
     virtual ~CWaveAnalyze();
     CWaveAnalyze(const CWaveAnalyze&) = delete;

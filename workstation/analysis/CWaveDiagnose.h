@@ -29,7 +29,9 @@ public:
     static constexpr int kBeatSamples = 1000;
     static constexpr int kFiducial = 400;
 
-    explicit CWaveDiagnose(const CasePaths& paths = g_casePaths, CAnalysisReporter* reporter = nullptr);
+    // paths: the case whose beat and diagnosis files it writes; none by
+    // default (the measurement and the rules alone).
+    explicit CWaveDiagnose(const CasePaths& paths = CasePaths {}, CAnalysisReporter* reporter = nullptr);
     virtual ~CWaveDiagnose();
 
     // Lead system 0 Wilson (mid-scale 2048) or 1 Frank (mid-scale 0) and the

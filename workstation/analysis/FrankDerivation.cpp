@@ -35,12 +35,10 @@ int16_t ToFrankSample(double v)
 
 } // namespace
 
-int DeriveVcgFromEcg(int channels, const std::filesystem::path& ecgPathIn, const std::filesystem::path& vcgPathIn)
+int DeriveVcgFromEcg(int channels, const std::filesystem::path& ecgPath, const std::filesystem::path& vcgPath)
 {
-    const std::filesystem::path ecgPath =
-        ecgPathIn.empty() ? std::filesystem::path(g_casePaths.raw[kWilsonLeads]) : ecgPathIn;
-    const std::filesystem::path vcgPath =
-        vcgPathIn.empty() ? std::filesystem::path(g_casePaths.raw[kFrankLeads]) : vcgPathIn;
+    if (ecgPath.empty() || vcgPath.empty())
+        return 0;
     if (channels < 12 || channels > analysis::kMaxChannels || ecgPath.empty() || vcgPath.empty())
         return 0;
     const int64_t length = analysis::FileLength(ecgPath);

@@ -13,8 +13,7 @@
 #include <filesystem>
 
 // Derives vcg from ecg (channels 12, 15 or 18; only I, II and V1 to V6
-// are used); an empty path stands for the current case's ecg.kdx or
-// vcg.kdx. Results: 1 when vcg was written; 0 when the recording is
-// shorter than 3 s, unreadable, has fewer than 12 channels, vcg already
-// exists or cannot be written.
+// are used). Results: 1 when vcg was written; 0 when a path is empty, the
+// recording is shorter than 3 s, unreadable, has fewer than 12 channels,
+// vcg already exists or cannot be written.
 int DeriveVcgFromEcg(int channels, const std::filesystem::path& ecgPath, const std::filesystem::path& vcgPath);

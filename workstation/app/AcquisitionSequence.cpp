@@ -7,6 +7,7 @@
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CStartSplit.h"
 #include "workstation/app/StartCommands.h"
+#include "workstation/casestore/CaseFolderFiles.h"
 #include "workstation/casestore/CaseInfoXml.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/InterruptedWork.h"
@@ -54,9 +55,7 @@ void CQuillon2App::OnUpdateReanalyse(wxUpdateUIEvent& event)
     // a case with a recording, as the start page lists it, is measured again.
     bool recorded = false;
     if (m_acquisitionOpen == 0 && !m_curCase.CaseID.empty()) {
-        const std::string folder = m_archiveDir + "/" + m_curCase.CaseID + "/";
-        recorded = IsRegularFile(folder + CaseMember::kRaw[kWilsonLeads]) ||
-                   IsRegularFile(folder + CaseMember::kRaw[kFrankLeads]);
+        recorded = CaseFolderHasRecording(m_archiveDir + "/" + m_curCase.CaseID);
     }
     event.Enable(recorded);
 }

@@ -14,6 +14,7 @@
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/InterruptedWork.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
@@ -813,8 +814,12 @@ void CQuillon2App::OnUpdateModule(wxUpdateUIEvent& event)
     const int number = kFirstModuleNumber + (event.GetId() - ModuleCommand(kFirstModuleNumber));
     ModuleCommandState state;
     state.acquisitionOpen = m_acquisitionOpen != 0;
-    if (!state.acquisitionOpen)
-        state.files = ReadModuleCaseFiles(CurrentCasePaths());
+    if (!state.acquisitionOpen && IsPlainFileName(m_curCase.CaseID)) {
+        // What the case holds, seen in one state of its folder.
+        CCaseFolderRead held;
+        held.Open(m_archiveDir + "/" + m_curCase.CaseID);
+        state.files = ReadModuleCaseFiles(held.Paths());
+    }
     // Only where something is joined to open it; a module whose windows
     // this version lacks says so when chosen.
     const bool review = number == kFirstModuleNumber || number == 40192;

@@ -8,6 +8,7 @@
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/ShellArt.h"
 #include "workstation/app/StartCommands.h"
+#include "workstation/casestore/CaseFolderFiles.h"
 #include "workstation/casestore/CaseQuery.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/core/CLanguage.h"
@@ -226,8 +227,7 @@ void CStartSplit::RefreshCaseList()
             return;
         }
         ++rowsRead;
-        const std::string folder = app.m_archiveDir + "/" + record.CaseID + "/";
-        if (PathExists(folder + CaseMember::kRaw[kWilsonLeads]) || PathExists(folder + CaseMember::kRaw[kFrankLeads])) {
+        if (CaseFolderHasRecording(app.m_archiveDir + "/" + record.CaseID)) {
             int icon = kIconWilson;
             const std::string label = CaseLeadLabel(record.SampleFasion, icon);
             const SYSTEMTIME& t = record.CheckTime;

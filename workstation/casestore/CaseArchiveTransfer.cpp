@@ -10,6 +10,7 @@
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/ImportedFileTable.h"
 #include "workstation/casestore/InterruptedWork.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/ArchiveUtils.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
@@ -199,10 +200,20 @@ CaseBackupResult BackupCaseArchive(CADODatabase& db, const std::string& caseId, 
             std::remove(zipPath.c_str());
         return CaseBackupResult::Failed;
     }
-    std::vector<std::string> members;
+    // Every file from one state of the case folder: an analysis put in
+    // place meanwhile waits until the archive is written.
     const std::string caseFolder = archiveDir + "/" + record.CaseID;
-    for (const std::string& name : CaseArchiveFiles(caseFolder))
-        members.push_back(caseFolder + "/" + name);
+    CCaseFolderRead held;
+    std::string why;
+    if (!held.Open(caseFolder, &why)) {
+        WriteLog("Backup: " + why);
+        std::remove(zipPath.c_str());
+        std::remove(tempArchive.c_str());
+        return CaseBackupResult::Failed;
+    }
+    std::vector<std::string> members;
+    for (const std::string& name : CaseArchiveFiles(held.Folder()))
+        members.push_back(held.Folder() + "/" + name);
     uint8_t block[kBackupCaseBytes];
     PackCaseRecord(record, block);
     std::string zipTarget = zipPath;

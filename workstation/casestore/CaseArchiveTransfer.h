@@ -48,7 +48,9 @@ int RemoveStaleBackupFiles(const std::string& folder);
 // Writes <folder>/<CaseID>.ctb for one case. Skipped: no such row, the row
 // is soft-deleted, or its CaseID has no case-ID form. Failed: the archive
 // could not be written (no partial archive is left), also when the folder
-// holds more files than an archive may unpack to.
+// holds more files than an archive may unpack to, or cannot be held for the
+// whole read (the log says why): the archive holds one state of the folder,
+// never the files of two analyses.
 CaseBackupResult BackupCaseArchive(CADODatabase& db, const std::string& caseId, const std::string& archiveDir,
                                    const std::string& folder);
 

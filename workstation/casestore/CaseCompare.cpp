@@ -3,6 +3,7 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
 
 #include <algorithm>
@@ -33,6 +34,12 @@ std::string CompareDataPath(const std::string& archiveDir, const std::string& ca
     if (PathExists(folder + "ecg.kdx"))
         return folder + "ecg.kdx";
     return {};
+}
+
+std::string ComparePacePath(const std::string& dataPath)
+{
+    const size_t slash = dataPath.rfind('/');
+    return slash == std::string::npos ? std::string() : dataPath.substr(0, slash + 1) + CaseMember::kPace[kWilsonLeads];
 }
 
 bool LoadComparableCases(CADODatabase& db, const std::vector<std::string>& caseIds, const std::string& archiveDir,

@@ -19,6 +19,8 @@ int WilsonLeadCount(const std::string& sampleFasion);
 // The sample file of a case: Archive/<id>/tmpecg.kdx when it exists, else
 // Archive/<id>/ecg.kdx; "" when neither exists.
 std::string CompareDataPath(const std::string& archiveDir, const std::string& caseId);
+// The pace marks beside that sample file (its folder's pmsW.kdx).
+std::string ComparePacePath(const std::string& dataPath);
 
 // The selected cases that can be compared: those with Wilson leads whose
 // sample file exists, in CaseID order. The Compare command hands over

@@ -307,9 +307,15 @@ bool CCaseFolderRead::Open(const std::string& folder, std::string* error)
 {
     Close();
     m_fd = HoldFolder(folder, LOCK_SH);
-    if (m_fd < 0)
+    if (m_fd < 0) {
         SetError(error, SystemError("cannot open the case folder", folder));
-    return m_fd >= 0;
+        return false;
+    }
+    m_folder = folder;
+    while (m_folder.size() > 1 && m_folder.back() == '/')
+        m_folder.pop_back();
+    m_paths = MakeCasePaths(m_folder);
+    return true;
 }
 
 bool CCaseFolderRead::Identity(uint64_t& device, uint64_t& inode) const
@@ -337,6 +343,8 @@ void CCaseFolderRead::Close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_folder.clear();
+    m_paths = {};
 }
 
 CCaseFileSet::~CCaseFileSet()
@@ -459,8 +467,8 @@ bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const Cas
     }
     return DoStagedWork(
         folder, kModuleStageKind,
-        [&](const std::string& work, std::string& why) {
-            if (write(MakeCasePaths(work)))
+        [&](const CStagedCaseFolder& stage, std::string& why) {
+            if (write(stage.Paths()))
                 return true;
             why = "a file of the set for " + folder + " could not be written; none is put in place";
             return false;
@@ -469,14 +477,15 @@ bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const Cas
 }
 
 bool DoStagedWork(const std::string& caseFolder, const std::string& kind,
-                  const std::function<bool(const std::string& work, std::string& error)>& work, std::string* error)
+                  const std::function<bool(const CStagedCaseFolder& stage, std::string& error)>& work,
+                  std::string* error)
 {
     CStagedCaseFolder stage;
     for (;;) {
         if (!stage.Begin(caseFolder, kind, error))
             return false;
         std::string why;
-        if (!work(stage.Work(), why)) {
+        if (!work(stage, why)) {
             stage.Abandon();
             SetError(error, why);
             return false;
@@ -619,4 +628,14 @@ void CStagedCaseFolder::Abandon()
     m_hold.Release();
     m_stage.clear();
     m_work.clear();
+}
+
+bool WriteCaseFileSet(const std::string& caseFolder, const std::function<bool(const CasePaths& staged)>& write,
+                      std::string* error)
+{
+    if (caseFolder.empty()) {
+        SetError(error, "no case folder");
+        return false;
+    }
+    return WriteCaseFileSet(MakeCasePaths(caseFolder), write, error);
 }

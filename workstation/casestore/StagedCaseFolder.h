@@ -42,6 +42,11 @@
 //    writer's was meanwhile (rule 6) does its work again on a copy of the
 //    new state (DoStagedWork, WriteCaseFileSet), at most
 //    kStagedWorkAttempts times, so two writers of different files both land.
+// 9. Code outside the case store takes the paths of a case's files from
+//    here: a reader from the folder it holds (CCaseFolderRead::Paths), a
+//    writer from its stage (CStagedCaseFolder::Paths, WriteCaseFileSet). A
+//    reader that cannot hold the folder says why and reads nothing. The
+//    build's layering check refuses any other way to name a case's file.
 
 #include "platform/WorkFileHold.h"
 #include "workstation/core/CaseMemberFiles.h"
@@ -74,16 +79,21 @@ std::string CaseFolderOf(const CasePaths& paths);
 // with the case as it was.
 bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const CasePaths& staged)>& write,
                       std::string* error = nullptr);
+// The same for the files of the case folder `caseFolder`.
+bool WriteCaseFileSet(const std::string& caseFolder, const std::function<bool(const CasePaths& staged)>& write,
+                      std::string* error = nullptr);
 
 // Rule 8: does `work` on a copy of `caseFolder` in a stage of `kind` (its
-// argument is the copy's folder, Work()) and puts the copy in place; when
+// argument is the stage: Work() the copy's folder, Paths() its files) and
+// puts the copy in place; when
 // another writer's copy was put in place meanwhile, does it again on a new
 // copy. `work` returns false (its error says why) to put nothing in place.
 // The exchange waits for the folder's readers, so this thread must hold no
 // CCaseFolderRead of it. Results: true when the case folder holds what the
 // work made; false (error says why) with the case as it was.
+class CStagedCaseFolder;
 bool DoStagedWork(const std::string& caseFolder, const std::string& kind,
-                  const std::function<bool(const std::string& work, std::string& error)>& work,
+                  const std::function<bool(const CStagedCaseFolder& stage, std::string& error)>& work,
                   std::string* error = nullptr);
 
 // Rule 6: holds one state of a case folder while its files are read.
@@ -103,12 +113,19 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Results: the held folder's device and inode; false when none is held.
     bool Identity(uint64_t& device, uint64_t& inode) const;
+    // Rule 9: the held folder (no trailing '/') and the paths of its
+    // members, for reads while it is held; empty when none is held, so a
+    // read that did not take the hold finds nothing.
+    const std::string& Folder() const { return m_folder; }
+    const CasePaths& Paths() const { return m_paths; }
     // Opens member `name` of the held folder for reading. Results: the
     // descriptor (the caller closes it); -1 when there is none.
     int OpenMember(const std::string& name) const;
 
 private:
     int m_fd = -1;
+    std::string m_folder;
+    CasePaths m_paths;
 };
 
 // Rule 7: files of a case opened from one state of their folder.
@@ -165,6 +182,8 @@ public:
     // The copy to work on, without a trailing '/'; "" when none is open.
     const std::string& Work() const { return m_work; }
     const std::string& CaseFolder() const { return m_caseFolder; }
+    // Rule 9: the paths of the copy's members; empty when none is open.
+    CasePaths Paths() const { return IsOpen() ? MakeCasePaths(m_work) : CasePaths {}; }
 
     // Rules 3 and 8. Results: true when the case folder holds what Work()
     // held; false (error says why) with the case folder as it was. The

@@ -159,18 +159,13 @@ uint32_t FindSharpestSample(const std::string& path, uint32_t offset, int channe
     return static_cast<uint32_t>(int64_t {offset} + best * frameBytes);
 }
 
-int HasWilsonAnalysisFiles()
+int HasWilsonAnalysisFiles(const CasePaths& paths)
 {
-    return FilesExist({&g_casePaths.filtered[kWilsonLeads], &g_casePaths.beats[kWilsonLeads],
-                       &g_casePaths.diagnose[kWilsonLeads]})
-               ? 1
-               : 0;
+    return FilesExist({&paths.filtered[kWilsonLeads], &paths.beats[kWilsonLeads], &paths.diagnose[kWilsonLeads]}) ? 1
+                                                                                                                  : 0;
 }
 
-int HasFrankAnalysisFiles()
+int HasFrankAnalysisFiles(const CasePaths& paths)
 {
-    return FilesExist({&g_casePaths.filtered[kFrankLeads], &g_casePaths.beats[kFrankLeads],
-                       &g_casePaths.diagnose[kFrankLeads]})
-               ? 1
-               : 0;
+    return FilesExist({&paths.filtered[kFrankLeads], &paths.beats[kFrankLeads], &paths.diagnose[kFrankLeads]}) ? 1 : 0;
 }

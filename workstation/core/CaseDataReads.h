@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workstation/core/CaseMemberFiles.h"
+
 #include <cstdint>
 #include <string>
 
@@ -56,10 +58,10 @@ int16_t PickColumnSample(const int16_t* samples, const uint8_t* paceMarks, int f
 // arguments out of range.
 uint32_t FindSharpestSample(const std::string& path, uint32_t offset, int channel, int n, int channelCount);
 
-// Results: 1 when the current case's tmpecg.kdx, qrs.kdx and DiagnoseW.kdx
-// all exist, else 0.
-int HasWilsonAnalysisFiles();
+// Results: 1 when the case's tmpecg.kdx, qrs.kdx and DiagnoseW.kdx all
+// exist, else 0.
+int HasWilsonAnalysisFiles(const CasePaths& paths);
 
-// Results: 1 when the current case's tmpvcg.kdx, vrs.kdx and DiagnoseF.kdx
-// all exist, else 0.
-int HasFrankAnalysisFiles();
+// Results: 1 when the case's tmpvcg.kdx, vrs.kdx and DiagnoseF.kdx all
+// exist, else 0.
+int HasFrankAnalysisFiles(const CasePaths& paths);

@@ -2,6 +2,7 @@
 
 #include "workstation/core/FileUtils.h"
 
+#include <algorithm>
 #include <utility>
 
 CasePaths g_casePaths;
@@ -82,6 +83,13 @@ CasePaths PathsOfCase(const CurrentCaseLocation& where)
 CasePaths CurrentCasePaths()
 {
     return PathsOfCase(CurrentLocation());
+}
+
+std::string CurrentCaseFolder()
+{
+    const std::string& raw = g_casePaths.raw[kWilsonLeads];
+    const size_t slash = raw.rfind('/');
+    return slash == std::string::npos ? std::string() : raw.substr(0, std::max<size_t>(slash, 1));
 }
 
 void SetCurrentCasePaths(const std::string& folder)

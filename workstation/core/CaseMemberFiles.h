@@ -101,3 +101,8 @@ CasePaths CurrentCasePaths();
 // not a plain folder name ("..", one holding "/") empties every path.
 // Touches no file: the folder need not exist.
 void SetCurrentCasePaths(const std::string& folder = std::string());
+
+// Results: the folder g_casePaths points into (no trailing '/'); "" when
+// it points nowhere. A reader of the current case holds this folder and
+// takes the paths of its files from the hold (casestore/StagedCaseFolder.h).
+std::string CurrentCaseFolder();

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/NumberUtils.h"
@@ -113,7 +114,11 @@ void BuildReportFieldTexts(std::vector<std::string>& texts, const CASE_INFO& cas
 {
     const CLanguage& language = context.language ? *context.language : g_language;
     const CASE_INFO& current = context.currentCase ? *context.currentCase : caseInfo;
-    const CasePaths& paths = context.paths ? *context.paths : g_casePaths;
+    // The current case's files, its folder held while they are read.
+    CCaseFolderRead held;
+    if (context.paths == nullptr)
+        held.Open(CurrentCaseFolder());
+    const CasePaths& paths = context.paths ? *context.paths : held.Paths();
     std::vector<std::string> f(kReportFieldCount);
 
     f[0] = caseInfo.CaseName;

@@ -27,7 +27,7 @@ struct ReportFieldContext {
     const CASE_INFO* currentCase = nullptr; // entries read from the current case; the copy when null
     std::string hospitalName;               // the default report title
     const CLanguage* language = nullptr;    // the loaded language; g_language when null
-    const CasePaths* paths = nullptr;       // the case's member files; g_casePaths when null
+    const CasePaths* paths = nullptr;       // the case's member files; the current case's when null
 };
 
 // Appends the 59 texts to texts. leads: the 12 per-lead records of the

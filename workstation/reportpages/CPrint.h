@@ -18,6 +18,7 @@
 // no other path may follow a text.
 
 #include "workstation/analysis/CCalcCom.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/report/ReportDC.h"
 #include "workstation/reportpages/EcgMeasurementTable.h"
 #include "workstation/reportpages/EcgPageData.h"

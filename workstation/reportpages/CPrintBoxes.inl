@@ -120,11 +120,13 @@ inline uint16_t WordAt(const std::vector<uint8_t>& bytes, int64_t index)
     return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
 
-// The member files of the page's case: the context's case folder, else
-// the current case.
-inline CasePaths PagePaths(const PrintContext& context)
+// The member files of the page's case, its folder held in `held` while the
+// page is drawn: the context's case folder, else the current case. None
+// when the folder cannot be held.
+inline const CasePaths& HoldPage(const PrintContext& context, CCaseFolderRead& held)
 {
-    return context.caseFolder.empty() ? g_casePaths : MakeCasePaths(context.caseFolder);
+    held.Open(context.caseFolder.empty() ? CurrentCaseFolder() : context.caseFolder);
+    return held.Paths();
 }
 
 // Status entries start 1109 frames into the analysis copy unless the raw
@@ -362,7 +364,8 @@ bool CPrint<T>::DrawEcgWaves(T* dc, const ReportRect& rect, int leadCount, const
     const int tmHeight = dc->GetTextMetrics().height;
     tips.lift = 3 * tmHeight / 2;
     int64_t N = std::min<int64_t>(units.FramesFor(work.Width()), available);
-    const CasePaths paths = print_boxes::PagePaths(m_context);
+    CCaseFolderRead held;
+    const CasePaths& paths = print_boxes::HoldPage(m_context, held);
     const int statusSkip = print_boxes::StatusSkip(paths, kWilsonLeads);
     const int64_t statusFirst = start / 2 / leadCount + statusSkip;
 
@@ -627,7 +630,8 @@ bool CPrint<T>::DrawLongLeadLines(T* dc, const ReportRect& rect, int leadCount, 
                                      units.gain, waveStyle));
     work.top += static_cast<int>(25 * m_scale) + 2 * tmHeight;
 
-    const CasePaths paths = print_boxes::PagePaths(m_context);
+    CCaseFolderRead held;
+    const CasePaths& paths = print_boxes::HoldPage(m_context, held);
     const int statusSkip = print_boxes::StatusSkip(paths, kWilsonLeads);
     const int64_t statusFirst = start / 2 / leadCount + statusSkip;
     const std::vector<int16_t> longFrames = print_boxes::ReadFrames(samplePath, start, NL, leadCount);

@@ -43,9 +43,10 @@ void CPrint<T>::Init()
         m_waveBandWidth = static_cast<int>(kBand[index] * s);
     }
 
-    if (context.caseFolder.empty())
+    CCaseFolderRead held;
+    if (context.caseFolder.empty() || !held.Open(context.caseFolder))
         return;
-    const CasePaths paths = MakeCasePaths(context.caseFolder);
+    const CasePaths& paths = held.Paths();
     m_tmpEcgPath = paths.filtered[0];
     m_qrsPath = paths.beats[0];
     m_tmpVcgPath = paths.filtered[1];

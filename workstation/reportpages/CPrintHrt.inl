@@ -116,7 +116,8 @@ bool CPrint<T>::PrintHrtReport(T* dc, const ReportRect& page, int leads)
 {
     // The stored file when it belongs to the case's events, else made
     // again; never a page drawn from bytes that were not read.
-    const CasePaths paths = print_boxes::PagePaths(m_context);
+    CCaseFolderRead held;
+    const CasePaths& paths = print_boxes::HoldPage(m_context, held);
     CCalcHRT calc(leads, paths);
     HrtFileContents contents;
     if (LoadOrMakeHrtFile(calc, paths.hrt, contents) == HrtFileOutcome::Failed && calc.GetEventCount() < 1)
@@ -268,7 +269,8 @@ template <typename T>
 void CPrint<T>::DrawHrtTablePage(T* dc, const PageRegions& regions, int eventCount)
 {
     const ReportFont oldFont = dc->SelectFont(m_fontText80);
-    const CasePaths paths = print_boxes::PagePaths(m_context);
+    CCaseFolderRead held;
+    const CasePaths& paths = print_boxes::HoldPage(m_context, held);
     const HrtBeatCounts counts = CountHrtBeats(paths.beats[kWilsonLeads]);
     const ReportRect& r = regions[2];
     const int x = r.left + r.Width() / 5, lh = r.Height() / 5, y0 = r.top + static_cast<int>(30 * m_scale);

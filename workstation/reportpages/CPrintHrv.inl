@@ -423,7 +423,8 @@ void CPrint<T>::DrawHrvPage(T* dc, const ReportRect& rect, const HrvDisplay& dis
 template <typename T>
 bool CPrint<T>::DrawHrvPages(T* dc, const ReportRect& rect, int leads, bool inBox, const std::string* conclusion)
 {
-    const CasePaths paths = print_boxes::PagePaths(m_context);
+    CCaseFolderRead held;
+    const CasePaths& paths = print_boxes::HoldPage(m_context, held);
     // The file is made again when missing or stale (its conclusion kept);
     // the page draws the calculation it holds, read afresh for every page.
     HrvFileContents stored;

@@ -12,14 +12,15 @@
 template <typename T>
 bool CPrint<T>::LoadReportData(int leadCount, EcgPageData& data, bool adviceFallback)
 {
-    if (m_context.caseFolder.empty())
+    // The data and the fallback text from one state of the folder.
+    CCaseFolderRead held;
+    if (m_context.caseFolder.empty() || !held.Open(m_context.caseFolder))
         return false;
     std::string error;
     if (!LoadEcgPageData(m_context.caseFolder, leadCount, data, error, false))
         return false;
     data.patient = m_context.currentCase;
-    const CasePaths paths = MakeCasePaths(m_context.caseFolder);
-    if (GetFileLength(paths.diagnose[0]) == 0 && adviceFallback) {
+    if (GetFileLength(held.Paths().diagnose[0]) == 0 && adviceFallback) {
         std::string advice;
         if (ReadWholeFile(m_context.caseFolder + "/Ecg_advice.txt", advice, nullptr, size_t {1} << 20) ==
             FileReadResult::Ok)
@@ -33,7 +34,9 @@ namespace cprint_detail {
 inline int ReportStartFrame(const std::string& caseFolder, int leadCount)
 {
     std::string bytes;
-    if (ReadWholeFile(MakeCasePaths(caseFolder).ecgPos, bytes, nullptr, 64) != FileReadResult::Ok || bytes.size() < 4)
+    CCaseFolderRead held;
+    if (!held.Open(caseFolder) || ReadWholeFile(held.Paths().ecgPos, bytes, nullptr, 64) != FileReadResult::Ok ||
+        bytes.size() < 4)
         return 0;
     int32_t offset = 0;
     std::memcpy(&offset, bytes.data(), 4);
@@ -68,7 +71,9 @@ void CPrint<T>::PrintPmecgReport(T* dc, const ReportRect& page, int leadCount)
     options.waveStyle.ROW = leadCount;
     // The ratios of pacepm.kdx as its one reader checks them; a record whose
     // ratios cannot be had shows none ("- --"), never a value it holds.
-    const CasePaths paths = MakeCasePaths(m_context.caseFolder);
+    CCaseFolderRead held;
+    held.Open(m_context.caseFolder);
+    const CasePaths& paths = held.Paths();
     PaceMakerParams record;
     if (ReadPaceMakerParams(paths.pacePm, record)) {
         options.hasPaceStats = true;

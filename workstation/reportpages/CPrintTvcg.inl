@@ -152,7 +152,8 @@ void CPrint<T>::DrawTvcgPage(T* dc, const ReportRect& page, int selectedBeat, st
 template <typename T>
 void CPrint<T>::PrintTvcgReport(T* dc, const ReportRect& page, int)
 {
-    const CasePaths paths = print_boxes::PagePaths(m_context);
+    CCaseFolderRead held;
+    const CasePaths& paths = print_boxes::HoldPage(m_context, held);
     const std::string& samples = paths.filtered[kFrankLeads];
     DrawTvcgPage(dc, page, 0, samples, paths.beats[kFrankLeads], 0, static_cast<int64_t>(GetFileLength(samples)), 1, 1,
                  1, 3);
@@ -339,7 +340,8 @@ void CPrint<T>::DrawTvcgTraces(T* dc, const ReportRect& strip, int64_t start, in
 
     const int64_t m = std::min<int64_t>(static_cast<int64_t>(W / u * 250 / speed),
                                         static_cast<int64_t>((std::max<int64_t>(0, length) - S) / 6 + 20 * u));
-    const CasePaths paths = print_boxes::PagePaths(m_context);
+    CCaseFolderRead held;
+    const CasePaths& paths = print_boxes::HoldPage(m_context, held);
     const int markSkip = GetFileLength(paths.raw[kFrankLeads]) == GetFileLength(samplePath) ? 0 : 1109;
     const int64_t markCount = std::max<int64_t>(0, m) * static_cast<int64_t>(250 / speed);
     std::vector<uint8_t> lost, over;

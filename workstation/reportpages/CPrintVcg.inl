@@ -60,7 +60,8 @@ inline bool PaperDevice(const CReportDC& dc)
 template <typename T>
 void CPrint<T>::PrintVcgReport(T* dc, const ReportRect& page)
 {
-    const VcgPageData data = ComputeVcgPage(print_boxes::PagePaths(m_context));
+    CCaseFolderRead held;
+    const VcgPageData data = ComputeVcgPage(print_boxes::HoldPage(m_context, held));
     DrawVcgWavePage(dc, page, 1, data, data.sampleCount, 1, nullptr, nullptr, data.prompt, 2.0, 1);
 }
 

@@ -109,10 +109,12 @@ bool LoadEcgPageData(const std::string& folder, int leads, EcgPageData& data, st
         error = "lead count must be 12, 15 or 18";
         return false;
     }
-    const CasePaths paths = MakeCasePaths(folder);
     // Every file from one state of the folder: an analysis put in place
     // meanwhile waits for the read to end.
-    const CCaseFolderRead read(folder);
+    CCaseFolderRead read;
+    if (!read.Open(folder, &error))
+        return false;
+    const CasePaths& paths = read.Paths();
     data.channels = leads;
     // A part of the recording left by an analysis cut off is not drawn as the whole.
     const std::string cut = CutAnalysisFile(paths, kWilsonLeads, leads);

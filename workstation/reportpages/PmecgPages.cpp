@@ -1,5 +1,6 @@
 #include "workstation/reportpages/PmecgPages.h"
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/report/CRasterSurface.h"
@@ -14,10 +15,14 @@ bool LoadPmecgPage(const std::string& caseFolder, int leads, const PmecgPageView
                    PmecgPage& page, std::string& error)
 {
     page = {};
+    // The data and the fallback text from one state of the folder.
+    CCaseFolderRead held;
+    if (!held.Open(caseFolder, &error))
+        return false;
     if (!LoadEcgPageData(caseFolder, leads, page.data, error, false))
         return false;
     page.data.patient = context.currentCase;
-    if (GetFileLength(MakeCasePaths(caseFolder).diagnose[kWilsonLeads]) == 0) {
+    if (GetFileLength(held.Paths().diagnose[kWilsonLeads]) == 0) {
         std::string advice;
         if (ReadWholeFile(caseFolder + "/Ecg_advice.txt", advice, nullptr, size_t {1} << 20) == FileReadResult::Ok)
             page.data.conclusion = advice.substr(0, std::strlen(advice.c_str()));

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "workstation/analysis/AnalysisFileCheck.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/report/CPdfDC.h"
@@ -32,16 +33,16 @@ const char* const kNameKeys[kQuickPrintSlots] = {
 // The page of the direct PDF and picture routes: an A4 sheet in 1/600 inch.
 constexpr ReportRect kQuickPage {0, 0, 4950, 7008};
 
-bool Exists(const std::string& folder, const char* name)
+bool Exists(const std::string& path)
 {
     std::error_code ec;
-    return std::filesystem::exists(folder + "/" + name, ec);
+    return !path.empty() && std::filesystem::exists(path, ec);
 }
 
-uint64_t Length(const std::string& folder, const char* name)
+uint64_t Length(const std::string& path)
 {
     std::error_code ec;
-    const auto size = std::filesystem::file_size(folder + "/" + name, ec);
+    const auto size = std::filesystem::file_size(path, ec);
     return ec ? 0 : size;
 }
 
@@ -133,22 +134,28 @@ QuickPrintRequest QuickPrintRequestFromRows(const int rowCopies[kQuickPrintRows]
     return r;
 }
 
-void QuickPrintAvailableRows(const std::string& f, bool available[kQuickPrintRows])
+void QuickPrintAvailableRows(const std::string& folder, bool available[kQuickPrintRows])
 {
-    const bool ecg = Exists(f, "tmpecg.kdx"), diag = Exists(f, "DiagnoseW.kdx"), qrs = Exists(f, "qrs.kdx");
-    const bool vcg = Exists(f, "tmpvcg.kdx") && Exists(f, "vrs.kdx");
+    // One state of the folder; none offered from a folder that cannot be held.
+    CCaseFolderRead held;
+    held.Open(folder);
+    const CasePaths& f = held.Paths();
+    const bool ecg = Exists(f.filtered[kWilsonLeads]), diag = Exists(f.diagnose[kWilsonLeads]),
+               qrs = Exists(f.beats[kWilsonLeads]);
+    const bool vcg = Exists(f.filtered[kFrankLeads]) && Exists(f.beats[kFrankLeads]);
     available[0] = ecg;
-    available[1] = (ecg && !diag) || (diag && Exists(f, "FcgParam.kdx")) || (diag && qrs && Length(f, "qrs.kdx") == 0);
-    available[2] = ecg && qrs && Exists(f, "hfe.kdx");
-    available[3] = ecg && qrs && Exists(f, "qt.kdx");
-    available[4] = ecg && qrs && Exists(f, "hrv.kdx") && Exists(f, "commonW.kdx");
-    available[5] = ecg && qrs && Exists(f, "stle.kdx");
-    available[6] = ecg && qrs && Exists(f, "hrt.kdx");
+    available[1] =
+        (ecg && !diag) || (diag && Exists(f.fcgParam)) || (diag && qrs && Length(f.beats[kWilsonLeads]) == 0);
+    available[2] = ecg && qrs && Exists(f.hfe);
+    available[3] = ecg && qrs && Exists(f.qt);
+    available[4] = ecg && qrs && Exists(f.hrv) && Exists(f.summary[kWilsonLeads]);
+    available[5] = ecg && qrs && Exists(f.stle);
+    available[6] = ecg && qrs && Exists(f.hrt);
     available[7] = false;
-    available[8] = vcg && Exists(f, "vlp.kdx");
-    available[9] = vcg && Exists(f, "vcgrpt.kdx");
-    available[10] = Exists(f, "tmpvcg.kdx");
-    available[11] = ecg && Exists(f, "pmsW.kdx");
+    available[8] = vcg && Exists(f.vlp);
+    available[9] = vcg && Exists(f.vcgReport);
+    available[10] = Exists(f.filtered[kFrankLeads]);
+    available[11] = ecg && Exists(f.pace[kWilsonLeads]);
 }
 
 bool QuickPrintSlotDrawn(int slot)
@@ -300,13 +307,17 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
         else if (page.copy == 1)
             outcome.skippedSlots.push_back(page.slot);
     }
+    // Every page from one state of the case folder, or none.
+    CCaseFolderRead held;
+    if (!held.Open(qcase.caseFolder, &error))
+        return false;
+    const CasePaths& casePaths = held.Paths();
     // Each report reads only its own files: a case recorded with the Frank
     // leads alone has no Wilson samples, yet its TVCG page prints.
     const int leads = CaseLeads(qcase);
     int wilsonReadable = -1;
     std::string wilsonError;
     // Nothing is drawn from what an analysis cut off part-way left.
-    const CasePaths casePaths = MakeCasePaths(qcase.caseFolder);
     const std::string wilsonCut = CutAnalysisFile(casePaths, kWilsonLeads, leads);
     const std::string frankCut = CutAnalysisFile(casePaths, kFrankLeads, 3);
     auto whole = [&](const std::string& cut) {

@@ -1,6 +1,9 @@
 #include "workstation/reportpages/ReportFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "workstation/analysis/AnalysisFileCheck.h"
+#include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/core/ProgramLog.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/UserMessages.h"
@@ -110,10 +113,21 @@ ReportCompanions WriteReportCompanions(const ReportCompanionRequest& r)
     if (!r.caseXml.empty() && ExportDataXml(r.caseXml, exported, r.conclusion, nullptr, nullptr, r.hrv) == 1 &&
         CopyFileAtomically(r.caseXml, infoPath, false))
         out.infoXml = infoPath;
-    if (r.writeAecg && !r.samplePath.empty()) {
+    if (r.writeAecg && !r.caseFolder.empty()) {
         const std::string data = ReviewFileName(r.folder, r.stamp, r.namePart, r.xmlId, "_data.xml");
-        if (ExportAecgXml(r.samplePath, data, r.info, r.aecgLeadSystem, r.channels, r.byteOffset) == 1)
-            out.dataXml = data;
+        const int system = r.aecgLeadSystem == kAecgFrankLeads ? kFrankLeads : kWilsonLeads;
+        CCaseFolderRead held;
+        if (held.Open(r.caseFolder, &out.dataRefused)) {
+            const std::string& samples = held.Paths().filtered[system];
+            if (const std::string cut = CutAnalysisFile(held.Paths(), system, r.channels); !cut.empty())
+                out.dataRefused = "the analysis of the case is incomplete (" + cut + "); analyse the case again";
+            else if (ExportAecgXml(samples, data, r.info, r.aecgLeadSystem, r.channels, r.byteOffset) == 1)
+                out.dataXml = data;
+            else
+                out.dataRefused = "cannot export " + samples + " to " + data;
+        }
+        if (!out.dataRefused.empty())
+            WriteLog("Report: no aECG file " + data + ": " + out.dataRefused);
     }
     return out;
 }

@@ -77,7 +77,9 @@ struct ReportCompanionRequest {
     std::string conclusion;
     const HrvValues* hrv = nullptr; // HRV values for the case XML, or none
     bool writeAecg = false;
-    std::string samplePath;
+    // The case whose analysis copy of aecgLeadSystem the aECG file takes,
+    // read while its folder is held; empty: no aECG file.
+    std::string caseFolder;
     int aecgLeadSystem = 0;
     int channels = 12;
     int64_t byteOffset = 0;
@@ -86,7 +88,11 @@ struct ReportCompanionRequest {
 struct ReportCompanions {
     std::string infoXml; // written, or empty
     std::string dataXml; // written, or empty
+    // Why the aECG file asked for was not written; empty when it was.
+    std::string dataRefused;
 };
 
-// Writes stem_info.xml and, when asked, stem_data.xml (rule 3).
+// Writes stem_info.xml and, when asked, stem_data.xml (rule 3): the
+// samples from one state of the case folder, never from a copy an analysis
+// cut off left short.
 ReportCompanions WriteReportCompanions(const ReportCompanionRequest& request);

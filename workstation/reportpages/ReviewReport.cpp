@@ -245,13 +245,14 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
     companions.hospitalName = report.options.context.hospitalName;
     companions.conclusion = report.data.conclusion;
     companions.writeAecg = settings.writeAecg;
-    companions.samplePath = settings.samplePath;
+    companions.caseFolder = settings.caseFolder;
     companions.aecgLeadSystem = kAecgWilsonLeads;
     companions.channels = report.data.channels;
     companions.byteOffset = settings.byteOffset;
     const ReportCompanions beside = WriteReportCompanions(companions);
     outcome.infoXml = beside.infoXml;
     outcome.dataXml = beside.dataXml;
+    outcome.dataRefused = beside.dataRefused;
     return true;
 }
 

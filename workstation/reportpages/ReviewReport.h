@@ -82,7 +82,7 @@ struct ReviewFileSettings {
     int fileSaveName = 0;   // 0 CaseID, 1 CaseHistoryID, else none
     bool smallBk = true;    // picture at 1/2 of the page units, else 1/5
     bool writeAecg = false; // CreateaEcg
-    std::string samplePath; // the case's sample file, for the aECG file
+    std::string caseFolder; // the case, for the aECG file of its analysis copy
     int64_t byteOffset = 0; // position of the review in it
     std::string stamp;      // empty: the time now
     // The custom template of the print style, when the report uses one:
@@ -91,9 +91,10 @@ struct ReviewFileSettings {
 };
 
 struct ReviewFileOutcome {
-    std::string report;  // the report file, when written
-    std::string infoXml; // the measurement XML, when written
-    std::string dataXml; // the aECG XML, when written
+    std::string report;      // the report file, when written
+    std::string infoXml;     // the measurement XML, when written
+    std::string dataXml;     // the aECG XML, when written
+    std::string dataRefused; // why the aECG XML asked for was not written
 };
 
 // stamp_namePart_hisId + tail ("_ECG.pdf", "_info.xml" ...), every part

@@ -198,7 +198,7 @@ bool CCaliperSession::BeginWork()
                    (folder.empty() ? m_casePaths.raw[kWilsonLeads] + " (not the files of one folder)" : why));
         return false;
     }
-    m_paths = MakeCasePaths(m_work.Work());
+    m_paths = m_work.Paths();
     return true;
 }
 

@@ -23,14 +23,14 @@ const uint8_t* Bytes(const std::string& data)
 std::optional<HfeEntries> ReadHfe(const std::string& path, const std::vector<int32_t>& positions)
 {
     // The lead count follows from the count table: 3 rows of leads + 1.
-    CCalcHFE probe(1, path);
+    CCalcHFE probe(1, path, CasePaths {});
     HfeHeader header;
     if (probe.IsResultValid() != 1 || probe.ReadHeader(&header) != 1 || header.m_nCountSize % 12 != 0)
         return std::nullopt;
     const int leads = header.m_nCountSize / 12 - 1;
     if (leads <= 0 || header.m_nMarkSize % leads != 0)
         return std::nullopt;
-    CCalcHFE calc(leads, path);
+    CCalcHFE calc(leads, path, CasePaths {});
     HfeEntries entries;
     HfeCounters counters;
     std::vector<int32_t> counts;

@@ -48,8 +48,7 @@ public:
     // paced: the case's pace field is "1"; kept: what the physician entered,
     // read before the beats changed (rule 6); null reads it from the files
     // as they are now.
-    CModuleRefresh(int leadCount, bool paced, const CasePaths& paths = g_casePaths,
-                   const ModuleEntries* kept = nullptr);
+    CModuleRefresh(int leadCount, bool paced, const CasePaths& paths, const ModuleEntries* kept = nullptr);
 
     int LeadCount() const { return m_nLeadCount; }
     void SetLeadCount(int leadCount) { m_nLeadCount = leadCount; }

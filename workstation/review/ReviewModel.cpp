@@ -225,6 +225,16 @@ std::string FirstCharacters(const std::string& text, size_t count)
     return text;
 }
 
+namespace {
+
+// The name of a case's file in what the close reports.
+std::string FileNameOf(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+} // namespace
+
 bool ReadStripPosition(const std::string& path, uint64_t& offset)
 {
     std::string data;
@@ -246,11 +256,24 @@ bool UpdateCaseRemark(CADODatabase& database, const std::string& caseId, const s
     return database.Execute("UPDATE CaseManage SET CaseRemark = ? WHERE CaseID = ?", {remark, caseId});
 }
 
-bool CReviewModel::Open(const CasePaths& paths, int leadCount, const ReviewSettings& settings)
+bool CReviewModel::Open(const CasePaths& casePaths, int leadCount, const ReviewSettings& settings)
 {
     m_analysisCut.clear();
+    m_unreadable.clear();
     if (leadCount < 1 || leadCount > 18)
         return false;
+    // Every file from one state of the folder, the wave pane's too.
+    CCaseFolderRead read;
+    const std::string folder = CaseFolderOf(casePaths);
+    if (folder.empty())
+        m_unreadable = "not the files of one case folder: " + casePaths.raw[kWilsonLeads];
+    else
+        read.Open(folder, &m_unreadable);
+    if (!read.IsOpen()) {
+        WriteLog("review: " + m_unreadable);
+        return false;
+    }
+    const CasePaths& paths = read.Paths();
     m_paths = paths;
     m_settings = settings;
     m_leadCount = leadCount;
@@ -264,19 +287,17 @@ bool CReviewModel::Open(const CasePaths& paths, int leadCount, const ReviewSetti
     m_refusal.clear();
     for (std::string& text : m_adviceOverride)
         text.clear();
-    // Every file from one state of the folder, the wave pane's too.
-    const CCaseFolderRead read(CaseFolderOf(paths));
-    auto waveFiles = std::make_shared<CCaseFileSet>();
-    std::string unopened;
-    if (!waveFiles->Open(wave::WaveFilePaths(paths, kWilsonLeads), &unopened))
-        WriteLog("review: " + unopened);
-    m_waveFiles = std::move(waveFiles);
     // A recording an analysis cut off left in part is never shown as the whole.
     m_analysisCut = CutAnalysisFile(paths, kWilsonLeads, leadCount);
     if (!m_analysisCut.empty()) {
         WriteLog("review: the analysis of " + paths.raw[kWilsonLeads] + " is incomplete: " + m_analysisCut);
         return false;
     }
+    auto waveFiles = std::make_shared<CCaseFileSet>();
+    std::string unopened;
+    if (!waveFiles->Open(wave::WaveFilePaths(paths, kWilsonLeads), &unopened))
+        WriteLog("review: " + unopened);
+    m_waveFiles = std::move(waveFiles);
 
     const std::string& diagnosis = paths.diagnose[kWilsonLeads];
     std::error_code error;
@@ -625,21 +646,13 @@ void CReviewModel::AdoptWaveFiles(std::shared_ptr<const CCaseFileSet> files)
         m_waveFiles = std::move(files);
 }
 
-CReviewModel::SaveReport CReviewModel::SaveOnClose(const std::string& adviceText, uint64_t stripOffset)
+void CReviewModel::WriteInto(const CasePaths& into, const std::string& adviceText, uint64_t stripOffset,
+                             std::vector<std::string>& failures) const
 {
-    SaveReport report;
-    // Held from the check to the last write: no exchange comes between.
-    const CCaseFolderRead held(CaseFolderOf(m_paths));
-    if (m_waveFiles != nullptr && !m_waveFiles->Current()) {
-        report.reanalysed = true;
-        WriteLog("review: the case " + CaseFolderOf(m_paths) +
-                 " was analysed again since the review opened; its edits are not written over the new analysis");
-        return report;
-    }
-    if (stripOffset > UINT32_MAX || !WriteStripPosition(m_paths.ecgPos, static_cast<uint32_t>(stripOffset)))
-        report.failures.push_back(CaseMember::kEcgPos);
+    if (stripOffset > UINT32_MAX || !WriteStripPosition(into.ecgPos, static_cast<uint32_t>(stripOffset)))
+        failures.push_back(FileNameOf(into.ecgPos));
 
-    const std::string& path = m_paths.diagnose[kWilsonLeads];
+    const std::string& path = into.diagnose[kWilsonLeads];
     bool textKept = false;
     if (m_state == DiagnosisState::Loaded) {
         using L = DiagnosisFileLayout;
@@ -653,7 +666,7 @@ CReviewModel::SaveReport CReviewModel::SaveOnClose(const std::string& adviceText
                                          static_cast<size_t>(L::TextAt(c)) + kMaxConclusionBytes + kAdviceFileLimit) ==
                                FileReadResult::Ok;
         if (!whole) {
-            report.failures.push_back(CaseMember::kDiagnose[kWilsonLeads]);
+            failures.push_back(FileNameOf(path));
         } else {
             data.resize(static_cast<size_t>(L::TextAt(c)));
             auto* bytes = reinterpret_cast<uint8_t*>(data.data());
@@ -668,14 +681,45 @@ CReviewModel::SaveReport CReviewModel::SaveOnClose(const std::string& adviceText
             if (WriteFileAtomically(path, data))
                 textKept = true;
             else
-                report.failures.push_back(CaseMember::kDiagnose[kWilsonLeads]);
+                failures.push_back(FileNameOf(path));
         }
     } else if (m_state == DiagnosisState::Refused) {
-        report.failures.push_back(CaseMember::kDiagnose[kWilsonLeads]);
+        failures.push_back(FileNameOf(path));
     }
     if (!textKept && m_state != DiagnosisState::Loaded && !adviceText.empty() &&
-        !WriteFileAtomically(AdvicePath(m_paths), adviceText))
-        report.failures.push_back(kAdviceFileName);
+        !WriteFileAtomically(AdvicePath(into), adviceText))
+        failures.push_back(kAdviceFileName);
+}
+
+CReviewModel::SaveReport CReviewModel::SaveOnClose(const std::string& adviceText, uint64_t stripOffset)
+{
+    SaveReport report;
+    // Written in one copy of the case and put in place as a whole, checked
+    // against the state the copy was made of: a reader never sees the new
+    // position beside the old diagnosis, and nothing is written over
+    // another analysis put in place since the review opened.
+    std::string why;
+    bool attempted = false;
+    const bool placed = WriteCaseFileSet(
+        m_paths,
+        [&](const CasePaths& copy) {
+            report.failures.clear();
+            if (m_waveFiles != nullptr && !m_waveFiles->Current()) {
+                report.reanalysed = true;
+                return false;
+            }
+            attempted = true;
+            WriteInto(copy, adviceText, stripOffset, report.failures);
+            return true;
+        },
+        &why);
+    if (report.reanalysed) {
+        WriteLog("review: the case " + CaseFolderOf(m_paths) +
+                 " was analysed again since the review opened; its edits are not written over the new analysis");
+        return report;
+    }
+    if (!placed)
+        report.failures.push_back((attempted ? CaseFolderOf(m_paths) : m_paths.diagnose[kWilsonLeads]) + ": " + why);
 
     if (m_settings.Remark != 0 && !adviceText.empty()) {
         report.writeRemark = true;

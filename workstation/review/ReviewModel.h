@@ -92,14 +92,18 @@ public:
     static constexpr int kTableColumns = 25;
     static constexpr const char* kAdviceFileName = "Ecg_advice.txt";
 
-    // Loads the case whose member files `paths` names. Results: false for a
-    // lead count outside 1 ... 18 and for analysis files that an analysis
-    // cut off left short (AnalysisCut says why); a missing or refused
-    // diagnosis file still opens (State says which).
+    // Loads the case whose member files `paths` names, its folder held for
+    // the read. Results: false for a lead count outside 1 ... 18, for a
+    // folder that cannot be held (Unreadable says why; nothing is read) and
+    // for analysis files that an analysis cut off left short (AnalysisCut
+    // says why); a missing or refused diagnosis file still opens (State
+    // says which).
     bool Open(const CasePaths& paths, int leadCount, const ReviewSettings& settings);
 
     // Why Open refused the case's analysis files; "" when it did not.
     const std::string& AnalysisCut() const { return m_analysisCut; }
+    // Why Open could not hold the case folder; "" when it could.
+    const std::string& Unreadable() const { return m_unreadable; }
     DiagnosisState State() const { return m_state; }
     const std::string& RefusalReason() const { return m_refusal; }
     int LeadCount() const { return m_leadCount; }
@@ -174,6 +178,10 @@ public:
 
 private:
     bool StoreGlobalRow(int row, const std::string& text);
+    // What SaveOnClose keeps, written at the case's files `into`; what
+    // could not be written goes to `failures`.
+    void WriteInto(const CasePaths& into, const std::string& adviceText, uint64_t stripOffset,
+                   std::vector<std::string>& failures) const;
 
     CasePaths m_paths;
     std::shared_ptr<const CCaseFileSet> m_waveFiles;
@@ -182,6 +190,7 @@ private:
     DiagnosisState m_state = DiagnosisState::Missing;
     std::string m_refusal;
     std::string m_analysisCut;
+    std::string m_unreadable;
     std::string m_adviceOverride[3];
 };
 

@@ -68,12 +68,12 @@ TEST_F(CaseMeasurementTest, ARecordedCaseIsMeasuredWholeOrNotAtAll)
     fs::create_directories(paths.diagnose[kWilsonLeads] + "/in the way");
     const Files before = FolderFiles(caseFolder);
 
-    EXPECT_FALSE(MeasureRecordedCase(paths, 12, false, AnalysisSettings {}, InterpretationSettings {}));
+    EXPECT_FALSE(MeasureRecordedCase(caseFolder, 12, false, AnalysisSettings {}, InterpretationSettings {}));
     EXPECT_TRUE(FolderFiles(caseFolder) == before);
     EXPECT_EQ(Names(m_archive.Path()), std::vector<std::string> {"0000001"}); // no working copy left
 
     fs::remove_all(paths.diagnose[kWilsonLeads]);
-    ASSERT_TRUE(MeasureRecordedCase(paths, 12, false, AnalysisSettings {}, InterpretationSettings {}));
+    ASSERT_TRUE(MeasureRecordedCase(caseFolder, 12, false, AnalysisSettings {}, InterpretationSettings {}));
     for (const std::string* path : {&paths.filtered[0], &paths.beatIndex[0], &paths.beats[0], &paths.summary[0],
                                     &paths.diagnose[0], &paths.pace[0]})
         EXPECT_TRUE(fs::is_regular_file(*path)) << *path;

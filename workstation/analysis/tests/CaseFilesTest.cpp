@@ -176,13 +176,18 @@ TEST(FrankDerivation, LengthLimitsAndExistingRecordings)
     EXPECT_EQ(DeriveVcgFromEcg(3, ecg, folder / "other.kdx"), 0) << "needs the 12 Wilson leads";
 }
 
-TEST(FrankDerivation, EmptyPathsMeanTheCurrentCase)
+// An empty path once stood for the current case's file, read and written
+// by its path without the case folder held; the caller names both files.
+TEST(FrankDerivation, EmptyPathsNameNoFile)
 {
     TempFolder folder;
     const CasePaths saved = g_casePaths;
     SetCurrentCasePaths(folder.Path());
     testfiles::WriteSamples(folder / "ecg.kdx", std::vector<int16_t>(3000 * 12, 2048));
-    EXPECT_EQ(DeriveVcgFromEcg(12, "", ""), 1);
+    EXPECT_EQ(DeriveVcgFromEcg(12, "", ""), 0);
+    EXPECT_EQ(DeriveVcgFromEcg(12, folder / "ecg.kdx", ""), 0);
+    EXPECT_EQ(analysis::FileLength(folder / "vcg.kdx"), -1);
+    EXPECT_EQ(DeriveVcgFromEcg(12, folder / "ecg.kdx", folder / "vcg.kdx"), 1);
     EXPECT_EQ(analysis::FileLength(folder / "vcg.kdx"), 18000);
     g_casePaths = saved;
 }

@@ -10,6 +10,7 @@
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/CStartSplit.h"
 #include "workstation/cartlink/CartLinkHost.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/casestore/ui/CCaseTabDlg.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/ProgramLog.h"
@@ -126,19 +127,30 @@ void JoinAcquisitionWindows(CommandWindows& windows)
     };
     windows.measurement = [](CQuillon2App& app) {
         wxBusyCursor busy;
-        const CasePaths paths = MakeCasePaths(app.m_archiveDir + "/" + app.m_curCase.CaseID);
         const InterpretationSettings interpretation = InterpretationSettingsFromStore(app.m_curCase.CaseSex);
         const int code = app.m_plan.m_wilsonState == 3 ? app.m_plan.m_wilsonLeadCode : 0;
         const bool frank = app.m_plan.m_frankState == 3 || app.m_calcVcg != 0;
-        if (!MeasureRecordedCase(paths, LeadCountOfCode(code), frank, AnalysisSettingsFromStore(), interpretation))
+        if (!MeasureRecordedCase(app.m_archiveDir + "/" + app.m_curCase.CaseID, LeadCountOfCode(code), frank,
+                                 AnalysisSettingsFromStore(), interpretation))
             WriteLog("measurement after the recording of " + app.m_curCase.CaseID + " did not complete");
     };
+    // Changes of the recorded case go in place through a stage of its folder.
     windows.removeEmptyBeatFiles = [](CQuillon2App& app) {
-        RemoveEmptyBeatFiles(MakeCasePaths(app.m_archiveDir + "/" + app.m_curCase.CaseID));
+        std::string why;
+        if (!WriteCaseFileSet(
+                app.m_archiveDir + "/" + app.m_curCase.CaseID,
+                [](const CasePaths& staged) {
+                    RemoveEmptyBeatFiles(staged);
+                    return true;
+                },
+                &why))
+            WriteLog("the empty beat files of " + app.m_curCase.CaseID + " are not removed: " + why);
     };
     windows.deriveVcg = [](CQuillon2App& app) {
-        const CasePaths paths = MakeCasePaths(app.m_archiveDir + "/" + app.m_curCase.CaseID);
-        DeriveVcgFromEcg(LeadCountOfCode(app.m_plan.m_wilsonLeadCode), paths.raw[0], paths.raw[1]);
+        const int leads = LeadCountOfCode(app.m_plan.m_wilsonLeadCode);
+        WriteCaseFileSet(app.m_archiveDir + "/" + app.m_curCase.CaseID, [leads](const CasePaths& staged) {
+            return DeriveVcgFromEcg(leads, staged.raw[kWilsonLeads], staged.raw[kFrankLeads]) == 1;
+        });
     };
     windows.firmwareUpgrade = [](CQuillon2App& app) {
         if (!app.m_cartLink) {

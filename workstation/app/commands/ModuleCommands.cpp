@@ -130,6 +130,10 @@ void RunModuleCommand(CQuillon2App& app, int number)
                  " is incomplete: " + why);
         text = Text("IDS_TXT_ANALYSISCUT", "The analysis of this case was cut off before it was complete.");
         break;
+    case ModuleOpenResult::Unreadable:
+        WriteLog("module command " + std::to_string(number) + ": " + why);
+        text = wxString::FromUTF8(why);
+        break;
     case ModuleOpenResult::Failed:
         WriteLog("module command " + std::to_string(number) + ": the module could not be opened");
         text = Text("IDS_MODULE_OPENFAILED", "The analysis module could not be opened:") + " " + name;

@@ -6,6 +6,7 @@
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/CStartSplit.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/NumberUtils.h"
 #include "workstation/core/ProgramLog.h"
@@ -40,7 +41,9 @@ int SampleFashionCode(const std::string& text)
 bool RunCaliperDialog(CQuillon2App& app, int code, bool autoAccept)
 {
     app.m_reanalysing = 1;
-    CDlgScaler dialog(app.GetMainFrame(), g_casePaths, code, AnalysisSettingsFromStore(),
+    // The case's files named by the store; the dialog works on a stage of them.
+    const CasePaths paths = CCaseFolderRead(CurrentCaseFolder()).Paths();
+    CDlgScaler dialog(app.GetMainFrame(), paths, code, AnalysisSettingsFromStore(),
                       InterpretationSettingsFromStore(app.m_curCase.CaseSex), autoAccept,
                       app.m_curCase.CasePace == "1");
     bool accepted = false;
@@ -65,16 +68,31 @@ void SwapLeads(CQuillon2App& app, CWaveDoc* doc, int leads)
     // review opens again.
     if (wxDocManager* manager = doc->GetDocumentManager())
         manager->CloseDocument(doc);
-    const LeadSwapResult result =
-        RewriteSwappedLeads(dialog.m_nLeft, dialog.m_nRight, leads, 2048, g_casePaths.raw[kWilsonLeads]);
+    // The swapped recording and the Frank leads derived from it go in place
+    // together, never one beside the other's old state.
+    const int code = SampleFashionCode(app.m_curCase.SampleFasion);
+    LeadSwapResult result = LeadSwapResult::ReadFailed;
+    bool derived = true;
+    std::string why;
+    const bool placed = WriteCaseFileSet(
+        CurrentCaseFolder(),
+        [&](const CasePaths& staged) {
+            result = RewriteSwappedLeads(dialog.m_nLeft, dialog.m_nRight, leads, 2048, staged.raw[kWilsonLeads]);
+            if (result == LeadSwapResult::Rewritten)
+                derived = RederiveFrankLeads(leads, staged.raw[kWilsonLeads], staged.raw[kFrankLeads], code % 10 != 0);
+            return result == LeadSwapResult::Rewritten;
+        },
+        &why);
+    if (result == LeadSwapResult::Rewritten && !placed) {
+        WriteLog("review: the swapped leads are not put in place: " + why);
+        result = LeadSwapResult::WriteFailed;
+    }
     if (result == LeadSwapResult::ReadFailed || result == LeadSwapResult::WriteFailed) {
         wxMessageBox(ReviewText("IDS_TXT_SWAPFAILED"), "Corvella", wxOK | wxICON_ERROR, app.GetMainFrame());
         app.CallAfter([&app] { RunReview(app, false); });
         return;
     }
-    const int code = SampleFashionCode(app.m_curCase.SampleFasion);
-    if (result == LeadSwapResult::Rewritten &&
-        !RederiveFrankLeads(leads, g_casePaths.raw[kWilsonLeads], g_casePaths.raw[kFrankLeads], code % 10 != 0))
+    if (!derived)
         WriteLog("review: the Frank leads could not be derived again after the lead swap");
     app.CallAfter([&app, code] {
         RunCaliperDialog(app, code, true);
@@ -108,13 +126,25 @@ void RunReview(CQuillon2App& app, bool reanalyse)
                 app.GetDocManager()->CloseDocument(open);
     }
     // Files an analysis cut off left short are analysed again before anything reads them.
-    const std::string cut = CutAnalysisFile(g_casePaths, kWilsonLeads, leads);
+    std::string cut;
+    bool analysed = false;
+    {
+        CCaseFolderRead held;
+        std::string why;
+        if (!held.Open(CurrentCaseFolder(), &why)) {
+            WriteLog("review: " + why);
+            wxMessageBox(wxString::FromUTF8(why), "Corvella", wxOK | wxICON_WARNING, app.GetMainFrame());
+            return;
+        }
+        cut = CutAnalysisFile(held.Paths(), kWilsonLeads, leads);
+        analysed = HasWilsonAnalysisFiles(held.Paths()) != 0;
+    }
     if (!reanalyse && !cut.empty()) {
         WriteLog("review: the analysis of case " + app.m_curCase.CaseID + " is incomplete: " + cut);
         wxMessageBox(ReviewText("IDS_TXT_ANALYSISCUT_AGAIN"), "Corvella", wxOK | wxICON_INFORMATION,
                      app.GetMainFrame());
     }
-    if (reanalyse || !cut.empty() || HasWilsonAnalysisFiles() == 0)
+    if (reanalyse || !cut.empty() || !analysed)
         RunCaliperDialog(app, code, false);
     if (app.m_startFrame != nullptr) {
         if (wxDocument* start = app.m_startFrame->GetDocument())
@@ -123,7 +153,7 @@ void RunReview(CQuillon2App& app, bool reanalyse)
     app.m_curModule = 0;
 
     ReviewOpenOptions options;
-    options.paths = g_casePaths;
+    options.paths = CCaseFolderRead(CurrentCaseFolder()).Paths();
     options.settings.SetAxis = Store::SetAxis;
     options.settings.MarkColor = Store::MarkColor;
     options.settings.Remark = Store::Remark;

@@ -11,6 +11,7 @@
 #include "workstation/casestore/CaseArchive.h"
 #include "workstation/casestore/CaseArchiveTransfer.h"
 #include "workstation/casestore/InterruptedWork.h"
+#include "workstation/casestore/tests/support/CaseExchangeProbe.h"
 #include "workstation/core/ArchiveUtils.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/CaseMemberFiles.h"
@@ -154,6 +155,50 @@ TEST_F(CaseArchiveRestoreTest, BackupCarriesTheWholeCaseAndRestoreBringsBackExac
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// A backup taken while the case was analysed again zipped some files of
+// the old analysis and some of the new. It holds the folder for the whole
+// read: it waits for the exchange and holds the new analysis whole.
+TEST_F(CaseArchiveRestoreTest, ABackupDuringAnExchangeHoldsOneAnalysisWhole)
+{
+    const std::string id = "0000004";
+    PutFiles(CaseFolder(id), {{"ecg.kdx", std::string(4000, 'e')},
+                              {"tmpecg.kdx", "old copy"},
+                              {"qrs.kdx", "old beats"},
+                              {"DiagnoseW.kdx", "old diagnosis"}});
+    ASSERT_TRUE(InsertCase(m_db, MakeCase(id)));
+    const Files next = {{"ecg.kdx", std::string(4000, 'e')},
+                        {"tmpecg.kdx", "new copy"},
+                        {"qrs.kdx", "new beats"},
+                        {"hrv.kdx", "new result"}};
+    const std::string out = m_temp / "out";
+    ASSERT_TRUE(MakeDirectoryPath(out));
+    CaseBackupResult result = CaseBackupResult::Failed;
+    const CaseExchangeProbe probe = ReadDuringExchange(
+        CaseFolder(id),
+        [&](const std::string& work) {
+            for (const char* name : {"tmpecg.kdx", "qrs.kdx", "DiagnoseW.kdx"})
+                fs::remove(work + "/" + name);
+            for (const char* name : {"tmpecg.kdx", "qrs.kdx", "hrv.kdx"})
+                ASSERT_TRUE(WriteFileAtomically(work + "/" + name, next.at(name)));
+        },
+        [&] { result = BackupCaseArchive(m_db, id, Archive(), out); });
+    EXPECT_TRUE(probe.Ok()) << "the backup read the case without holding its folder";
+    ASSERT_EQ(result, CaseBackupResult::Written);
+
+    // What the archive holds comes back whole over a case changed since.
+    PutFiles(CaseFolder(id), {{"qrs.kdx", "later beats"}, {"DiagnoseW.kdx", "later diagnosis"}});
+    OverwriteMemory memory;
+    ASSERT_EQ(RestoreCaseArchive(m_db, out + "/" + id + ".ctb", Archive(), memory, kYes), CaseRestoreResult::Restored);
+    EXPECT_EQ(FolderFiles(CaseFolder(id)), next);
+
+    // A case whose folder cannot be held has no backup, and no part of one.
+    ASSERT_TRUE(InsertCase(m_db, MakeCase("0000005")));
+    EXPECT_EQ(BackupCaseArchive(m_db, "0000005", Archive(), out), CaseBackupResult::Failed);
+    EXPECT_FALSE(fs::exists(out + "/0000005.ctb"));
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_EQ(entry.path().filename().string().rfind(".case-", 0), std::string::npos) << entry.path();
+}
+
 // An archive written before carries ecg.kdx and pmsW.kdx only. It still
 // restores, and no file of the replaced analysis stays beside it: the
 // case has no analysis, so the review measures it again when it opens.
@@ -170,9 +215,7 @@ TEST_F(CaseArchiveRestoreTest, AnOlderArchiveRestoresWithoutTheReplacedAnalysis)
     OverwriteMemory memory;
     ASSERT_EQ(RestoreCaseArchive(m_db, archive, Archive(), memory, kYes), CaseRestoreResult::Restored);
     EXPECT_EQ(FolderFiles(CaseFolder(id)), raw);
-    SetCurrentCasePaths(CaseFolder(id));
-    EXPECT_EQ(HasWilsonAnalysisFiles(), 0);
-    g_casePaths = CasePaths {};
+    EXPECT_EQ(HasWilsonAnalysisFiles(MakeCasePaths(CaseFolder(id))), 0);
     CASE_INFO row;
     SYSTEMTIME now;
     GetLocalTime(now);

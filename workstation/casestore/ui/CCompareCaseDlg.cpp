@@ -4,6 +4,7 @@
 #include "workstation/casestore/ui/CaseManagerTexts.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ProgramLog.h"
 #include "workstation/core/ui/WindowPlacement.h"
 
 #include <wx/button.h>
@@ -25,17 +26,12 @@ const char* const kLeadNames[18] = {"I",  "II", "III", "aVR", "aVL", "aVF", "V1"
                                     "V4", "V5", "V6",  "V3R", "V4R", "V5R", "V7", "V8", "V9"};
 
 // Reads up to `bytes` bytes from `offset`; what the file lacks stays zero.
-std::vector<char> ReadSpan(const std::string& path, int64_t offset, size_t bytes)
+std::vector<char> ReadSpan(const CCaseFileSet& files, const std::string& path, int64_t offset, size_t bytes)
 {
     std::vector<char> data(bytes, 0);
-    std::ifstream file(path, std::ios::binary);
-    if (file && offset >= 0) {
-        file.seekg(offset);
-        file.read(data.data(), static_cast<std::streamsize>(bytes));
-        data.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
-    } else {
-        data.clear();
-    }
+    if (offset < 0)
+        return {};
+    data.resize(files.ReadAt(path, static_cast<uint64_t>(offset), data.data(), bytes));
     return data;
 }
 
@@ -132,6 +128,12 @@ void CCompareWaveView::SetCase(const CASE_INFO& record, const std::string& dataP
 {
     m_case = record;
     m_dataPath = dataPath;
+    m_pacePath = ComparePacePath(dataPath);
+    auto files = std::make_shared<CCaseFileSet>();
+    std::string why;
+    if (!dataPath.empty() && !files->Open({m_dataPath, m_pacePath}, &why))
+        WriteLog("case comparison: " + why);
+    m_files = std::move(files);
     m_leadCount = WilsonLeadCount(record.SampleFasion);
     if (m_leadCount == 0)
         m_leadCount = 12;
@@ -213,12 +215,13 @@ int CCompareWaveView::ReadColumns(int64_t firstColumn, int width, std::vector<ch
     if (m_dataPath.empty() || firstColumn < 0)
         return 0;
     const int spp = CompareSamplesPerColumn(m_speedIndex);
-    const int64_t fileBytes = static_cast<int64_t>(GetFileLength(m_dataPath));
+    const int64_t fileBytes = static_cast<int64_t>(m_files->Length(m_dataPath));
     const int columns = CompareVisibleColumns(fileBytes, m_leadCount, spp, firstColumn, width);
     if (columns <= 0)
         return 0;
     const int64_t frameBytes = 2 * static_cast<int64_t>(m_leadCount);
-    samples = ReadSpan(m_dataPath, firstColumn * spp * frameBytes, static_cast<size_t>(columns) * spp * frameBytes);
+    samples =
+        ReadSpan(*m_files, m_dataPath, firstColumn * spp * frameBytes, static_cast<size_t>(columns) * spp * frameBytes);
     // Only whole columns that the file really gave.
     return std::min<int>(columns, static_cast<int>(samples.size() / (frameBytes * spp)));
 }
@@ -305,7 +308,7 @@ void CCompareWaveView::UpdateScroll()
     if (wave.width <= 0)
         return;
     const int spp = CompareSamplesPerColumn(m_speedIndex);
-    const int64_t frames = m_dataPath.empty() ? 0 : static_cast<int64_t>(GetFileLength(m_dataPath)) / 2 / m_leadCount;
+    const int64_t frames = m_dataPath.empty() ? 0 : static_cast<int64_t>(m_files->Length(m_dataPath)) / 2 / m_leadCount;
     const int data = static_cast<int>(std::min<int64_t>(frames / spp, 1 << 30));
     const int position = std::max(0, GetScrollPos(wxHORIZONTAL));
     SetScrollbar(wxHORIZONTAL, position, wave.width, wave.width / 2 + data);
@@ -386,8 +389,8 @@ void CCompareWaveView::DrawWaves(wxDC& dc, const wxRect& rect, const wxRect& cli
         }
     }
     // Pace marks of the case's own pace file, shifted by its own offset.
-    const std::string pacePath = m_dataPath.substr(0, m_dataPath.rfind('/') + 1) + "pmsW.kdx";
-    const std::vector<char> pace = ReadSpan(pacePath, first * spp + m_paceOffset, static_cast<size_t>(columns) * spp);
+    const std::vector<char> pace =
+        ReadSpan(*m_files, m_pacePath, first * spp + m_paceOffset, static_cast<size_t>(columns) * spp);
     dc.SetPen(wxPen(wxColour(0, 0, 255), factor));
     for (size_t s = 0; s < pace.size(); ++s)
         if (pace[s] == 1) {

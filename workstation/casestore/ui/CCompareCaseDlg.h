@@ -1,10 +1,12 @@
 #pragma once
 
 #include "workstation/casestore/CaseInfo.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 
 #include <wx/dialog.h>
 #include <wx/window.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +93,10 @@ private:
 
     CASE_INFO m_case;
     std::string m_dataPath;
+    std::string m_pacePath;
+    // The case's files opened from one state of its folder (StagedCaseFolder.h,
+    // rule 7): every paint reads that state.
+    std::shared_ptr<CCaseFileSet> m_files = std::make_shared<CCaseFileSet>();
     int m_leadCount = 12;
     int m_speedIndex = 1;
     int m_gainIndex = 1;

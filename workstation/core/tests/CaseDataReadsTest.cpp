@@ -211,20 +211,19 @@ TEST(FindSharpestSample, ShortAndMissingFilesGiveOffsetsAmongTheCandidates)
 TEST(AnalysisFiles, NeedAllThreeFilesOfTheLeadSystem)
 {
     TempFolder folder;
-    SetCurrentCasePaths(folder.Path());
-    EXPECT_EQ(0, HasWilsonAnalysisFiles());
-    EXPECT_EQ(0, HasFrankAnalysisFiles());
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    EXPECT_EQ(0, HasWilsonAnalysisFiles(paths));
+    EXPECT_EQ(0, HasFrankAnalysisFiles(paths));
     Put(folder, "tmpecg.kdx", "x");
     Put(folder, "qrs.kdx", "");
-    EXPECT_EQ(0, HasWilsonAnalysisFiles());
+    EXPECT_EQ(0, HasWilsonAnalysisFiles(paths));
     Put(folder, "DiagnoseW.kdx", "x");
-    EXPECT_EQ(1, HasWilsonAnalysisFiles());
-    EXPECT_EQ(0, HasFrankAnalysisFiles());
+    EXPECT_EQ(1, HasWilsonAnalysisFiles(paths));
+    EXPECT_EQ(0, HasFrankAnalysisFiles(paths));
     Put(folder, "tmpvcg.kdx", "x");
     Put(folder, "vrs.kdx", "x");
     Put(folder, "diagnosef.kdx", "x"); // wrong letter case: not the member
-    EXPECT_EQ(0, HasFrankAnalysisFiles());
+    EXPECT_EQ(0, HasFrankAnalysisFiles(paths));
     Put(folder, "DiagnoseF.kdx", "x");
-    EXPECT_EQ(1, HasFrankAnalysisFiles());
-    g_casePaths = CasePaths {};
+    EXPECT_EQ(1, HasFrankAnalysisFiles(paths));
 }

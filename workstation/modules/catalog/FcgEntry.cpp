@@ -4,6 +4,7 @@
 // results (module_case fcg).
 #include "workstation/modules/catalog/ModuleCatalog.h"
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/modules/spectral/FcgPages.h"
@@ -17,7 +18,10 @@ namespace {
 ModulePageDrawer FcgPageDrawer(bool pageB)
 {
     return {nullptr, [pageB](CReportDC& dc, const ReportRect& page, const ModuleCaseSource& source, int) {
-                const FcgPageData data = ComputeFcgPage(MakeCasePaths(source.caseFolder), source.leadCount, pageB);
+                CCaseFolderRead held;
+                if (!held.Open(source.caseFolder))
+                    return false;
+                const FcgPageData data = ComputeFcgPage(held.Paths(), source.leadCount, pageB);
                 FcgPrintInputs in = MakeFcgPrintInputs(data);
                 in.physicianName = source.context.currentCase.PhysicianName;
                 CPrint<CReportDC> print(source.context);
@@ -36,8 +40,8 @@ void RegisterFcgEntry(CModuleRegistry& registry)
         registry.SetBoxDrawer(kind, [kind](CReportDC& dc, const ReportRect& box, CDrawBox& source) {
             return DrawFcgBox(dc, box, kind, source.m_fcg, BoxPrintContext());
         });
-    registry.SetResults(kModuleFcg, [](const std::string& caseFolder, int leads, ModuleResults& results, std::string&) {
-        results = FcgCaseResults(caseFolder, leads);
+    registry.SetResults(kModuleFcg, [](const CasePaths& paths, int leads, ModuleResults& results, std::string&) {
+        results = FcgCaseResults(paths, leads);
         return true;
     });
 }

@@ -3,6 +3,7 @@
 // and its results (module_case hfecg).
 #include "workstation/modules/catalog/ModuleCatalog.h"
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/modules/spectral/HfeResult.h"
@@ -29,7 +30,10 @@ void RegisterHfecgEntry(CModuleRegistry& registry)
     page.draw = [](CReportDC& dc, const ReportRect& rect, const ModuleCaseSource& source, int index) {
         // A result that cannot be loaded or does not match the case's beats
         // gives a blank page, as the quick print's.
-        const HfcgPageData stored = LoadHfcgPage(MakeCasePaths(source.caseFolder), source.leadCount);
+        CCaseFolderRead held;
+        if (!held.Open(source.caseFolder))
+            return false;
+        const HfcgPageData stored = LoadHfcgPage(held.Paths(), source.leadCount);
         if (!stored.ok)
             return true;
         HfcgPage data;
@@ -65,13 +69,13 @@ void RegisterHfecgEntry(CModuleRegistry& registry)
         return true;
     });
 
-    registry.SetResults(
-        kModuleHfecg, [](const std::string& caseFolder, int leadCount, ModuleResults& results, std::string& error) {
-            results = HfecgCaseResults(caseFolder, leadCount);
-            if (!results.empty() && results.front().second == "n/a") {
-                error = "no HFECG result (hfe.kdx) for " + std::to_string(leadCount) + " leads in " + caseFolder;
-                return false;
-            }
-            return true;
-        });
+    registry.SetResults(kModuleHfecg,
+                        [](const CasePaths& paths, int leadCount, ModuleResults& results, std::string& error) {
+                            results = HfecgCaseResults(paths, leadCount);
+                            if (!results.empty() && results.front().second == "n/a") {
+                                error = "no HFECG result for " + std::to_string(leadCount) + " leads in " + paths.hfe;
+                                return false;
+                            }
+                            return true;
+                        });
 }

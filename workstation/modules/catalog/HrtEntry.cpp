@@ -20,8 +20,8 @@ void RegisterHrtEntry(CModuleRegistry& registry)
         renderer.DrawHrtPages(&dc, box, contents, true);
         return true;
     });
-    registry.SetResults(kModuleHrt, [](const std::string& caseFolder, int leads, ModuleResults& results, std::string&) {
-        results = HrtCaseResults(caseFolder, leads);
+    registry.SetResults(kModuleHrt, [](const CasePaths& paths, int leads, ModuleResults& results, std::string&) {
+        results = HrtCaseResults(paths, leads);
         return true;
     });
 }

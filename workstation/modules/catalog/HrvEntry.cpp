@@ -44,8 +44,8 @@ void RegisterHrvEntry(CModuleRegistry& registry)
         const int leads = source.m_hrv.hrvPageValue1 > 0 ? source.m_hrv.hrvPageValue1 : 12;
         return renderer.DrawHrvPages(&dc, box, leads, true, &source.m_hrv.hrvText);
     });
-    registry.SetResults(kModuleHrv, [](const std::string& caseFolder, int leads, ModuleResults& results, std::string&) {
-        results = HrvCaseResults(caseFolder, leads);
+    registry.SetResults(kModuleHrv, [](const CasePaths& paths, int leads, ModuleResults& results, std::string&) {
+        results = HrvCaseResults(paths, leads);
         return true;
     });
 }

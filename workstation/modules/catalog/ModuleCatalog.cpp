@@ -1,7 +1,9 @@
 #include "workstation/modules/catalog/ModuleCatalog.h"
 
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/ProgramLog.h"
 #include "workstation/modules/common/ModuleRegistry.h"
 
 #include <algorithm>
@@ -26,9 +28,8 @@ void RegisterModuleEntries(CModuleRegistry& registry)
     RegisterTvcgEntry(registry);
 }
 
-std::vector<std::string> ModuleCaseFiles(int moduleIndex, const std::string& caseFolder)
+std::vector<std::string> ModuleCaseFiles(int moduleIndex, const CasePaths& p)
 {
-    const CasePaths p = MakeCasePaths(caseFolder);
     switch (moduleIndex) {
     case kModuleFcg:
         return {p.fcgParam, p.fcgDiag};
@@ -55,9 +56,9 @@ std::vector<std::string> ModuleCaseFiles(int moduleIndex, const std::string& cas
     }
 }
 
-std::string UnreadableModuleFile(int moduleIndex, const std::string& caseFolder)
+std::string UnreadableModuleFile(int moduleIndex, const CasePaths& paths)
 {
-    for (const std::string& path : ModuleCaseFiles(moduleIndex, caseFolder)) {
+    for (const std::string& path : ModuleCaseFiles(moduleIndex, paths)) {
         const int fd = OpenRegularFileForReading(path);
         if (fd >= 0) {
             ::close(fd);
@@ -105,6 +106,14 @@ QuickPrintModulePages ModuleQuickPrintPages(std::shared_ptr<const CModuleRegistr
         if (found == slots->end())
             return false;
         const SlotPage& entry = found->second;
+        // The page count and the page from one state of the case folder;
+        // nothing drawn from a folder that cannot be held.
+        CCaseFolderRead held;
+        std::string why;
+        if (!held.Open(context.caseFolder, &why)) {
+            WriteLog("Quick print: " + why);
+            return false;
+        }
         ModuleCaseSource source;
         source.caseFolder = context.caseFolder;
         source.leadCount = entry.module->Frank() ? 3 : leads;

@@ -5,6 +5,7 @@
 // (<Module>Entry.cpp), filled by the module with its page drawers, box
 // drawers and results (see ModuleRegistry.h, "How a module adds itself").
 
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/reportpages/QuickPrint.h"
 
 #include <memory>
@@ -28,13 +29,14 @@ void RegisterTvcgEntry(CModuleRegistry& registry);
 // All of the above, in module order.
 void RegisterModuleEntries(CModuleRegistry& registry);
 
-// The files a module keeps in the case folder (its results and the
-// physician's conclusion and choices), which its pages read.
-std::vector<std::string> ModuleCaseFiles(int moduleIndex, const std::string& caseFolder);
+// The files a module keeps in the case folder whose members `paths` names
+// (its results and the physician's conclusion and choices), which its
+// pages read.
+std::vector<std::string> ModuleCaseFiles(int moduleIndex, const CasePaths& paths);
 // Results: why the first of the module's files that is there cannot be read
 // ("cannot read <path>: it is a folder"); empty when each is missing or a
 // file that opens for reading.
-std::string UnreadableModuleFile(int moduleIndex, const std::string& caseFolder);
+std::string UnreadableModuleFile(int moduleIndex, const CasePaths& paths);
 
 // Quick print's pages of the analysis modules: every slot a module's report
 // names, drawn by that module's page drawer from the case folder's files.

@@ -15,9 +15,8 @@ void RegisterPmecgEntry(CModuleRegistry& registry)
                                 DrawQuickPrintPage(dc, page, 13, source.context, source.leadCount);
                                 return true;
                             }});
-    registry.SetResults(kModulePmecg,
-                        [](const std::string& caseFolder, int leads, ModuleResults& results, std::string&) {
-                            results = PmecgCaseResults(caseFolder, leads);
-                            return true;
-                        });
+    registry.SetResults(kModulePmecg, [](const CasePaths& paths, int leads, ModuleResults& results, std::string&) {
+        results = PmecgCaseResults(paths, leads);
+        return true;
+    });
 }

@@ -2,6 +2,7 @@
 // template box (kind 18) and its results (module_case qt).
 #include "workstation/modules/catalog/ModuleCatalog.h"
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/modules/repolarisation/QtConclusion.h"
@@ -19,7 +20,10 @@ namespace {
 bool DrawQtdFromCase(CReportDC& dc, const ReportRect& page, const PrintContext& context, const std::string& caseFolder,
                      int leads, const ReportRect& box, int templateFlag)
 {
-    const CasePaths paths = MakeCasePaths(caseFolder);
+    CCaseFolderRead held;
+    if (!held.Open(caseFolder))
+        return false;
+    const CasePaths& paths = held.Paths();
     const QtPageData data = LoadQtPage(paths, leads);
     if (!data.ok)
         return false;
@@ -40,7 +44,7 @@ void RegisterQtEntry(CModuleRegistry& registry)
                 }});
     // A template box draws the current case.
     registry.SetBoxDrawer(18, [](CReportDC& dc, const ReportRect& box, CDrawBox&) {
-        const std::string folder = std::filesystem::path(g_casePaths.qt).parent_path().string();
+        const std::string folder = CurrentCaseFolder();
         if (folder.empty())
             return false;
         PrintContext context = BoxPrintContext();
@@ -49,8 +53,8 @@ void RegisterQtEntry(CModuleRegistry& registry)
         return DrawQtdFromCase(dc, box, context, folder, leads, box, 1);
     });
     registry.SetResults(kModuleQt,
-                        [](const std::string& caseFolder, int leadCount, ModuleResults& results, std::string& error) {
-                            results = QtCaseResults(caseFolder, leadCount);
+                        [](const CasePaths& paths, int leadCount, ModuleResults& results, std::string& error) {
+                            results = QtCaseResults(paths, leadCount);
                             if (results.empty()) {
                                 error = "the case has no beat records to measure";
                                 return false;

@@ -3,6 +3,8 @@
 // report_case saecg) and its results (module_case saecg).
 #include "workstation/modules/catalog/ModuleCatalog.h"
 
+#include "workstation/casestore/StagedCaseFolder.h"
+
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/modules/latepotential/SaecgCaseResults.h"
 #include "workstation/reportpages/SaecgPage.h"
@@ -13,18 +15,20 @@ void RegisterSaecgEntry(CModuleRegistry& registry)
                            {nullptr, [](CReportDC& dc, const ReportRect& page, const ModuleCaseSource& source, int) {
                                 // Writes vlp.kdx only where none exists (a page never
                                 // shortens the module's layout).
-                                const SaecgPageData data = ComputeSaecgPage(MakeCasePaths(source.caseFolder), true);
+                                CCaseFolderRead held;
+                                if (!held.Open(source.caseFolder))
+                                    return false;
+                                const SaecgPageData data = ComputeSaecgPage(held.Paths(), true);
                                 DrawSaecgPage(dc, page, data, source.context);
                                 return true;
                             }});
-    registry.SetResults(kModuleSaecg,
-                        [](const std::string& caseFolder, int, ModuleResults& results, std::string& error) {
-                            const CaseResultPairs pairs = SaecgCaseResults(caseFolder);
-                            if (pairs.empty()) {
-                                error = "no SAECG results for this case";
-                                return false;
-                            }
-                            results.assign(pairs.begin(), pairs.end());
-                            return true;
-                        });
+    registry.SetResults(kModuleSaecg, [](const CasePaths& paths, int, ModuleResults& results, std::string& error) {
+        const CaseResultPairs pairs = SaecgCaseResults(paths);
+        if (pairs.empty()) {
+            error = "no SAECG results for this case";
+            return false;
+        }
+        results.assign(pairs.begin(), pairs.end());
+        return true;
+    });
 }

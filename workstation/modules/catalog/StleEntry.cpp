@@ -2,6 +2,7 @@
 // template box (kind 20) and its results (module_case stle).
 #include "workstation/modules/catalog/ModuleCatalog.h"
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/LeadNames.h"
 #include "workstation/modules/common/ModuleRegistry.h"
@@ -19,7 +20,10 @@ namespace {
 bool DrawStleFromCase(CReportDC& dc, const ReportRect& page, const PrintContext& context, const std::string& caseFolder,
                       int leads, const ReportRect& box, int boxMode)
 {
-    const CasePaths paths = MakeCasePaths(caseFolder);
+    CCaseFolderRead held;
+    if (!held.Open(caseFolder))
+        return false;
+    const CasePaths& paths = held.Paths();
     if (CountBeatRecords(paths.beats[kWilsonLeads]) == 0 && !std::filesystem::exists(paths.filtered[kWilsonLeads]))
         return false;
     StleResult stored;
@@ -40,7 +44,7 @@ void RegisterStleEntry(CModuleRegistry& registry)
                  }});
     // A template box draws the current case.
     registry.SetBoxDrawer(20, [](CReportDC& dc, const ReportRect& box, CDrawBox&) {
-        const std::string folder = std::filesystem::path(g_casePaths.stle).parent_path().string();
+        const std::string folder = CurrentCaseFolder();
         if (folder.empty())
             return false;
         PrintContext context = BoxPrintContext();
@@ -48,8 +52,8 @@ void RegisterStleEntry(CModuleRegistry& registry)
         return DrawStleFromCase(dc, box, context, folder, std::clamp(g_leadCount, 12, 18), box, 1);
     });
     registry.SetResults(kModuleStle,
-                        [](const std::string& caseFolder, int leadCount, ModuleResults& results, std::string& error) {
-                            results = StleCaseResults(caseFolder, leadCount);
+                        [](const CasePaths& paths, int leadCount, ModuleResults& results, std::string& error) {
+                            results = StleCaseResults(paths, leadCount);
                             if (results.empty() || results[0].second == "0") {
                                 error = "the case has no beat records";
                                 return false;

@@ -15,10 +15,10 @@ void RegisterVcgEntry(CModuleRegistry& registry)
                                 renderer.PrintVcgReport(&dc, page);
                                 return true;
                             }});
-    registry.SetResults(kModuleVcg, [](const std::string& caseFolder, int leads, ModuleResults& results, std::string&) {
+    registry.SetResults(kModuleVcg, [](const CasePaths& paths, int leads, ModuleResults& results, std::string&) {
         // The Frank modules are opened with 3 leads; a derivation reads the
         // case's 12-lead recording.
-        results = VcgCaseResults(caseFolder, leads == 3 ? 12 : leads);
+        results = VcgCaseResults(paths, leads == 3 ? 12 : leads);
         return true;
     });
 }

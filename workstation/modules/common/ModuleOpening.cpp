@@ -1,6 +1,7 @@
 #include "workstation/modules/common/ModuleOpening.h"
 
 #include "workstation/analysis/AnalysisFileCheck.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 
 ModuleOpenResult OpenModule(IModuleShell& shell, const CModuleRegistry& registry, int commandNumber, std::string* why)
 {
@@ -12,7 +13,14 @@ ModuleOpenResult OpenModule(IModuleShell& shell, const CModuleRegistry& registry
     if (!shell.HasModuleWindows(module->index))
         return ModuleOpenResult::NotAvailable;
     if (const std::string folder = shell.CaseFolder(); !folder.empty()) {
-        const std::string cut = CutAnalysisFile(MakeCasePaths(folder), module->Frank() ? kFrankLeads : kWilsonLeads,
+        CCaseFolderRead held;
+        std::string unreadable;
+        if (!held.Open(folder, &unreadable)) {
+            if (why != nullptr)
+                *why = unreadable;
+            return ModuleOpenResult::Unreadable;
+        }
+        const std::string cut = CutAnalysisFile(held.Paths(), module->Frank() ? kFrankLeads : kWilsonLeads,
                                                 ModuleLeadCount(*module, shell.CurrentCase()));
         if (!cut.empty()) {
             if (why != nullptr)

@@ -13,7 +13,8 @@
 // 2. A module whose windows are not in this version, a command without a
 //    current case, or a case whose analysis files of the module's lead
 //    system were left short by an analysis cut off (AnalysisFileCheck.h),
-//    opens nothing and changes nothing; the caller says why.
+//    or whose folder cannot be held while that is looked at, opens nothing
+//    and changes nothing; the caller says why.
 // 3. Closing a module document (every module, T-wave alternans too) sets
 //    the open module to -1 and then has the start page opened again.
 
@@ -46,10 +47,12 @@ enum class ModuleOpenResult {
     NoCase,       // no current case
     NotAvailable, // the module's windows are not in this version
     AnalysisCut,  // the case's analysis is incomplete (rule 2)
+    Unreadable,   // the case folder cannot be held for the check (rule 2)
     Failed,       // its document could not be made
 };
 
-// Rules 1 and 2. `why`, when given, receives the reason of AnalysisCut.
+// Rules 1 and 2. `why`, when given, receives the reason of AnalysisCut and
+// Unreadable.
 ModuleOpenResult OpenModule(IModuleShell& shell, const CModuleRegistry& registry, int commandNumber,
                             std::string* why = nullptr);
 // Rule 3.

@@ -48,6 +48,7 @@
 //    its own; nothing here is global.
 
 #include "workstation/casestore/CaseInfo.h"
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/reportpages/CReportBoxRenderer.h"
 #include "workstation/reportpages/PrintContext.h"
 
@@ -169,7 +170,7 @@ struct ModulePageDrawer {
 // ("SDNN_ms"). Results: false with the reason when they cannot be had.
 using ModuleResults = std::vector<std::pair<std::string, std::string>>;
 using ModuleResultsFunction =
-    std::function<bool(const std::string& caseFolder, int leadCount, ModuleResults& results, std::string& error)>;
+    std::function<bool(const CasePaths& paths, int leadCount, ModuleResults& results, std::string& error)>;
 
 class CModuleRegistry : public IBoxKindDrawers {
 public:

@@ -368,13 +368,14 @@ bool WriteModuleReportFile(const ModuleReportJob& job, const ModuleFileSettings&
     companions.conclusion = job.conclusion;
     companions.hrv = job.hrvValues.get();
     companions.writeAecg = settings.writeAecg;
-    companions.samplePath = job.samplePath;
+    companions.caseFolder = job.aecg ? job.caseFolder : std::string();
     companions.aecgLeadSystem = job.aecgLeadSystem;
     companions.channels = job.leadCount;
     companions.byteOffset = job.aecgByteOffset;
     const ReportCompanions written = WriteReportCompanions(companions);
     outcome.infoXml = written.infoXml;
     outcome.dataXml = written.dataXml;
+    outcome.dataRefused = written.dataRefused;
 
     // The outside program learns of the report through its _info.xml.
     if (settings.notifyProgram && !settings.program.empty() && PathExists(settings.program) &&

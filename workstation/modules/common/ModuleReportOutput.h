@@ -79,9 +79,9 @@ struct ModuleReportJob {
     const IBoxKindDrawers* boxDrawers = nullptr;
     // The case XML beside the report also carries these (HRV); null: none.
     std::shared_ptr<const HrvValues> hrvValues;
-    // The aECG file: the sample file, its lead system, channels and the
-    // first byte the report shows.
-    std::string samplePath;
+    // The aECG file: whether the report has one (of the case's analysis
+    // copy), its lead system and the first byte the report shows.
+    bool aecg = false;
     int aecgLeadSystem = 0;
     int64_t aecgByteOffset = 0;
     // UsePrinterPDF: every PDF of the job (electronic report and Send) is
@@ -156,6 +156,7 @@ struct ModuleFileOutcome {
     std::vector<std::string> reports; // report files written (a page each for several pictures)
     std::string infoXml;
     std::string dataXml;
+    std::string dataRefused; // why the aECG file asked for was not written
     bool programStarted = false;
     std::string programError; // why the outside program did not start
 };

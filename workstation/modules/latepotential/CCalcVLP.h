@@ -44,7 +44,7 @@ std::vector<int> FlagsWithinRrBand(const std::vector<VlpBeat>& beats, int upperP
 
 class CCalcVLP {
 public:
-    explicit CCalcVLP(int leadCount = 3, const CasePaths& paths = g_casePaths);
+    CCalcVLP(int leadCount, const CasePaths& paths);
     virtual ~CCalcVLP();
 
     // Sets flags[i] to the +-10 % band's flag of record i of beatFile.

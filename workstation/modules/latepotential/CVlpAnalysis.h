@@ -70,7 +70,7 @@ public:
     static constexpr int kGain10uV = 100;
     static constexpr int kGain5uV = 200;
 
-    explicit CVlpAnalysis(int leadCount = 3, const CasePaths& paths = g_casePaths);
+    CVlpAnalysis(int leadCount, const CasePaths& paths);
     virtual ~CVlpAnalysis();
 
     // The view's first update: one flag per record of vrs.kdx, all 1; then

@@ -17,9 +17,9 @@ SaecgPageData ComputeSaecgPage(const CasePaths& paths, bool writeDefault)
     return analysis.PageData();
 }
 
-CaseResultPairs SaecgCaseResults(const std::string& caseFolder)
+CaseResultPairs SaecgCaseResults(const CasePaths& paths)
 {
-    const SaecgPageData page = ComputeSaecgPage(MakeCasePaths(caseFolder), false);
+    const SaecgPageData page = ComputeSaecgPage(paths, false);
     const SaecgCriteria criteria = EvaluateSaecg(page.measures, page.band);
     const bool measured = page.beatsAveraged > 0;
     const auto measure = [measured](const std::string& value) { return measured ? value : std::string("n/a"); };

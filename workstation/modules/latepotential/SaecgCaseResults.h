@@ -21,7 +21,7 @@ using CaseResultPairs = std::vector<std::pair<std::string, std::string>>;
 // without Frank beats.
 SaecgPageData ComputeSaecgPage(const CasePaths& paths, bool writeDefault);
 
-// The SAECG results of the analysed Frank leads of the case in caseFolder
+// The SAECG results of the analysed Frank leads of the case whose files `paths` names
 // (vcg.kdx, vrs.kdx, tmpvrs.kdx), computed as the quick print does but
 // without writing any file. Names, in this order: beats_total,
 // beats_selected, beats_averaged, filter_Hz, band, consensus_filter,
@@ -29,4 +29,4 @@ SaecgPageData ComputeSaecgPage(const CasePaths& paths, bool writeDefault);
 // late_potentials ("yes", "no", or "n/a" when the filter is not the
 // consensus's 40 Hz). A case without Frank beats gives beats_total 0 and
 // "n/a" for every measure.
-CaseResultPairs SaecgCaseResults(const std::string& caseFolder);
+CaseResultPairs SaecgCaseResults(const CasePaths& paths);

@@ -206,13 +206,42 @@ void CCalcPMEcg::ClearResults()
 
 bool CCalcPMEcg::AnalyseAndSave()
 {
-    PaceMakerParams record;
-    if (!ReadPaceMakerParams(m_paths.pacePm, record))
-        record = PaceMakerParams::Defaults();
-    m_params = record;
-    if (!ClassifyPacedBeats(record))
+    return AnalyseInCopy(nullptr);
+}
+
+bool CCalcPMEcg::AnalyseAndSave(const PaceMakerParams& params)
+{
+    return AnalyseInCopy(&params);
+}
+
+bool CCalcPMEcg::AnalyseInCopy(const PaceMakerParams* given)
+{
+    if (m_paths.paceClass.empty() || m_paths.pacePm.empty())
         return false;
-    return SaveResults();
+    // The beats classified and the classes written belong to one copy of
+    // the case: an analysis put in place meanwhile is never given classes
+    // of the beats it replaced.
+    const CasePaths paths = m_paths;
+    bool classified = false;
+    std::string why;
+    const bool saved = WriteCaseFileSet(
+        paths,
+        [&](const CasePaths& staged) {
+            m_paths = staged;
+            PaceMakerParams record;
+            if (given != nullptr)
+                record = *given;
+            else if (!ReadPaceMakerParams(staged.pacePm, record))
+                record = PaceMakerParams::Defaults();
+            m_params = record;
+            classified = ClassifyPacedBeats(record);
+            return classified && WriteResults(staged);
+        },
+        &why);
+    m_paths = paths;
+    if (!saved)
+        WriteLog("PMECG: " + paths.pacePm + " and " + paths.paceClass + " are not saved: " + why);
+    return saved && classified;
 }
 
 bool CCalcPMEcg::LoadOrAnalyse()
@@ -283,6 +312,20 @@ int CCalcPMEcg::AnalysisLead() const
 
 bool CCalcPMEcg::SaveResults()
 {
+    // The ratios and the classes go in place together: a run cut off
+    // between the two once left new ratios beside old classes, or none.
+    if (m_paths.paceClass.empty() || m_paths.pacePm.empty())
+        return false;
+    std::string why;
+    if (WriteCaseFileSet(
+            m_paths, [&](const CasePaths& staged) { return WriteResults(staged); }, &why))
+        return true;
+    WriteLog("PMECG: " + m_paths.pacePm + " and " + m_paths.paceClass + " are not saved: " + why);
+    return false;
+}
+
+bool CCalcPMEcg::WriteResults(const CasePaths& into)
+{
     PacingClassFile classes;
     classes.lead = AnalysisLead();
     classes.pulses = m_nPulses;
@@ -290,20 +333,7 @@ bool CCalcPMEcg::SaveResults()
     for (size_t i = 0; i < m_references.size(); ++i)
         classes.entries[i] = {m_references[i], i < m_labels.size() ? m_labels[i] : 0};
     std::copy(m_dRatios, m_dRatios + PacingClass::kCount, m_params.m_dRatios);
-    // The ratios and the classes go in place together: a run cut off
-    // between the two once left new ratios beside old classes, or none.
-    if (m_paths.paceClass.empty() || m_paths.pacePm.empty())
-        return false;
-    std::string why;
-    if (WriteCaseFileSet(
-            m_paths,
-            [&](const CasePaths& staged) {
-                return WritePaceMakerParams(staged.pacePm, m_params) && WritePacingClassFile(staged.paceClass, classes);
-            },
-            &why))
-        return true;
-    WriteLog("PMECG: " + m_paths.pacePm + " and " + m_paths.paceClass + " are not saved: " + why);
-    return false;
+    return WritePaceMakerParams(into.pacePm, m_params) && WritePacingClassFile(into.paceClass, classes);
 }
 
 void CCalcPMEcg::ComputePacingStatistics(int beatCount, int markCount, const int* labels, double ratios[8])

@@ -108,15 +108,20 @@ class CCalcPMEcg {
 public:
     // leadCount: the Wilson channel count (12, 15 or 18). The settings are
     // those of the store at construction.
-    explicit CCalcPMEcg(int leadCount, const CasePaths& paths = g_casePaths);
+    CCalcPMEcg(int leadCount, const CasePaths& paths);
     CCalcPMEcg(int leadCount, const PacingSettings& settings, const CasePaths& paths);
     CCalcPMEcg();
     virtual ~CCalcPMEcg();
 
     // Reads pacepm.kdx (or takes the defaults), classifies and saves
-    // (SaveResults).
+    // (SaveResults), all in one copy of the case folder put in place as a
+    // whole (WriteCaseFileSet): what is read and what is written are of one
+    // analysis.
     // Results: true when both files were written; false otherwise.
     bool AnalyseAndSave();
+    // The same with the parameters the user gave, which are saved with the
+    // classes or not at all.
+    bool AnalyseAndSave(const PaceMakerParams& params);
 
     // What the module's window shows when it opens: the saved classes and
     // ratios when pacecls.kdx is current for the beats of qrs.kdx and
@@ -160,6 +165,9 @@ public:
 
 private:
     void ClearResults();
+    bool AnalyseInCopy(const PaceMakerParams* given);
+    // What SaveResults puts in place, written at `into`.
+    bool WriteResults(const CasePaths& into);
     // m_references and m_nLegacyKinds from qrs.kdx. Results: false on a read
     // error (a missing file is an empty beat list).
     bool ReadBeatList();

@@ -74,7 +74,7 @@ public:
     // sure commonW.kdx holds a 12-byte case summary, rebuilding it from
     // qrs.kdx and tmpecg.kdx when it is missing or of another size; then
     // reads it. leadCount is the Wilson channel count (12, 15 or 18).
-    explicit CCalcQT(int leadCount, const CasePaths& paths = g_casePaths);
+    CCalcQT(int leadCount, const CasePaths& paths);
     // Empty paths; nothing can be measured.
     CCalcQT();
     virtual ~CCalcQT();

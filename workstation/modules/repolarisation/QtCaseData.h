@@ -27,7 +27,7 @@ class CQtCaseData {
 public:
     static constexpr int kMaxQt_ms = 2000;
 
-    explicit CQtCaseData(int leads, const CasePaths& paths = g_casePaths);
+    CQtCaseData(int leads, const CasePaths& paths);
 
     // Results: true when the case summary was read (the lead count is
     // 1 ... 18); the data then hold the case, possibly with no beats.

@@ -15,9 +15,9 @@ constexpr const char* kClassNames[PacingClass::kCount] = {"DD", "AP", "AOS", "VP
 
 } // namespace
 
-CaseResultPairs QtCaseResults(const std::string& caseFolder, int leads)
+CaseResultPairs QtCaseResults(const CasePaths& paths, int leads)
 {
-    CQtCaseData data(leads, MakeCasePaths(caseFolder));
+    CQtCaseData data(leads, paths);
     if (!data.Open())
         return {};
     const QtResult& r = data.Result();
@@ -40,9 +40,8 @@ CaseResultPairs QtCaseResults(const std::string& caseFolder, int leads)
     };
 }
 
-CaseResultPairs StleCaseResults(const std::string& caseFolder, int leads)
+CaseResultPairs StleCaseResults(const CasePaths& paths, int leads)
 {
-    const CasePaths paths = MakeCasePaths(caseFolder);
     StleResult stored;
     const int beats = ReadCaseStleResult(paths, stored);
     const int selected = stored.selectedBeat;
@@ -64,9 +63,9 @@ CaseResultPairs StleCaseResults(const std::string& caseFolder, int leads)
     return pairs;
 }
 
-CaseResultPairs PmecgCaseResults(const std::string& caseFolder, int leads)
+CaseResultPairs PmecgCaseResults(const CasePaths& paths, int leads)
 {
-    CCalcPMEcg calc(leads, MakeCasePaths(caseFolder));
+    CCalcPMEcg calc(leads, paths);
     calc.LoadOrAnalyse();
     CaseResultPairs pairs = {{"beats", IntToText(static_cast<int>(calc.GetClasses().size()))},
                              {"pulses", IntToText(calc.GetPulseCount())}};

@@ -4,6 +4,8 @@
 // summary that every QT calculation rebuilds when commonW.kdx is missing.
 #pragma once
 
+#include "workstation/core/CaseMemberFiles.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,12 +18,12 @@ using CaseResultPairs = std::vector<std::pair<std::string, std::string>>;
 // some lead), QTd_ms, QTcd_ms, QTmax_ms, QTmin_ms, QTmean_ms, QTcmax_ms,
 // QTcmin_ms, QTc_ms, JTd_ms, JTcd_ms (two decimals; "n/a" when no beat of
 // the five had a T wave to measure). Empty without a case summary.
-CaseResultPairs QtCaseResults(const std::string& caseFolder, int leads);
+CaseResultPairs QtCaseResults(const CasePaths& paths, int leads);
 
 // The ST levels of the case. Names, in this order: beats, selected_beat
 // (stle.kdx's, brought inside the beats), then ST_<lead>_uV of the selected
 // beat for every lead, then ST_mean_<lead>_uV over all beats (one decimal).
-CaseResultPairs StleCaseResults(const std::string& caseFolder, int leads);
+CaseResultPairs StleCaseResults(const CasePaths& paths, int leads);
 
 // The pacing classification as the module shows it (LoadOrAnalyse: the
 // saved classes and ratios when current, else classified now and saved,
@@ -29,4 +31,4 @@ CaseResultPairs StleCaseResults(const std::string& caseFolder, int leads);
 // per class DD, AP, AOS, VP, VUS, VOS, VFB, VO: <class>_count and
 // <class>_pct (the ratio x 100, two decimals), then legacy_kinds (beats
 // whose kind an older version overwrote).
-CaseResultPairs PmecgCaseResults(const std::string& caseFolder, int leads);
+CaseResultPairs PmecgCaseResults(const CasePaths& paths, int leads);

@@ -154,7 +154,7 @@ CCalcFcg::CCalcFcg(int leads, const CasePaths& paths) : m_paths(paths)
     Init(leads);
 }
 
-CCalcFcg::CCalcFcg() : m_paths(g_casePaths)
+CCalcFcg::CCalcFcg()
 {
     AllocateTables();
 }
@@ -179,6 +179,7 @@ void CCalcFcg::Init(int leads)
     m_bInverted.fill(false);
     m_pImpulse.reset();
     m_bSpectraLoaded = false;
+    m_samples.clear();
     const int64_t length = analysis::FileLength(m_paths.raw[kWilsonLeads]);
     const int64_t needed = static_cast<int64_t>(leads) * kFullPoints * kBytesPerSample;
     m_nLengthDivisor = length >= 0 && length < needed ? 2 : 1;
@@ -463,15 +464,15 @@ bool CCalcFcg::ApplySavedFundamental(const FcgParamHeader& header)
 
 bool CCalcFcg::LoadSpectra()
 {
-    return LoadSpectraOf(-1, -1);
+    return LoadSpectraOf(-1, -1, true);
 }
 
 bool CCalcFcg::LoadPairSpectra()
 {
-    return LoadSpectraOf(m_nLeadA, m_nLeadB);
+    return LoadSpectraOf(m_nLeadA, m_nLeadB, m_samples.empty());
 }
 
-bool CCalcFcg::LoadSpectraOf(int leadA, int leadB)
+bool CCalcFcg::LoadSpectraOf(int leadA, int leadB, bool read)
 {
     const bool all = leadA < 0 && leadB < 0;
     const int leads = UsableLeads();
@@ -479,14 +480,18 @@ bool CCalcFcg::LoadSpectraOf(int leadA, int leadB)
         return false;
     const int n = FullPoints();
     const int values = leads * n;
-    std::vector<int16_t> samples(static_cast<size_t>(values));
-    // Spectra of a zero-filled buffer would look like a flat recording: a
-    // failed read keeps what was there and says so.
-    if (ReadEcgBlock(0, values * kBytesPerSample, samples.data(), values * kBytesPerSample) != 1) {
-        if (m_reporter)
-            m_reporter->ShowMessage("IDS_TXT_433");
-        return false;
+    if (read || m_samples.size() != static_cast<size_t>(values)) {
+        std::vector<int16_t> samples(static_cast<size_t>(values));
+        // Spectra of a zero-filled buffer would look like a flat recording:
+        // a failed read keeps what was there and says so.
+        if (ReadEcgBlock(0, values * kBytesPerSample, samples.data(), values * kBytesPerSample) != 1) {
+            if (m_reporter)
+                m_reporter->ShowMessage("IDS_TXT_433");
+            return false;
+        }
+        m_samples = std::move(samples);
     }
+    const std::vector<int16_t>& samples = m_samples;
     if (m_fSpecRe.size() < static_cast<size_t>(leads)) {
         m_fSpecRe.resize(static_cast<size_t>(leads));
         m_fSpecIm.resize(static_cast<size_t>(leads));

@@ -103,7 +103,7 @@ public:
     static constexpr int kMaxFundamental = 20;
 
     // Initialises as Init(leads) for the case of paths.
-    explicit CCalcFcg(int leads, const CasePaths& paths = g_casePaths);
+    CCalcFcg(int leads, const CasePaths& paths);
     // Clears m_fPower only; the caller runs Init next.
     CCalcFcg();
     virtual ~CCalcFcg();
@@ -156,7 +156,10 @@ public:
     // is reported and the spectra are kept as they were.
     bool LoadSpectra();
     // LoadSpectra for leads A and B only (what CalcCrossSpectrum needs: the
-    // report's page B); the other leads' rows keep what they held.
+    // report's page B); the other leads' rows keep what they held. The
+    // samples read last (by LoadSpectra, or by this call as the first after
+    // Init) are kept: a lead chosen later takes the recording the load read
+    // (its case folder held), never one an analysis put in place since.
     bool LoadPairSpectra();
     // The pair results of (m_nLeadA, m_nLeadB) from the full spectra; the
     // phase in degrees from -180 to +180. Zero denominators give infinite or
@@ -233,12 +236,14 @@ private:
     int UsableLeads() const;
     int FullPoints() const { return kFullPoints / m_nLengthDivisor; }
     void AllocateTables();
-    // The full spectra of every lead (both -1) or of the two leads named.
-    bool LoadSpectraOf(int leadA, int leadB);
+    // The full spectra of every lead (both -1) or of the two leads named,
+    // from the samples read now (`read`) or those kept since.
+    bool LoadSpectraOf(int leadA, int leadB, bool read);
     // The table of the lead circles and the finding text of the scores.
     std::string FindingsImage(const CLanguage& language) const;
 
     CasePaths m_paths;
     CAnalysisReporter* m_reporter = nullptr;
     bool m_bSpectraLoaded = false;
+    std::vector<int16_t> m_samples; // what the spectra were made of; none before the first read
 };

@@ -158,7 +158,7 @@ int CCalcHFE::ReadSummary(CaseSummary& summary)
     if (m_strCommonPath.empty())
         return 0;
     if (analysis::FileLength(m_strCommonPath) != static_cast<int64_t>(CaseSummary::kSize)) {
-        CCalcCom com(m_nLeads);
+        CCalcCom com(m_nLeads, CasePaths {});
         com.Calc(m_strQrsPath, m_strEcgPath, "Wilson");
         if (!com.SaveSummary(m_strCommonPath))
             return 0;

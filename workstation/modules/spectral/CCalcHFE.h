@@ -92,7 +92,7 @@ public:
     static constexpr int32_t kInitialGainIndex = 1;
 
     // resultPath empty: the hfe.kdx of the case of paths.
-    explicit CCalcHFE(int leads, const std::string& resultPath = {}, const CasePaths& paths = g_casePaths);
+    CCalcHFE(int leads, const std::string& resultPath, const CasePaths& paths);
     virtual ~CCalcHFE();
 
     // Writes an empty result (no marks, no text, beat 0, gain index 1) with

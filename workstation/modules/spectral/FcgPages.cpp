@@ -120,9 +120,9 @@ FcgPrintInputs MakeFcgPrintInputs(const FcgPageData& page)
     return in;
 }
 
-CaseResultPairs FcgCaseResults(const std::string& caseFolder, int leads)
+CaseResultPairs FcgCaseResults(const CasePaths& paths, int leads)
 {
-    const FcgPageData page = ComputeFcgPage(MakeCasePaths(caseFolder), leads, false);
+    const FcgPageData page = ComputeFcgPage(paths, leads, false);
     const double fundamental_Hz = page.fundamental * kBin_Hz;
     CaseResultPairs pairs = {
         {"fundamental_bin", IntToText(page.fundamental)},

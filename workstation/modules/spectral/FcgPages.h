@@ -67,10 +67,10 @@ void FillFcgPage(FcgPageData& page, CCalcFcg& calc, bool curves);
 // What the report pages draw of the page data.
 FcgPrintInputs MakeFcgPrintInputs(const FcgPageData& page);
 
-// The FCG results of the case in caseFolder as page A computes them (the
+// The FCG results of the case whose files `paths` names as page A computes them (the
 // saved fundamental applied, scores only with FcgParam.kdx), no file
 // written. Names, in this order: fundamental_bin, fundamental_Hz,
 // heart_rate_bpm, axis_deg, score_I .. score_V6 ("--" for a lead without a
 // score), abnormal_leads (names separated by blanks, "none", or "--" when no
 // lead has a score), pair (the page-B pair as "II/V5").
-CaseResultPairs FcgCaseResults(const std::string& caseFolder, int leads);
+CaseResultPairs FcgCaseResults(const CasePaths& paths, int leads);

@@ -103,9 +103,8 @@ int HfcgWindowStart(int position, int window)
     return std::max(position - std::max(window, 0) / 2, 0);
 }
 
-CaseResultPairs HfecgCaseResults(const std::string& caseFolder, int leads)
+CaseResultPairs HfecgCaseResults(const CasePaths& paths, int leads)
 {
-    const CasePaths paths = MakeCasePaths(caseFolder);
     CCalcHFE calc(leads, {}, paths);
     HfeHeader header;
     HfeCounters counters;

@@ -28,7 +28,7 @@ class CHfeResult {
 public:
     static constexpr int kMaxGainIndex = 5; // 10 .. 60 mm/mV
 
-    CHfeResult(int leads, const CasePaths& paths = g_casePaths);
+    CHfeResult(int leads, const CasePaths& paths);
 
     // CCalcHFE::LoadResult (a missing result is made, a stale one
     // recovered). Results: 1 when loaded; 0 otherwise, the object empty.
@@ -96,8 +96,8 @@ HfcgPageData LoadHfcgPage(const CasePaths& paths, int leads);
 // frame `position`: half the window before it, never before the recording.
 int HfcgWindowStart(int position, int window);
 
-// The HFECG result of the case in caseFolder, read without writing (a
+// The HFECG result of the case whose files `paths` names, read without writing (a
 // missing or stale hfe.kdx gives "n/a" values). Names, in this order: beats,
 // current_beat, gain_mm_per_mV, notching, slurring, beading (the totals),
 // marked_beats, conclusion_bytes.
-CaseResultPairs HfecgCaseResults(const std::string& caseFolder, int leads);
+CaseResultPairs HfecgCaseResults(const CasePaths& paths, int leads);

@@ -75,11 +75,11 @@ public:
     // Leaves the object without events until Init.
     CCalcHRT();
     // Takes the case's Wilson beat file and finds its events.
-    explicit CCalcHRT(int leadCount, const CasePaths& paths = g_casePaths);
+    CCalcHRT(int leadCount, const CasePaths& paths);
     virtual ~CCalcHRT();
 
     // Does on this object what the second constructor does.
-    void Init(int leadCount, const CasePaths& paths = g_casePaths);
+    void Init(int leadCount, const CasePaths& paths);
 
     // Empties events and fills it with the first-record index of every
     // event window of the beat file at path that passes the filters, in file

@@ -97,7 +97,7 @@ public:
     static constexpr int kWelchSegment_s = 300;
 
     // leadCount is only used when the case summary has to be rebuilt.
-    explicit CCalcHRV(int leadCount, const CasePaths& paths = g_casePaths);
+    CCalcHRV(int leadCount, const CasePaths& paths);
     virtual ~CCalcHRV();
     CCalcHRV(const CCalcHRV&) = delete;
     CCalcHRV& operator=(const CCalcHRV&) = delete;

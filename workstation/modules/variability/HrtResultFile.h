@@ -72,7 +72,7 @@ enum class HrtFileOutcome {
 // What the batch reanalysis does: a new calculation for leadCount on the
 // case of paths; writes path (empty: the case's hrt.kdx) or deletes it when
 // there are no events.
-HrtFileOutcome MakeHrtFile(int leadCount, const std::string& path = {}, const CasePaths& paths = g_casePaths);
+HrtFileOutcome MakeHrtFile(int leadCount, const std::string& path, const CasePaths& paths);
 
 // What the HRT graph view does when it opens, and again after a re-analysis
 // with calc's events found afresh (CCalcHRT::Init): takes the file at path

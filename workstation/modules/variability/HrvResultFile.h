@@ -65,11 +65,10 @@ std::string ReadHrvConclusion(const std::string& path);
 // path (empty: the case's hrv.kdx) with the conclusion that file already
 // held (ReadHrvConclusion), so a recalculation never loses it.
 // Results: true when written.
-bool MakeHrvFile(int leadCount, const std::string& path = {}, const CasePaths& paths = g_casePaths);
+bool MakeHrvFile(int leadCount, const std::string& path, const CasePaths& paths);
 
 // What the report pages do before they draw: reads path (empty: the case's
 // hrv.kdx) and, when it is missing or stale, makes it again (MakeHrvFile,
 // keeping a conclusion it can still find) and reads that.
 // Results: true with contents filled.
-bool ReadOrMakeHrvFile(int leadCount, HrvFileContents& contents, const std::string& path = {},
-                       const CasePaths& paths = g_casePaths);
+bool ReadOrMakeHrvFile(int leadCount, HrvFileContents& contents, const std::string& path, const CasePaths& paths);

@@ -16,9 +16,9 @@ std::string Fixed(double value)
 
 } // namespace
 
-CaseResultPairs HrvCaseResults(const std::string& caseFolder, int leads)
+CaseResultPairs HrvCaseResults(const CasePaths& paths, int leads)
 {
-    CCalcHRV calc(leads, MakeCasePaths(caseFolder));
+    CCalcHRV calc(leads, paths);
     calc.Calculate();
     double params[kHrvParamCount];
     calc.GetParams(params);
@@ -43,9 +43,9 @@ CaseResultPairs HrvCaseResults(const std::string& caseFolder, int leads)
     return pairs;
 }
 
-CaseResultPairs HrtCaseResults(const std::string& caseFolder, int leads)
+CaseResultPairs HrtCaseResults(const CasePaths& paths, int leads)
 {
-    CCalcHRT calc(leads, MakeCasePaths(caseFolder));
+    CCalcHRT calc(leads, paths);
     HrtFileContents contents;
     const bool any = ComputeHrtFile(calc, contents);
     const std::string none = "n/a";

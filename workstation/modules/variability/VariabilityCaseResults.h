@@ -2,13 +2,15 @@
 // developer tool that prints a module's results (tools/module_case).
 #pragma once
 
+#include "workstation/core/CaseMemberFiles.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
 using CaseResultPairs = std::vector<std::pair<std::string, std::string>>;
 
-// HRV of the case in caseFolder, computed afresh from its Wilson beat
+// HRV of the case whose files `paths` names, computed afresh from its Wilson beat
 // records (hrv.kdx is neither read nor written; commonW.kdx is made when
 // missing, as every HRV calculation does). leads is the case's lead count.
 // Names, in this order: beats, duration_s, NN_count, excluded_count,
@@ -17,9 +19,9 @@ using CaseResultPairs = std::vector<std::pair<std::string, std::string>>;
 // keys separated by blanks, or "none"); LF_HF is "n/a" where HF has no
 // power (HrvHasRatio).
 // Results: the pairs; the values are 0 for a case without beat records.
-CaseResultPairs HrvCaseResults(const std::string& caseFolder, int leads);
+CaseResultPairs HrvCaseResults(const CasePaths& paths, int leads);
 
-// HRT of the case in caseFolder, computed afresh (hrt.kdx is neither read
+// HRT of the case whose files `paths` names, computed afresh (hrt.kdx is neither read
 // nor written). Names, in this order: events_used, events_excluded, TO_pct,
 // TS_ms_per_RR, heart_rate_bpm; the last three are "n/a" without events.
-CaseResultPairs HrtCaseResults(const std::string& caseFolder, int leads);
+CaseResultPairs HrtCaseResults(const CasePaths& paths, int leads);

@@ -40,7 +40,7 @@ public:
     };
 
     // The Frank modules have 3 leads; the files are those of paths.
-    explicit CCalcVcgPara(int leadCount = 3, const CasePaths& paths = g_casePaths);
+    CCalcVcgPara(int leadCount, const CasePaths& paths);
     virtual ~CCalcVcgPara();
 
     // Loads the averaged Frank beat (rebuilding commonF.kdx when it is not

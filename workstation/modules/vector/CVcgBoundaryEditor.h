@@ -36,7 +36,7 @@ public:
     // The instantaneous QRS vectors reach 40 ms after the QRS onset.
     static constexpr int kQrsVectorSpan_ms = 40;
 
-    explicit CVcgBoundaryEditor(const CasePaths& paths = g_casePaths);
+    explicit CVcgBoundaryEditor(const CasePaths& paths);
 
     // Loads the case's averaged Frank beat (CCalcVcgPara::Calculate) and its
     // results; ends any drag. Results: true when the case has a beat; false

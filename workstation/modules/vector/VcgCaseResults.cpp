@@ -99,9 +99,8 @@ VcgPageData ComputeVcgPage(const CasePaths& paths)
     return page;
 }
 
-CaseResultPairs VcgCaseResults(const std::string& caseFolder, int wilsonLeads)
+CaseResultPairs VcgCaseResults(const CasePaths& paths, int wilsonLeads)
 {
-    const CasePaths paths = MakeCasePaths(caseFolder);
     // The values of the beat itself, never a record a window saved. A
     // damaged DiagnoseF.kdx counts as none: the Frank leads are analysed
     // again, as for a case never analysed for them.

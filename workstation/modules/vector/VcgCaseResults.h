@@ -29,7 +29,7 @@ struct VcgPageData {
 // included), else the record computed here and no text.
 VcgPageData ComputeVcgPage(const CasePaths& paths);
 
-// The VCG results of the Frank leads of the case in caseFolder: the
+// The VCG results of the Frank leads of the case whose files `paths` names: the
 // averaged beat of DiagnoseF.kdx; for a case whose Frank leads were never
 // analysed or whose DiagnoseF.kdx is damaged (no whole beat with its
 // boundaries inside it), its vcg.kdx (recorded or derived), or else the Frank leads
@@ -43,4 +43,4 @@ VcgPageData ComputeVcgPage(const CasePaths& paths);
 // QRS_T_angle_deg, QRS_T_ratio, QRS_rotation, P_rotation, T_rotation and
 // QRS_area_<plane>_I_pct ... _IV_pct. A case without Frank leads gives
 // beat_samples 0 and "n/a" for every other value.
-CaseResultPairs VcgCaseResults(const std::string& caseFolder, int wilsonLeads = 12);
+CaseResultPairs VcgCaseResults(const CasePaths& paths, int wilsonLeads = 12);

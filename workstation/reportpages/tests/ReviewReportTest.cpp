@@ -71,7 +71,7 @@ TEST(ReviewReportFiles, PdfAndPicturesWithTheirXml)
     settings.stamp = "20261213210000000";
     settings.fileSaveName = 1;
     settings.writeAecg = true;
-    settings.samplePath = MakeCasePaths(caseFolder).filtered[0];
+    settings.caseFolder = caseFolder;
     struct Route {
         int type;
         const char* tail;

@@ -51,6 +51,8 @@ bool CWaveDoc::Start(const ReviewOpenOptions& options)
         // The review says why it shows nothing rather than a cut recording.
         if (!m_model.AnalysisCut().empty())
             wxMessageBox(ReviewText("IDS_TXT_ANALYSISCUT"), "Corvella", wxOK | wxICON_WARNING, frame);
+        else if (!m_model.Unreadable().empty())
+            wxMessageBox(wxString::FromUTF8(m_model.Unreadable()), "Corvella", wxOK | wxICON_WARNING, frame);
         return false;
     }
     WriteLog("\r\n********ECG*************");

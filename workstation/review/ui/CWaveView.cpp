@@ -1,5 +1,6 @@
 #include "workstation/review/ui/CWaveView.h"
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/LeadNames.h"
 #include "workstation/core/ProgramLog.h"
@@ -793,69 +794,93 @@ bool CWaveView::EditBeatAt(char key, int x)
     const int h = static_cast<int>(150 / mspp);
     const int index = m_nSelectedBeat - m_beatWindow.first;
     const bool selectedShown = index >= 0 && index < m_beatWindow.Count();
-    // Held from the check until the edit's files are opened again: no other
-    // analysis comes in place between (the module refresh below, which puts
-    // its files in place through an exchange, runs after).
-    CCaseFolderRead held(CaseFolderOf(m_paths));
-    // Another analysis put in place since the view opened its files: the
-    // beats shown are not that analysis's, and the key edits nothing.
-    if (!m_files->Current()) {
-        WriteLog("wave view: the case was analysed again since it was opened; the beat edit is not made");
-        held.Close();
+    const int sx = selectedShown ? m_beatWindow.x[static_cast<size_t>(index)] : -100000;
+    const bool onSelected = selectedShown && x - h <= sx && sx <= x + h;
+    if (onSelected && kind == m_beatWindow.records[static_cast<size_t>(index)].m_nClass)
+        return false;
+    if (!onSelected && key != 'D' && (x - h < 0 || x - h > GetClientSize().x))
+        return false;
+    // The edit and the summary and module results that follow it are made
+    // in one copy of the case and put in place together: no reader sees the
+    // new beats beside the old results, and an analysis put in place since
+    // the view opened its files is never edited.
+    const std::string folder = CaseFolderOf(m_paths);
+    bool reanalysed = false;
+    const char* refusal = nullptr;
+    bool changed = false;
+    int selected = m_nSelectedBeat;
+    ModuleRefreshReport refreshed;
+    std::string why;
+    const bool placed = WriteCaseFileSet(
+        m_paths,
+        [&](const CasePaths& copy) {
+            if (!m_files->Current()) {
+                reanalysed = true;
+                return false;
+            }
+            const auto inCopy = [&](const std::string& path) {
+                return folder.empty() ? path : CaseFolderOf(copy) + path.substr(folder.size());
+            };
+            const std::string beats = inCopy(m_strBeatPath), samples = inCopy(m_strSamplePath);
+            // The modules' marks and choices go with their beats: read them
+            // before the beat file changes.
+            const ModuleEntries kept = ReadModuleEntries(copy);
+            selected = m_nSelectedBeat;
+            if (onSelected) {
+                changed = EditBeatFile(beats, samples, m_nLeadCount, key == 'D' ? BeatEdit::Delete : BeatEdit::Relabel,
+                                       m_nSelectedBeat, kind, 0);
+                if (key == 'D' && changed)
+                    selected = std::max(0, m_nSelectedBeat - 1);
+            } else if (key != 'D') {
+                const uint64_t frame = 2ULL * static_cast<uint64_t>(m_nLeadCount);
+                uint64_t search = m_nStartOffset + static_cast<uint64_t>((x - h) * mspp) * frame;
+                const uint64_t window = static_cast<uint64_t>(h * mspp) * frame;
+                if (m_nSampleFileLength > 2 * window)
+                    search = std::min(search, m_nSampleFileLength - 2 * window);
+                const uint32_t p =
+                    FindSharpestSample(samples, static_cast<uint32_t>(std::min<uint64_t>(search, UINT32_MAX)),
+                                       m_nLeadCount > 3 ? 10 : 0, static_cast<int>(h * mspp), m_nLeadCount);
+                const int sample = static_cast<int>(p / frame);
+                const int beatX = static_cast<int>(((p - m_nStartOffset) / frame) / mspp);
+                const int frames = static_cast<int>(m_nSampleFileLength / frame);
+                if (sample < 400)
+                    refusal = "IDS_TXT_400";
+                else if (sample + 600 > frames)
+                    refusal = "IDS_TXT_401";
+                else if (selectedShown && std::abs(sx - beatX) <= static_cast<int>(180 / mspp))
+                    refusal = "IDS_TXT_221";
+                if (refusal != nullptr)
+                    return false;
+                const int count = static_cast<int>(m_nBeatFileLength / kBeatRecordBytes);
+                const int at = selectedShown && beatX < sx ? m_nSelectedBeat : std::min(m_nSelectedBeat + 1, count);
+                changed = EditBeatFile(beats, samples, m_nLeadCount, BeatEdit::Insert, at, kind, sample);
+            }
+            // Every accepted key press brings the summary and the module
+            // results in line with the beat file, also when nothing was
+            // written.
+            CModuleRefresh refresh(m_nLeadCount, false, copy, &kept);
+            refresh.RefreshAfterBeatEdit();
+            refreshed = refresh.Report();
+            return true;
+        },
+        &why);
+    if (reanalysed || refusal != nullptr) {
+        if (reanalysed)
+            WriteLog("wave view: the case was analysed again since it was opened; the beat edit is not made");
         if (onRefusal)
-            onRefusal("IDS_TXT_REANALYSED");
+            onRefusal(reanalysed ? "IDS_TXT_REANALYSED" : refusal);
         return false;
     }
-    const int sx = selectedShown ? m_beatWindow.x[static_cast<size_t>(index)] : -100000;
-    // The modules' marks and choices go with their beats: read them before
-    // the beat file changes.
-    const ModuleEntries kept = ReadModuleEntries(m_paths);
-    bool changed = false;
-    if (selectedShown && x - h <= sx && sx <= x + h) {
-        if (kind == m_beatWindow.records[static_cast<size_t>(index)].m_nClass)
-            return false;
-        changed = EditBeatFile(m_strBeatPath, m_strSamplePath, m_nLeadCount,
-                               key == 'D' ? BeatEdit::Delete : BeatEdit::Relabel, m_nSelectedBeat, kind, 0);
-        if (key == 'D' && changed)
-            m_nSelectedBeat = std::max(0, m_nSelectedBeat - 1);
-    } else if (key != 'D') {
-        if (x - h < 0 || x - h > GetClientSize().x)
-            return false;
-        const uint64_t frame = 2ULL * static_cast<uint64_t>(m_nLeadCount);
-        uint64_t search = m_nStartOffset + static_cast<uint64_t>((x - h) * mspp) * frame;
-        const uint64_t window = static_cast<uint64_t>(h * mspp) * frame;
-        if (m_nSampleFileLength > 2 * window)
-            search = std::min(search, m_nSampleFileLength - 2 * window);
-        const uint32_t p =
-            FindSharpestSample(m_strSamplePath, static_cast<uint32_t>(std::min<uint64_t>(search, UINT32_MAX)),
-                               m_nLeadCount > 3 ? 10 : 0, static_cast<int>(h * mspp), m_nLeadCount);
-        const int sample = static_cast<int>(p / frame);
-        const int beatX = static_cast<int>(((p - m_nStartOffset) / frame) / mspp);
-        const int frames = static_cast<int>(m_nSampleFileLength / frame);
-        const char* refusal = nullptr;
-        if (sample < 400)
-            refusal = "IDS_TXT_400";
-        else if (sample + 600 > frames)
-            refusal = "IDS_TXT_401";
-        else if (selectedShown && std::abs(sx - beatX) <= static_cast<int>(180 / mspp))
-            refusal = "IDS_TXT_221";
-        if (refusal != nullptr) {
-            held.Close();
-            if (onRefusal)
-                onRefusal(refusal);
-            return false;
-        }
-        const int count = static_cast<int>(m_nBeatFileLength / kBeatRecordBytes);
-        const int at = selectedShown && beatX < sx ? m_nSelectedBeat : std::min(m_nSelectedBeat + 1, count);
-        changed = EditBeatFile(m_strBeatPath, m_strSamplePath, m_nLeadCount, BeatEdit::Insert, at, kind, sample);
+    if (!placed) {
+        WriteLog("wave view: the beat edit is not saved: " + why);
+        if (onSaveFailed)
+            onSaveFailed({(folder.empty() ? m_strBeatPath : folder) + ": " + why});
+        return false;
     }
+    m_nSelectedBeat = selected;
     ReloadFiles();
-    held.Close();
-    // Every accepted key press brings the summary and the module results in
-    // line with the beat file, also when nothing was written.
-    CModuleRefresh refresh(m_nLeadCount, false, m_paths, &kept);
-    if (!refresh.RefreshAfterBeatEdit() && onSaveFailed)
-        onSaveFailed(refresh.Report().Lines());
+    if (!refreshed.Ok() && onSaveFailed)
+        onSaveFailed(refreshed.Lines());
     if (onBeatsEdited)
         onBeatsEdited();
     Refresh(false);

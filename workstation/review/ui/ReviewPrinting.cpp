@@ -42,11 +42,6 @@ std::string LanguageText(const std::string& key)
     return g_language.GetString(key);
 }
 
-std::string CurrentCaseFolder()
-{
-    return std::filesystem::path(g_casePaths.filtered[0]).parent_path().string();
-}
-
 // A box over the pane that tells a report not made and why.
 void ShowNotMade(CChanView& pane, const std::string& why, bool sentPdf = false)
 {
@@ -64,7 +59,7 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
     settings.fileSaveName = Store::FileSaveName;
     settings.smallBk = Store::SmallBk != 0;
     settings.writeAecg = Store::CreateaEcg != 0;
-    settings.samplePath = g_casePaths.filtered[0];
+    settings.caseFolder = caseFolder;
     settings.byteOffset = static_cast<int64_t>(pane.GetWavePane()->GetStartOffset());
     settings.templateJob = job;
     // The case XML is named by the case ID, which must stay a plain name.

@@ -116,7 +116,7 @@ TEST(ModuleRegistry, HooksOnlyWhereTheTablesHaveAPlaceForThem)
     EXPECT_NE(registry.FindBoxDrawer(9), nullptr);
     EXPECT_EQ(registry.FindBoxDrawer(10), nullptr);
 
-    const ModuleResultsFunction results = [](const std::string&, int, ModuleResults&, std::string&) { return true; };
+    const ModuleResultsFunction results = [](const CasePaths&, int, ModuleResults&, std::string&) { return true; };
     EXPECT_TRUE(registry.SetResults(kModuleQt, results));
     EXPECT_FALSE(registry.SetResults(kModuleReview, results));
     EXPECT_NE(registry.Results(kModuleQt), nullptr);

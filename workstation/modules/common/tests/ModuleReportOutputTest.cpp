@@ -91,7 +91,7 @@ public:
 TEST_F(ModuleReport, WritesThePageFileAndBothXmlFilesBesideIt)
 {
     settings.writeAecg = true;
-    job.samplePath = MakeCasePaths(caseFolder).filtered[kWilsonLeads];
+    job.aecg = true;
     RecordingStarter programs;
     ModuleFileOutcome outcome;
     std::string error;

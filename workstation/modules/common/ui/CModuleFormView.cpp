@@ -43,6 +43,14 @@ constexpr int kConclusionLeastHeight_px = 72;
 
 } // namespace
 
+const CasePaths& CModuleFormView::HoldCase(CCaseFolderRead& held) const
+{
+    std::string why;
+    if (!held.Open(m_host.CaseFolder(), &why))
+        WriteLog("module: " + why);
+    return held.Paths();
+}
+
 CModuleFormView::CModuleFormView(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount,
                                  const ModuleFormOptions& options)
     : wxPanel(parent, wxID_ANY), m_host(host), m_module(module), m_leadCount(leadCount),

@@ -14,6 +14,7 @@
 // A module derives from it and implements GatherReport, which gives the
 // job the pages (and template boxes) of what the view shows.
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/modules/common/ModuleReportOutput.h"
 
 #include <wx/panel.h>
@@ -120,6 +121,9 @@ public:
 
     const ModuleDescriptor& Module() const { return m_module; }
     CModuleHost& Host() const { return m_host; }
+    // The files of the host's case, its folder held in `held` for the read
+    // at hand (casestore/StagedCaseFolder.h); none when it cannot be held.
+    const CasePaths& HoldCase(CCaseFolderRead& held) const;
     int LeadCount() const { return m_leadCount; }
 
     // What a window test answers instead of a modal question or message
@@ -133,7 +137,7 @@ protected:
 
     // The pages (and template inputs) of what the view shows: the module
     // sets job.drawPage and job.pageCount, and where it has them
-    // job.ownTemplate.fillBox, job.hrvValues, job.samplePath.
+    // job.ownTemplate.fillBox, job.hrvValues, job.aecg.
     virtual bool GatherReport(ModuleReportJob& job, std::string& error) = 0;
     // Whether the conclusion fits its region on the built-in page.
     virtual bool ConclusionFits(const ModuleReportJob& /*job*/) const { return true; }

@@ -51,4 +51,8 @@ public:
     // Called at the end of a module view's read of the case, while the
     // case folder is still held (a test's seam; nothing by default).
     virtual void CaseReadHeld() {}
+    // A module view could not hold the case folder and read nothing; `why`
+    // names the folder and the reason. By default a message on the main
+    // window.
+    virtual void CaseUnreadable(const std::string& why);
 };

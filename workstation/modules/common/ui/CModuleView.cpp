@@ -1,9 +1,10 @@
 #include "workstation/modules/common/ui/CModuleView.h"
 
-#include "workstation/casestore/StagedCaseFolder.h"
-
+#include "workstation/core/ProgramLog.h"
 #include "workstation/modules/common/ui/CModuleDoc.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
+
+#include <wx/msgdlg.h>
 
 wxIMPLEMENT_ABSTRACT_CLASS(CModuleView, CFramedView);
 
@@ -36,11 +37,22 @@ void CModuleView::OnInitialUpdate()
         m_windowsMade = true;
     }
     CModuleHost* host = Host();
-    {
-        const CCaseFolderRead held(host != nullptr ? host->CaseFolder() : std::string());
-        LoadData();
+    std::string why;
+    if (!m_held.Open(host != nullptr ? host->CaseFolder() : std::string(), &why)) {
+        // Nothing read rather than files of two analyses.
+        WriteLog("module view: " + why);
         if (host != nullptr)
-            host->CaseReadHeld();
+            host->CaseUnreadable(why);
+        return;
     }
+    LoadData();
+    if (host != nullptr)
+        host->CaseReadHeld();
+    m_held.Close();
     FinishLoad();
+}
+
+void CModuleHost::CaseUnreadable(const std::string& why)
+{
+    wxMessageBox(wxString::FromUTF8(why), "Corvella", wxOK | wxICON_WARNING, MainWindow());
 }

@@ -8,6 +8,7 @@
 // of one state of the case; what the load must save is saved after, in
 // FinishLoad (an exchange waits for the folder's readers).
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/ui/DocTemplates.h"
 
 class CModuleDoc;
@@ -32,15 +33,20 @@ public:
 protected:
     // The one-time set-up: the view's windows in `frame`.
     virtual void CreateWindows(wxWindow* frame) = 0;
-    // Loads or computes the data and shows them; saves nothing that is put
-    // in place through an exchange (WriteCaseFileSet).
+    // Loads or computes the data and shows them, reading the case's files
+    // at HeldPaths(); saves nothing that is put in place through an
+    // exchange (WriteCaseFileSet). Not called when the case folder cannot
+    // be held: the host is told why (CModuleHost::CaseUnreadable).
     virtual void LoadData() {}
+    // The case's files while LoadData runs (empty at any other time).
+    const CasePaths& HeldPaths() const { return m_held.Paths(); }
     // After LoadData, the case folder no longer held: what the load found
     // it must save.
     virtual void FinishLoad() {}
 
 private:
     bool m_windowsMade = false;
+    CCaseFolderRead m_held;
 
     wxDECLARE_ABSTRACT_CLASS(CModuleView);
 };

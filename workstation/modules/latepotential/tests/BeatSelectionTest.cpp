@@ -45,7 +45,7 @@ TEST(VlpBeatSelection, BeatsWithinTenPercentOfTheMeanRrAreSelected)
         TempFolder folder;
         const std::string path = folder.Path() + "/vrs.kdx";
         WriteBeatFile(path, c.rr);
-        CCalcVLP calc(3);
+        CCalcVLP calc(3, CasePaths {});
         std::vector<int> flags(c.rr.size(), 7);
         EXPECT_EQ(calc.SelectBeats(path, flags.data()), static_cast<int>(c.rr.size()));
         EXPECT_EQ(calc.m_nBeatCount, static_cast<int>(c.rr.size()));
@@ -58,7 +58,7 @@ TEST(VlpBeatSelection, ShortMissingOrPartialFilesSelectOnlyWholeRecords)
 {
     TempFolder folder;
     const std::string path = folder.Path() + "/vrs.kdx";
-    CCalcVLP calc(3);
+    CCalcVLP calc(3, CasePaths {});
     int flags[4] = {7, 7, 7, 7};
 
     EXPECT_EQ(calc.SelectBeats(path, flags), 0);

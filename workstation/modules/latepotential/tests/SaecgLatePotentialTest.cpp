@@ -412,7 +412,7 @@ TEST(SaecgLatePotential, CaseResultsForTheModuleTool)
 {
     FrankCase c;
     ASSERT_NO_FATAL_FAILURE(MakeLateCase(c, 15));
-    const CaseResultPairs pairs = SaecgCaseResults(c.folder.Path());
+    const CaseResultPairs pairs = SaecgCaseResults(MakeCasePaths(c.folder.Path()));
     std::vector<std::string> names;
     for (const auto& pair : pairs)
         names.push_back(pair.first);
@@ -431,7 +431,7 @@ TEST(SaecgLatePotential, CaseResultsForTheModuleTool)
     EXPECT_FALSE(std::filesystem::exists(c.paths.vlp)); // reading writes nothing
 
     TempFolder empty;
-    const CaseResultPairs none = SaecgCaseResults(empty.Path());
+    const CaseResultPairs none = SaecgCaseResults(MakeCasePaths(empty.Path()));
     const std::map<std::string, std::string> nothing(none.begin(), none.end());
     EXPECT_EQ(nothing.at("beats_total"), "0");
     EXPECT_EQ(nothing.at("fQRSd_ms"), "n/a");

@@ -36,7 +36,7 @@ const char* const kResultEnglish[kListRows] = {"QRSd",  "fQRSd",           "LAS4
 
 CVLPFormView::CVLPFormView(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module)
     : CModuleFormView(parent, host, module, 3, ModuleFormOptions {true, false, true}),
-      m_paths(MakeCasePaths(host.CaseFolder())), m_analysis(3, m_paths)
+      m_paths(CCaseFolderRead(host.CaseFolder()).Paths()), m_analysis(3, m_paths)
 {
     CreatePanes();
 }
@@ -428,7 +428,7 @@ bool CVLPFormView::GatherReport(ModuleReportJob& job, std::string& error)
         DrawSaecgPage(dc, page, *data, context);
         return true;
     };
-    job.samplePath = m_paths.filtered[kFrankLeads];
+    job.aecg = true;
     job.aecgLeadSystem = 1;
     if (data->beatsTotal == 0) {
         error = "the case has no Frank beats";

@@ -3,6 +3,8 @@
 #include "workstation/modules/repolarisation/RepolarisationCaseResults.h"
 #include "workstation/modules/repolarisation/tests/CaseFixture.h"
 
+#include "workstation/casestore/tests/support/CaseExchangeProbe.h"
+
 #include "workstation/core/LittleEndian.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 #include <map>
 
@@ -413,6 +416,39 @@ TEST(CCalcPMEcg, RatiosAndClassesGoInPlaceTogether)
     EXPECT_TRUE(std::filesystem::exists(pc.c.paths.paceClass));
 }
 
+// The classification read the beats of the case, then put its classes in
+// place through an exchange: an analysis put in place between the two got
+// classes of beats it no longer held. It reads what it classifies from
+// the copy it writes into, so both are of one analysis.
+TEST(CCalcPMEcg, WhatIsClassifiedAndWhatIsWrittenAreOfOneAnalysis)
+{
+    PacedCase pc(Regular(40, 800, 150));
+    PulseBeforeBeats(pc, 50);
+    pc.Write("VVI");
+    const std::vector<Beat> next = Regular(20, 800, 150);
+    bool saved = false;
+    const CaseExchangeProbe probe = ReadDuringExchange(
+        pc.c.folder.Path(),
+        [&](const std::string& work) {
+            const CasePaths copy = MakeCasePaths(work);
+            std::vector<BeatRecord> records;
+            for (const Beat& b : next)
+                records.push_back(MakeRecord(b));
+            std::filesystem::remove(copy.beats[kWilsonLeads]);
+            WriteRecords(copy.beats[kWilsonLeads], records);
+        },
+        [&] {
+            CCalcPMEcg calc(kLeads, PacingSettings {}, pc.c.paths);
+            saved = calc.AnalyseAndSave();
+        });
+    EXPECT_TRUE(probe.Ok());
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(ReadRecords(pc.c.paths.beats[kWilsonLeads]).size(), next.size());
+    std::vector<int> classes;
+    EXPECT_TRUE(ReadPacingClasses(pc.c.paths, classes));
+    EXPECT_EQ(classes.size(), next.size());
+}
+
 // A cut pacepm.kdx used to fill only the front of the record: a zero type
 // that silently classified nothing.
 TEST(CCalcPMEcg, DamagedParameterFileGivesTheDefaults)
@@ -540,7 +576,7 @@ TEST(CCalcPMEcg, CaseResultsAreTheSavedClassification)
     PulseBeforeBeats(pc, 50);
     pc.Write();
     std::map<std::string, std::string> values;
-    for (const auto& [name, value] : PmecgCaseResults(pc.c.folder.Path(), kLeads))
+    for (const auto& [name, value] : PmecgCaseResults(pc.c.paths, kLeads))
         values[name] = value;
     EXPECT_EQ(values.at("beats"), "10");
     EXPECT_EQ(values.at("pulses"), "8");
@@ -593,7 +629,7 @@ TEST(CCalcPMEcg, SavedRatiosThatCannotBeAreComputedAgainAndTheParametersKept)
         EXPECT_EQ(testfiles::ReadBytes(pc.c.paths.pacePm), file); // the page wrote nothing
 
         std::map<std::string, std::string> values;
-        for (const auto& [name, value] : PmecgCaseResults(pc.c.folder.Path(), kLeads))
+        for (const auto& [name, value] : PmecgCaseResults(pc.c.paths, kLeads))
             values[name] = value;
         EXPECT_EQ(values.at("DD_pct"), "12.50");
         EXPECT_EQ(values.at("VP_pct"), "87.50");

@@ -82,7 +82,7 @@ TEST(QtCaseData, DispersionFromHandValues)
     EXPECT_EQ(data.QtmTable()[1 * kLeads + 5], 240);
     EXPECT_EQ(data.QtTable()[4 * kLeads], -1);
 
-    const auto values = AsMap(QtCaseResults(c.folder.Path(), kLeads));
+    const auto values = AsMap(QtCaseResults(c.paths, kLeads));
     EXPECT_EQ(values.at("QTd_ms"), "32.00");
     EXPECT_EQ(values.at("QTmax_ms"), "373.00");
     EXPECT_EQ(values.at("QTmin_ms"), "340.00");
@@ -118,7 +118,7 @@ TEST(QtCaseData, TheChosenBeatsAreReadBack)
     EXPECT_DOUBLE_EQ(page.result.m_dQTd, 100);
     EXPECT_EQ(page.marks[0].m_marks[QtMarks::kTEnd + 3], (8000u + 400u) * kFrame);
     EXPECT_EQ(page.stripStartByte, (8000u - 500u) * kFrame);
-    EXPECT_EQ(AsMap(QtCaseResults(c.folder.Path(), kLeads)).at("first_beat"), "6");
+    EXPECT_EQ(AsMap(QtCaseResults(c.paths, kLeads)).at("first_beat"), "6");
 
     // Centre beats near either end still measure five beats of the case.
     EXPECT_EQ(reopened.SelectCentreBeat(0), 0);
@@ -304,7 +304,7 @@ TEST(QtCaseData, NothingMeasuredShowsNoValue)
     for (double v : QtResultValues(data.Result(), data.MeasuredBeats()))
         EXPECT_TRUE(std::isnan(v)) << v;
 
-    const auto values = AsMap(QtCaseResults(c.folder.Path(), kLeads));
+    const auto values = AsMap(QtCaseResults(c.paths, kLeads));
     EXPECT_EQ(values.at("beats_used"), "0");
     for (const char* name : {"QTd_ms", "QTcd_ms", "QTmax_ms", "QTmin_ms", "QTmean_ms", "QTcmax_ms", "QTcmin_ms",
                              "QTc_ms", "JTd_ms", "JTcd_ms"})

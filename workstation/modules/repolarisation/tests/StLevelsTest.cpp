@@ -144,7 +144,7 @@ TEST(StLevels, CaseResultsOfTheSelectedBeat)
     WriteRecords(c.paths.beats[kWilsonLeads], Beats(5));
     ASSERT_TRUE(WriteStleResult(c.paths.stle, {3, "x"}));
     std::map<std::string, std::string> values;
-    for (const auto& [name, value] : StleCaseResults(c.folder.Path(), kLeads))
+    for (const auto& [name, value] : StleCaseResults(MakeCasePaths(c.folder.Path()), kLeads))
         values[name] = value;
     EXPECT_EQ(values.at("beats"), "5");
     EXPECT_EQ(values.at("selected_beat"), "3");
@@ -154,7 +154,7 @@ TEST(StLevels, CaseResultsOfTheSelectedBeat)
     EXPECT_EQ(values.at("ST_mean_aVR_uV"), "-1.0");
     // A stored beat past the end is brought inside.
     ASSERT_TRUE(WriteStleResult(c.paths.stle, {99, ""}));
-    EXPECT_EQ(StleCaseResults(c.folder.Path(), kLeads)[1].second, "4");
+    EXPECT_EQ(StleCaseResults(MakeCasePaths(c.folder.Path()), kLeads)[1].second, "4");
 }
 
 // Damaged stle.kdx: an index no case has, and bytes behind the conclusion.
@@ -191,7 +191,7 @@ TEST(StLevels, DamagedResultFileGivesOnlyItsFields)
         EXPECT_EQ(result.selectedBeat, k.selected);
         EXPECT_EQ(result.text, k.text);
         std::map<std::string, std::string> values;
-        for (const auto& [name, value] : StleCaseResults(c.folder.Path(), kLeads))
+        for (const auto& [name, value] : StleCaseResults(MakeCasePaths(c.folder.Path()), kLeads))
             values[name] = value;
         EXPECT_EQ(values.at("selected_beat"), std::to_string(k.selected));
     }

@@ -186,7 +186,8 @@ void CPMECGForm::CreateContent()
 
 void CPMECGForm::LoadCase()
 {
-    m_paths = MakeCasePaths(Host().CaseFolder());
+    CCaseFolderRead held;
+    m_paths = HoldCase(held);
     // The parameters, and for a paced case its classification: the saved
     // one while it is current for the beats, else made and saved by
     // FinishLoad.
@@ -334,29 +335,31 @@ void CPMECGForm::ToggleRuler()
 void CPMECGForm::OnSetting()
 {
     CPaceMaker dialog(this, m_paths.pacePm);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    if (!ApplyParameters())
-        wxMessageBox(Text("IDS_TXT_PM_NOTSAVED", "The pacemaker parameters could not be saved."), "Corvella",
-                     wxOK | wxICON_ERROR, this);
+    dialog.save = [this](const PaceMakerParams& values) { return ApplyParameters(values); };
+    dialog.ShowModal();
 }
 
-bool CPMECGForm::ApplyParameters()
+bool CPMECGForm::ApplyParameters(const PaceMakerParams& values)
 {
-    PaceMakerParams params;
-    if (!ReadPaceMakerParams(m_paths.pacePm, params))
-        return false;
-    m_params = params;
-    if (!Paced())
+    if (!Paced()) {
+        std::string why;
+        if (!WriteCaseFileSet(
+                m_paths, [&](const CasePaths& staged) { return WritePaceMakerParams(staged.pacePm, values); }, &why)) {
+            WriteLog("PMECG模块: " + m_paths.pacePm + " is not saved: " + why);
+            return false;
+        }
+        m_params = values;
         return true;
-    // The new limits classify the beats again; the ratios shown are the
-    // ones saved.
+    }
+    // The new limits classify the beats again, saved with them as one set
+    // from one state of the case; the ratios shown are the ones saved.
     CCalcPMEcg calc(LeadCount(), m_paths);
-    const bool saved = calc.AnalyseAndSave();
+    if (!calc.AnalyseAndSave(values))
+        return false;
     m_params = calc.GetParams();
     std::copy(calc.GetRatios(), calc.GetRatios() + 8, m_ratioValues.begin());
     ShowRatios();
-    return saved;
+    return true;
 }
 
 void CPMECGForm::PreviewLead(int lead)
@@ -393,7 +396,7 @@ bool CPMECGForm::GatherReport(ModuleReportJob& job, std::string& error)
         return true;
     };
     // The aECG file starts where the window does.
-    job.samplePath = m_paths.filtered[kWilsonLeads];
+    job.aecg = true;
     job.aecgLeadSystem = kAecgWilsonLeads;
     job.aecgByteOffset = view.startOffset;
     return true;

@@ -58,10 +58,11 @@ public:
     void ShowPage(int page); // 1 ... 4
     void ToggleRuler();
     void OnSetting();
-    // After the parameter dialog's OK: the parameters read again and, for a
-    // paced case, the beats classified again with them and saved.
-    // Results: false when pacepm.kdx could not be read or saved.
-    bool ApplyParameters();
+    // The parameter dialog's OK: the parameters saved and, for a paced
+    // case, the beats classified again with them and saved with them, all
+    // in one copy of the case put in place as a whole.
+    // Results: false when nothing could be saved (the dialog says so).
+    bool ApplyParameters(const PaceMakerParams& values);
     // The report of one lead alone (the wave pane's menu): its preview.
     void PreviewLead(int lead);
     // The lead the next report shows alone; -1: the pacemaker page.

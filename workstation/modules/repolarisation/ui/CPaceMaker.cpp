@@ -242,7 +242,7 @@ bool CPaceMaker::Accept()
     }
     // Bytes 57 ... 127 stay as the file held them: the ratios of the last
     // classification outlive an edit of the parameters.
-    if (!WritePaceMakerParams(m_path, values)) {
+    if (!save || !save(values)) {
         Message(Text("IDS_TXT_PM_NOTSAVED", "The pacemaker parameters could not be saved."));
         return false;
     }

@@ -4,8 +4,9 @@
 // and mode, and the upper and lower cycle limits of the atrial and the
 // ventricular channel, read from and written to the case's pacepm.kdx.
 // OK checks every value (CheckPaceMakerParams), says what is wrong and
-// stays open, or writes the file and closes; the pacing ratios the file
-// holds are kept. Escape closes without writing.
+// stays open, or has them saved (`save`, which puts them in place through
+// the case store) and closes; the pacing ratios the file holds are kept.
+// Escape closes without writing.
 
 #include "workstation/modules/repolarisation/CCalcPMEcg.h"
 
@@ -40,7 +41,7 @@ public:
 
     // The values of the fields (a field that holds no number gives -1).
     PaceMakerParams Values() const;
-    // OK: checks, and writes the file. Results: true when it was written.
+    // OK: checks, and saves the values. Results: true when they were saved.
     bool Accept();
     // The record the dialog opened with (zero when the file was missing).
     const PaceMakerParams& Record() const { return m_record; }
@@ -50,6 +51,8 @@ public:
     CalendarDate today = LocalToday();
     // What a window test answers instead of a message box.
     std::function<void(const wxString& text)> onMessage;
+    // Saves the checked values; none: nothing can be saved.
+    std::function<bool(const PaceMakerParams& values)> save;
 
 private:
     void CreateControls(const PaceMakerParams& shown);

@@ -1,5 +1,6 @@
 #include "workstation/modules/repolarisation/ui/CQTDoc.h"
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CQTDoc, CModuleDoc);
@@ -12,7 +13,9 @@ std::string CQTDoc::CaseFolder() const
 
 bool CQTDoc::LoadCase()
 {
-    m_paths = MakeCasePaths(CaseFolder());
+    CCaseFolderRead held;
+    held.Open(CaseFolder());
+    m_paths = held.Paths();
     m_data = std::make_unique<CQtCaseData>(LeadCount(), m_paths);
     return m_data->Open();
 }

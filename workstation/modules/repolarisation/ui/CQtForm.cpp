@@ -235,7 +235,7 @@ bool CQtForm::GatherReport(ModuleReportJob& job, std::string& error)
     PrintContext context = PrintContextFromStore();
     context.currentCase = job.info;
     context.caseFolder = job.caseFolder;
-    job.samplePath = paths.filtered[kWilsonLeads];
+    job.aecg = true;
     job.aecgByteOffset = page.stripStartByte;
     job.pageCount = 1;
     job.drawPage = [page, paths, gain, speed, context, text = job.conclusion](CReportDC& dc, const ReportRect& rect,

@@ -176,7 +176,8 @@ CStleForm::~CStleForm()
 
 void CStleForm::ShowCase(bool firstLoad)
 {
-    m_paths = MakeCasePaths(Host().CaseFolder());
+    CCaseFolderRead held;
+    m_paths = HoldCase(held);
     m_trend->Load(m_paths, LeadCount());
     if (m_tabs->GetPageCount() != static_cast<size_t>(std::max(m_trend->PageCount(), 1)))
         SetPageTabs(m_trend->PageCount());
@@ -238,7 +239,7 @@ bool CStleForm::GatherReport(ModuleReportJob& job, std::string& error)
     const CasePaths paths = m_paths;
     const int beat = m_trend->GetCursorBeat();
     const int leads = LeadCount();
-    job.samplePath = paths.filtered[kWilsonLeads];
+    job.aecg = true;
     job.pageCount = 1;
     job.drawPage = [context, paths, beat, leads, text = job.conclusion](CReportDC& dc, const ReportRect& page, int) {
         CPrint<CReportDC> renderer(context);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -145,6 +146,34 @@ TEST_F(FcgViewCase, ChoosingAnInvertedLeadNegatesItsSpectrumOnlyWhenTheSignChang
     EXPECT_EQ(pairOnly.m_nLeadA, 8);
     EXPECT_EQ(pairOnly.m_nLeadB, 1);
     EXPECT_FLOAT_EQ(pairOnly.m_fSpecRe[8][24], calc.m_fSpecRe[8][24]);
+}
+
+// A lead chosen after the load read the recording by its path again, so
+// an analysis put in place since (another recording under the name) came
+// into the curves beside the load's fundamental and scores.
+TEST_F(FcgViewCase, ALeadChosenLaterTakesTheRecordingTheLoadRead)
+{
+    CCalcFcg loaded(kLeads, m_paths);
+    loaded.Analyse();
+    ASSERT_TRUE(loaded.LoadSpectra());
+    ASSERT_GT(std::hypot(loaded.m_fSpecRe[8][24], loaded.m_fSpecIm[8][24]), 1.0f);
+
+    CCalcFcg calc(kLeads, m_paths);
+    calc.Analyse();
+    ASSERT_TRUE(calc.LoadPairSpectra());
+    // Another recording takes the name: flat, its spectra all zero.
+    std::filesystem::remove(m_paths.raw[kWilsonLeads]);
+    testfiles::WriteSamples(m_paths.raw[kWilsonLeads], std::vector<int16_t>(16384 * kLeads, 2048));
+    fcg_view::LeadChoice v3;
+    ASSERT_TRUE(fcg_view::ChooseLead(260, v3));
+    EXPECT_TRUE(fcg_view::ApplyLeadChoice(calc, v3));
+    EXPECT_FLOAT_EQ(calc.m_fSpecRe[8][24], loaded.m_fSpecRe[8][24]);
+    EXPECT_FLOAT_EQ(calc.m_fSpecIm[8][24], loaded.m_fSpecIm[8][24]);
+    // A new Init is a new load: it reads the recording as it now is.
+    calc.Init(kLeads);
+    calc.Analyse();
+    ASSERT_TRUE(calc.LoadSpectra());
+    EXPECT_EQ(calc.m_fSpecRe[8][24], 0.0f);
 }
 
 TEST_F(FcgViewCase, TheSavedViewIsTakenBackOnlyWhereItIsValid)

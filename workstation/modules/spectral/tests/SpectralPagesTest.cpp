@@ -148,7 +148,7 @@ TEST_F(SpectralCase, HfcgPageChecksTheBeatAgainstTheCase)
 TEST_F(SpectralCase, HfecgResultsAreReadWithoutWriting)
 {
     SetBeats(4);
-    EXPECT_EQ(AsMap(HfecgCaseResults(m_folder.Path(), kLeads))["beats"], "n/a");
+    EXPECT_EQ(AsMap(HfecgCaseResults(MakeCasePaths(m_folder.Path()), kLeads))["beats"], "n/a");
     EXPECT_FALSE(std::filesystem::exists(m_paths.hfe));
     CHfeResult result(kLeads, m_paths);
     ASSERT_EQ(result.Load(), 1);
@@ -157,7 +157,7 @@ TEST_F(SpectralCase, HfecgResultsAreReadWithoutWriting)
     result.ToggleMark(3, 3, HFE_MARK_BEADING);
     result.SetCurrentBeat(3);
     ASSERT_EQ(result.Save("abc"), 1);
-    const auto values = AsMap(HfecgCaseResults(m_folder.Path(), kLeads));
+    const auto values = AsMap(HfecgCaseResults(MakeCasePaths(m_folder.Path()), kLeads));
     EXPECT_EQ(values.at("beats"), "4");
     EXPECT_EQ(values.at("current_beat"), "3");
     EXPECT_EQ(values.at("gain_mm_per_mV"), "20");
@@ -244,7 +244,7 @@ TEST_F(SpectralCase, FcgRowScaleRefusesAMissingFirstHarmonic)
 TEST_F(SpectralCase, FcgResultsNameTheRateLineAndTheScores)
 {
     WriteRecording();
-    auto values = AsMap(FcgCaseResults(m_folder.Path(), kLeads));
+    auto values = AsMap(FcgCaseResults(MakeCasePaths(m_folder.Path()), kLeads));
     // Bin 6 of 1000 / 4096 Hz: 1.465 Hz, 87.9 bpm.
     EXPECT_EQ(values.at("fundamental_bin"), "6");
     EXPECT_EQ(values.at("fundamental_Hz"), "1.465");
@@ -254,7 +254,7 @@ TEST_F(SpectralCase, FcgResultsNameTheRateLineAndTheScores)
     EXPECT_EQ(values.at("pair"), "II/V5");
 
     ASSERT_TRUE(CCalcFcg(kLeads, m_paths).WriteParamHeader(FcgParamHeader::Defaults()));
-    values = AsMap(FcgCaseResults(m_folder.Path(), kLeads));
+    values = AsMap(FcgCaseResults(MakeCasePaths(m_folder.Path()), kLeads));
     CCalcFcg direct(kLeads, m_paths);
     direct.Analyse();
     EXPECT_EQ(values.at("score_I"), std::to_string(direct.m_nScore[0]));

@@ -174,8 +174,8 @@ CFcgForm::CFcgForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& 
 
 void CFcgForm::LoadData(bool reanalysing)
 {
-    const std::string caseFolder = Host().CaseFolder();
-    const CasePaths paths = MakeCasePaths(caseFolder);
+    CCaseFolderRead held;
+    const CasePaths paths = HoldCase(held);
     const bool first = !m_loaded;
     m_loaded = true;
     if (!m_spectra.calc || first)
@@ -221,9 +221,8 @@ bool CFcgForm::SaveData()
     if (!m_spectra.calc)
         return true;
     bool saved = ReleaseWordDialog();
-    const CasePaths paths = MakeCasePaths(Host().CaseFolder());
+    const std::string folder = Host().CaseFolder();
     const CCalcFcg& calc = *m_spectra.calc;
-    const bool withParams = FileExists(paths.fcgParam);
     FcgParamHeader header;
     header.m_nFundamental = calc.m_nFundamental;
     header.m_dScale = calc.m_dScale;
@@ -233,13 +232,13 @@ bool CFcgForm::SaveData()
     // The view's parameters and the conclusion go in place together.
     std::string why;
     if (!WriteCaseFileSet(
-            paths,
+            folder,
             [&](const CasePaths& staged) {
-                return (!withParams || calc.WriteParamHeader(header, staged.fcgParam)) &&
+                return (!FileExists(staged.fcgParam) || calc.WriteParamHeader(header, staged.fcgParam)) &&
                        WriteFcgConclusion(staged.fcgDiag, conclusion);
             },
             &why)) {
-        WriteLog("FCG模块: " + paths.fcgParam + " and " + paths.fcgDiag + " are not saved: " + why);
+        WriteLog("FCG模块: the parameters and the conclusion of " + folder + " are not saved: " + why);
         saved = false;
     }
     return saved;

@@ -2,6 +2,7 @@
 
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/ProgramLog.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CHFECGDoc, CModuleDoc);
@@ -18,7 +19,10 @@ int CHFECGDoc::Reload()
     CModuleHost* host = Host();
     if (host == nullptr || LeadCount() <= 0)
         return 0;
-    *m_result = CHfeResult(LeadCount(), MakeCasePaths(host->CaseFolder()));
+    CCaseFolderRead held;
+    if (!held.Open(host->CaseFolder()))
+        return 0;
+    *m_result = CHfeResult(LeadCount(), held.Paths());
     if (m_result->Load() == 1)
         return 1;
     WriteLog("HFECG模块: hfe.kdx could not be loaded for " + std::to_string(LeadCount()) + " leads");

@@ -32,7 +32,7 @@ public:
     const std::shared_ptr<CHfeResult>& SharedResult() const { return m_result; }
 
 private:
-    std::shared_ptr<CHfeResult> m_result = std::make_shared<CHfeResult>(0);
+    std::shared_ptr<CHfeResult> m_result = std::make_shared<CHfeResult>(0, CasePaths {});
 
     wxDECLARE_DYNAMIC_CLASS(CHFECGDoc);
 };

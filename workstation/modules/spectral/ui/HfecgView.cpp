@@ -51,7 +51,8 @@ wxString CHFEcgForm::Text(const char* key, const char* english) const
 
 void CHFEcgForm::CreateContent(wxPanel* content)
 {
-    const CasePaths paths = MakeCasePaths(Host().CaseFolder());
+    CCaseFolderRead held;
+    const CasePaths paths = HoldCase(held);
     // Direct children in the order of the language section's IDC keys.
     auto* next = new wxButton(content, kIdNext, "Next >>");
     auto* previous = new wxButton(content, kIdPrevious, "<< Previous");
@@ -227,7 +228,8 @@ void CHFEcgForm::FillInfoPanel()
 {
     const SYSTEMTIME& t = Host().CurrentCase().CheckTime;
     m_info[0]->SetLabel(wxString::Format("%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond));
-    CCalcHFE calc(m_nLeads, {}, MakeCasePaths(Host().CaseFolder()));
+    CCaseFolderRead held;
+    CCalcHFE calc(m_nLeads, {}, HoldCase(held));
     CaseSummary summary;
     // The panel never stops the module from opening: an unreadable summary
     // shows "--".
@@ -368,9 +370,10 @@ bool CHFEcgForm::GatherReport(ModuleReportJob& job, std::string& error)
     data.flags = result.Marks();
     data.conclusion = job.conclusion;
     data.leadCount = m_nLeads;
-    const CasePaths paths = MakeCasePaths(job.caseFolder);
+    CCaseFolderRead held;
+    const CasePaths paths = HoldCase(held);
     job.pageCount = m_nLeads > 12 ? 2 : 1;
-    job.samplePath = paths.filtered[kWilsonLeads];
+    job.aecg = true;
     PrintContext context = PrintContextFromStore();
     context.currentCase = job.info;
     context.caseFolder = job.caseFolder;

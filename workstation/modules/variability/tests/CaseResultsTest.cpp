@@ -35,7 +35,7 @@ TEST(VariabilityCaseResults, HrvPairsOfAnAlternatingSeries)
     beats[100].kind = 2;
     Case c;
     c.Write(beats);
-    const CaseResultPairs pairs = HrvCaseResults(c.folder.Path(), 12);
+    const CaseResultPairs pairs = HrvCaseResults(MakeCasePaths(c.folder.Path()), 12);
     EXPECT_EQ(Names(pairs),
               (std::vector<std::string> {
                   "beats",     "duration_s",     "NN_count",  "excluded_count", "mean_NN_ms", "SDNN_ms",   "RMSSD_ms",
@@ -67,7 +67,7 @@ TEST(VariabilityCaseResults, HrtPairsWithAndWithoutEvents)
         beats.push_back({kinds[i] == 'V' ? 2 : 1, position, rr});
     }
     c.Write(beats);
-    CaseResultPairs pairs = HrtCaseResults(c.folder.Path(), 12);
+    CaseResultPairs pairs = HrtCaseResults(MakeCasePaths(c.folder.Path()), 12);
     EXPECT_EQ(Names(pairs), (std::vector<std::string> {"events_used", "events_excluded", "TO_pct", "TS_ms_per_RR",
                                                        "heart_rate_bpm"}));
     std::map<std::string, std::string> values(pairs.begin(), pairs.end());
@@ -77,7 +77,7 @@ TEST(VariabilityCaseResults, HrtPairsWithAndWithoutEvents)
     EXPECT_FALSE(std::filesystem::exists(c.paths.hrt));
 
     std::filesystem::remove(c.paths.beats[kWilsonLeads]);
-    pairs = HrtCaseResults(c.folder.Path(), 12);
+    pairs = HrtCaseResults(MakeCasePaths(c.folder.Path()), 12);
     values = std::map<std::string, std::string>(pairs.begin(), pairs.end());
     EXPECT_EQ(values.at("events_used"), "0");
     EXPECT_EQ(values.at("TO_pct"), "n/a");

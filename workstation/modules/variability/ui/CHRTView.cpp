@@ -144,7 +144,8 @@ void CHRTForm::PagesOfGain(int entry, int leads, int& pages, int& perPage)
 
 void CHRTForm::Load()
 {
-    const CasePaths paths = MakeCasePaths(Host().CaseFolder());
+    CCaseFolderRead held;
+    const CasePaths paths = HoldCase(held);
     m_waves->Setup(paths, LeadCount(), Host().ProgramFolder() + "Settings.ini", 0);
     WaveStyle style = m_waves->GetWaveStyle();
     style.COL = 1;
@@ -282,7 +283,7 @@ bool CHRTForm::GatherReport(ModuleReportJob& job, std::string& error)
         renderer.DrawHrtPages(&dc, page, contents, false);
         return true;
     };
-    job.samplePath = MakeCasePaths(job.caseFolder).filtered[kWilsonLeads];
+    job.aecg = true;
     job.ownTemplate.fillBox = [contents](CReportGenerator& engine, int element, int kind) {
         if (kind == 21)
             engine.SetBoxHrtParams(element, HrtPrintParamsOf(contents), 0);

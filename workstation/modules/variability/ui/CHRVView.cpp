@@ -232,12 +232,14 @@ CHRVForm::~CHRVForm()
 
 std::string CHRVForm::HrvFilePath() const
 {
-    return MakeCasePaths(Host().CaseFolder()).hrv;
+    CCaseFolderRead held;
+    return HoldCase(held).hrv;
 }
 
 void CHRVForm::Load()
 {
-    const CasePaths paths = MakeCasePaths(Host().CaseFolder());
+    CCaseFolderRead held;
+    const CasePaths paths = HoldCase(held);
     auto display = std::make_shared<HrvDisplay>();
     std::unique_ptr<CCalcHRV> calc;
     LoadHrvDisplay(LeadCount(), paths, *display, &calc);
@@ -327,13 +329,14 @@ bool CHRVForm::GatherReport(ModuleReportJob& job, std::string& error)
     values->sdnn = p[kHrvSDNN];
     values->rmssd = p[kHrvRMSSD];
     job.hrvValues = values;
-    job.samplePath = MakeCasePaths(job.caseFolder).filtered[kWilsonLeads];
+    job.aecg = true;
 
     // Own templates: the interpretation placeholders of the text elements
     // and the HRV boxes, from the shown calculation.
     const std::string templateName = SelfTemplateName();
     const int leads = LeadCount();
-    const CasePaths casePaths = MakeCasePaths(job.caseFolder);
+    CCaseFolderRead held;
+    const CasePaths casePaths = HoldCase(held);
     const auto settings = std::make_shared<const CIniFile>(Host().ProgramFolder() + "Settings.ini");
     job.ownTemplate.fillBox = [display, conclusion, leads, templateName, casePaths, settings](CReportGenerator& engine,
                                                                                               int element, int kind) {

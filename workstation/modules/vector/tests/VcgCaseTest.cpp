@@ -101,7 +101,7 @@ TEST(VcgCase, ResultsOfAnAnalysedCase)
     vcgtest::MakeAnalysedFrankCase(c);
     ASSERT_TRUE(c.ok);
     const std::vector<std::string> before = FolderFiles(c.folder.Path());
-    const CaseResultPairs results = VcgCaseResults(c.folder.Path());
+    const CaseResultPairs results = VcgCaseResults(MakeCasePaths(c.folder.Path()));
     EXPECT_EQ(FolderFiles(c.folder.Path()), before);
     EXPECT_EQ(Value(results, "beat_samples"), "1000");
     EXPECT_EQ(Value(results, "QRS_onset_ms"), std::to_string(c.analysis.global.m_nQrsOn));
@@ -131,13 +131,13 @@ TEST(VcgCase, ResultsOfATwelveLeadCaseComeFromTheDerivedLeads)
     TempFolder folder;
     ASSERT_TRUE(synth::WriteCase(synth::Generate(o), folder.Path()));
     const std::vector<std::string> before = FolderFiles(folder.Path());
-    const CaseResultPairs results = VcgCaseResults(folder.Path(), 12);
+    const CaseResultPairs results = VcgCaseResults(MakeCasePaths(folder.Path()), 12);
     EXPECT_EQ(FolderFiles(folder.Path()), before);
     EXPECT_EQ(Value(results, "beat_samples"), "1000");
     EXPECT_NE(Value(results, "QRS_max_uV"), "n/a");
 
     TempFolder empty;
-    const CaseResultPairs none = VcgCaseResults(empty.Path());
+    const CaseResultPairs none = VcgCaseResults(MakeCasePaths(empty.Path()));
     EXPECT_EQ(Value(none, "beat_samples"), "0");
     EXPECT_EQ(Value(none, "QRS_frontal_deg"), "n/a");
     EXPECT_EQ(Value(none, "QRS_area_sagittal_IV_pct"), "n/a");

@@ -398,7 +398,7 @@ bool CTvcgFormView::GatherReport(ModuleReportJob& job, std::string& error)
     // Paper shows what the pane shows; the electronic report every row.
     const int rows = MakingElectronicReport() ? 3 : m_view->RowSelect();
     job.pageCount = 1;
-    job.samplePath = samples;
+    job.aecg = true;
     job.aecgLeadSystem = 1;
     job.aecgByteOffset = start;
     job.drawPage = [=](CReportDC& dc, const ReportRect& page, int) {

@@ -22,7 +22,7 @@ void CTvcgModuleView::CreateWindows(wxWindow* frame)
 void CTvcgModuleView::LoadData()
 {
     if (m_form != nullptr && Host() != nullptr)
-        m_form->LoadCase(MakeCasePaths(Host()->CaseFolder()));
+        m_form->LoadCase(HeldPaths());
 }
 
 void CTvcgModuleView::SaveData()

@@ -71,7 +71,7 @@ wxArrayString LoopNames()
 
 CVcgForm::CVcgForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount)
     : CModuleFormView(parent, host, module, leadCount, ModuleFormOptions {true, false, true}),
-      m_editor(MakeCasePaths(host.CaseFolder())), m_paths(MakeCasePaths(host.CaseFolder()))
+      m_editor(CCaseFolderRead(host.CaseFolder()).Paths()), m_paths(CCaseFolderRead(host.CaseFolder()).Paths())
 {
     m_timer.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); });
@@ -558,7 +558,7 @@ bool CVcgForm::GatherReport(ModuleReportJob& job, std::string& error)
     if (const ModuleReportPart* part = job.Part(); !whole && part != nullptr && part->pictureSuffixes.size() == 3)
         for (int page = 1; page <= planes.PageCount(); ++page)
             job.pagePictureSuffixes.push_back(part->pictureSuffixes[static_cast<size_t>(planes.PlaneOfPage(page))]);
-    job.samplePath = m_paths.filtered[kFrankLeads];
+    job.aecg = true;
     job.aecgLeadSystem = 1;
     PrintContext context = PrintContextFromStore();
     context.currentCase = job.info;

@@ -11,6 +11,7 @@
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/casestore/tests/support/CaseExchangeProbe.h"
 #include "workstation/controls/ui/CWordTreeCtr.h"
 #include "workstation/core/LittleEndian.h"
 #include "workstation/core/CLanguage.h"
@@ -467,6 +468,46 @@ TEST_F(ReviewWindow, RelabelledBeatRefreshesTheModuleResults)
     std::string stle;
     ASSERT_EQ(ReadWholeFile(paths.stle, stle), FileReadResult::Ok);
     EXPECT_EQ(stle, std::string(4, '\0'));
+    manager->CloseDocument(doc);
+    Settle();
+}
+
+// A beat edit wrote the beat file, then the summary and the module
+// results, each into the case folder while a report read it. The edit and
+// what follows it go in place as one set, after the folder's readers: a
+// reader sees the old beats and the old results until it lets go.
+TEST_F(ReviewWindow, ABeatEditWaitsForTheReadersAndPutsItsFilesInPlaceTogether)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "0000072", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    std::string beatsBefore, summaryBefore;
+    ASSERT_EQ(ReadWholeFile(paths.beats[kWilsonLeads], beatsBefore), FileReadResult::Ok);
+    ASSERT_EQ(ReadWholeFile(paths.summary[kWilsonLeads], summaryBefore), FileReadResult::Ok);
+    CWaveDoc* doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    CChanWaveView* wave = doc->Pane()->GetWavePane();
+    ASSERT_EQ(wave->SelectBeat(1, 0), 1);
+    Settle();
+    const wave::BeatWindow& beats = wave->GetBeatWindow();
+    const int shown = 1 - beats.first;
+    ASSERT_TRUE(shown >= 0 && shown < beats.Count());
+    const int x = beats.x[static_cast<size_t>(shown)];
+    bool edited = false;
+    std::string beatsSeen, summarySeen;
+    const bool waited = WriteWaitsForReaders(
+        caseFolder, [&] { edited = wave->EditBeatAt('D', x); },
+        [&] {
+            ReadWholeFile(paths.beats[kWilsonLeads], beatsSeen);
+            ReadWholeFile(paths.summary[kWilsonLeads], summarySeen);
+        });
+    EXPECT_TRUE(waited) << "the beat edit wrote into the folder while it was read";
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(beatsSeen, beatsBefore);
+    EXPECT_EQ(summarySeen, summaryBefore);
+    std::string beatsAfter;
+    ASSERT_EQ(ReadWholeFile(paths.beats[kWilsonLeads], beatsAfter), FileReadResult::Ok);
+    EXPECT_EQ(beatsAfter.size() + BeatRecord::kSize, beatsBefore.size());
     manager->CloseDocument(doc);
     Settle();
 }

@@ -7,6 +7,7 @@
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
+#include "workstation/modules/common/ui/CModuleView.h"
 
 #include <sys/stat.h>
 
@@ -92,4 +93,41 @@ TEST_F(ModuleLoad, AnAnalysisPutInPlaceWaitsForEveryModulesRead)
             EXPECT_TRUE(std::filesystem::exists(caseFolder + "/" + CaseMember::kPaceClass));
         Close();
     }
+}
+
+// A module view whose case folder could not be held read the files by
+// their paths anyway, without a word. It reads nothing and says why.
+TEST_F(ModuleLoad, AModuleThatCannotHoldItsCaseReadsNothingAndSaysWhy)
+{
+    caseFolder = MakeAnalysedCase(folder, kCaseId, 12, true);
+    ASSERT_FALSE(caseFolder.empty());
+    OpenWorkstation("Modules");
+    const ModuleDescriptor* opened = nullptr;
+    for (const ModuleDescriptor& module : ModuleDescriptors())
+        if (opened == nullptr && host->windows.Find(module.index) != nullptr)
+            opened = &module;
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(OpenModule(*host, host->registry, opened->command), ModuleOpenResult::Opened);
+    RunEventLoopFor(200);
+    ASSERT_FALSE(manager->GetDocumentsVector().empty());
+    auto* view = dynamic_cast<CModuleView*>(manager->GetDocumentsVector().front()->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(host->unreadable.empty());
+
+    // The case folder gone while the module is open; the Reanalyse
+    // command's second load finds none to hold.
+    const std::string away = caseFolder + "-away";
+    std::filesystem::rename(caseFolder, away);
+    DialogAnswers answers; // what a load without its files would ask
+    int reads = 0;
+    host->onCaseReadHeld = [&] { ++reads; };
+    view->OnInitialUpdate();
+    RunEventLoopFor(100);
+    host->onCaseReadHeld = nullptr;
+    EXPECT_EQ(reads, 0);
+    ASSERT_EQ(host->unreadable.size(), 1u);
+    EXPECT_NE(host->unreadable[0].find("cannot open the case folder " + caseFolder), std::string::npos)
+        << host->unreadable[0];
+    std::filesystem::rename(away, caseFolder);
+    Close();
 }

@@ -55,6 +55,7 @@ public:
         if (onCaseReadHeld)
             onCaseReadHeld();
     }
+    void CaseUnreadable(const std::string& why) override { unreadable.push_back(why); }
 
     // A report template (an empty page) of the program folder's
     // ReportTemplate/<templateFolder>. Results: true when written.
@@ -80,6 +81,8 @@ public:
     wxDocManager* manager = nullptr;
     // Called while a module view's read still holds the case folder.
     std::function<void()> onCaseReadHeld;
+    // What the module views said of a case folder they could not hold.
+    std::vector<std::string> unreadable;
     // The host itself, for the templates it registers.
     std::weak_ptr<CModuleHost> self;
 };

@@ -259,13 +259,13 @@ TEST_F(PmecgWindow, SettingsOutliveAReanalysisAndAClose)
     // Setting: narrower ventricular limits, then OK.
     {
         CPaceMaker dialog(form, paths.pacePm);
+        dialog.save = [form](const PaceMakerParams& values) { return form->ApplyParameters(values); };
         dialog.Field(CPaceMaker::kIdVentricularUpper)->ChangeValue("600");
         dialog.Field(CPaceMaker::kIdVentricularLower)->ChangeValue("900");
         dialog.Field(CPaceMaker::kIdAVDelay)->ChangeValue("150");
         dialog.Field(CPaceMaker::kIdType)->ChangeValue("VVI");
         ASSERT_TRUE(dialog.Accept());
     }
-    ASSERT_TRUE(form->ApplyParameters());
     EXPECT_EQ(ShownCells(form), SavedRatioCells(paths.pacePm));
     const std::vector<std::string> afterSetting = ShownCells(form);
 
@@ -335,7 +335,9 @@ TEST_F(PmecgWindow, ParameterDialogRefusesWhatCannotBeAndKeepsTheFile)
     }
     // 29 February of a leap year passes; unchanged otherwise, OK writes
     // the same record again, ratios included.
+    const auto save = [form](const PaceMakerParams& values) { return form->ApplyParameters(values); };
     CPaceMaker dialog(form, paths.pacePm);
+    dialog.save = save;
     dialog.today = {2026, 12, 14};
     std::vector<std::string> messages;
     dialog.onMessage = [&](const wxString& text) { messages.push_back(text.utf8_string()); };
@@ -347,6 +349,7 @@ TEST_F(PmecgWindow, ParameterDialogRefusesWhatCannotBeAndKeepsTheFile)
     const std::string after = Bytes(paths.pacePm);
     EXPECT_EQ(after.substr(16), before.substr(16));
     CPaceMaker again(form, paths.pacePm);
+    again.save = save;
     EXPECT_TRUE(again.Accept());
     EXPECT_EQ(Bytes(paths.pacePm), after);
 }

@@ -50,7 +50,7 @@ protected:
     // module_case's value of a result.
     std::string CaseResult(const std::string& name) const
     {
-        for (const auto& [key, value] : QtCaseResults(caseFolder, 12))
+        for (const auto& [key, value] : QtCaseResults(MakeCasePaths(caseFolder), 12))
             if (key == name)
                 return value;
         return "missing";

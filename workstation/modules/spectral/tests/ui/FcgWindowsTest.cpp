@@ -102,7 +102,7 @@ TEST_F(FcgWindows, OpensOnTheCaseWithItsResultsAndEveryTabFitsInBothLanguages)
         EXPECT_EQ(host->module, 1);
         // The case's results as module_case computes them from its files.
         std::map<std::string, std::string> results;
-        for (const auto& [name, value] : FcgCaseResults(caseFolder, 12))
+        for (const auto& [name, value] : FcgCaseResults(MakeCasePaths(caseFolder), 12))
             results[name] = value;
         const CCalcFcg& calc = *view->Spectra().calc;
         EXPECT_EQ(std::to_string(calc.m_nFundamental), results["fundamental_bin"]);

@@ -370,7 +370,8 @@ TEST_F(TvcgWindows, TheWindowsPageIsWhatThePanesShow)
     std::string error;
     ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
     EXPECT_EQ(job.pageCount, 1);
-    EXPECT_EQ(job.samplePath, paths.filtered[kFrankLeads]);
+    EXPECT_TRUE(job.aecg);
+    EXPECT_EQ(MakeCasePaths(job.caseFolder).filtered[kFrankLeads], paths.filtered[kFrankLeads]);
     EXPECT_EQ(job.aecgLeadSystem, 1);
     ASSERT_TRUE(static_cast<bool>(job.drawPage));
     const std::vector<RgbImage> pages = DrawModuleReportPreview(job, 5, error);

@@ -1,0 +1,5 @@
+// A tool reads the current case.
+int main()
+{
+    return Read(CurrentCasePaths().qt) + Read(R"(raw "ecg.kdx" inside)");
+}
