@@ -161,12 +161,12 @@ TEST_F(CaseArchiveRestoreTest, BackupCarriesTheWholeCaseAndRestoreBringsBackExac
 TEST_F(CaseArchiveRestoreTest, ABackupDuringAnExchangeHoldsOneAnalysisWhole)
 {
     const std::string id = "0000004";
-    PutFiles(CaseFolder(id), {{"ecg.kdx", std::string(4000, 'e')},
+    PutFiles(CaseFolder(id), {{"ecg.kdx", std::string(4800, 'e')},
                               {"tmpecg.kdx", "old copy"},
                               {"qrs.kdx", "old beats"},
                               {"DiagnoseW.kdx", "old diagnosis"}});
     ASSERT_TRUE(InsertCase(m_db, MakeCase(id)));
-    const Files next = {{"ecg.kdx", std::string(4000, 'e')},
+    const Files next = {{"ecg.kdx", std::string(4800, 'e')},
                         {"tmpecg.kdx", "new copy"},
                         {"qrs.kdx", "new beats"},
                         {"hrv.kdx", "new result"}};
