@@ -369,7 +369,7 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
         why = "the case root " + archiveDir + " cannot be written";
         return end(CaseRestoreResult::Failed);
     }
-    if (!SwapInCaseFolder(unpacked, caseFolder, aside)) {
+    if (!PutCaseFolderInPlace(unpacked, caseFolder, aside)) {
         if (marked)
             AbandonIncompleteCase(archiveDir, caseId);
         RemoveWorkFolder(stage);
@@ -418,8 +418,11 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
                                : rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew();
     if (!opened || !WriteCaseRecord(rs, row, std::string(), signPath) || !rs.Update()) {
         why = "its row cannot be written: " + rs.GetLastError();
-        // The case keeps the folder it had.
-        if (!SwapBackCaseFolder(unpacked, caseFolder, aside))
+        // The case keeps the folder it had; a new case's folder no reader
+        // knew, having no row, goes straight back.
+        const bool back = exists && PathExists(aside) ? PutCaseFolderInPlace(aside, caseFolder, unpacked)
+                                                      : SwapBackCaseFolder(unpacked, caseFolder, aside);
+        if (!back)
             WriteLog("Restore: case " + caseId + " row not written and its previous folder not put back");
         if (marked)
             AbandonIncompleteCase(archiveDir, caseId);

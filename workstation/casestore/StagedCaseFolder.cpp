@@ -619,6 +619,25 @@ bool CStagedCaseFolder::Commit(std::string* error)
     return done;
 }
 
+bool PutCaseFolderInPlace(const std::string& made, const std::string& caseFolder, const std::string& aside)
+{
+    const int held = HoldFolder(caseFolder, LOCK_EX);
+    // No folder, or not one: the exchange below finds it and refuses what it must.
+    if (held < 0 && errno != ENOENT && errno != ENOTDIR)
+        return false;
+    const bool placed = SwapInCaseFolder(made, caseFolder, aside);
+    const int error = errno;
+    if (held >= 0)
+        ::close(held);
+    if (placed) {
+        std::string parent, name;
+        SplitFolder(caseFolder, parent, name);
+        SyncFolder(parent);
+    }
+    errno = error;
+    return placed;
+}
+
 void CStagedCaseFolder::Abandon()
 {
     if (!IsOpen())

@@ -96,6 +96,14 @@ bool DoStagedWork(const std::string& caseFolder, const std::string& kind,
                   const std::function<bool(const CStagedCaseFolder& stage, std::string& error)>& work,
                   std::string* error = nullptr);
 
+// Rules 3 and 6 for a folder made whole elsewhere (a download, a restore):
+// `made` takes the place of `caseFolder` in one step once the folder's
+// readers are done, the replaced folder going to `aside` (which must not
+// exist); a case without a folder gets `made` as its folder. Results: true
+// when `caseFolder` holds what `made` held; false (errno set) with both as
+// they were.
+bool PutCaseFolderInPlace(const std::string& made, const std::string& caseFolder, const std::string& aside);
+
 // Rule 6: holds one state of a case folder while its files are read.
 class CCaseFolderRead {
 public:

@@ -1,6 +1,8 @@
 #include "workstation/download/CaseImport.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -8,7 +10,9 @@
 #include "platform/AdoRecordset.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/InterruptedWork.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ProgramLog.h"
 
 namespace fs = std::filesystem;
 
@@ -280,23 +284,14 @@ bool CommitCaseFolder(const std::string& archiveDir, const std::string& caseId)
     const std::string old = archiveDir + "/." + caseId + ".old";
     std::error_code ec;
     fs::remove_all(old, ec);
-    bool hadOld = fs::exists(folder, ec);
-    if (hadOld) {
-        fs::rename(folder, old, ec);
-        if (ec) {
-            fs::remove_all(temporary, ec);
-            return false;
-        }
-    }
-    fs::rename(temporary, folder, ec);
-    if (ec) {
-        if (hadOld)
-            fs::rename(old, folder, ec);
-        fs::remove_all(temporary, ec);
-        return false;
-    }
+    // A case downloaded again: its readers finish with the folder they hold,
+    // and the next one finds the new folder whole.
+    const bool placed = PutCaseFolderInPlace(temporary, folder, old);
+    if (!placed)
+        WriteLog("Download: the case folder " + folder + " cannot be replaced: " + std::strerror(errno));
+    fs::remove_all(temporary, ec);
     fs::remove_all(old, ec);
-    return true;
+    return placed;
 }
 
 void DiscardCaseFolder(const std::string& archiveDir, const std::string& caseId)

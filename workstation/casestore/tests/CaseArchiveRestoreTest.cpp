@@ -199,6 +199,27 @@ TEST_F(CaseArchiveRestoreTest, ABackupDuringAnExchangeHoldsOneAnalysisWhole)
         EXPECT_EQ(entry.path().filename().string().rfind(".case-", 0), std::string::npos) << entry.path();
 }
 
+// A restore over a case a report is reading: the reader finishes on the
+// folder it holds, whole, and the next read finds the restored one.
+TEST_F(CaseArchiveRestoreTest, ARestoreWaitsForTheCasesReaders)
+{
+    const std::string id = "0000006";
+    const Files raw = {{"ecg.kdx", std::string(2400, 'r')}, {"pmsW.kdx", std::string(100, '\0')}};
+    const std::string archive = MakeArchive(id, ZipOf(raw, "raw"));
+    PutFiles(CaseFolder(id), {{"ecg.kdx", "other recording"}, {"qrs.kdx", "its beats"}});
+    ASSERT_TRUE(InsertCase(m_db, MakeCase(id)));
+    OverwriteMemory memory;
+    CaseRestoreResult result = CaseRestoreResult::Failed;
+    Files seen;
+    const bool waited = WriteWaitsForReaders(
+        CaseFolder(id), [&] { result = RestoreCaseArchive(m_db, archive, Archive(), memory, kYes); },
+        [&] { seen = FolderFiles(CaseFolder(id)); });
+    EXPECT_TRUE(waited) << "the restore replaced the folder under its reader";
+    EXPECT_EQ(seen, (Files {{"ecg.kdx", "other recording"}, {"qrs.kdx", "its beats"}}));
+    ASSERT_EQ(result, CaseRestoreResult::Restored);
+    EXPECT_EQ(FolderFiles(CaseFolder(id)), raw);
+}
+
 // An archive written before carries ecg.kdx and pmsW.kdx only. It still
 // restores, and no file of the replaced analysis stays beside it: the
 // case has no analysis, so the review measures it again when it opens.

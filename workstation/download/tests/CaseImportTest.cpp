@@ -7,6 +7,7 @@
 #include "platform/AdoDatabase.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/tests/support/CaseExchangeProbe.h"
 #include "workstation/download/CartDownloadLink.h"
 #include "workstation/download/CaseImport.h"
 
@@ -97,4 +98,39 @@ TEST(CartSamples, AmplitudeScaleIsOnePointOneOneOneOneOne)
     in.read(reinterpret_cast<char*>(converted.data()), static_cast<std::streamsize>(converted.size() * 2));
     EXPECT_EQ(converted, (std::vector<int16_t> {2048, 2058, 1548, 3048, 32048, 32767, -32768}));
     EXPECT_FALSE(ConvertCartSamples(temp.Path() + "/missing.ecg", target, 1, 1000));
+}
+
+// A case downloaded again while a report reads it: the reader finishes on
+// the folder it holds, whole, and the next read finds the new one.
+TEST(CaseFolderCommit, ADownloadAgainWaitsForTheCasesReaders)
+{
+    TempFolder temp;
+    const std::string archive = temp.Path() + "/Archive";
+    const std::string folder = archive + "/0000007";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/ecg.kdx") << "first recording";
+    std::ofstream(folder + "/qrs.kdx") << "first beats";
+    const std::string made = PrepareCaseFolder(archive, "0000007");
+    ASSERT_FALSE(made.empty());
+    std::ofstream(made + "/ecg.kdx") << "second recording";
+
+    std::string seenRecording, seenBeats;
+    bool committed = false;
+    const bool waited = WriteWaitsForReaders(
+        folder, [&] { committed = CommitCaseFolder(archive, "0000007"); },
+        [&] {
+            std::getline(std::ifstream(folder + "/ecg.kdx"), seenRecording);
+            std::getline(std::ifstream(folder + "/qrs.kdx"), seenBeats);
+        });
+    EXPECT_TRUE(waited) << "the download replaced the folder under its reader";
+    EXPECT_EQ(seenRecording, "first recording");
+    EXPECT_EQ(seenBeats, "first beats");
+    ASSERT_TRUE(committed);
+    std::string now;
+    std::getline(std::ifstream(folder + "/ecg.kdx"), now);
+    EXPECT_EQ(now, "second recording");
+    EXPECT_FALSE(fs::exists(folder + "/qrs.kdx"));
+    // Nothing of either folder is left beside the case.
+    for (const auto& entry : fs::directory_iterator(archive))
+        EXPECT_EQ(entry.path().filename(), "0000007");
 }
