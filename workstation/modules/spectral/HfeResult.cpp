@@ -1,5 +1,6 @@
 #include "workstation/modules/spectral/HfeResult.h"
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/NumberUtils.h"
 
 #include <algorithm>
@@ -24,12 +25,20 @@ int CHfeResult::Load()
     return 1;
 }
 
-int CHfeResult::Save(const std::string& text)
+int CHfeResult::Save(const std::string& text, std::string* error)
 {
-    if (!m_loaded)
+    if (!m_loaded) {
+        if (error != nullptr)
+            *error = "no result is loaded";
         return 0;
-    CCalcHFE calc(m_nLeads, {}, m_paths);
-    if (!calc.WriteResult(m_header, m_counters, m_counts, m_marks, text))
+    }
+    if (!WriteCaseFileSet(
+            m_paths,
+            [&](const CasePaths& staged) {
+                CCalcHFE calc(m_nLeads, {}, staged);
+                return calc.WriteResult(m_header, m_counters, m_counts, m_marks, text) == 1;
+            },
+            error))
         return 0;
     m_text = text;
     return 1;

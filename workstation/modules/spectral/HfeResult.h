@@ -33,9 +33,12 @@ public:
     // CCalcHFE::LoadResult (a missing result is made, a stale one
     // recovered). Results: 1 when loaded; 0 otherwise, the object empty.
     int Load();
-    // Writes the loaded result with `text` as its conclusion.
-    // Results: 1 when hfe.kdx was replaced; 0 otherwise (the file as it was).
-    int Save(const std::string& text);
+    // Writes the loaded result with `text` as its conclusion, through a
+    // stage of the case folder (casestore/StagedCaseFolder.h) after the
+    // folder's readers; this thread holds no CCaseFolderRead of it.
+    // Results: 1 when hfe.kdx was replaced; 0 otherwise (the file as it
+    // was, why in `error`).
+    int Save(const std::string& text, std::string* error = nullptr);
 
     bool IsLoaded() const { return m_loaded; }
     int GetLeadCount() const { return m_nLeads; }

@@ -69,7 +69,7 @@ public:
     // Writes tvcg.kdx (rule 4). Results: true when the file holds the
     // selection (also when it already did); false, the file untouched,
     // when it cannot be written.
-    bool Save(const std::string& path) const;
+    bool WriteSelectionFile(const std::string& path) const;
 
 private:
     std::vector<int> m_flags;

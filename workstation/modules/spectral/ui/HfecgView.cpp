@@ -274,9 +274,10 @@ int CHFEcgForm::SaveToDocument()
         return 0;
     m_result->SetCurrentBeat(m_nCurBeat);
     m_result->SetGainIndex(GainIndex());
-    if (m_result->Save(GetConclusion()) == 1)
+    std::string why;
+    if (m_result->Save(GetConclusion(), &why) == 1)
         return 1;
-    WriteLog("HFECG模块: hfe.kdx could not be written");
+    WriteLog("HFECG模块: hfe.kdx could not be written: " + why);
     return 0;
 }
 
