@@ -35,7 +35,19 @@ struct WindowSave {
     std::function<void(const CasePaths& paths)> check;
 };
 
+// In this order each save changes what the one before left.
 const WindowSave kSaves[] = {
+    {"HFECG open of a case without a result",
+     [](const CasePaths& paths) -> std::function<bool()> {
+         const std::string folder = paths.hfe.substr(0, paths.hfe.rfind('/'));
+         return [folder] { return PrepareHfeResult(kLeads, folder) == 1; };
+     },
+     [](const CasePaths& p) { return std::vector<std::string> {p.hfe}; },
+     [](const CasePaths& paths) {
+         CHfeResult made(kLeads, paths);
+         ASSERT_EQ(made.LoadStored(), 1);
+         EXPECT_EQ(made.GetBeatCount(), 5);
+     }},
     {"HFECG close with a new mark and conclusion",
      [](const CasePaths& paths) -> std::function<bool()> {
          auto result = std::make_shared<CHfeResult>(kLeads, paths);
@@ -74,15 +86,14 @@ const WindowSave kSaves[] = {
      }},
 };
 
-// The HFECG window wrote hfe.kdx into the case folder by path: a report
-// reading the case meanwhile read it half saved, and a re-analysis staged
-// before the write put its copy over it.
+// The HFECG window made and wrote hfe.kdx in the case folder by path: a
+// report reading the case meanwhile read it half saved, and a re-analysis
+// staged before the write put its copy over it.
 TEST(SpectralSaveExchange, EachSaveWaitsForTheReadersAndLandsInTheCaseFolder)
 {
     TempFolder folder;
     const CasePaths paths = MakeCasePaths(folder.Path());
     testfiles::WriteBytes(paths.beats[kWilsonLeads], std::vector<uint8_t>(5 * BeatRecord::kSize, 0));
-    ASSERT_EQ(CCalcHFE(kLeads, {}, paths).Calculate(), 1);
     ASSERT_TRUE(CCalcFcg(kLeads, paths).WriteParamHeader(FcgParamHeader::Defaults()));
     ASSERT_TRUE(WriteFcgConclusion(paths.fcgDiag, "old text"));
     for (const WindowSave& save : kSaves) {
@@ -106,6 +117,26 @@ TEST(SpectralSaveExchange, EachSaveWaitsForTheReadersAndLandsInTheCaseFolder)
             EXPECT_NE(Bytes(files[i]), before[i]) << files[i] << " is not the saved one";
         save.check(paths);
     }
+}
+
+// Opening reads a whole result only; making or recovering one is the
+// staged step's.
+TEST(SpectralSaveExchange, ReadingAStaleResultWritesNothing)
+{
+    TempFolder folder;
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    testfiles::WriteBytes(paths.beats[kWilsonLeads], std::vector<uint8_t>(5 * BeatRecord::kSize, 0));
+    CHfeResult missing(kLeads, paths);
+    EXPECT_EQ(missing.LoadStored(), 0);
+    EXPECT_FALSE(std::filesystem::exists(paths.hfe));
+    const std::vector<uint8_t> stale(100, 7);
+    testfiles::WriteBytes(paths.hfe, stale);
+    CHfeResult result(kLeads, paths);
+    EXPECT_EQ(result.LoadStored(), 0);
+    EXPECT_FALSE(result.IsLoaded());
+    EXPECT_EQ(testfiles::ReadBytes(paths.hfe), stale);
+    ASSERT_EQ(PrepareHfeResult(kLeads, folder.Path()), 1);
+    EXPECT_EQ(result.LoadStored(), 1);
 }
 
 TEST(SpectralSaveExchange, AFailedHfecgSaveSaysWhy)

@@ -436,9 +436,23 @@ void CHFEcgView::LoadData()
     auto* doc = dynamic_cast<CHFECGDoc*>(GetDocument());
     if (doc == nullptr || m_form == nullptr)
         return;
-    // After a re-analysis the result was rewritten: read it again.
-    if (CModuleHost* host = Host(); host != nullptr && host->IsReanalysing())
-        doc->Reload();
+    // After a re-analysis the result was rewritten: it is read again once
+    // the folder is no longer held, since a stale one is made anew through
+    // an exchange, which waits for the folder's readers.
+    if (CModuleHost* host = Host(); host != nullptr && host->IsReanalysing()) {
+        m_reloadAfterRead = true;
+        return;
+    }
+    m_form->LoadFromDocument();
+}
+
+void CHFEcgView::FinishLoad()
+{
+    auto* doc = dynamic_cast<CHFECGDoc*>(GetDocument());
+    if (!m_reloadAfterRead || doc == nullptr || m_form == nullptr)
+        return;
+    m_reloadAfterRead = false;
+    doc->Reload();
     m_form->LoadFromDocument();
 }
 
