@@ -43,14 +43,18 @@ int CHfeResult::Save(const std::string& text, std::string* error)
             *error = "no result is loaded";
         return 0;
     }
+    std::string reason, why;
     if (!WriteCaseFileSet(
             m_paths,
             [&](const CasePaths& staged) {
                 CCalcHFE calc(m_nLeads, {}, staged);
-                return calc.WriteResult(m_header, m_counters, m_counts, m_marks, text) == 1;
+                return calc.WriteResult(m_header, m_counters, m_counts, m_marks, text, &reason) == 1;
             },
-            error))
+            &why)) {
+        if (error != nullptr)
+            *error = reason.empty() ? why : reason;
         return 0;
+    }
     m_text = text;
     return 1;
 }

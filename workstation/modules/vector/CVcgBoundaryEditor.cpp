@@ -106,6 +106,7 @@ bool CVcgBoundaryEditor::Save(const std::string& prompt, std::string* error)
     EndDrag(false);
     const bool boundaries = m_sampleCount > 0 && Changed();
     std::string failed; // the file of the set that could not be made
+    std::string reason; // why, where the file's writer tells
     std::string why;
     const bool saved = WriteCaseFileSet(
         m_paths,
@@ -118,7 +119,7 @@ bool CVcgBoundaryEditor::Save(const std::string& prompt, std::string* error)
                 LoadVcgReportFile(staged.vcgReport, record, stored);
             }
             failed = m_paths.vcgReport;
-            if (!SaveVcgReportFile(staged.vcgReport, record, prompt))
+            if (!SaveVcgReportFile(staged.vcgReport, record, prompt, &reason))
                 return false;
             failed = m_paths.diagnose[kFrankLeads];
             if (boundaries && !WriteFrankBoundaries(staged.diagnose[kFrankLeads], staged, m_boundaries.data()))
@@ -135,7 +136,7 @@ bool CVcgBoundaryEditor::Save(const std::string& prompt, std::string* error)
     if (failed.empty())
         failed = boundaries ? m_paths.vcgReport + ", " + m_paths.diagnose[kFrankLeads] : m_paths.vcgReport;
     if (error != nullptr)
-        *error = "cannot write " + failed + ": " + why;
+        *error = "cannot write " + failed + ": " + (reason.empty() ? why : reason);
     return false;
 }
 
@@ -143,12 +144,13 @@ bool CVcgBoundaryEditor::SaveLoadedRecord(std::string* error)
 {
     if (m_sampleCount <= 0)
         return true;
-    std::string why;
+    std::string reason, why;
     if (WriteCaseFileSet(
-            m_paths, [&](const CasePaths& staged) { return UpdateVcgReportRecord(staged.vcgReport, m_params); }, &why))
+            m_paths,
+            [&](const CasePaths& staged) { return UpdateVcgReportRecord(staged.vcgReport, m_params, &reason); }, &why))
         return true;
     if (error != nullptr)
-        *error = "cannot write " + m_paths.vcgReport + ": " + why;
+        *error = "cannot write " + m_paths.vcgReport + ": " + (reason.empty() ? why : reason);
     return false;
 }
 

@@ -72,12 +72,13 @@ TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection
         return result;
     const bool rebuild = selection.Changed();
     std::string failed; // the file of the set that could not be made
+    std::string reason; // why, where the file's writer tells
     std::string why;
     const bool saved = WriteCaseFileSet(
         paths,
         [&](const CasePaths& staged) {
             failed = paths.tvcg;
-            if (!selection.WriteSelectionFile(staged.tvcg))
+            if (!selection.WriteSelectionFile(staged.tvcg, &reason))
                 return false;
             failed = paths.diagnose[kFrankLeads];
             if (rebuild && !RebuildFrankAverage(staged, selection.Flags(), interpretation))
@@ -93,17 +94,17 @@ TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection
     }
     if (failed.empty())
         failed = rebuild ? paths.tvcg + ", " + paths.diagnose[kFrankLeads] : paths.tvcg;
-    result.error = "cannot write " + failed + ": " + why;
+    result.error = "cannot write " + failed + ": " + (reason.empty() ? why : reason);
     return result;
 }
 
 bool SaveTvcgSelection(const CasePaths& paths, const CTvcgBeatSelection& selection, std::string* error)
 {
-    std::string why;
+    std::string reason, why;
     if (WriteCaseFileSet(
-            paths, [&](const CasePaths& staged) { return selection.WriteSelectionFile(staged.tvcg); }, &why))
+            paths, [&](const CasePaths& staged) { return selection.WriteSelectionFile(staged.tvcg, &reason); }, &why))
         return true;
     if (error != nullptr)
-        *error = why;
+        *error = reason.empty() ? why : reason;
     return false;
 }

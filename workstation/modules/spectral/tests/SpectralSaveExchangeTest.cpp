@@ -10,11 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +157,43 @@ TEST(SpectralSaveExchange, AFailedHfecgSaveSaysWhy)
     std::string why;
     EXPECT_EQ(result.Save("text", &why), 0);
     EXPECT_NE(why.find(folder.Path()), std::string::npos) << why;
+}
+
+// A write stopped by the disk (here a file size limit above the stage's
+// owner tag, below hfe.kdx) says so, not only that a file failed.
+TEST(SpectralSaveExchange, AWriteStoppedByTheDiskSaysWhy)
+{
+    TempFolder folder;
+    const CasePaths paths = MakeCasePaths(folder.Path());
+    testfiles::WriteBytes(paths.beats[kWilsonLeads], std::vector<uint8_t>(5 * BeatRecord::kSize, 0));
+    CHfeResult result(kLeads, paths);
+    ASSERT_EQ(result.Load(), 1);
+    const std::string before = Bytes(paths.hfe);
+    ASSERT_GT(before.size(), 200u);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit {150, 150};
+        std::string why = "no limit";
+        if (::setrlimit(RLIMIT_FSIZE, &limit) == 0 && result.Save("text", &why) == 1)
+            why = "saved";
+        const ssize_t written = ::write(pipe[1], why.data(), why.size());
+        ::_exit(written == static_cast<ssize_t>(why.size()) ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string why;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        why.append(buffer, static_cast<size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_NE(why.find("hfe.kdx"), std::string::npos) << why;
+    EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
+    EXPECT_EQ(Bytes(paths.hfe), before);
 }
 
 } // namespace
