@@ -6,6 +6,7 @@
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/analysis/LittleEndian.h"
 #include "workstation/analysis/MeasureRecords.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/Spectrum.h"
 #include "workstation/settings/CSystemSettingStore.h"
@@ -648,6 +649,23 @@ bool CCalcFcg::ReadParamHeader(FcgParamHeader& header) const
         return false;
     header = FcgParamHeader::Decode(bytes);
     return true;
+}
+
+bool CCalcFcg::SaveViewAndConclusion(const std::string& caseFolder, const std::string& conclusion,
+                                     std::string* error) const
+{
+    FcgParamHeader header;
+    header.m_nFundamental = m_nFundamental;
+    header.m_dScale = m_dScale;
+    header.m_nLeadA = m_nLeadA;
+    header.m_nLeadB = m_nLeadB;
+    return WriteCaseFileSet(
+        caseFolder,
+        [&](const CasePaths& staged) {
+            return (!std::filesystem::exists(staged.fcgParam) || WriteParamHeader(header, staged.fcgParam)) &&
+                   WriteFcgConclusion(staged.fcgDiag, conclusion);
+        },
+        error);
 }
 
 bool CCalcFcg::WriteParamHeader(const FcgParamHeader& header, const std::string& path) const

@@ -188,6 +188,13 @@ public:
     bool ReadParamHeader(FcgParamHeader& header) const;
     // Replaces FcgParam.kdx (or `path`) with the record. Results: true when written.
     bool WriteParamHeader(const FcgParamHeader& header, const std::string& path = {}) const;
+    // Closing the window: the view's parameters (fundamental, scale, leads;
+    // only where FcgParam.kdx exists) and `conclusion` (FcgDiag.kdx) go in
+    // place as one set through a stage of `caseFolder`, after its readers;
+    // this thread holds no CCaseFolderRead of it. Results: false (why in
+    // `error`) with both files as they were.
+    bool SaveViewAndConclusion(const std::string& caseFolder, const std::string& conclusion,
+                               std::string* error = nullptr) const;
     // Zero-fills bufferSize bytes of buffer, then reads length bytes of
     // ecg.kdx from byte offset into it.
     // Results: 1 read; 0 cannot open; -1 file too short; -2 short read;

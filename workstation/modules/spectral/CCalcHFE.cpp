@@ -183,7 +183,7 @@ int CCalcHFE::Calculate()
 }
 
 int CCalcHFE::WriteResult(const HfeHeader& header, const HfeCounters& counters, const std::vector<int32_t>& counts,
-                          const std::vector<uint8_t>& marks, const std::string& text)
+                          const std::vector<uint8_t>& marks, const std::string& text, std::string* error)
 {
     if (m_strResultPath.empty())
         return 0;
@@ -210,7 +210,7 @@ int CCalcHFE::WriteResult(const HfeHeader& header, const HfeCounters& counters, 
         le::PutI32(bytes, static_cast<size_t>(kCountOffset) + 4 * i, counts[i]);
     std::copy_n(marks.begin(), markBytes, bytes + header.m_nMarkOffset);
     std::copy(text.begin(), text.end(), image.begin() + tablesEnd);
-    return WriteFileAtomically(m_strResultPath, image) ? 1 : 0;
+    return WriteFileAtomically(m_strResultPath, image, error) ? 1 : 0;
 }
 
 int CCalcHFE::IsResultValid()

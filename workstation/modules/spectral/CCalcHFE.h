@@ -145,9 +145,10 @@ public:
     int ReadResult(HfeHeader* header, HfeCounters* counters, std::vector<int32_t>* counts, std::vector<uint8_t>* marks,
                    std::string* text);
     // Results: 0 when a table is smaller than the header says, the header's
-    // sizes are negative or the file cannot be written.
+    // sizes are negative or the file cannot be written (error, when given,
+    // says why).
     int WriteResult(const HfeHeader& header, const HfeCounters& counters, const std::vector<int32_t>& counts,
-                    const std::vector<uint8_t>& marks, const std::string& text);
+                    const std::vector<uint8_t>& marks, const std::string& text, std::string* error = nullptr);
 
     int m_nLeads = 0;
     std::string m_strCommonPath;

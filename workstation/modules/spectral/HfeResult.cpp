@@ -1,5 +1,6 @@
 #include "workstation/modules/spectral/HfeResult.h"
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/NumberUtils.h"
 
 #include <algorithm>
@@ -8,10 +9,21 @@ CHfeResult::CHfeResult(int leads, const CasePaths& paths) : m_nLeads(leads), m_p
 
 int CHfeResult::Load()
 {
+    return Read(true);
+}
+
+int CHfeResult::LoadStored()
+{
+    return Read(false);
+}
+
+int CHfeResult::Read(bool makeOrRecover)
+{
     m_loaded = false;
     m_text.clear();
     CCalcHFE calc(m_nLeads, {}, m_paths);
-    if (!calc.LoadResult(&m_header, &m_counters, &m_counts, &m_marks, &m_text)) {
+    if ((!makeOrRecover && !calc.IsResultValid()) ||
+        !calc.LoadResult(&m_header, &m_counters, &m_counts, &m_marks, &m_text)) {
         FreeResultBuffers(&m_counts, &m_marks);
         m_text.clear();
         return 0;
@@ -24,15 +36,46 @@ int CHfeResult::Load()
     return 1;
 }
 
-int CHfeResult::Save(const std::string& text)
+int CHfeResult::Save(const std::string& text, std::string* error)
 {
-    if (!m_loaded)
+    if (!m_loaded) {
+        if (error != nullptr)
+            *error = "no result is loaded";
         return 0;
-    CCalcHFE calc(m_nLeads, {}, m_paths);
-    if (!calc.WriteResult(m_header, m_counters, m_counts, m_marks, text))
+    }
+    std::string reason, why;
+    if (!WriteCaseFileSet(
+            m_paths,
+            [&](const CasePaths& staged) {
+                CCalcHFE calc(m_nLeads, {}, staged);
+                return calc.WriteResult(m_header, m_counters, m_counts, m_marks, text, &reason) == 1;
+            },
+            &why)) {
+        if (error != nullptr)
+            *error = reason.empty() ? why : reason;
         return 0;
+    }
     m_text = text;
     return 1;
+}
+
+int PrepareHfeResult(int leads, const std::string& caseFolder, std::string* error)
+{
+    {
+        CCaseFolderRead held;
+        if (!held.Open(caseFolder, error))
+            return 0;
+        if (CCalcHFE(leads, {}, held.Paths()).IsResultValid() == 1)
+            return 1;
+    }
+    const bool made = WriteCaseFileSet(
+        caseFolder,
+        [&](const CasePaths& staged) {
+            CCalcHFE calc(leads, {}, staged);
+            return calc.IsResultValid() == 1 || calc.RecoverResult() == 1;
+        },
+        error);
+    return made ? 1 : 0;
 }
 
 int CHfeResult::GetBeatCount() const

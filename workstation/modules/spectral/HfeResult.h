@@ -33,9 +33,15 @@ public:
     // CCalcHFE::LoadResult (a missing result is made, a stale one
     // recovered). Results: 1 when loaded; 0 otherwise, the object empty.
     int Load();
-    // Writes the loaded result with `text` as its conclusion.
-    // Results: 1 when hfe.kdx was replaced; 0 otherwise (the file as it was).
-    int Save(const std::string& text);
+    // The same for a whole stored result only: writes nothing. Results: 0
+    // for a missing or stale one too.
+    int LoadStored();
+    // Writes the loaded result with `text` as its conclusion, through a
+    // stage of the case folder (casestore/StagedCaseFolder.h) after the
+    // folder's readers; this thread holds no CCaseFolderRead of it.
+    // Results: 1 when hfe.kdx was replaced; 0 otherwise (the file as it
+    // was, why in `error`).
+    int Save(const std::string& text, std::string* error = nullptr);
 
     bool IsLoaded() const { return m_loaded; }
     int GetLeadCount() const { return m_nLeads; }
@@ -63,6 +69,8 @@ public:
     const std::vector<int32_t>& Counts() const { return m_counts; }
 
 private:
+    int Read(bool makeOrRecover);
+
     int m_nLeads;
     CasePaths m_paths;
     bool m_loaded = false;
@@ -73,6 +81,14 @@ private:
     std::vector<uint8_t> m_marks;
     std::string m_text;
 };
+
+// Makes the hfe.kdx of the case folder `caseFolder` when it has none, or
+// recovers a stale one (CCalcHFE::RecoverResult), through a stage of the
+// folder after its readers; writes nothing when the stored result is whole.
+// This thread holds no CCaseFolderRead of the folder.
+// Results: 1 when the case holds a whole result; 0 otherwise (why in
+// `error`).
+int PrepareHfeResult(int leads, const std::string& caseFolder, std::string* error = nullptr);
 
 // The HFCG report page's data.
 struct HfcgPageData {

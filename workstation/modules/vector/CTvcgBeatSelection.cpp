@@ -88,7 +88,7 @@ bool CTvcgBeatSelection::DeleteBeat(int index)
     return true;
 }
 
-bool CTvcgBeatSelection::Save(const std::string& path) const
+bool CTvcgBeatSelection::WriteSelectionFile(const std::string& path, std::string* error) const
 {
     std::string data(4 * m_flags.size(), '\0');
     for (size_t i = 0; i < m_flags.size(); ++i)
@@ -96,5 +96,5 @@ bool CTvcgBeatSelection::Save(const std::string& path) const
     std::string old;
     if (ReadWholeFile(path, old, nullptr, data.size() + 1) == FileReadResult::Ok && old == data)
         return true;
-    return WriteFileAtomically(path, data);
+    return WriteFileAtomically(path, data, error);
 }

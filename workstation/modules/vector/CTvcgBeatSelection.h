@@ -68,8 +68,8 @@ public:
 
     // Writes tvcg.kdx (rule 4). Results: true when the file holds the
     // selection (also when it already did); false, the file untouched,
-    // when it cannot be written.
-    bool Save(const std::string& path) const;
+    // when it cannot be written (error, when given, says why).
+    bool WriteSelectionFile(const std::string& path, std::string* error = nullptr) const;
 
 private:
     std::vector<int> m_flags;

@@ -4,6 +4,7 @@
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/analysis/InterpretationRecords.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 
 #include <algorithm>
 #include <vector>
@@ -103,28 +104,54 @@ bool CVcgBoundaryEditor::Changed() const
 bool CVcgBoundaryEditor::Save(const std::string& prompt, std::string* error)
 {
     EndDrag(false);
-    bool ok = true;
-    const auto fail = [&](const std::string& path) {
-        if (error != nullptr)
-            *error += (error->empty() ? "cannot write " : ", ") + path;
-        ok = false;
-    };
-    // Without a beat (none, or a damaged DiagnoseF.kdx) the record saved
-    // before stays; only the prompt is the window's.
-    VCG_PARAM record = m_params;
-    if (m_sampleCount == 0) {
-        std::string stored;
-        LoadVcgReportFile(m_paths.vcgReport, record, stored);
-    }
-    if (!SaveVcgReportFile(m_paths.vcgReport, record, prompt))
-        fail(m_paths.vcgReport);
-    if (m_sampleCount > 0 && Changed()) {
-        if (WriteFrankBoundaries(m_paths.diagnose[kFrankLeads], m_paths, m_boundaries.data()))
+    const bool boundaries = m_sampleCount > 0 && Changed();
+    std::string failed; // the file of the set that could not be made
+    std::string reason; // why, where the file's writer tells
+    std::string why;
+    const bool saved = WriteCaseFileSet(
+        m_paths,
+        [&](const CasePaths& staged) {
+            // Without a beat (none, or a damaged DiagnoseF.kdx) the record
+            // saved before stays; only the prompt is the window's.
+            VCG_PARAM record = m_params;
+            if (m_sampleCount == 0) {
+                std::string stored;
+                LoadVcgReportFile(staged.vcgReport, record, stored);
+            }
+            failed = m_paths.vcgReport;
+            if (!SaveVcgReportFile(staged.vcgReport, record, prompt, &reason))
+                return false;
+            failed = m_paths.diagnose[kFrankLeads];
+            if (boundaries && !WriteFrankBoundaries(staged.diagnose[kFrankLeads], staged, m_boundaries.data()))
+                return false;
+            failed.clear();
+            return true;
+        },
+        &why);
+    if (saved) {
+        if (boundaries)
             m_loaded = m_boundaries;
-        else
-            fail(m_paths.diagnose[kFrankLeads]);
+        return true;
     }
-    return ok;
+    if (failed.empty())
+        failed = boundaries ? m_paths.vcgReport + ", " + m_paths.diagnose[kFrankLeads] : m_paths.vcgReport;
+    if (error != nullptr)
+        *error = "cannot write " + failed + ": " + (reason.empty() ? why : reason);
+    return false;
+}
+
+bool CVcgBoundaryEditor::SaveLoadedRecord(std::string* error)
+{
+    if (m_sampleCount <= 0)
+        return true;
+    std::string reason, why;
+    if (WriteCaseFileSet(
+            m_paths,
+            [&](const CasePaths& staged) { return UpdateVcgReportRecord(staged.vcgReport, m_params, &reason); }, &why))
+        return true;
+    if (error != nullptr)
+        *error = "cannot write " + m_paths.vcgReport + ": " + (reason.empty() ? why : reason);
+    return false;
 }
 
 bool WriteFrankBoundaries(const std::string& path, const CasePaths& paths, const int* boundaries)

@@ -18,8 +18,9 @@
 //    without a beat keeps the record saved before), and
 //    rewrites DiagnoseF.kdx only when a boundary differs from the loaded
 //    one: the six boundaries and the intervals that follow from them, the
-//    rest of the file kept. Both files are replaced through a temporary
-//    file; a failed write keeps the old file.
+//    rest of the file kept. The two go in place as one set through a stage
+//    of the case folder (casestore/StagedCaseFolder.h), after the folder's
+//    readers: a failed write keeps both old files.
 #pragma once
 
 #include "workstation/core/CaseMemberFiles.h"
@@ -85,9 +86,15 @@ public:
     bool Changed() const;
 
     // Writes the closing state (rule 3); a running drag is cancelled first.
+    // This thread must hold no CCaseFolderRead of the case folder.
     // Results: true when every file that had to be written is in place;
-    // false with error saying which one was not (the others are written).
+    // false with error naming the file and why (none is written).
     bool Save(const std::string& prompt, std::string* error = nullptr);
+    // After Load, the case folder no longer held: puts the record of the
+    // loaded boundaries at the head of vcgrpt.kdx, its prompt kept (a case
+    // without a beat writes nothing). Results: false with error naming the
+    // file and why.
+    bool SaveLoadedRecord(std::string* error = nullptr);
 
 private:
     bool Recalculate(const Boundaries& candidate);

@@ -6,6 +6,7 @@
 #include "workstation/analysis/CaseReanalysis.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/analysis/InterpretationRecords.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 
 #include <algorithm>
 #include <vector>
@@ -66,19 +67,44 @@ TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection
                                 const InterpretationSettings& interpretation)
 {
     TvcgCloseResult result;
-    const auto fail = [&](const std::string& path) {
-        result.error += (result.error.empty() ? "cannot write " : ", ") + path;
-    };
     // A case without Frank beats has no selection to keep.
     if (selection.Count() == 0 && !selection.BeatsEdited())
         return result;
-    result.selectionSaved = selection.Save(paths.tvcg);
-    if (!result.selectionSaved)
-        fail(paths.tvcg);
-    if (selection.Changed()) {
-        result.averageRebuilt = RebuildFrankAverage(paths, selection.Flags(), interpretation);
-        if (!result.averageRebuilt)
-            fail(paths.diagnose[kFrankLeads]);
+    const bool rebuild = selection.Changed();
+    std::string failed; // the file of the set that could not be made
+    std::string reason; // why, where the file's writer tells
+    std::string why;
+    const bool saved = WriteCaseFileSet(
+        paths,
+        [&](const CasePaths& staged) {
+            failed = paths.tvcg;
+            if (!selection.WriteSelectionFile(staged.tvcg, &reason))
+                return false;
+            failed = paths.diagnose[kFrankLeads];
+            if (rebuild && !RebuildFrankAverage(staged, selection.Flags(), interpretation))
+                return false;
+            failed.clear();
+            return true;
+        },
+        &why);
+    if (saved) {
+        result.selectionSaved = true;
+        result.averageRebuilt = rebuild;
+        return result;
     }
+    if (failed.empty())
+        failed = rebuild ? paths.tvcg + ", " + paths.diagnose[kFrankLeads] : paths.tvcg;
+    result.error = "cannot write " + failed + ": " + (reason.empty() ? why : reason);
     return result;
+}
+
+bool SaveTvcgSelection(const CasePaths& paths, const CTvcgBeatSelection& selection, std::string* error)
+{
+    std::string reason, why;
+    if (WriteCaseFileSet(
+            paths, [&](const CasePaths& staged) { return selection.WriteSelectionFile(staged.tvcg, &reason); }, &why))
+        return true;
+    if (error != nullptr)
+        *error = reason.empty() ? why : reason;
+    return false;
 }

@@ -1,8 +1,8 @@
 // What closing the TVCG window writes into the case.
 //
 // Rules:
-// 1. tvcg.kdx gets the selection (CTvcgBeatSelection::Save: replaced only
-//    when its bytes differ).
+// 1. tvcg.kdx gets the selection (CTvcgBeatSelection::WriteSelectionFile:
+//    replaced only when its bytes differ).
 // 2. The Frank averaged beat and DiagnoseF.kdx are rebuilt only when the
 //    selection or the beats changed while the window was open. A window
 //    closed without a change leaves DiagnoseF.kdx byte for byte as it was,
@@ -10,8 +10,11 @@
 // 3. The rebuild averages the selected beats (all of them, whatever their
 //    class), or the engine's own choice when none is selected; finds and
 //    measures the wave points, builds the conclusion and replaces
-//    DiagnoseF.kdx through a temporary file. A failed step keeps the old
-//    file.
+//    DiagnoseF.kdx through a temporary file.
+// 4. tvcg.kdx and DiagnoseF.kdx go in place as one set through a stage of
+//    the case folder (casestore/StagedCaseFolder.h), after the folder's
+//    readers: a failed step keeps both old files. The calling thread holds
+//    no CCaseFolderRead of the folder.
 #pragma once
 
 #include "workstation/analysis/InterpretationSettings.h"
@@ -23,13 +26,17 @@
 struct TvcgCloseResult {
     bool selectionSaved = false; // tvcg.kdx holds the selection
     bool averageRebuilt = false; // DiagnoseF.kdx was replaced
-    std::string error;           // the files that could not be written
+    std::string error;           // the files that could not be written and why
 };
 
 // Results: what was written; error is empty when everything that had to be
-// written is in place.
+// written is in place, else names the file and why.
 TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection& selection,
                                 const InterpretationSettings& interpretation);
+
+// tvcg.kdx alone (rules 1 and 4), as a beat edit needs it before it carries
+// the flags with their beats. Results: false with why in `error`.
+bool SaveTvcgSelection(const CasePaths& paths, const CTvcgBeatSelection& selection, std::string* error = nullptr);
 
 // Rebuilds the Frank averaged beat from the beat records selected in
 // `recordFlags` (one per record of vrs.kdx; none set: the engine's own

@@ -103,22 +103,22 @@ float CountsToMv(double counts)
     return static_cast<float>(counts / (1000.0 / 2.25));
 }
 
-bool SaveVcgReportFile(const std::string& path, const VCG_PARAM& record, const std::string& prompt)
+bool SaveVcgReportFile(const std::string& path, const VCG_PARAM& record, const std::string& prompt, std::string* error)
 {
     std::string data(VCG_PARAM::kSize, '\0');
     record.Encode(reinterpret_cast<uint8_t*>(data.data()));
     data += prompt;
-    return WriteFileAtomically(path, data);
+    return WriteFileAtomically(path, data, error);
 }
 
-bool UpdateVcgReportRecord(const std::string& path, const VCG_PARAM& record)
+bool UpdateVcgReportRecord(const std::string& path, const VCG_PARAM& record, std::string* error)
 {
     std::string old;
-    const FileReadResult read = ReadWholeFile(path, old);
+    const FileReadResult read = ReadWholeFile(path, old, error);
     if (read == FileReadResult::Error)
         return false;
     const std::string prompt = old.size() >= VCG_PARAM::kSize ? old.substr(VCG_PARAM::kSize) : std::string();
-    return SaveVcgReportFile(path, record, prompt);
+    return SaveVcgReportFile(path, record, prompt, error);
 }
 
 bool LoadVcgReportFile(const std::string& path, VCG_PARAM& record, std::string& prompt)

@@ -60,14 +60,17 @@ struct VCG_PARAM {
 float CountsToMv(double counts);
 
 // Replaces vcgrpt.kdx at path with the record followed by the prompt text.
-// Results: true when the new file is in place; false with the old file kept.
-bool SaveVcgReportFile(const std::string& path, const VCG_PARAM& record, const std::string& prompt = {});
+// Results: true when the new file is in place; false with the old file kept
+// (error, when given, says why).
+bool SaveVcgReportFile(const std::string& path, const VCG_PARAM& record, const std::string& prompt = {},
+                       std::string* error = nullptr);
 
 // Puts a fresh record at the start of vcgrpt.kdx and keeps the prompt text
 // behind an old whole record; a missing or shorter file gets the record
 // alone. Results: true when the new file is in place; false with the old
-// file kept (also when it exists but cannot be read).
-bool UpdateVcgReportRecord(const std::string& path, const VCG_PARAM& record);
+// file kept (also when it exists but cannot be read; error, when given,
+// says why).
+bool UpdateVcgReportRecord(const std::string& path, const VCG_PARAM& record, std::string* error = nullptr);
 
 // Reads vcgrpt.kdx. Results: true when the file holds at least the record
 // (record and prompt filled); false when it is missing, unreadable or

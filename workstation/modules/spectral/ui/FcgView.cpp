@@ -222,22 +222,9 @@ bool CFcgForm::SaveData()
         return true;
     bool saved = ReleaseWordDialog();
     const std::string folder = Host().CaseFolder();
-    const CCalcFcg& calc = *m_spectra.calc;
-    FcgParamHeader header;
-    header.m_nFundamental = calc.m_nFundamental;
-    header.m_dScale = calc.m_dScale;
-    header.m_nLeadA = calc.m_nLeadA;
-    header.m_nLeadB = calc.m_nLeadB;
-    const std::string conclusion = GetConclusion();
     // The view's parameters and the conclusion go in place together.
     std::string why;
-    if (!WriteCaseFileSet(
-            folder,
-            [&](const CasePaths& staged) {
-                return (!FileExists(staged.fcgParam) || calc.WriteParamHeader(header, staged.fcgParam)) &&
-                       WriteFcgConclusion(staged.fcgDiag, conclusion);
-            },
-            &why)) {
+    if (!m_spectra.calc->SaveViewAndConclusion(folder, GetConclusion(), &why)) {
         WriteLog("FCG模块: the parameters and the conclusion of " + folder + " are not saved: " + why);
         saved = false;
     }

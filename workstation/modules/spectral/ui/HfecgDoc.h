@@ -20,8 +20,9 @@ public:
     // another lead count).
     bool OnNewDocument() override;
 
-    // Loads hfe.kdx again (after a re-analysis rewrote it). Results: 1 when
-    // loaded.
+    // Loads hfe.kdx again (after a re-analysis rewrote it); a missing or
+    // stale one is made first. The calling thread holds no CCaseFolderRead
+    // of the case folder. Results: 1 when loaded.
     int Reload();
 
     // Empty (not loaded) when the document has no result. The windows share

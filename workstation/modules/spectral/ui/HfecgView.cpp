@@ -1,5 +1,6 @@
 #include "workstation/modules/spectral/ui/HfecgView.h"
 
+#include "workstation/analysis/CCalcCom.h"
 #include "workstation/controls/ControlGeometry.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/CLanguage.h"
@@ -229,11 +230,13 @@ void CHFEcgForm::FillInfoPanel()
     const SYSTEMTIME& t = Host().CurrentCase().CheckTime;
     m_info[0]->SetLabel(wxString::Format("%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond));
     CCaseFolderRead held;
-    CCalcHFE calc(m_nLeads, {}, HoldCase(held));
+    const CasePaths& paths = HoldCase(held);
     CaseSummary summary;
-    // The panel never stops the module from opening: an unreadable summary
-    // shows "--".
-    m_info[1]->SetLabel(calc.ReadSummary(summary) == 1 ? wxString::Format("%ds", summary.m_nSeconds) : wxString("--"));
+    // The panel never stops the module from opening, and only reads: an
+    // unreadable summary shows "--".
+    m_info[1]->SetLabel(!paths.summary[kWilsonLeads].empty() && ReadCaseSummary(paths.summary[kWilsonLeads], summary)
+                            ? wxString::Format("%ds", summary.m_nSeconds)
+                            : wxString("--"));
     m_info[2]->SetLabel("1000Hz");
     m_info[3]->SetLabel(Text("IDS_TXT_WILSON", "Wilson"));
     m_info[4]->SetLabel(wxString::Format("%d", m_nBeats) + Text("IDS_TXT_002", " beats"));
@@ -274,9 +277,10 @@ int CHFEcgForm::SaveToDocument()
         return 0;
     m_result->SetCurrentBeat(m_nCurBeat);
     m_result->SetGainIndex(GainIndex());
-    if (m_result->Save(GetConclusion()) == 1)
+    std::string why;
+    if (m_result->Save(GetConclusion(), &why) == 1)
         return 1;
-    WriteLog("HFECG模块: hfe.kdx could not be written");
+    WriteLog("HFECG模块: hfe.kdx could not be written: " + why);
     return 0;
 }
 
@@ -435,9 +439,23 @@ void CHFEcgView::LoadData()
     auto* doc = dynamic_cast<CHFECGDoc*>(GetDocument());
     if (doc == nullptr || m_form == nullptr)
         return;
-    // After a re-analysis the result was rewritten: read it again.
-    if (CModuleHost* host = Host(); host != nullptr && host->IsReanalysing())
-        doc->Reload();
+    // After a re-analysis the result was rewritten: it is read again once
+    // the folder is no longer held, since a stale one is made anew through
+    // an exchange, which waits for the folder's readers.
+    if (CModuleHost* host = Host(); host != nullptr && host->IsReanalysing()) {
+        m_reloadAfterRead = true;
+        return;
+    }
+    m_form->LoadFromDocument();
+}
+
+void CHFEcgView::FinishLoad()
+{
+    auto* doc = dynamic_cast<CHFECGDoc*>(GetDocument());
+    if (!m_reloadAfterRead || doc == nullptr || m_form == nullptr)
+        return;
+    m_reloadAfterRead = false;
+    doc->Reload();
     m_form->LoadFromDocument();
 }
 

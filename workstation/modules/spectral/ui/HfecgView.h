@@ -109,9 +109,11 @@ public:
 protected:
     void CreateWindows(wxWindow* frame) override;
     void LoadData() override;
+    void FinishLoad() override;
 
 private:
     CHFEcgForm* m_form = nullptr;
+    bool m_reloadAfterRead = false; // a re-analysis rewrote hfe.kdx
 
     wxDECLARE_DYNAMIC_CLASS(CHFEcgView);
 };

@@ -101,7 +101,7 @@ TEST(TvcgSelection, BeatEditsKeepEachFlagWithItsBeat)
     ASSERT_TRUE(deleted.DeleteBeat(2));
     EXPECT_EQ(deleted.Flags(), (std::vector<int> {1, 1, 1}));
     EXPECT_TRUE(deleted.Changed());
-    ASSERT_TRUE(deleted.Save(path));
+    ASSERT_TRUE(deleted.WriteSelectionFile(path));
     EXPECT_EQ(std::filesystem::file_size(path), 12u);
     EXPECT_FALSE(deleted.DeleteBeat(3));
 }
@@ -116,7 +116,7 @@ TEST(TvcgSelection, FileOfAnotherLengthIsIgnoredAndRewrittenWhole)
     EXPECT_FALSE(selection.Load(path, 10));
     EXPECT_EQ(selection.SelectedCount(), 0);
     EXPECT_FALSE(selection.Changed());
-    ASSERT_TRUE(selection.Save(path));
+    ASSERT_TRUE(selection.WriteSelectionFile(path));
     std::string data;
     ASSERT_EQ(ReadWholeFile(path, data), FileReadResult::Ok);
     EXPECT_EQ(data, SelectionFile(std::vector<int32_t>(10, 0)));
@@ -125,7 +125,7 @@ TEST(TvcgSelection, FileOfAnotherLengthIsIgnoredAndRewrittenWhole)
     ASSERT_TRUE(WriteFileAtomically(path, SelectionFile({0, 7, -1})));
     ASSERT_TRUE(selection.Load(path, 3));
     EXPECT_EQ(selection.Flags(), (std::vector<int> {0, 1, 1}));
-    ASSERT_TRUE(selection.Save(path));
+    ASSERT_TRUE(selection.WriteSelectionFile(path));
     ASSERT_EQ(ReadWholeFile(path, data), FileReadResult::Ok);
     EXPECT_EQ(data, SelectionFile({0, 1, 1}));
 
@@ -134,7 +134,7 @@ TEST(TvcgSelection, FileOfAnotherLengthIsIgnoredAndRewrittenWhole)
     struct stat before {
     }, after {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
-    ASSERT_TRUE(selection.Save(path));
+    ASSERT_TRUE(selection.WriteSelectionFile(path));
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
 }

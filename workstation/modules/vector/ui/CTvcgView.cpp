@@ -1,6 +1,7 @@
 #include "workstation/modules/vector/ui/CTvcgView.h"
 
 #include "workstation/core/CaseDataReads.h"
+#include "workstation/modules/vector/TvcgClose.h"
 #include "workstation/modules/vector/TvcgLoopPlot.h"
 #include "workstation/modules/vector/ui/TvcgTexts.h"
 
@@ -138,8 +139,13 @@ void CTvcgView::RunSelectionCommand(int id)
 bool CTvcgView::EditBeat(char key, int x)
 {
     // The beat edit's refresh carries tvcg.kdx's flags with their beats:
-    // it must hold what the user chose so far.
-    m_selection.Save(m_paths.tvcg);
+    // it must hold what the user chose so far, or the edit would lose it.
+    std::string why;
+    if (!SaveTvcgSelection(m_paths, m_selection, &why)) {
+        if (onSaveFailed)
+            onSaveFailed({m_paths.tvcg + ": " + why});
+        return false;
+    }
     const bool changed = EditBeatAt(key, x);
     if (changed) {
         m_selection.Load(m_paths.tvcg, BeatCount());

@@ -304,10 +304,6 @@ void CVcgForm::Load()
     m_editor.Load();
     if (m_editor.BeatFile() == CCalcVcgPara::BeatFile::Damaged)
         WriteLog("VCG模块: " + m_paths.diagnose[kFrankLeads] + " is damaged; the case needs a re-analysis");
-    // The window opens with the record of the boundaries as loaded; the
-    // prompt text behind it stays.
-    if (m_editor.SampleCount() > 0 && !UpdateVcgReportRecord(m_paths.vcgReport, m_editor.Params()))
-        WriteLog("VCG模块: cannot write " + m_paths.vcgReport);
     VCG_PARAM stored;
     std::string prompt;
     if (!LoadVcgReportFile(m_paths.vcgReport, stored, prompt))
@@ -318,6 +314,15 @@ void CVcgForm::Load()
     m_wavePane->SetEditor(&m_editor);
     FillParamList();
     UpdatePlayButtons();
+}
+
+void CVcgForm::FinishLoad()
+{
+    // The window opens with the record of the boundaries as loaded; the
+    // prompt text behind it stays.
+    std::string error;
+    if (!m_editor.SaveLoadedRecord(&error))
+        WriteLog("VCG模块: " + error);
 }
 
 bool CVcgForm::Save(std::string* error)

@@ -58,6 +58,9 @@ public:
     // Loads the case's averaged Frank beat and its prompt text and shows
     // them (again after a re-analysis; the windows stay).
     void Load();
+    // After Load, the case folder no longer held: the record of the loaded
+    // boundaries goes into the case.
+    void FinishLoad();
     // Writes what the window holds into the case. Results: true when every
     // file that had to be written is in place; false with error.
     bool Save(std::string* error = nullptr);

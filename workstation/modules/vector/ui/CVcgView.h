@@ -16,6 +16,7 @@ public:
 protected:
     void CreateWindows(wxWindow* frame) override;
     void LoadData() override;
+    void FinishLoad() override;
 
 private:
     CVcgForm* m_form = nullptr;
