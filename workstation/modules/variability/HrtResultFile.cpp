@@ -2,6 +2,7 @@
 
 #include "workstation/analysis/LittleEndian.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 
 #include <filesystem>
 #include <system_error>
@@ -124,13 +125,27 @@ bool StepHrtFile(CCalcHRT& calc, int step, HrtFileContents& contents)
     return true;
 }
 
-bool WriteHrtFile(const std::string& path, const HrtFileContents& contents)
+bool WriteHrtFile(const std::string& path, const HrtFileContents& contents, std::string* error)
 {
-    if (path.empty())
+    if (path.empty()) {
+        if (error != nullptr)
+            *error = "no path for hrt.kdx";
         return false;
+    }
     uint8_t bytes[HrtFileContents::kSize];
     contents.Encode(bytes);
-    return WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    return WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), error);
+}
+
+bool SaveHrtFile(const CasePaths& paths, const HrtFileContents& contents, std::string* error)
+{
+    std::string why;
+    if (WriteCaseFileSet(
+            paths, [&](const CasePaths& staged) { return WriteHrtFile(staged.hrt, contents, &why); }, error))
+        return true;
+    if (error != nullptr && !why.empty())
+        *error += ": " + why;
+    return false;
 }
 
 bool ReadHrtFile(const std::string& path, HrtFileContents& contents)

@@ -36,11 +36,11 @@ CHRTGraphView::CHRTGraphView(wxWindow* parent)
 
 void CHRTGraphView::Load(int leadCount, const CasePaths& paths, const std::string& age)
 {
-    m_path = paths.hrt;
+    m_paths = paths;
     m_age = std::max(0, LeadingInt(age));
     m_counts = CountHrtBeats(paths.beats[kWilsonLeads]);
     m_calc.Init(leadCount, paths);
-    const HrtFileOutcome outcome = LoadOrMakeHrtFile(m_calc, m_path, m_contents);
+    const HrtFileOutcome outcome = LoadOrMakeHrtFile(m_calc, m_paths.hrt, m_contents);
     if (outcome == HrtFileOutcome::Failed)
         WriteLog("HRT模块: hrt.kdx could not be written");
     m_noEvents = m_calc.GetEventCount() < 1;
@@ -74,10 +74,11 @@ int CHRTGraphView::ShownFirstBeat() const
 
 bool CHRTGraphView::Save()
 {
-    if (m_noEvents || m_path.empty())
+    if (m_noEvents || m_paths.hrt.empty())
         return true;
-    if (!WriteHrtFile(m_path, m_contents)) {
-        WriteLog("HRT模块: hrt.kdx could not be written");
+    std::string why;
+    if (!SaveHrtFile(m_paths, m_contents, &why)) {
+        WriteLog("HRT模块: hrt.kdx could not be written: " + why);
         return false;
     }
     return true;

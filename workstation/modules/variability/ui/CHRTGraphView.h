@@ -35,8 +35,9 @@ public:
     // read (the view shows it); false leaves everything as it was.
     bool Step(int step);
     void ShowAverage();
-    // Writes hrt.kdx with the shown event. Results: true when written or
-    // when there are no events (nothing to keep).
+    // Writes hrt.kdx with the shown event through the case store's stage
+    // (SaveHrtFile). Results: true when written or when there are no events
+    // (nothing to keep).
     bool Save();
 
     bool HasEvents() const { return !m_noEvents; }
@@ -77,7 +78,7 @@ private:
     CCalcHRT m_calc;
     HrtFileContents m_contents;
     HrtBeatCounts m_counts;
-    std::string m_path;
+    CasePaths m_paths; // of the case folder, which keeps its name
     int m_age = 0;
     bool m_average = false;
     bool m_noEvents = true;
