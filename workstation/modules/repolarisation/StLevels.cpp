@@ -52,7 +52,7 @@ bool WriteStleResult(const std::string& path, const StleResult& result, std::str
 {
     if (path.empty()) {
         if (error != nullptr)
-            *error = "no path for stle.kdx";
+            *error = "stle.kdx has no path";
         return false;
     }
     std::string bytes(4, '\0');

@@ -129,7 +129,7 @@ bool WriteHrtFile(const std::string& path, const HrtFileContents& contents, std:
 {
     if (path.empty()) {
         if (error != nullptr)
-            *error = "no path for hrt.kdx";
+            *error = "hrt.kdx has no path";
         return false;
     }
     uint8_t bytes[HrtFileContents::kSize];

@@ -93,7 +93,7 @@ bool WriteHrvFile(const CCalcHRV& calc, const std::string& path, std::string_vie
 {
     if (path.empty()) {
         if (error != nullptr)
-            *error = "no path for hrv.kdx";
+            *error = "hrv.kdx has no path";
         return false;
     }
     return WriteFileAtomically(path, EncodeHrvFile(calc, conclusion), error);
