@@ -92,3 +92,17 @@ HrtFileOutcome MakeHrtFile(int leadCount, const std::string& path, const CasePat
 // without events; Failed when the file could not be written or removed
 // (contents still hold the computed values when there are events).
 HrtFileOutcome LoadOrMakeHrtFile(CCalcHRT& calc, const std::string& path, HrtFileContents& contents);
+
+// What the HRT window does when it opens (it holds the case folder while
+// it reads): LoadOrMakeHrtFile without its write. Results: Read with
+// contents from the file; Written with contents computed, the file still to
+// be written; Removed (contents zeroed) without events, the file still to
+// go. StoreHrtFile then puts that in the case.
+HrtFileOutcome FindHrtFile(CCalcHRT& calc, const std::string& path, HrtFileContents& contents);
+// Puts what FindHrtFile found into the case of paths through a stage of its
+// folder: hrt.kdx written (Written) or removed (Removed); nothing for Read.
+// This thread must hold no CCaseFolderRead of the folder.
+// Results: true when the case holds it; false (error says why) with the
+// case as it was.
+bool StoreHrtFile(const CasePaths& paths, HrtFileOutcome found, const HrtFileContents& contents,
+                  std::string* error = nullptr);

@@ -17,7 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using beatfiles::BeatsFromIntervals;
 using beatfiles::Case;
 
 namespace {
@@ -59,6 +58,27 @@ std::vector<WindowSave> Saves()
              expected.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
              return SaveHrtFile(paths, contents, why);
          }},
+        // The opening reads the case while it holds the folder and writes
+        // the file it had to compute once it has let go.
+        {"HRT at opening", &CasePaths::hrt,
+         [](const CasePaths& paths, std::string& expected, std::string* why) {
+             CCalcHRT calc;
+             HrtFileContents contents;
+             HrtFileOutcome found = HrtFileOutcome::Failed;
+             {
+                 const CCaseFolderRead held(CaseFolderOf(paths));
+                 calc.Init(12, held.Paths());
+                 found = FindHrtFile(calc, held.Paths().hrt, contents);
+             }
+             if (found != HrtFileOutcome::Written)
+                 return false;
+             const bool stored = StoreHrtFile(paths, found, contents, why);
+             // What a fresh calculation of the case writes elsewhere.
+             const TempFolder scratch;
+             if (MakeHrtFile(12, scratch.Path() + "/hrt.kdx", paths) == HrtFileOutcome::Written)
+                 ReadWholeFile(scratch.Path() + "/hrt.kdx", expected);
+             return stored;
+         }},
     };
 }
 
@@ -71,7 +91,7 @@ TEST(VariabilityCaseSave, EachSaveWaitsForTheReadersAndLandsInTheCaseFolder)
     for (const WindowSave& s : Saves()) {
         SCOPED_TRACE(s.what);
         Case c;
-        c.Write(BeatsFromIntervals({800, 850, 900, 870, 820}));
+        c.Write(beatfiles::RecordingWithPrematureBeats(240));
         const std::string& file = c.paths.*s.member;
         ASSERT_TRUE(WriteFileAtomically(file, "as the report read it"));
         std::string expected, seen, why;
@@ -92,7 +112,7 @@ TEST(VariabilityCaseSave, AFailedSaveSaysWhyAndKeepsTheFile)
     for (const WindowSave& s : Saves()) {
         SCOPED_TRACE(s.what);
         Case c;
-        c.Write(BeatsFromIntervals({800, 850, 900, 870, 820}));
+        c.Write(beatfiles::RecordingWithPrematureBeats(240));
         const std::string& file = c.paths.*s.member;
         ASSERT_TRUE(WriteFileAtomically(file, "kept"));
         int pipeFds[2];

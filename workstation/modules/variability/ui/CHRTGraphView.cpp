@@ -40,9 +40,7 @@ void CHRTGraphView::Load(int leadCount, const CasePaths& paths, const std::strin
     m_age = std::max(0, LeadingInt(age));
     m_counts = CountHrtBeats(paths.beats[kWilsonLeads]);
     m_calc.Init(leadCount, paths);
-    const HrtFileOutcome outcome = LoadOrMakeHrtFile(m_calc, m_paths.hrt, m_contents);
-    if (outcome == HrtFileOutcome::Failed)
-        WriteLog("HRT模块: hrt.kdx could not be written");
+    m_found = FindHrtFile(m_calc, m_paths.hrt, m_contents);
     m_noEvents = m_calc.GetEventCount() < 1;
     if (m_noEvents)
         m_contents = HrtFileContents {};
@@ -70,6 +68,16 @@ void CHRTGraphView::ShowAverage()
 int CHRTGraphView::ShownFirstBeat() const
 {
     return m_noEvents || m_average ? 0 : m_calc.GetCurrentEventBeat();
+}
+
+bool CHRTGraphView::StoreFound()
+{
+    std::string why;
+    const bool stored = StoreHrtFile(m_paths, m_found, m_contents, &why);
+    if (!stored)
+        WriteLog("HRT模块: hrt.kdx could not be written: " + why);
+    m_found = HrtFileOutcome::Read;
+    return stored;
 }
 
 bool CHRTGraphView::Save()

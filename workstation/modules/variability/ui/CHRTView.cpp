@@ -144,8 +144,16 @@ void CHRTForm::PagesOfGain(int entry, int leads, int& pages, int& perPage)
 
 void CHRTForm::Load()
 {
-    CCaseFolderRead held;
-    const CasePaths paths = HoldCase(held);
+    {
+        CCaseFolderRead held;
+        LoadHeld(HoldCase(held));
+    }
+    // Written after the hold: the stage waits for the folder's readers.
+    m_graph->StoreFound();
+}
+
+void CHRTForm::LoadHeld(const CasePaths& paths)
+{
     m_waves->Setup(paths, LeadCount(), Host().ProgramFolder() + "Settings.ini", 0);
     WaveStyle style = m_waves->GetWaveStyle();
     style.COL = 1;

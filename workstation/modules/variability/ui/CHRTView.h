@@ -78,6 +78,8 @@ protected:
     bool GatherReport(ModuleReportJob& job, std::string& error) override;
 
 private:
+    // What Load reads while it holds the case folder.
+    void LoadHeld(const CasePaths& paths);
     void StepEvent(int step);
     void EnableEventCommands();
 
