@@ -144,16 +144,8 @@ void CHRTForm::PagesOfGain(int entry, int leads, int& pages, int& perPage)
 
 void CHRTForm::Load()
 {
-    {
-        CCaseFolderRead held;
-        LoadHeld(HoldCase(held));
-    }
-    // Written after the hold: the stage waits for the folder's readers.
-    m_graph->StoreFound();
-}
-
-void CHRTForm::LoadHeld(const CasePaths& paths)
-{
+    CCaseFolderRead held;
+    const CasePaths paths = HoldCase(held);
     m_waves->Setup(paths, LeadCount(), Host().ProgramFolder() + "Settings.ini", 0);
     WaveStyle style = m_waves->GetWaveStyle();
     style.COL = 1;
@@ -169,6 +161,11 @@ void CHRTForm::LoadHeld(const CasePaths& paths)
     EnableEventCommands();
     if (m_graph->HasEvents())
         m_waves->SelectBeat(std::max(0, m_graph->ShownFirstBeat() - 1), 0);
+}
+
+bool CHRTForm::FinishLoad()
+{
+    return m_graph->StoreFound();
 }
 
 bool CHRTForm::Save()
@@ -316,6 +313,12 @@ void CHRTView::LoadData()
 {
     if (m_form != nullptr)
         m_form->Load();
+}
+
+void CHRTView::FinishLoad()
+{
+    if (m_form != nullptr)
+        m_form->FinishLoad();
 }
 
 void CHRTView::SaveData()
