@@ -259,13 +259,21 @@ void CCalcQT::CopyQtMarks(int16_t* qt, int16_t* qtm, int columns) const
     }
 }
 
-bool CCalcQT::SaveBeatMarks(const QtMarks* rows, uint32_t rowCount) const
+bool CCalcQT::SaveBeatMarks(const QtMarks* rows, uint32_t rowCount, const std::string& beatPath,
+                            std::string* error) const
 {
-    if (!m_ready || rows == nullptr)
+    if (!m_ready || rows == nullptr) {
+        if (error != nullptr)
+            *error = "no beat marks to write";
         return false;
-    std::string bytes;
-    if (ReadWholeFile(m_beatPath, bytes, nullptr, size_t {1} << 30) != FileReadResult::Ok)
+    }
+    const std::string& path = beatPath.empty() ? m_beatPath : beatPath;
+    std::string bytes, why;
+    if (ReadWholeFile(path, bytes, &why, size_t {1} << 30) != FileReadResult::Ok) {
+        if (error != nullptr)
+            *error = why.empty() ? "no file " + path : why;
         return false;
+    }
     const uint32_t records = static_cast<uint32_t>(bytes.size() / BeatRecord::kSize);
     const uint32_t count = std::min({records, rowCount, static_cast<uint32_t>(std::max<int32_t>(m_nBeats, 0))});
     const int n = m_nLeads;
@@ -282,7 +290,7 @@ bool CCalcQT::SaveBeatMarks(const QtMarks* rows, uint32_t rowCount) const
             le::PutI16(item, kItemTMid, offsetOf(QtMarks::kTMiddle + k));
         }
     }
-    return WriteFileAtomically(m_beatPath, bytes);
+    return WriteFileAtomically(path, bytes, error);
 }
 
 void CopyQtMarks(const CCalcQT& calc, int16_t* qt, int16_t* qtm, int columns)

@@ -111,9 +111,12 @@ public:
     void GetWaveMarks(int16_t* qt, int16_t* qtm) const;
     void CopyQtMarks(int16_t* qt, int16_t* qtm, int columns) const;
 
-    // Writes the marks of every beat back into the lead items of qrs.kdx.
-    // Results: true when qrs.kdx was replaced.
-    bool SaveBeatMarks(const QtMarks* rows, uint32_t rowCount) const;
+    // Writes the marks of every beat back into the lead items of qrs.kdx,
+    // or of the qrs.kdx at beatPath (a stage's copy of the case's).
+    // Results: true when that file was replaced; false (error, when given,
+    // says why) with it as it was.
+    bool SaveBeatMarks(const QtMarks* rows, uint32_t rowCount, const std::string& beatPath = {},
+                       std::string* error = nullptr) const;
 
     int GetLeadCount() const { return m_nLeads; }
     // Beats of the last measurement in which some lead had a T wave: the

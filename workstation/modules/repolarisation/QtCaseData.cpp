@@ -1,5 +1,7 @@
 #include "workstation/modules/repolarisation/QtCaseData.h"
 
+#include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/modules/repolarisation/QtConclusion.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
 
 #include <algorithm>
@@ -89,17 +91,46 @@ void CQtCaseData::Remeasure()
     m_nMeasuredBeats = m_calc.GetMeasuredBeats();
 }
 
-bool CQtCaseData::Save()
+bool CQtCaseData::Save(const std::string* conclusion, std::string* error)
 {
-    if (!m_calc.IsReady())
+    const bool ready = m_calc.IsReady();
+    if (!ready && conclusion == nullptr) {
+        if (error != nullptr)
+            *error = "the case summary was not read";
         return false;
+    }
     QtResultFile file;
     file.leadCount = m_nLeads;
     file.result = m_result;
     file.qt = m_qt;
     file.qtm = m_qtm;
     file.firstBeat = m_nFirstBeat;
-    if (!WriteQtResultFile(m_paths.qt, file))
+    std::string why;
+    const auto write = [&](const CasePaths& staged) {
+        if (ready && !WriteQtResultFile(staged.qt, file, &why))
+            return false;
+        if (ready && !m_rows.empty() &&
+            !m_calc.SaveBeatMarks(m_rows.data(), static_cast<uint32_t>(m_rows.size()), staged.beats[kWilsonLeads],
+                                  &why))
+            return false;
+        if (conclusion == nullptr)
+            return true;
+        const std::string folder = CaseFolderOf(staged);
+        if (folder.empty()) {
+            why = "no case folder for QT.diag";
+            return false;
+        }
+        return WriteQtConclusion(folder, *conclusion, &why);
+    };
+    if (!WriteCaseFileSet(m_paths, write, error)) {
+        if (error != nullptr && !why.empty())
+            *error += ": " + why;
         return false;
-    return m_rows.empty() || m_calc.SaveBeatMarks(m_rows.data(), static_cast<uint32_t>(m_rows.size()));
+    }
+    if (!ready) {
+        if (error != nullptr)
+            *error = "the case summary was not read: only QT.diag is written";
+        return false;
+    }
+    return true;
 }

@@ -4,7 +4,8 @@
 //
 // Rules:
 // 1. Open reads; it writes nothing but the case summary CCalcQT rebuilds
-//    when commonW.kdx is missing. Save writes qt.kdx, then the marks.
+//    when commonW.kdx is missing. Save writes qt.kdx, the marks and the
+//    conclusion as one set.
 // 2. The five beats are those qt.kdx names (its first-beat index, read
 //    back), when the file is valid and the index leaves five beats in the
 //    case; otherwise beats 0 ... 4.
@@ -19,6 +20,7 @@
 #include "workstation/modules/repolarisation/CCalcQT.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum class QtMark { QrsOnset = 0, QrsEnd = 1, TEnd = 2 };
@@ -61,10 +63,15 @@ public:
     // Beats of the five with a T wave in some lead.
     int MeasuredBeats() const { return m_nMeasuredBeats; }
 
-    // Writes qt.kdx (result, tables, first beat) and the marks of every beat
-    // into qrs.kdx (CCalcQT::SaveBeatMarks: all records kept).
-    // Results: true when both were written.
-    bool Save();
+    // Writes qt.kdx (result, tables, first beat), the marks of every beat
+    // into qrs.kdx (CCalcQT::SaveBeatMarks: all records kept) and, when
+    // given, the conclusion into QT.diag: one set put in place through a
+    // stage of the case folder (WriteCaseFileSet), after the folder's
+    // readers. This thread must hold no CCaseFolderRead of the folder.
+    // Without the case summary only the conclusion is written.
+    // Results: true when every file is in place; false (error says why)
+    // with the case as it was, or with only the conclusion written.
+    bool Save(const std::string* conclusion = nullptr, std::string* error = nullptr);
 
 private:
     void Remeasure();

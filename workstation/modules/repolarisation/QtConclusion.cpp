@@ -23,7 +23,7 @@ std::string ReadQtConclusion(const std::string& caseFolder)
     return text.substr(0, std::strlen(text.c_str()));
 }
 
-bool WriteQtConclusion(const std::string& caseFolder, const std::string& text)
+bool WriteQtConclusion(const std::string& caseFolder, const std::string& text, std::string* error)
 {
-    return WriteFileAtomically(QtConclusionPath(caseFolder), text.substr(0, std::strlen(text.c_str())));
+    return WriteFileAtomically(QtConclusionPath(caseFolder), text.substr(0, std::strlen(text.c_str())), error);
 }

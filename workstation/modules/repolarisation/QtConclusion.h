@@ -15,5 +15,6 @@ std::string QtConclusionPath(const std::string& caseFolder);
 // Results: the text; empty for a missing or empty file.
 std::string ReadQtConclusion(const std::string& caseFolder);
 
-// Results: true when the file is in place.
-bool WriteQtConclusion(const std::string& caseFolder, const std::string& text);
+// Results: true when the file is in place; false (error, when given, says
+// why) with the file as it was.
+bool WriteQtConclusion(const std::string& caseFolder, const std::string& text, std::string* error = nullptr);

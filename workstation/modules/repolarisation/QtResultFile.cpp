@@ -55,10 +55,15 @@ std::string EncodeQtResultFile(const QtResultFile& file)
     return bytes;
 }
 
-bool WriteQtResultFile(const std::string& path, const QtResultFile& file)
+bool WriteQtResultFile(const std::string& path, const QtResultFile& file, std::string* error)
 {
     const std::string bytes = EncodeQtResultFile(file);
-    return !bytes.empty() && WriteFileAtomically(path, bytes);
+    if (bytes.empty()) {
+        if (error != nullptr)
+            *error = "no qt.kdx for " + std::to_string(file.leadCount) + " leads";
+        return false;
+    }
+    return WriteFileAtomically(path, bytes, error);
 }
 
 bool ReadQtResultFile(const std::string& path, int leadCount, QtResultFile& file)

@@ -35,8 +35,9 @@ struct QtResultFile {
 // table is not 5 x leadCount long.
 std::string EncodeQtResultFile(const QtResultFile& file);
 
-// Writes qt.kdx. Results: true when the file is in place.
-bool WriteQtResultFile(const std::string& path, const QtResultFile& file);
+// Writes qt.kdx. Results: true when the file is in place; false (error,
+// when given, says why) with the file as it was.
+bool WriteQtResultFile(const std::string& path, const QtResultFile& file, std::string* error = nullptr);
 
 // Reads qt.kdx for leadCount leads. Results: true when the file exists,
 // its word 0 equals its size and that size is 116 + 20 x leadCount with the

@@ -5,6 +5,7 @@
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/LittleEndian.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextEncoding.h"
 
@@ -47,12 +48,28 @@ int ReadCaseStleResult(const CasePaths& paths, StleResult& result)
     return beats;
 }
 
-bool WriteStleResult(const std::string& path, const StleResult& result)
+bool WriteStleResult(const std::string& path, const StleResult& result, std::string* error)
 {
+    if (path.empty()) {
+        if (error != nullptr)
+            *error = "stle.kdx has no path";
+        return false;
+    }
     std::string bytes(4, '\0');
     le::PutI32(reinterpret_cast<uint8_t*>(bytes.data()), 0, result.selectedBeat);
     bytes += result.text;
-    return !path.empty() && WriteFileAtomically(path, bytes);
+    return WriteFileAtomically(path, bytes, error);
+}
+
+bool SaveStleResult(const CasePaths& paths, const StleResult& result, std::string* error)
+{
+    std::string why;
+    if (WriteCaseFileSet(
+            paths, [&](const CasePaths& staged) { return WriteStleResult(staged.stle, result, &why); }, error))
+        return true;
+    if (error != nullptr && !why.empty())
+        *error += ": " + why;
+    return false;
 }
 
 bool ResetStleSelection(const std::string& path)

@@ -37,8 +37,16 @@ bool ReadStleResult(const std::string& path, StleResult& result);
 // stle.kdx of a case as its page and its results use it: the selected beat
 // held to the beats of qrs.kdx (0 without beats). Results: the beat count.
 int ReadCaseStleResult(const CasePaths& paths, StleResult& result);
-// Results: true when the file is in place.
-bool WriteStleResult(const std::string& path, const StleResult& result);
+// Results: true when the file is in place; false (error, when given, says
+// why) with the file as it was.
+bool WriteStleResult(const std::string& path, const StleResult& result, std::string* error = nullptr);
+// What the ST-level window saves: stle.kdx of the case whose files `paths`
+// names, put in place through a stage of its folder (WriteCaseFileSet), so
+// it waits for the folder's readers and a re-analysis put in place
+// meanwhile keeps it. This thread must hold no CCaseFolderRead of the
+// folder. Results: true when the file is in place; false (error says why)
+// with the case as it was.
+bool SaveStleResult(const CasePaths& paths, const StleResult& result, std::string* error = nullptr);
 // The beats changed (re-analysis, beat edit): the selection goes back to
 // beat 0 and the conclusion stays. Results: true when the file is in place.
 bool ResetStleSelection(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "workstation/analysis/LittleEndian.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 
 #include <filesystem>
 #include <system_error>
@@ -124,13 +125,27 @@ bool StepHrtFile(CCalcHRT& calc, int step, HrtFileContents& contents)
     return true;
 }
 
-bool WriteHrtFile(const std::string& path, const HrtFileContents& contents)
+bool WriteHrtFile(const std::string& path, const HrtFileContents& contents, std::string* error)
 {
-    if (path.empty())
+    if (path.empty()) {
+        if (error != nullptr)
+            *error = "hrt.kdx has no path";
         return false;
+    }
     uint8_t bytes[HrtFileContents::kSize];
     contents.Encode(bytes);
-    return WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    return WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), error);
+}
+
+bool SaveHrtFile(const CasePaths& paths, const HrtFileContents& contents, std::string* error)
+{
+    std::string why;
+    if (WriteCaseFileSet(
+            paths, [&](const CasePaths& staged) { return WriteHrtFile(staged.hrt, contents, &why); }, error))
+        return true;
+    if (error != nullptr && !why.empty())
+        *error += ": " + why;
+    return false;
 }
 
 bool ReadHrtFile(const std::string& path, HrtFileContents& contents)
@@ -165,13 +180,57 @@ HrtFileOutcome MakeHrtFile(int leadCount, const std::string& path, const CasePat
     return ComputeAndWrite(calc, path.empty() ? paths.hrt : path, contents);
 }
 
-HrtFileOutcome LoadOrMakeHrtFile(CCalcHRT& calc, const std::string& path, HrtFileContents& contents)
+namespace {
+
+// Results: whether the file at path belongs to calc's events, taken into
+// contents with its event current.
+bool TakeStoredHrtFile(CCalcHRT& calc, const std::string& path, HrtFileContents& contents)
 {
     HrtFileContents stored;
     if (calc.GetEventCount() > 0 && ReadHrtFile(path, stored) && stored.eventCount == calc.GetEventCount() &&
         calc.SetCurrentEvent(stored.eventIndex)) {
         contents = stored;
-        return HrtFileOutcome::Read;
+        return true;
     }
+    return false;
+}
+
+} // namespace
+
+HrtFileOutcome LoadOrMakeHrtFile(CCalcHRT& calc, const std::string& path, HrtFileContents& contents)
+{
+    if (TakeStoredHrtFile(calc, path, contents))
+        return HrtFileOutcome::Read;
     return ComputeAndWrite(calc, path, contents);
+}
+
+HrtFileOutcome FindHrtFile(CCalcHRT& calc, const std::string& path, HrtFileContents& contents)
+{
+    if (TakeStoredHrtFile(calc, path, contents))
+        return HrtFileOutcome::Read;
+    return ComputeHrtFile(calc, contents) ? HrtFileOutcome::Written : HrtFileOutcome::Removed;
+}
+
+bool StoreHrtFile(const CasePaths& paths, HrtFileOutcome found, const HrtFileContents& contents, std::string* error)
+{
+    if (found == HrtFileOutcome::Written)
+        return SaveHrtFile(paths, contents, error);
+    std::error_code ec;
+    // A case without the file has nothing to remove: no stage is made.
+    if (found != HrtFileOutcome::Removed || !std::filesystem::exists(paths.hrt, ec))
+        return true;
+    std::string why;
+    if (WriteCaseFileSet(
+            paths,
+            [&](const CasePaths& staged) {
+                if (std::filesystem::remove(staged.hrt, ec) || !ec)
+                    return true;
+                why = "cannot remove " + staged.hrt + ": " + ec.message();
+                return false;
+            },
+            error))
+        return true;
+    if (error != nullptr && !why.empty())
+        *error += ": " + why;
+    return false;
 }

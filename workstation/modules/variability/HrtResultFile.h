@@ -56,8 +56,17 @@ bool ComputeHrtFile(CCalcHRT& calc, HrtFileContents& contents);
 // window cannot be read whole.
 bool StepHrtFile(CCalcHRT& calc, int step, HrtFileContents& contents);
 
-// Results: true when the 456 bytes are in place at path.
-bool WriteHrtFile(const std::string& path, const HrtFileContents& contents);
+// Results: true when the 456 bytes are in place at path; false (error,
+// when given, says why) with the file as it was.
+bool WriteHrtFile(const std::string& path, const HrtFileContents& contents, std::string* error = nullptr);
+
+// What the HRT window saves: hrt.kdx of the case whose files `paths` names,
+// put in place through a stage of its folder (WriteCaseFileSet), so it
+// waits for the folder's readers and a re-analysis put in place meanwhile
+// keeps it. This thread must hold no CCaseFolderRead of the folder.
+// Results: true when the file is in place; false (error says why) with the
+// case as it was.
+bool SaveHrtFile(const CasePaths& paths, const HrtFileContents& contents, std::string* error = nullptr);
 
 // Results: true when path is a 456-byte file, decoded into contents.
 bool ReadHrtFile(const std::string& path, HrtFileContents& contents);
@@ -83,3 +92,17 @@ HrtFileOutcome MakeHrtFile(int leadCount, const std::string& path, const CasePat
 // without events; Failed when the file could not be written or removed
 // (contents still hold the computed values when there are events).
 HrtFileOutcome LoadOrMakeHrtFile(CCalcHRT& calc, const std::string& path, HrtFileContents& contents);
+
+// What the HRT window does when it opens (it holds the case folder while
+// it reads): LoadOrMakeHrtFile without its write. Results: Read with
+// contents from the file; Written with contents computed, the file still to
+// be written; Removed (contents zeroed) without events, the file still to
+// go. StoreHrtFile then puts that in the case.
+HrtFileOutcome FindHrtFile(CCalcHRT& calc, const std::string& path, HrtFileContents& contents);
+// Puts what FindHrtFile found into the case of paths through a stage of its
+// folder: hrt.kdx written (Written) or removed (Removed); nothing for Read.
+// This thread must hold no CCaseFolderRead of the folder.
+// Results: true when the case holds it; false (error says why) with the
+// case as it was.
+bool StoreHrtFile(const CasePaths& paths, HrtFileOutcome found, const HrtFileContents& contents,
+                  std::string* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include "workstation/analysis/LittleEndian.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 
 #include <cstring>
 
@@ -88,11 +89,26 @@ std::string EncodeHrvFile(const CCalcHRV& calc, std::string_view conclusion)
     return bytes;
 }
 
-bool WriteHrvFile(const CCalcHRV& calc, const std::string& path, std::string_view conclusion)
+bool WriteHrvFile(const CCalcHRV& calc, const std::string& path, std::string_view conclusion, std::string* error)
 {
-    if (path.empty())
+    if (path.empty()) {
+        if (error != nullptr)
+            *error = "hrv.kdx has no path";
         return false;
-    return WriteFileAtomically(path, EncodeHrvFile(calc, conclusion));
+    }
+    return WriteFileAtomically(path, EncodeHrvFile(calc, conclusion), error);
+}
+
+bool SaveHrvFile(const CCalcHRV& calc, const std::string& caseFolder, std::string_view conclusion, std::string* error)
+{
+    std::string why;
+    if (WriteCaseFileSet(
+            caseFolder, [&](const CasePaths& staged) { return WriteHrvFile(calc, staged.hrv, conclusion, &why); },
+            error))
+        return true;
+    if (error != nullptr && !why.empty())
+        *error += ": " + why;
+    return false;
 }
 
 namespace {

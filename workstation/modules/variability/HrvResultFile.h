@@ -41,8 +41,19 @@ struct HrvFileContents {
 // conclusion text (may be empty) at the end and the length in word 0.
 std::string EncodeHrvFile(const CCalcHRV& calc, std::string_view conclusion = {});
 
-// Writes EncodeHrvFile to path. Results: true when the file is in place.
-bool WriteHrvFile(const CCalcHRV& calc, const std::string& path, std::string_view conclusion = {});
+// Writes EncodeHrvFile to path. Results: true when the file is in place;
+// false (error, when given, says why) with the file as it was.
+bool WriteHrvFile(const CCalcHRV& calc, const std::string& path, std::string_view conclusion = {},
+                  std::string* error = nullptr);
+
+// What the HRV window saves: hrv.kdx of the case folder `caseFolder`, put in
+// place through a stage of the folder (WriteCaseFileSet), so it waits for
+// the folder's readers and a re-analysis put in place meanwhile keeps it.
+// This thread must hold no CCaseFolderRead of the folder.
+// Results: true when the file is in place; false (error says why) with the
+// case as it was.
+bool SaveHrvFile(const CCalcHRV& calc, const std::string& caseFolder, std::string_view conclusion,
+                 std::string* error = nullptr);
 
 enum class HrvFileState {
     Ok,      // contents filled

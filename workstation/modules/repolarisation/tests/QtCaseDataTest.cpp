@@ -1,8 +1,11 @@
 // The QT module's data on a synthetic 12-lead case with known T ends: the
 // five beats qt.kdx names, mark edits that keep their order, the marks
 // saved into qrs.kdx, the colour map and the report page's data.
+#include "platform/AtomicFile.h"
+#include "workstation/casestore/tests/support/CaseExchangeProbe.h"
 #include "workstation/modules/repolarisation/QtCaseData.h"
 #include "workstation/modules/repolarisation/QtColourMap.h"
+#include "workstation/modules/repolarisation/QtConclusion.h"
 #include "workstation/modules/repolarisation/QtPage.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
 #include "workstation/modules/repolarisation/RepolarisationCaseResults.h"
@@ -10,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
 #include <map>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace repol_test;
 
@@ -45,6 +52,23 @@ std::vector<BeatRecord> Beats(int count, const std::vector<int>& rr = {})
 std::map<std::string, std::string> AsMap(const CaseResultPairs& pairs)
 {
     return {pairs.begin(), pairs.end()};
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::string data;
+    ReadWholeFile(path, data, nullptr, size_t {1} << 24);
+    return data;
+}
+
+// The window's save: the five beats from 6, lead 7's T end of beat 7 moved
+// 25 ms later, and a conclusion.
+bool SaveEdited(CQtCaseData& data, std::string* why)
+{
+    if (data.SetFirstBeat(6) != 6 || !data.MoveMark(1, 7, QtMark::TEnd, 25))
+        return false;
+    const std::string conclusion = "QT dispersion 58 ms";
+    return data.Save(&conclusion, why);
 }
 
 } // namespace
@@ -309,4 +333,91 @@ TEST(QtCaseData, NothingMeasuredShowsNoValue)
     for (const char* name : {"QTd_ms", "QTcd_ms", "QTmax_ms", "QTmin_ms", "QTmean_ms", "QTcmax_ms", "QTcmin_ms",
                              "QTc_ms", "JTd_ms", "JTcd_ms"})
         EXPECT_EQ(values.at(name), "n/a") << name;
+}
+
+// The window wrote qt.kdx, qrs.kdx and then QT.diag straight into the case
+// folder while a report read it: the report could take the new result with
+// the old marks.
+TEST(QtCaseData, SaveWaitsForTheReadersAndPutsItsThreeFilesInPlaceTogether)
+{
+    CaseFolder c;
+    WriteRecords(c.paths.beats[kWilsonLeads], Beats(12));
+    CQtCaseData data(kLeads, c.paths);
+    ASSERT_TRUE(data.Open());
+    const std::string conclusion = "as the report read it";
+    ASSERT_TRUE(data.Save(&conclusion));
+    const std::string qt = Bytes(c.paths.qt), beats = Bytes(c.paths.beats[kWilsonLeads]);
+    std::string seenQt, seenBeats, seenConclusion, why;
+    bool saved = false;
+    const bool waited = WriteWaitsForReaders(
+        c.folder.Path(), [&] { saved = SaveEdited(data, &why); },
+        [&] {
+            seenQt = Bytes(c.paths.qt);
+            seenBeats = Bytes(c.paths.beats[kWilsonLeads]);
+            seenConclusion = ReadQtConclusion(c.folder.Path());
+        });
+    EXPECT_TRUE(waited) << "the save wrote into the folder while it was read";
+    EXPECT_TRUE(seenQt == qt) << "the reader saw another qt.kdx";
+    EXPECT_TRUE(seenBeats == beats) << "the reader saw other marks";
+    EXPECT_EQ(seenConclusion, conclusion);
+    ASSERT_TRUE(saved) << why;
+
+    // All three are the case's now: beats 6 ... 10, the moved mark (beat 7's
+    // lead 7 T end: 321 + 25 ms from R) and the conclusion.
+    QtResultFile stored;
+    ASSERT_TRUE(ReadQtResultFile(c.paths.qt, kLeads, stored));
+    EXPECT_EQ(stored.firstBeat, 6);
+    const std::vector<BeatRecord> records = ReadRecords(c.paths.beats[kWilsonLeads]);
+    ASSERT_EQ(records.size(), 12u);
+    EXPECT_EQ(records[7].m_items[7].m_sTOff, 346);
+    EXPECT_EQ(records[6].m_items[7].m_sTOff, 321);
+    EXPECT_EQ(ReadQtConclusion(c.folder.Path()), "QT dispersion 58 ms");
+}
+
+// qt.kdx went in place before qrs.kdx failed (a file size limit lets the
+// result through, not the beat file): the case held the new result beside
+// the old marks. Now the case stays as it was, and the save says which
+// file and why.
+TEST(QtCaseData, SaveThatCannotWriteTheMarksLeavesEveryFile)
+{
+    CaseFolder c;
+    WriteRecords(c.paths.beats[kWilsonLeads], Beats(12));
+    CQtCaseData data(kLeads, c.paths);
+    ASSERT_TRUE(data.Open());
+    const std::string conclusion = "before";
+    ASSERT_TRUE(data.Save(&conclusion));
+    const std::string qt = Bytes(c.paths.qt), beats = Bytes(c.paths.beats[kWilsonLeads]);
+    ASSERT_LT(qt.size(), 1000u);
+    ASSERT_GT(beats.size(), 1000u);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        constexpr rlim_t kLimit = 1000; // above qt.kdx, QT.diag and the stage's owner tag, below qrs.kdx
+        const rlimit limit {kLimit, kLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        std::string why;
+        const bool saved = SaveEdited(data, &why);
+        const bool told = ::write(fds[1], why.data(), why.size()) == static_cast<ssize_t>(why.size());
+        ::_exit(saved ? 0 : (told ? 1 : 2));
+    }
+    ::close(fds[1]);
+    std::string why;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        why.append(buffer, static_cast<size_t>(got));
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(Bytes(c.paths.qt) == qt) << "qt.kdx went in place without the marks";
+    EXPECT_TRUE(Bytes(c.paths.beats[kWilsonLeads]) == beats) << "qrs.kdx changed";
+    EXPECT_EQ(ReadQtConclusion(c.folder.Path()), "before");
+    EXPECT_NE(why.find("qrs.kdx"), std::string::npos) << why;
+    EXPECT_NE(why.find("File too large"), std::string::npos) << why;
 }

@@ -1,5 +1,7 @@
 // The ST-level module's data read from beat records whose levels and wave
 // points the test put there, and stle.kdx.
+#include "platform/AtomicFile.h"
+#include "workstation/casestore/tests/support/CaseExchangeProbe.h"
 #include "workstation/modules/repolarisation/RepolarisationCaseResults.h"
 #include "workstation/modules/repolarisation/StLevels.h"
 #include "workstation/modules/repolarisation/tests/CaseFixture.h"
@@ -155,6 +157,42 @@ TEST(StLevels, CaseResultsOfTheSelectedBeat)
     // A stored beat past the end is brought inside.
     ASSERT_TRUE(WriteStleResult(c.paths.stle, {99, ""}));
     EXPECT_EQ(StleCaseResults(MakeCasePaths(c.folder.Path()), kLeads)[1].second, "4");
+}
+
+// The window wrote stle.kdx straight into the case folder while a report
+// read it.
+TEST(StLevels, SaveWaitsForTheReadersAndLandsInTheCaseFolder)
+{
+    CaseFolder c;
+    WriteRecords(c.paths.beats[kWilsonLeads], Beats(5));
+    ASSERT_TRUE(WriteStleResult(c.paths.stle, {1, "as the report read it"}));
+    StleResult seen;
+    std::string why;
+    bool saved = false;
+    const bool waited = WriteWaitsForReaders(
+        c.folder.Path(),
+        [&] {
+            saved = SaveStleResult(c.paths, {3, "ST depression V5"}, &why);
+        },
+        [&] { ReadStleResult(c.paths.stle, seen); });
+    EXPECT_TRUE(waited) << "the save wrote into the folder while it was read";
+    EXPECT_EQ(seen.selectedBeat, 1);
+    EXPECT_EQ(seen.text, "as the report read it");
+    ASSERT_TRUE(saved) << why;
+    // Index 3 and the text, nothing else.
+    const std::vector<uint8_t> expected {3,   0,   0,   0,   'S', 'T', ' ', 'd', 'e', 'p',
+                                         'r', 'e', 's', 's', 'i', 'o', 'n', ' ', 'V', '5'};
+    EXPECT_EQ(testfiles::ReadBytes(c.paths.stle), expected);
+}
+
+TEST(StLevels, SaveToAFolderThatIsGoneSaysWhy)
+{
+    CaseFolder c;
+    const CasePaths gone = MakeCasePaths(c.folder.Path() + "/0000002");
+    std::string why;
+    EXPECT_FALSE(SaveStleResult(gone, {3, "text"}, &why));
+    EXPECT_NE(why.find(c.folder.Path() + "/0000002"), std::string::npos) << why;
+    EXPECT_FALSE(std::filesystem::exists(gone.stle));
 }
 
 // Damaged stle.kdx: an index no case has, and bytes behind the conclusion.

@@ -35,8 +35,7 @@ void CQTView::SaveData()
     auto* doc = dynamic_cast<CQTDoc*>(GetDocument());
     if (doc == nullptr || m_form == nullptr || !m_loaded)
         return;
-    if (doc->Data() != nullptr && !doc->Data()->Save())
-        WriteLog("QTD模块: qt.kdx or qrs.kdx could not be written.");
-    if (!m_form->SaveConclusion())
-        WriteLog("QTD模块: QT.diag could not be written.");
+    std::string why;
+    if (!m_form->SaveCase(why))
+        WriteLog("QTD模块: qt.kdx, qrs.kdx or QT.diag could not be written: " + why);
 }

@@ -130,9 +130,14 @@ void CQtForm::ShowCase(bool firstLoad)
     ShowResults();
 }
 
-bool CQtForm::SaveConclusion()
+bool CQtForm::SaveCase(std::string& why)
 {
-    return WriteQtConclusion(m_doc.CaseFolder(), GetConclusion());
+    if (m_doc.Data() == nullptr) {
+        why = "no QT data";
+        return false;
+    }
+    const std::string conclusion = GetConclusion();
+    return m_doc.Data()->Save(&conclusion, &why);
 }
 
 void CQtForm::ShowResults()
@@ -222,8 +227,9 @@ bool CQtForm::GatherReport(ModuleReportJob& job, std::string& error)
     }
     // An own template's box draws the case's files: they get what the
     // window shows first.
-    if (!job.ownTemplate.path.empty() && (!m_doc.Data()->Save() || !SaveConclusion())) {
-        error = "qt.kdx, qrs.kdx or QT.diag could not be written";
+    std::string why;
+    if (!job.ownTemplate.path.empty() && !SaveCase(why)) {
+        error = "qt.kdx, qrs.kdx or QT.diag could not be written: " + why;
         return false;
     }
     // What the window shows now: its five beats, marks and scales.

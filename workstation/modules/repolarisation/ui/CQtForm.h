@@ -31,9 +31,10 @@ public:
     // Shows the document's data. On the first load the conclusion is read
     // from QT.diag; after a re-analysis the typed one stays.
     void ShowCase(bool firstLoad);
-    // Writes QT.diag (what the conclusion box holds). Results: true when
-    // written.
-    bool SaveConclusion();
+    // Writes qt.kdx, qrs.kdx and QT.diag (what the conclusion box holds) as
+    // one set (CQtCaseData::Save). Results: true when written; false (why
+    // says why) otherwise.
+    bool SaveCase(std::string& why);
     // The ten results again (the five beats or a mark changed).
     void ShowResults();
 

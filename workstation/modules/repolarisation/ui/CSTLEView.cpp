@@ -30,6 +30,7 @@ void CSTLEView::LoadData()
 
 void CSTLEView::SaveData()
 {
-    if (m_form != nullptr && m_loaded && !m_form->SaveResult())
-        WriteLog("STLE模块: stle.kdx could not be written.");
+    std::string why;
+    if (m_form != nullptr && m_loaded && !m_form->SaveResult(why))
+        WriteLog("STLE模块: stle.kdx could not be written: " + why);
 }

@@ -213,12 +213,12 @@ void CStleForm::ShowSampleInfo()
     m_readOuts[6]->ChangeValue(filtered ? QtStleText("IDS_STLE_YES", "Yes") : QtStleText("IDS_STLE_NO", "No"));
 }
 
-bool CStleForm::SaveResult()
+bool CStleForm::SaveResult(std::string& why)
 {
     StleResult result;
     result.selectedBeat = m_trend->GetCursorBeat();
     result.text = GetConclusion();
-    return WriteStleResult(m_paths.stle, result);
+    return SaveStleResult(m_paths, result, &why);
 }
 
 bool CStleForm::GatherReport(ModuleReportJob& job, std::string& error)
@@ -229,8 +229,9 @@ bool CStleForm::GatherReport(ModuleReportJob& job, std::string& error)
     }
     // An own template's box draws the case's files: they get the cursor
     // beat and the conclusion first.
-    if (!job.ownTemplate.path.empty() && !SaveResult()) {
-        error = "stle.kdx could not be written";
+    std::string why;
+    if (!job.ownTemplate.path.empty() && !SaveResult(why)) {
+        error = "stle.kdx could not be written: " + why;
         return false;
     }
     PrintContext context = PrintContextFromStore();

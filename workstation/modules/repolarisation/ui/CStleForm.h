@@ -25,9 +25,10 @@ public:
     // Reads the case. On the first load the conclusion comes from
     // stle.kdx; after a re-analysis the typed one stays.
     void ShowCase(bool firstLoad);
-    // Writes stle.kdx: the cursor beat and the conclusion. Results: true
-    // when written.
-    bool SaveResult();
+    // Writes stle.kdx: the cursor beat and the conclusion, through the case
+    // store's stage (SaveStleResult). Results: true when written; false
+    // (why says why) otherwise.
+    bool SaveResult(std::string& why);
 
     // Lead scrolling as the scroll bar's requests do (wxEVT_SCROLL_*).
     void ScrollLeads(wxEventType request, int thumb = 0);

@@ -36,13 +36,11 @@ CHRTGraphView::CHRTGraphView(wxWindow* parent)
 
 void CHRTGraphView::Load(int leadCount, const CasePaths& paths, const std::string& age)
 {
-    m_path = paths.hrt;
+    m_paths = paths;
     m_age = std::max(0, LeadingInt(age));
     m_counts = CountHrtBeats(paths.beats[kWilsonLeads]);
     m_calc.Init(leadCount, paths);
-    const HrtFileOutcome outcome = LoadOrMakeHrtFile(m_calc, m_path, m_contents);
-    if (outcome == HrtFileOutcome::Failed)
-        WriteLog("HRT模块: hrt.kdx could not be written");
+    m_found = FindHrtFile(m_calc, m_paths.hrt, m_contents);
     m_noEvents = m_calc.GetEventCount() < 1;
     if (m_noEvents)
         m_contents = HrtFileContents {};
@@ -72,12 +70,23 @@ int CHRTGraphView::ShownFirstBeat() const
     return m_noEvents || m_average ? 0 : m_calc.GetCurrentEventBeat();
 }
 
+bool CHRTGraphView::StoreFound()
+{
+    std::string why;
+    const bool stored = StoreHrtFile(m_paths, m_found, m_contents, &why);
+    if (!stored)
+        WriteLog("HRT模块: hrt.kdx could not be written: " + why);
+    m_found = HrtFileOutcome::Read;
+    return stored;
+}
+
 bool CHRTGraphView::Save()
 {
-    if (m_noEvents || m_path.empty())
+    if (m_noEvents || m_paths.hrt.empty())
         return true;
-    if (!WriteHrtFile(m_path, m_contents)) {
-        WriteLog("HRT模块: hrt.kdx could not be written");
+    std::string why;
+    if (!SaveHrtFile(m_paths, m_contents, &why)) {
+        WriteLog("HRT模块: hrt.kdx could not be written: " + why);
         return false;
     }
     return true;

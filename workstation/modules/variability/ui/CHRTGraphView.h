@@ -28,15 +28,21 @@ class CHRTGraphView : public wxWindow, public CDrawnTexts {
 public:
     explicit CHRTGraphView(wxWindow* parent);
 
-    // Finds the events of the case (paths, leadCount) and loads or makes
-    // its hrt.kdx; age is the patient's age text (its leading number).
+    // Finds the events of the case (paths, leadCount) and reads its hrt.kdx
+    // or computes it (FindHrtFile), writing nothing: the caller holds the
+    // case folder. age is the patient's age text (its leading number).
     void Load(int leadCount, const CasePaths& paths, const std::string& age);
+    // Once the folder is let go: writes the file Load computed, or removes
+    // it without events, through the case store's stage (StoreHrtFile).
+    // Results: true when the case holds it.
+    bool StoreFound();
     // Next (+1) and previous (-1) event. Results: true when an event was
     // read (the view shows it); false leaves everything as it was.
     bool Step(int step);
     void ShowAverage();
-    // Writes hrt.kdx with the shown event. Results: true when written or
-    // when there are no events (nothing to keep).
+    // Writes hrt.kdx with the shown event through the case store's stage
+    // (SaveHrtFile). Results: true when written or when there are no events
+    // (nothing to keep).
     bool Save();
 
     bool HasEvents() const { return !m_noEvents; }
@@ -77,7 +83,8 @@ private:
     CCalcHRT m_calc;
     HrtFileContents m_contents;
     HrtBeatCounts m_counts;
-    std::string m_path;
+    CasePaths m_paths;                             // of the case folder, which keeps its name
+    HrtFileOutcome m_found = HrtFileOutcome::Read; // what Load left for StoreFound
     int m_age = 0;
     bool m_average = false;
     bool m_noEvents = true;

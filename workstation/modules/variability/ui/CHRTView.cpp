@@ -163,6 +163,11 @@ void CHRTForm::Load()
         m_waves->SelectBeat(std::max(0, m_graph->ShownFirstBeat() - 1), 0);
 }
 
+bool CHRTForm::FinishLoad()
+{
+    return m_graph->StoreFound();
+}
+
 bool CHRTForm::Save()
 {
     return m_graph->Save();
@@ -308,6 +313,12 @@ void CHRTView::LoadData()
 {
     if (m_form != nullptr)
         m_form->Load();
+}
+
+void CHRTView::FinishLoad()
+{
+    if (m_form != nullptr)
+        m_form->FinishLoad();
 }
 
 void CHRTView::SaveData()

@@ -47,6 +47,9 @@ public:
     CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount);
 
     void Load();
+    // Once the case folder is no longer held: the file Load computed goes
+    // in place (CHRTGraphView::StoreFound). Results: true when it did.
+    bool FinishLoad();
     bool Save();
 
     void OnPrevious() { StepEvent(-1); }
@@ -102,6 +105,7 @@ public:
 protected:
     void CreateWindows(wxWindow* frame) override;
     void LoadData() override;
+    void FinishLoad() override;
 
 private:
     CHRTForm* m_form = nullptr;

@@ -230,12 +230,6 @@ CHRVForm::~CHRVForm()
     ReleaseWordDialog();
 }
 
-std::string CHRVForm::HrvFilePath() const
-{
-    CCaseFolderRead held;
-    return HoldCase(held).hrv;
-}
-
 void CHRVForm::Load()
 {
     CCaseFolderRead held;
@@ -298,8 +292,9 @@ bool CHRVForm::Save()
 {
     if (!m_calc)
         return true;
-    if (!WriteHrvFile(*m_calc, HrvFilePath(), GetConclusion())) {
-        WriteLog("HRV模块: hrv.kdx could not be written");
+    std::string why;
+    if (!SaveHrvFile(*m_calc, Host().CaseFolder(), GetConclusion(), &why)) {
+        WriteLog("HRV模块: hrv.kdx could not be written: " + why);
         return false;
     }
     return true;

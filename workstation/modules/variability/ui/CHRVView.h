@@ -55,8 +55,9 @@ public:
     // Runs the calculation on the current case and shows it; the conclusion
     // comes from hrv.kdx.
     void Load();
-    // Writes hrv.kdx from the shown calculation with the conclusion.
-    // Results: true when written (or nothing was loaded).
+    // Writes hrv.kdx from the shown calculation with the conclusion, through
+    // the case store's stage (SaveHrvFile). Results: true when written (or
+    // nothing was loaded).
     bool Save();
 
     std::shared_ptr<const HrvDisplay> Display() const { return m_display; }
@@ -65,7 +66,6 @@ public:
     CHrvParamTable* Table() const { return m_table; }
     wxString InfoText() const;
     wxString CaveatText() const;
-    std::string HrvFilePath() const;
 
 protected:
     bool GatherReport(ModuleReportJob& job, std::string& error) override;
