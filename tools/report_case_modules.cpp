@@ -35,9 +35,16 @@ int RenderModulePage(const std::string& folder, const std::string& kind, const s
         std::fprintf(stderr, "report_case: the %s page is not in this version yet\n", kind.c_str());
         return 3;
     }
+    ModuleCaseSource source;
+    source.caseFolder = folder;
+    source.leadCount = module->Frank() ? 3 : options.leads;
+    // What the page writes before printing goes in place before the page
+    // holds the folder.
+    std::string why;
+    if (drawer->prepare && !drawer->prepare(source, why))
+        std::fprintf(stderr, "report_case: %s\n", why.c_str());
     // Every file of the page from one state of the folder, or none.
     CCaseFolderRead read;
-    std::string why;
     if (!read.Open(folder, &why)) {
         std::fprintf(stderr, "report_case: %s\n", why.c_str());
         return 2;
@@ -56,9 +63,6 @@ int RenderModulePage(const std::string& folder, const std::string& kind, const s
                      cut.c_str());
         return 2;
     }
-    ModuleCaseSource source;
-    source.caseFolder = folder;
-    source.leadCount = module->Frank() ? 3 : options.leads;
     source.context = PrintContextFromStore();
     source.context.currentCase = ReadFolderCaseInfo(folder);
     source.context.caseFolder = folder;

@@ -83,6 +83,9 @@ bool ReadHrvDiagnosisText(const std::string& path, std::string& text);
 struct QuickPrintModulePages {
     std::function<bool(int slot)> draws;
     std::function<bool(CReportDC& dc, const ReportRect& page, int slot, const PrintContext& context, int leads)> draw;
+    // Makes the case files the page of `slot` writes before printing, before
+    // the print holds the case folder; may be empty.
+    std::function<void(int slot, const PrintContext& context, int leads)> prepare;
 };
 
 struct QuickPrintCase {

@@ -49,6 +49,10 @@ void RegisterHfecgEntry(CModuleRegistry& registry)
         renderer.DrawHfcgPage(&dc, index + 1, data, rect, 1, 0);
         return true;
     };
+    // A result made or mended before the page holds the folder: the page only reads.
+    page.prepare = [](const ModuleCaseSource& source, std::string& error) {
+        return PrepareHfeResult(source.leadCount, source.caseFolder, &error) == 1;
+    };
     registry.SetPageDrawer("hfcg", page);
 
     registry.SetBoxDrawer(17, [](CReportDC& dc, const ReportRect& box, CDrawBox& source) {

@@ -11,17 +11,20 @@
 
 void RegisterSaecgEntry(CModuleRegistry& registry)
 {
-    registry.SetPageDrawer("saecg",
-                           {nullptr, [](CReportDC& dc, const ReportRect& page, const ModuleCaseSource& source, int) {
-                                // Writes vlp.kdx only where none exists (a page never
-                                // shortens the module's layout).
-                                CCaseFolderRead held;
-                                if (!held.Open(source.caseFolder))
-                                    return false;
-                                const SaecgPageData data = ComputeSaecgPage(held.Paths(), true);
-                                DrawSaecgPage(dc, page, data, source.context);
-                                return true;
-                            }});
+    ModulePageDrawer drawer;
+    drawer.draw = [](CReportDC& dc, const ReportRect& page, const ModuleCaseSource& source, int) {
+        CCaseFolderRead held;
+        if (!held.Open(source.caseFolder))
+            return false;
+        const SaecgPageData data = ComputeSaecgPage(held.Paths(), false);
+        DrawSaecgPage(dc, page, data, source.context);
+        return true;
+    };
+    // vlp.kdx only where none exists (a page never shortens the module's layout).
+    drawer.prepare = [](const ModuleCaseSource& source, std::string& error) {
+        return PrepareSaecgPage(source.caseFolder, &error);
+    };
+    registry.SetPageDrawer("saecg", drawer);
     registry.SetResults(kModuleSaecg, [](const CasePaths& paths, int, ModuleResults& results, std::string& error) {
         const CaseResultPairs pairs = SaecgCaseResults(paths);
         if (pairs.empty()) {

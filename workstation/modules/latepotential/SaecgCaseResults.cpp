@@ -1,7 +1,12 @@
 #include "workstation/modules/latepotential/SaecgCaseResults.h"
 
+#include "platform/AtomicFile.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/NumberUtils.h"
 #include "workstation/modules/latepotential/VlpResultFile.h"
+
+#include <cerrno>
+#include <cstring>
 
 SaecgPageData ComputeSaecgPage(const CasePaths& paths, bool writeDefault)
 {
@@ -15,6 +20,34 @@ SaecgPageData ComputeSaecgPage(const CasePaths& paths, bool writeDefault)
     analysis.LoadDiagnosis();
     analysis.RunAnalysis();
     return analysis.PageData();
+}
+
+bool PrepareSaecgPage(const std::string& caseFolder, std::string* error)
+{
+    {
+        CCaseFolderRead held;
+        if (!held.Open(caseFolder, error))
+            return false;
+        std::string data;
+        if (ReadWholeFile(held.Paths().vlp, data) != FileReadResult::Missing)
+            return true;
+    }
+    std::string reason;
+    const bool written = WriteCaseFileSet(
+        caseFolder,
+        [&reason, &caseFolder](const CasePaths& staged) {
+            const bool wrote = LoadVlpPageSelection(staged, true).wroteDefault;
+            const int cause = errno;
+            std::string data;
+            if (wrote || ReadWholeFile(staged.vlp, data) != FileReadResult::Missing)
+                return true;
+            reason = "cannot write the beat selection of " + caseFolder + ": " + std::strerror(cause);
+            return false;
+        },
+        error);
+    if (!written && !reason.empty() && error != nullptr)
+        *error = reason;
+    return written;
 }
 
 CaseResultPairs SaecgCaseResults(const CasePaths& paths)

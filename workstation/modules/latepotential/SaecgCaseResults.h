@@ -21,6 +21,13 @@ using CaseResultPairs = std::vector<std::pair<std::string, std::string>>;
 // without Frank beats.
 SaecgPageData ComputeSaecgPage(const CasePaths& paths, bool writeDefault);
 
+// What the SAECG page writes before printing: the page's default selection
+// where the case of `caseFolder` has no vlp.kdx, put in place through a
+// stage of the folder (the page itself then reads only). This thread must
+// hold no read of the folder. Results: true when the case has a vlp.kdx;
+// false (error says why) when none could be written.
+bool PrepareSaecgPage(const std::string& caseFolder, std::string* error = nullptr);
+
 // The SAECG results of the analysed Frank leads of the case whose files `paths` names
 // (vcg.kdx, vrs.kdx, tmpvrs.kdx), computed as the quick print does but
 // without writing any file. Names, in this order: beats_total,

@@ -121,12 +121,12 @@ HfcgPageData LoadHfcgPage(const CasePaths& paths, int leads)
 {
     HfcgPageData page;
     CHfeResult result(leads, paths);
-    if (!result.Load())
+    if (!result.LoadStored())
         return page;
     page.conclusion = result.Text().substr(0, result.Text().find('\0'));
-    CCalcHFE calc(leads, {}, paths);
     CaseSummary summary;
-    if (!calc.ReadSummary(summary) || summary.m_nBeats != result.GetBeatCount())
+    if (paths.summary[kWilsonLeads].empty() || !ReadCaseSummary(paths.summary[kWilsonLeads], summary) ||
+        summary.m_nBeats != result.GetBeatCount())
         return page;
     page.beats = summary.m_nBeats;
     page.beatMoved = result.StoredCurrentBeat() != result.CurrentBeat();

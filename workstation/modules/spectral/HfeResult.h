@@ -102,8 +102,9 @@ struct HfcgPageData {
     std::string conclusion;
 };
 
-// Loads hfe.kdx as the quick print does (made or recovered when needed) and
-// checks it against the case summary's beat count.
+// Reads hfe.kdx as stored (PrepareHfeResult makes or mends it before the
+// print holds the folder) and checks it against the case summary's beat
+// count; writes nothing.
 // Results: the page's data; ok false (nothing but the conclusion to draw)
 // when the result cannot be loaded or its table does not match the beats.
 HfcgPageData LoadHfcgPage(const CasePaths& paths, int leads);

@@ -16,8 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -143,4 +148,84 @@ TEST_F(ModuleCaseHold, QuickPrintsModulePageCountsAndDrawsOneState)
     ASSERT_TRUE(dc.Create(100, 140));
     EXPECT_FALSE(pages.draw(dc, ReportRect {0, 0, 4950, 7008}, slot, context, 12));
     EXPECT_TRUE(seen.empty());
+}
+
+namespace {
+
+// What a case folder holds, down to each file's identity and time: a file
+// written, replaced or made shows.
+std::map<std::string, std::tuple<uintmax_t, uintmax_t, long long>> FolderState(const std::string& folder)
+{
+    std::map<std::string, std::tuple<uintmax_t, uintmax_t, long long>> state;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) == 0)
+            state[entry.path().filename().string()] = {st.st_ino, static_cast<uintmax_t>(st.st_size),
+                                                       static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
+                                                           st.st_mtim.tv_nsec};
+    }
+    return state;
+}
+
+} // namespace
+
+// The SAECG and HFECG pages wrote the files they make before printing
+// (vlp.kdx, hfe.kdx) into the case folder while they held it for reading,
+// beside the store's stage. Every page reads only; what a page makes goes
+// in place through a stage before the page holds the folder, and waits for
+// the folder's readers like any writer.
+TEST_F(ModuleCaseHold, ModulePagesOnlyReadAndWhatTheyMakeIsPutInPlaceFirst)
+{
+    for (const char* made : {"vlp.kdx", "hfe.kdx"})
+        fs::remove(caseFolder + "/" + made);
+    CModuleRegistry registry;
+    RegisterModuleEntries(registry);
+    PrintContext context = PrintContextFromStore();
+    context.caseFolder = caseFolder;
+    const auto before = FolderState(caseFolder);
+    std::vector<std::string> preparing;
+    for (const std::string& kind : registry.PageKinds()) {
+        const ModulePageDrawer* drawer = registry.PageDrawer(kind);
+        if (drawer == nullptr)
+            continue;
+        int part = 0;
+        const ModuleDescriptor* module = registry.FindPageKind(kind, &part);
+        ASSERT_NE(module, nullptr) << kind;
+        ModuleCaseSource source;
+        source.caseFolder = caseFolder;
+        source.leadCount = module->Frank() ? 3 : 12;
+        source.context = context;
+        CRasterSurface dc;
+        ASSERT_TRUE(dc.Create(100, 140));
+        const int count = drawer->pages ? drawer->pages(source) : 1;
+        for (int index = 0; index < count; ++index)
+            drawer->draw(dc, ReportRect {0, 0, 4950, 7008}, source, index);
+        EXPECT_EQ(FolderState(caseFolder), before) << "the " << kind << " page wrote into the case folder";
+        if (drawer->prepare)
+            preparing.push_back(kind);
+    }
+    std::sort(preparing.begin(), preparing.end());
+    EXPECT_EQ(preparing, (std::vector<std::string> {"hfcg", "saecg"}));
+
+    for (const auto& [kind, made] : {std::pair<std::string, std::string>("saecg", "vlp.kdx"), {"hfcg", "hfe.kdx"}}) {
+        const ModulePageDrawer* drawer = registry.PageDrawer(kind);
+        ModuleCaseSource source;
+        source.caseFolder = caseFolder;
+        source.leadCount = kind == "saecg" ? 3 : 12;
+        source.context = context;
+        std::string why;
+        bool prepared = false;
+        bool seenByReader = true;
+        EXPECT_TRUE(WriteWaitsForReaders(
+            caseFolder, [&] { prepared = drawer->prepare(source, why); },
+            [&] { seenByReader = fs::exists(caseFolder + "/" + made); }))
+            << "the " << kind << " page wrote its file under the case's readers";
+        EXPECT_TRUE(prepared) << kind << ": " << why;
+        EXPECT_FALSE(seenByReader) << made;
+        EXPECT_TRUE(fs::exists(caseFolder + "/" + made)) << made;
+        // Made once: the next page finds it and puts nothing in place.
+        const auto made1 = FolderState(caseFolder);
+        ASSERT_TRUE(drawer->prepare(source, why)) << why;
+        EXPECT_EQ(FolderState(caseFolder), made1) << kind;
+    }
 }
