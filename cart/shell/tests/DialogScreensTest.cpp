@@ -1260,11 +1260,10 @@ TEST_F(DialogScreensTest, LeadOffPopupColoursEachElectrodeByItsState)
     std::atomic<bool> wasShown {false};
     Run([] { return ShowNotifyPopup(HWND_DESKTOP, 0x200, 0); },
         [&] {
-            const auto end = Clock::now() + 3s;
-            while (g_bNotifyShown == 0 && Clock::now() < end)
-                std::this_thread::sleep_for(10ms);
+            screenchecks::WaitUntil([] { return g_bNotifyShown != 0; });
             wasShown = g_bNotifyShown == 1;
-            std::this_thread::sleep_for(100ms);
+            // The label as the pop-up painted it, however long a busy machine takes.
+            EXPECT_TRUE(screenchecks::WaitDrawn(GetActiveWindow())) << "the pop-up is not drawn";
             RECT popup {};
             GetWindowRect(GetActiveWindow(), &popup);
             const gal_pixel red = MakePixel(250, 0, 0);

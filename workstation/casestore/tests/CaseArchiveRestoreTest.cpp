@@ -337,9 +337,15 @@ TEST_F(CaseArchiveRestoreTest, ARecordingThatIsNotWholeFramesIsRefusedBeforeTheQ
         zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
         EXPECT_NE(zip, nullptr);
         for (const auto& [entry, data] : entries) {
-            void* copy = std::malloc(data.size() + 1);
-            std::memcpy(copy, data.data(), data.size());
-            EXPECT_GE(zip_file_add(zip, entry.c_str(), zip_source_buffer(zip, copy, data.size(), 1), 0), 0) << entry;
+            // The archive owns a copy of each entry's bytes; none for an empty one.
+            void* copy = data.empty() ? nullptr : std::malloc(data.size());
+            if (copy != nullptr)
+                std::memcpy(copy, data.data(), data.size());
+            zip_source_t* source = zip_source_buffer(zip, copy, data.size(), copy != nullptr ? 1 : 0);
+            const bool added = zip_file_add(zip, entry.c_str(), source, 0) >= 0;
+            if (!added)
+                zip_source_free(source);
+            EXPECT_TRUE(added) << entry;
         }
         EXPECT_EQ(zip_close(zip), 0);
         return path;
