@@ -78,7 +78,7 @@ bool WaitForCode(int code, int seconds = 30)
     return false;
 }
 
-// Results: the first code that ends a specified-case download (15 or a
+// Results: the first code that ends a download of chosen cases (15 or a
 // failure), -1 when none came in time.
 int WaitForTheEnd(int seconds = 30)
 {
@@ -513,7 +513,7 @@ TEST_F(LibraryTest, EveryRoadSweepsAndCompletesWhatAKilledHostLeft)
     std::string killed = FormatWorkFileOwner(ThisWorkFileOwner());
     killed = killed.substr(0, killed.rfind('.') + 1) + std::to_string(ended);
     for (const bool all : {false, true}) {
-        SCOPED_TRACE(all ? "Download-all" : "specified cases");
+        SCOPED_TRACE(all ? "Download-all" : "chosen cases");
         fs::create_directories(folder / "ECG100_0009_killed");
         std::ofstream(folder / "ECG100_0009_killed" / "Data.zip") << "part of a transfer";
         std::ofstream(folder / "ECG100_0009_killed" / "~owner") << killed;
