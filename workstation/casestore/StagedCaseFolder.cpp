@@ -658,3 +658,27 @@ bool WriteCaseFileSet(const std::string& caseFolder, const std::function<bool(co
     }
     return WriteCaseFileSet(MakeCasePaths(caseFolder), write, error);
 }
+
+bool WriteCaseFileSet(const CasePaths& paths,
+                      const std::function<bool(const CasePaths& staged, std::string& why)>& write, std::string* error)
+{
+    std::string why;
+    if (WriteCaseFileSet(
+            paths, [&](const CasePaths& staged) { return write(staged, why); }, error))
+        return true;
+    if (error != nullptr && !why.empty())
+        *error += ": " + why;
+    return false;
+}
+
+bool WriteCaseFileSet(const std::string& caseFolder,
+                      const std::function<bool(const CasePaths& staged, std::string& why)>& write, std::string* error)
+{
+    std::string why;
+    if (WriteCaseFileSet(
+            caseFolder, [&](const CasePaths& staged) { return write(staged, why); }, error))
+        return true;
+    if (error != nullptr && !why.empty())
+        *error += ": " + why;
+    return false;
+}

@@ -82,6 +82,14 @@ bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const Cas
 // The same for the files of the case folder `caseFolder`.
 bool WriteCaseFileSet(const std::string& caseFolder, const std::function<bool(const CasePaths& staged)>& write,
                       std::string* error = nullptr);
+// The same, `write` telling in `why` why a file could not be made; the
+// error then ends with it.
+bool WriteCaseFileSet(const CasePaths& paths,
+                      const std::function<bool(const CasePaths& staged, std::string& why)>& write,
+                      std::string* error = nullptr);
+bool WriteCaseFileSet(const std::string& caseFolder,
+                      const std::function<bool(const CasePaths& staged, std::string& why)>& write,
+                      std::string* error = nullptr);
 
 // Rule 8: does `work` on a copy of `caseFolder` in a stage of `kind` (its
 // argument is the stage: Work() the copy's folder, Paths() its files) and

@@ -32,22 +32,18 @@ bool PrepareSaecgPage(const std::string& caseFolder, std::string* error)
         if (ReadWholeFile(held.Paths().vlp, data) != FileReadResult::Missing)
             return true;
     }
-    std::string reason;
-    const bool written = WriteCaseFileSet(
+    return WriteCaseFileSet(
         caseFolder,
-        [&reason, &caseFolder](const CasePaths& staged) {
+        [&caseFolder](const CasePaths& staged, std::string& why) {
             const bool wrote = LoadVlpPageSelection(staged, true).wroteDefault;
             const int cause = errno;
             std::string data;
             if (wrote || ReadWholeFile(staged.vlp, data) != FileReadResult::Missing)
                 return true;
-            reason = "cannot write the beat selection of " + caseFolder + ": " + std::strerror(cause);
+            why = "cannot write the beat selection of " + caseFolder + ": " + std::strerror(cause);
             return false;
         },
         error);
-    if (!written && !reason.empty() && error != nullptr)
-        *error = reason;
-    return written;
 }
 
 CaseResultPairs SaecgCaseResults(const CasePaths& paths)

@@ -105,8 +105,7 @@ bool CQtCaseData::Save(const std::string* conclusion, std::string* error)
     file.qt = m_qt;
     file.qtm = m_qtm;
     file.firstBeat = m_nFirstBeat;
-    std::string why;
-    const auto write = [&](const CasePaths& staged) {
+    const auto write = [&](const CasePaths& staged, std::string& why) {
         if (ready && !WriteQtResultFile(staged.qt, file, &why))
             return false;
         if (ready && !m_rows.empty() &&
@@ -122,11 +121,8 @@ bool CQtCaseData::Save(const std::string* conclusion, std::string* error)
         }
         return WriteQtConclusion(folder, *conclusion, &why);
     };
-    if (!WriteCaseFileSet(m_paths, write, error)) {
-        if (error != nullptr && !why.empty())
-            *error += ": " + why;
+    if (!WriteCaseFileSet(m_paths, write, error))
         return false;
-    }
     if (!ready) {
         if (error != nullptr)
             *error = "the case summary was not read: only QT.diag is written";

@@ -63,13 +63,9 @@ bool WriteStleResult(const std::string& path, const StleResult& result, std::str
 
 bool SaveStleResult(const CasePaths& paths, const StleResult& result, std::string* error)
 {
-    std::string why;
-    if (WriteCaseFileSet(
-            paths, [&](const CasePaths& staged) { return WriteStleResult(staged.stle, result, &why); }, error))
-        return true;
-    if (error != nullptr && !why.empty())
-        *error += ": " + why;
-    return false;
+    return WriteCaseFileSet(
+        paths, [&](const CasePaths& staged, std::string& why) { return WriteStleResult(staged.stle, result, &why); },
+        error);
 }
 
 bool ResetStleSelection(const std::string& path)

@@ -139,13 +139,9 @@ bool WriteHrtFile(const std::string& path, const HrtFileContents& contents, std:
 
 bool SaveHrtFile(const CasePaths& paths, const HrtFileContents& contents, std::string* error)
 {
-    std::string why;
-    if (WriteCaseFileSet(
-            paths, [&](const CasePaths& staged) { return WriteHrtFile(staged.hrt, contents, &why); }, error))
-        return true;
-    if (error != nullptr && !why.empty())
-        *error += ": " + why;
-    return false;
+    return WriteCaseFileSet(
+        paths, [&](const CasePaths& staged, std::string& why) { return WriteHrtFile(staged.hrt, contents, &why); },
+        error);
 }
 
 bool ReadHrtFile(const std::string& path, HrtFileContents& contents)
@@ -219,18 +215,13 @@ bool StoreHrtFile(const CasePaths& paths, HrtFileOutcome found, const HrtFileCon
     // A case without the file has nothing to remove: no stage is made.
     if (found != HrtFileOutcome::Removed || !std::filesystem::exists(paths.hrt, ec))
         return true;
-    std::string why;
-    if (WriteCaseFileSet(
-            paths,
-            [&](const CasePaths& staged) {
-                if (std::filesystem::remove(staged.hrt, ec) || !ec)
-                    return true;
-                why = "cannot remove " + staged.hrt + ": " + ec.message();
-                return false;
-            },
-            error))
-        return true;
-    if (error != nullptr && !why.empty())
-        *error += ": " + why;
-    return false;
+    return WriteCaseFileSet(
+        paths,
+        [&](const CasePaths& staged, std::string& why) {
+            if (std::filesystem::remove(staged.hrt, ec) || !ec)
+                return true;
+            why = "cannot remove " + staged.hrt + ": " + ec.message();
+            return false;
+        },
+        error);
 }

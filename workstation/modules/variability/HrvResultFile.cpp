@@ -101,14 +101,10 @@ bool WriteHrvFile(const CCalcHRV& calc, const std::string& path, std::string_vie
 
 bool SaveHrvFile(const CCalcHRV& calc, const std::string& caseFolder, std::string_view conclusion, std::string* error)
 {
-    std::string why;
-    if (WriteCaseFileSet(
-            caseFolder, [&](const CasePaths& staged) { return WriteHrvFile(calc, staged.hrv, conclusion, &why); },
-            error))
-        return true;
-    if (error != nullptr && !why.empty())
-        *error += ": " + why;
-    return false;
+    return WriteCaseFileSet(
+        caseFolder,
+        [&](const CasePaths& staged, std::string& why) { return WriteHrvFile(calc, staged.hrv, conclusion, &why); },
+        error);
 }
 
 namespace {
