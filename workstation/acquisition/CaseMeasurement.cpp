@@ -93,7 +93,7 @@ bool MeasureRecordedCase(const std::string& folder, int wilsonLeads, bool frank,
     if (!placed) {
         // The copy is gone; the case keeps what it had.
         WriteLog((begun ? "measurement: the files of " + folder + " are not put in place"
-                        : "measurement: no working copy of the case " + folder) +
+                        : "measurement: the working copy of the case " + folder + " could not be made") +
                  (why.empty() ? "" : ": " + why));
         return false;
     }

@@ -543,7 +543,9 @@ bool CStagedCaseFolder::Begin(const std::string& caseFolder, const std::string& 
         return false;
     }
     CCaseFolderRead read;
-    if (!read.Open(folder, error) || !read.Identity(m_device, m_inode) || !LinkTree(folder, work, error)) {
+    if (!read.Open(folder, error) || !read.Identity(m_device, m_inode) || !PinFolder(folder, error) ||
+        !LinkTree(folder, work, error)) {
+        Unpin();
         RemoveWorkFolder(stage);
         m_hold.Release();
         return false;
@@ -613,10 +615,31 @@ bool CStagedCaseFolder::Commit(std::string* error)
     } else if (!RemoveWorkFolder(m_stage)) {
         WriteLog("Case folder: the stage " + m_stage + " could not be removed");
     }
+    Unpin();
     m_hold.Release();
     m_stage.clear();
     m_work.clear();
     return done;
+}
+
+bool CStagedCaseFolder::PinFolder(const std::string& folder, std::string* error)
+{
+    // Opened while the read holds the folder, so it is the folder copied.
+    // Without a lock: the exchange's own hold must not wait for it.
+    m_pin = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (m_pin >= 0 && ::fstat(m_pin, &st) == 0 && static_cast<uint64_t>(st.st_dev) == m_device &&
+        static_cast<uint64_t>(st.st_ino) == m_inode)
+        return true;
+    SetError(error, SystemError("cannot open the case folder", folder));
+    return false;
+}
+
+void CStagedCaseFolder::Unpin()
+{
+    if (m_pin >= 0)
+        ::close(m_pin);
+    m_pin = -1;
 }
 
 bool PutCaseFolderInPlace(const std::string& made, const std::string& caseFolder, const std::string& aside)
@@ -644,6 +667,7 @@ void CStagedCaseFolder::Abandon()
         return;
     if (!RemoveWorkFolder(m_stage))
         WriteLog("Case folder: the stage " + m_stage + " could not be removed");
+    Unpin();
     m_hold.Release();
     m_stage.clear();
     m_work.clear();

@@ -38,7 +38,9 @@
 //    opens the set again.
 // 8. Commit puts nothing in place when the copy holds what the case folder
 //    holds: the folder stays the same folder, so a writer beside it finds
-//    it unreplaced. A writer whose copy is not put in place because another
+//    it unreplaced. A writer tells the folder it copied by its device and
+//    inode, and keeps that folder open until its stage ends, so no folder
+//    made meanwhile can take the same number. A writer whose copy is not put in place because another
 //    writer's was meanwhile (rule 6) does its work again on a copy of the
 //    new state (DoStagedWork, WriteCaseFileSet), at most
 //    kStagedWorkAttempts times, so two writers of different files both land.
@@ -216,8 +218,15 @@ private:
     std::string m_caseFolder;
     std::string m_stage;
     std::string m_work;
+    // Rule 8: the copied folder, kept open from Begin to the end of the
+    // stage so that its inode number is not handed to another folder (ext4
+    // gives a freed one to the next folder made) while it is compared.
+    bool PinFolder(const std::string& folder, std::string* error);
+    void Unpin();
+
     uint64_t m_device = 0;
     uint64_t m_inode = 0;
+    int m_pin = -1;
     CWorkFileHold m_hold; // of the stage (rule 5)
     int m_replacedCommits = 0;
 };

@@ -194,8 +194,8 @@ bool CCaliperSession::BeginWork()
         failure.why = folder.empty() ? "not the files of one folder" : why;
         m_openFailures.push_back(failure);
         CAnalysisReporter& report = m_reporter ? *m_reporter : NullAnalysisReporter();
-        report.Log("Re-analysis: no working copy of the case " +
-                   (folder.empty() ? m_casePaths.raw[kWilsonLeads] + " (not the files of one folder)" : why));
+        report.Log("Re-analysis: the working copy of the case " + CaseFolderText() +
+                   " could not be made: " + failure.why);
         return false;
     }
     m_paths = m_work.Paths();
@@ -212,7 +212,12 @@ bool CCaliperSession::PutWorkInPlace(std::string* reason)
     const bool placed = why.empty() && m_work.Commit(&why);
     if (!placed) {
         CAnalysisReporter& report = m_reporter ? *m_reporter : NullAnalysisReporter();
-        report.Log("Re-analysis: the new files of " + m_work.CaseFolder() + " are not put in place: " + why);
+        const int replaced = m_work.ReplacedCommits();
+        if (m_startAgainWhenReplaced && replaced > 0 && replaced < kStagedWorkAttempts)
+            report.Log("Re-analysis: another writer put a newer state of " + m_work.CaseFolder() +
+                       " in place while this one ran; the re-analysis starts again on that state");
+        else
+            report.Log("Re-analysis: the new files of " + m_work.CaseFolder() + " are not put in place: " + why);
         if (reason)
             *reason = why;
     }
@@ -295,9 +300,12 @@ bool CCaliperSession::ConfirmWork(bool withStrip)
     // with what the physician entered (rule 5). The pacemaker record stays
     // whatever the pace field says: its programmed values are the
     // physician's, and a paced case's refresh computes its ratios again.
+    // The pacing classes are the earlier beats' (a paced case's refresh
+    // classifies the new ones).
     const std::string stale[] = {m_paths.summary[0], m_paths.fcgParam,  m_paths.hfe,    m_paths.hrv,
                                  m_paths.qt,         m_paths.stle,      m_paths.ecgPos, m_paths.summary[1],
-                                 m_paths.vlp,        m_paths.vcgReport, m_paths.tvcg,   m_paths.fcgDiag};
+                                 m_paths.vlp,        m_paths.vcgReport, m_paths.tvcg,   m_paths.fcgDiag,
+                                 m_paths.paceClass};
     std::error_code error;
     for (const std::string& path : stale) {
         if (!path.empty())
@@ -365,6 +373,7 @@ bool ReanalyseCase(CCaliperSession& session, const CasePaths& paths, int sampleF
                    CAnalysisReporter* reporter)
 {
     session.SetPaced(paced);
+    session.m_startAgainWhenReplaced = true;
     const bool frank = sampleFashion % 10 != 0;
     const bool wilson = sampleFashion != 1;
     // Done again on the newer state when another writer put the case in

@@ -117,6 +117,8 @@ public:
     int ReplacedCommits() const { return m_work.ReplacedCommits(); }
 
 private:
+    friend bool ReanalyseCase(CCaliperSession&, const CasePaths&, int, const AnalysisSettings&,
+                              const InterpretationSettings&, bool, CAnalysisReporter*);
     // failure, when given, names the file and why when the set's beat
     // records could not be written.
     bool AnalyseSet(CaliperLeadSet& set, std::string& conclusion, FileWriteFailure* failure = nullptr) const;
@@ -149,6 +151,9 @@ private:
     bool m_both = false;
     bool m_frankShown = false;
     bool m_paced = false;
+    // ReanalyseCase does the work again when another writer's copy was put
+    // in place first, so the log says so instead of a failure.
+    bool m_startAgainWhenReplaced = false;
     int m_windowPOnset = 0;
     std::vector<std::string> m_saveFailures;
     std::vector<std::string> m_saveReasons;

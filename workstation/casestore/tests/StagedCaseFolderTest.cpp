@@ -17,6 +17,7 @@
 #include <atomic>
 #include <thread>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <fcntl.h>
@@ -502,4 +503,46 @@ TEST_F(StagedCaseFolderTest, AStageWhoseCaseCannotBePutBackStays)
     const InterruptedWorkReport report = RemoveInterruptedStages(Archive());
     EXPECT_EQ(report.stagesRemoved, 0);
     EXPECT_EQ(FolderFiles(Archive() + "/~analysis-0000009-abcdef/old"), m_old);
+}
+
+// ext4 hands a freed folder's inode to the next folder made. A writer that
+// told the case folder by its device and inode alone took a folder replaced
+// again and again, until it had the old number, for the one it copied, and
+// put its stale copy over the newer work.
+TEST_F(StagedCaseFolderTest, AFolderReplacedUnderTheSameInodeNumberIsStillTakenAsReplaced)
+{
+    const std::string folder = CaseFolder("0000011");
+    const Files flat = {{"ecg.kdx", "the recording"}, {"tmpecg.kdx", "old copy"}, {"DiagnoseW.kdx", "old diagnosis"}};
+    PutFiles(folder, flat);
+    CStagedCaseFolder stale;
+    ASSERT_TRUE(stale.Begin(folder, kAnalysisStageKind));
+    const ino_t copied = Inode(folder);
+    ASSERT_TRUE(WriteFileAtomically(stale.Work() + "/tmpecg.kdx", "a copy of the old state"));
+
+    // Another writer's exchanges, as a stage of links and SwapInCaseFolder
+    // make them, until the file system gives the case folder its first
+    // inode number back (or it plainly will not).
+    std::string newest;
+    for (int round = 0; round < 500; ++round) {
+        std::string stage = Archive() + "/~analysis-0000011-XXXXXX";
+        ASSERT_NE(::mkdtemp(stage.data()), nullptr);
+        ASSERT_EQ(::mkdir((stage + "/files").c_str(), 0755), 0);
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename() != "tmpecg.kdx")
+                ASSERT_EQ(::link(entry.path().c_str(), (stage + "/files/" + entry.path().filename().string()).c_str()),
+                          0);
+        newest = "version " + std::to_string(round);
+        std::ofstream(stage + "/files/tmpecg.kdx") << newest;
+        ASSERT_EQ(::rename(folder.c_str(), (stage + "/old").c_str()), 0);
+        ASSERT_EQ(::rename((stage + "/files").c_str(), folder.c_str()), 0);
+        fs::remove_all(stage);
+        if (Inode(folder) == copied)
+            break;
+    }
+    std::string why;
+    EXPECT_FALSE(stale.Commit(&why));
+    EXPECT_NE(why.find("was replaced"), std::string::npos) << why;
+    Files others = flat;
+    others["tmpecg.kdx"] = newest;
+    EXPECT_EQ(FolderFiles(folder), others);
 }

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -142,8 +143,13 @@ public:
     explicit OvertakingReporter(std::string caseFolder) : m_caseFolder(std::move(caseFolder)) {}
     void SetStatusText(const std::string&, const std::string&) override { Overtake(); }
     void SetProgressPos(int) override { Overtake(); }
-    void Log(const std::string&) override { Overtake(); }
+    void Log(const std::string& line) override
+    {
+        logged.push_back(line);
+        Overtake();
+    }
     int overtaken = 0;
+    std::vector<std::string> logged;
 
 private:
     void Overtake()
@@ -179,4 +185,36 @@ TEST_F(ReanalysisRoad, AReanalysisOvertakenByAnotherWriterStartsAgainAndBothLand
     EXPECT_EQ(files.at("remark.txt"), "the other writer's");
     EXPECT_EQ(files.count("DiagnoseW.kdx"), 1u);
     EXPECT_EQ(files.count("qrs.kdx"), 1u);
+    // The log said the new files were not put in place, though they were.
+    bool startedAgain = false;
+    for (const std::string& line : reporter.logged) {
+        EXPECT_EQ(line.find("not put in place"), std::string::npos) << line;
+        startedAgain = startedAgain || line.find("starts again") != std::string::npos;
+    }
+    EXPECT_TRUE(startedAgain);
+}
+
+// A case re-analysed after the pacemaker classification kept pacecls.kdx
+// with the classes of the earlier beats (6 where the analysis found 7).
+TEST_F(ReanalysisRoad, AReanalysisLeavesNoPacingClassesOfTheEarlierBeats)
+{
+    const std::string caseFolder = MakeCase("classified", Demo("Demo12.ecg"), std::string());
+    // Six beats' classes, header as the file keeps it: length, 20, count,
+    // lead, pulses.
+    std::string earlier;
+    const auto word = [&earlier](int32_t value) {
+        for (int i = 0; i < 4; ++i)
+            earlier.push_back(static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF));
+    };
+    for (const int32_t value : {20 + 6 * 8, 20, 6, 1, 6})
+        word(value);
+    for (int beat = 0; beat < 6; ++beat) {
+        word(100 + 500 * beat);
+        word(9);
+    }
+    ASSERT_TRUE(WriteFileAtomically(caseFolder + "/pacecls.kdx", earlier));
+    CCaliperSession session;
+    ASSERT_TRUE(
+        ReanalyseCase(session, MakeCasePaths(caseFolder), 10, AnalysisSettings {}, InterpretationSettings {}, false));
+    EXPECT_EQ(Files(caseFolder).count("pacecls.kdx"), 0u);
 }
