@@ -289,3 +289,57 @@ TEST(CartAnalyzeCase, SpanWithoutASignalGivesNoResult)
         EXPECT_EQ(g_bIrregularRR, 0) << c.name;
     }
 }
+
+// A paced recording whose patient record was not marked paced still holds
+// the pacemaker's marks in its .pace file. Its analysis once measured the
+// spikes: no QRS duration, a QT of 80 and a list of made-up findings. A
+// recording with a pace mark in the analysed span gives no result, however
+// its patient record reads; a .pace file without a mark, or a mark after
+// the span, does not stop the analysis.
+TEST(CartAnalyzeCase, PaceMarksGiveNoResult)
+{
+    struct Case {
+        const char* name;
+        BeatKind kind;
+        int marks;    // at most this many, each 70 frames before a beat
+        int markFrom; // first frame a mark may stand at
+        int expected;
+    };
+    const Case cases[] = {
+        {"paced beats with their marks", BeatKind::Paced, 1000, 0, kAnalysisNoBeats},
+        {"one mark within the first 10 s", BeatKind::Normal, 1, 5000, kAnalysisNoBeats},
+        {"paced beats, their .pace without marks", BeatKind::Paced, 0, 0, kAnalysisOk},
+        {"sinus beats, no marks", BeatKind::Normal, 0, 0, kAnalysisOk},
+        {"marks after the first 10 s", BeatKind::Normal, 1000, 12000, kAnalysisOk},
+    };
+    constexpr int kDuration = 20000;
+    for (const Case& c : cases) {
+        Options o;
+        o.duration_ms = kDuration;
+        o.beats = RegularBeats(600, 833, kDuration, c.kind);
+        const Recording rec = Generate(o);
+        CaseFolder folder;
+        ASSERT_TRUE(WriteEcg(rec, folder.Base()));
+        std::vector<char> marks(kDuration, 0);
+        int placed = 0;
+        for (const Beat& b : rec.beats) {
+            const int at = b.rPos - 70;
+            if (at >= c.markFrom && at < kDuration && placed < c.marks) {
+                marks[static_cast<size_t>(at)] = 1;
+                ++placed;
+            }
+        }
+        std::ofstream(folder.Base() + ".pace", std::ios::binary).write(marks.data(), kDuration);
+        struct Findings {
+            Findings() { g_nRhythmCode = 7; }
+            ~Findings() { g_nRhythmCode = 22; }
+        } earlier;
+        EcgGlobalMeasure g {};
+        ASSERT_EQ(AnalyzeCase(folder.Base().c_str(), 1, nullptr, &g, 1, 12), c.expected) << c.name;
+        if (c.expected == kAnalysisOk)
+            continue;
+        EXPECT_EQ(folder.Size(".app"), 0u) << c.name;
+        EXPECT_FALSE(folder.Exists(".qrs")) << c.name;
+        EXPECT_EQ(g_nRhythmCode, 22) << c.name;
+    }
+}
