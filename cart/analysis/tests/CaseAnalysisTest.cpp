@@ -2,10 +2,12 @@
 // and the case files it leaves.
 #include "cart/analysis/AppFile.h"
 #include "cart/analysis/CaseAnalysis.h"
+#include "cart/analysis/CaseResult.h"
 #include "cart/analysis/tests/support/SyntheticCartEcg.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -341,5 +343,47 @@ TEST(CartAnalyzeCase, PaceMarksGiveNoResult)
         EXPECT_EQ(folder.Size(".app"), 0u) << c.name;
         EXPECT_FALSE(folder.Exists(".qrs")) << c.name;
         EXPECT_EQ(g_nRhythmCode, 22) << c.name;
+    }
+}
+
+// A recording whose limb leads are flat (0) and whose chest leads carry
+// the beats, stored without a .lost file. Its analysis once gave axes of
+// 0.0 from the flat leads with "Normal QRS axis, leftward", and left the
+// flagged "Low voltage in the limb leads" out of the conclusion.
+TEST(CartAnalyzeCase, FlatLimbLeadsGiveNoAxis)
+{
+    CaseFolder folder;
+    Options o = NormalCase();
+    Recording rec = Generate(o);
+    for (int f = 0; f < rec.Frames(); ++f)
+        for (int lead = 0; lead < 6; ++lead)
+            rec.samples[static_cast<size_t>(f) * 12 + lead] = 0;
+    ASSERT_TRUE(WriteEcg(rec, folder.Base()));
+    std::string entries;
+    for (int i = 0; i < kStatementCount; ++i)
+        entries += "str" + std::to_string(i) + "=Statement " + std::to_string(i) + ";\r\n";
+    std::ofstream(folder.Base() + ".conclusion", std::ios::binary) << entries;
+
+    ResultSettings settings;
+    settings.arrhythmia = false;
+    settings.conclusionFile = folder.Base() + ".conclusion";
+    ResultPatient patient;
+    patient.sex = 1;
+    patient.age = 50;
+    CaseResult result;
+    ASSERT_EQ(AnalyseAndInterpretCase(folder.Base(), settings, patient, result), kAnalysisOk);
+    ASSERT_TRUE(result.haveResult);
+    const EcgGlobalMeasure& g = result.app.global;
+    EXPECT_EQ(g.qrsAxis, -3600);
+    EXPECT_TRUE(g.pAxis == -3600 || g.pAxis == 0) << g.pAxis;
+    EXPECT_TRUE(g.tAxis == -3600 || g.tAxis == 0) << g.tAxis;
+    for (int axisStatement = 22; axisStatement <= 28; ++axisStatement)
+        EXPECT_EQ(result.statementFlags[axisStatement], 0) << axisStatement;
+    ASSERT_EQ(result.statementFlags[1], 1);
+    for (int i = 1; i < kStatementCount; ++i) {
+        if (result.statementFlags[i] == 0 || (i >= 114 && i <= 126))
+            continue;
+        const std::string text = "Statement " + std::to_string(i) + ";";
+        EXPECT_NE(std::find(result.texts.begin(), result.texts.end(), text), result.texts.end()) << text;
     }
 }
