@@ -63,6 +63,10 @@ struct GatherScreen {
 // What changes from frame to frame lies above the controls, which draw
 // themselves: a repaint of the view leaves them alone.
 constexpr RECT kViewBox {0, 0, kGatherWidth, 482};
+// "Save Over" and "Process Over" tell of one event: they stand in the
+// status bar for a few seconds, not until the next status.
+constexpr int kNoticeTimer = 0x5A;
+constexpr unsigned kNoticeTicks = 300; // 1/100 s
 
 GatherScreen& Screen(HWND hDlg)
 {
@@ -277,6 +281,14 @@ void CorrectFocus(HWND hDlg, GatherView& view, int from, bool up)
     view.nFocusId = focus ? GetDlgCtrlID(focus) : 0;
 }
 
+void SetStatus(HWND hDlg, GatherView& view, int code)
+{
+    view.nStatus = code;
+    KillTimer(hDlg, kNoticeTimer);
+    if (code == 6 || code == 7)
+        SetTimer(hDlg, kNoticeTimer, kNoticeTicks);
+}
+
 LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -349,7 +361,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (screen.sampler.arrhythmiaSaves.load() > screen.savedArrhythmias) {
             screen.savedArrhythmias = screen.sampler.arrhythmiaSaves.load();
-            screen.view.nStatus = SaveRecording(screen, 10000, 10000) ? 6 : 8;
+            SetStatus(hDlg, screen.view, SaveRecording(screen, 10000, 10000) ? 6 : 8);
         }
         InvalidateRect(hDlg, &kViewBox, FALSE);
         return 0;
@@ -362,9 +374,19 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_GATHER_STATUS:
         if (lParam == kStatusPrintStopped)
             Screen(hDlg).leadOff.seconds = 0;
-        Screen(hDlg).view.nStatus = int(wParam);
+        SetStatus(hDlg, Screen(hDlg).view, int(wParam));
         InvalidateRect(hDlg, &kViewBox, FALSE);
         return 0;
+    case MSG_TIMER:
+        if (wParam == WPARAM(kNoticeTimer)) {
+            KillTimer(hDlg, kNoticeTimer);
+            auto* screen = static_cast<GatherScreen*>(GetWindowUserData(hDlg));
+            if (screen && (screen->view.nStatus == 6 || screen->view.nStatus == 7))
+                screen->view.nStatus = 0;
+            InvalidateRect(hDlg, &kViewBox, FALSE);
+            return 0;
+        }
+        break;
     case MSG_GATHER_INDICATE:
         // The factory dialog switched the electrode naming.
         Screen(hDlg).view.aamiNames = g_BkSettings.indicate == 1;
@@ -463,7 +485,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             GatherScreen& screen = Screen(hDlg);
             PatientInfo saved {};
             if (!SaveRecording(screen, kReviewFrames, 1000, &saved)) {
-                screen.view.nStatus = 8;
+                SetStatus(hDlg, screen.view, 8);
                 InvalidateRect(hDlg, &kViewBox, FALSE);
                 return 0;
             }
@@ -479,7 +501,7 @@ LRESULT GatherDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;
             after->reviewOpen = false;
             after->sampler.SetReviewOpen(false);
-            after->view.nStatus = kept == 1 ? 6 : 0;
+            SetStatus(hDlg, after->view, kept == 1 ? 6 : 0);
             InvalidateRect(hDlg, nullptr, FALSE);
             return 0;
         }

@@ -452,11 +452,34 @@ bool SpanCarriesSignal(int ecgFd, const std::string& lostPath, int64_t span)
     return false;
 }
 
+// Whether the first `span` frames carry a pace mark. The complexes of a
+// paced recording begin with the pacemaker's spikes, which the detector
+// and the measurement would take for the QRS: such a recording is not
+// measured, whether or not the patient record says paced.
+bool SpanHoldsPaceMarks(const std::string& pacePath, int64_t span)
+{
+    constexpr int kBlock = 4096;
+    const Fd pace(::open(pacePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!pace.Ok())
+        return false;
+    uint8_t marks[kBlock];
+    for (int64_t first = 0; first < span; first += kBlock) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(kBlock, span - first));
+        const ssize_t got = ReadAt(pace.Get(), marks, want, static_cast<off_t>(first));
+        for (ssize_t i = 0; i < got; ++i)
+            if (marks[i] != 0)
+                return true;
+        if (got < static_cast<ssize_t>(want))
+            break;
+    }
+    return false;
+}
+
 class CaseRun {
 public:
     CaseRun(const std::string& base, bool makeApp)
-        : m_ecg(base + ".ecg"), m_lost(base + ".lost"), m_tmp(base + ".tmp"), m_qrs(base + ".qrs"),
-          m_app(base + ".app"), m_all(base + ".all"), m_makeApp(makeApp)
+        : m_ecg(base + ".ecg"), m_lost(base + ".lost"), m_pace(base + ".pace"), m_tmp(base + ".tmp"),
+          m_qrs(base + ".qrs"), m_app(base + ".app"), m_all(base + ".all"), m_makeApp(makeApp)
     {}
 
     int Run(int firstLead, int leadCount, AppFileContents& app, CaseAnalysisDetails& details);
@@ -477,7 +500,7 @@ private:
         return code;
     }
 
-    std::string m_ecg, m_lost, m_tmp, m_qrs, m_app, m_all;
+    std::string m_ecg, m_lost, m_pace, m_tmp, m_qrs, m_app, m_all;
     bool m_makeApp;
     Fd m_ecgFd, m_tmpFd, m_qrsFd;
 };
@@ -502,9 +525,10 @@ int CaseRun::Run(int firstLead, int leadCount, AppFileContents& app, CaseAnalysi
     }
 
     // Stage 1 and 2: beat positions, then the records of the beats that
-    // have a whole window in the recording. A span without a signal has
-    // none: no finding of an earlier case stays either.
-    if (!SpanCarriesSignal(m_ecgFd.Get(), m_lost, AnalysedFrames(ecgSize / kFrameBytes))) {
+    // have a whole window in the recording. A span without a signal, or a
+    // paced one, has none: no finding of an earlier case stays either.
+    const int64_t span = AnalysedFrames(ecgSize / kFrameBytes);
+    if (!SpanCarriesSignal(m_ecgFd.Get(), m_lost, span) || SpanHoldsPaceMarks(m_pace, span)) {
         g_nRhythmCode = 22;
         g_bIrregularRR = 0;
         return Fail(kAnalysisNoBeats);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 constexpr double kPiAsStored = 3.1415925025939941; // single-precision pi, as the stored axes were computed
 constexpr double kSqrt3 = 1.7320508075688772;
+// The baseline band of a deflection, counts (20 uV).
+constexpr int kAxisNoSignal = 8;
 } // namespace
 
 int32_t FrontalAxis(const int16_t* beat, int L, int a, int b, int b0, int b2)
@@ -14,6 +17,13 @@ int32_t FrontalAxis(const int16_t* beat, int L, int a, int b, int b0, int b2)
         return -3600;
     if (a > b)
         return 0;
+    // Leads I and III without a signal over the wave (flat limb leads)
+    // give no direction: no axis rather than 0 degrees.
+    bool moves = false;
+    for (int i = a; i < b && !moves; ++i)
+        moves = std::abs(beat[i * L + 0] - b0) > kAxisNoSignal || std::abs(beat[i * L + 2] - b2) > kAxisNoSignal;
+    if (!moves)
+        return -3600;
     float si = 0.0f;
     float siii = 0.0f;
     for (int i = a; i < b; ++i) {

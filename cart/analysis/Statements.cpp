@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 void GetQrsMorphology(const EcgLeadMeasure* lead, MorphologyNames names)
 {
@@ -116,7 +117,17 @@ int LoadConclusionTexts(std::string& path, const int32_t* flags, TextSlots slots
             --slot;
         }
     };
-    for (int index = 11; index < kStatementCount; ++index) {
+    // The rhythm statements lead; the voltage and conduction findings 1-10
+    // follow them, as the conclusion would otherwise lose them. Statement
+    // 0 (sinus P waves) is stated by the rhythm statements it makes.
+    std::vector<int> order;
+    for (int index = 11; index <= 13; ++index)
+        order.push_back(index);
+    for (int index = 1; index <= 10; ++index)
+        order.push_back(index);
+    for (int index = 14; index < kStatementCount; ++index)
+        order.push_back(index);
+    for (const int index : order) {
         if (flags[index] == 0)
             continue;
         std::string text;

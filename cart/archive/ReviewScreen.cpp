@@ -72,9 +72,10 @@ void PrintReviewedCase(ReviewDialogState& state)
     task.speed = state.review.speed;
     task.gain = state.review.gain;
     task.rhythmLead = state.review.rhythmLead;
-    // A paced patient's print carries the pace marks and, like the live
-    // print, no statements.
-    task.paceSwitch = g_Patient.iPace != 0 ? 1 : 0;
+    // A paced case's print carries the pace marks and, like the live
+    // print, no statements; a case holding marks is paced whatever its
+    // patient record says.
+    task.paceSwitch = g_Patient.iPace != 0 || state.review.HoldsPaceMarks() ? 1 : 0;
     task.storedFilterCode = g_Patient.iFilter;
     task.additionalLeads = state.review.recg ? 1 : 0;
     std::snprintf(task.szID, sizeof task.szID, "%s", g_Patient.szID);

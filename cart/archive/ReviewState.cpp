@@ -153,3 +153,8 @@ bool LoadReviewCase(ReviewState& state, const std::string& basePath, bool recg)
     state.viewPos = state.playPos = state.sweepStart = 0;
     return !state.frames.empty();
 }
+
+bool ReviewState::HoldsPaceMarks() const
+{
+    return std::any_of(pace.begin(), pace.end(), [](uint8_t mark) { return mark != 0; });
+}

@@ -48,7 +48,12 @@ struct ReviewState {
     int ShownPosition() const { return !playing && posChanged ? viewPos : playPos; }
     // Whether the playback ("Start") and the result ("Report") are offered.
     bool CanPlay() const { return FrameCount() >= 7000; }
-    bool CanReport(bool paced, bool noAnalysis) const { return !paced && !noAnalysis && FrameCount() >= 8000; }
+    // A record holding pace marks is paced whatever its patient record says.
+    bool HoldsPaceMarks() const;
+    bool CanReport(bool patientPaced, bool noAnalysis) const
+    {
+        return !patientPaced && !HoldsPaceMarks() && !noAnalysis && FrameCount() >= 8000;
+    }
     // Playback: advances by elapsed frames; the record repeats from its
     // start. Nothing moves in an empty record.
     void Advance(int elapsedFrames);

@@ -92,7 +92,12 @@ bool CDeviceRoot::Prepare(const std::string& root, const std::string& programSou
         WriteIfMissing(CartPath(CartPathId::InputDevices), "") &&
         WriteIfMissing(CartPath(CartPathId::BacklightBrightness), "200\n") &&
         WriteIfMissing(CartPath(CartPathId::KernelVersion), "Linux version (desktop cart)\n") &&
-        WriteIfMissing(CartPath(CartPathId::SystemVersion), "desktop device root\n");
+        WriteIfMissing(CartPath(CartPathId::SystemVersion), "desktop device root\n") &&
+        // The USB printer is a plain file that holds the last job (and the
+        // page as lp0.png beside it), known as a PCL5 printer.
+        WriteIfMissing(CartPath(CartPathId::UsbPrinter), "") &&
+        WriteIfMissing(CartPath(CartPathId::UsbPrinterDeviceId),
+                       "MFG:HP;CMD:PJL,PCL;MDL:HP LaserJet Professional M203d;CLS:PRINTER;\n");
     if (!written) {
         *error = "cannot write the kernel files under " + m_root;
         return false;

@@ -50,16 +50,29 @@ void RoutePointer(UINT message, WPARAM wParam, LPARAM lParam)
     POINT origin;
     {
         Lock lock(wm.Lock());
+        // A press's moves and its release go to the press's window or
+        // nowhere: a release that comes after that window closed (a tap on
+        // the power menu's Cancel) must not act on the window below it,
+        // and neither must a release without a press.
+        const bool buttonHeld = message == MSG_LBUTTONUP || (message == MSG_MOUSEMOVE && (wParam & KS_LEFTBUTTON));
+        const bool pressed = wm.PointerPressed();
+        if (message == MSG_LBUTTONDOWN)
+            wm.SetPointerPressed(true);
+        else if (message == MSG_LBUTTONUP)
+            wm.SetPointerPressed(false);
         target = wm.Grab();
         if (!target || !wm.Find(target))
             target = wm.Capture();
-        if (!target || !wm.Find(target))
+        const bool pressWindow = target && wm.Find(target);
+        if (!pressWindow)
             target = wm.HitTest(x, y);
         // A release always ends the capture, also when it cannot be
         // delivered (a press that opened a modal dialog leaves its window
         // disabled): a capture left behind would take every later tap.
         if (message == MSG_LBUTTONUP)
             wm.SetCapture(HWND_NULL);
+        if (buttonHeld && (!pressed || !pressWindow))
+            return;
         if (target == HWND_DESKTOP)
             return;
         // Disabled windows (and every window of a disabled main window,

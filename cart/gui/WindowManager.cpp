@@ -60,6 +60,7 @@ void CWindowManager::Reset()
     m_windows.clear();
     m_zOrder.clear();
     m_capture = HWND_NULL;
+    m_pointerPressed = false;
     m_grab = HWND_NULL;
     m_dialogArrows = true;
     m_pressedOn.fill(HWND_NULL);

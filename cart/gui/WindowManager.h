@@ -135,6 +135,10 @@ public:
 
     HWND Capture() const { return m_capture; }
     void SetCapture(HWND hwnd) { m_capture = hwnd; }
+    // Whether the left button is down since a press reached the desktop:
+    // its moves and its release belong to the press's window alone.
+    bool PointerPressed() const { return m_pointerPressed; }
+    void SetPointerPressed(bool pressed) { m_pointerPressed = pressed; }
     // A window that takes every pointer message (drop-down lists).
     HWND Grab() const { return m_grab; }
     void SetGrab(HWND hwnd) { m_grab = hwnd; }
@@ -170,6 +174,7 @@ private:
     std::map<std::thread::id, std::shared_ptr<CMessageQueue>> m_queues;
     HWND m_nextHandle = 16;
     HWND m_capture = HWND_NULL;
+    bool m_pointerPressed = false;
     HWND m_grab = HWND_NULL;
     RECT m_screen {0, 0, 1024, 600};
     std::atomic<DialogKeyUpHook> m_keyUpHook {nullptr}; // kept over Reset()

@@ -266,7 +266,8 @@ void DrawWaves(const CaseFiles& files, const PrintTask* task, const UsbPageOptio
             if (g_BkSettings.markoverlost == 1)
                 MarkLeadStates(files.leadOff[static_cast<size_t>(f)], files.overload[static_cast<size_t>(f)], 0,
                                kPrintLeads, centres, &marks);
-            if (PrintPatient().paced && files.pace[static_cast<size_t>(f)]) {
+            // A case holding marks is paced whatever its patient record says.
+            if (files.pace[static_cast<size_t>(f)]) {
                 moveto(x, kBottomLineY);
                 lineto(x, kBottomLineY - 60);
             }

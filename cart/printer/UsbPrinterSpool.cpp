@@ -6,6 +6,7 @@
 #include "cart/printer/JbigJobWriters.h"
 #include "cart/printer/Pcl3GuiWriter.h"
 #include "cart/printer/Pcl5Writer.h"
+#include "cart/printer/UsbPrintPage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -253,6 +254,13 @@ UsbSpoolResult SendUsbJob(int jobFd, const UsbSpoolLimits& limits)
         CART_LOG("cannot open the printer: %s\n", std::strerror(errno));
         return UsbSpoolResult::NoPrinter;
     }
+    // A plain file in place of the printer (the desktop's stand-in) holds
+    // the last job whole.
+    struct stat deviceInfo {};
+    if (fstat(device, &deviceInfo) == 0 && S_ISREG(deviceInfo.st_mode) && ftruncate(device, 0) != 0) {
+        close(device);
+        return UsbSpoolResult::WriteFailed;
+    }
     // A tty in place of the printer passes the job's bytes unchanged.
     termios mode {};
     if (isatty(device) && tcgetattr(device, &mode) == 0) {
@@ -323,6 +331,13 @@ UsbSpoolResult print_pthread(const uint8_t* page, const UsbSpoolLimits& limits)
     }
     const UsbSpoolResult result = SendUsbJob(job, limits);
     close(job);
+    // A printer that is a plain file also gets the page as a picture
+    // beside it, as the recorder's stand-in gives its paper.
+    struct stat printerFile {};
+    const std::string path = CartPath(CartPathId::UsbPrinter);
+    if (result == UsbSpoolResult::Sent && stat(path.c_str(), &printerFile) == 0 && S_ISREG(printerFile.st_mode) &&
+        !WriteUsbPagePng(path + ".png", page))
+        CART_LOG("cannot write %s.png\n", path.c_str());
     if (result != UsbSpoolResult::NoPrinter)
         SettleAfterJob(limits.settleMs);
     return result;

@@ -183,6 +183,15 @@ void Paint(HWND hDlg)
     EndPaint(hDlg, hdc);
 }
 
+// The keyboard hands its number back without a change notice: the edit's
+// rule applies to it as to a number typed in the box.
+void EditOnKeyboard(HWND hDlg, AnalyzeState* s, int id)
+{
+    InputDialog(hDlg, id, 1, 0, 0);
+    if (s != nullptr && !EditText(hDlg, id).empty())
+        EditChanged(hDlg, *s, id);
+}
+
 LRESULT AnalyzeDialogBoxProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* s = static_cast<AnalyzeState*>(GetWindowUserData(hDlg));
@@ -218,7 +227,7 @@ LRESULT AnalyzeDialogBoxProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPar
             for (int id : kEditIds) {
                 if (PointInControl(hDlg, id, x, y)) {
                     FocusControl(hDlg, id);
-                    InputDialog(hDlg, id, 1, 0, 0);
+                    EditOnKeyboard(hDlg, s, id);
                     return 0;
                 }
             }
@@ -233,7 +242,7 @@ LRESULT AnalyzeDialogBoxProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPar
             if (code == EN_CHANGE && !s->rewriting && !EditText(hDlg, id).empty())
                 EditChanged(hDlg, *s, id);
             else if (code == EN_CLICKED && !NoAnalysis())
-                InputDialog(hDlg, id, 1, 0, 0);
+                EditOnKeyboard(hDlg, s, id);
             return 0;
         }
         if (code != BN_CLICKED)

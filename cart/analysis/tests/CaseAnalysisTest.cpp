@@ -2,10 +2,12 @@
 // and the case files it leaves.
 #include "cart/analysis/AppFile.h"
 #include "cart/analysis/CaseAnalysis.h"
+#include "cart/analysis/CaseResult.h"
 #include "cart/analysis/tests/support/SyntheticCartEcg.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -287,5 +289,101 @@ TEST(CartAnalyzeCase, SpanWithoutASignalGivesNoResult)
         EXPECT_FALSE(folder.Exists(".tmp")) << c.name;
         EXPECT_EQ(g_nRhythmCode, 22) << c.name;
         EXPECT_EQ(g_bIrregularRR, 0) << c.name;
+    }
+}
+
+// A paced recording whose patient record was not marked paced still holds
+// the pacemaker's marks in its .pace file. Its analysis once measured the
+// spikes: no QRS duration, a QT of 80 and a list of made-up findings. A
+// recording with a pace mark in the analysed span gives no result, however
+// its patient record reads; a .pace file without a mark, or a mark after
+// the span, does not stop the analysis.
+TEST(CartAnalyzeCase, PaceMarksGiveNoResult)
+{
+    struct Case {
+        const char* name;
+        BeatKind kind;
+        int marks;    // at most this many, each 70 frames before a beat
+        int markFrom; // first frame a mark may stand at
+        int expected;
+    };
+    const Case cases[] = {
+        {"paced beats with their marks", BeatKind::Paced, 1000, 0, kAnalysisNoBeats},
+        {"one mark within the first 10 s", BeatKind::Normal, 1, 5000, kAnalysisNoBeats},
+        {"paced beats, their .pace without marks", BeatKind::Paced, 0, 0, kAnalysisOk},
+        {"sinus beats, no marks", BeatKind::Normal, 0, 0, kAnalysisOk},
+        {"marks after the first 10 s", BeatKind::Normal, 1000, 12000, kAnalysisOk},
+    };
+    constexpr int kDuration = 20000;
+    for (const Case& c : cases) {
+        Options o;
+        o.duration_ms = kDuration;
+        o.beats = RegularBeats(600, 833, kDuration, c.kind);
+        const Recording rec = Generate(o);
+        CaseFolder folder;
+        ASSERT_TRUE(WriteEcg(rec, folder.Base()));
+        std::vector<char> marks(kDuration, 0);
+        int placed = 0;
+        for (const Beat& b : rec.beats) {
+            const int at = b.rPos - 70;
+            if (at >= c.markFrom && at < kDuration && placed < c.marks) {
+                marks[static_cast<size_t>(at)] = 1;
+                ++placed;
+            }
+        }
+        std::ofstream(folder.Base() + ".pace", std::ios::binary).write(marks.data(), kDuration);
+        struct Findings {
+            Findings() { g_nRhythmCode = 7; }
+            ~Findings() { g_nRhythmCode = 22; }
+        } earlier;
+        EcgGlobalMeasure g {};
+        ASSERT_EQ(AnalyzeCase(folder.Base().c_str(), 1, nullptr, &g, 1, 12), c.expected) << c.name;
+        if (c.expected == kAnalysisOk)
+            continue;
+        EXPECT_EQ(folder.Size(".app"), 0u) << c.name;
+        EXPECT_FALSE(folder.Exists(".qrs")) << c.name;
+        EXPECT_EQ(g_nRhythmCode, 22) << c.name;
+    }
+}
+
+// A recording whose limb leads are flat (0) and whose chest leads carry
+// the beats, stored without a .lost file. Its analysis once gave axes of
+// 0.0 from the flat leads with "Normal QRS axis, leftward", and left the
+// flagged "Low voltage in the limb leads" out of the conclusion.
+TEST(CartAnalyzeCase, FlatLimbLeadsGiveNoAxis)
+{
+    CaseFolder folder;
+    Options o = NormalCase();
+    Recording rec = Generate(o);
+    for (int f = 0; f < rec.Frames(); ++f)
+        for (int lead = 0; lead < 6; ++lead)
+            rec.samples[static_cast<size_t>(f) * 12 + lead] = 0;
+    ASSERT_TRUE(WriteEcg(rec, folder.Base()));
+    std::string entries;
+    for (int i = 0; i < kStatementCount; ++i)
+        entries += "str" + std::to_string(i) + "=Statement " + std::to_string(i) + ";\r\n";
+    std::ofstream(folder.Base() + ".conclusion", std::ios::binary) << entries;
+
+    ResultSettings settings;
+    settings.arrhythmia = false;
+    settings.conclusionFile = folder.Base() + ".conclusion";
+    ResultPatient patient;
+    patient.sex = 1;
+    patient.age = 50;
+    CaseResult result;
+    ASSERT_EQ(AnalyseAndInterpretCase(folder.Base(), settings, patient, result), kAnalysisOk);
+    ASSERT_TRUE(result.haveResult);
+    const EcgGlobalMeasure& g = result.app.global;
+    EXPECT_EQ(g.qrsAxis, -3600);
+    EXPECT_TRUE(g.pAxis == -3600 || g.pAxis == 0) << g.pAxis;
+    EXPECT_TRUE(g.tAxis == -3600 || g.tAxis == 0) << g.tAxis;
+    for (int axisStatement = 22; axisStatement <= 28; ++axisStatement)
+        EXPECT_EQ(result.statementFlags[axisStatement], 0) << axisStatement;
+    ASSERT_EQ(result.statementFlags[1], 1);
+    for (int i = 1; i < kStatementCount; ++i) {
+        if (result.statementFlags[i] == 0 || (i >= 114 && i <= 126))
+            continue;
+        const std::string text = "Statement " + std::to_string(i) + ";";
+        EXPECT_NE(std::find(result.texts.begin(), result.texts.end(), text), result.texts.end()) << text;
     }
 }

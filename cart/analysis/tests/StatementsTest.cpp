@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -51,10 +52,39 @@ TEST(CartConclusion, StoresFromSlotFifteenDownward)
     int32_t flags[200] = {};
     flags[5] = flags[11] = flags[38] = 1;
     TextSlots slots {};
-    EXPECT_EQ(LoadConclusionTexts(path, flags, slots), 13);
+    EXPECT_EQ(LoadConclusionTexts(path, flags, slots), 12);
     EXPECT_STREQ(slots[15], "Statement 11;");
-    EXPECT_STREQ(slots[14], "Statement 38;");
-    EXPECT_STREQ(slots[13], "");
+    EXPECT_STREQ(slots[14], "Statement 5;");
+    EXPECT_STREQ(slots[13], "Statement 38;");
+    EXPECT_STREQ(slots[12], "");
+}
+
+// A flagged finding of statements 1-10 (low voltage of the limb or chest
+// leads, high voltage, pre-excitation) was once left out of the text. Each
+// follows the rhythm statements; the sinus P waves of statement 0 are
+// stated by the rhythm statement.
+TEST(CartConclusion, EveryFlaggedFindingReachesTheText)
+{
+    ConclusionFolder folder;
+    std::string path = folder.Write("conclusion.en", Entries(0, 199));
+    struct Case {
+        std::vector<int> flagged;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{0, 1, 11, 23}, {"Statement 11;", "Statement 1;", "Statement 23;"}},
+        {{1, 2, 3, 15}, {"Statement 1;", "Statement 2;", "Statement 3;", "Statement 15;"}},
+        {{0, 4, 12}, {"Statement 12;", "Statement 4;"}},
+    };
+    for (const Case& c : cases) {
+        int32_t flags[200] = {};
+        for (int index : c.flagged)
+            flags[index] = 1;
+        TextSlots slots {};
+        EXPECT_EQ(LoadConclusionTexts(path, flags, slots), 15 - static_cast<int>(c.expected.size()));
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(std::string(slots[15 - i]), c.expected[i]);
+    }
 }
 
 TEST(CartConclusion, MergesThreeOrMoreTWaveStatementsOnly)
@@ -181,7 +211,7 @@ TEST(CartFormulas, GlobalMeasuresOfAKnownBeat)
     EXPECT_EQ(g.qtInterval, 400);
     EXPECT_EQ(g.qtc, 400);
     EXPECT_EQ(g.qrsAxis, 900); // lead I sum 0, lead III positive
-    EXPECT_EQ(g.pAxis, 0);
+    EXPECT_EQ(g.pAxis, -3600); // I and III flat over the P wave: no axis
     MeasureGlobalIntervals(beat, 1200, 12, 3000, w, &g);
     EXPECT_EQ(g.hr, 20);
     w.pOffset = w.pOnset;

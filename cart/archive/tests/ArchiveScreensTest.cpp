@@ -508,6 +508,13 @@ TEST_F(ArchiveScreensTest, ReviewScreenOfAStoredCase)
     EXPECT_TRUE(state.CanPlay());
     EXPECT_TRUE(state.CanReport(false, false));
     EXPECT_FALSE(state.CanReport(true, false));
+    // A record holding a pace mark is paced though its patient's box was
+    // not ticked: no result offered for it.
+    state.pace.assign(12000, 0);
+    EXPECT_TRUE(state.CanReport(false, false));
+    state.pace[3000] = 1;
+    EXPECT_FALSE(state.CanReport(false, false));
+    state.pace.clear();
 
     HDC mem = CreateMemDC(1009, 600);
     PaintReviewScreen(mem, state);

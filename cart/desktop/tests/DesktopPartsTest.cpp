@@ -8,6 +8,7 @@
 #include "cart/base/CartPaths.h"
 #include "cart/shell/CommandRules.h"
 #include "cart/shell/ShellCommand.h"
+#include "cart/printer/UsbPrinterSpool.h"
 #include "cart/shell/ShellWiring.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,10 @@ TEST_F(DeviceRootTest, EveryDeviceLivesUnderTheRoot)
     EXPECT_TRUE(std::filesystem::is_symlink(base + "/program/conclusion.en")) << "the conclusion texts are found";
     EXPECT_EQ(folder.Read("root/proc/cpuinfo"), "Hardware : RK3308\n") << "a kernel file of the user stays";
     EXPECT_TRUE(std::filesystem::is_directory(CartPath(CartPathId::UsbMountPoint)));
+    // The USB printer is a file a user can open, known by its device ID.
+    EXPECT_TRUE(std::filesystem::is_regular_file(base + "/dev/lp0"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(base + "/sys/class/usbmisc/lp0/device/ieee1284_id"));
+    EXPECT_EQ(IdentifyUsbPrinter().type, kPrintTypePcl5);
 
     // The key board's device is the simulator's pseudo-terminal.
     const int port = open(CartPath(CartPathId::KeyBoard).c_str(), O_RDWR | O_NOCTTY);

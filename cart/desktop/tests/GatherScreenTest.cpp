@@ -12,6 +12,7 @@
 #include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
 #include "cart/desktop/EcgBoardSimulator.h"
+#include "cart/gui/GuiDraw.h"
 #include "cart/gui/PngFile.h"
 #include "cart/gui/tests/GuiFixture.h"
 #include "cart/gui/tests/ScreenChecks.h"
@@ -587,4 +588,41 @@ TEST_F(GatherScreenTest, PrintKeyNotesTheKindOfItsPrintForTheAnalysis)
         EXPECT_TRUE(noted) << "print mode " << c.printmode << " left " << g_nLastPrintStyle.load();
     }
     g_Settings.printmode = savedMode;
+}
+
+// "Save Over" once stayed in the status bar through the next recording,
+// more than a minute later. It tells of one save: it shows, then leaves
+// the bar on its own while the screen stays open.
+TEST_F(GatherScreenTest, SaveOverLeavesTheStatusBar)
+{
+    ASSERT_EQ(LoadLanguage("English"), 1);
+    bool shown = false;
+    bool left = false;
+    std::thread driver([&] {
+        const HWND gather = WaitForGatherScreen();
+        if (gather == HWND_NULL) {
+            ADD_FAILURE() << "no acquisition screen";
+            return;
+        }
+        // Green text in the status box, right of the heart rate.
+        auto statusText = [&] {
+            int count = 0;
+            for (int y = 31; y < 59; ++y)
+                for (int x = 514; x < 967; ++x) {
+                    int sx = x, sy = y;
+                    ClientToScreen(gather, &sx, &sy);
+                    count += GetPixel(HDC_SCREEN, sx, sy) == RGB2Pixel(HDC_SCREEN, 0, 220, 0);
+                }
+            return count;
+        };
+        PostMessage(gather, MSG_GATHER_STATUS, 6, 0);
+        shown = screenchecks::WaitUntil([&] { return statusText() > 20; });
+        left = shown && screenchecks::WaitUntil([&] { return statusText() == 0; });
+        PostMessage(gather, MSG_COMMAND, IDCANCEL, 0);
+    });
+    PatientInfo patient {};
+    EXPECT_EQ(StartGatherDialog(HWND_DESKTOP, &patient), 1);
+    driver.join();
+    EXPECT_TRUE(shown) << "\"Save Over\" was not drawn";
+    EXPECT_TRUE(left) << "\"Save Over\" stayed in the status bar";
 }

@@ -24,6 +24,9 @@
 #include <filesystem>
 #include <thread>
 #include <vector>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <csignal>
 
 namespace {
 
@@ -254,6 +257,112 @@ TEST_F(CommonDialogsTest, PowerKeyOnTurnOffSwitchesOff)
     m_input.KeyPress(SCANCODE_TAB);
     m_input.KeyPress(SCANCODE_ENTER);
     EXPECT_EQ(PowerMenuDialog(HWND_DESKTOP), IDC_POWER_LAMPOFF);
+}
+
+// What the window below the power menu received: clicks of its button
+// (under the menu's Cancel) and the releases of taps on its own area.
+struct BelowWindow {
+    std::atomic<int> clicks {0};
+    std::atomic<int> markers {0};
+};
+
+constexpr int kBelowButton = 0x7A01;
+
+LRESULT BelowWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* below = static_cast<BelowWindow*>(GetWindowUserData(hWnd));
+    if (below && message == MSG_COMMAND && LOWORD(wParam) == kBelowButton && HIWORD(wParam) == BN_CLICKED)
+        ++below->clicks;
+    if (below && message == MSG_LBUTTONUP)
+        ++below->markers;
+    return DefaultMainWinProc(hWnd, message, wParam, lParam);
+}
+
+// Eight processes that keep every core busy while they live.
+class BusyProcesses {
+public:
+    BusyProcesses()
+    {
+        for (pid_t& child : m_children) {
+            child = fork();
+            if (child == 0)
+                for (volatile unsigned spin = 0;; spin = spin + 1) {
+                }
+        }
+    }
+    ~BusyProcesses()
+    {
+        for (pid_t child : m_children)
+            if (child > 0) {
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+            }
+    }
+
+private:
+    pid_t m_children[8] {};
+};
+
+// A tap's press and its release belong to one window. What went wrong,
+// beside a loaded machine: the power menu closed before its Cancel's
+// release arrived, and the release (with the finger's last moves) pressed
+// the button of the dialog below, which opened a dialog of its own.
+TEST_F(CommonDialogsTest, ATapOnThePowerMenuPressesNothingBelowIt)
+{
+    const BusyProcesses load;
+    const HWND main = MakeMainWindow(0, 0, 1024, 600, PIXEL_black, BelowWindowProc);
+    ASSERT_NE(main, HWND_INVALID);
+    BelowWindow below;
+    SetWindowUserData(main, &below);
+    ASSERT_NE(CreateWindow(CTRL_BUTTON, "Below", WS_VISIBLE | BS_PUSHBUTTON, kBelowButton, 411, 382, 192, 50, main, 0),
+              HWND_INVALID);
+    const POINT cancel {411 + 96, 382 + 25};
+    // Waits for the marker tap on the window below: every pointer event
+    // queued before it has then been handled.
+    auto settle = [&](int markers) {
+        m_input.Tap(100, 100);
+        return screenchecks::WaitUntil([&] {
+            ProcessPendingMessages();
+            return below.markers.load() > markers;
+        });
+    };
+
+    // The menu closes while the finger is still on its Cancel.
+    std::atomic<bool> closedFirst {false};
+    std::thread driver([&] {
+        if (!WaitActive("Close"))
+            return;
+        const HWND menu = GetActiveWindow();
+        m_input.TouchDown(cancel.x, cancel.y);
+        m_input.WaitDrained(5000);
+        PostMessage(menu, MSG_COMMAND, IDCANCEL, 0);
+        closedFirst = screenchecks::WaitUntil([&] { return !IsWindow(menu); });
+        m_input.TouchMove(cancel.x + 1, cancel.y + 1);
+        m_input.TouchUp(cancel.x + 1, cancel.y + 1);
+    });
+    EXPECT_EQ(PowerMenuDialog(HWND_DESKTOP), IDCANCEL);
+    driver.join();
+    EXPECT_TRUE(closedFirst);
+    ASSERT_TRUE(settle(0));
+    EXPECT_EQ(below.clicks.load(), 0) << "the release of a press on the closed menu pressed the button below";
+
+    // A whole tap on Cancel closes the menu and nothing else.
+    std::thread tapper([&] {
+        if (WaitActive("Close"))
+            m_input.Tap(cancel.x, cancel.y);
+    });
+    EXPECT_EQ(PowerMenuDialog(HWND_DESKTOP), IDCANCEL);
+    tapper.join();
+    ASSERT_TRUE(settle(1));
+    EXPECT_EQ(below.clicks.load(), 0) << "a tap on Cancel pressed the button below";
+
+    // The button below still takes a tap of its own.
+    m_input.Tap(cancel.x, cancel.y);
+    EXPECT_TRUE(screenchecks::WaitUntil([&] {
+        ProcessPendingMessages();
+        return below.clicks.load() == 1;
+    }));
+    DestroyMainWindow(main);
 }
 
 TEST_F(CommonDialogsTest, SaveOverNoticeEndsOnOk)

@@ -832,6 +832,37 @@ TEST_F(DialogScreensTest, AnalysisOutOfRangeEntriesStoreTheirDefaults)
     EXPECT_EQ(SettingsValue("analylead"), 10);
 }
 
+// A bradycardia limit typed as 0 on the numeric keyboard once stood as
+// "0" in its box and OK then kept 60 without a word. The edit's rule makes
+// it 1, in the box and in what OK keeps.
+TEST_F(DialogScreensTest, BradycardiaZeroFromTheKeyboardBecomesOne)
+{
+    g_Settings.analybrady = 60;
+    g_Settings.analytachg = 100;
+    std::string shown;
+    Run([] { return ShowAnalyzeDialog(HWND_DESKTOP); },
+        [&] {
+            if (!WaitActive("Analyze Dialog"))
+                return;
+            const HWND dialog = GetActiveWindow();
+            TapAt(Centre(513, 65, 205, 239, 245, 50)); // the bradycardia box
+            if (!WaitActive("Input Dialog"))
+                return;
+            const Point backspace {139 + 588 + 71, 166 + 313 + 28};
+            TapAt(backspace);
+            TapAt(backspace);
+            TapAt({139 + 4 + 9 * 73 + 35, 166 + 136 + 28}); // 0
+            TapAt({139 + 588 + 71, 166 + 372 + 28});        // OK
+            if (!WaitActive("Analyze Dialog"))
+                return;
+            shown = GetWindowTextString(GetDlgItem(dialog, IDC_ANALY_BRADY));
+            TapAt(Centre(513, 65, 223, 475, 128, 50)); // OK
+        });
+    EXPECT_EQ(shown, "1");
+    EXPECT_EQ(g_Settings.analybrady, 1);
+    EXPECT_EQ(SettingsValue("analybrady"), 1);
+}
+
 TEST_F(DialogScreensTest, WithoutAnalysisOnlyLeadAndSoundAreShownAndAllKeysAreWritten)
 {
     g_BkSettings.noanaly = 1;

@@ -4,6 +4,7 @@
 #include "cart/base/Settings.h"
 #include "cart/printer/PageBitmap.h"
 #include "cart/printer/Pcl5Writer.h"
+#include "platform/AtomicFile.h"
 #include "support/TestPages.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,21 @@ TEST_F(UsbSpool, APageReachesThePrinterWhole)
     EXPECT_EQ(received.size(), Pcl5Job().size());
     EXPECT_TRUE(received == Pcl5Job());
     EXPECT_TRUE(RuntimeFolderIsEmpty()) << "the job file goes with the job";
+}
+
+// The desktop's USB printer is a plain file: it holds the last job whole,
+// however long the one before, and the page as a picture beside it.
+TEST_F(UsbSpool, APrinterThatIsAFileHoldsTheLastJobAndItsPicture)
+{
+    const std::string printer = folder.File("printer");
+    WriteWholeFile(printer, std::string(Pcl5Job().size() + 5000, 'x'));
+    Plug(printer, "HP LaserJet Professional M203d");
+    EXPECT_EQ(print_pthread(page.data(), quick), UsbSpoolResult::Sent);
+    std::string held;
+    ASSERT_TRUE(ReadWholeFile(printer, held, nullptr, 1 << 24) == FileReadResult::Ok);
+    EXPECT_TRUE(held == Pcl5Job()) << held.size() << " bytes held, " << Pcl5Job().size() << " sent";
+    EXPECT_TRUE(std::filesystem::exists(folder.File("lp0.png")));
+    EXPECT_TRUE(RuntimeFolderIsEmpty());
 }
 
 TEST_F(UsbSpool, AStalledPrinterEndsTheJobWithinTheLimit)
