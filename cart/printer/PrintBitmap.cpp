@@ -56,6 +56,8 @@ void SetDot(int x, int y)
             return;
         SetBitmapBit(x, LineBits() - y);
     } else {
+        if (!g_drawbmp.labels.empty() && UnderLabel(x, y))
+            return;
         SetBitmapBit(y, x);
     }
 }
@@ -68,6 +70,8 @@ void SetDotBelow(int x, int y)
             return;
         SetBitmapBit(x, LineBits() - 1 - y);
     } else {
+        if (!g_drawbmp.labels.empty() && UnderLabel(x, y + 1))
+            return;
         SetBitmapBit(y + 1, x);
     }
 }
@@ -128,6 +132,18 @@ void RemoveBitmapFile()
 }
 
 } // namespace
+
+// Clears one dot; dots outside the bitmap are ignored.
+void ClearBitmapBit(int line, int position)
+{
+    if (!g_drawbmp.bits || line < 0 || line >= g_drawbmp.lines || position < 0 || position >= LineBits())
+        return;
+    uint8_t* row = g_drawbmp.bits + static_cast<size_t>(line) * g_drawbmp.bytesperline;
+    if (g_drawbmp.bitsperdot == 8)
+        row[position] = 0;
+    else
+        row[position / 8] &= static_cast<uint8_t>(~(0x80 >> (position % 8)));
+}
 
 void SetBitmapBit(int line, int position)
 {
@@ -226,6 +242,8 @@ void closedraw()
 
 void setrasterorder(int order)
 {
+    if (order != g_drawbmp.rasterorder)
+        g_drawbmp.labels.clear();
     g_drawbmp.rasterorder = order;
 }
 
@@ -491,12 +509,43 @@ LabelBox PlaceLabelBits(uint8_t* image, int x, int p0, int width, int height)
     return box;
 }
 
+// Row order (a page drawn whole before it is sent): the label's ink box,
+// widened by a quarter of a millimetre of the page (6 dots at 600 dpi), is
+// cleared of what lies there and kept clear of what is drawn after, so
+// that grid dots, traces and pulses pass under the label unseen.
+LabelBox PlaceLabelRows(uint8_t* image, int x, int y, int width, int height)
+{
+    constexpr int kPageMarginDots = 6;
+    LabelBox box;
+    const Ink ink = InkOf(image, width, height);
+    if (ink.qLow < 0) {
+        std::free(image);
+        return box;
+    }
+    // Where textout puts row r (q = cell - 1 - r) and column c.
+    const int zoom = std::max(1, textzoom);
+    const int cell = 8 * ((height + 7) / 8);
+    const int left = g_drawbmp.bitsperdot == 8 ? x : (x / 8) * 8;
+    box.x0 = left + ink.cFirst * zoom - kPageMarginDots;
+    box.x1 = left + (ink.cLast + 1) * zoom - 1 + kPageMarginDots;
+    box.y0 = y + (cell - 1 - ink.qHigh) * zoom - kPageMarginDots;
+    box.y1 = y + (cell - ink.qLow) * zoom - 1 + kPageMarginDots;
+    for (int line = box.y0; line <= box.y1; ++line)
+        for (int position = box.x0; position <= box.x1; ++position)
+            ClearBitmapBit(line, position);
+    textout(image, x, y, width, height);
+    g_drawbmp.labels.push_back(box);
+    return box;
+}
+
 } // namespace
 
 LabelBox PlaceLabel(uint8_t* image, int x, int y, int width, int height)
 {
     if (!image)
         return LabelBox();
+    if (g_drawbmp.bits && g_drawbmp.rasterorder == 1)
+        return PlaceLabelRows(image, x, y, width, height);
     const int first = TextFirstByte(y, height);
     if (!g_drawbmp.bits || g_drawbmp.rasterorder != 0 || first < 0 ||
         first + (height + 7) / 8 > g_drawbmp.bytesperline) {
