@@ -109,12 +109,18 @@ Ink InkOf(const uint8_t* image, int width, int height)
     return ink;
 }
 
-// A quarter of a millimetre: dots across (8 a millimetre), lines along
-// (colstep lines a text column, 8 text columns a millimetre).
-constexpr int kLabelMarginDots = 2;
-int LabelMarginLines()
+// The text starts a quarter of a millimetre (2 text columns) after the
+// line it is placed at; its box keeps a millimetre clear around its ink
+// (8 dots across, 8 text columns along), so that no trace comes near
+// enough to seem to touch or cross its letters.
+constexpr int kLabelMarginDots = 8;
+int LabelLeadLines()
 {
     return 2 * std::max(colstep, 1);
+}
+int LabelMarginLines()
+{
+    return 8 * std::max(colstep, 1);
 }
 
 bool Refused(const char* name, int x, int y)
@@ -492,7 +498,8 @@ LabelBox PlaceLabelBits(uint8_t* image, int x, int p0, int width, int height)
                 image[c * columnBytes + b] |= image[(c + k) * columnBytes + b];
     // The lines before x are drawn (and may be on the paper already): the
     // box starts at x, the ink a margin after it.
-    x += std::max(0, LabelMarginLines() - ink.cFirst * colstep);
+    const int placedAt = x;
+    x += std::max(0, LabelLeadLines() - ink.cFirst * colstep);
     const int lines = (width - 1) * colstep + std::max(4, colstep);
     for (int i = 0; i < lines; ++i) {
         const uint8_t* column = image + std::min(width - 1, i / std::max(colstep, 1)) * columnBytes;
@@ -503,7 +510,7 @@ LabelBox PlaceLabelBits(uint8_t* image, int x, int p0, int width, int height)
     std::free(image);
     box.y0 = LineBits() - p0 - ink.qHigh - kLabelMarginDots;
     box.y1 = LineBits() - p0 - ink.qLow + kLabelMarginDots;
-    box.x0 = x + ink.cFirst * colstep - LabelMarginLines();
+    box.x0 = std::max(placedAt, x + ink.cFirst * colstep - LabelMarginLines());
     box.x1 = x + ink.cLast * colstep + std::max(4, colstep) - 1 + LabelMarginLines();
     g_drawbmp.labels.push_back(box);
     return box;
@@ -579,5 +586,13 @@ LabelBox PlaceLabelAbove(const char* text, int x, int baseline)
     // baseline.
     const Ink ink = InkOf(image, width, height);
     const int qLow = std::max(ink.qLow, 0);
-    return PlaceLabelBits(image, x, LineBits() - baseline + 1 + kLabelMarginDots - qLow, width, height);
+    // Its ink a quarter of a millimetre above the baseline, as the layouts
+    // place their names; the box reaches down to the baseline only.
+    constexpr int kLiftDots = 2;
+    LabelBox box = PlaceLabelBits(image, x, LineBits() - baseline + 1 + kLiftDots - qLow, width, height);
+    if (box.y1 >= baseline && !g_drawbmp.labels.empty()) {
+        box.y1 = baseline - 1;
+        g_drawbmp.labels.back().y1 = box.y1;
+    }
+    return box;
 }
