@@ -517,12 +517,12 @@ LabelBox PlaceLabelBits(uint8_t* image, int x, int p0, int width, int height)
 }
 
 // Row order (a page drawn whole before it is sent): the label's ink box,
-// widened by a quarter of a millimetre of the page (6 dots at 600 dpi), is
+// widened by a millimetre of the page (24 dots at 600 dpi), is
 // cleared of what lies there and kept clear of what is drawn after, so
 // that grid dots, traces and pulses pass under the label unseen.
 LabelBox PlaceLabelRows(uint8_t* image, int x, int y, int width, int height)
 {
-    constexpr int kPageMarginDots = 6;
+    constexpr int kPageMarginDots = 24;
     LabelBox box;
     const Ink ink = InkOf(image, width, height);
     if (ink.qLow < 0) {

@@ -1,6 +1,6 @@
 // The A4 page's labels stand clear: inside the ink box of each lead name
-// and of the speed, gain and filter line, widened by a quarter of a
-// millimetre (6 dots at 600 dpi), the page holds the label's own dots and
+// and of the speed, gain and filter line, widened by a millimetre (24
+// dots at 600 dpi), the page holds the label's own dots and
 // nothing else: no grid dot, trace, pace mark or calibration pulse (the
 // pulse stood over "aVF"). Waves three times the synthetic case's, at
 // every speed and at the gains whose traces reach the names.
@@ -28,7 +28,7 @@
 namespace {
 
 constexpr const char* kCaseId = "20260315093000";
-constexpr int kMarginDots = 6;
+constexpr int kMarginDots = 24;
 constexpr int kZoom = 2;
 const char* const kNames[] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6"};
 const char* const kSpeedTexts[] = {"5mm/s ", "6.25mm/s ", "10mm/s ", "12.5mm/s ", "25mm/s ", "50mm/s "};
