@@ -183,13 +183,15 @@ TEST(LivePrintTest, RhythmPageFromTheRecordingScreenIsOneStrip)
             return kept != states.end() && std::find(kept, states.end(), kPrinterReady) != states.end();
         }));
     }
-    const std::vector<uint8_t> paper = recorder.Paper();
+    const long long pause = recorder.LongestPauseMs();
+    const CThermalRecorderSimulator::Printed printed = recorder.TakePaper();
     std::filesystem::create_directories(TEST_ARTIFACTS_DIR);
-    EXPECT_TRUE(WritePaperPng(std::string(TEST_ARTIFACTS_DIR) + "/cart-print-live-rhythm-3.png", paper));
+    EXPECT_TRUE(WritePaperPngToScale(std::string(TEST_ARTIFACTS_DIR) + "/cart-print-live-rhythm-3.png", printed.lines,
+                                     printed.linesPerMm));
     // Lead-in and the newest line at 800 samples a second, then the RR page
     // and the report.
-    EXPECT_GT(paper.size() / 104, 324u + 1600u);
-    EXPECT_LT(recorder.LongestPauseMs(), 2000) << "the paper stood still: the desktop cuts it into two strips";
+    EXPECT_GT(printed.lines.size() / 104, 324u + 1600u);
+    EXPECT_LT(pause, 2000) << "the paper stood still: the desktop cuts it into two strips";
     ClosePrinter();
     recorder.Stop();
     SetPrinterStateSink(nullptr);
