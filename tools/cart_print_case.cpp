@@ -1,5 +1,7 @@
 // cart_print_case: renders a stored cart case through one of the thermal
-// layouts into the 1-bit paper the recorder would print, as a PNG strip.
+// layouts into the 1-bit paper the recorder would print, as a PNG strip at
+// the paper's own proportions (8 pixels a millimetre both ways, as the
+// desktop recorder draws its paper).
 //
 //   cart_print_case CASE LAYOUT OUT.png [name=value ...]
 //
@@ -26,6 +28,7 @@
 #include "tools/CaseToolArgs.h"
 
 #include <fstream>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -186,7 +189,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cart_print_case: %s cannot be rendered\n", base.c_str());
         return 2;
     }
-    if (!WritePaperPng(argv[3], paper)) {
+    const std::vector<uint8_t> pitch(paper.size() / 104,
+                                     static_cast<uint8_t>(PaperLinesPerMm(PaperSpeedIndex(options))));
+    if (!WritePaperPngToScale(argv[3], paper, pitch)) {
         std::fprintf(stderr, "cart_print_case: cannot write %s\n", argv[3]);
         return 3;
     }

@@ -1,5 +1,6 @@
 #include "cart/desktop/ThermalRecorderSimulator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
@@ -90,6 +91,8 @@ void CThermalRecorderSimulator::ClearPaper()
     std::lock_guard<std::mutex> lock(m_lock);
     m_paper.clear();
     m_pitches.clear();
+    m_paperLastBlockMs = 0;
+    m_longestPauseMs = 0;
 }
 
 CThermalRecorderSimulator::Printed CThermalRecorderSimulator::TakePaper()
@@ -98,7 +101,15 @@ CThermalRecorderSimulator::Printed CThermalRecorderSimulator::TakePaper()
     Printed printed;
     printed.lines.swap(m_paper);
     printed.linesPerMm.swap(m_pitches);
+    m_paperLastBlockMs = 0;
+    m_longestPauseMs = 0;
     return printed;
+}
+
+long long CThermalRecorderSimulator::LongestPauseMs() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_longestPauseMs;
 }
 
 long long CThermalRecorderSimulator::IdleMs() const
@@ -189,6 +200,10 @@ void CThermalRecorderSimulator::Run()
                     std::lock_guard<std::mutex> lock(m_lock);
                     m_paper.insert(m_paper.end(), m_pending.begin(), m_pending.begin() + kBlockBytes);
                     m_pitches.insert(m_pitches.end(), kBlockBytes / kLineBytes, m_linesPerMm);
+                    const long long now = NowMs();
+                    if (m_paperLastBlockMs != 0)
+                        m_longestPauseMs = std::max(m_longestPauseMs, now - m_paperLastBlockMs);
+                    m_paperLastBlockMs = now;
                 }
                 m_pending.erase(m_pending.begin(), m_pending.begin() + kBlockBytes);
                 ++m_blocks;

@@ -56,6 +56,10 @@ public:
     bool PaperOut() const { return m_paperOut; }
     // Milliseconds since the last block (a large number before the first).
     long long IdleMs() const;
+    // The longest time between two blocks of the paper printed since it
+    // was last cleared or taken (0 before the second block): the desktop
+    // cuts the paper into strips at pauses of two seconds.
+    long long LongestPauseMs() const;
 
 private:
     void Run();
@@ -81,4 +85,6 @@ private:
     uint8_t m_linesPerMm = 32; // the line pitch of the last speed letter
     std::chrono::steady_clock::time_point m_readyAt {};
     std::atomic<long long> m_lastBlockMs {0};
+    long long m_paperLastBlockMs = 0; // guarded by m_lock, as the paper
+    long long m_longestPauseMs = 0;
 };

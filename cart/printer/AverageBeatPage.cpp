@@ -20,15 +20,17 @@ constexpr int kBeatFrames = kBeatWindowFrames;
 
 // The speed caption's dot row in the first column.
 constexpr int kSpeedCaptionRow = 790;
+// A label's cleared margin (1 mm) under the gain caption.
+constexpr int kCaptionClearDots = 8;
 
 // Each row of a column gets the dots between its neighbours' midlines; the
-// top row starts under the gain caption, the first column's bottom row ends
-// above the speed caption.
+// top row starts under the gain caption and the millimetre kept clear
+// around it, the first column's bottom row ends above the speed caption.
 void ColumnBands(int first, int rows, bool speedCaption, const int16_t* centres, RowBand* bands)
 {
     for (int r = 0; r < rows; ++r) {
         const int lead = first + r;
-        bands[lead].top = r == 0 ? kPrintFontCell + 1 : (centres[lead - 1] + centres[lead]) / 2;
+        bands[lead].top = r == 0 ? kPrintFontCell + 1 + kCaptionClearDots : (centres[lead - 1] + centres[lead]) / 2;
         bands[lead].bottom = r + 1 < rows   ? (centres[lead] + centres[lead + 1]) / 2 - 1
                              : speedCaption ? kSpeedCaptionRow
                                             : kThermalDots - 1;

@@ -50,6 +50,33 @@ bool ParsePaperLayout(const std::string& name, PaperLayout* layout)
     return false;
 }
 
+int PaperSpeedIndex(const PaperOptions& options)
+{
+    const int speed = std::clamp(options.speed, 0, 6);
+    if (options.layout == PaperLayout::StMap)
+        return 4;
+    if (options.layout == PaperLayout::Average)
+        return speed <= 4 ? 4 : 5;
+    return speed;
+}
+
+int PaperLinesPerMm(int speedIndex)
+{
+    // The pitch follows the speed letter the recorder is sent.
+    switch (SpeedLetter(speedIndex)) {
+    case 'T':
+    case 'R':
+        return 128;
+    case 'X':
+    case 'Z':
+        return 64;
+    case 'F':
+        return 16;
+    default:
+        return 32;
+    }
+}
+
 int RenderCasePaper(const std::string& basePath, const PaperOptions& options, std::vector<uint8_t>* paper)
 {
     if (paper)
@@ -99,10 +126,7 @@ int RenderCasePaper(const std::string& basePath, const PaperOptions& options, st
         ClearPrintTask();
         return 2;
     }
-    if (needsResult)
-        task.speed = task.speed <= 4 ? 4 : 5;
-    if (options.layout == PaperLayout::StMap)
-        task.speed = 4;
+    task.speed = PaperSpeedIndex(options);
     g_dot = setpenbyspeed(task.speed);
     SetSpeedConstants(task.speed);
     packetbytes = kBlockBytes;

@@ -35,6 +35,12 @@ bool ParsePaperLayout(const std::string& name, PaperLayout* layout);
 // was stopped.
 int RenderCasePaper(const std::string& basePath, const PaperOptions& options, std::vector<uint8_t>* paper);
 
+// The speed index a layout prints at: the result pages go at 25 or 50
+// mm/s whatever speed was asked for.
+int PaperSpeedIndex(const PaperOptions& options);
+// The recorder's line pitch at a speed index, lines a millimetre of paper.
+int PaperLinesPerMm(int speedIndex);
+
 // Writes paper lines as a PNG strip: line n is column n, the paper's top
 // edge at the top. Results: true when written.
 bool WritePaperPng(const std::string& path, const std::vector<uint8_t>& paper);

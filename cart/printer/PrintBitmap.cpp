@@ -56,6 +56,8 @@ void SetDot(int x, int y)
             return;
         SetBitmapBit(x, LineBits() - y);
     } else {
+        if (!g_drawbmp.labels.empty() && UnderLabel(x, y))
+            return;
         SetBitmapBit(y, x);
     }
 }
@@ -68,6 +70,8 @@ void SetDotBelow(int x, int y)
             return;
         SetBitmapBit(x, LineBits() - 1 - y);
     } else {
+        if (!g_drawbmp.labels.empty() && UnderLabel(x, y + 1))
+            return;
         SetBitmapBit(y + 1, x);
     }
 }
@@ -105,12 +109,18 @@ Ink InkOf(const uint8_t* image, int width, int height)
     return ink;
 }
 
-// A quarter of a millimetre: dots across (8 a millimetre), lines along
-// (colstep lines a text column, 8 text columns a millimetre).
-constexpr int kLabelMarginDots = 2;
-int LabelMarginLines()
+// The text starts a quarter of a millimetre (2 text columns) after the
+// line it is placed at; its box keeps a millimetre clear around its ink
+// (8 dots across, 8 text columns along), so that no trace comes near
+// enough to seem to touch or cross its letters.
+constexpr int kLabelMarginDots = 8;
+int LabelLeadLines()
 {
     return 2 * std::max(colstep, 1);
+}
+int LabelMarginLines()
+{
+    return 8 * std::max(colstep, 1);
 }
 
 bool Refused(const char* name, int x, int y)
@@ -128,6 +138,18 @@ void RemoveBitmapFile()
 }
 
 } // namespace
+
+// Clears one dot; dots outside the bitmap are ignored.
+void ClearBitmapBit(int line, int position)
+{
+    if (!g_drawbmp.bits || line < 0 || line >= g_drawbmp.lines || position < 0 || position >= LineBits())
+        return;
+    uint8_t* row = g_drawbmp.bits + static_cast<size_t>(line) * g_drawbmp.bytesperline;
+    if (g_drawbmp.bitsperdot == 8)
+        row[position] = 0;
+    else
+        row[position / 8] &= static_cast<uint8_t>(~(0x80 >> (position % 8)));
+}
 
 void SetBitmapBit(int line, int position)
 {
@@ -226,6 +248,8 @@ void closedraw()
 
 void setrasterorder(int order)
 {
+    if (order != g_drawbmp.rasterorder)
+        g_drawbmp.labels.clear();
     g_drawbmp.rasterorder = order;
 }
 
@@ -474,7 +498,8 @@ LabelBox PlaceLabelBits(uint8_t* image, int x, int p0, int width, int height)
                 image[c * columnBytes + b] |= image[(c + k) * columnBytes + b];
     // The lines before x are drawn (and may be on the paper already): the
     // box starts at x, the ink a margin after it.
-    x += std::max(0, LabelMarginLines() - ink.cFirst * colstep);
+    const int placedAt = x;
+    x += std::max(0, LabelLeadLines() - ink.cFirst * colstep);
     const int lines = (width - 1) * colstep + std::max(4, colstep);
     for (int i = 0; i < lines; ++i) {
         const uint8_t* column = image + std::min(width - 1, i / std::max(colstep, 1)) * columnBytes;
@@ -485,8 +510,37 @@ LabelBox PlaceLabelBits(uint8_t* image, int x, int p0, int width, int height)
     std::free(image);
     box.y0 = LineBits() - p0 - ink.qHigh - kLabelMarginDots;
     box.y1 = LineBits() - p0 - ink.qLow + kLabelMarginDots;
-    box.x0 = x + ink.cFirst * colstep - LabelMarginLines();
+    box.x0 = std::max(placedAt, x + ink.cFirst * colstep - LabelMarginLines());
     box.x1 = x + ink.cLast * colstep + std::max(4, colstep) - 1 + LabelMarginLines();
+    g_drawbmp.labels.push_back(box);
+    return box;
+}
+
+// Row order (a page drawn whole before it is sent): the label's ink box,
+// widened by a millimetre of the page (24 dots at 600 dpi), is
+// cleared of what lies there and kept clear of what is drawn after, so
+// that grid dots, traces and pulses pass under the label unseen.
+LabelBox PlaceLabelRows(uint8_t* image, int x, int y, int width, int height)
+{
+    constexpr int kPageMarginDots = 24;
+    LabelBox box;
+    const Ink ink = InkOf(image, width, height);
+    if (ink.qLow < 0) {
+        std::free(image);
+        return box;
+    }
+    // Where textout puts row r (q = cell - 1 - r) and column c.
+    const int zoom = std::max(1, textzoom);
+    const int cell = 8 * ((height + 7) / 8);
+    const int left = g_drawbmp.bitsperdot == 8 ? x : (x / 8) * 8;
+    box.x0 = left + ink.cFirst * zoom - kPageMarginDots;
+    box.x1 = left + (ink.cLast + 1) * zoom - 1 + kPageMarginDots;
+    box.y0 = y + (cell - 1 - ink.qHigh) * zoom - kPageMarginDots;
+    box.y1 = y + (cell - ink.qLow) * zoom - 1 + kPageMarginDots;
+    for (int line = box.y0; line <= box.y1; ++line)
+        for (int position = box.x0; position <= box.x1; ++position)
+            ClearBitmapBit(line, position);
+    textout(image, x, y, width, height);
     g_drawbmp.labels.push_back(box);
     return box;
 }
@@ -497,6 +551,8 @@ LabelBox PlaceLabel(uint8_t* image, int x, int y, int width, int height)
 {
     if (!image)
         return LabelBox();
+    if (g_drawbmp.bits && g_drawbmp.rasterorder == 1)
+        return PlaceLabelRows(image, x, y, width, height);
     const int first = TextFirstByte(y, height);
     if (!g_drawbmp.bits || g_drawbmp.rasterorder != 0 || first < 0 ||
         first + (height + 7) / 8 > g_drawbmp.bytesperline) {
@@ -530,5 +586,13 @@ LabelBox PlaceLabelAbove(const char* text, int x, int baseline)
     // baseline.
     const Ink ink = InkOf(image, width, height);
     const int qLow = std::max(ink.qLow, 0);
-    return PlaceLabelBits(image, x, LineBits() - baseline + 1 + kLabelMarginDots - qLow, width, height);
+    // Its ink a quarter of a millimetre above the baseline, as the layouts
+    // place their names; the box reaches down to the baseline only.
+    constexpr int kLiftDots = 2;
+    LabelBox box = PlaceLabelBits(image, x, LineBits() - baseline + 1 + kLiftDots - qLow, width, height);
+    if (box.y1 >= baseline && !g_drawbmp.labels.empty()) {
+        box.y1 = baseline - 1;
+        g_drawbmp.labels.back().y1 = box.y1;
+    }
+    return box;
 }

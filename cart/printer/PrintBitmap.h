@@ -13,7 +13,8 @@
 //    edge (the end of the head line). Row order (page): line y, bit x.
 // 4. No primitive writes outside the bitmap: a dot whose line or bit
 //    position does not exist is dropped.
-// 5. A label placed with PlaceLabel keeps its box clear: no dot drawn
+// 5. A label placed with PlaceLabel keeps its box clear (in row order
+//    also of what was drawn before it): no dot drawn
 //    after it (trace, mark, pulse) lands inside it, so a trace passes
 //    under a label unseen instead of through its letters.
 #pragma once
@@ -88,8 +89,10 @@ void outtextxy(const char* text, int x, int y);
 // ink, widened by a quarter of a millimetre each way, clear of everything
 // drawn after it; its dots are added to what lies there. The box starts at
 // line x (the ink moves on by at most the margin), as the lines before x
-// hold what was drawn before. Results: the box kept (column order; none
-// in row order).
+// hold what was drawn before. Row order (a page): the label goes where
+// textout puts it and its box is first cleared of what lies there.
+// Results: the box kept (drawing coordinates: x0..x1 along the first
+// argument of the primitives, y0..y1 along the second).
 LabelBox PlaceLabel(uint8_t* image, int x, int y, int width, int height);
 // The same for a text.
 LabelBox PlaceLabelText(const char* text, int x, int y);

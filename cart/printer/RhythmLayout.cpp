@@ -113,6 +113,28 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
         centres[k] = static_cast<int16_t>((2 * k + 1) * step);
         labels[k] = static_cast<int16_t>(centres[k] - 32);
     }
+    const int older = (n - 1) * lineFrames;
+    const int end = older + lineFrames;
+    // A live page waits for its older lines before its lead-in: the paper
+    // then runs from the pulses to the last wave without standing still
+    // (a pause would print as a gap).
+    if (!review) {
+        int waits = 0;
+        for (int seen = task->nBufDots; task->nBufDots < older;) {
+            if (g_bForceStop)
+                return 2;
+            if (printabort)
+                return 0;
+            if (task->nBufDots != seen) {
+                seen = task->nBufDots;
+                waits = 0;
+            } else if (++waits > kFrameWaits) {
+                PostPrinterState(kPrinterNoAnswer);
+                return 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kFrameWaitMs));
+        }
+    }
     int gain = task->gain;
     if (g_Settings.printarrange == 0) {
         int16_t all[2 * kPrintLeads] = {};
@@ -169,8 +191,6 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
     int slow = 0;
     int waits = 0;
     bool skipNext = false;
-    const int older = (n - 1) * lineFrames;
-    const int end = older + lineFrames;
     for (int t = review ? older : 0;;) {
         if (printabort)
             return g_bForceStop ? 2 : 0;

@@ -210,7 +210,8 @@ void DrawWaves(const CaseFiles& files, const PrintTask* task, const UsbPageOptio
     const char* const* names = cabrera ? kNamesCabrera : kNamesStandard;
     for (int p = 0; p < kPrintLeads; ++p) {
         const char* name = options.recgCase && p >= 6 ? kExtraChest[p - 6] : names[p];
-        outtextxy(name, kBottomLineX, static_cast<int>(PositionCentre(p) - 70.86614));
+        // The waves, the pace marks and the pulse (over "aVF") pass under it.
+        PlaceLabelText(name, kBottomLineX, static_cast<int>(PositionCentre(p) - 70.86614));
     }
     // One group of all twelve rows over the frames the page's width holds.
     const LeadGroup page = PlanLeadGroups(1, false, 0, kSpeeds[speed].maxFrames, files.Frames()).groups[0];
@@ -577,7 +578,7 @@ bool DrawUsbPage(const PrintTask* task, const UsbPageOptions& options)
         bottom += " REVIEW";
     else if (g_Settings.demo == 1 && task->kind != 1)
         bottom += "  DEMO";
-    outtextxy(bottom.c_str(), kBottomLineX, kBottomLineY);
+    PlaceLabelText(bottom.c_str(), kBottomLineX, kBottomLineY);
     if (!files.haveStates)
         PostPrinterState(kPrinterFileError);
     DrawWaves(files, task, options);

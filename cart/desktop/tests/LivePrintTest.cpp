@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -97,6 +98,100 @@ TEST(LivePrintTest, PrintDuringARecordingComesOutOfTheRecorderAndKeepsTheCase)
             seen += std::to_string(state) + " ";
         EXPECT_EQ(states.back(), kPrinterReady) << seen;
     }
+    ClosePrinter();
+    recorder.Stop();
+    SetPrinterStateSink(nullptr);
+}
+
+// "Rhythm 3" from the recording screen: the page waits for the two older
+// lines before its lead-in, so the recorder prints pulses, waves, the RR
+// page and the report without standing still. It printed the pulses at
+// once and then stood still while the older lines were recorded; the
+// desktop cuts its paper at a pause of two seconds, so the page came out
+// as two strips.
+TEST(LivePrintTest, RhythmPageFromTheRecordingScreenIsOneStrip)
+{
+    CartFolder folder;
+    std::filesystem::create_directories(folder.Program("archive"));
+    g_Settings = DeviceSettings();
+    g_BkSettings = BkSettings();
+    CPtyDevice command;
+    CPtyDevice head;
+    ASSERT_TRUE(command.IsOpen() && head.IsOpen());
+    CThermalRecorderSimulator recorder(command.Master(), head.Master());
+    recorder.SetPaced(true);
+    recorder.Start();
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> states;
+    SetPrinterStateSink([&](int state) {
+        std::lock_guard<std::mutex> guard(lock);
+        states.push_back(state);
+        changed.notify_all();
+    });
+    ASSERT_GT(OpenSpiPort(head.SlavePath().c_str(), 0, command.SlavePath().c_str(), 115200), 0);
+
+    auto sampler = std::make_unique<CSampleThread>();
+    AcquisitionOptions options;
+    options.reviewFolder = folder.File("review") + "/";
+    std::filesystem::create_directories(folder.File("review"));
+    sampler->Reset(options);
+
+    // The recording screen has run a while before its print: the filters
+    // have settled.
+    SyntheticEcg ecg;
+    int64_t n = 0;
+    for (; n < 2000; ++n) {
+        int leads[8];
+        bool pace = false;
+        ecg.Frame(n, leads, pace);
+        sampler->ProcessRaw(LegacyRecordOf(leads, pace), 0, 0);
+    }
+
+    constexpr int kLineFrames = 2000;
+    PrintTask task;
+    task.kind = kPrintRhythm;
+    task.nStyle = 13; // "Rhythm 3"
+    task.speed = 4;
+    task.gain = 2;
+    task.nSubDots = kLineFrames;
+    task.nDots = 3 * kLineFrames;
+    std::snprintf(task.szID, sizeof task.szID, "%s", "20260101120000");
+    ASSERT_EQ(PrintBegin(&task), 1);
+    for (int wait = 0; wait < 200 && !GetPrintTask()->buffering; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(GetPrintTask()->buffering);
+
+    // The board's pace: 400 frames a second, four every 10 ms.
+    auto next = std::chrono::steady_clock::now();
+    for (const int64_t last = n + 4000; n < last && GetPrintTask()->nBufDots < task.nDots; ++n) {
+        if (n % 4 == 0) {
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+        int leads[8];
+        bool pace = false;
+        ecg.Frame(n, leads, pace);
+        sampler->ProcessRaw(LegacyRecordOf(leads, pace), 0, 0);
+    }
+    EXPECT_EQ(GetPrintTask()->nBufDots.load(), task.nDots);
+    {
+        // The job's end: the case kept, then ready.
+        std::unique_lock<std::mutex> guard(lock);
+        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(30), [&] {
+            const auto kept = std::find(states.begin(), states.end(), kPrinterCaseKept);
+            return kept != states.end() && std::find(kept, states.end(), kPrinterReady) != states.end();
+        }));
+    }
+    const long long pause = recorder.LongestPauseMs();
+    const CThermalRecorderSimulator::Printed printed = recorder.TakePaper();
+    std::filesystem::create_directories(TEST_ARTIFACTS_DIR);
+    EXPECT_TRUE(WritePaperPngToScale(std::string(TEST_ARTIFACTS_DIR) + "/cart-print-live-rhythm-3.png", printed.lines,
+                                     printed.linesPerMm));
+    // Lead-in and the newest line at 800 samples a second, then the RR page
+    // and the report.
+    EXPECT_GT(printed.lines.size() / 104, 324u + 1600u);
+    EXPECT_LT(pause, 2000) << "the paper stood still: the desktop cuts it into two strips";
     ClosePrinter();
     recorder.Stop();
     SetPrinterStateSink(nullptr);

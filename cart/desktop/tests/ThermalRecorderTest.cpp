@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -150,6 +151,58 @@ TEST_F(ThermalRecorderTest, StripPictureKeepsThePapersProportions)
     ASSERT_TRUE(ReadPng(file, &width, &height, &pixels));
     EXPECT_EQ(height, 832);
     EXPECT_EQ(width, static_cast<int>((printed.lines.size() / 104 + 3) / 4));
+}
+
+// The picture cart_print_case draws is the paper the desktop recorder
+// prints: at the slow speeds too, where a text column is 16 lines (a line
+// pixel each, the labels were smeared along the paper), its labels are as
+// wide as on the recorder's paper, pixel for pixel.
+TEST_F(ThermalRecorderTest, PrintCasePictureIsTheRecordersPaper)
+{
+    for (const int speed : {0, 1, 2, 4, 5}) {
+        SCOPED_TRACE("speed index " + std::to_string(speed));
+        PaperOptions options;
+        options.subDots = 2500;
+        options.speed = speed;
+        options.gain = 6;
+        recorder.ClearPaper();
+        CancelNoPaperThread();
+        ASSERT_EQ(RenderCasePaper(base, options, nullptr), 0);
+        const size_t lines = Reference(options).size();
+        for (int wait = 0; wait < 500 && recorder.Paper().size() < lines; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const CThermalRecorderSimulator::Printed printed = recorder.TakePaper();
+        ASSERT_EQ(printed.lines.size(), lines);
+        const std::string paperFile = folder.File("paper.png");
+        ASSERT_TRUE(WritePaperPngToScale(paperFile, printed.lines, printed.linesPerMm));
+
+        const std::string toolFile = folder.File("tool.png");
+        const std::string command = std::string(CART_PRINT_CASE_PROGRAM) + " " + base + " auto " + toolFile +
+                                    " Speed=" + std::to_string(speed) + " Gain=6 Frames=2500 Sync=1 > " +
+                                    folder.File("tool.txt") + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+
+        int paperWidth = 0, paperHeight = 0, toolWidth = 0, toolHeight = 0;
+        std::vector<uint32_t> paperPixels, toolPixels;
+        ASSERT_TRUE(ReadPng(paperFile, &paperWidth, &paperHeight, &paperPixels));
+        ASSERT_TRUE(ReadPng(toolFile, &toolWidth, &toolHeight, &toolPixels));
+        // The top text "AUTO 20/10mm/mV" lies in the first 34 pixel rows:
+        // the pixel columns it inks measure its glyphs along the paper.
+        const auto textColumns = [](const std::vector<uint32_t>& pixels, int width) {
+            int inked = 0;
+            for (int x = 0; x < width; ++x)
+                for (int y = 0; y < 34; ++y)
+                    if ((pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) == 0) {
+                        ++inked;
+                        break;
+                    }
+            return inked;
+        };
+        EXPECT_EQ(textColumns(toolPixels, toolWidth), textColumns(paperPixels, paperWidth));
+        EXPECT_EQ(toolWidth, paperWidth);
+        EXPECT_EQ(toolHeight, paperHeight);
+        EXPECT_TRUE(toolPixels == paperPixels);
+    }
 }
 
 } // namespace

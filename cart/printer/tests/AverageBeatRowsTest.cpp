@@ -76,8 +76,9 @@ TEST(AverageBeatRowsTest, ATallBeatIsHeldAtItsRowsEdge)
         int edge;   // the row's edge, where the trace is held
         const char* what;
     } cases[] = {
-        {0, 4.0, 1, 32, 33, "I: the gain caption"},
-        {9, 4.0, 1, 32, 33, "V4: the gain caption of the last column"},
+        // The caption's 32 dots and the millimetre kept clear under it.
+        {0, 4.0, 1, 40, 41, "I: the gain caption"},
+        {9, 4.0, 1, 40, 41, "V4: the gain caption of the last column"},
         {1, 4.0, 1, 275, 276, "II: the row above"},
         {1, -4.0, 552, 831, 551, "II: the row below"},
         {2, -4.0, 791, 831, 790, "III: the speed caption"},

@@ -1,6 +1,6 @@
 // Every label on the wave pages stands clear on paper: inside its ink box,
-// widened by a quarter of a millimetre each way, the paper holds the
-// label's own dots and nothing else (no trace, mark, pulse or other label).
+// widened by a millimetre each way, the paper holds the label's own dots
+// and nothing else (no trace, mark, pulse or other label).
 // Real waves at the gains and speeds that ran traces through the labels:
 // 6.25 mm/s at 20/10 mm/mV and 50 mm/s at 20 mm/mV, with the rows at
 // their fixed places so that tall waves reach the labels.
@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,18 +94,22 @@ uint32_t Bits32(const std::vector<uint8_t>& paper, long line, int p0)
 }
 
 // The label placed from line x with its bit q at bit position p0 + q (dot
-// 832 - p0 - q) stands clear: in its ink box and a quarter millimetre
-// around it the paper holds its dots alone.
+// 832 - p0 - q) stands clear: in its ink box and a millimetre around it
+// (8 dots above, 8 text columns after it) the paper holds its dots alone,
+// so that no trace comes near enough to seem to touch or cross it. Below
+// and before it a quarter of a millimetre: a lead's name sits on its
+// row's baseline, and the lines before a label were drawn before it (a
+// lead-in's pulses).
 bool ClearAt(const std::vector<uint8_t>& paper, const Label& label, long x, int p0)
 {
     const int bottom = kDots - p0; // dot of q = 0
-    const int margin = 2 * label.colstep;
-    const long from = x + label.cFirst * label.colstep - margin;
+    const int margin = 8 * label.colstep;
+    const long from = x + label.cFirst * label.colstep - 2 * label.colstep;
     const long to = x + label.cLast * label.colstep + std::max(4, label.colstep) - 1 + margin;
     if (from < 0 || to >= static_cast<long>(paper.size() / kLine))
         return false;
     for (long line = from; line <= to; ++line)
-        for (int q = label.qLow - 2; q <= label.qHigh + 2; ++q)
+        for (int q = label.qLow - 2; q <= label.qHigh + 8; ++q)
             if (Ink(paper, line, bottom - q) != label.Dot(static_cast<int>(line - x), q))
                 return false;
     return true;
@@ -230,6 +235,45 @@ TEST_F(LabelClearance, ColumnPageLabelsStandClearOfTheTraces)
         CheckColumnPage(page, 1, 6, named ? "cart-print-labels-" + kind + "-6.25-20-10.png" : "");
         CheckColumnPage(page, 5, 3, named ? "cart-print-labels-" + kind + "-50-20.png" : "");
     }
+}
+
+// Tall waves (three times the case's, R up to 4.8 mV) at every speed and
+// at the gains whose traces reach the labels: the review print (Auto 4x3),
+// the live Auto 4x3 and the four columns of cart_print_case.
+TEST_F(LabelClearance, ColumnPageLabelsStandClearAtEverySpeedAndGain)
+{
+    std::vector<int16_t> frames = synthetic::Frames(30);
+    for (int16_t& v : frames)
+        v = static_cast<int16_t>(std::clamp(3 * v, -32000, 32000));
+    synthetic::WriteFrames(base, frames);
+    const Page pages[] = {{PaperLayout::Auto, 3, true}, {PaperLayout::Auto, 3, false}, {PaperLayout::Auto, 4, false}};
+    for (int speed = 0; speed <= 6; ++speed)
+        for (const int gain : {2, 3, 6})
+            for (const Page& page : pages)
+                CheckColumnPage(page, speed, gain,
+                                std::string("cart-print-labels-tall-") + (page.stored ? "review" : "live") + "-" +
+                                    std::to_string(page.columns) + "col-speed" + std::to_string(speed) + "-gain" +
+                                    std::to_string(gain) + ".png");
+    // The average-beat page (25 and 50 mm/s): its dotted fiducial lines
+    // and beats pass the lead names, gain and speed texts.
+    for (const int speed : {4, 5})
+        for (const int gain : {2, 3, 6})
+            for (const int columns : {2, 3, 4}) {
+                const std::string name = "average " + std::to_string(columns) + " columns speed " +
+                                         std::to_string(speed) + " gain " + std::to_string(gain);
+                const std::vector<uint8_t> paper =
+                    Render({PaperLayout::Average, columns, false}, speed, gain,
+                           "cart-print-labels-tall-average-" + std::to_string(columns) + "col-speed" +
+                               std::to_string(speed) + "-gain" + std::to_string(gain) + ".png",
+                           3000);
+                ExpectClear(paper, {kGainTexts[gain]}, 0, 40, speed, name + ", gain text");
+                ExpectClear(paper, {speed == 4 ? "  25mm/s" : "  50mm/s"}, 780, kDots, speed, name + ", speed text");
+                const int rows = 12 / columns;
+                for (int lead = 0; lead < 12; ++lead) {
+                    const int centre = (2 * (lead % rows) + 1) * (kDots / (2 * rows));
+                    ExpectClear(paper, {kNames[lead]}, centre - 64, centre + 4, speed, name + ", lead " + kNames[lead]);
+                }
+            }
 }
 
 // The rhythm page's texts: its top and bottom texts and the time of each

@@ -1,0 +1,171 @@
+// The A4 page's labels stand clear: inside the ink box of each lead name
+// and of the speed, gain and filter line, widened by a millimetre (24
+// dots at 600 dpi), the page holds the label's own dots and
+// nothing else: no grid dot, trace, pace mark or calibration pulse (the
+// pulse stood over "aVF"). Waves three times the synthetic case's, at
+// every speed and at the gains whose traces reach the names.
+#include "cart/base/CartPaths.h"
+#include "cart/base/Settings.h"
+#include "cart/gui/PngFile.h"
+#include "cart/printer/PageBitmap.h"
+#include "cart/printer/PrintBitmap.h"
+#include "cart/printer/PrintText.h"
+#include "cart/printer/RecorderLink.h"
+#include "cart/printer/UsbPrintPage.h"
+#include "support/TestPages.h"
+#include "../SyntheticCase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr const char* kCaseId = "20260315093000";
+constexpr int kMarginDots = 24;
+constexpr int kZoom = 2;
+const char* const kNames[] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6"};
+const char* const kSpeedTexts[] = {"5mm/s ", "6.25mm/s ", "10mm/s ", "12.5mm/s ", "25mm/s ", "50mm/s "};
+const char* const kGainTexts[] = {"2.5mm/mV", "5mm/mV", "10mm/mV", "20mm/mV", "40mm/mV", "10/5mm/mV", "20/10mm/mV"};
+
+// The dots of a text put at drawing (x, y) of the page: row r of the
+// emboldened font image (r = 0 its top) at y + 2r, column c at x + 2c, x
+// taken down to a whole byte; and its ink box widened by the margin.
+struct PageLabel {
+    std::set<std::pair<int, int>> dots;
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+
+    PageLabel(const std::string& text, int x, int y)
+    {
+        int width = 0;
+        int height = 0;
+        uint8_t* image = GetPrintTextBitmap(text.c_str(), &width, &height);
+        EXPECT_NE(image, nullptr) << text;
+        if (!image)
+            return;
+        const int columnBytes = (height + 7) / 8;
+        std::vector<uint8_t> bold(image, image + static_cast<size_t>(width) * columnBytes);
+        std::free(image);
+        for (int c = 0; c < width; ++c)
+            for (int k = 1; k <= textbold && c + k < width; ++k)
+                for (int b = 0; b < columnBytes; ++b)
+                    bold[static_cast<size_t>(c * columnBytes + b)] |=
+                        bold[static_cast<size_t>((c + k) * columnBytes + b)];
+        const int left = x / 8 * 8;
+        int cLow = width, cHigh = -1, rLow = height, rHigh = -1;
+        for (int c = 0; c < width; ++c)
+            for (int r = 0; r < 8 * columnBytes; ++r) {
+                if (!(bold[static_cast<size_t>(c * columnBytes + columnBytes - 1 - r / 8)] & (1 << (r % 8))))
+                    continue;
+                cLow = std::min(cLow, c);
+                cHigh = std::max(cHigh, c);
+                rLow = std::min(rLow, r);
+                rHigh = std::max(rHigh, r);
+                for (int a = 0; a < kZoom; ++a)
+                    for (int b = 0; b < kZoom; ++b)
+                        dots.insert({left + c * kZoom + b, y + r * kZoom + a});
+            }
+        x0 = left + cLow * kZoom - kMarginDots;
+        x1 = left + (cHigh + 1) * kZoom - 1 + kMarginDots;
+        y0 = y + rLow * kZoom - kMarginDots;
+        y1 = y + (rHigh + 1) * kZoom - 1 + kMarginDots;
+    }
+};
+
+class UsbPageLabels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCartPaths();
+        SetCartPath(CartPathId::RuntimeDir, folder.File("run"));
+        savedSettings = g_Settings;
+        savedBk = g_BkSettings;
+        g_Settings = DeviceSettings();
+        g_BkSettings = BkSettings();
+        std::filesystem::create_directories(folder.File("archive"));
+        std::vector<int16_t> frames = synthetic::Frames(12);
+        for (int16_t& v : frames)
+            v = static_cast<int16_t>(std::clamp(3 * v, -32000, 32000));
+        synthetic::WriteFrames(folder.File("archive/") + kCaseId, frames);
+        SetPrinterStateSink([](int) {});
+    }
+    void TearDown() override
+    {
+        SetPrinterStateSink(nullptr);
+        g_Settings = savedSettings;
+        g_BkSettings = savedBk;
+        ResetCartPaths();
+    }
+    TempFolder folder;
+    DeviceSettings savedSettings;
+    BkSettings savedBk;
+};
+
+// Drawing dot (x, y) is page dot y of row 7013 - x.
+bool Drawn(const std::vector<uint8_t>& page, int x, int y)
+{
+    return PageDot(page.data(), y, kPageRows - 1 - x);
+}
+
+// Dots inside the label's box that are not the label's own, or its own
+// dots missing.
+int Strangers(const std::vector<uint8_t>& page, const PageLabel& label)
+{
+    int wrong = 0;
+    for (int y = label.y0; y <= label.y1; ++y)
+        for (int x = label.x0; x <= label.x1; ++x)
+            wrong += Drawn(page, x, y) != (label.dots.count({x, y}) != 0);
+    return wrong;
+}
+
+// The page around the names, at full size, for a look.
+void WriteNamesSnapshot(const std::string& path, const std::vector<uint8_t>& page)
+{
+    const int x0 = 440, x1 = 1240, y0 = 1268, y1 = 4620;
+    const int width = x1 - x0, height = y1 - y0;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xFFFFFF);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (Drawn(page, x, y))
+                pixels[static_cast<size_t>(y - y0) * width + static_cast<size_t>(x - x0)] = 0;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    WritePng(path, width, height, pixels.data(), width);
+}
+
+TEST_F(UsbPageLabels, LabelsStandClearOfGridTracesAndPulse)
+{
+    for (int speed = 0; speed <= 5; ++speed)
+        for (const int gain : {2, 3, 6}) {
+            const std::string name = "speed " + std::to_string(speed) + " gain " + std::to_string(gain);
+            UsbPageOptions options;
+            std::vector<uint8_t> page;
+            std::string job;
+            ASSERT_EQ(RenderUsbCase(folder.File("archive"), kCaseId, kPrintTypePcl5, options, &page, &job, speed, gain),
+                      0)
+                << name;
+            ASSERT_EQ(page.size(), kPageBytes);
+            if (gain == 6 || speed == 4)
+                WriteNamesSnapshot(std::string(TEST_OUTPUT_DIR) + "/cart-usbprint-page-names-speed" +
+                                       std::to_string(speed) + "-gain" + std::to_string(gain) + ".png",
+                                   page);
+            // Name p at (492, its centre line - 70.86614); the centre
+            // lines share the grid's 28 squares of 118 dots.
+            for (int p = 0; p < 12; ++p) {
+                const int centre = 1268 + (3333 + 6666 * p) / 24;
+                const PageLabel label(kNames[p], 492, static_cast<int>(centre - 70.86614));
+                EXPECT_EQ(Strangers(page, label), 0) << name << ": \"" << kNames[p] << "\"";
+            }
+            // A case without a patient row names the band alone; printed
+            // from the review screen.
+            const std::string bottom = std::string(kSpeedTexts[speed]) + " " + kGainTexts[gain] + " 0.05-150Hz REVIEW";
+            EXPECT_EQ(Strangers(page, PageLabel(bottom, 492, 4531)), 0) << name << ": \"" << bottom << "\"";
+        }
+}
+
+} // namespace
