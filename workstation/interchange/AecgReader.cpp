@@ -254,7 +254,8 @@ std::string ComparableTime(std::string_view written)
 // form); "" when the stamp has no date and time to the second.
 std::string TimeAfter(const std::string& comparable, double seconds)
 {
-    if (comparable.size() < 15 || comparable[14] != '.' || !std::isfinite(seconds))
+    // Past some thousands of years an offset names no time of a recording.
+    if (comparable.size() < 15 || comparable[14] != '.' || !(std::fabs(seconds) < 1e11))
         return {};
     std::tm tm {};
     const auto field = [&](size_t at, size_t n) { return std::atoi(comparable.substr(at, n).c_str()); };
