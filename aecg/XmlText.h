@@ -118,12 +118,12 @@ bool ElementCharacterData(const tinyxml2::XMLElement* element, std::string_view&
 struct XmlElementSpan {
     std::string_view name;   // as the tree reads it (by namespace)
     std::string_view prefix; // its prefix as written ("" for none)
-    int depth = 0;          // 0 the root, 1 its children ...
-    size_t begin = 0;       // its '<'
-    size_t startTagEnd = 0; // just past its start tag ("<x ...>" or "<x .../>")
-    size_t endTag = 0;      // the '<' of its end tag (startTagEnd for "<x/>")
-    size_t end = 0;         // just past the element
-    bool empty = false;     // written "<x .../>"
+    int depth = 0;           // 0 the root, 1 its children ...
+    size_t begin = 0;        // its '<'
+    size_t startTagEnd = 0;  // just past its start tag ("<x ...>" or "<x .../>")
+    size_t endTag = 0;       // the '<' of its end tag (startTagEnd for "<x/>")
+    size_t end = 0;          // just past the element
+    bool empty = false;      // written "<x .../>"
 };
 // Called for each element down to a depth, as it closes (so a child before
 // its parent); the span's names last as long as the call.
