@@ -79,8 +79,16 @@ bool ComputeIntegrityCode(const XMLDocument& doc, const std::string& key, AecgCh
             const XMLElement* value = FollowPath(c, {"sequence", "value"});
             const char* type = value ? value->Attribute("xsi:type") : nullptr;
             const XMLElement* digits = value ? value->FirstChildElement("digits") : nullptr;
-            if (type && std::strcmp(type, "SLIST_PQ") == 0 && digits)
-                leads.push_back(digits);
+            if (!type || std::strcmp(type, "SLIST_PQ") != 0 || !digits)
+                continue;
+            // Which of two digits the import would take is no one's guess.
+            if (digits->NextSiblingElement("digits")) {
+                const XMLElement* codeElement = FollowPath(c, {"sequence", "code"});
+                const char* name = codeElement ? codeElement->Attribute("code") : nullptr;
+                return Refuse(why, "lead " + std::string(name ? name : "sequence").substr(0, 40) +
+                                       ": it holds <digits> twice (value/digits), where it may hold one");
+            }
+            leads.push_back(digits);
         }
     if (leads.empty())
         return Refuse(why, "no lead sequence (component/series/component/sequenceSet/component/sequence/value of "
@@ -288,12 +296,17 @@ bool Stamp(const std::string& path, const AecgCodeStamp& stamp, std::string* why
     bool tooMany = false;
     XmlElementSink sink;
     sink.depth = 2;
+    // A span's names live as long as the call: the prefixes are kept.
+    std::string rootName, rootPrefix, infoPrefix;
     sink.element = [&](const XmlElementSpan& span) {
-        if (span.depth == 0)
+        if (span.depth == 0) {
             root = span;
-        else if (span.depth == 1 && span.name == "caseinformation" && infos.empty())
+            rootName = span.name;
+            rootPrefix = span.prefix.empty() ? std::string() : std::string(span.prefix) + ":";
+        } else if (span.depth == 1 && span.name == "caseinformation" && infos.empty()) {
             infos.push_back(span);
-        else if (span.depth == 2 && span.name == "uniquecode" && infos.empty()) {
+            infoPrefix = span.prefix.empty() ? std::string() : std::string(span.prefix) + ":";
+        } else if (span.depth == 2 && span.name == "uniquecode" && infos.empty()) {
             // Codes close before their caseinformation; those of a later
             // element of another name are dropped when it closes.
             if (codes.size() < kMostStoredCodes)
@@ -322,20 +335,26 @@ bool Stamp(const std::string& path, const AecgCodeStamp& stamp, std::string* why
     if (tooMany)
         return Refuse(why, "its caseinformation holds more than " + std::to_string(kMostStoredCodes) +
                                " integrity codes (uniquecode)");
-    const std::string element = stamp.storeCode ? "<uniquecode>" + code + "</uniquecode>" : std::string();
+    // Elements put in are written with the prefix of the element they go
+    // into: in its namespace, as the document writes it.
+    if (infos.empty())
+        infoPrefix = rootPrefix;
+    const std::string element =
+        stamp.storeCode ? "<" + infoPrefix + "uniquecode>" + code + "</" + infoPrefix + "uniquecode>" : std::string();
     const std::string newInfo =
-        element.empty() ? std::string("<caseinformation/>") : "<caseinformation>" + element + "</caseinformation>";
+        element.empty() ? "<" + infoPrefix + "caseinformation/>"
+                        : "<" + infoPrefix + "caseinformation>" + element + "</" + infoPrefix + "caseinformation>";
     if (infos.empty() && root.empty) {
         // "<AnnotatedECG .../>": its "/>" opens it.
         std::string opened = ">";
-        opened.append(newInfo).append("</").append(root.name).append(">");
+        opened.append(newInfo).append("</").append(rootPrefix).append(rootName).append(">");
         text.replace(root.startTagEnd - 2, 2, opened);
     } else if (infos.empty()) {
         InsertBeforeEndTag(text, root.begin, root.endTag, newInfo);
     } else if (const XmlElementSpan& info = infos.front(); info.empty) {
         // "<caseinformation .../>": its "/>" opens it.
         std::string opened = ">";
-        opened.append(element).append("</caseinformation>");
+        opened.append(element).append("</").append(infoPrefix).append("caseinformation>");
         text.replace(info.startTagEnd - 2, 2, opened);
     } else {
         InsertBeforeEndTag(text, info.begin, info.endTag, element);

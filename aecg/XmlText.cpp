@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 
+#include <expat.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 using tinyxml2::XMLDocument;
@@ -22,6 +24,16 @@ bool Refuse(std::string* why, const std::string& text)
     if (why)
         *why = text;
     return false;
+}
+
+// What a text shows of itself in a reason: at most `most` characters of
+// printable ASCII.
+std::string Shown(std::string_view text, size_t most = 24)
+{
+    std::string shown;
+    for (char c : text.substr(0, most))
+        shown += c >= ' ' && c < 0x7F ? c : '?';
+    return text.size() > most ? shown + "..." : shown;
 }
 
 // "the document is N bytes, over the limit of L bytes (M MiB)" when the
@@ -295,6 +307,354 @@ XmlFault ForeignBytes(const std::string& bytes, std::string& said)
 
 } // namespace
 
+namespace {
+
+constexpr std::string_view kHl7Namespace = "urn:hl7-org:v3";
+constexpr std::string_view kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+// Between the parts of a name expat hands over: no XML text holds it.
+constexpr char kNameSeparator = '\x01';
+
+// A name as expat gives it with namespaces: its namespace, its local part
+// and the prefix it was written with.
+struct XmlQName {
+    std::string_view uri;
+    std::string_view local;
+    std::string_view prefix;
+    bool bound = false; // in a namespace (uri may still be empty for none)
+    std::string Written() const
+    {
+        return prefix.empty() ? std::string(local) : std::string(prefix) + ":" + std::string(local);
+    }
+};
+
+XmlQName SplitName(std::string_view name)
+{
+    XmlQName q;
+    const size_t first = name.find(kNameSeparator);
+    if (first == std::string_view::npos) {
+        q.local = name;
+        return q;
+    }
+    q.bound = true;
+    q.uri = name.substr(0, first);
+    const std::string_view rest = name.substr(first + 1);
+    const size_t second = rest.find(kNameSeparator);
+    q.local = rest.substr(0, second);
+    if (second != std::string_view::npos)
+        q.prefix = rest.substr(second + 1);
+    return q;
+}
+
+// How the tree the parser builds is read by namespace: each element that
+// is no element of the document's namespace, and each attribute of the
+// XML Schema-instance namespace or of another, goes by its namespace
+// rather than by its prefix as written; an attribute the document type
+// gives a default value is added.
+struct XmlAttributeEdit {
+    std::string written; // "" for a defaulted attribute
+    std::string name;
+    std::string value;
+    bool keepValue = false; // the value as the parser read it
+};
+struct XmlElementEdit {
+    size_t index = 0; // in document order, the root 0
+    std::string name; // "" when it keeps its name
+    std::vector<XmlAttributeEdit> attributes;
+};
+
+// Expat's view of a text: is it well-formed, namespace-well-formed, free of
+// entity declarations, and how do its names read by namespace.
+class CExpatReading {
+public:
+    CExpatReading(std::string_view text, const XmlElementSink* sink) : m_text(text), m_sink(sink) {}
+
+    bool Run(std::string& problem)
+    {
+        XML_Parser parser = XML_ParserCreateNS(nullptr, kNameSeparator);
+        if (!parser) {
+            problem = "there is not enough memory to read the document";
+            return false;
+        }
+        m_parser = parser;
+        XML_SetReturnNSTriplet(parser, 1);
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &CExpatReading::OnStart, &CExpatReading::OnEnd);
+        XML_SetNamespaceDeclHandler(parser, &CExpatReading::OnNamespaceStart, &CExpatReading::OnNamespaceEnd);
+        XML_SetEntityDeclHandler(parser, &CExpatReading::OnEntity);
+        XML_SetUnknownEncodingHandler(parser, &CExpatReading::OnUnknownEncoding, nullptr);
+        bool ok = true;
+        // Fed in pieces: expat counts a length in int.
+        constexpr size_t kPiece = size_t {1} << 24;
+        for (size_t at = 0; ok;) {
+            const size_t n = std::min(kPiece, m_text.size() - at);
+            const bool last = at + n == m_text.size();
+            if (XML_Parse(parser, m_text.data() + at, static_cast<int>(n), last) != XML_STATUS_OK)
+                ok = false;
+            at += n;
+            if (last)
+                break;
+        }
+        if (!ok) {
+            if (m_problem.empty()) {
+                const XML_Error code = XML_GetErrorCode(parser);
+                const bool names = code == XML_ERROR_UNBOUND_PREFIX || code == XML_ERROR_UNDECLARING_PREFIX ||
+                                   code == XML_ERROR_RESERVED_PREFIX_XML || code == XML_ERROR_RESERVED_PREFIX_XMLNS ||
+                                   code == XML_ERROR_RESERVED_NAMESPACE_URI;
+                m_problem = std::string(names ? "not namespace-well-formed XML: " : "not well-formed XML: ") +
+                            XML_ErrorString(code) + Where(parser);
+                if (code == XML_ERROR_NO_MEMORY) {
+                    m_problem = "there is not enough memory to read the document";
+                    m_fault = XmlFault::NoMemory;
+                }
+            }
+            problem = m_problem;
+        }
+        XML_ParserFree(parser);
+        return ok;
+    }
+
+    XmlFault Fault() const { return m_fault; }
+    std::vector<XmlElementEdit>& Edits() { return m_edits; }
+    size_t Elements() const { return m_index; }
+
+private:
+    static std::string Where(XML_Parser parser)
+    {
+        return " on line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
+               std::to_string(XML_GetCurrentColumnNumber(parser) + 1);
+    }
+
+    void Stop(const std::string& problem, XmlFault fault = XmlFault::NotXml)
+    {
+        if (m_problem.empty()) {
+            m_problem = problem + Where(m_parser);
+            m_fault = fault;
+        }
+        XML_StopParser(m_parser, XML_FALSE);
+    }
+
+    // The document's namespace is its root's: HL7's, or none for a
+    // document that declares none; a root of another is no aECG.
+    std::string Mapped(const XmlQName& q) const
+    {
+        if (q.uri == m_documentNamespace)
+            return std::string(q.local);
+        return "{" + std::string(q.uri) + "}" + std::string(q.local);
+    }
+
+    std::string MappedAttribute(const XmlQName& q) const
+    {
+        if (!q.bound)
+            return std::string(q.local);
+        if (q.uri == kXsiNamespace)
+            return "xsi:" + std::string(q.local);
+        return "{" + std::string(q.uri) + "}" + std::string(q.local);
+    }
+
+    // The namespace a prefix stands for where the parser is; false when
+    // none binds it.
+    bool Resolve(std::string_view prefix, std::string& uri) const
+    {
+        for (auto at = m_bindings.rbegin(); at != m_bindings.rend(); ++at)
+            if (at->first == prefix) {
+                uri = at->second;
+                return true;
+            }
+        uri.clear();
+        return prefix.empty();
+    }
+
+    // An xsi:type value read as the QName it is. False when its prefix is
+    // bound by no declaration.
+    bool TypeName(std::string_view written, std::string& type)
+    {
+        const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        while (!written.empty() && space(written.front()))
+            written.remove_prefix(1);
+        while (!written.empty() && space(written.back()))
+            written.remove_suffix(1);
+        const size_t colon = written.find(':');
+        const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : written.substr(0, colon);
+        const std::string_view local = colon == std::string_view::npos ? written : written.substr(colon + 1);
+        std::string uri;
+        if (!Resolve(prefix, uri)) {
+            Stop("the xsi:type \"" + Shown(written, 40) + "\" names the prefix " + Shown(prefix, 40) +
+                 ", which no namespace declaration binds,");
+            return false;
+        }
+        type = uri == m_documentNamespace ? std::string(local) : "{" + uri + "}" + std::string(local);
+        return true;
+    }
+
+    static void OnStart(void* user, const XML_Char* name, const XML_Char** attributes)
+    {
+        static_cast<CExpatReading*>(user)->Start(name, attributes);
+    }
+    static void OnEnd(void* user, const XML_Char* name) { static_cast<CExpatReading*>(user)->End(name); }
+    static void OnNamespaceStart(void* user, const XML_Char* prefix, const XML_Char* uri)
+    {
+        static_cast<CExpatReading*>(user)->m_bindings.emplace_back(prefix ? prefix : "", uri ? uri : "");
+    }
+    static void OnNamespaceEnd(void* user, const XML_Char*)
+    {
+        auto& bindings = static_cast<CExpatReading*>(user)->m_bindings;
+        if (!bindings.empty())
+            bindings.pop_back();
+    }
+    static void OnEntity(void* user, const XML_Char* name, int parameter, const XML_Char*, int, const XML_Char*,
+                         const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        // Declared entities are not expanded: a few lines of them make
+        // gigabytes of text.
+        static_cast<CExpatReading*>(user)->Stop(
+            std::string("the document type declares the ") + (parameter ? "parameter entity %" : "entity &") +
+                Shown(name ? name : "", 40) + "; the readers do not expand declared entities, and it stands",
+            XmlFault::Unsupported);
+    }
+    // An ASCII-based encoding expat does not know (GBK, windows-1252):
+    // its markup is ASCII, and every other byte is read as a character of
+    // text or name, as the tree's parser reads it.
+    static int OnUnknownEncoding(void*, const XML_Char*, XML_Encoding* info)
+    {
+        for (int b = 0; b < 256; ++b)
+            info->map[b] = b < 0x80 ? b : 0x4E00 + b;
+        info->data = nullptr;
+        info->convert = nullptr;
+        info->release = nullptr;
+        return XML_STATUS_OK;
+    }
+
+    void Start(const XML_Char* name, const XML_Char** attributes)
+    {
+        const XmlQName q = SplitName(name);
+        if (m_depth == 0)
+            m_documentNamespace = q.uri.empty() ? std::string() : std::string(kHl7Namespace);
+        XmlElementEdit edit;
+        edit.index = m_index;
+        const std::string mapped = Mapped(q);
+        if (mapped != q.Written())
+            edit.name = mapped;
+        const int specified = XML_GetSpecifiedAttributeCount(m_parser);
+        for (int k = 0; attributes[k]; k += 2) {
+            const XmlQName a = SplitName(attributes[k]);
+            XmlAttributeEdit change;
+            change.name = MappedAttribute(a);
+            const bool type = a.bound && a.uri == kXsiNamespace && a.local == "type";
+            if (k >= specified) {
+                change.value = attributes[k + 1];
+                if (type && !TypeName(attributes[k + 1], change.value))
+                    return;
+                edit.attributes.push_back(std::move(change));
+                continue;
+            }
+            change.written = a.Written();
+            change.keepValue = true;
+            if (type) {
+                if (!TypeName(attributes[k + 1], change.value))
+                    return;
+                change.keepValue = false;
+                if (change.value == attributes[k + 1] && change.name == change.written)
+                    continue;
+            } else if (change.name == change.written) {
+                continue;
+            }
+            edit.attributes.push_back(std::move(change));
+        }
+        if (!edit.name.empty() || !edit.attributes.empty())
+            m_edits.push_back(std::move(edit));
+        if (m_sink && m_sink->element && m_depth <= m_sink->depth) {
+            const size_t begin = static_cast<size_t>(XML_GetCurrentByteIndex(m_parser));
+            const size_t count = static_cast<size_t>(XML_GetCurrentByteCount(m_parser));
+            m_open.push_back({mapped, std::string(q.prefix), begin, begin + count});
+        }
+        ++m_index;
+        ++m_depth;
+    }
+
+    void End(const XML_Char*)
+    {
+        --m_depth;
+        if (!(m_sink && m_sink->element && m_depth <= m_sink->depth) || m_open.empty())
+            return;
+        const Open element = std::move(m_open.back());
+        m_open.pop_back();
+        const size_t at = static_cast<size_t>(XML_GetCurrentByteIndex(m_parser));
+        const size_t count = static_cast<size_t>(XML_GetCurrentByteCount(m_parser));
+        // "<x/>": expat ends it where its start tag ends, with no bytes.
+        const bool empty = count == 0;
+        XmlElementSpan span;
+        span.name = element.name;
+        span.prefix = element.prefix;
+        span.depth = m_depth;
+        span.begin = element.begin;
+        span.startTagEnd = element.startTagEnd;
+        span.endTag = empty ? element.startTagEnd : at;
+        span.end = empty ? element.startTagEnd : at + count;
+        span.empty = empty;
+        m_sink->element(span);
+    }
+
+    struct Open {
+        std::string name;
+        std::string prefix;
+        size_t begin;
+        size_t startTagEnd;
+    };
+
+    std::string_view m_text;
+    const XmlElementSink* m_sink;
+    XML_Parser m_parser = nullptr;
+    std::string m_problem;
+    XmlFault m_fault = XmlFault::NotXml;
+    std::string m_documentNamespace;
+    std::vector<std::pair<std::string, std::string>> m_bindings;
+    std::vector<XmlElementEdit> m_edits;
+    std::vector<Open> m_open;
+    size_t m_index = 0;
+    int m_depth = 0;
+};
+
+// Puts the names expat read into the parser's tree. False when the two do
+// not hold the same elements.
+bool ApplyEdits(XMLDocument& doc, std::vector<XmlElementEdit>& edits, size_t elements)
+{
+    size_t index = 0;
+    size_t next = 0;
+    std::vector<XMLElement*> stack;
+    if (XMLElement* root = doc.RootElement())
+        stack.push_back(root);
+    while (!stack.empty()) {
+        XMLElement* element = stack.back();
+        stack.pop_back();
+        if (next < edits.size() && edits[next].index == index) {
+            XmlElementEdit& edit = edits[next++];
+            if (!edit.name.empty())
+                element->SetName(edit.name.c_str());
+            // Taken off first, then put on: a name one attribute leaves may
+            // be the one another takes.
+            for (XmlAttributeEdit& a : edit.attributes)
+                if (!a.written.empty()) {
+                    const char* value = element->Attribute(a.written.c_str());
+                    if (!value)
+                        return false;
+                    if (a.keepValue)
+                        a.value = value;
+                    element->DeleteAttribute(a.written.c_str());
+                }
+            for (const XmlAttributeEdit& a : edit.attributes)
+                if (!a.written.empty() || !element->Attribute(a.name.c_str()))
+                    element->SetAttribute(a.name.c_str(), a.value.c_str());
+        }
+        ++index;
+        // Children in document order: pushed last to first.
+        for (XMLElement* child = element->LastChildElement(); child; child = child->PreviousSiblingElement())
+            stack.push_back(child);
+    }
+    return index == elements && next == edits.size();
+}
+
+} // namespace
+
 bool ParseXmlText(const std::string& bytes, XMLDocument& doc, std::string* why, XmlFault* fault,
                   const XmlElementSink* sink)
 {
@@ -310,13 +670,21 @@ bool ParseXmlText(const std::string& bytes, XMLDocument& doc, std::string* why, 
         return fail(scan.fault, scan.fault == XmlFault::NotXml ? "not well-formed XML: " + scan.problem : scan.problem);
     };
     std::string shape; // a fault of the document's shape the parser may name better
+    std::optional<CExpatReading> reading;
     tinyxml2::XMLError error = tinyxml2::XML_ERROR_EMPTY_DOCUMENT;
     if (!bytes.empty()) {
-        XmlScan scan = ScanXmlText(bytes, sink);
+        XmlScan scan = ScanXmlText(bytes);
         if (scan.fault != XmlFault::None && !scan.structure)
             return wrong(scan);
         if (scan.structure)
             shape = "not well-formed XML: " + scan.problem;
+        // What the scan lets through a conforming parser judges, with
+        // namespaces: the tree below is read by them.
+        if (!scan.structure) {
+            std::string problem;
+            if (!reading.emplace(bytes, sink).Run(problem))
+                return fail(reading->Fault(), problem);
+        }
         const std::string& text = scan.rewritten && !scan.structure ? scan.parserText : bytes;
         error = doc.Parse(text.data(), text.size());
     }
@@ -342,6 +710,10 @@ bool ParseXmlText(const std::string& bytes, XMLDocument& doc, std::string* why, 
         doc.Clear();
         return fail(XmlFault::NotXml, shape);
     }
+    if (reading && !ApplyEdits(doc, reading->Edits(), reading->Elements())) {
+        doc.Clear();
+        return fail(XmlFault::NotXml, "not well-formed XML: its elements read differently to the two parsers");
+    }
     if (fault)
         *fault = XmlFault::None;
     return true;
@@ -358,6 +730,16 @@ bool IsAecgRoot(const XMLDocument& doc, std::string* why)
     const XMLElement* root = doc.RootElement();
     if (root && std::strcmp(root->Name(), "AnnotatedECG") == 0)
         return true;
+    // A root in another namespace reads "{namespace}name".
+    const std::string_view name = root ? root->Name() : "";
+    if (name.starts_with("{") && name.find('}') != std::string_view::npos) {
+        const size_t close = name.find('}');
+        const std::string_view uri = name.substr(1, close - 1);
+        return Refuse(why, "no aECG document: its root element is <" +
+                               std::string(name.substr(close + 1)).substr(0, 40) + "> " +
+                               (uri.empty() ? std::string("in no namespace") : "of the namespace " + Shown(uri, 60)) +
+                               ", not <AnnotatedECG> of urn:hl7-org:v3");
+    }
     return Refuse(why, "no aECG document: its root element is <" + std::string(root ? root->Name() : "").substr(0, 40) +
                            ">, not <AnnotatedECG>");
 }
@@ -374,12 +756,18 @@ const XMLElement* FollowPath(const XMLElement* from, std::initializer_list<const
 
 std::vector<const XMLElement*> AecgSequenceSets(const XMLElement* root)
 {
+    // Every set of every series, by one rule: a set or series after the
+    // first is read (and placed, or named as left out), never skipped.
     std::vector<const XMLElement*> sets;
-    const XMLElement* series = FollowPath(root, {"component", "series"});
-    for (const XMLElement* component = series ? series->FirstChildElement("component") : nullptr; component;
-         component = component->NextSiblingElement("component"))
-        if (const XMLElement* set = component->FirstChildElement("sequenceSet"))
-            sets.push_back(set);
+    for (const XMLElement* outer = root ? root->FirstChildElement("component") : nullptr; outer;
+         outer = outer->NextSiblingElement("component"))
+        for (const XMLElement* series = outer->FirstChildElement("series"); series;
+             series = series->NextSiblingElement("series"))
+            for (const XMLElement* component = series->FirstChildElement("component"); component;
+                 component = component->NextSiblingElement("component"))
+                for (const XMLElement* set = component->FirstChildElement("sequenceSet"); set;
+                     set = set->NextSiblingElement("sequenceSet"))
+                    sets.push_back(set);
     return sets;
 }
 
@@ -434,16 +822,6 @@ bool SameLetters(std::string_view a, std::string_view b)
         if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
             return false;
     return true;
-}
-
-// What a text shows of itself in a reason: at most `most` characters of
-// printable ASCII.
-std::string Shown(std::string_view text, size_t most = 24)
-{
-    std::string shown;
-    for (char c : text.substr(0, most))
-        shown += c >= ' ' && c < 0x7F ? c : '?';
-    return text.size() > most ? shown + "..." : shown;
 }
 
 class CXmlScanner {
@@ -953,7 +1331,7 @@ private:
     {
         const int depth = static_cast<int>(m_open.size());
         if (m_sink && m_sink->element && depth <= m_sink->depth)
-            m_sink->element({element.name, depth, element.begin, element.startTagEnd, endTag, end, empty});
+            m_sink->element({element.name, {}, depth, element.begin, element.startTagEnd, endTag, end, empty});
     }
 
     std::string_view m_text;

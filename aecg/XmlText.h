@@ -2,11 +2,17 @@
 
 // Reading XML text as XML defines it, for every reader of aECG documents
 // (the workstation's import and stamp, and CaseFetch's stamp): the file's
-// bytes, a well-formedness check of what TinyXML-2 lets through (one root,
-// one declaration at the very start, comments without "--", character
-// references to legal characters, entities, the byte-order mark against
-// the declared encoding), and the parse itself, on a text in which CDATA
-// sections and comments inside the root no longer cost white space.
+// bytes, a well-formedness check of what TinyXML-2 lets through (a scan
+// for the faults named in the readers' own words, then expat, a
+// conforming parser with namespaces, for the rest), and the parse itself,
+// on a text in which CDATA sections and comments inside the root no longer
+// cost white space. The tree is read by namespace: elements of the
+// document's namespace (HL7's, urn:hl7-org:v3, or none for a document
+// that declares none) carry their local names, others "{namespace}name";
+// attributes of the XML Schema-instance namespace read "xsi:name" under
+// any prefix, and an xsi:type value is its type's local name (or
+// "{namespace}name" for a type of another namespace). Attribute defaults
+// the document type declares are applied.
 
 #include <cstddef>
 #include <functional>
@@ -94,8 +100,8 @@ bool IsAecgRoot(const tinyxml2::XMLDocument& doc, std::string* why = nullptr);
 // is missing.
 const tinyxml2::XMLElement* FollowPath(const tinyxml2::XMLElement* from, std::initializer_list<const char*> names);
 
-// The sequence sets of an aECG document's series (root / component /
-// series / every component / sequenceSet), in document order.
+// The sequence sets of an aECG document (root / every component / every
+// series / every component / every sequenceSet), in document order.
 std::vector<const tinyxml2::XMLElement*> AecgSequenceSets(const tinyxml2::XMLElement* root);
 
 // The character data of an element as XML reads it: its text and CDATA
@@ -110,16 +116,17 @@ bool ElementCharacterData(const tinyxml2::XMLElement* element, std::string_view&
 // Where an element of the root's first levels lies in the text, in byte
 // offsets of the bytes as read.
 struct XmlElementSpan {
-    std::string_view name;
-    int depth = 0;          // 0 the root, 1 its children ...
-    size_t begin = 0;       // its '<'
-    size_t startTagEnd = 0; // just past its start tag ("<x ...>" or "<x .../>")
-    size_t endTag = 0;      // the '<' of its end tag (startTagEnd for "<x/>")
-    size_t end = 0;         // just past the element
-    bool empty = false;     // written "<x .../>"
+    std::string_view name;   // as the tree reads it (by namespace)
+    std::string_view prefix; // its prefix as written ("" for none)
+    int depth = 0;           // 0 the root, 1 its children ...
+    size_t begin = 0;        // its '<'
+    size_t startTagEnd = 0;  // just past its start tag ("<x ...>" or "<x .../>")
+    size_t endTag = 0;       // the '<' of its end tag (startTagEnd for "<x/>")
+    size_t end = 0;          // just past the element
+    bool empty = false;      // written "<x .../>"
 };
 // Called for each element down to a depth, as it closes (so a child before
-// its parent).
+// its parent); the span's names last as long as the call.
 struct XmlElementSink {
     int depth = -1;
     std::function<void(const XmlElementSpan&)> element;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
@@ -249,9 +250,52 @@ std::string ComparableTime(std::string_view written)
     return time + "." + fraction + std::string(written.substr(k));
 }
 
-// Sequence sets whose absolute time sequences begin at different times are
-// not one recording's leads side by side. Result: "" when every set that
-// gives a start gives the same one; else the starts, each with its set.
+// A comparable time `seconds` after a time stamp of HL7 (ComparableTime's
+// form); "" when the stamp has no date and time to the second.
+std::string TimeAfter(const std::string& comparable, double seconds)
+{
+    // Past some thousands of years an offset names no time of a recording.
+    if (comparable.size() < 15 || comparable[14] != '.' || !(std::fabs(seconds) < 1e11))
+        return {};
+    std::tm tm {};
+    const auto field = [&](size_t at, size_t n) { return std::atoi(comparable.substr(at, n).c_str()); };
+    tm.tm_year = field(0, 4) - 1900;
+    tm.tm_mon = field(4, 2) - 1;
+    tm.tm_mday = field(6, 2);
+    tm.tm_hour = field(8, 2);
+    tm.tm_min = field(10, 2);
+    tm.tm_sec = field(12, 2);
+    size_t k = 15;
+    std::string fraction;
+    while (k < comparable.size() && comparable[k] >= '0' && comparable[k] <= '9')
+        fraction += comparable[k++];
+    const std::string zone = comparable.substr(k);
+    // Kept in whole microseconds: the sum of the stamp's fraction and the
+    // offset, exact for every offset written to the microsecond.
+    const long long micros =
+        std::llround((std::atof(("0." + fraction + "0").c_str()) + seconds) * 1e6) + 1000000LL * timegm(&tm);
+    long long whole = micros / 1000000;
+    long long part = micros % 1000000;
+    if (part < 0)
+        part += 1000000, --whole;
+    const std::time_t t = static_cast<std::time_t>(whole);
+    std::tm out {};
+    if (!gmtime_r(&t, &out))
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d.%06lld", out.tm_year + 1900, out.tm_mon + 1, out.tm_mday,
+                  out.tm_hour, out.tm_min, out.tm_sec, part);
+    std::string time = text;
+    while (time.back() == '0')
+        time.pop_back();
+    return time + zone;
+}
+
+// Sequence sets that begin at different times are not one recording's
+// leads side by side. A set begins at its time sequence's head: an
+// absolute time, or (TIME_RELATIVE) a time after its series' start
+// (series/effectiveTime/low). Result: "" when every set that gives a
+// start gives the same one; else the starts, each with its set.
 std::string SetsApart(const std::vector<const XMLElement*>& sets)
 {
     std::vector<std::pair<std::string, std::string>> starts; // comparable, as written with its set
@@ -263,13 +307,38 @@ std::string SetsApart(const std::vector<const XMLElement*>& sets)
             const XMLElement* head = FollowPath(component, {"sequence", "value", "head"});
             const char* name = code ? code->Attribute("code") : nullptr;
             const char* value = head ? head->Attribute("value") : nullptr;
-            if (!name || std::strcmp(name, "TIME_ABSOLUTE") != 0 || !value)
+            if (!name || !value)
                 continue;
-            const std::string comparable = ComparableTime(value);
+            const bool absolute = std::strcmp(name, "TIME_ABSOLUTE") == 0;
+            if (!absolute && std::strcmp(name, "TIME_RELATIVE") != 0)
+                continue;
+            std::string comparable;
+            std::string shown = std::string(value).substr(0, 40);
+            if (absolute) {
+                comparable = ComparableTime(value);
+            } else {
+                const char* unit = head->Attribute("unit");
+                const double per = SecondsPer(unit);
+                double offset = 0;
+                const bool number = ReadDouble(head, offset) && per != 0;
+                shown += std::string(" ") + (unit && *unit ? std::string(unit).substr(0, 8) : "s") +
+                         " after the series' start";
+                // The series of the set: set / component / series.
+                const XMLElement* holder = sets[k]->Parent() ? sets[k]->Parent()->ToElement() : nullptr;
+                const XMLElement* series = holder && holder->Parent() ? holder->Parent()->ToElement() : nullptr;
+                const XMLElement* low = FollowPath(series, {"effectiveTime", "low"});
+                const char* start = low ? low->Attribute("value") : nullptr;
+                if (number && start)
+                    comparable = TimeAfter(ComparableTime(start), offset * per);
+                if (comparable.empty()) {
+                    char seconds[40];
+                    std::snprintf(seconds, sizeof seconds, "%.9g", number ? offset * per : 0.0);
+                    comparable = number ? std::string("+") + seconds : "?" + shown;
+                }
+            }
             if (std::find(distinct.begin(), distinct.end(), comparable) == distinct.end()) {
                 distinct.push_back(comparable);
-                starts.emplace_back(comparable,
-                                    std::string(value).substr(0, 40) + " (sequence set " + std::to_string(k + 1) + ")");
+                starts.emplace_back(comparable, shown + " (sequence set " + std::to_string(k + 1) + ")");
             }
             break;
         }
@@ -282,6 +351,43 @@ std::string SetsApart(const std::vector<const XMLElement*>& sets)
     if (starts.size() > shown)
         said += " and " + std::to_string(starts.size() - shown) + " more";
     return said;
+}
+
+// The first of `names` that `parent` holds twice; nullptr for none.
+const char* HeldTwice(const XMLElement* parent, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (const XMLElement* first = parent->FirstChildElement(name); first && first->NextSiblingElement(name))
+            return name;
+    return nullptr;
+}
+
+// A sequence of a set that holds an element twice that it may hold once
+// (two sequences in a component, two values, two digits ...): "" when
+// none does; else what it holds, naming the sequence.
+std::string TwiceInASequence(const std::vector<const XMLElement*>& sets)
+{
+    for (size_t k = 0; k < sets.size(); ++k)
+        for (const XMLElement* component = sets[k]->FirstChildElement("component"); component;
+             component = component->NextSiblingElement("component")) {
+            const XMLElement* sequence = component->FirstChildElement("sequence");
+            const XMLElement* value = sequence ? sequence->FirstChildElement("value") : nullptr;
+            const char* twice = HeldTwice(component, {"sequence"});
+            std::string path = twice ? "component/sequence" : "";
+            if (!twice && sequence && (twice = HeldTwice(sequence, {"value", "code"})))
+                path = std::string("sequence/") + twice;
+            if (!twice && value && (twice = HeldTwice(value, {"digits", "scale", "origin", "increment", "head"})))
+                path = std::string("value/") + twice;
+            if (!twice)
+                continue;
+            const XMLElement* code = sequence ? sequence->FirstChildElement("code") : nullptr;
+            const char* name = code ? code->Attribute("code") : nullptr;
+            const std::string which =
+                name && *name ? std::string(name).substr(0, 40) : "sequence of sequence set " + std::to_string(k + 1);
+            const std::string kind = std::string_view(which).starts_with("TIME_") ? "the time sequence " : "lead ";
+            return kind + which + ": it holds <" + twice + "> twice (" + path + "), where it may hold one";
+        }
+    return {};
 }
 
 } // namespace
@@ -316,6 +422,10 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
     if (std::string apart = SetsApart(sets); !apart.empty()) {
         out.problem = apart;
         return kAecgSetsApart;
+    }
+    if (std::string twice = TwiceInASequence(sets); !twice.empty()) {
+        out.problem = twice;
+        return kAecgBadValue;
     }
     // Every sequence set of the series is read under the same rules: the
     // leads of a second set are part of the recording.

@@ -36,7 +36,7 @@ inline constexpr int kAecgNoSequences = -3; // no component/series/component/seq
 inline constexpr int kAecgNoLeads = -4;     // no lead could be read
 inline constexpr int kAecgBadValue = -5;    // a digit, origin, scale or unit that is no usable value
 inline constexpr int kAecgNoMemory = -14;   // the memory to convert the document could not be had
-inline constexpr int kAecgSetsApart = -19;  // sequence sets whose absolute times begin apart
+inline constexpr int kAecgSetsApart = -19;  // sequence sets that begin at different times
 
 // The highest sampling rate the import reads, in samples per second.
 inline constexpr double kMaxAecgRate = 1e6;
@@ -62,10 +62,13 @@ inline constexpr double kMaxAecgRate = 1e6;
 // besides text and comments, when a digit is no whole number or does not fit 64 bits, an
 // origin or scale is not a finite number, a scale is 0 or negative, a unit
 // is no voltage, or a sample falls outside the 16-bit range: such a lead
-// would otherwise import as a flat or clipped line without a word.
-// Sequence sets whose TIME_ABSOLUTE sequences begin at different heads
-// are refused (kAecgSetsApart, `problem` naming the times): their leads
-// would be taken as simultaneous.
+// would otherwise import as a flat or clipped line without a word; and
+// when a sequence holds twice what it may hold once (its digits, scale,
+// origin, value, increment, head or code, or a component two sequences).
+// Sequence sets whose time sequences begin at different times (a
+// TIME_ABSOLUTE head, or a TIME_RELATIVE one after its series' start) are
+// refused (kAecgSetsApart, `problem` naming the times): their leads would
+// be taken as simultaneous.
 // Result: 0 when at least one lead was read, else one of the codes above.
 int ReadAecgLeads(const std::string& path, int base, double gain, AecgWaveforms& out);
 // The same for a document already read (kAecgNotLoaded when it is not).

@@ -8,6 +8,7 @@
 #include "workstation/interchange/SampleConversion.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <tinyxml2.h>
@@ -667,6 +668,384 @@ TEST_F(ShapeTest, OneSampleALeadIsStoredAsItsValue)
         for (int k = 0; k < times; ++k)
             expected.insert(expected.end(), frame.begin(), frame.end());
         EXPECT_EQ(ReadRaw(ecg), expected);
+    }
+}
+
+// Every occurrence of `from` in `text` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The text with `header` in place of what stands before its root.
+std::string WithProlog(const std::string& text, const std::string& header)
+{
+    return header + text.substr(text.find("<AnnotatedECG"));
+}
+
+// Stamps the text as CaseFetch does (the check time from effectiveTime/low
+// only), with an empty caseinformation. Result: the reason, "" when it
+// stamped; a refused stamp must leave the file as it was.
+std::string CaseFetchStamp(const std::string& path, std::string text)
+{
+    text.replace(text.find("</AnnotatedECG>"), 0, "<caseinformation/>\n");
+    WriteText(path, text);
+    AecgCodeStamp stamp;
+    stamp.time = AecgCheckTime::LowOnly;
+    std::string why;
+    if (StampAecgDocument(path, stamp, &why))
+        return {};
+    EXPECT_EQ(ReadText(path), text);
+    return why.empty() ? "(no reason)" : why;
+}
+
+// Attribute defaults the document type declares were not applied: an
+// increment of "1" under a declared unit "ms" was read as 1 s (1000 times
+// the frames), a scale of "0.001" under "mV" as 0.001 uV (a flat line), an
+// origin of "0.5" under "mV" as 0.5 uV. XML has them applied.
+TEST_F(ShapeTest, AttributeDefaultsTheDocumentTypeDeclaresAreApplied)
+{
+    const std::string text = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 10), 0, 10); });
+    const auto declared = [&](const std::string& attlist, const std::string& from, const std::string& to) {
+        return WithProlog(Replaced(text, from, to),
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE AnnotatedECG [\n  " + attlist +
+                              "\n]>\n");
+    };
+    const struct Case {
+        const char* what;
+        std::string text;
+        int shift; // uV added to every sample
+    } cases[] = {
+        {"increment in ms",
+         declared("<!ATTLIST increment unit CDATA \"ms\">", "<increment value=\"0.001\" unit=\"s\"/>",
+                  "<increment value=\"1\"/>"),
+         0},
+        {"scale in mV",
+         declared("<!ATTLIST scale unit CDATA \"mV\">", "<scale value=\"1\" unit=\"uV\"/>", "<scale value=\"0.001\"/>"),
+         0},
+        {"origin in mV",
+         declared("<!ATTLIST origin unit CDATA \"mV\">", "<origin value=\"0\" unit=\"uV\"/>",
+                  "<origin value=\"0.5\"/>"),
+         500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<int>> expected;
+        for (size_t i = 0; i < 12; ++i) {
+            expected.push_back(LeadSamples(i, 10));
+            for (int& sample : expected.back())
+                sample += c.shift;
+        }
+        if (ImportsAs(c.text, 0, "", 12))
+            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        EXPECT_EQ(Stamp(c.text), "");
+        EXPECT_EQ(CaseFetchStamp(doc, c.text), "");
+    }
+}
+
+// Documents that are not well-formed, or not namespace-well-formed, were
+// stamped and imported; elements and xsi:type were read by the prefix as
+// written, not by the namespace it stands for. Each is refused naming what
+// is wrong by the import and both stamps alike (the file left as it was),
+// or read by namespace.
+TEST_F(ShapeTest, WhatXmlAndItsNamespacesForbidIsRefusedAndNamesAreReadByNamespace)
+{
+    const std::string plain = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 10), 0, 10); });
+    const std::string xsi = " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+    const std::string rootTag = "<AnnotatedECG xmlns=\"urn:hl7-org:v3\"";
+    const auto inRoot = [&](const std::string& markup) {
+        std::string text = plain;
+        text.insert(text.find("<code code=\"93000\""), markup + "\n  ");
+        return text;
+    };
+    std::string leadIDigits = plain;
+    leadIDigits.replace(leadIDigits.find("<digits>"), 8, "<digits xmlns=\"urn:other\">");
+    const std::string notWellFormed = "not well-formed XML: ";
+    const std::string namespaces = "not namespace-well-formed XML: ";
+    const struct Case {
+        const char* what;
+        std::string text;
+        int result;           // the import's
+        std::string why;      // a part of the import's reason
+        std::string stampWhy; // a part of both stamps' reasons; "" when they stamp
+    } cases[] = {
+        {"a declaration without version", WithProlog(plain, "<?xml encoding=\"UTF-8\"?>\n"), kAecgNotLoaded,
+         notWellFormed + "XML declaration not well-formed on line 1", notWellFormed},
+        {"encoding before version", WithProlog(plain, "<?xml encoding=\"UTF-8\" version=\"1.0\"?>\n"), kAecgNotLoaded,
+         notWellFormed + "XML declaration not well-formed on line 1", notWellFormed},
+        {"an extra pseudo-attribute", WithProlog(plain, "<?xml version=\"1.0\" foo=\"bar\"?>\n"), kAecgNotLoaded,
+         notWellFormed + "XML declaration not well-formed on line 1", notWellFormed},
+        {"standalone=\"maybe\"", WithProlog(plain, "<?xml version=\"1.0\" standalone=\"maybe\"?>\n"), kAecgNotLoaded,
+         notWellFormed + "XML declaration not well-formed on line 1", notWellFormed},
+        {"an instruction without a target", WithProlog(plain, "<?xml version=\"1.0\"?>\n<? foo?>\n"), kAecgNotLoaded,
+         notWellFormed + "not well-formed (invalid token) on line 2", notWellFormed},
+        {"an instruction with the target a!b", WithProlog(plain, "<?xml version=\"1.0\"?>\n<?a!b x?>\n"),
+         kAecgNotLoaded, notWellFormed + "not well-formed (invalid token) on line 2", notWellFormed},
+        {"<!DOCTYPEAnnotatedECG>", WithProlog(plain, "<?xml version=\"1.0\"?>\n<!DOCTYPEAnnotatedECG>\n"),
+         kAecgNotLoaded, notWellFormed + "not well-formed (invalid token) on line 2", notWellFormed},
+        {"<!FOO bar> in the subset",
+         WithProlog(plain, "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n<!FOO bar>\n]>\n"), kAecgNotLoaded,
+         notWellFormed + "syntax error on line 3", notWellFormed},
+        {"a literal U+FFFE in text", Replaced(plain, "<given>B</given>", "<given>B\xEF\xBF\xBE</given>"),
+         kAecgNotLoaded, notWellFormed + "not well-formed (invalid token) on line", notWellFormed},
+        {"U+00D7 in an element name",
+         inRoot("<a\xC3\x97"
+                "b/>"),
+         kAecgNotLoaded, notWellFormed + "not well-formed (invalid token) on line", notWellFormed},
+        {"an entity declared, not used",
+         WithProlog(plain, "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n<!ENTITY e \"1 2 3\">\n]>\n"),
+         kAecgNotLoaded, "the document type declares the entity &e;", "the document type declares the entity &e;"},
+        {"xsi bound to another namespace", Replaced(plain, xsi, " xmlns:xsi=\"urn:other\""), 0, "", "no lead sequence"},
+        {"lead I's digits in another namespace", leadIDigits, kAecgBadValue,
+         "lead MDC_ECG_LEAD_I: it has no digits (value/digits)", ""},
+        {"a root in another default namespace", Replaced(plain, rootTag, "<AnnotatedECG xmlns=\"urn:other\""),
+         kAecgWrongRoot, "its root element is not AnnotatedECG",
+         "no aECG document: its root element is <AnnotatedECG> of the namespace urn:other, not <AnnotatedECG> of "
+         "urn:hl7-org:v3"},
+        {"an undeclared prefix", inRoot("<foo:note/>"), kAecgNotLoaded, namespaces + "unbound prefix on line",
+         namespaces + "unbound prefix"},
+        {"xsi undeclared on every lead", Replaced(plain, xsi, ""), kAecgNotLoaded,
+         namespaces + "unbound prefix on line", namespaces + "unbound prefix"},
+        {"xmlns:voc=\"\"", Replaced(plain, rootTag, rootTag + " xmlns:voc=\"\""), kAecgNotLoaded,
+         namespaces + "must not undeclare prefix on line 2", namespaces + "must not undeclare prefix"},
+        {"a:b:c", inRoot("<a:b:c xmlns:a=\"urn:a\"/>"), kAecgNotLoaded, notWellFormed, notWellFormed},
+        {"a rebound xml prefix", Replaced(plain, rootTag, rootTag + " xmlns:xml=\"urn:other\""), kAecgNotLoaded,
+         namespaces + "reserved prefix (xml)", namespaces + "reserved prefix (xml)"},
+        {"an xsi:type of an undeclared prefix", Replaced(plain, "xsi:type=\"SLIST_PQ\"", "xsi:type=\"foo:SLIST_PQ\""),
+         kAecgNotLoaded, "the xsi:type \"foo:SLIST_PQ\" names the prefix foo, which no namespace declaration binds",
+         "which no namespace declaration binds"},
+        {"xsi under another prefix",
+         Replaced(Replaced(plain, xsi, " xmlns:s=\"http://www.w3.org/2001/XMLSchema-instance\""),
+                  "xsi:type=", "s:type="),
+         0, "", ""},
+        {"an xsi:type of the HL7 namespace under a prefix",
+         Replaced(Replaced(plain, rootTag, rootTag + " xmlns:h=\"urn:hl7-org:v3\""), "xsi:type=\"SLIST_PQ\"",
+                  "xsi:type=\"h:SLIST_PQ\""),
+         0, "", ""},
+    };
+    std::vector<std::vector<int>> expected;
+    for (size_t i = 0; i < 12; ++i)
+        expected.push_back(LeadSamples(i, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (ImportsAs(c.text, c.result, c.why, 12))
+            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        const std::string stamped = Stamp(c.text);
+        const std::string fetched = CaseFetchStamp(doc, c.text);
+        if (c.stampWhy.empty()) {
+            EXPECT_EQ(stamped, "");
+            EXPECT_EQ(fetched, "");
+            EXPECT_EQ(VerifyAecgCode(doc.c_str(), "QVX"), 1);
+        } else {
+            EXPECT_NE(stamped.find(c.stampWhy), std::string::npos) << stamped;
+            EXPECT_NE(fetched.find(c.stampWhy), std::string::npos) << fetched;
+        }
+    }
+}
+
+// The HL7 document written with a prefix for its namespace was refused as
+// no aECG; it is the same document, and the stamp puts its code in with
+// that prefix.
+TEST_F(ShapeTest, TheDocumentWrittenWithPrefixesIsReadAndStamped)
+{
+    const std::string plain = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 10), 0, 10); });
+    std::string text =
+        Replaced(plain, "<AnnotatedECG xmlns=\"urn:hl7-org:v3\"", "<AnnotatedECG xmlns:v3=\"urn:hl7-org:v3\"");
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        const size_t name = at + (text[at + 1] == '/' ? 2 : 1);
+        if (std::isalpha(static_cast<unsigned char>(text[name])))
+            text.insert(name, "v3:");
+    }
+    // A type's name is a QName too: the document's namespace has a prefix.
+    text = Replaced(text, "xsi:type=\"", "xsi:type=\"v3:");
+    text.replace(text.find("</v3:AnnotatedECG>"), 0, "<v3:caseinformation/>\n");
+    ASSERT_EQ(text.find("<id "), std::string::npos);
+    std::vector<std::vector<int>> expected;
+    for (size_t i = 0; i < 12; ++i)
+        expected.push_back(LeadSamples(i, 10));
+    if (ImportsAs(text, 0, "", 12))
+        EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+    WriteText(doc, text);
+    std::string why;
+    ASSERT_EQ(StampAecgFile(doc, "QVX", kMaxAecgDocumentBytes, &why), 1) << why;
+    EXPECT_EQ(VerifyAecgCode(doc.c_str(), "QVX", &why), 1) << why;
+    EXPECT_NE(ReadText(doc).find("<v3:caseinformation><v3:uniquecode>"), std::string::npos);
+}
+
+// Sets whose heads are TIME_RELATIVE were never compared: sets at 0 s and
+// 10 s were stored side by side as one recording. Every set's start is
+// compared whatever its head's kind; a relative head is a time after its
+// series' start (20230405143012 here).
+TEST_F(ShapeTest, SetsOfRelativeTimesAreComparedLikeAbsoluteOnes)
+{
+    const std::vector<std::string> twelve = TwelveLeadCodes();
+    const std::vector<std::string> right = Lead({"V3R", "V4R", "V5R"});
+    const std::string firstHead = "<code code=\"TIME_ABSOLUTE\" codeSystem=\"2.16.840.1.113883.5.4\"/>\n        "
+                                  "<value xsi:type=\"GLIST_TS\"><head value=\"20230405143012\"/>";
+    const std::string secondHead =
+        "<code code=\"TIME_ABSOLUTE\"/><value xsi:type=\"GLIST_TS\"><head value=\"20230405143012\"/>";
+    const auto relative = [](const std::string& head) {
+        return "<code code=\"TIME_RELATIVE\"/><value xsi:type=\"GLIST_PQ\"><head " + head + "/>";
+    };
+    // The first set's head and the second's, each absolute ("") or relative.
+    const auto sets = [&](const std::string& first, const std::string& second) {
+        std::string text = WithSecondSet(twelve, right);
+        if (!second.empty())
+            text.replace(text.find(secondHead), secondHead.size(), relative(second));
+        if (!first.empty())
+            text.replace(text.find(firstHead), firstHead.size(), relative(first));
+        return text;
+    };
+    const struct Case {
+        const char* what;
+        std::string text;
+        int result;
+        std::string why;
+    } cases[] = {
+        {"relative at 0 s and 10 s", sets("value=\"0\" unit=\"s\"", "value=\"10\" unit=\"s\""), kAecgSetsApart,
+         "the document's sequence sets begin at different times: 0 s after the series' start (sequence set 1) and "
+         "10 s after the series' start (sequence set 2)"},
+        {"absolute, then relative 5 s later", sets("", "value=\"5\" unit=\"s\""), kAecgSetsApart,
+         "20230405143012 (sequence set 1) and 5 s after the series' start (sequence set 2)"},
+        {"relative at 0 s and 10000 ms", sets("value=\"0\"", "value=\"10000\" unit=\"ms\""), kAecgSetsApart,
+         "0 s after the series' start (sequence set 1) and 10000 ms after the series' start (sequence set 2)"},
+        {"relative at 0 s and 0 ms", sets("value=\"0\" unit=\"s\"", "value=\"0\" unit=\"ms\""), 0, ""},
+        {"absolute, then relative at 0 s", sets("", "value=\"0\" unit=\"s\""), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportsAs(c.text, c.result, c.why, 15);
+    }
+}
+
+// A second digits, scale, origin, value, increment or sequence in a lead
+// was ignored without a word; a second sequenceSet in one component, or a
+// second series, was not read at all. An element a lead holds once is
+// refused when it is there twice, naming it; every set is read by one
+// rule (placed, or named as left out).
+TEST_F(ShapeTest, RepeatedElementsAreRefusedAndEverySetIsRead)
+{
+    const std::string plain = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 4), 0, 4); });
+    // `markup` put in after the first `after` of lead `lead`.
+    const auto twice = [&](const char* lead, const std::string& after, const std::string& markup) {
+        std::string text = plain;
+        const size_t at = text.find(after, text.find(std::string("MDC_ECG_LEAD_") + lead + "\"")) + after.size();
+        text.insert(at, markup);
+        return text;
+    };
+    std::string increment = plain;
+    increment.insert(increment.find("</value>"), "<increment value=\"0.002\" unit=\"s\"/>");
+    // V3R alone in a second set of the last component, and V3R to V5R in
+    // a second series.
+    std::string secondSet = plain;
+    {
+        const std::string set = WithSecondSet({}, Lead({"V3R"}));
+        const size_t from = set.rfind("<sequenceSet>");
+        const size_t to = set.rfind("</sequenceSet>") + 14;
+        secondSet.insert(secondSet.rfind("</sequenceSet>") + 14, set.substr(from, to - from));
+    }
+    std::string secondSeries = plain;
+    {
+        const std::string set = WithSecondSet({}, Lead({"V3R", "V4R", "V5R"}));
+        const size_t from = set.rfind("<component><sequenceSet>");
+        const size_t to = set.rfind("</sequenceSet></component>") + 26;
+        secondSeries.insert(secondSeries.rfind("</AnnotatedECG>"),
+                            "  <component><series>\n" + set.substr(from, to - from) + "\n  </series></component>\n");
+    }
+    const std::string where = "), where it may hold one";
+    const struct Case {
+        const char* what;
+        std::string text;
+        int result;
+        std::string why; // a part of the import's reason
+        std::vector<std::string> stored;
+        std::vector<std::string> leftOut;
+        std::string stampWhy; // a part of the stamps' reasons; "" when they stamp
+    } cases[] = {
+        {"digits twice",
+         twice("I", "</digits>", "<digits>1 2 3 4</digits>"),
+         kAecgBadValue,
+         "lead MDC_ECG_LEAD_I: it holds <digits> twice (value/digits" + where,
+         {},
+         {},
+         "lead MDC_ECG_LEAD_I: it holds <digits> twice"},
+        {"scale twice",
+         twice("II", "<origin value=\"0\" unit=\"uV\"/>", "<scale value=\"2\" unit=\"uV\"/>"),
+         kAecgBadValue,
+         "lead MDC_ECG_LEAD_II: it holds <scale> twice (value/scale" + where,
+         {},
+         {},
+         ""},
+        {"origin twice",
+         twice("V1", "<origin value=\"0\" unit=\"uV\"/>", "<origin value=\"5\" unit=\"uV\"/>"),
+         kAecgBadValue,
+         "lead MDC_ECG_LEAD_V1: it holds <origin> twice (value/origin" + where,
+         {},
+         {},
+         ""},
+        {"value twice",
+         twice("V2", "</value>", "<value xsi:type=\"SLIST_PQ\"/>"),
+         kAecgBadValue,
+         "lead MDC_ECG_LEAD_V2: it holds <value> twice (sequence/value" + where,
+         {},
+         {},
+         ""},
+        {"sequence twice",
+         twice("V3", "</sequence>", "<sequence/>"),
+         kAecgBadValue,
+         "lead MDC_ECG_LEAD_V3: it holds <sequence> twice (component/sequence" + where,
+         {},
+         {},
+         ""},
+        {"increment twice",
+         increment,
+         kAecgBadValue,
+         "the time sequence TIME_ABSOLUTE: it holds <increment> twice (value/increment" + where,
+         {},
+         {},
+         ""},
+        {"V3R alone in a second set of one component", secondSet, 0, "", TwelveLeadCodes(), Lead({"V3R"}), ""},
+        {"V3R to V5R in a second series",
+         secondSeries,
+         0,
+         "",
+         [] {
+             std::vector<std::string> codes = TwelveLeadCodes();
+             for (const std::string& code : Lead({"V3R", "V4R", "V5R"}))
+                 codes.push_back(code);
+             return codes;
+         }(),
+         {},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        int leads = 0;
+        std::vector<std::string> leftOut;
+        EXPECT_EQ(Import(c.text, why, &leads, &leftOut), c.result) << why;
+        if (c.result != 0) {
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+            EXPECT_FALSE(fs::exists(ecg));
+        } else {
+            EXPECT_EQ(leads, static_cast<int>(c.stored.size()));
+            EXPECT_EQ(leftOut, c.leftOut);
+            std::vector<std::vector<int>> expected;
+            for (const std::string& code : c.stored)
+                expected.push_back(LeadSamples(static_cast<size_t>(WilsonLeadIndex(code)), 4));
+            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        }
+        const std::string stamped = Stamp(c.text);
+        const std::string fetched = CaseFetchStamp(doc, c.text);
+        if (c.stampWhy.empty()) {
+            EXPECT_EQ(stamped, "");
+            EXPECT_EQ(fetched, "");
+        } else {
+            EXPECT_NE(stamped.find(c.stampWhy), std::string::npos) << stamped;
+            EXPECT_NE(fetched.find(c.stampWhy), std::string::npos) << fetched;
+        }
     }
 }
 
