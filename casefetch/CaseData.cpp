@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cartproto/SevenBit.h"
 #include "casefetch/AecgWriter.h"
 #include "platform/AtomicFile.h"
 #include "platform/WorkFileHold.h"
@@ -218,7 +219,8 @@ bool CopyFileChunks(const std::string& source, const std::string& destination)
     return CopyFileAtomically(source, destination, false);
 }
 
-int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int option, int64_t& caseBytes)
+int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int option, int64_t& caseBytes,
+                    std::string* why)
 {
     const std::string transfer = workFolder + "Data.zip";
     const std::string temporary = workFolder + "Data.Tmp";
@@ -234,9 +236,16 @@ int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int o
             return 9;
         std::remove(transfer.c_str());
     }
-    // A file of no whole frame holds no recording, whatever the option.
+    // A file of no whole frame holds no recording, whatever the option; one
+    // that ends in a frame's middle was cut or declared short by the cart.
     const int64_t bytes = FileSize(temporary);
-    if (bytes < 2 * leads) {
+    if (bytes < 2 * leads || !cartproto::IsWholeFrames(bytes, leads)) {
+        if (why) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s文件%lld字节，不是整帧（每帧%d字节）!", k == 0 ? "ECG" : "VCG",
+                          static_cast<long long>(bytes), 2 * leads);
+            *why = line;
+        }
         std::remove(temporary.c_str());
         return compressed ? 9 : 5;
     }
