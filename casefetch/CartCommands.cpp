@@ -124,7 +124,7 @@ int CmdCaseData(CCartPort& port, const std::string& selector, const std::string&
 {
     if (!port.IsOpen() || workFolder.empty())
         return 1;
-    if (!CreateFolderPath(workFolder) || !MarkDownloadFolder(workFolder))
+    if (!MakeDownloadFolder(workFolder))
         return 2;
     int first = 0, last = 0; // file range, inclusive
     if (!selector.empty()) {

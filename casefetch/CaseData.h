@@ -77,11 +77,18 @@ inline constexpr const char* kDownloadOwnerFile = "~owner";
 inline constexpr const char* kCaseCompleteFile = "~complete";
 // Results: true when the work folder names this process as its owner.
 bool MarkDownloadFolder(const std::string& workFolder);
+// Makes a case's work folder (and the output folder above it), marked as
+// this process's from its first moment: it is made and marked under a name
+// that carries the owner tag, then takes its own name. Results: true when
+// the marked folder is there; false, with nothing left, when it cannot be
+// made or its name is taken.
+bool MakeDownloadFolder(const std::string& workFolder);
 // Removes the work folders in `folder` whose download has ended
-// (platform/WorkFileHold.h): a host killed during a download left them. The
-// pieces of a folder marked complete are first put under their final names
-// (CCaseOutput, rule 3). A folder of a download still running, or of no
-// known owner, stays.
+// (platform/WorkFileHold.h): a host killed during a download left them,
+// under their own names or under the owner's claimed name of a folder being
+// made or removed. The pieces of a folder marked complete are first put
+// under their final names (CCaseOutput, rule 3). A folder of a download
+// still running, or of no known owner, stays.
 // Results: how many were removed.
 int RemoveKilledDownloads(const std::string& folder);
 

@@ -573,7 +573,7 @@ void ExpectWhole(const std::string& extension, const fs::path& path, const carts
 }
 
 // The case's files in the folder by extension; any other file fails, and so
-// does a folder holding anything once the sweep has run.
+// does any folder once the sweep has run.
 std::map<std::string, fs::path> CaseFilesIn(const fs::path& folder, bool swept)
 {
     std::map<std::string, fs::path> files;
@@ -581,7 +581,7 @@ std::map<std::string, fs::path> CaseFilesIn(const fs::path& folder, bool swept)
         const std::string name = entry.path().filename().string();
         const std::string extension = entry.path().extension().string();
         if (entry.is_directory()) {
-            if (swept && !fs::is_empty(entry.path()))
+            if (swept)
                 ADD_FAILURE() << "left after the sweep: " << entry.path();
         } else if (name.rfind("ECG100_0001_", 0) == 0 &&
                    (extension == ".ecg" || extension == ".vcg" || extension == ".xml")) {
@@ -600,14 +600,15 @@ std::map<std::string, fs::path> CaseFilesIn(const fs::path& folder, bool swept)
 class KilledHostTest : public LibraryTest, public ::testing::WithParamInterface<std::pair<int, size_t>> {};
 
 // A host killed at any point of a case's download: right after each call
-// that names or removes a file, in turn (NamingHook.h), with a case of an
-// ECG and a VCG. At the kill, every file under one of the case's
-// names is whole, and the ".ecg" is there only with the case's other files;
-// after the next download's sweep the case has all its files or none, and
-// nothing of the killed host is left but at most an empty folder (a kill
-// between the last two removals of its work folder). The files used to be
+// that makes, names or removes a file or folder, in turn (NamingHook.h),
+// with a case of an ECG and a VCG. At the kill, every file under one of the
+// case's names is whole, and the ".ecg" is there only with the case's other
+// files; after the next download's sweep the case has all its files or
+// none, and nothing of the killed host is left. The files used to be
 // written under their final names: a kill left a partial ".ecg" or ".xml",
-// or the ".ecg" without its ".vcg", and they stayed.
+// or the ".ecg" without its ".vcg", and they stayed; a kill between making
+// the work folder and marking it, or between removing its mark and the
+// folder, left an unmarked folder that no sweep removed.
 TEST_P(KilledHostTest, AHostKilledAnywhereLeavesACaseWholeOrNotAtAll)
 {
     cartsim::SimCase sent = MakeSimCase("0001", "Li Si", "2024-03-01 09:00:00", 0.25);
