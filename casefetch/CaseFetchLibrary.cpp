@@ -263,6 +263,9 @@ int CCaseFetchLibrary::StartInformation(int port, const char* infoPath, Download
 void CCaseFetchLibrary::StopDownload()
 {
     std::lock_guard<std::mutex> lock(m_lifecycle);
+    // What the worker posted before the stop is not worked off first.
+    m_download.stop.store(true);
+    m_notifier.DropQueued();
     m_download.StopAndJoin();
     m_notifier.Stop();
 }
@@ -270,6 +273,8 @@ void CCaseFetchLibrary::StopDownload()
 void CCaseFetchLibrary::StopInformation()
 {
     std::lock_guard<std::mutex> lock(m_lifecycle);
+    m_information.stop.store(true);
+    m_notifier.DropQueued();
     m_information.StopAndJoin();
     m_notifier.Stop();
 }

@@ -502,6 +502,74 @@ TEST_F(LibraryTest, DownloadAllGivesUpACaseThatKeepsFailing)
     EXPECT_NE(xml[0].filename().string().find("ECG100_0002_"), std::string::npos);
 }
 
+namespace {
+
+// A host whose first call takes until the test lets it go: the codes
+// posted meanwhile queue up behind it.
+std::atomic<bool> g_holdFirstCall {false};
+std::atomic<bool> g_letGo {false};
+std::atomic<int> g_calls {0};
+
+void HeldCallback(int, int)
+{
+    g_calls.fetch_add(1);
+    if (g_holdFirstCall.exchange(false)) {
+        while (!g_letGo.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace
+
+// Download-all at interval 0 against a cart that holds no case (one that
+// claims none, and one that its one download empties) asks for the count
+// again at once and posts 5 each time, faster than the host takes its
+// calls. A stop worked that backlog off first: 13,890 calls in 6 s, and the
+// stop returned 13.8 s after it was asked. The codes queued before the stop
+// now go; only the call in progress and what the worker posts as it ends
+// come after it.
+TEST_F(LibraryTest, AStopAtIntervalZeroDoesNotWorkOffTheQueuedCodes)
+{
+    cartsim::CaseCartConfig claimsNone;
+    claimsNone.claimedCases = 0;
+    const std::vector<std::pair<std::vector<cartsim::SimCase>, cartsim::CaseCartConfig>> carts = {
+        {ThreeCases(), claimsNone}, {{ThreeCases().front()}, {}}};
+    for (const auto& [cases, config] : carts) {
+        SCOPED_TRACE(cases.size() == 1 ? "emptied by its download" : "claims no case");
+        g_calls.store(0);
+        g_letGo.store(false);
+        g_holdFirstCall.store(true);
+        const auto countsAsked = [&] {
+            const cartsim::Bytes sent = sim.Received();
+            return std::count(sent.begin(), sent.end(), uint8_t {0x86});
+        };
+        const auto before = countsAsked();
+        StartCart(cases, config);
+        ASSERT_EQ(StartDownloadCase(kPort, 0, folder.c_str(), HeldCallback), 1);
+        // Hundreds of passes, each a code queued behind the held call.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (countsAsked() < before + 300 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(countsAsked(), before + 300);
+        std::atomic<bool> stopping {false};
+        std::thread host([&] {
+            stopping.store(true);
+            StopDownloadCase();
+        });
+        while (!stopping.load())
+            std::this_thread::yield();
+        const int atStop = g_calls.load();
+        g_letGo.store(true);
+        host.join(); // the stop returns
+        EXPECT_EQ(atStop, 1);
+        // The held call, then at most what came with the stop (a last 5 and
+        // the 10), with room for a host thread slow to reach the stop.
+        EXPECT_LE(g_calls.load(), atStop + 50) << "the queued codes were worked off first";
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+    }
+}
+
 // What a killed host left, met by each road: a work folder of a transfer
 // (removed) and a case whose files it had begun to put in place (marked
 // complete, its ".vcg" in place and its ".ecg" still in the work folder),
