@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <string_view>
 #include <fstream>
+#include <string_view>
 
 #include "cartproto/SevenBit.h"
 #include "casefetch/AecgWriter.h"
