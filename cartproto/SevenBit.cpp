@@ -10,6 +10,17 @@ bool AllDataBytes(const uint8_t* bytes, size_t count)
     return true;
 }
 
+bool JoinDataBytes(const uint8_t* bytes, size_t count, uint32_t& value)
+{
+    if (count == 0 || count > 4 || !AllDataBytes(bytes, count))
+        return false;
+    uint32_t joined = 0;
+    for (size_t i = 0; i < count; ++i)
+        joined = (joined << 7) | bytes[i];
+    value = joined;
+    return true;
+}
+
 void RestoreHighBits(const uint8_t* highBits, const uint8_t* lowParts, size_t count, size_t group, uint8_t* out)
 {
     for (size_t i = 0; i < count; ++i) {

@@ -44,6 +44,26 @@ constexpr int Join14(uint8_t high7, uint8_t low7)
 {
     return (DataByte(high7) << 7) | DataByte(low7);
 }
+// Results: true with `value` the number that `count` (1 .. 4) data bytes
+// carry, seven bits each, the high bits first; false when a byte has bit 7
+// set (rule 1): such a byte was not sent as part of a number, so the number
+// is refused rather than taken with the bit dropped.
+[[nodiscard]] bool JoinDataBytes(const uint8_t* bytes, size_t count, uint32_t& value);
+// Results: true with `count` the length a block's length byte gives (0 ..
+// 127); false when the byte has bit 7 set.
+[[nodiscard]] constexpr bool BlockLength(uint8_t byte, size_t& count)
+{
+    if (!IsDataByte(byte))
+        return false;
+    count = byte;
+    return true;
+}
+// Results: true when `bytes` make whole frames of `leads` 16-bit samples.
+constexpr bool IsWholeFrames(int64_t bytes, int leads)
+{
+    return leads > 0 && bytes >= 0 && bytes % (2 * leads) == 0;
+}
+
 // Results: the two data bytes of the value's low 14 bits, high seven first.
 constexpr void Split14(int value, uint8_t& high7, uint8_t& low7)
 {

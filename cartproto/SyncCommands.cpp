@@ -15,6 +15,16 @@ std::vector<uint8_t> CaseDataHeader(uint32_t size)
             DataByte(static_cast<int>(size >> 7)), DataByte(static_cast<int>(size))};
 }
 
+bool ParseCaseDataHeader(const uint8_t header[4], uint32_t& size, bool& deflated)
+{
+    uint32_t bits = 0;
+    if (!JoinDataBytes(header, 4, bits))
+        return false;
+    size = bits & kMaxCaseDataBytes;
+    deflated = (bits >> 27) != 0;
+    return true;
+}
+
 namespace {
 
 // The eight leads of a live frame: II, III, V1..V6.

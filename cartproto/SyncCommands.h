@@ -61,6 +61,10 @@ constexpr size_t kBlockBytes = 140;
 // byte marking the data as deflated. Sizes above 2^27 - 1 do not fit.
 constexpr uint32_t kMaxCaseDataBytes = (1u << 27) - 1;
 std::vector<uint8_t> CaseDataHeader(uint32_t size);
+// The reverse, for the receiving side: the four bytes after the echo.
+// Results: true with the size and the deflate mark; false when a byte has
+// bit 7 set (every byte of the header is a data byte).
+[[nodiscard]] bool ParseCaseDataHeader(const uint8_t header[4], uint32_t& size, bool& deflated);
 
 // Live frames: 15 bytes of eight leads (II, III, V1..V6), 12-bit offset
 // binary. Samples beyond the 12-bit range are held at its ends.

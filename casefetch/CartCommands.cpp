@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cartproto/SevenBit.h"
+#include "cartproto/SyncCommands.h"
 #include "casefetch/CaseData.h"
 #include "casefetch/MinnesotaCodes.h"
 
@@ -63,9 +64,11 @@ bool CmdIdentity(CCartPort& port, std::string& name)
 bool CmdCaseCount(CCartPort& port, int& count)
 {
     uint8_t answer[2];
-    if (!Echoed(port, {kCmdCaseCount}) || !port.ReadExact(answer, 2, kAttempts))
+    uint32_t value = 0;
+    if (!Echoed(port, {kCmdCaseCount}) || !port.ReadExact(answer, 2, kAttempts) ||
+        !cartproto::JoinDataBytes(answer, 2, value))
         return false;
-    count = cartproto::Join14(answer[0], answer[1]);
+    count = static_cast<int>(value);
     return true;
 }
 
@@ -84,13 +87,13 @@ int CmdCaseInfo(CCartPort& port, int index, CaseRecord& record, std::string& log
     std::string keptId, keptParameters;
     for (int entry = 0; entry < count; ++entry) {
         uint8_t field = 0, length = 0;
-        if (!port.ReadExact(&field, 1, kAttempts))
+        if (!port.ReadExact(&field, 1, kAttempts) || !cartproto::IsDataByte(field))
             return 5;
         if (field >= kFieldCount)
             continue;
-        if (!port.ReadExact(&length, 1, kAttempts))
+        size_t n = 0;
+        if (!port.ReadExact(&length, 1, kAttempts) || !cartproto::BlockLength(length, n))
             return 6;
-        size_t n = length & 0x7F;
         if (n == 0)
             continue;
         std::vector<uint8_t> packed(cartproto::PackedSize(n)), data(n);
@@ -117,11 +120,11 @@ int CmdCaseInfo(CCartPort& port, int index, CaseRecord& record, std::string& log
 }
 
 int CmdCaseData(CCartPort& port, const std::string& selector, const std::string& workFolder, int index, int option,
-                const ProgressProc& progress)
+                const ProgressProc& progress, std::string* why)
 {
     if (!port.IsOpen() || workFolder.empty())
         return 1;
-    if (!CreateFolderPath(workFolder) || !MarkDownloadFolder(workFolder))
+    if (!MakeDownloadFolder(workFolder))
         return 2;
     int first = 0, last = 0; // file range, inclusive
     if (!selector.empty()) {
@@ -137,11 +140,12 @@ int CmdCaseData(CCartPort& port, const std::string& selector, const std::string&
     int64_t caseBytes = 0;
     for (int k = first; k <= last; ++k) {
         uint8_t header[4];
-        if (!port.ReadExact(header, 4, kAttempts))
+        uint32_t declared = 0;
+        bool compressed = false;
+        if (!port.ReadExact(header, 4, kAttempts) ||
+            !cartproto::sync::ParseCaseDataHeader(header, declared, compressed))
             return 5;
-        int64_t size = (int64_t(header[0] & 0x3F) << 21) | (int64_t(header[1] & 0x7F) << 14) |
-                       (int64_t(header[2] & 0x7F) << 7) | (header[3] & 0x7F);
-        bool compressed = (header[0] & 0x40) != 0;
+        const int64_t size = declared;
         if (size > kMaxFileBytes || caseBytes + size > kMaxInflated)
             return 5;
         const std::string transfer = workFolder + "Data.zip";
@@ -176,7 +180,7 @@ int CmdCaseData(CCartPort& port, const std::string& selector, const std::string&
         }
         if (std::fclose(file) != 0)
             return 12;
-        int processed = ProcessCaseFile(workFolder, k, compressed, option, caseBytes);
+        int processed = ProcessCaseFile(workFolder, k, compressed, option, caseBytes, why);
         if (processed != 0)
             return processed;
     }

@@ -8,7 +8,10 @@
 // 2. A file's size travels in four bytes: 27 size bits and, in bit 0x40 of
 //    the first, the zlib flag. A size above kMaxFileBytes is refused before
 //    any block is read, so a damaged header cannot make us write for ever.
-// 3. Blocks are 140 data bytes (the last one shorter); their lengths follow
+// 3. Every byte of an answer after the echo is a data byte (cartproto): a
+//    count, field number, length or size byte with bit 7 set is refused,
+//    never taken with the bit dropped.
+// 4. Blocks are 140 data bytes (the last one shorter); their lengths follow
 //    from the size alone.
 
 #include <cstdint>
@@ -45,10 +48,12 @@ bool CmdCaseCount(CCartPort& port, int& count);
 // fields, 5-8 a field's number, length, block or acknowledgement failed.
 int CmdCaseInfo(CCartPort& port, int index, CaseRecord& record, std::string& logLine);
 // Results: 0, or 1 no port or folder, 2 folder not made, 3 bad selector, 4 no
-// echo, 5 bad size header, 6 short block, 8 acknowledgement failed, 9-11 the
-// processing's errors, 12 a file error.
+// echo, 5 bad size header (or a file of no whole frames), 6 short block, 8
+// acknowledgement failed, 9-11 the processing's errors, 12 a file error.
+// `why`, when given, gets a line for the log when a file was refused for
+// its size.
 int CmdCaseData(CCartPort& port, const std::string& selector, const std::string& workFolder, int index, int option,
-                const ProgressProc& progress);
+                const ProgressProc& progress, std::string* why = nullptr);
 bool CmdDeleteCase(CCartPort& port, int index);
 
 } // namespace casefetch

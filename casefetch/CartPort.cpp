@@ -42,8 +42,15 @@ bool CCartPort::Open(int portNumber)
     return true;
 }
 
+void CCartPort::Attach(cartproto::IByteStream& line)
+{
+    Close();
+    m_line = &line;
+}
+
 void CCartPort::Close()
 {
+    m_line = nullptr;
     m_port.Close();
 }
 
@@ -60,13 +67,13 @@ bool CCartPort::Pause(int ms)
 
 bool CCartPort::ReadExact(uint8_t* buffer, int n, int attempts)
 {
-    if (!m_port.IsOpen() || !buffer || n < 0)
+    if (!IsOpen() || !buffer || n < 0)
         return false;
     int got = 0;
     for (int attempt = 0; attempt < attempts && got < n; ++attempt) {
         if (StopAsked())
             return false;
-        int r = m_port.Read(buffer + got, n - got);
+        int r = m_line ? m_line->Read(buffer + got, n - got) : m_port.Read(buffer + got, n - got);
         if (r < 0)
             return false;
         got += r;
@@ -76,13 +83,13 @@ bool CCartPort::ReadExact(uint8_t* buffer, int n, int attempts)
 
 bool CCartPort::WriteExact(const uint8_t* bytes, int n, int attempts)
 {
-    if (!m_port.IsOpen() || !bytes || n < 0)
+    if (!IsOpen() || !bytes || n < 0)
         return false;
     int sent = 0;
     for (int attempt = 0; attempt < attempts && sent < n; ++attempt) {
         if (StopAsked())
             return false;
-        int w = m_port.Write(bytes + sent, n - sent);
+        int w = m_line ? m_line->Write(bytes + sent, n - sent) : m_port.Write(bytes + sent, n - sent);
         if (w < 0)
             return false;
         sent += w;
@@ -114,9 +121,9 @@ bool CCartPort::ReadPackedText(std::string& text, int attempts)
 {
     text.clear();
     uint8_t length = 0;
-    if (!ReadExact(&length, 1, attempts))
+    size_t n = 0;
+    if (!ReadExact(&length, 1, attempts) || !cartproto::BlockLength(length, n))
         return false;
-    size_t n = length & 0x7F;
     std::vector<uint8_t> packed(cartproto::PackedSize(n));
     if (!packed.empty() && !ReadExact(packed.data(), static_cast<int>(packed.size()), attempts))
         return false;

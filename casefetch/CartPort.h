@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "cartproto/ByteStream.h"
 #include "platform/SerialPort.h"
 
 namespace casefetch {
@@ -30,8 +31,11 @@ public:
     // Opens port n with the line settings of rule 2, both queues purged.
     // Results: true when open; false (nothing left open) otherwise.
     bool Open(int portNumber);
+    // Runs the exchanges over a line that is already open (a test's or the
+    // fuzz target's bytes in memory) until Close.
+    void Attach(cartproto::IByteStream& line);
     void Close();
-    bool IsOpen() const { return m_port.IsOpen(); }
+    bool IsOpen() const { return m_line != nullptr || m_port.IsOpen(); }
 
     // Asked between attempts; true abandons the exchange.
     void SetStopCheck(std::function<bool()> stop) { m_stop = std::move(stop); }
@@ -47,15 +51,16 @@ public:
     // Writes the command, then reads and checks the echo. Results: false when
     // a pointer or length is zero, the write fails or the echo differs.
     bool SendCommand(const uint8_t* command, int commandLength, const uint8_t* echo, int echoLength, int attempts);
-    // Reads a packed text: a length byte (low 7 bits n), then
-    // PackedSize(n) bytes. Results: true with the n bytes as they came;
-    // false when a byte of the block has bit 7 set.
+    // Reads a packed text: a length byte n, then PackedSize(n) bytes.
+    // Results: true with the n bytes as they came; false when the length
+    // byte or a byte of the block has bit 7 set.
     bool ReadPackedText(std::string& text, int attempts);
 
 private:
     bool StopAsked() const { return m_stop && m_stop(); }
 
     CSerialPort m_port;
+    cartproto::IByteStream* m_line = nullptr; // when attached
     std::function<bool()> m_stop;
 };
 

@@ -2,10 +2,15 @@
 
 #include <zlib.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
+#include "cartproto/SevenBit.h"
 #include "casefetch/AecgWriter.h"
 #include "platform/AtomicFile.h"
 #include "platform/WorkFileHold.h"
@@ -60,13 +65,52 @@ bool PlaceCaseFiles(const std::string& base, std::vector<const char*>* placed)
     return true;
 }
 
-// Removes a work folder, its owner file last: a process killed part way
-// leaves a folder that the next sweep still knows as a killed one.
+// A work folder while it is made or removed: "~download-<owner tag>-<base
+// name>" beside the case's files. The name itself says whose it is, so a
+// kill at any moment leaves nothing the sweep does not know.
+constexpr std::string_view kClaimPrefix = "~download-";
+// Names tried when a claimed name is taken (a leftover of this process).
+constexpr int kClaimNames = 10;
+
+std::string ClaimedName(const std::string& base, int attempt)
+{
+    const fs::path path(base);
+    std::string name =
+        std::string(kClaimPrefix) + FormatWorkFileOwner(ThisWorkFileOwner()) + "-" + path.filename().string();
+    if (attempt > 0)
+        name += "." + std::to_string(attempt);
+    return (path.parent_path() / name).string();
+}
+
+// Results: the owner tag in a claimed folder's name; "" for any other name.
+std::string ClaimTag(const std::string& name)
+{
+    if (name.compare(0, kClaimPrefix.size(), kClaimPrefix) != 0)
+        return {};
+    const size_t end = name.find('-', kClaimPrefix.size());
+    if (end == std::string::npos)
+        return {};
+    const std::string tag = name.substr(kClaimPrefix.size(), end - kClaimPrefix.size());
+    WorkFileOwner owner;
+    return ParseWorkFileOwner(tag, owner) ? tag : std::string();
+}
+
+// Removes a work folder. It first takes a claimed name, so a process killed
+// part way leaves a folder that the next sweep still knows; where it cannot
+// be renamed it is emptied in place, its owner file last.
 bool RemoveWorkFolder(const std::string& workFolder)
 {
     std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(BaseOf(workFolder), ec)))
+    const std::string base = BaseOf(workFolder);
+    if (!fs::is_directory(fs::symlink_status(base, ec)))
         return false;
+    for (int attempt = 0; attempt < kClaimNames; ++attempt) {
+        const std::string claimed = ClaimedName(base, attempt);
+        if (RenameWithoutReplacing(base, claimed))
+            return DeleteFolderTree(claimed);
+        if (errno != EEXIST)
+            break;
+    }
     std::vector<fs::path> entries;
     for (fs::directory_iterator it(workFolder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path().filename() != kDownloadOwnerFile)
@@ -218,7 +262,8 @@ bool CopyFileChunks(const std::string& source, const std::string& destination)
     return CopyFileAtomically(source, destination, false);
 }
 
-int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int option, int64_t& caseBytes)
+int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int option, int64_t& caseBytes,
+                    std::string* why)
 {
     const std::string transfer = workFolder + "Data.zip";
     const std::string temporary = workFolder + "Data.Tmp";
@@ -234,9 +279,16 @@ int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int o
             return 9;
         std::remove(transfer.c_str());
     }
-    // A file of no whole frame holds no recording, whatever the option.
+    // A file of no whole frame holds no recording, whatever the option; one
+    // that ends in a frame's middle was cut or declared short by the cart.
     const int64_t bytes = FileSize(temporary);
-    if (bytes < 2 * leads) {
+    if (bytes < 2 * leads || !cartproto::IsWholeFrames(bytes, leads)) {
+        if (why) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s文件%lld字节，不是整帧（每帧%d字节）!", k == 0 ? "ECG" : "VCG",
+                          static_cast<long long>(bytes), 2 * leads);
+            *why = line;
+        }
         std::remove(temporary.c_str());
         return compressed ? 9 : 5;
     }
@@ -262,6 +314,29 @@ bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder
     return ok;
 }
 
+bool MakeDownloadFolder(const std::string& workFolder)
+{
+    const std::string base = BaseOf(workFolder);
+    std::error_code ec;
+    if (base.empty() || !CreateFolderPath(fs::path(base).parent_path().string()) ||
+        fs::exists(fs::symlink_status(base, ec)))
+        return false;
+    // Made and marked under a claimed name, then named in one step.
+    for (int attempt = 0; attempt < kClaimNames; ++attempt) {
+        const std::string claimed = ClaimedName(base, attempt);
+        if (::mkdir(claimed.c_str(), 0755) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (MarkDownloadFolder(claimed + "/") && RenameWithoutReplacing(claimed, base))
+            return true;
+        DeleteFolderTree(claimed);
+        return false;
+    }
+    return false;
+}
+
 bool MarkDownloadFolder(const std::string& workFolder)
 {
     // Named in one step where the file system allows it: no temporary name
@@ -277,6 +352,13 @@ int RemoveKilledDownloads(const std::string& folder)
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_directory(ec) || it->is_symlink(ec))
             continue;
+        // A folder being made or removed when its process ended goes whole.
+        if (const std::string tag = ClaimTag(it->path().filename().string()); !tag.empty()) {
+            CWorkFileHold sweep;
+            if (TakeAbandonedWorkFile(it->path().string(), tag, sweep) && DeleteFolderTree(it->path().string()))
+                ++removed;
+            continue;
+        }
         const std::string work = it->path().string() + "/";
         // Only a folder that names its owner is known to be a work folder.
         std::string tag;

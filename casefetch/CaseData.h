@@ -57,10 +57,12 @@ bool CopyFileChunks(const std::string& source, const std::string& destination);
 // Turns the work folder's "Data.zip" (file k: 0 ECG, 1 VCG) into the
 // option's products: the raw file as the case's piece (CasePiece), the
 // resampled file as "Data.ecg" / "Data.vcg". Results: 0, or 5 (a sent file
-// of no whole frame), 9 (inflate, or an inflated file of no whole frame), 10
-// (resample, option 2), 11 (resample, option 0), 12 (a file that cannot be
-// renamed or copied).
-int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int option, int64_t& caseBytes);
+// that is not whole frames, or of none), 9 (inflate, or an inflated file
+// that is not whole frames), 10 (resample, option 2), 11 (resample, option
+// 0), 12 (a file that cannot be renamed or copied). `why`, when given, gets
+// the log line that names the size of a file refused for it.
+int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int option, int64_t& caseBytes,
+                    std::string* why = nullptr);
 // Writes and signs the aECG from the work folder's "Data.ecg" into aecgPath
 // (the case's ".xml" piece), then removes "Data.ecg"; the work folder stays
 // for CCaseOutput. Results: true when the signed file is there; otherwise
@@ -75,11 +77,18 @@ inline constexpr const char* kDownloadOwnerFile = "~owner";
 inline constexpr const char* kCaseCompleteFile = "~complete";
 // Results: true when the work folder names this process as its owner.
 bool MarkDownloadFolder(const std::string& workFolder);
+// Makes a case's work folder (and the output folder above it), marked as
+// this process's from its first moment: it is made and marked under a name
+// that carries the owner tag, then takes its own name. Results: true when
+// the marked folder is there; false, with nothing left, when it cannot be
+// made or its name is taken.
+bool MakeDownloadFolder(const std::string& workFolder);
 // Removes the work folders in `folder` whose download has ended
-// (platform/WorkFileHold.h): a host killed during a download left them. The
-// pieces of a folder marked complete are first put under their final names
-// (CCaseOutput, rule 3). A folder of a download still running, or of no
-// known owner, stays.
+// (platform/WorkFileHold.h): a host killed during a download left them,
+// under their own names or under the owner's claimed name of a folder being
+// made or removed. The pieces of a folder marked complete are first put
+// under their final names (CCaseOutput, rule 3). A folder of a download
+// still running, or of no known owner, stays.
 // Results: how many were removed.
 int RemoveKilledDownloads(const std::string& folder);
 

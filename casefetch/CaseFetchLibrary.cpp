@@ -263,6 +263,9 @@ int CCaseFetchLibrary::StartInformation(int port, const char* infoPath, Download
 void CCaseFetchLibrary::StopDownload()
 {
     std::lock_guard<std::mutex> lock(m_lifecycle);
+    // What the worker posted before the stop is not worked off first.
+    m_download.stop.store(true);
+    m_notifier.DropQueued();
     m_download.StopAndJoin();
     m_notifier.Stop();
 }
@@ -270,6 +273,8 @@ void CCaseFetchLibrary::StopDownload()
 void CCaseFetchLibrary::StopInformation()
 {
     std::lock_guard<std::mutex> lock(m_lifecycle);
+    m_information.stop.store(true);
+    m_notifier.DropQueued();
     m_information.StopAndJoin();
     m_notifier.Stop();
 }
@@ -328,13 +333,16 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
                                               record.fields[kFieldIndexInDevice], stamp);
         const std::string work = base + "/";
         const CCaseOutput output(base);
-        int error = CmdCaseData(port, record.fields[kFieldSelector], work, item.index, params.option, progress);
+        std::string why;
+        int error = CmdCaseData(port, record.fields[kFieldSelector], work, item.index, params.option, progress, &why);
         if (stopped()) {
             output.Discard();
             break;
         }
         if (error != 0) {
             log.Write(Formatted("获取病例数据失败!Error Code: %d", error));
+            if (!why.empty())
+                log.Write(why);
             output.Discard();
             m_notifier.Post(7, 0);
             Sleep(params.intervalMs, &m_download.stop);
@@ -491,12 +499,15 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
         const std::string base = CaseBaseName(folder, "", device, id, stamp);
         const std::string work = base + "/";
         const CCaseOutput output(base);
-        error = CmdCaseData(port, record.fields[kFieldSelector], work, next, params.option, progress);
+        std::string why;
+        error = CmdCaseData(port, record.fields[kFieldSelector], work, next, params.option, progress, &why);
         if (stopped() || error != 0) {
             output.Discard();
             if (stopped())
                 continue;
             log.Write(Formatted("获取病例数据失败!Error Code: %d", error));
+            if (!why.empty())
+                log.Write(why);
             failedTry(7, id);
             log.Close();
             Sleep(params.intervalMs, &m_download.stop);

@@ -61,15 +61,22 @@ bool CNotifier::Running()
     return m_running;
 }
 
-void CNotifier::Post(int code, int value)
+bool CNotifier::Post(int code, int value)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_running)
-            return;
+        if (!m_running || m_queue.size() >= kMostQueued)
+            return false;
         m_queue.emplace_back(code, value);
     }
     m_changed.notify_all();
+    return true;
+}
+
+void CNotifier::DropQueued()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.clear();
 }
 
 void CNotifier::Run()

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "cartproto/SamplePairs.h"
+#include "cartproto/SyncCommands.h"
 
 namespace cartproto {
 namespace {
@@ -120,6 +121,62 @@ TEST(SevenBit, FourteenBitNumbers)
     EXPECT_EQ(low, 0x10);
     Split14(16384 + 5, high, low);
     EXPECT_EQ(Join14(high, low), 5);
+}
+
+// Numbers of several data bytes, as counts and size headers carry them: a
+// byte with bit 7 set is refused, not taken without the bit.
+TEST(SevenBit, NumbersOfDataBytesRefuseBit7)
+{
+    struct Case {
+        Bytes bytes;
+        bool taken;
+        uint32_t value;
+    } cases[] = {
+        {{0x03, 0x10}, true, 400},
+        {{0x7F, 0x7F, 0x7F, 0x7F}, true, (1u << 28) - 1},
+        {{0x00, 0x00, 0x4C, 0x0C}, true, 9740}, // 76 x 128 + 12
+        {{0x83, 0x10}, false, 0},
+        {{0x03, 0x90}, false, 0},
+        {{0x40, 0x00, 0x00, 0x80}, false, 0},
+        {{0xC0, 0x00, 0x00, 0x01}, false, 0},
+        {{}, false, 0},
+        {{1, 2, 3, 4, 5}, false, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t value = 0;
+        EXPECT_EQ(JoinDataBytes(c.bytes.data(), c.bytes.size(), value), c.taken) << ::testing::PrintToString(c.bytes);
+        if (c.taken) {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+    size_t length = 0;
+    EXPECT_TRUE(BlockLength(0x7F, length));
+    EXPECT_EQ(length, 127u);
+    EXPECT_FALSE(BlockLength(0x85, length));
+    EXPECT_TRUE(IsWholeFrames(19200, 12));
+    EXPECT_FALSE(IsWholeFrames(9740, 12)); // 405 frames and 20 bytes
+    EXPECT_TRUE(IsWholeFrames(9720, 12));
+    EXPECT_FALSE(IsWholeFrames(10, 3));
+}
+
+// The case data header as the cart writes it reads back; with bit 7 in any
+// of its four bytes it is refused.
+TEST(SevenBit, CaseDataHeadersReadBackAndRefuseBit7)
+{
+    for (const uint32_t size : {0u, 141u, 9740u, sync::kMaxCaseDataBytes}) {
+        const Bytes header = sync::CaseDataHeader(size);
+        ASSERT_EQ(header.size(), 5u);
+        uint32_t read = 0;
+        bool deflated = false;
+        ASSERT_TRUE(sync::ParseCaseDataHeader(header.data() + 1, read, deflated)) << size;
+        EXPECT_EQ(read, size);
+        EXPECT_TRUE(deflated);
+        for (size_t i = 1; i < 5; ++i) {
+            Bytes damaged = header;
+            damaged[i] |= 0x80;
+            EXPECT_FALSE(sync::ParseCaseDataHeader(damaged.data() + 1, read, deflated)) << size << " byte " << i;
+        }
+    }
 }
 
 TEST(SevenBit, CommandAndDataBytes)

@@ -502,6 +502,74 @@ TEST_F(LibraryTest, DownloadAllGivesUpACaseThatKeepsFailing)
     EXPECT_NE(xml[0].filename().string().find("ECG100_0002_"), std::string::npos);
 }
 
+namespace {
+
+// A host whose first call takes until the test lets it go: the codes
+// posted meanwhile queue up behind it.
+std::atomic<bool> g_holdFirstCall {false};
+std::atomic<bool> g_letGo {false};
+std::atomic<int> g_calls {0};
+
+void HeldCallback(int, int)
+{
+    g_calls.fetch_add(1);
+    if (g_holdFirstCall.exchange(false)) {
+        while (!g_letGo.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace
+
+// Download-all at interval 0 against a cart that holds no case (one that
+// claims none, and one that its one download empties) asks for the count
+// again at once and posts 5 each time, faster than the host takes its
+// calls. A stop worked that backlog off first: 13,890 calls in 6 s, and the
+// stop returned 13.8 s after it was asked. The codes queued before the stop
+// now go; only the call in progress and what the worker posts as it ends
+// come after it.
+TEST_F(LibraryTest, AStopAtIntervalZeroDoesNotWorkOffTheQueuedCodes)
+{
+    cartsim::CaseCartConfig claimsNone;
+    claimsNone.claimedCases = 0;
+    const std::vector<std::pair<std::vector<cartsim::SimCase>, cartsim::CaseCartConfig>> carts = {
+        {ThreeCases(), claimsNone}, {{ThreeCases().front()}, {}}};
+    for (const auto& [cases, config] : carts) {
+        SCOPED_TRACE(cases.size() == 1 ? "emptied by its download" : "claims no case");
+        g_calls.store(0);
+        g_letGo.store(false);
+        g_holdFirstCall.store(true);
+        const auto countsAsked = [&] {
+            const cartsim::Bytes sent = sim.Received();
+            return std::count(sent.begin(), sent.end(), uint8_t {0x86});
+        };
+        const auto before = countsAsked();
+        StartCart(cases, config);
+        ASSERT_EQ(StartDownloadCase(kPort, 0, folder.c_str(), HeldCallback), 1);
+        // Hundreds of passes, each a code queued behind the held call.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (countsAsked() < before + 300 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(countsAsked(), before + 300);
+        std::atomic<bool> stopping {false};
+        std::thread host([&] {
+            stopping.store(true);
+            StopDownloadCase();
+        });
+        while (!stopping.load())
+            std::this_thread::yield();
+        const int atStop = g_calls.load();
+        g_letGo.store(true);
+        host.join(); // the stop returns
+        EXPECT_EQ(atStop, 1);
+        // The held call, then at most what came with the stop (a last 5 and
+        // the 10), with room for a host thread slow to reach the stop.
+        EXPECT_LE(g_calls.load(), atStop + 50) << "the queued codes were worked off first";
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+    }
+}
+
 // What a killed host left, met by each road: a work folder of a transfer
 // (removed) and a case whose files it had begun to put in place (marked
 // complete, its ".vcg" in place and its ".ecg" still in the work folder),
@@ -573,7 +641,7 @@ void ExpectWhole(const std::string& extension, const fs::path& path, const carts
 }
 
 // The case's files in the folder by extension; any other file fails, and so
-// does a folder holding anything once the sweep has run.
+// does any folder once the sweep has run.
 std::map<std::string, fs::path> CaseFilesIn(const fs::path& folder, bool swept)
 {
     std::map<std::string, fs::path> files;
@@ -581,7 +649,7 @@ std::map<std::string, fs::path> CaseFilesIn(const fs::path& folder, bool swept)
         const std::string name = entry.path().filename().string();
         const std::string extension = entry.path().extension().string();
         if (entry.is_directory()) {
-            if (swept && !fs::is_empty(entry.path()))
+            if (swept)
                 ADD_FAILURE() << "left after the sweep: " << entry.path();
         } else if (name.rfind("ECG100_0001_", 0) == 0 &&
                    (extension == ".ecg" || extension == ".vcg" || extension == ".xml")) {
@@ -600,14 +668,15 @@ std::map<std::string, fs::path> CaseFilesIn(const fs::path& folder, bool swept)
 class KilledHostTest : public LibraryTest, public ::testing::WithParamInterface<std::pair<int, size_t>> {};
 
 // A host killed at any point of a case's download: right after each call
-// that names or removes a file, in turn (NamingHook.h), with a case of an
-// ECG and a VCG. At the kill, every file under one of the case's
-// names is whole, and the ".ecg" is there only with the case's other files;
-// after the next download's sweep the case has all its files or none, and
-// nothing of the killed host is left but at most an empty folder (a kill
-// between the last two removals of its work folder). The files used to be
+// that makes, names or removes a file or folder, in turn (NamingHook.h),
+// with a case of an ECG and a VCG. At the kill, every file under one of the
+// case's names is whole, and the ".ecg" is there only with the case's other
+// files; after the next download's sweep the case has all its files or
+// none, and nothing of the killed host is left. The files used to be
 // written under their final names: a kill left a partial ".ecg" or ".xml",
-// or the ".ecg" without its ".vcg", and they stayed.
+// or the ".ecg" without its ".vcg", and they stayed; a kill between making
+// the work folder and marking it, or between removing its mark and the
+// folder, left an unmarked folder that no sweep removed.
 TEST_P(KilledHostTest, AHostKilledAnywhereLeavesACaseWholeOrNotAtAll)
 {
     cartsim::SimCase sent = MakeSimCase("0001", "Li Si", "2024-03-01 09:00:00", 0.25);

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -78,6 +79,18 @@ int unlinkat(int dir, const char* path, int flags) noexcept
 {
     static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
     return Counted(real(dir, path, flags));
+}
+
+int mkdir(const char* path, mode_t mode) noexcept
+{
+    static const auto real = Real<int (*)(const char*, mode_t)>("mkdir");
+    return Counted(real(path, mode));
+}
+
+int mkdirat(int dir, const char* path, mode_t mode) noexcept
+{
+    static const auto real = Real<int (*)(int, const char*, mode_t)>("mkdirat");
+    return Counted(real(dir, path, mode));
 }
 
 int rmdir(const char* path) noexcept

@@ -506,12 +506,13 @@ bool CCartDownloadLink::ReceiveCase(int number, int style, const std::string& fo
                 return false;
             echoed = WaitForEcho({0x88}, 200) == 1;
         }
+        // Kind (3 bits) and size (25 bits) in four data bytes.
         uint8_t header[4];
-        if (!echoed || !ReadAll(header, 4) || !cartproto::AllDataBytes(header + 1, 3))
+        uint32_t bits = 0;
+        if (!echoed || !ReadAll(header, 4) || !cartproto::JoinDataBytes(header, 4, bits))
             return false;
-        int kind = (header[0] >> 4) & 7;
-        int64_t size = (int64_t(header[0] & 0x0F) << 21) | (int64_t(header[1] & 0x7F) << 14) |
-                       (int64_t(header[2] & 0x7F) << 7) | (header[3] & 0x7F);
+        const int kind = static_cast<int>(bits >> 25);
+        const int64_t size = bits & 0x1FFFFFF;
         if (size == 0 || size > kMaxRecordBytes || caseBytes + size > kMaxCaseBytes)
             return false;
         std::string target = folder + "/" + (k == 1 ? "vcg.kdx" : style == 1 ? "eecg.kdx" : "ecg.kdx");
