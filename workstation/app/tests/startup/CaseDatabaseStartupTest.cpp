@@ -248,21 +248,32 @@ void CloseApplication()
 
 // The installed program started on the folder as a process of its own; it
 // keeps its settings, lock and log in the folder and dies with the test.
+//
+// The test holds a connection to the display for as long as the program
+// runs. An X server started without -noreset (xvfb-run's) resets when its
+// last client leaves and drops every connection still in its setup then:
+// a look of the test that closed its connection as the program connected
+// left the program with "Unable to initialize GTK+" (the setup takes long
+// on a busy machine).
 class ProgramProcess {
 public:
-    explicit ProgramProcess(ProgramFolder& program)
+    explicit ProgramProcess(ProgramFolder& program) : m_display(XOpenDisplay(nullptr))
     {
         program.InstallProgram();
         setenv("XDG_CONFIG_HOME", (program.Dir() + "/config").c_str(), 1);
         startedAt = std::chrono::steady_clock::now();
-        started = m_child.Start(DyingWithTest({program.Dir() + "/Corvella"}));
+        started = m_display != nullptr && m_child.Start(DyingWithTest({program.Dir() + "/Corvella"}));
     }
     ~ProgramProcess()
     {
         if (m_child.IsRunning())
             m_child.Stop();
         unsetenv("XDG_CONFIG_HOME");
+        if (m_display != nullptr)
+            XCloseDisplay(m_display);
     }
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
     pid_t Pid() const { return m_child.Pid(); }
     // Sends the termination signal and waits for the program to end (the
     // time it took is written to the test's output). Results: whether it
@@ -293,6 +304,7 @@ public:
     std::chrono::steady_clock::time_point startedAt;
 
 private:
+    Display* m_display;
     CChildProcess m_child;
 };
 
