@@ -363,7 +363,11 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
     const std::string caseFolder = archiveDir + "/" + caseId;
     const std::string aside = stage + "/old";
     const bool marked = !exists;
-    if (marked && (!MarkCaseFolderIncomplete(unpacked) || !BeginIncompleteCase(archiveDir, caseId))) {
+    // Held until its row is written, so that a start-up meanwhile finds
+    // the marked folder at work.
+    CWorkFileHold caseHold;
+    if (marked && (!caseHold.HoldNewWorkFile(unpacked) || !MarkCaseFolderIncomplete(unpacked) ||
+                   !BeginIncompleteCase(archiveDir, caseId))) {
         AbandonIncompleteCase(archiveDir, caseId);
         RemoveWorkFolder(stage);
         why = "the case root " + archiveDir + " cannot be written";

@@ -161,6 +161,34 @@ int64_t CountRows(CADODatabase& db)
     return db.ExecuteScalar("SELECT COUNT(*) FROM CaseManage NOT INDEXED", {}, rows) ? rows.AsInteger() : -1;
 }
 
+// Rows an index of the case table lists that the table itself lacks. An
+// index is made from the rows, never the other way, so such entries are
+// rows the table lost. Results: the count; -1 when it cannot be read (a
+// damaged index, which the rebuild mends).
+int64_t RowsOnlyIndexed(CADODatabase& db, const char* index)
+{
+    CADOParameter count;
+    if (!db.ExecuteScalar(std::string("SELECT COUNT(*) FROM (SELECT rowid FROM CaseManage INDEXED BY ") + index +
+                              " EXCEPT SELECT rowid FROM CaseManage NOT INDEXED)",
+                          {}, count))
+        return -1;
+    return count.AsInteger();
+}
+
+// Whether the case table lost rows that an index still lists. Results:
+// true with `finding` naming the index and how many.
+bool CaseTableLostRows(CADODatabase& db, std::string& finding)
+{
+    for (const char* index : kCaseIndexes) {
+        const int64_t lost = RowsOnlyIndexed(db, index);
+        if (lost > 0) {
+            finding = "the case table lacks " + std::to_string(lost) + " rows that its index " + index + " lists";
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string ColumnList()
 {
     std::string list;
@@ -169,7 +197,7 @@ std::string ColumnList()
     return list;
 }
 
-void LogCountsRepair(CADODatabase& db)
+void LogCountsRepair(CADODatabase& db, const std::string& archiveDir)
 {
     std::vector<std::string> remade;
     std::string error;
@@ -177,10 +205,14 @@ void LogCountsRepair(CADODatabase& db)
         WriteLog("Case database: the counts beside the case table could not be checked: " + error);
     for (const std::string& what : remade)
         WriteLog("Case database: " + what + " disagreed with the case table and was made again from its rows");
-    bool reindexed = false;
-    if (!KeepImportedFilesWhole(db, reindexed, error))
+    ImportedFilesRepair repair;
+    if (!KeepImportedFilesWhole(db, archiveDir, repair, error))
         WriteLog("Case database: the record of imported files could not be made whole: " + error);
-    else if (reindexed)
+    else if (repair.lostRows > 0)
+        WriteLog("Case database: the table of the imported files lost " + std::to_string(repair.lostRows) +
+                 " rows that its index listed; its index was built again and " +
+                 std::to_string(repair.takenFromFolders) + " documents were recorded again from the case folders");
+    else if (repair.remade)
         WriteLog("Case database: the index of the imported files missed rows of its table and was built again");
 }
 
@@ -412,7 +444,10 @@ CaseDatabaseFinding ExamineCaseDatabase(const std::string& programDir, const SYS
                 return finding;
             finding.reason = check.GetLastError();
         } else if (QuickCheckDatabase(check, finding.reason)) {
-            return finding;
+            // Pages that are each well-formed can still have lost the
+            // table's rows: its indexes tell.
+            if (!CaseTableLostRows(check, finding.reason))
+                return finding;
         }
     }
     finding.damaged = true;
@@ -434,7 +469,9 @@ bool IsCaseTableWhole(const std::string& path, const std::string& scratchFolder,
         std::vector<std::string> tables;
         // Every object but the tables the rebuild keeps is unlisted (its
         // pages stay, unread).
-        if (db.Open(copy, CADODatabase::OpenMode::ReadWrite) && KeptTables(db, "main", tables)) {
+        if (db.Open(copy, CADODatabase::OpenMode::ReadWrite) && CaseTableLostRows(db, finding)) {
+            // Well-formed pages that lost rows: nothing is rebuilt from them.
+        } else if (db.IsOpen() && KeptTables(db, "main", tables)) {
             tables.insert(tables.begin(), "CaseManage");
             std::string list;
             std::vector<CADOParameter> names;
@@ -551,6 +588,15 @@ bool KeepCountsInStep(CADODatabase& db, std::vector<std::string>& remade, std::s
         }
         if (entries.AsInteger() == rows)
             continue;
+        // An index that lists rows the table lacks is not the bad one: the
+        // table lost them, and only the database check's ways back (a
+        // backup, the case folders) bring them again.
+        if (const int64_t lost = RowsOnlyIndexed(db, index); lost != 0) {
+            error = lost < 0
+                        ? db.GetLastError()
+                        : "the case table lacks " + std::to_string(lost) + " rows that its index " + index + " lists";
+            return false;
+        }
         if (!db.Execute(std::string("REINDEX ") + index) || !db.ExecuteScalar(sql, {}, entries) ||
             entries.AsInteger() != rows) {
             error = std::string("the index ") + index + " could not be built again: " + db.GetLastError();
@@ -877,7 +923,7 @@ CaseDatabaseOutcome SettleNewDatabase(CADODatabase& db, const CaseDatabaseFindin
             const DatabaseRestoreResult result =
                 RestoreDatabaseBackup(db, backupFolder, set.stem, false, MakeBackupName());
             if (result == DatabaseRestoreResult::Restored) {
-                LogCountsRepair(db);
+                LogCountsRepair(db, archiveDir);
                 const int64_t rows = CountRows(db);
                 WriteLog("Case database: backup " + set.stem + " restored, " + std::to_string(rows) + " cases");
                 lead = FillIn("IDS_TXT_DB_RESTORED", {date, std::to_string(rows)});
@@ -916,7 +962,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
         return SettleNewDatabase(db, finding, programDir, backupFolder, user);
     const std::string archiveDir = programDir + kArchiveFolder;
     if (!finding.damaged) {
-        LogCountsRepair(db);
+        LogCountsRepair(db, archiveDir);
         // Folders declined at an earlier start stay offered.
         return OfferRelisting(db, archiveDir, UnlistedCaseFolders(db, archiveDir), "", CaseDatabaseOutcome::Whole,
                               user);
@@ -936,6 +982,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
 
     // Rules 2 and 3: only indexes and what is made from the rows damaged.
     std::string what;
+    bool lostRows = false;
     {
         const ScratchFolder scratch(kScratchPrefix, WithoutTrailingSlash(programDir));
         std::string tableFinding;
@@ -948,7 +995,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
             if (RebuildCaseDatabase(db, scratch.Path(), rows, error)) {
                 WriteLog("Case database: the case table is whole; the database was rebuilt from its " +
                          std::to_string(rows) + " rows");
-                LogCountsRepair(db);
+                LogCountsRepair(db, archiveDir);
                 return OfferRelisting(db, archiveDir, UnlistedCaseFolders(db, archiveDir),
                                       Paragraphs({damaged, FillIn("IDS_TXT_DB_REBUILT", {std::to_string(rows)}), kept}),
                                       CaseDatabaseOutcome::Whole, user);
@@ -958,8 +1005,27 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
         } else {
             WriteLog("Case database: the case table itself is damaged: " + tableFinding);
             what = g_language.GetString("IDS_TXT_DB_TABLE_DAMAGED");
+            std::string lost;
+            lostRows = CaseTableLostRows(db, lost);
         }
     }
+    // Rows lost from whole pages: without the backup the indexes are made
+    // from the rows that remain (the kept copy holds them as they were), so
+    // the case folders whose rows went can be listed again.
+    const auto goOnWithoutLostRows = [&](const std::string& lead) {
+        for (const char* index : kCaseIndexes)
+            if (!db.Execute(std::string("REINDEX ") + index)) {
+                WriteLog("Case database: the index " + std::string(index) +
+                         " could not be made from the rows that remain: " + db.GetLastError());
+                return lead.empty() ? CaseDatabaseOutcome::Untrusted
+                                    : Told(user.Tell(lead), CaseDatabaseOutcome::Untrusted);
+            }
+        WriteLog("Case database: the case table lost rows its indexes listed; the indexes are made from the " +
+                 std::to_string(CountRows(db)) + " rows that remain");
+        LogCountsRepair(db, archiveDir);
+        return OfferRelisting(db, archiveDir, UnlistedCaseFolders(db, archiveDir), lead, CaseDatabaseOutcome::Untrusted,
+                              user);
+    };
 
     // Rule 4: the newest backup, when the user agrees.
     BackupSetRow set;
@@ -967,8 +1033,11 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
         WriteLog("Case database: no database backup to restore; the program goes on with the damaged database, "
                  "no automatic backup at this start");
         // No backup: no road through one is named.
-        return Told(user.Tell(Paragraphs({damaged, what, kept, g_language.GetString("IDS_TXT_DB_GOES_ON_NO_BACKUP")})),
-                    CaseDatabaseOutcome::Untrusted);
+        const std::string told =
+            Paragraphs({damaged, what, kept, g_language.GetString("IDS_TXT_DB_GOES_ON_NO_BACKUP")});
+        if (lostRows)
+            return goOnWithoutLostRows(told);
+        return Told(user.Tell(told), CaseDatabaseOutcome::Untrusted);
     }
     const std::string date = BackupDateText(set.index.date);
     const Answer answer = user.Ask(Paragraphs(
@@ -978,7 +1047,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
     if (answer != Answer::Yes) {
         WriteLog("Case database: the restore of backup " + set.stem +
                  " was declined; the program goes on with the damaged database, no automatic backup at this start");
-        return CaseDatabaseOutcome::Untrusted;
+        return lostRows ? goOnWithoutLostRows("") : CaseDatabaseOutcome::Untrusted;
     }
     const DatabaseRestoreResult result = RestoreDatabaseBackup(db, backupFolder, set.stem, false, MakeBackupName());
     if (result != DatabaseRestoreResult::Restored) {
@@ -987,7 +1056,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
         return Told(user.Tell(Paragraphs({g_language.GetString("IDS_TXT_RESTOREDBFAIL"), goesOn})),
                     CaseDatabaseOutcome::Untrusted);
     }
-    LogCountsRepair(db);
+    LogCountsRepair(db, archiveDir);
     const int64_t rows = CountRows(db);
     WriteLog("Case database: backup " + set.stem + " restored, " + std::to_string(rows) + " cases");
     // Cases recorded after the backup keep their folders: they can be

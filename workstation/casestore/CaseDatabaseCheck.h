@@ -20,7 +20,11 @@
 // 4. A damaged table is never rebuilt (its rows may be short without a
 //    trace): the way back is the newest database backup, restored only when
 //    the user agrees; otherwise the program goes on with the damaged file,
-//    having said so.
+//    having said so. A table whose pages are whole but lack rows an index
+//    still lists (an index is made from the rows, never the other way) lost
+//    them: it is damaged too (rule 1 finds it), and without the backup its
+//    indexes are made from the rows that remain so that the case folders
+//    whose rows went are offered to be listed again (rule 5).
 // 5. A database made anew beside case folders in Archive is told, with how
 //    many there are and a way back that works: the backup that holds the
 //    most of their cases is offered (only one that holds some), and then
@@ -43,8 +47,9 @@
 //    that start: no backup of it replaces a same-day backup of the whole one.
 // 7. What the case list counts from agrees with the table at every start:
 //    each index of CaseManage holds one entry per row and CaseCounts as many
-//    rows per deletion mark as the table; an index that disagrees is built
-//    again (REINDEX), counts that disagree are made again from the rows.
+//    rows per deletion mark as the table; an index that misses rows is
+//    built again (REINDEX), counts that disagree are made again from the
+//    rows; an index that lists rows the table lacks is left to rule 4.
 //    The record of imported files is checked with its index the same way
 //    (ImportedFileTable.h, rule 5).
 // 8. Scratch work lives in a folder "~casedb-XXXXXX" of the program folder;

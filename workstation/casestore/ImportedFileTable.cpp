@@ -3,7 +3,11 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/InterruptedWork.h"
+#include "workstation/core/FileUtils.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -50,6 +54,56 @@ bool IsListed(CADODatabase& db, const std::string& caseId, bool& listed, std::st
         return false;
     }
     listed = found.AsInteger() != 0;
+    return true;
+}
+
+constexpr const char* kDigestIndex = "sqlite_autoindex_ImportedFiles_1";
+
+// Rule 6: whether the table's key index lists the digest while the table
+// lacks its row. Results: false when it cannot be asked (an index that
+// cannot be read tells nothing).
+bool IndexOutlivesRow(CADODatabase& db, const std::string& digest)
+{
+    CADOParameter listed;
+    return db.ExecuteScalar(std::string("SELECT EXISTS (SELECT 1 FROM ImportedFiles INDEXED BY ") + kDigestIndex +
+                                " WHERE Digest = ?1) AND NOT EXISTS (SELECT 1 FROM ImportedFiles NOT INDEXED "
+                                "WHERE Digest = ?1)",
+                            {digest}, listed) &&
+           listed.AsInteger() != 0;
+}
+
+// Rule 5: rows the key index lists that the table lacks. Results: -1 when
+// it cannot be counted.
+long long RowsOnlyIndexed(CADODatabase& db)
+{
+    CADOParameter count;
+    if (!db.ExecuteScalar(std::string("SELECT COUNT(*) FROM (SELECT rowid FROM ImportedFiles INDEXED BY ") +
+                              kDigestIndex + " EXCEPT SELECT rowid FROM ImportedFiles NOT INDEXED)",
+                          {}, count))
+        return -1;
+    return count.AsInteger();
+}
+
+// The case IDs the table lists (soft-deleted ones too), sorted. Results:
+// false when the table cannot be read.
+bool ListedCaseIds(CADODatabase& db, std::vector<std::string>& ids, std::string& error)
+{
+    ids.clear();
+    CADORecordset rs(db);
+    if (!rs.Open("SELECT CaseID FROM CaseManage NOT INDEXED")) {
+        error = rs.GetLastError();
+        return false;
+    }
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::string id;
+        rs.GetFieldValue("CaseID", id);
+        ids.push_back(id);
+    }
+    if (!rs.GetLastError().empty()) {
+        error = rs.GetLastError();
+        return false;
+    }
+    std::sort(ids.begin(), ids.end());
     return true;
 }
 
@@ -154,6 +208,48 @@ bool FindImportedCase(CADODatabase& db, const std::string& digest, std::string& 
     return true;
 }
 
+bool FindImportedDocument(CADODatabase& db, const std::string& archiveDir, const std::string& digest,
+                          ImportedDocument& found, std::string& error)
+{
+    found = {};
+    if (!FindImportedCase(db, digest, found.caseId, error))
+        return false;
+    if (!found.caseId.empty())
+        return true;
+    // Rule 6: what the table lost, and what no row lists, is asked of the
+    // case folders themselves.
+    bool has = false;
+    if (!HasTable(db, has, error))
+        return false;
+    const bool rowLost = has && IndexOutlivesRow(db, digest);
+    std::vector<std::string> listed;
+    if (!ListedCaseIds(db, listed, error))
+        return false;
+    std::string root = archiveDir;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    for (const std::string& name : FolderEntryNames(root)) {
+        const std::string folder = root + "/" + name;
+        if (!IsCaseIdForm(name))
+            continue;
+        const bool isListed = std::binary_search(listed.begin(), listed.end(), name);
+        // A listed case's folder is opened only when the table lost rows;
+        // a marked folder is another run's work, no case yet.
+        if ((isListed && !rowLost) || !IsFolderNotLink(folder) || PathExists(folder + "/" + kIncompleteCaseMarker) ||
+            PathExists(folder + "/" + kRecordingMarker) || KeptImportedDigest(folder) != digest)
+            continue;
+        bool live = false;
+        if (isListed && !IsListed(db, name, live, error))
+            return false;
+        if (isListed && !live)
+            continue; // a deleted case: the document may come in again (rule 2)
+        found.caseId = name;
+        found.unlisted = !isListed;
+        return true;
+    }
+    return true;
+}
+
 bool RememberImportedCase(CADODatabase& db, const std::string& digest, const std::string& caseId)
 {
     // Where the index misses the digest's row this adds a second one; the
@@ -187,9 +283,10 @@ bool RememberKeptDigest(CADODatabase& db, const std::string& caseFolder, const s
     return digest.empty() || RememberImportedCase(db, digest, caseId);
 }
 
-bool KeepImportedFilesWhole(CADODatabase& db, bool& remade, std::string& error)
+bool KeepImportedFilesWhole(CADODatabase& db, const std::string& archiveDir, ImportedFilesRepair& repair,
+                            std::string& error)
 {
-    remade = false;
+    repair = {};
     error.clear();
     bool has = false;
     if (!HasTable(db, has, error))
@@ -201,6 +298,10 @@ bool KeepImportedFilesWhole(CADODatabase& db, bool& remade, std::string& error)
         return false;
     if (findings == "ok")
         return true;
+    // Rows the index lists that the table lacks are rows the table lost:
+    // the index alone cannot give them back (it holds no case ID), the case
+    // folders can.
+    const long long lost = RowsOnlyIndexed(db);
     if (!MakeTableAgain(db)) {
         error = "the table ImportedFiles (" + findings + ") could not be made whole: " + db.GetLastError();
         return false;
@@ -212,6 +313,36 @@ bool KeepImportedFilesWhole(CADODatabase& db, bool& remade, std::string& error)
         error = "the table ImportedFiles is not whole after its index was built again: " + after;
         return false;
     }
-    remade = true;
+    repair.remade = true;
+    if (lost <= 0)
+        return true;
+    repair.lostRows = static_cast<int>(lost);
+    std::vector<std::string> listed;
+    if (!ListedCaseIds(db, listed, error))
+        return false;
+    std::string root = archiveDir;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    CADOTransaction tx(db);
+    if (!tx.IsActive()) {
+        error = db.GetLastError();
+        return false;
+    }
+    for (const std::string& id : listed) {
+        const std::string digest = IsCaseIdForm(id) ? KeptImportedDigest(root + "/" + id) : std::string();
+        int added = 0;
+        if (digest.empty())
+            continue;
+        // A row that survived keeps its case.
+        if (!db.Execute("INSERT OR IGNORE INTO ImportedFiles (Digest, CaseID) VALUES (?, ?)", {digest, id}, &added)) {
+            error = "the documents the case folders keep could not be recorded: " + db.GetLastError();
+            return false;
+        }
+        repair.takenFromFolders += added;
+    }
+    if (!tx.Commit()) {
+        error = db.GetLastError();
+        return false;
+    }
     return true;
 }

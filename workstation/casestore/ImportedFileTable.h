@@ -24,7 +24,13 @@
 // 5. At start-up the table is checked with its index (integrity_check of
 //    that table alone); an index that disagrees with its rows is built
 //    again, a digest the table holds twice keeping its newest row, as a
-//    replacing write would have.
+//    replacing write would have. Rows the index lists that the table lacks
+//    are rows the table lost: once the index is built again, what every
+//    listed case's folder keeps (rule 3) is recorded again.
+// 6. An import asks the case folders too: every folder's kept digest when
+//    the index lists the document's digest and the table lacks its row, and
+//    the kept digest of each folder no row lists (a database made anew, a
+//    restored backup), so the same document never makes a second case.
 
 #include <string>
 
@@ -36,6 +42,17 @@ inline constexpr const char* kImportedFromFile = "ImportedFrom.sha256";
 // Results: true when the lookup could be made, with `caseId` the listed
 // case the document became ("" when none); false with `error`.
 bool FindImportedCase(CADODatabase& db, const std::string& digest, std::string& caseId, std::string& error);
+
+// What rule 6 found of a document.
+struct ImportedDocument {
+    std::string caseId;    // "" when it was not imported before
+    bool unlisted = false; // its case folder is in `archiveDir`, listed by no row
+};
+
+// Rules 2, 4 and 6, over the table and the case folders of `archiveDir`.
+// Results: true when it could be told, with `found`; false with `error`.
+bool FindImportedDocument(CADODatabase& db, const std::string& archiveDir, const std::string& digest,
+                          ImportedDocument& found, std::string& error);
 
 // Records that the document became the case (replacing what the table held
 // for it). Results: true when recorded; false with the database's error.
@@ -52,6 +69,15 @@ std::string KeptImportedDigest(const std::string& caseFolder);
 // Results: true when there was none or it is recorded.
 bool RememberKeptDigest(CADODatabase& db, const std::string& caseFolder, const std::string& caseId);
 
-// Rule 5. Results: true when the table agrees with its index (made so when
-// it did not: `remade` is then set); false with `error`.
-bool KeepImportedFilesWhole(CADODatabase& db, bool& remade, std::string& error);
+// What rule 5 did.
+struct ImportedFilesRepair {
+    bool remade = false;      // the index disagreed with the rows and was built again
+    int lostRows = 0;         // rows the index listed that the table had lost
+    int takenFromFolders = 0; // documents recorded again from the case folders
+};
+
+// Rule 5, the case folders in `archiveDir`. Results: true when the table
+// agrees with its index (made so when it did not, as `repair` says); false
+// with `error`.
+bool KeepImportedFilesWhole(CADODatabase& db, const std::string& archiveDir, ImportedFilesRepair& repair,
+                            std::string& error);

@@ -424,6 +424,13 @@ InterruptedWorkReport RemoveInterruptedWork(CADODatabase& db, const std::string&
     for (const std::string& caseId : journals) {
         const std::string folder = root + "/" + caseId;
         if (IsCaseIdForm(caseId) && IsFile(folder + "/" + kIncompleteCaseMarker)) {
+            // An import or restore holds its folder until the row is
+            // written: only a folder no live run holds is looked at, and
+            // it stays held while the row is asked for and it is removed.
+            std::string tag;
+            CWorkFileHold sweep;
+            if (!ReadWorkFileTag(folder + "/" + kStageOwnerFile, tag) || !TakeAbandonedWorkFile(folder, tag, sweep))
+                continue; // at work, or it cannot be told: the journal stays for the next start
             const int row = RowExists(db, caseId);
             if (row < 0)
                 continue; // the table cannot tell: everything stays for the next start

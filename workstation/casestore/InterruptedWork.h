@@ -10,7 +10,8 @@
 // 2. A case folder that takes its name before its table row exists carries
 //    the marker file "~incomplete" until the row is written, and the case
 //    root holds the journal "~incomplete-<case ID>" from just before the
-//    rename until the marker is gone.
+//    rename until the marker is gone. The run that makes it holds it
+//    (CWorkFileHold) from before the rename until the marker is gone.
 // 3. Replacing an existing case folder exchanges the two folders in one
 //    step where the file system allows it; elsewhere the old folder is moved
 //    into the stage ("old") first and moved back when the new one cannot
@@ -23,10 +24,12 @@
 //      its "old" folder given back first when that is its case's only copy
 //      (the case folder is missing); a stage of a run still at work (a tool
 //      beside the program) stays;
-//    - a journal whose case folder carries the marker: the folder is
-//      removed when no row names its case (its source, an import file or an
-//      archive, is still where it was), and loses the marker when one does;
-//      the journal goes;
+//    - a journal whose case folder carries the marker: a folder whose run
+//      is still at work (it holds the folder until its row is written,
+//      platform/WorkFileHold.h) stays with its journal; otherwise the folder
+//      is removed when no row names its case (its source, an import file or
+//      an archive, is still where it was), and loses the marker when one
+//      does; the journal goes;
 //    - a recording journal (rule 5) whose case folder still carries the
 //      recording marker, while the table has no row of its case, is a
 //      recording the program died in: the folder is removed when it holds

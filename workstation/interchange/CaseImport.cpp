@@ -318,7 +318,7 @@ std::string CCaseImporter::Key() const
 // What an import has made so far, for the hand that clears it up when
 // memory runs out in the middle.
 struct CCaseImporter::Work {
-    CWorkFileHold hold;     // of the stage, until it takes its case ID
+    CWorkFileHold hold;     // of the stage, then of its case folder until its row is written
     std::string stage;      // the stage folder while it stands
     std::string archiveDir; // with caseId: the case folder made, its row not yet
     std::string caseId;
@@ -389,21 +389,29 @@ bool CCaseImporter::ImportFileIn(Work& work, const std::string& folder, const ca
         reason = "case database: " + db.GetLastError();
         return false;
     }
-    std::string earlier;
-    std::string lookupError;
-    if (!FindImportedCase(db, digest, earlier, lookupError)) {
-        reason = "the case database cannot tell whether the file was imported before: " + lookupError;
+    const std::string archiveDir = m_programDir + kArchiveFolder;
+    // Results: true when the document is not known as imported; false with
+    // the reason (and `caseId` the case it became, when it did).
+    const auto notImportedBefore = [&] {
+        ImportedDocument earlier;
+        std::string lookupError;
+        if (!FindImportedDocument(db, archiveDir, digest, earlier, lookupError)) {
+            reason = "the case database cannot tell whether the file was imported before: " + lookupError;
+            return false;
+        }
+        if (earlier.caseId.empty())
+            return true;
+        caseId = earlier.caseId;
+        return bad("already imported as case " + earlier.caseId +
+                       (earlier.unlisted ? ", whose folder the case database does not list" : ""),
+                   ImportFault::AlreadyImported);
+    };
+    if (!notImportedBefore())
         return false;
-    }
-    if (!earlier.empty()) {
-        caseId = earlier;
-        return bad("already imported as case " + earlier, ImportFault::AlreadyImported);
-    }
 
     // The case is built in a stage folder and takes its number only when
     // complete; until its row exists it is marked, so a killed import
     // leaves nothing start-up does not clear.
-    const std::string archiveDir = m_programDir + kArchiveFolder;
     const std::string stage = MakeStageFolder(archiveDir, kImportStageKind, "", work.hold);
     if (stage.empty()) {
         reason = "the case root " + archiveDir + " cannot be written: " + DescribeWriteFailure(archiveDir, 1, {});
@@ -471,8 +479,9 @@ bool CCaseImporter::ImportFileIn(Work& work, const std::string& folder, const ca
         if (RenameWithoutReplacing(stage, archiveDir + "/" + candidate)) {
             id = candidate;
             work.stage.clear();
-            // A case folder is held by its readers and writers only.
-            work.hold.Release();
+            // The hold goes with the folder into its place and stays until
+            // the row is written: a start-up sweep that comes meanwhile
+            // finds the marked folder at work, not abandoned.
             work.archiveDir = archiveDir;
             work.caseId = id;
             continue;
@@ -488,22 +497,54 @@ bool CCaseImporter::ImportFileIn(Work& work, const std::string& folder, const ca
     }
     const std::string caseFolder = archiveDir + "/" + id;
     caseInfo.CaseID = id;
-
-    CADORecordset rs(db);
-    std::string signPath;
-    if (!rs.OpenTable("CaseManage", "WHERE 0") || !rs.AddNew() ||
-        !WriteCaseRecord(rs, caseInfo, m_programDir, signPath) || !rs.Update()) {
-        reason = "case " + id + " not inserted: " + rs.GetLastError();
-        WriteLog("Import: case " + id + " not inserted into the case table");
+    const auto dropCase = [&] {
         RemoveWorkFolder(caseFolder);
         FinishIncompleteCase(archiveDir, id);
         work.caseId.clear();
-        return false;
+        work.hold.Release();
+    };
+
+    // The lookup of the digest and the rows it guards are one transaction
+    // (a writer's lock from its start): an import of the same document
+    // beside this one, in any process, either finds this case or is found.
+    {
+        CADOTransaction tx(db);
+        if (!tx.IsActive()) {
+            reason = "case database: " + db.GetLastError();
+            dropCase();
+            return false;
+        }
+        if (!notImportedBefore()) {
+            dropCase();
+            return false;
+        }
+        bool inserted = false;
+        {
+            CADORecordset rs(db);
+            std::string signPath;
+            inserted = rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew() &&
+                       WriteCaseRecord(rs, caseInfo, m_programDir, signPath) && rs.Update();
+            if (!inserted)
+                reason = "case " + id + " not inserted: " + rs.GetLastError();
+        }
+        if (inserted && !RememberImportedCase(db, digest, id)) {
+            inserted = false;
+            reason =
+                "case " + id + " not inserted: the document it comes from cannot be recorded: " + db.GetLastError();
+        }
+        if (inserted && !tx.Commit()) {
+            inserted = false;
+            reason = "case " + id + " not inserted: " + db.GetLastError();
+        }
+        if (!inserted) {
+            WriteLog("Import: case " + id + " not inserted into the case table: " + reason);
+            dropCase();
+            return false;
+        }
     }
     FinishIncompleteCase(archiveDir, id);
     work.caseId.clear();
-    if (!RememberImportedCase(db, digest, id))
-        WriteLog("Import: case " + id + " made, but its source file is not remembered: " + db.GetLastError());
+    work.hold.Release();
     caseId = id;
     if (note)
         *note = LeftOutNote(leftOut, leads);

@@ -88,10 +88,10 @@ void BM_StartCheckOf100000Cases(benchmark::State& state)
         CADODatabase db;
         std::vector<std::string> remade;
         std::string error;
-        bool reindexed = false;
+        ImportedFilesRepair repair;
         if (finding.damaged || !OpenCaseDatabase(db, table.programDir) || !KeepCountsInStep(db, remade, error) ||
-            !remade.empty() || !KeepImportedFilesWhole(db, reindexed, error) || reindexed ||
-            !UnlistedCaseFolders(db, table.programDir + kArchiveFolder).empty()) {
+            !remade.empty() || !KeepImportedFilesWhole(db, table.programDir + kArchiveFolder, repair, error) ||
+            repair.remade || !UnlistedCaseFolders(db, table.programDir + kArchiveFolder).empty()) {
             state.SkipWithError("the generated database is not whole");
             return;
         }
@@ -127,10 +127,10 @@ void BM_ImportedFilesCheckOf100000Cases(benchmark::State& state)
     StartTable& table = Table();
     CADODatabase db;
     OpenCaseDatabase(db, table.programDir);
-    bool reindexed = false;
+    ImportedFilesRepair repair;
     std::string error;
     for (auto _ : state)
-        benchmark::DoNotOptimize(KeepImportedFilesWhole(db, reindexed, error));
+        benchmark::DoNotOptimize(KeepImportedFilesWhole(db, table.programDir + kArchiveFolder, repair, error));
 }
 BENCHMARK(BM_ImportedFilesCheckOf100000Cases)->Unit(benchmark::kMillisecond)->Iterations(5);
 

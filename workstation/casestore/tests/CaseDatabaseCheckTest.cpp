@@ -507,6 +507,114 @@ TEST_F(CaseDatabaseCheckTest, AnIndexOfTheImportedFilesThatMissesRowsIsBuiltAgai
     }
 }
 
+// The case table's root page replaced by a well-formed empty leaf: the page
+// check passes, and start-up took the indexes that still listed the cases
+// for the bad ones and built them from the emptied table, with no copy kept
+// and no backup offered. Rows an index lists that the table lacks are rows
+// the table lost: the file is kept, the backup that holds them offered and,
+// without it, the case folders offered to be listed again.
+TEST_F(CaseDatabaseCheckTest, ATableThatLostRowsItsIndexesListIsDamage)
+{
+    using Answer = CStartupQuestions::Answer;
+    const struct {
+        const char* what;
+        bool backup;
+        Answer reply;
+        int64_t rows; // after the settling
+    } cases[] = {
+        {"backup restored", true, Answer::Yes, 3},
+        {"backup declined", true, Answer::No, 0},
+        {"no backup, folders listed", false, Answer::Yes, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder program;
+        m_programDir = program.Path() + "/";
+        m_backupDir = program / "backup";
+        fs::create_directories(m_backupDir);
+        MakeStore(3);
+        for (int n = 1; n <= 3; ++n) {
+            fs::create_directories(program / ("Archive/" + CaseId(n)));
+            TempFolder::WriteFile(program / ("Archive/" + CaseId(n) + "/ecg.kdx"), std::string(64, '\0'));
+        }
+        if (c.backup)
+            MakeBackupSet("cmg240102", 1'704'200'000);
+        ASSERT_TRUE(EmptyTableLeaf(DatabasePath(), "CaseManage"));
+        const std::string damagedBytes = TempFolder::ReadFile(DatabasePath());
+
+        CADODatabase db;
+        CaseDatabaseFinding finding;
+        FakeUser user(c.reply);
+        const CaseDatabaseOutcome outcome = Start(db, finding, user, m_backupDir);
+        EXPECT_TRUE(finding.damaged);
+        EXPECT_TRUE(Contains(finding.reason, "the case table lacks 3 rows that its index")) << finding.reason;
+        EXPECT_EQ(TempFolder::ReadFile(finding.keptCopy), damagedBytes);
+        EXPECT_EQ(outcome,
+                  c.backup && c.reply == Answer::Yes ? CaseDatabaseOutcome::Whole : CaseDatabaseOutcome::Untrusted);
+        const std::string all = [&] {
+            std::string text;
+            for (const std::string& box : user.asked)
+                text += box + "\n";
+            for (const std::string& box : user.told)
+                text += box + "\n";
+            return text;
+        }();
+        EXPECT_TRUE(Contains(all, "case table itself is damaged")) << all;
+        EXPECT_TRUE(Contains(all, finding.keptCopy)) << all;
+        EXPECT_EQ(Contains(all, "Restore the newest database backup (24-01-02, 3 cases)"), c.backup) << all;
+        // Without the backup the folders whose rows went are offered.
+        EXPECT_EQ(Contains(all, "The Archive folder holds 3 case folders that the database does not list"),
+                  !(c.backup && c.reply == Answer::Yes))
+            << all;
+        EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseManage NOT INDEXED"), c.rows);
+        CADORecordset check(db);
+        ASSERT_TRUE(check.Open("PRAGMA integrity_check"));
+        std::string verdict;
+        check.GetFieldValue(check.GetFieldName(0), verdict);
+        EXPECT_EQ(verdict, "ok");
+    }
+}
+
+// The table of imported files with its root page replaced by a well-formed
+// empty leaf: start-up took its index for the one that missed rows and
+// built it again from the emptied table, so every document was forgotten.
+// Rows the index lists that the table lacks are rows the table lost, and
+// the case folders keep the documents their cases came from.
+TEST_F(CaseDatabaseCheckTest, ImportedFilesTheTableLostAreTakenAgainFromTheCaseFolders)
+{
+    MakeStore(3);
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+        for (int n = 1; n <= 2; ++n) {
+            const std::string folder = m_programDir + kArchiveFolder + "/" + CaseId(n);
+            fs::create_directories(folder);
+            std::string error;
+            ASSERT_TRUE(KeepImportedDigest(folder, BytesDigest("document " + std::to_string(n)), error)) << error;
+            ASSERT_TRUE(RememberImportedCase(db, BytesDigest("document " + std::to_string(n)), CaseId(n)));
+        }
+    }
+    ASSERT_TRUE(EmptyTableLeaf(DatabasePath(), "ImportedFiles"));
+    CADODatabase db;
+    CaseDatabaseFinding finding;
+    FakeUser user;
+    EXPECT_EQ(Start(db, finding, user, m_backupDir), CaseDatabaseOutcome::Whole);
+    EXPECT_TRUE(Contains(Log(), "the table of the imported files lost 2 rows that its index listed; its index was "
+                                "built again and 2 documents were recorded again from the case folders"))
+        << Log();
+    EXPECT_FALSE(Contains(Log(), "missed rows of its table")) << Log();
+    CADORecordset check(db);
+    ASSERT_TRUE(check.Open("PRAGMA integrity_check"));
+    std::string verdict;
+    check.GetFieldValue(check.GetFieldName(0), verdict);
+    EXPECT_EQ(verdict, "ok");
+    for (int n = 1; n <= 2; ++n) {
+        std::string caseId, error;
+        ASSERT_TRUE(FindImportedCase(db, BytesDigest("document " + std::to_string(n)), caseId, error)) << error;
+        EXPECT_EQ(caseId, CaseId(n));
+    }
+}
+
 // A backup that holds the lost database's cases is offered, the one holding
 // the most of them; what it lacks is then offered to be listed again.
 TEST_F(CaseDatabaseCheckTest, BackupHoldingTheUnlistedCasesIsOffered)

@@ -131,17 +131,19 @@ inline bool CreateOldCaseTable(CADODatabase& db)
     return db.Execute(sql + ")");
 }
 
-// The damage the engine's page check does not see: the root page of index
-// `name` of the closed database `path` replaced by a well-formed leaf that
-// holds no entry. Result: true when written.
-inline bool EmptyIndexLeaf(const std::string& path, const std::string& name)
+// The damage the engine's page check does not see: the root page of the
+// `type` ("index" or "table") `name` of the closed database `path` replaced
+// by a well-formed leaf that holds no entry (`pageType` 0x0A, an index leaf,
+// or 0x0D, a table leaf). Result: true when written.
+inline bool EmptyRootLeaf(const std::string& path, const char* type, const std::string& name, char pageType)
 {
     int64_t page = 0, pageBytes = 0;
     {
         CADODatabase db;
         CADOParameter value;
         if (!db.Open(path, CADODatabase::OpenMode::ReadOnly) ||
-            !db.ExecuteScalar("SELECT rootpage FROM sqlite_master WHERE type = 'index' AND name = ?", {name}, value))
+            !db.ExecuteScalar("SELECT rootpage FROM sqlite_master WHERE type = ? AND name = ?",
+                              {std::string(type), name}, value))
             return false;
         page = value.AsInteger();
         if (!db.ExecuteScalar("PRAGMA page_size", {}, value))
@@ -150,9 +152,9 @@ inline bool EmptyIndexLeaf(const std::string& path, const std::string& name)
     }
     if (page < 2 || pageBytes < 512 || pageBytes > 32768)
         return false;
-    // Leaf index page: no free block, no cell, the content area at the end.
+    // Leaf page: no free block, no cell, the content area at the end.
     std::string leaf(static_cast<size_t>(pageBytes), '\0');
-    leaf[0] = 0x0A;
+    leaf[0] = pageType;
     leaf[5] = static_cast<char>(pageBytes >> 8);
     leaf[6] = static_cast<char>(pageBytes & 0xff);
     std::FILE* file = std::fopen(path.c_str(), "r+b");
@@ -161,6 +163,18 @@ inline bool EmptyIndexLeaf(const std::string& path, const std::string& name)
     const bool written = std::fseek(file, static_cast<long>((page - 1) * pageBytes), SEEK_SET) == 0 &&
                          std::fwrite(leaf.data(), 1, leaf.size(), file) == leaf.size();
     return std::fclose(file) == 0 && written;
+}
+
+inline bool EmptyIndexLeaf(const std::string& path, const std::string& name)
+{
+    return EmptyRootLeaf(path, "index", name, 0x0A);
+}
+
+// The same of a table whose rows all lie in its root page: the table loses
+// them while its indexes still list them.
+inline bool EmptyTableLeaf(const std::string& path, const std::string& name)
+{
+    return EmptyRootLeaf(path, "table", name, 0x0D);
 }
 
 // A temporary program folder holding an open case database.

@@ -19,6 +19,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -272,6 +276,140 @@ TEST_F(ImportTest, TheSameDocumentIsKnownWhateverBecameOfItsRecord)
     refused(other);
     EXPECT_FALSE(fs::exists(programDir + "Archive/0000002"));
     EXPECT_FALSE(fs::exists(other + "Archive/0000002"));
+}
+
+// Two imports of the same document started together both made a case: each
+// looked up the digest before either wrote its row. Round after round, with
+// a database made by the first of them and with one already there, one
+// makes the case and the other names it.
+TEST_F(ImportTest, TwoImportsOfOneDocumentAtOnceMakeOneCase)
+{
+    const std::string file = source + "/same.aECG";
+    MakeStampedAecg(file, "x");
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const std::string program = temp.Path() + "/round" + std::to_string(round) + "/";
+        fs::create_directories(program);
+        if (round % 2 == 1) {
+            CADODatabase existing;
+            ASSERT_TRUE(OpenCaseDatabase(existing, program));
+        }
+        const std::string out = temp.Path() + "/out" + std::to_string(round);
+        const std::string import = std::string(AECG_CASE_PATH) + " import '" + file + "' '" + program + "'";
+        ASSERT_EQ(RunCommand("(" + import + " >'" + out + "a' 2>&1 & " + import + " >'" + out + "b' 2>&1 & wait)"), 0);
+        const std::string said = ReadText(out + "a") + ReadText(out + "b");
+        EXPECT_NE(said.find("aecg_case: already imported as case 0000001"), std::string::npos) << said;
+        EXPECT_EQ(said.find("0000002"), std::string::npos) << said;
+        CADODatabase check;
+        ASSERT_TRUE(OpenCaseDatabase(check, program));
+        CADOParameter rows;
+        ASSERT_TRUE(check.ExecuteScalar("SELECT COUNT(*) FROM CaseManage", {}, rows));
+        EXPECT_EQ(rows.AsInteger(), 1);
+        std::vector<std::string> folders;
+        for (const auto& entry : fs::directory_iterator(program + "Archive"))
+            folders.push_back(entry.path().filename().string());
+        EXPECT_EQ(folders, std::vector<std::string> {"0000001"});
+    }
+}
+
+// The import let its hold go as soon as its folder took the case number and
+// wrote the row after: a start-up in between removed the marked folder as
+// abandoned, and the import then wrote a row for a folder that was gone.
+// Here the import waits for the database (another connection holds its
+// writer's lock) with its folder in place, and the start-up sweep runs.
+TEST_F(ImportTest, AStartUpSweepLeavesTheFolderOfAnImportAtWork)
+{
+    SetProgramFolder(temp.Path());
+    const std::string file = source + "/held.aECG";
+    MakeStampedAecg(file, "x");
+    const std::string archive = programDir + "Archive";
+    fs::create_directories(archive);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, archive.c_str(), IN_MOVED_TO), 0);
+    CADODatabase locker;
+    ASSERT_TRUE(locker.Open(programDir + kCaseDatabaseFile, CADODatabase::OpenMode::ReadWrite, 60000));
+    auto writerLock = std::make_unique<CADOTransaction>(locker);
+    ASSERT_TRUE(writerLock->IsActive());
+    // A program of its own: a child of this process would share its
+    // connection's lock.
+    const std::string said = temp.Path() + "/said.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(AECG_CASE_PATH, AECG_CASE_PATH, "import", file.c_str(), programDir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // The event: the stage takes the case number.
+    bool placed = false;
+    alignas(inotify_event) char buffer[4096];
+    while (!placed) {
+        pollfd ready {watch, POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 60000), 1) << "the import never put its folder in place";
+        const ssize_t n = read(watch, buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            placed = placed || (event->len > 0 && std::string(event->name) == "0000001");
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watch);
+    ASSERT_TRUE(fs::exists(archive + "/0000001/" + kIncompleteCaseMarker));
+    const InterruptedWorkReport report = RemoveInterruptedWork(db, archive);
+    EXPECT_EQ(report.incompleteRemoved, 0);
+    EXPECT_TRUE(fs::exists(archive + "/0000001/ecg.kdx"));
+    writerLock.reset();
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(said);
+    EXPECT_EQ(ReadText(said).substr(0, 8), "0000001\n");
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_TRUE(fs::exists(archive + "/0000001/ecg.kdx"));
+    EXPECT_FALSE(fs::exists(archive + "/0000001/" + kIncompleteCaseMarker));
+    // Its run over, nothing of it is left for the next sweep.
+    EXPECT_EQ(RemoveInterruptedWork(db, archive).incompleteRemoved, 0);
+    EXPECT_TRUE(fs::exists(archive + "/0000001/ecg.kdx"));
+    SetProgramFolder("");
+}
+
+// The record of a document lost where the table alone kept it: the
+// ImportedFiles table's root page replaced by a well-formed empty leaf (the
+// page check passes; its index still lists the document), and a database
+// made anew whose start left the case folder unlisted. Each import made a
+// second case; the case folder keeps the document's digest, and the import
+// asks it.
+TEST_F(ImportTest, ADocumentTheTableLostIsKnownByTheCaseFolderThatKeepsIt)
+{
+    const std::string file = source + "/a.aECG";
+    MakeStampedAecg(file, "x");
+    std::string id, reason;
+    ASSERT_TRUE(ImportSingleAecgFile(file, programDir, id, reason)) << reason;
+    ASSERT_EQ(id, "0000001");
+    db.Close();
+    const struct {
+        const char* what;
+        std::function<void()> lose;
+        const char* said;
+    } losses[] = {
+        {"the table's root page emptied",
+         [&] { ASSERT_TRUE(EmptyTableLeaf(programDir + kCaseDatabaseFile, "ImportedFiles")); },
+         "already imported as case 0000001"},
+        {"a database made anew, the folder left unlisted", [&] { fs::remove(programDir + kCaseDatabaseFile); },
+         "already imported as case 0000001, whose folder the case database does not list"},
+    };
+    for (const auto& loss : losses) {
+        SCOPED_TRACE(loss.what);
+        loss.lose();
+        std::string again;
+        EXPECT_FALSE(ImportSingleAecgFile(file, programDir, again, reason)) << "made case " << again;
+        EXPECT_EQ(reason, loss.said);
+        EXPECT_EQ(again, "0000001");
+        EXPECT_FALSE(fs::exists(programDir + "Archive/0000002"));
+    }
 }
 
 // A document declaring the filters its samples went through leaves that

@@ -248,21 +248,32 @@ void CloseApplication()
 
 // The installed program started on the folder as a process of its own; it
 // keeps its settings, lock and log in the folder and dies with the test.
+//
+// The test holds a connection to the display for as long as the program
+// runs. An X server started without -noreset (xvfb-run's) resets when its
+// last client leaves and drops every connection still in its setup then:
+// a look of the test that closed its connection as the program connected
+// left the program with "Unable to initialize GTK+" (the setup takes long
+// on a busy machine).
 class ProgramProcess {
 public:
-    explicit ProgramProcess(ProgramFolder& program)
+    explicit ProgramProcess(ProgramFolder& program) : m_display(XOpenDisplay(nullptr))
     {
         program.InstallProgram();
         setenv("XDG_CONFIG_HOME", (program.Dir() + "/config").c_str(), 1);
         startedAt = std::chrono::steady_clock::now();
-        started = m_child.Start(DyingWithTest({program.Dir() + "/Corvella"}));
+        started = m_display != nullptr && m_child.Start(DyingWithTest({program.Dir() + "/Corvella"}));
     }
     ~ProgramProcess()
     {
         if (m_child.IsRunning())
             m_child.Stop();
         unsetenv("XDG_CONFIG_HOME");
+        if (m_display != nullptr)
+            XCloseDisplay(m_display);
     }
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
     pid_t Pid() const { return m_child.Pid(); }
     // Sends the termination signal and waits for the program to end (the
     // time it took is written to the test's output). Results: whether it
@@ -293,7 +304,31 @@ public:
     std::chrono::steady_clock::time_point startedAt;
 
 private:
+    Display* m_display;
     CChildProcess m_child;
+};
+
+// A look at windows of another process, which may close at any moment: a
+// request about a window that is gone fails (BadWindow) and the look takes
+// it as not shown, where Xlib's own handler would end the test program.
+class XErrorsOfALook {
+public:
+    explicit XErrorsOfALook(Display* display) : m_display(display), m_previous(XSetErrorHandler(Ignore)) {}
+    ~XErrorsOfALook()
+    {
+        // The errors of requests still under way arrive before the handler
+        // goes.
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+    XErrorsOfALook(const XErrorsOfALook&) = delete;
+    XErrorsOfALook& operator=(const XErrorsOfALook&) = delete;
+
+private:
+    static int Ignore(Display*, XErrorEvent*) { return 0; }
+
+    Display* m_display;
+    XErrorHandler m_previous;
 };
 
 // A top-level window of a process as the X server shows it.
@@ -303,48 +338,59 @@ struct ShownWindow {
     bool dialog = false;
 };
 
-// The windows `pid` shows (mapped and viewable), read from the X server.
+// The property `name` of `window` as 32-bit values; none when the window
+// has no such property or is gone.
+std::vector<unsigned long> Cardinals(Display* display, Window window, Atom name)
+{
+    std::vector<unsigned long> values;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, name, 0, 64, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        if (format == 32)
+            values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+        XFree(data);
+    }
+    return values;
+}
+
+// Whether `window` is a window `pid` shows (mapped and viewable), with what
+// it is in `shown`. A window that closes meanwhile is not shown.
+bool LookAtWindow(Display* display, Window window, pid_t pid, ShownWindow& shown)
+{
+    const XErrorsOfALook look(display);
+    const std::vector<unsigned long> owner = Cardinals(display, window, XInternAtom(display, "_NET_WM_PID", False));
+    XWindowAttributes attributes;
+    if (owner.size() != 1 || owner[0] != static_cast<unsigned long>(pid) ||
+        XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return false;
+    shown = ShownWindow();
+    shown.id = window;
+    shown.rect = wxRect(attributes.x, attributes.y, attributes.width, attributes.height);
+    const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    for (const unsigned long type : Cardinals(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False)))
+        shown.dialog = shown.dialog || type == dialog;
+    return true;
+}
+
+// The windows `pid` shows, read from the X server.
 std::vector<ShownWindow> ShownWindowsOf(pid_t pid)
 {
     std::vector<ShownWindow> shown;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return shown;
-    const Window root = DefaultRootWindow(display);
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    const Atom typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-    const Atom dialogAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    const auto cardinals = [&](Window window, Atom name) {
-        std::vector<unsigned long> values;
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, window, name, 0, 64, False, AnyPropertyType, &type, &format, &count, &after,
-                               &data) == Success &&
-            data != nullptr) {
-            if (format == 32)
-                values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-            XFree(data);
-        }
-        return values;
-    };
     Window parent = 0, rootReturn = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) != 0) {
+    if (XQueryTree(display, DefaultRootWindow(display), &rootReturn, &parent, &children, &count) != 0) {
         for (unsigned int i = 0; i < count; ++i) {
-            const std::vector<unsigned long> owner = cardinals(children[i], pidAtom);
-            XWindowAttributes attributes;
-            if (owner.size() != 1 || owner[0] != static_cast<unsigned long>(pid) ||
-                XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-                continue;
             ShownWindow window;
-            window.id = children[i];
-            window.rect = wxRect(attributes.x, attributes.y, attributes.width, attributes.height);
-            for (const unsigned long type : cardinals(children[i], typeAtom))
-                window.dialog = window.dialog || type == dialogAtom;
-            shown.push_back(window);
+            if (LookAtWindow(display, children[i], pid, window))
+                shown.push_back(window);
         }
         XFree(children);
     }
@@ -389,8 +435,10 @@ bool PollUntil(const std::function<bool()>& done, int limit_ms = 30000)
 void RaiseWindow(Window window)
 {
     if (Display* display = XOpenDisplay(nullptr)) {
-        XRaiseWindow(display, window);
-        XSync(display, False);
+        {
+            const XErrorsOfALook look(display);
+            XRaiseWindow(display, window);
+        }
         XCloseDisplay(display);
     }
 }
@@ -653,6 +701,28 @@ TEST(CaseDatabaseStartup, SetAsideRecordingIsToldAndItsNumberNotOfferedAgain)
     EXPECT_EQ(next, CaseId(4));
     db.Close();
     CloseApplication();
+}
+
+// A look at the waiting window after it closed (the lock went) ended the
+// test program: Xlib's handler of the request's error (BadWindow for
+// X_GetProperty) exits. A window that is gone is one not shown.
+TEST(CaseDatabaseStartup, ALookAtAWindowThatClosedFindsItNotShown)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    const unsigned long pid = static_cast<unsigned long>(::getpid());
+    XChangeProperty(display, window, pidAtom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XMapWindow(display, window);
+    XSync(display, False);
+    ShownWindow shown;
+    EXPECT_TRUE(LookAtWindow(display, window, ::getpid(), shown));
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    EXPECT_FALSE(LookAtWindow(display, window, ::getpid(), shown));
+    XCloseDisplay(display);
 }
 
 // Another program held CaseManage.db locked: the screen stayed blank for
