@@ -590,13 +590,16 @@ void CWaveView::DrawTimeAxis(wxDC& dc, const wxRect& rect)
         const int bottom = rect.GetBottom() - extent.y;
         constexpr int kNone = -1000000;
         int x = centred, y = kNone;
-        for (int shift = 0; shift <= extent.x && y == kNone; shift += 2) {
-            for (const int side : {-1, 1}) {
-                x = centred + side * shift;
-                y = labels::FreeLabelTop(m_drawnTraces, x, x + extent.x - 1, rect.y, rect.GetBottom(), extent.y, 2,
-                                         true, kNone);
-                if (y != kNone)
-                    break;
+        // Near the foot first, aside if need be; then anywhere above.
+        for (const int top : {std::max(rect.y, rect.GetBottom() - 3 * extent.y), rect.y}) {
+            for (int shift = 0; shift <= extent.x && y == kNone; shift += 2) {
+                for (const int side : {-1, 1}) {
+                    x = centred + side * shift;
+                    y = labels::FreeLabelTop(m_drawnTraces, x, x + extent.x - 1, top, rect.GetBottom(), extent.y, 2,
+                                             true, kNone);
+                    if (y != kNone)
+                        break;
+                }
             }
         }
         if (y == kNone) {
