@@ -16,9 +16,12 @@
 // EmgType=1, SetFcgCondition=1 ...); the factory values apply otherwise.
 // Further settings for the conclusion: Bradycardia, Tachycardia,
 // SetConclusion, DeviceParam, DavaConclusion, PatientSex (0 male), Language
-// (English or Chinese, the name of a language file) and ProgramFolder
-// (where the language and conclusion files lie; the build's program folder
-// by default). Paced=1 stands for a case whose pace field is "1" (its
+// (English or Chinese, the name of a language file; by default the program
+// folder's interface language, as the program itself uses; English for
+// the build's) and
+// ProgramFolder (where the language and conclusion files lie; by default
+// the program folder whose Archive holds the case, else the build's
+// program folder). Paced=1 stands for a case whose pace field is "1" (its
 // pacemaker classes are computed again).
 //
 // Output: name=value pairs, Wilson first, then the Frank values prefixed
@@ -37,6 +40,7 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/review/CaliperSession.h"
 #include "workstation/settings/CSystemSettingStore.h"
+#include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 
 #include <cstdio>
@@ -121,8 +125,9 @@ std::string Line(const std::string& prefix, const CaliperLeadSet& r)
 // What the conclusion step takes besides the analysis settings.
 struct InterpretationOptions {
     InterpretationSettings settings;
-    std::string language = "English";
-    std::string programFolder = DRIVER_PROGRAM_DIR;
+    // Empty until a setting names them.
+    std::string language;
+    std::string programFolder;
     int paced = 0;
     int fcgFindings = 0;
 };
@@ -187,6 +192,34 @@ std::string Quoted(const std::string& text)
     return q + '"';
 }
 
+// Results: the program folder whose case archive holds `folder`; "" when
+// the folder lies elsewhere.
+std::string ProgramFolderOfCase(std::filesystem::path folder)
+{
+    std::error_code error;
+    folder = std::filesystem::weakly_canonical(folder, error);
+    if (error)
+        return {};
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    const std::filesystem::path archive = folder.parent_path();
+    if (archive.filename() != "Archive" ||
+        !std::filesystem::is_regular_file(archive.parent_path() / "Settings.ini", error))
+        return {};
+    return archive.parent_path().string();
+}
+
+// Results: the interface language the program of `programFolder` runs in,
+// as its start reads it.
+std::string InterfaceLanguage(const std::string& programFolder)
+{
+    CIniFile ini(programFolder + "/Settings.ini");
+    std::string language = ini.GetString("INTERFACE_SET", "Language", "");
+    if (language.empty())
+        language = ini.GetString("INTERFACE_SET", "DefaultLanguage", "");
+    return language.empty() ? "English" : language;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: reanalyse_case <case folder> <12|15|18> [Setting=value ...]\n");
@@ -211,6 +244,17 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
+    // A case of a program folder is concluded in that program's language,
+    // as its Reanalyse command concludes it.
+    if (interpretation.programFolder.empty())
+        interpretation.programFolder = ProgramFolderOfCase(folder);
+    if (interpretation.programFolder.empty()) {
+        interpretation.programFolder = DRIVER_PROGRAM_DIR;
+        if (interpretation.language.empty())
+            interpretation.language = "English";
+    }
+    if (interpretation.language.empty())
+        interpretation.language = InterfaceLanguage(interpretation.programFolder);
     SetProgramFolder(interpretation.programFolder);
     g_languageDir = interpretation.programFolder + "/Language";
     if (g_language.Load(interpretation.language) == 0) {

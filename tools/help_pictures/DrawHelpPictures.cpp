@@ -418,8 +418,8 @@ bool DrawMainPicture(const std::string& folder)
     gc.StrokePath(trace);
 
     p.Text("Corvella", 60, 90, Font(44, true), *wxWHITE);
-    p.Text("Resting ECG workstation", 64, 170, Font(18), wxColour(220, 235, 250));
-    p.Text("Choose a case in the list above, or start with New Patient.", 64, 500, Font(12), wxColour(220, 235, 250));
+    // The start view writes its lines in the interface's language at y 170
+    // and 500 from x 64 (CEcgView::DrawPictureTexts).
     return p.Save(folder + "/MainPic.jpg");
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <spawn.h>
 #include <sstream>
@@ -156,6 +157,42 @@ TEST(ReanalyseCase, ConclusionInChineseAndWithoutStatements)
         << "SetConclusion off keeps the text out of the file";
 
     EXPECT_EQ(RunDriver({folder.Path(), "12", "Language=Klingon"}).status, 2);
+}
+
+// A case in the archive of a program folder whose interface is Chinese is
+// concluded in Chinese, as that program's Reanalyse command concludes it;
+// a setting still chooses.
+TEST(ReanalyseCase, ConcludesInTheLanguageOfTheCasesProgramFolder)
+{
+    TempFolder program;
+    std::filesystem::copy(std::filesystem::path(PROGRAM_DIR) / "Language", program / "Language",
+                          std::filesystem::copy_options::recursive);
+    for (const char* name : {"conclusion_cn.sys", "conclusion_en.sys"})
+        std::filesystem::copy_file(std::filesystem::path(PROGRAM_DIR) / name, program / name);
+    const std::filesystem::path caseFolder = program / "Archive/0000001";
+    std::filesystem::create_directories(caseFolder);
+    ASSERT_TRUE(WriteRegularCase(caseFolder.string(), 10000, false));
+    const struct {
+        const char* settings;
+        const char* argument;
+        const char* start;
+    } rows[] = {
+        {"[INTERFACE_SET]\nLanguage=Chinese\n", nullptr, "共分析心搏"},
+        {"[INTERFACE_SET]\nDefaultLanguage=Chinese\n", nullptr, "共分析心搏"},
+        {"[INTERFACE_SET]\nLanguage=English\n", nullptr, "Total "},
+        {"[INTERFACE_SET]\nLanguage=Chinese\n", "Language=English", "Total "},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(program / "Settings.ini", std::ios::trunc) << row.settings;
+        std::vector<std::string> args = {caseFolder.string(), "12"};
+        if (row.argument != nullptr)
+            args.push_back(row.argument);
+        const DriverRun run = RunDriver(args);
+        ASSERT_EQ(run.status, 0) << row.settings;
+        const std::string conclusion = ConclusionOf(run.out);
+        EXPECT_EQ(conclusion.rfind(row.start, 0), 0u) << row.settings << conclusion;
+        EXPECT_EQ(std::filesystem::file_size(caseFolder / "DiagnoseW.kdx"), 26560u + ConclusionBytes(conclusion));
+    }
 }
 
 TEST(ReanalyseCase, ReportsUsageAndFailures)

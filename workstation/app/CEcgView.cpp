@@ -13,6 +13,7 @@
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/dcbuffer.h>
+#include <algorithm>
 #include <wx/imaglist.h>
 
 namespace {
@@ -193,8 +194,39 @@ void CEcgView::OnPaintWindow()
     wxAutoBufferedPaintDC dc(m_window);
     dc.SetBackground(wxBrush(m_window->GetBackgroundColour()));
     dc.Clear();
-    if (CSystemSettingStore::MainBmp != 0 && m_pictureLoaded)
+    if (CSystemSettingStore::MainBmp != 0 && m_pictureLoaded) {
         m_picture.Render(dc, wxRect(m_window->GetClientSize()));
+        DrawPictureTexts(dc, m_window->GetClientSize());
+    }
+}
+
+void CEcgView::DrawPictureTexts(wxDC& dc, const wxSize& size)
+{
+    // The picture (800 x 600) leaves room for its two lines, which are in
+    // the interface's language and so are not part of it; they stretch
+    // with it and shrink to stay inside it.
+    constexpr double kPictureWidth = 800, kPictureHeight = 600;
+    const double sx = size.x / kPictureWidth, sy = size.y / kPictureHeight;
+    const struct {
+        const char* key;
+        double y;
+        double height_px;
+    } lines[] = {{"IDS_TXT_MAINPIC_TITLE", 170, 24}, {"IDS_TXT_MAINPIC_HINT", 500, 16}};
+    const int left = static_cast<int>(64 * sx);
+    dc.SetTextForeground(wxColour(220, 235, 250));
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    for (const auto& line : lines) {
+        const wxString text = Text(line.key);
+        int height = std::max(1, static_cast<int>(line.height_px * sy));
+        wxSize extent;
+        for (;; --height) {
+            dc.SetFont(wxFont(wxFontInfo(wxSize(0, height)).Family(wxFONTFAMILY_SWISS)));
+            extent = dc.GetTextExtent(text);
+            if (height <= 6 || left + extent.x <= size.x - left / 2)
+                break;
+        }
+        dc.DrawText(text, left, static_cast<int>(line.y * sy));
+    }
 }
 
 void CEcgView::OnSizeWindow()

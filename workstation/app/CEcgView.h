@@ -47,6 +47,7 @@ public:
 private:
     void BuildCaseInfoList();
     void OnPaintWindow();
+    void DrawPictureTexts(wxDC& dc, const wxSize& size);
     void OnSizeWindow();
 
     CPictureImage m_picture;

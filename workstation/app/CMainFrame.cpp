@@ -217,7 +217,8 @@ void CMainFrame::OnTimer(wxTimerEvent& event)
         return;
     CQuillon2App& app = wxGetApp();
     // A busy program leaves the timer running and tries at the next tick.
-    if (app.m_acquisitionOpen != 0 || app.m_curModule != -1 || app.m_reanalysing != 0)
+    if (app.m_acquisitionOpen != 0 || app.m_curModule != -1 || app.m_reanalysing != 0 ||
+        !app.OpenCaseWindowTitle().empty())
         return;
     m_autoImportTimer.Stop();
     app.ImportCaseFolders();

@@ -618,8 +618,26 @@ int CQuillon2App::ShowStartupBox(const std::string& text, long style)
 
 void CQuillon2App::ReopenStartPage()
 {
-    if (m_curModule == -1 && m_docManager != nullptr && m_startFrame == nullptr)
+    // Not beside a window that still holds a case: its commands could
+    // delete or replace that case.
+    if (m_curModule == -1 && m_docManager != nullptr && m_startFrame == nullptr && OpenCaseWindowTitle().empty())
         OpenNewDocument(*m_docManager, kTemplateStartPage);
+}
+
+wxString CQuillon2App::OpenCaseWindowTitle() const
+{
+    if (m_docManager == nullptr)
+        return {};
+    for (wxDocument* doc : m_docManager->GetDocumentsVector()) {
+        const auto* tmpl = dynamic_cast<const CMultiDocTemplate*>(doc->GetDocumentTemplate());
+        if (tmpl == nullptr || tmpl->Index() < kTemplateReview)
+            continue;
+        const wxView* view = doc->GetFirstView();
+        const wxWindow* frame = view != nullptr ? view->GetFrame() : nullptr;
+        const wxString title = frame != nullptr ? frame->GetLabel() : wxString();
+        return title.empty() ? doc->GetUserReadableName() : title;
+    }
+    return {};
 }
 
 void CQuillon2App::ShowLeadPlacementHelp()
@@ -794,6 +812,7 @@ ExpressTaskState CQuillon2App::CurrentExpressTaskState() const
     ExpressTaskState state;
     state.acquisitionOpen = m_acquisitionOpen != 0;
     state.startPageOpen = m_startFrame != nullptr;
+    state.caseWindowOpen = !OpenCaseWindowTitle().empty();
     state.autoImport = m_autoImport != 0;
     return state;
 }

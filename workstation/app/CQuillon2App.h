@@ -120,6 +120,9 @@ public:
 
     // Opens the start page when no module is open.
     void ReopenStartPage();
+    // Results: the title of a review or module window, which holds the
+    // current case open; "" when none is open.
+    wxString OpenCaseWindowTitle() const;
     // The program's state as the Express Task rules read it.
     ExpressTaskState CurrentExpressTaskState() const;
     // The start page's entry points.

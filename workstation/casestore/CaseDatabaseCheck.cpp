@@ -134,6 +134,14 @@ std::string FillIn(const char* key, std::initializer_list<std::string> values)
     return text;
 }
 
+// The key of a text about `count` folders: its "_ONE" form for one, where
+// the language table words that apart ("1 case folder", not "folders").
+std::string CountedKey(const char* key, size_t count)
+{
+    const std::string one = std::string(key) + "_ONE";
+    return count == 1 && !g_language.GetString(one).empty() ? one : std::string(key);
+}
+
 std::string Paragraphs(std::initializer_list<std::string> parts)
 {
     std::string text;
@@ -860,7 +868,8 @@ CaseDatabaseOutcome OfferRelisting(CADODatabase& db, const std::string& archiveD
     if (!unlisted.empty()) {
         const std::string count = std::to_string(unlisted.size());
         WriteLog("Case database: Archive holds " + count + " case folders that it does not list");
-        const Answer answer = user.Ask(Paragraphs({lead, FillIn("IDS_TXT_DB_ASK_RELIST", {count})}));
+        const Answer answer =
+            user.Ask(Paragraphs({lead, FillIn(CountedKey("IDS_TXT_DB_ASK_RELIST", unlisted.size()).c_str(), {count})}));
         lead.clear();
         if (answer == Answer::Ended)
             return CaseDatabaseOutcome::Ended;
@@ -868,7 +877,8 @@ CaseDatabaseOutcome OfferRelisting(CADODatabase& db, const std::string& archiveD
             const int listed = RelistCaseFolders(db, archiveDir, unlisted);
             WriteLog("Case database: " + std::to_string(listed) + " of the " + count +
                      " case folders are listed again as cases, their patient fields empty");
-            lead = FillIn("IDS_TXT_DB_RELISTED", {std::to_string(listed), count});
+            lead = FillIn(CountedKey("IDS_TXT_DB_RELISTED", unlisted.size() == 1 && listed == 1 ? 1 : 2).c_str(),
+                          {std::to_string(listed), count});
         } else {
             WriteLog("Case database: listing the case folders again was declined; they stay in Archive, unlisted");
         }
@@ -896,7 +906,9 @@ CaseDatabaseOutcome SettleNewDatabase(CADODatabase& db, const CaseDatabaseFindin
         WriteLog(std::string("Case database: ") + kCaseDatabaseFile +
                  (missing ? " was missing" : " was empty (0 bytes)") +
                  " and has been made anew; no automatic backup at this start");
-        lead = FillIn(missing ? "IDS_TXT_DB_MISSING_ANEW" : "IDS_TXT_DB_EMPTY_ANEW", {std::to_string(unlisted.size())});
+        lead =
+            FillIn(CountedKey(missing ? "IDS_TXT_DB_MISSING_ANEW" : "IDS_TXT_DB_EMPTY_ANEW", unlisted.size()).c_str(),
+                   {std::to_string(unlisted.size())});
     }
 
     // Only a backup that holds the unlisted folders' cases is offered for

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/TextEncoding.h"
+#include "workstation/core/CLanguage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,18 @@
 #include <zip.h>
 
 namespace {
+
+// The refusal of an archive's entry, in the interface's language (English
+// where the language table has no text); the archive's path follows " in ",
+// which a caller that names the archive itself takes off.
+std::string EntryRefusal(const char* key, const char* english, std::string_view entry)
+{
+    std::string text = g_language.GetString(key);
+    if (text.find("%s") == std::string::npos)
+        text = english;
+    text.replace(text.find("%s"), 2, entry);
+    return text + " in ";
+}
 
 void SetError(std::string* error, const std::string& text)
 {
@@ -236,16 +249,18 @@ bool UnzipToFolder(const std::string& archivePath, const std::string& folder, st
         const bool folderName = !text.empty() && (text.back() == '/' || text.back() == '\\');
         std::string refusal;
         if (IsSpecialEntry(archive, index))
-            refusal = "refused entry \"" + std::string(text) + "\" (a link or special file) in ";
+            refusal = EntryRefusal("IDS_ZIP_REFUSED_SPECIAL", "refused entry \"%s\" (a link or special file)", text);
         else if (folderName && CarriesData(archive, index))
-            refusal = "refused entry \"" + std::string(text) + "\" (a folder entry that carries data) in ";
+            refusal = EntryRefusal("IDS_ZIP_REFUSED_FOLDERDATA",
+                                   "refused entry \"%s\" (a folder entry that carries data)", text);
         else if (folderName)
             continue; // a folder entry
         else if (!IsSafeEntryName(text))
-            refusal = "refused entry name \"" + std::string(text) + "\" in ";
+            refusal = EntryRefusal("IDS_ZIP_REFUSED_NAME", "refused entry name \"%s\"", text);
         else if (!names.insert(FoldedName(text)).second)
-            refusal = "refused entry \"" + std::string(text) +
-                      "\" (given twice, by another path or in another letter case) in ";
+            refusal =
+                EntryRefusal("IDS_ZIP_REFUSED_TWICE",
+                             "refused entry \"%s\" (given twice, by another path or in another letter case)", text);
         if (!refusal.empty()) {
             SetError(error, refusal + archivePath);
             zip_discard(archive);

@@ -7,13 +7,14 @@ bool IsExpressTaskEnabled(int command, const ExpressTaskState& state)
     case kTaskExit:
         return !state.acquisitionOpen;
     // The start page runs these; while a module or a recording has taken
-    // its place there is nothing to run them.
+    // its place there is nothing to run them. A start page shown beside a
+    // window that holds a case would let them delete or replace it.
     case kTaskCaseDownload:
     case kTaskDatabaseManagement:
     case kTaskQuickPrint:
     case kTaskSystemSettings:
     case kTaskLeadsPlacement:
-        return state.startPageOpen && !state.acquisitionOpen;
+        return state.startPageOpen && !state.caseWindowOpen && !state.acquisitionOpen;
     // An import would number its cases beside the recording's.
     case kTaskImport:
         return !state.autoImport && !state.acquisitionOpen;

@@ -8,6 +8,7 @@
 struct ExpressTaskState {
     bool acquisitionOpen = false; // a live-acquisition document exists
     bool startPageOpen = false;   // the start page frame exists
+    bool caseWindowOpen = false;  // a review or module window holds a case open
     bool autoImport = false;      // case folders are imported automatically
 };
 

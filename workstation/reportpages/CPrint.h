@@ -19,6 +19,7 @@
 
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/core/LabelPlacement.h"
 #include "workstation/report/ReportDC.h"
 #include "workstation/reportpages/EcgMeasurementTable.h"
 #include "workstation/reportpages/EcgPageData.h"

@@ -413,6 +413,32 @@ EcgPageLayout CPrint<T>::DrawEcgPage(T* dc, const ReportRect& page, const EcgPag
     dc->SelectFont(pageFont);
     dc->SetTextAlign(kTaLeft | kTaTop);
     dc->SetTextColor(0);
+    if (mode == 0) {
+        // A row's time stands in its row where no trace (its own, a
+        // neighbour's reaching over, a pulse) runs and no text stands,
+        // highest first.
+        std::vector<std::vector<ReportPoint>> drawn;
+        for (const auto& [at, text] : waveTexts) {
+            const ReportSize extent = dc->GetTextExtent(text);
+            const int right = at.x + extent.cx, bottom = at.y + extent.cy;
+            drawn.push_back({{at.x, at.y}, {right, at.y}, {right, bottom}, {at.x, bottom}, {at.x, at.y}});
+        }
+        for (const EcgTraceDraw& trace : traces) {
+            drawn.push_back(trace.points);
+            if (set.singleAdjust) {
+                const int e = W.left + pw, y = trace.info.baseline;
+                drawn.push_back({{e, y - ph / 2}, {e - pw, y - ph / 2}, {e - pw, y + ph / 2}, {e, y + ph / 2}});
+            }
+        }
+        const int half = W.Height() / 16;
+        for (EcgTraceDraw& trace : traces) {
+            const ReportSize extent = dc->GetTextExtent(trace.label);
+            const int x = trace.namePos.x;
+            trace.namePos.y =
+                labels::FreeLabelTop(drawn, x, x + extent.cx, trace.info.baseline - half, trace.info.baseline + half,
+                                     extent.cy, static_cast<int>(8 * s), false, trace.namePos.y);
+        }
+    }
     dc->SelectPen(wavePen);
     for (const EcgTraceDraw& trace : traces) {
         if (!trace.label.empty())

@@ -1,5 +1,7 @@
 #include "workstation/review/WaveViewModel.h"
 
+#include "workstation/analysis/DiagnosisFile.h"
+#include "workstation/core/LittleEndian.h"
 #include "workstation/core/CaseDataReads.h"
 
 #include <algorithm>
@@ -147,8 +149,33 @@ int RateFromRR(double rr_ms)
 
 std::vector<std::string> WaveFilePaths(const CasePaths& paths, int system)
 {
-    return {paths.filtered[system], paths.beats[system],   paths.pace[system],
-            paths.raw[system],      paths.leadOff[system], paths.overload[system]};
+    return {paths.filtered[system], paths.beats[system],    paths.pace[system],    paths.raw[system],
+            paths.leadOff[system],  paths.overload[system], paths.diagnose[system]};
+}
+
+int CaseHeartRate(const CCaseFileSet& files, const std::string& diagnosePath, const std::string& beatPath)
+{
+    uint8_t header[12] = {};
+    if (files.ReadAt(diagnosePath, 0, header, sizeof header) == sizeof header) {
+        const int32_t samples = le::GetI32(header, 4);
+        const int32_t channels = le::GetI32(header, 8);
+        if (samples == DiagnosisFileLayout::kSamples && channels >= 1 && channels <= 18 &&
+            files.Length(diagnosePath) >= static_cast<uint64_t>(DiagnosisFileLayout::TextAt(channels))) {
+            uint8_t global[GlobalMeasure::kSize] = {};
+            if (files.ReadAt(diagnosePath, static_cast<uint64_t>(DiagnosisFileLayout::GlobalMeasureAt(channels)),
+                             global, sizeof global) == sizeof global)
+                return std::max(0, static_cast<int>(GlobalMeasure::Decode(global).m_nHR));
+        }
+    }
+    const uint64_t records = files.Length(beatPath) / kBeatRecordBytes;
+    if (records < 2)
+        return 0;
+    std::vector<uint8_t> first(kBeatRecordBytes), last(kBeatRecordBytes);
+    if (ReadBeatRecords(files, beatPath, first.data(), 0, 1) != 1 ||
+        ReadBeatRecords(files, beatPath, last.data(), static_cast<uint32_t>(records - 1), 1) != 1)
+        return 0;
+    const int span = BeatPosition(BeatRecord::Decode(last.data())) - BeatPosition(BeatRecord::Decode(first.data()));
+    return span <= 0 ? 0 : RateFromRR(static_cast<double>(span) / static_cast<double>(records - 1));
 }
 
 uint32_t ReadBeatRecords(const CCaseFileSet& files, const std::string& beatPath, void* buffer, uint32_t first,

@@ -17,6 +17,8 @@
 // 5. The samples, beats and marks are read from a set of the case's files
 //    opened from one state of the folder (casestore/StagedCaseFolder.h,
 //    rule 7): every paint shows that state until the set is opened again.
+// 6. The heart rate a view tells its frame is the case's, as its analysis
+//    measured it, whatever stretch and size the view shows.
 
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/casestore/StagedCaseFolder.h"
@@ -86,8 +88,13 @@ int BeatPosition(const BeatRecord& record);
 // Heart rate of an RR interval in ms (rule 4).
 int RateFromRR(double rr_ms);
 // The files of lead system `system` a wave view reads (rule 5): analysis
-// copy, beat records, pace marks, recording, lead-off and overload marks.
+// copy, beat records, pace marks, recording, lead-off and overload marks,
+// diagnosis file.
 std::vector<std::string> WaveFilePaths(const CasePaths& paths, int system);
+// Rule 6: the heart rate of the diagnosis file at `diagnosePath`; without a
+// whole one, the mean rate of every beat in `beatPath`. Results: bpm, 0
+// when neither tells it.
+int CaseHeartRate(const CCaseFileSet& files, const std::string& diagnosePath, const std::string& beatPath);
 // Results: the whole records of the beat file `beatPath` of `files`, from
 // record `first`, at most `count` into `buffer` (count x 504 bytes).
 uint32_t ReadBeatRecords(const CCaseFileSet& files, const std::string& beatPath, void* buffer, uint32_t first,

@@ -29,6 +29,9 @@ void RunCaseManager(CQuillon2App& app)
         if (app.m_startFrame != nullptr)
             app.m_startFrame->RefreshCaseList();
     };
+    context.windowHolding = [&app](const std::string& caseId) {
+        return caseId == app.m_curCase.CaseID ? app.OpenCaseWindowTitle().ToStdString(wxConvUTF8) : std::string();
+    };
     int result = 0;
     {
         CCaseManage window(app.GetMainFrame(), context);

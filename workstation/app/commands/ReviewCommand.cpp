@@ -119,12 +119,16 @@ void RunReview(CQuillon2App& app, bool reanalyse)
     SetCurrentCasePaths();
     const int code = SampleFashionCode(app.m_curCase.SampleFasion);
     const int leads = std::max(12, CCaliperSession::WilsonLeadCount(code));
-    // An open review saves its edits before the case is measured again.
-    if (CMultiDocTemplate* tmpl = FindDocTemplate(*app.GetDocManager(), kTemplateReview)) {
-        for (wxDocument* open : app.GetDocManager()->GetDocumentsVector())
-            if (open->GetDocumentTemplate() == tmpl)
-                app.GetDocManager()->CloseDocument(open);
+    // An open review or module saves its edits before the case is measured
+    // again; and the review takes the place of the window that held the
+    // case, as a module does, never a second one beside it.
+    for (wxDocument* open : app.GetDocManager()->GetDocumentsVector()) {
+        const auto* tmpl = dynamic_cast<const CMultiDocTemplate*>(open->GetDocumentTemplate());
+        if (tmpl != nullptr && tmpl->Index() >= kTemplateReview && !app.GetDocManager()->CloseDocument(open))
+            return;
     }
+    if (!app.OpenCaseWindowTitle().empty())
+        return;
     // Files an analysis cut off left short are analysed again before anything reads them.
     std::string cut;
     bool analysed = false;

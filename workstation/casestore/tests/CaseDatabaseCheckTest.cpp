@@ -418,6 +418,36 @@ TEST_F(CaseDatabaseCheckTest, DatabaseMadeAnewBesideCaseFoldersIsTold)
     }
 }
 
+// One unlisted folder is told as one: "1 case folder", never "1 case
+// folders", in the message, the question and the answer.
+TEST_F(CaseDatabaseCheckTest, OneUnlistedCaseFolderIsToldInTheSingular)
+{
+    TempFolder program;
+    m_programDir = program.Path() + "/";
+    m_backupDir = program / "backup";
+    fs::create_directories(m_backupDir);
+    MakeStore(0);
+    MakeBackupSet("cmg240101", 1'704'100'000);
+    fs::remove(DatabasePath());
+    fs::create_directories(program / "Archive/0000001");
+    TempFolder::WriteFile(program / "Archive/0000001/ecg.kdx", std::string(64, '\0'));
+    CADODatabase db;
+    CaseDatabaseFinding finding;
+    FakeUser user(CStartupQuestions::Answer::Yes);
+    EXPECT_EQ(Start(db, finding, user, m_backupDir), CaseDatabaseOutcome::Untrusted);
+    ASSERT_EQ(user.asked.size(), 1u);
+    EXPECT_EQ(user.asked[0].rfind("The case database file was missing and has been made anew, without cases. The "
+                                  "Archive folder holds 1 case folder that is not listed.\n\nThe Archive folder holds "
+                                  "1 case folder that the database does not list. List its recording again as a case",
+                                  0),
+              0u)
+        << user.asked[0];
+    EXPECT_FALSE(Contains(user.asked[0], "folders")) << user.asked[0];
+    ASSERT_EQ(user.told.size(), 1u);
+    EXPECT_EQ(user.told[0], "The case folder is listed again as a case.");
+    EXPECT_EQ(ListedIds(db), (std::vector<std::string> {"0000001"}));
+}
+
 // The tester's case: the database deleted beside case folders whose only
 // backup is empty. Answering No once hid the folders at every later start
 // (and new cases skipped their numbers). They are offered at each start
@@ -635,7 +665,7 @@ TEST_F(CaseDatabaseCheckTest, BackupHoldingTheUnlistedCasesIsOffered)
     EXPECT_TRUE(Contains(user.asked[0], "The database backup of 24-02-01 holds 2 of these 3 cases (2 cases in all)."))
         << user.asked[0];
     EXPECT_TRUE(Contains(user.asked[1], "The database backup of 24-02-01 is restored: 2 cases.")) << user.asked[1];
-    EXPECT_TRUE(Contains(user.asked[1], "holds 1 case folders that the database does not list")) << user.asked[1];
+    EXPECT_TRUE(Contains(user.asked[1], "holds 1 case folder that the database does not list")) << user.asked[1];
     EXPECT_EQ(ListedIds(db), (std::vector<std::string> {CaseId(1), CaseId(2), CaseId(3)}));
     CASE_INFO first;
     ASSERT_TRUE(LoadCase(db, CaseId(1), first, MakeDate(2024, 5, 6)));

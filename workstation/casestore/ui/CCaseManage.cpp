@@ -542,6 +542,17 @@ void CCaseManage::OnDelete()
                      this);
         return;
     }
+    // A case a window shows keeps its folder while the window is open.
+    for (const std::string& id : ids) {
+        const std::string window = m_context.windowHolding ? m_context.windowHolding(id) : std::string();
+        if (window.empty())
+            continue;
+        wxString text = CaseText("IDS_TXT_CASEHELD", "Case %s is open in the window \"%s\" and is not deleted.");
+        text.Replace("%s", U(id), false);
+        text.Replace("%s", U(window), false);
+        wxMessageBox(text, CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_INFORMATION, this);
+        return;
+    }
     if (wxMessageBox(CaseText("IDS_TXT_250", "Delete the selected cases?"), CaseText("IDS_TXT_251", "Delete"),
                      wxOK | wxCANCEL | wxICON_WARNING, this) != wxOK)
         return;

@@ -40,6 +40,9 @@ struct CaseManagerContext {
     CRegistryStore* registry = nullptr;
     // The start page's case list, after the table changed under it.
     std::function<void()> refreshCaseList;
+    // The title of the window that holds the case of that number open; ""
+    // when none does (a held case is not deleted).
+    std::function<std::string(const std::string& caseId)> windowHolding;
 };
 
 // ShowModal's result after Resample Selected Patient: the current case is

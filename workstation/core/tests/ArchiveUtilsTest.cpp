@@ -1,4 +1,5 @@
 #include "workstation/core/ArchiveUtils.h"
+#include "workstation/core/CLanguage.h"
 
 #include "platform/tests/TempFolder.h"
 
@@ -205,3 +206,42 @@ TEST(ArchiveUtils, ArchiveThatIsNoRegularFileIsRefused)
 }
 
 } // namespace
+
+// A restore refused in Chinese named its reason in English under the
+// Chinese heading: the reason comes from the interface's language table.
+TEST(ArchiveUtils, AnEntrysRefusalIsInTheInterfacesLanguage)
+{
+    TempFolder dir;
+    const std::string archive = dir / "twice.zip";
+    {
+        int code = 0;
+        zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(zip, nullptr);
+        static const char bytes[] = "the recording";
+        ASSERT_GE(zip_file_add(zip, "ecg.kdx", zip_source_buffer(zip, bytes, sizeof bytes - 1, 0), 0), 0);
+        ASSERT_GE(zip_file_add(zip, "ECG.KDX", zip_source_buffer(zip, bytes, sizeof bytes - 1, 0), 0), 0);
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+    const std::string savedDir = g_languageDir;
+    g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+    const struct {
+        const char* language;
+        const char* reason;
+        const char* foreign;
+    } rows[] = {
+        {"English", "refused entry \"ECG.KDX\" (given twice, by another path or in another letter case) in ", "重复"},
+        {"Chinese", "拒绝条目“ECG.KDX”（重复出现：路径不同或字母大小写不同） in ", "given twice"},
+        // No language loaded: the English words.
+        {"", "refused entry \"ECG.KDX\" (given twice, by another path or in another letter case) in ", "重复"},
+    };
+    for (const auto& row : rows) {
+        g_language.Load(row.language);
+        fs::create_directories(dir / "case");
+        std::string error;
+        EXPECT_FALSE(UnzipToFolder(archive, dir / "case", &error));
+        EXPECT_EQ(error, row.reason + archive) << row.language;
+        EXPECT_EQ(error.find(row.foreign), std::string::npos) << row.language;
+    }
+    g_languageDir = savedDir;
+    g_language.Load("");
+}

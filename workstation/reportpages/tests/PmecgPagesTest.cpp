@@ -115,3 +115,88 @@ TEST(PmecgPage, OneLeadAloneOnTheSingleLeadPage)
     for (const EcgTraceInfo& trace : layout.traces)
         EXPECT_EQ(trace.lead, 7);
 }
+
+namespace {
+
+// Records each text's box as the page's font measured it when written.
+class BoxesDC : public TextsDC {
+public:
+    struct Box {
+        std::string text;
+        ReportRect rect;
+    };
+    std::vector<Box> boxes;
+    bool TextOut(int x, int y, const std::string& text) override
+    {
+        const ReportSize extent = GetTextExtent(text);
+        boxes.push_back({text, {x, y, x + extent.cx, y + extent.cy}});
+        return TextsDC::TextOut(x, y, text);
+    }
+};
+
+bool IsRowTime(const std::string& text)
+{
+    return text.size() == 8 && text[2] == ':' && text[5] == ':';
+}
+
+} // namespace
+
+// The single-lead page's row times sat on each row's baseline, so the trace
+// ran through them, in the preview and on paper: no line of the page may
+// cross a time's box, whether the trace is flat or spiked under it.
+TEST(PmecgPage, TheSingleLeadPagesTimesStandClearOfTheTraces)
+{
+    const struct {
+        const char* what;
+        int spikeEvery; // frames; 0 flat
+    } rows[] = {{"flat", 0}, {"spikes", 150}, {"dense spikes", 40}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempFolder folder("pmecg-times");
+        const std::string caseFolder = folder.File("case");
+        std::filesystem::create_directories(caseFolder);
+        const int frames = 60000;
+        std::vector<int16_t> samples(static_cast<size_t>(12 * frames), 2048);
+        for (int f = 0; row.spikeEvery != 0 && f < frames; ++f)
+            if (f % row.spikeEvery < 12)
+                samples[static_cast<size_t>(f) * 12 + 7] = 2048 + 600;
+        std::ofstream(MakeCasePaths(caseFolder).filtered[0], std::ios::binary)
+            .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+        PmecgPageView view;
+        view.singleLead = 7;
+        PmecgPage page;
+        std::string error;
+        ASSERT_TRUE(LoadPmecgPage(caseFolder, 12, view, PrintContext {}, page, error)) << error;
+        BoxesDC dc;
+        DrawPmecgPage(dc, {0, 0, 4950, 7008}, page);
+        int times = 0;
+        for (const BoxesDC::Box& box : dc.boxes) {
+            if (!IsRowTime(box.text))
+                continue;
+            ++times;
+            const ReportRect& r = box.rect;
+            for (const auto& line : dc.polylines)
+                for (size_t i = 0; i + 1 < line.size(); ++i) {
+                    const ReportPoint& p = line[i];
+                    const ReportPoint& q = line[i + 1];
+                    const bool across = std::max(p.x, q.x) >= r.left && std::min(p.x, q.x) <= r.right &&
+                                        std::max(p.y, q.y) >= r.top && std::min(p.y, q.y) <= r.bottom;
+                    ASSERT_FALSE(across) << box.text << " at " << r.left << "," << r.top << " is crossed by (" << p.x
+                                         << "," << p.y << ")-(" << q.x << "," << q.y << ")";
+                }
+        }
+        EXPECT_GE(times, 2);
+        // Nor does a time lie over another text (the lead's name).
+        for (const BoxesDC::Box& time : dc.boxes) {
+            if (!IsRowTime(time.text))
+                continue;
+            for (const BoxesDC::Box& other : dc.boxes) {
+                if (&other == &time || other.text.empty())
+                    continue;
+                const bool over = time.rect.left < other.rect.right && other.rect.left < time.rect.right &&
+                                  time.rect.top < other.rect.bottom && other.rect.top < time.rect.bottom;
+                EXPECT_FALSE(over) << time.text << " lies over " << other.text;
+            }
+        }
+    }
+}

@@ -1,8 +1,12 @@
 #include "platform/AtomicFile.h"
 #include "platform/tests/TempFolder.h"
+#include "workstation/analysis/DiagnosisFile.h"
+#include "workstation/core/LittleEndian.h"
 #include "workstation/review/WaveViewModel.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace wave;
 
@@ -89,4 +93,70 @@ TEST(WaveViewModel, LeadOffTipsOncePerRunAndNotCrowded)
     EXPECT_EQ(tips[0].column, 5);
     EXPECT_EQ(tips[1].column, 30);
     EXPECT_TRUE(MarkTips(block, LeadOffLayout::Workstation, 12, 0, 40, 10, 8).empty());
+}
+
+namespace {
+
+// A diagnosis file of 12 channels holding only its header and the global
+// heart rate `rate`, cut to `length` bytes when given.
+std::string DiagnosisBytes(int rate, size_t length = 0)
+{
+    std::string data(static_cast<size_t>(DiagnosisFileLayout::TextAt(12)), '\0');
+    auto* bytes = reinterpret_cast<uint8_t*>(data.data());
+    le::PutU32(bytes, 0, 800);
+    le::PutU32(bytes, 4, 1000);
+    le::PutU32(bytes, 8, 12);
+    GlobalMeasure global;
+    global.m_nHR = rate;
+    global.Encode(bytes + DiagnosisFileLayout::GlobalMeasureAt(12));
+    if (length != 0)
+        data.resize(length);
+    return data;
+}
+
+} // namespace
+
+// The heart-rate box showed the mean of the visible beats, so one case read
+// 74 in a large window and 75 in a small one; the case's analysed rate is
+// one number whatever is shown.
+TEST(WaveViewModel, CaseHeartRateIsTheAnalysedOneWhateverTheStretchShown)
+{
+    TempFolder folder;
+    const std::string beats = folder.Path() + "/qrs.kdx";
+    const std::string diagnosis = folder.Path() + "/DiagnoseW.kdx";
+    // RR 780 ms for five beats, then 820 ms: a short window sees 77 bpm, a
+    // long one less.
+    std::string data(11 * 504, '\0');
+    int position = 500;
+    for (int i = 0; i < 11; ++i) {
+        BeatRecord r;
+        r.m_items[0].m_nRPos = position;
+        r.Encode(reinterpret_cast<uint8_t*>(data.data()) + i * 504);
+        position += i < 5 ? 780 : 820;
+    }
+    ASSERT_TRUE(WriteFileAtomically(beats, data));
+    const uint64_t length = 10000ULL * 24;
+    const struct {
+        const char* what;
+        bool diagnosisFile;
+        size_t cutTo;
+        int expected;
+    } rows[] = {
+        {"the diagnosis file's rate", true, 0, 74},
+        // 8000 ms over 10 intervals: 60000 / 800.
+        {"no diagnosis file: every beat", false, 0, 75},
+        {"a diagnosis file cut short: every beat", true, 100, 75},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove(diagnosis);
+        if (row.diagnosisFile)
+            ASSERT_TRUE(WriteFileAtomically(diagnosis, DiagnosisBytes(74, row.cutTo)));
+        CCaseFileSet files;
+        ASSERT_TRUE(files.Open({beats, diagnosis}));
+        BeatWindow narrow, wide;
+        UpdateBeatWindow(files, beats, length, 12, 0, 600, 5, narrow);
+        UpdateBeatWindow(files, beats, length, 12, 0, 2000, 5, wide);
+        ASSERT_NE(narrow.rate, wide.rate) << "the two windows must see different stretches";
+        EXPECT_EQ(CaseHeartRate(files, diagnosis, beats), row.expected) << row.what;
+    }
 }

@@ -1,5 +1,7 @@
 #include "workstation/review/ui/CWaveView.h"
 
+#include "workstation/core/LabelPlacement.h"
+
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/LeadNames.h"
@@ -449,6 +451,7 @@ void CWaveView::DrawWaves(wxDC& dc, const wxRect& rect)
     };
     std::vector<wxPoint> points;
     points.reserve(static_cast<size_t>(columns));
+    m_drawnTraces.clear();
     if (m_waveStyle.COL <= 1) {
         for (int r = 0; r < m_nLeadCount; ++r) {
             if (m_leadShow[r] == 0)
@@ -461,6 +464,7 @@ void CWaveView::DrawWaves(wxDC& dc, const wxRect& rect)
             pen(r);
             if (points.size() > 1)
                 dc.DrawLines(static_cast<int>(points.size()), points.data());
+            m_drawnTraces.push_back(points);
             for (const wave::MarkTip& tip :
                  wave::MarkTips(block, m_leadOffLayout, m_nLeadCount, lead, columns, mspp, tipWidth)) {
                 dc.SetTextForeground(wxColour(255, 0, 0));
@@ -500,6 +504,7 @@ void CWaveView::DrawWaves(wxDC& dc, const wxRect& rect)
             pen(m);
             if (points.size() > 1)
                 dc.DrawLines(static_cast<int>(points.size()), points.data());
+            m_drawnTraces.push_back(points);
             points.clear();
         };
         const auto name = [&](int x) {
@@ -555,8 +560,12 @@ void CWaveView::DrawBeatLabels(wxDC& dc)
         dc.DrawPolygon(3, triangle);
     }
     // The owner hears of the values after the paint, and only of changes.
-    if (m_notifiedRate != m_beatWindow.rate || m_notifiedBeat != m_nSelectedBeat) {
-        m_notifiedRate = m_beatWindow.rate;
+    // The rate is the case's: the visible beats' mean changed with the
+    // window's size.
+    const int rate =
+        wave::CaseHeartRate(*m_files, m_paths.diagnose[m_nLeadCount > 3 ? kWilsonLeads : kFrankLeads], m_strBeatPath);
+    if (m_notifiedRate != rate || m_notifiedBeat != m_nSelectedBeat) {
+        m_notifiedRate = rate;
         m_notifiedBeat = m_nSelectedBeat;
         CallAfter([this] {
             NotifyFrame(kHeartRate, m_notifiedRate);
@@ -567,13 +576,38 @@ void CWaveView::DrawBeatLabels(wxDC& dc)
 
 void CWaveView::DrawTimeAxis(wxDC& dc, const wxRect& rect)
 {
+    m_timeLabelRects.clear();
     dc.SetTextForeground(kBlue);
     dc.SetFont(wxFont(wxFontInfo(9).FaceName("Times New Roman").Family(wxFONTFAMILY_SWISS)));
     for (const wave::TimeMark& mark : wave::TimeMarks(m_nStartOffset, m_nSampleFileLength, m_nLeadCount, rect.width,
                                                       wave::MsPerPixel(m_nSpeedIndex))) {
         const wxString text = wxString::Format("%ds", mark.second);
         const wxSize extent = dc.GetTextExtent(text);
-        dc.DrawText(text, rect.x + mark.x - extent.x / 2, rect.GetBottom() - extent.y);
+        // At the foot of the leads, raised where a trace runs there, so
+        // that no wave runs through a label; where waves fill the whole
+        // height the label moves aside by no more than its width.
+        const int centred = rect.x + mark.x - extent.x / 2;
+        const int bottom = rect.GetBottom() - extent.y;
+        constexpr int kNone = -1000000;
+        int x = centred, y = kNone;
+        // Near the foot first, aside if need be; then anywhere above.
+        for (const int top : {std::max(rect.y, rect.GetBottom() - 3 * extent.y), rect.y}) {
+            for (int shift = 0; shift <= extent.x && y == kNone; shift += 2) {
+                for (const int side : {-1, 1}) {
+                    x = centred + side * shift;
+                    y = labels::FreeLabelTop(m_drawnTraces, x, x + extent.x - 1, top, rect.GetBottom(), extent.y, 2,
+                                             true, kNone);
+                    if (y != kNone)
+                        break;
+                }
+            }
+        }
+        if (y == kNone) {
+            x = centred;
+            y = bottom;
+        }
+        dc.DrawText(text, x, y);
+        m_timeLabelRects.emplace_back(x, y, extent.x, extent.y);
     }
 }
 

@@ -107,6 +107,10 @@ public:
 
     // Draws the whole picture on `dc` (the paint handler's back buffer).
     void DrawAll(wxDC& dc, const wxSize& size);
+    // The boxes of the time axis's labels and the traces of the last
+    // DrawAll (client pixels).
+    const std::vector<wxRect>& TimeLabelRects() const { return m_timeLabelRects; }
+    const std::vector<std::vector<wxPoint>>& DrawnTraces() const { return m_drawnTraces; }
 
     // The ruler measurement of a drag from `start` to `end` (client pixels).
     wave::RulerResult MeasureDrag(const wxPoint& start, const wxPoint& end) const;
@@ -158,6 +162,8 @@ protected:
     uint64_t m_nSampleFileLength = 0;
     uint64_t m_nBeatFileLength = 0;
     int m_nShowFlags = 11;
+    std::vector<std::vector<wxPoint>> m_drawnTraces;
+    std::vector<wxRect> m_timeLabelRects;
     int m_nSpeedIndex = 1;
     int m_nGainIndex = 1;
     int m_nSelectedBeat = 0;

@@ -26,7 +26,8 @@ CQTColorView::CQTColorView(wxWindow* parent, wxWindowID id)
     : wxWindow(parent, id, wxDefaultPosition, wxSize(kWidth_px, kHeight_px), wxBORDER_NONE)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetMinSize(wxSize(kWidth_px, kHeight_px));
+    SetMinSize(wxSize(kWidth_px, kLeastHeight_px));
+    SetMaxSize(wxSize(kWidth_px, kHeight_px));
     Bind(wxEVT_PAINT, &CQTColorView::OnPaint, this);
 }
 

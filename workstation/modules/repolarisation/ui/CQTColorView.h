@@ -15,6 +15,9 @@ class CQTColorView : public wxWindow {
 public:
     static constexpr int kWidth_px = 270;
     static constexpr int kHeight_px = 345;
+    // A low form draws the map this low (its stripes thinner) so that the
+    // results below it stay whole.
+    static constexpr int kLeastHeight_px = 100;
 
     CQTColorView(wxWindow* parent, wxWindowID id = wxID_ANY);
 

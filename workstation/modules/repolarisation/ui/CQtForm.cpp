@@ -30,10 +30,10 @@ namespace {
 
 using Store = CSystemSettingStore;
 
-// Result rows the list shows at the least (with its header).
-constexpr int kLeastResultRows = 3;
+// The results the list shows, every one in view at any size of the frame.
+constexpr int kResultRows = 10;
 
-constexpr const char* kRowKeys[10][2] = {
+constexpr const char* kRowKeys[kResultRows][2] = {
     {"IDS_QT_ROW0", "Max QT"}, {"IDS_QT_ROW1", "Min QT"},  {"IDS_QT_ROW2", "Average QT"}, {"IDS_QT_ROW3", "QTd"},
     {"IDS_QT_ROW4", "QTcd"},   {"IDS_QT_ROW5", "Max QTc"}, {"IDS_QT_ROW6", "Min QTc"},    {"IDS_QT_ROW7", "QTc"},
     {"IDS_QT_ROW8", "JTd"},    {"IDS_QT_ROW9", "JTcd"},
@@ -79,18 +79,19 @@ CQtForm::CQtForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& mo
     middle->Add(m_wave, 1, wxEXPAND | wxLEFT, 1);
     auto* right = new wxBoxSizer(wxVERTICAL);
     m_map = new CQTColorView(content);
-    right->Add(m_map, 0);
+    // The map gives up height (down to its least) before the results do.
+    right->Add(m_map, 1);
     m_results = new wxListCtrl(content, kIdResults, wxDefaultPosition, wxSize(CQTColorView::kWidth_px, 190),
                                wxLC_REPORT | wxLC_SINGLE_SEL);
     m_results->AppendColumn(QtStleText("IDS_TXT_012", "Item"), wxLIST_FORMAT_LEFT, CQTColorView::kWidth_px / 2 - 13);
     m_results->AppendColumn(QtStleText("IDS_TXT_013", "Value"), wxLIST_FORMAT_LEFT, CQTColorView::kWidth_px / 2);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < kResultRows; ++i)
         m_results->InsertItem(i, QtStleText(kRowKeys[i][0], kRowKeys[i][1]));
-    // The list takes the column's height below the map; a low form shows
-    // its first rows and scrolls to the others.
+    // The list takes the column's height below the map, and never less
+    // than its header and every row.
     wxRect row;
     const int rowHeight = m_results->GetItemRect(0, row) ? row.height : 24;
-    m_results->SetMinSize(wxSize(CQTColorView::kWidth_px, rowHeight * (kLeastResultRows + 1) + 8));
+    m_results->SetMinSize(wxSize(CQTColorView::kWidth_px, rowHeight * (kResultRows + 1) + 8));
     right->Add(m_results, 1, wxEXPAND | wxTOP, 4);
     middle->Add(right, 0, wxEXPAND | wxLEFT, 4);
 

@@ -635,3 +635,52 @@ TEST_F(QtWindowsAt82, AfterPageDownTheFifthBeatsTEndStandsAtTheStripsLeftEdge)
     EXPECT_EQ(wave->SelectedBeatOfFive(), kFifth);
     EXPECT_EQ(wave->SelectedMark(), 2);
 }
+
+// At the least size of the main window (940 x 630, with its menu bar and
+// status bar) every one of the ten results is in view, in English and in
+// Chinese (screenshots qtd-940x630-*.png). Min QTc, QTc, JTd and JTcd lay
+// below the list's edge before.
+TEST_F(QtWindows, AllTenResultsAreInViewAtTheLeastSizeInBothLanguages)
+{
+    parent->Destroy();
+    RunEventLoopFor(100);
+    parent = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "Corvella", wxPoint(0, 0), wxSize(1024, 768));
+    auto* bar = new wxMenuBar;
+    for (const char* title : {"Express &Task", "&Analysis", "&Help"}) {
+        auto* menu = new wxMenu;
+        menu->Append(wxID_ANY, "Item");
+        bar->Append(menu, title);
+    }
+    parent->SetMenuBar(bar);
+    parent->CreateStatusBar(3);
+    wxTheApp->SetTopWindow(parent);
+    parent->Show();
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        parent->SetSize(wxRect(0, 0, 1024, 768));
+        CQTDoc* doc = Open();
+        ASSERT_NE(doc, nullptr);
+        CQtForm* form = FormOf(doc);
+        ASSERT_NE(form, nullptr);
+        wxListCtrl* results = form->Results();
+        ASSERT_EQ(results->GetItemCount(), 10);
+        parent->SetSize(wxRect(0, 0, 940, 630));
+        // A row is in view when it lies inside the list and the list's
+        // part that the main window's client area shows.
+        const auto rowInView = [&](int row) {
+            wxRect rect;
+            if (!results->GetItemRect(row, rect))
+                return false;
+            const int bottom = parent->ScreenToClient(results->ClientToScreen(rect.GetBottomLeft())).y;
+            return rect.y >= 0 && rect.GetBottom() < results->GetClientSize().y && bottom < parent->GetClientSize().y;
+        };
+        RunEventLoopUntil([&] { return parent->GetSize() == wxSize(940, 630) && rowInView(9); }, 5000);
+        for (int row = 0; row < 10; ++row)
+            EXPECT_TRUE(rowInView(row)) << "result " << row << " " << results->GetItemText(row).utf8_string()
+                                        << " is out of view";
+        EXPECT_GT(form->ColourMap()->GetSize().y, 0);
+        SaveWindowPicture(parent, std::string("qtd-940x630-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+        Close();
+    }
+}
