@@ -138,3 +138,20 @@ TEST(UnreadablePageData, AnHfecgPageWithoutItsSummaryFailsNamingTheFile)
     EXPECT_EQ(RunTool(REPORT_CASE_PATH, {caseFolder, "hfcg", png, "Dpi=50"}).status, 0);
     EXPECT_TRUE(fs::exists(png));
 }
+
+// The ST-level page of a case without beats or samples failed with "page 1
+// cannot be drawn", naming no file.
+TEST(UnreadablePageData, AnStLevelPageWithoutBeatsNamesTheFiles)
+{
+    TempFolder folder;
+    const std::string caseFolder = MakeAnalysedCase(folder, "0000001", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    fs::remove(paths.beats[kWilsonLeads]);
+    fs::remove(paths.filtered[kWilsonLeads]);
+    const std::string png = folder.Path() + "/s.png";
+    const ToolRun page = RunTool(REPORT_CASE_PATH, {caseFolder, "stle", png, "Dpi=50"}, true);
+    EXPECT_EQ(page.status, 2) << page.out;
+    EXPECT_TRUE(Names(page.out, "no beat records in " + paths.beats[kWilsonLeads])) << page.out;
+    EXPECT_FALSE(fs::exists(png));
+}
