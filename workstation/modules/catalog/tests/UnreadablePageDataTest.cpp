@@ -155,3 +155,30 @@ TEST(UnreadablePageData, AnStLevelPageWithoutBeatsNamesTheFiles)
     EXPECT_TRUE(Names(page.out, "no beat records in " + paths.beats[kWilsonLeads])) << page.out;
     EXPECT_FALSE(fs::exists(png));
 }
+
+// The VCG and TVCG pages of a case recorded without the Frank leads were a
+// page of zeros and an empty grid, reported printed.
+TEST(UnreadablePageData, FrankLeadPagesOfACaseWithoutThemNameTheMissingFile)
+{
+    TempFolder folder;
+    const std::string caseFolder = MakeAnalysedCase(folder, "0000001", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    ASSERT_FALSE(fs::exists(paths.raw[kFrankLeads]));
+    struct Page {
+        const char* kind;
+        std::string why;
+    };
+    const Page pages[] = {
+        {"vcg", "the averaged Frank-lead beat " + paths.diagnose[kFrankLeads] + " is missing"},
+        {"tvcg", "cannot read the Frank leads' samples " + paths.filtered[kFrankLeads] + ": it is missing"},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.kind);
+        const std::string png = folder.Path() + "/" + p.kind + ".png";
+        const ToolRun page = RunTool(REPORT_CASE_PATH, {caseFolder, p.kind, png, "Dpi=50"}, true);
+        EXPECT_EQ(page.status, 2) << page.out;
+        EXPECT_TRUE(Names(page.out, p.why)) << page.out;
+        EXPECT_FALSE(fs::exists(png));
+    }
+}
