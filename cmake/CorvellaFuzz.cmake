@@ -45,5 +45,9 @@ function(corvella_fuzz_target name)
     target_include_directories(${name}_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name}_fuzzer PRIVATE ${ARG_LIBS})
     target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    # scripts/fuzz finds the program and its corpus folders here.
+    string(REPLACE ";" "\n" corpus_lines "${corpus}")
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${name}
+         CONTENT "$<TARGET_FILE:${name}_fuzzer>\n${corpus_lines}\n")
   endif()
 endfunction()

@@ -76,6 +76,9 @@ int RenderModulePage(const std::string& folder, const std::string& kind, const s
     job.leadCount = source.leadCount;
     job.paper = ModulePaper(*module, options.b5 ? 1 : 0);
     job.pageCount = drawer->pages ? drawer->pages(source) : 1;
+    // A page that cannot read its data says which file and why.
+    std::string pageWhy;
+    source.error = &pageWhy;
     job.drawPage = [drawer, &source](CReportDC& dc, const ReportRect& page, int index) {
         return drawer->draw(dc, page, source, index);
     };
@@ -83,6 +86,8 @@ int RenderModulePage(const std::string& folder, const std::string& kind, const s
     const bool written = picture ? WriteModuleReportPicture(job, 0, out, 600.0 / options.dpi, error)
                                  : WriteModuleReportPdf(job, out, error);
     if (!written) {
+        if (!pageWhy.empty())
+            error = "the " + kind + " page is not drawn: " + pageWhy;
         std::fprintf(stderr, "report_case: %s\n", error.c_str());
         return 2;
     }

@@ -31,6 +31,17 @@ bool ReadCaseSummary(const std::filesystem::path& path, CaseSummary& summary)
     return true;
 }
 
+std::string DamagedSummaryCount(const std::filesystem::path& summaryPath, const CaseSummary& summary,
+                                const std::filesystem::path& beatFile)
+{
+    const int64_t length = analysis::FileLength(beatFile);
+    const int64_t held = length > 0 ? length / static_cast<int64_t>(BeatRecord::kSize) : 0;
+    if (summary.m_nBeats >= 0 && summary.m_nBeats <= held)
+        return {};
+    return "the case summary " + summaryPath.string() + " is damaged: it counts " + std::to_string(summary.m_nBeats) +
+           " beats where " + beatFile.string() + " holds " + std::to_string(held) + "; analyse the case again";
+}
+
 CCalcCom::CCalcCom(int channels, const CasePaths& paths) : m_nChannels(channels), m_paths(paths) {}
 
 CCalcCom::CCalcCom() = default;

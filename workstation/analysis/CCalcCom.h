@@ -31,6 +31,14 @@ struct CaseSummary {
 // Reads a summary file. Results: true when it exists with exactly 12 bytes.
 bool ReadCaseSummary(const std::filesystem::path& path, CaseSummary& summary);
 
+// A beat count read from the summary sizes memory and loops only after this
+// check against the beat-record file that holds the beats (a beat file
+// longer than the count grew after the summary was made).
+// Results: "" when summary counts 0 ... the whole records of beatFile;
+// otherwise why the summary at summaryPath is damaged, naming both files.
+std::string DamagedSummaryCount(const std::filesystem::path& summaryPath, const CaseSummary& summary,
+                                const std::filesystem::path& beatFile);
+
 class CCalcCom {
 public:
     // The constructor of Wilson calculations with the channel count; the

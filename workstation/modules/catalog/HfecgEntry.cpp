@@ -29,13 +29,16 @@ void RegisterHfecgEntry(CModuleRegistry& registry)
     page.pages = [](const ModuleCaseSource& source) { return HfcgPageCount(source.leadCount); };
     page.draw = [](CReportDC& dc, const ReportRect& rect, const ModuleCaseSource& source, int index) {
         // A result that cannot be loaded or does not match the case's beats
-        // gives a blank page, as the quick print's.
+        // is no page: never a blank one reported as printed.
         CCaseFolderRead held;
-        if (!held.Open(source.caseFolder))
+        if (!held.Open(source.caseFolder, source.error))
             return false;
         const HfcgPageData stored = LoadHfcgPage(held.Paths(), source.leadCount);
-        if (!stored.ok)
-            return true;
+        if (!stored.ok) {
+            if (source.error != nullptr)
+                *source.error = stored.why;
+            return false;
+        }
         HfcgPage data;
         data.beatIndex = stored.beatIndex;
         data.gainStep = stored.gainStep;

@@ -130,10 +130,16 @@ QuickPrintModulePages ModuleQuickPrintPages(std::shared_ptr<const CModuleRegistr
         source.caseFolder = context.caseFolder;
         source.leadCount = entry.module->Frank() ? 3 : leads;
         source.context = context;
+        source.error = &why;
         const int count = entry.drawer->pages ? entry.drawer->pages(source) : 1;
         if (entry.index >= count)
             return false;
-        return entry.drawer->draw(dc, page, source, entry.index);
+        if (entry.drawer->draw(dc, page, source, entry.index))
+            return true;
+        // The dialog names the page left out; the log keeps why.
+        if (!why.empty())
+            WriteLog("Quick print: the " + entry.module->id + " page is left out: " + why);
+        return false;
     };
     return pages;
 }

@@ -18,15 +18,18 @@ namespace {
 // The page of the case folder's files at 25 mm/s and 10 mm/mV, the way
 // the module shows the case when it opens.
 bool DrawQtdFromCase(CReportDC& dc, const ReportRect& page, const PrintContext& context, const std::string& caseFolder,
-                     int leads, const ReportRect& box, int templateFlag)
+                     int leads, const ReportRect& box, int templateFlag, std::string* why = nullptr)
 {
     CCaseFolderRead held;
-    if (!held.Open(caseFolder))
+    if (!held.Open(caseFolder, why))
         return false;
     const CasePaths& paths = held.Paths();
     const QtPageData data = LoadQtPage(paths, leads);
-    if (!data.ok)
+    if (!data.ok) {
+        if (why != nullptr)
+            *why = data.why;
         return false;
+    }
     CPrint<CReportDC> renderer(context);
     renderer.DrawQtdPage(&dc, page, leads, data.stripStartByte, paths.filtered[kWilsonLeads], paths.beats[kWilsonLeads],
                          10.0f, 1, data.marks[0].m_marks, QtResultValues(data.result, data.measuredBeats).data(),
@@ -38,10 +41,11 @@ bool DrawQtdFromCase(CReportDC& dc, const ReportRect& page, const PrintContext& 
 
 void RegisterQtEntry(CModuleRegistry& registry)
 {
-    registry.SetPageDrawer(
-        "qtd", {nullptr, [](CReportDC& dc, const ReportRect& page, const ModuleCaseSource& source, int) {
-                    return DrawQtdFromCase(dc, page, source.context, source.caseFolder, source.leadCount, page, 0);
-                }});
+    registry.SetPageDrawer("qtd",
+                           {nullptr, [](CReportDC& dc, const ReportRect& page, const ModuleCaseSource& source, int) {
+                                return DrawQtdFromCase(dc, page, source.context, source.caseFolder, source.leadCount,
+                                                       page, 0, source.error);
+                            }});
     // A template box draws the current case.
     registry.SetBoxDrawer(18, [](CReportDC& dc, const ReportRect& box, CDrawBox&) {
         const std::string folder = CurrentCaseFolder();
@@ -54,9 +58,10 @@ void RegisterQtEntry(CModuleRegistry& registry)
     });
     registry.SetResults(kModuleQt,
                         [](const CasePaths& paths, int leadCount, ModuleResults& results, std::string& error) {
-                            results = QtCaseResults(paths, leadCount);
+                            results = QtCaseResults(paths, leadCount, &error);
                             if (results.empty()) {
-                                error = "the case has no beat records to measure";
+                                if (error.empty())
+                                    error = "the case has no beat records to measure";
                                 return false;
                             }
                             return true;

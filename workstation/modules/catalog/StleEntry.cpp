@@ -18,14 +18,18 @@ namespace {
 // The page of the case folder's files: the beat and conclusion stle.kdx
 // keeps (beat 0 and none without it), the beat held to the case's beats.
 bool DrawStleFromCase(CReportDC& dc, const ReportRect& page, const PrintContext& context, const std::string& caseFolder,
-                      int leads, const ReportRect& box, int boxMode)
+                      int leads, const ReportRect& box, int boxMode, std::string* why = nullptr)
 {
     CCaseFolderRead held;
-    if (!held.Open(caseFolder))
+    if (!held.Open(caseFolder, why))
         return false;
     const CasePaths& paths = held.Paths();
-    if (CountBeatRecords(paths.beats[kWilsonLeads]) == 0 && !std::filesystem::exists(paths.filtered[kWilsonLeads]))
+    if (CountBeatRecords(paths.beats[kWilsonLeads]) == 0 && !std::filesystem::exists(paths.filtered[kWilsonLeads])) {
+        if (why != nullptr)
+            *why = "the case has no beat records in " + paths.beats[kWilsonLeads] + " and no analysis copy " +
+                   paths.filtered[kWilsonLeads];
         return false;
+    }
     StleResult stored;
     ReadCaseStleResult(paths, stored);
     CPrint<CReportDC> renderer(context);
@@ -38,10 +42,11 @@ bool DrawStleFromCase(CReportDC& dc, const ReportRect& page, const PrintContext&
 
 void RegisterStleEntry(CModuleRegistry& registry)
 {
-    registry.SetPageDrawer(
-        "stle", {nullptr, [](CReportDC& dc, const ReportRect& page, const ModuleCaseSource& source, int) {
-                     return DrawStleFromCase(dc, page, source.context, source.caseFolder, source.leadCount, page, 0);
-                 }});
+    registry.SetPageDrawer("stle",
+                           {nullptr, [](CReportDC& dc, const ReportRect& page, const ModuleCaseSource& source, int) {
+                                return DrawStleFromCase(dc, page, source.context, source.caseFolder, source.leadCount,
+                                                        page, 0, source.error);
+                            }});
     // A template box draws the current case.
     registry.SetBoxDrawer(20, [](CReportDC& dc, const ReportRect& box, CDrawBox&) {
         const std::string folder = CurrentCaseFolder();

@@ -3,6 +3,8 @@
 // and its results (module_case vcg).
 #include "workstation/modules/catalog/ModuleCatalog.h"
 
+#include "workstation/analysis/AnalysisFileIo.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/modules/vector/VcgCaseResults.h"
 #include "workstation/reportpages/CPrint.h"
@@ -11,6 +13,20 @@ void RegisterVcgEntry(CModuleRegistry& registry)
 {
     registry.SetPageDrawer("vcg",
                            {nullptr, [](CReportDC& dc, const ReportRect& page, const ModuleCaseSource& source, int) {
+                                // A case without the averaged Frank beat is no page of zeros.
+                                {
+                                    CCaseFolderRead held;
+                                    if (!held.Open(source.caseFolder, source.error))
+                                        return false;
+                                    const std::string& beat = held.Paths().diagnose[kFrankLeads];
+                                    if (ComputeVcgPage(held.Paths()).sampleCount == 0) {
+                                        if (source.error != nullptr)
+                                            *source.error = analysis::FileLength(beat) < 0
+                                                                ? "the averaged Frank-lead beat " + beat + " is missing"
+                                                                : beat + " holds no averaged Frank-lead beat";
+                                        return false;
+                                    }
+                                }
                                 CPrint<CReportDC> renderer(source.context);
                                 renderer.PrintVcgReport(&dc, page);
                                 return true;

@@ -157,6 +157,10 @@ struct ModuleCaseSource {
     std::string caseFolder;
     int leadCount = 12;   // 12, 15, 18; 3 for the Frank modules
     PrintContext context; // settings, texts and the case record
+    // Where a page that cannot be drawn says why, naming the file; null:
+    // nowhere. A page whose data cannot be read fails; it is never drawn
+    // blank.
+    std::string* error = nullptr;
 };
 
 // A report page drawn from the case folder's files: how many pages the

@@ -1,5 +1,6 @@
 #include "workstation/modules/repolarisation/QtCaseData.h"
 
+#include "workstation/analysis/CCalcCom.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/modules/repolarisation/QtConclusion.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
@@ -12,15 +13,27 @@ CQtCaseData::CQtCaseData(int leads, const CasePaths& paths)
       m_qtm(m_qt.size(), -1)
 {}
 
-bool CQtCaseData::Open()
+bool CQtCaseData::Open(std::string* error)
 {
     m_rows.clear();
     m_nFirstBeat = 0;
     if (!m_calc.IsReady()) {
         Remeasure();
+        if (error != nullptr)
+            *error = "cannot read the case summary " + m_paths.summary[kWilsonLeads];
         return false;
     }
-    m_rows.assign(static_cast<size_t>(std::max(m_calc.GetBeatCount(), 0)), QtMarks {});
+    // The summary's count sizes the rows.
+    CaseSummary counted;
+    counted.m_nBeats = m_calc.GetBeatCount();
+    if (std::string damaged = DamagedSummaryCount(m_paths.summary[kWilsonLeads], counted, m_paths.beats[kWilsonLeads]);
+        !damaged.empty()) {
+        Remeasure();
+        if (error != nullptr)
+            *error = std::move(damaged);
+        return false;
+    }
+    m_rows.assign(static_cast<size_t>(counted.m_nBeats), QtMarks {});
     const uint32_t read = m_calc.LoadBeatMarks(m_rows.data(), static_cast<uint32_t>(m_rows.size()));
     // Rows the beat file could not give are no beats to measure.
     m_rows.resize(read);

@@ -33,7 +33,9 @@ public:
 
     // Results: true when the case summary was read (the lead count is
     // 1 ... 18); the data then hold the case, possibly with no beats.
-    bool Open();
+    // false (error, when given, says why, naming the file) when it could
+    // not be read or counts more beats than the beat file holds.
+    bool Open(std::string* error = nullptr);
 
     int GetLeadCount() const { return m_nLeads; }
     int GetBeatCount() const { return static_cast<int>(m_rows.size()); }

@@ -51,9 +51,11 @@ QtPageData LoadQtPage(const CasePaths& paths, int leads)
     QtResultFile stored;
     LoadQtResultFile(leads, paths, stored);
     CQtCaseData data(leads, paths);
-    if (!data.Open()) {
+    std::string why;
+    if (!data.Open(&why)) {
         QtPageData page;
         page.leads = leads;
+        page.why = why;
         return page;
     }
     return MakeQtPage(data, paths);

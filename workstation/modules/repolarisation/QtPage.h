@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct QtPageData {
@@ -20,6 +21,7 @@ struct QtPageData {
     QtMarks marks[CCalcQT::kBeats] {};
     uint32_t stripStartByte = 0; // 500 ms before the first beat, never before the file
     int measuredBeats = 0;
+    std::string why; // without ok: the file that could not be read and why
 };
 
 class CQtCaseData;

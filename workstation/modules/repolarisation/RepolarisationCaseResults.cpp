@@ -15,10 +15,10 @@ constexpr const char* kClassNames[PacingClass::kCount] = {"DD", "AP", "AOS", "VP
 
 } // namespace
 
-CaseResultPairs QtCaseResults(const CasePaths& paths, int leads)
+CaseResultPairs QtCaseResults(const CasePaths& paths, int leads, std::string* error)
 {
     CQtCaseData data(leads, paths);
-    if (!data.Open())
+    if (!data.Open(error))
         return {};
     const QtResult& r = data.Result();
     // Without a measured beat the result holds the search's start values.

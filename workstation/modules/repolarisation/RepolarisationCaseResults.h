@@ -17,8 +17,9 @@ using CaseResultPairs = std::vector<std::pair<std::string, std::string>>;
 // this order: first_beat, beats_used (of the five, those with a T wave in
 // some lead), QTd_ms, QTcd_ms, QTmax_ms, QTmin_ms, QTmean_ms, QTcmax_ms,
 // QTcmin_ms, QTc_ms, JTd_ms, JTcd_ms (two decimals; "n/a" when no beat of
-// the five had a T wave to measure). Empty without a case summary.
-CaseResultPairs QtCaseResults(const CasePaths& paths, int leads);
+// the five had a T wave to measure). Empty without a case summary, or with
+// one the beat file disagrees with (error, when given, says why).
+CaseResultPairs QtCaseResults(const CasePaths& paths, int leads, std::string* error = nullptr);
 
 // The ST levels of the case. Names, in this order: beats, selected_beat
 // (stle.kdx's, brought inside the beats), then ST_<lead>_uV of the selected

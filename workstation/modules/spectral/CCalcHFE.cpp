@@ -163,7 +163,11 @@ int CCalcHFE::ReadSummary(CaseSummary& summary)
         if (!com.SaveSummary(m_strCommonPath))
             return 0;
     }
-    return ReadCaseSummary(m_strCommonPath, summary) ? 1 : 0;
+    // Its beat count sizes the mark table.
+    return ReadCaseSummary(m_strCommonPath, summary) &&
+                   DamagedSummaryCount(m_strCommonPath, summary, m_strQrsPath).empty()
+               ? 1
+               : 0;
 }
 
 int CCalcHFE::Calculate()

@@ -1,5 +1,6 @@
 #include "workstation/modules/spectral/HfeResult.h"
 
+#include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/NumberUtils.h"
 
@@ -121,13 +122,28 @@ HfcgPageData LoadHfcgPage(const CasePaths& paths, int leads)
 {
     HfcgPageData page;
     CHfeResult result(leads, paths);
-    if (!result.LoadStored())
+    if (!result.LoadStored()) {
+        page.why =
+            analysis::FileLength(paths.hfe) < 0
+                ? "the HFECG result " + paths.hfe + " is missing"
+                : "the HFECG result " + paths.hfe + " is not a whole result of " + std::to_string(leads) + " leads";
         return page;
+    }
     page.conclusion = result.Text().substr(0, result.Text().find('\0'));
     CaseSummary summary;
-    if (paths.summary[kWilsonLeads].empty() || !ReadCaseSummary(paths.summary[kWilsonLeads], summary) ||
-        summary.m_nBeats != result.GetBeatCount())
+    const std::string& summaryPath = paths.summary[kWilsonLeads];
+    if (summaryPath.empty() || !ReadCaseSummary(summaryPath, summary)) {
+        const int64_t length = analysis::FileLength(summaryPath);
+        page.why = length < 0 ? "the case summary " + summaryPath + " is missing"
+                              : "the case summary " + summaryPath + " holds " + std::to_string(length) +
+                                    " bytes, not " + std::to_string(CaseSummary::kSize);
         return page;
+    }
+    if (summary.m_nBeats != result.GetBeatCount()) {
+        page.why = "the HFECG result " + paths.hfe + " holds marks of " + std::to_string(result.GetBeatCount()) +
+                   " beats where the case summary " + summaryPath + " counts " + std::to_string(summary.m_nBeats);
+        return page;
+    }
     page.beats = summary.m_nBeats;
     page.beatMoved = result.StoredCurrentBeat() != result.CurrentBeat();
     page.beatIndex = result.CurrentBeat();

@@ -100,13 +100,15 @@ struct HfcgPageData {
     std::vector<int32_t> counts; // 3 x (leads + 1)
     std::vector<uint8_t> flags;  // the marks of beatIndex, one byte a lead
     std::string conclusion;
+    std::string why; // without ok: which file could not be read and why
 };
 
 // Reads hfe.kdx as stored (PrepareHfeResult makes or mends it before the
 // print holds the folder) and checks it against the case summary's beat
 // count; writes nothing.
-// Results: the page's data; ok false (nothing but the conclusion to draw)
-// when the result cannot be loaded or its table does not match the beats.
+// Results: the page's data; ok false (why says which file and why) when the
+// result or the case summary cannot be read or the result's table does not
+// match the summary's beats.
 HfcgPageData LoadHfcgPage(const CasePaths& paths, int leads);
 
 // The first frame of a lead's window of `window` frames around its beat at

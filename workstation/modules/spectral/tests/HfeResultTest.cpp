@@ -433,3 +433,27 @@ TEST(HfeCounts, RebuildsEveryRowAndItsSum)
 }
 
 } // namespace
+
+// A summary counting 2^31-1 beats sized the mark table of a new result
+// (std::bad_alloc); one counting more beats than the beat file holds is
+// damaged and makes no result.
+TEST_F(HfeCase, ASummaryCountingBeatsTheBeatFileLacksMakesNoResult)
+{
+    SetBeats(8);
+    for (const int32_t beats : {INT32_MAX, 9, -1}) {
+        SCOPED_TRACE(beats);
+        std::vector<uint8_t> summary(CaseSummary::kSize, 0);
+        le::PutI32(summary.data(), 4, beats);
+        testfiles::WriteBytes(m_paths.summary[kWilsonLeads], summary);
+        std::filesystem::remove(m_paths.hfe);
+        EXPECT_EQ(Load().ok, 0);
+        EXPECT_FALSE(std::filesystem::exists(m_paths.hfe));
+    }
+    // The count the beat file holds makes the empty result.
+    std::vector<uint8_t> summary(CaseSummary::kSize, 0);
+    le::PutI32(summary.data(), 4, 8);
+    testfiles::WriteBytes(m_paths.summary[kWilsonLeads], summary);
+    const Loaded loaded = Load();
+    EXPECT_EQ(loaded.ok, 1);
+    EXPECT_EQ(loaded.header.m_nMarkSize, 8 * 12);
+}

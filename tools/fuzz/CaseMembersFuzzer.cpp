@@ -1,0 +1,136 @@
+// Every reader of a case folder's member files over one fuzzed folder: the
+// first byte chooses the Wilson lead count (12, 15, 18), the rest are the
+// member files (FuzzFiles.h). Each module's results (module_case), each
+// module's report page and each quick-print page (report_case), and the
+// module windows' loaders read the folder in turn; none may crash, read
+// outside a buffer or size memory by a count the files do not hold.
+#include "tools/fuzz/CaseFuzzNames.h"
+#include "tools/fuzz/FuzzFiles.h"
+
+#include "workstation/analysis/AnalysisFileCheck.h"
+#include "workstation/analysis/CCalcCom.h"
+#include "workstation/core/CaseMemberFiles.h"
+#include "workstation/modules/catalog/ModuleCatalog.h"
+#include "workstation/modules/common/ModuleRegistry.h"
+#include "workstation/modules/latepotential/SaecgCaseResults.h"
+#include "workstation/modules/latepotential/VlpResultFile.h"
+#include "workstation/modules/repolarisation/QtCaseData.h"
+#include "workstation/modules/repolarisation/QtPage.h"
+#include "workstation/modules/repolarisation/StLevels.h"
+#include "workstation/modules/spectral/FcgPages.h"
+#include "workstation/modules/spectral/HfeResult.h"
+#include "workstation/modules/variability/HrvDisplay.h"
+#include "workstation/modules/vector/CTvcgBeatSelection.h"
+#include "workstation/modules/vector/CVcgBoundaryEditor.h"
+#include "workstation/report/CRasterSurface.h"
+#include "workstation/reportpages/QuickPrint.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const CModuleRegistry& Registry()
+{
+    static const std::shared_ptr<CModuleRegistry> registry = [] {
+        auto r = std::make_shared<CModuleRegistry>();
+        RegisterModuleEntries(*r);
+        return r;
+    }();
+    return *registry;
+}
+
+// A small picture of a page: the readers behind it run in full.
+void DrawOn(const std::function<void(CReportDC&, const ReportRect&)>& draw)
+{
+    const ReportRect page {0, 0, 4950, 7008};
+    CRasterSurface dc;
+    if (!dc.Create(page.Width() / 20, page.Height() / 20))
+        return;
+    dc.SetMapMode(kMapIsotropic);
+    dc.SetWindowExt(page.Width(), page.Height());
+    dc.SetViewportExt(dc.Width(), dc.Height());
+    draw(dc, page);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const fuzz::Folder folder;
+    static const std::vector<std::string> names = fuzz::CaseMemberNames();
+    if (size < 1 || folder.Path().empty())
+        return 0;
+    const int leads = 12 + 3 * (data[0] % 3);
+    const std::string caseFolder = folder.Fill("0000001", fuzz::SplitInput(data + 1, size - 1, names));
+    const CasePaths paths = MakeCasePaths(caseFolder);
+
+    CutAnalysisFile(paths, kWilsonLeads, leads);
+    CutAnalysisFile(paths, kFrankLeads, 3);
+    CaseSummary summary;
+    ReadCaseSummary(paths.summary[kWilsonLeads], summary);
+
+    // The module windows' loaders.
+    {
+        CQtCaseData qt(leads, paths);
+        std::string why;
+        qt.Open(&why);
+    }
+    LoadQtPage(paths, leads);
+    LoadHfcgPage(paths, leads);
+    {
+        CHfeResult hfe(leads, paths);
+        hfe.LoadStored();
+    }
+    HrvDisplay hrv;
+    LoadHrvDisplay(leads, paths, hrv);
+    StleResult stle;
+    const int beats = ReadCaseStleResult(paths, stle);
+    ReadStLevels(paths.beats[kWilsonLeads], leads, 0, beats);
+    ComputeFcgPage(paths, leads, false);
+    ComputeFcgPage(paths, leads, true);
+    LoadVlpPageSelection(paths, false);
+    ComputeSaecgPage(paths, false);
+    {
+        CTvcgBeatSelection selection;
+        selection.Load(paths.tvcg, CountBeatRecords(paths.beats[kFrankLeads]));
+        CVcgBoundaryEditor vcg(paths);
+        vcg.Load();
+    }
+
+    // What module_case prints and report_case draws.
+    const CModuleRegistry& registry = Registry();
+    ModuleCaseSource source;
+    source.caseFolder = caseFolder;
+    source.context.caseFolder = caseFolder;
+    source.context.currentCase.CaseID = "0000001";
+    source.context.currentCase.SampleFasion = std::to_string((leads / 3 - 3) * 10 + 1);
+    std::string why;
+    source.error = &why;
+    for (const ModuleDescriptor& module : registry.Modules()) {
+        const int moduleLeads = module.Frank() ? 3 : leads;
+        if (const ModuleResultsFunction* results = registry.Results(module.index)) {
+            ModuleResults lines;
+            std::string error;
+            (*results)(paths, moduleLeads, lines, error);
+        }
+        for (const ModuleReportPart& part : module.parts) {
+            const ModulePageDrawer* drawer = part.pageKind.empty() ? nullptr : registry.PageDrawer(part.pageKind);
+            if (drawer == nullptr || !drawer->draw)
+                continue;
+            source.leadCount = moduleLeads;
+            const int pages = drawer->pages ? drawer->pages(source) : 1;
+            for (int index = 0; index < pages && index < 4; ++index)
+                DrawOn([&](CReportDC& dc, const ReportRect& page) { drawer->draw(dc, page, source, index); });
+        }
+    }
+    for (int slot = 0; slot < kQuickPrintSlots; ++slot)
+        if (QuickPrintSlotDrawn(slot))
+            DrawOn([&](CReportDC& dc, const ReportRect& page) {
+                DrawQuickPrintPage(dc, page, slot, source.context, leads);
+            });
+    return 0;
+}
