@@ -7,6 +7,7 @@
 #include "workstation/casestore/StagedCaseFolder.h"
 
 #include "workstation/analysis/AnalysisFileCheck.h"
+#include "workstation/core/NumberUtils.h"
 #include "workstation/modules/catalog/ModuleCatalog.h"
 #include "workstation/modules/common/ModuleReportOutput.h"
 #include "workstation/reportpages/EcgPageData.h"
@@ -65,6 +66,9 @@ int RenderModulePage(const std::string& folder, const std::string& kind, const s
     }
     source.context = PrintContextFromStore();
     source.context.currentCase = ReadFolderCaseInfo(folder);
+    // A folder without its case record has the lead system the command names.
+    if (const int system = LeadingInt(source.context.currentCase.SampleFasion) / 10; system < 1 || system > 3)
+        source.context.currentCase.SampleFasion = options.leads == 18 ? "30" : options.leads == 15 ? "20" : "10";
     source.context.caseFolder = folder;
     source.context.settings.b5 = ModulePaper(*module, options.b5 ? 1 : 0) != 0;
 

@@ -26,7 +26,9 @@
 //   <wx/          an angle-bracket include that starts so
 //   @name         a word of use `name` in the code (string literals count,
 //                 comments do not); a word that begins (ends) with a letter,
-//                 digit or '_' must begin (end) one in the code
+//                 digit or '_' must begin (end) one in the code; a word
+//                 "re:<pattern>" is a regular expression (ECMAScript) matched
+//                 within each line of the code, reported as the text it found
 // A quoted include names a path from the root; a bare name that exists
 // beside the including file ("Foo.h") is taken from that folder.
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -100,8 +103,18 @@ bool ReadTable(const fs::path& path, Table& table)
         }
         if (kind == "use" && (words >> from)) {
             std::vector<std::string>& list = table.uses["@" + from];
-            while (words >> target)
+            while (words >> target) {
+                if (StartsWith(target, "re:")) {
+                    try {
+                        std::regex(target.substr(3));
+                    } catch (const std::regex_error&) {
+                        std::fprintf(stderr, "%s:%d: not a regular expression: %s\n", path.string().c_str(), number,
+                                     target.c_str());
+                        return false;
+                    }
+                }
                 list.push_back(target);
+            }
             if (list.empty()) {
                 std::fprintf(stderr, "%s:%d: use without a word\n", path.string().c_str(), number);
                 return false;
@@ -222,18 +235,41 @@ std::vector<Use> ReadUses(const fs::path& root, const std::string& file, const T
     for (size_t i = 0; i < code.size(); ++i)
         if (code[i] == '\n')
             lineStarts.push_back(i + 1);
+    const auto lineOf = [&](size_t at) {
+        return static_cast<int>(std::upper_bound(lineStarts.begin(), lineStarts.end(), at) - lineStarts.begin());
+    };
     for (const auto& [target, words] : table.uses)
-        for (const std::string& word : words)
+        for (const std::string& word : words) {
+            if (StartsWith(word, "re:")) {
+                // Lines without the pattern's leading name are passed over
+                // unsearched: the tree is large and the expressions slow.
+                const std::string pattern = word.substr(3);
+                const size_t from = StartsWith(pattern, "\\b") ? 2 : 0;
+                size_t to = from;
+                while (to < pattern.size() && IsWordChar(pattern[to]))
+                    ++to;
+                const std::string anchor = pattern.substr(from, to - from);
+                const std::regex expression(pattern);
+                for (size_t line = 0; line < lineStarts.size(); ++line) {
+                    const size_t begin = lineStarts[line];
+                    const size_t end = line + 1 < lineStarts.size() ? lineStarts[line + 1] : code.size();
+                    const std::string text = code.substr(begin, end - begin);
+                    if (!anchor.empty() && text.find(anchor) == std::string::npos)
+                        continue;
+                    for (std::sregex_iterator it(text.begin(), text.end(), expression), none; it != none; ++it)
+                        found.push_back({target, it->str(), static_cast<int>(line) + 1});
+                }
+                continue;
+            }
             for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1)) {
                 const size_t end = at + word.size();
                 if (IsWordChar(word.front()) && at > 0 && IsWordChar(code[at - 1]))
                     continue;
                 if (IsWordChar(word.back()) && end < code.size() && IsWordChar(code[end]))
                     continue;
-                const int line =
-                    static_cast<int>(std::upper_bound(lineStarts.begin(), lineStarts.end(), at) - lineStarts.begin());
-                found.push_back({target, word, line});
+                found.push_back({target, word, lineOf(at)});
             }
+        }
     std::sort(found.begin(), found.end(),
               [](const Use& a, const Use& b) { return std::tie(a.line, a.word) < std::tie(b.line, b.word); });
     return found;

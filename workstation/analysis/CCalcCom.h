@@ -5,8 +5,9 @@
 // (little-endian, no header).
 //
 // Rules:
-// 1. The file is always exactly 12 bytes; a reader rebuilds a file of any
-//    other length.
+// 1. The file is always exactly 12 bytes; a reader works the values out
+//    for itself from a file of any other length (or none) and writes
+//    nothing: only a writer's stage makes a file of the case.
 // 2. It is replaced as a whole (platform/AtomicFile.h), never rewritten in
 //    place.
 #pragma once

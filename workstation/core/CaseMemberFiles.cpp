@@ -45,7 +45,10 @@ CasePaths MakeCasePaths(std::string folder)
         {&CasePaths::paceClass, CaseMember::kPaceClass},
         {&CasePaths::vlp, CaseMember::kVlp},
         {&CasePaths::vcgReport, CaseMember::kVcgReport},
-        {&CasePaths::tvcg, CaseMember::kTvcg}};
+        {&CasePaths::tvcg, CaseMember::kTvcg},
+        {&CasePaths::qtDiag, CaseMember::kQtDiag},
+        {&CasePaths::vlpDiag, CaseMember::kVlpDiag},
+        {&CasePaths::caseInfo, CaseMember::kCaseInfo}};
 
     if (!folder.empty() && folder.back() == '/')
         folder.pop_back();

@@ -36,6 +36,11 @@ inline constexpr const char* kPaceClass = "pacecls.kdx";
 inline constexpr const char* kVlp = "vlp.kdx";
 inline constexpr const char* kVcgReport = "vcgrpt.kdx";
 inline constexpr const char* kTvcg = "tvcg.kdx";
+// The conclusions of the QT and SAECG modules and the
+// case-information XML a folder may carry: members named like no other.
+inline constexpr const char* kQtDiag = "QT.diag";
+inline constexpr const char* kVlpDiag = "vlp.diag";
+inline constexpr const char* kCaseInfo = "CaseInfo.xml";
 // Left by case download in a downloaded case's folder; no path kept below.
 inline constexpr const char* kMinnesota = "Minnesota12.kdx";
 inline constexpr const char* kRemark = "remark.kdx";
@@ -43,8 +48,8 @@ inline constexpr const char* kRemark = "remark.kdx";
 inline constexpr const char* kPrintFile = "tmp.ps";
 } // namespace CaseMember
 
-// Full paths of the 31 member files of one case: nine pairs indexed by
-// lead system (kWilsonLeads, kFrankLeads) and thirteen single files.
+// Full paths of the 34 member files of one case: nine pairs indexed by
+// lead system (kWilsonLeads, kFrankLeads) and sixteen single files.
 struct CasePaths {
     std::string raw[2];
     std::string leadOff[2];
@@ -68,6 +73,9 @@ struct CasePaths {
     std::string vlp;
     std::string vcgReport;
     std::string tvcg;
+    std::string qtDiag;
+    std::string vlpDiag;
+    std::string caseInfo;
 };
 
 // The paths of the current case. Set only by SetCurrentCasePaths, on the

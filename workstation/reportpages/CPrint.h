@@ -241,10 +241,9 @@ public:
     // page (header, page kind 1) or inside a template box (kind 34).
     void DrawHrvPage(T* dc, const ReportRect& rect, const struct HrvDisplay& display, const std::string& conclusion,
                      bool inBox);
-    // The case's HRV page: hrv.kdx made again when missing or stale (its
-    // conclusion kept), the results calculated for this page; the
-    // conclusion is the file's unless one is given. Results: false when
-    // nothing could be calculated or written.
+    // The case's HRV page: the results calculated for this page from the
+    // held files (nothing written); the conclusion is hrv.kdx's unless one
+    // is given. Results: false when the case folder cannot be held.
     bool DrawHrvPages(T* dc, const ReportRect& rect, int leads, bool inBox, const std::string* conclusion = nullptr);
     void DrawRrScatter(T* dc, const ReportRect& r, const std::vector<int16_t>& rr, bool captionOff, int penMode);
     void DrawRrDiffScatter(T* dc, const ReportRect& r, const std::vector<int16_t>& diffs);

@@ -52,22 +52,22 @@ void CPrint<T>::Init()
     m_tmpVcgPath = paths.filtered[1];
     m_vrsPath = paths.beats[1];
     m_tmpVrsPath = paths.beatIndex[1];
-    // A summary of any other length than 12 bytes is built again; it is
-    // replaced whole, so a reader on another thread never sees half of it.
+    // A summary of any other length than 12 bytes is worked out from the
+    // beat and sample files for this job only: a page reads the case, and a
+    // file of the case is made only through a writer's stage.
     auto summary = [&](int system, int leads, const char* word, CaseSummary& out) {
         if (!PathExists(paths.filtered[system]))
             return;
         if (!ReadCaseSummary(paths.summary[system], out)) {
             CCalcCom calc(leads, paths);
             calc.Calc(paths.beats[system], paths.filtered[system], word);
-            calc.SaveSummary(paths.summary[system]);
-            if (!ReadCaseSummary(paths.summary[system], out))
-                out = calc.Summary();
+            out = calc.Summary();
         }
     };
     int type =
         context.acquisitionBusy ? context.acquisitionLeadMode : LeadingInt(context.currentCase.SampleFasion) / 10;
-    const int leads = type == 1 ? 12 : type == 2 ? 15 : type == 3 ? 18 : 0;
+    // A case record without its lead code counts 12 leads, as its header does.
+    const int leads = type == 2 ? 15 : type == 3 ? 18 : 12;
     summary(0, leads, "Wilson", m_wilsonSummary);
     summary(1, 3, "Frank", m_frankSummary);
     if (PathExists(m_tmpEcgPath))

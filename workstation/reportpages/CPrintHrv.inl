@@ -425,11 +425,14 @@ bool CPrint<T>::DrawHrvPages(T* dc, const ReportRect& rect, int leads, bool inBo
 {
     CCaseFolderRead held;
     const CasePaths& paths = print_boxes::HoldPage(m_context, held);
-    // The file is made again when missing or stale (its conclusion kept);
-    // the page draws the calculation it holds, read afresh for every page.
-    HrvFileContents stored;
-    if (!ReadOrMakeHrvFile(leads, stored, paths.hrv, paths))
+    if (paths.hrv.empty())
         return false;
+    // The page draws its own calculation of the held files; of hrv.kdx it
+    // takes only the physician's conclusion, also from a file whose values
+    // are stale. A page never writes the case it reads.
+    HrvFileContents stored;
+    if (ReadHrvFile(paths.hrv, stored) != HrvFileState::Ok)
+        stored.conclusion = ReadHrvConclusion(paths.hrv);
     HrvDisplay display;
     LoadHrvDisplay(leads, paths, display);
     DrawHrvPage(dc, rect, display, conclusion != nullptr ? *conclusion : stored.conclusion, inBox);

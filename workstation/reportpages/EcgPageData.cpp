@@ -94,9 +94,11 @@ CASE_INFO ReadFolderCaseInfo(const std::string& folder)
     std::string base = folder;
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
-    for (const std::string& xml : {base + ".xml", base + "/CaseInfo.xml"}) {
-        if (ReadImportedCaseInfo(xml, info) == 1)
-            break;
+    // The record in the folder is read from the folder held.
+    if (ReadImportedCaseInfo(base + ".xml", info) != 1) {
+        CCaseFolderRead read;
+        if (read.Open(base))
+            ReadImportedCaseInfo(read.Paths().caseInfo, info);
     }
     if (info.CaseID.empty())
         info.CaseID = std::filesystem::path(base).filename().string();

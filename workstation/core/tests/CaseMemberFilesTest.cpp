@@ -52,6 +52,16 @@ TEST(CaseMemberFiles, NamesEveryMemberExactly)
     EXPECT_EQ(31u, std::set<std::string>(expected.begin(), expected.end()).size());
 }
 
+// Members that are no .kdx file are named by the table too, so no reader
+// spells them itself.
+TEST(CaseMemberFiles, NamesTheMembersThatAreNoKdxFile)
+{
+    const CasePaths p = MakeCasePaths("/c");
+    EXPECT_EQ(p.qtDiag, "/c/QT.diag");
+    EXPECT_EQ(p.vlpDiag, "/c/vlp.diag");
+    EXPECT_EQ(p.caseInfo, "/c/CaseInfo.xml");
+}
+
 TEST(CaseMemberFiles, RemovesOnlyOneTrailingSeparator)
 {
     EXPECT_EQ("/data/Case1/ecg.kdx", MakeCasePaths("/data/Case1/").raw[kWilsonLeads]);

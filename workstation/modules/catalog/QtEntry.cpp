@@ -33,7 +33,7 @@ bool DrawQtdFromCase(CReportDC& dc, const ReportRect& page, const PrintContext& 
     CPrint<CReportDC> renderer(context);
     renderer.DrawQtdPage(&dc, page, leads, data.stripStartByte, paths.filtered[kWilsonLeads], paths.beats[kWilsonLeads],
                          10.0f, 1, data.marks[0].m_marks, QtResultValues(data.result, data.measuredBeats).data(),
-                         data.qt.data(), data.qtm.data(), ReadQtConclusion(caseFolder), box, templateFlag);
+                         data.qt.data(), data.qtm.data(), ReadQtConclusion(paths), box, templateFlag);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "workstation/core/ProgramLog.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -72,7 +73,7 @@ CVlpAnalysis::~CVlpAnalysis() = default;
 
 std::string CVlpAnalysis::DiagnosisPath(const CasePaths* of) const
 {
-    return (std::filesystem::path((of ? *of : m_paths).vlp).parent_path() / "vlp.diag").string();
+    return (of ? *of : m_paths).vlpDiag;
 }
 
 bool CVlpAnalysis::LoadSelection()
@@ -332,23 +333,23 @@ void CVlpAnalysis::UpdateMeasures()
     m_nRms = static_cast<int>(m_measures.rms40_uV);
 }
 
-void CVlpAnalysis::GetBeatRrStats(const std::string& path, const int* flags, int* max, int* min, int* mean, int* count,
-                                  int* rejected, int flagCount) const
+namespace {
+
+// The RR statistics of `n` records, record i's interval from rrOf(i)
+// (false: unreadable, left out).
+void RrStats(int64_t n, const int* flags, int flagCount, const std::function<bool(int64_t, int&)>& rrOf, int* max,
+             int* min, int* mean, int* count, int* rejected)
 {
-    const int64_t n = RecordCount(path);
     int hi = 0, lo = 0, selected = 0, timed = 0;
     int64_t sum = 0;
-    analysis::CReadOnlyFile file;
-    if (n > 0 && flags != nullptr && file.Open(path)) {
+    if (n > 0 && flags != nullptr) {
         const int64_t usable = flagCount < 0 ? n : std::min<int64_t>(n, flagCount);
         for (int64_t i = 0; i < usable; ++i) {
-            uint8_t field[4];
-            if (flags[i] == 0 ||
-                file.ReadAt(i * static_cast<int64_t>(BeatRecord::kSize) + kRecordRROffset, field, 4) != 4)
+            int rr = 0;
+            if (flags[i] == 0 || !rrOf(i, rr))
                 continue;
             ++selected;
             // The first beat has no interval: it is selected, not timed.
-            const int rr = le::GetI32(field, 0);
             if (rr <= 0)
                 continue;
             if (timed == 0) {
@@ -370,7 +371,39 @@ void CVlpAnalysis::GetBeatRrStats(const std::string& path, const int* flags, int
     if (count != nullptr)
         *count = selected;
     if (rejected != nullptr)
-        *rejected = static_cast<int>(std::min<int64_t>(n - selected, INT32_MAX));
+        *rejected = static_cast<int>(std::min<int64_t>(std::max<int64_t>(n, 0) - selected, INT32_MAX));
+}
+
+} // namespace
+
+void CVlpAnalysis::GetBeatRrStats(const std::string& path, const int* flags, int* max, int* min, int* mean, int* count,
+                                  int* rejected, int flagCount) const
+{
+    const int64_t n = RecordCount(path);
+    analysis::CReadOnlyFile file;
+    const bool open = n > 0 && flags != nullptr && file.Open(path);
+    RrStats(
+        open ? n : std::max<int64_t>(n, 0), open ? flags : nullptr, flagCount,
+        [&](int64_t i, int& rr) {
+            uint8_t field[4];
+            if (file.ReadAt(i * static_cast<int64_t>(BeatRecord::kSize) + kRecordRROffset, field, 4) != 4)
+                return false;
+            rr = le::GetI32(field, 0);
+            return true;
+        },
+        max, min, mean, count, rejected);
+}
+
+void CVlpAnalysis::GetBeatRrStats(const std::vector<VlpBeat>& beats, const int* flags, int* max, int* min, int* mean,
+                                  int* count, int* rejected, int flagCount)
+{
+    RrStats(
+        static_cast<int64_t>(beats.size()), flags, flagCount,
+        [&](int64_t i, int& rr) {
+            rr = beats[static_cast<size_t>(i)].rr_ms;
+            return true;
+        },
+        max, min, mean, count, rejected);
 }
 
 void CVlpAnalysis::SetBeatFlags(const std::vector<int>& flags)

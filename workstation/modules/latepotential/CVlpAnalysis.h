@@ -58,6 +58,8 @@ struct SaecgPageData {
     std::string diagnosis;
 };
 
+struct VlpBeat;
+
 class CVlpAnalysis {
 public:
     static constexpr int kWindow = kSaecgWindow; // analysis window, samples
@@ -106,6 +108,10 @@ public:
     // records count as not selected).
     void GetBeatRrStats(const std::string& path, const int* flags, int* max, int* min, int* mean, int* count,
                         int* rejected, int flagCount = -1) const;
+    // The same of beats read before (a window's, read while it held the
+    // case folder).
+    static void GetBeatRrStats(const std::vector<VlpBeat>& beats, const int* flags, int* max, int* min, int* mean,
+                               int* count, int* rejected, int flagCount = -1);
 
     // --- Changes; each computes what depends on it and bumps Revision() ---
 

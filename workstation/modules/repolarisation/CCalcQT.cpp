@@ -63,11 +63,12 @@ CCalcQT::CCalcQT(int leadCount, const CasePaths& paths)
     if (summaryPath.empty())
         return;
     CaseSummary summary;
+    // A missing or damaged summary is worked out here: the calculation also
+    // runs for pages and windows, which only read the case.
     if (!ReadCaseSummary(summaryPath, summary)) {
         CCalcCom com(leadCount, paths);
         com.Calc(m_beatPath, m_samplePath, "Wilson");
-        if (!com.SaveSummary(summaryPath) || !ReadCaseSummary(summaryPath, summary))
-            return;
+        summary = com.Summary();
     }
     m_nSeconds = summary.m_nSeconds;
     m_nBeats = summary.m_nBeats;

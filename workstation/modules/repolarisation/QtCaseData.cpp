@@ -127,12 +127,7 @@ bool CQtCaseData::Save(const std::string* conclusion, std::string* error)
             return false;
         if (conclusion == nullptr)
             return true;
-        const std::string folder = CaseFolderOf(staged);
-        if (folder.empty()) {
-            why = "no case folder for QT.diag";
-            return false;
-        }
-        return WriteQtConclusion(folder, *conclusion, &why);
+        return WriteQtConclusion(staged, *conclusion, &why);
     };
     if (!WriteCaseFileSet(m_paths, write, error))
         return false;

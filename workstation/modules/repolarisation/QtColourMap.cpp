@@ -4,9 +4,11 @@
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/LittleEndian.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -45,17 +47,21 @@ QtMapStripe QtColourMapStripe(int lead, int beatOfFive, int leads, int mapHeight
     return {row(slice), std::max(row(slice + 1) - row(slice), 1)};
 }
 
-QtColourMapData ComputeQtColourMap(const CasePaths& paths, int leads, int firstBeat)
+namespace {
+
+// The map from a beat reader (record `index` into 504 bytes) and a sample
+// reader (bytes of the analysis copy of `fileBytes`).
+QtColourMapData ComputeMap(int leads, int firstBeat, int64_t fileBytes,
+                           const std::function<bool(uint32_t index, uint8_t* record)>& readBeat,
+                           const std::function<bool(uint32_t offset, void* block, uint32_t bytes)>& readSamples)
 {
     QtColourMapData map;
     if (leads < 1 || leads > analysis::kMaxChannels || firstBeat < 0)
         return map;
-    const std::string& samples = paths.filtered[kWilsonLeads];
-    const int64_t fileBytes = analysis::FileLength(samples);
     std::vector<uint8_t> record(BeatRecord::kSize);
     std::vector<int16_t> block;
     for (int b = 0; b < kQtMapBeats; ++b) {
-        if (ReadBeatRecords(paths.beats[kWilsonLeads], record.data(), static_cast<uint32_t>(firstBeat + b), 1) != 1)
+        if (!readBeat(static_cast<uint32_t>(firstBeat + b), record.data()))
             continue;
         const int64_t position = BeatRecord::Decode(record.data()).m_items[kPositionLead].m_nRPos;
         const QtMapWindow w = QtColourMapWindow(position, leads, fileBytes);
@@ -63,8 +69,7 @@ QtColourMapData ComputeQtColourMap(const CasePaths& paths, int leads, int firstB
             continue;
         const uint32_t bytes = static_cast<uint32_t>(w.frames) * 2u * static_cast<uint32_t>(leads);
         block.assign(static_cast<size_t>(w.frames) * static_cast<size_t>(leads), 0);
-        if (ReadSampleBlock(samples, block.data(), static_cast<uint32_t>(w.startFrame * 2 * leads), bytes, leads) !=
-            bytes)
+        if (!readSamples(static_cast<uint32_t>(w.startFrame * 2 * leads), block.data(), bytes))
             continue;
         for (size_t i = 0; i < block.size(); ++i)
             block[i] = le::GetI16(reinterpret_cast<const uint8_t*>(block.data()), 2 * i);
@@ -83,4 +88,34 @@ QtColourMapData ComputeQtColourMap(const CasePaths& paths, int leads, int firstB
         }
     }
     return map;
+}
+
+} // namespace
+
+QtColourMapData ComputeQtColourMap(const CasePaths& paths, int leads, int firstBeat)
+{
+    const std::string& samples = paths.filtered[kWilsonLeads];
+    return ComputeMap(
+        leads, firstBeat, analysis::FileLength(samples),
+        [&](uint32_t index, uint8_t* record) {
+            return ReadBeatRecords(paths.beats[kWilsonLeads], record, index, 1) == 1;
+        },
+        [&](uint32_t offset, void* block, uint32_t bytes) {
+            return ReadSampleBlock(samples, block, offset, bytes, leads) == bytes;
+        });
+}
+
+QtColourMapData ComputeQtColourMap(const CCaseFileSet& files, const CasePaths& paths, int leads, int firstBeat)
+{
+    const std::string& samples = paths.filtered[kWilsonLeads];
+    const std::string& beats = paths.beats[kWilsonLeads];
+    return ComputeMap(
+        leads, firstBeat, static_cast<int64_t>(files.Length(samples)),
+        [&](uint32_t index, uint8_t* record) {
+            return files.ReadAt(beats, static_cast<uint64_t>(index) * BeatRecord::kSize, record, BeatRecord::kSize) ==
+                   BeatRecord::kSize;
+        },
+        [&](uint32_t offset, void* block, uint32_t bytes) {
+            return files.ReadAt(samples, offset, block, bytes) == bytes;
+        });
 }

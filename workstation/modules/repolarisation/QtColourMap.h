@@ -45,3 +45,7 @@ using QtColourMapData = std::array<std::vector<std::vector<uint8_t>>, kQtMapBeat
 // The map of beats first ... first + 4 of the case (positions of lead
 // V5's item, as the analysis places beats).
 QtColourMapData ComputeQtColourMap(const CasePaths& paths, int leads, int firstBeat);
+// The same from the files of the case opened as one set (a window's, which
+// reads again on every change of the beats).
+class CCaseFileSet;
+QtColourMapData ComputeQtColourMap(const CCaseFileSet& files, const CasePaths& paths, int leads, int firstBeat);

@@ -10,20 +10,20 @@ namespace {
 constexpr size_t kMaxConclusionBytes = size_t {1} << 16;
 } // namespace
 
-std::string QtConclusionPath(const std::string& caseFolder)
-{
-    return caseFolder + "/QT.diag";
-}
-
-std::string ReadQtConclusion(const std::string& caseFolder)
+std::string ReadQtConclusion(const CasePaths& paths)
 {
     std::string text;
-    if (ReadWholeFile(QtConclusionPath(caseFolder), text, nullptr, kMaxConclusionBytes) != FileReadResult::Ok)
+    if (paths.qtDiag.empty() || ReadWholeFile(paths.qtDiag, text, nullptr, kMaxConclusionBytes) != FileReadResult::Ok)
         return std::string();
     return text.substr(0, std::strlen(text.c_str()));
 }
 
-bool WriteQtConclusion(const std::string& caseFolder, const std::string& text, std::string* error)
+bool WriteQtConclusion(const CasePaths& paths, const std::string& text, std::string* error)
 {
-    return WriteFileAtomically(QtConclusionPath(caseFolder), text.substr(0, std::strlen(text.c_str())), error);
+    if (paths.qtDiag.empty()) {
+        if (error != nullptr)
+            *error = "no case folder for the QT conclusion";
+        return false;
+    }
+    return WriteFileAtomically(paths.qtDiag, text.substr(0, std::strlen(text.c_str())), error);
 }

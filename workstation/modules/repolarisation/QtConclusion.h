@@ -7,14 +7,14 @@
 // 2. Reading stops at the first NUL, as the report pages read the file.
 #pragma once
 
+#include "workstation/core/CaseMemberFiles.h"
+
 #include <string>
 
-// The path of QT.diag in `caseFolder`.
-std::string QtConclusionPath(const std::string& caseFolder);
-
-// Results: the text; empty for a missing or empty file.
-std::string ReadQtConclusion(const std::string& caseFolder);
+// Results: the text of the case's QT.diag (paths.qtDiag: from the folder
+// held or the stage written); empty for a missing or empty file.
+std::string ReadQtConclusion(const CasePaths& paths);
 
 // Results: true when the file is in place; false (error, when given, says
 // why) with the file as it was.
-bool WriteQtConclusion(const std::string& caseFolder, const std::string& text, std::string* error = nullptr);
+bool WriteQtConclusion(const CasePaths& paths, const std::string& text, std::string* error = nullptr);

@@ -59,6 +59,9 @@ struct StLevelPage {
     std::vector<int16_t> levels;
 };
 StLevelPage ReadStLevels(const std::string& beatPath, int leads, int firstBeat, int count);
+// The same from the case's files opened as one set (a window's).
+class CCaseFileSet;
+StLevelPage ReadStLevels(const CCaseFileSet& files, const std::string& beatPath, int leads, int firstBeat, int count);
 
 // The beat count of a beat file (whole records).
 int CountBeatRecords(const std::string& beatPath);
@@ -94,3 +97,4 @@ struct StBeatBox {
 // Results: the box; ok false for a beat outside the file, a window of no
 // samples or samples that cannot be read.
 StBeatBox LoadStBeatBox(const CasePaths& paths, int leads, int beat, int lead);
+StBeatBox LoadStBeatBox(const CCaseFileSet& files, const CasePaths& paths, int leads, int beat, int lead);

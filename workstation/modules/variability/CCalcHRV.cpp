@@ -120,14 +120,13 @@ void CCalcHRV::Calculate()
 
 void CCalcHRV::ReadSummary()
 {
-    // Other readers of the case (the form's sampling data, the quick print)
-    // expect the summary; it is made when missing, as it always was.
-    const std::string& summaryPath = m_paths.summary[kWilsonLeads];
-    CaseSummary summary;
-    if (!ReadCaseSummary(summaryPath, summary)) {
+    // Worked out, never written, when missing: the calculation runs for
+    // pages and windows too, which only read the case.
+    m_summary = CaseSummary {};
+    if (!ReadCaseSummary(m_paths.summary[kWilsonLeads], m_summary)) {
         CCalcCom com(m_leadCount, m_paths);
         com.Calc(m_beatFile, m_paths.filtered[kWilsonLeads], "Wilson");
-        com.SaveSummary(summaryPath);
+        m_summary = com.Summary();
     }
 }
 

@@ -29,6 +29,7 @@
 // 3. It writes no result file; HrvResultFile.h lays the results down.
 #pragma once
 
+#include "workstation/analysis/CCalcCom.h"
 #include "workstation/core/CaseMemberFiles.h"
 
 #include <cstdint>
@@ -133,6 +134,9 @@ public:
     // Recording length spanned by the RR series, s, and its caveats.
     double GetDuration_s() const { return m_duration_s; }
     unsigned GetCaveats() const { return HrvCaveatsForDuration(m_duration_s); }
+    // The case summary of the Wilson leads: the case's file, or worked out
+    // from the beat and sample files when that is missing or damaged.
+    const CaseSummary& GetSummary() const { return m_summary; }
 
 private:
     void ReadSummary();
@@ -147,6 +151,7 @@ private:
 
     CasePaths m_paths;
     std::string m_beatFile;
+    CaseSummary m_summary;
     int m_beatCount = 0; // B
     int m_rrCount = 0;   // R
     int m_diffCount = 0; // D

@@ -156,9 +156,7 @@ bool LoadHrvDisplay(int leadCount, const CasePaths& paths, HrvDisplay& display, 
     display.excludedCount = hrv->GetExcludedCount();
     display.duration_s = hrv->GetDuration_s();
     display.caveats = hrv->GetCaveats();
-    // The calculation has made the summary where it was missing.
-    if (!ReadCaseSummary(paths.summary[kWilsonLeads], display.summary))
-        display.summary = CaseSummary {};
+    display.summary = hrv->GetSummary();
     display.positions = ReadPositions(paths.beats[kWilsonLeads]);
     display.segmentEnds = HrvSegmentEnds(display.positions, display.summary.m_nSeconds);
     display.trend = HrvTrendRates(display.positions, r.rr);

@@ -7,6 +7,7 @@
 
 #include "platform/AtomicFile.h"
 #include "workstation/casestore/tests/support/CaseExchangeProbe.h"
+#include "workstation/casestore/tests/support/HoldKeptProbe.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/reportpages/EcgPageData.h"
@@ -17,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -179,4 +183,35 @@ TEST(CaseFolderHold, QuickPrintTakesEveryPageFromTheStateItChecked)
     qcase.caseFolder = folder.File("0000044");
     EXPECT_FALSE(RunQuickPrint(request, kQuickPdf, qcase, settings, outcome, error));
     EXPECT_NE(error.find("cannot open the case folder " + qcase.caseFolder), std::string::npos) << error;
+}
+
+// A reader asked for the hold and let it go before it read (the paths
+// taken, the hold closed, then the reads): every test above stayed green,
+// since the files were read by name. Each reader keeps its hold until its
+// last file is open.
+TEST(CaseFolderHold, EachReaderKeepsItsHoldUntilItsFilesAreOpen)
+{
+    TempFolder folder("holdkept");
+    const std::string caseFolder = folder.File("0000042");
+    WriteTwelveLeadCase(caseFolder, "Old conclusion");
+    fs::create_directories(folder.File("out"));
+    const std::vector<std::pair<const char*, std::function<void()>>> readers = {
+        {"the 12-lead page",
+         [&] {
+             EcgPageData data;
+             std::string error;
+             EXPECT_TRUE(LoadEcgPageData(caseFolder, 12, data, error)) << error;
+         }},
+        {"the aECG file beside a report",
+         [&] {
+             const ReportCompanions companions = WriteReportCompanions(AecgRequest(folder.File("out"), caseFolder));
+             EXPECT_FALSE(companions.dataXml.empty()) << companions.dataRefused;
+         }},
+    };
+    for (const auto& [name, read] : readers) {
+        const HoldKeptProbe probe = ProbeHoldWhileReading(caseFolder, read);
+        EXPECT_FALSE(probe.opened.empty()) << name;
+        EXPECT_TRUE(probe.unheld.empty())
+            << name << " read " << probe.unheld.front() << " after it let the case folder go";
+    }
 }

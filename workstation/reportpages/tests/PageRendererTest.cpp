@@ -739,12 +739,15 @@ TEST(PageRendererFrame, WavePenSummaryAndTimePanelStep)
     PrintContext context;
     context.caseFolder = caseFolder;
     context.currentCase.SampleFasion = "10";
-    // A summary of 11 or 13 bytes is built again as 12.
+    // A summary of 11 or 13 bytes is worked out for the renderer from the
+    // samples (393,216 bytes of 12 leads: 16 s) and the file left as it is:
+    // a renderer reads the case and writes none of its files.
     for (size_t length : {size_t {11}, size_t {13}}) {
         std::ofstream(paths.filtered[0], std::ios::binary) << std::string(393216, '\0');
         std::ofstream(paths.summary[0], std::ios::binary) << std::string(length, '\x01');
         CPrint<CReportDC> renderer(context);
-        EXPECT_EQ(std::filesystem::file_size(paths.summary[0]), 12u) << length;
+        EXPECT_EQ(std::filesystem::file_size(paths.summary[0]), length);
+        EXPECT_EQ(renderer.WilsonSummary().m_nSeconds, 16) << length;
         EXPECT_EQ(renderer.TimePanelStep(), 1);
     }
     // One byte less than 393,216 halves the time panel's points.

@@ -59,7 +59,9 @@ RgbImage DrawPage(const std::string& kind, const std::string& folder, bool* draw
 
 } // namespace
 
-TEST(HrvPage, AStaleResultFileIsMadeAgainWithItsConclusion)
+// The page reads the case only: it draws its own calculation with the
+// conclusion a stale hrv.kdx still holds, and leaves the file as it was.
+TEST(HrvPage, AStaleResultFileIsLeftAsItWasAndItsConclusionDrawn)
 {
     beatfiles::Case c;
     c.Write(beatfiles::ModulatedBeats(800, 30, 0.1, 400));
@@ -73,11 +75,17 @@ TEST(HrvPage, AStaleResultFileIsMadeAgainWithItsConclusion)
     HrvFileContents before;
     ASSERT_EQ(ReadHrvFile(c.paths.hrv, before), HrvFileState::Stale);
 
-    DrawPage("hrv", c.folder.Path());
-    HrvFileContents contents;
-    ASSERT_EQ(ReadHrvFile(c.paths.hrv, contents), HrvFileState::Ok);
-    EXPECT_EQ(contents.conclusion.rfind("Conclusion of the physician.", 0), 0u);
-    EXPECT_EQ(contents.rr.size(), static_cast<size_t>(calc.GetRRCount()));
+    // The text the stale file still holds (its tail taken with it).
+    const std::string kept = ReadHrvConclusion(c.paths.hrv);
+    ASSERT_EQ(kept.rfind("Conclusion of the physician.", 0), 0u) << kept;
+
+    const RgbImage stale = DrawPage("hrv", c.folder.Path());
+    EXPECT_EQ(beatfiles::ReadBytes(c.paths.hrv), bytes) << "the page wrote hrv.kdx";
+    // The same page from a current file of that conclusion.
+    ASSERT_TRUE(WriteHrvFile(calc, c.paths.hrv, kept));
+    const RgbImage fresh = DrawPage("hrv", c.folder.Path());
+    ASSERT_FALSE(stale.pixels.empty());
+    EXPECT_TRUE(stale.pixels == fresh.pixels) << "the page of a stale hrv.kdx lost its conclusion";
 }
 
 TEST(HrvPage, EachCaseIsDrawnFromItsOwnResults)

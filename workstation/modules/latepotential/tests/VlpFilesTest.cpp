@@ -255,6 +255,16 @@ TEST_F(VlpFiles, RrStatisticsOfTheSelectedBeats)
         EXPECT_EQ(mean, c.mean);
         EXPECT_EQ(count, c.count);
         EXPECT_EQ(rejected, c.rejected);
+        // The same of the beats a window read.
+        CSaecgRecording recording;
+        ASSERT_TRUE(recording.Open(m_paths));
+        max = min = mean = count = rejected = -1;
+        CVlpAnalysis::GetBeatRrStats(recording.Beats(), c.flags.data(), &max, &min, &mean, &count, &rejected);
+        EXPECT_EQ(max, c.max);
+        EXPECT_EQ(min, c.min);
+        EXPECT_EQ(mean, c.mean);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(rejected, c.rejected);
     }
     // A file shorter than a record: every value 0.
     WriteBytes(m_paths.beats[kFrankLeads], std::vector<uint8_t>(503, 1));
@@ -263,6 +273,27 @@ TEST_F(VlpFiles, RrStatisticsOfTheSelectedBeats)
     int max = -1, min = -1, mean = -1, count = -1, rejected = -1;
     vlp.GetBeatRrStats(m_paths.beats[kFrankLeads], flags, &max, &min, &mean, &count, &rejected);
     EXPECT_EQ(max + min + mean + count + rejected, 0);
+}
+
+// The window took its RR statistics from vrs.kdx by path on every change
+// of the selection, after its hold had ended: a re-analysis put in place
+// meanwhile gave the statistics of its beats beside the first analysis.
+TEST_F(VlpFiles, RrStatisticsOfAWindowAreOfTheBeatsItRead)
+{
+    WriteBeatFile(m_paths.beats[kFrankLeads], {800, 900, 700, 850});
+    CSaecgRecording recording;
+    ASSERT_TRUE(recording.Open(m_paths));
+    // The next analysis takes the file's place.
+    std::filesystem::remove(m_paths.beats[kFrankLeads]);
+    WriteBeatFile(m_paths.beats[kFrankLeads], {400, 400, 400, 400});
+    const int flags[4] = {1, 0, 1, 1};
+    int max = -1, min = -1, mean = -1, count = -1, rejected = -1;
+    CVlpAnalysis::GetBeatRrStats(recording.Beats(), flags, &max, &min, &mean, &count, &rejected, 4);
+    EXPECT_EQ(max, 850);
+    EXPECT_EQ(min, 700);
+    EXPECT_EQ(mean, 783);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(rejected, 1);
 }
 
 void WriteSummary(const std::string& path, int beats)

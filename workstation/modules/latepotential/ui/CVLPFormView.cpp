@@ -35,9 +35,10 @@ const char* const kResultEnglish[kListRows] = {"QRSd",  "fQRSd",           "LAS4
 } // namespace
 
 CVLPFormView::CVLPFormView(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module)
-    : CModuleFormView(parent, host, module, 3, ModuleFormOptions {true, false, true}),
-      m_paths(CCaseFolderRead(host.CaseFolder()).Paths()), m_analysis(3, m_paths)
+    : CModuleFormView(parent, host, module, 3, ModuleFormOptions {true, false, true}), m_openHold(host.CaseFolder()),
+      m_paths(m_openHold.Paths()), m_analysis(3, m_paths)
 {
+    m_openHold.Close();
     CreatePanes();
 }
 
@@ -394,10 +395,12 @@ void CVLPFormView::ShowResults()
 {
     if (m_list == nullptr)
         return;
-    // The selection's RR statistics, once for the rows.
-    m_analysis.GetBeatRrStats(m_paths.beats[kFrankLeads], m_analysis.m_beatFlags.data(), &m_rrStats[0], &m_rrStats[1],
-                              &m_rrStats[2], &m_rrStats[3], &m_rrStats[4],
-                              static_cast<int>(m_analysis.m_beatFlags.size()));
+    // The selection's RR statistics, once for the rows, of the beats read
+    // while the case folder was held (a re-analysis put in place since is
+    // not mixed in).
+    CVlpAnalysis::GetBeatRrStats(m_recording.Beats(), m_analysis.m_beatFlags.data(), &m_rrStats[0], &m_rrStats[1],
+                                 &m_rrStats[2], &m_rrStats[3], &m_rrStats[4],
+                                 static_cast<int>(m_analysis.m_beatFlags.size()));
     for (int row = 0; row < kListRows; ++row) {
         const long item = row % (kListRows / 2);
         const int column = row < kListRows / 2 ? 0 : 2;

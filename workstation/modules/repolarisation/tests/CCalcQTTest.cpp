@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 
 using namespace repol_test;
@@ -214,7 +216,10 @@ TEST(CCalcQT, NoUsableCaseMeasuresNothing)
     }
 }
 
-TEST(CCalcQT, RebuildsAMissingOrDamagedSummary)
+// The calculation runs for the QT page and window too, which only read the
+// case: a missing or damaged summary is worked out and the file left as it
+// was (the page once wrote a summary into the case under its read hold).
+TEST(CCalcQT, WorksOutAMissingOrDamagedSummaryAndWritesNothing)
 {
     for (const std::vector<uint8_t>& summary : {std::vector<uint8_t> {}, std::vector<uint8_t>(7, 1)}) {
         CaseFolder c;
@@ -224,9 +229,10 @@ TEST(CCalcQT, RebuildsAMissingOrDamagedSummary)
         CCalcQT calc(kLeads, c.paths);
         EXPECT_TRUE(calc.IsReady());
         EXPECT_EQ(calc.GetBeatCount(), 7);
-        CaseSummary stored;
-        ASSERT_TRUE(ReadCaseSummary(c.paths.summary[kWilsonLeads], stored));
-        EXPECT_EQ(stored.m_nBeats, 7);
+        if (summary.empty())
+            EXPECT_FALSE(std::filesystem::exists(c.paths.summary[kWilsonLeads]));
+        else
+            EXPECT_EQ(testfiles::ReadBytes(c.paths.summary[kWilsonLeads]), summary);
     }
 }
 

@@ -311,6 +311,51 @@ TEST(QtColourMap, ColoursGrowWithTheDeviationFromTheLevelBeforeTheBeat)
     EXPECT_TRUE(map[3].empty()); // the case has three beats
 }
 
+// The window's map was read by path on every change of the beats, after
+// its hold had ended: a re-analysis put in place meanwhile was mapped
+// beside the QT data of the first. The map of the files the window opened
+// stays theirs.
+TEST(QtColourMap, AWindowsMapIsOfTheFilesItOpened)
+{
+    CaseFolder c;
+    std::vector<int16_t> samples(3000 * kLeads, 2048);
+    for (int s = 0; s < 3000; ++s)
+        if ((s >= 100 && s < 500) || (s >= 1100 && s < 1500) || s >= 2100)
+            samples[static_cast<size_t>(s) * kLeads + 2] = 2198;
+    testfiles::WriteSamples(c.paths.filtered[kWilsonLeads], samples);
+    std::vector<BeatRecord> records(3);
+    for (int b = 0; b < 3; ++b)
+        records[static_cast<size_t>(b)].m_items[10].m_nRPos = 1000 * b;
+    WriteRecords(c.paths.beats[kWilsonLeads], records);
+    CCaseFileSet files;
+    ASSERT_TRUE(files.Open({c.paths.filtered[kWilsonLeads], c.paths.beats[kWilsonLeads]}));
+
+    // The next analysis: flat samples, one beat at 2 s.
+    CStagedCaseFolder stage;
+    ASSERT_TRUE(stage.Begin(c.folder.Path(), kAnalysisStageKind));
+    const CasePaths next = stage.Paths();
+    std::filesystem::remove(next.filtered[kWilsonLeads]);
+    testfiles::WriteSamples(next.filtered[kWilsonLeads], std::vector<int16_t>(3000 * kLeads, 2048));
+    std::filesystem::remove(next.beats[kWilsonLeads]);
+    std::vector<BeatRecord> one(1);
+    one[0].m_items[10].m_nRPos = 2000;
+    WriteRecords(next.beats[kWilsonLeads], one);
+    std::string error;
+    ASSERT_TRUE(stage.Commit(&error)) << error;
+
+    const QtColourMapData map = ComputeQtColourMap(files, c.paths, kLeads, 0);
+    for (int b = 0; b < 3; ++b) {
+        ASSERT_EQ(map[b].size(), static_cast<size_t>(kLeads)) << b;
+        EXPECT_EQ(map[b][2][80 + 41], 15) << b; // 150 units over the level: the first analysis
+    }
+    EXPECT_TRUE(map[3].empty());
+    // By path, the case now holds one flat beat.
+    const QtColourMapData now = ComputeQtColourMap(c.paths, kLeads, 0);
+    ASSERT_EQ(now[0].size(), static_cast<size_t>(kLeads));
+    EXPECT_EQ(now[0][2][80 + 41], 0);
+    EXPECT_TRUE(now[1].empty());
+}
+
 // No beat of the five has a T wave: the result holds only the search's
 // start values (a smallest QT of 10000 ms), which the tool, the form and
 // the page show as no value.
@@ -354,7 +399,7 @@ TEST(QtCaseData, SaveWaitsForTheReadersAndPutsItsThreeFilesInPlaceTogether)
         [&] {
             seenQt = Bytes(c.paths.qt);
             seenBeats = Bytes(c.paths.beats[kWilsonLeads]);
-            seenConclusion = ReadQtConclusion(c.folder.Path());
+            seenConclusion = ReadQtConclusion(c.paths);
         });
     EXPECT_TRUE(waited) << "the save wrote into the folder while it was read";
     EXPECT_TRUE(seenQt == qt) << "the reader saw another qt.kdx";
@@ -371,7 +416,7 @@ TEST(QtCaseData, SaveWaitsForTheReadersAndPutsItsThreeFilesInPlaceTogether)
     ASSERT_EQ(records.size(), 12u);
     EXPECT_EQ(records[7].m_items[7].m_sTOff, 346);
     EXPECT_EQ(records[6].m_items[7].m_sTOff, 321);
-    EXPECT_EQ(ReadQtConclusion(c.folder.Path()), "QT dispersion 58 ms");
+    EXPECT_EQ(ReadQtConclusion(c.paths), "QT dispersion 58 ms");
 }
 
 // qt.kdx went in place before qrs.kdx failed (a file size limit lets the
@@ -417,7 +462,7 @@ TEST(QtCaseData, SaveThatCannotWriteTheMarksLeavesEveryFile)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_TRUE(Bytes(c.paths.qt) == qt) << "qt.kdx went in place without the marks";
     EXPECT_TRUE(Bytes(c.paths.beats[kWilsonLeads]) == beats) << "qrs.kdx changed";
-    EXPECT_EQ(ReadQtConclusion(c.folder.Path()), "before");
+    EXPECT_EQ(ReadQtConclusion(c.paths), "before");
     EXPECT_NE(why.find("qrs.kdx"), std::string::npos) << why;
     EXPECT_NE(why.find("File too large"), std::string::npos) << why;
 }

@@ -14,18 +14,20 @@ using namespace repol_test;
 TEST(QtConclusion, WrittenWholeAndReadAsTyped)
 {
     CaseFolder c;
-    EXPECT_EQ(ReadQtConclusion(c.folder.Path()), "");
-    ASSERT_TRUE(WriteQtConclusion(c.folder.Path(), "QTc prolonged\r\nQT dispersion 60 ms"));
-    EXPECT_EQ(ReadQtConclusion(c.folder.Path()), "QTc prolonged\r\nQT dispersion 60 ms");
+    EXPECT_EQ(ReadQtConclusion(c.paths), "");
+    ASSERT_TRUE(WriteQtConclusion(c.paths, "QTc prolonged\r\nQT dispersion 60 ms"));
+    EXPECT_EQ(ReadQtConclusion(c.paths), "QTc prolonged\r\nQT dispersion 60 ms");
     // No terminator on disk; an empty text leaves an empty file.
-    EXPECT_EQ(std::filesystem::file_size(QtConclusionPath(c.folder.Path())), 13u + 2u + 19u);
-    ASSERT_TRUE(WriteQtConclusion(c.folder.Path(), ""));
-    EXPECT_EQ(std::filesystem::file_size(QtConclusionPath(c.folder.Path())), 0u);
+    EXPECT_EQ(std::filesystem::file_size(c.paths.qtDiag), 13u + 2u + 19u);
+    ASSERT_TRUE(WriteQtConclusion(c.paths, ""));
+    EXPECT_EQ(std::filesystem::file_size(c.paths.qtDiag), 0u);
     // A foreign file with a NUL reads up to it, as the report does.
     testfiles::WriteBytes(c.Path("QT.diag"), {'Q', 'T', 0, 'x'});
-    EXPECT_EQ(ReadQtConclusion(c.folder.Path()), "QT");
+    EXPECT_EQ(ReadQtConclusion(c.paths), "QT");
     // A folder that is not there: refused, nothing thrown.
-    EXPECT_FALSE(WriteQtConclusion(c.folder.Path() + "/missing", "text"));
+    EXPECT_FALSE(WriteQtConclusion(MakeCasePaths(c.folder.Path() + "/missing"), "text"));
+    // Paths of no case folder: refused.
+    EXPECT_FALSE(WriteQtConclusion(CasePaths {}, "text"));
 }
 
 TEST(QtPage, ThePageOfTheWindowIsItsOwnChoiceOfBeats)

@@ -123,6 +123,50 @@ TEST(StLevels, BeatBoxesUseTheBeatsOwnWavePoints)
     EXPECT_FALSE(LoadStBeatBox(c.paths, kLeads, 0, kLeads).ok);
 }
 
+// The window read the beat records and samples by path on every page and
+// paint, after its hold had ended: a re-analysis put in place meanwhile was
+// drawn beside the beat count of the first. What a window opened stays
+// what it reads.
+TEST(StLevels, AWindowsTrendAndBoxesAreOfTheFilesItOpened)
+{
+    CaseFolder c;
+    WriteRecords(c.paths.beats[kWilsonLeads], Beats(3));
+    std::vector<int16_t> samples(4000 * kLeads, 2048);
+    for (int s = 0; s < 4000; ++s)
+        samples[static_cast<size_t>(s) * kLeads + 4] = static_cast<int16_t>(2000 + s / 10);
+    testfiles::WriteSamples(c.paths.filtered[kWilsonLeads], samples);
+    CCaseFileSet files;
+    ASSERT_TRUE(files.Open({c.paths.beats[kWilsonLeads], c.paths.filtered[kWilsonLeads], c.paths.pace[kWilsonLeads],
+                            c.paths.raw[kWilsonLeads]}));
+
+    // The next analysis: other levels, flat samples.
+    CStagedCaseFolder stage;
+    ASSERT_TRUE(stage.Begin(c.folder.Path(), kAnalysisStageKind));
+    const CasePaths next = stage.Paths();
+    std::vector<BeatRecord> records = Beats(3);
+    for (BeatRecord& r : records)
+        for (int k = 0; k < kLeads; ++k)
+            r.m_sST60[k] = 500;
+    std::filesystem::remove(next.beats[kWilsonLeads]);
+    WriteRecords(next.beats[kWilsonLeads], records);
+    std::filesystem::remove(next.filtered[kWilsonLeads]);
+    testfiles::WriteSamples(next.filtered[kWilsonLeads], std::vector<int16_t>(4000 * kLeads, 2048));
+    std::string error;
+    ASSERT_TRUE(stage.Commit(&error)) << error;
+
+    const StLevelPage page = ReadStLevels(files, c.paths.beats[kWilsonLeads], kLeads, 0, 3);
+    ASSERT_EQ(page.beats, 3);
+    EXPECT_EQ(page.levels[2 * kLeads + 4], 20 - 28);
+    const StBeatBox box = LoadStBeatBox(files, c.paths, kLeads, 1, 4);
+    ASSERT_TRUE(box.ok);
+    EXPECT_EQ(box.level_uV, 10 - 28);
+    ASSERT_EQ(box.samples.size(), 520u); // P onset 1600 to T end + 20 = 2120
+    EXPECT_EQ(box.samples[0], 2000 + 160);
+    // By path, the case now holds the next analysis.
+    EXPECT_EQ(ReadStLevels(c.paths.beats[kWilsonLeads], kLeads, 0, 3).levels[2 * kLeads + 4], 500);
+    EXPECT_EQ(LoadStBeatBox(c.paths, kLeads, 1, 4).samples[0], 2048);
+}
+
 // A re-analysis wrote 4 zero bytes over stle.kdx: the typed conclusion went.
 TEST(StLevels, ResultFileKeepsTheConclusion)
 {

@@ -193,6 +193,7 @@ void CPMECGForm::LoadCase()
     // FinishLoad.
     m_ratioValues.fill(0);
     m_classify = false;
+    m_storedParamsWhole = ReadPaceMakerParams(m_paths.pacePm, m_storedParams);
     if (Paced()) {
         CCalcPMEcg calc(LeadCount(), m_paths);
         bool read = false;
@@ -203,10 +204,10 @@ void CPMECGForm::LoadCase()
         if (!read)
             WriteLog("PMECG模块: the pacing classes could not be read or saved");
         TakeClasses(calc);
-    } else if (!ReadPaceMakerParams(m_paths.pacePm, m_params)) {
-        m_params = PaceMakerParams::Defaults();
-        if (!WritePaceMakerParams(m_paths.pacePm, m_params))
-            WriteLog("PMECG模块: " + m_paths.pacePm + " could not be written");
+    } else {
+        // The defaults stand for a missing file; the window reads the case
+        // and never writes it under its hold.
+        m_params = m_storedParamsWhole ? m_storedParams : PaceMakerParams::Defaults();
     }
     ShowCase();
 }
@@ -219,9 +220,17 @@ void CPMECGForm::FinishLoad()
     CCalcPMEcg calc(LeadCount(), m_paths);
     if (!calc.AnalyseAndSave())
         WriteLog("PMECG模块: the pacing classes could not be read or saved");
+    else
+        KeepSavedParams(calc.GetParams());
     TakeClasses(calc);
     const CCaseFolderRead held(Host().CaseFolder());
     ShowCase();
+}
+
+void CPMECGForm::KeepSavedParams(const PaceMakerParams& saved)
+{
+    m_storedParams = saved;
+    m_storedParamsWhole = true;
 }
 
 void CPMECGForm::TakeClasses(const CCalcPMEcg& calc)
@@ -334,7 +343,7 @@ void CPMECGForm::ToggleRuler()
 
 void CPMECGForm::OnSetting()
 {
-    CPaceMaker dialog(this, m_paths.pacePm);
+    CPaceMaker dialog(this, m_storedParamsWhole ? &m_storedParams : nullptr);
     dialog.save = [this](const PaceMakerParams& values) { return ApplyParameters(values); };
     dialog.ShowModal();
 }
@@ -349,6 +358,7 @@ bool CPMECGForm::ApplyParameters(const PaceMakerParams& values)
             return false;
         }
         m_params = values;
+        KeepSavedParams(values);
         return true;
     }
     // The new limits classify the beats again, saved with them as one set
@@ -357,6 +367,7 @@ bool CPMECGForm::ApplyParameters(const PaceMakerParams& values)
     if (!calc.AnalyseAndSave(values))
         return false;
     m_params = calc.GetParams();
+    KeepSavedParams(m_params);
     std::copy(calc.GetRatios(), calc.GetRatios() + 8, m_ratioValues.begin());
     ShowRatios();
     return true;

@@ -86,6 +86,7 @@ private:
     void CreateContent();
     void ShowRatios();
     // The parameters, ratios and legacy kinds of a classification.
+    void KeepSavedParams(const PaceMakerParams& saved);
     void TakeClasses(const CCalcPMEcg& calc);
     // Everything but the classification, read from the case.
     void ShowCase();
@@ -111,6 +112,10 @@ private:
     int m_legacyKinds = 0;
     bool m_classify = false; // LoadCase left the classes to FinishLoad
     PaceMakerParams m_params;
+    // pacepm.kdx as the form last read or saved it (the parameter dialog
+    // opens with it); whole: the file held a whole record.
+    PaceMakerParams m_storedParams;
+    bool m_storedParamsWhole = false;
     std::array<double, 8> m_ratioValues {};
     // The page of the last report job (the conclusion check reads it).
     std::shared_ptr<PmecgPage> m_page0;

@@ -75,10 +75,23 @@ void CopyText(char* out, size_t size, const wxString& text)
 CPaceMaker::CPaceMaker(wxWindow* parent, const std::string& path)
     : wxDialog(parent, wxID_ANY, " Pace Maker Parameters", wxDefaultPosition, wxDefaultSize, wxCAPTION), m_path(path)
 {
+    Fill(ReadPaceMakerParams(m_path, m_record));
+}
+
+CPaceMaker::CPaceMaker(wxWindow* parent, const PaceMakerParams* stored)
+    : wxDialog(parent, wxID_ANY, " Pace Maker Parameters", wxDefaultPosition, wxDefaultSize, wxCAPTION)
+{
+    if (stored != nullptr)
+        m_record = *stored;
+    Fill(stored != nullptr);
+}
+
+void CPaceMaker::Fill(bool whole)
+{
     // A file of another length than 128 bytes is taken as none: defaults,
     // and a record of zeros under them.
     PaceMakerParams shown;
-    m_fileWhole = ReadPaceMakerParams(m_path, m_record);
+    m_fileWhole = whole;
     if (m_fileWhole) {
         shown = m_record;
     } else {

@@ -38,6 +38,9 @@ public:
 
     // `path`: the case's pacepm.kdx.
     CPaceMaker(wxWindow* parent, const std::string& path);
+    // The record a window read while it held the case folder; null when
+    // the file was missing or not whole.
+    CPaceMaker(wxWindow* parent, const PaceMakerParams* stored);
 
     // The values of the fields (a field that holds no number gives -1).
     PaceMakerParams Values() const;
@@ -55,6 +58,7 @@ public:
     std::function<bool(const PaceMakerParams& values)> save;
 
 private:
+    void Fill(bool whole);
     void CreateControls(const PaceMakerParams& shown);
     void Message(const wxString& text);
     wxString Text(const char* key, const char* english) const;

@@ -6,10 +6,13 @@
 // 70 ms before the beat. It reads the samples when the five beats change
 // and paints only in its paint handler.
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/repolarisation/QtColourMap.h"
 
 #include <wx/window.h>
+
+#include <memory>
 
 class CQTColorView : public wxWindow {
 public:
@@ -21,9 +24,9 @@ public:
 
     CQTColorView(wxWindow* parent, wxWindowID id = wxID_ANY);
 
-    // The case and the first of the five beats; reads the map when either
-    // changed.
-    void ShowBeats(const CasePaths& paths, int leads, int firstBeat);
+    // The first of the five beats of the case's files opened as one set
+    // (the window's: a re-analysis put in place meanwhile is not mixed in).
+    void ShowBeats(std::shared_ptr<const CCaseFileSet> files, const CasePaths& paths, int leads, int firstBeat);
     const QtColourMapData& Map() const { return m_map; }
 
     // The map's colour of index k (0 ... 29).
@@ -32,7 +35,6 @@ public:
 private:
     void OnPaint(wxPaintEvent& event);
 
-    CasePaths m_paths;
     int m_leads = 0;
     int m_firstBeat = -1;
     QtColourMapData m_map;

@@ -113,7 +113,8 @@ CQtForm::CQtForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& mo
 
 void CQtForm::ShowCase(bool firstLoad)
 {
-    m_wave->Setup(m_doc.Paths(), m_doc.LeadCount(), Host().ProgramFolder() + "Settings.ini", Store::LeadSort);
+    m_wave->Setup(m_doc.Paths(), m_doc.LeadCount(), Host().ProgramFolder() + "Settings.ini", Store::LeadSort,
+                  m_doc.Files());
     m_wave->SetSpeedIndex(std::max(m_speed->GetSelection(), 0));
     m_wave->SetGainIndex(std::max(m_gain->GetSelection(), 0));
     WaveStyle style = m_wave->GetWaveStyle();
@@ -127,7 +128,7 @@ void CQtForm::ShowCase(bool firstLoad)
         m_wave->SelectBeat(m_doc.Data()->GetFirstBeat() + std::min(2, m_doc.Data()->GetBeatCount() - 1), 1);
     m_labels->Arrange(Store::LeadSort != 0 ? 1 : 0);
     if (firstLoad)
-        SetConclusion(ReadQtConclusion(m_doc.CaseFolder()));
+        SetConclusion(m_doc.Conclusion());
     ShowResults();
 }
 
@@ -153,7 +154,7 @@ void CQtForm::ShowResults()
         m_results->SetItem(i, 1, std::isfinite(value) ? text : "--");
     }
     if (data != nullptr)
-        m_map->ShowBeats(m_doc.Paths(), m_doc.LeadCount(), data->GetFirstBeat());
+        m_map->ShowBeats(m_doc.Files(), m_doc.Paths(), m_doc.LeadCount(), data->GetFirstBeat());
 }
 
 void CQtForm::SetGainIndex(int index)

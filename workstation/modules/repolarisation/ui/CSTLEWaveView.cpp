@@ -1,6 +1,8 @@
 #include "workstation/modules/repolarisation/ui/CSTLEWaveView.h"
 
+#include "workstation/analysis/BeatRecord.h"
 #include "workstation/core/CaseDataReads.h"
+#include "workstation/core/ProgramLog.h"
 #include "workstation/core/LeadNames.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/modules/repolarisation/ui/QtStleTexts.h"
@@ -58,7 +60,14 @@ void CSTLEWaveView::Load(const CasePaths& paths, int leads)
 {
     m_paths = paths;
     m_leads = std::clamp(leads, 1, kLeadNameCount);
-    m_beats = CountBeatRecords(paths.beats[kWilsonLeads]);
+    m_files.Close();
+    std::string error;
+    if (!m_files.Open({paths.beats[kWilsonLeads], paths.filtered[kWilsonLeads], paths.pace[kWilsonLeads],
+                       paths.raw[kWilsonLeads]},
+                      &error))
+        WriteLog("STLE: " + error);
+    m_beats = static_cast<int>(std::min<uint64_t>(m_files.Length(paths.beats[kWilsonLeads]) / BeatRecord::kSize,
+                                                  static_cast<uint64_t>(INT32_MAX)));
     m_cursor = 0;
     m_page = 0;
     m_compare = kNoCompare;
@@ -284,12 +293,12 @@ void CSTLEWaveView::DrawTrend(wxDC& dc, const wxRect& trend)
 {
     if (m_bandCentres.empty())
         return;
-    if (!wxFileExists(m_paths.beats[kWilsonLeads])) {
+    if (!m_files.Has(m_paths.beats[kWilsonLeads])) {
         Report(Problem::NoBeatFile);
         return;
     }
     const int first = m_page * m_paging.beatsPerPage;
-    const StLevelPage page = ReadStLevels(m_paths.beats[kWilsonLeads], m_leads, first, m_paging.beatsPerPage);
+    const StLevelPage page = ReadStLevels(m_files, m_paths.beats[kWilsonLeads], m_leads, first, m_paging.beatsPerPage);
     if (page.beats == 0) {
         Report(Problem::NoBeatsOnPage);
         return;
@@ -356,7 +365,7 @@ void CSTLEWaveView::DrawBox(wxDC& dc, const wxRect& box, int lead)
         DrawKeptText(dc, level, levelX, levelY);
     };
     if (m_compare >= 0) {
-        const StBeatBox compare = LoadStBeatBox(m_paths, m_leads, m_compare, lead);
+        const StBeatBox compare = LoadStBeatBox(m_files, m_paths, m_leads, m_compare, lead);
         if (compare.ok) {
             dc.SetTextForeground(wxColour(0, 255, 255));
             const wxString time = FormatHms(compare.position / 1000);
@@ -365,7 +374,7 @@ void CSTLEWaveView::DrawBox(wxDC& dc, const wxRect& box, int lead)
             trace(compare, wxColour(0, 255, 255), false);
         }
     }
-    const StBeatBox beat = LoadStBeatBox(m_paths, m_leads, m_cursor, lead);
+    const StBeatBox beat = LoadStBeatBox(m_files, m_paths, m_leads, m_cursor, lead);
     if (!beat.ok)
         return;
     dc.SetTextForeground(wxColour(250, 250, 250));

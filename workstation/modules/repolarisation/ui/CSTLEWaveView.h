@@ -9,6 +9,7 @@
 // scale values it has no room for. It reads the case files on every paint
 // and shows any message only after the paint, once per condition.
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/ui/CDrawnTexts.h"
 #include "workstation/modules/repolarisation/StLevels.h"
@@ -83,6 +84,9 @@ private:
     void Report(Problem problem);
 
     CasePaths m_paths;
+    // The files Load opened (the caller holds the case folder): paging and
+    // paint read these, never a re-analysis put in place since.
+    CCaseFileSet m_files;
     int m_leads = 12;
     int m_visible = 6;
     int m_firstLead = 0;

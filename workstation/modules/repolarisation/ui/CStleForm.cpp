@@ -194,12 +194,12 @@ void CStleForm::ShowCase(bool firstLoad)
 
 void CStleForm::ShowSampleInfo()
 {
-    // The case summary, rebuilt first when it is missing or not 12 bytes.
+    // The case summary, worked out for the window when it is missing or not
+    // 12 bytes (a window only reads the case).
     CaseSummary summary;
     if (!ReadCaseSummary(m_paths.summary[kWilsonLeads], summary)) {
         CCalcCom calc(LeadCount(), m_paths);
         calc.Calc(m_paths.beats[kWilsonLeads], m_paths.filtered[kWilsonLeads], "Wilson");
-        calc.SaveSummary(m_paths.summary[kWilsonLeads]);
         summary = calc.Summary();
     }
     const SYSTEMTIME& t = Host().CurrentCase().CheckTime;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 using beatfiles::Beat;
@@ -345,8 +346,8 @@ TEST(HrvCalculation, TheBeatFileNotTheSummaryCountsTheBeats)
         Summary summary;
         bool rebuilt;
     } table[] = {
-        {None, true},      // missing: made from qrs.kdx
-        {WrongSize, true}, // not 12 bytes: made again
+        {None, true},      // missing: worked out from qrs.kdx
+        {WrongSize, true}, // not 12 bytes: worked out again
         {Fewer, false},    // an older, shorter count does not hide beats
         {More, false},     // never more records than the file holds
     };
@@ -363,10 +364,19 @@ TEST(HrvCalculation, TheBeatFileNotTheSummaryCountsTheBeats)
         const Result r = Calculate(c.paths);
         EXPECT_EQ(r.beats, 5) << row.summary;
         EXPECT_EQ(r.rr, (std::vector<int16_t> {800, 850, 900, 950})) << row.summary;
-        CaseSummary stored;
-        ASSERT_TRUE(ReadCaseSummary(summaryPath, stored));
+        // The calculation runs for pages and windows too, which only read
+        // the case: a summary it works out is never written.
         if (row.rebuilt) {
-            EXPECT_EQ(stored.m_nBeats, 5);
+            CCalcHRV calc(12, c.paths);
+            calc.Calculate();
+            EXPECT_EQ(calc.GetSummary().m_nBeats, 5) << row.summary;
+            if (row.summary == None)
+                EXPECT_FALSE(std::filesystem::exists(summaryPath));
+            else
+                EXPECT_EQ(beatfiles::ReadBytes(summaryPath), std::vector<uint8_t>(8, 0));
+        } else {
+            CaseSummary stored;
+            ASSERT_TRUE(ReadCaseSummary(summaryPath, stored));
         }
     }
 }

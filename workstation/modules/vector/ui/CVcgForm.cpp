@@ -71,8 +71,9 @@ wxArrayString LoopNames()
 
 CVcgForm::CVcgForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount)
     : CModuleFormView(parent, host, module, leadCount, ModuleFormOptions {true, false, true}),
-      m_editor(CCaseFolderRead(host.CaseFolder()).Paths()), m_paths(CCaseFolderRead(host.CaseFolder()).Paths())
+      m_openHold(host.CaseFolder()), m_editor(m_openHold.Paths()), m_paths(m_openHold.Paths())
 {
+    m_openHold.Close();
     m_timer.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); });
     CreateContent();

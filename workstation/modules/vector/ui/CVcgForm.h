@@ -11,6 +11,7 @@
 // playback; its panes only draw them. Closing writes vcgrpt.kdx (record
 // and prompt) and, after boundary edits, DiagnoseF.kdx (CVcgBoundaryEditor).
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/modules/common/ui/CModuleFormView.h"
 #include "workstation/modules/vector/CVcgBoundaryEditor.h"
 #include "workstation/modules/vector/VcgPlayback.h"
@@ -119,6 +120,9 @@ private:
     void UpdatePlayButtons();
     void RestartPlayback();
 
+    // The case folder held while the window is made: the editor and the
+    // paths are of one state of it.
+    CCaseFolderRead m_openHold;
     CVcgBoundaryEditor m_editor;
     CVcgPlayback m_playback;
     wxTimer m_timer;

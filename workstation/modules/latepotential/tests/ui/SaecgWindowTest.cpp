@@ -7,6 +7,8 @@
 // exporting, a re-analysis and closing.
 #include "platform/AtomicFile.h"
 #include "workstation/analysis/BeatRecord.h"
+#include "workstation/casestore/InterruptedWork.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/tests/support/ControlRoom.h"
@@ -34,6 +36,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -270,6 +274,53 @@ TEST_F(SaecgWindow, PanesReportChangesThatTheResultsFollow)
     leads->Release();
     EXPECT_EQ(a.m_nShowQrsOn, 80);
     EXPECT_EQ(a.WindowStart(), 140);
+}
+
+// The RR statistics were read from vrs.kdx by path on every change of the
+// selection, after the window's hold had ended: a re-analysis put in place
+// while the window was open gave the statistics of its beats beside the
+// first analysis.
+TEST_F(SaecgWindow, TheRrStatisticsStayOfTheBeatsTheWindowOpened)
+{
+    CVLPView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CVLPFormView* form = view->Form();
+    std::vector<std::string> before;
+    for (int row = 2; row < 8; ++row)
+        before.push_back(form->ListValue(row));
+    ASSERT_NE(before[3], "") << "no RR statistics shown";
+    // The next analysis: every interval 1234 ms.
+    {
+        CStagedCaseFolder stage;
+        ASSERT_TRUE(stage.Begin(caseFolder, kAnalysisStageKind));
+        const std::string beats = stage.Paths().beats[kFrankLeads];
+        std::string bytes;
+        ASSERT_EQ(ReadWholeFile(beats, bytes), FileReadResult::Ok);
+        for (size_t record = 0; record + BeatRecord::kSize <= bytes.size(); record += BeatRecord::kSize) {
+            bytes[record + 448] = static_cast<char>(1234 & 0xFF);
+            bytes[record + 449] = static_cast<char>(1234 >> 8);
+            bytes[record + 450] = bytes[record + 451] = 0;
+        }
+        fs::remove(beats);
+        ASSERT_TRUE(WriteFileAtomically(beats, bytes));
+        std::string error;
+        ASSERT_TRUE(stage.Commit(&error)) << error;
+    }
+    // A beat clicked off and on again: the same selection, its rows shown anew.
+    CVLPWaveView* wave = form->WavePane();
+    const int h = wave->RowHeight();
+    int beat = -1;
+    wxPoint at;
+    for (int x = CVLPWaveView::kLeftMargin + 5; x < CVLPWaveView::kLeftMargin + wave->StripWidth() && beat < 0;
+         x += 7) {
+        at = wxPoint(x, h / 2);
+        beat = wave->BeatAt(at);
+    }
+    ASSERT_GE(beat, 0);
+    wave->ClickAt(at);
+    wave->ClickAt(at);
+    for (int row = 2; row < 8; ++row)
+        EXPECT_EQ(form->ListValue(row), before[static_cast<size_t>(row - 2)]) << "row " << row;
 }
 
 TEST_F(SaecgWindow, AutoCheckDialogRules)

@@ -241,9 +241,11 @@ TEST_F(PmecgWindow, CaseWithoutAPacemakerShowsDashesAndNoPaceStrip)
     EXPECT_FALSE(form->FindWindow(CPMECGForm::kIdPrevious)->IsEnabled());
     EXPECT_FALSE(form->FindWindow(CPMECGForm::kIdNext)->IsEnabled());
     EXPECT_EQ(form->Wave()->WaveAreaHeight(), form->Wave()->GetClientSize().y - 35);
-    // The parameters exist with their defaults; nothing was classified.
-    PaceMakerParams params;
-    ASSERT_TRUE(ReadPaceMakerParams(paths.pacePm, params));
+    // The defaults stand for the parameters the case lacks; the window
+    // wrote nothing into the case under its read hold, and nothing was
+    // classified.
+    EXPECT_FALSE(fs::exists(paths.pacePm));
+    const PaceMakerParams params = form->Params();
     EXPECT_EQ(params.m_nAVDelay_ms, 200);
     EXPECT_EQ(params.m_nVentricularLower_ms, 1000);
     EXPECT_STREQ(params.m_szType, "DDD");

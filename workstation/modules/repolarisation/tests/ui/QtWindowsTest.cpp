@@ -5,7 +5,10 @@
 // lead, no Send, a moved mark and a chosen set of beats kept over close and
 // reopen, the conclusion kept over a re-analysis, and the window's own
 // report page.
+#include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/modules/repolarisation/QtColourMap.h"
 #include "workstation/modules/repolarisation/QtConclusion.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
 #include "workstation/modules/repolarisation/RepolarisationCaseResults.h"
@@ -128,6 +131,43 @@ TEST_F(QtWindows, OpensWithTheCaseResultsAndEveryCommandInsideTheWindowInBothLan
     }
 }
 
+// The colour map read qrs.kdx and tmpecg.kdx by path on every change of
+// the beats, after the window's hold had ended: a re-analysis put in place
+// while the window was open was mapped beside the QT data of the first.
+TEST_F(QtWindows, TheColourMapStaysOfTheAnalysisTheWindowOpened)
+{
+    CQTDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    const int beats = doc->Data()->GetBeatCount();
+    ASSERT_GE(beats, 6);
+    // The state the window opened, kept aside to map it independently.
+    const std::string opened = folder.Path() + "/opened";
+    fs::copy(caseFolder, opened);
+    // The next analysis: a flat recording.
+    {
+        CStagedCaseFolder stage;
+        ASSERT_TRUE(stage.Begin(caseFolder, kAnalysisStageKind));
+        const std::string samples = stage.Paths().filtered[kWilsonLeads];
+        const uintmax_t bytes = fs::file_size(samples);
+        fs::remove(samples);
+        std::string flat(bytes, '\0');
+        for (size_t i = 0; i + 1 < flat.size(); i += 2)
+            flat[i + 1] = 0x08; // 2048, the zero line
+        ASSERT_TRUE(WriteFileAtomically(samples, flat));
+        std::string error;
+        ASSERT_TRUE(stage.Commit(&error)) << error;
+    }
+    form->Wave()->ChooseCentreBeat(beats - 1);
+    const int first = doc->Data()->GetFirstBeat();
+    ASSERT_EQ(first, beats - 5);
+    const QtColourMapData expected = ComputeQtColourMap(MakeCasePaths(opened), 12, first);
+    ASSERT_FALSE(expected[0].empty());
+    EXPECT_TRUE(form->ColourMap()->Map() == expected) << "the map was read from the analysis put in place since";
+    Close();
+}
+
 TEST_F(QtWindows, AMovedMarkAndTheChosenBeatsAreKeptOverCloseAndReopen)
 {
     CQTDoc* doc = Open();
@@ -158,7 +198,7 @@ TEST_F(QtWindows, AMovedMarkAndTheChosenBeatsAreKeptOverCloseAndReopen)
     QtResultFile stored;
     ASSERT_TRUE(ReadQtResultFile(MakeCasePaths(caseFolder).qt, 12, stored));
     EXPECT_EQ(stored.firstBeat, first);
-    EXPECT_EQ(ReadQtConclusion(caseFolder), "QT dispersion within normal limits");
+    EXPECT_EQ(ReadQtConclusion(MakeCasePaths(caseFolder)), "QT dispersion within normal limits");
 
     doc = Open();
     ASSERT_NE(doc, nullptr);
@@ -361,7 +401,7 @@ TEST_F(QtWindows, AReanalysisKeepsTheTypedConclusionAndTheReportIsWhatTheWindowS
     ASSERT_TRUE(WriteModuleReportPdf(job, pdf, error)) << error;
     EXPECT_GT(fs::file_size(pdf), 1000u);
     Close();
-    EXPECT_EQ(ReadQtConclusion(caseFolder), "Prolonged QTc");
+    EXPECT_EQ(ReadQtConclusion(MakeCasePaths(caseFolder)), "Prolonged QTc");
 }
 
 // A case on which no beat has a T wave to measure (every lead's T end on

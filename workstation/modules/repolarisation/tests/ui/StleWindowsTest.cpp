@@ -196,6 +196,8 @@ TEST_F(StleWindows, ClosingWritesTheCursorAndConclusionWhichAReanalysisKeeps)
     EXPECT_EQ(fs::file_size(MakeCasePaths(caseFolder).stle), 4u);
 }
 
+// The pane reads the files it opened (a beat file taken away later is no
+// concern of what it shows), so it opens the case again without one.
 TEST_F(StleWindows, AMissingBeatFileIsSaidOnceHoweverOftenThePanePaints)
 {
     CStleForm* form = FormOf(Open());
@@ -203,6 +205,7 @@ TEST_F(StleWindows, AMissingBeatFileIsSaidOnceHoweverOftenThePanePaints)
     int messages = 0;
     form->onMessage = [&](const wxString&) { ++messages; };
     fs::rename(MakeCasePaths(caseFolder).beats[kWilsonLeads], caseFolder + "/qrs.kdx.away");
+    form->Trend()->Load(MakeCasePaths(caseFolder), 12);
     for (int i = 0; i < 4; ++i) {
         form->Trend()->Refresh();
         form->Trend()->Update();
