@@ -114,14 +114,13 @@ void CPrint<T>::DrawHrtPages(T* dc, const ReportRect& rect, const HrtFileContent
 template <typename T>
 bool CPrint<T>::PrintHrtReport(T* dc, const ReportRect& page, int leads)
 {
-    // The stored file when it belongs to the case's events, else made
-    // again; never a page drawn from bytes that were not read.
+    // The stored file when it belongs to the case's events, else worked
+    // out in memory: a page writes nothing under its read hold.
     CCaseFolderRead held;
     const CasePaths& paths = print_boxes::HoldPage(m_context, held);
     CCalcHRT calc(leads, paths);
     HrtFileContents contents;
-    if (LoadOrMakeHrtFile(calc, paths.hrt, contents) == HrtFileOutcome::Failed && calc.GetEventCount() < 1)
-        return false;
+    FindHrtFile(calc, paths.hrt, contents);
     DrawHrtPages(dc, page, contents, false);
     return true;
 }

@@ -71,6 +71,7 @@ protected:
         const CasePaths paths = MakeCasePaths(caseFolder);
         fs::remove(paths.summary[kWilsonLeads]);
         fs::remove(paths.hrv);
+        fs::remove(paths.hrt);
         seconds = RecordingSeconds(caseFolder);
         ASSERT_GT(seconds, 0);
     }
@@ -93,7 +94,7 @@ protected:
 
 TEST_F(PagesWriteNothing, APageOfACaseWithoutItsSummaryLeavesTheFolderAsItWas)
 {
-    for (const char* kind : {"hrv", "qtd", "stle"}) {
+    for (const char* kind : {"hrv", "qtd", "stle", "hrt"}) {
         SCOPED_TRACE(kind);
         const FolderBytes before = FolderState(caseFolder);
         const ToolRun run = RunTool(REPORT_CASE_PATH, {caseFolder, kind, folder.Path() + "/page.png", "Dpi=50"}, true);

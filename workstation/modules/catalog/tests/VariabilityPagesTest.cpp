@@ -1,9 +1,9 @@
 // The HRV and HRT pages drawn from a case folder (report_case hrv, hrt):
 // a stale hrv.kdx is made again with its conclusion kept, pages of two
 // cases drawn one after the other each show their own case; a damaged or
-// foreign hrt.kdx is never drawn from (its results are made again from the
-// case's events), and a case without events draws its page with no file
-// left behind.
+// foreign hrt.kdx is never drawn from (its results are worked out again
+// from the case's events), and no page writes into the case it reads.
+#include "platform/AtomicFile.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/modules/catalog/ModuleCatalog.h"
 #include "workstation/modules/common/ModuleReportOutput.h"
@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -102,37 +104,37 @@ TEST(HrvPage, EachCaseIsDrawnFromItsOwnResults)
         << "a case drawn after another differs from the same case drawn alone";
 }
 
-TEST(HrtPage, ADamagedResultFileIsMadeAgainFromTheCasesEvents)
+TEST(HrtPage, ADamagedResultFileIsWorkedOutAgainFromTheCasesEventsAndLeftAsItWas)
 {
     beatfiles::Case c;
     c.Write(beatfiles::RecordingWithPrematureBeats(600));
     CCalcHRT calc(12, c.paths);
     ASSERT_GT(calc.GetEventCount(), 0);
-    // Short of its 456 bytes, and then one of another case's event count.
-    beatfiles::WriteBytes(c.paths.hrt, std::vector<uint8_t>(100, 0xFF));
-    {
-        bool drawn = false;
-        DrawPage("hrt", c.folder.Path(), &drawn);
-        ASSERT_TRUE(drawn);
-    }
-    HrtFileContents stored;
-    ASSERT_TRUE(ReadHrtFile(c.paths.hrt, stored));
-    EXPECT_EQ(stored.eventCount, calc.GetEventCount());
+    ASSERT_EQ(MakeHrtFile(12, std::string(), c.paths), HrtFileOutcome::Written);
+    const RgbImage fromItsFile = DrawPage("hrt", c.folder.Path());
+    ASSERT_FALSE(fromItsFile.pixels.empty());
 
-    stored.eventCount = calc.GetEventCount() + 7;
-    stored.eventIndex = calc.GetEventCount() + 3;
-    ASSERT_TRUE(WriteHrtFile(c.paths.hrt, stored));
-    {
+    // Short of its 456 bytes, and then one of another case's event count.
+    HrtFileContents foreign;
+    ASSERT_TRUE(ReadHrtFile(c.paths.hrt, foreign));
+    foreign.eventCount = calc.GetEventCount() + 7;
+    foreign.eventIndex = calc.GetEventCount() + 3;
+    std::vector<uint8_t> foreignBytes(HrtFileContents::kSize);
+    foreign.Encode(foreignBytes.data());
+    for (const std::vector<uint8_t>& damaged : {std::vector<uint8_t>(100, 0xFF), foreignBytes}) {
+        beatfiles::WriteBytes(c.paths.hrt, damaged);
         bool drawn = false;
-        DrawPage("hrt", c.folder.Path(), &drawn);
+        const RgbImage page = DrawPage("hrt", c.folder.Path(), &drawn);
         ASSERT_TRUE(drawn);
+        EXPECT_TRUE(page.pixels == fromItsFile.pixels);
+        // A page writes nothing into the case it reads.
+        std::string kept;
+        ASSERT_EQ(ReadWholeFile(c.paths.hrt, kept), FileReadResult::Ok);
+        EXPECT_TRUE(kept == std::string(damaged.begin(), damaged.end()));
     }
-    ASSERT_TRUE(ReadHrtFile(c.paths.hrt, stored));
-    EXPECT_EQ(stored.eventCount, calc.GetEventCount());
-    EXPECT_EQ(stored.eventIndex, 0);
 }
 
-TEST(HrtPage, ACaseWithoutEventsDrawsItsPageAndKeepsNoFile)
+TEST(HrtPage, ACaseWithoutEventsDrawsItsPageAndWritesNothing)
 {
     beatfiles::Case c;
     c.Write(beatfiles::BeatsFromIntervals(std::vector<int>(300, 800)));
@@ -140,7 +142,7 @@ TEST(HrtPage, ACaseWithoutEventsDrawsItsPageAndKeepsNoFile)
     bool drawn = false;
     DrawPage("hrt", c.folder.Path(), &drawn);
     EXPECT_TRUE(drawn);
-    EXPECT_FALSE(std::filesystem::exists(c.paths.hrt));
+    EXPECT_EQ(std::filesystem::file_size(c.paths.hrt), 456u);
 }
 
 TEST(HrtPage, ATemplateBoxGetsTheShownEventAndTheAverageWhole)
