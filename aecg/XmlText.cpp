@@ -534,13 +534,14 @@ private:
         const std::string mapped = Mapped(q);
         if (mapped != q.Written())
             edit.name = mapped;
-        const int specified = XML_GetSpecifiedAttributeCount(m_parser);
+        // Attributes past this index are defaults the document type declares.
+        const int givenCount = XML_GetSpecifiedAttributeCount(m_parser);
         for (int k = 0; attributes[k]; k += 2) {
             const XmlQName a = SplitName(attributes[k]);
             XmlAttributeEdit change;
             change.name = MappedAttribute(a);
             const bool type = a.bound && a.uri == kXsiNamespace && a.local == "type";
-            if (k >= specified) {
+            if (k >= givenCount) {
                 change.value = attributes[k + 1];
                 if (type && !TypeName(attributes[k + 1], change.value))
                     return;
