@@ -1,6 +1,5 @@
 #include "workstation/modules/latepotential/SaecgRecording.h"
 
-#include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/LittleEndian.h"
 
 #include <algorithm>
@@ -12,8 +11,9 @@ constexpr int kFrameBytes = 6; // X, Y, Z as 16-bit samples
 bool CSaecgRecording::Open(const CasePaths& paths)
 {
     m_samplePath = paths.filtered[kFrankLeads];
-    const int64_t length = analysis::FileLength(m_samplePath);
-    m_samples = length > 0 ? length / kFrameBytes : 0;
+    m_files.Close();
+    m_files.Open({m_samplePath});
+    m_samples = static_cast<int64_t>(m_files.Length(m_samplePath) / kFrameBytes);
     const bool read = ReadVlpBeats(paths.beats[kFrankLeads], m_beats);
     m_meanRr_ms = MeanRr_ms(m_beats);
 
@@ -38,9 +38,8 @@ int CSaecgRecording::ReadColumns(int64_t first, int count, std::vector<int16_t>&
     // One read of the span; every 20th frame of it is a column.
     const int64_t frames = (n - 1) * kSamplesPerColumn + 1;
     std::vector<uint8_t> bytes(static_cast<size_t>(frames * kFrameBytes));
-    analysis::CReadOnlyFile file;
-    if (!file.Open(m_samplePath) || file.ReadAt(first * kSamplesPerColumn * kFrameBytes, bytes.data(), bytes.size()) !=
-                                        static_cast<int64_t>(bytes.size()))
+    if (m_files.ReadAt(m_samplePath, static_cast<uint64_t>(first * kSamplesPerColumn * kFrameBytes), bytes.data(),
+                       bytes.size()) != bytes.size())
         return 0;
     out.resize(static_cast<size_t>(n) * 3);
     for (int64_t j = 0; j < n; ++j)

@@ -1,9 +1,12 @@
 // The Frank recording and its beats as the SAECG overview shows them: the
 // RR trend and the recording strip. The beat table is read once; the strip
 // reads only the columns it shows (one column per 20 samples, the sample at
-// the column's start), never the whole recording.
+// the column's start), never the whole recording, and always from the
+// analysis copy Open found: a re-analysis put in place later does not mix
+// its samples into the beats read before.
 #pragma once
 
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/latepotential/CCalcVLP.h"
 
@@ -15,9 +18,9 @@ class CSaecgRecording {
 public:
     static constexpr int kSamplesPerColumn = 20;
 
-    // Reads the beat table of vrs.kdx and the length of tmpvcg.kdx.
-    // Results: true when the beat table could be read (a missing analysis
-    // copy gives no columns).
+    // Reads the beat table of vrs.kdx and opens tmpvcg.kdx, the folder held
+    // meanwhile. Results: true when the beat table could be read (a missing
+    // analysis copy gives no columns).
     bool Open(const CasePaths& paths);
 
     const std::vector<VlpBeat>& Beats() const { return m_beats; }
@@ -47,6 +50,7 @@ public:
 
 private:
     std::string m_samplePath;
+    CCaseFileSet m_files; // the analysis copy as Open found it
     std::vector<VlpBeat> m_beats;
     std::vector<int64_t> m_boxStart; // first column of each box
     bool m_ordered = true;

@@ -442,4 +442,22 @@ TEST_F(VlpFiles, RecordingStripReadsTheVisibleColumns)
     EXPECT_EQ(rec.AutoSelect(2, 30), (std::vector<int> {0, 1, 1}));
 }
 
+// A re-analysis put in place while the window is open replaces the analysis
+// copy; the strip keeps drawing the samples of the beats it read.
+TEST_F(VlpFiles, RecordingStripKeepsTheAnalysisCopyItOpened)
+{
+    WriteBytes(m_paths.filtered[kFrankLeads], std::vector<uint8_t>(3000 * 6, 0x01)); // every sample 257
+    WriteBeatFile(m_paths.beats[kFrankLeads], {0, 1000, 1000});
+    CSaecgRecording rec;
+    ASSERT_TRUE(rec.Open(m_paths));
+
+    const std::string replacement = m_paths.filtered[kFrankLeads] + ".new";
+    WriteBytes(replacement, std::vector<uint8_t>(1000 * 6, 0x02));
+    std::filesystem::rename(replacement, m_paths.filtered[kFrankLeads]);
+
+    std::vector<int16_t> out;
+    ASSERT_EQ(rec.ReadColumns(100, 2, out), 2); // past the new copy's end
+    EXPECT_EQ(out, std::vector<int16_t>(6, 257));
+}
+
 } // namespace
