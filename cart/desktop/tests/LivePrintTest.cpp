@@ -17,37 +17,60 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-TEST(LivePrintTest, PrintDuringARecordingComesOutOfTheRecorderAndKeepsTheCase)
-{
+// A recording's sampling thread beside the simulated recorder on its two
+// ports; the printer's state changes are collected. The printer, the
+// recorder and the sink are let go however a test ends, so no sink holding
+// a finished test's state is left to the next.
+class LivePrintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(folder.Program("archive"));
+        g_Settings = DeviceSettings();
+        g_BkSettings = BkSettings();
+        ASSERT_TRUE(command.IsOpen() && head.IsOpen());
+        recorder = std::make_unique<CThermalRecorderSimulator>(command.Master(), head.Master());
+        recorder->SetPaced(true);
+        recorder->Start();
+        SetPrinterStateSink([this](int state) {
+            std::lock_guard<std::mutex> guard(lock);
+            states.push_back(state);
+            changed.notify_all();
+        });
+        ASSERT_GT(OpenSpiPort(head.SlavePath().c_str(), 0, command.SlavePath().c_str(), 115200), 0);
+
+        AcquisitionOptions options;
+        options.reviewFolder = folder.File("review") + "/";
+        std::filesystem::create_directories(folder.File("review"));
+        sampler->Reset(options);
+    }
+
+    void TearDown() override
+    {
+        ClosePrinter();
+        if (recorder)
+            recorder->Stop();
+        SetPrinterStateSink(nullptr);
+    }
+
     CartFolder folder;
-    std::filesystem::create_directories(folder.Program("archive"));
-    g_Settings = DeviceSettings();
-    g_BkSettings = BkSettings();
     CPtyDevice command;
     CPtyDevice head;
-    ASSERT_TRUE(command.IsOpen() && head.IsOpen());
-    CThermalRecorderSimulator recorder(command.Master(), head.Master());
-    recorder.SetPaced(true);
-    recorder.Start();
+    std::unique_ptr<CThermalRecorderSimulator> recorder;
     std::mutex lock;
+    std::condition_variable changed;
     std::vector<int> states;
-    SetPrinterStateSink([&](int state) {
-        std::lock_guard<std::mutex> guard(lock);
-        states.push_back(state);
-    });
-    ASSERT_GT(OpenSpiPort(head.SlavePath().c_str(), 0, command.SlavePath().c_str(), 115200), 0);
+    std::unique_ptr<CSampleThread> sampler = std::make_unique<CSampleThread>();
+};
 
-    auto sampler = std::make_unique<CSampleThread>();
-    AcquisitionOptions options;
-    options.reviewFolder = folder.File("review") + "/";
-    std::filesystem::create_directories(folder.File("review"));
-    sampler->Reset(options);
-
+TEST_F(LivePrintTest, PrintDuringARecordingComesOutOfTheRecorderAndKeepsTheCase)
+{
     PrintTask task;
     task.kind = kPrintAuto;
     task.nStyle = 1; // "Auto 6x2"
@@ -74,10 +97,10 @@ TEST(LivePrintTest, PrintDuringARecordingComesOutOfTheRecorderAndKeepsTheCase)
     for (int wait = 0; wait < 3000 && printerfree == 0; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(printerfree.load(), 1) << "the job ended";
-    for (int wait = 0; wait < 300 && recorder.IdleMs() < 300; ++wait)
+    for (int wait = 0; wait < 300 && recorder->IdleMs() < 300; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-    const std::vector<uint8_t> paper = recorder.Paper();
+    const std::vector<uint8_t> paper = recorder->Paper();
     std::filesystem::create_directories(TEST_ARTIFACTS_DIR);
     EXPECT_TRUE(WritePaperPng(std::string(TEST_ARTIFACTS_DIR) + "/cart-print-live.png", paper));
     // Lead-in, two columns of 3000 frames at 800 samples a second, the feeds.
@@ -98,9 +121,6 @@ TEST(LivePrintTest, PrintDuringARecordingComesOutOfTheRecorderAndKeepsTheCase)
             seen += std::to_string(state) + " ";
         EXPECT_EQ(states.back(), kPrinterReady) << seen;
     }
-    ClosePrinter();
-    recorder.Stop();
-    SetPrinterStateSink(nullptr);
 }
 
 // "Rhythm 3" from the recording screen: the page waits for the two older
@@ -109,34 +129,8 @@ TEST(LivePrintTest, PrintDuringARecordingComesOutOfTheRecorderAndKeepsTheCase)
 // once and then stood still while the older lines were recorded; the
 // desktop cuts its paper at a pause of two seconds, so the page came out
 // as two strips.
-TEST(LivePrintTest, RhythmPageFromTheRecordingScreenIsOneStrip)
+TEST_F(LivePrintTest, RhythmPageFromTheRecordingScreenIsOneStrip)
 {
-    CartFolder folder;
-    std::filesystem::create_directories(folder.Program("archive"));
-    g_Settings = DeviceSettings();
-    g_BkSettings = BkSettings();
-    CPtyDevice command;
-    CPtyDevice head;
-    ASSERT_TRUE(command.IsOpen() && head.IsOpen());
-    CThermalRecorderSimulator recorder(command.Master(), head.Master());
-    recorder.SetPaced(true);
-    recorder.Start();
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<int> states;
-    SetPrinterStateSink([&](int state) {
-        std::lock_guard<std::mutex> guard(lock);
-        states.push_back(state);
-        changed.notify_all();
-    });
-    ASSERT_GT(OpenSpiPort(head.SlavePath().c_str(), 0, command.SlavePath().c_str(), 115200), 0);
-
-    auto sampler = std::make_unique<CSampleThread>();
-    AcquisitionOptions options;
-    options.reviewFolder = folder.File("review") + "/";
-    std::filesystem::create_directories(folder.File("review"));
-    sampler->Reset(options);
-
     // The recording screen has run a while before its print: the filters
     // have settled.
     SyntheticEcg ecg;
@@ -183,8 +177,8 @@ TEST(LivePrintTest, RhythmPageFromTheRecordingScreenIsOneStrip)
             return kept != states.end() && std::find(kept, states.end(), kPrinterReady) != states.end();
         }));
     }
-    const long long pause = recorder.LongestPauseMs();
-    const CThermalRecorderSimulator::Printed printed = recorder.TakePaper();
+    const long long pause = recorder->LongestPauseMs();
+    const CThermalRecorderSimulator::Printed printed = recorder->TakePaper();
     std::filesystem::create_directories(TEST_ARTIFACTS_DIR);
     EXPECT_TRUE(WritePaperPngToScale(std::string(TEST_ARTIFACTS_DIR) + "/cart-print-live-rhythm-3.png", printed.lines,
                                      printed.linesPerMm));
@@ -192,9 +186,6 @@ TEST(LivePrintTest, RhythmPageFromTheRecordingScreenIsOneStrip)
     // and the report.
     EXPECT_GT(printed.lines.size() / 104, 324u + 1600u);
     EXPECT_LT(pause, 2000) << "the paper stood still: the desktop cuts it into two strips";
-    ClosePrinter();
-    recorder.Stop();
-    SetPrinterStateSink(nullptr);
 }
 
 } // namespace
