@@ -20,10 +20,12 @@
 // default).
 //
 // Output: name=value pairs: Beats, HR, PR, P, QRS, T, QT, QTc, QTcH,
-// QTcFri, QTcFra (ms, bpm), PAxis, QRSAxis, TAxis (degrees, one decimal),
-// RV5 and SV1 (R of V5 and the S depth of V1 that R(V5)+S(V1) adds, in
-// microvolts, not negative), Statements (statement codes), Rhythm (rhythm codes) and the conclusion
-// in double quotes (lines joined by " / ", with \\ and \" escaped).
+// QTcFri, QTcFra (ms, bpm), PAxis, QRSAxis, TAxis (degrees, one decimal;
+// empty for a wave not measured), RV5 and SV1 (R of V5 and the S depth of
+// V1 that R(V5)+S(V1) adds, in microvolts, not negative; empty for a lead
+// without signal), Statements (statement codes), Rhythm (rhythm codes)
+// and the conclusion in double quotes (lines joined by " / ", with \\ and
+// \" escaped).
 // Exit status 0 on success, 1 for a usage error, 2 when the analysis failed.
 #include "cart/analysis/CaseResult.h"
 #include "tools/CaseToolArgs.h"
@@ -82,11 +84,10 @@ std::string Codes(const int32_t* flags)
     return out;
 }
 
-std::string Degrees(int32_t tenths)
+// A lead without signal has no amplitude: its value stays empty.
+std::string Microvolts(const EcgLeadMeasure& lead, int32_t value)
 {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.1f", tenths / 10.0);
-    return text;
+    return LeadMeasured(lead) ? std::to_string(value) : std::string();
 }
 
 } // namespace
@@ -186,11 +187,12 @@ int main(int argc, char** argv)
         conclusion += line;
     }
     std::printf("Beats=%d HR=%d PR=%d P=%d QRS=%d T=%d QT=%d QTc=%d QTcH=%d QTcFri=%d QTcFra=%d PAxis=%s QRSAxis=%s "
-                "TAxis=%s RV5=%d SV1=%d Statements=%s Rhythm=%s Conclusion=%s\n",
+                "TAxis=%s RV5=%s SV1=%s Statements=%s Rhythm=%s Conclusion=%s\n",
                 result.details.detectedBeats, g.hr, g.prInterval, g.pDuration, g.qrsDuration, g.tDuration, g.qtInterval,
-                g.qtc, g.qtcHodges, g.qtcFridericia, g.qtcFramingham, Degrees(g.pAxis).c_str(),
-                Degrees(g.qrsAxis).c_str(), Degrees(g.tAxis).c_str(), std::abs(result.app.lead[10].rAmp),
-                SWaveDepth_uV(result.app.lead[6]), Codes(result.statementFlags).c_str(),
-                Codes(result.rhythmFlags).c_str(), Quote(conclusion).c_str());
+                g.qtc, g.qtcHodges, g.qtcFridericia, g.qtcFramingham, AxisText(g.pAxis, "").c_str(),
+                AxisText(g.qrsAxis, "").c_str(), AxisText(g.tAxis, "").c_str(),
+                Microvolts(result.app.lead[10], std::abs(result.app.lead[10].rAmp)).c_str(),
+                Microvolts(result.app.lead[6], SWaveDepth_uV(result.app.lead[6])).c_str(),
+                Codes(result.statementFlags).c_str(), Codes(result.rhythmFlags).c_str(), Quote(conclusion).c_str());
     return 0;
 }

@@ -8,6 +8,7 @@
 // counts are one millivolt; amplitudes in records are microvolts.
 
 #include <cstdint>
+#include <cstring>
 
 inline constexpr int kLeadCount = 12;
 inline constexpr int kCountsPerMv = 400;
@@ -30,6 +31,34 @@ struct EcgLeadMeasure {
     int32_t qrsArea;
 };
 static_assert(sizeof(EcgLeadMeasure) == 160);
+
+// A lead holds no signal when its average beat moves by no more than 8
+// counts (20 uV) over the whole window. The amplitudes are printed to
+// 0.01 mV (4 counts), a QRS wave needs 15 counts held for six frames and
+// a morphology letter 30 uV, so nothing measured within the band is a
+// wave; the 30 uV of noise an electrocardiograph may add averages down
+// into it over the beats, while no lead with a heart behind it stays
+// there. A lead blanked for an electrode off reads 0.
+inline constexpr int32_t kNoSignalRange = 8;
+
+// Whether a lead's record holds a measured value. The analysis leaves
+// every field of a lead without signal 0, so an empty record stands for
+// a lead without signal, as for one whose electrode was off.
+inline bool LeadMeasured(const EcgLeadMeasure& lead)
+{
+    static constexpr EcgLeadMeasure kEmpty {};
+    return std::memcmp(&lead, &kEmpty, sizeof lead) != 0;
+}
+
+// Bit l set for each lead l whose record holds no value.
+inline uint32_t LeadsWithoutSignal(const EcgLeadMeasure* leads)
+{
+    uint32_t mask = 0;
+    for (int l = 0; l < kLeadCount; ++l)
+        if (!LeadMeasured(leads[l]))
+            mask |= 1u << l;
+    return mask;
+}
 
 // Depth of a lead's S wave for the voltage criteria (Sokolow, Cornell,
 // R(V5)+S(V1)), microvolts, not negative. A QRS without an R wave is a QS

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -42,6 +43,32 @@ void GetInt16s(const std::string& in, size_t& pos, int16_t* values, size_t count
 
 } // namespace
 
+bool BeatLeadHoldsSignal(const int16_t* beat, int lead)
+{
+    int32_t low = beat[lead], high = beat[lead];
+    for (int f = 1; f < kBeatWindowFrames; ++f) {
+        const int32_t v = beat[f * kLeadCount + lead];
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    return high - low > kNoSignalRange;
+}
+
+void WithholdUnmeasured(AppFileContents& c)
+{
+    for (int l = 0; l < kLeadCount; ++l)
+        if (!BeatLeadHoldsSignal(c.beat, l))
+            c.lead[l] = EcgLeadMeasure {};
+    EcgGlobalMeasure& g = c.global;
+    const bool frontal = BeatLeadHoldsSignal(c.beat, 0) && BeatLeadHoldsSignal(c.beat, 2);
+    if (!frontal || g.pDuration <= 0)
+        g.pAxis = -3600;
+    if (!frontal || g.qrsDuration <= 0)
+        g.qrsAxis = -3600;
+    if (!frontal || g.tDuration <= 0)
+        g.tAxis = -3600;
+}
+
 std::string EncodeAppFile(const AppFileContents& c)
 {
     std::string out;
@@ -77,5 +104,8 @@ bool ReadAppFile(const std::string& path, AppFileContents& contents)
         std::memset(&contents, 0, sizeof(contents));
         return false;
     }
-    return DecodeAppFile(data, contents);
+    if (!DecodeAppFile(data, contents))
+        return false;
+    WithholdUnmeasured(contents);
+    return true;
 }

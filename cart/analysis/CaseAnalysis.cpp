@@ -97,7 +97,20 @@ void DelineateWindow(const int16_t* x, int leadCount, WindowSignals& s)
 {
     auto at = [&](int frame, int lead) { return static_cast<int32_t>(x[frame * kLeadCount + lead]); };
     std::fill(std::begin(s.slope), std::end(s.slope), 0);
-    const int scale = leadCount > 0 ? leadCount : 12;
+    // The slope is scaled to 12 leads by the leads that carry a signal, as
+    // a 7-lead recording's is: leads without one (flat, or blanked for an
+    // electrode off) once halved it, which moved the QRS onset into the QRS
+    // and made Q waves and ST levels of the leads that were there.
+    int carrying = 0;
+    for (int l = 0; l < kLeadCount; ++l) {
+        int32_t low = at(0, l), high = at(0, l);
+        for (int n = 1; n < kBeatWindowFrames; ++n) {
+            low = std::min(low, at(n, l));
+            high = std::max(high, at(n, l));
+        }
+        carrying += high - low > kNoSignalRange ? 1 : 0;
+    }
+    const int scale = std::clamp(carrying, 1, leadCount > 0 ? leadCount : 12);
     for (int n = 0; n <= 1179; ++n) {
         int32_t sum = 0;
         for (int l = 0; l < kLeadCount; ++l)
@@ -674,6 +687,9 @@ int CaseRun::Run(int firstLead, int leadCount, AppFileContents& app, CaseAnalysi
     MeasureGlobalIntervals(app.beat, kBeatWindowFrames, kLeadCount, details.meanRR, points, &app.global);
     MeasureLeadWaves(app.beat, kBeatWindowFrames, kLeadCount, kCountsPerMv, details.leadPoints, app.lead);
     ClearMissingWaves(details.leadPoints, &app.global);
+    // A lead without signal gives no amplitude, as a lead-off span gives
+    // no result: its zeros would read as a low voltage.
+    WithholdUnmeasured(app);
 
     // Stage 10: marks and the results file.
     for (int l = 0; l < kLeadCount; ++l)

@@ -31,8 +31,9 @@ void InterpretResult(const ResultSettings& settings, const ResultPatient& patien
     result.texts.clear();
     GetQrsMorphology(result.app.lead, result.morphology);
     const int32_t rate[2] = {settings.bradycardia, settings.tachycardia};
+    // The analysis leaves the record of a lead without signal empty.
     MeasureLeads(result.app.lead, result.app.global, rate, result.morphology, patient.sex, patient.age,
-                 result.statementFlags, leadCount);
+                 result.statementFlags, leadCount, LeadsWithoutSignal(result.app.lead));
     if (settings.arrhythmia)
         SetResultFlags(result.statementFlags, result.rhythmFlags);
     TextSlots slots {};
@@ -45,42 +46,78 @@ void InterpretResult(const ResultSettings& settings, const ResultPatient& patien
             result.texts.emplace_back(slots[slot]);
 }
 
-int32_t CornellVoltage_uV(const EcgLeadMeasure* leads)
+std::optional<int32_t> CornellVoltage_uV(const EcgLeadMeasure* leads)
 {
+    if (!LeadMeasured(leads[8]) || !LeadMeasured(leads[4]))
+        return std::nullopt;
     return SWaveDepth_uV(leads[8]) + std::abs(leads[4].rAmp);
 }
 
-double CornellProduct_mVms(const EcgLeadMeasure* leads, int32_t qrsDuration_ms, int32_t sex)
+std::optional<double> CornellProduct_mVms(const EcgLeadMeasure* leads, int32_t qrsDuration_ms, int32_t sex)
 {
+    const std::optional<int32_t> voltage = CornellVoltage_uV(leads);
+    if (!voltage || qrsDuration_ms <= 0)
+        return std::nullopt;
     if (sex == 1)
-        return CornellVoltage_uV(leads) * static_cast<double>(qrsDuration_ms) / 1000.0;
+        return *voltage * static_cast<double>(qrsDuration_ms) / 1000.0;
     if (sex == 2)
-        return (CornellVoltage_uV(leads) + kCornellFemaleAddition_uV) * static_cast<double>(qrsDuration_ms) / 1000.0;
-    return 0.0;
+        return (*voltage + kCornellFemaleAddition_uV) * static_cast<double>(qrsDuration_ms) / 1000.0;
+    return std::nullopt;
 }
 
 namespace {
 
-std::string Format(const char* format, double a, double b = 0.0)
+struct CaseResultValues {
+    const EcgGlobalMeasure* global;
+    const EcgLeadMeasure* leads;
+    int32_t sex;
+};
+
+std::string Format(const char* format, double a)
 {
     char text[64];
-    std::snprintf(text, sizeof(text), format, a, b);
+    std::snprintf(text, sizeof(text), format, a);
     return text;
 }
 
-std::string Axis(int32_t tenths)
+std::string MilliVolts(std::optional<double> mV)
 {
-    if (tenths <= -3600)
-        return "     ";
-    return Format("%.1f", tenths / 10.0);
+    return mV ? Format("%.2f", *mV) : std::string();
 }
 
 } // namespace
 
-std::vector<std::string> MeasurementRows(const EcgGlobalMeasure& g, const EcgLeadMeasure* leads, int32_t sex,
-                                         bool cornellLines, const std::function<std::string(const char*)>& label)
+VoltageTexts VoltageValueTexts(const EcgLeadMeasure* leads, int32_t qrsDuration_ms, int32_t sex)
 {
-    auto positive = [](int32_t v) { return v > 0 ? std::to_string(v) : std::string(); };
+    std::optional<double> rV5, sV1, sum, cornell;
+    if (LeadMeasured(leads[10]))
+        rV5 = std::abs(leads[10].rAmp) / 1000.0;
+    if (LeadMeasured(leads[6]))
+        sV1 = SWaveDepth_uV(leads[6]) / 1000.0;
+    if (rV5 && sV1)
+        sum = *rV5 + *sV1;
+    if (const std::optional<int32_t> voltage = CornellVoltage_uV(leads))
+        cornell = *voltage / 1000.0;
+    return {MilliVolts(rV5), MilliVolts(sV1), MilliVolts(sum), MilliVolts(cornell),
+            MilliVolts(CornellProduct_mVms(leads, qrsDuration_ms, sex))};
+}
+
+std::string AxisText(int32_t tenths, const std::string& none)
+{
+    return tenths <= -3600 ? none : Format("%.1f", tenths / 10.0);
+}
+
+namespace {
+
+// The table's rows; labels alone without a result (result null).
+std::vector<std::string> TableRows(const CaseResultValues* result, bool cornellLines,
+                                   const std::function<std::string(const char*)>& label)
+{
+    const EcgGlobalMeasure g = result ? *result->global : EcgGlobalMeasure {};
+    auto value = [&](const std::string& text) { return result ? text : std::string(); };
+    auto positive = [&](int32_t v) { return value(v > 0 ? std::to_string(v) : std::string()); };
+    const std::string none = "     ";
+    const VoltageTexts volts = result ? VoltageValueTexts(result->leads, g.qrsDuration, result->sex) : VoltageTexts {};
     std::vector<std::string> rows;
     rows.push_back(label("HR              [bpm]:") + positive(g.hr));
     rows.push_back(label("PR Interval     [ms ]:") + positive(g.prInterval));
@@ -93,19 +130,31 @@ std::vector<std::string> MeasurementRows(const EcgGlobalMeasure& g, const EcgLea
     rows.push_back(label("QTcH             [ms ]:") + (hodges ? std::to_string(g.qtcHodges) : ""));
     rows.push_back(label("QTcFra           [ms ]:") + (hodges ? std::to_string(g.qtcFramingham) : ""));
     rows.push_back(label("QTcFri           [ms ]:") + (hodges ? std::to_string(g.qtcFridericia) : ""));
-    rows.push_back(label("P/QRS/T Axis    [deg]:") + Axis(g.pAxis) + "/" + Axis(g.qrsAxis) + "/" + Axis(g.tAxis));
-    const double rV5 = std::abs(leads[10].rAmp) / 1000.0;
-    const double sV1 = SWaveDepth_uV(leads[6]) / 1000.0;
-    rows.push_back(label("R(V5)/S(V1)     [mV ]:") + Format("%.2f/%.2f", rV5, sV1));
-    rows.push_back(label("R(V5)+S(V1)     [mV ]:") + Format("%.2f", rV5 + sV1));
+    rows.push_back(label("P/QRS/T Axis    [deg]:") +
+                   value(AxisText(g.pAxis, none) + "/" + AxisText(g.qrsAxis, none) + "/" + AxisText(g.tAxis, none)));
+    rows.push_back(label("R(V5)/S(V1)     [mV ]:") + value(volts.rV5 + "/" + volts.sV1));
+    rows.push_back(label("R(V5)+S(V1)     [mV ]:") + volts.sum);
     if (cornellLines) {
-        rows.push_back(label("Cornell Voltage [mV  ]:") + Format("%.2f", CornellVoltage_uV(leads) / 1000.0));
-        rows.push_back(label("Cornell Product [mVms]:") +
-                       Format("%.2f", CornellProduct_mVms(leads, g.qrsDuration, sex)));
+        rows.push_back(label("Cornell Voltage [mV  ]:") + volts.cornellVoltage);
+        rows.push_back(label("Cornell Product [mVms]:") + volts.cornellProduct);
     } else {
         rows.emplace_back();
         rows.emplace_back();
     }
     rows.emplace_back();
     return rows;
+}
+
+} // namespace
+
+std::vector<std::string> MeasurementRows(const EcgGlobalMeasure& g, const EcgLeadMeasure* leads, int32_t sex,
+                                         bool cornellLines, const std::function<std::string(const char*)>& label)
+{
+    const CaseResultValues values {&g, leads, sex};
+    return TableRows(&values, cornellLines, label);
+}
+
+std::vector<std::string> MeasurementLabels(bool cornellLines, const std::function<std::string(const char*)>& label)
+{
+    return TableRows(nullptr, cornellLines, label);
 }

@@ -7,21 +7,19 @@
 namespace {
 constexpr double kPiAsStored = 3.1415925025939941; // single-precision pi, as the stored axes were computed
 constexpr double kSqrt3 = 1.7320508075688772;
-// The baseline band of a deflection, counts (20 uV).
-constexpr int kAxisNoSignal = 8;
 } // namespace
 
 int32_t FrontalAxis(const int16_t* beat, int L, int a, int b, int b0, int b2)
 {
-    if (a == b)
+    // An empty or reversed range is no wave: no axis rather than 0 degrees,
+    // which is a direction.
+    if (a >= b)
         return -3600;
-    if (a > b)
-        return 0;
     // Leads I and III without a signal over the wave (flat limb leads)
     // give no direction: no axis rather than 0 degrees.
     bool moves = false;
     for (int i = a; i < b && !moves; ++i)
-        moves = std::abs(beat[i * L + 0] - b0) > kAxisNoSignal || std::abs(beat[i * L + 2] - b2) > kAxisNoSignal;
+        moves = std::abs(beat[i * L + 0] - b0) > kNoSignalRange || std::abs(beat[i * L + 2] - b2) > kNoSignalRange;
     if (!moves)
         return -3600;
     float si = 0.0f;
@@ -94,16 +92,17 @@ void ClearMissingWaves(const EcgWavePoints* leadPoints, EcgGlobalMeasure* r)
         anyP = anyP || leadPoints[l].pOnset != leadPoints[l].pOffset;
         anyT = anyT || leadPoints[l].tOnset != leadPoints[l].tOffset;
     }
+    // A wave found in no lead has no axis; 0 would print as 0.0 degrees.
     if (!anyP) {
         r->pDuration = 0;
         r->prInterval = 0;
-        r->pAxis = 0;
+        r->pAxis = -3600;
     }
     if (!anyT) {
         r->tDuration = 0;
         r->qtInterval = 0;
         r->qtc = 0;
-        r->tAxis = 0;
+        r->tAxis = -3600;
         r->qtcHodges = 0;
         r->qtcFridericia = 0;
         r->qtcFramingham = 0;

@@ -10,12 +10,12 @@ void MeasureGlobalIntervals(const int16_t* beat, int n, int L, int meanRR, const
                             EcgGlobalMeasure* result);
 
 // Clears the P fields when no lead shows a P wave and the T fields when
-// none shows a T wave.
+// none shows a T wave; the wave's axis is then -3600 (none).
 void ClearMissingWaves(const EcgWavePoints* leadPoints, EcgGlobalMeasure* result);
 
 // Frontal axis of the range [a, b) in tenths of a degree from leads I and
-// III (baselines b0, b2); -3600 when a == b or when neither lead leaves
-// its baseline band (8 counts) within the range, 0 when a > b.
+// III (baselines b0, b2); -3600 when a >= b or when neither lead leaves
+// its baseline band (kNoSignalRange) within the range.
 int32_t FrontalAxis(const int16_t* beat, int L, int a, int b, int b0, int b2);
 
 // Corrected QT by the published formulas (QT in ms, RR in ms or the

@@ -89,10 +89,15 @@ BatchAnalysisReport RunBatchAnalysis(const std::string& diskRoot, const ResultSe
             for (int i = 0; i < 8; ++i) {
                 const int lead = kTableLeads[i];
                 const EcgLeadMeasure& m = result.app.lead[lead];
+                const char* record = i == 0 ? stem.c_str() : "";
+                if (!LeadMeasured(m)) { // a lead without signal has no amplitude
+                    table2 += Format("%s,%s,,,,,,,,,,\r\n", record, kLeadNames[lead]);
+                    continue;
+                }
                 const int p = std::max(std::max(m.pAmp[0], m.pAmp[1]), std::max(m.pAmp[2], m.pAmp[3]));
                 const int t = std::max(std::max(m.tAmp[0], m.tAmp[1]), std::max(m.tAmp[2], m.tAmp[3]));
-                table2 += Format("%s,%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,\r\n", i == 0 ? stem.c_str() : "", kLeadNames[lead],
-                                 p, m.qAmp, m.rAmp, m.sAmp, m.st60, t, m.qDur, m.rDur, m.sDur);
+                table2 += Format("%s,%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,\r\n", record, kLeadNames[lead], p, m.qAmp, m.rAmp,
+                                 m.sAmp, m.st60, t, m.qDur, m.rDur, m.sDur);
             }
             std::string diag;
             for (size_t line = 0; line < 14; ++line)

@@ -364,13 +364,12 @@ int FillMeasurementLines(std::string* lines, size_t count, const EcgGlobalMeasur
     if (mode[0] && mode[1] && mode[2] && mode[3] && mode[3] != '0')
         qtLine("QTcFri           [ms ]:", g.qtcFridericia);
     put(" " + text("P/QRS/T Axis    [deg]:") + Axis(g.pAxis) + "/" + Axis(g.qrsAxis) + "/" + Axis(g.tAxis));
-    const double rV5 = std::abs(leads[10].rAmp) / 1000.0;
-    const double sV1 = SWaveDepth_uV(leads[6]) / 1000.0;
-    put(Format(" %s%.2f/%.2f", text("R(V5)/S(V1)     [mV ]:").c_str(), rV5, sV1));
-    put(Format(" %s%.2f", text("R(V5)+S(V1)     [mV ]:").c_str(), rV5 + sV1));
+    const VoltageTexts volts = VoltageValueTexts(leads, g.qrsDuration, sex);
+    put(" " + text("R(V5)/S(V1)     [mV ]:") + volts.rV5 + "/" + volts.sV1);
+    put(" " + text("R(V5)+S(V1)     [mV ]:") + volts.sum);
     if (g_BkSettings.cornell == 0) {
-        put(Format(" %s%.2f", text("Cornell Voltage [mV  ]:").c_str(), CornellVoltage_uV(leads) / 1000.0));
-        put(Format(" %s%.2f", text("Cornell Product [mVms]:").c_str(), CornellProduct_mVms(leads, g.qrsDuration, sex)));
+        put(" " + text("Cornell Voltage [mV  ]:") + volts.cornellVoltage);
+        put(" " + text("Cornell Product [mVms]:") + volts.cornellProduct);
     }
     return next + 1;
 }

@@ -573,7 +573,8 @@ bool CDavaService::CaseRecord()
         GetQrsMorphology(app.lead, morphology);
         int32_t flags[kStatementCount] = {};
         const int32_t limits[2] = {g_Settings.analybrady, g_Settings.analytachg};
-        MeasureLeads(app.lead, app.global, limits, morphology, row->iSex, row->iAge, flags, kLeadCount);
+        MeasureLeads(app.lead, app.global, limits, morphology, row->iSex, row->iAge, flags, kLeadCount,
+                     LeadsWithoutSignal(app.lead));
         statements = StatementCodeList(flags);
         int32_t global[13];
         static_assert(sizeof(EcgGlobalMeasure) >= sizeof global);

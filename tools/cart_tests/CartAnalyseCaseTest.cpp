@@ -148,6 +148,34 @@ TEST(CartAnalyseCaseDriver, PrintsRV5AndSV1InMicrovolts)
     EXPECT_NEAR(std::atoi(Value(line, "SV1").c_str()), 600, 3) << line;
 }
 
+// Leads without signal: flat limb leads once printed axes of 0.0 and the
+// statement "Low voltage in the limb leads"; a flat V5 an R(V5) of 0. The
+// axes, the amplitude and the statement are left out.
+TEST(CartAnalyseCaseDriver, LeadsWithoutSignalGiveNoAxisAmplitudeOrStatement)
+{
+    cartsynth::Options o;
+    o.beats = cartsynth::RegularBeats(600, 1000, 10000);
+    cartsynth::Recording rec = cartsynth::Generate(o);
+    for (int f = 0; f < rec.Frames(); ++f) {
+        for (int lead = 0; lead < 6; ++lead)
+            rec.samples[static_cast<size_t>(f) * 12 + lead] = 0;
+        rec.samples[static_cast<size_t>(f) * 12 + 10] = 0;
+    }
+    TempCase tc;
+    ASSERT_TRUE(cartsynth::WriteEcg(rec, tc.Base()));
+    int status = -1;
+    const std::string line = RunDriver(
+        tc.Dir() + " Sex=1 Age=60 ConclusionFolder=" + std::string(SOURCE_ROOT_DIR) + "/resources/cart", &status);
+    ASSERT_EQ(status, 0) << line;
+    for (const char* axis : {"PAxis", "QRSAxis", "TAxis"})
+        EXPECT_EQ(Value(line, axis), "") << axis << ": " << line;
+    EXPECT_EQ(Value(line, "RV5"), "") << line;
+    EXPECT_NE(Value(line, "SV1"), "") << "V1 holds its signal: " << line;
+    const std::string statements = "," + Value(line, "Statements") + ",";
+    EXPECT_EQ(statements.find(",1,"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Low voltage in the limb leads"), std::string::npos) << line;
+}
+
 // The analysis reads the first 10 s of a recording (the whole of it only
 // after a rhythm print, which this program never follows): a 30-s one once
 // gave every beat of the 30 s.

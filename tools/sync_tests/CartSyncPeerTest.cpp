@@ -185,4 +185,31 @@ TEST_F(CartSyncPeerTest, WorkstationDeletesOnTheCart)
     EXPECT_EQ(GetPatientCount(), 0);
 }
 
+// The statement codes a case record carries leave out what leads without
+// signal cannot show: a case whose limb leads were flat once sent "Low
+// voltage in the limb leads" (1) and the low voltage made of it (3, 20).
+TEST(CartSyncPeer, RecordOfFlatLimbLeadsCarriesNoLimbStatement)
+{
+    std::vector<int16_t> samples = SyntheticCase(3);
+    for (size_t f = 0; f < samples.size() / 12; ++f)
+        for (size_t lead = 0; lead < 6; ++lead)
+            samples[f * 12 + lead] = 0;
+    synctest::PtyCart cart;
+    cart.AddCase("20240102030407", "Gamma", samples);
+    ASSERT_TRUE(cart.Start());
+    std::atomic<bool> stop {false};
+    CCartDownloadLink link(cart.Peer(), &stop);
+    ASSERT_TRUE(link.EnterDownloadMode(true));
+    int count = 0;
+    ASSERT_TRUE(link.ReadCaseCount(count));
+    ASSERT_EQ(count, 1);
+    std::vector<tgDEVICECASEINFO> records;
+    ASSERT_TRUE(link.ReadCaseInfos(count, "str1=Low voltage in the limb leads;\r\n", records));
+    ASSERT_EQ(records.size(), 1u);
+    std::stringstream codes(records[0].szDiagnose);
+    for (std::string code; std::getline(codes, code, ':');)
+        EXPECT_TRUE(code != "1" && code != "3" && code != "20") << records[0].szDiagnose;
+    EXPECT_TRUE(fs::exists(GetArchiveDir() + "20240102030407.app")) << "the record's analysis ran";
+}
+
 } // namespace

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -346,10 +348,32 @@ TEST(CartAnalyzeCase, PaceMarksGiveNoResult)
     }
 }
 
+namespace {
+
+// Conclusion entries "Statement N;" for every statement, in a case's folder.
+std::string WriteNumberedConclusion(const std::string& base)
+{
+    std::string entries;
+    for (int i = 0; i < kStatementCount; ++i)
+        entries += "str" + std::to_string(i) + "=Statement " + std::to_string(i) + ";\r\n";
+    std::ofstream(base + ".conclusion", std::ios::binary) << entries;
+    return base + ".conclusion";
+}
+
+bool HasText(const CaseResult& result, int statement)
+{
+    const std::string text = "Statement " + std::to_string(statement) + ";";
+    return std::find(result.texts.begin(), result.texts.end(), text) != result.texts.end();
+}
+
+} // namespace
+
 // A recording whose limb leads are flat (0) and whose chest leads carry
 // the beats, stored without a .lost file. Its analysis once gave axes of
-// 0.0 from the flat leads with "Normal QRS axis, leftward", and left the
-// flagged "Low voltage in the limb leads" out of the conclusion.
+// 0.0 from the flat leads with "Normal QRS axis, leftward", and then still
+// "Low voltage in the limb leads" and a Cornell voltage with R(aVL) = 0
+// from their zeros. Leads without signal give no axis, no amplitude and
+// no statement, as a lead-off span gives none.
 TEST(CartAnalyzeCase, FlatLimbLeadsGiveNoAxis)
 {
     CaseFolder folder;
@@ -359,14 +383,10 @@ TEST(CartAnalyzeCase, FlatLimbLeadsGiveNoAxis)
         for (int lead = 0; lead < 6; ++lead)
             rec.samples[static_cast<size_t>(f) * 12 + lead] = 0;
     ASSERT_TRUE(WriteEcg(rec, folder.Base()));
-    std::string entries;
-    for (int i = 0; i < kStatementCount; ++i)
-        entries += "str" + std::to_string(i) + "=Statement " + std::to_string(i) + ";\r\n";
-    std::ofstream(folder.Base() + ".conclusion", std::ios::binary) << entries;
 
     ResultSettings settings;
     settings.arrhythmia = false;
-    settings.conclusionFile = folder.Base() + ".conclusion";
+    settings.conclusionFile = WriteNumberedConclusion(folder.Base());
     ResultPatient patient;
     patient.sex = 1;
     patient.age = 50;
@@ -375,15 +395,136 @@ TEST(CartAnalyzeCase, FlatLimbLeadsGiveNoAxis)
     ASSERT_TRUE(result.haveResult);
     const EcgGlobalMeasure& g = result.app.global;
     EXPECT_EQ(g.qrsAxis, -3600);
-    EXPECT_TRUE(g.pAxis == -3600 || g.pAxis == 0) << g.pAxis;
-    EXPECT_TRUE(g.tAxis == -3600 || g.tAxis == 0) << g.tAxis;
-    for (int axisStatement = 22; axisStatement <= 28; ++axisStatement)
-        EXPECT_EQ(result.statementFlags[axisStatement], 0) << axisStatement;
-    ASSERT_EQ(result.statementFlags[1], 1);
-    for (int i = 1; i < kStatementCount; ++i) {
-        if (result.statementFlags[i] == 0 || (i >= 114 && i <= 126))
-            continue;
-        const std::string text = "Statement " + std::to_string(i) + ";";
-        EXPECT_NE(std::find(result.texts.begin(), result.texts.end(), text), result.texts.end()) << text;
+    EXPECT_EQ(g.pAxis, -3600);
+    EXPECT_EQ(g.tAxis, -3600);
+    for (int lead = 0; lead < 12; ++lead)
+        EXPECT_EQ(LeadMeasured(result.app.lead[lead]), lead >= 6) << "lead " << lead;
+    EXPECT_FALSE(CornellVoltage_uV(result.app.lead).has_value()) << "R(aVL) is no amplitude";
+    EXPECT_FALSE(CornellProduct_mVms(result.app.lead, g.qrsDuration, 1).has_value());
+    // Statements drawn from the limb leads alone: sinus P waves, low limb
+    // voltage, the axes, electrode reversal, the limb T waves.
+    for (int statement : {0, 1, 3, 20, 22, 23, 24, 25, 26, 27, 28, 34, 35, 114, 115, 116, 117, 118, 119, 127}) {
+        EXPECT_EQ(result.statementFlags[statement], 0) << statement;
+        EXPECT_FALSE(HasText(result, statement)) << statement;
     }
+    for (int i = 1; i < kStatementCount; ++i) {
+        if (result.statementFlags[i] != 0 && (i < 114 || i > 126))
+            EXPECT_TRUE(HasText(result, i)) << i;
+    }
+    // The chest leads are measured as in the whole recording: the flat
+    // leads once halved the slope the QRS is found by, which shortened the
+    // QRS and made infarction and ST findings of the chest leads.
+    CaseFolder wholeFolder;
+    ASSERT_TRUE(WriteEcg(Generate(o), wholeFolder.Base()));
+    EcgGlobalMeasure whole {};
+    ASSERT_EQ(AnalyzeCase(wholeFolder.Base().c_str(), 0, nullptr, &whole, 1, 12), kAnalysisOk);
+    EXPECT_NEAR(g.qrsDuration, whole.qrsDuration, 5);
+    EXPECT_NEAR(g.qtInterval, whole.qtInterval, 5);
+    for (int statement = 44; statement <= 113; ++statement)
+        EXPECT_EQ(result.statementFlags[statement], 0) << statement;
+}
+
+// A chest lead without signal (its electrode gave nothing, no .lost file)
+// beside chest leads of low voltage: its zeros once made the chest leads'
+// low voltage whole and gave the Cornell voltage its S(V3) of 0.
+TEST(CartAnalyzeCase, ChestLeadWithoutSignalGivesNoStatementOrAmplitude)
+{
+    cartsynth::LeadWaves waves[12];
+    for (auto& w : waves)
+        w = {0, 800, -300, 100, 250};
+    waves[3] = {0, 200, -900, -100, -250};
+    for (int chest = 6; chest < 12; ++chest)
+        waves[chest] = {0, 300, -200, 50, 150}; // 0.5 mV from R to S: low voltage
+    waves[8] = {0, 0, 0, 0, 0};
+    CaseFolder folder;
+    ASSERT_TRUE(WriteEcg(GenerateLeadTable(waves, RegularBeats(600, 1000, 10000), 10000), folder.Base()));
+    ResultSettings settings;
+    settings.arrhythmia = false;
+    settings.conclusionFile = WriteNumberedConclusion(folder.Base());
+    CaseResult result;
+    ASSERT_EQ(AnalyseAndInterpretCase(folder.Base(), settings, ResultPatient {1, 50}, result), kAnalysisOk);
+    ASSERT_TRUE(result.haveResult);
+    EXPECT_FALSE(LeadMeasured(result.app.lead[8]));
+    EXPECT_TRUE(LeadMeasured(result.app.lead[9]));
+    EXPECT_EQ(result.statementFlags[2], 0) << "low chest voltage needs V3";
+    EXPECT_FALSE(HasText(result, 2));
+    EXPECT_FALSE(CornellVoltage_uV(result.app.lead).has_value());
+    const VoltageTexts volts = VoltageValueTexts(result.app.lead, result.app.global.qrsDuration, 1);
+    EXPECT_EQ(volts.cornellVoltage, "");
+    EXPECT_EQ(volts.cornellProduct, "");
+    ASSERT_FALSE(volts.rV5.empty()) << "V5 holds its signal";
+    EXPECT_NEAR(std::stod(volts.rV5), 0.30, 0.01);
+
+    // The same recording with V3's waves: the chest leads are low.
+    waves[8] = {0, 300, -200, 50, 150};
+    CaseFolder whole;
+    ASSERT_TRUE(WriteEcg(GenerateLeadTable(waves, RegularBeats(600, 1000, 10000), 10000), whole.Base()));
+    settings.conclusionFile = WriteNumberedConclusion(whole.Base());
+    ASSERT_EQ(AnalyseAndInterpretCase(whole.Base(), settings, ResultPatient {1, 50}, result), kAnalysisOk);
+    EXPECT_EQ(result.statementFlags[2], 1);
+    EXPECT_TRUE(HasText(result, 2));
+}
+
+// A 0.3 Hz, 1 mV wander in every lead: no P wave is found in any lead, so
+// the P duration and PR are blank; the P axis was then printed as 0.0.
+TEST(CartAnalyzeCase, NoPWaveGivesNoPAxis)
+{
+    Options o = NormalCase();
+    o.wander_mV = 1.0;
+    CaseFolder folder;
+    ASSERT_TRUE(WriteEcg(Generate(o), folder.Base()));
+    AppFileContents app {};
+    CaseAnalysisDetails details;
+    ASSERT_EQ(AnalyzeCaseDetailed(folder.Base().c_str(), 1, 1, 12, &app, &details), kAnalysisOk);
+    bool anyP = false;
+    for (const EcgWavePoints& w : details.leadPoints)
+        anyP = anyP || w.pOnset != w.pOffset;
+    ASSERT_FALSE(anyP) << "the case is meant to show no P wave";
+    EXPECT_EQ(app.global.pDuration, 0);
+    EXPECT_EQ(app.global.prInterval, 0);
+    EXPECT_EQ(app.global.pAxis, -3600);
+    EXPECT_GT(app.global.qrsAxis, -3600);
+    const auto rows = MeasurementRows(app.global, app.lead, 1, true, [](const char* key) { return std::string(key); });
+    EXPECT_EQ(rows[9].substr(rows[9].find(':') + 1, 6), "     /") << rows[9];
+}
+
+// An .app file written before leads without signal were cleared reads as
+// a new one: the record of a flat lead is empty, and a wave of no
+// duration has no axis.
+TEST(CartAppFile, OlderFileReadsWithoutUnmeasuredValues)
+{
+    auto app = std::make_unique<AppFileContents>();
+    std::memset(app.get(), 0, sizeof(AppFileContents));
+    for (int f = 300; f < 500; ++f)
+        for (int lead = 0; lead < 12; ++lead)
+            if (lead != 4)
+                app->beat[f * 12 + lead] = static_cast<int16_t>(f < 400 ? 200 : -100);
+    for (int f = 300; f < 500; ++f)
+        app->beat[f * 12 + 4] = static_cast<int16_t>(f % 2 == 0 ? 4 : -4); // 8 counts: within the band
+    for (auto& lead : app->lead)
+        lead.rAmp = 500;
+    app->lead[4].pAmp[0] = 10;
+    app->global.qrsDuration = 100;
+    app->global.qrsAxis = 600;
+    app->global.pDuration = 0;
+    app->global.pAxis = 0;
+    app->global.tDuration = 200;
+    app->global.tAxis = 450;
+    CaseFolder folder;
+    std::ofstream(folder.Base() + ".app", std::ios::binary) << EncodeAppFile(*app);
+    auto read = std::make_unique<AppFileContents>();
+    ASSERT_TRUE(ReadAppFile(folder.Base() + ".app", *read));
+    for (int lead = 0; lead < 12; ++lead)
+        EXPECT_EQ(LeadMeasured(read->lead[lead]), lead != 4) << lead;
+    EXPECT_EQ(read->global.pAxis, -3600);
+    EXPECT_EQ(read->global.qrsAxis, 600);
+    EXPECT_EQ(read->global.tAxis, 450);
+
+    // Lead I (or III) without signal: the frontal axes are not measured.
+    for (int f = 0; f < 1200; ++f)
+        app->beat[f * 12 + 0] = 0;
+    std::ofstream(folder.Base() + ".app", std::ios::binary | std::ios::trunc) << EncodeAppFile(*app);
+    ASSERT_TRUE(ReadAppFile(folder.Base() + ".app", *read));
+    EXPECT_EQ(read->global.qrsAxis, -3600);
+    EXPECT_EQ(read->global.tAxis, -3600);
 }

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,13 +49,13 @@ Case Normal()
     return c;
 }
 
-std::vector<int> Flags(const Case& c, int leadCount = 12)
+std::vector<int> Flags(const Case& c, int leadCount = 12, uint32_t withoutSignal = 0)
 {
     MorphologyNames names;
     GetQrsMorphology(c.lead, names);
     const int32_t rate[2] = {50, 100};
     int32_t flags[200] = {};
-    MeasureLeads(c.lead, c.global, rate, names, c.sex, c.age, flags, leadCount);
+    MeasureLeads(c.lead, c.global, rate, names, c.sex, c.age, flags, leadCount, withoutSignal);
     std::vector<int> set;
     for (int i = 0; i < 200; ++i)
         if (flags[i])
@@ -268,6 +270,126 @@ TEST(CartRules, EachStatementAtAndJustPastItsThreshold)
              c.lead[V3].qDur = 41;
          }},
         {"sinus rhythm needs upright P in II", 0, false, [](Case& c) { c.lead[II].pAmp[0] = 0; }},
+    };
+    for (const Row& row : rows) {
+        Case c = Normal();
+        row.change(c);
+        EXPECT_EQ(Has(Flags(c), row.statement), row.expected) << row.name;
+    }
+}
+
+uint32_t Bits(const std::vector<int>& leads)
+{
+    uint32_t mask = 0;
+    for (int l : leads)
+        mask |= 1u << l;
+    return mask;
+}
+
+// A lead without signal gives no statement: its empty record once read as
+// a low voltage (statement 1 "Low voltage in the limb leads" for flat limb
+// leads). A statement is made when it holds whatever such a lead shows,
+// and the absence of findings (the closing sinus rhythm) is not claimed
+// over a lead that could hide one.
+TEST(CartRules, LeadsWithoutSignalGiveNoStatement)
+{
+    struct SignalRow {
+        const char* name;
+        std::vector<int> withoutSignal; // their records are emptied
+        std::function<void(Case&)> change;
+        std::vector<std::pair<int, bool>> expected; // statement, set
+    };
+    const std::vector<int> limbs = {I, II, III, aVR, aVL, aVF};
+    const auto lowLimbs = [](Case& c) {
+        SetLeads(c, {I, II, III, aVR, aVL, aVF}, [](EcgLeadMeasure& m) {
+            m.rAmp = 200;
+            m.sAmp = -100;
+        });
+    };
+    const auto invertedInferiorT = [](Case& c) {
+        SetLeads(c, {II, III, aVF}, [](EcgLeadMeasure& m) { m.tAmp[0] = -300; });
+    };
+    const auto prAtTheEdge = [](Case& c) { c.global.prInterval = 205; }; // 11 only by the closing rule
+    const std::vector<SignalRow> rows = {
+        {"limb leads of low voltage", {}, lowLimbs, {{1, true}}},
+        {"limb leads without signal", limbs, [](Case&) {}, {{1, false}, {3, false}, {0, false}, {127, false}}},
+        {"sinus P from I and aVF, V6 without signal", {V6}, [](Case&) {}, {{0, true}, {11, true}}},
+        {"sinus P needs II", {II}, [](Case&) {}, {{0, false}, {11, false}}},
+        {"inferior T changes, I without signal",
+         {I},
+         invertedInferiorT,
+         {{115, true}, {116, true}, {119, true}, {114, false}, {126, true}}},
+        {"no finding: sinus rhythm", {}, prAtTheEdge, {{11, true}}},
+        {"no finding seen, V3 without signal", {V3}, prAtTheEdge, {{11, false}, {122, false}}},
+        {"mild ST depression V4-V6, I, aVL; V1 without signal",
+         {V1},
+         [](Case& c) {
+             SetLeads(c, {V4, V5, V6, I, aVL}, [](EcgLeadMeasure& m) { m.st60 = -60; });
+         },
+         {{92, true}, {93, false}}},
+        {"QRS axis without lead I", {I}, [](Case&) {}, {{22, false}}},
+        {"7 leads: limb leads without signal", limbs, [](Case&) {}, {{1, false}, {11, false}}},
+    };
+    for (const SignalRow& row : rows) {
+        Case c = Normal();
+        row.change(c);
+        for (int l : row.withoutSignal)
+            c.lead[l] = EcgLeadMeasure {};
+        const bool sevenLeads = std::string(row.name).rfind("7 leads", 0) == 0;
+        const std::vector<int> flags = Flags(c, sevenLeads ? 7 : 12, Bits(row.withoutSignal));
+        for (const auto& [statement, set] : row.expected)
+            EXPECT_EQ(Has(flags, statement), set) << row.name << ": statement " << statement;
+    }
+    // The mask names the leads: without it an empty record is a measured 0.
+    Case flat = Normal();
+    for (int l : limbs)
+        flat.lead[l] = EcgLeadMeasure {};
+    EXPECT_TRUE(Has(Flags(flat), 1));
+    EXPECT_FALSE(Has(Flags(flat, 12, Bits(limbs)), 1));
+}
+
+// The sex and the age may not be entered (0). A statement whose limit
+// depends on them is made only when it holds for every sex, or every age.
+TEST(CartRules, InputsNotEnteredGiveNoStatementTheyDecide)
+{
+    const auto lvh = [](int sex, int32_t sV1) {
+        return [sex, sV1](Case& c) {
+            c.sex = sex;
+            c.lead[V5].rAmp = 2600;
+            c.lead[I].rAmp = 1600;
+            c.lead[V1].sAmp = sV1;
+            c.lead[aVL].rAmp = 1201;
+            c.lead[aVF].rAmp = 2100;
+        };
+    };
+    const auto inferiorInfarction = [](int age) {
+        return [age](Case& c) {
+            c.age = age;
+            SetLeads(c, {II, III, aVF}, [](EcgLeadMeasure& m) {
+                m.qAmp = -400;
+                m.st60 = 101;
+            });
+        };
+    };
+    const std::vector<Row> rows = {
+        // R(V5) + S(V1): 2600 + 1401 = 4001 holds for either sex.
+        {"LVH 4001, sex not entered", 36, true, lvh(0, -1401)},
+        {"LVH 3501, male", 36, false, lvh(1, -901)},
+        {"LVH 3501, female", 36, true, lvh(2, -901)},
+        {"LVH 3501, sex not entered", 36, false, lvh(0, -901)},
+        {"LVH 3501, sex 3", 36, false, lvh(3, -901)},
+        {"inferior infarction at 60", 74, true, inferiorInfarction(60)},
+        {"inferior infarction, age not entered", 74, false, inferiorInfarction(0)},
+        {"no sinus rhythm claimed over an infarction the age leaves open", 11, false,
+         [&](Case& c) {
+             inferiorInfarction(0)(c);
+             c.global.prInterval = 205;
+         }},
+        {"a child's inferior Q waves", 11, true,
+         [&](Case& c) {
+             inferiorInfarction(10)(c);
+             c.global.prInterval = 205;
+         }},
     };
     for (const Row& row : rows) {
         Case c = Normal();

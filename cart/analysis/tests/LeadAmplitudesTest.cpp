@@ -127,7 +127,8 @@ TEST(CartLeadAmplitudes, EveryLeadIsMeasuredAtItsKnownAmplitudes)
             EXPECT_NEAR(leads[l].sAmp, c.expected[l].s, 3);
         }
         EXPECT_NEAR(SWaveDepth_uV(leads[6]), c.sV1_uV, 3);
-        EXPECT_NEAR(CornellVoltage_uV(leads), c.cornell_uV, 6);
+        ASSERT_TRUE(CornellVoltage_uV(leads).has_value());
+        EXPECT_NEAR(*CornellVoltage_uV(leads), c.cornell_uV, 6);
 
         // The table rows of the result screen and the printed report.
         const std::vector<std::string> rows =

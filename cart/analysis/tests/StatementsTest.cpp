@@ -222,6 +222,55 @@ TEST(CartFormulas, GlobalMeasuresOfAKnownBeat)
     for (auto& l : leads)
         l = w;
     ClearMissingWaves(leads, &g);
-    EXPECT_EQ(g.pAxis, 0);
+    EXPECT_EQ(g.pAxis, -3600);
     EXPECT_EQ(g.qtInterval, 400);
+}
+
+// A wave that was not measured has no axis. Clearing a wave no lead shows
+// once left its axis at 0, and a reversed range gave 0 too: both printed
+// as 0.0 degrees, a direction, beside a blank P or T duration.
+TEST(CartFormulas, UnmeasuredWavesHaveNoAxis)
+{
+    static int16_t beat[1200 * 12] = {};
+    for (int f = 100; f < 900; ++f) {
+        beat[f * 12 + 0] = 80;
+        beat[f * 12 + 2] = 80;
+    }
+    EXPECT_EQ(FrontalAxis(beat, 12, 300, 200, 0, 0), -3600) << "reversed range";
+    EXPECT_EQ(FrontalAxis(beat, 12, 300, 300, 0, 0), -3600) << "empty range";
+    // I and III equal and positive: atan2(3, sqrt 3) = 60 degrees.
+    EXPECT_EQ(FrontalAxis(beat, 12, 200, 300, 0, 0), 600);
+
+    struct Row {
+        const char* name;
+        bool pInSomeLead;
+        bool tInSomeLead;
+        int32_t pAxis, tAxis, pDuration, qtInterval;
+    };
+    const Row rows[] = {
+        {"both waves found", true, true, 450, 300, 100, 400},
+        {"no P wave in any lead", false, true, -3600, 300, 0, 400},
+        {"no T wave in any lead", true, false, 450, -3600, 100, 0},
+        {"neither", false, false, -3600, -3600, 0, 0},
+    };
+    for (const Row& r : rows) {
+        EcgGlobalMeasure g {};
+        g.pDuration = 100;
+        g.prInterval = 160;
+        g.pAxis = 450;
+        g.qrsAxis = 600;
+        g.tAxis = 300;
+        g.qtInterval = 400;
+        EcgWavePoints leads[12] {};
+        leads[7].pOnset = r.pInSomeLead ? 150 : 200;
+        leads[7].pOffset = 200;
+        leads[9].tOnset = r.tInSomeLead ? 500 : 700;
+        leads[9].tOffset = 700;
+        ClearMissingWaves(leads, &g);
+        EXPECT_EQ(g.pAxis, r.pAxis) << r.name;
+        EXPECT_EQ(g.tAxis, r.tAxis) << r.name;
+        EXPECT_EQ(g.pDuration, r.pDuration) << r.name;
+        EXPECT_EQ(g.qtInterval, r.qtInterval) << r.name;
+        EXPECT_EQ(g.qrsAxis, 600) << r.name;
+    }
 }

@@ -167,4 +167,25 @@ TEST(BatchAnalysis, GoodTruncatedAndMisnamedRecordings)
     EXPECT_TRUE(fs::exists(folder.File("disk/ecgdata/backup.ecg.old")));
 }
 
+// A recording with V3 without signal: its row of the lead table once held
+// the zeros of the empty record as if measured.
+TEST(BatchAnalysis, LeadWithoutSignalHasNoValues)
+{
+    CartTempFolder folder;
+    fs::create_directories(folder.File("disk/ecgdata"));
+    cartsynth::Options options;
+    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
+    cartsynth::Recording recording = cartsynth::Generate(options);
+    for (int f = 0; f < recording.Frames(); ++f)
+        recording.samples[static_cast<size_t>(f) * 12 + 8] = 0;
+    ASSERT_TRUE(cartsynth::WriteEcg(recording, folder.File("disk/ecgdata/flatv3")));
+    const BatchAnalysisReport report = RunBatchAnalysis(folder.File("disk"), ResultSettings {});
+    ASSERT_TRUE(report.written);
+    ASSERT_EQ(report.recordings.size(), 1u);
+    EXPECT_EQ(report.recordings[0].code, 0);
+    const std::string table2 = folder.Read("disk/result_2.csv");
+    EXPECT_NE(table2.find("\r\n,V3,,,,,,,,,,\r\n"), std::string::npos) << table2;
+    EXPECT_EQ(table2.find("\r\n,V4,,"), std::string::npos) << "V4 holds its values: " << table2;
+}
+
 } // namespace

@@ -110,6 +110,38 @@ TEST_F(ResultScreenTest, MissingCaseShowsNoResult)
     Snapshot(*state, "cart-result-none.png");
 }
 
+// A case whose limb leads hold no signal: the screen once showed "Low
+// voltage in the limb leads", a Cornell voltage with R(aVL) = 0 and axes
+// of 0.0. They stay blank, and the chest leads' values stand.
+TEST_F(ResultScreenTest, LeadsWithoutSignalGiveNoValueOrStatement)
+{
+    auto state = std::make_unique<ResultScreenState>();
+    ResultScreenInput& in = state->input;
+    in.basePath = m_dir + "/20260101093000";
+    in.recordingFile = in.basePath + ".ecg";
+    in.settings.conclusionFile = SOURCE_ROOT_DIR "/resources/cart/conclusion.en";
+    in.settings.rhythmConclusionFile = SOURCE_ROOT_DIR "/resources/cart/conclusionarrhy.en";
+    in.patient = {1, 55};
+    cartsynth::Options o;
+    o.beats = cartsynth::RegularBeats(600, 857, 10000);
+    cartsynth::Recording rec = cartsynth::Generate(o);
+    for (int f = 0; f < rec.Frames(); ++f)
+        for (int lead = 0; lead < 6; ++lead)
+            rec.samples[static_cast<size_t>(f) * 12 + lead] = 0;
+    ASSERT_TRUE(cartsynth::WriteEcg(rec, in.basePath));
+    LoadResultScreen(*state);
+    ASSERT_TRUE(state->haveResult);
+    for (const std::string& statement : state->statements)
+        EXPECT_EQ(statement.find("limb leads"), std::string::npos) << statement;
+    const auto rows = MeasurementRows(state->result.app.global, state->result.app.lead, in.patient.sex, true,
+                                      [](const char* key) { return std::string(key); });
+    EXPECT_EQ(rows[9], "P/QRS/T Axis    [deg]:     /     /     ");
+    EXPECT_EQ(rows[12], "Cornell Voltage [mV  ]:");
+    EXPECT_EQ(rows[13], "Cornell Product [mVms]:");
+    EXPECT_NE(rows[10], "R(V5)/S(V1)     [mV ]:/") << "the chest leads hold their values";
+    Snapshot(*state, "cart-result-flat-limbs.png");
+}
+
 // The screen stands at x 8: when it opens, nothing the display showed
 // before stays on it or left of it (a piece of the main menu's title strip
 // stayed at x 5 to 7).
@@ -176,24 +208,33 @@ TEST_F(ResultScreenTest, DoubleTapCells)
 }
 
 // The published Cornell product adds 0.8 mV for women (8 mm at 10 mm/mV),
-// not 8 mV.
+// not 8 mV. A sex not entered once gave a product of 0.00 mVms: a value
+// that cannot be known is left blank, not 0.
 TEST(CartCornell, ProductBySex)
 {
     EcgLeadMeasure leads[12] {};
     leads[4].rAmp = 500;
     leads[8].sAmp = -700;
     EXPECT_EQ(CornellVoltage_uV(leads), 1200);
-    EXPECT_DOUBLE_EQ(CornellProduct_mVms(leads, 100, 1), 120.0);
-    EXPECT_DOUBLE_EQ(CornellProduct_mVms(leads, 100, 2), 200.0);
-    EXPECT_DOUBLE_EQ(CornellProduct_mVms(leads, 100, 0), 0.0);
-    EcgGlobalMeasure g {};
-    g.qrsDuration = 100;
-    g.pAxis = -3600;
-    const auto rows = MeasurementRows(g, leads, 2, true, [](const char* key) { return std::string(key); });
-    ASSERT_EQ(rows.size(), 15u);
-    EXPECT_EQ(rows[0], "HR              [bpm]:");
-    EXPECT_EQ(rows[9].substr(rows[9].find(':') + 1, 6), "     /");
-    EXPECT_EQ(rows[13], "Cornell Product [mVms]:200.00");
+    struct Row {
+        int32_t sex;
+        int32_t qrs;
+        const char* product; // the row's value
+    };
+    // (500 + 700) x 100 / 1000 = 120; (500 + 700 + 800) x 100 / 1000 = 200.
+    const Row rows[] = {{1, 100, "120.00"}, {2, 100, "200.00"}, {0, 100, ""}, {3, 100, ""}, {1, 0, ""}};
+    for (const Row& r : rows) {
+        EcgGlobalMeasure g {};
+        g.qrsDuration = r.qrs;
+        g.pAxis = -3600;
+        const auto table = MeasurementRows(g, leads, r.sex, true, [](const char* key) { return std::string(key); });
+        ASSERT_EQ(table.size(), 15u);
+        EXPECT_EQ(table[0], "HR              [bpm]:");
+        EXPECT_EQ(table[9].substr(table[9].find(':') + 1, 6), "     /");
+        EXPECT_EQ(table[12], "Cornell Voltage [mV  ]:1.20");
+        EXPECT_EQ(table[13], std::string("Cornell Product [mVms]:") + r.product) << "sex " << r.sex;
+        EXPECT_EQ(CornellProduct_mVms(leads, r.qrs, r.sex).has_value(), r.product[0] != '\0') << "sex " << r.sex;
+    }
 }
 
 // With the outside program chosen, the screen shows its statements and

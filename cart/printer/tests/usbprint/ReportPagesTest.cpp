@@ -134,6 +134,43 @@ TEST_F(ReportPage, IdLineHoldsTheTypedCaseNumber)
         EXPECT_EQ(line.find("20261216121157"), std::string::npos) << line;
 }
 
+// The thermal page of a case whose limb leads hold no signal (their
+// records empty, as the analysis leaves them): their zeros once gave "Low
+// voltage in the limb leads" and a Cornell voltage with R(aVL) = 0.
+TEST_F(ReportPage, LeadsWithoutSignalGiveNoStatementOrValue)
+{
+    TempFolder folder;
+    ResetCartPaths();
+    SetCartPath(CartPathId::ProgramDir, folder.Path());
+    std::ofstream(folder.File("conclusion.en"), std::ios::binary)
+        << "str1=Low voltage in the limb leads;\r\nstr2=Low voltage in the chest leads;\r\n"
+           "str3=Low QRS voltage;\r\nstr11=Sinus rhythm;\r\nstr20=Low voltage QRS;\r\n";
+    std::ofstream(folder.File("conclusionarrhy.en"), std::ios::binary) << "\r\n";
+    g_BkSettings.cornell = 0;
+    EcgLeadMeasure leads[12] {};
+    for (int l = 6; l < 12; ++l) { // 0.5 mV from R to S: low chest voltage
+        leads[l].rAmp = 300;
+        leads[l].sAmp = -200;
+    }
+    const EcgGlobalMeasure global = input.global;
+    PrintTask task;
+    std::strcpy(task.szID, input.szID.c_str());
+    const ReportPageInput report = ReportInputOf(&task, 0, leads, &global, 0);
+    ResetCartPaths();
+    EXPECT_EQ(report.statements, std::vector<std::string> {"Low voltage in the chest leads;"});
+    const auto lines = BuildReportLines(report, nullptr);
+    bool cornell = false;
+    for (const std::string& line : lines) {
+        if (line.rfind(" Cornell Voltage [mV  ]:", 0) == 0) {
+            cornell = true;
+            EXPECT_EQ(line, " Cornell Voltage [mV  ]:") << "R(aVL) is no amplitude";
+        }
+        if (line.rfind(" Cornell Product [mVms]:", 0) == 0)
+            EXPECT_EQ(line, " Cornell Product [mVms]:");
+    }
+    EXPECT_TRUE(cornell);
+}
+
 TEST(RrStatistics, AxisAndHistogramFollowTheIntervals)
 {
     RrStatistics s = ComputeRrStatistics(std::vector<int>(10, 800));

@@ -334,6 +334,67 @@ TEST_F(UsbPage, AFailedSendIsReportedAsFailure)
     EXPECT_EQ(states.back(), kPrinterUsbFailed);
 }
 
+// The header's values of a case whose limb leads hold no signal: no
+// amplitude is read from them (a Cornell voltage once came from R(aVL) = 0),
+// and a Cornell product needs the sex (0.00 once stood for a sex not
+// entered).
+TEST(UsbHeader, NoValueFromALeadWithoutSignalOrASexNotEntered)
+{
+    const DeviceSettings savedSettings = g_Settings;
+    const BkSettings savedBk = g_BkSettings;
+    g_Settings.printdata = 0;
+    g_BkSettings.noanaly = 0;
+    g_BkSettings.cornell = 0;
+    UsbHeaderInput input;
+    input.szID = kCaseId;
+    input.status = 0;
+    input.frames = 10000;
+    input.global.hr = 72;
+    input.global.qrsDuration = 100;
+    input.global.pAxis = input.global.qrsAxis = input.global.tAxis = -3600;
+    for (int l = 6; l < 12; ++l) {
+        input.leads[l].rAmp = 1000;
+        input.leads[l].sAmp = -700;
+    }
+    auto line = [](const UsbHeaderText& text, const std::string& label) {
+        for (const std::string& l : text.lines)
+            if (l.rfind(" " + label, 0) == 0)
+                return l.substr(label.size() + 1);
+        return std::string("(none)");
+    };
+    struct Row {
+        const char* name;
+        int sex;
+        bool aVL;
+        const char* voltage;
+        const char* product;
+    };
+    // |S(V3)| + R(aVL) = 700 + 500 uV; x 100 ms, + 800 uV for a woman.
+    const Row rows[] = {
+        {"limb leads without signal", 1, false, "", ""},
+        {"male", 1, true, "1.20", "120.00"},
+        {"female", 2, true, "1.20", "200.00"},
+        {"sex not entered", 0, true, "1.20", ""},
+    };
+    for (const Row& row : rows) {
+        input.patient.sex = row.sex;
+        input.leads[4] = EcgLeadMeasure {};
+        if (row.aVL)
+            input.leads[4].rAmp = 500;
+        const UsbHeaderText text = BuildUsbHeaderText(input, nullptr);
+        EXPECT_EQ(line(text, "Cornell Voltage [mV  ]:"), row.voltage) << row.name;
+        EXPECT_EQ(line(text, "Cornell Product [mVms]:"), row.product) << row.name;
+        EXPECT_EQ(line(text, "R(V5)/S(V1)     [mV ]:"), "1.00/0.70") << row.name;
+        EXPECT_EQ(line(text, "P/QRS/T Axis    [deg]:"), "   /   /   ") << row.name;
+    }
+    input.leads[10] = EcgLeadMeasure {};
+    const UsbHeaderText text = BuildUsbHeaderText(input, nullptr);
+    EXPECT_EQ(line(text, "R(V5)/S(V1)     [mV ]:"), "/0.70") << "V5 without signal";
+    EXPECT_EQ(line(text, "R(V5)+S(V1)     [mV ]:"), "");
+    g_Settings = savedSettings;
+    g_BkSettings = savedBk;
+}
+
 struct ToolLanguage {
     const char* name;
     const char* decoder; // empty: PCL, checked in the language tests
