@@ -186,8 +186,9 @@ TEST_F(CartSyncPeerTest, WorkstationDeletesOnTheCart)
 }
 
 // The statement codes a case record carries leave out what leads without
-// signal cannot show: a case whose limb leads were flat once sent "Low
-// voltage in the limb leads" (1) and the low voltage made of it (3, 20).
+// signal cannot show: a case whose limb leads were flat once sent "Sinus
+// rhythm" (11), which the rules give when no finding is seen, though the
+// P waves and the limb leads' findings could not be seen at all.
 TEST(CartSyncPeer, RecordOfFlatLimbLeadsCarriesNoLimbStatement)
 {
     std::vector<int16_t> samples = SyntheticCase(3);
@@ -204,11 +205,11 @@ TEST(CartSyncPeer, RecordOfFlatLimbLeadsCarriesNoLimbStatement)
     ASSERT_TRUE(link.ReadCaseCount(count));
     ASSERT_EQ(count, 1);
     std::vector<tgDEVICECASEINFO> records;
-    ASSERT_TRUE(link.ReadCaseInfos(count, "str1=Low voltage in the limb leads;\r\n", records));
+    ASSERT_TRUE(link.ReadCaseInfos(count, "str11=Sinus rhythm;\r\n", records));
     ASSERT_EQ(records.size(), 1u);
     std::stringstream codes(records[0].szDiagnose);
     for (std::string code; std::getline(codes, code, ':');)
-        EXPECT_TRUE(code != "1" && code != "3" && code != "20") << records[0].szDiagnose;
+        EXPECT_TRUE(code != "11" && code != "20" && code != "127") << records[0].szDiagnose;
     EXPECT_TRUE(fs::exists(GetArchiveDir() + "20240102030407.app")) << "the record's analysis ran";
 }
 

@@ -465,6 +465,43 @@ TEST(CartAnalyzeCase, ChestLeadWithoutSignalGivesNoStatementOrAmplitude)
     EXPECT_TRUE(HasText(result, 2));
 }
 
+// A lead flat within the noise (V3 moving by 8 counts, 20 uV, at random,
+// with no beat in it) holds no signal: the measurements handed to the
+// printing (straight from the analysis, not read back from .app) hold no
+// value of it, where its noise once gave ST levels and a QRS area.
+TEST(CartAnalyzeCase, LeadFlatWithinTheNoiseHoldsNoSignal)
+{
+    Recording rec = Generate(NormalCase());
+    uint32_t state = 12345;
+    for (int f = 0; f < rec.Frames(); ++f) {
+        state = state * 1664525u + 1013904223u;
+        rec.samples[static_cast<size_t>(f) * 12 + 8] = static_cast<int16_t>(static_cast<int>(state >> 16) % 9 - 4);
+    }
+    CaseFolder folder;
+    ASSERT_TRUE(WriteEcg(rec, folder.Base()));
+    EcgLeadMeasure leads[12] {};
+    EcgGlobalMeasure g {};
+    ASSERT_EQ(AnalyzeCase(folder.Base().c_str(), 0, leads, &g, 1, 12), kAnalysisOk);
+    EXPECT_FALSE(LeadMeasured(leads[8]));
+    for (int lead = 0; lead < 12; ++lead)
+        if (lead != 8)
+            EXPECT_TRUE(LeadMeasured(leads[lead])) << lead;
+    EXPECT_GT(g.qrsAxis, -3600) << "I and III hold their signal";
+}
+
+// The band of no signal: 8 counts (20 uV) of movement over the average
+// beat and no more.
+TEST(CartAppFile, NoSignalIsAMovementOfEightCountsAtMost)
+{
+    for (const auto& [range, holds] : {std::pair {0, false}, {1, false}, {8, false}, {9, true}, {400, true}}) {
+        std::vector<int16_t> beat(kBeatWindowFrames * kLeadCount, 5);
+        for (int f = 500; f < 520; ++f)
+            beat[static_cast<size_t>(f) * kLeadCount + 3] = static_cast<int16_t>(5 - range);
+        EXPECT_EQ(BeatLeadHoldsSignal(beat.data(), 3), holds) << "range " << range;
+        EXPECT_FALSE(BeatLeadHoldsSignal(beat.data(), 4)) << "a constant lead";
+    }
+}
+
 // A 0.3 Hz, 1 mV wander in every lead: no P wave is found in any lead, so
 // the P duration and PR are blank; the P axis was then printed as 0.0.
 TEST(CartAnalyzeCase, NoPWaveGivesNoPAxis)
