@@ -3,6 +3,7 @@
 // the program update screen.
 #pragma once
 
+#include "cart/analysis/ui/ResultScreen.h"
 #include "cart/archive/ArchiveList.h"
 #include "cart/archive/PatientDatabase.h"
 #include "cart/archive/ReviewState.h"
@@ -76,6 +77,9 @@ int ReviewDialog(HWND owner);
 int ReviewNewRecording(HWND owner);
 // The review screen on a drawing context (wave area, labels, title).
 void PaintReviewScreen(HDC hdc, const ReviewState& state);
+// What the review's "Report" hands the result screen for g_Patient: the
+// case, the settings, the patient and the language texts.
+ResultScreenInput ReviewReportInput();
 
 // The program update screen. The package comes on the sync link's thread,
 // which reports how far it is; the screen, on the GUI thread, shows it.

@@ -291,7 +291,9 @@ void Redraw(HWND hDlg)
     InvalidateRect(hDlg, &area, FALSE);
 }
 
-void OpenReport(HWND hDlg)
+} // namespace
+
+ResultScreenInput ReviewReportInput()
 {
     ResultScreenInput input;
     input.basePath = GetArchiveDir() + g_Patient.szID;
@@ -301,6 +303,7 @@ void OpenReport(HWND hDlg)
     input.settings.bradycardia = g_Settings.analybrady;
     input.settings.tachycardia = g_Settings.analytachg;
     input.settings.arrhythmia = g_Settings.analyarrhythmia != 0;
+    input.settings.cornellLines = g_BkSettings.cornell == 0;
     input.settings.conclusionFile = ConclusionFilePath();
     input.settings.rhythmConclusionFile = RhythmConclusionFilePath();
     input.patient = {g_Patient.iSex, g_Patient.iAge};
@@ -316,7 +319,14 @@ void OpenReport(HWND hDlg)
         int mark = 0;
         return HandleCommonKeyUp(hWnd, static_cast<WPARAM>(key), 0, mark);
     };
-    ShowResultDialog(hDlg, input);
+    return input;
+}
+
+namespace {
+
+void OpenReport(HWND hDlg)
+{
+    ShowResultDialog(hDlg, ReviewReportInput());
 }
 
 void EndReview(HWND hDlg, ReviewDialogState& state)

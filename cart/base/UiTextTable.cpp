@@ -569,6 +569,7 @@ constexpr UiTextSlotDef kSlots[] = {
     {G::PrintedReport, "Cornell Voltage [mV  ]:", 64},
     {G::PrintedReport, "Cornell Product [mVms]:", 64},
     {G::PrintedReport, "Conclusions", 40},
+    {G::PrintedReport, "No analysis result", 40},
     {G::PrintedReport, "**Report need physician confirm**", 64},
     {G::PrintedReport, "Physician ___________", 40},
     {G::PrintedReport, "AUTO", 40},

@@ -11,6 +11,10 @@ constexpr int kDialogWidth = 1009;
 constexpr int kDialogHeight = 600;
 constexpr int kReturnButton = 2;
 constexpr double kPixelsPerCount = 0.098; // at 10 mm/mV: 400 counts (1 mV) = 39.2 pixels
+// The measurements and statements stand clear of the third beat column:
+// at 625 the V3 to V5 baselines ran on into the rows beside them.
+constexpr int kTextLeft = 645;
+constexpr int kLastBeatRight = 620;
 
 const char* const kLeadNames[12] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6"};
 const int kLeadModeOrder[12] = {4, 0, 3, 1, 5, 2, 6, 7, 8, 9, 10, 11};
@@ -153,9 +157,9 @@ int LeadColumnLeft(int column)
 
 int LeadColumnRight(int column)
 {
-    // A beat ends before the next column's lead name, the last one before
-    // the measurement column at x 625.
-    return column < 2 ? LeadColumnLeft(column + 1) - 22 : 620;
+    // A beat ends before the next column's lead name, the last one well
+    // before the measurement column.
+    return column < 2 ? LeadColumnLeft(column + 1) - 22 : kLastBeatRight;
 }
 
 void DrawECGWave(HDC hdc, const ResultScreenState& state, int speedStep, int gainStep)
@@ -221,7 +225,7 @@ void DrawDiags(HDC hdc, const ResultScreenState& state)
         addLine(line);
     SetTextColor(hdc, PIXEL_lightgray);
     SetBkMode(hdc, BM_TRANSPARENT);
-    RECT r {625, y0, 1009, 600};
+    RECT r {kTextLeft, y0, 1009, 600};
     DrawText(hdc, text.c_str(), -1, &r, DT_LEFT | DT_WORDBREAK);
 }
 
@@ -251,16 +255,20 @@ void PaintResultScreen(HDC hdc, const ResultScreenState& state)
     DrawGridArea(hdc, 5, 61, 1005, 540);
     DrawECGWave(hdc, state, state.speedStep, state.gainStep);
 
+    // Without a result every row keeps its label (a translated label may
+    // end in a colon of its own script).
+    const auto label = [&](const char* key) { return Text(state, key); };
     const std::vector<std::string> rows =
-        MeasurementRows(state.result.app.global, state.result.app.lead, state.input.patient.sex,
-                        state.input.settings.cornellLines, [&](const char* key) { return Text(state, key); });
+        state.haveResult ? MeasurementRows(state.result.app.global, state.result.app.lead, state.input.patient.sex,
+                                           state.input.settings.cornellLines, label)
+                         : MeasurementLabels(state.input.settings.cornellLines, label);
     std::string table;
     for (const std::string& row : rows) {
         table += '\n';
-        table += state.haveResult ? row : row.substr(0, row.find(':') + 1);
+        table += row;
     }
     SetTextColor(hdc, PIXEL_lightgray);
-    RECT tableRect {625, 61, 1009, std::max(331, 61 + 16 * GetFontHeight(hdc))};
+    RECT tableRect {kTextLeft, 61, 1009, std::max(331, 61 + 16 * GetFontHeight(hdc))};
     DrawText(hdc, table.c_str(), -1, &tableRect, DT_LEFT);
     DrawDiags(hdc, state);
 }

@@ -5,8 +5,10 @@
 #include "cart/archive/ArchiveScreens.h"
 #include "cart/archive/ProjectDialog.h"
 #include "cart/base/GatherWindow.h"
+#include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
 #include "cart/base/ShellHooks.h"
+#include "cart/base/UiTextTable.h"
 #include "cart/base/tests/CartFolder.h"
 #include "cart/gui/EtcFile.h"
 #include "cart/gui/PngFile.h"
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -724,6 +727,94 @@ TEST_F(ArchiveScreensTest, ReprintCarriesTheInterpretation)
     EXPECT_EQ(report.status, 0);
     ASSERT_FALSE(report.statements.empty());
     EXPECT_EQ(report.statements.front(), "Sinus rhythm;");
+}
+
+namespace {
+
+// Whether a language text is a key of the table: a key without a slot
+// shows in English whatever the language.
+bool HasTextSlot(const std::string& key)
+{
+    for (size_t i = 0; i < UiTextSlotCount(); ++i)
+        if (key == UiTextSlotAt(i).key)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The Report screen the review opens, in English and in Chinese, with a
+// result and without one. On the Chinese screen "No analysis result" was
+// English (no slot held the key), and without a result the rows whose
+// Chinese label ends in a full-width colon (HR, PR, the axes...) were left
+// out. Every text asked for has a slot, and every row of the table stands
+// in both languages, with or without a result.
+TEST_F(ArchiveScreensTest, ReportScreenInEnglishAndChinese)
+{
+    fs::copy(SOURCE_ROOT_DIR "/resources/cart/language", folder.Program("language"));
+    g_BkSettings.cornell = 0; // the Cornell rows shown
+    for (const char* file : {"conclusion.en", "conclusion.cn", "conclusionarrhy.en", "conclusionarrhy.cn"})
+        fs::copy_file(std::string(SOURCE_ROOT_DIR "/resources/cart/") + file, folder.Program(file));
+    cartsynth::Options options;
+    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
+    ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(options), folder.Program("archive/20240101100000")));
+    for (const char* language : {"English", "Chinese"}) {
+        ASSERT_EQ(LoadLanguage(language), 1);
+        for (const bool withCase : {true, false}) {
+            g_Patient = PatientInfo {};
+            std::snprintf(g_Patient.szID, sizeof g_Patient.szID, "%s", withCase ? "20240101100000" : "20240101110000");
+            std::snprintf(g_Patient.szDateTime, sizeof g_Patient.szDateTime, "2024-01-01 10:00:00");
+            auto state = std::make_unique<ResultScreenState>();
+            state->input = ReviewReportInput();
+            std::vector<std::string> asked;
+            const auto text = state->input.text;
+            state->input.text = [&asked, text](const char* key) {
+                asked.emplace_back(key);
+                return text(key);
+            };
+            LoadResultScreen(*state);
+            ASSERT_EQ(state->haveResult, withCase);
+            HDC mem = CreateMemDC(1009, 600);
+            PaintResultScreen(mem, *state);
+            const std::string name =
+                std::string("cart-report-") + (language[0] == 'E' ? "english" : "chinese") + (withCase ? "" : "-none");
+            Snapshot(mem, 1009, 600, name + ".png", PIXEL_lightgray, {0, 0, 0, 0});
+            for (const std::string& key : asked)
+                EXPECT_TRUE(HasTextSlot(key)) << language << ": \"" << key << "\"";
+            // The beats end well before the texts beside them.
+            int lastTrace = 0, firstText = 1009;
+            for (int y = 61; y < 600; ++y)
+                for (int x = 5; x < 1009; ++x) {
+                    const gal_pixel p = GetPixel(mem, x, y);
+                    if (p == PIXEL_green || p == MakePixel(0, 64, 64))
+                        lastTrace = std::max(lastTrace, x);
+                    else if (p == PIXEL_lightgray && x > 500)
+                        firstText = std::min(firstText, x);
+                }
+            EXPECT_GE(firstText - lastTrace, 20)
+                << language << ": beats end at " << lastTrace << ", texts begin at " << firstText;
+            // The table: a leading line feed, then HR .. Cornell Product.
+            const int h = GetFontHeight(mem);
+            for (int row = 0; row < 14; ++row) {
+                int ink = 0;
+                for (int y = 61 + (row + 1) * h; y < 61 + (row + 2) * h; ++y)
+                    for (int x = 625; x < 1009; ++x)
+                        ink += GetPixel(mem, x, y) == PIXEL_lightgray;
+                EXPECT_GT(ink, 20) << language << (withCase ? "" : ", no result") << ": row " << row;
+            }
+            DeleteMemDC(mem);
+        }
+    }
+    EXPECT_STRNE(ArchiveText("No analysis result"), "No analysis result") << "the Chinese text";
+    // The factory switch "cornell" (0 shows them) decides the Cornell rows
+    // here as on the printed reports.
+    g_BkSettings.cornell = 1;
+    EXPECT_FALSE(ReviewReportInput().settings.cornellLines);
+    g_BkSettings.cornell = 0;
+    EXPECT_TRUE(ReviewReportInput().settings.cornellLines);
+    ClearUiTexts();
+    g_Patient = PatientInfo {};
+    g_BkSettings = BkSettings();
 }
 
 TEST_F(ArchiveScreensTest, PositionCommandsSetThePrintStart)

@@ -106,14 +106,14 @@ TEST(LanguageFileTest, VietnamesePairsJoinOnlyInVietnameseFiles)
 
 TEST(UiTextTableTest, GroupsHoldTheirSlots)
 {
-    EXPECT_EQ(UiTextSlotCount(), 567u);
+    EXPECT_EQ(UiTextSlotCount(), 568u);
     const std::map<TextGroup, int> expected = {
         {TextGroup::MainMenu, 54},      {TextGroup::Status, 17},       {TextGroup::Patient, 18},
         {TextGroup::DateTime, 20},      {TextGroup::SampleSetup, 76},  {TextGroup::AnalysisSetup, 7},
         {TextGroup::PrintSetup, 76},    {TextGroup::Buttons, 37},      {TextGroup::DavaSetup, 21},
         {TextGroup::Worklist, 22},      {TextGroup::NetConnect, 32},   {TextGroup::RouterInfo, 19},
         {TextGroup::RemoteStates, 19},  {TextGroup::SystemSetup, 55},  {TextGroup::GatherMenu, 49},
-        {TextGroup::PrintedReport, 34}, {TextGroup::RhythmReport, 10}, {TextGroup::InterpLanguage, 1},
+        {TextGroup::PrintedReport, 35}, {TextGroup::RhythmReport, 10}, {TextGroup::InterpLanguage, 1},
     };
     std::map<TextGroup, int> counted;
     for (size_t i = 0; i < UiTextSlotCount(); ++i)
