@@ -133,6 +133,22 @@ const char* ArchiveCopyTitle(ArchiveCopyResult result)
     return result == ArchiveCopyResult::Finished ? "Upload Finished" : "Upload Fail.";
 }
 
+ExportBox ExportBoxOf(bool running, const std::optional<ArchiveCopyResult>& ended)
+{
+    if (running)
+        return {"Archive Uploading...", "Please wait\\n", false, false, "Stop"};
+    if (!ended || *ended == ArchiveCopyResult::Stopped)
+        return {"Export", "DownLoad Archive\\nPlease insert U disk!", true, false, "No"};
+    switch (*ended) {
+    case ArchiveCopyResult::Finished:
+        return {ArchiveCopyTitle(*ended), "The archive was copied to the U disk.", false, false, "Close"};
+    case ArchiveCopyResult::NoDestination:
+        return {ArchiveCopyTitle(*ended), "Cannot write to the U disk.\\nTry again?", true, true, "No"};
+    default:
+        return {ArchiveCopyTitle(*ended), "The archive could not be copied.\\nTry again?", true, true, "No"};
+    }
+}
+
 bool UsbDiskMounted()
 {
     std::string table;

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 
 enum class ArchiveCopyResult {
@@ -62,3 +63,18 @@ bool UsbDiskMounted();
 
 // The status line of the export: "Upload Finished" only for Finished.
 const char* ArchiveCopyTitle(ArchiveCopyResult result);
+
+// What the export's box shows and offers, as language keys: its title, its
+// text, whether "Yes" is offered (to start, or to try again) and holds the
+// focus (after a failure), and the other button's text ("No" declines,
+// "Stop" stops the copy, "Close" ends a box with nothing left to do).
+struct ExportBox {
+    const char* title;
+    const char* text;
+    bool offerYes;
+    bool focusYes;
+    const char* otherButton;
+};
+// The box before the export, while it runs, and after it ended (a stopped
+// export shows the box as before).
+ExportBox ExportBoxOf(bool running, const std::optional<ArchiveCopyResult>& ended);

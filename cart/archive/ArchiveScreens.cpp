@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -448,9 +449,24 @@ struct VerifyState {
     std::atomic<bool> stop {false};
     std::atomic<bool> running {false};
     std::thread worker;
-    const char* title = nullptr; // status of the export, null before
+    bool copying = false;                   // what the box shows; the worker's flag drops before its end is posted
+    std::optional<ArchiveCopyResult> ended; // of the last export
     int commonKeyMark = 0;
 };
+
+constexpr int kIdVerifyText = 3;
+
+// The export box's text and buttons as its state offers them.
+void ShowExportButtons(HWND hDlg, const ExportBox& box)
+{
+    SetDlgItemText(hDlg, kIdVerifyText, MultiLineText(box.text).c_str());
+    const HWND yes = GetDlgItem(hDlg, 1);
+    ShowWindow(yes, box.offerYes ? SW_SHOW : SW_HIDE);
+    EnableWindow(yes, box.offerYes);
+    SetDlgItemText(hDlg, 2, ArchiveText(box.otherButton));
+    SetFocus(GetDlgItem(hDlg, box.focusYes ? 1 : 2));
+    InvalidateRect(hDlg, nullptr, TRUE);
+}
 
 std::string OemArchiveName()
 {
@@ -468,6 +484,10 @@ LRESULT VerifyDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         state = reinterpret_cast<VerifyState*>(lParam);
         SetWindowUserData(hDlg, state);
         SetCommonTexts(hDlg, {{1, "Yes"}, {2, "No"}});
+        SetDlgItemText(
+            hDlg, kIdVerifyText,
+            MultiLineText(state->mode == 1 ? ExportBoxOf(false, std::nullopt).text : "Are you sure?\\nCann't Recovery!")
+                .c_str());
         // The answer stands at "No" until the user moves to "Yes": Enter at
         // once, or after a Right, deletes nothing.
         SetFocus(GetDlgItem(hDlg, 2));
@@ -477,16 +497,9 @@ LRESULT VerifyDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         if (state != nullptr) {
             SetBrushColor(hdc, kStripBlue);
             FillBox(hdc, 1, 1, 225, 28);
-            const char* title =
-                state->title ? ArchiveText(state->title) : ArchiveText(state->mode == 1 ? "Export" : "Delete");
-            DrawCentred(hdc, title, 1, 1, 226, 29, PIXEL_lightwhite);
-            const char* body =
-                state->mode == 1 ? "DownLoad Archive\\nPlease insert U disk!" : "Are you sure?\\nCann't Recovery!";
-            const std::string text = MultiLineText(body);
-            RECT r {6, 36, 222, 134};
-            SetTextColor(hdc, PIXEL_black);
-            SetBkMode(hdc, BM_TRANSPARENT);
-            DrawText(hdc, text.c_str(), -1, &r, DT_CENTER | DT_WORDBREAK);
+            // The export's title tells the state its text (a control) tells.
+            const char* title = state->mode == 1 ? ExportBoxOf(state->copying, state->ended).title : "Delete";
+            DrawCentred(hdc, ArchiveText(title), 1, 1, 226, 29, PIXEL_lightwhite);
         }
         EndPaint(hDlg, hdc);
         return 0;
@@ -496,12 +509,12 @@ LRESULT VerifyDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
             if (state->worker.joinable())
                 state->worker.join();
             const auto result = static_cast<ArchiveCopyResult>(wParam);
+            state->copying = false;
             if (result != ArchiveCopyResult::Stopped) {
-                state->title = ArchiveCopyTitle(result);
-                // A failure may be tried again into a new folder.
-                EnableWindow(GetDlgItem(hDlg, 1), result != ArchiveCopyResult::Finished);
-                RECT strip {0, 0, 228, 30};
-                InvalidateRect(hDlg, &strip, TRUE);
+                // A failure may be tried again into a new folder; a
+                // finished export leaves only the box to close.
+                state->ended = result;
+                ShowExportButtons(hDlg, ExportBoxOf(false, state->ended));
             }
         }
         return 0;
@@ -514,11 +527,9 @@ LRESULT VerifyDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;
             state->running = true;
             state->stop = false;
-            state->title = "Archive Uploading...";
-            EnableWindow(GetDlgItem(hDlg, 1), FALSE);
-            SetFocus(GetDlgItem(hDlg, 2));
-            RECT strip {0, 0, 228, 30};
-            InvalidateRect(hDlg, &strip, TRUE);
+            state->copying = true;
+            state->ended.reset();
+            ShowExportButtons(hDlg, ExportBoxOf(true, state->ended));
             const std::string source = GetArchiveDir();
             const std::string mountPoint = CartPath(CartPathId::UsbMountPoint);
             const std::string oem = OemArchiveName();
@@ -983,8 +994,9 @@ int VerifyDialog(HWND owner, int mode)
     CTRLDATA controls[] = {
         {CTRL_BUTTON, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 12, 139, 96, 50, 1, "Yes", 0, WS_EX_NONE},
         {CTRL_BUTTON, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 120, 139, 96, 50, 2, "No", 0, WS_EX_NONE},
+        {CTRL_STATIC, WS_VISIBLE | SS_CENTER, 6, 36, 216, 98, kIdVerifyText, "", 0, WS_EX_NONE},
     };
-    DLGTEMPLATE dialog {WS_BORDER, WS_EX_NONE, 393, 215, 228, 195, "Verify Dialog", nullptr, nullptr, 2, controls, 0};
+    DLGTEMPLATE dialog {WS_BORDER, WS_EX_NONE, 393, 215, 228, 195, "Verify Dialog", nullptr, nullptr, 3, controls, 0};
     const int answer = DialogBoxIndirectParam(&dialog, owner, VerifyDlgProc, reinterpret_cast<LPARAM>(&state));
     if (state.worker.joinable()) {
         state.stop = true;

@@ -2,6 +2,7 @@
 // toolkit's memory screen, with snapshots in
 // build/test-artifacts/cart-archive-*.png.
 #include "cart/analysis/tests/support/SyntheticCartEcg.h"
+#include "cart/archive/ArchiveCopy.h"
 #include "cart/archive/ArchiveScreens.h"
 #include "cart/archive/ProjectDialog.h"
 #include "cart/base/GatherWindow.h"
@@ -1016,6 +1017,90 @@ TEST_F(ArchiveExportTest, ProhibitedExportShowsNoticeFourAndAsksNothing)
     EXPECT_EQ(outcome.notices, std::vector<int> {4});
     EXPECT_EQ(outcome.passwordAsked, 0);
     EXPECT_FALSE(outcome.verifyShown);
+}
+
+// The export's box after the export: its title said "Upload Finished"
+// while its text still asked to insert a U disk, and only "No" was left
+// to press. Once ended, title and text tell the end, a finished export
+// leaves "Close" alone, and a failed one offers "Yes" to try again.
+TEST_F(ArchiveExportTest, ExportBoxTellsHowTheExportEnded)
+{
+    folder.WriteProgram("archive/patients.db", "rows");
+    folder.WriteProgram("archive/20240101100000.ecg", std::string(48000, '\0'));
+    const std::string mounts = folder.WriteProgram("mounts", "/dev/sda1 /mnt vfat rw 0 0\n");
+    SetCartPath(CartPathId::Mounts, mounts);
+    struct Row {
+        const char* name;
+        bool diskWritable;
+        const char* title;
+        const char* text;
+        bool yesOffered;
+        const char* otherButton;
+    };
+    const Row rows[] = {
+        {"finished", true, "Upload Finished", "The archive was copied to the U disk.", false, "Close"},
+        {"failed", false, "Upload Fail.", "Cannot write to the U disk.\\nTry again?", true, "No"},
+    };
+    fs::copy(SOURCE_ROOT_DIR "/resources/cart/language", folder.Program("language"));
+    for (const char* language : {"English", "Chinese"})
+        for (const Row& row : rows) {
+            ASSERT_EQ(LoadLanguage(language), 1);
+            const std::string mountPoint = folder.File(std::string("mnt-") + language + "-" + row.name);
+            if (row.diskWritable)
+                fs::create_directories(mountPoint);
+            SetCartPath(CartPathId::UsbMountPoint, mountPoint);
+            // The box this end shows, by the rule the dialog follows.
+            const ExportBox box =
+                ExportBoxOf(false, row.diskWritable ? ArchiveCopyResult::Finished : ArchiveCopyResult::NoDestination);
+            EXPECT_STREQ(box.title, row.title) << row.name;
+            EXPECT_STREQ(box.text, row.text) << row.name;
+            bool yesShown = !row.yesOffered, yesEnabled = !row.yesOffered;
+            std::string other, shownText;
+            std::thread driver([&] {
+                if (!WaitActive("Verify Dialog")) {
+                    ADD_FAILURE() << "no export box";
+                    return;
+                }
+                const HWND dialog = GetActiveWindow();
+                const HWND yes = GetDlgItem(dialog, 1);
+                EXPECT_EQ(GetFocus(dialog), GetDlgItem(dialog, 2)) << "the box opens on \"No\"";
+                if (row.diskWritable) {
+                    std::this_thread::sleep_for(100ms);
+                    EXPECT_TRUE(SaveScreenPng(
+                        SnapshotPath(std::string("cart-archive-export-start-") + language + ".png").c_str()));
+                }
+                PostMessage(dialog, MSG_COMMAND, 1, 0); // Yes: export
+                // The end: "Close" alone after a finished copy, the focus on
+                // "Yes" (try again) after a failed one.
+                const auto ended = [&] {
+                    return row.yesOffered ? GetFocus(dialog) == yes
+                                          : !IsWindowVisible(yes) &&
+                                                GetWindowTextString(GetDlgItem(dialog, 2)) == ArchiveText("Close");
+                };
+                for (int i = 0; i < 3000 && !ended(); ++i)
+                    std::this_thread::sleep_for(10ms);
+                shownText = GetWindowTextString(GetDlgItem(dialog, 3));
+                yesShown = IsWindowVisible(GetDlgItem(dialog, 1));
+                yesEnabled = IsWindowEnabled(GetDlgItem(dialog, 1));
+                other = GetWindowTextString(GetDlgItem(dialog, 2));
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 2))) << row.name;
+                std::this_thread::sleep_for(100ms);
+                EXPECT_TRUE(SaveScreenPng(
+                    SnapshotPath(std::string("cart-archive-export-") + row.name + "-" + language + ".png").c_str()));
+                PostMessage(dialog, MSG_COMMAND, 2, 0);
+            });
+            EXPECT_EQ(VerifyDialog(HWND_DESKTOP, 1), 2);
+            driver.join();
+            EXPECT_EQ(yesShown, row.yesOffered) << language << ", " << row.name;
+            EXPECT_EQ(yesEnabled, row.yesOffered) << language << ", " << row.name;
+            EXPECT_EQ(other, ArchiveText(row.otherButton)) << language << ", " << row.name;
+            std::string text = ArchiveText(row.text);
+            for (size_t at; (at = text.find("\\n")) != std::string::npos;)
+                text.replace(at, 2, "\n");
+            EXPECT_EQ(shownText, text) << language << ", " << row.name;
+            EXPECT_EQ(fs::exists(mountPoint + "/ecg_archive/20240101100000.ecg"), row.diskWritable) << row.name;
+        }
+    ClearUiTexts();
 }
 
 TEST_F(ArchiveExportTest, ExportNeedsTheManufacturerPassword)

@@ -106,9 +106,9 @@ TEST(LanguageFileTest, VietnamesePairsJoinOnlyInVietnameseFiles)
 
 TEST(UiTextTableTest, GroupsHoldTheirSlots)
 {
-    EXPECT_EQ(UiTextSlotCount(), 568u);
+    EXPECT_EQ(UiTextSlotCount(), 571u);
     const std::map<TextGroup, int> expected = {
-        {TextGroup::MainMenu, 54},      {TextGroup::Status, 17},       {TextGroup::Patient, 18},
+        {TextGroup::MainMenu, 57},      {TextGroup::Status, 17},       {TextGroup::Patient, 18},
         {TextGroup::DateTime, 20},      {TextGroup::SampleSetup, 76},  {TextGroup::AnalysisSetup, 7},
         {TextGroup::PrintSetup, 76},    {TextGroup::Buttons, 37},      {TextGroup::DavaSetup, 21},
         {TextGroup::Worklist, 22},      {TextGroup::NetConnect, 32},   {TextGroup::RouterInfo, 19},
