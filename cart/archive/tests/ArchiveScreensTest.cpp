@@ -108,6 +108,34 @@ TEST_F(ArchiveScreensTest, ArchiveScreenWithThirtyCases)
     EXPECT_GT(selected, 40000) << "the third row is highlighted";
     DeleteMemDC(mem);
 
+    // The scroll bar's thumb stands where the page stands in the list:
+    // at the top on the first page, lower on each later one, at the bottom
+    // on the last.
+    auto thumb = [&](const ArchiveScreenState& shown) {
+        HDC dc = CreateMemDC(1009, 600);
+        PaintArchiveScreen(dc, shown);
+        int first = -1, last = -1;
+        for (int y = 0; y < 600; ++y)
+            if (GetPixel(dc, 990, y) == PIXEL_lightgray) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        DeleteMemDC(dc);
+        return std::pair {first, last};
+    };
+    ArchiveScreenState paged = state;
+    paged.list.FirstPage();
+    std::vector<std::pair<int, int>> thumbs {thumb(paged)};
+    for (int page = 1; page < 4; ++page) {
+        paged.list.PageDown();
+        thumbs.push_back(thumb(paged));
+    }
+    ASSERT_EQ(paged.list.top, 24) << "the fourth page is the last";
+    EXPECT_EQ(thumbs.front().first, 61) << "first page: at the top of the bar";
+    EXPECT_EQ(thumbs.back().second, 537) << "last page: at the bottom of the bar";
+    for (size_t k = 1; k < thumbs.size(); ++k)
+        EXPECT_GT(thumbs[k].first, thumbs[k - 1].first) << "page " << k + 1 << " stands below page " << k;
+
     // A search narrows the list; the selection stays inside it.
     PatientInfo condition {};
     std::snprintf(condition.szName, sizeof condition.szName, "Patient 2");
@@ -728,6 +756,72 @@ TEST_F(ArchiveScreensTest, ReprintCarriesTheInterpretation)
     EXPECT_EQ(report.status, 0);
     ASSERT_FALSE(report.statements.empty());
     EXPECT_EQ(report.statements.front(), "Sinus rhythm;");
+}
+
+// The review's print takes the case's pace marks from the recording as
+// well as from the patient's box: a recording holding marks prints as a
+// paced one (pace marks, no statements) though the box was not ticked.
+TEST_F(ArchiveScreensTest, ReprintOfARecordingWithPaceMarksIsPaced)
+{
+    const std::string base = folder.Program("archive/20240101100000");
+    cartsynth::Options options;
+    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
+    ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(options), base));
+    const size_t frames = options.duration_ms;
+    for (const auto& [extension, bytes] : {std::pair<const char*, size_t> {".lost", frames * 2}, {".over", frames * 2}})
+        std::ofstream(base + extension, std::ios::binary) << std::string(bytes, '\0');
+    struct Row {
+        const char* name;
+        uint8_t patientPaced;
+        bool marks;
+        int paceSwitch;
+    };
+    const Row rows[] = {
+        {"neither", 0, false, 0},
+        {"the patient's box", 1, false, 1},
+        {"marks in the recording only", 0, true, 1},
+    };
+    for (const Row& row : rows) {
+        std::string pace(frames, '\0');
+        if (row.marks)
+            for (size_t f = 1200; f < frames; f += 800)
+                pace[f] = 1;
+        std::ofstream(base + ".pace", std::ios::binary | std::ios::trunc) << pace;
+        g_Patient = PatientInfo {};
+        g_Patient.iPace = row.patientPaced;
+        std::snprintf(g_Patient.szID, sizeof g_Patient.szID, "20240101100000");
+        std::vector<uint8_t> paper;
+        SetPaperCapture(&paper);
+        std::mutex lock;
+        int paceSwitch = -1;
+        ResultPagePrinters pages;
+        pages.report = [&](PrintTask* task, int, const EcgLeadMeasure*, const EcgGlobalMeasure*, int) {
+            std::lock_guard<std::mutex> guard(lock);
+            paceSwitch = task->paceSwitch;
+            return 0;
+        };
+        SetResultPagePrinters(pages);
+        printerfree = 1;
+        std::thread driver([&] {
+            if (WaitActive("Review")) {
+                PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF00C, 0); // Print
+                for (int i = 0; i < 40 && (printerfree == 1 && !GetPrintTask()->printing); ++i)
+                    std::this_thread::sleep_for(50ms);
+                for (int i = 0; i < 400 && printerfree == 0; ++i)
+                    std::this_thread::sleep_for(50ms);
+                PostMessage(GetActiveWindow(), MSG_COMMAND, 1, 0);
+            } else {
+                ADD_FAILURE() << "no review screen";
+            }
+        });
+        EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
+        driver.join();
+        SetResultPagePrinters(DefaultResultPagePrinters());
+        SetPaperCapture(nullptr);
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(paceSwitch, row.paceSwitch) << row.name;
+    }
+    g_Patient = PatientInfo {};
 }
 
 namespace {

@@ -334,6 +334,49 @@ TEST_F(UsbPage, AFailedSendIsReportedAsFailure)
     EXPECT_EQ(states.back(), kPrinterUsbFailed);
 }
 
+// A recording holding pace marks is drawn with them whatever its patient
+// record says: the page once drew them only for a patient marked paced.
+TEST_F(UsbPage, PaceMarksOfTheRecordingAreDrawnForAnyPatient)
+{
+    PrintCaseHooks hooks;
+    hooks.patient = [] {
+        PrintPatientFields p;
+        p.szID = kCaseId;
+        p.hasRow = true;
+        p.paced = false;
+        return p;
+    };
+    SetPrintCaseHooks(hooks);
+    const std::string pacePath = folder.File("archive/") + kCaseId + ".pace";
+    const auto render = [&](bool marks) {
+        std::string pace(6000, '\0');
+        if (marks)
+            for (size_t f = 500; f < pace.size(); f += 800)
+                pace[f] = 1;
+        std::ofstream(pacePath, std::ios::binary | std::ios::trunc) << pace;
+        std::vector<uint8_t> page;
+        std::string job;
+        EXPECT_EQ(RenderUsbCase(folder.File("archive"), kCaseId, kPrintTypePcl5, UsbPageOptions {}, &page, &job), 0);
+        return page;
+    };
+    const std::vector<uint8_t> without = render(false), with = render(true);
+    ASSERT_EQ(with.size(), kPageBytes);
+    ASSERT_EQ(without.size(), kPageBytes);
+    // A mark is a line from the bottom line (y 4531) 60 dots up; the
+    // traces over the grid (from y 1268) stay as they were. (The header
+    // above differs: a paced recording has no analysis.)
+    int inBand = 0, elsewhere = 0;
+    for (int row = 0; row < kPageRows; ++row)
+        for (int dot = 1268; dot < kPageDots; ++dot) {
+            if (PageDot(with.data(), dot, row) == PageDot(without.data(), dot, row))
+                continue;
+            const bool band = dot >= 4531 - 62 && dot <= 4531 + 2;
+            (band ? inBand : elsewhere) += 1;
+        }
+    EXPECT_GT(inBand, 5 * 55) << "a mark for each of the paced beats on the page";
+    EXPECT_EQ(elsewhere, 0);
+}
+
 // The header's values of a case whose limb leads hold no signal: no
 // amplitude is read from them (a Cornell voltage once came from R(aVL) = 0),
 // and a Cornell product needs the sex (0.00 once stood for a sex not
