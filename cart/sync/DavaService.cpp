@@ -120,7 +120,7 @@ std::string StatementCodeList(const int32_t* flags)
     return list;
 }
 
-std::string MeasurementList(const int32_t* global, int32_t rV5, int32_t sV1)
+std::string MeasurementList(const int32_t* global, std::optional<int32_t> rV5, std::optional<int32_t> sV1)
 {
     auto plain = [](int32_t v, int32_t above) { return v > above ? std::to_string(v) : std::string(); };
     auto axis = [](int32_t v) {
@@ -130,9 +130,11 @@ std::string MeasurementList(const int32_t* global, int32_t rV5, int32_t sV1)
         std::snprintf(text, sizeof text, "%.1f", static_cast<double>(static_cast<float>(v / 10.0)));
         return std::string(text);
     };
-    auto amplitude = [](int32_t v) {
+    auto amplitude = [](std::optional<int32_t> v) {
+        if (!v)
+            return std::string();
         char text[32];
-        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(static_cast<float>(std::abs(v / 1000.0))));
+        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(static_cast<float>(std::abs(*v / 1000.0))));
         return std::string(text);
     };
     const std::string items[12] = {plain(global[0], 29), plain(global[2], 0), plain(global[1], 0), plain(global[3], 0),
@@ -579,7 +581,12 @@ bool CDavaService::CaseRecord()
         int32_t global[13];
         static_assert(sizeof(EcgGlobalMeasure) >= sizeof global);
         std::memcpy(global, &app.global, sizeof global);
-        measures = MeasurementList(global, app.lead[10].rAmp, SWaveDepth_uV(app.lead[6]));
+        // A lead without signal gives no amplitude.
+        const auto measured = [](const EcgLeadMeasure& lead, int32_t value) {
+            return LeadMeasured(lead) ? std::optional<int32_t>(value) : std::nullopt;
+        };
+        measures = MeasurementList(global, measured(app.lead[10], app.lead[10].rAmp),
+                                   measured(app.lead[6], SWaveDepth_uV(app.lead[6])));
     }
     const int count = static_cast<int>(fields.size()) + (statements.empty() ? 0 : 1) + (measures.empty() ? 0 : 1);
     if (!Send({sc::kCaseRecord, static_cast<uint8_t>(count)}))

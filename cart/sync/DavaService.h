@@ -20,6 +20,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,8 +138,9 @@ private:
 // Builds the 0x87 text of the statement codes from the flags (200 ints).
 std::string StatementCodeList(const int32_t* flags);
 // Builds the 0x87 measurement text from the 13 global values and the R
-// amplitude of V5 and the S amplitude of V1 (uV).
-std::string MeasurementList(const int32_t* global, int32_t rV5, int32_t sV1);
+// amplitude of V5 and the S amplitude of V1 (uV; none, left empty, for a
+// lead without signal).
+std::string MeasurementList(const int32_t* global, std::optional<int32_t> rV5, std::optional<int32_t> sV1);
 
 // Deflates the frames of an open case file (24-byte frames at 1000 a
 // second) into out, reduced to 2 of 5 frames unless fullRate. Results: 0;

@@ -6,12 +6,15 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "cart/acquisition/LiveSampleRing.h"
 #include "cart/analysis/tests/support/SyntheticCartEcg.h"
 #include "cart/archive/PatientDatabase.h"
 #include "cart/sync/tests/PtyCart.h"
+#include "cartproto/SevenBit.h"
+#include "cartproto/SyncCommands.h"
 #include "platform/AdoDatabase.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/casestore/CaseTable.h"
@@ -211,6 +214,55 @@ TEST(CartSyncPeer, RecordOfFlatLimbLeadsCarriesNoLimbStatement)
     for (std::string code; std::getline(codes, code, ':');)
         EXPECT_TRUE(code != "11" && code != "20" && code != "127") << records[0].szDiagnose;
     EXPECT_TRUE(fs::exists(GetArchiveDir() + "20240102030407.app")) << "the record's analysis ran";
+}
+
+// The fields of a case record as the cart sends them: type, then text.
+std::map<int, std::string> CaseRecordFields(synctest::PtyCart& cart, int index)
+{
+    std::map<int, std::string> fields;
+    cart.Send({cartproto::sync::kCaseRecord, 0, static_cast<uint8_t>(index)});
+    const std::vector<uint8_t> head = cart.Receive(2, 10000);
+    if (head.size() != 2 || head[0] != cartproto::sync::kCaseRecord)
+        return fields;
+    for (int f = 0; f < head[1]; ++f) {
+        const std::vector<uint8_t> typeAndLength = cart.Receive(2);
+        if (typeAndLength.size() != 2)
+            break;
+        const size_t length = typeAndLength[1];
+        const std::vector<uint8_t> packed = cart.Receive(cartproto::PackedSize(length));
+        std::vector<uint8_t> text(length);
+        if (packed.size() != cartproto::PackedSize(length) ||
+            !cartproto::UnpackSevenBit(packed.data(), length, text.data()))
+            break;
+        fields[typeAndLength[0]] = std::string(text.begin(), text.end());
+        cart.Send({cartproto::sync::kAck});
+    }
+    return fields;
+}
+
+// The measurement field of a case record leaves R(V5) and S(V1) empty when
+// their lead holds no signal; they were sent as 0.00.
+TEST(CartSyncPeer, RecordGivesNoAmplitudeOfALeadWithoutSignal)
+{
+    std::vector<int16_t> samples = SyntheticCase(4);
+    for (size_t f = 0; f < samples.size() / 12; ++f)
+        samples[f * 12 + 10] = 0; // V5
+    synctest::PtyCart cart;
+    cart.AddCase("20240102030408", "Delta", samples);
+    ASSERT_TRUE(cart.Start());
+    ASSERT_TRUE(cart.Open());
+    cart.Send({0x86}); // the case count lists the cases
+    ASSERT_EQ(cart.Receive(3), (std::vector<uint8_t> {0x86, 0, 1}));
+    const std::map<int, std::string> fields = CaseRecordFields(cart, 0);
+    ASSERT_EQ(fields.count(0x15), 1u) << "the measurements";
+    std::vector<std::string> items;
+    std::stringstream list(fields.at(0x15));
+    for (std::string item; std::getline(list, item, ';');)
+        items.push_back(item);
+    ASSERT_EQ(items.size(), 12u) << fields.at(0x15);
+    EXPECT_FALSE(items[0].empty()) << "the heart rate: " << fields.at(0x15);
+    EXPECT_EQ(items[10], "") << "R(V5): " << fields.at(0x15);
+    EXPECT_NE(items[11], "") << "S(V1): " << fields.at(0x15);
 }
 
 } // namespace

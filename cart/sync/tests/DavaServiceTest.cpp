@@ -335,6 +335,8 @@ TEST(CaseRecordTextTest, StatementAndMeasurementLists)
     EXPECT_EQ(cartsync::MeasurementList(global, 1250, -800), "72;160;96;88;;380;410;45.3;30.0;40.0;1.25;0.80;");
     const int32_t slow[13] = {29, 0, 0, 0, 0, 0, 0, -3600, -3601, 0, 0, 0, 0};
     EXPECT_EQ(cartsync::MeasurementList(slow, 0, 0), ";;;;;;;;;0.0;0.00;0.00;");
+    // A lead without signal has no amplitude: its place stays empty.
+    EXPECT_EQ(cartsync::MeasurementList(global, std::nullopt, -800), "72;160;96;88;;380;410;45.3;30.0;40.0;;0.80;");
 }
 
 } // namespace
